@@ -1,0 +1,3 @@
+#include "kernels/MKernelTypes.h"
+
+int mkJumpIndexForMergedLibs = 0;
