@@ -1,0 +1,66 @@
+#include "core/MLocale.h"
+
+MLocale MLocale::Locale;
+MLocale MLocale::LocaleC;
+
+namespace {
+
+inline unsigned short Unit(char c) { return MChar(c).code; }
+inline unsigned short Unit(MChar c) { return c.code; }
+
+inline unsigned short LowerAZ(unsigned short u) { return (u >= 'A' && u <= 'Z') ? static_cast<unsigned short>(u + 32) : u; }
+
+// Walks both texts from their starts; positions at or past a text's length read as its terminator.
+template <bool IgnoreCase, class A, class B>
+int Compare(A const* a, int lengthA, B const* b, int lengthB, int count) {
+  for (int i = 0;; ++i, --count) {
+    if (count <= 0) return 0;
+    unsigned short ca = i < lengthA ? MChar(Unit(a[i])).GetWithoutDiacritics().code : 0;
+    unsigned short cb = i < lengthB ? MChar(Unit(b[i])).GetWithoutDiacritics().code : 0;
+    if (IgnoreCase) {
+      ca = LowerAZ(ca);
+      cb = LowerAZ(cb);
+    }
+    if (ca != cb) return static_cast<int>(ca) - static_cast<int>(cb);
+    if (ca == 0) return 0;
+  }
+}
+
+// Start index clipped to 0..length, so a start past the end compares as the empty text.
+int ClipStart(MString const& s, int start) {
+  if (start < 0) return 0;
+  return start > s.GetLength() ? s.GetLength() : start;
+}
+
+template <bool IgnoreCase>
+int CompareKinds(MString const& a, int startA, MString const& b, int startB, int count) {
+  startA = ClipStart(a, startA);
+  startB = ClipStart(b, startB);
+  int la = a.GetLength() - startA, lb = b.GetLength() - startB;
+  if (a.IsStatic()) {
+    char const* pa = a.GetStaticText() + startA;
+    if (b.IsStatic()) return Compare<IgnoreCase>(pa, la, b.GetStaticText() + startB, lb, count);
+    return Compare<IgnoreCase>(pa, la, b.GetUnicodeText() + startB, lb, count);
+  }
+  MChar const* pa = a.GetUnicodeText() + startA;
+  if (b.IsStatic()) return Compare<IgnoreCase>(pa, la, b.GetStaticText() + startB, lb, count);
+  return Compare<IgnoreCase>(pa, la, b.GetUnicodeText() + startB, lb, count);
+}
+
+}  // namespace
+
+MString MLocale::GetLowerCase(MString const& text) {
+  MString lowered(text);
+  lowered.PrepareToModifyAndResize(text.GetLength() + 1);
+  MChar* u = lowered.GetUnicodeBuffer();
+  for (int i = 0; i < text.GetLength(); ++i) u[i] = LowerAZ(u[i].code);
+  return lowered;
+}
+
+int MLocale::CompareStrings(MString const& a, int startA, MString const& b, int startB, int count) {
+  return CompareKinds<false>(a, startA, b, startB, count);
+}
+
+int MLocale::CompareStringsNoCS(MString const& a, int startA, MString const& b, int startB, int count) {
+  return CompareKinds<true>(a, startA, b, startB, count);
+}
