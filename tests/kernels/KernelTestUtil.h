@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -172,8 +173,10 @@ class GuardedBuffer {
   // True when every byte outside the array still holds the guard pattern.
   bool guardsIntact() const {
     const std::size_t lo = start_ + offset_, hi = lo + count_ * sizeof(T);
-    for (std::size_t i = 0; i < raw_.size(); ++i)
-      if ((i < lo || i >= hi) && raw_[i] != kGuardByte) return false;
+    for (std::size_t i = 0; i < lo; ++i)
+      if (raw_[i] != kGuardByte) return false;
+    for (std::size_t i = hi; i < raw_.size(); ++i)
+      if (raw_[i] != kGuardByte) return false;
     return true;
   }
 
@@ -188,6 +191,18 @@ long firstBitDifference(const T* a, const T* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (std::memcmp(a + i, b + i, sizeof(T)) != 0) return long(i);
   return -1;
+}
+
+// Fills n elements with reproducible random bits (NaN patterns included).
+template <typename T>
+void randomBits(T* p, std::size_t n, unsigned seed) {
+  std::uint64_t x = 0x9E3779B97F4A7C15ull * (seed + 1);
+  auto* b = reinterpret_cast<mk8u*>(p);
+  const std::size_t bytes = n * sizeof(T);
+  for (std::size_t i = 0; i < bytes; i += 8) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    std::memcpy(b + i, &x, bytes - i < 8 ? bytes - i : 8);
+  }
 }
 
 template <typename T>
