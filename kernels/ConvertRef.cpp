@@ -43,6 +43,13 @@ mk32s toInt(double x, int rndMode) {
   return mk32s(r);
 }
 
+// Destinations need not be aligned to their element size.
+template <typename D, typename V>
+void put(D* d, int i, V v) {
+  const D x = D(v);
+  std::memcpy(d + i, &x, sizeof(D));
+}
+
 mk32s saturate(mk32s v, mk32s lo, mk32s hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Float source: scale, clamp from above (NaN takes the clamp), convert; NaN gives 0.
@@ -53,7 +60,7 @@ void scaledFromFloat(const mk32f* s, D* d, int len, int rndMode, int sf, float t
   for (int i = 0; i < len; ++i) {
     float x = sf ? s[i] * f : s[i];
     x = x < top ? x : top;
-    d[i] = std::isnan(s[i]) ? D(0) : D(saturate(toInt(x, rndMode), lo, hi));
+    put(d, i, std::isnan(s[i]) ? mk32s(0) : saturate(toInt(x, rndMode), lo, hi));
   }
 }
 
@@ -102,22 +109,22 @@ int ref_mksConvert_32s32f(const mk32s* s, mk32f* d, int len) {
 }
 
 void ref_ownmksCnvrt_8s32f(const mk8s* s, mk32f* d, int len) {
-  for (int i = 0; i < len; ++i) d[i] = mk32f(s[i]);
+  for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
 void ref_ownmksCnvrt_8u32f(const mk8u* s, mk32f* d, int len) {
-  for (int i = 0; i < len; ++i) d[i] = mk32f(s[i]);
+  for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
 void ref_ownmksCnvrt_16s32f(const mk16s* s, mk32f* d, int len) {
-  for (int i = 0; i < len; ++i) d[i] = mk32f(s[i]);
+  for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
 void ref_ownmksCnvrt_16u32f(const mk16u* s, mk32f* d, int len) {
-  for (int i = 0; i < len; ++i) d[i] = mk32f(s[i]);
+  for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
 void ref_ownmksCnvrt_32s32f(const mk32s* s, mk32f* d, int len) {
-  for (int i = 0; i < len; ++i) d[i] = mk32f(s[i]);
+  for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
 void ref_ownmksCnvrt_32s64f(const mk32s* s, mk64f* d, int len) {
-  for (int i = 0; i < len; ++i) d[i] = mk64f(s[i]);
+  for (int i = 0; i < len; ++i) put(d, i, mk64f(s[i]));
 }
 
 void ref_ownmksCnvrt_32f8s_Sfs(const mk32f* s, mk8s* d, int len, int rndMode, int sf) {
@@ -137,7 +144,7 @@ void ref_ownmksCnvrt_32f16u_Sfs(const mk32f* s, mk16u* d, int len, int rndMode, 
     x = x > 0.0f ? x : 0.0f;  // NaN gives 0 too
     // Out-of-range values give the integer indefinite, whose offset wraps to a large positive.
     const mk32s v = mk32s(mk32u(toInt(x, rndMode)) - 32768u);
-    d[i] = mk16u(saturate(v, -32768, 32767) + 32768);
+    put(d, i, mk16u(saturate(v, -32768, 32767) + 32768));
   }
 }
 
@@ -146,11 +153,11 @@ void ref_ownmksCnvrt_32f32s_Sfs(const mk32f* s, mk32s* d, int len, int rndMode, 
   for (int i = 0; i < len; ++i) {
     const float x = sf ? s[i] * f : s[i];
     if (std::isnan(s[i]))
-      d[i] = 0;
+      put(d, i, 0);
     else if (mk32s(bits(x)) > 0x4EFFFFFF)
-      d[i] = INT32_MAX;
+      put(d, i, INT32_MAX);
     else
-      d[i] = toInt(x, rndMode);
+      put(d, i, toInt(x, rndMode));
   }
 }
 
@@ -159,20 +166,20 @@ void ref_ownmksCnvrt_64f32s_Sfs(const mk64f* s, mk32s* d, int len, int rndMode, 
   for (int i = 0; i < len; ++i) {
     double x = sf ? s[i] * f : s[i];
     x = x < 2147483647.0 ? x : 2147483647.0;
-    d[i] = std::isnan(s[i]) ? 0 : toInt(x, rndMode);
+    put(d, i, std::isnan(s[i]) ? 0 : toInt(x, rndMode));
   }
 }
 
 void ref_ownmksCnvrt_16f32f(const mk16f* s, mk32f* d, int len) {
-  for (int i = 0; i < len; ++i) d[i] = halfToFloat(s[i]);
+  for (int i = 0; i < len; ++i) put(d, i, halfToFloat(s[i]));
 }
 
 void ref_ownmksCnvrt_32f16f_Asm(const mk32f* s, mk16f* d, int len, int rndMode) {
-  for (int i = 0; i < len; ++i) d[i] = floatToHalf(s[i], rndMode);
+  for (int i = 0; i < len; ++i) put(d, i, floatToHalf(s[i], rndMode));
 }
 
 void ref_ownmksCnvrt_16s16f(const mk16s* s, mk16f* d, int len, int rndMode) {
-  for (int i = 0; i < len; ++i) d[i] = floatToHalf(mk32f(s[i]), rndMode);
+  for (int i = 0; i < len; ++i) put(d, i, floatToHalf(mk32f(s[i]), rndMode));
 }
 
 void ref_ownmksCnvrt_16f16s_Asm(const mk16f* s, mk16s* d, int len, int rndMode, int sf) {
@@ -180,10 +187,10 @@ void ref_ownmksCnvrt_16f16s_Asm(const mk16f* s, mk16s* d, int len, int rndMode, 
   for (int i = 0; i < len; ++i) {
     const double x = double(halfToFloat(s[i])) * std::ldexp(1.0, -e);
     if (std::isnan(x)) {
-      d[i] = 0;
+      put(d, i, 0);
       continue;
     }
     const double c = x > 32767.0 ? 32767.0 : x < -32768.0 ? -32768.0 : x;
-    d[i] = mk16s(rndMode ? std::nearbyint(c) : std::trunc(c));
+    put(d, i, mk16s(rndMode ? std::nearbyint(c) : std::trunc(c)));
   }
 }

@@ -166,8 +166,9 @@ bool withRounding(int rndMode, const Body& body) {
 
 template <typename S, typename D, typename IsNan>
 void zeroNans(const S* src, D* dst, int len, IsNan isNan) {
+  const D zero = 0;
   for (int i = 0; i < len; ++i)
-    if (isNan(src + i)) dst[i] = 0;
+    if (isNan(src + i)) std::memcpy(dst + i, &zero, sizeof(D));
 }
 
 // Half-precision bits (in the low 16 bits of each lane) of four floats.
