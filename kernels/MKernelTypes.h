@@ -16,6 +16,7 @@ using mk16s = std::int16_t;
 using mk32u = std::uint32_t;
 using mk32s = std::int32_t;
 using mk64s = std::int64_t;
+using mk64u = std::uint64_t;
 using mk16f = std::uint16_t;  // IEEE half precision, bits only
 using mk32f = float;
 using mk64f = double;
