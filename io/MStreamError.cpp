@@ -1,14 +1,12 @@
 #include "io/MStreamError.h"
 
-MString MTranslateMessage(MString const& pattern) {
-  // No translator exists in this program yet; patterns are shown as written.
-  return pattern;
-}
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+
+MString MTranslateMessage(MString const& pattern) { return MTranslator::TranslateMessage(pattern); }
 
 MString MFormatMessage(MString const& pattern, MString const& argument) {
-  MString text(pattern);
-  text.ReplaceAll(MString("{0}"), argument);
-  return text;
+  return MString::Format(pattern).arg(argument).GetString();
 }
 
 void MThrowStreamError(MString const& message, int code) { throw MException(MString(), message, code); }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "IOTestSupport.h"
+#include "core/MTranslator.h"
+#include "io/MEncoding.h"
 #include "io/MMemoryStream.h"
 #include "io/MStream.h"
 
@@ -258,6 +260,34 @@ TEST(MStringSaveTest, OneByteFormsCountAsWholeCharacters) {
   int n = s.written[0] | (s.written[1] << 8);
   EXPECT_EQ(n, 65535);
   EXPECT_EQ(s.written.back(), 0x81);
+}
+
+}  // namespace
+
+namespace {
+
+// Installs a translator for the test's lifetime.
+class TranslatedStreamTest : public testing::Test {
+protected:
+  void SetUp() override {
+    translator_.Add(MString("Service \"{0}\" is not implemented."), MString(), MString("Dienst \"{0}\" fehlt."));
+    translator_.Add(MString("No codec found for encoding {0}."), MString(), MString("Kein Codec: {0}."));
+    translator_.Add(MString("Invalid seek origin."), MString(), MString("Falscher Ursprung."));
+    translator_.Add(MString("Could not read required data from stream."), MString(), MString("Zu kurz."));
+    MTranslator::Translator = &translator_;
+  }
+  void TearDown() override { MTranslator::Translator = nullptr; }
+  MTranslator translator_;
+};
+
+TEST_F(TranslatedStreamTest, PatternsAreTranslatedBeforeTheirArgumentsAreFilledIn) {
+  PositionedStream s;
+  // The service name itself is never translated.
+  ExpectMException([&] { s.Flush(); }, "Dienst \"flush stream\" fehlt.", 1);
+  ExpectMException([] { MEncoding::GetCodec(MString("ebcdic")); }, "Kein Codec: ebcdic.", 0);
+  ExpectMException([] { MStream::ThrowOperatorError(); }, "Zu kurz.", 256);
+  // Stored untranslated.
+  ExpectMException([&] { s.Seek(0, static_cast<MStream::SeekOrigin>(5)); }, "Invalid seek origin.", 2);
 }
 
 }  // namespace
