@@ -1,0 +1,395 @@
+#include "io/MEncoding.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "core/MException.h"
+#include "core/MHashMap.h"
+#include "core/MLocale.h"
+#include "io/MStream.h"
+#include "io/MStreamError.h"
+#include "io/MStreamReader.h"
+#include "io/MUTF8Forms.h"
+
+namespace MEncoding {
+
+// Constant-initialised, so that code running during static initialisation can use them.
+constinit ASCIICodec ASCII;
+constinit UTF8Codec UTF8;
+constinit UTF16Codec UTF16;
+
+namespace {
+
+// ---- Name registry ----
+
+constinit MHashMapString<TableCodec, 3, 32> TableCodecsNameHash;
+std::once_flag Initialized;
+
+void RegisterTableNames() {
+  for (int i = 0; i < TableCount; ++i) {
+    for (char const* name : EncodingTables[i].names) {
+      if (name) TableCodecsNameHash.Add(MString(name), &TableCodecs[i]);
+    }
+  }
+}
+
+// Reverse map of a code page: {character, byte} items in 32 buckets (character AND 31), each
+// bucket sorted by character, a later-inserted equal first. `built` is set once the map is
+// complete; building and freeing happen under ReverseMapLock.
+struct ReverseMap {
+  MHashMapT<MMapItemT<MStaticListItem<MChar>, MStaticListItem<char>>, 32> items;
+  std::atomic<bool> built{false};
+};
+constinit ReverseMap ReverseMaps[TableCount];
+std::mutex ReverseMapLock;
+
+ReverseMap& ReverseMapOf(EncodingTable const* table) { return ReverseMaps[table - EncodingTables]; }
+
+// ---- Line reading ----
+
+// Collects decoded units in blocks of 64 and appends each full block to the line.
+class LineCollector {
+public:
+  explicit LineCollector(MString& line) : line_(line) {}
+  void Add(unsigned short unit) {
+    block_[count_++] = MChar(unit);
+    if (count_ == 64) Flush();
+  }
+  void Flush() {
+    if (count_ > 0) line_.AddCharacterBuffer(block_, count_);
+    count_ = 0;
+  }
+
+private:
+  MString& line_;
+  MChar block_[64];
+  int count_ = 0;
+};
+
+// The line rules shared by every codec. `next(out)` decodes input until it has something to say:
+// it returns -1 when it produced nothing yet (and should be called again), or a code point; code
+// points from 0x10000 on are stored as a surrogate pair. The refill's MException ends the line.
+template <class Next>
+bool ReadLineWith(MString& line, Next next) {
+  line.Clear();
+  LineCollector collected(line);
+  try {
+    for (;;) {
+      long value = next();
+      if (value < 0 || value == 0x0D) continue;
+      if (value == 0x0A || value == 0) {
+        collected.Flush();
+        return true;
+      }
+      if (value >= 0x10000) {
+        collected.Add(static_cast<unsigned short>(0xD800 + ((value - 0x10000) >> 10)));
+        collected.Add(static_cast<unsigned short>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+      } else {
+        collected.Add(static_cast<unsigned short>(value));
+      }
+    }
+  } catch (MException const&) {
+    collected.Flush();
+    return !line.IsEmpty();
+  }
+}
+
+// ---- UTF-8 ----
+
+// The decoding machine. Feed returns -1 while a sequence is incomplete or a byte is skipped,
+// otherwise the code point (U+0001 for a broken sequence). `End` tells whether a zero byte outside
+// a sequence ends the data.
+class UTF8Decoder {
+public:
+  long Feed(unsigned char b) {
+    if (pending_ == 0) {
+      if (b < 0x80) return b;
+      if ((b & 0xE0) == 0xC0) {
+        Start(1, b & 0x1F);
+      } else if ((b & 0xF0) == 0xE0) {
+        Start(2, b & 0x0F);
+      } else if ((b & 0xF8) == 0xF0) {
+        Start(3, b & 0x07);
+      }
+      return -1;
+    }
+    if ((b & 0xC0) != 0x80) {
+      // The breaking byte goes with the broken sequence; it is not read again as a lead byte.
+      pending_ = 0;
+      return 1;
+    }
+    value_ = value_ * 64 + (b & 0x3F);
+    if (--pending_ > 0) return -1;
+    if (value_ == 0xFEFF) return -1;
+    return value_;
+  }
+  bool Pending() const { return pending_ > 0; }
+
+private:
+  void Start(int pending, long value) {
+    pending_ = pending;
+    value_ = value;
+  }
+  int pending_ = 0;
+  long value_ = 0;
+};
+
+// A string with room for n code units, to be filled through GetUnicodeBuffer and SetLength.
+MString StringWithRoom(int n) {
+  MString s;
+  s.PrepareToModifyAndResize(n + 1);
+  return s;
+}
+
+// A buffer of n bytes (n > 0).
+MCHARBuffer BufferOfSize(int n) {
+  MCHARBuffer buffer;
+  buffer.Allocate(n);
+  return buffer;
+}
+
+}  // namespace
+
+// ---- Codec ----
+
+void Codec::ReadHeader(MStream&) {}
+
+void Codec::WriteHeader(MStream&) {}
+
+void Codec::WriteLine(MStreamWriter& writer, MString const& text) {
+  MString line(text);
+  line << MCRLF;
+  WriteString(writer, line);
+}
+
+// ---- ASCII ----
+
+MString ASCIICodec::GetName() const { return MString("ascii"); }
+
+MString ASCIICodec::Decode(MCHARBuffer const& bytes) {
+  MString text;
+  text.SetASCII(bytes);
+  return text;
+}
+
+MCHARBuffer ASCIICodec::Encode(MString const& text, char terminator) { return text.CreateASCII(terminator != 0); }
+
+bool ASCIICodec::ReadLine(MStreamReader& reader, MString& line) {
+  return ReadLineWith(line, [&reader]() -> long {
+    reader.EnsureBuffer();
+    return MChar(static_cast<char>(reader.TakeByte())).code;
+  });
+}
+
+void ASCIICodec::WriteString(MStreamWriter& writer, MString const& text) {
+  int n = text.GetLength();
+  for (int i = 0; i < n; ++i) writer.PutByte(static_cast<unsigned char>(text[i].code & 0xFF));
+}
+
+// ---- UTF-8 ----
+
+MString UTF8Codec::GetName() const { return MString("utf8"); }
+
+MString UTF8Codec::Decode(MCHARBuffer const& bytes) {
+  int size = bytes.GetSize();
+  unsigned char const* b = reinterpret_cast<unsigned char const*>(bytes.GetPointer());
+  // A byte yields at most one unit; a four-byte sequence yields two.
+  MString text = StringWithRoom(size);
+  MChar* out = text.GetUnicodeBuffer();
+  int count = 0;
+  UTF8Decoder decoder;
+  for (int i = 0; i < size; ++i) {
+    if (b[i] == 0 && !decoder.Pending()) break;
+    long cp = decoder.Feed(b[i]);
+    if (cp < 0) continue;
+    if (cp >= 0x10000) {
+      out[count++] = MChar(static_cast<unsigned short>(0xD800 + ((cp - 0x10000) >> 10)));
+      out[count++] = MChar(static_cast<unsigned short>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out[count++] = MChar(static_cast<unsigned short>(cp));
+    }
+  }
+  text.SetLength(count);
+  return text;
+}
+
+MCHARBuffer UTF8Codec::Encode(MString const& text, char terminator) {
+  long long worst = 3LL * text.GetLength() + 1;
+  if (worst > 0x7fffffff) worst = 0x7fffffff;
+  MCHARBuffer bytes = BufferOfSize(static_cast<int>(worst));
+  unsigned char* w = reinterpret_cast<unsigned char*>(bytes.GetWritableBytes());
+  int n = 0;
+  MUTF8Forms::ForEachCodePoint(text, [&](long cp) { MUTF8Forms::EncodeCodePoint(cp, [&](unsigned char b) { w[n++] = b; }); });
+  if (terminator) w[n++] = 0;
+  bytes.Allocate(n);
+  return bytes;
+}
+
+bool UTF8Codec::ReadLine(MStreamReader& reader, MString& line) {
+  UTF8Decoder decoder;
+  return ReadLineWith(line, [&]() -> long {
+    reader.EnsureBuffer();
+    return decoder.Feed(reader.TakeByte());
+  });
+}
+
+void UTF8Codec::WriteString(MStreamWriter& writer, MString const& text) {
+  MUTF8Forms::ForEachCodePoint(text, [&](long cp) { MUTF8Forms::EncodeCodePoint(cp, [&](unsigned char b) { writer.PutByte(b); }); });
+}
+
+// ---- UTF-16 ----
+
+MString UTF16Codec::GetName() const { return MString("utf16"); }
+
+MString UTF16Codec::Decode(MCHARBuffer const& bytes) {
+  MWCHARBuffer units;
+  // The string reads the bytes in place; the view does not outlive this call.
+  if (bytes.GetSize() > 0) units.Attach(const_cast<char*>(bytes.GetPointer()), bytes.GetSize());
+  MString text;
+  text.SetUTF16(units);
+  return text;
+}
+
+MCHARBuffer UTF16Codec::Encode(MString const& text, char terminator) {
+  MWCHARBuffer units = text.CreateUTF16(terminator != 0);
+  MCHARBuffer bytes;
+  static_cast<MBuffer&>(bytes) = units;
+  return bytes;
+}
+
+void UTF16Codec::ReadHeader(MStream& stream) {
+  unsigned char first, second;
+  MReadExactly(stream, &first, 1);
+  MReadExactly(stream, &second, 1);
+  // The message names UTF-8 although the header is UTF-16's; callers match on it as it stands.
+  if (first != 0xFF || second != 0xFE) MThrowStreamError(MTranslateMessage(MString("Invalid UTF8 header.")), 0);
+}
+
+void UTF16Codec::WriteHeader(MStream& stream) {
+  unsigned char const ff = 0xFF, fe = 0xFE;
+  stream.Write(&ff, 1);
+  stream.Write(&fe, 1);
+}
+
+bool UTF16Codec::ReadLine(MStreamReader& reader, MString& line) {
+  return ReadLineWith(line, [&reader]() -> long {
+    // One refill may deliver a single byte (a socket, say); ask again until a unit is whole.
+    while (reader.limit - reader.position < 2) reader.EnsureBuffer(2);
+    unsigned low = reader.TakeByte();
+    unsigned high = reader.TakeByte();
+    return static_cast<long>(low | (high << 8));
+  });
+}
+
+void UTF16Codec::WriteString(MStreamWriter& writer, MString const& text) {
+  int n = text.GetLength();
+  for (int i = 0; i < n; ++i) {
+    // Flush one byte early so that both bytes of a unit go out in the same write.
+    if (writer.length >= writer.buffer.size - 1 && writer.length > 0) writer.Flush();
+    unsigned short u = text[i].code;
+    writer.PutByte(static_cast<unsigned char>(u & 0xFF));
+    writer.PutByte(static_cast<unsigned char>(u >> 8));
+  }
+}
+
+// ---- Code pages ----
+
+void EncodingTable::Clear() {
+  ReverseMap& reverse = ReverseMapOf(this);
+  std::lock_guard<std::mutex> guard(ReverseMapLock);
+  reverse.built.store(false, std::memory_order_relaxed);
+  reverse.items.Clear();
+}
+
+MString TableCodec::GetName() const { return MString(table_->names[0]); }
+
+MString TableCodec::Decode(MCHARBuffer const& bytes) {
+  int size = bytes.GetSize();
+  unsigned char const* b = reinterpret_cast<unsigned char const*>(bytes.GetPointer());
+  int n = 0;
+  while (n < size && b[n] != 0) ++n;
+  MString text = StringWithRoom(n);
+  MChar* out = text.GetUnicodeBuffer();
+  for (int i = 0; i < n; ++i) out[i] = MChar(b[i] < 0x80 ? b[i] : table_->toUnicode[b[i] - 0x80]);
+  text.SetLength(n);
+  return text;
+}
+
+void TableCodec::InitializeTable() {
+  ReverseMap& reverse = ReverseMapOf(table_);
+  if (reverse.built.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> guard(ReverseMapLock);
+  if (reverse.built.load(std::memory_order_relaxed)) return;
+  reverse.items.Clear();
+  for (int i = 0; i < 128; ++i) reverse.items.Add(MChar(table_->toUnicode[i]), static_cast<char>(0x80 + i));
+  reverse.built.store(true, std::memory_order_release);
+}
+
+int TableCodec::Lookup(unsigned short unit) const {
+  char const* byte = ReverseMapOf(table_).items.Get(MChar(unit));
+  return byte ? static_cast<unsigned char>(*byte) : -1;
+}
+
+MCHARBuffer TableCodec::Encode(MString const& text, char terminator) {
+  InitializeTable();
+  int length = text.GetLength();
+  MCHARBuffer bytes = BufferOfSize(length + 1);
+  char* w = bytes.GetWritableBytes();
+  int n = 0;
+  for (int i = 0; i < length; ++i) {
+    unsigned short u = text[i].code;
+    if (u <= 0x7F) {
+      w[n++] = static_cast<char>(u);
+    } else {
+      int byte = Lookup(u);
+      if (byte >= 0) w[n++] = static_cast<char>(byte);
+    }
+  }
+  if (terminator) w[n++] = 0;
+  bytes.Allocate(n);
+  return bytes;
+}
+
+bool TableCodec::ReadLine(MStreamReader& reader, MString& line) {
+  return ReadLineWith(line, [this, &reader]() -> long {
+    reader.EnsureBuffer();
+    unsigned char b = reader.TakeByte();
+    return b < 0x80 ? b : table_->toUnicode[b - 0x80];
+  });
+}
+
+void TableCodec::WriteString(MStreamWriter& writer, MString const& text) {
+  InitializeTable();
+  int length = text.GetLength();
+  for (int i = 0; i < length; ++i) {
+    unsigned short u = text[i].code;
+    if (u <= 0x7F) {
+      writer.PutByte(static_cast<unsigned char>(u));
+    } else {
+      int byte = Lookup(u);
+      if (byte >= 0) writer.PutByte(static_cast<unsigned char>(byte));
+    }
+  }
+}
+
+// ---- Registry ----
+
+Codec* GetCodec(MString const& name) {
+  if (name.IsEmpty()) return &ASCII;
+  if (MLocale::CompareStringsNoCS(name, MString("utf8")) == 0 || MLocale::CompareStringsNoCS(name, MString("utf-8")) == 0)
+    return &UTF8;
+  if (MLocale::CompareStringsNoCS(name, MString("utf16")) == 0 ||
+      MLocale::CompareStringsNoCS(name, MString("utf-16")) == 0)
+    return &UTF16;
+  std::call_once(Initialized, RegisterTableNames);
+  if (TableCodec* codec = TableCodecsNameHash.Find(name)) return codec;
+  MThrowStreamError(MFormatMessage(MTranslateMessage(MString("No codec found for encoding {0}.")), name), 0);
+}
+
+void Clear() {
+  // GetCodec does not register the names again, so code-page names are not found afterwards.
+  TableCodecsNameHash.Clear();
+  for (EncodingTable& table : EncodingTables) table.Clear();
+}
+
+}  // namespace MEncoding

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "io/MStream.h"
+
+// A stream that forwards to an inner stream it does not own.
+class MDispatchStream : public MStream {
+public:
+  explicit MDispatchStream(MStream* inner) : inner_(inner) {}
+
+  void Flush() override;
+  bool Eof() const override;
+  bool IsOpen() const override { return inner_ != nullptr; }
+
+protected:
+  MStream* inner_;
+};
+
+// Bytes as hexadecimal text over an inner stream: each byte written becomes two upper-case digits,
+// and reading turns pairs of digits (either case) back into bytes. Positions and sizes are those of
+// the text halved. The inner stream is borrowed. One thread at a time.
+class MHexaStream : public MDispatchStream {
+public:
+  explicit MHexaStream(MStream* inner) : MDispatchStream(inner) {}
+
+  void Write(void const* data, int size) override;
+  // A non-hex character throws "Invalid character to be converted to a number."; an odd last
+  // character is dropped.
+  int Read(void* data, int size) override;
+  // Seeks the inner stream by twice the offset.
+  void Seek(long long offset, SeekOrigin origin) override;
+  long long GetPosition() const override;
+  long long GetSize() const override;
+};

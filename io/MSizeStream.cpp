@@ -1,0 +1,65 @@
+#include "io/MSizeStream.h"
+
+#include "core/MAssert.h"
+#include "io/MStreamError.h"
+
+MSizeStream::MSizeStream(MStream* inner, long long size, bool seekable, bool owned)
+    : inner_(inner), owned_(owned), seekable_(seekable), start_(0), size_(size < 0 ? 0 : size) {
+  M_ASSERT(inner != nullptr, "size stream without an inner stream");
+  start_ = inner->GetPosition();
+}
+
+MSizeStream::~MSizeStream() {
+  if (owned_ && inner_) {
+    delete inner_;
+    inner_ = nullptr;
+  }
+}
+
+void MSizeStream::Write(void const* data, int n) {
+  if (n <= 0) return;
+  long long room = size_ - position_;
+  int count = room < n ? static_cast<int>(room) : n;
+  if (count > 0) {
+    inner_->Write(data, count);
+    position_ += count;
+  }
+  if (count < n) MThrowTranslatedStreamError("The stream cannot be written, because its size is out of range.", 256);
+}
+
+int MSizeStream::Read(void* data, int n) {
+  if (n <= 0) return 0;
+  long long room = size_ - position_;
+  int wanted = room < n ? static_cast<int>(room) : n;
+  if (wanted <= 0) return 0;
+  int got = inner_->Read(data, wanted);
+  if (got > 0) position_ += got;
+  return got;
+}
+
+void MSizeStream::Seek(long long offset, SeekOrigin origin) {
+  if (!seekable_) MThrowTranslatedStreamError("Seeking operation is forbidden for the size-stream.", 256);
+  long long base;
+  switch (origin) {
+    case Begin:
+      base = 0;
+      break;
+    case Current:
+      base = position_;
+      break;
+    case End:
+      base = size_;
+      break;
+    default:
+      ThrowInvalidSeekOrigin();
+  }
+  if (offset > size_ - base)
+    position_ = size_;
+  else if (offset < -base)
+    position_ = 0;
+  else
+    position_ = base + offset;
+  inner_->Seek(start_ + position_, Begin);
+}
+
+void MSizeStream::Flush() { inner_->Flush(); }

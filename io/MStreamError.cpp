@@ -1,0 +1,16 @@
+#include "io/MStreamError.h"
+
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+
+MString MTranslateMessage(MString const& pattern) { return MTranslator::TranslateMessage(pattern); }
+
+MString MFormatMessage(MString const& pattern, MString const& argument) {
+  return MString::Format(pattern).arg(argument).GetString();
+}
+
+void MThrowStreamError(MString const& message, int code) { throw MException(MString(), message, code); }
+
+void MThrowTranslatedStreamError(char const* pattern, int code) {
+  MThrowStreamError(MTranslateMessage(MString(pattern)), code);
+}

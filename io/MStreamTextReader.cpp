@@ -1,0 +1,74 @@
+#include "io/MStreamTextReader.h"
+
+#include "core/MAssert.h"
+#include "core/MException.h"
+
+MStreamTextReader::MStreamTextReader(MStream& stream, MString const& encoding, int bufferSize) {
+  Open(stream, encoding, bufferSize);
+}
+
+MStreamTextReader::~MStreamTextReader() { Close(); }
+
+void MStreamTextReader::Open(MStream& stream, MString const& encoding, int bufferSize) {
+  Close();
+  MEncoding::Codec* codec = MEncoding::GetCodec(encoding);
+  codec->ReadHeader(stream);
+  reader_.buffer.Allocate(bufferSize < 2 ? 2 : bufferSize);
+  reader_.source = &stream;
+  reader_.limit = 0;
+  reader_.position = 0;
+  stream_ = &stream;
+  codec_ = codec;
+}
+
+void MStreamTextReader::Close() {
+  stream_ = nullptr;
+  reader_.source = nullptr;
+  reader_.limit = 0;
+  reader_.position = 0;
+  codec_ = nullptr;
+}
+
+bool MStreamTextReader::ReadLine(MString& line) {
+  M_ASSERT(codec_ != nullptr, "text reader used while closed");
+  return codec_->ReadLine(reader_, line);
+}
+
+MStreamTextWriter::MStreamTextWriter(MStream& stream, MString const& encoding) { Open(stream, encoding); }
+
+MStreamTextWriter::~MStreamTextWriter() {
+  // Flushing may fail; the MStreamWriter destructor would meet the same error, so drop it here.
+  try {
+    Close();
+  } catch (MException const&) {
+    writer_.length = 0;
+  }
+}
+
+void MStreamTextWriter::Open(MStream& stream, MString const& encoding) {
+  Close();
+  MEncoding::Codec* codec = MEncoding::GetCodec(encoding);
+  codec->WriteHeader(stream);
+  writer_.buffer.Allocate(1024);
+  writer_.sink = &stream;
+  writer_.length = 0;
+  stream_ = &stream;
+  codec_ = codec;
+}
+
+void MStreamTextWriter::Close() {
+  writer_.Flush();
+  writer_.sink = nullptr;
+  stream_ = nullptr;
+  codec_ = nullptr;
+}
+
+void MStreamTextWriter::WriteString(MString const& text) {
+  M_ASSERT(codec_ != nullptr, "text writer used while closed");
+  codec_->WriteString(writer_, text);
+}
+
+void MStreamTextWriter::WriteLine(MString const& text) {
+  M_ASSERT(codec_ != nullptr, "text writer used while closed");
+  codec_->WriteLine(writer_, text);
+}

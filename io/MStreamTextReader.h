@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/MString.h"
+#include "io/MEncoding.h"
+#include "io/MStreamReader.h"
+
+class MStream;
+
+// Reads text in a named encoding from a stream, line by line. The stream is borrowed and must
+// outlive the reader; the codec is a process-wide object. One thread at a time.
+class MStreamTextReader {
+public:
+  MStreamTextReader() = default;
+  // Opens at once; see Open.
+  MStreamTextReader(MStream& stream, MString const& encoding, int bufferSize);
+  MStreamTextReader(MStreamTextReader const&) = delete;
+  MStreamTextReader& operator=(MStreamTextReader const&) = delete;
+  ~MStreamTextReader();
+
+  // Finds the codec (unknown names throw "No codec found for encoding {0}." and leave the reader
+  // closed), lets it read its header from the stream (the UTF-16 byte-order mark) and sizes the
+  // read-ahead buffer (at least 2 bytes, so that a UTF-16 unit always fits).
+  void Open(MStream& stream, MString const& encoding, int bufferSize);
+  // Detaches from the stream; the buffer is kept for a later Open.
+  void Close();
+  bool IsOpen() const { return codec_ != nullptr; }
+
+  // The next line without its terminator; false when nothing was left.
+  bool ReadLine(MString& line);
+
+  MStream* GetStream() const { return stream_; }
+  MEncoding::Codec* GetCodec() const { return codec_; }
+  MStreamReader& GetReader() { return reader_; }
+
+private:
+  MStream* stream_ = nullptr;
+  MStreamReader reader_;
+  MEncoding::Codec* codec_ = nullptr;
+};
+
+// Writes text in a named encoding to a stream through a 1024-byte buffer. The stream is borrowed
+// and must outlive the writer. Waiting bytes reach the stream when the buffer fills, at Close or at
+// destruction. One thread at a time.
+class MStreamTextWriter {
+public:
+  MStreamTextWriter() = default;
+  // Opens at once; see Open.
+  MStreamTextWriter(MStream& stream, MString const& encoding);
+  MStreamTextWriter(MStreamTextWriter const&) = delete;
+  MStreamTextWriter& operator=(MStreamTextWriter const&) = delete;
+  ~MStreamTextWriter();
+
+  // Finds the codec (unknown names throw and leave the writer closed) and lets it write its header
+  // to the stream (the UTF-16 byte-order mark).
+  void Open(MStream& stream, MString const& encoding);
+  // Writes the waiting bytes, then detaches from the stream.
+  void Close();
+  bool IsOpen() const { return codec_ != nullptr; }
+
+  void WriteString(MString const& text);
+  // The text and one line feed.
+  void WriteLine(MString const& text);
+
+  MStream* GetStream() const { return stream_; }
+  MEncoding::Codec* GetCodec() const { return codec_; }
+  MStreamWriter& GetWriter() { return writer_; }
+
+private:
+  MStream* stream_ = nullptr;
+  MStreamWriter writer_;
+  MEncoding::Codec* codec_ = nullptr;
+};
