@@ -119,6 +119,14 @@ inline std::uint32_t highWord(double x) noexcept {
   return static_cast<std::uint32_t>(bitsOf(x) >> 32);
 }
 
+// x itself, hidden from the optimiser: keeps `y * opaque(1.0f)` (which quiets a signalling NaN)
+// from being folded to y.
+template <class T>
+inline T opaque(T x) noexcept {
+  asm("" : "+x"(x));
+  return x;
+}
+
 // Results of domain errors: the negative quiet NaNs (the processor's default NaN).
 inline constexpr std::uint32_t kFloatDomainNaN = 0xFFC00000u;
 inline constexpr std::uint64_t kDoubleDomainNaN = 0xFFF8000000000000ull;

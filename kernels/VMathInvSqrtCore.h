@@ -76,7 +76,7 @@ void sqrtScalar(int i, const mk32f* src, mk32f* dst, int* status, Formula formul
   } else if (mag == 0 || b == 0x7F800000u) {
     dst[i] = x;
   } else if (mag > 0x7F800000u) {
-    dst[i] = x * 1.0f;  // quiets a signalling NaN
+    dst[i] = x * opaque(1.0f);  // quiets a signalling NaN
   } else if (b & 0x80000000u) {  // negative finite (denormals included) or -inf
     dst[i] = floatOf(kFloatDomainNaN);
     *status = mkStsDomain;
