@@ -1,6 +1,8 @@
 #pragma once
 // Bodies shared by the forms of the reciprocal and the square root. Included by the per-form
-// files, where they are inlined and compiled for that form's instruction set.
+// files; the loops are always inlined into each form's entry so that they are compiled for that
+// form's instruction set (the header itself is compiled for the baseline, before the form's
+// target pragma).
 
 #include "kernels/VMathFrame.h"
 
@@ -17,7 +19,7 @@ inline bool isZeroBits(double x) noexcept { return (bitsOf(x) << 1) == 0; }
 // Reciprocal: one packed division per pair, stored unconditionally; zeros are reported after
 // their pair is stored, in index order. The odd last element is divided alone.
 template <MkvdErrorFn ErrorFn>
-int inv64f(const mk64f* src, mk64f* dst, int n) {
+[[gnu::always_inline]] inline int inv64f(const mk64f* src, mk64f* dst, int n) {
   if (n < 1)
     return mkStsSizeErr;
   if (!src || !dst)

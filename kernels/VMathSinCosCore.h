@@ -1,7 +1,8 @@
 #pragma once
 // Sine and cosine: the reduction by pi/2, the table method, the scalar and element routines and
-// the block loops shared by the forms. Included by the per-form files, where everything is
-// inlined and compiled for that form's instruction set.
+// the block loops shared by the forms. Included by the per-form files; the block loops are always
+// inlined into each form's entry, so they are compiled for that form's instruction set, while the
+// scalar routines stay baseline code shared by all forms.
 //
 // Sections: reduction by pi/2 - table method - scalar double routine - element routines -
 // double block loop - float formula and block loop.
@@ -319,7 +320,7 @@ inline void mkvsSinCos_SC_HA(int i, const mk32f* src, mk32f* sinDst, mk32f* cosD
 inline constexpr std::uint32_t kSinCos64fLimitHigh = 0x40F60000u;
 
 // Gathers field f of the rows of two lanes.
-inline void loadRows(const double* row0, const double* row1, __m128d* cLo, __m128d* sHi,
+[[gnu::always_inline]] inline void loadRows(const double* row0, const double* row1, __m128d* cLo, __m128d* sHi,
                      __m128d* sLo, __m128d* cPow) {
   const __m128d a0 = _mm_load_pd(row0), a1 = _mm_load_pd(row1);
   const __m128d b0 = _mm_load_pd(row0 + 2), b1 = _mm_load_pd(row1 + 2);
@@ -329,7 +330,7 @@ inline void loadRows(const double* row0, const double* row1, __m128d* cLo, __m12
   *cPow = _mm_unpackhi_pd(b0, b1);
 }
 
-inline __m128d combineRows2(const double* row0, const double* row1, __m128d r, __m128d rLo,
+[[gnu::always_inline]] inline __m128d combineRows2(const double* row0, const double* row1, __m128d r, __m128d rLo,
                             __m128d ps, __m128d pc) {
   __m128d cLo, sHi, sLo, cPow;
   loadRows(row0, row1, &cLo, &sHi, &sLo, &cPow);
@@ -359,7 +360,7 @@ struct Vec2 {
 // The table method on two lanes, with x_lo = 0 and q = 0 (same operations as sinCosTable with
 // LowOrder::Vector).
 template <class M>
-inline void sinCosTable2(__m128d x, __m128d* s, __m128d* c) {
+[[gnu::always_inline]] inline void sinCosTable2(__m128d x, __m128d* s, __m128d* c) {
   const __m128d shifter = _mm_set1_pd(kShifter52);
   const __m128d t = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(M::invStep)), shifter);
   const __m128i ti = _mm_castpd_si128(t);
@@ -385,7 +386,7 @@ inline void sinCosTable2(__m128d x, __m128d* s, __m128d* c) {
 // is not finite), in which case the block's elements go through the element routine in order;
 // the tail element by element.
 template <class M, MkvdErrorFn ErrorFn>
-int sinCos64f(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n) {
+[[gnu::always_inline]] inline int sinCos64f(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n) {
   if (n < 1)
     return mkStsSizeErr;
   if (!src || !sinDst || !cosDst)
@@ -494,38 +495,59 @@ inline void sinCos32fFormula(float x, float* s, float* c) {
   *c = floatOf(bitsOf(cf) ^ (((k + parity) & 2) << 30));
 }
 
-// The same formula on four lanes.
-inline void sinCos32fFormula4(__m128 x, __m128* s, __m128* c) {
+// The same formula on four lanes; the constants come in registers from the block loop.
+struct SinCos32fVectors {
+  __m128 twoOverPi, shifter;
+  __m128i one;
+  __m128d negPio2Hi, pio2Lo, S[4], C[5];
+};
+
+[[gnu::always_inline]] inline SinCos32fVectors loadSinCos32fVectors() {
   const SinCos32fConstants* T = static_func();
-  const __m128 shifter = _mm_load_ps(T->shifter);
-  const __m128 t = _mm_add_ps(_mm_mul_ps(x, _mm_load_ps(T->twoOverPi)), shifter);
+  SinCos32fVectors v;
+  v.twoOverPi = _mm_load_ps(T->twoOverPi);
+  v.shifter = _mm_load_ps(T->shifter);
+  v.one = _mm_load_si128(reinterpret_cast<const __m128i*>(T->one));
+  v.negPio2Hi = _mm_load_pd(T->negPio2Hi);
+  v.pio2Lo = _mm_load_pd(T->pio2Lo);
+  for (int i = 0; i < 4; ++i)
+    v.S[i] = _mm_load_pd(T->S[i]);
+  for (int i = 0; i < 5; ++i)
+    v.C[i] = _mm_load_pd(T->C[i]);
+  return v;
+}
+
+// Two lanes of the double part: the reduced argument and both polynomials.
+[[gnu::always_inline]] inline void sinCos32fPolys2(const SinCos32fVectors& v, __m128d x,
+                                                   __m128d kd, __m128d* sp, __m128d* cp) {
+  const __m128d r = _mm_sub_pd(_mm_add_pd(x, _mm_mul_pd(kd, v.negPio2Hi)), _mm_mul_pd(kd, v.pio2Lo));
+  const __m128d z = _mm_mul_pd(r, r);
+  __m128d s = _mm_add_pd(_mm_mul_pd(v.S[3], z), v.S[2]);
+  s = _mm_add_pd(_mm_mul_pd(s, z), v.S[1]);
+  s = _mm_add_pd(_mm_mul_pd(s, z), v.S[0]);
+  *sp = _mm_mul_pd(s, r);
+  __m128d c = _mm_add_pd(_mm_mul_pd(v.C[4], z), v.C[3]);
+  c = _mm_add_pd(_mm_mul_pd(c, z), v.C[2]);
+  c = _mm_add_pd(_mm_mul_pd(c, z), v.C[1]);
+  *cp = _mm_add_pd(_mm_mul_pd(c, z), v.C[0]);
+}
+
+[[gnu::always_inline]] inline void sinCos32fFormula4(const SinCos32fVectors& v, __m128 x,
+                                                     __m128* s, __m128* c) {
+  const __m128 t = _mm_add_ps(_mm_mul_ps(x, v.twoOverPi), v.shifter);
   const __m128i k = _mm_castps_si128(t);
-  const __m128 kf = _mm_sub_ps(t, shifter);
-  const __m128d kd[2] = {_mm_cvtps_pd(kf), _mm_cvtps_pd(_mm_movehl_ps(kf, kf))};
-  const __m128d xd[2] = {_mm_cvtps_pd(x), _mm_cvtps_pd(_mm_movehl_ps(x, x))};
-  __m128 halves[2][2];  // [sine, cosine][lanes 0-1, 2-3]
-  for (int h = 0; h < 2; ++h) {
-    const __m128d r = _mm_sub_pd(_mm_add_pd(xd[h], _mm_mul_pd(kd[h], _mm_load_pd(T->negPio2Hi))),
-                                 _mm_mul_pd(kd[h], _mm_load_pd(T->pio2Lo)));
-    const __m128d z = _mm_mul_pd(r, r);
-    __m128d sp = _mm_add_pd(_mm_mul_pd(_mm_load_pd(T->S[3]), z), _mm_load_pd(T->S[2]));
-    sp = _mm_add_pd(_mm_mul_pd(sp, z), _mm_load_pd(T->S[1]));
-    sp = _mm_add_pd(_mm_mul_pd(sp, z), _mm_load_pd(T->S[0]));
-    sp = _mm_mul_pd(sp, r);
-    __m128d cp = _mm_add_pd(_mm_mul_pd(_mm_load_pd(T->C[4]), z), _mm_load_pd(T->C[3]));
-    cp = _mm_add_pd(_mm_mul_pd(cp, z), _mm_load_pd(T->C[2]));
-    cp = _mm_add_pd(_mm_mul_pd(cp, z), _mm_load_pd(T->C[1]));
-    cp = _mm_add_pd(_mm_mul_pd(cp, z), _mm_load_pd(T->C[0]));
-    halves[0][h] = _mm_cvtpd_ps(sp);
-    halves[1][h] = _mm_cvtpd_ps(cp);
-  }
-  const __m128 sf = _mm_movelh_ps(halves[0][0], halves[0][1]);
-  const __m128 cf = _mm_movelh_ps(halves[1][0], halves[1][1]);
-  const __m128i one = _mm_load_si128(reinterpret_cast<const __m128i*>(T->one));
-  const __m128i parity = _mm_and_si128(k, one);
-  const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(parity, one));
+  const __m128 kf = _mm_sub_ps(t, v.shifter);
+  __m128d sp0, cp0, sp1, cp1;
+  sinCos32fPolys2(v, _mm_cvtps_pd(x), _mm_cvtps_pd(kf), &sp0, &cp0);
+  sinCos32fPolys2(v, _mm_cvtps_pd(_mm_movehl_ps(x, x)), _mm_cvtps_pd(_mm_movehl_ps(kf, kf)), &sp1,
+                  &cp1);
+  const __m128 sf = _mm_movelh_ps(_mm_cvtpd_ps(sp0), _mm_cvtpd_ps(sp1));
+  const __m128 cf = _mm_movelh_ps(_mm_cvtpd_ps(cp0), _mm_cvtpd_ps(cp1));
+  const __m128i parity = _mm_and_si128(k, v.one);
+  const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(parity, v.one));
   const __m128 sv = _mm_or_ps(_mm_and_ps(odd, cf), _mm_andnot_ps(odd, sf));
   const __m128 cv = _mm_or_ps(_mm_and_ps(odd, sf), _mm_andnot_ps(odd, cf));
+  // Bit 1 of k - parity negates the sine, bit 1 of k + parity the cosine.
   const __m128i sSign = _mm_slli_epi32(_mm_srli_epi32(_mm_sub_epi32(k, parity), 1), 31);
   const __m128i cSign = _mm_slli_epi32(_mm_srli_epi32(_mm_add_epi32(k, parity), 1), 31);
   *s = _mm_xor_ps(sv, _mm_castsi128_ps(sSign));
@@ -536,7 +558,7 @@ inline void sinCos32fFormula4(__m128 x, __m128* s, __m128* c) {
 // finite), in which case the block's elements go through the element routine in order; the
 // tail runs the formula on |x| (the sign of x then negates the sine).
 template <MkvsErrorFn ErrorFn>
-int sinCos32f(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n) {
+[[gnu::always_inline]] inline int sinCos32f(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n) {
   if (n < 1)
     return mkStsSizeErr;
   if (!src || !sinDst || !cosDst)
@@ -546,6 +568,7 @@ int sinCos32f(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n) {
   const SinCos32fConstants* T = static_func();
   const __m128i absMask = _mm_load_si128(reinterpret_cast<const __m128i*>(T->absMask));
   const __m128i limit = _mm_load_si128(reinterpret_cast<const __m128i*>(T->limit));
+  const SinCos32fVectors v = loadSinCos32fVectors();
   const int blocks = n & ~7;
   for (int i = 0; i < blocks; i += 8) {
     const __m128 x0 = _mm_loadu_ps(src + i);
@@ -554,8 +577,8 @@ int sinCos32f(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n) {
     const __m128i big1 = _mm_cmpgt_epi32(_mm_and_si128(_mm_castps_si128(x1), absMask), limit);
     if (_mm_movemask_epi8(_mm_or_si128(big0, big1)) == 0) [[likely]] {
       __m128 s0, c0, s1, c1;
-      sinCos32fFormula4(x0, &s0, &c0);
-      sinCos32fFormula4(x1, &s1, &c1);
+      sinCos32fFormula4(v, x0, &s0, &c0);
+      sinCos32fFormula4(v, x1, &s1, &c1);
       _mm_storeu_ps(sinDst + i, s0);
       _mm_storeu_ps(sinDst + i + 4, s1);
       _mm_storeu_ps(cosDst + i, c0);
