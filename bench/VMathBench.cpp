@@ -137,13 +137,20 @@ void registerAll() {
                     [](auto& s) { runSinCos(s, p8_mksSinCos_64f_A53, kSin64Input); });
 }
 
-// Keeps the real time per iteration of every run for the ratio table.
+// Keeps, per benchmark, the least CPU time per iteration over its repetitions (the least
+// disturbed by other load) for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration)
+        continue;
+      const std::string name = r.run_name.function_name;
+      const double t = r.GetAdjustedCPUTime();
+      const auto it = times.find(name);
+      if (it == times.end() || t < it->second)
+        times[name] = t;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -156,7 +163,9 @@ int main(int argc, char** argv) {
   registerAll();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nSpeed-up on %d elements (time of the other / time of ours; > 1 is faster):\n", kN);
+  std::printf("\nSpeed-up on %d elements (CPU time of the other / ours, best of the repetitions; "
+              "> 1 is faster):\n",
+              kN);
   std::printf("%-12s %-5s %14s %14s %10s\n", "routine", "form", "scalar loop", "sin-only loop",
               "SLEEF");
   for (const char* routine : {"Inv_64f", "Sqrt_32f", "SinCos_32f", "SinCos_64f"}) {

@@ -120,11 +120,11 @@ inline int reducePio2d(double x, double* r) {
     const std::uint64_t bs = bitsOf(sum);
     const int es = static_cast<int>((bs >> 52) & 0x7FF);
     double nd;
-    if (es < 1023) {
-      nd = 0.0;
+    if (es < 1023 || es >= 1075) {  // the second case only for a non-finite x, outside the contract
+      nd = es < 1023 ? 0.0 : sum;
       n = 0;
     } else {
-      const int shift = 1075 - es;  // sum < 2^52, so the shift is positive
+      const int shift = 1075 - es;
       nd = doubleOf(bs & (~0ull << shift));
       n = static_cast<std::int64_t>(((bs & 0x000FFFFFFFFFFFFFull) | (1ull << 52)) >> shift);
       if (bs >> 63)
