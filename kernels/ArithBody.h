@@ -62,20 +62,24 @@ template <Plan P, class Op, class... Src>
       for (; i < head; ++i) St(d + i, op.S(Ld(s + i)...));
       const int blocks = (n - i) >> 3;
       bool nt = P.ntBlocks >= 0 && blocks > P.ntBlocks;
-      if (P.ntNeedsAlignedSrc) nt = nt && ((((Addr(s + i) & 15) == 0) && ...));
+      if constexpr (P.ntNeedsAlignedSrc) nt = nt && ((((Addr(s + i) & 15) == 0) && ...));
       if (nt) {
         for (int b = 0; b < blocks; ++b, i += 8) {
           _mm_stream_ps(d + i, op.V(_mm_loadu_ps(s + i)...));
           _mm_stream_ps(d + i + 4, op.V(_mm_loadu_ps(s + i + 4)...));
         }
         _mm_sfence();
-      } else {
-        const bool pfNta = P.prefetchNtaAbove >= 0 && blocks * 8 > P.prefetchNtaAbove;
+      } else if (P.prefetchNtaAbove >= 0 && blocks * 8 > P.prefetchNtaAbove) {
         for (int b = 0; b < blocks; ++b, i += 8) {
-          if (P.prefetchSrc) {
+          _mm_prefetch(reinterpret_cast<const char*>(d + i) + 512, _MM_HINT_NTA);
+          _mm_store_ps(d + i, op.V(_mm_loadu_ps(s + i)...));
+          _mm_store_ps(d + i + 4, op.V(_mm_loadu_ps(s + i + 4)...));
+        }
+      } else {
+        for (int b = 0; b < blocks; ++b, i += 8) {
+          if constexpr (P.prefetchSrc) {
             _mm_prefetch(reinterpret_cast<const char*>(First(s...) + i) + 64, _MM_HINT_T0);
           }
-          if (pfNta) _mm_prefetch(reinterpret_cast<const char*>(d + i) + 512, _MM_HINT_NTA);
           _mm_store_ps(d + i, op.V(_mm_loadu_ps(s + i)...));
           _mm_store_ps(d + i + 4, op.V(_mm_loadu_ps(s + i + 4)...));
         }
