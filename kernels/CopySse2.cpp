@@ -231,18 +231,22 @@ void moveDown(const mk8u* s, mk8u* d, size_t n) {
   while (n > 0) --n, *--de = *--se;
 }
 
+// Exchanges through byte copies: the array need not be aligned to its element size, and no value
+// passes through a float register.
 template <typename T>
 void flipInPlace(T* p, int len) {
   for (int i = 0, j = len - 1; i < j; ++i, --j) {
-    const T t = p[i];
-    p[i] = p[j];
-    p[j] = t;
+    mk8u a[sizeof(T)], b[sizeof(T)];
+    std::memcpy(a, p + i, sizeof(T));
+    std::memcpy(b, p + j, sizeof(T));
+    std::memcpy(p + i, b, sizeof(T));
+    std::memcpy(p + j, a, sizeof(T));
   }
 }
 
 template <typename T>
 void flipOutOfPlace(const T* s, T* d, int len) {
-  for (int i = 0; i < len; ++i) d[i] = s[len - 1 - i];
+  for (int i = 0; i < len; ++i) std::memcpy(d + i, s + len - 1 - i, sizeof(T));
 }
 
 }  // namespace
@@ -325,8 +329,7 @@ void w7_ownsFlip_16u_I_W7(mk16u* p, int len) { flipInPlace(p, len); }
 
 void w7_ownsFlip_32f_I_W7(mk32f* p, int len) {
   if (len < 16 || (len & 1) || (addr(p) & 3)) {
-    // Exchanges as 32-bit words, so that no value passes through a float register.
-    flipInPlace(reinterpret_cast<mk32u*>(p), len);
+    flipInPlace(p, len);
     return;
   }
   mk8u* lo = reinterpret_cast<mk8u*>(p);

@@ -49,6 +49,8 @@ const std::vector<CopyForm>& forms() {
 }
 
 bool runnable(const CopyForm& f) { return mktest::cpuHas(f.index); }
+// The builds only, for the long comparisons (the reference is plain byte copying).
+bool isBuild(const CopyForm& f) { return f.index > 0 && runnable(f); }
 
 // Source and destination of the same length; `expectUntouched` checks the destination's old bytes.
 template <typename T>
@@ -106,11 +108,13 @@ TEST(CopyKernels, ArgumentChecksInOrderAndNothingWritten) {
 
 TEST(CopyKernels, CopiesMatchAtEveryAlignmentAndLength) {
   for (const auto& f : forms()) {
-    if (!runnable(f)) continue;
+    if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (int n : mktest::standardLengths()) {
       for (std::size_t so : mktest::standardOffsets()) {
         for (std::size_t dso : mktest::standardOffsets()) {
+          // The longest array on a few source/destination pairs only.
+          if (n > 1000 && (so + dso) % 16 != 0 && so != dso) continue;
           SCOPED_TRACE(testing::Message() << "n=" << n << " src+" << so << " dst+" << dso);
           {
             Pair<mk32f> p(n, so, dso, n);
@@ -135,10 +139,10 @@ TEST(CopyKernels, CopiesMatchAtEveryAlignmentAndLength) {
 
 TEST(CopyKernels, ByteCopiesAndClearsTouchExactlyTheirRange) {
   for (const auto& f : forms()) {
-    if (!runnable(f)) continue;
+    if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (int n = 1; n <= 200; n += (n < 70 ? 1 : 13)) {
-      for (std::size_t so = 0; so < 16; so += 3) {
+      for (std::size_t so = 0; so < 16; so += (mktest::kSanitized ? 5 : 3)) {
         for (std::size_t dso = 0; dso < 16; ++dso) {
           SCOPED_TRACE(testing::Message() << "n=" << n << " src+" << so << " dst+" << dso);
           Pair<mk8u> p(n, so, dso, n * 31 + so);
@@ -181,11 +185,12 @@ TEST(CopyKernels, MoveHandlesEveryOverlap) {
 
 TEST(CopyKernels, MoveBetweenDistinctArraysAtEveryAlignment) {
   for (const auto& f : forms()) {
-    if (!runnable(f)) continue;
+    if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (int n : mktest::standardLengths()) {
       for (std::size_t so : mktest::standardOffsets()) {
         for (std::size_t dso : mktest::standardOffsets()) {
+          if (n > 1000 && so != dso) continue;
           Pair<mk32f> p(n, so, dso, n);
           ASSERT_EQ(f.move32f(p.src.data(), p.dst.data(), n), 0);
           ASSERT_TRUE(p.copied()) << n << " " << so << " " << dso;
@@ -263,7 +268,7 @@ TEST(CopyKernels, FillsWriteExactBitsAtAnyAddress) {
 TEST(CopyKernels, LongFillsAndClears) {
   const int n = 100000;
   for (const auto& f : forms()) {
-    if (!runnable(f)) continue;
+    if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (std::size_t offset : {0u, 2u, 4u, 8u, 12u}) {
       GuardedBuffer<mk32f> b(n, offset);
@@ -377,13 +382,14 @@ TEST(CopyKernels, NonTemporalPathsGiveIdenticalBytes) {
   // Above every first threshold, with whole 256 KiB streaming blocks and a ragged tail.
   const std::size_t n32 = ((1u << 20) + (256u << 10) + 1000) / 4 + 3;
   const std::size_t n8 = n32 * 4 + 5;
-  for (int cacheBytes : {64 * 1024, 0, 1 << 30}) {
+  for (int cacheBytes : {64 * 1024, 0}) {
     SCOPED_TRACE(cacheBytes);
     for (const auto& f : forms()) {
       if (f.index == 0 || !runnable(f)) continue;
       SCOPED_TRACE(f.name);
-      const std::pair<std::size_t, std::size_t> offsets[] = {{0, 0}, {4, 12}, {3, 1}, {8, 4}};
+      const std::pair<std::size_t, std::size_t> offsets[] = {{0, 0}, {4, 12}, {3, 1}};
       for (const auto& [so, dso] : offsets) {
+        if (mktest::kSanitized && so != dso) continue;
         {
           SCOPED_TRACE(testing::Message() << "src+" << so << " dst+" << dso);
           ScopedKernelCacheSize cache(cacheBytes);

@@ -25,6 +25,13 @@
 
 namespace mktest {
 
+// Sanitizer builds run the large cases at a smaller scale.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // Processor description by CPUID leaf and subleaf. Leaves not given answer all zeros; a leaf given
 // with subleaf -1 answers every subleaf.
 class FakeCpu {

@@ -1,0 +1,77 @@
+#pragma once
+// Conversions between the kernel element types, in every build.
+//
+// Two are public entry points (integer samples to floats); the rest are inner kernels that check
+// nothing. The scaled float-to-integer kernels (_Sfs) multiply by 2^-scaleFactor, clamp, convert
+// with rndMode 0 toward zero or any other value to nearest-even (switching the SSE rounding mode
+// for the call when needed), saturate to the destination type and map NaN to 0; afterwards the
+// caller's rounding mode and invalid-operation flag are as before the call. The half-precision
+// kernels work on IEEE binary16 bit patterns (mk16f).
+
+#include "kernels/MKernelTypes.h"
+
+// Dispatched entry points: source null or destination null -8, then length <= 0 -6.
+int mksConvert_16s32f(const mk16s* pSrc, mk32f* pDst, int len);
+int mksConvert_32s32f(const mk32s* pSrc, mk32f* pDst, int len);
+
+extern int (*const mksConvert_16s32f_arraddr[4])(const mk16s*, mk32f*, int);
+extern int (*const mksConvert_32s32f_arraddr[4])(const mk32s*, mk32f*, int);
+
+int w7_mksConvert_16s32f(const mk16s* pSrc, mk32f* pDst, int len);
+int w7_mksConvert_32s32f(const mk32s* pSrc, mk32f* pDst, int len);
+int v8_mksConvert_16s32f(const mk16s* pSrc, mk32f* pDst, int len);
+int v8_mksConvert_32s32f(const mk32s* pSrc, mk32f* pDst, int len);
+int p8_mksConvert_16s32f(const mk16s* pSrc, mk32f* pDst, int len);
+int p8_mksConvert_32s32f(const mk32s* pSrc, mk32f* pDst, int len);
+
+// Inner kernels; len > 0 and valid pointers.
+void w7_ownmksCnvrt_8s32f(const mk8s* pSrc, mk32f* pDst, int len);
+void w7_ownmksCnvrt_8u32f(const mk8u* pSrc, mk32f* pDst, int len);
+void w7_ownmksCnvrt_16s32f(const mk16s* pSrc, mk32f* pDst, int len);
+void w7_ownmksCnvrt_16u32f(const mk16u* pSrc, mk32f* pDst, int len);
+void w7_ownmksCnvrt_32s32f(const mk32s* pSrc, mk32f* pDst, int len);
+void w7_ownmksCnvrt_32s64f(const mk32s* pSrc, mk64f* pDst, int len);
+void w7_ownmksCnvrt_32f8s_Sfs(const mk32f* pSrc, mk8s* pDst, int len, int rndMode, int sf);
+void w7_ownmksCnvrt_32f8u_Sfs(const mk32f* pSrc, mk8u* pDst, int len, int rndMode, int sf);
+void w7_ownmksCnvrt_32f16s_Sfs(const mk32f* pSrc, mk16s* pDst, int len, int rndMode, int sf);
+void w7_ownmksCnvrt_32f16u_Sfs(const mk32f* pSrc, mk16u* pDst, int len, int rndMode, int sf);
+void w7_ownmksCnvrt_32f32s_Sfs(const mk32f* pSrc, mk32s* pDst, int len, int rndMode, int sf);
+void w7_ownmksCnvrt_64f32s_Sfs(const mk64f* pSrc, mk32s* pDst, int len, int rndMode, int sf);
+void w7_ownmksCnvrt_16f32f(const mk16f* pSrc, mk32f* pDst, int len);
+void w7_ownmksCnvrt_32f16f_Asm(const mk32f* pSrc, mk16f* pDst, int len, int rndMode);
+void w7_ownmksCnvrt_16s16f(const mk16s* pSrc, mk16f* pDst, int len, int rndMode);
+void w7_ownmksCnvrt_16f16s_Asm(const mk16f* pSrc, mk16s* pDst, int len, int rndMode, int sf);
+
+void v8_ownmksCnvrt_8s32f(const mk8s* pSrc, mk32f* pDst, int len);
+void v8_ownmksCnvrt_8u32f(const mk8u* pSrc, mk32f* pDst, int len);
+void v8_ownmksCnvrt_16s32f(const mk16s* pSrc, mk32f* pDst, int len);
+void v8_ownmksCnvrt_16u32f(const mk16u* pSrc, mk32f* pDst, int len);
+void v8_ownmksCnvrt_32s32f(const mk32s* pSrc, mk32f* pDst, int len);
+void v8_ownmksCnvrt_32s64f(const mk32s* pSrc, mk64f* pDst, int len);
+void v8_ownmksCnvrt_32f8s_Sfs(const mk32f* pSrc, mk8s* pDst, int len, int rndMode, int sf);
+void v8_ownmksCnvrt_32f8u_Sfs(const mk32f* pSrc, mk8u* pDst, int len, int rndMode, int sf);
+void v8_ownmksCnvrt_32f16s_Sfs(const mk32f* pSrc, mk16s* pDst, int len, int rndMode, int sf);
+void v8_ownmksCnvrt_32f16u_Sfs(const mk32f* pSrc, mk16u* pDst, int len, int rndMode, int sf);
+void v8_ownmksCnvrt_32f32s_Sfs(const mk32f* pSrc, mk32s* pDst, int len, int rndMode, int sf);
+void v8_ownmksCnvrt_64f32s_Sfs(const mk64f* pSrc, mk32s* pDst, int len, int rndMode, int sf);
+void v8_ownmksCnvrt_16f32f(const mk16f* pSrc, mk32f* pDst, int len);
+void v8_ownmksCnvrt_32f16f_Asm(const mk32f* pSrc, mk16f* pDst, int len, int rndMode);
+void v8_ownmksCnvrt_16s16f(const mk16s* pSrc, mk16f* pDst, int len, int rndMode);
+void v8_ownmksCnvrt_16f16s_Asm(const mk16f* pSrc, mk16s* pDst, int len, int rndMode, int sf);
+
+void p8_ownmksCnvrt_8s32f(const mk8s* pSrc, mk32f* pDst, int len);
+void p8_ownmksCnvrt_8u32f(const mk8u* pSrc, mk32f* pDst, int len);
+void p8_ownmksCnvrt_16s32f(const mk16s* pSrc, mk32f* pDst, int len);
+void p8_ownmksCnvrt_16u32f(const mk16u* pSrc, mk32f* pDst, int len);
+void p8_ownmksCnvrt_32s32f(const mk32s* pSrc, mk32f* pDst, int len);
+void p8_ownmksCnvrt_32s64f(const mk32s* pSrc, mk64f* pDst, int len);
+void p8_ownmksCnvrt_32f8s_Sfs(const mk32f* pSrc, mk8s* pDst, int len, int rndMode, int sf);
+void p8_ownmksCnvrt_32f8u_Sfs(const mk32f* pSrc, mk8u* pDst, int len, int rndMode, int sf);
+void p8_ownmksCnvrt_32f16s_Sfs(const mk32f* pSrc, mk16s* pDst, int len, int rndMode, int sf);
+void p8_ownmksCnvrt_32f16u_Sfs(const mk32f* pSrc, mk16u* pDst, int len, int rndMode, int sf);
+void p8_ownmksCnvrt_32f32s_Sfs(const mk32f* pSrc, mk32s* pDst, int len, int rndMode, int sf);
+void p8_ownmksCnvrt_64f32s_Sfs(const mk64f* pSrc, mk32s* pDst, int len, int rndMode, int sf);
+void p8_ownmksCnvrt_16f32f(const mk16f* pSrc, mk32f* pDst, int len);
+void p8_ownmksCnvrt_32f16f_Asm(const mk32f* pSrc, mk16f* pDst, int len, int rndMode);
+void p8_ownmksCnvrt_16s16f(const mk16s* pSrc, mk16f* pDst, int len, int rndMode);
+void p8_ownmksCnvrt_16f16s_Asm(const mk16f* pSrc, mk16s* pDst, int len, int rndMode, int sf);
