@@ -378,8 +378,13 @@ TEST_P(ArithForm, EveryRoutineMatchesTheReferenceAtEveryPlacement) {
 // Long arrays take the non-temporal stores and prefetches; the results stay the same.
 TEST_P(ArithForm, LongArraysMatchTheReference) {
   std::mt19937 rng(99);
+  // Only the kernels with a large-array path, and their constants off the shortcuts.
+  const std::vector<std::string> large = {"Add_32f", "Sub_32f", "MulC_32f(1.7", "AddC_32f_I(1.7", "MulC_32f_I(1.7",
+                                          "MulC_64f_I(1.7"};
   for (const Routine& r : routines()) {
-    if (r.name.find('(') != std::string::npos && r.name.find("(1.7") == std::string::npos) continue;
+    bool wanted = false;
+    for (const std::string& l : large) wanted = wanted || r.name.rfind(l, 0) == 0;
+    if (!wanted) continue;
     const bool prefetching = r.name.rfind("AddC_32f_I", 0) == 0 || r.name.rfind("MulC_32f_I", 0) == 0;
     const int len = prefetching ? 270000 : 140000;
     for (std::size_t off : {0u, 4u}) {
