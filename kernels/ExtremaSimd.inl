@@ -17,6 +17,11 @@ inline void st(T* p, T v) {
   __builtin_memcpy(p, &v, sizeof v);
 }
 
+// re² + im² of two 16-bit values, exact: at most 2^31, so it needs the unsigned range.
+inline std::uint32_t sumOfSquares(mk16s re, mk16s im) {
+  return static_cast<std::uint32_t>(std::int32_t{re} * re) + static_cast<std::uint32_t>(std::int32_t{im} * im);
+}
+
 inline std::uintptr_t addrOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 inline bool aligned16(const void* p) { return (addrOf(p) & 15) == 0; }
 

@@ -158,9 +158,6 @@ void magn64f(const Src& src, double* dst, int n) {
 // into 2^31 once the sign bit is cleared.
 inline __m128i sums16sc(__m128i v) { return _mm_madd_epi16(v, v); }
 inline __m128 sumsToFloat(__m128i s) { return _mm_and_ps(_mm_cvtepi32_ps(s), bitsPs(0x7FFFFFFF)); }
-inline std::uint32_t sum16sc(mk16s re, mk16s im) {
-  return static_cast<std::uint32_t>(std::int32_t{re} * re + std::int32_t{im} * im);
-}
 
 inline __m128i load16sc(const mk16s* p, int k) {
   alignas(16) mk16s t[8] = {};
@@ -187,7 +184,7 @@ inline void magn16sc32f(const mk16sc* src, float* dst, int n) {
   int i = 0;
   if ((addrOf(dst) & 3) == 0) {
     for (; i < n && !aligned16(dst + i); ++i) {
-      float s = static_cast<float>(sum16sc(ld(p + 2 * i), ld(p + 2 * i + 1)));
+      float s = static_cast<float>(sumOfSquares(ld(p + 2 * i), ld(p + 2 * i + 1)));
       st(dst + i, s == 0.0f ? 0.0f : approxSqrt1(s));
     }
   }

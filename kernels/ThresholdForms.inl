@@ -367,7 +367,7 @@ inline mk16s sat16(std::int64_t v) { return static_cast<mk16s>(v > 32767 ? 32767
 // "s - 1 < L² - 1" and "s > L²" is "s - 1 > L² - 1" for every element.
 inline bool hit16sc(mk16s re, mk16s im, std::int32_t l2m1, bool above) {
   const std::int32_t s1 = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(std::int32_t{re} * re + std::int32_t{im} * im) - 1u);
+      sumOfSquares(re, im) - 1u);
   return above ? s1 > l2m1 : s1 < l2m1;
 }
 
@@ -418,7 +418,7 @@ inline void clip16sc(mk16s level, const mk16sc* src, mk16sc* dst, int n, int gtF
   const double bias = above ? 0x1.b7cdfd9d7bdbbp-37 : 0x1.ffffffffa4190p-1;
   complex16Steps(s, d, n, l2 - 1, above, [&](int k) {
     const mk16s re = ld(s + 2 * k), im = ld(s + 2 * k + 1);
-    const std::uint32_t sum = static_cast<std::uint32_t>(std::int32_t{re} * re + std::int32_t{im} * im);
+    const std::uint32_t sum = sumOfSquares(re, im);
     if (sum == 0) {
       st(d + 2 * k, level);
       st(d + 2 * k + 1, mk16s{0});

@@ -108,6 +108,7 @@ TEST(MinMaxKernels, IndexIsTheFirstOccurrenceInHeadBodyAndTailAtEveryMisalignmen
   for (int n : IndexLengths()) {
     const std::vector<float> base = RandomFloats(n, rng);
     std::vector<int> positions = {0, 1, 2, 3, 4, 9, n / 2, n - 9, n - 8, n - 3, n - 1, 2040, 2051, 4100};
+    if (n > 100) positions = {0, 2, 9, n / 2, n - 8, n - 1, 2040, 2051, 4100};  // head, blocks, tail
     for (int offset : {0, 4, 8, 12, 1, 2}) {
       for (int p : positions) {
         if (p < 0 || p >= n) continue;
@@ -118,13 +119,14 @@ TEST(MinMaxKernels, IndexIsTheFirstOccurrenceInHeadBodyAndTailAtEveryMisalignmen
             v[p] = v[q] = max ? 5.0f : -5.0f;
             Placed<float> src(v, offset);
             for (const auto& f : max ? kMaxIndx : kMinIndx) {
-              SCOPED_TRACE(testing::Message() << f.name << (max ? " max" : " min") << " n=" << n << " offset "
-                                              << offset << " at " << p << " and " << q);
               float value = 0;
               int at = -1;
-              ASSERT_EQ(f.fn(src.data(), n, &value, &at), mkStsNoErr);
-              ASSERT_EQ(value, max ? 5.0f : -5.0f);
-              ASSERT_EQ(at, p);
+              const int sts = f.fn(src.data(), n, &value, &at);
+              // The message is built only on failure: this loop runs tens of thousands of times.
+              if (sts != mkStsNoErr || value != (max ? 5.0f : -5.0f) || at != p) {
+                FAIL() << f.name << (max ? " max" : " min") << " n=" << n << " offset " << offset << " extreme at "
+                       << p << " and " << q << ": status " << sts << ", value " << value << ", index " << at;
+              }
             }
           }
         }

@@ -48,8 +48,10 @@ void Sweep(const std::string& what, const std::vector<T>& input, const Ref<T>& r
     for (int dstOffset : offsets) {
       for (int srcOffset : inPlace ? std::vector<int>{-1} : std::vector<int>{0, 4, 1}) {
         for (int form = 0; form < 3; ++form) {
-          SCOPED_TRACE(testing::Message() << what << " " << kFormNames[form] << " n=" << n << " dst+" << dstOffset
-                                          << " src+" << srcOffset);
+          auto where = [&] {
+            return testing::Message() << what << " " << kFormNames[form] << " n=" << n << " dst+" << dstOffset
+                                      << " src+" << srcOffset;
+          };
           Placed<T> dst(n, dstOffset);
           if (inPlace) {
             dst.Assign(src);
@@ -57,10 +59,12 @@ void Sweep(const std::string& what, const std::vector<T>& input, const Ref<T>& r
           } else {
             Placed<T> in(src, srcOffset);
             call(form, in.data(), dst.data(), n);
-            for (int i = 0; i < n; ++i) ASSERT_TRUE(SameBits(in.Get(i), src[i])) << "source changed at " << i;
+            for (int i = 0; i < n; ++i)
+              if (!SameBits(in.Get(i), src[i])) FAIL() << where() << ": source changed at " << i;
           }
-          for (int i = 0; i < n; ++i) ASSERT_TRUE(SameBits(dst.Get(i), expected[i])) << "element " << i;
-          ASSERT_TRUE(dst.GuardsIntact());
+          for (int i = 0; i < n; ++i)
+            if (!SameBits(dst.Get(i), expected[i])) FAIL() << where() << ": element " << i;
+          if (!dst.GuardsIntact()) FAIL() << where() << ": wrote outside the destination";
         }
       }
     }
