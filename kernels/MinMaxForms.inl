@@ -205,10 +205,22 @@ void extremeIndx32f(const float* s, int n, float* value, int* index) {
 }
 
 template <class Op, bool SrcAligned>
+inline void every32fQuad(const float* src, float* dst) {
+  __m128 a = Op::fold(load4<SrcAligned>(src), _mm_load_ps(dst));
+  __m128 b = Op::fold(load4<SrcAligned>(src + 4), _mm_load_ps(dst + 4));
+  __m128 c = Op::fold(load4<SrcAligned>(src + 8), _mm_load_ps(dst + 8));
+  __m128 d = Op::fold(load4<SrcAligned>(src + 12), _mm_load_ps(dst + 12));
+  _mm_store_ps(dst, a);
+  _mm_store_ps(dst + 4, b);
+  _mm_store_ps(dst + 8, c);
+  _mm_store_ps(dst + 12, d);
+}
+
+template <class Op, bool SrcAligned>
 int every32fBody(const float* src, float* dst, int i, int n) {
   for (; n - i >= 32; i += 32) {
-    for (int k = 0; k < 32; k += 4)
-      _mm_store_ps(dst + i + k, Op::fold(load4<SrcAligned>(src + i + k), _mm_load_ps(dst + i + k)));
+    every32fQuad<Op, SrcAligned>(src + i, dst + i);
+    every32fQuad<Op, SrcAligned>(src + i + 16, dst + i + 16);
   }
   for (; n - i >= 4; i += 4) _mm_store_ps(dst + i, Op::fold(load4<SrcAligned>(src + i), _mm_load_ps(dst + i)));
   return i;
