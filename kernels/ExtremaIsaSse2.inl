@@ -1,6 +1,6 @@
-// SSE2 primitives of the magnitude, min/max and threshold form bodies. Included by the SSE2 form
-// files only, after their includes; everything here has internal linkage, so each form keeps its
-// own copy compiled for its own instruction set.
+// SSE2 primitives of the magnitude, min/max and threshold form bodies, for the SSE2 and SSSE3 form
+// files (included after their includes and target pragma). Everything here has internal linkage,
+// so each form keeps its own copy compiled for its own instruction set.
 namespace {
 
 struct Isa {
@@ -19,14 +19,6 @@ struct Isa {
   static __m128i maxEpu16(__m128i a, __m128i b) {
     const __m128i bias = _mm_set1_epi16(-32768);
     return _mm_xor_si128(_mm_max_epi16(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias)), bias);
-  }
-  static __m128i absEpi16(__m128i a) {
-    __m128i s = _mm_srai_epi16(a, 15);
-    return _mm_sub_epi16(_mm_xor_si128(a, s), s);
-  }
-  static __m128i absEpi32(__m128i a) {
-    __m128i s = _mm_srai_epi32(a, 31);
-    return _mm_sub_epi32(_mm_xor_si128(a, s), s);
   }
   static bool allZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
 };

@@ -13,8 +13,6 @@ struct Isa {
   static __m128i maxEpi32(__m128i a, __m128i b) { return _mm_max_epi32(a, b); }
   static __m128i minEpu16(__m128i a, __m128i b) { return _mm_min_epu16(a, b); }
   static __m128i maxEpu16(__m128i a, __m128i b) { return _mm_max_epu16(a, b); }
-  static __m128i absEpi16(__m128i a) { return _mm_abs_epi16(a); }
-  static __m128i absEpi32(__m128i a) { return _mm_abs_epi32(a); }
   static bool allZero(__m128i v) { return _mm_testz_si128(v, v) != 0; }
 };
 

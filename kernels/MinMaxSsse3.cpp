@@ -8,7 +8,7 @@
 // Shared headers above; only the internal form bodies below are built for this instruction set.
 #pragma GCC target("ssse3")
 
-#include "kernels/ExtremaIsaSsse3.inl"
+#include "kernels/ExtremaIsaSse2.inl"  // SSSE3 adds no instruction these kernels need
 #include "kernels/ExtremaSimd.inl"
 #include "kernels/MinMaxForms.inl"
 
