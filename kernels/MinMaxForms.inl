@@ -205,25 +205,14 @@ void extremeIndx32f(const float* s, int n, float* value, int* index) {
 }
 
 template <class Op, bool SrcAligned>
-inline void every32fQuad(const float* src, float* dst) {
-  __m128 a = Op::fold(load4<SrcAligned>(src), _mm_load_ps(dst));
-  __m128 b = Op::fold(load4<SrcAligned>(src + 4), _mm_load_ps(dst + 4));
-  __m128 c = Op::fold(load4<SrcAligned>(src + 8), _mm_load_ps(dst + 8));
-  __m128 d = Op::fold(load4<SrcAligned>(src + 12), _mm_load_ps(dst + 12));
-  _mm_store_ps(dst, a);
-  _mm_store_ps(dst + 4, b);
-  _mm_store_ps(dst + 8, c);
-  _mm_store_ps(dst + 12, d);
-}
-
-template <class Op, bool SrcAligned>
 int every32fBody(const float* src, float* dst, int i, int n) {
-  for (; n - i >= 32; i += 32) {
-    every32fQuad<Op, SrcAligned>(src + i, dst + i);
-    every32fQuad<Op, SrcAligned>(src + i + 16, dst + i + 16);
-  }
-  for (; n - i >= 4; i += 4) _mm_store_ps(dst + i, Op::fold(load4<SrcAligned>(src + i), _mm_load_ps(dst + i)));
-  return i;
+  // Each vector is stored before the next one is loaded: loading a whole group first makes the
+  // loop stall when the two arrays lie a multiple of 4 KiB apart.
+  const int vectors = (n - i) / 4;
+  const float* s = src + i;
+  float* d = dst + i;
+  for (int k = 0; k < vectors; ++k, s += 4, d += 4) _mm_store_ps(d, Op::fold(load4<SrcAligned>(s), _mm_load_ps(d)));
+  return i + vectors * 4;
 }
 
 // dst[i] = (src[i] > dst[i]) ? src[i] : dst[i]: equal values and NaNs keep the destination.
