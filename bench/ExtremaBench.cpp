@@ -233,7 +233,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      // With repetitions the median stands for the case; the other aggregates are skipped.
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      times_[r.run_name.str()] = r.GetAdjustedRealTime();
+    }
   }
   void PrintRatios() const {
     std::printf("\nloop time / kernel time (above 1: the kernel is faster)\n");
