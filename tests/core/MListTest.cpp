@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/MException.h"
+#include "core/MList.h"
+#include "core/MLocale.h"
+#include "tests/support/MTestText.h"
+
+namespace {
+
+// Counts live instances so that tests see what a list deletes.
+struct Tracked {
+  static int alive;
+  explicit Tracked(int v) : value(v) { ++alive; }
+  Tracked(Tracked const& other) : value(other.value) { ++alive; }
+  ~Tracked() { --alive; }
+  int value;
+};
+int Tracked::alive = 0;
+
+void ExpectIndexOutOfRange(std::function<void()> const& f) {
+  try {
+    f();
+    ADD_FAILURE() << "no exception";
+  } catch (MException const& e) {
+    EXPECT_EQ(Text(e.message), "Index out of range.");
+    EXPECT_EQ(e.code, 0);
+    EXPECT_TRUE(e.context.IsEmpty());
+  }
+}
+
+std::vector<std::u16string> Contents(MList<MString, 1> const& list) {
+  std::vector<std::u16string> out;
+  for (int i = 0; i < list.GetCount(); ++i) out.push_back(U16(list[i]));
+  return out;
+}
+
+int CompareInts(int const& a, int const& b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+}  // namespace
+
+TEST(MListTest, CapacityGrowsByPowersOfTwoAndShrinksOnlyOnRequest) {
+  MList<int, 0> list;
+  EXPECT_EQ(list.GetCapacity(), 0);
+  EXPECT_EQ(list.GetItems(), nullptr);
+  int expected[] = {1, 2, 4, 4, 8, 8, 8, 8, 16};
+  for (int i = 0; i < 9; ++i) {
+    list.Add(i);
+    EXPECT_EQ(list.GetCapacity(), expected[i]) << "after " << i + 1 << " adds";
+  }
+  list.Delete(0);
+  EXPECT_EQ(list.GetCapacity(), 16);  // no shrink without the flag
+  while (list.GetCount() > 3) list.Delete(0, false, true);
+  EXPECT_EQ(list.GetCapacity(), 4);
+  EXPECT_EQ(list[0], 6);
+  while (list.GetCount() > 0) list.Delete(0, false, true);
+  EXPECT_EQ(list.GetCapacity(), 0);
+  EXPECT_EQ(list.GetItems(), nullptr);
+}
+
+TEST(MListTest, BadDeleteIndexesThrowAndChangeNothing) {
+  MList<MString, 1> list;
+  list.Add("a");
+  list.Add("b");
+  list.Add("c");
+  MString* items = list.GetItems();
+  for (int bad : {-1, 3, 100}) {
+    ExpectIndexOutOfRange([&] { list.Delete(bad); });
+    EXPECT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetCapacity(), 4);
+    EXPECT_EQ(list.GetItems(), items);
+    EXPECT_EQ(Contents(list), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  }
+  MList<Tracked, 2> empty;
+  ExpectIndexOutOfRange([&] { empty.Delete(0); });
+}
+
+TEST(MListTest, InsertClipsItsIndex) {
+  MList<MString, 1> list;
+  list.Add("a");
+  list.Add("b");
+  list.Add("c");
+  EXPECT_EQ(list.Insert(100, "z"), 3);
+  EXPECT_EQ(list.Insert(-5, "0"), 0);
+  EXPECT_EQ(list.Insert(2, "m"), 2);
+  EXPECT_EQ(Contents(list), (std::vector<std::u16string>{u"0", u"a", u"m", u"b", u"c", u"z"}));
+}
+
+TEST(MListTest, InPlaceStringsAreSharedAndReleased) {
+  MString s = Wide(u"shared");
+  {
+    MList<MString, 1> list;
+    list.Add(s);
+    list.Add(s);
+    list.Insert(1, s);
+    EXPECT_EQ(s.GetReferenceCount(), 4);
+    EXPECT_EQ(list[0].GetUnicodeText(), s.GetUnicodeText());
+    list.Delete(0);
+    EXPECT_EQ(s.GetReferenceCount(), 3);
+    MList<MString, 1> copy = list;
+    EXPECT_EQ(s.GetReferenceCount(), 5);
+    list.Clear();
+    EXPECT_EQ(s.GetReferenceCount(), 3);
+  }
+  EXPECT_EQ(s.GetReferenceCount(), 1);
+}
+
+TEST(MListTest, InsertSortedGoesBeforeEqualElements) {
+  MList<MString, 1> list;
+  list.Add("a");
+  list.Add("B");
+  list.Add("c");
+  EXPECT_EQ(list.InsertSorted("b", MStringOrderNoCS()), 1);
+  EXPECT_EQ(Contents(list), (std::vector<std::u16string>{u"a", u"b", u"B", u"c"}));
+  EXPECT_EQ(list.InsertSorted("d", MStringOrderNoCS()), 4);
+  EXPECT_EQ(list.InsertSorted("", MStringOrderNoCS()), 0);
+}
+
+TEST(MListTest, BinarySearchFindsOnlyExactKeys) {
+  MList<MString, 1> list;
+  auto compare = MStringOrderNoCS();
+  EXPECT_EQ(list.BinarySearch(MString("a"), compare), -1);
+  list.Add("b");
+  EXPECT_EQ(list.BinarySearch(MString("B"), compare), 0);
+  EXPECT_EQ(list.BinarySearch(MString("a"), compare), -1);
+  for (char const* s : {"d", "f", "h", "j", "l", "n"}) list.Add(s);
+  for (int i = 0; i < list.GetCount(); ++i) EXPECT_EQ(list.BinarySearch(list[i], compare), i);
+  for (char const* missing : {"a", "c", "i", "m", "z"}) EXPECT_EQ(list.BinarySearch(MString(missing), compare), -1);
+  int values[] = {1, 3, 5};
+  EXPECT_EQ(MAlgorithms::BinarySearch<1>(values, 1, 0, CompareInts, 3), -1);  // empty range
+  EXPECT_EQ(MAlgorithms::BinarySearch<1>(values, 1, 1, CompareInts, 3), 1);
+  EXPECT_EQ(MAlgorithms::BinarySearch<1>(values, 1, 1, CompareInts, 5), -1);
+}
+
+TEST(MListTest, SortMatchesAReferenceSortForManySizesAndDuplicates) {
+  std::mt19937 random(12345);
+  std::vector<int> sizes;
+  for (int n = 0; n <= 40; ++n) sizes.push_back(n);
+  for (int n : {1023, 1024, 1025, 1026, 4000}) sizes.push_back(n);
+  for (int n : sizes) {
+    for (int range : {2, 10, 1000000}) {
+      std::vector<int> reference;
+      MList<int, 0> list;
+      for (int i = 0; i < n; ++i) {
+        int v = static_cast<int>(random() % range);
+        reference.push_back(v);
+        list.Add(v);
+      }
+      list.Sort(CompareInts);
+      std::sort(reference.begin(), reference.end());
+      std::vector<int> sorted(list.GetItems(), list.GetItems() + list.GetCount());
+      ASSERT_EQ(sorted, reference) << "n=" << n << " range=" << range;
+    }
+  }
+}
+
+TEST(MListTest, SortHandlesPresortedAndEqualRuns) {
+  for (int kind = 0; kind < 3; ++kind) {
+    MList<int, 0> list;
+    for (int i = 0; i < 50000; ++i) list.Add(kind == 0 ? i : kind == 1 ? 50000 - i : 7);
+    list.Sort(CompareInts);
+    for (int i = 1; i < list.GetCount(); ++i) ASSERT_LE(list[i - 1], list[i]) << kind;
+  }
+}
+
+TEST(MListTest, SortsRandomStringsInTheCaseInsensitiveOrder) {
+  std::mt19937 random(7);
+  char const alphabet[] = "aAbBcC_\xE9";
+  MList<MString, 1> list;
+  std::vector<std::u16string> before;
+  for (int i = 0; i < 3000; ++i) {
+    MString s;
+    int length = static_cast<int>(random() % 6);
+    for (int k = 0; k < length; ++k) {
+      char c = alphabet[random() % 8];
+      s.AddCharacters(c == '\xE9' ? MChar(0x00E9) : MChar(c), 1);
+    }
+    list.Add(s);
+    before.push_back(U16(s));
+  }
+  list.Sort(MStringOrderNoCS());
+  for (int i = 1; i < list.GetCount(); ++i)
+    ASSERT_LE(MLocale::CompareStringsNoCS(list[i - 1], list[i]), 0) << i;
+  std::vector<std::u16string> after = Contents(list);
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+
+  MList<MString, 1> equal;
+  for (int i = 0; i < 8; ++i) equal.Add("same");
+  equal.Sort(MStringOrderNoCS());
+  EXPECT_EQ(Contents(equal), std::vector<std::u16string>(8, u"same"));
+}
+
+TEST(MListTest, OwnedPointersAreDeletedUnlessKept) {
+  Tracked::alive = 0;
+  {
+    MList<Tracked, 2> list;
+    for (int i = 0; i < 4; ++i) list.Add(new Tracked(i));
+    Tracked* kept = list[1];
+    list.Delete(1, true);
+    EXPECT_EQ(Tracked::alive, 4);
+    delete kept;
+    list.Delete(0);
+    EXPECT_EQ(Tracked::alive, 2);
+    Tracked* survivors[] = {list[0], list[1]};
+    list.Clear(true, false);
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(Tracked::alive, 2);  // the caller took them over
+    delete survivors[0];
+    delete survivors[1];
+    Tracked* a = new Tracked(10);
+    Tracked* b = new Tracked(11);
+    list.Add(a);
+    list.Add(b);
+    MList<Tracked, 2> copy(list);
+    EXPECT_EQ(Tracked::alive, 4);
+    EXPECT_NE(copy[0], a);
+    EXPECT_EQ(copy[1]->value, 11);
+    list.Clear(false, true);
+    EXPECT_EQ(Tracked::alive, 2);
+    EXPECT_EQ(list.GetItems(), nullptr);
+  }
+  EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST(MListTest, BorrowedPointersAreNeverDeleted) {
+  Tracked::alive = 0;
+  Tracked a(1), b(2);
+  {
+    MList<Tracked, 3> list;
+    list.Add(&a);
+    list.Add(&b);
+    list.Delete(0);
+  }
+  EXPECT_EQ(Tracked::alive, 2);
+}
+
+TEST(MListTest, MoveToList) {
+  MList<MString, 1> source, empty;
+  source.Add("a");
+  source.Add("b");
+  MString* array = source.GetItems();
+  source.MoveToList(empty);
+  EXPECT_EQ(empty.GetItems(), array);
+  EXPECT_EQ(source.GetItems(), nullptr);
+  EXPECT_EQ(source.GetCount(), 0);
+
+  MList<MString, 1> more;
+  more.Add("c");
+  more.Add("d");
+  more.Add("e");
+  more.MoveToList(empty);
+  EXPECT_EQ(Contents(empty), (std::vector<std::u16string>{u"a", u"b", u"c", u"d", u"e"}));
+  EXPECT_EQ(more.GetItems(), nullptr);
+  EXPECT_EQ(more.GetCapacity(), 0);
+}
