@@ -64,7 +64,14 @@ public:
   using Item = std::conditional_t<(Kind >= MItemType::OwnedPointer), T*, T>;
 
   MList() = default;
-  MList(MList const& other) { CopyFrom(other); }
+  MList(MList const& other) {
+    try {
+      CopyFrom(other);
+    } catch (...) {
+      Clear(false, true);  // the destructor does not run for a half-built copy
+      throw;
+    }
+  }
   MList& operator=(MList const& other) {
     if (this != &other) {
       Clear(false, true);

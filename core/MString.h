@@ -233,9 +233,9 @@ private:
   void AppendUnits(MChar const* units, int count);
   void AppendBytes(char const* bytes, int count);
 
-  void* data_;
-  int length_;
-  unsigned char flags_;  // bit 0: literal; other bits are left alone
+  void* data_ = nullptr;
+  int length_ = 0;
+  unsigned char flags_ = 0;  // bit 0: literal; other bits are left alone
 };
 
 // List of strings held by value (in place).

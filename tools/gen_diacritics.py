@@ -7,6 +7,7 @@ canonical decomposition. The data is Unicode 3.2 (before the 5.0 additions), whi
 unicodedata.ucd_3_2_0.
 
 Usage: tools/gen_diacritics.py [output path]
+       tools/gen_diacritics.py --check   (exit 1 when the committed table differs)
 """
 import os
 import sys
@@ -60,7 +61,8 @@ def check(table):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "core", "MCharTables.cpp")
+    args = [a for a in sys.argv[1:] if a != "--check"]
+    path = args[0] if args else os.path.join(root, "core", "MCharTables.cpp")
     table = rows()
     check(table)
     lines = [
@@ -73,8 +75,14 @@ def main():
         chunk = table[i:i + 6]
         lines.append("    " + " ".join("{0x%04X, 0x%04X}," % r for r in chunk))
     lines.append("};")
+    text = "\n".join(lines) + "\n"
+    if "--check" in sys.argv:
+        with open(path) as f:
+            if f.read() != text:
+                sys.exit("%s is out of date; run tools/gen_diacritics.py" % path)
+        return
     with open(path, "w") as f:
-        f.write("\n".join(lines) + "\n")
+        f.write(text)
 
 
 if __name__ == "__main__":
