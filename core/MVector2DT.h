@@ -1,0 +1,23 @@
+#pragma once
+
+class MString;
+
+// Two-component vector: MVector2DT<int> for positions and sizes, MVector2DT<double> for real
+// points. A plain value.
+template <class T>
+struct MVector2DT {
+  T x{};
+  T y{};
+
+  constexpr MVector2DT() = default;
+  constexpr MVector2DT(T x_, T y_) : x(x_), y(y_) {}
+
+  constexpr bool operator==(MVector2DT const&) const = default;
+
+  // Reads "x,y" or, failing that, "x;y"; components the text does not give stay 0. Defined for
+  // MVector2DT<double> only.
+  static MVector2DT ParseString(MString const& text);
+};
+
+template <>
+MVector2DT<double> MVector2DT<double>::ParseString(MString const& text);
