@@ -14,6 +14,12 @@
 
 #include "core/MString.h"
 
+inline MString Utf8(std::string const& text) {
+  MString s;
+  s.SetUTF8(text.c_str());
+  return s;
+}
+
 // A fresh folder under $TMPDIR (or /tmp) for one test, removed with everything in it afterwards.
 // Paths are handed out both as std::string (for checking with the standard library) and MString.
 class TempFolderTest : public ::testing::Test {
@@ -32,11 +38,7 @@ protected:
   // The absolute path of a relative name below the folder.
   std::string At(std::string const& relative) const { return relative.empty() ? root_ : root_ + "/" + relative; }
   MString M(std::string const& relative) const { return MUtf8(At(relative)); }
-  static MString MUtf8(std::string const& text) {
-    MString s;
-    s.SetUTF8(text.c_str());
-    return s;
-  }
+  static MString MUtf8(std::string const& text) { return Utf8(text); }
 
   void WriteFile(std::string const& relative, std::string const& content) const {
     std::filesystem::create_directories(std::filesystem::path(At(relative)).parent_path());
