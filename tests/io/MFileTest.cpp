@@ -318,12 +318,15 @@ TEST_F(MFileListTest, LinksAreEntriesNeverFolders) {
   std::filesystem::create_directory_symlink(At("outside"), At("top/link"));
   // A name with '\' would be read back as two path steps, so no path can name it.
   WriteFile("top/odd\\name", "o");
+  // Bytes that are no UTF-8 would come back as other bytes, naming another file.
+  WriteFile("top/broken\xFFname", "b");
   MStringList list;
   MFile::GetFileList(1, 1, M("top"), M("top"), 1, list);
   std::vector<std::string> got = Texts(list);
   EXPECT_NE(std::find(got.begin(), got.end(), "link"), got.end());
   EXPECT_EQ(std::find(got.begin(), got.end(), "link/secret"), got.end());
   EXPECT_EQ(std::find(got.begin(), got.end(), "odd\\name"), got.end());
+  EXPECT_EQ(got.size(), 8u);  // the seven entries of the fixture and the link
 
   MStringList folders;
   MFile::GetFileList(1, 0, M("top"), M("top"), 0, folders);

@@ -109,6 +109,9 @@ TEST_F(MFileTreeTest, MoveTreeEntryByEntry) {
 }
 
 TEST_F(MFileTreeTest, DeleteRemovesTheWholeTree) {
+  // Names no path text can express are removed as well.
+  WriteFile("src/sub/odd\\name", "o");
+  WriteFile("src/sub/broken\xFF", "b");
   MFile::Delete(M("src"));
   EXPECT_FALSE(Present("src"));
   WriteFile("single", "x");
