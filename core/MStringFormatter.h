@@ -1,5 +1,8 @@
 #pragma once
 
+#include <concepts>
+#include <type_traits>
+
 #include "core/MRefCountedObject.h"
 #include "core/MString.h"
 
@@ -52,6 +55,15 @@ public:
   // Integers: "+" with the plus option and a positive value, base 16 with "x", width and fill.
   MStringFormatter& arg(long long value);
   MStringFormatter& arg(unsigned long long value);
+  // Narrower integers (int, unsigned, long, ...) go through the 64-bit forms of their signedness.
+  template <std::integral I>
+    requires(!std::same_as<I, bool> && !std::same_as<I, long long> && !std::same_as<I, unsigned long long>)
+  MStringFormatter& arg(I value) {
+    if constexpr (std::is_signed_v<I>)
+      return arg(static_cast<long long>(value));
+    else
+      return arg(static_cast<unsigned long long>(value));
+  }
   // Reals: "+" with the plus option above 1e-20, then FloatToString with the place's precision.
   MStringFormatter& arg(double value);
 

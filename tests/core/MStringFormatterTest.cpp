@@ -113,3 +113,13 @@ TEST(MStringFormatterTest, PatternPassesTheInstalledTranslatorBeforeFormatting) 
   }
   MTranslator::Translator = nullptr;
 }
+
+TEST(MStringFormatterTest, NarrowIntegersAndFloats) {
+  int i = -3;
+  unsigned u = 4000000000u;
+  short s = 7;
+  long l = 1234567890123L;
+  float f = 0.5f;
+  EXPECT_EQ(Text(MString::Format("{0} {1} {2;03} {3} {4.1}").arg(i).arg(u).arg(s).arg(l).arg(f)),
+            "-3 4000000000 007 1234567890123 0.5");
+}
