@@ -240,6 +240,21 @@ TEST_F(MFileTreeLinkTest, CopyKeepsLinksAsLinks) {
   EXPECT_TRUE(IsLink("single"));
 }
 
+TEST_F(MFileTreeLinkTest, NeverWritesIntoALinkedFolderOfTheTarget) {
+  WriteFile("payload/sub/file", "new");
+  std::filesystem::create_directory(At("installed"));
+  std::filesystem::create_directory_symlink(At("outside"), At("installed/sub"));
+  std::string const expected = "Could not create path \"" + At("installed/sub") + "\".";
+  ExpectMException([&] { MFile::Copy(M("payload"), M("installed")); }, expected.c_str(), 0);
+  MStringList entries;
+  entries.Add("sub");
+  entries.Add("sub/file");
+  ExpectMException([&] { MFile::Copy(M("payload"), M("installed"), entries); }, expected.c_str(), 0);
+  ExpectMException([&] { MFile::Move(M("payload"), M("installed")); }, expected.c_str(), 0);
+  EXPECT_FALSE(Present("outside/file"));
+  EXPECT_EQ(ReadFile("payload/sub/file"), "new");
+}
+
 TEST_F(MFileTreeLinkTest, MoveCarriesLinks) {
   MFile::Move(M("tree"), M("moved"));
   EXPECT_FALSE(Present("tree"));
