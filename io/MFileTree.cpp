@@ -53,10 +53,16 @@ void CopyLink(MString const& source, MString const& target) {
     ThrowStreamText("File \"{0}\" could not be open. Make sure it exists.", correctedSource);
   }
   std::string t;
-  struct stat st;
-  if (ToSystemPath(MFile::GetCorrectPath(target), t)) {
-    if (lstat(t.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(t.c_str());
-    if (symlink(text.c_str(), t.c_str()) == 0) return;
+  struct stat from;
+  struct stat to;
+  if (ToSystemPath(MFile::GetCorrectPath(target), t) && lstat(s.c_str(), &from) == 0) {
+    bool const exists = lstat(t.c_str(), &to) == 0;
+    // Replacing the link by itself would leave a moving caller to delete the only copy.
+    bool const same = exists && from.st_dev == to.st_dev && from.st_ino == to.st_ino;
+    if (!same) {
+      if (exists && !S_ISDIR(to.st_mode)) unlink(t.c_str());
+      if (symlink(text.c_str(), t.c_str()) == 0) return;
+    }
   }
   MFileSystem::Throw("Could not create file link at \"{0}\" to \"{1}\".", target,
                      MFileSystem::FromSystemPath(text.c_str()));

@@ -57,6 +57,25 @@ TEST_F(MFileTest, GetCorrectPathWithoutHome) {
   EXPECT_EQ(Text(MFile::GetCorrectPath("~")), "/");
 }
 
+TEST_F(MFileTest, RootFolderRecognisedWhateverTheSpelling) {
+  std::filesystem::create_directory_symlink("/", At("rootLink"));
+  std::filesystem::create_directory(At("folder"));
+  struct Case {
+    std::string path;
+    bool root;
+  };
+  Case const cases[] = {
+      {"", true},           {"/", true},           {"//", true},
+      {"/.", true},         {"/..", true},         {"/a/..", true},
+      {"/a/b/../..", true}, {"/a/../../..", true}, {At("rootLink") + "/.", true},
+      {At("rootLink") + "/", true},
+      {"/a", false},        {"/a/b/..", false},    {"/../a", false},
+      {At("rootLink"), false},  // the link itself is no folder
+      {At("folder") + "/.", false},
+  };
+  for (auto const& c : cases) EXPECT_EQ(MFileSystem::IsRootFolder(MUtf8(c.path)), c.root) << c.path;
+}
+
 TEST_F(MFileTest, KindTests) {
   WriteFile("file", "x");
   std::filesystem::create_directory(At("folder"));

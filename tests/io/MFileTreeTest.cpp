@@ -238,6 +238,10 @@ TEST_F(MFileTreeLinkTest, CopyKeepsLinksAsLinks) {
   // A link to a folder given as the source is copied as that link.
   MFile::Copy(M("tree/folderLink"), M("single"));
   EXPECT_TRUE(IsLink("single"));
+
+  // Moving a link onto itself keeps it.
+  EXPECT_THROW(MFile::Move(M("single"), M("tree/../single")), MException);
+  EXPECT_TRUE(IsLink("single"));
 }
 
 TEST_F(MFileTreeLinkTest, NeverWritesIntoALinkedFolderOfTheTarget) {
