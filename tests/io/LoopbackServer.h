@@ -29,13 +29,13 @@ class LoopbackServer {
 public:
   struct Step {
     enum class Read { HttpRequest, Bytes, Nothing };
-    enum class End { Close, Hold, Reset };
+    enum class End { Close, Hold, Reset };  // Hold: close after holdMilliseconds
 
     std::string reply;
     Read read = Read::HttpRequest;
     int readBytes = 0;         // with Read::Bytes: read at least this many bytes first
     End end = End::Close;
-    int holdMilliseconds = 0;  // with End::Hold: keep the connection open this long, then close
+    int holdMilliseconds = 0;  // keep the connection open this long after the reply, then end it
   };
 
   // Time a blocking call of the server waits at most.
@@ -162,12 +162,11 @@ private:
       if (n <= 0) break;
       sent += static_cast<std::size_t>(n);
     }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.holdMilliseconds);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (step.end == Step::End::Reset) {
       linger hard{1, 0};
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    } else if (step.end == Step::End::Hold) {
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.holdMilliseconds);
-      while (!stop_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::close(fd);
   }
