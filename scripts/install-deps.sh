@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   fonts-liberation2 fonts-dejavu-core
+  netbase libcurl4-openssl-dev
 )
 
 missing=()
