@@ -4,6 +4,7 @@
 
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
+#include "io/MPathFormat.h"
 #include "io/MStreamError.h"
 #include "io/MUTF8Forms.h"
 
@@ -41,35 +42,6 @@ MString PercentEncode(MString const& text, Keep keep) {
     MUTF8Forms::EncodeCodePoint(cp, [&](unsigned char b) { AppendPercent(out, b); });
   });
   return out;
-}
-
-// The last component of path replaced by name; a name that begins with '/' is still joined under
-// the path's folder, and leading "../" steps climb out of it.
-MString ChangeFileName(MString const& path, MString const& name) {
-  // The folder: text before the last '\' (or '/'); "/" when there is none or it comes first.
-  int cut = path.SearchFromEnd(MChar('\\'), path.GetLength());
-  if (cut < 0) cut = path.SearchFromEnd(MChar('/'), path.GetLength());
-  MString base = cut <= 0 ? MString("/") : path.GetSubString(0, cut);
-  MString relative = name;
-  if (relative.IsEmpty()) return base;
-  if (base[base.GetLength() - 1].code != '/') base << "/";
-  if (relative[0].code == '/') relative.Delete(0, 1);
-  auto climbs = [](MString const& r) {
-    return (r.GetLength() >= 3 && r[0].code == '.' && r[1].code == '.' && r[2].code == '/') ||
-           (r.GetLength() == 2 && r[0].code == '.' && r[1].code == '.');
-  };
-  while (base.GetLength() >= 2 && climbs(relative)) {
-    int n = base.GetLength();
-    // A base that already climbs above its start ("../" at its front or after a '/') stays.
-    if (n >= 3 && base[n - 1].code == '/' && base[n - 2].code == '.' && base[n - 3].code == '.' &&
-        (n == 3 || base[n - 4].code == '/'))
-      break;
-    relative.Delete(0, relative.GetLength() == 2 ? 2 : 3);
-    int slash = base.SearchFromEnd(MChar('/'), n - 2);
-    base = slash < 0 ? MString() : base.GetSubString(0, slash + 1);
-  }
-  base << relative;
-  return base;
 }
 
 }  // namespace
@@ -243,7 +215,7 @@ bool MHTTPStream::Process(int depth) {
     if (target.Search(MString("://"), 0) >= 0)
       ParseURL(target, host_, path_, port_);
     else
-      path_ = ChangeFileName(path_, target);
+      path_ = MPathFormat<0>::ChangeFileName(path_, target);
     query_.Clear();
     OpenConnection(host_, port_);
     --depth;
