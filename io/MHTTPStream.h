@@ -82,7 +82,7 @@ public:
   FieldList const& GetReplyHeaders() const { return replyHeaders_; }
 
 private:
-  // A new socket connected to host_ / port, reads and writes blocking.
+  // A new socket connected to the host and port, reads and writes blocking.
   void OpenConnection(MString const& host, MPORT port);
   void SendRequest();
   void ReadReplyHead();

@@ -7,7 +7,8 @@
 // more data; a short or empty read means the peer closed, the time-out passed or the connection
 // broke, and GetLastReadEnd says which. Sends never raise SIGPIPE: a send to a closed peer fails
 // with an MException (code 512) instead. The MNetEntity part describes the local host after
-// InitTCP. The stream owns its socket. One thread at a time.
+// InitTCP when the local name resolves (it is not needed to connect). The stream owns its socket.
+// One thread at a time.
 class MSocketStream : public MStream, public MNetEntity {
 public:
   // How the most recent Read ended.
