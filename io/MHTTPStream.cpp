@@ -1,0 +1,259 @@
+#include "io/MHTTPStream.h"
+
+#include <fcntl.h>
+
+#include "core/MLocale.h"
+#include "core/MStringFormatter.h"
+#include "io/MPathFormat.h"
+#include "io/MStreamError.h"
+#include "io/MUTF8Forms.h"
+
+namespace {
+
+constexpr int kHTTPErrorCode = 513;
+
+[[noreturn]] void ThrowHTTPError(char const* pattern) { MThrowTranslatedStreamError(pattern, kHTTPErrorCode); }
+
+bool IsAsciiLetterOrDigit(unsigned short c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void AppendPercent(MString& out, unsigned char byte) {
+  static char const digits[] = "0123456789ABCDEF";
+  char triple[3] = {'%', digits[byte >> 4], digits[byte & 15]};
+  out.AddCharacterBuffer(triple, 3);
+}
+
+// Appends the code points of text (a surrogate pair is one) through the two encoders: keep(c)
+// decides whether a unit up to U+00FF stays as it is; other units up to U+00FF become one %XX.
+// Characters above U+00FF become the %XX of their UTF-8 bytes, so the server sees the same bytes
+// the text would have in a UTF-8 page.
+template <class Keep>
+MString PercentEncode(MString const& text, Keep keep) {
+  MString out;
+  MUTF8Forms::ForEachCodePoint(text, [&](long cp) {
+    if (cp <= 0xFF) {
+      if (keep(static_cast<unsigned short>(cp)))
+        out.AddCharacters(MChar(static_cast<unsigned short>(cp)), 1);
+      else
+        AppendPercent(out, static_cast<unsigned char>(cp));
+      return;
+    }
+    MUTF8Forms::EncodeCodePoint(cp, [&](unsigned char b) { AppendPercent(out, b); });
+  });
+  return out;
+}
+
+}  // namespace
+
+MHTTPStream::~MHTTPStream() {
+  reader_.Close();
+  writer_.GetWriter().length = 0;
+  writer_.Close();
+}
+
+void MHTTPStream::ParseURL(MString address, MString& host, MString& path, MPORT& port) {
+  int scheme = address.Search(MString("://"), 0);
+  if (scheme >= 0) address = address.GetSubString(scheme + 3, address.GetLength());
+  int slash = address.Search(MChar('/'), 0);
+  if (slash >= 0) {
+    host = address.GetSubString(0, slash);
+    path = address.GetSubString(slash, address.GetLength());
+  } else {
+    host = address;
+    path = MString("/");
+  }
+  port = 0;
+  int colon = host.Search(MChar(':'), 0);
+  if (colon >= 0) {
+    port = static_cast<MPORT>(MLocale::StringToInteger(host.GetSubString(colon + 1, host.GetLength()), 10));
+    host = host.GetSubString(0, colon);
+  }
+  if (port == 0) port = 80;
+}
+
+void MHTTPStream::OpenConnection(MString const& host, MPORT port) {
+  InitTCP();
+  server.Resolve(host);
+  Connect(port);
+  int flags = fcntl(socket_, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(socket_, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+void MHTTPStream::InitGET(MString const& host, MString const& path, FieldList const* fields, MPORT port) {
+  status_ = -1;
+  method_ = GET;
+  OpenConnection(host, port);
+  body_.Clear();
+  host_ = host;
+  path_ = path;
+  port_ = port;
+  query_.Clear();
+  if (fields) {
+    for (int i = 0; i < fields->GetCount(); ++i) {
+      MAttribute const* field = (*fields)[i];
+      if (i > 0) query_ << "&";
+      query_ << field->name << "=" << GetHTTPString(field->value);
+    }
+  }
+}
+
+void MHTTPStream::InitGET(MString const& address) {
+  ParseURL(address, host_, path_, port_);
+  status_ = -1;
+  method_ = GET;
+  OpenConnection(host_, port_);
+  body_.Clear();
+  int question = path_.Search(MChar('?'), 0);
+  if (question >= 0) {
+    query_ = path_.GetSubString(question + 1, path_.GetLength());
+    path_ = path_.GetSubString(0, question);
+  } else {
+    query_.Clear();
+  }
+}
+
+void MHTTPStream::InitPOST(MString const& host, MString const& path, FieldList const* fields, MPORT port) {
+  status_ = -1;
+  method_ = POST;
+  OpenConnection(host, port);
+  host_ = host;
+  path_ = path;
+  port_ = port;
+  query_.Clear();
+  body_.Clear();
+  if (fields && fields->GetCount() > 0) {
+    // The body is declared application/x-www-form-urlencoded, so '&', '=' and the rest must be
+    // escaped there as in a query, or a value could split into further fields.
+    MString form;
+    for (int i = 0; i < fields->GetCount(); ++i) {
+      MAttribute const* field = (*fields)[i];
+      if (i > 0) form << "&";
+      form << GetHTTPString(field->name) << "=" << GetHTTPString(field->value);
+    }
+    MStreamTextWriter bodyWriter(body_, MString("utf-8"));
+    bodyWriter.WriteString(form);
+    bodyWriter.Close();
+  }
+}
+
+void MHTTPStream::SendRequest() {
+  MString head;
+  if (method_ == POST) {
+    head << MString::Format("POST {0} HTTP/1.0\n").arg(GetHTTPAddressString(path_)).GetString();
+    head << "Content-Type: application/x-www-form-urlencoded\n";
+    head << MString::Format("Content-Length: {0}\n").arg(body_.GetSize()).GetString();
+  } else {
+    MString target = GetHTTPAddressString(path_);
+    if (!query_.IsEmpty()) target << "?" << query_;
+    head << MString::Format("GET {0} HTTP/1.0\n").arg(target).GetString();
+  }
+  head << MString::Format("Host: {0}:{1}\n").arg(host_).arg(static_cast<int>(port_)).GetString();
+  head << "Connection: Close\n";
+  for (int i = 0; i < requestHeaders_.GetCount(); ++i)
+    head << MString::Format("{0}: {1}\n").arg(requestHeaders_[i]->name).arg(requestHeaders_[i]->value).GetString();
+  head << "\n";
+
+  writer_.Open(*this, MString("utf-8"));
+  try {
+    writer_.WriteString(head);
+    writer_.Close();
+  } catch (MException const&) {
+    // The socket failed; drop what is waiting rather than send it again at destruction.
+    writer_.GetWriter().length = 0;
+    writer_.Close();
+    throw;
+  }
+  if (body_.GetSize() > 0) {
+    body_.Seek(0, MStream::Begin);
+    body_.CopyTo(*this);
+  }
+}
+
+void MHTTPStream::ReadReplyHead() {
+  reader_.Open(*this, MString("utf-8"), 1);
+  // One byte per receive: whatever follows the head must stay in the socket for the caller.
+  reader_.GetReader().buffer.Allocate(1);
+
+  MString line;
+  if (!reader_.ReadLine(line)) ThrowHTTPError("Invalid HTTP reply header.");
+  int space = line.Search(MChar(' '), 0);
+  if (line.IsEmpty() || space < 0) ThrowHTTPError("Invalid HTTP reply header line.");
+  status_ = static_cast<int>(MLocale::StringToInteger(line.GetSubString(space + 1, 3), 10));
+  reason_ = line.GetSubString(space + 4, line.GetLength());
+  reason_.CutOff();
+  contentLength_ = 0;
+  // Only this reply's headers count: a "Location" of an earlier reply must not be found again.
+  replyHeaders_.Clear();
+
+  for (;;) {
+    if (!reader_.ReadLine(line)) ThrowHTTPError("MHTTPStream reading HTTP reply header.");
+    if (line.IsEmpty()) break;
+    int colon = line.Search(MChar(':'), 0);
+    if (colon < 0) ThrowHTTPError("MHTTPStream invalid HTTP reply header line.");
+    MString name = line.GetSubString(0, colon);
+    MString value = line.GetSubString(colon + 1, line.GetLength());
+    name.CutOff();
+    value.CutOff();
+    ProcessHeaderRecord(name, value);
+    if (MLocale::CompareStringsNoCS(name, MString("Content-length")) == 0)
+      contentLength_ = MLocale::StringToInteger(value, 10);
+  }
+  replyHeaders_.Sort([](MAttribute const* a, MAttribute const* b) { return MLocale::CompareStringsNoCS(a->name, b->name); });
+  bodyStart_ = GetReceivedCount();
+  reader_.Close();
+}
+
+bool MHTTPStream::Process(int depth) {
+  if (method_ != GET && method_ != POST) return false;
+  for (;;) {
+    SendRequest();
+    ReadReplyHead();
+    if (depth < 1 || status_ < 300 || status_ > 399) return status_ >= 200 && status_ <= 299;
+
+    MString target = GetHeader(MString("Location"));
+    if (target.Search(MString("://"), 0) >= 0)
+      ParseURL(target, host_, path_, port_);
+    else
+      path_ = MPathFormat<0>::ChangeFileName(path_, target);
+    query_.Clear();
+    OpenConnection(host_, port_);
+    --depth;
+  }
+}
+
+MString MHTTPStream::GetHeader(MString const& name) const {
+  int index = replyHeaders_.BinarySearch(
+      name, [](MAttribute const* a, MString const& key) { return MLocale::CompareStringsNoCS(a->name, key); });
+  if (index < 0) ThrowHTTPError("Requested HTTP header not found.");
+  return replyHeaders_[index]->value;
+}
+
+void MHTTPStream::ProcessHeaderRecord(MString const& name, MString const& value) {
+  replyHeaders_.Add(new MAttribute(name, value));
+}
+
+MString MHTTPStream::GetHTTPString(MString text) {
+  return PercentEncode(text, [](unsigned short c) { return IsAsciiLetterOrDigit(c); });
+}
+
+MString MHTTPStream::GetHTTPAddressString(MString text) {
+  return PercentEncode(text, [](unsigned short c) { return static_cast<signed char>(c & 0xFF) > 32; });
+}
+
+MHTTPStream::BodyEnd MHTTPStream::GetBodyEnd() const {
+  if (status_ < 0) return BodyEnd::Reading;
+  long long bodyRead = GetReceivedCount() - bodyStart_;
+  if (contentLength_ > 0 && bodyRead >= contentLength_) return BodyEnd::Complete;
+  switch (GetLastReadEnd()) {
+    case ReadEnd::Closed:
+      // Without "Content-length" an orderly close is how an HTTP/1.0 body ends.
+      return contentLength_ > 0 ? BodyEnd::ClosedEarly : BodyEnd::Complete;
+    case ReadEnd::TimedOut:
+      return BodyEnd::TimedOut;
+    case ReadEnd::Failed:
+      return BodyEnd::ReceiveError;
+    default:
+      return BodyEnd::Reading;
+  }
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/MList.h"
+#include "core/MString.h"
+#include "io/MXmlItem.h"
+#include "io/MMemoryStream.h"
+#include "io/MSocketStream.h"
+#include "io/MStreamTextReader.h"
+
+// The framework's HTTP client: one object makes one plain HTTP/1.0 request (a GET with a query or
+// a form POST) over a new connection, follows redirects up to the depth the caller allows, reads
+// the reply's status line and headers, and is then read like any stream for the reply body.
+// No TLS, no proxy, no chunked transfer, no keep-alive. The reply head is read one byte per
+// receive so that the whole body stays in the socket for the caller's reads.
+//
+// Failures of the reply head are MExceptions with code 513; connecting, resolving and writing
+// fail with the socket stream's errors (code 512). A status outside 200-299 is no exception.
+// One thread at a time.
+class MHTTPStream : public MTCPClient {
+public:
+  using FieldList = MList<MAttribute, MItemType::OwnedPointer>;
+
+  enum Method : int { GET = 0, POST = 1 };
+
+  // How the reply body has ended so far, judged from the most recent read.
+  enum class BodyEnd {
+    Reading,       // no read has come short yet (or no reply has been read)
+    Complete,      // the peer closed after the body, or all "Content-length" bytes arrived
+    TimedOut,      // no data for the receive time-out before the body was complete
+    ReceiveError,  // the connection broke
+    ClosedEarly,   // the peer closed before "Content-length" bytes arrived
+  };
+
+  MHTTPStream() = default;
+  ~MHTTPStream() override;
+
+  // Splits an address: any scheme before "://" is dropped; the host runs up to the first '/'
+  // (the path, from that '/' on, keeps any query; "/" without one); a ":port" after the host
+  // gives the port, 80 when there is none or it reads as 0.
+  static void ParseURL(MString address, MString& host, MString& path, MPORT& port);
+
+  // Connects and prepares a GET of path with the fields as query (names as they are, values
+  // percent-encoded).
+  void InitGET(MString const& host, MString const& path, FieldList const* fields, MPORT port);
+  // Connects and prepares a GET of a full address; a query in it is sent unchanged.
+  void InitGET(MString const& address);
+  // Connects and prepares a form POST; names and values are percent-encoded into the body.
+  void InitPOST(MString const& host, MString const& path, FieldList const* fields, MPORT port);
+
+  // Sends the request and reads the reply head, following up to depth redirects through
+  // "Location" over new connections (a POST is sent again as a POST). True when the final status
+  // is 200-299.
+  bool Process(int depth);
+
+  // The value of a header of the last reply, any letter case. Throws "Requested HTTP header not
+  // found." (513).
+  MString GetHeader(MString const& name) const;
+  // The last reply's "Content-length"; 0 when it had none.
+  long long GetSize() const override { return contentLength_; }
+  // Called for every header line of a reply; this class appends the pair to the reply headers.
+  virtual void ProcessHeaderRecord(MString const& name, MString const& value);
+
+  // Percent-encoding of a query or form value: ASCII letters and digits stay; characters up to
+  // U+00FF become one %XX; others become the %XX of each byte of their UTF-8 form.
+  static MString GetHTTPString(MString text);
+  // Percent-encoding of a request path: controls, the space and U+0080-U+00FF become one %XX,
+  // characters above U+00FF the %XX of their UTF-8 bytes; everything else stays ('/', '?', '%').
+  static MString GetHTTPAddressString(MString text);
+
+  BodyEnd GetBodyEnd() const;
+
+  int GetStatus() const { return status_; }
+  MString const& GetReason() const { return reason_; }
+  int GetMethod() const { return method_; }
+  MString const& GetHost() const { return host_; }
+  MString const& GetPath() const { return path_; }
+  MString const& GetQuery() const { return query_; }
+  MPORT GetPort() const { return port_; }
+  // Extra request header lines, sent in list order after "Connection: Close".
+  FieldList& GetRequestHeaders() { return requestHeaders_; }
+  // The header lines of the last reply, sorted by name ignoring case.
+  FieldList const& GetReplyHeaders() const { return replyHeaders_; }
+
+private:
+  // A new socket connected to the host and port, reads and writes blocking.
+  void OpenConnection(MString const& host, MPORT port);
+  void SendRequest();
+  void ReadReplyHead();
+
+  MStreamTextWriter writer_;
+  MStreamTextReader reader_;
+  FieldList requestHeaders_;
+  FieldList replyHeaders_;
+  MString host_;
+  MString path_;
+  MString query_;
+  MPORT port_ = 0;
+  MMemoryStream body_;
+  long long contentLength_ = 0;
+  int status_ = -1;
+  MString reason_;
+  int method_ = GET;
+  // Socket bytes received when the reply head ended; what follows is body.
+  long long bodyStart_ = 0;
+};

@@ -1,0 +1,153 @@
+#include "io/MSocketStream.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "io/MStreamError.h"
+
+namespace {
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+sockaddr_in SocketAddress(MIPADDRESS address, MPORT port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = address.address;
+  return a;
+}
+
+}  // namespace
+
+MSocketStream::~MSocketStream() { Close(); }
+
+void MSocketStream::InitTCP() {
+  protoent entry{};
+  protoent* found = nullptr;
+  char scratch[1024];
+  if (getprotobyname_r("tcp", &entry, scratch, sizeof scratch, &found) != 0 || found == nullptr)
+    MThrowTranslatedStreamError("Could not retrieve TCP protocol info.", 512);
+  protocol_ = found->p_proto;
+
+  Close();
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, protocol_);
+  if (socket_ < 0) {
+    socket_ = -1;
+    MThrowTranslatedStreamError("Could not create TCP socket.", 512);
+  }
+  timeval timeout{};
+  timeout.tv_sec = receiveTimeoutMilliseconds_ / 1000;
+  timeout.tv_usec = (receiveTimeoutMilliseconds_ % 1000) * 1000;
+  setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  disconnected_ = 1;
+  lastReadEnd_ = ReadEnd::None;
+  received_ = 0;
+
+  // The local name only describes this end; it is never used to connect, so a host whose own
+  // name does not resolve can still reach servers.
+  try {
+    ResolveHost();
+  } catch (MException const&) {
+  }
+  datagram_ = 0;
+}
+
+void MSocketStream::Close() {
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+}
+
+void MSocketStream::EnsureInitialized() const {
+  if (socket_ < 0) MThrowTranslatedStreamError("The network socket stream has not been initialized.", 512);
+}
+
+void MSocketStream::Write(void const* data, int size) {
+  if (datagram_) {
+    if (SendTo(data, size, peerAddress_, peerPort_, 0) < size)
+      MThrowTranslatedStreamError("Not all data have been sent.", 512);
+    return;
+  }
+  if (socket_ < 0) MThrowTranslatedStreamError("Could not write to socket stream.", 512);
+  if (size <= 0) return;
+
+  char const* bytes = static_cast<char const*>(data);
+  int sent = 0;
+  while (sent < size) {
+    ssize_t n = ::send(socket_, bytes + sent, static_cast<size_t>(size - sent), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<int>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || WouldBlock(errno)) break;
+    disconnected_ = 1;
+    if (sent == 0) MThrowTranslatedStreamError("All data were not sent before target disconnected.", 512);
+    break;
+  }
+  if (sent < size) MThrowTranslatedStreamError("Not all data have been sent.", 512);
+}
+
+int MSocketStream::SendTo(void const* data, int size, MIPADDRESS address, MPORT port, int flags) {
+  EnsureInitialized();
+  sockaddr_in target = SocketAddress(address, port);
+  for (;;) {
+    ssize_t n = ::sendto(socket_, data, size > 0 ? static_cast<size_t>(size) : 0, flags | MSG_NOSIGNAL,
+                         reinterpret_cast<sockaddr const*>(&target), sizeof target);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    return WouldBlock(errno) ? 0 : -1;
+  }
+}
+
+int MSocketStream::Read(void* data, int size) {
+  EnsureInitialized();
+  if (size <= 0) return 0;
+  char* bytes = static_cast<char*>(data);
+  int got = 0;
+  while (got < size) {
+    ssize_t n = ::recv(socket_, bytes + got, static_cast<size_t>(size - got), 0);
+    if (n > 0) {
+      got += static_cast<int>(n);
+      received_ += n;
+      continue;
+    }
+    if (n == 0) {
+      lastReadEnd_ = ReadEnd::Closed;
+      return got;
+    }
+    if (errno == EINTR) continue;
+    if (WouldBlock(errno)) {
+      lastReadEnd_ = ReadEnd::TimedOut;
+      return got;
+    }
+    disconnected_ = 1;
+    lastReadEnd_ = ReadEnd::Failed;
+    return got > 0 ? got : -1;
+  }
+  lastReadEnd_ = ReadEnd::Filled;
+  return got;
+}
+
+MTCPClient::~MTCPClient() = default;
+
+void MTCPClient::Connect(MPORT port) {
+  EnsureInitialized();
+  if (port != 0) server.port = port;
+  sockaddr_in target = SocketAddress(server.address, server.port);
+  int result = ::connect(socket_, reinterpret_cast<sockaddr const*>(&target), sizeof target);
+  if (result != 0) {
+    MString pattern = MTranslateMessage(MString("Could not connect to a TCP server (host {0}, port {1}, code {2})."));
+    MThrowStreamError(
+        MString::Format(pattern).arg(server.address.GetString()).arg(static_cast<int>(server.port)).arg(result).GetString(),
+        512);
+  }
+  disconnected_ = 0;
+}

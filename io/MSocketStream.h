@@ -1,0 +1,78 @@
+#pragma once
+
+#include "io/MSocketAddress.h"
+#include "io/MStream.h"
+
+// A blocking IPv4 TCP socket as a stream. Reads wait at most the receive time-out (5 seconds) for
+// more data; a short or empty read means the peer closed, the time-out passed or the connection
+// broke, and GetLastReadEnd says which. Sends never raise SIGPIPE: a send to a closed peer fails
+// with an MException (code 512) instead. The MNetEntity part describes the local host after
+// InitTCP when the local name resolves (it is not needed to connect). The stream owns its socket.
+// One thread at a time.
+class MSocketStream : public MStream, public MNetEntity {
+public:
+  // How the most recent Read ended.
+  enum class ReadEnd {
+    None,      // no read has ended yet on this socket
+    Filled,    // every byte asked for arrived
+    Closed,    // the peer closed the connection (orderly)
+    TimedOut,  // the receive time-out passed
+    Failed,    // a receive error (connection reset and the like); the stream is disconnected
+  };
+
+  MSocketStream() = default;
+  ~MSocketStream() override;
+
+  // A new TCP socket with the receive time-out, replacing (and closing) any previous one.
+  // Throws "Could not retrieve TCP protocol info." or "Could not create TCP socket." (512).
+  void InitTCP();
+  void Close();
+  // Throws "The network socket stream has not been initialized." (512) when there is no socket.
+  void EnsureInitialized() const;
+
+  // Sends every byte (blocking). Throws "Could not write to socket stream." without a socket,
+  // "All data were not sent before target disconnected." when the first send fails, and "Not all
+  // data have been sent." when the data went out only in part (all code 512).
+  void Write(void const* data, int size) override;
+  // One sendto to the address and port: bytes sent, 0 when it would block, -1 on failure.
+  int SendTo(void const* data, int size, MIPADDRESS address, MPORT port, int flags);
+  // Reads until size bytes arrived, the peer closed, the time-out passed or an error occurred;
+  // returns the bytes read, or -1 on an error before any byte arrived. Never throws for those.
+  int Read(void* data, int size) override;
+
+  int GetSocket() const { return socket_; }
+  bool IsDisconnected() const { return disconnected_ != 0; }
+  ReadEnd GetLastReadEnd() const { return lastReadEnd_; }
+  // Bytes received on the current socket since InitTCP.
+  long long GetReceivedCount() const { return received_; }
+
+protected:
+  int socket_ = -1;
+  int protocol_ = 0;
+  MIPADDRESS peerAddress_;
+  MPORT peerPort_ = 0;
+  // Non-zero sends every Write to the peer address and port through SendTo.
+  int datagram_ = 0;
+  int disconnected_ = 1;
+  // The receive time-out InitTCP sets on each new socket.
+  int receiveTimeoutMilliseconds_ = 5000;
+
+private:
+  ReadEnd lastReadEnd_ = ReadEnd::None;
+  long long received_ = 0;
+};
+
+// The client side of a TCP connection: InitTCP, server.Resolve(host text), Connect(port), then
+// Write and Read. One thread at a time.
+class MTCPClient : public MSocketStream {
+public:
+  MTCPClient() = default;
+  ~MTCPClient() override;
+
+  // Connects to the resolved server; a port other than 0 replaces the server's stored port. No
+  // time-out of its own: the system's connect time-out applies. Throws "Could not connect to a TCP
+  // server (host {0}, port {1}, code {2})." (512).
+  void Connect(MPORT port);
+
+  MNetEntity server;
+};

@@ -1,0 +1,195 @@
+#pragma once
+
+// A scripted TCP server on 127.0.0.1 for the socket and HTTP tests. It listens on a free port and
+// serves one connection per script step, in order, on its own thread: it reads the request (an HTTP
+// head and as many body bytes as its Content-Length says, or a fixed byte count, or nothing),
+// records the raw bytes, sends the step's reply and then closes, holds the connection open for a
+// while, or resets it. Every blocking call has a time-out, so a test that goes wrong fails instead
+// of hanging.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class LoopbackServer {
+public:
+  struct Step {
+    enum class Read { HttpRequest, Bytes, Nothing };
+    enum class End { Close, Hold, Reset };  // Hold: close after holdMilliseconds
+
+    std::string reply;
+    Read read = Read::HttpRequest;
+    int readBytes = 0;         // with Read::Bytes: read at least this many bytes first
+    End end = End::Close;
+    int holdMilliseconds = 0;  // keep the connection open this long after the reply, then end it
+  };
+
+  // Time a blocking call of the server waits at most.
+  static constexpr int kWaitMilliseconds = 5000;
+
+  explicit LoopbackServer(std::vector<Step> script) : script_(std::move(script)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0) {
+      ::close(listener_);
+      listener_ = -1;
+      return;
+    }
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  LoopbackServer(LoopbackServer const&) = delete;
+  LoopbackServer& operator=(LoopbackServer const&) = delete;
+
+  ~LoopbackServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+  }
+
+  unsigned short Port() const { return port_; }
+
+  // Waits until every step has been served (or the server gave up); false on time-out.
+  bool WaitDone(int milliseconds = kWaitMilliseconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return done_changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return done_; });
+  }
+
+  // The raw bytes received on each connection so far, in order of the connections.
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+
+  // A port on 127.0.0.1 where nothing listens (bound briefly, then released).
+  static unsigned short UnusedPort() {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+  }
+
+private:
+  // Waits for the descriptor to be readable in short slices so that a stop is noticed quickly.
+  bool WaitReadable(int fd, int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) return true;
+    }
+    return false;
+  }
+
+  // Receives what has arrived and appends it to the record of the connection; false when the
+  // peer closed, failed or went quiet.
+  bool ReceiveSome(int fd, std::size_t index) {
+    if (!WaitReadable(fd, kWaitMilliseconds)) return false;
+    char buffer[65536];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_[index].append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  std::string Snapshot(std::size_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_[index];
+  }
+
+  static std::size_t HeadEnd(std::string const& bytes) {
+    std::size_t lf = bytes.find("\n\n");
+    std::size_t crlf = bytes.find("\r\n\r\n");
+    if (lf == std::string::npos && crlf == std::string::npos) return std::string::npos;
+    if (crlf == std::string::npos || (lf != std::string::npos && lf < crlf)) return lf + 2;
+    return crlf + 4;
+  }
+
+  static std::size_t ContentLength(std::string const& head) {
+    std::string lower(head);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::size_t at = lower.find("\ncontent-length:");
+    if (at == std::string::npos) return 0;
+    return static_cast<std::size_t>(std::strtoull(lower.c_str() + at + 16, nullptr, 10));
+  }
+
+  bool RequestComplete(Step const& step, std::string const& bytes) {
+    if (step.read == Step::Read::Nothing) return true;
+    if (step.read == Step::Read::Bytes) return bytes.size() >= static_cast<std::size_t>(step.readBytes);
+    std::size_t end = HeadEnd(bytes);
+    return end != std::string::npos && bytes.size() >= end + ContentLength(bytes.substr(0, end));
+  }
+
+  void Serve(int fd, Step const& step, std::size_t index) {
+    timeval timeout{kWaitMilliseconds / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.emplace_back();
+    }
+    while (!RequestComplete(step, Snapshot(index)) && ReceiveSome(fd, index)) {
+    }
+    std::size_t sent = 0;
+    while (sent < step.reply.size()) {
+      ssize_t n = ::send(fd, step.reply.data() + sent, step.reply.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.holdMilliseconds);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (step.end == Step::End::Reset) {
+      linger hard{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    ::close(fd);
+  }
+
+  void Run() {
+    for (std::size_t i = 0; i < script_.size() && !stop_; ++i) {
+      if (!WaitReadable(listener_, kWaitMilliseconds)) break;
+      int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) break;
+      Serve(fd, script_[i], i);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_ = true;
+    done_changed_.notify_all();
+  }
+
+  std::vector<Step> script_;
+  int listener_ = -1;
+  unsigned short port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  std::vector<std::string> requests_;
+};
