@@ -107,7 +107,7 @@ void _sLg_Scalar(int i, const mk32f* src, mk32f* dst, int* status) {
     _ErrorCall<ErrorFn>(mkStsSingularity, i, src, src, dst, dst);
   } else if (mag > 0x7F800000u) {
     dst[i] = x;
-    volatile float sink = opaque(x) * 1.0f;  // a signalling NaN raises invalid here
+    volatile float sink = x * opaque(1.0f);  // a signalling NaN raises invalid here
     (void)sink;
   } else if (b == 0x7F800000u) {
     dst[i] = x;
