@@ -230,6 +230,21 @@ TEST(VMathExpAccuracy, WorstErrorPerRange) {
   }
 }
 
+TEST(VMathExpDispatch, TableHoldsW7W7V8P8AndEntryFollowsTheIndex) {
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(mksExp_32f_A24_arraddr[i], kExpForms[i < 2 ? 0 : i - 1]) << i;
+  const int savedIndex = mkJumpIndexForMergedLibs;
+  const float x[2] = {0.0f, 89.0f};
+  for (int index = 0; index < 4; ++index) {
+    mkJumpIndexForMergedLibs = index;
+    float out[2];
+    EXPECT_EQ(mksExp_32f_A24(x, out, 2), mkStsOverflow) << index;
+    EXPECT_EQ(out[0], 1.0f) << index;
+    EXPECT_EQ(mksExp_32f_A24(nullptr, out, 0), mkStsSizeErr) << index;
+  }
+  mkJumpIndexForMergedLibs = savedIndex;
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, VMathExp, testing::Values(0, 1, 2), formName);
 
 }  // namespace

@@ -192,6 +192,21 @@ TEST(VMathLog10Accuracy, WorstErrorPerRange) {
   }
 }
 
+TEST(VMathLog10Dispatch, TableHoldsW7W7V8P8AndEntryFollowsTheIndex) {
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(mksLog10_32f_A24_arraddr[i], kLog10Forms[i < 2 ? 0 : i - 1]) << i;
+  const int savedIndex = mkJumpIndexForMergedLibs;
+  const float x[2] = {100.0f, 0.0f};
+  for (int index = 0; index < 4; ++index) {
+    mkJumpIndexForMergedLibs = index;
+    float out[2];
+    EXPECT_EQ(mksLog10_32f_A24(x, out, 2), mkStsSingularity) << index;
+    EXPECT_EQ(out[0], 2.0f) << index;
+    EXPECT_EQ(mksLog10_32f_A24(x, nullptr, 1), mkStsNullPtrErr) << index;
+  }
+  mkJumpIndexForMergedLibs = savedIndex;
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, VMathLog10, testing::Values(0, 1, 2), formName);
 
 }  // namespace

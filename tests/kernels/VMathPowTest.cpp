@@ -432,6 +432,27 @@ TEST(VMathPowAccuracy, WorstErrorPerRange) {
   }
 }
 
+TEST(VMathPowDispatch, TablesHoldW7W7V8P8AndEntriesFollowTheIndex) {
+  for (int i = 0; i < 4; ++i) {
+    const int form = i < 2 ? 0 : i - 1;
+    EXPECT_EQ(mksPow_32f_A24_arraddr[i], kPowForms[form]) << i;
+    EXPECT_EQ(mksPowx_32f_A24_arraddr[i], kPowxForms[form]) << i;
+  }
+  const int savedIndex = mkJumpIndexForMergedLibs;
+  const float x[3] = {2.0f, -0.0f, 9.0f}, y[3] = {0.5f, -1.0f, 0.5f};
+  for (int index = 0; index < 4; ++index) {
+    mkJumpIndexForMergedLibs = index;
+    float out[3];
+    EXPECT_EQ(mksPow_32f_A24(x, y, out, 3), mkStsDomain) << index;
+    EXPECT_EQ(bits(out[1]), kMinusInf) << index;
+    EXPECT_EQ(mksPowx_32f_A24(x, 2.0f, out, 3), mkStsNoErr) << index;
+    EXPECT_EQ(out[2], 81.0f) << index;
+    EXPECT_EQ(mksPow_32f_A24(nullptr, y, out, 0), mkStsSizeErr) << index;
+    EXPECT_EQ(mksPowx_32f_A24(x, 2.0f, nullptr, 1), mkStsNullPtrErr) << index;
+  }
+  mkJumpIndexForMergedLibs = savedIndex;
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, VMathPow, testing::Values(0, 1, 2), formName);
 INSTANTIATE_TEST_SUITE_P(Forms, VMathPowx, testing::Values(0, 1, 2), formName);
 
