@@ -57,6 +57,8 @@ const Case kSpecialCases[] = {
     {f(0xFF800001u), -0.0f, kOneBits, 0},
     {-kInf, -0.0f, kOneBits, 0},
     {0.0f, 0.0f, kOneBits, 0},
+    {3.5f, -0.0f, kOneBits, 0},  // a positive normal base stays on the fast road: exactly 1
+    {1e30f, 0.0f, kOneBits, 0},
     // +1 with any y, NaN included
     {1.0f, f(0x7FC00001u), kOneBits, 0},
     {1.0f, f(0x7F800001u), kOneBits, 0},
