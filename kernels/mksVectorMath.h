@@ -26,3 +26,25 @@ extern const MksInv64fFn mksInv_64f_A53_arraddr[4];
 extern const MksUnary32fFn mksSqrt_32f_A24_arraddr[4];
 extern const MksSinCos32fFn mksSinCos_32f_A24_arraddr[4];
 extern const MksSinCos64fFn mksSinCos_64f_A53_arraddr[4];
+
+// Power, exponential and decimal logarithm.
+using MksPow32fFn = int (*)(const mk32f* src1, const mk32f* src2, mk32f* dst, int n);
+using MksPowx32fFn = int (*)(const mk32f* src, mk32f val, mk32f* dst, int n);
+
+// src1[i] raised to src2[i]; 19 for a zero base with a negative exponent (result ±inf) and for a
+// negative finite base with an exponent that is not an integer (bits 0xFFC00000). Results beyond
+// the float range become ±inf, denormals or zeros without a status.
+int mksPow_32f_A24(const mk32f* src1, const mk32f* src2, mk32f* dst, int n);
+// src[i] raised to val, as mksPow_32f_A24; val = +2.0 squares each element with one rounding
+// and no special values at all.
+int mksPowx_32f_A24(const mk32f* src, mk32f val, mk32f* dst, int n);
+// e^x; 12 for x >= 88.72283935546875 (+inf), 17 for x <= -87.3365478515625 (denormal, a number
+// near the smallest normal, or +0).
+int mksExp_32f_A24(const mk32f* src, mk32f* dst, int n);
+// Decimal logarithm; 18 for ±0 (-inf), 19 for a negative number or -inf (bits 0xFFC00000).
+int mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n);
+
+extern const MksPow32fFn mksPow_32f_A24_arraddr[4];
+extern const MksPowx32fFn mksPowx_32f_A24_arraddr[4];
+extern const MksUnary32fFn mksExp_32f_A24_arraddr[4];
+extern const MksUnary32fFn mksLog10_32f_A24_arraddr[4];
