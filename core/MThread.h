@@ -64,6 +64,8 @@ protected:
   MSignal& WakeSignal() { return wake_; }
   // Returns once no body runs and none will start (call after Stop).
   void WaitForBody();
+  // Held by the thread while it decides whether to run the body and while the body runs.
+  MSynchronizer& RunLock() { return runLock_; }
 
 private:
   friend void* MThreadProc(void* thread);
