@@ -10,6 +10,7 @@ packages=(
   libsleef-dev
   libeigen3-dev
   libblas-dev
+  libssl-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   fonts-liberation2 fonts-dejavu-core
