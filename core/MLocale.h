@@ -14,6 +14,10 @@ public:
   static MLocale Locale;
   static MLocale LocaleC;
 
+  // The language and country enumerations (core/MLocaleNames.h).
+  struct Language;
+  struct Country;
+
   // ---- String comparison ----
 
   // A copy of the text with A-Z (0x41-0x5A) lowered; no other letter changes.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/MString.h"
+
+// Enumerations of drawing written in style files, with their keyword tables and ParseString.
+// Both reject unknown keywords. Any thread may parse.
+
+// How an image fills its rectangle.
+struct MBitmapFill {
+  enum Enum {
+    Stretch, HPattern, VPattern, Pattern, Disabled,
+  };
+
+  static char const* const Names[5];
+
+  // The value of a keyword, whatever the case of A-Z; the empty text gives Stretch; a keyword that
+  // is not in the table throws "Invalid MBitmapFill identifier to parse ({0}).".
+  static Enum ParseString(MString const& text);
+};
+
+// The colour operators of drawing; the empty text gives AlphaBlend.
+struct MColorOp {
+  enum Enum {
+    None, AlphaBlend, Modulate, Copy, Overlay, Color, Invert, Add, Subtract, Lighten, Darken,
+    Difference, IncContrast, DecContrast, LightenByContrast, DarkenByContrast, AddAndOverflow,
+  };
+
+  static char const* const Names[17];
+
+  // The value of a keyword, whatever the case of A-Z; the empty text gives AlphaBlend; a keyword
+  // that is not in the table throws "Invalid MColorOp identifier to parse ({0}).".
+  static Enum ParseString(MString const& text);
+};

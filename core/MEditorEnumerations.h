@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/MString.h"
+
+// Enumerations of the audio and parameter-editor settings, with their keyword tables and
+// ParseString. The signal generator's harmonic detection mode lives here so that its owner can
+// take it over as a nested name. Any thread may parse.
+
+// How a parameter editor shows its values.
+struct MEditorMode {
+  enum Enum {
+    Sliders, Knobs, Buttons,
+  };
+
+  static char const* const Names[3];
+
+  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
+  // the table give Sliders.
+  static Enum ParseString(MString const& text);
+};
+
+// Horizontal placement of an editor's objects.
+struct MHorizontalObjectLayout {
+  enum Enum {
+    Left, Center, Right,
+  };
+
+  static char const* const Names[3];
+
+  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
+  // the table give Left.
+  static Enum ParseString(MString const& text);
+};
+
+// Vertical placement of an editor's objects.
+struct MVerticalObjectLayout {
+  enum Enum {
+    Top, Center, Bottom,
+  };
+
+  static char const* const Names[3];
+
+  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
+  // the table give Top.
+  static Enum ParseString(MString const& text);
+};
+
+// How the signal generator finds harmonics; the empty text gives AccurateByPitch.
+struct MHarmonicDetectionMode {
+  enum Enum {
+    Quick, AccurateByDetection, AccurateByPitch,
+  };
+
+  static char const* const Names[3];
+
+  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
+  // the table give AccurateByPitch.
+  static Enum ParseString(MString const& text);
+};
+
+// Shape of an envelope segment.
+struct MEnvelopeItemType {
+  enum Enum {
+    Mode1, Mode2, Mode3, Free1, Double1, Smooth1, Smooth2, Stairs, Pulses, Saw, Triangles, Sines,
+  };
+
+  static char const* const Names[12];
+
+  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
+  // the table give Mode1.
+  static Enum ParseString(MString const& text);
+};
+
+// Smoothing of an envelope.
+struct MEnvelopeSmoothingType {
+  enum Enum {
+    Mode1, Mode2,
+  };
+
+  static char const* const Names[2];
+
+  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
+  // the table give Mode1.
+  static Enum ParseString(MString const& text);
+};
+
+// What the signal generator produces.
+struct MSignalGeneratorMode {
+  enum Enum {
+    Normal, Harmonics,
+  };
+
+  static char const* const Names[2];
+
+  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
+  // the table give Normal.
+  static Enum ParseString(MString const& text);
+};

@@ -1,0 +1,145 @@
+#include "core/MSynchronizationObject.h"
+
+#include "core/MException.h"
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+namespace {
+
+// Milliseconds of a clock that does not jump, so a wall-clock change cannot stretch a wait.
+long long NowMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void MSynchronizationObject::OnPreLock(int) {}
+void MSynchronizationObject::OnLock(int) {}
+void MSynchronizationObject::OnPostLock(bool, int) {}
+bool MSynchronizationObject::OnUnlock(int) { return false; }
+
+int MSynchronizationObject::Lock(int modeWord, int timeout) {
+  int const mode = modeWord & ModeMask;
+  lock_.Lock();
+  OnPreLock(mode);
+  if (timeout == MSynchronizer::WaitForever) {
+    for (;;) {
+      if (IsSignaled(mode)) {
+        OnLock(mode);
+        OnPostLock(true, mode);
+        lock_.Unlock();
+        return 0;
+      }
+      lock_.Unlock();
+      std::this_thread::yield();
+      lock_.Lock();
+    }
+  }
+
+  long long const start = NowMilliseconds();
+  for (;;) {
+    if (IsSignaled(mode)) {
+      OnPostLock(true, mode);
+      OnLock(mode);
+      lock_.Unlock();
+      return 0;
+    }
+    lock_.Unlock();
+    std::this_thread::yield();
+    if (NowMilliseconds() - start >= timeout)
+      break;
+    lock_.Lock();
+  }
+  lock_.Lock();
+  OnPostLock(false, mode);
+  lock_.Unlock();
+  return 1;
+}
+
+void MSynchronizationObject::Unlock(int modeWord) {
+  lock_.Lock();
+  bool const freed = OnUnlock(modeWord & ModeMask);
+  lock_.Unlock();
+  if (freed && (modeWord & NoYieldOnUnlock) == 0)
+    std::this_thread::yield();
+}
+
+MSynchronizationObjectLocker::MSynchronizationObjectLocker(MSynchronizationObject* object, int modeWord,
+                             int timeout)
+  : object_(object), modeWord_(modeWord) {
+  if (object && object->Lock(modeWord, timeout) != 0)
+    throw MException(MString(), MString("Could not acquire emulated synchronization object."), 0);
+}
+
+MSynchronizationObjectLocker::~MSynchronizationObjectLocker() {
+  if (object_)
+    object_->Unlock(modeWord_);
+}
+
+unsigned MERWLock::ThreadHolds() const {
+  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(threadHolds_.Get()));
+}
+
+void MERWLock::SetThreadHolds(unsigned holds) {
+  threadHolds_.Set(reinterpret_cast<void*>(static_cast<std::uintptr_t>(holds)));
+}
+
+void MERWLock::OnPreLock(int mode) {
+  if (mode == 0)
+    return;
+  ++waitingWriters_;
+  waitingReaders_ += static_cast<int>(ThreadHolds() & 0xffff);
+}
+
+bool MERWLock::IsSignaled(int mode) {
+  unsigned const holds = ThreadHolds();
+  bool const writing = (holds >> 16) != 0;
+  if (mode != 0) {
+    if (writing)
+      return true;
+    if (writers_ > 0)
+      return false;
+    // Only readers that are themselves waiting to write remain: the caller may upgrade.
+    return readers_ == waitingReaders_;
+  }
+  if (writing || (holds & 0xffff) != 0)
+    return true;
+  if (writers_ > 0)
+    return false;
+  return waitingWriters_ == 0;
+}
+
+void MERWLock::OnLock(int mode) {
+  unsigned holds = ThreadHolds();
+  if (mode != 0) {
+    ++writers_;
+    holds += 0x10000;
+  } else {
+    ++readers_;
+    holds += 1;
+  }
+  SetThreadHolds(holds);
+}
+
+void MERWLock::OnPostLock(bool, int mode) {
+  if (mode == 0)
+    return;
+  --waitingWriters_;
+  waitingReaders_ -= static_cast<int>(ThreadHolds() & 0xffff);
+}
+
+bool MERWLock::OnUnlock(int mode) {
+  unsigned holds = ThreadHolds();
+  if (mode != 0) {
+    --writers_;
+    holds -= 0x10000;
+  } else {
+    --readers_;
+    holds -= 1;
+  }
+  SetThreadHolds(holds);
+  return readers_ == 0 && writers_ == 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/MLock.h"
+#include "core/MObject.h"
+#include "core/MTLS.h"
+
+// A waitable object emulated with hooks: Lock polls IsSignaled under an internal lock, yielding
+// the processor between polls, so subclasses define only the acquisition rule. The mode word's
+// bits 0-27 are the mode passed to the hooks; bit 30 on Unlock suppresses the yield after freeing.
+// Hooks run with the internal lock held. Any thread may lock and unlock.
+class MSynchronizationObject : public MObject {
+public:
+  static constexpr int ModeMask = 0x0fffffff;
+  static constexpr int NoYieldOnUnlock = 0x40000000;
+
+  MSynchronizationObject() = default;
+  MSynchronizationObject(MSynchronizationObject const&) = delete;
+  MSynchronizationObject& operator=(MSynchronizationObject const&) = delete;
+
+  // 0 when acquired within the time-out (ms, MSynchronizer::WaitForever for no limit), 1 when not.
+  int Lock(int modeWord, int timeout);
+  void Unlock(int modeWord);
+
+protected:
+  virtual void OnPreLock(int mode);
+  virtual bool IsSignaled(int mode) = 0;
+  virtual void OnLock(int mode);
+  virtual void OnPostLock(bool acquired, int mode);
+  // Returns whether the object became free.
+  virtual bool OnUnlock(int mode);
+
+private:
+  MLock lock_;
+};
+
+// Holds an emulated object locked for its scope; throws "Could not acquire emulated
+// synchronization object." (code 0) on time-out. A null object locks nothing.
+class MSynchronizationObjectLocker {
+public:
+  MSynchronizationObjectLocker(MSynchronizationObject* object, int modeWord,
+                int timeout = MSynchronizer::WaitForever);
+  ~MSynchronizationObjectLocker();
+  MSynchronizationObjectLocker(MSynchronizationObjectLocker const&) = delete;
+  MSynchronizationObjectLocker& operator=(MSynchronizationObjectLocker const&) = delete;
+
+private:
+  MSynchronizationObject* object_;
+  int modeWord_;
+};
+
+// Recursive reader/writer lock guarding a window's control tree. Mode 0 is shared (reading), any
+// other mode exclusive (writing). A thread may re-enter either way, may read while it writes, and
+// may upgrade from reading to writing once every other reader has left. A waiting writer keeps
+// new readers out.
+class MERWLock final : public MSynchronizationObject {
+public:
+  MERWLock() = default;
+
+protected:
+  void OnPreLock(int mode) override;
+  bool IsSignaled(int mode) override;
+  void OnLock(int mode) override;
+  void OnPostLock(bool acquired, int mode) override;
+  bool OnUnlock(int mode) override;
+
+private:
+  // The calling thread's holds: shared in bits 0-15, exclusive in bits 16-31.
+  unsigned ThreadHolds() const;
+  void SetThreadHolds(unsigned holds);
+
+  int readers_ = 0;        // all shared holds
+  int writers_ = 0;        // all exclusive holds
+  int waitingWriters_ = 0;
+  int waitingReaders_ = 0; // shared holds of the threads waiting for exclusive access
+  MTLS threadHolds_;
+};

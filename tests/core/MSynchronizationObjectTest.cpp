@@ -1,0 +1,206 @@
+#include "core/MSynchronizationObject.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "core/MException.h"
+#include "core/MLocale.h"
+
+namespace {
+
+constexpr int Shared = 0;
+constexpr int Exclusive = 1;
+constexpr int Forever = MSynchronizer::WaitForever;
+
+// A thread that takes the lock in a mode and holds it until told to let go.
+class Holder {
+public:
+  Holder(MERWLock& lock, int mode) : lock_(lock), mode_(mode), thread_([this] { Run(); }) {}
+  ~Holder() { Release(); }
+
+  // Waits until the lock was acquired.
+  void WaitUntilHeld() {
+    while (!held_) std::this_thread::yield();
+  }
+  bool IsHeld() const { return held_; }
+  void Release() {
+    release_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+private:
+  void Run() {
+    EXPECT_EQ(lock_.Lock(mode_, Forever), 0);
+    held_ = true;
+    while (!release_) std::this_thread::yield();
+    lock_.Unlock(mode_);
+  }
+
+  MERWLock& lock_;
+  int mode_;
+  std::atomic<bool> held_{false}, release_{false};
+  std::thread thread_;
+};
+
+// Whether another thread can take the lock in the mode within the time-out (it lets go at once).
+bool OtherThreadGets(MERWLock& lock, int mode, int timeout = 0) {
+  int result = -1;
+  std::thread([&] {
+    result = lock.Lock(mode, timeout);
+    if (result == 0) lock.Unlock(mode);
+  }).join();
+  return result == 0;
+}
+
+}  // namespace
+
+TEST(LockERW, ReadersShareWritersExclude) {
+  MERWLock lock;
+  {
+    Holder reader(lock, Shared);
+    reader.WaitUntilHeld();
+    EXPECT_TRUE(OtherThreadGets(lock, Shared));
+    EXPECT_FALSE(OtherThreadGets(lock, Exclusive));
+  }
+  {
+    Holder writer(lock, Exclusive);
+    writer.WaitUntilHeld();
+    EXPECT_FALSE(OtherThreadGets(lock, Shared));
+    EXPECT_FALSE(OtherThreadGets(lock, Exclusive, 3));
+  }
+  EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
+}
+
+TEST(LockERW, OwnerReentersInEitherMode) {
+  MERWLock lock;
+  ASSERT_EQ(lock.Lock(Exclusive, 0), 0);
+  EXPECT_EQ(lock.Lock(Exclusive, 0), 0);
+  EXPECT_EQ(lock.Lock(Shared, 0), 0) << "a writer may also read";
+  lock.Unlock(Shared);
+  lock.Unlock(Exclusive);
+  EXPECT_FALSE(OtherThreadGets(lock, Shared));
+  lock.Unlock(Exclusive);
+  EXPECT_TRUE(OtherThreadGets(lock, Shared));
+
+  ASSERT_EQ(lock.Lock(Shared, 0), 0);
+  EXPECT_EQ(lock.Lock(Shared, 0), 0);
+  lock.Unlock(Shared);
+  EXPECT_FALSE(OtherThreadGets(lock, Exclusive));
+  lock.Unlock(Shared);
+  EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
+}
+
+TEST(LockERW, SoleReaderUpgradesToWriter) {
+  MERWLock lock;
+  ASSERT_EQ(lock.Lock(Shared, Forever), 0);
+  EXPECT_EQ(lock.Lock(Exclusive, 0), 0) << "the only reader may write";
+  EXPECT_FALSE(OtherThreadGets(lock, Shared));
+  lock.Unlock(Exclusive);
+  EXPECT_TRUE(OtherThreadGets(lock, Shared)) << "back to plain reading";
+  lock.Unlock(Shared);
+}
+
+TEST(LockERW, UpgradeWaitsForTheOtherReaders) {
+  MERWLock lock;
+  ASSERT_EQ(lock.Lock(Shared, Forever), 0);
+  Holder other(lock, Shared);
+  other.WaitUntilHeld();
+  EXPECT_EQ(lock.Lock(Exclusive, 3), 1);
+
+  std::atomic<bool> upgraded{false};
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(upgraded);
+    other.Release();
+  });
+  EXPECT_EQ(lock.Lock(Exclusive, Forever), 0);
+  upgraded = true;
+  releaser.join();
+  lock.Unlock(Exclusive);
+  lock.Unlock(Shared);
+  EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
+}
+
+TEST(LockERW, WaitingWriterKeepsNewReadersOut) {
+  MERWLock lock;
+  Holder reader(lock, Shared);
+  reader.WaitUntilHeld();
+
+  Holder writer(lock, Exclusive);
+  // Until the writer starts waiting, new readers still get in.
+  while (OtherThreadGets(lock, Shared)) std::this_thread::yield();
+  EXPECT_FALSE(OtherThreadGets(lock, Shared, 5));
+  EXPECT_FALSE(writer.IsHeld());
+
+  reader.Release();
+  writer.WaitUntilHeld();
+  EXPECT_FALSE(OtherThreadGets(lock, Shared));
+  writer.Release();
+  EXPECT_TRUE(OtherThreadGets(lock, Shared));
+}
+
+TEST(LockERW, TimedOutWriterLeavesNoWaitBehind) {
+  MERWLock lock;
+  {
+    Holder reader(lock, Shared);
+    reader.WaitUntilHeld();
+    EXPECT_FALSE(OtherThreadGets(lock, Exclusive, 3));
+    EXPECT_TRUE(OtherThreadGets(lock, Shared)) << "the writer gave up, readers are welcome again";
+  }
+  EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
+}
+
+TEST(LockERW, WritersAndReadersUnderLoad) {
+  MERWLock lock;
+  int value = 0;
+  std::atomic<int> readsWhileInconsistent{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        MSynchronizationObjectLocker locker(&lock, Exclusive);
+        value = -1;
+        std::this_thread::yield();
+        value = i;
+      }
+    });
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        MSynchronizationObjectLocker locker(&lock, Shared);
+        if (value < 0) ++readsWhileInconsistent;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(readsWhileInconsistent, 0);
+}
+
+TEST(LockERW, LockerThrowsOnTimeoutAndNullLocksNothing) {
+  MERWLock lock;
+  Holder writer(lock, Exclusive);
+  writer.WaitUntilHeld();
+  auto start = std::chrono::steady_clock::now();
+  try {
+    MSynchronizationObjectLocker locker(&lock, Shared, 5);
+    FAIL() << "no exception";
+  } catch (MException const& e) {
+    EXPECT_EQ(MLocale::CompareStrings(e.message, "Could not acquire emulated synchronization object."), 0);
+    EXPECT_EQ(e.code, 0);
+  }
+  // Whole milliseconds are compared, so the wait may end up to 1 ms early.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4));
+  MSynchronizationObjectLocker none(nullptr, Exclusive, 0);
+}
+
+TEST(LockERW, ModeWordFlagsAreNotPartOfTheMode) {
+  MERWLock lock;
+  // Bit 30 asks for no yield on unlock; bits above 27 never change the mode.
+  ASSERT_EQ(lock.Lock(0x10000000 | Shared, 0), 0);
+  EXPECT_TRUE(OtherThreadGets(lock, Shared)) << "still a shared hold";
+  lock.Unlock(MSynchronizationObject::NoYieldOnUnlock | Shared);
+  EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
+}
