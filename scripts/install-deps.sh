@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git python3 clang
   libgtest-dev libgmock-dev googletest libbenchmark-dev libsleef-dev
-  zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
+  zlib1g-dev libbz2-dev libssl-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev libxml2-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   fonts-liberation2 fonts-dejavu-core
 )
