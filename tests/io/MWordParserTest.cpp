@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "IOTestSupport.h"
+#include "core/MEscapeConvertor.h"
 #include "core/MTranslator.h"
 #include "io/MMemoryStream.h"
 #include "io/MStreamTextReader.h"
@@ -258,6 +259,26 @@ TEST(MMLParserTest, DeclaredEncodingDecodesTheFollowingLines) {
   Recorder recorder;
   EXPECT_TRUE(recorder.Process(fixed));
   EXPECT_EQ(recorder.calls, (Calls{"S r", "E r"}));
+}
+
+TEST(MMLParserTest, EntityDecodingFollowsTheConverter) {
+  MEscapeConvertor const convertor;
+  std::u16string const inputs[] = {
+      u"",          u"plain",      u"&amp;",      u"&AMP;",      u"&amp",        u"&am",        u"&",
+      u"&&amp;;",   u"&amp;lt;",   u"a&#10;b",    u"&\u00E1mp;", u"&lt&gt;",     u"&unknown;",  u"&quot;x&apos;",
+      u"x&",        u"&amp;amp;",  u"&#10",       u"&#1",        u"&gt;&gt;&lt;", u"&ltx",       u"\u0160&amp;\u0160",
+  };
+  for (std::u16string const& input : inputs) {
+    MString const text = Wide(input);
+    EXPECT_EQ(U16(MMarkup::DecodeEntities(text)), U16(convertor.ConvertEscapeSequencies(text))) << Text(text);
+  }
+  // Many references decode in one pass.
+  std::string many = "<r>";
+  for (int i = 0; i < 50000; ++i) many += "&lt;";
+  many += "</r>";
+  Calls const calls = Transcript(many);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1], "T " + std::string(50000, '<'));
 }
 
 }  // namespace
