@@ -186,6 +186,7 @@ TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
       {"<r><![CDATA[  keep &amp;\n  as   is ]]></r>", {"S r", "T keep &amp; as is", "E r"}},
       {"<r><![OTHER[ skipped ]]></r>", {"S r", "E r"}},
       {"<r x=\"1\" x=\"2\"/>", {"S r x=2 x=1", "E r"}},
+      {"<a b=1 B=2 a=3 b=4 A=5 \u00E1=6>", {"S a \\u00E1=6 A=5 a=3 b=4 B=2 b=1"}},
       {"<=>text", {"T >text"}},
       {"<a ?>", {"E a"}},
   };
