@@ -11,6 +11,7 @@ packages=(
   libeigen3-dev
   libblas-dev
   libssl-dev
+  libxml2-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   fonts-liberation2 fonts-dejavu-core
