@@ -3,7 +3,9 @@
 // processor, the character filters, the locales, the codecs and MFile::PATHSeparator are
 // constant-initialised in their own units, so they exist before anything here runs.
 
+#include "core/MDateTime.h"
 #include "core/MDebugOutData.h"
+#include "core/MRand.h"
 #include "core/MThread.h"
 #include "io/MModuleInstance.h"
 
@@ -36,3 +38,14 @@ struct DLLDestroyer {
 
 DLLDestroyer DLLDestroyerInstance;
 MDebugOutData DebugOutData;
+
+namespace {
+
+struct RandomSeeds {
+  RandomSeeds() {
+    MRand::Global = MRand::ClockSeed();
+    MRand64::SeedFromNanoSeconds(MDateTime::GetCurrent().DateTimeToNanoSeconds(), MRand64::Global);
+  }
+} randomSeeds;
+
+}  // namespace

@@ -34,6 +34,13 @@ void MModule::Initialize() {
     if (path.IsEmpty()) path = MMainBundlePath();
     MLoadGlobalResources();
     if (name.IsEmpty()) name = MPathFormat<0>::ExtractFileNameNoExt(path);
+    if (resources.GetCount() == 0 && resources.GetDataSize() == 0) {
+      MString file = MPathFormat<0>::ChangeExtension(path, MString(MResourceLibrary::FileExt));
+      if (!MFile::Exists(file))
+        file = MPathFormat<0>::AppendPath(MPathFormat<0>::AppendPath(path, MString("Contents/Resources")),
+                                          MPathFormat<0>::ExtractFileName(file));
+      if (MFile::Exists(file)) resources.Load(file);
+    }
   });
 }
 

@@ -7,6 +7,7 @@
 #include "core/MEventBase.h"
 #include "core/MString.h"
 #include "io/MMemoryStream.h"
+#include "io/MResourceLibrary.h"
 #include "io/MStdFileStream.h"
 
 class MDLL;
@@ -17,6 +18,8 @@ class MDLL;
 // folders of user and global data. The program's entry creates one module, fills path and
 // parameters, calls Initialize, runs Main through PerformMain_ and destroys it, all on the main
 // thread. The data-path functions keep no state and may be called from any thread.
+// The owner of every member; destroyed, after a guarded shutdown of the font library, the codec
+// registry and the translator, in the reverse order of the members.
 class MModule : public MEventTarget {
 public:
   // A service handler: a member function of the module (or of a subclass).
@@ -38,8 +41,9 @@ public:
   // Hands a loaded library the host's memory functions, event lock and the library's path, and
   // keeps the module the library returns. Guarded.
   virtual void DLLLoaded(MDLL& library);
-  // Completes path (the running bundle when empty), name (the path's file name without
-  // extension when empty) and the built-in resources. Guarded: a failure ends it silently.
+  // Completes path (the running bundle when empty), the resources (the built-in library, else
+  // the library file beside the bundle or in its Contents/Resources folder) and the name (the
+  // path's file name without extension when empty). Guarded: a failure ends it silently.
   virtual void Initialize();
   // The module's work; returns the process result.
   virtual int Main();
@@ -72,6 +76,7 @@ public:
 
   MString path;
   MString name;
+  MResourceLibrary resources;
   MMemoryStream translation;
 
 private:

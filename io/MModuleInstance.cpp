@@ -4,6 +4,7 @@
 
 #include "core/MGuard.h"
 #include "core/MThread.h"
+#include "io/MMemoryStream.h"
 #include "io/MModule.h"
 
 MModule* MModuleInstance = nullptr;
@@ -51,6 +52,11 @@ void MLoadGlobalResources() {
   MGuarded("MLoadGlobalResources", [] {
     MModule* module = MModuleInstance;
     if (!module) return;
+    if (MModuleResourceBuffer) {
+      MMemoryStream block;
+      block.Attach(const_cast<void*>(MModuleResourceBuffer), MModuleResourceBufferSize);
+      module->resources.Load(block);
+    }
     if (MModuleTranslationBuffer)
       module->translation.Attach(const_cast<void*>(MModuleTranslationBuffer), MModuleTranslationBufferSize);
   });

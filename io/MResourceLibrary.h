@@ -80,6 +80,12 @@ public:
   Item* Get(MString const& id);
   bool Exists(MString const& id) const;
 
+  // The extension of library files.
+  static constexpr char const* FileExt = "mrf";
+  // Number of resources, and size of the data block in bytes.
+  int GetCount() const { return resources_.GetCount(); }
+  int GetDataSize() const { return data_.size; }
+
   MXmlItem header;
 
 private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 #include "InstallerTestSupport.h"
@@ -88,6 +89,77 @@ TEST(MModuleTest, InitializeTakesTheRunningProgramsFolderAndItsName) {
   unnamed.path = "/Applications/Product.app";
   unnamed.Initialize();
   EXPECT_EQ(Text(unnamed.name), "Product");
+}
+
+// A resource library file holding one resource "greeting" with the given bytes.
+std::string LibraryBytes(std::string const& content) {
+  std::string const header = "<solution><resources><resource id=\"greeting\" offset=\"0\" size=\"" +
+                             std::to_string(content.size()) + "\"/></resources></solution>";
+  std::string bytes;
+  for (std::uint32_t word : {0u, static_cast<std::uint32_t>(header.size()), static_cast<std::uint32_t>(content.size())}) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(word >> (8 * i)));
+  }
+  return bytes + header + content;
+}
+
+std::string Greeting(MModule& module) {
+  if (!module.resources.Exists(MString("greeting"))) return "-";
+  return Text(module.resources.Get(MString("greeting"))->GetMemoryStream().GetString(true));
+}
+
+TEST_F(MModuleDataPathTest, ResourceFileBesideOrInsideTheBundle) {
+  struct Case {
+    char const* beside;  // bytes of products/setup.mrf, null for none
+    char const* inside;  // bytes of products/setup.app/Contents/Resources/setup.mrf
+    char const* greeting;
+  };
+  Case const cases[] = {
+      {"beside", "inside", "beside"},
+      {nullptr, "inside", "inside"},
+      {nullptr, nullptr, "-"},
+      {"damaged", nullptr, "-"},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(At("products"));
+    std::filesystem::create_directories(At("products/setup.app/Contents/MacOS"));
+    auto write = [&](char const* bytes, std::string const& file) {
+      if (!bytes) return;
+      WriteFile(file, std::string(bytes) == "damaged" ? std::string("\x01\x02") : LibraryBytes(bytes));
+    };
+    write(c.beside, "products/setup.mrf");
+    write(c.inside, "products/setup.app/Contents/Resources/setup.mrf");
+    MModule module;
+    module.path = M("products/setup.app");
+    module.Initialize();
+    EXPECT_EQ(Greeting(module), c.greeting) << c.greeting;
+    EXPECT_EQ(Text(module.name), "setup");
+  }
+}
+
+TEST_F(MModuleDataPathTest, BuiltInResourcesComeFirst) {
+  std::string const block = LibraryBytes("built in");
+  WriteFile("products/setup.mrf", LibraryBytes("file"));
+  MModule module;
+  module.path = M("products/setup.app");
+  MModuleInstance = &module;
+  MModuleResourceBuffer = block.data();
+  MModuleResourceBufferSize = static_cast<int>(block.size());
+  module.Initialize();
+  EXPECT_EQ(Greeting(module), "built in");
+
+  // A damaged built-in block leaves the library empty and start-up goes on to the file.
+  std::string const damaged = block.substr(0, 10);
+  MModuleResourceBuffer = damaged.data();
+  MModuleResourceBufferSize = static_cast<int>(damaged.size());
+  MModule other;
+  other.path = M("products/setup.app");
+  MModuleInstance = &other;
+  other.Initialize();
+  EXPECT_EQ(Greeting(other), "file");
+
+  MModuleResourceBuffer = nullptr;
+  MModuleResourceBufferSize = 0;
+  MModuleInstance = nullptr;
 }
 
 TEST(MModuleTest, DestructionEndsFontsAndTheTranslator) {

@@ -64,7 +64,7 @@ protected:
   }
 
   std::string Report(std::string const& bundle, std::string const& name, std::string const& args) const {
-    return "path=" + At(bundle) + "\nname=" + name + "\nargs=" + args + "\n";
+    return "path=" + At(bundle) + "\nname=" + name + "\nargs=" + args + "\ndestroyed\n";
   }
 };
 
@@ -116,10 +116,21 @@ TEST_F(MStartupBundleTest, FailuresExitWithMinusOne) {
   std::string const program = At("x/setup.app/Contents/MacOS/setup.bin");
   Outcome o = Start(program, {program, "throw-initialize"}, "/usr/bin", At("home"));
   EXPECT_EQ(o.status, 255);
-  EXPECT_EQ(o.output, "MESSAGE:Initialize failed\n");
+  EXPECT_EQ(o.output, "MESSAGE:Initialize failed\ndestroyed\n");
   o = Start(program, {program, "throw-main"}, "/usr/bin", At("home"));
   EXPECT_EQ(o.status, 255);
-  EXPECT_EQ(o.output, "");
+  EXPECT_EQ(o.output, "destroyed\n");
+}
+
+// A module still alive when the process exits is destroyed at exit, without waiting for
+// ModuleLock; after a normal run it was destroyed once, by the program itself.
+TEST_F(MStartupBundleTest, ModuleAliveAtExitIsDestroyedThen) {
+  std::string const program = At("x/setup.app/Contents/MacOS/setup.bin");
+  for (char const* mode : {"exit-in-main", "exit-holding-lock"}) {
+    Outcome const o = Start(program, {program, mode}, "/usr/bin", At("home"));
+    EXPECT_EQ(o.status, 4) << mode;
+    EXPECT_EQ(o.output, "destroyed\n") << mode;
+  }
 }
 
 }  // namespace
