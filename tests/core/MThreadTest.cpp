@@ -221,8 +221,9 @@ TEST(MThreadTest, SelfDeletingThreadDeletesItselfAfterItsFinish) {
   thread->Finished.Add(&handler, &FinishedHandler::OnFinished);
   thread->Run();
   ASSERT_TRUE(WaitUntil([&] { return destroyed.load() == 1; }));
-  // The notification went with the object that owned the event.
-  EXPECT_EQ(processor.GetQueueCount(), 0);
+  // The notification goes with the object that owns the event (the base part of the object is
+  // destroyed just after the subclass's destructor has counted).
+  EXPECT_TRUE(WaitUntil([&] { return processor.GetQueueCount() == 0; }));
   processor.ExecuteEvents();
   EXPECT_EQ(handler.calls, 0);
 }
