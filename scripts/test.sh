@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then an AddressSanitizer + UndefinedBehaviorSanitizer
 # build, then a ThreadSanitizer build of the core tests that runs the lock, event and
-# keyword-resolver threading tests. Exits non-zero on any failure.
+# keyword-resolver and worker-thread tests. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,11 +21,11 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (ASan + UBSan) =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DM_SANITIZE=ON -DM_BUILD_BENCH=OFF
-echo "== thread sanitizer build (lock, event and resolver threading tests) =="
+echo "== thread sanitizer build (lock, event, resolver and worker-thread tests) =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DM_TSAN=ON \
   -DM_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan -j "$jobs" --target test_core
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
-  -L '^test_core$' -R '^(Lock|Event|KeywordResolverThreads)') || status=1
+  -L '^test_core$' -R '^(Lock|Event|KeywordResolverThreads|MThreadTest)') || status=1
 
 exit $status

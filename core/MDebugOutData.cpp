@@ -1,0 +1,3 @@
+#include "core/MDebugOutData.h"
+
+MDebugOutData::~MDebugOutData() { delete output; }

@@ -1,0 +1,74 @@
+#include "io/MModuleInstance.h"
+
+#include <cstdio>
+
+#include "core/MGuard.h"
+#include "core/MThread.h"
+#include "io/MMemoryStream.h"
+#include "io/MModule.h"
+
+MModule* MModuleInstance = nullptr;
+MModule* MApplicationInstance = nullptr;
+constinit MLock ModuleLock;
+
+void const* MModuleResourceBuffer = nullptr;
+int MModuleResourceBufferSize = 0;
+void const* MModuleTranslationBuffer = nullptr;
+int MModuleTranslationBufferSize = 0;
+
+namespace {
+
+void DestroyModule() {
+  MModule* module = MModuleInstance;
+  if (!module) return;
+  // Cleared first, so that no pointer to the dying module stays behind whatever its destructor
+  // does; the second pointer must not dangle either.
+  MModuleInstance = nullptr;
+  if (MApplicationInstance == module) MApplicationInstance = nullptr;
+  delete module;
+}
+
+void WriteToStandardError(MString const& text) {
+  MCHARBuffer const bytes = text.GetUTF8(false);
+  std::fwrite(bytes.GetPointer(), 1, static_cast<std::size_t>(bytes.GetSize()), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void MDestroyModuleInstance() {
+  MGuarded("MDestroyModuleInstance", [] {
+    if (MThread::NoWaitFor) {
+      DestroyModule();
+      return;
+    }
+    MLocker lock(ModuleLock, MSynchronizer::WaitForever);
+    DestroyModule();
+  });
+}
+
+void MLoadGlobalResources() {
+  MGuarded("MLoadGlobalResources", [] {
+    MModule* module = MModuleInstance;
+    if (!module) return;
+    if (MModuleResourceBuffer) {
+      MMemoryStream block;
+      block.Attach(const_cast<void*>(MModuleResourceBuffer), MModuleResourceBufferSize);
+      module->resources.Load(block);
+    }
+    if (MModuleTranslationBuffer)
+      module->translation.Attach(const_cast<void*>(MModuleTranslationBuffer), MModuleTranslationBufferSize);
+  });
+}
+
+MMessageBoxFunction MShowMessageBoxFunction = WriteToStandardError;
+
+void MShowMessageBox(MString const& text) {
+  try {
+    if (MShowMessageBoxFunction) MShowMessageBoxFunction(text);
+  } catch (...) {
+  }
+}
+
+void MShowFatalError(MString const& text) { MShowMessageBox(text); }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/MLock.h"
+#include "core/MString.h"
+
+class MModule;
+
+// The one application module, set by the program's factory and cleared by
+// MDestroyModuleInstance; MApplicationInstance points to the same module. Main thread.
+extern MModule* MModuleInstance;
+extern MModule* MApplicationInstance;
+// Taken by MDestroyModuleInstance only (unless MThread::NoWaitFor is set).
+extern MLock ModuleLock;
+
+// The built-in resource library in the program's data, set before main by the program's static
+// initialisation (null and 0 while nothing is built in), and the built-in translation table (none
+// in this program).
+extern void const* MModuleResourceBuffer;
+extern int MModuleResourceBufferSize;
+extern void const* MModuleTranslationBuffer;
+extern int MModuleTranslationBufferSize;
+
+// Deletes the module and clears both module pointers; nothing when there is none. Guarded.
+void MDestroyModuleInstance();
+// Puts the built-in blocks into the module: the resource library and the translation stream.
+// Guarded.
+void MLoadGlobalResources();
+
+// Shows a message to the user and returns when it is closed. The window system installs its alert
+// box in MShowMessageBoxFunction at start-up; until then, and in programs without one, the text
+// goes to standard error. Tests install a recorder.
+using MMessageBoxFunction = void (*)(MString const& text);
+extern MMessageBoxFunction MShowMessageBoxFunction;
+void MShowMessageBox(MString const& text);
+// Shows the text through MShowMessageBox.
+void MShowFatalError(MString const& text);
