@@ -23,7 +23,9 @@ public:
 
 // An object that can own event handlers. It remembers the events it has handlers on, and its
 // destructor removes those handlers, so no handler (and no queued call) outlives its object.
-// Any thread may destroy a target; the bookkeeping runs under the event lock.
+// The bookkeeping runs under the event lock. Handlers are called without that lock, so destroy a
+// target on the thread that delivers to it (or when nothing can be delivering to it): a call that
+// another thread has already begun is not waited for.
 class MEventTarget : public MObject {
 public:
   MEventTarget() = default;

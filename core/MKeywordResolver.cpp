@@ -5,6 +5,7 @@
 
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MStringFormatter.h"
 
 namespace MKeywordResolverDetail {
 
@@ -123,8 +124,5 @@ int Find(char const* const* names, int count, int const* slot, int const* link, 
 }  // namespace MKeywordResolverDetail
 
 void MThrowUnknownKeyword(char const* pattern, MString const& text) {
-  // The one place that fills "{0}"; the message formatter can take over here unchanged.
-  MString message(pattern);
-  message.ReplaceAll(MString("{0}"), text);
-  throw MException(MString(), message, 0);
+  throw MException(MString(), MString::Format(pattern).arg(text), 0);
 }

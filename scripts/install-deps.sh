@@ -5,8 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3 clang
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libsleef-dev
-  zlib1g-dev libbz2-dev libssl-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev libxml2-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # benchmark baselines only (one per line keeps merges clean)
+  libsleef-dev
+  libeigen3-dev
+  libblas-dev
+  libssl-dev
+  libxml2-dev
+  zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   fonts-liberation2 fonts-dejavu-core
 )

@@ -421,16 +421,19 @@ TEST_F(EventTest, WorkersPostWhileTheOwnerDrainsAndChangesHandlers) {
       ++finished;
     });
   }
-  // Handlers of another target come and go while records are delivered.
+  // Handlers of another target come and go (the list grows and moves) while records are
+  // delivered. The target itself outlives every delivery: objects are destroyed on the draining
+  // thread, never while another thread may be calling them.
   std::atomic<int> churnCalls{0};
+  Counter passing;
+  passing.calls = &churnCalls;
   std::thread churn([&] {
     while (finished < workers) {
-      Counter passing;
-      passing.calls = &churnCalls;
       event.Add(&passing, &Counter::OnItem);
       event.Add(&passing, &Counter::OnItem);
       event.Delete(&passing);
       event.Add(&passing, &Counter::OnItem);
+      event.Delete(&passing);
     }
   });
   while (finished < workers) processor.ExecuteEvents();

@@ -1,0 +1,61 @@
+#pragma once
+// Ratio table for benchmarks that pit a kernel against a baseline. Benchmarks are named
+// "<op>/<contender>/<size>"; after the run, each contender's time is compared with the one named
+// `baseline` for the same op and size and printed as baseline time / contender time (above 1:
+// the contender is faster).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace benchratio {
+
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  explicit Reporter(std::string baseline) : baseline_(std::move(baseline)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      // With repetitions, only the median counts.
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
+      const std::string name = r.run_name.str();
+      const auto a = name.find('/'), b = name.rfind('/');
+      if (a == std::string::npos || a == b) continue;
+      times_[{name.substr(0, a), name.substr(b + 1)}][name.substr(a + 1, b - a - 1)] = r.GetAdjustedRealTime();
+    }
+  }
+
+  void PrintRatios() const {
+    std::printf("\nratio = %s time / contender time (above 1: contender faster)\n", baseline_.c_str());
+    for (const auto& [key, byContender] : times_) {
+      const auto base = byContender.find(baseline_);
+      if (base == byContender.end()) continue;
+      for (const auto& [contender, t] : byContender) {
+        if (contender == baseline_) continue;
+        std::printf("%-22s %-10s n=%-8s %6.2f\n", key.first.c_str(), contender.c_str(), key.second.c_str(),
+                    base->second / t);
+      }
+    }
+  }
+
+ private:
+  std::string baseline_;
+  std::map<std::pair<std::string, std::string>, std::map<std::string, double>> times_;
+};
+
+inline int Main(int argc, char** argv, const char* baseline) {
+  benchmark::Initialize(&argc, argv);
+  Reporter reporter(baseline);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace benchratio

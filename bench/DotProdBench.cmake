@@ -1,0 +1,13 @@
+target_link_libraries(bench_${stem} PRIVATE mkernels)
+target_compile_options(bench_${stem} PRIVATE -O3)
+# Comparison libraries, when installed: Eigen (headers) and the system BLAS.
+find_package(Eigen3 QUIET NO_MODULE)
+if(TARGET Eigen3::Eigen)
+  target_link_libraries(bench_${stem} PRIVATE Eigen3::Eigen)
+  target_compile_definitions(bench_${stem} PRIVATE M_BENCH_EIGEN=1)
+endif()
+find_package(BLAS QUIET)
+if(BLAS_FOUND)
+  target_link_libraries(bench_${stem} PRIVATE ${BLAS_LIBRARIES})
+  target_compile_definitions(bench_${stem} PRIVATE M_BENCH_BLAS=1)
+endif()
