@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <initializer_list>
-#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -417,7 +415,7 @@ TEST(MHTTPStreamTest, TimeOutReturnsWhatHasArrivedAndLosesNothing) {
   std::string const head = "HTTP/1.0 200 OK\nContent-Length: 16\n\n";
   Step step = Reply(head + "0123456789abcdef");
   step.pieces = {head.size() + 10};
-  step.pauseMilliseconds = 400;
+  step.pauseMilliseconds = 800;  // well beyond the time-out, even on a loaded machine
   LoopbackServer server({step});
   QuickHTTPStream http(100);
   http.InitGET(MString("127.0.0.1"), MString("/"), nullptr, server.Port());
@@ -431,8 +429,10 @@ TEST(MHTTPStreamTest, TimeOutReturnsWhatHasArrivedAndLosesNothing) {
   EXPECT_EQ(http.GetLastReadEnd(), MSocketStream::ReadEnd::TimedOut);
   EXPECT_EQ(http.GetBodyEnd(), MHTTPStream::BodyEnd::TimedOut);
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the rest has come meanwhile
-  ASSERT_EQ(http.Read(buffer, 1024), 6);
+  // Reads that come up empty while the peer pauses, then the rest.
+  int n = 0;
+  for (int attempt = 0; attempt < 50 && n == 0; ++attempt) n = http.Read(buffer, 1024);
+  ASSERT_EQ(n, 6);
   EXPECT_EQ(std::string(buffer, 6), "abcdef");
   EXPECT_EQ(http.GetLastReadEnd(), MSocketStream::ReadEnd::Closed);
   EXPECT_EQ(http.GetBodyEnd(), MHTTPStream::BodyEnd::Complete);
