@@ -172,7 +172,7 @@ void MHTTPStream::SendRequest() {
 
 void MHTTPStream::ReadReplyHead() {
   reader_.Open(*this, MString("utf-8"), 1);
-  // One byte per receive: whatever follows the head must stay in the socket for the caller.
+  // One byte per read: whatever follows the head must stay in the stream for the caller.
   reader_.GetReader().buffer.Allocate(1);
 
   MString line;

@@ -10,8 +10,9 @@
 // The framework's HTTP client: one object makes one plain HTTP/1.0 request (a GET with a query or
 // a form POST) over a new connection, follows redirects up to the depth the caller allows, reads
 // the reply's status line and headers, and is then read like any stream for the reply body.
-// No TLS, no proxy, no chunked transfer, no keep-alive. The reply head is read one byte per
-// receive so that the whole body stays in the socket for the caller's reads.
+// No TLS, no proxy, no chunked transfer, no keep-alive. The reply head is taken from the socket
+// stream one byte at a time, so that every body byte after it stays in the stream (its receive
+// buffer or the socket) for the caller's reads.
 //
 // Failures of the reply head are MExceptions with code 513; connecting, resolving and writing
 // fail with the socket stream's errors (code 512). A status outside 200-299 is no exception.

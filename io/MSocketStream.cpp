@@ -7,7 +7,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
@@ -63,6 +65,8 @@ void MSocketStream::InitTCP() {
 void MSocketStream::Close() {
   if (socket_ >= 0) ::close(socket_);
   socket_ = -1;
+  // Bytes of this connection must never be read as those of the next one.
+  receiveBegin_ = receiveEnd_ = 0;
 }
 
 void MSocketStream::EnsureInitialized() const {
@@ -113,10 +117,29 @@ int MSocketStream::Read(void* data, int size) {
   char* bytes = static_cast<char*>(data);
   int got = 0;
   while (got < size) {
-    ssize_t n = ::recv(socket_, bytes + got, static_cast<size_t>(size - got), 0);
+    if (receiveBegin_ < receiveEnd_) {
+      int take = std::min(size - got, receiveEnd_ - receiveBegin_);
+      std::memcpy(bytes + got, receiveBuffer_.get() + receiveBegin_, static_cast<std::size_t>(take));
+      receiveBegin_ += take;
+      got += take;
+      received_ += take;
+      continue;
+    }
+    // The buffer is empty. A rest at least as large as the buffer goes straight to the caller;
+    // a smaller one takes whatever has arrived, up to a whole buffer, for the reads to come.
+    bool direct = size - got >= kReceiveBufferSize;
+    if (!direct && !receiveBuffer_) receiveBuffer_ = std::make_unique<char[]>(kReceiveBufferSize);
+    char* target = direct ? bytes + got : receiveBuffer_.get();
+    std::size_t room = static_cast<std::size_t>(direct ? size - got : kReceiveBufferSize);
+    ssize_t n = ::recv(socket_, target, room, 0);
     if (n > 0) {
-      got += static_cast<int>(n);
-      received_ += n;
+      if (direct) {
+        got += static_cast<int>(n);
+        received_ += n;
+      } else {
+        receiveBegin_ = 0;
+        receiveEnd_ = static_cast<int>(n);
+      }
       continue;
     }
     if (n == 0) {

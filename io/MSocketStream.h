@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "io/MSocketAddress.h"
 #include "io/MStream.h"
 
@@ -8,7 +10,10 @@
 // broke, and GetLastReadEnd says which. Sends never raise SIGPIPE: a send to a closed peer fails
 // with an MException (code 512) instead. The MNetEntity part describes the local host after
 // InitTCP when the local name resolves (it is not needed to connect). The stream owns its socket.
-// One thread at a time.
+// Reads go through a receive buffer, so that a caller reading in small pieces does not pay one
+// receive call per piece: what has arrived beyond a read waits there for the next one and is
+// dropped with the socket (Close, InitTCP). Callers therefore read only through Read, never with
+// recv on GetSocket. One thread at a time.
 class MSocketStream : public MStream, public MNetEntity {
 public:
   // How the most recent Read ended.
@@ -43,7 +48,8 @@ public:
   int GetSocket() const { return socket_; }
   bool IsDisconnected() const { return disconnected_ != 0; }
   ReadEnd GetLastReadEnd() const { return lastReadEnd_; }
-  // Bytes received on the current socket since InitTCP.
+  // Bytes Read has delivered from the current socket since InitTCP (bytes still waiting in the
+  // receive buffer do not count).
   long long GetReceivedCount() const { return received_; }
 
 protected:
@@ -58,8 +64,16 @@ protected:
   int receiveTimeoutMilliseconds_ = 5000;
 
 private:
+  // Large enough that one receive takes what loopback and fast links deliver at once.
+  static constexpr int kReceiveBufferSize = 64 * 1024;
+
   ReadEnd lastReadEnd_ = ReadEnd::None;
   long long received_ = 0;
+  // Received bytes no Read has taken yet: receiveBuffer_[receiveBegin_, receiveEnd_). Allocated at
+  // the first read that needs it.
+  std::unique_ptr<char[]> receiveBuffer_;
+  int receiveBegin_ = 0;
+  int receiveEnd_ = 0;
 };
 
 // The client side of a TCP connection: InitTCP, server.Resolve(host text), Connect(port), then

@@ -3,12 +3,13 @@
 // A scripted TCP server on 127.0.0.1 for the socket and HTTP tests. It listens on a free port and
 // serves one connection per script step, in order, on its own thread: it reads the request (an HTTP
 // head and as many body bytes as its Content-Length says, or a fixed byte count, or nothing),
-// records the raw bytes, sends the step's reply and then closes, holds the connection open for a
-// while, or resets it. Every blocking call has a time-out, so a test that goes wrong fails instead
-// of hanging.
+// records the raw bytes, sends the step's reply (at once, or in pieces with pauses between them)
+// and then closes, holds the connection open for a while, or resets it. Every blocking call has a
+// time-out, so a test that goes wrong fails instead of hanging.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -36,6 +37,10 @@ public:
     int readBytes = 0;         // with Read::Bytes: read at least this many bytes first
     End end = End::Close;
     int holdMilliseconds = 0;  // keep the connection open this long after the reply, then end it
+    // When not empty, the reply goes out in pieces of these sizes (what is left after them is one
+    // last piece), each sent on its own after a pause of pauseMilliseconds.
+    std::vector<std::size_t> pieces;
+    int pauseMilliseconds = 0;
   };
 
   // Time a blocking call of the server waits at most.
@@ -156,11 +161,20 @@ private:
     }
     while (!RequestComplete(step, Snapshot(index)) && ReceiveSome(fd, index)) {
     }
-    std::size_t sent = 0;
-    while (sent < step.reply.size()) {
-      ssize_t n = ::send(fd, step.reply.data() + sent, step.reply.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
+    if (step.pieces.empty()) {
+      SendAll(fd, step.reply.data(), step.reply.size());
+    } else {
+      // No coalescing of small pieces: each leaves as its own segment.
+      int yes = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+      std::size_t at = 0;
+      for (std::size_t i = 0; at < step.reply.size() && !stop_; ++i) {
+        if (i > 0) Pause(step.pauseMilliseconds);
+        std::size_t rest = step.reply.size() - at;
+        std::size_t size = i < step.pieces.size() ? std::min(step.pieces[i], rest) : rest;
+        if (!SendAll(fd, step.reply.data() + at, size)) break;
+        at += size;
+      }
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.holdMilliseconds);
     while (!stop_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -169,6 +183,21 @@ private:
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
     ::close(fd);
+  }
+
+  static bool SendAll(int fd, char const* data, std::size_t size) {
+    std::size_t sent = 0;
+    while (sent < size) {
+      ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void Pause(int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!stop_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   void Run() {

@@ -49,6 +49,18 @@ std::string ReadBody(MStream& stream, int piece) {
 
 MString Utf16(std::u16string const& units) { return Wide(units); }
 
+// Bytes of every value (line feeds and carriage returns among them) in an order without short
+// repeats, so that a lost, doubled or swapped piece shows.
+std::string Noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  unsigned state = 777;
+  for (char& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<char>(state >> 23);
+  }
+  return bytes;
+}
+
 TEST(MHTTPStreamTest, ParseURLSplitsHostPathAndPort) {
   struct Case {
     char const* address;
@@ -332,6 +344,120 @@ TEST(MHTTPStreamTest, ConnectionFailuresUseTheSocketTexts) {
   ExpectMException([&] { http.InitGET(MString("127.0.0.1"), MString("/"), nullptr, port); }, expected.c_str(), 512);
   ExpectMException([&] { http.InitPOST(MString("127.0.0.1"), MString("/"), nullptr, port); }, expected.c_str(), 512);
   ExpectMException([&] { http.InitGET(MString("no such host/x")); }, "Could not resolve network name \"no such host\".", 512);
+}
+
+// The head is taken exactly and the body comes out whole, whether head and body share a segment,
+// the head is cut mid-line, or the body trickles in odd pieces, for every read size.
+TEST(MHTTPStreamTest, BodyIsExactWhateverTheReadAndSegmentSizes) {
+  std::string const body = Noise(150000);
+  std::string const head = "HTTP/1.0 200 OK\r\nContent-Length: 150000\r\nX-Name: v\r\n\r\n";
+  std::string const reply = head + body;
+  struct Segments {
+    char const* name;
+    std::vector<std::size_t> pieces;
+  } const segmentations[] = {
+      {"head and body in one segment", {}},
+      {"head cut mid-line, its end with the first body byte", {3, 20, head.size() - 23 + 1, 7, 65535, 2, 40000}},
+      {"head alone, then odd body pieces", {head.size(), 1, 1023, 1025, 65537, 3}},
+  };
+  for (Segments const& seg : segmentations) {
+    for (int piece : {1, 7, 1024, 65536}) {
+      SCOPED_TRACE(std::string(seg.name) + ", reads of " + std::to_string(piece));
+      Step step = Reply(reply);
+      step.pieces = seg.pieces;
+      step.pauseMilliseconds = 2;
+      LoopbackServer server({step});
+      MHTTPStream http;
+      http.InitGET(MString("127.0.0.1"), MString("/"), nullptr, server.Port());
+      ASSERT_TRUE(http.Process(0));
+      EXPECT_EQ(Text(http.GetHeader(MString("X-Name"))), "v");
+      EXPECT_EQ(http.GetSize(), 150000);
+      EXPECT_EQ(http.GetReceivedCount(), static_cast<long long>(head.size()));
+      std::string got = ReadBody(http, piece);
+      EXPECT_EQ(got.size(), body.size());
+      EXPECT_TRUE(got == body);
+      EXPECT_EQ(http.GetReceivedCount(), static_cast<long long>(reply.size()));
+      EXPECT_EQ(http.GetBodyEnd(), MHTTPStream::BodyEnd::Complete);
+    }
+  }
+}
+
+// The whole reply sits in the receive buffer at once; the body counts as complete exactly when
+// the caller has taken "Content-length" bytes, not when they arrived. Bytes a server sends beyond
+// that length still come out of Read, as they always did.
+TEST(MHTTPStreamTest, ContentLengthIsReachedByTheBytesReadNotTheBytesWaiting) {
+  std::string const head = "HTTP/1.0 200 OK\nContent-Length: 10\n\n";
+  Step step = Reply(head + "0123456789TRAILING");
+  step.end = Step::End::Hold;
+  step.holdMilliseconds = 1000;
+  LoopbackServer server({step});
+  QuickHTTPStream http(150);
+  http.InitGET(MString("127.0.0.1"), MString("/"), nullptr, server.Port());
+  ASSERT_TRUE(http.Process(0));
+  char byte = 0;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(http.GetBodyEnd(), MHTTPStream::BodyEnd::Reading) << i;
+    ASSERT_EQ(http.Read(&byte, 1), 1);
+    EXPECT_EQ(byte, '0' + i);
+  }
+  EXPECT_EQ(http.GetBodyEnd(), MHTTPStream::BodyEnd::Complete);
+  EXPECT_EQ(http.GetReceivedCount(), static_cast<long long>(head.size() + 10));
+  char rest[64];
+  ASSERT_EQ(http.Read(rest, 64), 8);  // then the time-out: the peer holds the connection
+  EXPECT_EQ(std::string(rest, 8), "TRAILING");
+  EXPECT_EQ(http.GetLastReadEnd(), MSocketStream::ReadEnd::TimedOut);
+  EXPECT_EQ(http.GetBodyEnd(), MHTTPStream::BodyEnd::Complete);
+}
+
+// A read waits at most the receive time-out and returns what it has; what comes later is read
+// afterwards, nothing lost or doubled.
+TEST(MHTTPStreamTest, TimeOutReturnsWhatHasArrivedAndLosesNothing) {
+  std::string const head = "HTTP/1.0 200 OK\nContent-Length: 16\n\n";
+  Step step = Reply(head + "0123456789abcdef");
+  step.pieces = {head.size() + 10};
+  step.pauseMilliseconds = 800;  // well beyond the time-out, even on a loaded machine
+  LoopbackServer server({step});
+  QuickHTTPStream http(100);
+  http.InitGET(MString("127.0.0.1"), MString("/"), nullptr, server.Port());
+  ASSERT_TRUE(http.Process(0));
+  char buffer[1024];
+  ASSERT_EQ(http.Read(buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(http.GetLastReadEnd(), MSocketStream::ReadEnd::Filled);
+  ASSERT_EQ(http.Read(buffer, 1024), 6);
+  EXPECT_EQ(std::string(buffer, 6), "456789");
+  EXPECT_EQ(http.GetLastReadEnd(), MSocketStream::ReadEnd::TimedOut);
+  EXPECT_EQ(http.GetBodyEnd(), MHTTPStream::BodyEnd::TimedOut);
+
+  // Reads that come up empty while the peer pauses, then the rest.
+  int n = 0;
+  for (int attempt = 0; attempt < 50 && n == 0; ++attempt) n = http.Read(buffer, 1024);
+  ASSERT_EQ(n, 6);
+  EXPECT_EQ(std::string(buffer, 6), "abcdef");
+  EXPECT_EQ(http.GetLastReadEnd(), MSocketStream::ReadEnd::Closed);
+  EXPECT_EQ(http.GetBodyEnd(), MHTTPStream::BodyEnd::Complete);
+}
+
+// The first reply's body arrives with its head, so it waits in the receive buffer when the
+// redirect opens a new connection. It looks like a reply itself: were it served on the new
+// connection, its head and body would be taken for the second reply's.
+TEST(MHTTPStreamTest, RedirectLeavesNothingOfTheFirstReply) {
+  std::string const second = "HTTP/1.0 200 OK\nContent-Length: 6\n\nsecond";
+  for (int piece : {1, 1024}) {
+    SCOPED_TRACE(piece);
+    LoopbackServer server({Reply("HTTP/1.0 302 Found\nLocation: /new\nContent-Length: 38\n\n"
+                                 "HTTP/1.0 200 OK\nX-Leak: 1\n\nleaked body"),
+                           Reply(second)});
+    MHTTPStream http;
+    http.InitGET(MString("127.0.0.1"), MString("/old"), nullptr, server.Port());
+    ASSERT_TRUE(http.Process(1));
+    EXPECT_EQ(http.GetStatus(), 200);
+    EXPECT_EQ(http.GetSize(), 6);
+    ExpectMException([&] { http.GetHeader(MString("X-Leak")); }, "Requested HTTP header not found.", 513);
+    EXPECT_EQ(ReadBody(http, piece), "second");
+    EXPECT_EQ(http.GetReceivedCount(), static_cast<long long>(second.size()));
+    EXPECT_EQ(http.GetBodyEnd(), MHTTPStream::BodyEnd::Complete);
+  }
 }
 
 // The read results stay as they are (a short read, then 0 or -1); the stream tells why the body

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -31,6 +32,18 @@ void ConnectTo(MTCPClient& client, unsigned short port) {
   client.InitTCP();
   client.server.Resolve(MString("127.0.0.1"));
   client.Connect(port);
+}
+
+// Bytes of every value in an order without short repeats, so that a lost, doubled or swapped
+// piece shows.
+std::string Noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  unsigned state = 12345;
+  for (char& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<char>(state >> 23);
+  }
+  return bytes;
 }
 
 TEST(MIPADDRESSTest, ParsesAndPrintsDottedAddresses) {
@@ -169,6 +182,95 @@ TEST(MSocketStreamTest, ReadAfterResetReportsTheFailure) {
   EXPECT_EQ(client.Read(buffer, 64), -1);
   EXPECT_EQ(client.GetLastReadEnd(), MSocketStream::ReadEnd::Failed);
   EXPECT_TRUE(client.IsDisconnected());
+}
+
+// Reads are served from a receive buffer: whatever the sizes of the reads and of the segments the
+// bytes arrive in, every read gets exactly the next bytes, waits until its count is complete,
+// and the received count covers what the reads delivered and nothing still waiting.
+TEST(MSocketStreamTest, ReadsDeliverTheExactStreamWhateverTheReadAndSegmentSizes) {
+  std::string const payload = Noise(200000);
+  struct Segments {
+    char const* name;
+    std::vector<std::size_t> pieces;
+  } const segmentations[] = {
+      {"one send", {}},
+      {"odd pieces", {1, 2, 5, 1000, 70001, 3, 65536, 17, 4099}},
+  };
+  struct Reads {
+    char const* name;
+    std::vector<int> sizes;  // repeated until the end
+  } const readings[] = {
+      {"1", {1}},
+      {"7", {7}},
+      {"1024", {1024}},
+      {"mixed, some beyond the buffer", {1, 7, 1024, 65536, 100000, 3, 65535}},
+  };
+  for (Segments const& seg : segmentations) {
+    for (Reads const& r : readings) {
+      SCOPED_TRACE(std::string(seg.name) + ", reads of " + r.name);
+      Step step;
+      step.read = Step::Read::Nothing;
+      step.reply = payload;
+      step.pieces = seg.pieces;
+      step.pauseMilliseconds = 2;
+      LoopbackServer server({step});
+      MTCPClient client;
+      ConnectTo(client, server.Port());
+      std::string got;
+      std::vector<char> buffer(100000);
+      bool exact = true;
+      for (std::size_t i = 0; got.size() < payload.size(); ++i) {
+        int want = r.sizes[i % r.sizes.size()];
+        int n = client.Read(buffer.data(), want);
+        std::size_t expected = std::min(static_cast<std::size_t>(want), payload.size() - got.size());
+        if (n != static_cast<int>(expected)) {
+          ADD_FAILURE() << "read " << i << " of " << want << " gave " << n << " after " << got.size();
+          exact = false;
+          break;
+        }
+        got.append(buffer.data(), static_cast<std::size_t>(n));
+        if (client.GetReceivedCount() != static_cast<long long>(got.size())) {
+          ADD_FAILURE() << "received count " << client.GetReceivedCount() << " after " << got.size();
+          exact = false;
+          break;
+        }
+      }
+      if (!exact) continue;
+      EXPECT_TRUE(got == payload);
+      EXPECT_EQ(client.Read(buffer.data(), 10), 0);
+      EXPECT_EQ(client.GetLastReadEnd(), MSocketStream::ReadEnd::Closed);
+      EXPECT_EQ(client.GetReceivedCount(), static_cast<long long>(payload.size()));
+    }
+  }
+}
+
+// Bytes that arrived on one socket and were not read yet are never served on the next.
+TEST(MSocketStreamTest, ANewSocketDropsWhatTheOldOneLeftUnread) {
+  Step old;
+  old.read = Step::Read::Nothing;
+  old.reply = "old connection bytes";
+  old.end = Step::End::Hold;
+  old.holdMilliseconds = 300;
+  Step fresh;
+  fresh.read = Step::Read::Nothing;
+  fresh.reply = "new";
+  LoopbackServer first({old});
+  LoopbackServer second({fresh});
+  MTCPClient client;
+  ConnectTo(client, first.Port());
+  char buffer[64];
+  ASSERT_EQ(client.Read(buffer, 4), 4);
+  EXPECT_EQ(std::string(buffer, 4), "old ");
+
+  ConnectTo(client, second.Port());
+  EXPECT_EQ(client.GetReceivedCount(), 0);
+  EXPECT_EQ(client.Read(buffer, 64), 3);
+  EXPECT_EQ(std::string(buffer, 3), "new");
+  EXPECT_EQ(client.GetLastReadEnd(), MSocketStream::ReadEnd::Closed);
+  EXPECT_EQ(client.GetReceivedCount(), 3);
+
+  client.Close();
+  ExpectMException([&] { client.Read(buffer, 1); }, "The network socket stream has not been initialized.", 512);
 }
 
 TEST(MSocketStreamTest, ConnectToAPortWithoutListenerNamesHostPortAndCode) {
