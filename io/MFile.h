@@ -1,0 +1,132 @@
+#pragma once
+
+#include "core/MChar.h"
+#include "core/MString.h"
+
+class MFileFilter;
+
+// The framework's way to the file system: static functions only, never instantiated.
+//
+// Paths are texts with '/' separators. Every function passes the paths it is given through
+// GetCorrectPath first, so "~" (from HOME), relative texts and '\' separators are accepted. The
+// system receives the UTF-8 form; a text holding a zero character names no object.
+//
+// The tree functions (Copy, CopyExcept, Move, Delete and the listings below them) never follow
+// symbolic links: a link is copied, moved or deleted as a link, and nothing descends into a
+// linked folder. The single-object tests (Exists, IsDirectory) look through a link at its target.
+// Files and folders that these functions create get mode 0755.
+//
+// Failures throw MException with code 0 and the translated message. Nothing is synchronised; the
+// working folder is process-wide.
+class MFile {
+public:
+  MFile() = delete;
+
+  static char const* const PostfixEXE;             // ".app"
+  static char const* const ExtensionEXE;           // "app"
+  static char const* const DirectoryIconFileName;  // ".directoryicon"
+  static char const* const AudioFileMask;          // "wav;mp3;flac"
+  static MChar const PATHSeparator;                // ':' between the entries of PATH
+
+  class Iterator;
+  class GetFileListProgress;
+  struct SystemPath;
+
+  // The absolute path: empty gives "/", '\' becomes '/', one trailing '/' is dropped, a leading
+  // "~" becomes HOME and a relative text is put below the working folder. "." and ".." stay.
+  static MString GetCorrectPath(MString path);
+  // An object (of any kind, a dangling link included) is there.
+  static bool Exists(MString const& path);
+  // A folder, or a link to one, is there.
+  static bool IsDirectory(MString const& path);
+  static bool IsFile(MString const& path);
+  // Throws "Could not get the current folder." when the system cannot tell it (it was deleted).
+  static MString GetCurrentPath();
+  // A refusal of the system is ignored.
+  static void SetCurrentPath(MString const& path);
+
+  // Creates the last folder of the path; its parent must exist.
+  static void CreateDir(MString const& path);
+  // Creates every missing folder along the path.
+  static void CreatePath(MString const& path);
+  // Sets the permission bits; nothing happens when the path names nothing (or a link).
+  static void SetFileAttributes(MString const& path, int mode);
+
+  // Copies one file's content; an existing target file is replaced.
+  static void CopyFile(MString const& source, MString const& target);
+  // Copies a file, a link or a whole folder tree.
+  static void Copy(MString const& source, MString const& target);
+  // Copies the listed entries (relative paths, each folder before its content) of a folder.
+  static void Copy(MString const& source, MString const& target, MStringList const& relativePaths);
+  // Copies a folder tree without the entries whose relative paths are excluded (ignoring case;
+  // excluding a folder does not exclude its content).
+  static void CopyExcept(MString const& source, MString const& target, MStringList const& excluded);
+  // Renames and/or moves within a volume; never replaces an existing object.
+  static void Rename(MString const& source, MString const& target);
+  // Moves a file (by copying when renaming fails, so also onto an existing file and across
+  // volumes) or a folder tree entry by entry. Refuses the root folder.
+  static void Move(MString const& source, MString const& target);
+  // Deletes a file (or a link, or another non-folder object).
+  static void DeleteFile(MString const& path);
+  // Deletes an empty folder.
+  static void DeleteDir(MString const& path);
+  // Deletes a file or a whole folder tree, innermost entries first. Refuses the root folder.
+  static void Delete(MString const& path, char unused = 0);
+  // Creates a symbolic link at linkPath pointing to target.
+  static void CreateLink(MString target, MString linkPath, MString const& unused1 = MString(),
+                         MString const& unused2 = MString());
+  // Deletes path + ".url" when that exists, else the path.
+  static void DeleteLink(MString const& path);
+
+  // Appends the entries below path to list (never cleared). With an empty base they come out as
+  // absolute paths, otherwise relative to base. A non-recursive listing sorts the whole list
+  // ignoring case; a recursive one puts each folder before its content, in the system's order.
+  // A path that names nothing adds nothing.
+  static void GetFileList(char includeFolders, char includeFiles, MString base, MString path, char recursive,
+                          MStringList& list, MFileFilter const* filter = nullptr,
+                          GetFileListProgress* progress = nullptr);
+  static void GetFileListRecursed(char includeFolders, char includeFiles, MString const& folder,
+                                  MString const& prefix, char recursive, MStringList& list,
+                                  MFileFilter const* filter, GetFileListProgress* progress);
+  // Appends the mount points of the mounted volumes ("/" first among them), then sorts the list.
+  static void GetDriveList(MStringList& list);
+};
+
+// Told about each folder before a listing enters it.
+class MFile::GetFileListProgress {
+public:
+  virtual ~GetFileListProgress() = default;
+  // False skips the folder and everything below it.
+  virtual bool OnFolder(MString const& folder) = 0;
+};
+
+// The direct entries of one folder, one at a time, filtered. "." and ".." are not listed; a link
+// is listed as an entry of its own, never as a folder. Holds the system's folder handle from
+// construction to destruction. One thread at a time.
+class MFile::Iterator {
+public:
+  struct File {
+    MString name;  // the entry's name, without its folder
+    bool directory = false;
+  };
+
+  // Throws "Could not access path \"{0}\" to get file list." when the folder cannot be read.
+  Iterator(MString const& path, char includeFolders, char includeFiles, MFileFilter const* filter);
+  Iterator(Iterator const&) = delete;
+  Iterator& operator=(Iterator const&) = delete;
+  ~Iterator();
+
+  // Fills the next accepted entry; false at the end.
+  bool GetNext(File& file);
+  // Folders pass when folders are included; files when files are included and the filter (if
+  // any) accepts them.
+  bool IsFileOk(File& file);
+
+private:
+  MString path_;
+  bool includeFolders_;
+  bool includeFiles_;
+  MFileFilter const* filter_;
+  void* handle_ = nullptr;  // the system's folder stream
+  bool volumes_;            // listing "/Volumes": every entry is a volume, so a folder
+};

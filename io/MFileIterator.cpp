@@ -1,0 +1,128 @@
+// Folder listings: the iterator, the listing functions and the volume list.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/MLocale.h"
+#include "io/MFile.h"
+#include "io/MFileFilter.h"
+#include "io/MFileSystem.h"
+#include "io/MPathFormat.h"
+
+namespace {
+
+// Whether the entry name, as a text of this system, leads back to the same entry: a '\' would be
+// read as a separator, and bytes that are no UTF-8 would come back as other bytes.
+bool IsNameable(char const* bytes, MString const& name) {
+  if (name.Search(MChar('\\'), 0) >= 0) return false;
+  std::string again;
+  return MFileSystem::ToSystemPath(name, again) && again == bytes;
+}
+
+}  // namespace
+
+MFile::Iterator::Iterator(MString const& path, char includeFolders, char includeFiles, MFileFilter const* filter)
+    : path_(path), includeFolders_(includeFolders != 0), includeFiles_(includeFiles != 0), filter_(filter) {
+  MString const corrected = GetCorrectPath(path);
+  volumes_ = MLocale::CompareStringsNoCS(corrected, MString("/Volumes")) == 0;
+  std::string s;
+  DIR* folder = nullptr;
+  if (MFileSystem::ToSystemPath(corrected, s)) {
+    int const fd = open(s.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      folder = fdopendir(fd);
+      if (!folder) close(fd);
+    }
+  }
+  if (!folder) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", path);
+  handle_ = folder;
+}
+
+MFile::Iterator::~Iterator() {
+  if (handle_) closedir(static_cast<DIR*>(handle_));
+}
+
+bool MFile::Iterator::GetNext(File& file) {
+  DIR* folder = static_cast<DIR*>(handle_);
+  for (;;) {
+    dirent const* entry = readdir(folder);
+    if (!entry) return false;
+    char const* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    file.name = MFileSystem::FromSystemPath(name);
+    if (!IsNameable(name, file.name)) continue;
+    bool directory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      directory = fstatat(dirfd(folder), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    file.directory = directory || volumes_;
+    if (IsFileOk(file)) return true;
+  }
+}
+
+bool MFile::Iterator::IsFileOk(File& file) {
+  if (file.directory) return includeFolders_;
+  if (!includeFiles_) return false;
+  return !filter_ || filter_->Accepts(file.name);
+}
+
+void MFile::GetFileList(char includeFolders, char includeFiles, MString base, MString path, char recursive,
+                        MStringList& list, MFileFilter const* filter, GetFileListProgress* progress) {
+  path = GetCorrectPath(path);
+  MString prefix;
+  if (base.IsEmpty()) {
+    prefix = path;
+  } else {
+    base = GetCorrectPath(base);
+    prefix = MPathFormat<0>::GetRelativePath(path, base);
+  }
+  if (IsDirectory(path)) {
+    GetFileListRecursed(includeFolders, includeFiles, path, prefix, recursive, list, filter, progress);
+    if (!recursive) list.list.Sort(MStringOrderNoCS());
+  } else if (includeFiles && Exists(path)) {
+    if (filter && !filter->Accepts(path)) return;
+    list.Add(prefix);
+  }
+}
+
+void MFile::GetFileListRecursed(char includeFolders, char includeFiles, MString const& folder, MString const& prefix,
+                                char recursive, MStringList& list, MFileFilter const* filter,
+                                GetFileListProgress* progress) {
+  if (progress && !progress->OnFolder(folder)) return;
+  Iterator iterator(folder, (includeFolders || recursive) ? 1 : 0, includeFiles, filter);
+  Iterator::File file;
+  while (iterator.GetNext(file)) {
+    MString const entry = MPathFormat<0>::AppendPath(prefix, file.name);
+    if (file.directory) {
+      if (includeFolders) list.Add(entry);
+      if (recursive) {
+        GetFileListRecursed(includeFolders, includeFiles, MPathFormat<0>::AppendPath(folder, file.name), entry,
+                            recursive, list, filter, progress);
+      }
+    } else {
+      list.Add(entry);
+    }
+  }
+}
+
+void MFile::GetDriveList(MStringList& list) {
+  std::string table;
+  if (FILE* mounts = std::fopen("/proc/self/mounts", "re")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, mounts)) > 0) table.append(buffer, n);
+    std::fclose(mounts);
+  }
+  MStringList points;
+  MFileSystem::ParseMountTable(table, points);
+  // Devices also mount single files (a container's /etc/hosts): only folders are volumes.
+  for (int i = 0; i < points.GetCount(); ++i) {
+    if (IsDirectory(points[i])) list.Add(points[i]);
+  }
+  list.list.Sort(MStringOrderNoCS());
+}

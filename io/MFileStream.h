@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/MSet.h"
+#include "core/MString.h"
+#include "io/MStream.h"
+
+// Open mode flags of the file streams (an MSet<unsigned char>). Callers use OpenRead,
+// OpenWrite (an existing file, written in place from offset 0) and OpenWrite | OpenCreate (a new,
+// empty file; an existing one is deleted first).
+enum MFileOpenMode : unsigned char {
+  OpenRead = 1,
+  OpenWrite = 2,   // with OpenRead: reading and writing
+  OpenCreate = 4,  // only meaningful with OpenWrite
+};
+
+// The framework's file stream: a regular file opened by path, with 64-bit positions.
+//
+// The path is corrected (MFile::GetCorrectPath) and kept after Close, so Open with an empty path
+// reopens the same file. Writing never goes through a symbolic link at the path: OpenCreate
+// deletes what is there and creates a new file exclusively, and OpenWrite refuses a link.
+// Failures throw MException: 257 for opening ("File \"{0}\" could not be open. Make sure it
+// exists." / "... could not be created. ..."), 256 for transfers and seeks, 258 for any use while
+// closed ("File stream is not initialized."). One thread at a time.
+class MFileStream : public MStream {
+public:
+  MFileStream(MString const& path, MSet<unsigned char> mode);
+  ~MFileStream() override;
+
+  // Closes the stream, then opens (or creates) the file.
+  void Open(MString const& path, MSet<unsigned char> mode);
+  // Opens the file for writing at its end; a file that does not exist is created. An existing
+  // file that cannot be opened is reported, never replaced.
+  void Append(MString const& path);
+  // Harmless when closed.
+  virtual void Close();
+
+  void Write(void const* data, int size) override;
+  // Fewer bytes than asked only at the end of the file.
+  int Read(void* data, int size) override;
+  // Origins other than Current and End count from the start.
+  void Seek(long long offset, SeekOrigin origin) override;
+  long long GetPosition() const override;
+  // Hands the written data to the disk.
+  void Flush() override;
+  // The position has reached the size the file had when it was opened.
+  bool Eof() const override;
+  // The file ends at the current position.
+  void Truncate() override;
+  long long GetSize() const override;
+  bool IsOpen() const override { return open_; }
+
+private:
+  void CheckOpen() const;
+
+  MString path_;
+  int fd_ = -1;
+  bool open_ = false;
+  long long sizeAtOpen_ = 0;
+};

@@ -1,0 +1,65 @@
+#include "io/MSystemPath.h"
+
+#include "core/MAssert.h"
+#include "core/MException.h"
+#include "io/MPathFormat.h"
+#include "io/MSystemPathTestSeam.h"
+
+namespace {
+
+char const* const Folders[20] = {
+    "/Library/Application Support/Quorvant",
+    "~/Library/Application Support/Quorvant",
+    "~",
+    "/Users/Shared/Documents",
+    "~/Documents",
+    "/Applications",
+    "/System/Library",
+    "/Library/Application Support/Quorvant/Menu",
+    "~/Library/Application Support/Quorvant/Menu",
+    "/Library/Application Support/Quorvant/Menu",
+    "~/Library/Application Support/Quorvant/Menu",
+    "~/Desktop",
+    "~/Desktop",
+    "/System",
+    "/Library/Fonts",
+    "~/Downloads",
+    "~/Music",
+    "~/Movies",
+    "~/Pictures",
+    "/Library/Application Support/Quorvant/tmp",
+};
+
+MString& TestRoot() {
+  static MString root;
+  return root;
+}
+
+}  // namespace
+
+char const* const MFile::SystemPath::Names[17] = {
+    "data",    "userdata",      "user",      "documents",         "userdocuments",         "programfiles",
+    "components", "startmenu",  "userstartmenu", "startmenuprograms", "userstartmenuprograms", "desktop",
+    "userdesktop", "system",    "fonts",     "temp",              "logs",
+};
+
+void MSetSystemPathRootForTests(MString const& root) { TestRoot() = root; }
+
+MString MFile::SystemPath::Get(Enum kind) {
+  M_ASSERT(kind >= Data && kind <= UserDataTemp, "unknown system folder kind");
+  if (kind == UserDataTemp) {
+    MString const path = MPathFormat<0>::AppendPath(Get(UserData), MString("!temp"));
+    CreatePath(path);
+    return path;
+  }
+  MString text(Folders[kind]);
+  if (!TestRoot().IsEmpty() && text[0].code == '/') text = MPathFormat<0>::AppendPath(TestRoot(), text);
+  MString const path = GetCorrectPath(text);
+  if (!Exists(path)) {
+    try {
+      CreatePath(path);
+    } catch (MException&) {
+    }
+  }
+  return path;
+}
