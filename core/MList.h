@@ -365,3 +365,7 @@ private:
   Item* items_ = nullptr;
   int count_ = 0;
 };
+
+// A list of pointers owned elsewhere.
+template <class T>
+using MPointerList = MList<T, MItemType::BorrowedPointer>;

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <memory>
+
+#include "core/MList.h"
+
+// The node part of a tree whose items own their sub-items: parent, sibling links, depth and the
+// owned list of sub-items in document order. T is the item type deriving from MTree<T>; it
+// provides `static T* CopyNode(T const&)` (a parentless copy of one item without its sub-items)
+// and `void ForgetSubItem(T*)` (called before a sub-item is destroyed). The sibling links always
+// mirror the order of the parent's list. No virtual operations: items are destroyed as T.
+template <class T>
+class MTree {
+public:
+  MTree() = default;
+  MTree(MTree const&) = delete;
+  MTree& operator=(MTree const&) = delete;
+
+  T* GetParent() const { return parent_; }
+  T* GetNext() const { return next_; }
+  T* GetPrevious() const { return previous_; }
+  // 0 for a root, the parent's depth + 1 otherwise.
+  int GetDepth() const { return depth_; }
+  int GetSubItemCount() const { return subItems_.GetCount(); }
+  T* GetSubItemAt(int index) const { return subItems_[index]; }
+  MList<T, MItemType::OwnedPointer> const& GetSubItems() const { return subItems_; }
+
+  // Makes this node a copy of the source's hierarchy below it: sets the parent and depth given,
+  // appends a copy of every sub-item of the source (recursively, depth + 1) after the existing
+  // sub-items and relinks the sibling chain.
+  void DuplicateHierarchy(T const& source, T* parent, int depth) {
+    parent_ = parent;
+    depth_ = depth;
+    T* self = static_cast<T*>(this);
+    MList<T, MItemType::OwnedPointer> const& from = source.subItems_;
+    for (int i = 0; i < from.GetCount(); ++i) {
+      std::unique_ptr<T> copy(T::CopyNode(*from[i]));
+      subItems_.Add(copy.get());
+      copy.release()->DuplicateHierarchy(*from[i], self, depth + 1);
+    }
+    RelinkSubItems();
+  }
+
+  // Removes this item from its parent and destroys it with its subtree; an item without parent
+  // must have been created with new and is deleted.
+  void Delete() {
+    T* self = static_cast<T*>(this);
+    if (!parent_) {
+      delete self;
+      return;
+    }
+    MTree& parent = *parent_;
+    for (int i = 0; i < parent.subItems_.GetCount(); ++i) {
+      if (parent.subItems_[i] == self) {
+        parent.DeleteSubItemAt(i);
+        return;
+      }
+    }
+  }
+
+protected:
+  ~MTree() = default;
+
+  // Appends a sub-item (created with new; the list owns it) after the former last one.
+  void AppendSubItem(T* child) {
+    std::unique_ptr<T> owner(child);
+    subItems_.Add(child);
+    owner.release();
+    MTree* node = child;
+    node->parent_ = static_cast<T*>(this);
+    node->depth_ = depth_ + 1;
+    node->next_ = nullptr;
+    node->previous_ = nullptr;
+    int count = subItems_.GetCount();
+    if (count > 1) {
+      T* last = subItems_[count - 2];
+      node->previous_ = last;
+      static_cast<MTree*>(last)->next_ = child;
+    }
+  }
+
+  // Unlinks the sub-item at index from its siblings, then destroys it with its subtree.
+  void DeleteSubItemAt(int index) {
+    T* child = subItems_[index];
+    static_cast<T*>(this)->ForgetSubItem(child);
+    MTree* node = child;
+    if (node->previous_) static_cast<MTree*>(node->previous_)->next_ = node->next_;
+    if (node->next_) static_cast<MTree*>(node->next_)->previous_ = node->previous_;
+    node->previous_ = nullptr;
+    node->next_ = nullptr;
+    subItems_.Delete(index);
+  }
+
+  void DeleteAllSubItems() {
+    T* self = static_cast<T*>(this);
+    for (int i = 0; i < subItems_.GetCount(); ++i) self->ForgetSubItem(subItems_[i]);
+    subItems_.Clear(false, true);
+  }
+
+  // Sets the sibling links of every sub-item from the list order.
+  void RelinkSubItems() {
+    int count = subItems_.GetCount();
+    for (int i = 0; i < count; ++i) {
+      MTree* node = subItems_[i];
+      node->previous_ = i > 0 ? subItems_[i - 1] : nullptr;
+      node->next_ = i + 1 < count ? subItems_[i + 1] : nullptr;
+    }
+  }
+
+private:
+  T* parent_ = nullptr;
+  T* next_ = nullptr;
+  T* previous_ = nullptr;
+  int depth_ = 0;
+  MList<T, MItemType::OwnedPointer> subItems_;
+};

@@ -1,0 +1,349 @@
+#include "io/MXmlItem.h"
+
+#include <memory>
+
+#include "core/MAssert.h"
+#include "core/MException.h"
+#include "core/MLocale.h"
+#include "core/MRand.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+
+namespace {
+
+bool SameName(MString const& a, MString const& b) { return MLocale::CompareStringsNoCS(a, b) == 0; }
+
+[[noreturn]] void ThrowNotFound(char const* pattern, MString const& name) {
+  MString message = MString::Format(MTranslator::TranslateMessage(MString(pattern))).arg(name).GetString();
+  throw MException(MString(), message, 0);
+}
+
+[[noreturn]] void ThrowIteratorNotInitialized() {
+  throw MException(MString(), MString("XML item iterator has not been initialized."), 0);
+}
+
+}  // namespace
+
+// ---- construction and copying ----
+
+MXmlItem::MXmlItem(MXmlItem& parent, MString const& name) : name_(name) { parent.AppendSubItem(this); }
+
+MXmlItem* MXmlItem::CopyNode(MXmlItem const& source) {
+  std::unique_ptr<MXmlItem> copy(new MXmlItem);
+  copy->name_ = source.name_;
+  copy->value_ = source.value_;
+  copy->CopyAttributesFrom(source);
+  return copy.release();
+}
+
+void MXmlItem::CopyAttributesFrom(MXmlItem const& other) {
+  for (int i = 0; i < other.attributes_.GetCount(); ++i) {
+    MAttribute const* a = other.attributes_[i];
+    std::unique_ptr<MAttribute> copy(new MAttribute(a->name, a->value));
+    attributes_.Add(copy.get());
+    copy.release();
+  }
+}
+
+void MXmlItem::EmptyContents() {
+  cachedAttribute_ = nullptr;
+  attributes_.Clear(false, true);
+  value_.Clear();
+  DeleteAllSubItems();
+  cachedSubItem_ = nullptr;
+}
+
+bool MXmlItem::IsRelatedTo(MXmlItem const& other) const {
+  for (MXmlItem const* p = this; p; p = p->GetParent()) {
+    if (p == &other) return true;
+  }
+  for (MXmlItem const* p = other.GetParent(); p; p = p->GetParent()) {
+    if (p == this) return true;
+  }
+  return false;
+}
+
+MXmlItem& MXmlItem::operator=(MXmlItem const& other) {
+  if (this == &other) return *this;
+  if (IsRelatedTo(other)) {
+    // Emptying this item would destroy the source, or copying would walk into its own copy.
+    MXmlItem snapshot;
+    snapshot = other;
+    return *this = snapshot;
+  }
+  EmptyContents();
+  name_ = other.name_;
+  value_ = other.value_;
+  CopyAttributesFrom(other);
+  DuplicateHierarchy(other, GetParent(), GetDepth());
+  return *this;
+}
+
+MXmlItem& MXmlItem::operator+=(MXmlItem const& other) {
+  if (IsRelatedTo(other)) {
+    MXmlItem snapshot;
+    snapshot = other;
+    return *this += snapshot;
+  }
+  for (int i = 0; i < other.attributes_.GetCount(); ++i) {
+    SetAttribute(other.attributes_[i]->name, other.attributes_[i]->value);
+  }
+  for (int i = 0; i < other.GetSubItemCount(); ++i) {
+    MXmlItem const& source = *other.GetSubItemAt(i);
+    MXmlItem* copy = CopyNode(source);
+    AppendSubItem(copy);
+    copy->DuplicateHierarchy(source, this, GetDepth() + 1);
+  }
+  return *this;
+}
+
+// ---- attributes ----
+
+int MXmlItem::FindAttributeIndex(MString const& name) const {
+  return attributes_.BinarySearch(
+      name, [](MAttribute* const& slot, MString const& key) { return MLocale::CompareStringsNoCS(slot->name, key); });
+}
+
+MAttribute const* MXmlItem::FindAttribute(MString const& name) const {
+  int index = FindAttributeIndex(name);
+  return index < 0 ? nullptr : attributes_[index];
+}
+
+void MXmlItem::SetAttribute(MString const& name, MString const& value) {
+  int index = FindAttributeIndex(name);
+  if (index >= 0) {
+    attributes_[index]->value = value;
+    return;
+  }
+  // Insert before the first attribute whose name is not smaller.
+  int low = 0;
+  int high = attributes_.GetCount();
+  while (low < high) {
+    int mid = low + (high - low) / 2;
+    if (MLocale::CompareStringsNoCS(attributes_[mid]->name, name) < 0)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  std::unique_ptr<MAttribute> attribute(new MAttribute(name, value));
+  attributes_.Insert(low, attribute.get());
+  attribute.release();
+}
+
+void MXmlItem::SetAttribute(MString const& name, int value) {
+  SetAttribute(name, MLocale::IntegerToString(static_cast<long long>(value), 10, 0, MChar(' ')));
+}
+
+void MXmlItem::SetAttribute(MString const& name, long long value) {
+  SetAttribute(name, MLocale::IntegerToString(value, 10, 0, MChar(' ')));
+}
+
+void MXmlItem::SetAttribute(MString const& name, unsigned long long value) {
+  SetAttribute(name, MLocale::IntegerToString(value, 10, 0, MChar(' ')));
+}
+
+void MXmlItem::SetAttribute(MString const& name, double value) { SetAttribute(name, MString::Printf("%.12g", value)); }
+
+void MXmlItem::SetAttribute(MString const& name, float value) {
+  SetAttribute(name, MString::Printf("%.6f", static_cast<double>(value)));
+}
+
+MString MXmlItem::GetAttribute(MString const& name, MString const& defaultValue) const {
+  MAttribute const* attribute = FindAttribute(name);
+  return attribute ? attribute->value : defaultValue;
+}
+
+bool MXmlItem::HasAttribute(MString const& name) {
+  int index = FindAttributeIndex(name);
+  cachedAttribute_ = index < 0 ? nullptr : attributes_[index];
+  return cachedAttribute_ != nullptr;
+}
+
+MString MXmlItem::GetAttribute() const {
+  if (!cachedAttribute_) {
+    throw MException(MString(),
+                     MString("There is no attribute in the cache. Previous call to HasAttribute probably did not succeed."), 0);
+  }
+  return cachedAttribute_->value;
+}
+
+MString MXmlItem::GetExistingAttribute(MString const& name) const {
+  MAttribute const* attribute = FindAttribute(name);
+  if (!attribute) ThrowNotFound("Could not find required attribute ({0}).", name);
+  return attribute->value;
+}
+
+void MXmlItem::DeleteAttribute(MString const& name) {
+  int index = FindAttributeIndex(name);
+  if (index < 0) return;
+  // The remembered attribute must not outlive its removal.
+  if (cachedAttribute_ == attributes_[index]) cachedAttribute_ = nullptr;
+  attributes_.Delete(index);
+}
+
+// ---- sub-items ----
+
+int MXmlItem::FindSubItemIndex(MString const& name, int start) const {
+  for (int i = start; i < GetSubItemCount(); ++i) {
+    if (SameName(GetSubItemAt(i)->name_, name)) return i;
+  }
+  return -1;
+}
+
+MXmlItem* MXmlItem::GetSubItem(MString const& name) {
+  int index = FindSubItemIndex(name, 0);
+  if (index >= 0) return GetSubItemAt(index);
+  return new MXmlItem(*this, name);
+}
+
+MXmlItem* MXmlItem::GetExistingSubItem(MString const& name) const {
+  int index = FindSubItemIndex(name, 0);
+  return index < 0 ? nullptr : GetSubItemAt(index);
+}
+
+MXmlItem* MXmlItem::GetExistingSubItem(MString const& name, MString const& attributeName,
+                                       MString const& attributeValue) const {
+  for (int i = FindSubItemIndex(name, 0); i >= 0; i = FindSubItemIndex(name, i + 1)) {
+    MXmlItem* item = GetSubItemAt(i);
+    MAttribute const* attribute = item->FindAttribute(attributeName);
+    if (attribute && SameName(attribute->value, attributeValue)) return item;
+  }
+  return nullptr;
+}
+
+MXmlItem* MXmlItem::GetExistingSubItemOrException(MString const& name) const {
+  MXmlItem* item = GetExistingSubItem(name);
+  if (!item) ThrowNotFound("Could not find required subitem ({0}).", name);
+  return item;
+}
+
+bool MXmlItem::HasSubItem(MString const& name) {
+  cachedSubItem_ = GetExistingSubItem(name);
+  return cachedSubItem_ != nullptr;
+}
+
+MXmlItem* MXmlItem::GetSubItem() const {
+  if (!cachedSubItem_) {
+    throw MException(MString(),
+                     MString("There is no subitem in the cache. Previous call to HasSubItem probably did not succeed."), 0);
+  }
+  return cachedSubItem_;
+}
+
+void MXmlItem::DeleteSubItems(MString const& name) {
+  for (int i = FindSubItemIndex(name, 0); i >= 0; i = FindSubItemIndex(name, i)) DeleteSubItemAt(i);
+}
+
+void MXmlItem::GetListOfSubItemsAnyLevel(MString const& name, MPointerList<MXmlItem>& list) const {
+  for (int i = 0; i < GetSubItemCount(); ++i) {
+    MXmlItem* item = GetSubItemAt(i);
+    if (SameName(item->name_, name)) list.Add(item);
+    item->GetListOfSubItemsAnyLevel(name, list);
+  }
+}
+
+// ---- iterators ----
+
+void MXmlItem::Iterator::Reset(MXmlItem& item, MString const& name) {
+  item_ = &item;
+  current_ = nullptr;
+  name_ = name;
+  index_ = -1;
+}
+
+MXmlItem* MXmlItem::Iterator::GetNext() {
+  current_ = nullptr;
+  if (!item_) return nullptr;
+  int count = item_->GetSubItemCount();
+  if (index_ < count) ++index_;
+  while (index_ < count && !SameName(item_->GetSubItemAt(index_)->name_, name_)) ++index_;
+  if (index_ < count) current_ = item_->GetSubItemAt(index_);
+  return current_;
+}
+
+MXmlItem* MXmlItem::Iterator::GetCurrent() const {
+  if (!current_) ThrowIteratorNotInitialized();
+  return current_;
+}
+
+MXmlItem* MXmlItem::PrefixIterator::GetNext() {
+  current = nullptr;
+  if (!item) return nullptr;
+  int count = item->GetSubItemCount();
+  int n = prefix.GetLength();
+  if (index < count) ++index;
+  for (; index < count; ++index) {
+    MString const& name = item->GetSubItemAt(index)->name_;
+    if (name.GetLength() >= n && MLocale::CompareStringsNoCS(name, 0, prefix, 0, n) == 0) {
+      current = item->GetSubItemAt(index);
+      break;
+    }
+  }
+  return current;
+}
+
+void MXmlItem::RecursiveIterator::Reset(MXmlItem& item) {
+  stack_.Clear(false, true);
+  stack_.Add(QueueItem{&item, -1});
+  current_ = &item;
+}
+
+MXmlItem* MXmlItem::RecursiveIterator::GetNext() {
+  while (stack_.GetCount() > 0) {
+    QueueItem& top = stack_[stack_.GetCount() - 1];
+    ++top.index;
+    if (top.index < top.item->GetSubItemCount()) {
+      current_ = top.item->GetSubItemAt(top.index);
+      if (current_->attributes_.GetCount() > 0 || current_->GetSubItemCount() > 0) {
+        stack_.Add(QueueItem{current_, -1});
+      }
+      return current_;
+    }
+    stack_.Delete(stack_.GetCount() - 1);
+  }
+  current_ = nullptr;
+  return nullptr;
+}
+
+MXmlItem* MXmlItem::RecursiveIterator::GetCurrent() const {
+  if (!current_) ThrowIteratorNotInitialized();
+  return current_;
+}
+
+// ---- random merge ----
+
+void MXmlItem::RandomMerge(MXmlItem& other, char recursive) {
+  M_ASSERT(!IsRelatedTo(other), "an item cannot merge an item of its own tree");
+  if (MRand::Next() & 0x10000) value_ = other.value_;
+
+  for (int j = 0; j < GetSubItemCount(); ++j) {
+    MString const name = GetSubItemAt(j)->name_;
+    bool const twin = j + 1 < GetSubItemCount() && SameName(GetSubItemAt(j + 1)->name_, name);
+    int const partnerIndex = other.FindSubItemIndex(name, 0);
+    if (partnerIndex < 0) continue;
+    MXmlItem& partner = *other.GetSubItemAt(partnerIndex);
+    int const d = (MRand::Next() >> 16) & 7;
+    if (d == 1) {
+      *GetSubItemAt(j) = partner;
+    } else if (d == 2 && twin) {
+      if (MRand::Next() & 0x10000) {
+        // The twin moves to index j and is visited next.
+        DeleteSubItemAt(j);
+        --j;
+      } else {
+        *new MXmlItem(*this, name) = partner;
+      }
+    } else if (d != 0 && recursive) {
+      GetSubItemAt(j)->RandomMerge(partner, 1);
+    }
+    other.DeleteSubItemAt(partnerIndex);
+  }
+
+  for (int i = 0; i < other.GetSubItemCount(); ++i) {
+    if (MRand::Next() & 0x10000) AppendSubItem(CopyNode(*other.GetSubItemAt(i)));
+  }
+
+  for (int i = 0; i < other.attributes_.GetCount(); ++i) {
+    if ((MRand::Next() >> 16) % 3 == 0) SetAttribute(other.attributes_[i]->name, other.attributes_[i]->value);
+  }
+}

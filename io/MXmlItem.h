@@ -1,0 +1,191 @@
+#pragma once
+
+#include "core/MList.h"
+#include "core/MString.h"
+#include "io/MTree.h"
+
+class MStream;
+
+// A named text attribute of an XML item.
+class MAttribute {
+public:
+  MAttribute() = default;
+  MAttribute(MString const& name, MString const& value) : name(name), value(value) {}
+
+  MString name;
+  MString value;
+};
+
+// The framework's document model: configuration files, style definitions, presets, installer
+// indexes, resource library headers and clipboard payloads are trees of MXmlItems. An item has a
+// name, a text value, attributes kept in ascending order of their names, and an ordered list of
+// sub-items that it owns (destroying an item destroys its subtree).
+//
+// Names of attributes and sub-items are compared ignoring case and diacritics
+// (MLocale::CompareStringsNoCS): "Width", "width" and "WIDTH" name one attribute, which keeps the
+// spelling it was first stored with. Sub-item names need not be unique; look-ups take the first
+// match in document order.
+//
+// A sub-item is created with new (MXmlItem(parent, name)) and belongs to its parent; it is removed
+// with Delete or DeleteSubItems, never deleted directly. A root lives wherever its owner keeps it.
+// HasAttribute and HasSubItem remember what they found for GetAttribute() and GetSubItem(); every
+// removal forgets a remembered element. A tree is used by one thread at a time.
+class MXmlItem : public MTree<MXmlItem> {
+public:
+  // Walks the sub-items of one item that bear a name. Holds borrowed pointers: removing sub-items
+  // of the walked item invalidates it.
+  class Iterator {
+  public:
+    void Reset(MXmlItem& item, MString const& name);
+    // The next sub-item with the name, or null at the end.
+    MXmlItem* GetNext();
+    // Throws "XML item iterator has not been initialized." when there is no current item.
+    MXmlItem* GetCurrent() const;
+
+  private:
+    MXmlItem* item_ = nullptr;
+    MXmlItem* current_ = nullptr;
+    MString name_;
+    int index_ = -1;
+  };
+
+  // Walks the sub-items whose names begin with a prefix. Its owner sets the fields directly.
+  class PrefixIterator {
+  public:
+    // The next sub-item whose first prefix-length characters equal the prefix, or null.
+    MXmlItem* GetNext();
+
+    MXmlItem* item = nullptr;
+    MXmlItem* current = nullptr;
+    MString prefix;
+    int index = -1;
+  };
+
+  // Walks every descendant of an item, depth first in document order.
+  class RecursiveIterator {
+  public:
+    struct QueueItem {
+      MXmlItem* item;
+      int index;  // sub-item last visited; -1 before the first
+    };
+
+    // Starts at the item, which becomes the current item (GetNext never returns it).
+    void Reset(MXmlItem& item);
+    // The next descendant, or null when the walk is over.
+    MXmlItem* GetNext();
+    // Throws "XML item iterator has not been initialized." when there is no current item.
+    MXmlItem* GetCurrent() const;
+
+  private:
+    MList<QueueItem, MItemType::Value> stack_;
+    MXmlItem* current_ = nullptr;
+  };
+
+  // A root: empty name and value.
+  MXmlItem() = default;
+  // A new item appended as the last sub-item of the parent, which owns it. Allocate it with new.
+  MXmlItem(MXmlItem& parent, MString const& name);
+  ~MXmlItem() = default;
+
+  // Replaces name, value, attributes and sub-items by deep copies of the other's; parent,
+  // siblings and depth stay. The other item may lie inside this one's tree.
+  MXmlItem& operator=(MXmlItem const& other);
+  // Sets every attribute of the other item here and appends deep copies of its sub-items.
+  MXmlItem& operator+=(MXmlItem const& other);
+
+  MString const& GetName() const { return name_; }
+  void SetName(MString const& name) { name_ = name; }
+  MString const& GetValue() const { return value_; }
+  void SetValue(MString const& value) { value_ = value; }
+  // The attributes in ascending order of names.
+  MList<MAttribute, MItemType::OwnedPointer> const& GetAttributes() const { return attributes_; }
+
+  // Attributes.
+  // Replaces the value of the attribute of that name, or inserts a new one at its sorted place.
+  void SetAttribute(MString const& name, MString const& value);
+  void SetAttribute(MString const& name, int value);
+  void SetAttribute(MString const& name, long long value);
+  void SetAttribute(MString const& name, unsigned long long value);
+  // General notation, twelve significant digits (0.1, 1e+20, 0.333333333333).
+  void SetAttribute(MString const& name, double value);
+  // Fixed notation, six decimals (0.500000).
+  void SetAttribute(MString const& name, float value);
+  // The value, or the default when there is no such attribute.
+  MString GetAttribute(MString const& name, MString const& defaultValue) const;
+  // Remembers the attribute found (or forgets the remembered one) for GetAttribute().
+  bool HasAttribute(MString const& name);
+  // The value of the attribute the last HasAttribute found; throws when there is none.
+  MString GetAttribute() const;
+  // Throws "Could not find required attribute ({0})." when absent.
+  MString GetExistingAttribute(MString const& name) const;
+  void DeleteAttribute(MString const& name);
+  // The enumeration value T::ParseString gives for the attribute's text, or the default.
+  template <class T>
+  typename T::Enum GetAttributeEnum(MString const& name, typename T::Enum defaultValue) const {
+    MAttribute const* attribute = FindAttribute(name);
+    return attribute ? T::ParseString(attribute->value) : defaultValue;
+  }
+
+  // Sub-items.
+  // The first sub-item with the name; a new last one of that name when there is none.
+  MXmlItem* GetSubItem(MString const& name);
+  // The first sub-item with the name, or null.
+  MXmlItem* GetExistingSubItem(MString const& name) const;
+  // The first sub-item with the name whose attribute has the value (compared like names), or null.
+  MXmlItem* GetExistingSubItem(MString const& name, MString const& attributeName,
+                               MString const& attributeValue) const;
+  // Throws "Could not find required subitem ({0})." when absent.
+  MXmlItem* GetExistingSubItemOrException(MString const& name) const;
+  // Remembers the first sub-item found (or forgets the remembered one) for GetSubItem().
+  bool HasSubItem(MString const& name);
+  // The sub-item the last HasSubItem found; throws when there is none.
+  MXmlItem* GetSubItem() const;
+  // Removes every direct sub-item with the name.
+  void DeleteSubItems(MString const& name);
+  // Appends every descendant with the name, depth first in document order; the list is not
+  // emptied first and this item is never included.
+  void GetListOfSubItemsAnyLevel(MString const& name, MPointerList<MXmlItem>& list) const;
+
+  // Mixes the other item into this one, drawing from MRand::Global: the other's value, matching
+  // sub-items (replaced, doubled, removed or merged recursively when `recursive` is set), its
+  // remaining sub-items and its attributes are taken at random. Consumes the other item: every
+  // matched sub-item is removed from it. The other item must not belong to this one's tree.
+  void RandomMerge(MXmlItem& other, char recursive);
+
+  // Binary values: the value holds the bytes as upper-case hexadecimal text, optionally
+  // zlib-compressed first; the reader must know which.
+  // The whole source stream (sought to its start).
+  void SetValue(MStream& source, char compress);
+  void SetValue(void const* data, int size, char compress);
+  // Decodes the value into the buffer and returns the bytes delivered. When fewer than size bytes
+  // are available: mode 0 throws "Value doesn't have correct format.", mode 1 returns the count,
+  // mode 2 also zeroes the rest of the buffer. A corrupt value throws in mode 0; modes 1 and 2
+  // zero the buffer and return 0.
+  int GetValue(void* buffer, int size, char compressed, int mode) const;
+
+private:
+  friend class MTree<MXmlItem>;
+
+  // A parentless copy of the item's name, value and attributes.
+  static MXmlItem* CopyNode(MXmlItem const& source);
+  void ForgetSubItem(MXmlItem* child) {
+    if (cachedSubItem_ == child) cachedSubItem_ = nullptr;
+  }
+  // Index of the attribute or -1.
+  int FindAttributeIndex(MString const& name) const;
+  MAttribute const* FindAttribute(MString const& name) const;
+  // Index of the first sub-item with the name at or after start, or -1.
+  int FindSubItemIndex(MString const& name, int start) const;
+  // Empties attributes, value and sub-items and forgets the remembered elements; the name stays.
+  // Loading starts with it.
+  void EmptyContents();
+  void CopyAttributesFrom(MXmlItem const& other);
+  // Whether the other item is this one, one of its ancestors or one of its descendants.
+  bool IsRelatedTo(MXmlItem const& other) const;
+
+  MString name_;
+  MString value_;
+  MList<MAttribute, MItemType::OwnedPointer> attributes_;
+  MAttribute* cachedAttribute_ = nullptr;
+  MXmlItem* cachedSubItem_ = nullptr;
+};

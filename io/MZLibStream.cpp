@@ -1,0 +1,139 @@
+#include "io/MZLibStream.h"
+
+#include <zlib.h>
+
+#include "io/MStreamError.h"
+
+struct MZLibStream::Record {
+  z_stream stream{};
+};
+
+namespace {
+
+int LevelFor(int quality) {
+  int p = (quality - 1) / 10;
+  return p < 0 ? 0 : (p > 9 ? 9 : p);
+}
+
+[[noreturn]] void ThrowInvalidContent(int code) {
+  MThrowTranslatedStreamError("Source compressed stream has invalid content.", code);
+}
+
+}  // namespace
+
+MZLibStream::MZLibStream(MStream* inner, char compress, int quality) { Reset(inner, compress, quality); }
+
+MZLibStream::~MZLibStream() {
+  try {
+    Close();
+  } catch (...) {
+    // An unfinalised compressing use: a destructor must not throw, so the state is just dropped.
+  }
+  ReleaseRecord();
+}
+
+void MZLibStream::ReleaseRecord() {
+  if (!state_) return;
+  if (mode_)
+    deflateEnd(&state_->stream);
+  else
+    inflateEnd(&state_->stream);
+  delete state_;
+  state_ = nullptr;
+}
+
+void MZLibStream::Reset(MStream* inner, char compress, int quality) {
+  Close();
+  mode_ = compress ? 1 : 0;
+  inner_ = inner;
+  position_ = 0;
+  ended_ = false;
+  if (!inner) return;
+  state_ = new Record;
+  int result = mode_ ? deflateInit(&state_->stream, LevelFor(quality)) : inflateInit(&state_->stream);
+  if (result != Z_OK) {
+    // A record the library refused is freed at once; the stream is left idle.
+    delete state_;
+    state_ = nullptr;
+    inner_ = nullptr;
+    MThrowTranslatedStreamError(mode_ ? "Could not initialize deflating." : "Could not initialize inflating.", 257);
+  }
+}
+
+void MZLibStream::Write(void const* data, int size) {
+  if (!mode_ || !state_) MStream::Write(data, size);
+  if (size <= 0) return;
+  z_stream& z = state_->stream;
+  z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
+  z.avail_in = static_cast<uInt>(size);
+  do {
+    z.next_out = output_;
+    z.avail_out = kOutputSize;
+    int result = deflate(&z, Z_NO_FLUSH);
+    // Z_BUF_ERROR only says that no progress was possible, which is not a failure.
+    if (result != Z_OK && result != Z_BUF_ERROR) MThrowStreamError(MString("Data could not be compressed."), 256);
+    int produced = kOutputSize - static_cast<int>(z.avail_out);
+    if (produced > 0) inner_->Write(output_, produced);
+  } while (z.avail_out == 0);
+  position_ += size;
+}
+
+void MZLibStream::Finalize() {
+  if (!mode_ || !state_) return;
+  z_stream& z = state_->stream;
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  for (;;) {
+    z.next_out = output_;
+    z.avail_out = kOutputSize;
+    int result = deflate(&z, Z_FINISH);
+    if (result != Z_OK && result != Z_STREAM_END) MThrowStreamError(MString("Data could not be compressed."), 0);
+    int produced = kOutputSize - static_cast<int>(z.avail_out);
+    if (produced > 0) inner_->Write(output_, produced);
+    if (result == Z_STREAM_END) break;
+  }
+  ReleaseRecord();
+}
+
+int MZLibStream::Read(void* data, int size) {
+  if (mode_ || !state_) return MStream::Read(data, size);
+  if (size <= 0 || ended_) return 0;
+  z_stream& z = state_->stream;
+  z.next_out = static_cast<Bytef*>(data);
+  z.avail_out = static_cast<uInt>(size);
+  for (;;) {
+    if (z.avail_in == 0) {
+      int got = inner_->Read(input_, kInputSize);
+      // The library keeps the unread rest of its input until its output is delivered, so an inner
+      // stream that runs dry here has ended before the compressed data.
+      if (got <= 0) ThrowInvalidContent(0);
+      z.next_in = input_;
+      z.avail_in = static_cast<uInt>(got);
+    }
+    int result = inflate(&z, Z_SYNC_FLUSH);
+    if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR)
+      ThrowInvalidContent(256);
+    if (result == Z_STREAM_END) {
+      // Remember the end: a further Read returns 0 instead of asking the inner stream again.
+      ended_ = true;
+      break;
+    }
+    if (z.avail_out == 0) break;
+  }
+  int produced = size - static_cast<int>(z.avail_out);
+  position_ += produced;
+  return produced;
+}
+
+void MZLibStream::Close() {
+  if (!inner_) return;
+  if (mode_ && state_) MThrowStreamError(MString("ZLIB stream has not been terminated."), 256);
+  ReleaseRecord();
+  inner_ = nullptr;
+}
+
+void MZLibStream::Flush() {
+  if (inner_) inner_->Flush();
+}
+
+bool MZLibStream::Eof() const { return ended_ || !inner_ || inner_->Eof(); }
