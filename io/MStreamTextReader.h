@@ -30,6 +30,12 @@ public:
 
   MStream* GetStream() const { return stream_; }
   MEncoding::Codec* GetCodec() const { return codec_; }
+  // Decodes the lines read from now on with another codec (an encoding a document declares); the
+  // bytes already buffered are decoded by it too. No header is read.
+  void SetCodec(MEncoding::Codec* codec) {
+    M_ASSERT(codec != nullptr && codec_ != nullptr, "codec switched on a closed text reader");
+    codec_ = codec;
+  }
   MStreamReader& GetReader() { return reader_; }
 
 private:

@@ -5,6 +5,9 @@
 #include "io/MTree.h"
 
 class MStream;
+namespace MLibraryInternals {
+class MXMLParser;
+}
 
 // A named text attribute of an XML item.
 class MAttribute {
@@ -163,8 +166,28 @@ public:
   // zero the buffer and return 0.
   int GetValue(void* buffer, int size, char compressed, int mode) const;
 
+  // Text form (io/MXmlText.cpp). Saving writes the line <?xml version="1.0" encoding="..."?> and
+  // the tree, indented with tabs or compact; names are written as they are, values and attribute
+  // values with the entities of MEscapeConvertor. An item with an empty name throws "XML entity
+  // cannot have empty name.". The stream forms leave the stream open; the path forms write a new
+  // file and rename it over the target only once it is complete.
+  void Save(MStream& stream, char compact, MString const& encoding) const;
+  void Save(MString const& path, char compact, MString const& encoding) const;
+  // The compact text inside a zlib stream (level 9, with header and checksum).
+  void SaveCompressed(MStream& stream, MString const& encoding) const;
+  void SaveCompressed(MString const& path, MString const& encoding) const;
+  // Replaces attributes, value and sub-items by the document's first element (its name included);
+  // false when the text holds no mark-up at all. Reading stops at that element's end tag.
+  bool Load(MStream& stream);
+  void Load(MString const& path);
+  // Loads zlib-compressed text, or else plain text from the same position.
+  void LoadCompressed(MStream& stream);
+  void LoadCompressed(MString const& path);
+
 private:
   friend class MTree<MXmlItem>;
+  // The loader's tree builder fills names, values and attribute lists directly.
+  friend class MLibraryInternals::MXMLParser;
 
   // A parentless copy of the item's name, value and attributes.
   static MXmlItem* CopyNode(MXmlItem const& source);

@@ -1,0 +1,101 @@
+#include "io/MAtomicFileStream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+
+#include "io/MFile.h"
+#include "io/MFileSystem.h"
+#include "io/MStreamError.h"
+
+namespace {
+
+[[noreturn]] void ThrowWithPath(char const* pattern, MString const& path, int code) {
+  MThrowStreamError(MFormatMessage(MTranslateMessage(MString(pattern)), path), code);
+}
+
+char const* const CreateError =
+    "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.";
+char const* const WriteError = "Error writing to file \"{0}\". Probably disk full.";
+
+// Syncs the folder so that the rename itself survives a crash; failures only cost durability.
+void SyncFolder(std::string const& file) {
+  std::string::size_type const slash = file.rfind('/');
+  std::string const folder = slash == 0 ? std::string("/") : file.substr(0, slash);
+  int const fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+MAtomicFileStream::MAtomicFileStream(MString const& path) : path_(MFile::GetCorrectPath(path)) {
+  if (!MFileSystem::ToSystemPath(path_, systemTarget_) || systemTarget_ == "/") ThrowWithPath(CreateError, path_, 257);
+  std::string::size_type const slash = systemTarget_.rfind('/');
+  std::string const folder = systemTarget_.substr(0, slash + 1);
+  std::string const name = systemTarget_.substr(slash + 1);
+  static std::atomic<unsigned long long> counter{0};
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    unsigned long long const salt =
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<unsigned long long>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ULL);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", salt & 0xFFFFFFFFFFFFULL);
+    systemTemp_ = folder + "." + name + suffix;
+    fd_ = open(systemTemp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    fd_ = -1;
+    systemTemp_.clear();
+    ThrowWithPath(CreateError, path_, 257);
+  }
+}
+
+MAtomicFileStream::~MAtomicFileStream() { Discard(); }
+
+void MAtomicFileStream::Write(void const* data, int size) {
+  if (fd_ < 0) MThrowTranslatedStreamError("File stream is not initialized.", 258);
+  int done = 0;
+  while (done < size) {
+    ssize_t const n = write(fd_, static_cast<char const*>(data) + done, static_cast<std::size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ThrowWithPath(WriteError, path_, 256);
+    done += static_cast<int>(n);
+  }
+  written_ += size;
+}
+
+void MAtomicFileStream::Commit() {
+  if (fd_ < 0) MThrowTranslatedStreamError("File stream is not initialized.", 258);
+  // A full disk may only show when the data reach it.
+  if (fsync(fd_) != 0) {
+    Discard();
+    ThrowWithPath(WriteError, path_, 256);
+  }
+  int const closed = close(fd_);
+  fd_ = -1;
+  if (closed != 0) {
+    Discard();
+    ThrowWithPath(WriteError, path_, 256);
+  }
+  if (rename(systemTemp_.c_str(), systemTarget_.c_str()) != 0) {
+    Discard();
+    ThrowWithPath(CreateError, path_, 257);
+  }
+  systemTemp_.clear();
+  SyncFolder(systemTarget_);
+}
+
+void MAtomicFileStream::Discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!systemTemp_.empty()) unlink(systemTemp_.c_str());
+  systemTemp_.clear();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "core/MString.h"
+#include "io/MStream.h"
+
+// Writes a file so that its path shows either the old contents or the complete new ones, never a
+// truncated mix: the bytes go to a new temporary file in the target's folder (mode 0644 before the
+// umask, created exclusively, never through a link), and Commit syncs it to the disk and renames
+// it over the target. A stream destroyed without Commit removes its temporary file and leaves the
+// target as it was. A link at the target is replaced, not followed. One thread at a time.
+//
+// Failures throw MException: 257 when the file cannot be created or put in place ("File \"{0}\"
+// could not be created. ..."), 256 when writing fails ("Error writing to file \"{0}\". Probably
+// disk full."), both naming the target.
+class MAtomicFileStream : public MStream {
+public:
+  explicit MAtomicFileStream(MString const& path);
+  ~MAtomicFileStream() override;
+
+  void Write(void const* data, int size) override;
+  long long GetPosition() const override { return written_; }
+  long long GetSize() const override { return written_; }
+  bool IsOpen() const override { return fd_ >= 0; }
+
+  // Syncs the new file and puts it in the target's place; the stream is closed afterwards.
+  void Commit();
+
+private:
+  // Closes and removes the temporary file.
+  void Discard();
+
+  MString path_;
+  std::string systemTarget_;
+  std::string systemTemp_;
+  int fd_ = -1;
+  long long written_ = 0;
+};

@@ -1,0 +1,230 @@
+#include "io/MWordParser.h"
+
+#include "core/MEscapeConvertor.h"
+#include "io/MEncoding.h"
+#include "io/MStreamError.h"
+#include "io/MStreamTextReader.h"
+
+namespace {
+
+// The units every empty line points at: the terminating zero alone.
+MChar const EmptyUnits[1] = {};
+
+unsigned short LowerAZ(unsigned short c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned short>(c + 32) : c; }
+
+// First index of the sequence in units[0..count), comparing A-Z without case; -1 when absent.
+int SearchNoCase(MChar const* units, int count, MString const& sequence) {
+  int const n = sequence.GetLength();
+  if (n == 0 || n > count) return -1;
+  unsigned short const first = LowerAZ(sequence[0].code);
+  for (int i = 0; i + n <= count; ++i) {
+    if (LowerAZ(units[i].code) != first) continue;
+    int k = 1;
+    while (k < n && LowerAZ(units[i + k].code) == LowerAZ(sequence[k].code)) ++k;
+    if (k == n) return i;
+  }
+  return -1;
+}
+
+void Append(MString& text, MChar const* units, int count) {
+  if (count > 0) text.AddCharacterBuffer(units, count);
+}
+
+}  // namespace
+
+MWordParser::MWordParser(MString const& text) : buffer_(text) {
+  SetMarkupClasses();
+  TakeBuffer();
+  limit_ = length_ + 1;
+}
+
+MWordParser::MWordParser(MStreamTextReader& reader) : reader_(&reader) {
+  SetMarkupClasses();
+  TakeBuffer();
+}
+
+void MWordParser::SetMarkupClasses() {
+  for (int i = 0; i < 256; ++i) classes_[i] = i <= 32 ? Separator : WordCharacter;
+  for (char c : {'<', '>', '"', '/', '!', '='}) classes_[static_cast<unsigned char>(c)] = SpecialCharacter;
+}
+
+void MWordParser::TakeBuffer() {
+  // The scans read code units directly; a literal text has bytes, so it gets units of its own.
+  if (buffer_.IsStatic() && !buffer_.IsEmpty()) buffer_.PrepareToModifyAndResize(buffer_.GetLength() + 1);
+  length_ = buffer_.GetLength();
+  units_ = length_ > 0 ? buffer_.GetUnicodeText() : EmptyUnits;
+}
+
+bool MWordParser::EnsureBuffer() {
+  if (position_ < limit_) return true;
+  if (reader_ && !end_ && reader_->ReadLine(buffer_)) {
+    TakeBuffer();
+    position_ = 0;
+    limit_ = length_ + 1;
+    return true;
+  }
+  end_ = 1;
+  return false;
+}
+
+bool MWordParser::SkipSeparators() {
+  for (;;) {
+    if (!EnsureBuffer()) return false;
+    while (position_ < limit_ && ClassAt(position_) == Separator) ++position_;
+    if (position_ < limit_) return true;
+  }
+}
+
+bool MWordParser::SkipWhitespace() {
+  for (;;) {
+    if (!EnsureBuffer()) return false;
+    while (position_ < length_ && units_[position_].code <= 32) ++position_;
+    if (position_ < length_) return true;
+    position_ = limit_;
+  }
+}
+
+MChar MWordParser::ReadSpecChar() {
+  if (!SkipSeparators()) return MChar();
+  MChar const c = units_[position_];
+  if (ClassOf(c.code) != SpecialCharacter) return MChar();
+  ++position_;
+  return c;
+}
+
+MChar MWordParser::ReadNonWhitespace() {
+  if (!SkipWhitespace()) return MChar();
+  return units_[position_++];
+}
+
+MString MWordParser::Read() {
+  if (!SkipSeparators()) return MString();
+  MChar const c = units_[position_];
+  if (ClassOf(c.code) == SpecialCharacter) return MString::ConvertChar(c);
+  int const start = position_;
+  while (position_ < length_ && ClassOf(units_[position_].code) == WordCharacter) ++position_;
+  MString word;
+  Append(word, units_ + start, position_ - start);
+  if (ClassAt(position_) == Separator) ++position_;
+  return word;
+}
+
+MString MWordParser::CollectNormalised(MChar delimiter, bool& found) {
+  MString result;
+  bool space = false;
+  bool any = false;
+  unsigned short const d = delimiter.code;
+  while (EnsureBuffer()) {
+    MChar const* u = units_;
+    int i = position_;
+    int const n = length_;
+    while (i < n) {
+      unsigned short const c = u[i].code;
+      if (c == d) {
+        position_ = i + 1;
+        found = true;
+        if (space) {
+          // A lone space is the common case between tags: the literal costs no allocation.
+          if (!any) return MString(" ");
+          result << " ";
+        }
+        return result;
+      }
+      if (c <= 32) {
+        space = true;
+        ++i;
+        continue;
+      }
+      int const start = i;
+      while (i < n && u[i].code > 32 && u[i].code != d) ++i;
+      if (space) result << " ";
+      space = false;
+      any = true;
+      Append(result, u + start, i - start);
+    }
+    // The line end.
+    space = true;
+    position_ = limit_;
+  }
+  found = false;
+  return result;
+}
+
+MString MWordParser::ReadToCharacterNoException(MChar delimiter) {
+  bool found = false;
+  return CollectNormalised(delimiter, found);
+}
+
+MString MWordParser::ReadToCharacter(MChar delimiter, char normalise) {
+  if (normalise) {
+    bool found = false;
+    MString result = CollectNormalised(delimiter, found);
+    if (!found) ThrowNoDelimiter();
+    return result;
+  }
+  MString result;
+  unsigned short const d = delimiter.code;
+  for (;;) {
+    if (!EnsureBuffer()) ThrowNoDelimiter();
+    int i = position_;
+    while (i < length_ && units_[i].code != d) ++i;
+    if (i < length_) {
+      Append(result, units_ + position_, i - position_);
+      position_ = i + 1;
+      return result;
+    }
+    if (position_ < length_) Append(result, units_ + position_, length_ - position_);
+    position_ = limit_;
+  }
+}
+
+MString MWordParser::ReadToSequence(MString const& sequence) {
+  MString result;
+  bool any = false;
+  for (;;) {
+    if (!SkipWhitespace()) ThrowNoDelimiter();
+    int const start = position_;
+    int end = start;
+    while (end < length_ && units_[end].code > 32) ++end;
+    int const at = SearchNoCase(units_ + start, end - start, sequence);
+    if (at >= 0) {
+      if (at > 0) {
+        if (any) result << " ";
+        Append(result, units_ + start, at);
+      }
+      position_ = start + at + sequence.GetLength();
+      return result;
+    }
+    if (any) result << " ";
+    Append(result, units_ + start, end - start);
+    any = true;
+    position_ = end;
+  }
+}
+
+void MWordParser::ThrowNoDelimiter() {
+  end_ = 1;
+  ThrowInvalidContents("No ending delimiter found.");
+}
+
+void MWordParser::ThrowInvalidContents(char const* detail) {
+  MString message = MTranslateMessage(MString("Invalid file contents. "));
+  message << MTranslateMessage(MString(detail));
+  MThrowStreamError(message, 256);
+}
+
+namespace MMarkup {
+
+MString DecodeEntities(MString const& text) {
+  if (text.Search(MChar('&'), 0) < 0) return text;
+  MEscapeConvertor const convertor;
+  return convertor.ConvertEscapeSequencies(text);
+}
+
+void SwitchEncoding(MWordParser& parser, MString const& encoding) {
+  MStreamTextReader* reader = parser.GetReader();
+  if (!reader) return;
+  reader->SetCodec(MEncoding::GetCodec(encoding));
+}
+
+}  // namespace MMarkup

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "io/MWordParser.h"
+#include "io/MXmlItem.h"
+
+namespace MLibraryInternals {
+
+// The tokenizer's handler that builds an MXmlItem tree: the first start tag names the load root,
+// later ones append sub-items to the open element, end tags must match it, and text goes to its
+// value (trimmed, runs joined by one space). The end tag of the load root stops the run. The
+// items are borrowed; the builder lives for one load.
+class MXMLParser : public MMLParser<MAttribute> {
+public:
+  explicit MXMLParser(MXmlItem& root) : root_(&root) {}
+
+  bool ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPointer>& attributes, char closing) override;
+  // Throws "Text outside of any element." (code 0) for text before the first start tag.
+  bool ProcessText(MString text) override;
+
+private:
+  MXmlItem* root_;
+  MXmlItem* current_ = nullptr;
+};
+
+}  // namespace MLibraryInternals

@@ -1,0 +1,280 @@
+// The text form of MXmlItem trees: loading through the mark-up tokenizer, saving in the indented
+// and the compact layout, plain or inside a zlib stream.
+
+#include <memory>
+
+#include "core/MEscapeConvertor.h"
+#include "core/MException.h"
+#include "core/MLocale.h"
+#include "io/MAtomicFileStream.h"
+#include "io/MFileStream.h"
+#include "io/MStreamError.h"
+#include "io/MStreamTextReader.h"
+#include "io/MWordParser.h"
+#include "io/MXmlItem.h"
+#include "io/MXmlParser.h"
+#include "io/MZLibStream.h"
+
+namespace {
+
+// Indentation stops growing at this level so that deep trees keep readable lines.
+constexpr int MaxIndentLevel = 32;
+// Values longer than this are broken at the first space from this position on.
+constexpr int WrapLength = 60;
+
+// Writes a tree as text. Walks with an explicit stack, so the depth of a tree is bounded by the
+// memory it takes, not by the call stack.
+class XmlTextWriter {
+public:
+  explicit XmlTextWriter(MStreamTextWriter& writer) : writer_(writer) { escaper_.InitializeEncoder(); }
+
+  void WriteIndented(MXmlItem const& root) {
+    struct Frame {
+      MXmlItem const* item;
+      int next;
+      int level;
+    };
+    MList<Frame, MItemType::Value> stack;
+    if (OpenIndented(root, 0)) stack.Add(Frame{&root, 0, 0});
+    while (stack.GetCount() > 0) {
+      Frame& top = stack[stack.GetCount() - 1];
+      if (top.next < top.item->GetSubItemCount()) {
+        MXmlItem const* child = top.item->GetSubItemAt(top.next++);
+        int const level = top.level + 1 < MaxIndentLevel ? top.level + 1 : MaxIndentLevel;
+        if (OpenIndented(*child, level)) stack.Add(Frame{child, 0, level});
+        continue;
+      }
+      MString line;
+      line.AddCharacters(MChar('\t'), top.level);
+      line << "</" << top.item->GetName() << ">";
+      writer_.WriteLine(line);
+      stack.Delete(stack.GetCount() - 1);
+    }
+  }
+
+  void WriteCompact(MXmlItem const& root) {
+    struct Frame {
+      MXmlItem const* item;
+      int next;
+    };
+    MList<Frame, MItemType::Value> stack;
+    if (OpenCompact(root, 0)) stack.Add(Frame{&root, 0});
+    while (stack.GetCount() > 0) {
+      int const depth = stack.GetCount() - 1;
+      Frame& top = stack[depth];
+      if (top.next < top.item->GetSubItemCount()) {
+        MXmlItem const* child = top.item->GetSubItemAt(top.next++);
+        if (OpenCompact(*child, depth + 1)) stack.Add(Frame{child, 0});
+        continue;
+      }
+      MString tag("</");
+      tag << top.item->GetName() << ">";
+      EndCompactLine(tag, depth);
+      stack.Delete(depth);
+    }
+  }
+
+private:
+  static bool IsLeaf(MXmlItem const& item) { return item.GetSubItemCount() == 0 && item.GetValue().IsEmpty(); }
+
+  // The start tag with its attributes, after the given text.
+  void AddStartTag(MString& line, MXmlItem const& item) {
+    if (item.GetName().IsEmpty()) {
+      throw MException(MString(), MTranslateMessage(MString("XML entity cannot have empty name.")), 0);
+    }
+    line << "<" << item.GetName();
+    auto const& attributes = item.GetAttributes();
+    for (int i = 0; i < attributes.GetCount(); ++i) {
+      line << " " << attributes[i]->name << "=\"" << escaper_.ConvertSpecialChars(attributes[i]->value) << "\"";
+    }
+  }
+
+  // Writes the start of an item; true when its content and end tag follow.
+  bool OpenIndented(MXmlItem const& item, int level) {
+    MString line;
+    line.AddCharacters(MChar('\t'), level);
+    AddStartTag(line, item);
+    if (IsLeaf(item)) {
+      line << "/>";
+      writer_.WriteLine(line);
+      return false;
+    }
+    line << ">";
+    writer_.WriteLine(line);
+    if (!item.GetValue().IsEmpty()) WriteWrapped(escaper_.ConvertSpecialChars(item.GetValue()), level + 1);
+    return true;
+  }
+
+  // The value in lines of at least WrapLength characters, broken at spaces (which are dropped;
+  // reading joins the lines with one space again).
+  void WriteWrapped(MString const& value, int tabs) {
+    int const n = value.GetLength();
+    int start = 0;
+    while (start < n) {
+      MString line;
+      line.AddCharacters(MChar('\t'), tabs);
+      int const space = n <= start + WrapLength ? -1 : value.Search(MChar(' '), start + WrapLength);
+      if (space < 0) {
+        line << value.GetSubString(start, n - start);
+        writer_.WriteLine(line);
+        return;
+      }
+      line << value.GetSubString(start, space - start);
+      writer_.WriteLine(line);
+      start = space + 1;
+    }
+  }
+
+  bool OpenCompact(MXmlItem const& item, int depth) {
+    MString text;
+    AddStartTag(text, item);
+    if (IsLeaf(item)) {
+      text << "/>";
+      EndCompactLine(text, depth);
+      return false;
+    }
+    text << ">";
+    if (!item.GetValue().IsEmpty()) text << escaper_.ConvertSpecialChars(item.GetValue());
+    writer_.WriteString(text);
+    return true;
+  }
+
+  // Only the root and its direct sub-items end their lines.
+  void EndCompactLine(MString const& text, int depth) {
+    if (depth <= 1)
+      writer_.WriteLine(text);
+    else
+      writer_.WriteString(text);
+  }
+
+  MStreamTextWriter& writer_;
+  MEscapeConvertor escaper_;
+};
+
+bool IsSpace(MChar c) { return c.code <= 32; }
+
+}  // namespace
+
+// ---- the tree builder ----
+
+namespace MLibraryInternals {
+
+bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPointer>& attributes, char closing) {
+  if (!closing) {
+    MXmlItem* element;
+    if (!current_) {
+      element = root_;
+      element->name_ = name;
+    } else {
+      element = new MXmlItem(*current_, name);
+    }
+    attributes.MoveToList(element->attributes_);
+    current_ = element;
+    return false;
+  }
+  if (!current_ || MLocale::CompareStringsNoCS(current_->GetName(), name) != 0) {
+    MWordParser::ThrowInvalidContents("Invalid closing element name.");
+  }
+  MXmlItem* const closed = current_;
+  current_ = closed->GetParent();
+  return closed == root_;
+}
+
+bool MXMLParser::ProcessText(MString text) {
+  int first = 0;
+  int last = text.GetLength() - 1;
+  while (first <= last && IsSpace(text[first])) ++first;
+  while (last >= first && IsSpace(text[last])) --last;
+  if (first > last) return false;
+  if (!current_) throw MException(MString(), MTranslateMessage(MString("Text outside of any element.")), 0);
+  MString& value = current_->value_;
+  if (!value.IsEmpty()) value << " ";
+  value << text.GetSubString(first, last - first + 1);
+  return false;
+}
+
+}  // namespace MLibraryInternals
+
+// ---- saving ----
+
+void MXmlItem::Save(MStream& stream, char compact, MString const& encoding) const {
+  MStreamTextWriter writer(stream, encoding);
+  MString header("<?xml version=\"1.0\" encoding=\"");
+  header << encoding << "\"?>";
+  writer.WriteLine(header);
+  XmlTextWriter text(writer);
+  if (compact)
+    text.WriteCompact(*this);
+  else
+    text.WriteIndented(*this);
+  writer.Close();
+}
+
+void MXmlItem::Save(MString const& path, char compact, MString const& encoding) const {
+  // A crash or a full disk must not leave a truncated file where the old one was.
+  MAtomicFileStream file(path);
+  Save(file, compact, encoding);
+  file.Commit();
+}
+
+void MXmlItem::SaveCompressed(MStream& stream, MString const& encoding) const {
+  auto compressor = std::make_unique<MZLibStream>(&stream, 1, 100);
+  Save(*compressor, 1, encoding);
+  compressor->Finalize();
+  compressor->Close();
+}
+
+void MXmlItem::SaveCompressed(MString const& path, MString const& encoding) const {
+  MAtomicFileStream file(path);
+  SaveCompressed(file, encoding);
+  file.Commit();
+}
+
+// ---- loading ----
+
+bool MXmlItem::Load(MStream& stream) {
+  EmptyContents();
+  MLibraryInternals::MXMLParser builder(*this);
+  MStreamTextReader reader(stream, MString("utf-8"), 1024);
+  MWordParser parser(reader);
+  bool const seen = builder.Process(parser);
+  if (seen && name_.IsEmpty()) {
+    throw MException(MString(), MTranslateMessage(MString("The XML does not contain any elements.")), 0);
+  }
+  return seen;
+}
+
+void MXmlItem::Load(MString const& path) {
+  MFileStream file(path, OpenRead);
+  Load(file);
+}
+
+void MXmlItem::LoadCompressed(MStream& stream) {
+  long long const position = stream.GetPosition();
+  // A failed first attempt may have named this item; the plain attempt starts from the old name.
+  MString const name = name_;
+  std::unique_ptr<MZLibStream> inflater;
+  try {
+    inflater = std::make_unique<MZLibStream>(&stream, 0, 100);
+    if (Load(*inflater)) {
+      inflater->Close();
+      return;
+    }
+  } catch (...) {
+  }
+  if (inflater) {
+    try {
+      inflater->Close();
+    } catch (...) {
+    }
+    inflater.reset();
+  }
+  name_ = name;
+  stream.Seek(position, MStream::Begin);
+  Load(stream);
+}
+
+void MXmlItem::LoadCompressed(MString const& path) {
+  MFileStream file(path, OpenRead);
+  LoadCompressed(file);
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "IOTestSupport.h"
+#include "core/MTranslator.h"
+#include "io/MMemoryStream.h"
+#include "io/MStreamTextReader.h"
+#include "io/MWordParser.h"
+#include "tests/support/MTestText.h"
+
+namespace {
+
+struct TestAttribute {
+  MString name;
+  MString value;
+};
+using TestAttributes = MList<TestAttribute, MItemType::OwnedPointer>;
+
+// Like Text, with control characters spelled out as well.
+std::string Show(MString const& s) {
+  std::string out;
+  for (int i = 0; i < s.GetLength(); ++i) {
+    unsigned short const u = s[i].code;
+    if (u >= 32 && u < 0x7F) {
+      out.push_back(static_cast<char>(u));
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04X", u);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// Writes every handler call as a line of a transcript: "S name a=v ...", "E name", "T text".
+class Recorder : public MMLParser<TestAttribute> {
+public:
+  bool ProcessTag(MString name, TestAttributes& attributes, char closing) override {
+    std::string line = closing ? "E " : "S ";
+    line += Show(name);
+    for (int i = 0; i < attributes.GetCount(); ++i) line += " " + Show(attributes[i]->name) + "=" + Show(attributes[i]->value);
+    calls.push_back(line);
+    // Takes the attributes, as the tree builder does.
+    attributes.Clear();
+    return closing && stopAt == Text(name);
+  }
+  bool ProcessText(MString text) override {
+    calls.push_back("T " + Show(text));
+    return stopOnText;
+  }
+
+  std::vector<std::string> calls;
+  std::string stopAt;
+  bool stopOnText = false;
+};
+
+// A memory stream over the bytes of a text and a reader over it, as the XML loader builds them.
+struct Source {
+  explicit Source(std::string const& bytes, char const* encoding = "utf-8") {
+    if (!bytes.empty()) stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+    stream.Seek(0, MStream::Begin);
+    reader.Open(stream, MString(encoding), 1024);
+  }
+  MMemoryStream stream;
+  MStreamTextReader reader;
+};
+
+std::vector<std::string> Transcript(std::string const& input, bool* result = nullptr) {
+  Source source(input);
+  MWordParser parser(source.reader);
+  Recorder recorder;
+  bool const r = recorder.Process(parser);
+  if (result) *result = r;
+  return recorder.calls;
+}
+
+using Calls = std::vector<std::string>;
+
+TEST(MWordParserTest, ReadSplitsWordsAtSeparatorsAndSpecialCharacters) {
+  MWordParser parser(MString("  abc=def\t<x/>"));
+  EXPECT_EQ(Text(parser.Read()), "abc");
+  // A special character is returned but stays in place.
+  EXPECT_EQ(Text(parser.Read()), "=");
+  EXPECT_EQ(parser.ReadSpecChar().code, '=');
+  EXPECT_EQ(Text(parser.Read()), "def");
+  EXPECT_EQ(parser.ReadSpecChar().code, '<');
+  EXPECT_EQ(parser.ReadSpecChar().code, 0);  // a word follows
+  EXPECT_EQ(Text(parser.Read()), "x");
+  EXPECT_EQ(parser.ReadSpecChar().code, '/');
+  EXPECT_EQ(parser.ReadSpecChar().code, '>');
+  EXPECT_FALSE(parser.IsEnd());
+  EXPECT_EQ(Text(parser.Read()), "");
+  EXPECT_TRUE(parser.IsEnd());
+  EXPECT_EQ(parser.ReadSpecChar().code, 0);
+}
+
+TEST(MWordParserTest, LineEndSeparatesWords) {
+  Source source("ab\ncd\n\nef");
+  MWordParser parser(source.reader);
+  EXPECT_EQ(Text(parser.Read()), "ab");
+  EXPECT_EQ(Text(parser.Read()), "cd");
+  EXPECT_EQ(parser.ReadNonWhitespace().code, 'e');
+  EXPECT_EQ(Text(parser.Read()), "f");
+  EXPECT_EQ(Text(parser.Read()), "");
+  EXPECT_TRUE(parser.IsEnd());
+}
+
+TEST(MWordParserTest, NormalisedTextKeepsOneSpaceForEachRunOfWhitespace) {
+  struct Case {
+    char const* input;
+    char const* text;
+    bool end;
+  } const cases[] = {
+      {"plain<rest", "plain", false},
+      {"  two \t\t words  <", " two words ", false},
+      {"line\n\t  next\n<", "line next ", false},
+      {"<", "", false},
+      {"\t<", " ", false},
+      {"no delimiter  ", "no delimiter", true},
+      {"", "", true},
+  };
+  for (Case const& c : cases) {
+    Source source(c.input);
+    MWordParser parser(source.reader);
+    EXPECT_EQ(Text(parser.ReadToCharacterNoException(MChar('<'))), c.text) << c.input;
+    EXPECT_EQ(parser.IsEnd(), c.end) << c.input;
+  }
+}
+
+TEST(MWordParserTest, RawTextJoinsLinesWithNothingBetween) {
+  Source source("a  \tb\nc\"d");
+  MWordParser parser(source.reader);
+  EXPECT_EQ(Text(parser.ReadToCharacter(MChar('"'), 0)), "a  \tbc");
+  EXPECT_EQ(Text(parser.Read()), "d");
+  MWordParser missing(MString("x y"));
+  ExpectMException([&] { missing.ReadToCharacter(MChar('"'), 0); }, "Invalid file contents. No ending delimiter found.", 256);
+  EXPECT_TRUE(missing.IsEnd());
+  MWordParser missingNormalised(MString("x y"));
+  ExpectMException([&] { missingNormalised.ReadToCharacter(MChar('>'), 1); },
+                   "Invalid file contents. No ending delimiter found.", 256);
+}
+
+TEST(MWordParserTest, SequenceMustLieInsideOneWord) {
+  struct Case {
+    char const* input;
+    char const* body;
+    char const* after;
+  } const cases[] = {
+      {" one  two\nthree -->rest", "one two three", "rest"},
+      {"x-->y", "x", "y"},
+      {"a ]]>b", "a", "b"},
+      {"a]] > b]]>c", "a]] > b", "c"},
+      {"text--\n>more-->z", "text-- >more", "z"},
+      {"CASE]]>", "CASE", ""},
+  };
+  for (Case const& c : cases) {
+    Source source(c.input);
+    MWordParser parser(source.reader);
+    std::string const sequence = std::string(c.input).find("]]") != std::string::npos ? "]]>" : "-->";
+    EXPECT_EQ(Text(parser.ReadToSequence(MString(sequence.c_str()))), c.body) << c.input;
+    EXPECT_EQ(Text(parser.Read()), c.after) << c.input;
+  }
+  MWordParser parser(MString("-- >"));
+  ExpectMException([&] { parser.ReadToSequence(MString("-->")); }, "Invalid file contents. No ending delimiter found.", 256);
+}
+
+TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
+  struct Case {
+    char const* input;
+    Calls calls;
+  } const cases[] = {
+      {"<a/>", {"S a", "E a"}},
+      {"<a></a>", {"S a", "E a"}},
+      {"<a b=\"1\" c=2 A2='x'/>", {"S a A2='x' b=1 c=2", "E a"}},
+      {"<a\n  z=\"in  \tside\" y=\"first\nsecond\">t</a >", {"S a y=firstsecond z=in  \\u0009side", "T t", "E a"}},
+      {"<r>\n  some\t text\n  over lines  \n</r>", {"S r", "T  some text over lines ", "E r"}},
+      {"<r>one<c/>two</r>", {"S r", "T one", "S c", "E c", "T two", "E r"}},
+      {"<r v=\"&lt;&amp;&gt;&apos;&quot;&#10;\">&lt;b&gt; &unknown;</r>", {"S r v=<&>'\"\\u000A", "T <b> &unknown;", "E r"}},
+      {"<?xml version=\"1.0\"?><r/>", {"S r", "E r"}},
+      {"<!-- a <b> comment --><r/>", {"S r", "E r"}},
+      {"<!DOCTYPE r [x]><r/>", {"S r", "E r"}},
+      {"<r><![CDATA[  keep &amp;\n  as   is ]]></r>", {"S r", "T keep &amp; as is", "E r"}},
+      {"<r><![OTHER[ skipped ]]></r>", {"S r", "E r"}},
+      {"<r x=\"1\" x=\"2\"/>", {"S r x=2 x=1", "E r"}},
+      {"<=>text", {"T >text"}},
+      {"<a ?>", {"E a"}},
+  };
+  for (Case const& c : cases) EXPECT_EQ(Transcript(c.input), c.calls) << c.input;
+}
+
+TEST(MMLParserTest, ResultTellsWhetherMarkupWasSeenOrAHandlerStopped) {
+  bool result = true;
+  EXPECT_EQ(Transcript("", &result), Calls{});
+  EXPECT_FALSE(result);
+  EXPECT_EQ(Transcript(" \n\t ", &result), Calls{});
+  EXPECT_FALSE(result);
+  EXPECT_EQ(Transcript("<!-- only -->", &result), Calls{});
+  EXPECT_TRUE(result);
+
+  // A stopping end tag ends the run; what follows is never read.
+  Source source("<r><c/></r><after/> <<<");
+  MWordParser parser(source.reader);
+  Recorder recorder;
+  recorder.stopAt = "r";
+  EXPECT_TRUE(recorder.Process(parser));
+  EXPECT_EQ(recorder.calls, (Calls{"S r", "S c", "E c", "E r"}));
+
+  Source text("words <r/>");
+  MWordParser textParser(text.reader);
+  Recorder stopper;
+  stopper.stopOnText = true;
+  EXPECT_FALSE(stopper.Process(textParser));
+  EXPECT_EQ(stopper.calls, Calls{"T words "});
+}
+
+TEST(MMLParserTest, GrammarErrorsCarryThePrefixAndCode256) {
+  struct Case {
+    char const* input;
+    char const* detail;
+  } const cases[] = {
+      {"<r></r x>", "Invalid closing element syntax."},
+      {"<r>text<", "No element name found."},
+      {"<", "No element name found."},
+      {"<a b=\"1\" ? x>", "Invalid special element sequence."},
+      {"<a b>", "Invalid character found where attribute expected."},
+      {"<a b=1 !>", "Special character found where attribute expected."},
+      {"<a /x>", "Invalid element finishing sequence."},
+      {"<a b=\"open", "No ending delimiter found."},
+      {"<!-- never closed - ->", "No ending delimiter found."},
+      {"<![CDATA[ open ]] >", "No ending delimiter found."},
+      {"<!DOCTYPE", "No ending delimiter found."},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.input);
+    ExpectMException([&] { Transcript(c.input); }, (std::string("Invalid file contents. ") + c.detail).c_str(), 256);
+  }
+}
+
+TEST(MMLParserTest, PrefixAndDetailAreTranslatedApart) {
+  MTranslator translator;
+  translator.Add(MString("Invalid file contents. "), MString(), MString("Bad file: "));
+  translator.Add(MString("No element name found."), MString(), MString("no name."));
+  MTranslator::Translator = &translator;
+  ExpectMException([] { Transcript("<"); }, "Bad file: no name.", 256);
+  MTranslator::Translator = nullptr;
+}
+
+TEST(MMLParserTest, DeclaredEncodingDecodesTheFollowingLines) {
+  // 0x8A is S with caron in windows-1250; in UTF-8 it would be a broken byte.
+  std::string input = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<r a=\"\x8A\">\xE8</r>";
+  EXPECT_EQ(Transcript(input), (Calls{"T  ", "S r a=\\u0160", "T \\u010D", "E r"}));
+  // Without a reader nothing is switched, and an unknown name fails at the declaration.
+  ExpectMException([] { Transcript("<?xml encoding=\"no-such\"?><r/>"); }, "No codec found for encoding no-such.", 0);
+  MWordParser fixed(MString("<?xml encoding=\"no-such\"?><r/>"));
+  Recorder recorder;
+  EXPECT_TRUE(recorder.Process(fixed));
+  EXPECT_EQ(recorder.calls, (Calls{"S r", "E r"}));
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "IOTestSupport.h"
+#include "io/MMemoryStream.h"
+#include "io/MXmlItem.h"
+
+namespace {
+
+std::string const Header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+// A heap copy: MString(char const*) would keep pointing at the standard string's bytes.
+MString Own(std::string const& text) { return MString(const_cast<char*>(text.c_str())); }
+
+void Fill(MMemoryStream& stream, std::string const& bytes) {
+  if (!bytes.empty()) stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+  stream.Seek(0, MStream::Begin);
+}
+
+std::string BytesText(MMemoryStream const& stream) {
+  auto const bytes = StreamBytes(stream);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Saved(MXmlItem const& item, char compact = 0) {
+  MMemoryStream stream;
+  item.Save(stream, compact, MString("utf-8"));
+  return BytesText(stream);
+}
+
+// The compact form without the header and line ends: a whole tree in one comparable text.
+std::string Shape(MXmlItem const& item) {
+  std::string shape;
+  for (char c : Saved(item, 1).substr(Header.size())) {
+    if (c != '\n') shape += c;
+  }
+  return shape;
+}
+
+bool LoadText(MXmlItem& item, std::string const& text) {
+  MMemoryStream stream;
+  Fill(stream, text);
+  return item.Load(stream);
+}
+
+// A private folder below the system's temporary folder, removed with its files.
+class TempFolder {
+public:
+  TempFolder() {
+    char const* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/mxmltext.XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back(0);
+    path = mkdtemp(buffer.data()) ? buffer.data() : "";
+  }
+  ~TempFolder() {
+    for (std::string const& name : Names()) unlink((path + "/" + name).c_str());
+    rmdir(path.c_str());
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        std::string const name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(dir);
+    }
+    return names;
+  }
+  std::string path;
+};
+
+std::string ReadFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(MXmlTextTest, SmallElementWithAttributesInBothLayouts) {
+  MXmlItem item;
+  item.SetName(MString("a"));
+  item.SetAttribute(MString("y"), MString("1"));
+  item.SetAttribute(MString("x"), MString("two words"));
+  EXPECT_EQ(Saved(item), Header + "<a x=\"two words\" y=\"1\"/>\n");
+  EXPECT_EQ(Saved(item, 1), Header + "<a x=\"two words\" y=\"1\"/>\n");
+
+  MMemoryStream other;
+  item.Save(other, 0, MString("windows-1250"));
+  EXPECT_EQ(BytesText(other), "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<a x=\"two words\" y=\"1\"/>\n");
+}
+
+TEST(MXmlTextTest, IndentedAndCompactLayoutsOfATree) {
+  MXmlItem root;
+  root.SetName(MString("root"));
+  root.SetValue(MString("top"));
+  MXmlItem* first = new MXmlItem(root, MString("first"));
+  first->SetAttribute(MString("k"), MString("v"));
+  MXmlItem* inner = new MXmlItem(*first, MString("inner"));
+  inner->SetValue(MString("deep"));
+  new MXmlItem(*inner, MString("leaf"));
+  new MXmlItem(root, MString("second"));
+
+  EXPECT_EQ(Saved(root), Header +
+                             "<root>\n"
+                             "\ttop\n"
+                             "\t<first k=\"v\">\n"
+                             "\t\t<inner>\n"
+                             "\t\t\tdeep\n"
+                             "\t\t\t<leaf/>\n"
+                             "\t\t</inner>\n"
+                             "\t</first>\n"
+                             "\t<second/>\n"
+                             "</root>\n");
+  // Only the root and its direct sub-items end lines.
+  EXPECT_EQ(Saved(root, 1), Header +
+                                "<root>top<first k=\"v\"><inner>deep<leaf/></inner></first>\n"
+                                "<second/>\n"
+                                "</root>\n");
+
+  MXmlItem loaded;
+  ASSERT_TRUE(LoadText(loaded, Saved(root)));
+  EXPECT_EQ(Shape(loaded), Shape(root));
+  ASSERT_TRUE(LoadText(loaded, Saved(root, 1)));
+  EXPECT_EQ(Shape(loaded), Shape(root));
+}
+
+TEST(MXmlTextTest, LongValuesWrapAtTheFirstSpaceFromColumnSixty) {
+  std::string const sixty(60, 'v');
+  struct Case {
+    std::string value;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {sixty, {sixty}},
+      {sixty + " tail", {sixty, "tail"}},
+      {sixty + "x", {sixty + "x"}},
+      {sixty + "xyz more words", {sixty + "xyz", "more words"}},
+      {std::string(59, 'v') + " " + sixty + " end", {std::string(59, 'v') + " " + sixty, "end"}},
+      {sixty + " " + sixty + " " + sixty, {sixty, sixty, sixty}},
+      {sixty + " ", {sixty}},
+  };
+  for (Case const& c : cases) {
+    MXmlItem item;
+    item.SetName(MString("v"));
+    item.SetValue(Own(c.value));
+    std::string expected = Header + "<v>\n";
+    for (std::string const& line : c.lines) expected += "\t" + line + "\n";
+    expected += "</v>\n";
+    EXPECT_EQ(Saved(item), expected) << c.value;
+    // Reading joins the lines with single spaces: the value comes back, trailing space aside.
+    MXmlItem loaded;
+    ASSERT_TRUE(LoadText(loaded, expected));
+    std::string trimmed = c.value;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    EXPECT_EQ(Narrow(loaded.GetValue()), trimmed);
+  }
+}
+
+TEST(MXmlTextTest, IndentationStopsAtThirtyTwoTabs) {
+  MXmlItem root;
+  root.SetName(MString("n0"));
+  MXmlItem* item = &root;
+  for (int level = 1; level < 40; ++level) item = new MXmlItem(*item, Own("n" + std::to_string(level)));
+  item->SetValue(MString("bottom"));
+
+  std::istringstream lines(Saved(root));
+  std::string line;
+  std::getline(lines, line);
+  std::vector<std::string> all;
+  while (std::getline(lines, line)) all.push_back(line);
+  // 40 start tags, the value, 40 end tags: one line each.
+  ASSERT_EQ(all.size(), 81u);
+  for (int level = 0; level < 40; ++level) {
+    std::string const tabs(level < 32 ? level : 32, '\t');
+    EXPECT_EQ(all[level], tabs + "<n" + std::to_string(level) + ">");
+    EXPECT_EQ(all[80 - level], tabs + "</n" + std::to_string(level) + ">");
+  }
+  EXPECT_EQ(all[40], std::string(33, '\t') + "bottom");
+
+  MXmlItem loaded;
+  ASSERT_TRUE(LoadText(loaded, Saved(root)));
+  EXPECT_EQ(Shape(loaded), Shape(root));
+}
+
+TEST(MXmlTextTest, EntitiesRoundTrip) {
+  MString const special = Units({'<', '>', '&', '\'', '"', 10, 'x', ' ', ' ', 'y'});
+  MXmlItem item;
+  item.SetName(MString("e"));
+  item.SetAttribute(MString("a"), special);
+  item.SetValue(special);
+  std::string const saved = Saved(item);
+  EXPECT_EQ(saved, Header +
+                       "<e a=\"&lt;&gt;&amp;&apos;&quot;&#10;x  y\">\n"
+                       "\t&lt;&gt;&amp;&apos;&quot;&#10;x  y\n"
+                       "</e>\n");
+  MXmlItem loaded;
+  ASSERT_TRUE(LoadText(loaded, saved));
+  // Attribute values come back exactly; text loses the run of spaces.
+  EXPECT_EQ(UnitsOf(loaded.GetAttribute(MString("a"), MString())), UnitsOf(special));
+  EXPECT_EQ(UnitsOf(loaded.GetValue()), UnitsOf(Units({'<', '>', '&', '\'', '"', 10, 'x', ' ', 'y'})));
+}
+
+TEST(MXmlTextTest, SavingAnUnnamedItemFailsAfterWhatCameBefore) {
+  MXmlItem root;
+  root.SetName(MString("r"));
+  new MXmlItem(root, MString("ok"));
+  new MXmlItem(root, MString());
+  MMemoryStream stream;
+  ExpectMException([&] { root.Save(stream, 0, MString("utf-8")); }, "XML entity cannot have empty name.", 0);
+  EXPECT_EQ(BytesText(stream), Header + "<r>\n\t<ok/>\n");
+
+  MMemoryStream untouched;
+  ExpectMException([&] { root.Save(untouched, 0, MString("klingon")); }, "No codec found for encoding klingon.", 0);
+  EXPECT_EQ(untouched.GetSize(), 0);
+}
+
+TEST(MXmlTextTest, ReaderCases) {
+  struct Case {
+    char const* input;
+    char const* shape;  // compact form of the result, or the error message
+    int code;           // -1: loads
+  } const cases[] = {
+      {"<r a=\"1\">text</r>", "<r a=\"1\">text</r>", -1},
+      {"<?xml version=\"1.0\"?>\n<!-- c -->\n<r>\n  over\n\ttwo  lines\n</r>", "<r>over two lines</r>", -1},
+      {"<r>one<c/>two</r>", "<r>one two<c/></r>", -1},
+      {"<R><c></C></r>", "<R><c/></R>", -1},
+      {"<r><![CDATA[ &lt; kept ]]></r>", "<r>&amp;lt; kept</r>", -1},
+      {"<r><a/></r> trailing <<< ignored", "<r><a/></r>", -1},
+      {"<r><a><b>unclosed", "<r><a><b>unclosed</b></a></r>", -1},
+      {"<!-- only a comment -->", "The XML does not contain any elements.", 0},
+      {"stray text <r/>", "Text outside of any element.", 0},
+      {"<r></s>", "Invalid file contents. Invalid closing element name.", 256},
+      {"<r><a></r>", "Invalid file contents. Invalid closing element name.", 256},
+      {"<", "Invalid file contents. No element name found.", 256},
+      {"<r><!-- never closed </r>", "Invalid file contents. No ending delimiter found.", 256},
+      {"<r a=\"open></r>", "Invalid file contents. No ending delimiter found.", 256},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.input);
+    MXmlItem item;
+    if (c.code < 0) {
+      EXPECT_TRUE(LoadText(item, c.input));
+      EXPECT_EQ(Shape(item), c.shape);
+    } else {
+      ExpectMException([&] { LoadText(item, c.input); }, c.shape, c.code);
+    }
+  }
+}
+
+TEST(MXmlTextTest, InputWithoutMarkupLoadsNothing) {
+  for (char const* input : {"", " \n\t\n  "}) {
+    MXmlItem item;
+    item.SetName(MString("kept"));
+    item.SetValue(MString("dropped"));
+    new MXmlItem(item, MString("dropped"));
+    EXPECT_FALSE(LoadText(item, input));
+    EXPECT_EQ(Narrow(item.GetName()), "kept");
+    EXPECT_TRUE(item.GetValue().IsEmpty());
+    EXPECT_EQ(item.GetSubItemCount(), 0);
+  }
+  // An item that already has a name takes a comment-only text without complaint.
+  MXmlItem named;
+  named.SetName(MString("named"));
+  EXPECT_TRUE(LoadText(named, "<!-- c -->"));
+}
+
+TEST(MXmlTextTest, DeclaredEncodingSwitchesTheCodec) {
+  // 0x8A, 0xE8 and 0xF9 are S with caron, c with caron and u with ring in windows-1250.
+  std::string const text = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<r n=\"\x8A\">\xE8\xF9</r>\n";
+  MXmlItem item;
+  ASSERT_TRUE(LoadText(item, text));
+  EXPECT_EQ(UnitsOf(item.GetAttribute(MString("n"), MString())), (std::vector<unsigned short>{0x160}));
+  EXPECT_EQ(UnitsOf(item.GetValue()), (std::vector<unsigned short>{0x10D, 0x16F}));
+
+  // Saved in that encoding, the tree loads back the same.
+  MMemoryStream stream;
+  item.Save(stream, 0, MString("windows-1250"));
+  std::string const saved = BytesText(stream);
+  EXPECT_NE(saved.find("\xE8\xF9"), std::string::npos);
+  MXmlItem loaded;
+  stream.Seek(0, MStream::Begin);
+  ASSERT_TRUE(loaded.Load(stream));
+  EXPECT_EQ(Shape(loaded), Shape(item));
+}
+
+TEST(MXmlTextTest, CompressedRoundTripAndPlainFallback) {
+  MXmlItem root;
+  root.SetName(MString("c"));
+  for (int i = 0; i < 50; ++i) {
+    MXmlItem* entry = new MXmlItem(root, MString("entry"));
+    entry->SetAttribute(MString("index"), i);
+    entry->SetValue(MString("some repeated text"));
+  }
+  MMemoryStream compressed;
+  compressed.Write("pre", 3);
+  root.SaveCompressed(compressed, MString("utf-8"));
+  auto bytes = StreamBytes(compressed);
+  // A zlib stream at level 9 holding the header and the compact layout.
+  ASSERT_GT(bytes.size(), 5u);
+  EXPECT_EQ(bytes[3], 0x78);
+  EXPECT_EQ(bytes[4], 0xDA);
+  std::vector<unsigned char> inflated(65536);
+  uLongf inflatedSize = inflated.size();
+  ASSERT_EQ(uncompress(inflated.data(), &inflatedSize, bytes.data() + 3, bytes.size() - 3), Z_OK);
+  EXPECT_EQ(std::string(inflated.begin(), inflated.begin() + static_cast<long>(inflatedSize)), Saved(root, 1));
+  EXPECT_LT(bytes.size() - 3, inflatedSize / 4);
+
+  MXmlItem loaded;
+  compressed.Seek(3, MStream::Begin);
+  loaded.LoadCompressed(compressed);
+  EXPECT_EQ(Shape(loaded), Shape(root));
+
+  // A plain file, indented or compact, loads through LoadCompressed as through Load.
+  for (char compact : {0, 1}) {
+    MMemoryStream plain;
+  Fill(plain, "xx" + Saved(root, compact));
+    plain.Seek(2, MStream::Begin);
+    MXmlItem fallback;
+    fallback.LoadCompressed(plain);
+    EXPECT_EQ(Shape(fallback), Shape(root));
+  }
+
+  // The plain attempt's errors reach the caller.
+  MMemoryStream broken;
+  Fill(broken, "<r></s>");
+  MXmlItem item;
+  ExpectMException([&] { item.LoadCompressed(broken); }, "Invalid file contents. Invalid closing element name.", 256);
+  MMemoryStream comment;
+  Fill(comment, "<!-- c -->");
+  MXmlItem unnamed;
+  ExpectMException([&] { unnamed.LoadCompressed(comment); }, "The XML does not contain any elements.", 0);
+}
+
+TEST(MXmlTextTest, PathFormsReplaceTheFileWhole) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.path.empty());
+  std::string const target = folder.path + "/state.xml";
+  MXmlItem root;
+  root.SetName(MString("state"));
+  root.SetAttribute(MString("step"), 1);
+
+  root.Save(Own(target), 0, MString("utf-8"));
+  EXPECT_EQ(ReadFile(target), Saved(root));
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  mode_t const mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
+
+  // A failing save leaves the old file and no temporary file behind.
+  MXmlItem broken;
+  broken.SetName(MString("state"));
+  new MXmlItem(broken, MString());
+  EXPECT_THROW(broken.Save(Own(target), 0, MString("utf-8")), MException);
+  EXPECT_THROW(broken.SaveCompressed(Own(target), MString("utf-8")), MException);
+  EXPECT_EQ(ReadFile(target), Saved(root));
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"state.xml"});
+
+  root.SetAttribute(MString("step"), 2);
+  root.SaveCompressed(Own(target), MString("utf-8"));
+  MXmlItem loaded;
+  loaded.LoadCompressed(Own(target));
+  EXPECT_EQ(Narrow(loaded.GetAttribute(MString("step"), MString())), "2");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"state.xml"});
+
+  // A link at the target is replaced by the file; what it pointed at stays untouched.
+  std::string const victim = folder.path + "/victim";
+  { std::ofstream(victim) << "keep"; }
+  std::string const link = folder.path + "/link.xml";
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  root.Save(Own(link), 0, MString("utf-8"));
+  EXPECT_EQ(ReadFile(victim), "keep");
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  loaded.Load(Own(link));
+  EXPECT_EQ(Shape(loaded), Shape(root));
+
+  ExpectMException([&] { loaded.Load(Own(folder.path + "/missing.xml")); },
+                   ("File \"" + folder.path + "/missing.xml\" could not be open. Make sure it exists.").c_str(), 257);
+  ExpectMException([&] { root.Save(Own(folder.path + "/no/such/folder.xml"), 0, MString("utf-8")); },
+                   ("File \"" + folder.path +
+                    "/no/such/folder.xml\" could not be created. Make sure there is no write-protected file already "
+                    "existing.")
+                       .c_str(),
+                   257);
+}
+
+}  // namespace
