@@ -12,8 +12,9 @@ class MFileFilter;
 // system receives the UTF-8 form; a text holding a zero character names no object.
 //
 // The tree functions (Copy, CopyExcept, Move, Delete and the listings below them) never follow
-// symbolic links: a link is copied, moved or deleted as a link, and nothing descends into a
-// linked folder. The single-object tests (Exists, IsDirectory) look through a link at its target.
+// symbolic links: a link is copied, moved or deleted as a link, nothing descends into a linked
+// folder, and a link standing in the target tree where the source has a folder is refused
+// ("Could not create path"). The single-object tests (Exists, IsDirectory) look through a link at its target.
 // Files and folders that these functions create get mode 0755.
 //
 // Failures throw MException with code 0 and the translated message. Nothing is synchronised; the

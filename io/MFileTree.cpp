@@ -53,10 +53,16 @@ void CopyLink(MString const& source, MString const& target) {
     ThrowStreamText("File \"{0}\" could not be open. Make sure it exists.", correctedSource);
   }
   std::string t;
-  struct stat st;
-  if (ToSystemPath(MFile::GetCorrectPath(target), t)) {
-    if (lstat(t.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(t.c_str());
-    if (symlink(text.c_str(), t.c_str()) == 0) return;
+  struct stat from;
+  struct stat to;
+  if (ToSystemPath(MFile::GetCorrectPath(target), t) && lstat(s.c_str(), &from) == 0) {
+    bool const exists = lstat(t.c_str(), &to) == 0;
+    // Replacing the link by itself would leave a moving caller to delete the only copy.
+    bool const same = exists && from.st_dev == to.st_dev && from.st_ino == to.st_ino;
+    if (!same) {
+      if (exists && !S_ISDIR(to.st_mode)) unlink(t.c_str());
+      if (symlink(text.c_str(), t.c_str()) == 0) return;
+    }
   }
   MFileSystem::Throw("Could not create file link at \"{0}\" to \"{1}\".", target,
                      MFileSystem::FromSystemPath(text.c_str()));
@@ -79,6 +85,63 @@ bool IsSameFile(MString const& source, MString const& target) {
   struct stat b;
   return ToSystemPath(MFile::GetCorrectPath(source), s) && ToSystemPath(MFile::GetCorrectPath(target), t) &&
          stat(s.c_str(), &a) == 0 && lstat(t.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A folder inside a tree being copied or moved. Where the target tree holds a link in its
+// place, the files would land wherever the link points: refused.
+void CreateFolderInTree(MString const& target) {
+  if (GetKind(MFile::GetCorrectPath(target)) == Kind::Link) {
+    MFileSystem::Throw("Could not create path \"{0}\".", target);
+  }
+  MFile::CreatePath(target);
+}
+
+void CopyTree(MString const& source, MString const& target, bool nested) {
+  if (GetKind(MFile::GetCorrectPath(source)) != Kind::Folder) {
+    CopyEntry(source, target);
+    return;
+  }
+  if (nested)
+    CreateFolderInTree(target);
+  else
+    MFile::CreatePath(target);
+  MStringList names;
+  MFile::GetFileList(1, 1, source, source, 0, names);
+  for (int i = 0; i < names.GetCount(); ++i) {
+    CopyTree(MPathFormat<0>::AppendPath(source, names[i]), MPathFormat<0>::AppendPath(target, names[i]), true);
+  }
+}
+
+void MoveTree(MString const& source, MString const& target, bool nested) {
+  MString const corrected = MFile::GetCorrectPath(source);
+  if (GetKind(corrected) != Kind::Folder) {
+    try {
+      MFile::Rename(source, target);
+      return;
+    } catch (MException&) {
+    }
+    CopyEntry(source, target);
+    try {
+      MFile::DeleteFile(source);
+    } catch (...) {
+    }
+    return;
+  }
+  // Moving the root would empty the machine entry by entry.
+  if (MFileSystem::IsRootFolder(corrected)) MFileSystem::Throw("Could not remove directory \"{0}\".", source);
+  if (nested)
+    CreateFolderInTree(target);
+  else
+    MFile::CreatePath(target);
+  MStringList names;
+  MFile::GetFileList(1, 1, source, source, 0, names);
+  for (int i = 0; i < names.GetCount(); ++i) {
+    MoveTree(MPathFormat<0>::AppendPath(source, names[i]), MPathFormat<0>::AppendPath(target, names[i]), true);
+  }
+  try {
+    MFile::DeleteDir(source);
+  } catch (...) {
+  }
 }
 
 // ---- deleting a tree ----
@@ -192,19 +255,7 @@ void MFile::CopyFile(MString const& source, MString const& target) {
   }
 }
 
-void MFile::Copy(MString const& source, MString const& target) {
-  Kind const kind = GetKind(GetCorrectPath(source));
-  if (kind != Kind::Folder) {
-    CopyEntry(source, target);
-    return;
-  }
-  CreatePath(target);
-  MStringList names;
-  GetFileList(1, 1, source, source, 0, names);
-  for (int i = 0; i < names.GetCount(); ++i) {
-    Copy(MPathFormat<0>::AppendPath(source, names[i]), MPathFormat<0>::AppendPath(target, names[i]));
-  }
-}
+void MFile::Copy(MString const& source, MString const& target) { CopyTree(source, target, false); }
 
 void MFile::Copy(MString const& source, MString const& target, MStringList const& relativePaths) {
   if (GetKind(GetCorrectPath(source)) != Kind::Folder) {
@@ -216,7 +267,7 @@ void MFile::Copy(MString const& source, MString const& target, MStringList const
     MString const from = MPathFormat<0>::AppendPath(source, relativePaths[i]);
     MString const to = MPathFormat<0>::AppendPath(target, relativePaths[i]);
     if (GetKind(GetCorrectPath(from)) == Kind::Folder) {
-      CreatePath(to);
+      CreateFolderInTree(to);
     } else {
       CopyEntry(from, to);
     }
@@ -238,34 +289,7 @@ void MFile::CopyExcept(MString const& source, MString const& target, MStringList
   Copy(source, target, entries);
 }
 
-void MFile::Move(MString const& source, MString const& target) {
-  MString const corrected = GetCorrectPath(source);
-  if (GetKind(corrected) != Kind::Folder) {
-    try {
-      Rename(source, target);
-      return;
-    } catch (MException&) {
-    }
-    CopyEntry(source, target);
-    try {
-      DeleteFile(source);
-    } catch (...) {
-    }
-    return;
-  }
-  // Moving the root would empty the machine entry by entry.
-  if (MFileSystem::IsRootFolder(corrected)) MFileSystem::Throw("Could not remove directory \"{0}\".", source);
-  CreatePath(target);
-  MStringList names;
-  GetFileList(1, 1, source, source, 0, names);
-  for (int i = 0; i < names.GetCount(); ++i) {
-    Move(MPathFormat<0>::AppendPath(source, names[i]), MPathFormat<0>::AppendPath(target, names[i]));
-  }
-  try {
-    DeleteDir(source);
-  } catch (...) {
-  }
-}
+void MFile::Move(MString const& source, MString const& target) { MoveTree(source, target, false); }
 
 void MFile::Delete(MString const& path, char) {
   MString const corrected = GetCorrectPath(path);

@@ -57,6 +57,25 @@ TEST_F(MFileTest, GetCorrectPathWithoutHome) {
   EXPECT_EQ(Text(MFile::GetCorrectPath("~")), "/");
 }
 
+TEST_F(MFileTest, RootFolderRecognisedWhateverTheSpelling) {
+  std::filesystem::create_directory_symlink("/", At("rootLink"));
+  std::filesystem::create_directory(At("folder"));
+  struct Case {
+    std::string path;
+    bool root;
+  };
+  Case const cases[] = {
+      {"", true},           {"/", true},           {"//", true},
+      {"/.", true},         {"/..", true},         {"/a/..", true},
+      {"/a/b/../..", true}, {"/a/../../..", true}, {At("rootLink") + "/.", true},
+      {At("rootLink") + "/", true},
+      {"/a", false},        {"/a/b/..", false},    {"/../a", false},
+      {At("rootLink"), false},  // the link itself is no folder
+      {At("folder") + "/.", false},
+  };
+  for (auto const& c : cases) EXPECT_EQ(MFileSystem::IsRootFolder(MUtf8(c.path)), c.root) << c.path;
+}
+
 TEST_F(MFileTest, KindTests) {
   WriteFile("file", "x");
   std::filesystem::create_directory(At("folder"));
@@ -318,12 +337,15 @@ TEST_F(MFileListTest, LinksAreEntriesNeverFolders) {
   std::filesystem::create_directory_symlink(At("outside"), At("top/link"));
   // A name with '\' would be read back as two path steps, so no path can name it.
   WriteFile("top/odd\\name", "o");
+  // Bytes that are no UTF-8 would come back as other bytes, naming another file.
+  WriteFile("top/broken\xFFname", "b");
   MStringList list;
   MFile::GetFileList(1, 1, M("top"), M("top"), 1, list);
   std::vector<std::string> got = Texts(list);
   EXPECT_NE(std::find(got.begin(), got.end(), "link"), got.end());
   EXPECT_EQ(std::find(got.begin(), got.end(), "link/secret"), got.end());
   EXPECT_EQ(std::find(got.begin(), got.end(), "odd\\name"), got.end());
+  EXPECT_EQ(got.size(), 8u);  // the seven entries of the fixture and the link
 
   MStringList folders;
   MFile::GetFileList(1, 0, M("top"), M("top"), 0, folders);

@@ -109,6 +109,9 @@ TEST_F(MFileTreeTest, MoveTreeEntryByEntry) {
 }
 
 TEST_F(MFileTreeTest, DeleteRemovesTheWholeTree) {
+  // Names no path text can express are removed as well.
+  WriteFile("src/sub/odd\\name", "o");
+  WriteFile("src/sub/broken\xFF", "b");
   MFile::Delete(M("src"));
   EXPECT_FALSE(Present("src"));
   WriteFile("single", "x");
@@ -235,6 +238,25 @@ TEST_F(MFileTreeLinkTest, CopyKeepsLinksAsLinks) {
   // A link to a folder given as the source is copied as that link.
   MFile::Copy(M("tree/folderLink"), M("single"));
   EXPECT_TRUE(IsLink("single"));
+
+  // Moving a link onto itself keeps it.
+  EXPECT_THROW(MFile::Move(M("single"), M("tree/../single")), MException);
+  EXPECT_TRUE(IsLink("single"));
+}
+
+TEST_F(MFileTreeLinkTest, NeverWritesIntoALinkedFolderOfTheTarget) {
+  WriteFile("payload/sub/file", "new");
+  std::filesystem::create_directory(At("installed"));
+  std::filesystem::create_directory_symlink(At("outside"), At("installed/sub"));
+  std::string const expected = "Could not create path \"" + At("installed/sub") + "\".";
+  ExpectMException([&] { MFile::Copy(M("payload"), M("installed")); }, expected.c_str(), 0);
+  MStringList entries;
+  entries.Add("sub");
+  entries.Add("sub/file");
+  ExpectMException([&] { MFile::Copy(M("payload"), M("installed"), entries); }, expected.c_str(), 0);
+  ExpectMException([&] { MFile::Move(M("payload"), M("installed")); }, expected.c_str(), 0);
+  EXPECT_FALSE(Present("outside/file"));
+  EXPECT_EQ(ReadFile("payload/sub/file"), "new");
 }
 
 TEST_F(MFileTreeLinkTest, MoveCarriesLinks) {
