@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "core/MList.h"
 #include "core/MLocale.h"
 #include "core/MObject.h"
@@ -95,9 +97,9 @@ private:
 // attribute switches the reader's codec). What it finds goes to the two handlers; a handler that
 // returns true stops the run. The grammar is lenient and does not validate.
 //
-// Attribute is a record with `name` and `value` texts; the list owns its attributes and is built
-// sorted by name (ignoring case and diacritics). A handler may take the attributes out of the
-// list it is given.
+// Attribute is a record with `name` and `value` texts; the list owns its attributes and comes
+// sorted by name (ignoring case and diacritics; equal names the latest first). A handler may take
+// the attributes out of the list it is given.
 template <class Attribute, class AttributeList = MList<Attribute, MItemType::OwnedPointer>>
 class MMLParser : public MObject {
 public:
@@ -111,6 +113,18 @@ public:
   // when the input ended or a ProcessText call stopped it, whether any mark-up (anything
   // introduced by <) had been passed.
   bool Process(MWordParser& parser);
+
+private:
+  // The order of inserting each attribute before the first name that is not smaller: by name,
+  // equal names the latest first. Sorting once keeps a tag with very many attributes fast.
+  static void SortAttributes(AttributeList& attributes) {
+    if (attributes.GetCount() < 2) return;
+    Attribute** const items = attributes.GetItems();
+    std::reverse(items, items + attributes.GetCount());
+    std::stable_sort(items, items + attributes.GetCount(), [](Attribute* a, Attribute* b) {
+      return MLocale::CompareStringsNoCS(a->name, b->name) < 0;
+    });
+  }
 };
 
 namespace MMarkup {
@@ -128,9 +142,6 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
   parser.SetMarkupClasses();
   AttributeList attributes;
   int constructs = 0;
-  auto compareNames = [](Attribute* const& a, Attribute* const& b) {
-    return MLocale::CompareStringsNoCS(a->name, b->name);
-  };
   for (;;) {
     MString text = parser.ReadToCharacterNoException(MChar('<'));
     if (!text.IsEmpty() && ProcessText(MMarkup::DecodeEntities(text))) return constructs > 0;
@@ -162,6 +173,7 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
       for (;;) {
         MChar const g = parser.ReadSpecChar();
         if (g.code != 0) {
+          SortAttributes(attributes);
           if (g.code == '/') {
             if (parser.ReadSpecChar().code != '>') MWordParser::ThrowInvalidContents("Invalid element finishing sequence.");
             if (ProcessTag(name, attributes, 0)) return true;
@@ -174,6 +186,7 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
         MString const attributeName = parser.Read();
         if (attributeName.GetLength() == 1 && attributeName[0].code == '?') {
           if (parser.ReadSpecChar().code != '>') MWordParser::ThrowInvalidContents("Invalid special element sequence.");
+          SortAttributes(attributes);
           closed = true;
           break;
         }
@@ -185,7 +198,7 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
         auto* attribute = new Attribute;
         attribute->name = attributeName;
         attribute->value = MMarkup::DecodeEntities(value);
-        attributes.InsertSorted(attribute, compareNames);
+        attributes.Add(attribute);
       }
       if (name[0].code != '?') {
         if (ProcessTag(name, attributes, closed ? 1 : 0)) return true;

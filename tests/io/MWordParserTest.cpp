@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "IOTestSupport.h"
+#include "core/MEscapeConvertor.h"
 #include "core/MTranslator.h"
 #include "io/MMemoryStream.h"
 #include "io/MStreamTextReader.h"
@@ -185,6 +186,7 @@ TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
       {"<r><![CDATA[  keep &amp;\n  as   is ]]></r>", {"S r", "T keep &amp; as is", "E r"}},
       {"<r><![OTHER[ skipped ]]></r>", {"S r", "E r"}},
       {"<r x=\"1\" x=\"2\"/>", {"S r x=2 x=1", "E r"}},
+      {"<a b=1 B=2 a=3 b=4 A=5 \u00E1=6>", {"S a \\u00E1=6 A=5 a=3 b=4 B=2 b=1"}},
       {"<=>text", {"T >text"}},
       {"<a ?>", {"E a"}},
   };
@@ -258,6 +260,26 @@ TEST(MMLParserTest, DeclaredEncodingDecodesTheFollowingLines) {
   Recorder recorder;
   EXPECT_TRUE(recorder.Process(fixed));
   EXPECT_EQ(recorder.calls, (Calls{"S r", "E r"}));
+}
+
+TEST(MMLParserTest, EntityDecodingFollowsTheConverter) {
+  MEscapeConvertor const convertor;
+  std::u16string const inputs[] = {
+      u"",          u"plain",      u"&amp;",      u"&AMP;",      u"&amp",        u"&am",        u"&",
+      u"&&amp;;",   u"&amp;lt;",   u"a&#10;b",    u"&\u00E1mp;", u"&lt&gt;",     u"&unknown;",  u"&quot;x&apos;",
+      u"x&",        u"&amp;amp;",  u"&#10",       u"&#1",        u"&gt;&gt;&lt;", u"&ltx",       u"\u0160&amp;\u0160",
+  };
+  for (std::u16string const& input : inputs) {
+    MString const text = Wide(input);
+    EXPECT_EQ(U16(MMarkup::DecodeEntities(text)), U16(convertor.ConvertEscapeSequencies(text))) << Text(text);
+  }
+  // Many references decode in one pass.
+  std::string many = "<r>";
+  for (int i = 0; i < 50000; ++i) many += "&lt;";
+  many += "</r>";
+  Calls const calls = Transcript(many);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[1], "T " + std::string(50000, '<'));
 }
 
 }  // namespace

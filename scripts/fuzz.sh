@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tools/fuzz with clang (AddressSanitizer and UBSan) in build-fuzz
+# and runs each for a while. Not part of the normal build or CI.
+#   scripts/fuzz.sh [seconds per target, default 180] [target ...]
+# Corpora grow in build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/<target>. A crash
+# found here becomes a regression test in tests/io.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-180}
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then targets=(XmlLoad XmlLoadCompressed ResourceLibrary); fi
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
+  -DM_FUZZ=ON -DM_BUILD_TESTS=OFF -DM_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j 4 $(printf -- '--target fuzz_%s ' "${targets[@]}")
+
+# Seeds: the sample texts as they are, deflated (for the compressed target, whose first byte
+# chooses) and wrapped into libraries.
+seed_dir=build-fuzz/seeds
+rm -rf "$seed_dir" && mkdir -p "$seed_dir"/{XmlLoad,XmlLoadCompressed,ResourceLibrary}
+for f in tools/fuzz/seeds/xml/*; do
+  name=$(basename "$f")
+  cp "$f" "$seed_dir/XmlLoad/$name"
+  { printf '\x01'; cat "$f"; } > "$seed_dir/XmlLoadCompressed/deflate-$name"
+  { printf '\x00'; cat "$f"; } > "$seed_dir/XmlLoadCompressed/plain-$name"
+  python3 - "$f" "$seed_dir/ResourceLibrary/$name.lib" <<'PY'
+import struct, sys, zlib
+header = open(sys.argv[1], 'rb').read()
+data = b'AB' + zlib.compress(b'x')
+open(sys.argv[2], 'wb').write(struct.pack('<III', 0, len(header), len(data)) + header + data)
+PY
+done
+
+status=0
+for t in "${targets[@]}"; do
+  corpus=build-fuzz/corpus/$t
+  crashes=build-fuzz/crashes/$t
+  mkdir -p "$corpus" "$crashes"
+  echo "== fuzz_$t for ${seconds}s =="
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "build-fuzz/tools/fuzz/fuzz_$t" "$corpus" "$seed_dir/$t" -dict=tools/fuzz/xml.dict \
+    -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$crashes/" || status=1
+done
+exit $status
