@@ -61,11 +61,10 @@ public:
 protected:
   ~MTree() = default;
 
-  // Appends a sub-item (created with new; the list owns it) after the former last one.
+  // Appends a sub-item created with new after the former last one; the list owns it from then
+  // on. When the list cannot grow it throws and the caller still owns the item.
   void AppendSubItem(T* child) {
-    std::unique_ptr<T> owner(child);
     subItems_.Add(child);
-    owner.release();
     MTree* node = child;
     node->parent_ = static_cast<T*>(this);
     node->depth_ = depth_ + 1;

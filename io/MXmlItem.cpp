@@ -90,9 +90,9 @@ MXmlItem& MXmlItem::operator+=(MXmlItem const& other) {
   }
   for (int i = 0; i < other.GetSubItemCount(); ++i) {
     MXmlItem const& source = *other.GetSubItemAt(i);
-    MXmlItem* copy = CopyNode(source);
-    AppendSubItem(copy);
-    copy->DuplicateHierarchy(source, this, GetDepth() + 1);
+    std::unique_ptr<MXmlItem> copy(CopyNode(source));
+    AppendSubItem(copy.get());
+    copy.release()->DuplicateHierarchy(source, this, GetDepth() + 1);
   }
   return *this;
 }
@@ -340,7 +340,11 @@ void MXmlItem::RandomMerge(MXmlItem& other, char recursive) {
   }
 
   for (int i = 0; i < other.GetSubItemCount(); ++i) {
-    if (MRand::Next() & 0x10000) AppendSubItem(CopyNode(*other.GetSubItemAt(i)));
+    if (MRand::Next() & 0x10000) {
+      std::unique_ptr<MXmlItem> copy(CopyNode(*other.GetSubItemAt(i)));
+      AppendSubItem(copy.get());
+      copy.release();
+    }
   }
 
   for (int i = 0; i < other.attributes_.GetCount(); ++i) {

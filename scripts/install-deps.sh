@@ -10,7 +10,9 @@ packages=(
   libsleef-dev
   libeigen3-dev
   libblas-dev
-  zlib1g-dev libbz2-dev libssl-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev libxml2-dev
+  libssl-dev
+  libxml2-dev
+  zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   fonts-liberation2 fonts-dejavu-core
 )

@@ -555,7 +555,7 @@ TEST(MXmlItemTest, BinaryValuesRoundTrip) {
     for (char compress : {0, 1}) {
       SCOPED_TRACE(testing::Message() << size << " bytes, compressed " << int(compress));
       std::vector<unsigned char> data(static_cast<std::size_t>(size));
-      for (int i = 0; i < size; ++i) data[i] = static_cast<unsigned char>((i * i) >> 3);
+      for (int i = 0; i < size; ++i) data[i] = static_cast<unsigned char>((static_cast<unsigned>(i) * static_cast<unsigned>(i)) >> 3);
       MXmlItem item;
       item.SetValue(data.data(), size, compress);
       if (compress) {

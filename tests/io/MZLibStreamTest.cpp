@@ -180,6 +180,14 @@ TEST(MZLibStreamTest, SeeksForwardByReading) {
   EXPECT_TRUE(z.IsOpen());
 }
 
+TEST(MZLibStreamTest, LibraryErrorsWhileWritingAreReported) {
+  MMemoryStream out;
+  MZLibStream z(&out, 1);
+  // The library refuses input without a pointer; the failure must not pass as success.
+  ExpectMException([&] { z.Write(nullptr, 5); }, "Data could not be compressed.", 256);
+  EXPECT_EQ(z.GetPosition(), 0);
+}
+
 TEST(MZLibStreamTest, EachUseGoesOneWay) {
   MMemoryStream out;
   MZLibStream z(&out, 1);
