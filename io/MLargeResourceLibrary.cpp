@@ -92,23 +92,31 @@ void MLargeResourceLibrary::Load(MStream& stream) {
   MMemoryStream storedHeader;
   if (stored > 0) storedHeader.Attach(storedBytes.data(), stored);
 
-  std::vector<char> inflatedBytes;
+  std::unique_ptr<char[]> inflatedBytes;
   MMemoryStream inflated;
   MMemoryStream* text = &storedHeader;
   if (flags & 2) {
     // The stored size is bounded, the inflated one only by this cap: a small header must not be
-    // able to claim gigabytes of memory.
+    // able to claim gigabytes of memory. Pieces first, so the cap is met before any large copy.
     std::unique_ptr<MStream> inflater = MakeInflater(&storedHeader, bzip2_);
-    std::size_t const chunk = 1 << 16;
-    for (;;) {
-      std::size_t const size = inflatedBytes.size();
-      if (size > static_cast<std::size_t>(kMaxInflatedHeaderSize)) ThrowInvalidFormat();
-      inflatedBytes.resize(size + chunk);
-      int const got = inflater->Read(inflatedBytes.data() + size, static_cast<int>(chunk));
-      inflatedBytes.resize(size + static_cast<std::size_t>(got > 0 ? got : 0));
-      if (got <= 0) break;
+    constexpr int kPiece = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> pieces;
+    long long size = 0;
+    int last = kPiece;
+    while (last == kPiece) {
+      pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
+      last = ReadFully(*inflater, pieces.back().get(), kPiece);
+      size += last;
+      if (size > kMaxInflatedHeaderSize) ThrowInvalidFormat();
     }
-    if (!inflatedBytes.empty()) inflated.Attach(inflatedBytes.data(), static_cast<int>(inflatedBytes.size()));
+    if (size > 0) {
+      inflatedBytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::size_t const count = i + 1 < pieces.size() ? kPiece : static_cast<std::size_t>(last);
+        std::memcpy(inflatedBytes.get() + i * kPiece, pieces[i].get(), count);
+      }
+      inflated.Attach(inflatedBytes.get(), static_cast<int>(size));
+    }
     text = &inflated;
   }
 

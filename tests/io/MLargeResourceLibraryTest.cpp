@@ -16,6 +16,7 @@
 #include "core/MLocale.h"
 #include "io/MFile.h"
 #include "io/MMemoryStream.h"
+#include "io/MZLibStream.h"
 #include "tests/support/MTestText.h"
 #include "tools/mkpayload/MPayloadWriter.h"
 
@@ -47,8 +48,8 @@ std::string Drain(MStream& s, int piece = 7777) {
 // Contents of the fixture files: empty, tiny, text that compresses well, bytes that do not.
 std::vector<std::string> SampleFiles() {
   std::string text;
-  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + " of the payload\n";
-  std::string noise(300000, '\0');
+  for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + " of the payload\n";
+  std::string noise(100000, '\0');
   unsigned state = 12345;
   for (auto& c : noise) {
     state = state * 1103515245u + 12345u;
@@ -203,6 +204,14 @@ TEST_F(MLargeResourceLibraryTest, HeaderSizeLimit) {
     MLargeResourceLibrary library;
     ExpectMException([&] { library.Load(*stream); }, "Invalid large resource library format.", 0);
   }
+  for (unsigned flags : {2u, 6u}) {
+    // The limit is on the stored header: compressed, it may inflate to more (over several pieces).
+    std::size_t const total = 2097152 * 3 / 2 + 12345;
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(flags, "data", headerOf(total))));
+    MLargeResourceLibrary library;
+    library.Load(*stream);
+    EXPECT_EQ(library.header.GetValue().GetLength(), static_cast<int>(total) - 11);
+  }
   {
     // A non-zero high half of the stored size.
     std::string archive = RawArchive(0, "data", "<a/>");
@@ -291,12 +300,23 @@ private:
 };
 
 TEST_F(MLargeResourceLibraryTest, InflatedHeaderIsCapped) {
-  // A zlib header of about 300 KB that would inflate past the cap (bzip2 shares the path).
+  // A zlib header of about 300 KB that would inflate past the cap (bzip2 shares the path). The
+  // cap is met before the digest is looked at, so the trailer's digest is left empty.
   MMemoryStream out;
-  MPayloadWriter writer(out, 2, 20);
-  SpacesStream text(MLargeResourceLibrary::kMaxInflatedHeaderSize);
-  writer.FinishText(text);
-  ASSERT_LE(out.GetSize(), 2097152 + 28);
+  {
+    MZLibStream deflater(&out, 1, 20);
+    SpacesStream text(MLargeResourceLibrary::kMaxInflatedHeaderSize);
+    std::vector<char> piece(1 << 20);
+    for (int got; (got = text.Read(piece.data(), static_cast<int>(piece.size()))) > 0;) deflater.Write(piece.data(), got);
+    deflater.Finalize();
+    deflater.Close();
+  }
+  long long const stored = out.GetSize();
+  ASSERT_LE(stored, 2097152);
+  unsigned char trailer[28] = {};
+  for (int i = 0; i < 8; ++i) trailer[16 + i] = static_cast<unsigned char>(stored >> (8 * i));
+  trailer[24] = 2;
+  out.Write(trailer, 28);
   out.Seek(0, MStream::Begin);
   MLargeResourceLibrary library;
   ExpectMException([&] { library.Load(out); }, "Invalid large resource library format.", 0);
