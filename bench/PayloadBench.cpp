@@ -170,12 +170,21 @@ void ZlibBare(benchmark::State& s) {
 
 }  // namespace
 
-BENCHMARK(PlainCat)->Name("plain/bare/1GiB")->Iterations(3)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainWindows)->Name("plain/windows/1GiB")->Iterations(3)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ZlibBare)->Name("zlib/bare/1GiB")->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ZlibWindows)->Name("zlib/windows/1GiB")->Iterations(1)->Repetitions(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Named "<archive>/<reader>"; the time type completes the name that the ratio table splits.
+BENCHMARK(PlainCat)->Name("plain/bare")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainWindows)->Name("plain/windows")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ZlibBare)->Name("zlib/bare")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ZlibWindows)->Name("zlib/windows")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  // Three repetitions unless the command line says otherwise; the table takes their medians.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=3";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+  if (!given) args.push_back(repetitions.data());
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
   TheArchives();
-  return benchratio::Main(argc, argv, "bare");
+  return benchratio::Main(count, args.data(), "bare");
 }

@@ -35,6 +35,40 @@ std::unique_ptr<MStream> MakeInflater(MStream* source, char bzip2) {
   return std::make_unique<MZLibStream>(source, 0, 100);
 }
 
+// Reads the archive in large pieces for a decompressor that asks for a few kilobytes at a time.
+// It reads ahead of what was consumed; windows over the shared archive stream never seek it after
+// their creation, so that stream's position is nobody's concern until the next GetFile seeks it.
+class ReadAheadStream : public MStream {
+public:
+  explicit ReadAheadStream(MStream& source) : source_(source), buffer_(new char[kSize]) {}
+  int Read(void* data, int size) override {
+    char* out = static_cast<char*>(data);
+    int done = 0;
+    while (done < size) {
+      if (at_ == filled_) {
+        at_ = 0;
+        filled_ = source_.Read(buffer_.get(), kSize);
+        if (filled_ <= 0) {
+          filled_ = 0;
+          break;
+        }
+      }
+      int const count = filled_ - at_ < size - done ? filled_ - at_ : size - done;
+      std::memcpy(out + done, buffer_.get() + at_, static_cast<std::size_t>(count));
+      at_ += count;
+      done += count;
+    }
+    return done;
+  }
+
+private:
+  static constexpr int kSize = 256 << 10;
+  MStream& source_;
+  std::unique_ptr<char[]> buffer_;
+  int at_ = 0;
+  int filled_ = 0;
+};
+
 // Reads until size bytes are there or the stream ends; returns the count.
 int ReadFully(MStream& stream, char* data, int size) {
   int done = 0;
@@ -48,9 +82,9 @@ int ReadFully(MStream& stream, char* data, int size) {
 
 }  // namespace
 
-MLargeResourceLibraryStream::MLargeResourceLibraryStream(MStream* source, long long size, MStream* decompressor,
-                                                         MFileStream* duplicate)
-    : MSizeStream(source, size, true, false), duplicate_(duplicate), decompressor_(decompressor) {}
+MLargeResourceLibraryStream::MLargeResourceLibraryStream(MStream* inner, long long size, MStream* decompressor,
+                                                         MStream* readAhead, MFileStream* duplicate)
+    : MSizeStream(inner, size, true, false), duplicate_(duplicate), readAhead_(readAhead), decompressor_(decompressor) {}
 
 MLargeResourceLibraryStream::~MLargeResourceLibraryStream() = default;
 
@@ -150,11 +184,16 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, c
     source = copy.get();
   }
   source->Seek(start, MStream::Begin);
+  std::unique_ptr<MStream> readAhead;
   std::unique_ptr<MStream> inflater;
-  if (fileCompression_) inflater = MakeInflater(source, bzip2_);
+  if (fileCompression_) {
+    readAhead = std::make_unique<ReadAheadStream>(*source);
+    inflater = MakeInflater(readAhead.get(), bzip2_);
+  }
   MStream* inner = inflater ? inflater.get() : source;
-  auto* window = new MLargeResourceLibraryStream(inner, size, inflater.get(), copy.get());
+  auto* window = new MLargeResourceLibraryStream(inner, size, inflater.get(), readAhead.get(), copy.get());
   inflater.release();
+  readAhead.release();
   copy.release();
   return window;
 }

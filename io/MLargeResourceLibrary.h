@@ -13,17 +13,20 @@
 // stream." (code 256). One thread at a time.
 class MLargeResourceLibraryStream : public MSizeStream {
 public:
-  // The window starts at the source's current position. `decompressor` (may be null) sits on
-  // `duplicate` (may be null) or on the shared archive stream; both are owned.
-  MLargeResourceLibraryStream(MStream* source, long long size, MStream* decompressor, MFileStream* duplicate);
+  // The window starts at the inner stream's current position. The inner stream is the archive
+  // stream (shared, or `duplicate`), or `decompressor`, which reads the archive through
+  // `readAhead`. Every stream given here (each may be null) is owned.
+  MLargeResourceLibraryStream(MStream* inner, long long size, MStream* decompressor, MStream* readAhead,
+                              MFileStream* duplicate);
   ~MLargeResourceLibraryStream() override;
 
   // Returns min(size, bytes left in the window); a window at its end gives 0.
   int Read(void* data, int size) override;
 
 private:
-  // Destroyed in reverse order: the decompressor before the file it reads.
+  // Destroyed in reverse order: each stream before the one it reads.
   std::unique_ptr<MFileStream> duplicate_;
+  std::unique_ptr<MStream> readAhead_;
   std::unique_ptr<MStream> decompressor_;
 };
 

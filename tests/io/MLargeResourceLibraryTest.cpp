@@ -49,7 +49,8 @@ std::string Drain(MStream& s, int piece = 7777) {
 std::vector<std::string> SampleFiles() {
   std::string text;
   for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + " of the payload\n";
-  std::string noise(100000, '\0');
+  // More than the 256 KiB that a compressed window reads ahead, compressed or not.
+  std::string noise(400000, '\0');
   unsigned state = 12345;
   for (auto& c : noise) {
     state = state * 1103515245u + 12345u;
@@ -206,7 +207,7 @@ TEST_F(MLargeResourceLibraryTest, HeaderSizeLimit) {
   }
   for (unsigned flags : {2u, 6u}) {
     // The limit is on the stored header: compressed, it may inflate to more (over several pieces).
-    std::size_t const total = 2097152 * 3 / 2 + 12345;
+    std::size_t const total = 2097152 + 12345;
     std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(flags, "data", headerOf(total))));
     MLargeResourceLibrary library;
     library.Load(*stream);
