@@ -2,6 +2,7 @@
 // and the compact layout, plain or inside a zlib stream.
 
 #include <memory>
+#include <optional>
 
 #include "core/MEscapeConvertor.h"
 #include "core/MException.h"
@@ -153,6 +154,31 @@ private:
 
 bool IsSpace(MChar c) { return c.code <= 32; }
 
+// Passes reads through and keeps the first error of the stream below. The text reader ends a line
+// at a read error as at the end of the data, and a damaged or unreadable file must not load as a
+// shorter document.
+class ReadErrorKeeper : public MStream {
+public:
+  explicit ReadErrorKeeper(MStream& inner) : inner_(inner) {}
+
+  MStream* GetStream() override { return &inner_; }
+  int Read(void* data, int size) override {
+    try {
+      return inner_.Read(data, size);
+    } catch (MException const& e) {
+      if (!error_) error_.emplace(e);
+      throw;
+    }
+  }
+  void ThrowIfFailed() const {
+    if (error_) throw *error_;
+  }
+
+private:
+  MStream& inner_;
+  std::optional<MException> error_;
+};
+
 }  // namespace
 
 // ---- the tree builder ----
@@ -235,9 +261,18 @@ void MXmlItem::SaveCompressed(MString const& path, MString const& encoding) cons
 bool MXmlItem::Load(MStream& stream) {
   EmptyContents();
   MLibraryInternals::MXMLParser builder(*this);
-  MStreamTextReader reader(stream, MString("utf-8"), 1024);
+  ReadErrorKeeper source(stream);
+  MStreamTextReader reader(source, MString("utf-8"), 1024);
   MWordParser parser(reader);
-  bool const seen = builder.Process(parser);
+  bool seen = false;
+  try {
+    seen = builder.Process(parser);
+  } catch (MException const&) {
+    // What the tokenizer made of a cut-off text matters less than why it was cut off.
+    source.ThrowIfFailed();
+    throw;
+  }
+  source.ThrowIfFailed();
   if (seen && name_.IsEmpty()) {
     throw MException(MString(), MTranslateMessage(MString("The XML does not contain any elements.")), 0);
   }

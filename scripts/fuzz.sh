@@ -12,6 +12,13 @@ shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex); fi
 
+# The libFuzzer runtime is only a recommendation of Debian's clang package.
+if ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "install ok installed"; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends clang libclang-rt-dev
+fi
+
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
   -DM_FUZZ=ON -DM_BUILD_TESTS=OFF -DM_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j 4 $(printf -- '--target fuzz_%s ' "${targets[@]}")

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -340,6 +342,50 @@ TEST(MXmlTextTest, CompressedRoundTripAndPlainFallback) {
   Fill(comment, "<!-- c -->");
   MXmlItem unnamed;
   ExpectMException([&] { unnamed.LoadCompressed(comment); }, "The XML does not contain any elements.", 0);
+}
+
+// Delivers its text in pieces, then fails as a broken disk would.
+class FailingStream : public MStream {
+public:
+  explicit FailingStream(std::string text) : text_(std::move(text)) {}
+  int Read(void* data, int size) override {
+    if (at_ >= text_.size()) throw MException(MString(), MString("Disk error."), 256);
+    int const n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(size < 16 ? size : 16), text_.size() - at_));
+    std::memcpy(data, text_.data() + at_, static_cast<std::size_t>(n));
+    at_ += static_cast<std::size_t>(n);
+    return n;
+  }
+
+private:
+  std::string text_;
+  std::size_t at_ = 0;
+};
+
+TEST(MXmlTextTest, ReadErrorsAreNotTakenForTheEndOfTheText) {
+  // The cut-off text alone would load as a shorter tree (or fail on its own); the stream's error wins.
+  for (char const* text : {"<r><a/><b>text", "<r><a x=\"open", "<r></r>"}) {
+    FailingStream stream(text);
+    MXmlItem item;
+    ExpectMException([&] { item.Load(stream); }, "Disk error.", 256);
+  }
+  // Only an error that happened counts: a document read before it is complete.
+  std::string const whole = "<r><a/></r>\n" + std::string(3000, ' ');
+  FailingStream complete(whole);
+  MXmlItem item;
+  EXPECT_TRUE(item.Load(complete));
+
+  // A compressed document cut in the middle fails instead of loading its first part.
+  MXmlItem root;
+  root.SetName(MString("big"));
+  for (int i = 0; i < 2000; ++i) new MXmlItem(root, Own("entry" + std::to_string(i)));
+  MMemoryStream compressed;
+  root.SaveCompressed(compressed, MString("utf-8"));
+  auto bytes = StreamBytes(compressed);
+  bytes.resize(bytes.size() / 2);
+  MMemoryStream truncated;
+  Fill(truncated, std::string(bytes.begin(), bytes.end()));
+  MXmlItem loaded;
+  EXPECT_THROW(loaded.LoadCompressed(truncated), MException);
 }
 
 TEST(MXmlTextTest, PathFormsReplaceTheFileWhole) {
