@@ -23,6 +23,8 @@ enum MFileOpenMode : unsigned char {
 // closed ("File stream is not initialized."). One thread at a time.
 class MFileStream : public MStream {
 public:
+  // A closed stream without a path; Open gives it one.
+  MFileStream() = default;
   MFileStream(MString const& path, MSet<unsigned char> mode);
   ~MFileStream() override;
 
@@ -48,6 +50,8 @@ public:
   void Truncate() override;
   long long GetSize() const override;
   bool IsOpen() const override { return open_; }
+  // The corrected path of the last Open (kept after Close).
+  MString const& GetPath() const { return path_; }
 
 private:
   void CheckOpen() const;

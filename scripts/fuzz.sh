@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-180}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(XmlLoad XmlLoadCompressed ResourceLibrary); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex); fi
 
 # The libFuzzer runtime is only a recommendation of Debian's clang package.
 if ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "install ok installed"; then
@@ -38,6 +38,12 @@ header = open(sys.argv[1], 'rb').read()
 data = b'AB' + zlib.compress(b'x')
 open(sys.argv[2], 'wb').write(struct.pack('<III', 0, len(header), len(data)) + header + data)
 PY
+done
+
+# Targets with committed seeds of their own (tools/fuzz/seeds/<target>).
+for t in "${targets[@]}"; do
+  mkdir -p "$seed_dir/$t"
+  if [ -d "tools/fuzz/seeds/$t" ]; then cp tools/fuzz/seeds/"$t"/* "$seed_dir/$t/"; fi
 done
 
 status=0

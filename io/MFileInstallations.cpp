@@ -1,0 +1,61 @@
+// The registry of installations: MFile::GetSystemInstallationFile, IsSoftwareInstallationPath and
+// GetSoftwareInstallationPath.
+#include "core/MException.h"
+#include "io/MFile.h"
+#include "io/MFileServicesTestSeam.h"
+#include "io/MPathFormat.h"
+#include "io/MStreamError.h"
+#include "io/MSystemPath.h"
+#include "io/MXmlItem.h"
+
+namespace {
+
+MString& ApplicationsFolder() {
+  static MString folder;
+  return folder;
+}
+
+// The installed folder the registry names for the product, or empty.
+MString FromRegistry(MString const& name) {
+  MXmlItem registry;
+  registry.SetName(MString("Installations"));
+  registry.Load(MFile::GetSystemInstallationFile());
+  MString key = name;
+  key.CutOffInside();
+  if (!registry.HasSubItem(key)) return MString();
+  return registry.GetSubItem()->GetAttribute(MString("path"), MString());
+}
+
+}  // namespace
+
+void MSetApplicationsFolderForTests(MString const& folder) { ApplicationsFolder() = folder; }
+
+MString MFile::GetSystemInstallationFile() {
+  return MPathFormat<0>::AppendPath(SystemPath::Get(SystemPath::Data), MString("MInstallations.dat"));
+}
+
+bool MFile::IsSoftwareInstallationPath(MString const& folder) {
+  return Exists(MPathFormat<0>::AppendPath(folder, MString("setup.state")));
+}
+
+MString MFile::GetSoftwareInstallationPath(MString const& name) {
+  try {
+    MString const path = FromRegistry(name);
+    // An entry without an absolute folder would be looked for below the working folder.
+    if (!path.IsEmpty() && path[0].code == '/' && IsSoftwareInstallationPath(path)) return path;
+  } catch (MException&) {
+    // A missing, unreadable or malformed registry is no error by itself.
+  } catch (...) {
+    // Anything else the registry step raises is dropped as well; the fixed places follow.
+  }
+
+  MString fixed = ApplicationsFolder().IsEmpty() ? MString("/Applications") : ApplicationsFolder();
+  fixed << "/Quorvant/" << name;
+  if (IsSoftwareInstallationPath(fixed)) return fixed;
+  fixed.ReplaceAll(MString("Quorvant "), MString());
+  if (IsSoftwareInstallationPath(fixed)) return fixed;
+
+  throw MException(MString(),
+                   MTranslateMessage(MString("Software installation has not been found. Please use the newest installer.")),
+                   0);
+}

@@ -1,0 +1,201 @@
+#include "io/MLargeResourceLibrary.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/MAssert.h"
+#include "core/MException.h"
+#include "core/MLocale.h"
+#include "io/MBZIPStream.h"
+#include "io/MMD5Stream.h"
+#include "io/MMemoryStream.h"
+#include "io/MStreamError.h"
+#include "io/MZLibStream.h"
+
+namespace {
+
+constexpr int kTrailerSize = 28;
+
+[[noreturn]] void ThrowInvalidFormat() {
+  throw MException(MString(), MString("Invalid large resource library format."), 0);
+}
+
+[[noreturn]] void ThrowCorrupt() {
+  throw MException(MString(), MTranslateMessage(MString("Resource library file is corrupt.")), 0);
+}
+
+unsigned long long LittleEndian(unsigned char const* bytes, int count) {
+  unsigned long long value = 0;
+  for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+std::unique_ptr<MStream> MakeInflater(MStream* source, char bzip2) {
+  if (bzip2) return std::make_unique<MBZIPStream>(source, 0, 100);
+  return std::make_unique<MZLibStream>(source, 0, 100);
+}
+
+// Reads the archive in large pieces for a decompressor that asks for a few kilobytes at a time.
+// It reads ahead of what was consumed; windows over the shared archive stream never seek it after
+// their creation, so that stream's position is nobody's concern until the next GetFile seeks it.
+class ReadAheadStream : public MStream {
+public:
+  explicit ReadAheadStream(MStream& source) : source_(source), buffer_(new char[kSize]) {}
+  int Read(void* data, int size) override {
+    char* out = static_cast<char*>(data);
+    int done = 0;
+    while (done < size) {
+      if (at_ == filled_) {
+        at_ = 0;
+        filled_ = source_.Read(buffer_.get(), kSize);
+        if (filled_ <= 0) {
+          filled_ = 0;
+          break;
+        }
+      }
+      int const count = filled_ - at_ < size - done ? filled_ - at_ : size - done;
+      std::memcpy(out + done, buffer_.get() + at_, static_cast<std::size_t>(count));
+      at_ += count;
+      done += count;
+    }
+    return done;
+  }
+
+private:
+  static constexpr int kSize = 256 << 10;
+  MStream& source_;
+  std::unique_ptr<char[]> buffer_;
+  int at_ = 0;
+  int filled_ = 0;
+};
+
+// Reads until size bytes are there or the stream ends; returns the count.
+int ReadFully(MStream& stream, char* data, int size) {
+  int done = 0;
+  while (done < size) {
+    int const got = stream.Read(data + done, size - done);
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+}  // namespace
+
+MLargeResourceLibraryStream::MLargeResourceLibraryStream(MStream* inner, long long size, MStream* decompressor,
+                                                         MStream* readAhead, MFileStream* duplicate)
+    : MSizeStream(inner, size, true, false), duplicate_(duplicate), readAhead_(readAhead), decompressor_(decompressor) {}
+
+MLargeResourceLibraryStream::~MLargeResourceLibraryStream() = default;
+
+int MLargeResourceLibraryStream::Read(void* data, int size) {
+  long long const left = GetSize() - GetPosition();
+  int const wanted = left < size ? static_cast<int>(left) : size;
+  if (wanted <= 0) return 0;
+  char* bytes = static_cast<char*>(data);
+  int done = 0;
+  while (done < wanted) {
+    int const got = MSizeStream::Read(bytes + done, wanted - done);
+    // A window that ends early is a damaged archive, not a shorter file.
+    if (got <= 0) MStream::ThrowOperatorError();
+    done += got;
+  }
+  return wanted;
+}
+
+void MLargeResourceLibrary::Load(MStream& stream) {
+  data_ = &stream;
+  long long const total = stream.GetSize();
+  if (total < kTrailerSize) MStream::ThrowOperatorError();
+  stream.Seek(-kTrailerSize, MStream::End);
+  unsigned char trailer[kTrailerSize];
+  MReadExactly(stream, trailer, kTrailerSize);
+  unsigned long long const headerSize = LittleEndian(trailer + 16, 8);
+  unsigned long const flags = static_cast<unsigned long>(LittleEndian(trailer + 24, 4));
+  if ((headerSize >> 32) != 0 || headerSize > static_cast<unsigned long long>(kMaxHeaderSize)) ThrowInvalidFormat();
+  fileCompression_ = (flags & 1) ? 1 : 0;
+  bzip2_ = (flags & 4) ? 1 : 0;
+  int const stored = static_cast<int>(headerSize);
+  // A header larger than what precedes the trailer cannot be read whole.
+  if (stored > total - kTrailerSize) ThrowCorrupt();
+  dataEnd_ = total - kTrailerSize - stored;
+
+  stream.Seek(dataEnd_, MStream::Begin);
+  std::vector<char> storedBytes(static_cast<std::size_t>(stored));
+  if (ReadFully(stream, storedBytes.data(), stored) < stored) ThrowCorrupt();
+  MMemoryStream storedHeader;
+  if (stored > 0) storedHeader.Attach(storedBytes.data(), stored);
+
+  std::unique_ptr<char[]> inflatedBytes;
+  MMemoryStream inflated;
+  MMemoryStream* text = &storedHeader;
+  if (flags & 2) {
+    // The stored size is bounded, the inflated one only by this cap: a small header must not be
+    // able to claim gigabytes of memory. Pieces first, so the cap is met before any large copy.
+    std::unique_ptr<MStream> inflater = MakeInflater(&storedHeader, bzip2_);
+    constexpr int kPiece = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> pieces;
+    long long size = 0;
+    int last = kPiece;
+    while (last == kPiece) {
+      pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
+      last = ReadFully(*inflater, pieces.back().get(), kPiece);
+      size += last;
+      if (size > kMaxInflatedHeaderSize) ThrowInvalidFormat();
+    }
+    if (size > 0) {
+      inflatedBytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::size_t const count = i + 1 < pieces.size() ? kPiece : static_cast<std::size_t>(last);
+        std::memcpy(inflatedBytes.get() + i * kPiece, pieces[i].get(), count);
+      }
+      inflated.Attach(inflatedBytes.get(), static_cast<int>(size));
+    }
+    text = &inflated;
+  }
+
+  MMD5Stream md5;
+  int const textSize = static_cast<int>(text->GetSize());
+  if (textSize > 0) md5.Write(text->GetBuffer().GetBytes(), textSize);
+  md5.Finalize();
+  MMemoryStream digest;
+  md5.WriteHash(digest);
+  if (digest.GetSize() != 16 || std::memcmp(digest.GetBuffer().GetBytes(), trailer, 16) != 0) ThrowCorrupt();
+
+  text->Seek(0, MStream::Begin);
+  header.Load(*text);
+}
+
+MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, char duplicate) {
+  M_ASSERT(data_ != nullptr, "GetFile before Load");
+  long long const start = MLocale::StringToInteger(element.GetExistingAttribute(MString("filestart")), 10);
+  long long const size = MLocale::StringToInteger(element.GetExistingAttribute(MString("filesize")), 10);
+  // The header is checked against its digest, but not against the archive it came with: keep
+  // every window inside the data part. A compressed file's stored length is not known; its
+  // inflater fails or the window comes short if the data run out.
+  if (start < 0 || size < 0 || start > dataEnd_ || (!fileCompression_ && size > dataEnd_ - start))
+    ThrowInvalidFormat();
+
+  std::unique_ptr<MFileStream> copy;
+  MStream* source = data_;
+  if (duplicate) {
+    if (data_ != &file) throw MException(MString(), MString("Cannot duplicate nonfile stream."), 0);
+    copy = std::make_unique<MFileStream>(file.GetPath(), MSet<unsigned char>(OpenRead));
+    source = copy.get();
+  }
+  source->Seek(start, MStream::Begin);
+  std::unique_ptr<MStream> readAhead;
+  std::unique_ptr<MStream> inflater;
+  if (fileCompression_) {
+    readAhead = std::make_unique<ReadAheadStream>(*source);
+    inflater = MakeInflater(readAhead.get(), bzip2_);
+  }
+  MStream* inner = inflater ? inflater.get() : source;
+  auto* window = new MLargeResourceLibraryStream(inner, size, inflater.get(), readAhead.get(), copy.get());
+  inflater.release();
+  readAhead.release();
+  copy.release();
+  return window;
+}
+
+void MLargeResourceLibrary::ReleaseFile(MXmlItem&, MStream* stream) { delete stream; }

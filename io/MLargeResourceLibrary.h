@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+
+#include "io/MFileStream.h"
+#include "io/MSizeStream.h"
+#include "io/MXmlItem.h"
+
+// One file of a large resource library: a window of the file's size over the archive, or over a
+// decompressor reading the archive. It owns the decompressor and, for a duplicated window, the
+// archive file it reads through. Unlike a bare MSizeStream it never ends early: when the data
+// behind it runs out before the window's end, Read throws "Could not read required data from
+// stream." (code 256). One thread at a time.
+class MLargeResourceLibraryStream : public MSizeStream {
+public:
+  // The window starts at the inner stream's current position. The inner stream is the archive
+  // stream (shared, or `duplicate`), or `decompressor`, which reads the archive through
+  // `readAhead`. Every stream given here (each may be null) is owned.
+  MLargeResourceLibraryStream(MStream* inner, long long size, MStream* decompressor, MStream* readAhead,
+                              MFileStream* duplicate);
+  ~MLargeResourceLibraryStream() override;
+
+  // Returns min(size, bytes left in the window); a window at its end gives 0.
+  int Read(void* data, int size) override;
+
+private:
+  // Destroyed in reverse order: each stream before the one it reads.
+  std::unique_ptr<MFileStream> duplicate_;
+  std::unique_ptr<MStream> readAhead_;
+  std::unique_ptr<MStream> decompressor_;
+};
+
+// A large archive: files stored back to back, then an XML header naming each file's
+// "filestart" and "filesize", then a 28-byte trailer (MD5 of the header text, the stored header
+// size as 64 bits, flags as 32 bits, little-endian). Flag 1: every file is its own compressed
+// stream; flag 2: the header is compressed; flag 4: the compressor is bzip2, else zlib. Only
+// the trailer and the header (at most 2 MiB stored, 64 MiB inflated) are read into memory; files
+// are read as windows over the archive.
+//
+// The library borrows the stream given to Load, which must stay open while windows are read.
+// Windows over that shared stream must be read one after the other, each to its end before the
+// next GetFile; duplicated windows read through their own handle of `file` and may be read side
+// by side. The library itself is not locked.
+class MLargeResourceLibrary {
+public:
+  // The most header bytes stored, and inflated.
+  static constexpr long long kMaxHeaderSize = 0x200000;
+  static constexpr long long kMaxInflatedHeaderSize = 64ll << 20;
+
+  MLargeResourceLibrary() = default;
+  MLargeResourceLibrary(MLargeResourceLibrary const&) = delete;
+  MLargeResourceLibrary& operator=(MLargeResourceLibrary const&) = delete;
+
+  // Reads and checks the trailer and the header. Throws "Invalid large resource library
+  // format." for a bad trailer or an oversized header, "Resource library file is corrupt." when
+  // the header text does not match its digest, and the stream, codec and XML errors. After a
+  // failure the header must not be used.
+  void Load(MStream& stream);
+  // A new window over the file the element describes; give it back through ReleaseFile.
+  // Duplicating needs the archive to have been loaded from `file` ("Cannot duplicate nonfile
+  // stream." otherwise). An element without "filestart" or "filesize" throws "Could not find
+  // required attribute ({0})."; values that are negative or reach past the archive's data throw
+  // "Invalid large resource library format.".
+  MLargeResourceLibraryStream* GetFile(MXmlItem& element, char duplicate);
+  // Destroys a window from GetFile; null is ignored. The element is not used.
+  void ReleaseFile(MXmlItem& element, MStream* stream);
+
+  // The loaded header tree.
+  MXmlItem header;
+  // The library's own archive file: open it on the archive and pass it to Load to allow
+  // duplicated windows.
+  MFileStream file;
+
+private:
+  MStream* data_ = nullptr;
+  char fileCompression_ = 0;
+  char bzip2_ = 0;
+  // Where the file data end: the header's first byte.
+  long long dataEnd_ = 0;
+};

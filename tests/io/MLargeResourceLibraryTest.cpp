@@ -1,0 +1,428 @@
+#include "io/MLargeResourceLibrary.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileTestSupport.h"
+#include "IOTestSupport.h"
+#include "core/MException.h"
+#include "core/MLocale.h"
+#include "io/MFile.h"
+#include "io/MMemoryStream.h"
+#include "io/MZLibStream.h"
+#include "tests/support/MTestText.h"
+#include "tools/mkpayload/MPayloadWriter.h"
+
+namespace {
+
+MMemoryStream* MemoryOf(std::string const& bytes) {
+  auto* m = new MMemoryStream;
+  if (!bytes.empty()) m->Write(bytes.data(), static_cast<int>(bytes.size()));
+  m->Seek(0, MStream::Begin);
+  return m;
+}
+
+std::string ContentOf(MMemoryStream const& m) {
+  return std::string(m.GetBuffer().GetBytes() ? m.GetBuffer().GetBytes() : "", static_cast<std::size_t>(m.GetSize()));
+}
+
+// Reads a window to its end in pieces of an awkward size.
+std::string Drain(MStream& s, int piece = 7777) {
+  std::string out;
+  std::vector<char> buffer(static_cast<std::size_t>(piece));
+  for (;;) {
+    int const got = s.Read(buffer.data(), piece);
+    if (got <= 0) break;
+    out.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return out;
+}
+
+// Contents of the fixture files: empty, tiny, text that compresses well, bytes that do not.
+std::vector<std::string> SampleFiles() {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + " of the payload\n";
+  // More than the 256 KiB that a compressed window reads ahead, compressed or not.
+  std::string noise(400000, '\0');
+  unsigned state = 12345;
+  for (auto& c : noise) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 23);
+  }
+  return {std::string(), std::string("x"), text, noise};
+}
+
+// An archive of the sample files, each described by a "file" element (named by its index)
+// somewhere in a small tree.
+std::string BuildArchive(unsigned flags, std::vector<std::string> const& files) {
+  MMemoryStream out;
+  MPayloadWriter writer(out, flags);
+  MXmlItem header;
+  header.SetName(MString("payload"));
+  auto* folder = new MXmlItem(header, MString("dir"));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    auto* element = new MXmlItem(i % 2 ? *folder : header, MString("file"));
+    element->SetAttribute(MString("name"), static_cast<int>(i));
+    std::unique_ptr<MMemoryStream> content(MemoryOf(files[i]));
+    writer.AddFile(*element, *content);
+  }
+  writer.Finish(header);
+  return ContentOf(out);
+}
+
+// An archive whose data part and header text are given as they are.
+std::string RawArchive(unsigned flags, std::string const& data, std::string const& headerText, int quality = 100) {
+  MMemoryStream out;
+  MPayloadWriter writer(out, flags, quality);
+  if (!data.empty()) writer.WriteData(data.data(), static_cast<int>(data.size()));
+  std::unique_ptr<MMemoryStream> text(MemoryOf(headerText));
+  writer.FinishText(*text);
+  return ContentOf(out);
+}
+
+std::vector<MXmlItem*> FileElements(MXmlItem& header) {
+  MPointerList<MXmlItem> list;
+  header.GetListOfSubItemsAnyLevel(MString("file"), list);
+  std::vector<MXmlItem*> items;
+  for (int i = 0; i < list.GetCount(); ++i) items.push_back(list[i]);
+  return items;
+}
+
+// Every file, read through a window over the shared stream, one after the other.
+void ExpectFiles(MLargeResourceLibrary& library, std::vector<std::string> const& files) {
+  auto const elements = FileElements(library.header);
+  ASSERT_EQ(elements.size(), files.size());
+  for (auto* element : elements) {
+    int const index = static_cast<int>(MLocale::StringToInteger(element->GetAttribute(MString("name"), MString()), 10));
+    MLargeResourceLibraryStream* window = library.GetFile(*element, 0);
+    EXPECT_EQ(window->GetSize(), static_cast<long long>(files[index].size()));
+    EXPECT_EQ(window->Eof(), files[index].empty());
+    EXPECT_EQ(Drain(*window), files[index]) << "file " << index;
+    EXPECT_TRUE(window->Eof());
+    char extra;
+    EXPECT_EQ(window->Read(&extra, 1), 0);
+    library.ReleaseFile(*element, window);
+  }
+}
+
+class MLargeResourceLibraryTest : public TempFolderTest {
+protected:
+  std::string Store(std::string const& name, std::string const& bytes) {
+    WriteFile(name, bytes);
+    return At(name);
+  }
+};
+
+TEST_F(MLargeResourceLibraryTest, EveryFlagCombinationReadsBackByteForByte) {
+  auto const files = SampleFiles();
+  for (unsigned flags : {0u, 1u, 2u, 3u, 5u, 7u, 0xFFFFFFF0u}) {
+    SCOPED_TRACE("flags " + std::to_string(flags));
+    std::string const archive = BuildArchive(flags, files);
+
+    // From memory.
+    {
+      std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
+      MLargeResourceLibrary library;
+      library.Load(*stream);
+      EXPECT_EQ(Text(library.header.GetName()), "payload");
+      ExpectFiles(library, files);
+      ExpectMException([&] { library.GetFile(*FileElements(library.header)[0], 1); }, "Cannot duplicate nonfile stream.",
+                       0);
+    }
+    // From the library's own file, with duplicated windows read side by side.
+    {
+      MLargeResourceLibrary library;
+      library.file.Open(Utf8(Store("setup.dat", archive)), MSet<unsigned char>(OpenRead));
+      library.Load(library.file);
+      ExpectFiles(library, files);
+      auto const elements = FileElements(library.header);
+      std::vector<MLargeResourceLibraryStream*> windows;
+      std::vector<std::string> got(elements.size());
+      for (auto* element : elements) windows.push_back(library.GetFile(*element, 1));
+      for (bool more = true; more;) {
+        more = false;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+          char buffer[4099];
+          int const n = windows[i]->Read(buffer, sizeof buffer);
+          got[i].append(buffer, static_cast<std::size_t>(n));
+          more = more || n > 0;
+        }
+      }
+      for (std::size_t i = 0; i < elements.size(); ++i) {
+        int const index =
+            static_cast<int>(MLocale::StringToInteger(elements[i]->GetAttribute(MString("name"), MString()), 10));
+        EXPECT_EQ(got[i], files[index]);
+        library.ReleaseFile(*elements[i], windows[i]);
+      }
+      library.ReleaseFile(*elements[0], nullptr);
+    }
+  }
+}
+
+TEST_F(MLargeResourceLibraryTest, WindowsStopAtTheirSizeAndSeekWithin) {
+  std::string const data = "0123456789abcdefghij";
+  std::string const header = "<p><file filestart=\"5\" filesize=\"10\"/><file filestart=\"20\" filesize=\"0\"/></p>";
+  std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(0, data, header)));
+  MLargeResourceLibrary library;
+  library.Load(*stream);
+  auto const elements = FileElements(library.header);
+  MLargeResourceLibraryStream* window = library.GetFile(*elements[0], 0);
+  char buffer[64];
+  EXPECT_EQ(window->Read(buffer, sizeof buffer), 10);
+  EXPECT_EQ(std::string(buffer, 10), "56789abcde");
+  window->Seek(-3, MStream::End);
+  EXPECT_EQ(window->Read(buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "cde");
+  library.ReleaseFile(*elements[0], window);
+
+  // A file of size 0 at the very end of the data is at its end at once.
+  window = library.GetFile(*elements[1], 0);
+  EXPECT_TRUE(window->Eof());
+  EXPECT_EQ(window->Read(buffer, sizeof buffer), 0);
+  library.ReleaseFile(*elements[1], window);
+}
+
+TEST_F(MLargeResourceLibraryTest, HeaderSizeLimit) {
+  auto headerOf = [](std::size_t total) {
+    std::string const open = "<big>", close = "</big>";
+    return open + std::string(total - open.size() - close.size(), 'a') + close;
+  };
+  {
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(0, "data", headerOf(2097152))));
+    MLargeResourceLibrary library;
+    library.Load(*stream);
+    EXPECT_EQ(library.header.GetValue().GetLength(), 2097152 - 11);
+  }
+  {
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(0, "data", headerOf(2097153))));
+    MLargeResourceLibrary library;
+    ExpectMException([&] { library.Load(*stream); }, "Invalid large resource library format.", 0);
+  }
+  for (unsigned flags : {2u, 6u}) {
+    // The limit is on the stored header: compressed, it may inflate to more (over several pieces).
+    std::size_t const total = 2097152 + 12345;
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(flags, "data", headerOf(total))));
+    MLargeResourceLibrary library;
+    library.Load(*stream);
+    EXPECT_EQ(library.header.GetValue().GetLength(), static_cast<int>(total) - 11);
+  }
+  {
+    // A non-zero high half of the stored size.
+    std::string archive = RawArchive(0, "data", "<a/>");
+    archive[archive.size() - 12 + 4] = 1;
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
+    MLargeResourceLibrary library;
+    ExpectMException([&] { library.Load(*stream); }, "Invalid large resource library format.", 0);
+  }
+}
+
+TEST_F(MLargeResourceLibraryTest, DamagedHeadersAreRefused) {
+  std::string const header = "<payload><file filestart=\"0\" filesize=\"4\"/></payload>";
+  struct Case {
+    char const* what;
+    unsigned flags;
+    long long fromEnd;  // byte to flip, counted back from the end of the archive
+    std::vector<std::string> messages;
+  };
+  long long const headerStart = 28 + static_cast<long long>(header.size());
+  std::vector<Case> const cases = {
+      {"plain header", 0, headerStart - 20, {"Resource library file is corrupt."}},
+      {"digest", 0, 28, {"Resource library file is corrupt."}},
+      {"stored size", 0, 12, {"Resource library file is corrupt."}},
+      {"zlib header",
+       2,
+       0,
+       {"Resource library file is corrupt.", "Source compressed stream has invalid content."}},
+      {"bzip2 header",
+       6,
+       0,
+       {"Resource library file is corrupt.", "Source compressed stream has invalid content."}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string archive = RawArchive(c.flags, "data", header);
+    long long at = c.fromEnd;
+    if (at == 0) {
+      // Somewhere in the middle of the compressed header.
+      long long const stored = static_cast<unsigned char>(archive[archive.size() - 12]) |
+                               (static_cast<unsigned char>(archive[archive.size() - 11]) << 8);
+      at = 28 + stored / 2;
+    }
+    archive[archive.size() - static_cast<std::size_t>(at)] ^= 0x20;
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(archive));
+    MLargeResourceLibrary library;
+    try {
+      library.Load(*stream);
+      ADD_FAILURE() << "loaded";
+    } catch (MException const& e) {
+      EXPECT_NE(std::find(c.messages.begin(), c.messages.end(), Text(e.message)), c.messages.end()) << Text(e.message);
+    }
+  }
+
+  // Too short to hold a trailer; a stored size larger than what precedes the trailer.
+  std::unique_ptr<MMemoryStream> tiny(MemoryOf(std::string(27, '\0')));
+  MLargeResourceLibrary library;
+  ExpectMException([&] { library.Load(*tiny); }, "Could not read required data from stream.", 256);
+  std::string archive = RawArchive(0, "", "<a/>");
+  archive[archive.size() - 12] = 5;
+  std::unique_ptr<MMemoryStream> shortHeader(MemoryOf(archive));
+  ExpectMException([&] { library.Load(*shortHeader); }, "Resource library file is corrupt.", 0);
+}
+
+// A stream of `size` spaces inside one element: a header that inflates to any size.
+class SpacesStream : public MStream {
+public:
+  explicit SpacesStream(long long size) : left_(size) {}
+  int Read(void* data, int size) override {
+    char* out = static_cast<char*>(data);
+    int n = 0;
+    if (!opened_ && size > 0) {
+      out[n++] = '<';
+      out[n++] = 'a';
+      out[n++] = '>';
+      opened_ = true;
+    }
+    long long const take = std::min<long long>(left_, size - n);
+    std::memset(out + n, ' ', static_cast<std::size_t>(take));
+    left_ -= take;
+    return n + static_cast<int>(take);
+  }
+
+private:
+  long long left_;
+  bool opened_ = false;
+};
+
+TEST_F(MLargeResourceLibraryTest, InflatedHeaderIsCapped) {
+  // A zlib header of about 300 KB that would inflate past the cap (bzip2 shares the path). The
+  // cap is met before the digest is looked at, so the trailer's digest is left empty.
+  MMemoryStream out;
+  {
+    MZLibStream deflater(&out, 1, 20);
+    SpacesStream text(MLargeResourceLibrary::kMaxInflatedHeaderSize);
+    std::vector<char> piece(1 << 20);
+    for (int got; (got = text.Read(piece.data(), static_cast<int>(piece.size()))) > 0;) deflater.Write(piece.data(), got);
+    deflater.Finalize();
+    deflater.Close();
+  }
+  long long const stored = out.GetSize();
+  ASSERT_LE(stored, 2097152);
+  unsigned char trailer[28] = {};
+  for (int i = 0; i < 8; ++i) trailer[16 + i] = static_cast<unsigned char>(stored >> (8 * i));
+  trailer[24] = 2;
+  out.Write(trailer, 28);
+  out.Seek(0, MStream::Begin);
+  MLargeResourceLibrary library;
+  ExpectMException([&] { library.Load(out); }, "Invalid large resource library format.", 0);
+}
+
+TEST_F(MLargeResourceLibraryTest, WindowsOutsideTheDataAreRefused) {
+  std::string const data(100, 'd');
+  struct Case {
+    char const* attributes;
+    char const* message;
+    int code;
+  };
+  Case const cases[] = {
+      {"filestart=\"-1\" filesize=\"4\"", "Invalid large resource library format.", 0},
+      {"filestart=\"0\" filesize=\"-4\"", "Invalid large resource library format.", 0},
+      {"filestart=\"90\" filesize=\"11\"", "Invalid large resource library format.", 0},
+      {"filestart=\"101\" filesize=\"0\"", "Invalid large resource library format.", 0},
+      {"filestart=\"9223372036854775807\" filesize=\"9223372036854775807\"", "Invalid large resource library format.", 0},
+      {"filesize=\"4\"", "Could not find required attribute (filestart).", 0},
+      {"filestart=\"4\"", "Could not find required attribute (filesize).", 0},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(0, data, std::string("<p><file ") + c.attributes + "/></p>")));
+    MLargeResourceLibrary library;
+    library.Load(*stream);
+    ExpectMException([&] { library.GetFile(*FileElements(library.header)[0], 0); }, c.message, c.code);
+  }
+  // The last byte of the data is still inside.
+  std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(0, data, "<p><file filestart=\"90\" filesize=\"10\"/></p>")));
+  MLargeResourceLibrary library;
+  library.Load(*stream);
+  MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
+  EXPECT_EQ(Drain(*window), std::string(10, 'd'));
+  library.ReleaseFile(library.header, window);
+}
+
+TEST_F(MLargeResourceLibraryTest, DataEndingBeforeTheWindowIsAnError) {
+  // A compressed file whose stream ends before its "filesize".
+  for (unsigned flags : {1u, 5u}) {
+    SCOPED_TRACE("flags " + std::to_string(flags));
+    MMemoryStream compressed;
+    {
+      MPayloadWriter writer(compressed, flags);
+      MXmlItem element;
+      std::unique_ptr<MMemoryStream> content(MemoryOf(std::string(5000, 'z')));
+      writer.AddFile(element, *content);
+    }
+    std::unique_ptr<MMemoryStream> stream(
+        MemoryOf(RawArchive(flags, ContentOf(compressed), "<p><file filestart=\"0\" filesize=\"5001\"/></p>")));
+    MLargeResourceLibrary library;
+    library.Load(*stream);
+    MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
+    std::vector<char> buffer(4000);
+    EXPECT_EQ(window->Read(buffer.data(), 4000), 4000);
+    ExpectMException([&] { window->Read(buffer.data(), 4000); }, "Could not read required data from stream.", 256);
+    library.ReleaseFile(library.header, window);
+  }
+
+  // A plain archive that lost its end after it was loaded.
+  std::string const archive = BuildArchive(0, {std::string(1000, 'p')});
+  MLargeResourceLibrary library;
+  std::string const path = Store("setup.dat", archive);
+  library.file.Open(Utf8(path), MSet<unsigned char>(OpenRead));
+  library.Load(library.file);
+  ASSERT_EQ(truncate(path.c_str(), 600), 0);
+  MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
+  ExpectMException([&] { Drain(*window, 256); }, "Could not read required data from stream.", 256);
+  library.ReleaseFile(library.header, window);
+}
+
+TEST_F(MLargeResourceLibraryTest, ToolWritesArchivesFromAFolder) {
+  WriteFile("in/readme.txt", "read me\n");
+  WriteFile("in/sub dir/data.bin", std::string(70000, '\x01') + "end");
+  WriteFile("header.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+            "<setup><files><file name=\"readme.txt\" source=\"readme.txt\"/>"
+            "<dir name=\"sub\"><file name=\"data.bin\" source=\"sub dir/data.bin\"/></dir></files></setup>\n");
+  for (char const* flags : {"0", "3", "7"}) {
+    SCOPED_TRACE(flags);
+    MStringList arguments;
+    for (std::string const& a : std::vector<std::string>{"--flags", flags, At("in"), At("header.xml"), At("setup.dat")})
+      arguments.Add(Utf8(a));
+    int const status = MFile::ExecuteFile(Utf8(M_MKPAYLOAD), &arguments, MString(), 1);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    MLargeResourceLibrary library;
+    library.file.Open(M("setup.dat"), MSet<unsigned char>(OpenRead));
+    library.Load(library.file);
+    auto const elements = FileElements(library.header);
+    ASSERT_EQ(elements.size(), 2u);
+    std::string const expected[] = {ReadFile("in/readme.txt"), ReadFile("in/sub dir/data.bin")};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_FALSE(elements[i]->HasAttribute(MString("source")));
+      MLargeResourceLibraryStream* window = library.GetFile(*elements[i], 1);
+      EXPECT_EQ(Drain(*window), expected[i]);
+      library.ReleaseFile(*elements[i], window);
+    }
+  }
+  // Sources must lie inside the folder.
+  WriteFile("escape.xml", "<setup><file source=\"../header.xml\"/></setup>");
+  MStringList arguments;
+  for (std::string const& a : std::vector<std::string>{At("in"), At("escape.xml"), At("bad.dat")}) arguments.Add(Utf8(a));
+  int const status = MFile::ExecuteFile(Utf8(M_MKPAYLOAD), &arguments, MString(), 1);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_FALSE(Present("bad.dat"));
+}
+
+}  // namespace
