@@ -217,10 +217,18 @@ TEST(MXmlTextTest, VeryDeepDocumentsLoadCopySaveAndFree) {
     MXmlItem copy;
     copy = loaded;
     EXPECT_EQ(Saved(copy, 1), document);
-    // A second chain beside the first, then the whole tree is freed at the end of the scope.
-    copy += loaded;
-    ASSERT_EQ(copy.GetSubItemCount(), 2);
-    EXPECT_EQ(copy.GetSubItemAt(1)->GetSubItemAt(0)->GetDepth(), 2);
+  }
+  {
+    // A chain below an existing sub-item; the whole tree is freed at the end of the scope.
+    MXmlItem appended;
+    appended.SetName(MString("b"));
+    new MXmlItem(appended, MString("first"));
+    appended += loaded;
+    ASSERT_EQ(appended.GetSubItemCount(), 2);
+    EXPECT_EQ(appended.GetSubItemAt(0)->GetNext(), appended.GetSubItemAt(1));
+    MXmlItem const* last = appended.GetSubItemAt(1);
+    while (last->GetSubItemCount() > 0) last = last->GetSubItemAt(0);
+    EXPECT_EQ(last->GetDepth(), depth - 1);
   }
   EXPECT_EQ(Saved(loaded, 1), document);
 
