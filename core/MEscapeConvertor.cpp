@@ -54,22 +54,46 @@ MString Reference(char const* name) {
 }  // namespace
 
 MString MEscapeConvertor::ConvertEscapeSequencies(MString text) const {
-  int position = 0;
-  for (;;) {
-    int const at = text.Search(MChar('&'), position);
-    if (at < 0) break;
-    position = at + 1;
-    for (int i = 0; i < count_; ++i) {
-      MString const name(items_[i].name);
-      int const nameLength = name.GetLength();
-      if (MLocale::CompareStringsNoCS(name, 0, text, at + 1, nameLength) != 0) continue;
-      // The character after the name is taken as the ";" without looking at it.
-      text.Delete(at, nameLength + 2);
-      text.Insert(at, MChar(items_[i].code));
-      break;
+  int const first = text.Search(MChar('&'), 0);
+  if (first < 0) return text;
+  // One pass into a new string: replacing in place would move the rest of the text for every
+  // reference, which a hostile document full of references turns into minutes. Each reference is
+  // matched against the text after its "&" exactly as an in-place edit would see it there, since
+  // such edits change only what lies before.
+  int const n = text.GetLength();
+  MString out;
+  out.PrepareToModifyAndResize(n + 1);
+  MChar* const w = out.GetUnicodeBuffer();
+  int count = 0;
+  for (int i = 0; i < first; ++i) w[count++] = text[i];
+  int i = first;
+  while (i < n) {
+    MChar const c = text[i];
+    if (c.code != '&') {
+      w[count++] = c;
+      ++i;
+      continue;
     }
+    int k = 0;
+    int nameLength = 0;
+    for (; k < count_; ++k) {
+      MString const name(items_[k].name);
+      nameLength = name.GetLength();
+      if (MLocale::CompareStringsNoCS(name, 0, text, i + 1, nameLength) == 0) break;
+    }
+    if (k == count_) {
+      // Not a reference of the table: the "&" stays and the scan goes on after it.
+      w[count++] = c;
+      ++i;
+      continue;
+    }
+    w[count++] = MChar(items_[k].code);
+    // The "&", the name and the one character after it, which is taken as the ";" unseen; a
+    // reference cut off by the end of the text takes the rest.
+    i = nameLength + 2 > n - i ? n : i + nameLength + 2;
   }
-  return text;
+  out.SetLength(count);
+  return out;
 }
 
 MString MEscapeConvertor::ConvertSpecialChars(MString text) const {

@@ -26,19 +26,38 @@ public:
   MList<T, MItemType::OwnedPointer> const& GetSubItems() const { return subItems_; }
 
   // Makes this node a copy of the source's hierarchy below it: sets the parent and depth given,
-  // appends a copy of every sub-item of the source (recursively, depth + 1) after the existing
-  // sub-items and relinks the sibling chain.
+  // appends a copy of every sub-item of the source (and of theirs, depth + 1 each level) after the
+  // existing sub-items and relinks the sibling chain. The source must not lie in this node's
+  // line of descent.
+  //
+  // Walks the two trees side by side through their parent links, without one call frame per
+  // level: below this node every sub-item list holds only copies, so its count says how many of
+  // the source node's sub-items are done.
   void DuplicateHierarchy(T const& source, T* parent, int depth) {
     parent_ = parent;
     depth_ = depth;
-    T* self = static_cast<T*>(this);
-    MList<T, MItemType::OwnedPointer> const& from = source.subItems_;
-    for (int i = 0; i < from.GetCount(); ++i) {
-      std::unique_ptr<T> copy(T::CopyNode(*from[i]));
-      subItems_.Add(copy.get());
-      copy.release()->DuplicateHierarchy(*from[i], self, depth + 1);
+    int const existing = subItems_.GetCount();
+    MTree const* from = &source;
+    MTree* to = this;
+    int level = 0;
+    for (;;) {
+      int const done = to->subItems_.GetCount() - (level == 0 ? existing : 0);
+      if (done < from->subItems_.GetCount()) {
+        T const* original = from->subItems_[done];
+        std::unique_ptr<T> copy(T::CopyNode(*original));
+        // Linked at once, so a copy cut short by an exception leaves a consistent tree.
+        to->AppendSubItem(copy.get());
+        from = original;
+        to = copy.release();
+        ++level;
+        continue;
+      }
+      to->RelinkSubItems();
+      if (level == 0) break;
+      from = from->parent_;
+      to = to->parent_;
+      --level;
     }
-    RelinkSubItems();
   }
 
   // Removes this item from its parent and destroys it with its subtree; an item without parent
@@ -59,7 +78,29 @@ public:
   }
 
 protected:
-  ~MTree() = default;
+  // Destroys the subtree without one call frame per level (a hostile document may nest hundreds
+  // of thousands of elements): goes down the last sub-items to a leaf, takes it out of its
+  // parent's list and deletes it, then goes back up one level. Every descendant is thus deleted
+  // with no sub-items of its own, so its destructor does not recurse, and nothing is allocated.
+  ~MTree() {
+    MTree* node = this;
+    int level = 0;
+    for (;;) {
+      int const count = node->subItems_.GetCount();
+      if (count > 0) {
+        node = node->subItems_[count - 1];
+        ++level;
+        continue;
+      }
+      if (level == 0) break;
+      // Level 1 goes back to this node, whose item part is already destroyed: no cast to it.
+      MTree* const up = level == 1 ? this : static_cast<MTree*>(node->parent_);
+      up->subItems_.Delete(up->subItems_.GetCount() - 1, true);
+      delete static_cast<T*>(node);
+      node = up;
+      --level;
+    }
+  }
 
   // Appends a sub-item created with new after the former last one; the list owns it from then
   // on. When the list cannot grow it throws and the caller still owns the item.

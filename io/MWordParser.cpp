@@ -216,42 +216,8 @@ void MWordParser::ThrowInvalidContents(char const* detail) {
 namespace MMarkup {
 
 MString DecodeEntities(MString const& text) {
-  int const first = text.Search(MChar('&'), 0);
-  if (first < 0) return text;
-  // The converter's own decoding rules (names compared ignoring case and diacritics, the character
-  // after a name taken as its ";"), in one pass: replacing in place costs a move of the rest of
-  // the text for every reference, which a hostile file turns into minutes.
-  int const n = text.GetLength();
-  MString out;
-  out.PrepareToModifyAndResize(n + 1);
-  MChar* w = out.GetUnicodeBuffer();
-  int count = 0;
-  for (int i = 0; i < first; ++i) w[count++] = text[i];
-  int i = first;
-  while (i < n) {
-    MChar const c = text[i];
-    if (c.code != '&') {
-      w[count++] = c;
-      ++i;
-      continue;
-    }
-    int k = 0;
-    int nameLength = 0;
-    for (; k < MEscapeConvertor::DefItemCount; ++k) {
-      MString const name(MEscapeConvertor::DefItems[k].name);
-      nameLength = name.GetLength();
-      if (MLocale::CompareStringsNoCS(name, 0, text, i + 1, nameLength) == 0) break;
-    }
-    if (k == MEscapeConvertor::DefItemCount) {
-      w[count++] = c;
-      ++i;
-      continue;
-    }
-    w[count++] = MChar(MEscapeConvertor::DefItems[k].code);
-    i = nameLength + 2 > n - i ? n : i + nameLength + 2;
-  }
-  out.SetLength(count);
-  return out;
+  MEscapeConvertor const decoder;
+  return decoder.ConvertEscapeSequencies(text);
 }
 
 void SwitchEncoding(MWordParser& parser, MString const& encoding) {

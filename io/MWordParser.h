@@ -129,7 +129,8 @@ private:
 
 namespace MMarkup {
 
-// Decodes the default entities of a text (the common case, a text without "&", costs nothing).
+// Decodes the default entities of a text with a converter over MEscapeConvertor::DefItems (the
+// common case, a text without "&", costs nothing).
 MString DecodeEntities(MString const& text);
 // Switches the parser's reader to the codec of the encoding name (throws for unknown names);
 // nothing without a reader.

@@ -68,15 +68,20 @@ MXmlItem& MXmlItem::operator=(MXmlItem const& other) {
   if (IsRelatedTo(other)) {
     // Emptying this item would destroy the source, or copying would walk into its own copy.
     MXmlItem snapshot;
-    snapshot = other;
-    return *this = snapshot;
+    snapshot.AssignUnrelated(other);
+    AssignUnrelated(snapshot);
+    return *this;
   }
+  AssignUnrelated(other);
+  return *this;
+}
+
+void MXmlItem::AssignUnrelated(MXmlItem const& other) {
   EmptyContents();
   name_ = other.name_;
   value_ = other.value_;
   CopyAttributesFrom(other);
   DuplicateHierarchy(other, GetParent(), GetDepth());
-  return *this;
 }
 
 MXmlItem& MXmlItem::operator+=(MXmlItem const& other) {
@@ -235,10 +240,21 @@ void MXmlItem::DeleteSubItems(MString const& name) {
 }
 
 void MXmlItem::GetListOfSubItemsAnyLevel(MString const& name, MPointerList<MXmlItem>& list) const {
-  for (int i = 0; i < GetSubItemCount(); ++i) {
-    MXmlItem* item = GetSubItemAt(i);
-    if (SameName(item->name_, name)) list.Add(item);
-    item->GetListOfSubItemsAnyLevel(name, list);
+  struct Frame {
+    MXmlItem const* item;
+    int next;
+  };
+  MList<Frame, MItemType::Value> stack;
+  stack.Add(Frame{this, 0});
+  while (stack.GetCount() > 0) {
+    Frame& top = stack[stack.GetCount() - 1];
+    if (top.next < top.item->GetSubItemCount()) {
+      MXmlItem* item = top.item->GetSubItemAt(top.next++);
+      if (SameName(item->name_, name)) list.Add(item);
+      if (item->GetSubItemCount() > 0) stack.Add(Frame{item, 0});
+      continue;
+    }
+    stack.Delete(stack.GetCount() - 1);
   }
 }
 
@@ -314,40 +330,72 @@ MXmlItem* MXmlItem::RecursiveIterator::GetCurrent() const {
 
 void MXmlItem::RandomMerge(MXmlItem& other, char recursive) {
   M_ASSERT(!IsRelatedTo(other), "an item cannot merge an item of its own tree");
-  if (MRand::Next() & 0x10000) value_ = other.value_;
+  // One frame per item being merged; a recursive merge of a matched sub-item pushes a frame and
+  // finishes the parent's step for that sub-item once the frame is popped.
+  struct Frame {
+    MXmlItem* self;
+    MXmlItem* other;
+    int j;
+    int pendingPartner;  // index of the partner to remove once the sub-item's merge is done; -1
+  };
+  MList<Frame, MItemType::Value> stack;
+  auto begin = [&stack](MXmlItem* self, MXmlItem* from) {
+    if (MRand::Next() & 0x10000) self->value_ = from->value_;
+    stack.Add(Frame{self, from, 0, -1});
+  };
+  begin(this, &other);
 
-  for (int j = 0; j < GetSubItemCount(); ++j) {
-    MString const name = GetSubItemAt(j)->name_;
-    bool const twin = j + 1 < GetSubItemCount() && SameName(GetSubItemAt(j + 1)->name_, name);
-    int const partnerIndex = other.FindSubItemIndex(name, 0);
-    if (partnerIndex < 0) continue;
-    MXmlItem& partner = *other.GetSubItemAt(partnerIndex);
-    int const d = (MRand::Next() >> 16) & 7;
-    if (d == 1) {
-      *GetSubItemAt(j) = partner;
-    } else if (d == 2 && twin) {
-      if (MRand::Next() & 0x10000) {
-        // The twin moves to index j and is visited next.
-        DeleteSubItemAt(j);
-        --j;
-      } else {
-        *new MXmlItem(*this, name) = partner;
+  while (stack.GetCount() > 0) {
+    Frame& frame = stack[stack.GetCount() - 1];
+    MXmlItem& self = *frame.self;
+    MXmlItem& from = *frame.other;
+    if (frame.pendingPartner >= 0) {
+      from.DeleteSubItemAt(frame.pendingPartner);
+      frame.pendingPartner = -1;
+      ++frame.j;
+    }
+    bool descended = false;
+    for (; frame.j < self.GetSubItemCount(); ++frame.j) {
+      int const j = frame.j;
+      MString const name = self.GetSubItemAt(j)->name_;
+      bool const twin = j + 1 < self.GetSubItemCount() && SameName(self.GetSubItemAt(j + 1)->name_, name);
+      int const partnerIndex = from.FindSubItemIndex(name, 0);
+      if (partnerIndex < 0) continue;
+      MXmlItem& partner = *from.GetSubItemAt(partnerIndex);
+      int const d = (MRand::Next() >> 16) & 7;
+      if (d == 1) {
+        // Items of two separate trees: no relation to look for.
+        self.GetSubItemAt(j)->AssignUnrelated(partner);
+      } else if (d == 2 && twin) {
+        if (MRand::Next() & 0x10000) {
+          // The twin moves to index j and is visited next.
+          self.DeleteSubItemAt(j);
+          --frame.j;
+        } else {
+          (new MXmlItem(self, name))->AssignUnrelated(partner);
+        }
+      } else if (d != 0 && recursive) {
+        frame.pendingPartner = partnerIndex;
+        // The frame reference is not used after begin, which may move the stack's array.
+        begin(self.GetSubItemAt(j), &partner);
+        descended = true;
+        break;
       }
-    } else if (d != 0 && recursive) {
-      GetSubItemAt(j)->RandomMerge(partner, 1);
+      from.DeleteSubItemAt(partnerIndex);
     }
-    other.DeleteSubItemAt(partnerIndex);
-  }
+    if (descended) continue;
 
-  for (int i = 0; i < other.GetSubItemCount(); ++i) {
-    if (MRand::Next() & 0x10000) {
-      std::unique_ptr<MXmlItem> copy(CopyNode(*other.GetSubItemAt(i)));
-      AppendSubItem(copy.get());
-      copy.release();
+    for (int i = 0; i < from.GetSubItemCount(); ++i) {
+      if (MRand::Next() & 0x10000) {
+        std::unique_ptr<MXmlItem> copy(CopyNode(*from.GetSubItemAt(i)));
+        self.AppendSubItem(copy.get());
+        copy.release();
+      }
     }
-  }
 
-  for (int i = 0; i < other.attributes_.GetCount(); ++i) {
-    if ((MRand::Next() >> 16) % 3 == 0) SetAttribute(other.attributes_[i]->name, other.attributes_[i]->value);
+    for (int i = 0; i < from.attributes_.GetCount(); ++i) {
+      if ((MRand::Next() >> 16) % 3 == 0) self.SetAttribute(from.attributes_[i]->name, from.attributes_[i]->value);
+    }
+    stack.Delete(stack.GetCount() - 1);
   }
 }

@@ -203,6 +203,8 @@ private:
   // Loading starts with it.
   void EmptyContents();
   void CopyAttributesFrom(MXmlItem const& other);
+  // operator= for an item that is neither this one nor in a line of descent with it.
+  void AssignUnrelated(MXmlItem const& other);
   // Whether the other item is this one, one of its ancestors or one of its descendants.
   bool IsRelatedTo(MXmlItem const& other) const;
 

@@ -525,6 +525,60 @@ TEST(MXmlItemTest, RandomMergeIsDeterministicFromTheSeed) {
   EXPECT_NE(results[0].substr(0, results[0].find(" | ")), Dump(untouched));
 }
 
+TEST(MXmlItemTest, DeepTreesAreWalkedCopiedAndFreedWithoutRecursion) {
+  // Deep enough that one call frame per level overflows the default 8 MB stack.
+  int const depth = 300000;
+  auto chain = [](MXmlItem& top, char const* value) {
+    MXmlItem* item = &top;
+    for (int i = 0; i < depth; ++i) {
+      item = new MXmlItem(*item, MString("a"));
+      item->SetValue(MString(value));
+    }
+    return item;
+  };
+  // The chain below an item: each level must hold one sub-item with the right links.
+  auto levelsBelow = [](MXmlItem const& top) {
+    int levels = 0;
+    for (MXmlItem const* item = &top; item->GetSubItemCount() > 0; ++levels) {
+      MXmlItem const* sub = item->GetSubItemAt(0);
+      if (item->GetSubItemCount() != 1 || sub->GetParent() != item || sub->GetDepth() != item->GetDepth() + 1) return -1;
+      item = sub;
+    }
+    return levels;
+  };
+
+  MXmlItem root;
+  root.SetName("a");
+  MXmlItem* const bottom = chain(root, "mine");
+  MPointerList<MXmlItem> list;
+  root.GetListOfSubItemsAnyLevel("A", list);
+  ASSERT_EQ(list.GetCount(), depth);
+  EXPECT_EQ(list[0], root.GetSubItemAt(0));
+  EXPECT_EQ(list[depth - 1], bottom);
+
+  MXmlItem::RecursiveIterator it;
+  it.Reset(root);
+  int visited = 0;
+  while (it.GetNext()) ++visited;
+  EXPECT_EQ(visited, depth);
+
+  // Each matched level merges recursively (d 2 to 7) until a draw keeps the rest of this chain
+  // (0) or copies the rest of the other one over it (1); the other chain's match is freed.
+  MXmlItem other;
+  chain(other, "theirs");
+  MRand::Global = 7;
+  root.RandomMerge(other, 1);
+  EXPECT_EQ(other.GetSubItemCount(), 0);
+  EXPECT_EQ(levelsBelow(root), depth);
+
+  // A deep sub-chain removed from its parent, and a deep root created with new.
+  root.GetSubItemAt(0)->GetSubItemAt(0)->Delete();
+  EXPECT_EQ(levelsBelow(root), 1);
+  auto* heap = new MXmlItem;
+  chain(*heap, "");
+  heap->Delete();
+}
+
 // ---- binary values ----
 
 TEST(MXmlItemTest, BinaryValuesPlain) {

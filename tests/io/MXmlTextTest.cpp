@@ -195,6 +195,55 @@ TEST(MXmlTextTest, IndentationStopsAtThirtyTwoTabs) {
   EXPECT_EQ(Shape(loaded), Shape(root));
 }
 
+TEST(MXmlTextTest, VeryDeepDocumentsLoadCopySaveAndFree) {
+  // Deep enough that one call frame per level overflows the default 8 MB stack.
+  int const depth = 300000;
+  std::string body;
+  body.reserve(static_cast<std::size_t>(depth) * 7 + 8);
+  for (int i = 0; i < depth; ++i) body += "<a>";
+  body += "x";
+  for (int i = 1; i < depth; ++i) body += "</a>";
+  // The compact layout ends a line after the end tags of depth 1 and 0.
+  std::string const document = Header + body + "\n</a>\n";
+
+  MXmlItem loaded;
+  ASSERT_TRUE(LoadText(loaded, document));
+  MXmlItem const* bottom = &loaded;
+  while (bottom->GetSubItemCount() > 0) bottom = bottom->GetSubItemAt(0);
+  EXPECT_EQ(bottom->GetDepth(), depth - 1);
+  EXPECT_EQ(Narrow(bottom->GetValue()), "x");
+
+  {
+    MXmlItem copy;
+    copy = loaded;
+    EXPECT_EQ(Saved(copy, 1), document);
+  }
+  {
+    // A chain below an existing sub-item; the whole tree is freed at the end of the scope.
+    MXmlItem appended;
+    appended.SetName(MString("b"));
+    new MXmlItem(appended, MString("first"));
+    appended += loaded;
+    ASSERT_EQ(appended.GetSubItemCount(), 2);
+    EXPECT_EQ(appended.GetSubItemAt(0)->GetNext(), appended.GetSubItemAt(1));
+    MXmlItem const* last = appended.GetSubItemAt(1);
+    while (last->GetSubItemCount() > 0) last = last->GetSubItemAt(0);
+    EXPECT_EQ(last->GetDepth(), depth - 1);
+  }
+  EXPECT_EQ(Saved(loaded, 1), document);
+
+  // A sub-chain assigned onto its own root: copied aside, then the old tree is freed.
+  loaded = *loaded.GetSubItemAt(0)->GetSubItemAt(0);
+  bottom = &loaded;
+  int levels = 0;
+  while (bottom->GetSubItemCount() > 0) {
+    bottom = bottom->GetSubItemAt(0);
+    ++levels;
+  }
+  EXPECT_EQ(levels, depth - 3);
+  EXPECT_EQ(bottom->GetDepth(), depth - 3);
+}
+
 TEST(MXmlTextTest, EntitiesRoundTrip) {
   MString const special = Units({'<', '>', '&', '\'', '"', 10, 'x', ' ', ' ', 'y'});
   MXmlItem item;
