@@ -1,22 +1,20 @@
 // Vector math against glibc's scalar loops and SLEEF's SSE4 vector functions on 4096 elements.
 // After the runs a table prints each form's speed-up over the scalar loop and over SLEEF.
-#include <benchmark/benchmark.h>
-
 #include "kernels/VMathInvSqrt.h"
 #include "kernels/VMathSinCos.h"
+
+#include "bench/VMathBenchSupport.h"
 
 #include <sleef.h>
 
 #include <cmath>
-#include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kN = 4096;
+using vmathbench::kN;
+using vmathbench::runUnary;
 
 template <class T>
 std::vector<T> makeInput(double lo, double hi, bool signs) {
@@ -27,9 +25,6 @@ std::vector<T> makeInput(double lo, double hi, bool signs) {
     x = static_cast<T>((signs && (rng() & 1)) ? -u(rng) : u(rng));
   return v;
 }
-
-// The scalar baselines stay scalar: one libm call or one division per element.
-#define M_SCALAR_LOOP __attribute__((noinline, optimize("no-tree-vectorize")))
 
 M_SCALAR_LOOP void invLoop(const double* x, double* y, int n) {
   for (int i = 0; i < n; ++i)
@@ -73,17 +68,6 @@ void sleefSinCos(const double* x, double* s, double* c, int n) {
     _mm_storeu_pd(s + i, r.x);
     _mm_storeu_pd(c + i, r.y);
   }
-}
-
-template <class T, class Fn>
-void runUnary(benchmark::State& state, Fn fn, const std::vector<T>& x) {
-  std::vector<T> y(kN);
-  for (auto _ : state) {
-    fn(x.data(), y.data(), kN);
-    benchmark::DoNotOptimize(y.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kN);
 }
 
 template <class T, class Fn>
@@ -137,55 +121,12 @@ void registerAll() {
                     [](auto& s) { runSinCos(s, p8_mksSinCos_64f_A53, kSin64Input); });
 }
 
-// Keeps, per benchmark, the least CPU time per iteration over its repetitions (the least
-// disturbed by other load) for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration)
-        continue;
-      const std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedCPUTime();
-      const auto it = times.find(name);
-      if (it == times.end() || t < it->second)
-        times[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  registerAll();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nSpeed-up on %d elements (CPU time of the other / ours, best of the repetitions; "
-              "> 1 is faster):\n",
-              kN);
-  std::printf("%-12s %-5s %14s %14s %10s\n", "routine", "form", "scalar loop", "sin-only loop",
-              "SLEEF");
-  for (const char* routine : {"Inv_64f", "Sqrt_32f", "SinCos_32f", "SinCos_64f"}) {
-    const std::string base(routine);
-    auto time = [&](const char* what) {
-      const auto it = reporter.times.find(base + "/" + what);
-      return it == reporter.times.end() ? 0.0 : it->second;
-    };
-    for (const char* form : {"w7", "v8", "p8"}) {
-      const double ours = time(form);
-      if (ours <= 0)
-        continue;
-      auto ratio = [&](const char* other) {
-        const double t = time(other);
-        return t > 0 ? t / ours : NAN;
-      };
-      std::printf("%-12s %-5s %14.2f %14.2f %10.2f\n", routine, form, ratio("loop"),
-                  ratio("sinloop"), ratio("sleef"));
-    }
-  }
-  benchmark::Shutdown();
-  return 0;
+  return vmathbench::runWithSpeedUps(argc, argv, registerAll,
+                                     {"Inv_64f", "Sqrt_32f", "SinCos_32f", "SinCos_64f"},
+                                     {{"scalar loop", "loop", 14},
+                                      {"sin-only loop", "sinloop", 14},
+                                      {"SLEEF", "sleef", 10}});
 }

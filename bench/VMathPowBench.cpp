@@ -1,24 +1,22 @@
 // Power, power by a constant, exponential and decimal logarithm against glibc's scalar loops and
 // SLEEF's SSE4 vector functions on 4096 elements. After the runs a table prints each form's
 // speed-up over the scalar loop and over SLEEF.
-#include <benchmark/benchmark.h>
-
 #include "kernels/VMathExp.h"
 #include "kernels/VMathLog10.h"
 #include "kernels/VMathPow.h"
 
+#include "bench/VMathBenchSupport.h"
+
 #include <sleef.h>
 
 #include <cmath>
-#include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kN = 4096;
+using vmathbench::kN;
+using vmathbench::runUnary;
 constexpr float kPowxExponent = 2.5f;
 
 std::vector<float> makeInput(double lo, double hi, bool logScale, unsigned seed) {
@@ -30,9 +28,6 @@ std::vector<float> makeInput(double lo, double hi, bool logScale, unsigned seed)
     x = static_cast<float>(logScale ? std::exp(u(rng)) : u(rng));
   return v;
 }
-
-// The scalar baselines stay scalar: one libm call per element.
-#define M_SCALAR_LOOP __attribute__((noinline, optimize("no-tree-vectorize")))
 
 M_SCALAR_LOOP void powfLoop(const float* x, const float* y, float* r, int n) {
   for (int i = 0; i < n; ++i)
@@ -67,17 +62,6 @@ void sleefExp(const float* x, float* r, int n) {
 void sleefLog10(const float* x, float* r, int n) {
   for (int i = 0; i < n; i += 4)
     _mm_storeu_ps(r + i, Sleef_log10f4_u10sse4(_mm_loadu_ps(x + i)));
-}
-
-template <class Fn>
-void runUnary(benchmark::State& state, Fn fn, const std::vector<float>& x) {
-  std::vector<float> y(kN);
-  for (auto _ : state) {
-    fn(x.data(), y.data(), kN);
-    benchmark::DoNotOptimize(y.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * kN);
 }
 
 template <class Fn>
@@ -138,53 +122,10 @@ void registerAll() {
                     [](auto& s) { runUnary(s, p8_mksLog10_32f_A24, kLogInput); });
 }
 
-// Keeps, per benchmark, the least CPU time per iteration over its repetitions (the least
-// disturbed by other load) for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration)
-        continue;
-      const std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedCPUTime();
-      const auto it = times.find(name);
-      if (it == times.end() || t < it->second)
-        times[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  registerAll();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nSpeed-up on %d elements (CPU time of the other / ours, best of the repetitions; "
-              "> 1 is faster):\n",
-              kN);
-  std::printf("%-12s %-5s %14s %10s\n", "routine", "form", "scalar loop", "SLEEF");
-  for (const char* routine : {"Pow_32f", "Powx_32f", "Exp_32f", "Log10_32f"}) {
-    const std::string base(routine);
-    auto time = [&](const char* what) {
-      const auto it = reporter.times.find(base + "/" + what);
-      return it == reporter.times.end() ? 0.0 : it->second;
-    };
-    for (const char* form : {"w7", "v8", "p8"}) {
-      const double ours = time(form);
-      if (ours <= 0)
-        continue;
-      auto ratio = [&](const char* other) {
-        const double t = time(other);
-        return t > 0 ? t / ours : NAN;
-      };
-      std::printf("%-12s %-5s %14.2f %10.2f\n", routine, form, ratio("loop"), ratio("sleef"));
-    }
-  }
-  benchmark::Shutdown();
-  return 0;
+  return vmathbench::runWithSpeedUps(argc, argv, registerAll,
+                                     {"Pow_32f", "Powx_32f", "Exp_32f", "Log10_32f"},
+                                     {{"scalar loop", "loop", 14}, {"SLEEF", "sleef", 10}});
 }

@@ -360,79 +360,29 @@ void w7_ownsFlip_32f_W7(const mk32f* s, mk32f* d, int len) {
   for (; i < len; ++i) std::memcpy(d + i, s + len - 1 - i, 4);
 }
 
-int w7_mksCopy_32f(const mk32f* s, mk32f* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  w7_ownsCopy_8u(reinterpret_cast<const mk8u*>(s), reinterpret_cast<mk8u*>(d), size_t(len) * 4);
-  return mkStsNoErr;
-}
+namespace {
 
-int w7_mksCopy_64f(const mk64f* s, mk64f* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  w7_ownsCopy_8u(reinterpret_cast<const mk8u*>(s), reinterpret_cast<mk8u*>(d), size_t(len) * 8);
-  return mkStsNoErr;
-}
+// The inner kernels behind the checked entry points.
+constexpr auto kCopyBytes = w7_ownsCopy_8u;
+constexpr auto kMoveBytes = w7_ownsMove_8u_W7;
+constexpr auto kZeroBytes = w7_ownsZero_8u;
+constexpr auto kSet32s = w7_ownsSet_32s;
+constexpr auto kSet64s = w7_ownsSet_64s;
 
-int w7_mksCopy_32s(const mk32s* s, mk32s* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  w7_ownsCopy_8u(reinterpret_cast<const mk8u*>(s), reinterpret_cast<mk8u*>(d), size_t(len) * 4);
-  return mkStsNoErr;
-}
+}  // namespace
 
-int w7_mksCopy_8u(const mk8u* s, mk8u* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  w7_ownsCopy_8u(s, d, size_t(len));
-  return mkStsNoErr;
-}
+#include "kernels/CopyEntries.inl"
 
-int w7_mksMove_32f(const mk32f* s, mk32f* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  w7_ownsMove_8u_W7(reinterpret_cast<const mk8u*>(s), reinterpret_cast<mk8u*>(d), size_t(len) * 4);
-  return mkStsNoErr;
-}
-
-int w7_mksSet_32f(mk32f val, mk32f* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  mk32s bits;
-  std::memcpy(&bits, &val, 4);
-  w7_ownsSet_32s(bits, reinterpret_cast<mk32s*>(d), len);
-  return mkStsNoErr;
-}
-
-int w7_mksSet_64f(mk64f val, mk64f* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  mk64s bits;
-  std::memcpy(&bits, &val, 8);
-  w7_ownsSet_64s(bits, reinterpret_cast<mk64s*>(d), len);
-  return mkStsNoErr;
-}
-
-int w7_mksZero_32f(mk32f* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  w7_ownsZero_8u(reinterpret_cast<mk8u*>(d), size_t(len) * 4);
-  return mkStsNoErr;
-}
-
-int w7_mksZero_64f(mk64f* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  w7_ownsZero_8u(reinterpret_cast<mk8u*>(d), size_t(len) * 8);
-  return mkStsNoErr;
-}
-
-int w7_mksZero_8u(mk8u* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  w7_ownsZero_8u(d, size_t(len));
-  return mkStsNoErr;
-}
+int w7_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return entry::copy(s, d, len); }
+int w7_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return entry::copy(s, d, len); }
+int w7_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return entry::copy(s, d, len); }
+int w7_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return entry::copy(s, d, len); }
+int w7_mksMove_32f(const mk32f* s, mk32f* d, int len) { return entry::move32f(s, d, len); }
+int w7_mksSet_32f(mk32f val, mk32f* d, int len) { return entry::set32f(val, d, len); }
+int w7_mksSet_64f(mk64f val, mk64f* d, int len) { return entry::set64f(val, d, len); }
+int w7_mksZero_32f(mk32f* d, int len) { return entry::zero(d, len); }
+int w7_mksZero_64f(mk64f* d, int len) { return entry::zero(d, len); }
+int w7_mksZero_8u(mk8u* d, int len) { return entry::zero(d, len); }
 
 int w7_mksFlip_32f_I(mk32f* p, int len) {
   if (!p) return mkStsNullPtrErr;

@@ -364,76 +364,26 @@ void v8_ownsSet_32s(mk32s val, mk32s* d, int len) { fill<4>(&val, d, len); }
 void v8_ownsSet_64s(mk64s val, mk64s* d, int len) { fill<8>(&val, d, len); }
 void v8_ownsSet_64sc(mk64sc val, mk64sc* d, int len) { fill<16>(&val, d, len); }
 
-int v8_mksCopy_32f(const mk32f* s, mk32f* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  v8_ownsCopy_8u(reinterpret_cast<const mk8u*>(s), reinterpret_cast<mk8u*>(d), size_t(len) * 4);
-  return mkStsNoErr;
-}
+namespace {
 
-int v8_mksCopy_64f(const mk64f* s, mk64f* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  v8_ownsCopy_8u(reinterpret_cast<const mk8u*>(s), reinterpret_cast<mk8u*>(d), size_t(len) * 8);
-  return mkStsNoErr;
-}
+// The inner kernels behind the checked entry points.
+constexpr auto kCopyBytes = v8_ownsCopy_8u;
+constexpr auto kMoveBytes = v8_ownsMove_8u;
+constexpr auto kZeroBytes = v8_ownsZero_8u;
+constexpr auto kSet32s = v8_ownsSet_32s;
+constexpr auto kSet64s = v8_ownsSet_64s;
 
-int v8_mksCopy_32s(const mk32s* s, mk32s* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  v8_ownsCopy_8u(reinterpret_cast<const mk8u*>(s), reinterpret_cast<mk8u*>(d), size_t(len) * 4);
-  return mkStsNoErr;
-}
+}  // namespace
 
-int v8_mksCopy_8u(const mk8u* s, mk8u* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  v8_ownsCopy_8u(s, d, size_t(len));
-  return mkStsNoErr;
-}
+#include "kernels/CopyEntries.inl"
 
-int v8_mksMove_32f(const mk32f* s, mk32f* d, int len) {
-  if (!s || !d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  v8_ownsMove_8u(reinterpret_cast<const mk8u*>(s), reinterpret_cast<mk8u*>(d), size_t(len) * 4);
-  return mkStsNoErr;
-}
-
-int v8_mksSet_32f(mk32f val, mk32f* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  mk32s bits;
-  std::memcpy(&bits, &val, 4);
-  v8_ownsSet_32s(bits, reinterpret_cast<mk32s*>(d), len);
-  return mkStsNoErr;
-}
-
-int v8_mksSet_64f(mk64f val, mk64f* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  mk64s bits;
-  std::memcpy(&bits, &val, 8);
-  v8_ownsSet_64s(bits, reinterpret_cast<mk64s*>(d), len);
-  return mkStsNoErr;
-}
-
-int v8_mksZero_32f(mk32f* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  v8_ownsZero_8u(reinterpret_cast<mk8u*>(d), size_t(len) * 4);
-  return mkStsNoErr;
-}
-
-int v8_mksZero_64f(mk64f* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  v8_ownsZero_8u(reinterpret_cast<mk8u*>(d), size_t(len) * 8);
-  return mkStsNoErr;
-}
-
-int v8_mksZero_8u(mk8u* d, int len) {
-  if (!d) return mkStsNullPtrErr;
-  if (len <= 0) return mkStsSizeErr;
-  v8_ownsZero_8u(d, size_t(len));
-  return mkStsNoErr;
-}
+int v8_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return entry::copy(s, d, len); }
+int v8_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return entry::copy(s, d, len); }
+int v8_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return entry::copy(s, d, len); }
+int v8_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return entry::copy(s, d, len); }
+int v8_mksMove_32f(const mk32f* s, mk32f* d, int len) { return entry::move32f(s, d, len); }
+int v8_mksSet_32f(mk32f val, mk32f* d, int len) { return entry::set32f(val, d, len); }
+int v8_mksSet_64f(mk64f val, mk64f* d, int len) { return entry::set64f(val, d, len); }
+int v8_mksZero_32f(mk32f* d, int len) { return entry::zero(d, len); }
+int v8_mksZero_64f(mk64f* d, int len) { return entry::zero(d, len); }
+int v8_mksZero_8u(mk8u* d, int len) { return entry::zero(d, len); }

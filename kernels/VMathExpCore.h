@@ -167,36 +167,11 @@ struct ExpVectors {
   return _mm_mul_ps(e, _mm_castsi128_ps(scale));
 }
 
-// Blocks of eight by the formula when every |x| is below the limit, otherwise the block's
-// elements one by one through _ScalarExp; the tail through _ScalarExp. A block is tested before
-// it is computed, so that infinities and NaNs raise no flag in a formula whose result is thrown
-// away.
+// Blocks of eight by the formula when every |x| is below the limit, otherwise through _ScalarExp.
 template <MkvsErrorFn ErrorFn>
 [[gnu::always_inline]] inline int exp32f(const mk32f* src, mk32f* dst, int n) {
-  if (n < 1)
-    return mkStsSizeErr;
-  if (!src || !dst)
-    return mkStsNullPtrErr;
-  FpEnvScope env;
-  int status = mkStsNoErr;
-  const ExpVectors v = loadExpVectors();
-  const int blocks = n & ~7;
-  for (int i = 0; i < blocks; i += 8) {
-    const __m128 x0 = _mm_loadu_ps(src + i), x1 = _mm_loadu_ps(src + i + 4);
-    const __m128i out = _mm_or_si128(expOutside4(v, x0), expOutside4(v, x1));
-    if (_mm_movemask_epi8(out) == 0) [[likely]] {
-      const __m128 r0 = expFormula4(v, x0);
-      const __m128 r1 = expFormula4(v, x1);
-      _mm_storeu_ps(dst + i, r0);
-      _mm_storeu_ps(dst + i + 4, r1);
-    } else {
-      for (int k = i; k < i + 8; ++k)
-        _ScalarExp<ErrorFn>(k, src, dst, &status);
-    }
-  }
-  for (int i = blocks; i < n; ++i)
-    _ScalarExp<ErrorFn>(i, src, dst, &status);
-  return status;
+  return testedBlocks32f<ExpVectors, loadExpVectors, expOutside4, expFormula4, _ScalarExp<ErrorFn>>(
+      src, dst, n);
 }
 
 }  // namespace mkv::vexp

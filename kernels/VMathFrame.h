@@ -27,6 +27,8 @@
 
 #include "kernels/MKernelTypes.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdint>
 
@@ -130,5 +132,39 @@ inline T opaque(T x) noexcept {
 // Results of domain errors: the negative quiet NaNs (the processor's default NaN).
 inline constexpr std::uint32_t kFloatDomainNaN = 0xFFC00000u;
 inline constexpr std::uint64_t kDoubleDomainNaN = 0xFFF8000000000000ull;
+
+// The block loop of a unary float routine whose vector formula holds on some inputs only: blocks
+// of eight by `Formula` when `Outside` flags no lane, otherwise the block's elements one by one
+// through `Scalar`; the tail through `Scalar`. A block is tested before it is computed, so that
+// infinities and NaNs raise no flag in a formula whose result is thrown away. Always inlined
+// into the form's entry, which compiles it for its own instruction set.
+template <class Vectors, Vectors (*Load)(), __m128i (*Outside)(const Vectors&, __m128),
+          __m128 (*Formula)(const Vectors&, __m128), void (*Scalar)(int, const mk32f*, mk32f*, int*)>
+[[gnu::always_inline]] inline int testedBlocks32f(const mk32f* src, mk32f* dst, int n) {
+  if (n < 1)
+    return mkStsSizeErr;
+  if (!src || !dst)
+    return mkStsNullPtrErr;
+  FpEnvScope env;
+  int status = mkStsNoErr;
+  const Vectors v = Load();
+  const int blocks = n & ~7;
+  for (int i = 0; i < blocks; i += 8) {
+    const __m128 x0 = _mm_loadu_ps(src + i), x1 = _mm_loadu_ps(src + i + 4);
+    const __m128i out = _mm_or_si128(Outside(v, x0), Outside(v, x1));
+    if (_mm_movemask_epi8(out) == 0) [[likely]] {
+      const __m128 r0 = Formula(v, x0);
+      const __m128 r1 = Formula(v, x1);
+      _mm_storeu_ps(dst + i, r0);
+      _mm_storeu_ps(dst + i + 4, r1);
+    } else {
+      for (int k = i; k < i + 8; ++k)
+        Scalar(k, src, dst, &status);
+    }
+  }
+  for (int i = blocks; i < n; ++i)
+    Scalar(i, src, dst, &status);
+  return status;
+}
 
 }  // namespace mkv

@@ -67,14 +67,13 @@ inline bool isPositiveNormalBits(std::uint32_t b) noexcept {
 // positive normal float; a positive denormal is scaled by 2^26 into the normal range and the
 // result by 2^-13 unless `kDirectDenormals` (the hardware root takes denormals as they are).
 // A negative number or -inf is a domain error: bits 0xFFC00000, status 19, one error call.
-template <class Formula, bool kDirectDenormals, class ErrorCall>
-void sqrtScalar(int i, const mk32f* src, mk32f* dst, int* status, Formula formula,
-                ErrorCall errorCall) {
+template <float (*Formula)(float), bool kDirectDenormals, MkvsErrorFn ErrorFn>
+void sqrtScalar(int i, const mk32f* src, mk32f* dst, int* status) {
   const float x = src[i];
   const std::uint32_t b = bitsOf(x);
   const std::uint32_t mag = b & 0x7FFFFFFFu;
   if (isPositiveNormalBits(b)) {
-    dst[i] = formula(x);
+    dst[i] = Formula(x);
   } else if (mag == 0 || b == 0x7F800000u) {
     dst[i] = x;
   } else if (mag > 0x7F800000u) {
@@ -82,12 +81,35 @@ void sqrtScalar(int i, const mk32f* src, mk32f* dst, int* status, Formula formul
   } else if (b & 0x80000000u) {  // negative finite (denormals included) or -inf
     dst[i] = floatOf(kFloatDomainNaN);
     *status = mkStsDomain;
-    errorCall(mkStsDomain, i, src, src, dst, dst);
+    ErrorFn(mkStsDomain, i, src, src, dst, dst, &kNoName);
   } else if (kDirectDenormals) {
-    dst[i] = formula(x);
+    dst[i] = Formula(x);
   } else {
-    dst[i] = formula(x * 67108864.0f) * 0.0001220703125f;
+    dst[i] = Formula(x * 67108864.0f) * 0.0001220703125f;
   }
+}
+
+// Square root in blocks of eight through a vector formula that flags the lanes it cannot take
+// (`Formula(x, constants, &flag)`); a block with a flagged lane goes element by element through
+// `Scalar`. Returns where the blocks end.
+template <class Constants, __m128 (*Formula)(__m128, const Constants*, __m128*),
+          void (*Scalar)(int, const mk32f*, mk32f*, int*)>
+[[gnu::always_inline]] inline int flaggedSqrtBlocks(const mk32f* src, mk32f* dst, int n, int* status,
+                                                    const Constants* c) {
+  const int blocks = n & ~7;
+  for (int i = 0; i < blocks; i += 8) {
+    __m128 f0, f1;
+    const __m128 r0 = Formula(_mm_loadu_ps(src + i), c, &f0);
+    const __m128 r1 = Formula(_mm_loadu_ps(src + i + 4), c, &f1);
+    if (_mm_movemask_ps(_mm_or_ps(f0, f1)) == 0) [[likely]] {
+      _mm_storeu_ps(dst + i, r0);
+      _mm_storeu_ps(dst + i + 4, r1);
+    } else {
+      for (int k = i; k < i + 8; ++k)
+        Scalar(k, src, dst, status);
+    }
+  }
+  return blocks;
 }
 
 }  // namespace mkv

@@ -16,13 +16,8 @@ namespace {
 // The correctly rounded hardware root; it takes denormals as they are.
 float rootScalar(float x) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x))); }
 
-void _ErrorCall(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
-                mk32f* dst2) {
-  p8_mkvsError(code, index, src1, src2, dst1, dst2, &mkv::kNoName);
-}
-
 void sqrt_scalar(int i, const mk32f* src, mk32f* dst, int* status) {
-  mkv::sqrtScalar<decltype(&rootScalar), true>(i, src, dst, status, rootScalar, _ErrorCall);
+  mkv::sqrtScalar<rootScalar, true, p8_mkvsError>(i, src, dst, status);
 }
 
 }  // namespace

@@ -71,13 +71,8 @@ float rootScalar(float x) {
   return _mm_cvtss_f32(rootFormula(_mm_set1_ps(x), static_func(), nullptr));
 }
 
-void _ErrorCall(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
-                mk32f* dst2) {
-  v8_mkvsError(code, index, src1, src2, dst1, dst2, &mkv::kNoName);
-}
-
 void sqrt_scalar(int i, const mk32f* src, mk32f* dst, int* status) {
-  mkv::sqrtScalar<decltype(&rootScalar), false>(i, src, dst, status, rootScalar, _ErrorCall);
+  mkv::sqrtScalar<rootScalar, false, v8_mkvsError>(i, src, dst, status);
 }
 
 }  // namespace
@@ -90,19 +85,7 @@ int v8_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n) {
   mkv::FpEnvScope env;
   int status = mkStsNoErr;
   const SqrtConstants* c = static_func();
-  const int blocks = n & ~7;
-  for (int i = 0; i < blocks; i += 8) {
-    __m128 f0, f1;
-    const __m128 r0 = rootFormula(_mm_loadu_ps(src + i), c, &f0);
-    const __m128 r1 = rootFormula(_mm_loadu_ps(src + i + 4), c, &f1);
-    if (_mm_movemask_ps(_mm_or_ps(f0, f1)) == 0) [[likely]] {
-      _mm_storeu_ps(dst + i, r0);
-      _mm_storeu_ps(dst + i + 4, r1);
-    } else {
-      for (int k = i; k < i + 8; ++k)
-        sqrt_scalar(k, src, dst, &status);
-    }
-  }
+  const int blocks = mkv::flaggedSqrtBlocks<SqrtConstants, rootFormula, sqrt_scalar>(src, dst, n, &status, c);
   // The tail runs the formula one element at a time and falls back only when flagged.
   for (int i = blocks; i < n; ++i) {
     __m128 f;

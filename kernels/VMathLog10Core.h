@@ -176,34 +176,12 @@ struct Log10Vectors {
   return _mm_add_ps(s, hi);
 }
 
-// Blocks of eight by the formula when all eight are positive normal floats, otherwise the
-// block's elements one by one through _sLg_Scalar; the tail through _sLg_Scalar.
+// Blocks of eight by the formula when all eight are positive normal floats, otherwise through
+// _sLg_Scalar.
 template <MkvsErrorFn ErrorFn>
 [[gnu::always_inline]] inline int log10_32f(const mk32f* src, mk32f* dst, int n) {
-  if (n < 1)
-    return mkStsSizeErr;
-  if (!src || !dst)
-    return mkStsNullPtrErr;
-  FpEnvScope env;
-  int status = mkStsNoErr;
-  const Log10Vectors v = loadLog10Vectors();
-  const int blocks = n & ~7;
-  for (int i = 0; i < blocks; i += 8) {
-    const __m128 x0 = _mm_loadu_ps(src + i), x1 = _mm_loadu_ps(src + i + 4);
-    const __m128i out = _mm_or_si128(log10Outside4(v, x0), log10Outside4(v, x1));
-    if (_mm_movemask_epi8(out) == 0) [[likely]] {
-      const __m128 r0 = log10Formula4(v, x0);
-      const __m128 r1 = log10Formula4(v, x1);
-      _mm_storeu_ps(dst + i, r0);
-      _mm_storeu_ps(dst + i + 4, r1);
-    } else {
-      for (int k = i; k < i + 8; ++k)
-        _sLg_Scalar<ErrorFn>(k, src, dst, &status);
-    }
-  }
-  for (int i = blocks; i < n; ++i)
-    _sLg_Scalar<ErrorFn>(i, src, dst, &status);
-  return status;
+  return testedBlocks32f<Log10Vectors, loadLog10Vectors, log10Outside4, log10Formula4,
+                         _sLg_Scalar<ErrorFn>>(src, dst, n);
 }
 
 }  // namespace mkv::vlog10

@@ -1,0 +1,137 @@
+// Kernels and checked entry points of the element-wise arithmetic, compiled once per form:
+// ArithSse2.cpp, ArithSsse3.cpp and ArithSse41.cpp include this after their target pragma and
+// after defining what sets their form apart: the loop plans (kAddPlan, kInPlacePlan,
+// kConstInPlacePlan, kMulCPlan, kPlainPlan, kMulC64PrefetchAbove), the complex product
+// operations (MulComplexOp, AddProductComplexOp) and the form's copy and zero entries taken by
+// the constant shortcuts (kCopy_32s, kCopy_32f, kZero_32f, kZero_64f). They wrap the entry points
+// below under their `w7_`, `v8_` and `p8_` names. Internal linkage only.
+namespace {
+namespace arith {
+
+void OwnAdd_32f(const mk32f* s1, const mk32f* s2, mk32f* d, int n) { Run32f<kAddPlan>(d, n, AddOp{}, s1, s2); }
+void OwnAdd_32f_I(const mk32f* s, mk32f* sd, int n) { Run32f<kInPlacePlan>(sd, n, AddOp{}, s, sd); }
+void OwnSub_32f(const mk32f* s1, const mk32f* s2, mk32f* d, int n) { Run32f<kAddPlan>(d, n, SubOp{}, s2, s1); }
+void OwnSub_32f_I(const mk32f* s, mk32f* sd, int n) { Run32f<kInPlacePlan>(sd, n, SubOp{}, sd, s); }
+void OwnMul_32f(const mk32f* s1, const mk32f* s2, mk32f* d, int n) { Run32f<kPlainPlan>(d, n, MulOp{}, s1, s2); }
+void OwnAddC_32f(const mk32f* s, mk32f v, mk32f* d, int n) { Run32f<kPlainPlan>(d, n, AddCOp(v), s); }
+void OwnAddC_32f_I(mk32f v, mk32f* sd, int n) { Run32f<kConstInPlacePlan>(sd, n, AddCOp(v), sd); }
+void OwnMulC_32f(const mk32f* s, mk32f v, mk32f* d, int n) { Run32f<kMulCPlan>(d, n, MulCOp(v), s); }
+void OwnMulC_32f_I(mk32f v, mk32f* sd, int n) { Run32f<kConstInPlacePlan>(sd, n, MulCOp(v), sd); }
+void OwnMulC_64f_I(mk64f v, mk64f* sd, int n) { RunI64f(sd, n, MulC64Op(v), kMulC64PrefetchAbove); }
+void OwnMul_32fc(const mk32fc* s1, const mk32fc* s2, mk32fc* d, int n) { Run32fc(d, n, MulComplexOp{}, s1, s2); }
+void OwnAddProduct_32fc(const mk32fc* s1, const mk32fc* s2, mk32fc* sd, int n) {
+  Run32fc(sd, n, AddProductComplexOp{}, s1, s2, sd);
+}
+void OwnSqr_32f(const mk32f* s, mk32f* d, int n) { RunUnary32f<2>(s, d, n, SqrOp{}); }
+void OwnAbs_32f(const mk32f* s, mk32f* d, int n) { RunUnary32f<4>(s, d, n, AbsOp{}); }
+
+int Add_32f(const mk32f* src1, const mk32f* src2, mk32f* dst, int len) {
+  if (const int st = Check(len, src1, src2, dst)) return st;
+  OwnAdd_32f(src1, src2, dst, len);
+  return mkStsNoErr;
+}
+int Add_32f_I(const mk32f* src, mk32f* srcDst, int len) {
+  if (const int st = Check(len, src, srcDst)) return st;
+  OwnAdd_32f_I(src, srcDst, len);
+  return mkStsNoErr;
+}
+int Sub_32f(const mk32f* src1, const mk32f* src2, mk32f* dst, int len) {
+  if (const int st = Check(len, src1, src2, dst)) return st;
+  OwnSub_32f(src1, src2, dst, len);
+  return mkStsNoErr;
+}
+int Sub_32f_I(const mk32f* src, mk32f* srcDst, int len) {
+  if (const int st = Check(len, src, srcDst)) return st;
+  OwnSub_32f_I(src, srcDst, len);
+  return mkStsNoErr;
+}
+int Mul_32f(const mk32f* src1, const mk32f* src2, mk32f* dst, int len) {
+  if (const int st = Check(len, src1, src2, dst)) return st;
+  OwnMul_32f(src1, src2, dst, len);
+  return mkStsNoErr;
+}
+int Mul_32fc(const mk32fc* src1, const mk32fc* src2, mk32fc* dst, int len) {
+  if (const int st = Check(len, src1, src2, dst)) return st;
+  OwnMul_32fc(src1, src2, dst, len);
+  return mkStsNoErr;
+}
+int AddC_32f(const mk32f* src, mk32f value, mk32f* dst, int len) {
+  if (const int st = Check(len, src, dst)) return st;
+  // Adding zero copies the bits, so -0.0 elements stay -0.0.
+  if (IsZero(value)) return kCopy_32s(reinterpret_cast<const mk32s*>(src), reinterpret_cast<mk32s*>(dst), len);
+  OwnAddC_32f(src, value, dst, len);
+  return mkStsNoErr;
+}
+int AddC_32f_I(mk32f value, mk32f* srcDst, int len) {
+  if (const int st = Check(len, srcDst)) return st;
+  if (IsZero(value)) return mkStsNoErr;
+  OwnAddC_32f_I(value, srcDst, len);
+  return mkStsNoErr;
+}
+int MulC_32f(const mk32f* src, mk32f value, mk32f* dst, int len) {
+  if (const int st = Check(len, src, dst)) return st;
+  if (IsZero(value)) return kZero_32f(dst, len);
+  if (IsOne(value)) return kCopy_32f(src, dst, len);
+  OwnMulC_32f(src, value, dst, len);
+  return mkStsNoErr;
+}
+int MulC_32f_I(mk32f value, mk32f* srcDst, int len) {
+  if (const int st = Check(len, srcDst)) return st;
+  if (IsZero(value)) return kZero_32f(srcDst, len);
+  if (IsOne(value)) return mkStsNoErr;
+  OwnMulC_32f_I(value, srcDst, len);
+  return mkStsNoErr;
+}
+int MulC_64f_I(mk64f value, mk64f* srcDst, int len) {
+  if (const int st = Check(len, srcDst)) return st;
+  if (IsZero(value)) return kZero_64f(srcDst, len);
+  if (IsOne(value)) return mkStsNoErr;
+  OwnMulC_64f_I(value, srcDst, len);
+  return mkStsNoErr;
+}
+int AddProduct_32f(const mk32f* src1, const mk32f* src2, mk32f* srcDst, int len) {
+  if (const int st = Check(len, src1, src2, srcDst)) return st;
+  // Works in its own body: single steps until the destination is 16-byte aligned, blocks of 8.
+  int i = 0;
+  const std::uintptr_t a = Addr(srcDst);
+  const int head = static_cast<int>(((16 - (a & 15)) & 15) >> 2);
+  if ((a & 3) == 0 && len >= head + 8) {
+    for (; i < head; ++i) St(srcDst + i, AddProductOp{}.S(Ld(src1 + i), Ld(src2 + i), Ld(srcDst + i)));
+    for (; i + 8 <= len; i += 8) {
+      for (int v = 0; v < 8; v += 4) {
+        const __m128 acc = _mm_load_ps(srcDst + i + v);
+        _mm_store_ps(srcDst + i + v, AddProductOp{}.V(_mm_loadu_ps(src1 + i + v), _mm_loadu_ps(src2 + i + v), acc));
+      }
+    }
+  }
+  for (; i < len; ++i) St(srcDst + i, AddProductOp{}.S(Ld(src1 + i), Ld(src2 + i), Ld(srcDst + i)));
+  return mkStsNoErr;
+}
+int AddProduct_32fc(const mk32fc* src1, const mk32fc* src2, mk32fc* srcDst, int len) {
+  if (const int st = Check(len, src1, src2, srcDst)) return st;
+  OwnAddProduct_32fc(src1, src2, srcDst, len);
+  return mkStsNoErr;
+}
+int Sqr_32f(const mk32f* src, mk32f* dst, int len) {
+  if (const int st = Check(len, src, dst)) return st;
+  OwnSqr_32f(src, dst, len);
+  return mkStsNoErr;
+}
+int Sqr_32f_I(mk32f* srcDst, int len) {
+  if (const int st = Check(len, srcDst)) return st;
+  OwnSqr_32f(srcDst, srcDst, len);
+  return mkStsNoErr;
+}
+int Abs_32f(const mk32f* src, mk32f* dst, int len) {
+  if (const int st = Check(len, src, dst)) return st;
+  OwnAbs_32f(src, dst, len);
+  return mkStsNoErr;
+}
+int Abs_32f_I(mk32f* srcDst, int len) {
+  if (const int st = Check(len, srcDst)) return st;
+  OwnAbs_32f(srcDst, srcDst, len);
+  return mkStsNoErr;
+}
+
+}  // namespace arith
+}  // namespace
