@@ -159,25 +159,5 @@ int MMemoryStream::ReadLineToBuffer(char* buffer, int n) {
 }
 
 void MMemoryStream::Seek(long long offset, SeekOrigin origin) {
-  long long base;
-  switch (origin) {
-    case Begin:
-      base = 0;
-      break;
-    case Current:
-      base = position_;
-      break;
-    case End:
-      base = size_;
-      break;
-    default:
-      ThrowInvalidSeekOrigin();
-  }
-  // The whole 64-bit offset counts; clamping before adding avoids overflow.
-  if (offset > size_ - base)
-    position_ = size_;
-  else if (offset < -base)
-    position_ = 0;
-  else
-    position_ = static_cast<int>(base + offset);
+  position_ = static_cast<int>(ClampedSeekTarget(offset, origin, position_, size_));
 }

@@ -39,26 +39,7 @@ int MSizeStream::Read(void* data, int n) {
 
 void MSizeStream::Seek(long long offset, SeekOrigin origin) {
   if (!seekable_) MThrowTranslatedStreamError("Seeking operation is forbidden for the size-stream.", 256);
-  long long base;
-  switch (origin) {
-    case Begin:
-      base = 0;
-      break;
-    case Current:
-      base = position_;
-      break;
-    case End:
-      base = size_;
-      break;
-    default:
-      ThrowInvalidSeekOrigin();
-  }
-  if (offset > size_ - base)
-    position_ = size_;
-  else if (offset < -base)
-    position_ = 0;
-  else
-    position_ = base + offset;
+  position_ = ClampedSeekTarget(offset, origin, position_, size_);
   inner_->Seek(start_ + position_, Begin);
 }
 

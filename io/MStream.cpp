@@ -23,6 +23,27 @@ void MStream::ThrowNotImplemented(char const* service) {
 
 void MStream::ThrowInvalidSeekOrigin() { MThrowStreamError(MString("Invalid seek origin."), 2); }
 
+long long MStream::ClampedSeekTarget(long long offset, SeekOrigin origin, long long position, long long size) {
+  long long base;
+  switch (origin) {
+    case Begin:
+      base = 0;
+      break;
+    case Current:
+      base = position;
+      break;
+    case End:
+      base = size;
+      break;
+    default:
+      ThrowInvalidSeekOrigin();
+  }
+  // Clamping before adding avoids overflow.
+  if (offset > size - base) return size;
+  if (offset < -base) return 0;
+  return base + offset;
+}
+
 void MStream::ThrowOperatorError() { MThrowTranslatedStreamError("Could not read required data from stream.", 256); }
 
 MStream* MStream::GetStream() { ThrowNotImplemented("return substream"); }

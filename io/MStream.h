@@ -71,6 +71,10 @@ protected:
   [[noreturn]] static void ThrowNotImplemented(char const* service);
   // Throws "Invalid seek origin." (code 2).
   [[noreturn]] static void ThrowInvalidSeekOrigin();
+  // Where a seek of `offset` from `origin` lands in a stream of `size` bytes at `position`,
+  // clamped to 0..size; the whole 64-bit offset counts and the sum cannot overflow. An unknown
+  // origin throws "Invalid seek origin.".
+  static long long ClampedSeekTarget(long long offset, SeekOrigin origin, long long position, long long size);
 
 private:
   void CopyThrough(MStream& target, char* buffer, int bufferSize);
