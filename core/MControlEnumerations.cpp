@@ -1,6 +1,6 @@
 #include "core/MControlEnumerations.h"
 
-#include "core/MException.h"
+#include "core/MError.h"
 #include "core/MKeywordResolver.h"
 
 char const* const MControlType::Names[22] = {
@@ -138,6 +138,6 @@ char const* const MCornerLayoutTarget::Names[8] = {
 MCornerLayoutTarget::Enum MCornerLayoutTarget::ParseString(MString const& text) {
   static MKeywordResolver<8> resolver(Names);
   int const index = resolver.Get(text);
-  if (index < 0) throw MException(MString(), MString("Invalid target for corner layout."), 0);
+  if (index < 0) MThrowText(MString("Invalid target for corner layout."), 0);
   return static_cast<Enum>(index);
 }

@@ -3,11 +3,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MHashMap.h"
 #include "core/MLocale.h"
 #include "io/MStream.h"
-#include "io/MStreamError.h"
 #include "io/MStreamReader.h"
 #include "io/MUTF8Forms.h"
 
@@ -262,7 +262,7 @@ void UTF16Codec::ReadHeader(MStream& stream) {
   MReadExactly(stream, &first, 1);
   MReadExactly(stream, &second, 1);
   // The message names UTF-8 although the header is UTF-16's; callers match on it as it stands.
-  if (first != 0xFF || second != 0xFE) MThrowStreamError(MTranslateMessage(MString("Invalid UTF8 header.")), 0);
+  if (first != 0xFF || second != 0xFE) MThrow(0, "Invalid UTF8 header.");
 }
 
 void UTF16Codec::WriteHeader(MStream& stream) {
@@ -383,7 +383,7 @@ Codec* GetCodec(MString const& name) {
     return &UTF16;
   std::call_once(Initialized, RegisterTableNames);
   if (TableCodec* codec = TableCodecsNameHash.Find(name)) return codec;
-  MThrowStreamError(MFormatMessage(MTranslateMessage(MString("No codec found for encoding {0}.")), name), 0);
+  MThrow(0, "No codec found for encoding {0}.", name);
 }
 
 void Clear() {

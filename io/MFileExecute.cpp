@@ -4,6 +4,7 @@
 // the child itself only makes async-signal-safe calls. Children that nobody waits for are started
 // through a short-lived intermediate process that the caller reaps at once, so they never linger
 // as zombies of ours.
+#include "core/MError.h"
 #include "io/MFile.h"
 
 #include <fcntl.h>
@@ -59,7 +60,7 @@ struct ChildPlan {
 };
 
 [[noreturn]] void ThrowCannotExecute(MString const& path) {
-  MFileSystem::Throw("Could not execute file \"{0}\".", path);
+  MThrow(0, "Could not execute file \"{0}\".", path);
 }
 
 // The paths execvp would try for the program: the text itself when it holds '/', otherwise each

@@ -1,10 +1,10 @@
 // The registry of installations: MFile::GetSystemInstallationFile, IsSoftwareInstallationPath and
 // GetSoftwareInstallationPath.
+#include "core/MError.h"
 #include "core/MException.h"
 #include "io/MFile.h"
 #include "io/MFileServicesTestSeam.h"
 #include "io/MPathFormat.h"
-#include "io/MStreamError.h"
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
 
@@ -55,7 +55,5 @@ MString MFile::GetSoftwareInstallationPath(MString const& name) {
   fixed.ReplaceAll(MString("Quorvant "), MString());
   if (IsSoftwareInstallationPath(fixed)) return fixed;
 
-  throw MException(MString(),
-                   MTranslateMessage(MString("Software installation has not been found. Please use the newest installer.")),
-                   0);
+  MThrow(0, "Software installation has not been found. Please use the newest installer.");
 }

@@ -1,8 +1,8 @@
 #include "io/MWordParser.h"
 
+#include "core/MError.h"
 #include "core/MEscapeConvertor.h"
 #include "io/MEncoding.h"
-#include "io/MStreamError.h"
 #include "io/MStreamTextReader.h"
 
 namespace {
@@ -208,9 +208,9 @@ void MWordParser::ThrowNoDelimiter() {
 }
 
 void MWordParser::ThrowInvalidContents(char const* detail) {
-  MString message = MTranslateMessage(MString("Invalid file contents. "));
-  message << MTranslateMessage(MString(detail));
-  MThrowStreamError(message, 256);
+  MString message = MTranslator::TranslateMessage(MString("Invalid file contents. "));
+  message << MTranslator::TranslateMessage(MString(detail));
+  MThrowText(message, 256);
 }
 
 namespace MMarkup {

@@ -4,12 +4,12 @@
 #include <memory>
 #include <optional>
 
+#include "core/MError.h"
 #include "core/MEscapeConvertor.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "io/MAtomicFileStream.h"
 #include "io/MFileStream.h"
-#include "io/MStreamError.h"
 #include "io/MStreamTextReader.h"
 #include "io/MWordParser.h"
 #include "io/MXmlItem.h"
@@ -81,7 +81,7 @@ private:
   // The start tag with its attributes, after the given text.
   void AddStartTag(MString& line, MXmlItem const& item) {
     if (item.GetName().IsEmpty()) {
-      throw MException(MString(), MTranslateMessage(MString("XML entity cannot have empty name.")), 0);
+      MThrow(0, "XML entity cannot have empty name.");
     }
     line << "<" << item.GetName();
     auto const& attributes = item.GetAttributes();
@@ -212,7 +212,7 @@ bool MXMLParser::ProcessText(MString text) {
   while (first <= last && IsSpace(text[first])) ++first;
   while (last >= first && IsSpace(text[last])) --last;
   if (first > last) return false;
-  if (!current_) throw MException(MString(), MTranslateMessage(MString("Text outside of any element.")), 0);
+  if (!current_) MThrow(0, "Text outside of any element.");
   MString& value = current_->value_;
   if (!value.IsEmpty()) value << " ";
   value << text.GetSubString(first, last - first + 1);
@@ -274,7 +274,7 @@ bool MXmlItem::Load(MStream& stream) {
   }
   source.ThrowIfFailed();
   if (seen && name_.IsEmpty()) {
-    throw MException(MString(), MTranslateMessage(MString("The XML does not contain any elements.")), 0);
+    MThrow(0, "The XML does not contain any elements.");
   }
   return seen;
 }
