@@ -1,8 +1,6 @@
 #include "io/MWordParser.h"
 
 #include "core/MError.h"
-#include "core/MEscapeConvertor.h"
-#include "io/MEncoding.h"
 #include "io/MStreamTextReader.h"
 
 namespace {
@@ -212,18 +210,3 @@ void MWordParser::ThrowInvalidContents(char const* detail) {
   message << MTranslator::TranslateMessage(MString(detail));
   MThrowText(message, 256);
 }
-
-namespace MMarkup {
-
-MString DecodeEntities(MString const& text) {
-  MEscapeConvertor const decoder;
-  return decoder.ConvertEscapeSequencies(text);
-}
-
-void SwitchEncoding(MWordParser& parser, MString const& encoding) {
-  MStreamTextReader* reader = parser.GetReader();
-  if (!reader) return;
-  reader->SetCodec(MEncoding::GetCodec(encoding));
-}
-
-}  // namespace MMarkup

@@ -11,7 +11,6 @@
 #include "io/MAtomicFileStream.h"
 #include "io/MFileStream.h"
 #include "io/MStreamTextReader.h"
-#include "io/MWordParser.h"
 #include "io/MXmlItem.h"
 #include "io/MXmlParser.h"
 #include "io/MZLibStream.h"
@@ -152,8 +151,6 @@ private:
   MEscapeConvertor escaper_;
 };
 
-bool IsSpace(MChar c) { return c.code <= 32; }
-
 // Passes reads through and keeps the first error of the stream below. The text reader ends a line
 // at a read error as at the end of the data, and a damaged or unreadable file must not load as a
 // shorter document.
@@ -180,46 +177,6 @@ private:
 };
 
 }  // namespace
-
-// ---- the tree builder ----
-
-namespace MLibraryInternals {
-
-bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPointer>& attributes, char closing) {
-  if (!closing) {
-    MXmlItem* element;
-    if (!current_) {
-      element = root_;
-      element->name_ = name;
-    } else {
-      element = new MXmlItem(*current_, name);
-    }
-    attributes.MoveToList(element->attributes_);
-    current_ = element;
-    return false;
-  }
-  if (!current_ || MLocale::CompareStringsNoCS(current_->GetName(), name) != 0) {
-    MWordParser::ThrowInvalidContents("Invalid closing element name.");
-  }
-  MXmlItem* const closed = current_;
-  current_ = closed->GetParent();
-  return closed == root_;
-}
-
-bool MXMLParser::ProcessText(MString text) {
-  int first = 0;
-  int last = text.GetLength() - 1;
-  while (first <= last && IsSpace(text[first])) ++first;
-  while (last >= first && IsSpace(text[last])) --last;
-  if (first > last) return false;
-  if (!current_) MThrow(0, "Text outside of any element.");
-  MString& value = current_->value_;
-  if (!value.IsEmpty()) value << " ";
-  value << text.GetSubString(first, last - first + 1);
-  return false;
-}
-
-}  // namespace MLibraryInternals
 
 // ---- saving ----
 
