@@ -2,6 +2,7 @@
 
 #include "core/MAssert.h"
 #include "core/MException.h"
+#include "core/MKeywordResolver.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPathTestSeam.h"
 
@@ -37,11 +38,12 @@ MString& TestRoot() {
 
 }  // namespace
 
-char const* const MFile::SystemPath::Names[17] = {
+constexpr char const* const MFile::SystemPath::Names[] = {
     "data",    "userdata",      "user",      "documents",         "userdocuments",         "programfiles",
     "components", "startmenu",  "userstartmenu", "startmenuprograms", "userstartmenuprograms", "desktop",
     "userdesktop", "system",    "fonts",     "temp",              "logs",
 };
+static_assert(MKeywordTableIsComplete(MFile::SystemPath::Names));
 
 void MSetSystemPathRootForTests(MString const& root) { TestRoot() = root; }
 
