@@ -6,7 +6,7 @@
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "io/MPathFormat.h"
-#include "io/MUTF8Forms.h"
+#include "core/MUTF8Forms.h"
 
 namespace {
 
