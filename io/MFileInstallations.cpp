@@ -2,6 +2,7 @@
 // GetSoftwareInstallationPath.
 #include "core/MError.h"
 #include "core/MException.h"
+#include "core/MTestSeam.h"
 #include "io/MFile.h"
 #include "io/MFileServicesTestSeam.h"
 #include "io/MPathFormat.h"
@@ -10,10 +11,8 @@
 
 namespace {
 
-MString& ApplicationsFolder() {
-  static MString folder;
-  return folder;
-}
+// The folder that stands for /Applications (empty: /Applications itself).
+struct ApplicationsFolder : MTestSeam<ApplicationsFolder, MString> {};
 
 // The installed folder the registry names for the product, or empty.
 MString FromRegistry(MString const& name) {
@@ -28,7 +27,9 @@ MString FromRegistry(MString const& name) {
 
 }  // namespace
 
-void MSetApplicationsFolderForTests(MString const& folder) { ApplicationsFolder() = folder; }
+#if M_TEST_SEAMS
+void MSetApplicationsFolderForTests(MString const& folder) { ApplicationsFolder::Set(folder); }
+#endif
 
 MString MFile::GetSystemInstallationFile() {
   return MPathFormat<0>::AppendPath(SystemPath::Get(SystemPath::Data), MString("MInstallations.dat"));
@@ -49,7 +50,7 @@ MString MFile::GetSoftwareInstallationPath(MString const& name) {
     // Anything else the registry step raises is dropped as well; the fixed places follow.
   }
 
-  MString fixed = ApplicationsFolder().IsEmpty() ? MString("/Applications") : ApplicationsFolder();
+  MString fixed = ApplicationsFolder::Get().IsEmpty() ? MString("/Applications") : ApplicationsFolder::Get();
   fixed << "/Quorvant/" << name;
   if (IsSoftwareInstallationPath(fixed)) return fixed;
   fixed.ReplaceAll(MString("Quorvant "), MString());
