@@ -5,8 +5,8 @@
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
-#include "io/MPathFormat.h"
 #include "core/MUTF8Forms.h"
+#include "io/MPathFormat.h"
 
 namespace {
 
@@ -48,8 +48,7 @@ MString PercentEncode(MString const& text, Keep keep) {
 
 MHTTPStream::~MHTTPStream() {
   reader_.Close();
-  writer_.GetWriter().length = 0;
-  writer_.Close();
+  writer_.Discard();
 }
 
 void MHTTPStream::ParseURL(MString address, MString& host, MString& path, MPORT& port) {
@@ -160,8 +159,7 @@ void MHTTPStream::SendRequest() {
     writer_.Close();
   } catch (MException const&) {
     // The socket failed; drop what is waiting rather than send it again at destruction.
-    writer_.GetWriter().length = 0;
-    writer_.Close();
+    writer_.Discard();
     throw;
   }
   if (body_.GetSize() > 0) {

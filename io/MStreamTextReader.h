@@ -61,6 +61,8 @@ public:
   void Open(MStream& stream, MString const& encoding);
   // Writes the waiting bytes, then detaches from the stream.
   void Close();
+  // Drops the waiting bytes unwritten (the stream has failed), then detaches from the stream.
+  void Discard();
   bool IsOpen() const { return codec_ != nullptr; }
 
   void WriteString(MString const& text);
