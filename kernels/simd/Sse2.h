@@ -97,6 +97,41 @@ struct Sse2 {
     return _mm_xor_si128(_mm_max_epi16(_mm_xor_si128(a, bias), _mm_xor_si128(b, bias)), bias);
   }
   static bool allZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
+
+  // Eight 8-bit or 16-bit elements widened to two vectors of 32-bit lanes.
+  static void widen8s(const mk8s* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+    const __m128i x = _mm_unpacklo_epi8(v, v);
+    lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 24);
+    hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 24);
+  }
+
+  static void widen8u(const mk8u* s, __m128i& lo, __m128i& hi) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), z);
+    lo = _mm_unpacklo_epi16(x, z);
+    hi = _mm_unpackhi_epi16(x, z);
+  }
+
+  static void widen16s(const mk16s* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+    hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+  }
+
+  static void widen16u(const mk16u* s, __m128i& lo, __m128i& hi) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    lo = _mm_unpacklo_epi16(v, z);
+    hi = _mm_unpackhi_epi16(v, z);
+  }
+
+  // Eight 16-bit values from the low halves of two vectors of 32-bit lanes holding 0..0xFFFF.
+  static __m128i pack16(__m128i lo, __m128i hi) {
+    lo = _mm_srai_epi32(_mm_slli_epi32(lo, 16), 16);
+    hi = _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16);
+    return _mm_packs_epi32(lo, hi);
+  }
 };
 
 }  // namespace
