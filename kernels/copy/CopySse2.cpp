@@ -7,13 +7,14 @@
 
 #include "kernels/KernelCacheSize.h"
 #include "kernels/mksCopy.h"
+#include "kernels/simd/Sse2.h"
 
 namespace {
 
+using namespace mksimd;
 using std::size_t;
 using std::uintptr_t;
 
-inline uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
 // Loads the whole piece before storing it, so that overlapping moves stay correct.
 template <size_t N>
@@ -23,11 +24,6 @@ inline void piece(const mk8u* s, mk8u* d) {
   std::memcpy(d, t, N);
 }
 
-inline __m128i loadu(const mk8u* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i loada(const mk8u* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void storeu(mk8u* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void storea(mk8u* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void stream(mk8u* p, __m128i v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // Below 64 bytes. Under 4 bytes: from the last byte down. Otherwise the last word, then words
 // from the end towards the start on 4-byte aligned destination addresses, then the first word.
@@ -40,7 +36,7 @@ void copySmall(const mk8u* s, mk8u* d, size_t n) {
     return;
   }
   piece<4>(s + n - 4, d + n - 4);
-  size_t p = ((addr(d) + n - 4) & ~uintptr_t(3)) - addr(d);
+  size_t p = ((addrOf(d) + n - 4) & ~uintptr_t(3)) - addrOf(d);
   while (p > 0 && p < n) {
     piece<4>(s + p, d + p);
     p = p >= 4 ? p - 4 : 0;
@@ -63,24 +59,24 @@ void touchBackward(const mk8u* s, size_t n) {
 
 void copyOrdinary(const mk8u* s, mk8u* d, size_t n) {
   // d is 16-byte aligned here.
-  if ((addr(s) & 15) == 0) {
+  if ((addrOf(s) & 15) == 0) {
     for (; n >= 64; n -= 64, s += 64, d += 64) {
-      const __m128i a = loada(s), b = loada(s + 16), c = loada(s + 32), e = loada(s + 48);
-      storea(d, a);
-      storea(d + 16, b);
-      storea(d + 32, c);
-      storea(d + 48, e);
+      const __m128i a = loadAi(s), b = loadAi(s + 16), c = loadAi(s + 32), e = loadAi(s + 48);
+      storeAi(d, a);
+      storeAi(d + 16, b);
+      storeAi(d + 32, c);
+      storeAi(d + 48, e);
     }
   } else {
     for (; n >= 64; n -= 64, s += 64, d += 64) {
-      const __m128i a = loadu(s), b = loadu(s + 16), c = loadu(s + 32), e = loadu(s + 48);
-      storea(d, a);
-      storea(d + 16, b);
-      storea(d + 32, c);
-      storea(d + 48, e);
+      const __m128i a = loadi(s), b = loadi(s + 16), c = loadi(s + 32), e = loadi(s + 48);
+      storeAi(d, a);
+      storeAi(d + 16, b);
+      storeAi(d + 32, c);
+      storeAi(d + 48, e);
     }
   }
-  for (; n >= 16; n -= 16, s += 16, d += 16) storea(d, loadu(s));
+  for (; n >= 16; n -= 16, s += 16, d += 16) storeAi(d, loadi(s));
   copySmall(s, d, n);
 }
 
@@ -88,11 +84,11 @@ void copyStreaming(const mk8u* s, mk8u* d, size_t n) {
   constexpr size_t kBlock = 256 * 1024;
   for (; n >= kBlock; n -= kBlock, s += kBlock, d += kBlock) {
     touchForward(s, kBlock);
-    for (size_t i = 0; i < kBlock; i += 16) stream(d + i, loadu(s + i));
+    for (size_t i = 0; i < kBlock; i += 16) streami(d + i, loadi(s + i));
   }
   touchBackward(s, n);
   const size_t whole = n & ~size_t(15);
-  for (size_t i = 0; i < whole; i += 16) stream(d + i, loadu(s + i));
+  for (size_t i = 0; i < whole; i += 16) streami(d + i, loadi(s + i));
   _mm_sfence();
   copySmall(s + whole, d + whole, n - whole);
 }
@@ -106,7 +102,7 @@ struct Fill {
 
   void single(mk8u* d) const {
     if constexpr (E == 16)
-      storeu(d, v);
+      storei(d, v);
     else
       std::memcpy(d, element, E);
   }
@@ -118,7 +114,7 @@ struct Fill {
   void aligned(mk8u* d, size_t n) const {
     constexpr size_t kThreshold = (1u << 20) / E;
     if (n > kThreshold) {
-      while (addr(d) & 15) {
+      while (addrOf(d) & 15) {
         single(d);
         d += E;
         --n;
@@ -126,7 +122,7 @@ struct Fill {
       int cache = 0;
       if (mkKernelCacheSizeB(&cache) && n * E > size_t(cache)) {
         const size_t vectors = n * E / 16;
-        for (size_t i = 0; i < vectors; ++i) stream(d + 16 * i, v);
+        for (size_t i = 0; i < vectors; ++i) streami(d + 16 * i, v);
         _mm_sfence();
         singles(d + 16 * vectors, n - vectors * 16 / E);
         return;
@@ -138,23 +134,23 @@ struct Fill {
       return;
     }
     mk8u* const end = d + bytes;
-    storeu(d, v);
-    const size_t advance = 16 - (addr(d) & 15);
+    storei(d, v);
+    const size_t advance = 16 - (addrOf(d) & 15);
     d += advance;
     bytes -= advance;
     for (; bytes >= 64; bytes -= 64, d += 64) {
-      storea(d, v);
-      storea(d + 16, v);
-      storea(d + 32, v);
-      storea(d + 48, v);
+      storeAi(d, v);
+      storeAi(d + 16, v);
+      storeAi(d + 32, v);
+      storeAi(d + 48, v);
     }
-    for (; bytes >= 16; bytes -= 16, d += 16) storea(d, v);
+    for (; bytes >= 16; bytes -= 16, d += 16) storeAi(d, v);
     // The last partial vector overlaps bytes already written with the same values.
-    if (bytes > 0) storeu(end - 16, v);
+    if (bytes > 0) storei(end - 16, v);
   }
 
   void run(mk8u* d, size_t n) const {
-    const size_t mis = addr(d) % E;
+    const size_t mis = addrOf(d) % E;
     if (mis == 0) {
       aligned(d, n);
     } else if (E >= 4 && mis == E / 2) {
@@ -190,19 +186,19 @@ void fill(const void* element, void* dst, int len) {
 // Moves: every block loads all its bytes before it stores any, and blocks follow the direction.
 void moveUp(const mk8u* s, mk8u* d, size_t n) {
   for (; n >= 64; n -= 64, s += 64, d += 64) {
-    const __m128i a = loadu(s), b = loadu(s + 16), c = loadu(s + 32), e = loadu(s + 48);
-    storeu(d, a);
-    storeu(d + 16, b);
-    storeu(d + 32, c);
-    storeu(d + 48, e);
+    const __m128i a = loadi(s), b = loadi(s + 16), c = loadi(s + 32), e = loadi(s + 48);
+    storei(d, a);
+    storei(d + 16, b);
+    storei(d + 32, c);
+    storei(d + 48, e);
   }
   if (n >= 32) {
-    const __m128i a = loadu(s), b = loadu(s + 16);
-    storeu(d, a);
-    storeu(d + 16, b);
+    const __m128i a = loadi(s), b = loadi(s + 16);
+    storei(d, a);
+    storei(d + 16, b);
     s += 32, d += 32, n -= 32;
   }
-  if (n >= 16) storeu(d, loadu(s)), s += 16, d += 16, n -= 16;
+  if (n >= 16) storei(d, loadi(s)), s += 16, d += 16, n -= 16;
   if (n >= 8) piece<8>(s, d), s += 8, d += 8, n -= 8;
   if (n >= 4) piece<4>(s, d), s += 4, d += 4, n -= 4;
   for (size_t i = 0; i < n; ++i) d[i] = s[i];
@@ -213,19 +209,19 @@ void moveDown(const mk8u* s, mk8u* d, size_t n) {
   mk8u* de = d + n;
   for (; n >= 64; n -= 64) {
     se -= 64, de -= 64;
-    const __m128i a = loadu(se), b = loadu(se + 16), c = loadu(se + 32), e = loadu(se + 48);
-    storeu(de, a);
-    storeu(de + 16, b);
-    storeu(de + 32, c);
-    storeu(de + 48, e);
+    const __m128i a = loadi(se), b = loadi(se + 16), c = loadi(se + 32), e = loadi(se + 48);
+    storei(de, a);
+    storei(de + 16, b);
+    storei(de + 32, c);
+    storei(de + 48, e);
   }
   if (n >= 32) {
     se -= 32, de -= 32, n -= 32;
-    const __m128i a = loadu(se), b = loadu(se + 16);
-    storeu(de, a);
-    storeu(de + 16, b);
+    const __m128i a = loadi(se), b = loadi(se + 16);
+    storei(de, a);
+    storei(de + 16, b);
   }
-  if (n >= 16) se -= 16, de -= 16, n -= 16, storeu(de, loadu(se));
+  if (n >= 16) se -= 16, de -= 16, n -= 16, storei(de, loadi(se));
   if (n >= 8) se -= 8, de -= 8, n -= 8, piece<8>(se, de);
   if (n >= 4) se -= 4, de -= 4, n -= 4, piece<4>(se, de);
   while (n > 0) --n, *--de = *--se;
@@ -256,9 +252,9 @@ void w7_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
     copySmall(s, d, n);
     return;
   }
-  if (addr(d) & 15) {
-    storeu(d, loadu(s));
-    const size_t advance = 16 - (addr(d) & 15);
+  if (addrOf(d) & 15) {
+    storei(d, loadi(s));
+    const size_t advance = 16 - (addrOf(d) & 15);
     s += advance, d += advance, n -= advance;
     if (n < 64) {
       copySmall(s, d, n);
@@ -277,7 +273,7 @@ void w7_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
 
 void w7_ownsMove_8u_W7(const mk8u* s, mk8u* d, size_t n) {
   if (s == d) return;
-  if (addr(s) < addr(d))
+  if (addrOf(s) < addrOf(d))
     moveDown(s, d, n);
   else
     moveUp(s, d, n);
@@ -286,7 +282,7 @@ void w7_ownsMove_8u_W7(const mk8u* s, mk8u* d, size_t n) {
 void w7_ownsZero_8u(mk8u* d, size_t n) {
   if (n >= 16) {
     const __m128i z = _mm_setzero_si128();
-    const size_t head = (16 - (addr(d) & 15)) & 15;
+    const size_t head = (16 - (addrOf(d) & 15)) & 15;
     if (head & 1) *d = 0, d += 1;
     if (head & 2) std::memset(d, 0, 2), d += 2;
     if (head & 4) std::memset(d, 0, 4), d += 4;
@@ -295,16 +291,16 @@ void w7_ownsZero_8u(mk8u* d, size_t n) {
     n -= head;
     int cache = 0;
     if (large && mkKernelCacheSizeB(&cache) && n >= size_t(cache)) {
-      for (; n >= 16; n -= 16, d += 16) stream(d, z);
+      for (; n >= 16; n -= 16, d += 16) streami(d, z);
       _mm_sfence();
     } else {
       for (; n >= 64; n -= 64, d += 64) {
-        storea(d, z);
-        storea(d + 16, z);
-        storea(d + 32, z);
-        storea(d + 48, z);
+        storeAi(d, z);
+        storeAi(d + 16, z);
+        storeAi(d + 32, z);
+        storeAi(d + 48, z);
       }
-      for (; n >= 16; n -= 16, d += 16) storea(d, z);
+      for (; n >= 16; n -= 16, d += 16) storeAi(d, z);
     }
   }
   const mk64u zero = 0;
@@ -328,16 +324,16 @@ void w7_ownsFlip_8u_I_W7(mk8u* p, int len) { flipInPlace(p, len); }
 void w7_ownsFlip_16u_I_W7(mk16u* p, int len) { flipInPlace(p, len); }
 
 void w7_ownsFlip_32f_I_W7(mk32f* p, int len) {
-  if (len < 16 || (len & 1) || (addr(p) & 3)) {
+  if (len < 16 || (len & 1) || (addrOf(p) & 3)) {
     flipInPlace(p, len);
     return;
   }
   mk8u* lo = reinterpret_cast<mk8u*>(p);
   mk8u* hi = reinterpret_cast<mk8u*>(p + len - 4);
   for (; hi - lo >= 16; lo += 16, hi -= 16) {
-    const __m128i a = loadu(lo), b = loadu(hi);
-    storeu(lo, _mm_shuffle_epi32(b, 0x1B));
-    storeu(hi, _mm_shuffle_epi32(a, 0x1B));
+    const __m128i a = loadi(lo), b = loadi(hi);
+    storei(lo, _mm_shuffle_epi32(b, 0x1B));
+    storei(hi, _mm_shuffle_epi32(a, 0x1B));
   }
   // Fewer than 8 elements remain in the middle.
   mk32u* l = reinterpret_cast<mk32u*>(lo);
@@ -360,29 +356,33 @@ void w7_ownsFlip_32f_W7(const mk32f* s, mk32f* d, int len) {
   for (; i < len; ++i) std::memcpy(d + i, s + len - 1 - i, 4);
 }
 
+#include "kernels/copy/CopyBody.h"
+
 namespace {
 
 // The inner kernels behind the checked entry points.
-constexpr auto kCopyBytes = w7_ownsCopy_8u;
-constexpr auto kMoveBytes = w7_ownsMove_8u_W7;
-constexpr auto kZeroBytes = w7_ownsZero_8u;
-constexpr auto kSet32s = w7_ownsSet_32s;
-constexpr auto kSet64s = w7_ownsSet_64s;
+struct CopySse2Form : mksimd::Sse2 {
+  static constexpr auto copyBytes = w7_ownsCopy_8u;
+  static constexpr auto moveBytes = w7_ownsMove_8u_W7;
+  static constexpr auto zeroBytes = w7_ownsZero_8u;
+  static constexpr auto set32s = w7_ownsSet_32s;
+  static constexpr auto set64s = w7_ownsSet_64s;
+};
+
+using F = entry::Body<CopySse2Form>;
 
 }  // namespace
 
-#include "kernels/copy/CopyEntries.inl"
-
-int w7_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return entry::copy(s, d, len); }
-int w7_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return entry::copy(s, d, len); }
-int w7_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return entry::copy(s, d, len); }
-int w7_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return entry::copy(s, d, len); }
-int w7_mksMove_32f(const mk32f* s, mk32f* d, int len) { return entry::move32f(s, d, len); }
-int w7_mksSet_32f(mk32f val, mk32f* d, int len) { return entry::set32f(val, d, len); }
-int w7_mksSet_64f(mk64f val, mk64f* d, int len) { return entry::set64f(val, d, len); }
-int w7_mksZero_32f(mk32f* d, int len) { return entry::zero(d, len); }
-int w7_mksZero_64f(mk64f* d, int len) { return entry::zero(d, len); }
-int w7_mksZero_8u(mk8u* d, int len) { return entry::zero(d, len); }
+int w7_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return F::copy(s, d, len); }
+int w7_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return F::copy(s, d, len); }
+int w7_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return F::copy(s, d, len); }
+int w7_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return F::copy(s, d, len); }
+int w7_mksMove_32f(const mk32f* s, mk32f* d, int len) { return F::move32f(s, d, len); }
+int w7_mksSet_32f(mk32f val, mk32f* d, int len) { return F::set32f(val, d, len); }
+int w7_mksSet_64f(mk64f val, mk64f* d, int len) { return F::set64f(val, d, len); }
+int w7_mksZero_32f(mk32f* d, int len) { return F::zero(d, len); }
+int w7_mksZero_64f(mk64f* d, int len) { return F::zero(d, len); }
+int w7_mksZero_8u(mk8u* d, int len) { return F::zero(d, len); }
 
 int w7_mksFlip_32f_I(mk32f* p, int len) {
   if (!p) return mkStsNullPtrErr;

@@ -10,18 +10,15 @@
 
 #pragma GCC target("ssse3")
 
+#include "kernels/simd/Ssse3.h"
+
 namespace {
 
+using namespace mksimd;
 using std::size_t;
 using std::uintptr_t;
 
-uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-__m128i loadu(const mk8u* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-__m128i loada(const mk8u* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); }
-void storeu(mk8u* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-void storea(mk8u* p, __m128i v) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); }
-void stream(mk8u* p, __m128i v) { _mm_stream_si128(reinterpret_cast<__m128i*>(p), v); }
 
 // Loads the whole piece before storing it, so that overlapping moves stay correct.
 template <size_t N>
@@ -32,29 +29,29 @@ void piece(const mk8u* s, mk8u* d) {
 }
 
 void piece32(const mk8u* s, mk8u* d) {
-  const __m128i a = loadu(s), b = loadu(s + 16);
-  storeu(d, a);
-  storeu(d + 16, b);
+  const __m128i a = loadi(s), b = loadi(s + 16);
+  storei(d, a);
+  storei(d + 16, b);
 }
 
 void block64(const mk8u* s, mk8u* d, bool alignedLoads) {
   __m128i a, b, c, e;
   if (alignedLoads) {
-    a = loada(s), b = loada(s + 16), c = loada(s + 32), e = loada(s + 48);
+    a = loadAi(s), b = loadAi(s + 16), c = loadAi(s + 32), e = loadAi(s + 48);
   } else {
-    a = loadu(s), b = loadu(s + 16), c = loadu(s + 32), e = loadu(s + 48);
+    a = loadi(s), b = loadi(s + 16), c = loadi(s + 32), e = loadi(s + 48);
   }
-  storea(d, a);
-  storea(d + 16, b);
-  storea(d + 32, c);
-  storea(d + 48, e);
+  storeAi(d, a);
+  storeAi(d + 16, b);
+  storeAi(d + 32, c);
+  storeAi(d + 48, e);
 }
 
 // Under 64 bytes: pieces of 32, 16, 8 and 4 from the start, then the last bytes from the end down.
 void copySmall(const mk8u* s, mk8u* d, size_t n) {
   size_t o = 0;
   if (n & 32) piece32(s, d), o = 32;
-  if (n & 16) storeu(d + o, loadu(s + o)), o += 16;
+  if (n & 16) storei(d + o, loadi(s + o)), o += 16;
   if (n & 8) piece<8>(s + o, d + o), o += 8;
   if (n & 4) piece<4>(s + o, d + o), o += 4;
   for (size_t i = n; i > o;) --i, d[i] = s[i];
@@ -63,7 +60,7 @@ void copySmall(const mk8u* s, mk8u* d, size_t n) {
 // Pieces of 32, 16, 8, 4, 2, 1 bytes upwards from the start (bits of n).
 void piecesUp(const mk8u* s, mk8u* d, size_t n) {
   if (n & 32) piece32(s, d), s += 32, d += 32;
-  if (n & 16) storeu(d, loadu(s)), s += 16, d += 16;
+  if (n & 16) storei(d, loadi(s)), s += 16, d += 16;
   if (n & 8) piece<8>(s, d), s += 8, d += 8;
   if (n & 4) piece<4>(s, d), s += 4, d += 4;
   if (n & 2) piece<2>(s, d), s += 2, d += 2;
@@ -76,7 +73,7 @@ void piecesDown(const mk8u* se, mk8u* de, size_t n) {
   if (n & 2) se -= 2, de -= 2, piece<2>(se, de);
   if (n & 4) se -= 4, de -= 4, piece<4>(se, de);
   if (n & 8) se -= 8, de -= 8, piece<8>(se, de);
-  if (n & 16) se -= 16, de -= 16, storeu(de, loadu(se));
+  if (n & 16) se -= 16, de -= 16, storei(de, loadi(se));
   if (n & 32) se -= 32, de -= 32, piece32(se, de);
 }
 
@@ -97,18 +94,18 @@ void copyDown(const mk8u* s, mk8u* d, size_t n) {
 // 16 bytes are loaded unaligned so that no byte before the source is read.
 template <int Off>
 void copyShifted(const mk8u* s, mk8u* d, size_t n) {
-  storea(d, loadu(s));
+  storeAi(d, loadi(s));
   s += 16, d += 16, n -= 16;
-  __m128i prev = loada(s - Off);
+  __m128i prev = loadAi(s - Off);
   // Each block also reads the 16 bytes after it.
   for (; n >= 80; n -= 64, s += 64, d += 64) {
     const mk8u* base = s - Off;
-    const __m128i x1 = loada(base + 16), x2 = loada(base + 32), x3 = loada(base + 48),
-                  x4 = loada(base + 64);
-    storea(d, _mm_alignr_epi8(x1, prev, Off));
-    storea(d + 16, _mm_alignr_epi8(x2, x1, Off));
-    storea(d + 32, _mm_alignr_epi8(x3, x2, Off));
-    storea(d + 48, _mm_alignr_epi8(x4, x3, Off));
+    const __m128i x1 = loadAi(base + 16), x2 = loadAi(base + 32), x3 = loadAi(base + 48),
+                  x4 = loadAi(base + 64);
+    storeAi(d, _mm_alignr_epi8(x1, prev, Off));
+    storeAi(d + 16, _mm_alignr_epi8(x2, x1, Off));
+    storeAi(d + 32, _mm_alignr_epi8(x3, x2, Off));
+    storeAi(d + 48, _mm_alignr_epi8(x4, x3, Off));
     prev = x4;
   }
   if (n >= 64) block64(s, d, false), s += 64, d += 64, n -= 64;
@@ -126,35 +123,35 @@ void copyStreaming(const mk8u* s, mk8u* d, size_t n) {
   mk8u sink = 0;
   for (; n >= kBlock; n -= kBlock, s += kBlock, d += kBlock) {
     for (size_t i = 0; i < kBlock; i += 64) sink ^= *static_cast<const volatile mk8u*>(s + i);
-    for (size_t i = 0; i < kBlock; i += 16) stream(d + i, loadu(s + i));
+    for (size_t i = 0; i < kBlock; i += 16) streami(d + i, loadi(s + i));
   }
   for (size_t i = n; i >= 64; i -= 64) sink ^= *static_cast<const volatile mk8u*>(s + i - 64);
   asm volatile("" : : "r"(sink));
   const size_t whole = n & ~size_t(15);
-  for (size_t i = 0; i < whole; i += 16) stream(d + i, loadu(s + i));
+  for (size_t i = 0; i < whole; i += 16) streami(d + i, loadi(s + i));
   _mm_sfence();
   copySmall(s + whole, d + whole, n - whole);
 }
 
 void moveUp(const mk8u* s, mk8u* d, size_t n) {
-  if (n >= 64 && !(addr(s) & 15) && !(addr(d) & 15)) {
+  if (n >= 64 && !(addrOf(s) & 15) && !(addrOf(d) & 15)) {
     for (; n >= 64; n -= 64, s += 64, d += 64) block64(s, d, true);
     piecesUp(s, d, n);
     return;
   }
   if (n >= 64) {
-    const size_t head = (16 - (addr(d) & 15)) & 15;
+    const size_t head = (16 - (addrOf(d) & 15)) & 15;
     if (head & 1) *d = *s, s += 1, d += 1;
     if (head & 2) piece<2>(s, d), s += 2, d += 2;
     if (head & 4) piece<4>(s, d), s += 4, d += 4;
     if (head & 8) piece<8>(s, d), s += 8, d += 8;
     n -= head;
-    const bool alignedLoads = !(addr(s) & 15);
+    const bool alignedLoads = !(addrOf(s) & 15);
     for (; n >= 32; n -= 32, s += 32, d += 32) {
-      const __m128i a = alignedLoads ? loada(s) : loadu(s);
-      const __m128i b = alignedLoads ? loada(s + 16) : loadu(s + 16);
-      storea(d, a);
-      storea(d + 16, b);
+      const __m128i a = alignedLoads ? loadAi(s) : loadi(s);
+      const __m128i b = alignedLoads ? loadAi(s + 16) : loadi(s + 16);
+      storeAi(d, a);
+      storeAi(d + 16, b);
     }
   }
   piecesUp(s, d, n);
@@ -163,7 +160,7 @@ void moveUp(const mk8u* s, mk8u* d, size_t n) {
 void moveDown(const mk8u* s, mk8u* d, size_t n) {
   const mk8u* se = s + n;
   mk8u* de = d + n;
-  if (n >= 64 && !(addr(s) & 15) && !(addr(d) & 15)) {
+  if (n >= 64 && !(addrOf(s) & 15) && !(addrOf(d) & 15)) {
     piecesDown(se, de, n & 63);
     for (size_t i = n & ~size_t(63); i > 0;) {
       i -= 64;
@@ -172,19 +169,19 @@ void moveDown(const mk8u* s, mk8u* d, size_t n) {
     return;
   }
   if (n >= 64) {
-    const size_t tail = addr(de) & 15;
+    const size_t tail = addrOf(de) & 15;
     if (tail & 1) se -= 1, de -= 1, *de = *se;
     if (tail & 2) se -= 2, de -= 2, piece<2>(se, de);
     if (tail & 4) se -= 4, de -= 4, piece<4>(se, de);
     if (tail & 8) se -= 8, de -= 8, piece<8>(se, de);
     n -= tail;
-    const bool alignedLoads = !(addr(se) & 15);
+    const bool alignedLoads = !(addrOf(se) & 15);
     for (; n >= 32; n -= 32) {
       se -= 32, de -= 32;
-      const __m128i a = alignedLoads ? loada(se) : loadu(se);
-      const __m128i b = alignedLoads ? loada(se + 16) : loadu(se + 16);
-      storea(de, a);
-      storea(de + 16, b);
+      const __m128i a = alignedLoads ? loadAi(se) : loadi(se);
+      const __m128i b = alignedLoads ? loadAi(se + 16) : loadi(se + 16);
+      storeAi(de, a);
+      storeAi(de + 16, b);
     }
   }
   piecesDown(se, de, n);
@@ -212,7 +209,7 @@ struct Fill {
 
   void single(mk8u* d) const {
     if constexpr (E == 16)
-      storeu(d, v);
+      storei(d, v);
     else
       std::memcpy(d, element, E);
   }
@@ -223,11 +220,11 @@ struct Fill {
   // d is a multiple of E.
   void aligned(mk8u* d, size_t n) const {
     if (n > (size_t(1) << 20) / E) {
-      while (addr(d) & 15) single(d), d += E, --n;
+      while (addrOf(d) & 15) single(d), d += E, --n;
       int cache = 0;
       if (mkKernelCacheSizeB(&cache) && n > size_t(cache) / E) {
         const size_t vectors = n * E / 16;
-        for (size_t i = 0; i < vectors; ++i) stream(d + 16 * i, v);
+        for (size_t i = 0; i < vectors; ++i) streami(d + 16 * i, v);
         _mm_sfence();
         n -= vectors * 16 / E;
         d += 16 * vectors;
@@ -239,21 +236,21 @@ struct Fill {
       return;
     }
     mk8u* const end = d + bytes;
-    storeu(d, v);
-    const size_t advance = 16 - (addr(d) & 15);
+    storei(d, v);
+    const size_t advance = 16 - (addrOf(d) & 15);
     d += advance, bytes -= advance;
     for (; bytes >= 64; bytes -= 64, d += 64) {
-      storea(d, v);
-      storea(d + 16, v);
-      storea(d + 32, v);
-      storea(d + 48, v);
+      storeAi(d, v);
+      storeAi(d + 16, v);
+      storeAi(d + 32, v);
+      storeAi(d + 48, v);
     }
-    for (; bytes >= 16; bytes -= 16, d += 16) storea(d, v);
-    if (bytes > 0) storeu(end - 16, v);  // overlaps bytes already holding the same values
+    for (; bytes >= 16; bytes -= 16, d += 16) storeAi(d, v);
+    if (bytes > 0) storei(end - 16, v);  // overlaps bytes already holding the same values
   }
 
   void run(mk8u* d, size_t n) const {
-    const size_t mis = addr(d) % E;
+    const size_t mis = addrOf(d) % E;
     if (mis == 0) {
       aligned(d, n);
     } else if (E >= 4 && mis == E / 2) {
@@ -277,7 +274,7 @@ void fill(const void* element, void* dst, int len) {
   const mk8u* e = static_cast<const mk8u*>(element);
   alignas(16) mk8u bytes[16];
   for (size_t i = 0; i < 16; i += E) std::memcpy(bytes + i, e, E);
-  Fill<E>{e, loada(bytes)}.run(static_cast<mk8u*>(dst), size_t(len));
+  Fill<E>{e, loadAi(bytes)}.run(static_cast<mk8u*>(dst), size_t(len));
 }
 
 }  // namespace
@@ -287,9 +284,9 @@ void v8_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
     copySmall(s, d, n);
     return;
   }
-  if (addr(d) & 15) {
-    storeu(d, loadu(s));
-    const size_t advance = 16 - (addr(d) & 15);
+  if (addrOf(d) & 15) {
+    storei(d, loadi(s));
+    const size_t advance = 16 - (addrOf(d) & 15);
     s += advance, d += advance, n -= advance;
     if (n < 64) {
       copySmall(s, d, n);
@@ -303,11 +300,11 @@ void v8_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
       return;
     }
   }
-  switch (addr(s) & 15) {
+  switch (addrOf(s) & 15) {
     case 0: {
       // Choose the direction from the page offsets, so that loads do not trail stores to
       // addresses that alias them within a page.
-      const long delta = long(addr(s) & 4095) - long(addr(d) & 4095);
+      const long delta = long(addrOf(s) & 4095) - long(addrOf(d) & 4095);
       if ((delta > 0 && delta <= 160) || delta < -3936)
         copyUp(s, d, n);
       else
@@ -323,7 +320,7 @@ void v8_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
 
 void v8_ownsMove_8u(const mk8u* s, mk8u* d, size_t n) {
   if (s == d) return;
-  if (addr(s) > addr(d))
+  if (addrOf(s) > addrOf(d))
     moveUp(s, d, n);
   else
     moveDown(s, d, n);
@@ -334,7 +331,7 @@ void v8_ownsZero_8u(mk8u* d, size_t n) {
     zeroSmall(d, n);
     return;
   }
-  const size_t head = (16 - (addr(d) & 15)) & 15;
+  const size_t head = (16 - (addrOf(d) & 15)) & 15;
   if (head & 1) *d = 0, d += 1;
   if (head & 2) std::memset(d, 0, 2), d += 2;
   if (head & 4) std::memset(d, 0, 4), d += 4;
@@ -344,18 +341,18 @@ void v8_ownsZero_8u(mk8u* d, size_t n) {
   if (n >= 64) {
     int cache = 0;
     if (n > 512 * 1024 && mkKernelCacheSizeB(&cache) && n >= size_t(cache)) {
-      for (; n >= 16; n -= 16, d += 16) stream(d, z);
+      for (; n >= 16; n -= 16, d += 16) streami(d, z);
       _mm_sfence();
     } else {
       for (; n >= 64; n -= 64, d += 64) {
-        storea(d, z);
-        storea(d + 16, z);
-        storea(d + 32, z);
-        storea(d + 48, z);
+        storeAi(d, z);
+        storeAi(d + 16, z);
+        storeAi(d + 32, z);
+        storeAi(d + 48, z);
       }
     }
   }
-  for (; n >= 16; n -= 16, d += 16) storea(d, z);
+  for (; n >= 16; n -= 16, d += 16) storeAi(d, z);
   zeroSmall(d, n);
 }
 
@@ -364,26 +361,30 @@ void v8_ownsSet_32s(mk32s val, mk32s* d, int len) { fill<4>(&val, d, len); }
 void v8_ownsSet_64s(mk64s val, mk64s* d, int len) { fill<8>(&val, d, len); }
 void v8_ownsSet_64sc(mk64sc val, mk64sc* d, int len) { fill<16>(&val, d, len); }
 
+#include "kernels/copy/CopyBody.h"
+
 namespace {
 
 // The inner kernels behind the checked entry points.
-constexpr auto kCopyBytes = v8_ownsCopy_8u;
-constexpr auto kMoveBytes = v8_ownsMove_8u;
-constexpr auto kZeroBytes = v8_ownsZero_8u;
-constexpr auto kSet32s = v8_ownsSet_32s;
-constexpr auto kSet64s = v8_ownsSet_64s;
+struct CopySsse3Form : mksimd::Ssse3 {
+  static constexpr auto copyBytes = v8_ownsCopy_8u;
+  static constexpr auto moveBytes = v8_ownsMove_8u;
+  static constexpr auto zeroBytes = v8_ownsZero_8u;
+  static constexpr auto set32s = v8_ownsSet_32s;
+  static constexpr auto set64s = v8_ownsSet_64s;
+};
+
+using F = entry::Body<CopySsse3Form>;
 
 }  // namespace
 
-#include "kernels/copy/CopyEntries.inl"
-
-int v8_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return entry::copy(s, d, len); }
-int v8_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return entry::copy(s, d, len); }
-int v8_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return entry::copy(s, d, len); }
-int v8_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return entry::copy(s, d, len); }
-int v8_mksMove_32f(const mk32f* s, mk32f* d, int len) { return entry::move32f(s, d, len); }
-int v8_mksSet_32f(mk32f val, mk32f* d, int len) { return entry::set32f(val, d, len); }
-int v8_mksSet_64f(mk64f val, mk64f* d, int len) { return entry::set64f(val, d, len); }
-int v8_mksZero_32f(mk32f* d, int len) { return entry::zero(d, len); }
-int v8_mksZero_64f(mk64f* d, int len) { return entry::zero(d, len); }
-int v8_mksZero_8u(mk8u* d, int len) { return entry::zero(d, len); }
+int v8_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return F::copy(s, d, len); }
+int v8_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return F::copy(s, d, len); }
+int v8_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return F::copy(s, d, len); }
+int v8_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return F::copy(s, d, len); }
+int v8_mksMove_32f(const mk32f* s, mk32f* d, int len) { return F::move32f(s, d, len); }
+int v8_mksSet_32f(mk32f val, mk32f* d, int len) { return F::set32f(val, d, len); }
+int v8_mksSet_64f(mk64f val, mk64f* d, int len) { return F::set64f(val, d, len); }
+int v8_mksZero_32f(mk32f* d, int len) { return F::zero(d, len); }
+int v8_mksZero_64f(mk64f* d, int len) { return F::zero(d, len); }
+int v8_mksZero_8u(mk8u* d, int len) { return F::zero(d, len); }

@@ -50,6 +50,10 @@ inline __m128i loadu(const mk32s* p) { return _mm_loadu_si128(reinterpret_cast<c
 // Integer vectors from any element type.
 inline __m128i loadi(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 inline __m128i loadAi(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+inline void storei(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+inline void storeAi(void* p, __m128i v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
+// Non-temporal store (16-byte aligned address); the caller fences.
+inline void streami(void* p, __m128i v) { _mm_stream_si128(static_cast<__m128i*>(p), v); }
 
 template <bool Aligned>
 inline void storev(float* p, __m128 v) {
