@@ -1,7 +1,8 @@
 #pragma once
-// Lane plans of the float dot product, shared by the form files (included before their target
-// pragma). Accumulators A, B, C, D hold four lanes each; every product is rounded to single
-// before it is added, and every lane starts at +0.0.
+// Dot products: the lane plans of the float dot product, the complex kernels, and `Body<Form>`,
+// whose form type names its float plan (`plan`). Included by the form files before their target
+// pragma; the SSSE3 plan carries its own target. Accumulators A, B, C, D hold four lanes each;
+// every product is rounded to single before it is added, and every lane starts at +0.0.
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
@@ -10,19 +11,12 @@
 #include <cstring>
 
 #include "kernels/MKernelTypes.h"
+#include "kernels/simd/Sse2.h"
 
 namespace {
 namespace dot {
 
-[[gnu::always_inline]] inline mk32f Ld(const mk32f* p) {
-  mk32f v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-[[gnu::always_inline]] inline std::uintptr_t Addr(const void* p) {
-  return reinterpret_cast<std::uintptr_t>(p);
-}
-[[gnu::always_inline]] inline bool Aligned16(const void* p) { return (Addr(p) & 15) == 0; }
+using namespace mksimd;
 
 struct Lanes {
   __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps(), c = _mm_setzero_ps(), d = _mm_setzero_ps();
@@ -32,9 +26,9 @@ struct Lanes {
   // are: a lane that starts at +0.0 never becomes -0.0.
   [[gnu::always_inline]] void PairTail(const mk32f* s1, const mk32f* s2, int i, int n) {
     for (; i + 2 <= n; i += 2) {
-      a = _mm_add_ps(a, _mm_setr_ps(Ld(s1 + i) * Ld(s2 + i), Ld(s1 + i + 1) * Ld(s2 + i + 1), 0.0f, 0.0f));
+      a = _mm_add_ps(a, _mm_setr_ps(ld(s1 + i) * ld(s2 + i), ld(s1 + i + 1) * ld(s2 + i + 1), 0.0f, 0.0f));
     }
-    if (i < n) AddToA0(Ld(s1 + i) * Ld(s2 + i));
+    if (i < n) AddToA0(ld(s1 + i) * ld(s2 + i));
   }
   // Blocks of 16 with both current positions 16-byte aligned, while 16 or more remain.
   [[gnu::always_inline]] int Blocks16(const mk32f* s1, const mk32f* s2, int i, int n) {
@@ -59,10 +53,10 @@ struct Lanes {
   mk32f e = 0.0f, o = 0.0f;
   int i = 0;
   for (; i + 2 <= n; i += 2) {
-    e += Ld(s1 + i) * Ld(s2 + i);
-    o += Ld(s1 + i + 1) * Ld(s2 + i + 1);
+    e += ld(s1 + i) * ld(s2 + i);
+    o += ld(s1 + i + 1) * ld(s2 + i + 1);
   }
-  if (i < n) o += Ld(s1 + i) * Ld(s2 + i);
+  if (i < n) o += ld(s1 + i) * ld(s2 + i);
   return o + e;
 }
 
@@ -78,14 +72,14 @@ struct Lanes {
   }
   Lanes L;
   int i = 0;
-  if (Aligned16(s1) && Aligned16(s2)) {
+  if (aligned16(s1) && aligned16(s2)) {
     i = L.Blocks16(s1, s2, 0, n);
   } else {
-    const bool swap = (Addr(s2) & 3) != 0 && (Addr(s1) & 3) == 0;
+    const bool swap = (addrOf(s2) & 3) != 0 && (addrOf(s1) & 3) == 0;
     const mk32f* q = swap ? s1 : s2;
     const mk32f* p = swap ? s2 : s1;
-    for (; i < n && !Aligned16(q + i); ++i) L.AddToA0(Ld(s1 + i) * Ld(s2 + i));
-    const unsigned pm = Addr(p + i) & 15;
+    for (; i < n && !aligned16(q + i); ++i) L.AddToA0(ld(s1 + i) * ld(s2 + i));
+    const unsigned pm = addrOf(p + i) & 15;
     if (i == n) {
     } else if (pm == 0) {
       i = L.Blocks16(s1, s2, i, n);
@@ -139,15 +133,15 @@ template <int Off>
   }
   Lanes L;
   int i = 0;
-  if (((Addr(s1) | Addr(s2)) & 3) != 0) {
+  if (((addrOf(s1) | addrOf(s2)) & 3) != 0) {
     // pairs only
-  } else if (Aligned16(s1) && Aligned16(s2)) {
+  } else if (aligned16(s1) && aligned16(s2)) {
     i = L.Blocks16(s1, s2, 0, n);
   } else {
     bool both = false;
-    if (!Aligned16(s1) && !Aligned16(s2)) {
-      for (; !Aligned16(s2 + i); ++i) L.AddToA0(Ld(s1 + i) * Ld(s2 + i));
-      if (Aligned16(s1 + i)) {
+    if (!aligned16(s1) && !aligned16(s2)) {
+      for (; !aligned16(s2 + i); ++i) L.AddToA0(ld(s1 + i) * ld(s2 + i));
+      if (aligned16(s1 + i)) {
         i = L.Blocks16(s1, s2, i, n);
         both = true;
       }
@@ -155,10 +149,10 @@ template <int Off>
     if (!both) {
       L.a = _mm_add_ps(L.a, _mm_mul_ps(_mm_loadu_ps(s1 + i), _mm_loadu_ps(s2 + i)));
       i += 4;
-      const bool firstAligned = Aligned16(s1 + i);
+      const bool firstAligned = aligned16(s1 + i);
       const mk32f* al = firstAligned ? s1 : s2;
       const mk32f* mis = firstAligned ? s2 : s1;
-      switch (Addr(mis + i) & 15) {
+      switch (addrOf(mis + i) & 15) {
         case 4: i = V8Blocks12<4>(L, al, mis, i, n); break;
         case 8: i = V8Blocks12<8>(L, al, mis, i, n); break;
         default: i = V8Blocks12<12>(L, al, mis, i, n); break;
@@ -175,6 +169,124 @@ template <int Off>
   if (s1 == nullptr || s2 == nullptr || out == nullptr) return mkStsNullPtrErr;
   return n <= 0 ? mkStsSizeErr : mkStsNoErr;
 }
+
+// ---- complex kernels -------------------------------------------------------------------------
+// Each sum of products (per part) is accumulated in the order of the float plan for two 16-byte
+// aligned arrays, whatever the placement: up to 15 elements the even and odd sums (S1 + S0);
+// otherwise blocks of 16 with element 16k + 4j + l in lane l of accumulator j, pairs of the tail
+// in lanes 0 and 1 of the first, a last single in lane 0, and the reduction
+// (E1 + E3) + (E0 + E2) with E_l = (A_l + B_l) + (C_l + D_l). A sum thus equals the float dot
+// product of the two part sequences placed on 16-byte boundaries, bit for bit.
+//
+// Eight vectors hold two lanes of each of two sums: vector m covers elements 2m and 2m+1 of a
+// block, as (first sum, second sum) for each.
+struct PairLanes {
+  __m128 v[8] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(),
+                 _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+
+  // (first, second) of both sums: lanes 0 and 1 of the result.
+  [[gnu::always_inline]] __m128 Reduce() const {
+    const __m128 lo = _mm_add_ps(_mm_add_ps(v[0], v[2]), _mm_add_ps(v[4], v[6]));  // E0, E1
+    const __m128 hi = _mm_add_ps(_mm_add_ps(v[1], v[3]), _mm_add_ps(v[5], v[7]));  // E2, E3
+    const __m128 f = _mm_add_ps(lo, hi);                                            // F0, F1
+    return _mm_add_ps(_mm_movehl_ps(f, f), f);                                      // F1 + F0
+  }
+};
+
+// Products of element i as four lanes (p0(i), p1(i), p0(i+1), p1(i+1)) for the two sums a
+// kernel keeps; Tail adds the pairs and a last single of the elements from i on.
+template <class Products>
+[[gnu::always_inline]] inline void PairPlan(PairLanes& L, const Products& prod, int n) {
+  int i = 0;
+  for (; n - i >= 16; i += 16)
+    for (int m = 0; m < 8; ++m) L.v[m] = _mm_add_ps(L.v[m], prod.Two(i + 2 * m));
+  for (; i + 2 <= n; i += 2) L.v[0] = _mm_add_ps(L.v[0], prod.Two(i));
+  if (i < n) L.v[0] = _mm_add_ps(L.v[0], prod.One(i));
+}
+
+// Up to 15 elements: the even and odd sums of both kinds of product; lanes 0 and 1: S1 + S0.
+template <class Products>
+[[gnu::always_inline]] inline __m128 PairShort(const Products& prod, int n) {
+  __m128 e = _mm_setzero_ps(), o = _mm_setzero_ps();
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    const __m128 two = prod.Two(i);
+    e = _mm_add_ps(e, two);
+    o = _mm_add_ps(o, _mm_movehl_ps(two, two));
+  }
+  if (i < n) o = _mm_add_ps(o, prod.One(i));
+  return _mm_add_ps(o, e);
+}
+
+template <class Products>
+[[gnu::always_inline]] inline __m128 PairSums(const Products& prod, int n) {
+  if (n <= 15) return PairShort(prod, n);
+  PairLanes L;
+  PairPlan(L, prod, n);
+  return L.Reduce();
+}
+
+// Real times complex: (r x re, r x im).
+struct RealByComplex {
+  const mk32f* r;
+  const mk32f* c;  // interleaved parts
+  [[gnu::always_inline]] __m128 Two(int i) const {
+    const mk32f a = ld(r + i), b = ld(r + i + 1);
+    return _mm_mul_ps(_mm_setr_ps(a, a, b, b), _mm_loadu_ps(c + 2 * i));
+  }
+  [[gnu::always_inline]] __m128 One(int i) const {
+    const mk32f a = ld(r + i);
+    return _mm_setr_ps(a * ld(c + 2 * i), a * ld(c + 2 * i + 1), 0.0f, 0.0f);
+  }
+};
+
+// Complex times complex, the straight products (re1 x re2, im1 x im2) or the crossed ones
+// (re1 x im2, im1 x re2).
+template <bool Crossed>
+struct ComplexByComplex {
+  const mk32f* a;
+  const mk32f* b;
+  [[gnu::always_inline]] __m128 Two(int i) const {
+    __m128 y = _mm_loadu_ps(b + 2 * i);
+    if constexpr (Crossed) y = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 3, 0, 1));
+    return _mm_mul_ps(_mm_loadu_ps(a + 2 * i), y);
+  }
+  [[gnu::always_inline]] __m128 One(int i) const {
+    const mk32f re1 = ld(a + 2 * i), im1 = ld(a + 2 * i + 1), re2 = ld(b + 2 * i), im2 = ld(b + 2 * i + 1);
+    return Crossed ? _mm_setr_ps(re1 * im2, im1 * re2, 0.0f, 0.0f) : _mm_setr_ps(re1 * re2, im1 * im2, 0.0f, 0.0f);
+  }
+};
+
+// sum of real[i] x complex[i], both parts scaled by the real value.
+[[gnu::always_inline]] inline void DotProd32f32fc(const mk32f* r, const mk32fc* c, int n, mk32fc* out) {
+  const __m128 s = PairSums(RealByComplex{r, reinterpret_cast<const mk32f*>(c)}, n);
+  alignas(16) mk32f lanes[4];
+  _mm_store_ps(lanes, s);
+  st(out, mk32fc{lanes[0], lanes[1]});
+}
+
+// sum of a[i] x b[i] without conjugation: (sum re1 re2 - sum im1 im2, sum re1 im2 + sum im1 re2).
+[[gnu::always_inline]] inline void DotProd32fc(const mk32fc* a, const mk32fc* b, int n, mk32fc* out) {
+  const mk32f* fa = reinterpret_cast<const mk32f*>(a);
+  const mk32f* fb = reinterpret_cast<const mk32f*>(b);
+  alignas(16) mk32f straight[4], crossed[4];
+  _mm_store_ps(straight, PairSums(ComplexByComplex<false>{fa, fb}, n));
+  _mm_store_ps(crossed, PairSums(ComplexByComplex<true>{fa, fb}, n));
+  st(out, mk32fc{straight[0] - straight[1], crossed[0] + crossed[1]});
+}
+
+// ---- the body --------------------------------------------------------------------------------
+template <class Form>
+struct Body {
+  static void DotProd_32f(const mk32f* s1, const mk32f* s2, int n, mk32f* out) { Form::plan(s1, s2, n, out); }
+  static int mksDotProd_32f(const mk32f* s1, const mk32f* s2, int n, mk32f* out) {
+    if (const int st = Check(s1, s2, n, out)) return st;
+    DotProd_32f(s1, s2, n, out);
+    return mkStsNoErr;
+  }
+  static void DotProd_32f32fc(const mk32f* r, const mk32fc* c, int n, mk32fc* out) { DotProd32f32fc(r, c, n, out); }
+  static void DotProd_32fc(const mk32fc* a, const mk32fc* b, int n, mk32fc* out) { DotProd32fc(a, b, n, out); }
+};
 
 }  // namespace dot
 }  // namespace
