@@ -140,6 +140,16 @@ struct Body {
   }
 
   static void OwnFlip_32f_I(mk32f* sd, int n) { Flip32f(sd, n); }
+  static void OwnFlip_8u_I(mk8u* sd, int n) { FlipElements<Form>(sd, n); }
+  static void OwnFlip_16u_I(mk16u* sd, int n) { FlipElements<Form>(sd, n); }
+  // In place: srcDst[i] = src[i] x srcDst[i], the loop and order of the out-of-place product.
+  static void OwnMul_32fc_I(const mk32fc* s, mk32fc* sd, int n) {
+    Run32fc(sd, n, typename Form::MulComplexOp{}, s, sd);
+  }
+  // Complex doubles in the order of the form's single-precision multiply-accumulate.
+  static void OwnAddProduct_64fc(const mk64fc* s1, const mk64fc* s2, mk64fc* sd, int n) {
+    RunComplex64(s1, s2, sd, n, typename Form::AddProductComplexOp{});
+  }
   static int Flip_32f_I(mk32f* srcDst, int len) {
     if (const int st = Check(len, srcDst)) return st;
     OwnFlip_32f_I(srcDst, len);

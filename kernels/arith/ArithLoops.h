@@ -259,6 +259,10 @@ struct W7AddProductComplexOp {
   mk32fc S(mk32fc a, mk32fc b, mk32fc d) const {
     return {((a.re * b.re) + d.re) + -(a.im * b.im), ((a.re * b.im) + d.im) + (a.im * b.re)};
   }
+  // Complex doubles in the same order.
+  mk64fc S(mk64fc a, mk64fc b, mk64fc d) const {
+    return {((a.re * b.re) + d.re) + -(a.im * b.im), ((a.re * b.im) + d.im) + (a.im * b.re)};
+  }
 };
 
 // Complex products of the SSSE3 build, with the alternating subtract-add of SSE3:
@@ -288,6 +292,10 @@ struct V8AddProductComplexOp {
   mk32fc S(mk32fc a, mk32fc b, mk32fc d) const {
     return {((a.re * b.re) + d.re) - (a.im * b.im), ((a.im * b.re) + d.im) + (a.re * b.im)};
   }
+  // Complex doubles in the same order.
+  mk64fc S(mk64fc a, mk64fc b, mk64fc d) const {
+    return {((a.re * b.re) + d.re) - (a.im * b.im), ((a.im * b.re) + d.im) + (a.re * b.im)};
+  }
 };
 
 // ---- in-place reversal -----------------------------------------------------------------------
@@ -311,6 +319,33 @@ struct V8AddProductComplexOp {
     std::memcpy(p + i, &b, 4);
     std::memcpy(p + j, &a, 4);
   }
+}
+
+// In-place reversal of any element type: 16 bytes from each end per step, reversed inside the
+// vector by the form's byte shuffle, the middle one exchange at a time. Moves bit patterns only.
+template <class Isa, class T>
+[[gnu::always_inline]] inline void FlipElements(T* p, int n) {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2);
+  constexpr int kPerVec = int(16 / sizeof(T));
+  const __m128i order = sizeof(T) == 1 ? _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+                                       : _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+  int i = 0, j = n - 1;
+  for (; j - i + 1 >= 2 * kPerVec; i += kPerVec, j -= kPerVec) {
+    const __m128i lo = loadi(p + i), hi = loadi(p + j - kPerVec + 1);
+    storei(p + i, Isa::shuffleBytes(hi, order));
+    storei(p + j - kPerVec + 1, Isa::shuffleBytes(lo, order));
+  }
+  for (; i < j; ++i, --j) {
+    const T a = ld(p + i), b = ld(p + j);
+    st(p + i, b);
+    st(p + j, a);
+  }
+}
+
+// Complex doubles one element at a time (each result depends only on its own operands).
+template <class Op>
+[[gnu::always_inline]] inline void RunComplex64(const mk64fc* a, const mk64fc* b, mk64fc* d, int n, const Op& op) {
+  for (int i = 0; i < n; ++i) st(d + i, op.S(ld(a + i), ld(b + i), ld(d + i)));
 }
 
 // ---- kernels of other element types ----------------------------------------------------------

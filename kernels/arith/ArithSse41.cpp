@@ -75,3 +75,11 @@ void p8_ownmksSqr_16s_ASM(const mk16s* src, mk16s* dst, int len, int scaleFactor
 void p8_ownmksSqr_16sc_ASM(const mk16sc* src, mk16sc* dst, int len, int scaleFactor) {
   Sqr16sc(src, dst, len, scaleFactor);
 }
+
+void p8_ownsFlip_32f_I_W7(mk32f* srcDst, int len) { F::OwnFlip_32f_I(srcDst, len); }
+void p8_ownsFlip_8u_I_W7(mk8u* srcDst, int len) { F::OwnFlip_8u_I(srcDst, len); }
+void p8_ownsFlip_16u_I_W7(mk16u* srcDst, int len) { F::OwnFlip_16u_I(srcDst, len); }
+void p8_ownsMul_32fc_I(const mk32fc* src, mk32fc* srcDst, int len) { F::OwnMul_32fc_I(src, srcDst, len); }
+void p8_ownsAddProduct_64fc(const mk64fc* src1, const mk64fc* src2, mk64fc* srcDst, int len) {
+  F::OwnAddProduct_64fc(src1, src2, srcDst, len);
+}

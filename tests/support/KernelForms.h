@@ -1,6 +1,11 @@
 #pragma once
-// Walking the instruction-set forms of a kernel in tests: the forms in table order, a table of
-// one routine's three forms, and the parameter range and names of suites run once per form.
+// Walking the instruction-set forms of a kernel in tests. A form is named by its build index, the
+// index of the dispatch tables and of ScopedJumpIndex: 1 SSE2 (`w7_`), 2 SSSE3 (`v8_`),
+// 3 SSE4.1 (`p8_`).
+//
+//   class XForm : public mktest::FormTest {};             // skips forms the processor lacks
+//   TEST_P(XForm, Y) { auto fn = mktest::pick(form(), w7_x, v8_x, p8_x); ... }
+//   INSTANTIATE_TEST_SUITE_P(Forms, XForm, mktest::formRange(), mktest::formParamName);
 
 #include <gtest/gtest.h>
 
@@ -8,38 +13,42 @@
 
 namespace mktest {
 
-struct KernelForm {
-  int index;         // build index of the dispatch tables (1: SSE2, 2: SSSE3, 3: SSE4.1)
-  const char* name;  // the form's prefix
-};
+inline constexpr int kFormIndices[3] = {1, 2, 3};
 
-inline constexpr KernelForm kForms[3] = {{1, "w7"}, {2, "v8"}, {3, "p8"}};
+inline const char* formName(int index) { return index == 1 ? "w7" : index == 2 ? "v8" : "p8"; }
 
-// One routine's forms, by form number 0..2 (w7, v8, p8).
-template <class Fn>
-struct FormTable {
-  Fn w7, v8, p8;
-  Fn operator[](int form) const { return form == 0 ? w7 : form == 1 ? v8 : p8; }
-};
-template <class Fn>
-FormTable(Fn, Fn, Fn) -> FormTable<Fn>;
-
-// The form of a routine by form number: pick(form, w7_x, v8_x, p8_x).
-template <class Fn>
-Fn pick(int form, Fn w7, Fn v8, Fn p8) {
-  return FormTable<Fn>{w7, v8, p8}[form];
-}
-
-// Whether this machine can run a form (by build index: 1 SSE2, 2 SSSE3, 3 SSE4.1).
+// Whether this machine can run the form of a build index.
 inline bool cpuHas(int index) {
   if (index <= 1) return true;
   if (index == 2) return __builtin_cpu_supports("ssse3");
   return __builtin_cpu_supports("sse4.1");
 }
 
-// Parameterised suites over the form numbers: INSTANTIATE_TEST_SUITE_P(Forms, S, formRange(),
-// formName).
-inline auto formRange() { return testing::Range(0, 3); }
-inline std::string formName(const testing::TestParamInfo<int>& info) { return kForms[info.param].name; }
+// One routine's three forms, by build index.
+template <class Fn>
+struct FormTable {
+  Fn w7, v8, p8;
+  Fn operator[](int index) const { return index == 1 ? w7 : index == 2 ? v8 : p8; }
+};
+template <class Fn>
+FormTable(Fn, Fn, Fn) -> FormTable<Fn>;
+
+// The form of a routine by build index: pick(index, w7_x, v8_x, p8_x).
+template <class Fn>
+Fn pick(int index, Fn w7, Fn v8, Fn p8) {
+  return FormTable<Fn>{w7, v8, p8}[index];
+}
+
+// Parameterised suites run once per form, skipping forms the processor cannot run.
+class FormTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (!cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << formName(GetParam()) << " instructions";
+  }
+  int form() const { return GetParam(); }
+};
+
+inline auto formRange() { return ::testing::Values(1, 2, 3); }
+inline std::string formParamName(const ::testing::TestParamInfo<int>& info) { return formName(info.param); }
 
 }  // namespace mktest

@@ -30,22 +30,11 @@ const float kQNaN = floatFromBits(0x7FC01234u);
 const float kSNaN = floatFromBits(0x7F800055u);
 const float kNegNaN = floatFromBits(0xFFC00777u);
 
-// Forms by build index: 1 SSE2, 2 SSSE3, 3 SSE4.1.
-const char* formName(int index) { return index == 1 ? "w7" : index == 2 ? "v8" : "p8"; }
-template <class F>
-F pick(int index, F w7, F v8, F p8) {
-  return index == 1 ? w7 : index == 2 ? v8 : p8;
-}
+using mktest::formName;
+using mktest::formParamName;
+using mktest::pick;
 
-class ArithForm : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override {
-    if (!cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << formName(GetParam()) << " instructions";
-  }
-  int form() const { return GetParam(); }
-};
-
-std::string formParamName(const ::testing::TestParamInfo<int>& info) { return formName(info.param); }
+class ArithForm : public mktest::FormTest {};
 
 // ---- special values and shortcuts -------------------------------------------------------------
 
