@@ -299,3 +299,43 @@ TEST(MBitmapTest, ClipBlockTransferMovesEdgesAndSourcePosition) {
   MRectT<int> outside(6, 0, 9, 9);
   EXPECT_TRUE(dest.ClipRectangle(outside));
 }
+
+TEST(MBitmapTest, BitBltFastCopiesTheClippedBlockUnchanged) {
+  MBitmap const src = NumberedBitmap(5, 4);
+  MBitmap dest({8, 6});
+  dest.SetClipRect({1, 1, 6, 4});
+  // (-2, 1) moves the left edge 2 right; the clip cuts the top row and the right column.
+  dest.BitBltFast({0, 0, 7, 5}, src, {-2, 1});
+  EXPECT_TRUE(dest.IsChanged());
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      // Clipped: columns 2..6 (source columns 0..4), rows 1..2 (source rows 2..3, the last).
+      const bool inside = x >= 2 && x <= 6 && y >= 1 && y <= 2;
+      const MColor expected = inside ? src.GetItem(x - 2, y + 1) : kWhite;
+      ASSERT_EQ(dest.GetItem(x, y), expected) << x << "," << y;
+    }
+
+  // Wholly outside the clip: nothing written, the flag stays as it was.
+  MBitmap untouched({8, 6});
+  untouched.SetClipRect({0, 0, 3, 3});
+  untouched.BitBltFast({4, 0, 7, 3}, src, {0, 0});
+  untouched.BitBltFast({0, 0, 3, 3}, src, {5, 0});  // past the source's right edge
+  EXPECT_FALSE(untouched.IsChanged());
+  EXPECT_EQ(Pixels(untouched), std::vector<MColor>(48, kWhite));
+}
+
+TEST(MBitmapTest, FillRectangleFastStoresTheColourUnblended) {
+  MBitmap b({6, 5});
+  b.SetClipRect({1, 0, 4, 3});
+  const MColor half(10, 20, 30, 128);
+  b.FillRectangleFast({-5, 2, 2, 9}, half);
+  EXPECT_TRUE(b.IsChanged());
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      const bool inside = x >= 1 && x <= 2 && y >= 2 && y <= 3;
+      ASSERT_EQ(b.GetItem(x, y), inside ? half : kWhite) << x << "," << y;
+    }
+  MBitmap c({3, 3});
+  c.FillRectangleFast({3, 0, 5, 2}, kBlack);
+  EXPECT_FALSE(c.IsChanged());
+}
