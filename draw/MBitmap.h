@@ -109,6 +109,9 @@ private:
   // Applies op to every pixel, or to every palette entry of a palettised image.
   template <class Op>
   void ForEachColor(Op op);
+  // dest gets size (height, width) and the pixel (x, y) at map(x, y).
+  template <class Map>
+  void RotateInto(MBitmap& dest, Map map) const;
   // Frees the block; the caller resets the fields.
   void FreeBlock();
   // Allocates the block of an image of the size (not yet set), in the current form.

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/MAssert.h"
 #include "draw/MBitmap.h"
@@ -82,10 +83,10 @@ void Rotate(unsigned char const* src, int w, int h, unsigned char* dst, int dest
 
 }  // namespace
 
-void MBitmap::GetRotatedR(MBitmap& dest) const {
+template <class Map>
+void MBitmap::RotateInto(MBitmap& dest, Map map) const {
   M_ASSERT(&dest != this, "an image cannot be rotated into itself");
   const int w = width_, h = height_;
-  auto map = [h](int x, int y) { return std::pair<int, int>(h - 1 - y, x); };
   if (palletized_) {
     MPalette const& palette = *reinterpret_cast<MPalette const*>(block_);
     dest.CreatePalletized({h, w}, palette);
@@ -98,19 +99,12 @@ void MBitmap::GetRotatedR(MBitmap& dest) const {
   }
 }
 
+void MBitmap::GetRotatedR(MBitmap& dest) const {
+  RotateInto(dest, [h = height_](int x, int y) { return std::pair<int, int>(h - 1 - y, x); });
+}
+
 void MBitmap::GetRotatedL(MBitmap& dest) const {
-  M_ASSERT(&dest != this, "an image cannot be rotated into itself");
-  const int w = width_, h = height_;
-  auto map = [w](int x, int y) { return std::pair<int, int>(y, w - 1 - x); };
-  if (palletized_) {
-    MPalette const& palette = *reinterpret_cast<MPalette const*>(block_);
-    dest.CreatePalletized({h, w}, palette);
-    std::memcpy(dest.GetPalette(), palette.entries, sizeof palette.entries);
-    Rotate<1>(GetIndices(), w, h, dest.GetIndices(), h, map);
-  } else {
-    dest.Create({h, w});
-    if (block_) Rotate<4>(block_, w, h, reinterpret_cast<unsigned char*>(dest.GetPixels()), h, map);
-  }
+  RotateInto(dest, [w = width_](int x, int y) { return std::pair<int, int>(y, w - 1 - x); });
 }
 
 void MBitmap::Invert() {
