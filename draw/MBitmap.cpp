@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/MMemory.h"
+#include "draw/MAlphaMask.h"
 #include "draw/opengl/MOpenGLTexture.h"
 
 MBitmap::MBitmap(MVector2DT<int> size) { Create(size); }
@@ -101,4 +102,19 @@ void MBitmap::Attach(MBitmap& other) {
   palletized_ = other.palletized_;
   block_ = other.block_;
   clipRect_ = {0, 0, width_ - 1, height_ - 1};
+}
+
+void MBitmap::CreateAlphaMask(MAlphaMask& mask) const {
+  mask.Create(GetSize());
+  if (!block_) return;
+  const std::size_t n = std::size_t(width_) * std::size_t(height_);
+  unsigned char* coverage = mask.GetCoverage();
+  if (palletized_) {
+    MColor const* palette = GetPalette();
+    unsigned char const* indices = GetIndices();
+    for (std::size_t i = 0; i < n; ++i) coverage[i] = palette[indices[i]].alpha;
+  } else {
+    MColor const* pixels = GetPixels();
+    for (std::size_t i = 0; i < n; ++i) coverage[i] = pixels[i].alpha;
+  }
 }

@@ -6,6 +6,9 @@
 #include "core/MVector2DT.h"
 #include "draw/MBaseBitmap.h"
 #include "draw/MColor.h"
+#include "raster/MColorOperators.h"
+
+class MAlphaMask;
 
 // The 256 colours of a palettised image.
 struct MPalette {
@@ -38,6 +41,9 @@ public:
   // Makes this image a copy of other (size, form and pixels; no texture); the clip rectangle
   // becomes the whole image.
   virtual void Duplicate(MBitmap const& other);
+  // mask gets this image's size and each pixel's alpha (a palettised pixel's palette alpha) as
+  // coverage.
+  virtual void CreateAlphaMask(MAlphaMask& mask) const;
 
   // Forgets the block and the textures without freeing them (after Attach handed them on).
   void Init();
@@ -101,11 +107,32 @@ public:
   // Stores the colour (alpha unchanged, nothing blended) into the clipped rectangle.
   void FillRectangleFast(MRectT<int> rect, MColor color);
 
+  // Raster primitives: templates over the colour operator (MColorOpT<MColorOp::AlphaBlend> ...),
+  // clipped to the clip rectangle. Each family is defined in its header under raster/.
+
+  // Spans one pixel thick between inclusive ends given in either order, and the one-pixel outline
+  // of a rectangle, at full coverage (raster/MSpans.h).
+  template <MColorOp::Enum Op>
+  void HLine(int x1, int y, int x2, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void VLine(int x, int y1, int y2, MColorOpT<Op> const& op);
+  template <MColorOp::Enum C, MAlphaOp::Enum A>
+  void VLine(int x, int y1, int y2, MCompoundProcessor<C, A> const& op);
+  template <MColorOp::Enum Op>
+  void Rectangle(MRectT<int> const& rect, MColorOpT<Op> const& op);
+
   // Pen positions of connected lines; a caller sets them before the first connected line.
   MVector2DT<int> pen;
   MVector2DT<double> penF;
 
 private:
+  // The clipped spans behind HLine, VLine and Rectangle; P is an operator object or a compound
+  // processor.
+  template <class P>
+  void SpanH(int x1, int y, int x2, P const& op);
+  template <class P>
+  void SpanV(int x, int y1, int y2, P const& op);
+
   // Applies op to every pixel, or to every palette entry of a palettised image.
   template <class Op>
   void ForEachColor(Op op);
