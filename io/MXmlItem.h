@@ -3,9 +3,9 @@
 #include "core/MList.h"
 #include "core/MString.h"
 #include "io/MAttribute.h"
+#include "io/MIOForward.h"
 #include "io/MTree.h"
 
-class MStream;
 namespace MLibraryInternals {
 class MXMLParser;
 }
