@@ -18,17 +18,17 @@ using mktest::bitsOf;
 using mktest::GuardedBuffer;
 
 const char* formName(int index) { return index == 1 ? "w7" : index == 2 ? "v8" : "p8"; }
-MksDotProd32f formOf(int index) {
+MkDotProd32fFn* formOf(int index) {
   return index == 1 ? w7_mksDotProd_32f : index == 2 ? v8_mksDotProd_32f : p8_mksDotProd_32f;
 }
-MksDotProd32f modelOf(int index) { return index == 1 ? ref_w7_mksDotProd_32f : ref_mksDotProd_32f; }
+MkDotProd32fFn* modelOf(int index) { return index == 1 ? ref_w7_mksDotProd_32f : ref_mksDotProd_32f; }
 
 class DotProdForm : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << formName(GetParam()) << " instructions";
   }
-  MksDotProd32f dot() const { return formOf(GetParam()); }
+  MkDotProd32fFn* dot() const { return formOf(GetParam()); }
 };
 
 TEST_P(DotProdForm, ChecksPointersBeforeTheLengthAndWritesNothingOnError) {

@@ -16,7 +16,7 @@ using namespace vmtest;
 
 namespace {
 
-constexpr MksUnary32fFn kExpForms[3] = {w7_mksExp_32f_A24, v8_mksExp_32f_A24, p8_mksExp_32f_A24};
+constexpr MkUnary32fFn* kExpForms[3] = {w7_mksExp_32f_A24, v8_mksExp_32f_A24, p8_mksExp_32f_A24};
 
 constexpr std::uint32_t kOverflowFlag = 0x08u, kUnderflowFlag = 0x10u, kInvalidFlag = 0x01u;
 
@@ -28,7 +28,7 @@ class VMathExp : public testing::TestWithParam<int> {};
 
 // Each argument alone (tail) and in a block of eight ordinary elements.
 template <class Check>
-void atBothPositions(MksUnary32fFn exp, float x, Check check) {
+void atBothPositions(MkUnary32fFn* exp, float x, Check check) {
   float alone;
   const int st1 = exp(&x, &alone, 1);
   check(st1, alone);
@@ -44,7 +44,7 @@ void atBothPositions(MksUnary32fFn exp, float x, Check check) {
 }
 
 TEST_P(VMathExp, ZeroInfinitiesAndNaNsGiveNoStatus) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   const struct {
     std::uint32_t x, expected;
   } cases[] = {
@@ -64,7 +64,7 @@ TEST_P(VMathExp, ZeroInfinitiesAndNaNsGiveNoStatus) {
 // the split scaling just below it, the formula's limit 87.3365478515625 on both sides of zero,
 // the double-precision underflow range and the flush to +0 from -103.27893829345703.
 TEST_P(VMathExp, ThresholdsToTheBit) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   const struct {
     std::uint32_t x;
     int status;
@@ -108,7 +108,7 @@ TEST_P(VMathExp, ThresholdsToTheBit) {
 
 // The last reporting element decides, whether the two sit in a block or in the tail.
 TEST_P(VMathExp, OverflowAndUnderflowInOneCallReturnTheLastReport) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   for (int offset : {0, 8}) {
     std::vector<float> x(19, 1.0f), out(19);
     x[offset + 2] = 100.0f;
@@ -126,7 +126,7 @@ TEST_P(VMathExp, OverflowAndUnderflowInOneCallReturnTheLastReport) {
 
 // A block with an infinity or a NaN is tested before any formula runs on it: no invalid flag.
 TEST_P(VMathExp, SpecialBlocksRaiseNoInvalidFlag) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   std::vector<float> x(8, 2.0f), out(8);
   x[1] = std::numeric_limits<float>::infinity();
   x[6] = -std::numeric_limits<float>::infinity();
@@ -163,7 +163,7 @@ TEST_P(VMathExp, BlockTailInPlaceAndFormsAgree) {
 }
 
 TEST_P(VMathExp, ArgumentChecks) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   float x[3] = {1, 2, 3}, out[3] = {-1, -1, -1};
   EXPECT_EQ(exp(x, out, 0), mkStsSizeErr);
   EXPECT_EQ(exp(nullptr, nullptr, 0), mkStsSizeErr);
@@ -176,7 +176,7 @@ TEST_P(VMathExp, ArgumentChecks) {
 // A caller rounding upward with flush-to-zero gets the round-to-nearest results (denormals
 // included) and its MXCSR back, control bits and flags.
 TEST_P(VMathExp, CallerRoundingModeDoesNotChangeResults) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   std::vector<float> x(11), nearest(11), other(11);
   for (int i = 0; i < 11; ++i)
     x[i] = -95.0f + 17.3f * static_cast<float>(i);

@@ -21,7 +21,7 @@ class VMathInv : public testing::TestWithParam<int> {};
 class VMathSqrt : public testing::TestWithParam<int> {};
 
 TEST_P(VMathInv, SpecialValuesAndStatus) {
-  const MksInv64fFn inv = kInvForms[GetParam()];
+  MkInv64fFn* const inv = kInvForms[GetParam()];
   const struct {
     std::vector<double> x;
     std::vector<double> expected;
@@ -50,7 +50,7 @@ TEST_P(VMathInv, SpecialValuesAndStatus) {
 // The division is IEEE's: every element equals 1.0/x bit for bit, in blocks and in the tail,
 // out of place and in place.
 TEST_P(VMathInv, EqualsIeeeDivisionEverywhere) {
-  const MksInv64fFn inv = kInvForms[GetParam()];
+  MkInv64fFn* const inv = kInvForms[GetParam()];
   std::mt19937_64 rng(7);
   const int n = 4099 / kSweepScale;
   std::vector<double> x(n), out(n);
@@ -74,7 +74,7 @@ TEST_P(VMathInv, EqualsIeeeDivisionEverywhere) {
 INSTANTIATE_TEST_SUITE_P(Forms, VMathInv, testing::Values(0, 1, 2), formName);
 
 TEST_P(VMathSqrt, SpecialValuesAndStatusAtEveryPosition) {
-  const MksUnary32fFn sqrtForm = kSqrtForms[GetParam()];
+  MkUnary32fFn* const sqrtForm = kSqrtForms[GetParam()];
   const struct {
     std::uint32_t x;
     std::uint32_t expected;
@@ -113,7 +113,7 @@ TEST_P(VMathSqrt, SpecialValuesAndStatusAtEveryPosition) {
 }
 
 TEST_P(VMathSqrt, NegativeInTheMiddleOfNineLeavesTheOthersOrdinary) {
-  const MksUnary32fFn sqrtForm = kSqrtForms[GetParam()];
+  MkUnary32fFn* const sqrtForm = kSqrtForms[GetParam()];
   float x[9] = {2, 3, -5, 7, 11, 13, 17, 19, 23}, out[9], one[9];
   EXPECT_EQ(sqrtForm(x, out, 9), mkStsDomain);
   EXPECT_EQ(bits(out[2]), 0xFFC00000u);
@@ -130,7 +130,7 @@ TEST_P(VMathSqrt, NegativeInTheMiddleOfNineLeavesTheOthersOrdinary) {
 // is computed in a clean block, in a block redone element by element (because of a negative
 // neighbour), or in the tail. In place gives the same too.
 TEST_P(VMathSqrt, BlockFallbackAndTailAgree) {
-  const MksUnary32fFn sqrtForm = kSqrtForms[GetParam()];
+  MkUnary32fFn* const sqrtForm = kSqrtForms[GetParam()];
   std::mt19937_64 rng(11);
   const int n = 1003;
   std::vector<float> x(n);

@@ -15,7 +15,7 @@ using namespace vmtest;
 
 namespace {
 
-constexpr MksUnary32fFn kLog10Forms[3] = {w7_mksLog10_32f_A24, v8_mksLog10_32f_A24,
+constexpr MkUnary32fFn* kLog10Forms[3] = {w7_mksLog10_32f_A24, v8_mksLog10_32f_A24,
                                           p8_mksLog10_32f_A24};
 
 constexpr std::uint32_t kDivideByZeroFlag = 0x04u, kInvalidFlag = 0x01u;
@@ -29,7 +29,7 @@ class VMathLog10 : public testing::TestWithParam<int> {};
 // The powers of ten that floats hold exactly give exact integers, in blocks and in the tail;
 // the nearest floats to the negative powers give the negative integers.
 TEST_P(VMathLog10, PowersOfTenAreExact) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   std::vector<float> x, expected;
   for (int k = 0; k <= 10; ++k) {
     x.push_back(static_cast<float>(std::pow(10.0, k)));
@@ -51,7 +51,7 @@ TEST_P(VMathLog10, PowersOfTenAreExact) {
 }
 
 TEST_P(VMathLog10, SpecialInputs) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   const struct {
     std::uint32_t x, expected;
     int status;
@@ -95,7 +95,7 @@ TEST_P(VMathLog10, SpecialInputs) {
 
 // Denormals are scaled by 2^23 and corrected: the smallest gives about -44.85.
 TEST_P(VMathLog10, Denormals) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   const std::uint32_t xs[] = {0x00000001u, 0x00000002u, 0x00000003u, 0x00012345u,
                               0x00400000u, 0x007FFFFFu, 0x00800000u, 0x00000100u,
                               0x00000001u};
@@ -111,7 +111,7 @@ TEST_P(VMathLog10, Denormals) {
 
 // The last reporting element decides, in blocks and in the tail.
 TEST_P(VMathLog10, PoleAndDomainErrorInOneCallReturnTheLastReport) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   for (int offset : {0, 8}) {
     std::vector<float> x(13, 5.0f), out(13);
     x[offset + 1] = 0.0f;
@@ -149,7 +149,7 @@ TEST_P(VMathLog10, BlockTailInPlaceAndFormsAgree) {
 }
 
 TEST_P(VMathLog10, ArgumentChecks) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   float x[3] = {1, 2, 3}, out[3] = {-1, -1, -1};
   EXPECT_EQ(log10(x, out, 0), mkStsSizeErr);
   EXPECT_EQ(log10(nullptr, nullptr, -2), mkStsSizeErr);

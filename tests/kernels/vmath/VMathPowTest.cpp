@@ -16,8 +16,8 @@ using namespace vmtest;
 
 namespace {
 
-constexpr MksPow32fFn kPowForms[3] = {w7_mksPow_32f_A24, v8_mksPow_32f_A24, p8_mksPow_32f_A24};
-constexpr MksPowx32fFn kPowxForms[3] = {w7_mksPowx_32f_A24, v8_mksPowx_32f_A24,
+constexpr MkPow32fFn* kPowForms[3] = {w7_mksPow_32f_A24, v8_mksPow_32f_A24, p8_mksPow_32f_A24};
+constexpr MkPowx32fFn* kPowxForms[3] = {w7_mksPowx_32f_A24, v8_mksPowx_32f_A24,
                                         p8_mksPowx_32f_A24};
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -145,7 +145,7 @@ class VMathPowx : public testing::TestWithParam<int> {};
 // Each case in a block (index 3 of 11) and in the tail (index 9 of 11): the element's bits, the
 // status, and the ordinary neighbours (which the block then computes by the careful road).
 TEST_P(VMathPow, SpecialValueTableInBlocksAndTails) {
-  const MksPow32fFn pow = kPowForms[GetParam()];
+  MkPow32fFn* const pow = kPowForms[GetParam()];
   const float fill = static_cast<float>(powRef(kFillX, kFillY));
   for (const Case& c : kSpecialCases) {
     for (int at : {3, 9}) {
@@ -172,7 +172,7 @@ TEST_P(VMathPow, SpecialValueTableInBlocksAndTails) {
 // The same table through the power by a constant, the case's y being the constant; +2.0 is the
 // one exponent that takes the squaring way instead.
 TEST_P(VMathPowx, SpecialValueTableInBlocksAndTails) {
-  const MksPowx32fFn powx = kPowxForms[GetParam()];
+  MkPowx32fFn* const powx = kPowxForms[GetParam()];
   for (const Case& c : kSpecialCases) {
     if (bits(c.y) == 0x40000000u)
       continue;
@@ -216,7 +216,7 @@ TEST_P(VMathPow, NaNOperandsRaiseNoFlagInTheTail) {
 // Only the special-value table reports: 19, from the last reporting element; overflow and
 // underflow of the result never give a status. The domain error raises invalid.
 TEST_P(VMathPow, StatusComesFromTheLastReportAndNeverFromRange) {
-  const MksPow32fFn pow = kPowForms[GetParam()];
+  MkPow32fFn* const pow = kPowForms[GetParam()];
   std::vector<float> x(21, 3.0f), y(21, 2.5f), out(21);
   x[2] = 10.0f, y[2] = 40.0f;     // +inf
   x[6] = 10.0f, y[6] = -50.0f;    // +0
@@ -245,7 +245,7 @@ TEST_P(VMathPow, StatusComesFromTheLastReportAndNeverFromRange) {
 // A NaN exponent anywhere in a block sends the whole block down the careful road; its ordinary
 // elements stay accurate. Block and tail give each ordinary element the same bits otherwise.
 TEST_P(VMathPow, BlockAndTailRoadsAgree) {
-  const MksPow32fFn pow = kPowForms[GetParam()];
+  MkPow32fFn* const pow = kPowForms[GetParam()];
   std::mt19937_64 rng(11);
   const int n = 4096 / kSweepScale + 5;
   std::vector<float> x(n), y(n), out(n);
@@ -303,7 +303,7 @@ TEST_P(VMathPow, PowxMatchesPowAndInPlaceCallsMatch) {
 // Exponent +2.0 squares with one rounding and no special values: NaNs come back quiet, -inf
 // squares to +inf, overflow gives +inf and the status stays 0. -2.0 takes the general way.
 TEST_P(VMathPowx, ExponentTwoSquaresAndMinusTwoDoesNot) {
-  const MksPowx32fFn powx = kPowxForms[GetParam()];
+  MkPowx32fFn* const powx = kPowxForms[GetParam()];
   const float x[11] = {-3.0f, 0.0f, f(0x7F800001u), -kInf, 1e20f,
                        1.1f,  -0.0f, 1e-30f,        3.0f,  f(0xFFC00005u), 7.0f};
   float out[11];
@@ -331,7 +331,7 @@ TEST_P(VMathPowx, ExponentTwoSquaresAndMinusTwoDoesNot) {
 // A NaN exponent sends every element down the careful road: +1 and NaN bases keep their rows,
 // every other base gives the exponent's NaN.
 TEST_P(VMathPowx, NaNExponentGoesElementByElement) {
-  const MksPowx32fFn powx = kPowxForms[GetParam()];
+  MkPowx32fFn* const powx = kPowxForms[GetParam()];
   std::vector<float> x(19, 2.0f), out(19);
   x[4] = 1.0f;
   x[10] = f(0x7FC00042u);

@@ -148,7 +148,7 @@ class VMathSinCos64f : public testing::TestWithParam<int> {};
 class VMathSinCos32f : public testing::TestWithParam<int> {};
 
 TEST_P(VMathSinCos64f, ZerosInfinitiesAndNaNs) {
-  const MksSinCos64fFn fn = kSinCos64fForms[GetParam()];
+  MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   // Through the block formula: sin(-0) is +0 there.
   double x[4] = {0.0, -0.0, 1.0, 2.0}, s[4], c[4];
   EXPECT_EQ(fn(x, s, c, 4), mkStsNoErr);
@@ -185,7 +185,7 @@ TEST_P(VMathSinCos64f, ZerosInfinitiesAndNaNs) {
 // 90111.99 stays in the block formula, 90112 goes to the scalar routine (visible through the sign
 // of sin(-0) of a neighbour), 131072 goes through the reduction.
 TEST_P(VMathSinCos64f, SwitchToTheScalarRoutineAtItsThreshold) {
-  const MksSinCos64fFn fn = kSinCos64fForms[GetParam()];
+  MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   const struct {
     double big;
     bool scalar;
@@ -209,7 +209,7 @@ TEST_P(VMathSinCos64f, SwitchToTheScalarRoutineAtItsThreshold) {
 // The drawer passes its angle array as one of the destinations: the results are those of separate
 // arrays, for blocks on both paths and for the tail.
 TEST_P(VMathSinCos64f, SourceAsDestinationGivesTheSameResults) {
-  const MksSinCos64fFn fn = kSinCos64fForms[GetParam()];
+  MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   std::mt19937_64 rng(23);
   const int n = 203;
   std::vector<double> x(n);
@@ -230,7 +230,7 @@ TEST_P(VMathSinCos64f, SourceAsDestinationGivesTheSameResults) {
 // The two-lane block code and the one-element tail code of a form compute the same operations:
 // each element's results are the same whether it sits in a block or alone.
 TEST_P(VMathSinCos64f, BlockAndTailAgree) {
-  const MksSinCos64fFn fn = kSinCos64fForms[GetParam()];
+  MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   std::mt19937_64 rng(29);
   const int n = 4096 / kSweepScale;
   std::vector<double> x(n), s(n), c(n);
@@ -246,7 +246,7 @@ TEST_P(VMathSinCos64f, BlockAndTailAgree) {
 }
 
 TEST_P(VMathSinCos32f, ZerosInfinitiesAndNaNs) {
-  const MksSinCos32fFn fn = kSinCos32fForms[GetParam()];
+  MkSinCos32fFn* const fn = kSinCos32fForms[GetParam()];
   // sin(-0) is -0 on every path: in a block, in the tail, in a block sent to the scalar routine.
   for (float other : {1.0f, kInfF}) {
     float x[11] = {-0.0f, 0.0f, 2, 3, other, 5, 6, 7, -0.0f, 0.0f, kInfF}, s[11], c[11];
@@ -280,7 +280,7 @@ TEST_P(VMathSinCos32f, ZerosInfinitiesAndNaNs) {
 // 10000 uses the float polynomials, the next float the double routine. A neighbour whose two
 // results differ between the paths shows which one its block took.
 TEST_P(VMathSinCos32f, SwitchToTheDoubleRoutineAboveTenThousand) {
-  const MksSinCos32fFn fn = kSinCos32fForms[GetParam()];
+  MkSinCos32fFn* const fn = kSinCos32fForms[GetParam()];
   float witness = 0, polyS = 0, polyC = 0, dblS = 0, dblC = 0;
   for (float v = 0.5f; v < 100.0f && witness == 0; v += 0.0137f) {
     float ps, pc;
@@ -315,7 +315,7 @@ TEST_P(VMathSinCos32f, SwitchToTheDoubleRoutineAboveTenThousand) {
 }
 
 TEST_P(VMathSinCos32f, SourceAsDestinationAndBlockTailAgree) {
-  const MksSinCos32fFn fn = kSinCos32fForms[GetParam()];
+  MkSinCos32fFn* const fn = kSinCos32fForms[GetParam()];
   std::mt19937_64 rng(31);
   const int n = 1029;
   std::vector<float> x(n);
@@ -364,7 +364,7 @@ struct Worst {
 // polynomials, 0.5527 ulp), rounded up.
 TEST_P(VMathSinCos64f, Accuracy) {
   const int form = GetParam();
-  const MksSinCos64fFn fn = kSinCos64fForms[form];
+  MkSinCos64fFn* const fn = kSinCos64fForms[form];
   const double bound = form == 0 ? 0.53 : 0.56;
   const struct {
     const char* name;
@@ -407,7 +407,7 @@ TEST_P(VMathSinCos64f, Accuracy) {
 // stays within half an ulp and a hair. The three forms are the same code: their results agree.
 TEST_P(VMathSinCos32f, Accuracy) {
   const int form = GetParam();
-  const MksSinCos32fFn fn = kSinCos32fForms[form];
+  MkSinCos32fFn* const fn = kSinCos32fForms[form];
   const struct {
     const char* name;
     double lo, hi;

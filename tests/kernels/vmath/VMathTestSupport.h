@@ -24,13 +24,13 @@ inline constexpr int kSweepScale = 1;
 #endif
 
 inline constexpr const char* kFormNames[3] = {"w7", "v8", "p8"};
-inline constexpr MksInv64fFn kInvForms[3] = {w7_mksInv_64f_A53, v8_mksInv_64f_A53,
+inline constexpr MkInv64fFn* kInvForms[3] = {w7_mksInv_64f_A53, v8_mksInv_64f_A53,
                                              p8_mksInv_64f_A53};
-inline constexpr MksUnary32fFn kSqrtForms[3] = {w7_mksSqrt_32f_A24, v8_mksSqrt_32f_A24,
+inline constexpr MkUnary32fFn* kSqrtForms[3] = {w7_mksSqrt_32f_A24, v8_mksSqrt_32f_A24,
                                                 p8_mksSqrt_32f_A24};
-inline constexpr MksSinCos32fFn kSinCos32fForms[3] = {
+inline constexpr MkSinCos32fFn* kSinCos32fForms[3] = {
     w7_mksSinCos_32f_A24, v8_mksSinCos_32f_A24, p8_mksSinCos_32f_A24};
-inline constexpr MksSinCos64fFn kSinCos64fForms[3] = {
+inline constexpr MkSinCos64fFn* kSinCos64fForms[3] = {
     w7_mksSinCos_64f_A53, v8_mksSinCos_64f_A53, p8_mksSinCos_64f_A53};
 using ReduceFn = int (*)(double, double*);
 inline constexpr ReduceFn kReduceForms[3] = {w7_mkvreduce_pio2d, v8_mkvreduce_pio2d,

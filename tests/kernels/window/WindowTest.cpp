@@ -22,7 +22,7 @@ using mktest::GuardedBuffer;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Forms {
-  MksWindow32f bartlett, hann, blackmanStd;
+  MkWindow32fFn *bartlett, *hann, *blackmanStd;
   int (*blackman)(mk32f*, int, mk32f);
 };
 const char* formName(int index) { return index == 1 ? "w7" : index == 2 ? "v8" : "p8"; }
@@ -38,7 +38,7 @@ class WindowForm : public ::testing::TestWithParam<int> {
     if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << formName(GetParam()) << " instructions";
   }
   Forms f() const { return formsOf(GetParam()); }
-  std::vector<std::pair<const char*, MksWindow32f>> all() const {
+  std::vector<std::pair<const char*, MkWindow32fFn*>> all() const {
     return {{"Bartlett", f().bartlett}, {"Hann", f().hann}, {"BlackmanStd", f().blackmanStd}};
   }
 };
@@ -137,7 +137,7 @@ TEST_P(WindowForm, EveryLengthAndPlacementMatchesTheReference) {
   for (int n : {100, 1023, 1024, 1025, 1026, 1027, 1280, 1281, 1282, 1283, 1300, 2048, 4097}) lengths.push_back(n);
   struct Pair {
     const char* name;
-    MksWindow32f form, ref;
+    MkWindow32fFn *form, *ref;
   };
   const Pair pairs[] = {{"Bartlett", f().bartlett, ref_mksWinBartlett_32f_I},
                         {"Hann", f().hann, ref_mksWinHann_32f_I},
