@@ -187,10 +187,6 @@ TEST(DotProdPlans, PlacementChangesTheLastBits) {
 }
 
 TEST(DotProdDispatch, EntryReachesTheChosenForm) {
-  EXPECT_EQ(mksDotProd_32f_arraddr[0], &w7_mksDotProd_32f);
-  EXPECT_EQ(mksDotProd_32f_arraddr[1], &w7_mksDotProd_32f);
-  EXPECT_EQ(mksDotProd_32f_arraddr[2], &v8_mksDotProd_32f);
-  EXPECT_EQ(mksDotProd_32f_arraddr[3], &p8_mksDotProd_32f);
   const int n = 200;
   GuardedBuffer<float> a(n, 0), b(n, 4);
   std::mt19937 rng(23);

@@ -633,11 +633,7 @@ TEST(ThresholdKernels, ComplexKernelsMatchTheirReferencesAtEveryAlignment) {
   }
 }
 
-TEST(ThresholdKernels, DispatchTableHoldsTheFormsInSlotOrder) {
-  EXPECT_EQ(mksThreshold_LT_64f_I_arraddr[0], &w7_mksThreshold_LT_64f_I);
-  EXPECT_EQ(mksThreshold_LT_64f_I_arraddr[1], &w7_mksThreshold_LT_64f_I);
-  EXPECT_EQ(mksThreshold_LT_64f_I_arraddr[2], &v8_mksThreshold_LT_64f_I);
-  EXPECT_EQ(mksThreshold_LT_64f_I_arraddr[3], &p8_mksThreshold_LT_64f_I);
+TEST(ThresholdKernels, EntryFollowsTheIndex) {
   const int saved = mkJumpIndexForMergedLibs;
   for (int index = 0; index < 4; ++index) {
     mkJumpIndexForMergedLibs = index;

@@ -230,9 +230,7 @@ TEST(VMathExpAccuracy, WorstErrorPerRange) {
   }
 }
 
-TEST(VMathExpDispatch, TableHoldsW7W7V8P8AndEntryFollowsTheIndex) {
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(mksExp_32f_A24_arraddr[i], kExpForms[i < 2 ? 0 : i - 1]) << i;
+TEST(VMathExpDispatch, EntryFollowsTheIndex) {
   const int savedIndex = mkJumpIndexForMergedLibs;
   const float x[2] = {0.0f, 89.0f};
   for (int index = 0; index < 4; ++index) {

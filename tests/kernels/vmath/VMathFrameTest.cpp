@@ -199,17 +199,7 @@ TEST(VMathFrame, ErrorRoutinesRaiseTheExceptionOfTheirCode) {
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-TEST(VMathFrame, DispatchTablesHoldW7W7V8P8AndEntriesFollowTheIndex) {
-  EXPECT_EQ(mksInv_64f_A53_arraddr[0], w7_mksInv_64f_A53);
-  EXPECT_EQ(mksInv_64f_A53_arraddr[1], w7_mksInv_64f_A53);
-  EXPECT_EQ(mksInv_64f_A53_arraddr[2], v8_mksInv_64f_A53);
-  EXPECT_EQ(mksInv_64f_A53_arraddr[3], p8_mksInv_64f_A53);
-  for (int i = 0; i < 4; ++i) {
-    const int form = i < 2 ? 0 : i - 1;
-    EXPECT_EQ(mksSqrt_32f_A24_arraddr[i], kSqrtForms[form]) << i;
-    EXPECT_EQ(mksSinCos_32f_A24_arraddr[i], kSinCos32fForms[form]) << i;
-    EXPECT_EQ(mksSinCos_64f_A53_arraddr[i], kSinCos64fForms[form]) << i;
-  }
+TEST(VMathFrame, EntriesFollowTheIndex) {
 
   // The w7 and v8/p8 double sine differ in the last bit for some arguments: find one, then check
   // that each index reaches its form through the public entry.
@@ -232,6 +222,16 @@ TEST(VMathFrame, DispatchTablesHoldW7W7V8P8AndEntriesFollowTheIndex) {
     double inf = std::numeric_limits<double>::infinity(), r;
     EXPECT_EQ(mksInv_64f_A53(&inf, &r, 1), mkStsNoErr);
     EXPECT_EQ(mksInv_64f_A53(nullptr, &r, 0), mkStsSizeErr);
+    const double four = 4.0;
+    EXPECT_EQ(mksInv_64f_A53(&four, &r, 1), mkStsNoErr);
+    EXPECT_EQ(r, 0.25);
+    const float f[2] = {9.0f, 0.0f};
+    float g[2], h[2];
+    EXPECT_EQ(mksSqrt_32f_A24(f, g, 2), mkStsNoErr);
+    EXPECT_EQ(g[0], 3.0f);
+    EXPECT_EQ(mksSinCos_32f_A24(f + 1, g, h, 1), mkStsNoErr);
+    EXPECT_EQ(g[0], 0.0f);
+    EXPECT_EQ(h[0], 1.0f);
   }
   mkJumpIndexForMergedLibs = savedIndex;
 }

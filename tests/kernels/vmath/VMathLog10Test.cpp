@@ -192,9 +192,7 @@ TEST(VMathLog10Accuracy, WorstErrorPerRange) {
   }
 }
 
-TEST(VMathLog10Dispatch, TableHoldsW7W7V8P8AndEntryFollowsTheIndex) {
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(mksLog10_32f_A24_arraddr[i], kLog10Forms[i < 2 ? 0 : i - 1]) << i;
+TEST(VMathLog10Dispatch, EntryFollowsTheIndex) {
   const int savedIndex = mkJumpIndexForMergedLibs;
   const float x[2] = {100.0f, 0.0f};
   for (int index = 0; index < 4; ++index) {

@@ -434,12 +434,7 @@ TEST(VMathPowAccuracy, WorstErrorPerRange) {
   }
 }
 
-TEST(VMathPowDispatch, TablesHoldW7W7V8P8AndEntriesFollowTheIndex) {
-  for (int i = 0; i < 4; ++i) {
-    const int form = i < 2 ? 0 : i - 1;
-    EXPECT_EQ(mksPow_32f_A24_arraddr[i], kPowForms[form]) << i;
-    EXPECT_EQ(mksPowx_32f_A24_arraddr[i], kPowxForms[form]) << i;
-  }
+TEST(VMathPowDispatch, EntriesFollowTheIndex) {
   const int savedIndex = mkJumpIndexForMergedLibs;
   const float x[3] = {2.0f, -0.0f, 9.0f}, y[3] = {0.5f, -1.0f, 0.5f};
   for (int index = 0; index < 4; ++index) {

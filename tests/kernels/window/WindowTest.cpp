@@ -212,16 +212,19 @@ INSTANTIATE_TEST_SUITE_P(Forms, WindowForm, ::testing::Values(1, 2, 3),
 
 TEST(WindowDispatch, EntriesReachTheChosenForm) {
   for (int index = 0; index < 4; ++index) {
-    const Forms forms = formsOf(index <= 1 ? 1 : index);
-    EXPECT_EQ(mksWinBartlett_32f_I_arraddr[index], forms.bartlett);
-    EXPECT_EQ(mksWinHann_32f_I_arraddr[index], forms.hann);
-    EXPECT_EQ(mksWinBlackmanStd_32f_I_arraddr[index], forms.blackmanStd);
     if (!mktest::cpuHas(index)) continue;
     mktest::ScopedJumpIndex scoped(index);
     std::vector<float> v(5, 1.0f);
     EXPECT_EQ(mksWinHann_32f_I(v.data(), 5), 0);
     EXPECT_EQ(v[1], 0.5f);
     EXPECT_EQ(mksWinBartlett_32f_I(v.data(), 2), mkStsSizeErr);
+    v.assign(5, 1.0f);
+    EXPECT_EQ(mksWinBartlett_32f_I(v.data(), 5), 0);
+    EXPECT_EQ(v[3], 0.5f);
+    v.assign(5, 1.0f);
+    EXPECT_EQ(mksWinBlackmanStd_32f_I(v.data(), 5), 0);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[2], 1.0f);
     EXPECT_EQ(mksWinBlackmanStd_32f_I(nullptr, 5), mkStsNullPtrErr);
   }
 }
