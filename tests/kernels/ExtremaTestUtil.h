@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/BitCompare.h"
+
 namespace extrema_test {
 
 // n elements of T starting `offset` bytes past a 64-byte boundary, followed by 64 guard bytes.
@@ -62,11 +64,6 @@ struct Form {
   Fn* fn;
 };
 
-template <class T>
-std::uint64_t Bits(T v) {
-  std::uint64_t b = 0;
-  std::memcpy(&b, &v, sizeof v);
-  return b;
-}
+using mktest::bitsOf;
 
 }  // namespace extrema_test

@@ -264,8 +264,8 @@ TEST(MinMaxKernels, ElementWiseExtremesChangeOnlyTheSecondArray) {
           Placed<float> src(a, srcOffset), dst(b, dstOffset);
           ASSERT_EQ(f.fn(src.data(), dst.data(), n), mkStsNoErr);
           for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(Bits(dst.Get(i)), Bits(expectMax[i])) << i;
-            ASSERT_EQ(Bits(src.Get(i)), Bits(a[i])) << i;
+            ASSERT_EQ(bitsOf(dst.Get(i)), bitsOf(expectMax[i])) << i;
+            ASSERT_EQ(bitsOf(src.Get(i)), bitsOf(a[i])) << i;
           }
           EXPECT_TRUE(dst.GuardsIntact());
         }
@@ -273,7 +273,7 @@ TEST(MinMaxKernels, ElementWiseExtremesChangeOnlyTheSecondArray) {
           SCOPED_TRACE(testing::Message() << f.name << " min n=" << n << " dst+" << dstOffset);
           Placed<float> src(a, srcOffset), dst(b, dstOffset);
           f.fn(src.data(), dst.data(), n);
-          for (int i = 0; i < n; ++i) ASSERT_EQ(Bits(dst.Get(i)), Bits(expectMin[i])) << i;
+          for (int i = 0; i < n; ++i) ASSERT_EQ(bitsOf(dst.Get(i)), bitsOf(expectMin[i])) << i;
           EXPECT_TRUE(dst.GuardsIntact());
         }
       }

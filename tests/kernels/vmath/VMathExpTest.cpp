@@ -16,7 +16,7 @@ using namespace vmtest;
 
 namespace {
 
-constexpr MkUnary32fFn* kExpForms[3] = {w7_mksExp_32f_A24, v8_mksExp_32f_A24, p8_mksExp_32f_A24};
+constexpr mktest::FormTable<MkUnary32fFn*> kExpForms{w7_mksExp_32f_A24, v8_mksExp_32f_A24, p8_mksExp_32f_A24};
 
 constexpr std::uint32_t kOverflowFlag = 0x08u, kUnderflowFlag = 0x10u, kInvalidFlag = 0x01u;
 
@@ -24,7 +24,7 @@ float f(std::uint32_t b) { return mkv::floatOf(b); }
 
 double expRef(float x) { return static_cast<double>(expl(static_cast<long double>(x))); }
 
-class VMathExp : public testing::TestWithParam<int> {};
+class VMathExp : public mktest::FormTest {};
 
 // Each argument alone (tail) and in a block of eight ordinary elements.
 template <class Check>
@@ -55,7 +55,7 @@ TEST_P(VMathExp, ZeroInfinitiesAndNaNsGiveNoStatus) {
   for (const auto& c : cases) {
     atBothPositions(exp, f(c.x), [&](int st, float r) {
       EXPECT_EQ(st, mkStsNoErr) << std::hex << c.x;
-      EXPECT_EQ(bits(r), c.expected) << std::hex << c.x;
+      EXPECT_EQ(bitsOf(r), c.expected) << std::hex << c.x;
     });
   }
 }
@@ -95,7 +95,7 @@ TEST_P(VMathExp, ThresholdsToTheBit) {
       if (c.expected == 1)
         EXPECT_LE(ulpError(r, expRef(x)), 1.0) << std::hex << c.x;
       else
-        EXPECT_EQ(bits(r), c.expected) << std::hex << c.x;
+        EXPECT_EQ(bitsOf(r), c.expected) << std::hex << c.x;
     });
     if (c.flag != 0) {
       MxcsrGuard csr(kMxcsrDefault);
@@ -114,11 +114,11 @@ TEST_P(VMathExp, OverflowAndUnderflowInOneCallReturnTheLastReport) {
     x[offset + 2] = 100.0f;
     x[offset + 5] = -100.0f;
     EXPECT_EQ(exp(x.data(), out.data(), 19), mkStsUnderflow) << offset;
-    EXPECT_EQ(bits(out[offset + 2]), 0x7F800000u);
-    EXPECT_EQ(bits(out[offset + 5]), 0x0000001Bu);
+    EXPECT_EQ(bitsOf(out[offset + 2]), 0x7F800000u);
+    EXPECT_EQ(bitsOf(out[offset + 5]), 0x0000001Bu);
     std::swap(x[offset + 2], x[offset + 5]);
     EXPECT_EQ(exp(x.data(), out.data(), 19), mkStsOverflow) << offset;
-    EXPECT_EQ(bits(out[offset + 5]), 0x7F800000u);
+    EXPECT_EQ(bitsOf(out[offset + 5]), 0x7F800000u);
     for (int i : {0, 7, 9, 18})
       EXPECT_LE(ulpError(out[i], expRef(1.0f)), 1.0) << i;
   }
@@ -134,7 +134,7 @@ TEST_P(VMathExp, SpecialBlocksRaiseNoInvalidFlag) {
   MxcsrGuard csr(kMxcsrDefault);
   EXPECT_EQ(exp(x.data(), out.data(), 8), mkStsNoErr);
   EXPECT_EQ(_mm_getcsr() & kInvalidFlag, 0u);
-  EXPECT_EQ(bits(out[6]), 0u);
+  EXPECT_EQ(bitsOf(out[6]), 0u);
 }
 
 // Every element gets the same bits alone (tail) as in a block, in place or not, and the three
@@ -150,12 +150,12 @@ TEST_P(VMathExp, BlockTailInPlaceAndFormsAgree) {
   x[40] = 95.0f;  // one special block
   const int st = kExpForms[form](x.data(), out.data(), n);
   EXPECT_NE(st, mkStsNoErr);
-  kExpForms[0](x.data(), w7.data(), n);
+  kExpForms.w7(x.data(), w7.data(), n);
   EXPECT_EQ(std::memcmp(out.data(), w7.data(), n * sizeof(float)), 0);
   for (int i = 0; i < n; ++i) {
     float alone;
     kExpForms[form](&x[i], &alone, 1);
-    ASSERT_EQ(bits(alone), bits(out[i])) << x[i];
+    ASSERT_EQ(bitsOf(alone), bitsOf(out[i])) << x[i];
   }
   std::vector<float> inPlace = x;
   EXPECT_EQ(kExpForms[form](inPlace.data(), inPlace.data(), n), st);
@@ -215,7 +215,7 @@ TEST(VMathExpAccuracy, WorstErrorPerRange) {
     std::uniform_real_distribution<double> u(r.lo, r.hi);
     for (float& v : x)
       v = static_cast<float>(u(rng));
-    kExpForms[0](x.data(), out.data(), n);
+    kExpForms.w7(x.data(), out.data(), n);
     double worst = 0;
     float at = 0;
     for (int i = 0; i < n; ++i) {
@@ -243,6 +243,6 @@ TEST(VMathExpDispatch, EntryFollowsTheIndex) {
   mkJumpIndexForMergedLibs = savedIndex;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathExp, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathExp, mktest::formRange(), formParamName);
 
 }  // namespace

@@ -67,7 +67,7 @@ const Routine kRoutines[] = {
 };
 constexpr int kPointerCount[] = {2, 2, 3, 3};
 
-class VMathFrameForms : public testing::TestWithParam<int> {};
+class VMathFrameForms : public mktest::FormTest {};
 
 TEST_P(VMathFrameForms, LengthIsCheckedBeforePointersAndNothingIsWritten) {
   const int form = GetParam();
@@ -166,7 +166,7 @@ TEST_P(VMathFrameForms, ExceptionFlagsSurviveOnlyAnUnchangedMxcsr) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathFrameForms, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathFrameForms, mktest::formRange(), formParamName);
 
 TEST(VMathFrame, ErrorRoutinesRaiseTheExceptionOfTheirCode) {
   const MkvsErrorFn sForms[] = {w7_mkvsError, v8_mkvsError, p8_mkvsError};
@@ -183,14 +183,14 @@ TEST(VMathFrame, ErrorRoutinesRaiseTheExceptionOfTheirCode) {
   const int watched = FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID;
   float f[1] = {1.0f};
   double d[1] = {1.0};
-  for (int form = 0; form < 3; ++form) {
+  for (int form : mktest::kFormIndices) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << kFormNames[form] << " code " << c.code);
+      SCOPED_TRACE(testing::Message() << formName(form) << " code " << c.code);
       std::feclearexcept(FE_ALL_EXCEPT);
-      sForms[form](c.code, 0, f, f, f, f, &mkv::kNoName);
+      sForms[form - 1](c.code, 0, f, f, f, f, &mkv::kNoName);
       EXPECT_EQ(std::fetestexcept(watched), c.raised);
       std::feclearexcept(FE_ALL_EXCEPT);
-      dForms[form](c.code, 3, d, d, d, d, "name");
+      dForms[form - 1](c.code, 3, d, d, d, d, "name");
       EXPECT_EQ(std::fetestexcept(watched), c.raised);
       EXPECT_EQ(f[0], 1.0f);  // the arrays are not touched
       EXPECT_EQ(d[0], 1.0);

@@ -15,7 +15,7 @@ using namespace vmtest;
 
 namespace {
 
-constexpr MkUnary32fFn* kLog10Forms[3] = {w7_mksLog10_32f_A24, v8_mksLog10_32f_A24,
+constexpr mktest::FormTable<MkUnary32fFn*> kLog10Forms{w7_mksLog10_32f_A24, v8_mksLog10_32f_A24,
                                           p8_mksLog10_32f_A24};
 
 constexpr std::uint32_t kDivideByZeroFlag = 0x04u, kInvalidFlag = 0x01u;
@@ -24,7 +24,7 @@ float f(std::uint32_t b) { return mkv::floatOf(b); }
 
 double log10Ref(float x) { return static_cast<double>(log10l(static_cast<long double>(x))); }
 
-class VMathLog10 : public testing::TestWithParam<int> {};
+class VMathLog10 : public mktest::FormTest {};
 
 // The powers of ten that floats hold exactly give exact integers, in blocks and in the tail;
 // the nearest floats to the negative powers give the negative integers.
@@ -45,9 +45,9 @@ TEST_P(VMathLog10, PowersOfTenAreExact) {
     EXPECT_EQ(out[i], expected[i]) << x[i];
     float alone;
     log10(&x[i], &alone, 1);
-    EXPECT_EQ(bits(alone), bits(out[i])) << x[i];
+    EXPECT_EQ(bitsOf(alone), bitsOf(out[i])) << x[i];
   }
-  EXPECT_EQ(bits(out[0]), 0u);  // log10(1) is +0
+  EXPECT_EQ(bitsOf(out[0]), 0u);  // log10(1) is +0
 }
 
 TEST_P(VMathLog10, SpecialInputs) {
@@ -80,11 +80,11 @@ TEST_P(VMathLog10, SpecialInputs) {
       else
         EXPECT_EQ(_mm_getcsr() & (kInvalidFlag | kDivideByZeroFlag), 0u) << std::hex << c.x;
     }
-    EXPECT_EQ(bits(alone), c.expected) << std::hex << c.x;
+    EXPECT_EQ(bitsOf(alone), c.expected) << std::hex << c.x;
     std::vector<float> v(16, 2.0f), out(16);
     v[6] = f(c.x);
     EXPECT_EQ(log10(v.data(), out.data(), 16), c.status) << std::hex << c.x;
-    EXPECT_EQ(bits(out[6]), c.expected) << std::hex << c.x;
+    EXPECT_EQ(bitsOf(out[6]), c.expected) << std::hex << c.x;
     for (int i = 0; i < 16; ++i) {
       if (i != 6) {
         EXPECT_LE(ulpError(out[i], log10Ref(2.0f)), 1.0) << i;
@@ -106,7 +106,7 @@ TEST_P(VMathLog10, Denormals) {
   for (int i = 0; i < 9; ++i)
     EXPECT_LE(ulpError(out[i], log10Ref(x[i])), 1.0) << std::hex << xs[i];
   EXPECT_NEAR(out[0], -44.853470, 1e-5);
-  EXPECT_EQ(bits(out[8]), bits(out[0]));  // tail and block alike
+  EXPECT_EQ(bitsOf(out[8]), bitsOf(out[0]));  // tail and block alike
 }
 
 // The last reporting element decides, in blocks and in the tail.
@@ -119,8 +119,8 @@ TEST_P(VMathLog10, PoleAndDomainErrorInOneCallReturnTheLastReport) {
     EXPECT_EQ(log10(x.data(), out.data(), 13), mkStsDomain) << offset;
     std::swap(x[offset + 1], x[offset + 3]);
     EXPECT_EQ(log10(x.data(), out.data(), 13), mkStsSingularity) << offset;
-    EXPECT_EQ(bits(out[offset + 1]), 0xFFC00000u);
-    EXPECT_EQ(bits(out[offset + 3]), 0xFF800000u);
+    EXPECT_EQ(bitsOf(out[offset + 1]), 0xFFC00000u);
+    EXPECT_EQ(bitsOf(out[offset + 3]), 0xFF800000u);
   }
 }
 
@@ -136,12 +136,12 @@ TEST_P(VMathLog10, BlockTailInPlaceAndFormsAgree) {
   x[17] = -3.0f;
   const int st = kLog10Forms[form](x.data(), out.data(), n);
   EXPECT_EQ(st, mkStsDomain);
-  kLog10Forms[0](x.data(), w7.data(), n);
+  kLog10Forms.w7(x.data(), w7.data(), n);
   EXPECT_EQ(std::memcmp(out.data(), w7.data(), n * sizeof(float)), 0);
   for (int i = 0; i < n; ++i) {
     float alone;
     kLog10Forms[form](&x[i], &alone, 1);
-    ASSERT_EQ(bits(alone), bits(out[i])) << x[i];
+    ASSERT_EQ(bitsOf(alone), bitsOf(out[i])) << x[i];
   }
   std::vector<float> inPlace = x;
   EXPECT_EQ(kLog10Forms[form](inPlace.data(), inPlace.data(), n), st);
@@ -177,7 +177,7 @@ TEST(VMathLog10Accuracy, WorstErrorPerRange) {
     std::vector<float> x(n), out(n);
     for (float& v : x)
       v = static_cast<float>(logUniform(rng, r.lo, r.hi, false));
-    ASSERT_EQ(kLog10Forms[0](x.data(), out.data(), n), mkStsNoErr);
+    ASSERT_EQ(kLog10Forms.w7(x.data(), out.data(), n), mkStsNoErr);
     double worst = 0;
     float at = 0;
     for (int i = 0; i < n; ++i) {
@@ -205,6 +205,6 @@ TEST(VMathLog10Dispatch, EntryFollowsTheIndex) {
   mkJumpIndexForMergedLibs = savedIndex;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathLog10, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathLog10, mktest::formRange(), formParamName);
 
 }  // namespace
