@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the magnitude, min/max and threshold kernel tests: arrays placed at a chosen byte
-// offset from a 64-byte boundary with guard bytes after them, and the table of forms to run.
+// offset from a 64-byte boundary with guard bytes after them; bit comparison and the forms come
+// from tests/support.
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/BitCompare.h"
+#include "tests/support/KernelForms.h"
 
 namespace extrema_test {
 
@@ -58,11 +60,7 @@ class Placed {
   unsigned char* raw_;
 };
 
-template <class Fn>
-struct Form {
-  const char* name;
-  Fn* fn;
-};
+using mktest::Form;
 
 using mktest::bitsOf;
 

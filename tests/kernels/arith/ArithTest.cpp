@@ -507,7 +507,7 @@ TEST_P(ArithForm, OtherAbsoluteValuesAndSquaresMatchTheReference) {
   EXPECT_EQ(one[0].im, 4.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ArithForm, ::testing::Values(1, 2, 3), formParamName);
+INSTANTIATE_TEST_SUITE_P(Forms, ArithForm, mktest::formRange(), formParamName);
 
 // ---- dispatch ---------------------------------------------------------------------------------
 

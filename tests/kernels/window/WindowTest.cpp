@@ -25,18 +25,14 @@ struct Forms {
   MkWindow32fFn *bartlett, *hann, *blackmanStd;
   int (*blackman)(mk32f*, int, mk32f);
 };
-const char* formName(int index) { return index == 1 ? "w7" : index == 2 ? "v8" : "p8"; }
 Forms formsOf(int index) {
   if (index == 1) return {w7_mksWinBartlett_32f_I, w7_mksWinHann_32f_I, w7_mksWinBlackmanStd_32f_I, w7_mksWinBlackman_32f_I};
   if (index == 2) return {v8_mksWinBartlett_32f_I, v8_mksWinHann_32f_I, v8_mksWinBlackmanStd_32f_I, v8_mksWinBlackman_32f_I};
   return {p8_mksWinBartlett_32f_I, p8_mksWinHann_32f_I, p8_mksWinBlackmanStd_32f_I, p8_mksWinBlackman_32f_I};
 }
 
-class WindowForm : public ::testing::TestWithParam<int> {
+class WindowForm : public mktest::FormTest {
  protected:
-  void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << formName(GetParam()) << " instructions";
-  }
   Forms f() const { return formsOf(GetParam()); }
   std::vector<std::pair<const char*, MkWindow32fFn*>> all() const {
     return {{"Bartlett", f().bartlett}, {"Hann", f().hann}, {"BlackmanStd", f().blackmanStd}};
@@ -207,8 +203,7 @@ TEST_P(WindowForm, LongBartlettWeightsAreExactMultiplesOfTheSlope) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, WindowForm, ::testing::Values(1, 2, 3),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(formName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Forms, WindowForm, mktest::formRange(), mktest::formParamName);
 
 TEST(WindowDispatch, EntriesReachTheChosenForm) {
   for (int index = 0; index < 4; ++index) {
