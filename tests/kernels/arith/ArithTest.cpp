@@ -30,7 +30,6 @@ const float kQNaN = floatFromBits(0x7FC01234u);
 const float kSNaN = floatFromBits(0x7F800055u);
 const float kNegNaN = floatFromBits(0xFFC00777u);
 
-using mktest::formName;
 using mktest::formParamName;
 using mktest::pick;
 
