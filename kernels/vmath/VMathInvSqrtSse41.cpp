@@ -1,6 +1,6 @@
 // SSE4.1 forms of the reciprocal and the square root.
 #include "kernels/vmath/VMathInvSqrt.h"
-#include "kernels/vmath/VMathInvSqrtCore.h"
+#include "kernels/vmath/VMathInvSqrtBody.h"
 
 #include <emmintrin.h>
 #include <smmintrin.h>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VMathTestSupport.h"
-#include "kernels/vmath/VMathSinCosCore.h"
+#include "kernels/vmath/VMathSinCosBody.h"
 
 #include <cfloat>
 #include <cmath>
