@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3 clang
+  # the table generators' drift checks
+  python3-mpmath
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # benchmark baselines only (one per line keeps merges clean)
   libsleef-dev
