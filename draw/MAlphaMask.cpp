@@ -14,15 +14,9 @@
 #include "draw/MBitmap.h"
 #include "io/MMemoryStream.h"
 #include "io/MStream.h"
-#include "raster/MGeometry2D.h"
+#include "raster/MLineWalks.h"
 
 namespace {
-
-int TruncToInt(double f) {
-  if (!(f > double(INT_MIN))) return f != f ? 0 : INT_MIN;
-  if (f >= 2147483648.0) return INT_MAX;
-  return int(f);
-}
 
 std::int32_t LittleEndian32(unsigned char const* b) {
   return std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
@@ -148,17 +142,6 @@ void MAlphaMask::AddCoverage(int x, int y, unsigned weight, unsigned amount) {
   c = static_cast<unsigned char>(std::min(255u, c + ((weight * (amount + 1)) >> 8)));
 }
 
-void MAlphaMask::Splat(MVector2DT<double> p, unsigned amount) {
-  const int ix = TruncToInt(p.x), iy = TruncToInt(p.y);
-  const unsigned fx = unsigned(TruncToInt((p.x - ix) * 255.0)) & 255u;
-  const unsigned fy = unsigned(TruncToInt((p.y - iy) * 255.0)) & 255u;
-  const unsigned weights[4] = {((fx + 1) * fy) >> 8, ((fx + 1) * (255 - fy)) >> 8, (fy * (256 - fx)) >> 8,
-                               ((256 - fx) * (255 - fy)) >> 8};
-  const int dx[4] = {1, 1, 0, 0}, dy[4] = {1, 0, 1, 0};
-  for (int i = 0; i < 4; ++i)
-    if (weights[i] & 255u) AddCoverage(ix + dx[i], iy + dy[i], weights[i], amount);
-}
-
 template <MAlphaOp::Enum A>
 void MAlphaMask::LineToF(MVector2DT<double> target, MAlphaOpT<A> const& op) {
   if (std::fabs(target.x - penF.x) < 1e-20 && std::fabs(target.y - penF.y) < 1e-20) return;
@@ -169,42 +152,7 @@ void MAlphaMask::LineToF(MVector2DT<double> target, MAlphaOpT<A> const& op) {
 template <MAlphaOp::Enum A>
 void MAlphaMask::LineF(MVector2DT<double> a, MVector2DT<double> b, MAlphaOpT<A> const& op) {
   static_assert(A == MAlphaOp::Add, "masks only add coverage");
-  const MRectT<double> clip(clipRect_.left, clipRect_.top, clipRect_.right, clipRect_.bottom);
-  if (!MGeometry2D::ClipLine(clip, a, b)) return;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len = std::sqrt(dx * dx + dy * dy);
-  MVector2DT<double> u(1.0, 0.0);
-  if (len != 0.0) {
-    const double inv = 1.0 / len;
-    u = {dx * inv, dy * inv};
-  }
-  const double tiny = double(1.2e-38f);
-  if (std::fabs(u.x) >= 0.001) {
-    const double end = b.x + tiny;
-    if (end < a.x) return;
-    MVector2DT<double> p = a;
-    do {
-      Splat(p, op.value);
-      p.x += u.x;
-      p.y += u.y;
-    } while (p.x <= end);
-  } else {
-    // Nearly vertical: from the upper end down, so both directions cover the same pixels.
-    MVector2DT<double> p = a, v = u;
-    double last = b.y;
-    if (b.y < a.y) {
-      p = b;
-      v = {-u.x, -u.y};
-      last = a.y;
-    }
-    const double end = last + tiny;
-    if (end < p.y) return;
-    do {
-      Splat(p, op.value);
-      p.x += v.x;
-      p.y += v.y;
-    } while (p.y <= end);
-  }
+  mraster::WalkLineF(clipRect_, a, b, [&](int x, int y, unsigned weight) { AddCoverage(x, y, weight, op.value); });
 }
 
 template <MAlphaOp::Enum A>
