@@ -7,6 +7,7 @@
 
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
+#include "raster/MBlendRows.h"
 #include "raster/MColorOperators.h"
 
 template <MColorOp::Enum Op>
@@ -16,7 +17,7 @@ void MBitmap::BitBlt(MRectT<int> dest, MBitmap const& source, MVector2DT<int> so
   for (int y = dest.top; y <= dest.bottom; ++y) {
     MColor* d = GetRow(y) + dest.left;
     MColor const* s = source.GetRow(sourcePos.y + y - dest.top) + sourcePos.x;
-    for (int i = 0; i < n; ++i) mraster::ProcessBlit(d[i], s[i], op);
+    mraster::BlitRow(d, s, n, op);
   }
 }
 
@@ -61,18 +62,16 @@ void MBitmap::AlphaMask(MRectT<int> dest, MAlphaMask const& mask, MVector2DT<int
       const int first = std::max(it->left, maskPos.x), last = std::min(it->right, lastColumn);
       if (last < first) continue;
       unsigned char const* k = mask.GetCoverage() + std::size_t(it->y) * std::size_t(mask.GetWidth());
-      MColor* d = GetRow(it->y + dy);
-      for (int mx = first; mx <= last; ++mx) mraster::ProcessShape(d[mx + dx], op, k[mx]);
+      mraster::MaskRow<false>(GetRow(it->y + dy) + (first + dx), k + first, last - first + 1, op);
     }
     return;
   }
   for (int my = maskPos.y; my <= lastRow; ++my) {
     unsigned char const* k = mask.GetCoverage() + std::size_t(my) * std::size_t(mask.GetWidth());
-    MColor* d = GetRow(my + dy);
-    if (inverted) {
-      for (int mx = maskPos.x; mx <= lastColumn; ++mx) mraster::ProcessShape(d[mx + dx], op, 255u - k[mx]);
-    } else {
-      for (int mx = maskPos.x; mx <= lastColumn; ++mx) mraster::ProcessShape(d[mx + dx], op, k[mx]);
-    }
+    MColor* d = GetRow(my + dy) + dest.left;
+    if (inverted)
+      mraster::MaskRow<true>(d, k + maskPos.x, lastColumn - maskPos.x + 1, op);
+    else
+      mraster::MaskRow<false>(d, k + maskPos.x, lastColumn - maskPos.x + 1, op);
   }
 }

@@ -135,3 +135,59 @@ TEST(MBlitsTest, MasksWithAndWithoutSpans) {
   beyond.AlphaMask({0, 0, 4, 4}, m, {0, 3}, MColorOpT<E::Copy>{pen}, 0);
   EXPECT_EQ(mdtest::Pixels(beyond), std::vector<MColor>(25, base));
 }
+
+TEST(MBlitsTest, WholeRowsMatchThePixelStep) {
+  // Rows long enough for the four-pixel blends, with every alpha and coverage value.
+  unsigned x = 7;
+  auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16 & 255; };
+  MBitmap src({37, 7}), base({37, 7});
+  for (int y = 0; y < 7; ++y)
+    for (int i = 0; i < 37; ++i) {
+      src.GetItem(i, y) = MColor(next(), next(), next(), (y * 37 + i) & 255);
+      base.GetItem(i, y) = MColor(next(), next(), next(), next());
+    }
+  for (int opacity : {255, 128, 1, 0}) {
+    const MColorOpT<E::AlphaBlend> op{MColor(255, 255, 255, opacity)};
+    MBitmap got = base;
+    got.BitBlt({0, 0, 36, 6}, src, {0, 0}, op);
+    for (int y = 0; y < 7; ++y)
+      for (int i = 0; i < 37; ++i) {
+        MColor want = base.GetItem(i, y);
+        mraster::ProcessBlit(want, src.GetItem(i, y), op);
+        ASSERT_EQ(got.GetItem(i, y), want) << opacity << " " << i << "," << y;
+      }
+  }
+  MAlphaMask m;
+  m.Create({37, 7});
+  for (int i = 0; i < 37 * 7; ++i) m.GetCoverage()[i] = static_cast<unsigned char>(i % 3 == 0 ? 0 : i & 255);
+  for (int inverted : {0, 1}) {
+    for (bool spans : {false, true}) {
+      if (spans) m.DetectLineList();
+      const MColorOpT<E::AlphaBlend> op{MColor(10, 200, 30, 180)};
+      MBitmap got = base;
+      got.AlphaMask({0, 0, 36, 6}, m, {0, 0}, op, inverted);
+      for (int y = 0; y < 7; ++y)
+        for (int i = 0; i < 37; ++i) {
+          MColor want = base.GetItem(i, y);
+          const unsigned k = m.GetItem(i, y);
+          if (inverted || !spans || k) mraster::ProcessShape(want, op, inverted ? 255 - k : k);
+          ASSERT_EQ(got.GetItem(i, y), want) << inverted << spans << " " << i << "," << y;
+        }
+    }
+  }
+}
+
+TEST(MBlitsTest, CopyRowsMatchThePixelStep) {
+  MBitmap src({9, 2});
+  for (int i = 0; i < 18; ++i) src.GetItem(i % 9, i / 9) = MColor(i, 2 * i, 3 * i, (i * 37) & 255);
+  for (int opacity : {255, 100, 0}) {
+    const MColorOpT<E::Copy> op{MColor(255, 255, 255, opacity)};
+    MBitmap got({9, 2});
+    got.BitBlt({0, 0, 8, 1}, src, {0, 0}, op);
+    for (int i = 0; i < 18; ++i) {
+      MColor want(255, 255, 255, 255);
+      mraster::ProcessBlit(want, src.GetItem(i % 9, i / 9), op);
+      ASSERT_EQ(got.GetItem(i % 9, i / 9), want) << opacity << " " << i;
+    }
+  }
+}

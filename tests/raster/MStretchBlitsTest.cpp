@@ -127,3 +127,25 @@ TEST(MStretchBlitsTest, ResizingStretchesWithCopy) {
   EXPECT_EQ(resized.GetClipRect(), MRectT<int>(0, 0, 7, 5));
   EXPECT_EQ(resized.GetItem(7, 5), Sample(src, 3.0f, 2.0f));
 }
+
+TEST(MStretchBlitsTest, EverySampleIsTheBilinearSample) {
+  // Fractional ranges over a noisy source, for one and two rows and columns too.
+  unsigned seed = 3;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16 & 255; };
+  for (MVector2DT<int> size : {MVector2DT<int>(7, 5), MVector2DT<int>(1, 4), MVector2DT<int>(6, 1), MVector2DT<int>(2, 2)}) {
+    MBitmap src(size);
+    for (int y = 0; y < size.y; ++y)
+      for (int x = 0; x < size.x; ++x) src.GetItem(x, y) = MColor(next(), next(), next(), next());
+    const float x1 = float(size.x) - 1.1f, y1 = float(size.y) - 1.3f;
+    const MColorOpT<E::AlphaBlend> op{MColor(255, 255, 255, 200)};
+    MBitmap got({13, 11});
+    got.StretchBlt({0, 0, 12, 10}, src, 0.2f, 0.1f, x1 < 0.2f ? 0.2f : x1, y1 < 0.1f ? 0.1f : y1, op);
+    const float sx = ((x1 < 0.2f ? 0.2f : x1) - 0.2f) / 12.0f, sy = ((y1 < 0.1f ? 0.1f : y1) - 0.1f) / 10.0f;
+    for (int y = 0; y <= 10; ++y)
+      for (int x = 0; x <= 12; ++x) {
+        MColor want(255, 255, 255, 255);
+        mraster::ProcessBlit(want, src.GetItemf(0.2f + float(x) * sx, 0.1f + float(y) * sy), op);
+        ASSERT_EQ(got.GetItem(x, y), want) << size.x << "x" << size.y << " at " << x << "," << y;
+      }
+  }
+}
