@@ -47,101 +47,107 @@ inline bool RepeatAxis(int lo, int hi, int b0, int b1, int clipLo, int clipHi, i
   return n >= 1 && first <= last;
 }
 
-// Samples of one source row position y, as MBitmap::GetItemf gives them; the row's cell is found
-// once and each sample blends its 2 x 2 block in one go.
-class RowSampler {
+// The samples of up to Columns destination columns, row after row, exactly as MBitmap::GetItemf
+// gives them. Each source row is blended horizontally once per strip and kept while destination
+// rows still use it (the two rows of the current cell), so a magnified image blends each source row
+// about once; the vertical blend is done per destination pixel.
+class ColumnStrip {
 public:
-  RowSampler(MBitmap const& source, float y) : source_(source), y_(y) {
+  static constexpr int Columns = 256;
+
+  // positions[i] is the source x of column i, for i < n <= Columns.
+  ColumnStrip(MBitmap const& source, float const* positions, int n) : source_(source), n_(n) {
     fast_ = source.GetWidth() >= 2 && source.GetHeight() >= 2;
-    if (!fast_) return;
-    int iy;
-    BilinearCell(y, source.GetHeight(), iy, fy_);
-    upper_ = source.GetRow(iy);
-    lower_ = source.GetRow(iy + 1);
-  }
-
-  MColor operator()(float x) const {
-    if (!fast_) return source_.GetItemf(x, y_);
-    int ix;
-    unsigned fx;
-    BilinearCell(x, source_.GetWidth(), ix, fx);
-    return ToColor(Bilinear(Word(upper_[ix]), Word(upper_[ix + 1]), Word(lower_[ix]), Word(lower_[ix + 1]), fx, fy_));
-  }
-
-  // out[i] = the sample at x0 + float(first + i) * step for i < n.
-  void Row(float x0, float step, int first, int n, MColor* out) const {
-    int i = 0;
-    const int width = source_.GetWidth();
-    // Four samples at a time while every position lies inside the source, where the vector
-    // truncation equals the scalar one.
-    const float lastPos = x0 + float(first + n - 1) * step;
-    if (fast_ && n >= 4 && x0 >= 0.0f && lastPos >= 0.0f && x0 < float(width) && lastPos < float(width)) {
-      const __m128 base = _mm_set1_ps(x0), steps = _mm_set1_ps(step), f255 = _mm_set1_ps(255.0f);
-      const __m128i maxCell = _mm_set1_epi32(width - 2), low8 = _mm_set1_epi32(255), zero = _mm_setzero_si128();
-      const __m128i full = _mm_set1_epi16(255), wy = _mm_set1_epi16(short(fy_));
-      for (; i + 4 <= n; i += 4) {
-        const __m128i index = _mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3));
-        const __m128 pos = _mm_add_ps(base, _mm_mul_ps(_mm_cvtepi32_ps(index), steps));
-        __m128i cell = _mm_cvttps_epi32(pos);
-        // min(cell, width - 2) without SSE4.1.
-        const __m128i over = _mm_cmpgt_epi32(cell, maxCell);
-        cell = _mm_or_si128(_mm_and_si128(over, maxCell), _mm_andnot_si128(over, cell));
-        const __m128i frac =
-            _mm_and_si128(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(pos, _mm_cvtepi32_ps(cell)), f255)), low8);
-        alignas(16) int cells[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
-        // The fractions over their samples' four lanes: samples 0 and 1, then 2 and 3.
-        const __m128i f16 = _mm_packs_epi32(frac, frac);
-        const __m128i pairs = _mm_unpacklo_epi16(f16, f16);
-        const __m128i wx[2] = {_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
-        auto blend = [&](__m128i l, __m128i r, __m128i w) {
-          return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(l, _mm_sub_epi16(full, w)), _mm_mullo_epi16(r, w)), 8);
-        };
-        // Per pair of samples: the upper and lower 2-pixel blocks, split into left and right.
-        __m128i result[2];
-        for (int h = 0; h < 2; ++h) {
-          const int a = cells[2 * h], b = cells[2 * h + 1];
-          const __m128i up = _mm_unpacklo_epi32(Load8(upper_ + a), Load8(upper_ + b));  // aL bL aR bR
-          const __m128i lo = _mm_unpacklo_epi32(Load8(lower_ + a), Load8(lower_ + b));
-          const __m128i upper = blend(_mm_unpacklo_epi8(up, zero), _mm_unpackhi_epi8(up, zero), wx[h]);
-          const __m128i lower = blend(_mm_unpacklo_epi8(lo, zero), _mm_unpackhi_epi8(lo, zero), wx[h]);
-          result[h] = blend(upper, lower, wy);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(result[0], result[1]));
-      }
+    for (int i = 0; i < n; ++i) {
+      positions_[i] = positions[i];
+      if (fast_) BilinearCell(positions[i], source.GetWidth(), cells_[i], fractions_[i]);
     }
-    for (; i < n; ++i) out[i] = (*this)(x0 + float(first + i) * step);
+  }
+
+  // out[i] = the sample at (positions[i], y).
+  void Sample(float y, MColor* out) {
+    if (!fast_) {
+      for (int i = 0; i < n_; ++i) out[i] = source_.GetItemf(positions_[i], y);
+      return;
+    }
+    int iy;
+    unsigned fy;
+    BilinearCell(y, source_.GetHeight(), iy, fy);
+    MColor const* upper = Blended(iy);
+    MColor const* lower = Blended(iy + 1);
+    const __m128i zero = _mm_setzero_si128(), w = _mm_set1_epi16(short(fy));
+    int i = 0;
+    for (; i + 4 <= n_; i += 4) {
+      const __m128i u = Load16(upper + i), l = Load16(lower + i);
+      const __m128i lo = Mix16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(l, zero), w);
+      const __m128i hi = Mix16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(l, zero), w);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < n_; ++i) out[i] = MixColor(upper[i], lower[i], fy);
   }
 
 private:
-  static unsigned Word(MColor const& c) {
-    unsigned v;
-    std::memcpy(&v, &c, 4);
-    return v;
+  // (a * (255 - w) + b * w) >> 8 in 16-bit lanes.
+  static __m128i Mix16(__m128i a, __m128i b, __m128i w) {
+    const __m128i full = _mm_set1_epi16(255);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(full, w)), _mm_mullo_epi16(b, w)), 8);
   }
-  static MColor ToColor(unsigned v) {
-    return MColor(static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
-                  static_cast<unsigned char>(v >> 24));
+  static MColor MixColor(MColor a, MColor b, unsigned w) {
+    auto mix = [w](unsigned x, unsigned y) { return static_cast<unsigned char>((x * (255 - w) + y * w) >> 8); };
+    return MColor(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue), mix(a.alpha, b.alpha));
   }
+  static __m128i Load16(MColor const* p) { return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p)); }
   static __m128i Load8(MColor const* p) { return _mm_loadl_epi64(reinterpret_cast<__m128i const*>(p)); }
 
+  // Source row r blended between each column's two pixels.
+  MColor const* Blended(int r) {
+    for (int k = 0; k < 2; ++k)
+      if (rows_[k] == r) return blended_[k];
+    // Replace the row the current cell no longer uses: the one other than the newer.
+    const int k = rows_[0] == r - 1 ? 1 : 0;
+    rows_[k] = r;
+    MColor const* src = source_.GetRow(r);
+    MColor* out = blended_[k];
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 2 <= n_; i += 2) {
+      // Two columns: their left and right pixels, and each fraction over its four lanes.
+      const __m128i pair = _mm_unpacklo_epi32(Load8(src + cells_[i]), Load8(src + cells_[i + 1]));
+      const __m128i w = _mm_setr_epi16(short(fractions_[i]), short(fractions_[i]), short(fractions_[i]),
+                                       short(fractions_[i]), short(fractions_[i + 1]), short(fractions_[i + 1]),
+                                       short(fractions_[i + 1]), short(fractions_[i + 1]));
+      const __m128i mixed = Mix16(_mm_unpacklo_epi8(pair, zero), _mm_unpackhi_epi8(pair, zero), w);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(mixed, zero));
+    }
+    for (; i < n_; ++i) out[i] = MixColor(src[cells_[i]], src[cells_[i] + 1], fractions_[i]);
+    return out;
+  }
+
   MBitmap const& source_;
-  float y_;
+  int n_;
   bool fast_;
-  MColor const* upper_ = nullptr;
-  MColor const* lower_ = nullptr;
-  unsigned fy_ = 0;
+  float positions_[Columns];
+  int cells_[Columns];
+  unsigned fractions_[Columns];
+  int rows_[2] = {-1, -1};
+  MColor blended_[2][Columns];
 };
 
-// Samples a row in pieces and hands each piece to the operator's blit row.
-template <MColorOp::Enum Op>
-void StretchRow(MColor* d, int n, RowSampler const& sample, float x0, float step, MColorOpT<Op> const& op) {
-  MColor buffer[64];
-  for (int done = 0; done < n;) {
-    const int piece = std::min(n - done, 64);
-    sample.Row(x0, step, done, piece, buffer);
-    BlitRow(d + done, buffer, piece, op);
-    done += piece;
+// Destination columns left..right (positions from position(x)) and the rows first..last (source
+// y from sourceY(y)), strip by strip, through the operator's blit row.
+template <MColorOp::Enum Op, class XPos, class YPos>
+void StretchRows(MBitmap& dest, int left, int right, int first, int last, MBitmap const& source, XPos position,
+                 YPos sourceY, MColorOpT<Op> const& op) {
+  float positions[ColumnStrip::Columns];
+  MColor samples[ColumnStrip::Columns];
+  for (int x = left; x <= right; x += ColumnStrip::Columns) {
+    const int n = std::min(right - x + 1, ColumnStrip::Columns);
+    for (int i = 0; i < n; ++i) positions[i] = position(x + i);
+    ColumnStrip strip(source, positions, n);
+    for (int y = first; y <= last; ++y) {
+      strip.Sample(sourceY(y), samples);
+      BlitRow(dest.GetRow(y) + x, samples, n, op);
+    }
   }
 }
 
@@ -156,10 +162,10 @@ void MBitmap::StretchBlt(MRectT<int> dest, MBitmap const& source, float x0, floa
   mraster::ScaleAxis(dest.left, dest.right, x0, x1, clipRect_.left, clipRect_.right, source.width_, stepX);
   mraster::ScaleAxis(dest.top, dest.bottom, y0, y1, clipRect_.top, clipRect_.bottom, source.height_, stepY);
   if (dest.right < dest.left || dest.bottom < dest.top) return;
-  for (int y = dest.top; y <= dest.bottom; ++y) {
-    const mraster::RowSampler sample(source, y0 + float(y - dest.top) * stepY);
-    mraster::StretchRow(GetRow(y) + dest.left, dest.right - dest.left + 1, sample, x0, stepX, op);
-  }
+  const int left = dest.left, top = dest.top;
+  mraster::StretchRows(
+      *this, dest.left, dest.right, dest.top, dest.bottom, source,
+      [=](int x) { return x0 + float(x - left) * stepX; }, [=](int y) { return y0 + float(y - top) * stepY; }, op);
 }
 
 template <MColorOp::Enum Op>
@@ -174,10 +180,10 @@ void MBitmap::StretchBltH(MRectT<int> dest, MBitmap const& source, float x0, int
                            last, band0, n) ||
       dest.right < dest.left)
     return;
-  for (int y = first; y <= last; ++y) {
-    const mraster::RowSampler sample(source, float(band0 + (y - dest.top) % n));
-    mraster::StretchRow(GetRow(y) + dest.left, dest.right - dest.left + 1, sample, x0, stepX, op);
-  }
+  const int left = dest.left, top = dest.top;
+  mraster::StretchRows(
+      *this, dest.left, dest.right, first, last, source, [=](int x) { return x0 + float(x - left) * stepX; },
+      [=](int y) { return float(band0 + (y - top) % n); }, op);
 }
 
 template <MColorOp::Enum Op>
@@ -192,9 +198,8 @@ void MBitmap::StretchBltV(MRectT<int> dest, MBitmap const& source, int x0, float
                            last, band0, n) ||
       dest.bottom < dest.top)
     return;
-  for (int y = dest.top; y <= dest.bottom; ++y) {
-    const mraster::RowSampler sample(source, y0 + float(y - dest.top) * stepY);
-    MColor* d = GetRow(y);
-    for (int x = first; x <= last; ++x) mraster::ProcessBlit(d[x], sample(float(band0 + (x - dest.left) % n)), op);
-  }
+  const int left = dest.left, top = dest.top;
+  mraster::StretchRows(
+      *this, first, last, dest.top, dest.bottom, source, [=](int x) { return float(band0 + (x - left) % n); },
+      [=](int y) { return y0 + float(y - top) * stepY; }, op);
 }

@@ -149,3 +149,22 @@ TEST(MStretchBlitsTest, EverySampleIsTheBilinearSample) {
       }
   }
 }
+
+TEST(MStretchBlitsTest, WideAndRepeatedStretchesSampleExactly) {
+  // Past one strip of columns, magnified and shrunk, and the repeated forms.
+  MBitmap src({9, 6});
+  for (int i = 0; i < 54; ++i) src.GetItem(i % 9, i / 9) = MColor((i * 53) & 255, (i * 91) & 255, (i * 7) & 255, (i * 29) & 255);
+  const MColorOpT<E::Copy> op{MColor(255, 255, 255, 255)};
+  MBitmap got({600, 9});
+  got.StretchBlt({0, 0, 599, 8}, src, 0.0f, 0.0f, 8.0f, 5.0f, op);
+  for (int y = 0; y < 9; ++y)
+    for (int x = 0; x < 600; x += 7) ASSERT_EQ(got.GetItem(x, y), Sample(src, float(x) * (8.0f / 599.0f), float(y) * (5.0f / 8.0f))) << x << "," << y;
+  MBitmap h({300, 4});
+  h.StretchBltH({0, 0, 299, 3}, src, 1.0f, 2, 7.5f, 4, op);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 300; x += 11) ASSERT_EQ(h.GetItem(x, y), Sample(src, 1.0f + float(x) * (6.5f / 299.0f), float(2 + y % 3)));
+  MBitmap v({4, 300});
+  v.StretchBltV({0, 0, 3, 299}, src, 6, 0.5f, 7, 5.0f, op);
+  for (int y = 0; y < 300; y += 13)
+    for (int x = 0; x < 4; ++x) ASSERT_EQ(v.GetItem(x, y), Sample(src, float(6 + x % 2), 0.5f + float(y) * (4.5f / 299.0f)));
+}
