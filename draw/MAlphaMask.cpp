@@ -15,6 +15,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MStream.h"
 #include "raster/MLineWalks.h"
+#include "raster/MRoundShapes.h"
 
 namespace {
 
@@ -155,34 +156,28 @@ void MAlphaMask::LineF(MVector2DT<double> a, MVector2DT<double> b, MAlphaOpT<A> 
   mraster::WalkLineF(clipRect_, a, b, [&](int x, int y, unsigned weight) { AddCoverage(x, y, weight, op.value); });
 }
 
+namespace {
+
+// Coverage added by the disc's visits.
+struct AddVisitor {
+  MAlphaMask& mask;
+  unsigned amount;
+  void Pixel(int x, int y, unsigned weight) {
+    unsigned char& c = mask.GetItem(x, y);
+    c = static_cast<unsigned char>(std::min(255u, c + ((weight * (amount + 1)) >> 8)));
+  }
+  void Run(int y, int x0, int x1) {
+    for (int x = x0; x <= x1; ++x) Pixel(x, y, 255);
+  }
+};
+
+}  // namespace
+
 template <MAlphaOp::Enum A>
 void MAlphaMask::FillCircle(MVector2DT<int> centre, int radius, MAlphaOpT<A> const& op) {
   static_assert(A == MAlphaOp::Add, "masks only add coverage");
-  const long long cx = centre.x, cy = centre.y, r = radius;
-  if (cx + r < clipRect_.left || cx - r > clipRect_.right || cy + r < clipRect_.top || cy - r > clipRect_.bottom)
-    return;
-  const long long firstRow = std::max(-r, clipRect_.top - cy), lastRow = std::min(r, clipRect_.bottom - cy);
-  auto edge = [r](long long dx, long long dy) -> unsigned {
-    const float c = float(r) - std::sqrt(float(dx * dx + dy * dy)) + 1.0f;
-    if (c > 1.0f) return 255;
-    if (c < 0.0f) return 0;
-    return unsigned(c * 255.0f);
-  };
-  for (long long dy = firstRow; dy <= lastRow; ++dy) {
-    const double fromCentre = double(std::llabs(dy)) - 0.5;
-    const double square = double(r) * double(r) - fromCentre * fromCentre;
-    // A row beyond the radius (only radius 0 has one) has no half-width: nothing to draw.
-    if (square < 0.0) continue;
-    const long long hw = (long long)(std::sqrt(float(square)) + 0.5f);
-    const long long first = std::max(-hw, clipRect_.left - cx), last = std::min(hw, clipRect_.right - cx);
-    if (last < first) continue;
-    const int y = int(cy + dy);
-    const bool edgeRow = (dy == firstRow && dy < 0) || dy == lastRow;
-    for (long long dx = first; dx <= last; ++dx) {
-      const bool edgePixel = edgeRow || dx == first || dx == last;
-      AddCoverage(int(cx + dx), y, edgePixel ? edge(dx, dy) : 255u, op.value);
-    }
-  }
+  AddVisitor v{*this, op.value};
+  mraster::VisitFillCircle(clipRect_, centre, radius, v);
 }
 
 template void MAlphaMask::LineToF<MAlphaOp::Add>(MVector2DT<double>, MAlphaOpT<MAlphaOp::Add> const&);

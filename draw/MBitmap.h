@@ -168,6 +168,17 @@ public:
   template <MColorOp::Enum Op>
   void LineF(MVector2DT<double> a, MVector2DT<double> b, MColorOpT<Op> const& op);
 
+  // Round shapes, anti-aliased (raster/MRoundShapes.h): a filled disc, a circle outline, a filled
+  // rounded rectangle and a rounded-rectangle outline. Nothing is drawn into a palettised image.
+  template <MColorOp::Enum Op>
+  void FillCircle(MVector2DT<int> const& centre, int radius, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void Circle(MVector2DT<int> const& centre, int radius, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void FillRoundRectangle(MRectT<int> const& rect, int radius, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void RoundRectangle(MRectT<int> const& rect, int radius, MColorOpT<Op> const& op);
+
   // Pen positions of connected lines; a caller sets them before the first connected line.
   MVector2DT<int> pen;
   MVector2DT<double> penF;
