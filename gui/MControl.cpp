@@ -169,7 +169,6 @@ void MControl::AfterChangeSize(MVector2DT<int> const&, MVector2DT<int> const&) {
 
 MColor MControl::GetColorOverride(MStdColor::Enum) { return MColor(0, 0, 0, 0); }
 
-int MControl::GetControlState() { return IsEnabled() ? 1 : 0; }
 void MControl::PaintBackground(MDrawer&) {}
 void MControl::Paint(MDrawer&) {}
 void MControl::Actualise() { Invalidate(); }
@@ -183,15 +182,8 @@ void MControl::ExecuteOnChange() { OnChange.Execute(MEventProcessor::Global, MOn
 
 void MControl::ExecuteOnChangeImmediately() { OnChange.ExecuteImmediately(MOnNotifyParams(this)); }
 
-int MControl::PreEvent(MControl*, MSystemEventParams const&) { return 0; }
-int MControl::PostEvent(MSystemEventParams const&) { return 0; }
-int MControl::Event(MSystemEventParams const&) { return 0; }
 bool MControl::CanClose() { return true; }
 void MControl::OnCollapsedChanged() {}
-void MControl::CaptureChanged() {}
-void MControl::LetMouseEnter() {}
-void MControl::LetMouseLeave() {}
-int MControl::GetCursor(MVector2DT<int> const&, MCursor**) { return MStdCursor::Arrow; }
 
 void MControl::ExecuteOnClose() { OnClose.Execute(MEventProcessor::Global, MOnNotifyParams(this)); }
 
@@ -205,10 +197,6 @@ void MControl::LoadState(MXmlItem&) {}
 void MControl::SetDefaultState() {}
 
 void MControl::Invalidate() {}
-
-// The control tree's dispatcher takes these records once it exists; until then the control's own
-// Event sees them.
-int MControl::DispatchOwnEvent(MSystemEventParams const& record) { return Event(record); }
 
 // ---- state ----
 
@@ -227,6 +215,7 @@ void MControl::SetEnabled(char enabled) {
   Flags.Enabled = value;
   Invalidate();
   if (LinkedLabel) LinkedLabel->SetEnabled(enabled);
+  if (!value && IsThisOrChildFocused()) Window->FocusedControl->FocusNextControl();
 }
 
 bool MControl::IsVisible() const {

@@ -9,6 +9,7 @@
 #include "core/MString.h"
 #include "core/MVector2DT.h"
 #include "draw/MColor.h"
+#include "gui/MOnKeyboardShortcut.h"
 #include "gui/MPresetBaseT.h"
 #include "gui/MTagTable.h"
 
@@ -281,6 +282,47 @@ public:
   bool IsMaximized();
   void Update();
 
+  // ---- event dispatch ----
+  // Routes an input record through the tree (by position, along the focus path, or to the
+  // control itself) and answers non-zero when it was handled.
+  int EventDispatcher(MSystemEventParams const& event);
+  // The control core's own reaction before and after Event; the second answers `handled`.
+  int BasicEventProcessing(MSystemEventParams const& event);
+  int BasicEventPostProcessing(MSystemEventParams const& event, int handled);
+  // Passes a copy to a control of another window, moving a position into its coordinates.
+  int ResendEvent(MControl& target, MSystemEventParams event);
+  // Lets the control see every event of its window after dispatch (writer lock).
+  void SetPostEventControl();
+
+  // ---- focus ----
+  bool IsFocused() const;
+  bool IsFocusable() const;
+  void SetFocus();
+  bool IsThisOrChildFocused() const;
+  MControl* GetNextFocusableControl() const;
+  MControl* GetLastFocusableControl() const;
+  void FocusNextControl();
+  void FocusLastControl();
+  void Activate();
+
+  // ---- window life cycle used by the dispatcher ----
+  bool IsWindowVisible() const;
+  // Ends the window's modal run with the value (a window that runs none is closed); false
+  // without a platform window.
+  bool EndModal(MModalValue::Enum value);
+  // Closes the dependent windows, then ends a modal run with cancel or closes the window.
+  void Close();
+  void CloseWindow();
+  void Hide();
+
+  // ---- mouse tracking and cursors ----
+  void ActualiseCapture(MVector2DT<int> const& position, MControl* target);
+  void UpdateCursor(MVector2DT<int> const& localPosition);
+  void UpdateCursor();
+  MVector2DT<int> GetLocalCursorPos() const;
+  MVector2DT<int> SetCursorPos(MVector2DT<int> localPosition);
+  MVector2DT<int> GetScreenPosUsingCursor() const;
+
   // ---- capture and hit testing ----
   void SetCapture();
   void SetCapturedControl(MControl* control);
@@ -378,6 +420,7 @@ public:
   MEvent<MOnNotifyParams> OnChange;
   MEvent<MOnNotifyParams> OnStateRestored;
   MEvent<MOnNotifyParams> OnClose;
+  MOnKeyboardShortcut OnKeyboardShortcut;
   MControl* FocusedControl = nullptr;  // window only
   MControl* FocusPathChild = nullptr;
   MControl* LinkedLabel = nullptr;
@@ -402,8 +445,12 @@ private:
   void UnlinkFromTree();
   // Takes the control out of the focus ring, linking its neighbours to each other.
   void LeaveChain();
-  // Hands a record the control core makes to the control.
-  int DispatchOwnEvent(MSystemEventParams const& record);
+  // Sends a record the control core makes (focus, enter and leave, collapse) at the cursor.
+  int DispatchAtCursor(std::uint32_t type);
+  // Queues a click event with this control as sender.
+  void QueueClick(MEvent<MOnClickParams>& event, MSystemEventParams const& record);
+  // Steps 7 of positional dispatch and 3 of the others: the control's own processing.
+  int ProcessOwnEvent(MSystemEventParams const& event);
   // Gives the window the resize rectangle (only its size when the position is fixed).
   void ApplyResizeRect();
 

@@ -457,7 +457,7 @@ void MControl::SetCollapsed(char collapsed) {
   if (!Window->Flags.WindowInitialized) return;
   MSystemEventParams record;
   record.type = MSystemEventParams::CollapseChanged;
-  DispatchOwnEvent(record);
+  EventDispatcher(record);
   if (Parent) {
     MVector2DT<int> const before = Window->GetSizeInUse();
     if (value && Flags.MinimalSizeAfterCollapse) {

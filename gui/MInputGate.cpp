@@ -3,7 +3,6 @@
 #include "core/MEventBase.h"
 #include "gui/MControl.h"
 #include "gui/MSystemEventParams.h"
-#include "gui/MWindowSystem.h"
 
 namespace {
 
@@ -17,16 +16,16 @@ void MRunFrameworkTick() {
   if (MFrameworkTickFunction) MFrameworkTickFunction();
 }
 
-bool MGateMouseInput(MControl& window, std::uint32_t type, MWindowSystem& system) {
+bool MGateMouseInput(MControl& window, std::uint32_t type) {
   MControl* child = window.GetTopLevelModalChild();
   if (!child || MSystemEventParams::IsRelease(type)) return true;
   if (type == MSystemEventParams::MouseMove) return false;
   if (child->Flags.CloseOnDeactivation) {
-    if (child->Flags.HasSystemWindow) system.EndModal(*child, MModalValue::Cancel);
+    child->EndModal(MModalValue::Cancel);
     child = window.GetTopLevelModalChild();
     if (!child) return false;
   }
-  if (child->Flags.HasSystemWindow) system.Activate(*child);
+  child->Activate();
   return false;
 }
 

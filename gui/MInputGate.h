@@ -3,7 +3,6 @@
 #include <cstdint>
 
 class MControl;
-class MWindowSystem;
 
 // What every back end does with platform input for a window above which a modal window is open,
 // before the input reaches the window's dispatcher.
@@ -13,7 +12,7 @@ class MWindowSystem;
 // blocking modal window with cancel when it closes on deactivation, looks again, and activates
 // the blocking window that remains. Returns true when the record may be dispatched; false when it
 // was consumed here (the platform is told it was handled).
-bool MGateMouseInput(MControl& window, std::uint32_t type, MWindowSystem& system);
+bool MGateMouseInput(MControl& window, std::uint32_t type);
 
 // Key input passes only while no modal dependent window of the window is open.
 bool MGateKeyInput(MControl& window);

@@ -357,15 +357,14 @@ int MWindowSystemHeadless::SendInput(MControl& window, MSystemEventParams record
   if (isKey) {
     if (!MGateKeyInput(window)) return 0;
   } else if (record.type <= MSystemEventParams::Wheel) {
-    if (!MGateMouseInput(window, record.type, *this)) return 1;
+    if (!MGateMouseInput(window, record.type)) return 1;
   }
   if (record.type <= MSystemEventParams::MouseLeave) {
     Record* r = GetRecord(window);
     MVector2DT<int> const origin = r ? r->Position : MVector2DT<int>();
     pointer_ = MVector2DT<int>(origin.x + record.x, origin.y + record.y);
   }
-  // The control tree's dispatcher takes over from the window's own Event once it exists.
-  return window.Event(record);
+  return window.EventDispatcher(record);
 }
 
 void MWindowSystemHeadless::ClickControl(MControl& window, MString const& controlId) {

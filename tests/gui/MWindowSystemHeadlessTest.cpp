@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "GuiTestSupport.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "gui/MControl.h"
@@ -14,16 +15,38 @@ namespace {
 
 bool Same(MString const& a, char const* b) { return MLocale::CompareStrings(a, MString(b)) == 0; }
 
-// A window that keeps every record it is given.
-class RecordingWindow : public MControl {
+// A control that keeps every record its own Event is given.
+class RecordingControl : public MControl {
 public:
   using MControl::MControl;
   int Event(MSystemEventParams const& e) override {
     events.push_back(e);
     return answer;
   }
+  // The records of the given types, in order.
+  std::vector<MSystemEventParams> Of(std::initializer_list<std::uint32_t> types) const {
+    std::vector<MSystemEventParams> out;
+    for (auto const& e : events) {
+      for (std::uint32_t t : types) {
+        if (e.type == t) out.push_back(e);
+      }
+    }
+    return out;
+  }
   std::vector<MSystemEventParams> events;
   int answer = 0;
+};
+
+// A style that sees every record a dispatcher is given, before the controls.
+class RecordingStyle : public guitest::TestStyle {
+public:
+  int Event(MControl& c, MSystemEventParams const& e) override {
+    // Enter and leave records are the control core's own.
+    if (&c == watched && e.type != 11 && e.type != 12) types.push_back(e.type);
+    return 0;
+  }
+  MControl* watched = nullptr;
+  std::vector<std::uint32_t> types;
 };
 
 class CountingTimer : public MTimer {
@@ -36,6 +59,7 @@ class HeadlessTest : public ::testing::Test {
 protected:
   HeadlessTest() {
     windows.WindowSystem = &system;
+    windows.DefaultStyle = &style;
     MWindowsInstance = &windows;
     system.Initialize(windows);
   }
@@ -50,6 +74,7 @@ protected:
 
   MWindows windows;
   MWindowSystemHeadless system;
+  RecordingStyle style;
 };
 
 TEST_F(HeadlessTest, WindowRecordsAndHandles) {
@@ -178,69 +203,77 @@ TEST_F(HeadlessTest, MessageBoxesAreAnsweredByTheScriptOrReported) {
   EXPECT_TRUE(Same(system.GetUnexpectedAlerts()[0], "Surprise."));
 }
 
-TEST_F(HeadlessTest, SyntheticInputReachesTheWindow) {
-  RecordingWindow window(nullptr, "w");
+TEST_F(HeadlessTest, SyntheticInputReachesTheTree) {
+  RecordingControl window(nullptr, "w");
   Open(window);
-  auto* button = new MControl(&window, "ok");
+  auto* button = new RecordingControl(&window, "ok");
   button->TotalPosition = MVector2DT<int>(40, 30);
   button->Size = MVector2DT<int>(20, 10);
+  button->VisibleRect = MRectT<int>(0, 0, 19, 9);
+  button->ControlRect = button->VisibleRect;
 
   system.ClickControl(window, "ok");
-  ASSERT_EQ(window.events.size(), 2u);
-  EXPECT_EQ(window.events[0].type, 0u);
-  EXPECT_EQ(window.events[0].buttons, 0x01);
-  EXPECT_EQ(window.events[1].type, 3u);
-  EXPECT_EQ(window.events[0].x, 50);
-  EXPECT_EQ(window.events[0].y, 35);
+  auto const clicks = button->Of({0, 3});
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[0].buttons & 0x01, 0x01);
+  EXPECT_EQ(clicks[1].type, 3u);
+  EXPECT_EQ(clicks[0].x, 50);
+  EXPECT_EQ(clicks[0].y, 35);
+  EXPECT_TRUE(window.Of({0, 3}).empty());
   EXPECT_THROW(system.ClickControl(window, "missing"), MException);
 
-  window.events.clear();
+  // Keys go to the focused control: the click gave the button the focus.
+  button->events.clear();
   system.TypeText(window, "a1");
-  ASSERT_EQ(window.events.size(), 6u);
-  EXPECT_EQ(window.events[0].type, 15u);
-  EXPECT_EQ(window.events[0].character, 'a');
-  EXPECT_EQ(window.events[1].type, 13u);
-  EXPECT_EQ(window.events[1].key, 'A');
-  EXPECT_EQ(window.events[2].type, 14u);
-  EXPECT_EQ(window.events[4].key, '1');
+  auto keys = button->Of({13, 14, 15});
+  ASSERT_EQ(keys.size(), 6u);
+  EXPECT_EQ(keys[0].type, 15u);
+  EXPECT_EQ(keys[0].character, 'a');
+  EXPECT_EQ(keys[1].type, 13u);
+  EXPECT_EQ(keys[1].key, 'A');
+  EXPECT_EQ(keys[2].type, 14u);
+  EXPECT_EQ(keys[4].key, '1');
 
   // A handled character sends no key press.
-  window.events.clear();
-  window.answer = 1;
+  button->events.clear();
+  button->answer = 1;
   system.TypeText(window, "b");
-  ASSERT_EQ(window.events.size(), 2u);
-  EXPECT_EQ(window.events[1].type, 14u);
+  keys = button->Of({13, 14, 15});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].type, 14u);
+  button->answer = 0;
 
-  window.events.clear();
+  button->events.clear();
   system.PressKey(window, 300, 0x10);
-  ASSERT_EQ(window.events.size(), 2u);
-  EXPECT_EQ(window.events[0].key, 300);
-  EXPECT_EQ(window.events[0].buttons, 0x10);
+  keys = button->Of({13, 14});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].key, 300);
+  EXPECT_EQ(keys[0].buttons, 0x10);
 
   window.events.clear();
   EXPECT_EQ(system.TurnWheel(window, {5, 5}, 0), 0);
   system.TurnWheel(window, {5, 5}, -2);
-  ASSERT_EQ(window.events.size(), 1u);
-  EXPECT_EQ(window.events[0].wheel, -240);
+  auto const wheel = window.Of({10});
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_EQ(wheel[0].wheel, -240);
 }
 
 TEST_F(HeadlessTest, AWindowBelowAModalChildTakesOnlyReleases) {
-  RecordingWindow main(nullptr, "main");
+  MControl main(nullptr, "main");
   MControl dialog(nullptr, "dialog");
   Open(main);
   Open(dialog);
   dialog.OwnerWindow = &main;
   main.DependentWindows.Add(&dialog);
   dialog.Flags.Modal = true;
+  style.watched = &main;
 
   MSystemEventParams e;
   for (std::uint32_t type : {9u, 0u, 3u, 13u, 10u, 4u}) {
     e.type = type;
     system.SendInput(main, e);
   }
-  ASSERT_EQ(main.events.size(), 2u);
-  EXPECT_EQ(main.events[0].type, 3u);
-  EXPECT_EQ(main.events[1].type, 4u);
+  EXPECT_EQ(style.types, (std::vector<std::uint32_t>{3, 4}));
 
   // A press ends a modal child that closes on deactivation.
   dialog.Flags.CloseOnDeactivation = true;
