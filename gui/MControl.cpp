@@ -39,19 +39,15 @@ MControl::~MControl() {
   {
     MTreeLock lock(*this, 1);
     if (Window == this) {
-      // The life cycle closes dependent windows; here they forget their owner, and the owner
-      // forgets this window.
-      for (int i = 0; i < DependentWindows.GetCount(); ++i) DependentWindows[i]->OwnerWindow = nullptr;
-      if (OwnerWindow) {
-        MList<MControl, MItemType::BorrowedPointer>& list = OwnerWindow->DependentWindows;
-        for (int i = list.GetCount() - 1; i >= 0; --i) {
-          if (list[i] == this) list.Delete(i);
-        }
-        OwnerWindow = nullptr;
+      for (int i = 0; i < DependentWindows.GetCount(); ++i) {
+        MControl* dependent = DependentWindows[i];
+        dependent->OwnerWindow = nullptr;
+        dependent->Close();
       }
     }
     delete CaptionContent;
     CaptionContent = nullptr;
+    if (Window == this && IsWindowVisible()) CloseWindow();
     if (OwnerLayout) OwnerLayout->Delete(this);
     Layouts.Clear(false, true);
     Flags.StyleInitialized = false;
@@ -68,10 +64,7 @@ MControl::~MControl() {
         }
       }
     }
-    if (Window == this && Flags.HasSystemWindow) {
-      Flags.HasSystemWindow = false;
-      if (MWindowSystem* system = MGetWindowSystem()) system->DestroyWindowControl(*this);
-    }
+    if (Window == this) DestroySystemWindow();
   }
   if (Window == this) {
     delete WindowLock;

@@ -314,6 +314,8 @@ public:
   void Close();
   void CloseWindow();
   void Hide();
+  // Leaves the owner's dependent windows and destroys the platform window.
+  void DestroySystemWindow();
 
   // ---- mouse tracking and cursors ----
   void ActualiseCapture(MVector2DT<int> const& position, MControl* target);

@@ -137,6 +137,20 @@ void MControl::CloseWindow() {
   ExecuteOnClose();
 }
 
+void MControl::DestroySystemWindow() {
+  MTreeLock lock(*this, 1);
+  // The owner never keeps a dead window in its list, with or without a platform window.
+  if (OwnerWindow) {
+    MList<MControl, MItemType::BorrowedPointer>& list = OwnerWindow->DependentWindows;
+    for (int i = list.GetCount() - 1; i >= 0; --i) {
+      if (list[i] == this) list.Delete(i);
+    }
+  }
+  if (!Flags.HasSystemWindow) return;
+  Flags.HasSystemWindow = false;
+  if (MWindowSystem* system = MGetWindowSystem()) system->DestroyWindowControl(*this);
+}
+
 void MControl::Hide() {
   MWindowSystem* system = GetSystemOfWindow();
   if (!system) return;

@@ -358,6 +358,42 @@ TEST_F(EventsTest, CursorsByPlace) {
   EXPECT_EQ(a->SetCursorPos({50, 5}), MVector2DT<int>(50, 5));
 }
 
+TEST_F(EventsTest, DeactivationEndsAModalRunThatClosesOnIt) {
+  Ready();
+  window->Flags.Modal = true;
+  window->Flags.ShowModalNonBlocking = true;
+  MSystemEventParams deactivation;
+  deactivation.type = E::Activation;
+  deactivation.flag = 0;
+  EXPECT_EQ(window->EventDispatcher(deactivation), 0);
+  EXPECT_EQ(window->ModalResult, 0);  // CloseOnDeactivation is off
+  window->Flags.CloseOnDeactivation = true;
+  window->EventDispatcher(deactivation);
+  EXPECT_EQ(window->ModalResult, MModalValue::Cancel);
+  EXPECT_FALSE(window->Flags.Visible);
+}
+
+TEST_F(EventsTest, ResentEventsMoveIntoTheTargetsCoordinates) {
+  Ready();
+  Probe other(nullptr, "other");
+  other.Position = {400, 300};
+  other.Size = {100, 100};
+  auto* inner = new Probe(&other, "inner");
+  inner->Position = {10, 10};
+  inner->Size = {50, 50};
+  other.Flags.WindowInitialized = true;
+  other.InitializeAllControls();
+  window->Position = {380, 250};
+  MSystemEventParams move;
+  move.type = E::Wheel;
+  move.x = 40;  // window (380 + 40, 250 + 70) is other's (20, 20), inside inner
+  move.y = 70;
+  move.wheel = 120;
+  inner->seen.clear();
+  window->ResendEvent(other, move);
+  EXPECT_EQ(inner->Count(E::Wheel), 1);
+}
+
 // ---- shortcuts ----
 
 TEST_F(EventsTest, ShortcutsMatchByKeyModifiersAndPhase) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "GuiTestSupport.h"
@@ -307,6 +308,43 @@ TEST_F(SizeTest, MovingAndLiveResizingFollowThePointer) {
   EXPECT_EQ(w.FinishResizeMove({100, 150}), 1);
   EXPECT_EQ(w.Size, MVector2DT<int>(200, 300));
   EXPECT_EQ(w.ResizeMode, 0);
+}
+
+// Text of a fixed area: its height at a width, and its width at a height, round up.
+class Text : public MControl {
+public:
+  using MControl::MControl;
+  int GetPlasticClientSize(char, int size) override {
+    if (size < 1) size = 1;
+    ++asked;
+    plasticDuringCalls = plasticDuringCalls && Flags.Plastic;
+    return (area + size - 1) / size;
+  }
+  void GetMinimalClientAreaSize(int& width, int&) override { width = std::max(width, 40); }
+  int area = 60000;
+  int asked = 0;
+  bool plasticDuringCalls = true;
+};
+
+TEST_F(SizeTest, PlasticSizesFollowTheScreensShape) {
+  MWindow w(nullptr, "w", "W", 0);
+  auto* text = new Text(&w, "text");
+  style.border = 5;
+  // GetPlasticSize converts through the style's borders on both ends.
+  EXPECT_EQ(text->GetPlasticSize(0, 310), (60000 + 299) / 300 + 10);
+  text->plasticDuringCalls = true;
+  int width = 0, height = 0;
+  text->PlasticAdaptSize(width, height);
+  EXPECT_TRUE(text->plasticDuringCalls);
+  EXPECT_FALSE(text->Flags.Plastic);
+  // Worked by hand: narrow end (40, 1500), wide end (1429, 42) for the client width 1430 that
+  // fills the 1440-pixel screen, target 1.6; four halving steps leave the wide end at (690, 87).
+  EXPECT_EQ(width, 690);
+  EXPECT_EQ(height, 87);
+  int wider = 800, taller = 100;
+  text->PlasticAdaptSize(wider, taller);  // never below what was asked
+  EXPECT_GE(wider, 800);
+  EXPECT_GE(taller, 100);
 }
 
 TEST_F(SizeTest, ResizePoints) {

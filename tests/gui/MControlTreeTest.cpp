@@ -162,6 +162,16 @@ TEST_F(TreeTest, MakingAWindowGivesItALockAPlatformWindowAndAnOwner) {
   }
   EXPECT_EQ(main.DependentWindows.GetCount(), 0);
 
+  // Deleting a window closes its dependent windows first.
+  auto* owner = new MWindow(nullptr, "owner", "Owner", 0);
+  MWindow dependent(owner, "dependent", "Dependent", 0);
+  system.Show(dependent);
+  ASSERT_TRUE(system.IsVisible(dependent));
+  delete owner;
+  EXPECT_EQ(dependent.OwnerWindow, nullptr);
+  EXPECT_FALSE(system.IsVisible(dependent));
+  EXPECT_FALSE(dependent.Flags.Visible);
+
   MSpacer spacer(&main, "gap", {3, 4});
   EXPECT_EQ(spacer.ControlType, MControlType::Empty);
   EXPECT_EQ(spacer.LayoutRatio, MVector2DT<int>(0, 0));
