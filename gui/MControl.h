@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/MControlEnumerations.h"
 #include "core/MEvent.h"
 #include "core/MEventParams.h"

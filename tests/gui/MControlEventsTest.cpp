@@ -440,6 +440,17 @@ TEST_F(EventsTest, TwoMatchingShortcutsQueueOnceAndBothRun) {
   EXPECT_EQ(Send(E::KeyUp, 0, 0, 'S', 0x10), 1);
   MEventProcessor::Global.ExecuteEvents();
   EXPECT_EQ(first.shortcuts, 1);
+  // The other way to a queued press delivers it the same way.
+  MOnKeyboardShortcutParams p;
+  p.key = 'S';
+  p.modifiers = 0x10 | 0x01;
+  EXPECT_TRUE(window->OnKeyboardShortcut.Execute(MEventProcessor::Global, p));
+  window->OnKeyboardShortcut.ExecutePendingEvent();
+  EXPECT_EQ(first.shortcuts, 2);
+  EXPECT_EQ(second.shortcuts, 2);
+  EXPECT_EQ(other.shortcuts, 0);
+  MEventProcessor::Global.ExecuteEvents();  // the queue entry finds nothing pending
+  EXPECT_EQ(first.shortcuts, 2);
 }
 
 TEST_F(EventsTest, PreEventShortcutsComeBeforeTheFocusedControl) {
