@@ -1,0 +1,462 @@
+// Set-up and filtering operations of the IIR family, compiled once per form after
+// IIRKernels.inl (see there for the form traits F). Internal linkage only.
+//
+// Sections: block layout, tables, set-up, filtering paths, checked operations.
+
+namespace {
+namespace iir {
+
+// ---- block layout ----------------------------------------------------------------------------
+// One block per record: the record, then every area on a 16-byte boundary. Sizes are computed in
+// 64 bits; a block above INT_MAX bytes is refused before allocating.
+
+constexpr std::int64_t Round16(std::int64_t n) { return (n + 15) & ~std::int64_t(15); }
+constexpr std::int64_t kSlack = 32;
+
+template <class T>
+[[gnu::always_inline]] inline T* Take(mk8u*& p, std::int64_t bytes) {
+  T* r = reinterpret_cast<T*>(p);
+  p += Round16(bytes);
+  return r;
+}
+[[gnu::always_inline]] inline mk8u* RecordStart(mk8u* block) {
+  const auto a = reinterpret_cast<std::uintptr_t>(block);
+  return block + (((a + 31) & ~std::uintptr_t(31)) - a);
+}
+// A pointer that no operation reads, kept in the record's field as the layout gives it.
+template <class T>
+[[gnu::always_inline]] inline T* Beyond(T* p, int count) {
+  return reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(p) + std::uintptr_t(count) * sizeof(T));
+}
+
+template <class F>
+std::int64_t StateSizeBQ32(int n, int id) {
+  const bool df1 = F::kDf1Cascade && id == mkIIRIdBQ_32f;
+  const std::int64_t N = n;
+  return kSlack + Round16(sizeof(IIRState_32f)) + Round16(20 * N) + Round16(8 * N) + (df1 ? 16 : 0) + 48 * N +
+         80 * N + 32 * N + (df1 ? 128 * N : 4096);
+}
+std::int64_t StateSizeBQ64(int n, int id) {
+  const std::int64_t N = n;
+  return kSlack + Round16(sizeof(IIRState64f_32f)) + Round16(40 * N) + 16 * N + 48 * N + 160 * N + 48 * N + 8192 +
+         (id == mkIIRIdBQ_64f ? 0 : 8192);
+}
+std::int64_t StateSizeDF1(int n) {
+  const std::int64_t N = n;
+  return kSlack + Round16(sizeof(IIRState_32f)) + Round16(20 * N) + 16 * N + 128 * N;
+}
+
+// ---- tables ----------------------------------------------------------------------------------
+
+// Rows i = 0..N-1 (g0..g3 of the output y[n-1-i]) in passes over all rows, then the tail rows.
+template <class T>
+void FeedbackTable(const T* c, int N, T d, T* y) {
+  auto cc = [&](int i) { return i < N ? c[i] : T(0); };
+  for (int i = 0; i < N; ++i) y[4 * i] = cc(i);
+  for (int i = 0; i < N; ++i) y[4 * i + 1] = cc(0) * y[4 * i] + cc(i + 1);
+  for (int i = 0; i < N; ++i) y[4 * i + 2] = (cc(0) * y[4 * i + 1] + cc(1) * y[4 * i]) + cc(i + 2);
+  for (int i = 0; i < N; ++i)
+    y[4 * i + 3] = ((cc(0) * y[4 * i + 2] + cc(1) * y[4 * i + 1]) + cc(2) * y[4 * i]) + cc(i + 3);
+  const T h1 = y[0], h2 = y[1], h3 = y[2];
+  T* tail = y + 4 * N;
+  const T rows[12] = {d, h1, h2, h3, 0, d, h1, h2, 0, 0, d, h1};
+  for (int i = 0; i < 12; ++i) tail[i] = rows[i];
+}
+
+void Df1Table(mk32f b0, mk32f b1, mk32f b2, mk32f c0, mk32f c1, mk32f* t) {
+  t[0] = b2;
+  t[1] = b2 * c0;
+  t[2] = c0 * (b2 * c0) + b2 * c1;
+  t[3] = (b2 * c0) * c1 + c0 * t[2];
+  t[4] = b1;
+  t[5] = b1 * c0 + b2;
+  t[6] = b1 * c1 + c0 * t[5];
+  t[7] = t[5] * c1 + t[6] * c0;
+  const mk32f m = b0 * c0 + b1;
+  const mk32f tt = (b2 + b0 * c1) + c0 * m;
+  const mk32f rows[16] = {b0, m, tt, c1 * m + c0 * tt, 0, b0, m, tt, 0, 0, b0, m, 0, 0, 0, b0};
+  for (int i = 0; i < 16; ++i) t[8 + i] = rows[i];
+  t[24] = c1;
+  t[25] = c0 * c1;
+  t[26] = c1 * c1 + c0 * (c0 * c1);
+  t[27] = (c0 * c1) * c1 + t[26] * c0;
+  t[28] = c0;
+  t[29] = c0 * c0 + c1;
+  t[30] = (c1 + t[29]) * c0;
+  t[31] = c1 * t[29] + c0 * t[30];
+}
+
+// A biquad of the caller's taps (b0, b1, b2, a0, a1, a2) is usable when b0 and a0 are not 0.
+template <class T>
+bool BiquadsUsable(const T* taps, int n) {
+  for (int j = 0; j < n; ++j)
+    if (taps[6 * j + 3] == T(0) || taps[6 * j] == T(0)) return false;
+  return true;
+}
+
+// Normalised taps, feed-forward, feedback and one-sample tables of biquad j.
+template <class T, int Repeat, int OneStride>
+void BiquadTables(const T* u, T* taps, T* xTaps, T* yTaps, T* oneTaps, T d, int j) {
+  const T f = T(1) / u[3];
+  const T b[3] = {u[0] * f, u[1] * f, u[2] * f};
+  const T c[2] = {-(u[4] * f), -(u[5] * f)};
+  if (taps) {
+    T* t = taps + 5 * j;
+    t[0] = b[0], t[1] = b[1], t[2] = b[2], t[3] = u[4] * f, t[4] = u[5] * f;
+  }
+  for (int k = 0; k < 3; ++k)
+    for (int r = 0; r < Repeat; ++r) xTaps[Repeat * 3 * j + Repeat * k + r] = b[k];
+  FeedbackTable(c, 2, d, yTaps + 20 * j);
+  T* o = oneTaps + OneStride * j;
+  if constexpr (OneStride == 8) {
+    const T v[8] = {b[0], b[1], b[2], 0, c[0], c[1], 0, 0};
+    for (int i = 0; i < 8; ++i) o[i] = v[i];
+  } else {
+    const T v[6] = {b[0], b[0], b[1], b[2], c[0], c[1]};
+    for (int i = 0; i < 6; ++i) o[i] = v[i];
+  }
+}
+
+// ---- set-up ----------------------------------------------------------------------------------
+// A biquad SetTaps checks every biquad before writing anything, so a refused call leaves the
+// whole filter as it was instead of half new and half old.
+
+template <class F>
+int SetTapsBQDF1_32f(const mk32f* u, IIRState_32f* s) {
+  const int n = s->numBq;
+  for (int j = 0; j < n; ++j)
+    if (u[6 * j] == 0.0f || u[6 * j + 3] == 0.0f) return mkStsDivByZeroErr;
+  for (int j = 0; j < n; ++j, u += 6) {
+    mk32f* t = s->taps + 5 * j;
+    if (u[3] == 1.0f) {
+      t[0] = u[0], t[1] = u[1], t[2] = u[2], t[3] = u[4], t[4] = u[5];
+    } else {
+      const mk32f f = 1.0f / u[3];
+      t[0] = u[0] * f, t[1] = u[1] * f, t[2] = u[2] * f, t[3] = u[4] * f, t[4] = u[5] * f;
+    }
+    Df1Table(t[0], t[1], t[2], -t[3], -t[4], s->work + 32 * j);
+  }
+  return mkStsNoErr;
+}
+
+template <class F>
+int SetTapsBQ_32f(const mk32f* u, IIRState_32f* s) {
+  const int n = s->numBq;
+  if constexpr (F::kDf1Cascade) {
+    if (SetTapsBQDF1_32f<F>(u, s) != 0) return mkStsDivByZeroErr;
+    for (int j = 0; j < n; ++j)
+      BiquadTables<mk32f, 4, 8>(u + 6 * j, nullptr, s->xTaps, s->yTaps, s->oneTaps, 0.0f, j);
+  } else {
+    if (!BiquadsUsable(u, n)) return mkStsDivByZeroErr;
+    for (int j = 0; j < n; ++j) BiquadTables<mk32f, 4, 8>(u + 6 * j, s->taps, s->xTaps, s->yTaps, s->oneTaps, 1.0f, j);
+  }
+  return mkStsNoErr;
+}
+
+int SetTapsBQ_64f(const mk64f* u, IIRState64f_32f* s) {
+  const int n = s->numBq;
+  if (!BiquadsUsable(u, n)) return mkStsDivByZeroErr;
+  for (int j = 0; j < n; ++j) BiquadTables<mk64f, 2, 6>(u + 6 * j, s->taps, s->xTaps, s->yTaps, s->oneTaps, 1.0, j);
+  return mkStsNoErr;
+}
+
+template <class F>
+int SetDly_32f(IIRState_32f* s, const mk32f* d) {
+  if (d) F::Copy32f(d, s->dlyLine, s->order);
+  else F::Zero32f(s->dlyLine, s->order);
+  return mkStsNoErr;
+}
+template <class F>
+int SetDly_64f(IIRState64f_32f* s, const mk64f* d) {
+  if (d) F::Copy64f(d, s->dlyLine, s->order);
+  else F::Zero64f(s->dlyLine, s->order);
+  return mkStsNoErr;
+}
+
+template <class F>
+IIRState_32f* CarveBQ32(mk8u* block, int n, int id) {
+  const bool df1 = F::kDf1Cascade && id == mkIIRIdBQ_32f;
+  mk8u* p = RecordStart(block);
+  auto* s = Take<IIRState_32f>(p, sizeof(IIRState_32f));
+  s->id = id;
+  s->order = 2 * n;
+  s->numBq = n;
+  s->isAllocated = 0;
+  s->taps = Take<mk32f>(p, 20 * std::int64_t(n));
+  s->dlyLine = Take<mk32f>(p, 8 * std::int64_t(n) + (df1 ? 16 : 0));
+  s->xTaps = Take<mk32f>(p, 48 * std::int64_t(n));
+  s->yTaps = Take<mk32f>(p, 80 * std::int64_t(n));
+  s->oneTaps = Take<mk32f>(p, 32 * std::int64_t(n));
+  s->work = Take<mk32f>(p, df1 ? 128 * std::int64_t(n) : 4096);
+  s->work2 = df1 ? Beyond(s->work, 1024) : nullptr;
+  return s;
+}
+
+IIRState64f_32f* CarveBQ64(mk8u* block, int n, int id) {
+  mk8u* p = RecordStart(block);
+  auto* s = Take<IIRState64f_32f>(p, sizeof(IIRState64f_32f));
+  s->id = id;
+  s->order = 2 * n;
+  s->numBq = n;
+  s->isAllocated = 0;
+  s->taps = Take<mk64f>(p, 40 * std::int64_t(n));
+  s->dlyLine = Take<mk64f>(p, 16 * std::int64_t(n));
+  s->xTaps = Take<mk64f>(p, 48 * std::int64_t(n));
+  s->yTaps = Take<mk64f>(p, 160 * std::int64_t(n));
+  s->oneTaps = Take<mk64f>(p, 48 * std::int64_t(n));
+  s->work = Take<mk64f>(p, 8192);
+  s->work2 = id == mkIIRIdBQ_64f ? nullptr : Take<mk64f>(p, 8192);
+  return s;
+}
+
+// Shared end of every creation: a refused block is released and the caller's pointer cleared, so
+// that nobody holds freed memory.
+template <class F, class S>
+int FinishInit(S** pp, S* s, mk8u* block, int status) {
+  s->isAllocated = 1;
+  if (status < 0) {
+    F::Free(block);
+    *pp = nullptr;
+    return status;
+  }
+  *pp = s;
+  return mkStsNoErr;
+}
+
+template <class F>
+int InitAllocBQ32(IIRState_32f** pp, const mk32f* taps, int n, const mk32f* dly, int id) {
+  const std::int64_t size = StateSizeBQ32<F>(n, id);
+  if (size > INT_MAX) return mkStsMemAllocErr;
+  mk8u* block = F::Malloc(int(size));
+  if (!block) return mkStsMemAllocErr;
+  IIRState_32f* s = CarveBQ32<F>(block, n, id);
+  SetDly_32f<F>(s, dly);
+  return FinishInit<F>(pp, s, block, SetTapsBQ_32f<F>(taps, s));
+}
+
+template <class F>
+int InitAllocBQ64(IIRState64f_32f** pp, const mk64f* taps, int n, const mk64f* dly, int id) {
+  const std::int64_t size = StateSizeBQ64(n, id);
+  if (size > INT_MAX) return mkStsMemAllocErr;
+  mk8u* block = F::Malloc(int(size));
+  if (!block) return mkStsMemAllocErr;
+  IIRState64f_32f* s = CarveBQ64(block, n, id);
+  SetDly_64f<F>(s, dly);
+  return FinishInit<F>(pp, s, block, SetTapsBQ_64f(taps, s));
+}
+
+// A direct-form-1 cascade: taps, four history values per biquad (the delay line) and the tables.
+template <class F>
+int InitAllocBQDF1(IIRState_32f** pp, const mk32f* taps, int n, const mk32f* dly) {
+  if (!taps || !pp) return mkStsNullPtrErr;
+  if (n <= 0) return mkStsOrderErr;
+  const std::int64_t size = StateSizeDF1(n);
+  if (size > INT_MAX) return mkStsMemAllocErr;
+  mk8u* block = F::Malloc(int(size));
+  if (!block) return mkStsMemAllocErr;
+  mk8u* p = RecordStart(block);
+  auto* s = Take<IIRState_32f>(p, sizeof(IIRState_32f));
+  *s = IIRState_32f{};
+  s->id = mkIIRIdBQDF1_32f;
+  s->order = 4 * n;
+  s->numBq = n;
+  s->taps = Take<mk32f>(p, 20 * std::int64_t(n));
+  s->dlyLine = Take<mk32f>(p, 16 * std::int64_t(n));
+  s->work = Take<mk32f>(p, 128 * std::int64_t(n));
+  SetDly_32f<F>(s, dly);
+  return FinishInit<F>(pp, s, block, SetTapsBQDF1_32f<F>(taps, s));
+}
+
+template <class F, class S>
+int Release(S* s, std::initializer_list<mk32s> ids) {
+  if (!s) return mkStsNullPtrErr;
+  bool known = false;
+  for (const mk32s id : ids) known = known || s->id == id;
+  if (!known) return mkStsContextMatchErr;
+  if (s->isAllocated) F::Free(s);
+  return mkStsNoErr;
+}
+
+// ---- filtering paths -------------------------------------------------------------------------
+
+constexpr int kBlock = 1024;
+
+// Biquad cascade in blocks: the one-sample kernel for short blocks, else per biquad the
+// feed-forward block, the first two outputs in transposed direct form II, the feedback block
+// and the delay values rebuilt from the block's last inputs and outputs.
+template <class F>
+void CascadeBlocks32(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
+  const int B = s->numBq;
+  for (int off = 0; off < len; off += kBlock) {
+    const int n = len - off < kBlock ? len - off : kBlock;
+    const mk32f* in = src + off;
+    mk32f* y = dst + off;
+    if (n <= 4 * B) {
+      for (int i = 0; i < n; ++i) y[i] = BQOne32(in[i], s);
+      continue;
+    }
+    for (int j = 0; j < B; ++j) {
+      const mk32f* x = j == 0 ? in : y;
+      const mk32f* t = s->taps + 5 * j;
+      mk32f* d = s->dlyLine + 2 * j;
+      const mk32f b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
+      XBQ32(x, s->work, n - 2, s->xTaps + 12 * j);
+      const mk32f x0 = x[0], x1 = x[1], xm2 = x[n - 2], xm1 = x[n - 1];
+      const mk32f y0 = b0 * x0 + d[0];
+      const mk32f y1 = ((d[1] - a1 * y0) + b0 * x1) + b1 * x0;
+      y[0] = y0, y[1] = y1;
+      const mk32f d0 = b2 * xm2 + b1 * xm1, d1 = b2 * xm1;
+      YBQ32<F>(s->work, y, n - 2, s->yTaps + 20 * j, NoOut{});
+      const mk32f c0 = -a1, c1 = -a2;
+      d[0] = (c1 * y[n - 2] + c0 * y[n - 1]) + d0;
+      d[1] = c1 * y[n - 1] + d1;
+    }
+  }
+}
+
+// Biquad cascade over the whole length through the direct-form-1 kernel; the delay line keeps the
+// transposed-direct-form-II values, the four history values after it are scratch.
+void CascadeDf1_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
+  const int B = s->numBq;
+  mk32f* hist = s->dlyLine + 2 * B;
+  for (int j = 0; j < B; ++j) {
+    const mk32f* x = j == 0 ? src : dst;
+    const mk32f* t = s->taps + 5 * j;
+    mk32f* d = s->dlyLine + 2 * j;
+    const mk32f b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
+    const mk32f x0 = x[0];
+    if (len == 1) {
+      const mk32f y = b0 * x0 + d[0];
+      d[0] = (b1 * x0 + d[1]) - a1 * y;
+      d[1] = b2 * x0 - a2 * y;
+      dst[0] = y;
+      continue;
+    }
+    const mk32f x1 = x[1];
+    if (len == 2) {
+      const mk32f y0 = b0 * x0 + d[0];
+      const mk32f y1 = ((b0 * x1 + b1 * x0) + d[1]) - a1 * y0;
+      d[0] = ((b1 * x1 + b2 * x0) - a1 * y1) - a2 * y0;
+      d[1] = b2 * x1 - a2 * y1;
+      dst[0] = y0, dst[1] = y1;
+      continue;
+    }
+    const mk32f xm2 = x[len - 2], xm1 = x[len - 1];
+    const mk32f y0 = b0 * x0 + d[0];
+    const mk32f y1 = ((b0 * x1 + d[1]) - a1 * y0) + b1 * x0;
+    hist[0] = x0, hist[1] = x1, hist[2] = y0, hist[3] = y1;
+    const mk32f d0 = b1 * xm1 + b2 * xm2, d1 = b2 * xm1;
+    dst[0] = y0, dst[1] = y1;
+    BQDF1_32f(x + 2, dst + 2, len - 2, s->work + 32 * j, hist);
+    d[0] = (d0 - a1 * dst[len - 1]) - a2 * dst[len - 2];
+    d[1] = d1 - a2 * dst[len - 1];
+  }
+}
+
+void CascadeDirectForm1(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
+  for (int j = 0; j < s->numBq; ++j)
+    BQDF1_32f(j == 0 ? src : dst, dst, len, s->work + 32 * j, s->dlyLine + 4 * j);
+}
+
+// Double-tap cascade in blocks: the biquads run as filters of order 2 through the arbitrary-order
+// block kernels, the signal between them kept in double precision in work2.
+void Cascade64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
+  const int B = s->numBq;
+  mk64f* w = s->work;
+  mk64f* w2 = s->work2;
+  for (int off = 0; off < len; off += kBlock) {
+    const int n = len - off < kBlock ? len - off : kBlock;
+    const mk32f* in = src + off;
+    mk32f* out = dst + off;
+    if (n <= 4 * B) {
+      for (int i = 0; i < n; ++i) out[i] = mk32f(BQOne64(in[i], s));
+      continue;
+    }
+    for (int j = 0; j < B; ++j) {
+      const mk64f* t = s->taps + 5 * j;
+      mk64f* d = s->dlyLine + 2 * j;
+      mk64f xm2, xm1;
+      if (j == 0) {
+        XAR64(in, w, n - 2, s->xTaps, 2, 0);
+        xm2 = in[n - 2], xm1 = in[n - 1];
+        BQTwo64(in[0], in[1], w2, 0, s);
+      } else {
+        XAR64(w2, w, n - 2, s->xTaps + 6 * j, 2, AddressClass(w2));
+        xm2 = w2[n - 2], xm1 = w2[n - 1];
+        BQTwo64(w2[0], w2[1], w2, j, s);
+      }
+      const mk64f d0 = t[2] * xm2 + t[1] * xm1, d1 = t[2] * xm1;
+      if (j + 1 < B) {
+        YAR64(w, w2, n - 2, s->yTaps + 20 * j, 2, NoOut{});
+      } else {
+        out[0] = mk32f(w2[0]), out[1] = mk32f(w2[1]);
+        YAR64(w, w2, n - 2, s->yTaps + 20 * j, 2, Out32f{out});
+      }
+      const mk64f c0 = -t[3], c1 = -t[4];
+      d[0] = (c1 * w2[n - 2] + c0 * w2[n - 1]) + d0;
+      d[1] = c1 * w2[n - 1] + d1;
+    }
+  }
+}
+
+// ---- checked operations ----------------------------------------------------------------------
+
+template <class F>
+int InitAlloc_BiQuad_32f(IIRState_32f** pp, const mk32f* taps, int n, const mk32f* dly) {
+  if (!taps || !pp) return mkStsNullPtrErr;
+  if (n <= 0) return mkStsOrderErr;
+  return InitAllocBQ32<F>(pp, taps, n, dly, mkIIRIdBQ_32f);
+}
+
+template <class F>
+int InitAlloc64f_BiQuad_32f(IIRState64f_32f** pp, const mk64f* taps, int n, const mk64f* dly) {
+  if (!taps || !pp) return mkStsNullPtrErr;
+  if (n <= 0) return mkStsOrderErr;
+  return InitAllocBQ64<F>(pp, taps, n, dly, mkIIRIdBQ64f_32f);
+}
+
+template <class F>
+int SetTaps_32f(const mk32f* taps, IIRState_32f* s) {
+  if (!s || !taps) return mkStsNullPtrErr;
+  switch (s->id) {
+    case mkIIRIdBQ_32f: return SetTapsBQ_32f<F>(taps, s) == 0 ? mkStsNoErr : mkStsDivByZeroErr;
+    case mkIIRIdBQDF1_32f: return SetTapsBQDF1_32f<F>(taps, s);
+    default: return mkStsContextMatchErr;
+  }
+}
+
+template <class F>
+int SetTaps64f_32f(const mk64f* taps, IIRState64f_32f* s) {
+  if (!s || !taps) return mkStsNullPtrErr;
+  switch (s->id) {
+    case mkIIRIdBQ64f_32f: return SetTapsBQ_64f(taps, s);
+    default: return mkStsContextMatchErr;
+  }
+}
+
+template <class F>
+int Filter_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
+  if (!s || !src || !dst) return mkStsNullPtrErr;
+  if (len <= 0) return mkStsSizeErr;
+  switch (s->id) {
+    case mkIIRIdBQ_32f:
+      if constexpr (F::kDf1Cascade) CascadeDf1_32f(src, dst, len, s);
+      else CascadeBlocks32<F>(src, dst, len, s);
+      return mkStsNoErr;
+    case mkIIRIdBQDF1_32f: CascadeDirectForm1(src, dst, len, s); return mkStsNoErr;
+    default: return mkStsContextMatchErr;
+  }
+}
+
+template <class F>
+int Filter64f_32f(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
+  if (!s || !src || !dst) return mkStsNullPtrErr;
+  if (len <= 0) return mkStsSizeErr;
+  switch (s->id) {
+    case mkIIRIdBQ64f_32f: Cascade64(src, dst, len, s); return mkStsNoErr;
+    default: return mkStsContextMatchErr;
+  }
+}
+
+}  // namespace iir
+}  // namespace

@@ -1,0 +1,468 @@
+// Kernels of the IIR family, compiled once per form: IIRSse2.cpp, IIRSsse3.cpp and IIRSse41.cpp
+// include this after their target pragma. Internal linkage only, so every form keeps its own
+// copy compiled for its own instruction set. A form is a traits type F (see the form files):
+//   F::kDf1Cascade  the single-precision biquad cascade runs the direct-form-1 kernel over the
+//                   whole length, and its feedback tables hold D = 0 (the y kernels then add
+//                   every output's own feed-forward value themselves);
+//   F::Malloc, F::Free, F::Copy32f, F::Copy64f, F::Zero32f, F::Zero64f, F::MulC32f: the form's
+//                   own memory, copy and multiply routines.
+//
+// Sections: vectors and conversions, direct form 1, biquad x kernels, biquad y kernels, one-sample
+// and two-output biquad kernels, arbitrary-order kernels with double taps.
+
+namespace {
+namespace iir {
+
+// ---- vectors and conversions -----------------------------------------------------------------
+
+[[gnu::always_inline]] inline bool Aligned16(const void* p) {
+  return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0;
+}
+template <int L>
+[[gnu::always_inline]] inline __m128 Lane(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(L, L, L, L));
+}
+[[gnu::always_inline]] inline __m128d Lo(__m128d v) { return _mm_unpacklo_pd(v, v); }
+[[gnu::always_inline]] inline __m128d Hi(__m128d v) { return _mm_unpackhi_pd(v, v); }
+
+// Exact scale factors 2^-sf, assembled from the exponent.
+[[gnu::always_inline]] inline mk32f ScaleF(int sf) {
+  return _mm_cvtss_f32(_mm_castsi128_ps(_mm_cvtsi32_si128(int(0x3F800000u - (std::uint32_t(sf) << 23)))));
+}
+[[gnu::always_inline]] inline mk64f ScaleD(int sf, int reserved = 0) {
+  const std::uint64_t bits = (std::uint64_t(std::uint32_t(1023 - sf)) << 52) | std::uint32_t(reserved);
+  return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_cvtsi64_si128(std::int64_t(bits))));
+}
+
+// Saturating conversions of the biquad kernels. The clamp keeps a NaN, which the conversion turns
+// into 0x80000000 and so into -32768; the 32-bit clamp takes the upper bound first, so a NaN
+// becomes 2147483647. Rounding follows the MXCSR.
+[[gnu::always_inline]] inline __m128i Sat16x4(__m128 z) {
+  z = _mm_max_ps(_mm_set1_ps(-32768.0f), _mm_min_ps(_mm_set1_ps(32767.0f), z));
+  const __m128i i = _mm_cvtps_epi32(z);
+  return _mm_packs_epi32(i, i);
+}
+[[gnu::always_inline]] inline mk16s Sat16(mk32f z) {
+  return mk16s(_mm_cvtsi128_si32(Sat16x4(_mm_set_ss(z))));
+}
+[[gnu::always_inline]] inline __m128i Sat16x2(__m128d z) {
+  z = _mm_max_pd(_mm_set1_pd(-32768.0), _mm_min_pd(_mm_set1_pd(32767.0), z));
+  const __m128i i = _mm_cvtpd_epi32(z);
+  return _mm_packs_epi32(i, i);
+}
+[[gnu::always_inline]] inline mk16s Sat16(mk64f z) {
+  return mk16s(_mm_cvtsi128_si32(Sat16x2(_mm_set_sd(z))));
+}
+[[gnu::always_inline]] inline __m128i Sat32x2(__m128d z) {
+  z = _mm_max_pd(_mm_min_pd(z, _mm_set1_pd(2147483647.0)), _mm_set1_pd(-2147483648.0));
+  return _mm_cvtpd_epi32(z);
+}
+[[gnu::always_inline]] inline mk32s Sat32(mk64f z) { return _mm_cvtsi128_si32(Sat32x2(_mm_set_sd(z))); }
+
+// Two samples of any input format as doubles.
+[[gnu::always_inline]] inline __m128d Load2d(const mk64f* p) { return _mm_loadu_pd(p); }
+[[gnu::always_inline]] inline __m128d Load2d(const mk32f* p) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+[[gnu::always_inline]] inline __m128d Load2d(const mk32s* p) {
+  return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+[[gnu::always_inline]] inline __m128d Load2d(const mk16s* p) {
+  const __m128i v = _mm_cvtsi32_si128(*reinterpret_cast<const int*>(p));
+  return _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+}
+// Four samples as floats.
+[[gnu::always_inline]] inline __m128 Load4f(const mk32f* p) { return _mm_loadu_ps(p); }
+[[gnu::always_inline]] inline __m128 Load4f(const mk16s* p) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+}
+
+// Outputs of the feedback kernels: a store of the inner value into the output format.
+struct NoOut {
+  [[gnu::always_inline]] void Two(int, __m128d) const {}
+  [[gnu::always_inline]] void One(int, mk64f) const {}
+  [[gnu::always_inline]] void Four(int, __m128) const {}
+  [[gnu::always_inline]] void One(int, mk32f) const {}
+};
+struct Out32f {
+  mk32f* d;
+  [[gnu::always_inline]] void Two(int i, __m128d v) const {
+    _mm_storel_pi(reinterpret_cast<__m64*>(d + i), _mm_cvtpd_ps(v));
+  }
+  [[gnu::always_inline]] void One(int i, mk64f v) const { d[i] = mk32f(v); }
+};
+struct Out32s {
+  mk32s* d;
+  mk64f scale;
+  [[gnu::always_inline]] void Two(int i, __m128d v) const {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), Sat32x2(_mm_mul_pd(v, _mm_set1_pd(scale))));
+  }
+  [[gnu::always_inline]] void One(int i, mk64f v) const { d[i] = Sat32(v * scale); }
+};
+struct Out16s {
+  mk16s* d;
+  mk64f scale;
+  [[gnu::always_inline]] void Two(int i, __m128d v) const {
+    const int w = _mm_cvtsi128_si32(Sat16x2(_mm_mul_pd(v, _mm_set1_pd(scale))));
+    std::memcpy(d + i, &w, 4);
+  }
+  [[gnu::always_inline]] void One(int i, mk64f v) const { d[i] = Sat16(v * scale); }
+};
+struct Out16sF {
+  mk16s* d;
+  mk32f scale;
+  [[gnu::always_inline]] void Four(int i, __m128 v) const {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), Sat16x4(_mm_mul_ps(v, _mm_set1_ps(scale))));
+  }
+  [[gnu::always_inline]] void One(int i, mk32f v) const { d[i] = Sat16(v * scale); }
+};
+
+// ---- direct form 1 ---------------------------------------------------------------------------
+// Table rows: 0 x[n-2], 1 x[n-1], 2..5 x[n..n+3], 6 y[n-2], 7 y[n-1]; each input broadcast
+// against its row gives its share of the four outputs of a group.
+
+struct Df1Channel {
+  const mk32f* src;
+  mk32f* dst;
+  const mk32f* t;
+  __m128 r[8];
+  __m128 x2, x1, y2, y1;  // history, broadcast
+  mk32f* hist;
+
+  [[gnu::always_inline]] void Begin(const mk32f* s, mk32f* d, const mk32f* table, mk32f* h) {
+    src = s, dst = d, t = table, hist = h;
+    for (int i = 0; i < 8; ++i) r[i] = _mm_load_ps(table + 4 * i);
+    x2 = _mm_set1_ps(h[0]), x1 = _mm_set1_ps(h[1]), y2 = _mm_set1_ps(h[2]), y1 = _mm_set1_ps(h[3]);
+  }
+  [[gnu::always_inline]] void Single(int i) {
+    const mk32f x = src[i];
+    const mk32f y = (((t[4] * _mm_cvtss_f32(x1) + t[0] * _mm_cvtss_f32(x2)) + t[24] * _mm_cvtss_f32(y2)) +
+                     t[28] * _mm_cvtss_f32(y1)) +
+                    t[8] * x;
+    dst[i] = y;
+    x2 = x1, x1 = _mm_set1_ps(x), y2 = y1, y1 = _mm_set1_ps(y);
+  }
+  [[gnu::always_inline]] void Group(int i) {
+    const __m128 X = _mm_loadu_ps(src + i);
+    __m128 a = _mm_add_ps(_mm_mul_ps(x2, r[0]), _mm_mul_ps(x1, r[1]));
+    a = _mm_add_ps(a, _mm_mul_ps(y2, r[6]));
+    a = _mm_add_ps(a, _mm_mul_ps(y1, r[7]));
+    a = _mm_add_ps(a, _mm_add_ps(_mm_mul_ps(Lane<0>(X), r[2]), _mm_mul_ps(Lane<1>(X), r[3])));
+    a = _mm_add_ps(a, _mm_add_ps(_mm_mul_ps(Lane<2>(X), r[4]), _mm_mul_ps(Lane<3>(X), r[5])));
+    _mm_storeu_ps(dst + i, a);
+    x2 = Lane<2>(X), x1 = Lane<3>(X), y2 = Lane<2>(a), y1 = Lane<3>(a);
+  }
+  [[gnu::always_inline]] void End() {
+    hist[0] = _mm_cvtss_f32(x2), hist[1] = _mm_cvtss_f32(x1);
+    hist[2] = _mm_cvtss_f32(y2), hist[3] = _mm_cvtss_f32(y1);
+  }
+};
+
+[[gnu::always_inline]] inline int Df1Head(const mk32f* dst, int len) {
+  int head = 0;
+  while (head < len && !Aligned16(dst + head)) ++head;
+  return head;
+}
+
+void BQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTable, mk32f* pHist) {
+  Df1Channel c;
+  c.Begin(pSrc, pDst, pTable, pHist);
+  const int head = Df1Head(pDst, len);
+  int i = 0;
+  for (; i < head; ++i) c.Single(i);
+  for (; i + 4 <= len; i += 4) c.Group(i);
+  for (; i < len; ++i) c.Single(i);
+  c.End();
+}
+
+void BQDF1_ch2_32f(const mk32f* pSrc1, const mk32f* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
+                   const mk32f* pTable1, const mk32f* pTable2, mk32f* pHist1, mk32f* pHist2) {
+  Df1Channel a, b;
+  a.Begin(pSrc1, pDst1, pTable1, pHist1);
+  b.Begin(pSrc2, pDst2, pTable2, pHist2);
+  const int head = Df1Head(pDst1, len);
+  int i = 0;
+  for (; i < head; ++i) a.Single(i), b.Single(i);
+  for (; i + 4 <= len; i += 4) a.Group(i), b.Group(i);
+  for (; i < len; ++i) a.Single(i), b.Single(i);
+  a.End();
+  b.End();
+}
+
+// ---- biquad x kernels ------------------------------------------------------------------------
+// work[k] = (b'2·x[k] + b'1·x[k+1]) + b'0·x[k+2].
+
+template <class In>
+void XBQ32(const In* x, mk32f* w, int len, const mk32f* t) {
+  const __m128 b0 = _mm_load_ps(t), b1 = _mm_load_ps(t + 4), b2 = _mm_load_ps(t + 8);
+  int k = 0;
+  for (; k < len && !Aligned16(w + k); ++k) w[k] = (t[8] * mk32f(x[k]) + t[4] * mk32f(x[k + 1])) + t[0] * mk32f(x[k + 2]);
+  for (; k + 4 <= len; k += 4) {
+    const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b2, Load4f(x + k)), _mm_mul_ps(b1, Load4f(x + k + 1))),
+                                _mm_mul_ps(b0, Load4f(x + k + 2)));
+    _mm_storeu_ps(w + k, v);
+  }
+  for (; k < len; ++k) w[k] = (t[8] * mk32f(x[k]) + t[4] * mk32f(x[k + 1])) + t[0] * mk32f(x[k + 2]);
+}
+
+template <class In>
+void XBQ64(const In* x, mk64f* w, int len, const mk64f* t) {
+  const __m128d b0 = _mm_load_pd(t), b1 = _mm_load_pd(t + 2), b2 = _mm_load_pd(t + 4);
+  int k = 0;
+  for (; k + 2 <= len; k += 2) {
+    const __m128d v = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b2, Load2d(x + k)), _mm_mul_pd(b1, Load2d(x + k + 1))),
+                                 _mm_mul_pd(b0, Load2d(x + k + 2)));
+    _mm_storeu_pd(w + k, v);
+  }
+  if (k < len) w[k] = (t[4] * mk64f(x[k]) + t[2] * mk64f(x[k + 1])) + t[0] * mk64f(x[k + 2]);
+}
+
+// ---- biquad y kernels ------------------------------------------------------------------------
+// Four outputs per pass from the two before them and four feed-forward values; the rest one at a
+// time: y[k+2] = (work[k] + c1·y[k]) + c0·y[k+1].
+
+template <class F, class Out>
+void YBQ32(const mk32f* w, mk32f* y, int len, const mk32f* t, const Out& out) {
+  const __m128 row0 = _mm_load_ps(t), row1 = _mm_load_ps(t + 4);
+  const __m128 tail0 = _mm_load_ps(t + 8), tail1 = _mm_load_ps(t + 12), tail2 = _mm_load_ps(t + 16);
+  const __m128 keep3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+  __m128 p2 = _mm_set1_ps(y[0]), p1 = _mm_set1_ps(y[1]);
+  int k = 0;
+  for (; k + 4 <= len; k += 4) {
+    const __m128 W = _mm_loadu_ps(w + k);
+    const __m128 last = F::kDf1Cascade ? W : _mm_and_ps(W, keep3);
+    const __m128 ff = _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<0>(W), tail0), _mm_mul_ps(Lane<1>(W), tail1)),
+                                 _mm_add_ps(_mm_mul_ps(Lane<2>(W), tail2), last));
+    const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(p2, row1), _mm_mul_ps(p1, row0)), ff);
+    _mm_storeu_ps(y + k + 2, v);
+    out.Four(k + 2, v);
+    p2 = Lane<2>(v), p1 = Lane<3>(v);
+  }
+  const mk32f c0 = t[0], c1 = t[4];
+  for (; k < len; ++k) {
+    y[k + 2] = (w[k] + c1 * y[k]) + c0 * y[k + 1];
+    out.One(k + 2, y[k + 2]);
+  }
+}
+
+// ---- arbitrary-order feedback with double taps, blocks of four -------------------------------
+// The history part of output l of a block from the N outputs before it (yb[0 .. N-1]).
+[[gnu::always_inline]] inline mk64f HistoryPart(const mk64f* yb, const mk64f* t, int N, int l) {
+  auto q = [&](int i) { return yb[N - 1 - i] * t[4 * i + l]; };
+  switch (N) {
+    case 1: return q(0);
+    case 2: return q(1) + q(0);
+    case 3: return q(1) + (q(2) + q(0));
+    case 4: return (q(3) + q(2)) + (q(1) + q(0));
+    default: break;
+  }
+  mk64f S = 0.0;
+  int k = N - 1;
+  for (; k + 1 > 4; k -= 4) S = (S + (q(k) + q(k - 1))) + (q(k - 2) + q(k - 3));
+  switch (k + 1) {
+    case 1: return S + q(0);
+    case 2: return S + (q(1) + q(0));
+    case 3: return S + ((q(1) + q(0)) + q(2));
+    default: return (S + ((q(2) + q(1)) + q(3))) + q(0);
+  }
+}
+
+// The feed-forward parts of a block's four outputs as two pairs: (w0·D + 0, w0·h1 + w1) and
+// ((w1·h1 + w0·h2) + (w2·D + 0), (w1·h2 + w0·h3) + (w2·h1 + w3)).
+struct FeedForward64 {
+  __m128d tDH1, tH23, tH12, keepHi;
+  [[gnu::always_inline]] explicit FeedForward64(const mk64f* t, int N) {
+    tDH1 = _mm_load_pd(t + 4 * N);
+    tH23 = _mm_load_pd(t + 4 * N + 2);
+    tH12 = N <= 4 ? _mm_load_pd(t) : _mm_load_pd(t + 4 * N + 6);
+    keepHi = _mm_castsi128_pd(_mm_set_epi32(-1, -1, 0, 0));
+  }
+  [[gnu::always_inline]] void Pairs(const mk64f* w, __m128d* a, __m128d* b) const {
+    const __m128d W01 = _mm_load_pd(w), W23 = _mm_load_pd(w + 2);
+    const __m128d w0 = Lo(W01), w1 = Hi(W01), w2 = Lo(W23);
+    *a = _mm_add_pd(_mm_mul_pd(w0, tDH1), _mm_and_pd(W01, keepHi));
+    *b = _mm_add_pd(_mm_add_pd(_mm_mul_pd(w1, tH12), _mm_mul_pd(w0, tH23)),
+                    _mm_add_pd(_mm_mul_pd(w2, tDH1), _mm_and_pd(W23, keepHi)));
+  }
+};
+
+// Blocks of four at order 2 with the history in registers; returns the number of outputs done.
+template <class Out>
+[[gnu::always_inline]] inline int YBlocks2(const mk64f* w, mk64f* y, int count, const mk64f* t, const Out& out) {
+  const __m128d rA0 = _mm_load_pd(t), rB0 = _mm_load_pd(t + 2);
+  const __m128d rA1 = _mm_load_pd(t + 4), rB1 = _mm_load_pd(t + 6);
+  const FeedForward64 ff(t, 2);
+  __m128d y2 = _mm_set1_pd(y[0]), y1 = _mm_set1_pd(y[1]);
+  int m = 0;
+  for (; m + 4 <= count; m += 4) {
+    __m128d fa, fb;
+    ff.Pairs(w + m, &fa, &fb);
+    const __m128d A = _mm_add_pd(_mm_add_pd(_mm_mul_pd(y2, rA1), _mm_mul_pd(y1, rA0)), fa);
+    const __m128d B = _mm_add_pd(_mm_add_pd(_mm_mul_pd(y2, rB1), _mm_mul_pd(y1, rB0)), fb);
+    _mm_storeu_pd(y + m + 2, A);
+    _mm_storeu_pd(y + m + 4, B);
+    out.Two(m + 2, A);
+    out.Two(m + 4, B);
+    y2 = Lo(B), y1 = Hi(B);
+  }
+  return m;
+}
+
+// Blocks of four at any order N >= 1, the history read back from y.
+template <class Out>
+[[gnu::always_inline]] inline int YBlocksN(const mk64f* w, mk64f* y, int count, const mk64f* t, int N,
+                                           const Out& out) {
+  const FeedForward64 ff(t, N);
+  int m = 0;
+  for (; m + 4 <= count; m += 4) {
+    __m128d fa, fb;
+    ff.Pairs(w + m, &fa, &fb);
+    const mk64f* yb = y + m;
+    const __m128d HA = _mm_set_pd(HistoryPart(yb, t, N, 1), HistoryPart(yb, t, N, 0));
+    const __m128d HB = _mm_set_pd(HistoryPart(yb, t, N, 3), HistoryPart(yb, t, N, 2));
+    const __m128d A = _mm_add_pd(HA, fa), B = _mm_add_pd(HB, fb);
+    _mm_storeu_pd(y + N + m, A);
+    _mm_storeu_pd(y + N + m + 2, B);
+    out.Two(N + m, A);
+    out.Two(N + m + 2, B);
+  }
+  return m;
+}
+
+template <class Out>
+void YBQ64(const mk64f* w, mk64f* y, int len, const mk64f* t, const Out& out) {
+  int k = YBlocks2(w, y, len, t, out);
+  const mk64f c0 = t[0], c1 = t[4];
+  for (; k < len; ++k) {
+    y[k + 2] = (w[k] + c1 * y[k]) + c0 * y[k + 1];
+    out.One(k + 2, y[k + 2]);
+  }
+}
+
+// One output after the blocks: yk = y[n-k], ci = row i's first value.
+[[gnu::always_inline]] inline mk64f YARSingle(mk64f w, const mk64f* yb, const mk64f* t, int N) {
+  auto y = [&](int k) { return yb[N - k]; };
+  auto c = [&](int i) { return t[4 * i]; };
+  switch (N) {
+    case 1: return y(1) * c(0) + w;
+    case 2: return (y(1) * c(0) + w) + y(2) * c(1);
+    case 3: return (y(1) * c(0) + y(2) * c(1)) + (w + y(3) * c(2));
+    case 4: return (y(1) * c(0) + y(2) * c(1)) + ((y(3) * c(2) + y(4) * c(3)) + w);
+    default: break;
+  }
+  mk64f S = 0.0;
+  for (int k = N; k >= 1; --k) S = S + y(k) * c(k - 1);
+  return S + w;
+}
+
+template <class Out>
+void YAR64(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, const Out& out) {
+  int m = N == 2 ? YBlocks2(w, y, count, t, out) : YBlocksN(w, y, count, t, N, out);
+  for (; m < count; ++m) {
+    y[N + m] = YARSingle(w[m], y + m, t, N);
+    out.One(N + m, y[N + m]);
+  }
+}
+
+// ---- arbitrary-order feed-forward with double taps -------------------------------------------
+// pk = b'k·x[m+N-k]; the grouping of every order as the reference gives it. `byAddress`: double
+// input, whose address class changes the order-2 and order >= 4 groupings.
+
+template <class In>
+void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClass) {
+  auto p = [&](int m, int k) { return b[2 * k] * mk64f(x[m + N - k]); };
+  int m = 0;
+  if (N == 0) {
+    const __m128d b0 = _mm_load_pd(b);
+    for (; m + 2 <= count; m += 2) _mm_storeu_pd(w + m, _mm_mul_pd(b0, Load2d(x + m)));
+    for (; m < count; ++m) w[m] = p(m, 0);
+  } else if (N == 1) {
+    const __m128d b0 = _mm_load_pd(b), b1 = _mm_load_pd(b + 2);
+    for (; m + 2 <= count; m += 2)
+      _mm_storeu_pd(w + m, _mm_add_pd(_mm_mul_pd(b1, Load2d(x + m)), _mm_mul_pd(b0, Load2d(x + m + 1))));
+    for (; m < count; ++m) w[m] = p(m, 1) + p(m, 0);
+  } else if (N == 2) {
+    const __m128d b0 = _mm_load_pd(b), b1 = _mm_load_pd(b + 2), b2 = _mm_load_pd(b + 4);
+    const int eights = addrClass == 0 ? count / 8 * 8 : 0;
+    for (; m < eights; m += 2)
+      _mm_storeu_pd(w + m, _mm_add_pd(_mm_mul_pd(b2, Load2d(x + m)),
+                                      _mm_add_pd(_mm_mul_pd(b1, Load2d(x + m + 1)), _mm_mul_pd(b0, Load2d(x + m + 2)))));
+    for (; m + 2 <= count; m += 2)
+      _mm_storeu_pd(w + m, _mm_add_pd(_mm_add_pd(_mm_mul_pd(b2, Load2d(x + m)), _mm_mul_pd(b1, Load2d(x + m + 1))),
+                                      _mm_mul_pd(b0, Load2d(x + m + 2))));
+    for (; m < count; ++m) w[m] = (p(m, 2) + p(m, 1)) + p(m, 0);
+  } else if (N == 3) {
+    for (; m < count; ++m) w[m] = (p(m, 3) + p(m, 2)) + (p(m, 1) + p(m, 0));
+  } else {
+    for (; m + 4 <= count; m += 4) {
+      for (int l = 0; l < 4; ++l) {
+        const int o = m + l;
+        mk64f S = 0.0;
+        int k = N;
+        for (; k >= 3; k -= 4) {
+          if (l >= 2)
+            S = S + ((p(o, k - 2) + p(o, k - 3)) + (p(o, k) + p(o, k - 1)));
+          else if (addrClass == 1)
+            S = (S + (p(o, k) + p(o, k - 1))) + (p(o, k - 2) + p(o, k - 3));
+          else
+            S = ((S + p(o, k)) + p(o, k - 1)) + (p(o, k - 2) + p(o, k - 3));
+        }
+        switch (k + 1) {
+          case 0: break;
+          case 1: S = S + p(o, 0); break;
+          case 2: S = S + (p(o, 1) + p(o, 0)); break;
+          default: S = S + ((p(o, 2) + p(o, 1)) + p(o, 0)); break;
+        }
+        w[o] = S;
+      }
+    }
+    for (; m < count; ++m) {
+      mk64f S = 0.0;
+      for (int k = N; k >= 0; --k) S = S + p(m, k);
+      w[m] = S;
+    }
+  }
+}
+
+[[gnu::always_inline]] inline int AddressClass(const mk64f* p) {
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  return (a & 15) == 0 ? 0 : (a & 7) == 0 ? 1 : 2;
+}
+
+// ---- one-sample and two-output biquad kernels ------------------------------------------------
+
+[[gnu::always_inline]] inline mk32f BQOne32(mk32f x, IIRState_32f* s) {
+  const mk32f* t = s->oneTaps;
+  mk32f* d = s->dlyLine;
+  for (int j = 0, n = s->numBq; j < n; ++j, t += 8, d += 2) {
+    const mk32f y = t[0] * x + d[0];
+    d[0] = (t[1] * x + d[1]) + t[4] * y;
+    d[1] = t[2] * x + t[5] * y;
+    x = y;
+  }
+  return x;
+}
+
+[[gnu::always_inline]] inline mk64f BQOne64(mk64f x, IIRState64f_32f* s) {
+  const mk64f* t = s->oneTaps;
+  mk64f* d = s->dlyLine;
+  for (int j = 0, n = s->order / 2; j < n; ++j, t += 6, d += 2) {
+    const mk64f y = t[0] * x + d[0];
+    d[0] = t[2] * x + (t[4] * y + d[1]);
+    d[1] = t[3] * x + t[5] * y;
+    x = y;
+  }
+  return x;
+}
+
+[[gnu::always_inline]] inline void BQTwo64(mk64f x0, mk64f x1, mk64f* pDst, int j, const IIRState64f_32f* s) {
+  const mk64f* t = s->taps + 5 * j;
+  const mk64f* d = s->dlyLine + 2 * j;
+  const mk64f y0 = t[0] * x0 + d[0];
+  pDst[0] = y0;
+  pDst[1] = ((t[1] * x0 + t[0] * x1) + d[1]) - t[3] * y0;
+}
+
+}  // namespace iir
+}  // namespace
