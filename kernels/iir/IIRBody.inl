@@ -49,9 +49,9 @@ std::int64_t StateSizeDF1(int n) {
 // ---- tables ----------------------------------------------------------------------------------
 
 // Rows i = 0..N-1 (g0..g3 of the output y[n-1-i]) in passes over all rows, then the tail rows.
-template <class T>
-void FeedbackTable(const T* c, int N, T d, T* y) {
-  auto cc = [&](int i) { return i < N ? c[i] : T(0); };
+template <class T, class C>
+void FeedbackTableOf(C c, int N, T d, T* y) {
+  auto cc = [&](int i) { return i < N ? T(c(i)) : T(0); };
   for (int i = 0; i < N; ++i) y[4 * i] = cc(i);
   for (int i = 0; i < N; ++i) y[4 * i + 1] = cc(0) * y[4 * i] + cc(i + 1);
   for (int i = 0; i < N; ++i) y[4 * i + 2] = (cc(0) * y[4 * i + 1] + cc(1) * y[4 * i]) + cc(i + 2);
@@ -61,6 +61,10 @@ void FeedbackTable(const T* c, int N, T d, T* y) {
   T* tail = y + 4 * N;
   const T rows[12] = {d, h1, h2, h3, 0, d, h1, h2, 0, 0, d, h1};
   for (int i = 0; i < 12; ++i) tail[i] = rows[i];
+}
+template <class T>
+void FeedbackTable(const T* c, int N, T d, T* y) {
+  FeedbackTableOf([c](int i) { return c[i]; }, N, d, y);
 }
 
 void Df1Table(mk32f b0, mk32f b1, mk32f b2, mk32f c0, mk32f c1, mk32f* t) {
@@ -277,6 +281,69 @@ int Release(S* s, std::initializer_list<mk32s> ids) {
   return mkStsNoErr;
 }
 
+// Arbitrary order N: taps 2N+1, delay line N+1 (the last kept 0), N+1 feed-forward groups,
+// N+3 feedback rows, one work block (and, with double taps, the block of double outputs).
+template <class T>
+std::int64_t StateSizeAR(int N) {
+  const std::int64_t n = N;
+  const std::int64_t rowBytes = 4 * std::int64_t(sizeof(T));
+  return kSlack + Round16(sizeof(IIRState_32f) > sizeof(IIRState64f_32f) ? sizeof(IIRState_32f)
+                                                                          : sizeof(IIRState64f_32f)) +
+         Round16((2 * n + 1) * std::int64_t(sizeof(T))) + Round16((n + 1) * std::int64_t(sizeof(T))) + 16 * (n + 1) +
+         rowBytes * (n + 3) + 1024 * std::int64_t(sizeof(T)) * (sizeof(T) == 8 ? 2 : 1);
+}
+
+// Refused (-10, nothing written) when a0 is 0; otherwise the normalised taps, the feed-forward
+// groups and, for N > 0, the feedback matrix with the form's D.
+template <class T, int Repeat, class S>
+int SetTapsAR(const T* u, S* s, T d) {
+  const int N = s->order;
+  if (u[N + 1] == T(0)) return mkStsDivByZeroErr;
+  const T f = T(1) / u[N + 1];
+  T* t = s->taps;
+  for (int k = 0; k <= N; ++k) t[k] = u[k] * f;
+  for (int k = 1; k <= N; ++k) t[N + k] = u[N + 1 + k] * f;
+  for (int k = 0; k <= N; ++k)
+    for (int r = 0; r < Repeat; ++r) s->xTaps[Repeat * k + r] = t[k];
+  if (N > 0) FeedbackTableOf([&](int i) { return -(f * u[N + 2 + i]); }, N, d, s->yTaps);
+  return mkStsNoErr;
+}
+
+template <class F, class T, class S>
+int InitAllocAR(S** pp, const T* taps, int N, const T* dly, int id) {
+  if (!taps || !pp) return mkStsNullPtrErr;
+  if (N < 0) return mkStsOrderErr;
+  const std::int64_t size = StateSizeAR<T>(N);
+  if (size > INT_MAX) return mkStsMemAllocErr;
+  mk8u* block = F::Malloc(int(size));
+  if (!block) return mkStsMemAllocErr;
+  const std::int64_t n = N;
+  mk8u* p = RecordStart(block);
+  S* s = Take<S>(p, sizeof(S));
+  *s = S{};
+  s->id = id;
+  s->order = N;
+  s->taps = Take<T>(p, (2 * n + 1) * std::int64_t(sizeof(T)));
+  s->dlyLine = Take<T>(p, (n + 1) * std::int64_t(sizeof(T)));
+  s->xTaps = Take<T>(p, 16 * (n + 1));
+  s->yTaps = Take<T>(p, 4 * std::int64_t(sizeof(T)) * (n + 3));
+  s->work = Take<T>(p, 1024 * std::int64_t(sizeof(T)));
+  s->work2 = sizeof(T) == 8 ? Take<T>(p, 8192) : Beyond(s->work, 1024);
+  s->dlyLine[N] = 0;
+  if (N > 0) {
+    if constexpr (sizeof(T) == 8) {
+      if (dly) F::Copy64f(dly, s->dlyLine, N);
+      else F::Zero64f(s->dlyLine, N);
+    } else {
+      if (dly) F::Copy32f(dly, s->dlyLine, N);
+      else F::Zero32f(s->dlyLine, N);
+    }
+  }
+  constexpr int kRepeat = sizeof(T) == 8 ? 2 : 4;
+  const T d = sizeof(T) == 8 || !F::kDf1Cascade ? T(1) : T(0);
+  return FinishInit<F>(pp, s, block, SetTapsAR<T, kRepeat>(taps, s, d));
+}
+
 // ---- filtering paths -------------------------------------------------------------------------
 
 constexpr int kBlock = 1024;
@@ -399,6 +466,74 @@ void Cascade64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
   }
 }
 
+// Arbitrary order with single taps, in blocks: order 0 multiplies, short blocks go sample by
+// sample, longer ones run the feed-forward kernel, the first N samples one by one, the delay line
+// rebuilt from the block's last inputs, the feedback kernel, and the feedback products
+// subtracted from the delay line. Inputs are read before the outputs that may overwrite them.
+template <class F>
+void Arbitrary32(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
+  const int N = s->order;
+  const mk32f* t = s->taps;
+  mk32f* d = s->dlyLine;
+  for (int off = 0; off < len; off += kBlock) {
+    const int n = len - off < kBlock ? len - off : kBlock;
+    const mk32f* x = src + off;
+    mk32f* y = dst + off;
+    if (N == 0) {
+      F::MulC32f(x, s->xTaps[0], y, n);
+      continue;
+    }
+    if (n <= 4 * N) {
+      for (int i = 0; i < n; ++i) y[i] = AROne(x[i], s);
+      continue;
+    }
+    XAR32Form<F>(x, s->work, n - N, s->xTaps, N);
+    for (int i = 0; i < N; ++i) y[i] = AROne(x[i], s);
+    for (int i = 0; i < N; ++i) {
+      mk32f v = 0.0f;
+      for (int m = N; m >= i + 1; --m) v = v + t[m] * x[n + i - m];
+      d[i] = v;
+    }
+    YAR32<F>(s->work, y, n - N, s->yTaps, N, Out32fNone{});
+    for (int i = 0; i < N; ++i)
+      for (int m = N; m >= i + 1; --m) d[i] = d[i] - t[N + m] * y[n + i - m];
+  }
+}
+
+// The same with double taps: the double outputs the block path needs are kept in work2.
+void Arbitrary64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s, int (*mulC)(const mk32f*, mk32f, mk32f*, int)) {
+  const int N = s->order;
+  const mk64f* t = s->taps;
+  mk64f* d = s->dlyLine;
+  mk64f* w2 = s->work2;
+  for (int off = 0; off < len; off += kBlock) {
+    const int n = len - off < kBlock ? len - off : kBlock;
+    const mk32f* x = src + off;
+    mk32f* y = dst + off;
+    if (N == 0) {
+      mulC(x, mk32f(s->xTaps[0]), y, n);
+      continue;
+    }
+    if (n <= 4 * N) {
+      for (int i = 0; i < n; ++i) y[i] = mk32f(AROne<mk64f>(x[i], s));
+      continue;
+    }
+    XAR64(x, s->work, n - N, s->xTaps, N, 0);
+    for (int i = 0; i < N; ++i) {
+      w2[i] = AROne<mk64f>(x[i], s);
+      y[i] = mk32f(w2[i]);
+    }
+    for (int i = 0; i < N; ++i) {
+      mk64f v = 0.0;
+      for (int m = N; m >= i + 1; --m) v = v + t[m] * mk64f(x[n + i - m]);
+      d[i] = v;
+    }
+    YAR64(s->work, w2, n - N, s->yTaps, N, Out32f{y});
+    for (int i = 0; i < N; ++i)
+      for (int m = N; m >= i + 1; --m) d[i] = d[i] - t[N + m] * w2[n + i - m];
+  }
+}
+
 // ---- checked operations ----------------------------------------------------------------------
 
 template <class F>
@@ -421,6 +556,7 @@ int SetTaps_32f(const mk32f* taps, IIRState_32f* s) {
   switch (s->id) {
     case mkIIRIdBQ_32f: return SetTapsBQ_32f<F>(taps, s) == 0 ? mkStsNoErr : mkStsDivByZeroErr;
     case mkIIRIdBQDF1_32f: return SetTapsBQDF1_32f<F>(taps, s);
+    case mkIIRIdAR_32f: return SetTapsAR<mk32f, 4>(taps, s, F::kDf1Cascade ? 0.0f : 1.0f);
     default: return mkStsContextMatchErr;
   }
 }
@@ -430,6 +566,7 @@ int SetTaps64f_32f(const mk64f* taps, IIRState64f_32f* s) {
   if (!s || !taps) return mkStsNullPtrErr;
   switch (s->id) {
     case mkIIRIdBQ64f_32f: return SetTapsBQ_64f(taps, s);
+    case mkIIRIdAR64f_32f: return SetTapsAR<mk64f, 2>(taps, s, 1.0);
     default: return mkStsContextMatchErr;
   }
 }
@@ -444,6 +581,7 @@ int Filter_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
       else CascadeBlocks32<F>(src, dst, len, s);
       return mkStsNoErr;
     case mkIIRIdBQDF1_32f: CascadeDirectForm1(src, dst, len, s); return mkStsNoErr;
+    case mkIIRIdAR_32f: Arbitrary32<F>(src, dst, len, s); return mkStsNoErr;
     default: return mkStsContextMatchErr;
   }
 }
@@ -454,6 +592,7 @@ int Filter64f_32f(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
   if (len <= 0) return mkStsSizeErr;
   switch (s->id) {
     case mkIIRIdBQ64f_32f: Cascade64(src, dst, len, s); return mkStsNoErr;
+    case mkIIRIdAR64f_32f: Arbitrary64(src, dst, len, s, F::MulC32f); return mkStsNoErr;
     default: return mkStsContextMatchErr;
   }
 }

@@ -60,6 +60,34 @@ int w7_ownsIIRSetDlyLine_64f(IIRState64f_32f* pState, const mk64f* pDlyLine);
 int w7_ownsIIRSetTaps_BiQuad_32f(const mk32f* pTaps, IIRState_32f* pState);
 int w7_ownsIIRSetTaps_BiQuad_64f(const mk64f* pTaps, IIRState64f_32f* pState);
 int w7_ownsIIRSetTaps_BiQuad_DF1_32f(const mk32f* pTaps, IIRState_32f* pState);
+void w7_ownsIIRxAR64f_32s(const mk32s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
+void w7_ownsIIRxAR64f_16s(const mk16s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
+void w7_ownsIIRyAR64f_32s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32s* pDst,
+    int sf);
+void w7_ownsIIRyAR64f_16s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk16s* pDst,
+    int sf);
+void w7_ownsIIRAROne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState);
+void w7_ownsIIRAROne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState);
+void w7_ownsIIRAROne64f_32f_64f(mk32f x, mk32f* pDst, mk64f* pDst64, IIRState64f_32f* pState);
+void w7_ownsIIRAROne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf);
+void w7_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
+    int sf);
+void w7_ownsIIRAROne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf);
+void w7_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
+    int sf);
+void w7_ownsIIRxAR_32f(const mk32f* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
+void w7_ownsIIRxAR32f_16s(const mk16s* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
+void w7_ownsIIRyAR_32f(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order);
+void w7_ownsIIRyAR32f_16s(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order, mk16s* pDst,
+    int sf);
+void w7_ownsIIRAROne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState);
+void w7_ownsIIRAROne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf);
+void w7_ownsIIRAROne32f_16s_32f(mk16s x, mk16s* pDst, mk32f* pDst32, IIRState_32f* pState, int sf);
+int w7_ownsIIRInitAlloc_32f(IIRState_32f** ppState, const mk32f* pTaps, int order, const mk32f* pDlyLine);
+int w7_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, const mk64f* pTaps, int order,
+    const mk64f* pDlyLine);
+int w7_ownsIIRSetTaps_32f(const mk32f* pTaps, IIRState_32f* pState);
+int w7_ownsIIRSetTaps_64f(const mk64f* pTaps, IIRState64f_32f* pState);
 
 // SSSE3 form.
 void v8_ownsIIRxBQ_32f(const mk32f* pSrc, mk32f* pWork, int len, const mk32f* xTaps);
@@ -103,6 +131,34 @@ int v8_ownsIIRSetDlyLine_64f(IIRState64f_32f* pState, const mk64f* pDlyLine);
 int v8_ownsIIRSetTaps_BiQuad_32f(const mk32f* pTaps, IIRState_32f* pState);
 int v8_ownsIIRSetTaps_BiQuad_64f(const mk64f* pTaps, IIRState64f_32f* pState);
 int v8_ownsIIRSetTaps_BiQuad_DF1_32f(const mk32f* pTaps, IIRState_32f* pState);
+void v8_ownsIIRxAR64f_32s(const mk32s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
+void v8_ownsIIRxAR64f_16s(const mk16s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
+void v8_ownsIIRyAR64f_32s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32s* pDst,
+    int sf);
+void v8_ownsIIRyAR64f_16s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk16s* pDst,
+    int sf);
+void v8_ownsIIRAROne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState);
+void v8_ownsIIRAROne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState);
+void v8_ownsIIRAROne64f_32f_64f(mk32f x, mk32f* pDst, mk64f* pDst64, IIRState64f_32f* pState);
+void v8_ownsIIRAROne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf);
+void v8_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
+    int sf);
+void v8_ownsIIRAROne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf);
+void v8_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
+    int sf);
+void v8_ownsIIRxAR_32f(const mk32f* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
+void v8_ownsIIRxAR32f_16s(const mk16s* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
+void v8_ownsIIRyAR_32f(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order);
+void v8_ownsIIRyAR32f_16s(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order, mk16s* pDst,
+    int sf);
+void v8_ownsIIRAROne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState);
+void v8_ownsIIRAROne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf);
+void v8_ownsIIRAROne32f_16s_32f(mk16s x, mk16s* pDst, mk32f* pDst32, IIRState_32f* pState, int sf);
+int v8_ownsIIRInitAlloc_32f(IIRState_32f** ppState, const mk32f* pTaps, int order, const mk32f* pDlyLine);
+int v8_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, const mk64f* pTaps, int order,
+    const mk64f* pDlyLine);
+int v8_ownsIIRSetTaps_32f(const mk32f* pTaps, IIRState_32f* pState);
+int v8_ownsIIRSetTaps_64f(const mk64f* pTaps, IIRState64f_32f* pState);
 
 // SSE4.1 form.
 void p8_ownsIIRxBQ_32f(const mk32f* pSrc, mk32f* pWork, int len, const mk32f* xTaps);
@@ -146,3 +202,31 @@ int p8_ownsIIRSetDlyLine_64f(IIRState64f_32f* pState, const mk64f* pDlyLine);
 int p8_ownsIIRSetTaps_BiQuad_32f(const mk32f* pTaps, IIRState_32f* pState);
 int p8_ownsIIRSetTaps_BiQuad_64f(const mk64f* pTaps, IIRState64f_32f* pState);
 int p8_ownsIIRSetTaps_BiQuad_DF1_32f(const mk32f* pTaps, IIRState_32f* pState);
+void p8_ownsIIRxAR64f_32s(const mk32s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
+void p8_ownsIIRxAR64f_16s(const mk16s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
+void p8_ownsIIRyAR64f_32s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32s* pDst,
+    int sf);
+void p8_ownsIIRyAR64f_16s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk16s* pDst,
+    int sf);
+void p8_ownsIIRAROne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState);
+void p8_ownsIIRAROne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState);
+void p8_ownsIIRAROne64f_32f_64f(mk32f x, mk32f* pDst, mk64f* pDst64, IIRState64f_32f* pState);
+void p8_ownsIIRAROne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf);
+void p8_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
+    int sf);
+void p8_ownsIIRAROne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf);
+void p8_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
+    int sf);
+void p8_ownsIIRxAR_32f(const mk32f* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
+void p8_ownsIIRxAR32f_16s(const mk16s* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
+void p8_ownsIIRyAR_32f(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order);
+void p8_ownsIIRyAR32f_16s(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order, mk16s* pDst,
+    int sf);
+void p8_ownsIIRAROne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState);
+void p8_ownsIIRAROne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf);
+void p8_ownsIIRAROne32f_16s_32f(mk16s x, mk16s* pDst, mk32f* pDst32, IIRState_32f* pState, int sf);
+int p8_ownsIIRInitAlloc_32f(IIRState_32f** ppState, const mk32f* pTaps, int order, const mk32f* pDlyLine);
+int p8_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, const mk64f* pTaps, int order,
+    const mk64f* pDlyLine);
+int p8_ownsIIRSetTaps_32f(const mk32f* pTaps, IIRState_32f* pState);
+int p8_ownsIIRSetTaps_64f(const mk64f* pTaps, IIRState64f_32f* pState);

@@ -247,9 +247,10 @@ void YBQ32(const mk32f* w, mk32f* y, int len, const mk32f* t, const Out& out) {
 }
 
 // ---- arbitrary-order feedback with double taps, blocks of four -------------------------------
-// The history part of output l of a block from the N outputs before it (yb[0 .. N-1]).
-[[gnu::always_inline]] inline mk64f HistoryPart(const mk64f* yb, const mk64f* t, int N, int l) {
-  auto q = [&](int i) { return yb[N - 1 - i] * t[4 * i + l]; };
+// The history part of the outputs of a block from the N outputs before it: q(i) is the output
+// y[n-1-i] times its factors in row i (a vector holds several outputs, which sum alike).
+template <class V, class Q>
+[[gnu::always_inline]] inline V HistoryPart(Q q, int N) {
   switch (N) {
     case 1: return q(0);
     case 2: return q(1) + q(0);
@@ -257,7 +258,7 @@ void YBQ32(const mk32f* w, mk32f* y, int len, const mk32f* t, const Out& out) {
     case 4: return (q(3) + q(2)) + (q(1) + q(0));
     default: break;
   }
-  mk64f S = 0.0;
+  V S{};
   int k = N - 1;
   for (; k + 1 > 4; k -= 4) S = (S + (q(k) + q(k - 1))) + (q(k - 2) + q(k - 3));
   switch (k + 1) {
@@ -319,8 +320,9 @@ template <class Out>
     __m128d fa, fb;
     ff.Pairs(w + m, &fa, &fb);
     const mk64f* yb = y + m;
-    const __m128d HA = _mm_set_pd(HistoryPart(yb, t, N, 1), HistoryPart(yb, t, N, 0));
-    const __m128d HB = _mm_set_pd(HistoryPart(yb, t, N, 3), HistoryPart(yb, t, N, 2));
+    const __m128d HA = HistoryPart<__m128d>([&](int i) { return _mm_set1_pd(yb[N - 1 - i]) * _mm_load_pd(t + 4 * i); }, N);
+    const __m128d HB =
+        HistoryPart<__m128d>([&](int i) { return _mm_set1_pd(yb[N - 1 - i]) * _mm_load_pd(t + 4 * i + 2); }, N);
     const __m128d A = _mm_add_pd(HA, fa), B = _mm_add_pd(HB, fb);
     _mm_storeu_pd(y + N + m, A);
     _mm_storeu_pd(y + N + m + 2, B);
@@ -393,29 +395,33 @@ void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
                                       _mm_mul_pd(b0, Load2d(x + m + 2))));
     for (; m < count; ++m) w[m] = (p(m, 2) + p(m, 1)) + p(m, 0);
   } else if (N == 3) {
+    auto P = [&](int o, int k) { return _mm_load_pd(b + 2 * k) * Load2d(x + o + N - k); };
+    for (; m + 2 <= count; m += 2) _mm_storeu_pd(w + m, (P(m, 3) + P(m, 2)) + (P(m, 1) + P(m, 0)));
     for (; m < count; ++m) w[m] = (p(m, 3) + p(m, 2)) + (p(m, 1) + p(m, 0));
   } else {
+    // Blocks of four as two pairs of outputs with running sums from b'N down.
+    auto P = [&](int o, int k) { return _mm_load_pd(b + 2 * k) * Load2d(x + o + N - k); };
     for (; m + 4 <= count; m += 4) {
-      for (int l = 0; l < 4; ++l) {
-        const int o = m + l;
-        mk64f S = 0.0;
-        int k = N;
-        for (; k >= 3; k -= 4) {
-          if (l >= 2)
-            S = S + ((p(o, k - 2) + p(o, k - 3)) + (p(o, k) + p(o, k - 1)));
-          else if (addrClass == 1)
-            S = (S + (p(o, k) + p(o, k - 1))) + (p(o, k - 2) + p(o, k - 3));
-          else
-            S = ((S + p(o, k)) + p(o, k - 1)) + (p(o, k - 2) + p(o, k - 3));
-        }
-        switch (k + 1) {
-          case 0: break;
-          case 1: S = S + p(o, 0); break;
-          case 2: S = S + (p(o, 1) + p(o, 0)); break;
-          default: S = S + ((p(o, 2) + p(o, 1)) + p(o, 0)); break;
-        }
-        w[o] = S;
+      __m128d A{}, B{};
+      int k = N;
+      for (; k >= 3; k -= 4) {
+        if (addrClass == 1)
+          A = (A + (P(m, k) + P(m, k - 1))) + (P(m, k - 2) + P(m, k - 3));
+        else
+          A = ((A + P(m, k)) + P(m, k - 1)) + (P(m, k - 2) + P(m, k - 3));
+        B = B + ((P(m + 2, k - 2) + P(m + 2, k - 3)) + (P(m + 2, k) + P(m + 2, k - 1)));
       }
+      switch (k + 1) {
+        case 0: break;
+        case 1: A = A + P(m, 0), B = B + P(m + 2, 0); break;
+        case 2: A = A + (P(m, 1) + P(m, 0)), B = B + (P(m + 2, 1) + P(m + 2, 0)); break;
+        default:
+          A = A + ((P(m, 2) + P(m, 1)) + P(m, 0));
+          B = B + ((P(m + 2, 2) + P(m + 2, 1)) + P(m + 2, 0));
+          break;
+      }
+      _mm_storeu_pd(w + m, A);
+      _mm_storeu_pd(w + m + 2, B);
     }
     for (; m < count; ++m) {
       mk64f S = 0.0;
@@ -462,6 +468,238 @@ void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
   const mk64f y0 = t[0] * x0 + d[0];
   pDst[0] = y0;
   pDst[1] = ((t[1] * x0 + t[0] * x1) + d[1]) - t[3] * y0;
+}
+
+// ---- arbitrary-order kernels: conversions and one-sample steps ------------------------------
+
+// 16-bit outputs of the double-tap arbitrary-order kernels: the upper bound is applied first, so
+// a NaN gives 32767.
+[[gnu::always_inline]] inline __m128i Sat16Upperx2(__m128d z) {
+  z = _mm_max_pd(_mm_min_pd(z, _mm_set1_pd(32767.0)), _mm_set1_pd(-32768.0));
+  const __m128i i = _mm_cvtpd_epi32(z);
+  return _mm_packs_epi32(i, i);
+}
+[[gnu::always_inline]] inline mk16s Sat16Upper(mk64f z) {
+  return mk16s(_mm_cvtsi128_si32(Sat16Upperx2(_mm_set_sd(z))));
+}
+struct Out16sUpper {
+  mk16s* d;
+  mk64f scale;
+  [[gnu::always_inline]] void Two(int i, __m128d v) const {
+    const int w = _mm_cvtsi128_si32(Sat16Upperx2(_mm_mul_pd(v, _mm_set1_pd(scale))));
+    std::memcpy(d + i, &w, 4);
+  }
+  [[gnu::always_inline]] void One(int i, mk64f v) const { d[i] = Sat16Upper(v * scale); }
+};
+struct Out32fNone {
+  [[gnu::always_inline]] void Four(int, __m128) const {}
+  [[gnu::always_inline]] void One(int, mk32f) const {}
+};
+
+// One sample through the delay line in transposed direct form II: y = b'0·x + d[0], then
+// d[i] = (b'(i+1)·x - a'(i+1)·y) + d[i+1] in ascending order (d[N] is the spare 0).
+template <class T, class S>
+[[gnu::always_inline]] inline T AROne(T x, S* s) {
+  const int N = s->order;
+  const T* t = s->taps;
+  T* d = s->dlyLine;
+  if (N == 0) return x * t[0];
+  const T y = t[0] * x + d[0];
+  for (int i = 0; i < N; ++i) d[i] = (t[i + 1] * x - t[N + 1 + i] * y) + d[i + 1];
+  return y;
+}
+
+// ---- arbitrary-order feed-forward with single taps -------------------------------------------
+// p_k = b'k·x[m+N-k]. The grouping of the SSE2 form (and of the 16-bit member in every form):
+// orders 0..3 in one expression, from order 4 on groups of four with a running sum over steps of
+// four taps from b'N down.
+
+template <class In>
+void XAR32(const In* x, mk32f* v, int count, const mk32f* b, int N) {
+  auto P = [&](int m, int k) { return _mm_load_ps(b + 4 * k) * Load4f(x + m + N - k); };
+  auto p = [&](int m, int k) { return b[4 * k] * mk32f(x[m + N - k]); };
+  int m = 0;
+  switch (N) {
+    case 0:
+      for (; m + 4 <= count; m += 4) _mm_storeu_ps(v + m, P(m, 0));
+      for (; m < count; ++m) v[m] = p(m, 0);
+      return;
+    case 1:
+      for (; m + 4 <= count; m += 4) _mm_storeu_ps(v + m, P(m, 1) + P(m, 0));
+      for (; m < count; ++m) v[m] = p(m, 1) + p(m, 0);
+      return;
+    case 2:
+      for (; m + 4 <= count; m += 4) _mm_storeu_ps(v + m, (P(m, 2) + P(m, 1)) + P(m, 0));
+      for (; m < count; ++m) v[m] = (p(m, 2) + p(m, 1)) + p(m, 0);
+      return;
+    case 3:
+      for (; m + 4 <= count; m += 4) _mm_storeu_ps(v + m, (P(m, 3) + P(m, 2)) + (P(m, 1) + P(m, 0)));
+      for (; m < count; ++m) v[m] = (p(m, 3) + p(m, 2)) + (p(m, 1) + p(m, 0));
+      return;
+    default: break;
+  }
+  for (; m + 4 <= count; m += 4) {
+    __m128 S{};
+    int k = N;
+    for (; k >= 3; k -= 4) S = S + ((P(m, k) + P(m, k - 1)) + (P(m, k - 2) + P(m, k - 3)));
+    switch (k + 1) {
+      case 1: S = S + P(m, 0); break;
+      case 2: S = S + (P(m, 1) + P(m, 0)); break;
+      case 3: S = (S + P(m, 0)) + (P(m, 2) + P(m, 1)); break;
+      default: break;
+    }
+    _mm_storeu_ps(v + m, S);
+  }
+  for (; m < count; ++m) {
+    mk32f S = 0.0f;
+    for (int k = N; k >= 0; --k) S = S + p(m, k);
+    v[m] = S;
+  }
+}
+
+// The SSSE3/SSE4.1 arrangement of the float member from order 3 on: passes of up to four taps
+// over the whole block, the partial sums kept in v. Each output's grouping depends on the pass,
+// its place in the pass's steps and the source address modulo 16 (`cls` 0, 1, 2, 3 for 0, 4, 8,
+// 12 bytes).
+enum class Place { First, Last, Four, Single, Q0, Q1, Q2, Q3, After };
+
+template <class V>
+[[gnu::always_inline]] inline V PassSum(int taps, bool first, Place pl, int cls, V S, V q0, V q1, V q2, V q3) {
+  if (taps == 4 && first) {
+    if (pl == Place::First) return cls <= 1 ? ((q0 + q1) + q2) + q3 : (q0 + q1) + (q2 + q3);
+    if (pl == Place::Last)
+      return cls == 0 ? ((q0 + q1) + q2) + q3 : cls == 1 ? (q0 + q3) + (q1 + q2) : (q0 + q1) + (q2 + q3);
+    return (q0 + q1) + (q2 + q3);
+  }
+  if (taps == 4) {
+    if (pl == Place::First) {
+      switch (cls) {
+        case 0: return (((q0 + q1) + q2) + q3) + S;
+        case 1: return (((S + q0) + q1) + q2) + q3;
+        case 2: return ((q0 + q1) + S) + (q2 + q3);
+        default: return ((S + q0) + q1) + (q2 + q3);
+      }
+    }
+    if (pl == Place::Last) {
+      switch (cls) {
+        case 0: return (((S + q0) + q1) + q2) + q3;
+        case 1: return ((S + q0) + q3) + (q1 + q2);
+        case 2: return ((S + q1) + q0) + (q2 + q3);
+        default: return ((S + q2) + q3) + (q0 + q1);
+      }
+    }
+    return ((S + q3) + q2) + (q0 + q1);
+  }
+  if (taps == 3) return pl == Place::Single ? (S + q2) + (q0 + q1) : ((S + q0) + q1) + q2;
+  if (taps == 2) {
+    if ((pl == Place::Q0 && cls == 0) || (pl == Place::Q1 && cls == 1)) return (q0 + q1) + S;
+    if (pl == Place::Q3 && cls == 1) return (S + q1) + q0;
+    return (S + q0) + q1;
+  }
+  return S + q0;
+}
+
+void XAR32Passes(const mk32f* x, mk32f* v, int count, const mk32f* b, int N) {
+  if (N < 3) {
+    XAR32(x, v, count, b, N);
+    return;
+  }
+  const int cls = int((reinterpret_cast<std::uintptr_t>(x) & 15) >> 2);
+  bool first = true;
+  for (int k = N; k >= 0; first = false) {
+    const int taps = k + 1 < 4 ? k + 1 : 4;
+    // q_j of the outputs m..m+3 (vector) or of output m alone; taps beyond the pass give zeros
+    // that no formula of the pass reads.
+    auto Q = [&](int m, int j) {
+      return j < taps ? _mm_load_ps(b + 4 * (k - j)) * _mm_loadu_ps(x + m + N - (k - j)) : __m128{};
+    };
+    auto q = [&](int m, int j) { return j < taps ? b[4 * (k - j)] * x[m + N - (k - j)] : 0.0f; };
+    auto vec = [&](int m, Place pl) {
+      const __m128 S = first ? __m128{} : _mm_loadu_ps(v + m);
+      _mm_storeu_ps(v + m, PassSum(taps, first, pl, cls, S, Q(m, 0), Q(m, 1), Q(m, 2), Q(m, 3)));
+    };
+    auto one = [&](int m, Place pl) {
+      v[m] = PassSum(taps, first, pl, cls, first ? 0.0f : v[m], q(m, 0), q(m, 1), q(m, 2), q(m, 3));
+    };
+    int m = 0;
+    if (taps >= 3) {
+      for (; m + 8 <= count; m += 8) vec(m, Place::First), vec(m + 4, Place::Last);
+      if (m + 4 <= count) vec(m, Place::Four), m += 4;
+      for (; m < count; ++m) one(m, Place::Single);
+    } else {
+      for (; m + 16 <= count; m += 16)
+        vec(m, Place::Q0), vec(m + 4, Place::Q1), vec(m + 8, Place::Q2), vec(m + 12, Place::Q3);
+      for (; m + 4 <= count; m += 4) vec(m, Place::After);
+      for (; m < count; ++m) one(m, Place::After);
+    }
+    k -= taps;
+  }
+}
+
+// ---- arbitrary-order feedback with single taps -----------------------------------------------
+// Groups of four outputs from the N outputs before them (u_i: y[n-1-i] times row i), the tail
+// rows (e1..e3) and the outputs' own feed-forward values V: every lane in the SSSE3/SSE4.1 forms
+// (D = 0), only the fourth in the SSE2 form (D = 1, +0 in the others).
+
+template <class V>
+[[gnu::always_inline]] inline V GroupSum(int N, auto u, V e1, V e2, V e3, V own) {
+  switch (N) {
+    case 1: return (u(0) + e1) + ((e2 + e3) + own);
+    case 2: return (u(1) + u(0)) + ((e1 + e2) + (e3 + own));
+    case 3: return ((u(2) + u(1)) + own) + ((u(0) + e1) + (e2 + e3));
+    case 4: return ((u(3) + u(2)) + (u(1) + u(0))) + ((e1 + e2) + (e3 + own));
+    default: break;
+  }
+  V S{};
+  const int G = (N - 1) / 4;
+  int k = N - 1;
+  for (int g = 0; g < G; ++g, k -= 4) S = S + ((u(k) + u(k - 1)) + (u(k - 2) + u(k - 3)));
+  switch (N - 4 * G) {
+    case 1: return S + (((u(0) + e1) + own) + (e2 + e3));
+    case 2: return S + ((u(1) + u(0)) + ((e1 + e2) + (e3 + own)));
+    case 3: return (S + own) + ((e2 + e3) + ((u(2) + u(1)) + (u(0) + e1)));
+    default: return S + (((u(3) + u(2)) + (u(1) + u(0))) + ((e1 + e2) + (e3 + own)));
+  }
+}
+
+[[gnu::always_inline]] inline mk32f YAR32Single(mk32f v, const mk32f* yb, const mk32f* t, int N) {
+  auto tt = [&](int i) { return yb[N - 1 - i] * t[4 * i]; };
+  switch (N) {
+    case 1: return tt(0) + v;
+    case 2: return tt(0) + (v + tt(1));
+    case 3: return (tt(0) + tt(1)) + (v + tt(2));
+    case 4: return (tt(0) + tt(1)) + ((tt(2) + tt(3)) + v);
+    default: break;
+  }
+  mk32f S = 0.0f;
+  for (int i = N - 1; i >= 0; --i) S = S + tt(i);
+  return S + v;
+}
+
+template <class F, class Out>
+void YAR32(const mk32f* v, mk32f* y, int count, const mk32f* t, int N, const Out& out) {
+  const __m128 T1 = _mm_load_ps(t + 4 * N), T2 = _mm_load_ps(t + 4 * N + 4), T3 = _mm_load_ps(t + 4 * N + 8);
+  const __m128 keep3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+  int m = 0;
+  for (; m + 4 <= count; m += 4) {
+    const mk32f* yb = y + m;
+    const __m128 W = _mm_loadu_ps(v + m);
+    const __m128 own = F::kDf1Cascade ? W : _mm_and_ps(W, keep3);
+    auto u = [&](int i) { return _mm_set1_ps(yb[N - 1 - i]) * _mm_load_ps(t + 4 * i); };
+    const __m128 r = GroupSum<__m128>(N, u, Lane<0>(W) * T1, Lane<1>(W) * T2, Lane<2>(W) * T3, own);
+    _mm_storeu_ps(y + N + m, r);
+    out.Four(N + m, r);
+  }
+  for (; m < count; ++m) {
+    y[N + m] = YAR32Single(v[m], y + m, t, N);
+    out.One(N + m, y[N + m]);
+  }
+}
+
+template <class F>
+[[gnu::always_inline]] inline void XAR32Form(const mk32f* x, mk32f* v, int count, const mk32f* b, int N) {
+  if constexpr (F::kDf1Cascade) XAR32Passes(x, v, count, b, N);
+  else XAR32(x, v, count, b, N);
 }
 
 }  // namespace iir

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -403,4 +405,203 @@ void ref_ownsIIRyAR_64f(const mk64f* w, mk64f* y, int count, const mk64f* t, int
 }
 void ref_ownsIIRyAR64f_32f(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, mk32f* d) {
   yAR(w, y, count, t, N, [&](int i, mk64f v) { d[i] = mk32f(v); });
+}
+
+void ref_ownsIIRxAR64f_32s(const mk32s* s, mk64f* w, int count, const mk64f* t, int N) {
+  xAR64(s, w, count, t, N, 0);
+}
+void ref_ownsIIRxAR64f_16s(const mk16s* s, mk64f* w, int count, const mk64f* t, int N) {
+  xAR64(s, w, count, t, N, 0);
+}
+void ref_ownsIIRyAR64f_32s(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, mk32s* d, int sf) {
+  yAR(w, y, count, t, N, [&](int i, mk64f v) { d[i] = ref_iirSat32_64f(v, sf); });
+}
+void ref_ownsIIRyAR64f_16s(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, mk16s* d, int sf) {
+  yAR(w, y, count, t, N, [&](int i, mk64f v) { d[i] = ref_iirSat16Upper_64f(v, sf); });
+}
+
+template <class T, class S>
+static T arOne(T x, S* s) {
+  const int N = s->order;
+  const T* b = s->taps;
+  const T* a = s->taps + N;  // a[k] = a'k
+  T* d = s->dlyLine;
+  if (N == 0) return x * b[0];
+  const T y = b[0] * x + d[0];
+  for (int i = 0; i < N; ++i) {
+    const T p = b[i + 1] * x, q = a[i + 1] * y;
+    d[i] = (p - q) + d[i + 1];
+  }
+  return y;
+}
+mk64f ref_iirAROne_64f(mk64f x, IIRState64f_32f* s) { return arOne(x, s); }
+mk32f ref_iirAROne_32f(mk32f x, IIRState_32f* s) { return arOne(x, s); }
+
+namespace {
+
+// Feed-forward sums of the SSE2 arrangement.
+template <class In>
+void xAR32(const In* x, mk32f* v, int count, const mk32f* b, int N) {
+  auto p = [&](int m, int k) { return b[4 * k] * mk32f(x[m + N - k]); };
+  const int groups = N >= 4 ? count / 4 * 4 : 0;
+  for (int m = 0; m < count; ++m) {
+    mk32f r;
+    if (N == 0) {
+      r = p(m, 0);
+    } else if (N == 1) {
+      r = p(m, 1) + p(m, 0);
+    } else if (N == 2) {
+      r = (p(m, 2) + p(m, 1)) + p(m, 0);
+    } else if (N == 3) {
+      r = (p(m, 3) + p(m, 2)) + (p(m, 1) + p(m, 0));
+    } else if (m < groups) {
+      mk32f S = 0.0f;
+      int k = N;
+      while (k + 1 >= 4) {
+        S = S + ((p(m, k) + p(m, k - 1)) + (p(m, k - 2) + p(m, k - 3)));
+        k -= 4;
+      }
+      const int rest = (N + 1) % 4;
+      if (rest == 1) S = S + p(m, 0);
+      if (rest == 2) S = S + (p(m, 1) + p(m, 0));
+      if (rest == 3) S = (S + p(m, 0)) + (p(m, 2) + p(m, 1));
+      r = S;
+    } else {
+      r = 0.0f;
+      for (int k = N; k >= 0; --k) r = r + p(m, k);
+    }
+    v[m] = r;
+  }
+}
+
+// One output of a pass of the SSSE3/SSE4.1 arrangement. Places: 0 first four of eight, 1 last
+// four, 2 step of four, 3 single; 4..7 quarters of sixteen, 8 after them.
+mk32f passSum(int taps, bool first, int place, int cls, mk32f S, const mk32f* q) {
+  if (taps == 1) return S + q[0];
+  if (taps == 2) {
+    if (place == 4 && cls == 0) return (q[0] + q[1]) + S;
+    if (place == 5 && cls == 1) return (q[0] + q[1]) + S;
+    if (place == 7 && cls == 1) return (S + q[1]) + q[0];
+    return (S + q[0]) + q[1];
+  }
+  if (taps == 3) return place == 3 ? (S + q[2]) + (q[0] + q[1]) : ((S + q[0]) + q[1]) + q[2];
+  const mk32f seq = ((q[0] + q[1]) + q[2]) + q[3];
+  const mk32f pairs = (q[0] + q[1]) + (q[2] + q[3]);
+  if (first) {
+    if (place == 0) return cls < 2 ? seq : pairs;
+    if (place == 1) return cls == 0 ? seq : cls == 1 ? (q[0] + q[3]) + (q[1] + q[2]) : pairs;
+    return pairs;
+  }
+  if (place == 0) {
+    if (cls == 0) return seq + S;
+    if (cls == 1) return (((S + q[0]) + q[1]) + q[2]) + q[3];
+    if (cls == 2) return ((q[0] + q[1]) + S) + (q[2] + q[3]);
+    return ((S + q[0]) + q[1]) + (q[2] + q[3]);
+  }
+  if (place == 1) {
+    if (cls == 0) return (((S + q[0]) + q[1]) + q[2]) + q[3];
+    if (cls == 1) return ((S + q[0]) + q[3]) + (q[1] + q[2]);
+    if (cls == 2) return ((S + q[1]) + q[0]) + (q[2] + q[3]);
+    return ((S + q[2]) + q[3]) + (q[0] + q[1]);
+  }
+  return ((S + q[3]) + q[2]) + (q[0] + q[1]);
+}
+
+void xAR32Passes(const mk32f* x, mk32f* v, int count, const mk32f* b, int N, int cls) {
+  int high = N;
+  for (bool first = true; high >= 0; first = false) {
+    const int taps = std::min(4, high + 1);
+    for (int m = 0; m < count; ++m) {
+      int place;
+      if (taps >= 3) {
+        const int e8 = count / 8 * 8;
+        place = m < e8 ? (m % 8 < 4 ? 0 : 1) : (count - e8 >= 4 && m < e8 + 4) ? 2 : 3;
+      } else {
+        const int e16 = count / 16 * 16;
+        place = m < e16 ? 4 + (m % 16) / 4 : 8;
+      }
+      mk32f q[4] = {0, 0, 0, 0};
+      for (int j = 0; j < taps; ++j) q[j] = b[4 * (high - j)] * x[m + N - (high - j)];
+      v[m] = passSum(taps, first, place, cls, first ? 0.0f : v[m], q);
+    }
+    high -= taps;
+  }
+}
+
+template <class Put>
+void yAR32(const mk32f* v, mk32f* y, int count, const mk32f* t, int N, int ownWork, Put put) {
+  const mk32f* T1 = t + 4 * N;
+  int m = 0;
+  for (; m + 4 <= count; m += 4) {
+    mk32f out[4];
+    for (int l = 0; l < 4; ++l) {
+      std::vector<mk32f> u(N);
+      for (int i = 0; i < N; ++i) u[i] = y[m + N - 1 - i] * t[4 * i + l];
+      const mk32f e1 = v[m] * T1[l], e2 = v[m + 1] * T1[4 + l], e3 = v[m + 2] * T1[8 + l];
+      const mk32f V = ownWork ? v[m + l] : (l == 3 ? v[m + 3] : 0.0f);
+      mk32f r;
+      if (N == 1) {
+        r = (u[0] + e1) + ((e2 + e3) + V);
+      } else if (N == 2) {
+        r = (u[1] + u[0]) + ((e1 + e2) + (e3 + V));
+      } else if (N == 3) {
+        r = ((u[2] + u[1]) + V) + ((u[0] + e1) + (e2 + e3));
+      } else if (N == 4) {
+        r = ((u[3] + u[2]) + (u[1] + u[0])) + ((e1 + e2) + (e3 + V));
+      } else {
+        const int G = (N - 1) / 4;
+        mk32f S = 0.0f;
+        for (int g = 0; g < G; ++g) {
+          const int k = N - 1 - 4 * g;
+          S = S + ((u[k] + u[k - 1]) + (u[k - 2] + u[k - 3]));
+        }
+        const int rr = N - 4 * G;
+        if (rr == 1) r = S + (((u[0] + e1) + V) + (e2 + e3));
+        else if (rr == 2) r = S + ((u[1] + u[0]) + ((e1 + e2) + (e3 + V)));
+        else if (rr == 3) r = (S + V) + ((e2 + e3) + ((u[2] + u[1]) + (u[0] + e1)));
+        else r = S + (((u[3] + u[2]) + (u[1] + u[0])) + ((e1 + e2) + (e3 + V)));
+      }
+      out[l] = r;
+    }
+    for (int l = 0; l < 4; ++l) {
+      y[N + m + l] = out[l];
+      put(N + m + l, out[l]);
+    }
+  }
+  for (; m < count; ++m) {
+    std::vector<mk32f> tt(N);
+    for (int i = 0; i < N; ++i) tt[i] = y[m + N - 1 - i] * t[4 * i];
+    const mk32f w = v[m];
+    mk32f r;
+    if (N == 1) {
+      r = tt[0] + w;
+    } else if (N == 2) {
+      r = tt[0] + (w + tt[1]);
+    } else if (N == 3) {
+      r = (tt[0] + tt[1]) + (w + tt[2]);
+    } else if (N == 4) {
+      r = (tt[0] + tt[1]) + ((tt[2] + tt[3]) + w);
+    } else {
+      r = 0.0f;
+      for (int i = N - 1; i >= 0; --i) r = r + tt[i];
+      r = r + w;
+    }
+    y[N + m] = r;
+    put(N + m, r);
+  }
+}
+
+}  // namespace
+
+void ref_ownsIIRxAR_32f(const mk32f* s, mk32f* w, int count, const mk32f* t, int N, int passes, int cls) {
+  if (passes && N >= 3) xAR32Passes(s, w, count, t, N, cls);
+  else xAR32(s, w, count, t, N);
+}
+void ref_ownsIIRxAR32f_16s(const mk16s* s, mk32f* w, int count, const mk32f* t, int N) { xAR32(s, w, count, t, N); }
+void ref_ownsIIRyAR_32f(const mk32f* w, mk32f* y, int count, const mk32f* t, int N, int ownWork) {
+  yAR32(w, y, count, t, N, ownWork, [](int, mk32f) {});
+}
+void ref_ownsIIRyAR32f_16s(const mk32f* w, mk32f* y, int count, const mk32f* t, int N, mk16s* d, int sf,
+                           int ownWork) {
+  yAR32(w, y, count, t, N, ownWork, [&](int i, mk32f v) { d[i] = ref_iirSat16_32f(v, sf); });
 }

@@ -55,3 +55,22 @@ void ref_ownsIIRxAR_64f(const mk64f* pSrc, mk64f* pW, int count, const mk64f* xT
 void ref_ownsIIRxAR64f_32f(const mk32f* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
 void ref_ownsIIRyAR_64f(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order);
 void ref_ownsIIRyAR64f_32f(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32f* pDst);
+void ref_ownsIIRxAR64f_32s(const mk32s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
+void ref_ownsIIRxAR64f_16s(const mk16s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
+void ref_ownsIIRyAR64f_32s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32s* pDst,
+                           int sf);
+void ref_ownsIIRyAR64f_16s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk16s* pDst,
+                           int sf);
+// One-sample steps of both precisions (double members: the double result through *pDst64 when given).
+mk64f ref_iirAROne_64f(mk64f x, IIRState64f_32f* pState);
+mk32f ref_iirAROne_32f(mk32f x, IIRState_32f* pState);
+
+// Arbitrary-order kernels with single taps. `passes` 0: the SSE2 arrangement of the feed-forward
+// sums, 1: the SSSE3/SSE4.1 passes, whose grouping also depends on `addrClass` (the source
+// address modulo 16, divided by 4). `ownWork` as for the biquad y kernels.
+void ref_ownsIIRxAR_32f(const mk32f* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order, int passes,
+                        int addrClass);
+void ref_ownsIIRxAR32f_16s(const mk16s* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
+void ref_ownsIIRyAR_32f(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order, int ownWork);
+void ref_ownsIIRyAR32f_16s(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order, mk16s* pDst,
+                           int sf, int ownWork);

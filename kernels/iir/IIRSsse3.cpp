@@ -159,3 +159,73 @@ int v8_ownsIIRSetTaps_BiQuad_64f(const mk64f* pTaps, IIRState64f_32f* pState) {
 int v8_ownsIIRSetTaps_BiQuad_DF1_32f(const mk32f* pTaps, IIRState_32f* pState) {
   return iir::SetTapsBQDF1_32f<F>(pTaps, pState);
 }
+void v8_ownsIIRxAR64f_32s(const mk32s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order) {
+  iir::XAR64(pSrc, pW, count, xTaps, order, 0);
+}
+void v8_ownsIIRxAR64f_16s(const mk16s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order) {
+  iir::XAR64(pSrc, pW, count, xTaps, order, 0);
+}
+void v8_ownsIIRyAR64f_32s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32s* pDst,
+    int sf) {
+  iir::YAR64(pW, pY, count, yTaps, order, iir::Out32s{pDst, iir::ScaleD(sf)});
+}
+void v8_ownsIIRyAR64f_16s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk16s* pDst,
+    int sf) {
+  iir::YAR64(pW, pY, count, yTaps, order, iir::Out16sUpper{pDst, iir::ScaleD(sf)});
+}
+void v8_ownsIIRAROne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState) {
+  *pDst = iir::AROne<mk64f>(x, pState);
+}
+void v8_ownsIIRAROne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState) {
+  *pDst = mk32f(iir::AROne<mk64f>(x, pState));
+}
+void v8_ownsIIRAROne64f_32f_64f(mk32f x, mk32f* pDst, mk64f* pDst64, IIRState64f_32f* pState) {
+  *pDst64 = iir::AROne<mk64f>(x, pState), *pDst = mk32f(*pDst64);
+}
+void v8_ownsIIRAROne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf) {
+  *pDst = iir::Sat32(iir::AROne<mk64f>(x, pState) * iir::ScaleD(sf, reserved));
+}
+void v8_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
+    int sf) {
+  *pDst64 = iir::AROne<mk64f>(x, pState), *pDst = iir::Sat32(*pDst64 * iir::ScaleD(sf, reserved));
+}
+void v8_ownsIIRAROne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf) {
+  *pDst = iir::Sat16Upper(iir::AROne<mk64f>(x, pState) * iir::ScaleD(sf, reserved));
+}
+void v8_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
+    int sf) {
+  *pDst64 = iir::AROne<mk64f>(x, pState), *pDst = iir::Sat16Upper(*pDst64 * iir::ScaleD(sf, reserved));
+}
+void v8_ownsIIRxAR_32f(const mk32f* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order) {
+  iir::XAR32Form<F>(pSrc, pW, count, xTaps, order);
+}
+void v8_ownsIIRxAR32f_16s(const mk16s* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order) {
+  iir::XAR32(pSrc, pW, count, xTaps, order);
+}
+void v8_ownsIIRyAR_32f(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order) {
+  iir::YAR32<F>(pW, pY, count, yTaps, order, iir::Out32fNone{});
+}
+void v8_ownsIIRyAR32f_16s(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order, mk16s* pDst,
+    int sf) {
+  iir::YAR32<F>(pW, pY, count, yTaps, order, iir::Out16sF{pDst, iir::ScaleF(sf)});
+}
+void v8_ownsIIRAROne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState) { *pDst = iir::AROne(x, pState); }
+void v8_ownsIIRAROne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf) {
+  *pDst = iir::Sat16(iir::AROne(mk32f(x), pState) * iir::ScaleF(sf));
+}
+void v8_ownsIIRAROne32f_16s_32f(mk16s x, mk16s* pDst, mk32f* pDst32, IIRState_32f* pState, int sf) {
+  *pDst32 = iir::AROne(mk32f(x), pState), *pDst = iir::Sat16(*pDst32 * iir::ScaleF(sf));
+}
+int v8_ownsIIRInitAlloc_32f(IIRState_32f** ppState, const mk32f* pTaps, int order, const mk32f* pDlyLine) {
+  return iir::InitAllocAR<F>(ppState, pTaps, order, pDlyLine, mkIIRIdAR_32f);
+}
+int v8_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, const mk64f* pTaps, int order,
+    const mk64f* pDlyLine) {
+  return iir::InitAllocAR<F>(ppState, pTaps, order, pDlyLine, mkIIRIdAR64f_32f);
+}
+int v8_ownsIIRSetTaps_32f(const mk32f* pTaps, IIRState_32f* pState) {
+  return iir::SetTapsAR<mk32f, 4>(pTaps, pState, F::kDf1Cascade ? 0.0f : 1.0f);
+}
+int v8_ownsIIRSetTaps_64f(const mk64f* pTaps, IIRState64f_32f* pState) {
+  return iir::SetTapsAR<mk64f, 2>(pTaps, pState, 1.0);
+}
