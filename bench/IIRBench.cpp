@@ -1,6 +1,7 @@
 // IIR filters in every form against plain scalar filter loops compiled with -O3: a 4-biquad
-// cascade through mksIIR_32f ("20II") and mksIIR64f_32f ("81II"), against a transposed-direct-form-
-// II biquad loop in the precision of the taps.
+// cascade through mksIIR_32f ("20II") and mksIIR64f_32f ("81II") against a transposed-direct-form-
+// II biquad loop, and a filter of order 8 ("10II", "71II") against a direct-form loop, each
+// baseline in the precision of the taps.
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +64,47 @@ struct PlainCascade {
   }
 };
 
+// Baseline: direct form of order N over the block, the history of the previous call in front.
+template <class T>
+struct PlainDirect {
+  int N;
+  std::vector<T> b, a, xh, yh;
+  explicit PlainDirect(const std::vector<double>& t) : N(int(t.size() / 2) - 1) {
+    for (int k = 0; k <= N; ++k) b.push_back(T(t[k] / t[N + 1])), a.push_back(T(t[N + 1 + k] / t[N + 1]));
+  }
+  void run(const float* __restrict x, float* __restrict y, int n) {
+    xh.resize(N + n), yh.resize(N + n);
+    for (int i = 0; i < N; ++i) xh[i] = xh[xh.size() - N + i], yh[i] = yh[yh.size() - N + i];
+    for (int i = 0; i < n; ++i) xh[N + i] = x[i];
+    for (int i = 0; i < n; ++i) {
+      T v = 0;
+      for (int k = 0; k <= N; ++k) v += b[k] * xh[N + i - k];
+      for (int k = 1; k <= N; ++k) v -= a[k] * yh[N + i - k];
+      yh[N + i] = v;
+      y[i] = float(v);
+    }
+  }
+};
+
+// Order 8: four low-pass sections multiplied out.
+std::vector<double> order8Taps() {
+  std::vector<double> b = {1.0}, a = {1.0};
+  auto mul = [](const std::vector<double>& p, const std::vector<double>& q) {
+    std::vector<double> r(p.size() + q.size() - 1, 0.0);
+    for (std::size_t i = 0; i < p.size(); ++i)
+      for (std::size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
+    return r;
+  };
+  const auto t = lowPassTaps(4);
+  for (int j = 0; j < 4; ++j) {
+    const double* q = &t[6 * j];
+    b = mul(b, {q[0] / q[3], q[1] / q[3], q[2] / q[3]});
+    a = mul(a, {1.0, q[4] / q[3], q[5] / q[3]});
+  }
+  b.insert(b.end(), a.begin(), a.end());
+  return b;
+}
+
 template <class Run>
 void loop(benchmark::State& state, Run run) {
   const int n = int(state.range(0));
@@ -91,6 +133,16 @@ void registerAll() {
     PlainCascade<double> c(taps);
     loop(s, [&](const float* x, float* y, int n) { c.run(x, y, n); });
   });
+  const auto ar = order8Taps();
+  const std::vector<float> ar32(ar.begin(), ar.end());
+  reg("AR8_32f/loop", [ar](benchmark::State& s) {
+    PlainDirect<float> c(ar);
+    loop(s, [&](const float* x, float* y, int n) { c.run(x, y, n); });
+  });
+  reg("AR8_64f_32f/loop", [ar](benchmark::State& s) {
+    PlainDirect<double> c(ar);
+    loop(s, [&](const float* x, float* y, int n) { c.run(x, y, n); });
+  });
   struct FormEntries {
     const char* name;
     bool needs;
@@ -100,14 +152,19 @@ void registerAll() {
     decltype(&w7_mksIIRInitAlloc64f_BiQuad_32f) init64;
     decltype(&w7_mksIIR64f_32f) iir64;
     decltype(&w7_mksIIRFree64f_32f) free64;
+    decltype(&w7_ownsIIRInitAlloc_32f) initAR;
+    decltype(&w7_ownsIIRInitAlloc64f_32f) initAR64;
   };
   const FormEntries forms[] = {
       {"w7", true, w7_mksIIRInitAlloc_BiQuad_32f, w7_mksIIR_32f, w7_mksIIRFree_32f,
-       w7_mksIIRInitAlloc64f_BiQuad_32f, w7_mksIIR64f_32f, w7_mksIIRFree64f_32f},
+       w7_mksIIRInitAlloc64f_BiQuad_32f, w7_mksIIR64f_32f, w7_mksIIRFree64f_32f,
+       w7_ownsIIRInitAlloc_32f, w7_ownsIIRInitAlloc64f_32f},
       {"v8", bool(__builtin_cpu_supports("ssse3")), v8_mksIIRInitAlloc_BiQuad_32f, v8_mksIIR_32f,
-       v8_mksIIRFree_32f, v8_mksIIRInitAlloc64f_BiQuad_32f, v8_mksIIR64f_32f, v8_mksIIRFree64f_32f},
+       v8_mksIIRFree_32f, v8_mksIIRInitAlloc64f_BiQuad_32f, v8_mksIIR64f_32f, v8_mksIIRFree64f_32f,
+       v8_ownsIIRInitAlloc_32f, v8_ownsIIRInitAlloc64f_32f},
       {"p8", bool(__builtin_cpu_supports("sse4.1")), p8_mksIIRInitAlloc_BiQuad_32f, p8_mksIIR_32f,
-       p8_mksIIRFree_32f, p8_mksIIRInitAlloc64f_BiQuad_32f, p8_mksIIR64f_32f, p8_mksIIRFree64f_32f},
+       p8_mksIIRFree_32f, p8_mksIIRInitAlloc64f_BiQuad_32f, p8_mksIIR64f_32f, p8_mksIIRFree64f_32f,
+       p8_ownsIIRInitAlloc_32f, p8_ownsIIRInitAlloc64f_32f},
   };
   for (const FormEntries& f : forms) {
     if (!f.needs) continue;
@@ -120,6 +177,18 @@ void registerAll() {
     reg(std::string("BQ64f_32f/") + f.name, [f, taps](benchmark::State& s) {
       IIRState64f_32f* st = nullptr;
       f.init64(&st, taps.data(), kBiquads, nullptr);
+      loop(s, [&](const float* x, float* y, int n) { f.iir64(x, y, n, st); });
+      f.free64(st);
+    });
+    reg(std::string("AR8_32f/") + f.name, [f, ar32](benchmark::State& s) {
+      IIRState_32f* st = nullptr;
+      f.initAR(&st, ar32.data(), 8, nullptr);
+      loop(s, [&](const float* x, float* y, int n) { f.iir(x, y, n, st); });
+      f.free(st);
+    });
+    reg(std::string("AR8_64f_32f/") + f.name, [f, ar](benchmark::State& s) {
+      IIRState64f_32f* st = nullptr;
+      f.initAR64(&st, ar.data(), 8, nullptr);
       loop(s, [&](const float* x, float* y, int n) { f.iir64(x, y, n, st); });
       f.free64(st);
     });
