@@ -25,6 +25,14 @@ template <int L>
 [[gnu::always_inline]] inline __m128d Lo(__m128d v) { return _mm_unpacklo_pd(v, v); }
 [[gnu::always_inline]] inline __m128d Hi(__m128d v) { return _mm_unpackhi_pd(v, v); }
 
+// One sample at any address (double input may lie off an 8-byte boundary).
+template <class T>
+[[gnu::always_inline]] inline T Ld(const T* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
 // Exact scale factors 2^-sf, assembled from the exponent.
 [[gnu::always_inline]] inline mk32f ScaleF(int sf) {
   return _mm_cvtss_f32(_mm_castsi128_ps(_mm_cvtsi32_si128(int(0x3F800000u - (std::uint32_t(sf) << 23)))));
@@ -68,7 +76,9 @@ template <int L>
   return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
 [[gnu::always_inline]] inline __m128d Load2d(const mk16s* p) {
-  const __m128i v = _mm_cvtsi32_si128(*reinterpret_cast<const int*>(p));
+  int two;
+  std::memcpy(&two, p, 4);
+  const __m128i v = _mm_cvtsi32_si128(two);
   return _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
 }
 // Four samples as floats.
@@ -135,12 +145,13 @@ struct Df1Channel {
     for (int i = 0; i < 8; ++i) r[i] = _mm_load_ps(table + 4 * i);
     x2 = _mm_set1_ps(h[0]), x1 = _mm_set1_ps(h[1]), y2 = _mm_set1_ps(h[2]), y1 = _mm_set1_ps(h[3]);
   }
+  // Single samples may lie off a 4-byte boundary.
   [[gnu::always_inline]] void Single(int i) {
-    const mk32f x = src[i];
+    const mk32f x = Ld(src + i);
     const mk32f y = (((t[4] * _mm_cvtss_f32(x1) + t[0] * _mm_cvtss_f32(x2)) + t[24] * _mm_cvtss_f32(y2)) +
                      t[28] * _mm_cvtss_f32(y1)) +
                     t[8] * x;
-    dst[i] = y;
+    std::memcpy(dst + i, &y, sizeof y);
     x2 = x1, x1 = _mm_set1_ps(x), y2 = y1, y1 = _mm_set1_ps(y);
   }
   [[gnu::always_inline]] void Group(int i) {
@@ -165,7 +176,7 @@ struct Df1Channel {
   return head;
 }
 
-void BQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTable, mk32f* pHist) {
+inline void BQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTable, mk32f* pHist) {
   Df1Channel c;
   c.Begin(pSrc, pDst, pTable, pHist);
   const int head = Df1Head(pDst, len);
@@ -176,7 +187,7 @@ void BQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTable, mk3
   c.End();
 }
 
-void BQDF1_ch2_32f(const mk32f* pSrc1, const mk32f* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
+inline void BQDF1_ch2_32f(const mk32f* pSrc1, const mk32f* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
                    const mk32f* pTable1, const mk32f* pTable2, mk32f* pHist1, mk32f* pHist2) {
   Df1Channel a, b;
   a.Begin(pSrc1, pDst1, pTable1, pHist1);
@@ -215,7 +226,7 @@ void XBQ64(const In* x, mk64f* w, int len, const mk64f* t) {
                                  _mm_mul_pd(b0, Load2d(x + k + 2)));
     _mm_storeu_pd(w + k, v);
   }
-  if (k < len) w[k] = (t[4] * mk64f(x[k]) + t[2] * mk64f(x[k + 1])) + t[0] * mk64f(x[k + 2]);
+  if (k < len) w[k] = (t[4] * mk64f(Ld(x + k)) + t[2] * mk64f(Ld(x + k + 1))) + t[0] * mk64f(Ld(x + k + 2));
 }
 
 // ---- biquad y kernels ------------------------------------------------------------------------
@@ -373,7 +384,7 @@ void YAR64(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, const Out
 
 template <class In>
 void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClass) {
-  auto p = [&](int m, int k) { return b[2 * k] * mk64f(x[m + N - k]); };
+  auto p = [&](int m, int k) { return b[2 * k] * mk64f(Ld(x + m + N - k)); };
   int m = 0;
   if (N == 0) {
     const __m128d b0 = _mm_load_pd(b);
@@ -599,7 +610,7 @@ template <class V>
   return S + q0;
 }
 
-void XAR32Passes(const mk32f* x, mk32f* v, int count, const mk32f* b, int N) {
+inline void XAR32Passes(const mk32f* x, mk32f* v, int count, const mk32f* b, int N) {
   if (N < 3) {
     XAR32(x, v, count, b, N);
     return;

@@ -28,6 +28,13 @@ mk64f scaleD(int sf, int reserved = 0) {
   return d;
 }
 
+template <class T>
+T ld(const T* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
+}
+
 bool onBoundary16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
 
 // One direct-form-1 output from the first column of the table; h = x[n-2], x[n-1], y[n-2], y[n-1].
@@ -62,12 +69,16 @@ int df1Head(const mk32f* pDst, int len) {
 void df1Run(const mk32f* pSrc, mk32f* pDst, int len, int head, const mk32f* t, mk32f* hist) {
   mk32f h[4] = {hist[0], hist[1], hist[2], hist[3]};
   int i = 0;
-  for (; i < head; ++i) pDst[i] = df1Single(pSrc[i], t, h);
+  auto single = [&](int k) {
+    const mk32f y = df1Single(ld(pSrc + k), t, h);
+    std::memcpy(pDst + k, &y, sizeof y);
+  };
+  for (; i < head; ++i) single(i);
   for (; i + 4 <= len; i += 4) {
     mk32f x[4] = {pSrc[i], pSrc[i + 1], pSrc[i + 2], pSrc[i + 3]};
     df1Group(x, pDst + i, t, h);
   }
-  for (; i < len; ++i) pDst[i] = df1Single(pSrc[i], t, h);
+  for (; i < len; ++i) single(i);
   for (int k = 0; k < 4; ++k) hist[k] = h[k];
 }
 
@@ -75,7 +86,7 @@ void df1Run(const mk32f* pSrc, mk32f* pDst, int len, int head, const mk32f* t, m
 template <class T, class In>
 void xBQ(const In* x, T* w, int len, const T* taps, int stride) {
   const T b0 = taps[0], b1 = taps[stride], b2 = taps[2 * stride];
-  for (int k = 0; k < len; ++k) w[k] = (b2 * T(x[k]) + b1 * T(x[k + 1])) + b0 * T(x[k + 2]);
+  for (int k = 0; k < len; ++k) w[k] = (b2 * T(ld(x + k)) + b1 * T(ld(x + k + 1))) + b0 * T(ld(x + k + 2));
 }
 
 // Float y kernel of the biquads; the outputs go through `put` (index, value).
@@ -185,7 +196,7 @@ void yBQ64(const mk64f* w, mk64f* y, int len, const mk64f* t, Put put) {
 
 template <class In>
 void xAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClass) {
-  auto p = [&](int m, int k) { return b[2 * k] * mk64f(x[m + N - k]); };
+  auto p = [&](int m, int k) { return b[2 * k] * mk64f(ld(x + m + N - k)); };
   if (N == 0) {
     for (int m = 0; m < count; ++m) w[m] = p(m, 0);
     return;
