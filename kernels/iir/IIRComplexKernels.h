@@ -3,7 +3,7 @@
 // calls them. The double family (64fc: double taps and sums over complex double, float, 32-bit and
 // 16-bit samples) exists in the SSE2 form only; the single family (32fc: float taps and sums over
 // complex float and 16-bit samples) in every form, the same code. Tables, records and conversions
-// as kernels/iir/IIRComplexKernels.inl describes them; a record holds complex values of its tap
+// as kernels/iir/IIRComplexBody.h describes them; a record holds complex values of its tap
 // precision in its float or double arrays.
 
 #include "kernels/iir/mksIIR.h"

@@ -1,9 +1,12 @@
-// SSE2 form of the complex-signal IIR kernels: both families.
-#include "kernels/iir/IIRComplexKernels.h"
-#include "kernels/iir/IIRForm.h"
+// SSE2 forms (`w7_`) of the complex-signal IIR kernels: both families.
+#include <emmintrin.h>
 
-#include "kernels/iir/IIRKernels.inl"
-#include "kernels/iir/IIRComplexKernels.inl"
+#include <cstring>
+
+#include "kernels/iir/IIRComplexKernels.h"
+
+#include "kernels/simd/Sse2.h"
+#include "kernels/iir/IIRComplexBody.h"
 
 void w7_ownsIIRxAR_64fc(const mk64fc* pSrc, mk64fc* pWork, int len, const mk64f* xTaps, int order) {
   iirc::XAR64c(pSrc, pWork, len, xTaps, order);

@@ -1,10 +1,14 @@
-// SSE4.1 form of the complex-signal IIR kernels: the single family.
+// SSE4.1 forms (`p8_`) of the complex-signal IIR kernels: the single family, the SSE2 code.
+#include <emmintrin.h>
+
+#include <cstring>
+
 #include "kernels/iir/IIRComplexKernels.h"
-#include "kernels/iir/IIRForm.h"
+
 #pragma GCC target("sse4.1")
 
-#include "kernels/iir/IIRKernels.inl"
-#include "kernels/iir/IIRComplexKernels.inl"
+#include "kernels/simd/Sse41.h"
+#include "kernels/iir/IIRComplexBody.h"
 
 void p8_ownsIIRxAR_32fc(const mk32fc* pSrc, mk32fc* pWork, int len, const mk32f* xTaps, int order) {
   iirc::XAR32c(pSrc, pWork, len, xTaps, order);

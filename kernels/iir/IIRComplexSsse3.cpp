@@ -1,10 +1,14 @@
-// SSSE3 form of the complex-signal IIR kernels: the single family.
+// SSSE3 forms (`v8_`) of the complex-signal IIR kernels: the single family, the SSE2 code.
+#include <emmintrin.h>
+
+#include <cstring>
+
 #include "kernels/iir/IIRComplexKernels.h"
-#include "kernels/iir/IIRForm.h"
+
 #pragma GCC target("ssse3")
 
-#include "kernels/iir/IIRKernels.inl"
-#include "kernels/iir/IIRComplexKernels.inl"
+#include "kernels/simd/Ssse3.h"
+#include "kernels/iir/IIRComplexBody.h"
 
 void v8_ownsIIRxAR_32fc(const mk32fc* pSrc, mk32fc* pWork, int len, const mk32f* xTaps, int order) {
   iirc::XAR32c(pSrc, pWork, len, xTaps, order);

@@ -3,24 +3,24 @@
 
 #include "kernels/iir/mksIIR.h"
 
-const MksIIRInitAllocBQ32fFn mksIIRInitAlloc_BiQuad_32f_arraddr[4] = {
+MkIIRInitAllocBQ32fFn* const mksIIRInitAlloc_BiQuad_32f_arraddr[4] = {
     w7_mksIIRInitAlloc_BiQuad_32f, w7_mksIIRInitAlloc_BiQuad_32f, v8_mksIIRInitAlloc_BiQuad_32f,
     p8_mksIIRInitAlloc_BiQuad_32f};
-const MksIIRInitAllocBQ64fFn mksIIRInitAlloc64f_BiQuad_32f_arraddr[4] = {
+MkIIRInitAllocBQ64fFn* const mksIIRInitAlloc64f_BiQuad_32f_arraddr[4] = {
     w7_mksIIRInitAlloc64f_BiQuad_32f, w7_mksIIRInitAlloc64f_BiQuad_32f, v8_mksIIRInitAlloc64f_BiQuad_32f,
     p8_mksIIRInitAlloc64f_BiQuad_32f};
-const MksIIRSetTaps32fFn mksIIRSetTaps_32f_arraddr[4] = {w7_mksIIRSetTaps_32f, w7_mksIIRSetTaps_32f,
+MkIIRSetTaps32fFn* const mksIIRSetTaps_32f_arraddr[4] = {w7_mksIIRSetTaps_32f, w7_mksIIRSetTaps_32f,
                                                          v8_mksIIRSetTaps_32f, p8_mksIIRSetTaps_32f};
-const MksIIRSetTaps64fFn mksIIRSetTaps64f_32f_arraddr[4] = {w7_mksIIRSetTaps64f_32f, w7_mksIIRSetTaps64f_32f,
+MkIIRSetTaps64fFn* const mksIIRSetTaps64f_32f_arraddr[4] = {w7_mksIIRSetTaps64f_32f, w7_mksIIRSetTaps64f_32f,
                                                             v8_mksIIRSetTaps64f_32f, p8_mksIIRSetTaps64f_32f};
-const MksIIR32fFn mksIIR_32f_arraddr[4] = {w7_mksIIR_32f, w7_mksIIR_32f, v8_mksIIR_32f, p8_mksIIR_32f};
-const MksIIR64fFn mksIIR64f_32f_arraddr[4] = {w7_mksIIR64f_32f, w7_mksIIR64f_32f, v8_mksIIR64f_32f,
+MkIIR32fFn* const mksIIR_32f_arraddr[4] = {w7_mksIIR_32f, w7_mksIIR_32f, v8_mksIIR_32f, p8_mksIIR_32f};
+MkIIR64fFn* const mksIIR64f_32f_arraddr[4] = {w7_mksIIR64f_32f, w7_mksIIR64f_32f, v8_mksIIR64f_32f,
                                               p8_mksIIR64f_32f};
-const MksIIRFree32fFn mksIIRFree_32f_arraddr[4] = {w7_mksIIRFree_32f, w7_mksIIRFree_32f, v8_mksIIRFree_32f,
+MkIIRFree32fFn* const mksIIRFree_32f_arraddr[4] = {w7_mksIIRFree_32f, w7_mksIIRFree_32f, v8_mksIIRFree_32f,
                                                    p8_mksIIRFree_32f};
-const MksIIRFree64fFn mksIIRFree64f_32f_arraddr[4] = {w7_mksIIRFree64f_32f, w7_mksIIRFree64f_32f,
+MkIIRFree64fFn* const mksIIRFree64f_32f_arraddr[4] = {w7_mksIIRFree64f_32f, w7_mksIIRFree64f_32f,
                                                       v8_mksIIRFree64f_32f, p8_mksIIRFree64f_32f};
-const MksIIRFree64fFn mksIIRFree_64f_arraddr[4] = {w7_mksIIRFree_64f, w7_mksIIRFree_64f, v8_mksIIRFree_64f,
+MkIIRFree64fFn* const mksIIRFree_64f_arraddr[4] = {w7_mksIIRFree_64f, w7_mksIIRFree_64f, v8_mksIIRFree_64f,
                                                    p8_mksIIRFree_64f};
 
 int mksIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq, const mk32f* pDlyLine) {

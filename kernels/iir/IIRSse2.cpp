@@ -1,8 +1,23 @@
-// SSE2 form of the IIR family: the form's traits and its exported names.
-#include "kernels/iir/IIRForm.h"
+// SSE2 forms (`w7_`) of the IIR filters: the biquad cascade in blocks of the
+// x and y kernels, feedback tables with D = 1.
+#include <emmintrin.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "kernels/iir/IIRKernels.h"
+#include "kernels/iir/mksIIR.h"
+#include "kernels/mkMemory.h"
+#include "kernels/mksArith.h"
+#include "kernels/mksCopy.h"
+
+#include "kernels/simd/Sse2.h"
+#include "kernels/iir/IIRBody.h"
 
 namespace {
-struct W7Form {
+struct IIRSse2Form : mksimd::Sse2 {
   static constexpr bool kDf1Cascade = false;
   static mk8u* Malloc(int n) { return w7_mksMalloc_8u(n); }
   static void Free(void* p) { w7_mksFree(p); }
@@ -12,11 +27,8 @@ struct W7Form {
   static int Zero64f(mk64f* d, int n) { return w7_mksZero_64f(d, n); }
   static int MulC32f(const mk32f* s, mk32f v, mk32f* d, int n) { return w7_mksMulC_32f(s, v, d, n); }
 };
-using F = W7Form;
+using F = IIRSse2Form;
 }  // namespace
-
-#include "kernels/iir/IIRKernels.inl"
-#include "kernels/iir/IIRBody.inl"
 
 int w7_mksIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq,
     const mk32f* pDlyLine) {

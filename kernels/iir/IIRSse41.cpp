@@ -1,9 +1,24 @@
-// SSE4.1 form of the IIR family: the form's traits and its exported names.
-#include "kernels/iir/IIRForm.h"
+// SSE4.1 forms (`p8_`) of the IIR filters: the SSSE3 code built for SSE4.1.
+#include <emmintrin.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "kernels/iir/IIRKernels.h"
+#include "kernels/iir/mksIIR.h"
+#include "kernels/mkMemory.h"
+#include "kernels/mksArith.h"
+#include "kernels/mksCopy.h"
+
 #pragma GCC target("sse4.1")
 
+#include "kernels/simd/Sse41.h"
+#include "kernels/iir/IIRBody.h"
+
 namespace {
-struct P8Form {
+struct IIRSse41Form : mksimd::Sse41 {
   static constexpr bool kDf1Cascade = true;
   static mk8u* Malloc(int n) { return p8_mksMalloc_8u(n); }
   static void Free(void* p) { p8_mksFree(p); }
@@ -13,11 +28,8 @@ struct P8Form {
   static int Zero64f(mk64f* d, int n) { return p8_mksZero_64f(d, n); }
   static int MulC32f(const mk32f* s, mk32f v, mk32f* d, int n) { return p8_mksMulC_32f(s, v, d, n); }
 };
-using F = P8Form;
+using F = IIRSse41Form;
 }  // namespace
-
-#include "kernels/iir/IIRKernels.inl"
-#include "kernels/iir/IIRBody.inl"
 
 int p8_mksIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq,
     const mk32f* pDlyLine) {

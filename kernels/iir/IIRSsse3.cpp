@@ -1,9 +1,26 @@
-// SSSE3 form of the IIR family: the form's traits and its exported names.
-#include "kernels/iir/IIRForm.h"
+// SSSE3 forms (`v8_`) of the IIR filters: the biquad cascade through the
+// direct-form-1 kernel, feedback tables with D = 0, feed-forward sums of single-tap filters in
+// passes.
+#include <emmintrin.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "kernels/iir/IIRKernels.h"
+#include "kernels/iir/mksIIR.h"
+#include "kernels/mkMemory.h"
+#include "kernels/mksArith.h"
+#include "kernels/mksCopy.h"
+
 #pragma GCC target("ssse3")
 
+#include "kernels/simd/Ssse3.h"
+#include "kernels/iir/IIRBody.h"
+
 namespace {
-struct V8Form {
+struct IIRSsse3Form : mksimd::Ssse3 {
   static constexpr bool kDf1Cascade = true;
   static mk8u* Malloc(int n) { return v8_mksMalloc_8u(n); }
   static void Free(void* p) { v8_mksFree(p); }
@@ -13,11 +30,8 @@ struct V8Form {
   static int Zero64f(mk64f* d, int n) { return v8_mksZero_64f(d, n); }
   static int MulC32f(const mk32f* s, mk32f v, mk32f* d, int n) { return v8_mksMulC_32f(s, v, d, n); }
 };
-using F = V8Form;
+using F = IIRSsse3Form;
 }  // namespace
-
-#include "kernels/iir/IIRKernels.inl"
-#include "kernels/iir/IIRBody.inl"
 
 int v8_mksIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq,
     const mk32f* pDlyLine) {

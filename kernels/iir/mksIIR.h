@@ -73,25 +73,25 @@ int mksIIRFree_32f(IIRState_32f* pState);
 int mksIIRFree64f_32f(IIRState64f_32f* pState);
 int mksIIRFree_64f(IIRState64f_32f* pState);
 
-using MksIIRInitAllocBQ32fFn = int (*)(IIRState_32f**, const mk32f*, int, const mk32f*);
-using MksIIRInitAllocBQ64fFn = int (*)(IIRState64f_32f**, const mk64f*, int, const mk64f*);
-using MksIIRSetTaps32fFn = int (*)(const mk32f*, IIRState_32f*);
-using MksIIRSetTaps64fFn = int (*)(const mk64f*, IIRState64f_32f*);
-using MksIIR32fFn = int (*)(const mk32f*, mk32f*, int, IIRState_32f*);
-using MksIIR64fFn = int (*)(const mk32f*, mk32f*, int, IIRState64f_32f*);
-using MksIIRFree32fFn = int (*)(IIRState_32f*);
-using MksIIRFree64fFn = int (*)(IIRState64f_32f*);
+using MkIIRInitAllocBQ32fFn = int(IIRState_32f**, const mk32f*, int, const mk32f*);
+using MkIIRInitAllocBQ64fFn = int(IIRState64f_32f**, const mk64f*, int, const mk64f*);
+using MkIIRSetTaps32fFn = int(const mk32f*, IIRState_32f*);
+using MkIIRSetTaps64fFn = int(const mk64f*, IIRState64f_32f*);
+using MkIIR32fFn = int(const mk32f*, mk32f*, int, IIRState_32f*);
+using MkIIR64fFn = int(const mk32f*, mk32f*, int, IIRState64f_32f*);
+using MkIIRFree32fFn = int(IIRState_32f*);
+using MkIIRFree64fFn = int(IIRState64f_32f*);
 
 // Dispatch tables {w7, w7, v8, p8}, indexed by mkJumpIndexForMergedLibs.
-extern const MksIIRInitAllocBQ32fFn mksIIRInitAlloc_BiQuad_32f_arraddr[4];
-extern const MksIIRInitAllocBQ64fFn mksIIRInitAlloc64f_BiQuad_32f_arraddr[4];
-extern const MksIIRSetTaps32fFn mksIIRSetTaps_32f_arraddr[4];
-extern const MksIIRSetTaps64fFn mksIIRSetTaps64f_32f_arraddr[4];
-extern const MksIIR32fFn mksIIR_32f_arraddr[4];
-extern const MksIIR64fFn mksIIR64f_32f_arraddr[4];
-extern const MksIIRFree32fFn mksIIRFree_32f_arraddr[4];
-extern const MksIIRFree64fFn mksIIRFree64f_32f_arraddr[4];
-extern const MksIIRFree64fFn mksIIRFree_64f_arraddr[4];
+extern MkIIRInitAllocBQ32fFn* const mksIIRInitAlloc_BiQuad_32f_arraddr[4];
+extern MkIIRInitAllocBQ64fFn* const mksIIRInitAlloc64f_BiQuad_32f_arraddr[4];
+extern MkIIRSetTaps32fFn* const mksIIRSetTaps_32f_arraddr[4];
+extern MkIIRSetTaps64fFn* const mksIIRSetTaps64f_32f_arraddr[4];
+extern MkIIR32fFn* const mksIIR_32f_arraddr[4];
+extern MkIIR64fFn* const mksIIR64f_32f_arraddr[4];
+extern MkIIRFree32fFn* const mksIIRFree_32f_arraddr[4];
+extern MkIIRFree64fFn* const mksIIRFree64f_32f_arraddr[4];
+extern MkIIRFree64fFn* const mksIIRFree_64f_arraddr[4];
 
 // The forms.
 int w7_mksIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq, const mk32f* pDlyLine);

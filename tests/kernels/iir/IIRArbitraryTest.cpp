@@ -107,17 +107,14 @@ std::vector<double> oracle(const std::vector<double>& t, const std::vector<float
   return y;
 }
 
-class IIRArbitrary : public ::testing::TestWithParam<int> {
+class IIRArbitrary : public mktest::FormTest {
  protected:
-  void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "the processor cannot run this form";
-  }
   void TearDown() override {
-    for (auto* s : owned32_) iirtest::form(GetParam()).free32(s);
-    for (auto* s : owned64_) iirtest::form(GetParam()).free64(s);
+    for (auto* s : owned32_) iirtest::entries(form()).free32(s);
+    for (auto* s : owned64_) iirtest::entries(form()).free64(s);
   }
-  const ARForm& k() const { return arForm(GetParam()); }
-  const iirtest::Form& f() const { return iirtest::form(GetParam()); }
+  const ARForm& k() const { return arForm(form()); }
+  const iirtest::Form& f() const { return iirtest::entries(form()); }
   IIRState_32f* make32(const std::vector<double>& taps, const float* dly = nullptr) {
     IIRState_32f* s = nullptr;
     EXPECT_EQ(k().init32(&s, iirtest::as<float>(taps).data(), int(taps.size() / 2) - 1, dly), 0);
@@ -130,7 +127,7 @@ class IIRArbitrary : public ::testing::TestWithParam<int> {
     owned64_.push_back(s);
     return s;
   }
-  int passes() const { return GetParam() == 1 ? 0 : 1; }
+  int passes() const { return form() == 1 ? 0 : 1; }
 
  private:
   std::vector<IIRState_32f*> owned32_;
@@ -193,7 +190,7 @@ TEST_P(IIRArbitrary, TablesEqualTheReference) {
     std::vector<float> c(N), y(4 * N + 12);
     std::vector<double> cd(N), yd(4 * N + 12);
     for (int i = 0; i < N; ++i) c[i] = -s->taps[N + 1 + i], cd[i] = -s64->taps[N + 1 + i];
-    ref_iirFeedbackTable_32f(c.data(), N, GetParam() == 1 ? 1.0f : 0.0f, y.data());
+    ref_iirFeedbackTable_32f(c.data(), N, form() == 1 ? 1.0f : 0.0f, y.data());
     ref_iirFeedbackTable_64f(cd.data(), N, yd.data());
     EXPECT_EQ(firstBitDifference(y.data(), s->yTaps, y.size()), -1) << N;
     EXPECT_EQ(firstBitDifference(yd.data(), s64->yTaps, yd.size()), -1) << N;
@@ -570,6 +567,6 @@ TEST_P(IIRArbitrary, FilteringInPlaceEqualsFilteringIntoAnotherArray) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, IIRArbitrary, ::testing::Values(1, 2, 3), iirtest::formName);
+INSTANTIATE_TEST_SUITE_P(Forms, IIRArbitrary, mktest::formRange(), mktest::formParamName);
 
 }  // namespace

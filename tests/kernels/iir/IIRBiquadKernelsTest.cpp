@@ -71,20 +71,21 @@ const Kernels& kernels(int index) {
   return k[index - 1];
 }
 
-class IIRBiquadKernels : public ::testing::TestWithParam<int> {
+class IIRBiquadKernels : public mktest::FormTest {
  protected:
   void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "the processor cannot run this form";
+    FormTest::SetUp();
+    if (IsSkipped()) return;
     const auto taps = iirtest::lowPass(3);
-    ASSERT_EQ(iirtest::form(GetParam()).initBQ(&s_, as<float>(taps).data(), 3, nullptr), 0);
-    ASSERT_EQ(iirtest::form(GetParam()).initBQ64(&s64_, taps.data(), 3, nullptr), 0);
+    ASSERT_EQ(iirtest::entries(form()).initBQ(&s_, as<float>(taps).data(), 3, nullptr), 0);
+    ASSERT_EQ(iirtest::entries(form()).initBQ64(&s64_, taps.data(), 3, nullptr), 0);
   }
   void TearDown() override {
-    if (s_) iirtest::form(GetParam()).free32(s_);
-    if (s64_) iirtest::form(GetParam()).free64(s64_);
+    if (s_) iirtest::entries(form()).free32(s_);
+    if (s64_) iirtest::entries(form()).free64(s64_);
   }
-  const Kernels& k() const { return kernels(GetParam()); }
-  int ownWork() const { return GetParam() == 1 ? 0 : 1; }
+  const Kernels& k() const { return kernels(form()); }
+  int ownWork() const { return form() == 1 ? 0 : 1; }
   IIRState_32f* s_ = nullptr;
   IIRState64f_32f* s64_ = nullptr;
 };
@@ -182,8 +183,8 @@ TEST_P(IIRBiquadKernels, OneAndTwoSampleKernelsEqualTheReference) {
   IIRState_32f* r = nullptr;
   IIRState64f_32f* r64 = nullptr;
   const auto taps = iirtest::lowPass(3);
-  ASSERT_EQ(iirtest::form(GetParam()).initBQ(&r, as<float>(taps).data(), 3, nullptr), 0);
-  ASSERT_EQ(iirtest::form(GetParam()).initBQ64(&r64, taps.data(), 3, nullptr), 0);
+  ASSERT_EQ(iirtest::entries(form()).initBQ(&r, as<float>(taps).data(), 3, nullptr), 0);
+  ASSERT_EQ(iirtest::entries(form()).initBQ64(&r64, taps.data(), 3, nullptr), 0);
   for (int i = 0; i < 50; ++i) {
     float a, b;
     k().one_32f(x[i], &a, s_);
@@ -224,13 +225,13 @@ TEST_P(IIRBiquadKernels, OneAndTwoSampleKernelsEqualTheReference) {
   k().two64f_32f(x.data(), a, s64_);
   ref_ownsIIRBQTwo64f_32f(x.data(), b, s64_);
   EXPECT_EQ(firstBitDifference(a, b, 2), -1);
-  iirtest::form(GetParam()).free32(r);
-  iirtest::form(GetParam()).free64(r64);
+  iirtest::entries(form()).free32(r);
+  iirtest::entries(form()).free64(r64);
 }
 
 TEST_P(IIRBiquadKernels, DirectForm1KernelEqualsTheReference) {
   IIRState_32f* d = nullptr;
-  ASSERT_EQ(iirtest::form(GetParam()).initDF1(&d, as<float>(iirtest::lowPass(2)).data(), 2, nullptr), 0);
+  ASSERT_EQ(iirtest::entries(form()).initDF1(&d, as<float>(iirtest::lowPass(2)).data(), 2, nullptr), 0);
   for (const int len : {1, 2, 3, 4, 5, 6, 7, 8, 13, 64, 203}) {
     for (const std::size_t off : {0u, 4u, 8u, 12u, 2u}) {
       const auto x = samples<float>(len, len, 1.0);
@@ -247,14 +248,14 @@ TEST_P(IIRBiquadKernels, DirectForm1KernelEqualsTheReference) {
   float t[32];
   ref_iirDf1Table(d->taps[5], d->taps[6], d->taps[7], -d->taps[8], -d->taps[9], t);
   EXPECT_EQ(firstBitDifference(t, d->work + 32, 32), -1);
-  iirtest::form(GetParam()).free32(d);
+  iirtest::entries(form()).free32(d);
 }
 
 TEST_P(IIRBiquadKernels, TablesEqualTheReference) {
   for (int j = 0; j < 3; ++j) {
     const float c[2] = {-s_->taps[5 * j + 3], -s_->taps[5 * j + 4]};
     float y[20];
-    ref_iirFeedbackTable_32f(c, 2, GetParam() == 1 ? 1.0f : 0.0f, y);
+    ref_iirFeedbackTable_32f(c, 2, form() == 1 ? 1.0f : 0.0f, y);
     EXPECT_EQ(firstBitDifference(y, s_->yTaps + 20 * j, 20), -1) << j;
     const double cd[2] = {-s64_->taps[5 * j + 3], -s64_->taps[5 * j + 4]};
     double yd[20];
@@ -346,7 +347,7 @@ TEST_P(IIRBiquadKernels, ConversionsSaturateAndRoundToEven) {
       {nan, 0, -32768, 2147483647},   {2147483647.6, 0, 32767, 2147483647},
   };
   for (const Case& c : cases) {
-    const Converted r = convert(k(), GetParam(), c.v, c.sf);
+    const Converted r = convert(k(), form(), c.v, c.sf);
     EXPECT_EQ(r.f16, c.s16) << c.v;
     EXPECT_EQ(r.d16, c.s16) << c.v;
     EXPECT_EQ(r.d32, c.s32) << c.v;
@@ -356,8 +357,8 @@ TEST_P(IIRBiquadKernels, ConversionsSaturateAndRoundToEven) {
 TEST_P(IIRBiquadKernels, ConversionsFollowTheCallersRoundingMode) {
   const mk32u before = ps_get_ssx();
   ps_set_ssx(0x2000, 0x6000);  // round down
-  const Converted a = convert(k(), GetParam(), 2.5, 0);
-  const Converted b = convert(k(), GetParam(), -2.5, 0);
+  const Converted a = convert(k(), form(), 2.5, 0);
+  const Converted b = convert(k(), form(), -2.5, 0);
   const mk32u during = ps_get_ssx();
   ps_set_ssx(before & 0x6000, 0x6000);
   EXPECT_EQ(during & 0x6000, 0x2000u) << "the kernels leave the caller's mode";
@@ -374,8 +375,8 @@ TEST_P(IIRBiquadKernels, OneSampleKernelAndBlockPathAgreeOnASingleBiquad) {
   const auto x = samples<float>(64, 11, 0.5);
   IIRState64f_32f* a = nullptr;
   IIRState64f_32f* b = nullptr;
-  ASSERT_EQ(iirtest::form(GetParam()).initBQ64(&a, taps.data(), 1, nullptr), 0);
-  ASSERT_EQ(iirtest::form(GetParam()).initBQ64(&b, taps.data(), 1, nullptr), 0);
+  ASSERT_EQ(iirtest::entries(form()).initBQ64(&a, taps.data(), 1, nullptr), 0);
+  ASSERT_EQ(iirtest::entries(form()).initBQ64(&b, taps.data(), 1, nullptr), 0);
   const auto xi = samples<mk32s>(64, 11, 1e9);
   // Block path of the 32-bit members: Two, x and y kernels; one-sample path alongside.
   std::vector<double> w(62), hist(64);
@@ -387,10 +388,10 @@ TEST_P(IIRBiquadKernels, OneSampleKernelAndBlockPathAgreeOnASingleBiquad) {
   k().yBQ64f_32s(w.data(), hist.data(), 62, a->yTaps, blk.data(), 2);
   for (int i = 0; i < 64; ++i) k().one64f_32s(xi[i], &one[i], b, 0, 2);
   for (int i = 0; i < 64; ++i) EXPECT_NEAR(blk[i], one[i], 1) << i;
-  iirtest::form(GetParam()).free64(a);
-  iirtest::form(GetParam()).free64(b);
+  iirtest::entries(form()).free64(a);
+  iirtest::entries(form()).free64(b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, IIRBiquadKernels, ::testing::Values(1, 2, 3), iirtest::formName);
+INSTANTIATE_TEST_SUITE_P(Forms, IIRBiquadKernels, mktest::formRange(), mktest::formParamName);
 
 }  // namespace

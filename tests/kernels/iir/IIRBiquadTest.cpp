@@ -15,17 +15,13 @@
 namespace {
 
 using iirtest::as;
-using iirtest::form;
 using iirtest::Form;
 using mktest::GuardedBuffer;
 using mktest::ScopedFailingAlloc;
 
-class IIRForm : public ::testing::TestWithParam<int> {
+class IIRForm : public mktest::FormTest {
  protected:
-  void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "the processor cannot run this form";
-  }
-  const Form& f() const { return form(GetParam()); }
+  const Form& f() const { return iirtest::entries(form()); }
 
   // A single-precision cascade of the form, released at the end of the test.
   IIRState_32f* make(const std::vector<double>& taps, const float* dly = nullptr) {
@@ -402,7 +398,7 @@ TEST_P(IIRForm, AHundredBiquadsTakeTheOneSamplePathUpTo400Samples) {
     std::vector<float> y(n), z(n);
     ASSERT_EQ(f().iir(x.data(), y.data(), n, a), 0);
     for (int i = 0; i < n; ++i) f().one32(x[i], &z[i], b);
-    if (GetParam() == 1) {
+    if (form() == 1) {
       EXPECT_EQ(mktest::firstBitDifference(y.data(), z.data(), n), -1) << n;
       EXPECT_EQ(mktest::firstBitDifference(a->dlyLine, b->dlyLine, 200), -1) << n;
     } else {
@@ -462,7 +458,7 @@ TEST_P(IIRForm, DirectForm1KernelsSingleSampleAndTwoChannels) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, IIRForm, ::testing::Values(1, 2, 3), iirtest::formName);
+INSTANTIATE_TEST_SUITE_P(Forms, IIRForm, mktest::formRange(), mktest::formParamName);
 
 // ---- dispatch --------------------------------------------------------------------------------
 
@@ -478,7 +474,7 @@ TEST(IIRDispatch, EntriesRunTheChosenForm) {
     ASSERT_EQ(mksIIR_32f(x.data(), y.data(), 100, s), 0);
     ASSERT_EQ(mksIIRSetTaps_32f(taps.data(), s), 0);
     // The form of the index filters a fresh record the same way.
-    const Form& fm = form(index == 0 ? 1 : index);
+    const Form& fm = iirtest::entries(index == 0 ? 1 : index);
     IIRState_32f* t = nullptr;
     ASSERT_EQ(fm.initBQ(&t, taps.data(), 2, nullptr), 0);
     fm.iir(x.data(), z.data(), 100, t);

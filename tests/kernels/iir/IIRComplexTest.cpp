@@ -237,12 +237,9 @@ void rebuildDelay(Filter<T>& f, const X* x, const Y* y, int n) {
   }
 }
 
-class IIRComplex : public ::testing::TestWithParam<int> {
+class IIRComplex : public mktest::FormTest {
  protected:
-  void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "the processor cannot run this form";
-  }
-  const SingleForm& s() const { return single(GetParam()); }
+  const SingleForm& s() const { return single(form()); }
 };
 
 // ---- forms against the reference -------------------------------------------------------------
@@ -571,6 +568,6 @@ TEST_P(IIRComplex, ConversionsOfBothFamilies) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, IIRComplex, ::testing::Values(1, 2, 3), iirtest::formName);
+INSTANTIATE_TEST_SUITE_P(Forms, IIRComplex, mktest::formRange(), mktest::formParamName);
 
 }  // namespace

@@ -35,7 +35,7 @@ struct Form {
   decltype(&w7_onwsIIRBQDF1_ch2_32f) df1ch2;
 };
 
-inline const Form& form(int index) {
+inline const Form& entries(int index) {
   static const Form forms[3] = {
       {1, "w7", w7_mksIIRInitAlloc_BiQuad_32f, w7_mksIIRInitAlloc64f_BiQuad_32f, w7_mksIIRSetTaps_32f,
        w7_mksIIRSetTaps64f_32f, w7_mksIIR_32f, w7_mksIIR64f_32f, w7_mksIIRFree_32f, w7_mksIIRFree64f_32f,
@@ -52,8 +52,6 @@ inline const Form& form(int index) {
   };
   return forms[index - 1];
 }
-
-inline std::string formName(const ::testing::TestParamInfo<int>& info) { return form(info.param).name; }
 
 // Low-pass biquads (RBJ cookbook), six taps each, not normalised (a0 != 1).
 inline std::vector<double> lowPass(int numBq, double fc = 0.1, double q = 0.7071) {

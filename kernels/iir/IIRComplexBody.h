@@ -1,5 +1,6 @@
-// Complex-signal kernels of the IIR family, compiled per form after IIRKernels.inl (the single
-// family in every form, the double family in the SSE2 form only). Internal linkage only.
+#pragma once
+// Complex-signal kernels of the IIR family, compiled per form (the single family in every form,
+// the double family in the SSE2 form only). Internal linkage only.
 //
 // Every complex product c·v is (c.re·v.re - c.im·v.im, c.re·v.im + c.im·v.re), which is what the
 // expanded forms of the tables give lane by lane: swap form P = (re, re), Q = (-im, im) multiplied
@@ -11,6 +12,10 @@
 //                 impulse-response terms of the earlier feed-forward values.
 //
 // Sections: complex values, table readers, feed-forward, feedback, one-sample kernels.
+
+#include <cstring>
+
+#include "kernels/iir/IIRKernelsBody.h"
 
 namespace {
 namespace iirc {

@@ -1,7 +1,14 @@
-// Set-up and filtering operations of the IIR family, compiled once per form after
-// IIRKernels.inl (see there for the form traits F). Internal linkage only.
+#pragma once
+// Set-up and filtering operations of the IIR family, compiled once per form after the kernels
+// (kernels/iir/IIRKernelsBody.h, which describes the form traits F). Internal linkage only.
 //
 // Sections: block layout, tables, set-up, filtering paths, checked operations.
+
+#include <climits>
+#include <cstdint>
+#include <initializer_list>
+
+#include "kernels/iir/IIRKernelsBody.h"
 
 namespace {
 namespace iir {

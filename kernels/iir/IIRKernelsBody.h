@@ -1,6 +1,8 @@
-// Kernels of the IIR family, compiled once per form: IIRSse2.cpp, IIRSsse3.cpp and IIRSse41.cpp
-// include this after their target pragma. Internal linkage only, so every form keeps its own
-// copy compiled for its own instruction set. A form is a traits type F (see the form files):
+#pragma once
+// Kernels of the IIR family, compiled once per form: the form files include this after their
+// target pragma and the vocabulary of their instruction set. Internal linkage only, so every form
+// keeps its own copy compiled for its own instruction set. A form is a traits type F deriving
+// from the form's vocabulary type (see the form files):
 //   F::kDf1Cascade  the single-precision biquad cascade runs the direct-form-1 kernel over the
 //                   whole length, and its feedback tables hold D = 0 (the y kernels then add
 //                   every output's own feed-forward value themselves);
@@ -10,28 +12,29 @@
 // Sections: vectors and conversions, direct form 1, biquad x kernels, biquad y kernels, one-sample
 // and two-output biquad kernels, arbitrary-order kernels with double taps.
 
+#include <emmintrin.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "kernels/iir/mksIIR.h"
+#include "kernels/simd/Sse2.h"
+
 namespace {
 namespace iir {
 
+using mksimd::aligned16;
+using mksimd::ld;
+
 // ---- vectors and conversions -----------------------------------------------------------------
 
-[[gnu::always_inline]] inline bool Aligned16(const void* p) {
-  return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0;
-}
 template <int L>
 [[gnu::always_inline]] inline __m128 Lane(__m128 v) {
   return _mm_shuffle_ps(v, v, _MM_SHUFFLE(L, L, L, L));
 }
 [[gnu::always_inline]] inline __m128d Lo(__m128d v) { return _mm_unpacklo_pd(v, v); }
 [[gnu::always_inline]] inline __m128d Hi(__m128d v) { return _mm_unpackhi_pd(v, v); }
-
-// One sample at any address (double input may lie off an 8-byte boundary).
-template <class T>
-[[gnu::always_inline]] inline T Ld(const T* p) {
-  T v;
-  std::memcpy(&v, p, sizeof(T));
-  return v;
-}
 
 // Exact scale factors 2^-sf, assembled from the exponent.
 [[gnu::always_inline]] inline mk32f ScaleF(int sf) {
@@ -147,7 +150,7 @@ struct Df1Channel {
   }
   // Single samples may lie off a 4-byte boundary.
   [[gnu::always_inline]] void Single(int i) {
-    const mk32f x = Ld(src + i);
+    const mk32f x = ld(src + i);
     const mk32f y = (((t[4] * _mm_cvtss_f32(x1) + t[0] * _mm_cvtss_f32(x2)) + t[24] * _mm_cvtss_f32(y2)) +
                      t[28] * _mm_cvtss_f32(y1)) +
                     t[8] * x;
@@ -172,7 +175,7 @@ struct Df1Channel {
 
 [[gnu::always_inline]] inline int Df1Head(const mk32f* dst, int len) {
   int head = 0;
-  while (head < len && !Aligned16(dst + head)) ++head;
+  while (head < len && !aligned16(dst + head)) ++head;
   return head;
 }
 
@@ -208,7 +211,7 @@ template <class In>
 void XBQ32(const In* x, mk32f* w, int len, const mk32f* t) {
   const __m128 b0 = _mm_load_ps(t), b1 = _mm_load_ps(t + 4), b2 = _mm_load_ps(t + 8);
   int k = 0;
-  for (; k < len && !Aligned16(w + k); ++k) w[k] = (t[8] * mk32f(x[k]) + t[4] * mk32f(x[k + 1])) + t[0] * mk32f(x[k + 2]);
+  for (; k < len && !aligned16(w + k); ++k) w[k] = (t[8] * mk32f(x[k]) + t[4] * mk32f(x[k + 1])) + t[0] * mk32f(x[k + 2]);
   for (; k + 4 <= len; k += 4) {
     const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b2, Load4f(x + k)), _mm_mul_ps(b1, Load4f(x + k + 1))),
                                 _mm_mul_ps(b0, Load4f(x + k + 2)));
@@ -226,7 +229,7 @@ void XBQ64(const In* x, mk64f* w, int len, const mk64f* t) {
                                  _mm_mul_pd(b0, Load2d(x + k + 2)));
     _mm_storeu_pd(w + k, v);
   }
-  if (k < len) w[k] = (t[4] * mk64f(Ld(x + k)) + t[2] * mk64f(Ld(x + k + 1))) + t[0] * mk64f(Ld(x + k + 2));
+  if (k < len) w[k] = (t[4] * mk64f(ld(x + k)) + t[2] * mk64f(ld(x + k + 1))) + t[0] * mk64f(ld(x + k + 2));
 }
 
 // ---- biquad y kernels ------------------------------------------------------------------------
@@ -384,7 +387,7 @@ void YAR64(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, const Out
 
 template <class In>
 void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClass) {
-  auto p = [&](int m, int k) { return b[2 * k] * mk64f(Ld(x + m + N - k)); };
+  auto p = [&](int m, int k) { return b[2 * k] * mk64f(ld(x + m + N - k)); };
   int m = 0;
   if (N == 0) {
     const __m128d b0 = _mm_load_pd(b);
