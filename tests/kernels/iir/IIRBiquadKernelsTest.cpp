@@ -392,6 +392,100 @@ TEST_P(IIRBiquadKernels, OneSampleKernelAndBlockPathAgreeOnASingleBiquad) {
   iirtest::entries(form()).free64(b);
 }
 
+// The single-precision cascade of each form composed from the reference kernels: blocks of the
+// x and y kernels (SSE2), or the direct-form-1 kernel over the whole length (SSSE3, SSE4.1).
+void refCascade(int form, const float* src, float* dst, int len, IIRState_32f* s) {
+  const int B = s->numBq;
+  if (form == 1) {
+    std::vector<float> work(1024);
+    for (int off = 0; off < len; off += 1024) {
+      const int n = std::min(1024, len - off);
+      const float* in = src + off;
+      float* y = dst + off;
+      if (n <= 4 * B) {
+        for (int i = 0; i < n; ++i) ref_ownsIIRBQOne_32f(in[i], y + i, s);
+        continue;
+      }
+      for (int j = 0; j < B; ++j) {
+        const float* x = j == 0 ? in : y;
+        const float* t = s->taps + 5 * j;
+        float* d = s->dlyLine + 2 * j;
+        ref_ownsIIRxBQ_32f(x, work.data(), n - 2, s->xTaps + 12 * j);
+        const float x0 = x[0], x1 = x[1], xm2 = x[n - 2], xm1 = x[n - 1];
+        const float y0 = t[0] * x0 + d[0];
+        const float y1 = ((d[1] - t[3] * y0) + t[0] * x1) + t[1] * x0;
+        y[0] = y0, y[1] = y1;
+        const float d0 = t[2] * xm2 + t[1] * xm1, d1 = t[2] * xm1;
+        ref_ownsIIRyBQ_32f(work.data(), y, n - 2, s->yTaps + 20 * j, 0);
+        d[0] = (-t[4] * y[n - 2] + -t[3] * y[n - 1]) + d0;
+        d[1] = -t[4] * y[n - 1] + d1;
+      }
+    }
+    return;
+  }
+  float* hist = s->dlyLine + 2 * B;
+  for (int j = 0; j < B; ++j) {
+    const float* x = j == 0 ? src : dst;
+    const float* t = s->taps + 5 * j;
+    float* d = s->dlyLine + 2 * j;
+    const float b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
+    if (len == 1) {
+      const float x0 = x[0], y = b0 * x0 + d[0];
+      d[0] = (b1 * x0 + d[1]) - a1 * y;
+      d[1] = b2 * x0 - a2 * y;
+      dst[0] = y;
+    } else if (len == 2) {
+      const float x0 = x[0], x1 = x[1];
+      const float y0 = b0 * x0 + d[0], y1 = ((b0 * x1 + b1 * x0) + d[1]) - a1 * y0;
+      d[0] = ((b1 * x1 + b2 * x0) - a1 * y1) - a2 * y0;
+      d[1] = b2 * x1 - a2 * y1;
+      dst[0] = y0, dst[1] = y1;
+    } else {
+      const float x0 = x[0], x1 = x[1], xm2 = x[len - 2], xm1 = x[len - 1];
+      const float y0 = b0 * x0 + d[0], y1 = ((b0 * x1 + d[1]) - a1 * y0) + b1 * x0;
+      hist[0] = x0, hist[1] = x1, hist[2] = y0, hist[3] = y1;
+      const float d0 = b1 * xm1 + b2 * xm2, d1 = b2 * xm1;
+      dst[0] = y0, dst[1] = y1;
+      ref_onwsIIRBQDF1_32f(x + 2, dst + 2, len - 2, s->work + 32 * j, hist);
+      d[0] = (d0 - a1 * dst[len - 1]) - a2 * dst[len - 2];
+      d[1] = d1 - a2 * dst[len - 1];
+    }
+  }
+}
+
+TEST_P(IIRBiquadKernels, CascadeEqualsTheReferenceKernelsComposed) {
+  for (const int B : {1, 3, 4, 7}) {
+    std::vector<double> taps;
+    for (int j = 0; j < B; ++j) {
+      const auto t = iirtest::lowPass(1, 0.05 + 0.04 * j);
+      taps.insert(taps.end(), t.begin(), t.end());
+    }
+    for (const int len : {1, 2, 3, 4, 5, 9, 29, 30, 1030, 2500}) {
+      for (const std::size_t off : {0u, 4u, 8u, 12u}) {
+        for (const bool inPlace : {false, true}) {
+          IIRState_32f* a = nullptr;
+          IIRState_32f* b = nullptr;
+          ASSERT_EQ(iirtest::entries(form()).initBQ(&a, as<float>(taps).data(), B, nullptr), 0);
+          ASSERT_EQ(iirtest::entries(form()).initBQ(&b, as<float>(taps).data(), B, nullptr), 0);
+          const auto x = samples<float>(len, len + B, 1.0);
+          GuardedBuffer<float> y(len, off), z(len, off);
+          for (int call = 0; call < 2; ++call) {  // the second call starts from the carried delay line
+            if (inPlace)
+              for (int i = 0; i < len; ++i) y.put(i, x[i]), z.put(i, x[i]);
+            iirtest::entries(form()).iir(inPlace ? y.data() : x.data(), y.data(), len, a);
+            refCascade(form(), inPlace ? z.data() : x.data(), z.data(), len, b);
+            ASSERT_EQ(firstBitDifference(y.data(), z.data(), len), -1) << B << " " << len << " " << off;
+            ASSERT_EQ(firstBitDifference(a->dlyLine, b->dlyLine, 2 * B), -1) << B << " " << len;
+            ASSERT_TRUE(y.guardsIntact());
+          }
+          iirtest::entries(form()).free32(a);
+          iirtest::entries(form()).free32(b);
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, IIRBiquadKernels, mktest::formRange(), mktest::formParamName);
 
 }  // namespace
