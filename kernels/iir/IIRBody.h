@@ -354,10 +354,107 @@ int InitAllocAR(S** pp, const T* taps, int N, const T* dly, int id) {
 // ---- filtering paths -------------------------------------------------------------------------
 
 constexpr int kBlock = 1024;
+// Cascades of up to this many biquads run their biquads interleaved.
+constexpr int kFusedBiquads = 64;
 
-// Biquad cascade in blocks: the one-sample kernel for short blocks, else per biquad the
-// feed-forward block, the first two outputs in transposed direct form II, the feedback block
-// and the delay values rebuilt from the block's last inputs and outputs.
+// One block of n > 4·numBq samples of the biquad cascade: per biquad the feed-forward block, the
+// first two outputs in transposed direct form II, the feedback block and the delay values rebuilt
+// from the block's last inputs and outputs. The input is read before the outputs overwrite it.
+template <class F>
+void CascadeBlockSequential(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
+  for (int j = 0; j < s->numBq; ++j) {
+    const mk32f* x = j == 0 ? src : dst;
+    const mk32f* t = s->taps + 5 * j;
+    mk32f* d = s->dlyLine + 2 * j;
+    const mk32f b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
+    XBQ32(x, s->work, n - 2, s->xTaps + 12 * j);
+    const mk32f x0 = x[0], x1 = x[1], xm2 = x[n - 2], xm1 = x[n - 1];
+    const mk32f y0 = b0 * x0 + d[0];
+    const mk32f y1 = ((d[1] - a1 * y0) + b0 * x1) + b1 * x0;
+    dst[0] = y0, dst[1] = y1;
+    const mk32f d0 = b2 * xm2 + b1 * xm1, d1 = b2 * xm1;
+    YBQ32<F>(s->work, dst, n - 2, s->yTaps + 20 * j, NoOut{});
+    const mk32f c0 = -a1, c1 = -a2;
+    d[0] = (c1 * dst[n - 2] + c0 * dst[n - 1]) + d0;
+    d[1] = c1 * dst[n - 1] + d1;
+  }
+}
+
+// One block of n > 4·numBq samples with the same arithmetic, every biquad's group of four
+// computed as soon as the previous biquad's group is ready: the recursions of the biquads overlap,
+// and the signal between biquads stays in registers (each biquad keeps its last inputs and
+// outputs for the next group, the single outputs after the groups and the delay values).
+template <class F>
+void CascadeBlockFused(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
+  const int B = s->numBq;
+  __m128 prevIn[kFusedBiquads], prevOut[kFusedBiquads];
+  mk32f x0 = src[0], x1 = src[1];
+  for (int j = 0; j < B; ++j) {
+    const mk32f* t = s->taps + 5 * j;
+    const mk32f* d = s->dlyLine + 2 * j;
+    const mk32f y0 = t[0] * x0 + d[0];
+    const mk32f y1 = ((d[1] - t[3] * y0) + t[0] * x1) + t[1] * x0;
+    prevIn[j] = _mm_set_ps(x1, x0, 0.0f, 0.0f);
+    prevOut[j] = _mm_set_ps(y1, y0, 0.0f, 0.0f);
+    x0 = y0, x1 = y1;
+  }
+  const mk32f first0 = x0, first1 = x1;
+  const __m128 keep3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+  const int groups = (n - 2) / 4;
+  for (int g = 0; g < groups; ++g) {
+    const int o = 2 + 4 * g;
+    __m128 cur = _mm_loadu_ps(src + o);
+    for (int j = 0; j < B; ++j) {
+      const mk32f* xt = s->xTaps + 12 * j;
+      const mk32f* t = s->yTaps + 20 * j;
+      // x[o-2 .. o+1], x[o-1 .. o+2] and x[o .. o+3] of this biquad's input.
+      const __m128 p = prevIn[j];
+      const __m128 X0 = _mm_shuffle_ps(p, cur, _MM_SHUFFLE(1, 0, 3, 2));
+      const __m128 X1 = _mm_shuffle_ps(_mm_shuffle_ps(p, cur, _MM_SHUFFLE(0, 0, 3, 3)), cur, _MM_SHUFFLE(2, 1, 2, 0));
+      const __m128 W = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(xt + 8), X0), _mm_mul_ps(_mm_load_ps(xt + 4), X1)),
+                                  _mm_mul_ps(_mm_load_ps(xt), cur));
+      const __m128 last = F::kDf1Cascade ? W : _mm_and_ps(W, keep3);
+      const __m128 ff =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<0>(W), _mm_load_ps(t + 8)), _mm_mul_ps(Lane<1>(W), _mm_load_ps(t + 12))),
+                     _mm_add_ps(_mm_mul_ps(Lane<2>(W), _mm_load_ps(t + 16)), last));
+      const __m128 q = prevOut[j];
+      const __m128 v = _mm_add_ps(
+          _mm_add_ps(_mm_mul_ps(Lane<2>(q), _mm_load_ps(t + 4)), _mm_mul_ps(Lane<3>(q), _mm_load_ps(t))), ff);
+      prevIn[j] = cur;
+      prevOut[j] = v;
+      cur = v;
+    }
+    _mm_storeu_ps(dst + o, cur);
+  }
+  // The last (n - 2) mod 4 outputs one at a time, biquad after biquad; xs and ys hold each
+  // biquad's inputs and outputs from position 4·groups on.
+  const int base = 4 * groups, rest = n - base;
+  mk32f xs[8], ys[8];
+  for (int k = 2; k < rest; ++k) xs[k] = src[base + k];
+  for (int j = 0; j < B; ++j) {
+    alignas(16) mk32f pi[4], po[4];
+    _mm_store_ps(pi, prevIn[j]);
+    _mm_store_ps(po, prevOut[j]);
+    xs[0] = pi[2], xs[1] = pi[3], ys[0] = po[2], ys[1] = po[3];
+    const mk32f* xt = s->xTaps + 12 * j;
+    const mk32f* t = s->yTaps + 20 * j;
+    for (int k = 2; k < rest; ++k) {
+      const mk32f w = (xt[8] * xs[k - 2] + xt[4] * xs[k - 1]) + xt[0] * xs[k];
+      ys[k] = (w + t[4] * ys[k - 2]) + t[0] * ys[k - 1];
+    }
+    const mk32f* tp = s->taps + 5 * j;
+    mk32f* d = s->dlyLine + 2 * j;
+    const mk32f d0 = tp[2] * xs[rest - 2] + tp[1] * xs[rest - 1], d1 = tp[2] * xs[rest - 1];
+    const mk32f c0 = -tp[3], c1 = -tp[4];
+    d[0] = (c1 * ys[rest - 2] + c0 * ys[rest - 1]) + d0;
+    d[1] = c1 * ys[rest - 1] + d1;
+    for (int k = 0; k < rest; ++k) xs[k] = ys[k];
+  }
+  for (int k = 2; k < rest; ++k) dst[base + k] = xs[k];
+  dst[0] = first0, dst[1] = first1;
+}
+
+// The cascade in blocks of at most 1024: the one-sample kernel for blocks of at most 4·numBq.
 template <class F>
 void CascadeBlocks32(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
   const int B = s->numBq;
@@ -367,30 +464,17 @@ void CascadeBlocks32(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
     mk32f* y = dst + off;
     if (n <= 4 * B) {
       for (int i = 0; i < n; ++i) y[i] = BQOne32(in[i], s);
-      continue;
-    }
-    for (int j = 0; j < B; ++j) {
-      const mk32f* x = j == 0 ? in : y;
-      const mk32f* t = s->taps + 5 * j;
-      mk32f* d = s->dlyLine + 2 * j;
-      const mk32f b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
-      XBQ32(x, s->work, n - 2, s->xTaps + 12 * j);
-      const mk32f x0 = x[0], x1 = x[1], xm2 = x[n - 2], xm1 = x[n - 1];
-      const mk32f y0 = b0 * x0 + d[0];
-      const mk32f y1 = ((d[1] - a1 * y0) + b0 * x1) + b1 * x0;
-      y[0] = y0, y[1] = y1;
-      const mk32f d0 = b2 * xm2 + b1 * xm1, d1 = b2 * xm1;
-      YBQ32<F>(s->work, y, n - 2, s->yTaps + 20 * j, NoOut{});
-      const mk32f c0 = -a1, c1 = -a2;
-      d[0] = (c1 * y[n - 2] + c0 * y[n - 1]) + d0;
-      d[1] = c1 * y[n - 1] + d1;
+    } else if (B <= kFusedBiquads) {
+      CascadeBlockFused<F>(in, y, n, s);
+    } else {
+      CascadeBlockSequential<F>(in, y, n, s);
     }
   }
 }
 
 // Biquad cascade over the whole length through the direct-form-1 kernel; the delay line keeps the
 // transposed-direct-form-II values, the four history values after it are scratch.
-void CascadeDf1_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
+void CascadeDf1Sequential(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
   const int B = s->numBq;
   mk32f* hist = s->dlyLine + 2 * B;
   for (int j = 0; j < B; ++j) {
@@ -425,6 +509,62 @@ void CascadeDf1_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
     d[0] = (d0 - a1 * dst[len - 1]) - a2 * dst[len - 2];
     d[1] = d1 - a2 * dst[len - 1];
   }
+}
+
+// The same arithmetic with every biquad's group of four computed as soon as the previous
+// biquad's is ready, so the recursions of the biquads overlap instead of running one after the
+// other; the signal between biquads stays in registers and the delay values come from each
+// biquad's final history.
+void CascadeDf1_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
+  const int B = s->numBq;
+  if (len < 3 || B > kFusedBiquads) {
+    CascadeDf1Sequential(src, dst, len, s);
+    return;
+  }
+  Df1History h[kFusedBiquads];
+  mk32f x0 = src[0], x1 = src[1];
+  for (int j = 0; j < B; ++j) {
+    const mk32f* t = s->taps + 5 * j;
+    const mk32f* d = s->dlyLine + 2 * j;
+    const mk32f y0 = t[0] * x0 + d[0];
+    const mk32f y1 = ((t[0] * x1 + d[1]) - t[3] * y0) + t[1] * x0;
+    h[j] = {_mm_set1_ps(x0), _mm_set1_ps(x1), _mm_set1_ps(y0), _mm_set1_ps(y1)};
+    x0 = y0, x1 = y1;
+  }
+  const mk32f first0 = x0, first1 = x1;
+  const int n = len - 2;
+  const mk32f* in = src + 2;
+  mk32f* out = dst + 2;
+  const int head = Df1Head(out, n);
+  auto single = [&](int i) {
+    mk32f v = ld(in + i);
+    for (int j = 0; j < B; ++j) v = Df1One(h[j], s->work + 32 * j, v);
+    mksimd::st(out + i, v);
+  };
+  int i = 0;
+  for (; i < head; ++i) single(i);
+  for (; i + 4 <= n; i += 4) {
+    __m128 v = _mm_loadu_ps(in + i);
+    for (int j = 0; j < B; ++j) {
+      const mk32f* t = s->work + 32 * j;
+      const __m128 r[8] = {_mm_load_ps(t),      _mm_load_ps(t + 4),  _mm_load_ps(t + 8),  _mm_load_ps(t + 12),
+                           _mm_load_ps(t + 16), _mm_load_ps(t + 20), _mm_load_ps(t + 24), _mm_load_ps(t + 28)};
+      v = Df1Four(h[j], r, v);
+    }
+    _mm_storeu_ps(out + i, v);
+  }
+  for (; i < n; ++i) single(i);
+  dst[0] = first0, dst[1] = first1;
+  for (int j = 0; j < B; ++j) {
+    const mk32f* t = s->taps + 5 * j;
+    mk32f* d = s->dlyLine + 2 * j;
+    const mk32f xm2 = _mm_cvtss_f32(h[j].x2), xm1 = _mm_cvtss_f32(h[j].x1);
+    const mk32f ym2 = _mm_cvtss_f32(h[j].y2), ym1 = _mm_cvtss_f32(h[j].y1);
+    const mk32f d0 = t[1] * xm1 + t[2] * xm2, d1 = t[2] * xm1;
+    d[0] = (d0 - t[3] * ym1) - t[4] * ym2;
+    d[1] = d1 - t[4] * ym1;
+  }
+  Df1Store(h[B - 1], s->dlyLine + 2 * B);
 }
 
 void CascadeDirectForm1(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {

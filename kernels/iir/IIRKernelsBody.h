@@ -135,42 +135,56 @@ struct Out16sF {
 // Table rows: 0 x[n-2], 1 x[n-1], 2..5 x[n..n+3], 6 y[n-2], 7 y[n-1]; each input broadcast
 // against its row gives its share of the four outputs of a group.
 
+// The history of one biquad, each value broadcast: x[n-2], x[n-1], y[n-2], y[n-1].
+struct Df1History {
+  __m128 x2, x1, y2, y1;
+};
+
+// One output from the table's first column.
+[[gnu::always_inline]] inline mk32f Df1One(Df1History& h, const mk32f* t, mk32f x) {
+  const mk32f y = (((t[4] * _mm_cvtss_f32(h.x1) + t[0] * _mm_cvtss_f32(h.x2)) + t[24] * _mm_cvtss_f32(h.y2)) +
+                   t[28] * _mm_cvtss_f32(h.y1)) +
+                  t[8] * x;
+  h.x2 = h.x1, h.x1 = _mm_set1_ps(x), h.y2 = h.y1, h.y1 = _mm_set1_ps(y);
+  return y;
+}
+
+// A group of four outputs from the table rows r[0..7].
+[[gnu::always_inline]] inline __m128 Df1Four(Df1History& h, const __m128* r, __m128 X) {
+  __m128 a = _mm_add_ps(_mm_mul_ps(h.x2, r[0]), _mm_mul_ps(h.x1, r[1]));
+  a = _mm_add_ps(a, _mm_mul_ps(h.y2, r[6]));
+  a = _mm_add_ps(a, _mm_mul_ps(h.y1, r[7]));
+  a = _mm_add_ps(a, _mm_add_ps(_mm_mul_ps(Lane<0>(X), r[2]), _mm_mul_ps(Lane<1>(X), r[3])));
+  a = _mm_add_ps(a, _mm_add_ps(_mm_mul_ps(Lane<2>(X), r[4]), _mm_mul_ps(Lane<3>(X), r[5])));
+  h.x2 = Lane<2>(X), h.x1 = Lane<3>(X), h.y2 = Lane<2>(a), h.y1 = Lane<3>(a);
+  return a;
+}
+
+[[gnu::always_inline]] inline Df1History Df1Load(const mk32f* hist) {
+  return {_mm_set1_ps(hist[0]), _mm_set1_ps(hist[1]), _mm_set1_ps(hist[2]), _mm_set1_ps(hist[3])};
+}
+[[gnu::always_inline]] inline void Df1Store(const Df1History& h, mk32f* hist) {
+  hist[0] = _mm_cvtss_f32(h.x2), hist[1] = _mm_cvtss_f32(h.x1);
+  hist[2] = _mm_cvtss_f32(h.y2), hist[3] = _mm_cvtss_f32(h.y1);
+}
+
 struct Df1Channel {
   const mk32f* src;
   mk32f* dst;
   const mk32f* t;
   __m128 r[8];
-  __m128 x2, x1, y2, y1;  // history, broadcast
+  Df1History h;
   mk32f* hist;
 
-  [[gnu::always_inline]] void Begin(const mk32f* s, mk32f* d, const mk32f* table, mk32f* h) {
-    src = s, dst = d, t = table, hist = h;
+  [[gnu::always_inline]] void Begin(const mk32f* s, mk32f* d, const mk32f* table, mk32f* hs) {
+    src = s, dst = d, t = table, hist = hs;
     for (int i = 0; i < 8; ++i) r[i] = _mm_load_ps(table + 4 * i);
-    x2 = _mm_set1_ps(h[0]), x1 = _mm_set1_ps(h[1]), y2 = _mm_set1_ps(h[2]), y1 = _mm_set1_ps(h[3]);
+    h = Df1Load(hs);
   }
   // Single samples may lie off a 4-byte boundary.
-  [[gnu::always_inline]] void Single(int i) {
-    const mk32f x = ld(src + i);
-    const mk32f y = (((t[4] * _mm_cvtss_f32(x1) + t[0] * _mm_cvtss_f32(x2)) + t[24] * _mm_cvtss_f32(y2)) +
-                     t[28] * _mm_cvtss_f32(y1)) +
-                    t[8] * x;
-    std::memcpy(dst + i, &y, sizeof y);
-    x2 = x1, x1 = _mm_set1_ps(x), y2 = y1, y1 = _mm_set1_ps(y);
-  }
-  [[gnu::always_inline]] void Group(int i) {
-    const __m128 X = _mm_loadu_ps(src + i);
-    __m128 a = _mm_add_ps(_mm_mul_ps(x2, r[0]), _mm_mul_ps(x1, r[1]));
-    a = _mm_add_ps(a, _mm_mul_ps(y2, r[6]));
-    a = _mm_add_ps(a, _mm_mul_ps(y1, r[7]));
-    a = _mm_add_ps(a, _mm_add_ps(_mm_mul_ps(Lane<0>(X), r[2]), _mm_mul_ps(Lane<1>(X), r[3])));
-    a = _mm_add_ps(a, _mm_add_ps(_mm_mul_ps(Lane<2>(X), r[4]), _mm_mul_ps(Lane<3>(X), r[5])));
-    _mm_storeu_ps(dst + i, a);
-    x2 = Lane<2>(X), x1 = Lane<3>(X), y2 = Lane<2>(a), y1 = Lane<3>(a);
-  }
-  [[gnu::always_inline]] void End() {
-    hist[0] = _mm_cvtss_f32(x2), hist[1] = _mm_cvtss_f32(x1);
-    hist[2] = _mm_cvtss_f32(y2), hist[3] = _mm_cvtss_f32(y1);
-  }
+  [[gnu::always_inline]] void Single(int i) { mksimd::st(dst + i, Df1One(h, t, ld(src + i))); }
+  [[gnu::always_inline]] void Group(int i) { _mm_storeu_ps(dst + i, Df1Four(h, r, _mm_loadu_ps(src + i))); }
+  [[gnu::always_inline]] void End() { Df1Store(h, hist); }
 };
 
 [[gnu::always_inline]] inline int Df1Head(const mk32f* dst, int len) {

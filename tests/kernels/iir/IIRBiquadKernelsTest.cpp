@@ -454,10 +454,10 @@ void refCascade(int form, const float* src, float* dst, int len, IIRState_32f* s
 }
 
 TEST_P(IIRBiquadKernels, CascadeEqualsTheReferenceKernelsComposed) {
-  for (const int B : {1, 3, 4, 7}) {
+  for (const int B : {1, 3, 4, 7, 70}) {  // 70: more than the interleaved paths take
     std::vector<double> taps;
     for (int j = 0; j < B; ++j) {
-      const auto t = iirtest::lowPass(1, 0.05 + 0.04 * j);
+      const auto t = iirtest::lowPass(1, 0.05 + 0.04 * (j % 8));
       taps.insert(taps.end(), t.begin(), t.end());
     }
     for (const int len : {1, 2, 3, 4, 5, 9, 29, 30, 1030, 2500}) {
