@@ -400,11 +400,15 @@ void CascadeBlockFused(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
   }
   const mk32f first0 = x0, first1 = x1;
   const __m128 keep3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+  // Biquad j works on group s - j at step s, from the previous step's group of biquad j - 1, so
+  // the biquads of one step do not wait for each other.
   const int groups = (n - 2) / 4;
-  for (int g = 0; g < groups; ++g) {
-    const int o = 2 + 4 * g;
-    __m128 cur = _mm_loadu_ps(src + o);
-    for (int j = 0; j < B; ++j) {
+  __m128 pending[kFusedBiquads];
+  for (int step = 0; step < groups + B - 1; ++step) {
+    const int jFirst = step < B - 1 ? step : B - 1, jLast = step - groups + 1 > 0 ? step - groups + 1 : 0;
+    for (int j = jFirst; j >= jLast; --j) {
+      const int o = 2 + 4 * (step - j);
+      const __m128 cur = j == 0 ? _mm_loadu_ps(src + o) : pending[j - 1];
       const mk32f* xt = s->xTaps + 12 * j;
       const mk32f* t = s->yTaps + 20 * j;
       // x[o-2 .. o+1], x[o-1 .. o+2] and x[o .. o+3] of this biquad's input.
@@ -422,9 +426,9 @@ void CascadeBlockFused(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
           _mm_add_ps(_mm_mul_ps(Lane<2>(q), _mm_load_ps(t + 4)), _mm_mul_ps(Lane<3>(q), _mm_load_ps(t))), ff);
       prevIn[j] = cur;
       prevOut[j] = v;
-      cur = v;
+      if (j == B - 1) _mm_storeu_ps(dst + o, v);
+      else pending[j] = v;
     }
-    _mm_storeu_ps(dst + o, cur);
   }
   // The last (n - 2) mod 4 outputs one at a time, biquad after biquad; xs and ys hold each
   // biquad's inputs and outputs from position 4·groups on.
@@ -543,16 +547,22 @@ void CascadeDf1_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
   };
   int i = 0;
   for (; i < head; ++i) single(i);
-  for (; i + 4 <= n; i += 4) {
-    __m128 v = _mm_loadu_ps(in + i);
-    for (int j = 0; j < B; ++j) {
+  // Biquad j works on group s - j at step s, as in the blocks of the SSE2 cascade.
+  const int groups = (n - i) / 4;
+  __m128 pending[kFusedBiquads];
+  for (int step = 0; step < groups + B - 1; ++step) {
+    const int jFirst = step < B - 1 ? step : B - 1, jLast = step - groups + 1 > 0 ? step - groups + 1 : 0;
+    for (int j = jFirst; j >= jLast; --j) {
+      const int at = i + 4 * (step - j);
       const mk32f* t = s->work + 32 * j;
       const __m128 r[8] = {_mm_load_ps(t),      _mm_load_ps(t + 4),  _mm_load_ps(t + 8),  _mm_load_ps(t + 12),
                            _mm_load_ps(t + 16), _mm_load_ps(t + 20), _mm_load_ps(t + 24), _mm_load_ps(t + 28)};
-      v = Df1Four(h[j], r, v);
+      const __m128 v = Df1Four(h[j], r, j == 0 ? _mm_loadu_ps(in + at) : pending[j - 1]);
+      if (j == B - 1) _mm_storeu_ps(out + at, v);
+      else pending[j] = v;
     }
-    _mm_storeu_ps(out + i, v);
   }
+  i += 4 * groups;
   for (; i < n; ++i) single(i);
   dst[0] = first0, dst[1] = first1;
   for (int j = 0; j < B; ++j) {
@@ -572,6 +582,92 @@ void CascadeDirectForm1(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) 
     BQDF1_32f(j == 0 ? src : dst, dst, len, s->work + 32 * j, s->dlyLine + 4 * j);
 }
 
+// One block of n > 4·numBq samples of the double-tap cascade with the arithmetic of the block
+// kernels at order 2, the biquads interleaved group by group as in CascadeBlockFused; the signal
+// between biquads stays in registers in double precision.
+void Cascade64BlockFused(const mk32f* src, mk32f* dst, int n, IIRState64f_32f* s) {
+  const int B = s->numBq;
+  __m128d prevIn[kFusedBiquads], prevOut[kFusedBiquads];
+  mk64f x0 = src[0], x1 = src[1];
+  for (int j = 0; j < B; ++j) {
+    mk64f y[2];
+    BQTwo64(x0, x1, y, j, s);
+    prevIn[j] = _mm_set_pd(x1, x0);
+    prevOut[j] = _mm_set_pd(y[1], y[0]);
+    x0 = y[0], x1 = y[1];
+  }
+  const mk64f first0 = x0, first1 = x1;
+  const int count = n - 2;
+  const int eights = count / 8 * 8;  // the feed-forward sums group differently in blocks of eight
+  const int groups = count / 4;
+  __m128d pendA[kFusedBiquads], pendB[kFusedBiquads];
+  for (int step = 0; step < groups + B - 1; ++step) {
+    const int jFirst = step < B - 1 ? step : B - 1, jLast = step - groups + 1 > 0 ? step - groups + 1 : 0;
+    for (int j = jFirst; j >= jLast; --j) {
+      const int k = 4 * (step - j);
+      const __m128d A = j == 0 ? Load2d(src + k + 2) : pendA[j - 1];
+      const __m128d Bv = j == 0 ? Load2d(src + k + 4) : pendB[j - 1];
+      const mk64f* xt = s->xTaps + 6 * j;
+      const __m128d b0 = _mm_load_pd(xt), b1 = _mm_load_pd(xt + 2), b2 = _mm_load_pd(xt + 4);
+      const __m128d p = prevIn[j];
+      const __m128d X1a = _mm_shuffle_pd(p, A, 1), X1b = _mm_shuffle_pd(A, Bv, 1);
+      __m128d w01, w23;
+      if (k + 4 <= eights) {
+        w01 = _mm_add_pd(_mm_mul_pd(b2, p), _mm_add_pd(_mm_mul_pd(b1, X1a), _mm_mul_pd(b0, A)));
+        w23 = _mm_add_pd(_mm_mul_pd(b2, A), _mm_add_pd(_mm_mul_pd(b1, X1b), _mm_mul_pd(b0, Bv)));
+      } else {
+        w01 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b2, p), _mm_mul_pd(b1, X1a)), _mm_mul_pd(b0, A));
+        w23 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b2, A), _mm_mul_pd(b1, X1b)), _mm_mul_pd(b0, Bv));
+      }
+      const mk64f* t = s->yTaps + 20 * j;
+      const FeedForward64 ffw(t, 2);
+      const __m128d w0 = Lo(w01), w1 = Hi(w01), w2 = Lo(w23);
+      const __m128d fa = _mm_add_pd(_mm_mul_pd(w0, ffw.tDH1), _mm_and_pd(w01, ffw.keepHi));
+      const __m128d fb = _mm_add_pd(_mm_add_pd(_mm_mul_pd(w1, ffw.tH12), _mm_mul_pd(w0, ffw.tH23)),
+                                    _mm_add_pd(_mm_mul_pd(w2, ffw.tDH1), _mm_and_pd(w23, ffw.keepHi)));
+      const __m128d q = prevOut[j], y2 = Lo(q), y1 = Hi(q);
+      const __m128d oa =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(y2, _mm_load_pd(t + 4)), _mm_mul_pd(y1, _mm_load_pd(t))), fa);
+      const __m128d ob =
+          _mm_add_pd(_mm_add_pd(_mm_mul_pd(y2, _mm_load_pd(t + 6)), _mm_mul_pd(y1, _mm_load_pd(t + 2))), fb);
+      prevIn[j] = Bv;
+      prevOut[j] = ob;
+      if (j == B - 1) {
+        Out32f{dst}.Two(k + 2, oa);
+        Out32f{dst}.Two(k + 4, ob);
+      } else {
+        pendA[j] = oa, pendB[j] = ob;
+      }
+    }
+  }
+  // The outputs after the groups one at a time, biquad after biquad, from each biquad's last two
+  // inputs and outputs; then the delay values.
+  const int base = 4 * groups, rest = n - base;
+  mk64f xs[8], ys[8];
+  for (int k = 2; k < rest; ++k) xs[k] = src[base + k];
+  for (int j = 0; j < B; ++j) {
+    alignas(16) mk64f pi[2], po[2];
+    _mm_store_pd(pi, prevIn[j]);
+    _mm_store_pd(po, prevOut[j]);
+    xs[0] = pi[0], xs[1] = pi[1], ys[0] = po[0], ys[1] = po[1];
+    const mk64f* xt = s->xTaps + 6 * j;
+    const mk64f* t = s->yTaps + 20 * j;
+    for (int k = 2; k < rest; ++k) {
+      const mk64f w = (xt[4] * xs[k - 2] + xt[2] * xs[k - 1]) + xt[0] * xs[k];
+      ys[k] = (ys[k - 1] * t[0] + w) + ys[k - 2] * t[4];
+    }
+    const mk64f* tp = s->taps + 5 * j;
+    mk64f* d = s->dlyLine + 2 * j;
+    const mk64f d0 = tp[2] * xs[rest - 2] + tp[1] * xs[rest - 1], d1 = tp[2] * xs[rest - 1];
+    const mk64f c0 = -tp[3], c1 = -tp[4];
+    d[0] = (c1 * ys[rest - 2] + c0 * ys[rest - 1]) + d0;
+    d[1] = c1 * ys[rest - 1] + d1;
+    for (int k = 0; k < rest; ++k) xs[k] = ys[k];
+  }
+  for (int k = 2; k < rest; ++k) dst[base + k] = mk32f(xs[k]);
+  dst[0] = mk32f(first0), dst[1] = mk32f(first1);
+}
+
 // Double-tap cascade in blocks: the biquads run as filters of order 2 through the arbitrary-order
 // block kernels, the signal between them kept in double precision in work2.
 void Cascade64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
@@ -584,6 +680,10 @@ void Cascade64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
     mk32f* out = dst + off;
     if (n <= 4 * B) {
       for (int i = 0; i < n; ++i) out[i] = mk32f(BQOne64(in[i], s));
+      continue;
+    }
+    if (B <= kFusedBiquads) {
+      Cascade64BlockFused(in, out, n, s);
       continue;
     }
     for (int j = 0; j < B; ++j) {

@@ -486,6 +486,74 @@ TEST_P(IIRBiquadKernels, CascadeEqualsTheReferenceKernelsComposed) {
   }
 }
 
+// The double-tap cascade composed from the reference kernels: the biquads as filters of order 2,
+// the signal between them in double precision.
+void refCascade64(const float* src, float* dst, int len, IIRState64f_32f* s) {
+  const int B = s->numBq;
+  alignas(16) static double w[1024], w2[1024];
+  for (int off = 0; off < len; off += 1024) {
+    const int n = std::min(1024, len - off);
+    const float* in = src + off;
+    float* out = dst + off;
+    if (n <= 4 * B) {
+      for (int i = 0; i < n; ++i) ref_ownsIIRBQOne64f_32f(in[i], out + i, s);
+      continue;
+    }
+    for (int j = 0; j < B; ++j) {
+      const double* t = s->taps + 5 * j;
+      double* d = s->dlyLine + 2 * j;
+      double xm2, xm1;
+      if (j == 0) {
+        ref_ownsIIRxAR64f_32f(in, w, n - 2, s->xTaps, 2);
+        xm2 = in[n - 2], xm1 = in[n - 1];
+        ref_ownsIIRBQTwo64f_32f(in, w2, s);
+      } else {
+        ref_ownsIIRxAR_64f(w2, w, n - 2, s->xTaps + 6 * j, 2, 0);
+        xm2 = w2[n - 2], xm1 = w2[n - 1];
+        ref_ownsIIRBQTwo_64f(w2, w2, j, s);
+      }
+      const double d0 = t[2] * xm2 + t[1] * xm1, d1 = t[2] * xm1;
+      if (j + 1 < B) {
+        ref_ownsIIRyAR_64f(w, w2, n - 2, s->yTaps + 20 * j, 2);
+      } else {
+        out[0] = float(w2[0]), out[1] = float(w2[1]);
+        ref_ownsIIRyAR64f_32f(w, w2, n - 2, s->yTaps + 20 * j, 2, out);
+      }
+      d[0] = (-t[4] * w2[n - 2] + -t[3] * w2[n - 1]) + d0;
+      d[1] = -t[4] * w2[n - 1] + d1;
+    }
+  }
+}
+
+TEST_P(IIRBiquadKernels, DoubleCascadeEqualsTheReferenceKernelsComposed) {
+  for (const int B : {1, 2, 4, 70}) {
+    std::vector<double> taps;
+    for (int j = 0; j < B; ++j) {
+      const auto t = iirtest::lowPass(1, 0.05 + 0.04 * (j % 8));
+      taps.insert(taps.end(), t.begin(), t.end());
+    }
+    for (const int len : {1, 5, 9, 10, 17, 29, 30, 31, 1030, 2500}) {
+      for (const bool inPlace : {false, true}) {
+        IIRState64f_32f* a = nullptr;
+        IIRState64f_32f* b = nullptr;
+        ASSERT_EQ(iirtest::entries(form()).initBQ64(&a, taps.data(), B, nullptr), 0);
+        ASSERT_EQ(iirtest::entries(form()).initBQ64(&b, taps.data(), B, nullptr), 0);
+        const auto x = samples<float>(len, len + B, 1.0);
+        std::vector<float> y(len), z(len);
+        for (int call = 0; call < 2; ++call) {
+          if (inPlace) y = x, z = x;
+          iirtest::entries(form()).iir64(inPlace ? y.data() : x.data(), y.data(), len, a);
+          refCascade64(inPlace ? z.data() : x.data(), z.data(), len, b);
+          ASSERT_EQ(firstBitDifference(y.data(), z.data(), len), -1) << B << " " << len;
+          ASSERT_EQ(firstBitDifference(a->dlyLine, b->dlyLine, 2 * B), -1) << B << " " << len;
+        }
+        iirtest::entries(form()).free64(a);
+        iirtest::entries(form()).free64(b);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, IIRBiquadKernels, mktest::formRange(), mktest::formParamName);
 
 }  // namespace
