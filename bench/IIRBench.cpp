@@ -1,16 +1,21 @@
 // IIR filters in every form against plain scalar filter loops compiled with -O3: a 4-biquad
 // cascade through mksIIR_32f ("20II") and mksIIR64f_32f ("81II") against a transposed-direct-form-
 // II biquad loop, and a filter of order 8 ("10II", "71II") against a direct-form loop, each
-// baseline in the precision of the taps.
+// baseline in the precision of the taps; and the single-precision complex kernels in the block
+// scheme at order 4 against a plain complex direct-form loop.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "kernels/iir/IIRComplexKernels.h"
 #include "kernels/iir/IIRKernels.h"
 #include "kernels/iir/mksIIR.h"
 
@@ -105,6 +110,145 @@ std::vector<double> order8Taps() {
   return b;
 }
 
+// Complex filter of order 4 in single precision: normalised taps b'0..b'4, a'1..a'4.
+struct ComplexTaps {
+  float br[5], bi[5], ar[5], ai[5];
+  ComplexTaps() {
+    const auto t = order8Taps();  // the first sections' poles and zeros, rotated
+    const double turn = 0.3;
+    std::vector<double> b = {1.0}, a = {1.0};
+    auto mul = [](const std::vector<double>& p, const std::vector<double>& q) {
+      std::vector<double> r(p.size() + q.size() - 1, 0.0);
+      for (std::size_t i = 0; i < p.size(); ++i)
+        for (std::size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
+      return r;
+    };
+    const auto lp = lowPassTaps(2);
+    for (int j = 0; j < 2; ++j) {
+      const double* q = &lp[6 * j];
+      b = mul(b, {q[0] / q[3], q[1] / q[3], q[2] / q[3]});
+      a = mul(a, {1.0, q[4] / q[3], q[5] / q[3]});
+    }
+    (void)t;
+    for (int k = 0; k <= 4; ++k) {
+      br[k] = float(b[k] * std::cos(turn * k)), bi[k] = float(-b[k] * std::sin(turn * k));
+      ar[k] = float(a[k] * std::cos(turn * k)), ai[k] = float(-a[k] * std::sin(turn * k));
+    }
+  }
+};
+
+// Baseline: complex direct form of order 4, one sample at a time.
+struct PlainComplex {
+  ComplexTaps c;
+  std::vector<mk32fc> xh, yh;
+  void run(const mk32fc* __restrict x, mk32fc* __restrict y, int n) {
+    xh.resize(4 + n), yh.resize(4 + n);
+    for (int i = 0; i < 4; ++i) xh[i] = xh[xh.size() - 4 + i], yh[i] = yh[yh.size() - 4 + i];
+    for (int i = 0; i < n; ++i) xh[4 + i] = x[i];
+    for (int i = 0; i < n; ++i) {
+      float re = 0, im = 0;
+      for (int k = 0; k <= 4; ++k) {
+        const mk32fc v = xh[4 + i - k];
+        re += c.br[k] * v.re - c.bi[k] * v.im, im += c.br[k] * v.im + c.bi[k] * v.re;
+      }
+      for (int k = 1; k <= 4; ++k) {
+        const mk32fc v = yh[4 + i - k];
+        re -= c.ar[k] * v.re - c.ai[k] * v.im, im -= c.ar[k] * v.im + c.ai[k] * v.re;
+      }
+      yh[4 + i] = y[i] = {re, im};
+    }
+  }
+};
+
+// The single family in the block scheme: feed-forward kernel, the first four outputs by the
+// one-sample kernel, feedback kernel, delay line rebuilt; blocks of 1024.
+struct ComplexBlocks {
+  using Fx = decltype(&w7_ownsIIRxAR_32fc);
+  using Fy = decltype(&w7_ownsIIRyAR_32fc);
+  using Fo = decltype(&w7_ownsIIRAROne_32fc);
+  Fx xk;
+  Fy yk;
+  Fo one;
+  ComplexTaps c;
+  alignas(16) float taps[18], dly[12] = {}, oneTaps[36], xTab[40], yTab[80];
+  alignas(16) mk32fc work[1024];
+  IIRState_32f st{};
+
+  ComplexBlocks(Fx x, Fy y, Fo o) : xk(x), yk(y), one(o) {
+    const int N = 4;
+    std::complex<float> cc[4], g[5][4];
+    for (int k = 0; k <= N; ++k) taps[2 * k] = c.br[k], taps[2 * k + 1] = c.bi[k];
+    for (int k = 1; k <= N; ++k) taps[2 * (N + k)] = c.ar[k], taps[2 * (N + k) + 1] = c.ai[k];
+    for (int i = 0; i < N; ++i) cc[i] = {-c.ar[i + 1], -c.ai[i + 1]};
+    auto C = [&](int i) { return i < N ? cc[i] : std::complex<float>(0); };
+    for (int i = 0; i < N; ++i) {
+      g[i][0] = C(i);
+      g[i][1] = C(0) * g[i][0] + C(i + 1);
+      g[i][2] = C(0) * g[i][1] + C(1) * g[i][0] + C(i + 2);
+      g[i][3] = C(0) * g[i][2] + C(1) * g[i][1] + C(2) * g[i][0] + C(i + 3);
+    }
+    g[N][0] = 1, g[N][1] = g[0][0], g[N][2] = g[0][1], g[N][3] = g[0][2];
+    for (int k = 0; k <= N; ++k) {
+      const float r = c.br[k], i = c.bi[k];
+      const float v[8] = {r, r, r, r, -i, i, -i, i};
+      std::copy(v, v + 8, xTab + 8 * k);
+    }
+    for (int i = 0; i <= N; ++i)
+      for (int j = 0; j < 4; j += 2) {
+        const auto p = g[i][j], q = g[i][j + 1];
+        const float v[8] = {p.real(), p.imag(), q.real(), q.imag(), -p.imag(), p.real(), -q.imag(), q.real()};
+        std::copy(v, v + 8, yTab + 16 * i + 4 * j);
+      }
+    const float o0[4] = {c.br[0], c.br[0], -c.bi[0], c.bi[0]};
+    std::copy(o0, o0 + 4, oneTaps);
+    for (int k = 0; k < N; k += 2) {
+      const float v[16] = {c.br[k + 1], c.br[k + 1], c.br[k + 2], c.br[k + 2], -c.bi[k + 1], c.bi[k + 1],
+                           -c.bi[k + 2], c.bi[k + 2], cc[k].real(), cc[k].imag(), cc[k + 1].real(),
+                           cc[k + 1].imag(), -cc[k].imag(), cc[k].real(), -cc[k + 1].imag(), cc[k + 1].real()};
+      std::copy(v, v + 16, oneTaps + 4 + 8 * k);
+    }
+    st.order = N, st.taps = taps, st.dlyLine = dly, st.oneTaps = oneTaps;
+  }
+  void run(const mk32fc* x, mk32fc* y, int len) {
+    const int N = 4;
+    for (int off = 0; off < len; off += 1024) {
+      const int n = std::min(1024, len - off);
+      const mk32fc* in = x + off;
+      mk32fc* out = y + off;
+      if (n <= 4 * N) {
+        for (int i = 0; i < n; ++i) one(in[i], out + i, &st);
+        continue;
+      }
+      xk(in, work, n - N, xTab, N);
+      for (int i = 0; i < N; ++i) one(in[i], out + i, &st);
+      yk(work, out, n - N, yTab, N);
+      for (int i = 0; i < N; ++i) {
+        float re = 0, im = 0;
+        for (int m = N; m >= i + 1; --m) {
+          const mk32fc u = in[n + i - m], v = out[n + i - m];
+          re += taps[2 * m] * u.re - taps[2 * m + 1] * u.im, im += taps[2 * m] * u.im + taps[2 * m + 1] * u.re;
+          re -= taps[2 * (N + m)] * v.re - taps[2 * (N + m) + 1] * v.im;
+          im -= taps[2 * (N + m)] * v.im + taps[2 * (N + m) + 1] * v.re;
+        }
+        dly[2 * i] = re, dly[2 * i + 1] = im;
+      }
+    }
+  }
+};
+
+void complexLoop(benchmark::State& state, std::function<void(const mk32fc*, mk32fc*, int)> run) {
+  const int n = int(state.range(0));
+  const std::vector<float> re = input(n), im = input(n + 7);
+  std::vector<mk32fc> x(n), y(n);
+  for (int i = 0; i < n; ++i) x[i] = {re[i], im[i + 7]};
+  for (auto _ : state) {
+    run(x.data(), y.data(), n);
+    benchmark::DoNotOptimize(y.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(n));
+}
+
 template <class Run>
 void loop(benchmark::State& state, Run run) {
   const int n = int(state.range(0));
@@ -143,6 +287,38 @@ void registerAll() {
     PlainDirect<double> c(ar);
     loop(s, [&](const float* x, float* y, int n) { c.run(x, y, n); });
   });
+  benchmark::RegisterBenchmark("AR4_32fc/loop", [](benchmark::State& s) {
+    PlainComplex c;
+    complexLoop(s, [&](const mk32fc* x, mk32fc* y, int n) { c.run(x, y, n); });
+  })->Arg(1000000);
+  const struct {
+    const char* name;
+    bool runs;
+    ComplexBlocks::Fx x;
+    ComplexBlocks::Fy y;
+    ComplexBlocks::Fo o;
+  } complexForms[] = {
+      {"w7", true, w7_ownsIIRxAR_32fc, w7_ownsIIRyAR_32fc, w7_ownsIIRAROne_32fc},
+      {"v8", bool(__builtin_cpu_supports("ssse3")), v8_ownsIIRxAR_32fc, v8_ownsIIRyAR_32fc, v8_ownsIIRAROne_32fc},
+      {"p8", bool(__builtin_cpu_supports("sse4.1")), p8_ownsIIRxAR_32fc, p8_ownsIIRyAR_32fc, p8_ownsIIRAROne_32fc},
+  };
+  for (const auto& f : complexForms) {
+    if (!f.runs) continue;
+    benchmark::RegisterBenchmark((std::string("AR4_32fc/") + f.name).c_str(), [f](benchmark::State& s) {
+      // The block scheme filters as the one-sample kernel does (largest difference reported).
+      auto a = std::make_unique<ComplexBlocks>(f.x, f.y, f.o), b = std::make_unique<ComplexBlocks>(f.x, f.y, f.o);
+      std::vector<mk32fc> x(3000), ya(3000), yb(3000);
+      const auto re = input(3000);
+      for (int i = 0; i < 3000; ++i) x[i] = {re[i], re[2999 - i]};
+      a->run(x.data(), ya.data(), 3000);
+      for (int i = 0; i < 3000; ++i) f.o(x[i], &yb[i], &b->st);
+      double diff = 0;
+      for (int i = 0; i < 3000; ++i) diff = std::max({diff, double(std::fabs(ya[i].re - yb[i].re)), double(std::fabs(ya[i].im - yb[i].im))});
+      auto c = std::make_unique<ComplexBlocks>(f.x, f.y, f.o);
+      complexLoop(s, [&](const mk32fc* x, mk32fc* y, int n) { c->run(x, y, n); });
+      s.counters["maxdiff"] = diff;
+    })->Arg(1000000);
+  }
   struct FormEntries {
     const char* name;
     bool needs;
