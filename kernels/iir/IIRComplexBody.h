@@ -126,9 +126,31 @@ template <class S>
 void XAR64c(const S* x, mk64fc* w, int len, const mk64f* t, int N) {
   FeedForward<mk64f>(x, reinterpret_cast<Cx<mk64f>*>(w), len, N, [t](int m) { return Swap(t + 4 * m); });
 }
+// Two complex floats of any sample type as one vector [x0 | x1].
+[[gnu::always_inline]] inline __m128 Load2c(const mk32fc* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+[[gnu::always_inline]] inline __m128 Load2c(const mk16sc* p) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+}
+// Products of two coefficient pairs with two samples: swap form, broadcast form.
+[[gnu::always_inline]] inline __m128 MulSwap(const mk32f* pq, __m128 x) {
+  return _mm_add_ps(_mm_mul_ps(_mm_load_ps(pq), x),
+                    _mm_mul_ps(_mm_load_ps(pq + 4), _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1))));
+}
+[[gnu::always_inline]] inline __m128 MulBcast(const mk32f* pq, Cx<mk32f> v) {
+  return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.re), _mm_load_ps(pq)), _mm_mul_ps(_mm_set1_ps(v.im), _mm_load_ps(pq + 4)));
+}
+
+// Two outputs per vector, the rest one at a time; the same sums.
 template <class S>
 void XAR32c(const S* x, mk32fc* w, int len, const mk32f* t, int N) {
-  FeedForward<mk32f>(x, reinterpret_cast<Cx<mk32f>*>(w), len, N, [t](int m) { return X32(t, m); });
+  int k = 0;
+  for (; k + 2 <= len; k += 2) {
+    __m128 s = MulSwap(t + 8 * N, Load2c(x + k));
+    for (int m = N - 1; m >= 0; --m) s = _mm_add_ps(s, MulSwap(t + 8 * m, Load2c(x + N + k - m)));
+    _mm_storeu_ps(reinterpret_cast<float*>(w + k), s);
+  }
+  FeedForward<mk32f>(x + k, reinterpret_cast<Cx<mk32f>*>(w + k), len - k, N, [t](int m) { return X32(t, m); });
 }
 
 // ---- feedback ----------------------------------------------------------------------------------
@@ -162,25 +184,34 @@ void YAR64c(const mk64fc* work, mk64fc* hist, int len, const mk64f* t, int N, D*
   }
 }
 
-// Single family: four outputs per pass from the rows and the tail row (h0..h3).
+// Single family: four outputs per pass from the rows and the tail row (h0..h3), as two vectors
+// [y[n] | y[n+1]] and [y[n+2] | y[n+3]]; the rest one at a time.
 template <class Out, class D>
 void YAR32c(const mk32fc* work, mk32fc* hist, int len, const mk32f* t, int N, D* dst, Out out) {
   const auto* w = reinterpret_cast<const Cx<mk32f>*>(work);
   Cx<mk32f>* y = reinterpret_cast<Cx<mk32f>*>(hist);
-  const Cx<mk32f> h0 = G32(t, N, 0), h1 = G32(t, N, 1), h2 = G32(t, N, 2), h3 = G32(t, N, 3);
-  const Cx<mk32f> r1 = G32(t, 0, 0), r2 = G32(t, 0, 1);  // g0(0) = h1, g1(0) = h2
-  const Cx<mk32f> zero{0.0f, 0.0f};
+  const mk32f* tail = t + 16 * N;
+  const __m128 keepHigh = _mm_castsi128_ps(_mm_set_epi32(-1, -1, 0, 0));
   auto H = [&](int n, int j) { return History(y, n, N, [&](int i) { return G32(t, i, j); }); };
   int k = 0;
   for (; k + 4 <= len; k += 4) {
     const int n = N + k;
-    const Cx<mk32f> w0 = w[k], w1 = w[k + 1], w2 = w[k + 2], w3 = w[k + 3];
-    const Cx<mk32f> v0 = H(n, 0) + (h0 * w0 + zero);
-    const Cx<mk32f> v1 = H(n, 1) + (h1 * w0 + w1);
-    const Cx<mk32f> v2 = H(n, 2) + ((h2 * w0 + r1 * w1) + (h0 * w2 + zero));
-    const Cx<mk32f> v3 = H(n, 3) + ((h3 * w0 + r2 * w1) + (h1 * w2 + w3));
-    y[n] = v0, y[n + 1] = v1, y[n + 2] = v2, y[n + 3] = v3;
-    if (dst) out(dst + n, v0), out(dst + n + 1, v1), out(dst + n + 2, v2), out(dst + n + 3, v3);
+    __m128 a = MulBcast(t + 16 * (N - 1), y[n - N]);
+    __m128 b = MulBcast(t + 16 * (N - 1) + 8, y[n - N]);
+    for (int i = N - 2; i >= 0; --i) {
+      a = _mm_add_ps(a, MulBcast(t + 16 * i, y[n - 1 - i]));
+      b = _mm_add_ps(b, MulBcast(t + 16 * i + 8, y[n - 1 - i]));
+    }
+    const __m128 W01 = _mm_loadu_ps(reinterpret_cast<const float*>(w + k));
+    const __m128 W23 = _mm_loadu_ps(reinterpret_cast<const float*>(w + k + 2));
+    const __m128 fa = _mm_add_ps(MulBcast(tail, w[k]), _mm_and_ps(W01, keepHigh));
+    const __m128 fb = _mm_add_ps(_mm_add_ps(MulBcast(tail + 8, w[k]), MulBcast(t, w[k + 1])),
+                                 _mm_add_ps(MulBcast(tail, w[k + 2]), _mm_and_ps(W23, keepHigh)));
+    a = _mm_add_ps(a, fa);
+    b = _mm_add_ps(b, fb);
+    _mm_storeu_ps(reinterpret_cast<float*>(y + n), a);
+    _mm_storeu_ps(reinterpret_cast<float*>(y + n + 2), b);
+    if (dst) out(dst + n, y[n]), out(dst + n + 1, y[n + 1]), out(dst + n + 2, y[n + 2]), out(dst + n + 3, y[n + 3]);
   }
   for (; k < len; ++k) {
     const int n = N + k;
