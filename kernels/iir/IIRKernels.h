@@ -8,13 +8,17 @@
 // through the whole cascade (updating the delay line), the Two kernels give the first two outputs
 // of a biquad from its delay values. Direct form 1 (onws...): one biquad with an 8 x 4 table and a
 // four-value history (x[n-2], x[n-1], y[n-2], y[n-1]). Integer outputs are scaled by 2^-sf,
-// saturated and rounded in the current mode (biquad kernels: NaN gives -32768 in 16 bits and
-// 2147483647 in 32 bits). The arbitrary-order kernels take the order N and tables of N + 1
-// feed-forward pairs and N + 3 feedback rows.
+// saturated and rounded in the current mode; a NaN gives 2147483647 in 32 bits, and in 16 bits
+// -32768, except in the arbitrary-order double-tap kernels, which apply the upper bound first and
+// give 32767. The arbitrary-order kernels take the order N and tables of N + 1 feed-forward groups
+// and N + 3 feedback rows.
 //
-// ownsIIRInitAlloc_BiQuad_DF1_32f creates a direct-form-1 cascade ("92II"): taps as for a biquad
-// cascade, pDlyLine (may be null) four history values per biquad. Statuses as the InitAlloc
-// entries. ownsIIRGetStateSize_* give the block size in 64 bits.
+// Creators of the records no entry creates, for the tests and the benchmark (released with the
+// Free entries): ownsIIRInitAlloc_BiQuad_DF1_32f a direct-form-1 cascade ("92II": taps as for a
+// biquad cascade, pDlyLine four history values per biquad), ownsIIRInitAlloc_32f and
+// ownsIIRInitAlloc64f_32f filters of arbitrary order N ("10II", "71II": taps b0..bN, a0..aN,
+// pDlyLine N values). pDlyLine may be null. Statuses as the InitAlloc entries (-25 for N < 0).
+// ownsIIRGetStateSize_* give the block size in 64 bits.
 
 #include "kernels/iir/mksIIR.h"
 
