@@ -3,8 +3,13 @@
 // traits type F passed as template parameter:
 //   F::Malloc, F::Free, F::Zero, F::MulC  the form's own vector primitives
 //   F::kBlockedOrder                      first order of the blocked transform
+//   F::kBitRevThenRadix4Order             the order that bit-reverses, then runs the radix-4
+//                                         passes on bit-reversed data (0: none)
 //   F::rFwd, F::rFwdScale, F::rInv, F::rInvScale, F::cFwd, F::cFwdScale, F::cInv, F::cInvScale
 //                                         the form's small-kernel tables
+//   F::InitBitRevNorm, F::InitTwdBase, F::InitTwdL1, F::InitRealRec, F::InitCcsRec,
+//   F::RealRecombine, F::CcsRecombine, F::Radix4FwdNorm, F::Radix4InvNorm, F::Radix4Fwd,
+//   F::Radix4Inv, F::BitRev1, F::BitRev2  the form's builders and kernels
 // Included by the form files before their target pragma.
 
 #include <cmath>
@@ -13,6 +18,7 @@
 #include "core/MAssert.h"
 #include "kernels/MKernelTypes.h"
 #include "kernels/fft/FFTKernels.h"
+#include "kernels/fft/FFTTwiddle.h"
 #include "kernels/fft/mksFFT.h"
 
 namespace fft::entry {
@@ -26,6 +32,15 @@ template <class T>
   return reinterpret_cast<T*>((reinterpret_cast<std::uintptr_t>(p) + 31) & ~std::uintptr_t(31));
 }
 inline bool ValidFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
+
+template <class T>
+[[gnu::always_inline]] inline mk32u OffsetOf(const FFTSpec_R_32f* spec, const T* p) {
+  return static_cast<mk32u>(reinterpret_cast<const mk8u*>(p) - reinterpret_cast<const mk8u*>(spec));
+}
+template <class T>
+[[gnu::always_inline]] inline const T* TableAt(const FFTSpec_R_32f* spec, mk32u offset) {
+  return reinterpret_cast<const T*>(reinterpret_cast<const mk8u*>(spec) + offset);
+}
 
 // Block sizes of a valid order and flag (the flag does not change them).
 template <class F>
@@ -94,7 +109,35 @@ int Init(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, 
     spec->id = 0;
     return mkStsNullPtrErr;
   }
-  M_ASSERT(false, "real FFT tables of order 5 and up are not available yet");
+  M_ASSERT(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
+
+  const std::int64_t M = (std::int64_t(1) << order) / 2;
+  const float* base = twiddle::fft_fix_twiddle_table_32f;
+  int baseOrder = twiddle::kFixBaseOrder;
+  if (order > twiddle::kFixBaseOrder) {
+    float* b = Align32(reinterpret_cast<float*>(initBuf));
+    F::InitTwdBase(order, b);
+    base = b;
+    baseOrder = order;
+  }
+  mk8u* const record = reinterpret_cast<mk8u*>(spec);
+  float* realRec;
+  if (order <= 6) {
+    spec->workBufSize = 0;
+    realRec = reinterpret_cast<float*>(Align32(record + sizeof(FFTSpec_R_32f)));
+  } else {
+    int* bitRev = reinterpret_cast<int*>(record + sizeof(FFTSpec_R_32f));
+    spec->bitRevTab = OffsetOf(spec, bitRev);
+    float* twd = reinterpret_cast<float*>(F::InitBitRevNorm(order - 1, bitRev));
+    spec->twdTab = OffsetOf(spec, twd);
+    realRec = F::InitTwdL1(order - 1, base, baseOrder, twd);
+    spec->workBufSize = static_cast<mk32s>(Align32(M * 8));
+  }
+  spec->realRecTab = OffsetOf(spec, realRec);
+  float* ccsRec = F::InitRealRec(order, base, baseOrder, realRec);
+  spec->ccsRecTab = OffsetOf(spec, ccsRec);
+  F::InitCcsRec(order, base, baseOrder, ccsRec);
+  *specOut = spec;
   return mkStsNoErr;
 }
 
@@ -184,7 +227,29 @@ int Fwd(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
   }
   WorkBuffer<F> work(spec, buffer);
   if (work.failed()) return mkStsMemAllocErr;
-  M_ASSERT(false, "real FFT of order 5 and up is not available yet");
+  const int N = 1 << order, M = N / 2;
+  float* const w = reinterpret_cast<float*>(work.data());
+  const int* const bitRev = TableAt<int>(spec, spec->bitRevTab);
+  const float* const twd = TableAt<float>(spec, spec->twdTab);
+  if (order <= 6) {
+    const auto* s = reinterpret_cast<const mk32fc*>(src);
+    auto* d = reinterpret_cast<mk32fc*>(dst);
+    if (spec->scaleFwd) F::cFwdScale[order - 1](s, d, spec->normFactor);
+    else F::cFwd[order - 1](s, d);
+  } else {
+    if (order == F::kBitRevThenRadix4Order) {
+      if (src == dst) F::BitRev1(reinterpret_cast<mk32fc*>(dst), M, bitRev);
+      else F::BitRev2(reinterpret_cast<const mk32fc*>(src), reinterpret_cast<mk32fc*>(dst), M, bitRev);
+      F::Radix4Fwd(dst, M, twd, w, 1);
+    } else {
+      F::Radix4FwdNorm(src, dst, M, twd, bitRev, w);
+    }
+    if (spec->scaleFwd) F::MulC(spec->normFactor, dst, N);
+  }
+  const float a = dst[0], b = dst[1];
+  dst[0] = a + b;
+  dst[1] = a - b;
+  F::RealRecombine(dst, M, 1, TableAt<float>(spec, spec->realRecTab));
   return mkStsNoErr;
 }
 
@@ -201,7 +266,27 @@ int Inv(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
   }
   WorkBuffer<F> work(spec, buffer);
   if (work.failed()) return mkStsMemAllocErr;
-  M_ASSERT(false, "real FFT of order 5 and up is not available yet");
+  const int N = 1 << order, M = N / 2;
+  float* const w = reinterpret_cast<float*>(work.data());
+  const int* const bitRev = TableAt<int>(spec, spec->bitRevTab);
+  const float* const twd = TableAt<float>(spec, spec->twdTab);
+  const float a = src[0], b = src[1];
+  dst[0] = a + b;
+  dst[1] = a - b;
+  F::CcsRecombine(src, dst, M, -1, TableAt<float>(spec, spec->ccsRecTab));
+  if (order <= 6) {
+    auto* d = reinterpret_cast<mk32fc*>(dst);
+    if (spec->scaleInv) F::cInvScale[order - 1](d, d, spec->normFactor);
+    else F::cInv[order - 1](d, d);
+    return mkStsNoErr;
+  }
+  if (order == F::kBitRevThenRadix4Order) {
+    F::BitRev1(reinterpret_cast<mk32fc*>(dst), M, bitRev);
+    F::Radix4Inv(dst, M, twd, w, 1);
+  } else {
+    F::Radix4InvNorm(dst, dst, M, twd, bitRev, w);
+  }
+  if (spec->scaleInv) F::MulC(spec->normFactor, dst, N);
   return mkStsNoErr;
 }
 

@@ -1,7 +1,11 @@
 // SSE4.1 form of the real FFT: small kernels, their tables and the entry points.
+#include "kernels/fft/FFTBitRev.h"
 #include "kernels/fft/FFTEntries.h"
+#include "kernels/fft/FFTRadix4.h"
+#include "kernels/fft/FFTRecombine.h"
 #include "kernels/fft/FFTSmallComplex.h"
 #include "kernels/fft/FFTSmallReal.h"
+#include "kernels/fft/FFTTwiddle.h"
 #include "kernels/mkMemory.h"
 #include "kernels/mksArith.h"
 #include "kernels/mksCopy.h"
@@ -72,8 +76,70 @@ const MksCplxSmallScaleFn p8_tbl_cFFTinv_small_scale[6] = {p8_mks_cFFT_1_scale_3
 
 namespace {
 
+// How this form shapes its tables and passes.
+struct P8Shape {
+  static constexpr bool kOddRadix2First = false;
+  static constexpr long kBlock = 2048;
+  static constexpr bool kDirectInverse16 = false;
+  static constexpr bool kQuadRec = false;
+};
+
+}  // namespace
+
+int* p8_mks_initTabBitRevNorm(int m, int* t) { return fft::bitrev::InitNorm(m, t); }
+int* p8_mks_initTabBitRev(int m, int* t) { return fft::bitrev::InitPairs(m, t); }
+int* p8_mks_initTabBitRevLarge(int m, int b, int* t) { return fft::bitrev::InitLarge(m, b, t); }
+void p8_mks_BitRev1_S(mk32f* data, int n, const int* t) { fft::bitrev::NormInPlace<4>(data, n, t); }
+void p8_mks_BitRev2_S(const mk32f* src, mk32f* dst, int n, const int* t) { fft::bitrev::NormOutOfPlace<4>(src, dst, n, t, 65536); }
+void p8_mks_BitRev1_C(mk32fc* data, int n, const int* t) { fft::bitrev::NormInPlace<8>(data, n, t); }
+void p8_mks_BitRev2_C(const mk32fc* src, mk32fc* dst, int n, const int* t) { fft::bitrev::NormOutOfPlace<8>(src, dst, n, t, 32768); }
+void p8_mks_BitRev1_D(mk64f* data, int n, const int* t) { fft::bitrev::NormInPlace<8>(data, n, t); }
+void p8_mks_BitRev2_D(const mk64f* src, mk64f* dst, int n, const int* t) { fft::bitrev::NormOutOfPlace<8>(src, dst, n, t, 32768); }
+void p8_mks_BitRev1_Z(mk64fc* data, int n, const int* t) { fft::bitrev::NormInPlace<16>(data, n, t); }
+void p8_mks_BitRev2_Z(const mk64fc* src, mk64fc* dst, int n, const int* t) { fft::bitrev::NormOutOfPlace<16>(src, dst, n, t, 32768); }
+void p8_mks_BitRev1_4(mk32f* data, int n, const int* t) { fft::bitrev::PairsInPlace<4>(data, n, t); }
+void p8_mks_BitRev2_4(const mk32f* src, mk32f* dst, int n, const int* t) { fft::bitrev::PairsOutOfPlace<4>(src, dst, n, t); }
+void p8_mks_BitRev1_8(mk64f* data, int n, const int* t) { fft::bitrev::PairsInPlace<8>(data, n, t); }
+void p8_mks_BitRev2_8(const mk64f* src, mk64f* dst, int n, const int* t) { fft::bitrev::PairsOutOfPlace<8>(src, dst, n, t); }
+void p8_mks_sBitRev1_Blk(mk32f* data, int n, const int* t) { p8_mks_BitRev1_4(data, n, t); }
+void p8_mks_cBitRev1_Blk(mk32fc* data, int n, const int* t) { fft::bitrev::PairsInPlace<8>(data, n, t); }
+void p8_mks_dBitRev1_Blk(mk64f* data, int n, const int* t) { fft::bitrev::PairsInPlace<8>(data, n, t); }
+void p8_mks_zBitRev1_Blk(mk64fc* data, int n, const int* t) { fft::bitrev::PairsInPlace<16>(data, n, t); }
+
+float* p8_mks_initTabTwdBase_32f(int a, float* t) { return fft::twiddle::InitBase(a, t); }
+float* p8_mks_initTabTwd_L1_32f(int d, const float* base, int baseOrder, float* t) {
+  return fft::twiddle::InitRadix4Table<P8Shape>(d, base, baseOrder, t);
+}
+float* p8_mks_initTabTwdRealRec_32f(int order, const float* base, int baseOrder, float* t) {
+  return fft::recombine::InitRealRec<P8Shape>(order, base, baseOrder, t);
+}
+float* p8_mks_initTabTwdCcsRec_32f(int order, const float* base, int baseOrder, float* t) {
+  return fft::recombine::InitCcsRec<P8Shape>(order, base, baseOrder, t);
+}
+void p8_mks_cRealRecombine_32f(mk32f* data, int M, int, const float* table) {
+  fft::recombine::RealRecombine<P8Shape>(data, M, table);
+}
+void p8_mks_cCcsRecombine_32f(const mk32f* src, mk32f* dst, int M, int, const float* table) {
+  fft::recombine::CcsRecombine<P8Shape>(src, dst, M, table);
+}
+void p8_mks_cRadix4Fwd_32fc(mk32f* data, int n, const float* twd, mk32f* work, int interleaveOut) {
+  fft::radix4::Radix4<P8Shape, false>(data, n, twd, work, interleaveOut);
+}
+void p8_mks_cRadix4Inv_32fc(mk32f* data, int n, const float* twd, mk32f* work, int interleaveOut) {
+  fft::radix4::Radix4<P8Shape, true>(data, n, twd, work, interleaveOut);
+}
+void p8_mks_cRadix4FwdNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::radix4::Radix4Norm<P8Shape, false>(src, dst, n, twd, bitRev, work);
+}
+void p8_mks_cRadix4InvNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::radix4::Radix4Norm<P8Shape, true>(src, dst, n, twd, bitRev, work);
+}
+
+namespace {
+
 struct P8Form {
   static constexpr int kBlockedOrder = 19;
+  static constexpr int kBitRevThenRadix4Order = 0;  // 0: none
   static mk8u* Malloc(int n) { return p8_mksMalloc_8u(n); }
   static void Free(void* p) { p8_mksFree(p); }
   static int Zero(mk8u* p, int n) { return p8_mksZero_8u(p, n); }
@@ -86,6 +152,19 @@ struct P8Form {
   static constexpr const MksCplxSmallScaleFn* cFwdScale = p8_tbl_cFFTfwd_small_scale;
   static constexpr const MksCplxSmallFn* cInv = p8_tbl_cFFTinv_small;
   static constexpr const MksCplxSmallScaleFn* cInvScale = p8_tbl_cFFTinv_small_scale;
+  static constexpr auto InitBitRevNorm = p8_mks_initTabBitRevNorm;
+  static constexpr auto InitTwdBase = p8_mks_initTabTwdBase_32f;
+  static constexpr auto InitTwdL1 = p8_mks_initTabTwd_L1_32f;
+  static constexpr auto InitRealRec = p8_mks_initTabTwdRealRec_32f;
+  static constexpr auto InitCcsRec = p8_mks_initTabTwdCcsRec_32f;
+  static constexpr auto RealRecombine = p8_mks_cRealRecombine_32f;
+  static constexpr auto CcsRecombine = p8_mks_cCcsRecombine_32f;
+  static constexpr auto Radix4FwdNorm = p8_mks_cRadix4FwdNorm_32fc;
+  static constexpr auto Radix4InvNorm = p8_mks_cRadix4InvNorm_32fc;
+  static constexpr auto Radix4Fwd = p8_mks_cRadix4Fwd_32fc;
+  static constexpr auto Radix4Inv = p8_mks_cRadix4Inv_32fc;
+  static constexpr auto BitRev1 = p8_mks_BitRev1_C;
+  static constexpr auto BitRev2 = p8_mks_BitRev2_C;
 };
 
 }  // namespace

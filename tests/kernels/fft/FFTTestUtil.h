@@ -14,14 +14,14 @@ namespace ffttest {
 
 using cd = std::complex<double>;
 
-// Complex DFT, exp(-+2*pi*i*jk/n); a naive sum below 8192 points, a recursive radix-2 above.
-inline std::vector<cd> dft(const std::vector<cd>& x, bool inverse) {
+// Complex DFT, exp(-+2*pi*i*jk/n); a naive sum up to 8192 points, a recursive radix-2 above.
+inline std::vector<cd> dft(const std::vector<cd>& x, bool inverse, std::size_t naiveUpTo = 8192) {
   const std::size_t n = x.size();
   const double sign = inverse ? 1.0 : -1.0;
-  if (n >= 8192 && n % 2 == 0) {
+  if (n > naiveUpTo && n % 2 == 0) {
     std::vector<cd> e(n / 2), o(n / 2);
     for (std::size_t i = 0; i < n / 2; ++i) e[i] = x[2 * i], o[i] = x[2 * i + 1];
-    const std::vector<cd> E = dft(e, inverse), O = dft(o, inverse);
+    const std::vector<cd> E = dft(e, inverse, 64), O = dft(o, inverse, 64);
     std::vector<cd> X(n);
     for (std::size_t k = 0; k < n / 2; ++k) {
       const cd w = std::polar(1.0, sign * 2.0 * M_PI * double(k) / double(n)) * O[k];
@@ -30,10 +30,11 @@ inline std::vector<cd> dft(const std::vector<cd>& x, bool inverse) {
     }
     return X;
   }
-  std::vector<cd> X(n);
+  std::vector<cd> w(n), X(n);
+  for (std::size_t i = 0; i < n; ++i) w[i] = std::polar(1.0, sign * 2.0 * M_PI * double(i) / double(n));
   for (std::size_t k = 0; k < n; ++k) {
     cd s = 0;
-    for (std::size_t j = 0; j < n; ++j) s += x[j] * std::polar(1.0, sign * 2.0 * M_PI * double((j * k) % n) / double(n));
+    for (std::size_t j = 0, e = 0; j < n; ++j, e = (e + k) % n) s += x[j] * w[e];
     X[k] = s;
   }
   return X;
