@@ -14,8 +14,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
-#include "core/MAssert.h"
 #include "kernels/MKernelTypes.h"
 #include "kernels/fft/FFTKernels.h"
 #include "kernels/fft/FFTTwiddle.h"
@@ -31,6 +32,14 @@ template <class T>
 [[gnu::always_inline]] inline T* Align32(T* p) {
   return reinterpret_cast<T*>((reinterpret_cast<std::uintptr_t>(p) + 31) & ~std::uintptr_t(31));
 }
+// Always-on check of an order whose transform this library does not build yet: it stops the
+// program rather than transform wrongly (kernels cannot reach the core's assertion).
+inline void RequireBuilt(bool built, const char* what) {
+  if (built) return;
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
 inline bool ValidFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
 
 template <class T>
@@ -50,7 +59,7 @@ void Sizes(int order, std::int64_t& spec, std::int64_t& init, std::int64_t& work
     spec = 84 + 32;
     return;
   }
-  M_ASSERT(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
+  RequireBuilt(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
   const std::int64_t N = std::int64_t(1) << order, M = N / 2;
   const std::int64_t rec = ((N / 4) * 16 + 62) & ~std::int64_t(63);
   if (order <= 6) {
@@ -109,7 +118,7 @@ int Init(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, 
     spec->id = 0;
     return mkStsNullPtrErr;
   }
-  M_ASSERT(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
+  RequireBuilt(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
 
   const std::int64_t M = (std::int64_t(1) << order) / 2;
   const float* base = twiddle::fft_fix_twiddle_table_32f;
