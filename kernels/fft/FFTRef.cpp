@@ -187,3 +187,172 @@ const MksCplxSmallFn ref_tbl_cFFTfwd_small[6] = {ref_mks_cFFT_1_32fc, ref_mks_cF
 const MksCplxSmallScaleFn ref_tbl_cFFTfwd_small_scale[6] = {ref_mks_cFFT_1_scale_32fc, ref_mks_cFFT_2_scale_32fc, ref_mks_cFFTfwd_4_scale_32fc, ref_mks_cFFTfwd_8_scale_32fc, ref_mks_cFFTfwd_16_scale_32fc, ref_mks_cFFTfwd_32_scale_32fc};
 const MksCplxSmallFn ref_tbl_cFFTinv_small[6] = {ref_mks_cFFT_1_32fc, ref_mks_cFFT_2_32fc, ref_mks_cFFTinv_4_32fc, ref_mks_cFFTinv_8_32fc, ref_mks_cFFTinv_16_32fc, ref_mks_cFFTinv_32_32fc};
 const MksCplxSmallScaleFn ref_tbl_cFFTinv_small_scale[6] = {ref_mks_cFFT_1_scale_32fc, ref_mks_cFFT_2_scale_32fc, ref_mks_cFFTinv_4_scale_32fc, ref_mks_cFFTinv_8_scale_32fc, ref_mks_cFFTinv_16_scale_32fc, ref_mks_cFFTinv_32_scale_32fc};
+
+// ---- recombination and radix-4 passes ----------------------------------------------------------
+
+#include <vector>
+
+#include "kernels/fft/FFTRef.h"
+
+namespace {
+
+// Table entry i (1-based within the form's layout) as its two values.
+C EntryOf(const float* t, long i, bool quad) {
+  const long g = (i - 1) / 4, slot = ((i - 1) % 4) ^ 1;
+  return quad ? C{t[8 * g + slot], t[8 * g + 4 + slot]} : C{t[8 * g + 2 * slot], t[8 * g + 2 * slot + 1]};
+}
+
+// The twiddle of pair k: one-level entry k, or coarse l times fine i from order 19 on.
+C TwiddleOfPair(const float* t, long k, long M, bool quad, bool& twoLevel) {
+  twoLevel = M >= (1L << 18);
+  if (!twoLevel) return EntryOf(t, k, quad);
+  const long l = (k - 1) / 1024, i = k - 1024 * l;
+  const C f = EntryOf(t, i, quad), c = {t[2048 + 2 * l], t[2048 + 2 * l + 1]};
+  return {c.re * f.re - c.im * f.im, f.im * c.re + f.re * c.im};
+}
+
+C At(const float* d, long k) { return {d[2 * k], d[2 * k + 1]}; }
+void Set(float* d, long k, C v) { d[2 * k] = v.re, d[2 * k + 1] = v.im; }
+
+// Runs one block of four pairs: reads all eight values, writes the k values, then the mirrors.
+template <class Fn>
+void Block(const float* src, float* dst, long k0, long M, Fn pair) {
+  C a[4], b[4], x[4], y[4];
+  for (int j = 0; j < 4; ++j) a[j] = At(src, k0 + j), b[j] = At(src, M - k0 - j);
+  for (int j = 0; j < 4; ++j) pair(k0 + j, a[j], b[j], x[j], y[j]);
+  for (int j = 0; j < 4; ++j) Set(dst, k0 + j, x[j]);
+  for (int j = 0; j < 4; ++j) Set(dst, M - k0 - j, y[j]);
+}
+
+C MulTw(C z, C w, bool inv) {
+  if (inv) return {z.re * w.re + z.im * w.im, z.im * w.re - z.re * w.im};
+  return {z.re * w.re - z.im * w.im, z.im * w.re + z.re * w.im};
+}
+
+void RefButterfly(C& a, C& b, C& c, C& d, C p, C r, C q, bool inv) {
+  const C s = p + q, t = p - q, e = a + r, f = a - r;
+  const C minusIt = {f.re + t.im, f.im - t.re}, plusIt = {f.re - t.im, f.im + t.re};
+  a = e + s;
+  c = e - s;
+  b = inv ? plusIt : minusIt;
+  d = inv ? minusIt : plusIt;
+}
+
+const float kRefC8 = 0x1.6a09e8p-1f;
+const float kRefTwd8Re[4] = {1.0f, kRefC8, 0.0f, -kRefC8};
+const float kRefTwd8Im[4] = {0.0f, -kRefC8, -1.0f, -kRefC8};
+
+int Log2Of(long n) {
+  int m = 0;
+  while ((1L << m) < n) ++m;
+  return m;
+}
+
+}  // namespace
+
+void ref_mks_cRealRecombine_32f(float* data, int M, const float* table, RefFFTShape shape) {
+  for (long k0 = 1; k0 <= M / 2; k0 += 4) {
+    Block(data, data, k0, M, [&](long k, C A, C B, C& X, C& Y) {
+      bool two;
+      const C w = TwiddleOfPair(table, k, M, shape.quadLayout, two);
+      if (!two) {
+        const float dr = A.re - B.re, si = A.im + B.im;
+        const float P = si * w.re + dr * w.im, Q = si * w.im - dr * w.re;
+        X = {B.re + P, Q - B.im};
+        Y = {A.re - P, Q - A.im};
+      } else {
+        const float ar = 0.5f * A.re, ai = 0.5f * A.im, br = 0.5f * B.re, bi = 0.5f * B.im;
+        const float sr = ar + br, dr = ar - br, si = ai + bi, di = ai - bi;
+        const float P = si * w.re + dr * w.im, Q = si * w.im - dr * w.re;
+        X = {sr + P, Q + di};
+        Y = {sr - P, Q - di};
+      }
+    });
+  }
+}
+
+void ref_mks_cCcsRecombine_32f(const float* src, float* dst, int M, const float* table, RefFFTShape shape) {
+  for (long k0 = 1; k0 <= M / 2; k0 += 4) {
+    Block(src, dst, k0, M, [&](long k, C A, C B, C& X, C& Y) {
+      bool two;
+      const C w = TwiddleOfPair(table, k, M, shape.quadLayout, two);
+      const float sr = A.re + B.re, dr = A.re - B.re, si = A.im + B.im, di = A.im - B.im;
+      const float P = dr * w.im - si * w.re, Q = dr * w.re + si * w.im;
+      X = {sr + P, Q + di};
+      Y = {sr - P, Q - di};
+    });
+  }
+}
+
+void ref_mks_cRadix4_32fc(float* data, int n, const float* twd, int interleaveOut, bool inverse, RefFFTShape shape) {
+  std::vector<C> y(n);
+  for (int i = 0; i < n; ++i) y[i] = At(data, i);
+  for (int g = 0; g < n / 4; ++g) RefButterfly(y[4 * g], y[4 * g + 1], y[4 * g + 2], y[4 * g + 3], y[4 * g + 2], y[4 * g + 1], y[4 * g + 3], inverse);
+  const bool odd = Log2Of(n) % 2 != 0;
+  long S = 4;
+  if (odd && shape.oddRadix2First) {
+    for (int h = 0; h < n / 8; ++h)
+      for (int k = 0; k < 4; ++k) {
+        const C a = y[8 * h + k], p = MulTw(y[8 * h + 4 + k], {kRefTwd8Re[k], kRefTwd8Im[k]}, inverse);
+        y[8 * h + k] = a + p;
+        y[8 * h + 4 + k] = a - p;
+      }
+    S = 8;
+  }
+  const bool radix2Last = odd && !shape.oddRadix2First;
+  const long lastSpan = radix2Last ? n / 8 : n / 4;
+  const float* rec = twd;
+  for (; S <= lastSpan; S *= 4) {
+    for (long b = 0; b < n; b += 4 * S)
+      for (long k = 0; k < S; ++k) {
+        const float* w = rec + 24 * (k / 4) + k % 4;
+        C& a = y[b + k];
+        C& bb = y[b + k + S];
+        C& c = y[b + k + 2 * S];
+        C& d = y[b + k + 3 * S];
+        const C p = MulTw(c, {w[0], w[4]}, inverse), r = MulTw(bb, {w[8], w[12]}, inverse), q = MulTw(d, {w[16], w[20]}, inverse);
+        RefButterfly(a, bb, c, d, p, r, q, inverse);
+      }
+    rec += 6 * S;
+  }
+  if (radix2Last) {
+    for (long k = 0; k < n / 2; ++k) {
+      const float* w = rec + 8 * (k / 4) + k % 4;
+      const C a = y[k], p = MulTw(y[k + n / 2], {w[0], w[4]}, inverse);
+      y[k] = a + p;
+      y[k + n / 2] = a - p;
+    }
+  }
+  for (long i = 0; i < n; ++i) {
+    if (interleaveOut == 1) {
+      Set(data, i, y[i]);
+    } else {
+      data[8 * (i / 4) + i % 4] = y[i].re;
+      data[8 * (i / 4) + 4 + i % 4] = y[i].im;
+    }
+  }
+}
+
+void ref_mks_cRadix4Norm_32fc(const float* src, float* dst, int n, const float* twd, bool inverse, RefFFTShape shape) {
+  const int m = Log2Of(n);
+  std::vector<float> y(2 * n);
+  for (int i = 0; i < n; ++i) {
+    int r = 0;
+    for (int b = 0; b < m; ++b) r |= ((i >> b) & 1) << (m - 1 - b);
+    y[2 * r] = src[2 * i], y[2 * r + 1] = src[2 * i + 1];
+  }
+  if (n == 8) {
+    // Two 4-point transforms and the eighths.
+    C v[8];
+    for (int i = 0; i < 8; ++i) v[i] = At(y.data(), i);
+    for (int g = 0; g < 2; ++g) RefButterfly(v[4 * g], v[4 * g + 1], v[4 * g + 2], v[4 * g + 3], v[4 * g + 2], v[4 * g + 1], v[4 * g + 3], inverse);
+    for (int k = 0; k < 4; ++k) {
+      const C e = v[k], t = MulTw(v[4 + k], {kRefTwd8Re[k], kRefTwd8Im[k]}, inverse);
+      Set(dst, k, e + t);
+      Set(dst, k + 4, e - t);
+    }
+    return;
+  }
+  ref_mks_cRadix4_32fc(y.data(), n, twd, 1, inverse, shape);
+  for (int i = 0; i < 2 * n; ++i) dst[i] = y[i];
+}
