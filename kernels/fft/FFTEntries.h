@@ -3,13 +3,15 @@
 // traits type F passed as template parameter:
 //   F::Malloc, F::Free, F::Zero, F::MulC  the form's own vector primitives
 //   F::kBlockedOrder                      first order of the blocked transform
+//   F::kTwoLevelSizeOrder                 first order sized for two-level recombination tables
 //   F::kBitRevThenRadix4Order             the order that bit-reverses, then runs the radix-4
 //                                         passes on bit-reversed data (0: none)
 //   F::rFwd, F::rFwdScale, F::rInv, F::rInvScale, F::cFwd, F::cFwdScale, F::cInv, F::cInvScale
 //                                         the form's small-kernel tables
 //   F::InitBitRevNorm, F::InitTwdBase, F::InitTwdL1, F::InitRealRec, F::InitCcsRec,
 //   F::RealRecombine, F::CcsRecombine, F::Radix4FwdNorm, F::Radix4InvNorm, F::Radix4Fwd,
-//   F::Radix4Inv, F::BitRev1, F::BitRev2  the form's builders and kernels
+//   F::Radix4Inv, F::BitRev1, F::BitRev2, F::InitTwdLarge, F::GetSizesLarge
+//                                         the form's builders and kernels
 // Included by the form files before their target pragma.
 
 #include <cmath>
@@ -59,17 +61,26 @@ void Sizes(int order, std::int64_t& spec, std::int64_t& init, std::int64_t& work
     spec = 84 + 32;
     return;
   }
-  RequireBuilt(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
   const std::int64_t N = std::int64_t(1) << order, M = N / 2;
-  const std::int64_t rec = ((N / 4) * 16 + 62) & ~std::int64_t(63);
+  const std::int64_t rec = order < F::kTwoLevelSizeOrder ? ((N / 4) * 16 + 62) & ~std::int64_t(63)
+                                                         : ((N / 4096) * 16 + 16446) & ~std::int64_t(63);
   if (order <= 6) {
     spec = rec + 128;
     return;
   }
-  const std::int64_t tw = ((M * 8 + 39) & ~std::int64_t(31)) + (((M / 4) * 4 + 35) & ~std::int64_t(31));
-  spec = rec + tw + 128;
-  work = Align32(M * 8) + 32;
-  if (order >= 11) init = (((N / 4) * 4 + 35) & ~std::int64_t(31)) + 32;
+  const std::int64_t baseTable = (((N / 4) * 4 + 35) & ~std::int64_t(31)) + 32;
+  if (order < F::kBlockedOrder) {
+    const std::int64_t tw = ((M * 8 + 39) & ~std::int64_t(31)) + (((M / 4) * 4 + 35) & ~std::int64_t(31));
+    spec = rec + tw + 128;
+    work = Align32(M * 8) + 32;
+    if (order >= 11) init = baseTable;
+    return;
+  }
+  int s = 0, i = 0, b = 0;
+  F::GetSizesLarge(order - 1, &s, &i, &b);
+  spec = rec + s + 128;
+  init = baseTable + i;
+  work = b > 0 ? b + 32 : 0;
 }
 
 template <class F>
@@ -118,8 +129,6 @@ int Init(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, 
     spec->id = 0;
     return mkStsNullPtrErr;
   }
-  RequireBuilt(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
-
   const std::int64_t M = (std::int64_t(1) << order) / 2;
   const float* base = twiddle::fft_fix_twiddle_table_32f;
   int baseOrder = twiddle::kFixBaseOrder;
@@ -134,13 +143,17 @@ int Init(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, 
   if (order <= 6) {
     spec->workBufSize = 0;
     realRec = reinterpret_cast<float*>(Align32(record + sizeof(FFTSpec_R_32f)));
-  } else {
+  } else if (order < F::kBlockedOrder) {
     int* bitRev = reinterpret_cast<int*>(record + sizeof(FFTSpec_R_32f));
     spec->bitRevTab = OffsetOf(spec, bitRev);
     float* twd = reinterpret_cast<float*>(F::InitBitRevNorm(order - 1, bitRev));
     spec->twdTab = OffsetOf(spec, twd);
     realRec = F::InitTwdL1(order - 1, base, baseOrder, twd);
     spec->workBufSize = static_cast<mk32s>(Align32(M * 8));
+  } else {
+    int* bitRev = reinterpret_cast<int*>(record + sizeof(FFTSpec_R_32f));
+    spec->bitRevTab = OffsetOf(spec, bitRev);
+    realRec = F::InitTwdLarge(spec, order - 1, base, baseOrder, bitRev);
   }
   spec->realRecTab = OffsetOf(spec, realRec);
   float* ccsRec = F::InitRealRec(order, base, baseOrder, realRec);
@@ -234,6 +247,7 @@ int Fwd(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
     else F::rFwd[order](src, dst);
     return mkStsNoErr;
   }
+  RequireBuilt(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
   WorkBuffer<F> work(spec, buffer);
   if (work.failed()) return mkStsMemAllocErr;
   const int N = 1 << order, M = N / 2;
@@ -273,6 +287,7 @@ int Inv(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
     else F::rInv[order](src, dst);
     return mkStsNoErr;
   }
+  RequireBuilt(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
   WorkBuffer<F> work(spec, buffer);
   if (work.failed()) return mkStsMemAllocErr;
   const int N = 1 << order, M = N / 2;

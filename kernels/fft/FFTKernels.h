@@ -4,6 +4,7 @@
 // array or do not overlap, at any alignment.
 
 #include "kernels/MKernelTypes.h"
+#include "kernels/fft/mksFFT.h"
 
 using MksRealSmallFn = void (*)(const mk32f* src, mk32f* dst);
 using MksRealSmallScaleFn = void (*)(const mk32f* src, mk32f* dst, mk32f factor);
@@ -243,6 +244,10 @@ void w7_mks_cRadix4Fwd_32fc(mk32f* data, int n, const float* twd, mk32f* work, i
 void w7_mks_cRadix4Inv_32fc(mk32f* data, int n, const float* twd, mk32f* work, int interleaveOut);
 void w7_mks_cRadix4FwdNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
 void w7_mks_cRadix4InvNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
+extern const int w7_tbl_blk_order[24];
+extern const int w7_tbl_buf_order[24];
+float* w7_mks_initTabTwd_Large_32f(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t);
+void w7_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* workBytes);
 
 // SSSE3
 int* v8_mks_initTabBitRevNorm(int m, int* t);
@@ -274,6 +279,10 @@ void v8_mks_cRadix4Fwd_32fc(mk32f* data, int n, const float* twd, mk32f* work, i
 void v8_mks_cRadix4Inv_32fc(mk32f* data, int n, const float* twd, mk32f* work, int interleaveOut);
 void v8_mks_cRadix4FwdNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
 void v8_mks_cRadix4InvNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
+extern const int v8_tbl_blk_order[24];
+extern const int v8_tbl_buf_order[24];
+float* v8_mks_initTabTwd_Large_32f(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t);
+void v8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* workBytes);
 
 // SSE4.1
 int* p8_mks_initTabBitRevNorm(int m, int* t);
@@ -305,3 +314,7 @@ void p8_mks_cRadix4Fwd_32fc(mk32f* data, int n, const float* twd, mk32f* work, i
 void p8_mks_cRadix4Inv_32fc(mk32f* data, int n, const float* twd, mk32f* work, int interleaveOut);
 void p8_mks_cRadix4FwdNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
 void p8_mks_cRadix4InvNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
+extern const int p8_tbl_blk_order[24];
+extern const int p8_tbl_buf_order[24];
+float* p8_mks_initTabTwd_Large_32f(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t);
+void p8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* workBytes);

@@ -1,6 +1,7 @@
 // SSE2 form of the real FFT (the x86-64 baseline): small kernels, their tables and the entry points.
 #include "kernels/fft/FFTBitRev.h"
 #include "kernels/fft/FFTEntries.h"
+#include "kernels/fft/FFTPlan.h"
 #include "kernels/fft/FFTRadix4.h"
 #include "kernels/fft/FFTRecombine.h"
 #include "kernels/fft/FFTSmallComplex.h"
@@ -72,6 +73,10 @@ const MksCplxSmallScaleFn w7_tbl_cFFTfwd_small_scale[6] = {w7_mks_cFFT_1_scale_3
 const MksCplxSmallFn w7_tbl_cFFTinv_small[6] = {w7_mks_cFFT_1_32fc, w7_mks_cFFT_2_32fc, w7_mks_cFFTinv_4_32fc, w7_mks_cFFTinv_8_32fc, w7_mks_cFFTinv_16_32fc, w7_mks_cFFTinv_32_32fc};
 const MksCplxSmallScaleFn w7_tbl_cFFTinv_small_scale[6] = {w7_mks_cFFT_1_scale_32fc, w7_mks_cFFT_2_scale_32fc, w7_mks_cFFTinv_4_scale_32fc, w7_mks_cFFTinv_8_scale_32fc, w7_mks_cFFTinv_16_scale_32fc, w7_mks_cFFTinv_32_scale_32fc};
 
+// Row order and strip buffer order of the blocked plan, entry j for complex order j + 9.
+const int w7_tbl_blk_order[24] = {0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 6, 6, 6, 8, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0};
+const int w7_tbl_buf_order[24] = {0, 0, 0, 0, 0, 0, 0, 9, 10, 10, 13, 13, 13, 14, 14, 14, 14, 14, 14, 14, 14, 14, 0, 0};
+
 namespace {
 
 // How this form shapes its tables and passes.
@@ -80,6 +85,9 @@ struct W7Shape {
   static constexpr long kBlock = 0;
   static constexpr bool kDirectInverse16 = true;
   static constexpr bool kQuadRec = true;
+  static constexpr int kLevelMinC = 16;  // rows of this order and up are levels themselves
+  static constexpr const int* kBlkOrder = w7_tbl_blk_order;
+  static constexpr const int* kBufOrder = w7_tbl_buf_order;
 };
 
 }  // namespace
@@ -133,6 +141,16 @@ void w7_mks_cRadix4InvNorm_32fc(const mk32f* src, mk32f* dst, int n, const float
   fft::radix4::Radix4Norm<W7Shape, true>(src, dst, n, twd, bitRev, work);
 }
 
+float* w7_mks_initTabTwd_Large_32f(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t) {
+  return fft::plan::InitLarge<W7Shape>(spec, d, base, baseOrder, t);
+}
+void w7_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* workBytes) {
+  const fft::plan::Sizes s = fft::plan::LargeSizes<W7Shape>(d);
+  *specBytes = static_cast<int>(s.spec);
+  *initBytes = static_cast<int>(s.init);
+  *workBytes = static_cast<int>(s.work);
+}
+
 namespace {
 
 struct W7Form {
@@ -163,6 +181,9 @@ struct W7Form {
   static constexpr auto Radix4Inv = w7_mks_cRadix4Inv_32fc;
   static constexpr auto BitRev1 = w7_mks_BitRev1_C;
   static constexpr auto BitRev2 = w7_mks_BitRev2_C;
+  static constexpr auto InitTwdLarge = w7_mks_initTabTwd_Large_32f;
+  static constexpr auto GetSizesLarge = w7_mks_getSizesTwd_Large_32f;
+  static constexpr int kTwoLevelSizeOrder = 19;
 };
 
 }  // namespace

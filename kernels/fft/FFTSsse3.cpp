@@ -1,6 +1,7 @@
 // SSSE3 form of the real FFT: small kernels, their tables and the entry points.
 #include "kernels/fft/FFTBitRev.h"
 #include "kernels/fft/FFTEntries.h"
+#include "kernels/fft/FFTPlan.h"
 #include "kernels/fft/FFTRadix4.h"
 #include "kernels/fft/FFTRecombine.h"
 #include "kernels/fft/FFTSmallComplex.h"
@@ -74,6 +75,10 @@ const MksCplxSmallScaleFn v8_tbl_cFFTfwd_small_scale[6] = {v8_mks_cFFT_1_scale_3
 const MksCplxSmallFn v8_tbl_cFFTinv_small[6] = {v8_mks_cFFT_1_32fc, v8_mks_cFFT_2_32fc, v8_mks_cFFTinv_4_32fc, v8_mks_cFFTinv_8_32fc, v8_mks_cFFTinv_16_32fc, v8_mks_cFFTinv_32_32fc};
 const MksCplxSmallScaleFn v8_tbl_cFFTinv_small_scale[6] = {v8_mks_cFFT_1_scale_32fc, v8_mks_cFFT_2_scale_32fc, v8_mks_cFFTinv_4_scale_32fc, v8_mks_cFFTinv_8_scale_32fc, v8_mks_cFFTinv_16_scale_32fc, v8_mks_cFFTinv_32_scale_32fc};
 
+// Row order and strip buffer order of the blocked plan, entry j for complex order j + 9.
+const int v8_tbl_blk_order[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 6, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0};
+const int v8_tbl_buf_order[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 12, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 0, 0};
+
 namespace {
 
 // How this form shapes its tables and passes.
@@ -82,6 +87,9 @@ struct V8Shape {
   static constexpr long kBlock = 2048;
   static constexpr bool kDirectInverse16 = false;
   static constexpr bool kQuadRec = false;
+  static constexpr int kLevelMinC = 18;  // rows of this order and up are levels themselves
+  static constexpr const int* kBlkOrder = v8_tbl_blk_order;
+  static constexpr const int* kBufOrder = v8_tbl_buf_order;
 };
 
 }  // namespace
@@ -135,6 +143,16 @@ void v8_mks_cRadix4InvNorm_32fc(const mk32f* src, mk32f* dst, int n, const float
   fft::radix4::Radix4Norm<V8Shape, true>(src, dst, n, twd, bitRev, work);
 }
 
+float* v8_mks_initTabTwd_Large_32f(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t) {
+  return fft::plan::InitLarge<V8Shape>(spec, d, base, baseOrder, t);
+}
+void v8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* workBytes) {
+  const fft::plan::Sizes s = fft::plan::LargeSizes<V8Shape>(d);
+  *specBytes = static_cast<int>(s.spec);
+  *initBytes = static_cast<int>(s.init);
+  *workBytes = static_cast<int>(s.work);
+}
+
 namespace {
 
 struct V8Form {
@@ -165,6 +183,9 @@ struct V8Form {
   static constexpr auto Radix4Inv = v8_mks_cRadix4Inv_32fc;
   static constexpr auto BitRev1 = v8_mks_BitRev1_C;
   static constexpr auto BitRev2 = v8_mks_BitRev2_C;
+  static constexpr auto InitTwdLarge = v8_mks_initTabTwd_Large_32f;
+  static constexpr auto GetSizesLarge = v8_mks_getSizesTwd_Large_32f;
+  static constexpr int kTwoLevelSizeOrder = 19;
 };
 
 }  // namespace
