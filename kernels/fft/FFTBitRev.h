@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
+namespace {
 namespace fft::bitrev {
 
 template <class T>
@@ -205,3 +206,4 @@ void PairsOutOfPlace(const void* src, void* dst, int n, const int* t) {
 }
 
 }  // namespace fft::bitrev
+}  // namespace

@@ -3,6 +3,7 @@
 // sine and every cosine of the 2-, 4-, 8-, 16- and 32-point kernels is one of these (sin x is
 // cos(x - pi/2), and the nearest float of a value negated is the negated nearest float).
 
+namespace {
 namespace fft {
 
 inline constexpr float kCosQuarter32[9] = {
@@ -32,3 +33,4 @@ inline constexpr float C_7_32 = Cos32(7), S_7_32 = -Sin32(7);
 inline constexpr float R2 = C_1_8 + C_1_8;  // sqrt(2), exactly twice C_1_8
 
 }  // namespace fft
+}  // namespace

@@ -24,6 +24,7 @@
 #include "kernels/fft/FFTTwiddle.h"
 #include "kernels/fft/mksFFT.h"
 
+namespace {
 namespace fft::entry {
 
 inline constexpr int kMaxOrder = 29;
@@ -130,7 +131,7 @@ int Init(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, 
     return mkStsNullPtrErr;
   }
   const std::int64_t M = (std::int64_t(1) << order) / 2;
-  const float* base = twiddle::fft_fix_twiddle_table_32f;
+  const float* base = ::fft_fix_twiddle_table_32f;
   int baseOrder = twiddle::kFixBaseOrder;
   if (order > twiddle::kFixBaseOrder) {
     float* b = Align32(reinterpret_cast<float*>(initBuf));
@@ -315,3 +316,4 @@ int Inv(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
 }
 
 }  // namespace fft::entry
+}  // namespace

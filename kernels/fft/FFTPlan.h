@@ -20,6 +20,7 @@
 #include "kernels/fft/FFTTwiddle.h"
 #include "kernels/fft/mksFFT.h"
 
+namespace {
 namespace fft::plan {
 
 inline constexpr int kFirstPlanOrder = 9;
@@ -132,3 +133,4 @@ Sizes LargeSizes(int d) {
 }
 
 }  // namespace fft::plan
+}  // namespace

@@ -20,6 +20,9 @@
 
 #include <cstdint>
 
+#include "kernels/simd/Sse2.h"
+
+namespace {
 namespace fft::radix4 {
 
 using V = __m128;
@@ -45,15 +48,15 @@ alignas(16) inline constexpr float kTwd8Im[4] = {0.0f, -kC8, -1.0f, -kC8};
 struct QuadOut {
   float* p;
   [[gnu::always_inline]] void put(I64 e, const CV& v) const {
-    _mm_storeu_ps(p + 2 * e, v.re);
-    _mm_storeu_ps(p + 2 * e + 4, v.im);
+    mksimd::storev<false>(p + 2 * e, v.re);
+    mksimd::storev<false>(p + 2 * e + 4, v.im);
   }
 };
 struct InterleavedOut {
   float* p;
   [[gnu::always_inline]] void put(I64 e, const CV& v) const {
-    _mm_storeu_ps(p + 2 * e, _mm_unpacklo_ps(v.re, v.im));
-    _mm_storeu_ps(p + 2 * e + 4, _mm_unpackhi_ps(v.re, v.im));
+    mksimd::storev<false>(p + 2 * e, _mm_unpacklo_ps(v.re, v.im));
+    mksimd::storev<false>(p + 2 * e + 4, _mm_unpackhi_ps(v.re, v.im));
   }
 };
 struct WorkOut {
@@ -108,7 +111,7 @@ template <bool Inv>
 inline void FirstSweepBitReversed(const float* y, I64 n, float* wb) {
   for (I64 g = 0; g < n / 4; g += 2) {
     const float* p = y + 8 * g;
-    const V v0 = _mm_loadu_ps(p), v1 = _mm_loadu_ps(p + 4), v2 = _mm_loadu_ps(p + 8), v3 = _mm_loadu_ps(p + 12);
+    const V v0 = mksimd::loadu(p), v1 = mksimd::loadu(p + 4), v2 = mksimd::loadu(p + 8), v3 = mksimd::loadu(p + 12);
     FirstPair<Inv>(_mm_movelh_ps(v0, v2), _mm_movehl_ps(v2, v0), _mm_movelh_ps(v1, v3), _mm_movehl_ps(v3, v1), wb, g, g + 1);
   }
 }
@@ -120,7 +123,7 @@ inline void FirstSweepNatural(const float* x, I64 n, const int* t, float* wb) {
   for (I64 g = 0; g < n / 8; ++g) {
     const I64 u = g == 0 ? 0 : t[g] / 2;
     const float* p = x + 2 * u;
-    FirstPair<Inv>(_mm_loadu_ps(p), _mm_loadu_ps(p + n), _mm_loadu_ps(p + n / 2), _mm_loadu_ps(p + 3 * n / 2), wb, g, g + n / 8);
+    FirstPair<Inv>(mksimd::loadu(p), mksimd::loadu(p + n), mksimd::loadu(p + n / 2), mksimd::loadu(p + 3 * n / 2), wb, g, g + n / 8);
   }
 }
 
@@ -225,13 +228,11 @@ void RunWithOut(float* wb, I64 n, const float* twd, float* dst, int interleaveOu
   else Passes<F, Inv>(wb, n, twd, QuadOut{dst});
 }
 
-[[gnu::always_inline]] inline bool Aligned16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
-
 // Bit-reversed input in data, result in place; work (n complex values, 16-byte aligned) only
 // when data is not 16-byte aligned.
 template <class F, bool Inv>
 void Radix4(float* data, I64 n, const float* twd, float* work, int interleaveOut) {
-  float* wb = Aligned16(data) ? data : work;
+  float* wb = mksimd::aligned16(data) ? data : work;
   FirstSweepBitReversed<Inv>(data, n, wb);
   if (interleaveOut == 1) Passes<F, Inv>(wb, n, twd, InterleavedOut{data});
   else Passes<F, Inv>(wb, n, twd, QuadOut{data});
@@ -244,7 +245,7 @@ inline void Eight(const float* src, float* dst) {
   for (int i = 0; i < 16; ++i) x[i] = src[i];
   // Legs as lanes: E from x0, x2, x4, x6 and O from x1, x3, x5, x7 side by side.
   alignas(16) float wb[32];
-  const V v0 = _mm_loadu_ps(x), v1 = _mm_loadu_ps(x + 4), v2 = _mm_loadu_ps(x + 8), v3 = _mm_loadu_ps(x + 12);
+  const V v0 = mksimd::loadu(x), v1 = mksimd::loadu(x + 4), v2 = mksimd::loadu(x + 8), v3 = mksimd::loadu(x + 12);
   // Group 0: a = x0, b = x4, c = x2, d = x6; group 1: x1, x5, x3, x7.
   FirstPair<Inv>(v0, v2, v1, v3, wb, 0, 1);
   const CV E = LoadQ(wb, 0), T = Mul<Inv>(LoadQ(wb, 1), _mm_load_ps(kTwd8Re), _mm_load_ps(kTwd8Im));
@@ -268,9 +269,10 @@ void Radix4Norm(const float* src, float* dst, I64 n, const float* twd, const int
     Passes<F, Inv>(wb, n, twd, InterleavedOut{dst});
     return;
   }
-  float* wb = (src != dst && Aligned16(dst)) ? dst : work;
+  float* wb = (src != dst && mksimd::aligned16(dst)) ? dst : work;
   FirstSweepNatural<Inv>(src, n, bitRev, wb);
   Passes<F, Inv>(wb, n, twd, InterleavedOut{dst});
 }
 
 }  // namespace fft::radix4
+}  // namespace

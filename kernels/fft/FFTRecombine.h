@@ -19,7 +19,9 @@
 #include <cstdint>
 
 #include "kernels/fft/FFTTwiddle.h"
+#include "kernels/simd/Sse2.h"
 
+namespace {
 namespace fft::recombine {
 
 inline constexpr int kTwoLevelOrder = 19;
@@ -111,20 +113,20 @@ template <class F>
 
 // Z[k .. k+3] as real and imaginary lanes, and their mirrors Z[M-k], Z[M-k-1], .. (lane j = M-k-j).
 [[gnu::always_inline]] inline void LoadPair(const float* d, std::int64_t k, std::int64_t M, V& ar, V& ai, V& br, V& bi) {
-  const V v0 = _mm_loadu_ps(d + 2 * k), v1 = _mm_loadu_ps(d + 2 * k + 4);
+  const V v0 = mksimd::loadu(d + 2 * k), v1 = mksimd::loadu(d + 2 * k + 4);
   ar = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
   ai = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
-  const V w0 = _mm_loadu_ps(d + 2 * (M - k - 3)), w1 = _mm_loadu_ps(d + 2 * (M - k - 1));
+  const V w0 = mksimd::loadu(d + 2 * (M - k - 3)), w1 = mksimd::loadu(d + 2 * (M - k - 1));
   br = _mm_shuffle_ps(w1, w0, _MM_SHUFFLE(0, 2, 0, 2));
   bi = _mm_shuffle_ps(w1, w0, _MM_SHUFFLE(1, 3, 1, 3));
 }
 // The block's results; the mirrors last, so that Z[M/2] keeps its mirror result.
 [[gnu::always_inline]] inline void StorePair(float* d, std::int64_t k, std::int64_t M, V xr, V xi, V yr, V yi) {
-  _mm_storeu_ps(d + 2 * k, _mm_unpacklo_ps(xr, xi));
-  _mm_storeu_ps(d + 2 * k + 4, _mm_unpackhi_ps(xr, xi));
+  mksimd::storev<false>(d + 2 * k, _mm_unpacklo_ps(xr, xi));
+  mksimd::storev<false>(d + 2 * k + 4, _mm_unpackhi_ps(xr, xi));
   const V lo = _mm_unpacklo_ps(yr, yi), hi = _mm_unpackhi_ps(yr, yi);
-  _mm_storeu_ps(d + 2 * (M - k - 1), _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
-  _mm_storeu_ps(d + 2 * (M - k - 3), _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+  mksimd::storev<false>(d + 2 * (M - k - 1), _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)));
+  mksimd::storev<false>(d + 2 * (M - k - 3), _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
 }
 
 // The twiddles of fine group g in coarse group l: w = coarse * fine.
@@ -184,3 +186,4 @@ void CcsRecombine(const float* src, float* dst, std::int64_t M, const float* tab
 }
 
 }  // namespace fft::recombine
+}  // namespace

@@ -17,7 +17,9 @@
 
 #include "kernels/MKernelTypes.h"
 #include "kernels/fft/FFTConstants.h"
+#include "kernels/simd/Sse2.h"
 
+namespace {
 namespace fft::cplx {
 
 using V = __m128;
@@ -40,16 +42,9 @@ template <bool Inv>
 
 template <bool Aligned>
 [[gnu::always_inline]] inline V Load(const float* p) {
-  return Aligned ? _mm_load_ps(p) : _mm_loadu_ps(p);
+  return Aligned ? _mm_load_ps(p) : mksimd::loadu(p);
 }
-template <bool Aligned>
-[[gnu::always_inline]] inline void Store(float* p, V v) {
-  if constexpr (Aligned) _mm_store_ps(p, v);
-  else _mm_storeu_ps(p, v);
-}
-[[gnu::always_inline]] inline bool Aligned16(const void* a, const void* b) {
-  return ((reinterpret_cast<std::uintptr_t>(a) | reinterpret_cast<std::uintptr_t>(b)) & 15) == 0;
-}
+[[gnu::always_inline]] inline bool Aligned16(const void* a, const void* b) { return mksimd::aligned16(a) && mksimd::aligned16(b); }
 
 // Twiddle product of two complex values by (cos p, sin p) and (cos q, sin q): forward
 // z * exp(-i angle) = (re c + im s, im c - re s), inverse (re c - im s, im c + re s).
@@ -100,13 +95,13 @@ inline void C1(const mk32fc* x, mk32fc* y) { Store1(y, Load1(x)); }
 inline void C1Scaled(const mk32fc* x, mk32fc* y, float s) { Store1(y, _mm_mul_ps(Load1(x), _mm_set1_ps(s))); }
 
 [[gnu::always_inline]] inline V C2Body(const mk32fc* x) {
-  const V v = _mm_loadu_ps(reinterpret_cast<const float*>(x));
+  const V v = mksimd::loadu(reinterpret_cast<const float*>(x));
   const V w = _mm_movehl_ps(v, v);  // x1 in the low half
   return _mm_movelh_ps(_mm_add_ps(v, w), _mm_sub_ps(v, w));
 }
-inline void C2(const mk32fc* x, mk32fc* y) { _mm_storeu_ps(reinterpret_cast<float*>(y), C2Body(x)); }
+inline void C2(const mk32fc* x, mk32fc* y) { mksimd::storev<false>(reinterpret_cast<float*>(y), C2Body(x)); }
 inline void C2Scaled(const mk32fc* x, mk32fc* y, float s) {
-  _mm_storeu_ps(reinterpret_cast<float*>(y), _mm_mul_ps(C2Body(x), _mm_set1_ps(s)));
+  mksimd::storev<false>(reinterpret_cast<float*>(y), _mm_mul_ps(C2Body(x), _mm_set1_ps(s)));
 }
 
 // ---- 4 points ---------------------------------------------------------------------------------
@@ -114,7 +109,7 @@ inline void C2Scaled(const mk32fc* x, mk32fc* y, float s) {
 template <bool Inv>
 [[gnu::always_inline]] inline void C4Body(const mk32fc* x, V& x01, V& x23) {
   const float* p = reinterpret_cast<const float*>(x);
-  const V v0 = _mm_loadu_ps(p), v1 = _mm_loadu_ps(p + 4);
+  const V v0 = mksimd::loadu(p), v1 = mksimd::loadu(p + 4);
   const V s = _mm_add_ps(v0, v1), t = _mm_sub_ps(v0, v1);  // (a, c), (b, y1 - y3)
   const V lo = _mm_movelh_ps(s, t);                         // (a, b)
   const V hi0 = _mm_movehl_ps(t, s);                        // (c, y1 - y3)
@@ -127,8 +122,8 @@ inline void C4(const mk32fc* x, mk32fc* y) {
   V a, b;
   C4Body<Inv>(x, a, b);
   float* q = reinterpret_cast<float*>(y);
-  _mm_storeu_ps(q, a);
-  _mm_storeu_ps(q + 4, b);
+  mksimd::storev<false>(q, a);
+  mksimd::storev<false>(q + 4, b);
 }
 template <bool Inv>
 inline void C4Scaled(const mk32fc* x, mk32fc* y, float s) {
@@ -136,8 +131,8 @@ inline void C4Scaled(const mk32fc* x, mk32fc* y, float s) {
   C4Body<Inv>(x, a, b);
   const V sv = _mm_set1_ps(s);
   float* q = reinterpret_cast<float*>(y);
-  _mm_storeu_ps(q, _mm_mul_ps(a, sv));
-  _mm_storeu_ps(q + 4, _mm_mul_ps(b, sv));
+  mksimd::storev<false>(q, _mm_mul_ps(a, sv));
+  mksimd::storev<false>(q + 4, _mm_mul_ps(b, sv));
 }
 
 // ---- 8 points ---------------------------------------------------------------------------------
@@ -147,7 +142,7 @@ template <bool Inv>
   const float* p = reinterpret_cast<const float*>(x);
   // Lane pair 0 runs E = 4-point of x0, x2, x4, x6; lane pair 1 runs O of x1, x3, x5, x7.
   V o0, o1, o2, o3;
-  Butterfly<Inv>(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12), o0, o1, o2, o3);
+  Butterfly<Inv>(mksimd::loadu(p), mksimd::loadu(p + 4), mksimd::loadu(p + 8), mksimd::loadu(p + 12), o0, o1, o2, o3);
   const float c8 = C_1_8;
   // T1 and T3 from (O1, O3): one product per component after the sums.
   const V o13 = _mm_movehl_ps(o3, o1);
@@ -169,7 +164,7 @@ inline void C8(const mk32fc* x, mk32fc* y) {
   V o[4];
   C8Body<Inv>(x, o);
   float* q = reinterpret_cast<float*>(y);
-  for (int i = 0; i < 4; ++i) _mm_storeu_ps(q + 4 * i, o[i]);
+  for (int i = 0; i < 4; ++i) mksimd::storev<false>(q + 4 * i, o[i]);
 }
 template <bool Inv>
 inline void C8Scaled(const mk32fc* x, mk32fc* y, float s) {
@@ -177,7 +172,7 @@ inline void C8Scaled(const mk32fc* x, mk32fc* y, float s) {
   C8Body<Inv>(x, o);
   const V sv = _mm_set1_ps(s);
   float* q = reinterpret_cast<float*>(y);
-  for (int i = 0; i < 4; ++i) _mm_storeu_ps(q + 4 * i, _mm_mul_ps(o[i], sv));
+  for (int i = 0; i < 4; ++i) mksimd::storev<false>(q + 4 * i, _mm_mul_ps(o[i], sv));
 }
 
 // ---- 16 points --------------------------------------------------------------------------------
@@ -205,7 +200,7 @@ template <bool Inv, bool Aligned, bool Scale>
     if constexpr (Scale) ButterflyScaled<Inv>(r0, r1, r2, r3, sv, out[jp], out[jp + 2], out[jp + 4], out[jp + 6]);
     else Butterfly<Inv>(r0, r1, r2, r3, out[jp], out[jp + 2], out[jp + 4], out[jp + 6]);
   }
-  for (int k = 0; k < 8; ++k) Store<Aligned>(q + 4 * k, out[k]);
+  for (int k = 0; k < 8; ++k) mksimd::storev<Aligned>(q + 4 * k, out[k]);
 }
 template <bool Inv, bool Scale>
 inline void C16(const mk32fc* x, mk32fc* y, float s) {
@@ -254,9 +249,9 @@ template <bool Inv, bool Aligned, bool Scale>
   float* q = reinterpret_cast<float*>(y);
   if constexpr (Scale) {
     const V sv = _mm_set1_ps(s);
-    for (int k = 0; k < 16; ++k) Store<Aligned>(q + 4 * k, _mm_mul_ps(out[k], sv));
+    for (int k = 0; k < 16; ++k) mksimd::storev<Aligned>(q + 4 * k, _mm_mul_ps(out[k], sv));
   } else {
-    for (int k = 0; k < 16; ++k) Store<Aligned>(q + 4 * k, out[k]);
+    for (int k = 0; k < 16; ++k) mksimd::storev<Aligned>(q + 4 * k, out[k]);
   }
 }
 template <bool Inv, bool Scale>
@@ -266,3 +261,4 @@ inline void C32(const mk32fc* x, mk32fc* y, float s) {
 }
 
 }  // namespace fft::cplx
+}  // namespace

@@ -15,6 +15,7 @@
 #include "kernels/MKernelTypes.h"
 #include "kernels/fft/FFTConstants.h"
 
+namespace {
 namespace fft::real {
 
 // Level-1 scaling policies.
@@ -243,3 +244,4 @@ template <class F, class L>
 }
 
 }  // namespace fft::real
+}  // namespace

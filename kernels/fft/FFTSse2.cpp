@@ -1,4 +1,22 @@
-// SSE2 form of the real FFT (the x86-64 baseline): small kernels, their tables and the entry points.
+// SSE2 forms (`w7_`) of the real FFT, the x86-64 baseline: its radix-2 step of odd orders comes first
+// with the constant eighths, and its recombination tables group four first values, then four
+// second values.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernels/fft/FFTKernels.h"
+#include "kernels/fft/mksFFT.h"
+#include "kernels/mkMemory.h"
+#include "kernels/mksArith.h"
+#include "kernels/mksCopy.h"
+
+#include "kernels/simd/Sse2.h"
+
 #include "kernels/fft/FFTBitRev.h"
 #include "kernels/fft/FFTEntries.h"
 #include "kernels/fft/FFTPlan.h"
@@ -7,16 +25,13 @@
 #include "kernels/fft/FFTSmallComplex.h"
 #include "kernels/fft/FFTSmallReal.h"
 #include "kernels/fft/FFTTwiddle.h"
-#include "kernels/mkMemory.h"
-#include "kernels/mksArith.h"
-#include "kernels/mksCopy.h"
 
 using fft::real::Scaled;
 using fft::real::Unscaled;
 
 namespace {
 
-struct W7Small {
+struct W7Small : mksimd::Sse2 {
   static void CFwd16(const mk32fc* s, mk32fc* d) { w7_mks_cFFTfwd_16_32fc(s, d); }
   static void CInv16(const mk32fc* s, mk32fc* d) { w7_mks_cFFTinv_16_32fc(s, d); }
 };
@@ -80,7 +95,7 @@ const int w7_tbl_buf_order[24] = {0, 0, 0, 0, 0, 0, 0, 9, 10, 10, 13, 13, 13, 14
 namespace {
 
 // How this form shapes its tables and passes.
-struct W7Shape {
+struct W7Shape : mksimd::Sse2 {
   static constexpr bool kOddRadix2First = true;
   static constexpr long kBlock = 0;
   static constexpr bool kDirectInverse16 = true;
@@ -153,7 +168,7 @@ void w7_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* wo
 
 namespace {
 
-struct W7Form {
+struct W7Form : W7Shape {
   static constexpr int kBlockedOrder = 17;
   static constexpr int kBitRevThenRadix4Order = 16;  // 0: none
   static mk8u* Malloc(int n) { return w7_mksMalloc_8u(n); }

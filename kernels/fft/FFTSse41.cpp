@@ -1,4 +1,23 @@
-// SSE4.1 form of the real FFT: small kernels, their tables and the entry points.
+// SSE4.1 forms (`p8_`) of the real FFT: the SSSE3 passes and tables, with the SSE4.1 plan of the
+// blocked orders.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernels/fft/FFTKernels.h"
+#include "kernels/fft/mksFFT.h"
+#include "kernels/mkMemory.h"
+#include "kernels/mksArith.h"
+#include "kernels/mksCopy.h"
+
+#pragma GCC target("sse4.1")
+
+#include "kernels/simd/Sse41.h"
+
 #include "kernels/fft/FFTBitRev.h"
 #include "kernels/fft/FFTEntries.h"
 #include "kernels/fft/FFTPlan.h"
@@ -7,18 +26,13 @@
 #include "kernels/fft/FFTSmallComplex.h"
 #include "kernels/fft/FFTSmallReal.h"
 #include "kernels/fft/FFTTwiddle.h"
-#include "kernels/mkMemory.h"
-#include "kernels/mksArith.h"
-#include "kernels/mksCopy.h"
-
-#pragma GCC target("sse4.1")
 
 using fft::real::Scaled;
 using fft::real::Unscaled;
 
 namespace {
 
-struct P8Small {
+struct P8Small : mksimd::Sse41 {
   static void CFwd16(const mk32fc* s, mk32fc* d) { p8_mks_cFFTfwd_16_32fc(s, d); }
   static void CInv16(const mk32fc* s, mk32fc* d) { p8_mks_cFFTinv_16_32fc(s, d); }
 };
@@ -82,7 +96,7 @@ const int p8_tbl_buf_order[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 10, 14, 14,
 namespace {
 
 // How this form shapes its tables and passes.
-struct P8Shape {
+struct P8Shape : mksimd::Sse41 {
   static constexpr bool kOddRadix2First = false;
   static constexpr long kBlock = 2048;
   static constexpr bool kDirectInverse16 = false;
@@ -155,7 +169,7 @@ void p8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* wo
 
 namespace {
 
-struct P8Form {
+struct P8Form : P8Shape {
   static constexpr int kBlockedOrder = 19;
   static constexpr int kBitRevThenRadix4Order = 0;  // 0: none
   static mk8u* Malloc(int n) { return p8_mksMalloc_8u(n); }

@@ -1,4 +1,24 @@
-// SSSE3 form of the real FFT: small kernels, their tables and the entry points.
+// SSSE3 forms (`v8_`) of the real FFT: odd orders end with a radix-2 pass over the table's radix-2
+// record, the early passes run in 2048-element blocks, and the recombination tables keep each
+// entry's two values together.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernels/fft/FFTKernels.h"
+#include "kernels/fft/mksFFT.h"
+#include "kernels/mkMemory.h"
+#include "kernels/mksArith.h"
+#include "kernels/mksCopy.h"
+
+#pragma GCC target("ssse3")
+
+#include "kernels/simd/Ssse3.h"
+
 #include "kernels/fft/FFTBitRev.h"
 #include "kernels/fft/FFTEntries.h"
 #include "kernels/fft/FFTPlan.h"
@@ -7,18 +27,13 @@
 #include "kernels/fft/FFTSmallComplex.h"
 #include "kernels/fft/FFTSmallReal.h"
 #include "kernels/fft/FFTTwiddle.h"
-#include "kernels/mkMemory.h"
-#include "kernels/mksArith.h"
-#include "kernels/mksCopy.h"
-
-#pragma GCC target("ssse3")
 
 using fft::real::Scaled;
 using fft::real::Unscaled;
 
 namespace {
 
-struct V8Small {
+struct V8Small : mksimd::Ssse3 {
   static void CFwd16(const mk32fc* s, mk32fc* d) { v8_mks_cFFTfwd_16_32fc(s, d); }
   static void CInv16(const mk32fc* s, mk32fc* d) { v8_mks_cFFTinv_16_32fc(s, d); }
 };
@@ -82,7 +97,7 @@ const int v8_tbl_buf_order[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 12, 14, 14,
 namespace {
 
 // How this form shapes its tables and passes.
-struct V8Shape {
+struct V8Shape : mksimd::Ssse3 {
   static constexpr bool kOddRadix2First = false;
   static constexpr long kBlock = 2048;
   static constexpr bool kDirectInverse16 = false;
@@ -155,7 +170,7 @@ void v8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* wo
 
 namespace {
 
-struct V8Form {
+struct V8Form : V8Shape {
   static constexpr int kBlockedOrder = 19;
   static constexpr int kBitRevThenRadix4Order = 0;  // 0: none
   static mk8u* Malloc(int n) { return v8_mksMalloc_8u(n); }

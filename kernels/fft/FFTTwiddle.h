@@ -15,9 +15,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kernels/fft/FFTTwiddleTables.h"
+
+namespace {
 namespace fft::twiddle {
 
-extern const float fft_fix_twiddle_table_32f[257];  // base order 10
 inline constexpr int kFixBaseOrder = 10;
 
 template <class T>
@@ -35,7 +37,7 @@ inline float* InitBase(int a, float* t) {
     for (std::int64_t i = N / 8 + 1; i <= Q; ++i) t[i] = static_cast<float>(std::cos(double(Q - i) * step));
   } else {
     const int stride = 1 << (kFixBaseOrder - a);
-    for (std::int64_t i = 0; i < Q; ++i) t[i] = fft_fix_twiddle_table_32f[i * stride];
+    for (std::int64_t i = 0; i < Q; ++i) t[i] = ::fft_fix_twiddle_table_32f[i * stride];
     t[Q] = 1.0f;
   }
   return NextBoundary(t + Q + 1);
@@ -102,3 +104,4 @@ float* InitRadix4Table(int d, const float* base, int baseOrder, float* t) {
 }
 
 }  // namespace fft::twiddle
+}  // namespace
