@@ -312,9 +312,9 @@ TEST_P(FFTTables, RecombinationTablesHoldHalvedForwardAndPlainInverseEntries) {
   for (int order : {5, 10, 12}) {
     SCOPED_TRACE(testing::Message() << "order " << order);
     const int N = 1 << order, M = N / 2;
-    std::vector<float> b(N + 64);
-    float* bt = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(b.data()) + 31) & ~std::uintptr_t(31));
     const int bo = std::max(order, 10);
+    std::vector<float> b((1 << bo) / 4 + 64);
+    float* bt = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(b.data()) + 31) & ~std::uintptr_t(31));
     base(bo, bt);
     const int e = 1 << (bo - order);
     auto C = [&](int j) { return bt[(N / 4 - j) * e]; };
