@@ -12,6 +12,8 @@
 //    table of order 2b.
 // Elements are moved bit for bit; only their size matters (4, 8 or 16 bytes).
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -110,8 +112,50 @@ template <int B>
     for (int r = 0; r < 4; ++r) Put<B>(d, kRev2[r] * quarter + 4 * y + kRev2[q], blk[q][r]);
 }
 
+// 8-byte elements: a block row of four elements is two vectors; the transposition with rows
+// and columns in the order 0, 2, 1, 3 is a set of 64-bit unpacks.
+struct Block8 {
+  __m128d a[4], b[4];  // row q: elements 0-1 and 2-3
+  [[gnu::always_inline]] void load(const double* d, std::size_t quarter, std::size_t y) {
+    for (int q = 0; q < 4; ++q) {
+      a[q] = _mm_loadu_pd(d + q * quarter + 4 * y);
+      b[q] = _mm_loadu_pd(d + q * quarter + 4 * y + 2);
+    }
+  }
+  // Output row rev2(c) takes column c of the rows 0, 2, 1, 3.
+  [[gnu::always_inline]] void storeTransposed(double* d, std::size_t quarter, std::size_t y) const {
+    double* r0 = d + 4 * y;
+    double* r1 = d + quarter + 4 * y;
+    double* r2 = d + 2 * quarter + 4 * y;
+    double* r3 = d + 3 * quarter + 4 * y;
+    _mm_storeu_pd(r0, _mm_unpacklo_pd(a[0], a[2])), _mm_storeu_pd(r0 + 2, _mm_unpacklo_pd(a[1], a[3]));
+    _mm_storeu_pd(r2, _mm_unpackhi_pd(a[0], a[2])), _mm_storeu_pd(r2 + 2, _mm_unpackhi_pd(a[1], a[3]));
+    _mm_storeu_pd(r1, _mm_unpacklo_pd(b[0], b[2])), _mm_storeu_pd(r1 + 2, _mm_unpacklo_pd(b[1], b[3]));
+    _mm_storeu_pd(r3, _mm_unpackhi_pd(b[0], b[2])), _mm_storeu_pd(r3 + 2, _mm_unpackhi_pd(b[1], b[3]));
+  }
+};
+
 template <int B>
 void NormInPlace(void* data, int n, const int* t) {
+  if constexpr (B == 8) {
+    if (n >= 16) {
+      double* d = static_cast<double*>(data);
+      const std::size_t quarter = std::size_t(n) / 4;
+      for (int y = n / 16 - 1; y >= 0; --y) {
+        const int y2 = t[y] / 8;
+        if (y2 < y) continue;
+        Block8 a;
+        a.load(d, quarter, y);
+        if (y2 != y) {
+          Block8 b;
+          b.load(d, quarter, y2);
+          b.storeTransposed(d, quarter, y);
+        }
+        a.storeTransposed(d, quarter, y2);
+      }
+      return;
+    }
+  }
   if (n == 8) {
     const Elem<B> e1 = Get<B>(data, 1), e4 = Get<B>(data, 4), e3 = Get<B>(data, 3), e6 = Get<B>(data, 6);
     Put<B>(data, 1, e4), Put<B>(data, 4, e1), Put<B>(data, 3, e6), Put<B>(data, 6, e3);
@@ -137,6 +181,26 @@ void NormInPlace(void* data, int n, const int* t) {
 // Out of place: sequential reads up to `threshold` elements, sequential writes above.
 template <int B>
 void NormOutOfPlace(const void* src, void* dst, int n, const int* t, int threshold) {
+  if constexpr (B == 8) {
+    if (n >= 16) {
+      const double* s = static_cast<const double*>(src);
+      double* d = static_cast<double*>(dst);
+      const std::size_t quarter = std::size_t(n) / 4;
+      Block8 a;
+      if (n <= threshold) {
+        for (int y = n / 16 - 1; y >= 0; --y) {
+          a.load(s, quarter, y);
+          a.storeTransposed(d, quarter, t[y] / 8);
+        }
+      } else {
+        for (int y = 0; y < n / 16; ++y) {
+          a.load(s, quarter, t[y] / 8);
+          a.storeTransposed(d, quarter, y);
+        }
+      }
+      return;
+    }
+  }
   if (n == 8) {
     static constexpr int kOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (int i = 0; i < 8; ++i) Put<B>(dst, i, Get<B>(src, kOrder[i]));

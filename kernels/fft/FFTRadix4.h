@@ -14,7 +14,8 @@
 // Form traits F: F::kOddRadix2First takes an odd m with a radix-2 step of span 4 right after the
 // first sweep, with the constant twiddles of eighths; otherwise an odd m ends with a radix-2 pass
 // of span n/2 reading the table's radix-2 record. F::kBlock, when not 0, runs the passes of
-// spans up to 256 block by block over that many elements when n is larger.
+// spans up to F::kBlockedSpan block by block over that many elements when n is larger (the order
+// of work, not the values).
 
 #include <emmintrin.h>
 
@@ -131,9 +132,9 @@ inline void FirstSweepNatural(const float* x, I64 n, const int* t, float* wb) {
 
 // Radix-2 step of span 4 with the eighths (blocks of 8: groups 2h and 2h+1).
 template <bool Inv>
-inline void Radix2Eighths(float* wb, I64 n) {
+inline void Radix2Eighths(float* wb, I64 lo, I64 hi) {
   const V wr = _mm_load_ps(kTwd8Re), wi = _mm_load_ps(kTwd8Im);
-  for (I64 g = 0; g < n / 4; g += 2) {
+  for (I64 g = lo / 4; g < hi / 4; g += 2) {
     const CV a = LoadQ(wb, g), p = Mul<Inv>(LoadQ(wb, g + 1), wr, wi);
     StoreQ(wb, g, {_mm_add_ps(a.re, p.re), _mm_add_ps(a.im, p.im)});
     StoreQ(wb, g + 1, {_mm_sub_ps(a.re, p.re), _mm_sub_ps(a.im, p.im)});
@@ -183,40 +184,38 @@ template <class F, bool Inv, class Out>
 void Passes(float* wb, I64 n, const float* twd, const Out& out) {
   const int m = Log2(n);
   const bool odd = m % 2 != 0;
+  const bool eighths = odd && F::kOddRadix2First;
   const WorkOut inPlace{wb};
-  I64 S = 4;
-  if (odd && F::kOddRadix2First) {
-    Radix2Eighths<Inv>(wb, n);
-    S = 8;
-  }
   // The radix-4 spans run up to n/4, or n/8 before a last radix-2 pass.
-  const I64 lastSpan = (odd && !F::kOddRadix2First) ? n / 8 : n / 4;
   const bool radix2Last = odd && !F::kOddRadix2First;
+  const I64 lastSpan = radix2Last ? n / 8 : n / 4;
+  const I64 first = eighths ? 8 : 4;
   const float* rec = twd;
+  I64 S = first;
   if (F::kBlock > 0 && n > F::kBlock) {
-    // Spans up to 256 block by block, each block reading the records from the table's start.
+    // The early passes block by block, each block reading the records from the table's start.
     const float* after = rec;
     for (I64 lo = 0; lo < n; lo += F::kBlock) {
+      if (eighths) Radix2Eighths<Inv>(wb, lo, lo + F::kBlock);
       const float* r = rec;
-      for (I64 s = S; s <= 256 && s < lastSpan; s *= 4) {
+      for (I64 s = first; s <= F::kBlockedSpan && s < lastSpan; s *= 4) {
         Radix4Pass<Inv>(wb, lo, lo + F::kBlock, s, r, inPlace);
         r += 6 * s;
       }
       after = r;
     }
-    while (S <= 256 && S < lastSpan) S *= 4;
+    while (S <= F::kBlockedSpan && S < lastSpan) S *= 4;
     rec = after;
+  } else if (eighths) {
+    Radix2Eighths<Inv>(wb, 0, n);
   }
   for (; S < lastSpan; S *= 4) {
     Radix4Pass<Inv>(wb, 0, n, S, rec, inPlace);
     rec += 6 * S;
   }
   if (radix2Last) {
-    if (lastSpan >= 4) {
-      Radix4Pass<Inv>(wb, 0, n, lastSpan, rec, inPlace);
-      rec += 6 * lastSpan;
-    }
-    Radix2Last<Inv>(wb, n, rec, out);
+    Radix4Pass<Inv>(wb, 0, n, lastSpan, rec, inPlace);
+    Radix2Last<Inv>(wb, n, rec + 6 * lastSpan, out);
   } else {
     Radix4Pass<Inv>(wb, 0, n, lastSpan, rec, out);
   }

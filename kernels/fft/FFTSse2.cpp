@@ -97,7 +97,9 @@ namespace {
 // How this form shapes its tables and passes.
 struct W7Shape : mksimd::Sse2 {
   static constexpr bool kOddRadix2First = true;
-  static constexpr long kBlock = 0;
+  // Blocking changes only the order of work; the SSE2 form blocks too, for the cache.
+  static constexpr long kBlock = 2048;
+  static constexpr long kBlockedSpan = 512;
   static constexpr bool kDirectInverse16 = true;
   static constexpr bool kQuadRec = true;
   static constexpr int kLevelMinC = 16;  // rows of this order and up are levels themselves

@@ -100,6 +100,7 @@ namespace {
 struct V8Shape : mksimd::Ssse3 {
   static constexpr bool kOddRadix2First = false;
   static constexpr long kBlock = 2048;
+  static constexpr long kBlockedSpan = 256;
   static constexpr bool kDirectInverse16 = false;
   static constexpr bool kQuadRec = false;
   static constexpr int kLevelMinC = 18;  // rows of this order and up are levels themselves
