@@ -86,10 +86,13 @@ template <bool Inv>
 
 // ---- 1 and 2 points ---------------------------------------------------------------------------
 
+// One complex value at any address (the 64-bit intrinsics would assume 8-byte alignment).
 [[gnu::always_inline]] inline V Load1(const mk32fc* p) {
-  return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+  return _mm_castpd_ps(_mm_set_sd(mksimd::ld(reinterpret_cast<const double*>(p))));
 }
-[[gnu::always_inline]] inline void Store1(mk32fc* p, V v) { _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(v)); }
+[[gnu::always_inline]] inline void Store1(mk32fc* p, V v) {
+  mksimd::st(reinterpret_cast<double*>(p), _mm_cvtsd_f64(_mm_castps_pd(v)));
+}
 
 inline void C1(const mk32fc* x, mk32fc* y) { Store1(y, Load1(x)); }
 inline void C1Scaled(const mk32fc* x, mk32fc* y, float s) { Store1(y, _mm_mul_ps(Load1(x), _mm_set1_ps(s))); }

@@ -225,30 +225,38 @@ TEST_P(FFTEntry, AllocationFailuresReleaseWhatWasTaken) {
   }
 }
 
+// Each index shows by a result only its form gives: at order 8 the SSE2 form's radix-2 step
+// changes the last bits against the other two, and at order 21 the SSE4.1 plan needs a larger
+// work buffer than the SSSE3 one.
 TEST(FFTDispatch, ForcedIndexReachesItsForm) {
-  // The forms behave alike on these calls, so the slots are checked directly, then each index
-  // runs a transform through the plain names.
-  EXPECT_EQ(mksFFTInitAlloc_R_32f_arraddr[0], w7_mksFFTInitAlloc_R_32f);
-  EXPECT_EQ(mksFFTInitAlloc_R_32f_arraddr[1], w7_mksFFTInitAlloc_R_32f);
-  EXPECT_EQ(mksFFTInitAlloc_R_32f_arraddr[2], v8_mksFFTInitAlloc_R_32f);
-  EXPECT_EQ(mksFFTInitAlloc_R_32f_arraddr[3], p8_mksFFTInitAlloc_R_32f);
-  EXPECT_EQ(mksFFTFree_R_32f_arraddr[1], w7_mksFFTFree_R_32f);
-  EXPECT_EQ(mksFFTGetBufSize_R_32f_arraddr[2], v8_mksFFTGetBufSize_R_32f);
-  EXPECT_EQ(mksFFTFwd_RToPerm_32f_I_arraddr[3], p8_mksFFTFwd_RToPerm_32f_I);
-  EXPECT_EQ(mksFFTInv_PermToR_32f_I_arraddr[0], w7_mksFFTInv_PermToR_32f_I);
+  const std::vector<float> x = ffttest::randomFloats(256, 8);
+  auto transformWith = [&](MksFFTInitAllocFn init, MksFFTTransformIFn fwd, MksFFTFreeFn release) {
+    FFTSpec_R_32f* spec = nullptr;
+    EXPECT_EQ(init(&spec, 8, 8, 0), 0);
+    std::vector<float> v(x);
+    EXPECT_EQ(fwd(v.data(), spec, nullptr), 0);
+    release(spec);
+    return v;
+  };
+  const std::vector<float> w7 = transformWith(w7_mksFFTInitAlloc_R_32f, w7_mksFFTFwd_RToPerm_32f_I, w7_mksFFTFree_R_32f);
   for (int index = 0; index <= 3; ++index) {
     if (!mktest::cpuHas(index)) continue;
+    SCOPED_TRACE(testing::Message() << "index " << index);
     mktest::ScopedJumpIndex jump(index);
+    const std::vector<float> viaEntry = transformWith(mksFFTInitAlloc_R_32f, mksFFTFwd_RToPerm_32f_I, mksFFTFree_R_32f);
+    EXPECT_EQ(mktest::firstBitDifference(viaEntry.data(), w7.data(), 256) == -1, index <= 1);
+
     FFTSpec_R_32f* spec = nullptr;
-    ASSERT_EQ(mksFFTInitAlloc_R_32f(&spec, 2, 8, 0), 0);
-    float x[4] = {1, 2, 3, 4};
-    ASSERT_EQ(mksFFTFwd_RToPerm_32f_I(x, spec, nullptr), 0);
-    EXPECT_EQ(std::vector<float>(x, x + 4), (std::vector<float>{10, -2, -2, 2}));
-    ASSERT_EQ(mksFFTInv_PermToR_32f_I(x, spec, nullptr), 0);
-    EXPECT_EQ(std::vector<float>(x, x + 4), (std::vector<float>{4, 8, 12, 16}));
+    ASSERT_EQ(mksFFTInitAlloc_R_32f(&spec, 21, 8, 0), 0);
     int size = -1;
     EXPECT_EQ(mksFFTGetBufSize_R_32f(spec, &size), 0);
-    EXPECT_EQ(size, 0);
+    EXPECT_EQ(size, index == 3 ? 524288 + 32 : 131072 + 32);
+    EXPECT_EQ(mksFFTFree_R_32f(spec), 0);
+
+    ASSERT_EQ(mksFFTInitAlloc_R_32f(&spec, 2, 8, 0), 0);
+    float four[4] = {1, 2, 3, 4};
+    ASSERT_EQ(mksFFTInv_PermToR_32f_I(four, spec, nullptr), 0);
+    EXPECT_EQ(std::vector<float>(four, four + 4), (std::vector<float>{9, -9, -3, 7}));
     EXPECT_EQ(mksFFTFree_R_32f(spec), 0);
   }
 }
