@@ -33,11 +33,15 @@ struct CV {
   V re, im;
 };
 
-// exp(-2*pi*i*k/8), k = 0 .. 3. The constant c is one unit in the last place above the float
-// nearest to sqrt(1/2), and the transforms' bits depend on it.
+// The kernels' constant vectors: exp(-2*pi*i*k/8), k = 0 .. 3, as real and imaginary parts, and
+// the sign bit on the real parts of two interleaved complex values. The constant c is one unit in
+// the last place above the float nearest to sqrt(1/2), and the transforms' bits depend on it.
 inline constexpr float kC8 = 0x1.6a09e8p-1f;  // 0.70710683
-alignas(16) inline constexpr float kTwd8Re[4] = {1.0f, kC8, 0.0f, -kC8};
-alignas(16) inline constexpr float kTwd8Im[4] = {0.0f, -kC8, -1.0f, -kC8};
+struct ConstTable {
+  float twd8re[4], twd8im[4], SIGN_0808[4];
+};
+alignas(16) inline constexpr ConstTable CONST_TABLE = {
+    {1.0f, kC8, 0.0f, -kC8}, {0.0f, -kC8, -1.0f, -kC8}, {-0.0f, 0.0f, -0.0f, 0.0f}};
 
 [[gnu::always_inline]] inline CV LoadQ(const float* q, I64 g) { return {_mm_load_ps(q + 8 * g), _mm_load_ps(q + 8 * g + 4)}; }
 [[gnu::always_inline]] inline void StoreQ(float* q, I64 g, const CV& v) {
@@ -97,8 +101,9 @@ template <bool Inv>
 [[gnu::always_inline]] inline void FirstPair(V A, V B, V C, V D, float* wb, I64 G0, I64 G1) {
   const V e = _mm_add_ps(A, B), f = _mm_sub_ps(A, B), s = _mm_add_ps(C, D), t = _mm_sub_ps(C, D);
   const V a = _mm_add_ps(e, s), c = _mm_sub_ps(e, s);
-  // -i t = (t.im, -t.re), a move and a sign flip.
-  const V rt = _mm_xor_ps(_mm_shuffle_ps(t, t, _MM_SHUFFLE(2, 3, 0, 1)), _mm_setr_ps(0.0f, -0.0f, 0.0f, -0.0f));
+  // -i t = (t.im, -t.re), a sign flip and a move.
+  const V nt = _mm_xor_ps(t, _mm_load_ps(CONST_TABLE.SIGN_0808));
+  const V rt = _mm_shuffle_ps(nt, nt, _MM_SHUFFLE(2, 3, 0, 1));
   const V b = Inv ? _mm_sub_ps(f, rt) : _mm_add_ps(f, rt);
   const V d = Inv ? _mm_add_ps(f, rt) : _mm_sub_ps(f, rt);
   const V abLo = _mm_unpacklo_ps(a, b), cdLo = _mm_unpacklo_ps(c, d);
@@ -133,7 +138,7 @@ inline void FirstSweepNatural(const float* x, I64 n, const int* t, float* wb) {
 // Radix-2 step of span 4 with the eighths (blocks of 8: groups 2h and 2h+1).
 template <bool Inv>
 inline void Radix2Eighths(float* wb, I64 lo, I64 hi) {
-  const V wr = _mm_load_ps(kTwd8Re), wi = _mm_load_ps(kTwd8Im);
+  const V wr = _mm_load_ps(CONST_TABLE.twd8re), wi = _mm_load_ps(CONST_TABLE.twd8im);
   for (I64 g = lo / 4; g < hi / 4; g += 2) {
     const CV a = LoadQ(wb, g), p = Mul<Inv>(LoadQ(wb, g + 1), wr, wi);
     StoreQ(wb, g, {_mm_add_ps(a.re, p.re), _mm_add_ps(a.im, p.im)});
@@ -247,7 +252,7 @@ inline void Eight(const float* src, float* dst) {
   const V v0 = mksimd::loadu(x), v1 = mksimd::loadu(x + 4), v2 = mksimd::loadu(x + 8), v3 = mksimd::loadu(x + 12);
   // Group 0: a = x0, b = x4, c = x2, d = x6; group 1: x1, x5, x3, x7.
   FirstPair<Inv>(v0, v2, v1, v3, wb, 0, 1);
-  const CV E = LoadQ(wb, 0), T = Mul<Inv>(LoadQ(wb, 1), _mm_load_ps(kTwd8Re), _mm_load_ps(kTwd8Im));
+  const CV E = LoadQ(wb, 0), T = Mul<Inv>(LoadQ(wb, 1), _mm_load_ps(CONST_TABLE.twd8re), _mm_load_ps(CONST_TABLE.twd8im));
   InterleavedOut{dst}.put(0, {_mm_add_ps(E.re, T.re), _mm_add_ps(E.im, T.im)});
   InterleavedOut{dst}.put(4, {_mm_sub_ps(E.re, T.re), _mm_sub_ps(E.im, T.im)});
 }
