@@ -96,9 +96,9 @@ template <bool Inv>
 // ---- first sweep ------------------------------------------------------------------------------
 
 // Span-1 butterflies of two groups at once: A, B, C, D hold the legs a, b, c, d of group G0
-// (low complex) and G1 (high complex), interleaved. Writes both groups in the quad layout.
+// (low complex) and G1 (high complex), interleaved. Gives both groups in the quad layout.
 template <bool Inv>
-[[gnu::always_inline]] inline void FirstPair(V A, V B, V C, V D, float* wb, I64 G0, I64 G1) {
+[[gnu::always_inline]] inline void FirstPair(V A, V B, V C, V D, CV& g0, CV& g1) {
   const V e = _mm_add_ps(A, B), f = _mm_sub_ps(A, B), s = _mm_add_ps(C, D), t = _mm_sub_ps(C, D);
   const V a = _mm_add_ps(e, s), c = _mm_sub_ps(e, s);
   // -i t = (t.im, -t.re), a sign flip and a move.
@@ -108,8 +108,35 @@ template <bool Inv>
   const V d = Inv ? _mm_add_ps(f, rt) : _mm_sub_ps(f, rt);
   const V abLo = _mm_unpacklo_ps(a, b), cdLo = _mm_unpacklo_ps(c, d);
   const V abHi = _mm_unpackhi_ps(a, b), cdHi = _mm_unpackhi_ps(c, d);
-  StoreQ(wb, G0, {_mm_movelh_ps(abLo, cdLo), _mm_movehl_ps(cdLo, abLo)});
-  StoreQ(wb, G1, {_mm_movelh_ps(abHi, cdHi), _mm_movehl_ps(cdHi, abHi)});
+  g0 = {_mm_movelh_ps(abLo, cdLo), _mm_movehl_ps(cdLo, abLo)};
+  g1 = {_mm_movelh_ps(abHi, cdHi), _mm_movehl_ps(cdHi, abHi)};
+}
+template <bool Inv>
+[[gnu::always_inline]] inline void FirstPair(V A, V B, V C, V D, float* wb, I64 G0, I64 G1) {
+  CV g0, g1;
+  FirstPair<Inv>(A, B, C, D, g0, g1);
+  StoreQ(wb, G0, g0);
+  StoreQ(wb, G1, g1);
+}
+
+// The pass that follows the span-1 butterflies, on four consecutive groups while they are in
+// registers: the radix-2 step of span 4 with the eighths, or the radix-4 pass of span 4 with the
+// record of length 16.
+template <bool Inv, bool Eighths>
+[[gnu::always_inline]] inline void SecondPass(CV (&g)[4], const float* rec16) {
+  if constexpr (Eighths) {
+    const V wr = _mm_load_ps(CONST_TABLE.twd8re), wi = _mm_load_ps(CONST_TABLE.twd8im);
+    for (int h = 0; h < 4; h += 2) {
+      const CV a = g[h], p = Mul<Inv>(g[h + 1], wr, wi);
+      g[h] = {_mm_add_ps(a.re, p.re), _mm_add_ps(a.im, p.im)};
+      g[h + 1] = {_mm_sub_ps(a.re, p.re), _mm_sub_ps(a.im, p.im)};
+    }
+  } else {
+    const CV p = Mul<Inv>(g[2], _mm_load_ps(rec16), _mm_load_ps(rec16 + 4));
+    const CV r = Mul<Inv>(g[1], _mm_load_ps(rec16 + 8), _mm_load_ps(rec16 + 12));
+    const CV q = Mul<Inv>(g[3], _mm_load_ps(rec16 + 16), _mm_load_ps(rec16 + 20));
+    Combine<Inv>(g[0], r, p, q, g[0], g[1], g[2], g[3]);
+  }
 }
 
 // From bit-reversed input: groups g and g+1 are 8 consecutive values.
@@ -121,6 +148,20 @@ inline void FirstSweepBitReversed(const float* y, I64 n, float* wb) {
     FirstPair<Inv>(_mm_movelh_ps(v0, v2), _mm_movehl_ps(v2, v0), _mm_movelh_ps(v1, v3), _mm_movehl_ps(v3, v1), wb, g, g + 1);
   }
 }
+// The same with the second pass on each run of 16 values.
+template <bool Inv, bool Eighths>
+inline void FirstSweepBitReversedFused(const float* y, I64 n, float* wb, const float* rec16) {
+  for (I64 g = 0; g < n / 4; g += 4) {
+    CV q[4];
+    for (int h = 0; h < 4; h += 2) {
+      const float* p = y + 8 * (g + h);
+      const V v0 = mksimd::loadu(p), v1 = mksimd::loadu(p + 4), v2 = mksimd::loadu(p + 8), v3 = mksimd::loadu(p + 12);
+      FirstPair<Inv>(_mm_movelh_ps(v0, v2), _mm_movehl_ps(v2, v0), _mm_movelh_ps(v1, v3), _mm_movehl_ps(v3, v1), q[h], q[h + 1]);
+    }
+    SecondPass<Inv, Eighths>(q, rec16);
+    for (int h = 0; h < 4; ++h) StoreQ(wb, g + h, q[h]);
+  }
+}
 
 // From natural order: group g has the legs x[u], x[u + n/2], x[u + n/4], x[u + 3n/4] with
 // u = t[g] / 2; group g + n/8 has u + 1, so both load side by side.
@@ -130,6 +171,25 @@ inline void FirstSweepNatural(const float* x, I64 n, const int* t, float* wb) {
     const I64 u = g == 0 ? 0 : t[g] / 2;
     const float* p = x + 2 * u;
     FirstPair<Inv>(mksimd::loadu(p), mksimd::loadu(p + n), mksimd::loadu(p + n / 2), mksimd::loadu(p + 3 * n / 2), wb, g, g + n / 8);
+  }
+}
+// The same with the second pass on the groups 4j .. 4j+3 and, beside them, 4j + n/8 ..
+// 4j+3 + n/8 (n >= 32).
+template <bool Inv, bool Eighths>
+inline void FirstSweepNaturalFused(const float* x, I64 n, const int* t, float* wb, const float* rec16) {
+  for (I64 g = 0; g < n / 8; g += 4) {
+    CV lo[4], hi[4];
+    for (int i = 0; i < 4; ++i) {
+      const I64 u = g + i == 0 ? 0 : t[g + i] / 2;
+      const float* p = x + 2 * u;
+      FirstPair<Inv>(mksimd::loadu(p), mksimd::loadu(p + n), mksimd::loadu(p + n / 2), mksimd::loadu(p + 3 * n / 2), lo[i], hi[i]);
+    }
+    SecondPass<Inv, Eighths>(lo, rec16);
+    SecondPass<Inv, Eighths>(hi, rec16);
+    for (int i = 0; i < 4; ++i) {
+      StoreQ(wb, g + i, lo[i]);
+      StoreQ(wb, g + i + n / 8, hi[i]);
+    }
   }
 }
 
@@ -185,51 +245,59 @@ inline int Log2(I64 n) {
 }
 
 // The passes after the first sweep, the last one writing through `out`.
+// Whether the first sweep also runs the next pass: the eighths, or the span-4 radix-4 pass when
+// a pass follows it.
+template <class F>
+bool FusedSweep(I64 n) {
+  const bool odd = Log2(n) % 2 != 0;
+  return n >= 32 && (odd || n / 4 > 4);
+}
+
+// The passes after the first sweep (and after the pass it fused), the last one writing through
+// `out`.
 template <class F, bool Inv, class Out>
-void Passes(float* wb, I64 n, const float* twd, const Out& out) {
-  const int m = Log2(n);
-  const bool odd = m % 2 != 0;
+void Passes(float* wb, I64 n, const float* twd, const Out& out, bool fused) {
+  const bool odd = Log2(n) % 2 != 0;
   const bool eighths = odd && F::kOddRadix2First;
-  const WorkOut inPlace{wb};
-  // The radix-4 spans run up to n/4, or n/8 before a last radix-2 pass.
   const bool radix2Last = odd && !F::kOddRadix2First;
+  const WorkOut inPlace{wb};
+  // The largest radix-4 span; the radix-4 passes up to inPlaceTop run in the working buffer.
   const I64 lastSpan = radix2Last ? n / 8 : n / 4;
-  const I64 first = eighths ? 8 : 4;
+  const I64 inPlaceTop = radix2Last ? lastSpan : lastSpan / 4;
   const float* rec = twd;
-  I64 S = first;
+  I64 S = eighths ? 8 : 4;
+  bool doEighths = eighths;
+  if (fused) {
+    if (eighths) {
+      doEighths = false;
+    } else {
+      rec += 6 * 4;
+      S = 16;
+    }
+  }
   if (F::kBlock > 0 && n > F::kBlock) {
     // The early passes block by block, each block reading the records from the table's start.
     const float* after = rec;
     for (I64 lo = 0; lo < n; lo += F::kBlock) {
-      if (eighths) Radix2Eighths<Inv>(wb, lo, lo + F::kBlock);
+      if (doEighths) Radix2Eighths<Inv>(wb, lo, lo + F::kBlock);
       const float* r = rec;
-      for (I64 s = first; s <= F::kBlockedSpan && s < lastSpan; s *= 4) {
+      for (I64 s = S; s <= F::kBlockedSpan && s <= inPlaceTop; s *= 4) {
         Radix4Pass<Inv>(wb, lo, lo + F::kBlock, s, r, inPlace);
         r += 6 * s;
       }
       after = r;
     }
-    while (S <= F::kBlockedSpan && S < lastSpan) S *= 4;
+    while (S <= F::kBlockedSpan && S <= inPlaceTop) S *= 4;
     rec = after;
-  } else if (eighths) {
+  } else if (doEighths) {
     Radix2Eighths<Inv>(wb, 0, n);
   }
-  for (; S < lastSpan; S *= 4) {
+  for (; S <= inPlaceTop; S *= 4) {
     Radix4Pass<Inv>(wb, 0, n, S, rec, inPlace);
     rec += 6 * S;
   }
-  if (radix2Last) {
-    Radix4Pass<Inv>(wb, 0, n, lastSpan, rec, inPlace);
-    Radix2Last<Inv>(wb, n, rec + 6 * lastSpan, out);
-  } else {
-    Radix4Pass<Inv>(wb, 0, n, lastSpan, rec, out);
-  }
-}
-
-template <class F, bool Inv, class Out>
-void RunWithOut(float* wb, I64 n, const float* twd, float* dst, int interleaveOut) {
-  if (interleaveOut == 1) Passes<F, Inv>(wb, n, twd, InterleavedOut{dst});
-  else Passes<F, Inv>(wb, n, twd, QuadOut{dst});
+  if (radix2Last) Radix2Last<Inv>(wb, n, rec, out);
+  else Radix4Pass<Inv>(wb, 0, n, lastSpan, rec, out);
 }
 
 // Bit-reversed input in data, result in place; work (n complex values, 16-byte aligned) only
@@ -237,9 +305,13 @@ void RunWithOut(float* wb, I64 n, const float* twd, float* dst, int interleaveOu
 template <class F, bool Inv>
 void Radix4(float* data, I64 n, const float* twd, float* work, int interleaveOut) {
   float* wb = mksimd::aligned16(data) ? data : work;
-  FirstSweepBitReversed<Inv>(data, n, wb);
-  if (interleaveOut == 1) Passes<F, Inv>(wb, n, twd, InterleavedOut{data});
-  else Passes<F, Inv>(wb, n, twd, QuadOut{data});
+  const bool fused = FusedSweep<F>(n);
+  const bool eighths = Log2(n) % 2 != 0 && F::kOddRadix2First;
+  if (!fused) FirstSweepBitReversed<Inv>(data, n, wb);
+  else if (eighths) FirstSweepBitReversedFused<Inv, true>(data, n, wb, twd);
+  else FirstSweepBitReversedFused<Inv, false>(data, n, wb, twd);
+  if (interleaveOut == 1) Passes<F, Inv>(wb, n, twd, InterleavedOut{data}, fused);
+  else Passes<F, Inv>(wb, n, twd, QuadOut{data}, fused);
 }
 
 // n = 8: two 4-point transforms and the eighths, straight from src to dst.
@@ -270,12 +342,16 @@ void Radix4Norm(const float* src, float* dst, I64 n, const float* twd, const int
     static constexpr int kRev16[4] = {0, 4, 2, 6};
     alignas(16) float wb[32];
     FirstSweepNatural<Inv>(src, n, kRev16, wb);
-    Passes<F, Inv>(wb, n, twd, InterleavedOut{dst});
+    Passes<F, Inv>(wb, n, twd, InterleavedOut{dst}, false);
     return;
   }
   float* wb = (src != dst && mksimd::aligned16(dst)) ? dst : work;
-  FirstSweepNatural<Inv>(src, n, bitRev, wb);
-  Passes<F, Inv>(wb, n, twd, InterleavedOut{dst});
+  const bool fused = FusedSweep<F>(n);
+  const bool eighths = Log2(n) % 2 != 0 && F::kOddRadix2First;
+  if (!fused) FirstSweepNatural<Inv>(src, n, bitRev, wb);
+  else if (eighths) FirstSweepNaturalFused<Inv, true>(src, n, bitRev, wb, twd);
+  else FirstSweepNaturalFused<Inv, false>(src, n, bitRev, wb, twd);
+  Passes<F, Inv>(wb, n, twd, InterleavedOut{dst}, fused);
 }
 
 }  // namespace fft::radix4
