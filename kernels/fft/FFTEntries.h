@@ -12,7 +12,7 @@
 //   F::RealRecombine, F::CcsRecombine, F::Radix4FwdNorm, F::Radix4InvNorm, F::Radix4Fwd,
 //   F::Radix4Inv, F::BitRev1, F::BitRev2, F::InitTwdLarge, F::GetSizesLarge
 //                                         the form's builders and kernels
-// Included by the form files before their target pragma.
+// Included by the form files after their target pragma (internal linkage).
 
 #include <cmath>
 #include <cstdint>

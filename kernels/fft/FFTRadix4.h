@@ -317,14 +317,12 @@ void Radix4(float* data, I64 n, const float* twd, float* work, int interleaveOut
 // n = 8: two 4-point transforms and the eighths, straight from src to dst.
 template <bool Inv>
 inline void Eight(const float* src, float* dst) {
-  float x[16];
-  for (int i = 0; i < 16; ++i) x[i] = src[i];
-  // Legs as lanes: E from x0, x2, x4, x6 and O from x1, x3, x5, x7 side by side.
-  alignas(16) float wb[32];
-  const V v0 = mksimd::loadu(x), v1 = mksimd::loadu(x + 4), v2 = mksimd::loadu(x + 8), v3 = mksimd::loadu(x + 12);
-  // Group 0: a = x0, b = x4, c = x2, d = x6; group 1: x1, x5, x3, x7.
-  FirstPair<Inv>(v0, v2, v1, v3, wb, 0, 1);
-  const CV E = LoadQ(wb, 0), T = Mul<Inv>(LoadQ(wb, 1), _mm_load_ps(CONST_TABLE.twd8re), _mm_load_ps(CONST_TABLE.twd8im));
+  // E, the 4-point transform of x0, x2, x4, x6 (legs a = x0, b = x4, c = x2, d = x6), and O, that
+  // of x1, x3, x5, x7, side by side; all eight values are read before the first store.
+  const V v0 = mksimd::loadu(src), v1 = mksimd::loadu(src + 4), v2 = mksimd::loadu(src + 8), v3 = mksimd::loadu(src + 12);
+  CV E, O;
+  FirstPair<Inv>(v0, v2, v1, v3, E, O);
+  const CV T = Mul<Inv>(O, _mm_load_ps(CONST_TABLE.twd8re), _mm_load_ps(CONST_TABLE.twd8im));
   InterleavedOut{dst}.put(0, {_mm_add_ps(E.re, T.re), _mm_add_ps(E.im, T.im)});
   InterleavedOut{dst}.put(4, {_mm_sub_ps(E.re, T.re), _mm_sub_ps(E.im, T.im)});
 }
