@@ -97,14 +97,6 @@ struct C32To16s {
 //   oneTaps of a biquad section j (numBq >= 5): [P b'0 | Q b'0], [P b'1 | P b'2], [Q b'1 | Q b'2],
 //   [P c0 | P c1], [Q c0 | Q c1] at 20j (broadcast).
 
-template <class T>
-[[gnu::always_inline]] inline Cx<T> Swap(const T* p) {  // P at p[0..1], Q at p[2..3]
-  return {p[0], p[3]};
-}
-template <class T>
-[[gnu::always_inline]] inline Cx<T> Bcast(const T* p) {  // P at p[0..1]
-  return {p[0], p[1]};
-}
 [[gnu::always_inline]] inline Cx<mk32f> X32(const mk32f* b, int m) { return {b[8 * m], b[8 * m + 5]}; }
 [[gnu::always_inline]] inline Cx<mk32f> G32(const mk32f* t, int i, int j) {
   const mk32f* p = t + 16 * i + 8 * (j / 2) + 2 * (j % 2);
