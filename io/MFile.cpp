@@ -86,6 +86,24 @@ void MFile::SetCurrentPath(MString const& path) {
   }
 }
 
+bool MFile::IsValidStoredName(MString const& name) {
+  int const n = name.GetLength();
+  if (n == 0 || name[0].code == '/') return false;
+  int start = 0;
+  for (int i = 0; i <= n; ++i) {
+    if (i < n) {
+      unsigned short const c = name[i].code;
+      if (c == 0 || c == '\\') return false;
+      if (c != '/') continue;
+    }
+    int const length = i - start;
+    if (length == 0) return false;
+    if (name[start].code == '.' && (length == 1 || (length == 2 && name[start + 1].code == '.'))) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
 namespace {
 
 using MFileSystem::Descriptor;

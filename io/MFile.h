@@ -46,6 +46,12 @@ public:
   // A refusal of the system is ignored.
   static void SetCurrentPath(MString const& path);
 
+  // Whether a name read from a file (a payload header, an index, a state file) may be put below a
+  // folder: a relative path of '/'-separated steps, none of them empty, "." or "..", without '\'
+  // (another system's separator) and without a zero character. Everything that writes a file
+  // under such a name checks it here first.
+  static bool IsValidStoredName(MString const& name);
+
   // Creates the last folder of the path; its parent must exist.
   static void CreateDir(MString const& path);
   // Creates every missing folder along the path.
