@@ -99,18 +99,21 @@ public:
   static void GetDriveList(MStringList& list);
 
   // Programs, addresses and the registry of installations (MFileExecute.cpp, MFileInstallations.cpp).
-  // Runs a program file without a shell: a path without '/' is searched along PATH, and the
+  // Runs a program file without a shell: a path without '/' is searched along the absolute
+  // entries of PATH (empty and relative ones are passed over), and the
   // child gets the path as passed and the arguments in UTF-8, the working folder (when not
   // empty), the parent's environment and standard input, output and error, but no other
   // descriptor. Without wait, 0 comes back at once and a program that cannot be started goes
   // unreported. With wait, the child's raw wait status comes back after it ended; exit code 114
-  // (the low byte of the child's failure code 'quor') throws "Could not execute file \"{0}\".".
+  // (the low byte of the child's failure code 'quor') throws "Could not execute file \"{0}\".", as
+  // does a working folder the child cannot enter.
   // A folder is opened instead, as the desktop would: a bundle runs its Contents/MacOS program,
   // any other folder goes to the desktop's opener; arguments, working folder and wait play no
   // part there and 0 comes back at once.
   static int ExecuteFile(MString const& path, MStringList const* arguments, MString const& workingFolder, char wait);
   // Hands an address (a path starting with '/' becomes a file:// address) to the desktop's
-  // opener, as the invoking user when the process was elevated. Reports nothing.
+  // opener, as the invoking user when the process was elevated. A text starting with '-' (an
+  // option to the opener) is not handed on. Reports nothing.
   static void ExecuteWWW(MString const& address);
   // The registry file in the global data folder, which is created when missing.
   static MString GetSystemInstallationFile();
