@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -149,6 +150,9 @@ void CopyFileAt(int from, std::string const& name, MString const& source, Place 
 // the files would land wherever it points.
 Place OpenTargetFolderAt(Place const& to, std::string const& name, MString const& display, Descriptor& holder) {
   std::string const path = JoinSystem(to.path, name);
+  // A tree copied into itself would nest for ever (no path is needed below an open folder): stop
+  // where the system could no longer name the folder.
+  if (path.size() >= PATH_MAX) MFileSystem::Throw("Could not create path \"{0}\".", display);
   bool existing = false;
   if (!MFileSystem::MakeFolderAt(to.fd, name, path, &existing) && errno != EEXIST)
     MFileSystem::Throw("Could not create path \"{0}\".", display);

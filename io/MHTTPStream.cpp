@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "io/MPathFormat.h"
@@ -236,7 +237,7 @@ void MHTTPStream::ReadReplyHead() {
   } endHead{*this};
   auto readLine = [&](MString& line) {
     bool const got = reader_.ReadLine(line);
-    if (limiter.Over()) ThrowHTTPError("HTTP reply header is too long.");
+    if (limiter.Over()) MThrow(kHTTPErrorCode, "HTTP reply header is too long.");
     return got;
   };
 
@@ -265,7 +266,7 @@ void MHTTPStream::ReadReplyHead() {
     ProcessHeaderRecord(name, value);
     if (MLocale::CompareStringsNoCS(name, MString("Content-length")) == 0) {
       // "-5" would call an empty body complete, "12abc" is no length, and digits beyond 18 wrap.
-      if (!ParseContentLength(value, contentLength_)) ThrowHTTPError("Invalid HTTP content length.");
+      if (!ParseContentLength(value, contentLength_)) MThrow(kHTTPErrorCode, "Invalid HTTP content length.");
     }
   }
   replyHeaders_.Sort([](MAttribute const* a, MAttribute const* b) { return MLocale::CompareStringsNoCS(a->name, b->name); });
@@ -283,7 +284,7 @@ bool MHTTPStream::Process(int depth) {
     if (target.Search(MString("://"), 0) >= 0) {
       // Only plain HTTP is spoken here: an https:// address fetched over it would go out in clear.
       if (MLocale::CompareStringsNoCS(target.GetSubString(0, 7), MString("http://")) != 0)
-        ThrowHTTPError("HTTP redirect to an address that is not http://.");
+        MThrow(kHTTPErrorCode, "HTTP redirect to an address that is not http://.");
       ParseURL(target, host_, path_, port_);
     }
     else

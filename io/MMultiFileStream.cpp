@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/MAssert.h"
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
@@ -152,9 +153,8 @@ int MMultiFileStream::Read(void* data, int size) {
   for (;;) {
     // A part that does not match its index is never served, whether or not the caller tested it.
     if (mode_ == 0 && !parts_[currentPart_]->checked && !TestPart(currentPart_)) {
-      MString const name = parts_[currentPart_]->element->GetAttribute(MString("Name"), MString());
-      throw MException(MString(),
-                       MFormatMessage(MTranslateMessage(MString("Part {0} of a multistream is damaged.")), name), 0);
+      MThrow(0, "Part {0} of a multistream is damaged.",
+             parts_[currentPart_]->element->GetAttribute(MString("Name"), MString()));
     }
     int const count = parts_[currentPart_]->Read(bytes, size);
     offsetInPart_ += count;

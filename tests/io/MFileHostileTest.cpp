@@ -220,6 +220,12 @@ TEST_F(MFileHostileTest, CopyAndMoveCarryEveryName) {
   EXPECT_EQ(ReadFile("moved/sub\xff/inner"), "x");
 }
 
+// Walking by open folders needs no path, so only this bound stops a tree copied into itself.
+TEST_F(MFileHostileTest, CopyIntoItselfStops) {
+  EXPECT_THROW(MFile::Copy(M("in/src"), M("in/src/sub/copy")), MException);
+  EXPECT_EQ(ReadFile("in/src/file"), "source");
+}
+
 // What the elevated program creates below the invoking user's home goes to that user; elsewhere
 // nothing changes. The seam stands for pkexec with a user of the test's own (as root: nobody's
 // group, otherwise one of the user's other groups, so that the hand-over can be seen).
