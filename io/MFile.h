@@ -13,9 +13,17 @@ class MFileFilter;
 //
 // The tree functions (Copy, CopyExcept, Move, Delete and the listings below them) never follow
 // symbolic links: a link is copied, moved or deleted as a link, nothing descends into a linked
-// folder, and a link standing in the target tree where the source has a folder is refused
-// ("Could not create path"). The single-object tests (Exists, IsDirectory) look through a link at its target.
-// Files and folders that these functions create get mode 0755.
+// folder, and a link standing in the target tree where the source has a folder (the target
+// itself included) is refused ("Could not create path"). The single-object tests (Exists,
+// IsDirectory) look through a link at its target.
+//
+// Whatever writes, changes modes or deletes reaches its object from the root folder step by step
+// without following a link, so that a link planted in a folder someone else can write cannot
+// redirect it; only links the system put in folders that root alone may write (a home folder
+// that is a link in /home, /var/lock) are followed. "." and ".." steps are resolved as text
+// first, and Delete and Move refuse a path whose last step is "." or "..". Reading follows links.
+// Files and folders that these functions create get mode 0755, set through their own
+// descriptors; below the invoking user's home an elevated process hands them to that user.
 //
 // Failures throw MException with code 0 and the translated message. Nothing is synchronised; the
 // working folder is process-wide.

@@ -57,6 +57,7 @@ void MSocketStream::InitTCP() {
   disconnected_ = 1;
   lastReadEnd_ = ReadEnd::None;
   received_ = 0;
+  pendingError_ = 0;
 
   // The local name only describes this end; it is never used to connect, so a host whose own
   // name does not resolve can still reach servers.
@@ -148,6 +149,12 @@ int MSocketStream::Read(void* data, int size) {
     if (!direct && !receiveBuffer_) receiveBuffer_ = std::make_unique<char[]>(kReceiveBufferSize);
     char* target = direct ? bytes + got : receiveBuffer_.get();
     std::size_t room = static_cast<std::size_t>(direct ? size - got : kReceiveBufferSize);
+    if (pendingError_ != 0) {
+      pendingError_ = 0;
+      disconnected_ = 1;
+      lastReadEnd_ = ReadEnd::Failed;
+      return got > 0 ? got : -1;
+    }
     if (hasReadDeadline_) {
       auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - std::chrono::steady_clock::now());
       pollfd p{socket_, POLLIN, 0};
@@ -216,7 +223,11 @@ void MTCPClient::Connect(MPORT port) {
         if (ready <= 0) continue;
         int error = 0;
         socklen_t length = sizeof error;
-        connected = getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 && !cancelled_.load();
+        connected = getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && !cancelled_.load() &&
+                    (error == 0 || error == ECONNRESET || error == EPIPE);
+        // A reset can only follow an accepted connection: it is connected, and the first read
+        // reports the reset, as after a blocking connect.
+        if (connected && error != 0) pendingError_ = error;
         break;
       }
     }

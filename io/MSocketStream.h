@@ -79,6 +79,9 @@ protected:
   bool hasReadDeadline_ = false;
   std::chrono::steady_clock::time_point readDeadline_;
   std::atomic<bool> cancelled_{false};
+  // An error the connection met before any read (a reset right after the peer accepted), kept
+  // for the first read to report.
+  int pendingError_ = 0;
   // The socket as Cancel sees it from another thread.
   std::atomic<int> cancelSocket_{-1};
 
