@@ -2,6 +2,9 @@
 
 #include "core/MString.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 // Enumerations of drawing written in style files, with their keyword tables and ParseString.
 // Both reject unknown keywords. Any thread may parse.
 
@@ -11,7 +14,7 @@ struct MBitmapFill {
     Stretch, HPattern, VPattern, Pattern, Disabled,
   };
 
-  static char const* const Names[5];
+  static char const* const Names[Disabled + 1];
 
   // The value of a keyword, whatever the case of A-Z; the empty text gives Stretch; a keyword that
   // is not in the table throws "Invalid MBitmapFill identifier to parse ({0}).".
@@ -25,7 +28,7 @@ struct MColorOp {
     Difference, IncContrast, DecContrast, LightenByContrast, DarkenByContrast, AddAndOverflow,
   };
 
-  static char const* const Names[17];
+  static char const* const Names[AddAndOverflow + 1];
 
   // The value of a keyword, whatever the case of A-Z; the empty text gives AlphaBlend; a keyword
   // that is not in the table throws "Invalid MColorOp identifier to parse ({0}).".

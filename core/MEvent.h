@@ -6,6 +6,14 @@
 #include "core/MEventBase.h"
 #include "core/MEventParams.h"
 
+// MEvent, declared further down after the helpers it needs:
+//
+// An event with records of type P: a list of handlers, called at once (ExecuteImmediately) or
+// later on the thread that drains a processor the record was queued on (Execute). Handlers run
+// without the event lock, so they may execute events, add or delete handlers and destroy objects,
+// this event's owner included. Any thread may add handlers, execute and destroy; see
+// MEventProcessor for delivery.
+
 // Extras of a handler that carries none.
 struct MHandlerNoAdditionals {};
 
@@ -47,11 +55,6 @@ struct MHandler {
   [[no_unique_address]] A additionals{};
 };
 
-// An event with records of type P: a list of handlers, called at once (ExecuteImmediately) or
-// later on the thread that drains a processor the record was queued on (Execute). Handlers run
-// without the event lock, so they may execute events, add or delete handlers and destroy objects,
-// this event's owner included. Any thread may add handlers, execute and destroy; see
-// MEventProcessor for delivery.
 template <class P, class A = MHandlerNoAdditionals>
 class MEvent : public MEventBase {
   static_assert(std::is_base_of_v<MEventParams, P>, "event records derive from MEventParams");
@@ -69,10 +72,10 @@ public:
   }
   void AddHandler(Handler const& handler);
 
-  // Calls every handler now on this thread; true when at least one was called. Handlers added
-  // meanwhile are called too.
+  // Calls every handler that answers the record now on this thread; true when at least one was
+  // called. Handlers added meanwhile are called too.
   bool ExecuteImmediately(P params);
-  // Queues the record on the processor; false (nothing queued) when the event has no handler.
+  // Queues the record on the processor; false (nothing queued) when no handler answers it.
   bool Execute(MEventProcessor& processor, P params);
 
   void ExecutePendingEvent() override;
@@ -89,6 +92,14 @@ public:
 protected:
   void ExecutePendingEventLocked(MEventProcessor& processor) override;
   void ForgetProcessor(MEventProcessor& processor) override;
+
+  // Hooks of events with their own matching rule (keyboard shortcuts). Both run under the event
+  // lock: whether the handler answers this record (Execute queues only when one does, a delivery
+  // passes over those that do not), and what the record carries into that handler's call.
+  virtual bool MatchesHandler(Handler const&, P const&) const { return true; }
+  virtual void PrepareHandlerCall(Handler const&, P&) {}
+  // Whether some handler answers the record, read under the event lock.
+  bool HasMatchingHandler(P const& params) const;
 
 private:
   // One walk over the handlers, kept on the walking thread's stack and linked into the event, so
@@ -142,9 +153,18 @@ bool MEvent<P, A>::ExecuteImmediately(P params) {
 }
 
 template <class P, class A>
+bool MEvent<P, A>::HasMatchingHandler(P const& params) const {
+  MEventSynchronizer lock;
+  for (int i = 0; i < handlers_.GetCount(); ++i) {
+    if (MatchesHandler(handlers_[i], params)) return true;
+  }
+  return false;
+}
+
+template <class P, class A>
 bool MEvent<P, A>::Execute(MEventProcessor& processor, P params) {
   MEventSynchronizer lock;
-  if (handlers_.GetCount() == 0) return false;
+  if (!HasMatchingHandler(params)) return false;
   processor_ = &processor;
   params.processor = &processor;
   pending_.Add(params);
@@ -199,6 +219,8 @@ bool MEvent<P, A>::Deliver(P& params, Delivery& delivery) {
     }
     // Copied under the lock: another thread may grow the list (and move it) while we call.
     Handler const handler = handlers_[delivery.index++];
+    if (!MatchesHandler(handler, params)) continue;
+    PrepareHandlerCall(handler, params);
     MEventSynchronizer::Synchronizer->Unlock();
     try {
       handler.Invoke(params);

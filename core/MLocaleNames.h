@@ -2,6 +2,9 @@
 
 #include "core/MLocale.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 // The language and country enumerations of the locale. Any thread may parse.
 
 // Languages of a locale.
@@ -23,10 +26,9 @@ struct MLocale::Language {
     Uzbek, Vietnamese, Volapuk, Welsh, Wolof, Xhosa, Yiddish, Yoruba, Zhuang, Zulu, Nynorsk,
   };
 
-  static char const* const Names[142];
+  static char const* const Names[Nynorsk + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Default.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Default.
   static Enum ParseString(MString const& text);
 };
 
@@ -67,9 +69,8 @@ struct MLocale::Country {
     WallisAndFutunaIslands, WesternSahara, Yemen, Yugoslavia, Zambia, Zimbabwe,
   };
 
-  static char const* const Names[241];
+  static char const* const Names[Zimbabwe + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Default.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Default.
   static Enum ParseString(MString const& text);
 };

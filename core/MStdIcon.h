@@ -2,6 +2,9 @@
 
 #include "core/MString.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 // The standard icons, with their keyword table and ParseString. Any thread may parse.
 
 // The standard icons of a style.
@@ -23,9 +26,8 @@ struct MStdIcon {
     Network, Link, Bypass, User, Signal, Pin, PaperClip, Bell, Book,
   };
 
-  static char const* const Names[145];
+  static char const* const Names[Book + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Left.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Left.
   static Enum ParseString(MString const& text);
 };

@@ -11,6 +11,20 @@ namespace MCharFilter {
 class Interface;
 }
 
+// MString, declared further down after the helpers it needs:
+//
+// The framework's text type: UTF-16 code units, copy on write.
+//
+// Two storage modes. Literal mode points at a constant zero-terminated 8-bit text owned by somebody
+// else (a literal of the program) that outlives the string; it costs no allocation and is never
+// freed, and its bytes read as code units with their sign (0x80-0xFF give U+FF80-U+FFFF). Heap mode
+// points into a malloc'ed block laid out as {int capacity in bytes, int reference count, code units,
+// zero unit}; copies share the block until one of them is edited. The empty string is the literal "".
+//
+// Indexes and counts are signed; out-of-range arguments are clipped, not reported. Reference counts
+// are plain integers, so a string and its copies belong to one thread at a time. An allocation that
+// fails throws MException "Out of memory.".
+
 // Appending MCRLF to a string adds one line feed (never a carriage return).
 enum MCRLFENUM { MCRLF };
 
@@ -51,17 +65,6 @@ struct SpecificCharacter {
 
 }  // namespace CutOffClassificators
 
-// The framework's text type: UTF-16 code units, copy on write.
-//
-// Two storage modes. Literal mode points at a constant zero-terminated 8-bit text owned by somebody
-// else (a literal of the program) that outlives the string; it costs no allocation and is never
-// freed, and its bytes read as code units with their sign (0x80-0xFF give U+FF80-U+FFFF). Heap mode
-// points into a malloc'ed block laid out as {int capacity in bytes, int reference count, code units,
-// zero unit}; copies share the block until one of them is edited. The empty string is the literal "".
-//
-// Indexes and counts are signed; out-of-range arguments are clipped, not reported. Reference counts
-// are plain integers, so a string and its copies belong to one thread at a time. An allocation that
-// fails throws MException "Out of memory.".
 class MString {
 public:
   // Capacity rule of heap blocks.
@@ -210,12 +213,14 @@ public:
   MWCHARBuffer CreateUTF16(bool terminator) const;
   // Heap copy of the units up to the first zero unit or size / 2.
   void SetUTF16(MWCHARBuffer const& buffer);
-  // UTF-8: literal mode gives a view on the literal's bytes; heap mode the UTF-8 codec's encoding.
+  // UTF-8: literal mode gives a view on the literal's bytes; heap mode the UTF-8 encoding of
+  // MUTF8Forms (the codec's too).
   MCHARBuffer GetUTF8(bool terminator) const;
   void SetUTF8(MCHARBuffer const& buffer);
   void SetUTF8(char const* text);
   // Writes a record to the stream: a 16-bit little-endian byte count n, then the first n bytes
-  // of the UTF-8 form (n clipped to 65535).
+  // of the UTF-8 form (n clipped to 65535). The one member defined in io/ (io/MStringIO.cpp):
+  // it is a stream operation, and streams sit above core/.
   void Save(MStream& stream) const;
 
 private:

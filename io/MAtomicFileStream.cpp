@@ -9,15 +9,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/MError.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
-#include "io/MStreamError.h"
 
 namespace {
-
-[[noreturn]] void ThrowWithPath(char const* pattern, MString const& path, int code) {
-  MThrowStreamError(MFormatMessage(MTranslateMessage(MString(pattern)), path), code);
-}
 
 char const* const CreateError =
     "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.";
@@ -26,11 +22,11 @@ char const* const WriteError = "Error writing to file \"{0}\". Probably disk ful
 }  // namespace
 
 MAtomicFileStream::MAtomicFileStream(MString const& path) : path_(MFile::GetCorrectPath(path)) {
-  if (!MFileSystem::NormalizePath(path_, systemTarget_) || systemTarget_ == "/") ThrowWithPath(CreateError, path_, 257);
+  if (!MFileSystem::NormalizePath(path_, systemTarget_) || systemTarget_ == "/") MThrow(257, CreateError, path_);
   folder_ = MFileSystem::OpenParent(systemTarget_, targetName_);
   if (folder_ < 0) {
     folder_ = -1;
-    ThrowWithPath(CreateError, path_, 257);
+    MThrow(257, CreateError, path_);
   }
   static std::atomic<unsigned long long> counter{0};
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
@@ -48,7 +44,7 @@ MAtomicFileStream::MAtomicFileStream(MString const& path) : path_(MFile::GetCorr
     tempName_.clear();
     close(folder_);
     folder_ = -1;
-    ThrowWithPath(CreateError, path_, 257);
+    MThrow(257, CreateError, path_);
   }
   std::string::size_type const slash = systemTarget_.rfind('/');
   MFileSystem::HandOver(fd_, systemTarget_.substr(0, slash + 1) + tempName_);
@@ -60,33 +56,33 @@ MAtomicFileStream::~MAtomicFileStream() {
 }
 
 void MAtomicFileStream::Write(void const* data, int size) {
-  if (fd_ < 0) MThrowTranslatedStreamError("File stream is not initialized.", 258);
+  if (fd_ < 0) MThrow(258, "File stream is not initialized.");
   int done = 0;
   while (done < size) {
     ssize_t const n = write(fd_, static_cast<char const*>(data) + done, static_cast<std::size_t>(size - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ThrowWithPath(WriteError, path_, 256);
+    if (n <= 0) MThrow(256, WriteError, path_);
     done += static_cast<int>(n);
   }
   written_ += size;
 }
 
 void MAtomicFileStream::Commit() {
-  if (fd_ < 0) MThrowTranslatedStreamError("File stream is not initialized.", 258);
+  if (fd_ < 0) MThrow(258, "File stream is not initialized.");
   // A full disk may only show when the data reach it.
   if (fsync(fd_) != 0) {
     Discard();
-    ThrowWithPath(WriteError, path_, 256);
+    MThrow(256, WriteError, path_);
   }
   int const closed = close(fd_);
   fd_ = -1;
   if (closed != 0) {
     Discard();
-    ThrowWithPath(WriteError, path_, 256);
+    MThrow(256, WriteError, path_);
   }
   if (renameat(folder_, tempName_.c_str(), folder_, targetName_.c_str()) != 0) {
     Discard();
-    ThrowWithPath(CreateError, path_, 257);
+    MThrow(257, CreateError, path_);
   }
   tempName_.clear();
   // The rename itself survives a crash only once the folder is synced; a failure costs durability.

@@ -7,7 +7,6 @@
 // Test seam of the hand-over of created objects. After this call the file functions act as if the
 // process ran elevated for the user uid (group gid) whose home folder is home: objects created
 // below home are given to uid:gid. MClearElevationForTests returns to what the process really is.
-// Only tests call this: the program has no way (no option, no environment variable, no file) to
-// reach it.
+// Exists only in test builds (core/MTestSeam.h).
 void MSetElevationForTests(uid_t uid, gid_t gid, MString const& home);
 void MClearElevationForTests();

@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/MException.h"
+#include "core/MError.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
-#include "io/MStreamError.h"
 
 using MFileSystem::ToSystemPath;
 
@@ -71,7 +70,7 @@ MString MFile::GetCurrentPath() {
   // Without the working folder a relative path would silently resolve against the root.
   if (!cwd || cwd[0] != '/') {
     std::free(cwd);
-    throw MException(MString(), MTranslateMessage(MString("Could not get the current folder.")), 0);
+    MThrow(0, "Could not get the current folder.");
   }
   MString path = MFileSystem::FromSystemPath(cwd);
   std::free(cwd);
@@ -138,7 +137,7 @@ void MFile::CreateDir(MString const& path) {
         S_ISDIR(st.st_mode))
       return;
   }
-  MFileSystem::Throw("Could not create path \"{0}\".", path);
+  MThrow(0, "Could not create path \"{0}\".", path);
 }
 
 void MFile::CreatePath(MString const& path) {
@@ -150,14 +149,14 @@ void MFile::CreatePath(MString const& path) {
     folder.Reset(MFileSystem::OpenFolderPath(normalized, true, false, &failed));
   // The message names the first folder that could not be made or entered.
   if (folder.Get() < 0)
-    MFileSystem::Throw("Could not create path \"{0}\".", failed.empty() ? path : MFileSystem::FromSystemPath(failed.c_str()));
+    MThrow(0, "Could not create path \"{0}\".", failed.empty() ? path : MFileSystem::FromSystemPath(failed.c_str()));
 }
 
 void MFile::SetFileAttributes(MString const& path, int mode) {
   Parent parent;
   if (!OpenParentOf(path, parent)) {
     if (errno == ENOENT) return;
-    MFileSystem::Throw("Cannot change file attributes for \"{0}\".", path);
+    MThrow(0, "Cannot change file attributes for \"{0}\".", path);
   }
   // The object itself, held while its mode changes: a link swapped in afterwards changes nothing.
   Descriptor object(openat(parent.fd.Get(), parent.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -168,7 +167,7 @@ void MFile::SetFileAttributes(MString const& path, int mode) {
   mode_t const bits = static_cast<mode_t>(mode) & 07777;
   std::string const self = "/proc/self/fd/" + std::to_string(object.Get());
   if (fchmodat(AT_FDCWD, self.c_str(), bits, 0) == 0) return;
-  MFileSystem::Throw("Cannot change file attributes for \"{0}\".", path);
+  MThrow(0, "Cannot change file attributes for \"{0}\".", path);
 }
 
 void MFile::Rename(MString const& source, MString const& target) {
@@ -197,13 +196,13 @@ void MFile::Rename(MString const& source, MString const& target) {
   } else {
     error = errno;
   }
-  MFileSystem::Throw("Could not rename file \"{0}\" to \"{1}\" (code {2}).", source, target, error);
+  MThrow(0, "Could not rename file \"{0}\" to \"{1}\" (code {2}).", source, target, error);
 }
 
 void MFile::DeleteFile(MString const& path) {
   Parent parent;
   if (!OpenParentOf(path, parent) || unlinkat(parent.fd.Get(), parent.name.c_str(), 0) != 0) {
-    MFileSystem::Throw("Could not delete file \"{0}\".", path);
+    MThrow(0, "Could not delete file \"{0}\".", path);
   }
 }
 
@@ -211,7 +210,7 @@ void MFile::DeleteDir(MString const& path) {
   Parent parent;
   if (MFileSystem::EndsWithDotStep(GetCorrectPath(path)) || !OpenParentOf(path, parent) ||
       unlinkat(parent.fd.Get(), parent.name.c_str(), AT_REMOVEDIR) != 0) {
-    MFileSystem::Throw("Could not remove directory \"{0}\".", path);
+    MThrow(0, "Could not remove directory \"{0}\".", path);
   }
 }
 
@@ -220,7 +219,7 @@ void MFile::CreateLink(MString target, MString linkPath, MString const&, MString
   Parent parent;
   if (!ToSystemPath(GetCorrectPath(target), t) || !OpenParentOf(linkPath, parent) ||
       symlinkat(t.c_str(), parent.fd.Get(), parent.name.c_str()) != 0) {
-    MFileSystem::Throw("Could not create file link at \"{0}\" to \"{1}\".", linkPath, target);
+    MThrow(0, "Could not create file link at \"{0}\" to \"{1}\".", linkPath, target);
   }
   MFileSystem::HandOverAt(parent.fd.Get(), parent.name, parent.path);
 }

@@ -1,20 +1,15 @@
 #include "io/MFileSystem.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
-#include "io/MElevationTestSeam.h"
-#include "io/MStreamError.h"
 
 namespace MFileSystem {
 
@@ -38,20 +33,6 @@ bool IsSameText(MString const& a, MString const& b) {
     if (a[i].code != b[i].code) return false;
   }
   return true;
-}
-
-void Throw(char const* pattern, MString const& arg0) {
-  throw MException(MString(), MString::Format(MTranslateMessage(MString(pattern))).arg(arg0).GetString(), 0);
-}
-
-void Throw(char const* pattern, MString const& arg0, MString const& arg1) {
-  throw MException(MString(), MString::Format(MTranslateMessage(MString(pattern))).arg(arg0).arg(arg1).GetString(),
-                   0);
-}
-
-void Throw(char const* pattern, MString const& arg0, MString const& arg1, long long arg2) {
-  throw MException(
-      MString(), MString::Format(MTranslateMessage(MString(pattern))).arg(arg0).arg(arg1).arg(arg2).GetString(), 0);
 }
 
 bool IsRootFolder(MString const& correctedPath) {
@@ -284,85 +265,6 @@ int OpenFileForWriting(std::string const& normalized, int access, bool create, i
   return fd.Release();
 }
 
-// ---- hand-over ----
-
-namespace {
-
-struct Elevation {
-  bool active = false;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  std::string home;  // normalized
-};
-
-std::mutex& ElevationLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-bool& ElevationOverridden() {
-  static bool overridden = false;
-  return overridden;
-}
-
-Elevation& ElevationState() {
-  static Elevation state;
-  return state;
-}
-
-// Root with PKEXEC_UID naming an existing user other than root.
-Elevation DetectElevation() {
-  Elevation e;
-  if (geteuid() != 0) return e;
-  char const* text = std::getenv("PKEXEC_UID");
-  if (!text || !*text || text[0] == '-') return e;
-  char* end = nullptr;
-  errno = 0;
-  unsigned long const value = std::strtoul(text, &end, 10);
-  if (errno != 0 || *end != 0 || value == 0 || value > 0xFFFFFFFEul) return e;
-  std::vector<char> buffer(16384);
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  if (getpwuid_r(static_cast<uid_t>(value), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return e;
-  if (!found->pw_dir || found->pw_dir[0] != '/') return e;
-  std::string home;
-  if (!NormalizePath(FromSystemPath(found->pw_dir), home) || home == "/") return e;
-  e.active = true;
-  e.uid = found->pw_uid;
-  e.gid = found->pw_gid;
-  e.home = home;
-  return e;
-}
-
-Elevation CurrentElevation() {
-  std::lock_guard<std::mutex> guard(ElevationLock());
-  if (!ElevationOverridden()) {
-    static Elevation const detected = DetectElevation();
-    return detected;
-  }
-  return ElevationState();
-}
-
-bool IsBelow(std::string const& path, std::string const& folder) {
-  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
-}  // namespace
-
-void HandOver(int fd, std::string const& path) {
-  Elevation const e = CurrentElevation();
-  if (!e.active || fd < 0 || !IsBelow(path, e.home)) return;
-  int const result = fchown(fd, e.uid, e.gid);
-  (void)result;
-}
-
-void HandOverAt(int parent, std::string const& name, std::string const& path) {
-  Elevation const e = CurrentElevation();
-  if (!e.active || !IsBelow(path, e.home)) return;
-  int const result = fchownat(parent, name.c_str(), e.uid, e.gid, AT_SYMLINK_NOFOLLOW);
-  (void)result;
-}
-
 namespace {
 
 // A field of a mount table line with its octal escapes ("\040" for a blank) decoded.
@@ -420,16 +322,3 @@ void ParseMountTable(std::string const& text, MStringList& mountPoints) {
 }
 
 }  // namespace MFileSystem
-
-void MSetElevationForTests(uid_t uid, gid_t gid, MString const& home) {
-  std::string normalized;
-  MFileSystem::NormalizePath(home, normalized);
-  std::lock_guard<std::mutex> guard(MFileSystem::ElevationLock());
-  MFileSystem::ElevationOverridden() = true;
-  MFileSystem::ElevationState() = MFileSystem::Elevation{true, uid, gid, normalized};
-}
-
-void MClearElevationForTests() {
-  std::lock_guard<std::mutex> guard(MFileSystem::ElevationLock());
-  MFileSystem::ElevationOverridden() = false;
-}

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
@@ -19,17 +20,12 @@
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
-#include "io/MStreamError.h"
 
 using MFileSystem::GetKind;
 using MFileSystem::Kind;
 using MFileSystem::ToSystemPath;
 
 namespace {
-
-[[noreturn]] void ThrowStreamText(char const* pattern, MString const& path) {
-  MThrowStreamError(MFormatMessage(MTranslateMessage(MString(pattern)), path), 257);
-}
 
 using MFileSystem::Descriptor;
 
@@ -76,7 +72,7 @@ void CopyLinkAt(int from, std::string const& name, MString const& source, Place 
                 MString const& target) {
   std::string text;
   if (!ReadLinkAt(from, name, text)) {
-    ThrowStreamText("File \"{0}\" could not be open. Make sure it exists.", MFile::GetCorrectPath(source));
+    MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", MFile::GetCorrectPath(source));
   }
   struct stat a;
   struct stat b;
@@ -92,8 +88,7 @@ void CopyLinkAt(int from, std::string const& name, MString const& source, Place 
       }
     }
   }
-  MFileSystem::Throw("Could not create file link at \"{0}\" to \"{1}\".", target,
-                     MFileSystem::FromSystemPath(text.c_str()));
+  MThrow(0, "Could not create file link at \"{0}\" to \"{1}\".", target, MFileSystem::FromSystemPath(text.c_str()));
 }
 
 // Copies the bytes of an open file into a new file `toName` of `to`, mode 0755 set through its
@@ -106,27 +101,25 @@ void CopyContent(int in, MString const& source, Place const& to, std::string con
       "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.";
   if (fstat(in, &a) == 0 && fstatat(to.fd, toName.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
       a.st_ino == b.st_ino) {
-    ThrowStreamText(createError, MFile::GetCorrectPath(target));
+    MThrow(257, createError, MFile::GetCorrectPath(target));
   }
   struct stat there;
   if (fstatat(to.fd, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(there.st_mode))
     unlinkat(to.fd, toName.c_str(), 0);
   Descriptor out(openat(to.fd, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644));
-  if (out.Get() < 0) ThrowStreamText(createError, MFile::GetCorrectPath(target));
+  if (out.Get() < 0) MThrow(257, createError, MFile::GetCorrectPath(target));
   std::vector<char> buffer(1 << 16);
   for (;;) {
     ssize_t got = read(in, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) MThrowStreamError(MFormatMessage(MTranslateMessage(MString("Error reading from file \"{0}\".")),
-                                                  MFile::GetCorrectPath(source)), 256);
+    if (got < 0) MThrow(256, "Error reading from file \"{0}\".", MFile::GetCorrectPath(source));
     if (got == 0) break;
     ssize_t done = 0;
     while (done < got) {
       ssize_t const n = write(out.Get(), buffer.data() + done, static_cast<std::size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0)
-        MThrowStreamError(MFormatMessage(MTranslateMessage(MString("Error writing to file \"{0}\". Probably disk full.")),
-                                         MFile::GetCorrectPath(target)), 256);
+        MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFile::GetCorrectPath(target));
       done += n;
     }
   }
@@ -140,7 +133,7 @@ void CopyFileAt(int from, std::string const& name, MString const& source, Place 
   Descriptor in(openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat st;
   if (in.Get() < 0 || fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    ThrowStreamText("File \"{0}\" could not be open. Make sure it exists.", MFile::GetCorrectPath(source));
+    MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", MFile::GetCorrectPath(source));
   }
   fcntl(in.Get(), F_SETFL, fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
   CopyContent(in.Get(), source, to, toName, target);
@@ -152,12 +145,12 @@ Place OpenTargetFolderAt(Place const& to, std::string const& name, MString const
   std::string const path = JoinSystem(to.path, name);
   // A tree copied into itself would nest for ever (no path is needed below an open folder): stop
   // where the system could no longer name the folder.
-  if (path.size() >= PATH_MAX) MFileSystem::Throw("Could not create path \"{0}\".", display);
+  if (path.size() >= PATH_MAX) MThrow(0, "Could not create path \"{0}\".", display);
   bool existing = false;
   if (!MFileSystem::MakeFolderAt(to.fd, name, path, &existing) && errno != EEXIST)
-    MFileSystem::Throw("Could not create path \"{0}\".", display);
+    MThrow(0, "Could not create path \"{0}\".", display);
   holder.Reset(openat(to.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (holder.Get() < 0) MFileSystem::Throw("Could not create path \"{0}\".", display);
+  if (holder.Get() < 0) MThrow(0, "Could not create path \"{0}\".", display);
   return Place{holder.Get(), path, display};
 }
 
@@ -166,7 +159,7 @@ Place OpenTopTarget(MString const& target, Descriptor& holder) {
   std::string normalized;
   if (MFileSystem::NormalizePath(MFile::GetCorrectPath(target), normalized))
     holder.Reset(MFileSystem::OpenFolderPath(normalized, true, true));
-  if (holder.Get() < 0) MFileSystem::Throw("Could not create path \"{0}\".", target);
+  if (holder.Get() < 0) MThrow(0, "Could not create path \"{0}\".", target);
   return Place{holder.Get(), normalized, target};
 }
 
@@ -185,7 +178,7 @@ std::vector<Entry> ListFolder(int fd, MString const& display) {
     folder = fdopendir(copy);
     if (!folder) close(copy);
   }
-  if (!folder) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", display);
+  if (!folder) MThrow(0, "Could not access path \"{0}\" to get file list.", display);
   rewinddir(folder);
   while (dirent const* item = readdir(folder)) {
     if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
@@ -209,12 +202,12 @@ void TransferFolder(Place const& from, Place const& to, bool move) {
     MString const target = Join(to.display, entry.name);
     if (entry.folder) {
       Descriptor in(openat(from.fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (in.Get() < 0) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", source);
+      if (in.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", source);
       Descriptor out;
       Place const inner = OpenTargetFolderAt(to, entry.name, target, out);
       TransferFolder(Place{in.Get(), JoinSystem(from.path, entry.name), source}, inner, move);
       if (move && unlinkat(from.fd, entry.name.c_str(), AT_REMOVEDIR) != 0)
-        MFileSystem::Throw("Could not remove directory \"{0}\".", source);
+        MThrow(0, "Could not remove directory \"{0}\".", source);
       continue;
     }
     if (move && renameat2(from.fd, entry.name.c_str(), to.fd, entry.name.c_str(), RENAME_NOREPLACE) == 0) {
@@ -225,7 +218,7 @@ void TransferFolder(Place const& from, Place const& to, bool move) {
       CopyLinkAt(from.fd, entry.name, source, to, entry.name, target);
     else
       CopyFileAt(from.fd, entry.name, source, to, entry.name, target);
-    if (move && unlinkat(from.fd, entry.name.c_str(), 0) != 0) MFileSystem::Throw("Could not delete file \"{0}\".", source);
+    if (move && unlinkat(from.fd, entry.name.c_str(), 0) != 0) MThrow(0, "Could not delete file \"{0}\".", source);
   }
 }
 
@@ -236,7 +229,7 @@ void CopyEntry(MString const& source, MString const& target) {
   std::string toName;
   std::string toPath;
   if (!OpenParentOf(target, to, toName, toPath)) {
-    ThrowStreamText("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+    MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
                     MFile::GetCorrectPath(target));
   }
   std::size_t const slash = toPath.rfind('/');
@@ -268,16 +261,16 @@ void CopyOrMove(MString const& source, MString const& target, bool move) {
   if (move) {
     // "x/link/." or "x/link/.." would move what the link leads to, or the folder above it.
     if (MFileSystem::EndsWithDotStep(corrected) || MFileSystem::IsRootFolder(corrected))
-      MFileSystem::Throw("Could not remove directory \"{0}\".", source);
+      MThrow(0, "Could not remove directory \"{0}\".", source);
     // The source is emptied: reached without following a planted link.
     Descriptor parent;
     std::string name;
     std::string normalized;
     if (!OpenParentOf(source, parent, name, normalized))
-      ThrowStreamText("File \"{0}\" could not be open. Make sure it exists.", corrected);
+      MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", corrected);
     struct stat st;
     if (fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-      ThrowStreamText("File \"{0}\" could not be open. Make sure it exists.", corrected);
+      MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", corrected);
     if (!S_ISDIR(st.st_mode)) {
       Descriptor to;
       std::string toName;
@@ -289,7 +282,7 @@ void CopyOrMove(MString const& source, MString const& target, bool move) {
       }
       std::size_t const slash = toPath.rfind('/');
       if (to.Get() < 0) {
-        ThrowStreamText(
+        MThrow(257, 
             "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
             MFile::GetCorrectPath(target));
       }
@@ -298,17 +291,17 @@ void CopyOrMove(MString const& source, MString const& target, bool move) {
         CopyLinkAt(parent.Get(), name, source, place, toName, target);
       else
         CopyFileAt(parent.Get(), name, source, place, toName, target);
-      if (unlinkat(parent.Get(), name.c_str(), 0) != 0) MFileSystem::Throw("Could not delete file \"{0}\".", source);
+      if (unlinkat(parent.Get(), name.c_str(), 0) != 0) MThrow(0, "Could not delete file \"{0}\".", source);
       return;
     }
     Descriptor in(openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.Get() < 0) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", corrected);
+    if (in.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
     Descriptor out;
     Place const to = OpenTopTarget(target, out);
     TransferFolder(Place{in.Get(), normalized, corrected}, to, true);
     // Every entry went: a folder left behind would mean a move reported done that was not.
     if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
-      MFileSystem::Throw("Could not remove directory \"{0}\".", source);
+      MThrow(0, "Could not remove directory \"{0}\".", source);
     return;
   }
   if (GetKind(corrected) != Kind::Folder) {
@@ -318,7 +311,7 @@ void CopyOrMove(MString const& source, MString const& target, bool move) {
   std::string s;
   Descriptor in;
   if (ToSystemPath(corrected, s)) in.Reset(open(s.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (in.Get() < 0) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", corrected);
+  if (in.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
   Descriptor out;
   Place const to = OpenTopTarget(target, out);
   TransferFolder(Place{in.Get(), s, corrected}, to, false);
@@ -353,7 +346,7 @@ void ListTree(int fd, MString const& path, TreeEntry& node) {
     if (!child.folder) continue;
     MString const childPath = JoinForMessage(path, child.name);
     Descriptor sub(OpenFolderAt(fd, child.name.c_str()));
-    if (sub.Get() < 0) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", childPath);
+    if (sub.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", childPath);
     ListTree(sub.Get(), childPath, child);
   }
 }
@@ -363,14 +356,14 @@ void RemoveContent(int fd, MString const& path, TreeEntry const& node) {
     if (child->folder) {
       {
         Descriptor sub(OpenFolderAt(fd, child->name.c_str()));
-        if (sub.Get() < 0) MFileSystem::Throw("Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
+        if (sub.Get() < 0) MThrow(0, "Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
         RemoveContent(sub.Get(), JoinForMessage(path, child->name), *child);
       }
       if (unlinkat(fd, child->name.c_str(), AT_REMOVEDIR) != 0) {
-        MFileSystem::Throw("Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
+        MThrow(0, "Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
       }
     } else if (unlinkat(fd, child->name.c_str(), 0) != 0) {
-      MFileSystem::Throw("Could not delete file \"{0}\".", JoinForMessage(path, child->name));
+      MThrow(0, "Could not delete file \"{0}\".", JoinForMessage(path, child->name));
     }
   }
 }
@@ -383,7 +376,7 @@ void MFile::CopyFile(MString const& source, MString const& target) {
   std::string toName;
   std::string toPath;
   if (!OpenParentOf(target, to, toName, toPath)) {
-    ThrowStreamText("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+    MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
                     GetCorrectPath(target));
   }
   std::size_t const slash = toPath.rfind('/');
@@ -433,24 +426,24 @@ void MFile::Delete(MString const& path, char) {
   // An empty or unset path, "~" without HOME, "//" or "/a/.." all come to the root; a last step
   // "." or ".." would delete what a link in the path leads to, or the folder above it.
   if (MFileSystem::IsRootFolder(corrected) || MFileSystem::EndsWithDotStep(corrected))
-    MFileSystem::Throw("Could not remove directory \"{0}\".", path);
+    MThrow(0, "Could not remove directory \"{0}\".", path);
   Descriptor parent;
   std::string name;
   std::string normalized;
   struct stat st;
   if (!OpenParentOf(path, parent, name, normalized) ||
       fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    MFileSystem::Throw("Could not delete file \"{0}\".", path);
+    MThrow(0, "Could not delete file \"{0}\".", path);
   }
   if (!S_ISDIR(st.st_mode)) {
-    if (unlinkat(parent.Get(), name.c_str(), 0) != 0) MFileSystem::Throw("Could not delete file \"{0}\".", path);
+    if (unlinkat(parent.Get(), name.c_str(), 0) != 0) MThrow(0, "Could not delete file \"{0}\".", path);
     return;
   }
   Descriptor top(OpenFolderAt(parent.Get(), name.c_str()));
-  if (top.Get() < 0) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", corrected);
+  if (top.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
   TreeEntry tree;
   ListTree(top.Get(), corrected, tree);
   RemoveContent(top.Get(), corrected, tree);
   if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
-    MFileSystem::Throw("Could not remove directory \"{0}\".", path);
+    MThrow(0, "Could not remove directory \"{0}\".", path);
 }

@@ -5,20 +5,18 @@
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
+#include "core/MUTF8Forms.h"
 #include "io/MPathFormat.h"
-#include "io/MStreamError.h"
-#include "io/MUTF8Forms.h"
 
 namespace {
 
+// The code of the HTTP stream's own failures (the reply head, a missing header).
 constexpr int kHTTPErrorCode = 513;
 // Bounds of a reply head: what no real server needs, and what keeps a hostile one from filling
 // the memory.
 constexpr long long kMaxHeadLine = 8192;
 constexpr int kMaxHeadLines = 100;
 constexpr long long kMaxHead = 65536;
-
-[[noreturn]] void ThrowHTTPError(char const* pattern) { MThrowTranslatedStreamError(pattern, kHTTPErrorCode); }
 
 bool IsAsciiLetterOrDigit(unsigned short c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -98,8 +96,7 @@ private:
 
 MHTTPStream::~MHTTPStream() {
   reader_.Close();
-  writer_.GetWriter().length = 0;
-  writer_.Close();
+  writer_.Discard();
 }
 
 void MHTTPStream::ParseURL(MString address, MString& host, MString& path, MPORT& port) {
@@ -210,8 +207,7 @@ void MHTTPStream::SendRequest() {
     writer_.Close();
   } catch (MException const&) {
     // The socket failed; drop what is waiting rather than send it again at destruction.
-    writer_.GetWriter().length = 0;
-    writer_.Close();
+    writer_.Discard();
     throw;
   }
   if (body_.GetSize() > 0) {
@@ -243,9 +239,9 @@ void MHTTPStream::ReadReplyHead() {
 
   MString line;
   if (!readLine(line) || GetLastReadEnd() == ReadEnd::TimedOut || GetLastReadEnd() == ReadEnd::Cancelled)
-    ThrowHTTPError("Invalid HTTP reply header.");
+    MThrow(kHTTPErrorCode, "Invalid HTTP reply header.");
   int space = line.Search(MChar(' '), 0);
-  if (line.IsEmpty() || space < 0) ThrowHTTPError("Invalid HTTP reply header line.");
+  if (line.IsEmpty() || space < 0) MThrow(kHTTPErrorCode, "Invalid HTTP reply header line.");
   status_ = static_cast<int>(MLocale::StringToInteger(line.GetSubString(space + 1, 3), 10));
   reason_ = line.GetSubString(space + 4, line.GetLength());
   reason_.CutOff();
@@ -255,10 +251,10 @@ void MHTTPStream::ReadReplyHead() {
 
   for (;;) {
     if (!readLine(line) || GetLastReadEnd() == ReadEnd::TimedOut || GetLastReadEnd() == ReadEnd::Cancelled)
-      ThrowHTTPError("MHTTPStream reading HTTP reply header.");
+      MThrow(kHTTPErrorCode, "MHTTPStream reading HTTP reply header.");
     if (line.IsEmpty()) break;
     int colon = line.Search(MChar(':'), 0);
-    if (colon < 0) ThrowHTTPError("MHTTPStream invalid HTTP reply header line.");
+    if (colon < 0) MThrow(kHTTPErrorCode, "MHTTPStream invalid HTTP reply header line.");
     MString name = line.GetSubString(0, colon);
     MString value = line.GetSubString(colon + 1, line.GetLength());
     name.CutOff();
@@ -298,7 +294,7 @@ bool MHTTPStream::Process(int depth) {
 MString MHTTPStream::GetHeader(MString const& name) const {
   int index = replyHeaders_.BinarySearch(
       name, [](MAttribute const* a, MString const& key) { return MLocale::CompareStringsNoCS(a->name, key); });
-  if (index < 0) ThrowHTTPError("Requested HTTP header not found.");
+  if (index < 0) MThrow(kHTTPErrorCode, "Requested HTTP header not found.");
   return replyHeaders_[index]->value;
 }
 

@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "core/MAssert.h"
-#include "core/MException.h"
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "io/MBZIPStream.h"
 #include "io/MFile.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
-#include "io/MStreamError.h"
 #include "io/MZLibStream.h"
 
 namespace {
@@ -18,11 +17,11 @@ namespace {
 constexpr int kTrailerSize = 28;
 
 [[noreturn]] void ThrowInvalidFormat() {
-  throw MException(MString(), MString("Invalid large resource library format."), 0);
+  MThrowText(MString("Invalid large resource library format."), 0);
 }
 
 [[noreturn]] void ThrowCorrupt() {
-  throw MException(MString(), MTranslateMessage(MString("Resource library file is corrupt.")), 0);
+  MThrow(0, "Resource library file is corrupt.");
 }
 
 unsigned long long LittleEndian(unsigned char const* bytes, int count) {

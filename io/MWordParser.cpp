@@ -1,8 +1,6 @@
 #include "io/MWordParser.h"
 
-#include "core/MEscapeConvertor.h"
-#include "io/MEncoding.h"
-#include "io/MStreamError.h"
+#include "core/MError.h"
 #include "io/MStreamTextReader.h"
 
 namespace {
@@ -208,22 +206,7 @@ void MWordParser::ThrowNoDelimiter() {
 }
 
 void MWordParser::ThrowInvalidContents(char const* detail) {
-  MString message = MTranslateMessage(MString("Invalid file contents. "));
-  message << MTranslateMessage(MString(detail));
-  MThrowStreamError(message, 256);
+  MString message = MTranslator::TranslateMessage(MString("Invalid file contents. "));
+  message << MTranslator::TranslateMessage(MString(detail));
+  MThrowText(message, 256);
 }
-
-namespace MMarkup {
-
-MString DecodeEntities(MString const& text) {
-  MEscapeConvertor const decoder;
-  return decoder.ConvertEscapeSequencies(text);
-}
-
-void SwitchEncoding(MWordParser& parser, MString const& encoding) {
-  MStreamTextReader* reader = parser.GetReader();
-  if (!reader) return;
-  reader->SetCodec(MEncoding::GetCodec(encoding));
-}
-
-}  // namespace MMarkup

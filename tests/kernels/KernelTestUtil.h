@@ -6,12 +6,14 @@
 //    for one scope.
 //  - GuardedBuffer<T>: an array placed at a chosen byte offset past a 64-byte boundary, with
 //    guard bytes on both sides, to check alignment handling and writes outside the range.
-//  - sameBits / firstBitDifference: bit-exact comparison (NaN payloads, signed zeros).
-//  - cpuHas(): whether the machine may run a form directly.
+//  - sameBits / firstBitDifference / bitsOf (tests/support/BitCompare.h) and the form walk
+//    (tests/support/KernelForms.h), brought in for the kernel tests.
+//  - ScopedFailingAlloc: makes one call of the kernels' allocator fail and counts calls and frees.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cstddef>
 #include <map>
@@ -22,6 +24,9 @@
 #include "kernels/KernelCacheSize.h"
 #include "kernels/MKernelTypes.h"
 #include "kernels/mkCpu.h"
+#include "kernels/mkMemory.h"
+#include "tests/support/BitCompare.h"
+#include "tests/support/KernelForms.h"
 
 namespace mktest {
 
@@ -192,14 +197,6 @@ class GuardedBuffer {
   std::vector<mk8u> raw_;
 };
 
-// Index of the first element whose bytes differ, or -1.
-template <typename T>
-long firstBitDifference(const T* a, const T* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::memcmp(a + i, b + i, sizeof(T)) != 0) return long(i);
-  return -1;
-}
-
 // Fills n elements with reproducible random bits (NaN patterns included).
 template <typename T>
 void randomBits(T* p, std::size_t n, unsigned seed) {
@@ -212,38 +209,43 @@ void randomBits(T* p, std::size_t n, unsigned seed) {
   }
 }
 
-template <typename T>
-bool sameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+// Replaces the allocator behind every form's mksMalloc_8u for one scope: call number `failAt`
+// (1 = the next one; 0 = none) returns null, the others allocate. Counts calls and frees.
+class ScopedFailingAlloc {
+ public:
+  explicit ScopedFailingAlloc(int failAt) : savedMalloc_(i_malloc), savedFree_(i_free) {
+    failAt_() = failAt;
+    calls() = frees() = 0;
+    i_malloc = [](std::size_t n) -> void* { return ++calls() == failAt_() ? nullptr : std::malloc(n); };
+    i_free = [](void* p) {
+      ++frees();
+      std::free(p);
+    };
+  }
+  ~ScopedFailingAlloc() {
+    i_malloc = savedMalloc_;
+    i_free = savedFree_;
+  }
+  ScopedFailingAlloc(const ScopedFailingAlloc&) = delete;
+  ScopedFailingAlloc& operator=(const ScopedFailingAlloc&) = delete;
 
-inline mk32u bitsOf(float f) {
-  mk32u u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-inline mk64u bitsOf(double d) {
-  mk64u u;
-  std::memcpy(&u, &d, 8);
-  return u;
-}
-inline float floatFromBits(mk32u u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-inline double doubleFromBits(mk64u u) {
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
+  static int& calls() {
+    static int n = 0;
+    return n;
+  }
+  static int& frees() {
+    static int n = 0;
+    return n;
+  }
 
-// Whether this machine can run the form of a build index (1: SSE2, 2: SSSE3, 3: SSE4.1).
-inline bool cpuHas(int index) {
-  if (index <= 1) return true;
-  if (index == 2) return __builtin_cpu_supports("ssse3");
-  return __builtin_cpu_supports("sse4.1");
-}
+ private:
+  static int& failAt_() {
+    static int n = 0;
+    return n;
+  }
+  void* (*savedMalloc_)(std::size_t);
+  void (*savedFree_)(void*);
+};
 
 // Standard tables of the element-wise tests.
 inline const std::vector<int>& standardLengths() {
