@@ -191,11 +191,13 @@ TEST_F(MFileExecuteTest, ChildSeesOnlyStandardDescriptors) {
 }
 
 TEST_F(MFileExecuteTest, ChildrenThatNobodyWaitsForAreReaped) {
-  ScopedEnvironment slow("M_PROBE_SLEEP_MS", "200");
+  // The child sleeps far longer than the bound, so a loaded machine cannot make the start look
+  // like a wait.
+  ScopedEnvironment slow("M_PROBE_SLEEP_MS", "1500");
   MStringList arguments = List({"detached"});
   auto const before = std::chrono::steady_clock::now();
   EXPECT_EQ(MFile::ExecuteFile(kProbe, &arguments, MString(), 0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
   // Nothing of ours is left to reap: no zombie now, none later.
   int status;
   errno = 0;
