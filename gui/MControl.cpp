@@ -191,6 +191,14 @@ void MControl::SetDefaultState() {}
 
 void MControl::Invalidate() {}
 
+void MControl::PerformInvalidate() {
+  if (!DirtyPending) return;
+  DirtyPending = 0;
+  MRectT<int> const dirty = DirtyRect;
+  DirtyRect = MRectT<int>(0, 0, -1, -1);
+  if (MWindowSystem* system = GetSystemOfWindow()) system->Invalidate(*this, dirty);
+}
+
 // ---- state ----
 
 bool MControl::IsEnabled() const {

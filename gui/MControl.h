@@ -356,6 +356,8 @@ public:
 
   // Repaints the visible rectangle.
   void Invalidate();
+  // A window: hands its dirty rectangle to the window system and forgets it (the tick calls it).
+  void PerformInvalidate();
 
   // The first dependent window, in order, that runs modally and is visible, looked for
   // depth-first through the dependent windows that do not (reader lock).

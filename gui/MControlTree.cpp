@@ -375,7 +375,9 @@ void MControl::CreateSystemWindow(MString const& caption, char flag, MVector2DT<
   if (!system) MThrow(0, "Cannot create main window.");
   system->CreateWindowControl(*this, caption, flag, position,
                               MVector2DT<int>(std::max(16, size.x), std::max(16, size.y)), child);
+  bool const registered = Flags.HasSystemWindow;
   Flags.HasSystemWindow = true;
+  if (!registered && MWindowsInstance) MWindowsInstance->AddWindow(*this);
 }
 
 MWindow::MWindow(MControl* owner, MString const& id, MString const& caption, char flag) : MControl(nullptr, id) {
