@@ -149,7 +149,6 @@ MSynchronizationObject* MControl::GetWindowLockObject() const {
 // ---- virtual operations whose behaviour belongs to other parts of the control core: the base
 // does nothing until those are built ----
 
-void MControl::LoadDefinition(MXmlItem&) {}
 void MControl::InitializeState() {}
 
 
