@@ -1,7 +1,8 @@
 // Idle cost of an open modal window with nothing to do: CPU time of the process over a span of
 // wall time, our X11 modal loop (its 25 ms modal timer and a 25 ms module-style timer on the one
 // timer list) against a minimal GLFW window that waits for events with a 25 ms time-out on the
-// same server. Needs a display (run under xvfb-run). Usage: bench_Idle [seconds] [repetitions].
+// same server. Needs a display: xvfb-run -s "-noreset" (a server that resets when our window
+// system disconnects refuses GLFW meanwhile). Usage: bench_Idle [seconds] [repetitions].
 
 #include <GLFW/glfw3.h>
 #include <sys/resource.h>
@@ -64,7 +65,10 @@ double OursOnce(double seconds) {
   return used;
 }
 
+void GlfwError(int code, char const* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); }
+
 double GlfwOnce(double seconds) {
+  glfwSetErrorCallback(GlfwError);
   if (!glfwInit()) {
     std::fprintf(stderr, "GLFW cannot start\n");
     std::exit(1);
