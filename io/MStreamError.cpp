@@ -14,3 +14,9 @@ void MThrowStreamError(MString const& message, int code) { throw MException(MStr
 void MThrowTranslatedStreamError(char const* pattern, int code) {
   MThrowStreamError(MTranslateMessage(MString(pattern)), code);
 }
+
+void MThrowInvalidContents(char const* detail) {
+  MString message = MTranslateMessage(MString("Invalid file contents. "));
+  message << MTranslateMessage(MString(detail));
+  MThrowStreamError(message, 256);
+}

@@ -18,3 +18,7 @@ MString MFormatMessage(MString const& pattern, MString const& argument);
 
 // Throws the translated pattern.
 [[noreturn]] void MThrowTranslatedStreamError(char const* pattern, int code);
+
+// The error of a reader that finds a file's contents wrong: "Invalid file contents. " followed by
+// the detail, each translated on its own, code 256.
+[[noreturn]] void MThrowInvalidContents(char const* detail);

@@ -207,11 +207,7 @@ void MWordParser::ThrowNoDelimiter() {
   ThrowInvalidContents("No ending delimiter found.");
 }
 
-void MWordParser::ThrowInvalidContents(char const* detail) {
-  MString message = MTranslateMessage(MString("Invalid file contents. "));
-  message << MTranslateMessage(MString(detail));
-  MThrowStreamError(message, 256);
-}
+void MWordParser::ThrowInvalidContents(char const* detail) { MThrowInvalidContents(detail); }
 
 namespace MMarkup {
 
