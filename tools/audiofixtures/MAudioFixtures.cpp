@@ -70,7 +70,7 @@ std::string MakeAIFF(Aiff const& spec) {
   long long const ssndLength =
       spec.ssndLength >= 0 ? spec.ssndLength : 8 + static_cast<long long>(spec.offset) + static_cast<long long>(spec.data.size());
   std::string ssnd = "SSND" + Be32(static_cast<std::uint32_t>(ssndLength)) + Be32(spec.offset) + Be32(0) +
-                     std::string(spec.offset, '\x55') + spec.data;
+                     std::string(spec.offset < 65536 ? spec.offset : 0, '\x55') + spec.data;
   std::string body = spec.before + (spec.commonFirst ? comm : std::string()) + spec.between + ssnd;
   return "FORM" + Be32(static_cast<std::uint32_t>(body.size() + 4)) + spec.formType + body;
 }

@@ -40,7 +40,8 @@ struct Aiff {
   std::string between;           // whole chunks between "COMM" and "SSND"
   bool commonFirst = true;       // false: no "COMM" before "SSND"
   std::uint32_t offset = 0;
-  std::string data;              // big-endian sample bytes (the offset's bytes are added before)
+  std::string data;              // big-endian sample bytes (offset filler bytes come first when
+                                 // the offset is below 65536)
   long long ssndLength = -1;     // -1: 8 + offset + data.size()
 };
 std::string MakeAIFF(Aiff const& spec);
