@@ -107,6 +107,9 @@ public:
   void SetSlot(int i, int index, int kind, MObject* object);
 
 private:
+  // Convert over samples in either byte order (AIFF stores them most significant byte first).
+  void ConvertSamples(void const* source, int byteCount, int bitsPerSample, int channels, char floatingPoint,
+                      int skipped, bool bigEndian);
   void ReleaseSlot(Slot& slot);
   // Frees the channel blocks as Clear does and resets the pointers.
   void FreeChannels();

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <utility>
 
 #include "audio/MAudioBuffer.h"
 #include "core/MMemory.h"
@@ -32,14 +31,6 @@ long long BytesLeft(MStream& stream) { return stream.GetSize() - stream.GetPosit
 
 [[noreturn]] void ThrowNotAIFF() { MThrowInvalidContents("The stream is not an AIFF standard file."); }
 [[noreturn]] void ThrowAIFFSamples() { MThrowInvalidContents("Could not load AIFF samples."); }
-
-// Big-endian samples of `size` bytes each turned into little-endian order in place.
-void ReverseSamples(unsigned char* data, int length, int size) {
-  if (size < 2) return;
-  for (int i = 0; i + size <= length; i += size) {
-    for (int a = i, b = i + size - 1; a < b; ++a, --b) std::swap(data[a], data[b]);
-  }
-}
 
 }  // namespace
 
@@ -145,9 +136,10 @@ void MAudioBuffer::LoadAIFF(MStream& stream) {
         }
         return;
       }
-      // Every whole sample is reversed, 64-bit ones included (left big-endian they would read as noise).
-      ReverseSamples(data.get(), size, bitDepth_ / 8);
-      Convert(data.get(), size, bitDepth_, kept, 0, fileChannels - kept);
+      // The samples are read most significant byte first, which is the little-endian conversion
+      // after reversing each sample; 64-bit samples are reversed too (left as they are they would
+      // read as noise).
+      ConvertSamples(data.get(), size, bitDepth_, kept, 0, fileChannels - kept, true);
       return;
     } else {
       stream.Seek(static_cast<long long>(length) + (length & 1), MStream::Current);

@@ -37,6 +37,26 @@ void MFLACContext::SetStreamInfo(std::uint64_t total, unsigned rate, unsigned ch
     case 24: multiplier = 256; break;
     default: multiplier = 1; break;
   }
+  // Room for the announced samples up front saves copying the streams as they grow. The count is
+  // the file's word, so it is believed only up to 16 bytes per byte of input.
+  if (!source) return;
+  long long bound = 0;
+  try {
+    bound = source->GetSize() * 16;
+  } catch (...) {
+    return;
+  }
+  long long bytes = static_cast<long long>(total > (1ull << 40) ? (1ull << 40) : total) * 4;
+  if (bytes > bound) bytes = bound;
+  if (bytes > (1 << 30)) bytes = 1 << 30;
+  unsigned const count = channelsInStream < MaxChannels ? channelsInStream : MaxChannels;
+  try {
+    for (unsigned c = 0; c < count; ++c) {
+      if (channels[c].GetSize() == 0) channels[c].Allocate(static_cast<int>(bytes));
+    }
+  } catch (...) {
+    // Only a reservation: the streams still grow as samples arrive.
+  }
 }
 
 bool MFLACContext::Collect(unsigned blockSize, unsigned frameChannels, std::int32_t const* const* samples) {

@@ -2,6 +2,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "audio/MAudioBuffer.h"
 #include "core/MError.h"
@@ -26,45 +27,97 @@ T LoadLE(unsigned char const* p) {
   return value;
 }
 
-int Load24(unsigned char const* p) {
-  auto const word = static_cast<std::uint32_t>(p[2]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-                    static_cast<std::uint32_t>(p[0]) << 8;
-  return static_cast<std::int32_t>(word) >> 8;
-}
-
-// One sample at p as the buffer stores it.
-template <int Bits, bool FloatingPoint>
-float ConvertSample(unsigned char const* p) {
-  if constexpr (Bits == 8) {
-    return static_cast<float>(static_cast<int>(p[0]) - 127) * Scale8;
-  } else if constexpr (Bits == 16) {
-    return static_cast<float>(LoadLE<std::int16_t>(p)) * Scale16;
-  } else if constexpr (Bits == 24) {
-    return static_cast<float>(Load24(p)) * Scale24;
-  } else if constexpr (Bits == 32 && FloatingPoint) {
-    return LoadLE<float>(p);
-  } else if constexpr (Bits == 32) {
-    return static_cast<float>(static_cast<double>(LoadLE<std::int32_t>(p)) * Scale32Double);
-  } else if constexpr (FloatingPoint) {
-    return static_cast<float>(LoadLE<double>(p));
+// A sample of `Bytes` bytes in the given byte order as an integer of the same width (for 24
+// bits: sign-extended from the top byte).
+template <int Bytes, bool BigEndian>
+auto LoadInteger(unsigned char const* p) {
+  if constexpr (Bytes == 1) {
+    return p[0];
+  } else if constexpr (Bytes == 3) {
+    std::uint32_t const word = BigEndian ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8)
+                                         : (std::uint32_t{p[2]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[0]} << 8);
+    return static_cast<std::int32_t>(word) >> 8;
   } else {
-    return static_cast<float>(static_cast<double>(LoadLE<std::int64_t>(p)) * Scale64);
+    using U = std::conditional_t<Bytes == 2, std::uint16_t, std::conditional_t<Bytes == 4, std::uint32_t, std::uint64_t>>;
+    using S = std::make_signed_t<U>;
+    U value = LoadLE<U>(p);
+    if constexpr (BigEndian) {
+      if constexpr (Bytes == 2) {
+        value = __builtin_bswap16(value);
+      } else if constexpr (Bytes == 4) {
+        value = __builtin_bswap32(value);
+      } else {
+        value = __builtin_bswap64(value);
+      }
+    }
+    return static_cast<S>(value);
   }
 }
 
-// One channel's samples, every stride bytes from p.
-template <int Bits, bool FloatingPoint>
-void ConvertColumn(unsigned char const* p, long long stride, float* out, int frames) {
-  for (int i = 0; i < frames; ++i, p += stride) out[i] = ConvertSample<Bits, FloatingPoint>(p);
+// One sample at p as the buffer stores it.
+template <int Bits, bool FloatingPoint, bool BigEndian>
+float ConvertSample(unsigned char const* p) {
+  auto const v = LoadInteger<Bits / 8, BigEndian>(p);
+  if constexpr (Bits == 8) {
+    return static_cast<float>(static_cast<int>(v) - 127) * Scale8;
+  } else if constexpr (Bits == 16) {
+    return static_cast<float>(v) * Scale16;
+  } else if constexpr (Bits == 24) {
+    return static_cast<float>(v) * Scale24;
+  } else if constexpr (Bits == 32 && FloatingPoint) {
+    return std::bit_cast<float>(v);
+  } else if constexpr (Bits == 32) {
+    return static_cast<float>(static_cast<double>(v) * Scale32Double);
+  } else if constexpr (FloatingPoint) {
+    return static_cast<float>(std::bit_cast<double>(v));
+  } else {
+    return static_cast<float>(static_cast<double>(v) * Scale64);
+  }
 }
 
-void ConvertColumn(int bits, bool fp, unsigned char const* p, long long stride, float* out, int frames) {
+// Frame by frame into `filled` channels; Channels is that count when fixed, 0 when not.
+template <int Bits, bool FloatingPoint, bool BigEndian, int Channels>
+void ConvertFrames(unsigned char const* p, long long frameBytes, float* const* out, int filled, int frames) {
+  constexpr int Bytes = Bits / 8;
+  if constexpr (Channels == 1) {
+    float* o = out[0];
+    for (int i = 0; i < frames; ++i, p += frameBytes) o[i] = ConvertSample<Bits, FloatingPoint, BigEndian>(p);
+  } else if constexpr (Channels == 2) {
+    float* l = out[0];
+    float* r = out[1];
+    for (int i = 0; i < frames; ++i, p += frameBytes) {
+      l[i] = ConvertSample<Bits, FloatingPoint, BigEndian>(p);
+      r[i] = ConvertSample<Bits, FloatingPoint, BigEndian>(p + Bytes);
+    }
+  } else {
+    for (int i = 0; i < frames; ++i, p += frameBytes) {
+      for (int c = 0; c < filled; ++c) out[c][i] = ConvertSample<Bits, FloatingPoint, BigEndian>(p + c * Bytes);
+    }
+  }
+}
+
+template <int Bits, bool FloatingPoint, bool BigEndian>
+void ConvertFrames(unsigned char const* p, long long frameBytes, float* const* out, int filled, int frames) {
+  switch (filled) {
+    case 1: return ConvertFrames<Bits, FloatingPoint, BigEndian, 1>(p, frameBytes, out, filled, frames);
+    case 2: return ConvertFrames<Bits, FloatingPoint, BigEndian, 2>(p, frameBytes, out, filled, frames);
+    default: return ConvertFrames<Bits, FloatingPoint, BigEndian, 0>(p, frameBytes, out, filled, frames);
+  }
+}
+
+template <bool BigEndian>
+void ConvertFrames(int bits, bool fp, unsigned char const* p, long long frameBytes, float* const* out, int filled,
+                   int frames) {
   switch (bits) {
-    case 8: return ConvertColumn<8, false>(p, stride, out, frames);
-    case 16: return ConvertColumn<16, false>(p, stride, out, frames);
-    case 24: return ConvertColumn<24, false>(p, stride, out, frames);
-    case 32: return fp ? ConvertColumn<32, true>(p, stride, out, frames) : ConvertColumn<32, false>(p, stride, out, frames);
-    default: return fp ? ConvertColumn<64, true>(p, stride, out, frames) : ConvertColumn<64, false>(p, stride, out, frames);
+    case 8: return ConvertFrames<8, false, BigEndian>(p, frameBytes, out, filled, frames);
+    case 16: return ConvertFrames<16, false, BigEndian>(p, frameBytes, out, filled, frames);
+    case 24: return ConvertFrames<24, false, BigEndian>(p, frameBytes, out, filled, frames);
+    case 32:
+      return fp ? ConvertFrames<32, true, BigEndian>(p, frameBytes, out, filled, frames)
+                : ConvertFrames<32, false, BigEndian>(p, frameBytes, out, filled, frames);
+    default:
+      return fp ? ConvertFrames<64, true, BigEndian>(p, frameBytes, out, filled, frames)
+                : ConvertFrames<64, false, BigEndian>(p, frameBytes, out, filled, frames);
   }
 }
 
@@ -72,6 +125,11 @@ void ConvertColumn(int bits, bool fp, unsigned char const* p, long long stride, 
 
 void MAudioBuffer::Convert(void const* source, int byteCount, int bitsPerSample, int channels, char floatingPoint,
                            int skipped) {
+  ConvertSamples(source, byteCount, bitsPerSample, channels, floatingPoint, skipped, false);
+}
+
+void MAudioBuffer::ConvertSamples(void const* source, int byteCount, int bitsPerSample, int channels,
+                                  char floatingPoint, int skipped, bool bigEndian) {
   if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32 && bitsPerSample != 64) {
     MThrowText(MString("Invalid source bitrate."), 0);
   }
@@ -84,10 +142,7 @@ void MAudioBuffer::Convert(void const* source, int byteCount, int bitsPerSample,
 
   auto const* bytes = static_cast<unsigned char const*>(source);
   bool const fp = floatingPoint != 0;
-  int const filled = channelCount_;
-  bool const plain = perFrame == filled;
-
-  if (plain && filled == 1) {
+  if (!bigEndian && perFrame == 1 && channelCount_ == 1) {
     switch (bitsPerSample) {
       case 16:
         mksConvert_16s32f(static_cast<mk16s const*>(source), channels_[0], frames);
@@ -105,25 +160,9 @@ void MAudioBuffer::Convert(void const* source, int byteCount, int bitsPerSample,
         break;
     }
   }
-  if (plain && filled == 2 && (bitsPerSample == 16 || (bitsPerSample == 32 && fp))) {
-    float* left = channels_[0];
-    float* right = channels_[1];
-    if (bitsPerSample == 16) {
-      for (int i = 0; i < frames; ++i) {
-        left[i] = static_cast<float>(LoadLE<std::int16_t>(bytes + 4 * i)) * Scale16;
-        right[i] = static_cast<float>(LoadLE<std::int16_t>(bytes + 4 * i + 2)) * Scale16;
-      }
-    } else {
-      for (int i = 0; i < frames; ++i) {
-        left[i] = LoadLE<float>(bytes + 8 * i);
-        right[i] = LoadLE<float>(bytes + 8 * i + 4);
-      }
-    }
-    return;
-  }
-  for (int c = 0; c < filled; ++c) {
-    float* out = channels_[c];
-    unsigned char const* p = bytes + static_cast<long long>(c) * bytesPerSample;
-    ConvertColumn(bitsPerSample, fp, p, frameBytes, out, frames);
+  if (bigEndian) {
+    ConvertFrames<true>(bitsPerSample, fp, bytes, frameBytes, channels_, channelCount_, frames);
+  } else {
+    ConvertFrames<false>(bitsPerSample, fp, bytes, frameBytes, channels_, channelCount_, frames);
   }
 }

@@ -13,6 +13,7 @@ packages=(
   libssl-dev
   libcurl4-openssl-dev
   libxml2-dev
+  libsndfile1-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   fonts-liberation2 fonts-dejavu-core
