@@ -10,19 +10,26 @@
 #include "core/MLocale.h"
 #include "core/MMemory.h"
 #include "core/MObject.h"
+#include "core/MTestSeam.h"
 #include "io/MFileStream.h"
 #include "io/MPathFormat.h"
 #include "kernels/mksCopy.h"
 
 namespace {
 
-void* (*blockAllocator)(std::size_t) = nullptr;
+using BlockAllocator = void* (*)(std::size_t);
+struct BlockAllocatorSeam : MTestSeam<BlockAllocatorSeam, BlockAllocator> {};
 
-void* AllocateBlock(std::size_t size) { return blockAllocator ? blockAllocator(size) : std::malloc(size); }
+void* AllocateBlock(std::size_t size) {
+  BlockAllocator const allocate = BlockAllocatorSeam::Get();
+  return allocate ? allocate(size) : std::malloc(size);
+}
 
 }  // namespace
 
-void MSetAudioBlockAllocatorForTests(void* (*allocate)(std::size_t size)) { blockAllocator = allocate; }
+#if M_TEST_SEAMS
+void MSetAudioBlockAllocatorForTests(void* (*allocate)(std::size_t size)) { BlockAllocatorSeam::Set(allocate); }
+#endif
 
 MAudioBuffer::TransformFunction const MAudioBuffer::TransformFunctions[5] = {
     AudioSampleTransformNone, AudioSampleTransformAbs, AudioSampleTransformSqr, AudioSampleTransformdB,

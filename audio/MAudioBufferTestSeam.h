@@ -2,6 +2,6 @@
 
 #include <cstddef>
 
-// Test seam of MAudioBuffer's block allocation. Only tests call it: the program has no way to
-// reach it. The function replaces malloc for channel blocks; null restores malloc.
+// Test seam of MAudioBuffer's block allocation: the function replaces malloc for channel blocks;
+// null restores malloc. Exists only in test builds (core/MTestSeam.h).
 void MSetAudioBlockAllocatorForTests(void* (*allocate)(std::size_t size));

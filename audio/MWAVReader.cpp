@@ -7,7 +7,6 @@
 #include "audio/MAudioBuffer.h"
 #include "core/MMemory.h"
 #include "io/MStream.h"
-#include "io/MStreamError.h"
 
 namespace {
 

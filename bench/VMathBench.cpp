@@ -1,7 +1,7 @@
 // Vector math against glibc's scalar loops and SLEEF's SSE4 vector functions on 4096 elements.
 // After the runs a table prints each form's speed-up over the scalar loop and over SLEEF.
-#include "kernels/VMathInvSqrt.h"
-#include "kernels/VMathSinCos.h"
+#include "kernels/vmath/VMathInvSqrt.h"
+#include "kernels/vmath/VMathSinCos.h"
 
 #include "bench/VMathBenchSupport.h"
 

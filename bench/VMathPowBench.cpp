@@ -1,9 +1,9 @@
 // Power, power by a constant, exponential and decimal logarithm against glibc's scalar loops and
 // SLEEF's SSE4 vector functions on 4096 elements. After the runs a table prints each form's
 // speed-up over the scalar loop and over SLEEF.
-#include "kernels/VMathExp.h"
-#include "kernels/VMathLog10.h"
-#include "kernels/VMathPow.h"
+#include "kernels/vmath/VMathExp.h"
+#include "kernels/vmath/VMathLog10.h"
+#include "kernels/vmath/VMathPow.h"
 
 #include "bench/VMathBenchSupport.h"
 

@@ -18,10 +18,13 @@ function(m_add_library name)
   endif()
 endfunction()
 
-# m_add_test_suite(<name> [DEPS libs...]): one GoogleTest executable from every *.cpp of the
-# current test folder, each test registered with CTest.
+# m_add_test_suite(<name> [DEPS libs...] [THREADS gtest-filter]): one GoogleTest executable from
+# every *.cpp of the current test folder, each test registered with CTest and labelled with the
+# suite's name. The tests the THREADS filter selects ("LockTest*:MThreadTest*") also carry the
+# label `threads`: the ThreadSanitizer stage of scripts/test.sh builds the target
+# m_thread_suites and runs that label.
 function(m_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "THREADS" "DEPS" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -30,7 +33,60 @@ function(m_add_test_suite name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  m_link_test_seams(${name} ${ARG_DEPS})
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${name})
+  if(ARG_THREADS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_THREADS}"
+                         PROPERTIES LABELS ${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_THREADS}"
+                         TEST_LIST ${name}_THREAD_TESTS)
+    # A list cannot pass through the discovery's PROPERTIES; label the listed tests afterwards.
+    set(labels "${CMAKE_CURRENT_BINARY_DIR}/${name}_thread_labels.cmake")
+    file(WRITE ${labels} "if(${name}_THREAD_TESTS)\n"
+         "  set_tests_properties(\${${name}_THREAD_TESTS} PROPERTIES LABELS \"${name};threads\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+    if(NOT TARGET m_thread_suites)
+      add_custom_target(m_thread_suites)
+    endif()
+    add_dependencies(m_thread_suites ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${name})
+  endif()
+endfunction()
+
+# m_add_test_seams(<library> <sources...>): the sources of the library that hold test seams
+# (core/MTestSeam.h), compiled a second time with M_TEST_SEAMS=1 into the object library
+# <library>_test_seams. Every test suite that depends on the library links it: its objects stand
+# in for the library's own copies of those files (an archive member is taken only for a symbol
+# still missing), so the seams reach the tests and never a shipped program.
+function(m_add_test_seams library)
+  if(NOT M_BUILD_TESTS)
+    return()
+  endif()
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  add_library(${library}_test_seams OBJECT ${ARGN})
+  target_compile_definitions(${library}_test_seams PRIVATE M_TEST_SEAMS=1)
+  target_link_libraries(${library}_test_seams PUBLIC ${library})
+endfunction()
+
+# Links the seam objects of every library the targets depend on, directly or not.
+function(m_link_test_seams target)
+  set(pending ${ARGN})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(NOT TARGET ${lib} OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(TARGET ${lib}_test_seams)
+      target_link_libraries(${target} PRIVATE ${lib}_test_seams)
+    endif()
+    get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+    if(deps)
+      list(APPEND pending ${deps})
+    endif()
+  endwhile()
 endfunction()

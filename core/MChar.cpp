@@ -1,6 +1,6 @@
 #include "core/MChar.h"
 
-#include "core/MException.h"
+#include "core/MError.h"
 #include "core/MList.h"
 
 char const MChar::HexaCharacters[17] = "0123456789ABCDEF";
@@ -19,5 +19,5 @@ int MChar::ConvertHexaToNumber() const {
   if (code >= '0' && code <= '9') return code - '0';
   if (code >= 'A' && code <= 'F') return code - 'A' + 10;
   if (code >= 'a' && code <= 'f') return code - 'a' + 10;
-  throw MException(MString(), MString("Invalid character to be converted to a number."), 0);
+  MThrowText(MString("Invalid character to be converted to a number."), 0);
 }

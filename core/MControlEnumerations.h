@@ -13,10 +13,9 @@ struct MControlType {
     TabSet, Menu, MenuBar,
   };
 
-  static char const* const Names[22];
+  static char const* const Names[MenuBar + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Empty.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Empty.
   static Enum ParseString(MString const& text);
 };
 
@@ -26,10 +25,9 @@ struct MCaptionType {
     None, Small, Normal, Large,
   };
 
-  static char const* const Names[4];
+  static char const* const Names[Large + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give None.
+  // Any case of A-Z matches; the empty text and an unknown keyword give None.
   static Enum ParseString(MString const& text);
 };
 
@@ -39,10 +37,9 @@ struct MModalValue {
     None, Ok, Cancel, Yes, No,
   };
 
-  static char const* const Names[5];
+  static char const* const Names[No + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give None.
+  // Any case of A-Z matches; the empty text and an unknown keyword give None.
   static Enum ParseString(MString const& text);
 };
 
@@ -52,10 +49,9 @@ struct MCheckBoxState {
     Off, On, Grayed,
   };
 
-  static char const* const Names[3];
+  static char const* const Names[Grayed + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Off.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Off.
   static Enum ParseString(MString const& text);
 };
 
@@ -70,10 +66,9 @@ struct MStyleMetrics {
     VSplitterSize, WindowBorderSizeX, WindowBorderSizeY,
   };
 
-  static char const* const Names[26];
+  static char const* const Names[WindowBorderSizeY + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give XSpaceInMContent.
+  // Any case of A-Z matches; the empty text and an unknown keyword give XSpaceInMContent.
   static Enum ParseString(MString const& text);
 };
 
@@ -84,10 +79,9 @@ struct MStdCursor {
     Hollow,
   };
 
-  static char const* const Names[14];
+  static char const* const Names[Hollow + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Arrow.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Arrow.
   static Enum ParseString(MString const& text);
 };
 
@@ -97,10 +91,9 @@ struct MStdFont {
     Normal, Bold, Italic, Small, Large1, Large2, Large3, Large4,
   };
 
-  static char const* const Names[8];
+  static char const* const Names[Large4 + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Normal.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Normal.
   static Enum ParseString(MString const& text);
 };
 
@@ -110,10 +103,9 @@ struct MStdBitmap {
     Yes, No, Notice, Question, Exclamation,
   };
 
-  static char const* const Names[5];
+  static char const* const Names[Exclamation + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Yes.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Yes.
   static Enum ParseString(MString const& text);
 };
 
@@ -123,10 +115,9 @@ struct MStdColor {
     Text, Shape, Red, Green, Blue,
   };
 
-  static char const* const Names[5];
+  static char const* const Names[Blue + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Text.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Text.
   static Enum ParseString(MString const& text);
 };
 
@@ -137,10 +128,9 @@ struct MGradientType {
     HorizontalInverted, HorizontalDouble, HorizontalDoubleInverted,
   };
 
-  static char const* const Names[8];
+  static char const* const Names[HorizontalDoubleInverted + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Vertical.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Vertical.
   static Enum ParseString(MString const& text);
 };
 
@@ -150,10 +140,9 @@ struct MCornerType {
     Round, RoundExterior, Triangle, TriangleExterior,
   };
 
-  static char const* const Names[4];
+  static char const* const Names[TriangleExterior + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Round.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Round.
   static Enum ParseString(MString const& text);
 };
 
@@ -163,10 +152,9 @@ struct MControlInversionAlgorithm {
     NotInverted, Inverted, ByTheParent, Automatic,
   };
 
-  static char const* const Names[4];
+  static char const* const Names[Automatic + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give NotInverted.
+  // Any case of A-Z matches; the empty text and an unknown keyword give NotInverted.
   static Enum ParseString(MString const& text);
 };
 
@@ -182,7 +170,7 @@ struct MAlignment {
     Bottom = 8,
   };
 
-  static char const* const Names[11];
+  static char const* const Names[Bottom + Right + 1];
 
   // The value of a keyword such as "left,top" (no space after the comma), whatever the case of
   // A-Z; the empty text gives Center; any other text throws "Invalid MAlignment identifier to
@@ -197,7 +185,7 @@ struct MCornerLayoutTarget {
     Corner0, Corner1, Corner2, Corner3, Left, Top, Right, Bottom,
   };
 
-  static char const* const Names[8];
+  static char const* const Names[Bottom + 1];
 
   static Enum ParseString(MString const& text);
 };

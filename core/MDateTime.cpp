@@ -2,10 +2,9 @@
 
 #include <ctime>
 
-#include "core/MException.h"
+#include "core/MError.h"
 #include "core/MStringFormatter.h"
 #include "core/MStringScanner.h"
-#include "core/MTranslator.h"
 
 int const MDate::MonthDays[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 int const MDate::MonthDaysLeap[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
@@ -175,7 +174,7 @@ MDateTime MDateTime::ParseString(MString const& text) {
   MString trimmed = text;
   trimmed.CutOff();
   int blank = trimmed.Search(MChar(' '), 0);
-  if (blank < 0) throw MException(MString(), MTranslator::TranslateMessage("Invalid datetime format."), 0);
+  if (blank < 0) MThrow(0, "Invalid datetime format.");
   MDateTime result;
   result.date = MDate::ParseString(trimmed.GetSubString(0, blank));
   result.time = MTime::ParseString(trimmed.GetSubString(blank + 1, trimmed.GetLength() - blank - 1));

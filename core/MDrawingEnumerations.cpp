@@ -2,22 +2,20 @@
 
 #include "core/MKeywordResolver.h"
 
-char const* const MBitmapFill::Names[5] = {
+constexpr char const* const MBitmapFill::Names[] = {
     "Stretch", "HPattern", "VPattern", "Pattern", "Disabled",
 };
 
 MBitmapFill::Enum MBitmapFill::ParseString(MString const& text) {
-  static MKeywordResolver<5> resolver(Names);
-  return MParseKeywordOrThrow(resolver, text, Stretch, "Invalid MBitmapFill identifier to parse ({0}).");
+  return MParseKeywordOrThrow<Names>(text, Stretch, "Invalid MBitmapFill identifier to parse ({0}).");
 }
 
-char const* const MColorOp::Names[17] = {
+constexpr char const* const MColorOp::Names[] = {
     "None", "Alphablend", "Modulate", "Copy", "Overlay", "Color", "Invert", "Add", "Subtract",
     "Lighten", "Darken", "Difference", "IncContrast", "DecContrast", "LightenByContrast",
     "DarkenByContrast", "AddAndOverflow",
 };
 
 MColorOp::Enum MColorOp::ParseString(MString const& text) {
-  static MKeywordResolver<17> resolver(Names);
-  return MParseKeywordOrThrow(resolver, text, AlphaBlend, "Invalid MColorOp identifier to parse ({0}).");
+  return MParseKeywordOrThrow<Names>(text, AlphaBlend, "Invalid MColorOp identifier to parse ({0}).");
 }

@@ -11,7 +11,7 @@ struct MBitmapFill {
     Stretch, HPattern, VPattern, Pattern, Disabled,
   };
 
-  static char const* const Names[5];
+  static char const* const Names[Disabled + 1];
 
   // The value of a keyword, whatever the case of A-Z; the empty text gives Stretch; a keyword that
   // is not in the table throws "Invalid MBitmapFill identifier to parse ({0}).".
@@ -25,7 +25,7 @@ struct MColorOp {
     Difference, IncContrast, DecContrast, LightenByContrast, DarkenByContrast, AddAndOverflow,
   };
 
-  static char const* const Names[17];
+  static char const* const Names[AddAndOverflow + 1];
 
   // The value of a keyword, whatever the case of A-Z; the empty text gives AlphaBlend; a keyword
   // that is not in the table throws "Invalid MColorOp identifier to parse ({0}).".

@@ -2,66 +2,59 @@
 
 #include "core/MKeywordResolver.h"
 
-char const* const MEditorMode::Names[3] = {
+constexpr char const* const MEditorMode::Names[] = {
     "Sliders", "Knobs", "Buttons",
 };
 
 MEditorMode::Enum MEditorMode::ParseString(MString const& text) {
-  static MKeywordResolver<3> resolver(Names);
-  return MParseKeyword(resolver, text, Sliders);
+  return MParseKeyword<Names>(text, Sliders);
 }
 
-char const* const MHorizontalObjectLayout::Names[3] = {
+constexpr char const* const MHorizontalObjectLayout::Names[] = {
     "Left", "Center", "Right",
 };
 
 MHorizontalObjectLayout::Enum MHorizontalObjectLayout::ParseString(MString const& text) {
-  static MKeywordResolver<3> resolver(Names);
-  return MParseKeyword(resolver, text, Left);
+  return MParseKeyword<Names>(text, Left);
 }
 
-char const* const MVerticalObjectLayout::Names[3] = {
+constexpr char const* const MVerticalObjectLayout::Names[] = {
     "Top", "Center", "Bottom",
 };
 
 MVerticalObjectLayout::Enum MVerticalObjectLayout::ParseString(MString const& text) {
-  static MKeywordResolver<3> resolver(Names);
-  return MParseKeyword(resolver, text, Top);
+  return MParseKeyword<Names>(text, Top);
 }
 
-char const* const MHarmonicDetectionMode::Names[3] = {
+constexpr char const* const MHarmonicDetectionMode::Names[] = {
     "Quick", "Accurate by detection", "Accurate by pitch",
 };
 
 MHarmonicDetectionMode::Enum MHarmonicDetectionMode::ParseString(MString const& text) {
-  static MKeywordResolver<3> resolver(Names);
-  return MParseKeyword(resolver, text, AccurateByPitch);
+  return MParseKeyword<Names>(text, AccurateByPitch);
 }
 
-char const* const MEnvelopeItemType::Names[12] = {
+constexpr char const* const MEnvelopeItemType::Names[] = {
     "Mode 1", "Mode 2", "Mode 3", "Free 1", "Double 1", "Smooth 1", "Smooth 2", "Stairs", "Pulses",
     "Saw", "Triangles", "Sines",
 };
 
 MEnvelopeItemType::Enum MEnvelopeItemType::ParseString(MString const& text) {
-  static MKeywordResolver<12> resolver(Names);
-  return MParseKeyword(resolver, text, Mode1);
+  return MParseKeyword<Names>(text, Mode1);
 }
 
-char const* const MEnvelopeSmoothingType::Names[2] = {
+constexpr char const* const MEnvelopeSmoothingType::Names[] = {
     "Mode 1", "Mode 2",
 };
 
 MEnvelopeSmoothingType::Enum MEnvelopeSmoothingType::ParseString(MString const& text) {
-  static MKeywordResolver<2> resolver(Names);
-  return MParseKeyword(resolver, text, Mode1);
+  return MParseKeyword<Names>(text, Mode1);
 }
 
-char const* const MSignalGeneratorMode::Names[2] = {
+constexpr char const* const MSignalGeneratorMode::Names[] = {
     "Normal", "Harmonics",
 };
 
 MSignalGeneratorMode::Enum MSignalGeneratorMode::ParseString(MString const& text) {
-  static MKeywordResolver<2> resolver(Names);
-  return MParseKeyword(resolver, text, Normal);
+  return MParseKeyword<Names>(text, Normal);
 }

@@ -12,10 +12,9 @@ struct MEditorMode {
     Sliders, Knobs, Buttons,
   };
 
-  static char const* const Names[3];
+  static char const* const Names[Buttons + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Sliders.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Sliders.
   static Enum ParseString(MString const& text);
 };
 
@@ -25,10 +24,9 @@ struct MHorizontalObjectLayout {
     Left, Center, Right,
   };
 
-  static char const* const Names[3];
+  static char const* const Names[Right + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Left.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Left.
   static Enum ParseString(MString const& text);
 };
 
@@ -38,10 +36,9 @@ struct MVerticalObjectLayout {
     Top, Center, Bottom,
   };
 
-  static char const* const Names[3];
+  static char const* const Names[Bottom + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Top.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Top.
   static Enum ParseString(MString const& text);
 };
 
@@ -51,10 +48,9 @@ struct MHarmonicDetectionMode {
     Quick, AccurateByDetection, AccurateByPitch,
   };
 
-  static char const* const Names[3];
+  static char const* const Names[AccurateByPitch + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give AccurateByPitch.
+  // Any case of A-Z matches; the empty text and an unknown keyword give AccurateByPitch.
   static Enum ParseString(MString const& text);
 };
 
@@ -64,10 +60,9 @@ struct MEnvelopeItemType {
     Mode1, Mode2, Mode3, Free1, Double1, Smooth1, Smooth2, Stairs, Pulses, Saw, Triangles, Sines,
   };
 
-  static char const* const Names[12];
+  static char const* const Names[Sines + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Mode1.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Mode1.
   static Enum ParseString(MString const& text);
 };
 
@@ -77,10 +72,9 @@ struct MEnvelopeSmoothingType {
     Mode1, Mode2,
   };
 
-  static char const* const Names[2];
+  static char const* const Names[Mode2 + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Mode1.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Mode1.
   static Enum ParseString(MString const& text);
 };
 
@@ -90,9 +84,8 @@ struct MSignalGeneratorMode {
     Normal, Harmonics,
   };
 
-  static char const* const Names[2];
+  static char const* const Names[Harmonics + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Normal.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Normal.
   static Enum ParseString(MString const& text);
 };

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "core/MException.h"
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 
@@ -124,5 +124,5 @@ int Find(char const* const* names, int count, int const* slot, int const* link, 
 }  // namespace MKeywordResolverDetail
 
 void MThrowUnknownKeyword(char const* pattern, MString const& text) {
-  throw MException(MString(), MString::Format(pattern).arg(text), 0);
+  MThrowText(MString::Format(MString(pattern)).arg(text), 0);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <iterator>
 
 #include "core/MLock.h"
 #include "core/MString.h"
@@ -89,25 +91,54 @@ private:
   MSpinLock buildLock_;
 };
 
+// Keyword tables of enumerations. The table's bound comes from the enumeration, so it is never
+// counted by hand, and its definition is constexpr, so the parse helpers check at compile time
+// that every value has a keyword (a short table fails to build; a long one does not compile):
+//   struct MCaptionType {
+//     enum Enum { None, Small, Normal, Large };
+//     static char const* const Names[Large + 1];
+//     static Enum ParseString(MString const& text);  // empty or unknown: None
+//   };
+//   constexpr char const* const MCaptionType::Names[] = {"none", "small", "normal", "large"};
+//   MCaptionType::Enum MCaptionType::ParseString(MString const& text) { return MParseKeyword<Names>(text, None); }
+// The definition must precede the helpers' use in the same file.
+
+// Whether every entry of a table is a keyword.
+template <std::size_t N>
+constexpr bool MKeywordTableIsComplete(char const* const (&names)[N]) {
+  for (char const* name : names) {
+    if (name == nullptr || name[0] == 0) return false;
+  }
+  return true;
+}
+
+// The one resolver of a table, built on its first lookup.
+template <auto const& Names>
+auto& MKeywordResolverOf() {
+  static_assert(MKeywordTableIsComplete(Names), "every value of the enumeration needs its keyword");
+  static MKeywordResolver<static_cast<int>(std::size(Names))> resolver(Names);
+  return resolver;
+}
+
 // The ParseString rule of most enumerations: the empty text and an unknown keyword give the
 // default, any other text the keyword's index.
-template <class E, int N>
-E MParseKeyword(MKeywordResolver<N>& resolver, MString const& text, E defaultValue) {
+template <auto const& Names, class E>
+E MParseKeyword(MString const& text, E defaultValue) {
   if (text.IsEmpty()) return defaultValue;
-  int const index = resolver.Get(text);
+  int const index = MKeywordResolverOf<Names>().Get(text);
   return index < 0 ? defaultValue : static_cast<E>(index);
 }
 
-// Throws MException (code 0, empty context) with the pattern's "{0}" replaced by the text.
+// Throws MException (code 0, empty context) with the pattern's "{0}" replaced by the text
+// (untranslated).
 [[noreturn]] void MThrowUnknownKeyword(char const* pattern, MString const& text);
 
 // The ParseString rule of the enumerations that reject unknown keywords: the empty text gives the
 // default, an unknown keyword throws the pattern filled with the text.
-template <class E, int N>
-E MParseKeywordOrThrow(MKeywordResolver<N>& resolver, MString const& text, E defaultValue,
-                       char const* pattern) {
+template <auto const& Names, class E>
+E MParseKeywordOrThrow(MString const& text, E defaultValue, char const* pattern) {
   if (text.IsEmpty()) return defaultValue;
-  int const index = resolver.Get(text);
+  int const index = MKeywordResolverOf<Names>().Get(text);
   if (index < 0) MThrowUnknownKeyword(pattern, text);
   return static_cast<E>(index);
 }

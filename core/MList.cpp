@@ -1,9 +1,9 @@
 #include "core/MList.h"
 
-#include "core/MException.h"
+#include "core/MError.h"
 
 void MThrowIndexOutOfRange() {
-  throw MException(MString(), MString("Index out of range."), 0);
+  MThrowText(MString("Index out of range."), 0);
 }
 
 int MListCapacityFor(int count) {

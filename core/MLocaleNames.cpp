@@ -2,7 +2,7 @@
 
 #include "core/MKeywordResolver.h"
 
-char const* const MLocale::Language::Names[142] = {
+constexpr char const* const MLocale::Language::Names[] = {
     "Default", "C", "Abkhazian", "Afan", "Afar", "Afrikaans", "Albanian", "Amharic", "Arabic",
     "Armenian", "Assamese", "Aymara", "Azerbaijani", "Bashkir", "Basque", "Bengali", "Bhutani",
     "Bihari", "Bislama", "Breton", "Bulgarian", "Burmese", "Byelorussian", "Cambodian", "Catalan",
@@ -24,11 +24,10 @@ char const* const MLocale::Language::Names[142] = {
 };
 
 MLocale::Language::Enum MLocale::Language::ParseString(MString const& text) {
-  static MKeywordResolver<142> resolver(Names);
-  return MParseKeyword(resolver, text, Default);
+  return MParseKeyword<Names>(text, Default);
 }
 
-char const* const MLocale::Country::Names[241] = {
+constexpr char const* const MLocale::Country::Names[] = {
     "Default", "Afghanistan", "Albania", "Algeria", "AmericanSamoa", "Andorra", "Angola",
     "Anguilla", "Antarctica", "AntiguaAndBarbuda", "Argentina", "Armenia", "Aruba", "Australia",
     "Austria", "Azerbaijan", "Bahamas", "Bahrain", "Bangladesh", "Barbados", "Belarus", "Belgium",
@@ -69,6 +68,5 @@ char const* const MLocale::Country::Names[241] = {
 };
 
 MLocale::Country::Enum MLocale::Country::ParseString(MString const& text) {
-  static MKeywordResolver<241> resolver(Names);
-  return MParseKeyword(resolver, text, Default);
+  return MParseKeyword<Names>(text, Default);
 }

@@ -23,10 +23,9 @@ struct MLocale::Language {
     Uzbek, Vietnamese, Volapuk, Welsh, Wolof, Xhosa, Yiddish, Yoruba, Zhuang, Zulu, Nynorsk,
   };
 
-  static char const* const Names[142];
+  static char const* const Names[Nynorsk + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Default.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Default.
   static Enum ParseString(MString const& text);
 };
 
@@ -67,9 +66,8 @@ struct MLocale::Country {
     WallisAndFutunaIslands, WesternSahara, Yemen, Yugoslavia, Zambia, Zimbabwe,
   };
 
-  static char const* const Names[241];
+  static char const* const Names[Zimbabwe + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Default.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Default.
   static Enum ParseString(MString const& text);
 };

@@ -1,7 +1,7 @@
 #include "core/MLock.h"
 
 #include "core/MAssert.h"
-#include "core/MException.h"
+#include "core/MError.h"
 
 #include <chrono>
 #include <thread>
@@ -119,12 +119,12 @@ bool MLock::IsHeldByCurrentThread() {
 
 MLocker::MLocker(MSynchronizer& synchronizer, int timeout) : synchronizer_(&synchronizer) {
   if (synchronizer.Lock(timeout) != 0)
-    throw MException(MString(), MString("Could not acquire lock."), 0);
+    MThrowText(MString("Could not acquire lock."), 0);
 }
 
 MLocker::MLocker(MSynchronizer* synchronizer, int timeout) : synchronizer_(synchronizer) {
   if (synchronizer && synchronizer->Lock(timeout) != 0)
-    throw MException(MString(), MString("Could not acquire lock."), 0);
+    MThrowText(MString("Could not acquire lock."), 0);
 }
 
 MLocker::~MLocker() {

@@ -1,11 +1,11 @@
 #include "core/MMemory.h"
 
+#include "core/MError.h"
+
 #include <cstdlib>
 
-#include "core/MException.h"
-
 void MThrowOutOfMemory() {
-  throw MException(MString(), MString("Out of memory."), 0);
+  MThrowText(MString("Out of memory."), 0);
 }
 
 void* MAllocateOrThrow(std::size_t size) {

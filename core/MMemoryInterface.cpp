@@ -1,9 +1,8 @@
 #include "core/MMemoryInterface.h"
 
-#include <cstdlib>
+#include "core/MError.h"
 
-#include "core/MException.h"
-#include "core/MTranslator.h"
+#include <cstdlib>
 
 constinit MMemoryInterfaceTable MemoryInterface = {
     MMALLOC_IMPLEMENTATION, MFREE_IMPLEMENTATION, MREALLOC_IMPLEMENTATION,
@@ -13,7 +12,7 @@ constinit MMemoryInterfaceTable MemoryInterface = {
 namespace {
 
 [[noreturn]] void ThrowOutOfMemory() {
-  throw MException(MString(), MTranslator::TranslateMessage("Out of memory."), 0);
+  MThrow(0, "Out of memory.");
 }
 
 }  // namespace
@@ -25,7 +24,7 @@ void* MMALLOC_IMPLEMENTATION(unsigned long size) {
 }
 
 void MFREE_IMPLEMENTATION(void* block) {
-  if (!block) throw MException(MString(), MString("NULL cannot be released."), 0);
+  if (!block) MThrowText(MString("NULL cannot be released."), 0);
   std::free(block);
 }
 

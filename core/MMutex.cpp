@@ -1,7 +1,6 @@
 #include "core/MMutex.h"
 
-#include "core/MException.h"
-#include "core/MTranslator.h"
+#include "core/MError.h"
 
 #include <chrono>
 #include <thread>
@@ -9,12 +8,12 @@
 MMutex::MMutex() {
   pthread_mutexattr_t attributes;
   if (pthread_mutexattr_init(&attributes) != 0)
-    throw MException(MString(), MTranslator::TranslateMessage("Could not create mutex attributes."), 0);
+    MThrow(0, "Could not create mutex attributes.");
   pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
   int const result = pthread_mutex_init(&mutex_, &attributes);
   pthread_mutexattr_destroy(&attributes);
   if (result != 0)
-    throw MException(MString(), MTranslator::TranslateMessage("Could not create mutex."), 0);
+    MThrow(0, "Could not create mutex.");
   initialized_ = true;
 }
 

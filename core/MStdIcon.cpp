@@ -2,7 +2,7 @@
 
 #include "core/MKeywordResolver.h"
 
-char const* const MStdIcon::Names[145] = {
+constexpr char const* const MStdIcon::Names[] = {
     "left", "right", "up", "down", "leftthick", "rightthick", "upthick", "downthick", "leftthin",
     "rightthin", "upthin", "downthin", "righttriangle", "lefttriangle", "uptriangle",
     "downtriangle", "add", "delete", "replace", "moveup", "movedown", "duplicate", "merge",
@@ -24,6 +24,5 @@ char const* const MStdIcon::Names[145] = {
 };
 
 MStdIcon::Enum MStdIcon::ParseString(MString const& text) {
-  static MKeywordResolver<145> resolver(Names);
-  return MParseKeyword(resolver, text, Left);
+  return MParseKeyword<Names>(text, Left);
 }

@@ -23,9 +23,8 @@ struct MStdIcon {
     Network, Link, Bypass, User, Signal, Pin, PaperClip, Bell, Book,
   };
 
-  static char const* const Names[145];
+  static char const* const Names[Book + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Left.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Left.
   static Enum ParseString(MString const& text);
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/MMemory.h"
+#include "core/MUTF8Forms.h"
 
 char const* const MString::EmptyStaticString = "";
 
@@ -531,4 +532,19 @@ void MStringBuilder::Flush() {
   while (buffer_[n].code != 0) ++n;
   count_ = 0;
   target_->AddCharacterBuffer(buffer_, n);
+}
+
+MCHARBuffer MString::GetUTF8(bool terminator) const {
+  if (IsStatic()) return GetASCII(terminator);
+  return MUTF8Forms::Encode(*this, terminator);
+}
+
+void MString::SetUTF8(MCHARBuffer const& buffer) { *this = MUTF8Forms::Decode(buffer); }
+
+void MString::SetUTF8(char const* text) {
+  MCHARBuffer view;
+  std::size_t n = text ? std::strlen(text) : 0;
+  if (n > 0x7fffffffu) n = 0x7fffffff;
+  if (n > 0) view.Attach(const_cast<char*>(text), static_cast<int>(n));
+  SetUTF8(view);
 }

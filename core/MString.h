@@ -210,12 +210,14 @@ public:
   MWCHARBuffer CreateUTF16(bool terminator) const;
   // Heap copy of the units up to the first zero unit or size / 2.
   void SetUTF16(MWCHARBuffer const& buffer);
-  // UTF-8: literal mode gives a view on the literal's bytes; heap mode the UTF-8 codec's encoding.
+  // UTF-8: literal mode gives a view on the literal's bytes; heap mode the UTF-8 encoding of
+  // MUTF8Forms (the codec's too).
   MCHARBuffer GetUTF8(bool terminator) const;
   void SetUTF8(MCHARBuffer const& buffer);
   void SetUTF8(char const* text);
   // Writes a record to the stream: a 16-bit little-endian byte count n, then the first n bytes
-  // of the UTF-8 form (n clipped to 65535).
+  // of the UTF-8 form (n clipped to 65535). The one member defined in io/ (io/MStringIO.cpp):
+  // it is a stream operation, and streams sit above core/.
   void Save(MStream& stream) const;
 
 private:

@@ -1,15 +1,13 @@
 #include "core/MStringFormatter.h"
 
-#include "core/MException.h"
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MStringPattern.h"
-#include "core/MTranslator.h"
 
 namespace MStringPattern {
 
 [[noreturn]] void ThrowUnterminatedPlace() {
-  throw MException(MString(), MTranslator::TranslateMessage("Formatting string ends in an argument specification."),
-                   0);
+  MThrow(0, "Formatting string ends in an argument specification.");
 }
 
 long long ReadNumber(MString const& pattern, int& k, int maxDigits) {

@@ -1,6 +1,6 @@
 #include "core/MSynchronizationObject.h"
 
-#include "core/MException.h"
+#include "core/MError.h"
 
 #include <chrono>
 #include <cstdint>
@@ -71,7 +71,7 @@ MSynchronizationObjectLocker::MSynchronizationObjectLocker(MSynchronizationObjec
                              int timeout)
   : object_(object), modeWord_(modeWord) {
   if (object && object->Lock(modeWord, timeout) != 0)
-    throw MException(MString(), MString("Could not acquire emulated synchronization object."), 0);
+    MThrowText(MString("Could not acquire emulated synchronization object."), 0);
 }
 
 MSynchronizationObjectLocker::~MSynchronizationObjectLocker() {

@@ -1,11 +1,10 @@
 #include "core/MTLS.h"
 
-#include "core/MException.h"
-#include "core/MTranslator.h"
+#include "core/MError.h"
 
 MTLS::MTLS() {
   if (pthread_key_create(&key_, nullptr) != 0)
-    throw MException(MString(), MTranslator::TranslateMessage("Could not create thread local storage."), 0);
+    MThrow(0, "Could not create thread local storage.");
 }
 
 MTLS::~MTLS() {

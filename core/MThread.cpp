@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MGuard.h"
-#include "core/MTranslator.h"
 
 bool MThread::NoWaitFor = false;
 
@@ -60,7 +60,7 @@ void MThread::WaitForBody() { MLocker lock(runLock_); }
 void MThread::CreateSystemThread() {
   if (started_) return;
   if (pthread_create(&handle_, nullptr, MThreadProc, this) != 0)
-    throw MException(MString(), MTranslator::TranslateMessage("Could not create thread."), 0);
+    MThrow(0, "Could not create thread.");
   started_ = true;
 }
 

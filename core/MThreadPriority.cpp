@@ -2,11 +2,10 @@
 
 #include "core/MKeywordResolver.h"
 
-char const* const MThreadPriority::Names[7] = {
+constexpr char const* const MThreadPriority::Names[] = {
     "Idle", "Lowest", "Low", "Normal", "High", "Highest", "Critical",
 };
 
 MThreadPriority::Enum MThreadPriority::ParseString(MString const& text) {
-  static MKeywordResolver<7> resolver(Names);
-  return MParseKeyword(resolver, text, Idle);
+  return MParseKeyword<Names>(text, Idle);
 }

@@ -11,9 +11,8 @@ struct MThreadPriority {
     Idle, Lowest, Low, Normal, High, Highest, Critical,
   };
 
-  static char const* const Names[7];
+  static char const* const Names[Critical + 1];
 
-  // The value of a keyword, whatever the case of A-Z; the empty text and a keyword that is not in
-  // the table give Idle.
+  // Any case of A-Z matches; the empty text and an unknown keyword give Idle.
   static Enum ParseString(MString const& text);
 };

@@ -9,15 +9,11 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/MError.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
-#include "io/MStreamError.h"
 
 namespace {
-
-[[noreturn]] void ThrowWithPath(char const* pattern, MString const& path, int code) {
-  MThrowStreamError(MFormatMessage(MTranslateMessage(MString(pattern)), path), code);
-}
 
 char const* const CreateError =
     "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.";
@@ -36,7 +32,7 @@ void SyncFolder(std::string const& file) {
 }  // namespace
 
 MAtomicFileStream::MAtomicFileStream(MString const& path) : path_(MFile::GetCorrectPath(path)) {
-  if (!MFileSystem::ToSystemPath(path_, systemTarget_) || systemTarget_ == "/") ThrowWithPath(CreateError, path_, 257);
+  if (!MFileSystem::ToSystemPath(path_, systemTarget_) || systemTarget_ == "/") MThrow(257, CreateError, path_);
   std::string::size_type const slash = systemTarget_.rfind('/');
   std::string const folder = systemTarget_.substr(0, slash + 1);
   std::string const name = systemTarget_.substr(slash + 1);
@@ -54,40 +50,40 @@ MAtomicFileStream::MAtomicFileStream(MString const& path) : path_(MFile::GetCorr
   if (fd_ < 0) {
     fd_ = -1;
     systemTemp_.clear();
-    ThrowWithPath(CreateError, path_, 257);
+    MThrow(257, CreateError, path_);
   }
 }
 
 MAtomicFileStream::~MAtomicFileStream() { Discard(); }
 
 void MAtomicFileStream::Write(void const* data, int size) {
-  if (fd_ < 0) MThrowTranslatedStreamError("File stream is not initialized.", 258);
+  if (fd_ < 0) MThrow(258, "File stream is not initialized.");
   int done = 0;
   while (done < size) {
     ssize_t const n = write(fd_, static_cast<char const*>(data) + done, static_cast<std::size_t>(size - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ThrowWithPath(WriteError, path_, 256);
+    if (n <= 0) MThrow(256, WriteError, path_);
     done += static_cast<int>(n);
   }
   written_ += size;
 }
 
 void MAtomicFileStream::Commit() {
-  if (fd_ < 0) MThrowTranslatedStreamError("File stream is not initialized.", 258);
+  if (fd_ < 0) MThrow(258, "File stream is not initialized.");
   // A full disk may only show when the data reach it.
   if (fsync(fd_) != 0) {
     Discard();
-    ThrowWithPath(WriteError, path_, 256);
+    MThrow(256, WriteError, path_);
   }
   int const closed = close(fd_);
   fd_ = -1;
   if (closed != 0) {
     Discard();
-    ThrowWithPath(WriteError, path_, 256);
+    MThrow(256, WriteError, path_);
   }
   if (rename(systemTemp_.c_str(), systemTarget_.c_str()) != 0) {
     Discard();
-    ThrowWithPath(CreateError, path_, 257);
+    MThrow(257, CreateError, path_);
   }
   systemTemp_.clear();
   SyncFolder(systemTarget_);

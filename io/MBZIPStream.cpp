@@ -1,8 +1,8 @@
 #include "io/MBZIPStream.h"
 
-#include <bzlib.h>
+#include "core/MError.h"
 
-#include "io/MStreamError.h"
+#include <bzlib.h>
 
 // The library calls this hook on an internal consistency failure when it is built without its
 // standard-I/O support; there is nothing useful to do here.
@@ -20,7 +20,7 @@ int BlockSizeFor(int quality) {
 }
 
 [[noreturn]] void ThrowInvalidContent(int code) {
-  MThrowTranslatedStreamError("Source compressed stream has invalid content.", code);
+  MThrow(code, "Source compressed stream has invalid content.");
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void MBZIPStream::Reset(MStream* inner, char compress, int quality) {
     delete state_;
     state_ = nullptr;
     inner_ = nullptr;
-    MThrowTranslatedStreamError(mode_ ? "Could not initialize deflating." : "Could not initialize inflating.", 257);
+    MThrow(257, mode_ ? "Could not initialize deflating." : "Could not initialize inflating.");
   }
 }
 
@@ -74,7 +74,7 @@ void MBZIPStream::Write(void const* data, int size) {
   do {
     z.next_out = output_;
     z.avail_out = kOutputSize;
-    if (BZ2_bzCompress(&z, BZ_RUN) < 0) MThrowStreamError(MString("Data could not be compressed."), 256);
+    if (BZ2_bzCompress(&z, BZ_RUN) < 0) MThrowText(MString("Data could not be compressed."), 256);
     int produced = kOutputSize - static_cast<int>(z.avail_out);
     if (produced > 0) inner_->Write(output_, produced);
   } while (z.avail_in > 0);
@@ -90,7 +90,7 @@ void MBZIPStream::Finalize() {
     z.next_out = output_;
     z.avail_out = kOutputSize;
     int result = BZ2_bzCompress(&z, BZ_FINISH);
-    if (result < 0) MThrowStreamError(MString("Data could not be compressed."), 0);
+    if (result < 0) MThrowText(MString("Data could not be compressed."), 0);
     int produced = kOutputSize - static_cast<int>(z.avail_out);
     if (produced > 0) inner_->Write(output_, produced);
     if (result == BZ_STREAM_END) break;
@@ -128,7 +128,7 @@ int MBZIPStream::Read(void* data, int size) {
 
 void MBZIPStream::Close() {
   if (!inner_) return;
-  if (mode_ && state_) MThrowStreamError(MString("BZIP2 stream has not been terminated."), 256);
+  if (mode_ && state_) MThrowText(MString("BZIP2 stream has not been terminated."), 256);
   ReleaseRecord();
   inner_ = nullptr;
 }

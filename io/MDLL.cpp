@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "core/MException.h"
-#include "core/MTranslator.h"
+#include "core/MError.h"
 #include "io/MModule.h"
 
 MDLL::~MDLL() {
@@ -27,13 +26,12 @@ void* MDLL::GetFunction(MString const& name) {
 
 void MDLL::EnsureLoaded() {
   if (!handle)
-    throw MException(MString(), MTranslator::TranslateMessage("Dynamic link library has not been loaded."), 0);
+    MThrow(0, "Dynamic link library has not been loaded.");
 }
 
 int MDLL::Service(char const* name, MDLLService::Parameters& params) {
   EnsureLoaded();
   if (!module)
-    throw MException(MString(), MTranslator::TranslateMessage("The library does not support Quorvant service access."),
-                     0);
+    MThrow(0, "The library does not support Quorvant service access.");
   return module->ExecuteService(name, params);
 }

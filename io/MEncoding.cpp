@@ -3,13 +3,13 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MHashMap.h"
 #include "core/MLocale.h"
+#include "core/MUTF8Forms.h"
 #include "io/MStream.h"
-#include "io/MStreamError.h"
 #include "io/MStreamReader.h"
-#include "io/MUTF8Forms.h"
 
 namespace MEncoding {
 
@@ -96,44 +96,6 @@ bool ReadLineWith(MString& line, Next next) {
 
 // ---- UTF-8 ----
 
-// The decoding machine. Feed returns -1 while a sequence is incomplete or a byte is skipped,
-// otherwise the code point (U+0001 for a broken sequence). `End` tells whether a zero byte outside
-// a sequence ends the data.
-class UTF8Decoder {
-public:
-  long Feed(unsigned char b) {
-    if (pending_ == 0) {
-      if (b < 0x80) return b;
-      if ((b & 0xE0) == 0xC0) {
-        Start(1, b & 0x1F);
-      } else if ((b & 0xF0) == 0xE0) {
-        Start(2, b & 0x0F);
-      } else if ((b & 0xF8) == 0xF0) {
-        Start(3, b & 0x07);
-      }
-      return -1;
-    }
-    if ((b & 0xC0) != 0x80) {
-      // The breaking byte goes with the broken sequence; it is not read again as a lead byte.
-      pending_ = 0;
-      return 1;
-    }
-    value_ = value_ * 64 + (b & 0x3F);
-    if (--pending_ > 0) return -1;
-    if (value_ == 0xFEFF) return -1;
-    return value_;
-  }
-  bool Pending() const { return pending_ > 0; }
-
-private:
-  void Start(int pending, long value) {
-    pending_ = pending;
-    value_ = value;
-  }
-  int pending_ = 0;
-  long value_ = 0;
-};
-
 // A string with room for n code units, to be filled through GetUnicodeBuffer and SetLength.
 MString StringWithRoom(int n) {
   MString s;
@@ -190,43 +152,12 @@ void ASCIICodec::WriteString(MStreamWriter& writer, MString const& text) {
 
 MString UTF8Codec::GetName() const { return MString("utf8"); }
 
-MString UTF8Codec::Decode(MCHARBuffer const& bytes) {
-  int size = bytes.GetSize();
-  unsigned char const* b = reinterpret_cast<unsigned char const*>(bytes.GetPointer());
-  // A byte yields at most one unit; a four-byte sequence yields two.
-  MString text = StringWithRoom(size);
-  MChar* out = text.GetUnicodeBuffer();
-  int count = 0;
-  UTF8Decoder decoder;
-  for (int i = 0; i < size; ++i) {
-    if (b[i] == 0 && !decoder.Pending()) break;
-    long cp = decoder.Feed(b[i]);
-    if (cp < 0) continue;
-    if (cp >= 0x10000) {
-      out[count++] = MChar(static_cast<unsigned short>(0xD800 + ((cp - 0x10000) >> 10)));
-      out[count++] = MChar(static_cast<unsigned short>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      out[count++] = MChar(static_cast<unsigned short>(cp));
-    }
-  }
-  text.SetLength(count);
-  return text;
-}
+MString UTF8Codec::Decode(MCHARBuffer const& bytes) { return MUTF8Forms::Decode(bytes); }
 
-MCHARBuffer UTF8Codec::Encode(MString const& text, char terminator) {
-  long long worst = 3LL * text.GetLength() + 1;
-  if (worst > 0x7fffffff) worst = 0x7fffffff;
-  MCHARBuffer bytes = BufferOfSize(static_cast<int>(worst));
-  unsigned char* w = reinterpret_cast<unsigned char*>(bytes.GetWritableBytes());
-  int n = 0;
-  MUTF8Forms::ForEachCodePoint(text, [&](long cp) { MUTF8Forms::EncodeCodePoint(cp, [&](unsigned char b) { w[n++] = b; }); });
-  if (terminator) w[n++] = 0;
-  bytes.Allocate(n);
-  return bytes;
-}
+MCHARBuffer UTF8Codec::Encode(MString const& text, char terminator) { return MUTF8Forms::Encode(text, terminator != 0); }
 
 bool UTF8Codec::ReadLine(MStreamReader& reader, MString& line) {
-  UTF8Decoder decoder;
+  MUTF8Forms::Decoder decoder;
   return ReadLineWith(line, [&]() -> long {
     reader.EnsureBuffer();
     return decoder.Feed(reader.TakeByte());
@@ -262,7 +193,7 @@ void UTF16Codec::ReadHeader(MStream& stream) {
   MReadExactly(stream, &first, 1);
   MReadExactly(stream, &second, 1);
   // The message names UTF-8 although the header is UTF-16's; callers match on it as it stands.
-  if (first != 0xFF || second != 0xFE) MThrowStreamError(MTranslateMessage(MString("Invalid UTF8 header.")), 0);
+  if (first != 0xFF || second != 0xFE) MThrow(0, "Invalid UTF8 header.");
 }
 
 void UTF16Codec::WriteHeader(MStream& stream) {
@@ -383,7 +314,7 @@ Codec* GetCodec(MString const& name) {
     return &UTF16;
   std::call_once(Initialized, RegisterTableNames);
   if (TableCodec* codec = TableCodecsNameHash.Find(name)) return codec;
-  MThrowStreamError(MFormatMessage(MTranslateMessage(MString("No codec found for encoding {0}.")), name), 0);
+  MThrow(0, "No codec found for encoding {0}.", name);
 }
 
 void Clear() {

@@ -10,10 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/MException.h"
+#include "core/MError.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
-#include "io/MStreamError.h"
 
 using MFileSystem::ToSystemPath;
 
@@ -70,7 +69,7 @@ MString MFile::GetCurrentPath() {
   // Without the working folder a relative path would silently resolve against the root.
   if (!cwd || cwd[0] != '/') {
     std::free(cwd);
-    throw MException(MString(), MTranslateMessage(MString("Could not get the current folder.")), 0);
+    MThrow(0, "Could not get the current folder.");
   }
   MString path = MFileSystem::FromSystemPath(cwd);
   std::free(cwd);
@@ -89,7 +88,7 @@ void MFile::CreateDir(MString const& path) {
   if (IsDirectory(path)) return;
   std::string s;
   if (!ToSystemPath(GetCorrectPath(path), s) || mkdir(s.c_str(), 0755) != 0) {
-    MFileSystem::Throw("Could not create path \"{0}\".", path);
+    MThrow(0, "Could not create path \"{0}\".", path);
   }
   try {
     SetFileAttributes(path, 0755);
@@ -107,7 +106,7 @@ void MFile::CreatePath(MString const& path) {
     CreateDir(path.GetSubString(0, end));
     i = end + 1;
   } while (i < n);
-  if (!IsDirectory(path)) MFileSystem::Throw("Could not create path \"{0}\".", path);
+  if (!IsDirectory(path)) MThrow(0, "Could not create path \"{0}\".", path);
 }
 
 void MFile::SetFileAttributes(MString const& path, int mode) {
@@ -122,7 +121,7 @@ void MFile::SetFileAttributes(MString const& path, int mode) {
     // No way to refuse links on this system (no /proc): it was no link a moment ago.
     if (chmod(s.c_str(), bits) == 0) return;
   }
-  MFileSystem::Throw("Cannot change file attributes for \"{0}\".", path);
+  MThrow(0, "Cannot change file attributes for \"{0}\".", path);
 }
 
 void MFile::Rename(MString const& source, MString const& target) {
@@ -145,20 +144,20 @@ void MFile::Rename(MString const& source, MString const& target) {
       }
     }
   }
-  MFileSystem::Throw("Could not rename file \"{0}\" to \"{1}\" (code {2}).", source, target, error);
+  MThrow(0, "Could not rename file \"{0}\" to \"{1}\" (code {2}).", source, target, error);
 }
 
 void MFile::DeleteFile(MString const& path) {
   std::string s;
   if (!ToSystemPath(GetCorrectPath(path), s) || unlink(s.c_str()) != 0) {
-    MFileSystem::Throw("Could not delete file \"{0}\".", path);
+    MThrow(0, "Could not delete file \"{0}\".", path);
   }
 }
 
 void MFile::DeleteDir(MString const& path) {
   std::string s;
   if (!ToSystemPath(GetCorrectPath(path), s) || rmdir(s.c_str()) != 0) {
-    MFileSystem::Throw("Could not remove directory \"{0}\".", path);
+    MThrow(0, "Could not remove directory \"{0}\".", path);
   }
 }
 
@@ -167,7 +166,7 @@ void MFile::CreateLink(MString target, MString linkPath, MString const&, MString
   std::string l;
   if (!ToSystemPath(GetCorrectPath(target), t) || !ToSystemPath(GetCorrectPath(linkPath), l) ||
       symlink(t.c_str(), l.c_str()) != 0) {
-    MFileSystem::Throw("Could not create file link at \"{0}\" to \"{1}\".", linkPath, target);
+    MThrow(0, "Could not create file link at \"{0}\" to \"{1}\".", linkPath, target);
   }
 }
 

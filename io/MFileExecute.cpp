@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "core/MError.h"
+#include "core/MTestSeam.h"
 #include "io/MFileServicesTestSeam.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
@@ -33,10 +35,8 @@ namespace {
 // its low byte, 0x72 (114).
 constexpr int kFailureCode = 0x71756F72;
 
-MString& OpenerProgram() {
-  static MString program;
-  return program;
-}
+// The program that opens addresses and folders (empty: /usr/bin/xdg-open).
+struct OpenerProgram : MTestSeam<OpenerProgram, MString> {};
 
 // What the child does, decided before fork.
 struct ChildPlan {
@@ -59,7 +59,7 @@ struct ChildPlan {
 };
 
 [[noreturn]] void ThrowCannotExecute(MString const& path) {
-  MFileSystem::Throw("Could not execute file \"{0}\".", path);
+  MThrow(0, "Could not execute file \"{0}\".", path);
 }
 
 // The paths execvp would try for the program: the text itself when it holds '/', otherwise each
@@ -215,7 +215,7 @@ bool StartDetachedAndConfirm(ChildPlan& plan) {
 
 // The opener for an address or a folder, as the invoking user.
 bool PrepareOpener(std::string const& target, ChildPlan& plan) {
-  MString program = OpenerProgram();
+  MString program = OpenerProgram::Get();
   if (program.IsEmpty()) program = MString("/usr/bin/xdg-open");
   std::string p;
   if (!ToSystemPath(program, p) || !PrepareInvokingUser(plan)) return false;
@@ -268,7 +268,9 @@ int OpenFolder(MString const& path, MString const& corrected) {
 
 }  // namespace
 
-void MSetURLOpenerForTests(MString const& program) { OpenerProgram() = program; }
+#if M_TEST_SEAMS
+void MSetURLOpenerForTests(MString const& program) { OpenerProgram::Set(program); }
+#endif
 
 int MFile::ExecuteFile(MString const& path, MStringList const* arguments, MString const& workingFolder, char wait) {
   MString const corrected = GetCorrectPath(path);

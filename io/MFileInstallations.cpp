@@ -1,19 +1,18 @@
 // The registry of installations: MFile::GetSystemInstallationFile, IsSoftwareInstallationPath and
 // GetSoftwareInstallationPath.
+#include "core/MError.h"
 #include "core/MException.h"
+#include "core/MTestSeam.h"
 #include "io/MFile.h"
 #include "io/MFileServicesTestSeam.h"
 #include "io/MPathFormat.h"
-#include "io/MStreamError.h"
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
 
 namespace {
 
-MString& ApplicationsFolder() {
-  static MString folder;
-  return folder;
-}
+// The folder that stands for /Applications (empty: /Applications itself).
+struct ApplicationsFolder : MTestSeam<ApplicationsFolder, MString> {};
 
 // The installed folder the registry names for the product, or empty.
 MString FromRegistry(MString const& name) {
@@ -28,7 +27,9 @@ MString FromRegistry(MString const& name) {
 
 }  // namespace
 
-void MSetApplicationsFolderForTests(MString const& folder) { ApplicationsFolder() = folder; }
+#if M_TEST_SEAMS
+void MSetApplicationsFolderForTests(MString const& folder) { ApplicationsFolder::Set(folder); }
+#endif
 
 MString MFile::GetSystemInstallationFile() {
   return MPathFormat<0>::AppendPath(SystemPath::Get(SystemPath::Data), MString("MInstallations.dat"));
@@ -49,13 +50,11 @@ MString MFile::GetSoftwareInstallationPath(MString const& name) {
     // Anything else the registry step raises is dropped as well; the fixed places follow.
   }
 
-  MString fixed = ApplicationsFolder().IsEmpty() ? MString("/Applications") : ApplicationsFolder();
+  MString fixed = ApplicationsFolder::Get().IsEmpty() ? MString("/Applications") : ApplicationsFolder::Get();
   fixed << "/Quorvant/" << name;
   if (IsSoftwareInstallationPath(fixed)) return fixed;
   fixed.ReplaceAll(MString("Quorvant "), MString());
   if (IsSoftwareInstallationPath(fixed)) return fixed;
 
-  throw MException(MString(),
-                   MTranslateMessage(MString("Software installation has not been found. Please use the newest installer.")),
-                   0);
+  MThrow(0, "Software installation has not been found. Please use the newest installer.");
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
@@ -38,7 +39,7 @@ MFile::Iterator::Iterator(MString const& path, char includeFolders, char include
       if (!folder) close(fd);
     }
   }
-  if (!folder) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", path);
+  if (!folder) MThrow(0, "Could not access path \"{0}\" to get file list.", path);
   handle_ = folder;
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/MString.h"
 
-// Test seams of MFile's program and registry functions. Only tests call these: the program has
-// no way (no option, no environment variable, no file) to reach them.
+// Test seams of MFile's program and registry functions. They exist only in test builds
+// (core/MTestSeam.h).
 
 // The program that opens addresses and plain folders; empty restores /usr/bin/xdg-open.
 void MSetURLOpenerForTests(MString const& program);

@@ -6,16 +6,12 @@
 
 #include <cerrno>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
-#include "io/MStreamError.h"
 
 namespace {
-
-[[noreturn]] void ThrowWithPath(char const* pattern, MString const& path, int code) {
-  MThrowStreamError(MFormatMessage(MTranslateMessage(MString(pattern)), path), code);
-}
 
 // Opens a regular file; a folder or a device is no file to stream. Returns -1 on failure.
 int OpenRegularFile(std::string const& path, int flags, mode_t mode) {
@@ -55,10 +51,10 @@ void MFileStream::Open(MString const& path, MSet<unsigned char> mode) {
   }
   if (fd_ < 0) {
     fd_ = -1;
-    ThrowWithPath(create ? "File \"{0}\" could not be created. Make sure there is no write-protected file already "
-                           "existing."
-                         : "File \"{0}\" could not be open. Make sure it exists.",
-                  path_, 257);
+    MThrow(257,
+           create ? "File \"{0}\" could not be created. Make sure there is no write-protected file already existing."
+                  : "File \"{0}\" could not be open. Make sure it exists.",
+           path_);
   }
   open_ = true;
   sizeAtOpen_ = GetSize();
@@ -83,7 +79,7 @@ void MFileStream::Close() {
 }
 
 void MFileStream::CheckOpen() const {
-  if (!open_) MThrowTranslatedStreamError("File stream is not initialized.", 258);
+  if (!open_) MThrow(258, "File stream is not initialized.");
 }
 
 int MFileStream::Read(void* data, int size) {
@@ -94,7 +90,7 @@ int MFileStream::Read(void* data, int size) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowWithPath("Error reading from file \"{0}\".", path_, 256);
+      MThrow(256, "Error reading from file \"{0}\".", path_);
     }
     done += static_cast<int>(n);
   }
@@ -107,7 +103,7 @@ void MFileStream::Write(void const* data, int size) {
   while (done < size) {
     ssize_t const n = write(fd_, static_cast<char const*>(data) + done, static_cast<std::size_t>(size - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ThrowWithPath("Error writing to file \"{0}\". Probably disk full.", path_, 256);
+    if (n <= 0) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
     done += static_cast<int>(n);
   }
 }
@@ -116,7 +112,7 @@ void MFileStream::Seek(long long offset, SeekOrigin origin) {
   CheckOpen();
   int const whence = origin == End ? SEEK_END : origin == Current ? SEEK_CUR : SEEK_SET;
   if (lseek(fd_, static_cast<off_t>(offset), whence) < 0) {
-    MThrowTranslatedStreamError("Could not perform file seek.", 256);
+    MThrow(256, "Could not perform file seek.");
   }
 }
 

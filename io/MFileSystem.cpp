@@ -5,10 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/MException.h"
-#include "core/MStringFormatter.h"
-#include "io/MStreamError.h"
-
 namespace MFileSystem {
 
 bool ToSystemPath(MString const& path, std::string& out) {
@@ -31,20 +27,6 @@ bool IsSameText(MString const& a, MString const& b) {
     if (a[i].code != b[i].code) return false;
   }
   return true;
-}
-
-void Throw(char const* pattern, MString const& arg0) {
-  throw MException(MString(), MString::Format(MTranslateMessage(MString(pattern))).arg(arg0).GetString(), 0);
-}
-
-void Throw(char const* pattern, MString const& arg0, MString const& arg1) {
-  throw MException(MString(), MString::Format(MTranslateMessage(MString(pattern))).arg(arg0).arg(arg1).GetString(),
-                   0);
-}
-
-void Throw(char const* pattern, MString const& arg0, MString const& arg1, long long arg2) {
-  throw MException(
-      MString(), MString::Format(MTranslateMessage(MString(pattern))).arg(arg0).arg(arg1).arg(arg2).GetString(), 0);
 }
 
 bool IsRootFolder(MString const& correctedPath) {

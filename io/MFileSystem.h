@@ -16,10 +16,6 @@ MString FromSystemPath(char const* bytes);
 // The same code units.
 bool IsSameText(MString const& a, MString const& b);
 
-// Throws MException (code 0, empty context) with the translated pattern filled with the texts.
-[[noreturn]] void Throw(char const* pattern, MString const& arg0);
-[[noreturn]] void Throw(char const* pattern, MString const& arg0, MString const& arg1);
-[[noreturn]] void Throw(char const* pattern, MString const& arg0, MString const& arg1, long long arg2);
 
 // True when the corrected path names the root folder: lexically ("", "//", "/a/..", "/.") or
 // because it is the root's own folder (through a link in a parent folder).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
@@ -17,17 +18,12 @@
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
-#include "io/MStreamError.h"
 
 using MFileSystem::GetKind;
 using MFileSystem::Kind;
 using MFileSystem::ToSystemPath;
 
 namespace {
-
-[[noreturn]] void ThrowStreamText(char const* pattern, MString const& path) {
-  MThrowStreamError(MFormatMessage(MTranslateMessage(MString(pattern)), path), 257);
-}
 
 // The text a link holds.
 bool ReadLink(std::string const& path, std::string& text) {
@@ -50,7 +46,7 @@ void CopyLink(MString const& source, MString const& target) {
   std::string s;
   std::string text;
   if (!ToSystemPath(correctedSource, s) || !ReadLink(s, text)) {
-    ThrowStreamText("File \"{0}\" could not be open. Make sure it exists.", correctedSource);
+    MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", correctedSource);
   }
   std::string t;
   struct stat from;
@@ -64,8 +60,7 @@ void CopyLink(MString const& source, MString const& target) {
       if (symlink(text.c_str(), t.c_str()) == 0) return;
     }
   }
-  MFileSystem::Throw("Could not create file link at \"{0}\" to \"{1}\".", target,
-                     MFileSystem::FromSystemPath(text.c_str()));
+  MThrow(0, "Could not create file link at \"{0}\" to \"{1}\".", target, MFileSystem::FromSystemPath(text.c_str()));
 }
 
 // Copies one entry that is no folder: a link as a link, anything else by its content.
@@ -91,7 +86,7 @@ bool IsSameFile(MString const& source, MString const& target) {
 // place, the files would land wherever the link points: refused.
 void CreateFolderInTree(MString const& target) {
   if (GetKind(MFile::GetCorrectPath(target)) == Kind::Link) {
-    MFileSystem::Throw("Could not create path \"{0}\".", target);
+    MThrow(0, "Could not create path \"{0}\".", target);
   }
   MFile::CreatePath(target);
 }
@@ -128,7 +123,7 @@ void MoveTree(MString const& source, MString const& target, bool nested) {
     return;
   }
   // Moving the root would empty the machine entry by entry.
-  if (MFileSystem::IsRootFolder(corrected)) MFileSystem::Throw("Could not remove directory \"{0}\".", source);
+  if (MFileSystem::IsRootFolder(corrected)) MThrow(0, "Could not remove directory \"{0}\".", source);
   if (nested)
     CreateFolderInTree(target);
   else
@@ -185,7 +180,7 @@ void ListTree(int fd, MString const& path, TreeEntry& node) {
     folder = fdopendir(copy);
     if (!folder) close(copy);
   }
-  if (!folder) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", path);
+  if (!folder) MThrow(0, "Could not access path \"{0}\" to get file list.", path);
   while (dirent const* entry = readdir(folder)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     TreeEntry child;
@@ -202,7 +197,7 @@ void ListTree(int fd, MString const& path, TreeEntry& node) {
     if (!child.folder) continue;
     MString const childPath = JoinForMessage(path, child.name);
     Descriptor sub(OpenFolderAt(fd, child.name.c_str()));
-    if (sub.Get() < 0) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", childPath);
+    if (sub.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", childPath);
     ListTree(sub.Get(), childPath, child);
   }
 }
@@ -212,14 +207,14 @@ void RemoveContent(int fd, MString const& path, TreeEntry const& node) {
     if (child->folder) {
       {
         Descriptor sub(OpenFolderAt(fd, child->name.c_str()));
-        if (sub.Get() < 0) MFileSystem::Throw("Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
+        if (sub.Get() < 0) MThrow(0, "Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
         RemoveContent(sub.Get(), JoinForMessage(path, child->name), *child);
       }
       if (unlinkat(fd, child->name.c_str(), AT_REMOVEDIR) != 0) {
-        MFileSystem::Throw("Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
+        MThrow(0, "Could not remove directory \"{0}\".", JoinForMessage(path, child->name));
       }
     } else if (unlinkat(fd, child->name.c_str(), 0) != 0) {
-      MFileSystem::Throw("Could not delete file \"{0}\".", JoinForMessage(path, child->name));
+      MThrow(0, "Could not delete file \"{0}\".", JoinForMessage(path, child->name));
     }
   }
 }
@@ -229,7 +224,7 @@ void DeleteTree(MString const& path, MString const& corrected) {
   int fd = -1;
   if (ToSystemPath(corrected, s)) fd = open(s.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   Descriptor top(fd);
-  if (top.Get() < 0) MFileSystem::Throw("Could not access path \"{0}\" to get file list.", corrected);
+  if (top.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
   TreeEntry tree;
   ListTree(top.Get(), corrected, tree);
   RemoveContent(top.Get(), corrected, tree);
@@ -242,7 +237,7 @@ void MFile::CopyFile(MString const& source, MString const& target) {
   MFileStream in(source, OpenRead);
   // Replacing the target deletes it first: were it the source, the content would be gone.
   if (IsSameFile(source, target)) {
-    ThrowStreamText("File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+    MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
                     GetCorrectPath(target));
   }
   MFileStream out(target, MSet<unsigned char>(OpenWrite | OpenCreate));
@@ -294,7 +289,7 @@ void MFile::Move(MString const& source, MString const& target) { MoveTree(source
 void MFile::Delete(MString const& path, char) {
   MString const corrected = GetCorrectPath(path);
   // An empty or unset path, "~" without HOME, "//" or "/a/.." all come to the root.
-  if (MFileSystem::IsRootFolder(corrected)) MFileSystem::Throw("Could not remove directory \"{0}\".", path);
+  if (MFileSystem::IsRootFolder(corrected)) MThrow(0, "Could not remove directory \"{0}\".", path);
   if (GetKind(corrected) == Kind::Folder) {
     DeleteTree(path, corrected);
   } else {

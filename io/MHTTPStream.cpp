@@ -2,17 +2,17 @@
 
 #include <fcntl.h>
 
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "io/MPathFormat.h"
-#include "io/MStreamError.h"
-#include "io/MUTF8Forms.h"
+#include "core/MUTF8Forms.h"
 
 namespace {
 
 constexpr int kHTTPErrorCode = 513;
 
-[[noreturn]] void ThrowHTTPError(char const* pattern) { MThrowTranslatedStreamError(pattern, kHTTPErrorCode); }
+[[noreturn]] void ThrowHTTPError(char const* pattern) { MThrow(kHTTPErrorCode, pattern); }
 
 bool IsAsciiLetterOrDigit(unsigned short c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

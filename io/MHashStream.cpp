@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/MError.h"
 #include "io/MMemoryStream.h"
-#include "io/MStreamError.h"
 
 MHashStream::~MHashStream() { delete[] buffer_; }
 
@@ -18,7 +18,7 @@ void MHashStream::SetupBufferingSystem(int size) {
 }
 
 void MHashStream::Write(void const* data, int size) {
-  if (blockSize_ <= 0) MThrowTranslatedStreamError("Cryptographic hash stream has not been initialized.", 0);
+  if (blockSize_ <= 0) MThrow(0, "Cryptographic hash stream has not been initialized.");
   unsigned char const* bytes = static_cast<unsigned char const*>(data);
   while (size > 0 && size >= blockSize_ - fill_) {
     int room = blockSize_ - fill_;

@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "core/MAssert.h"
-#include "core/MException.h"
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "io/MBZIPStream.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
-#include "io/MStreamError.h"
 #include "io/MZLibStream.h"
 
 namespace {
@@ -17,11 +16,11 @@ namespace {
 constexpr int kTrailerSize = 28;
 
 [[noreturn]] void ThrowInvalidFormat() {
-  throw MException(MString(), MString("Invalid large resource library format."), 0);
+  MThrowText(MString("Invalid large resource library format."), 0);
 }
 
 [[noreturn]] void ThrowCorrupt() {
-  throw MException(MString(), MTranslateMessage(MString("Resource library file is corrupt.")), 0);
+  MThrow(0, "Resource library file is corrupt.");
 }
 
 unsigned long long LittleEndian(unsigned char const* bytes, int count) {
@@ -179,7 +178,7 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, c
   std::unique_ptr<MFileStream> copy;
   MStream* source = data_;
   if (duplicate) {
-    if (data_ != &file) throw MException(MString(), MString("Cannot duplicate nonfile stream."), 0);
+    if (data_ != &file) MThrowText(MString("Cannot duplicate nonfile stream."), 0);
     copy = std::make_unique<MFileStream>(file.GetPath(), MSet<unsigned char>(OpenRead));
     source = copy.get();
   }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/MAssert.h"
+#include "core/MError.h"
 #include "core/MMemory.h"
-#include "io/MStreamError.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ char const* MMemoryStream::GetCurPtr() const {
 }
 
 void MMemoryStream::Write(void const* data, int n) {
-  if (n < 0) MThrowStreamError(MString("Trying to write a block of negative size."), 0);
+  if (n < 0) MThrowText(MString("Trying to write a block of negative size."), 0);
   if (n == 0) return;
   if (n > 0x7fffffff - position_) MThrowOutOfMemory();
   char const* source = static_cast<char const*>(data);
@@ -119,7 +119,7 @@ void MMemoryStream::Write(void const* data, int n) {
 }
 
 int MMemoryStream::Read(void* data, int n) {
-  if (n < 0) MThrowStreamError(MString("Trying to read a block of negative size."), 0);
+  if (n < 0) MThrowText(MString("Trying to read a block of negative size."), 0);
   if (n == 0) return 0;
   int count = size_ - position_;
   if (count > n) count = n;
@@ -129,7 +129,7 @@ int MMemoryStream::Read(void* data, int n) {
 }
 
 int MMemoryStream::ReadLineToBuffer(char* buffer, int n) {
-  if (n < 0) MThrowStreamError(MString("Trying to read a string of negative size."), 0);
+  if (n < 0) MThrowText(MString("Trying to read a string of negative size."), 0);
   if (n == 0) return 0;
   if (n == 1) {
     buffer[0] = 0;

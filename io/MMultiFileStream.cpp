@@ -1,20 +1,20 @@
 #include "io/MMultiFileStream.h"
 
 #include "core/MAssert.h"
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "io/MFile.h"
 #include "io/MMD5Stream.h"
 #include "io/MPathFormat.h"
-#include "io/MStreamError.h"
 
 char const* const MMultiFileStream::IndexRootName = "MultiFile";
 
 namespace {
 
 [[noreturn]] void ThrowFileNotFound(MString const& name) {
-  throw MException(MString(), MFormatMessage(MTranslateMessage(MString("Could not find file {0}.")), name), 0);
+  MThrow(0, "Could not find file {0}.", name);
 }
 
 // The index comes with the payload and the installer runs as root: a part's name must stay below
@@ -72,7 +72,7 @@ void MMultiFileStream::Open(MString const& indexPath) {
 void MMultiFileStream::Create(MString const& indexPath, MString const& partPathPrefix, int partSize) {
   Close();
   // With no room in a part, every write would create parts without end.
-  if (partSize < 1) throw MException(MString(), MString("Invalid part size of a multistream."), 0);
+  if (partSize < 1) MThrowText(MString("Invalid part size of a multistream."), 0);
   indexPath_ = indexPath;
   partPathPrefix_ = partPathPrefix;
   partSize_ = partSize;
@@ -114,7 +114,7 @@ void MMultiFileStream::CreatePart(int index) {
 }
 
 void MMultiFileStream::Write(void const* data, int size) {
-  if (mode_ != 1) throw MException(MString(), MString("Invalid operation (writing to a read-only multistream)."), 0);
+  if (mode_ != 1) MThrowText(MString("Invalid operation (writing to a read-only multistream)."), 0);
   char const* bytes = static_cast<char const*>(data);
   while (size > 0) {
     if (currentPart_ >= 0) {
@@ -170,7 +170,7 @@ void MMultiFileStream::Seek(long long offset, SeekOrigin origin) {
       ThrowInvalidSeekOrigin();
   }
   // Before the start no part could take the position; keep the stream where it was.
-  if (target < 0) MThrowTranslatedStreamError("Could not perform file seek.", 256);
+  if (target < 0) MThrow(256, "Could not perform file seek.");
   long long remaining = target;
   for (int i = 0; i < parts_.GetCount(); ++i) {
     long long const size = parts_[i]->GetSize();
@@ -183,7 +183,7 @@ void MMultiFileStream::Seek(long long offset, SeekOrigin origin) {
     remaining -= size;
   }
   currentPart_ = parts_.GetCount() > 0 ? parts_.GetCount() - 1 : 0;
-  MThrowTranslatedStreamError("Could not perform file seek.", 256);
+  MThrow(256, "Could not perform file seek.");
 }
 
 long long MMultiFileStream::GetPosition() const {

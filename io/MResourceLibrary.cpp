@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "io/MFileStream.h"
-#include "io/MStreamError.h"
 #include "io/MZLibStream.h"
 
 namespace {
@@ -55,7 +55,7 @@ void ReadBlock(MStream& stream, MBufferData& block, int size) {
 }
 
 [[noreturn]] void ThrowCorrupt() {
-  throw MException(MString(), MTranslateMessage(MString("Resource library file is corrupt.")), 0);
+  MThrow(0, "Resource library file is corrupt.");
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ MStream& MResourceLibrary::Item::GetStream() {
 }
 
 MMemoryStream& MResourceLibrary::Item::GetMemoryStream() {
-  if (compressed_) throw MException(MString(), MString("Attempt to attach compressed resource using memory-stream."), 0);
+  if (compressed_) MThrowText(MString("Attempt to attach compressed resource using memory-stream."), 0);
   memoryStream_.Seek(0, MStream::Begin);
   return memoryStream_;
 }
@@ -182,10 +182,7 @@ MResourceLibrary::Item* MResourceLibrary::Find(MString const& id) const {
 
 MResourceLibrary::Item* MResourceLibrary::Get(MString const& id) {
   Item* item = Find(id);
-  if (!item) {
-    MString const message = MFormatMessage(MTranslateMessage(MString("Cannot find requested resource ({0}).")), id);
-    throw MException(MString(), message, 0);
-  }
+  if (!item) MThrow(0, "Cannot find requested resource ({0}).", id);
   item->memoryStream_.Seek(0, MStream::Begin);
   return item;
 }

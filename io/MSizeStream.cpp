@@ -1,7 +1,7 @@
 #include "io/MSizeStream.h"
 
 #include "core/MAssert.h"
-#include "io/MStreamError.h"
+#include "core/MError.h"
 
 MSizeStream::MSizeStream(MStream* inner, long long size, bool seekable, bool owned)
     : inner_(inner), owned_(owned), seekable_(seekable), start_(0), size_(size < 0 ? 0 : size) {
@@ -24,7 +24,7 @@ void MSizeStream::Write(void const* data, int n) {
     inner_->Write(data, count);
     position_ += count;
   }
-  if (count < n) MThrowTranslatedStreamError("The stream cannot be written, because its size is out of range.", 256);
+  if (count < n) MThrow(256, "The stream cannot be written, because its size is out of range.");
 }
 
 int MSizeStream::Read(void* data, int n) {
@@ -38,7 +38,7 @@ int MSizeStream::Read(void* data, int n) {
 }
 
 void MSizeStream::Seek(long long offset, SeekOrigin origin) {
-  if (!seekable_) MThrowTranslatedStreamError("Seeking operation is forbidden for the size-stream.", 256);
+  if (!seekable_) MThrow(256, "Seeking operation is forbidden for the size-stream.");
   position_ = ClampedSeekTarget(offset, origin, position_, size_);
   inner_->Seek(start_ + position_, Begin);
 }

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "core/MBuffer.h"
+#include "core/MError.h"
 #include "core/MStringFormatter.h"
-#include "io/MStreamError.h"
 
 MString MIPADDRESS::GetString() const {
   unsigned char const* octets = reinterpret_cast<unsigned char const*>(&address);
@@ -33,8 +33,7 @@ void MNetEntity::ResolveName(MString const& text) {
   hints.ai_flags = AI_CANONNAME;
   addrinfo* answer = nullptr;
   if (getaddrinfo(utf8.GetPointer(), nullptr, &hints, &answer) != 0 || answer == nullptr) {
-    MString pattern = MTranslateMessage(MString("Could not resolve network name \"{0}\"."));
-    MThrowStreamError(MString::Format(pattern).arg(text).GetString(), 512);
+    MThrow(512, "Could not resolve network name \"{0}\".", text);
   }
   address.address = reinterpret_cast<sockaddr_in const*>(answer->ai_addr)->sin_addr.s_addr;
   name = answer->ai_canonname ? MString(answer->ai_canonname) : text;
@@ -44,7 +43,7 @@ void MNetEntity::ResolveName(MString const& text) {
 
 void MNetEntity::ResolveHost() {
   char local[256];
-  if (gethostname(local, sizeof local) != 0) MThrowTranslatedStreamError("Could not resolve host network name.", 512);
+  if (gethostname(local, sizeof local) != 0) MThrow(512, "Could not resolve host network name.");
   local[sizeof local - 1] = 0;
   name = MString(local);
   ResolveName(name);

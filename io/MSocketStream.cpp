@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
-#include "io/MStreamError.h"
 
 namespace {
 
@@ -36,14 +36,14 @@ void MSocketStream::InitTCP() {
   protoent* found = nullptr;
   char scratch[1024];
   if (getprotobyname_r("tcp", &entry, scratch, sizeof scratch, &found) != 0 || found == nullptr)
-    MThrowTranslatedStreamError("Could not retrieve TCP protocol info.", 512);
+    MThrow(512, "Could not retrieve TCP protocol info.");
   protocol_ = found->p_proto;
 
   Close();
   socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, protocol_);
   if (socket_ < 0) {
     socket_ = -1;
-    MThrowTranslatedStreamError("Could not create TCP socket.", 512);
+    MThrow(512, "Could not create TCP socket.");
   }
   timeval timeout{};
   timeout.tv_sec = receiveTimeoutMilliseconds_ / 1000;
@@ -70,16 +70,16 @@ void MSocketStream::Close() {
 }
 
 void MSocketStream::EnsureInitialized() const {
-  if (socket_ < 0) MThrowTranslatedStreamError("The network socket stream has not been initialized.", 512);
+  if (socket_ < 0) MThrow(512, "The network socket stream has not been initialized.");
 }
 
 void MSocketStream::Write(void const* data, int size) {
   if (datagram_) {
     if (SendTo(data, size, peerAddress_, peerPort_, 0) < size)
-      MThrowTranslatedStreamError("Not all data have been sent.", 512);
+      MThrow(512, "Not all data have been sent.");
     return;
   }
-  if (socket_ < 0) MThrowTranslatedStreamError("Could not write to socket stream.", 512);
+  if (socket_ < 0) MThrow(512, "Could not write to socket stream.");
   if (size <= 0) return;
 
   char const* bytes = static_cast<char const*>(data);
@@ -93,10 +93,10 @@ void MSocketStream::Write(void const* data, int size) {
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || WouldBlock(errno)) break;
     disconnected_ = 1;
-    if (sent == 0) MThrowTranslatedStreamError("All data were not sent before target disconnected.", 512);
+    if (sent == 0) MThrow(512, "All data were not sent before target disconnected.");
     break;
   }
-  if (sent < size) MThrowTranslatedStreamError("Not all data have been sent.", 512);
+  if (sent < size) MThrow(512, "Not all data have been sent.");
 }
 
 int MSocketStream::SendTo(void const* data, int size, MIPADDRESS address, MPORT port, int flags) {
@@ -167,10 +167,8 @@ void MTCPClient::Connect(MPORT port) {
   sockaddr_in target = SocketAddress(server.address, server.port);
   int result = ::connect(socket_, reinterpret_cast<sockaddr const*>(&target), sizeof target);
   if (result != 0) {
-    MString pattern = MTranslateMessage(MString("Could not connect to a TCP server (host {0}, port {1}, code {2})."));
-    MThrowStreamError(
-        MString::Format(pattern).arg(server.address.GetString()).arg(static_cast<int>(server.port)).arg(result).GetString(),
-        512);
+    MThrow(512, "Could not connect to a TCP server (host {0}, port {1}, code {2}).", server.address.GetString(),
+           static_cast<int>(server.port), result);
   }
   disconnected_ = 0;
 }

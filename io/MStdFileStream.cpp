@@ -6,16 +6,12 @@
 
 #include <cstring>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
-#include "io/MStreamError.h"
 
 namespace {
-
-[[noreturn]] void ThrowWithPath(char const* pattern, MString const& path, int code) {
-  MThrowStreamError(MFormatMessage(MTranslateMessage(MString(pattern)), path), code);
-}
 
 // The C library's stream on a file descriptor; null (and the descriptor closed) when it fails
 // or the object is a folder.
@@ -53,10 +49,10 @@ void MStdFileStream::Open(MString const& path, MSet<unsigned char> mode) {
     }
   }
   if (!handle) {
-    ThrowWithPath(create ? "File \"{0}\" could not be created. Make sure there is no write-protected file already "
-                           "existing."
-                         : "File \"{0}\" could not be open. Make sure it exists.",
-                  path_, 257);
+    MThrow(257,
+           create ? "File \"{0}\" could not be created. Make sure there is no write-protected file already existing."
+                  : "File \"{0}\" could not be open. Make sure it exists.",
+           path_);
   }
   input_ = handle;
   output_ = handle;
@@ -71,7 +67,7 @@ void MStdFileStream::Close() {
 }
 
 void MStdFileStream::CheckOpen() const {
-  if (!input_ && !output_) MThrowTranslatedStreamError("File stream is not initialized.", 258);
+  if (!input_ && !output_) MThrow(258, "File stream is not initialized.");
 }
 
 int MStdFileStream::Read(void* data, int size) {
@@ -79,7 +75,7 @@ int MStdFileStream::Read(void* data, int size) {
   if (size <= 0) return 0;
   std::size_t const n = std::fread(data, 1, static_cast<std::size_t>(size), input_);
   if (n < static_cast<std::size_t>(size) && !std::feof(input_) && std::ferror(input_)) {
-    ThrowWithPath("Error reading from file \"{0}\".", path_, 256);
+    MThrow(256, "Error reading from file \"{0}\".", path_);
   }
   return static_cast<int>(n);
 }
@@ -90,7 +86,7 @@ void MStdFileStream::Write(void const* data, int size) {
   while (done < size) {
     std::size_t const n =
         std::fwrite(static_cast<char const*>(data) + done, 1, static_cast<std::size_t>(size - done), output_);
-    if (n == 0) ThrowWithPath("Error writing to file \"{0}\". Probably disk full.", path_, 256);
+    if (n == 0) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
     done += static_cast<int>(n);
   }
 }
@@ -98,7 +94,7 @@ void MStdFileStream::Write(void const* data, int size) {
 void MStdFileStream::Seek(long long offset, SeekOrigin origin) {
   CheckOpen();
   if (fseeko(input_, static_cast<off_t>(offset), static_cast<int>(origin)) != 0) {
-    MThrowTranslatedStreamError("Could not perform file seek.", 256);
+    MThrow(256, "Could not perform file seek.");
   }
 }
 

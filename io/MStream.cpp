@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/MBuffer.h"
+#include "core/MError.h"
 #include "io/MEncoding.h"
-#include "io/MStreamError.h"
 
 namespace {
 
@@ -16,12 +16,10 @@ struct StrayControl {
 }  // namespace
 
 void MStream::ThrowNotImplemented(char const* service) {
-  MThrowStreamError(MFormatMessage(MTranslateMessage(MString("Service \"{0}\" is not implemented.")),
-                                   MString(service)),
-                    1);
+  MThrow(1, "Service \"{0}\" is not implemented.", service);
 }
 
-void MStream::ThrowInvalidSeekOrigin() { MThrowStreamError(MString("Invalid seek origin."), 2); }
+void MStream::ThrowInvalidSeekOrigin() { MThrowText(MString("Invalid seek origin."), 2); }
 
 long long MStream::ClampedSeekTarget(long long offset, SeekOrigin origin, long long position, long long size) {
   long long base;
@@ -44,7 +42,7 @@ long long MStream::ClampedSeekTarget(long long offset, SeekOrigin origin, long l
   return base + offset;
 }
 
-void MStream::ThrowOperatorError() { MThrowTranslatedStreamError("Could not read required data from stream.", 256); }
+void MStream::ThrowOperatorError() { MThrow(256, "Could not read required data from stream."); }
 
 MStream* MStream::GetStream() { ThrowNotImplemented("return substream"); }
 
@@ -150,7 +148,7 @@ bool MStream::ReadLine(MString& line) {
 
 MString MStream::ReadLine() {
   MString line;
-  if (!ReadLine(line)) MThrowTranslatedStreamError("Could not load a line from stream.", 256);
+  if (!ReadLine(line)) MThrow(256, "Could not load a line from stream.");
   return line;
 }
 
@@ -221,4 +219,10 @@ void MStream::CopyToLarge(MStream& target) {
 
 void MReadExactly(MStream& stream, void* data, int size) {
   if (size > 0 && stream.Read(data, size) < size) MStream::ThrowOperatorError();
+}
+
+void MThrowInvalidContents(char const* detail) {
+  MString message = MTranslator::TranslateMessage(MString("Invalid file contents. "));
+  message << MTranslator::TranslateMessage(MString(detail));
+  MThrowText(message, 256);
 }

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "io/MStream.h"
-#include "io/MStreamError.h"
 
-void MStreamReader::ThrowNoMoreData() { MThrowStreamError(MString("No more data in source stream."), 256); }
+void MStreamReader::ThrowNoMoreData() { MThrowText(MString("No more data in source stream."), 256); }
 
 void MStreamReader::Refill() {
   int count = source ? source->Read(buffer.bytes, buffer.size) : 0;

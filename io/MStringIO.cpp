@@ -1,25 +1,8 @@
-// The UTF-8 conversions of MString and its stream record: thin calls of the UTF-8 codec.
-#include <cstring>
-
+// The one member of MString defined in io/: Save writes to a stream, and streams live above core/.
+// Everything else of MString, the UTF-8 conversions included, is core/.
 #include "core/MString.h"
-#include "io/MEncoding.h"
+#include "core/MUTF8Forms.h"
 #include "io/MStream.h"
-#include "io/MUTF8Forms.h"
-
-MCHARBuffer MString::GetUTF8(bool terminator) const {
-  if (IsStatic()) return GetASCII(terminator);
-  return MEncoding::UTF8.Encode(*this, terminator ? 1 : 0);
-}
-
-void MString::SetUTF8(MCHARBuffer const& buffer) { *this = MEncoding::UTF8.Decode(buffer); }
-
-void MString::SetUTF8(char const* text) {
-  MCHARBuffer view;
-  std::size_t n = text ? std::strlen(text) : 0;
-  if (n > 0x7fffffffu) n = 0x7fffffff;
-  if (n > 0) view.Attach(const_cast<char*>(text), static_cast<int>(n));
-  SetUTF8(view);
-}
 
 void MString::Save(MStream& stream) const {
   constexpr int kMaxRecord = 65535;

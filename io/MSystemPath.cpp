@@ -2,6 +2,8 @@
 
 #include "core/MAssert.h"
 #include "core/MException.h"
+#include "core/MKeywordResolver.h"
+#include "core/MTestSeam.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPathTestSeam.h"
 
@@ -30,20 +32,21 @@ char const* const Folders[20] = {
     "/Library/Application Support/Quorvant/tmp",
 };
 
-MString& TestRoot() {
-  static MString root;
-  return root;
-}
+// Where tests put the fixed absolute folders (empty: the file-system root).
+struct TestRoot : MTestSeam<TestRoot, MString> {};
 
 }  // namespace
 
-char const* const MFile::SystemPath::Names[17] = {
+constexpr char const* const MFile::SystemPath::Names[] = {
     "data",    "userdata",      "user",      "documents",         "userdocuments",         "programfiles",
     "components", "startmenu",  "userstartmenu", "startmenuprograms", "userstartmenuprograms", "desktop",
     "userdesktop", "system",    "fonts",     "temp",              "logs",
 };
+static_assert(MKeywordTableIsComplete(MFile::SystemPath::Names));
 
-void MSetSystemPathRootForTests(MString const& root) { TestRoot() = root; }
+#if M_TEST_SEAMS
+void MSetSystemPathRootForTests(MString const& root) { TestRoot::Set(root); }
+#endif
 
 MString MFile::SystemPath::Get(Enum kind) {
   M_ASSERT(kind >= Data && kind <= UserDataTemp, "unknown system folder kind");
@@ -53,7 +56,7 @@ MString MFile::SystemPath::Get(Enum kind) {
     return path;
   }
   MString text(Folders[kind]);
-  if (!TestRoot().IsEmpty() && text[0].code == '/') text = MPathFormat<0>::AppendPath(TestRoot(), text);
+  if (!TestRoot::Get().IsEmpty() && text[0].code == '/') text = MPathFormat<0>::AppendPath(TestRoot::Get(), text);
   MString const path = GetCorrectPath(text);
   if (!Exists(path)) {
     try {

@@ -31,7 +31,7 @@ struct MFile::SystemPath {
   };
 
   // The path-macro keywords of kinds Data to Logs, in kind order.
-  static char const* const Names[17];
+  static char const* const Names[Logs + 1];
 
   // The absolute folder of the kind, created when missing. For every kind but UserDataTemp a
   // folder that cannot be created is returned all the same; UserDataTemp throws the error of

@@ -5,6 +5,6 @@
 // Test seam of MFile::SystemPath. After this call the kinds whose folders are fixed absolute
 // paths ("/Library/...", "/Applications", "/System", ...) are looked up below root instead of
 // the file-system root, so tests can create them in a temporary folder; the "~" kinds follow
-// HOME as always. An empty root restores the real table. Only tests call this: the program has
-// no way (no option, no environment variable, no file) to reach it.
+// HOME as always. An empty root restores the real table. Exists only in test builds
+// (core/MTestSeam.h).
 void MSetSystemPathRootForTests(MString const& root);

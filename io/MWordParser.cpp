@@ -1,8 +1,7 @@
 #include "io/MWordParser.h"
 
-#include "core/MEscapeConvertor.h"
-#include "io/MEncoding.h"
-#include "io/MStreamError.h"
+#include "core/MError.h"
+#include "io/MStream.h"
 #include "io/MStreamTextReader.h"
 
 namespace {
@@ -208,18 +207,3 @@ void MWordParser::ThrowNoDelimiter() {
 }
 
 void MWordParser::ThrowInvalidContents(char const* detail) { MThrowInvalidContents(detail); }
-
-namespace MMarkup {
-
-MString DecodeEntities(MString const& text) {
-  MEscapeConvertor const decoder;
-  return decoder.ConvertEscapeSequencies(text);
-}
-
-void SwitchEncoding(MWordParser& parser, MString const& encoding) {
-  MStreamTextReader* reader = parser.GetReader();
-  if (!reader) return;
-  reader->SetCodec(MEncoding::GetCodec(encoding));
-}
-
-}  // namespace MMarkup

@@ -3,23 +3,17 @@
 #include <memory>
 
 #include "core/MAssert.h"
-#include "core/MException.h"
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MRand.h"
 #include "core/MStringFormatter.h"
-#include "core/MTranslator.h"
 
 namespace {
 
 bool SameName(MString const& a, MString const& b) { return MLocale::CompareStringsNoCS(a, b) == 0; }
 
-[[noreturn]] void ThrowNotFound(char const* pattern, MString const& name) {
-  MString message = MString::Format(MTranslator::TranslateMessage(MString(pattern))).arg(name).GetString();
-  throw MException(MString(), message, 0);
-}
-
 [[noreturn]] void ThrowIteratorNotInitialized() {
-  throw MException(MString(), MString("XML item iterator has not been initialized."), 0);
+  MThrowText(MString("XML item iterator has not been initialized."), 0);
 }
 
 }  // namespace
@@ -166,15 +160,15 @@ bool MXmlItem::HasAttribute(MString const& name) {
 
 MString MXmlItem::GetAttribute() const {
   if (!cachedAttribute_) {
-    throw MException(MString(),
-                     MString("There is no attribute in the cache. Previous call to HasAttribute probably did not succeed."), 0);
+    MThrowText(
+        MString("There is no attribute in the cache. Previous call to HasAttribute probably did not succeed."), 0);
   }
   return cachedAttribute_->value;
 }
 
 MString MXmlItem::GetExistingAttribute(MString const& name) const {
   MAttribute const* attribute = FindAttribute(name);
-  if (!attribute) ThrowNotFound("Could not find required attribute ({0}).", name);
+  if (!attribute) MThrow(0, "Could not find required attribute ({0}).", name);
   return attribute->value;
 }
 
@@ -218,7 +212,7 @@ MXmlItem* MXmlItem::GetExistingSubItem(MString const& name, MString const& attri
 
 MXmlItem* MXmlItem::GetExistingSubItemOrException(MString const& name) const {
   MXmlItem* item = GetExistingSubItem(name);
-  if (!item) ThrowNotFound("Could not find required subitem ({0}).", name);
+  if (!item) MThrow(0, "Could not find required subitem ({0}).", name);
   return item;
 }
 
@@ -229,8 +223,7 @@ bool MXmlItem::HasSubItem(MString const& name) {
 
 MXmlItem* MXmlItem::GetSubItem() const {
   if (!cachedSubItem_) {
-    throw MException(MString(),
-                     MString("There is no subitem in the cache. Previous call to HasSubItem probably did not succeed."), 0);
+    MThrowText(MString("There is no subitem in the cache. Previous call to HasSubItem probably did not succeed."), 0);
   }
   return cachedSubItem_;
 }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/MException.h"
+#include "core/MError.h"
 #include "io/MHexaStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
@@ -67,7 +67,7 @@ int MXmlItem::GetValue(void* buffer, int size, char compressed, int mode) const 
   if (mode == 2) {
     std::memset(out + candidate, 0, static_cast<std::size_t>(size - candidate));
   } else if (mode == 0) {
-    throw MException(MString(), MString("Value doesn't have correct format."), 0);
+    MThrowText(MString("Value doesn't have correct format."), 0);
   }
   return candidate;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/MWordParser.h"
+#include "io/MMLParser.h"
 #include "io/MXmlItem.h"
 
 namespace MLibraryInternals {

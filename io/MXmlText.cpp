@@ -4,14 +4,13 @@
 #include <memory>
 #include <optional>
 
+#include "core/MError.h"
 #include "core/MEscapeConvertor.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "io/MAtomicFileStream.h"
 #include "io/MFileStream.h"
-#include "io/MStreamError.h"
 #include "io/MStreamTextReader.h"
-#include "io/MWordParser.h"
 #include "io/MXmlItem.h"
 #include "io/MXmlParser.h"
 #include "io/MZLibStream.h"
@@ -81,7 +80,7 @@ private:
   // The start tag with its attributes, after the given text.
   void AddStartTag(MString& line, MXmlItem const& item) {
     if (item.GetName().IsEmpty()) {
-      throw MException(MString(), MTranslateMessage(MString("XML entity cannot have empty name.")), 0);
+      MThrow(0, "XML entity cannot have empty name.");
     }
     line << "<" << item.GetName();
     auto const& attributes = item.GetAttributes();
@@ -152,8 +151,6 @@ private:
   MEscapeConvertor escaper_;
 };
 
-bool IsSpace(MChar c) { return c.code <= 32; }
-
 // Passes reads through and keeps the first error of the stream below. The text reader ends a line
 // at a read error as at the end of the data, and a damaged or unreadable file must not load as a
 // shorter document.
@@ -180,46 +177,6 @@ private:
 };
 
 }  // namespace
-
-// ---- the tree builder ----
-
-namespace MLibraryInternals {
-
-bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPointer>& attributes, char closing) {
-  if (!closing) {
-    MXmlItem* element;
-    if (!current_) {
-      element = root_;
-      element->name_ = name;
-    } else {
-      element = new MXmlItem(*current_, name);
-    }
-    attributes.MoveToList(element->attributes_);
-    current_ = element;
-    return false;
-  }
-  if (!current_ || MLocale::CompareStringsNoCS(current_->GetName(), name) != 0) {
-    MWordParser::ThrowInvalidContents("Invalid closing element name.");
-  }
-  MXmlItem* const closed = current_;
-  current_ = closed->GetParent();
-  return closed == root_;
-}
-
-bool MXMLParser::ProcessText(MString text) {
-  int first = 0;
-  int last = text.GetLength() - 1;
-  while (first <= last && IsSpace(text[first])) ++first;
-  while (last >= first && IsSpace(text[last])) --last;
-  if (first > last) return false;
-  if (!current_) throw MException(MString(), MTranslateMessage(MString("Text outside of any element.")), 0);
-  MString& value = current_->value_;
-  if (!value.IsEmpty()) value << " ";
-  value << text.GetSubString(first, last - first + 1);
-  return false;
-}
-
-}  // namespace MLibraryInternals
 
 // ---- saving ----
 
@@ -274,7 +231,7 @@ bool MXmlItem::Load(MStream& stream) {
   }
   source.ThrowIfFailed();
   if (seen && name_.IsEmpty()) {
-    throw MException(MString(), MTranslateMessage(MString("The XML does not contain any elements.")), 0);
+    MThrow(0, "The XML does not contain any elements.");
   }
   return seen;
 }

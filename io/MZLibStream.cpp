@@ -1,8 +1,8 @@
 #include "io/MZLibStream.h"
 
-#include <zlib.h>
+#include "core/MError.h"
 
-#include "io/MStreamError.h"
+#include <zlib.h>
 
 struct MZLibStream::Record {
   z_stream stream{};
@@ -16,7 +16,7 @@ int LevelFor(int quality) {
 }
 
 [[noreturn]] void ThrowInvalidContent(int code) {
-  MThrowTranslatedStreamError("Source compressed stream has invalid content.", code);
+  MThrow(code, "Source compressed stream has invalid content.");
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ void MZLibStream::Reset(MStream* inner, char compress, int quality) {
     delete state_;
     state_ = nullptr;
     inner_ = nullptr;
-    MThrowTranslatedStreamError(mode_ ? "Could not initialize deflating." : "Could not initialize inflating.", 257);
+    MThrow(257, mode_ ? "Could not initialize deflating." : "Could not initialize inflating.");
   }
 }
 
@@ -71,7 +71,7 @@ void MZLibStream::Write(void const* data, int size) {
     z.avail_out = kOutputSize;
     int result = deflate(&z, Z_NO_FLUSH);
     // Z_BUF_ERROR only says that no progress was possible, which is not a failure.
-    if (result != Z_OK && result != Z_BUF_ERROR) MThrowStreamError(MString("Data could not be compressed."), 256);
+    if (result != Z_OK && result != Z_BUF_ERROR) MThrowText(MString("Data could not be compressed."), 256);
     int produced = kOutputSize - static_cast<int>(z.avail_out);
     if (produced > 0) inner_->Write(output_, produced);
   } while (z.avail_out == 0);
@@ -87,7 +87,7 @@ void MZLibStream::Finalize() {
     z.next_out = output_;
     z.avail_out = kOutputSize;
     int result = deflate(&z, Z_FINISH);
-    if (result != Z_OK && result != Z_STREAM_END) MThrowStreamError(MString("Data could not be compressed."), 0);
+    if (result != Z_OK && result != Z_STREAM_END) MThrowText(MString("Data could not be compressed."), 0);
     int produced = kOutputSize - static_cast<int>(z.avail_out);
     if (produced > 0) inner_->Write(output_, produced);
     if (result == Z_STREAM_END) break;
@@ -127,7 +127,7 @@ int MZLibStream::Read(void* data, int size) {
 
 void MZLibStream::Close() {
   if (!inner_) return;
-  if (mode_ && state_) MThrowStreamError(MString("ZLIB stream has not been terminated."), 256);
+  if (mode_ && state_) MThrowText(MString("ZLIB stream has not been terminated."), 256);
   ReleaseRecord();
   inner_ = nullptr;
 }

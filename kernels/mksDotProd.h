@@ -23,3 +23,10 @@ int p8_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out)
 void w7_DotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
 void v8_DotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
 void p8_DotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
+
+// Real-by-complex and complex dot products of the SSE2 build, reached by no entry point. Every
+// sum of products (per part) is accumulated as the float dot product accumulates two 16-byte
+// aligned arrays, whatever the placement. 32f32fc: (sum r x re, sum r x im). 32fc, without
+// conjugation: (sum re1 re2 - sum im1 im2, sum re1 im2 + sum im1 re2).
+void w7_DotProd_32f32fc(const mk32f* src1, const mk32fc* src2, int len, mk32fc* out);
+void w7_DotProd_32fc(const mk32fc* src1, const mk32fc* src2, int len, mk32fc* out);

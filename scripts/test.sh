@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then an AddressSanitizer + UndefinedBehaviorSanitizer
-# build, then a ThreadSanitizer build of the core tests that runs the lock, event and
-# keyword-resolver and worker-thread tests. Exits non-zero on any failure.
+# build, then a ThreadSanitizer build of the suites with threaded tests (target m_thread_suites)
+# that runs the tests labelled `threads`. The normal build's tests include the layer check and
+# the check that the shipped setup.bin carries no test seam. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -21,11 +22,11 @@ run_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEB
 echo "== sanitizer build (ASan + UBSan) =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_SANITIZE=ON -DM_BUILD_BENCH=OFF
-echo "== thread sanitizer build (lock, event, resolver and worker-thread tests) =="
+echo "== thread sanitizer build (tests labelled threads) =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_TSAN=ON \
   -DM_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target test_core
+cmake --build build-tsan -j "$jobs" --target m_thread_suites
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
-  -L '^test_core$' -R '^(Lock|Event|KeywordResolverThreads|MThreadTest)') || status=1
+  -L '^threads$') || status=1
 
 exit $status

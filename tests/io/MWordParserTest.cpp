@@ -9,7 +9,7 @@
 #include "core/MTranslator.h"
 #include "io/MMemoryStream.h"
 #include "io/MStreamTextReader.h"
-#include "io/MWordParser.h"
+#include "io/MMLParser.h"
 #include "tests/support/MTestText.h"
 
 namespace {

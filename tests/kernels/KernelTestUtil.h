@@ -6,8 +6,8 @@
 //    for one scope.
 //  - GuardedBuffer<T>: an array placed at a chosen byte offset past a 64-byte boundary, with
 //    guard bytes on both sides, to check alignment handling and writes outside the range.
-//  - sameBits / firstBitDifference: bit-exact comparison (NaN payloads, signed zeros).
-//  - cpuHas(): whether the machine may run a form directly.
+//  - sameBits / firstBitDifference / bitsOf (tests/support/BitCompare.h) and the form walk
+//    (tests/support/KernelForms.h), brought in for the kernel tests.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@
 #include "kernels/KernelCacheSize.h"
 #include "kernels/MKernelTypes.h"
 #include "kernels/mkCpu.h"
+#include "tests/support/BitCompare.h"
+#include "tests/support/KernelForms.h"
 
 namespace mktest {
 
@@ -192,14 +194,6 @@ class GuardedBuffer {
   std::vector<mk8u> raw_;
 };
 
-// Index of the first element whose bytes differ, or -1.
-template <typename T>
-long firstBitDifference(const T* a, const T* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::memcmp(a + i, b + i, sizeof(T)) != 0) return long(i);
-  return -1;
-}
-
 // Fills n elements with reproducible random bits (NaN patterns included).
 template <typename T>
 void randomBits(T* p, std::size_t n, unsigned seed) {
@@ -210,39 +204,6 @@ void randomBits(T* p, std::size_t n, unsigned seed) {
     x ^= x << 13, x ^= x >> 7, x ^= x << 17;
     std::memcpy(b + i, &x, bytes - i < 8 ? bytes - i : 8);
   }
-}
-
-template <typename T>
-bool sameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-inline mk32u bitsOf(float f) {
-  mk32u u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-inline mk64u bitsOf(double d) {
-  mk64u u;
-  std::memcpy(&u, &d, 8);
-  return u;
-}
-inline float floatFromBits(mk32u u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-inline double doubleFromBits(mk64u u) {
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
-
-// Whether this machine can run the form of a build index (1: SSE2, 2: SSSE3, 3: SSE4.1).
-inline bool cpuHas(int index) {
-  if (index <= 1) return true;
-  if (index == 2) return __builtin_cpu_supports("ssse3");
-  return __builtin_cpu_supports("sse4.1");
 }
 
 // Standard tables of the element-wise tests.

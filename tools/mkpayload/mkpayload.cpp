@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "io/MAtomicFileStream.h"
@@ -50,7 +51,7 @@ void StoreFiles(MXmlItem& item, MString const& folder, MPayloadWriter& writer, b
   if (item.HasAttribute(MString("source"))) {
     MString const source = item.GetAttribute();
     if (!IsInside(source))
-      throw MException(MString(), MString::Format(MString("Source \"{0}\" lies outside the folder.")).arg(source).GetString(), 0);
+      MThrowText(MString::Format(MString("Source \"{0}\" lies outside the folder.")).arg(source), 0);
     MFileStream content(MPathFormat<0>::AppendPath(folder, source), MSet<unsigned char>(OpenRead));
     writer.AddFile(item, content);
     if (!keepSource) item.DeleteAttribute(MString("source"));

@@ -1,0 +1,20 @@
+#include "io/MMLParser.h"
+
+#include "core/MEscapeConvertor.h"
+#include "io/MEncoding.h"
+#include "io/MStreamTextReader.h"
+
+namespace MMarkup {
+
+MString DecodeEntities(MString const& text) {
+  MEscapeConvertor const decoder;
+  return decoder.ConvertEscapeSequencies(text);
+}
+
+void SwitchEncoding(MWordParser& parser, MString const& encoding) {
+  MStreamTextReader* reader = parser.GetReader();
+  if (!reader) return;
+  reader->SetCodec(MEncoding::GetCodec(encoding));
+}
+
+}  // namespace MMarkup

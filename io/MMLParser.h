@@ -1,0 +1,134 @@
+#pragma once
+
+#include <algorithm>
+
+#include "core/MList.h"
+#include "core/MLocale.h"
+#include "core/MObject.h"
+#include "core/MString.h"
+#include "io/MWordParser.h"
+
+// The mark-up grammar over a word parser: text, start tags with attributes, end tags, empty
+// elements, comments, CDATA sections, declarations and processing instructions (whose "encoding"
+// attribute switches the reader's codec). What it finds goes to the two handlers; a handler that
+// returns true stops the run. The grammar is lenient and does not validate.
+//
+// Attribute is a record with `name` and `value` texts; the list owns its attributes and comes
+// sorted by name (ignoring case and diacritics; equal names the latest first). A handler may take
+// the attributes out of the list it is given.
+template <class Attribute, class AttributeList = MList<Attribute, MItemType::OwnedPointer>>
+class MMLParser : public MObject {
+public:
+  // A start tag (closing 0), an end tag (closing 1), or both calls in turn for an empty element.
+  virtual bool ProcessTag(MString name, AttributeList& attributes, char closing) = 0;
+  // A run of text between tags, whitespace-normalised and with entity names decoded; CDATA
+  // content as it stands (normalised, not decoded).
+  virtual bool ProcessText(MString text) = 0;
+
+  // Runs the grammar over the parser. True when a ProcessTag call stopped the run; otherwise,
+  // when the input ended or a ProcessText call stopped it, whether any mark-up (anything
+  // introduced by <) had been passed.
+  bool Process(MWordParser& parser);
+
+private:
+  // The order of inserting each attribute before the first name that is not smaller: by name,
+  // equal names the latest first. Sorting once keeps a tag with very many attributes fast.
+  static void SortAttributes(AttributeList& attributes) {
+    if (attributes.GetCount() < 2) return;
+    Attribute** const items = attributes.GetItems();
+    std::reverse(items, items + attributes.GetCount());
+    std::stable_sort(items, items + attributes.GetCount(), [](Attribute* a, Attribute* b) {
+      return MLocale::CompareStringsNoCS(a->name, b->name) < 0;
+    });
+  }
+};
+
+namespace MMarkup {
+
+// Decodes the default entities of a text with a converter over MEscapeConvertor::DefItems (the
+// common case, a text without "&", costs nothing).
+MString DecodeEntities(MString const& text);
+// Switches the parser's reader to the codec of the encoding name (throws for unknown names);
+// nothing without a reader.
+void SwitchEncoding(MWordParser& parser, MString const& encoding);
+
+}  // namespace MMarkup
+
+template <class Attribute, class AttributeList>
+bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
+  parser.SetMarkupClasses();
+  AttributeList attributes;
+  int constructs = 0;
+  for (;;) {
+    MString text = parser.ReadToCharacterNoException(MChar('<'));
+    if (!text.IsEmpty() && ProcessText(MMarkup::DecodeEntities(text))) return constructs > 0;
+    if (parser.IsEnd()) return constructs > 0;
+
+    MChar const c = parser.ReadSpecChar();
+    if (c.code == '/') {
+      MString const name = parser.Read();
+      if (parser.ReadSpecChar().code != '>') MWordParser::ThrowInvalidContents("Invalid closing element syntax.");
+      if (ProcessTag(name, attributes, 1)) return true;
+    } else if (c.code == '!') {
+      MChar const d = parser.ReadNonWhitespace();
+      if (d.code == '[') {
+        MString const keyword = parser.ReadToCharacterNoException(MChar('['));
+        MString body = parser.ReadToSequence(MString("]]>"));
+        if (MLocale::CompareStringsNoCS(keyword, MString("CDATA")) == 0) {
+          body.CutOff();
+          if (!body.IsEmpty()) ProcessText(body);
+        }
+      } else if (d.code == '-') {
+        parser.ReadToSequence(MString("-->"));
+      } else {
+        parser.ReadToCharacter(MChar('>'), 1);
+      }
+    } else if (c.code == 0) {
+      MString const name = parser.Read();
+      if (name.IsEmpty()) MWordParser::ThrowInvalidContents("No element name found.");
+      bool closed = false;
+      for (;;) {
+        MChar const g = parser.ReadSpecChar();
+        if (g.code != 0) {
+          SortAttributes(attributes);
+          if (g.code == '/') {
+            if (parser.ReadSpecChar().code != '>') MWordParser::ThrowInvalidContents("Invalid element finishing sequence.");
+            if (ProcessTag(name, attributes, 0)) return true;
+            closed = true;
+          } else if (g.code != '>') {
+            MWordParser::ThrowInvalidContents("Special character found where attribute expected.");
+          }
+          break;
+        }
+        MString const attributeName = parser.Read();
+        if (attributeName.GetLength() == 1 && attributeName[0].code == '?') {
+          if (parser.ReadSpecChar().code != '>') MWordParser::ThrowInvalidContents("Invalid special element sequence.");
+          SortAttributes(attributes);
+          closed = true;
+          break;
+        }
+        if (parser.ReadSpecChar().code != '=') {
+          MWordParser::ThrowInvalidContents("Invalid character found where attribute expected.");
+        }
+        MChar const v = parser.ReadSpecChar();
+        MString const value = v.code == '"' ? parser.ReadToCharacter(MChar('"'), 0) : parser.Read();
+        auto* attribute = new Attribute;
+        attribute->name = attributeName;
+        attribute->value = MMarkup::DecodeEntities(value);
+        attributes.Add(attribute);
+      }
+      if (name[0].code != '?') {
+        if (ProcessTag(name, attributes, closed ? 1 : 0)) return true;
+      } else if (parser.GetReader()) {
+        for (int i = 0; i < attributes.GetCount(); ++i) {
+          if (MLocale::CompareStringsNoCS(attributes[i]->name, MString("encoding")) == 0) {
+            MMarkup::SwitchEncoding(parser, attributes[i]->value);
+            break;
+          }
+        }
+      }
+      attributes.Clear();
+    }
+    ++constructs;
+  }
+}

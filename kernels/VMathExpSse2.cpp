@@ -1,9 +1,0 @@
-// SSE2 form of the exponential.
-#include "kernels/VMathExp.h"
-#include "kernels/VMathExpCore.h"
-
-#include <emmintrin.h>
-
-int w7_mksExp_32f_A24(const mk32f* src, mk32f* dst, int n) {
-  return mkv::vexp::exp32f<w7_mkvsError>(src, dst, n);
-}

@@ -1,9 +1,0 @@
-// SSE2 form of the decimal logarithm.
-#include "kernels/VMathLog10.h"
-#include "kernels/VMathLog10Core.h"
-
-#include <emmintrin.h>
-
-int w7_mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n) {
-  return mkv::vlog10::log10_32f<w7_mkvsError>(src, dst, n);
-}

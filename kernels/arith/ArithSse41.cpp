@@ -1,0 +1,85 @@
+// SSE4.1 forms (`p8_`) of the element-wise arithmetic: the SSSE3 code under its own names.
+#include "kernels/arith/ArithKernels.h"
+#include "kernels/mksArith.h"
+#include "kernels/mksCopy.h"
+// The loops are SSE2 code in every form (the few SSSE3 operations carry their own target).
+#include "kernels/arith/ArithLoops.h"
+
+#pragma GCC target("sse4.1")
+
+#include "kernels/simd/Sse41.h"
+#include "kernels/arith/ArithBody.h"
+
+using namespace arith;
+
+namespace {
+
+struct ArithSse41Form : mksimd::Sse41 {
+  static constexpr Plan kAddPlan{.ntBlocks = 10922};
+  static constexpr Plan kInPlacePlan{.prefetchSrc = true};
+  static constexpr Plan kConstInPlacePlan{.prefetchNtaAbove = 262144};
+  static constexpr Plan kMulCPlan{.ntBlocks = 16384, .ntNeedsAlignedSrc = true};
+  static constexpr Plan kPlainPlan{};
+  static constexpr int kMulC64PrefetchAbove = 131072;
+
+  using MulComplexOp = V8MulComplexOp;
+  using AddProductComplexOp = V8AddProductComplexOp;
+
+  // The constant shortcuts of AddC and MulC end in this form's copy and zero entries.
+  static constexpr auto kCopy_32s = p8_mksCopy_32s;
+  static constexpr auto kCopy_32f = p8_mksCopy_32f;
+  static constexpr auto kZero_32f = p8_mksZero_32f;
+  static constexpr auto kZero_64f = p8_mksZero_64f;
+};
+
+using F = Body<ArithSse41Form>;
+
+}  // namespace
+
+int p8_mksAbs_32f(const mk32f* src, mk32f* dst, int len) { return F::Abs_32f(src, dst, len); }
+int p8_mksAbs_32f_I(mk32f* srcDst, int len) { return F::Abs_32f_I(srcDst, len); }
+int p8_mksAdd_32f(const mk32f* src1, const mk32f* src2, mk32f* dst, int len) { return F::Add_32f(src1, src2, dst, len); }
+int p8_mksAdd_32f_I(const mk32f* src, mk32f* srcDst, int len) { return F::Add_32f_I(src, srcDst, len); }
+int p8_mksAddC_32f(const mk32f* src, mk32f value, mk32f* dst, int len) { return F::AddC_32f(src, value, dst, len); }
+int p8_mksAddC_32f_I(mk32f value, mk32f* srcDst, int len) { return F::AddC_32f_I(value, srcDst, len); }
+int p8_mksSub_32f(const mk32f* src1, const mk32f* src2, mk32f* dst, int len) { return F::Sub_32f(src1, src2, dst, len); }
+int p8_mksSub_32f_I(const mk32f* src, mk32f* srcDst, int len) { return F::Sub_32f_I(src, srcDst, len); }
+int p8_mksMul_32f(const mk32f* src1, const mk32f* src2, mk32f* dst, int len) { return F::Mul_32f(src1, src2, dst, len); }
+int p8_mksMul_32fc(const mk32fc* src1, const mk32fc* src2, mk32fc* dst, int len) {
+  return F::Mul_32fc(src1, src2, dst, len);
+}
+int p8_mksMulC_32f(const mk32f* src, mk32f value, mk32f* dst, int len) { return F::MulC_32f(src, value, dst, len); }
+int p8_mksMulC_32f_I(mk32f value, mk32f* srcDst, int len) { return F::MulC_32f_I(value, srcDst, len); }
+int p8_mksMulC_64f_I(mk64f value, mk64f* srcDst, int len) { return F::MulC_64f_I(value, srcDst, len); }
+int p8_mksAddProduct_32f(const mk32f* src1, const mk32f* src2, mk32f* srcDst, int len) {
+  return F::AddProduct_32f(src1, src2, srcDst, len);
+}
+int p8_mksAddProduct_32fc(const mk32fc* src1, const mk32fc* src2, mk32fc* srcDst, int len) {
+  return F::AddProduct_32fc(src1, src2, srcDst, len);
+}
+int p8_mksSqr_32f(const mk32f* src, mk32f* dst, int len) { return F::Sqr_32f(src, dst, len); }
+int p8_mksSqr_32f_I(mk32f* srcDst, int len) { return F::Sqr_32f_I(srcDst, len); }
+int p8_mksFlip_32f_I(mk32f* srcDst, int len) { return F::Flip_32f_I(srcDst, len); }
+
+void p8_ownmksAbs_64f(const mk64f* src, mk64f* dst, int len) { RunBytes(src, dst, len, Abs64Op{}); }
+void p8_ownmksAbs_16s(const mk16s* src, mk16s* dst, int len) { RunBytes(src, dst, len, Abs16sOp{}); }
+void p8_ownmksAbs_32s(const mk32s* src, mk32s* dst, int len) { RunBytes(src, dst, len, Abs32sOp{}); }
+void p8_ownmksSqr_64f(const mk64f* src, mk64f* dst, int len) { RunBytes(src, dst, len, Sqr64Op{}); }
+void p8_ownmksSqr_32fc(const mk32fc* src, mk32fc* dst, int len) { RunBytes(src, dst, len, Sqr32fcOp{}); }
+void p8_ownmksSqr_64fc(const mk64fc* src, mk64fc* dst, int len) { RunBytes(src, dst, len, Sqr64fcOp{}); }
+void p8_ownmksSqr_8u(const mk8u* src, mk8u* dst, int len, int scaleFactor) { Sqr8u(src, dst, len, scaleFactor); }
+void p8_ownmksSqr_16u(const mk16u* src, mk16u* dst, int len, int scaleFactor) { Sqr16u(src, dst, len, scaleFactor); }
+void p8_ownmksSqr_16s_ASM(const mk16s* src, mk16s* dst, int len, int scaleFactor) {
+  RunBytes(src, dst, len, Sqr16sOp{scaleFactor});
+}
+void p8_ownmksSqr_16sc_ASM(const mk16sc* src, mk16sc* dst, int len, int scaleFactor) {
+  Sqr16sc(src, dst, len, scaleFactor);
+}
+
+void p8_ownsFlip_32f_I_W7(mk32f* srcDst, int len) { F::OwnFlip_32f_I(srcDst, len); }
+void p8_ownsFlip_8u_I_W7(mk8u* srcDst, int len) { F::OwnFlip_8u_I(srcDst, len); }
+void p8_ownsFlip_16u_I_W7(mk16u* srcDst, int len) { F::OwnFlip_16u_I(srcDst, len); }
+void p8_ownsMul_32fc_I(const mk32fc* src, mk32fc* srcDst, int len) { F::OwnMul_32fc_I(src, srcDst, len); }
+void p8_ownsAddProduct_64fc(const mk64fc* src1, const mk64fc* src2, mk64fc* srcDst, int len) {
+  F::OwnAddProduct_64fc(src1, src2, srcDst, len);
+}

@@ -1,0 +1,390 @@
+// SSSE3 build of copy, move, fill and zero. The SSE4.1 build runs these same bodies.
+
+#include <tmmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "kernels/KernelCacheSize.h"
+#include "kernels/mksCopy.h"
+
+#pragma GCC target("ssse3")
+
+#include "kernels/simd/Ssse3.h"
+
+namespace {
+
+using namespace mksimd;
+using std::size_t;
+using std::uintptr_t;
+
+
+
+// Loads the whole piece before storing it, so that overlapping moves stay correct.
+template <size_t N>
+void piece(const mk8u* s, mk8u* d) {
+  mk8u t[N];
+  std::memcpy(t, s, N);
+  std::memcpy(d, t, N);
+}
+
+void piece32(const mk8u* s, mk8u* d) {
+  const __m128i a = loadi(s), b = loadi(s + 16);
+  storei(d, a);
+  storei(d + 16, b);
+}
+
+void block64(const mk8u* s, mk8u* d, bool alignedLoads) {
+  __m128i a, b, c, e;
+  if (alignedLoads) {
+    a = loadAi(s), b = loadAi(s + 16), c = loadAi(s + 32), e = loadAi(s + 48);
+  } else {
+    a = loadi(s), b = loadi(s + 16), c = loadi(s + 32), e = loadi(s + 48);
+  }
+  storeAi(d, a);
+  storeAi(d + 16, b);
+  storeAi(d + 32, c);
+  storeAi(d + 48, e);
+}
+
+// Under 64 bytes: pieces of 32, 16, 8 and 4 from the start, then the last bytes from the end down.
+void copySmall(const mk8u* s, mk8u* d, size_t n) {
+  size_t o = 0;
+  if (n & 32) piece32(s, d), o = 32;
+  if (n & 16) storei(d + o, loadi(s + o)), o += 16;
+  if (n & 8) piece<8>(s + o, d + o), o += 8;
+  if (n & 4) piece<4>(s + o, d + o), o += 4;
+  for (size_t i = n; i > o;) --i, d[i] = s[i];
+}
+
+// Pieces of 32, 16, 8, 4, 2, 1 bytes upwards from the start (bits of n).
+void piecesUp(const mk8u* s, mk8u* d, size_t n) {
+  if (n & 32) piece32(s, d), s += 32, d += 32;
+  if (n & 16) storei(d, loadi(s)), s += 16, d += 16;
+  if (n & 8) piece<8>(s, d), s += 8, d += 8;
+  if (n & 4) piece<4>(s, d), s += 4, d += 4;
+  if (n & 2) piece<2>(s, d), s += 2, d += 2;
+  if (n & 1) *d = *s;
+}
+
+// Pieces of 1, 2, 4, 8, 16, 32 bytes downwards from the ends se/de (bits of n).
+void piecesDown(const mk8u* se, mk8u* de, size_t n) {
+  if (n & 1) se -= 1, de -= 1, *de = *se;
+  if (n & 2) se -= 2, de -= 2, piece<2>(se, de);
+  if (n & 4) se -= 4, de -= 4, piece<4>(se, de);
+  if (n & 8) se -= 8, de -= 8, piece<8>(se, de);
+  if (n & 16) se -= 16, de -= 16, storei(de, loadi(se));
+  if (n & 32) se -= 32, de -= 32, piece32(se, de);
+}
+
+void copyUp(const mk8u* s, mk8u* d, size_t n) {
+  for (; n >= 64; n -= 64, s += 64, d += 64) block64(s, d, true);
+  piecesUp(s, d, n);
+}
+
+void copyDown(const mk8u* s, mk8u* d, size_t n) {
+  piecesDown(s + n, d + n, n & 63);
+  for (size_t i = n & ~size_t(63); i > 0;) {
+    i -= 64;
+    block64(s + i, d + i, true);
+  }
+}
+
+// Source 4, 8 or 12 bytes past a 16-byte boundary: aligned loads joined by a byte shift. The first
+// 16 bytes are loaded unaligned so that no byte before the source is read.
+template <int Off>
+void copyShifted(const mk8u* s, mk8u* d, size_t n) {
+  storeAi(d, loadi(s));
+  s += 16, d += 16, n -= 16;
+  __m128i prev = loadAi(s - Off);
+  // Each block also reads the 16 bytes after it.
+  for (; n >= 80; n -= 64, s += 64, d += 64) {
+    const mk8u* base = s - Off;
+    const __m128i x1 = loadAi(base + 16), x2 = loadAi(base + 32), x3 = loadAi(base + 48),
+                  x4 = loadAi(base + 64);
+    storeAi(d, _mm_alignr_epi8(x1, prev, Off));
+    storeAi(d + 16, _mm_alignr_epi8(x2, x1, Off));
+    storeAi(d + 32, _mm_alignr_epi8(x3, x2, Off));
+    storeAi(d + 48, _mm_alignr_epi8(x4, x3, Off));
+    prev = x4;
+  }
+  if (n >= 64) block64(s, d, false), s += 64, d += 64, n -= 64;
+  copySmall(s, d, n);
+}
+
+void copyUnalignedSource(const mk8u* s, mk8u* d, size_t n) {
+  for (; n >= 64; n -= 64, s += 64, d += 64) block64(s, d, false);
+  copySmall(s, d, n);
+}
+
+// Brings each 256 KiB block into the cache by reading a byte of every 64-byte line first.
+void copyStreaming(const mk8u* s, mk8u* d, size_t n) {
+  constexpr size_t kBlock = 256 * 1024;
+  mk8u sink = 0;
+  for (; n >= kBlock; n -= kBlock, s += kBlock, d += kBlock) {
+    for (size_t i = 0; i < kBlock; i += 64) sink ^= *static_cast<const volatile mk8u*>(s + i);
+    for (size_t i = 0; i < kBlock; i += 16) streami(d + i, loadi(s + i));
+  }
+  for (size_t i = n; i >= 64; i -= 64) sink ^= *static_cast<const volatile mk8u*>(s + i - 64);
+  asm volatile("" : : "r"(sink));
+  const size_t whole = n & ~size_t(15);
+  for (size_t i = 0; i < whole; i += 16) streami(d + i, loadi(s + i));
+  _mm_sfence();
+  copySmall(s + whole, d + whole, n - whole);
+}
+
+void moveUp(const mk8u* s, mk8u* d, size_t n) {
+  if (n >= 64 && !(addrOf(s) & 15) && !(addrOf(d) & 15)) {
+    for (; n >= 64; n -= 64, s += 64, d += 64) block64(s, d, true);
+    piecesUp(s, d, n);
+    return;
+  }
+  if (n >= 64) {
+    const size_t head = (16 - (addrOf(d) & 15)) & 15;
+    if (head & 1) *d = *s, s += 1, d += 1;
+    if (head & 2) piece<2>(s, d), s += 2, d += 2;
+    if (head & 4) piece<4>(s, d), s += 4, d += 4;
+    if (head & 8) piece<8>(s, d), s += 8, d += 8;
+    n -= head;
+    const bool alignedLoads = !(addrOf(s) & 15);
+    for (; n >= 32; n -= 32, s += 32, d += 32) {
+      const __m128i a = alignedLoads ? loadAi(s) : loadi(s);
+      const __m128i b = alignedLoads ? loadAi(s + 16) : loadi(s + 16);
+      storeAi(d, a);
+      storeAi(d + 16, b);
+    }
+  }
+  piecesUp(s, d, n);
+}
+
+void moveDown(const mk8u* s, mk8u* d, size_t n) {
+  const mk8u* se = s + n;
+  mk8u* de = d + n;
+  if (n >= 64 && !(addrOf(s) & 15) && !(addrOf(d) & 15)) {
+    piecesDown(se, de, n & 63);
+    for (size_t i = n & ~size_t(63); i > 0;) {
+      i -= 64;
+      block64(s + i, d + i, true);
+    }
+    return;
+  }
+  if (n >= 64) {
+    const size_t tail = addrOf(de) & 15;
+    if (tail & 1) se -= 1, de -= 1, *de = *se;
+    if (tail & 2) se -= 2, de -= 2, piece<2>(se, de);
+    if (tail & 4) se -= 4, de -= 4, piece<4>(se, de);
+    if (tail & 8) se -= 8, de -= 8, piece<8>(se, de);
+    n -= tail;
+    const bool alignedLoads = !(addrOf(se) & 15);
+    for (; n >= 32; n -= 32) {
+      se -= 32, de -= 32;
+      const __m128i a = alignedLoads ? loadAi(se) : loadi(se);
+      const __m128i b = alignedLoads ? loadAi(se + 16) : loadi(se + 16);
+      storeAi(de, a);
+      storeAi(de + 16, b);
+    }
+  }
+  piecesDown(se, de, n);
+}
+
+void zeroSmall(mk8u* d, size_t n) {
+  const mk64u zero = 0;
+  if (n >= 8) {
+    std::memcpy(d + n - 8, &zero, 8);
+    if (n > 8) std::memcpy(d, &zero, 8);
+  } else if (n >= 4) {
+    std::memcpy(d + n - 4, &zero, 4);
+    if (n > 4) std::memcpy(d, &zero, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) d[i] = 0;
+  }
+}
+
+// Fill of E-byte elements with the pattern `v` (the element repeated over 16 bytes, element 0 at
+// byte 0).
+template <size_t E>
+struct Fill {
+  const mk8u* element;
+  __m128i v;
+
+  void single(mk8u* d) const {
+    if constexpr (E == 16)
+      storei(d, v);
+    else
+      std::memcpy(d, element, E);
+  }
+  void singles(mk8u* d, size_t n) const {
+    for (size_t i = 0; i < n; ++i) single(d + i * E);
+  }
+
+  // d is a multiple of E.
+  void aligned(mk8u* d, size_t n) const {
+    if (n > (size_t(1) << 20) / E) {
+      while (addrOf(d) & 15) single(d), d += E, --n;
+      int cache = 0;
+      if (mkKernelCacheSizeB(&cache) && n > size_t(cache) / E) {
+        const size_t vectors = n * E / 16;
+        for (size_t i = 0; i < vectors; ++i) streami(d + 16 * i, v);
+        _mm_sfence();
+        n -= vectors * 16 / E;
+        d += 16 * vectors;
+      }
+    }
+    size_t bytes = n * E;
+    if (bytes < 16) {
+      singles(d, n);
+      return;
+    }
+    mk8u* const end = d + bytes;
+    storei(d, v);
+    const size_t advance = 16 - (addrOf(d) & 15);
+    d += advance, bytes -= advance;
+    for (; bytes >= 64; bytes -= 64, d += 64) {
+      storeAi(d, v);
+      storeAi(d + 16, v);
+      storeAi(d + 32, v);
+      storeAi(d + 48, v);
+    }
+    for (; bytes >= 16; bytes -= 16, d += 16) storeAi(d, v);
+    if (bytes > 0) storei(end - 16, v);  // overlaps bytes already holding the same values
+  }
+
+  void run(mk8u* d, size_t n) const {
+    const size_t mis = addrOf(d) % E;
+    if (mis == 0) {
+      aligned(d, n);
+    } else if (E >= 4 && mis == E / 2) {
+      // Both ends whole, then the pattern with its halves swapped from the next element boundary.
+      single(d);
+      single(d + (n - 1) * E);
+      constexpr int kHalf = int(E / 2);
+      mk8u swapped[E];
+      std::memcpy(swapped, element + kHalf, kHalf);
+      std::memcpy(swapped + kHalf, element, kHalf);
+      const Fill<E> inner{swapped, _mm_alignr_epi8(v, v, kHalf)};
+      if (n > 1) inner.aligned(d + kHalf, n - 1);
+    } else {
+      singles(d, n);
+    }
+  }
+};
+
+template <size_t E>
+void fill(const void* element, void* dst, int len) {
+  const mk8u* e = static_cast<const mk8u*>(element);
+  alignas(16) mk8u bytes[16];
+  for (size_t i = 0; i < 16; i += E) std::memcpy(bytes + i, e, E);
+  Fill<E>{e, loadAi(bytes)}.run(static_cast<mk8u*>(dst), size_t(len));
+}
+
+}  // namespace
+
+void v8_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
+  if (n < 64) {
+    copySmall(s, d, n);
+    return;
+  }
+  if (addrOf(d) & 15) {
+    storei(d, loadi(s));
+    const size_t advance = 16 - (addrOf(d) & 15);
+    s += advance, d += advance, n -= advance;
+    if (n < 64) {
+      copySmall(s, d, n);
+      return;
+    }
+  }
+  if (n >= (size_t(1) << 20)) {
+    int cache = 0;
+    if (mkKernelCacheSizeB(&cache) && n >= size_t(cache) / 2) {
+      copyStreaming(s, d, n);
+      return;
+    }
+  }
+  switch (addrOf(s) & 15) {
+    case 0: {
+      // Choose the direction from the page offsets, so that loads do not trail stores to
+      // addresses that alias them within a page.
+      const long delta = long(addrOf(s) & 4095) - long(addrOf(d) & 4095);
+      if ((delta > 0 && delta <= 160) || delta < -3936)
+        copyUp(s, d, n);
+      else
+        copyDown(s, d, n);
+      break;
+    }
+    case 4: copyShifted<4>(s, d, n); break;
+    case 8: copyShifted<8>(s, d, n); break;
+    case 12: copyShifted<12>(s, d, n); break;
+    default: copyUnalignedSource(s, d, n); break;
+  }
+}
+
+void v8_ownsMove_8u(const mk8u* s, mk8u* d, size_t n) {
+  if (s == d) return;
+  if (addrOf(s) > addrOf(d))
+    moveUp(s, d, n);
+  else
+    moveDown(s, d, n);
+}
+
+void v8_ownsZero_8u(mk8u* d, size_t n) {
+  if (n < 16) {
+    zeroSmall(d, n);
+    return;
+  }
+  const size_t head = (16 - (addrOf(d) & 15)) & 15;
+  if (head & 1) *d = 0, d += 1;
+  if (head & 2) std::memset(d, 0, 2), d += 2;
+  if (head & 4) std::memset(d, 0, 4), d += 4;
+  if (head & 8) std::memset(d, 0, 8), d += 8;
+  n -= head;
+  const __m128i z = _mm_setzero_si128();
+  if (n >= 64) {
+    int cache = 0;
+    if (n > 512 * 1024 && mkKernelCacheSizeB(&cache) && n >= size_t(cache)) {
+      for (; n >= 16; n -= 16, d += 16) streami(d, z);
+      _mm_sfence();
+    } else {
+      for (; n >= 64; n -= 64, d += 64) {
+        storeAi(d, z);
+        storeAi(d + 16, z);
+        storeAi(d + 32, z);
+        storeAi(d + 48, z);
+      }
+    }
+  }
+  for (; n >= 16; n -= 16, d += 16) storeAi(d, z);
+  zeroSmall(d, n);
+}
+
+void v8_ownsSet_16u(mk16u val, mk16u* d, int len) { fill<2>(&val, d, len); }
+void v8_ownsSet_32s(mk32s val, mk32s* d, int len) { fill<4>(&val, d, len); }
+void v8_ownsSet_64s(mk64s val, mk64s* d, int len) { fill<8>(&val, d, len); }
+void v8_ownsSet_64sc(mk64sc val, mk64sc* d, int len) { fill<16>(&val, d, len); }
+
+#include "kernels/copy/CopyBody.h"
+
+namespace {
+
+// The inner kernels behind the checked entry points.
+struct CopySsse3Form : mksimd::Ssse3 {
+  static constexpr auto copyBytes = v8_ownsCopy_8u;
+  static constexpr auto moveBytes = v8_ownsMove_8u;
+  static constexpr auto zeroBytes = v8_ownsZero_8u;
+  static constexpr auto set32s = v8_ownsSet_32s;
+  static constexpr auto set64s = v8_ownsSet_64s;
+};
+
+using F = entry::Body<CopySsse3Form>;
+
+}  // namespace
+
+int v8_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return F::copy(s, d, len); }
+int v8_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return F::copy(s, d, len); }
+int v8_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return F::copy(s, d, len); }
+int v8_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return F::copy(s, d, len); }
+int v8_mksMove_32f(const mk32f* s, mk32f* d, int len) { return F::move32f(s, d, len); }
+int v8_mksSet_32f(mk32f val, mk32f* d, int len) { return F::set32f(val, d, len); }
+int v8_mksSet_64f(mk64f val, mk64f* d, int len) { return F::set64f(val, d, len); }
+int v8_mksZero_32f(mk32f* d, int len) { return F::zero(d, len); }
+int v8_mksZero_64f(mk64f* d, int len) { return F::zero(d, len); }
+int v8_mksZero_8u(mk8u* d, int len) { return F::zero(d, len); }

@@ -1,0 +1,9 @@
+// SSE2 form of the exponential.
+#include "kernels/vmath/VMathExp.h"
+#include "kernels/vmath/VMathExpCore.h"
+
+#include <emmintrin.h>
+
+int w7_mksExp_32f_A24(const mk32f* src, mk32f* dst, int n) {
+  return mkv::vexp::exp32f<w7_mkvsError>(src, dst, n);
+}

@@ -1,0 +1,12 @@
+// SSSE3 form of the exponential.
+#include "kernels/vmath/VMathExp.h"
+#include "kernels/vmath/VMathExpCore.h"
+
+#include <emmintrin.h>
+#include <tmmintrin.h>
+
+#pragma GCC target("ssse3")
+
+int v8_mksExp_32f_A24(const mk32f* src, mk32f* dst, int n) {
+  return mkv::vexp::exp32f<v8_mkvsError>(src, dst, n);
+}

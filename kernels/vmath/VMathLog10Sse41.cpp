@@ -1,0 +1,12 @@
+// SSE4.1 form of the decimal logarithm.
+#include "kernels/vmath/VMathLog10.h"
+#include "kernels/vmath/VMathLog10Core.h"
+
+#include <emmintrin.h>
+#include <smmintrin.h>
+
+#pragma GCC target("sse4.1")
+
+int p8_mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n) {
+  return mkv::vlog10::log10_32f<p8_mkvsError>(src, dst, n);
+}

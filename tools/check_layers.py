@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Fails when a source folder includes a folder above it in the layer order.
+
+Usage: tools/check_layers.py ROOT LAYER...   (lowest layer first; "gui+draw+raster" is one layer
+                                            whose folders may include each other)
+       tools/check_layers.py --self-test    (plants an upward include in a temporary tree)
+
+Every `#include "folder/..."` of every file below the listed folders is read; an include of a
+folder in a higher layer is reported with its file and line, and the exit status is 1.
+"""
+import os
+import re
+import sys
+import tempfile
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
+
+
+def violations(root, layers):
+    rank = {}
+    for i, layer in enumerate(layers):
+        for folder in layer.split("+"):
+            rank[folder] = i
+    found = []
+    for folder, own in sorted(rank.items()):
+        top = os.path.join(root, folder)
+        for base, _, names in sorted(os.walk(top)):
+            for name in sorted(names):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(base, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        target = m.group(1).split("/")[0]
+                        if rank.get(target, -1) > own:
+                            found.append("%s:%d: %s/ includes \"%s\" of a higher layer"
+                                         % (os.path.relpath(path, root), number, folder, m.group(1)))
+    return found
+
+
+def self_test():
+    layers = ["core", "io", "gui+draw+raster", "installer"]
+    with tempfile.TemporaryDirectory() as root:
+        def write(path, text):
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w") as f:
+                f.write(text)
+        write("core/A.h", '#include "core/B.h"\n#include <vector>\n')
+        write("io/C.h", '#include "core/A.h"\n')
+        write("gui/D.h", '#include "draw/E.h"\n#include "raster/F.h"\n')
+        write("draw/E.h", '#include "gui/D.h"\n')
+        write("raster/F.h", '#include "io/C.h"\n')
+        write("installer/G.cpp", '#include "gui/D.h"\n')
+        clean = violations(root, layers)
+        if clean:
+            sys.exit("a clean tree was rejected: %s" % clean)
+        write("io/sub/H.cpp", '// planted\n#include "installer/G.h"\n')
+        write("core/I.h", '  #  include "raster/F.h"\n')
+        planted = violations(root, layers)
+        expected = ['core/I.h:1: core/ includes "raster/F.h" of a higher layer',
+                    'io/sub/H.cpp:2: io/ includes "installer/G.h" of a higher layer']
+        if planted != expected:
+            sys.exit("planted upward includes not reported as expected: %s" % planted)
+    print("layer check: clean tree passes, planted upward includes fail")
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        self_test()
+        return
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    found = violations(sys.argv[1], sys.argv[2:])
+    for line in found:
+        print(line)
+    if found:
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
