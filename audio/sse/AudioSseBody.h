@@ -229,7 +229,7 @@ struct AsmBody {
 
   static void ComplexOne(float* dst, float const* a, float const* b, int k, bool accumulate) {
     float const ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
-    float const re = ar * br + -(ai * bi);
+    float const re = ar * br - ai * bi;
     float const im = ar * bi + ai * br;
     dst[2 * k] = accumulate ? dst[2 * k] + re : re;
     dst[2 * k + 1] = accumulate ? dst[2 * k + 1] + im : im;

@@ -70,7 +70,7 @@ struct ScalarLanes {
   static V ComplexMul(V a, V b) {
     V r;
     for (int k = 0; k < 4; k += 2) {
-      r.f[k] = a.f[k] * b.f[k] + -(a.f[k + 1] * b.f[k + 1]);
+      r.f[k] = a.f[k] * b.f[k] - a.f[k + 1] * b.f[k + 1];
       r.f[k + 1] = a.f[k] * b.f[k + 1] + a.f[k + 1] * b.f[k];
     }
     return r;
@@ -127,9 +127,12 @@ struct SseLanes {
     V const re = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 0, 0));
     V const im = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1));
     V const swapped = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1));
-    // ai·bi negated in the real lanes: re·br + -(ai·bi) is re·br - ai·bi exactly.
-    V const cross = _mm_xor_ps(_mm_mul_ps(im, swapped), _mm_castsi128_ps(_mm_setr_epi32(INT32_MIN, 0, INT32_MIN, 0)));
-    return _mm_add_ps(_mm_mul_ps(re, b), cross);
+    V const straight = _mm_mul_ps(re, b);
+    V const cross = _mm_mul_ps(im, swapped);
+    // Real lanes subtract, imaginary lanes add (a true subtraction, so NaNs come out as from
+    // ar·br − ai·bi written out).
+    V const even = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+    return _mm_or_ps(_mm_and_ps(even, _mm_sub_ps(straight, cross)), _mm_andnot_ps(even, _mm_add_ps(straight, cross)));
   }
   static V SumSquaresOfPairs(V lo, V hi) {
     V const re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
