@@ -14,39 +14,39 @@ struct AsmBody {
 
   // ---- Reductions ----
 
-  // Seeded: L0..L3 from elements 0..3, the rest through the block scheme on src + 4.
-  template <class Op, class Fold>
-  static float Seeded(float const* src, int count, Op op, Fold fold, bool absolute) {
-    V acc = L::Load(src);
-    if (absolute) acc = L::Abs(acc);
+  // Seeded: L0..L3 from elements 0..3, the rest through the block scheme on src + 4. Op folds one
+  // float, Fold four lanes; Absolute takes absolute values first.
+  template <bool Absolute, class Op, class Fold>
+  static float Seeded(float const* src, int count, Op op, Fold fold) {
+    auto one = [](float x) { return Absolute ? asmlanes::Abs(x) : x; };
+    auto four = [](V x) { return Absolute ? L::Abs(x) : x; };
+    V acc = four(L::Load(src));
     float l0 = L::Lane(acc, 0);
     float const* p = src + 4;
     int const n = count - 4;
     int const h = asmlanes::HeadCount(p, n);
     int i = 0;
-    for (; i < h; ++i) l0 = op(l0, absolute ? asmlanes::Abs(p[i]) : p[i]);
+    for (; i < h; ++i) l0 = op(l0, one(p[i]));
     acc = L::Set(l0, L::Lane(acc, 1), L::Lane(acc, 2), L::Lane(acc, 3));
-    for (; i + 4 <= n; i += 4) {
-      V x = L::LoadA(p + i);
-      acc = fold(acc, absolute ? L::Abs(x) : x);
-    }
+    for (; i + 4 <= n; i += 4) acc = fold(acc, four(L::LoadA(p + i)));
     l0 = L::Lane(acc, 0);
-    for (; i < n; ++i) l0 = op(l0, absolute ? asmlanes::Abs(p[i]) : p[i]);
+    for (; i < n; ++i) l0 = op(l0, one(p[i]));
     return op(op(l0, L::Lane(acc, 2)), op(L::Lane(acc, 1), L::Lane(acc, 3)));
   }
 
-  static void GetMax(float const* src, int count, float* result) {
-    *result = Seeded(src, count, asmlanes::Max, L::Max, false);
-  }
-  static void GetMin(float const* src, int count, float* result) {
-    *result = Seeded(src, count, asmlanes::Min, L::Min, false);
-  }
+  static constexpr auto kMax = [](float u, float v) { return asmlanes::Max(u, v); };
+  static constexpr auto kMin = [](float u, float v) { return asmlanes::Min(u, v); };
+  static constexpr auto kMaxV = [](V u, V v) { return L::Max(u, v); };
+  static constexpr auto kMinV = [](V u, V v) { return L::Min(u, v); };
+
+  static void GetMax(float const* src, int count, float* result) { *result = Seeded<false>(src, count, kMax, kMaxV); }
+  static void GetMin(float const* src, int count, float* result) { *result = Seeded<false>(src, count, kMin, kMinV); }
   static void GetMaxAbs(float const* src, int count, float* result) {
-    *result = Seeded(src, count, asmlanes::Max, L::Max, true);
+    *result = Seeded<true>(src, count, kMax, kMaxV);
   }
   static void GetRange(float const* src, int count, float* minimum, float* maximum) {
-    *minimum = Seeded(src, count, asmlanes::Min, L::Min, false);
-    *maximum = Seeded(src, count, asmlanes::Max, L::Max, false);
+    *minimum = Seeded<false>(src, count, kMin, kMinV);
+    *maximum = Seeded<false>(src, count, kMax, kMaxV);
   }
 
   // Summing: head terms into P0, the body's groups of four by position, the tail into P0.
@@ -94,6 +94,12 @@ struct AsmBody {
     int const h = asmlanes::HeadCount(align, count);
     int i = 0;
     for (; i < h; ++i) one(i);
+    for (; i + 16 <= count; i += 16) {
+      four(i);
+      four(i + 4);
+      four(i + 8);
+      four(i + 12);
+    }
     for (; i + 4 <= count; i += 4) four(i);
     for (; i < count; ++i) one(i);
   }
