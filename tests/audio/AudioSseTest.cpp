@@ -47,7 +47,7 @@ TEST(AudioSse, SumsGroupTheirTermsByAlignment) {
   a[0] = 1e8f;   // P0
   a[2] = -1e8f;  // P2
   a[1] = 1.0f;   // P1
-  a[16] = 1.0f;  // tail into P0 after 1e8: lost
+  a[17] = 1.0f;  // position 1 of the tail: into P0 after 1e8, so lost (in P1 it would count)
   At pa(a, 1), pb(b, 0);
   float r = 0.0f;
   _asm_GetSumOfMultiplies(pa.p(), pb.p(), 20, &r);
