@@ -12,8 +12,8 @@ namespace {
 
 std::string const kPrefix = "Invalid file contents. ";
 
-MAudioBuffer LoadAiff(Aiff const& spec) {
-  ByteStream bytes(MakeAIFF(spec));
+MAudioBuffer LoadAiff(Aiff const& shape) {
+  ByteStream bytes(MakeAIFF(shape));
   MAudioBuffer buffer;
   buffer.LoadAIFF(bytes.stream);
   return buffer;
@@ -31,8 +31,8 @@ std::string MafFailure(std::string const& file) {
   return Failure([&] { buffer.LoadMAF(bytes.stream); });
 }
 
-MAudioBuffer LoadMaf(Maf const& spec) {
-  ByteStream bytes(MakeMAF(spec));
+MAudioBuffer LoadMaf(Maf const& shape) {
+  ByteStream bytes(MakeMAF(shape));
   MAudioBuffer buffer;
   buffer.LoadMAF(bytes.stream);
   return buffer;
@@ -98,11 +98,11 @@ TEST(AiffRead, ChunksOffsetsAndDepthsReachTheRightSamples) {
       {"64-bit integer", 64, 1, Be32(0x40000000) + Be32(0), 0, 0.5f},
   };
   for (Case const& c : cases) {
-    Aiff spec;
-    spec.bits = c.bits;
-    spec.channels = c.channels;
-    spec.data = c.data;
-    MAudioBuffer loaded = LoadAiff(spec);
+    Aiff shape;
+    shape.bits = c.bits;
+    shape.channels = c.channels;
+    shape.data = c.data;
+    MAudioBuffer loaded = LoadAiff(shape);
     ASSERT_EQ(loaded.GetChannelCount(), c.channels) << c.what;
     EXPECT_EQ(loaded.GetChannel(c.channel)[0], c.expected) << c.what;
   }
@@ -123,10 +123,10 @@ TEST(AiffRead, TenChannelsKeepEight) {
 
 TEST(AiffRead, BadFilesGiveTheirErrors) {
   auto aiff = [](auto change) {
-    Aiff spec;
-    spec.data = Be16(1) + Be16(2);
-    change(spec);
-    return MakeAIFF(spec);
+    Aiff shape;
+    shape.data = Be16(1) + Be16(2);
+    change(shape);
+    return MakeAIFF(shape);
   };
   std::string const plain = aiff([](Aiff&) {});
   std::string const notAiff = kPrefix + "The stream is not an AIFF standard file.|256";
@@ -201,11 +201,11 @@ TEST(MafRead, TenChannelsLoadTheFirstEight) {
 
 TEST(MafRead, BadHeadersGiveTheirErrors) {
   auto maf = [](auto change) {
-    Maf spec;
-    spec.length = 2;
-    spec.samples = {1, 2};
-    change(spec);
-    return MakeMAF(spec);
+    Maf shape;
+    shape.length = 2;
+    shape.samples = {1, 2};
+    change(shape);
+    return MakeMAF(shape);
   };
   std::string const header = kPrefix + "Invalid MAF header.|256";
   struct Case {

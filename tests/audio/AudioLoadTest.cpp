@@ -38,8 +38,8 @@ std::string StereoWav() {
   return MakeWAV(wav);
 }
 
-MAudioBuffer LoadWav(Wav const& spec) {
-  ByteStream bytes(MakeWAV(spec));
+MAudioBuffer LoadWav(Wav const& shape) {
+  ByteStream bytes(MakeWAV(shape));
   MAudioBuffer buffer;
   buffer.LoadWAV(bytes.stream);
   return buffer;
@@ -222,10 +222,10 @@ TEST(WavHeader, ChunksAroundTheFormatAreSkipped) {
 TEST(WavHeader, BadHeadersGiveTheReaderErrors) {
   std::string const prefix = "Invalid file contents. ";
   auto wav = [](auto change) {
-    Wav spec;
-    spec.data = Le16(1) + Le16(2);
-    change(spec);
-    return MakeWAV(spec);
+    Wav shape;
+    shape.data = Le16(1) + Le16(2);
+    change(shape);
+    return MakeWAV(shape);
   };
   std::string const plain = wav([](Wav&) {});
   std::string const badFmtLength = plain.substr(0, 16) + Le32(static_cast<std::uint32_t>(-8)) + plain.substr(20);

@@ -10,8 +10,8 @@ using namespace audiofixtures;
 
 namespace {
 
-MAudioBuffer LoadFlac(Flac const& spec) {
-  ByteStream bytes(MakeFLAC(spec));
+MAudioBuffer LoadFlac(Flac const& shape) {
+  ByteStream bytes(MakeFLAC(shape));
   MAudioBuffer buffer;
   buffer.LoadFLAC(bytes.stream);
   return buffer;

@@ -43,16 +43,16 @@ std::string Extended(long double value) {
   return s;
 }
 
-std::string MakeWAV(Wav const& spec) {
-  long long const fmtLength = spec.fmtLength >= 0 ? spec.fmtLength : 16 + static_cast<long long>(spec.fmtExtra.size());
-  int const blockAlign = spec.channels * (spec.bits / 8);
-  std::string fmt = "fmt " + Le32(static_cast<std::uint32_t>(fmtLength)) + Le16(spec.tag) + Le16(spec.channels) +
-                    Le32(static_cast<std::uint32_t>(spec.rate)) +
-                    Le32(static_cast<std::uint32_t>(spec.rate * blockAlign)) + Le16(blockAlign) + Le16(spec.bits) +
-                    spec.fmtExtra;
-  long long const dataLength = spec.dataLength >= 0 ? spec.dataLength : static_cast<long long>(spec.data.size());
-  std::string data = "data" + Le32(static_cast<std::uint32_t>(dataLength)) + spec.data;
-  std::string body = spec.formatFirst ? fmt + spec.before + data : spec.before + data + fmt;
+std::string MakeWAV(Wav const& shape) {
+  long long const fmtLength = shape.fmtLength >= 0 ? shape.fmtLength : 16 + static_cast<long long>(shape.fmtExtra.size());
+  int const blockAlign = shape.channels * (shape.bits / 8);
+  std::string fmt = "fmt " + Le32(static_cast<std::uint32_t>(fmtLength)) + Le16(shape.tag) + Le16(shape.channels) +
+                    Le32(static_cast<std::uint32_t>(shape.rate)) +
+                    Le32(static_cast<std::uint32_t>(shape.rate * blockAlign)) + Le16(blockAlign) + Le16(shape.bits) +
+                    shape.fmtExtra;
+  long long const dataLength = shape.dataLength >= 0 ? shape.dataLength : static_cast<long long>(shape.data.size());
+  std::string data = "data" + Le32(static_cast<std::uint32_t>(dataLength)) + shape.data;
+  std::string body = shape.formatFirst ? fmt + shape.before + data : shape.before + data + fmt;
   return "RIFF" + Le32(static_cast<std::uint32_t>(body.size() + 4)) + "WAVE" + body;
 }
 
@@ -62,30 +62,30 @@ std::string AiffChunk(char const* id, std::string const& data) {
   return chunk;
 }
 
-std::string MakeAIFF(Aiff const& spec) {
-  std::string common = Be16(spec.channels) + Be32(0) + Be16(spec.bits) + Extended(spec.rate);
-  if (spec.commLength > 18) common.resize(static_cast<std::size_t>(spec.commLength), '\0');
-  std::string comm = "COMM" + Be32(static_cast<std::uint32_t>(spec.commLength)) + common;
-  if (spec.commLength % 2) comm.push_back('\0');
+std::string MakeAIFF(Aiff const& shape) {
+  std::string common = Be16(shape.channels) + Be32(0) + Be16(shape.bits) + Extended(shape.rate);
+  if (shape.commLength > 18) common.resize(static_cast<std::size_t>(shape.commLength), '\0');
+  std::string comm = "COMM" + Be32(static_cast<std::uint32_t>(shape.commLength)) + common;
+  if (shape.commLength % 2) comm.push_back('\0');
   long long const ssndLength =
-      spec.ssndLength >= 0 ? spec.ssndLength : 8 + static_cast<long long>(spec.offset) + static_cast<long long>(spec.data.size());
-  std::string ssnd = "SSND" + Be32(static_cast<std::uint32_t>(ssndLength)) + Be32(spec.offset) + Be32(0) +
-                     std::string(spec.offset < 65536 ? spec.offset : 0, '\x55') + spec.data;
-  std::string body = spec.before + (spec.commonFirst ? comm : std::string()) + spec.between + ssnd;
-  return "FORM" + Be32(static_cast<std::uint32_t>(body.size() + 4)) + spec.formType + body;
+      shape.ssndLength >= 0 ? shape.ssndLength : 8 + static_cast<long long>(shape.offset) + static_cast<long long>(shape.data.size());
+  std::string ssnd = "SSND" + Be32(static_cast<std::uint32_t>(ssndLength)) + Be32(shape.offset) + Be32(0) +
+                     std::string(shape.offset < 65536 ? shape.offset : 0, '\x55') + shape.data;
+  std::string body = shape.before + (shape.commonFirst ? comm : std::string()) + shape.between + ssnd;
+  return "FORM" + Be32(static_cast<std::uint32_t>(body.size() + 4)) + shape.formType + body;
 }
 
-std::string MakeMAF(Maf const& spec) {
-  std::string header = spec.magic;
+std::string MakeMAF(Maf const& shape) {
+  std::string header = shape.magic;
   header.resize(4, '\0');
   header += std::string(32, '\0');
-  header += Le32(static_cast<std::uint32_t>(spec.rate)) + Le32(static_cast<std::uint32_t>(spec.channels)) +
-            Le32(static_cast<std::uint32_t>(spec.length));
+  header += Le32(static_cast<std::uint32_t>(shape.rate)) + Le32(static_cast<std::uint32_t>(shape.channels)) +
+            Le32(static_cast<std::uint32_t>(shape.length));
   char scale[4];
-  std::memcpy(scale, &spec.scale, 4);
+  std::memcpy(scale, &shape.scale, 4);
   header.append(scale, 4);
   header += std::string(8, '\0');
-  for (std::int32_t v : spec.samples) header += Le32(static_cast<std::uint32_t>(v));
+  for (std::int32_t v : shape.samples) header += Le32(static_cast<std::uint32_t>(v));
   return header;
 }
 
@@ -117,12 +117,12 @@ FLAC__StreamEncoderTellStatus Tell(FLAC__StreamEncoder const*, FLAC__uint64* off
 
 }  // namespace
 
-std::string MakeFLAC(Flac const& spec) {
+std::string MakeFLAC(Flac const& shape) {
   FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
   if (!encoder) throw std::runtime_error("no FLAC encoder");
-  FLAC__stream_encoder_set_channels(encoder, static_cast<uint32_t>(spec.channels));
-  FLAC__stream_encoder_set_bits_per_sample(encoder, static_cast<uint32_t>(spec.bits));
-  FLAC__stream_encoder_set_sample_rate(encoder, static_cast<uint32_t>(spec.rate));
+  FLAC__stream_encoder_set_channels(encoder, static_cast<uint32_t>(shape.channels));
+  FLAC__stream_encoder_set_bits_per_sample(encoder, static_cast<uint32_t>(shape.bits));
+  FLAC__stream_encoder_set_sample_rate(encoder, static_cast<uint32_t>(shape.rate));
   FLAC__stream_encoder_set_compression_level(encoder, 5);
   // Rates such as 8000 Hz with large blocks leave the streamable subset; the decoder does not care.
   FLAC__stream_encoder_set_streamable_subset(encoder, false);
@@ -131,12 +131,12 @@ std::string MakeFLAC(Flac const& spec) {
     FLAC__stream_encoder_delete(encoder);
     throw std::runtime_error("FLAC encoder refused the format");
   }
-  auto const frames = static_cast<uint32_t>(spec.interleaved.size() / static_cast<std::size_t>(spec.channels));
-  bool ok = frames == 0 || FLAC__stream_encoder_process_interleaved(encoder, spec.interleaved.data(), frames);
+  auto const frames = static_cast<uint32_t>(shape.interleaved.size() / static_cast<std::size_t>(shape.channels));
+  bool ok = frames == 0 || FLAC__stream_encoder_process_interleaved(encoder, shape.interleaved.data(), frames);
   ok = FLAC__stream_encoder_finish(encoder) && ok;
   FLAC__stream_encoder_delete(encoder);
   if (!ok) throw std::runtime_error("FLAC encoding failed");
-  if (spec.zeroTotal) {
+  if (shape.zeroTotal) {
     // "fLaC", the block header, then STREAMINFO: the total is the low 36 bits of bytes 18..25.
     out.bytes[21] = static_cast<char>(out.bytes[21] & 0xF0);
     for (int i = 22; i < 26; ++i) out.bytes[i] = '\0';

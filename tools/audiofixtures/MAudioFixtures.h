@@ -28,7 +28,7 @@ struct Wav {
   long long dataLength = -1;     // -1: data.size()
   bool formatFirst = true;       // false: "data" precedes "fmt "
 };
-std::string MakeWAV(Wav const& spec);
+std::string MakeWAV(Wav const& shape);
 
 struct Aiff {
   std::string formType = "AIFF";
@@ -44,7 +44,7 @@ struct Aiff {
                                  // the offset is below 65536)
   long long ssndLength = -1;     // -1: 8 + offset + data.size()
 };
-std::string MakeAIFF(Aiff const& spec);
+std::string MakeAIFF(Aiff const& shape);
 // A chunk with its identifier, big-endian length and data, plus the pad byte of an odd length.
 std::string AiffChunk(char const* id, std::string const& data);
 
@@ -56,7 +56,7 @@ struct Maf {
   float scale = 1.0f;
   std::vector<std::int32_t> samples;  // channel after channel
 };
-std::string MakeMAF(Maf const& spec);
+std::string MakeMAF(Maf const& shape);
 
 struct Flac {
   int channels = 2;
@@ -66,7 +66,7 @@ struct Flac {
   bool zeroTotal = false;  // patch the stream information's total sample count to 0
 };
 // Encoded with libFLAC (seekable output, so the stream information holds the count and the MD5).
-std::string MakeFLAC(Flac const& spec);
+std::string MakeFLAC(Flac const& shape);
 
 // Interleaved test signals: a sine per channel (different frequencies) at the given peak.
 std::vector<std::int32_t> Sine(int channels, int frames, double peak, int rate);
