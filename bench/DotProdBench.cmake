@@ -1,5 +1,3 @@
-target_link_libraries(bench_${stem} PRIVATE mkernels)
-target_compile_options(bench_${stem} PRIVATE -O3)
 # Comparison libraries, when installed: Eigen (headers) and the system BLAS.
 find_package(Eigen3 QUIET NO_MODULE)
 if(TARGET Eigen3::Eigen)

@@ -3,6 +3,9 @@
 #include "core/MError.h"
 #include "core/MKeywordResolver.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 constexpr char const* const MControlType::Names[] = {
     "empty", "nobackground", "window", "panel", "control", "static", "button", "captionbutton",
     "checkbox", "tracker", "rotator", "knob", "hscrollbar", "vscrollbar", "edit", "switcher",

@@ -2,6 +2,9 @@
 
 #include "core/MString.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 // Enumerations of the control core and of the style interface, each with its keyword table
 // (`Names`, the keyword of value i at index i) and its ParseString. Any thread may parse.
 

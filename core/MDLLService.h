@@ -4,6 +4,9 @@
 
 #include "core/MObject.h"
 
+// MDLLService: the record a module service receives (MDLLService::Parameters), declared further
+// down after the tagged value its slots hold.
+
 // A tagged value: a kind and a pointer-sized word.
 template <int>
 struct MTagBase;

@@ -2,6 +2,9 @@
 
 #include "core/MKeywordResolver.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 constexpr char const* const MBitmapFill::Names[] = {
     "Stretch", "HPattern", "VPattern", "Pattern", "Disabled",
 };

@@ -2,6 +2,9 @@
 
 #include "core/MString.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 // Enumerations of drawing written in style files, with their keyword tables and ParseString.
 // Both reject unknown keywords. Any thread may parse.
 

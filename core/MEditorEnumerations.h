@@ -2,6 +2,9 @@
 
 #include "core/MString.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 // Enumerations of the audio and parameter-editor settings, with their keyword tables and
 // ParseString. The signal generator's harmonic detection mode lives here so that its owner can
 // take it over as a nested name. Any thread may parse.

@@ -2,23 +2,7 @@
 
 #include "core/MString.h"
 
-// A table from character codes 0-255 to replacement texts, for escaping a whole document in one
-// pass. Owned by one thread.
-class MCharReplacer {
-public:
-  MCharReplacer() = default;
-  MCharReplacer(MCharReplacer const&) = delete;
-  MCharReplacer& operator=(MCharReplacer const&) = delete;
-
-  // The character with the code is replaced by the text from now on.
-  void SetReplacement(unsigned char code, MString const& replacement);
-  // The text with every character that has a replacement replaced.
-  MString Replace(MString const& text) const;
-
-private:
-  unsigned char flags_[256] = {};
-  MString replacements_[256];
-};
+class MCharReplacer;
 
 // Converts between special characters and XML entity references ("&" name ";") by a table of
 // entities; the default table has the five XML entities and the line feed as "#10". Decoding
@@ -52,4 +36,22 @@ private:
   int count_;
   Item const* items_;
   MCharReplacer* encoder_ = nullptr;
+};
+
+// A table from character codes 0-255 to replacement texts, for escaping a whole document in one
+// pass. Owned by one thread.
+class MCharReplacer {
+public:
+  MCharReplacer() = default;
+  MCharReplacer(MCharReplacer const&) = delete;
+  MCharReplacer& operator=(MCharReplacer const&) = delete;
+
+  // The character with the code is replaced by the text from now on.
+  void SetReplacement(unsigned char code, MString const& replacement);
+  // The text with every character that has a replacement replaced.
+  MString Replace(MString const& text) const;
+
+private:
+  unsigned char flags_[256] = {};
+  MString replacements_[256];
 };

@@ -6,6 +6,14 @@
 #include "core/MEventBase.h"
 #include "core/MEventParams.h"
 
+// MEvent, declared further down after the helpers it needs:
+//
+// An event with records of type P: a list of handlers, called at once (ExecuteImmediately) or
+// later on the thread that drains a processor the record was queued on (Execute). Handlers run
+// without the event lock, so they may execute events, add or delete handlers and destroy objects,
+// this event's owner included. Any thread may add handlers, execute and destroy; see
+// MEventProcessor for delivery.
+
 // Extras of a handler that carries none.
 struct MHandlerNoAdditionals {};
 
@@ -47,11 +55,6 @@ struct MHandler {
   [[no_unique_address]] A additionals{};
 };
 
-// An event with records of type P: a list of handlers, called at once (ExecuteImmediately) or
-// later on the thread that drains a processor the record was queued on (Execute). Handlers run
-// without the event lock, so they may execute events, add or delete handlers and destroy objects,
-// this event's owner included. Any thread may add handlers, execute and destroy; see
-// MEventProcessor for delivery.
 template <class P, class A = MHandlerNoAdditionals>
 class MEvent : public MEventBase {
   static_assert(std::is_base_of_v<MEventParams, P>, "event records derive from MEventParams");

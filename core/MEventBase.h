@@ -7,6 +7,11 @@
 class MEventBase;
 class MEventProcessor;
 
+// MEventBase, declared further down after the helpers it needs:
+//
+// The part of an event that does not depend on its record type. An event is itself a target, so
+// one event can forward to another.
+
 // The one recursive lock that guards every handler list, pending list and processor queue.
 extern MLock MEventSynchronizerInstance;
 
@@ -42,8 +47,6 @@ private:
   MList<MEventBase, MItemType::BorrowedPointer> events_;
 };
 
-// The part of an event that does not depend on its record type. An event is itself a target, so
-// one event can forward to another.
 class MEventBase : public MEventTarget {
 public:
   // Delivers the oldest pending record to every handler; nothing when no record is pending.

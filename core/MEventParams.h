@@ -1,10 +1,7 @@
 #pragma once
 
+#include "core/MCoreForward.h"
 #include "core/MString.h"
-
-class MEventProcessor;
-class MObject;
-class MThread;
 
 // Base of every event record. processor is null when the record is delivered at once; Execute
 // sets it to the processor the record is queued on, so a handler can forward the record the way

@@ -6,6 +6,10 @@
 #include "core/MLocale.h"
 #include "core/MString.h"
 
+// The framework's hash maps: MHashMapT (bucket lists of key-value items), MHashMapString (texts to
+// borrowed pointers) and MHashList (items in buckets their owner chooses), declared further down
+// after the item wrappers and key traits they are built from.
+
 // Value wrappers of map items. `Type` is what the wrapper stores.
 
 // A value held as is (MChar, char, ...); nothing to release.

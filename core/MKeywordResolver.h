@@ -7,6 +7,13 @@
 #include "core/MLock.h"
 #include "core/MString.h"
 
+// MKeywordResolver, declared further down after the helpers it needs:
+//
+// Finds a keyword of a constant table of N names, ignoring the case of A-Z (and diacritics), in a
+// coalesced hash table of exactly N slots. The hash reads only a prefix of the text, chosen once
+// per table so that buckets stay small. The table is built on the first lookup; building is
+// guarded, so any thread may look up at any time. Keywords are ASCII.
+
 // The parts of the keyword resolver that do not depend on the table size.
 namespace MKeywordResolverDetail {
 
@@ -22,10 +29,6 @@ int Find(char const* const* names, int count, int const* slot, int const* link, 
 
 }  // namespace MKeywordResolverDetail
 
-// Finds a keyword of a constant table of N names, ignoring the case of A-Z (and diacritics), in a
-// coalesced hash table of exactly N slots. The hash reads only a prefix of the text, chosen once
-// per table so that buckets stay small. The table is built on the first lookup; building is
-// guarded, so any thread may look up at any time. Keywords are ASCII.
 template <int N, int MaxBucketLoad = 2, class Index = int>
 class MKeywordResolver {
   static_assert(N > 0, "a keyword table has at least one keyword");

@@ -9,6 +9,15 @@
 #include "core/MAssert.h"
 #include "core/MMemory.h"
 
+// MList, declared further down after the helpers it needs:
+//
+// Growable array of items of one ownership kind (see MItemType). Kinds 0 and 1 store T in the
+// slots, kinds 2 and 3 store T*. Elements of kinds 0 and 1 must be bitwise movable: they are moved
+// with memmove when the array grows or shifts. Not synchronised: one thread at a time.
+//
+// Comparators passed to the sorting and search members are callables returning a negative, zero
+// or positive int: `compare(slotA, slotB)` for ordering, `compare(slot, key)` for searching.
+
 // How a list holds its items (the second template argument of MList; code writes either the
 // enumerator or its number).
 struct MItemType {
@@ -50,12 +59,6 @@ struct MAlgorithms {
   }
 };
 
-// Growable array of items of one ownership kind (see MItemType). Kinds 0 and 1 store T in the
-// slots, kinds 2 and 3 store T*. Elements of kinds 0 and 1 must be bitwise movable: they are moved
-// with memmove when the array grows or shifts. Not synchronised: one thread at a time.
-//
-// Comparators passed to the sorting and search members are callables returning a negative, zero
-// or positive int: `compare(slotA, slotB)` for ordering, `compare(slot, key)` for searching.
 template <class T, int Kind>
 class MList {
   static_assert(Kind >= 0 && Kind <= 3, "unknown item kind");

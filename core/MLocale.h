@@ -1,9 +1,7 @@
 #pragma once
 
+#include "core/MCoreForward.h"
 #include "core/MString.h"
-
-struct MDate;
-struct MDateTime;
 
 // Culture-dependent conversions of the framework. One fixed convention holds throughout (A-Z case
 // only, diacritics from the character table), so results do not depend on the instance and the

@@ -2,6 +2,9 @@
 
 #include "core/MKeywordResolver.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 constexpr char const* const MLocale::Language::Names[] = {
     "Default", "C", "Abkhazian", "Afan", "Afar", "Afrikaans", "Albanian", "Amharic", "Arabic",
     "Armenian", "Assamese", "Aymara", "Azerbaijani", "Bashkir", "Basque", "Bengali", "Bhutani",

@@ -2,6 +2,9 @@
 
 #include "core/MLocale.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 // The language and country enumerations of the locale. Any thread may parse.
 
 // Languages of a locale.

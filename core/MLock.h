@@ -3,6 +3,13 @@
 #include <atomic>
 #include <cstdint>
 
+// MLock, declared further down after the helpers it needs:
+//
+// The recursive lock behind every framework global (module, event, painting and GUI-thread
+// locks). Re-entry by the owning thread never waits and needs one Unlock per Lock. Waiting spins
+// for WaitForever, makes a single try for 0, and polls every millisecond for timeout + 1 tries
+// otherwise; a negative time-out fails at once. Any thread may use it; only the owner unlocks.
+
 // The lock interface shared by every lock of the framework. Time-outs are in milliseconds;
 // WaitForever waits without limit. Lock returns 0 when acquired, 1 when not.
 class MSynchronizer {
@@ -33,10 +40,6 @@ private:
   std::atomic<int> word_{0};
 };
 
-// The recursive lock behind every framework global (module, event, painting and GUI-thread
-// locks). Re-entry by the owning thread never waits and needs one Unlock per Lock. Waiting spins
-// for WaitForever, makes a single try for 0, and polls every millisecond for timeout + 1 tries
-// otherwise; a negative time-out fails at once. Any thread may use it; only the owner unlocks.
 class MLock final : public MSynchronizer {
 public:
   constexpr MLock() = default;

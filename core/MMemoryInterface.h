@@ -1,6 +1,6 @@
 #pragma once
 
-class MObject;
+#include "core/MCoreForward.h"
 
 // The host's memory functions, handed to a loadable library when it is loaded so that blocks
 // cross the boundary between host and library in both directions. Thread-safe as the system

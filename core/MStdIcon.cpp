@@ -2,6 +2,9 @@
 
 #include "core/MKeywordResolver.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 constexpr char const* const MStdIcon::Names[] = {
     "left", "right", "up", "down", "leftthick", "rightthick", "upthick", "downthick", "leftthin",
     "rightthin", "upthin", "downthin", "righttriangle", "lefttriangle", "uptriangle",

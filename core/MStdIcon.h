@@ -2,6 +2,9 @@
 
 #include "core/MString.h"
 
+// The enumerators and keywords are laid out as tables.
+// clang-format off
+
 // The standard icons, with their keyword table and ParseString. Any thread may parse.
 
 // The standard icons of a style.

@@ -11,6 +11,20 @@ namespace MCharFilter {
 class Interface;
 }
 
+// MString, declared further down after the helpers it needs:
+//
+// The framework's text type: UTF-16 code units, copy on write.
+//
+// Two storage modes. Literal mode points at a constant zero-terminated 8-bit text owned by somebody
+// else (a literal of the program) that outlives the string; it costs no allocation and is never
+// freed, and its bytes read as code units with their sign (0x80-0xFF give U+FF80-U+FFFF). Heap mode
+// points into a malloc'ed block laid out as {int capacity in bytes, int reference count, code units,
+// zero unit}; copies share the block until one of them is edited. The empty string is the literal "".
+//
+// Indexes and counts are signed; out-of-range arguments are clipped, not reported. Reference counts
+// are plain integers, so a string and its copies belong to one thread at a time. An allocation that
+// fails throws MException "Out of memory.".
+
 // Appending MCRLF to a string adds one line feed (never a carriage return).
 enum MCRLFENUM { MCRLF };
 
@@ -51,17 +65,6 @@ struct SpecificCharacter {
 
 }  // namespace CutOffClassificators
 
-// The framework's text type: UTF-16 code units, copy on write.
-//
-// Two storage modes. Literal mode points at a constant zero-terminated 8-bit text owned by somebody
-// else (a literal of the program) that outlives the string; it costs no allocation and is never
-// freed, and its bytes read as code units with their sign (0x80-0xFF give U+FF80-U+FFFF). Heap mode
-// points into a malloc'ed block laid out as {int capacity in bytes, int reference count, code units,
-// zero unit}; copies share the block until one of them is edited. The empty string is the literal "".
-//
-// Indexes and counts are signed; out-of-range arguments are clipped, not reported. Reference counts
-// are plain integers, so a string and its copies belong to one thread at a time. An allocation that
-// fails throws MException "Out of memory.".
 class MString {
 public:
   // Capacity rule of heap blocks.

@@ -1,5 +1,10 @@
 #include "io/MBZIPStream.h"
 
+// The life cycle mirrors io/MZLibStream.cpp on purpose but stays written out: the libraries differ
+// in every step that matters (when a write loop ends, which results are errors and with which
+// code, what Eof means, buffer sizes), and a shared base could not release the library's state
+// from its own destructor, so a fold would trade 45 plain lines for as many hooks.
+
 #include "core/MError.h"
 
 #include <bzlib.h>

@@ -4,8 +4,7 @@
 #include "core/MLock.h"
 #include "core/MMemoryInterface.h"
 #include "core/MString.h"
-
-class MModule;
+#include "io/MIOForward.h"
 
 // What a host hands a library it has loaded, by address, to the library's
 // "MLibraryDLLInitialize" (which returns the library's module, or null when it offers no

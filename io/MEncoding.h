@@ -3,9 +3,7 @@
 #include "core/MBuffer.h"
 #include "core/MString.h"
 
-class MStream;
-class MStreamReader;
-class MStreamWriter;
+#include "io/MIOForward.h"
 
 // Text codecs: the bridge between UTF-16 strings and the bytes of files, sockets and the clipboard.
 // Each codec turns bytes into a string (Decode), a string into bytes (Encode), reads one line from

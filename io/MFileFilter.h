@@ -3,6 +3,11 @@
 #include "core/MList.h"
 #include "core/MString.h"
 
+// MFileFilter, declared further down after the helpers it needs:
+//
+// The file types a listing or a file dialog offers, tried in order; the filter owns its entries.
+// A filter without entries accepts no file. One thread at a time.
+
 // One entry of a file filter: a description for the user and the extensions it accepts (without
 // the dot, sorted ignoring case). An empty extension list accepts every file.
 struct MFileType {
@@ -13,8 +18,6 @@ struct MFileType {
   bool Accepts(MString const& fileName) const;
 };
 
-// The file types a listing or a file dialog offers, tried in order; the filter owns its entries.
-// A filter without entries accepts no file. One thread at a time.
 class MFileFilter {
 public:
   MFileFilter() = default;

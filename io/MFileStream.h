@@ -4,6 +4,17 @@
 #include "core/MString.h"
 #include "io/MStream.h"
 
+// MFileStream, declared further down after the helpers it needs:
+//
+// The framework's file stream: a regular file opened by path, with 64-bit positions.
+//
+// The path is corrected (MFile::GetCorrectPath) and kept after Close, so Open with an empty path
+// reopens the same file. Writing never goes through a symbolic link at the path: OpenCreate
+// deletes what is there and creates a new file exclusively, and OpenWrite refuses a link.
+// Failures throw MException: 257 for opening ("File \"{0}\" could not be open. Make sure it
+// exists." / "... could not be created. ..."), 256 for transfers and seeks, 258 for any use while
+// closed ("File stream is not initialized."). One thread at a time.
+
 // Open mode flags of the file streams (an MSet<unsigned char>). Callers use OpenRead,
 // OpenWrite (an existing file, written in place from offset 0) and OpenWrite | OpenCreate (a new,
 // empty file; an existing one is deleted first).
@@ -13,14 +24,6 @@ enum MFileOpenMode : unsigned char {
   OpenCreate = 4,  // only meaningful with OpenWrite
 };
 
-// The framework's file stream: a regular file opened by path, with 64-bit positions.
-//
-// The path is corrected (MFile::GetCorrectPath) and kept after Close, so Open with an empty path
-// reopens the same file. Writing never goes through a symbolic link at the path: OpenCreate
-// deletes what is there and creates a new file exclusively, and OpenWrite refuses a link.
-// Failures throw MException: 257 for opening ("File \"{0}\" could not be open. Make sure it
-// exists." / "... could not be created. ..."), 256 for transfers and seeks, 258 for any use while
-// closed ("File stream is not initialized."). One thread at a time.
 class MFileStream : public MStream {
 public:
   // A closed stream without a path; Open gives it one.

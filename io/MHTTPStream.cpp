@@ -5,14 +5,13 @@
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
-#include "io/MPathFormat.h"
 #include "core/MUTF8Forms.h"
+#include "io/MPathFormat.h"
 
 namespace {
 
+// The code of the HTTP stream's own failures (the reply head, a missing header).
 constexpr int kHTTPErrorCode = 513;
-
-[[noreturn]] void ThrowHTTPError(char const* pattern) { MThrow(kHTTPErrorCode, pattern); }
 
 bool IsAsciiLetterOrDigit(unsigned short c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -48,8 +47,7 @@ MString PercentEncode(MString const& text, Keep keep) {
 
 MHTTPStream::~MHTTPStream() {
   reader_.Close();
-  writer_.GetWriter().length = 0;
-  writer_.Close();
+  writer_.Discard();
 }
 
 void MHTTPStream::ParseURL(MString address, MString& host, MString& path, MPORT& port) {
@@ -160,8 +158,7 @@ void MHTTPStream::SendRequest() {
     writer_.Close();
   } catch (MException const&) {
     // The socket failed; drop what is waiting rather than send it again at destruction.
-    writer_.GetWriter().length = 0;
-    writer_.Close();
+    writer_.Discard();
     throw;
   }
   if (body_.GetSize() > 0) {
@@ -176,9 +173,9 @@ void MHTTPStream::ReadReplyHead() {
   reader_.GetReader().buffer.Allocate(1);
 
   MString line;
-  if (!reader_.ReadLine(line)) ThrowHTTPError("Invalid HTTP reply header.");
+  if (!reader_.ReadLine(line)) MThrow(kHTTPErrorCode, "Invalid HTTP reply header.");
   int space = line.Search(MChar(' '), 0);
-  if (line.IsEmpty() || space < 0) ThrowHTTPError("Invalid HTTP reply header line.");
+  if (line.IsEmpty() || space < 0) MThrow(kHTTPErrorCode, "Invalid HTTP reply header line.");
   status_ = static_cast<int>(MLocale::StringToInteger(line.GetSubString(space + 1, 3), 10));
   reason_ = line.GetSubString(space + 4, line.GetLength());
   reason_.CutOff();
@@ -187,10 +184,10 @@ void MHTTPStream::ReadReplyHead() {
   replyHeaders_.Clear();
 
   for (;;) {
-    if (!reader_.ReadLine(line)) ThrowHTTPError("MHTTPStream reading HTTP reply header.");
+    if (!reader_.ReadLine(line)) MThrow(kHTTPErrorCode, "MHTTPStream reading HTTP reply header.");
     if (line.IsEmpty()) break;
     int colon = line.Search(MChar(':'), 0);
-    if (colon < 0) ThrowHTTPError("MHTTPStream invalid HTTP reply header line.");
+    if (colon < 0) MThrow(kHTTPErrorCode, "MHTTPStream invalid HTTP reply header line.");
     MString name = line.GetSubString(0, colon);
     MString value = line.GetSubString(colon + 1, line.GetLength());
     name.CutOff();
@@ -225,7 +222,7 @@ bool MHTTPStream::Process(int depth) {
 MString MHTTPStream::GetHeader(MString const& name) const {
   int index = replyHeaders_.BinarySearch(
       name, [](MAttribute const* a, MString const& key) { return MLocale::CompareStringsNoCS(a->name, key); });
-  if (index < 0) ThrowHTTPError("Requested HTTP header not found.");
+  if (index < 0) MThrow(kHTTPErrorCode, "Requested HTTP header not found.");
   return replyHeaders_[index]->value;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/MList.h"
 #include "core/MString.h"
-#include "io/MXmlItem.h"
+#include "io/MAttribute.h"
 #include "io/MMemoryStream.h"
 #include "io/MSocketStream.h"
 #include "io/MStreamTextReader.h"

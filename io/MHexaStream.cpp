@@ -1,17 +1,5 @@
 #include "io/MHexaStream.h"
 
-#include "core/MAssert.h"
-
-void MDispatchStream::Flush() {
-  M_ASSERT(inner_ != nullptr, "dispatch stream without an inner stream");
-  inner_->Flush();
-}
-
-bool MDispatchStream::Eof() const {
-  M_ASSERT(inner_ != nullptr, "dispatch stream without an inner stream");
-  return inner_->Eof();
-}
-
 void MHexaStream::Write(void const* data, int n) {
   unsigned char const* bytes = static_cast<unsigned char const*>(data);
   char text[256];

@@ -1,19 +1,6 @@
 #pragma once
 
-#include "io/MStream.h"
-
-// A stream that forwards to an inner stream it does not own.
-class MDispatchStream : public MStream {
-public:
-  explicit MDispatchStream(MStream* inner) : inner_(inner) {}
-
-  void Flush() override;
-  bool Eof() const override;
-  bool IsOpen() const override { return inner_ != nullptr; }
-
-protected:
-  MStream* inner_;
-};
+#include "io/MDispatchStream.h"
 
 // Bytes as hexadecimal text over an inner stream: each byte written becomes two upper-case digits,
 // and reading turns pairs of digits (either case) back into bytes. Positions and sizes are those of

@@ -6,11 +6,10 @@
 #include "core/MDLLService.h"
 #include "core/MEventBase.h"
 #include "core/MString.h"
+#include "io/MIOForward.h"
 #include "io/MMemoryStream.h"
 #include "io/MResourceLibrary.h"
 #include "io/MStdFileStream.h"
-
-class MDLL;
 
 // The application module: the one object that stands for the running program (or for a loaded
 // library). It owns the module's identity (path and name), its command-line parameters, its

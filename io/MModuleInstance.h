@@ -2,8 +2,7 @@
 
 #include "core/MLock.h"
 #include "core/MString.h"
-
-class MModule;
+#include "io/MIOForward.h"
 
 // The one application module, set by the program's factory and cleared by
 // MDestroyModuleInstance; MApplicationInstance points to the same module. Main thread.

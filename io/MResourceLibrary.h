@@ -5,10 +5,9 @@
 #include "core/MBuffer.h"
 #include "core/MList.h"
 #include "core/MString.h"
+#include "io/MIOForward.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
-
-class MZLibStream;
 
 // Many small named resources (icons, cursors, images, nested libraries) in one block, named by an
 // XML header. The layout, integers unsigned 32-bit little-endian: 0, the header size H, the data

@@ -2,8 +2,7 @@
 
 #include "core/MAssert.h"
 #include "core/MBuffer.h"
-
-class MStream;
+#include "io/MIOForward.h"
 
 // Read-ahead byte buffer over a stream, the input side of the text codecs. A codec calls
 // EnsureBuffer, then takes bytes at `position` below `limit` and advances `position` itself. The

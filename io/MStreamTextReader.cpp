@@ -63,6 +63,11 @@ void MStreamTextWriter::Close() {
   codec_ = nullptr;
 }
 
+void MStreamTextWriter::Discard() {
+  writer_.length = 0;
+  Close();
+}
+
 void MStreamTextWriter::WriteString(MString const& text) {
   M_ASSERT(codec_ != nullptr, "text writer used while closed");
   codec_->WriteString(writer_, text);

@@ -2,9 +2,8 @@
 
 #include "core/MString.h"
 #include "io/MEncoding.h"
+#include "io/MIOForward.h"
 #include "io/MStreamReader.h"
-
-class MStream;
 
 // Reads text in a named encoding from a stream, line by line. The stream is borrowed and must
 // outlive the reader; the codec is a process-wide object. One thread at a time.
@@ -61,6 +60,8 @@ public:
   void Open(MStream& stream, MString const& encoding);
   // Writes the waiting bytes, then detaches from the stream.
   void Close();
+  // Drops the waiting bytes unwritten (the stream has failed), then detaches from the stream.
+  void Discard();
   bool IsOpen() const { return codec_ != nullptr; }
 
   void WriteString(MString const& text);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/MString.h"
-
-class MStreamTextReader;
+#include "io/MIOForward.h"
 
 // The character source of the mark-up tokenizer: a fixed text, or lines pulled one at a time from
 // a text reader. Every character code 0-255 has a class (word character, separator or special

@@ -2,22 +2,13 @@
 
 #include "core/MList.h"
 #include "core/MString.h"
+#include "io/MAttribute.h"
+#include "io/MIOForward.h"
 #include "io/MTree.h"
 
-class MStream;
 namespace MLibraryInternals {
 class MXMLParser;
 }
-
-// A named text attribute of an XML item.
-class MAttribute {
-public:
-  MAttribute() = default;
-  MAttribute(MString const& name, MString const& value) : name(name), value(value) {}
-
-  MString name;
-  MString value;
-};
 
 // The framework's document model: configuration files, style definitions, presets, installer
 // indexes, resource library headers and clipboard payloads are trees of MXmlItems. An item has a

@@ -1,5 +1,7 @@
 #include "io/MZLibStream.h"
 
+// io/MBZIPStream.cpp repeats this life cycle; its opening comment says why it is not shared.
+
 #include "core/MError.h"
 
 #include <zlib.h>

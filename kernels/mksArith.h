@@ -38,33 +38,33 @@ int mksSqr_32f_I(mk32f* srcDst, int len);
 int mksFlip_32f_I(mk32f* srcDst, int len);
 
 // Routine signatures shared by the dispatch tables.
-using MksUnary32f = int (*)(const mk32f*, mk32f*, int);
-using MksUnaryI32f = int (*)(mk32f*, int);
-using MksBinary32f = int (*)(const mk32f*, const mk32f*, mk32f*, int);
-using MksBinaryI32f = int (*)(const mk32f*, mk32f*, int);
-using MksConst32f = int (*)(const mk32f*, mk32f, mk32f*, int);
-using MksConstI32f = int (*)(mk32f, mk32f*, int);
-using MksConstI64f = int (*)(mk64f, mk64f*, int);
-using MksBinary32fc = int (*)(const mk32fc*, const mk32fc*, mk32fc*, int);
+using MkUnary32fFn = int(const mk32f*, mk32f*, int);
+using MkUnaryI32fFn = int(mk32f*, int);
+using MkBinary32fFn = int(const mk32f*, const mk32f*, mk32f*, int);
+using MkBinaryI32fFn = int(const mk32f*, mk32f*, int);
+using MkConst32fFn = int(const mk32f*, mk32f, mk32f*, int);
+using MkConstI32fFn = int(mk32f, mk32f*, int);
+using MkConstI64fFn = int(mk64f, mk64f*, int);
+using MkBinary32fcFn = int(const mk32fc*, const mk32fc*, mk32fc*, int);
 
 // Dispatch tables {w7, w7, v8, p8}, indexed by mkJumpIndexForMergedLibs.
-extern const MksUnary32f mksAbs_32f_arraddr[4];
-extern const MksUnaryI32f mksAbs_32f_I_arraddr[4];
-extern const MksBinary32f mksAdd_32f_arraddr[4];
-extern const MksBinaryI32f mksAdd_32f_I_arraddr[4];
-extern const MksConst32f mksAddC_32f_arraddr[4];
-extern const MksConstI32f mksAddC_32f_I_arraddr[4];
-extern const MksBinary32f mksSub_32f_arraddr[4];
-extern const MksBinaryI32f mksSub_32f_I_arraddr[4];
-extern const MksBinary32f mksMul_32f_arraddr[4];
-extern const MksBinary32fc mksMul_32fc_arraddr[4];
-extern const MksConstI32f mksMulC_32f_I_arraddr[4];
-extern const MksConstI64f mksMulC_64f_I_arraddr[4];
-extern const MksBinary32f mksAddProduct_32f_arraddr[4];
-extern const MksBinary32fc mksAddProduct_32fc_arraddr[4];
-extern const MksUnary32f mksSqr_32f_arraddr[4];
-extern const MksUnaryI32f mksSqr_32f_I_arraddr[4];
-extern const MksUnaryI32f mksFlip_32f_I_arraddr[4];
+extern MkUnary32fFn* const mksAbs_32f_arraddr[4];
+extern MkUnaryI32fFn* const mksAbs_32f_I_arraddr[4];
+extern MkBinary32fFn* const mksAdd_32f_arraddr[4];
+extern MkBinaryI32fFn* const mksAdd_32f_I_arraddr[4];
+extern MkConst32fFn* const mksAddC_32f_arraddr[4];
+extern MkConstI32fFn* const mksAddC_32f_I_arraddr[4];
+extern MkBinary32fFn* const mksSub_32f_arraddr[4];
+extern MkBinaryI32fFn* const mksSub_32f_I_arraddr[4];
+extern MkBinary32fFn* const mksMul_32f_arraddr[4];
+extern MkBinary32fcFn* const mksMul_32fc_arraddr[4];
+extern MkConstI32fFn* const mksMulC_32f_I_arraddr[4];
+extern MkConstI64fFn* const mksMulC_64f_I_arraddr[4];
+extern MkBinary32fFn* const mksAddProduct_32f_arraddr[4];
+extern MkBinary32fcFn* const mksAddProduct_32fc_arraddr[4];
+extern MkUnary32fFn* const mksSqr_32f_arraddr[4];
+extern MkUnaryI32fFn* const mksSqr_32f_I_arraddr[4];
+extern MkUnaryI32fFn* const mksFlip_32f_I_arraddr[4];
 
 // SSE2 build. w7_mksMulC_32f has no entry point: the FFT and IIR code call it directly.
 int w7_mksAbs_32f(const mk32f* src, mk32f* dst, int len);

@@ -14,8 +14,10 @@
 int mksConvert_16s32f(const mk16s* pSrc, mk32f* pDst, int len);
 int mksConvert_32s32f(const mk32s* pSrc, mk32f* pDst, int len);
 
-extern int (*const mksConvert_16s32f_arraddr[4])(const mk16s*, mk32f*, int);
-extern int (*const mksConvert_32s32f_arraddr[4])(const mk32s*, mk32f*, int);
+using MkConvert16s32fFn = int(const mk16s*, mk32f*, int);
+using MkConvert32s32fFn = int(const mk32s*, mk32f*, int);
+extern MkConvert16s32fFn* const mksConvert_16s32f_arraddr[4];
+extern MkConvert32s32fFn* const mksConvert_32s32f_arraddr[4];
 
 int w7_mksConvert_16s32f(const mk16s* pSrc, mk32f* pDst, int len);
 int w7_mksConvert_32s32f(const mk32s* pSrc, mk32f* pDst, int len);

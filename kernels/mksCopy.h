@@ -23,13 +23,19 @@ int mksSet_64f(mk64f val, mk64f* pDst, int len);
 int mksZero_32f(mk32f* pDst, int len);
 int mksZero_64f(mk64f* pDst, int len);
 
-extern int (*const mksCopy_32f_arraddr[4])(const mk32f*, mk32f*, int);
-extern int (*const mksCopy_64f_arraddr[4])(const mk64f*, mk64f*, int);
-extern int (*const mksMove_32f_arraddr[4])(const mk32f*, mk32f*, int);
-extern int (*const mksSet_32f_arraddr[4])(mk32f, mk32f*, int);
-extern int (*const mksSet_64f_arraddr[4])(mk64f, mk64f*, int);
-extern int (*const mksZero_32f_arraddr[4])(mk32f*, int);
-extern int (*const mksZero_64f_arraddr[4])(mk64f*, int);
+using MkCopy32fFn = int(const mk32f*, mk32f*, int);
+using MkCopy64fFn = int(const mk64f*, mk64f*, int);
+using MkSet32fFn = int(mk32f, mk32f*, int);
+using MkSet64fFn = int(mk64f, mk64f*, int);
+using MkZero32fFn = int(mk32f*, int);
+using MkZero64fFn = int(mk64f*, int);
+extern MkCopy32fFn* const mksCopy_32f_arraddr[4];
+extern MkCopy64fFn* const mksCopy_64f_arraddr[4];
+extern MkCopy32fFn* const mksMove_32f_arraddr[4];
+extern MkSet32fFn* const mksSet_32f_arraddr[4];
+extern MkSet64fFn* const mksSet_64f_arraddr[4];
+extern MkZero32fFn* const mksZero_32f_arraddr[4];
+extern MkZero64fFn* const mksZero_64f_arraddr[4];
 
 // SSE2 build.
 int w7_mksCopy_32f(const mk32f* pSrc, mk32f* pDst, int len);

@@ -12,8 +12,8 @@
 
 int mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
 
-using MksDotProd32f = int (*)(const mk32f*, const mk32f*, int, mk32f*);
-extern const MksDotProd32f mksDotProd_32f_arraddr[4];
+using MkDotProd32fFn = int(const mk32f*, const mk32f*, int, mk32f*);
+extern MkDotProd32fFn* const mksDotProd_32f_arraddr[4];
 
 int w7_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
 int v8_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);

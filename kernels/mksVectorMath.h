@@ -9,10 +9,10 @@
 
 #include "kernels/MKernelTypes.h"
 
-using MksInv64fFn = int (*)(const mk64f* src, mk64f* dst, int n);
-using MksUnary32fFn = int (*)(const mk32f* src, mk32f* dst, int n);
-using MksSinCos32fFn = int (*)(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n);
-using MksSinCos64fFn = int (*)(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n);
+using MkInv64fFn = int(const mk64f* src, mk64f* dst, int n);
+using MkUnary32fFn = int(const mk32f* src, mk32f* dst, int n);
+using MkSinCos32fFn = int(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n);
+using MkSinCos64fFn = int(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n);
 
 // 1/x, the IEEE division; 18 for a zero element (result ±inf).
 int mksInv_64f_A53(const mk64f* src, mk64f* dst, int n);
@@ -22,14 +22,14 @@ int mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n);
 int mksSinCos_32f_A24(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n);
 int mksSinCos_64f_A53(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n);
 
-extern const MksInv64fFn mksInv_64f_A53_arraddr[4];
-extern const MksUnary32fFn mksSqrt_32f_A24_arraddr[4];
-extern const MksSinCos32fFn mksSinCos_32f_A24_arraddr[4];
-extern const MksSinCos64fFn mksSinCos_64f_A53_arraddr[4];
+extern MkInv64fFn* const mksInv_64f_A53_arraddr[4];
+extern MkUnary32fFn* const mksSqrt_32f_A24_arraddr[4];
+extern MkSinCos32fFn* const mksSinCos_32f_A24_arraddr[4];
+extern MkSinCos64fFn* const mksSinCos_64f_A53_arraddr[4];
 
 // Power, exponential and decimal logarithm.
-using MksPow32fFn = int (*)(const mk32f* src1, const mk32f* src2, mk32f* dst, int n);
-using MksPowx32fFn = int (*)(const mk32f* src, mk32f val, mk32f* dst, int n);
+using MkPow32fFn = int(const mk32f* src1, const mk32f* src2, mk32f* dst, int n);
+using MkPowx32fFn = int(const mk32f* src, mk32f val, mk32f* dst, int n);
 
 // src1[i] raised to src2[i]; 19 for a zero base with a negative exponent (result ±inf) and for a
 // negative finite base with an exponent that is not an integer (bits 0xFFC00000). Results beyond
@@ -44,7 +44,7 @@ int mksExp_32f_A24(const mk32f* src, mk32f* dst, int n);
 // Decimal logarithm; 18 for ±0 (-inf), 19 for a negative number or -inf (bits 0xFFC00000).
 int mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n);
 
-extern const MksPow32fFn mksPow_32f_A24_arraddr[4];
-extern const MksPowx32fFn mksPowx_32f_A24_arraddr[4];
-extern const MksUnary32fFn mksExp_32f_A24_arraddr[4];
-extern const MksUnary32fFn mksLog10_32f_A24_arraddr[4];
+extern MkPow32fFn* const mksPow_32f_A24_arraddr[4];
+extern MkPowx32fFn* const mksPowx_32f_A24_arraddr[4];
+extern MkUnary32fFn* const mksExp_32f_A24_arraddr[4];
+extern MkUnary32fFn* const mksLog10_32f_A24_arraddr[4];

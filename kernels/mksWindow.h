@@ -18,10 +18,10 @@ int mksWinBartlett_32f_I(mk32f* srcDst, int len);
 int mksWinHann_32f_I(mk32f* srcDst, int len);
 int mksWinBlackmanStd_32f_I(mk32f* srcDst, int len);
 
-using MksWindow32f = int (*)(mk32f*, int);
-extern const MksWindow32f mksWinBartlett_32f_I_arraddr[4];
-extern const MksWindow32f mksWinHann_32f_I_arraddr[4];
-extern const MksWindow32f mksWinBlackmanStd_32f_I_arraddr[4];
+using MkWindow32fFn = int(mk32f*, int);
+extern MkWindow32fFn* const mksWinBartlett_32f_I_arraddr[4];
+extern MkWindow32fFn* const mksWinHann_32f_I_arraddr[4];
+extern MkWindow32fFn* const mksWinBlackmanStd_32f_I_arraddr[4];
 
 // Blackman parameter of the standard window: -0.16 in single precision.
 constexpr mk32f kMksBlackmanStdAlpha = -0.16f;

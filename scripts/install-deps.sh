@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3 clang
+  # the table generators' drift checks
+  python3-mpmath
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # benchmark baselines only (one per line keeps merges clean)
   libsleef-dev
@@ -14,6 +16,7 @@ packages=(
   libcurl4-openssl-dev
   libxml2-dev
   libsndfile1-dev
+  libpixman-1-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   fonts-liberation2 fonts-dejavu-core

@@ -1,15 +1,16 @@
 #!/usr/bin/python3
 """Writes the constant tables of the power, exponential and decimal logarithm:
 
-    /usr/bin/python3 tools/gen_vmath_power_tables.py > kernels/VMathPowTables.cpp
-    /usr/bin/python3 tools/gen_vmath_power_tables.py --log10 > kernels/VMathLog10Tables.cpp
+    /usr/bin/python3 tools/gen_vmath_power_tables.py > kernels/vmath/VMathPowTables.cpp
+    /usr/bin/python3 tools/gen_vmath_power_tables.py --log10 > kernels/vmath/VMathLog10Tables.cpp
+    (add --check [file] to either: exit 1 when the committed file differs)
 
 VMathPowTables.cpp holds the logarithm table {ln c, 1/c} of c = 1 + j/256, the exponent pairs
 {H, L} of 2^(j/128) (shared with the exponential) and the fraction fields of 2^(j/128) as
 doubles. VMathLog10Tables.cpp holds the reduction table of the decimal logarithm.
 
-Needs mpmath (Debian: python3-mpmath). Only run when the tables change; the output is committed
-and the build never runs this script.
+Needs mpmath (Debian: python3-mpmath, installed by scripts/install-deps.sh). The output is
+committed; the build never runs this script, the tests run its checks (well under a second).
 """
 
 import struct
@@ -17,7 +18,7 @@ import sys
 
 import mpmath
 
-from gen_vmath_tables import round_bits, to_double
+from gen_vmath_tables import check_or_write, round_bits, to_double
 
 mpmath.mp.prec = 400
 
@@ -137,6 +138,6 @@ def write_log10_tables(out):
 
 if __name__ == "__main__":
     if "--log10" in sys.argv[1:]:
-        write_log10_tables(sys.stdout)
+        check_or_write(write_log10_tables, "kernels/vmath/VMathLog10Tables.cpp", sys.argv[1:])
     else:
-        write_pow_tables(sys.stdout)
+        check_or_write(write_pow_tables, "kernels/vmath/VMathPowTables.cpp", sys.argv[1:])

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-"""Writes kernels/VMathSinCosTables.cpp: the angle tables of the double sine/cosine and the
-25-bit slices of 4/pi used by the large-argument reduction.
+"""Writes kernels/vmath/VMathSinCosTables.cpp: the angle tables of the double sine/cosine and
+the 25-bit slices of 4/pi used by the large-argument reduction.
 
-Needs mpmath (Debian: python3-mpmath). Only run when the tables change; the output is committed
-and the build never runs this script.
+Needs mpmath (Debian: python3-mpmath, installed by scripts/install-deps.sh). The output is
+committed; the build never runs this script, the tests run its check (well under a second).
 
-    /usr/bin/python3 tools/gen_vmath_tables.py > kernels/VMathSinCosTables.cpp
+    /usr/bin/python3 tools/gen_vmath_tables.py > kernels/vmath/VMathSinCosTables.cpp
+    /usr/bin/python3 tools/gen_vmath_tables.py --check [file]    # exit 1 when the file differs
     /usr/bin/python3 tools/gen_vmath_tables.py --reduction-reference   # test references
 """
 
+import io
+import os
 import sys
 
 import mpmath
@@ -107,8 +110,26 @@ def reduction_reference():
         print(f"{{{x!r}, {int(k) % 4}, {hi!r}, {lo!r}}},  // r_hi bits {hexbits:#018x}")
 
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def check_or_write(writer, default_path, argv):
+    """With --check [file]: exit 1 when the file differs from what `writer` makes; otherwise
+    write to standard output."""
+    if "--check" not in argv:
+        writer(sys.stdout)
+        return
+    rest = argv[argv.index("--check") + 1:]
+    path = rest[0] if rest and not rest[0].startswith("--") else os.path.join(ROOT, default_path)
+    out = io.StringIO()
+    writer(out)
+    with open(path) as f:
+        if f.read() != out.getvalue():
+            sys.exit("%s is out of date; run %s" % (path, os.path.relpath(sys.argv[0], ROOT)))
+
+
 if __name__ == "__main__":
     if "--reduction-reference" in sys.argv[1:]:
         reduction_reference()
     else:
-        write_tables(sys.stdout)
+        check_or_write(write_tables, "kernels/vmath/VMathSinCosTables.cpp", sys.argv[1:])

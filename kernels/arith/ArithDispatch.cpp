@@ -4,23 +4,23 @@
 #include "kernels/mksArith.h"
 #include "kernels/mksCopy.h"
 
-const MksUnary32f mksAbs_32f_arraddr[4] = {w7_mksAbs_32f, w7_mksAbs_32f, v8_mksAbs_32f, p8_mksAbs_32f};
-const MksUnaryI32f mksAbs_32f_I_arraddr[4] = {w7_mksAbs_32f_I, w7_mksAbs_32f_I, v8_mksAbs_32f_I, p8_mksAbs_32f_I};
-const MksBinary32f mksAdd_32f_arraddr[4] = {w7_mksAdd_32f, w7_mksAdd_32f, v8_mksAdd_32f, p8_mksAdd_32f};
-const MksBinaryI32f mksAdd_32f_I_arraddr[4] = {w7_mksAdd_32f_I, w7_mksAdd_32f_I, v8_mksAdd_32f_I, p8_mksAdd_32f_I};
-const MksConst32f mksAddC_32f_arraddr[4] = {w7_mksAddC_32f, w7_mksAddC_32f, v8_mksAddC_32f, p8_mksAddC_32f};
-const MksConstI32f mksAddC_32f_I_arraddr[4] = {w7_mksAddC_32f_I, w7_mksAddC_32f_I, v8_mksAddC_32f_I, p8_mksAddC_32f_I};
-const MksBinary32f mksSub_32f_arraddr[4] = {w7_mksSub_32f, w7_mksSub_32f, v8_mksSub_32f, p8_mksSub_32f};
-const MksBinaryI32f mksSub_32f_I_arraddr[4] = {w7_mksSub_32f_I, w7_mksSub_32f_I, v8_mksSub_32f_I, p8_mksSub_32f_I};
-const MksBinary32f mksMul_32f_arraddr[4] = {w7_mksMul_32f, w7_mksMul_32f, v8_mksMul_32f, p8_mksMul_32f};
-const MksBinary32fc mksMul_32fc_arraddr[4] = {w7_mksMul_32fc, w7_mksMul_32fc, v8_mksMul_32fc, p8_mksMul_32fc};
-const MksConstI32f mksMulC_32f_I_arraddr[4] = {w7_mksMulC_32f_I, w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I};
-const MksConstI64f mksMulC_64f_I_arraddr[4] = {w7_mksMulC_64f_I, w7_mksMulC_64f_I, v8_mksMulC_64f_I, p8_mksMulC_64f_I};
-const MksBinary32f mksAddProduct_32f_arraddr[4] = {w7_mksAddProduct_32f, w7_mksAddProduct_32f, v8_mksAddProduct_32f, p8_mksAddProduct_32f};
-const MksBinary32fc mksAddProduct_32fc_arraddr[4] = {w7_mksAddProduct_32fc, w7_mksAddProduct_32fc, v8_mksAddProduct_32fc, p8_mksAddProduct_32fc};
-const MksUnary32f mksSqr_32f_arraddr[4] = {w7_mksSqr_32f, w7_mksSqr_32f, v8_mksSqr_32f, p8_mksSqr_32f};
-const MksUnaryI32f mksSqr_32f_I_arraddr[4] = {w7_mksSqr_32f_I, w7_mksSqr_32f_I, v8_mksSqr_32f_I, p8_mksSqr_32f_I};
-const MksUnaryI32f mksFlip_32f_I_arraddr[4] = {w7_mksFlip_32f_I, w7_mksFlip_32f_I, v8_mksFlip_32f_I, p8_mksFlip_32f_I};
+MkUnary32fFn* const mksAbs_32f_arraddr[4] = {w7_mksAbs_32f, w7_mksAbs_32f, v8_mksAbs_32f, p8_mksAbs_32f};
+MkUnaryI32fFn* const mksAbs_32f_I_arraddr[4] = {w7_mksAbs_32f_I, w7_mksAbs_32f_I, v8_mksAbs_32f_I, p8_mksAbs_32f_I};
+MkBinary32fFn* const mksAdd_32f_arraddr[4] = {w7_mksAdd_32f, w7_mksAdd_32f, v8_mksAdd_32f, p8_mksAdd_32f};
+MkBinaryI32fFn* const mksAdd_32f_I_arraddr[4] = {w7_mksAdd_32f_I, w7_mksAdd_32f_I, v8_mksAdd_32f_I, p8_mksAdd_32f_I};
+MkConst32fFn* const mksAddC_32f_arraddr[4] = {w7_mksAddC_32f, w7_mksAddC_32f, v8_mksAddC_32f, p8_mksAddC_32f};
+MkConstI32fFn* const mksAddC_32f_I_arraddr[4] = {w7_mksAddC_32f_I, w7_mksAddC_32f_I, v8_mksAddC_32f_I, p8_mksAddC_32f_I};
+MkBinary32fFn* const mksSub_32f_arraddr[4] = {w7_mksSub_32f, w7_mksSub_32f, v8_mksSub_32f, p8_mksSub_32f};
+MkBinaryI32fFn* const mksSub_32f_I_arraddr[4] = {w7_mksSub_32f_I, w7_mksSub_32f_I, v8_mksSub_32f_I, p8_mksSub_32f_I};
+MkBinary32fFn* const mksMul_32f_arraddr[4] = {w7_mksMul_32f, w7_mksMul_32f, v8_mksMul_32f, p8_mksMul_32f};
+MkBinary32fcFn* const mksMul_32fc_arraddr[4] = {w7_mksMul_32fc, w7_mksMul_32fc, v8_mksMul_32fc, p8_mksMul_32fc};
+MkConstI32fFn* const mksMulC_32f_I_arraddr[4] = {w7_mksMulC_32f_I, w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I};
+MkConstI64fFn* const mksMulC_64f_I_arraddr[4] = {w7_mksMulC_64f_I, w7_mksMulC_64f_I, v8_mksMulC_64f_I, p8_mksMulC_64f_I};
+MkBinary32fFn* const mksAddProduct_32f_arraddr[4] = {w7_mksAddProduct_32f, w7_mksAddProduct_32f, v8_mksAddProduct_32f, p8_mksAddProduct_32f};
+MkBinary32fcFn* const mksAddProduct_32fc_arraddr[4] = {w7_mksAddProduct_32fc, w7_mksAddProduct_32fc, v8_mksAddProduct_32fc, p8_mksAddProduct_32fc};
+MkUnary32fFn* const mksSqr_32f_arraddr[4] = {w7_mksSqr_32f, w7_mksSqr_32f, v8_mksSqr_32f, p8_mksSqr_32f};
+MkUnaryI32fFn* const mksSqr_32f_I_arraddr[4] = {w7_mksSqr_32f_I, w7_mksSqr_32f_I, v8_mksSqr_32f_I, p8_mksSqr_32f_I};
+MkUnaryI32fFn* const mksFlip_32f_I_arraddr[4] = {w7_mksFlip_32f_I, w7_mksFlip_32f_I, v8_mksFlip_32f_I, p8_mksFlip_32f_I};
 
 int mksAbs_32f(const mk32f* src, mk32f* dst, int len) {
   return mksAbs_32f_arraddr[mkJumpIndexForMergedLibs](src, dst, len);

@@ -1,8 +1,8 @@
 #include "kernels/mksConvert.h"
 
-int (*const mksConvert_16s32f_arraddr[4])(const mk16s*, mk32f*, int) = {
+MkConvert16s32fFn* const mksConvert_16s32f_arraddr[4] = {
     w7_mksConvert_16s32f, w7_mksConvert_16s32f, v8_mksConvert_16s32f, p8_mksConvert_16s32f};
-int (*const mksConvert_32s32f_arraddr[4])(const mk32s*, mk32f*, int) = {
+MkConvert32s32fFn* const mksConvert_32s32f_arraddr[4] = {
     w7_mksConvert_32s32f, w7_mksConvert_32s32f, v8_mksConvert_32s32f, p8_mksConvert_32s32f};
 
 int mksConvert_16s32f(const mk16s* pSrc, mk32f* pDst, int len) {

@@ -1,18 +1,18 @@
 #include "kernels/mksCopy.h"
 
-int (*const mksCopy_32f_arraddr[4])(const mk32f*, mk32f*, int) = {
+MkCopy32fFn* const mksCopy_32f_arraddr[4] = {
     w7_mksCopy_32f, w7_mksCopy_32f, v8_mksCopy_32f, p8_mksCopy_32f};
-int (*const mksCopy_64f_arraddr[4])(const mk64f*, mk64f*, int) = {
+MkCopy64fFn* const mksCopy_64f_arraddr[4] = {
     w7_mksCopy_64f, w7_mksCopy_64f, v8_mksCopy_64f, p8_mksCopy_64f};
-int (*const mksMove_32f_arraddr[4])(const mk32f*, mk32f*, int) = {
+MkCopy32fFn* const mksMove_32f_arraddr[4] = {
     w7_mksMove_32f, w7_mksMove_32f, v8_mksMove_32f, p8_mksMove_32f};
-int (*const mksSet_32f_arraddr[4])(mk32f, mk32f*, int) = {
+MkSet32fFn* const mksSet_32f_arraddr[4] = {
     w7_mksSet_32f, w7_mksSet_32f, v8_mksSet_32f, p8_mksSet_32f};
-int (*const mksSet_64f_arraddr[4])(mk64f, mk64f*, int) = {
+MkSet64fFn* const mksSet_64f_arraddr[4] = {
     w7_mksSet_64f, w7_mksSet_64f, v8_mksSet_64f, p8_mksSet_64f};
-int (*const mksZero_32f_arraddr[4])(mk32f*, int) = {
+MkZero32fFn* const mksZero_32f_arraddr[4] = {
     w7_mksZero_32f, w7_mksZero_32f, v8_mksZero_32f, p8_mksZero_32f};
-int (*const mksZero_64f_arraddr[4])(mk64f*, int) = {
+MkZero64fFn* const mksZero_64f_arraddr[4] = {
     w7_mksZero_64f, w7_mksZero_64f, v8_mksZero_64f, p8_mksZero_64f};
 
 int mksCopy_32f(const mk32f* pSrc, mk32f* pDst, int len) {

@@ -2,7 +2,7 @@
 
 #include "kernels/mksDotProd.h"
 
-const MksDotProd32f mksDotProd_32f_arraddr[4] = {w7_mksDotProd_32f, w7_mksDotProd_32f, v8_mksDotProd_32f,
+MkDotProd32fFn* const mksDotProd_32f_arraddr[4] = {w7_mksDotProd_32f, w7_mksDotProd_32f, v8_mksDotProd_32f,
                                                  p8_mksDotProd_32f};
 
 int mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out) {

@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -22,16 +23,8 @@ float refined(float s, float halfNeg) {
   return (a * r - 3.0f) * (a * halfNeg);
 }
 
-float fromBits(std::uint32_t b) {
-  float f;
-  std::memcpy(&f, &b, 4);
-  return f;
-}
-std::uint32_t bitsOf(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, 4);
-  return b;
-}
+float fromBits(std::uint32_t b) { return std::bit_cast<float>(b); }
+std::uint32_t bitsOf(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 }  // namespace
 

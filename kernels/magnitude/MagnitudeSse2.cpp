@@ -1,8 +1,4 @@
 // SSE2 forms (`w7_`) of the magnitude and phase routines.
-#include <emmintrin.h>
-
-#include <cstdint>
-
 #include "kernels/mksMagnitude.h"
 
 #include "kernels/simd/Sse2.h"

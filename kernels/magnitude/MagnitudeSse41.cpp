@@ -1,8 +1,4 @@
 // SSE4.1 forms (`p8_`) of the magnitude and phase routines.
-#include <smmintrin.h>
-
-#include <cstdint>
-
 #include "kernels/mksMagnitude.h"
 
 #pragma GCC target("sse4.1")

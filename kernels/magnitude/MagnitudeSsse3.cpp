@@ -1,8 +1,4 @@
 // SSSE3 forms (`v8_`) of the magnitude and phase routines.
-#include <tmmintrin.h>
-
-#include <cstdint>
-
 #include "kernels/mksMagnitude.h"
 
 #pragma GCC target("ssse3")

@@ -1,8 +1,4 @@
 // SSE2 forms (`w7_`) of the minimum and maximum routines.
-#include <emmintrin.h>
-
-#include <cstdint>
-
 #include "kernels/mksMinMax.h"
 
 #include "kernels/simd/Sse2.h"

@@ -1,8 +1,4 @@
 // SSE4.1 forms (`p8_`) of the minimum and maximum routines.
-#include <smmintrin.h>
-
-#include <cstdint>
-
 #include "kernels/mksMinMax.h"
 
 #pragma GCC target("sse4.1")

@@ -1,8 +1,4 @@
 // SSSE3 forms (`v8_`) of the minimum and maximum routines.
-#include <tmmintrin.h>
-
-#include <cstdint>
-
 #include "kernels/mksMinMax.h"
 
 #pragma GCC target("ssse3")

@@ -1,8 +1,4 @@
 // SSE2 forms (`w7_`) of the threshold routines.
-#include <emmintrin.h>
-
-#include <cstdint>
-
 #include "kernels/mksThreshold.h"
 
 #include "kernels/simd/Sse2.h"

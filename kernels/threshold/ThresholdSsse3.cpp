@@ -1,8 +1,4 @@
 // SSSE3 forms (`v8_`) of the threshold routines.
-#include <tmmintrin.h>
-
-#include <cstdint>
-
 #include "kernels/mksThreshold.h"
 
 #pragma GCC target("ssse3")

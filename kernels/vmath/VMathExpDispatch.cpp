@@ -1,7 +1,7 @@
 #include "kernels/vmath/VMathExp.h"
 #include "kernels/mksVectorMath.h"
 
-const MksUnary32fFn mksExp_32f_A24_arraddr[4] = {w7_mksExp_32f_A24, w7_mksExp_32f_A24,
+MkUnary32fFn* const mksExp_32f_A24_arraddr[4] = {w7_mksExp_32f_A24, w7_mksExp_32f_A24,
                                                  v8_mksExp_32f_A24, p8_mksExp_32f_A24};
 
 int mksExp_32f_A24(const mk32f* src, mk32f* dst, int n) {

@@ -1,6 +1,6 @@
 // SSE4.1 form of the exponential.
 #include "kernels/vmath/VMathExp.h"
-#include "kernels/vmath/VMathExpCore.h"
+#include "kernels/vmath/VMathExpBody.h"
 
 #include <emmintrin.h>
 #include <smmintrin.h>

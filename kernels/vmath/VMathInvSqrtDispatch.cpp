@@ -1,9 +1,9 @@
 #include "kernels/vmath/VMathInvSqrt.h"
 #include "kernels/mksVectorMath.h"
 
-const MksInv64fFn mksInv_64f_A53_arraddr[4] = {w7_mksInv_64f_A53, w7_mksInv_64f_A53,
+MkInv64fFn* const mksInv_64f_A53_arraddr[4] = {w7_mksInv_64f_A53, w7_mksInv_64f_A53,
                                                v8_mksInv_64f_A53, p8_mksInv_64f_A53};
-const MksUnary32fFn mksSqrt_32f_A24_arraddr[4] = {w7_mksSqrt_32f_A24, w7_mksSqrt_32f_A24,
+MkUnary32fFn* const mksSqrt_32f_A24_arraddr[4] = {w7_mksSqrt_32f_A24, w7_mksSqrt_32f_A24,
                                                   v8_mksSqrt_32f_A24, p8_mksSqrt_32f_A24};
 
 int mksInv_64f_A53(const mk64f* src, mk64f* dst, int n) {

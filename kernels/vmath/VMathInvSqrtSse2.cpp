@@ -1,6 +1,6 @@
 // SSE2 forms of the reciprocal and the square root.
 #include "kernels/vmath/VMathInvSqrt.h"
-#include "kernels/vmath/VMathInvSqrtCore.h"
+#include "kernels/vmath/VMathInvSqrtBody.h"
 
 #include <emmintrin.h>
 
@@ -73,18 +73,13 @@ void sqrt_scalar(int i, const mk32f* src, mk32f* dst, int* status) {
   mkv::sqrtScalar<rootScalar, false, w7_mkvsError>(i, src, dst, status);
 }
 
+struct SqrtSse2Form {
+  static int blocks(const mk32f* src, mk32f* dst, int n, int* status) {
+    return mkv::flaggedSqrtBlocks<SqrtConstants, rootFormula, sqrt_scalar>(src, dst, n, status, static_func());
+  }
+  static void element(int i, const mk32f* src, mk32f* dst, int* status) { sqrt_scalar(i, src, dst, status); }
+};
+
 }  // namespace
 
-int w7_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n) {
-  if (n < 1)
-    return mkStsSizeErr;
-  if (!src || !dst)
-    return mkStsNullPtrErr;
-  mkv::FpEnvScope env;
-  int status = mkStsNoErr;
-  const SqrtConstants* c = static_func();
-  const int blocks = mkv::flaggedSqrtBlocks<SqrtConstants, rootFormula, sqrt_scalar>(src, dst, n, &status, c);
-  for (int i = blocks; i < n; ++i)
-    sqrt_scalar(i, src, dst, &status);
-  return status;
-}
+int w7_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n) { return mkv::sqrt32f<SqrtSse2Form>(src, dst, n); }

@@ -1,6 +1,6 @@
 // SSSE3 forms of the reciprocal and the square root.
 #include "kernels/vmath/VMathInvSqrt.h"
-#include "kernels/vmath/VMathInvSqrtCore.h"
+#include "kernels/vmath/VMathInvSqrtBody.h"
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
@@ -75,25 +75,21 @@ void sqrt_scalar(int i, const mk32f* src, mk32f* dst, int* status) {
   mkv::sqrtScalar<rootScalar, false, v8_mkvsError>(i, src, dst, status);
 }
 
-}  // namespace
-
-int v8_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n) {
-  if (n < 1)
-    return mkStsSizeErr;
-  if (!src || !dst)
-    return mkStsNullPtrErr;
-  mkv::FpEnvScope env;
-  int status = mkStsNoErr;
-  const SqrtConstants* c = static_func();
-  const int blocks = mkv::flaggedSqrtBlocks<SqrtConstants, rootFormula, sqrt_scalar>(src, dst, n, &status, c);
+struct SqrtSsse3Form {
+  static int blocks(const mk32f* src, mk32f* dst, int n, int* status) {
+    return mkv::flaggedSqrtBlocks<SqrtConstants, rootFormula, sqrt_scalar>(src, dst, n, status, static_func());
+  }
   // The tail runs the formula one element at a time and falls back only when flagged.
-  for (int i = blocks; i < n; ++i) {
+  static void element(int i, const mk32f* src, mk32f* dst, int* status) {
     __m128 f;
-    const __m128 r = rootFormula(_mm_set_ss(src[i]), c, &f);
+    const __m128 r = rootFormula(_mm_set_ss(src[i]), static_func(), &f);
     if ((_mm_movemask_ps(f) & 1) == 0)
       dst[i] = _mm_cvtss_f32(r);
     else
-      sqrt_scalar(i, src, dst, &status);
+      sqrt_scalar(i, src, dst, status);
   }
-  return status;
-}
+};
+
+}  // namespace
+
+int v8_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n) { return mkv::sqrt32f<SqrtSsse3Form>(src, dst, n); }

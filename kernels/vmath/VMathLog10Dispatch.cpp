@@ -1,7 +1,7 @@
 #include "kernels/vmath/VMathLog10.h"
 #include "kernels/mksVectorMath.h"
 
-const MksUnary32fFn mksLog10_32f_A24_arraddr[4] = {w7_mksLog10_32f_A24, w7_mksLog10_32f_A24,
+MkUnary32fFn* const mksLog10_32f_A24_arraddr[4] = {w7_mksLog10_32f_A24, w7_mksLog10_32f_A24,
                                                    v8_mksLog10_32f_A24, p8_mksLog10_32f_A24};
 
 int mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n) {

@@ -1,6 +1,6 @@
 // SSE2 form of the decimal logarithm.
 #include "kernels/vmath/VMathLog10.h"
-#include "kernels/vmath/VMathLog10Core.h"
+#include "kernels/vmath/VMathLog10Body.h"
 
 #include <emmintrin.h>
 

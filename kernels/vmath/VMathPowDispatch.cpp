@@ -1,9 +1,9 @@
 #include "kernels/vmath/VMathPow.h"
 #include "kernels/mksVectorMath.h"
 
-const MksPow32fFn mksPow_32f_A24_arraddr[4] = {w7_mksPow_32f_A24, w7_mksPow_32f_A24,
+MkPow32fFn* const mksPow_32f_A24_arraddr[4] = {w7_mksPow_32f_A24, w7_mksPow_32f_A24,
                                                v8_mksPow_32f_A24, p8_mksPow_32f_A24};
-const MksPowx32fFn mksPowx_32f_A24_arraddr[4] = {w7_mksPowx_32f_A24, w7_mksPowx_32f_A24,
+MkPowx32fFn* const mksPowx_32f_A24_arraddr[4] = {w7_mksPowx_32f_A24, w7_mksPowx_32f_A24,
                                                  v8_mksPowx_32f_A24, p8_mksPowx_32f_A24};
 
 int mksPow_32f_A24(const mk32f* src1, const mk32f* src2, mk32f* dst, int n) {

@@ -1,6 +1,6 @@
 // SSSE3 forms of the power and the power by a constant.
 #include "kernels/vmath/VMathPow.h"
-#include "kernels/vmath/VMathPowCore.h"
+#include "kernels/vmath/VMathPowBody.h"
 
 #include <emmintrin.h>
 #include <tmmintrin.h>

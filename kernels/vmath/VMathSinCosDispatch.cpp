@@ -1,9 +1,9 @@
 #include "kernels/vmath/VMathSinCos.h"
 #include "kernels/mksVectorMath.h"
 
-const MksSinCos32fFn mksSinCos_32f_A24_arraddr[4] = {w7_mksSinCos_32f_A24, w7_mksSinCos_32f_A24,
+MkSinCos32fFn* const mksSinCos_32f_A24_arraddr[4] = {w7_mksSinCos_32f_A24, w7_mksSinCos_32f_A24,
                                                      v8_mksSinCos_32f_A24, p8_mksSinCos_32f_A24};
-const MksSinCos64fFn mksSinCos_64f_A53_arraddr[4] = {w7_mksSinCos_64f_A53, w7_mksSinCos_64f_A53,
+MkSinCos64fFn* const mksSinCos_64f_A53_arraddr[4] = {w7_mksSinCos_64f_A53, w7_mksSinCos_64f_A53,
                                                      v8_mksSinCos_64f_A53, p8_mksSinCos_64f_A53};
 
 int mksSinCos_32f_A24(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n) {

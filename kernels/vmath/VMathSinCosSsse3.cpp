@@ -1,6 +1,6 @@
 // SSSE3 forms of the sine and cosine and of the reduction by pi/2.
 #include "kernels/vmath/VMathSinCos.h"
-#include "kernels/vmath/VMathSinCosCore.h"
+#include "kernels/vmath/VMathSinCosBody.h"
 
 #include <emmintrin.h>
 #include <tmmintrin.h>

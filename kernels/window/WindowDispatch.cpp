@@ -2,11 +2,11 @@
 
 #include "kernels/mksWindow.h"
 
-const MksWindow32f mksWinBartlett_32f_I_arraddr[4] = {w7_mksWinBartlett_32f_I, w7_mksWinBartlett_32f_I,
+MkWindow32fFn* const mksWinBartlett_32f_I_arraddr[4] = {w7_mksWinBartlett_32f_I, w7_mksWinBartlett_32f_I,
                                                       v8_mksWinBartlett_32f_I, p8_mksWinBartlett_32f_I};
-const MksWindow32f mksWinHann_32f_I_arraddr[4] = {w7_mksWinHann_32f_I, w7_mksWinHann_32f_I, v8_mksWinHann_32f_I,
+MkWindow32fFn* const mksWinHann_32f_I_arraddr[4] = {w7_mksWinHann_32f_I, w7_mksWinHann_32f_I, v8_mksWinHann_32f_I,
                                                   p8_mksWinHann_32f_I};
-const MksWindow32f mksWinBlackmanStd_32f_I_arraddr[4] = {w7_mksWinBlackmanStd_32f_I, w7_mksWinBlackmanStd_32f_I,
+MkWindow32fFn* const mksWinBlackmanStd_32f_I_arraddr[4] = {w7_mksWinBlackmanStd_32f_I, w7_mksWinBlackmanStd_32f_I,
                                                          v8_mksWinBlackmanStd_32f_I, p8_mksWinBlackmanStd_32f_I};
 
 int mksWinBartlett_32f_I(mk32f* srcDst, int len) {

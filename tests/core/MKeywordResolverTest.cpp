@@ -221,6 +221,7 @@ TEST(KeywordResolver, SpecimenLookups) {
 
 TEST(KeywordResolver, ThreeEnumerationsRejectUnknownKeywords) {
   EXPECT_EQ(ThrownMessage([] { MColorOp::ParseString("Blend"); }), "Invalid MColorOp identifier to parse (Blend).");
+  EXPECT_EQ(ThrownMessage([] { MColorOp::ParseString("Alpha"); }), "Invalid MColorOp identifier to parse (Alpha).");
   EXPECT_EQ(ThrownMessage([] { MBitmapFill::ParseString("Tile"); }),
             "Invalid MBitmapFill identifier to parse (Tile).");
   EXPECT_EQ(ThrownMessage([] { MAlignment::ParseString("left, top"); }),

@@ -122,10 +122,10 @@ TEST_F(MProgramTest, NoModuleMeansMinusOne) {
 }
 
 // The executable's path as start-up resolves it.
-class MResolveModulePathTest : public TempFolderTest {
+class MResolveModulePathTest : public SandboxFolderTest {
 protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
+    SandboxFolderTest::SetUp();
     WriteFile("x/setup.app/Contents/MacOS/setup.bin", "program");
     WriteFile("y/setup.app/Contents/MacOS/setup.bin", "program");
     WriteFile("plain/tool", "program");

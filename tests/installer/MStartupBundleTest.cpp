@@ -16,10 +16,10 @@ struct Outcome {
   int status = -1;  // exit status, or -1 when the program did not exit normally
 };
 
-class MStartupBundleTest : public TempFolderTest {
+class MStartupBundleTest : public SandboxFolderTest {
 protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
+    SandboxFolderTest::SetUp();
     Install("x/setup.app/Contents/MacOS/setup.bin");
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MResourceLibrary.h"
 #include "io/MZLibStream.h"
+#include "tests/support/MTempFolder.h"
 
 namespace {
 
@@ -262,17 +264,12 @@ TEST(MResourceLibraryTest, NestedLibraryReadInPlaceFromAResource) {
 TEST(MResourceLibraryTest, LoadsAFile) {
   Sample const sample;
   Bytes const bytes = Library(sample.header, sample.data);
-  char const* base = std::getenv("TMPDIR");
-  std::string path = std::string(base && *base ? base : "/tmp") + "/mreslib.XXXXXX";
-  std::vector<char> name(path.begin(), path.end());
-  name.push_back(0);
-  int const fd = mkstemp(name.data());
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  close(fd);
+  MTempFolder folder;
+  folder.WriteFile("library.res", std::string(bytes.begin(), bytes.end()));
+  ASSERT_EQ(folder.ReadFile("library.res").size(), bytes.size());
   MResourceLibrary library;
-  library.Load(MString(name.data()));
-  unlink(name.data());
+  library.Load(folder.M("library.res"));
+  std::filesystem::remove(folder.At("library.res"));
   ExpectSampleContents(library, sample);
 }
 

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -16,6 +15,7 @@
 #include "IOTestSupport.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "tests/support/MTempFolder.h"
 
 namespace {
 
@@ -54,34 +54,6 @@ bool LoadText(MXmlItem& item, std::string const& text) {
   Fill(stream, text);
   return item.Load(stream);
 }
-
-// A private folder below the system's temporary folder, removed with its files.
-class TempFolder {
-public:
-  TempFolder() {
-    char const* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/mxmltext.XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    path = mkdtemp(buffer.data()) ? buffer.data() : "";
-  }
-  ~TempFolder() {
-    for (std::string const& name : Names()) unlink((path + "/" + name).c_str());
-    rmdir(path.c_str());
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-      while (dirent* entry = readdir(dir)) {
-        std::string const name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-      }
-      closedir(dir);
-    }
-    return names;
-  }
-  std::string path;
-};
 
 std::string ReadFile(std::string const& path) {
   std::ifstream in(path, std::ios::binary);
@@ -438,9 +410,9 @@ TEST(MXmlTextTest, ReadErrorsAreNotTakenForTheEndOfTheText) {
 }
 
 TEST(MXmlTextTest, PathFormsReplaceTheFileWhole) {
-  TempFolder folder;
-  ASSERT_FALSE(folder.path.empty());
-  std::string const target = folder.path + "/state.xml";
+  MTempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  std::string const target = folder.Path() + "/state.xml";
   MXmlItem root;
   root.SetName(MString("state"));
   root.SetAttribute(MString("step"), 1);
@@ -470,9 +442,9 @@ TEST(MXmlTextTest, PathFormsReplaceTheFileWhole) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"state.xml"});
 
   // A link at the target is replaced by the file; what it pointed at stays untouched.
-  std::string const victim = folder.path + "/victim";
+  std::string const victim = folder.Path() + "/victim";
   { std::ofstream(victim) << "keep"; }
-  std::string const link = folder.path + "/link.xml";
+  std::string const link = folder.Path() + "/link.xml";
   ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
   root.Save(Own(link), 0, MString("utf-8"));
   EXPECT_EQ(ReadFile(victim), "keep");
@@ -481,10 +453,10 @@ TEST(MXmlTextTest, PathFormsReplaceTheFileWhole) {
   loaded.Load(Own(link));
   EXPECT_EQ(Shape(loaded), Shape(root));
 
-  ExpectMException([&] { loaded.Load(Own(folder.path + "/missing.xml")); },
-                   ("File \"" + folder.path + "/missing.xml\" could not be open. Make sure it exists.").c_str(), 257);
-  ExpectMException([&] { root.Save(Own(folder.path + "/no/such/folder.xml"), 0, MString("utf-8")); },
-                   ("File \"" + folder.path +
+  ExpectMException([&] { loaded.Load(Own(folder.Path() + "/missing.xml")); },
+                   ("File \"" + folder.Path() + "/missing.xml\" could not be open. Make sure it exists.").c_str(), 257);
+  ExpectMException([&] { root.Save(Own(folder.Path() + "/no/such/folder.xml"), 0, MString("utf-8")); },
+                   ("File \"" + folder.Path() +
                     "/no/such/folder.xml\" could not be created. Make sure there is no write-protected file already "
                     "existing.")
                        .c_str(),

@@ -1,11 +1,15 @@
 #pragma once
 // Helpers of the magnitude, min/max and threshold kernel tests: arrays placed at a chosen byte
-// offset from a 64-byte boundary with guard bytes after them, and the table of forms to run.
+// offset from a 64-byte boundary with guard bytes after them; bit comparison and the forms come
+// from tests/support.
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "tests/support/BitCompare.h"
+#include "tests/support/KernelForms.h"
 
 namespace extrema_test {
 
@@ -56,17 +60,8 @@ class Placed {
   unsigned char* raw_;
 };
 
-template <class Fn>
-struct Form {
-  const char* name;
-  Fn* fn;
-};
+using mktest::Form;
 
-template <class T>
-std::uint64_t Bits(T v) {
-  std::uint64_t b = 0;
-  std::memcpy(&b, &v, sizeof v);
-  return b;
-}
+using mktest::bitsOf;
 
 }  // namespace extrema_test

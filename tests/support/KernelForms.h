@@ -48,6 +48,14 @@ class FormTest : public ::testing::TestWithParam<int> {
   int form() const { return GetParam(); }
 };
 
+// A routine's forms as a list, for tests that run every form in one loop:
+//   const Form<MkMax32fFn> kMax[] = {{"w7", w7_mksMax_32f}, {"v8", v8_mksMax_32f}, {"p8", p8_mksMax_32f}};
+template <class Fn>
+struct Form {
+  const char* name;
+  Fn* fn;
+};
+
 inline auto formRange() { return ::testing::Values(1, 2, 3); }
 inline std::string formParamName(const ::testing::TestParamInfo<int>& info) { return formName(info.param); }
 

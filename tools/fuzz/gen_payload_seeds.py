@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the LargeResourceLibrary and MultiFileIndex fuzz targets into
-tools/fuzz/seeds/<target>/. Run from the repository top; the seeds are committed."""
+tools/fuzz/seeds/<target>/. Run from the repository top; the seeds are committed.
+
+No drift check runs this in CI: the seeds are only where the fuzzer starts, not a table the code
+reads, and the compressed seeds may differ byte for byte between zlib and bzip2 versions."""
 import bz2
 import hashlib
 import os

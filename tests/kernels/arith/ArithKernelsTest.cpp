@@ -21,13 +21,8 @@ using mktest::firstBitDifference;
 using mktest::GuardedBuffer;
 using mktest::pick;
 
-class ArithKernelForm : public mktest::FormTest {
- protected:
-  void SetUp() override {
-    if (form() == 1) GTEST_SKIP() << "the SSE2 build has these kernels elsewhere or not at all";
-    mktest::FormTest::SetUp();
-  }
-};
+// The SSSE3 and SSE4.1 forms (the SSE2 flips are copy kernels, tested with them).
+class ArithKernelForm : public mktest::FormTest {};
 
 const std::vector<int> kLengths = {0, 1, 2, 3, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1001};
 
@@ -111,6 +106,6 @@ TEST_P(ArithKernelForm, ComplexDoubleMultiplyAccumulateKeepsTheSingleOrder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ArithKernelForm, mktest::formRange(), mktest::formParamName);
+INSTANTIATE_TEST_SUITE_P(Forms, ArithKernelForm, ::testing::Values(2, 3), mktest::formParamName);
 
 }  // namespace

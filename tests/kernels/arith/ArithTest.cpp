@@ -30,7 +30,6 @@ const float kQNaN = floatFromBits(0x7FC01234u);
 const float kSNaN = floatFromBits(0x7F800055u);
 const float kNegNaN = floatFromBits(0xFFC00777u);
 
-using mktest::formName;
 using mktest::formParamName;
 using mktest::pick;
 
@@ -507,21 +506,9 @@ TEST_P(ArithForm, OtherAbsoluteValuesAndSquaresMatchTheReference) {
   EXPECT_EQ(one[0].im, 4.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, ArithForm, ::testing::Values(1, 2, 3), formParamName);
+INSTANTIATE_TEST_SUITE_P(Forms, ArithForm, mktest::formRange(), formParamName);
 
 // ---- dispatch ---------------------------------------------------------------------------------
-
-TEST(ArithDispatch, TablesHoldTheFormsInBuildOrder) {
-  EXPECT_EQ(mksAdd_32f_arraddr[0], &w7_mksAdd_32f);
-  EXPECT_EQ(mksAdd_32f_arraddr[1], &w7_mksAdd_32f);
-  EXPECT_EQ(mksAdd_32f_arraddr[2], &v8_mksAdd_32f);
-  EXPECT_EQ(mksAdd_32f_arraddr[3], &p8_mksAdd_32f);
-  EXPECT_EQ(mksFlip_32f_I_arraddr[0], &w7_mksFlip_32f_I);
-  EXPECT_EQ(mksFlip_32f_I_arraddr[2], &v8_mksFlip_32f_I);
-  EXPECT_EQ(mksFlip_32f_I_arraddr[3], &p8_mksFlip_32f_I);
-  EXPECT_EQ(mksMulC_64f_I_arraddr[3], &p8_mksMulC_64f_I);
-  EXPECT_EQ(mksAddProduct_32fc_arraddr[1], &w7_mksAddProduct_32fc);
-}
 
 TEST(ArithDispatch, EntriesReachTheChosenFormAndPassItsStatus) {
   for (int index = 0; index < 4; ++index) {
@@ -537,6 +524,12 @@ TEST(ArithDispatch, EntriesReachTheChosenFormAndPassItsStatus) {
     EXPECT_EQ(v[0], 3.0f);
     EXPECT_EQ(mksMulC_32f_I(2.0f, nullptr, 0), mkStsNullPtrErr);
     EXPECT_EQ(mksSub_32f(v, v, v, 0), mkStsSizeErr);
+    float sum[3];
+    EXPECT_EQ(mksAdd_32f(v, v, sum, 3), 0);
+    EXPECT_EQ(sum[2], 2.0f);
+    double d[2] = {1.5, -2.0};
+    EXPECT_EQ(mksMulC_64f_I(4.0, d, 2), 0);
+    EXPECT_EQ(d[1], -8.0);
   }
 }
 

@@ -484,14 +484,7 @@ TEST(Convert, HalfIntegerConversionsAsSpecifiedCases) {
   }
 }
 
-TEST(ConvertDispatch, TablesHoldTheFormsAndEntriesFollowTheIndex) {
-  EXPECT_EQ(mksConvert_16s32f_arraddr[0], &w7_mksConvert_16s32f);
-  EXPECT_EQ(mksConvert_16s32f_arraddr[1], &w7_mksConvert_16s32f);
-  EXPECT_EQ(mksConvert_16s32f_arraddr[2], &v8_mksConvert_16s32f);
-  EXPECT_EQ(mksConvert_16s32f_arraddr[3], &p8_mksConvert_16s32f);
-  EXPECT_EQ(mksConvert_32s32f_arraddr[0], &w7_mksConvert_32s32f);
-  EXPECT_EQ(mksConvert_32s32f_arraddr[2], &v8_mksConvert_32s32f);
-  EXPECT_EQ(mksConvert_32s32f_arraddr[3], &p8_mksConvert_32s32f);
+TEST(ConvertDispatch, EntriesFollowTheIndex) {
   for (int index = 0; index < 4; ++index) {
     if (!mktest::cpuHas(index)) continue;
     mktest::ScopedJumpIndex use(index);

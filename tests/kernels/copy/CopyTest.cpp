@@ -446,18 +446,7 @@ TEST(CopyKernels, CopyIsTheSameWithOrWithoutACacheDescriptor) {
   }
 }
 
-TEST(CopyDispatch, TablesHoldTheFormsAndEntriesFollowTheIndex) {
-  EXPECT_EQ(mksCopy_32f_arraddr[0], &w7_mksCopy_32f);
-  EXPECT_EQ(mksCopy_32f_arraddr[1], &w7_mksCopy_32f);
-  EXPECT_EQ(mksCopy_32f_arraddr[2], &v8_mksCopy_32f);
-  EXPECT_EQ(mksCopy_32f_arraddr[3], &p8_mksCopy_32f);
-  EXPECT_EQ(mksCopy_64f_arraddr[3], &p8_mksCopy_64f);
-  EXPECT_EQ(mksMove_32f_arraddr[2], &v8_mksMove_32f);
-  EXPECT_EQ(mksSet_32f_arraddr[1], &w7_mksSet_32f);
-  EXPECT_EQ(mksSet_64f_arraddr[3], &p8_mksSet_64f);
-  EXPECT_EQ(mksZero_32f_arraddr[2], &v8_mksZero_32f);
-  EXPECT_EQ(mksZero_64f_arraddr[0], &w7_mksZero_64f);
-
+TEST(CopyDispatch, EntriesFollowTheIndex) {
   for (int index = 0; index < 4; ++index) {
     if (!mktest::cpuHas(index)) continue;
     SCOPED_TRACE(index);

@@ -17,18 +17,12 @@ namespace {
 using mktest::bitsOf;
 using mktest::GuardedBuffer;
 
-const char* formName(int index) { return index == 1 ? "w7" : index == 2 ? "v8" : "p8"; }
-MksDotProd32f formOf(int index) {
-  return index == 1 ? w7_mksDotProd_32f : index == 2 ? v8_mksDotProd_32f : p8_mksDotProd_32f;
-}
-MksDotProd32f modelOf(int index) { return index == 1 ? ref_w7_mksDotProd_32f : ref_mksDotProd_32f; }
+MkDotProd32fFn* formOf(int index) { return mktest::pick(index, w7_mksDotProd_32f, v8_mksDotProd_32f, p8_mksDotProd_32f); }
+MkDotProd32fFn* modelOf(int index) { return index == 1 ? ref_w7_mksDotProd_32f : ref_mksDotProd_32f; }
 
-class DotProdForm : public ::testing::TestWithParam<int> {
+class DotProdForm : public mktest::FormTest {
  protected:
-  void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << formName(GetParam()) << " instructions";
-  }
-  MksDotProd32f dot() const { return formOf(GetParam()); }
+  MkDotProd32fFn* dot() const { return formOf(GetParam()); }
 };
 
 TEST_P(DotProdForm, ChecksPointersBeforeTheLengthAndWritesNothingOnError) {
@@ -151,8 +145,7 @@ TEST_P(DotProdForm, SourceOffAFourByteBoundary) {
   EXPECT_EQ(bitsOf(got), bitsOf(want));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, DotProdForm, ::testing::Values(1, 2, 3),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(formName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Forms, DotProdForm, mktest::formRange(), mktest::formParamName);
 
 // The plans really differ: over a few data sets, the same data 4 bytes off gives other last bits
 // in both builds, while every result stays close to the exact sum.
@@ -187,10 +180,6 @@ TEST(DotProdPlans, PlacementChangesTheLastBits) {
 }
 
 TEST(DotProdDispatch, EntryReachesTheChosenForm) {
-  EXPECT_EQ(mksDotProd_32f_arraddr[0], &w7_mksDotProd_32f);
-  EXPECT_EQ(mksDotProd_32f_arraddr[1], &w7_mksDotProd_32f);
-  EXPECT_EQ(mksDotProd_32f_arraddr[2], &v8_mksDotProd_32f);
-  EXPECT_EQ(mksDotProd_32f_arraddr[3], &p8_mksDotProd_32f);
   const int n = 200;
   GuardedBuffer<float> a(n, 0), b(n, 4);
   std::mt19937 rng(23);

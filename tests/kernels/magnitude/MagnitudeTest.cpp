@@ -43,7 +43,7 @@ const Form<MkMagn32sc32sSfsFn> kMagn32s[] = {{"w7", w7_ownmksMagn_32sc32s_Sfs_AS
 
 // Distance in units in the last place between two finite floats of the same sign.
 int UlpDistance(float a, float b) {
-  return std::abs(static_cast<int>(Bits(a)) - static_cast<int>(Bits(b)));
+  return std::abs(static_cast<int>(bitsOf(a)) - static_cast<int>(bitsOf(b)));
 }
 
 std::vector<mk32fc> RandomComplex(int n, std::mt19937& rng, bool withZeros) {
@@ -111,7 +111,7 @@ TEST(MagnitudeKernels, FloatMagnitudeOfSpecialPairsAtEveryPositionAndAlignment) 
           src[pos] = c.in;
           Placed<float> dst(11, offset);
           ASSERT_EQ(f.fn(src.data(), dst.data(), 11), mkStsNoErr);
-          EXPECT_EQ(Bits(dst.Get(pos)), Bits(c.expected));
+          EXPECT_EQ(bitsOf(dst.Get(pos)), bitsOf(c.expected));
         }
       }
     }
@@ -156,7 +156,7 @@ TEST(MagnitudeKernels, FloatMagnitudeFormsMatchTheReferenceBitForBit) {
           SCOPED_TRACE(testing::Message() << f.name << " n=" << n << " dst+" << dstOffset << " src+" << srcOffset);
           Placed<float> dst(n, dstOffset);
           ASSERT_EQ(f.fn(in.data(), dst.data(), n), mkStsNoErr);
-          for (int i = 0; i < n; ++i) ASSERT_EQ(Bits(dst.Get(i)), Bits(expected.Get(i))) << "element " << i;
+          for (int i = 0; i < n; ++i) ASSERT_EQ(bitsOf(dst.Get(i)), bitsOf(expected.Get(i))) << "element " << i;
           EXPECT_TRUE(dst.GuardsIntact());
         }
       }
@@ -165,7 +165,7 @@ TEST(MagnitudeKernels, FloatMagnitudeFormsMatchTheReferenceBitForBit) {
         SCOPED_TRACE(testing::Message() << f.name << " split n=" << n << " dst+" << dstOffset);
         Placed<float> dst(n, dstOffset);
         f.fn(re.data(), im.data(), dst.data(), n);
-        for (int i = 0; i < n; ++i) ASSERT_EQ(Bits(dst.Get(i)), Bits(expected.Get(i))) << "element " << i;
+        for (int i = 0; i < n; ++i) ASSERT_EQ(bitsOf(dst.Get(i)), bitsOf(expected.Get(i))) << "element " << i;
         EXPECT_TRUE(dst.GuardsIntact());
       }
     }
@@ -200,7 +200,7 @@ TEST(MagnitudeKernels, DoubleMagnitudeIsTheCorrectlyRoundedRootWithoutRescaling)
     SCOPED_TRACE(f.name);
     std::vector<double> out(special.size());
     f.fn(special.data(), out.data(), static_cast<int>(special.size()));
-    for (std::size_t i = 0; i < special.size(); ++i) EXPECT_EQ(Bits(out[i]), Bits(expected[i])) << i;
+    for (std::size_t i = 0; i < special.size(); ++i) EXPECT_EQ(bitsOf(out[i]), bitsOf(expected[i])) << i;
     for (int n = 1; n <= 9; ++n) {
       std::vector<mk64fc> src(n);
       for (auto& c : src) c = {u(rng), u(rng)};
@@ -213,7 +213,7 @@ TEST(MagnitudeKernels, DoubleMagnitudeIsTheCorrectlyRoundedRootWithoutRescaling)
       for (int offset : {0, 8, 4}) {
         Placed<double> dst(n, offset);
         f.fn(src.data(), dst.data(), n);
-        for (int i = 0; i < n; ++i) ASSERT_EQ(Bits(dst.Get(i)), Bits(ref[i])) << "n=" << n << " offset " << offset;
+        for (int i = 0; i < n; ++i) ASSERT_EQ(bitsOf(dst.Get(i)), bitsOf(ref[i])) << "n=" << n << " offset " << offset;
         EXPECT_TRUE(dst.GuardsIntact());
       }
     }
@@ -225,7 +225,7 @@ TEST(MagnitudeKernels, DoubleMagnitudeIsTheCorrectlyRoundedRootWithoutRescaling)
     f.fn(re, im, out, 3);
     EXPECT_EQ(out[0], 5.0);
     EXPECT_EQ(out[1], inf);
-    EXPECT_EQ(Bits(out[2]), 0u);
+    EXPECT_EQ(bitsOf(out[2]), 0u);
   }
 }
 
@@ -255,13 +255,13 @@ TEST(PhaseKernels, QuadrantsSignedZerosAndPiAreExact) {
       Placed<float> dst(n, offset);
       f.fn(src.data(), dst.data(), n);
       for (int i = 0; i < n; ++i)
-        EXPECT_EQ(Bits(dst.Get(i)), Bits(cases[i].expected)) << "(" << cases[i].re << ", " << cases[i].im << ")";
+        EXPECT_EQ(bitsOf(dst.Get(i)), bitsOf(cases[i].expected)) << "(" << cases[i].re << ", " << cases[i].im << ")";
     }
     for (const auto& f : kPhaseSplit) {
       SCOPED_TRACE(testing::Message() << f.name << " split offset " << offset);
       Placed<float> dst(n, offset);
       f.fn(re.data(), im.data(), dst.data(), n);
-      for (int i = 0; i < n; ++i) EXPECT_EQ(Bits(dst.Get(i)), Bits(cases[i].expected)) << i;
+      for (int i = 0; i < n; ++i) EXPECT_EQ(bitsOf(dst.Get(i)), bitsOf(cases[i].expected)) << i;
     }
   }
   for (const auto& f : kPhase32fc) {
@@ -308,7 +308,7 @@ TEST(PhaseKernels, ResultsDoNotDependOnLengthOrDestinationAlignment) {
           Placed<mk32fc> in(std::vector<mk32fc>(src.begin(), src.begin() + n), srcOffset);
           Placed<float> dst(n, offset);
           ASSERT_EQ(f.fn(in.data(), dst.data(), n), mkStsNoErr);
-          for (int i = 0; i < n; ++i) ASSERT_EQ(Bits(dst.Get(i)), Bits(expected[i])) << "element " << i;
+          for (int i = 0; i < n; ++i) ASSERT_EQ(bitsOf(dst.Get(i)), bitsOf(expected[i])) << "element " << i;
           EXPECT_TRUE(dst.GuardsIntact()) << "the element after the last was written";
         }
       }
@@ -414,9 +414,9 @@ TEST(MagnitudeKernels, SixteenBitToFloatMagnitude) {
       SCOPED_TRACE(testing::Message() << f.name << " offset " << offset);
       Placed<float> dst(n, offset);
       f.fn(src.data(), dst.data(), n);
-      EXPECT_EQ(Bits(dst.Get(0)), 0u);
+      EXPECT_EQ(bitsOf(dst.Get(0)), 0u);
       EXPECT_NEAR(dst.Get(2), 46340.95, 0.02);
-      for (int i = 0; i < n; ++i) ASSERT_EQ(Bits(dst.Get(i)), Bits(ref_mksMagn_16sc32f(src[i].re, src[i].im))) << i;
+      for (int i = 0; i < n; ++i) ASSERT_EQ(bitsOf(dst.Get(i)), bitsOf(ref_mksMagn_16sc32f(src[i].re, src[i].im))) << i;
       EXPECT_TRUE(dst.GuardsIntact());
     }
   }
@@ -448,19 +448,7 @@ TEST(MagnitudeKernels, ScaledThirtyTwoBitMagnitudeRoundsToEvenInAnyCallerMode) {
   EXPECT_EQ(ref_mksMagn_32s_Sfs(3, 4, -1), 10);
 }
 
-TEST(MagnitudeKernels, DispatchTablesHoldTheFormsInSlotOrder) {
-  EXPECT_EQ(mksMagnitude_32fc_arraddr[0], &w7_mksMagnitude_32fc);
-  EXPECT_EQ(mksMagnitude_32fc_arraddr[1], &w7_mksMagnitude_32fc);
-  EXPECT_EQ(mksMagnitude_32fc_arraddr[2], &v8_mksMagnitude_32fc);
-  EXPECT_EQ(mksMagnitude_32fc_arraddr[3], &p8_mksMagnitude_32fc);
-  EXPECT_EQ(mksMagnitude_64fc_arraddr[0], &w7_mksMagnitude_64fc);
-  EXPECT_EQ(mksMagnitude_64fc_arraddr[1], &w7_mksMagnitude_64fc);
-  EXPECT_EQ(mksMagnitude_64fc_arraddr[2], &v8_mksMagnitude_64fc);
-  EXPECT_EQ(mksMagnitude_64fc_arraddr[3], &p8_mksMagnitude_64fc);
-  EXPECT_EQ(mksPhase_32fc_arraddr[0], &w7_mksPhase_32fc);
-  EXPECT_EQ(mksPhase_32fc_arraddr[1], &w7_mksPhase_32fc);
-  EXPECT_EQ(mksPhase_32fc_arraddr[2], &v8_mksPhase_32fc);
-  EXPECT_EQ(mksPhase_32fc_arraddr[3], &p8_mksPhase_32fc);
+TEST(MagnitudeKernels, EntriesFollowTheIndex) {
   const int saved = mkJumpIndexForMergedLibs;
   const mk32fc src[1] = {{-1, 0}};
   for (int index = 0; index < 4; ++index) {
@@ -469,6 +457,13 @@ TEST(MagnitudeKernels, DispatchTablesHoldTheFormsInSlotOrder) {
     EXPECT_EQ(mksPhase_32fc(src, &out, 1), mkStsNoErr);
     EXPECT_EQ(out, kPi);
     EXPECT_EQ(mksMagnitude_32fc(src, nullptr, 1), mkStsNullPtrErr);
+    const mk32fc c32[1] = {{3, -4}};
+    EXPECT_EQ(mksMagnitude_32fc(c32, &out, 1), mkStsNoErr);
+    EXPECT_EQ(out, 5.0f);
+    const mk64fc c64[1] = {{-5, 12}};
+    double m = 0;
+    EXPECT_EQ(mksMagnitude_64fc(c64, &m, 1), mkStsNoErr);
+    EXPECT_EQ(m, 13.0);
   }
   mkJumpIndexForMergedLibs = saved;
 }

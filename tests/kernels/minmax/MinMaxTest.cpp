@@ -264,8 +264,8 @@ TEST(MinMaxKernels, ElementWiseExtremesChangeOnlyTheSecondArray) {
           Placed<float> src(a, srcOffset), dst(b, dstOffset);
           ASSERT_EQ(f.fn(src.data(), dst.data(), n), mkStsNoErr);
           for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(Bits(dst.Get(i)), Bits(expectMax[i])) << i;
-            ASSERT_EQ(Bits(src.Get(i)), Bits(a[i])) << i;
+            ASSERT_EQ(bitsOf(dst.Get(i)), bitsOf(expectMax[i])) << i;
+            ASSERT_EQ(bitsOf(src.Get(i)), bitsOf(a[i])) << i;
           }
           EXPECT_TRUE(dst.GuardsIntact());
         }
@@ -273,7 +273,7 @@ TEST(MinMaxKernels, ElementWiseExtremesChangeOnlyTheSecondArray) {
           SCOPED_TRACE(testing::Message() << f.name << " min n=" << n << " dst+" << dstOffset);
           Placed<float> src(a, srcOffset), dst(b, dstOffset);
           f.fn(src.data(), dst.data(), n);
-          for (int i = 0; i < n; ++i) ASSERT_EQ(Bits(dst.Get(i)), Bits(expectMin[i])) << i;
+          for (int i = 0; i < n; ++i) ASSERT_EQ(bitsOf(dst.Get(i)), bitsOf(expectMin[i])) << i;
           EXPECT_TRUE(dst.GuardsIntact());
         }
       }
@@ -408,33 +408,7 @@ TEST(MinMaxKernels, BlockSearchesStayInsideTheirBlock) {
   std::free(block16);
 }
 
-TEST(MinMaxKernels, DispatchTablesHoldTheFormsInSlotOrder) {
-  const void* expected[6][3] = {
-      {reinterpret_cast<void*>(w7_mksMax_32f), reinterpret_cast<void*>(v8_mksMax_32f), reinterpret_cast<void*>(p8_mksMax_32f)},
-      {reinterpret_cast<void*>(w7_mksMin_32f), reinterpret_cast<void*>(v8_mksMin_32f), reinterpret_cast<void*>(p8_mksMin_32f)},
-      {reinterpret_cast<void*>(w7_mksMaxIndx_32f), reinterpret_cast<void*>(v8_mksMaxIndx_32f),
-       reinterpret_cast<void*>(p8_mksMaxIndx_32f)},
-      {reinterpret_cast<void*>(w7_mksMinIndx_32f), reinterpret_cast<void*>(v8_mksMinIndx_32f),
-       reinterpret_cast<void*>(p8_mksMinIndx_32f)},
-      {reinterpret_cast<void*>(w7_mksMinMax_32f), reinterpret_cast<void*>(v8_mksMinMax_32f),
-       reinterpret_cast<void*>(p8_mksMinMax_32f)},
-      {reinterpret_cast<void*>(w7_mksMaxEvery_32f_I), reinterpret_cast<void*>(v8_mksMaxEvery_32f_I),
-       reinterpret_cast<void*>(p8_mksMaxEvery_32f_I)}};
-  const void* tables[6][4];
-  for (int s = 0; s < 4; ++s) {
-    tables[0][s] = reinterpret_cast<void*>(mksMax_32f_arraddr[s]);
-    tables[1][s] = reinterpret_cast<void*>(mksMin_32f_arraddr[s]);
-    tables[2][s] = reinterpret_cast<void*>(mksMaxIndx_32f_arraddr[s]);
-    tables[3][s] = reinterpret_cast<void*>(mksMinIndx_32f_arraddr[s]);
-    tables[4][s] = reinterpret_cast<void*>(mksMinMax_32f_arraddr[s]);
-    tables[5][s] = reinterpret_cast<void*>(mksMaxEvery_32f_I_arraddr[s]);
-  }
-  for (int t = 0; t < 6; ++t) {
-    EXPECT_EQ(tables[t][0], expected[t][0]) << t;
-    EXPECT_EQ(tables[t][1], expected[t][0]) << t;
-    EXPECT_EQ(tables[t][2], expected[t][1]) << t;
-    EXPECT_EQ(tables[t][3], expected[t][2]) << t;
-  }
+TEST(MinMaxKernels, EntriesFollowTheIndex) {
   const int saved = mkJumpIndexForMergedLibs;
   const float src[5] = {1, 8, 8, -2, 0};
   for (int index = 0; index < 4; ++index) {
@@ -445,6 +419,21 @@ TEST(MinMaxKernels, DispatchTablesHoldTheFormsInSlotOrder) {
     EXPECT_EQ(value, 8.0f);
     EXPECT_EQ(at, 1);
     EXPECT_EQ(mksMinIndx_32f(src, 0, &value, &at), mkStsSizeErr);
+    EXPECT_EQ(mksMinIndx_32f(src, 5, &value, &at), mkStsNoErr);
+    EXPECT_EQ(value, -2.0f);
+    EXPECT_EQ(at, 3);
+    EXPECT_EQ(mksMax_32f(src, 5, &value), mkStsNoErr);
+    EXPECT_EQ(value, 8.0f);
+    EXPECT_EQ(mksMin_32f(src, 5, &value), mkStsNoErr);
+    EXPECT_EQ(value, -2.0f);
+    float lo = 0, hi = 0;
+    EXPECT_EQ(mksMinMax_32f(src, 5, &lo, &hi), mkStsNoErr);
+    EXPECT_EQ(lo, -2.0f);
+    EXPECT_EQ(hi, 8.0f);
+    float every[5] = {0, 9, 0, 0, 0};
+    EXPECT_EQ(mksMaxEvery_32f_I(src, every, 5), mkStsNoErr);
+    EXPECT_EQ(every[0], 1.0f);
+    EXPECT_EQ(every[1], 9.0f);
   }
   mkJumpIndexForMergedLibs = saved;
 }

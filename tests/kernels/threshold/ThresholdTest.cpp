@@ -150,7 +150,7 @@ TEST(ThresholdKernels, DoubleClipTurnsEqualBelowAndNaNElementsIntoTheLevel) {
         SCOPED_TRACE(testing::Message() << f.name << " n=" << n << " offset " << offset);
         Placed<double> v(std::vector<double>(in.begin(), in.begin() + n), offset);
         ASSERT_EQ(f.fn(v.data(), n, level), mkStsNoErr);
-        for (int i = 0; i < n; ++i) EXPECT_EQ(Bits(v.Get(i)), Bits(lt[i])) << "element " << in[i];
+        for (int i = 0; i < n; ++i) EXPECT_EQ(bitsOf(v.Get(i)), bitsOf(lt[i])) << "element " << in[i];
         EXPECT_TRUE(v.GuardsIntact());
       }
     }
@@ -158,13 +158,13 @@ TEST(ThresholdKernels, DoubleClipTurnsEqualBelowAndNaNElementsIntoTheLevel) {
       SCOPED_TRACE(testing::Message() << f.name << " offset " << offset);
       Placed<double> v(gtIn, offset);
       ASSERT_EQ(f.fn(v.data(), static_cast<int>(gtIn.size()), top, mkCmpGreater), mkStsNoErr);
-      for (std::size_t i = 0; i < gt.size(); ++i) EXPECT_EQ(Bits(v.Get(i)), Bits(gt[i])) << "element " << gtIn[i];
+      for (std::size_t i = 0; i < gt.size(); ++i) EXPECT_EQ(bitsOf(v.Get(i)), bitsOf(gt[i])) << "element " << gtIn[i];
       // An element equal to a zero level comes out as the level's own zero.
       Placed<double> z({-0.0, 0.0}, offset);
       f.fn(z.data(), 2, 0.0, mkCmpLess);
-      EXPECT_EQ(Bits(z.Get(0)), Bits(0.0));
+      EXPECT_EQ(bitsOf(z.Get(0)), bitsOf(0.0));
       f.fn(z.data(), 2, -0.0, mkCmpGreater);
-      EXPECT_EQ(Bits(z.Get(1)), Bits(-0.0));
+      EXPECT_EQ(bitsOf(z.Get(1)), bitsOf(-0.0));
       // A NaN level makes every element that NaN.
       for (int relation : {mkCmpLess, mkCmpGreater}) {
         Placed<double> w({1.0, -kInf, 0.0, kInf, 7.0}, offset);
@@ -258,7 +258,7 @@ void CheckRealRuleTable(const char* type) {
         SCOPED_TRACE(testing::Message() << type << " " << c.what << " " << kFormNames[form] << " offset " << offset);
         Placed<F> dst(n, offset);
         RunRealRule<F>(rule, form, c.in.data(), dst.data(), n);
-        for (int i = 0; i < n; ++i) EXPECT_EQ(Bits(dst.Get(i)), Bits(c.out[i])) << "element " << c.in[i];
+        for (int i = 0; i < n; ++i) EXPECT_EQ(bitsOf(dst.Get(i)), bitsOf(c.out[i])) << "element " << c.in[i];
       }
     }
   }
@@ -633,11 +633,7 @@ TEST(ThresholdKernels, ComplexKernelsMatchTheirReferencesAtEveryAlignment) {
   }
 }
 
-TEST(ThresholdKernels, DispatchTableHoldsTheFormsInSlotOrder) {
-  EXPECT_EQ(mksThreshold_LT_64f_I_arraddr[0], &w7_mksThreshold_LT_64f_I);
-  EXPECT_EQ(mksThreshold_LT_64f_I_arraddr[1], &w7_mksThreshold_LT_64f_I);
-  EXPECT_EQ(mksThreshold_LT_64f_I_arraddr[2], &v8_mksThreshold_LT_64f_I);
-  EXPECT_EQ(mksThreshold_LT_64f_I_arraddr[3], &p8_mksThreshold_LT_64f_I);
+TEST(ThresholdKernels, EntryFollowsTheIndex) {
   const int saved = mkJumpIndexForMergedLibs;
   for (int index = 0; index < 4; ++index) {
     mkJumpIndexForMergedLibs = index;

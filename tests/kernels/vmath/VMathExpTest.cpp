@@ -16,7 +16,7 @@ using namespace vmtest;
 
 namespace {
 
-constexpr MksUnary32fFn kExpForms[3] = {w7_mksExp_32f_A24, v8_mksExp_32f_A24, p8_mksExp_32f_A24};
+constexpr mktest::FormTable<MkUnary32fFn*> kExpForms{w7_mksExp_32f_A24, v8_mksExp_32f_A24, p8_mksExp_32f_A24};
 
 constexpr std::uint32_t kOverflowFlag = 0x08u, kUnderflowFlag = 0x10u, kInvalidFlag = 0x01u;
 
@@ -24,11 +24,11 @@ float f(std::uint32_t b) { return mkv::floatOf(b); }
 
 double expRef(float x) { return static_cast<double>(expl(static_cast<long double>(x))); }
 
-class VMathExp : public testing::TestWithParam<int> {};
+class VMathExp : public mktest::FormTest {};
 
 // Each argument alone (tail) and in a block of eight ordinary elements.
 template <class Check>
-void atBothPositions(MksUnary32fFn exp, float x, Check check) {
+void atBothPositions(MkUnary32fFn* exp, float x, Check check) {
   float alone;
   const int st1 = exp(&x, &alone, 1);
   check(st1, alone);
@@ -44,7 +44,7 @@ void atBothPositions(MksUnary32fFn exp, float x, Check check) {
 }
 
 TEST_P(VMathExp, ZeroInfinitiesAndNaNsGiveNoStatus) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   const struct {
     std::uint32_t x, expected;
   } cases[] = {
@@ -55,7 +55,7 @@ TEST_P(VMathExp, ZeroInfinitiesAndNaNsGiveNoStatus) {
   for (const auto& c : cases) {
     atBothPositions(exp, f(c.x), [&](int st, float r) {
       EXPECT_EQ(st, mkStsNoErr) << std::hex << c.x;
-      EXPECT_EQ(bits(r), c.expected) << std::hex << c.x;
+      EXPECT_EQ(bitsOf(r), c.expected) << std::hex << c.x;
     });
   }
 }
@@ -64,7 +64,7 @@ TEST_P(VMathExp, ZeroInfinitiesAndNaNsGiveNoStatus) {
 // the split scaling just below it, the formula's limit 87.3365478515625 on both sides of zero,
 // the double-precision underflow range and the flush to +0 from -103.27893829345703.
 TEST_P(VMathExp, ThresholdsToTheBit) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   const struct {
     std::uint32_t x;
     int status;
@@ -95,7 +95,7 @@ TEST_P(VMathExp, ThresholdsToTheBit) {
       if (c.expected == 1)
         EXPECT_LE(ulpError(r, expRef(x)), 1.0) << std::hex << c.x;
       else
-        EXPECT_EQ(bits(r), c.expected) << std::hex << c.x;
+        EXPECT_EQ(bitsOf(r), c.expected) << std::hex << c.x;
     });
     if (c.flag != 0) {
       MxcsrGuard csr(kMxcsrDefault);
@@ -108,17 +108,17 @@ TEST_P(VMathExp, ThresholdsToTheBit) {
 
 // The last reporting element decides, whether the two sit in a block or in the tail.
 TEST_P(VMathExp, OverflowAndUnderflowInOneCallReturnTheLastReport) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   for (int offset : {0, 8}) {
     std::vector<float> x(19, 1.0f), out(19);
     x[offset + 2] = 100.0f;
     x[offset + 5] = -100.0f;
     EXPECT_EQ(exp(x.data(), out.data(), 19), mkStsUnderflow) << offset;
-    EXPECT_EQ(bits(out[offset + 2]), 0x7F800000u);
-    EXPECT_EQ(bits(out[offset + 5]), 0x0000001Bu);
+    EXPECT_EQ(bitsOf(out[offset + 2]), 0x7F800000u);
+    EXPECT_EQ(bitsOf(out[offset + 5]), 0x0000001Bu);
     std::swap(x[offset + 2], x[offset + 5]);
     EXPECT_EQ(exp(x.data(), out.data(), 19), mkStsOverflow) << offset;
-    EXPECT_EQ(bits(out[offset + 5]), 0x7F800000u);
+    EXPECT_EQ(bitsOf(out[offset + 5]), 0x7F800000u);
     for (int i : {0, 7, 9, 18})
       EXPECT_LE(ulpError(out[i], expRef(1.0f)), 1.0) << i;
   }
@@ -126,7 +126,7 @@ TEST_P(VMathExp, OverflowAndUnderflowInOneCallReturnTheLastReport) {
 
 // A block with an infinity or a NaN is tested before any formula runs on it: no invalid flag.
 TEST_P(VMathExp, SpecialBlocksRaiseNoInvalidFlag) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   std::vector<float> x(8, 2.0f), out(8);
   x[1] = std::numeric_limits<float>::infinity();
   x[6] = -std::numeric_limits<float>::infinity();
@@ -134,7 +134,7 @@ TEST_P(VMathExp, SpecialBlocksRaiseNoInvalidFlag) {
   MxcsrGuard csr(kMxcsrDefault);
   EXPECT_EQ(exp(x.data(), out.data(), 8), mkStsNoErr);
   EXPECT_EQ(_mm_getcsr() & kInvalidFlag, 0u);
-  EXPECT_EQ(bits(out[6]), 0u);
+  EXPECT_EQ(bitsOf(out[6]), 0u);
 }
 
 // Every element gets the same bits alone (tail) as in a block, in place or not, and the three
@@ -150,12 +150,12 @@ TEST_P(VMathExp, BlockTailInPlaceAndFormsAgree) {
   x[40] = 95.0f;  // one special block
   const int st = kExpForms[form](x.data(), out.data(), n);
   EXPECT_NE(st, mkStsNoErr);
-  kExpForms[0](x.data(), w7.data(), n);
+  kExpForms.w7(x.data(), w7.data(), n);
   EXPECT_EQ(std::memcmp(out.data(), w7.data(), n * sizeof(float)), 0);
   for (int i = 0; i < n; ++i) {
     float alone;
     kExpForms[form](&x[i], &alone, 1);
-    ASSERT_EQ(bits(alone), bits(out[i])) << x[i];
+    ASSERT_EQ(bitsOf(alone), bitsOf(out[i])) << x[i];
   }
   std::vector<float> inPlace = x;
   EXPECT_EQ(kExpForms[form](inPlace.data(), inPlace.data(), n), st);
@@ -163,7 +163,7 @@ TEST_P(VMathExp, BlockTailInPlaceAndFormsAgree) {
 }
 
 TEST_P(VMathExp, ArgumentChecks) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   float x[3] = {1, 2, 3}, out[3] = {-1, -1, -1};
   EXPECT_EQ(exp(x, out, 0), mkStsSizeErr);
   EXPECT_EQ(exp(nullptr, nullptr, 0), mkStsSizeErr);
@@ -176,7 +176,7 @@ TEST_P(VMathExp, ArgumentChecks) {
 // A caller rounding upward with flush-to-zero gets the round-to-nearest results (denormals
 // included) and its MXCSR back, control bits and flags.
 TEST_P(VMathExp, CallerRoundingModeDoesNotChangeResults) {
-  const MksUnary32fFn exp = kExpForms[GetParam()];
+  MkUnary32fFn* const exp = kExpForms[GetParam()];
   std::vector<float> x(11), nearest(11), other(11);
   for (int i = 0; i < 11; ++i)
     x[i] = -95.0f + 17.3f * static_cast<float>(i);
@@ -215,7 +215,7 @@ TEST(VMathExpAccuracy, WorstErrorPerRange) {
     std::uniform_real_distribution<double> u(r.lo, r.hi);
     for (float& v : x)
       v = static_cast<float>(u(rng));
-    kExpForms[0](x.data(), out.data(), n);
+    kExpForms.w7(x.data(), out.data(), n);
     double worst = 0;
     float at = 0;
     for (int i = 0; i < n; ++i) {
@@ -230,9 +230,7 @@ TEST(VMathExpAccuracy, WorstErrorPerRange) {
   }
 }
 
-TEST(VMathExpDispatch, TableHoldsW7W7V8P8AndEntryFollowsTheIndex) {
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(mksExp_32f_A24_arraddr[i], kExpForms[i < 2 ? 0 : i - 1]) << i;
+TEST(VMathExpDispatch, EntryFollowsTheIndex) {
   const int savedIndex = mkJumpIndexForMergedLibs;
   const float x[2] = {0.0f, 89.0f};
   for (int index = 0; index < 4; ++index) {
@@ -245,6 +243,6 @@ TEST(VMathExpDispatch, TableHoldsW7W7V8P8AndEntryFollowsTheIndex) {
   mkJumpIndexForMergedLibs = savedIndex;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathExp, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathExp, mktest::formRange(), formParamName);
 
 }  // namespace

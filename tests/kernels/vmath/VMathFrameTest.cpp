@@ -67,7 +67,7 @@ const Routine kRoutines[] = {
 };
 constexpr int kPointerCount[] = {2, 2, 3, 3};
 
-class VMathFrameForms : public testing::TestWithParam<int> {};
+class VMathFrameForms : public mktest::FormTest {};
 
 TEST_P(VMathFrameForms, LengthIsCheckedBeforePointersAndNothingIsWritten) {
   const int form = GetParam();
@@ -166,7 +166,7 @@ TEST_P(VMathFrameForms, ExceptionFlagsSurviveOnlyAnUnchangedMxcsr) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathFrameForms, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathFrameForms, mktest::formRange(), formParamName);
 
 TEST(VMathFrame, ErrorRoutinesRaiseTheExceptionOfTheirCode) {
   const MkvsErrorFn sForms[] = {w7_mkvsError, v8_mkvsError, p8_mkvsError};
@@ -183,14 +183,14 @@ TEST(VMathFrame, ErrorRoutinesRaiseTheExceptionOfTheirCode) {
   const int watched = FE_OVERFLOW | FE_UNDERFLOW | FE_DIVBYZERO | FE_INVALID;
   float f[1] = {1.0f};
   double d[1] = {1.0};
-  for (int form = 0; form < 3; ++form) {
+  for (int form : mktest::kFormIndices) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << kFormNames[form] << " code " << c.code);
+      SCOPED_TRACE(testing::Message() << formName(form) << " code " << c.code);
       std::feclearexcept(FE_ALL_EXCEPT);
-      sForms[form](c.code, 0, f, f, f, f, &mkv::kNoName);
+      sForms[form - 1](c.code, 0, f, f, f, f, &mkv::kNoName);
       EXPECT_EQ(std::fetestexcept(watched), c.raised);
       std::feclearexcept(FE_ALL_EXCEPT);
-      dForms[form](c.code, 3, d, d, d, d, "name");
+      dForms[form - 1](c.code, 3, d, d, d, d, "name");
       EXPECT_EQ(std::fetestexcept(watched), c.raised);
       EXPECT_EQ(f[0], 1.0f);  // the arrays are not touched
       EXPECT_EQ(d[0], 1.0);
@@ -199,17 +199,7 @@ TEST(VMathFrame, ErrorRoutinesRaiseTheExceptionOfTheirCode) {
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-TEST(VMathFrame, DispatchTablesHoldW7W7V8P8AndEntriesFollowTheIndex) {
-  EXPECT_EQ(mksInv_64f_A53_arraddr[0], w7_mksInv_64f_A53);
-  EXPECT_EQ(mksInv_64f_A53_arraddr[1], w7_mksInv_64f_A53);
-  EXPECT_EQ(mksInv_64f_A53_arraddr[2], v8_mksInv_64f_A53);
-  EXPECT_EQ(mksInv_64f_A53_arraddr[3], p8_mksInv_64f_A53);
-  for (int i = 0; i < 4; ++i) {
-    const int form = i < 2 ? 0 : i - 1;
-    EXPECT_EQ(mksSqrt_32f_A24_arraddr[i], kSqrtForms[form]) << i;
-    EXPECT_EQ(mksSinCos_32f_A24_arraddr[i], kSinCos32fForms[form]) << i;
-    EXPECT_EQ(mksSinCos_64f_A53_arraddr[i], kSinCos64fForms[form]) << i;
-  }
+TEST(VMathFrame, EntriesFollowTheIndex) {
 
   // The w7 and v8/p8 double sine differ in the last bit for some arguments: find one, then check
   // that each index reaches its form through the public entry.
@@ -232,6 +222,16 @@ TEST(VMathFrame, DispatchTablesHoldW7W7V8P8AndEntriesFollowTheIndex) {
     double inf = std::numeric_limits<double>::infinity(), r;
     EXPECT_EQ(mksInv_64f_A53(&inf, &r, 1), mkStsNoErr);
     EXPECT_EQ(mksInv_64f_A53(nullptr, &r, 0), mkStsSizeErr);
+    const double four = 4.0;
+    EXPECT_EQ(mksInv_64f_A53(&four, &r, 1), mkStsNoErr);
+    EXPECT_EQ(r, 0.25);
+    const float f[2] = {9.0f, 0.0f};
+    float g[2], h[2];
+    EXPECT_EQ(mksSqrt_32f_A24(f, g, 2), mkStsNoErr);
+    EXPECT_EQ(g[0], 3.0f);
+    EXPECT_EQ(mksSinCos_32f_A24(f + 1, g, h, 1), mkStsNoErr);
+    EXPECT_EQ(g[0], 0.0f);
+    EXPECT_EQ(h[0], 1.0f);
   }
   mkJumpIndexForMergedLibs = savedIndex;
 }

@@ -17,11 +17,11 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr float kInfF = std::numeric_limits<float>::infinity();
 
-class VMathInv : public testing::TestWithParam<int> {};
-class VMathSqrt : public testing::TestWithParam<int> {};
+class VMathInv : public mktest::FormTest {};
+class VMathSqrt : public mktest::FormTest {};
 
 TEST_P(VMathInv, SpecialValuesAndStatus) {
-  const MksInv64fFn inv = kInvForms[GetParam()];
+  MkInv64fFn* const inv = kInvForms[GetParam()];
   const struct {
     std::vector<double> x;
     std::vector<double> expected;
@@ -38,19 +38,19 @@ TEST_P(VMathInv, SpecialValuesAndStatus) {
     std::vector<double> out(c.x.size());
     EXPECT_EQ(inv(c.x.data(), out.data(), static_cast<int>(c.x.size())), c.status);
     for (size_t i = 0; i < out.size(); ++i) {
-      EXPECT_EQ(bits(out[i]), bits(c.expected[i])) << "element " << i << " of x = " << c.x[i];
+      EXPECT_EQ(bitsOf(out[i]), bitsOf(c.expected[i])) << "element " << i << " of x = " << c.x[i];
     }
   }
   // A NaN stays a NaN (quiet, payload kept) without a status.
   double nan[2] = {mkv::doubleOf(0x7FF0000000000123ull), 1.0}, out[2];
   EXPECT_EQ(inv(nan, out, 2), mkStsNoErr);
-  EXPECT_EQ(bits(out[0]), 0x7FF8000000000123ull);
+  EXPECT_EQ(bitsOf(out[0]), 0x7FF8000000000123ull);
 }
 
 // The division is IEEE's: every element equals 1.0/x bit for bit, in blocks and in the tail,
 // out of place and in place.
 TEST_P(VMathInv, EqualsIeeeDivisionEverywhere) {
-  const MksInv64fFn inv = kInvForms[GetParam()];
+  MkInv64fFn* const inv = kInvForms[GetParam()];
   std::mt19937_64 rng(7);
   const int n = 4099 / kSweepScale;
   std::vector<double> x(n), out(n);
@@ -64,17 +64,17 @@ TEST_P(VMathInv, EqualsIeeeDivisionEverywhere) {
     if (std::isnan(expected))
       EXPECT_TRUE(std::isnan(out[i])) << i;
     else
-      ASSERT_EQ(bits(out[i]), bits(expected)) << "x = " << x[i];
+      ASSERT_EQ(bitsOf(out[i]), bitsOf(expected)) << "x = " << x[i];
   }
   std::vector<double> inPlace = x;
   EXPECT_EQ(inv(inPlace.data(), inPlace.data(), n), mkStsSingularity);
   EXPECT_EQ(std::memcmp(inPlace.data(), out.data(), n * sizeof(double)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathInv, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathInv, mktest::formRange(), formParamName);
 
 TEST_P(VMathSqrt, SpecialValuesAndStatusAtEveryPosition) {
-  const MksUnary32fFn sqrtForm = kSqrtForms[GetParam()];
+  MkUnary32fFn* const sqrtForm = kSqrtForms[GetParam()];
   const struct {
     std::uint32_t x;
     std::uint32_t expected;
@@ -100,7 +100,7 @@ TEST_P(VMathSqrt, SpecialValuesAndStatusAtEveryPosition) {
         x[pos] = mkv::floatOf(c.x);
         ASSERT_EQ(sqrtForm(x.data(), out.data(), n), c.status)
             << std::hex << "x bits " << c.x << std::dec << " at " << pos << " of " << n;
-        ASSERT_EQ(bits(out[pos]), c.expected)
+        ASSERT_EQ(bitsOf(out[pos]), c.expected)
             << std::hex << "x bits " << c.x << std::dec << " at " << pos << " of " << n;
         for (int i = 0; i < n; ++i) {
           if (i != pos) {
@@ -113,10 +113,10 @@ TEST_P(VMathSqrt, SpecialValuesAndStatusAtEveryPosition) {
 }
 
 TEST_P(VMathSqrt, NegativeInTheMiddleOfNineLeavesTheOthersOrdinary) {
-  const MksUnary32fFn sqrtForm = kSqrtForms[GetParam()];
+  MkUnary32fFn* const sqrtForm = kSqrtForms[GetParam()];
   float x[9] = {2, 3, -5, 7, 11, 13, 17, 19, 23}, out[9], one[9];
   EXPECT_EQ(sqrtForm(x, out, 9), mkStsDomain);
-  EXPECT_EQ(bits(out[2]), 0xFFC00000u);
+  EXPECT_EQ(bitsOf(out[2]), 0xFFC00000u);
   for (int i = 0; i < 9; ++i) {
     if (i == 2)
       continue;
@@ -130,7 +130,7 @@ TEST_P(VMathSqrt, NegativeInTheMiddleOfNineLeavesTheOthersOrdinary) {
 // is computed in a clean block, in a block redone element by element (because of a negative
 // neighbour), or in the tail. In place gives the same too.
 TEST_P(VMathSqrt, BlockFallbackAndTailAgree) {
-  const MksUnary32fFn sqrtForm = kSqrtForms[GetParam()];
+  MkUnary32fFn* const sqrtForm = kSqrtForms[GetParam()];
   std::mt19937_64 rng(11);
   const int n = 1003;
   std::vector<float> x(n);
@@ -145,9 +145,9 @@ TEST_P(VMathSqrt, BlockFallbackAndTailAgree) {
     y[i] = -1.0f;  // sends every block to the element routine
   EXPECT_EQ(sqrtForm(y.data(), poisoned.data(), n), mkStsDomain);
   for (int i = 0; i < n; ++i) {
-    ASSERT_EQ(bits(clean[i]), bits(alone[i])) << "x bits " << std::hex << bits(x[i]);
+    ASSERT_EQ(bitsOf(clean[i]), bitsOf(alone[i])) << "x bits " << std::hex << bitsOf(x[i]);
     if (i % 8 != 0) {
-      ASSERT_EQ(bits(poisoned[i]), bits(clean[i])) << "x bits " << std::hex << bits(x[i]);
+      ASSERT_EQ(bitsOf(poisoned[i]), bitsOf(clean[i])) << "x bits " << std::hex << bitsOf(x[i]);
     }
   }
   std::vector<float> inPlace = x;
@@ -184,15 +184,15 @@ TEST_P(VMathSqrt, Accuracy) {
       worst = err;
       worstX = x[i];
     }
-    if (form == 2) {
+    if (form == 3) {
       ASSERT_EQ(out[i], std::sqrt(x[i])) << x[i];
     }
   }
   RecordProperty("worst_ulp", std::to_string(worst));
-  std::printf("[ sqrt %s ] worst error %.4f ulp at %a\n", kFormNames[form], worst, worstX);
-  EXPECT_LE(worst, bound[form]) << "at x = " << worstX;
+  std::printf("[ sqrt %s ] worst error %.4f ulp at %a\n", formName(form), worst, worstX);
+  EXPECT_LE(worst, bound[form - 1]) << "at x = " << worstX;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathSqrt, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathSqrt, mktest::formRange(), formParamName);
 
 }  // namespace

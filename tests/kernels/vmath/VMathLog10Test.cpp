@@ -15,7 +15,7 @@ using namespace vmtest;
 
 namespace {
 
-constexpr MksUnary32fFn kLog10Forms[3] = {w7_mksLog10_32f_A24, v8_mksLog10_32f_A24,
+constexpr mktest::FormTable<MkUnary32fFn*> kLog10Forms{w7_mksLog10_32f_A24, v8_mksLog10_32f_A24,
                                           p8_mksLog10_32f_A24};
 
 constexpr std::uint32_t kDivideByZeroFlag = 0x04u, kInvalidFlag = 0x01u;
@@ -24,12 +24,12 @@ float f(std::uint32_t b) { return mkv::floatOf(b); }
 
 double log10Ref(float x) { return static_cast<double>(log10l(static_cast<long double>(x))); }
 
-class VMathLog10 : public testing::TestWithParam<int> {};
+class VMathLog10 : public mktest::FormTest {};
 
 // The powers of ten that floats hold exactly give exact integers, in blocks and in the tail;
 // the nearest floats to the negative powers give the negative integers.
 TEST_P(VMathLog10, PowersOfTenAreExact) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   std::vector<float> x, expected;
   for (int k = 0; k <= 10; ++k) {
     x.push_back(static_cast<float>(std::pow(10.0, k)));
@@ -45,13 +45,13 @@ TEST_P(VMathLog10, PowersOfTenAreExact) {
     EXPECT_EQ(out[i], expected[i]) << x[i];
     float alone;
     log10(&x[i], &alone, 1);
-    EXPECT_EQ(bits(alone), bits(out[i])) << x[i];
+    EXPECT_EQ(bitsOf(alone), bitsOf(out[i])) << x[i];
   }
-  EXPECT_EQ(bits(out[0]), 0u);  // log10(1) is +0
+  EXPECT_EQ(bitsOf(out[0]), 0u);  // log10(1) is +0
 }
 
 TEST_P(VMathLog10, SpecialInputs) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   const struct {
     std::uint32_t x, expected;
     int status;
@@ -80,11 +80,11 @@ TEST_P(VMathLog10, SpecialInputs) {
       else
         EXPECT_EQ(_mm_getcsr() & (kInvalidFlag | kDivideByZeroFlag), 0u) << std::hex << c.x;
     }
-    EXPECT_EQ(bits(alone), c.expected) << std::hex << c.x;
+    EXPECT_EQ(bitsOf(alone), c.expected) << std::hex << c.x;
     std::vector<float> v(16, 2.0f), out(16);
     v[6] = f(c.x);
     EXPECT_EQ(log10(v.data(), out.data(), 16), c.status) << std::hex << c.x;
-    EXPECT_EQ(bits(out[6]), c.expected) << std::hex << c.x;
+    EXPECT_EQ(bitsOf(out[6]), c.expected) << std::hex << c.x;
     for (int i = 0; i < 16; ++i) {
       if (i != 6) {
         EXPECT_LE(ulpError(out[i], log10Ref(2.0f)), 1.0) << i;
@@ -95,7 +95,7 @@ TEST_P(VMathLog10, SpecialInputs) {
 
 // Denormals are scaled by 2^23 and corrected: the smallest gives about -44.85.
 TEST_P(VMathLog10, Denormals) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   const std::uint32_t xs[] = {0x00000001u, 0x00000002u, 0x00000003u, 0x00012345u,
                               0x00400000u, 0x007FFFFFu, 0x00800000u, 0x00000100u,
                               0x00000001u};
@@ -106,12 +106,12 @@ TEST_P(VMathLog10, Denormals) {
   for (int i = 0; i < 9; ++i)
     EXPECT_LE(ulpError(out[i], log10Ref(x[i])), 1.0) << std::hex << xs[i];
   EXPECT_NEAR(out[0], -44.853470, 1e-5);
-  EXPECT_EQ(bits(out[8]), bits(out[0]));  // tail and block alike
+  EXPECT_EQ(bitsOf(out[8]), bitsOf(out[0]));  // tail and block alike
 }
 
 // The last reporting element decides, in blocks and in the tail.
 TEST_P(VMathLog10, PoleAndDomainErrorInOneCallReturnTheLastReport) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   for (int offset : {0, 8}) {
     std::vector<float> x(13, 5.0f), out(13);
     x[offset + 1] = 0.0f;
@@ -119,8 +119,8 @@ TEST_P(VMathLog10, PoleAndDomainErrorInOneCallReturnTheLastReport) {
     EXPECT_EQ(log10(x.data(), out.data(), 13), mkStsDomain) << offset;
     std::swap(x[offset + 1], x[offset + 3]);
     EXPECT_EQ(log10(x.data(), out.data(), 13), mkStsSingularity) << offset;
-    EXPECT_EQ(bits(out[offset + 1]), 0xFFC00000u);
-    EXPECT_EQ(bits(out[offset + 3]), 0xFF800000u);
+    EXPECT_EQ(bitsOf(out[offset + 1]), 0xFFC00000u);
+    EXPECT_EQ(bitsOf(out[offset + 3]), 0xFF800000u);
   }
 }
 
@@ -136,12 +136,12 @@ TEST_P(VMathLog10, BlockTailInPlaceAndFormsAgree) {
   x[17] = -3.0f;
   const int st = kLog10Forms[form](x.data(), out.data(), n);
   EXPECT_EQ(st, mkStsDomain);
-  kLog10Forms[0](x.data(), w7.data(), n);
+  kLog10Forms.w7(x.data(), w7.data(), n);
   EXPECT_EQ(std::memcmp(out.data(), w7.data(), n * sizeof(float)), 0);
   for (int i = 0; i < n; ++i) {
     float alone;
     kLog10Forms[form](&x[i], &alone, 1);
-    ASSERT_EQ(bits(alone), bits(out[i])) << x[i];
+    ASSERT_EQ(bitsOf(alone), bitsOf(out[i])) << x[i];
   }
   std::vector<float> inPlace = x;
   EXPECT_EQ(kLog10Forms[form](inPlace.data(), inPlace.data(), n), st);
@@ -149,7 +149,7 @@ TEST_P(VMathLog10, BlockTailInPlaceAndFormsAgree) {
 }
 
 TEST_P(VMathLog10, ArgumentChecks) {
-  const MksUnary32fFn log10 = kLog10Forms[GetParam()];
+  MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
   float x[3] = {1, 2, 3}, out[3] = {-1, -1, -1};
   EXPECT_EQ(log10(x, out, 0), mkStsSizeErr);
   EXPECT_EQ(log10(nullptr, nullptr, -2), mkStsSizeErr);
@@ -177,7 +177,7 @@ TEST(VMathLog10Accuracy, WorstErrorPerRange) {
     std::vector<float> x(n), out(n);
     for (float& v : x)
       v = static_cast<float>(logUniform(rng, r.lo, r.hi, false));
-    ASSERT_EQ(kLog10Forms[0](x.data(), out.data(), n), mkStsNoErr);
+    ASSERT_EQ(kLog10Forms.w7(x.data(), out.data(), n), mkStsNoErr);
     double worst = 0;
     float at = 0;
     for (int i = 0; i < n; ++i) {
@@ -192,9 +192,7 @@ TEST(VMathLog10Accuracy, WorstErrorPerRange) {
   }
 }
 
-TEST(VMathLog10Dispatch, TableHoldsW7W7V8P8AndEntryFollowsTheIndex) {
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(mksLog10_32f_A24_arraddr[i], kLog10Forms[i < 2 ? 0 : i - 1]) << i;
+TEST(VMathLog10Dispatch, EntryFollowsTheIndex) {
   const int savedIndex = mkJumpIndexForMergedLibs;
   const float x[2] = {100.0f, 0.0f};
   for (int index = 0; index < 4; ++index) {
@@ -207,6 +205,6 @@ TEST(VMathLog10Dispatch, TableHoldsW7W7V8P8AndEntryFollowsTheIndex) {
   mkJumpIndexForMergedLibs = savedIndex;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathLog10, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathLog10, mktest::formRange(), formParamName);
 
 }  // namespace

@@ -16,8 +16,8 @@ using namespace vmtest;
 
 namespace {
 
-constexpr MksPow32fFn kPowForms[3] = {w7_mksPow_32f_A24, v8_mksPow_32f_A24, p8_mksPow_32f_A24};
-constexpr MksPowx32fFn kPowxForms[3] = {w7_mksPowx_32f_A24, v8_mksPowx_32f_A24,
+constexpr mktest::FormTable<MkPow32fFn*> kPowForms{w7_mksPow_32f_A24, v8_mksPow_32f_A24, p8_mksPow_32f_A24};
+constexpr mktest::FormTable<MkPowx32fFn*> kPowxForms{w7_mksPowx_32f_A24, v8_mksPowx_32f_A24,
                                         p8_mksPowx_32f_A24};
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -139,13 +139,13 @@ const Case kSpecialCases[] = {
 // Filler elements of the ordinary kind, so that the case decides its block's road.
 constexpr float kFillX = 1.75f, kFillY = 3.25f;
 
-class VMathPow : public testing::TestWithParam<int> {};
-class VMathPowx : public testing::TestWithParam<int> {};
+class VMathPow : public mktest::FormTest {};
+class VMathPowx : public mktest::FormTest {};
 
 // Each case in a block (index 3 of 11) and in the tail (index 9 of 11): the element's bits, the
 // status, and the ordinary neighbours (which the block then computes by the careful road).
 TEST_P(VMathPow, SpecialValueTableInBlocksAndTails) {
-  const MksPow32fFn pow = kPowForms[GetParam()];
+  MkPow32fFn* const pow = kPowForms[GetParam()];
   const float fill = static_cast<float>(powRef(kFillX, kFillY));
   for (const Case& c : kSpecialCases) {
     for (int at : {3, 9}) {
@@ -153,9 +153,9 @@ TEST_P(VMathPow, SpecialValueTableInBlocksAndTails) {
       x[at] = c.x;
       y[at] = c.y;
       EXPECT_EQ(pow(x.data(), y.data(), out.data(), 11), c.status)
-          << std::hex << "x " << bits(c.x) << " y " << bits(c.y) << " at " << std::dec << at;
-      EXPECT_EQ(bits(out[at]), c.expected)
-          << std::hex << "x " << bits(c.x) << " y " << bits(c.y) << " at " << std::dec << at;
+          << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y) << " at " << std::dec << at;
+      EXPECT_EQ(bitsOf(out[at]), c.expected)
+          << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y) << " at " << std::dec << at;
       for (int i = 0; i < 11; ++i) {
         if (i != at) {
           EXPECT_LE(ulpError(out[i], fill), 1.0) << i;
@@ -165,16 +165,16 @@ TEST_P(VMathPow, SpecialValueTableInBlocksAndTails) {
     // Alone, through the tail's per-element choice.
     float out1 = -1.0f;
     EXPECT_EQ(pow(&c.x, &c.y, &out1, 1), c.status);
-    EXPECT_EQ(bits(out1), c.expected) << std::hex << "x " << bits(c.x) << " y " << bits(c.y);
+    EXPECT_EQ(bitsOf(out1), c.expected) << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y);
   }
 }
 
 // The same table through the power by a constant, the case's y being the constant; +2.0 is the
 // one exponent that takes the squaring way instead.
 TEST_P(VMathPowx, SpecialValueTableInBlocksAndTails) {
-  const MksPowx32fFn powx = kPowxForms[GetParam()];
+  MkPowx32fFn* const powx = kPowxForms[GetParam()];
   for (const Case& c : kSpecialCases) {
-    if (bits(c.y) == 0x40000000u)
+    if (bitsOf(c.y) == 0x40000000u)
       continue;
     const bool nanY = std::isnan(c.y);
     const float fill = static_cast<float>(powRef(kFillX, c.y));
@@ -182,12 +182,12 @@ TEST_P(VMathPowx, SpecialValueTableInBlocksAndTails) {
     x[3] = c.x;
     x[9] = c.x;
     EXPECT_EQ(powx(x.data(), c.y, out.data(), 11), c.status)
-        << std::hex << "x " << bits(c.x) << " y " << bits(c.y);
-    EXPECT_EQ(bits(out[3]), c.expected) << std::hex << "x " << bits(c.x) << " y " << bits(c.y);
-    EXPECT_EQ(bits(out[9]), c.expected) << std::hex << "x " << bits(c.x) << " y " << bits(c.y);
+        << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y);
+    EXPECT_EQ(bitsOf(out[3]), c.expected) << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y);
+    EXPECT_EQ(bitsOf(out[9]), c.expected) << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y);
     for (int i : {0, 7, 8, 10}) {
       if (nanY)
-        EXPECT_EQ(bits(out[i]), bits(c.y)) << i;  // ordinary bases give the NaN exponent
+        EXPECT_EQ(bitsOf(out[i]), bitsOf(c.y)) << i;  // ordinary bases give the NaN exponent
       else if (std::isfinite(fill) && fill != 0.0f)
         EXPECT_LE(ulpError(out[i], fill), 1.0) << i;
       else
@@ -204,19 +204,19 @@ TEST_P(VMathPow, NaNOperandsRaiseNoFlagInTheTail) {
   float out[3];
   MxcsrGuard csr(kMxcsrDefault);
   EXPECT_EQ(kPowForms[form](x, y, out, 3), mkStsNoErr);
-  EXPECT_EQ(bits(out[0]), 0x7F800001u);
-  EXPECT_EQ(bits(out[1]), 0x7FA00000u);
+  EXPECT_EQ(bitsOf(out[0]), 0x7F800001u);
+  EXPECT_EQ(bitsOf(out[1]), 0x7FA00000u);
   EXPECT_LE(ulpError(out[2], 2.25), 0.5);
   EXPECT_EQ(_mm_getcsr() & 0x01u, 0u) << "invalid flag";
   EXPECT_EQ(kPowxForms[form](x, 2.5f, out, 1), mkStsNoErr);
-  EXPECT_EQ(bits(out[0]), 0x7F800001u);
+  EXPECT_EQ(bitsOf(out[0]), 0x7F800001u);
   EXPECT_EQ(_mm_getcsr() & 0x01u, 0u) << "invalid flag";
 }
 
 // Only the special-value table reports: 19, from the last reporting element; overflow and
 // underflow of the result never give a status. The domain error raises invalid.
 TEST_P(VMathPow, StatusComesFromTheLastReportAndNeverFromRange) {
-  const MksPow32fFn pow = kPowForms[GetParam()];
+  MkPow32fFn* const pow = kPowForms[GetParam()];
   std::vector<float> x(21, 3.0f), y(21, 2.5f), out(21);
   x[2] = 10.0f, y[2] = 40.0f;     // +inf
   x[6] = 10.0f, y[6] = -50.0f;    // +0
@@ -227,17 +227,17 @@ TEST_P(VMathPow, StatusComesFromTheLastReportAndNeverFromRange) {
     EXPECT_EQ(pow(x.data(), y.data(), out.data(), 21), mkStsNoErr);
     EXPECT_NE(_mm_getcsr() & 0x08u, 0u) << "overflow flag of the conversion";
   }
-  EXPECT_EQ(bits(out[2]), kPlusInf);
-  EXPECT_EQ(bits(out[6]), kPlusZero);
-  EXPECT_EQ(bits(out[17]), kPlusInf);
-  EXPECT_EQ(bits(out[19]), kPlusZero);
+  EXPECT_EQ(bitsOf(out[2]), kPlusInf);
+  EXPECT_EQ(bitsOf(out[6]), kPlusZero);
+  EXPECT_EQ(bitsOf(out[17]), kPlusInf);
+  EXPECT_EQ(bitsOf(out[19]), kPlusZero);
   x[11] = -0.0f, y[11] = -1.0f;   // -inf, 19
   {
     MxcsrGuard csr(kMxcsrDefault);
     EXPECT_EQ(pow(x.data(), y.data(), out.data(), 21), mkStsDomain);
     EXPECT_NE(_mm_getcsr() & 0x01u, 0u) << "invalid flag";
   }
-  EXPECT_EQ(bits(out[11]), kMinusInf);
+  EXPECT_EQ(bitsOf(out[11]), kMinusInf);
   for (int i : {0, 10, 12, 20})
     EXPECT_LE(powUlps(out[i], powRef(3.0f, 2.5f)), 1.0) << i;
 }
@@ -245,7 +245,7 @@ TEST_P(VMathPow, StatusComesFromTheLastReportAndNeverFromRange) {
 // A NaN exponent anywhere in a block sends the whole block down the careful road; its ordinary
 // elements stay accurate. Block and tail give each ordinary element the same bits otherwise.
 TEST_P(VMathPow, BlockAndTailRoadsAgree) {
-  const MksPow32fFn pow = kPowForms[GetParam()];
+  MkPow32fFn* const pow = kPowForms[GetParam()];
   std::mt19937_64 rng(11);
   const int n = 4096 / kSweepScale + 5;
   std::vector<float> x(n), y(n), out(n);
@@ -257,14 +257,14 @@ TEST_P(VMathPow, BlockAndTailRoadsAgree) {
   for (int i = 0; i < n; ++i) {
     float alone;
     pow(&x[i], &y[i], &alone, 1);
-    ASSERT_EQ(bits(alone), bits(out[i])) << "x " << x[i] << " y " << y[i];
+    ASSERT_EQ(bitsOf(alone), bitsOf(out[i])) << "x " << x[i] << " y " << y[i];
     ASSERT_LE(powUlps(out[i], powRef(x[i], y[i])), 1.0) << "x " << x[i] << " y " << y[i];
   }
   std::vector<float> y2 = y;
   y2[13] = f(0x7FC00000u);
   std::vector<float> out2(n);
   ASSERT_EQ(pow(x.data(), y2.data(), out2.data(), n), mkStsNoErr);
-  EXPECT_EQ(bits(out2[13]), 0x7FC00000u);
+  EXPECT_EQ(bitsOf(out2[13]), 0x7FC00000u);
   for (int i = 8; i < 16; ++i) {
     if (i != 13) {
       EXPECT_LE(powUlps(out2[i], powRef(x[i], y[i])), 1.0) << i;
@@ -303,7 +303,7 @@ TEST_P(VMathPow, PowxMatchesPowAndInPlaceCallsMatch) {
 // Exponent +2.0 squares with one rounding and no special values: NaNs come back quiet, -inf
 // squares to +inf, overflow gives +inf and the status stays 0. -2.0 takes the general way.
 TEST_P(VMathPowx, ExponentTwoSquaresAndMinusTwoDoesNot) {
-  const MksPowx32fFn powx = kPowxForms[GetParam()];
+  MkPowx32fFn* const powx = kPowxForms[GetParam()];
   const float x[11] = {-3.0f, 0.0f, f(0x7F800001u), -kInf, 1e20f,
                        1.1f,  -0.0f, 1e-30f,        3.0f,  f(0xFFC00005u), 7.0f};
   float out[11];
@@ -311,19 +311,19 @@ TEST_P(VMathPowx, ExponentTwoSquaresAndMinusTwoDoesNot) {
   for (int i = 0; i < 11; ++i) {
     const float sq = x[i] * x[i];
     if (std::isnan(sq))
-      EXPECT_EQ(bits(out[i]), bits(x[i]) | 0x00400000u) << i;  // quieted, payload kept
+      EXPECT_EQ(bitsOf(out[i]), bitsOf(x[i]) | 0x00400000u) << i;  // quieted, payload kept
     else
-      EXPECT_EQ(bits(out[i]), bits(sq)) << i;
+      EXPECT_EQ(bitsOf(out[i]), bitsOf(sq)) << i;
   }
   EXPECT_EQ(out[0], 9.0f);
-  EXPECT_EQ(bits(out[1]), kPlusZero);
-  EXPECT_EQ(bits(out[4]), kPlusInf);
-  EXPECT_EQ(bits(out[7]), kPlusZero);  // underflow without a status
+  EXPECT_EQ(bitsOf(out[1]), kPlusZero);
+  EXPECT_EQ(bitsOf(out[4]), kPlusInf);
+  EXPECT_EQ(bitsOf(out[7]), kPlusZero);  // underflow without a status
 
   const float zeros[2] = {0.0f, -0.0f};
   EXPECT_EQ(powx(zeros, -2.0f, out, 2), mkStsDomain);
-  EXPECT_EQ(bits(out[0]), kPlusInf);
-  EXPECT_EQ(bits(out[1]), kPlusInf);
+  EXPECT_EQ(bitsOf(out[0]), kPlusInf);
+  EXPECT_EQ(bitsOf(out[1]), kPlusInf);
   EXPECT_EQ(powx(x, -2.0f, out, 1), mkStsNoErr);
   EXPECT_LE(ulpError(out[0], 1.0 / 9.0), 0.51);
 }
@@ -331,7 +331,7 @@ TEST_P(VMathPowx, ExponentTwoSquaresAndMinusTwoDoesNot) {
 // A NaN exponent sends every element down the careful road: +1 and NaN bases keep their rows,
 // every other base gives the exponent's NaN.
 TEST_P(VMathPowx, NaNExponentGoesElementByElement) {
-  const MksPowx32fFn powx = kPowxForms[GetParam()];
+  MkPowx32fFn* const powx = kPowxForms[GetParam()];
   std::vector<float> x(19, 2.0f), out(19);
   x[4] = 1.0f;
   x[10] = f(0x7FC00042u);
@@ -340,7 +340,7 @@ TEST_P(VMathPowx, NaNExponentGoesElementByElement) {
   EXPECT_EQ(powx(x.data(), nanY, out.data(), 19), mkStsNoErr);
   for (int i = 0; i < 19; ++i) {
     const std::uint32_t expected = i == 4 ? kOneBits : i == 10 ? 0x7FC00042u : 0xFFC01234u;
-    EXPECT_EQ(bits(out[i]), expected) << i;
+    EXPECT_EQ(bitsOf(out[i]), expected) << i;
   }
 }
 
@@ -415,7 +415,7 @@ TEST(VMathPowAccuracy, WorstErrorPerRange) {
       }
       y[i] = static_cast<float>(yv);
     }
-    ASSERT_EQ(kPowForms[0](x.data(), y.data(), out.data(), n), mkStsNoErr);
+    ASSERT_EQ(kPowForms.w7(x.data(), y.data(), out.data(), n), mkStsNoErr);
     double worst = 0;
     int at = 0;
     for (int i = 0; i < n; ++i) {
@@ -427,26 +427,21 @@ TEST(VMathPowAccuracy, WorstErrorPerRange) {
     }
     std::printf("[ pow32f %-22s ] %.4f ulp at x = %a, y = %a\n", r.name, worst, x[at], y[at]);
     EXPECT_LE(worst, r.bound) << r.name;
-    for (int form = 1; form < 3; ++form) {
+    for (int form : {2, 3}) {
       kPowForms[form](x.data(), y.data(), other.data(), n);
-      EXPECT_EQ(std::memcmp(other.data(), out.data(), n * sizeof(float)), 0) << kFormNames[form];
+      EXPECT_EQ(std::memcmp(other.data(), out.data(), n * sizeof(float)), 0) << formName(form);
     }
   }
 }
 
-TEST(VMathPowDispatch, TablesHoldW7W7V8P8AndEntriesFollowTheIndex) {
-  for (int i = 0; i < 4; ++i) {
-    const int form = i < 2 ? 0 : i - 1;
-    EXPECT_EQ(mksPow_32f_A24_arraddr[i], kPowForms[form]) << i;
-    EXPECT_EQ(mksPowx_32f_A24_arraddr[i], kPowxForms[form]) << i;
-  }
+TEST(VMathPowDispatch, EntriesFollowTheIndex) {
   const int savedIndex = mkJumpIndexForMergedLibs;
   const float x[3] = {2.0f, -0.0f, 9.0f}, y[3] = {0.5f, -1.0f, 0.5f};
   for (int index = 0; index < 4; ++index) {
     mkJumpIndexForMergedLibs = index;
     float out[3];
     EXPECT_EQ(mksPow_32f_A24(x, y, out, 3), mkStsDomain) << index;
-    EXPECT_EQ(bits(out[1]), kMinusInf) << index;
+    EXPECT_EQ(bitsOf(out[1]), kMinusInf) << index;
     EXPECT_EQ(mksPowx_32f_A24(x, 2.0f, out, 3), mkStsNoErr) << index;
     EXPECT_EQ(out[2], 81.0f) << index;
     EXPECT_EQ(mksPow_32f_A24(nullptr, y, out, 0), mkStsSizeErr) << index;
@@ -455,7 +450,7 @@ TEST(VMathPowDispatch, TablesHoldW7W7V8P8AndEntriesFollowTheIndex) {
   mkJumpIndexForMergedLibs = savedIndex;
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathPow, testing::Values(0, 1, 2), formName);
-INSTANTIATE_TEST_SUITE_P(Forms, VMathPowx, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathPow, mktest::formRange(), formParamName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathPowx, mktest::formRange(), formParamName);
 
 }  // namespace

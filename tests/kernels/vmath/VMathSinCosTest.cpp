@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VMathTestSupport.h"
-#include "kernels/vmath/VMathSinCosCore.h"
+#include "kernels/vmath/VMathSinCosBody.h"
 
 #include <cfloat>
 #include <cmath>
@@ -31,7 +31,7 @@ TEST(VMathSinCosTables, SpotRowsOfTheAngleTable) {
   for (const auto& row : expected) {
     const int j = static_cast<int>(row[0]);
     for (int f = 0; f < 4; ++f)
-      EXPECT_EQ(bits(mkv::_dSinCosTab[j][f]), bits(row[f + 1])) << "entry " << j << " field " << f;
+      EXPECT_EQ(bitsOf(mkv::_dSinCosTab[j][f]), bitsOf(row[f + 1])) << "entry " << j << " field " << f;
   }
 }
 
@@ -59,7 +59,7 @@ TEST(VMathSinCosTables, EveryRowFollowsItsRule) {
       EXPECT_LE(std::fabs((static_cast<long double>(cLo) + cPow) - c), 0x1p-54L);
       EXPECT_LE(std::fabs(static_cast<long double>(sHi) - s), 0x1p-54L);
       EXPECT_LE(std::fabs((static_cast<long double>(sHi) + sLo) - s), 0x1p-60L);  // sinl's own error
-      EXPECT_EQ(bits(sLo) & 0x1FFFFFFFull, 0u) << "s_lo has more than 24 bits";
+      EXPECT_EQ(bitsOf(sLo) & 0x1FFFFFFFull, 0u) << "s_lo has more than 24 bits";
     }
   }
 }
@@ -67,8 +67,8 @@ TEST(VMathSinCosTables, EveryRowFollowsItsRule) {
 TEST(VMathSinCosTables, SlicesOfFourOverPi) {
   const double* S = mkv::_mkvFourOverPiSlices;
   EXPECT_EQ(S[0], 0.0);
-  EXPECT_EQ(bits(S[1]), 0x4C745F3060000000ull);
-  EXPECT_EQ(bits(S[2]), 0x4AEB939100000000ull);
+  EXPECT_EQ(bitsOf(S[1]), 0x4C745F3060000000ull);
+  EXPECT_EQ(bitsOf(S[2]), 0x4AEB939100000000ull);
   EXPECT_EQ(S[3], 9.439460931682104e+44);
   EXPECT_EQ(S[49], 7.850470542671836e-302);
   for (int i = 0; i < 49; ++i) {
@@ -83,7 +83,7 @@ TEST(VMathSinCosTables, SlicesOfFourOverPi) {
 
 // ---- Reduction by pi/2 -------------------------------------------------------------------------
 
-class VMathReduce : public testing::TestWithParam<int> {};
+class VMathReduce : public mktest::FormTest {};
 
 // Quadrant and remainder of the listed arguments; references from
 // tools/gen_vmath_tables.py --reduction-reference (1600-bit arithmetic).
@@ -105,7 +105,7 @@ TEST_P(VMathReduce, KnownArgumentsToTheLastBit) {
   for (const auto& c : cases) {
     double r[2] = {};
     EXPECT_EQ(reduce(c.x, r), c.q) << c.x;
-    EXPECT_EQ(bits(r[0]), bits(c.hi)) << c.x << ": " << r[0];
+    EXPECT_EQ(bitsOf(r[0]), bitsOf(c.hi)) << c.x << ": " << r[0];
     EXPECT_NEAR(r[1], c.lo, c.loTolerance) << c.x;
   }
 }
@@ -140,20 +140,20 @@ TEST_P(VMathReduce, QuadrantAndRemainderReproduceTheArgument) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathReduce, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathReduce, mktest::formRange(), formParamName);
 
 // ---- Special values, paths and aliasing -------------------------------------------------------
 
-class VMathSinCos64f : public testing::TestWithParam<int> {};
-class VMathSinCos32f : public testing::TestWithParam<int> {};
+class VMathSinCos64f : public mktest::FormTest {};
+class VMathSinCos32f : public mktest::FormTest {};
 
 TEST_P(VMathSinCos64f, ZerosInfinitiesAndNaNs) {
-  const MksSinCos64fFn fn = kSinCos64fForms[GetParam()];
+  MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   // Through the block formula: sin(-0) is +0 there.
   double x[4] = {0.0, -0.0, 1.0, 2.0}, s[4], c[4];
   EXPECT_EQ(fn(x, s, c, 4), mkStsNoErr);
-  EXPECT_EQ(bits(s[0]), 0u);
-  EXPECT_EQ(bits(s[1]), 0u);
+  EXPECT_EQ(bitsOf(s[0]), 0u);
+  EXPECT_EQ(bitsOf(s[1]), 0u);
   EXPECT_EQ(c[0], 1.0);
   EXPECT_EQ(c[1], 1.0);
   // A block holding an infinity goes to the scalar routine: the infinity gets the default NaN
@@ -161,22 +161,22 @@ TEST_P(VMathSinCos64f, ZerosInfinitiesAndNaNs) {
   for (double inf : {kInf, -kInf}) {
     double y[6] = {-0.0, inf, 0.5, 3.0, -0.0, 1.0}, ys[6], yc[6];
     EXPECT_EQ(fn(y, ys, yc, 6), mkStsDomain);
-    EXPECT_EQ(bits(ys[0]), 0x8000000000000000ull);
-    EXPECT_EQ(bits(ys[1]), mkv::kDoubleDomainNaN);
-    EXPECT_EQ(bits(yc[1]), mkv::kDoubleDomainNaN);
+    EXPECT_EQ(bitsOf(ys[0]), 0x8000000000000000ull);
+    EXPECT_EQ(bitsOf(ys[1]), mkv::kDoubleDomainNaN);
+    EXPECT_EQ(bitsOf(yc[1]), mkv::kDoubleDomainNaN);
     EXPECT_NEAR(ys[2], std::sin(0.5), 1e-16);
     EXPECT_NEAR(yc[3], std::cos(3.0), 1e-16);
-    EXPECT_EQ(bits(ys[4]), 0u);  // the tail runs the block formula
+    EXPECT_EQ(bitsOf(ys[4]), 0u);  // the tail runs the block formula
   }
   // A NaN keeps its payload, made quiet, without a status; in a block and in the tail.
   double z[5] = {1, mkv::doubleOf(0x7FF0000000000042ull), 1, 1,
                  mkv::doubleOf(0xFFF8000000000077ull)};
   double zs[5], zc[5];
   EXPECT_EQ(fn(z, zs, zc, 5), mkStsNoErr);
-  EXPECT_EQ(bits(zs[1]), 0x7FF8000000000042ull);
-  EXPECT_EQ(bits(zc[1]), 0x7FF8000000000042ull);
-  EXPECT_EQ(bits(zs[4]), 0xFFF8000000000077ull);
-  EXPECT_EQ(bits(zc[4]), 0xFFF8000000000077ull);
+  EXPECT_EQ(bitsOf(zs[1]), 0x7FF8000000000042ull);
+  EXPECT_EQ(bitsOf(zc[1]), 0x7FF8000000000042ull);
+  EXPECT_EQ(bitsOf(zs[4]), 0xFFF8000000000077ull);
+  EXPECT_EQ(bitsOf(zc[4]), 0xFFF8000000000077ull);
   // The status is that of the last reported element; a later NaN does not clear it.
   double w[3] = {kInf, 1.0, mkv::doubleOf(0x7FF8000000000001ull)}, ws[3], wc[3];
   EXPECT_EQ(fn(w, ws, wc, 3), mkStsDomain);
@@ -185,7 +185,7 @@ TEST_P(VMathSinCos64f, ZerosInfinitiesAndNaNs) {
 // 90111.99 stays in the block formula, 90112 goes to the scalar routine (visible through the sign
 // of sin(-0) of a neighbour), 131072 goes through the reduction.
 TEST_P(VMathSinCos64f, SwitchToTheScalarRoutineAtItsThreshold) {
-  const MksSinCos64fFn fn = kSinCos64fForms[GetParam()];
+  MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   const struct {
     double big;
     bool scalar;
@@ -200,8 +200,8 @@ TEST_P(VMathSinCos64f, SwitchToTheScalarRoutineAtItsThreshold) {
     double s1, c1;
     mkv::_dSinCos(c.big, &s1, &c1);
     if (c.scalar) {
-      EXPECT_EQ(bits(s[1]), bits(s1));
-      EXPECT_EQ(bits(co[1]), bits(c1));
+      EXPECT_EQ(bitsOf(s[1]), bitsOf(s1));
+      EXPECT_EQ(bitsOf(co[1]), bitsOf(c1));
     }
   }
 }
@@ -209,7 +209,7 @@ TEST_P(VMathSinCos64f, SwitchToTheScalarRoutineAtItsThreshold) {
 // The drawer passes its angle array as one of the destinations: the results are those of separate
 // arrays, for blocks on both paths and for the tail.
 TEST_P(VMathSinCos64f, SourceAsDestinationGivesTheSameResults) {
-  const MksSinCos64fFn fn = kSinCos64fForms[GetParam()];
+  MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   std::mt19937_64 rng(23);
   const int n = 203;
   std::vector<double> x(n);
@@ -230,7 +230,7 @@ TEST_P(VMathSinCos64f, SourceAsDestinationGivesTheSameResults) {
 // The two-lane block code and the one-element tail code of a form compute the same operations:
 // each element's results are the same whether it sits in a block or alone.
 TEST_P(VMathSinCos64f, BlockAndTailAgree) {
-  const MksSinCos64fFn fn = kSinCos64fForms[GetParam()];
+  MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   std::mt19937_64 rng(29);
   const int n = 4096 / kSweepScale;
   std::vector<double> x(n), s(n), c(n);
@@ -240,47 +240,47 @@ TEST_P(VMathSinCos64f, BlockAndTailAgree) {
   for (int i = 0; i < n; ++i) {
     double si, ci;
     fn(&x[i], &si, &ci, 1);
-    ASSERT_EQ(bits(si), bits(s[i])) << std::hexfloat << x[i];
-    ASSERT_EQ(bits(ci), bits(c[i])) << std::hexfloat << x[i];
+    ASSERT_EQ(bitsOf(si), bitsOf(s[i])) << std::hexfloat << x[i];
+    ASSERT_EQ(bitsOf(ci), bitsOf(c[i])) << std::hexfloat << x[i];
   }
 }
 
 TEST_P(VMathSinCos32f, ZerosInfinitiesAndNaNs) {
-  const MksSinCos32fFn fn = kSinCos32fForms[GetParam()];
+  MkSinCos32fFn* const fn = kSinCos32fForms[GetParam()];
   // sin(-0) is -0 on every path: in a block, in the tail, in a block sent to the scalar routine.
   for (float other : {1.0f, kInfF}) {
     float x[11] = {-0.0f, 0.0f, 2, 3, other, 5, 6, 7, -0.0f, 0.0f, kInfF}, s[11], c[11];
     EXPECT_EQ(fn(x, s, c, 11), mkStsDomain);
     for (int i : {0, 8}) {
-      EXPECT_EQ(bits(s[i]), 0x80000000u) << i;
+      EXPECT_EQ(bitsOf(s[i]), 0x80000000u) << i;
       EXPECT_EQ(c[i], 1.0f) << i;
     }
     for (int i : {1, 9}) {
-      EXPECT_EQ(bits(s[i]), 0u) << i;
+      EXPECT_EQ(bitsOf(s[i]), 0u) << i;
       EXPECT_EQ(c[i], 1.0f) << i;
     }
-    EXPECT_EQ(bits(s[10]), mkv::kFloatDomainNaN);
-    EXPECT_EQ(bits(c[10]), mkv::kFloatDomainNaN);
+    EXPECT_EQ(bitsOf(s[10]), mkv::kFloatDomainNaN);
+    EXPECT_EQ(bitsOf(c[10]), mkv::kFloatDomainNaN);
     EXPECT_NEAR(s[3], std::sin(3.0), 1e-7);
   }
   float y[9] = {1, 2, -kInfF, 4, 5, 6, 7, 8, 9}, ys[9], yc[9];
   EXPECT_EQ(fn(y, ys, yc, 9), mkStsDomain);
-  EXPECT_EQ(bits(ys[2]), mkv::kFloatDomainNaN);
-  EXPECT_EQ(bits(yc[2]), mkv::kFloatDomainNaN);
+  EXPECT_EQ(bitsOf(ys[2]), mkv::kFloatDomainNaN);
+  EXPECT_EQ(bitsOf(yc[2]), mkv::kFloatDomainNaN);
   EXPECT_NEAR(ys[7], std::sin(8.0), 1e-7);
   // NaNs: quiet, payload kept, no status.
   float z[9] = {1, 1, 1, mkv::floatOf(0x7F800042u), 1, 1, 1, 1, mkv::floatOf(0xFFC00077u)};
   float zs[9], zc[9];
   EXPECT_EQ(fn(z, zs, zc, 9), mkStsNoErr);
-  EXPECT_EQ(bits(zs[3]), 0x7FC00042u);
-  EXPECT_EQ(bits(zc[3]), 0x7FC00042u);
-  EXPECT_EQ(bits(zs[8]), 0xFFC00077u);
+  EXPECT_EQ(bitsOf(zs[3]), 0x7FC00042u);
+  EXPECT_EQ(bitsOf(zc[3]), 0x7FC00042u);
+  EXPECT_EQ(bitsOf(zs[8]), 0xFFC00077u);
 }
 
 // 10000 uses the float polynomials, the next float the double routine. A neighbour whose two
 // results differ between the paths shows which one its block took.
 TEST_P(VMathSinCos32f, SwitchToTheDoubleRoutineAboveTenThousand) {
-  const MksSinCos32fFn fn = kSinCos32fForms[GetParam()];
+  MkSinCos32fFn* const fn = kSinCos32fForms[GetParam()];
   float witness = 0, polyS = 0, polyC = 0, dblS = 0, dblC = 0;
   for (float v = 0.5f; v < 100.0f && witness == 0; v += 0.0137f) {
     float ps, pc;
@@ -315,7 +315,7 @@ TEST_P(VMathSinCos32f, SwitchToTheDoubleRoutineAboveTenThousand) {
 }
 
 TEST_P(VMathSinCos32f, SourceAsDestinationAndBlockTailAgree) {
-  const MksSinCos32fFn fn = kSinCos32fForms[GetParam()];
+  MkSinCos32fFn* const fn = kSinCos32fForms[GetParam()];
   std::mt19937_64 rng(31);
   const int n = 1029;
   std::vector<float> x(n);
@@ -339,8 +339,8 @@ TEST_P(VMathSinCos32f, SourceAsDestinationAndBlockTailAgree) {
     for (int k = block; k < block + 8 && k < n; ++k)
       clean = clean && std::fabs(x[k]) <= 10000.0f;
     if (clean || i >= n / 8 * 8 || std::fabs(x[i]) > 10000.0f) {
-      ASSERT_EQ(bits(si), bits(s[i])) << x[i];
-      ASSERT_EQ(bits(ci), bits(c[i])) << x[i];
+      ASSERT_EQ(bitsOf(si), bitsOf(s[i])) << x[i];
+      ASSERT_EQ(bitsOf(ci), bitsOf(c[i])) << x[i];
     }
   }
 }
@@ -364,8 +364,8 @@ struct Worst {
 // polynomials, 0.5527 ulp), rounded up.
 TEST_P(VMathSinCos64f, Accuracy) {
   const int form = GetParam();
-  const MksSinCos64fFn fn = kSinCos64fForms[form];
-  const double bound = form == 0 ? 0.53 : 0.56;
+  MkSinCos64fFn* const fn = kSinCos64fForms[form];
+  const double bound = form == 1 ? 0.53 : 0.56;
   const struct {
     const char* name;
     double lo, hi;
@@ -396,7 +396,7 @@ TEST_P(VMathSinCos64f, Accuracy) {
       wc.take(ulpError(c[i], cosl(x[i])), x[i]);
     }
     std::printf("[ sincos64f %s %-14s ] sin %.4f ulp at %a, cos %.4f ulp at %a\n",
-                kFormNames[form], r.name, ws.ulps, ws.at, wc.ulps, wc.at);
+                formName(form), r.name, ws.ulps, ws.at, wc.ulps, wc.at);
     EXPECT_LE(ws.ulps, bound) << r.name << " sin at " << ws.at;
     EXPECT_LE(wc.ulps, bound) << r.name << " cos at " << wc.at;
   }
@@ -407,7 +407,7 @@ TEST_P(VMathSinCos64f, Accuracy) {
 // stays within half an ulp and a hair. The three forms are the same code: their results agree.
 TEST_P(VMathSinCos32f, Accuracy) {
   const int form = GetParam();
-  const MksSinCos32fFn fn = kSinCos32fForms[form];
+  MkSinCos32fFn* const fn = kSinCos32fForms[form];
   const struct {
     const char* name;
     double lo, hi;
@@ -436,20 +436,20 @@ TEST_P(VMathSinCos32f, Accuracy) {
       ws.take(ulpError(s[i], std::sin(static_cast<double>(x[i]))), x[i]);
       wc.take(ulpError(c[i], std::cos(static_cast<double>(x[i]))), x[i]);
     }
-    if (form != 0) {
+    if (form != 1) {
       std::vector<float> s7(n), c7(n);
-      kSinCos32fForms[0](x.data(), s7.data(), c7.data(), n);
+      kSinCos32fForms.w7(x.data(), s7.data(), c7.data(), n);
       EXPECT_EQ(std::memcmp(s7.data(), s.data(), n * sizeof(float)), 0);
       EXPECT_EQ(std::memcmp(c7.data(), c.data(), n * sizeof(float)), 0);
     }
     std::printf("[ sincos32f %s %-14s ] sin %.4f ulp at %a, cos %.4f ulp at %a\n",
-                kFormNames[form], r.name, ws.ulps, ws.at, wc.ulps, wc.at);
+                formName(form), r.name, ws.ulps, ws.at, wc.ulps, wc.at);
     EXPECT_LE(ws.ulps, r.bound) << r.name << " sin at " << ws.at;
     EXPECT_LE(wc.ulps, r.bound) << r.name << " cos at " << wc.at;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, VMathSinCos64f, testing::Values(0, 1, 2), formName);
-INSTANTIATE_TEST_SUITE_P(Forms, VMathSinCos32f, testing::Values(0, 1, 2), formName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathSinCos64f, mktest::formRange(), formParamName);
+INSTANTIATE_TEST_SUITE_P(Forms, VMathSinCos32f, mktest::formRange(), formParamName);
 
 }  // namespace

@@ -3,6 +3,8 @@
 // argument generators.
 
 #include "kernels/vmath/VMathFrame.h"
+#include "tests/support/BitCompare.h"
+#include "tests/support/KernelForms.h"
 #include "kernels/vmath/VMathInvSqrt.h"
 #include "kernels/vmath/VMathSinCos.h"
 #include "kernels/mksVectorMath.h"
@@ -23,22 +25,19 @@ inline constexpr int kSweepScale = 16;
 inline constexpr int kSweepScale = 1;
 #endif
 
-inline constexpr const char* kFormNames[3] = {"w7", "v8", "p8"};
-inline constexpr MksInv64fFn kInvForms[3] = {w7_mksInv_64f_A53, v8_mksInv_64f_A53,
-                                             p8_mksInv_64f_A53};
-inline constexpr MksUnary32fFn kSqrtForms[3] = {w7_mksSqrt_32f_A24, v8_mksSqrt_32f_A24,
-                                                p8_mksSqrt_32f_A24};
-inline constexpr MksSinCos32fFn kSinCos32fForms[3] = {
-    w7_mksSinCos_32f_A24, v8_mksSinCos_32f_A24, p8_mksSinCos_32f_A24};
-inline constexpr MksSinCos64fFn kSinCos64fForms[3] = {
-    w7_mksSinCos_64f_A53, v8_mksSinCos_64f_A53, p8_mksSinCos_64f_A53};
+// Each routine's forms by build index (1 w7, 2 v8, 3 p8), as every kernel test walks them.
+inline constexpr mktest::FormTable<MkInv64fFn*> kInvForms{w7_mksInv_64f_A53, v8_mksInv_64f_A53, p8_mksInv_64f_A53};
+inline constexpr mktest::FormTable<MkUnary32fFn*> kSqrtForms{w7_mksSqrt_32f_A24, v8_mksSqrt_32f_A24,
+                                                             p8_mksSqrt_32f_A24};
+inline constexpr mktest::FormTable<MkSinCos32fFn*> kSinCos32fForms{w7_mksSinCos_32f_A24, v8_mksSinCos_32f_A24,
+                                                                   p8_mksSinCos_32f_A24};
+inline constexpr mktest::FormTable<MkSinCos64fFn*> kSinCos64fForms{w7_mksSinCos_64f_A53, v8_mksSinCos_64f_A53,
+                                                                   p8_mksSinCos_64f_A53};
 using ReduceFn = int (*)(double, double*);
-inline constexpr ReduceFn kReduceForms[3] = {w7_mkvreduce_pio2d, v8_mkvreduce_pio2d,
-                                             p8_mkvreduce_pio2d};
-
-inline std::string formName(const testing::TestParamInfo<int>& info) {
-  return kFormNames[info.param];
-}
+inline constexpr mktest::FormTable<ReduceFn> kReduceForms{w7_mkvreduce_pio2d, v8_mkvreduce_pio2d,
+                                                          p8_mkvreduce_pio2d};
+using mktest::formName;
+using mktest::formParamName;
 
 inline constexpr std::uint32_t kMxcsrRoundTowardZero = 0x6000u;
 inline constexpr std::uint32_t kMxcsrFlushToZero = 0x8000u;
@@ -61,8 +60,7 @@ private:
 // clear.
 inline constexpr std::uint32_t kMxcsrDefault = 0x1F80u;
 
-inline std::uint32_t bits(float x) { return mkv::bitsOf(x); }
-inline std::uint64_t bits(double x) { return mkv::bitsOf(x); }
+using mktest::bitsOf;
 
 // Error of `got` against the reference `ref`, in units in the last place of the result type at
 // the reference's magnitude (denormal spacing below the normal range).

@@ -22,23 +22,19 @@ using mktest::GuardedBuffer;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct Forms {
-  MksWindow32f bartlett, hann, blackmanStd;
+  MkWindow32fFn *bartlett, *hann, *blackmanStd;
   int (*blackman)(mk32f*, int, mk32f);
 };
-const char* formName(int index) { return index == 1 ? "w7" : index == 2 ? "v8" : "p8"; }
 Forms formsOf(int index) {
   if (index == 1) return {w7_mksWinBartlett_32f_I, w7_mksWinHann_32f_I, w7_mksWinBlackmanStd_32f_I, w7_mksWinBlackman_32f_I};
   if (index == 2) return {v8_mksWinBartlett_32f_I, v8_mksWinHann_32f_I, v8_mksWinBlackmanStd_32f_I, v8_mksWinBlackman_32f_I};
   return {p8_mksWinBartlett_32f_I, p8_mksWinHann_32f_I, p8_mksWinBlackmanStd_32f_I, p8_mksWinBlackman_32f_I};
 }
 
-class WindowForm : public ::testing::TestWithParam<int> {
+class WindowForm : public mktest::FormTest {
  protected:
-  void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << formName(GetParam()) << " instructions";
-  }
   Forms f() const { return formsOf(GetParam()); }
-  std::vector<std::pair<const char*, MksWindow32f>> all() const {
+  std::vector<std::pair<const char*, MkWindow32fFn*>> all() const {
     return {{"Bartlett", f().bartlett}, {"Hann", f().hann}, {"BlackmanStd", f().blackmanStd}};
   }
 };
@@ -137,7 +133,7 @@ TEST_P(WindowForm, EveryLengthAndPlacementMatchesTheReference) {
   for (int n : {100, 1023, 1024, 1025, 1026, 1027, 1280, 1281, 1282, 1283, 1300, 2048, 4097}) lengths.push_back(n);
   struct Pair {
     const char* name;
-    MksWindow32f form, ref;
+    MkWindow32fFn *form, *ref;
   };
   const Pair pairs[] = {{"Bartlett", f().bartlett, ref_mksWinBartlett_32f_I},
                         {"Hann", f().hann, ref_mksWinHann_32f_I},
@@ -207,21 +203,23 @@ TEST_P(WindowForm, LongBartlettWeightsAreExactMultiplesOfTheSlope) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, WindowForm, ::testing::Values(1, 2, 3),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(formName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Forms, WindowForm, mktest::formRange(), mktest::formParamName);
 
 TEST(WindowDispatch, EntriesReachTheChosenForm) {
   for (int index = 0; index < 4; ++index) {
-    const Forms forms = formsOf(index <= 1 ? 1 : index);
-    EXPECT_EQ(mksWinBartlett_32f_I_arraddr[index], forms.bartlett);
-    EXPECT_EQ(mksWinHann_32f_I_arraddr[index], forms.hann);
-    EXPECT_EQ(mksWinBlackmanStd_32f_I_arraddr[index], forms.blackmanStd);
     if (!mktest::cpuHas(index)) continue;
     mktest::ScopedJumpIndex scoped(index);
     std::vector<float> v(5, 1.0f);
     EXPECT_EQ(mksWinHann_32f_I(v.data(), 5), 0);
     EXPECT_EQ(v[1], 0.5f);
     EXPECT_EQ(mksWinBartlett_32f_I(v.data(), 2), mkStsSizeErr);
+    v.assign(5, 1.0f);
+    EXPECT_EQ(mksWinBartlett_32f_I(v.data(), 5), 0);
+    EXPECT_EQ(v[3], 0.5f);
+    v.assign(5, 1.0f);
+    EXPECT_EQ(mksWinBlackmanStd_32f_I(v.data(), 5), 0);
+    EXPECT_EQ(v[0], 0.0f);
+    EXPECT_EQ(v[2], 1.0f);
     EXPECT_EQ(mksWinBlackmanStd_32f_I(nullptr, 5), mkStsNullPtrErr);
   }
 }

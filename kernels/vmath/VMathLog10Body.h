@@ -57,7 +57,7 @@ inline const Log10Constants* static_func() { return &_mkvsLog10Tab; }
 inline constexpr const char* kLog10Name = nullptr;
 
 template <MkvsErrorFn ErrorFn>
-inline void _ErrorCall(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
+inline void errorCall(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
                        mk32f* dst2) {
   ErrorFn(code, index, src1, src2, dst1, dst2, &kLog10Name);
 }
@@ -104,7 +104,7 @@ void _sLg_Scalar(int i, const mk32f* src, mk32f* dst, int* status) {
   } else if (mag == 0) {
     dst[i] = floatOf(0xFF800000u);
     *status = mkStsSingularity;
-    _ErrorCall<ErrorFn>(mkStsSingularity, i, src, src, dst, dst);
+    errorCall<ErrorFn>(mkStsSingularity, i, src, src, dst, dst);
   } else if (mag > 0x7F800000u) {
     dst[i] = x;
     volatile float sink = x * opaque(1.0f);  // a signalling NaN raises invalid here
@@ -114,7 +114,7 @@ void _sLg_Scalar(int i, const mk32f* src, mk32f* dst, int* status) {
   } else if (b & 0x80000000u) {
     dst[i] = floatOf(kFloatDomainNaN);
     *status = mkStsDomain;
-    _ErrorCall<ErrorFn>(mkStsDomain, i, src, src, dst, dst);
+    errorCall<ErrorFn>(mkStsDomain, i, src, src, dst, dst);
   } else {
     dst[i] = log10Formula(x * T->denormScale, T->denormFix);
   }

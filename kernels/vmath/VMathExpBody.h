@@ -57,7 +57,7 @@ inline constexpr std::uint32_t kLimitBits = 0x42AEAC50u;
 inline constexpr const char* kExpName = nullptr;
 
 template <MkvsErrorFn ErrorFn>
-inline void _ErrorCall(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
+inline void errorCall(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
                        mk32f* dst2) {
   ErrorFn(code, index, src1, src2, dst1, dst2, &kExpName);
 }
@@ -78,7 +78,7 @@ inline float expMantissa(float x, std::uint32_t* nBits) {
 // One element with every special range. Overflow and underflow are reported even where the
 // rounded result is still a normal float (status 17 from -87.3365478515625 down).
 template <MkvsErrorFn ErrorFn>
-void _ScalarExp(int i, const mk32f* src, mk32f* dst, int* status) {
+void scalarExp(int i, const mk32f* src, mk32f* dst, int* status) {
   const ExpConstants* T = static_func();
   const float x = src[i];
   const std::uint32_t b = bitsOf(x);
@@ -105,7 +105,7 @@ void _ScalarExp(int i, const mk32f* src, mk32f* dst, int* status) {
   if (!(b & 0x80000000u)) {
     dst[i] = opaque(T->twoPow127) * opaque(T->twoPow127);  // raises overflow
     *status = mkStsOverflow;
-    _ErrorCall<ErrorFn>(mkStsOverflow, i, src, src, dst, dst);
+    errorCall<ErrorFn>(mkStsOverflow, i, src, src, dst, dst);
     return;
   }
   if (x > T->zeroBelow) {
@@ -124,7 +124,7 @@ void _ScalarExp(int i, const mk32f* src, mk32f* dst, int* status) {
     dst[i] = opaque(T->twoPowMinus126) * opaque(T->twoPowMinus126);  // raises underflow
   }
   *status = mkStsUnderflow;
-  _ErrorCall<ErrorFn>(mkStsUnderflow, i, src, src, dst, dst);
+  errorCall<ErrorFn>(mkStsUnderflow, i, src, src, dst, dst);
 }
 
 struct ExpVectors {
@@ -148,7 +148,7 @@ struct ExpVectors {
   return _mm_cmpgt_epi32(mag, v.lastInside);
 }
 
-// The formula on four lanes, as expMantissa and the single scaling of _ScalarExp.
+// The formula on four lanes, as expMantissa and the single scaling of scalarExp.
 [[gnu::always_inline]] inline __m128 expFormula4(const ExpVectors& v, __m128 x) {
   const __m128 N = _mm_add_ps(_mm_mul_ps(x, v.invStep), v.shift);
   const __m128i b = _mm_castps_si128(N);
@@ -167,10 +167,10 @@ struct ExpVectors {
   return _mm_mul_ps(e, _mm_castsi128_ps(scale));
 }
 
-// Blocks of eight by the formula when every |x| is below the limit, otherwise through _ScalarExp.
+// Blocks of eight by the formula when every |x| is below the limit, otherwise through scalarExp.
 template <MkvsErrorFn ErrorFn>
 [[gnu::always_inline]] inline int exp32f(const mk32f* src, mk32f* dst, int n) {
-  return testedBlocks32f<ExpVectors, loadExpVectors, expOutside4, expFormula4, _ScalarExp<ErrorFn>>(
+  return testedBlocks32f<ExpVectors, loadExpVectors, expOutside4, expFormula4, scalarExp<ErrorFn>>(
       src, dst, n);
 }
 

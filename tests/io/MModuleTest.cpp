@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <string>
 
-#include "InstallerTestSupport.h"
 #include "core/MTranslator.h"
 #include "io/MFontLibrary.h"
 #include "io/MModuleInstance.h"
 #include "io/MPathFormat.h"
+#include "tests/support/MSandboxFolder.h"
 #include "tests/support/MTestText.h"
 
 namespace {
 
-class MModuleDataPathTest : public TempFolderTest {
+class MModuleDataPathTest : public SandboxFolderTest {
 protected:
   std::string Relative(MString const& path) const {
     std::string const text = Text(path);

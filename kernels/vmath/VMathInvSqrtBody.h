@@ -89,6 +89,23 @@ void sqrtScalar(int i, const mk32f* src, mk32f* dst, int* status) {
   }
 }
 
+// The square-root entry of every form: length, then pointers, the environment of the call, then
+// the form's blocks and its element-by-element tail (`Form::blocks` returns where the tail starts).
+template <class Form>
+[[gnu::always_inline]] inline int sqrt32f(const mk32f* src, mk32f* dst, int n) {
+  if (n < 1)
+    return mkStsSizeErr;
+  if (!src || !dst)
+    return mkStsNullPtrErr;
+  FpEnvScope env;
+  int status = mkStsNoErr;
+  const int blocks = Form::blocks(src, dst, n, &status);
+  for (int i = blocks; i < n; ++i)
+    Form::element(i, src, dst, &status);
+  return status;
+}
+
+
 // Square root in blocks of eight through a vector formula that flags the lanes it cannot take
 // (`Formula(x, constants, &flag)`); a block with a flagged lane goes element by element through
 // `Scalar`. Returns where the blocks end.

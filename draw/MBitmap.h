@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstddef>
+
+#include "core/MRectT.h"
+#include "core/MVector2DT.h"
+#include "draw/MBaseBitmap.h"
+#include "draw/MColor.h"
+#include "raster/MColorOperators.h"
+
+class MAlphaMask;
+
+// The 256 colours of a palettised image.
+struct MPalette {
+  MColor entries[256];
+};
+
+// The framework's in-memory image: 32-bit MColor pixels row after row from the top (pixel (x, y)
+// is element y * width + x), or palettised: 256 palette colours and one index byte per pixel.
+// A new true-colour image is white and opaque. The clip rectangle (MBaseBitmap) limits every
+// drawing primitive; the whole-image operations ignore it.
+//
+// The image owns its one pixel block: Create, CreatePalletized, Duplicate (copying) replace it,
+// Clear and the destructor free it, Attach and Init hand it from one image to another. A block of
+// 2^32 bytes or more, or a failed allocation, throws "Out of memory." and leaves the image
+// cleared. Whole-image operations that change pixels in place and the two fast block operations
+// set the changed flag. On a palettised image the colour operations change the palette and leave
+// the indices alone. One thread at a time.
+class MBitmap : public MBaseBitmap {
+public:
+  // Bytes ahead of the index bytes of a palettised block: the palette, then four bytes where the
+  // index location was kept in 32-bit builds. The index bytes start right after them.
+  static constexpr std::size_t PaletteBlockHeader = 1028;
+
+  MBitmap() = default;
+  explicit MBitmap(MVector2DT<int> size);
+  MBitmap(MBitmap const& other);
+  MBitmap& operator=(MBitmap const& other);
+  ~MBitmap() override;
+
+  // Makes this image a copy of other (size, form and pixels; no texture); the clip rectangle
+  // becomes the whole image.
+  virtual void Duplicate(MBitmap const& other);
+  // mask gets this image's size and each pixel's alpha (a palettised pixel's palette alpha) as
+  // coverage.
+  virtual void CreateAlphaMask(MAlphaMask& mask) const;
+
+  // Forgets the block and the textures without freeing them (after Attach handed them on).
+  void Init();
+  // Frees the textures and the block; the image is then empty.
+  void Clear();
+  // A white opaque true-colour image of the size; nothing happens when the image is already true
+  // colour of that size. A width or height below 1 leaves the image empty.
+  void Create(MVector2DT<int> size);
+  // A palettised image of the size with the palette copied in; the index bytes are left for the
+  // caller to write. Nothing happens when the image is already palettised of that size.
+  void CreatePalletized(MVector2DT<int> size, MPalette const& palette);
+  // Takes over other's size, form, block and first texture. Its own first texture is deleted, its
+  // own block is not freed (Clear first); the caller must Init other afterwards.
+  void Attach(MBitmap& other);
+
+  bool IsPalletized() const { return palletized_; }
+  bool IsEmpty() const { return block_ == nullptr; }
+
+  // Pixels of a true-colour image (null when empty or palettised).
+  MColor* GetPixels() { return palletized_ ? nullptr : reinterpret_cast<MColor*>(block_); }
+  MColor const* GetPixels() const { return palletized_ ? nullptr : reinterpret_cast<MColor const*>(block_); }
+  MColor* GetRow(int y) { return GetPixels() + std::size_t(y) * std::size_t(width_); }
+  MColor const* GetRow(int y) const { return GetPixels() + std::size_t(y) * std::size_t(width_); }
+  MColor& GetItem(int x, int y) { return GetRow(y)[x]; }
+  MColor const& GetItem(int x, int y) const { return GetRow(y)[x]; }
+
+  // Palette and index bytes of a palettised image (null otherwise).
+  MColor* GetPalette() { return palletized_ ? reinterpret_cast<MColor*>(block_) : nullptr; }
+  MColor const* GetPalette() const { return palletized_ ? reinterpret_cast<MColor const*>(block_) : nullptr; }
+  unsigned char* GetIndices() { return palletized_ ? block_ + PaletteBlockHeader : nullptr; }
+  unsigned char const* GetIndices() const { return palletized_ ? block_ + PaletteBlockHeader : nullptr; }
+
+  // Whole-image operations.
+  void MirrorY();
+  // The same result as MirrorY, swapping through a small buffer.
+  void FlipVertically();
+  // dest becomes this image turned 90 degrees clockwise (R) or counter-clockwise (L), of size
+  // (height, width), in the same form; dest's changed flag is left alone.
+  void GetRotatedR(MBitmap& dest) const;
+  void GetRotatedL(MBitmap& dest) const;
+  // Red, green and blue become 255 minus themselves.
+  void Invert();
+  void SetAlpha(unsigned char alpha);
+  void Fill(MColor color);
+  // Recolours every pixel toward color (see MColor::Colorize).
+  void Colorize(MColor color, bool withSaturation, bool withBrightness);
+  // Saturation becomes offset + saturation * factor, clamped to 0..255.
+  void ChangeSaturation(int offset, float factor);
+  void InvertBrightness();
+  // Softens the inner pixels in place toward the mean of their four neighbours; amount 0..1. The
+  // outermost rows and columns stay; images below 3 x 3 stay unchanged.
+  void Blur(float amount);
+
+  // Bilinear sample of a true-colour image at a fractional position inside it. The weights of
+  // each blend sum to 255: a channel of 255 comes out as 253.
+  MColor GetItemf(float x, float y) const;
+
+  // Copies source pixels unchanged (alpha included) into dest, whose top-left pixel comes from
+  // srcPos; clipped by ClipBlockTransfer. True-colour images; source and this must not overlap.
+  void BitBltFast(MRectT<int> dest, MBitmap const& source, MVector2DT<int> srcPos);
+  // Stores the colour (alpha unchanged, nothing blended) into the clipped rectangle.
+  void FillRectangleFast(MRectT<int> rect, MColor color);
+
+  // Raster primitives: templates over the colour operator (MColorOpT<MColorOp::AlphaBlend> ...),
+  // clipped to the clip rectangle. Each family is defined in its header under raster/.
+
+  // Spans one pixel thick between inclusive ends given in either order, and the one-pixel outline
+  // of a rectangle, at full coverage (raster/MSpans.h).
+  template <MColorOp::Enum Op>
+  void HLine(int x1, int y, int x2, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void VLine(int x, int y1, int y2, MColorOpT<Op> const& op);
+  template <MColorOp::Enum C, MAlphaOp::Enum A>
+  void VLine(int x, int y1, int y2, MCompoundProcessor<C, A> const& op);
+  template <MColorOp::Enum Op>
+  void Rectangle(MRectT<int> const& rect, MColorOpT<Op> const& op);
+
+  // Pen positions of connected lines; a caller sets them before the first connected line.
+  MVector2DT<int> pen;
+  MVector2DT<double> penF;
+
+private:
+  // The clipped spans behind HLine, VLine and Rectangle; P is an operator object or a compound
+  // processor.
+  template <class P>
+  void SpanH(int x1, int y, int x2, P const& op);
+  template <class P>
+  void SpanV(int x, int y1, int y2, P const& op);
+
+  // Applies op to every pixel, or to every palette entry of a palettised image.
+  template <class Op>
+  void ForEachColor(Op op);
+  // dest gets size (height, width) and the pixel (x, y) at map(x, y).
+  template <class Map>
+  void RotateInto(MBitmap& dest, Map map) const;
+  // Frees the block; the caller resets the fields.
+  void FreeBlock();
+  // Allocates the block of an image of the size (not yet set), in the current form.
+  void AllocateBlock(std::size_t bytes);
+  std::size_t ElementBytes() const;
+  unsigned char* Elements() { return palletized_ ? block_ + PaletteBlockHeader : block_; }
+  unsigned char const* Elements() const { return palletized_ ? block_ + PaletteBlockHeader : block_; }
+
+  bool palletized_ = false;
+  unsigned char* block_ = nullptr;
+};

@@ -1,0 +1,8 @@
+#pragma once
+// Plain scalar references of the image copy and fill, with the same argument checks and statuses
+// as every build. Tests compare each build against these.
+
+#include "kernels/mkiImage.h"
+
+int ref_mkiCopy_8u_C4R(const mk8u* pSrc, int srcStep, mk8u* pDst, int dstStep, mkiSize roiSize);
+int ref_mkiSet_8u_C4R(const mk8u* pValue, mk8u* pDst, int dstStep, mkiSize roiSize);
