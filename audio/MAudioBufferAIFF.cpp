@@ -106,6 +106,8 @@ void MAudioBuffer::LoadAIFF(MStream& stream) {
       double const rate = ConvertFromIeeeExtended(common + 8);
       double const whole = std::floor(rate);
       sampleRate_ = rate - whole >= 0.5 ? whole + 1.0 : whole;
+      // Rates that round to 0 or below, infinities and NaNs would reach every caller that divides by them.
+      if (!(sampleRate_ > 0.0) || std::isinf(sampleRate_)) MThrowInvalidContents("Invalid AIFF sample rate.");
       stream.Seek(static_cast<long long>(length) - 18, MStream::Current);
     } else if (Is(chunk, "SSND")) {
       unsigned char position[8];

@@ -71,7 +71,10 @@ void MWAVReader::Initialize(MStream& stream) {
       if (length <= 0) MThrowInvalidContents("Invalid data chunk length.");
       // Without a usable format the frame size would be 0 or unknown.
       if (!haveFormat) MThrowInvalidContents("No format chunk found.");
-      if (channels_ <= 0 || bitsPerSample_ < 8) MThrowInvalidContents("Invalid WAVe format chunk contents.");
+      // A rate of 0 or below would reach every caller that divides by it.
+      if (channels_ <= 0 || bitsPerSample_ < 8 || sampleRate_ <= 0) {
+        MThrowInvalidContents("Invalid WAVe format chunk contents.");
+      }
       // The buffer is sized from this length: it must not promise more than the stream holds.
       if (length > BytesLeft(stream)) MThrowInvalidContents("Could not load WAV samples.");
       dataLength_ = remaining_ = length;

@@ -152,6 +152,8 @@ TEST(AiffRead, BadFilesGiveTheirErrors) {
       {"no channels", aiff([](Aiff& a) { a.channels = 0; }), kPrefix + "Invalid AIFF channel count.|256"},
       {"negative channels", aiff([](Aiff& a) { a.channels = -1; }), kPrefix + "Invalid AIFF channel count.|256"},
       {"SSND before COMM", aiff([](Aiff& a) { a.commonFirst = false; }), kPrefix + "No AIFF format chunk found.|256"},
+      {"rate rounding to 0", aiff([](Aiff& a) { a.rate = 0.25L; }), kPrefix + "Invalid AIFF sample rate.|256"},
+      {"infinite rate", aiff([](Aiff& a) { a.rate = 1e4000L; }), kPrefix + "Invalid AIFF sample rate.|256"},
       {"negative offset", aiff([](Aiff& a) { a.offset = 0x80000000u; a.ssndLength = 12; }), samples},
   };
   for (Case const& c : cases) EXPECT_EQ(AiffFailure(c.file), c.error) << c.what;

@@ -256,6 +256,8 @@ TEST(WavHeader, BadHeadersGiveTheReaderErrors) {
       {"no channels", wav([](Wav& w) { w.channels = 0; }), prefix + "Invalid WAVe format chunk contents.|256"},
       {"negative channels", wav([](Wav& w) { w.channels = -2; }), prefix + "Invalid WAVe format chunk contents.|256"},
       {"four bits", wav([](Wav& w) { w.bits = 4; }), prefix + "Invalid WAVe format chunk contents.|256"},
+      {"no rate", wav([](Wav& w) { w.rate = 0; }), prefix + "Invalid WAVe format chunk contents.|256"},
+      {"negative rate", wav([](Wav& w) { w.rate = -44100; }), prefix + "Invalid WAVe format chunk contents.|256"},
   };
   for (Case const& c : cases) EXPECT_EQ(WavFailure(c.file), c.error) << c.what;
 }
