@@ -22,3 +22,7 @@ template <class... Args>
   }
   MThrowText(text, code);
 }
+
+// Throws the translated "Service "{0}" is not implemented." with the service's name, code 1: the
+// answer of a base operation that only some derived classes provide (streams, plastic controls).
+[[noreturn]] void MThrowNotImplemented(char const* service);

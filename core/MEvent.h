@@ -72,10 +72,10 @@ public:
   }
   void AddHandler(Handler const& handler);
 
-  // Calls every handler now on this thread; true when at least one was called. Handlers added
-  // meanwhile are called too.
+  // Calls every handler that answers the record now on this thread; true when at least one was
+  // called. Handlers added meanwhile are called too.
   bool ExecuteImmediately(P params);
-  // Queues the record on the processor; false (nothing queued) when the event has no handler.
+  // Queues the record on the processor; false (nothing queued) when no handler answers it.
   bool Execute(MEventProcessor& processor, P params);
 
   void ExecutePendingEvent() override;
@@ -92,6 +92,14 @@ public:
 protected:
   void ExecutePendingEventLocked(MEventProcessor& processor) override;
   void ForgetProcessor(MEventProcessor& processor) override;
+
+  // Hooks of events with their own matching rule (keyboard shortcuts). Both run under the event
+  // lock: whether the handler answers this record (Execute queues only when one does, a delivery
+  // passes over those that do not), and what the record carries into that handler's call.
+  virtual bool MatchesHandler(Handler const&, P const&) const { return true; }
+  virtual void PrepareHandlerCall(Handler const&, P&) {}
+  // Whether some handler answers the record, read under the event lock.
+  bool HasMatchingHandler(P const& params) const;
 
 private:
   // One walk over the handlers, kept on the walking thread's stack and linked into the event, so
@@ -145,9 +153,18 @@ bool MEvent<P, A>::ExecuteImmediately(P params) {
 }
 
 template <class P, class A>
+bool MEvent<P, A>::HasMatchingHandler(P const& params) const {
+  MEventSynchronizer lock;
+  for (int i = 0; i < handlers_.GetCount(); ++i) {
+    if (MatchesHandler(handlers_[i], params)) return true;
+  }
+  return false;
+}
+
+template <class P, class A>
 bool MEvent<P, A>::Execute(MEventProcessor& processor, P params) {
   MEventSynchronizer lock;
-  if (handlers_.GetCount() == 0) return false;
+  if (!HasMatchingHandler(params)) return false;
   processor_ = &processor;
   params.processor = &processor;
   pending_.Add(params);
@@ -202,6 +219,8 @@ bool MEvent<P, A>::Deliver(P& params, Delivery& delivery) {
     }
     // Copied under the lock: another thread may grow the list (and move it) while we call.
     Handler const handler = handlers_[delivery.index++];
+    if (!MatchesHandler(handler, params)) continue;
+    PrepareHandlerCall(handler, params);
     MEventSynchronizer::Synchronizer->Unlock();
     try {
       handler.Invoke(params);

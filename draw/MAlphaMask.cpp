@@ -14,15 +14,10 @@
 #include "draw/MBitmap.h"
 #include "io/MMemoryStream.h"
 #include "io/MStream.h"
-#include "raster/MGeometry2D.h"
+#include "raster/MLineWalks.h"
+#include "raster/MRoundShapes.h"
 
 namespace {
-
-int TruncToInt(double f) {
-  if (!(f > double(INT_MIN))) return f != f ? 0 : INT_MIN;
-  if (f >= 2147483648.0) return INT_MAX;
-  return int(f);
-}
 
 std::int32_t LittleEndian32(unsigned char const* b) {
   return std::int32_t(std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
@@ -148,17 +143,6 @@ void MAlphaMask::AddCoverage(int x, int y, unsigned weight, unsigned amount) {
   c = static_cast<unsigned char>(std::min(255u, c + ((weight * (amount + 1)) >> 8)));
 }
 
-void MAlphaMask::Splat(MVector2DT<double> p, unsigned amount) {
-  const int ix = TruncToInt(p.x), iy = TruncToInt(p.y);
-  const unsigned fx = unsigned(TruncToInt((p.x - ix) * 255.0)) & 255u;
-  const unsigned fy = unsigned(TruncToInt((p.y - iy) * 255.0)) & 255u;
-  const unsigned weights[4] = {((fx + 1) * fy) >> 8, ((fx + 1) * (255 - fy)) >> 8, (fy * (256 - fx)) >> 8,
-                               ((256 - fx) * (255 - fy)) >> 8};
-  const int dx[4] = {1, 1, 0, 0}, dy[4] = {1, 0, 1, 0};
-  for (int i = 0; i < 4; ++i)
-    if (weights[i] & 255u) AddCoverage(ix + dx[i], iy + dy[i], weights[i], amount);
-}
-
 template <MAlphaOp::Enum A>
 void MAlphaMask::LineToF(MVector2DT<double> target, MAlphaOpT<A> const& op) {
   if (std::fabs(target.x - penF.x) < 1e-20 && std::fabs(target.y - penF.y) < 1e-20) return;
@@ -169,72 +153,31 @@ void MAlphaMask::LineToF(MVector2DT<double> target, MAlphaOpT<A> const& op) {
 template <MAlphaOp::Enum A>
 void MAlphaMask::LineF(MVector2DT<double> a, MVector2DT<double> b, MAlphaOpT<A> const& op) {
   static_assert(A == MAlphaOp::Add, "masks only add coverage");
-  const MRectT<double> clip(clipRect_.left, clipRect_.top, clipRect_.right, clipRect_.bottom);
-  if (!MGeometry2D::ClipLine(clip, a, b)) return;
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len = std::sqrt(dx * dx + dy * dy);
-  MVector2DT<double> u(1.0, 0.0);
-  if (len != 0.0) {
-    const double inv = 1.0 / len;
-    u = {dx * inv, dy * inv};
-  }
-  const double tiny = double(1.2e-38f);
-  if (std::fabs(u.x) >= 0.001) {
-    const double end = b.x + tiny;
-    if (end < a.x) return;
-    MVector2DT<double> p = a;
-    do {
-      Splat(p, op.value);
-      p.x += u.x;
-      p.y += u.y;
-    } while (p.x <= end);
-  } else {
-    // Nearly vertical: from the upper end down, so both directions cover the same pixels.
-    MVector2DT<double> p = a, v = u;
-    double last = b.y;
-    if (b.y < a.y) {
-      p = b;
-      v = {-u.x, -u.y};
-      last = a.y;
-    }
-    const double end = last + tiny;
-    if (end < p.y) return;
-    do {
-      Splat(p, op.value);
-      p.x += v.x;
-      p.y += v.y;
-    } while (p.y <= end);
-  }
+  mraster::WalkLineF(clipRect_, a, b, [&](int x, int y, unsigned weight) { AddCoverage(x, y, weight, op.value); });
 }
+
+namespace {
+
+// Coverage added by the disc's visits.
+struct AddVisitor {
+  MAlphaMask& mask;
+  unsigned amount;
+  void Pixel(int x, int y, unsigned weight) {
+    unsigned char& c = mask.GetItem(x, y);
+    c = static_cast<unsigned char>(std::min(255u, c + ((weight * (amount + 1)) >> 8)));
+  }
+  void Run(int y, int x0, int x1) {
+    for (int x = x0; x <= x1; ++x) Pixel(x, y, 255);
+  }
+};
+
+}  // namespace
 
 template <MAlphaOp::Enum A>
 void MAlphaMask::FillCircle(MVector2DT<int> centre, int radius, MAlphaOpT<A> const& op) {
   static_assert(A == MAlphaOp::Add, "masks only add coverage");
-  const long long cx = centre.x, cy = centre.y, r = radius;
-  if (cx + r < clipRect_.left || cx - r > clipRect_.right || cy + r < clipRect_.top || cy - r > clipRect_.bottom)
-    return;
-  const long long firstRow = std::max(-r, clipRect_.top - cy), lastRow = std::min(r, clipRect_.bottom - cy);
-  auto edge = [r](long long dx, long long dy) -> unsigned {
-    const float c = float(r) - std::sqrt(float(dx * dx + dy * dy)) + 1.0f;
-    if (c > 1.0f) return 255;
-    if (c < 0.0f) return 0;
-    return unsigned(c * 255.0f);
-  };
-  for (long long dy = firstRow; dy <= lastRow; ++dy) {
-    const double fromCentre = double(std::llabs(dy)) - 0.5;
-    const double square = double(r) * double(r) - fromCentre * fromCentre;
-    // A row beyond the radius (only radius 0 has one) has no half-width: nothing to draw.
-    if (square < 0.0) continue;
-    const long long hw = (long long)(std::sqrt(float(square)) + 0.5f);
-    const long long first = std::max(-hw, clipRect_.left - cx), last = std::min(hw, clipRect_.right - cx);
-    if (last < first) continue;
-    const int y = int(cy + dy);
-    const bool edgeRow = (dy == firstRow && dy < 0) || dy == lastRow;
-    for (long long dx = first; dx <= last; ++dx) {
-      const bool edgePixel = edgeRow || dx == first || dx == last;
-      AddCoverage(int(cx + dx), y, edgePixel ? edge(dx, dy) : 255u, op.value);
-    }
-  }
+  AddVisitor v{*this, op.value};
+  mraster::VisitFillCircle(clipRect_, centre, radius, v);
 }
 
 template void MAlphaMask::LineToF<MAlphaOp::Add>(MVector2DT<double>, MAlphaOpT<MAlphaOp::Add> const&);

@@ -81,7 +81,6 @@ public:
 private:
   // Adds (weight * (amount + 1)) >> 8 to the byte at (x, y) when it lies in the clip rectangle.
   void AddCoverage(int x, int y, unsigned weight, unsigned amount);
-  void Splat(MVector2DT<double> p, unsigned amount);
   void DropDerived();
 
   std::unique_ptr<MBitmap> cachedBitmap_;

@@ -121,6 +121,64 @@ public:
   template <MColorOp::Enum Op>
   void Rectangle(MRectT<int> const& rect, MColorOpT<Op> const& op);
 
+  // Block transfers through the operator, whose alpha is the opacity (raster/MBlits.h): the
+  // source block whose top-left pixel is sourcePos into dest; sourceRect repeated over dest with
+  // one copy's top-left at (originX, originY); the operator colour through the coverage of the
+  // mask area at maskPos (inverted: 255 minus each byte), visiting only the mask's spans when it
+  // has a span list.
+  template <MColorOp::Enum Op>
+  void BitBlt(MRectT<int> dest, MBitmap const& source, MVector2DT<int> sourcePos, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void PatBltFromRect(MRectT<int> dest, MBitmap const& source, MRectT<int> sourceRect, MColorOpT<Op> const& op,
+                      int originX, int originY);
+  template <MColorOp::Enum Op>
+  void AlphaMask(MRectT<int> dest, MAlphaMask const& mask, MVector2DT<int> maskPos, MColorOpT<Op> const& op,
+                 int inverted);
+
+  // Stretched transfers (raster/MStretchBlits.h): source positions x0..x1 and y0..y1 are the
+  // sample positions of the first and last destination column and row; every pixel takes a
+  // bilinear sample (GetItemf). StretchBltH repeats the source rows y0..y1 down the rectangle,
+  // StretchBltV the columns x0..x1 across it.
+  template <MColorOp::Enum Op>
+  void StretchBlt(MRectT<int> dest, MBitmap const& source, float x0, float y0, float x1, float y1,
+                  MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void StretchBltH(MRectT<int> dest, MBitmap const& source, float x0, int y0, float x1, int y1,
+                   MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void StretchBltV(MRectT<int> dest, MBitmap const& source, int x0, float y0, int x1, float y1,
+                   MColorOpT<Op> const& op);
+  // This image becomes src stretched over size (with Copy), or a copy of src when size is this
+  // image's current size. Sets the changed flag.
+  void CreateSized(MBitmap const& src, MVector2DT<int> size);
+  // Stretches this image to size; nothing at all when size is the current size.
+  void ChangeSize(MVector2DT<int> size);
+
+  // Lines (raster/MLines.h): Line between integer pixel centres, smoothed across the line with
+  // both ends at full coverage; LineF between fractional points, sampled every unit of length and
+  // spread over 2 x 2 pixels. LineTo and LineToF draw from the pen (pen, penF) and move it.
+  template <MColorOp::Enum Op>
+  void Line(MVector2DT<int> a, MVector2DT<int> b, MColorOpT<Op> const& op);
+  template <MColorOp::Enum C, MAlphaOp::Enum A>
+  void Line(MVector2DT<int> a, MVector2DT<int> b, MCompoundProcessor<C, A> const& op);
+  template <MColorOp::Enum Op>
+  void LineTo(MVector2DT<int> const& to, MColorOpT<Op> const& op);
+  template <MColorOp::Enum C, MAlphaOp::Enum A>
+  void LineTo(MVector2DT<int> const& to, MCompoundProcessor<C, A> const& op);
+  template <MColorOp::Enum Op>
+  void LineF(MVector2DT<double> a, MVector2DT<double> b, MColorOpT<Op> const& op);
+
+  // Round shapes, anti-aliased (raster/MRoundShapes.h): a filled disc, a circle outline, a filled
+  // rounded rectangle and a rounded-rectangle outline. Nothing is drawn into a palettised image.
+  template <MColorOp::Enum Op>
+  void FillCircle(MVector2DT<int> const& centre, int radius, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void Circle(MVector2DT<int> const& centre, int radius, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void FillRoundRectangle(MRectT<int> const& rect, int radius, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void RoundRectangle(MRectT<int> const& rect, int radius, MColorOpT<Op> const& op);
+
   // Pen positions of connected lines; a caller sets them before the first connected line.
   MVector2DT<int> pen;
   MVector2DT<double> penF;
@@ -132,6 +190,10 @@ private:
   void SpanH(int x1, int y, int x2, P const& op);
   template <class P>
   void SpanV(int x, int y1, int y2, P const& op);
+  template <class P>
+  void LineT(MVector2DT<int> a, MVector2DT<int> b, P const& op);
+  template <class P>
+  void LineToT(MVector2DT<int> const& to, P const& op);
 
   // Applies op to every pixel, or to every palette entry of a palettised image.
   template <class Op>

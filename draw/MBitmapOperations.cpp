@@ -7,15 +7,9 @@
 
 #include "core/MAssert.h"
 #include "draw/MBitmap.h"
+#include "raster/MBilinear.h"
 
 namespace {
-
-// Truncation toward zero that stays defined for positions and amounts far outside their range.
-int TruncToInt(float f) {
-  if (!(f > float(INT_MIN))) return f != f ? 0 : INT_MIN;
-  if (f >= 2147483648.0f) return INT_MAX;
-  return int(f);
-}
 
 unsigned char Mix(unsigned a, unsigned b, unsigned w) {
   return static_cast<unsigned char>((a * (255u - w) + b * w) >> 8);
@@ -164,7 +158,7 @@ void MBitmap::InvertBrightness() {
 }
 
 void MBitmap::Blur(float amount) {
-  const unsigned e = unsigned(TruncToInt(amount * 255.0f)) & 255u;
+  const unsigned e = unsigned(mraster::TruncToIntF(amount * 255.0f)) & 255u;
   if (!palletized_ && width_ >= 3 && height_ >= 3) {
     unsigned char* p = block_;
     const std::ptrdiff_t stride = std::ptrdiff_t(width_) * 4;
@@ -185,19 +179,10 @@ void MBitmap::Blur(float amount) {
 
 MColor MBitmap::GetItemf(float x, float y) const {
   M_ASSERT(block_ && !palletized_, "GetItemf needs a true-colour image");
-  auto cell = [](float pos, int size) {
-    int i = TruncToInt(pos);
-    if (i < 0)
-      i = 0;
-    else if (size >= 2 && i >= size - 1)
-      i = size - 2;
-    else if (size < 2)
-      i = 0;
-    return i;
-  };
-  const int ix = cell(x, width_), iy = cell(y, height_);
-  const unsigned fx = unsigned(TruncToInt((x - float(ix)) * 255.0f)) & 255u;
-  const unsigned fy = unsigned(TruncToInt((y - float(iy)) * 255.0f)) & 255u;
+  int ix, iy;
+  unsigned fx, fy;
+  mraster::BilinearCell(x, width_, ix, fx);
+  mraster::BilinearCell(y, height_, iy, fy);
   MColor const* row = GetRow(iy);
   const MColor p = row[ix];
   const MColor upper = width_ >= 2 ? Mix(p, row[ix + 1], fx) : p;

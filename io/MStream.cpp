@@ -15,9 +15,7 @@ struct StrayControl {
 
 }  // namespace
 
-void MStream::ThrowNotImplemented(char const* service) {
-  MThrow(1, "Service \"{0}\" is not implemented.", service);
-}
+void MStream::ThrowNotImplemented(char const* service) { MThrowNotImplemented(service); }
 
 void MStream::ThrowInvalidSeekOrigin() { MThrowText(MString("Invalid seek origin."), 2); }
 

@@ -5,16 +5,28 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 
 #include "draw/MBitmap.h"
+#include "raster/MBlendRows.h"
 #include "raster/MColorOperators.h"
 
 namespace mraster {
 
-// n pixels from p, stride elements apart, through the shape form at full coverage.
+// n pixels from p, stride elements apart, through the shape form at full coverage. AlphaBlend
+// rows go four pixels at a time at the pen's weight.
 template <class P>
 inline void ShapeRun(MColor* p, int n, std::ptrdiff_t stride, P const& op) {
-  for (int i = 0; i < n; ++i, p += stride) ProcessShape(*p, op, 255);
+  int i = 0;
+  if constexpr (std::is_same_v<P, MColorOpT<MColorOp::AlphaBlend>>) {
+    if (stride == 1) {
+      const __m128i pen = _mm_set1_epi32(int(op.color.red | op.color.green << 8 | op.color.blue << 16));
+      const __m128i w = _mm_set1_epi16(short(ShapeWeight(op.color.alpha, 255)));
+      for (; i + 4 <= n; i += 4) Store4(p + i, Blend4(Load4(p + i), pen, w, w));
+      p += i;
+    }
+  }
+  for (; i < n; ++i, p += stride) ProcessShape(*p, op, 255);
 }
 
 }  // namespace mraster

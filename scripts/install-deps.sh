@@ -17,8 +17,10 @@ packages=(
   libxml2-dev
   libsndfile1-dev
   libpixman-1-dev
+  libcairo2-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
+  libgl1-mesa-dri
   fonts-liberation2 fonts-dejavu-core
   netbase
 )

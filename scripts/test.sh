@@ -10,11 +10,17 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 status=0
 
+# The X11 window-system tests (label test_gui_x11) need a display: they run under Xvfb, the rest
+# without one.
+x11_label='^test_gui_x11$'
+
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) || status=1
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label") || status=1
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1440x900x24" \
+     ctest --output-on-failure -j "$jobs" --timeout 600 -L "$x11_label") || status=1
 }
 
 echo "== normal build =="

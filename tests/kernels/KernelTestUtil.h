@@ -8,10 +8,12 @@
 //    guard bytes on both sides, to check alignment handling and writes outside the range.
 //  - sameBits / firstBitDifference / bitsOf (tests/support/BitCompare.h) and the form walk
 //    (tests/support/KernelForms.h), brought in for the kernel tests.
+//  - ScopedFailingAlloc: makes one call of the kernels' allocator fail and counts calls and frees.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <cstddef>
 #include <map>
@@ -22,6 +24,7 @@
 #include "kernels/KernelCacheSize.h"
 #include "kernels/MKernelTypes.h"
 #include "kernels/mkCpu.h"
+#include "kernels/mkMemory.h"
 #include "tests/support/BitCompare.h"
 #include "tests/support/KernelForms.h"
 
@@ -205,6 +208,44 @@ void randomBits(T* p, std::size_t n, unsigned seed) {
     std::memcpy(b + i, &x, bytes - i < 8 ? bytes - i : 8);
   }
 }
+
+// Replaces the allocator behind every form's mksMalloc_8u for one scope: call number `failAt`
+// (1 = the next one; 0 = none) returns null, the others allocate. Counts calls and frees.
+class ScopedFailingAlloc {
+ public:
+  explicit ScopedFailingAlloc(int failAt) : savedMalloc_(i_malloc), savedFree_(i_free) {
+    failAt_() = failAt;
+    calls() = frees() = 0;
+    i_malloc = [](std::size_t n) -> void* { return ++calls() == failAt_() ? nullptr : std::malloc(n); };
+    i_free = [](void* p) {
+      ++frees();
+      std::free(p);
+    };
+  }
+  ~ScopedFailingAlloc() {
+    i_malloc = savedMalloc_;
+    i_free = savedFree_;
+  }
+  ScopedFailingAlloc(const ScopedFailingAlloc&) = delete;
+  ScopedFailingAlloc& operator=(const ScopedFailingAlloc&) = delete;
+
+  static int& calls() {
+    static int n = 0;
+    return n;
+  }
+  static int& frees() {
+    static int n = 0;
+    return n;
+  }
+
+ private:
+  static int& failAt_() {
+    static int n = 0;
+    return n;
+  }
+  void* (*savedMalloc_)(std::size_t);
+  void (*savedFree_)(void*);
+};
 
 // Standard tables of the element-wise tests.
 inline const std::vector<int>& standardLengths() {

@@ -1,0 +1,244 @@
+#include "gui/MControl.h"
+
+#include "gui/MControlLock.h"
+
+#include "core/MLocale.h"
+#include "core/MSynchronizationObject.h"
+#include "gui/MCaptionButton.h"
+#include "gui/MLayout.h"
+#include "gui/MRenderer.h"
+#include "gui/MStyle.h"
+#include "gui/MSystemEventParams.h"
+#include "gui/MWindowSystem.h"
+#include "gui/MWindows.h"
+#include "core/MError.h"
+
+bool MControl::CloseModalWindowsOnDeactivation = false;
+bool MControl::TabletMode = false;
+int MControl::idCounter_ = 0;
+
+
+MControl::MControl(MControl* parent, MString const& id) {
+  SetupStateDefaults();
+  if (!id.IsEmpty()) {
+    ID = id;
+  } else {
+    ID = MLocale::IntegerToString(static_cast<long long>(idCounter_), 10, 0, MChar(' '));
+    ++idCounter_;
+  }
+  Parent = parent;
+  if (parent) {
+    Window = parent->Window;
+    parent->Children.Add(this);
+  } else {
+    Window = this;
+  }
+}
+
+MControl::~MControl() {
+  {
+    MTreeLock lock(*this, 1);
+    if (Window == this) {
+      for (int i = 0; i < DependentWindows.GetCount(); ++i) {
+        MControl* dependent = DependentWindows[i];
+        dependent->OwnerWindow = nullptr;
+        dependent->Close();
+      }
+    }
+    delete CaptionContent;
+    CaptionContent = nullptr;
+    if (Window == this && IsWindowVisible()) CloseWindow();
+    if (OwnerLayout) OwnerLayout->Delete(this);
+    Layouts.Clear(false, true);
+    Flags.StyleInitialized = false;
+    if (Window && Window->Renderer) Window->Renderer->DestroyControl(*this);
+    if (MStyle* style = GetEffectiveStyle()) style->DestroyControl(*this);
+    UserCaptionButtons.Clear(false, true);
+    while (Children.GetCount() > 0) delete Children[0];
+    UnlinkFromTree();
+    if (Parent) {
+      for (int i = 0; i < Parent->Children.GetCount(); ++i) {
+        if (Parent->Children[i] == this) {
+          Parent->Children.Delete(i);
+          break;
+        }
+      }
+    }
+    if (Window == this) DestroySystemWindow();
+  }
+  if (Window == this) {
+    delete WindowLock;
+    WindowLock = nullptr;
+    delete Renderer;
+    Renderer = nullptr;
+  }
+  SystemData.Clear();
+}
+
+// A dead control must leave no pointer behind: the focus chain, the window's focused and
+// post-event controls, the focus, mouse and capture paths of its ancestors, the client-layout
+// child of its parent and the labels linked to it.
+void MControl::LeaveChain() {
+  if (PreviousInChain && PreviousInChain != this && PreviousInChain->NextInChain == this)
+    PreviousInChain->NextInChain = NextInChain != this ? NextInChain : PreviousInChain;
+  if (NextInChain && NextInChain != this && NextInChain->PreviousInChain == this)
+    NextInChain->PreviousInChain = PreviousInChain != this ? PreviousInChain : NextInChain;
+  NextInChain = PreviousInChain = nullptr;
+}
+
+void MControl::UnlinkFromTree() {
+  LeaveChain();
+  if (!Window || Window == this) return;
+  if (Window->FocusedControl == this) Window->FocusedControl = nullptr;
+  MList<MControl, MItemType::BorrowedPointer>& post = Window->PostEventControls;
+  for (int i = post.GetCount() - 1; i >= 0; --i) {
+    if (post[i] == this) post.Delete(i);
+  }
+  if (Parent && Parent->CapturedControl == this) ReleaseCapture();
+  for (MControl *child = this, *up = Parent; up; child = up, up = up->Parent) {
+    if (up->FocusPathChild == child) up->FocusPathChild = nullptr;
+    if (up->CapturedControl == child) up->CapturedControl = nullptr;
+  }
+  if (Parent) {
+    if (Parent->MouseControl == this) Parent->MouseControl = nullptr;
+    if (Parent->ClientLayoutControl == this) Parent->ClientLayoutControl = nullptr;
+  }
+  // Labels may follow any control of the tree.
+  MList<MControl*, MItemType::Value> pending;
+  pending.Add(Window);
+  while (pending.GetCount() > 0) {
+    MControl* c = pending[pending.GetCount() - 1];
+    pending.Delete(pending.GetCount() - 1);
+    if (c->LinkedLabel == this) c->LinkedLabel = nullptr;
+    for (int i = 0; i < c->Children.GetCount(); ++i) pending.Add(c->Children[i]);
+  }
+}
+
+void MControl::SetupStateDefaults() {
+  ID = "IDNotDefined";
+  Position = MVector2DT<int>();
+  Size = MVector2DT<int>();
+  MinimalSize = MVector2DT<int>();
+  MaximalSize = MVector2DT<int>(0x7fffffff, 0x7fffffff);
+  MinimalClientSize = MVector2DT<int>();
+  CollapsedSize = MVector2DT<int>();
+  ScrollOffset = MVector2DT<int>();
+  TotalPosition = MVector2DT<int>();
+  LayoutRatio = MVector2DT<int>(100, 100);
+  LayoutBorder = MVector2DT<int>();
+  LayoutPlacement = 1;
+  RepaintRect = AcquiredRepaintRect = DirtyRect = MRectT<int>(0, 0, -1, -1);
+  RepaintPending = AcquiredRepaintPending = DirtyPending = 0;
+  CaptionType = MCaptionType::None;
+  ControlType = MControlType::Control;
+  Font = MStdFont::Normal;
+  CaptionButtons = 0x0f;
+  FocusedControl = FocusPathChild = MouseControl = CapturedControl = nullptr;
+  ModalResult = MModalValue::None;
+  ResizeBorder = 6;
+  ResizeMode = 0;
+  ResizePosition = ResizeSize = MVector2DT<int>();
+  Flags = MControlFlags();
+  Flags.CloseOnDeactivation = CloseModalWindowsOnDeactivation;
+}
+
+MSynchronizationObject* MControl::GetWindowLockObject() const {
+  return Window ? Window->WindowLock : nullptr;
+}
+
+// ---- virtual operations whose behaviour belongs to other parts of the control core: the base
+// does nothing until those are built ----
+
+void MControl::LoadDefinition(MXmlItem&) {}
+void MControl::InitializeState() {}
+
+
+int MControl::GetPlasticClientSize(char, int) {
+  MThrowNotImplemented("compute plastic control size");
+}
+
+void MControl::ModifyClientRectangles(MRectT<int>&, MRectT<int>&) {}
+void MControl::AfterChangeSize(MVector2DT<int> const&, MVector2DT<int> const&) {}
+
+MColor MControl::GetColorOverride(MStdColor::Enum) { return MColor(0, 0, 0, 0); }
+
+void MControl::PaintBackground(MDrawer&) {}
+void MControl::Paint(MDrawer&) {}
+void MControl::Actualise() { Invalidate(); }
+void MControl::GetHelpInfo(MXmlItem&) {}
+bool MControl::HasHelpInfo() const { return false; }
+void MControl::DoHelp(MHelpReason::Enum, MControl*) {}
+void MControl::PrepareGenerateDoc() {}
+void MControl::ForwardGenerateDoc(MDocumentationContext&) {}
+
+void MControl::ExecuteOnChange() { OnChange.Execute(MEventProcessor::Global, MOnNotifyParams(this)); }
+
+void MControl::ExecuteOnChangeImmediately() { OnChange.ExecuteImmediately(MOnNotifyParams(this)); }
+
+bool MControl::CanClose() { return true; }
+void MControl::OnCollapsedChanged() {}
+
+void MControl::ExecuteOnClose() { OnClose.Execute(MEventProcessor::Global, MOnNotifyParams(this)); }
+
+int MControl::DoModal(MControl*) { return MModalValue::Cancel; }
+void MControl::ShowModal(MControl*) {}
+
+bool MControl::AcceptFiles(MStringList& files) { return Parent ? Parent->AcceptFiles(files) : false; }
+
+void MControl::SaveState(MXmlItem&) {}
+void MControl::LoadState(MXmlItem&) {}
+void MControl::SetDefaultState() {}
+
+void MControl::Invalidate() {}
+
+// ---- state ----
+
+bool MControl::IsEnabled() const {
+  MTreeLock lock(*this, 0);
+  for (MControl const* c = this; c; c = c->Parent) {
+    if (!c->Flags.Enabled) return false;
+  }
+  return true;
+}
+
+void MControl::SetEnabled(char enabled) {
+  MTreeLock lock(*this, 1);
+  bool const value = enabled != 0;
+  if (value == Flags.Enabled) return;
+  Flags.Enabled = value;
+  Invalidate();
+  if (LinkedLabel) LinkedLabel->SetEnabled(enabled);
+  if (!value && IsThisOrChildFocused()) Window->FocusedControl->FocusNextControl();
+}
+
+bool MControl::IsVisible() const {
+  for (MControl const* c = this; c; c = c->Parent) {
+    if (!c->Flags.Visible) return false;
+  }
+  int width = Size.x;
+  int height = Size.y;
+  if (Flags.Collapsed) {
+    if (CollapsedSize.x != 0) width = CollapsedSize.x;
+    if (CollapsedSize.y != 0) height = CollapsedSize.y;
+  }
+  return width > 0 && height > 0;
+}
+
+MControl* MControl::GetModalChild() const {
+  MTreeLock lock(*this, 0);
+  for (int i = 0; i < DependentWindows.GetCount(); ++i) {
+    MControl* dependent = DependentWindows[i];
+    if (dependent->Flags.Modal && dependent->IsVisible()) return dependent;
+    if (MControl* inner = dependent->GetModalChild()) return inner;
+  }
+  return nullptr;
+}
+
+MControl* MControl::GetTopLevelModalChild() const {
+  MTreeLock lock(*this, 0);
+  MControl const* base = Window;
+  while (!base->Flags.Modal && base->OwnerWindow) base = base->OwnerWindow;
+  MControl* innermost = nullptr;
+  for (MControl* child = base->GetModalChild(); child; child = child->GetModalChild()) innermost = child;
+  return innermost;
+}

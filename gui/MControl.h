@@ -1,0 +1,474 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/MControlEnumerations.h"
+#include "core/MEvent.h"
+#include "core/MEventParams.h"
+#include "core/MList.h"
+#include "core/MRectT.h"
+#include "core/MSet.h"
+#include "core/MString.h"
+#include "core/MVector2DT.h"
+#include "draw/MColor.h"
+#include "gui/MOnKeyboardShortcut.h"
+#include "gui/MPresetBaseT.h"
+#include "gui/MTagTable.h"
+
+class MCaptionButton;
+class MCursor;
+class MDocumentationContext;
+class MDrawer;
+class MDrawerOpenGL;
+class MLayout;
+class MRenderer;
+class MStringList;
+class MStyle;
+class MSynchronizationObject;
+class MWindowSystem;
+class MXmlItem;
+struct MSystemEventParams;
+
+// Why context help is asked for.
+struct MHelpReason {
+  enum Enum { Key = 0, CaptionButton = 1 };
+};
+
+// The option and state flags of a control, with their defaults after construction.
+struct MControlFlags {
+  bool Collapsed : 1 = false;
+  bool Collapsable : 1 = false;
+  bool IsClientLayout : 1 = false;
+  bool ClientLayoutNoScroll : 1 = false;
+  bool WindowInitialized : 1 = false;
+  bool LayoutSaveRatio : 1 = false;
+  bool PartOfParent : 1 = false;
+  bool HoverRepaint : 1 = false;
+  bool Visible : 1 = true;
+  bool HelpKeys : 1 = true;
+  bool UseParentHelp : 1 = false;
+  bool LeftHeld : 1 = false;
+  bool MiddleHeld : 1 = false;
+  bool RightHeld : 1 = false;
+  bool Enabled : 1 = true;
+  bool TabStop : 1 = true;
+  bool MouseInside : 1 = false;
+  bool ResizingOrMoving : 1 = false;
+  bool Modal : 1 = false;
+  bool Shown : 1 = false;
+  bool CloseOnEscape : 1 = true;
+  bool ResizableX : 1 = true;
+  bool ResizableY : 1 = true;
+  bool Movable : 1 = true;
+  bool FixedPosition : 1 = false;
+  bool Moving : 1 = false;
+  bool MoveByCaptionOnly : 1 = true;
+  bool Active : 1 = false;
+  bool AutoDetectMinimalSize : 1 = true;
+  bool AutoDefaultSize : 1 = true;
+  bool HasSystemWindow : 1 = false;
+  bool PassPresses : 1 = false;
+  bool Overlay : 1 = false;
+  bool KeepOnDestroy : 1 = false;
+  bool Plastic : 1 = false;
+  bool AdaptSize : 1 = true;
+  bool PlasticAdaptSize : 1 = false;
+  bool MoveToScreenCenter : 1 = true;
+  bool AutoSaveState : 1 = true;
+  bool SaveWindowPosition : 1 = true;
+  bool EnableSaveState : 1 = true;
+  bool LayoutValid : 1 = false;
+  bool StateRead : 1 = false;
+  bool RestoredMaximized : 1 = false;
+  bool SizesAdapted : 1 = true;
+  bool StyleInitialized : 1 = false;
+  bool Initialized : 1 = false;
+  bool SaveSubControlState : 1 = true;
+  bool RepaintWholeWindow : 1 = false;
+  bool SaveStateOnAcceptOnly : 1 = false;
+  bool CloseOnDeactivation : 1 = false;  // set from MControl::CloseModalWindowsOnDeactivation
+  bool ClickOnPress : 1 = false;
+  bool AcceptsFiles : 1 = false;
+  bool ReceivesMouse : 1 = true;
+  bool NoCaptureOnPress : 1 = false;
+  bool ConfirmClose : 1 = false;
+  bool HelpGroup : 1 = false;
+  bool ShowModalNonBlocking : 1 = false;
+  bool SaveWindowSize : 1 = true;
+  bool LayoutsInMinimum : 1 = true;
+  bool ChildrenInMinimum : 1 = true;
+  bool KeepMinimalSize : 1 = false;
+  bool RatioFromMinimalSize : 1 = false;
+  bool WidthToMinimum : 1 = false;
+  bool HeightToMinimum : 1 = false;
+  bool IgnoreClientAreaWidth : 1 = false;
+  bool NoResizabilityCheck : 1 = false;
+  bool MinimalSizeAfterCollapse : 1 = false;
+  bool ShrinkWindowOnCollapse : 1 = false;
+  bool UpperCaseText : 1 = true;
+  bool TextShadow : 1 = true;
+};
+
+// The base of every widget and window: one node of a control tree. A control knows its parent,
+// its window (the top-level control of its tree), its children in creation order (the painting,
+// hit-testing and focus order), its layouts, caption, help text, style, events and flags. The
+// window additionally carries the tree's lock, its renderer, the focused control, the controls
+// that see events last, its dependent windows and the window system's record (in SystemData).
+//
+// Ownership: a control owns its children (deleting a control deletes its subtree), its Layouts,
+// its UserCaptionButtons, its CaptionContent and the owned values of SystemData; a window also
+// owns its Renderer and WindowLock. It registers itself with its parent on construction and
+// leaves it on destruction.
+//
+// Threads: controls live on the GUI thread. Another thread reaches a tree only through the
+// members that take the window lock (writer to change, reader to read); the lock is recursive
+// for its holder and is looked up from the current Window every time.
+class MControl : public MPresetBaseT<MEventTarget> {
+public:
+  // Key under which the window system keeps its record of a window in SystemData ("DW3W").
+  static constexpr int WindowRecordKey = 0x44573357;
+
+  // Default of every control's CloseOnDeactivation; false at start.
+  static bool CloseModalWindowsOnDeactivation;
+  // Pointer moves requested by controls are not carried out (pens and tablets); false at start.
+  static bool TabletMode;
+
+  MControl(MControl* parent, MString const& id);
+  ~MControl() override;
+
+  // Puts every option back to its default (the id becomes "IDNotDefined").
+  void SetupStateDefaults();
+
+  // ---- virtual operations, in slot order ----
+  virtual void LoadDefinition(MXmlItem& item);
+  virtual void DeInitializeStyle();
+  virtual void InitializeState();
+  virtual void GetMinimalClientAreaSize(int& width, int& height);
+  virtual void GetDefaultClientAreaSize(int& width, int& height);
+  virtual int DetectResizability();
+  virtual void AdaptSize();
+  virtual int GetPlasticClientSize(char axis, int other);
+  virtual void ModifyClientRectangles(MRectT<int>& clientRect, MRectT<int>& fullClientRect);
+  virtual void InitializeControl();
+  virtual void AfterChangeSize(MVector2DT<int> const& oldSize, MVector2DT<int> const& newSize);
+  virtual MColor GetColorOverride(MStdColor::Enum color);
+  virtual int GetControlState();
+  virtual void PaintBackground(MDrawer& drawer);
+  virtual void Paint(MDrawer& drawer);
+  virtual void Actualise();
+  virtual void GetHelpInfo(MXmlItem& item);
+  virtual bool HasHelpInfo() const;
+  virtual void DoHelp(MHelpReason::Enum reason, MControl* control);
+  virtual void PrepareGenerateDoc();
+  virtual void ForwardGenerateDoc(MDocumentationContext& context);
+  virtual void ExecuteOnChange();
+  virtual void ExecuteOnChangeImmediately();
+  virtual int PreEvent(MControl* target, MSystemEventParams const& event);
+  virtual int PostEvent(MSystemEventParams const& event);
+  virtual int Event(MSystemEventParams const& event);
+  virtual bool CanClose();
+  virtual void OnCollapsedChanged();
+  virtual void CaptureChanged();
+  virtual void LetMouseEnter();
+  virtual void LetMouseLeave();
+  virtual int GetCursor(MVector2DT<int> const& position, MCursor** cursor);
+  virtual void ExecuteOnClose();
+  virtual int DoModal(MControl* owner);
+  virtual void ShowModal(MControl* owner);
+  virtual void StartResize(MVector2DT<int> const& position, MSet<char> border);
+  virtual void StartMove(MVector2DT<int> const& position);
+  virtual void AcceptResize(MVector2DT<int> const& size);
+  virtual int IsResizePoint(MVector2DT<int> const& position);
+  virtual bool AcceptFiles(MStringList& files);
+  virtual void SaveState(MXmlItem& item);
+  virtual void LoadState(MXmlItem& item);
+  virtual void SetDefaultState();
+
+  // ---- tree (construction, surgery, styles, captions) ----
+  // Ids from this control up to the top, each cut to `length` characters, joined top-down by "_".
+  MString GetCompoundID(int length) const;
+  // Links the tree depth-first into a ring from this control (writer lock).
+  void ActualiseControlChain();
+  // Links this control after `previous`, then its subtree; returns the last control linked.
+  MControl* ActualiseControlChain(MControl* previous);
+  void ResetStateSettings(char clearWindowFocus);
+  // Destroys the children from index `from` on (all of them, with the style's and renderer's
+  // data of this control, for 0; sparing KeepOnDestroy children otherwise); answers whether a
+  // destroyed control had the focus.
+  bool DestroyControls(int from);
+  void PropagateWindowToSubControls();
+  // Moves every child, the client-layout child and the layouts to `target`.
+  void MoveControlsTo(MControl& target, char reinitialize);
+  void ReInitialize();
+  void Initialize();
+  void InitializeAllControls();
+  void SetStyle(MStyle* style);
+  void SetStyle(MControl* window);
+  void SetControlType(MControlType::Enum type);
+  void SetCaption(MString const& text, MCaptionType::Enum type);
+  void SetHelpMessage(MString const& text);
+  // The control owns the button from now on.
+  void AddUserCaptionButton(MCaptionButton* button);
+  void SetClientLayout(MControl* child);
+  // Creates a child for every element of the item that the control registry knows.
+  void LoadDefinitionSubcontrols(MXmlItem& item, char addToLastLayout);
+  // Whether a descendant accepts dropped files (then the window is marked as accepting them).
+  bool DetectAcceptFiles();
+  // Hands dropped files to the control under the pointer, or the nearest ancestor that takes
+  // files.
+  bool PerformAcceptFiles(MStringList& files);
+
+  // Makes a top-level control a window with a platform window: its lock, window flags, a
+  // caption, its place and its size (in the style's standard units), and its owner's window as
+  // the window it depends on.
+  void MakeWindow(MControl* owner, MString const& caption, char flag, MVector2DT<int> const& position,
+                  MVector2DT<int> const& size, char child);
+  // Asks the window system for the platform window (each size axis at least 16 pixels).
+  void CreateSystemWindow(MString const& caption, char flag, MVector2DT<int> const& position,
+                          MVector2DT<int> const& size, MControl* parent, char child);
+
+  // The creators of controls and layouts by XML element name.
+  struct MXmlLoader {
+    using Creator = void (*)(MControl* parent, MXmlItem& item, char addToLastLayout);
+    // The creator registered under the element's name, or null.
+    static Creator GetCreator(MXmlItem& item);
+  };
+
+  // The style in use: the window's, else the window manager's default style; null when neither.
+  MStyle* GetEffectiveStyle() const;
+  // The window system of a window with a platform window; null otherwise.
+  MWindowSystem* GetSystemOfWindow() const;
+
+  // ---- sizes and self-layout ----
+  void SetupSizes();
+  void SetupDefaultSize();
+  void DetectMinimalSize();
+  void RedetectMinimalSizeAndSetSizeToMinimum();
+  void AdaptSizeOfAllControls();
+  void InitializeClientRect();
+  void ExecuteLayout();
+  // Places the control in a cell given in the parent's client coordinates.
+  void LayoutItself(MRectT<int> const& cell);
+  // One axis of LayoutItself: answers the position, stores the size in `size`.
+  int LayoutItselfOneAxis(int ratio, int border, int low, int high, char first, char second, int& size);
+  void ActualiseTotalPosition();
+  int GetX() const;
+  int GetY() const;
+  MVector2DT<int> GetXY() const;
+  // The rectangle in the parent's coordinates.
+  MRectT<int> GetRect() const;
+  // The size in use: CollapsedSize on each collapsed axis where it is non-zero, else Size.
+  MVector2DT<int> GetSizeInUse() const;
+  void SetCollapsed(char collapsed);
+  void OnCollapseHandler(MOnNotifyParams& params);
+  void ClearLayouts();
+  int GetPlasticSize(char axis, int size);
+  void PlasticAdaptSize(int& width, int& height);
+  void SetSize(MVector2DT<int> size);
+  MRectT<int> GetScreenRect();
+  MRectT<int> GetScreenRect(MControl* window);
+  void UpdateWindowPositionAndSize(char resize);
+  void UpdateSystemWindowPositionAndSize();
+  void MoveToScreenCenter();
+  void SetWindowPosition(MVector2DT<int> const& position);
+  void SetWindowPositionAndSize(MRectT<int> const& rect);
+
+  // ---- interactive move and resize ----
+  bool IsMovable() const;
+  bool IsInsideCaption(MVector2DT<int> const& position);
+  void ActualiseResizingPos(MVector2DT<int> const& position);
+  void DrawResizeRect();
+  void UndrawResizeRect();
+  int ProcessMouseMoveForResizeMove(MVector2DT<int> const& position);
+  int FinishResizeMove(MVector2DT<int> const& position);
+  bool IsMaximized();
+  void Update();
+
+  // ---- event dispatch ----
+  // Routes an input record through the tree (by position, along the focus path, or to the
+  // control itself) and answers non-zero when it was handled.
+  int EventDispatcher(MSystemEventParams const& event);
+  // The control core's own reaction before and after Event; the second answers `handled`.
+  int BasicEventProcessing(MSystemEventParams const& event);
+  int BasicEventPostProcessing(MSystemEventParams const& event, int handled);
+  // Passes a copy to a control of another window, moving a position into its coordinates.
+  int ResendEvent(MControl& target, MSystemEventParams event);
+  // Lets the control see every event of its window after dispatch (writer lock).
+  void SetPostEventControl();
+
+  // ---- focus ----
+  bool IsFocused() const;
+  bool IsFocusable() const;
+  void SetFocus();
+  bool IsThisOrChildFocused() const;
+  MControl* GetNextFocusableControl() const;
+  MControl* GetLastFocusableControl() const;
+  void FocusNextControl();
+  void FocusLastControl();
+  void Activate();
+
+  // ---- window life cycle used by the dispatcher ----
+  bool IsWindowVisible() const;
+  // Ends the window's modal run with the value (a window that runs none is closed); false
+  // without a platform window.
+  bool EndModal(MModalValue::Enum value);
+  // Closes the dependent windows, then ends a modal run with cancel or closes the window.
+  void Close();
+  void CloseWindow();
+  void Hide();
+  // Leaves the owner's dependent windows and destroys the platform window.
+  void DestroySystemWindow();
+
+  // ---- mouse tracking and cursors ----
+  void ActualiseCapture(MVector2DT<int> const& position, MControl* target);
+  void UpdateCursor(MVector2DT<int> const& localPosition);
+  void UpdateCursor();
+  MVector2DT<int> GetLocalCursorPos() const;
+  MVector2DT<int> SetCursorPos(MVector2DT<int> localPosition);
+  MVector2DT<int> GetScreenPosUsingCursor() const;
+
+  // ---- capture and hit testing ----
+  void SetCapture();
+  void SetCapturedControl(MControl* control);
+  void ReleaseCapturedControl();
+  void ReleaseCapture();
+  bool IsCapturedControl() const;
+  void SetMouseControl(MControl* control);
+  bool IsInside(MVector2DT<int> const& position) const;
+  MControl* ControlAtPos(MVector2DT<int> const& position) const;
+  MControl* ControlDirectlyAtPos(MVector2DT<int> const& position) const;
+  bool IsActivatable() const;
+  MVector2DT<int> GetCursorPos() const;
+
+  // ---- state queries ----
+  // Own Enabled flag and that of every ancestor (reader lock).
+  bool IsEnabled() const;
+  // Stores the flag when it changes, repaints, and passes it on to the linked label (writer lock).
+  void SetEnabled(char enabled);
+  // Visible flags of the control and its ancestors, and a size in use above 0 on both axes.
+  bool IsVisible() const;
+  bool IsCollapsed() const { return Flags.Collapsed; }
+
+  // Lets the control paint into an OpenGL drawer bound to its window; reached by the window
+  // system right after it made the window's context current.
+  void InitializeOpenGL(MDrawerOpenGL& drawer);
+
+  // Repaints the visible rectangle.
+  void Invalidate();
+
+  // The first dependent window, in order, that runs modally and is visible, looked for
+  // depth-first through the dependent windows that do not (reader lock).
+  MControl* GetModalChild() const;
+  // The window that blocks input to this control's window: follow the owners up to the first
+  // modal window (or the last owner) and take its innermost visible modal dependent.
+  MControl* GetTopLevelModalChild() const;
+
+  // The lock of the tree the control is in now; null when its window has none.
+  MSynchronizationObject* GetWindowLockObject() const;
+
+  // ---- data ----
+  MControlFlags Flags;
+  MTagTableT<16> SystemData;
+  MString ID;
+  MStyle* Style = nullptr;
+  MRenderer* Renderer = nullptr;  // window only, owned
+  MList<MControl, MItemType::BorrowedPointer> Children;
+  MControl* Window = nullptr;
+  MList<MControl, MItemType::BorrowedPointer> PostEventControls;  // window only
+  MControl* Parent = nullptr;
+  MControl* NextInChain = nullptr;
+  MControl* PreviousInChain = nullptr;
+  MVector2DT<int> Position;
+  MVector2DT<int> Size;
+  MVector2DT<int> MinimalSize;
+  MVector2DT<int> MaximalSize{0x7fffffff, 0x7fffffff};
+  MVector2DT<int> MinimalClientSize;  // in the style's standard units
+  MVector2DT<int> CollapsedSize;
+  MVector2DT<int> ScrollOffset;
+  MVector2DT<int> TotalPosition;
+  MRectT<int> ControlRect{0, 0, -1, -1};
+  MRectT<int> ClientRect{0, 0, -1, -1};
+  MRectT<int> FullClientRect{0, 0, -1, -1};
+  MRectT<int> VisibleRect{0, 0, -1, -1};
+  MControl* CollapsePartner = nullptr;
+  MVector2DT<int> LayoutRatio{100, 100};
+  // Wanted width-to-height ratio of a plastic control, relative to the screen's own ratio.
+  float PlasticRatio = 1.0f;
+  MVector2DT<int> LayoutBorder;
+  MControl* ClientLayoutControl = nullptr;
+  MList<MLayout, MItemType::OwnedPointer> Layouts;
+  MLayout* OwnerLayout = nullptr;
+  unsigned char LayoutPlacement = 1;
+  int LayoutParameter = 0;  // a layout's word per control: extra space, or grid spans
+  MRectT<int> RepaintRect{0, 0, -1, -1};
+  MRectT<int> AcquiredRepaintRect{0, 0, -1, -1};
+  MRectT<int> DirtyRect{0, 0, -1, -1};
+  char RepaintPending = 0;
+  char AcquiredRepaintPending = 0;
+  char DirtyPending = 0;
+  MString Caption;
+  MObject* CaptionContent = nullptr;  // owned, rebuilt from the caption
+  int CaptionType = MCaptionType::None;
+  int ControlType = MControlType::Control;
+  int Font = MStdFont::Normal;
+  unsigned char CaptionButtons = 0x0f;
+  MList<MCaptionButton, MItemType::OwnedPointer> UserCaptionButtons;
+  MString HelpMessage;
+  MEvent<MOnClickParams> OnClick;
+  MEvent<MOnClickParams> OnRightClick;
+  MEvent<MOnClickParams> OnMiddleClick;
+  MEvent<MOnClickParams> OnPress;
+  MEvent<MOnClickParams> OnDoubleClick;
+  MEvent<MOnClickParams> OnRightDoubleClick;
+  MEvent<MOnClickParams> OnMiddleDoubleClick;
+  MEvent<MOnNotifyParams> OnChange;
+  MEvent<MOnNotifyParams> OnStateRestored;
+  MEvent<MOnNotifyParams> OnClose;
+  MOnKeyboardShortcut OnKeyboardShortcut;
+  MControl* FocusedControl = nullptr;  // window only
+  MControl* FocusPathChild = nullptr;
+  MControl* LinkedLabel = nullptr;
+  MControl* MouseControl = nullptr;
+  MControl* CapturedControl = nullptr;
+  int ModalResult = MModalValue::None;
+  MControl* OwnerWindow = nullptr;                                  // window only
+  MList<MControl, MItemType::BorrowedPointer> DependentWindows;     // window only
+  signed char ResizeBorder = 6;
+  unsigned char ResizeMode = 0;
+  // The resize rectangle (position and size) of a resize in progress; during a move its position
+  // holds the point where the window was grabbed.
+  MVector2DT<int> ResizePosition;
+  MVector2DT<int> ResizeSize;
+  MSynchronizationObject* WindowLock = nullptr;  // window only, owned
+  // The window's background picture (window only, borrowed): painted instead of the style's
+  // background, and the window then has no resize border.
+  class MBitmap* BackgroundBitmap = nullptr;
+
+private:
+  // Forgets every link other controls of the tree hold to this control or its subtree.
+  void UnlinkFromTree();
+  // Takes the control out of the focus ring, linking its neighbours to each other.
+  void LeaveChain();
+  // Sends a record the control core makes (focus, enter and leave, collapse) at the cursor.
+  int DispatchAtCursor(std::uint32_t type);
+  // Queues a click event with this control as sender.
+  void QueueClick(MEvent<MOnClickParams>& event, MSystemEventParams const& record);
+  // Steps 7 of positional dispatch and 3 of the others: the control's own processing.
+  int ProcessOwnEvent(MSystemEventParams const& event);
+  // Gives the window the resize rectangle (only its size when the position is fixed).
+  void ApplyResizeRect();
+
+  static int idCounter_;
+};
+
+// A top-level window: a control without parent made a window at once.
+class MWindow : public MControl {
+public:
+  MWindow(MControl* owner, MString const& id, MString const& caption, char flag);
+};
+
+// An invisible gap of a fixed minimal size that does not stretch.
+class MSpacer : public MControl {
+public:
+  MSpacer(MControl* parent, MString const& id, MVector2DT<int> const& size);
+};

@@ -1,0 +1,326 @@
+// MControl: dispatch of input records through the tree, the control core's own reaction to them,
+// and the base PreEvent, Event and PostEvent.
+#include "core/MEventBase.h"
+#include "gui/MControl.h"
+#include "gui/MControlLock.h"
+#include "gui/MStyle.h"
+#include "gui/MSystemEventParams.h"
+
+namespace {
+
+using E = MSystemEventParams;
+
+bool IsPositional(std::uint32_t type) { return type <= E::MouseLeave; }
+bool IsPress(std::uint32_t type) { return type <= E::MiddleDown; }
+
+bool Inside(MRectT<int> const& r, MVector2DT<int> const& p) {
+  return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
+
+MOnKeyboardShortcutParams ShortcutRecord(MControl* control, E const& event, unsigned char phase) {
+  MOnKeyboardShortcutParams p;
+  p.control = control;
+  p.key = event.key;
+  p.modifiers = event.buttons;
+  p.x = event.x;
+  p.y = event.y;
+  p.phase = phase;
+  return p;
+}
+
+}  // namespace
+
+int MControl::EventDispatcher(MSystemEventParams const& record) {
+  MSystemEventParams event = record;
+  MVector2DT<int> const position(event.x, event.y);
+  MStyle* style = GetEffectiveStyle();
+  int result = 0;
+  if (IsPositional(event.type)) {
+    MControl* target = ControlAtPos(position);
+    bool const mayReceive = target && target->IsEnabled() && target->Flags.ReceivesMouse;
+    if (event.type <= E::Wheel) ActualiseCapture(position, target);
+    if (style) {
+      if (int const answer = style->Event(*this, event)) return answer;
+    }
+    if (!PreEvent(target, event)) {
+      if (CapturedControl) {
+        result = CapturedControl->EventDispatcher(event);
+      } else {
+        bool childTook = false;
+        if (mayReceive && target->IsVisible() && !IsCapturedControl()) {
+          if (int const answer = target->EventDispatcher(event)) return answer;
+          childTook = true;
+        }
+        // A release is the control's only when the press was.
+        bool const skip = (event.type == E::LeftUp && !Flags.LeftHeld) ||
+                          (event.type == E::RightUp && !Flags.RightHeld) ||
+                          (event.type == E::MiddleUp && !Flags.MiddleHeld);
+        if (!skip) {
+          if (Flags.LeftHeld) event.buttons |= E::LeftButton;
+          if (Flags.RightHeld) event.buttons |= E::RightButton;
+          if (Flags.MiddleHeld) event.buttons |= E::MiddleButton;
+          result = ProcessOwnEvent(event);
+        }
+        if (!childTook) UpdateCursor(MVector2DT<int>(event.x - TotalPosition.x, event.y - TotalPosition.y));
+      }
+    }
+    if (result) return result;
+  } else {
+    if (style) {
+      if (int const answer = style->Event(*this, event)) return answer;
+    }
+    bool const key = event.type == E::KeyDown || event.type == E::KeyUp || event.type == E::Character;
+    if (key) {
+      if (int const answer = PreEvent(FocusPathChild, event)) return answer;
+    }
+    if (key && Window->FocusedControl && FocusPathChild) {
+      if (int const answer = FocusPathChild->EventDispatcher(event)) return answer;
+    } else {
+      if (int const answer = ProcessOwnEvent(event)) return answer;
+    }
+  }
+
+  // The common tail.
+  if (event.type == E::KeyUp) {
+    result = OnKeyboardShortcut.Matches(ShortcutRecord(this, event, 0)) ? 1 : 0;
+  } else if (event.type == E::KeyDown) {
+    result = OnKeyboardShortcut.Execute(MEventProcessor::Global, ShortcutRecord(this, event, 0)) ? 1 : 0;
+  }
+  if (Window == this && result == 0) {
+    for (int i = 0; i < PostEventControls.GetCount() && result == 0; ++i) result = PostEventControls[i]->PostEvent(event);
+    if (result == 0) result = PostEvent(event);
+  }
+  if (Window == this && Flags.HelpKeys && event.type == E::KeyDown &&
+      (event.key == E::KeyCodeF1 || (event.key == E::KeyCodeH && (event.buttons & E::ControlKey)))) {
+    MControl* under = ControlDirectlyAtPos(position);
+    under->DoHelp(MHelpReason::Key, under);
+  }
+  if (!Flags.PassPresses && Window->Flags.MoveByCaptionOnly && IsPress(event.type)) result = 1;
+  return result;
+}
+
+int MControl::ProcessOwnEvent(MSystemEventParams const& event) {
+  BasicEventProcessing(event);
+  int const handled = Event(event);
+  return handled | BasicEventPostProcessing(event, handled);
+}
+
+void MControl::QueueClick(MEvent<MOnClickParams>& event, MSystemEventParams const& record) {
+  event.Execute(MEventProcessor::Global, MOnClickParams(this, record.x, record.y));
+}
+
+int MControl::BasicEventProcessing(MSystemEventParams const& event) {
+  MVector2DT<int> const local(event.x - TotalPosition.x, event.y - TotalPosition.y);
+  bool repaint = false;
+  switch (event.type) {
+    case E::LeftDown:
+    case E::RightDown:
+    case E::MiddleDown: {
+      MTreeLock lock(*this, 1);
+      SetFocus();
+      if (event.type == E::LeftDown) {
+        if (Flags.ClickOnPress && Inside(ControlRect, local)) QueueClick(OnPress, event);
+        if (!Flags.NoCaptureOnPress) SetCapture();
+        Flags.LeftHeld = true;
+      } else {
+        SetCapture();
+        if (event.type == E::RightDown)
+          Flags.RightHeld = true;
+        else
+          Flags.MiddleHeld = true;
+      }
+      repaint = true;
+      break;
+    }
+    case E::LeftDoubleClick:
+    case E::RightDoubleClick:
+    case E::MiddleDoubleClick:
+      SetCapture();
+      if (event.type == E::LeftDoubleClick)
+        Flags.LeftHeld = true;
+      else if (event.type == E::RightDoubleClick)
+        Flags.RightHeld = true;
+      else
+        Flags.MiddleHeld = true;
+      repaint = true;
+      break;
+    case E::MouseEnter:
+      repaint = true;
+      break;
+    case E::FocusGained:
+    case E::FocusLost: {
+      MTreeLock lock(*this, event.type == E::FocusLost ? 1 : 0);
+      if (!Flags.PartOfParent) Invalidate();
+      break;
+    }
+    case E::Activation: {
+      MTreeLock lock(*this, 1);
+      if (event.flag) {
+        Flags.Active = true;
+        UpdateCursor();
+      } else {
+        if (MControl* focused = Window->FocusedControl) {
+          MSystemEventParams lost;
+          lost.type = E::FocusLost;
+          focused->Event(lost);
+        }
+        Flags.Active = false;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (repaint && Flags.HoverRepaint && !Flags.PartOfParent) Invalidate();
+  return 0;
+}
+
+int MControl::BasicEventPostProcessing(MSystemEventParams const& event, int handled) {
+  MVector2DT<int> const local(event.x - TotalPosition.x, event.y - TotalPosition.y);
+  bool const inside = Inside(ControlRect, local);
+  switch (event.type) {
+    case E::LeftUp:
+    case E::RightUp:
+    case E::MiddleUp: {
+      MTreeLock lock(*this, 1);
+      if (event.type == E::LeftUp) Flags.LeftHeld = false;
+      if (event.type == E::RightUp) Flags.RightHeld = false;
+      if (event.type == E::MiddleUp) Flags.MiddleHeld = false;
+      ReleaseCapture();
+      if (Flags.HoverRepaint && !Flags.PartOfParent) Invalidate();
+      if (inside) {
+        QueueClick(event.type == E::LeftUp ? OnClick : event.type == E::RightUp ? OnRightClick : OnMiddleClick, event);
+      }
+      break;
+    }
+    case E::LeftDoubleClick:
+    case E::RightDoubleClick:
+    case E::MiddleDoubleClick: {
+      MTreeLock lock(*this, 1);
+      if (inside) {
+        QueueClick(event.type == E::LeftDoubleClick    ? OnDoubleClick
+                   : event.type == E::RightDoubleClick ? OnRightDoubleClick
+                                                       : OnMiddleDoubleClick,
+                   event);
+      }
+      break;
+    }
+    case E::MouseLeave: {
+      MTreeLock lock(*this, 1);
+      Flags.LeftHeld = Flags.RightHeld = Flags.MiddleHeld = false;
+      if (Flags.HoverRepaint && !Flags.PartOfParent) Invalidate();
+      break;
+    }
+    default:
+      break;
+  }
+  return handled;
+}
+
+int MControl::PreEvent(MControl*, MSystemEventParams const& event) {
+  MVector2DT<int> const position(event.x, event.y);
+  switch (event.type) {
+    case E::LeftUp:
+      if (Window == this && FinishResizeMove(position)) {
+        Event(event);
+        return 1;
+      }
+      return 0;
+    case E::MouseMove:
+      if (Window == this && ProcessMouseMoveForResizeMove(position)) {
+        Event(event);
+        return 1;
+      }
+      return 0;
+    case E::KeyDown:
+      UpdateCursor();
+      return OnKeyboardShortcut.Execute(MEventProcessor::Global, ShortcutRecord(this, event, 1)) ? 1 : 0;
+    case E::KeyUp:
+      UpdateCursor();
+      return OnKeyboardShortcut.Matches(ShortcutRecord(this, event, 1)) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+int MControl::Event(MSystemEventParams const& event) {
+  bool const navigation = event.key == E::KeyCodeTab || (event.key >= E::KeyCodeLeft && event.key <= E::KeyCodeDown);
+  switch (event.type) {
+    case E::KeyDown: {
+      MTreeLock lock(*this, 0);
+      if (event.key == E::KeyCodeTab) {
+        if (event.buttons & E::ShiftKey)
+          FocusLastControl();
+        else
+          FocusNextControl();
+        return 1;
+      }
+      if (event.key == E::KeyCodeLeft || event.key == E::KeyCodeUp) {
+        FocusLastControl();
+        return 1;
+      }
+      if (event.key == E::KeyCodeRight || event.key == E::KeyCodeDown) {
+        FocusNextControl();
+        return 1;
+      }
+      if (event.key == E::KeyCodeEscape && Window->Flags.CloseOnEscape) {
+        if (Window->CanClose()) Window->Close();
+        return 1;
+      }
+      return 0;
+    }
+    case E::KeyUp:
+      if (navigation) return 1;
+      return event.key == E::KeyCodeEscape && Window->Flags.CloseOnEscape ? 1 : 0;
+    case E::Activation:
+      if (Window == this && !event.flag && Flags.CloseOnDeactivation && Flags.Modal && !GetModalChild())
+        EndModal(MModalValue::Cancel);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int MControl::PostEvent(MSystemEventParams const& event) {
+  if (Window != this || event.type != E::LeftDown) return 0;
+  MTreeLock lock(*this, 0);
+  MVector2DT<int> const position(event.x, event.y);
+  if (!Flags.Collapsed && (Flags.ResizableX || Flags.ResizableY)) {
+    if (int const edges = IsResizePoint(position)) {
+      ReleaseCapture();
+      StartResize(position, MSet<char>(static_cast<char>(edges)));
+      return 1;
+    }
+  }
+  if (IsMovable() && (!Flags.MoveByCaptionOnly || IsInsideCaption(position))) {
+    ReleaseCapture();
+    StartMove(position);
+    return 1;
+  }
+  return 0;
+}
+
+int MControl::ResendEvent(MControl& target, MSystemEventParams event) {
+  if (IsPositional(event.type)) {
+    event.x += TotalPosition.x + Window->Position.x - target.TotalPosition.x - target.Window->Position.x;
+    event.y += TotalPosition.y + Window->Position.y - target.TotalPosition.y - target.Window->Position.y;
+  }
+  return target.EventDispatcher(event);
+}
+
+void MControl::SetPostEventControl() {
+  MTreeLock lock(*this, 1);
+  MList<MControl, MItemType::BorrowedPointer>& list = Window->PostEventControls;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    if (list[i] == this) return;
+  }
+  list.Add(this);
+}
+
+int MControl::GetControlState() {
+  int state = 0;
+  if (IsEnabled()) state |= MControlState::Enabled;
+  if (IsFocused()) state |= MControlState::Focused;
+  if (Flags.HoverRepaint && Flags.MouseInside) state |= MControlState::Highlighted;
+  return state;
+}

@@ -1,0 +1,323 @@
+// MControl: focus, activation, mouse tracking, cursors, and the parts of a window's life cycle
+// that input reaches (ending a modal run, closing, hiding).
+#include "gui/MControl.h"
+#include "gui/MControlLock.h"
+#include "gui/MRenderer.h"
+#include "gui/MStyle.h"
+#include "gui/MSystemEventParams.h"
+#include "gui/MWindowSystem.h"
+#include "gui/MWindows.h"
+
+namespace {
+
+using E = MSystemEventParams;
+
+// A broken ring must not hang a walk: no tree is this large.
+constexpr int MaxChainWalk = 1 << 20;
+
+}  // namespace
+
+// ---- focus ----
+
+bool MControl::IsFocused() const {
+  MTreeLock lock(*this, 0);
+  return Window->FocusedControl == this;
+}
+
+bool MControl::IsFocusable() const {
+  MTreeLock lock(*this, 0);
+  return Flags.TabStop && IsEnabled() && Flags.ReceivesMouse && (IsVisible() || !Window->IsWindowVisible());
+}
+
+void MControl::SetFocus() {
+  MTreeLock lock(*this, 1);
+  if (!Parent) Activate();
+  if (IsFocused() || !IsFocusable()) return;
+  MControl* old = Window->FocusedControl;
+  Window->FocusedControl = this;
+  FocusPathChild = nullptr;
+  for (MControl *child = this, *up = Parent; up; child = up, up = up->Parent) up->FocusPathChild = child;
+  if (old) {
+    MSystemEventParams lost;
+    lost.type = E::FocusLost;
+    old->EventDispatcher(lost);
+  }
+  MSystemEventParams gained;
+  gained.type = E::FocusGained;
+  EventDispatcher(gained);
+}
+
+bool MControl::IsThisOrChildFocused() const {
+  MTreeLock lock(*this, 0);
+  if (!Window->FocusedControl) return false;
+  for (MControl const* c = this; c != Window; c = c->Parent) {
+    if (!c->Parent || c->Parent->FocusPathChild != c) return false;
+  }
+  return true;
+}
+
+MControl* MControl::GetNextFocusableControl() const {
+  MTreeLock lock(*this, 0);
+  MControl* c = NextInChain;
+  for (int steps = 0; c && c != this && steps < MaxChainWalk; ++steps, c = c->NextInChain) {
+    if (c->IsFocusable()) return c;
+  }
+  return c == this ? const_cast<MControl*>(this) : nullptr;
+}
+
+MControl* MControl::GetLastFocusableControl() const {
+  MTreeLock lock(*this, 0);
+  MControl* c = PreviousInChain;
+  for (int steps = 0; c && c != this && steps < MaxChainWalk; ++steps, c = c->PreviousInChain) {
+    if (c->IsFocusable()) return c;
+  }
+  return c == this ? const_cast<MControl*>(this) : nullptr;
+}
+
+void MControl::FocusNextControl() {
+  MTreeLock lock(*this, 1);
+  if (MControl* next = GetNextFocusableControl()) next->SetFocus();
+}
+
+void MControl::FocusLastControl() {
+  MTreeLock lock(*this, 1);
+  if (MControl* last = GetLastFocusableControl()) last->SetFocus();
+}
+
+void MControl::Activate() {
+  MTreeLock lock(*this, 0);
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system) return;
+  if (IsActivatable()) {
+    system->Activate(*Window);
+  } else if (MControl* child = GetTopLevelModalChild()) {
+    if (child->Flags.HasSystemWindow) system->Activate(*child);
+  }
+}
+
+// ---- the window life cycle that input reaches ----
+
+bool MControl::IsWindowVisible() const {
+  MTreeLock lock(*this, 0);
+  MWindowSystem* system = GetSystemOfWindow();
+  return system && system->IsVisible(*Window);
+}
+
+bool MControl::EndModal(MModalValue::Enum value) {
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system) return false;
+  MTreeLock lock(*this, 1);
+  if (!Flags.Modal) {
+    CloseWindow();
+  } else if (Flags.ShowModalNonBlocking) {
+    ModalResult = value;
+    CloseWindow();
+  } else {
+    system->EndModal(*this, value);
+  }
+  return true;
+}
+
+void MControl::Close() {
+  MTreeLock lock(*this, 1);
+  for (int i = 0; i < DependentWindows.GetCount(); ++i) DependentWindows[i]->Close();
+  if (Flags.Modal)
+    EndModal(MModalValue::Cancel);
+  else
+    CloseWindow();
+}
+
+void MControl::CloseWindow() {
+  MTreeLock lock(*this, 1);
+  for (int i = 0; i < DependentWindows.GetCount(); ++i) DependentWindows[i]->CloseWindow();
+  if (!Flags.Visible) return;
+  Hide();
+  Flags.Shown = false;
+  if (OwnerWindow) OwnerWindow->Activate();
+  ExecuteOnClose();
+}
+
+void MControl::DestroySystemWindow() {
+  MTreeLock lock(*this, 1);
+  // The owner never keeps a dead window in its list, with or without a platform window.
+  if (OwnerWindow) {
+    MList<MControl, MItemType::BorrowedPointer>& list = OwnerWindow->DependentWindows;
+    for (int i = list.GetCount() - 1; i >= 0; --i) {
+      if (list[i] == this) list.Delete(i);
+    }
+  }
+  if (!Flags.HasSystemWindow) return;
+  Flags.HasSystemWindow = false;
+  if (MWindowSystem* system = MGetWindowSystem()) system->DestroyWindowControl(*this);
+}
+
+void MControl::Hide() {
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system) return;
+  MTreeLock lock(*this, 1);
+  Flags.Modal = false;
+  for (int i = 0; i < DependentWindows.GetCount(); ++i) DependentWindows[i]->Hide();
+  ReleaseCapture();
+  system->Hide(*this);
+  Flags.Visible = false;
+  if (Renderer) Renderer->HideControl(*this);
+  MSystemEventParams hidden;
+  hidden.type = E::Hidden;
+  EventDispatcher(hidden);
+  for (int i = 0; i < Children.GetCount(); ++i) {
+    if (Children[i]->Flags.Visible) Children[i]->EventDispatcher(hidden);
+  }
+}
+
+// ---- mouse tracking ----
+
+int MControl::DispatchAtCursor(std::uint32_t type) {
+  MSystemEventParams record;
+  record.type = type;
+  MVector2DT<int> const position = GetCursorPos();
+  record.x = position.x;
+  record.y = position.y;
+  MWindowSystem* system = GetSystemOfWindow();
+  record.buttons = system ? system->GetButtons() : 0;
+  return EventDispatcher(record);
+}
+
+void MControl::ActualiseCapture(MVector2DT<int> const& position, MControl* target) {
+  {
+    MTreeLock lock(*this, 0);
+    if (CapturedControl || Flags.ResizingOrMoving || IsCapturedControl()) return;
+  }
+  MTreeLock lock(*this, 1);
+  if (!target) target = ControlAtPos(position);
+  SetMouseControl(target);
+  MWindowSystem* system = GetSystemOfWindow();
+  bool const platformTracks = system && (system->GetCapabilities() & MWindowSystem::EnterOnMoveOnly);
+  bool const inside = IsInside(position);
+  if (!platformTracks) {
+    if (inside && !Flags.MouseInside)
+      LetMouseEnter();
+    else if (!inside && Flags.MouseInside)
+      LetMouseLeave();
+  } else if (!Flags.MouseInside) {
+    LetMouseEnter();
+  }
+}
+
+void MControl::LetMouseEnter() {
+  MTreeLock lock(*this, 1);
+  Flags.MouseInside = true;
+  if (Parent) Parent->MouseControl = this;
+  DispatchAtCursor(E::MouseEnter);
+  if (!Parent) {
+    if (MWindowSystem* system = GetSystemOfWindow()) system->ProcessMouseEnterLeave(*this, 1);
+  }
+}
+
+void MControl::LetMouseLeave() {
+  MTreeLock lock(*this, 1);
+  if (!Parent) {
+    if (MWindowSystem* system = GetSystemOfWindow()) system->ProcessMouseEnterLeave(*this, 0);
+  }
+  SetMouseControl(nullptr);
+  Flags.MouseInside = false;
+  CapturedControl = nullptr;
+  if (Parent) Parent->MouseControl = nullptr;
+  DispatchAtCursor(E::MouseLeave);
+}
+
+void MControl::CaptureChanged() {
+  MTreeLock lock(*this, 1);
+  if (CapturedControl) CapturedControl->CaptureChanged();
+  Flags.MouseInside = false;
+  CapturedControl = nullptr;
+  for (MControl* c = this; c;) {
+    MControl* next = c->MouseControl;
+    c->MouseControl = nullptr;
+    c->Flags.MouseInside = false;
+    c = next;
+  }
+  DispatchAtCursor(E::MouseLeave);
+}
+
+// ---- cursors ----
+
+int MControl::GetCursor(MVector2DT<int> const& position, MCursor**) {
+  MTreeLock lock(*this, 0);
+  if (!Parent) {
+    int const edges = IsResizePoint(position);
+    bool const horizontal = edges & 0x03, vertical = edges & 0x0c;
+    if (horizontal && vertical) return MStdCursor::Size;
+    if (horizontal) return MStdCursor::ArrowLR;
+    if (vertical) return MStdCursor::ArrowUD;
+    return MStdCursor::Arrow;
+  }
+  if (Flags.ClickOnPress) return MStdCursor::Link;
+  if (Flags.PartOfParent) {
+    MVector2DT<int> const inParent(position.x + TotalPosition.x - Parent->TotalPosition.x,
+                                   position.y + TotalPosition.y - Parent->TotalPosition.y);
+    return Parent->GetCursor(inParent, nullptr);
+  }
+  return MStdCursor::Arrow;
+}
+
+void MControl::UpdateCursor(MVector2DT<int> const& localPosition) {
+  MTreeLock lock(*this, 0);
+  MWindowSystem* system = GetSystemOfWindow();
+  MStyle* style = GetEffectiveStyle();
+  // The window manager forces no cursor until it exists.
+  if (!system) return;
+  MCursor* cursor = nullptr;
+  int number = MStdCursor::Arrow;
+  if (Window->Flags.Active) {
+    number = GetCursor(localPosition, &cursor);
+    if (!cursor && style) cursor = style->GetCursor(static_cast<MStdCursor::Enum>(number), this, GetControlState());
+  } else if (style) {
+    cursor = style->GetCursor(MStdCursor::Arrow, this, GetControlState());
+  }
+  if (cursor) system->SetMouseCursor(*Window, *cursor, static_cast<MStdCursor::Enum>(number));
+}
+
+void MControl::UpdateCursor() {
+  MTreeLock lock(*this, 0);
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system) return;
+  MVector2DT<int> const position = GetCursorPos();
+  if (IsInside(position)) {
+    MControl* c = ControlDirectlyAtPos(position);
+    c->UpdateCursor(MVector2DT<int>(position.x - c->TotalPosition.x, position.y - c->TotalPosition.y));
+    return;
+  }
+  if (ResizeMode) {
+    bool const horizontal = ResizeMode & 0x03, vertical = ResizeMode & 0x0c;
+    MStdCursor::Enum const number = horizontal && vertical ? MStdCursor::Size
+                                    : horizontal           ? MStdCursor::ArrowLR
+                                                           : MStdCursor::ArrowUD;
+    if (MStyle* style = GetEffectiveStyle()) {
+      if (MCursor* cursor = style->GetCursor(number, this, GetControlState())) system->SetMouseCursor(*Window, *cursor, number);
+    }
+    return;
+  }
+  system->SetDefaultMouseCursor(*Window);
+}
+
+MVector2DT<int> MControl::GetLocalCursorPos() const {
+  MVector2DT<int> const p = GetCursorPos();
+  return MVector2DT<int>(p.x - TotalPosition.x, p.y - TotalPosition.y);
+}
+
+MVector2DT<int> MControl::SetCursorPos(MVector2DT<int> localPosition) {
+  if (!TabletMode) {
+    MTreeLock lock(*this, 0);
+    if (MWindowSystem* system = GetSystemOfWindow())
+      system->SetWindowMouseCursorPos(*Window, MVector2DT<int>(TotalPosition.x + localPosition.x,
+                                                               TotalPosition.y + localPosition.y));
+  }
+  return GetLocalCursorPos();
+}
+
+MVector2DT<int> MControl::GetScreenPosUsingCursor() const {
+  MVector2DT<int> screen;
+  if (MWindowSystem* system = GetSystemOfWindow()) system->GetMouseCursorPos(screen);
+  MVector2DT<int> const inWindow = GetCursorPos();
+  return MVector2DT<int>(screen.x + TotalPosition.x - inWindow.x, screen.y + TotalPosition.y - inWindow.y);
+}

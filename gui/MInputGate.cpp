@@ -1,0 +1,32 @@
+#include "gui/MInputGate.h"
+
+#include "core/MEventBase.h"
+#include "gui/MControl.h"
+#include "gui/MSystemEventParams.h"
+
+namespace {
+
+void ExecuteGlobalEvents() { MEventProcessor::Global.ExecuteEvents(); }
+
+}  // namespace
+
+MTickFunction MFrameworkTickFunction = ExecuteGlobalEvents;
+
+void MRunFrameworkTick() {
+  if (MFrameworkTickFunction) MFrameworkTickFunction();
+}
+
+bool MGateMouseInput(MControl& window, std::uint32_t type) {
+  MControl* child = window.GetTopLevelModalChild();
+  if (!child || MSystemEventParams::IsRelease(type)) return true;
+  if (type == MSystemEventParams::MouseMove) return false;
+  if (child->Flags.CloseOnDeactivation) {
+    child->EndModal(MModalValue::Cancel);
+    child = window.GetTopLevelModalChild();
+    if (!child) return false;
+  }
+  child->Activate();
+  return false;
+}
+
+bool MGateKeyInput(MControl& window) { return window.GetModalChild() == nullptr; }

@@ -1,0 +1,103 @@
+#include "gui/MLayout.h"
+
+#include "gui/MControl.h"
+
+MLayout::MLayout(MControl* owner) {
+  if (owner) owner->Layouts.Add(this);
+}
+
+MLayout::~MLayout() {
+  while (Controls.GetCount() > 0) UnregisterControl(*Controls[0]);
+  Controls.Clear(false, true);
+}
+
+// Reading layout attributes comes with the XML definitions of controls.
+void MLayout::LoadDefinition(MXmlItem&) {}
+void MLayout::LoadControlDefinition(MControl&, MXmlItem&) {}
+
+void MLayout::RegisterControl(MControl& control) {
+  if (DefaultLayoutBorderX >= 0) control.LayoutBorder.x = DefaultLayoutBorderX;
+  if (DefaultLayoutBorderY >= 0) control.LayoutBorder.y = DefaultLayoutBorderY;
+  control.OwnerLayout = this;
+  Controls.Add(&control);
+}
+
+void MLayout::UnregisterControl(MControl& control) {
+  int index = -1;
+  for (int i = 0; i < Controls.GetCount() && index < 0; ++i) {
+    if (Controls[i] == &control) index = i;
+  }
+  Controls.Delete(index);  // a control that is not here raises the list's index error
+  if (control.OwnerLayout == this) control.OwnerLayout = nullptr;
+}
+
+void MLayout::Add(MControl* control) {
+  RegisterControl(*control);
+  control->LayoutParameter = 0;
+}
+
+void MLayout::Delete(MControl* control) { UnregisterControl(*control); }
+
+void MLayout::SetHSpan(MControl*, int, char) {}
+
+MRectT<int> MLayout::ExecuteLayout(MControl&, MRectT<int> rect) { return rect; }
+
+void MLayout::GetSizeOrMinSize(MControl&, int&, int&, int&, int&, int&, int&, int&, int&, SizeComputer&) {}
+
+void MLayout::GetMinSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1,
+                         int& slack2, int& slack3, int& slack4) {
+  MinimalSizeComputer computer;
+  GetSizeOrMinSize(owner, usedW, usedH, innerW, innerH, slack1, slack2, slack3, slack4, computer);
+}
+
+void MLayout::GetSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1,
+                      int& slack2, int& slack3, int& slack4) {
+  CurrentSizeComputer computer;
+  GetSizeOrMinSize(owner, usedW, usedH, innerW, innerH, slack1, slack2, slack3, slack4, computer);
+}
+
+int MLayout::DetectResizability() { return 0; }
+
+void MLayout::SetDefLayoutBorder(int x, int y) {
+  DefaultLayoutBorderX = x;
+  DefaultLayoutBorderY = y;
+}
+
+MVector2DT<int> MLayout::GetTotalMinSize(MControl& owner, MVector2DT<int>& inner) {
+  int usedW = 0, usedH = 0, innerW = 0, innerH = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  GetMinSize(owner, usedW, usedH, innerW, innerH, s1, s2, s3, s4);
+  inner = MVector2DT<int>(innerW, innerH);
+  return MVector2DT<int>(usedW, usedH);
+}
+
+namespace {
+
+int UsedWidth(MControl& c) {
+  return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x;
+}
+int UsedHeight(MControl& c) {
+  return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y;
+}
+
+}  // namespace
+
+int MLayout::CurrentSizeComputer::GetW(MControl& c) {
+  return (c.Flags.Plastic ? c.MinimalSize.x : UsedWidth(c)) + 2 * c.LayoutBorder.x;
+}
+
+int MLayout::CurrentSizeComputer::GetH(MControl& c) {
+  return (c.Flags.Plastic ? c.MinimalSize.y : UsedHeight(c)) + 2 * c.LayoutBorder.y;
+}
+
+int MLayout::MinimalSizeComputer::GetW(MControl& c) {
+  int w = c.MinimalSize.x;
+  if (c.LayoutRatio.x == 0 && !c.Flags.Plastic && UsedWidth(c) > w) w = UsedWidth(c);
+  return w + 2 * c.LayoutBorder.x;
+}
+
+int MLayout::MinimalSizeComputer::GetH(MControl& c) {
+  if (c.Flags.Collapsed) return c.CollapsedSize.y + 2 * c.LayoutBorder.y;
+  int h = c.MinimalSize.y;
+  if (c.LayoutRatio.y == 0 && !c.Flags.Plastic && UsedHeight(c) > h) h = UsedHeight(c);
+  return h + 2 * c.LayoutBorder.y;
+}

@@ -1,0 +1,3 @@
+#include "gui/MWindowSystem.h"
+
+void MWindowSystem::SetDefaultMouseCursor(MControl&) {}

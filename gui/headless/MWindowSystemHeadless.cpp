@@ -1,0 +1,422 @@
+#include "gui/headless/MWindowSystemHeadless.h"
+
+#include "core/MError.h"
+#include "core/MLocale.h"
+#include "gui/MControl.h"
+#include "gui/MInputGate.h"
+#include "gui/MTimer.h"
+
+MWindowSystemHeadless* MWindowSystemHeadless::current_ = nullptr;
+
+namespace {
+
+// The modal loop's framework tick.
+class ModalTimer : public MTimer {
+public:
+  void OnTimer() override { MRunFrameworkTick(); }
+};
+
+MControl* FindControl(MControl& root, MString const& id) {
+  if (MLocale::CompareStrings(root.ID, id) == 0) return &root;
+  for (int i = 0; i < root.Children.GetCount(); ++i) {
+    if (MControl* found = FindControl(*root.Children[i], id)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MWindowSystemHeadless::MWindowSystemHeadless() {
+  M_ASSERT(current_ == nullptr, "one headless window system at a time");
+  current_ = this;
+  previousClock_ = MClock::GetSource();
+  MClock::SetSource(&clock_);
+  previousMessageBox_ = MShowMessageBoxFunction;
+  MShowMessageBoxFunction = RecordMessageBox;
+}
+
+MWindowSystemHeadless::~MWindowSystemHeadless() {
+  MShowMessageBoxFunction = previousMessageBox_;
+  MClock::SetSource(previousClock_);
+  current_ = nullptr;
+}
+
+// ---- records and windows ----
+
+MWindowSystemHeadless::Record* MWindowSystemHeadless::GetRecord(MControl& control) {
+  return static_cast<Record*>(control.SystemData.GetObject(MControl::WindowRecordKey));
+}
+
+int MWindowSystemHeadless::GetCapabilities() const { return EnterOnMoveOnly | LiveResize; }
+
+MWindowSystem::Info MWindowSystemHeadless::GetInfo() const {
+  Info info;
+  info.Name = "Headless window system";
+  return info;
+}
+
+void MWindowSystemHeadless::Initialize(MWindows& windows) {
+  windows_ = &windows;
+  generateMouse_ = true;
+  generateKeyboard_ = true;
+}
+
+MRectT<int> MWindowSystemHeadless::GetScreenRect(MVector2DT<int> const*) { return workArea_; }
+
+void MWindowSystemHeadless::SetGenerateEvents(char mouse, char keyboard) {
+  generateMouse_ = (mouse & 1) != 0;
+  generateKeyboard_ = (keyboard & 1) != 0;
+}
+
+void MWindowSystemHeadless::CreateWindowControl(MControl& control, MString const& caption, char,
+                                                MVector2DT<int> const& position,
+                                                MVector2DT<int> const& size, char child) {
+  auto* record = new Record;
+  control.SystemData.SetOwned(MControl::WindowRecordKey, record);
+  record->HasWindow = child == 0;
+  record->View = record;
+  record->Caption = caption;
+  record->Position = position;
+  record->Size = size;
+  record->Bitmap.Create(size);
+  control.Flags.Active = true;
+  record->WindowControl = &control;
+}
+
+void MWindowSystemHeadless::DestroyWindowControl(MControl& control) {
+  control.SystemData.Remove(MControl::WindowRecordKey);
+}
+
+void MWindowSystemHeadless::InitializeWindowControl(MControl&) {}
+void MWindowSystemHeadless::PrepareChangeStyle(MControl&) {}
+void MWindowSystemHeadless::SetParent(MControl&, MControl*, char) {}
+
+void MWindowSystemHeadless::SetSystemParent(MControl& control, void* parent, void*) {
+  if (Record* record = GetRecord(control)) record->HostParent = parent;
+}
+
+void* MWindowSystemHeadless::GetSystemHandle(MControl& control) {
+  Record* record = GetRecord(control);
+  return record && record->HasWindow ? record : nullptr;
+}
+
+void* MWindowSystemHeadless::GetSystemViewHandle(MControl& control) {
+  Record* record = GetRecord(control);
+  return record ? record->View : nullptr;
+}
+
+bool MWindowSystemHeadless::IsVisible(MControl& control) {
+  Record* record = GetRecord(control);
+  return record && record->Visible;
+}
+
+void MWindowSystemHeadless::SetCaption(MControl& control) {
+  if (Record* record = GetRecord(control)) record->Caption = control.Caption;
+}
+
+void MWindowSystemHeadless::SetPosition(MControl& control, MVector2DT<int> const& position) {
+  if (Record* record = GetRecord(control)) record->Position = position;
+}
+
+void MWindowSystemHeadless::SetPositionAndSize(MControl& control, MRectT<int> const& rect) {
+  Record* record = GetRecord(control);
+  if (!record) return;
+  record->Position = MVector2DT<int>(rect.left, rect.top);
+  record->Size = MVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
+  record->Bitmap.Create(record->Size);
+}
+
+void MWindowSystemHeadless::SetShape(MControl&, MAlphaMask&) {}
+
+MRectT<int> MWindowSystemHeadless::GetPositionAndSize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record) return MRectT<int>(0, 0, -1, -1);
+  return MRectT<int>(record->Position.x, record->Position.y, record->Position.x + record->Size.x - 1,
+                     record->Position.y + record->Size.y - 1);
+}
+
+// Maximizing, minimizing and activation belong to the window states, which come later.
+void MWindowSystemHeadless::Maximize(MControl&) {}
+void MWindowSystemHeadless::UnMaximize(MControl&) {}
+void MWindowSystemHeadless::Minimize(MControl&) {}
+bool MWindowSystemHeadless::IsMaximized(MControl&) { return false; }
+bool MWindowSystemHeadless::IsMinimized(MControl&) { return false; }
+
+void MWindowSystemHeadless::Show(MControl& control) {
+  if (Record* record = GetRecord(control)) record->Visible = true;
+}
+
+void MWindowSystemHeadless::Hide(MControl& control) {
+  if (Record* record = GetRecord(control)) record->Visible = false;
+}
+
+void MWindowSystemHeadless::Activate(MControl&) {}
+MControl* MWindowSystemHeadless::GetActiveWindow() { return nullptr; }
+
+void MWindowSystemHeadless::DoMWindows() {}
+void MWindowSystemHeadless::EndMWindows() {}
+void MWindowSystemHeadless::DrawResizeRect(MControl&, int, int, int, int, char) {}
+void MWindowSystemHeadless::Invalidate(MControl&, MRectT<int>) {}
+void MWindowSystemHeadless::Update(MControl&) {}
+MDrawer* MWindowSystemHeadless::GetDrawer(MControl&) { return nullptr; }
+bool MWindowSystemHeadless::GetScreenshot(MControl&, MBitmap&) { return false; }
+void MWindowSystemHeadless::SetMouseCapture(MControl&, char) {}
+
+void MWindowSystemHeadless::SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) {
+  Record* record = GetRecord(control);
+  if (!record) return;
+  record->Cursor = &cursor;
+  record->CursorNumber = standard;
+}
+
+void MWindowSystemHeadless::GetMouseCursorPos(MVector2DT<int>& position) { position = pointer_; }
+
+void MWindowSystemHeadless::GetWindowMouseCursorPos(MControl& control, MVector2DT<int>& position) {
+  Record* record = GetRecord(control);
+  MVector2DT<int> const origin = record ? record->Position : MVector2DT<int>();
+  position = MVector2DT<int>(pointer_.x - origin.x, pointer_.y - origin.y);
+}
+
+bool MWindowSystemHeadless::SetWindowMouseCursorPos(MControl& control, MVector2DT<int> position) {
+  Record* record = GetRecord(control);
+  MVector2DT<int> const origin = record ? record->Position : MVector2DT<int>();
+  pointer_ = MVector2DT<int>(origin.x + position.x, origin.y + position.y);
+  return true;
+}
+
+void MWindowSystemHeadless::ProcessMouseEnterLeave(MControl&, char) {}
+
+unsigned char MWindowSystemHeadless::GetButtons() { return 0; }
+
+// ---- loops and time ----
+
+int MWindowSystemHeadless::FlushMessages(MControl&) { return FlushPendingEvents(); }
+
+// Synthetic input is delivered at once, so nothing is ever pending.
+int MWindowSystemHeadless::FlushPendingEvents() { return 0; }
+
+void MWindowSystemHeadless::DoModal(MControl& control) {
+  Loop loop{&control, false, now_};
+  loops_.push_back(&loop);
+  ModalTimer timer;
+  timer.Start(25);
+  try {
+    RunUntil(loop.ended);
+  } catch (...) {
+    loops_.pop_back();
+    throw;
+  }
+  loops_.pop_back();
+}
+
+void MWindowSystemHeadless::EndModal(MControl& control, MModalValue::Enum value) {
+  if (control.ModalResult != MModalValue::None) return;
+  control.ModalResult = value;
+  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+    if ((*it)->window == &control) {
+      (*it)->ended = true;
+      return;
+    }
+  }
+}
+
+MControl* MWindowSystemHeadless::GetInnermostModalWindow() const {
+  return loops_.empty() ? nullptr : loops_.back()->window;
+}
+
+void MWindowSystemHeadless::AdvanceTime(int ms) {
+  long long const target = now_ + (ms < 0 ? 0 : ms);
+  for (;;) {
+    long long const next = MTimerList::Global.GetNextDueTime();
+    if (next < 0 || next > target) break;
+    if (next > now_) now_ = next;
+    MTimerList::Global.FireDue(now_);
+  }
+  now_ = target;
+}
+
+void MWindowSystemHeadless::WaitForEvents(int timeoutMs, bool const& ended) {
+  Loop& loop = *loops_.back();
+  if (unexpectedAlerts_.size() > reportedUnexpected_) {
+    reportedUnexpected_ = unexpectedAlerts_.size();
+    FailLoop(MString("a message box the script did not expect: ") << unexpectedAlerts_.back());
+  }
+  if (!script_.empty() && CanRun(script_.front())) {
+    Action action = std::move(script_.front());
+    script_.pop_front();
+    loop.idleSince = now_;
+    Run(action);
+    return;
+  }
+  if (ended) return;
+  if (timeoutMs < 0) FailLoop("no timer runs and the script has nothing for this loop");
+  if (now_ + timeoutMs - loop.idleSince > TimeLimitMs)
+    FailLoop("the script has nothing more for this loop");
+  now_ += timeoutMs;
+}
+
+void MWindowSystemHeadless::FailLoop(MString const& reason) {
+  MControl* window = loops_.back()->window;
+  MThrow(0, "Scripted modal loop of window \"{0}\" stopped: {1}.", window->ID, reason);
+}
+
+bool MWindowSystemHeadless::CanRun(Action const& action) const {
+  if (action.kind == Action::AnswerAlert) return false;  // taken by the recorder
+  if (action.window.IsEmpty()) return true;
+  MControl* window = GetInnermostModalWindow();
+  return window && MLocale::CompareStrings(window->ID, action.window) == 0;
+}
+
+void MWindowSystemHeadless::Run(Action& action) {
+  MControl* window = GetInnermostModalWindow();
+  switch (action.kind) {
+    case Action::Click:
+      ClickControl(*window, action.control);
+      break;
+    case Action::EndInnermost:
+      EndModal(*window, static_cast<MModalValue::Enum>(action.value));
+      break;
+    case Action::TypeText:
+      TypeText(*window, action.text);
+      break;
+    case Action::AdvanceClock:
+      AdvanceTime(action.value);
+      break;
+    case Action::Callback:
+      if (action.callback) action.callback();
+      break;
+    case Action::AnswerAlert:
+      break;
+  }
+}
+
+void MWindowSystemHeadless::ScriptClick(MString const& window, MString const& control) {
+  Action a;
+  a.kind = Action::Click;
+  a.window = window;
+  a.control = control;
+  AddAction(std::move(a));
+}
+
+void MWindowSystemHeadless::ScriptEndModal(MModalValue::Enum value, MString const& window) {
+  Action a;
+  a.kind = Action::EndInnermost;
+  a.window = window;
+  a.value = value;
+  AddAction(std::move(a));
+}
+
+void MWindowSystemHeadless::ScriptAnswerAlert(MString const& expectedText) {
+  Action a;
+  a.kind = Action::AnswerAlert;
+  a.text = expectedText;
+  AddAction(std::move(a));
+}
+
+void MWindowSystemHeadless::ScriptTypeText(MString const& text, MString const& window) {
+  Action a;
+  a.kind = Action::TypeText;
+  a.window = window;
+  a.text = text;
+  AddAction(std::move(a));
+}
+
+void MWindowSystemHeadless::ScriptAdvanceClock(int ms) {
+  Action a;
+  a.kind = Action::AdvanceClock;
+  a.value = ms;
+  AddAction(std::move(a));
+}
+
+void MWindowSystemHeadless::ScriptCall(std::function<void()> callback, MString const& window) {
+  Action a;
+  a.kind = Action::Callback;
+  a.window = window;
+  a.callback = std::move(callback);
+  AddAction(std::move(a));
+}
+
+void MWindowSystemHeadless::RecordMessageBox(MString const& text) {
+  MWindowSystemHeadless* self = current_;
+  if (!self) return;
+  self->alerts_.push_back(text);
+  if (!self->script_.empty() && self->script_.front().kind == Action::AnswerAlert) {
+    Action const& answer = self->script_.front();
+    if (answer.text.IsEmpty() || MLocale::CompareStrings(answer.text, text) == 0) {
+      self->script_.pop_front();
+      return;
+    }
+  }
+  self->unexpectedAlerts_.push_back(text);
+}
+
+// ---- synthetic input ----
+
+int MWindowSystemHeadless::SendInput(MControl& window, MSystemEventParams record) {
+  bool const isKey = record.type >= MSystemEventParams::KeyDown && record.type <= MSystemEventParams::Character;
+  if (isKey) {
+    if (!MGateKeyInput(window)) return 0;
+  } else if (record.type <= MSystemEventParams::Wheel) {
+    if (!MGateMouseInput(window, record.type)) return 1;
+  }
+  if (record.type <= MSystemEventParams::MouseLeave) {
+    Record* r = GetRecord(window);
+    MVector2DT<int> const origin = r ? r->Position : MVector2DT<int>();
+    pointer_ = MVector2DT<int>(origin.x + record.x, origin.y + record.y);
+  }
+  return window.EventDispatcher(record);
+}
+
+void MWindowSystemHeadless::ClickControl(MControl& window, MString const& controlId) {
+  MControl* control = FindControl(window, controlId);
+  if (!control) MThrow(0, "There is no control \"{0}\" in window \"{1}\".", controlId, window.ID);
+  MSystemEventParams record;
+  record.x = control->TotalPosition.x + control->Size.x / 2;
+  record.y = control->TotalPosition.y + control->Size.y / 2;
+  record.type = MSystemEventParams::LeftDown;
+  record.buttons = MSystemEventParams::LeftButton;
+  SendInput(window, record);
+  record.type = MSystemEventParams::LeftUp;
+  record.buttons = 0;
+  SendInput(window, record);
+}
+
+void MWindowSystemHeadless::TypeText(MControl& window, MString const& text) {
+  for (int i = 0; i < text.GetLength(); ++i) {
+    int const c = static_cast<unsigned short>(text[i]);
+    MSystemEventParams record;
+    record.x = pointer_.x;
+    record.y = pointer_.y;
+    record.type = MSystemEventParams::Character;
+    record.character = static_cast<std::uint16_t>(c);
+    bool const handled = SendInput(window, record) != 0;
+    record.character = 0;
+    record.key = c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (!handled) {
+      record.type = MSystemEventParams::KeyDown;
+      SendInput(window, record);
+    }
+    record.type = MSystemEventParams::KeyUp;
+    SendInput(window, record);
+  }
+}
+
+void MWindowSystemHeadless::PressKey(MControl& window, int key, unsigned char modifiers) {
+  MSystemEventParams record;
+  record.type = MSystemEventParams::KeyDown;
+  record.key = key;
+  record.buttons = modifiers;
+  SendInput(window, record);
+  record.type = MSystemEventParams::KeyUp;
+  SendInput(window, record);
+}
+
+int MWindowSystemHeadless::TurnWheel(MControl& window, MVector2DT<int> position, int steps) {
+  if (steps == 0) return 0;
+  MSystemEventParams record;
+  record.type = MSystemEventParams::Wheel;
+  record.x = position.x;
+  record.y = position.y;
+  record.wheel = steps * 120;
+  return SendInput(window, record);
+}

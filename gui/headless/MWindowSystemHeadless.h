@@ -1,0 +1,192 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "core/MObject.h"
+#include "draw/MBitmap.h"
+#include "gui/MEventLoop.h"
+#include "gui/MSystemEventParams.h"
+#include "gui/MWindowSystem.h"
+#include "io/MModuleInstance.h"
+
+// The window system without a display, for tests: every window is a record holding its MBitmap,
+// its place and its visibility; input is synthetic; time is virtual; modal loops run a script.
+//
+// Construction installs the virtual clock (MClock) and the message-box recorder
+// (MShowMessageBoxFunction); destruction restores what was there. One instance at a time.
+//
+// Modal loops: DoModal runs a nested loop with the 25 ms framework tick. Each time the loop would
+// wait, it runs the next script action when that action may run in the innermost loop; otherwise
+// it moves the virtual clock on to the next timer. When the script has nothing for the running
+// loop and the loop has gone on for TimeLimitMs of virtual time, DoModal throws an MException
+// naming the window: a test never hangs. A message box that the script does not expect is
+// recorded (MShowMessageBox swallows exceptions, so the recorder cannot throw); the running loop
+// then fails with it, and tests can read the list.
+class MWindowSystemHeadless : public MWindowSystem, public MEventLoop {
+public:
+  // The per-window record under MControl::WindowRecordKey.
+  class Record : public MObject {
+  public:
+    MBitmap Bitmap;
+    MControl* WindowControl = nullptr;
+    bool HasWindow = false;   // a top-level window (not only a view)
+    void* View = nullptr;     // the view's handle: the record's own address
+    void* HostParent = nullptr;
+    bool Visible = false;
+    MString Caption;
+    MVector2DT<int> Position;
+    MVector2DT<int> Size;
+    int CursorNumber = -1;    // the standard cursor last set, -1 none
+    MCursor* Cursor = nullptr;
+  };
+
+  // One step of a modal script.
+  struct Action {
+    enum Kind { Click, EndInnermost, AnswerAlert, TypeText, AdvanceClock, Callback };
+    Kind kind = Callback;
+    MString window;   // runs only while this window's loop is the innermost (empty: any loop)
+    MString control;  // Click: the control's id
+    MString text;     // TypeText; AnswerAlert: the expected text (empty: any)
+    int value = 0;    // EndInnermost: the modal value; AdvanceClock: milliseconds
+    std::function<void()> callback;
+  };
+
+  MWindowSystemHeadless();
+  ~MWindowSystemHeadless() override;
+
+  // ---- MWindowSystem ----
+  int GetCapabilities() const override;
+  Info GetInfo() const override;
+  void Initialize(MWindows& windows) override;
+  MRectT<int> GetScreenRect(MVector2DT<int> const* point) override;
+  void SetGenerateEvents(char mouse, char keyboard) override;
+  void CreateWindowControl(MControl& control, MString const& caption, char flag,
+                           MVector2DT<int> const& position, MVector2DT<int> const& size,
+                           char child) override;
+  void DestroyWindowControl(MControl& control) override;
+  void InitializeWindowControl(MControl& control) override;
+  void PrepareChangeStyle(MControl& control) override;
+  void SetParent(MControl& control, MControl* parent, char flag) override;
+  void SetSystemParent(MControl& control, void* parent, void* parentView) override;
+  void* GetSystemHandle(MControl& control) override;
+  void* GetSystemViewHandle(MControl& control) override;
+  bool IsVisible(MControl& control) override;
+  void SetCaption(MControl& control) override;
+  void SetPosition(MControl& control, MVector2DT<int> const& position) override;
+  void SetPositionAndSize(MControl& control, MRectT<int> const& rect) override;
+  void SetShape(MControl& control, MAlphaMask& shape) override;
+  MRectT<int> GetPositionAndSize(MControl& control) override;
+  void Maximize(MControl& control) override;
+  void UnMaximize(MControl& control) override;
+  void Minimize(MControl& control) override;
+  bool IsMaximized(MControl& control) override;
+  bool IsMinimized(MControl& control) override;
+  void Show(MControl& control) override;
+  void Hide(MControl& control) override;
+  void Activate(MControl& control) override;
+  MControl* GetActiveWindow() override;
+  int FlushMessages(MControl& control) override;
+  void DoModal(MControl& control) override;
+  void EndModal(MControl& control, MModalValue::Enum value) override;
+  void DoMWindows() override;
+  void EndMWindows() override;
+  void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) override;
+  void Invalidate(MControl& control, MRectT<int> rect) override;
+  void Update(MControl& control) override;
+  MDrawer* GetDrawer(MControl& control) override;
+  bool GetScreenshot(MControl& control, MBitmap& bitmap) override;
+  void SetMouseCapture(MControl& control, char capture) override;
+  void SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) override;
+  void GetMouseCursorPos(MVector2DT<int>& position) override;
+  void GetWindowMouseCursorPos(MControl& control, MVector2DT<int>& position) override;
+  bool SetWindowMouseCursorPos(MControl& control, MVector2DT<int> position) override;
+  void ProcessMouseEnterLeave(MControl& control, char entered) override;
+  unsigned char GetButtons() override;
+
+  // ---- MEventLoop ----
+  int FlushPendingEvents() override;
+
+  // ---- test controls ----
+  static Record* GetRecord(MControl& control);
+
+  void SetWorkArea(MRectT<int> const& area) { workArea_ = area; }
+  MRectT<int> GetWorkArea() const { return workArea_; }
+
+  // Virtual time: now, and moving it on while firing the timers that fall due on the way.
+  long long GetTime() const { return now_; }
+  void AdvanceTime(int ms);
+  // Virtual time a loop may run without script actions before it fails; 60 s by default.
+  int TimeLimitMs = 60000;
+
+  // Synthetic input through the input gate into the window; the dispatcher's answer.
+  int SendInput(MControl& window, MSystemEventParams record);
+  // Press and release of the left button at the centre of the control with that id.
+  void ClickControl(MControl& window, MString const& controlId);
+  // Per character: the character record, the key press unless the character was handled, and
+  // the key release. Letters give upper-case key codes.
+  void TypeText(MControl& window, MString const& text);
+  // Key press and release with the given buttons-and-modifiers byte.
+  void PressKey(MControl& window, int key, unsigned char modifiers);
+  // Wheel steps at a point (120 per step); no record for 0 steps.
+  int TurnWheel(MControl& window, MVector2DT<int> position, int steps);
+
+  // The script, consumed from the front.
+  void AddAction(Action action) { script_.push_back(std::move(action)); }
+  void ScriptClick(MString const& window, MString const& control);
+  void ScriptEndModal(MModalValue::Enum value, MString const& window = MString());
+  void ScriptAnswerAlert(MString const& expectedText = MString());
+  void ScriptTypeText(MString const& text, MString const& window = MString());
+  void ScriptAdvanceClock(int ms);
+  void ScriptCall(std::function<void()> callback, MString const& window = MString());
+  int GetPendingActionCount() const { return static_cast<int>(script_.size()); }
+
+  // Every message box shown, and the ones the script did not expect.
+  std::vector<MString> const& GetAlerts() const { return alerts_; }
+  std::vector<MString> const& GetUnexpectedAlerts() const { return unexpectedAlerts_; }
+
+  // The window of the innermost running modal loop, or null.
+  MControl* GetInnermostModalWindow() const;
+
+protected:
+  void WaitForEvents(int timeoutMs, bool const& ended) override;
+
+private:
+  class VirtualClock : public MClock::Source {
+  public:
+    explicit VirtualClock(MWindowSystemHeadless& owner) : owner_(owner) {}
+    long long Now() override { return owner_.now_; }
+
+  private:
+    MWindowSystemHeadless& owner_;
+  };
+
+  struct Loop {
+    MControl* window;
+    bool ended;
+    long long idleSince;
+  };
+
+  static void RecordMessageBox(MString const& text);
+  bool CanRun(Action const& action) const;
+  void Run(Action& action);
+  [[noreturn]] void FailLoop(MString const& reason);
+
+  static MWindowSystemHeadless* current_;
+
+  MWindows* windows_ = nullptr;
+  MRectT<int> workArea_{0, 0, 1439, 899};
+  bool generateMouse_ = true;
+  bool generateKeyboard_ = true;
+  long long now_ = 0;
+  VirtualClock clock_{*this};
+  MClock::Source* previousClock_ = nullptr;
+  MMessageBoxFunction previousMessageBox_ = nullptr;
+  std::deque<Action> script_;
+  std::vector<Loop*> loops_;
+  std::vector<MString> alerts_;
+  std::vector<MString> unexpectedAlerts_;
+  size_t reportedUnexpected_ = 0;
+  MVector2DT<int> pointer_;
+};

@@ -1,0 +1,418 @@
+#include "gui/x11/MWindowSystemX11.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/MError.h"
+#include "core/MString.h"
+#include "draw/opengl/MDrawerOpenGL.h"
+#include "gui/MControl.h"
+#include "gui/MInputGate.h"
+#include "gui/MTimer.h"
+#include "gui/MWindows.h"
+#include "io/MModuleInstance.h"
+
+// Xlib and GLX come last: their macros (None, Bool, Status, ...) must not reach our headers.
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+// The text of the last X error; Xlib's default handler would end the process.
+char lastXError[256];
+
+int RecordXError(Display* display, XErrorEvent* event) {
+  XGetErrorText(display, event->error_code, lastXError, sizeof lastXError);
+  return 0;
+}
+
+Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
+
+void* AsHandle(Window window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
+
+Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
+
+class ModalTimer : public MTimer {
+public:
+  void OnTimer() override { MRunFrameworkTick(); }
+};
+
+void SetUTF8Property(Display* display, Window window, char const* name, MString const& text) {
+  MCHARBuffer const utf8 = text.GetUTF8(false);
+  Atom const property = XInternAtom(display, name, False);
+  Atom const type = XInternAtom(display, "UTF8_STRING", False);
+  XChangeProperty(display, window, property, type, 8, PropModeReplace,
+                  reinterpret_cast<unsigned char const*>(utf8.GetBytes() ? utf8.GetBytes() : ""),
+                  utf8.GetSize());
+}
+
+}  // namespace
+
+// The X resources of one window, freed with the record.
+class MWindowSystemX11::Record : public MObject {
+public:
+  explicit Record(Display* display) : display(display) {}
+  ~Record() override {
+    if (!display) return;
+    if (context) {
+      if (glXGetCurrentContext() == context) glXMakeCurrent(display, None, nullptr);
+      glXDestroyContext(display, context);
+    }
+    if (view) XDestroyWindow(display, view);
+    if (window) XDestroyWindow(display, window);
+    if (colormap) XFreeColormap(display, colormap);
+    XFlush(display);
+  }
+
+  Display* display;
+  Window window = 0;  // the top-level window; none for a child window
+  Window view = 0;
+  Colormap colormap = 0;
+  GLXContext context = nullptr;
+  MDrawerOpenGL OpenGLDrawer;
+  MControl* WindowControl = nullptr;
+  MVector2DT<int> Position;
+  MVector2DT<int> Size;
+};
+
+MWindowSystemX11::MWindowSystemX11() = default;
+
+MWindowSystemX11::~MWindowSystemX11() {
+  Display* display = AsDisplay(display_);
+  if (!display) return;
+  if (sharedContext_) glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
+  if (visualInfo_) XFree(visualInfo_);
+  XCloseDisplay(display);
+}
+
+int MWindowSystemX11::GetCapabilities() const { return EnterOnMoveOnly | LiveResize; }
+
+MWindowSystem::Info MWindowSystemX11::GetInfo() const {
+  Info info;
+  info.Name = "X11 window system";
+  return info;
+}
+
+void MWindowSystemX11::Initialize(MWindows& windows) {
+  windows_ = &windows;
+  generateMouse_ = true;
+  generateKeyboard_ = true;
+  guiThread_ = static_cast<unsigned long>(pthread_self());
+  if (!display_) {
+    XSetErrorHandler(RecordXError);
+    display_ = XOpenDisplay(nullptr);
+  }
+  Display* display = AsDisplay(display_);
+  if (!display) {
+    screenRect_ = MRectT<int>(0, 0, -1, -1);
+    return;
+  }
+  int const screen = DefaultScreen(display);
+  Window const root = RootWindow(display, screen);
+  screenRect_ = MRectT<int>(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
+  // A window manager publishes the area its panels leave free; Xvfb runs without one.
+  Atom const workArea = XInternAtom(display, "_NET_WORKAREA", True);
+  if (workArea == None) return;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, root, workArea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 32 && count >= 4) {
+    long const* v = reinterpret_cast<long const*>(data);
+    if (v[2] > 0 && v[3] > 0)
+      screenRect_ = MRectT<int>(int(v[0]), int(v[1]), int(v[0] + v[2] - 1), int(v[1] + v[3] - 1));
+  }
+  if (data) XFree(data);
+}
+
+MRectT<int> MWindowSystemX11::GetScreenRect(MVector2DT<int> const*) { return screenRect_; }
+
+void MWindowSystemX11::SetGenerateEvents(char mouse, char keyboard) {
+  generateMouse_ = (mouse & 1) != 0;
+  generateKeyboard_ = (keyboard & 1) != 0;
+}
+
+MWindowSystemX11::Record* MWindowSystemX11::GetRecord(MControl& control) {
+  return static_cast<Record*>(control.SystemData.GetObject(MControl::WindowRecordKey));
+}
+
+bool MWindowSystemX11::HasOpenGLContext(MControl& control) {
+  Record* record = GetRecord(control);
+  return record && record->context;
+}
+
+bool MWindowSystemX11::EnsureSharedOpenGL() {
+  Display* display = AsDisplay(display_);
+  if (visualInfo_ && sharedContext_) return true;
+  int errorBase = 0, eventBase = 0;
+  if (!glXQueryExtension(display, &errorBase, &eventBase)) return false;
+  if (!visualInfo_) {
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
+    visualInfo_ = glXChooseVisual(display, DefaultScreen(display), attributes);
+    if (!visualInfo_) return false;
+  }
+  lastXError[0] = 0;
+  sharedContext_ = glXCreateContext(display, static_cast<XVisualInfo*>(visualInfo_), nullptr, True);
+  XSync(display, False);
+  if (sharedContext_ && lastXError[0]) {
+    glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
+    sharedContext_ = nullptr;
+  }
+  return sharedContext_ != nullptr;
+}
+
+void MWindowSystemX11::SetUpOpenGL(Record& record, MControl& control) {
+  Display* display = AsDisplay(display_);
+  lastXError[0] = 0;
+  GLXContext context = glXCreateContext(display, static_cast<XVisualInfo*>(visualInfo_),
+                                        static_cast<GLXContext>(sharedContext_), True);
+  XSync(display, False);
+  if (context && lastXError[0]) {
+    glXDestroyContext(display, context);
+    context = nullptr;
+  }
+  // No context: the window paints on the CPU path, and nobody is told.
+  if (!context) return;
+  record.context = context;
+  try {
+    lastXError[0] = 0;
+    if (!glXMakeCurrent(display, record.view, context)) {
+      XSync(display, False);
+      MString text("Error starting OpenGL context. ");
+      text << (lastXError[0] ? MString(lastXError) : MString("System malfunction."));
+      MThrowText(text, 0);
+    }
+    control.InitializeOpenGL(record.OpenGLDrawer);
+    glXMakeCurrent(display, None, nullptr);
+  } catch (MException const& e) {
+    glXMakeCurrent(display, None, nullptr);
+    MWindows::EnableGPU = false;
+    MString text(
+        "Sorry, your system is out of GPU resources. The software will switch to CPU emulated mode. "
+        "Please consider buying a modern graphics card. Check software settings or documentation "
+        "about disabling this message by permanently switching to CPU emulated mode.\n\n"
+        "Information: ");
+    text << e.message;
+    MShowFatalError(text);
+  }
+}
+
+void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& caption, char,
+                                           MVector2DT<int> const& position, MVector2DT<int> const& size,
+                                           char child) {
+  Display* display = AsDisplay(display_);
+  auto* record = new Record(display);
+  control.SystemData.SetOwned(MControl::WindowRecordKey, record);
+  if (!display) MThrow(0, "Cannot create main window.");
+  record->Position = position;
+  record->Size = size;
+
+  int const screen = DefaultScreen(display);
+  Window const root = RootWindow(display, screen);
+  Visual* visual = DefaultVisual(display, screen);
+  int depth = DefaultDepth(display, screen);
+  bool const openGL = MWindows::EnableGPU && EnsureSharedOpenGL();
+  XSetWindowAttributes attributes;
+  std::memset(&attributes, 0, sizeof attributes);
+  unsigned long mask = CWBorderPixel | CWEventMask;
+  attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
+                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                          LeaveWindowMask | FocusChangeMask;
+  if (openGL) {
+    // The context draws only into windows of its own visual.
+    auto* info = static_cast<XVisualInfo*>(visualInfo_);
+    visual = info->visual;
+    depth = info->depth;
+    record->colormap = XCreateColormap(display, root, visual, AllocNone);
+    attributes.colormap = record->colormap;
+    mask |= CWColormap;
+  }
+  unsigned const width = size.x > 0 ? unsigned(size.x) : 1u;
+  unsigned const height = size.y > 0 ? unsigned(size.y) : 1u;
+
+  lastXError[0] = 0;
+  if (!child) {
+    record->window = XCreateWindow(display, root, position.x, position.y, width, height, 0, depth,
+                                   InputOutput, visual, mask, &attributes);
+    if (!record->window) MThrow(0, "Cannot create main window.");
+    // Borderless: no decorations from a window manager.
+    long hints[5] = {2, 0, 0, 0, 0};
+    Atom const motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, record->window, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(hints), 5);
+    XSizeHints sizeHints;
+    std::memset(&sizeHints, 0, sizeof sizeHints);
+    sizeHints.flags = USPosition | USSize;
+    sizeHints.x = position.x;
+    sizeHints.y = position.y;
+    sizeHints.width = int(width);
+    sizeHints.height = int(height);
+    XSetWMNormalHints(display, record->window, &sizeHints);
+    SetUTF8Property(display, record->window, "WM_NAME", caption);
+    SetUTF8Property(display, record->window, "_NET_WM_NAME", caption);
+    record->view = XCreateWindow(display, record->window, 0, 0, width, height, 0, depth, InputOutput,
+                                 visual, mask, &attributes);
+    if (record->view) XMapWindow(display, record->view);
+  } else {
+    // Only the view, unmapped, until another program's window takes it in.
+    record->view = XCreateWindow(display, root, 0, 0, width, height, 0, depth, InputOutput, visual,
+                                 mask, &attributes);
+  }
+  XSync(display, False);
+  if (!record->view) MThrow(0, "Cannot create main window.");
+  control.Flags.Active = true;
+  if (openGL) SetUpOpenGL(*record, control);
+  record->WindowControl = &control;
+  XFlush(display);
+}
+
+void MWindowSystemX11::DestroyWindowControl(MControl& control) {
+  control.SystemData.Remove(MControl::WindowRecordKey);
+}
+
+void MWindowSystemX11::InitializeWindowControl(MControl&) {}
+void MWindowSystemX11::PrepareChangeStyle(MControl&) {}
+void MWindowSystemX11::SetParent(MControl&, MControl*, char) {}
+
+void MWindowSystemX11::SetSystemParent(MControl& control, void* parent, void*) {
+  Record* record = GetRecord(control);
+  Display* display = AsDisplay(display_);
+  if (!record || !display || !record->view) return;
+  if (parent) {
+    XReparentWindow(display, record->view, AsWindow(parent), 0, 0);
+    XMapWindow(display, record->view);
+  } else {
+    // Detached, the view lives on unmapped until it is embedded again.
+    XUnmapWindow(display, record->view);
+    XReparentWindow(display, record->view, DefaultRootWindow(display), 0, 0);
+  }
+  XSync(display, False);
+}
+
+void* MWindowSystemX11::GetSystemHandle(MControl& control) {
+  Record* record = GetRecord(control);
+  return record ? AsHandle(record->window) : nullptr;
+}
+
+void* MWindowSystemX11::GetSystemViewHandle(MControl& control) {
+  Record* record = GetRecord(control);
+  return record ? AsHandle(record->view) : nullptr;
+}
+
+// Geometry, window states, painting, input and cursors come with their own parts of the window
+// system; until then these keep what the control core hands them and change nothing on screen.
+bool MWindowSystemX11::IsVisible(MControl&) { return false; }
+void MWindowSystemX11::SetCaption(MControl&) {}
+
+void MWindowSystemX11::SetPosition(MControl& control, MVector2DT<int> const& position) {
+  if (Record* record = GetRecord(control)) record->Position = position;
+}
+
+void MWindowSystemX11::SetPositionAndSize(MControl& control, MRectT<int> const& rect) {
+  Record* record = GetRecord(control);
+  if (!record) return;
+  record->Position = MVector2DT<int>(rect.left, rect.top);
+  record->Size = MVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
+}
+
+void MWindowSystemX11::SetShape(MControl&, MAlphaMask&) {}
+
+MRectT<int> MWindowSystemX11::GetPositionAndSize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record) return MRectT<int>(0, 0, -1, -1);
+  return MRectT<int>(record->Position.x, record->Position.y, record->Position.x + record->Size.x - 1,
+                     record->Position.y + record->Size.y - 1);
+}
+
+void MWindowSystemX11::Maximize(MControl&) {}
+void MWindowSystemX11::UnMaximize(MControl&) {}
+void MWindowSystemX11::Minimize(MControl&) {}
+bool MWindowSystemX11::IsMaximized(MControl&) { return false; }
+bool MWindowSystemX11::IsMinimized(MControl&) { return false; }
+void MWindowSystemX11::Show(MControl&) {}
+void MWindowSystemX11::Hide(MControl&) {}
+void MWindowSystemX11::Activate(MControl&) {}
+MControl* MWindowSystemX11::GetActiveWindow() { return nullptr; }
+void MWindowSystemX11::DoMWindows() {}
+void MWindowSystemX11::EndMWindows() {}
+void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}
+void MWindowSystemX11::Invalidate(MControl&, MRectT<int>) {}
+void MWindowSystemX11::Update(MControl&) {}
+MDrawer* MWindowSystemX11::GetDrawer(MControl&) { return nullptr; }
+bool MWindowSystemX11::GetScreenshot(MControl&, MBitmap&) { return false; }
+void MWindowSystemX11::SetMouseCapture(MControl&, char) {}
+void MWindowSystemX11::SetMouseCursor(MControl&, MCursor&, MStdCursor::Enum) {}
+
+void MWindowSystemX11::GetMouseCursorPos(MVector2DT<int>& position) { position = MVector2DT<int>(); }
+
+void MWindowSystemX11::GetWindowMouseCursorPos(MControl&, MVector2DT<int>& position) {
+  position = MVector2DT<int>();
+}
+
+bool MWindowSystemX11::SetWindowMouseCursorPos(MControl&, MVector2DT<int>) { return false; }
+void MWindowSystemX11::ProcessMouseEnterLeave(MControl&, char) {}
+unsigned char MWindowSystemX11::GetButtons() { return 0; }
+
+// ---- loops ----
+
+int MWindowSystemX11::FlushMessages(MControl&) { return FlushPendingEvents(); }
+
+int MWindowSystemX11::FlushPendingEvents() {
+  Display* display = AsDisplay(display_);
+  if (!display) return 0;
+  int count = 0;
+  // Events are taken off the connection; their translation into input records comes later.
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    ++count;
+  }
+  return count;
+}
+
+void MWindowSystemX11::WaitForEvents(int timeoutMs, bool const& ended) {
+  Display* display = AsDisplay(display_);
+  if (ended) return;
+  if (!display) {
+    // Nothing can arrive: only the timers move the loop on.
+    usleep(static_cast<useconds_t>((timeoutMs < 0 || timeoutMs > 25 ? 25 : timeoutMs) * 1000));
+    return;
+  }
+  if (XPending(display) == 0) {
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, timeoutMs);
+  }
+  FlushPendingEvents();
+}
+
+void MWindowSystemX11::DoModal(MControl& control) {
+  Loop loop{&control, false};
+  loops_.push_back(&loop);
+  ModalTimer timer;
+  timer.Start(25);
+  try {
+    RunUntil(loop.ended);
+  } catch (...) {
+    loops_.pop_back();
+    throw;
+  }
+  loops_.pop_back();
+}
+
+void MWindowSystemX11::EndModal(MControl& control, MModalValue::Enum value) {
+  if (control.ModalResult != 0) return;  // (Xlib defines None)
+  control.ModalResult = value;
+  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+    if ((*it)->window == &control) {
+      (*it)->ended = true;
+      return;
+    }
+  }
+}

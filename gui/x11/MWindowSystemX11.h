@@ -1,0 +1,107 @@
+#pragma once
+
+#include <vector>
+
+#include "gui/MEventLoop.h"
+#include "gui/MWindowSystem.h"
+
+// The window system on Xlib: one X window per framework window, borderless, with a view window
+// inside it that carries the window's GLX context (or, for a child window, only the view, which
+// another program's window can take in). OpenGL: one GLX visual and one context per display made
+// on first use, and one double-buffered context per window sharing its objects. A visual or a
+// context that cannot be made leaves the window without one (it paints on the CPU path); an error
+// while the context starts or the drawer binds turns the GPU switch off for good and tells the
+// user once.
+//
+// Loops are nested loops on the GUI thread that poll the X connection with the time-out of the
+// next timer. Without a display every window creation throws "Cannot create main window.".
+// Xlib and GLX types stay inside the implementation file. GUI thread only.
+class MWindowSystemX11 : public MWindowSystem, public MEventLoop {
+public:
+  MWindowSystemX11();
+  ~MWindowSystemX11() override;
+
+  // ---- MWindowSystem ----
+  int GetCapabilities() const override;
+  Info GetInfo() const override;
+  void Initialize(MWindows& windows) override;
+  MRectT<int> GetScreenRect(MVector2DT<int> const* point) override;
+  void SetGenerateEvents(char mouse, char keyboard) override;
+  void CreateWindowControl(MControl& control, MString const& caption, char flag,
+                           MVector2DT<int> const& position, MVector2DT<int> const& size,
+                           char child) override;
+  void DestroyWindowControl(MControl& control) override;
+  void InitializeWindowControl(MControl& control) override;
+  void PrepareChangeStyle(MControl& control) override;
+  void SetParent(MControl& control, MControl* parent, char flag) override;
+  void SetSystemParent(MControl& control, void* parent, void* parentView) override;
+  void* GetSystemHandle(MControl& control) override;
+  void* GetSystemViewHandle(MControl& control) override;
+  bool IsVisible(MControl& control) override;
+  void SetCaption(MControl& control) override;
+  void SetPosition(MControl& control, MVector2DT<int> const& position) override;
+  void SetPositionAndSize(MControl& control, MRectT<int> const& rect) override;
+  void SetShape(MControl& control, MAlphaMask& shape) override;
+  MRectT<int> GetPositionAndSize(MControl& control) override;
+  void Maximize(MControl& control) override;
+  void UnMaximize(MControl& control) override;
+  void Minimize(MControl& control) override;
+  bool IsMaximized(MControl& control) override;
+  bool IsMinimized(MControl& control) override;
+  void Show(MControl& control) override;
+  void Hide(MControl& control) override;
+  void Activate(MControl& control) override;
+  MControl* GetActiveWindow() override;
+  int FlushMessages(MControl& control) override;
+  void DoModal(MControl& control) override;
+  void EndModal(MControl& control, MModalValue::Enum value) override;
+  void DoMWindows() override;
+  void EndMWindows() override;
+  void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) override;
+  void Invalidate(MControl& control, MRectT<int> rect) override;
+  void Update(MControl& control) override;
+  MDrawer* GetDrawer(MControl& control) override;
+  bool GetScreenshot(MControl& control, MBitmap& bitmap) override;
+  void SetMouseCapture(MControl& control, char capture) override;
+  void SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) override;
+  void GetMouseCursorPos(MVector2DT<int>& position) override;
+  void GetWindowMouseCursorPos(MControl& control, MVector2DT<int>& position) override;
+  bool SetWindowMouseCursorPos(MControl& control, MVector2DT<int> position) override;
+  void ProcessMouseEnterLeave(MControl& control, char entered) override;
+  unsigned char GetButtons() override;
+
+  // ---- MEventLoop ----
+  int FlushPendingEvents() override;
+
+  // The X display connection (a Display*), null without a display.
+  void* GetDisplay() const { return display_; }
+  // Whether the window got an OpenGL context.
+  bool HasOpenGLContext(MControl& control);
+
+protected:
+  void WaitForEvents(int timeoutMs, bool const& ended) override;
+
+private:
+  class Record;
+  struct Loop {
+    MControl* window;
+    bool ended;
+  };
+
+  Record* GetRecord(MControl& control);
+  // Makes the per-display visual and shared context on first use; false when GLX cannot.
+  bool EnsureSharedOpenGL();
+  void SetUpOpenGL(Record& record, MControl& control);
+
+  void* display_ = nullptr;
+  MWindows* windows_ = nullptr;
+  unsigned long guiThread_ = 0;
+  bool generateMouse_ = false;
+  bool generateKeyboard_ = false;
+  MRectT<int> screenRect_{0, 0, -1, -1};
+  // GLX state of the display: tried once; the visual (an XVisualInfo*) and shared context.
+  bool openGLTried_ = false;
+  void* visualInfo_ = nullptr;
+  void* sharedContext_ = nullptr;
+  std::vector<Loop*> loops_;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "gui/MControl.h"
+#include "gui/MLayout.h"
+#include "gui/MStyle.h"
+
+namespace guitest {
+
+// A style with fixed metrics: design units are `scale` pixels, every control has a client border
+// of `border` pixels on each side, a caption bar of 10 pixels at the top is the caption, and a
+// collapsed control is `collapsed` high.
+class TestStyle : public MStyle {
+public:
+  MCursor* GetCursor(MStdCursor::Enum, MControl*, MControlState::Set) override { return nullptr; }
+  int GetMetrics(MStyleMetrics::Enum) override { return 4; }
+  int GetSizeFromClientSize(MControl&, char, int size) override { return size + 2 * border; }
+  int GetClientSizeFromSize(MControl&, char, int size) override { return size - 2 * border; }
+  void SetupControlClientArea(MControl& c, MRectT<int>& controlRect, MRectT<int>& clientRect) override {
+    controlRect = MRectT<int>(0, 0, c.Size.x - 1, c.Size.y - 1);
+    clientRect = MRectT<int>(border, border, c.Size.x - 1 - border, c.Size.y - 1 - border);
+  }
+  bool IsInsideControlCaption(MControl&, MVector2DT<int> const& p) override { return p.y < 10; }
+  MVector2DT<int> GetMinimalClientSize(MControl&) override { return minimalClient; }
+  MVector2DT<int> GetDefaultSize(MControl&) override { return defaultSize; }
+  MVector2DT<int> GetCollapsedControlSize(MControl&) override { return collapsed; }
+  void SetMinimalSizeAfterCollapse(MControl&) override { ++minimalAfterCollapse; }
+  int ConvertStandardX(int v) override { return v * scale; }
+  int ConvertStandardY(int v) override { return v * scale; }
+  MVector2DT<int> ClientAreaSizeToSize(MControl&, MVector2DT<int> size, int) override {
+    return MVector2DT<int>(size.x + 2 * border, size.y + 2 * border);
+  }
+  void InitControl(MControl&) override { ++initialized; }
+  int Event(MControl&, MSystemEventParams const&) override { return 0; }
+  bool PaintBackground(MControl&, MDrawer&) override { return true; }
+  void DestroyControl(MControl&) override { ++destroyed; }
+  void ModifyClientPaintRect(MControl&, MRectT<int>&) override {}
+
+  int scale = 2;
+  int border = 0;
+  MVector2DT<int> collapsed{40, 10};
+  MVector2DT<int> minimalClient{0, 0};
+  MVector2DT<int> defaultSize{0, 0};
+  int initialized = 0;
+  int destroyed = 0;
+  int minimalAfterCollapse = 0;
+};
+
+// A layout with fixed needs that takes a strip of `take` pixels off the top of the rectangle.
+class TestLayout : public MLayout {
+public:
+  TestLayout(MControl* owner, int usedW, int usedH, int innerW, int innerH, int resizable = 0)
+      : MLayout(owner), used_(usedW, usedH), inner_(innerW, innerH), resizable_(resizable) {}
+  MRectT<int> ExecuteLayout(MControl&, MRectT<int> rect) override {
+    rect.top += take;
+    return rect;
+  }
+  void GetSizeOrMinSize(MControl&, int& usedW, int& usedH, int& innerW, int& innerH, int& s1, int& s2, int& s3,
+                        int& s4, SizeComputer&) override {
+    usedW += used_.x;
+    usedH += used_.y;
+    if (inner_.x > innerW) innerW = inner_.x;
+    if (inner_.y > innerH) innerH = inner_.y;
+    s1 += slack;
+    s2 += slack;
+    s3 += slack;
+    s4 += slack;
+  }
+  int DetectResizability() override { return resizable_; }
+
+  int take = 0;
+  int slack = 0;
+
+private:
+  MVector2DT<int> used_;
+  MVector2DT<int> inner_;
+  int resizable_;
+};
+
+}  // namespace guitest

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/MError.h"
+#include "core/MLocale.h"
+#include "gui/MControl.h"
+#include "gui/MControlTestSeam.h"
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
+#include "io/MModuleInstance.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::string> shownMessages;
+
+void RecordMessage(MString const& text) {
+  MCHARBuffer const utf8 = text.GetUTF8(false);
+  shownMessages.emplace_back(utf8.GetBytes() ? utf8.GetBytes() : "", utf8.GetSize());
+}
+
+Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
+
+// A second connection that looks at the windows as another program would.
+class Observer {
+public:
+  Observer() : display(XOpenDisplay(nullptr)) {}
+  ~Observer() {
+    if (display) XCloseDisplay(display);
+  }
+  bool Exists(Window w) {
+    XWindowAttributes a;
+    XSync(display, False);
+    return XGetWindowAttributes(display, w, &a) != 0;
+  }
+  Window ParentOf(Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, w, &root, &parent, &children, &count);
+    if (children) XFree(children);
+    return parent;
+  }
+  std::string Utf8Property(Window w, char const* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, w, XInternAtom(display, name, False), 0, 1024, False,
+                       XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after, &data);
+    std::string text(data ? reinterpret_cast<char*>(data) : "", count);
+    if (data) XFree(data);
+    return text;
+  }
+  Display* display;
+};
+
+class X11Test : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    shownMessages.clear();
+    previousBox = MShowMessageBoxFunction;
+    MShowMessageBoxFunction = RecordMessage;
+    MWindows::EnableGPU = true;
+    windows.WindowSystem = &system;
+    system.Initialize(windows);
+    ASSERT_NE(system.GetDisplay(), nullptr);
+  }
+  void TearDown() override {
+    MShowMessageBoxFunction = previousBox;
+    MSetInitializeOpenGLHookForTests(nullptr);
+    MWindows::EnableGPU = true;
+  }
+
+  void Open(MControl& window, MString const& caption, MVector2DT<int> position, MVector2DT<int> size,
+            char child = 0) {
+    window.Size = size;
+    system.CreateWindowControl(window, caption, 0, position, size, child);
+  }
+
+  MWindows windows;
+  MWindowSystemX11 system;
+  MMessageBoxFunction previousBox = nullptr;
+};
+
+TEST_F(X11Test, AWindowHasTheAskedPlaceSizeAndName) {
+  MControl window(nullptr, "w");
+  MString caption;
+  caption.SetUTF8("Fen\xc3\xaatre 1");
+  Open(window, caption, {30, 40}, {220, 120});
+  Window const w = AsWindow(system.GetSystemHandle(window));
+  ASSERT_NE(w, 0u);
+  Observer observer;
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  ASSERT_TRUE(XGetGeometry(observer.display, w, &root, &x, &y, &width, &height, &border, &depth));
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+  EXPECT_EQ(width, 220u);
+  EXPECT_EQ(height, 120u);
+  EXPECT_EQ(observer.Utf8Property(w, "_NET_WM_NAME"), "Fen\xc3\xaatre 1");
+  EXPECT_EQ(observer.ParentOf(AsWindow(system.GetSystemViewHandle(window))), w);
+  EXPECT_EQ(system.GetCapabilities(), 3);
+  MRectT<int> const screen = system.GetScreenRect(nullptr);
+  EXPECT_EQ(screen, MRectT<int>(0, 0, 1439, 899));  // the test command's Xvfb screen
+}
+
+TEST_F(X11Test, AChildIsOnlyAViewThatCanBeEmbeddedAndDetached) {
+  MControl view(nullptr, "v");
+  Open(view, "view", {0, 0}, {50, 40}, 1);
+  EXPECT_EQ(system.GetSystemHandle(view), nullptr);
+  Window const v = AsWindow(system.GetSystemViewHandle(view));
+  ASSERT_NE(v, 0u);
+  Observer observer;
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(observer.display, v, &attributes));
+  EXPECT_EQ(attributes.map_state, IsUnmapped);
+
+  Window const host = XCreateSimpleWindow(observer.display, DefaultRootWindow(observer.display), 0, 0,
+                                          300, 200, 0, 0, 0);
+  XSync(observer.display, False);
+  system.SetSystemParent(view, reinterpret_cast<void*>(static_cast<std::uintptr_t>(host)), nullptr);
+  EXPECT_EQ(observer.ParentOf(v), host);
+  system.SetSystemParent(view, nullptr, nullptr);
+  EXPECT_TRUE(observer.Exists(v));
+  EXPECT_EQ(observer.ParentOf(v), DefaultRootWindow(observer.display));
+  XDestroyWindow(observer.display, host);
+}
+
+TEST_F(X11Test, DestroyingRemovesTheXWindows) {
+  MControl window(nullptr, "w");
+  Open(window, "gone", {0, 0}, {64, 64});
+  Window const w = AsWindow(system.GetSystemHandle(window));
+  Window const v = AsWindow(system.GetSystemViewHandle(window));
+  Observer observer;
+  ASSERT_TRUE(observer.Exists(w));
+  system.DestroyWindowControl(window);
+  EXPECT_EQ(window.SystemData.Find(MControl::WindowRecordKey), -1);
+  EXPECT_FALSE(observer.Exists(w));
+  EXPECT_FALSE(observer.Exists(v));
+  system.DestroyWindowControl(window);  // no record any more: nothing happens
+}
+
+TEST_F(X11Test, WithGLXAWindowGetsAContextAndAFailedBindingSwitchesToTheCPU) {
+  MControl first(nullptr, "first");
+  Open(first, "first", {0, 0}, {64, 64});
+  ASSERT_TRUE(system.HasOpenGLContext(first)) << "the display offers no GLX";
+  EXPECT_TRUE(shownMessages.empty());
+
+  MSetInitializeOpenGLHookForTests([](MControl&, MDrawerOpenGL&) { MThrowText("Binding failed.", 0); });
+  MControl second(nullptr, "second");
+  Open(second, "second", {0, 0}, {64, 64});
+  ASSERT_EQ(shownMessages.size(), 1u);
+  EXPECT_EQ(shownMessages[0],
+            "Sorry, your system is out of GPU resources. The software will switch to CPU emulated mode. "
+            "Please consider buying a modern graphics card. Check software settings or documentation about "
+            "disabling this message by permanently switching to CPU emulated mode.\n\nInformation: Binding failed.");
+  EXPECT_FALSE(MWindows::EnableGPU);
+  EXPECT_NE(system.GetSystemViewHandle(second), nullptr);  // creation went on
+
+  MControl third(nullptr, "third");
+  Open(third, "third", {0, 0}, {64, 64});
+  EXPECT_FALSE(system.HasOpenGLContext(third));
+  EXPECT_EQ(shownMessages.size(), 1u);
+}
+
+// An Xvfb of our own without the GLX extension.
+class ServerWithoutGLX {
+public:
+  ServerWithoutGLX() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string const fd = std::to_string(fds[1]);
+    char const* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                          "-extension", "GLX", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    // The server writes the number and then a newline; it stops when it cannot write both.
+    std::string number;
+    char c = 0;
+    while (pid_ && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~ServerWithoutGLX() {
+    if (pid_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string const& Display() const { return display_; }
+
+private:
+  pid_t pid_ = 0;
+  std::string display_;
+};
+
+TEST(X11WithoutGLX, AWindowWithoutGLXHasNoContextAndNobodyIsTold) {
+  ServerWithoutGLX server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  char const* old = std::getenv("DISPLAY");
+  std::string const saved = old ? old : "";
+  setenv("DISPLAY", server.Display().c_str(), 1);
+  shownMessages.clear();
+  MMessageBoxFunction const previousBox = MShowMessageBoxFunction;
+  MShowMessageBoxFunction = RecordMessage;
+  MWindows::EnableGPU = true;
+  {
+    MWindows windows;
+    MWindowSystemX11 system;
+    system.Initialize(windows);
+    ASSERT_NE(system.GetDisplay(), nullptr);
+    MControl window(nullptr, "w");
+    window.Size = MVector2DT<int>(64, 64);
+    system.CreateWindowControl(window, "plain", 0, {0, 0}, {64, 64}, 0);
+    EXPECT_NE(system.GetSystemHandle(window), nullptr);
+    EXPECT_FALSE(system.HasOpenGLContext(window));
+    EXPECT_TRUE(shownMessages.empty());
+    EXPECT_TRUE(MWindows::EnableGPU);
+    system.DestroyWindowControl(window);
+  }
+  MShowMessageBoxFunction = previousBox;
+  if (old)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
+TEST(X11WithoutDisplay, WindowsCannotBeCreated) {
+  char const* old = std::getenv("DISPLAY");
+  std::string const saved = old ? old : "";
+  setenv("DISPLAY", ":65000", 1);  // no server there
+  {
+    MWindows windows;
+    MWindowSystemX11 system;
+    system.Initialize(windows);
+    EXPECT_EQ(system.GetScreenRect(nullptr), MRectT<int>(0, 0, -1, -1));
+    MControl window(nullptr, "w");
+    try {
+      system.CreateWindowControl(window, "none", 0, {0, 0}, {64, 64}, 0);
+      ADD_FAILURE() << "created";
+    } catch (MException const& e) {
+      EXPECT_EQ(MLocale::CompareStrings(e.message, "Cannot create main window."), 0);
+    }
+  }
+  if (old)
+    setenv("DISPLAY", saved.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+}
+
+}  // namespace
