@@ -28,11 +28,16 @@ T LoadLE(unsigned char const* p) {
 }
 
 // A sample of `Bytes` bytes in the given byte order as an integer of the same width (for 24
-// bits: sign-extended from the top byte).
-template <int Bytes, bool BigEndian>
+// bits: sign-extended from the top byte). Wide lets a 24-bit load read the byte after the sample,
+// which must then exist.
+template <int Bytes, bool BigEndian, bool Wide = false>
 auto LoadInteger(unsigned char const* p) {
   if constexpr (Bytes == 1) {
     return p[0];
+  } else if constexpr (Bytes == 3 && Wide) {
+    std::uint32_t word = LoadLE<std::uint32_t>(p);
+    word = BigEndian ? __builtin_bswap32(word) : word << 8;
+    return static_cast<std::int32_t>(word) >> 8;
   } else if constexpr (Bytes == 3) {
     std::uint32_t const word = BigEndian ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8)
                                          : (std::uint32_t{p[2]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[0]} << 8);
@@ -55,9 +60,9 @@ auto LoadInteger(unsigned char const* p) {
 }
 
 // One sample at p as the buffer stores it.
-template <int Bits, bool FloatingPoint, bool BigEndian>
+template <int Bits, bool FloatingPoint, bool BigEndian, bool Wide = false>
 float ConvertSample(unsigned char const* p) {
-  auto const v = LoadInteger<Bits / 8, BigEndian>(p);
+  auto const v = LoadInteger<Bits / 8, BigEndian, Wide>(p);
   if constexpr (Bits == 8) {
     return static_cast<float>(static_cast<int>(v) - 127) * Scale8;
   } else if constexpr (Bits == 16) {
@@ -76,23 +81,35 @@ float ConvertSample(unsigned char const* p) {
 }
 
 // Frame by frame into `filled` channels; Channels is that count when fixed, 0 when not.
-template <int Bits, bool FloatingPoint, bool BigEndian, int Channels>
-void ConvertFrames(unsigned char const* p, long long frameBytes, float* const* out, int filled, int frames) {
+template <int Bits, bool FloatingPoint, bool BigEndian, int Channels, bool Wide>
+void ConvertFrames(unsigned char const* p, long long frameBytes, float* const* out, int filled, int first, int end) {
   constexpr int Bytes = Bits / 8;
+  p += first * frameBytes;
   if constexpr (Channels == 1) {
     float* o = out[0];
-    for (int i = 0; i < frames; ++i, p += frameBytes) o[i] = ConvertSample<Bits, FloatingPoint, BigEndian>(p);
+    for (int i = first; i < end; ++i, p += frameBytes) o[i] = ConvertSample<Bits, FloatingPoint, BigEndian, Wide>(p);
   } else if constexpr (Channels == 2) {
     float* l = out[0];
     float* r = out[1];
-    for (int i = 0; i < frames; ++i, p += frameBytes) {
-      l[i] = ConvertSample<Bits, FloatingPoint, BigEndian>(p);
-      r[i] = ConvertSample<Bits, FloatingPoint, BigEndian>(p + Bytes);
+    for (int i = first; i < end; ++i, p += frameBytes) {
+      l[i] = ConvertSample<Bits, FloatingPoint, BigEndian, Wide>(p);
+      r[i] = ConvertSample<Bits, FloatingPoint, BigEndian, Wide>(p + Bytes);
     }
   } else {
-    for (int i = 0; i < frames; ++i, p += frameBytes) {
-      for (int c = 0; c < filled; ++c) out[c][i] = ConvertSample<Bits, FloatingPoint, BigEndian>(p + c * Bytes);
+    for (int i = first; i < end; ++i, p += frameBytes) {
+      for (int c = 0; c < filled; ++c) out[c][i] = ConvertSample<Bits, FloatingPoint, BigEndian, Wide>(p + c * Bytes);
     }
+  }
+}
+
+template <int Bits, bool FloatingPoint, bool BigEndian, int Channels>
+void ConvertFrames(unsigned char const* p, long long frameBytes, float* const* out, int filled, int frames) {
+  if constexpr (Bits == 24) {
+    // Four-byte loads for every frame but the last: a next frame follows, so the extra byte exists.
+    ConvertFrames<Bits, FloatingPoint, BigEndian, Channels, true>(p, frameBytes, out, filled, 0, frames - 1);
+    ConvertFrames<Bits, FloatingPoint, BigEndian, Channels, false>(p, frameBytes, out, filled, frames - 1, frames);
+  } else {
+    ConvertFrames<Bits, FloatingPoint, BigEndian, Channels, false>(p, frameBytes, out, filled, 0, frames);
   }
 }
 

@@ -271,3 +271,41 @@ TEST(WavHeader, AHugeDataChunkInATinyFileFailsBeforeAllocating) {
   EXPECT_EQ(WavFailure(MakeWAV(wav)), "Invalid file contents. Could not load WAV samples.|256");
   EXPECT_EQ(CountingAllocator::calls, 0);
 }
+
+TEST(WavConvert, TwentyFourBitFramesInBothByteOrdersMatchTheByteFormula) {
+  // Byte patterns that sign-extend differently, spread over several stereo frames (and a skipped
+  // third channel), so every frame but the last and the last one are both covered.
+  std::string const patterns[] = {Bytes({0x00, 0x00, 0x80}), Bytes({0xFF, 0xFF, 0x7F}), Bytes({0x01, 0x02, 0xFF}),
+                                  Bytes({0xFE, 0x00, 0x00}), Bytes({0x34, 0x12, 0x81})};
+  auto value = [](std::string const& b) {
+    auto const word = static_cast<std::uint32_t>(static_cast<unsigned char>(b[2])) << 24 |
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(b[1])) << 16 |
+                      static_cast<std::uint32_t>(static_cast<unsigned char>(b[0])) << 8;
+    return static_cast<float>(static_cast<std::int32_t>(word) >> 8) * kScale24;
+  };
+  for (int channels : {1, 2, 3}) {
+    Wav wav;
+    wav.bits = 24;
+    wav.channels = channels;
+    Aiff aiff;
+    aiff.bits = 24;
+    aiff.channels = channels;
+    int const frames = 7;
+    for (int i = 0; i < frames * channels; ++i) {
+      std::string const& b = patterns[i % 5];
+      wav.data += b;
+      aiff.data += std::string(b.rbegin(), b.rend());
+    }
+    MAudioBuffer fromWav = LoadWav(wav);
+    ByteStream bytes(MakeAIFF(aiff));
+    MAudioBuffer fromAiff;
+    fromAiff.LoadAIFF(bytes.stream);
+    for (int i = 0; i < frames; ++i) {
+      for (int c = 0; c < channels; ++c) {
+        float const expected = value(patterns[(i * channels + c) % 5]);
+        EXPECT_EQ(fromWav.GetChannel(c)[i], expected) << channels << " " << i << " " << c;
+        EXPECT_EQ(fromAiff.GetChannel(c)[i], expected) << channels << " " << i << " " << c;
+      }
+    }
+  }
+}
