@@ -54,6 +54,12 @@ double const kFourth[5] = {-0.2, 0.3, -1.1, 0.7, 0.1};
 double const kSolve[4] = {0.1, 0.2, 1.0, 0.5};
 double const kStart = 0.0, kStep = 1.0 / 8192.0;
 
+// Callers hand the coefficients over at run time: the loops must not fold them into constants.
+double const* Runtime(double const* k) {
+  benchmark::DoNotOptimize(k);
+  return k;
+}
+
 template <class Curve>
 void PlainCurve(float* __restrict dst, int n, Curve curve) {
   double x = kStart;
@@ -125,32 +131,37 @@ void RegisterAll() {
     _asm_InterpolationQuadraticFloat(kQuad, x.D(), &kStart, &kStep, n);
   });
   Register("QuadraticFloat", "loop", [](Data& x, int n) {
-    PlainCurve(x.D(), n, [](double v) { return ((v * kQuad[1]) + kQuad[2]) + (v * v) * kQuad[0]; });
+    double const* k = Runtime(kQuad);
+    PlainCurve(x.D(), n, [k](double v) { return ((v * k[1]) + k[2]) + (v * v) * k[0]; });
   });
   Register("CubicFloat", "ours", [](Data& x, int n) { _asm_InterpolationCubicFloat(kCubic, x.D(), &kStart, &kStep, n); });
   Register("CubicFloat", "loop", [](Data& x, int n) {
-    PlainCurve(x.D(), n, [](double v) {
+    double const* k = Runtime(kCubic);
+    PlainCurve(x.D(), n, [k](double v) {
       double const v2 = v * v, v3 = v2 * v;
-      return (((v * kCubic[2]) + kCubic[3]) + v3 * kCubic[0]) + v2 * kCubic[1];
+      return (((v * k[2]) + k[3]) + v3 * k[0]) + v2 * k[1];
     });
   });
   Register("FourthOrderFloat", "ours",
            [](Data& x, int n) { _asm_InterpolationFourthOrderFloat(kFourth, x.D(), &kStart, &kStep, n); });
   Register("FourthOrderFloat", "loop", [](Data& x, int n) {
-    PlainCurve(x.D(), n, [](double v) {
+    double const* k = Runtime(kFourth);
+    PlainCurve(x.D(), n, [k](double v) {
       double const v2 = v * v, v3 = v2 * v;
-      return ((((v * kFourth[3]) + kFourth[4]) + v2 * kFourth[2]) + (v3 * v) * kFourth[0]) + v3 * kFourth[1];
+      return ((((v * k[3]) + k[4]) + v2 * k[2]) + (v3 * v) * k[0]) + v3 * k[1];
     });
   });
   Register("BezierFloat", "ours", [](Data& x, int n) {
     _asm_InterpolationBezierQuadraticFloat(kQuad, kSolve, x.D(), &kStart, &kStep, n);
   });
   Register("BezierFloat", "loop", [](Data& x, int n) {
-    PlainCurve(x.D(), n, [](double v) {
-      double u = v * kSolve[2] + kSolve[1];
+    double const* k = Runtime(kQuad);
+    double const* r = Runtime(kSolve);
+    PlainCurve(x.D(), n, [k, r](double v) {
+      double u = v * r[2] + r[1];
       if (!(u > 0.0)) u = 0.0;
-      double const t = std::sqrt(u) * kSolve[3] + kSolve[0];
-      return ((t * kQuad[1]) + kQuad[2]) + (t * t) * kQuad[0];
+      double const t = std::sqrt(u) * r[3] + r[0];
+      return ((t * k[1]) + k[2]) + (t * t) * k[0];
     });
   });
 #if M_BENCH_EIGEN
