@@ -2,7 +2,7 @@
 // Ratio table for benchmarks that pit a kernel against a baseline. Benchmarks are named
 // "<op>/<contender>/<size>"; after the run, each contender's time is compared with the one named
 // `baseline` for the same op and size and printed as baseline time / contender time (above 1:
-// the contender is faster).
+// the contender is faster). Several baselines give one table each.
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,6 @@ namespace benchratio {
 class Reporter : public benchmark::ConsoleReporter {
  public:
   explicit Reporter(std::string baseline) : baselines_{std::move(baseline)} {}
-  // Several baselines: one table per baseline, each against the contenders that are no baseline.
   explicit Reporter(std::vector<std::string> baselines) : baselines_(std::move(baselines)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {

@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-180}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex AudioLoad); fi
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad)
+fi
 
 # The libFuzzer runtime is only a recommendation of Debian's clang package.
 if ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "install ok installed"; then
@@ -56,9 +58,13 @@ for t in "${targets[@]}"; do
   crashes=build-fuzz/crashes/$t
   mkdir -p "$corpus" "$crashes"
   echo "== fuzz_$t for ${seconds}s =="
-  # The XML dictionary helps the targets that parse XML (the libraries have XML headers) only.
+  # The HTTP target has a dictionary of its own, the audio target (binary formats) none, the others
+  # the XML one.
   dict=()
-  case $t in Xml* | ResourceLibrary | LargeResourceLibrary) dict=(-dict=tools/fuzz/xml.dict) ;; esac
+  case $t in
+    HttpReply) dict=(-dict=tools/fuzz/http.dict) ;;
+    Xml* | ResourceLibrary | LargeResourceLibrary | MultiFileIndex) dict=(-dict=tools/fuzz/xml.dict) ;;
+  esac
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "build-fuzz/tools/fuzz/fuzz_$t" "$corpus" "$seed_dir/$t" "${dict[@]}" \
     -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
