@@ -17,6 +17,7 @@ packages=(
   libssl-dev
   libcurl4-openssl-dev
   libxml2-dev
+  libsndfile1-dev
   libpixman-1-dev
   libcairo2-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
