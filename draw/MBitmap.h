@@ -3,12 +3,15 @@
 #include <cstddef>
 
 #include "core/MRectT.h"
+#include "core/MSet.h"
+#include "core/MString.h"
 #include "core/MVector2DT.h"
 #include "draw/MBaseBitmap.h"
 #include "draw/MColor.h"
 #include "raster/MColorOperators.h"
 
 class MAlphaMask;
+class MFont;
 
 // The 256 colours of a palettised image.
 struct MPalette {
@@ -178,6 +181,16 @@ public:
   void FillRoundRectangle(MRectT<int> const& rect, int radius, MColorOpT<Op> const& op);
   template <MColorOp::Enum Op>
   void RoundRectangle(MRectT<int> const& rect, int radius, MColorOpT<Op> const& op);
+
+  // Text (raster/MTextOut.h): AlignedTextOut lays the text out in rect with the alignment flags of
+  // MFont (centre, right, justify, bottom, vertical centre, single line) and paints each glyph's
+  // mask in the operator's colour; TextOut paints the glyphs of a prepared layout (a copy: the
+  // caller's drawer is not advanced). Lines that would start below rect are not drawn; the clip
+  // rectangle limits the pixels.
+  template <MColorOp::Enum Op>
+  void AlignedTextOut(MRectT<int> rect, MString const& text, MFont& font, MSet<char> flags, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op, class Drawer>
+  void TextOut(Drawer drawer, MColorOpT<Op> const& op);
 
   // Pen positions of connected lines; a caller sets them before the first connected line.
   MVector2DT<int> pen;
