@@ -184,8 +184,8 @@ public:
 
   // Text (raster/MTextOut.h): AlignedTextOut lays the text out in rect with the alignment flags of
   // MFont (centre, right, justify, bottom, vertical centre, single line) and paints each glyph's
-  // mask in the operator's colour; TextOut paints the glyphs of a prepared layout (a copy: the
-  // caller's drawer is not advanced). Lines that would start below rect are not drawn; the clip
+  // mask in the operator's colour; TextOut paints the glyphs of a prepared layout (taken by value,
+  // though it still moves the layout's source). Lines that would start below rect are not drawn; the clip
   // rectangle limits the pixels.
   template <MColorOp::Enum Op>
   void AlignedTextOut(MRectT<int> rect, MString const& text, MFont& font, MSet<char> flags, MColorOpT<Op> const& op);
