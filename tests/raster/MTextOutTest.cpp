@@ -130,14 +130,22 @@ TEST_F(TextOutTest, OverlappingGlyphsCombineInOrder) {
 }
 
 TEST_F(TextOutTest, EveryOperatorDrawsThroughTheMaskBlit) {
+  // Glyphs whole and cut by the clip rectangle at odd columns and rows, where the glyph rows are
+  // blended in groups of four and singly.
+  char const* const text = "Xy@W\nfi|Mg";
+  const MRectT<int> clips[] = {{0, 0, 119, 59}, {3, 5, 58, 20}, {7, 9, 8, 40}};
   auto check = [&]<MColorOp::Enum Op>() {
-    MFont::StringSource source(MString("Xy"), &font, 0);
-    MFont::Drawer<MFont::StringSource> layout({0, 0, 119, 59}, source, MSet<char>());
-    const MColorOpT<Op> op{MColor(90, 160, 30, 200)};
-    MBitmap once = Canvas(), expected = Canvas();
-    once.TextOut(layout, op);
-    PaintInOrder(expected, Glyphs(font, "Xy", {0, 0, 119, 59}, 0), op);
-    EXPECT_TRUE(mdtest::SamePixels(once, expected)) << Op;
+    for (MRectT<int> const& clip : clips) {
+      MFont::StringSource source(MString(text), &font, 0);
+      MFont::Drawer<MFont::StringSource> layout({1, 2, 119, 59}, source, MSet<char>());
+      const MColorOpT<Op> op{MColor(90, 160, 30, 200)};
+      MBitmap once = Canvas(), expected = Canvas();
+      once.SetClipRect(clip);
+      expected.SetClipRect(clip);
+      once.TextOut(layout, op);
+      PaintInOrder(expected, Glyphs(font, text, {1, 2, 119, 59}, 0), op);
+      EXPECT_TRUE(mdtest::SamePixels(once, expected)) << Op << " clip " << clip.left << "," << clip.top;
+    }
   };
   [&]<int... I>(std::integer_sequence<int, I...>) {
     (check.template operator()<MColorOp::Enum(I + 1)>(), ...);
