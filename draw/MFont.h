@@ -131,6 +131,9 @@ public:
   static void GetSystemFontDescriptor(MString const& name, char bold, char italic, char fallback,
                                       MFontDescriptor& out);
 
+  // The height and width last passed to a successful SetSize.
+  double GetSizeHeight() const { return sizeHeight_; }
+  double GetSizeWidth() const { return sizeWidth_; }
   int GetAscender() const { return ascender_; }
   int GetDescent() const { return descent_; }
   int GetLineHeight() const { return lineHeight_; }

@@ -65,6 +65,8 @@ TEST_F(FontTest, SizesInPointsAndInPixels) {
   EXPECT_LT(line, 19);
   font.SetSize(12, 24);  // twice as wide
   EXPECT_GT(Advance('M'), m + m / 2);
+  EXPECT_EQ(font.GetSizeHeight(), 12);
+  EXPECT_EQ(font.GetSizeWidth(), 24);
 }
 
 TEST_F(FontTest, RefusedSizesThrowAndEmptyTheCache) {
