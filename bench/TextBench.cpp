@@ -93,6 +93,9 @@ void ParagraphCairo(benchmark::State& s) {
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
   cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+  // cairo may keep the font face after our last reference: it ends the FreeType face itself.
+  static cairo_user_data_key_t key;
+  cairo_font_face_set_user_data(cairoFace, &key, face, [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); });
   cairo_set_font_face(cr, cairoFace);
   cairo_set_font_size(cr, kPixels);
   cairo_set_source_rgba(cr, 20 / 255.0, 20 / 255.0, 40 / 255.0, 1.0);
@@ -112,7 +115,6 @@ void ParagraphCairo(benchmark::State& s) {
   cairo_destroy(cr);
   cairo_font_face_destroy(cairoFace);
   cairo_surface_destroy(surface);
-  FT_Done_Face(face);
 }
 
 BENCHMARK(ParagraphOurs)->Name("paragraph/ours/1000")->Unit(benchmark::kMicrosecond);
