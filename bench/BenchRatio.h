@@ -2,10 +2,11 @@
 // Ratio table for benchmarks that pit a kernel against a baseline. Benchmarks are named
 // "<op>/<contender>/<size>"; after the run, each contender's time is compared with the one named
 // `baseline` for the same op and size and printed as baseline time / contender time (above 1:
-// the contender is faster).
+// the contender is faster). Several baselines give one table each.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,7 +17,8 @@ namespace benchratio {
 
 class Reporter : public benchmark::ConsoleReporter {
  public:
-  explicit Reporter(std::string baseline) : baseline_(std::move(baseline)) {}
+  explicit Reporter(std::string baseline) : baselines_{std::move(baseline)} {}
+  explicit Reporter(std::vector<std::string> baselines) : baselines_(std::move(baselines)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -32,30 +34,36 @@ class Reporter : public benchmark::ConsoleReporter {
   }
 
   void PrintRatios() const {
-    std::printf("\nratio = %s time / contender time (above 1: contender faster)\n", baseline_.c_str());
-    for (const auto& [key, byContender] : times_) {
-      const auto base = byContender.find(baseline_);
-      if (base == byContender.end()) continue;
-      for (const auto& [contender, t] : byContender) {
-        if (contender == baseline_) continue;
-        std::printf("%-22s %-10s n=%-8s %6.2f\n", key.first.c_str(), contender.c_str(), key.second.c_str(),
-                    base->second / t);
+    for (const std::string& baseline : baselines_) {
+      std::printf("\nratio = %s time / contender time (above 1: contender faster)\n", baseline.c_str());
+      for (const auto& [key, byContender] : times_) {
+        const auto base = byContender.find(baseline);
+        if (base == byContender.end()) continue;
+        for (const auto& [contender, t] : byContender) {
+          if (std::find(baselines_.begin(), baselines_.end(), contender) != baselines_.end()) continue;
+          std::printf("%-22s %-10s n=%-8s %6.2f\n", key.first.c_str(), contender.c_str(), key.second.c_str(),
+                      base->second / t);
+        }
       }
     }
   }
 
  private:
-  std::string baseline_;
+  std::vector<std::string> baselines_;
   std::map<std::pair<std::string, std::string>, std::map<std::string, double>> times_;
 };
 
-inline int Main(int argc, char** argv, const char* baseline) {
+inline int Main(int argc, char** argv, std::vector<std::string> baselines) {
   benchmark::Initialize(&argc, argv);
-  Reporter reporter(baseline);
+  Reporter reporter(std::move(baselines));
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   benchmark::Shutdown();
   return 0;
+}
+
+inline int Main(int argc, char** argv, const char* baseline) {
+  return Main(argc, argv, std::vector<std::string>{baseline});
 }
 
 }  // namespace benchratio

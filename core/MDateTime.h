@@ -2,10 +2,11 @@
 
 #include "core/MString.h"
 
-// Calendar values: plain fields, copied freely, never validated. Day numbers count days since
-// 1 January of the year 1 (day 0) in the Gregorian calendar extended backwards; second counts
-// start at 00:00:00 of that day. Years of 0 and below are never leap years. Text forms:
-// "2024-03-05", "09:05:07" (optionally "09:05:07.5" with the fraction) and both joined by a blank.
+// MDateTime, an MDate and an MTime joined (declared below them), and those two: calendar values,
+// plain fields, copied freely, never validated. Day numbers count days since 1 January of the year
+// 1 (day 0) in the Gregorian calendar extended backwards; second counts start at 00:00:00 of that
+// day. Years of 0 and below are never leap years. Text forms: "2024-03-05", "09:05:07"
+// (optionally "09:05:07.5" with the fraction) and both joined by a blank.
 
 // Time of day. `fraction` is a count below the second, set only by ParseString.
 struct MTime {

@@ -225,6 +225,30 @@ public:
     Sort(0, count_ - 1, compare);
   }
 
+  // Cocktail sort: forward and backward passes swapping neighbours that compare greater, until a
+  // pass swaps nothing. Stable, and quick on a list that is nearly sorted already.
+  template <class Comparator>
+  void BubbleSort(Comparator const& compare) {
+    for (;;) {
+      bool swapped = false;
+      for (int i = 1; i < count_; ++i) {
+        if (Compare(i - 1, i, compare) > 0) {
+          Swap(i - 1, i);
+          swapped = true;
+        }
+      }
+      if (!swapped) return;
+      swapped = false;
+      for (int i = count_ - 1; i >= 1; --i) {
+        if (Compare(i - 1, i, compare) > 0) {
+          Swap(i - 1, i);
+          swapped = true;
+        }
+      }
+      if (!swapped) return;
+    }
+  }
+
   // Index of a slot comparing equal to key in a list sorted by the same order, or -1.
   template <class Key, class Comparator>
   int BinarySearch(Key const& key, Comparator const& compare) const {
@@ -372,3 +396,7 @@ private:
 // A list of pointers owned elsewhere.
 template <class T>
 using MPointerList = MList<T, MItemType::BorrowedPointer>;
+
+// A list of plain values, copied bytewise.
+template <class T>
+using MStaticList = MList<T, MItemType::Value>;

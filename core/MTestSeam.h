@@ -16,9 +16,9 @@
 //   #endif
 //   ... if (!FooSeam::Get().IsEmpty()) ...
 // Set and Get are meant for one test thread at a time, before the code under test runs.
+#if M_TEST_SEAMS
 template <class Tag, class T>
 struct MTestSeam {
-#if M_TEST_SEAMS
   static T const& Get() { return Value(); }
   static void Set(T const& value) { Value() = value; }
 
@@ -27,7 +27,15 @@ private:
     static T value{};
     return value;
   }
-#else
-  static T Get() { return T{}; }
-#endif
 };
+#else
+// What a seam is in shipped code: the constant T(), under a name of its own, so that even an
+// unoptimised program carries nothing named after a seam.
+template <class T>
+struct MShippedSeamValue {
+  static T Get() { return T{}; }
+};
+
+template <class Tag, class T>
+struct MTestSeam : MShippedSeamValue<T> {};
+#endif

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "core/MArray.h"
+#include "core/MList.h"
+#include "core/MPolygonT.h"
 #include "core/MRectT.h"
 #include "core/MSet.h"
 #include "core/MString.h"
@@ -182,11 +185,50 @@ public:
   template <MColorOp::Enum Op>
   void RoundRectangle(MRectT<int> const& rect, int radius, MColorOpT<Op> const& op);
 
+  // Filled polygons (raster/MPolygons.h): nonzero winding, integer coordinates at pixel centres,
+  // boundary pixels included on every side, each pixel painted at most once at full coverage. A
+  // non-horizontal edge of an outline: x is the edge's x on the current scanline in 16.16 fixed
+  // point (held in 64 bits), (x1, y1) the upper end, (x2, y2) the lower one (y1 < y2), direction
+  // +1 where the outline runs downward and -1 where it runs upward.
+  struct PolygonEdge {
+    long long x;
+    int x1, y1, x2, y2;
+    int direction;
+  };
+  // An edge of the active list: the same fields, x following the scanline.
+  struct PolygonEdgeWorking {
+    long long x;
+    int x1, y1, x2, y2;
+    int direction;
+  };
+  // Sorts the edges in place and fills the outline they describe.
+  template <MColorOp::Enum Op>
+  void FillPolygonProcessing(MStaticList<PolygonEdge>& edges, MColorOpT<Op> const& op);
+  // Closed outlines: a triangle; integer vertices plus offset; double vertices plus offset, each
+  // coordinate truncated toward zero (kept inside the int range; a NaN vertex paints nothing).
+  template <MColorOp::Enum Op>
+  void FillPolygon(MArray<MVector2DT<int>, 3> const& points, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void FillPolygon(MPolygonT<MVector2DT<int>> const& polygon, MVector2DT<int> const& offset, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void FillPolygon(MPolygonT<MVector2DT<double>> const& polygon, MVector2DT<int> const& offset,
+                   MColorOpT<Op> const& op);
+
+  // Open chains through the vertices plus offset (raster/MPolygons.h); the pen starts on the first
+  // vertex and ends on the last. LineToF draws from the fractional pen.
+  template <MColorOp::Enum Op>
+  void LineToF(MVector2DT<double> const& to, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void PolyLine(MPolygonT<MVector2DT<int>> const& polygon, MVector2DT<int> const& offset, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op>
+  void PolyLineF(MPolygonT<MVector2DT<double>> const& polygon, MVector2DT<int> const& offset,
+                 MColorOpT<Op> const& op);
+
   // Text (raster/MTextOut.h): AlignedTextOut lays the text out in rect with the alignment flags of
   // MFont (centre, right, justify, bottom, vertical centre, single line) and paints each glyph's
   // mask in the operator's colour; TextOut paints the glyphs of a prepared layout (taken by value,
-  // though it still moves the layout's source). Lines that would start below rect are not drawn; the clip
-  // rectangle limits the pixels.
+  // though it still moves the layout's source). Lines that would start below rect are not drawn;
+  // the clip rectangle limits the pixels.
   template <MColorOp::Enum Op>
   void AlignedTextOut(MRectT<int> rect, MString const& text, MFont& font, MSet<char> flags, MColorOpT<Op> const& op);
   template <MColorOp::Enum Op, class Drawer>

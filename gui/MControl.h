@@ -118,7 +118,8 @@ struct MControlFlags {
 // Ownership: a control owns its children (deleting a control deletes its subtree), its Layouts,
 // its UserCaptionButtons, its CaptionContent and the owned values of SystemData; a window also
 // owns its Renderer and WindowLock. It registers itself with its parent on construction and
-// leaves it on destruction.
+// leaves it on destruction, taking every link the tree held to it along; its style and the window
+// system are borrowed and must outlive it.
 //
 // Threads: controls live on the GUI thread. Another thread reaches a tree only through the
 // members that take the window lock (writer to change, reader to read); the lock is recursive

@@ -19,23 +19,15 @@ char const* const CreateError =
     "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.";
 char const* const WriteError = "Error writing to file \"{0}\". Probably disk full.";
 
-// Syncs the folder so that the rename itself survives a crash; failures only cost durability.
-void SyncFolder(std::string const& file) {
-  std::string::size_type const slash = file.rfind('/');
-  std::string const folder = slash == 0 ? std::string("/") : file.substr(0, slash);
-  int const fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 }  // namespace
 
 MAtomicFileStream::MAtomicFileStream(MString const& path) : path_(MFile::GetCorrectPath(path)) {
-  if (!MFileSystem::ToSystemPath(path_, systemTarget_) || systemTarget_ == "/") MThrow(257, CreateError, path_);
-  std::string::size_type const slash = systemTarget_.rfind('/');
-  std::string const folder = systemTarget_.substr(0, slash + 1);
-  std::string const name = systemTarget_.substr(slash + 1);
+  if (!MFileSystem::NormalizePath(path_, systemTarget_) || systemTarget_ == "/") MThrow(257, CreateError, path_);
+  folder_ = MFileSystem::OpenParent(systemTarget_, targetName_);
+  if (folder_ < 0) {
+    folder_ = -1;
+    MThrow(257, CreateError, path_);
+  }
   static std::atomic<unsigned long long> counter{0};
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     unsigned long long const salt =
@@ -43,18 +35,25 @@ MAtomicFileStream::MAtomicFileStream(MString const& path) : path_(MFile::GetCorr
         (static_cast<unsigned long long>(getpid()) << 32) ^ (++counter * 0x9E3779B97F4A7C15ULL);
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", salt & 0xFFFFFFFFFFFFULL);
-    systemTemp_ = folder + "." + name + suffix;
-    fd_ = open(systemTemp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    tempName_ = "." + targetName_ + suffix;
+    fd_ = openat(folder_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd_ < 0 && errno != EEXIST) break;
   }
   if (fd_ < 0) {
     fd_ = -1;
-    systemTemp_.clear();
+    tempName_.clear();
+    close(folder_);
+    folder_ = -1;
     MThrow(257, CreateError, path_);
   }
+  std::string::size_type const slash = systemTarget_.rfind('/');
+  MFileSystem::HandOver(fd_, systemTarget_.substr(0, slash + 1) + tempName_);
 }
 
-MAtomicFileStream::~MAtomicFileStream() { Discard(); }
+MAtomicFileStream::~MAtomicFileStream() {
+  Discard();
+  if (folder_ >= 0) close(folder_);
+}
 
 void MAtomicFileStream::Write(void const* data, int size) {
   if (fd_ < 0) MThrow(258, "File stream is not initialized.");
@@ -81,17 +80,22 @@ void MAtomicFileStream::Commit() {
     Discard();
     MThrow(256, WriteError, path_);
   }
-  if (rename(systemTemp_.c_str(), systemTarget_.c_str()) != 0) {
+  if (renameat(folder_, tempName_.c_str(), folder_, targetName_.c_str()) != 0) {
     Discard();
     MThrow(257, CreateError, path_);
   }
-  systemTemp_.clear();
-  SyncFolder(systemTarget_);
+  tempName_.clear();
+  // The rename itself survives a crash only once the folder is synced; a failure costs durability.
+  int const sync = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (sync >= 0) {
+    fsync(sync);
+    close(sync);
+  }
 }
 
 void MAtomicFileStream::Discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (!systemTemp_.empty()) unlink(systemTemp_.c_str());
-  systemTemp_.clear();
+  if (!tempName_.empty() && folder_ >= 0) unlinkat(folder_, tempName_.c_str(), 0);
+  tempName_.clear();
 }

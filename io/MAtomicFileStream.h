@@ -7,7 +7,7 @@
 
 // Writes a file so that its path shows either the old contents or the complete new ones, never a
 // truncated mix: the bytes go to a new temporary file in the target's folder (mode 0644 before the
-// umask, created exclusively, never through a link), and Commit syncs it to the disk and renames
+// umask, created exclusively, never through a link at any step), and Commit syncs it to the disk and renames
 // it over the target. A stream destroyed without Commit removes its temporary file and leaves the
 // target as it was. A link at the target is replaced, not followed. One thread at a time.
 //
@@ -32,8 +32,10 @@ private:
   void Discard();
 
   MString path_;
-  std::string systemTarget_;
-  std::string systemTemp_;
+  std::string systemTarget_;  // normalized
+  std::string targetName_;
+  std::string tempName_;
+  int folder_ = -1;  // the target's folder, opened without following a planted link
   int fd_ = -1;
   long long written_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "core/MError.h"
 #include "io/MFileSystem.h"
@@ -84,90 +85,143 @@ void MFile::SetCurrentPath(MString const& path) {
   }
 }
 
+bool MFile::IsValidStoredName(MString const& name) {
+  int const n = name.GetLength();
+  if (n == 0 || name[0].code == '/') return false;
+  int start = 0;
+  for (int i = 0; i <= n; ++i) {
+    if (i < n) {
+      unsigned short const c = name[i].code;
+      if (c == 0 || c == '\\') return false;
+      if (c != '/') continue;
+    }
+    int const length = i - start;
+    if (length == 0) return false;
+    if (name[start].code == '.' && (length == 1 || (length == 2 && name[start + 1].code == '.'))) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+namespace {
+
+using MFileSystem::Descriptor;
+
+// The folder holding the path's last step, opened without following a planted link.
+struct Parent {
+  Descriptor fd;
+  std::string name;
+  std::string path;  // normalized
+  bool trusted = false;
+};
+
+bool OpenParentOf(MString const& path, Parent& parent) {
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), parent.path)) {
+    errno = EINVAL;
+    return false;
+  }
+  parent.fd.Reset(MFileSystem::OpenParent(parent.path, parent.name, &parent.trusted));
+  return parent.fd.Get() >= 0;
+}
+
+}  // namespace
+
 void MFile::CreateDir(MString const& path) {
-  if (IsDirectory(path)) return;
-  std::string s;
-  if (!ToSystemPath(GetCorrectPath(path), s) || mkdir(s.c_str(), 0755) != 0) {
-    MThrow(0, "Could not create path \"{0}\".", path);
+  Parent parent;
+  if (OpenParentOf(path, parent)) {
+    bool existing = false;
+    if (MFileSystem::MakeFolderAt(parent.fd.Get(), parent.name, parent.path, &existing)) return;
+    // A link the system put there may stand for the folder; a planted one may not.
+    struct stat st;
+    if (errno == EEXIST && parent.trusted && fstatat(parent.fd.Get(), parent.name.c_str(), &st, 0) == 0 &&
+        S_ISDIR(st.st_mode))
+      return;
   }
-  try {
-    SetFileAttributes(path, 0755);
-  } catch (...) {
-  }
+  MThrow(0, "Could not create path \"{0}\".", path);
 }
 
 void MFile::CreatePath(MString const& path) {
-  if (path.IsEmpty() || IsDirectory(path)) return;
-  int const n = path.GetLength();
-  int i = 1;
-  do {
-    int end = path.Search(MChar('/'), i);
-    if (end < 0) end = n;
-    CreateDir(path.GetSubString(0, end));
-    i = end + 1;
-  } while (i < n);
-  if (!IsDirectory(path)) MThrow(0, "Could not create path \"{0}\".", path);
+  if (path.IsEmpty()) return;
+  std::string normalized;
+  std::string failed;
+  Descriptor folder;
+  if (MFileSystem::NormalizePath(GetCorrectPath(path), normalized))
+    folder.Reset(MFileSystem::OpenFolderPath(normalized, true, false, &failed));
+  // The message names the first folder that could not be made or entered.
+  if (folder.Get() < 0)
+    MThrow(0, "Could not create path \"{0}\".", failed.empty() ? path : MFileSystem::FromSystemPath(failed.c_str()));
 }
 
 void MFile::SetFileAttributes(MString const& path, int mode) {
-  std::string s;
+  Parent parent;
+  if (!OpenParentOf(path, parent)) {
+    if (errno == ENOENT) return;
+    MThrow(0, "Cannot change file attributes for \"{0}\".", path);
+  }
+  // The object itself, held while its mode changes: a link swapped in afterwards changes nothing.
+  Descriptor object(openat(parent.fd.Get(), parent.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
-  if (!ToSystemPath(GetCorrectPath(path), s) || lstat(s.c_str(), &st) != 0) return;
+  if (object.Get() < 0 || fstat(object.Get(), &st) != 0) return;
   // A link has no mode of its own; changing its target's would follow the link.
   if (S_ISLNK(st.st_mode)) return;
   mode_t const bits = static_cast<mode_t>(mode) & 07777;
-  if (fchmodat(AT_FDCWD, s.c_str(), bits, AT_SYMLINK_NOFOLLOW) == 0) return;
-  if (errno == EOPNOTSUPP || errno == ENOTSUP) {
-    // No way to refuse links on this system (no /proc): it was no link a moment ago.
-    if (chmod(s.c_str(), bits) == 0) return;
-  }
+  std::string const self = "/proc/self/fd/" + std::to_string(object.Get());
+  if (fchmodat(AT_FDCWD, self.c_str(), bits, 0) == 0) return;
   MThrow(0, "Cannot change file attributes for \"{0}\".", path);
 }
 
 void MFile::Rename(MString const& source, MString const& target) {
   if (MFileSystem::IsSameText(source, target)) return;
-  std::string s;
-  std::string t;
+  Parent from;
+  Parent to;
   int error = EINVAL;
-  if (ToSystemPath(GetCorrectPath(source), s) && ToSystemPath(GetCorrectPath(target), t)) {
-    if (renameat2(AT_FDCWD, s.c_str(), AT_FDCWD, t.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (OpenParentOf(source, from) && OpenParentOf(target, to)) {
+    int const a = from.fd.Get();
+    int const b = to.fd.Get();
+    char const* s = from.name.c_str();
+    char const* t = to.name.c_str();
+    if (renameat2(a, s, b, t, RENAME_NOREPLACE) == 0) return;
     error = errno;
     if (error == EINVAL || error == ENOSYS) {
       // A file system that cannot refuse to replace: look first.
       struct stat st;
-      if (lstat(t.c_str(), &st) == 0) {
+      if (fstatat(b, t, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         error = EEXIST;
-      } else if (rename(s.c_str(), t.c_str()) == 0) {
+      } else if (renameat(a, s, b, t) == 0) {
         return;
       } else {
         error = errno;
       }
     }
+  } else {
+    error = errno;
   }
   MThrow(0, "Could not rename file \"{0}\" to \"{1}\" (code {2}).", source, target, error);
 }
 
 void MFile::DeleteFile(MString const& path) {
-  std::string s;
-  if (!ToSystemPath(GetCorrectPath(path), s) || unlink(s.c_str()) != 0) {
+  Parent parent;
+  if (!OpenParentOf(path, parent) || unlinkat(parent.fd.Get(), parent.name.c_str(), 0) != 0) {
     MThrow(0, "Could not delete file \"{0}\".", path);
   }
 }
 
 void MFile::DeleteDir(MString const& path) {
-  std::string s;
-  if (!ToSystemPath(GetCorrectPath(path), s) || rmdir(s.c_str()) != 0) {
+  Parent parent;
+  if (MFileSystem::EndsWithDotStep(GetCorrectPath(path)) || !OpenParentOf(path, parent) ||
+      unlinkat(parent.fd.Get(), parent.name.c_str(), AT_REMOVEDIR) != 0) {
     MThrow(0, "Could not remove directory \"{0}\".", path);
   }
 }
 
 void MFile::CreateLink(MString target, MString linkPath, MString const&, MString const&) {
   std::string t;
-  std::string l;
-  if (!ToSystemPath(GetCorrectPath(target), t) || !ToSystemPath(GetCorrectPath(linkPath), l) ||
-      symlink(t.c_str(), l.c_str()) != 0) {
+  Parent parent;
+  if (!ToSystemPath(GetCorrectPath(target), t) || !OpenParentOf(linkPath, parent) ||
+      symlinkat(t.c_str(), parent.fd.Get(), parent.name.c_str()) != 0) {
     MThrow(0, "Could not create file link at \"{0}\" to \"{1}\".", linkPath, target);
   }
+  MFileSystem::HandOverAt(parent.fd.Get(), parent.name, parent.path);
 }
 
 void MFile::DeleteLink(MString const& path) {

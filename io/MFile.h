@@ -13,9 +13,17 @@ class MFileFilter;
 //
 // The tree functions (Copy, CopyExcept, Move, Delete and the listings below them) never follow
 // symbolic links: a link is copied, moved or deleted as a link, nothing descends into a linked
-// folder, and a link standing in the target tree where the source has a folder is refused
-// ("Could not create path"). The single-object tests (Exists, IsDirectory) look through a link at its target.
-// Files and folders that these functions create get mode 0755.
+// folder, and a link standing in the target tree where the source has a folder (the target
+// itself included) is refused ("Could not create path"). The single-object tests (Exists,
+// IsDirectory) look through a link at its target.
+//
+// Whatever writes, changes modes or deletes reaches its object from the root folder step by step
+// without following a link, so that a link planted in a folder someone else can write cannot
+// redirect it; only links the system put in folders that root alone may write (a home folder
+// that is a link in /home, /var/lock) are followed. "." and ".." steps are resolved as text
+// first, and Delete and Move refuse a path whose last step is "." or "..". Reading follows links.
+// Files and folders that these functions create get mode 0755, set through their own
+// descriptors; below the invoking user's home an elevated process hands them to that user.
 //
 // Failures throw MException with code 0 and the translated message. Nothing is synchronised; the
 // working folder is process-wide.
@@ -45,6 +53,12 @@ public:
   static MString GetCurrentPath();
   // A refusal of the system is ignored.
   static void SetCurrentPath(MString const& path);
+
+  // Whether a name read from a file (a payload header, an index, a state file) may be put below a
+  // folder: a relative path of '/'-separated steps, none of them empty, "." or "..", without '\'
+  // (another system's separator) and without a zero character. Everything that writes a file
+  // under such a name checks it here first.
+  static bool IsValidStoredName(MString const& name);
 
   // Creates the last folder of the path; its parent must exist.
   static void CreateDir(MString const& path);
@@ -93,18 +107,21 @@ public:
   static void GetDriveList(MStringList& list);
 
   // Programs, addresses and the registry of installations (MFileExecute.cpp, MFileInstallations.cpp).
-  // Runs a program file without a shell: a path without '/' is searched along PATH, and the
+  // Runs a program file without a shell: a path without '/' is searched along the absolute
+  // entries of PATH (empty and relative ones are passed over), and the
   // child gets the path as passed and the arguments in UTF-8, the working folder (when not
   // empty), the parent's environment and standard input, output and error, but no other
   // descriptor. Without wait, 0 comes back at once and a program that cannot be started goes
   // unreported. With wait, the child's raw wait status comes back after it ended; exit code 114
-  // (the low byte of the child's failure code 'quor') throws "Could not execute file \"{0}\".".
+  // (the low byte of the child's failure code 'quor') throws "Could not execute file \"{0}\".", as
+  // does a working folder the child cannot enter.
   // A folder is opened instead, as the desktop would: a bundle runs its Contents/MacOS program,
   // any other folder goes to the desktop's opener; arguments, working folder and wait play no
   // part there and 0 comes back at once.
   static int ExecuteFile(MString const& path, MStringList const* arguments, MString const& workingFolder, char wait);
   // Hands an address (a path starting with '/' becomes a file:// address) to the desktop's
-  // opener, as the invoking user when the process was elevated. Reports nothing.
+  // opener, as the invoking user when the process was elevated. A text starting with '-' (an
+  // option to the opener) is not handed on. Reports nothing.
   static void ExecuteWWW(MString const& address);
   // The registry file in the global data folder, which is created when missing.
   static MString GetSystemInstallationFile();

@@ -63,7 +63,8 @@ struct ChildPlan {
 }
 
 // The paths execvp would try for the program: the text itself when it holds '/', otherwise each
-// PATH entry in turn (an empty entry meaning the working folder).
+// absolute PATH entry in turn. An empty or relative entry would run whatever lies in the working
+// folder (a folder the user may have filled), so it is passed over.
 void AddCandidates(std::string const& program, ChildPlan& plan) {
   if (program.empty()) return;
   if (program.find('/') != std::string::npos) {
@@ -76,7 +77,7 @@ void AddCandidates(std::string const& program, ChildPlan& plan) {
   for (;;) {
     std::size_t const end = path.find(':', start);
     std::string const folder = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    plan.candidates.push_back(folder.empty() ? program : folder + "/" + program);
+    if (!folder.empty() && folder[0] == '/') plan.candidates.push_back(folder + "/" + program);
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -137,11 +138,12 @@ void CloseOtherDescriptorsOnExec(long fallbackLimit) {
     error = EPERM;
   } else {
     CloseOtherDescriptorsOnExec(descriptorLimit);
-    if (plan.changeFolder && chdir(plan.workingFolder.c_str()) != 0) {
-      // A working folder that cannot be entered leaves the program in the inherited one.
-    }
     bool denied = false;
+    // A working folder that cannot be entered is a failure to start, not another folder to run in.
+    bool const entered = !plan.changeFolder || chdir(plan.workingFolder.c_str()) == 0;
+    if (!entered) error = errno;
     for (auto const& candidate : plan.candidates) {
+      if (!entered) break;
       execv(candidate.c_str(), plan.argv.data());
       error = errno;
       // The same PATH walk as execvp, without its fallback of running the file through a shell.
@@ -313,7 +315,9 @@ int MFile::ExecuteFile(MString const& path, MStringList const* arguments, MStrin
 }
 
 void MFile::ExecuteWWW(MString const& address) {
-  if (address.IsEmpty()) return;
+  // A text starting with '-' would reach the opener as an option; xdg-open takes no "--" to stop
+  // them, and no address or path starts so.
+  if (address.IsEmpty() || address[0].code == '-') return;
   MString text = address;
   if (text[0].code == '/') {
     text = MString("file://");

@@ -40,13 +40,13 @@ void MFileStream::Open(MString const& path, MSet<unsigned char> mode) {
   std::string s;
   if (!path_.IsEmpty() && MFileSystem::ToSystemPath(path_, s)) {
     int const access = mode.Contains(OpenWrite) ? (mode.Contains(OpenRead) ? O_RDWR : O_WRONLY) : O_RDONLY;
-    if (create) {
-      // Never truncate what is there: it may be a link planted to redirect the write.
-      struct stat st;
-      if (lstat(s.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(s.c_str());
-      fd_ = OpenRegularFile(s, access | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    if (mode.Contains(OpenWrite) || create) {
+      // Written files are reached without following a link at any step.
+      std::string normalized;
+      if (MFileSystem::NormalizePath(path_, normalized))
+        fd_ = MFileSystem::OpenFileForWriting(normalized, access, create, -1);
     } else {
-      fd_ = OpenRegularFile(s, access | (mode.Contains(OpenWrite) ? O_NOFOLLOW : 0), 0);
+      fd_ = OpenRegularFile(s, access, 0);
     }
   }
   if (fd_ < 0) {
@@ -57,6 +57,21 @@ void MFileStream::Open(MString const& path, MSet<unsigned char> mode) {
            path_);
   }
   open_ = true;
+  sizeAtOpen_ = GetSize();
+}
+
+void MFileStream::OpenDuplicate(MFileStream const& source) {
+  Close();
+  source.CheckOpen();
+  path_ = source.path_;
+  fd_ = fcntl(source.fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd_ < 0) {
+    fd_ = -1;
+    MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", path_);
+  }
+  open_ = true;
+  positional_ = true;
+  position_ = 0;
   sizeAtOpen_ = GetSize();
 }
 
@@ -76,6 +91,8 @@ void MFileStream::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   open_ = false;
+  positional_ = false;
+  position_ = 0;
 }
 
 void MFileStream::CheckOpen() const {
@@ -86,7 +103,10 @@ int MFileStream::Read(void* data, int size) {
   CheckOpen();
   int done = 0;
   while (done < size) {
-    ssize_t const n = read(fd_, static_cast<char*>(data) + done, static_cast<std::size_t>(size - done));
+    char* const at = static_cast<char*>(data) + done;
+    std::size_t const count = static_cast<std::size_t>(size - done);
+    ssize_t const n = positional_ ? pread(fd_, at, count, static_cast<off_t>(position_)) : read(fd_, at, count);
+    if (n > 0 && positional_) position_ += n;
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -101,7 +121,10 @@ void MFileStream::Write(void const* data, int size) {
   CheckOpen();
   int done = 0;
   while (done < size) {
-    ssize_t const n = write(fd_, static_cast<char const*>(data) + done, static_cast<std::size_t>(size - done));
+    char const* const at = static_cast<char const*>(data) + done;
+    std::size_t const count = static_cast<std::size_t>(size - done);
+    ssize_t const n = positional_ ? pwrite(fd_, at, count, static_cast<off_t>(position_)) : write(fd_, at, count);
+    if (n > 0 && positional_) position_ += n;
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
     done += static_cast<int>(n);
@@ -111,6 +134,12 @@ void MFileStream::Write(void const* data, int size) {
 void MFileStream::Seek(long long offset, SeekOrigin origin) {
   CheckOpen();
   int const whence = origin == End ? SEEK_END : origin == Current ? SEEK_CUR : SEEK_SET;
+  if (positional_) {
+    long long const base = whence == SEEK_END ? GetSize() : whence == SEEK_CUR ? position_ : 0;
+    if (base + offset < 0) MThrow(256, "Could not perform file seek.");
+    position_ = base + offset;
+    return;
+  }
   if (lseek(fd_, static_cast<off_t>(offset), whence) < 0) {
     MThrow(256, "Could not perform file seek.");
   }
@@ -118,6 +147,7 @@ void MFileStream::Seek(long long offset, SeekOrigin origin) {
 
 long long MFileStream::GetPosition() const {
   CheckOpen();
+  if (positional_) return position_;
   return lseek(fd_, 0, SEEK_CUR);
 }
 
@@ -136,6 +166,6 @@ bool MFileStream::Eof() const { return GetPosition() >= sizeAtOpen_; }
 
 void MFileStream::Truncate() {
   CheckOpen();
-  int const result = ftruncate(fd_, lseek(fd_, 0, SEEK_CUR));
+  int const result = ftruncate(fd_, GetPosition());
   (void)result;
 }

@@ -53,6 +53,11 @@ public:
   void Truncate() override;
   long long GetSize() const override;
   bool IsOpen() const override { return open_; }
+  // Opens this stream, for reading, on the file source has open (not on its path: what stands at
+  // the path now may be another file), with a position of its own starting at 0.
+  void OpenDuplicate(MFileStream const& source);
+  // The system's descriptor while open (-1 when closed); for the file functions of io/.
+  int GetDescriptor() const { return fd_; }
   // The corrected path of the last Open (kept after Close).
   MString const& GetPath() const { return path_; }
 
@@ -63,4 +68,8 @@ private:
   int fd_ = -1;
   bool open_ = false;
   long long sizeAtOpen_ = 0;
+  // A duplicate shares its open file with the source: it reads at its own position instead of the
+  // shared one.
+  bool positional_ = false;
+  long long position_ = 0;
 };

@@ -1,9 +1,15 @@
 #include "io/MFileSystem.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "core/MException.h"
+#include "core/MStringFormatter.h"
 
 namespace MFileSystem {
 
@@ -69,6 +75,194 @@ Kind GetKind(MString const& correctedPath) {
   if (S_ISDIR(st.st_mode)) return Kind::Folder;
   if (S_ISLNK(st.st_mode)) return Kind::Link;
   return Kind::Other;
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) Reset(other.Release());
+  return *this;
+}
+
+Descriptor::~Descriptor() { Reset(); }
+
+void Descriptor::Reset(int fd) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+}
+
+bool NormalizePath(MString const& correctedPath, std::string& normalized) {
+  std::string bytes;
+  if (!ToSystemPath(correctedPath, bytes)) return false;
+  std::vector<std::string> steps;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    while (i < bytes.size() && bytes[i] == '/') ++i;
+    std::size_t j = i;
+    while (j < bytes.size() && bytes[j] != '/') ++j;
+    std::string const step = bytes.substr(i, j - i);
+    i = j;
+    if (step.empty() || step == ".") continue;
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+      continue;
+    }
+    steps.push_back(step);
+  }
+  normalized.clear();
+  for (auto const& step : steps) normalized += "/" + step;
+  if (normalized.empty()) normalized = "/";
+  return true;
+}
+
+bool EndsWithDotStep(MString const& correctedPath) {
+  int end = correctedPath.GetLength();
+  while (end > 0 && correctedPath[end - 1].code == '/') --end;
+  int start = end;
+  while (start > 0 && correctedPath[start - 1].code != '/') --start;
+  int const length = end - start;
+  return (length == 1 && correctedPath[start].code == '.') ||
+         (length == 2 && correctedPath[start].code == '.' && correctedPath[start + 1].code == '.');
+}
+
+namespace {
+
+// A folder whose links the system put there: owned by root and writable by no one else.
+bool IsSystemFolder(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::vector<std::string> SplitSteps(std::string const& normalized) {
+  std::vector<std::string> steps;
+  std::size_t i = 1;
+  while (i < normalized.size()) {
+    std::size_t j = normalized.find('/', i);
+    if (j == std::string::npos) j = normalized.size();
+    steps.push_back(normalized.substr(i, j - i));
+    i = j + 1;
+  }
+  return steps;
+}
+
+// Opens step in the folder fd (trusted: a link there is the system's). Folders only.
+int OpenStep(int fd, std::string const& step, bool trusted, int flags) {
+  int next = openat(fd, step.c_str(), flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (next >= 0 || (errno != ELOOP && errno != ENOTDIR)) return next;
+  int const saved = errno;
+  struct stat st;
+  if (fstatat(fd, step.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+    errno = saved;
+    return -1;
+  }
+  if (!trusted) {
+    errno = ELOOP;
+    return -1;
+  }
+  return openat(fd, step.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Walks the first count steps from the root; trusted tells whether the folder reached is one
+// whose links the system put there.
+int Walk(std::vector<std::string> const& steps, std::size_t count, bool create, std::size_t* reached,
+         bool& trusted) {
+  Descriptor fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() < 0) return -1;
+  trusted = IsSystemFolder(fd.Get());
+  std::string path;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (reached) *reached = i;
+    path += "/" + steps[i];
+    int next = OpenStep(fd.Get(), steps[i], trusted, O_PATH);
+    if (next < 0 && errno == ENOENT && create) {
+      if (!MakeFolderAt(fd.Get(), steps[i], path, nullptr) && errno != EEXIST) return -1;
+      next = OpenStep(fd.Get(), steps[i], trusted, O_PATH);
+    }
+    if (next < 0) return -1;
+    fd.Reset(next);
+    trusted = trusted && IsSystemFolder(fd.Get());
+  }
+  if (reached) *reached = count;
+  return fd.Release();
+}
+
+}  // namespace
+
+int OpenParent(std::string const& normalized, std::string& name, bool* trusted) {
+  std::vector<std::string> const steps = SplitSteps(normalized);
+  if (steps.empty()) {
+    errno = EINVAL;
+    return -1;
+  }
+  name = steps.back();
+  bool systemFolder = false;
+  int const fd = Walk(steps, steps.size() - 1, false, nullptr, systemFolder);
+  if (trusted) *trusted = systemFolder;
+  return fd;
+}
+
+int OpenFolderPath(std::string const& normalized, bool create, bool refuseLink, std::string* failed) {
+  std::vector<std::string> const steps = SplitSteps(normalized);
+  if (steps.empty()) return open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool trusted = false;
+  std::size_t reached = 0;
+  Descriptor parent(Walk(steps, steps.size() - 1, create, &reached, trusted));
+  if (parent.Get() < 0 && failed) {
+    failed->clear();
+    for (std::size_t i = 0; i <= reached && i < steps.size(); ++i) *failed += "/" + steps[i];
+  }
+  if (parent.Get() < 0) return -1;
+  if (failed) *failed = normalized;
+  std::string const& name = steps.back();
+  if (create && !MakeFolderAt(parent.Get(), name, normalized, nullptr) && errno != EEXIST) return -1;
+  return OpenStep(parent.Get(), name, trusted && !refuseLink, O_RDONLY);
+}
+
+bool MakeFolderAt(int parent, std::string const& name, std::string const& path, bool* existing) {
+  if (existing) *existing = false;
+  if (mkdirat(parent, name.c_str(), 0755) != 0) {
+    int const error = errno;
+    struct stat st;
+    if (error == EEXIST && existing && fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode)) {
+      *existing = true;
+      return true;
+    }
+    errno = error;
+    return false;
+  }
+  // The mode through the new folder's own descriptor, never by a path a link could replace.
+  Descriptor made(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (made.Get() < 0) return false;
+  fchmod(made.Get(), 0755);
+  HandOver(made.Get(), path);
+  return true;
+}
+
+int OpenFileForWriting(std::string const& normalized, int access, bool create, int mode) {
+  std::string name;
+  Descriptor parent(OpenParent(normalized, name));
+  if (parent.Get() < 0) return -1;
+  int flags = access | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (create) {
+    // Never truncate what is there: it may be a link planted to redirect the write.
+    struct stat st;
+    if (fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      unlinkat(parent.Get(), name.c_str(), 0);
+    flags |= O_CREAT | O_EXCL;
+  }
+  Descriptor fd(openat(parent.Get(), name.c_str(), flags, 0644));
+  if (fd.Get() < 0) return -1;
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  // O_NONBLOCK only kept a FIFO at the path from blocking the open.
+  fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+  if (create) {
+    if (mode >= 0) fchmod(fd.Get(), static_cast<mode_t>(mode) & 07777);
+    HandOver(fd.Get(), normalized);
+  }
+  return fd.Release();
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 #include "core/MString.h"
 
@@ -24,6 +27,71 @@ bool IsRootFolder(MString const& correctedPath);
 // Kinds of object as lstat sees them (links are not followed).
 enum class Kind { None, Folder, Link, Other };
 Kind GetKind(MString const& correctedPath);
+
+// ---- acting on paths without following planted links ----
+// Writing, changing modes and deleting go from the root folder step by step, each step opened
+// relative to the previous folder without following a link. A link on the way is followed only
+// where the system put it: in a folder owned by root that nobody else may write to, reached
+// through such folders only (a home folder that is a link in /home, /var/lock). Below a folder
+// someone else can write to (the user's own folders, /tmp) no link is followed, so a link planted
+// there cannot lead a write, a mode change or a deletion elsewhere.
+
+// A descriptor closed with its owner.
+class Descriptor {
+public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(Descriptor const&) = delete;
+  Descriptor& operator=(Descriptor const&) = delete;
+  ~Descriptor();
+  int Get() const { return fd_; }
+  int Release() {
+    int const fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1);
+
+private:
+  int fd_ = -1;
+};
+
+// A corrected path as the system's bytes, with repeated '/' and "." steps dropped and ".." steps
+// resolved as text (a ".." at the root stays there). False when the text holds a zero character.
+bool NormalizePath(MString const& correctedPath, std::string& normalized);
+// The last step of the corrected text, ignoring trailing '/', is "." or "..": acting on it would
+// act on a folder the text does not name (the one a link in the path leads to, or its parent).
+bool EndsWithDotStep(MString const& correctedPath);
+
+// The folder holding the last step of a normalized path, opened as described above, and that
+// step's name. trusted tells whether a link standing at the last step would be one the system
+// put there. -1 (errno set) when a step is missing, is no folder, or is a planted link (ELOOP), or
+// when the path has no last step (the root; EINVAL).
+int OpenParent(std::string const& normalized, std::string& name, bool* trusted = nullptr);
+// The folder a normalized path names, opened as described above (O_RDONLY | O_DIRECTORY).
+// create makes missing folders (mode 0755, handed over as HandOver says). refuseLink refuses even
+// a trusted link at the last step, as a copy's target folder must be a folder of its own.
+// On failure, failed (when given) receives the path up to the step that failed.
+int OpenFolderPath(std::string const& normalized, bool create, bool refuseLink, std::string* failed = nullptr);
+// Creates the named folder in parent (mode 0755, handed over); false with errno on failure.
+// An existing folder is no failure when existing is given (set to true then).
+bool MakeFolderAt(int parent, std::string const& name, std::string const& path, bool* existing);
+
+// Opens a regular file by a normalized path for writing (access: O_WRONLY or O_RDWR) without
+// following a link at any step. create replaces what stands there (not a folder) by a new file
+// made exclusively, with mode set exactly through its descriptor when mode >= 0 (else 0644 before
+// the umask) and handed over. -1 with errno on failure.
+int OpenFileForWriting(std::string const& normalized, int access, bool create, int mode);
+
+// ---- objects created below the invoking user's home ----
+// When the process runs elevated (root, with PKEXEC_UID naming a user), what it creates below
+// that user's home folder is given to the user, so that their data stay theirs and a later write
+// there is no root write. Elsewhere, and when not elevated, nothing changes. path is the
+// normalized path of the new object, fd its descriptor (or -1 with parent and name for a link).
+void HandOver(int fd, std::string const& path);
+void HandOverAt(int parent, std::string const& name, std::string const& path);
 
 // The mount points of /proc/self/mounts-formatted text that name volumes: "/" and those mounted
 // from a device ("/dev/...") or a network file system. Octal escapes are decoded.

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,11 +27,29 @@ using MFileSystem::ToSystemPath;
 
 namespace {
 
+using MFileSystem::Descriptor;
+
+// Where a tree function acts: a folder held open, its normalized path (for the hand-over) and its
+// path as the caller wrote it (for messages).
+struct Place {
+  int fd;
+  std::string path;
+  MString display;
+};
+
+MString Join(MString const& folder, std::string const& name) {
+  return MPathFormat<0>::AppendPath(folder, MFileSystem::FromSystemPath(name.c_str()));
+}
+
+std::string JoinSystem(std::string const& folder, std::string const& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 // The text a link holds.
-bool ReadLink(std::string const& path, std::string& text) {
+bool ReadLinkAt(int folder, std::string const& name, std::string& text) {
   std::vector<char> buffer(256);
   for (;;) {
-    ssize_t const n = readlink(path.c_str(), buffer.data(), buffer.size());
+    ssize_t const n = readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
     if (n < 0) return false;
     if (static_cast<std::size_t>(n) < buffer.size()) {
       text.assign(buffer.data(), static_cast<std::size_t>(n));
@@ -39,104 +59,262 @@ bool ReadLink(std::string const& path, std::string& text) {
   }
 }
 
-// A new link at the target holding the source link's text; an existing non-folder target is
-// replaced, as a copied file replaces one.
-void CopyLink(MString const& source, MString const& target) {
-  MString const correctedSource = MFile::GetCorrectPath(source);
-  std::string s;
+// The folder holding a path's last step, opened without following a planted link.
+bool OpenParentOf(MString const& path, Descriptor& fd, std::string& name, std::string& normalized) {
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized)) return false;
+  fd.Reset(MFileSystem::OpenParent(normalized, name));
+  return fd.Get() >= 0;
+}
+
+// A new link in `to` holding the text of the link `name` in `from`; an existing non-folder
+// target is replaced, as a copied file replaces one.
+void CopyLinkAt(int from, std::string const& name, MString const& source, Place const& to, std::string const& toName,
+                MString const& target) {
   std::string text;
-  if (!ToSystemPath(correctedSource, s) || !ReadLink(s, text)) {
-    MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", correctedSource);
+  if (!ReadLinkAt(from, name, text)) {
+    MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", MFile::GetCorrectPath(source));
   }
-  std::string t;
-  struct stat from;
-  struct stat to;
-  if (ToSystemPath(MFile::GetCorrectPath(target), t) && lstat(s.c_str(), &from) == 0) {
-    bool const exists = lstat(t.c_str(), &to) == 0;
+  struct stat a;
+  struct stat b;
+  if (fstatat(from, name.c_str(), &a, AT_SYMLINK_NOFOLLOW) == 0) {
+    bool const exists = fstatat(to.fd, toName.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0;
     // Replacing the link by itself would leave a moving caller to delete the only copy.
-    bool const same = exists && from.st_dev == to.st_dev && from.st_ino == to.st_ino;
+    bool const same = exists && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     if (!same) {
-      if (exists && !S_ISDIR(to.st_mode)) unlink(t.c_str());
-      if (symlink(text.c_str(), t.c_str()) == 0) return;
+      if (exists && !S_ISDIR(b.st_mode)) unlinkat(to.fd, toName.c_str(), 0);
+      if (symlinkat(text.c_str(), to.fd, toName.c_str()) == 0) {
+        MFileSystem::HandOverAt(to.fd, toName, JoinSystem(to.path, toName));
+        return;
+      }
     }
   }
   MThrow(0, "Could not create file link at \"{0}\" to \"{1}\".", target, MFileSystem::FromSystemPath(text.c_str()));
 }
 
-// Copies one entry that is no folder: a link as a link, anything else by its content.
-void CopyEntry(MString const& source, MString const& target) {
-  if (GetKind(MFile::GetCorrectPath(source)) == Kind::Link) {
-    CopyLink(source, target);
-  } else {
-    MFile::CopyFile(source, target);
-  }
-}
-
-// The two paths name one file: the source read through links, the target as it stands.
-bool IsSameFile(MString const& source, MString const& target) {
-  std::string s;
-  std::string t;
+// Copies the bytes of an open file into a new file `toName` of `to`, mode 0755 set through its
+// descriptor before it is closed. The target names the same file as the source: refused, as
+// replacing it would delete the data.
+void CopyContent(int in, MString const& source, Place const& to, std::string const& toName, MString const& target) {
   struct stat a;
   struct stat b;
-  return ToSystemPath(MFile::GetCorrectPath(source), s) && ToSystemPath(MFile::GetCorrectPath(target), t) &&
-         stat(s.c_str(), &a) == 0 && lstat(t.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  char const* const createError =
+      "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.";
+  if (fstat(in, &a) == 0 && fstatat(to.fd, toName.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino) {
+    MThrow(257, createError, MFile::GetCorrectPath(target));
+  }
+  struct stat there;
+  if (fstatat(to.fd, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(there.st_mode))
+    unlinkat(to.fd, toName.c_str(), 0);
+  Descriptor out(openat(to.fd, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644));
+  if (out.Get() < 0) MThrow(257, createError, MFile::GetCorrectPath(target));
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t got = read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) MThrow(256, "Error reading from file \"{0}\".", MFile::GetCorrectPath(source));
+    if (got == 0) break;
+    ssize_t done = 0;
+    while (done < got) {
+      ssize_t const n = write(out.Get(), buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFile::GetCorrectPath(target));
+      done += n;
+    }
+  }
+  fchmod(out.Get(), 0755);
+  MFileSystem::HandOver(out.Get(), JoinSystem(to.path, toName));
 }
 
-// A folder inside a tree being copied or moved. Where the target tree holds a link in its
-// place, the files would land wherever the link points: refused.
-void CreateFolderInTree(MString const& target) {
-  if (GetKind(MFile::GetCorrectPath(target)) == Kind::Link) {
-    MThrow(0, "Could not create path \"{0}\".", target);
+// Copies a regular file `name` of `from`.
+void CopyFileAt(int from, std::string const& name, MString const& source, Place const& to, std::string const& toName,
+                MString const& target) {
+  Descriptor in(openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat st;
+  if (in.Get() < 0 || fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", MFile::GetCorrectPath(source));
   }
-  MFile::CreatePath(target);
+  fcntl(in.Get(), F_SETFL, fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
+  CopyContent(in.Get(), source, to, toName, target);
 }
 
-void CopyTree(MString const& source, MString const& target, bool nested) {
-  if (GetKind(MFile::GetCorrectPath(source)) != Kind::Folder) {
-    CopyEntry(source, target);
-    return;
+// Opens (creating it when missing) the folder `name` of `to`. A link standing there is refused:
+// the files would land wherever it points.
+Place OpenTargetFolderAt(Place const& to, std::string const& name, MString const& display, Descriptor& holder) {
+  std::string const path = JoinSystem(to.path, name);
+  // A tree copied into itself would nest for ever (no path is needed below an open folder): stop
+  // where the system could no longer name the folder.
+  if (path.size() >= PATH_MAX) MThrow(0, "Could not create path \"{0}\".", display);
+  bool existing = false;
+  if (!MFileSystem::MakeFolderAt(to.fd, name, path, &existing) && errno != EEXIST)
+    MThrow(0, "Could not create path \"{0}\".", display);
+  holder.Reset(openat(to.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (holder.Get() < 0) MThrow(0, "Could not create path \"{0}\".", display);
+  return Place{holder.Get(), path, display};
+}
+
+// The target folder at the top of a copy or move, checked as the folders inside it are.
+Place OpenTopTarget(MString const& target, Descriptor& holder) {
+  std::string normalized;
+  if (MFileSystem::NormalizePath(MFile::GetCorrectPath(target), normalized))
+    holder.Reset(MFileSystem::OpenFolderPath(normalized, true, true));
+  if (holder.Get() < 0) MThrow(0, "Could not create path \"{0}\".", target);
+  return Place{holder.Get(), normalized, target};
+}
+
+struct Entry {
+  std::string name;  // the system's bytes, whatever they are
+  bool folder = false;
+  bool link = false;
+};
+
+// Every entry of an open folder by its raw name, so that no name is passed over.
+std::vector<Entry> ListFolder(int fd, MString const& display) {
+  std::vector<Entry> entries;
+  DIR* folder = nullptr;
+  int const copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy >= 0) {
+    folder = fdopendir(copy);
+    if (!folder) close(copy);
   }
-  if (nested)
-    CreateFolderInTree(target);
-  else
-    MFile::CreatePath(target);
-  MStringList names;
-  MFile::GetFileList(1, 1, source, source, 0, names);
-  for (int i = 0; i < names.GetCount(); ++i) {
-    CopyTree(MPathFormat<0>::AppendPath(source, names[i]), MPathFormat<0>::AppendPath(target, names[i]), true);
+  if (!folder) MThrow(0, "Could not access path \"{0}\" to get file list.", display);
+  rewinddir(folder);
+  while (dirent const* item = readdir(folder)) {
+    if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0) continue;
+    Entry entry;
+    entry.name = item->d_name;
+    struct stat st;
+    if (fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      entry.folder = S_ISDIR(st.st_mode);
+      entry.link = S_ISLNK(st.st_mode);
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(folder);
+  return entries;
+}
+
+// Copies (or moves, removing each entry once it is in place) the content of an open folder.
+void TransferFolder(Place const& from, Place const& to, bool move) {
+  for (Entry const& entry : ListFolder(from.fd, from.display)) {
+    MString const source = Join(from.display, entry.name);
+    MString const target = Join(to.display, entry.name);
+    if (entry.folder) {
+      Descriptor in(openat(from.fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (in.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", source);
+      Descriptor out;
+      Place const inner = OpenTargetFolderAt(to, entry.name, target, out);
+      TransferFolder(Place{in.Get(), JoinSystem(from.path, entry.name), source}, inner, move);
+      if (move && unlinkat(from.fd, entry.name.c_str(), AT_REMOVEDIR) != 0)
+        MThrow(0, "Could not remove directory \"{0}\".", source);
+      continue;
+    }
+    if (move && renameat2(from.fd, entry.name.c_str(), to.fd, entry.name.c_str(), RENAME_NOREPLACE) == 0) {
+      MFileSystem::HandOverAt(to.fd, entry.name, JoinSystem(to.path, entry.name));
+      continue;
+    }
+    if (entry.link)
+      CopyLinkAt(from.fd, entry.name, source, to, entry.name, target);
+    else
+      CopyFileAt(from.fd, entry.name, source, to, entry.name, target);
+    if (move && unlinkat(from.fd, entry.name.c_str(), 0) != 0) MThrow(0, "Could not delete file \"{0}\".", source);
   }
 }
 
-void MoveTree(MString const& source, MString const& target, bool nested) {
+// Copies one entry that is no folder: a link as a link, anything else by its content. The
+// source may be reached through links (reading); the target is not.
+void CopyEntry(MString const& source, MString const& target) {
+  Descriptor to;
+  std::string toName;
+  std::string toPath;
+  if (!OpenParentOf(target, to, toName, toPath)) {
+    MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+                    MFile::GetCorrectPath(target));
+  }
+  std::size_t const slash = toPath.rfind('/');
+  Place const place{to.Get(), slash == 0 ? std::string("/") : toPath.substr(0, slash), target};
+  std::string s;
   MString const corrected = MFile::GetCorrectPath(source);
-  if (GetKind(corrected) != Kind::Folder) {
-    try {
-      MFile::Rename(source, target);
-      return;
-    } catch (MException&) {
-    }
-    CopyEntry(source, target);
-    try {
-      MFile::DeleteFile(source);
-    } catch (...) {
-    }
+  if (GetKind(corrected) == Kind::Link) {
+    std::string const system = ToSystemPath(corrected, s) ? s : std::string();
+    std::size_t const cut = system.rfind('/');
+    Descriptor from(cut == std::string::npos ? -1 : open(cut == 0 ? "/" : system.substr(0, cut).c_str(),
+                                                         O_PATH | O_DIRECTORY | O_CLOEXEC));
+    CopyLinkAt(from.Get(), cut == std::string::npos ? std::string() : system.substr(cut + 1), source, place, toName,
+               target);
     return;
   }
-  // Moving the root would empty the machine entry by entry.
-  if (MFileSystem::IsRootFolder(corrected)) MThrow(0, "Could not remove directory \"{0}\".", source);
-  if (nested)
-    CreateFolderInTree(target);
-  else
-    MFile::CreatePath(target);
-  MStringList names;
-  MFile::GetFileList(1, 1, source, source, 0, names);
-  for (int i = 0; i < names.GetCount(); ++i) {
-    MoveTree(MPathFormat<0>::AppendPath(source, names[i]), MPathFormat<0>::AppendPath(target, names[i]), true);
+  MFileStream in(source, OpenRead);
+  CopyContent(in.GetDescriptor(), source, place, toName, target);
+}
+
+// A folder inside a tree being copied by relative paths. Where the target tree holds a link in
+// its place, the files would land wherever the link points: refused.
+void CreateFolderInTree(MString const& target) {
+  Descriptor holder;
+  OpenTopTarget(target, holder);
+}
+
+void CopyOrMove(MString const& source, MString const& target, bool move) {
+  MString const corrected = MFile::GetCorrectPath(source);
+  if (move) {
+    // "x/link/." or "x/link/.." would move what the link leads to, or the folder above it.
+    if (MFileSystem::EndsWithDotStep(corrected) || MFileSystem::IsRootFolder(corrected))
+      MThrow(0, "Could not remove directory \"{0}\".", source);
+    // The source is emptied: reached without following a planted link.
+    Descriptor parent;
+    std::string name;
+    std::string normalized;
+    if (!OpenParentOf(source, parent, name, normalized))
+      MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", corrected);
+    struct stat st;
+    if (fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      MThrow(257, "File \"{0}\" could not be open. Make sure it exists.", corrected);
+    if (!S_ISDIR(st.st_mode)) {
+      Descriptor to;
+      std::string toName;
+      std::string toPath;
+      if (OpenParentOf(target, to, toName, toPath) &&
+          renameat2(parent.Get(), name.c_str(), to.Get(), toName.c_str(), RENAME_NOREPLACE) == 0) {
+        MFileSystem::HandOverAt(to.Get(), toName, toPath);
+        return;
+      }
+      std::size_t const slash = toPath.rfind('/');
+      if (to.Get() < 0) {
+        MThrow(257, 
+            "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+            MFile::GetCorrectPath(target));
+      }
+      Place const place{to.Get(), slash == 0 ? std::string("/") : toPath.substr(0, slash), target};
+      if (S_ISLNK(st.st_mode))
+        CopyLinkAt(parent.Get(), name, source, place, toName, target);
+      else
+        CopyFileAt(parent.Get(), name, source, place, toName, target);
+      if (unlinkat(parent.Get(), name.c_str(), 0) != 0) MThrow(0, "Could not delete file \"{0}\".", source);
+      return;
+    }
+    Descriptor in(openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
+    Descriptor out;
+    Place const to = OpenTopTarget(target, out);
+    TransferFolder(Place{in.Get(), normalized, corrected}, to, true);
+    // Every entry went: a folder left behind would mean a move reported done that was not.
+    if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
+      MThrow(0, "Could not remove directory \"{0}\".", source);
+    return;
   }
-  try {
-    MFile::DeleteDir(source);
-  } catch (...) {
+  if (GetKind(corrected) != Kind::Folder) {
+    CopyEntry(source, target);
+    return;
   }
+  std::string s;
+  Descriptor in;
+  if (ToSystemPath(corrected, s)) in.Reset(open(s.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (in.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
+  Descriptor out;
+  Place const to = OpenTopTarget(target, out);
+  TransferFolder(Place{in.Get(), s, corrected}, to, false);
 }
 
 // ---- deleting a tree ----
@@ -144,20 +322,6 @@ void MoveTree(MString const& source, MString const& target, bool nested) {
 // way a pre-order listing walked backwards does. Both passes work relative to open folders that
 // were opened without following links, so a folder swapped for a link during the walk stops it
 // instead of leading it elsewhere.
-
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor const&) = delete;
-  Descriptor& operator=(Descriptor const&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int Get() const { return fd_; }
-
-private:
-  int fd_;
-};
 
 struct TreeEntry {
   std::string name;  // the system's bytes
@@ -169,30 +333,15 @@ int OpenFolderAt(int parent, char const* name) {
   return openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-MString JoinForMessage(MString const& folder, std::string const& name) {
-  return MPathFormat<0>::AppendPath(folder, MFileSystem::FromSystemPath(name.c_str()));
-}
+MString JoinForMessage(MString const& folder, std::string const& name) { return Join(folder, name); }
 
 void ListTree(int fd, MString const& path, TreeEntry& node) {
-  DIR* folder = nullptr;
-  int const copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy >= 0) {
-    folder = fdopendir(copy);
-    if (!folder) close(copy);
-  }
-  if (!folder) MThrow(0, "Could not access path \"{0}\" to get file list.", path);
-  while (dirent const* entry = readdir(folder)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+  for (Entry const& entry : ListFolder(fd, path)) {
     TreeEntry child;
-    child.name = entry->d_name;
-    child.folder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {
-      struct stat st;
-      child.folder = fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    }
+    child.name = entry.name;
+    child.folder = entry.folder;
     node.children.push_back(std::move(child));
   }
-  closedir(folder);
   for (TreeEntry& child : node.children) {
     if (!child.folder) continue;
     MString const childPath = JoinForMessage(path, child.name);
@@ -219,45 +368,31 @@ void RemoveContent(int fd, MString const& path, TreeEntry const& node) {
   }
 }
 
-void DeleteTree(MString const& path, MString const& corrected) {
-  std::string s;
-  int fd = -1;
-  if (ToSystemPath(corrected, s)) fd = open(s.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  Descriptor top(fd);
-  if (top.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
-  TreeEntry tree;
-  ListTree(top.Get(), corrected, tree);
-  RemoveContent(top.Get(), corrected, tree);
-  MFile::DeleteDir(path);
-}
-
 }  // namespace
 
 void MFile::CopyFile(MString const& source, MString const& target) {
   MFileStream in(source, OpenRead);
-  // Replacing the target deletes it first: were it the source, the content would be gone.
-  if (IsSameFile(source, target)) {
+  Descriptor to;
+  std::string toName;
+  std::string toPath;
+  if (!OpenParentOf(target, to, toName, toPath)) {
     MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
                     GetCorrectPath(target));
   }
-  MFileStream out(target, MSet<unsigned char>(OpenWrite | OpenCreate));
-  in.CopyTo(out);
-  out.Close();
+  std::size_t const slash = toPath.rfind('/');
+  Place const place{to.Get(), slash == 0 ? std::string("/") : toPath.substr(0, slash), target};
+  CopyContent(in.GetDescriptor(), source, place, toName, target);
   in.Close();
-  try {
-    SetFileAttributes(target, 0755);
-  } catch (...) {
-  }
 }
 
-void MFile::Copy(MString const& source, MString const& target) { CopyTree(source, target, false); }
+void MFile::Copy(MString const& source, MString const& target) { CopyOrMove(source, target, false); }
 
 void MFile::Copy(MString const& source, MString const& target, MStringList const& relativePaths) {
   if (GetKind(GetCorrectPath(source)) != Kind::Folder) {
     CopyEntry(source, target);
     return;
   }
-  CreatePath(target);
+  CreateFolderInTree(target);
   for (int i = 0; i < relativePaths.GetCount(); ++i) {
     MString const from = MPathFormat<0>::AppendPath(source, relativePaths[i]);
     MString const to = MPathFormat<0>::AppendPath(target, relativePaths[i]);
@@ -284,15 +419,31 @@ void MFile::CopyExcept(MString const& source, MString const& target, MStringList
   Copy(source, target, entries);
 }
 
-void MFile::Move(MString const& source, MString const& target) { MoveTree(source, target, false); }
+void MFile::Move(MString const& source, MString const& target) { CopyOrMove(source, target, true); }
 
 void MFile::Delete(MString const& path, char) {
   MString const corrected = GetCorrectPath(path);
-  // An empty or unset path, "~" without HOME, "//" or "/a/.." all come to the root.
-  if (MFileSystem::IsRootFolder(corrected)) MThrow(0, "Could not remove directory \"{0}\".", path);
-  if (GetKind(corrected) == Kind::Folder) {
-    DeleteTree(path, corrected);
-  } else {
-    DeleteFile(path);
+  // An empty or unset path, "~" without HOME, "//" or "/a/.." all come to the root; a last step
+  // "." or ".." would delete what a link in the path leads to, or the folder above it.
+  if (MFileSystem::IsRootFolder(corrected) || MFileSystem::EndsWithDotStep(corrected))
+    MThrow(0, "Could not remove directory \"{0}\".", path);
+  Descriptor parent;
+  std::string name;
+  std::string normalized;
+  struct stat st;
+  if (!OpenParentOf(path, parent, name, normalized) ||
+      fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    MThrow(0, "Could not delete file \"{0}\".", path);
   }
+  if (!S_ISDIR(st.st_mode)) {
+    if (unlinkat(parent.Get(), name.c_str(), 0) != 0) MThrow(0, "Could not delete file \"{0}\".", path);
+    return;
+  }
+  Descriptor top(OpenFolderAt(parent.Get(), name.c_str()));
+  if (top.Get() < 0) MThrow(0, "Could not access path \"{0}\" to get file list.", corrected);
+  TreeEntry tree;
+  ListTree(top.Get(), corrected, tree);
+  RemoveContent(top.Get(), corrected, tree);
+  if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
+    MThrow(0, "Could not remove directory \"{0}\".", path);
 }

@@ -12,6 +12,11 @@ namespace {
 
 // The code of the HTTP stream's own failures (the reply head, a missing header).
 constexpr int kHTTPErrorCode = 513;
+// Bounds of a reply head: what no real server needs, and what keeps a hostile one from filling
+// the memory.
+constexpr long long kMaxHeadLine = 8192;
+constexpr int kMaxHeadLines = 100;
+constexpr long long kMaxHead = 65536;
 
 bool IsAsciiLetterOrDigit(unsigned short c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -42,6 +47,50 @@ MString PercentEncode(MString const& text, Keep keep) {
   });
   return out;
 }
+
+// A decimal Content-length: digits only, no sign, small enough to count bytes with.
+bool ParseContentLength(MString const& value, long long& length) {
+  if (value.IsEmpty() || value.GetLength() > 18) return false;
+  long long n = 0;
+  for (int i = 0; i < value.GetLength(); ++i) {
+    unsigned short const c = value[i].code;
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  length = n;
+  return true;
+}
+
+// Hands the head reader the socket's bytes until the head grows beyond its bounds; then the data
+// end for the reader, and Over() tells why.
+class HeadLimiter : public MStream {
+public:
+  explicit HeadLimiter(MSocketStream& socket) : socket_(socket) {}
+  int Read(void* data, int size) override {
+    if (over_) return 0;
+    int const n = socket_.Read(data, size);
+    unsigned char const* bytes = static_cast<unsigned char const*>(data);
+    for (int i = 0; i < n; ++i) {
+      ++total_;
+      if (bytes[i] == '\n') {
+        line_ = 0;
+        ++lines_;
+      } else {
+        ++line_;
+      }
+    }
+    if (line_ > kMaxHeadLine || total_ > kMaxHead || lines_ > kMaxHeadLines) over_ = true;
+    return n;
+  }
+  bool Over() const { return over_; }
+
+private:
+  MSocketStream& socket_;
+  long long total_ = 0;
+  long long line_ = 0;
+  int lines_ = 0;
+  bool over_ = false;
+};
 
 }  // namespace
 
@@ -168,12 +217,29 @@ void MHTTPStream::SendRequest() {
 }
 
 void MHTTPStream::ReadReplyHead() {
-  reader_.Open(*this, MString("utf-8"), 1);
+  HeadLimiter limiter(*this);
+  reader_.Open(limiter, MString("utf-8"), 1);
   // One byte per read: whatever follows the head must stay in the stream for the caller.
   reader_.GetReader().buffer.Allocate(1);
+  // The whole head within its time-out, however the peer spaces its bytes.
+  hasReadDeadline_ = true;
+  readDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(headTimeoutMilliseconds_);
+  struct EndHead {
+    MHTTPStream& stream;
+    ~EndHead() {
+      stream.hasReadDeadline_ = false;
+      stream.reader_.Close();
+    }
+  } endHead{*this};
+  auto readLine = [&](MString& line) {
+    bool const got = reader_.ReadLine(line);
+    if (limiter.Over()) MThrow(kHTTPErrorCode, "HTTP reply header is too long.");
+    return got;
+  };
 
   MString line;
-  if (!reader_.ReadLine(line)) MThrow(kHTTPErrorCode, "Invalid HTTP reply header.");
+  if (!readLine(line) || GetLastReadEnd() == ReadEnd::TimedOut || GetLastReadEnd() == ReadEnd::Cancelled)
+    MThrow(kHTTPErrorCode, "Invalid HTTP reply header.");
   int space = line.Search(MChar(' '), 0);
   if (line.IsEmpty() || space < 0) MThrow(kHTTPErrorCode, "Invalid HTTP reply header line.");
   status_ = static_cast<int>(MLocale::StringToInteger(line.GetSubString(space + 1, 3), 10));
@@ -184,7 +250,8 @@ void MHTTPStream::ReadReplyHead() {
   replyHeaders_.Clear();
 
   for (;;) {
-    if (!reader_.ReadLine(line)) MThrow(kHTTPErrorCode, "MHTTPStream reading HTTP reply header.");
+    if (!readLine(line) || GetLastReadEnd() == ReadEnd::TimedOut || GetLastReadEnd() == ReadEnd::Cancelled)
+      MThrow(kHTTPErrorCode, "MHTTPStream reading HTTP reply header.");
     if (line.IsEmpty()) break;
     int colon = line.Search(MChar(':'), 0);
     if (colon < 0) MThrow(kHTTPErrorCode, "MHTTPStream invalid HTTP reply header line.");
@@ -193,12 +260,13 @@ void MHTTPStream::ReadReplyHead() {
     name.CutOff();
     value.CutOff();
     ProcessHeaderRecord(name, value);
-    if (MLocale::CompareStringsNoCS(name, MString("Content-length")) == 0)
-      contentLength_ = MLocale::StringToInteger(value, 10);
+    if (MLocale::CompareStringsNoCS(name, MString("Content-length")) == 0) {
+      // "-5" would call an empty body complete, "12abc" is no length, and digits beyond 18 wrap.
+      if (!ParseContentLength(value, contentLength_)) MThrow(kHTTPErrorCode, "Invalid HTTP content length.");
+    }
   }
   replyHeaders_.Sort([](MAttribute const* a, MAttribute const* b) { return MLocale::CompareStringsNoCS(a->name, b->name); });
   bodyStart_ = GetReceivedCount();
-  reader_.Close();
 }
 
 bool MHTTPStream::Process(int depth) {
@@ -209,8 +277,12 @@ bool MHTTPStream::Process(int depth) {
     if (depth < 1 || status_ < 300 || status_ > 399) return status_ >= 200 && status_ <= 299;
 
     MString target = GetHeader(MString("Location"));
-    if (target.Search(MString("://"), 0) >= 0)
+    if (target.Search(MString("://"), 0) >= 0) {
+      // Only plain HTTP is spoken here: an https:// address fetched over it would go out in clear.
+      if (MLocale::CompareStringsNoCS(target.GetSubString(0, 7), MString("http://")) != 0)
+        MThrow(kHTTPErrorCode, "HTTP redirect to an address that is not http://.");
       ParseURL(target, host_, path_, port_);
+    }
     else
       path_ = MPathFormat<0>::ChangeFileName(path_, target);
     query_.Clear();
@@ -250,6 +322,8 @@ MHTTPStream::BodyEnd MHTTPStream::GetBodyEnd() const {
       return BodyEnd::TimedOut;
     case ReadEnd::Failed:
       return BodyEnd::ReceiveError;
+    case ReadEnd::Cancelled:
+      return BodyEnd::Cancelled;
     default:
       return BodyEnd::Reading;
   }

@@ -14,9 +14,16 @@
 // stream one byte at a time, so that every body byte after it stays in the stream (its receive
 // buffer or the socket) for the caller's reads.
 //
+// The reply head is bounded, as the peer may be hostile: a line of at most 8 KiB, at most 100
+// lines and 64 KiB in all ("HTTP reply header is too long."), all of it within the head time-out
+// (30 s; a peer trickling bytes gets "MHTTPStream reading HTTP reply header."). Content-length
+// must be a plain decimal number and redirects must stay on http:// (this client speaks nothing
+// else). Connecting waits at most its own time-out, and Cancel (from another thread) ends a
+// transfer under way.
+//
 // Failures of the reply head are MExceptions with code 513; connecting, resolving and writing
 // fail with the socket stream's errors (code 512). A status outside 200-299 is no exception.
-// One thread at a time.
+// One thread at a time, except Cancel.
 class MHTTPStream : public MTCPClient {
 public:
   using FieldList = MList<MAttribute, MItemType::OwnedPointer>;
@@ -30,6 +37,7 @@ public:
     TimedOut,      // no data for the receive time-out before the body was complete
     ReceiveError,  // the connection broke
     ClosedEarly,   // the peer closed before "Content-length" bytes arrived
+    Cancelled,     // Cancel was called before the body was complete
   };
 
   MHTTPStream() = default;
@@ -81,6 +89,10 @@ public:
   FieldList& GetRequestHeaders() { return requestHeaders_; }
   // The header lines of the last reply, sorted by name ignoring case.
   FieldList const& GetReplyHeaders() const { return replyHeaders_; }
+
+protected:
+  // The most the whole reply head may take, from the request sent to its empty line.
+  int headTimeoutMilliseconds_ = 30000;
 
 private:
   // A new socket connected to the host and port, reads and writes blocking.

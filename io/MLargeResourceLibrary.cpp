@@ -7,6 +7,7 @@
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "io/MBZIPStream.h"
+#include "io/MFile.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
@@ -175,11 +176,18 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, c
   if (start < 0 || size < 0 || start > dataEnd_ || (!fileCompression_ && size > dataEnd_ - start))
     ThrowInvalidFormat();
 
+  // The name is where a caller will write the file: one that could leave the target folder
+  // makes the header unusable.
+  if (element.HasAttribute(MString("name")) && !MFile::IsValidStoredName(element.GetAttribute(MString("name"), MString())))
+    ThrowInvalidFormat();
+
   std::unique_ptr<MFileStream> copy;
   MStream* source = data_;
   if (duplicate) {
-    if (data_ != &file) MThrowText(MString("Cannot duplicate nonfile stream."), 0);
-    copy = std::make_unique<MFileStream>(file.GetPath(), MSet<unsigned char>(OpenRead));
+    if (data_ != &file) throw MException(MString(), MString("Cannot duplicate nonfile stream."), 0);
+    // The open file that was loaded and checked, not whatever its path names now.
+    copy = std::make_unique<MFileStream>();
+    copy->OpenDuplicate(file);
     source = copy.get();
   }
   source->Seek(start, MStream::Begin);

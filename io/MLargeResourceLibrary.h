@@ -34,7 +34,7 @@ private:
 // "filestart" and "filesize", then a 28-byte trailer (MD5 of the header text, the stored header
 // size as 64 bits, flags as 32 bits, little-endian). Flag 1: every file is its own compressed
 // stream; flag 2: the header is compressed; flag 4: the compressor is bzip2, else zlib. Only
-// the trailer and the header (at most 2 MiB stored, 64 MiB inflated) are read into memory; files
+// the trailer and the header (at most 2 MiB stored, 16 MiB inflated) are read into memory; files
 // are read as windows over the archive.
 //
 // The library borrows the stream given to Load, which must stay open while windows are read.
@@ -45,7 +45,7 @@ class MLargeResourceLibrary {
 public:
   // The most header bytes stored, and inflated.
   static constexpr long long kMaxHeaderSize = 0x200000;
-  static constexpr long long kMaxInflatedHeaderSize = 64ll << 20;
+  static constexpr long long kMaxInflatedHeaderSize = 16ll << 20;
 
   MLargeResourceLibrary() = default;
   MLargeResourceLibrary(MLargeResourceLibrary const&) = delete;
@@ -60,7 +60,8 @@ public:
   // Duplicating needs the archive to have been loaded from `file` ("Cannot duplicate nonfile
   // stream." otherwise). An element without "filestart" or "filesize" throws "Could not find
   // required attribute ({0})."; values that are negative or reach past the archive's data throw
-  // "Invalid large resource library format.".
+  // "Invalid large resource library format.", as does a "name" that MFile::IsValidStoredName refuses.
+  // A duplicated window reads the open archive file itself at a position of its own.
   MLargeResourceLibraryStream* GetFile(MXmlItem& element, char duplicate);
   // Destroys a window from GetFile; null is ignored. The element is not used.
   void ReleaseFile(MXmlItem& element, MStream* stream);

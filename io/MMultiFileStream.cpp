@@ -1,11 +1,16 @@
 #include "io/MMultiFileStream.h"
 
+#include <sys/stat.h>
+
+#include <string>
+
 #include "core/MAssert.h"
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "io/MFile.h"
+#include "io/MFileSystem.h"
 #include "io/MMD5Stream.h"
 #include "io/MPathFormat.h"
 
@@ -17,17 +22,16 @@ namespace {
   MThrow(0, "Could not find file {0}.", name);
 }
 
-// The index comes with the payload and the installer runs as root: a part's name must stay below
-// the folders it is looked for in.
-bool IsRelativeWithoutParentSteps(MString const& name) {
-  if (name.IsEmpty() || name[0].code == '/' || name[0].code == '\\') return false;
-  int start = 0;
-  for (int i = 0; i <= name.GetLength(); ++i) {
-    if (i < name.GetLength() && name[i].code != '/' && name[i].code != '\\') continue;
-    if (i - start == 2 && name[start].code == '.' && name[start + 1].code == '.') return false;
-    start = i + 1;
-  }
-  return true;
+// Opens the part read-only, refusing a link standing at its name: the object opened must be the
+// one the name itself holds.
+bool OpenPartWithoutLink(MMultiFileStream::Item& item, MString const& path) {
+  item.Open(path, MSet<unsigned char>(OpenRead));
+  // The object opened must be the one checked: no link was swapped in between.
+  struct stat opened;
+  struct stat there;
+  std::string s;
+  return MFileSystem::ToSystemPath(MFile::GetCorrectPath(path), s) && fstat(item.GetDescriptor(), &opened) == 0 &&
+         lstat(s.c_str(), &there) == 0 && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
 }
 
 }  // namespace
@@ -53,7 +57,9 @@ void MMultiFileStream::Open(MString const& indexPath) {
     MXmlItem* element = index_.GetSubItemAt(i);
     if (MLocale::CompareStringsNoCS(element->GetName(), MString("File")) != 0) continue;
     MString const name = element->GetExistingAttribute(MString("Name"));
-    if (!IsRelativeWithoutParentSteps(name)) ThrowFileNotFound(name);
+    // The index comes with the payload and the installer runs as root: a part's name must stay
+    // below the folders it is looked for in.
+    if (!MFile::IsValidStoredName(name)) ThrowFileNotFound(name);
     MString folder = rootFolder;
     MString path;
     for (;;) {
@@ -65,7 +71,7 @@ void MMultiFileStream::Open(MString const& indexPath) {
     auto* item = new Item;
     parts_.Add(item);
     item->element = element;
-    item->Open(path, MSet<unsigned char>(OpenRead));
+    if (!OpenPartWithoutLink(*item, path)) ThrowFileNotFound(name);
   }
 }
 
@@ -91,7 +97,8 @@ bool MMultiFileStream::TestPart(int index) {
   MString const digest = DigestOf(part);
   // Hashing moved the file; the stream's current part must go on reading where it stood.
   if (index == currentPart_) part.Seek(offsetInPart_, Begin);
-  return MLocale::CompareStringsNoCS(digest, part.element->GetAttribute(MString("MD5"), MString())) == 0;
+  part.checked = MLocale::CompareStringsNoCS(digest, part.element->GetAttribute(MString("MD5"), MString())) == 0;
+  return part.checked;
 }
 
 MString MMultiFileStream::DigestOf(Item& part) {
@@ -111,6 +118,7 @@ void MMultiFileStream::CreatePart(int index) {
   item->element->SetAttribute(MString("Name"), MPathFormat<0>::ExtractFileName(path));
   // Read access too: Close digests what was written.
   item->Open(path, MSet<unsigned char>(OpenRead | OpenWrite | OpenCreate));
+  item->checked = true;
 }
 
 void MMultiFileStream::Write(void const* data, int size) {
@@ -142,6 +150,11 @@ int MMultiFileStream::Read(void* data, int size) {
   char* bytes = static_cast<char*>(data);
   int total = 0;
   for (;;) {
+    // A part that does not match its index is never served, whether or not the caller tested it.
+    if (mode_ == 0 && !parts_[currentPart_]->checked && !TestPart(currentPart_)) {
+      MThrow(0, "Part {0} of a multistream is damaged.",
+             parts_[currentPart_]->element->GetAttribute(MString("Name"), MString()));
+    }
     int const count = parts_[currentPart_]->Read(bytes, size);
     offsetInPart_ += count;
     total += count;

@@ -10,8 +10,9 @@
 // carries "Name" (a file name or a relative path below the index's folder, or below one of the
 // folders above it), "Size" and "MD5".
 //
-// Reading: Open the index, check parts with TestPart, then read and seek across part boundaries
-// as in one file. Writing: Create, Write (the data is cut into parts named prefix + 1 ... n +
+// Reading: Open the index, then read and seek across part boundaries as in one file. A part is
+// read only once it passed its size and MD5 check (TestPart, or the check Read makes when it first
+// reads from the part); one that fails throws "Part {0} of a multistream is damaged." naming it. Writing: Create, Write (the data is cut into parts named prefix + 1 ... n +
 // ".cab"), then Close fills in each part's size and digest and saves the index. The stream owns
 // its parts and the index tree. One thread at a time.
 class MMultiFileStream : public MStream {
@@ -20,6 +21,8 @@ public:
   class Item : public MFileStream {
   public:
     MXmlItem* element = nullptr;
+    // The part passed its size and MD5 check (or was written by this stream).
+    bool checked = false;
   };
 
   // The root element's name of an index written by the stream.
@@ -32,7 +35,8 @@ public:
 
   // Closes a previous use, reads the index and opens every part for reading. A part named by an
   // absolute path or with a ".." step, or found neither beside the index nor in a folder above
-  // it (the root excepted), throws "Could not find file {0}." naming it.
+  // it (the root excepted), throws "Could not find file {0}." naming it. Parts are opened without
+  // following a link at their own name, so that a link planted there cannot stand for a part.
   void Open(MString const& indexPath);
   // Closes a previous use and starts writing: parts will be created as partPathPrefix + n +
   // ".cab" and the index saved to indexPath on Close. A part size below 1 throws "Invalid part

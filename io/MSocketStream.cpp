@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -45,6 +47,9 @@ void MSocketStream::InitTCP() {
     socket_ = -1;
     MThrow(512, "Could not create TCP socket.");
   }
+  cancelSocket_.store(socket_);
+  // A cancel that came while the socket was made must still end this connection.
+  if (cancelled_.load()) ::shutdown(socket_, SHUT_RDWR);
   timeval timeout{};
   timeout.tv_sec = receiveTimeoutMilliseconds_ / 1000;
   timeout.tv_usec = (receiveTimeoutMilliseconds_ % 1000) * 1000;
@@ -52,6 +57,7 @@ void MSocketStream::InitTCP() {
   disconnected_ = 1;
   lastReadEnd_ = ReadEnd::None;
   received_ = 0;
+  pendingError_ = 0;
 
   // The local name only describes this end; it is never used to connect, so a host whose own
   // name does not resolve can still reach servers.
@@ -62,7 +68,15 @@ void MSocketStream::InitTCP() {
   datagram_ = 0;
 }
 
+void MSocketStream::Cancel() {
+  cancelled_.store(true);
+  // Wakes a receive or a connect under way on the socket.
+  int const fd = cancelSocket_.load();
+  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
+}
+
 void MSocketStream::Close() {
+  cancelSocket_.store(-1);
   if (socket_ >= 0) ::close(socket_);
   socket_ = -1;
   // Bytes of this connection must never be read as those of the next one.
@@ -114,6 +128,10 @@ int MSocketStream::SendTo(void const* data, int size, MIPADDRESS address, MPORT 
 int MSocketStream::Read(void* data, int size) {
   EnsureInitialized();
   if (size <= 0) return 0;
+  if (cancelled_.load()) {
+    lastReadEnd_ = ReadEnd::Cancelled;
+    return 0;
+  }
   char* bytes = static_cast<char*>(data);
   int got = 0;
   while (got < size) {
@@ -131,6 +149,22 @@ int MSocketStream::Read(void* data, int size) {
     if (!direct && !receiveBuffer_) receiveBuffer_ = std::make_unique<char[]>(kReceiveBufferSize);
     char* target = direct ? bytes + got : receiveBuffer_.get();
     std::size_t room = static_cast<std::size_t>(direct ? size - got : kReceiveBufferSize);
+    if (pendingError_ != 0) {
+      pendingError_ = 0;
+      disconnected_ = 1;
+      lastReadEnd_ = ReadEnd::Failed;
+      return got > 0 ? got : -1;
+    }
+    if (hasReadDeadline_) {
+      auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - std::chrono::steady_clock::now());
+      pollfd p{socket_, POLLIN, 0};
+      int const ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30))) : 0;
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        lastReadEnd_ = ReadEnd::TimedOut;
+        return got;
+      }
+    }
     ssize_t n = ::recv(socket_, target, room, 0);
     if (n > 0) {
       if (direct) {
@@ -141,6 +175,10 @@ int MSocketStream::Read(void* data, int size) {
         receiveEnd_ = static_cast<int>(n);
       }
       continue;
+    }
+    if (cancelled_.load()) {
+      lastReadEnd_ = ReadEnd::Cancelled;
+      return got;
     }
     if (n == 0) {
       lastReadEnd_ = ReadEnd::Closed;
@@ -165,10 +203,39 @@ void MTCPClient::Connect(MPORT port) {
   EnsureInitialized();
   if (port != 0) server.port = port;
   sockaddr_in target = SocketAddress(server.address, server.port);
-  int result = ::connect(socket_, reinterpret_cast<sockaddr const*>(&target), sizeof target);
-  if (result != 0) {
+  // Without blocking, so that a peer whose queue is full cannot hold the caller for minutes.
+  int const flags = fcntl(socket_, F_GETFL);
+  bool connected = false;
+  if (flags >= 0 && !cancelled_.load() && fcntl(socket_, F_SETFL, flags | O_NONBLOCK) == 0) {
+    int result = ::connect(socket_, reinterpret_cast<sockaddr const*>(&target), sizeof target);
+    if (result == 0) {
+      connected = true;
+    } else if (errno == EINPROGRESS || errno == EINTR) {
+      auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMilliseconds_);
+      for (;;) {
+        auto const left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || cancelled_.load()) break;
+        // Short slices: a cancel from another thread is seen within a tenth of a second.
+        pollfd p{socket_, POLLOUT, 0};
+        int const ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = getsockopt(socket_, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && !cancelled_.load() &&
+                    (error == 0 || error == ECONNRESET || error == EPIPE);
+        // A reset can only follow an accepted connection: it is connected, and the first read
+        // reports the reset, as after a blocking connect.
+        if (connected && error != 0) pendingError_ = error;
+        break;
+      }
+    }
+    fcntl(socket_, F_SETFL, flags);
+  }
+  if (!connected) {
     MThrow(512, "Could not connect to a TCP server (host {0}, port {1}, code {2}).", server.address.GetString(),
-           static_cast<int>(server.port), result);
+           static_cast<int>(server.port), -1);
   }
   disconnected_ = 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "io/MSocketAddress.h"
@@ -13,7 +15,7 @@
 // Reads go through a receive buffer, so that a caller reading in small pieces does not pay one
 // receive call per piece: what has arrived beyond a read waits there for the next one and is
 // dropped with the socket (Close, InitTCP). Callers therefore read only through Read, never with
-// recv on GetSocket. One thread at a time.
+// recv on GetSocket. One thread at a time, except Cancel.
 class MSocketStream : public MStream, public MNetEntity {
 public:
   // How the most recent Read ended.
@@ -23,6 +25,7 @@ public:
     Closed,    // the peer closed the connection (orderly)
     TimedOut,  // the receive time-out passed
     Failed,    // a receive error (connection reset and the like); the stream is disconnected
+    Cancelled, // Cancel was called
   };
 
   MSocketStream() = default;
@@ -45,6 +48,13 @@ public:
   // returns the bytes read, or -1 on an error before any byte arrived. Never throws for those.
   int Read(void* data, int size) override;
 
+  // Ends the transfer for good, from any thread: a read or connect under way returns at once (a
+  // read with what it has, ending Cancelled), and every later connect fails and read gives 0.
+  // Meant for a Cancel button while a worker thread transfers; it must not race with InitTCP,
+  // Close or the destruction of the stream.
+  void Cancel();
+  bool IsCancelled() const { return cancelled_.load(); }
+
   int GetSocket() const { return socket_; }
   bool IsDisconnected() const { return disconnected_ != 0; }
   ReadEnd GetLastReadEnd() const { return lastReadEnd_; }
@@ -62,6 +72,18 @@ protected:
   int disconnected_ = 1;
   // The receive time-out InitTCP sets on each new socket.
   int receiveTimeoutMilliseconds_ = 5000;
+  // How long MTCPClient::Connect waits for the peer to accept.
+  int connectTimeoutMilliseconds_ = 15000;
+  // When set, reads that would wait beyond this moment end TimedOut (whatever the receive
+  // time-out), so that a peer trickling bytes cannot hold a reader longer.
+  bool hasReadDeadline_ = false;
+  std::chrono::steady_clock::time_point readDeadline_;
+  std::atomic<bool> cancelled_{false};
+  // An error the connection met before any read (a reset right after the peer accepted), kept
+  // for the first read to report.
+  int pendingError_ = 0;
+  // The socket as Cancel sees it from another thread.
+  std::atomic<int> cancelSocket_{-1};
 
 private:
   // Large enough that one receive takes what loopback and fast links deliver at once.
@@ -83,8 +105,9 @@ public:
   MTCPClient() = default;
   ~MTCPClient() override;
 
-  // Connects to the resolved server; a port other than 0 replaces the server's stored port. No
-  // time-out of its own: the system's connect time-out applies. Throws "Could not connect to a TCP
+  // Connects to the resolved server; a port other than 0 replaces the server's stored port. Waits
+  // at most the connect time-out (15 s) for the peer to accept, and not at all once cancelled.
+  // Throws "Could not connect to a TCP
   // server (host {0}, port {1}, code {2})." (512).
   void Connect(MPORT port);
 

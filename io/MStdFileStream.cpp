@@ -35,15 +35,15 @@ void MStdFileStream::Open(MString const& path, MSet<unsigned char> mode) {
   std::FILE* handle = nullptr;
   if (!path_.IsEmpty() && MFileSystem::ToSystemPath(path_, s)) {
     // The C library's "w+b" would truncate through a link planted at the path, and "r+b" write
-    // through one: both are opened here without following a link.
-    if (mode.Contains(OpenWrite) && create) {
-      try {
-        MFile::DeleteFile(path_);
-      } catch (MException&) {
-      }
-      handle = OpenHandle(open(s.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644), "w+b");
+    // through one: both are opened here without following a link at any step.
+    std::string normalized;
+    bool const writing = mode.Contains(OpenWrite) && MFileSystem::NormalizePath(MFile::GetCorrectPath(path_), normalized);
+    if (writing && create) {
+      handle = OpenHandle(MFileSystem::OpenFileForWriting(normalized, O_RDWR, true, -1), "w+b");
+    } else if (writing) {
+      handle = OpenHandle(MFileSystem::OpenFileForWriting(normalized, O_RDWR, false, -1), "r+b");
     } else if (mode.Contains(OpenWrite)) {
-      handle = OpenHandle(open(s.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY), "r+b");
+      // A path holding a zero character names nothing to write.
     } else if (mode.Contains(OpenRead)) {
       handle = OpenHandle(open(s.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY), "rb");
     }
@@ -123,10 +123,10 @@ void MStdFileStream::Truncate() {
   CheckOpen();
   long long const position = GetPosition();
   Close();
-  std::string s;
-  if (MFileSystem::ToSystemPath(path_, s)) {
+  std::string normalized;
+  if (MFileSystem::NormalizePath(MFile::GetCorrectPath(path_), normalized)) {
     // Cut the file itself, never a link's target.
-    int const fd = open(s.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    int const fd = MFileSystem::OpenFileForWriting(normalized, O_WRONLY, false, -1);
     if (fd >= 0) {
       int const result = ftruncate(fd, static_cast<off_t>(position));
       (void)result;

@@ -167,11 +167,14 @@ public:
   // The compact text inside a zlib stream (level 9, with header and checksum).
   void SaveCompressed(MStream& stream, MString const& encoding) const;
   void SaveCompressed(MString const& path, MString const& encoding) const;
-  // Replaces attributes, value and sub-items by the document's first element (its name included);
-  // false when the text holds no mark-up at all. Reading stops at that element's end tag.
+  // Replaces attributes, value and sub-items by the document's first element (its name included).
+  // Reading stops at that element's end tag. A text without any element (an empty file too)
+  // throws "The XML does not contain any elements." (0); one that ends before the element is
+  // closed throws "Invalid file contents. The file ends inside an element." (256). Always true.
   bool Load(MStream& stream);
   void Load(MString const& path);
-  // Loads zlib-compressed text, or else plain text from the same position.
+  // Loads zlib-compressed text when the data start with a zlib header (then an error of the
+  // inflater is the error), else plain text.
   void LoadCompressed(MStream& stream);
   void LoadCompressed(MString const& path);
 

@@ -16,6 +16,8 @@ public:
   bool ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPointer>& attributes, char closing) override;
   // Throws "Text outside of any element." (code 0) for text before the first start tag.
   bool ProcessText(MString text) override;
+  // An element is still open: the input ended inside the tree.
+  bool HasOpenElement() const { return current_ != nullptr; }
 
 private:
   MXmlItem* root_;

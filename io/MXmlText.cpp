@@ -230,7 +230,9 @@ bool MXmlItem::Load(MStream& stream) {
     throw;
   }
   source.ThrowIfFailed();
-  if (seen && name_.IsEmpty()) {
+  // A file cut short must not pass for a shorter one: the next save would lose the rest.
+  if (builder.HasOpenElement()) MWordParser::ThrowInvalidContents("The file ends inside an element.");
+  if (name_.IsEmpty()) {
     MThrow(0, "The XML does not contain any elements.");
   }
   return seen;
@@ -243,27 +245,24 @@ void MXmlItem::Load(MString const& path) {
 
 void MXmlItem::LoadCompressed(MStream& stream) {
   long long const position = stream.GetPosition();
-  // A failed first attempt may have named this item; the plain attempt starts from the old name.
-  MString const name = name_;
-  std::unique_ptr<MZLibStream> inflater;
-  try {
-    inflater = std::make_unique<MZLibStream>(&stream, 0, 100);
-    if (Load(*inflater)) {
-      inflater->Close();
-      return;
-    }
-  } catch (...) {
+  // A zlib header says the data are compressed; then the inflater's error is the answer (a cut
+  // file must not be read again as text). Anything else is read as plain text.
+  unsigned char head[2] = {0, 0};
+  int got = 0;
+  while (got < 2) {
+    int const n = stream.Read(head + got, 2 - got);
+    if (n <= 0) break;
+    got += n;
   }
-  if (inflater) {
-    try {
-      inflater->Close();
-    } catch (...) {
-    }
-    inflater.reset();
-  }
-  name_ = name;
   stream.Seek(position, MStream::Begin);
-  Load(stream);
+  bool const zlib = got == 2 && (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && ((head[0] << 8) | head[1]) % 31 == 0;
+  if (!zlib) {
+    Load(stream);
+    return;
+  }
+  MZLibStream inflater(&stream, 0, 100);
+  Load(inflater);
+  inflater.Close();
 }
 
 void MXmlItem::LoadCompressed(MString const& path) {

@@ -196,6 +196,41 @@ void ForVisibleSteps(MRectT<int> const& clip, i64 last, i64 xs, i64 xm, i64 ys, 
   }
 }
 
+// The arc pixels of the outlines: step s of radius r serves four quarter arcs around the centres
+// (xs, ys), (xs, ym), (xm, ys), (xm, ym) (one centre for a circle). The eight images of an
+// offset pair (s, m) are (xs + s, ys + m), (xs + s, ym - m), (xm - s, ys + m), (xm - s, ym - m),
+// then the same with s and m exchanged; the first four are the column images. Each step visits
+// its outer pixels (m = n) with co and its inner ones (m = n - 1) with 255 - co, the closing step
+// only the pixels up to the diagonal. innerOnlyWhenCovered leaves out inner visits of coverage 0.
+template <class V>
+void VisitArcs(MRectT<int> const& clip, i64 r, i64 xs, i64 xm, i64 ys, i64 ym, bool innerOnlyWhenCovered, V& v) {
+  auto images = [&](i64 s, i64 m, unsigned c, bool all) {
+    VisitPoint(clip, xs + s, ys + m, c, v);
+    VisitPoint(clip, xs + s, ym - m, c, v);
+    VisitPoint(clip, xm - s, ys + m, c, v);
+    VisitPoint(clip, xm - s, ym - m, c, v);
+    if (!all) return;
+    VisitPoint(clip, xs + m, ys + s, c, v);
+    VisitPoint(clip, xs + m, ym - s, c, v);
+    VisitPoint(clip, xm - m, ys + s, c, v);
+    VisitPoint(clip, xm - m, ym - s, c, v);
+  };
+  auto inner = [&](unsigned co) { return !innerOnlyWhenCovered || co != 255; };
+  const i64 last = ClosingStep(r);
+  ForVisibleSteps(clip, last - 1, xs, xm, ys, ym, [&](i64 s) {
+    const ArcStep a = ComputeArcStep(r, s);
+    images(s, a.n, a.co, true);
+    if (inner(a.co)) images(s, a.n - 1, 255 - a.co, true);
+  });
+  const ArcStep a = ComputeArcStep(r, last);
+  if (last < a.n) {
+    images(last, a.n, a.co, true);
+    if (inner(a.co)) images(last, a.n - 1, 255 - a.co, false);
+  } else {
+    images(last, a.n, a.co, false);
+  }
+}
+
 // ---- circle outlines ------------------------------------------------------------------------
 
 template <class V>
@@ -209,32 +244,7 @@ void VisitCircle(MRectT<int> const& clip, MVector2DT<int> const& centre, int rad
   VisitPoint(clip, cx + r, cy, 255, v);
   VisitPoint(clip, cx - r, cy, 255, v);
   if (r == 0) return;
-  auto columnImages = [&](i64 s, i64 m, unsigned c) {
-    VisitPoint(clip, cx + s, cy + m, c, v);
-    VisitPoint(clip, cx + s, cy - m, c, v);
-    VisitPoint(clip, cx - s, cy + m, c, v);
-    VisitPoint(clip, cx - s, cy - m, c, v);
-  };
-  auto images = [&](i64 s, i64 m, unsigned c) {
-    columnImages(s, m, c);
-    VisitPoint(clip, cx + m, cy + s, c, v);
-    VisitPoint(clip, cx + m, cy - s, c, v);
-    VisitPoint(clip, cx - m, cy + s, c, v);
-    VisitPoint(clip, cx - m, cy - s, c, v);
-  };
-  const i64 last = ClosingStep(r);
-  ForVisibleSteps(clip, last - 1, cx, cx, cy, cy, [&](i64 s) {
-    const ArcStep a = ComputeArcStep(r, s);
-    images(s, a.n, a.co);
-    images(s, a.n - 1, 255 - a.co);
-  });
-  const ArcStep a = ComputeArcStep(r, last);
-  if (last < a.n) {
-    images(last, a.n, a.co);
-    columnImages(last, a.n - 1, 255 - a.co);
-  } else {
-    columnImages(last, a.n, a.co);
-  }
+  VisitArcs(clip, r, cx, cx, cy, cy, false, v);
 }
 
 // ---- rounded-rectangle outlines -------------------------------------------------------------
@@ -258,33 +268,7 @@ void VisitRoundRectangle(MRectT<int> const& clip, MRectT<int> const& rect, int r
   VisitPoint(clip, R, Br, 255, v);
   VisitPoint(clip, L, Br, 255, v);
   if (r == 0) return;
-  auto firstFour = [&](i64 s, i64 n, unsigned c) {
-    VisitPoint(clip, Rr + s, Br + n, c, v);
-    VisitPoint(clip, Rr + s, Tr - n, c, v);
-    VisitPoint(clip, Lr - s, Br + n, c, v);
-    VisitPoint(clip, Lr - s, Tr - n, c, v);
-  };
-  auto eight = [&](i64 s, i64 n, unsigned c) {
-    firstFour(s, n, c);
-    VisitPoint(clip, Rr + n, Br + s, c, v);
-    VisitPoint(clip, Rr + n, Tr - s, c, v);
-    VisitPoint(clip, Lr - n, Br + s, c, v);
-    VisitPoint(clip, Lr - n, Tr - s, c, v);
-  };
-  const i64 ar = r < 0 ? -r : r;  // the steps use r * r only
-  const i64 last = ClosingStep(ar);
-  ForVisibleSteps(clip, last - 1, Rr, Lr, Br, Tr, [&](i64 s) {
-    const ArcStep a = ComputeArcStep(ar, s);
-    eight(s, a.n, a.co);
-    if (a.co != 255) eight(s, a.n - 1, 255 - a.co);
-  });
-  const ArcStep a = ComputeArcStep(ar, last);
-  if (last < a.n) {
-    eight(last, a.n, a.co);
-    if (a.co != 255) firstFour(last, a.n - 1, 255 - a.co);
-  } else {
-    firstFour(last, a.n, a.co);
-  }
+  VisitArcs(clip, r < 0 ? -r : r, Rr, Lr, Br, Tr, true, v);  // the steps use r * r only
 }
 
 // Applies the operator's shape step to the visits of a shape on a bitmap.

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-180}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex); fi
+if [ ${#targets[@]} -eq 0 ]; then targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply); fi
 
 # The libFuzzer runtime is only a recommendation of Debian's clang package.
 if ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "install ok installed"; then
@@ -51,9 +51,12 @@ for t in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$t
   crashes=build-fuzz/crashes/$t
   mkdir -p "$corpus" "$crashes"
+  # The HTTP target has a dictionary of its own.
+  dict=tools/fuzz/xml.dict
+  case $t in HttpReply) dict=tools/fuzz/http.dict ;; esac
   echo "== fuzz_$t for ${seconds}s =="
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "build-fuzz/tools/fuzz/fuzz_$t" "$corpus" "$seed_dir/$t" -dict=tools/fuzz/xml.dict \
+    "build-fuzz/tools/fuzz/fuzz_$t" "$corpus" "$seed_dir/$t" -dict="$dict" \
     -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$crashes/" || status=1
 done

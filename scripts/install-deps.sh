@@ -12,6 +12,8 @@ packages=(
   libsleef-dev
   libeigen3-dev
   libblas-dev
+  libfftw3-dev
+  libkissfft-dev
   libssl-dev
   libcurl4-openssl-dev
   libxml2-dev

@@ -7,7 +7,8 @@ older or narrower form of a standard, the overrides below win. Bytes a page leav
 hold U+FFFD. The checks at the end pin rows that stored files rely on.
 
 Usage: python3 tools/gen_codepages.py > io/MCodePageTables.cpp
-       python3 tools/gen_codepages.py --check   (exit 1 when the committed table differs)
+       python3 tools/gen_codepages.py --check [path]   (exit 1 when the committed table, or the
+                                                        file at path, differs)
 """
 import io
 import os
@@ -135,7 +136,9 @@ def main():
 
     text = out.getvalue()
     if "--check" in sys.argv[1:]:
-        path = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "io", "MCodePageTables.cpp")
+        args = [a for a in sys.argv[1:] if a != "--check"]
+        root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        path = args[0] if args else os.path.join(root, "io", "MCodePageTables.cpp")
         with open(path) as f:
             if f.read() != text:
                 sys.exit("%s is out of date; run tools/gen_codepages.py" % path)

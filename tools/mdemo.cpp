@@ -35,12 +35,17 @@ MString Text(char const* utf8) {
   return s;
 }
 
-MString FileMD5(MString const& path) {
-  MFileStream file(path, MSet<unsigned char>(OpenRead));
+MString StreamMD5(MFileStream& file) {
+  file.Seek(0, MStream::Begin);
   MMD5Stream md5;
   file.CopyTo(md5);
   md5.Finalize();
   return md5.GetHash();
+}
+
+MString FileMD5(MString const& path) {
+  MFileStream file(path, MSet<unsigned char>(OpenRead));
+  return StreamMD5(file);
 }
 
 long long FileSize(MString const& path) {
@@ -124,16 +129,16 @@ int Run() {
   std::printf("Wrote %s (MD5 %s)\n", Utf8(archivePath).c_str(), Utf8(digest).c_str());
 
   // The installer's road: verify against the .md5 file, open the archive, copy every file.
+  // The archive is opened once: what is verified is what is read, whatever the path names later.
   MFileStream md5File(md5Path, MSet<unsigned char>(OpenRead));
   MString const expected = md5File.ReadLine();
-  if (!SameDigest(expected, FileMD5(archivePath))) {
+  MLargeResourceLibrary library;
+  library.file.Open(archivePath, MSet<unsigned char>(OpenRead));
+  if (!SameDigest(expected, StreamMD5(library.file))) {
     std::printf("The data file does not match its MD5 file.\n");
     return 1;
   }
   std::printf("Data file verified against setup.dat.md5\n");
-
-  MLargeResourceLibrary library;
-  library.file.Open(archivePath, MSet<unsigned char>(OpenRead));
   library.Load(library.file);
   MXmlItem* list = library.header.GetExistingSubItemOrException(MString("files"));
   MXmlItem::Iterator it;
@@ -141,6 +146,11 @@ int Run() {
   int count = 0;
   while (MXmlItem* file = it.GetNext()) {
     MString const name = file->GetAttribute(MString("name"), MString());
+    // Names come from the payload: nothing is written outside the installation folder.
+    if (!MFile::IsValidStoredName(name)) {
+      std::printf("The payload names a file outside the installation folder.\n");
+      return 1;
+    }
     MString const target = MPathFormat<0>::AppendPath(installed, name);
     MLargeResourceLibraryStream* window = library.GetFile(*file, 0);
     {

@@ -12,123 +12,20 @@
 
 #include "kernels/simd/Ssse3.h"
 
+#include "kernels/copy/CopyBlocks.h"
+
 namespace {
 
 using namespace mksimd;
+using namespace mkcopy;
 using std::size_t;
 using std::uintptr_t;
 
 
 
-// Loads the whole piece before storing it, so that overlapping moves stay correct.
-template <size_t N>
-void piece(const mk8u* s, mk8u* d) {
-  mk8u t[N];
-  std::memcpy(t, s, N);
-  std::memcpy(d, t, N);
-}
-
-void piece32(const mk8u* s, mk8u* d) {
-  const __m128i a = loadi(s), b = loadi(s + 16);
-  storei(d, a);
-  storei(d + 16, b);
-}
-
-void block64(const mk8u* s, mk8u* d, bool alignedLoads) {
-  __m128i a, b, c, e;
-  if (alignedLoads) {
-    a = loadAi(s), b = loadAi(s + 16), c = loadAi(s + 32), e = loadAi(s + 48);
-  } else {
-    a = loadi(s), b = loadi(s + 16), c = loadi(s + 32), e = loadi(s + 48);
-  }
-  storeAi(d, a);
-  storeAi(d + 16, b);
-  storeAi(d + 32, c);
-  storeAi(d + 48, e);
-}
-
-// Under 64 bytes: pieces of 32, 16, 8 and 4 from the start, then the last bytes from the end down.
-void copySmall(const mk8u* s, mk8u* d, size_t n) {
-  size_t o = 0;
-  if (n & 32) piece32(s, d), o = 32;
-  if (n & 16) storei(d + o, loadi(s + o)), o += 16;
-  if (n & 8) piece<8>(s + o, d + o), o += 8;
-  if (n & 4) piece<4>(s + o, d + o), o += 4;
-  for (size_t i = n; i > o;) --i, d[i] = s[i];
-}
-
-// Pieces of 32, 16, 8, 4, 2, 1 bytes upwards from the start (bits of n).
-void piecesUp(const mk8u* s, mk8u* d, size_t n) {
-  if (n & 32) piece32(s, d), s += 32, d += 32;
-  if (n & 16) storei(d, loadi(s)), s += 16, d += 16;
-  if (n & 8) piece<8>(s, d), s += 8, d += 8;
-  if (n & 4) piece<4>(s, d), s += 4, d += 4;
-  if (n & 2) piece<2>(s, d), s += 2, d += 2;
-  if (n & 1) *d = *s;
-}
-
-// Pieces of 1, 2, 4, 8, 16, 32 bytes downwards from the ends se/de (bits of n).
-void piecesDown(const mk8u* se, mk8u* de, size_t n) {
-  if (n & 1) se -= 1, de -= 1, *de = *se;
-  if (n & 2) se -= 2, de -= 2, piece<2>(se, de);
-  if (n & 4) se -= 4, de -= 4, piece<4>(se, de);
-  if (n & 8) se -= 8, de -= 8, piece<8>(se, de);
-  if (n & 16) se -= 16, de -= 16, storei(de, loadi(se));
-  if (n & 32) se -= 32, de -= 32, piece32(se, de);
-}
-
-void copyUp(const mk8u* s, mk8u* d, size_t n) {
-  for (; n >= 64; n -= 64, s += 64, d += 64) block64(s, d, true);
-  piecesUp(s, d, n);
-}
-
-void copyDown(const mk8u* s, mk8u* d, size_t n) {
-  piecesDown(s + n, d + n, n & 63);
-  for (size_t i = n & ~size_t(63); i > 0;) {
-    i -= 64;
-    block64(s + i, d + i, true);
-  }
-}
-
-// Source 4, 8 or 12 bytes past a 16-byte boundary: aligned loads joined by a byte shift. The first
-// 16 bytes are loaded unaligned so that no byte before the source is read.
-template <int Off>
-void copyShifted(const mk8u* s, mk8u* d, size_t n) {
-  storeAi(d, loadi(s));
-  s += 16, d += 16, n -= 16;
-  __m128i prev = loadAi(s - Off);
-  // Each block also reads the 16 bytes after it.
-  for (; n >= 80; n -= 64, s += 64, d += 64) {
-    const mk8u* base = s - Off;
-    const __m128i x1 = loadAi(base + 16), x2 = loadAi(base + 32), x3 = loadAi(base + 48),
-                  x4 = loadAi(base + 64);
-    storeAi(d, _mm_alignr_epi8(x1, prev, Off));
-    storeAi(d + 16, _mm_alignr_epi8(x2, x1, Off));
-    storeAi(d + 32, _mm_alignr_epi8(x3, x2, Off));
-    storeAi(d + 48, _mm_alignr_epi8(x4, x3, Off));
-    prev = x4;
-  }
-  if (n >= 64) block64(s, d, false), s += 64, d += 64, n -= 64;
-  copySmall(s, d, n);
-}
-
-void copyUnalignedSource(const mk8u* s, mk8u* d, size_t n) {
-  for (; n >= 64; n -= 64, s += 64, d += 64) block64(s, d, false);
-  copySmall(s, d, n);
-}
-
-// Brings each 256 KiB block into the cache by reading a byte of every 64-byte line first.
+// Brings each 256 KiB block into the cache before copying it with non-temporal stores.
 void copyStreaming(const mk8u* s, mk8u* d, size_t n) {
-  constexpr size_t kBlock = 256 * 1024;
-  mk8u sink = 0;
-  for (; n >= kBlock; n -= kBlock, s += kBlock, d += kBlock) {
-    for (size_t i = 0; i < kBlock; i += 64) sink ^= *static_cast<const volatile mk8u*>(s + i);
-    for (size_t i = 0; i < kBlock; i += 16) streami(d + i, loadi(s + i));
-  }
-  for (size_t i = n; i >= 64; i -= 64) sink ^= *static_cast<const volatile mk8u*>(s + i - 64);
-  asm volatile("" : : "r"(sink));
-  const size_t whole = n & ~size_t(15);
-  for (size_t i = 0; i < whole; i += 16) streami(d + i, loadi(s + i));
+  const size_t whole = mkcopy::streamWhole(s, d, n);
   _mm_sfence();
   copySmall(s + whole, d + whole, n - whole);
 }

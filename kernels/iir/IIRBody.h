@@ -414,7 +414,7 @@ void CascadeBlockFused(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
       // x[o-2 .. o+1], x[o-1 .. o+2] and x[o .. o+3] of this biquad's input.
       const __m128 p = prevIn[j];
       const __m128 X0 = _mm_shuffle_ps(p, cur, _MM_SHUFFLE(1, 0, 3, 2));
-      const __m128 X1 = _mm_shuffle_ps(_mm_shuffle_ps(p, cur, _MM_SHUFFLE(0, 0, 3, 3)), cur, _MM_SHUFFLE(2, 1, 2, 0));
+      const __m128 X1 = _mm_shuffle_ps(X0, cur, _MM_SHUFFLE(2, 1, 2, 1));
       const __m128 W = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(xt + 8), X0), _mm_mul_ps(_mm_load_ps(xt + 4), X1)),
                                   _mm_mul_ps(_mm_load_ps(xt), cur));
       const __m128 last = F::kDf1Cascade ? W : _mm_and_ps(W, keep3);

@@ -97,14 +97,6 @@ struct C32To16s {
 //   oneTaps of a biquad section j (numBq >= 5): [P b'0 | Q b'0], [P b'1 | P b'2], [Q b'1 | Q b'2],
 //   [P c0 | P c1], [Q c0 | Q c1] at 20j (broadcast).
 
-template <class T>
-[[gnu::always_inline]] inline Cx<T> Swap(const T* p) {  // P at p[0..1], Q at p[2..3]
-  return {p[0], p[3]};
-}
-template <class T>
-[[gnu::always_inline]] inline Cx<T> Bcast(const T* p) {  // P at p[0..1]
-  return {p[0], p[1]};
-}
 [[gnu::always_inline]] inline Cx<mk32f> X32(const mk32f* b, int m) { return {b[8 * m], b[8 * m + 5]}; }
 [[gnu::always_inline]] inline Cx<mk32f> G32(const mk32f* t, int i, int j) {
   const mk32f* p = t + 16 * i + 8 * (j / 2) + 2 * (j % 2);
@@ -122,10 +114,43 @@ template <class T, class S, class Coef>
   }
 }
 
+// One complex value of any sample type as doubles (re, im).
+[[gnu::always_inline]] inline __m128d Load1c(const mk64fc* p) { return _mm_loadu_pd(reinterpret_cast<const double*>(p)); }
+[[gnu::always_inline]] inline __m128d Load1c(const mk32fc* p) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+[[gnu::always_inline]] inline __m128d Load1c(const mk32sc* p) {
+  return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+[[gnu::always_inline]] inline __m128d Load1c(const mk16sc* p) {
+  int two;
+  std::memcpy(&two, p, 4);
+  const __m128i v = _mm_cvtsi32_si128(two);
+  return _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
+}
+// c·v with c in swap form (P at pq, Q at pq + 2) or broadcast form.
+[[gnu::always_inline]] inline __m128d MulSwap64(const mk64f* pq, __m128d v) {
+  return _mm_add_pd(_mm_mul_pd(_mm_load_pd(pq), v), _mm_mul_pd(_mm_load_pd(pq + 2), _mm_shuffle_pd(v, v, 1)));
+}
+[[gnu::always_inline]] inline __m128d MulBcast64(const mk64f* pq, __m128d v) {
+  return _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(v, v), _mm_load_pd(pq)), _mm_mul_pd(_mm_unpackhi_pd(v, v), _mm_load_pd(pq + 2)));
+}
+[[gnu::always_inline]] inline Cx<mk64f> AsCx(__m128d v) {
+  Cx<mk64f> c;
+  _mm_storeu_pd(&c.re, v);
+  return c;
+}
+[[gnu::always_inline]] inline __m128d AsVec(Cx<mk64f> c) { return _mm_loadu_pd(&c.re); }
+
 template <class S>
 void XAR64c(const S* x, mk64fc* w, int len, const mk64f* t, int N) {
-  FeedForward<mk64f>(x, reinterpret_cast<Cx<mk64f>*>(w), len, N, [t](int m) { return Swap(t + 4 * m); });
+  for (int k = 0; k < len; ++k) {
+    __m128d s = MulSwap64(t + 4 * N, Load1c(x + k));
+    for (int m = N - 1; m >= 0; --m) s = _mm_add_pd(s, MulSwap64(t + 4 * m, Load1c(x + N + k - m)));
+    _mm_storeu_pd(reinterpret_cast<double*>(w + k), s);
+  }
 }
+
 // Two complex floats of any sample type as one vector [x0 | x1].
 [[gnu::always_inline]] inline __m128 Load2c(const mk32fc* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
 [[gnu::always_inline]] inline __m128 Load2c(const mk16sc* p) {
@@ -166,21 +191,28 @@ template <class T, class G>
 // Double family: two outputs per pass; y holds the history and receives every output.
 template <class Out, class D>
 void YAR64c(const mk64fc* work, mk64fc* hist, int len, const mk64f* t, int N, D* dst, Out out) {
-  const auto* w = reinterpret_cast<const Cx<mk64f>*>(work);
-  auto* y = reinterpret_cast<Cx<mk64f>*>(hist);
-  const Cx<mk64f> h1 = Swap(t);
+  const auto* w = reinterpret_cast<const double*>(work);
+  auto* y = reinterpret_cast<double*>(hist);
+  auto H = [&](int n, int slot) {
+    __m128d h = MulSwap64(t + 16 * (N - 1) + 4 * slot, _mm_loadu_pd(y + 2 * (n - N)));
+    for (int i = N - 2; i >= 0; --i) h = _mm_add_pd(h, MulSwap64(t + 16 * i + 4 * slot, _mm_loadu_pd(y + 2 * (n - 1 - i))));
+    return h;
+  };
   int k = 0;
   for (; k + 2 <= len; k += 2) {
     const int n = N + k;
-    const Cx<mk64f> a = History(y, n, N, [t](int i) { return Swap(t + 16 * i); }) + w[k];
-    const Cx<mk64f> b = History(y, n, N, [t](int i) { return Swap(t + 16 * i + 4); }) + (w[k + 1] + h1 * w[k]);
-    y[n] = a, y[n + 1] = b;
-    if (dst) out(dst + n, a), out(dst + n + 1, b);
+    const __m128d w0 = _mm_loadu_pd(w + 2 * k), w1 = _mm_loadu_pd(w + 2 * k + 2);
+    const __m128d a = _mm_add_pd(H(n, 0), w0);
+    const __m128d b = _mm_add_pd(H(n, 1), _mm_add_pd(w1, MulSwap64(t, w0)));
+    _mm_storeu_pd(y + 2 * n, a);
+    _mm_storeu_pd(y + 2 * n + 2, b);
+    if (dst) out(dst + n, AsCx(a)), out(dst + n + 1, AsCx(b));
   }
   for (; k < len; ++k) {
     const int n = N + k;
-    y[n] = History(y, n, N, [t](int i) { return Swap(t + 16 * i); }) + w[k];
-    if (dst) out(dst + n, y[n]);
+    const __m128d a = _mm_add_pd(H(n, 0), _mm_loadu_pd(w + 2 * k));
+    _mm_storeu_pd(y + 2 * n, a);
+    if (dst) out(dst + n, AsCx(a));
   }
 }
 
@@ -224,26 +256,31 @@ void YAR32c(const mk32fc* work, mk32fc* hist, int len, const mk32f* t, int N, D*
 
 // Double family, arbitrary order, on oneTaps; N = 0 leaves the delay line (and a second output)
 // alone.
-[[gnu::always_inline]] inline Cx<mk64f> AROne64c(Cx<mk64f> x, IIRState64f_32f* s) {
+[[gnu::always_inline]] inline Cx<mk64f> AROne64c(Cx<mk64f> xc, IIRState64f_32f* s) {
   const int N = s->order;
   const mk64f* o = s->oneTaps;
-  auto* d = reinterpret_cast<Cx<mk64f>*>(s->dlyLine);
-  if (N == 0) return Swap(o) * x;
-  const Cx<mk64f> y = Swap(o) * x + d[0];
-  for (int k = 0; k < N; ++k) d[k] = (d[k + 1] + Swap(o + 4 + 8 * k) * x) + Swap(o + 8 + 8 * k) * y;
-  return y;
+  mk64f* d = s->dlyLine;
+  const __m128d x = AsVec(xc);
+  if (N == 0) return AsCx(MulSwap64(o, x));
+  const __m128d y = _mm_add_pd(MulSwap64(o, x), _mm_load_pd(d));
+  for (int k = 0; k < N; ++k)
+    _mm_store_pd(d + 2 * k, _mm_add_pd(_mm_add_pd(_mm_load_pd(d + 2 * k + 2), MulSwap64(o + 4 + 8 * k, x)),
+                                       MulSwap64(o + 8 + 8 * k, y)));
+  return AsCx(y);
 }
 
-[[gnu::always_inline]] inline Cx<mk64f> BQOne64c(Cx<mk64f> u, IIRState64f_32f* s) {
-  auto* d = reinterpret_cast<Cx<mk64f>*>(s->dlyLine);
-  for (int j = 0; j < s->numBq; ++j, d += 2) {
+[[gnu::always_inline]] inline Cx<mk64f> BQOne64c(Cx<mk64f> uc, IIRState64f_32f* s) {
+  mk64f* d = s->dlyLine;
+  __m128d u = AsVec(uc);
+  for (int j = 0; j < s->numBq; ++j, d += 4) {
     const mk64f* o = s->oneTaps + 20 * j;
-    const Cx<mk64f> y = Bcast(o) * u + d[0];
-    d[0] = (d[1] + Bcast(o + 4) * u) + Bcast(o + 12) * y;
-    d[1] = Bcast(o + 8) * u + Bcast(o + 16) * y;
+    const __m128d y = _mm_add_pd(MulBcast64(o, u), _mm_load_pd(d));
+    const __m128d d0 = _mm_add_pd(_mm_add_pd(_mm_load_pd(d + 2), MulBcast64(o + 4, u)), MulBcast64(o + 12, y));
+    _mm_store_pd(d + 2, _mm_add_pd(MulBcast64(o + 8, u), MulBcast64(o + 16, y)));
+    _mm_store_pd(d, d0);
     u = y;
   }
-  return u;
+  return AsCx(u);
 }
 
 // Single family, arbitrary order: plain taps below order 4 (subtracting a'·y), oneTaps from

@@ -37,12 +37,10 @@ template <int L>
 [[gnu::always_inline]] inline __m128d Hi(__m128d v) { return _mm_unpackhi_pd(v, v); }
 
 // Exact scale factors 2^-sf, assembled from the exponent.
-[[gnu::always_inline]] inline mk32f ScaleF(int sf) {
-  return _mm_cvtss_f32(_mm_castsi128_ps(_mm_cvtsi32_si128(int(0x3F800000u - (std::uint32_t(sf) << 23)))));
-}
+[[gnu::always_inline]] inline mk32f ScaleF(int sf) { return mksimd::floatOf(0x3F800000u - (std::uint32_t(sf) << 23)); }
+// The low word of the double multiplier is `reserved`, which the callers pass as zero.
 [[gnu::always_inline]] inline mk64f ScaleD(int sf, int reserved = 0) {
-  const std::uint64_t bits = (std::uint64_t(std::uint32_t(1023 - sf)) << 52) | std::uint32_t(reserved);
-  return _mm_cvtsd_f64(_mm_castsi128_pd(_mm_cvtsi64_si128(std::int64_t(bits))));
+  return mksimd::doubleOf((std::uint64_t(std::uint32_t(1023 - sf)) << 52) | std::uint32_t(reserved));
 }
 
 // Saturating conversions of the biquad kernels. The clamp keeps a NaN, which the conversion turns

@@ -1,10 +1,20 @@
-// SSE2 form of the image copy and fill. SSE2 is the x86-64 baseline: no target pragma.
+// SSE2 forms (`w7_`) of the image copy and fill: rows copied one by one, streaming above 1 MiB;
+// the fill streams above 512 KiB. SSE2 is the x86-64 baseline: no target pragma.
+#include "kernels/mkiImage.h"
+
+#include "kernels/simd/Sse2.h"
 #include "kernels/image/ImageBody.h"
 
-int w7_mkiCopy_8u_C4R(const mk8u* pSrc, int srcStep, mk8u* pDst, int dstStep, mkiSize roiSize) {
-  return mkimage::copy<mkimage::W7>(pSrc, srcStep, pDst, dstStep, roiSize);
-}
+namespace {
 
-int w7_mkiSet_8u_C4R(const mk8u* pValue, mk8u* pDst, int dstStep, mkiSize roiSize) {
-  return mkimage::set<mkimage::W7>(pValue, pDst, dstStep, roiSize);
-}
+struct ImageSse2Form : mksimd::Sse2 {
+  static constexpr bool kImageCopy = false;
+  static constexpr std::uint64_t kFillStreamAbove = 512 * 1024;
+};
+
+using F = mki::Body<ImageSse2Form>;
+
+}  // namespace
+
+int w7_mkiCopy_8u_C4R(const mk8u* s, int ss, mk8u* d, int ds, mkiSize size) { return F::copy(s, ss, d, ds, size); }
+int w7_mkiSet_8u_C4R(const mk8u* v, mk8u* d, int ds, mkiSize size) { return F::set(v, d, ds, size); }

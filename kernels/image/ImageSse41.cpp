@@ -1,24 +1,21 @@
-// SSE4.1 form of the image copy and fill: the SSSE3 bodies, built for SSE4.1.
-#include <emmintrin.h>
-#include <tmmintrin.h>
-
-#include <climits>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include "kernels/KernelCacheSize.h"
-#include "kernels/mkCpu.h"
+// SSE4.1 forms (`p8_`) of the image copy and fill: the SSSE3 forms' code, built for SSE4.1.
 #include "kernels/mkiImage.h"
 
 #pragma GCC target("sse4.1")
 
+#include "kernels/simd/Sse41.h"
 #include "kernels/image/ImageBody.h"
 
-int p8_mkiCopy_8u_C4R(const mk8u* pSrc, int srcStep, mk8u* pDst, int dstStep, mkiSize roiSize) {
-  return mkimage::copy<mkimage::V8>(pSrc, srcStep, pDst, dstStep, roiSize);
-}
+namespace {
 
-int p8_mkiSet_8u_C4R(const mk8u* pValue, mk8u* pDst, int dstStep, mkiSize roiSize) {
-  return mkimage::set<mkimage::V8>(pValue, pDst, dstStep, roiSize);
-}
+struct ImageSse41Form : mksimd::Sse41 {
+  static constexpr bool kImageCopy = true;
+  static constexpr std::uint64_t kFillStreamAbove = 1024 * 1024;
+};
+
+using F = mki::Body<ImageSse41Form>;
+
+}  // namespace
+
+int p8_mkiCopy_8u_C4R(const mk8u* s, int ss, mk8u* d, int ds, mkiSize size) { return F::copy(s, ss, d, ds, size); }
+int p8_mkiSet_8u_C4R(const mk8u* v, mk8u* d, int ds, mkiSize size) { return F::set(v, d, ds, size); }

@@ -1,24 +1,22 @@
-// SSSE3 form of the image copy and fill.
-#include <emmintrin.h>
-#include <tmmintrin.h>
-
-#include <climits>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-
-#include "kernels/KernelCacheSize.h"
-#include "kernels/mkCpu.h"
+// SSSE3 forms (`v8_`) of the image copy and fill: the whole-image copy; the fill streams above
+// 1 MiB.
 #include "kernels/mkiImage.h"
 
 #pragma GCC target("ssse3")
 
+#include "kernels/simd/Ssse3.h"
 #include "kernels/image/ImageBody.h"
 
-int v8_mkiCopy_8u_C4R(const mk8u* pSrc, int srcStep, mk8u* pDst, int dstStep, mkiSize roiSize) {
-  return mkimage::copy<mkimage::V8>(pSrc, srcStep, pDst, dstStep, roiSize);
-}
+namespace {
 
-int v8_mkiSet_8u_C4R(const mk8u* pValue, mk8u* pDst, int dstStep, mkiSize roiSize) {
-  return mkimage::set<mkimage::V8>(pValue, pDst, dstStep, roiSize);
-}
+struct ImageSsse3Form : mksimd::Ssse3 {
+  static constexpr bool kImageCopy = true;
+  static constexpr std::uint64_t kFillStreamAbove = 1024 * 1024;
+};
+
+using F = mki::Body<ImageSsse3Form>;
+
+}  // namespace
+
+int v8_mkiCopy_8u_C4R(const mk8u* s, int ss, mk8u* d, int ds, mkiSize size) { return F::copy(s, ss, d, ds, size); }
+int v8_mkiSet_8u_C4R(const mk8u* v, mk8u* d, int ds, mkiSize size) { return F::set(v, d, ds, size); }

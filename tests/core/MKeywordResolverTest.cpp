@@ -20,6 +20,13 @@
 
 namespace {
 
+// A table one keyword short of its enumeration leaves a null entry, which the completeness check
+// behind MParseKeyword refuses at compile time.
+constexpr char const* const kOneShort[3] = {"first", "second"};
+static_assert(!MKeywordTableIsComplete(kOneShort));
+constexpr char const* const kEmptyKeyword[2] = {"first", ""};
+static_assert(!MKeywordTableIsComplete(kEmptyKeyword));
+
 // One keyword table with its enumeration's parser, and what a fresh resolver over the table
 // reports about itself.
 struct Table {

@@ -260,3 +260,19 @@ TEST(MListTest, MoveToList) {
   EXPECT_EQ(more.GetItems(), nullptr);
   EXPECT_EQ(more.GetCapacity(), 0);
 }
+
+TEST(MListTest, BubbleSortIsStableInBothDirections) {
+  struct Item {
+    int key, tag;
+  };
+  // A small key far at the end needs the backward passes; equal keys keep their order.
+  MList<Item, MItemType::Value> list;
+  const int keys[] = {3, 1, 3, 2, 1, 5, 4, 0};
+  for (int i = 0; i < 8; ++i) list.Add({keys[i], i});
+  list.BubbleSort([](Item const& a, Item const& b) { return a.key - b.key; });
+  const int tags[] = {7, 1, 4, 3, 0, 2, 6, 5};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(list[i].tag, tags[i]) << i;
+  MList<Item, MItemType::Value> empty;
+  empty.BubbleSort([](Item const& a, Item const& b) { return a.key - b.key; });
+  EXPECT_EQ(empty.GetCount(), 0);
+}

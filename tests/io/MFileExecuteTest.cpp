@@ -141,8 +141,9 @@ TEST_F(MFileExecuteTest, ProgramsThatCannotStartAreReportedOnlyWhenWaitedFor) {
 TEST_F(MFileExecuteTest, WorkingFolderAndPathSearch) {
   std::filesystem::create_directories(At("work dir/\xC3\xA9"));
   MFile::ExecuteFile(kProbe, nullptr, M("work dir/\xC3\xA9"), 1);
-  // A folder that cannot be entered leaves the child where the parent is.
-  MFile::ExecuteFile(kProbe, nullptr, M("missing"), 1);
+  // A folder that cannot be entered is a failure to start, not a run in the inherited folder.
+  ExpectMException([&] { MFile::ExecuteFile(kProbe, nullptr, M("missing"), 1); },
+                   ("Could not execute file \"" + std::string(M_EXEC_PROBE) + "\".").c_str(), 0);
 
   // A bare name is searched along PATH; entries that do not hold it (or cannot run it) are passed.
   std::filesystem::create_directories(At("bin1"));
@@ -155,10 +156,24 @@ TEST_F(MFileExecuteTest, WorkingFolderAndPathSearch) {
     MFile::ExecuteFile(Utf8("mexecprobe"), nullptr, MString(), 1);
   }
   auto const records = Records();
-  ASSERT_EQ(records.size(), 3u);
+  ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].cwd, At("work dir/\xC3\xA9"));
-  EXPECT_EQ(records[1].cwd, std::filesystem::current_path().string());
-  EXPECT_EQ(records[2].args, std::vector<std::string>{"mexecprobe"});
+  EXPECT_EQ(records[1].args, std::vector<std::string>{"mexecprobe"});
+}
+
+// A bare name never runs from the working folder through an empty or relative PATH entry.
+TEST_F(MFileExecuteTest, RelativePathEntriesAreSkipped) {
+  std::filesystem::create_directories(At("work/bin"));
+  std::filesystem::copy_file(M_EXEC_PROBE, At("work/mexecprobe"));
+  std::filesystem::copy_file(M_EXEC_PROBE, At("work/bin/mexecprobe"));
+  ScopedWorkingFolder here(At("work"));
+  for (char const* entries : {"", ":", ".", "bin", "./bin:.", "/nonexistent::bin"}) {
+    SCOPED_TRACE(entries);
+    ScopedEnvironment path("PATH", entries);
+    ExpectMException([&] { MFile::ExecuteFile(Utf8("mexecprobe"), nullptr, MString(), 1); },
+                     "Could not execute file \"mexecprobe\".", 0);
+  }
+  EXPECT_TRUE(Records().empty());
 }
 
 TEST_F(MFileExecuteTest, ChildSeesOnlyStandardDescriptors) {
@@ -176,11 +191,13 @@ TEST_F(MFileExecuteTest, ChildSeesOnlyStandardDescriptors) {
 }
 
 TEST_F(MFileExecuteTest, ChildrenThatNobodyWaitsForAreReaped) {
-  ScopedEnvironment slow("M_PROBE_SLEEP_MS", "200");
+  // The child sleeps far longer than the bound, so a loaded machine cannot make the start look
+  // like a wait.
+  ScopedEnvironment slow("M_PROBE_SLEEP_MS", "1500");
   MStringList arguments = List({"detached"});
   auto const before = std::chrono::steady_clock::now();
   EXPECT_EQ(MFile::ExecuteFile(kProbe, &arguments, MString(), 0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
   // Nothing of ours is left to reap: no zombie now, none later.
   int status;
   errno = 0;
@@ -234,6 +251,12 @@ TEST_F(MFileExecuteTest, AddressesAndPlainFoldersGoToTheOpener) {
   }
   std::sort(targets.begin(), targets.end());
   EXPECT_EQ(targets, (std::vector<std::string>{At("plain"), "file:///Users/me/page.html", "http://example.com/a?b=1"}));
+
+  // A text that the opener would take for an option is not handed on.
+  MFile::ExecuteWWW(Utf8("--help"));
+  MFile::ExecuteWWW(Utf8("-x"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Records().size(), 3u);
 
   // A missing opener is not reported for an address, but is for a folder.
   MSetURLOpenerForTests(M("no-opener"));

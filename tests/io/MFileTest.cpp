@@ -383,4 +383,22 @@ TEST(MFileDrives, MountTableKeepsDevicesAndNetworkVolumes) {
   EXPECT_EQ(Texts(points), (std::vector<std::string>{"/", "/media/usb stick", "/mnt/nfs", "/mnt/smb", "/home"}));
 }
 
+TEST(MFileNames, StoredNamesStayBelowTheirFolder) {
+  struct Case {
+    char const* name;
+    bool valid;
+  };
+  Case const cases[] = {
+      {"file", true},         {"sub/file.txt", true},  {"a/b/c", true},      {".hidden", true},
+      {"..data", true},       {"a...", true},          {"", false},          {"/etc/passwd", false},
+      {"../x", false},        {"a/../../x", false},    {"sub/..", false},    {"./x", false},
+      {"a/./b", false},       {".", false},            {"..", false},        {"a\\..\\..\\x", false},
+      {"a\\b", false},        {"a//b", false},         {"a/", false},
+  };
+  for (Case const& c : cases) EXPECT_EQ(MFile::IsValidStoredName(MString(c.name)), c.valid) << c.name;
+  MString withZero("a");
+  withZero.AddCharacters(MChar(0), 1);
+  EXPECT_FALSE(MFile::IsValidStoredName(withZero));
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "io/MLargeResourceLibrary.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,7 +308,8 @@ TEST_F(MLargeResourceLibraryTest, InflatedHeaderIsCapped) {
   MMemoryStream out;
   {
     MZLibStream deflater(&out, 1, 20);
-    SpacesStream text(MLargeResourceLibrary::kMaxInflatedHeaderSize);
+    // 17 MiB: a real product's header is far smaller, and the tree costs ten times the text.
+    SpacesStream text(17ll << 20);
     std::vector<char> piece(1 << 20);
     for (int got; (got = text.Read(piece.data(), static_cast<int>(piece.size()))) > 0;) deflater.Write(piece.data(), got);
     deflater.Finalize();
@@ -321,6 +324,42 @@ TEST_F(MLargeResourceLibraryTest, InflatedHeaderIsCapped) {
   out.Seek(0, MStream::Begin);
   MLargeResourceLibrary library;
   ExpectMException([&] { library.Load(out); }, "Invalid large resource library format.", 0);
+}
+
+// A duplicated window reads the archive that was loaded and checked, even after another file
+// took its path.
+TEST_F(MLargeResourceLibraryTest, DuplicatedWindowsReadTheLoadedArchive) {
+  auto const files = SampleFiles();
+  std::string const original = BuildArchive(0, files);
+  std::string forged = original;
+  for (std::size_t i = 0; i < forged.size() - 4096; ++i) forged[i] = 'X';  // same header, other data
+  std::string const path = Store("setup.dat", original);
+  Store("forged.dat", forged);
+  MLargeResourceLibrary library;
+  library.file.Open(Utf8(path), MSet<unsigned char>(OpenRead));
+  library.Load(library.file);
+  ASSERT_EQ(std::rename(At("forged.dat").c_str(), path.c_str()), 0);
+  for (auto* element : FileElements(library.header)) {
+    int const index = static_cast<int>(MLocale::StringToInteger(element->GetAttribute(MString("name"), MString()), 10));
+    MLargeResourceLibraryStream* window = library.GetFile(*element, 1);
+    EXPECT_EQ(Drain(*window), files[index]) << "file " << index;
+    library.ReleaseFile(*element, window);
+  }
+}
+
+// A name that would leave the folder the files are written to makes the header unusable.
+TEST_F(MLargeResourceLibraryTest, UnsafeNamesAreRefused) {
+  for (char const* name : {"../x", "a/../../x", "/etc/passwd", "a\\..\\..\\x", "", "a//b", "./x", "sub/.."}) {
+    SCOPED_TRACE(name);
+    std::string header = "<payload><file name=\"";
+    header += name;
+    header += "\" filestart=\"0\" filesize=\"4\"/></payload>";
+    std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(0, "data", header)));
+    MLargeResourceLibrary library;
+    library.Load(*stream);
+    ExpectMException([&] { library.GetFile(*FileElements(library.header)[0], 0); },
+                     "Invalid large resource library format.", 0);
+  }
 }
 
 TEST_F(MLargeResourceLibraryTest, WindowsOutsideTheDataAreRefused) {

@@ -126,7 +126,8 @@ TEST_F(MMultiFileStreamTest, PartsAreLookedForInTheFoldersAbove) {
 
   // Relative paths below a folder on the way are fine.
   WriteFile("a/parts/p.cab", "partdata");
-  WriteFile("a/b/c/sub.multi", "<m PartSize=\"8\"><File Name=\"parts/p.cab\"/></m>");
+  WriteFile("a/b/c/sub.multi",
+            "<m PartSize=\"8\"><File Name=\"parts/p.cab\" Size=\"8\" MD5=\"" + Md5("partdata") + "\"/></m>");
   stream.Open(M("a/b/c/sub.multi"));
   EXPECT_EQ(ReadAll(stream), "partdata");
 }
@@ -157,6 +158,26 @@ TEST_F(MMultiFileStreamTest, BadIndexesAndMissingParts) {
   }
   MMultiFileStream stream;
   EXPECT_THROW(stream.Open(M("in/none.multi")), MException);
+}
+
+// Parts come from a folder the user can write: a damaged part is never read, tested or not, and a
+// link standing at a part's name is no part.
+TEST_F(MMultiFileStreamTest, OnlyCheckedPartsAreRead) {
+  MakeParts();
+  WriteFile("setup2.cab", data_.substr(100, 99) + "!");
+  MMultiFileStream stream;
+  stream.Open(M("setup.multi"));
+  std::vector<char> buffer(250);
+  ExpectMException([&] { stream.Read(buffer.data(), 250); }, "Part setup2.cab of a multistream is damaged.", 0);
+  stream.Seek(150, MStream::Begin);
+  ExpectMException([&] { stream.Read(buffer.data(), 1); }, "Part setup2.cab of a multistream is damaged.", 0);
+  stream.Seek(10, MStream::Begin);
+  EXPECT_EQ(stream.Read(buffer.data(), 90), 90);  // the good first part still reads
+
+  WriteFile("elsewhere/setup2.cab", data_.substr(100, 100));
+  std::filesystem::remove(At("setup2.cab"));
+  std::filesystem::create_symlink(At("elsewhere/setup2.cab"), At("setup2.cab"));
+  ExpectMException([&] { stream.Open(M("setup.multi")); }, "Could not find file setup2.cab.", 0);
 }
 
 TEST_F(MMultiFileStreamTest, TestPartChecksSizeAndDigest) {

@@ -260,7 +260,6 @@ TEST(MXmlTextTest, ReaderCases) {
       {"<R><c></C></r>", "<R><c/></R>", -1},
       {"<r><![CDATA[ &lt; kept ]]></r>", "<r>&amp;lt; kept</r>", -1},
       {"<r><a/></r> trailing <<< ignored", "<r><a/></r>", -1},
-      {"<r><a><b>unclosed", "<r><a><b>unclosed</b></a></r>", -1},
       {"<!-- only a comment -->", "The XML does not contain any elements.", 0},
       {"stray text <r/>", "Text outside of any element.", 0},
       {"<r></s>", "Invalid file contents. Invalid closing element name.", 256},
@@ -281,7 +280,36 @@ TEST(MXmlTextTest, ReaderCases) {
   }
 }
 
-TEST(MXmlTextTest, InputWithoutMarkupLoadsNothing) {
+// A file cut short must not load as a shorter tree: the next save would lose the rest.
+TEST(MXmlTextTest, TruncatedTextsAreRefused) {
+  struct Case {
+    char const* input;
+    char const* message;
+    int code;
+  } const cases[] = {
+      {"<?xml version=\"1.0\"?><a><b x=\"1\"/><c>text", "Invalid file contents. The file ends inside an element.", 256},
+      {"<r><a><b>unclosed", "Invalid file contents. The file ends inside an element.", 256},
+      {"<r>", "Invalid file contents. The file ends inside an element.", 256},
+      {"<r><a></a>\n", "Invalid file contents. The file ends inside an element.", 256},
+      {"<r><a/", "Invalid file contents. Invalid element finishing sequence.", 256},
+      {"", "The XML does not contain any elements.", 0},
+      {" \n\t\n  ", "The XML does not contain any elements.", 0},
+      {"<?xml version=\"1.0\"?>", "The XML does not contain any elements.", 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.input);
+    MXmlItem item;
+    ExpectMException([&] { LoadText(item, c.input); }, c.message, c.code);
+  }
+  // The path form reports it too.
+  MTempFolder folder;
+  folder.WriteFile("setup.state", "<state><a/><b>");
+  MXmlItem state;
+  ExpectMException([&] { state.Load(folder.M("setup.state")); }, "Invalid file contents. The file ends inside an element.", 256);
+}
+
+TEST(MXmlTextTest, InputWithoutMarkupLeavesANamedItemEmpty) {
+  // An item that already has a name takes a text without elements without complaint.
   for (char const* input : {"", " \n\t\n  "}) {
     MXmlItem item;
     item.SetName(MString("kept"));
@@ -292,7 +320,6 @@ TEST(MXmlTextTest, InputWithoutMarkupLoadsNothing) {
     EXPECT_TRUE(item.GetValue().IsEmpty());
     EXPECT_EQ(item.GetSubItemCount(), 0);
   }
-  // An item that already has a name takes a comment-only text without complaint.
   MXmlItem named;
   named.SetName(MString("named"));
   EXPECT_TRUE(LoadText(named, "<!-- c -->"));
@@ -363,6 +390,16 @@ TEST(MXmlTextTest, CompressedRoundTripAndPlainFallback) {
   Fill(comment, "<!-- c -->");
   MXmlItem unnamed;
   ExpectMException([&] { unnamed.LoadCompressed(comment); }, "The XML does not contain any elements.", 0);
+
+  // A compressed file cut short reports the inflater's error, not what its bytes make as text.
+  for (std::size_t keep : {bytes.size() - 3 - 1, (bytes.size() - 3) / 2, std::size_t{2}}) {
+    SCOPED_TRACE(keep);
+    MMemoryStream cut;
+    cut.Write(bytes.data() + 3, static_cast<int>(keep));
+    cut.Seek(0, MStream::Begin);
+    MXmlItem partial;
+    ExpectMException([&] { partial.LoadCompressed(cut); }, "Source compressed stream has invalid content.", 0);
+  }
 }
 
 // Delivers its text in pieces, then fails as a broken disk would.

@@ -16,6 +16,7 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "io/MAtomicFileStream.h"
+#include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
@@ -34,23 +35,10 @@ std::string ToUtf8(MString const& text) {
   return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", static_cast<std::size_t>(bytes.GetSize()));
 }
 
-// A path inside the folder: not absolute, no ".." step.
-bool IsInside(MString const& relative) {
-  if (relative.IsEmpty() || relative[0].code == '/' || relative[0].code == '\\' || relative[0].code == '~') return false;
-  MStringList steps;
-  MString copy = relative;
-  copy.ReplaceAll(MChar('\\'), MString("/"));
-  copy.Split(MChar('/'), steps);
-  for (int i = 0; i < steps.GetCount(); ++i) {
-    if (steps[i].GetLength() == 2 && steps[i][0].code == '.' && steps[i][1].code == '.') return false;
-  }
-  return true;
-}
-
 void StoreFiles(MXmlItem& item, MString const& folder, MPayloadWriter& writer, bool keepSource) {
   if (item.HasAttribute(MString("source"))) {
     MString const source = item.GetAttribute();
-    if (!IsInside(source))
+    if (!MFile::IsValidStoredName(source))
       MThrowText(MString::Format(MString("Source \"{0}\" lies outside the folder.")).arg(source), 0);
     MFileStream content(MPathFormat<0>::AppendPath(folder, source), MSet<unsigned char>(OpenRead));
     writer.AddFile(item, content);

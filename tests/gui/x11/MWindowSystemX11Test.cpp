@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/MLocale.h"
 #include "gui/MControl.h"
 #include "gui/MControlTestSeam.h"
+#include "gui/MTimer.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
 #include "io/MModuleInstance.h"
@@ -174,6 +176,30 @@ TEST_F(X11Test, WithGLXAWindowGetsAContextAndAFailedBindingSwitchesToTheCPU) {
   Open(third, "third", {0, 0}, {64, 64});
   EXPECT_FALSE(system.HasOpenGLContext(third));
   EXPECT_EQ(shownMessages.size(), 1u);
+}
+
+TEST_F(X11Test, AModalLoopRunsTimersUntilItsWindowIsEnded) {
+  MControl window(nullptr, "w");
+  Open(window, "modal", {0, 0}, {64, 64});
+  struct Ender : MTimer {
+    void OnTimer() override {
+      ++ticks;
+      if (ticks == 3) system->EndModal(*window, MModalValue::Ok);
+    }
+    MWindowSystemX11* system = nullptr;
+    MControl* window = nullptr;
+    int ticks = 0;
+  } ender;
+  ender.system = &system;
+  ender.window = &window;
+  ender.Start(20);
+  auto const start = std::chrono::steady_clock::now();
+  system.DoModal(window);
+  auto const elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(window.ModalResult, MModalValue::Ok);
+  EXPECT_EQ(ender.ticks, 3);
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 55);
+  EXPECT_EQ(system.FlushPendingEvents(), 0);
 }
 
 // An Xvfb of our own without the GLX extension.

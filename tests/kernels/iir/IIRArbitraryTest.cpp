@@ -380,6 +380,22 @@ TEST_P(IIRArbitrary, SingleFeedForwardKernelsEqualTheReferenceOfTheirGrouping) {
   }
 }
 
+TEST_P(IIRArbitrary, Sse2FeedForwardGroupsOrders3And4AsWritten) {
+  if (form() != 1) GTEST_SKIP() << "the SSE2 arrangement";
+  // Products of very different sizes, so that another grouping rounds differently.
+  const std::vector<float> x = {1.0f, 3.0e-8f, -1.0f, 7.0e-8f, 1.0f, 5.0e-8f, -1.0f, 3.0e-8f, 1.0f};
+  for (const int N : {3, 4}) {
+    IIRState_32f* s = make32(arTaps(N));
+    std::vector<float> v(4);
+    k().xAR_32f(x.data(), v.data(), 4, s->xTaps, N);
+    for (int m = 0; m < 4; ++m) {
+      auto p = [&](int kk) { return s->xTaps[4 * kk] * x[m + N - kk]; };
+      const float want = N == 3 ? (p(3) + p(2)) + (p(1) + p(0)) : (0.0f + ((p(4) + p(3)) + (p(2) + p(1)))) + p(0);
+      EXPECT_TRUE(mktest::sameBits(v[m], want)) << N << " " << m;
+    }
+  }
+}
+
 TEST_P(IIRArbitrary, SingleFeedbackKernelsEqualTheReference) {
   for (int N = 1; N <= 9; ++N) {
     IIRState_32f* s = make32(arTaps(N));

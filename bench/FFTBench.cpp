@@ -1,0 +1,318 @@
+// Real FFT against FFTW (single precision) and KISS FFT:
+//  - rfwd/rinv: real transforms of orders 0 to 18 through each form's in-place entry points with
+//    a caller's work buffer, against FFTW_MEASURE ("fftw"), FFTW_ESTIMATE ("fftwE", orders 5 and
+//    up) and KISS FFT ("kiss"); the counter "flops" is 2.5 N log2 N per transform;
+//  - cfwd/cinv: the 16- and 32-point complex kernels;
+//  - bitrev1/bitrev2/tiles: bit reversal of 2^15, 2^16 and 2^18 complex points in and out of
+//    place, and of the 64 x 64 tiles of 2^20 points, against a plain table-driven swap loop;
+//  - plan: building a specification of real orders 11 to 24 against FFTW_ESTIMATE planning and
+//    kiss_fftr_alloc.
+// Sizes are the last part of each name (points; for plan, the order).
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <kiss_fft.h>
+#include <kiss_fftr.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/BenchRatio.h"
+#include "kernels/fft/FFTKernels.h"
+#include "kernels/fft/mksFFT.h"
+
+namespace {
+
+struct OurForm {
+  const char* name;
+  MksFFTInitAllocFn initAlloc;
+  MksFFTFreeFn free;
+  MksFFTTransformIFn fwd, inv;
+  const MksCplxSmallFn* cFwd;
+  const MksCplxSmallFn* cInv;
+  MksFFTGetBufSizeFn bufSize;
+  int* (*initNorm)(int, int*);
+  int* (*initPairs)(int, int*);
+  void (*bitRev1)(mk32fc*, int, const int*);
+  void (*bitRev2)(const mk32fc*, mk32fc*, int, const int*);
+  void (*tileRev)(mk32fc*, int, const int*);
+};
+
+const OurForm kForms[] = {
+    {"w7", w7_mksFFTInitAlloc_R_32f, w7_mksFFTFree_R_32f, w7_mksFFTFwd_RToPerm_32f_I, w7_mksFFTInv_PermToR_32f_I,
+     w7_tbl_cFFTfwd_small, w7_tbl_cFFTinv_small, w7_mksFFTGetBufSize_R_32f, w7_mks_initTabBitRevNorm,
+     w7_mks_initTabBitRev, w7_mks_BitRev1_C, w7_mks_BitRev2_C, w7_mks_cBitRev1_Blk},
+    {"v8", v8_mksFFTInitAlloc_R_32f, v8_mksFFTFree_R_32f, v8_mksFFTFwd_RToPerm_32f_I, v8_mksFFTInv_PermToR_32f_I,
+     v8_tbl_cFFTfwd_small, v8_tbl_cFFTinv_small, v8_mksFFTGetBufSize_R_32f, v8_mks_initTabBitRevNorm,
+     v8_mks_initTabBitRev, v8_mks_BitRev1_C, v8_mks_BitRev2_C, v8_mks_cBitRev1_Blk},
+    {"p8", p8_mksFFTInitAlloc_R_32f, p8_mksFFTFree_R_32f, p8_mksFFTFwd_RToPerm_32f_I, p8_mksFFTInv_PermToR_32f_I,
+     p8_tbl_cFFTfwd_small, p8_tbl_cFFTinv_small, p8_mksFFTGetBufSize_R_32f, p8_mks_initTabBitRevNorm,
+     p8_mks_initTabBitRev, p8_mks_BitRev1_C, p8_mks_BitRev2_C, p8_mks_cBitRev1_Blk},
+};
+
+// The blocked orders (17 and up in the SSE2 form, 19 and up in the others) are not built yet.
+bool formTransforms(const OurForm& f, int order) { return order < (std::string(f.name) == "w7" ? 17 : 19); }
+
+bool formRuns(const OurForm& f) {
+  if (std::string(f.name) == "v8") return __builtin_cpu_supports("ssse3");
+  if (std::string(f.name) == "p8") return __builtin_cpu_supports("sse4.1");
+  return true;
+}
+
+void fill(float* p, int n) {
+  for (int i = 0; i < n; ++i) p[i] = float((i * 37) % 101) / 101.0f - 0.5f;
+}
+
+std::string name(const char* op, const char* contender, int n) {
+  return std::string(op) + "/" + contender + "/" + std::to_string(n);
+}
+
+void countFlops(benchmark::State& state, int n) {
+  const double log2n = std::log2(double(n));
+  state.counters["flops"] = benchmark::Counter(2.5 * n * log2n * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Real transforms, in place with a caller's work buffer.
+void registerReal(int order) {
+  const int n = 1 << order;
+  for (const bool inverse : {false, true}) {
+    const char* op = inverse ? "rinv" : "rfwd";
+    for (const OurForm& f : kForms) {
+      if (!formRuns(f) || !formTransforms(f, order)) continue;
+      benchmark::RegisterBenchmark(name(op, f.name, n).c_str(), [f, order, n, inverse](benchmark::State& state) {
+        FFTSpec_R_32f* spec = nullptr;
+        f.initAlloc(&spec, order, 8, 1);
+        int bytes = 0;
+        f.bufSize(spec, &bytes);
+        std::vector<mk8u> work(bytes + 1);
+        float* x = fftwf_alloc_real(n);
+        fill(x, n);
+        for (auto _ : state) {
+          (inverse ? f.inv : f.fwd)(x, spec, work.data());
+          benchmark::ClobberMemory();
+        }
+        countFlops(state, n);
+        fftwf_free(x);
+        f.free(spec);
+      });
+    }
+    for (const unsigned mode : {FFTW_MEASURE, FFTW_ESTIMATE}) {
+      if (mode == FFTW_ESTIMATE && order < 5) continue;
+      const char* who = mode == FFTW_MEASURE ? "fftw" : "fftwE";
+      benchmark::RegisterBenchmark(name(op, who, n).c_str(), [n, inverse, mode](benchmark::State& state) {
+        float* x = fftwf_alloc_real(n);
+        fftwf_complex* X = fftwf_alloc_complex(n / 2 + 1);
+        fftwf_plan p = inverse ? fftwf_plan_dft_c2r_1d(n, X, x, mode) : fftwf_plan_dft_r2c_1d(n, x, X, mode);
+        fill(x, n);
+        fill(reinterpret_cast<float*>(X), n + 2);
+        for (auto _ : state) {
+          fftwf_execute(p);
+          benchmark::ClobberMemory();
+        }
+        countFlops(state, n);
+        fftwf_destroy_plan(p);
+        fftwf_free(X);
+        fftwf_free(x);
+      });
+    }
+    if (n < 2) continue;  // KISS FFT's real transform needs an even size
+    benchmark::RegisterBenchmark(name(op, "kiss", n).c_str(), [n, inverse](benchmark::State& state) {
+      kiss_fftr_cfg cfg = kiss_fftr_alloc(n, inverse ? 1 : 0, nullptr, nullptr);
+      std::vector<float> x(n);
+      std::vector<kiss_fft_cpx> X(n / 2 + 1);
+      fill(x.data(), n);
+      fill(reinterpret_cast<float*>(X.data()), n + 2);
+      for (auto _ : state) {
+        if (inverse) kiss_fftri(cfg, X.data(), x.data());
+        else kiss_fftr(cfg, x.data(), X.data());
+        benchmark::ClobberMemory();
+      }
+      countFlops(state, n);
+      kiss_fftr_free(cfg);
+    });
+  }
+}
+
+// Complex kernels of 16 and 32 points.
+void registerComplex(int entry) {
+  const int n = 1 << entry;
+  for (const bool inverse : {false, true}) {
+    const char* op = inverse ? "cinv" : "cfwd";
+    for (const OurForm& f : kForms) {
+      if (!formRuns(f)) continue;
+      benchmark::RegisterBenchmark(name(op, f.name, n).c_str(), [f, entry, n, inverse](benchmark::State& state) {
+        alignas(32) float x[64];
+        fill(x, 2 * n);
+        auto* v = reinterpret_cast<mk32fc*>(x);
+        const MksCplxSmallFn k = (inverse ? f.cInv : f.cFwd)[entry];
+        for (auto _ : state) {
+          k(v, v);
+          benchmark::ClobberMemory();
+        }
+      });
+    }
+    benchmark::RegisterBenchmark(name(op, "fftw", n).c_str(), [n, inverse](benchmark::State& state) {
+      fftwf_complex* x = fftwf_alloc_complex(n);
+      fftwf_plan p = fftwf_plan_dft_1d(n, x, x, inverse ? FFTW_BACKWARD : FFTW_FORWARD, FFTW_MEASURE);
+      fill(reinterpret_cast<float*>(x), 2 * n);
+      for (auto _ : state) {
+        fftwf_execute(p);
+        benchmark::ClobberMemory();
+      }
+      fftwf_destroy_plan(p);
+      fftwf_free(x);
+    });
+    benchmark::RegisterBenchmark(name(op, "kiss", n).c_str(), [n, inverse](benchmark::State& state) {
+      kiss_fft_cfg cfg = kiss_fft_alloc(n, inverse ? 1 : 0, nullptr, nullptr);
+      std::vector<kiss_fft_cpx> x(n), y(n);
+      fill(reinterpret_cast<float*>(x.data()), 2 * n);
+      for (auto _ : state) {
+        kiss_fft(cfg, x.data(), y.data());
+        benchmark::ClobberMemory();
+      }
+      kiss_fft_free(cfg);
+    });
+  }
+}
+
+// Plain swap loop over a list of (i, rev(i)) pairs with i < rev(i).
+std::vector<std::pair<int, int>> swapPairs(int n) {
+  int m = 0;
+  while ((1 << m) < n) ++m;
+  std::vector<std::pair<int, int>> p;
+  for (int i = 0; i < n; ++i) {
+    int r = 0;
+    for (int b = 0; b < m; ++b) r |= ((i >> b) & 1) << (m - 1 - b);
+    if (i < r) p.push_back({i, r});
+  }
+  return p;
+}
+
+void registerBitReversal() {
+  for (const int n : {1 << 15, 1 << 16, 1 << 18}) {
+    int m = 0;
+    while ((1 << m) < n) ++m;
+    for (const OurForm& f : kForms) {
+      if (!formRuns(f)) continue;
+      benchmark::RegisterBenchmark(name("bitrev1", f.name, n).c_str(), [f, n, m](benchmark::State& state) {
+        std::vector<int> t(n / 4 + 16);
+        f.initNorm(m, t.data());
+        std::vector<mk32fc> v(n);
+        fill(reinterpret_cast<float*>(v.data()), 2 * n);
+        for (auto _ : state) {
+          f.bitRev1(v.data(), n, t.data());
+          benchmark::ClobberMemory();
+        }
+      });
+      benchmark::RegisterBenchmark(name("bitrev2", f.name, n).c_str(), [f, n, m](benchmark::State& state) {
+        std::vector<int> t(n / 4 + 16);
+        f.initNorm(m, t.data());
+        std::vector<mk32fc> v(n), w(n);
+        fill(reinterpret_cast<float*>(v.data()), 2 * n);
+        for (auto _ : state) {
+          f.bitRev2(v.data(), w.data(), n, t.data());
+          benchmark::ClobberMemory();
+        }
+      });
+    }
+    benchmark::RegisterBenchmark(name("bitrev1", "loop", n).c_str(), [n](benchmark::State& state) {
+      const auto pairs = swapPairs(n);
+      std::vector<mk32fc> v(n);
+      fill(reinterpret_cast<float*>(v.data()), 2 * n);
+      for (auto _ : state) {
+        for (const auto& [i, r] : pairs) std::swap(v[i], v[r]);
+        benchmark::ClobberMemory();
+      }
+    });
+    benchmark::RegisterBenchmark(name("bitrev2", "loop", n).c_str(), [n, m](benchmark::State& state) {
+      std::vector<int> rev(n);
+      for (int i = 0; i < n; ++i) {
+        int r = 0;
+        for (int b = 0; b < m; ++b) r |= ((i >> b) & 1) << (m - 1 - b);
+        rev[i] = r;
+      }
+      std::vector<mk32fc> v(n), w(n);
+      fill(reinterpret_cast<float*>(v.data()), 2 * n);
+      for (auto _ : state) {
+        for (int i = 0; i < n; ++i) w[rev[i]] = v[i];
+        benchmark::ClobberMemory();
+      }
+    });
+  }
+  // The 256 tiles of 4096 points of a 2^20-point vector, each reversed in place.
+  const int tiles = 256, tile = 4096;
+  for (const OurForm& f : kForms) {
+    if (!formRuns(f)) continue;
+    benchmark::RegisterBenchmark(name("tiles", f.name, tiles * tile).c_str(), [f](benchmark::State& state) {
+      std::vector<int> t(tile / 4 + 16);
+      f.initPairs(12, t.data());
+      std::vector<mk32fc> v(tiles * tile);
+      fill(reinterpret_cast<float*>(v.data()), 2 * tiles * tile);
+      for (auto _ : state) {
+        for (int k = 0; k < tiles; ++k) f.tileRev(v.data() + k * tile, tile, t.data());
+        benchmark::ClobberMemory();
+      }
+    });
+  }
+  benchmark::RegisterBenchmark(name("tiles", "loop", tiles * tile).c_str(), [](benchmark::State& state) {
+    const auto pairs = swapPairs(tile);
+    std::vector<mk32fc> v(tiles * tile);
+    fill(reinterpret_cast<float*>(v.data()), 2 * tiles * tile);
+    for (auto _ : state) {
+      for (int k = 0; k < tiles; ++k) {
+        mk32fc* p = v.data() + k * tile;
+        for (const auto& [i, r] : pairs) std::swap(p[i], p[r]);
+      }
+      benchmark::ClobberMemory();
+    }
+  });
+}
+
+// Building a specification (all its tables) against planning elsewhere.
+void registerPlanning() {
+  for (int order = 11; order <= 24; ++order) {
+    const int n = 1 << order;
+    for (const OurForm& f : kForms) {
+      if (!formRuns(f)) continue;
+      benchmark::RegisterBenchmark(name("plan", f.name, order).c_str(), [f, order](benchmark::State& state) {
+        for (auto _ : state) {
+          FFTSpec_R_32f* spec = nullptr;
+          f.initAlloc(&spec, order, 8, 1);
+          benchmark::DoNotOptimize(spec);
+          f.free(spec);
+        }
+      })->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RegisterBenchmark(name("plan", "fftwE", order).c_str(), [n](benchmark::State& state) {
+      float* x = fftwf_alloc_real(n);
+      fftwf_complex* X = fftwf_alloc_complex(n / 2 + 1);
+      for (auto _ : state) {
+        fftwf_plan p = fftwf_plan_dft_r2c_1d(n, x, X, FFTW_ESTIMATE);
+        benchmark::DoNotOptimize(p);
+        fftwf_destroy_plan(p);
+      }
+      fftwf_free(X);
+      fftwf_free(x);
+    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(name("plan", "kiss", order).c_str(), [n](benchmark::State& state) {
+      for (auto _ : state) {
+        kiss_fftr_cfg cfg = kiss_fftr_alloc(n, 0, nullptr, nullptr);
+        benchmark::DoNotOptimize(cfg);
+        kiss_fftr_free(cfg);
+      }
+    })->Unit(benchmark::kMicrosecond);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int order = 0; order <= 18; ++order) registerReal(order);
+  registerComplex(4);
+  registerComplex(5);
+  registerBitReversal();
+  registerPlanning();
+  return benchratio::Main(argc, argv, {"fftw", "fftwE", "kiss", "loop"});
+}

@@ -1,0 +1,232 @@
+// SSE4.1 forms (`p8_`) of the real FFT: the SSSE3 passes and tables, with the SSE4.1 plan of the
+// blocked orders.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernels/fft/FFTKernels.h"
+#include "kernels/fft/mksFFT.h"
+#include "kernels/mkMemory.h"
+#include "kernels/mksArith.h"
+#include "kernels/mksCopy.h"
+
+#pragma GCC target("sse4.1")
+
+#include "kernels/simd/Sse41.h"
+
+#include "kernels/fft/FFTBitRev.h"
+#include "kernels/fft/FFTEntries.h"
+#include "kernels/fft/FFTPlan.h"
+#include "kernels/fft/FFTRadix4.h"
+#include "kernels/fft/FFTRecombine.h"
+#include "kernels/fft/FFTSmallComplex.h"
+#include "kernels/fft/FFTSmallReal.h"
+#include "kernels/fft/FFTTwiddle.h"
+
+using fft::real::Scaled;
+using fft::real::Unscaled;
+
+namespace {
+
+struct P8Small : mksimd::Sse41 {
+  static void CFwd16(const mk32fc* s, mk32fc* d) { p8_mks_cFFTfwd_16_32fc(s, d); }
+  static void CInv16(const mk32fc* s, mk32fc* d) { p8_mks_cFFTinv_16_32fc(s, d); }
+};
+
+}  // namespace
+
+void p8_mks_rFFT_1_32f(const mk32f* s, mk32f* d) { fft::real::One(s, d, Unscaled{}); }
+void p8_mks_rFFT_1_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::One(s, d, Scaled{f}); }
+void p8_mks_rFFT_2_32f(const mk32f* s, mk32f* d) { fft::real::Two(s, d, Unscaled{}); }
+void p8_mks_rFFT_2_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Two(s, d, Scaled{f}); }
+void p8_mks_rFFTfwd_4_32f(const mk32f* s, mk32f* d) { fft::real::Fwd4(s, d, Unscaled{}); }
+void p8_mks_rFFTfwd_4_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Fwd4(s, d, Scaled{f}); }
+void p8_mks_rFFTinv_4_32f(const mk32f* s, mk32f* d) { fft::real::Inv4(s, d, Unscaled{}); }
+void p8_mks_rFFTinv_4_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Inv4(s, d, Scaled{f}); }
+void p8_mks_rFFTfwd_8_32f(const mk32f* s, mk32f* d) { fft::real::Fwd8(s, d, Unscaled{}); }
+void p8_mks_rFFTfwd_8_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Fwd8(s, d, Scaled{f}); }
+void p8_mks_rFFTinv_8_32f(const mk32f* s, mk32f* d) { fft::real::Inv8(s, d, Unscaled{}); }
+void p8_mks_rFFTinv_8_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Inv8(s, d, Scaled{f}); }
+void p8_mks_rFFTfwd_16_32f(const mk32f* s, mk32f* d) { fft::real::Fwd16(s, d, Unscaled{}); }
+void p8_mks_rFFTfwd_16_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Fwd16(s, d, Scaled{f}); }
+void p8_mks_rFFTinv_16_32f(const mk32f* s, mk32f* d) { fft::real::Inv16(s, d, Unscaled{}); }
+void p8_mks_rFFTinv_16_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Inv16(s, d, Scaled{f}); }
+void p8_mks_rFFTfwd_32_32f(const mk32f* s, mk32f* d) { fft::real::Fwd32<P8Small>(s, d, Unscaled{}); }
+void p8_mks_rFFTfwd_32_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Fwd32<P8Small>(s, d, Scaled{f}); }
+void p8_mks_rFFTinv_32_32f(const mk32f* s, mk32f* d) { fft::real::Inv32<P8Small>(s, d, Unscaled{}); }
+void p8_mks_rFFTinv_32_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Inv32<P8Small>(s, d, Scaled{f}); }
+void p8_mks_cFFT_1_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C1(s, d); }
+void p8_mks_cFFT_1_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C1Scaled(s, d, f); }
+void p8_mks_cFFT_2_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C2(s, d); }
+void p8_mks_cFFT_2_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C2Scaled(s, d, f); }
+void p8_mks_cFFTfwd_4_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C4<false>(s, d); }
+void p8_mks_cFFTfwd_4_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C4Scaled<false>(s, d, f); }
+void p8_mks_cFFTinv_4_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C4<true>(s, d); }
+void p8_mks_cFFTinv_4_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C4Scaled<true>(s, d, f); }
+void p8_mks_cFFTfwd_8_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C8<false>(s, d); }
+void p8_mks_cFFTfwd_8_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C8Scaled<false>(s, d, f); }
+void p8_mks_cFFTinv_8_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C8<true>(s, d); }
+void p8_mks_cFFTinv_8_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C8Scaled<true>(s, d, f); }
+void p8_mks_cFFTfwd_16_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C16<false, false>(s, d, 1.0f); }
+void p8_mks_cFFTfwd_16_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C16<false, true>(s, d, f); }
+void p8_mks_cFFTinv_16_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C16<true, false>(s, d, 1.0f); }
+void p8_mks_cFFTinv_16_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C16<true, true>(s, d, f); }
+void p8_mks_cFFTfwd_32_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C32<false, false>(s, d, 1.0f); }
+void p8_mks_cFFTfwd_32_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C32<false, true>(s, d, f); }
+void p8_mks_cFFTinv_32_32fc(const mk32fc* s, mk32fc* d) { fft::cplx::C32<true, false>(s, d, 1.0f); }
+void p8_mks_cFFTinv_32_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { fft::cplx::C32<true, true>(s, d, f); }
+
+const MksRealSmallFn p8_tbl_rFFTfwd_small[6] = {p8_mks_rFFT_1_32f, p8_mks_rFFT_2_32f, p8_mks_rFFTfwd_4_32f, p8_mks_rFFTfwd_8_32f, p8_mks_rFFTfwd_16_32f, p8_mks_rFFTfwd_32_32f};
+const MksRealSmallScaleFn p8_tbl_rFFTfwd_small_scale[6] = {p8_mks_rFFT_1_scale_32f, p8_mks_rFFT_2_scale_32f, p8_mks_rFFTfwd_4_scale_32f, p8_mks_rFFTfwd_8_scale_32f, p8_mks_rFFTfwd_16_scale_32f, p8_mks_rFFTfwd_32_scale_32f};
+const MksRealSmallFn p8_tbl_rFFTinv_small[6] = {p8_mks_rFFT_1_32f, p8_mks_rFFT_2_32f, p8_mks_rFFTinv_4_32f, p8_mks_rFFTinv_8_32f, p8_mks_rFFTinv_16_32f, p8_mks_rFFTinv_32_32f};
+const MksRealSmallScaleFn p8_tbl_rFFTinv_small_scale[6] = {p8_mks_rFFT_1_scale_32f, p8_mks_rFFT_2_scale_32f, p8_mks_rFFTinv_4_scale_32f, p8_mks_rFFTinv_8_scale_32f, p8_mks_rFFTinv_16_scale_32f, p8_mks_rFFTinv_32_scale_32f};
+const MksCplxSmallFn p8_tbl_cFFTfwd_small[6] = {p8_mks_cFFT_1_32fc, p8_mks_cFFT_2_32fc, p8_mks_cFFTfwd_4_32fc, p8_mks_cFFTfwd_8_32fc, p8_mks_cFFTfwd_16_32fc, p8_mks_cFFTfwd_32_32fc};
+const MksCplxSmallScaleFn p8_tbl_cFFTfwd_small_scale[6] = {p8_mks_cFFT_1_scale_32fc, p8_mks_cFFT_2_scale_32fc, p8_mks_cFFTfwd_4_scale_32fc, p8_mks_cFFTfwd_8_scale_32fc, p8_mks_cFFTfwd_16_scale_32fc, p8_mks_cFFTfwd_32_scale_32fc};
+const MksCplxSmallFn p8_tbl_cFFTinv_small[6] = {p8_mks_cFFT_1_32fc, p8_mks_cFFT_2_32fc, p8_mks_cFFTinv_4_32fc, p8_mks_cFFTinv_8_32fc, p8_mks_cFFTinv_16_32fc, p8_mks_cFFTinv_32_32fc};
+const MksCplxSmallScaleFn p8_tbl_cFFTinv_small_scale[6] = {p8_mks_cFFT_1_scale_32fc, p8_mks_cFFT_2_scale_32fc, p8_mks_cFFTinv_4_scale_32fc, p8_mks_cFFTinv_8_scale_32fc, p8_mks_cFFTinv_16_scale_32fc, p8_mks_cFFTinv_32_scale_32fc};
+
+// Row order and strip buffer order of the blocked plan, entry j for complex order j + 9.
+const int p8_tbl_blk_order[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 0, 0};
+const int p8_tbl_buf_order[24] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 10, 10, 14, 14, 14, 14, 14, 14, 14, 14, 14, 14, 0, 0};
+
+namespace {
+
+// How this form shapes its tables and passes.
+struct P8Shape : mksimd::Sse41 {
+  static constexpr bool kOddRadix2First = false;
+  static constexpr long kBlock = 2048;
+  static constexpr long kBlockedSpan = 256;
+  static constexpr bool kDirectInverse16 = false;
+  static constexpr bool kQuadRec = false;
+  static constexpr int kLevelMinC = 18;  // rows of this order and up are levels themselves
+  static constexpr const int* kBlkOrder = p8_tbl_blk_order;
+  static constexpr const int* kBufOrder = p8_tbl_buf_order;
+};
+
+}  // namespace
+
+int* p8_mks_initTabBitRevNorm(int m, int* t) { return fft::bitrev::InitNorm(m, t); }
+int* p8_mks_initTabBitRev(int m, int* t) { return fft::bitrev::InitPairs(m, t); }
+int* p8_mks_initTabBitRevLarge(int m, int b, int* t) { return fft::bitrev::InitLarge(m, b, t); }
+void p8_mks_BitRev1_S(mk32f* data, int n, const int* t) { fft::bitrev::NormInPlace<4>(data, n, t); }
+void p8_mks_BitRev2_S(const mk32f* src, mk32f* dst, int n, const int* t) { fft::bitrev::NormOutOfPlace<4>(src, dst, n, t, 65536); }
+void p8_mks_BitRev1_C(mk32fc* data, int n, const int* t) { fft::bitrev::NormInPlace<8>(data, n, t); }
+void p8_mks_BitRev2_C(const mk32fc* src, mk32fc* dst, int n, const int* t) { fft::bitrev::NormOutOfPlace<8>(src, dst, n, t, 32768); }
+void p8_mks_BitRev1_D(mk64f* data, int n, const int* t) { fft::bitrev::NormInPlace<8>(data, n, t); }
+void p8_mks_BitRev2_D(const mk64f* src, mk64f* dst, int n, const int* t) { fft::bitrev::NormOutOfPlace<8>(src, dst, n, t, 32768); }
+void p8_mks_BitRev1_Z(mk64fc* data, int n, const int* t) { fft::bitrev::NormInPlace<16>(data, n, t); }
+void p8_mks_BitRev2_Z(const mk64fc* src, mk64fc* dst, int n, const int* t) { fft::bitrev::NormOutOfPlace<16>(src, dst, n, t, 32768); }
+void p8_mks_BitRev1_4(mk32f* data, int n, const int* t) { fft::bitrev::PairsInPlace<4>(data, n, t); }
+void p8_mks_BitRev2_4(const mk32f* src, mk32f* dst, int n, const int* t) { fft::bitrev::PairsOutOfPlace<4>(src, dst, n, t); }
+void p8_mks_BitRev1_8(mk64f* data, int n, const int* t) { fft::bitrev::PairsInPlace<8>(data, n, t); }
+void p8_mks_BitRev2_8(const mk64f* src, mk64f* dst, int n, const int* t) { fft::bitrev::PairsOutOfPlace<8>(src, dst, n, t); }
+void p8_mks_sBitRev1_Blk(mk32f* data, int n, const int* t) { p8_mks_BitRev1_4(data, n, t); }
+void p8_mks_cBitRev1_Blk(mk32fc* data, int n, const int* t) { fft::bitrev::PairsInPlace<8>(data, n, t); }
+void p8_mks_dBitRev1_Blk(mk64f* data, int n, const int* t) { fft::bitrev::PairsInPlace<8>(data, n, t); }
+void p8_mks_zBitRev1_Blk(mk64fc* data, int n, const int* t) { fft::bitrev::PairsInPlace<16>(data, n, t); }
+
+float* p8_mks_initTabTwdBase_32f(int a, float* t) { return fft::twiddle::InitBase(a, t); }
+float* p8_mks_initTabTwd_L1_32f(int d, const float* base, int baseOrder, float* t) {
+  return fft::twiddle::InitRadix4Table<P8Shape>(d, base, baseOrder, t);
+}
+float* p8_mks_initTabTwdRealRec_32f(int order, const float* base, int baseOrder, float* t) {
+  return fft::recombine::InitRealRec<P8Shape>(order, base, baseOrder, t);
+}
+float* p8_mks_initTabTwdCcsRec_32f(int order, const float* base, int baseOrder, float* t) {
+  return fft::recombine::InitCcsRec<P8Shape>(order, base, baseOrder, t);
+}
+void p8_mks_cRealRecombine_32f(mk32f* data, int M, int, const float* table) {
+  fft::recombine::RealRecombine<P8Shape>(data, M, table);
+}
+void p8_mks_cCcsRecombine_32f(const mk32f* src, mk32f* dst, int M, int, const float* table) {
+  fft::recombine::CcsRecombine<P8Shape>(src, dst, M, table);
+}
+void p8_mks_cRadix4Fwd_32fc(mk32f* data, int n, const float* twd, mk32f* work, int interleaveOut) {
+  fft::radix4::Radix4<P8Shape, false>(data, n, twd, work, interleaveOut);
+}
+void p8_mks_cRadix4Inv_32fc(mk32f* data, int n, const float* twd, mk32f* work, int interleaveOut) {
+  fft::radix4::Radix4<P8Shape, true>(data, n, twd, work, interleaveOut);
+}
+void p8_mks_cRadix4FwdNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::radix4::Radix4Norm<P8Shape, false>(src, dst, n, twd, bitRev, work);
+}
+void p8_mks_cRadix4InvNorm_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::radix4::Radix4Norm<P8Shape, true>(src, dst, n, twd, bitRev, work);
+}
+
+float* p8_mks_initTabTwd_Large_32f(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t) {
+  return fft::plan::InitLarge<P8Shape>(spec, d, base, baseOrder, t);
+}
+void p8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* workBytes) {
+  const fft::plan::Sizes s = fft::plan::LargeSizes<P8Shape>(d);
+  *specBytes = static_cast<int>(s.spec);
+  *initBytes = static_cast<int>(s.init);
+  *workBytes = static_cast<int>(s.work);
+}
+
+namespace {
+
+struct P8Form : P8Shape {
+  static constexpr int kBlockedOrder = 19;
+  static constexpr int kBitRevThenRadix4Order = 0;  // 0: none
+  static mk8u* Malloc(int n) { return p8_mksMalloc_8u(n); }
+  static void Free(void* p) { p8_mksFree(p); }
+  static int Zero(mk8u* p, int n) { return p8_mksZero_8u(p, n); }
+  static int MulC(mk32f v, mk32f* p, int n) { return p8_mksMulC_32f_I(v, p, n); }
+  static constexpr const MksRealSmallFn* rFwd = p8_tbl_rFFTfwd_small;
+  static constexpr const MksRealSmallScaleFn* rFwdScale = p8_tbl_rFFTfwd_small_scale;
+  static constexpr const MksRealSmallFn* rInv = p8_tbl_rFFTinv_small;
+  static constexpr const MksRealSmallScaleFn* rInvScale = p8_tbl_rFFTinv_small_scale;
+  static constexpr const MksCplxSmallFn* cFwd = p8_tbl_cFFTfwd_small;
+  static constexpr const MksCplxSmallScaleFn* cFwdScale = p8_tbl_cFFTfwd_small_scale;
+  static constexpr const MksCplxSmallFn* cInv = p8_tbl_cFFTinv_small;
+  static constexpr const MksCplxSmallScaleFn* cInvScale = p8_tbl_cFFTinv_small_scale;
+  static constexpr auto InitBitRevNorm = p8_mks_initTabBitRevNorm;
+  static constexpr auto InitTwdBase = p8_mks_initTabTwdBase_32f;
+  static constexpr auto InitTwdL1 = p8_mks_initTabTwd_L1_32f;
+  static constexpr auto InitRealRec = p8_mks_initTabTwdRealRec_32f;
+  static constexpr auto InitCcsRec = p8_mks_initTabTwdCcsRec_32f;
+  static constexpr auto RealRecombine = p8_mks_cRealRecombine_32f;
+  static constexpr auto CcsRecombine = p8_mks_cCcsRecombine_32f;
+  static constexpr auto Radix4FwdNorm = p8_mks_cRadix4FwdNorm_32fc;
+  static constexpr auto Radix4InvNorm = p8_mks_cRadix4InvNorm_32fc;
+  static constexpr auto Radix4Fwd = p8_mks_cRadix4Fwd_32fc;
+  static constexpr auto Radix4Inv = p8_mks_cRadix4Inv_32fc;
+  static constexpr auto BitRev1 = p8_mks_BitRev1_C;
+  static constexpr auto BitRev2 = p8_mks_BitRev2_C;
+  static constexpr auto InitTwdLarge = p8_mks_initTabTwd_Large_32f;
+  static constexpr auto GetSizesLarge = p8_mks_getSizesTwd_Large_32f;
+  static constexpr int kTwoLevelSizeOrder = 20;
+};
+
+}  // namespace
+
+using Form = P8Form;
+
+int p8_mksFFTGetSize_R_32f(int order, int flag, int hint, int* specSize, int* initBufSize, int* workBufSize) {
+  return fft::entry::GetSize<Form>(order, flag, hint, specSize, initBufSize, workBufSize);
+}
+int p8_mksFFTInit_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, mk8u* initBuf) {
+  return fft::entry::Init<Form>(specOut, order, flag, hint, specMem, initBuf);
+}
+int p8_mksFFTInitAlloc_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint) {
+  return fft::entry::InitAlloc<Form>(specOut, order, flag, hint);
+}
+int p8_mksFFTFree_R_32f(FFTSpec_R_32f* spec) { return fft::entry::Free<Form>(spec); }
+int p8_mksFFTGetBufSize_R_32f(const FFTSpec_R_32f* spec, int* size) { return fft::entry::GetBufSize<Form>(spec, size); }
+int p8_mksFFTFwd_RToPerm_32f(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
+  return fft::entry::Fwd<Form>(src, dst, spec, buffer);
+}
+int p8_mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer) {
+  return p8_mksFFTFwd_RToPerm_32f(srcDst, srcDst, spec, buffer);
+}
+int p8_mksFFTInv_PermToR_32f(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
+  return fft::entry::Inv<Form>(src, dst, spec, buffer);
+}
+int p8_mksFFTInv_PermToR_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer) {
+  return p8_mksFFTInv_PermToR_32f(srcDst, srcDst, spec, buffer);
+}

@@ -1,0 +1,224 @@
+#pragma once
+// Filled polygons and polylines for every colour operator.
+//
+// The fill is a scanline walk over an edge list sorted by (y1, x, x2, x1) with an active list kept
+// in x order by a stable cocktail sort. On each row an edge counts its direction when the row is
+// one of its end rows and twice its direction in between, so the running sum left of a point is
+// the winding number above the row plus the one below it: a span runs from an edge to the first
+// edge where the sum returns to 0. Spans of a row never overlap, so each pixel is painted at most
+// once. x is always recomputed from the end points, never accumulated; it is held in 64-bit 16.16
+// fixed point with 128-bit intermediate products, so any int coordinates are safe, and the walk
+// starts at the clip's top when the outline begins above it.
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "draw/MBitmap.h"
+#include "raster/MColorOperators.h"
+#include "raster/MLines.h"
+#include "raster/MSpans.h"
+
+namespace mraster {
+
+// The order of the edge list: y1, then x, x2, x1.
+inline int CompareEdges(MBitmap::PolygonEdge const& a, MBitmap::PolygonEdge const& b) {
+  auto cmp = [](long long p, long long q) { return p < q ? -1 : p > q ? 1 : 0; };
+  if (int c = cmp(a.y1, b.y1)) return c;
+  if (int c = cmp(a.x, b.x)) return c;
+  if (int c = cmp(a.x2, b.x2)) return c;
+  return cmp(a.x1, b.x1);
+}
+
+// x of an edge on row y, in 16.16 fixed point.
+template <class Edge>
+long long EdgeX(Edge const& e, long long y) {
+  const __int128 q = (__int128)((long long)e.x2 - e.x1) * (y - e.y1) * 65536 / ((long long)e.y2 - e.y1);
+  return (long long)e.x1 * 65536 + (long long)q;
+}
+
+inline MBitmap::PolygonEdgeWorking Activate(MBitmap::PolygonEdge const& e, long long y) {
+  return {EdgeX(e, y), e.x1, e.y1, e.x2, e.y2, e.direction};
+}
+
+// Whether the walk from the top has edge a (list index ia) before edge b on row y: by x, and for
+// equal x by their order on the row above (the active list is re-sorted stably each row, and
+// edges that start on a row are appended after the older ones, in list order). Edges that
+// coincide for long (duplicates, collinear overlaps) are ordered as their start rows order them.
+inline bool WalkOrderBefore(MBitmap::PolygonEdge const& a, int ia, MBitmap::PolygonEdge const& b, int ib, long long y) {
+  for (int steps = 0;; --y, ++steps) {
+    const long long xa = EdgeX(a, y), xb = EdgeX(b, y);
+    if (xa != xb) return xa < xb;
+    const bool aOlder = a.y1 < y, bOlder = b.y1 < y;
+    if (aOlder != bOlder) return aOlder;
+    if (!aOlder || steps == 64) return a.y1 != b.y1 ? a.y1 < b.y1 : ia < ib;
+  }
+}
+
+// Sorts the edges and calls span(y, x0, x1) for the spans inside the clip, rows from the top.
+template <class Span>
+void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip, Span span) {
+  using Working = MBitmap::PolygonEdgeWorking;
+  const int count = edges.GetCount();
+  if (count == 0) return;
+  edges.Sort(CompareEdges);
+  auto byX = [](Working const& a, Working const& b) { return a.x < b.x ? -1 : a.x > b.x ? 1 : 0; };
+  MStaticList<Working> active;
+  const long long top = edges[0].y1;
+  long long y = std::max<long long>(top, clip.top);
+  int next = 0;
+  if (y > clip.bottom) return;
+  // Rows above the clip are not walked: the first row drawn takes every edge that spans it, in
+  // the order the walk from the top would have left them.
+  std::vector<int> spanning;
+  for (; next < count && edges[next].y1 <= y; ++next)
+    if (edges[next].y2 >= y) spanning.push_back(next);
+  if (y > top) std::stable_sort(spanning.begin(), spanning.end(), [&](int a, int b) {
+    return WalkOrderBefore(edges[a], a, edges[b], b, y);
+  });
+  for (int i : spanning) active.Add(Activate(edges[i], y));
+  auto weight = [&y](Working const& w) { return (y == w.y1 || y == w.y2) ? w.direction : 2 * w.direction; };
+  for (;;) {
+    const int n = active.GetCount();
+    long long e = clip.left;
+    for (int k = 0; k < n;) {
+      const long long start = std::max((active[k].x + 65535) >> 16, e);
+      if (start > clip.right) break;
+      int s = weight(active[k]), m = k + 1;
+      for (; m < n; ++m) {
+        s += weight(active[m]);
+        if (s == 0) break;
+      }
+      if (m >= n) break;  // no closing edge (an unclosed outline): nothing more on this row
+      const long long xe = active[m].x >> 16;
+      if (xe < clip.left) {
+        e = start;
+      } else {
+        const long long end = std::max(start, std::min<long long>(xe, clip.right));
+        span(int(y), int(start), int(end));
+        e = end + 1;
+      }
+      k = m + 1;
+    }
+    for (int i = 0; i < active.GetCount();) {
+      Working& w = active[i];
+      if (y >= w.y2) {
+        active.Delete(i, false, true);
+        continue;
+      }
+      w.x = EdgeX(w, y + 1);
+      ++i;
+    }
+    for (; next < count && edges[next].y1 == y + 1; ++next) active.Add(Activate(edges[next], y + 1));
+    active.BubbleSort(byX);
+    if (active.GetCount() == 0 || y >= clip.bottom) break;
+    ++y;
+  }
+}
+
+// The edge list of the closed outline through vertex(0) .. vertex(n - 1), from the closing edge
+// on; horizontal edges are left out.
+template <class Vertex>
+void BuildEdges(int n, Vertex vertex, MStaticList<MBitmap::PolygonEdge>& edges) {
+  if (n <= 0) return;
+  MVector2DT<int> prev = vertex(n - 1);
+  for (int i = 0; i < n; ++i) {
+    const MVector2DT<int> cur = vertex(i);
+    if (prev.y != cur.y) {
+      const bool up = prev.y > cur.y;
+      const MVector2DT<int> a = up ? cur : prev, b = up ? prev : cur;
+      edges.Add({(long long)a.x * 65536, a.x, a.y, b.x, b.y, up ? -1 : 1});
+    }
+    prev = cur;
+  }
+}
+
+inline int ClampToInt(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
+// A double coordinate plus the offset, truncated toward zero and kept inside the int range.
+inline int TruncatedCoordinate(double v, int offset) {
+  const double t = std::trunc(double(offset) + v);
+  if (t <= double(INT_MIN)) return INT_MIN;
+  if (t >= double(INT_MAX)) return INT_MAX;
+  return int(t);
+}
+
+}  // namespace mraster
+
+template <MColorOp::Enum Op>
+void MBitmap::FillPolygonProcessing(MStaticList<PolygonEdge>& edges, MColorOpT<Op> const& op) {
+  mraster::FillEdges(edges, clipRect_,
+                     [&](int y, int x0, int x1) { mraster::ShapeRun(GetRow(y) + x0, x1 - x0 + 1, 1, op); });
+}
+
+template <MColorOp::Enum Op>
+void MBitmap::FillPolygon(MArray<MVector2DT<int>, 3> const& points, MColorOpT<Op> const& op) {
+  MStaticList<PolygonEdge> edges;
+  mraster::BuildEdges(3, [&](int i) { return points[i]; }, edges);
+  FillPolygonProcessing(edges, op);
+}
+
+template <MColorOp::Enum Op>
+void MBitmap::FillPolygon(MPolygonT<MVector2DT<int>> const& polygon, MVector2DT<int> const& offset,
+                          MColorOpT<Op> const& op) {
+  MStaticList<PolygonEdge> edges;
+  mraster::BuildEdges(
+      polygon.GetCount(),
+      [&](int i) {
+        MVector2DT<int> const& p = polygon.GetItems()[i];
+        return MVector2DT<int>(mraster::ClampToInt((long long)p.x + offset.x),
+                               mraster::ClampToInt((long long)p.y + offset.y));
+      },
+      edges);
+  FillPolygonProcessing(edges, op);
+}
+
+template <MColorOp::Enum Op>
+void MBitmap::FillPolygon(MPolygonT<MVector2DT<double>> const& polygon, MVector2DT<int> const& offset,
+                          MColorOpT<Op> const& op) {
+  MVector2DT<double> const* points = polygon.GetItems();
+  for (int i = 0; i < polygon.GetCount(); ++i)
+    if (std::isnan(points[i].x) || std::isnan(points[i].y)) return;  // no outline to speak of
+  MStaticList<PolygonEdge> edges;
+  mraster::BuildEdges(
+      polygon.GetCount(),
+      [&](int i) {
+        return MVector2DT<int>(mraster::TruncatedCoordinate(points[i].x, offset.x),
+                               mraster::TruncatedCoordinate(points[i].y, offset.y));
+      },
+      edges);
+  FillPolygonProcessing(edges, op);
+}
+
+template <MColorOp::Enum Op>
+void MBitmap::LineToF(MVector2DT<double> const& to, MColorOpT<Op> const& op) {
+  if (std::fabs(penF.x - to.x) < 1e-20 && std::fabs(penF.y - to.y) < 1e-20) return;
+  LineF(penF, to, op);
+  penF = to;
+}
+
+template <MColorOp::Enum Op>
+void MBitmap::PolyLine(MPolygonT<MVector2DT<int>> const& polygon, MVector2DT<int> const& offset,
+                       MColorOpT<Op> const& op) {
+  auto at = [&](int i) {
+    MVector2DT<int> const& p = polygon.GetItems()[i];
+    return MVector2DT<int>(mraster::ClampToInt((long long)p.x + offset.x), mraster::ClampToInt((long long)p.y + offset.y));
+  };
+  if (polygon.GetCount() == 0) return;
+  pen = at(0);
+  for (int i = 1; i < polygon.GetCount(); ++i) LineTo(at(i), op);
+}
+
+template <MColorOp::Enum Op>
+void MBitmap::PolyLineF(MPolygonT<MVector2DT<double>> const& polygon, MVector2DT<int> const& offset,
+                        MColorOpT<Op> const& op) {
+  auto at = [&](int i) {
+    MVector2DT<double> const& p = polygon.GetItems()[i];
+    return MVector2DT<double>(p.x + double(offset.x), p.y + double(offset.y));
+  };
+  if (polygon.GetCount() == 0) return;
+  penF = at(0);
+  for (int i = 1; i < polygon.GetCount(); ++i) LineToF(at(i), op);
+}

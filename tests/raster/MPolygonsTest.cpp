@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/MList.h"
+#include "draw/MBitmap.h"
+#include "raster/MPolygons.h"
+#include "tests/support/MBitmapTestUtil.h"
+
+namespace {
+
+using E = MColorOp;
+using Pixels = std::set<std::pair<int, int>>;
+using Edge = MBitmap::PolygonEdge;
+const MColorOpT<E::Copy> kCopy{MColor(10, 20, 30, 255)};
+const MColor kClear(0, 0, 0, 0);
+
+template <class P>
+MPolygonT<P> Polygon(std::initializer_list<P> points) {
+  MPolygonT<P> p;
+  for (P const& v : points) p.Add(v);
+  return p;
+}
+
+Pixels Painted(MBitmap const& b) {
+  Pixels out;
+  for (int y = 0; y < b.GetHeight(); ++y)
+    for (int x = 0; x < b.GetWidth(); ++x)
+      if (!(b.GetItem(x, y) == kClear)) out.insert({x, y});
+  return out;
+}
+
+MBitmap Blank(int w = 40, int h = 40) {
+  MBitmap b({w, h});
+  b.Fill(kClear);
+  return b;
+}
+
+Pixels Fill(std::initializer_list<MVector2DT<int>> points, MVector2DT<int> offset = {0, 0},
+            MRectT<int> clip = {0, 0, 39, 39}) {
+  MBitmap b = Blank();
+  b.SetClipRect(clip);
+  b.FillPolygon(Polygon(points), offset, kCopy);
+  return Painted(b);
+}
+
+Pixels Box(int x0, int y0, int x1, int y1) {
+  Pixels p;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) p.insert({x, y});
+  return p;
+}
+
+// The edge-list sort written step by step from its description, on a plain vector.
+struct ReferenceSort {
+  std::vector<Edge>& v;
+  int cmp(int a, int b) const { return mraster::CompareEdges(v[a], v[b]); }
+  void swap(int a, int b) { std::swap(v[a], v[b]); }
+
+  void insertSort(int first, int last) {
+    for (int end = last; end >= first + 1; --end) {
+      int best = first;
+      for (int i = first + 1; i <= end; ++i)
+        if (cmp(i, best) > 0) best = i;
+      swap(best, end);
+    }
+  }
+  void partition(int first, int last, int& upperStart, int& lowerEnd) {
+    const int mid = (first + last) / 2;
+    int p = mid;
+    if (cmp(first, last) > 0) swap(first, last);
+    if (cmp(first, mid) > 0) swap(first, mid);
+    if (cmp(mid, last) > 0) swap(mid, last);
+    int l = first, r = last, c;
+    for (;;) {
+      if (l < p) {
+        do ++l;
+        while (l < p && cmp(l, p) <= 0);
+      }
+      if (l >= p) {
+        int i = l + 1;
+        while (i <= last && cmp(i, p) <= 0) ++i;
+        l = i;
+      }
+      c = r - 1;
+      while (c > p && cmp(c, p) > 0) --c;
+      if (l <= c) {
+        swap(l, c);
+        if (p == c) p = l;
+        r = c;
+      } else {
+        break;
+      }
+    }
+    int pos;
+    bool found = false;
+    if (p <= c) {
+      pos = c;
+      while (pos > p && cmp(pos, p) == 0) --pos;
+      if (pos > p) found = true;
+    }
+    if (!found) {
+      pos = (p > c) ? c : p - 1;
+      while (pos > first && cmp(pos, p) == 0) --pos;
+    }
+    lowerEnd = pos;
+    upperStart = l;
+  }
+  void recursive(int first, int last) {
+    if (last - first + 1 <= 7) {
+      insertSort(first, last);
+      return;
+    }
+    int u, lo;
+    partition(first, last, u, lo);
+    sort(first, lo);
+    sort(u, last);
+  }
+  void sort(int first, int last) {
+    if (last - first + 1 <= 7) {
+      insertSort(first, last);
+      return;
+    }
+    std::vector<std::pair<int, int>> stack;
+    for (;;) {
+      if (last - first >= 1024) {
+        int u, lo;
+        partition(first, last, u, lo);
+        stack.push_back({first, lo});
+        stack.push_back({u, last});
+      } else {
+        recursive(first, last);
+      }
+      if (stack.empty()) return;
+      first = stack.back().first;
+      last = stack.back().second;
+      stack.pop_back();
+    }
+  }
+};
+
+}  // namespace
+
+TEST(MPolygonsTest, FillGeometry) {
+  EXPECT_EQ(Fill({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), Box(0, 0, 10, 10));
+  EXPECT_EQ(Fill({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {5, 7}), Box(5, 7, 15, 17));
+  MBitmap d = Blank();
+  d.FillPolygon(Polygon<MVector2DT<double>>({{-0.5, -0.5}, {3.5, -0.5}, {3.5, 3.5}, {-0.5, 3.5}}), {0, 0}, kCopy);
+  EXPECT_EQ(Painted(d), Box(0, 0, 3, 3));
+  MBitmap t = Blank();  // 2.999 + 1 is 3, -2.999 + 1 is -1 (truncation toward zero)
+  t.FillPolygon(Polygon<MVector2DT<double>>({{-2.999, 2.999}, {2.999, 2.999}, {2.999, 5.0}, {-2.999, 5.0}}), {1, 1}, kCopy);
+  EXPECT_EQ(Painted(t), Box(0, 3, 3, 6));
+  // The apex and a bottom vertex paint one pixel; a span between two pixel centres paints xs.
+  const Pixels tri = Fill({{10, 0}, {16, 6}, {4, 6}});
+  EXPECT_EQ(tri.count({10, 0}) + tri.count({9, 0}) + tri.count({11, 0}), 1u);
+  const Pixels down = Fill({{4, 0}, {16, 0}, {10, 6}});
+  EXPECT_EQ(down.count({10, 6}) + down.count({9, 6}) + down.count({11, 6}), 1u);
+  const Pixels thin = Fill({{10, 0}, {11, 10}, {10, 10}});  // row 5: edges at 10.5 and 10
+  EXPECT_TRUE(thin.count({10, 5}));
+  MBitmap tr = Blank();
+  tr.FillPolygon(MArray<MVector2DT<int>, 3>{{{0, 0}, {10, 0}, {0, 10}}}, kCopy);
+  EXPECT_EQ(Painted(tr).size(), 66u);  // 11 + 10 + ... + 1
+}
+
+TEST(MPolygonsTest, DegenerateAndSelfIntersectingOutlines) {
+  EXPECT_EQ(Fill({{5, 0}, {5, 10}}), Box(5, 0, 5, 10));
+  const Pixels twoEqual = Fill({{2, 1}, {2, 1}, {8, 7}});
+  EXPECT_EQ(twoEqual.size(), 7u);
+  EXPECT_TRUE(Fill({}).empty());
+  EXPECT_TRUE(Fill({{3, 3}}).empty());
+  EXPECT_TRUE(Fill({{1, 3}, {5, 3}, {9, 3}}).empty());
+  // A five-pointed star as one outline: its centre has winding 2 and is filled.
+  const Pixels star = Fill({{20, 2}, {27, 36}, {2, 14}, {38, 14}, {13, 36}});
+  EXPECT_TRUE(star.count({20, 20}));
+  EXPECT_EQ(Fill({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {10, 0}, {10, 10}, {0, 10}}), Box(0, 0, 10, 10));
+  EXPECT_EQ(Fill({{3, 1}, {30, 5}, {20, 33}, {8, 25}}), Fill({{8, 25}, {20, 33}, {30, 5}, {3, 1}}));
+}
+
+TEST(MPolygonsTest, ClippingAndBlending) {
+  const Pixels cut = Fill({{-5, -5}, {50, -5}, {50, 50}, {-5, 50}}, {0, 0}, {3, 4, 20, 30});
+  EXPECT_EQ(cut, Box(3, 4, 20, 30));
+  EXPECT_TRUE(Fill({{0, 0}, {5, 0}, {5, 10}, {0, 10}}, {0, 0}, {10, 0, 39, 39}).empty());
+
+  MBitmap b({40, 40});
+  b.Fill(MColor(0, 0, 0, 255));
+  b.FillPolygon(Polygon<MVector2DT<int>>({{20, 1}, {38, 20}, {25, 38}, {2, 30}, {8, 12}}), {0, 0},
+                MColorOpT<E::AlphaBlend>{MColor(255, 255, 255, 128)});
+  std::set<int> values;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) values.insert(b.GetItem(x, y).red);
+  EXPECT_EQ(values, (std::set<int>{0, 127}));  // one tint, no pixel blended twice
+
+  MBitmap c = Blank();
+  c.FillPolygon(Polygon<MVector2DT<int>>({{1, 1}, {5, 1}, {5, 5}}), {0, 0}, MColorOpT<E::Copy>{MColor(9, 8, 7, 100)});
+  EXPECT_EQ(c.GetItem(5, 3), MColor(9, 8, 7, (101 * 255) >> 8));
+}
+
+TEST(MPolygonsTest, EdgeSortFollowsItsProcedure) {
+  unsigned seed = 5;
+  auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+  for (int n : {1, 2, 7, 8, 9, 50, 1024, 1025, 1500, 3000}) {
+    MStaticList<Edge> list;
+    std::vector<Edge> ref;
+    for (int i = 0; i < n; ++i) {
+      // Few distinct keys; y2 and direction tell equal keys apart.
+      const int x1 = next(4);
+      const Edge e{(long long)next(3) * 65536, x1, next(5), next(3), 100 + i, i % 2 ? 1 : -1};
+      list.Add(e);
+      ref.push_back(e);
+    }
+    list.Sort(mraster::CompareEdges);
+    ReferenceSort{ref}.sort(0, n - 1);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(list[i].y2, ref[i].y2) << "n=" << n << " at " << i;
+  }
+}
+
+TEST(MPolygonsTest, WalkFromTheClipTopPaintsWhatTheWholeWalkPaints) {
+  unsigned seed = 17;
+  auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+  // Vertices on a small grid, so that many edges meet at equal x and their order matters.
+  for (int i = 0; i < 3000; ++i) {
+    MPolygonT<MVector2DT<int>> p;
+    const int n = 3 + next(12);
+    for (int k = 0; k < n; ++k) p.Add({next(30) - 5, next(30) - 5});
+    // The clip's left edge is left alone: a span closing left of it paints nothing there, where the
+    // uncut drawing paints the pixel at the span's start.
+    const MRectT<int> clip(0, 1 + next(20), 30 + next(10), 30 + next(10));
+    MBitmap whole = Blank(), cut = Blank();
+    whole.FillPolygon(p, {0, 0}, MColorOpT<E::Add>{MColor(1, 1, 1, 255)});
+    cut.SetClipRect(clip);
+    cut.FillPolygon(p, {0, 0}, MColorOpT<E::Add>{MColor(1, 1, 1, 255)});
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+        ASSERT_EQ(cut.GetItem(x, y), inside ? whole.GetItem(x, y) : kClear) << "outline " << i << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(MPolygonsTest, FarOffAndInvalidVertices) {
+  // A vertex two billion rows up: the walk starts at the clip and x does not overflow.
+  const Pixels far = Fill({{20, -2000000000}, {30, 30}, {10, 30}});
+  EXPECT_TRUE(far.count({20, 10}));
+  EXPECT_TRUE(far.count({20, 30}));
+  MBitmap nan = Blank();
+  nan.FillPolygon(Polygon<MVector2DT<double>>({{1, 1}, {std::numeric_limits<double>::quiet_NaN(), 5}, {1, 9}}), {0, 0},
+                  kCopy);
+  EXPECT_TRUE(Painted(nan).empty());
+  MBitmap huge = Blank();
+  huge.FillPolygon(Polygon<MVector2DT<double>>({{-1e300, -1e300}, {1e300, -1e300}, {1e300, 1e300}, {-1e300, 1e300}}), {0, 0},
+                   kCopy);
+  EXPECT_EQ(Painted(huge), Box(0, 0, 39, 39));
+  // An edge list that does not close paints nothing past its last edge and reads nothing beyond it.
+  MBitmap open = Blank();
+  MStaticList<Edge> edges;
+  edges.Add({2 * 65536, 2, 0, 2, 10, 1});
+  open.FillPolygonProcessing(edges, kCopy);
+  EXPECT_TRUE(Painted(open).empty());
+}
+
+TEST(MPolygonsTest, Polylines) {
+  MBitmap b = Blank();
+  b.pen = {3, 3};
+  b.LineTo({3, 3}, kCopy);
+  EXPECT_TRUE(Painted(b).empty());
+  b.LineTo({6, 3}, kCopy);
+  EXPECT_EQ(Painted(b), Box(3, 3, 6, 3));
+
+  MBitmap one = Blank();
+  one.PolyLine(Polygon<MVector2DT<int>>({{2, 2}}), {5, 7}, kCopy);
+  EXPECT_TRUE(Painted(one).empty());
+  EXPECT_EQ(one.pen, MVector2DT<int>(7, 9));
+
+  MBitmap corner({12, 12});
+  corner.Fill(MColor(0, 0, 0, 255));
+  corner.PolyLine(Polygon<MVector2DT<int>>({{0, 0}, {10, 0}, {10, 10}}), {0, 0},
+                  MColorOpT<E::AlphaBlend>{MColor(255, 255, 255, 128)});
+  EXPECT_EQ(corner.GetItem(5, 0).red, 127);
+  EXPECT_EQ(corner.GetItem(10, 0).red, (127 * 127 + 255 * 128) >> 8);  // blended twice
+  EXPECT_EQ(corner.GetItem(10, 5).red, 127);
+
+  MBitmap closed = Blank();
+  closed.PolyLine(Polygon<MVector2DT<int>>({{0, 0}, {10, 0}, {10, 10}, {0, 0}}), {0, 0}, kCopy);
+  EXPECT_TRUE(Painted(closed).count({5, 5}));
+  EXPECT_TRUE(Painted(closed).count({0, 0}));
+
+  MBitmap f = Blank();
+  f.PolyLineF(Polygon<MVector2DT<double>>({{0.5, 0.25}}), {5, 7}, kCopy);
+  EXPECT_EQ(f.penF, MVector2DT<double>(5.5, 7.25));
+  f.penF = {2.0, 2.0};
+  f.LineToF({2.0, 2.0 + 1e-21}, kCopy);
+  EXPECT_TRUE(Painted(f).empty());
+
+  // A segment outside the clip paints nothing; the next starts from its end.
+  MBitmap clipped = Blank();
+  clipped.SetClipRect({0, 0, 19, 19});
+  clipped.PolyLine(Polygon<MVector2DT<int>>({{25, 25}, {30, 25}, {10, 10}}), {0, 0}, kCopy);
+  EXPECT_TRUE(Painted(clipped).count({10, 10}));
+  EXPECT_FALSE(Painted(clipped).count({25, 25}));
+  EXPECT_EQ(clipped.pen, MVector2DT<int>(10, 10));
+}
