@@ -22,11 +22,12 @@
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 320, kPixels = 16;
-const MRectT<int> kRect(10, 10, 909, 309);
+MRectT<int> const kRect(10, 10, 909, 309);
 
 std::string Paragraph() {
-  static char const* const words[] = {"Lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing",
-                                      "elit,", "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore"};
+  static char const* const words[] = {"Lorem",       "ipsum",      "dolor",      "sit", "amet,",
+                                      "consectetur", "adipiscing", "elit,",      "sed", "do",
+                                      "eiusmod",     "tempor",     "incididunt", "ut",  "labore"};
   std::string text;
   for (int i = 0; text.size() < 1000; ++i) {
     if (!text.empty()) text += ' ';
@@ -49,9 +50,9 @@ struct Setup {
     MFont::Drawer<MFont::StringSource> layout(kRect, source, MSet<char>());
     std::string const utf8 = Paragraph();
     for (int line = 0; line < layout.lineCount; ++line) {
-      const int start = layout.consumedTotal - layout.consumed;
-      lines.push_back({utf8.substr(size_t(start), size_t(layout.toDraw)), layout.penX,
-                       layout.penY + layout.lineAscent});
+      int const start = layout.consumedTotal - layout.consumed;
+      lines.push_back(
+          {utf8.substr(size_t(start), size_t(layout.toDraw)), layout.penX, layout.penY + layout.lineAscent});
       layout.InitNextLine();
     }
   }
@@ -74,7 +75,7 @@ const MColor kPen(20, 20, 40, 255);
 void ParagraphOurs(benchmark::State& s) {
   Setup& setup = Shared();
   MBitmap b({kWidth, kHeight});
-  const MColorOpT<MColorOp::AlphaBlend> op{kPen};
+  MColorOpT<MColorOp::AlphaBlend> const op{kPen};
   b.AlignedTextOut(kRect, setup.text, setup.font, 0, op);  // warms the glyph cache
   for (auto _ : s) {
     b.AlignedTextOut(kRect, setup.text, setup.font, 0, op);

@@ -32,7 +32,7 @@ void MFontDescriptor::SetFace(FT_FaceRec_* face) {
 }
 
 int MFontDescriptor::Compare(MFontDescriptor const& other) const {
-  const int family = MLocale::CompareStringsNoCS(familyName, other.familyName);
+  int const family = MLocale::CompareStringsNoCS(familyName, other.familyName);
   if (family != 0) return family;
   auto weight = [](unsigned char s) { return (s & Italic) + ((s & Bold) >> 1); };
   return weight(style) - weight(other.style);
@@ -76,7 +76,7 @@ void MFont::ThrowOpenError(int error) {
 void MFont::Load(unsigned char* data, int size) {
   Clear();
   FT_Face face = nullptr;
-  const int error = FT_New_Memory_Face(static_cast<FT_Library>(Library), data, size, 0, &face);
+  int const error = FT_New_Memory_Face(static_cast<FT_Library>(Library), data, size, 0, &face);
   if (error) ThrowOpenError(error);
   face_ = face;
   SetFace(face_);
@@ -87,7 +87,7 @@ void MFont::Load(MFontDescriptor& descriptor) {
   const MString path = descriptor.filePath;
   Clear();
   FT_Face face = nullptr;
-  const int error = FT_New_Face(static_cast<FT_Library>(Library), path.GetUTF8(true).GetBytes(), 0, &face);
+  int const error = FT_New_Face(static_cast<FT_Library>(Library), path.GetUTF8(true).GetBytes(), 0, &face);
   if (error) ThrowOpenError(error);
   face_ = face;
   SetFace(face_);
@@ -163,7 +163,7 @@ void MFont::GrabCharacter(MChar c, MFontCharacter& record) {
     }
     mask->DetectLineList();
   }
-  const float advance = float(double(slot->advance.x) / 64.0) + extraAdvance;
+  float const advance = float(double(slot->advance.x) / 64.0) + extraAdvance;
   record.advanceX = int(std::ceil(advance));
   record.advanceY = int(slot->advance.y / 64);
   record.left = slot->bitmap_left;
@@ -207,7 +207,7 @@ MVector2DT<int> MFont::GetTextSize(MString const& text) {
 int MFont::GetTextLengthToFit(MString const& text, int width, int* usedWidth) {
   int w = 0, taken = 0, candidate = -1, candidateWidth = 0;
   bool cut = false;
-  const int n = text.GetLength();
+  int const n = text.GetLength();
   for (; taken < n; ++taken) {
     MChar c = text[taken];
     if (c.code <= 32) {
@@ -219,7 +219,7 @@ int MFont::GetTextLengthToFit(MString const& text, int width, int* usedWidth) {
       }
     }
     if (c.code < 32 && c.code != 9) continue;
-    const int advance = GetCharacter(c).advanceX;
+    int const advance = GetCharacter(c).advanceX;
     if (w + advance > width) {
       cut = true;
       break;
@@ -236,12 +236,12 @@ int MFont::GetTextLengthToFit(MString const& text, int width, int* usedWidth) {
 
 int MFont::GetTextLengthToFitNWA(MString const& text, int width, int* usedWidth) {
   int w = 0, taken = 0;
-  const int n = text.GetLength();
+  int const n = text.GetLength();
   for (; taken < n; ++taken) {
     MChar c = text[taken];
     if (c.code == 10) break;
     if (c.code < 32 && c.code != 9) continue;
-    const int advance = GetCharacter(c).advanceX;
+    int const advance = GetCharacter(c).advanceX;
     if (w + advance > width) break;
     w += advance;
   }

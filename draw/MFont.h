@@ -128,8 +128,7 @@ public:
   // The face to load for a family and style, answered from "SystemFonts.cache" or by a scan.
   // Throws "Font {0} was not found in the system." or, without fallback, "Font {0} was not found
   // in the system with correct styles.".
-  static void GetSystemFontDescriptor(MString const& name, char bold, char italic, char fallback,
-                                      MFontDescriptor& out);
+  static void GetSystemFontDescriptor(MString const& name, char bold, char italic, char fallback, MFontDescriptor& out);
 
   // The height and width last passed to a successful SetSize.
   double GetSizeHeight() const { return sizeHeight_; }

@@ -115,7 +115,7 @@ void MFont::LineDrawer<Source>::PreCompute(int width) {
     lineAscent = std::max(lineAscent, font->GetAscender());
     charHeight = std::max(charHeight, font->GetLineHeight() + font->lineSpacing);
     lineHeight = std::max(lineHeight, charHeight);
-    const int code = c.code;
+    int const code = c.code;
     if (code <= 32) {
       candidate = count + 1;
       cWidth = lineWidth;
@@ -133,7 +133,7 @@ void MFont::LineDrawer<Source>::PreCompute(int width) {
       }
       ++gaps;
     }
-    const int advance = font->GetCharacter(c).advanceX;
+    int const advance = font->GetCharacter(c).advanceX;
     if (lineWidth + advance > width) break;
     lineWidth += advance;
     ++count;
@@ -222,7 +222,7 @@ bool MFont::LineDrawer<Source>::GetNext(GetNextParams& params) {
     }
     advance = glyph.advanceX;
     if (c.code <= 32 && gaps > 0) {
-      const int share = remainder / gaps;
+      int const share = remainder / gaps;
       advance += share;
       remainder -= share;
       --gaps;
@@ -298,7 +298,7 @@ MFont::Drawer<Source>::Drawer(MRectT<int> r, Source& s, MSet<char> f) : Line(s),
       position += this->consumed;
     }
   }
-  const int v = flags.GetValue();
+  int const v = flags.GetValue();
   int start = 0;
   if (v & AlignVCenter)
     start = (height - totalHeight) / 2;
@@ -323,14 +323,14 @@ void MFont::Drawer<Source>::InitNextLine() {
   consumedTotal += this->consumed;
   this->penY = nextLineTop;
   this->perCharExtra = this->remainder = 0;
-  const int align = flags.GetValue() & AlignJustify;
+  int const align = flags.GetValue() & AlignJustify;
   int offset = 0;
   if (align == AlignCenter)
     offset = (width - this->lineWidth + 1) >> 1;
   else if (align == AlignRight)
     offset = width - this->lineWidth;
   else if (align == AlignJustify && !this->end && !this->newLine) {
-    const int n = this->consumed, spare = width - this->lineWidth;
+    int const n = this->consumed, spare = width - this->lineWidth;
     this->perCharExtra = n < 2 ? 0 : spare / (n - 1);
     this->remainder = spare - (n - 1) * this->perCharExtra;
   }
@@ -386,7 +386,7 @@ int MFont::Drawer<Source>::ComputeMinimalWidth(Source& source, int maxHeight, MS
     hi = d.widest;
   }
   while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
+    int const mid = lo + (hi - lo) / 2;
     Drawer d(MRectT<int>(0, 0, mid - 1, 2147483646), source, MSet<char>());
     if (d.totalHeight <= maxHeight)
       hi = d.widest;

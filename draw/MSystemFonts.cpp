@@ -57,8 +57,9 @@ struct InstallCloseStep {
 MString RequestKey(MString const& name, char bold, char italic) {
   MString key;
   for (int i = 0; i < name.GetLength(); ++i) {
-    const unsigned short c = name[i].code;
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) key.Insert(key.GetLength(), MChar(c));
+    unsigned short const c = name[i].code;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      key.Insert(key.GetLength(), MChar(c));
   }
   key << (bold ? "B" : "0") << (italic ? "I" : "0");
   return key;
@@ -98,8 +99,7 @@ void MFont::ReScanSystemFonts() {
     folders.Add(MFile::GetCorrectPath(MString("~/.local/share/fonts")));
     folders.Add(MModule::GetDataPath_Global(MString("Fonts")));
     MStringList files;
-    for (int i = 0; i < folders.GetCount(); ++i)
-      MFile::GetFileList(0, 1, MString(), folders[i], 1, files, &filter);
+    for (int i = 0; i < folders.GetCount(); ++i) MFile::GetFileList(0, 1, MString(), folders[i], 1, files, &filter);
     for (int i = 0; i < files.GetCount(); ++i) {
       FT_Face face = nullptr;
       if (FT_New_Face(static_cast<FT_Library>(Library), files[i].GetUTF8(true).GetBytes(), 0, &face) != 0) continue;
@@ -117,8 +117,7 @@ void MFont::ReScanSystemFonts() {
   });
 }
 
-void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic, char fallback,
-                                    MFontDescriptor& out) {
+void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic, char fallback, MFontDescriptor& out) {
   const MString key = RequestKey(name, bold, italic);
   MString cachePath;
   MXmlItem cache;
@@ -129,13 +128,13 @@ void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic,
       try {
         cache.Load(cachePath);
         cacheLoaded = true;
-      } catch (MException&) {
-      }
+      } catch (MException&) {}
     }
     // A cached file that is gone is answered anew, and its entry replaced below.
     if (cacheLoaded && cache.HasAttribute(key) && MFile::Exists(cache.GetAttribute())) {
       out.familyName = name;
-      out.style = static_cast<unsigned char>((out.style & ~(Bold | Italic)) | (bold ? Bold : 0) | (italic ? Italic : 0));
+      out.style =
+          static_cast<unsigned char>((out.style & ~(Bold | Italic)) | (bold ? Bold : 0) | (italic ? Italic : 0));
       out.filePath = cache.GetAttribute();
       return;
     }
@@ -156,7 +155,7 @@ void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic,
   if (index < 0) MThrow(0, "Font {0} was not found in the system.", name);
   MString const family = SystemFonts[index]->familyName;
   while (index > 0 && MLocale::CompareStringsNoCS(SystemFonts[index - 1]->familyName, family) == 0) --index;
-  const unsigned char wanted = static_cast<unsigned char>((bold ? Bold : 0) | (italic ? Italic : 0));
+  unsigned char const wanted = static_cast<unsigned char>((bold ? Bold : 0) | (italic ? Italic : 0));
   MFontDescriptor const* found = nullptr;
   for (int i = index; i < SystemFonts.GetCount(); ++i) {
     MFontDescriptor const* d = SystemFonts[i];

@@ -63,7 +63,7 @@ void MBitmap::TextOut(Drawer d, MColorOpT<Op> const& op) {
       // The operator of nearly all text: the same pixels as AlphaMask, faster on glyph-sized masks.
       MVector2DT<int> maskPos(0, 0);
       if (ClipBlockTransfer(dest, maskPos, mask)) continue;
-      const int n = dest.right - dest.left + 1;
+      int const n = dest.right - dest.left + 1;
       unsigned char const* k = mask.GetCoverage() + std::size_t(maskPos.y) * std::size_t(mask.GetWidth()) + maskPos.x;
       for (int y = dest.top; y <= dest.bottom; ++y, k += mask.GetWidth())
         mraster::GlyphRowAlphaBlend(GetRow(y) + dest.left, k, n, op);

@@ -118,7 +118,7 @@ TEST_F(LayoutTest, WrappedLinesLeaveOutTheirBreakingSpace) {
 }
 
 TEST_F(LayoutTest, JustificationFillsWrappedLinesOnly) {
-  const int width = 7 * a();
+  int const width = 7 * a();
   Layout* layout;
   auto lines = Lay("ab cd ef\ngh", {3, 0, 3 + width - 1, 999}, MFont::AlignJustify, &layout);
   ASSERT_EQ(lines.size(), 3u);

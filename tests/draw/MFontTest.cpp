@@ -55,8 +55,8 @@ TEST_F(FontTest, SizesInPointsAndInPixels) {
   EXPECT_EQ(font.GetLineHeight(), 19);
   // Points at the default 72 dpi: 12 points are 12 pixels, and width 0 follows the height.
   font.SetSize(12, 0);
-  const int ascender = font.GetAscender(), descent = font.GetDescent(), line = font.GetLineHeight();
-  const int m = Advance('M');
+  int const ascender = font.GetAscender(), descent = font.GetDescent(), line = font.GetLineHeight();
+  int const m = Advance('M');
   font.SetSize(-12, 0);
   EXPECT_EQ(font.GetAscender(), ascender);
   EXPECT_EQ(font.GetDescent(), descent);
@@ -83,7 +83,7 @@ TEST_F(FontTest, RefusedSizesThrowAndEmptyTheCache) {
 }
 
 TEST_F(FontTest, ExtraAdvanceRoundsUpAndUpperCaseDrawsCapitals) {
-  const int plain = Advance('i');
+  int const plain = Advance('i');
   font.extraAdvance = 0.25f;
   font.ClearGlyphs();
   EXPECT_EQ(Advance('i'), plain + 1);
@@ -100,12 +100,12 @@ TEST_F(FontTest, ExtraAdvanceRoundsUpAndUpperCaseDrawsCapitals) {
 TEST_F(FontTest, StyleEmulationSetsTheMissingBitsOnce) {
   ASSERT_EQ(font.style, 0);
   MChar m('M');
-  const int plain = font.GetCharacter(m).advanceX;
-  const int plainWidth = font.GetCharacter(m).mask->GetWidth();
+  int const plain = font.GetCharacter(m).advanceX;
+  int const plainWidth = font.GetCharacter(m).mask->GetWidth();
   font.SetStyleEmulation(1, 1);
   EXPECT_EQ(font.style, MFontDescriptor::Bold | MFontDescriptor::Italic);
-  const int styled = font.GetCharacter(m).advanceX;
-  const int styledWidth = font.GetCharacter(m).mask->GetWidth();
+  int const styled = font.GetCharacter(m).advanceX;
+  int const styledWidth = font.GetCharacter(m).mask->GetWidth();
   EXPECT_GE(styled, plain + plain / 5);  // stretched by 1.25
   EXPECT_GT(styledWidth, plainWidth);    // stretched and sheared
   // The bits are set now: a second call leaves the transform as it is (it does not compound).
@@ -161,7 +161,7 @@ TEST(MFontDescriptorTest, CompareOrdersFamiliesThenStyleCount) {
       {make("Alpha", 3), make("Beta", 0), -1},
   };
   for (Case const& c : cases) {
-    const int r = c.a.Compare(c.b);
+    int const r = c.a.Compare(c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << Text(c.a.familyName) << " " << int(c.a.style);
   }
 }
@@ -213,17 +213,17 @@ TEST_F(FontTest, FacesLoadFromMemory) {
 }
 
 TEST_F(FontTest, MeasuringCountsEveryCharacter) {
-  const int a = Advance('a'), b = Advance('b'), space = Advance(' ');
+  int const a = Advance('a'), b = Advance('b'), space = Advance(' ');
   EXPECT_EQ(font.GetTextWidth(MString("ab ab")), 4 * a + space);  // a monospaced face
   EXPECT_EQ(a, b);
-  const MVector2DT<int> size = font.GetTextSize(MString("abc\nab\n\nx"));
+  MVector2DT<int> const size = font.GetTextSize(MString("abc\nab\n\nx"));
   EXPECT_EQ(size.x, 3 * a);
   EXPECT_EQ(size.y, 4 * font.GetLineHeight());
   EXPECT_EQ(font.GetTextSize(MString("")).y, 0);
 }
 
 TEST_F(FontTest, TextLengthToFit) {
-  const int a = Advance('a');
+  int const a = Advance('a');
   struct Case {
     char const* text;
     int room;  // in characters
@@ -231,19 +231,21 @@ TEST_F(FontTest, TextLengthToFit) {
     int count;
     int used;  // in characters
   } const cases[] = {
-      {"ab cd", 4, true, 3, 2},   // breaks after the space, which is counted but not measured
-      {"abcd", 2, true, 2, 2},    // no whitespace: cut between characters
-      {"ab\ncd", 50, true, 3, 2}, // a newline ends the walk and is counted
-      {"ab cd", 50, true, 5, 5},  // everything fits
+      {"ab cd", 4, true, 3, 2},    // breaks after the space, which is counted but not measured
+      {"abcd", 2, true, 2, 2},     // no whitespace: cut between characters
+      {"ab\ncd", 50, true, 3, 2},  // a newline ends the walk and is counted
+      {"ab cd", 50, true, 5, 5},   // everything fits
       {"ab\ncd", 50, false, 2, 2},
       {"abcd", 3, false, 3, 3},
       {"a\tb", 50, false, 3, 3},  // a tab takes its advance
-      {"a\x01" "b", 50, true, 3, 2},  // control characters take no width
+      {"a\x01"
+       "b",
+       50, true, 3, 2},  // control characters take no width
   };
   for (Case const& c : cases) {
     int used = -1;
     MString text(c.text);
-    const int count = c.words ? font.GetTextLengthToFit(text, c.room * a, &used)
+    int const count = c.words ? font.GetTextLengthToFit(text, c.room * a, &used)
                               : font.GetTextLengthToFitNWA(text, c.room * a, &used);
     EXPECT_EQ(count, c.count) << c.text << " words " << c.words;
     EXPECT_EQ(used, c.used * a) << c.text << " words " << c.words;

@@ -96,7 +96,7 @@ TEST_F(SystemFontsTest, EveryFontFolderIsScannedOnceAndTheListIsSorted) {
   ASSERT_EQ(MFont::SystemFonts.GetCount(), 4);  // the unreadable file is skipped
   for (int i = 1; i < MFont::SystemFonts.GetCount(); ++i)
     EXPECT_LE(MFont::SystemFonts[i - 1]->Compare(*MFont::SystemFonts[i]), 0);
-  EXPECT_EQ(MFont::SystemFonts[0]->style, 2);  // DejaVu Sans, bold only
+  EXPECT_EQ(MFont::SystemFonts[0]->style, 2);                 // DejaVu Sans, bold only
   EXPECT_EQ(Text(MFont::SystemFonts[1]->filePath), regular);  // the group starts with its regular face
 }
 

@@ -39,8 +39,8 @@ std::vector<Placed> Glyphs(MFont& font, char const* text, MRectT<int> rect, char
 template <MColorOp::Enum Op>
 void PaintInOrder(MBitmap& b, std::vector<Placed> const& glyphs, MColorOpT<Op> const& op) {
   for (Placed const& g : glyphs)
-    b.AlphaMask(MRectT<int>(g.x, g.y, g.x + g.mask->GetWidth() - 1, g.y + g.mask->GetHeight() - 1), *g.mask, {0, 0},
-                op, 0);
+    b.AlphaMask(MRectT<int>(g.x, g.y, g.x + g.mask->GetWidth() - 1, g.y + g.mask->GetHeight() - 1), *g.mask, {0, 0}, op,
+                0);
 }
 
 class TextOutTest : public FontTest {
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(TextOutTest, CopySetsAlphaFromCoverageAndAlphaBlendKeepsIt) {
-  const MRectT<int> rect(2, 3, 119, 59);
+  MRectT<int> const rect(2, 3, 119, 59);
   MBitmap copy = Canvas(), blend = Canvas();
   copy.AlignedTextOut(rect, MString("Ag"), font, 0, MColorOpT<MColorOp::Copy>{MColor(255, 0, 0, 255)});
   blend.AlignedTextOut(rect, MString("Ag"), font, 0, MColorOpT<MColorOp::AlphaBlend>{MColor(255, 0, 0, 255)});
@@ -83,15 +83,15 @@ TEST_F(TextOutTest, CopySetsAlphaFromCoverageAndAlphaBlendKeepsIt) {
 
 TEST_F(TextOutTest, NothingIsDrawnWithoutALine) {
   MBitmap b = Canvas();
-  const MColorOpT<MColorOp::AlphaBlend> op{MColor(0, 0, 0, 255)};
+  MColorOpT<MColorOp::AlphaBlend> const op{MColor(0, 0, 0, 255)};
   b.AlignedTextOut({0, 0, 119, 59}, MString(""), font, 0, op);
   b.AlignedTextOut({0, 0, 2, 59}, MString("Wide"), font, 0, op);  // narrower than the first glyph
   EXPECT_TRUE(mdtest::SamePixels(b, Canvas()));
 }
 
 TEST_F(TextOutTest, LinesStartingBelowTheRectangleAreNotDrawn) {
-  const int lh = font.GetLineHeight();
-  const MColorOpT<MColorOp::Copy> op{MColor(0, 0, 0, 255)};
+  int const lh = font.GetLineHeight();
+  MColorOpT<MColorOp::Copy> const op{MColor(0, 0, 0, 255)};
   MBitmap b = Canvas();
   b.AlignedTextOut({0, 0, 119, lh - 1}, MString("Hg\nHg\nHg"), font, MFont::AlignVCenter, op);
   MBitmap expected = Canvas();
@@ -116,11 +116,11 @@ TEST_F(TextOutTest, LinesStartingBelowTheRectangleAreNotDrawn) {
 TEST_F(TextOutTest, OverlappingGlyphsCombineInOrder) {
   font.extraAdvance = -6;  // the glyphs of "WM" overlap
   font.ClearGlyphs();
-  const MRectT<int> rect(10, 10, 119, 59);
+  MRectT<int> const rect(10, 10, 119, 59);
   auto glyphs = Glyphs(font, "WM", rect, 0);
   ASSERT_EQ(glyphs.size(), 2u);
   ASSERT_LT(glyphs[1].x, glyphs[0].x + glyphs[0].mask->GetWidth());
-  const MColorOpT<MColorOp::Copy> op{MColor(200, 30, 0, 255)};
+  MColorOpT<MColorOp::Copy> const op{MColor(200, 30, 0, 255)};
   MBitmap b = Canvas(), inOrder = Canvas(), reversed = Canvas();
   b.AlignedTextOut(rect, MString("WM"), font, 0, op);
   PaintInOrder(inOrder, glyphs, op);
@@ -133,7 +133,7 @@ TEST_F(TextOutTest, EveryOperatorDrawsThroughTheMaskBlit) {
   // Glyphs whole and cut by the clip rectangle at odd columns and rows, where the glyph rows are
   // blended in groups of four and singly.
   char const* const text = "Xy@W\nfi|Mg";
-  const MRectT<int> clips[] = {{0, 0, 119, 59}, {3, 5, 58, 20}, {7, 9, 8, 40}};
+  MRectT<int> const clips[] = {{0, 0, 119, 59}, {3, 5, 58, 20}, {7, 9, 8, 40}};
   auto check = [&]<MColorOp::Enum Op>() {
     for (MRectT<int> const& clip : clips) {
       MFont::StringSource source(MString(text), &font, 0);
@@ -147,9 +147,8 @@ TEST_F(TextOutTest, EveryOperatorDrawsThroughTheMaskBlit) {
       EXPECT_TRUE(mdtest::SamePixels(once, expected)) << Op << " clip " << clip.left << "," << clip.top;
     }
   };
-  [&]<int... I>(std::integer_sequence<int, I...>) {
-    (check.template operator()<MColorOp::Enum(I + 1)>(), ...);
-  }(std::make_integer_sequence<int, MColorOp::AddAndOverflow>());
+  [&]<int... I>(std::integer_sequence<int, I...>) { (check.template operator()<MColorOp::Enum(I + 1)>(), ...); }
+  (std::make_integer_sequence<int, MColorOp::AddAndOverflow>());
 }
 
 }  // namespace
