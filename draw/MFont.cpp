@@ -106,11 +106,16 @@ void MFont::Load(MString const& name, char bold, char italic, char fallback) {
 
 void MFont::SetSize(double height, double width) {
   ClearGlyphs();
-  int error;
-  if (height >= 0 && width >= 0)
-    error = FT_Set_Char_Size(face_, FT_F26Dot6(width * 64), FT_F26Dot6(height * 64), 0, 0);
-  else
-    error = FT_Set_Pixel_Sizes(face_, FT_UInt(long(-width)), FT_UInt(long(-height)));
+  // A size FreeType would wrap (a positive value beside a negative one), NaN, or one past 16 bits
+  // is refused rather than handed on: FreeType takes a wrapped pixel count as a giant size.
+  auto fits = [](double v) { return v >= 0 && v <= 65535; };
+  int error = 1;
+  if (height >= 0 && width >= 0) {
+    if (fits(height) && fits(width))
+      error = FT_Set_Char_Size(face_, FT_F26Dot6(width * 64), FT_F26Dot6(height * 64), 0, 0);
+  } else if (fits(-width) && fits(-height)) {
+    error = FT_Set_Pixel_Sizes(face_, FT_UInt(-width), FT_UInt(-height));
+  }
   if (error || face_->size->metrics.height <= 0) MThrow(0, "Unable to accept required font size.");
   FT_Size_Metrics const& m = face_->size->metrics;
   ascender_ = int(m.ascender / 64);

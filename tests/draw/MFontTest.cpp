@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MException.h"
@@ -76,6 +78,17 @@ TEST_F(FontTest, RefusedSizesThrowAndEmptyTheCache) {
     FAIL() << "no face, no size";
   } catch (MException& e) {
     EXPECT_EQ(Text(e.message), "Unable to accept required font size.");
+  }
+  // Mixed signs would reach FreeType as a wrapped, giant pixel count; NaN and sizes past 16 bits
+  // are refused as well. The font keeps working at its last size.
+  for (auto [height, width] : {std::pair{16.0, -5.0}, {-16.0, 5.0}, {std::nan(""), 0.0}, {1e6, 0.0}, {-1e6, 0.0}}) {
+    try {
+      font.SetSize(height, width);
+      ADD_FAILURE() << height << " x " << width;
+    } catch (MException& e) {
+      EXPECT_EQ(Text(e.message), "Unable to accept required font size.");
+    }
+    EXPECT_EQ(font.GetLineHeight(), 19);
   }
   MChar c('x');
   EXPECT_EQ(empty.GetCharacter(c).mask, nullptr);  // no face: an empty glyph, no crash
