@@ -75,6 +75,8 @@ void MFont::ThrowOpenError(int error) {
 
 void MFont::Load(unsigned char* data, int size) {
   Clear();
+  // FreeType would read a negative size as a huge block.
+  if (!data || size < 0) ThrowOpenError(FT_Err_Invalid_Argument);
   FT_Face face = nullptr;
   int const error = FT_New_Memory_Face(static_cast<FT_Library>(Library), data, size, 0, &face);
   if (error) ThrowOpenError(error);

@@ -213,6 +213,18 @@ TEST_F(FontTest, FilesThatAreNoFontsAreRefused) {
     EXPECT_EQ(Text(e.message).rfind("Invalid file contents. ", 0), 0u) << Text(e.message);
     EXPECT_EQ(e.code, 256);
   }
+  // A negative size would let FreeType read past the block.
+  std::vector<unsigned char> bytes = ReadFile(M_FONT_FIXTURE);
+  for (int size : {-1, -int(bytes.size())}) {
+    MFont memory;
+    try {
+      memory.Load(bytes.data(), size);
+      ADD_FAILURE() << size;
+    } catch (MException& e) {
+      EXPECT_EQ(Text(e.message), "Invalid file contents. Invalid font file format.");
+    }
+    EXPECT_EQ(memory.GetFace(), nullptr);
+  }
 }
 
 TEST_F(FontTest, FacesLoadFromMemory) {
