@@ -228,7 +228,7 @@ public:
   // MFont (centre, right, justify, bottom, vertical centre, single line) and paints each glyph's
   // mask in the operator's colour; TextOut paints the glyphs of a prepared layout (taken by value,
   // though it still moves the layout's source). Lines that would start below rect are not drawn;
-  // the clip rectangle limits the pixels.
+  // the clip rectangle limits the pixels; nothing is drawn into a palettised image.
   template <MColorOp::Enum Op>
   void AlignedTextOut(MRectT<int> rect, MString const& text, MFont& font, MSet<char> flags, MColorOpT<Op> const& op);
   template <MColorOp::Enum Op, class Drawer>

@@ -47,6 +47,8 @@ inline void GlyphRowAlphaBlend(MColor* d, unsigned char const* k, int n, MColorO
 
 template <MColorOp::Enum Op, class Drawer>
 void MBitmap::TextOut(Drawer d, MColorOpT<Op> const& op) {
+  // A palettised image has one index byte per pixel: no room for the pixels written.
+  if (IsPalletized()) return;
   MFont::GetNextParams glyph;
   while (d.linesStarted < d.lineCount) {
     if (!d.GetNext(glyph)) {

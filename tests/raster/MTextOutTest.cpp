@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,15 @@ TEST_F(TextOutTest, NothingIsDrawnWithoutALine) {
   b.AlignedTextOut({0, 0, 119, 59}, MString(""), font, 0, op);
   b.AlignedTextOut({0, 0, 2, 59}, MString("Wide"), font, 0, op);  // narrower than the first glyph
   EXPECT_TRUE(mdtest::SamePixels(b, Canvas()));
+  // A palettised image has no room for colour pixels: it stays as it is.
+  MPalette palette{};
+  MBitmap indexed;
+  indexed.CreatePalletized({40, 30}, palette);
+  std::fill_n(indexed.GetIndices(), 40 * 30, 7);
+  indexed.AlignedTextOut({0, 0, 39, 29}, MString("Hg"), font, 0, op);
+  indexed.AlignedTextOut({0, 0, 39, 29}, MString("Hg"), font, 0, MColorOpT<MColorOp::Copy>{MColor(1, 2, 3, 4)});
+  EXPECT_TRUE(
+      std::all_of(indexed.GetIndices(), indexed.GetIndices() + 40 * 30, [](unsigned char i) { return i == 7; }));
 }
 
 TEST_F(TextOutTest, LinesStartingBelowTheRectangleAreNotDrawn) {
