@@ -106,7 +106,8 @@ public:
   // Points when both values are 0 or more (width 0: as high), pixels when one is negative.
   // Throws "Unable to accept required font size." when FreeType refuses the size.
   virtual void SetSize(double height, double width);
-  // Renders one character into record (never throws; a failed glyph is empty and valid).
+  // Renders one character into record. A glyph FreeType cannot load is empty and valid; only
+  // running out of memory throws.
   virtual void GrabCharacter(MChar c, MFontCharacter& record);
   // The cached glyph of c, rendered on first use. With upperCase set, a-z become A-Z in c.
   virtual MFontCharacter& GetCharacter(MChar& c);
