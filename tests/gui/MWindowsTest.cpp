@@ -394,6 +394,30 @@ TEST_F(ManagerTest, OnlyTheModuleThatMadeTheManagerDeletesIt) {
   EXPECT_EQ(MWindowsInstance, nullptr);
 }
 
+struct StyleModule : MWindowsModule {
+  int CreateStyleServiceHandler(MString const& name) override {
+    created = S(name);
+    return 7;
+  }
+  void RegisterStyles(char flag) override { registered = flag; }
+  std::string created;
+  int registered = -1;
+};
+
+TEST_F(ManagerTest, InitializeOffersTheThreeServicesAndStartsTheTick) {
+  StyleModule library;
+  int const before = library.GetServiceCount();
+  library.Initialize();
+  EXPECT_EQ(library.GetServiceCount(), before + 3);
+  EXPECT_TRUE(library.IsRunning());
+  MDLLService::Parameters create(MTagBase<0>::Of("Textured"));
+  EXPECT_EQ(library.ExecuteService("mwindowscreatestyle", create), 7);
+  EXPECT_EQ(library.created, "Textured");
+  MDLLService::Parameters registerStyles(MTagBase<0>(MTagBase<0>::Value, 1));
+  EXPECT_EQ(library.ExecuteService(MWindowsModule::DLLServiceMWindowsRegisterStyle, registerStyles), 0);
+  EXPECT_EQ(library.registered, 1);
+}
+
 // ---- modal loops on the headless system ----
 
 struct EndingTarget : MEventTarget {
