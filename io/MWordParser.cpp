@@ -1,5 +1,7 @@
 #include "io/MWordParser.h"
 
+#include <cstring>
+
 #include "core/MError.h"
 #include "io/MStreamTextReader.h"
 
@@ -101,9 +103,30 @@ MString MWordParser::Read() {
   if (ClassOf(c.code) == SpecialCharacter) return MString::ConvertChar(c);
   int const start = position_;
   while (position_ < length_ && ClassOf(units_[position_].code) == WordCharacter) ++position_;
-  MString word;
-  Append(word, units_ + start, position_ - start);
+  MString word = SharedWord(units_ + start, position_ - start);
   if (ClassAt(position_) == Separator) ++position_;
+  return word;
+}
+
+MString MWordParser::SharedWord(MChar const* units, int count) {
+  // Longer words are mostly values that do not repeat.
+  constexpr int MaxSharedLength = 32;
+  constexpr unsigned Slots = 256;
+  MString word;
+  if (count > MaxSharedLength) {
+    Append(word, units, count);
+    return word;
+  }
+  unsigned hash = 2166136261u;
+  for (int i = 0; i < count; ++i) hash = (hash ^ units[i].code) * 16777619u;
+  if (!words_) words_ = std::make_unique<MString[]>(Slots);
+  MString& slot = words_[(hash ^ (hash >> 16)) & (Slots - 1)];
+  if (slot.GetLength() == count && count > 0 &&
+      std::memcmp(slot.GetUnicodeText(), units, sizeof(MChar) * static_cast<std::size_t>(count)) == 0) {
+    return slot;
+  }
+  Append(word, units, count);
+  slot = word;
   return word;
 }
 

@@ -219,7 +219,8 @@ bool MXmlItem::Load(MStream& stream) {
   EmptyContents();
   MLibraryInternals::MXMLParser builder(*this);
   ReadErrorKeeper source(stream);
-  MStreamTextReader reader(source, MString("utf-8"), 1024);
+  // A large read-ahead: one read and one refill per 64 KiB rather than per KiB.
+  MStreamTextReader reader(source, MString("utf-8"), 65536);
   MWordParser parser(reader);
   bool seen = false;
   try {
