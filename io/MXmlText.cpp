@@ -44,8 +44,7 @@ public:
         if (OpenIndented(*child, level)) stack.Add(Frame{child, 0, level});
         continue;
       }
-      MString line;
-      line.AddCharacters(MChar('\t'), top.level);
+      MString& line = StartLine(top.level);
       line << "</" << top.item->GetName() << ">";
       writer_.WriteLine(line);
       stack.Delete(stack.GetCount() - 1);
@@ -67,14 +66,29 @@ public:
         if (OpenCompact(*child, depth + 1)) stack.Add(Frame{child, 0});
         continue;
       }
-      MString tag("</");
-      tag << top.item->GetName() << ">";
+      MString& tag = StartLine(0);
+      tag << "</" << top.item->GetName() << ">";
       EndCompactLine(tag, depth);
       stack.Delete(depth);
     }
   }
 
 private:
+  static void AppendRange(MString& line, MString const& text, int start, int count) {
+    if (MChar const* units = text.GetUnicodeText())
+      line.AddCharacterBuffer(units + start, count);
+    else
+      line << text.GetSubString(start, count);
+  }
+
+  // The line buffer emptied (its block kept, so lines cost no allocation) and indented by tabs.
+  MString& StartLine(int tabs) {
+    line_.PrepareToModifyAndResize(1);
+    line_.SetLength(0);
+    line_.AddCharacters(MChar('\t'), tabs);
+    return line_;
+  }
+
   static bool IsLeaf(MXmlItem const& item) { return item.GetSubItemCount() == 0 && item.GetValue().IsEmpty(); }
 
   // The start tag with its attributes, after the given text.
@@ -91,8 +105,7 @@ private:
 
   // Writes the start of an item; true when its content and end tag follow.
   bool OpenIndented(MXmlItem const& item, int level) {
-    MString line;
-    line.AddCharacters(MChar('\t'), level);
+    MString& line = StartLine(level);
     AddStartTag(line, item);
     if (IsLeaf(item)) {
       line << "/>";
@@ -111,22 +124,21 @@ private:
     int const n = value.GetLength();
     int start = 0;
     while (start < n) {
-      MString line;
-      line.AddCharacters(MChar('\t'), tabs);
+      MString& line = StartLine(tabs);
       int const space = n <= start + WrapLength ? -1 : value.Search(MChar(' '), start + WrapLength);
       if (space < 0) {
-        line << value.GetSubString(start, n - start);
+        AppendRange(line, value, start, n - start);
         writer_.WriteLine(line);
         return;
       }
-      line << value.GetSubString(start, space - start);
+      AppendRange(line, value, start, space - start);
       writer_.WriteLine(line);
       start = space + 1;
     }
   }
 
   bool OpenCompact(MXmlItem const& item, int depth) {
-    MString text;
+    MString& text = StartLine(0);
     AddStartTag(text, item);
     if (IsLeaf(item)) {
       text << "/>";
@@ -149,6 +161,7 @@ private:
 
   MStreamTextWriter& writer_;
   MEscapeConvertor escaper_;
+  MString line_;
 };
 
 // Passes reads through and keeps the first error of the stream below. The text reader ends a line
