@@ -412,6 +412,9 @@ int main(int argc, char** argv) {
   PrintMemory({index, style, packed, large});
   benchmark::Shutdown();
   xmlCleanupParser();
-  for (std::string const& p : {index.path, style.path, compactText, packed.path, large.path, g_outPath}) unlink(p.c_str());
+  // XMLBENCH_KEEP keeps the documents for profiling one load (--peak ours <path> 0|1).
+  if (!std::getenv("XMLBENCH_KEEP")) {
+    for (std::string const& p : {index.path, style.path, compactText, packed.path, large.path, g_outPath}) unlink(p.c_str());
+  }
   return 0;
 }

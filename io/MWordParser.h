@@ -77,8 +77,9 @@ private:
   // The normalising scan; found tells whether the delimiter ended it.
   MString CollectNormalised(MChar delimiter, bool& found);
   [[noreturn]] void ThrowNoDelimiter();
-  // The word units[0..count) as a text, shared with an earlier equal word when one is remembered.
-  MString SharedWord(MChar const* units, int count);
+  // The word (or quoted value) units[0..count) as a text, shared with an earlier equal one when
+  // it is remembered.
+  MString SharedWord(MChar const* units, int count, bool value);
 
   MStreamTextReader* reader_ = nullptr;
   unsigned char classes_[256];
