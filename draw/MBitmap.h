@@ -111,7 +111,9 @@ public:
   void FillRectangleFast(MRectT<int> rect, MColor color);
 
   // Raster primitives: templates over the colour operator (MColorOpT<MColorOp::AlphaBlend> ...),
-  // clipped to the clip rectangle. Each family is defined in its header under raster/.
+  // clipped to the clip rectangle. Each family is defined in its header under raster/. They draw
+  // into true-colour images only: a palettised image (or source) has no room for the 4-byte
+  // pixels, so nothing is drawn there.
 
   // Spans one pixel thick between inclusive ends given in either order, and the one-pixel outline
   // of a rectangle, at full coverage (raster/MSpans.h).
