@@ -9,7 +9,7 @@
 using MKernelCacheSizeFn = int (*)(int* size);
 
 // The lookup in force (the CPUID one at load). Tests install their own to force or forbid the
-// streaming paths; null restores the CPUID lookup. Returns the previous lookup.
+// streaming paths; null restores the CPUID lookup. Returns the previous lookup. Test builds only.
 MKernelCacheSizeFn mkSetKernelCacheSizeLookup(MKernelCacheSizeFn lookup);
 
 // What the kernels call.

@@ -21,7 +21,7 @@ struct MCpuIdSource {
 };
 
 // Installs a source (null: the processor itself) and returns the one in force before. Forgets the
-// cached feature mask and cache size. Not thread-safe: for start-up and tests.
+// cached feature mask and cache size. Not thread-safe. Exists in test builds only.
 const MCpuIdSource* mkSetCpuIdSource(const MCpuIdSource* source);
 
 // The source in force, and its three queries.

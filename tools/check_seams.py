@@ -5,13 +5,14 @@ Usage: tools/check_seams.py PROGRAM              (exit 1 when nm lists a seam sy
        tools/check_seams.py --must-find PROGRAM  (exit 1 unless it lists one: run on a test
                                                   suite, it shows that the check sees seams)
 
-Seams are the setters named M...ForTests and the values of MTestSeam (core/MTestSeam.h).
+Seams are the setters named M...ForTests, the values of MTestSeam (core/MTestSeam.h) and the
+kernels' replaceable CPUID source and cache lookup.
 """
 import re
 import subprocess
 import sys
 
-SEAM = re.compile(r"\bM\w*ForTests\b|\bMTestSeam<")
+SEAM = re.compile(r"\bM\w*ForTests\b|\bMTestSeam<|\bmkSetCpuIdSource\b|\bmkSetKernelCacheSizeLookup\b")
 
 
 def seams(program):

@@ -42,10 +42,12 @@ int ownKernelCacheSizeFromCpuId(int* size) {
   return 0;
 }
 
+#if M_TEST_SEAMS
 MKernelCacheSizeFn mkSetKernelCacheSizeLookup(MKernelCacheSizeFn lookup) {
   const MKernelCacheSizeFn previous = currentLookup;
   currentLookup = lookup ? lookup : ownKernelCacheSizeFromCpuId;
   return previous;
 }
+#endif
 
 int mkKernelCacheSizeB(int* size) { return currentLookup(size); }

@@ -81,6 +81,7 @@ bool ownGetMaskFeatures(mk64u* out) {
 
 }  // namespace
 
+#if M_TEST_SEAMS
 const MCpuIdSource* mkSetCpuIdSource(const MCpuIdSource* source) {
   const MCpuIdSource* previous = currentSource;
   currentSource = source ? source : &hardwareSource;
@@ -90,6 +91,7 @@ const MCpuIdSource* mkSetCpuIdSource(const MCpuIdSource* source) {
   cacheSize = 0;
   return previous;
 }
+#endif
 
 const MCpuIdSource* mkCpuIdSource() { return currentSource; }
 MCpuIdRegs mkCpuId(mk32u leaf, mk32u subleaf) { return currentSource->cpuId(leaf, subleaf); }
