@@ -5,7 +5,7 @@
 // The window shapes. Hann, Blackman and Bartlett come from the kernel library's window routines;
 // the others are computed in double from their formulas and stored as float.
 struct MSignalWindowType {
-  enum Enum {
+  enum Enum : int {
     Rectangular = 0,
     Hamming = 1,
     Hann = 2,
