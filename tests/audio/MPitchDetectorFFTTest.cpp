@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -268,4 +269,17 @@ TEST(MPitchDetectorFFT, AutoCorrelationScale) {
   EXPECT_EQ(results[0], results[1]);
   float const* r = plain.GetAutoCorrelationBuffer().GetItems();
   for (int i = 0; i < 8192; i += 97) EXPECT_EQ(results[0][i], r[i] * 2.0f) << i;
+}
+
+// A block of NaN samples gives no reading and leaves the pitch as it was.
+TEST(MPitchDetectorFFT, NanBlockIsIgnored) {
+  for (double highest : {2000.0, 3000.0}) {
+    auto d = Detector();
+    d->SetHighestFrequency(highest);
+    d->Feed(Tone(441.0, kBlocks10));
+    double const pitch = d->GetPitch();
+    ASSERT_NEAR(pitch, 441.0, 0.5);
+    d->Feed(std::vector<float>(4096, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(d->GetPitch(), pitch) << highest;
+  }
 }

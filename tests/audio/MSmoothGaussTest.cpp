@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -194,4 +195,26 @@ TEST(SmoothGaussDeathTest, BlockShorterThanTheRadius) {
   Smooth s(10);
   std::vector<float> src(9, 1.0f), dst(9);
   EXPECT_DEATH(s.ProcessWrapped(dst.data(), src.data(), 9, 0), "shorter than the kernel");
+}
+
+namespace {
+
+void* NoMemory(std::size_t) { return nullptr; }
+
+}  // namespace
+
+// When the kernels cannot make the transform's specification the direct way gives the result.
+TEST(SmoothGauss, WithoutATransformItConvolvesDirectly) {
+  std::vector<float> const src = Signal(600);
+  Smooth s(35);
+  std::vector<float> const direct = Smoothed(s, src, 0);
+  std::vector<float> fallback;
+  {
+    auto* saved = i_malloc;
+    i_malloc = &NoMemory;
+    fallback = Smoothed(s, src, 1);
+    i_malloc = saved;
+  }
+  EXPECT_EQ(s.GetFFT().GetSpecification(), nullptr);
+  EXPECT_EQ(fallback, direct);
 }
