@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/MError.h"
+#include "io/MStream.h"
 #include "io/MStreamTextReader.h"
 
 namespace {
@@ -233,8 +234,4 @@ void MWordParser::ThrowNoDelimiter() {
   ThrowInvalidContents("No ending delimiter found.");
 }
 
-void MWordParser::ThrowInvalidContents(char const* detail) {
-  MString message = MTranslator::TranslateMessage(MString("Invalid file contents. "));
-  message << MTranslator::TranslateMessage(MString(detail));
-  MThrowText(message, 256);
-}
+void MWordParser::ThrowInvalidContents(char const* detail) { MThrowInvalidContents(detail); }

@@ -17,8 +17,10 @@ packages=(
   libssl-dev
   libcurl4-openssl-dev
   libxml2-dev
+  libsndfile1-dev
   libpixman-1-dev
   libcairo2-dev
+  libfontconfig-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   libgl1-mesa-dri

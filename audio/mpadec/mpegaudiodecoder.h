@@ -1,0 +1,155 @@
+#pragma once
+// mpadec::mpegaudiodecoder: decodes an MPEG audio elementary stream (Layers I and II of MPEG-1 and
+// of the lower sampling frequencies of MPEG-2) read from a borrowed source bytestream, and is
+// itself a bytestream of interleaved PCM: 16-bit integers or 32-bit floats in 16-bit scale. Reads
+// deliver whole or partial output frames of 1152 samples per channel (fewer with down-sampling);
+// after the last frame one more frame follows, synthesised from zero subband samples, and then
+// the end of data. On a seekable source the output is seekable by byte position; its length is an
+// estimate from the first frame's bit rate. Nothing throws: failures are integer results.
+// The decoder allocates nothing; the class-wide tables are built once, the first time any decoder
+// opens, and are read-only afterwards, so decoders may run on different threads at once. One
+// decoder is used by one thread at a time.
+
+#include <cstdint>
+
+#include "audio/mpadec/bytestream.h"
+
+namespace mpadec {
+
+// 16-bit conversion of a synthesised value: truncation toward zero, then saturation.
+inline int16_t tosample16(float v) {
+  if (v >= 32767.0f) return 32767;
+  if (v <= -32768.0f) return -32768;
+  return static_cast<int16_t>(static_cast<int>(v));
+}
+
+class mpegaudiodecoder : public bytestream {
+ public:
+  mpegaudiodecoder() = default;
+  ~mpegaudiodecoder() override;
+
+  // Probes the first header of source (on a seekable source, from its start). layer: 0..2 for
+  // Layers I..III; version: 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5; bitrate in bits per second (Layer III
+  // on a seekable source: the mean over 8 frames). Returns 1 on success, 0 otherwise.
+  static int getheader(bytestream& source, int& layer, int& version, int& frequency, int& stereo, int& bitrate);
+
+  // format != 0: 16-bit output, else float. downsampling is clamped to 0..2; channels: 0 as the
+  // stream, 1 mono, 2 stereo, -2 the mono mix on both. Returns 0, or -1 when no frame decodes.
+  int open(bytestream& source, int& frequency, int& stereo, int format, int downsampling, int channels);
+
+  int rawclose() override;
+  int rawread(void* buf, int n) override;
+  int rawpeek(void* buf, int n) override;
+  int rawseek(int p) override;
+  int rawcontrol(int code, void* p, int a) override;
+
+  // The subband samples of the last decoded output frame, [channel][slot][subband].
+  float const (&subbands() const)[2][36][32] { return sbs_; }
+
+  // Class-wide constant tables (transcribed from the standards).
+  static int const freqtab[4];
+  static int const lsftab[4];
+  static int const ratetab[2][3][16];
+  static uint8_t const atab0[16], atab1[16], atab2[8], atab3[4], atab4[16], atab5[8], atab6[16];
+  static uint8_t const* const alloctabs[5][32];
+  static int const alloctablens[5];
+  static uint8_t const alloctabbits[3][32];
+
+  struct allocclass {
+    int levels;  // grouped classes: 3, 5 or 9; others 0
+    int bits;    // code width (one code for three grouped values)
+    int offset;
+    float scale;
+  };
+  static float multiple[64];
+  static float rangefac[16];
+  static allocclass alloc[17];
+
+ private:
+  static void buildtables();
+  static void init12();
+  static void initsynth();
+
+  // Bit buffer and frame synchronisation.
+  unsigned mpgetbits(int n);
+  void refillbits();
+  bool sync7FF();
+  bool decodehdr(bool first);
+  int framebytes() const;
+  void skiptoframeend();
+
+  int decode(void* out);
+  void decode1();
+  void decode2();
+  void decode1frame(int slot0);
+
+  void opensynth();
+  void clearsynth();
+  void synth(void* out);
+  void setequal(float const* factors);
+  void setstereo(float const* matrix);
+  template <bool Int16>
+  void writeslot(void* out, float const* l, float const* r, int n);
+
+  // Bit reader.
+  uint8_t* bitbytes_ = frame_;
+  int* bitpos_ = &framepos_;
+
+  // Input.
+  bytestream* src_ = nullptr;
+  static constexpr int kFrameBuffer = 16384;
+  uint8_t frame_[kFrameBuffer + 8] = {};
+  int threshold_ = kFrameBuffer;
+  int held_ = 0;
+  int framepos_ = 0;  // bit position in frame_
+  int hdrbyte_ = 0;   // byte index of the current header's 0xFF
+
+  // Current header.
+  int layer_ = 0, crc_ = 0, bitrateindex_ = 0, freqindex_ = 0, padding_ = 0, mode_ = 0, modeext_ = 0, version_ = 0;
+  // Stream constants.
+  int opening_ = 0, slayer_ = 0, sfreqindex_ = 0, sversion_ = 0, smodeclass_ = 0, srcnotseekable_ = 0;
+  // Frame size model.
+  int unit_ = 1;
+  int64_t quotient_ = 0, remainder_ = 0;
+  int sizefreq_ = 1;
+  int preroll_ = 0, seeknopreroll_ = 0;
+
+  // Output.
+  uint8_t outframe_[9216] = {};
+  int framecounter_ = 0;
+  int readoffset_ = 0;
+  int bufframe_ = -1;  // frame index held in outframe_, -1 none
+  int estframes_ = 0;
+  int bytesperframe_ = 0;
+  int endflag_ = 0;
+  int probedrate_ = 0;
+
+  float sbs_[2][36][32] = {};
+
+  // Layers I and II work areas.
+  int alloc1_[2][32] = {};
+  float factor1_[2][32] = {};
+  allocclass const* alloc2_[2][32] = {};
+  int scfsi_[2][32] = {};
+  float factor2_[2][32][3] = {};
+
+  // Synthesis configuration.
+  int downmix_ = 0, duplicate_ = 0, outchannels_ = 1, downsampling_ = 0, matrixon_ = 0, streamchannels_ = 1,
+      synthchannels_ = 1, bytespersample_ = 2, requestchannels_ = 0;
+  float matrix_[9] = {};
+  float equal_[32] = {};
+  int equalon_ = 0;
+  float volume_ = 1.0f;
+  // Synthesis state: the 16 most recent matrixed vectors per channel.
+  int ringpos_ = 0;
+  float ring_[2][16][64] = {};
+
+ public:
+  // Synthesis tables: the window per down-sampling, as [j][16 taps], and the matrixing cosines.
+  static float wintab[3][32][16];
+  static float costab[3][32][32];
+  static float dwin[1024], dwin2[512], dwin4[256];
+  static float sectab[32];
+};
+
+}  // namespace mpadec

@@ -1,0 +1,230 @@
+// The polyphase synthesis filter bank and the output options (channels, down-sampling, volume,
+// equaliser, stereo matrix, sample format).
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "audio/mpadec/mpegaudiodecoder.h"
+
+namespace mpadec {
+
+float mpegaudiodecoder::wintab[3][32][16];
+float mpegaudiodecoder::costab[3][32][32];
+float mpegaudiodecoder::dwin[1024];
+float mpegaudiodecoder::dwin2[512];
+float mpegaudiodecoder::dwin4[256];
+float mpegaudiodecoder::sectab[32];
+
+void mpegaudiodecoder::initsynth() {
+  // The window comes from eight cosine coefficients of the prototype filter rather than a
+  // 512-entry table; its scale turns full-scale subband samples into 16-bit units.
+  static float const c[8] = {0.5f,        -0.99996388f, 0.996240497f,  -0.939804673f,
+                             0.707106769f, -0.341712207f, 0.0866307542f, -0.00849729031f};
+  double const pi = std::numbers::pi;
+  for (int i = 0; i < 1024; ++i) {
+    double const x = (32.0 * i + i / 32) * pi / 256.0;
+    double s = 0;
+    for (int k = 0; k < 8; ++k) s += static_cast<double>(c[k]) * std::cos(k * x);
+    s *= 8192.0;
+    dwin[i] = static_cast<float>((i & 2) ? -s : s);
+  }
+  for (int i = 0; i < 512; ++i) dwin2[i] = dwin[(i % 32) + 64 * (i / 32)];
+  for (int i = 0; i < 256; ++i) dwin4[i] = dwin[(i % 32) + 128 * (i / 32)];
+  for (int a = 0; a <= 4; ++a)
+    for (int i = 0; i < (1 << a); ++i) sectab[(1 << a) + i] = static_cast<float>(0.5 / std::cos((2 * i + 1) * pi / (4 << a)));
+  // w(t), the effective window of tap t (0..511).
+  auto w = [](int t) { return -dwin[32 * (t % 32) + t / 32]; };
+  for (int ds = 0; ds < 3; ++ds) {
+    int const n = 32 >> ds, f = 1 << ds;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < 8; ++i) {
+        wintab[ds][j][2 * i] = w(f * (j + 2 * n * i));
+        wintab[ds][j][2 * i + 1] = w(f * (j + 2 * n * i + n));
+      }
+    for (int m = 0; m < n; ++m)
+      for (int k = 0; k < n; ++k) costab[ds][m][k] = static_cast<float>(std::cos(m * (2 * k + 1) * pi / (2 * n)));
+  }
+}
+
+void mpegaudiodecoder::clearsynth() {
+  ringpos_ = 0;
+  std::memset(ring_, 0, sizeof ring_);
+}
+
+void mpegaudiodecoder::opensynth() {
+  clearsynth();
+  int const s = streamchannels_;
+  downmix_ = duplicate_ = 0;
+  switch (requestchannels_) {
+    case 1:
+      outchannels_ = 1;
+      downmix_ = s == 2;
+      break;
+    case 2:
+      outchannels_ = 2;
+      duplicate_ = s == 1;
+      break;
+    case -2:
+      outchannels_ = 2;
+      downmix_ = s == 2;
+      duplicate_ = 1;
+      break;
+    default: outchannels_ = s; break;
+  }
+  synthchannels_ = (s == 2 && !downmix_) ? 2 : 1;
+  matrixon_ = 0;
+  equalon_ = 0;
+  volume_ = 1.0f;
+}
+
+void mpegaudiodecoder::setequal(float const* factors) {
+  bool neutral = factors == nullptr;
+  if (!neutral) {
+    neutral = true;
+    for (int i = 0; i < 32; ++i) neutral = neutral && factors[i] == 1.0f;
+  }
+  if (neutral) {
+    equalon_ = 0;
+    return;
+  }
+  int const group = 1 << downsampling_;
+  for (int b = 0; b < (32 >> downsampling_); ++b) {
+    float s = 0;
+    for (int i = 0; i < group; ++i) s += factors[b * group + i];
+    equal_[b] = s / static_cast<float>(group);
+  }
+  equalon_ = 1;
+}
+
+void mpegaudiodecoder::setstereo(float const* m) {
+  static float const neutral[9] = {1, 0, 1, 0, 1, 1, 0.5f, 0.5f, 1};
+  bool same = m == nullptr;
+  if (!same) {
+    same = true;
+    for (int i = 0; i < 9; ++i) same = same && m[i] == neutral[i];
+  }
+  if (same) {
+    matrixon_ = 0;
+    return;
+  }
+  std::memcpy(matrix_, m, sizeof matrix_);
+  matrixon_ = 1;
+}
+
+template <bool Int16>
+void mpegaudiodecoder::writeslot(void* out, float const* l, float const* r, int n) {
+  auto put = [](void* base, int idx, float v) {
+    if constexpr (Int16) {
+      static_cast<int16_t*>(base)[idx] = tosample16(v);
+    } else {
+      static_cast<float*>(base)[idx] = v;
+    }
+  };
+  if (outchannels_ == 1) {
+    for (int j = 0; j < n; ++j) put(out, j, l[j]);
+  } else if (duplicate_) {
+    float const gl = matrixon_ ? matrix_[2] : 1.0f, gr = matrixon_ ? matrix_[5] : 1.0f;
+    for (int j = 0; j < n; ++j) {
+      put(out, 2 * j, l[j] * gl);
+      put(out, 2 * j + 1, l[j] * gr);
+    }
+  } else {
+    for (int j = 0; j < n; ++j) {
+      put(out, 2 * j, l[j]);
+      put(out, 2 * j + 1, r[j]);
+    }
+  }
+}
+
+void mpegaudiodecoder::synth(void* out) {
+  int const ds = downsampling_;
+  int const n = 32 >> ds;
+  bool const monostream = streamchannels_ == 1;
+  auto* dst = static_cast<uint8_t*>(out);
+  int const slotbytes = outchannels_ * bytespersample_ * n;
+  for (int s = 0; s < 36; ++s) {
+    float ch[2][32];
+    std::memcpy(ch[0], sbs_[0][s], sizeof(float) * n);
+    std::memcpy(ch[1], sbs_[1][s], sizeof(float) * n);
+    float* l = ch[0];
+    float* r = ch[1];
+    if (matrixon_) {
+      float const* m = matrix_;
+      if (downmix_) {
+        for (int k = 0; k < n; ++k) l[k] = m[7] * r[k] + m[6] * l[k];
+      } else if (!monostream) {
+        for (int k = 0; k < n; ++k) {
+          float const a = l[k], b = r[k];
+          l[k] = m[0] * a + m[1] * b;
+          r[k] = m[3] * a + m[4] * b;
+        }
+      } else {
+        for (int k = 0; k < n; ++k) l[k] *= m[8];
+      }
+    } else if (downmix_) {
+      for (int k = 0; k < n; ++k) l[k] = (l[k] + r[k]) * 0.5f;
+    }
+    bool const both = !downmix_ && !monostream;
+    if (volume_ != 1.0f) {
+      for (int k = 0; k < n; ++k) l[k] *= volume_;
+      if (both)
+        for (int k = 0; k < n; ++k) r[k] *= volume_;
+    }
+    if (equalon_) {
+      for (int k = 0; k < n; ++k) l[k] *= equal_[k];
+      if (both)
+        for (int k = 0; k < n; ++k) r[k] *= equal_[k];
+    }
+    float y[2][32];
+    for (int c = 0; c < synthchannels_; ++c) {
+      // Matrixing: X = the n-point cosine transform; the 2n values of the vector follow from its
+      // symmetries (X[2n - m] = -X[m], X[n] = 0).
+      float x[32];
+      float const* in = ch[c];
+      for (int m = 0; m < n; ++m) {
+        float const* cs = costab[ds][m];
+        float acc = 0;
+        for (int k = 0; k < n; ++k) acc += cs[k] * in[k];
+        x[m] = acc;
+      }
+      float* v = ring_[c][ringpos_];
+      for (int i = 0; i < 2 * n; ++i) {
+        int const m = n / 2 + i;
+        float val;
+        if (m < n) {
+          val = x[m];
+        } else if (m == n) {
+          val = 0.0f;
+        } else if (m < 2 * n) {
+          val = -x[2 * n - m];
+        } else {
+          val = -x[m - 2 * n];
+        }
+        v[i] = val;
+      }
+      if (dst != nullptr) {
+        float const(*ring)[64] = ring_[c];
+        for (int j = 0; j < n; ++j) {
+          float const* wt = wintab[ds][j];
+          float acc = 0;
+          for (int i = 0; i < 8; ++i) {
+            acc += ring[(ringpos_ + 2 * i) & 15][j] * wt[2 * i];
+            acc += ring[(ringpos_ + 2 * i + 1) & 15][n + j] * wt[2 * i + 1];
+          }
+          y[c][j] = acc;
+        }
+      }
+    }
+    ringpos_ = (ringpos_ - 1) & 15;
+    if (dst != nullptr) {
+      if (bytespersample_ == 2) {
+        writeslot<true>(dst, y[0], y[1], n);
+      } else {
+        writeslot<false>(dst, y[0], y[1], n);
+      }
+      dst += slotbytes;
+    }
+  }
+}
+
+}  // namespace mpadec
