@@ -32,7 +32,7 @@ struct Box {
 std::vector<Box> Boxes() {
   std::vector<Box> boxes;
   for (int i = 0; i < 20; ++i) {
-    const int l = 60 + (i % 5) * 140, t = 80 + (i / 5) * 60;
+    int const l = 60 + (i % 5) * 140, t = 80 + (i / 5) * 60;
     boxes.push_back({l, t, l + 119, t + 39});
   }
   return boxes;
@@ -48,8 +48,9 @@ std::vector<std::string> Lines() {
 std::vector<std::vector<MVector2DT<int>>> Polygons() {
   std::vector<std::vector<MVector2DT<int>>> out;
   for (int i = 0; i < 4; ++i) {
-    const int x = 80 + i * 170, y = 420;
-    out.push_back({{x, y}, {x + 60, y - 20}, {x + 120, y + 10}, {x + 100, y + 90}, {x + 40, y + 110}, {x - 10, y + 60}});
+    int const x = 80 + i * 170, y = 420;
+    out.push_back(
+        {{x, y}, {x + 60, y - 20}, {x + 120, y + 10}, {x + 100, y + 90}, {x + 40, y + 110}, {x - 10, y + 60}});
   }
   return out;
 }
@@ -59,7 +60,7 @@ MBitmap FrameImage() {
   MBitmap b({kFrame, kFrame});
   for (int y = 0; y < kFrame; ++y)
     for (int x = 0; x < kFrame; ++x) {
-      const bool rim = x < 3 || y < 3 || x >= kFrame - 3 || y >= kFrame - 3;
+      bool const rim = x < 3 || y < 3 || x >= kFrame - 3 || y >= kFrame - 3;
       b.GetItem(x, y) = rim ? MColor(60, 70, 90, 255) : MColor(250, 250, 255, 128);
     }
   return b;
@@ -101,7 +102,7 @@ void PaintOurs(MDrawer& d, Setup& s) {
     d.Rectangle({b.l, b.t, b.r, b.b}, kOutline, MColorOp::AlphaBlend);
   }
   for (int i = 0; i < 30; ++i) {
-    const int top = 60 + i * 17;
+    int const top = 60 + i * 17;
     d.AlignedTextOut(s.font, {60, top, 740, top + 16}, s.texts[i], 0x10, kText, MColorOp::AlphaBlend);
   }
   for (auto& p : s.polygons) d.FillPolygon(p, kPolygon, MColorOp::AlphaBlend, {0, 0});
@@ -158,7 +159,7 @@ void SceneCairo(benchmark::State& state) {
   cairo_surface_t* frame = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kFrame, kFrame);
   {
     unsigned char* data = cairo_image_surface_get_data(frame);
-    const int stride = cairo_image_surface_get_stride(frame);
+    int const stride = cairo_image_surface_get_stride(frame);
     for (int y = 0; y < kFrame; ++y)
       for (int x = 0; x < kFrame; ++x) {
         const MColor c = s.frame.GetItem(x, y);

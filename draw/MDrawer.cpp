@@ -57,8 +57,7 @@ void MDrawer::StretchBlt(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRe
   if (parentDrawer) parentDrawer->StretchBlt(Shifted(dest), source, sourceRect, opacity, op);
 }
 
-void MDrawer::BitBltImage(MRectT<int> dest, MBitmap& source, MVector2DT<int> sourcePos, unsigned char opacity,
-                          int op) {
+void MDrawer::BitBltImage(MRectT<int> dest, MBitmap& source, MVector2DT<int> sourcePos, unsigned char opacity, int op) {
   BitBlt(dest, source, sourcePos, opacity, op);
 }
 
@@ -76,8 +75,8 @@ void MDrawer::StretchBltV(MRectT<int> dest, MBitmap& source, MRectT<int> sourceR
 
 // AlignedTextOut has already added the calling drawer's origin; adding it again here would shift
 // text twice.
-void MDrawer::AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment,
-                                 MColor color, int op) {
+void MDrawer::AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment, MColor color,
+                                 int op) {
   if (parentDrawer) parentDrawer->AlignedTextOutCore(font, rect, text, alignment, color, op);
 }
 

@@ -176,6 +176,6 @@ protected:
 };
 
 extern template void MDrawer::AlignedBlt<MBitmap, unsigned char>(MRectT<int> const&, MBitmap&, MRectT<int> const&,
-                                                                   MSet<unsigned char>, unsigned char, int);
+                                                                 MSet<unsigned char>, unsigned char, int);
 extern template void MDrawer::AlignedBlt<MAlphaMask, MColor>(MRectT<int> const&, MAlphaMask&, MRectT<int> const&,
                                                              MSet<unsigned char>, MColor, int);

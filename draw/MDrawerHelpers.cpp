@@ -14,22 +14,30 @@ void MDrawer::FillBlt(MRectT<int> const& dest, MBitmap& bitmap, MRectT<int> cons
   if (bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return;
   if (fillMode.GetValue() & 4) return;  // disabled
   switch (fillMode.GetValue()) {
-    case 0: StretchBlt(dest, bitmap, sourceRect, opacity, op); break;
-    case 1: StretchBltV(dest, bitmap, sourceRect, opacity, op); break;
-    case 2: StretchBltH(dest, bitmap, sourceRect, opacity, op); break;
-    case 3: PatBltFromRect(dest, bitmap, sourceRect, opacity, op); break;
-    default: MThrow(0, "Invalid bitmap layout flags specified for processing.");
+    case 0:
+      StretchBlt(dest, bitmap, sourceRect, opacity, op);
+      break;
+    case 1:
+      StretchBltV(dest, bitmap, sourceRect, opacity, op);
+      break;
+    case 2:
+      StretchBltH(dest, bitmap, sourceRect, opacity, op);
+      break;
+    case 3:
+      PatBltFromRect(dest, bitmap, sourceRect, opacity, op);
+      break;
+    default:
+      MThrow(0, "Invalid bitmap layout flags specified for processing.");
   }
 }
 
 void MDrawer::StretchBltWithCorners(MRectT<int> const& dest, MBitmap& bitmap, MRectT<int> const& sourceRect,
-                                    MVector2DT<int> const& cornerSize, MSet<char> centreMode,
-                                    MSet<char> topBottomMode, MSet<char> leftRightMode, unsigned char opacity,
-                                    int op) {
+                                    MVector2DT<int> const& cornerSize, MSet<char> centreMode, MSet<char> topBottomMode,
+                                    MSet<char> leftRightMode, unsigned char opacity, int op) {
   if (bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return;
-  const int l = dest.left, t = dest.top, r = dest.right, b = dest.bottom;
-  const int sl = sourceRect.left, st = sourceRect.top, sr = sourceRect.right, sb = sourceRect.bottom;
-  const int cx = cornerSize.x, cy = cornerSize.y;
+  int const l = dest.left, t = dest.top, r = dest.right, b = dest.bottom;
+  int const sl = sourceRect.left, st = sourceRect.top, sr = sourceRect.right, sb = sourceRect.bottom;
+  int const cx = cornerSize.x, cy = cornerSize.y;
   if (r - l == sr - sl && b - t == sb - st) {
     BitBlt(dest, bitmap, MVector2DT<int>(sl, st), opacity, op);
     return;
@@ -55,9 +63,7 @@ namespace {
 
 // Weights 0..255 over a shift of 8: an end channel of 255 comes out as 254.
 MColor GradientColor(MColor from, MColor to, int t) {
-  auto mix = [t](unsigned char a, unsigned char b) {
-    return static_cast<unsigned char>((a * (255 - t) + b * t) >> 8);
-  };
+  auto mix = [t](unsigned char a, unsigned char b) { return static_cast<unsigned char>((a * (255 - t) + b * t) >> 8); };
   return MColor(mix(from.red, to.red), mix(from.green, to.green), mix(from.blue, to.blue), mix(from.alpha, to.alpha));
 }
 
@@ -66,17 +72,17 @@ MColor GradientColor(MColor from, MColor to, int t) {
 void MDrawer::FillRectangleGradientDefault(MRectT<int> rect, MColor from, MColor to, MOrientation::Enum orientation,
                                            int op) {
   if (rect.right < rect.left || rect.bottom < rect.top) return;
-  const MRectT<int> clip = GetClipRect();
+  MRectT<int> const clip = GetClipRect();
   if (orientation == MOrientation::Horizontal) {
-    const long long n = std::max(1, rect.right - rect.left);
+    long long const n = std::max(1, rect.right - rect.left);
     for (int x = std::max(rect.left, clip.left), end = std::min(rect.right, clip.right); x <= end; ++x) {
-      const int t = static_cast<int>((static_cast<long long>(x) - rect.left) * 255 / n);
+      int const t = static_cast<int>((static_cast<long long>(x) - rect.left) * 255 / n);
       FillRectangle({x, rect.top, x, rect.bottom}, GradientColor(from, to, t), op);
     }
   } else {
-    const long long n = std::max(1, rect.bottom - rect.top);
+    long long const n = std::max(1, rect.bottom - rect.top);
     for (int y = std::max(rect.top, clip.top), end = std::min(rect.bottom, clip.bottom); y <= end; ++y) {
-      const int t = static_cast<int>((static_cast<long long>(y) - rect.top) * 255 / n);
+      int const t = static_cast<int>((static_cast<long long>(y) - rect.top) * 255 / n);
       FillRectangle({rect.left, y, rect.right, y}, GradientColor(from, to, t), op);
     }
   }
@@ -86,41 +92,58 @@ void MDrawer::FillRectangleGradientFull(MRectT<int> rect, MColor a, MColor b, MG
   constexpr auto H = MOrientation::Horizontal;
   constexpr auto V = MOrientation::Vertical;
   switch (type) {
-    case MGradientType::Vertical: FillRectangleGradient(rect, a, b, V, op); break;
-    case MGradientType::VerticalInverted: FillRectangleGradient(rect, b, a, V, op); break;
-    case MGradientType::VerticalDouble: FillRectangleGradientDouble(rect, a, b, V, op); break;
-    case MGradientType::VerticalDoubleInverted: FillRectangleGradientDouble(rect, b, a, V, op); break;
-    case MGradientType::Horizontal: FillRectangleGradient(rect, a, b, H, op); break;
-    case MGradientType::HorizontalInverted: FillRectangleGradient(rect, b, a, H, op); break;
-    case MGradientType::HorizontalDouble: FillRectangleGradientDouble(rect, a, b, H, op); break;
-    case MGradientType::HorizontalDoubleInverted: FillRectangleGradientDouble(rect, b, a, H, op); break;
-    default: break;
+    case MGradientType::Vertical:
+      FillRectangleGradient(rect, a, b, V, op);
+      break;
+    case MGradientType::VerticalInverted:
+      FillRectangleGradient(rect, b, a, V, op);
+      break;
+    case MGradientType::VerticalDouble:
+      FillRectangleGradientDouble(rect, a, b, V, op);
+      break;
+    case MGradientType::VerticalDoubleInverted:
+      FillRectangleGradientDouble(rect, b, a, V, op);
+      break;
+    case MGradientType::Horizontal:
+      FillRectangleGradient(rect, a, b, H, op);
+      break;
+    case MGradientType::HorizontalInverted:
+      FillRectangleGradient(rect, b, a, H, op);
+      break;
+    case MGradientType::HorizontalDouble:
+      FillRectangleGradientDouble(rect, a, b, H, op);
+      break;
+    case MGradientType::HorizontalDoubleInverted:
+      FillRectangleGradientDouble(rect, b, a, H, op);
+      break;
+    default:
+      break;
   }
 }
 
 void MDrawer::FillRectangleGradientDouble(MRectT<int> rect, MColor a, MColor b, MOrientation::Enum orientation,
                                           int op) {
   if (orientation == MOrientation::Vertical) {
-    const int m = (rect.top + rect.bottom) / 2;  // toward zero
+    int const m = (rect.top + rect.bottom) / 2;  // toward zero
     FillRectangleGradient({rect.left, rect.top, rect.right, m}, a, b, MOrientation::Vertical, op);
     FillRectangleGradient({rect.left, m + 1, rect.right, rect.bottom}, b, a, MOrientation::Vertical, op);
   } else {
-    const int m = (rect.left + rect.right) / 2;
+    int const m = (rect.left + rect.right) / 2;
     FillRectangleGradient({rect.left, rect.top, m, rect.bottom}, a, b, orientation, op);
     FillRectangleGradient({m + 1, rect.top, rect.right, rect.bottom}, b, a, orientation, op);
   }
 }
 
 void MDrawer::PaintRectangleBordersLR(MRectangleDrawParams const& p, int inset) {
-  const MRectT<int>& r = p.rect;
-  const int w = p.borderWidth;
+  MRectT<int> const& r = p.rect;
+  int const w = p.borderWidth;
   FillRectangle({r.left, r.top + inset, r.left + w - 1, r.bottom - inset}, p.borderColor, p.borderOp);
   FillRectangle({r.right - w + 1, r.top + inset, r.right, r.bottom - inset}, p.borderColor, p.borderOp);
 }
 
 void MDrawer::PaintRectangleBordersUD(MRectangleDrawParams const& p, int inset) {
-  const MRectT<int>& r = p.rect;
-  const int w = p.borderWidth;
+  MRectT<int> const& r = p.rect;
+  int const w = p.borderWidth;
   FillRectangle({r.left + inset, r.top, r.right - inset, r.top + w - 1}, p.borderColor, p.borderOp);
   FillRectangle({r.left + inset, r.bottom - w + 1, r.right - inset, r.bottom}, p.borderColor, p.borderOp);
 }
@@ -144,13 +167,13 @@ void PaintPlainFill(MDrawer& d, MRectangleDrawParams const& p) {
 }  // namespace
 
 void MDrawer::PaintRectangle(MRectangleDrawParams const& p) {
-  const bool fill = p.fillColor.alpha != 0;
-  const bool border = p.borderColor.alpha != 0;
+  bool const fill = p.fillColor.alpha != 0;
+  bool const border = p.borderColor.alpha != 0;
   if (!fill && !border) return;
-  const int l = p.rect.left, t = p.rect.top, r = p.rect.right, b = p.rect.bottom;
-  const int w = p.borderWidth, c = p.cornerSize;
-  const bool exterior = p.cornerType == MCornerType::RoundExterior || p.cornerType == MCornerType::TriangleExterior;
-  const int corner = exterior ? w - 1 : c;
+  int const l = p.rect.left, t = p.rect.top, r = p.rect.right, b = p.rect.bottom;
+  int const w = p.borderWidth, c = p.cornerSize;
+  bool const exterior = p.cornerType == MCornerType::RoundExterior || p.cornerType == MCornerType::TriangleExterior;
+  int const corner = exterior ? w - 1 : c;
 
   if (corner <= 0) {
     PaintPlainFill(*this, p);
@@ -172,7 +195,7 @@ void MDrawer::PaintRectangle(MRectangleDrawParams const& p) {
       return;
     case MCornerType::Triangle:
       if (w < c) {
-        const MVector2DT<int> origin(0, 0);
+        MVector2DT<int> const origin(0, 0);
         MPolygonT<MVector2DT<int>> points;  // released by its destructor, also on an exception
         if (w <= 1) {
           for (MVector2DT<int> v : {MVector2DT<int>(l, t + c), MVector2DT<int>(l, b - c), MVector2DT<int>(l + c, b),
@@ -195,7 +218,7 @@ void MDrawer::PaintRectangle(MRectangleDrawParams const& p) {
           FillPolygon(points, p.fillColor, p.fillOp, origin);
         }
         if (border) {
-          const MVector2DT<int> quads[4][4] = {
+          MVector2DT<int> const quads[4][4] = {
               {{l, t + c}, {l + w, t + c}, {l + c, t + w}, {l + c, t}},
               {{l, b - c}, {l + w, b - c}, {l + c, b - w}, {l + c, b}},
               {{r, b - c}, {r - w, b - c}, {r - c, b - w}, {r - c, b}},
@@ -213,8 +236,10 @@ void MDrawer::PaintRectangle(MRectangleDrawParams const& p) {
       }
       break;
     case MCornerType::RoundExterior:
-    case MCornerType::TriangleExterior: break;
-    default: return;
+    case MCornerType::TriangleExterior:
+      break;
+    default:
+      return;
   }
 
   // Exterior corners, and triangle corners at least as deep as the border: a plain fill inside,
@@ -223,9 +248,11 @@ void MDrawer::PaintRectangle(MRectangleDrawParams const& p) {
   if (!border) return;
   if (p.cornerType == MCornerType::RoundExterior) {
     MClipRect clip(*this);  // restores the clip, also on an exception
-    const MRectT<int> squares[4] = {
-        {l, t, l + w - 1, t + w - 1}, {l, b - w + 1, l + w - 1, b}, {r - w + 1, b - w + 1, r, b}, {r - w + 1, t, r, t + w - 1}};
-    const MVector2DT<int> centres[4] = {{l + w, t + w}, {l + w, b - w}, {r - w, b - w}, {r - w, t + w}};
+    MRectT<int> const squares[4] = {{l, t, l + w - 1, t + w - 1},
+                                    {l, b - w + 1, l + w - 1, b},
+                                    {r - w + 1, b - w + 1, r, b},
+                                    {r - w + 1, t, r, t + w - 1}};
+    MVector2DT<int> const centres[4] = {{l + w, t + w}, {l + w, b - w}, {r - w, b - w}, {r - w, t + w}};
     for (int i = 0; i < 4; ++i) {
       clip.Set(squares[i], 1);
       if (!clip.Empty) FillCircle(centres[i], w, p.borderColor, p.borderOp);
@@ -237,7 +264,7 @@ void MDrawer::PaintRectangle(MRectangleDrawParams const& p) {
     return;
   }
   for (int i = 0; i < w; ++i) {
-    const int cut = w - 1 - i;
+    int const cut = w - 1 - i;
     FillRectangle({l + cut, t + i, r - cut, t + i}, p.borderColor, p.borderOp);
     FillRectangle({l + cut, b - i, r - cut, b - i}, p.borderColor, p.borderOp);
   }
@@ -249,11 +276,11 @@ void MDrawer::AlignedTextOut(MFont& font, MRectT<int> rect, MString const& text,
   if (color.alpha == 0) return;
   rect = Shifted(rect);
   if (font.GetLineHeight() + font.lineSpacing >= 11) {
-    const int s = ((color.alpha + 1) * textShadowStrength) >> 8;
+    int const s = ((color.alpha + 1) * textShadowStrength) >> 8;
     if (s != 0) {
       const MColor shadow(static_cast<unsigned char>(255 - color.red), static_cast<unsigned char>(255 - color.green),
                           static_cast<unsigned char>(255 - color.blue), static_cast<unsigned char>(s));
-      const MRectT<int> shifted(rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1);
+      MRectT<int> const shifted(rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1);
       MGuarded("MDrawer::AlignedTextOut", [&] { AlignedTextOutCore(font, shifted, text, alignment, shadow, op); });
     }
   }
@@ -277,8 +304,8 @@ void StretchImage(MDrawer& d, MRectT<int> const& dest, MAlphaMask& mask, MRectT<
 template <class Image, class Paint>
 void MDrawer::AlignedBlt(MRectT<int> const& dest, Image& image, MRectT<int> const& sourceRect,
                          MSet<unsigned char> placement, Paint paint, int op) {
-  const int sw = sourceRect.right - sourceRect.left, sh = sourceRect.bottom - sourceRect.top;
-  const int dw = dest.right - dest.left, dh = dest.bottom - dest.top;
+  int const sw = sourceRect.right - sourceRect.left, sh = sourceRect.bottom - sourceRect.top;
+  int const dw = dest.right - dest.left, dh = dest.bottom - dest.top;
   if (sw < 1 || sh < 1 || dw < 1 || dh < 1) return;
   int w, h;
   if (dw >= sw && dh >= sh) {
@@ -291,7 +318,7 @@ void MDrawer::AlignedBlt(MRectT<int> const& dest, Image& image, MRectT<int> cons
     w = dw;
     h = static_cast<int>(static_cast<long long>(dw) * sh / sw);
   }
-  const unsigned char bits = placement.GetValue();
+  unsigned char const bits = placement.GetValue();
   int x, y;
   if (bits & 4) {
     x = dest.left;

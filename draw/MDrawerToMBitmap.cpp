@@ -19,23 +19,56 @@ namespace {
 template <class Body>
 void WithOperator(int op, MColor color, Body&& body) {
   switch (op) {
-    case MColorOp::AlphaBlend: body(MColorOpT<MColorOp::AlphaBlend>{color}); break;
-    case MColorOp::Modulate: body(MColorOpT<MColorOp::Modulate>{color}); break;
-    case MColorOp::Copy: body(MColorOpT<MColorOp::Copy>{color}); break;
-    case MColorOp::Overlay: body(MColorOpT<MColorOp::Overlay>{color}); break;
-    case MColorOp::Color: body(MColorOpT<MColorOp::Color>{color}); break;
-    case MColorOp::Invert: body(MColorOpT<MColorOp::Invert>{color}); break;
-    case MColorOp::Add: body(MColorOpT<MColorOp::Add>{color}); break;
-    case MColorOp::Subtract: body(MColorOpT<MColorOp::Subtract>{color}); break;
-    case MColorOp::Lighten: body(MColorOpT<MColorOp::Lighten>{color}); break;
-    case MColorOp::Darken: body(MColorOpT<MColorOp::Darken>{color}); break;
-    case MColorOp::Difference: body(MColorOpT<MColorOp::Difference>{color}); break;
-    case MColorOp::IncContrast: body(MColorOpT<MColorOp::IncContrast>{color}); break;
-    case MColorOp::DecContrast: body(MColorOpT<MColorOp::DecContrast>{color}); break;
-    case MColorOp::LightenByContrast: body(MColorOpT<MColorOp::LightenByContrast>{color}); break;
-    case MColorOp::DarkenByContrast: body(MColorOpT<MColorOp::DarkenByContrast>{color}); break;
-    case MColorOp::AddAndOverflow: body(MColorOpT<MColorOp::AddAndOverflow>{color}); break;
-    default: break;
+    case MColorOp::AlphaBlend:
+      body(MColorOpT<MColorOp::AlphaBlend>{color});
+      break;
+    case MColorOp::Modulate:
+      body(MColorOpT<MColorOp::Modulate>{color});
+      break;
+    case MColorOp::Copy:
+      body(MColorOpT<MColorOp::Copy>{color});
+      break;
+    case MColorOp::Overlay:
+      body(MColorOpT<MColorOp::Overlay>{color});
+      break;
+    case MColorOp::Color:
+      body(MColorOpT<MColorOp::Color>{color});
+      break;
+    case MColorOp::Invert:
+      body(MColorOpT<MColorOp::Invert>{color});
+      break;
+    case MColorOp::Add:
+      body(MColorOpT<MColorOp::Add>{color});
+      break;
+    case MColorOp::Subtract:
+      body(MColorOpT<MColorOp::Subtract>{color});
+      break;
+    case MColorOp::Lighten:
+      body(MColorOpT<MColorOp::Lighten>{color});
+      break;
+    case MColorOp::Darken:
+      body(MColorOpT<MColorOp::Darken>{color});
+      break;
+    case MColorOp::Difference:
+      body(MColorOpT<MColorOp::Difference>{color});
+      break;
+    case MColorOp::IncContrast:
+      body(MColorOpT<MColorOp::IncContrast>{color});
+      break;
+    case MColorOp::DecContrast:
+      body(MColorOpT<MColorOp::DecContrast>{color});
+      break;
+    case MColorOp::LightenByContrast:
+      body(MColorOpT<MColorOp::LightenByContrast>{color});
+      break;
+    case MColorOp::DarkenByContrast:
+      body(MColorOpT<MColorOp::DarkenByContrast>{color});
+      break;
+    case MColorOp::AddAndOverflow:
+      body(MColorOpT<MColorOp::AddAndOverflow>{color});
+      break;
+    default:
+      break;
   }
 }
 
@@ -75,8 +108,8 @@ void MDrawerToMBitmap::SetClipRect(MRectT<int> const& r) {
                                         std::min(targetBitmap->GetHeight() - 1, r.bottom)));
 }
 
-void MDrawerToMBitmap::PatBltFromRect(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect,
-                                      unsigned char opacity, int op) {
+void MDrawerToMBitmap::PatBltFromRect(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity,
+                                      int op) {
   if (!targetBitmap || EmptySource(source)) return;
   WithOperator(op, BlitColor(opacity),
                [&](auto const& o) { targetBitmap->PatBltFromRect(dest, source, sourceRect, o, dest.left, dest.top); });
@@ -259,11 +292,11 @@ void MDrawerToMBitmap::PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& po
 
 void MDrawerToMBitmap::PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& polygon, int baseY, MColor color, int op,
                                             MVector2DT<int> const& offset) {
-  const int n = polygon.GetCount();
+  int const n = polygon.GetCount();
   if (n < 2) return;
   MPolygonRestore restore(polygon);
-  const double base = baseY;
-  const double firstX = polygon[0].x, lastX = polygon[n - 1].x;
+  double const base = baseY;
+  double const firstX = polygon[0].x, lastX = polygon[n - 1].x;
   polygon.Add(MVector2DT<double>(lastX, base));
   polygon.Add(MVector2DT<double>(firstX, base));
   MGuarded("MDrawerToMBitmap::PaintHorizontalGraph", [&] { FillPolygonF(polygon, color, op, offset); });

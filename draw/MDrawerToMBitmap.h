@@ -23,7 +23,8 @@ public:
   // Clamped to the bitmap; replaces the old clip and may leave it empty.
   void SetClipRect(MRectT<int> const& rect) override;
 
-  void PatBltFromRect(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity, int op) override;
+  void PatBltFromRect(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity,
+                      int op) override;
   void BitBlt(MRectT<int> dest, MBitmap& source, MVector2DT<int> sourcePos, unsigned char opacity, int op) override;
   void AlphaMask(MRectT<int> dest, MAlphaMask& mask, MVector2DT<int> maskPos, MColor color, int op) override;
   void StretchBlt(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity, int op) override;

@@ -39,7 +39,8 @@ TEST(DrawerHelpers, GradientWeightsRunFromZeroTo255OverAShiftOf8) {
   EXPECT_EQ(d.calls[1].op, 4);
 
   RecordingDrawer one;  // one row: t = 0
-  one.FillRectangleGradientDefault({0, 3, 5, 3}, MColor(100, 200, 255, 255), MColor(0, 0, 0), MOrientation::Vertical, 1);
+  one.FillRectangleGradientDefault({0, 3, 5, 3}, MColor(100, 200, 255, 255), MColor(0, 0, 0), MOrientation::Vertical,
+                                   1);
   ASSERT_EQ(one.calls.size(), 1u);
   EXPECT_EQ(one.calls[0].color, MColor(99, 199, 254, 254));
 
@@ -115,8 +116,7 @@ TEST(DrawerHelpers, FillBltPicksTheBlitByFillMode) {
     int mode;
     std::vector<std::string> names;
   } const cases[] = {
-      {0, {"StretchBlt"}}, {1, {"StretchBltV"}}, {2, {"StretchBltH"}}, {3, {"PatBlt"}},
-      {4, {}},             {5, {}},              {12, {}},
+      {0, {"StretchBlt"}}, {1, {"StretchBltV"}}, {2, {"StretchBltH"}}, {3, {"PatBlt"}}, {4, {}}, {5, {}}, {12, {}},
   };
   for (Case const& c : cases) {
     RecordingDrawer d;
@@ -147,10 +147,10 @@ TEST(DrawerHelpers, NinePatchDrawsCornersEdgesAndCentreFromTheirSourcePieces) {
     R rect, source;
   };
   const std::vector<Piece> want = {
-      {"StretchBlt", {3, 0, 36, 1}, {3, 0, 8, 1}},        {"StretchBlt", {3, 28, 36, 29}, {3, 10, 8, 11}},
-      {"BitBlt", {0, 0, 2, 1}, {0, 0, 0, 0}},             {"BitBlt", {0, 28, 2, 29}, {0, 10, 0, 10}},
-      {"BitBlt", {37, 0, 39, 1}, {9, 0, 9, 0}},           {"BitBlt", {37, 28, 39, 29}, {9, 10, 9, 10}},
-      {"StretchBltV", {0, 2, 2, 27}, {0, 2, 2, 9}},       {"StretchBltV", {37, 2, 39, 27}, {9, 2, 11, 9}},
+      {"StretchBlt", {3, 0, 36, 1}, {3, 0, 8, 1}},  {"StretchBlt", {3, 28, 36, 29}, {3, 10, 8, 11}},
+      {"BitBlt", {0, 0, 2, 1}, {0, 0, 0, 0}},       {"BitBlt", {0, 28, 2, 29}, {0, 10, 0, 10}},
+      {"BitBlt", {37, 0, 39, 1}, {9, 0, 9, 0}},     {"BitBlt", {37, 28, 39, 29}, {9, 10, 9, 10}},
+      {"StretchBltV", {0, 2, 2, 27}, {0, 2, 2, 9}}, {"StretchBltV", {37, 2, 39, 27}, {9, 2, 11, 9}},
       {"PatBlt", {3, 2, 36, 27}, {3, 2, 8, 9}},
   };
   ASSERT_EQ(d.calls.size(), want.size());
@@ -233,13 +233,13 @@ TEST(DrawerHelpers, AlignedBltFitsKeepingTheAspectAndPlacesByTheBits) {
     char const* name;
     R drawn;
   } const cases[] = {
-      {{0, 0, 20, 20}, {0, 0, 100, 50}, 0, "StretchBlt", {0, 5, 20, 15}},    // wide image, centred vertically
-      {{0, 0, 20, 20}, {0, 0, 50, 100}, 0, "StretchBlt", {5, 0, 15, 20}},    // tall image, centred across
+      {{0, 0, 20, 20}, {0, 0, 100, 50}, 0, "StretchBlt", {0, 5, 20, 15}},  // wide image, centred vertically
+      {{0, 0, 20, 20}, {0, 0, 50, 100}, 0, "StretchBlt", {5, 0, 15, 20}},  // tall image, centred across
       {{0, 0, 20, 20}, {0, 0, 100, 50}, 0x10, "StretchBlt", {0, 10, 20, 20}},
-      {{0, 0, 40, 30}, {2, 3, 12, 7}, 0, "BitBlt", {15, 13, 25, 17}},        // fits: natural size, centred
+      {{0, 0, 40, 30}, {2, 3, 12, 7}, 0, "BitBlt", {15, 13, 25, 17}},  // fits: natural size, centred
       {{0, 0, 40, 30}, {2, 3, 12, 7}, 2 | 8, "BitBlt", {30, 0, 40, 4}},
       {{0, 0, 40, 30}, {2, 3, 12, 7}, 4 | 0x20, "StretchBlt", {0, 0, 40, 30}},  // whole width and height
-      {{0, 0, 40, 30}, {2, 3, 2, 7}, 0, nullptr, {}},                        // extent 0: nothing
+      {{0, 0, 40, 30}, {2, 3, 2, 7}, 0, nullptr, {}},                           // extent 0: nothing
       {{0, 0, 0, 30}, {2, 3, 12, 7}, 0, nullptr, {}},
   };
   for (Case const& c : cases) {
@@ -340,7 +340,7 @@ TEST(PaintRectangle, TriangleCornersOfAThickBorderAreCutAt45Degrees) {
     c.drawer.PaintRectangle(Params(corner, 3, 2));
     MBitmap const& b = c.bitmap;
     for (int i = 0; i < 3; ++i) {
-      const int cut = 2 - i;
+      int const cut = 2 - i;
       for (int y : {3 + i, 20 - i}) {
         EXPECT_EQ(b.GetItem(2 + cut, y), kBorder) << y;
         EXPECT_EQ(b.GetItem(25 - cut, y), kBorder) << y;
@@ -363,10 +363,10 @@ TEST(PaintRectangle, DeepTriangleCornersAreFilledPolygons) {
     Canvas c;
     c.drawer.PaintRectangle(Params(MCornerType::Triangle, width, 5));
     MBitmap const& b = c.bitmap;
-    EXPECT_EQ(b.GetItem(2, 3), kBack);    // the corners are cut off
+    EXPECT_EQ(b.GetItem(2, 3), kBack);  // the corners are cut off
     EXPECT_EQ(b.GetItem(25, 20), kBack);
     EXPECT_EQ(b.GetItem(3, 4), kBack);
-    EXPECT_EQ(b.GetItem(14, 12), kFill);  // the inside is filled
+    EXPECT_EQ(b.GetItem(14, 12), kFill);   // the inside is filled
     EXPECT_EQ(b.GetItem(2, 12), kBorder);  // the straight sides are border
     EXPECT_EQ(b.GetItem(14, 3), kBorder);
     EXPECT_EQ(b.GetItem(14, 20), kBorder);

@@ -181,7 +181,7 @@ TEST(Drawer, WithoutAParentNothingIsDrawnAndTheDrawerHasNoArea) {
   poly.Add({0, 0});
   EXPECT_EQ(orphan.GetWidth(), 0);
   EXPECT_EQ(orphan.GetHeight(), 0);
-  const MRectT<int> clip = orphan.GetClipRect();
+  MRectT<int> const clip = orphan.GetClipRect();
   EXPECT_LT(clip.right, clip.left);
   orphan.SetClipRect({0, 0, 5, 5});
   orphan.FillRectangle({0, 0, 5, 5}, kPen, 1);

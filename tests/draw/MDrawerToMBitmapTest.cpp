@@ -35,7 +35,7 @@ TEST(DrawerToMBitmap, ClipIsClampedToTheBitmapAndAnEmptyClipStopsDrawing) {
   EXPECT_EQ(d.GetHeight(), 50);
 
   d.SetClipRect({200, 10, 300, 20});
-  const MRectT<int> clip = d.GetClipRect();
+  MRectT<int> const clip = d.GetClipRect();
   EXPECT_LT(clip.right, clip.left);
   const MBitmap before(b);
   d.FillRectangle({0, 0, 99, 49}, MColor(1, 2, 3), MColorOp::Copy);
@@ -94,7 +94,10 @@ TEST(DrawerToMBitmap, EveryOperatorNumberDrawsThroughItsOwnTemplateInstance) {
       void (*draw)(MDrawer&, int);
       void (*reference)(MBitmap&, int);
     } const shapes[] = {
-        {"FillRectangle", [](MDrawer& d, int o) { d.FillRectangle({-2, 3, 13, 8}, kPen, o); },
+        {"FillRectangle",
+         [](MDrawer& d, int o) {
+           d.FillRectangle({-2, 3, 13, 8}, kPen, o);
+         },
          [](MBitmap& b, int o) {
            ForOperator(o, kPen, [&](auto const& p) {
              if (o == MColorOp::Copy) {
@@ -104,23 +107,52 @@ TEST(DrawerToMBitmap, EveryOperatorNumberDrawsThroughItsOwnTemplateInstance) {
              }
            });
          }},
-        {"Rectangle", [](MDrawer& d, int o) { d.Rectangle({2, 2, 15, 11}, kPen, o); },
-         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) { b.Rectangle({2, 2, 15, 11}, p); }); }},
-        {"RoundRectangle", [](MDrawer& d, int o) { d.RoundRectangle({1, 1, 20, 16}, 5, kPen, o); },
+        {"Rectangle",
+         [](MDrawer& d, int o) {
+           d.Rectangle({2, 2, 15, 11}, kPen, o);
+         },
+         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) {
+                                   b.Rectangle({2, 2, 15, 11}, p);
+                                 }); }},
+        {"RoundRectangle",
+         [](MDrawer& d, int o) {
+           d.RoundRectangle({1, 1, 20, 16}, 5, kPen, o);
+         },
          [](MBitmap& b, int o) {
            ForOperator(o, kPen, [&](auto const& p) { b.RoundRectangle({1, 1, 20, 16}, 5, p); });
          }},
-        {"FillRoundRectangle", [](MDrawer& d, int o) { d.FillRoundRectangle({1, 1, 20, 16}, 5, kPen, o); },
+        {"FillRoundRectangle",
+         [](MDrawer& d, int o) {
+           d.FillRoundRectangle({1, 1, 20, 16}, 5, kPen, o);
+         },
          [](MBitmap& b, int o) {
            ForOperator(o, kPen, [&](auto const& p) { b.FillRoundRectangle({1, 1, 20, 16}, 5, p); });
          }},
-        {"Circle", [](MDrawer& d, int o) { d.Circle({10, 9}, 7, kPen, o); },
-         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) { b.Circle({10, 9}, 7, p); }); }},
-        {"FillCircle", [](MDrawer& d, int o) { d.FillCircle({10, 9}, 7, kPen, o); },
-         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) { b.FillCircle({10, 9}, 7, p); }); }},
-        {"Line", [](MDrawer& d, int o) { d.Line({1, 2}, {20, 15}, {kPen, o, 1}); },
-         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) { b.Line({1, 2}, {20, 15}, p); }); }},
-        {"FillTriangle", [](MDrawer& d, int o) { d.FillTriangle({1, 1}, {20, 4}, {6, 18}, kPen, o); },
+        {"Circle",
+         [](MDrawer& d, int o) {
+           d.Circle({10, 9}, 7, kPen, o);
+         },
+         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) {
+                                   b.Circle({10, 9}, 7, p);
+                                 }); }},
+        {"FillCircle",
+         [](MDrawer& d, int o) {
+           d.FillCircle({10, 9}, 7, kPen, o);
+         },
+         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) {
+                                   b.FillCircle({10, 9}, 7, p);
+                                 }); }},
+        {"Line",
+         [](MDrawer& d, int o) {
+           d.Line({1, 2}, {20, 15}, {kPen, o, 1});
+         },
+         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) {
+                                   b.Line({1, 2}, {20, 15}, p);
+                                 }); }},
+        {"FillTriangle",
+         [](MDrawer& d, int o) {
+           d.FillTriangle({1, 1}, {20, 4}, {6, 18}, kPen, o);
+         },
          [](MBitmap& b, int o) {
            ForOperator(o, kPen, [&](auto const& p) {
              b.FillPolygon(MArray<MVector2DT<int>, 3>{{{1, 1}, {20, 4}, {6, 18}}}, p);
@@ -185,7 +217,7 @@ TEST(DrawerToMBitmap, ConnectedLinesStartWithAMoveAndCountInvalidOperators) {
 }
 
 TEST(DrawerToMBitmap, SpanOutlinesDrawAOneRowRectangleTwiceAndNoSides) {
-  const MColorOpT<MColorOp::Overlay> overlay{kPen};
+  MColorOpT<MColorOp::Overlay> const overlay{kPen};
   Scene one;
   one.drawer.Rectangle({2, 5, 12, 5}, kPen, MColorOp::Overlay);
   one.expected.HLine(2, 5, 12, overlay);
@@ -209,7 +241,7 @@ TEST(DrawerToMBitmap, EmptySourcesDrawNothing) {
 }
 
 TEST(DrawerToMBitmap, HorizontalGraphFillsDownToTheBaselineAndGivesThePolygonBack) {
-  const MColorOpT<MColorOp::AlphaBlend> blend{kPen};
+  MColorOpT<MColorOp::AlphaBlend> const blend{kPen};
   MPolygonT<MVector2DT<double>> line;
   line.Add({0, 5});
 
@@ -222,8 +254,8 @@ TEST(DrawerToMBitmap, HorizontalGraphFillsDownToTheBaselineAndGivesThePolygonBac
   Scene s(30, 30);
   s.drawer.PaintHorizontalGraph(line, 20, kPen, MColorOp::AlphaBlend, {2, 1});
   MPolygonT<MVector2DT<double>> quad;
-  for (MVector2DT<double> v : {MVector2DT<double>(0, 5), MVector2DT<double>(10, 7), MVector2DT<double>(10, 20),
-                               MVector2DT<double>(0, 20)})
+  for (MVector2DT<double> v :
+       {MVector2DT<double>(0, 5), MVector2DT<double>(10, 7), MVector2DT<double>(10, 20), MVector2DT<double>(0, 20)})
     quad.Add(v);
   s.expected.FillPolygon(quad, {2, 1}, blend);
   EXPECT_TRUE(SamePixels(s.target, s.expected));
@@ -240,8 +272,8 @@ TEST(DrawerToMBitmap, IntervalGraphFillsTheBandAndLeavesTheUpperLineAsItWas) {
   MPolygonT<MVector2DT<double>> upper, lower;
   for (MVector2DT<double> v : {MVector2DT<double>(1, 2), MVector2DT<double>(8, 4), MVector2DT<double>(16, 3)})
     upper.Add(v);
-  for (MVector2DT<double> v : {MVector2DT<double>(1, 12), MVector2DT<double>(6, 15), MVector2DT<double>(11, 13),
-                               MVector2DT<double>(16, 17)})
+  for (MVector2DT<double> v :
+       {MVector2DT<double>(1, 12), MVector2DT<double>(6, 15), MVector2DT<double>(11, 13), MVector2DT<double>(16, 17)})
     lower.Add(v);
   Scene s;
   s.drawer.PaintHorizontalIntervalGraph(upper, lower, kPen, MColorOp::AlphaBlend, {0, 0});
@@ -263,7 +295,7 @@ TEST(DrawerToMBitmap, WithoutATargetNothingIsDrawnAndTheDrawerHasNoArea) {
   line.Add({5, 5});
   EXPECT_EQ(d.GetWidth(), 0);
   EXPECT_EQ(d.GetHeight(), 0);
-  const MRectT<int> clip = d.GetClipRect();
+  MRectT<int> const clip = d.GetClipRect();
   EXPECT_LT(clip.right, clip.left);
   d.SetClipRect({0, 0, 10, 10});
   d.FillRectangle({0, 0, 5, 5}, kPen, MColorOp::Copy);
