@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
 #include "draw/MDrawerToMBitmap.h"
+#include "draw/MDrawerUsingStyle.h"
+#include "gui/MControl.h"
+#include "raster/MBlits.h"
 #include "raster/MLines.h"
 #include "raster/MPolygons.h"
 #include "raster/MRoundShapes.h"
 #include "raster/MSpans.h"
+#include "raster/MStretchBlits.h"
 #include "tests/draw/DrawerTestSupport.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/support/MBitmapTestUtil.h"
 
 namespace {
@@ -168,6 +174,57 @@ TEST(DrawerToMBitmap, EveryOperatorNumberDrawsThroughItsOwnTemplateInstance) {
       EXPECT_FALSE(SamePixels(s.target, NumberedBitmap(24, 20))) << "nothing drawn";
     }
   }
+}
+
+// Blits carry white with the opacity as the operator colour; Copy blits copy.
+TEST(DrawerToMBitmap, EveryOperatorNumberBlitsThroughItsOwnTemplateInstance) {
+  MBitmap source = NumberedBitmap(9, 7);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) source.GetItem(x, y).blue = static_cast<unsigned char>(90 + 15 * x);
+  MAlphaMask mask;
+  mask.Create({6, 6});
+  for (int i = 0; i < 36; ++i) mask.GetCoverage()[i] = static_cast<unsigned char>(i * 7);
+  const MColor white(255, 255, 255, 150);
+  for (int op = 1; op <= 16; ++op) {
+    SCOPED_TRACE(op);
+    Scene s;
+    s.drawer.BitBlt({1, 1, 6, 5}, source, {2, 1}, 150, op);
+    s.drawer.PatBltFromRect({8, 0, 20, 6}, source, {1, 1, 3, 4}, 150, op);
+    s.drawer.StretchBlt({0, 8, 12, 19}, source, {0, 0, 8, 6}, 150, op);
+    s.drawer.StretchBltH({13, 8, 18, 19}, source, {1, 1, 7, 3}, 150, op);
+    s.drawer.StretchBltV({19, 8, 23, 19}, source, {1, 1, 3, 5}, 150, op);
+    s.drawer.AlphaMask({16, 1, 21, 6}, mask, {0, 0}, kPen, op);
+    ForOperator(op, white, [&](auto const& o) {
+      if (op == MColorOp::Copy) {
+        s.expected.BitBltFast({1, 1, 6, 5}, source, {2, 1});
+      } else {
+        s.expected.BitBlt({1, 1, 6, 5}, source, {2, 1}, o);
+      }
+      s.expected.PatBltFromRect({8, 0, 20, 6}, source, {1, 1, 3, 4}, o, 8, 0);
+      s.expected.StretchBlt({0, 8, 12, 19}, source, 0.0f, 0.0f, 8.0f, 6.0f, o);
+      s.expected.StretchBltH({13, 8, 18, 19}, source, 1.0f, 1, 7.0f, 3, o);
+      s.expected.StretchBltV({19, 8, 23, 19}, source, 1, 1.0f, 3, 5.0f, o);
+    });
+    ForOperator(op, kPen, [&](auto const& o) { s.expected.AlphaMask({16, 1, 21, 6}, mask, {0, 0}, o, 0); });
+    EXPECT_TRUE(SamePixels(s.target, s.expected));
+  }
+}
+
+TEST(DrawerToMBitmap, AStyleDrawerWithATargetDrawsLikeThePlainDrawer) {
+  guitest::TestStyle style;
+  MControl control(nullptr, "c");
+  Scene plain, styled;
+  MDrawerUsingStyle<MDrawerToMBitmap> d(control, style);
+  d.targetBitmap = &styled.target;
+  d.SetClipRect({2, 2, 15, 12});
+  plain.drawer.SetClipRect({2, 2, 15, 12});
+  for (MDrawer* drawer : {static_cast<MDrawer*>(&d), static_cast<MDrawer*>(&plain.drawer)}) {
+    drawer->FillRectangle({0, 0, 30, 30}, kPen, MColorOp::Add);
+    drawer->FillCircle({10, 10}, 6, kPen, MColorOp::Invert);
+  }
+  EXPECT_EQ(d.GetWidth(), 24);
+  EXPECT_TRUE(SamePixels(styled.target, plain.target));
+  EXPECT_FALSE(SamePixels(styled.target, styled.expected));
 }
 
 TEST(DrawerToMBitmap, OperatorNumbersOutsideTheFamilyDrawNothing) {
