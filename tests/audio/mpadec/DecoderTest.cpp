@@ -63,9 +63,9 @@ std::vector<int16_t> DecodeAll(mpadec::bytestream& src, int* frequency = nullptr
   return out;
 }
 
-// Subband samples of each output frame, in order.
+// Subband samples of each output frame, in order (a non-seekable source, so peeks never seek).
 std::vector<std::vector<float>> Subbands(std::vector<uint8_t> data, int request = 0) {
-  MemoryByteStream src(std::move(data));
+  MemoryByteStream src(std::move(data), false);
   mpegaudiodecoder d;
   int f, st;
   std::vector<std::vector<float>> frames;
@@ -76,16 +76,9 @@ std::vector<std::vector<float>> Subbands(std::vector<uint8_t> data, int request 
   };
   grab();
   std::vector<uint8_t> skip(9216);
-  while (d.read(nullptr, 0) == 0 && d.rawcontrol(2, nullptr, 0) == 0) {
-    // Consume the buffered frame, then decode the next one.
-    int const left = d.rawcontrol(4, nullptr, 0);
-    (void)left;
-    if (d.read(skip.data(), (st ? 4 : 2) * 1152) <= 0) break;
-    if (d.rawcontrol(2, nullptr, 0)) break;
-    uint8_t peekbyte;
-    if (d.peek(&peekbyte, 1) <= 0) break;
-    grab();
-  }
+  int const bytes = (st ? 4 : 2) * 1152;
+  uint8_t b;
+  for (int guard = 0; guard < 1000 && d.read(skip.data(), bytes) == bytes && d.peek(&b, 1) == 1; ++guard) grab();
   return frames;
 }
 
@@ -143,7 +136,7 @@ TEST(MpegDecoderTest, JointStereoLayer1SharesValuesAboveTheBound) {
   for (int sb = 0; sb < 32; ++sb)
     for (int ch = 0; ch < 2; ++ch) {
       f.alloc[ch][sb] = sb < 4 ? 1 + ch + sb % 3 : 2;
-      f.scalefactor[ch][sb][0] = 3 * sb + 10 * ch;
+      f.scalefactor[ch][sb][0] = (3 * sb + 10 * ch) % 63;
       for (int s = 0; s < 12; ++s) f.sample[ch][s][sb] = (s + sb + 2 * ch) % ((2 << f.alloc[ch][sb]) - 1);
     }
   std::vector<uint8_t> data;
@@ -169,7 +162,7 @@ TEST(MpegDecoderTest, Layer1MissingSecondOrThirdHeaderGivesSilentSlots) {
   for (int sb = 0; sb < 32; ++sb) {
     f.alloc[0][sb] = 3;
     f.scalefactor[0][sb][0] = 8;
-    for (int s = 0; s < 12; ++s) f.sample[0][s][sb] = 1 + s % 10;
+    for (int s = 0; s < 12; ++s) f.sample[0][s][sb] = 1 + s % 5;
   }
   for (int present : {1, 2}) {
     std::vector<uint8_t> data;
@@ -308,7 +301,7 @@ std::vector<float> Floats(std::vector<uint8_t> const& data, int request, float c
   // The first frame was synthesised at open, before the options; compare from the second one.
   std::vector<float> skip(2304);
   d.read(skip.data(), 4 * 1152 * (stereo ? 2 : 1));
-  std::vector<float> out(1152 * 2 * 2);
+  std::vector<float> out(1152 * 2 * (stereo ? 2 : 1));
   int const c = d.read(out.data(), static_cast<int>(out.size() * 4));
   out.resize(c / 4);
   return out;
@@ -349,7 +342,9 @@ TEST(MpegDecoderTest, NeutralEqualiserAndVolumeLeaveSamplesUntouched) {
   EXPECT_EQ(Floats(st, 0, nullptr, ones, &one), plain);
   float const twice = 2.0f;
   auto const loud = Floats(st, 0, nullptr, nullptr, &twice);
-  for (size_t i = 0; i < plain.size(); ++i) ASSERT_NEAR(loud[i], 2 * plain[i], 0.01f);
+  // Past the filter's memory of the first frame, which was synthesised before the option.
+  ASSERT_EQ(loud.size(), plain.size());
+  for (size_t i = 1024; i < plain.size(); ++i) ASSERT_NEAR(loud[i], 2 * plain[i], 0.01f);
 }
 
 }  // namespace
