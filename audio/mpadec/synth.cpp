@@ -32,8 +32,9 @@ void mpegaudiodecoder::initsynth() {
   for (int i = 0; i < 256; ++i) dwin4[i] = dwin[(i % 32) + 128 * (i / 32)];
   for (int a = 0; a <= 4; ++a)
     for (int i = 0; i < (1 << a); ++i) sectab[(1 << a) + i] = static_cast<float>(0.5 / std::cos((2 * i + 1) * pi / (4 << a)));
-  // w(t), the effective window of tap t (0..511).
-  auto w = [](int t) { return -dwin[32 * (t % 32) + t / 32]; };
+  // w(t), the window of tap t (0..511), with the sign of the standard's synthesis window (positive
+  // at its centre tap 256); the opposite sign would invert the output's polarity.
+  auto w = [](int t) { return dwin[32 * (t % 32) + t / 32]; };
   for (int ds = 0; ds < 3; ++ds) {
     int const n = 32 >> ds, f = 1 << ds;
     for (int j = 0; j < n; ++j)

@@ -75,6 +75,40 @@ TEST(MpegEndToEndTest, TwolameTonesDecodeToTheTone) {
   }
 }
 
+TEST(MpegEndToEndTest, OutputKeepsTheInputsPolarity) {
+  // Three tones of unrelated frequencies: no delay makes the output look inverted.
+  int const rate = 44100, n = rate;
+  std::vector<short> in(n);
+  for (int i = 0; i < n; ++i)
+    in[i] = static_cast<short>(3000 * (std::sin(2 * M_PI * 300 * i / rate) + std::sin(2 * M_PI * 1234 * i / rate) +
+                                       std::sin(2 * M_PI * 2750 * i / rate)));
+  twolame_options* o = twolame_init();
+  twolame_set_num_channels(o, 1);
+  twolame_set_in_samplerate(o, rate);
+  twolame_set_out_samplerate(o, rate);
+  twolame_set_mode(o, TWOLAME_MONO);
+  twolame_set_bitrate(o, 128);
+  ASSERT_EQ(twolame_init_params(o), 0);
+  std::vector<uint8_t> data(200000);
+  int size = 0;
+  for (int at = 0; at < n; at += 1152)
+    size += twolame_encode_buffer(o, in.data() + at, in.data() + at, std::min(1152, n - at), data.data() + size,
+                                  static_cast<int>(data.size()) - size);
+  size += twolame_encode_flush(o, data.data() + size, static_cast<int>(data.size()) - size);
+  twolame_close(&o);
+  data.resize(size);
+  int f, c;
+  auto const out = Decode(data, f, c);
+  ASSERT_GT(out.size(), 30000u);
+  double best = 0;
+  for (int lag = 0; lag < 2000; ++lag) {
+    double corr = 0;
+    for (int i = 5000; i < 25000; ++i) corr += static_cast<double>(in[i]) * out[i + lag];
+    if (std::abs(corr) > std::abs(best)) best = corr;
+  }
+  EXPECT_GT(best, 0);
+}
+
 TEST(MpegDecoderThreadsTest, TwoDecodersOnTwoThreadsMatchOneAfterTheOther) {
   auto const a = TwolameTone(44100, 2, true, 192, 440, 8000, 1.0);
   auto const b = TwolameTone(48000, 1, false, 96, 1000, 8000, 1.0);
