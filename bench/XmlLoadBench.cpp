@@ -1,14 +1,31 @@
-// Loading a 20 MB XML document: MXmlItem::Load against libxml2's tree parser on the same file
-// (both build a tree and free it). Prints the ratio libxml2 time / MXmlItem time (1.0 = as fast,
-// above 1.0 = faster).
+// XML reading and writing: MXmlItem against libxml2's tree API on the same documents.
+//
+// Documents (written as text, so that building them costs no tree of ours):
+//   index    20 MB installer-index-like file, indented: items with attributes, wrapped text values
+//            with entities, nested file lists;
+//   style    a deep, attribute-heavy style/preset-like file, indented;
+//   packed   the index in the compact layout inside a zlib stream, read through LoadCompressed
+//            (libxml2 reads the same bytes through an inflating read callback).
+// Load: parse into a tree and free it. Save: write an already loaded tree to a file, indented
+// (libxml2: xmlSaveFormatFileEnc). Ratios are libxml2 time / our time (above 1: we are faster).
+//
+// Memory: every (document, contender) pair is loaded once in a child process of its own (this
+// program run again with --peak), whose ru_maxrss is the peak resident memory of that load. A
+// 100 MB index document is measured this way too (not timed). Printed: peak, peak / file size and
+// bytes per element, for both contenders.
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,103 +34,387 @@
 
 namespace {
 
-std::string g_path;
+struct Document {
+  char const* label;
+  std::string path;
+  bool compressed = false;
+  long long bytes = 0;
+  long long elements = 0;
+};
 
-// An installer-index-like document saved in the indented layout: items with attributes, wrapped
-// text values with entities, and nested file lists.
-void WriteDocument(std::string const& path, long long targetBytes) {
-  MXmlItem root;
-  root.SetName(MString("catalog"));
-  root.SetAttribute(MString("version"), MString("2.4.1"));
-  unsigned state = 12345;
-  auto next = [&state]() { return state = state * 1664525u + 1013904223u; };
+std::vector<Document> g_documents;
+std::string g_outPath;
+
+unsigned g_state = 12345;
+unsigned Next() { return g_state = g_state * 1664525u + 1013904223u; }
+
+// Writes an index document as our indented layout has it; returns the element count.
+long long WriteIndex(FILE* f, long long targetBytes, bool compact) {
   static char const* const words[] = {"install", "the",  "package", "folder", "update", "plug-in",
                                       "audio",   "with", "default", "preset", "style",  "file"};
-  long long estimate = 0;
-  for (int i = 0; estimate < targetBytes; ++i) {
-    MXmlItem* item = new MXmlItem(root, MString("item"));
-    item->SetAttribute(MString("id"), i);
-    item->SetAttribute(MString("name"), MString::Printf("Product %d", i));
-    item->SetAttribute(MString("price"), static_cast<double>(next() % 10000) / 100.0);
-    item->SetAttribute(MString("flags"), MString("a&b <c>"));
-    MXmlItem* description = new MXmlItem(*item, MString("description"));
-    MString text;
-    int const count = 10 + static_cast<int>(next() % 30);
+  char const* const nl = compact ? "" : "\n";
+  auto tabs = [&](int n) {
+    if (!compact)
+      for (int i = 0; i < n; ++i) std::fputc('\t', f);
+  };
+  std::fprintf(f, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<catalog version=\"2.4.1\">\n");
+  long long elements = 1;
+  for (int i = 0; std::ftell(f) < targetBytes; ++i) {
+    tabs(1);
+    std::fprintf(f, "<item flags=\"a&amp;b &lt;c&gt;\" id=\"%d\" name=\"Product %d\" price=\"%.12g\">%s", i, i,
+                 static_cast<double>(Next() % 10000) / 100.0, nl);
+    tabs(2);
+    std::fprintf(f, "<description>%s", nl);
+    std::string text;
+    int const count = 10 + static_cast<int>(Next() % 30);
     for (int w = 0; w < count; ++w) {
-      if (w) text << " ";
-      text << words[next() % 12];
+      if (w) text += ' ';
+      text += words[Next() % 12];
     }
-    text << " & more";
-    description->SetValue(text);
-    MXmlItem* files = new MXmlItem(*item, MString("files"));
-    int const fileCount = 1 + static_cast<int>(next() % 4);
-    for (int f = 0; f < fileCount; ++f) {
-      MXmlItem* file = new MXmlItem(*files, MString("file"));
-      file->SetAttribute(MString("path"), MString::Printf("/Applications/Product %d/Contents/Resources/data%d.bin", i, f));
-      file->SetAttribute(MString("size"), static_cast<int>(next() % 1000000));
-      file->SetAttribute(MString("md5"), MString::Printf("%08X%08X%08X%08X", next(), next(), next(), next()));
+    text += " &amp; more";
+    if (compact) {
+      std::fputs(text.c_str(), f);
+    } else {
+      // Wrapped at the first space from 60 characters on, as the writer does.
+      size_t start = 0;
+      while (start < text.size()) {
+        size_t space = text.size() <= start + 60 ? std::string::npos : text.find(' ', start + 60);
+        tabs(3);
+        std::fprintf(f, "%s\n", text.substr(start, space == std::string::npos ? std::string::npos : space - start).c_str());
+        if (space == std::string::npos) break;
+        start = space + 1;
+      }
     }
-    estimate += 185 + text.GetLength() + fileCount * 130;
+    tabs(2);
+    std::fprintf(f, "</description>%s", nl);
+    tabs(2);
+    std::fprintf(f, "<files>%s", nl);
+    int const fileCount = 1 + static_cast<int>(Next() % 4);
+    for (int k = 0; k < fileCount; ++k) {
+      tabs(3);
+      unsigned a = Next(), b = Next(), c = Next(), d = Next();
+      std::fprintf(f, "<file md5=\"%08X%08X%08X%08X\" path=\"/Applications/Product %d/Contents/Resources/data%d.bin\" size=\"%d\"/>%s",
+                   a, b, c, d, i, k, static_cast<int>(Next() % 1000000), nl);
+    }
+    tabs(2);
+    std::fprintf(f, "</files>%s", nl);
+    tabs(1);
+    std::fprintf(f, "</item>\n");
+    elements += 3 + fileCount;
   }
-  root.Save(MString(const_cast<char*>(path.c_str())), 0, MString("utf-8"));
+  std::fprintf(f, "</catalog>\n");
+  return elements;
 }
 
-void LoadMXmlItem(benchmark::State& s) {
+// A style/preset-like document: nested groups eight to twelve levels deep, each element with many
+// short attributes (colours, sizes, flags, names).
+long long WriteStyle(FILE* f, long long targetBytes) {
+  static char const* const keys[] = {"align",  "alpha", "border", "color",  "font",  "height", "hint",  "margin",
+                                     "name",   "order", "radius", "shadow", "size",  "state",  "style", "width"};
+  std::fprintf(f, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<styles version=\"3\">\n");
+  long long elements = 1;
+  int serial = 0;
+  while (std::ftell(f) < targetBytes) {
+    int const depth = 8 + static_cast<int>(Next() % 5);
+    for (int level = 1; level <= depth; ++level) {
+      for (int t = 0; t < level && t < 32; ++t) std::fputc('\t', f);
+      std::fprintf(f, "<%s", level == depth ? "control" : "group");
+      int const count = 6 + static_cast<int>(Next() % 10);
+      // Attributes are saved in name order.
+      for (int k = 0, used = 0; k < 16 && used < count; ++k) {
+        if (Next() % 16 >= static_cast<unsigned>(count)) continue;
+        ++used;
+        std::fprintf(f, " %s=\"", keys[k]);
+        switch (k % 4) {
+          case 0: std::fprintf(f, "%d", static_cast<int>(Next() % 400)); break;
+          case 1: std::fprintf(f, "#%06X", Next() & 0xFFFFFF); break;
+          case 2: std::fprintf(f, "%.6f", static_cast<double>(Next() % 1000) / 1000.0); break;
+          default: std::fprintf(f, "Item %d", serial++); break;
+        }
+        std::fputc('"', f);
+      }
+      std::fprintf(f, level == depth ? "/>\n" : ">\n");
+      ++elements;
+    }
+    for (int level = depth - 1; level >= 1; --level) {
+      for (int t = 0; t < level && t < 32; ++t) std::fputc('\t', f);
+      std::fprintf(f, "</group>\n");
+    }
+  }
+  std::fprintf(f, "</styles>\n");
+  return elements;
+}
+
+std::string TempPath(char const* tag) {
+  char const* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/xmlbench-" + tag + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  int const fd = mkstemp(name.data());
+  if (fd < 0) std::exit(1);
+  close(fd);
+  return name.data();
+}
+
+long long FileSize(std::string const& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  long long const n = std::ftell(f);
+  std::fclose(f);
+  return n;
+}
+
+// Compresses a file into a zlib stream (level 9), as SaveCompressed writes it.
+void Deflate(std::string const& from, std::string const& to) {
+  FILE* in = std::fopen(from.c_str(), "rb");
+  FILE* out = std::fopen(to.c_str(), "wb");
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::vector<unsigned char> ibuf(1 << 16), obuf(1 << 16);
+  int flush = Z_NO_FLUSH;
+  do {
+    z.avail_in = static_cast<unsigned>(std::fread(ibuf.data(), 1, ibuf.size(), in));
+    z.next_in = ibuf.data();
+    flush = std::feof(in) ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.avail_out = static_cast<unsigned>(obuf.size());
+      z.next_out = obuf.data();
+      deflate(&z, flush);
+      std::fwrite(obuf.data(), 1, obuf.size() - z.avail_out, out);
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  std::fclose(in);
+  std::fclose(out);
+}
+
+// libxml2's input for the compressed document: the file inflated while it is read.
+struct InflatingInput {
+  FILE* file = nullptr;
+  z_stream z{};
+  unsigned char buffer[1 << 16];
+  bool done = false;
+};
+
+int InflateRead(void* context, char* out, int size) {
+  auto* in = static_cast<InflatingInput*>(context);
+  if (in->done) return 0;
+  in->z.next_out = reinterpret_cast<unsigned char*>(out);
+  in->z.avail_out = static_cast<unsigned>(size);
+  while (in->z.avail_out == static_cast<unsigned>(size)) {
+    if (in->z.avail_in == 0) {
+      in->z.avail_in = static_cast<unsigned>(std::fread(in->buffer, 1, sizeof in->buffer, in->file));
+      in->z.next_in = in->buffer;
+    }
+    int const r = inflate(&in->z, Z_NO_FLUSH);
+    if (r == Z_STREAM_END) {
+      in->done = true;
+      break;
+    }
+    if (r != Z_OK) return -1;
+  }
+  return size - static_cast<int>(in->z.avail_out);
+}
+
+int InflateClose(void* context) {
+  auto* in = static_cast<InflatingInput*>(context);
+  inflateEnd(&in->z);
+  std::fclose(in->file);
+  delete in;
+  return 0;
+}
+
+xmlDocPtr LibXml2Load(Document const& d) {
+  if (!d.compressed) return xmlReadFile(d.path.c_str(), nullptr, 0);
+  auto* in = new InflatingInput;
+  in->file = std::fopen(d.path.c_str(), "rb");
+  inflateInit(&in->z);
+  return xmlReadIO(InflateRead, InflateClose, in, nullptr, nullptr, 0);
+}
+
+void OursLoad(Document const& d, MXmlItem& item) {
+  MString const path(const_cast<char*>(d.path.c_str()));
+  if (d.compressed)
+    item.LoadCompressed(path);
+  else
+    item.Load(path);
+}
+
+void LoadOurs(benchmark::State& s, Document const* d) {
   for (auto _ : s) {
     MXmlItem item;
-    item.Load(MString(const_cast<char*>(g_path.c_str())));
+    OursLoad(*d, item);
     benchmark::DoNotOptimize(item.GetSubItemCount());
   }
 }
 
-void LoadLibXml2(benchmark::State& s) {
+void LoadLibXml2(benchmark::State& s, Document const* d) {
   for (auto _ : s) {
-    xmlDocPtr doc = xmlReadFile(g_path.c_str(), nullptr, 0);
+    xmlDocPtr doc = LibXml2Load(*d);
     if (!doc) s.SkipWithError("libxml2 could not read the document");
     benchmark::DoNotOptimize(doc);
     xmlFreeDoc(doc);
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(std::vector<Run> const& runs) override {
-    for (auto const& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+void SaveOurs(benchmark::State& s, Document const* d) {
+  MXmlItem item;
+  OursLoad(*d, item);
+  MString const path(const_cast<char*>(g_outPath.c_str()));
+  for (auto _ : s) item.Save(path, 0, MString("utf-8"));
+}
+
+void SaveLibXml2(benchmark::State& s, Document const* d) {
+  // Blank text nodes would be written back as they were; without them the output is indented
+  // like ours.
+  xmlKeepBlanksDefault(0);
+  xmlDocPtr doc = xmlReadFile(d->path.c_str(), nullptr, XML_PARSE_NOBLANKS);
+  for (auto _ : s) {
+    if (xmlSaveFormatFileEnc(g_outPath.c_str(), doc, "UTF-8", 1) < 0) s.SkipWithError("libxml2 could not save");
   }
+  xmlFreeDoc(doc);
+}
+
+// Child side of the memory measurement: loads once, prints the peak resident size in KiB.
+int MeasurePeak(char const* contender, char const* path, bool compressed) {
+  Document d{"", path, compressed};
+  long elements = 0;
+  if (std::strcmp(contender, "ours") == 0) {
+    MXmlItem item;
+    OursLoad(d, item);
+    elements = item.GetSubItemCount();
+  } else if (std::strcmp(contender, "libxml2") == 0) {
+    xmlDocPtr doc = LibXml2Load(d);
+    elements = doc ? 1 : 0;
+    xmlFreeDoc(doc);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%ld %ld\n", usage.ru_maxrss, elements);
+  return 0;
+}
+
+// Runs this program with --peak and returns the child's peak resident size in bytes.
+long long ChildPeak(char const* contender, Document const& d) {
+  std::string command = "/proc/self/exe";
+  std::vector<char> exe(4096, 0);
+  ssize_t const n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+  if (n > 0) command = std::string(exe.data(), static_cast<size_t>(n));
+  std::string const line = "'" + command + "' --peak " + contender + " '" + d.path + "' " + (d.compressed ? "1" : "0");
+  FILE* p = popen(line.c_str(), "r");
+  if (!p) return -1;
+  long kib = -1, elements = 0;
+  if (std::fscanf(p, "%ld %ld", &kib, &elements) != 2) kib = -1;
+  pclose(p);
+  return kib < 0 ? -1 : static_cast<long long>(kib) * 1024;
+}
+
+void PrintMemory(std::vector<Document> const& documents) {
+  Document const empty{"none", "/dev/null", false};
+  long long const base = ChildPeak("none", empty);
+  std::printf("\npeak resident memory of one load (child process; an idle child: %.1f MiB)\n", base / 1048576.0);
+  std::printf("%-10s %10s %10s %-9s %10s %8s %10s\n", "document", "file MiB", "elements", "contender", "peak MiB",
+              "x file", "B/element");
+  for (Document const& d : documents) {
+    for (char const* contender : {"ours", "libxml2"}) {
+      long long const peak = ChildPeak(contender, d);
+      // Compressed documents are compared with the text they hold.
+      double const size = static_cast<double>(d.bytes);
+      std::printf("%-10s %10.1f %10lld %-9s %10.1f %8.2f %10.0f\n", d.label, size / 1048576.0, d.elements, contender,
+                  peak / 1048576.0, peak / size, static_cast<double>(peak - base) / static_cast<double>(d.elements));
+    }
+  }
+}
+
+// Keeps the median and the coefficient of variation of every "<op>/<contender>/<document>" and
+// prints libxml2's median / ours per op and document.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(std::vector<Run> const& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (Run const& r : runs) {
+      if (r.run_type != Run::RT_Aggregate) continue;
+      if (r.aggregate_name == "median") median_[r.run_name.function_name] = r.GetAdjustedRealTime();
+      // A ratio, not a time: no unit scaling.
+      if (r.aggregate_name == "cv") cv_[r.run_name.function_name] = r.real_accumulated_time;
+    }
+  }
+  void PrintRatios() {
+    std::printf("\nratio = libxml2 median time / our median time (above 1: ours faster); cv = spread of 5 runs\n");
+    for (auto const& [name, ours] : median_) {
+      size_t const a = name.find('/'), b = name.rfind('/');
+      if (name.substr(a + 1, b - a - 1) != "ours") continue;
+      std::string const theirs = name.substr(0, a) + "/libxml2" + name.substr(b);
+      if (!median_.count(theirs) || ours <= 0) continue;
+      std::printf("%-16s ours %8.1f ms (cv %4.1f%%)  libxml2 %8.1f ms (cv %4.1f%%)  ratio %5.2f\n",
+                  (name.substr(0, a) + name.substr(b)).c_str(), ours, 100 * cv_[name], median_[theirs],
+                  100 * cv_[theirs], median_[theirs] / ours);
+    }
+  }
+
+private:
+  std::map<std::string, double> median_;
+  std::map<std::string, double> cv_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  char const* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/xmlbench.XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  int const fd = mkstemp(name.data());
-  if (fd < 0) return 1;
-  close(fd);
-  g_path = name.data();
-  WriteDocument(g_path, 20LL << 20);
-  FILE* f = std::fopen(g_path.c_str(), "rb");
-  std::fseek(f, 0, SEEK_END);
-  std::printf("document: %ld bytes\n", std::ftell(f));
-  std::fclose(f);
+  if (argc == 5 && std::strcmp(argv[1], "--peak") == 0) return MeasurePeak(argv[2], argv[3], argv[4][0] == '1');
+
+  Document index{"index", TempPath("index")};
+  {
+    FILE* f = std::fopen(index.path.c_str(), "wb");
+    index.elements = WriteIndex(f, 20LL << 20, false);
+    std::fclose(f);
+  }
+  Document style{"style", TempPath("style")};
+  {
+    FILE* f = std::fopen(style.path.c_str(), "wb");
+    style.elements = WriteStyle(f, 20LL << 20);
+    std::fclose(f);
+  }
+  std::string const compactText = TempPath("compact");
+  Document packed{"packed", TempPath("packed"), true};
+  {
+    FILE* f = std::fopen(compactText.c_str(), "wb");
+    packed.elements = WriteIndex(f, 20LL << 20, true);
+    std::fclose(f);
+    Deflate(compactText, packed.path);
+  }
+  Document large{"index100", TempPath("index100")};
+  {
+    FILE* f = std::fopen(large.path.c_str(), "wb");
+    large.elements = WriteIndex(f, 100LL << 20, false);
+    std::fclose(f);
+  }
+  g_outPath = TempPath("out");
+  for (Document* d : {&index, &style, &large}) d->bytes = FileSize(d->path);
+  packed.bytes = FileSize(compactText);
+  std::printf("documents: index %lld bytes, style %lld bytes, packed %lld bytes (%lld inflated), index100 %lld bytes\n",
+              index.bytes, style.bytes, FileSize(packed.path), packed.bytes, large.bytes);
 
   xmlInitParser();
-  benchmark::RegisterBenchmark("load_mxmlitem", LoadMXmlItem)->Unit(benchmark::kMillisecond)->Iterations(5);
-  benchmark::RegisterBenchmark("load_libxml2", LoadLibXml2)->Unit(benchmark::kMillisecond)->Iterations(5);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  auto const ours = rep.times.find("load_mxmlitem/iterations:5");
-  auto const theirs = rep.times.find("load_libxml2/iterations:5");
-  if (ours != rep.times.end() && theirs != rep.times.end() && ours->second > 0) {
-    std::printf("\nRatio (libxml2 time / MXmlItem::Load time): %.2f\n", theirs->second / ours->second);
+  for (Document const* d : {&index, &style, &packed}) {
+    std::string const name = d->label;
+    benchmark::RegisterBenchmark(("load/ours/" + name).c_str(), LoadOurs, d)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark(("load/libxml2/" + name).c_str(), LoadLibXml2, d)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
   }
+  for (Document const* d : {&index, &style}) {
+    std::string const name = d->label;
+    benchmark::RegisterBenchmark(("save/ours/" + name).c_str(), SaveOurs, d)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark(("save/libxml2/" + name).c_str(), SaveLibXml2, d)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  PrintMemory({index, style, packed, large});
   benchmark::Shutdown();
   xmlCleanupParser();
-  unlink(g_path.c_str());
+  // XMLBENCH_KEEP keeps the documents for profiling one load (--peak ours <path> 0|1).
+  if (!std::getenv("XMLBENCH_KEEP")) {
+    for (std::string const& p : {index.path, style.path, compactText, packed.path, large.path, g_outPath}) unlink(p.c_str());
+  }
   return 0;
 }

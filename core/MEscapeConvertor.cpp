@@ -22,6 +22,14 @@ MString MCharReplacer::Replace(MString const& text) const {
     }
   };
   int const length = text.GetLength();
+  // Most texts have nothing to replace: they come back shared, without a copy.
+  int first = 0;
+  while (first < length) {
+    unsigned short const code = text[first].code;
+    if (code <= 255 && flags_[code]) break;
+    ++first;
+  }
+  if (first == length) return text;
   for (int i = 0; i < length; ++i) {
     MChar const c = text[i];
     if (c.code <= 255 && flags_[c.code]) {

@@ -80,7 +80,8 @@ void MString::NewBlock(int n, Unit const* src, int count) {
 
 void MString::InitializeStaticString(char const* literal) {
   if (!literal) literal = EmptyStaticString;
-  std::size_t n = std::strlen(literal);
+  // Every empty string comes through here: no call to measure it.
+  std::size_t n = *literal ? std::strlen(literal) : 0;
   if (n > 0x7fffffffu) MThrowOutOfMemory();
   data_ = const_cast<char*>(literal);
   length_ = static_cast<int>(n);

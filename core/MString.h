@@ -77,7 +77,7 @@ public:
   // The text of every empty string.
   static char const* const EmptyStaticString;
 
-  MString() { InitializeStaticString(EmptyStaticString); }
+  MString() : data_(const_cast<char*>(EmptyStaticString)), flags_(1) {}
   // Literal mode on the text (kept, not copied); null gives the empty string.
   MString(char const* literal) { InitializeStaticString(literal); }
   // Heap copy of a writable 8-bit text up to its zero byte; null gives the empty string.
@@ -86,7 +86,9 @@ public:
   MString(unsigned short const* text) { Initialize(text); }
   MString(MString const& other) { Attach(other); }
   MString(MString&& other) noexcept : data_(other.data_), length_(other.length_), flags_(other.flags_) {
-    other.InitializeStaticString(EmptyStaticString);
+    other.data_ = const_cast<char*>(EmptyStaticString);
+    other.length_ = 0;
+    other.flags_ |= 1;
   }
   ~MString() { Detach(); }
 

@@ -6,12 +6,15 @@
 #include "core/MList.h"
 #include "core/MPolygonT.h"
 #include "core/MRectT.h"
+#include "core/MSet.h"
+#include "core/MString.h"
 #include "core/MVector2DT.h"
 #include "draw/MBaseBitmap.h"
 #include "draw/MColor.h"
 #include "raster/MColorOperators.h"
 
 class MAlphaMask;
+class MFont;
 
 // The 256 colours of a palettised image.
 struct MPalette {
@@ -111,7 +114,9 @@ public:
   void FillRectangleFast(MRectT<int> rect, MColor color);
 
   // Raster primitives: templates over the colour operator (MColorOpT<MColorOp::AlphaBlend> ...),
-  // clipped to the clip rectangle. Each family is defined in its header under raster/.
+  // clipped to the clip rectangle. Each family is defined in its header under raster/. They draw
+  // into true-colour images only: a palettised image (or source) has no room for the 4-byte
+  // pixels, so nothing is drawn there.
 
   // Spans one pixel thick between inclusive ends given in either order, and the one-pixel outline
   // of a rectangle, at full coverage (raster/MSpans.h).
@@ -220,6 +225,16 @@ public:
   template <MColorOp::Enum Op>
   void PolyLineF(MPolygonT<MVector2DT<double>> const& polygon, MVector2DT<int> const& offset,
                  MColorOpT<Op> const& op);
+
+  // Text (raster/MTextOut.h): AlignedTextOut lays the text out in rect with the alignment flags of
+  // MFont (centre, right, justify, bottom, vertical centre, single line) and paints each glyph's
+  // mask in the operator's colour; TextOut paints the glyphs of a prepared layout (taken by value,
+  // though it still moves the layout's source). Lines that would start below rect are not drawn;
+  // the clip rectangle limits the pixels; nothing is drawn into a palettised image.
+  template <MColorOp::Enum Op>
+  void AlignedTextOut(MRectT<int> rect, MString const& text, MFont& font, MSet<char> flags, MColorOpT<Op> const& op);
+  template <MColorOp::Enum Op, class Drawer>
+  void TextOut(Drawer drawer, MColorOpT<Op> const& op);
 
   // Pen positions of connected lines; a caller sets them before the first connected line.
   MVector2DT<int> pen;

@@ -1,7 +1,8 @@
 // The program's globals that need work before main, in the order they are created; at exit their
 // destructors run in the reverse order. The locks (ModuleLock, the event lock), the global event
-// processor, the character filters, the locales, the codecs and MFile::PATHSeparator are
-// constant-initialised in their own units, so they exist before anything here runs.
+// processor, the character filters, the locales, the codecs, MFile::PATHSeparator and the system
+// font list (MFont::SystemFonts, draw/MSystemFonts.cpp, emptied at exit) are constant-initialised
+// in their own units, so they exist before anything here runs.
 
 #include "core/MDateTime.h"
 #include "core/MDebugOutData.h"

@@ -47,51 +47,102 @@ ReverseMap& ReverseMapOf(EncodingTable const* table) { return ReverseMaps[table 
 
 // ---- Line reading ----
 
-// Collects decoded units in blocks of 64 and appends each full block to the line.
-class LineCollector {
+// Builds a line in place in the line's own block, which is kept from one line to the next (a
+// reader's lines are most often read into the same string): no allocation per line once the
+// block has grown to the longest line.
+class LineBuilder {
 public:
-  explicit LineCollector(MString& line) : line_(line) {}
+  explicit LineBuilder(MString& line) : line_(line) {
+    if (line.IsStatic() || line.GetReferenceCount() != 1) {
+      line.Clear();
+      line.PrepareToModifyAndResize(64);
+    }
+    Take();
+  }
+  // Room for n more units at the end of the line.
+  MChar* Room(int n) {
+    if (n > room_ - length_) Grow(n);
+    return units_ + length_;
+  }
+  void Advance(int n) { length_ += n; }
   void Add(unsigned short unit) {
-    block_[count_++] = MChar(unit);
-    if (count_ == 64) Flush();
+    if (length_ == room_) Grow(1);
+    units_[length_++] = MChar(unit);
   }
-  void Flush() {
-    if (count_ > 0) line_.AddCharacterBuffer(block_, count_);
-    count_ = 0;
-  }
+  void Finish() { line_.SetLength(length_); }
+  bool IsEmpty() const { return length_ == 0; }
 
 private:
+  void Take() {
+    units_ = line_.GetUnicodeBuffer();
+    // The block holds its 8-byte header, the units and the terminator.
+    room_ = (line_.GetCapacity() - 10) / 2;
+  }
+  void Grow(int n) {
+    line_.SetLength(length_);
+    long long wanted = static_cast<long long>(length_) + n;
+    if (wanted < 2LL * room_) wanted = 2LL * room_;
+    if (wanted > 0x3fffffffLL) wanted = static_cast<long long>(length_) + n;
+    line_.PrepareToModifyAndResize(static_cast<int>(wanted + 1));
+    Take();
+  }
+
   MString& line_;
-  MChar block_[64];
-  int count_ = 0;
+  MChar* units_ = nullptr;
+  int room_ = 0;
+  int length_ = 0;
 };
 
-// The line rules shared by every codec. `next(out)` decodes input until it has something to say:
-// it returns -1 when it produced nothing yet (and should be called again), or a code point; code
-// points from 0x10000 on are stored as a surrogate pair. The refill's MException ends the line.
+// Adds a decoded value to the line; true when it ended the line. Code points from 0x10000 on are
+// stored as a surrogate pair; carriage returns are dropped.
+inline bool AddValue(LineBuilder& line, long value) {
+  if (value < 0 || value == 0x0D) return false;
+  if (value == 0x0A || value == 0) return true;
+  if (value >= 0x10000) {
+    line.Add(static_cast<unsigned short>(0xD800 + ((value - 0x10000) >> 10)));
+    line.Add(static_cast<unsigned short>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+  } else {
+    line.Add(static_cast<unsigned short>(value));
+  }
+  return false;
+}
+
+// The line rules shared by every codec. `next()` decodes input until it has something to say:
+// it returns -1 when it produced nothing yet (and should be called again), or a code point. The
+// refill's MException ends the line.
 template <class Next>
 bool ReadLineWith(MString& line, Next next) {
-  line.Clear();
-  LineCollector collected(line);
+  LineBuilder collected(line);
   try {
     for (;;) {
-      long value = next();
-      if (value < 0 || value == 0x0D) continue;
-      if (value == 0x0A || value == 0) {
-        collected.Flush();
+      if (AddValue(collected, next())) {
+        collected.Finish();
         return true;
-      }
-      if (value >= 0x10000) {
-        collected.Add(static_cast<unsigned short>(0xD800 + ((value - 0x10000) >> 10)));
-        collected.Add(static_cast<unsigned short>(0xDC00 + ((value - 0x10000) & 0x3FF)));
-      } else {
-        collected.Add(static_cast<unsigned short>(value));
       }
     }
   } catch (MException const&) {
-    collected.Flush();
-    return !line.IsEmpty();
+    collected.Finish();
+    return !collected.IsEmpty();
   }
+}
+
+// Copies the run of bytes at the reader's position that stand for themselves in a line (tab and
+// 0x20-0x7F) as units, at most what is buffered; returns how many.
+inline int CopyPlainRun(MStreamReader& reader, LineBuilder& line) {
+  int const available = reader.limit - reader.position;
+  if (available <= 0) return 0;
+  unsigned char const* b = reinterpret_cast<unsigned char const*>(reader.buffer.bytes) + reader.position;
+  MChar* w = line.Room(available);
+  int i = 0;
+  while (i < available) {
+    unsigned char const c = b[i];
+    if (c >= 0x80 || (c < 0x20 && c != 0x09)) break;
+    w[i] = MChar(c);
+    ++i;
+  }
+  line.Advance(i);
+  reader.position += i;
+  return i;
 }
 
 // ---- UTF-8 ----
@@ -119,9 +170,9 @@ void Codec::ReadHeader(MStream&) {}
 void Codec::WriteHeader(MStream&) {}
 
 void Codec::WriteLine(MStreamWriter& writer, MString const& text) {
-  MString line(text);
-  line << MCRLF;
-  WriteString(writer, line);
+  // Written in two parts: appending the line feed to a copy would copy every line.
+  WriteString(writer, text);
+  WriteString(writer, MString("\n"));
 }
 
 // ---- ASCII ----
@@ -158,13 +209,64 @@ MCHARBuffer UTF8Codec::Encode(MString const& text, char terminator) { return MUT
 
 bool UTF8Codec::ReadLine(MStreamReader& reader, MString& line) {
   MUTF8Forms::Decoder decoder;
-  return ReadLineWith(line, [&]() -> long {
-    reader.EnsureBuffer();
-    return decoder.Feed(reader.TakeByte());
-  });
+  LineBuilder collected(line);
+  try {
+    for (;;) {
+      reader.EnsureBuffer();
+      // Runs of plain ASCII go in at once; the decoder sees the rest byte by byte. A sequence
+      // split across refills stays pending in the decoder, so no run starts inside it.
+      if (!decoder.Pending() && CopyPlainRun(reader, collected) > 0) continue;
+      if (AddValue(collected, decoder.Feed(reader.TakeByte()))) {
+        collected.Finish();
+        return true;
+      }
+    }
+  } catch (MException const&) {
+    collected.Finish();
+    return !collected.IsEmpty();
+  }
 }
 
 void UTF8Codec::WriteString(MStreamWriter& writer, MString const& text) {
+  MChar const* units = text.GetUnicodeText();
+  int const n = text.GetLength();
+  if (units && writer.buffer.size > 0) {
+    int i = 0;
+    while (i < n) {
+      if (units[i].code < 0x80) {
+        // A run of ASCII goes straight into the buffer.
+        if (writer.length >= writer.buffer.size) writer.Flush();
+        char* w = writer.buffer.bytes + writer.length;
+        int const room = writer.buffer.size - writer.length;
+        int k = 0;
+        while (k < room && i < n && units[i].code < 0x80) w[k++] = static_cast<char>(units[i++].code);
+        writer.length += k;
+        continue;
+      }
+      // The units up to the next ASCII one, read as ForEachCodePoint does: an ASCII unit drops a
+      // held high surrogate there too, so runs can be read apart.
+      int held = -1;
+      for (; i < n && units[i].code >= 0x80; ++i) {
+        unsigned short const u = units[i].code;
+        if (held >= 0) {
+          int const high = held;
+          held = -1;
+          if (u >= 0xDC00 && u <= 0xDFFF) {
+            MUTF8Forms::EncodeCodePoint(0x10000 + static_cast<long>(high - 0xD800) * 1024 + (u - 0xDC00),
+                                        [&](unsigned char b) { writer.PutByte(b); });
+            continue;
+          }
+        }
+        if (u >= 0xDC00 && u <= 0xDFFF) continue;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+          held = u;
+          continue;
+        }
+        MUTF8Forms::EncodeCodePoint(u, [&](unsigned char b) { writer.PutByte(b); });
+      }
+    }
+    return;
+  }
   MUTF8Forms::ForEachCodePoint(text, [&](long cp) { MUTF8Forms::EncodeCodePoint(cp, [&](unsigned char b) { writer.PutByte(b); }); });
 }
 

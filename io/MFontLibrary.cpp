@@ -5,6 +5,7 @@
 
 void* MFontLibrary::Library = nullptr;
 bool MFontLibrary::Initialized = false;
+void (*MFontLibrary::BeforeClose)() = nullptr;
 
 void MFontLibrary::Start() {
   if (Initialized) return;
@@ -17,6 +18,7 @@ void MFontLibrary::Start() {
 void MFontLibrary::Close() {
   if (!Initialized) return;
   Initialized = false;
+  if (BeforeClose) BeforeClose();
   FT_Done_FreeType(static_cast<FT_Library>(Library));
   Library = nullptr;
 }

@@ -9,6 +9,10 @@ struct MFontLibrary {
 
   // Starts FreeType unless it runs; Initialized tells whether it does.
   static void Start();
-  // When running: clears Initialized and ends FreeType.
+  // When running: clears Initialized, runs BeforeClose and ends FreeType.
   static void Close();
+
+  // The font code's own end step (it empties the system font list), installed by the font code
+  // because io/ cannot reach it; null until then.
+  static void (*BeforeClose)();
 };

@@ -36,6 +36,11 @@ private:
   static void SortAttributes(AttributeList& attributes) {
     if (attributes.GetCount() < 2) return;
     Attribute** const items = attributes.GetItems();
+    // Saved files have their attributes in strictly ascending order already.
+    int sorted = 1;
+    while (sorted < attributes.GetCount() && MLocale::CompareStringsNoCS(items[sorted - 1]->name, items[sorted]->name) < 0)
+      ++sorted;
+    if (sorted == attributes.GetCount()) return;
     std::reverse(items, items + attributes.GetCount());
     std::stable_sort(items, items + attributes.GetCount(), [](Attribute* a, Attribute* b) {
       return MLocale::CompareStringsNoCS(a->name, b->name) < 0;

@@ -218,3 +218,9 @@ void MStream::CopyToLarge(MStream& target) {
 void MReadExactly(MStream& stream, void* data, int size) {
   if (size > 0 && stream.Read(data, size) < size) MStream::ThrowOperatorError();
 }
+
+void MThrowInvalidContents(char const* detail) {
+  MString message = MTranslator::TranslateMessage(MString("Invalid file contents. "));
+  message << MTranslator::TranslateMessage(MString(detail));
+  MThrowText(message, 256);
+}

@@ -82,3 +82,7 @@ private:
 
 // Reads exactly size bytes or throws MStream::ThrowOperatorError's error.
 void MReadExactly(MStream& stream, void* data, int size);
+
+// The error of a reader that finds a stream's contents wrong: "Invalid file contents. " followed
+// by the detail, each translated on its own, code 256.
+[[noreturn]] void MThrowInvalidContents(char const* detail);

@@ -1,6 +1,9 @@
 #include "io/MWordParser.h"
 
+#include <cstring>
+
 #include "core/MError.h"
+#include "io/MStream.h"
 #include "io/MStreamTextReader.h"
 
 namespace {
@@ -101,9 +104,30 @@ MString MWordParser::Read() {
   if (ClassOf(c.code) == SpecialCharacter) return MString::ConvertChar(c);
   int const start = position_;
   while (position_ < length_ && ClassOf(units_[position_].code) == WordCharacter) ++position_;
-  MString word;
-  Append(word, units_ + start, position_ - start);
+  MString word = SharedWord(units_ + start, position_ - start, false);
   if (ClassAt(position_) == Separator) ++position_;
+  return word;
+}
+
+MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
+  // Names repeat whatever their length; of values only the short ones do (numbers, flags,
+  // keywords), and the rest would only push names out. Each kind has a table of its own.
+  constexpr unsigned Slots = 512;
+  MString word;
+  if (count <= 0 || count > (value ? 8 : 32)) {
+    Append(word, units, count);
+    return word;
+  }
+  unsigned hash = 2166136261u;
+  for (int i = 0; i < count; ++i) hash = (hash ^ units[i].code) * 16777619u;
+  if (!words_) words_ = std::make_unique<MString[]>(2 * Slots);
+  MString& slot = words_[(value ? Slots : 0) + ((hash ^ (hash >> 15)) & (Slots - 1))];
+  if (slot.GetLength() == count &&
+      std::memcmp(slot.GetUnicodeText(), units, sizeof(MChar) * static_cast<std::size_t>(count)) == 0) {
+    return slot;
+  }
+  Append(word, units, count);
+  slot = word;
   return word;
 }
 
@@ -167,7 +191,12 @@ MString MWordParser::ReadToCharacter(MChar delimiter, char normalise) {
     int i = position_;
     while (i < length_ && units_[i].code != d) ++i;
     if (i < length_) {
-      Append(result, units_ + position_, i - position_);
+      if (result.IsEmpty()) {
+        // Within one line (the common case): short values repeat like names do.
+        result = SharedWord(units_ + position_, i - position_, true);
+      } else {
+        Append(result, units_ + position_, i - position_);
+      }
       position_ = i + 1;
       return result;
     }
@@ -205,8 +234,4 @@ void MWordParser::ThrowNoDelimiter() {
   ThrowInvalidContents("No ending delimiter found.");
 }
 
-void MWordParser::ThrowInvalidContents(char const* detail) {
-  MString message = MTranslator::TranslateMessage(MString("Invalid file contents. "));
-  message << MTranslator::TranslateMessage(MString(detail));
-  MThrowText(message, 256);
-}
+void MWordParser::ThrowInvalidContents(char const* detail) { MThrowInvalidContents(detail); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/MString.h"
 #include "io/MIOForward.h"
 
@@ -37,7 +39,8 @@ public:
   MChar ReadNonWhitespace();
   // Skips separators. A special character comes back as a one-character text and is not
   // consumed; otherwise the word (never past a line end) and the one separator after it, if a
-  // separator ended it. Empty at the end.
+  // separator ended it. Empty at the end. Short words read again (element and attribute names
+  // repeat throughout a document) share one text.
   MString Read();
   // The text up to the delimiter, which is consumed. Runs of codes 0-32 (line ends included)
   // become one space, so a leading or trailing space says whitespace stood there. At the end of
@@ -74,6 +77,9 @@ private:
   // The normalising scan; found tells whether the delimiter ended it.
   MString CollectNormalised(MChar delimiter, bool& found);
   [[noreturn]] void ThrowNoDelimiter();
+  // The word (or quoted value) units[0..count) as a text, shared with an earlier equal one when
+  // it is remembered.
+  MString SharedWord(MChar const* units, int count, bool value);
 
   MStreamTextReader* reader_ = nullptr;
   unsigned char classes_[256];
@@ -84,4 +90,6 @@ private:
   // Positions up to and including length_ belong to the current line; 0 before the first line.
   int limit_ = 0;
   char end_ = 0;
+  // Recently read short words, by hash; made on the first word.
+  std::unique_ptr<MString[]> words_;
 };

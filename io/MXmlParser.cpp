@@ -7,6 +7,12 @@ namespace {
 
 bool IsSpace(MChar c) { return c.code <= 32; }
 
+// The tokenizer hands out one shared text for a repeated name: an end tag most often carries the
+// very text of its start tag.
+bool SameText(MString const& a, MString const& b) {
+  return a.GetLength() == b.GetLength() && a.GetUnicodeText() != nullptr && a.GetUnicodeText() == b.GetUnicodeText();
+}
+
 }  // namespace
 
 namespace MLibraryInternals {
@@ -24,7 +30,7 @@ bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPoin
     current_ = element;
     return false;
   }
-  if (!current_ || MLocale::CompareStringsNoCS(current_->GetName(), name) != 0) {
+  if (!current_ || (!SameText(current_->GetName(), name) && MLocale::CompareStringsNoCS(current_->GetName(), name) != 0)) {
     MWordParser::ThrowInvalidContents("Invalid closing element name.");
   }
   MXmlItem* const closed = current_;

@@ -1,6 +1,7 @@
 // The text form of MXmlItem trees: loading through the mark-up tokenizer, saving in the indented
 // and the compact layout, plain or inside a zlib stream.
 
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,66 @@ namespace {
 constexpr int MaxIndentLevel = 32;
 // Values longer than this are broken at the first space from this position on.
 constexpr int WrapLength = 60;
+
+// One line of output built in place in a block kept from line to line: a line costs no
+// allocation and each piece is a copy, not a string operation.
+class TextLine {
+public:
+  TextLine() { Grow(256); }
+
+  // Empties the line and indents it by tabs.
+  void Start(int tabs) {
+    length_ = 0;
+    // A writer that kept the last line would share the block: take a new one then.
+    if (text_.GetReferenceCount() != 1) {
+      text_.Clear();
+      room_ = 0;
+      Grow(256);
+    }
+    MChar* w = Room(tabs);
+    for (int i = 0; i < tabs; ++i) w[i] = MChar('\t');
+    length_ += tabs;
+  }
+  void Put(char c) {
+    *Room(1) = MChar(c);
+    ++length_;
+  }
+  void Put(MString const& text) { PutRange(text, 0, text.GetLength()); }
+  void PutRange(MString const& text, int start, int count) {
+    MChar* w = Room(count);
+    if (MChar const* units = text.GetUnicodeText()) {
+      std::memcpy(static_cast<void*>(w), units + start, sizeof(MChar) * static_cast<std::size_t>(count));
+    } else {
+      for (int i = 0; i < count; ++i) w[i] = text[start + i];
+    }
+    length_ += count;
+  }
+  MString const& Text() {
+    text_.SetLength(length_);
+    return text_;
+  }
+
+private:
+  MChar* Room(int n) {
+    if (n > room_ - length_) Grow(length_ + n);
+    return units_ + length_;
+  }
+  void Grow(int wanted) {
+    if (!text_.IsStatic()) text_.SetLength(length_);
+    long long n = 2LL * room_;
+    if (n < wanted) n = wanted;
+    if (n > 0x3fffffffLL) n = wanted;
+    text_.PrepareToModifyAndResize(static_cast<int>(n + 1));
+    units_ = text_.GetUnicodeBuffer();
+    // The block holds its 8-byte header, the units and the terminator.
+    room_ = (text_.GetCapacity() - 10) / 2;
+  }
+
+  MString text_;
+  MChar* units_ = nullptr;
+  int room_ = 0;
+  int length_ = 0;
+};
 
 // Writes a tree as text. Walks with an explicit stack, so the depth of a tree is bounded by the
 // memory it takes, not by the call stack.
@@ -44,10 +105,9 @@ public:
         if (OpenIndented(*child, level)) stack.Add(Frame{child, 0, level});
         continue;
       }
-      MString line;
-      line.AddCharacters(MChar('\t'), top.level);
-      line << "</" << top.item->GetName() << ">";
-      writer_.WriteLine(line);
+      line_.Start(top.level);
+      AddEndTag(*top.item);
+      writer_.WriteLine(line_.Text());
       stack.Delete(stack.GetCount() - 1);
     }
   }
@@ -67,9 +127,9 @@ public:
         if (OpenCompact(*child, depth + 1)) stack.Add(Frame{child, 0});
         continue;
       }
-      MString tag("</");
-      tag << top.item->GetName() << ">";
-      EndCompactLine(tag, depth);
+      line_.Start(0);
+      AddEndTag(*top.item);
+      EndCompactLine(depth);
       stack.Delete(depth);
     }
   }
@@ -77,30 +137,43 @@ public:
 private:
   static bool IsLeaf(MXmlItem const& item) { return item.GetSubItemCount() == 0 && item.GetValue().IsEmpty(); }
 
-  // The start tag with its attributes, after the given text.
-  void AddStartTag(MString& line, MXmlItem const& item) {
+  // The start tag with its attributes, after what the line holds.
+  void AddStartTag(MXmlItem const& item) {
     if (item.GetName().IsEmpty()) {
       MThrow(0, "XML entity cannot have empty name.");
     }
-    line << "<" << item.GetName();
+    line_.Put('<');
+    line_.Put(item.GetName());
     auto const& attributes = item.GetAttributes();
     for (int i = 0; i < attributes.GetCount(); ++i) {
-      line << " " << attributes[i]->name << "=\"" << escaper_.ConvertSpecialChars(attributes[i]->value) << "\"";
+      line_.Put(' ');
+      line_.Put(attributes[i]->name);
+      line_.Put('=');
+      line_.Put('"');
+      line_.Put(escaper_.ConvertSpecialChars(attributes[i]->value));
+      line_.Put('"');
     }
+  }
+
+  void AddEndTag(MXmlItem const& item) {
+    line_.Put('<');
+    line_.Put('/');
+    line_.Put(item.GetName());
+    line_.Put('>');
   }
 
   // Writes the start of an item; true when its content and end tag follow.
   bool OpenIndented(MXmlItem const& item, int level) {
-    MString line;
-    line.AddCharacters(MChar('\t'), level);
-    AddStartTag(line, item);
+    line_.Start(level);
+    AddStartTag(item);
     if (IsLeaf(item)) {
-      line << "/>";
-      writer_.WriteLine(line);
+      line_.Put('/');
+      line_.Put('>');
+      writer_.WriteLine(line_.Text());
       return false;
     }
-    line << ">";
-    writer_.WriteLine(line);
+    line_.Put('>');
+    writer_.WriteLine(line_.Text());
     if (!item.GetValue().IsEmpty()) WriteWrapped(escaper_.ConvertSpecialChars(item.GetValue()), level + 1);
     return true;
   }
@@ -111,44 +184,45 @@ private:
     int const n = value.GetLength();
     int start = 0;
     while (start < n) {
-      MString line;
-      line.AddCharacters(MChar('\t'), tabs);
+      line_.Start(tabs);
       int const space = n <= start + WrapLength ? -1 : value.Search(MChar(' '), start + WrapLength);
       if (space < 0) {
-        line << value.GetSubString(start, n - start);
-        writer_.WriteLine(line);
+        line_.PutRange(value, start, n - start);
+        writer_.WriteLine(line_.Text());
         return;
       }
-      line << value.GetSubString(start, space - start);
-      writer_.WriteLine(line);
+      line_.PutRange(value, start, space - start);
+      writer_.WriteLine(line_.Text());
       start = space + 1;
     }
   }
 
   bool OpenCompact(MXmlItem const& item, int depth) {
-    MString text;
-    AddStartTag(text, item);
+    line_.Start(0);
+    AddStartTag(item);
     if (IsLeaf(item)) {
-      text << "/>";
-      EndCompactLine(text, depth);
+      line_.Put('/');
+      line_.Put('>');
+      EndCompactLine(depth);
       return false;
     }
-    text << ">";
-    if (!item.GetValue().IsEmpty()) text << escaper_.ConvertSpecialChars(item.GetValue());
-    writer_.WriteString(text);
+    line_.Put('>');
+    if (!item.GetValue().IsEmpty()) line_.Put(escaper_.ConvertSpecialChars(item.GetValue()));
+    writer_.WriteString(line_.Text());
     return true;
   }
 
-  // Only the root and its direct sub-items end their lines.
-  void EndCompactLine(MString const& text, int depth) {
+  // Writes the line; only the root and its direct sub-items end their lines.
+  void EndCompactLine(int depth) {
     if (depth <= 1)
-      writer_.WriteLine(text);
+      writer_.WriteLine(line_.Text());
     else
-      writer_.WriteString(text);
+      writer_.WriteString(line_.Text());
   }
 
   MStreamTextWriter& writer_;
   MEscapeConvertor escaper_;
+  TextLine line_;
 };
 
 // Passes reads through and keeps the first error of the stream below. The text reader ends a line
@@ -219,7 +293,8 @@ bool MXmlItem::Load(MStream& stream) {
   EmptyContents();
   MLibraryInternals::MXMLParser builder(*this);
   ReadErrorKeeper source(stream);
-  MStreamTextReader reader(source, MString("utf-8"), 1024);
+  // A large read-ahead: one read and one refill per 64 KiB rather than per KiB.
+  MStreamTextReader reader(source, MString("utf-8"), 65536);
   MWordParser parser(reader);
   bool seen = false;
   try {

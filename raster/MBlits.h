@@ -12,6 +12,7 @@
 
 template <MColorOp::Enum Op>
 void MBitmap::BitBlt(MRectT<int> dest, MBitmap const& source, MVector2DT<int> sourcePos, MColorOpT<Op> const& op) {
+  if (palletized_ || source.palletized_) return;
   if (ClipBlockTransfer(dest, sourcePos, source)) return;
   const int n = dest.right - dest.left + 1;
   for (int y = dest.top; y <= dest.bottom; ++y) {
@@ -24,6 +25,7 @@ void MBitmap::BitBlt(MRectT<int> dest, MBitmap const& source, MVector2DT<int> so
 template <MColorOp::Enum Op>
 void MBitmap::PatBltFromRect(MRectT<int> dest, MBitmap const& source, MRectT<int> sourceRect,
                              MColorOpT<Op> const& op, int originX, int originY) {
+  if (palletized_ || source.palletized_) return;
   // Source rectangles come from style files: only the part inside the source image is used.
   sourceRect.left = std::max(sourceRect.left, 0);
   sourceRect.top = std::max(sourceRect.top, 0);
@@ -51,6 +53,7 @@ void MBitmap::PatBltFromRect(MRectT<int> dest, MBitmap const& source, MRectT<int
 template <MColorOp::Enum Op>
 void MBitmap::AlphaMask(MRectT<int> dest, MAlphaMask const& mask, MVector2DT<int> maskPos, MColorOpT<Op> const& op,
                         int inverted) {
+  if (palletized_) return;
   if (ClipBlockTransfer(dest, maskPos, mask)) return;
   const int dx = dest.left - maskPos.x, dy = dest.top - maskPos.y;  // mask (mx, my) -> (mx + dx, my + dy)
   const int lastRow = maskPos.y + dest.bottom - dest.top, lastColumn = maskPos.x + dest.right - dest.left;

@@ -8,6 +8,7 @@
 
 template <class P>
 void MBitmap::LineT(MVector2DT<int> a, MVector2DT<int> b, P const& op) {
+  if (palletized_) return;
   mraster::WalkLine(clipRect_, a, b, [&](int x, int y, unsigned k) { mraster::ProcessShape(GetItem(x, y), op, k); });
 }
 
@@ -40,5 +41,6 @@ void MBitmap::LineTo(MVector2DT<int> const& to, MCompoundProcessor<C, A> const& 
 
 template <MColorOp::Enum Op>
 void MBitmap::LineF(MVector2DT<double> a, MVector2DT<double> b, MColorOpT<Op> const& op) {
+  if (palletized_) return;
   mraster::WalkLineF(clipRect_, a, b, [&](int x, int y, unsigned k) { mraster::ProcessShape(GetItem(x, y), op, k); });
 }

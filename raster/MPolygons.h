@@ -149,6 +149,7 @@ inline int TruncatedCoordinate(double v, int offset) {
 
 template <MColorOp::Enum Op>
 void MBitmap::FillPolygonProcessing(MStaticList<PolygonEdge>& edges, MColorOpT<Op> const& op) {
+  if (palletized_) return;
   mraster::FillEdges(edges, clipRect_,
                      [&](int y, int x0, int x1) { mraster::ShapeRun(GetRow(y) + x0, x1 - x0 + 1, 1, op); });
 }

@@ -33,6 +33,7 @@ inline void ShapeRun(MColor* p, int n, std::ptrdiff_t stride, P const& op) {
 
 template <class P>
 void MBitmap::SpanH(int x1, int y, int x2, P const& op) {
+  if (palletized_) return;
   if (y < clipRect_.top || y > clipRect_.bottom) return;
   const int xs = std::max(clipRect_.left, std::min(x1, x2));
   const int xe = std::min(clipRect_.right, std::max(x1, x2));
@@ -42,6 +43,7 @@ void MBitmap::SpanH(int x1, int y, int x2, P const& op) {
 
 template <class P>
 void MBitmap::SpanV(int x, int y1, int y2, P const& op) {
+  if (palletized_) return;
   if (x < clipRect_.left || x > clipRect_.right) return;
   const int ys = std::max(clipRect_.top, std::min(y1, y2));
   const int ye = std::min(clipRect_.bottom, std::max(y1, y2));

@@ -157,7 +157,7 @@ template <MColorOp::Enum Op>
 void MBitmap::StretchBlt(MRectT<int> dest, MBitmap const& source, float x0, float y0, float x1, float y1,
                          MColorOpT<Op> const& op) {
   if (dest.right < dest.left || dest.bottom < dest.top || x0 > x1 || y0 > y1) return;
-  if (source.IsEmpty()) return;  // nothing to sample
+  if (source.IsEmpty() || source.palletized_ || palletized_) return;  // nothing to sample or write
   float stepX, stepY;
   mraster::ScaleAxis(dest.left, dest.right, x0, x1, clipRect_.left, clipRect_.right, source.width_, stepX);
   mraster::ScaleAxis(dest.top, dest.bottom, y0, y1, clipRect_.top, clipRect_.bottom, source.height_, stepY);
@@ -172,7 +172,7 @@ template <MColorOp::Enum Op>
 void MBitmap::StretchBltH(MRectT<int> dest, MBitmap const& source, float x0, int y0, float x1, int y1,
                           MColorOpT<Op> const& op) {
   if (dest.right < dest.left || dest.top > dest.bottom || x0 > x1 || y0 > y1) return;
-  if (source.IsEmpty()) return;
+  if (source.IsEmpty() || source.palletized_ || palletized_) return;
   float stepX;
   mraster::ScaleAxis(dest.left, dest.right, x0, x1, clipRect_.left, clipRect_.right, source.width_, stepX);
   int first, last, band0, n;
@@ -190,7 +190,7 @@ template <MColorOp::Enum Op>
 void MBitmap::StretchBltV(MRectT<int> dest, MBitmap const& source, int x0, float y0, int x1, float y1,
                           MColorOpT<Op> const& op) {
   if (dest.left > dest.right || dest.bottom < dest.top || x0 > x1 || y0 > y1) return;
-  if (source.IsEmpty()) return;
+  if (source.IsEmpty() || source.palletized_ || palletized_) return;
   float stepY;
   mraster::ScaleAxis(dest.top, dest.bottom, y0, y1, clipRect_.top, clipRect_.bottom, source.height_, stepY);
   int first, last, band0, n;

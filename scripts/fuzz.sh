@@ -3,14 +3,16 @@
 # and runs each for a while. Not part of the normal build or CI.
 #   scripts/fuzz.sh [seconds per target, default 180] [target ...]
 # Corpora grow in build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/<target>. A crash
-# found here becomes a regression test in tests/io.
+# found here becomes a regression test in tests/io (tests/audio for AudioLoad).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-180}
 shift || true
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply); fi
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad)
+fi
 
 # The libFuzzer runtime is only a recommendation of Debian's clang package.
 if ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "install ok installed"; then
@@ -21,7 +23,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
   -DM_FUZZ=ON -DM_BUILD_TESTS=OFF -DM_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j 4 $(printf -- '--target fuzz_%s ' "${targets[@]}")
+cmake --build build-fuzz -j 4 $(printf -- '--target fuzz_%s ' "${targets[@]}") --target mkaudioseeds
 
 # Seeds: the sample texts as they are, deflated (for the compressed target, whose first byte
 # chooses) and wrapped into libraries.
@@ -40,6 +42,10 @@ open(sys.argv[2], 'wb').write(struct.pack('<III', 0, len(header), len(data)) + h
 PY
 done
 
+# Audio files built the way the tests build their fixtures (FLAC through libFLAC's encoder).
+mkdir -p "$seed_dir/AudioLoad"
+build-fuzz/tools/mkaudioseeds "$seed_dir/AudioLoad"
+
 # Targets with committed seeds of their own (tools/fuzz/seeds/<target>).
 for t in "${targets[@]}"; do
   mkdir -p "$seed_dir/$t"
@@ -51,12 +57,16 @@ for t in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$t
   crashes=build-fuzz/crashes/$t
   mkdir -p "$corpus" "$crashes"
-  # The HTTP target has a dictionary of its own.
-  dict=tools/fuzz/xml.dict
-  case $t in HttpReply) dict=tools/fuzz/http.dict ;; esac
   echo "== fuzz_$t for ${seconds}s =="
+  # The HTTP target has a dictionary of its own, the audio target (binary formats) none, the others
+  # the XML one.
+  dict=()
+  case $t in
+    HttpReply) dict=(-dict=tools/fuzz/http.dict) ;;
+    Xml* | ResourceLibrary | LargeResourceLibrary | MultiFileIndex) dict=(-dict=tools/fuzz/xml.dict) ;;
+  esac
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "build-fuzz/tools/fuzz/fuzz_$t" "$corpus" "$seed_dir/$t" -dict="$dict" \
+    "build-fuzz/tools/fuzz/fuzz_$t" "$corpus" "$seed_dir/$t" "${dict[@]}" \
     -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$crashes/" || status=1
 done

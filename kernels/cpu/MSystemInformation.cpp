@@ -9,9 +9,12 @@ bool MSystemInformation::SSSE3Available = false;
 bool MSystemInformation::SSE41Available = false;
 bool MSystemInformation::SSE42Available = false;
 
+unsigned int _asm_CPUID_ecx() { return mkCpuId(1).ecx; }
+unsigned int _asm_CPUID_edx() { return mkCpuId(1).edx; }
+
 void MSystemInformation::DetectCPU() {
-  const mk32u ecx = mkCpuId(1).ecx;
-  const mk32u edx = mkCpuId(1).edx;
+  const mk32u ecx = _asm_CPUID_ecx();
+  const mk32u edx = _asm_CPUID_edx();
   SSEAvailable = (edx >> 25) & 1;
   SSE2Available = (edx >> 26) & 1;
   SSE3Available = ecx & 1;

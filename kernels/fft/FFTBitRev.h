@@ -227,6 +227,26 @@ template <int B>
 void PairsInPlace(void* data, int n, const int* t) {
   if (n < 4) return;
   const std::size_t half = std::size_t(n) / 2;
+  if constexpr (B == 8) {
+    // A 2 x 2 block is two rows of two elements; its transposition is two 64-bit unpacks.
+    double* d = static_cast<double*>(data);
+    auto transposeInto = [&](std::size_t to, __m128d r0, __m128d r1) {
+      _mm_storeu_pd(d + 2 * to, _mm_unpacklo_pd(r0, r1));
+      _mm_storeu_pd(d + half + 2 * to, _mm_unpackhi_pd(r0, r1));
+    };
+    int i = 0;
+    for (; t[i] != 0; i += 2) {
+      const std::size_t k = std::size_t(t[i]) / 4, c = std::size_t(t[i + 1]) / 4;
+      const __m128d a0 = _mm_loadu_pd(d + 2 * k), a1 = _mm_loadu_pd(d + half + 2 * k);
+      const __m128d b0 = _mm_loadu_pd(d + 2 * c), b1 = _mm_loadu_pd(d + half + 2 * c);
+      transposeInto(c, a0, a1);
+      transposeInto(k, b0, b1);
+    }
+    auto self = [&](std::size_t k) { transposeInto(k, _mm_loadu_pd(d + 2 * k), _mm_loadu_pd(d + half + 2 * k)); };
+    self(0);
+    for (++i; t[i] != 0; ++i) self(std::size_t(t[i]) / 4);
+    return;
+  }
   int i = 0;
   for (; t[i] != 0; i += 2) {
     const std::size_t k = std::size_t(t[i]) / 4, c = std::size_t(t[i + 1]) / 4;

@@ -107,6 +107,66 @@ TEST(MStreamTextReaderTest, UTF8LinesDecodeSequences) {
   EXPECT_FALSE(reader.ReadLine(line));
 }
 
+// Plain ASCII is copied in runs; a run may end at a refill, and a sequence may be split by one.
+// Every read-ahead size must give the same lines.
+TEST(MStreamTextReaderTest, UTF8LinesDoNotDependOnTheReadAheadSize) {
+  struct Case {
+    Bytes8 bytes;
+    std::vector<Units16> lines;
+  };
+  std::vector<Case> const cases = {
+      {{'a', 'b', 'c', 0xC3, 0xA9, 'd', 10, 'e'}, {{'a', 'b', 'c', 0xE9, 'd'}, {'e'}}},
+      {{'\t', 'x', 13, 'y', 0xF0, 0x9F, 0x98, 0x80, 'z', 10}, {{'\t', 'x', 'y', 0xD83D, 0xDE00, 'z'}}},
+      // An ASCII byte breaks a pending sequence and goes with it.
+      {{'p', 0xE9, 'q', 'r', 10}, {{'p', 0x0001, 'r'}}},
+      {{'k', 0xEF, 0xBB, 0xBF, 'm', 0, 'n', 0x7F, 0x01}, {{'k', 'm'}, {'n', 0x7F, 0x01}}},
+      {{0xE2, 0x82, 0xAC, 0xE2, 0x82, 0xAC, 'x', 0xC3}, {{0x20AC, 0x20AC, 'x'}}},
+  };
+  // A long line outgrows the first block of the line.
+  Case longLine;
+  for (int i = 0; i < 300; ++i) longLine.bytes.push_back(i % 50 == 49 ? 0xC3 : 'a' + i % 26);
+  longLine.bytes.push_back(10);
+  Units16 units;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 50 == 49) continue;
+    // 0xC3 is completed by the next letter's continuation bits: a letter breaks it instead.
+    units.push_back(i % 50 == 0 && i > 0 ? 0x0001 : static_cast<unsigned short>('a' + i % 26));
+  }
+  units.push_back(0x0001);  // the last 0xC3 is broken by the line feed, which goes with it
+  longLine.lines = {units};
+  std::vector<Case> all = cases;
+  all.push_back(longLine);
+  for (size_t c = 0; c < all.size(); ++c) {
+    for (int size : {2, 3, 4, 5, 7, 8, 9, 16, 1024}) {
+      SCOPED_TRACE(testing::Message() << "case " << c << ", read-ahead " << size);
+      PlainStream s(all[c].bytes);
+      MStreamTextReader reader(s, MString("utf-8"), size);
+      MString line;
+      std::vector<Units16> lines;
+      while (reader.ReadLine(line)) lines.push_back(UnitsOf(line));
+      EXPECT_EQ(lines, all[c].lines);
+    }
+    TrickleStream trickle(all[c].bytes);
+    MStreamTextReader reader(trickle, MString("utf-8"), 64);
+    MString line;
+    std::vector<Units16> lines;
+    while (reader.ReadLine(line)) lines.push_back(UnitsOf(line));
+    EXPECT_EQ(lines, all[c].lines) << "case " << c << " one byte per read";
+  }
+}
+
+// The reader fills the line's own block again; a line the caller kept must stay as it was.
+TEST(MStreamTextReaderTest, KeptLinesAreNotOverwritten) {
+  PlainStream s(Bytes8{'o', 'n', 'e', 10, 't', 'w', 'o', 10});
+  MStreamTextReader reader(s, MString("utf-8"), 1024);
+  MString line;
+  ASSERT_TRUE(reader.ReadLine(line));
+  MString const kept = line;
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(Narrow(kept), "one");
+  EXPECT_EQ(Narrow(line), "two");
+}
+
 TEST(MStreamTextReaderTest, CodePageAndASCIILinesMapHighBytes) {
   PlainStream cp(Bytes8{0xC0, 0xE9, 10});
   MStreamTextReader reader(cp, MString("windows-1251"), 64);
@@ -207,6 +267,34 @@ TEST(MStreamTextWriterTest, BytesReachTheStreamWhenTheBufferFills) {
   writer.Close();
   EXPECT_EQ(s.writes, (std::vector<int>{1024, 1}));
   EXPECT_EQ(s.written.back(), 'y');
+}
+
+// The writer copies ASCII runs straight into its buffer and reads the rest as the encoder does:
+// the bytes must be the encoder's, wherever the buffer fills.
+TEST(MStreamTextWriterTest, UTF8BytesAreTheEncodersWhereverTheBufferFills) {
+  std::vector<Units16> const texts = {
+      {'a', 0xD83D, 0xDE00, 'b'},
+      {'a', 0xD83D, 'b', 0xDE00, 'c'},          // lone high, then lone low surrogate: dropped
+      {0xD83D, 0xD83D, 0xDE00, 0xDC00, 0x7F},  // a held high one gives way to the next
+      {0xE9, 0x20AC, 'x', 0xFFFF, 0x80},
+  };
+  for (size_t t = 0; t < texts.size(); ++t) {
+    for (int offset : {0, 1, 1020, 1021, 1022, 1023}) {
+      SCOPED_TRACE(testing::Message() << "text " << t << ", offset " << offset);
+      MString text;
+      text.AddCharacters(MChar('.'), offset);
+      text << Units(texts[t]);
+      PlainStream s;
+      {
+        MStreamTextWriter writer(s, MString("utf-8"));
+        writer.WriteString(text);
+        writer.WriteLine(Units(texts[t]));
+      }
+      MString line(text);
+      line << Units(texts[t]) << MCRLF;
+      EXPECT_EQ(s.written, BytesOf(MEncoding::UTF8.Encode(line, 0)));
+    }
+  }
 }
 
 TEST(MStreamTextWriterTest, DestructionWritesWhatIsWaiting) {

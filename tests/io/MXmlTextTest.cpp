@@ -280,6 +280,36 @@ TEST(MXmlTextTest, ReaderCases) {
   }
 }
 
+// The reader takes the file in blocks of 64 KiB and copies plain ASCII in runs: a name, an entity
+// or a character split by the block boundary must read as if whole.
+TEST(MXmlTextTest, BlockBoundariesInsideNamesEntitiesAndCharacters) {
+  std::string const body = "<root a=\"\xC3\xA9&amp;\xF0\x9F\x98\x80\">t&lt;u\xE2\x82\xAC</root>";
+  std::string const shape = "<root a=\"\xC3\xA9&amp;\xF0\x9F\x98\x80\">t&lt;u\xE2\x82\xAC</root>";
+  for (size_t before = 0; before <= body.size(); ++before) {
+    SCOPED_TRACE(before);
+    // Blank lines fill the first block up to the boundary.
+    std::string text(65536 - before, ' ');
+    for (size_t i = 100; i < text.size(); i += 100) text[i] = '\n';
+    text += body;
+    MXmlItem item;
+    EXPECT_TRUE(LoadText(item, text));
+    EXPECT_EQ(Shape(item), shape);
+  }
+}
+
+// Equal names and short values of a loaded tree may share their text; changing one item must
+// leave the others as they were.
+TEST(MXmlTextTest, EqualTextsOfLoadedItemsStayIndependent) {
+  MXmlItem root;
+  ASSERT_TRUE(LoadText(root, "<r><b x=\"1\" y=\"1\"/><b x=\"1\"/><B x=\"1\"></b></r>"));
+  ASSERT_EQ(root.GetSubItemCount(), 3);
+  root.GetSubItemAt(0)->SetAttribute(MString("x"), MString("2"));
+  root.GetSubItemAt(1)->SetName(MString("c"));
+  MString changed = root.GetSubItemAt(2)->GetName();
+  changed << "z";
+  EXPECT_EQ(Shape(root), "<r><b x=\"2\" y=\"1\"/><c x=\"1\"/><B x=\"1\"/></r>");
+}
+
 // A file cut short must not load as a shorter tree: the next save would lose the rest.
 TEST(MXmlTextTest, TruncatedTextsAreRefused) {
   struct Case {

@@ -3,7 +3,12 @@
 #include <vector>
 
 #include "draw/MBitmap.h"
+#include "raster/MBlits.h"
+#include "raster/MLines.h"
+#include "raster/MPolygons.h"
+#include "raster/MRoundShapes.h"
 #include "raster/MSpans.h"
+#include "raster/MStretchBlits.h"
 #include "tests/support/MBitmapTestUtil.h"
 
 using mdtest::SamePixels;
@@ -110,4 +115,29 @@ TEST(MSpansTest, CopyAndAddAndOverflowOutlines) {
   EXPECT_EQ(b.GetItem(2, 2), MColor(10, 20, 30, 40));
   b.Rectangle({0, 0, 5, 5}, MColorOpT<E::AddAndOverflow>{MColor(250, 1, 2, 0)});
   EXPECT_EQ(b.GetItem(0, 3), MColor(4, 21, 32, 40));
+}
+
+TEST(MSpansTest, RasterPrimitivesLeavePalettisedImagesAlone) {
+  // One index byte per pixel has no room for 4-byte pixels: nothing is drawn.
+  MPalette palette;
+  MBitmap p;
+  p.CreatePalletized({6, 6}, palette);
+  for (int i = 0; i < 36; ++i) p.GetIndices()[i] = static_cast<unsigned char>(i);
+  MBitmap const src({6, 6});
+  const MColorOpT<E::Copy> op{MColor(1, 2, 3, 4)};
+  p.HLine(0, 2, 5, op);
+  p.VLine(2, 0, 5, op);
+  p.Rectangle({0, 0, 5, 5}, op);
+  p.BitBlt({0, 0, 5, 5}, src, {0, 0}, op);
+  p.PatBltFromRect({0, 0, 5, 5}, src, {0, 0, 1, 1}, op, 0, 0);
+  p.StretchBlt({0, 0, 5, 5}, src, 0.0f, 0.0f, 5.0f, 5.0f, op);
+  p.Line({0, 0}, {5, 5}, op);
+  p.LineF({0.0, 0.0}, {5.0, 3.0}, op);
+  p.FillPolygon(MArray<MVector2DT<int>, 3>{{{0, 0}, {5, 0}, {0, 5}}}, op);
+  p.FillCircle({3, 3}, 2, op);
+  p.Circle({3, 3}, 2, op);
+  p.FillRoundRectangle({0, 0, 5, 5}, 2, op);
+  p.RoundRectangle({0, 0, 5, 5}, 2, op);
+  for (int i = 0; i < 36; ++i) ASSERT_EQ(p.GetIndices()[i], i);
+  EXPECT_EQ(p.GetPalette()[0], MColor());
 }

@@ -168,3 +168,18 @@ TEST(MStretchBlitsTest, WideAndRepeatedStretchesSampleExactly) {
   for (int y = 0; y < 300; y += 13)
     for (int x = 0; x < 4; ++x) ASSERT_EQ(v.GetItem(x, y), Sample(src, float(6 + x % 2), 0.5f + float(y) * (4.5f / 299.0f)));
 }
+
+TEST(MStretchBlitsTest, PalettisedImagesResizeThroughTheirColours) {
+  MPalette palette;
+  palette.entries[1] = MColor(10, 20, 30, 255);
+  palette.entries[2] = MColor(200, 100, 50, 255);
+  MBitmap p;
+  p.CreatePalletized({2, 1}, palette);
+  p.GetIndices()[0] = 1;
+  p.GetIndices()[1] = 2;
+  p.ChangeSize({4, 1});
+  EXPECT_FALSE(p.IsPalletized());
+  MBitmap const colours = mdtest::MakeBitmap(2, 1, {palette.entries[1], palette.entries[2]});
+  EXPECT_EQ(p.GetItem(3, 0), Sample(colours, 1.0f, 0.0f));
+  EXPECT_EQ(p.GetItem(0, 0), Sample(colours, 0.0f, 0.0f));
+}

@@ -340,6 +340,8 @@ TEST(SystemInformation, DetectCpuSetsFlagsFromLeaf1) {
     FakeCpu cpu;
     cpu.vendor("AuthenticAMD", 1).features(c.ecx, c.edx);
     ScopedCpu scoped(cpu);
+    EXPECT_EQ(_asm_CPUID_ecx(), c.ecx);
+    EXPECT_EQ(_asm_CPUID_edx(), c.edx);
     MSystemInformation::DetectCPU();
     EXPECT_EQ(MSystemInformation::SSEAvailable, c.sse);
     EXPECT_EQ(MSystemInformation::SSE2Available, c.sse2);

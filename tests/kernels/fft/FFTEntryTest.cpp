@@ -90,6 +90,23 @@ TEST_P(FFTEntry, SizesFollowTheOrder) {
   }
 }
 
+// The work buffer a built specification reports: none up to order 6, then the 4N bytes of the
+// radix-4 orders and 32 bytes of alignment slack.
+TEST_P(FFTEntry, WorkBufferSizeFollowsTheOrder) {
+  const int last = GetParam() == 1 ? 16 : 18;
+  for (int order = 0; order <= last; ++order) {
+    FFTSpec_R_32f* spec = nullptr;
+    ASSERT_EQ(f().initAlloc(&spec, order, 8, 0), 0);
+    int size = -1;
+    EXPECT_EQ(f().getBufSize(spec, &size), 0);
+    EXPECT_EQ(size, order <= 6 ? 0 : 4 * (1 << order) + 32) << "order " << order;
+    int s = 0, i = 0, w = 0;
+    ASSERT_EQ(f().getSize(order, 8, 0, &s, &i, &w), 0);
+    EXPECT_EQ(w, size) << "order " << order;
+    EXPECT_EQ(f().free(spec), 0);
+  }
+}
+
 TEST_P(FFTEntry, RecordLivesAtTheFirst32ByteBoundaryOfTheCallersBlock) {
   alignas(32) mk8u block[200];
   for (int skew : {0, 1, 13, 31}) {

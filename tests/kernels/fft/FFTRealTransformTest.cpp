@@ -116,7 +116,7 @@ TEST_P(FFTReal, PermLayoutAtOrder10) {
 }
 
 TEST_P(FFTReal, ImpulseAndConstantGiveExactValues) {
-  for (int order = 5; order <= top(); ++order) {
+  for (int order = 0; order <= top(); ++order) {
     SCOPED_TRACE(testing::Message() << "order " << order);
     const int n = 1 << order;
     Spec spec(f(), order, 8);
@@ -124,8 +124,11 @@ TEST_P(FFTReal, ImpulseAndConstantGiveExactValues) {
     v[0] = 1.0f;
     ASSERT_EQ(f().fwdI(v.data(), spec.get(), nullptr), 0);
     for (int i = 0; i < n; ++i) {
-      if (i < 2 || i % 2 == 0) ASSERT_EQ(v[i], 1.0f) << i;
-      else ASSERT_EQ(v[i], 0.0f) << i;
+      if (i < 2 || i % 2 == 0) {
+        ASSERT_EQ(v[i], 1.0f) << i;
+      } else {
+        ASSERT_EQ(v[i], 0.0f) << i;
+      }
     }
     std::fill(v.begin(), v.end(), 1.0f);
     ASSERT_EQ(f().fwdI(v.data(), spec.get(), nullptr), 0);

@@ -1,0 +1,185 @@
+// System fonts: the scan of the font folders, the lookup by family and style, and the answers
+// kept in "SystemFonts.cache" in the user data folder.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "core/MError.h"
+#include "core/MGuard.h"
+#include "core/MLocale.h"
+#include "core/MTestSeam.h"
+#include "draw/MFont.h"
+#include "draw/MSystemFontsTestSeam.h"
+#include "io/MFile.h"
+#include "io/MFileFilter.h"
+#include "io/MModule.h"
+#include "io/MModuleInstance.h"
+#include "io/MPathFormat.h"
+#include "io/MSystemPath.h"
+#include "io/MXmlItem.h"
+
+// Constant-initialised, so the list exists before any start-up code; destroyed (emptied) at exit.
+constinit MList<MFontDescriptor, MItemType::OwnedPointer> MFont::SystemFonts;
+bool MFont::SystemFontsScanned = false;
+bool MFont::EnableSystemCache = true;
+
+namespace {
+
+// Where tests put the Linux font folders (empty: the file-system root).
+struct FontRoot : MTestSeam<FontRoot, MString> {};
+
+// Families that programs ask for by their usual names, and the Debian faces that stand in.
+struct Alias {
+  char const* family;
+  char const* substitute;
+};
+constexpr Alias Aliases[] = {
+    {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
+    {"Helvetica Neue", "Liberation Sans"}, {"Tahoma", "Liberation Sans"},
+    {"Verdana", "Liberation Sans"},        {"Geneva", "Liberation Sans"},
+    {"Lucida Grande", "Liberation Sans"},  {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},         {"Georgia", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},    {"Courier", "Liberation Mono"},
+    {"Monaco", "Liberation Mono"},         {"Menlo", "Liberation Mono"},
+};
+
+// The system font list's end step, run by MFontLibrary::Close before FreeType ends.
+void ForgetSystemFonts() {
+  MFont::SystemFonts.Clear(false, true);
+  // A later module in the same process scans again instead of finding an empty list.
+  MFont::SystemFontsScanned = false;
+}
+
+struct InstallCloseStep {
+  InstallCloseStep() { MFontLibrary::BeforeClose = &ForgetSystemFonts; }
+} installCloseStep;
+
+MString RequestKey(MString const& name, char bold, char italic) {
+  MString key;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    unsigned short const c = name[i].code;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      key.Insert(key.GetLength(), MChar(c));
+  }
+  key << (bold ? "B" : "0") << (italic ? "I" : "0");
+  return key;
+}
+
+MString CachePath() {
+  if (!MModuleInstance) return MString();
+  return MModuleInstance->GetDataPath_File_User(MString("SystemFonts.cache"), 0);
+}
+
+// Index of an entry of the family in the sorted list, or -1.
+int FindFamily(MString const& name) {
+  return MFont::SystemFonts.BinarySearch(name, [](MFontDescriptor* const& d, MString const& key) {
+    return MLocale::CompareStringsNoCS(d->familyName, key);
+  });
+}
+
+}  // namespace
+
+#if M_TEST_SEAMS
+void MSetFontFolderRootForTests(MString const& root) { FontRoot::Set(root); }
+#endif
+
+void MFont::Close() { MFontLibrary::Close(); }
+
+void MFont::ReScanSystemFonts() {
+  MGuarded("MFont::ReScanSystemFonts", [] {
+    MFileFilter filter;
+    filter.Add(MString(), MString("ttf;otf"));
+    MStringList folders;
+    folders.Add(MFile::SystemPath::Get(MFile::SystemPath::Fonts));
+    for (char const* fixed : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+      MString folder(fixed);
+      if (!FontRoot::Get().IsEmpty()) folder = MPathFormat<0>::AppendPath(FontRoot::Get(), folder);
+      folders.Add(folder);
+    }
+    folders.Add(MFile::GetCorrectPath(MString("~/.local/share/fonts")));
+    folders.Add(MModule::GetDataPath_Global(MString("Fonts")));
+    MStringList files;
+    for (int i = 0; i < folders.GetCount(); ++i) MFile::GetFileList(0, 1, MString(), folders[i], 1, files, &filter);
+    for (int i = 0; i < files.GetCount(); ++i) {
+      FT_Face face = nullptr;
+      if (FT_New_Face(static_cast<FT_Library>(Library), files[i].GetUTF8(true).GetBytes(), 0, &face) != 0) continue;
+      auto* descriptor = new MFontDescriptor();
+      descriptor->filePath = files[i];
+      bool named = MGuarded("MFont::ReScanSystemFonts", [&] { descriptor->SetFace(face); });
+      FT_Done_Face(face);
+      if (!named) {
+        delete descriptor;
+        continue;
+      }
+      SystemFonts.Add(descriptor);
+    }
+    SystemFonts.Sort([](MFontDescriptor* const& a, MFontDescriptor* const& b) { return a->Compare(*b); });
+  });
+}
+
+void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic, char fallback, MFontDescriptor& out) {
+  const MString key = RequestKey(name, bold, italic);
+  MString cachePath;
+  MXmlItem cache;
+  bool cacheLoaded = false;
+  if (EnableSystemCache) {
+    cachePath = CachePath();
+    if (!cachePath.IsEmpty() && MFile::Exists(cachePath)) {
+      try {
+        cache.Load(cachePath);
+        cacheLoaded = true;
+      } catch (MException&) {}
+    }
+    // A cached file that is gone is answered anew, and its entry replaced below.
+    if (cacheLoaded && cache.HasAttribute(key) && MFile::Exists(cache.GetAttribute())) {
+      out.familyName = name;
+      out.style =
+          static_cast<unsigned char>((out.style & ~(Bold | Italic)) | (bold ? Bold : 0) | (italic ? Italic : 0));
+      out.filePath = cache.GetAttribute();
+      return;
+    }
+  }
+  if (!SystemFontsScanned) {
+    SystemFontsScanned = true;
+    ReScanSystemFonts();
+  }
+  int index = FindFamily(name);
+  if (index < 0) {
+    for (Alias const& alias : Aliases) {
+      if (MLocale::CompareStringsNoCS(name, MString(alias.family)) == 0) {
+        index = FindFamily(MString(alias.substitute));
+        break;
+      }
+    }
+  }
+  if (index < 0) MThrow(0, "Font {0} was not found in the system.", name);
+  MString const family = SystemFonts[index]->familyName;
+  while (index > 0 && MLocale::CompareStringsNoCS(SystemFonts[index - 1]->familyName, family) == 0) --index;
+  unsigned char const wanted = static_cast<unsigned char>((bold ? Bold : 0) | (italic ? Italic : 0));
+  MFontDescriptor const* found = nullptr;
+  for (int i = index; i < SystemFonts.GetCount(); ++i) {
+    MFontDescriptor const* d = SystemFonts[i];
+    if (MLocale::CompareStringsNoCS(d->familyName, family) != 0) break;
+    if ((d->style & (Bold | Italic)) == wanted) {
+      found = d;
+      break;
+    }
+  }
+  if (!found) {
+    if (!fallback) MThrow(0, "Font {0} was not found in the system with correct styles.", name);
+    found = SystemFonts[index];
+  }
+  out.filePath = found->filePath;
+  out.familyName = found->familyName;
+  out.style = found->style;
+  if (EnableSystemCache && !cachePath.IsEmpty()) {
+    MGuarded("GetSystemFontDescriptor save cache", [&] {
+      if (!cacheLoaded) {
+        cache = MXmlItem();
+        cache.SetName(MString("MSystemFontCache"));
+      }
+      cache.SetAttribute(key, out.filePath);
+      cache.Save(cachePath, 0, MString("utf-8"));
+    });
+  }
+}

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/MException.h"
+#include "draw/MFont.h"
+#include "draw/MSystemFontsTestSeam.h"
+#include "io/MModule.h"
+#include "io/MModuleInstance.h"
+#include "io/MXmlItem.h"
+#include "tests/support/MSandboxFolder.h"
+#include "tests/support/MTestText.h"
+
+namespace {
+
+// A machine of its own: HOME, the fixed system folders and the Linux font folders lie in a
+// temporary folder, and a module answers the user data folder.
+class SystemFontsTest : public SandboxFolderTest {
+protected:
+  void SetUp() override {
+    SandboxFolderTest::SetUp();
+    MSetFontFolderRootForTests(M("fontroot"));
+    ResetList();
+    MFont::EnableSystemCache = true;
+    module_ = std::make_unique<MModule>();
+    MModuleInstance = module_.get();
+  }
+  void TearDown() override {
+    MModuleInstance = nullptr;
+    module_.reset();
+    ResetList();
+    MFont::EnableSystemCache = true;
+    MSetFontFolderRootForTests(MString());
+    SandboxFolderTest::TearDown();
+  }
+  static void ResetList() {
+    MFont::SystemFonts.Clear(false, true);
+    MFont::SystemFontsScanned = false;
+  }
+
+  // Copies an installed face into one of the font folders the scan reads.
+  std::string Install(std::string const& from, std::string const& folder) {
+    std::filesystem::create_directories(At(folder));
+    std::string const target = At(folder + "/" + std::filesystem::path(from).filename().string());
+    std::filesystem::copy_file(from, target);
+    return target;
+  }
+  std::string Liberation(char const* face) { return std::string(M_LIBERATION_FOLDER "/") + face + ".ttf"; }
+  std::string DejaVu(char const* face) { return std::string(M_DEJAVU_FOLDER "/") + face + ".ttf"; }
+
+  MFontDescriptor Find(char const* name, char bold, char italic, char fallback = 0) {
+    MFontDescriptor d;
+    MFont::GetSystemFontDescriptor(MString(name), bold, italic, fallback, d);
+    return d;
+  }
+  std::string Error(char const* name, char bold, char italic, char fallback = 0) {
+    try {
+      Find(name, bold, italic, fallback);
+    } catch (MException& e) {
+      return Text(e.message);
+    }
+    return "no error";
+  }
+  std::string CacheFile() { return At(std::string(UserData) + "/SystemFonts.cache"); }
+  std::unique_ptr<MXmlItem> Cache() {
+    auto cache = std::make_unique<MXmlItem>();
+    cache->Load(Utf8(CacheFile()));
+    return cache;
+  }
+
+  std::unique_ptr<MModule> module_;
+};
+
+TEST_F(SystemFontsTest, EveryFontFolderIsScannedOnceAndTheListIsSorted) {
+  std::string const regular = Install(Liberation("LiberationSans-Regular"), "root/Library/Fonts");
+  std::string const bold = Install(Liberation("LiberationSans-Bold"), "fontroot/usr/share/fonts/truetype/liberation2");
+  std::string const italic = Install(Liberation("LiberationSans-Italic"), "home/.local/share/fonts/sub");
+  Install(DejaVu("DejaVuSans-Bold"), std::string(GlobalData) + "/Fonts");
+  std::filesystem::create_directories(At("fontroot/usr/local/share/fonts"));
+  std::ofstream(At("fontroot/usr/local/share/fonts/broken.ttf")) << "no font";
+
+  EXPECT_EQ(Text(Find("Liberation Sans", 1, 0).filePath), bold);
+  ASSERT_TRUE(MFont::SystemFontsScanned);
+  // A face installed now is not seen: the scan ran once.
+  Install(Liberation("LiberationSerif-Regular"), "root/Library/Fonts");
+  EXPECT_EQ(Error("Liberation Serif", 0, 0), "Font Liberation Serif was not found in the system.");
+  MFontDescriptor const r = Find("Liberation Sans", 0, 0);
+  EXPECT_EQ(Text(r.filePath), regular);
+  EXPECT_EQ(Text(r.familyName), "Liberation Sans");
+  EXPECT_EQ(r.style, 0);
+  EXPECT_EQ(Text(Find("Liberation Sans", 0, 1).filePath), italic);
+
+  ASSERT_EQ(MFont::SystemFonts.GetCount(), 4);  // the unreadable file is skipped
+  for (int i = 1; i < MFont::SystemFonts.GetCount(); ++i)
+    EXPECT_LE(MFont::SystemFonts[i - 1]->Compare(*MFont::SystemFonts[i]), 0);
+  EXPECT_EQ(MFont::SystemFonts[0]->style, 2);                 // DejaVu Sans, bold only
+  EXPECT_EQ(Text(MFont::SystemFonts[1]->filePath), regular);  // the group starts with its regular face
+}
+
+TEST_F(SystemFontsTest, AnswersAreCachedUnderTheRequestKey) {
+  std::string const bold = Install(DejaVu("DejaVuSans-Bold"), "root/Library/Fonts");
+  Find("DejaVu Sans", 1, 0);
+  auto cache = Cache();
+  EXPECT_EQ(Text(cache->GetName()), "MSystemFontCache");
+  ASSERT_EQ(cache->GetAttributes().GetCount(), 1);
+  EXPECT_EQ(Text(cache->GetAttribute(MString("DejaVuSansB0"), MString())), bold);
+
+  // The same family in other letter case: the same entry answers, without a scan.
+  ResetList();
+  MFontDescriptor const cached = Find("dejavu SANS", 1, 0);
+  EXPECT_FALSE(MFont::SystemFontsScanned);
+  EXPECT_EQ(Text(cached.filePath), bold);
+  EXPECT_EQ(Text(cached.familyName), "dejavu SANS");  // the name as requested
+  EXPECT_EQ(cached.style, MFontDescriptor::Bold);
+  EXPECT_EQ(Cache()->GetAttributes().GetCount(), 1);
+
+  // Italic, with fallback: the bold face answers, cached under its own key.
+  Find("DejaVu Sans", 0, 1, 1);
+  EXPECT_EQ(Text(Cache()->GetAttribute(MString("DejaVuSans0I"), MString())), bold);
+}
+
+TEST_F(SystemFontsTest, AnEntryWhoseFileIsGoneIsAnsweredAgain) {
+  std::string const regular = Install(Liberation("LiberationSans-Regular"), "root/Library/Fonts");
+  MXmlItem stale;
+  stale.SetName(MString("MSystemFontCache"));
+  stale.SetAttribute(MString("LiberationSans00"), M("gone/LiberationSans-Regular.ttf"));
+  stale.SetAttribute(MString("Other00"), M("gone/Other.ttf"));
+  std::filesystem::create_directories(At(UserData));
+  stale.Save(Utf8(CacheFile()), 0, MString("utf-8"));
+
+  EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), regular);
+  EXPECT_TRUE(MFont::SystemFontsScanned);
+  auto cache = Cache();
+  EXPECT_EQ(Text(cache->GetAttribute(MString("LiberationSans00"), MString())), regular);
+  EXPECT_EQ(Text(cache->GetAttribute(MString("Other00"), MString())), At("gone/Other.ttf"));  // others stay
+}
+
+TEST_F(SystemFontsTest, MissingFamiliesAndStyles) {
+  Install(DejaVu("DejaVuSans-Bold"), "root/Library/Fonts");
+  Install(DejaVu("DejaVuSans-ExtraLight"), "root/Library/Fonts");
+  MFont::EnableSystemCache = false;  // each answer from the list
+  // Only a bold face: with fallback it answers a regular request, and loading imitates nothing.
+  EXPECT_EQ(Find("DejaVu Sans", 0, 0, 1).style, MFontDescriptor::Bold);
+  EXPECT_EQ(Error("DejaVu Sans", 0, 0), "Font DejaVu Sans was not found in the system with correct styles.");
+  EXPECT_EQ(Error("Nowhere Sans", 0, 0), "Font Nowhere Sans was not found in the system.");
+  // A Light face is a family of its own.
+  EXPECT_EQ(Text(Find("DejaVu Sans ExtraLight", 0, 0).familyName), "DejaVu Sans ExtraLight");
+  MFont font;
+  font.Load(MString("DejaVu Sans"), 0, 1, 1);
+  EXPECT_EQ(Text(font.familyName), "DejaVu Sans");
+  EXPECT_EQ(font.style, MFontDescriptor::Bold | MFontDescriptor::Italic);  // italic imitated
+}
+
+TEST_F(SystemFontsTest, UsualFamilyNamesFindTheirDebianSubstitutes) {
+  std::string const sans = Install(Liberation("LiberationSans-Regular"), "root/Library/Fonts");
+  std::string const mono = Install(Liberation("LiberationMono-Bold"), "root/Library/Fonts");
+  EXPECT_EQ(Text(Find("Arial", 0, 0).filePath), sans);
+  EXPECT_EQ(Text(Find("courier new", 1, 0).filePath), mono);
+  EXPECT_EQ(Text(Cache()->GetAttribute(MString("Arial00"), MString())), sans);
+  EXPECT_EQ(Error("Wingdings", 0, 0), "Font Wingdings was not found in the system.");
+}
+
+TEST_F(SystemFontsTest, WithTheCacheDisabledNoFileIsReadOrWritten) {
+  std::string const regular = Install(Liberation("LiberationSans-Regular"), "root/Library/Fonts");
+  MFont::EnableSystemCache = false;
+  Find("Liberation Sans", 0, 0);
+  EXPECT_FALSE(std::filesystem::exists(At(UserData)));  // not even the folder
+  // An entry already there is not read either.
+  MFont::EnableSystemCache = true;
+  MXmlItem cache;
+  cache.SetName(MString("MSystemFontCache"));
+  cache.SetAttribute(MString("LiberationSans00"), Utf8(DejaVu("DejaVuSans-Bold")));
+  std::filesystem::create_directories(At(UserData));
+  cache.Save(Utf8(CacheFile()), 0, MString("utf-8"));
+  MFont::EnableSystemCache = false;
+  EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), regular);
+  MFont::EnableSystemCache = true;
+  EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), DejaVu("DejaVuSans-Bold"));  // the entry answers
+}
+
+TEST_F(SystemFontsTest, EndingTheModuleEmptiesTheListAndASecondModuleScansAgain) {
+  Install(Liberation("LiberationSans-Regular"), "root/Library/Fonts");
+  MFont::EnableSystemCache = false;
+  Find("Liberation Sans", 0, 0);
+  ASSERT_EQ(MFont::SystemFonts.GetCount(), 1);
+  MModuleInstance = nullptr;
+  module_.reset();
+  EXPECT_EQ(MFont::SystemFonts.GetCount(), 0);
+  EXPECT_FALSE(MFont::SystemFontsScanned);
+  EXPECT_FALSE(MFont::Initialized);
+  EXPECT_EQ(MFont::Library, nullptr);
+  MFont::Close();  // already ended: nothing happens
+
+  module_ = std::make_unique<MModule>();
+  MModuleInstance = module_.get();
+  EXPECT_TRUE(MFont::Initialized);
+  EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).familyName), "Liberation Sans");
+  EXPECT_EQ(MFont::SystemFonts.GetCount(), 1);
+}
+
+}  // namespace
