@@ -19,8 +19,8 @@ namespace mpadec {
 // 16-bit conversion of a synthesised value: truncation toward zero, then saturation.
 inline int16_t tosample16(float v) {
   if (v >= 32767.0f) return 32767;
-  if (v <= -32768.0f) return -32768;
-  return static_cast<int16_t>(static_cast<int>(v));
+  if (v > -32768.0f) return static_cast<int16_t>(static_cast<int>(v));
+  return v <= -32768.0f ? -32768 : 0;  // not a number (a volume of infinity times silence) gives 0
 }
 
 class mpegaudiodecoder : public bytestream {

@@ -137,11 +137,13 @@ void mpegaudiodecoder::setstereo(float const* m) {
 
 template <bool Int16>
 void mpegaudiodecoder::writeslot(void* out, float const* l, float const* r, int n) {
+  // The caller's memory may sit at any byte offset (reads of any size go straight into it).
   auto put = [](void* base, int idx, float v) {
     if constexpr (Int16) {
-      static_cast<int16_t*>(base)[idx] = tosample16(v);
+      int16_t const s = tosample16(v);
+      std::memcpy(static_cast<uint8_t*>(base) + 2 * idx, &s, 2);
     } else {
-      static_cast<float*>(base)[idx] = v;
+      std::memcpy(static_cast<uint8_t*>(base) + 4 * idx, &v, 4);
     }
   };
   if (outchannels_ == 1) {
@@ -206,21 +208,12 @@ void mpegaudiodecoder::synthn(void* out) {
       float x[32];
       float const* in = ch[c];
       fdct<n>(in, x, sectab);
+      // V[i] = X[n/2 + i] continued by X[n] = 0, X[2n - m] = -X[m] and X[m + 2n] = -X[m].
       float* v = ring_[c][ringpos_];
-      for (int i = 0; i < 2 * n; ++i) {
-        int const m = n / 2 + i;
-        float val;
-        if (m < n) {
-          val = x[m];
-        } else if (m == n) {
-          val = 0.0f;
-        } else if (m < 2 * n) {
-          val = -x[2 * n - m];
-        } else {
-          val = -x[m - 2 * n];
-        }
-        v[i] = val;
-      }
+      for (int i = 0; i < n / 2; ++i) v[i] = x[n / 2 + i];
+      v[n / 2] = 0.0f;
+      for (int i = n / 2 + 1; i < 3 * n / 2; ++i) v[i] = -x[3 * n / 2 - i];
+      for (int i = 3 * n / 2; i < 2 * n; ++i) v[i] = -x[i - 3 * n / 2];
       if (dst != nullptr) {
         // y[j] = sum over the 16 newest vectors: even ages contribute their first half, odd ages
         // their second half, each against its own row of the window.

@@ -280,6 +280,31 @@ TEST(MpegDecoderTest, RefillEndsWhenTheSourceStopsDelivering) {
   EXPECT_EQ(DecodeAll(src).size(), 3u * 2304);
 }
 
+TEST(MpegDecoderTest, ReadsOfAnySizeDeliverTheSameBytes) {
+  auto const data = Stream({Layer2(1, 8, 0, 0), Layer2(1, 8, 0, 0, 1), Layer2(1, 8, 0, 0, 2)}, 0);
+  for (int format : {0, 1}) {
+    std::vector<std::vector<uint8_t>> outs;
+    for (int piece : {1 << 20, 9217, 1237, 3}) {
+      MemoryByteStream src(data);
+      mpegaudiodecoder d;
+      int f, st;
+      ASSERT_EQ(d.open(src, f, st, format, 0, 0), 0);
+      // One byte first, so that later frames decoded straight into the caller's memory land at
+      // odd addresses.
+      std::vector<uint8_t> out(1), buf(piece);
+      ASSERT_EQ(d.read(out.data(), 1), 1);
+      for (;;) {
+        int const c = d.read(buf.data(), piece);
+        out.insert(out.end(), buf.begin(), buf.begin() + c);
+        if (c < piece) break;
+      }
+      outs.push_back(out);
+    }
+    EXPECT_EQ(outs[0].size(), 4u * 1152 * 2 * (format ? 2 : 4));
+    for (size_t i = 1; i < outs.size(); ++i) EXPECT_EQ(outs[i], outs[0]) << i;
+  }
+}
+
 TEST(MpegDecoderTest, SixteenBitConversionTruncatesAndSaturates) {
   EXPECT_EQ(mpadec::tosample16(40000.7f), 32767);
   EXPECT_EQ(mpadec::tosample16(-12.9f), -12);

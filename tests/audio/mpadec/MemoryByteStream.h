@@ -19,14 +19,14 @@ class MemoryByteStream : public mpadec::bytestream {
 
   int rawread(void* buf, int n) override {
     int const c = std::clamp(static_cast<int>(data_.size()) - at_, 0, n);
-    if (buf != nullptr) std::memcpy(buf, data_.data() + at_, c);
+    if (buf != nullptr && c > 0) std::memcpy(buf, data_.data() + at_, c);
     at_ += c;
     ++reads;
     return c;
   }
   int rawpeek(void* buf, int n) override {
     int const c = std::clamp(static_cast<int>(data_.size()) - at_, 0, n);
-    std::memcpy(buf, data_.data() + at_, c);
+    if (c > 0) std::memcpy(buf, data_.data() + at_, c);
     return c;
   }
   int rawseek(int p) override {
