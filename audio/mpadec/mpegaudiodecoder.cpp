@@ -24,7 +24,14 @@ void mpegaudiodecoder::buildtables() {
 
 mpegaudiodecoder::~mpegaudiodecoder() { close(); }
 
-int mpegaudiodecoder::rawclose() { return closemode(); }
+int mpegaudiodecoder::rawclose() {
+  // Closing does not re-position the output: that would decode again, from a source that may
+  // already be gone.
+  flags_ &= ~fseekable;
+  closemode();
+  src_ = nullptr;
+  return 0;
+}
 
 int mpegaudiodecoder::getheader(bytestream& source, int& layer, int& version, int& frequency, int& stereo,
                                 int& bitrate) {
