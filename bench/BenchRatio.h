@@ -7,7 +7,8 @@
 // With --benchmark_repetitions=N the ratio is that of the medians, followed by the spread: the
 // lowest and highest ratio of the repetitions taken in order (repetition i of the contender
 // against repetition i of the baseline). The machine may be shared, so a single figure without
-// its spread says little.
+// its spread says little. Times are CPU times (a shared machine's waits for a core would count
+// otherwise), except for benchmarks registered with UseRealTime(), which compare real times.
 
 #include <benchmark/benchmark.h>
 
@@ -30,14 +31,15 @@ class Reporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.run_type == Run::RT_Aggregate && !median) continue;
-      const std::string name = r.run_name.str();
+      // The name without the suffixes a run may carry (repeats, real_time, ...).
+      const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
       const auto a = name.find('/'), b = name.rfind('/');
       if (a == std::string::npos || a == b) continue;
       Times& t = times_[{name.substr(0, a), name.substr(b + 1)}][name.substr(a + 1, b - a - 1)];
       if (median) {
-        t.median = r.GetAdjustedRealTime();
+        t.median = timeOf(r);
       } else {
-        t.samples.push_back(r.GetAdjustedRealTime());
+        t.samples.push_back(timeOf(r));
         if (r.repetitions <= 1) t.median = t.samples.back();
       }
     }
@@ -72,6 +74,9 @@ class Reporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  static double timeOf(const Run& r) {
+    return r.run_name.time_type == "real_time" ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+  }
   struct Times {
     double median = 0;
     std::vector<double> samples;  // one per repetition, in order
