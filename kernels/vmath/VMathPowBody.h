@@ -376,15 +376,16 @@ template <int U, class F>
 template <LogIndex kIndex, int U>
 [[gnu::always_inline]] inline void powFastN(const PowConstants* T, const __m128* x,
                                             const __m128d* y, __m128* r, __m128i* far) {
-  PowRow row[U];
+  // Two steps: logarithm for every vector, then exponential for every vector. Finer steps would
+  // keep four table offsets per vector alive across the others and run out of registers.
   PowT t[U];
-  PowSplit sp[U];
-  forEach<U>([&](auto u) __attribute__((always_inline)) { row[u] = powRow4<kIndex>(T, x[u]); });
-  forEach<U>([&](auto u) __attribute__((always_inline)) { t[u] = powT4(T, row[u], y[2 * u], y[2 * u + 1]); });
-  forEach<U>([&](auto u) __attribute__((always_inline)) { sp[u] = powSplit4(T, t[u]); });
   forEach<U>([&](auto u) __attribute__((always_inline)) {
-    far[u] = sp[u].far;
-    r[u] = powExp4(T, sp[u]);
+    t[u] = powT4(T, powRow4<kIndex>(T, x[u]), y[2 * u], y[2 * u + 1]);
+  });
+  forEach<U>([&](auto u) __attribute__((always_inline)) {
+    const PowSplit sp = powSplit4(T, t[u]);
+    far[u] = sp.far;
+    r[u] = powExp4(T, sp);
   });
 }
 
