@@ -248,6 +248,12 @@ extern const int w7_tbl_blk_order[24];
 extern const int w7_tbl_buf_order[24];
 float* w7_mks_initTabTwd_Large_32f(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t);
 void w7_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* workBytes);
+void w7_mks_cFftFwd_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work);
+void w7_mks_cFftInv_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work);
+void w7_mks_cFft_BlkMerge_32fc(const mk32f* src, mk32f* dst, int stride, int rows, int cols);
+void w7_mks_cFft_BlkSplit_32fc(mk32f* dst, const mk32f* src, int stride, int rows, int cols, int convert);
+void w7_mks_cFftFwd_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
+void w7_mks_cFftInv_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
 
 // SSSE3
 int* v8_mks_initTabBitRevNorm(int m, int* t);
@@ -283,6 +289,12 @@ extern const int v8_tbl_blk_order[24];
 extern const int v8_tbl_buf_order[24];
 float* v8_mks_initTabTwd_Large_32f(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t);
 void v8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* workBytes);
+void v8_mks_cFftFwd_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work);
+void v8_mks_cFftInv_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work);
+void v8_mks_cFft_BlkMerge_32fc(const mk32f* src, mk32f* dst, int stride, int rows, int cols);
+void v8_mks_cFft_BlkSplit_32fc(mk32f* dst, const mk32f* src, int stride, int rows, int cols, int convert);
+void v8_mks_cFftFwd_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
+void v8_mks_cFftInv_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
 
 // SSE4.1
 int* p8_mks_initTabBitRevNorm(int m, int* t);
@@ -318,3 +330,9 @@ extern const int p8_tbl_blk_order[24];
 extern const int p8_tbl_buf_order[24];
 float* p8_mks_initTabTwd_Large_32f(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t);
 void p8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* workBytes);
+void p8_mks_cFftFwd_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work);
+void p8_mks_cFftInv_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work);
+void p8_mks_cFft_BlkMerge_32fc(const mk32f* src, mk32f* dst, int stride, int rows, int cols);
+void p8_mks_cFft_BlkSplit_32fc(mk32f* dst, const mk32f* src, int stride, int rows, int cols, int convert);
+void p8_mks_cFftFwd_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
+void p8_mks_cFftInv_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);

@@ -21,6 +21,7 @@
 
 #include "kernels/fft/FFTBitRev.h"
 #include "kernels/fft/FFTEntries.h"
+#include "kernels/fft/FFTLarge.h"
 #include "kernels/fft/FFTPlan.h"
 #include "kernels/fft/FFTRadix4.h"
 #include "kernels/fft/FFTRecombine.h"
@@ -172,6 +173,13 @@ void v8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* wo
 namespace {
 
 struct V8Form : V8Shape {
+  static constexpr int kStageOrder = 23;  // out of place, copy first from this complex order
+  static constexpr long kStageChunk = 67108864L;
+  static constexpr bool kPlainCopyFirst = false;
+  static int Copy(const mk8u* s, mk8u* d, int n) { return v8_mksCopy_8u(s, d, n); }
+  static constexpr auto BitRev1Blk = v8_mks_cBitRev1_Blk;
+  static constexpr auto LargeFwd = v8_mks_cFftFwd_Large_32fc;
+  static constexpr auto LargeInv = v8_mks_cFftInv_Large_32fc;
   static constexpr int kBlockedOrder = 19;
   static constexpr int kBitRevThenRadix4Order = 0;  // 0: none
   static mk8u* Malloc(int n) { return v8_mksMalloc_8u(n); }
@@ -207,6 +215,21 @@ struct V8Form : V8Shape {
 }  // namespace
 
 using Form = V8Form;
+
+void v8_mks_cFftFwd_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work) {
+  fft::large::Large<Form, false>(spec, src, dst, m, work);
+}
+void v8_mks_cFftInv_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work) {
+  fft::large::Large<Form, true>(spec, src, dst, m, work);
+}
+void v8_mks_cFft_BlkMerge_32fc(const mk32f* src, mk32f* dst, int stride, int rows, int cols) {
+  fft::large::BlkMerge(src, dst, stride, rows, cols);
+}
+void v8_mks_cFft_BlkSplit_32fc(mk32f* dst, const mk32f* src, int stride, int rows, int cols, int convert) {
+  fft::large::BlkSplit(dst, src, stride, rows, cols, convert);
+}
+void v8_mks_cFftFwd_Fact4_32fc(mk32f* data, mk32f*, int M, int H, const float* twd) { fft::large::Fact4<false>(data, M, H, twd); }
+void v8_mks_cFftInv_Fact4_32fc(mk32f* data, mk32f*, int M, int H, const float* twd) { fft::large::Fact4<true>(data, M, H, twd); }
 
 int v8_mksFFTGetSize_R_32f(int order, int flag, int hint, int* specSize, int* initBufSize, int* workBufSize) {
   return fft::entry::GetSize<Form>(order, flag, hint, specSize, initBufSize, workBufSize);

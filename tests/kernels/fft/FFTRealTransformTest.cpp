@@ -17,7 +17,7 @@ namespace {
 using ffttest::Form;
 
 // Highest order each form transforms end to end here.
-int maxOrder(int form) { return form <= 1 ? 16 : 18; }
+int maxOrder(int) { return 22; }
 
 // A specification built by a form, freed at scope end.
 class Spec {
