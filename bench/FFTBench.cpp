@@ -1,7 +1,8 @@
 // Real FFT against FFTW (single precision) and KISS FFT:
-//  - rfwd/rinv: real transforms of orders 0 to 18 through each form's in-place entry points with
-//    a caller's work buffer, against FFTW_MEASURE ("fftw"), FFTW_ESTIMATE ("fftwE", orders 5 and
-//    up) and KISS FFT ("kiss"); the counter "flops" is 2.5 N log2 N per transform;
+//  - rfwd/rinv: real transforms of orders 0 to 24 through each form's in-place entry points with
+//    a caller's work buffer (counter "work": its bytes), against FFTW ("fftw": FFTW_MEASURE up to
+//    order 22, FFTW_ESTIMATE above), FFTW_ESTIMATE ("fftwE", orders 5 to 22) and KISS FFT
+//    ("kiss"); the counter "flops" is 2.5 N log2 N per transform;
 //  - cfwd/cinv: the 16- and 32-point complex kernels;
 //  - bitrev1/bitrev2/tiles: bit reversal of 2^15, 2^16 and 2^18 complex points in and out of
 //    place, and of the 64 x 64 tiles of 2^20 points, against a plain table-driven swap loop;
@@ -52,9 +53,6 @@ const OurForm kForms[] = {
      p8_mks_initTabBitRev, p8_mks_BitRev1_C, p8_mks_BitRev2_C, p8_mks_cBitRev1_Blk},
 };
 
-// The blocked orders (17 and up in the SSE2 form, 19 and up in the others) are not built yet.
-bool formTransforms(const OurForm& f, int order) { return order < (std::string(f.name) == "w7" ? 17 : 19); }
-
 bool formRuns(const OurForm& f) {
   if (std::string(f.name) == "v8") return __builtin_cpu_supports("ssse3");
   if (std::string(f.name) == "p8") return __builtin_cpu_supports("sse4.1");
@@ -80,7 +78,7 @@ void registerReal(int order) {
   for (const bool inverse : {false, true}) {
     const char* op = inverse ? "rinv" : "rfwd";
     for (const OurForm& f : kForms) {
-      if (!formRuns(f) || !formTransforms(f, order)) continue;
+      if (!formRuns(f)) continue;
       benchmark::RegisterBenchmark(name(op, f.name, n).c_str(), [f, order, n, inverse](benchmark::State& state) {
         FFTSpec_R_32f* spec = nullptr;
         f.initAlloc(&spec, order, 8, 1);
@@ -94,13 +92,16 @@ void registerReal(int order) {
           benchmark::ClobberMemory();
         }
         countFlops(state, n);
+        state.counters["work"] = bytes;
         fftwf_free(x);
         f.free(spec);
       });
     }
-    for (const unsigned mode : {FFTW_MEASURE, FFTW_ESTIMATE}) {
-      if (mode == FFTW_ESTIMATE && order < 5) continue;
-      const char* who = mode == FFTW_MEASURE ? "fftw" : "fftwE";
+    for (const bool estimate : {false, true}) {
+      if (estimate && (order < 5 || order > 22)) continue;
+      // Measuring plans above order 22 takes minutes; "fftw" estimates there.
+      const unsigned mode = estimate || order > 22 ? FFTW_ESTIMATE : FFTW_MEASURE;
+      const char* who = estimate ? "fftwE" : "fftw";
       benchmark::RegisterBenchmark(name(op, who, n).c_str(), [n, inverse, mode](benchmark::State& state) {
         float* x = fftwf_alloc_real(n);
         fftwf_complex* X = fftwf_alloc_complex(n / 2 + 1);
@@ -309,7 +310,7 @@ void registerPlanning() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int order = 0; order <= 18; ++order) registerReal(order);
+  for (int order = 0; order <= 24; ++order) registerReal(order);
   registerComplex(4);
   registerComplex(5);
   registerBitReversal();
