@@ -254,6 +254,12 @@ void w7_mks_cFft_BlkMerge_32fc(const mk32f* src, mk32f* dst, int stride, int row
 void w7_mks_cFft_BlkSplit_32fc(mk32f* dst, const mk32f* src, int stride, int rows, int cols, int convert);
 void w7_mks_cFftFwd_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
 void w7_mks_cFftInv_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
+void w7_mks_crRadix4FwdNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work);
+void w7_mks_crRadix4InvNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work);
+void w7_mks_crRadix4Fwd_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work);
+void w7_mks_crRadix4Inv_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work);
+void w7_mks_crFft_BlkMerge_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int stride, int rows, int cols);
+void w7_mks_crFft_BlkSplit_32f(mk32f* dstRe, mk32f* dstIm, const mk32f* src, int stride, int rows, int cols);
 
 // SSSE3
 int* v8_mks_initTabBitRevNorm(int m, int* t);
@@ -295,6 +301,20 @@ void v8_mks_cFft_BlkMerge_32fc(const mk32f* src, mk32f* dst, int stride, int row
 void v8_mks_cFft_BlkSplit_32fc(mk32f* dst, const mk32f* src, int stride, int rows, int cols, int convert);
 void v8_mks_cFftFwd_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
 void v8_mks_cFftInv_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
+void v8_mks_crRadix4FwdNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work);
+void v8_mks_crRadix4InvNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work);
+void v8_mks_crRadix4Fwd_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work);
+void v8_mks_crRadix4Inv_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work);
+void v8_mks_crFft_BlkMerge_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int stride, int rows, int cols);
+void v8_mks_crFft_BlkSplit_32f(mk32f* dstRe, mk32f* dstIm, const mk32f* src, int stride, int rows, int cols);
+void v8_mks_cFftFwd_CoreMT_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
+void v8_mks_cFftInv_CoreMT_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
+void v8_mks_crFftFwd_CoreMT_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int n, const float* twd, const int* bitRev);
+void v8_mks_crFftInv_CoreMT_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int n, const float* twd, const int* bitRev);
+void v8_mks_cFftFwd_Fact4_Last_32fc(const mk32f* src, mk32f* dst, int span, int count, const float* twd);
+void v8_mks_cFftInv_Fact4_Last_32fc(const mk32f* src, mk32f* dst, int span, int count, const float* twd);
+void v8_mks_crFftFwd_Fact4_Last_32f(const mk32f* src, mk32f* dstRe, mk32f* dstIm, int span, int count, const float* twd);
+void v8_mks_crFftInv_Fact4_Last_32f(const mk32f* src, mk32f* dstRe, mk32f* dstIm, int span, int count, const float* twd);
 
 // SSE4.1
 int* p8_mks_initTabBitRevNorm(int m, int* t);
@@ -336,3 +356,17 @@ void p8_mks_cFft_BlkMerge_32fc(const mk32f* src, mk32f* dst, int stride, int row
 void p8_mks_cFft_BlkSplit_32fc(mk32f* dst, const mk32f* src, int stride, int rows, int cols, int convert);
 void p8_mks_cFftFwd_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
 void p8_mks_cFftInv_Fact4_32fc(mk32f* data, mk32f* data2, int M, int H, const float* twd);
+void p8_mks_crRadix4FwdNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work);
+void p8_mks_crRadix4InvNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work);
+void p8_mks_crRadix4Fwd_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work);
+void p8_mks_crRadix4Inv_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work);
+void p8_mks_crFft_BlkMerge_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int stride, int rows, int cols);
+void p8_mks_crFft_BlkSplit_32f(mk32f* dstRe, mk32f* dstIm, const mk32f* src, int stride, int rows, int cols);
+void p8_mks_cFftFwd_CoreMT_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
+void p8_mks_cFftInv_CoreMT_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work);
+void p8_mks_crFftFwd_CoreMT_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int n, const float* twd, const int* bitRev);
+void p8_mks_crFftInv_CoreMT_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int n, const float* twd, const int* bitRev);
+void p8_mks_cFftFwd_Fact4_Last_32fc(const mk32f* src, mk32f* dst, int span, int count, const float* twd);
+void p8_mks_cFftInv_Fact4_Last_32fc(const mk32f* src, mk32f* dst, int span, int count, const float* twd);
+void p8_mks_crFftFwd_Fact4_Last_32f(const mk32f* src, mk32f* dstRe, mk32f* dstIm, int span, int count, const float* twd);
+void p8_mks_crFftInv_Fact4_Last_32f(const mk32f* src, mk32f* dstRe, mk32f* dstIm, int span, int count, const float* twd);
