@@ -4,7 +4,7 @@
 //
 // Split form: real parts in one float array, imaginary parts at the same indices in another.
 // The transforms gather their input into `work` as interleaved values (in bit-reversed order for
-// the natural-order routines), run the bit-reversed radix-4 transform of their form there in
+// the natural-order routines, four values per load from each quarter of each array), run the bit-reversed radix-4 transform of their form there in
 // place to the quad-split layout, and copy the groups out. The arithmetic is the twin's, so the
 // bits are too; every source value is read before any destination is written, so destinations
 // may equal, swap or overlap the sources.
@@ -54,6 +54,29 @@ inline constexpr int kRev2[4] = {0, 2, 1, 3};
   return kRev2[j & 3] * (n / 4) + (j < 4 ? 0 : bitRev[j >> 2] / 2);
 }
 
+// The two arrays into w (16-byte aligned) interleaved and in bit-reversed order, n >= 16. Every
+// fourth table entry locates four consecutive values in each quarter of an array: lane t of the
+// quarters belongs to group j + rev2(t) n/16 of the reversed order, the quarters 0, 2, 1, 3 to its
+// elements 0 .. 3.
+inline void GatherReversed(const float* re, const float* im, I64 n, const int* bitRev, float* w) {
+  const I64 quarter = n / 4, sixteenth = n / 16;
+  for (I64 j = 0; j < sixteenth; ++j) {
+    const I64 u = j == 0 ? 0 : 2 * I64(bitRev[4 * j]);
+    V r0 = _mm_loadu_ps(re + u), r1 = _mm_loadu_ps(re + 2 * quarter + u);
+    V r2 = _mm_loadu_ps(re + quarter + u), r3 = _mm_loadu_ps(re + 3 * quarter + u);
+    V i0 = _mm_loadu_ps(im + u), i1 = _mm_loadu_ps(im + 2 * quarter + u);
+    V i2 = _mm_loadu_ps(im + quarter + u), i3 = _mm_loadu_ps(im + 3 * quarter + u);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+    const V rs[4] = {r0, r1, r2, r3}, is[4] = {i0, i1, i2, i3};
+    for (int t = 0; t < 4; ++t) {
+      float* g = w + 8 * (j + kRev2[t] * sixteenth);
+      _mm_store_ps(g, _mm_unpacklo_ps(rs[t], is[t]));
+      _mm_store_ps(g + 4, _mm_unpackhi_ps(rs[t], is[t]));
+    }
+  }
+}
+
 template <class F, bool Inv>
 void Radix4(float* re, float* im, I64 n, const float* twd, float* work) {
   Interleave(re, im, n, work);
@@ -71,11 +94,7 @@ void Radix4Norm(const float* srcRe, const float* srcIm, float* dstRe, float* dst
     for (int j = 0; j < 8; ++j) dstRe[j] = out[2 * j], dstIm[j] = out[2 * j + 1];
     return;
   }
-  for (I64 j = 0; j < n; ++j) {
-    const I64 s = RevIndex(bitRev, n, j);
-    work[2 * j] = srcRe[s];
-    work[2 * j + 1] = srcIm[s];
-  }
+  GatherReversed(srcRe, srcIm, n, bitRev, work);
   radix4::Radix4<F, Inv>(work, n, twd, work, 0);
   QuadToSplit(work, dstRe, dstIm, n);
 }
