@@ -32,6 +32,10 @@ run_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEB
 echo "== sanitizer build (ASan + UBSan) =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_SANITIZE=ON -DM_BUILD_BENCH=OFF
+# Under the sanitizers only real orders 24 and 25 of the large label (the staging copy of every
+# form, the nested level of SSE2), about a minute; the full label would take several.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure -j 1 --timeout 600 -L '^fft-large$' -R 'order2[45]') || status=1
 echo "== thread sanitizer build (tests labelled threads) =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_TSAN=ON \
   -DM_BUILD_BENCH=OFF >/dev/null
