@@ -1,14 +1,17 @@
 #pragma once
 // Ratio table for benchmarks that pit a kernel against a baseline. Benchmarks are named
-// "<op>/<contender>/<size>"; after the run, each contender's time is compared with the one named
-// `baseline` for the same op and size and printed as baseline time / contender time (above 1:
-// the contender is faster). Several baselines give one table each.
+// "<op>/<contender>/<size>" (or "<op>/<contender>" for a single case); after the run, each
+// contender's time is compared with the one named `baseline` for the same op and size and printed
+// as baseline time / contender time (above 1: the contender is faster). Several baselines give
+// one table each.
 //
 // With --benchmark_repetitions=N the ratio is that of the medians, followed by the spread: the
 // lowest and highest ratio of the repetitions taken in order (repetition i of the contender
 // against repetition i of the baseline). The machine may be shared, so a single figure without
 // its spread says little. Times are CPU times (a shared machine's waits for a core would count
 // otherwise), except for benchmarks registered with UseRealTime(), which compare real times.
+// PrintRatio() gives the same figure for any two runs named otherwise. Benchmarks keep every
+// repetition in the report (no ReportAggregatesOnly), or the spread is lost.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,7 @@ namespace benchratio {
 
 class Reporter : public benchmark::ConsoleReporter {
  public:
+  Reporter() = default;
   explicit Reporter(std::string baseline) : baselines_{std::move(baseline)} {}
   explicit Reporter(std::vector<std::string> baselines) : baselines_(std::move(baselines)) {}
 
@@ -31,11 +35,9 @@ class Reporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.run_type == Run::RT_Aggregate && !median) continue;
-      // The name without the suffixes a run may carry (repeats, real_time, ...).
+      // The name without the suffixes a run may carry (iterations, repeats, real_time, ...).
       const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
-      const auto a = name.find('/'), b = name.rfind('/');
-      if (a == std::string::npos || a == b) continue;
-      Times& t = times_[{name.substr(0, a), name.substr(b + 1)}][name.substr(a + 1, b - a - 1)];
+      Times& t = runs_[name];
       if (median) {
         t.median = timeOf(r);
       } else {
@@ -45,44 +47,73 @@ class Reporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // One table per baseline over the runs named "<op>/<contender>/<size>".
   void PrintRatios() const {
+    std::map<std::pair<std::string, std::string>, std::map<std::string, const Times*>> grouped;
+    for (const auto& [name, t] : runs_) {
+      const auto a = name.find('/');
+      if (a == std::string::npos) continue;
+      // "<op>/<contender>" without a size stands for one case.
+      const auto b = name.find('/', a + 1) == std::string::npos ? name.size() : name.rfind('/');
+      grouped[{name.substr(0, a), b < name.size() ? name.substr(b + 1) : ""}][name.substr(a + 1, b - a - 1)] = &t;
+    }
     for (const std::string& baseline : baselines_) {
-      std::printf("\nratio = %s time / contender time (above 1: contender faster); median [min-max]\n",
-                  baseline.c_str());
-      for (const auto& [key, byContender] : times_) {
+      PrintHeading(baseline.c_str());
+      for (const auto& [key, byContender] : grouped) {
         const auto base = byContender.find(baseline);
         if (base == byContender.end()) continue;
         for (const auto& [contender, t] : byContender) {
           if (std::find(baselines_.begin(), baselines_.end(), contender) != baselines_.end()) continue;
-          if (t.median <= 0) continue;
-          std::printf("%-22s %-10s n=%-8s %6.2f", key.first.c_str(), contender.c_str(), key.second.c_str(),
-                      base->second.median / t.median);
-          const std::size_t reps = std::min(t.samples.size(), base->second.samples.size());
-          if (reps > 1) {
-            double lo = 1e300, hi = 0;
-            for (std::size_t i = 0; i < reps; ++i) {
-              const double q = base->second.samples[i] / t.samples[i];
-              lo = std::min(lo, q);
-              hi = std::max(hi, q);
-            }
-            std::printf("  [%.2f-%.2f]", lo, hi);
-          }
-          std::printf("\n");
+          char label[128];
+          std::snprintf(label, sizeof label, "%-22s %-10s %s%-8s", key.first.c_str(), contender.c_str(),
+                        key.second.empty() ? "  " : "n=", key.second.c_str());
+          PrintLine(label, *base->second, *t);
         }
       }
     }
   }
 
- private:
-  static double timeOf(const Run& r) {
-    return r.run_name.time_type == "real_time" ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+  // One line for two runs named freely (the full registered name with its arguments, without
+  // suffixes such as "iterations:5"): baseline time / contender time. Nothing when either is missing.
+  void PrintRatio(const char* label, const std::string& baseline, const std::string& contender) const {
+    const auto base = runs_.find(baseline), other = runs_.find(contender);
+    if (base == runs_.end() || other == runs_.end()) return;
+    PrintLine(label, base->second, other->second);
   }
+
+  static void PrintHeading(const char* baseline) {
+    std::printf("\nratio = %s time / contender time (above 1: contender faster); median [min-max]\n", baseline);
+  }
+
+ private:
   struct Times {
     double median = 0;
     std::vector<double> samples;  // one per repetition, in order
   };
+
+  static double timeOf(const Run& r) {
+    return r.run_name.time_type == "real_time" ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
+  }
+
+  static void PrintLine(const char* label, const Times& base, const Times& t) {
+    if (t.median <= 0) return;
+    std::printf("%s %6.2f", label, base.median / t.median);
+    const std::size_t reps = std::min(t.samples.size(), base.samples.size());
+    if (reps > 1) {
+      double lo = 1e300, hi = 0;
+      for (std::size_t i = 0; i < reps; ++i) {
+        if (t.samples[i] <= 0) continue;
+        const double q = base.samples[i] / t.samples[i];
+        lo = std::min(lo, q);
+        hi = std::max(hi, q);
+      }
+      if (hi > 0) std::printf("  [%.2f-%.2f]", lo, hi);
+    }
+    std::printf("\n");
+  }
+
   std::vector<std::string> baselines_;
-  std::map<std::pair<std::string, std::string>, std::map<std::string, Times>> times_;
+  std::map<std::string, Times> runs_;  // by name
 };
 
 inline int Main(int argc, char** argv, std::vector<std::string> baselines) {

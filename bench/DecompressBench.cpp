@@ -1,19 +1,18 @@
 // Decompression through MZLibStream and MBZIPStream (over a memory stream, read in 64 KiB pieces)
 // against the bare zlib and bzip2 calls on the same compressed data and the same output pieces.
-// After the runs the ratio bare time / stream time of the fastest repetitions is printed (1.0 = the
-// stream layer costs nothing).
+// After the runs the ratio bare time / stream time is printed, median of the repetitions with their
+// spread (1.0 = the stream layer costs nothing).
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "io/MBZIPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MZLibStream.h"
@@ -160,37 +159,17 @@ void BzipBare(benchmark::State& s, int inputPiece) {
   s.SetBytesProcessed(int64_t(s.iterations()) * kPlainBytes);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> times;
-  void ReportRuns(std::vector<Run> const& runs) override {
-    for (auto const& r : runs) {
-      if (r.aggregate_name == "min") times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void PrintRatio(RatioReporter const& rep, char const* title, char const* stream, char const* bare) {
-  auto s = rep.times.find(stream);
-  auto b = rep.times.find(bare);
-  if (s == rep.times.end() || b == rep.times.end() || s->second <= 0) return;
-  std::printf("%-48s %.3f\n", title, b->second / s->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   ZlibData();
   BzipData();
-  // The machine may be shared: each case is repeated and its fastest repetition compared.
+  // The machine may be shared: each case is repeated; the median ratio is printed with its spread.
   auto add = [](char const* name, void (*fn)(benchmark::State&), int iterations) {
     benchmark::RegisterBenchmark(name, fn)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(iterations)
-        ->Repetitions(7)
-        ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); })
-        ->ReportAggregatesOnly(true);
+        ->Repetitions(7);
   };
   add("zlib_stream", ZlibStream, 5);
   add("zlib_bare", [](benchmark::State& s) { ZlibBare(s, 0); }, 5);
@@ -199,13 +178,14 @@ int main(int argc, char** argv) {
   add("bzip2_bare", [](benchmark::State& s) { BzipBare(s, 0); }, 1);
   add("bzip2_bare_4k", [](benchmark::State& s) { BzipBare(s, 4096); }, 1);
   benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
+  benchratio::Reporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\nDecompression of %d MiB, bare library time / stream time:\n", kPlainBytes >> 20);
-  PrintRatio(rep, "MZLibStream vs inflate, all input at once", "zlib_stream", "zlib_bare");
-  PrintRatio(rep, "MZLibStream vs inflate, 4 KiB input", "zlib_stream", "zlib_bare_4k");
-  PrintRatio(rep, "MBZIPStream vs BZ2_bzDecompress, all input", "bzip2_stream", "bzip2_bare");
-  PrintRatio(rep, "MBZIPStream vs BZ2_bzDecompress, 4 KiB input", "bzip2_stream", "bzip2_bare_4k");
+  std::printf("\nDecompression of %d MiB", kPlainBytes >> 20);
+  benchratio::Reporter::PrintHeading("bare library");
+  rep.PrintRatio("MZLibStream vs inflate, all input at once    ", "zlib_bare", "zlib_stream");
+  rep.PrintRatio("MZLibStream vs inflate, 4 KiB input         ", "zlib_bare_4k", "zlib_stream");
+  rep.PrintRatio("MBZIPStream vs BZ2_bzDecompress, all input  ", "bzip2_bare", "bzip2_stream");
+  rep.PrintRatio("MBZIPStream vs BZ2_bzDecompress, 4 KiB input", "bzip2_bare_4k", "bzip2_stream");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,6 @@
 // A 256 MiB download from a loopback server through MHTTPStream against libcurl on the same
-// server. After the runs the ratio curl time / MHTTPStream time is printed (1.0 = as fast).
+// server. After the runs the ratio curl time / MHTTPStream time is printed (1.0 = as fast); with
+// --benchmark_repetitions, the median with the spread of the repetitions.
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -13,11 +14,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "io/MHTTPStream.h"
 
 namespace {
@@ -138,15 +139,6 @@ void DownloadCurl(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBodyBytes);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> times;
-  void ReportRuns(std::vector<Run> const& runs) override {
-    for (auto const& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,17 +151,15 @@ int main(int argc, char** argv) {
   mhttp->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
   benchmark::RegisterBenchmark("download_curl", DownloadCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchratio::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nRatios (curl time / MHTTPStream time, 256 MiB over loopback), by read size:");
-  auto curl = reporter.times.find("download_curl/iterations:5/real_time");
+  std::printf("\n256 MiB over loopback, by read size of MHTTPStream");
+  benchratio::Reporter::PrintHeading("curl");
   for (int p : pieces) {
-    auto m = reporter.times.find("download_mhttp/" + std::to_string(p) + "/iterations:5/real_time");
-    if (curl == reporter.times.end() || m == reporter.times.end() || m->second <= 0) continue;
-    std::printf(" %d:%.2f", p, curl->second / m->second);
+    std::string const label = "MHTTPStream, read size " + std::to_string(p);
+    reporter.PrintRatio(label.c_str(), "download_curl", "download_mhttp/" + std::to_string(p));
   }
-  std::printf("\n");
   benchmark::Shutdown();
   server = nullptr;
   curl_global_cleanup();

@@ -111,9 +111,18 @@ int main(int argc, char** argv) {
   std::printf("idle modal window, %.1f s of wall time per run\n", seconds);
   Summary("ours", ours);
   Summary("glfw", glfw);
+  // Spread of the ratio over the runs taken in pairs (run i of ours against run i of glfw).
+  double lo = 1e300, hi = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    if (glfw[i] <= 0) continue;
+    lo = std::min(lo, ours[i] / glfw[i]);
+    hi = std::max(hi, ours[i] / glfw[i]);
+  }
   std::sort(ours.begin(), ours.end());
   std::sort(glfw.begin(), glfw.end());
   double const o = ours[ours.size() / 2], g = glfw[glfw.size() / 2];
-  std::printf("ratio ours / glfw (median CPU time; goal 1.5 or lower): %.2f\n", g > 0 ? o / g : 0.0);
+  std::printf("ratio ours / glfw (median CPU time; goal 1.5 or lower): %.2f", g > 0 ? o / g : 0.0);
+  if (hi > 0) std::printf("  [%.2f-%.2f]", lo, hi);
+  std::printf("\n");
   return 0;
 }

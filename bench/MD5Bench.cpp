@@ -1,17 +1,16 @@
 // MD5 throughput of MMD5Stream against OpenSSL's MD5 on 256 MiB. After the runs the ratio OpenSSL
-// time / our time of the fastest repetitions is printed (1.0 = as fast, above 1.0 = faster).
+// time / our time is printed (median of the repetitions, with their spread) (1.0 = as fast, above 1.0 = faster).
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "io/MMD5Stream.h"
 
 namespace {
@@ -64,22 +63,11 @@ void Md5OpenSSL(benchmark::State& s) {
   s.SetBytesProcessed(int64_t(s.iterations()) * kBytes);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  std::map<std::string, double> times;
-  void ReportRuns(std::vector<Run> const& runs) override {
-    for (auto const& r : runs) {
-      if (r.aggregate_name == "min") times[r.run_name.function_name] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Data();
-  // The machine may be shared: each case is repeated and its fastest repetition compared.
+  // The machine may be shared: each case is repeated; the median ratio is printed with its spread.
   struct Case {
     char const* name;
     void (*fn)(benchmark::State&);
@@ -88,18 +76,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(c.name, c.fn)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2)
-        ->Repetitions(7)
-        ->ComputeStatistics("min", [](std::vector<double> const& v) { return *std::min_element(v.begin(), v.end()); })
-        ->ReportAggregatesOnly(true);
+        ->Repetitions(7);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
+  benchratio::Reporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  auto ours = rep.times.find("md5_ours");
-  auto ssl = rep.times.find("md5_openssl");
-  if (ours != rep.times.end() && ssl != rep.times.end() && ours->second > 0) {
-    std::printf("\nMD5 on 256 MiB, OpenSSL time / MMD5Stream time: %.3f\n", ssl->second / ours->second);
-  }
+  benchratio::Reporter::PrintHeading("OpenSSL");
+  rep.PrintRatio("MD5 on 256 MiB, MMD5Stream", "md5_openssl", "md5_ours");
   benchmark::Shutdown();
   return 0;
 }

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   std::printf("stream %zu bytes; samples ours %zu, libmpg123 %zu; largest difference %d\n", Stream().size(),
               ours.size(), theirs.size(), diff);
   // Repeated runs on a shared machine: the ratio compares the medians.
-  benchmark::RegisterBenchmark("layer2_60s/mpadec", Ours)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-  benchmark::RegisterBenchmark("layer2_60s/mpg123", Mpg123)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+  benchmark::RegisterBenchmark("layer2_60s/mpadec", Ours)->Unit(benchmark::kMillisecond)->Repetitions(9);
+  benchmark::RegisterBenchmark("layer2_60s/mpg123", Mpg123)->Unit(benchmark::kMillisecond)->Repetitions(9);
   return benchratio::Main(argc, argv, {"mpg123"});
 }

@@ -289,36 +289,6 @@ void LinesFCairo(benchmark::State& s) {
   cairo_surface_destroy(surface);
 }
 
-// The Color operator against AlphaBlend, from the runs above.
-class Reporter : public benchratio::Reporter {
-public:
-  Reporter() : benchratio::Reporter("pixman") {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    benchratio::Reporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      if (r.run_type == Run::RT_Iteration && r.repetitions > 1) continue;
-      times_[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
-  }
-  void PrintExtra() const {
-    auto find = [&](const char* name) {
-      auto it = times_.find(name);
-      return it == times_.end() ? 0.0 : it->second;
-    };
-    const double blend = find("spans/ours/1024"), color = find("spans_color/ours/1024");
-    if (blend > 0 && color > 0) std::printf("Color costs %.2f x AlphaBlend on spans\n", color / blend);
-    for (const char* op : {"mask_circles", "mask_lines", "linef"}) {
-      const double ours = find((std::string(op) + "/ours/1024").c_str());
-      const double cairo = find((std::string(op) + "/cairo/1024").c_str());
-      if (ours > 0 && cairo > 0) std::printf("%-22s cairo time / our time %.2f\n", op, cairo / ours);
-    }
-  }
-
-private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,10 +308,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("linef/ours/1024", LinesFOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("linef/cairo/1024", LinesFCairo)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
-  Reporter reporter;
+  benchratio::Reporter reporter(std::vector<std::string>{"pixman", "cairo"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
-  reporter.PrintExtra();
+  // The Color operator against AlphaBlend, both ours.
+  benchratio::Reporter::PrintHeading("Color");
+  reporter.PrintRatio("spans                  AlphaBlend n=1024    ", "spans_color/ours/1024", "spans/ours/1024");
   benchmark::Shutdown();
   return 0;
 }

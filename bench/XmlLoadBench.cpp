@@ -7,7 +7,8 @@
 //   packed   the index in the compact layout inside a zlib stream, read through LoadCompressed
 //            (libxml2 reads the same bytes through an inflating read callback).
 // Load: parse into a tree and free it. Save: write an already loaded tree to a file, indented
-// (libxml2: xmlSaveFormatFileEnc). Ratios are libxml2 time / our time (above 1: we are faster).
+// (libxml2: xmlSaveFormatFileEnc). Ratios are libxml2 CPU time / our CPU time (above 1: we are faster),
+// median of the repetitions with their spread.
 //
 // Memory: every (document, contender) pair is loaded once in a child process of its own (this
 // program run again with --peak), whose ru_maxrss is the peak resident memory of that load. A
@@ -26,10 +27,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "io/MXmlItem.h"
 
 namespace {
@@ -326,42 +327,6 @@ void PrintMemory(std::vector<Document> const& documents) {
   }
 }
 
-// Keeps the median and the coefficient of variation of every "<op>/<contender>/<document>" and
-// prints libxml2's median / ours per op and document.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(std::vector<Run> const& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (Run const& r : runs) {
-      if (r.run_type != Run::RT_Aggregate) continue;
-      if (r.aggregate_name == "median") {
-        median_[r.run_name.function_name] = r.GetAdjustedRealTime();
-        cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime();
-      }
-      // A ratio, not a time: no unit scaling.
-      if (r.aggregate_name == "cv") cv_[r.run_name.function_name] = r.real_accumulated_time;
-    }
-  }
-  void PrintRatios() {
-    std::printf("\nratio = libxml2 median time / our median time (above 1: ours faster); cv = spread of 5 runs;\n"
-                "cpu ratio = the same of CPU times (steadier on a busy machine)\n");
-    for (auto const& [name, ours] : median_) {
-      size_t const a = name.find('/'), b = name.rfind('/');
-      if (name.substr(a + 1, b - a - 1) != "ours") continue;
-      std::string const theirs = name.substr(0, a) + "/libxml2" + name.substr(b);
-      if (!median_.count(theirs) || ours <= 0) continue;
-      std::printf("%-16s ours %8.1f ms (cv %4.1f%%)  libxml2 %8.1f ms (cv %4.1f%%)  ratio %5.2f  cpu ratio %5.2f\n",
-                  (name.substr(0, a) + name.substr(b)).c_str(), ours, 100 * cv_[name], median_[theirs],
-                  100 * cv_[theirs], median_[theirs] / ours, cpu_[theirs] / cpu_[name]);
-    }
-  }
-
-private:
-  std::map<std::string, double> median_;
-  std::map<std::string, double> cv_;
-  std::map<std::string, double> cpu_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -411,7 +376,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("save/libxml2/" + name).c_str(), SaveLibXml2, d)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  benchratio::Reporter reporter("libxml2");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
   PrintMemory({index, style, packed, large});
