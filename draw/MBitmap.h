@@ -273,6 +273,9 @@ private:
   // dest gets size (height, width) and the pixel (x, y) at map(x, y).
   template <class Map>
   void RotateInto(MBitmap& dest, Map map) const;
+  // An empty image becomes a true-colour image of the size with its pixels left unset: a decoder
+  // that writes every pixel calls it to save the white fill.
+  void CreateUnfilled(MVector2DT<int> size);
   // Frees the block; the caller resets the fields.
   void FreeBlock();
   // Allocates the block of an image of the size (not yet set), in the current form.

@@ -274,8 +274,10 @@ void JpegTerm(j_decompress_ptr) {}
 
 enum class JpegResult { Done, LibraryError, TooLarge, NotRgb };
 
+// create makes the image of the size; every row is then written.
+template <class Create>
 JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& stream, MBitmap& bitmap,
-                      std::exception_ptr& streamError) {
+                      std::exception_ptr& streamError, Create const& create) {
   if (setjmp(error.jump)) return JpegResult::LibraryError;
 
   jpeg_create_decompress(&info);
@@ -303,7 +305,7 @@ JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& s
   jpeg_start_decompress(&info);
   if (info.output_components != 4 || TooLarge(info.output_width, info.output_height)) return JpegResult::NotRgb;
 
-  bitmap.Create({int(info.output_width), int(info.output_height)});
+  create(MVector2DT<int>{int(info.output_width), int(info.output_height)});
   while (info.output_scanline < info.output_height) {
     JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap.GetRow(int(info.output_scanline)));
     jpeg_read_scanlines(&info, &row, 1);
@@ -439,6 +441,14 @@ void MBitmap::SavePNG(MStream& stream) {
   MThrow(0, "Error loading a PNG file.");
 }
 
+void MBitmap::CreateUnfilled(MVector2DT<int> size) {
+  Clear();
+  AllocateBlock(std::size_t(size.x) * std::size_t(size.y) * 4);
+  width_ = size.x;
+  height_ = size.y;
+  clipRect_ = {0, 0, width_ - 1, height_ - 1};
+}
+
 void MBitmap::LoadJPG(MStream& stream) {
   Clear();
   jpeg_decompress_struct info{};
@@ -449,12 +459,16 @@ void MBitmap::LoadJPG(MStream& stream) {
   std::exception_ptr streamError;
   JpegResult result = JpegResult::LibraryError;
   try {
-    result = DecodeJpeg(info, error, stream, *this, streamError);
+    result = DecodeJpeg(info, error, stream, *this, streamError,
+                        [this](MVector2DT<int> size) { CreateUnfilled(size); });
   } catch (...) {
     jpeg_destroy_decompress(&info);
+    Clear();
     throw;
   }
   jpeg_destroy_decompress(&info);
+  // Rows that were never decoded hold no defined pixels: a failed load leaves the image empty.
+  if (result != JpegResult::Done) Clear();
   switch (result) {
     case JpegResult::Done: return;
     case JpegResult::LibraryError:
