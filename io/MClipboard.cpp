@@ -24,7 +24,11 @@ bool SameBytes(MCHARBuffer const& a, MCHARBuffer const& b) {
 }  // namespace
 
 void MMemoryClipboard::Put(MString const& flavor, MBuffer const& bytes) {
-  flavor_ = flavor.GetUTF8(false);
+  // GetUTF8 of a literal is a view on the caller's bytes: keep an own copy.
+  MCHARBuffer name = flavor.GetUTF8(false);
+  flavor_ = MCHARBuffer();
+  flavor_.Allocate(name.GetSize());
+  if (name.GetSize() > 0) std::memcpy(flavor_.GetWritableBytes(), name.GetBytes(), std::size_t(name.GetSize()));
   // Our own copy: the caller may write into its buffer afterwards.
   bytes_ = MBuffer();
   bytes_.Allocate(bytes.GetSize());

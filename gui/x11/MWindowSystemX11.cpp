@@ -10,6 +10,8 @@
 #include "gui/MInputGate.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
+#include "gui/x11/MClipboardX11.h"
+#include "io/MClipboard.h"
 #include "io/MModuleInstance.h"
 
 // Xlib and GLX come last: their macros (None, Bool, Status, ...) must not reach our headers.
@@ -85,6 +87,11 @@ MWindowSystemX11::MWindowSystemX11() = default;
 MWindowSystemX11::~MWindowSystemX11() {
   Display* display = AsDisplay(display_);
   if (!display) return;
+  if (clipboard_) {
+    clipboard_->HandOver();
+    if (&MClipboard::GetSystem() == clipboard_) MClipboard::Install(previousClipboard_);
+    delete clipboard_;
+  }
   if (sharedContext_) glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
   if (visualInfo_) XFree(visualInfo_);
   XCloseDisplay(display);
@@ -115,6 +122,10 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   int const screen = DefaultScreen(display);
   Window const root = RootWindow(display, screen);
   screenRect_ = MRectT<int>(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
+  if (!clipboard_) {
+    clipboard_ = new MClipboardX11(display);
+    previousClipboard_ = MClipboard::Install(clipboard_);
+  }
   // A window manager publishes the area its panels leave free; Xvfb runs without one.
   Atom const workArea = XInternAtom(display, "_NET_WORKAREA", True);
   if (workArea == None) return;
@@ -373,6 +384,7 @@ int MWindowSystemX11::FlushPendingEvents() {
     XEvent event;
     XNextEvent(display, &event);
     ++count;
+    if (clipboard_ && clipboard_->HandleEvent(&event)) continue;
   }
   return count;
 }
