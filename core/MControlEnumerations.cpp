@@ -121,6 +121,26 @@ MAlignment::Enum MAlignment::ParseString(MString const& text) {
   return MParseKeywordOrThrow<Names>(text, Center, "Invalid MAlignment identifier to parse ({0}).");
 }
 
+MRectT<int> MAlignment::GetAlignedRectIfNecessary(MSet<char> flags, MRectT<int> rect, MVector2DT<int> const& size) {
+  if (!flags.Contains(Left)) {
+    if (flags.Contains(Right)) {
+      rect.left = rect.right + 1 - size.x;
+    } else {
+      rect.left += (rect.right + 1 - rect.left - size.x) / 2;
+      rect.right = rect.left + size.x - 1;
+    }
+  }
+  if (!flags.Contains(Top)) {
+    if (flags.Contains(Bottom)) {
+      rect.top = rect.bottom + 1 - size.y;
+    } else {
+      rect.top += (rect.bottom + 1 - rect.top - size.y) / 2;
+      rect.bottom = rect.top + size.y - 1;
+    }
+  }
+  return rect;
+}
+
 constexpr char const* const MCornerLayoutTarget::Names[] = {
     "corner0", "corner1", "corner2", "corner3", "left", "top", "right", "bottom",
 };

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/MRectT.h"
+#include "core/MSet.h"
 #include "core/MString.h"
+#include "core/MVector2DT.h"
 
 // The enumerators and keywords are laid out as tables.
 // clang-format off
@@ -179,6 +182,10 @@ struct MAlignment {
   // A-Z; the empty text gives Center; any other text throws "Invalid MAlignment identifier to
   // parse ({0}).".
   static Enum ParseString(MString const& text);
+
+  // A box of the given size aligned inside the rectangle. Left (top) alignment keeps the
+  // rectangle's whole extent on that axis; right (bottom) and centred alignment take the size.
+  static MRectT<int> GetAlignedRectIfNecessary(MSet<char> flags, MRectT<int> rect, MVector2DT<int> const& size);
 };
 
 // Targets of the corner layout: the four corners, then the four sides. Every text that is not a

@@ -149,7 +149,6 @@ MSynchronizationObject* MControl::GetWindowLockObject() const {
 // ---- virtual operations whose behaviour belongs to other parts of the control core: the base
 // does nothing until those are built ----
 
-void MControl::LoadDefinition(MXmlItem&) {}
 void MControl::InitializeState() {}
 
 
@@ -190,6 +189,14 @@ void MControl::LoadState(MXmlItem&) {}
 void MControl::SetDefaultState() {}
 
 void MControl::Invalidate() {}
+
+void MControl::PerformInvalidate() {
+  if (!DirtyPending) return;
+  DirtyPending = 0;
+  MRectT<int> const dirty = DirtyRect;
+  DirtyRect = MRectT<int>(0, 0, -1, -1);
+  if (MWindowSystem* system = GetSystemOfWindow()) system->Invalidate(*this, dirty);
+}
 
 // ---- state ----
 

@@ -107,6 +107,7 @@ struct MControlFlags {
   bool ShrinkWindowOnCollapse : 1 = false;
   bool UpperCaseText : 1 = true;
   bool TextShadow : 1 = true;
+  bool LaidOut : 1 = false;  // placed by a layout
 };
 
 // The base of every widget and window: one node of a control tree. A control knows its parent,
@@ -228,12 +229,9 @@ public:
   void CreateSystemWindow(MString const& caption, char flag, MVector2DT<int> const& position,
                           MVector2DT<int> const& size, MControl* parent, char child);
 
-  // The creators of controls and layouts by XML element name.
-  struct MXmlLoader {
-    using Creator = void (*)(MControl* parent, MXmlItem& item, char addToLastLayout);
-    // The creator registered under the element's name, or null.
-    static Creator GetCreator(MXmlItem& item);
-  };
+  // The registry of XML keywords (gui/MXmlLoader.h) and its one instance.
+  class MXmlLoader;
+  static MXmlLoader XmlLoader;
 
   // The style in use: the window's, else the window manager's default style; null when neither.
   MStyle* GetEffectiveStyle() const;
@@ -356,6 +354,8 @@ public:
 
   // Repaints the visible rectangle.
   void Invalidate();
+  // A window: hands its dirty rectangle to the window system and forgets it (the tick calls it).
+  void PerformInvalidate();
 
   // The first dependent window, in order, that runs modally and is visible, looked for
   // depth-first through the dependent windows that do not (reader lock).

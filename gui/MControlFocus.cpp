@@ -146,6 +146,7 @@ void MControl::DestroySystemWindow() {
       if (list[i] == this) list.Delete(i);
     }
   }
+  if (MWindowsInstance) MWindowsInstance->RemoveWindow(*this);
   if (!Flags.HasSystemWindow) return;
   Flags.HasSystemWindow = false;
   if (MWindowSystem* system = MGetWindowSystem()) system->DestroyWindowControl(*this);
@@ -268,7 +269,12 @@ void MControl::UpdateCursor(MVector2DT<int> const& localPosition) {
   if (!system) return;
   MCursor* cursor = nullptr;
   int number = MStdCursor::Arrow;
-  if (Window->Flags.Active) {
+  // A cursor mode of the window manager (the wait cursor, say) overrides every control.
+  int const mode = MWindowsInstance ? MWindowsInstance->CursorMode : -1;
+  if (mode >= 0) {
+    number = mode;
+    if (style) cursor = style->GetCursor(static_cast<MStdCursor::Enum>(number), this, GetControlState());
+  } else if (Window->Flags.Active) {
     number = GetCursor(localPosition, &cursor);
     if (!cursor && style) cursor = style->GetCursor(static_cast<MStdCursor::Enum>(number), this, GetControlState());
   } else if (style) {

@@ -226,16 +226,6 @@ void MControl::SetClientLayout(MControl* child) {
   if (child) child->Flags.IsClientLayout = true;
 }
 
-void MControl::LoadDefinitionSubcontrols(MXmlItem& item, char addToLastLayout) {
-  for (int i = 0; i < item.GetSubItemCount(); ++i) {
-    MXmlItem& element = *item.GetSubItemAt(i);
-    if (MXmlLoader::Creator creator = MXmlLoader::GetCreator(element)) creator(this, element, addToLastLayout);
-  }
-}
-
-// The registry of controls and layouts is filled by the XML definitions of controls; until they
-// exist no element has a creator.
-MControl::MXmlLoader::Creator MControl::MXmlLoader::GetCreator(MXmlItem&) { return nullptr; }
 
 bool MControl::DetectAcceptFiles() {
   bool accepts = false;
@@ -375,7 +365,9 @@ void MControl::CreateSystemWindow(MString const& caption, char flag, MVector2DT<
   if (!system) MThrow(0, "Cannot create main window.");
   system->CreateWindowControl(*this, caption, flag, position,
                               MVector2DT<int>(std::max(16, size.x), std::max(16, size.y)), child);
+  bool const registered = Flags.HasSystemWindow;
   Flags.HasSystemWindow = true;
+  if (!registered && MWindowsInstance) MWindowsInstance->AddWindow(*this);
 }
 
 MWindow::MWindow(MControl* owner, MString const& id, MString const& caption, char flag) : MControl(nullptr, id) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/MGuard.h"
 #include "gui/MTimer.h"
 
 namespace {
@@ -75,7 +76,9 @@ int MTimerList::FireDue(long long now) {
       if (entry.due <= now) entry.due = now + entry.period;
     }
     ++fired;
-    due[i].timer->OnTimer();
+    // No exception crosses the loop: a failing tick ends quietly and the next one runs as usual.
+    MTimer* timer = due[i].timer;
+    MGuarded("MTimer::OnTimer", [timer] { timer->OnTimer(); });
   }
   return fired;
 }

@@ -1,6 +1,29 @@
 #include "gui/MLayout.h"
 
+#include "core/MLocale.h"
 #include "gui/MControl.h"
+#include "gui/MStyle.h"
+#include "gui/MWindows.h"
+#include "io/MXmlItem.h"
+
+namespace {
+
+int SpaceMetric(MLayout const& layout, char fromControls, MStyleMetrics::Enum metric) {
+  MStyle* style = nullptr;
+  if (fromControls) {
+    if (layout.Controls.GetCount() == 0) return 0;
+    style = layout.Controls[0]->GetEffectiveStyle();
+  } else if (MWindowsInstance) {
+    style = MWindowsInstance->DefaultStyle;
+  }
+  return (style ? style->GetMetrics(metric) : 0) + layout.Space;
+}
+
+void ReadInt(MXmlItem& item, char const* name, int& into) {
+  if (item.HasAttribute(name)) into = MLocale::StringToInteger(item.GetAttribute(), 10, nullptr);
+}
+
+}  // namespace
 
 MLayout::MLayout(MControl* owner) {
   if (owner) owner->Layouts.Add(this);
@@ -11,11 +34,24 @@ MLayout::~MLayout() {
   Controls.Clear(false, true);
 }
 
-// Reading layout attributes comes with the XML definitions of controls.
-void MLayout::LoadDefinition(MXmlItem&) {}
+void MLayout::LoadDefinition(MXmlItem& item) {
+  ReadInt(item, "layoutspace", Space);
+  ReadInt(item, "deflayoutborderx", DefaultLayoutBorderX);
+  ReadInt(item, "deflayoutbordery", DefaultLayoutBorderY);
+}
+
 void MLayout::LoadControlDefinition(MControl&, MXmlItem&) {}
 
+int MLayout::GetLayoutSpace(char fromControls) const {
+  return SpaceMetric(*this, fromControls, MStyleMetrics::DefLayoutSpace);
+}
+
+int MLayout::GetLayoutSpaceGrid(char fromControls) const {
+  return SpaceMetric(*this, fromControls, MStyleMetrics::DefGridLayoutSpace);
+}
+
 void MLayout::RegisterControl(MControl& control) {
+  control.Flags.LaidOut = true;
   if (DefaultLayoutBorderX >= 0) control.LayoutBorder.x = DefaultLayoutBorderX;
   if (DefaultLayoutBorderY >= 0) control.LayoutBorder.y = DefaultLayoutBorderY;
   control.OwnerLayout = this;
@@ -28,7 +64,8 @@ void MLayout::UnregisterControl(MControl& control) {
     if (Controls[i] == &control) index = i;
   }
   Controls.Delete(index);  // a control that is not here raises the list's index error
-  if (control.OwnerLayout == this) control.OwnerLayout = nullptr;
+  control.Flags.LaidOut = false;
+  control.OwnerLayout = nullptr;
 }
 
 void MLayout::Add(MControl* control) {

@@ -51,6 +51,11 @@ public:
   // Bit 0: the layout can grow horizontally; bit 1: vertically.
   virtual int DetectResizability();
 
+  // The space between laid-out controls: the style metric "deflayoutspace" (of the first
+  // control's window with a nonzero argument, 0 while the layout is empty; of the default style
+  // otherwise) plus Space. The grid form uses "defgridlayoutspace".
+  int GetLayoutSpace(char fromControls) const;
+  int GetLayoutSpaceGrid(char fromControls) const;
   void SetDefLayoutBorder(int x, int y);
   // GetMinSize on zeroed accumulators: (used width, used height), the inner size in `inner`.
   MVector2DT<int> GetTotalMinSize(MControl& owner, MVector2DT<int>& inner);

@@ -9,6 +9,7 @@ class MAlphaMask;
 class MControl;
 class MCursor;
 class MDrawer;
+class MResourceLibrary;
 class MWindows;
 class MXmlItem;
 struct MSystemEventParams;
@@ -32,6 +33,8 @@ public:
   virtual void Initialize(MWindows& windows) { windows_ = &windows; }
   virtual void LoadConfiguration(MXmlItem&) {}
   virtual void SaveConfiguration(MXmlItem&) {}
+  // Lends the style the library of its pictures and fonts; it outlives the style.
+  virtual void SetResourceLibrary(MResourceLibrary&) {}
 
   virtual MCursor* GetCursor(MStdCursor::Enum cursor, MControl* control, MControlState::Set state) = 0;
   virtual int GetMetrics(MStyleMetrics::Enum metric) = 0;

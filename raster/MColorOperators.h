@@ -14,6 +14,8 @@
 // results. Plain values; no state between pixels.
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -93,7 +95,15 @@ template <MColorOp::Enum Op>
 [[gnu::always_inline]] inline void Apply(MColor& d, MColor const& s, unsigned w) {
   using E = MColorOp;
   if constexpr (Op == E::AlphaBlend) {
-    EachChannel(d, s, [w](int dc, int sc) { return Mix(dc, sc, w); });
+    // Red and blue mixed together in the two 16-bit halves of one word (each half stays below
+    // 65536), green alone; alpha kept.
+    std::uint32_t dw, sw;
+    std::memcpy(&dw, &d, 4);
+    std::memcpy(&sw, &s, 4);
+    const std::uint32_t rb = (((dw & 0x00FF00FFu) * (255 - w) + (sw & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const std::uint32_t g = (((dw >> 8) & 0xFFu) * (255 - w) + ((sw >> 8) & 0xFFu) * w) >> 8;
+    const std::uint32_t out = rb | (g << 8) | (dw & 0xFF000000u);
+    std::memcpy(static_cast<void*>(&d), &out, 4);
   } else if constexpr (Op == E::Modulate) {
     EachChannel(d, s, [w](int dc, int sc) { return Mix(dc, ((dc + 1) * sc) >> 8, w); });
   } else if constexpr (Op == E::Copy) {

@@ -20,12 +20,14 @@ packages=(
   libsndfile1-dev
   libpixman-1-dev
   libcairo2-dev
+  libglfw3-dev
   libfontconfig-dev
   libspng-dev
   libstb-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   xclip
+  libxtst-dev
   libgl1-mesa-dri
   fonts-liberation2 fonts-dejavu-core
   netbase

@@ -11,7 +11,8 @@ jobs=$(nproc)
 status=0
 
 # The X11 window-system tests (label test_gui_x11) need a display: they run under Xvfb, the rest
-# without one.
+# without one. The server must not reset when its last client leaves: a test that connects while
+# it resets finds no display.
 x11_label='^test_gui_x11$'
 
 run_suite() {
@@ -19,7 +20,7 @@ run_suite() {
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label") || status=1
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1440x900x24" \
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1440x900x24 -noreset" \
      ctest --output-on-failure -j "$jobs" --timeout 600 -L "$x11_label") || status=1
 }
 

@@ -4,17 +4,13 @@
 #include "core/MLocale.h"
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
+#include "gui/MModalTimer.h"
 #include "gui/MTimer.h"
 
 MWindowSystemHeadless* MWindowSystemHeadless::current_ = nullptr;
 
 namespace {
 
-// The modal loop's framework tick.
-class ModalTimer : public MTimer {
-public:
-  void OnTimer() override { MRunFrameworkTick(); }
-};
 
 MControl* FindControl(MControl& root, MString const& id) {
   if (MLocale::CompareStrings(root.ID, id) == 0) return &root;
@@ -198,8 +194,7 @@ int MWindowSystemHeadless::FlushPendingEvents() { return 0; }
 void MWindowSystemHeadless::DoModal(MControl& control) {
   Loop loop{&control, false, now_};
   loops_.push_back(&loop);
-  ModalTimer timer;
-  timer.Start(25);
+  MModalTimer timer;
   try {
     RunUntil(loop.ended);
   } catch (...) {

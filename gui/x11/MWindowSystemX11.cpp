@@ -1,5 +1,7 @@
 #include "gui/x11/MWindowSystemX11.h"
 
+#include "gui/x11/MAlertX11.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
+#include "gui/MModalTimer.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MClipboardX11.h"
@@ -38,11 +41,6 @@ Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 void* AsHandle(Window window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
 Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
-
-class ModalTimer : public MTimer {
-public:
-  void OnTimer() override { MRunFrameworkTick(); }
-};
 
 void SetUTF8Property(Display* display, Window window, char const* name, MString const& text) {
   MCHARBuffer const utf8 = text.GetUTF8(false);
@@ -82,9 +80,15 @@ public:
   MVector2DT<int> Size;
 };
 
+MWindowSystemX11* MWindowSystemX11::alertOwner_ = nullptr;
+
 MWindowSystemX11::MWindowSystemX11() = default;
 
 MWindowSystemX11::~MWindowSystemX11() {
+  if (alertOwner_ == this) {
+    MShowMessageBoxFunction = previousMessageBox_;
+    alertOwner_ = nullptr;
+  }
   Display* display = AsDisplay(display_);
   if (!display) return;
   if (clipboard_) {
@@ -125,6 +129,12 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   if (!clipboard_) {
     clipboard_ = new MClipboardX11(display);
     previousClipboard_ = MClipboard::Install(clipboard_);
+  }
+  // With a display, plain messages become alert windows; without one they stay on standard error.
+  if (!alertOwner_) {
+    alertOwner_ = this;
+    previousMessageBox_ = MShowMessageBoxFunction;
+    MShowMessageBoxFunction = ShowAlert;
   }
   // A window manager publishes the area its panels leave free; Xvfb runs without one.
   Atom const workArea = XInternAtom(display, "_NET_WORKAREA", True);
@@ -373,6 +383,10 @@ unsigned char MWindowSystemX11::GetButtons() { return 0; }
 
 // ---- loops ----
 
+void MWindowSystemX11::ShowAlert(MString const& text) {
+  if (alertOwner_) MAlertX11::Show(alertOwner_->display_, text);
+}
+
 int MWindowSystemX11::FlushMessages(MControl&) { return FlushPendingEvents(); }
 
 int MWindowSystemX11::FlushPendingEvents() {
@@ -407,8 +421,7 @@ void MWindowSystemX11::WaitForEvents(int timeoutMs, bool const& ended) {
 void MWindowSystemX11::DoModal(MControl& control) {
   Loop loop{&control, false};
   loops_.push_back(&loop);
-  ModalTimer timer;
-  timer.Start(25);
+  MModalTimer timer;
   try {
     RunUntil(loop.ended);
   } catch (...) {

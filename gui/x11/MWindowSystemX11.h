@@ -4,6 +4,7 @@
 
 #include "gui/MEventLoop.h"
 #include "gui/MWindowSystem.h"
+#include "io/MModuleInstance.h"
 
 class MClipboardSystem;
 class MClipboardX11;
@@ -18,6 +19,8 @@ class MClipboardX11;
 //
 // Loops are nested loops on the GUI thread that poll the X connection with the time-out of the
 // next timer. Without a display every window creation throws "Cannot create main window.".
+// With a display, Initialize installs the alert window (MAlertX11) as MShowMessageBox's hook;
+// the destructor puts the previous hook back.
 // Xlib and GLX types stay inside the implementation file. GUI thread only.
 class MWindowSystemX11 : public MWindowSystem, public MEventLoop {
 public:
@@ -95,6 +98,11 @@ private:
   // Makes the per-display visual and shared context on first use; false when GLX cannot.
   bool EnsureSharedOpenGL();
   void SetUpOpenGL(Record& record, MControl& control);
+
+  static void ShowAlert(MString const& text);
+  // The system whose display shows the alerts, and the hook it replaced.
+  static MWindowSystemX11* alertOwner_;
+  MMessageBoxFunction previousMessageBox_ = nullptr;
 
   void* display_ = nullptr;
   MWindows* windows_ = nullptr;

@@ -86,6 +86,9 @@ protected:
   ~EventsTest() override {
     delete window;
     MWindowsInstance = nullptr;
+    // The manager owns its system and style; these are the fixture's.
+    windows.WindowSystem = nullptr;
+    windows.DefaultStyle = nullptr;
   }
 
   Probe* Child(char const* id, int y) {

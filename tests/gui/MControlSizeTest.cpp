@@ -22,7 +22,12 @@ protected:
     MWindowsInstance = &windows;
     system.Initialize(windows);
   }
-  ~SizeTest() override { MWindowsInstance = nullptr; }
+  ~SizeTest() override {
+    MWindowsInstance = nullptr;
+    // The manager owns its system and style; these are the fixture's.
+    windows.WindowSystem = nullptr;
+    windows.DefaultStyle = nullptr;
+  }
 
   MWindows windows;
   MWindowSystemHeadless system;

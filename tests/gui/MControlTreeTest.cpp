@@ -36,7 +36,12 @@ protected:
     MWindowsInstance = &windows;
     system.Initialize(windows);
   }
-  ~TreeTest() override { MWindowsInstance = nullptr; }
+  ~TreeTest() override {
+    MWindowsInstance = nullptr;
+    // The manager owns its system and style; these are the fixture's.
+    windows.WindowSystem = nullptr;
+    windows.DefaultStyle = nullptr;
+  }
 
   MWindows windows;
   MWindowSystemHeadless system;

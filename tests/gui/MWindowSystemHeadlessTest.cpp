@@ -63,7 +63,12 @@ protected:
     MWindowsInstance = &windows;
     system.Initialize(windows);
   }
-  ~HeadlessTest() override { MWindowsInstance = nullptr; }
+  ~HeadlessTest() override {
+    MWindowsInstance = nullptr;
+    // The manager owns its system and style; these are the fixture's.
+    windows.WindowSystem = nullptr;
+    windows.DefaultStyle = nullptr;
+  }
 
   // A window with a platform record, as the window manager makes one.
   void Open(MControl& window, MVector2DT<int> size = {200, 100}, char child = 0) {

@@ -11,11 +11,14 @@ TEST(MStaticInitTest, RandomStatesAreSeededFromTheClock) {
   unsigned int const elapsedMs = MRand::ClockSeed() - MRand::Global;
   EXPECT_LT(elapsedMs, 600000u);
 
+  // The stored date-time form counts a million units per second; step back whole seconds, since
+  // start-up may lie in an earlier second than this test on a loaded machine.
   long long const now = MDateTime::GetCurrent().DateTimeToNanoSeconds();
+  long long const unitsPerSecond = 1000000LL;
   bool matched = false;
   for (int seconds = 0; seconds <= 600 && !matched; ++seconds) {
     unsigned long long words[2];
-    MRand64::SeedFromNanoSeconds(now - seconds * 1000000000LL, words);
+    MRand64::SeedFromNanoSeconds(now - seconds * unitsPerSecond, words);
     matched = words[0] == MRand64::Global[0] && words[1] == MRand64::Global[1];
   }
   EXPECT_TRUE(matched);

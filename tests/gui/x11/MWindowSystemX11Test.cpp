@@ -12,11 +12,16 @@
 #include "gui/MControlTestSeam.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
+#include "gui/x11/MAlertX11.h"
 #include "gui/x11/MWindowSystemX11.h"
 #include "io/MModuleInstance.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,16 +78,19 @@ protected:
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     shownMessages.clear();
     previousBox = MShowMessageBoxFunction;
-    MShowMessageBoxFunction = RecordMessage;
     MWindows::EnableGPU = true;
     windows.WindowSystem = &system;
     system.Initialize(windows);
+    // After Initialize, which installs the alert window.
+    alertBox = MShowMessageBoxFunction;
+    MShowMessageBoxFunction = RecordMessage;
     ASSERT_NE(system.GetDisplay(), nullptr);
   }
   void TearDown() override {
     MShowMessageBoxFunction = previousBox;
     MSetInitializeOpenGLHookForTests(nullptr);
     MWindows::EnableGPU = true;
+    windows.WindowSystem = nullptr;  // the fixture's
   }
 
   void Open(MControl& window, MString const& caption, MVector2DT<int> position, MVector2DT<int> size,
@@ -94,6 +102,7 @@ protected:
   MWindows windows;
   MWindowSystemX11 system;
   MMessageBoxFunction previousBox = nullptr;
+  MMessageBoxFunction alertBox = nullptr;
 };
 
 TEST_F(X11Test, AWindowHasTheAskedPlaceSizeAndName) {
@@ -245,12 +254,12 @@ TEST(X11WithoutGLX, AWindowWithoutGLXHasNoContextAndNobodyIsTold) {
   setenv("DISPLAY", server.Display().c_str(), 1);
   shownMessages.clear();
   MMessageBoxFunction const previousBox = MShowMessageBoxFunction;
-  MShowMessageBoxFunction = RecordMessage;
   MWindows::EnableGPU = true;
   {
     MWindows windows;
     MWindowSystemX11 system;
     system.Initialize(windows);
+    MShowMessageBoxFunction = RecordMessage;  // after the alert window is installed
     ASSERT_NE(system.GetDisplay(), nullptr);
     MControl window(nullptr, "w");
     window.Size = MVector2DT<int>(64, 64);
@@ -292,3 +301,137 @@ TEST(X11WithoutDisplay, WindowsCannotBeCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+// Finds the alert window from another connection, reads what it drew, and answers it with XTest:
+// a click on its OK button, or the Return key.
+struct AlertAnswer {
+  bool found = false;
+  int darkTextPixels = 0;
+};
+
+Window FindByName(Display* display, Window parent, char const* name) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned count = 0;
+  Window result = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !result; ++i) {
+    char* title = nullptr;
+    XWindowAttributes a;
+    if (XFetchName(display, children[i], &title) && title && std::string(title) == name &&
+        XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
+      result = children[i];
+    if (title) XFree(title);
+  }
+  if (children) XFree(children);
+  return result;
+}
+
+void AnswerAlert(AlertAnswer& answer, bool click) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  Window alert = 0;
+  for (int i = 0; i < 500 && !alert; ++i) {
+    alert = FindByName(display, DefaultRootWindow(display), MAlertX11::Title);
+    if (!alert) usleep(10000);
+  }
+  if (alert) {
+    answer.found = true;
+    usleep(100000);  // let it draw
+    XWindowAttributes a;
+    XGetWindowAttributes(display, alert, &a);
+    // The text band above the button.
+    int const bandHeight = a.height - MAlertX11::ButtonHeight - MAlertX11::ButtonBottomMargin - 4;
+    if (XImage* image = XGetImage(display, alert, 0, 0, a.width, bandHeight, AllPlanes, ZPixmap)) {
+      for (int y = 0; y < bandHeight; ++y)
+        for (int x = 0; x < a.width; ++x)
+          if ((XGetPixel(image, x, y) & 0xffffff) == 0) ++answer.darkTextPixels;
+      XDestroyImage(image);
+    }
+    if (click) {
+      Window child = 0;
+      int rx = 0, ry = 0;
+      XTranslateCoordinates(display, alert, DefaultRootWindow(display), a.width / 2,
+                            a.height - MAlertX11::ButtonBottomMargin - MAlertX11::ButtonHeight / 2, &rx, &ry, &child);
+      XTestFakeMotionEvent(display, -1, rx, ry, CurrentTime);
+      XTestFakeButtonEvent(display, 1, True, CurrentTime);
+      XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    } else {
+      KeyCode const key = XKeysymToKeycode(display, XK_Return);
+      XTestFakeKeyEvent(display, key, True, CurrentTime);
+      XTestFakeKeyEvent(display, key, False, CurrentTime);
+    }
+    XFlush(display);
+  }
+  XCloseDisplay(display);
+}
+
+}  // namespace
+
+TEST_F(X11Test, TheAlertShowsItsTextAndReturnsOnOKOrReturn) {
+  for (bool click : {true, false}) {
+    AlertAnswer answer;
+    std::thread answering([&] { AnswerAlert(answer, click); });
+    MShowMessageBoxFunction = alertBox;
+    MShowMessageBox("The disk is full.\nFree some space and try again.");
+    MShowMessageBoxFunction = RecordMessage;
+    answering.join();
+    EXPECT_TRUE(answer.found) << click;
+    EXPECT_GT(answer.darkTextPixels, 50) << click;
+  }
+}
+
+TEST(X11WithoutDisplay, AMessageGoesToStandardError) {
+  char const* old = std::getenv("DISPLAY");
+  std::string const saved = old ? old : "";
+  unsetenv("DISPLAY");
+  {
+    MWindows windows;
+    MWindowSystemX11 system;
+    system.Initialize(windows);
+    testing::internal::CaptureStderr();
+    MShowMessageBox("Nobody can see this.");
+    std::string const err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Nobody can see this."), std::string::npos);
+  }
+  if (old) setenv("DISPLAY", saved.c_str(), 1);
+}
+
+TEST_F(X11Test, ModalLoopsEndFromATickAndNestInnermostFirst) {
+  MControl outer(nullptr, "outer"), inner(nullptr, "inner");
+  Open(outer, "outer", {0, 0}, {64, 64});
+  Open(inner, "inner", {10, 10}, {64, 64});
+  std::vector<std::string> order;
+  struct Driver : MTimer {
+    void OnTimer() override {
+      ++ticks;
+      if (ticks == 1) {
+        system->DoModal(*inner);
+        order->push_back("inner returned");
+      } else if (ticks == 2) {
+        system->EndModal(*outer, MModalValue::No);  // while the inner loop runs
+        order->push_back("outer ended");
+      } else if (ticks == 3) {
+        system->EndModal(*inner, MModalValue::Yes);
+        system->EndModal(*inner, MModalValue::Cancel);  // the first value stays
+      }
+    }
+    MWindowSystemX11* system = nullptr;
+    MControl* outer = nullptr;
+    MControl* inner = nullptr;
+    std::vector<std::string>* order = nullptr;
+    int ticks = 0;
+  } driver;
+  driver.system = &system;
+  driver.outer = &outer;
+  driver.inner = &inner;
+  driver.order = &order;
+  driver.Start(5);
+  system.DoModal(outer);
+  order.push_back("outer returned");
+  EXPECT_EQ(order, (std::vector<std::string>{"outer ended", "inner returned", "outer returned"}));
+  EXPECT_EQ(outer.ModalResult, MModalValue::No);
+  EXPECT_EQ(inner.ModalResult, MModalValue::Yes);
+  EXPECT_EQ(system.FlushMessages(outer), 0);
+}
