@@ -65,7 +65,12 @@ protected:
     system.FlushPendingEvents();
   }
   void TearDown() override {
-    if (other) XCloseDisplay(other);
+    // A background xclip still serving ends when it loses the clipboard.
+    if (other) {
+      XSetSelectionOwner(other, XInternAtom(other, "CLIPBOARD", False), None, CurrentTime);
+      XCloseDisplay(other);
+    }
+    windows.WindowSystem = nullptr;  // the fixture's
   }
 
   // Runs the shell command with input on its standard input, serving the clipboard from the event
@@ -127,7 +132,8 @@ protected:
     const Window before = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
     XSetSelectionOwner(other, clipboard, before, CurrentTime);
     XSync(other, False);
-    Run("xclip -i -selection clipboard " + arguments + " >/dev/null", input);
+    // The background copy must hold none of the test's output: ctest waits for it to close.
+    Run("xclip -i -selection clipboard " + arguments + " >/dev/null 2>&1", input);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (XGetSelectionOwner(other, clipboard) == before && std::chrono::steady_clock::now() < end) {
       system.FlushPendingEvents();
