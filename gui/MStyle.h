@@ -3,10 +3,14 @@
 #include "core/MControlEnumerations.h"
 #include "core/MEventBase.h"
 #include "core/MRectT.h"
+#include "core/MStdIcon.h"
 #include "core/MVector2DT.h"
+#include "draw/MColor.h"
 
 class MAlphaMask;
+class MBitmap;
 class MControl;
+class MFont;
 class MCursor;
 class MDrawer;
 class MResourceLibrary;
@@ -38,6 +42,14 @@ public:
 
   virtual MCursor* GetCursor(MStdCursor::Enum cursor, MControl* control, MControlState::Set state) = 0;
   virtual int GetMetrics(MStyleMetrics::Enum metric) = 0;
+  // The style's standard images, fonts and colours for a control (null allowed) in a state. The
+  // objects belong to the style and live as long as it; null when the style has none of that kind.
+  virtual MAlphaMask* GetIcon(MStdIcon::Enum, MControl*, MControlState::Set) { return nullptr; }
+  virtual MBitmap* GetBitmap(MStdBitmap::Enum, MControl*, MControlState::Set) { return nullptr; }
+  virtual MFont* GetFont(MStdFont::Enum, MControl*, MControlState::Set) { return nullptr; }
+  // A style without colours answers transparent black, which paints nothing.
+  virtual MColor GetColor(MStdColor::Enum, MControl*, MControlState::Set) { return MColor(0, 0, 0, 0); }
+  virtual MColor AdjustColor(MColor color, MControl*, MControlState::Set) { return color; }
   virtual int GetTextShadowAlpha(MControl&) { return 255; }
 
   // Outer size along one axis (vertical when the flag is set) for a client size, and back.
