@@ -13,6 +13,8 @@
 #include "gui/MModalTimer.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
+#include "gui/x11/MClipboardX11.h"
+#include "io/MClipboard.h"
 #include "io/MModuleInstance.h"
 
 // Xlib and GLX come last: their macros (None, Bool, Status, ...) must not reach our headers.
@@ -89,6 +91,11 @@ MWindowSystemX11::~MWindowSystemX11() {
   }
   Display* display = AsDisplay(display_);
   if (!display) return;
+  if (clipboard_) {
+    clipboard_->HandOver();
+    if (&MClipboard::GetSystem() == clipboard_) MClipboard::Install(previousClipboard_);
+    delete clipboard_;
+  }
   if (sharedContext_) glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
   if (visualInfo_) XFree(visualInfo_);
   XCloseDisplay(display);
@@ -119,6 +126,10 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   int const screen = DefaultScreen(display);
   Window const root = RootWindow(display, screen);
   screenRect_ = MRectT<int>(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
+  if (!clipboard_) {
+    clipboard_ = new MClipboardX11(display);
+    previousClipboard_ = MClipboard::Install(clipboard_);
+  }
   // With a display, plain messages become alert windows; without one they stay on standard error.
   if (!alertOwner_) {
     alertOwner_ = this;
@@ -387,6 +398,7 @@ int MWindowSystemX11::FlushPendingEvents() {
     XEvent event;
     XNextEvent(display, &event);
     ++count;
+    if (clipboard_ && clipboard_->HandleEvent(&event)) continue;
   }
   return count;
 }

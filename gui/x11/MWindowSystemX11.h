@@ -6,6 +6,9 @@
 #include "gui/MWindowSystem.h"
 #include "io/MModuleInstance.h"
 
+class MClipboardSystem;
+class MClipboardX11;
+
 // The window system on Xlib: one X window per framework window, borderless, with a view window
 // inside it that carries the window's GLX context (or, for a child window, only the view, which
 // another program's window can take in). OpenGL: one GLX visual and one context per display made
@@ -112,4 +115,7 @@ private:
   void* visualInfo_ = nullptr;
   void* sharedContext_ = nullptr;
   std::vector<Loop*> loops_;
+  // The CLIPBOARD selection on this display, installed as the clipboard while the display is open.
+  MClipboardX11* clipboard_ = nullptr;
+  MClipboardSystem* previousClipboard_ = nullptr;
 };
