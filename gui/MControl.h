@@ -110,8 +110,7 @@ struct MControlFlags {
   bool UpperCaseText : 1 = true;
   bool TextShadow : 1 = true;
   bool LaidOut : 1 = false;  // placed by a layout
-  bool Inverted : 1 = false;       // colours inverted while painting (set by the style)
-  bool InvertedSaved : 1 = false;  // Inverted as it was before the style prepared a paint
+  bool Inverted : 1 = false;  // colours inverted while painting (set by the style)
 };
 
 // The base of every widget and window: one node of a control tree. A control knows its parent,

@@ -107,7 +107,8 @@ void MControl::PaintDispatch() {
   if (!IsVisible()) return;
   MStyle* style = GetEffectiveStyle();
   if (style) style->PreparePainting(*this);
-  Flags.InvertedSaved = Flags.Inverted;
+  // Kept aside, not in the flags: a worker may read the flags under the window lock meanwhile.
+  bool const inverted = Flags.Inverted;
   MRenderer* renderer = Window ? Window->Renderer : nullptr;
   if (renderer) {
     if (Window->Flags.RepaintWholeWindow) {
@@ -117,7 +118,7 @@ void MControl::PaintDispatch() {
       if (!IsEmpty(part)) renderer->PaintControl(*this, part);
     }
   }
-  Flags.Inverted = Flags.InvertedSaved;
+  if (Flags.Inverted != inverted) Flags.Inverted = inverted;
   for (int i = 0; i < Children.GetCount(); ++i) Children[i]->PaintDispatch();
 }
 
