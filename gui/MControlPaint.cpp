@@ -107,8 +107,7 @@ void MControl::PaintDispatch() {
   if (!IsVisible()) return;
   MStyle* style = GetEffectiveStyle();
   if (style) style->PreparePainting(*this);
-  // Kept aside, not in the flags: a worker may read the flags under the window lock meanwhile.
-  bool const inverted = Flags.Inverted;
+  bool const inverted = Inverted;
   MRenderer* renderer = Window ? Window->Renderer : nullptr;
   if (renderer) {
     if (Window->Flags.RepaintWholeWindow) {
@@ -118,7 +117,7 @@ void MControl::PaintDispatch() {
       if (!IsEmpty(part)) renderer->PaintControl(*this, part);
     }
   }
-  if (Flags.Inverted != inverted) Flags.Inverted = inverted;
+  Inverted = inverted;
   for (int i = 0; i < Children.GetCount(); ++i) Children[i]->PaintDispatch();
 }
 

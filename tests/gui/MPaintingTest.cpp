@@ -36,12 +36,12 @@ public:
     order.push_back(S(c.ID));
     auto it = colours.find(&c);
     if (it != colours.end()) drawer.FillRectangle(Rect(0, 0, 10000, 10000), it->second, MColorOp::Copy);
-    invertedWhilePainting = c.Flags.Inverted;
-    c.Flags.Inverted = !c.Flags.Inverted;  // painting a part in the other state
+    invertedWhilePainting = c.Inverted;
+    c.Inverted = !c.Inverted;  // painting a part in the other state
     return true;
   }
   void PreparePainting(MControl& c) override {
-    if (invert) c.Flags.Inverted = true;
+    if (invert) c.Inverted = true;
   }
   bool invert = false;
   bool invertedWhilePainting = false;
@@ -303,12 +303,12 @@ TEST_F(PaintingTest, EmptyControlsMarkAndShowTheirSurfaceOwner) {
 TEST_F(PaintingTest, PaintingKeepsTheInversionTheStylePrepared) {
   for (bool invert : {false, true}) {
     style.invert = invert;
-    window.Flags.Inverted = false;
+    window.Inverted = false;
     window.Invalidate();
     Repaint();
     if (!invert) system.PaintWindow(window, Rect(0, 0, 199, 99));
     EXPECT_EQ(style.invertedWhilePainting, invert);
-    EXPECT_EQ(window.Flags.Inverted, invert);
+    EXPECT_EQ(window.Inverted, invert);
   }
 }
 
