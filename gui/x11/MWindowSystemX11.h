@@ -82,6 +82,13 @@ public:
   // Whether the window got an OpenGL context.
   bool HasOpenGLContext(MControl& control);
 
+  // Releases the display's shared GLX context and visual when set and forgets them (the OpenGL
+  // drawer's globals, released at program end after the last window); a second call does
+  // nothing. A later OpenGL window makes them again.
+  void ReleaseSharedOpenGL();
+  // Whether the shared GLX context exists.
+  bool HasSharedOpenGL() const { return sharedContext_ != nullptr; }
+
   // The platform's paint request for `rect` (window coordinates) on the CPU path: the whole
   // window at the first paint and after a resize, then the tree's marks, then the asked
   // rectangle put on screen. Exposes and Update call it.
