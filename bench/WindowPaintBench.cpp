@@ -1,6 +1,7 @@
 // Presenting a window bitmap on the X server: XPutImage (baseline) against XShmPutImage, and a
 // full repaint plus presentation of a window of 50 controls through the bitmap renderer. Run
-// under xvfb-run; every frame ends with XSync so the server's work is counted.
+// under xvfb-run; every frame ends with XSync and the times are wall-clock times, so the server's
+// work is counted.
 
 #include <benchmark/benchmark.h>
 
@@ -105,8 +106,8 @@ void BM_Repaint50(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PresentPlain)->Name("present/xputimage/1024x768")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PresentShm)->Name("present/xshm/1024x768")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Repaint50)->Name("repaint/cpu50/1024x768")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentPlain)->Name("present/xputimage/1024x768")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PresentShm)->Name("present/xshm/1024x768")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Repaint50)->Name("repaint/cpu50/1024x768")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv) { return benchratio::Main(argc, argv, {"xputimage"}); }

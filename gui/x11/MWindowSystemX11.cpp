@@ -513,7 +513,14 @@ void MWindowSystemX11::Present(Record& record, MRectT<int> rect) {
                     image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
   for (int y = rect.top; y <= rect.bottom; ++y) {
     MColor const* src = record.Bitmap.GetRow(y);
-    if (fast) {
+    if (fast && rs == 16 && gs == 8 && bs == 0) {
+      // The usual 24-bit visual: constant shifts let the compiler vectorise the row.
+      auto* row = reinterpret_cast<std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
+      for (int x = rect.left; x <= rect.right; ++x) {
+        MColor const c = src[x];
+        row[x] = (std::uint32_t(c.red) << 16) | (std::uint32_t(c.green) << 8) | std::uint32_t(c.blue);
+      }
+    } else if (fast) {
       auto* row = reinterpret_cast<std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
       for (int x = rect.left; x <= rect.right; ++x) {
         MColor const c = src[x];
