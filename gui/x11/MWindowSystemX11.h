@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "gui/MEventLoop.h"
@@ -84,6 +85,24 @@ public:
   // Whether the window got an OpenGL context.
   bool HasOpenGLContext(MControl& control);
 
+  // Releases the display's shared GLX context and visual when set and forgets them (the OpenGL
+  // drawer's globals, released at program end after the last window); a second call does
+  // nothing. A later OpenGL window makes them again.
+  void ReleaseSharedOpenGL();
+  // Whether the shared GLX context exists.
+  bool HasSharedOpenGL() const { return sharedContext_ != nullptr; }
+
+  // The platform's paint request for `rect` (window coordinates) on the CPU path: the whole
+  // window at the first paint and after a resize, then the tree's marks, then the asked
+  // rectangle put on screen. Exposes and Update call it.
+  void PaintWindow(MControl& control, MRectT<int> rect);
+  // The window's pixel bitmap (null without a record), for tests and screenshots.
+  MBitmap* GetWindowBitmap(MControl& control);
+  // Whether presentation goes through shared memory (MIT-SHM); may be switched off, e.g. to
+  // compare both paths.
+  bool UsesSharedMemory() const { return useShm_; }
+  void SetUseSharedMemory(bool use) { useShm_ = use && shmAvailable_; }
+
 protected:
   void WaitForEvents(int timeoutMs, bool const& ended) override;
 
@@ -95,6 +114,10 @@ private:
   };
 
   Record* GetRecord(MControl& control);
+  // Converts the rectangle of the window bitmap to the visual's pixels and puts it on the view.
+  void Present(Record& record, MRectT<int> rect);
+  // The control whose view is the X window, or null.
+  MControl* ControlOfView(unsigned long view) const;
   // Makes the per-display visual and shared context on first use; false when GLX cannot.
   bool EnsureSharedOpenGL();
   void SetUpOpenGL(Record& record, MControl& control);
@@ -118,4 +141,8 @@ private:
   // The CLIPBOARD selection on this display, installed as the clipboard while the display is open.
   MClipboardX11* clipboard_ = nullptr;
   MClipboardSystem* previousClipboard_ = nullptr;
+  // Each window's view and its control, for the exposes.
+  std::vector<std::pair<unsigned long, MControl*>> views_;
+  bool shmAvailable_ = false;
+  bool useShm_ = false;
 };
