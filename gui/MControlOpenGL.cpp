@@ -1,5 +1,6 @@
 // MControl::InitializeOpenGL, apart from the rest of the class because it carries a test seam.
 #include "core/MTestSeam.h"
+#include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MControlTestSeam.h"
 
@@ -13,8 +14,13 @@ struct InitializeOpenGLSeam : MTestSeam<InitializeOpenGLSeam, MInitializeOpenGLH
 void MSetInitializeOpenGLHookForTests(MInitializeOpenGLHook hook) { InitializeOpenGLSeam::Set(hook); }
 #endif
 
-// The drawer binds itself to the window once the OpenGL drawer exists; until then a window with a
-// context still paints on the CPU path.
+// Binds the drawer to this window; the window's context is current. The renderer that paints the
+// control tree straight into the drawer comes with the painting road; until then the window keeps
+// its renderer.
 void MControl::InitializeOpenGL(MDrawerOpenGL& drawer) {
-  if (MInitializeOpenGLHook hook = InitializeOpenGLSeam::Get()) hook(*this, drawer);
+  if (MInitializeOpenGLHook hook = InitializeOpenGLSeam::Get()) {
+    hook(*this, drawer);
+    return;
+  }
+  drawer.InitializeControl(*this);
 }

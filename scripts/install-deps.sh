@@ -26,6 +26,7 @@ packages=(
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   libxtst-dev
   libgl1-mesa-dri
+  libglu1-mesa-dev
   fonts-liberation2 fonts-dejavu-core
   netbase
 )
