@@ -334,27 +334,32 @@ public:
     ConsoleReporter::ReportRuns(runs);
     for (Run const& r : runs) {
       if (r.run_type != Run::RT_Aggregate) continue;
-      if (r.aggregate_name == "median") median_[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (r.aggregate_name == "median") {
+        median_[r.run_name.function_name] = r.GetAdjustedRealTime();
+        cpu_[r.run_name.function_name] = r.GetAdjustedCPUTime();
+      }
       // A ratio, not a time: no unit scaling.
       if (r.aggregate_name == "cv") cv_[r.run_name.function_name] = r.real_accumulated_time;
     }
   }
   void PrintRatios() {
-    std::printf("\nratio = libxml2 median time / our median time (above 1: ours faster); cv = spread of 5 runs\n");
+    std::printf("\nratio = libxml2 median time / our median time (above 1: ours faster); cv = spread of 5 runs;\n"
+                "cpu ratio = the same of CPU times (steadier on a busy machine)\n");
     for (auto const& [name, ours] : median_) {
       size_t const a = name.find('/'), b = name.rfind('/');
       if (name.substr(a + 1, b - a - 1) != "ours") continue;
       std::string const theirs = name.substr(0, a) + "/libxml2" + name.substr(b);
       if (!median_.count(theirs) || ours <= 0) continue;
-      std::printf("%-16s ours %8.1f ms (cv %4.1f%%)  libxml2 %8.1f ms (cv %4.1f%%)  ratio %5.2f\n",
+      std::printf("%-16s ours %8.1f ms (cv %4.1f%%)  libxml2 %8.1f ms (cv %4.1f%%)  ratio %5.2f  cpu ratio %5.2f\n",
                   (name.substr(0, a) + name.substr(b)).c_str(), ours, 100 * cv_[name], median_[theirs],
-                  100 * cv_[theirs], median_[theirs] / ours);
+                  100 * cv_[theirs], median_[theirs] / ours, cpu_[theirs] / cpu_[name]);
     }
   }
 
 private:
   std::map<std::string, double> median_;
   std::map<std::string, double> cv_;
+  std::map<std::string, double> cpu_;
 };
 
 }  // namespace

@@ -24,10 +24,10 @@ MString MCharReplacer::Replace(MString const& text) const {
   int const length = text.GetLength();
   // Most texts have nothing to replace: they come back shared, without a copy.
   int first = 0;
-  while (first < length) {
-    unsigned short const code = text[first].code;
-    if (code <= 255 && flags_[code]) break;
-    ++first;
+  if (MChar const* units = text.GetUnicodeText()) {
+    while (first < length && !(units[first].code <= 255 && flags_[units[first].code])) ++first;
+  } else {
+    while (first < length && !(text[first].code <= 255 && flags_[text[first].code])) ++first;
   }
   if (first == length) return text;
   for (int i = 0; i < length; ++i) {

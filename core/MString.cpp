@@ -381,6 +381,13 @@ MString MString::GetSubString(int start, int count) const {
 
 int MString::Search(MChar c, int start) const {
   if (start < 0) start = 0;
+  if (!IsStatic()) {
+    MChar const* units = Units();
+    for (int i = start; i < length_; ++i) {
+      if (units[i].code == c.code) return i;
+    }
+    return -1;
+  }
   for (int i = start; i < length_; ++i) {
     if ((*this)[i].code == c.code) return i;
   }

@@ -120,14 +120,22 @@ MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
   }
   unsigned hash = 2166136261u;
   for (int i = 0; i < count; ++i) hash = (hash ^ units[i].code) * 16777619u;
-  if (!words_) words_ = std::make_unique<MString[]>(2 * Slots);
-  MString& slot = words_[(value ? Slots : 0) + ((hash ^ (hash >> 15)) & (Slots - 1))];
-  if (slot.GetLength() == count &&
-      std::memcmp(slot.GetUnicodeText(), units, sizeof(MChar) * static_cast<std::size_t>(count)) == 0) {
-    return slot;
+  if (!words_) words_ = std::make_unique<SharedSlot[]>(2 * Slots);
+  SharedSlot& slot = words_[(value ? Slots : 0) + ((hash ^ (hash >> 15)) & (Slots - 1))];
+  if (slot.hash == hash && slot.text.GetLength() == count &&
+      std::memcmp(slot.text.GetUnicodeText(), units, sizeof(MChar) * static_cast<std::size_t>(count)) == 0) {
+    if (slot.hits < 2) ++slot.hits;
+    return slot.text;
   }
   Append(word, units, count);
-  slot = word;
+  // A text that was met again keeps its slot against one newcomer: unique values passing through
+  // do not push out the names and values that repeat.
+  if (slot.hits > 0) {
+    --slot.hits;
+    return word;
+  }
+  slot.text = word;
+  slot.hash = hash;
   return word;
 }
 

@@ -90,6 +90,11 @@ private:
   // Positions up to and including length_ belong to the current line; 0 before the first line.
   int limit_ = 0;
   char end_ = 0;
-  // Recently read short words, by hash; made on the first word.
-  std::unique_ptr<MString[]> words_;
+  struct SharedSlot {
+    MString text;
+    unsigned hash = 0;
+    int hits = 0;
+  };
+  // Recently read short words and values, by hash; made on the first word.
+  std::unique_ptr<SharedSlot[]> words_;
 };
