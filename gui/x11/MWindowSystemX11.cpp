@@ -353,10 +353,72 @@ MControl* MWindowSystemX11::GetActiveWindow() { return nullptr; }
 void MWindowSystemX11::DoMWindows() {}
 void MWindowSystemX11::EndMWindows() {}
 void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}
-void MWindowSystemX11::Invalidate(MControl&, MRectT<int>) {}
+void MWindowSystemX11::Invalidate(MControl& control, MRectT<int> rect) {
+  Record* record = GetRecord(control);
+  Display* display = AsDisplay(display_);
+  if (!record || !display || !record->view) return;
+  // A window that repaints only whole asks for all of it (an area of 0 x 0 is the whole view).
+  MControl const* top = control.Window ? control.Window : &control;
+  if (top->Flags.RepaintWholeWindow) {
+    XClearArea(display, record->view, 0, 0, 0, 0, True);
+  } else {
+    if (rect.right < rect.left || rect.bottom < rect.top) return;
+    XClearArea(display, record->view, rect.left, rect.top, unsigned(rect.right - rect.left + 1),
+               unsigned(rect.bottom - rect.top + 1), True);
+  }
+  XFlush(display);
+}
+
 void MWindowSystemX11::Update(MControl&) {}
-MDrawer* MWindowSystemX11::GetDrawer(MControl&) { return nullptr; }
-bool MWindowSystemX11::GetScreenshot(MControl&, MBitmap&) { return false; }
+
+MDrawer* MWindowSystemX11::GetDrawer(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->context) return nullptr;
+  MDrawerOpenGL& drawer = record->OpenGLDrawer;
+  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
+  return &drawer;
+}
+
+bool MWindowSystemX11::MakeCurrent(Record& record) {
+  return glXMakeCurrent(AsDisplay(display_), record.view, record.context) != 0;
+}
+
+void MWindowSystemX11::ClearCurrent() { glXMakeCurrent(AsDisplay(display_), None, nullptr); }
+
+bool MWindowSystemX11::GetScreenshot(MControl& control, MBitmap& bitmap) {
+  control.Invalidate();
+  control.Update();
+  control.Invalidate();
+  control.Update();
+  Record* record = GetRecord(control);
+  if (!record || !record->context) return false;
+  // A fresh frame read before its swap: the front buffer of an X window holds whatever covers it.
+  PresentOpenGL(control, record->Size, nullptr, nullptr, &bitmap);
+  return true;
+}
+
+void MWindowSystemX11::PresentOpenGL(MControl& control, MVector2DT<int> size,
+                                     void (*paint)(MDrawerOpenGL& drawer, void* data), void* data,
+                                     MBitmap* screenshot) {
+  Record* record = GetRecord(control);
+  if (!record || !record->context || !MakeCurrent(*record)) return;
+  MDrawerOpenGL& drawer = record->OpenGLDrawer;
+  try {
+    drawer.StartPainting(size);
+    if (paint) paint(drawer, data);
+    drawer.FinishPainting();
+    if (screenshot) {
+      glReadBuffer(GL_BACK);
+      drawer.GetScreenShot(*screenshot);
+    }
+  } catch (...) {
+    ClearCurrent();
+    throw;
+  }
+  glXSwapBuffers(AsDisplay(display_), record->view);
+  ClearCurrent();
+}
+
 void MWindowSystemX11::SetMouseCapture(MControl&, char) {}
 void MWindowSystemX11::SetMouseCursor(MControl&, MCursor&, MStdCursor::Enum) {}
 

@@ -6,6 +6,8 @@
 #include "gui/MWindowSystem.h"
 #include "io/MModuleInstance.h"
 
+class MDrawerOpenGL;
+
 // The window system on Xlib: one X window per framework window, borderless, with a view window
 // inside it that carries the window's GLX context (or, for a child window, only the view, which
 // another program's window can take in). OpenGL: one GLX visual and one context per display made
@@ -80,6 +82,12 @@ public:
   void* GetDisplay() const { return display_; }
   // Whether the window got an OpenGL context.
   bool HasOpenGLContext(MControl& control);
+  // One OpenGL frame of the window: its context current, StartPainting with the size, the paint
+  // callback, FinishPainting, the frame read into screenshot when one is given, then the buffers
+  // swapped and the context released. Nothing without a context.
+  void PresentOpenGL(MControl& control, MVector2DT<int> size,
+                     void (*paint)(MDrawerOpenGL& drawer, void* data), void* data,
+                     MBitmap* screenshot = nullptr);
 
 protected:
   void WaitForEvents(int timeoutMs, bool const& ended) override;
@@ -92,6 +100,8 @@ private:
   };
 
   Record* GetRecord(MControl& control);
+  bool MakeCurrent(Record& record);
+  void ClearCurrent();
   // Makes the per-display visual and shared context on first use; false when GLX cannot.
   bool EnsureSharedOpenGL();
   void SetUpOpenGL(Record& record, MControl& control);

@@ -14,8 +14,11 @@
 #include "gui/MWindows.h"
 #include "gui/x11/MAlertX11.h"
 #include "gui/x11/MWindowSystemX11.h"
+#include "draw/MBitmap.h"
+#include "draw/opengl/MDrawerOpenGL.h"
 #include "io/MModuleInstance.h"
 
+#include <GL/gl.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -185,6 +188,76 @@ TEST_F(X11Test, WithGLXAWindowGetsAContextAndAFailedBindingSwitchesToTheCPU) {
   Open(third, "third", {0, 0}, {64, 64});
   EXPECT_FALSE(system.HasOpenGLContext(third));
   EXPECT_EQ(shownMessages.size(), 1u);
+}
+
+// The drawer of a window with a context is its OpenGL drawer, bound to the window; a frame lands
+// in the frame texture and the screenshot reads it back, top row first and opaque.
+TEST_F(X11Test, AnOpenGLWindowPaintsThroughItsDrawerAndShowsItInTheScreenshot) {
+  MControl window(nullptr, "w");
+  Open(window, "gl", {0, 0}, {2, 2});
+  ASSERT_TRUE(system.HasOpenGLContext(window)) << "the display offers no GLX";
+  // Unmapped on purpose: the screenshot does not depend on what the screen shows.
+  system.PresentOpenGL(
+      window, {2, 2},
+      [](MDrawerOpenGL& drawer, void*) {
+        drawer.UpdateBeforeDrawing();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glColor4ub(0, 0, 255, 0);
+        glRecti(-1, -1, 2, 2);
+        glColor4ub(255, 0, 0, 0);
+        glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+      },
+      nullptr);
+  MDrawer* drawer = system.GetDrawer(window);
+  auto* openGL = dynamic_cast<MDrawerOpenGL*>(drawer);
+  ASSERT_NE(openGL, nullptr);
+  EXPECT_EQ(openGL->GetWindowControl(), &window);
+  MRectT<int> const clip = drawer->GetClipRect();
+  EXPECT_EQ(clip.right, 1);
+  EXPECT_EQ(clip.bottom, 1);
+
+  MBitmap shot;
+  ASSERT_TRUE(system.GetScreenshot(window, shot));
+  ASSERT_EQ(shot.GetWidth(), 2);
+  ASSERT_EQ(shot.GetHeight(), 2);
+  MColor const red = shot.GetItem(0, 0), blue = shot.GetItem(1, 1);
+  EXPECT_EQ(red.red, 255);
+  EXPECT_EQ(red.blue, 0);
+  EXPECT_EQ(red.alpha, 255);
+  EXPECT_EQ(blue.blue, 255);
+  EXPECT_EQ(blue.red, 0);
+  EXPECT_EQ(blue.alpha, 255);
+}
+
+// Invalidation asks the X server to expose the rectangle, or the whole view while the window
+// repaints only whole.
+TEST_F(X11Test, InvalidationExposesTheRectangleOrTheWholeWindow) {
+  MControl window(nullptr, "w");
+  Open(window, "inv", {0, 0}, {40, 30});
+  Display* display = static_cast<Display*>(system.GetDisplay());
+  Window const view = AsWindow(system.GetSystemViewHandle(window));
+  XMapWindow(display, AsWindow(system.GetSystemHandle(window)));
+  XSync(display, False);
+  system.FlushPendingEvents();
+  struct Case {
+    bool whole;
+    MRectT<int> rect;
+    int x, y, w, h;
+  } const cases[] = {{false, {5, 6, 14, 9}, 5, 6, 10, 4}, {true, {5, 6, 14, 9}, 0, 0, 40, 30}};
+  for (Case const& c : cases) {
+    window.Flags.RepaintWholeWindow = c.whole;
+    system.Invalidate(window, c.rect);
+    XSync(display, False);
+    XEvent event;
+    ASSERT_TRUE(XCheckTypedWindowEvent(display, view, Expose, &event));
+    EXPECT_EQ(event.xexpose.x, c.x);
+    EXPECT_EQ(event.xexpose.y, c.y);
+    EXPECT_EQ(event.xexpose.width, c.w);
+    EXPECT_EQ(event.xexpose.height, c.h);
+    system.FlushPendingEvents();
+  }
+  window.Flags.RepaintWholeWindow = false;
 }
 
 TEST_F(X11Test, AModalLoopRunsTimersUntilItsWindowIsEnded) {
