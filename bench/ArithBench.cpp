@@ -1,8 +1,12 @@
 // Element-wise arithmetic kernels (SSE2 and SSE4.1 forms) against plain loops compiled with -O3.
+// Run pinned with repetitions (taskset -c N ... --benchmark_repetitions=5): the ratio table
+// prints the median and the spread.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -21,10 +25,31 @@ T make(double v) {
   }
 }
 
+// The three arrays sit in page-aligned blocks at fixed page offsets (sources at 0 and 1 KiB,
+// destination at 2 KiB), so the destination never aliases a source modulo 4 KiB and every run
+// measures the same layout, whatever the heap hands out.
+template <class T>
+class Array {
+ public:
+  Array(int n, std::size_t pageOffset)
+      : block_(static_cast<char*>(std::aligned_alloc(4096, round(n * sizeof(T) + pageOffset)))),
+        p_(reinterpret_cast<T*>(block_ + pageOffset)) {}
+  ~Array() { std::free(block_); }
+  Array(const Array&) = delete;
+  Array& operator=(const Array&) = delete;
+  T* data() { return p_; }
+  T& operator[](int i) { return p_[i]; }
+
+ private:
+  static std::size_t round(std::size_t bytes) { return (bytes + 4095) & ~std::size_t(4095); }
+  char* block_;
+  T* p_;
+};
+
 template <class T>
 struct Arrays {
-  std::vector<T> a, b, d;
-  explicit Arrays(int n) : a(n), b(n), d(n) {
+  Array<T> a, b, d;
+  explicit Arrays(int n) : a(n, 0), b(n, 1024), d(n, 2048) {
     for (int i = 0; i < n; ++i) {
       a[i] = make<T>(1.0 + (i % 97) * 0.01);
       b[i] = make<T>(0.5 + (i % 89) * 0.02);

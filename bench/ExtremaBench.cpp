@@ -1,7 +1,10 @@
 // Magnitude, phase, min/max and threshold kernels against plain loops (std::hypot, std::atan2 and
 // -O3 scalar loops) on 4096 and 1M elements. After the usual table it prints, per case, the
-// ratio loop time / kernel time: above 1 means the kernel is faster.
+// ratio loop time / kernel time (above 1: the kernel is faster), with repetitions the median and
+// the spread.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchRatio.h"
 
 #include <cmath>
 #include <cstdio>
@@ -211,58 +214,33 @@ void ThresholdLT64f_loop(benchmark::State& st) {
   }
 }
 
-BENCHMARK(Magnitude32fc_kernel)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(Magnitude32fc_loop)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(Magnitude64fc_kernel)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(Magnitude64fc_loop)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(Phase32fc_kernel)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(Phase32fc_loop)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(Max32f_kernel)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(Max32f_loop)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(MinMax32f_kernel)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(MinMax32f_loop)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(MaxIndx32f_kernel)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(MaxIndx32f_loop)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(MaxEvery32f_kernel)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(MaxEvery32f_loop)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(ThresholdLT64f_kernel)->Arg(4096)->Arg(1 << 20);
-BENCHMARK(ThresholdLT64f_loop)->Arg(4096)->Arg(1 << 20);
-
-// Keeps the console table and remembers each case's time for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      // With repetitions the median stands for the case; the other aggregates are skipped.
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      times_[r.run_name.str()] = r.GetAdjustedRealTime();
-    }
+// Named "<case>/<kernel|loop>/<size>" for the ratio table (bench/BenchRatio.h).
+void registerAll() {
+  const struct {
+    const char* name;
+    void (*kernel)(benchmark::State&);
+    void (*loop)(benchmark::State&);
+  } cases[] = {
+      {"Magnitude32fc", Magnitude32fc_kernel, Magnitude32fc_loop},
+      {"Magnitude64fc", Magnitude64fc_kernel, Magnitude64fc_loop},
+      {"Phase32fc", Phase32fc_kernel, Phase32fc_loop},
+      {"Max32f", Max32f_kernel, Max32f_loop},
+      {"MinMax32f", MinMax32f_kernel, MinMax32f_loop},
+      {"MaxIndx32f", MaxIndx32f_kernel, MaxIndx32f_loop},
+      {"MaxEvery32f", MaxEvery32f_kernel, MaxEvery32f_loop},
+      {"ThresholdLT64f", ThresholdLT64f_kernel, ThresholdLT64f_loop},
+  };
+  for (const auto& c : cases) {
+    benchmark::RegisterBenchmark((std::string(c.name) + "/kernel").c_str(), c.kernel)->Arg(4096)->Arg(1 << 20);
+    benchmark::RegisterBenchmark((std::string(c.name) + "/loop").c_str(), c.loop)->Arg(4096)->Arg(1 << 20);
   }
-  void PrintRatios() const {
-    std::printf("\nloop time / kernel time (above 1: the kernel is faster)\n");
-    for (const auto& [name, t] : times_) {
-      const auto cut = name.find("_kernel/");
-      if (cut == std::string::npos) continue;
-      const std::string loop = name.substr(0, cut) + "_loop/" + name.substr(cut + 8);
-      auto it = times_.find(loop);
-      if (it != times_.end()) std::printf("  %-32s %7.2f\n", name.c_str(), it->second / t);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // The form the start-up selection would pick on this processor.
   mkJumpIndexForMergedLibs = __builtin_cpu_supports("sse4.1") ? 3 : __builtin_cpu_supports("ssse3") ? 2 : 1;
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  return 0;
+  registerAll();
+  return benchratio::Main(argc, argv, "loop");
 }

@@ -1,16 +1,20 @@
 // Copy, fill and clear against the C library, conversions against plain loops. After the runs a
-// table of ratios is printed: baseline time / kernel time (1.0 = as fast, above 1.0 = faster).
+// table of ratios is printed: baseline time / kernel time (1.0 = as fast, above 1.0 = faster),
+// the median of the repetitions and their spread. Copies are measured in two layouts side by
+// side: copy_alias (destination 32 bytes ahead of the source modulo 4 KiB) and copy_apart (half
+// a page between them).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchRatio.h"
 #include "kernels/mkCpu.h"
 #include "kernels/mkMemory.h"
 #include "kernels/mksConvert.h"
@@ -18,13 +22,18 @@
 
 namespace {
 
+// A page-aligned block with the data at a chosen page offset, so the layout of source and
+// destination modulo 4 KiB is fixed by the benchmark rather than by the heap.
 struct Block {
-  explicit Block(std::size_t bytes) : p(static_cast<mk8u*>(mkMalloc(int(bytes)))) {
+  Block(std::size_t bytes, std::size_t pageOffset)
+      : base(static_cast<mk8u*>(std::aligned_alloc(4096, (bytes + pageOffset + 4095) & ~std::size_t(4095)))),
+        p(base + pageOffset) {
     std::memset(p, 1, bytes);
   }
-  ~Block() { mkFree(p); }
+  ~Block() { std::free(base); }
   Block(const Block&) = delete;
   Block& operator=(const Block&) = delete;
+  mk8u* base;
   mk8u* p;
 };
 
@@ -32,36 +41,40 @@ void setBytes(benchmark::State& s, std::size_t bytes) {
   s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(bytes));
 }
 
+// Copies with the destination 32 bytes ahead of the source modulo 4 KiB (loads may alias earlier
+// stores) or half a page away from it (they never do).
+constexpr std::size_t kAliasOffset = 32;
+constexpr std::size_t kApartOffset = 2048;
+
+template <std::size_t DstOffset, class Copy>
+void copyCase(benchmark::State& s, Copy copy) {
+  const std::size_t n = std::size_t(s.range(0));
+  Block a(n, 0), b(n, DstOffset);
+  for (auto _ : s) {
+    copy(a.p, b.p, n);
+    benchmark::ClobberMemory();
+  }
+  setBytes(s, n);
+}
+template <std::size_t DstOffset>
 void copyMk(benchmark::State& s) {
-  const std::size_t n = std::size_t(s.range(0));
-  Block a(n), b(n);
-  for (auto _ : s) {
-    mksCopy_32f(reinterpret_cast<mk32f*>(a.p), reinterpret_cast<mk32f*>(b.p), int(n / 4));
-    benchmark::ClobberMemory();
-  }
-  setBytes(s, n);
+  copyCase<DstOffset>(s, [](const mk8u* a, mk8u* b, std::size_t n) {
+    mksCopy_32f(reinterpret_cast<const mk32f*>(a), reinterpret_cast<mk32f*>(b), int(n / 4));
+  });
 }
+template <std::size_t DstOffset>
 void copyW7(benchmark::State& s) {
-  const std::size_t n = std::size_t(s.range(0));
-  Block a(n), b(n);
-  for (auto _ : s) {
-    w7_mksCopy_32f(reinterpret_cast<mk32f*>(a.p), reinterpret_cast<mk32f*>(b.p), int(n / 4));
-    benchmark::ClobberMemory();
-  }
-  setBytes(s, n);
+  copyCase<DstOffset>(s, [](const mk8u* a, mk8u* b, std::size_t n) {
+    w7_mksCopy_32f(reinterpret_cast<const mk32f*>(a), reinterpret_cast<mk32f*>(b), int(n / 4));
+  });
 }
+template <std::size_t DstOffset>
 void copyLibc(benchmark::State& s) {
-  const std::size_t n = std::size_t(s.range(0));
-  Block a(n), b(n);
-  for (auto _ : s) {
-    std::memcpy(b.p, a.p, n);
-    benchmark::ClobberMemory();
-  }
-  setBytes(s, n);
+  copyCase<DstOffset>(s, [](const mk8u* a, mk8u* b, std::size_t n) { std::memcpy(b, a, n); });
 }
 void setMk(benchmark::State& s) {
   const std::size_t n = std::size_t(s.range(0));
-  Block b(n);
+  Block b(n, 0);
   for (auto _ : s) {
     mksSet_32f(1.0f, reinterpret_cast<mk32f*>(b.p), int(n / 4));
     benchmark::ClobberMemory();
@@ -70,7 +83,7 @@ void setMk(benchmark::State& s) {
 }
 void setLibc(benchmark::State& s) {
   const std::size_t n = std::size_t(s.range(0));
-  Block b(n);
+  Block b(n, 0);
   for (auto _ : s) {
     std::memset(b.p, 0x3F, n);
     benchmark::ClobberMemory();
@@ -79,7 +92,7 @@ void setLibc(benchmark::State& s) {
 }
 void zeroMk(benchmark::State& s) {
   const std::size_t n = std::size_t(s.range(0));
-  Block b(n);
+  Block b(n, 0);
   for (auto _ : s) {
     mksZero_32f(reinterpret_cast<mk32f*>(b.p), int(n / 4));
     benchmark::ClobberMemory();
@@ -88,7 +101,7 @@ void zeroMk(benchmark::State& s) {
 }
 void zeroLibc(benchmark::State& s) {
   const std::size_t n = std::size_t(s.range(0));
-  Block b(n);
+  Block b(n, 0);
   for (auto _ : s) {
     std::memset(b.p, 0, n);
     benchmark::ClobberMemory();
@@ -136,33 +149,9 @@ void cvt32f16sLoop(benchmark::State& s) {
   });
 }
 
-const std::vector<int64_t> kBytes = {1 << 10, 4 << 10, 16 << 10, 64 << 10, 256 << 10, 1 << 20,
-                                     4 << 20, 16 << 20, 64 << 20};
+const std::vector<int64_t> kBytes = {64,       256,      1 << 10,  4 << 10, 16 << 10, 64 << 10,
+                                     256 << 10, 1 << 20, 4 << 20, 16 << 20, 64 << 20};
 const std::vector<int64_t> kElements = {1 << 10, 16 << 10, 256 << 10, 4 << 20};
-
-// Collects the time per iteration of every run for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> times;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void printRatios(const RatioReporter& rep, const char* title, const char* kernel,
-                 const char* baseline, const std::vector<int64_t>& sizes) {
-  std::printf("%-36s", title);
-  for (int64_t n : sizes) {
-    const auto k = rep.times.find(std::string(kernel) + "/" + std::to_string(n));
-    const auto b = rep.times.find(std::string(baseline) + "/" + std::to_string(n));
-    if (k == rep.times.end() || b == rep.times.end() || k->second <= 0) continue;
-    std::printf(" %s:%.2f", n >= (1 << 20) ? (std::to_string(n >> 20) + "M").c_str()
-                                           : (std::to_string(n >> 10) + "K").c_str(),
-                b->second / k->second);
-  }
-  std::printf("\n");
-}
 
 }  // namespace
 
@@ -176,30 +165,22 @@ int main(int argc, char** argv) {
     auto* b = benchmark::RegisterBenchmark(name, fn);
     for (int64_t n : kElements) b->Arg(n);
   };
-  bytes("copy_mk", copyMk);
-  bytes("copy_w7", copyW7);
-  bytes("copy_memcpy", copyLibc);
-  bytes("set_mk", setMk);
-  bytes("set_memset", setLibc);
-  bytes("zero_mk", zeroMk);
-  bytes("zero_memset", zeroLibc);
-  elems("cvt16s32f_mk", cvt16sMk);
-  elems("cvt16s32f_loop", cvt16sLoop);
-  elems("cvt32s32f_mk", cvt32sMk);
-  elems("cvt32s32f_loop", cvt32sLoop);
-  elems("cvt32f16s_sfs_p8", cvt32f16sMk);
-  elems("cvt32f16s_sfs_loop", cvt32f16sLoop);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  std::printf("\nRatios (baseline time / kernel time; build index %d):\n", mkJumpIndexForMergedLibs);
-  printRatios(rep, "copy (entry) vs memcpy", "copy_mk", "copy_memcpy", kBytes);
-  printRatios(rep, "copy (w7) vs memcpy", "copy_w7", "copy_memcpy", kBytes);
-  printRatios(rep, "set vs memset", "set_mk", "set_memset", kBytes);
-  printRatios(rep, "zero vs memset", "zero_mk", "zero_memset", kBytes);
-  printRatios(rep, "16s->32f vs -O3 loop", "cvt16s32f_mk", "cvt16s32f_loop", kElements);
-  printRatios(rep, "32s->32f vs -O3 loop", "cvt32s32f_mk", "cvt32s32f_loop", kElements);
-  printRatios(rep, "32f->16s sfs vs -O3 loop", "cvt32f16s_sfs_p8", "cvt32f16s_sfs_loop", kElements);
-  benchmark::Shutdown();
-  return 0;
+  bytes("copy_alias/memcpy", copyLibc<kAliasOffset>);
+  bytes("copy_alias/mk", copyMk<kAliasOffset>);
+  bytes("copy_alias/w7", copyW7<kAliasOffset>);
+  bytes("copy_apart/memcpy", copyLibc<kApartOffset>);
+  bytes("copy_apart/mk", copyMk<kApartOffset>);
+  bytes("copy_apart/w7", copyW7<kApartOffset>);
+  bytes("set/memset", setLibc);
+  bytes("set/mk", setMk);
+  bytes("zero/memset", zeroLibc);
+  bytes("zero/mk", zeroMk);
+  elems("cvt16s32f/loop", cvt16sLoop);
+  elems("cvt16s32f/mk", cvt16sMk);
+  elems("cvt32s32f/loop", cvt32sLoop);
+  elems("cvt32s32f/mk", cvt32sMk);
+  elems("cvt32f16s_sfs/loop", cvt32f16sLoop);
+  elems("cvt32f16s_sfs/p8", cvt32f16sMk);
+  std::printf("build index %d (mk = the dispatched entry)\n", mkJumpIndexForMergedLibs);
+  return benchratio::Main(argc, argv, std::vector<std::string>{"memcpy", "memset", "loop"});
 }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -30,24 +31,26 @@ void runUnary(benchmark::State& state, Fn fn, const std::vector<T>& x) {
   state.SetItemsProcessed(state.iterations() * kN);
 }
 
-// Keeps, per benchmark, the least CPU time per iteration over its repetitions (the least
-// disturbed by other load) for the ratio table.
-class BestTimeReporter : public benchmark::ConsoleReporter {
+// Keeps, per benchmark, the CPU time per iteration of every repetition, in order, for the ratio
+// table.
+class TimesReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration)
         continue;
-      const std::string name = r.run_name.function_name;
-      const double t = r.GetAdjustedCPUTime();
-      const auto it = times.find(name);
-      if (it == times.end() || t < it->second)
-        times[name] = t;
+      times[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::map<std::string, std::vector<double>> times;
 };
+
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
 
 // One column of the table: the contender whose time is set against each form's.
 struct Column {
@@ -57,35 +60,51 @@ struct Column {
 };
 
 // Runs the benchmarks `registerAll` registers, then prints for each routine and form the
-// contenders' times divided by the form's.
+// contenders' times divided by the form's: the ratio of the medians over the repetitions, and
+// with several repetitions the lowest and highest ratio of repetition i against repetition i.
 inline int runWithSpeedUps(int argc, char** argv, void (*registerAll)(),
                            std::initializer_list<const char*> routines,
                            std::initializer_list<Column> columns) {
   benchmark::Initialize(&argc, argv);
   registerAll();
-  BestTimeReporter reporter;
+  TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nSpeed-up on %d elements (CPU time of the other / ours, best of the repetitions; "
-              "> 1 is faster):\n",
+  std::printf("\nSpeed-up on %d elements (CPU time of the other / ours, median [min-max] of the "
+              "repetitions; > 1 is faster):\n",
               kN);
   std::printf("%-12s %-5s", "routine", "form");
   for (const Column& c : columns)
-    std::printf(" %*s", c.width, c.header);
+    std::printf(" %*s", c.width + 12, c.header);
   std::printf("\n");
   for (const char* routine : routines) {
     const std::string base(routine);
-    auto time = [&](const char* what) {
+    auto times = [&](const char* what) {
       const auto it = reporter.times.find(base + "/" + what);
-      return it == reporter.times.end() ? 0.0 : it->second;
+      return it == reporter.times.end() ? std::vector<double>{} : it->second;
     };
     for (const char* form : {"w7", "v8", "p8"}) {
-      const double ours = time(form);
-      if (ours <= 0)
+      const std::vector<double> ours = times(form);
+      if (ours.empty())
         continue;
       std::printf("%-12s %-5s", routine, form);
       for (const Column& c : columns) {
-        const double t = time(c.contender);
-        std::printf(" %*.2f", c.width, t > 0 ? t / ours : NAN);
+        const std::vector<double> t = times(c.contender);
+        if (t.empty()) {
+          std::printf(" %*s", c.width + 12, "-");
+          continue;
+        }
+        char cell[64];
+        const std::size_t reps = std::min(t.size(), ours.size());
+        double lo = 1e300, hi = 0;
+        for (std::size_t i = 0; i < reps; ++i) {
+          lo = std::min(lo, t[i] / ours[i]);
+          hi = std::max(hi, t[i] / ours[i]);
+        }
+        if (reps > 1)
+          std::snprintf(cell, sizeof cell, "%.2f [%.2f-%.2f]", median(t) / median(ours), lo, hi);
+        else
+          std::snprintf(cell, sizeof cell, "%.2f", median(t) / median(ours));
+        std::printf(" %*s", c.width + 12, cell);
       }
       std::printf("\n");
     }

@@ -2,6 +2,11 @@
 // The largest-cache lookup of the copy, fill and zero kernels. They ask on every call that passes
 // their first streaming threshold and keep nothing between calls; this lookup is independent of
 // mkGetMaxCacheSizeB, which probes leaf 4 and caches its answer.
+//
+// Kept as defined, although it costs: the size is determined anew on each call (under a
+// hypervisor CPUID traps, 1.2-1.4 us per call, which takes the SSE2 copy at 256 KiB from about
+// 0.85 to 0.7 of memcpy), and only one processor vendor's descriptors are recognised, so other
+// vendors never reach the streaming copy (0.56-0.62 of memcpy at 64 MiB).
 
 #include "kernels/MKernelTypes.h"
 

@@ -11,7 +11,7 @@ seconds=${1:-180}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad)
+  targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode)
 fi
 
 # The libFuzzer runtime is only a recommendation of Debian's clang package.
@@ -23,7 +23,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
   -DM_FUZZ=ON -DM_BUILD_TESTS=OFF -DM_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j 4 $(printf -- '--target fuzz_%s ' "${targets[@]}") --target mkaudioseeds
+cmake --build build-fuzz -j 4 $(printf -- '--target fuzz_%s ' "${targets[@]}") --target mkaudioseeds --target mkmpegseeds
 
 # Seeds: the sample texts as they are, deflated (for the compressed target, whose first byte
 # chooses) and wrapped into libraries.
@@ -45,6 +45,9 @@ done
 # Audio files built the way the tests build their fixtures (FLAC through libFLAC's encoder).
 mkdir -p "$seed_dir/AudioLoad"
 build-fuzz/tools/mkaudioseeds "$seed_dir/AudioLoad"
+# MPEG streams: twolame tones and written Layer I frames, each behind the target's option byte.
+mkdir -p "$seed_dir/MpegDecode"
+build-fuzz/tools/mkmpegseeds "$seed_dir/MpegDecode"
 
 # Targets with committed seeds of their own (tools/fuzz/seeds/<target>).
 for t in "${targets[@]}"; do

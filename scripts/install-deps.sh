@@ -8,6 +8,8 @@ packages=(
   # the table generators' drift checks
   python3-mpmath
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # MPEG audio test fixtures
+  libtwolame-dev
   # benchmark baselines only (one per line keeps merges clean)
   libsleef-dev
   libeigen3-dev
@@ -20,6 +22,7 @@ packages=(
   libsndfile1-dev
   libpixman-1-dev
   libcairo2-dev
+  libmpg123-dev
   libglfw3-dev
   libfontconfig-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev

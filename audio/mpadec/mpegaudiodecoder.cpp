@@ -24,7 +24,14 @@ void mpegaudiodecoder::buildtables() {
 
 mpegaudiodecoder::~mpegaudiodecoder() { close(); }
 
-int mpegaudiodecoder::rawclose() { return closemode(); }
+int mpegaudiodecoder::rawclose() {
+  // Closing does not re-position the output: that would decode again, from a source that may
+  // already be gone.
+  flags_ &= ~fseekable;
+  closemode();
+  src_ = nullptr;
+  return 0;
+}
 
 int mpegaudiodecoder::getheader(bytestream& source, int& layer, int& version, int& frequency, int& stereo,
                                 int& bitrate) {
@@ -132,8 +139,9 @@ bool mpegaudiodecoder::sync7FF() {
       framepos_ = (held_ - 1) * 8;
       continue;
     }
-    // The frame starts at the last 0xFF of a run.
-    while (p + 2 < held_ && frame_[p + 1] == 0xFF && frame_[p + 2] >= 0xE0) ++p;
+    // The frame starts at the first 0xFF of the pair, not at the last 0xFF of a run: a Layer I
+    // header without CRC itself begins FF FF, and a stray 0xFF before a header is rejected by the
+    // header check, whose search then resumes at the next byte.
     hdrbyte_ = p;
     framepos_ = (p + 1) * 8 + 3;
     refillbits();
@@ -175,7 +183,7 @@ bool mpegaudiodecoder::decodehdr(bool first) {
       if (crc_) mpgetbits(16);
       return true;
     }
-    framepos_ -= 20;
+    framepos_ = (hdrbyte_ + 1) * 8;
   }
 }
 

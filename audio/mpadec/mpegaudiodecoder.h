@@ -19,8 +19,8 @@ namespace mpadec {
 // 16-bit conversion of a synthesised value: truncation toward zero, then saturation.
 inline int16_t tosample16(float v) {
   if (v >= 32767.0f) return 32767;
-  if (v <= -32768.0f) return -32768;
-  return static_cast<int16_t>(static_cast<int>(v));
+  if (v > -32768.0f) return static_cast<int16_t>(static_cast<int>(v));
+  return v <= -32768.0f ? -32768 : 0;  // not a number (a volume of infinity times silence) gives 0
 }
 
 class mpegaudiodecoder : public bytestream {
@@ -86,6 +86,8 @@ class mpegaudiodecoder : public bytestream {
   void opensynth();
   void clearsynth();
   void synth(void* out);
+  template <int n>
+  void synthn(void* out);
   void setequal(float const* factors);
   void setstereo(float const* matrix);
   template <bool Int16>
@@ -145,9 +147,8 @@ class mpegaudiodecoder : public bytestream {
   float ring_[2][16][64] = {};
 
  public:
-  // Synthesis tables: the window per down-sampling, as [j][16 taps], and the matrixing cosines.
-  static float wintab[3][32][16];
-  static float costab[3][32][32];
+  // Synthesis tables: the window per down-sampling, as [16 vector ages][j].
+  static float wintab[3][16][32];
   static float dwin[1024], dwin2[512], dwin4[256];
   static float sectab[32];
 };

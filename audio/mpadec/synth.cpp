@@ -8,8 +8,33 @@
 
 namespace mpadec {
 
-float mpegaudiodecoder::wintab[3][32][16];
-float mpegaudiodecoder::costab[3][32][32];
+namespace {
+
+// X[m] = sum_k x[k] cos(m (2k + 1) pi / (2N)) by the even/odd split: the even outputs are the
+// half-size transform of x[k] + x[N-1-k], the odd ones sums of neighbours of the half-size
+// transform of (x[k] - x[N-1-k]) / (2 cos((2k + 1) pi / (2N))).
+template <int N>
+inline void fdct(float const* x, float* out, float const* sec) {
+  if constexpr (N == 1) {
+    out[0] = x[0];
+  } else {
+    float a[N / 2], b[N / 2], ya[N / 2], yb[N / 2];
+    for (int k = 0; k < N / 2; ++k) {
+      a[k] = x[k] + x[N - 1 - k];
+      b[k] = (x[k] - x[N - 1 - k]) * sec[N / 2 + k];
+    }
+    fdct<N / 2>(a, ya, sec);
+    fdct<N / 2>(b, yb, sec);
+    for (int p = 0; p < N / 2; ++p) {
+      out[2 * p] = ya[p];
+      out[2 * p + 1] = yb[p] + (p + 1 < N / 2 ? yb[p + 1] : 0.0f);
+    }
+  }
+}
+
+}  // namespace
+
+float mpegaudiodecoder::wintab[3][16][32];
 float mpegaudiodecoder::dwin[1024];
 float mpegaudiodecoder::dwin2[512];
 float mpegaudiodecoder::dwin4[256];
@@ -32,17 +57,16 @@ void mpegaudiodecoder::initsynth() {
   for (int i = 0; i < 256; ++i) dwin4[i] = dwin[(i % 32) + 128 * (i / 32)];
   for (int a = 0; a <= 4; ++a)
     for (int i = 0; i < (1 << a); ++i) sectab[(1 << a) + i] = static_cast<float>(0.5 / std::cos((2 * i + 1) * pi / (4 << a)));
-  // w(t), the effective window of tap t (0..511).
-  auto w = [](int t) { return -dwin[32 * (t % 32) + t / 32]; };
+  // w(t), the window of tap t (0..511), with the sign of the standard's synthesis window (positive
+  // at its centre tap 256); the opposite sign would invert the output's polarity.
+  auto w = [](int t) { return dwin[32 * (t % 32) + t / 32]; };
   for (int ds = 0; ds < 3; ++ds) {
     int const n = 32 >> ds, f = 1 << ds;
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < 8; ++i) {
-        wintab[ds][j][2 * i] = w(f * (j + 2 * n * i));
-        wintab[ds][j][2 * i + 1] = w(f * (j + 2 * n * i + n));
+        wintab[ds][2 * i][j] = w(f * (j + 2 * n * i));
+        wintab[ds][2 * i + 1][j] = w(f * (j + 2 * n * i + n));
       }
-    for (int m = 0; m < n; ++m)
-      for (int k = 0; k < n; ++k) costab[ds][m][k] = static_cast<float>(std::cos(m * (2 * k + 1) * pi / (2 * n)));
   }
 }
 
@@ -113,11 +137,13 @@ void mpegaudiodecoder::setstereo(float const* m) {
 
 template <bool Int16>
 void mpegaudiodecoder::writeslot(void* out, float const* l, float const* r, int n) {
+  // The caller's memory may sit at any byte offset (reads of any size go straight into it).
   auto put = [](void* base, int idx, float v) {
     if constexpr (Int16) {
-      static_cast<int16_t*>(base)[idx] = tosample16(v);
+      int16_t const s = tosample16(v);
+      std::memcpy(static_cast<uint8_t*>(base) + 2 * idx, &s, 2);
     } else {
-      static_cast<float*>(base)[idx] = v;
+      std::memcpy(static_cast<uint8_t*>(base) + 4 * idx, &v, 4);
     }
   };
   if (outchannels_ == 1) {
@@ -136,9 +162,9 @@ void mpegaudiodecoder::writeslot(void* out, float const* l, float const* r, int 
   }
 }
 
-void mpegaudiodecoder::synth(void* out) {
-  int const ds = downsampling_;
-  int const n = 32 >> ds;
+template <int n>
+void mpegaudiodecoder::synthn(void* out) {
+  int const ds = n == 32 ? 0 : n == 16 ? 1 : 2;
   bool const monostream = streamchannels_ == 1;
   auto* dst = static_cast<uint8_t*>(out);
   int const slotbytes = outchannels_ * bytespersample_ * n;
@@ -181,38 +207,23 @@ void mpegaudiodecoder::synth(void* out) {
       // symmetries (X[2n - m] = -X[m], X[n] = 0).
       float x[32];
       float const* in = ch[c];
-      for (int m = 0; m < n; ++m) {
-        float const* cs = costab[ds][m];
-        float acc = 0;
-        for (int k = 0; k < n; ++k) acc += cs[k] * in[k];
-        x[m] = acc;
-      }
+      fdct<n>(in, x, sectab);
+      // V[i] = X[n/2 + i] continued by X[n] = 0, X[2n - m] = -X[m] and X[m + 2n] = -X[m].
       float* v = ring_[c][ringpos_];
-      for (int i = 0; i < 2 * n; ++i) {
-        int const m = n / 2 + i;
-        float val;
-        if (m < n) {
-          val = x[m];
-        } else if (m == n) {
-          val = 0.0f;
-        } else if (m < 2 * n) {
-          val = -x[2 * n - m];
-        } else {
-          val = -x[m - 2 * n];
-        }
-        v[i] = val;
-      }
+      for (int i = 0; i < n / 2; ++i) v[i] = x[n / 2 + i];
+      v[n / 2] = 0.0f;
+      for (int i = n / 2 + 1; i < 3 * n / 2; ++i) v[i] = -x[3 * n / 2 - i];
+      for (int i = 3 * n / 2; i < 2 * n; ++i) v[i] = -x[i - 3 * n / 2];
       if (dst != nullptr) {
-        float const(*ring)[64] = ring_[c];
-        for (int j = 0; j < n; ++j) {
-          float const* wt = wintab[ds][j];
-          float acc = 0;
-          for (int i = 0; i < 8; ++i) {
-            acc += ring[(ringpos_ + 2 * i) & 15][j] * wt[2 * i];
-            acc += ring[(ringpos_ + 2 * i + 1) & 15][n + j] * wt[2 * i + 1];
-          }
-          y[c][j] = acc;
+        // y[j] = sum over the 16 newest vectors: even ages contribute their first half, odd ages
+        // their second half, each against its own row of the window.
+        float acc[32] = {};
+        for (int i = 0; i < 16; ++i) {
+          float const* vi = ring_[c][(ringpos_ + i) & 15] + ((i & 1) ? n : 0);
+          float const* wt = wintab[ds][i];
+          for (int j = 0; j < n; ++j) acc[j] += vi[j] * wt[j];
         }
+        std::memcpy(y[c], acc, sizeof(float) * n);
       }
     }
     ringpos_ = (ringpos_ - 1) & 15;
@@ -224,6 +235,17 @@ void mpegaudiodecoder::synth(void* out) {
       }
       dst += slotbytes;
     }
+  }
+}
+
+void mpegaudiodecoder::synth(void* out) {
+  // One body per band count, so that every inner loop has a fixed length.
+  if (downsampling_ == 0) {
+    synthn<32>(out);
+  } else if (downsampling_ == 1) {
+    synthn<16>(out);
+  } else {
+    synthn<8>(out);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "kernels/MKernelTypes.h"
 #include "kernels/simd/Sse2.h"
@@ -30,7 +31,11 @@ template <class T, class... Rest>
 }
 
 // ---- loop plans ------------------------------------------------------------------------------
-// How a kernel treats long arrays; none of it changes a result.
+// How a kernel treats long arrays; none of it changes a result. The thresholds are kept as
+// defined even where they cost: above ntBlocks the stores go around the cache, 0.40-0.56 of a
+// -O3 loop while the arrays would still fit the cache, 1.8-2.4 once they do not (and a layout
+// where the destination aliases a source modulo 4 KiB flips between the two); the in-place
+// forms prefetch the destination non-temporally above prefetchNtaAbove in the same way.
 struct Plan {
   int shortLen = 11;               // arrays shorter than this go one element at a time
   int ntBlocks = -1;               // non-temporal stores when the blocked part has more blocks
@@ -93,9 +98,11 @@ template <int BlockVecs, class Op>
   if ((a & 3) == 0) {
     const int head = static_cast<int>(((16 - (a & 15)) & 15) >> 2);
     for (; i < head && i < n; ++i) st(d + i, op.S(ld(s + i)));
-    for (; i + 4 * BlockVecs <= n; i += 4 * BlockVecs) {
-      for (int v = 0; v < BlockVecs; ++v) _mm_store_ps(d + i + 4 * v, op.V(_mm_loadu_ps(s + i + 4 * v)));
-    }
+    // The block is spelled out (not an inner loop), so the compiler emits one flat loop.
+    const auto block = [&]<int... V>(std::integer_sequence<int, V...>) {
+      (_mm_store_ps(d + i + 4 * V, op.V(_mm_loadu_ps(s + i + 4 * V))), ...);
+    };
+    for (; i + 4 * BlockVecs <= n; i += 4 * BlockVecs) block(std::make_integer_sequence<int, BlockVecs>{});
     for (; i + 4 <= n; i += 4) _mm_store_ps(d + i, op.V(_mm_loadu_ps(s + i)));
   } else {
     for (; i + 4 <= n; i += 4) _mm_storeu_ps(d + i, op.V(_mm_loadu_ps(s + i)));
@@ -145,11 +152,18 @@ template <class Op>
         i = 1;
       }
       const int blocks = (n - i) >> 2;
-      const bool pfNta = prefetchNtaAbove >= 0 && blocks * 4 > prefetchNtaAbove;
-      for (int b = 0; b < blocks; ++b, i += 4) {
-        if (pfNta) _mm_prefetch(reinterpret_cast<const char*>(d + i) + 512, _MM_HINT_NTA);
-        _mm_store_pd(d + i, op.V(_mm_load_pd(d + i)));
-        _mm_store_pd(d + i + 2, op.V(_mm_load_pd(d + i + 2)));
+      // The prefetch decision is made once, outside the loop: two loops, no test per block.
+      if (prefetchNtaAbove >= 0 && blocks * 4 > prefetchNtaAbove) {
+        for (int b = 0; b < blocks; ++b, i += 4) {
+          _mm_prefetch(reinterpret_cast<const char*>(d + i) + 512, _MM_HINT_NTA);
+          _mm_store_pd(d + i, op.V(_mm_load_pd(d + i)));
+          _mm_store_pd(d + i + 2, op.V(_mm_load_pd(d + i + 2)));
+        }
+      } else {
+        for (int b = 0; b < blocks; ++b, i += 4) {
+          _mm_store_pd(d + i, op.V(_mm_load_pd(d + i)));
+          _mm_store_pd(d + i + 2, op.V(_mm_load_pd(d + i + 2)));
+        }
       }
     } else {
       for (; i + 4 <= n; i += 4) {

@@ -75,13 +75,14 @@ inline void piecesDown(const mk8u* se, mk8u* de, size_t n) {
   if (n & 32) se -= 32, de -= 32, piece32(se, de);
 }
 
+// The pieces are skipped outright for whole blocks (the common case), not bit by bit.
 inline void copyUp(const mk8u* s, mk8u* d, size_t n) {
   for (; n >= 64; n -= 64, s += 64, d += 64) block64(s, d, true);
-  piecesUp(s, d, n);
+  if (n) piecesUp(s, d, n);
 }
 
 inline void copyDown(const mk8u* s, mk8u* d, size_t n) {
-  piecesDown(s + n, d + n, n & 63);
+  if (n & 63) piecesDown(s + n, d + n, n & 63);
   for (size_t i = n & ~size_t(63); i > 0;) {
     i -= 64;
     block64(s + i, d + i, true);

@@ -25,21 +25,21 @@ struct Body {
   }
 
   template <typename T>
-  static int copy(const T* s, T* d, int len) {
+  [[gnu::always_inline]] static int copy(const T* s, T* d, int len) {
     if (!s || !d) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
     Form::copyBytes(bytesOf(s), bytesOf(d), std::size_t(len) * sizeof(T));
     return mkStsNoErr;
   }
 
-  static int move32f(const mk32f* s, mk32f* d, int len) {
+  [[gnu::always_inline]] static int move32f(const mk32f* s, mk32f* d, int len) {
     if (!s || !d) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
     Form::moveBytes(bytesOf(s), bytesOf(d), std::size_t(len) * 4);
     return mkStsNoErr;
   }
 
-  static int set32f(mk32f val, mk32f* d, int len) {
+  [[gnu::always_inline]] static int set32f(mk32f val, mk32f* d, int len) {
     if (!d) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
     mk32s bits;
@@ -48,7 +48,7 @@ struct Body {
     return mkStsNoErr;
   }
 
-  static int set64f(mk64f val, mk64f* d, int len) {
+  [[gnu::always_inline]] static int set64f(mk64f val, mk64f* d, int len) {
     if (!d) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
     mk64s bits;
@@ -58,7 +58,7 @@ struct Body {
   }
 
   template <typename T>
-  static int zero(T* d, int len) {
+  [[gnu::always_inline]] static int zero(T* d, int len) {
     if (!d) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
     Form::zeroBytes(bytesOf(d), std::size_t(len) * sizeof(T));

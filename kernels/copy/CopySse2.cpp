@@ -1,4 +1,7 @@
 // SSE2 build of copy, move, fill, zero and flip. SSE2 is the x86-64 baseline: no target pragma.
+// The copy runs upward whatever the page offsets, as defined for this form: with the destination
+// just ahead of the source modulo 4 KiB its loads alias earlier stores (0.74-0.87 of memcpy at
+// 64 KiB-1 MiB, where a downward copy would be within 8 %); the SSSE3 form chooses a direction.
 
 #include <emmintrin.h>
 

@@ -84,7 +84,7 @@ void moveDown(const mk8u* s, mk8u* d, size_t n) {
   piecesDown(se, de, n);
 }
 
-void zeroSmall(mk8u* d, size_t n) {
+[[gnu::always_inline]] inline void zeroSmall(mk8u* d, size_t n) {
   const mk64u zero = 0;
   if (n >= 8) {
     std::memcpy(d + n - 8, &zero, 8);
@@ -93,7 +93,10 @@ void zeroSmall(mk8u* d, size_t n) {
     std::memcpy(d + n - 4, &zero, 4);
     if (n > 4) std::memcpy(d, &zero, 4);
   } else {
-    for (size_t i = 0; i < n; ++i) d[i] = 0;
+    // Spelled out: as a loop the compiler turns it into a call to memset.
+    if (n >= 1) d[0] = 0;
+    if (n >= 2) d[1] = 0;
+    if (n >= 3) d[2] = 0;
   }
 }
 
@@ -114,19 +117,33 @@ struct Fill {
     for (size_t i = 0; i < n; ++i) single(d + i * E);
   }
 
-  // d is a multiple of E.
-  void aligned(mk8u* d, size_t n) const {
-    if (n > (size_t(1) << 20) / E) {
-      while (addrOf(d) & 15) single(d), d += E, --n;
-      int cache = 0;
-      if (mkKernelCacheSizeB(&cache) && n > size_t(cache) / E) {
-        const size_t vectors = n * E / 16;
-        for (size_t i = 0; i < vectors; ++i) streami(d + 16 * i, v);
-        _mm_sfence();
-        n -= vectors * 16 / E;
-        d += 16 * vectors;
-      }
+  // Above 1 MiB: to a 16-byte boundary, then the cache lookup and the streaming stores if the
+  // fill outgrows the cache, then the ordinary stores for what is left. Out of line, so that
+  // shorter fills need neither the call nor the registers saved around it.
+  [[gnu::noinline]] static void alignedLarge(const mk8u* element, __m128i v, mk8u* d, size_t n) {
+    const Fill f{element, v};
+    while (addrOf(d) & 15) f.single(d), d += E, --n;
+    int cache = 0;
+    if (mkKernelCacheSizeB(&cache) && n > size_t(cache) / E) {
+      const size_t vectors = n * E / 16;
+      for (size_t i = 0; i < vectors; ++i) streami(d + 16 * i, v);
+      _mm_sfence();
+      n -= vectors * 16 / E;
+      d += 16 * vectors;
     }
+    f.alignedOrdinary(d, n);
+  }
+
+  // d is a multiple of E.
+  [[gnu::always_inline]] void aligned(mk8u* d, size_t n) const {
+    if (n > (size_t(1) << 20) / E) [[unlikely]] {
+      alignedLarge(element, v, d, n);
+      return;
+    }
+    alignedOrdinary(d, n);
+  }
+
+  [[gnu::always_inline]] void alignedOrdinary(mk8u* d, size_t n) const {
     size_t bytes = n * E;
     if (bytes < 16) {
       singles(d, n);
@@ -146,7 +163,7 @@ struct Fill {
     if (bytes > 0) storei(end - 16, v);  // overlaps bytes already holding the same values
   }
 
-  void run(mk8u* d, size_t n) const {
+  [[gnu::always_inline]] void run(mk8u* d, size_t n) const {
     const size_t mis = addrOf(d) % E;
     if (mis == 0) {
       aligned(d, n);
@@ -167,16 +184,50 @@ struct Fill {
 };
 
 template <size_t E>
-void fill(const void* element, void* dst, int len) {
+[[gnu::always_inline]] inline void fill(const void* element, void* dst, int len) {
   const mk8u* e = static_cast<const mk8u*>(element);
   alignas(16) mk8u bytes[16];
   for (size_t i = 0; i < 16; i += E) std::memcpy(bytes + i, e, E);
   Fill<E>{e, loadAi(bytes)}.run(static_cast<mk8u*>(dst), size_t(len));
 }
 
-}  // namespace
 
-void v8_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
+// From 64 bytes on, with the destination 16-byte aligned: the way the source's offset within 16
+// bytes asks for. The common offset 0 is tested first; the others are rarer.
+[[gnu::always_inline]] inline void copyAlignedDestination(const mk8u* s, mk8u* d, size_t n) {
+  const uintptr_t offset = addrOf(s) & 15;
+  if (offset == 0) [[likely]] {
+    // Choose the direction from the page offsets, so that loads do not trail stores to
+    // addresses that alias them within a page.
+    const long delta = long(addrOf(s) & 4095) - long(addrOf(d) & 4095);
+    if ((delta > 0 && delta <= 160) || delta < -3936)
+      copyUp(s, d, n);
+    else
+      copyDown(s, d, n);
+  } else if (offset & 3) {
+    copyUnalignedSource(s, d, n);
+  } else if (offset == 4) {
+    copyShifted<4>(s, d, n);
+  } else if (offset == 8) {
+    copyShifted<8>(s, d, n);
+  } else {
+    copyShifted<12>(s, d, n);
+  }
+}
+
+// From 1 MiB on: the cache lookup, then the streaming copy or the ordinary one. Kept out of line so
+// that shorter copies need neither the call nor the registers saved around it.
+[[gnu::noinline]] void copyLarge(const mk8u* s, mk8u* d, size_t n) {
+  int cache = 0;
+  if (mkKernelCacheSizeB(&cache) && n >= size_t(cache) / 2)
+    copyStreaming(s, d, n);
+  else
+    copyAlignedDestination(s, d, n);
+}
+
+// The copy itself; the checked entries of this file inline it, so that they reach the bytes
+// without a second call.
+[[gnu::always_inline]] inline void copyBytes(const mk8u* s, mk8u* d, size_t n) {
   if (n < 64) {
     copySmall(s, d, n);
     return;
@@ -190,40 +241,42 @@ void v8_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
       return;
     }
   }
-  if (n >= (size_t(1) << 20)) {
-    int cache = 0;
-    if (mkKernelCacheSizeB(&cache) && n >= size_t(cache) / 2) {
-      copyStreaming(s, d, n);
-      return;
-    }
+  if (n >= (size_t(1) << 20)) [[unlikely]] {
+    copyLarge(s, d, n);
+    return;
   }
-  switch (addrOf(s) & 15) {
-    case 0: {
-      // Choose the direction from the page offsets, so that loads do not trail stores to
-      // addresses that alias them within a page.
-      const long delta = long(addrOf(s) & 4095) - long(addrOf(d) & 4095);
-      if ((delta > 0 && delta <= 160) || delta < -3936)
-        copyUp(s, d, n);
-      else
-        copyDown(s, d, n);
-      break;
-    }
-    case 4: copyShifted<4>(s, d, n); break;
-    case 8: copyShifted<8>(s, d, n); break;
-    case 12: copyShifted<12>(s, d, n); break;
-    default: copyUnalignedSource(s, d, n); break;
-  }
+  copyAlignedDestination(s, d, n);
 }
 
-void v8_ownsMove_8u(const mk8u* s, mk8u* d, size_t n) {
-  if (s == d) return;
-  if (addrOf(s) > addrOf(d))
-    moveUp(s, d, n);
-  else
-    moveDown(s, d, n);
+// d 16-byte aligned: blocks of 64 bytes, then the rest by the bits of n (as loops, the compiler
+// would turn these into calls to memset).
+[[gnu::always_inline]] inline void zeroAligned(mk8u* d, size_t n) {
+  const __m128i z = _mm_setzero_si128();
+  for (; n >= 64; n -= 64, d += 64) {
+    storeAi(d, z);
+    storeAi(d + 16, z);
+    storeAi(d + 32, z);
+    storeAi(d + 48, z);
+  }
+  if (n & 32) storeAi(d, z), storeAi(d + 16, z), d += 32;
+  if (n & 16) storeAi(d, z), d += 16;
+  if (n & 15) zeroSmall(d, n & 15);
 }
 
-void v8_ownsZero_8u(mk8u* d, size_t n) {
+// Above 512 KiB, d 16-byte aligned: non-temporal stores when the clear outgrows the largest cache,
+// ordinary ones otherwise. Out of line, so that shorter clears need neither the lookup's call nor
+// the registers saved around it.
+[[gnu::noinline]] void zeroLarge(mk8u* d, size_t n) {
+  int cache = 0;
+  if (mkKernelCacheSizeB(&cache) && n >= size_t(cache)) {
+    const __m128i z = _mm_setzero_si128();
+    for (; n >= 16; n -= 16, d += 16) streami(d, z);
+    _mm_sfence();
+  }
+  zeroAligned(d, n);
+}
+
+[[gnu::always_inline]] inline void zeroBytes(mk8u* d, size_t n) {
   if (n < 16) {
     zeroSmall(d, n);
     return;
@@ -234,24 +287,26 @@ void v8_ownsZero_8u(mk8u* d, size_t n) {
   if (head & 4) std::memset(d, 0, 4), d += 4;
   if (head & 8) std::memset(d, 0, 8), d += 8;
   n -= head;
-  const __m128i z = _mm_setzero_si128();
-  if (n >= 64) {
-    int cache = 0;
-    if (n > 512 * 1024 && mkKernelCacheSizeB(&cache) && n >= size_t(cache)) {
-      for (; n >= 16; n -= 16, d += 16) streami(d, z);
-      _mm_sfence();
-    } else {
-      for (; n >= 64; n -= 64, d += 64) {
-        storeAi(d, z);
-        storeAi(d + 16, z);
-        storeAi(d + 32, z);
-        storeAi(d + 48, z);
-      }
-    }
+  if (n > 512 * 1024) [[unlikely]] {
+    zeroLarge(d, n);
+    return;
   }
-  for (; n >= 16; n -= 16, d += 16) storeAi(d, z);
-  zeroSmall(d, n);
+  zeroAligned(d, n);
 }
+
+}  // namespace
+
+void v8_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) { copyBytes(s, d, n); }
+
+void v8_ownsMove_8u(const mk8u* s, mk8u* d, size_t n) {
+  if (s == d) return;
+  if (addrOf(s) > addrOf(d))
+    moveUp(s, d, n);
+  else
+    moveDown(s, d, n);
+}
+
+void v8_ownsZero_8u(mk8u* d, size_t n) { zeroBytes(d, n); }
 
 void v8_ownsSet_16u(mk16u val, mk16u* d, int len) { fill<2>(&val, d, len); }
 void v8_ownsSet_32s(mk32s val, mk32s* d, int len) { fill<4>(&val, d, len); }
@@ -264,11 +319,13 @@ namespace {
 
 // The inner kernels behind the checked entry points.
 struct CopySsse3Form : mksimd::Ssse3 {
-  static constexpr auto copyBytes = v8_ownsCopy_8u;
+  // Copy, zero and fill are inlined into the checked entries: one call from the dispatch table
+  // reaches the bytes. The move stays a call (its entry is rarely on a hot path).
+  [[gnu::always_inline]] static void copyBytes(const mk8u* s, mk8u* d, std::size_t n) { ::copyBytes(s, d, n); }
   static constexpr auto moveBytes = v8_ownsMove_8u;
-  static constexpr auto zeroBytes = v8_ownsZero_8u;
-  static constexpr auto set32s = v8_ownsSet_32s;
-  static constexpr auto set64s = v8_ownsSet_64s;
+  [[gnu::always_inline]] static void zeroBytes(mk8u* d, std::size_t n) { ::zeroBytes(d, n); }
+  [[gnu::always_inline]] static void set32s(mk32s val, mk32s* d, int len) { fill<4>(&val, d, len); }
+  [[gnu::always_inline]] static void set64s(mk64s val, mk64s* d, int len) { fill<8>(&val, d, len); }
 };
 
 using F = entry::Body<CopySsse3Form>;

@@ -6,6 +6,7 @@
 //
 // Lane rule: running = (running > x) ? running : x, which is exactly MAXPS(running, x); the
 // minimum mirrors it. Strict rule (index searches): the best changes only for x > best.
+#include <cstddef>
 #include <cstdint>
 
 #include "kernels/MKernelTypes.h"
@@ -219,10 +220,18 @@ struct Body {
   static int every32fBody(const float* src, float* dst, int i, int n) {
     // Each vector is stored before the next one is loaded: loading a whole group first makes the
     // loop stall when the two arrays lie a multiple of 4 KiB apart.
+    // Two vectors per trip (still each stored before the next is loaded) and one index for
+    // both arrays: the loop's own instructions no longer outnumber the work.
     const int vectors = (n - i) / 4;
     const float* s = src + i;
     float* d = dst + i;
-    for (int k = 0; k < vectors; ++k, s += 4, d += 4) _mm_store_ps(d, Op::fold(load4<SrcAligned>(s), _mm_load_ps(d)));
+    const std::ptrdiff_t end = std::ptrdiff_t(vectors) * 4;
+    std::ptrdiff_t k = 0;
+    for (; k + 8 <= end; k += 8) {
+      _mm_store_ps(d + k, Op::fold(load4<SrcAligned>(s + k), _mm_load_ps(d + k)));
+      _mm_store_ps(d + k + 4, Op::fold(load4<SrcAligned>(s + k + 4), _mm_load_ps(d + k + 4)));
+    }
+    if (k < end) _mm_store_ps(d + k, Op::fold(load4<SrcAligned>(s + k), _mm_load_ps(d + k)));
     return i + vectors * 4;
   }
 

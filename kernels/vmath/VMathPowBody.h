@@ -12,6 +12,9 @@
 #include "kernels/vmath/VMathPowTables.h"
 
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -261,12 +264,29 @@ template <class P>
   return _mm_mul_pd(y, ln);
 }
 
-// Four lanes of x^y for positive normal x, with y given as two pairs of doubles. `far` gets the
-// lanes whose |t| is too large (or NaN) for the fast road. Every table offset stays in range
-// whatever the input, so such lanes are merely discarded.
+// Four lanes of x^y for positive normal x, with y given as two pairs of doubles, in four stages
+// (table row, logarithm times y, exponential split, exponential). `far` gets the lanes whose |t|
+// is too large (or NaN) for the fast road. Every table offset stays in range whatever the input,
+// so such lanes are merely discarded. The stages let powFastN run several vectors side by side:
+// each vector's operations and their order are the same as in powFast4.
+struct PowRow {
+  std::uint64_t off[4];  // byte offsets of the logarithm rows
+  __m128 d;              // m - c
+  __m128i k;             // unbiased exponent
+};
+struct PowT {
+  __m128d t0, t1;  // y ln x, lanes 0-1 and 2-3
+};
+struct PowSplit {
+  std::uint64_t off[4];  // byte offsets of the exponential pairs
+  __m128i n;
+  __m128 r;
+  __m128i far;
+};
+
 template <LogIndex kIndex>
-[[gnu::always_inline]] inline __m128 powFast4(const PowConstants* T, __m128 x, __m128d y0,
-                                              __m128d y1, __m128i* far) {
+[[gnu::always_inline]] inline PowRow powRow4(const PowConstants* T, __m128 x) {
+  PowRow o;
   const __m128i xi = _mm_castps_si128(x);
   const __m128i one = ldi(T->one);
   const __m128i f = _mm_and_si128(xi, ldi(T->fracMask));
@@ -280,46 +300,93 @@ template <LogIndex kIndex>
     jShifted = _mm_and_si128(rounded, ldi(T->indexMask));
     rowOffset = _mm_srli_epi32(jShifted, 11);
   }
-  std::uint64_t off[4];
-  offsets4(rowOffset, off);
-  const char* logTab = reinterpret_cast<const char*>(_mkvPowLogTab);
+  offsets4(rowOffset, o.off);
   const __m128 m = _mm_castsi128_ps(_mm_or_si128(f, one));
   const __m128 c = _mm_castsi128_ps(_mm_add_epi32(jShifted, one));
-  const __m128 d = _mm_sub_ps(m, c);  // |m - c| <= 2^-9 with both in [1, 2]: exact
-  const __m128i k = _mm_sub_epi32(_mm_srli_epi32(xi, 23), ldi(T->bias));
+  o.d = _mm_sub_ps(m, c);  // |m - c| <= 2^-9 with both in [1, 2]: exact
+  o.k = _mm_sub_epi32(_mm_srli_epi32(xi, 23), ldi(T->bias));
+  return o;
+}
 
-  const __m128d t0 = logTimesY2(T, _mm_cvtps_pd(d), _mm_cvtepi32_pd(k), logTab + off[0],
-                                logTab + off[1], y0);
-  const __m128d t1 =
-      logTimesY2(T, _mm_cvtps_pd(_mm_movehl_ps(d, d)), _mm_cvtepi32_pd(_mm_unpackhi_epi64(k, k)),
-                 logTab + off[2], logTab + off[3], y1);
+[[gnu::always_inline]] inline PowT powT4(const PowConstants* T, const PowRow& w, __m128d y0,
+                                         __m128d y1) {
+  const char* logTab = reinterpret_cast<const char*>(_mkvPowLogTab);
+  PowT o;
+  o.t0 = logTimesY2(T, _mm_cvtps_pd(w.d), _mm_cvtepi32_pd(w.k), logTab + w.off[0],
+                    logTab + w.off[1], y0);
+  o.t1 = logTimesY2(T, _mm_cvtps_pd(_mm_movehl_ps(w.d, w.d)),
+                    _mm_cvtepi32_pd(_mm_unpackhi_epi64(w.k, w.k)), logTab + w.off[2],
+                    logTab + w.off[3], y1);
+  return o;
+}
+
+[[gnu::always_inline]] inline PowSplit powSplit4(const PowConstants* T, const PowT& w) {
+  PowSplit o;
   // The fast-road limit on the high words of |t|; a NaN's high word is above it too.
   const __m128i tHigh = _mm_castps_si128(
-      _mm_shuffle_ps(_mm_castpd_ps(t0), _mm_castpd_ps(t1), _MM_SHUFFLE(3, 1, 3, 1)));
-  *far = _mm_cmpgt_epi32(_mm_and_si128(tHigh, ldi(T->absHigh)), ldi(T->fastLimitHigh));
+      _mm_shuffle_ps(_mm_castpd_ps(w.t0), _mm_castpd_ps(w.t1), _MM_SHUFFLE(3, 1, 3, 1)));
+  o.far = _mm_cmpgt_epi32(_mm_and_si128(tHigh, ldi(T->absHigh)), ldi(T->fastLimitHigh));
 
   // n = nearest integer to t 128/ln 2, in the low word of N; R = t - n ln 2/128.
   const __m128d shift = _mm_load_pd(T->shift);
-  const __m128d N0 = _mm_add_pd(_mm_mul_pd(t0, _mm_load_pd(T->invStep)), shift);
-  const __m128d N1 = _mm_add_pd(_mm_mul_pd(t1, _mm_load_pd(T->invStep)), shift);
-  const __m128d R0 = _mm_sub_pd(t0, _mm_mul_pd(_mm_sub_pd(N0, shift), _mm_load_pd(T->step)));
-  const __m128d R1 = _mm_sub_pd(t1, _mm_mul_pd(_mm_sub_pd(N1, shift), _mm_load_pd(T->step)));
-  const __m128i n = _mm_castps_si128(
+  const __m128d N0 = _mm_add_pd(_mm_mul_pd(w.t0, _mm_load_pd(T->invStep)), shift);
+  const __m128d N1 = _mm_add_pd(_mm_mul_pd(w.t1, _mm_load_pd(T->invStep)), shift);
+  const __m128d R0 = _mm_sub_pd(w.t0, _mm_mul_pd(_mm_sub_pd(N0, shift), _mm_load_pd(T->step)));
+  const __m128d R1 = _mm_sub_pd(w.t1, _mm_mul_pd(_mm_sub_pd(N1, shift), _mm_load_pd(T->step)));
+  o.n = _mm_castps_si128(
       _mm_shuffle_ps(_mm_castpd_ps(N0), _mm_castpd_ps(N1), _MM_SHUFFLE(2, 0, 2, 0)));
-  const __m128 r = _mm_movelh_ps(_mm_cvtpd_ps(R0), _mm_cvtpd_ps(R1));
+  o.r = _mm_movelh_ps(_mm_cvtpd_ps(R0), _mm_cvtpd_ps(R1));
+  offsets4(_mm_and_si128(_mm_slli_epi32(o.n, 3), ldi(T->pairOffsetMask)), o.off);
+  return o;
+}
 
-  offsets4(_mm_and_si128(_mm_slli_epi32(n, 3), ldi(T->pairOffsetMask)), off);
+[[gnu::always_inline]] inline __m128 powExp4(const PowConstants* T, const PowSplit& w) {
   const char* pairTab = reinterpret_cast<const char*>(_mkvExpPairTab);
   const auto pair = [pairTab](std::uint64_t o) { return reinterpret_cast<const __m64*>(pairTab + o); };
-  const __m128 hl01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(off[0])), pair(off[1]));
-  const __m128 hl23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(off[2])), pair(off[3]));
+  const __m128 hl01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(w.off[0])), pair(w.off[1]));
+  const __m128 hl23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(w.off[2])), pair(w.off[3]));
   const __m128 H = _mm_shuffle_ps(hl01, hl23, _MM_SHUFFLE(2, 0, 2, 0));
   const __m128 L = _mm_shuffle_ps(hl01, hl23, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m128 q = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(r, r), _mm_load_ps(T->half)), _mm_add_ps(L, r));
+  const __m128 q =
+      _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w.r, w.r), _mm_load_ps(T->half)), _mm_add_ps(L, w.r));
   const __m128 e = _mm_add_ps(_mm_mul_ps(q, H), H);
   // 2^(n >> 7) straight from n: its bits 7.. land in the exponent field.
-  const __m128i scale = _mm_and_si128(_mm_add_epi32(_mm_slli_epi32(n, 16), one), ldi(T->expMask));
+  const __m128i scale =
+      _mm_and_si128(_mm_add_epi32(_mm_slli_epi32(w.n, 16), ldi(T->one)), ldi(T->expMask));
   return _mm_mul_ps(e, _mm_castsi128_ps(scale));
+}
+
+template <LogIndex kIndex>
+[[gnu::always_inline]] inline __m128 powFast4(const PowConstants* T, __m128 x, __m128d y0,
+                                              __m128d y1, __m128i* far) {
+  const PowSplit s = powSplit4(T, powT4(T, powRow4<kIndex>(T, x), y0, y1));
+  *far = s.far;
+  return powExp4(T, s);
+}
+
+// U vectors through the stages side by side: stage by stage, vector by vector, so that the
+// processor has independent work while one vector waits on a table load or a long chain.
+template <int U, class F>
+[[gnu::always_inline]] inline void forEach(F f) {
+  [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
+    (f(std::integral_constant<int, I>{}), ...);
+  }(std::make_integer_sequence<int, U>{});
+}
+
+template <LogIndex kIndex, int U>
+[[gnu::always_inline]] inline void powFastN(const PowConstants* T, const __m128* x,
+                                            const __m128d* y, __m128* r, __m128i* far) {
+  // Two steps: logarithm for every vector, then exponential for every vector. Finer steps would
+  // keep four table offsets per vector alive across the others and run out of registers.
+  PowT t[U];
+  forEach<U>([&](auto u) __attribute__((always_inline)) {
+    t[u] = powT4(T, powRow4<kIndex>(T, x[u]), y[2 * u], y[2 * u + 1]);
+  });
+  forEach<U>([&](auto u) __attribute__((always_inline)) {
+    const PowSplit sp = powSplit4(T, t[u]);
+    far[u] = sp.far;
+    r[u] = powExp4(T, sp);
+  });
 }
 
 // ---- Block loops --------------------------------------------------------------------------------
@@ -360,6 +427,10 @@ template <LogIndex kIndex>
 // Blocks of eight by the fast road unless a lane is flagged, then the whole block by the careful
 // road in index order; the tail element by element, each by the road its own operands allow.
 // `src2` null means the exponent `val` for every element (the power by a constant).
+//
+// The fast road is one long chain of dependent steps per vector, so two blocks go through it
+// side by side (powFastN over four vectors); a pair with a flagged lane in either block goes
+// block by block instead. Each element sees the same operations in the same order either way.
 template <LogIndex kIndex, MkvsErrorFn ErrorFn>
 [[gnu::always_inline]] inline int powBlocks(const mk32f* src1, const mk32f* src2, float val,
                                             mk32f* dst, int n, const void* name) {
@@ -368,19 +439,63 @@ template <LogIndex kIndex, MkvsErrorFn ErrorFn>
   const bool yIsConstant = src2 == nullptr;
   const mk32f* errSrc2 = yIsConstant ? src1 : src2;
   const __m128d yConstant = _mm_set1_pd(static_cast<double>(val));
-  const int blocks = n & ~7;
-  for (int i = 0; i < blocks; i += 8) {
+  const auto careful = [&](int i) {
+    for (int k = i; k < i + 8; ++k)
+      _spow_scalar<ErrorFn>(src1[k], yIsConstant ? val : src2[k], k, src1, errSrc2, dst, &status,
+                            name);
+  };
+  const auto block = [&](int i) __attribute__((always_inline)) {
     __m128 r0, r1;
     if (powFast8<kIndex>(v, src1 + i, yIsConstant ? nullptr : src2 + i, yIsConstant, yConstant,
                          &r0, &r1) == 0) [[likely]] {
       _mm_storeu_ps(dst + i, r0);
       _mm_storeu_ps(dst + i + 4, r1);
     } else {
-      for (int k = i; k < i + 8; ++k)
-        _spow_scalar<ErrorFn>(src1[k], yIsConstant ? val : src2[k], k, src1, errSrc2, dst,
-                              &status, name);
+      careful(i);
+    }
+  };
+  const int blocks = n & ~7;
+  int i = 0;
+  for (; i + 16 <= blocks; i += 16) {
+    __m128 x[4], yv[4];
+    __m128i bad[4];
+    forEach<4>([&](auto u) __attribute__((always_inline)) {
+      x[u] = _mm_loadu_ps(src1 + i + 4 * u);
+      bad[u] = powNotNormal4(v, x[u]);
+      if (!yIsConstant) {
+        yv[u] = _mm_loadu_ps(src2 + i + 4 * u);
+        bad[u] = _mm_or_si128(bad[u], _mm_castps_si128(_mm_cmpunord_ps(yv[u], yv[u])));
+      }
+    });
+    if ((laneMask(bad[0], bad[1]) | laneMask(bad[2], bad[3])) != 0) [[unlikely]] {
+      block(i);
+      block(i + 8);
+      continue;
+    }
+    __m128d y[8];
+    forEach<4>([&](auto u) __attribute__((always_inline)) {
+      y[2 * u] = yIsConstant ? yConstant : _mm_cvtps_pd(yv[u]);
+      y[2 * u + 1] = yIsConstant ? yConstant : _mm_cvtps_pd(_mm_movehl_ps(yv[u], yv[u]));
+    });
+    __m128 r[4];
+    __m128i far[4];
+    powFastN<kIndex, 4>(v, x, y, r, far);
+    const int farA = laneMask(far[0], far[1]), farB = laneMask(far[2], far[3]);
+    if (farA == 0) [[likely]] {
+      _mm_storeu_ps(dst + i, r[0]);
+      _mm_storeu_ps(dst + i + 4, r[1]);
+    } else {
+      careful(i);
+    }
+    if (farB == 0) [[likely]] {
+      _mm_storeu_ps(dst + i + 8, r[2]);
+      _mm_storeu_ps(dst + i + 12, r[3]);
+    } else {
+      careful(i + 8);
     }
   }
+  if (i < blocks)
+    block(i);
   const int rest = n - blocks;
   if (rest > 0) {
     // Operands the fast road cannot take are replaced by 1^1 in the vector, so that they raise

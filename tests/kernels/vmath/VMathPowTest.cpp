@@ -6,6 +6,7 @@
 #include "VMathTestSupport.h"
 #include "kernels/vmath/VMathPow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -268,6 +269,53 @@ TEST_P(VMathPow, BlockAndTailRoadsAgree) {
   for (int i = 8; i < 16; ++i) {
     if (i != 13) {
       EXPECT_LE(powUlps(out2[i], powRef(x[i], y[i])), 1.0) << i;
+    }
+  }
+}
+
+// Blocks go through the fast road two at a time; a pair where either block has an operand the
+// fast road cannot take, or a result beyond its reach, splits into its blocks. Around every
+// boundary (a lone block after the pairs or none, tails of both parities), with one such element
+// in the first or second block of a pair or in the lone block, the result matches the blocks
+// computed one call each, and the status is the element's.
+TEST_P(VMathPow, PairedBlocksMatchSingleElements) {
+  const int form = GetParam();
+  const struct {
+    float x, y;
+    int status;
+  } markers[] = {
+      {-2.0f, 0.5f, mkStsDomain},  // flagged before the fast road
+      {10.0f, 40.0f, mkStsNoErr},  // beyond the fast road's |t|
+      {-2.0f, 3.0f, mkStsNoErr},   // negative base, integer exponent
+  };
+  std::mt19937_64 rng(23);
+  for (int n : {8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 47, 48, 49}) {
+    std::vector<float> x(n), y(n);
+    for (int i = 0; i < n; ++i) {
+      x[i] = static_cast<float>(logUniform(rng, 1e-3, 1e3, false));
+      y[i] = static_cast<float>(logUniform(rng, 1e-2, 10.0));
+    }
+    for (const auto& m : markers) {
+      for (int at : {-1, 0, 7, 8, 15, 16, 23, 24, 31, 32, n - 1}) {
+        if (at >= n)
+          continue;
+        std::vector<float> xs = x, ys = y, out(n), outx(n);
+        if (at >= 0)
+          xs[at] = m.x, ys[at] = m.y;
+        const int expected = at >= 0 ? m.status : mkStsNoErr;
+        ASSERT_EQ(kPowForms[form](xs.data(), ys.data(), out.data(), n), expected) << n << " " << at;
+        // Reference: each block of eight on its own (no pair), the tail on its own.
+        std::vector<float> ref(n);
+        for (int b = 0; b < n; b += 8)
+          kPowForms[form](&xs[b], &ys[b], &ref[b], std::min(8, n - b));
+        for (int i = 0; i < n; ++i)
+          ASSERT_EQ(bitsOf(out[i]), bitsOf(ref[i])) << "n " << n << " marker at " << at << " i " << i;
+        // The power by a constant, with the marker's base among ordinary ones.
+        std::vector<float> ysConst(n, m.y);
+        const int sa = kPowForms[form](xs.data(), ysConst.data(), out.data(), n);
+        ASSERT_EQ(kPowxForms[form](xs.data(), m.y, outx.data(), n), sa) << n << " " << at;
+        ASSERT_EQ(std::memcmp(out.data(), outx.data(), n * sizeof(float)), 0) << n << " " << at;
+      }
     }
   }
 }

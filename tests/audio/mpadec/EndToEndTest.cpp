@@ -1,0 +1,135 @@
+// Layer II streams from twolame decode to the encoded tone; two decoders on two threads give what
+// one gives alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "MemoryByteStream.h"
+#include "TwolameFixture.h"
+#include "audio/mpadec/mpegaudiodecoder.h"
+
+namespace {
+
+std::vector<int16_t> Decode(std::vector<uint8_t> const& data, int& frequency, int& channels) {
+  MemoryByteStream src(data);
+  mpadec::mpegaudiodecoder d;
+  int stereo = 0;
+  if (d.open(src, frequency, stereo, 1, 0, 0) != 0) return {};
+  channels = stereo ? 2 : 1;
+  std::vector<int16_t> out;
+  int16_t buf[4096];
+  for (;;) {
+    int const c = d.read(buf, sizeof buf);
+    out.insert(out.end(), buf, buf + c / 2);
+    if (c < static_cast<int>(sizeof buf)) break;
+  }
+  return out;
+}
+
+// Frequency from interpolated upward zero crossings, level as RMS in dB relative to full scale.
+void Measure(std::vector<double> const& x, int rate, double& hz, double& db) {
+  double first = -1, last = -1;
+  int crossings = 0;
+  double sum = 0;
+  for (size_t i = 1; i < x.size(); ++i) {
+    sum += x[i] * x[i];
+    if (x[i - 1] < 0 && x[i] >= 0) {
+      double const t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+      if (first < 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  hz = crossings > 1 ? (crossings - 1) * rate / (last - first) : 0;
+  db = 10 * std::log10(sum / (x.size() - 1) / (32768.0 * 32768.0));
+}
+
+TEST(MpegEndToEndTest, TwolameTonesDecodeToTheTone) {
+  struct Case {
+    int rate, channels;
+    bool joint;
+    int kbps;
+  } const cases[] = {{44100, 1, false, 96}, {44100, 2, true, 192}, {48000, 1, false, 96}, {48000, 2, true, 192},
+                     {24000, 1, false, 64}};
+  double const amplitude = 10000;
+  double const wantdb = 20 * std::log10(amplitude / std::sqrt(2.0) / 32768.0);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " " << c.channels);
+    auto const data = TwolameTone(c.rate, c.channels, c.joint, c.kbps, 1000, amplitude, 2.0);
+    ASSERT_FALSE(data.empty());
+    int frequency = 0, channels = 0;
+    auto const pcm = Decode(data, frequency, channels);
+    EXPECT_EQ(frequency, c.rate);
+    EXPECT_EQ(channels, c.channels);
+    size_t const frames = pcm.size() / channels;
+    ASSERT_GT(frames, 4u * 1152);
+    for (int ch = 0; ch < channels; ++ch) {
+      std::vector<double> x;
+      for (size_t i = 2 * 1152; i < frames - 2 * 1152; ++i) x.push_back(pcm[i * channels + ch]);
+      double hz, db;
+      Measure(x, c.rate, hz, db);
+      EXPECT_NEAR(hz, 1000.0, 1.0);
+      EXPECT_NEAR(db, wantdb, 0.5);
+    }
+  }
+}
+
+TEST(MpegEndToEndTest, OutputKeepsTheInputsPolarity) {
+  // Three tones of unrelated frequencies: no delay makes the output look inverted.
+  int const rate = 44100, n = rate;
+  std::vector<short> in(n);
+  for (int i = 0; i < n; ++i)
+    in[i] = static_cast<short>(3000 * (std::sin(2 * M_PI * 300 * i / rate) + std::sin(2 * M_PI * 1234 * i / rate) +
+                                       std::sin(2 * M_PI * 2750 * i / rate)));
+  twolame_options* o = twolame_init();
+  twolame_set_num_channels(o, 1);
+  twolame_set_in_samplerate(o, rate);
+  twolame_set_out_samplerate(o, rate);
+  twolame_set_mode(o, TWOLAME_MONO);
+  twolame_set_bitrate(o, 128);
+  ASSERT_EQ(twolame_init_params(o), 0);
+  std::vector<uint8_t> data(200000);
+  int size = 0;
+  for (int at = 0; at < n; at += 1152)
+    size += twolame_encode_buffer(o, in.data() + at, in.data() + at, std::min(1152, n - at), data.data() + size,
+                                  static_cast<int>(data.size()) - size);
+  size += twolame_encode_flush(o, data.data() + size, static_cast<int>(data.size()) - size);
+  twolame_close(&o);
+  data.resize(size);
+  int f, c;
+  auto const out = Decode(data, f, c);
+  ASSERT_GT(out.size(), 30000u);
+  double best = 0;
+  for (int lag = 0; lag < 2000; ++lag) {
+    double corr = 0;
+    for (int i = 5000; i < 25000; ++i) corr += static_cast<double>(in[i]) * out[i + lag];
+    if (std::abs(corr) > std::abs(best)) best = corr;
+  }
+  EXPECT_GT(best, 0);
+}
+
+TEST(MpegDecoderThreadsTest, TwoDecodersOnTwoThreadsMatchOneAfterTheOther) {
+  auto const a = TwolameTone(44100, 2, true, 192, 440, 8000, 1.0);
+  auto const b = TwolameTone(48000, 1, false, 96, 1000, 8000, 1.0);
+  std::vector<int16_t> gotA, gotB;
+  std::thread ta([&] {
+    int f1, c1;
+    gotA = Decode(a, f1, c1);
+  });
+  std::thread tb([&] {
+    int f2, c2;
+    gotB = Decode(b, f2, c2);
+  });
+  ta.join();
+  tb.join();
+  // One after the other, afterwards: the threads above were the first to open a decoder.
+  int f, c;
+  auto const wantA = Decode(a, f, c);
+  auto const wantB = Decode(b, f, c);
+  EXPECT_EQ(gotA, wantA);
+  EXPECT_EQ(gotB, wantB);
+  EXPECT_FALSE(wantA.empty());
+}
+
+}  // namespace
