@@ -10,8 +10,27 @@
 #include "draw/opengl/MOpenGLTexture.h"
 #include "gui/MControl.h"
 
+#include "MOpenGLDriverPin.h"
+
 #include <GL/glew.h>
 #include <GL/glx.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+extern "C" char const* __lsan_default_suppressions() { return "leak:_dri.so\nleak:libLLVM\n"; }
+
+void MPinOpenGLDriverForTests() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        char const* name = info->dlpi_name;
+        if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libLLVM")))
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 namespace {
 
@@ -36,6 +55,7 @@ protected:
     context = glXCreateContext(display, visual, nullptr, True);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(glXMakeCurrent(display, window, context));
+    MPinOpenGLDriverForTests();
     MDrawerOpenGL::NPOTTexturesSupported = 1;
     MSetOpenGLMaxTextureSizeForTests(0);
     MSetOpenGLFrameBufferExtensionForTests(0);

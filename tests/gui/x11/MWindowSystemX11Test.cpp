@@ -17,6 +17,7 @@
 #include "draw/MBitmap.h"
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "io/MModuleInstance.h"
+#include "MOpenGLDriverPin.h"
 
 #include <GL/gl.h>
 #include <X11/Xatom.h>
@@ -196,6 +197,7 @@ TEST_F(X11Test, AnOpenGLWindowPaintsThroughItsDrawerAndShowsItInTheScreenshot) {
   MControl window(nullptr, "w");
   Open(window, "gl", {0, 0}, {2, 2});
   ASSERT_TRUE(system.HasOpenGLContext(window)) << "the display offers no GLX";
+  MPinOpenGLDriverForTests();
   // Unmapped on purpose: the screenshot does not depend on what the screen shows.
   system.PresentOpenGL(
       window, {2, 2},
