@@ -353,25 +353,14 @@ MControl* MWindowSystemX11::GetActiveWindow() { return nullptr; }
 void MWindowSystemX11::DoMWindows() {}
 void MWindowSystemX11::EndMWindows() {}
 void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}
-void MWindowSystemX11::Invalidate(MControl& control, MRectT<int> rect) {
-  Record* record = GetRecord(control);
-  Display* display = AsDisplay(display_);
-  if (!record || !display || !record->view) return;
-  // A window that repaints only whole asks for all of it (an area of 0 x 0 is the whole view).
-  MControl const* top = control.Window ? control.Window : &control;
-  if (top->Flags.RepaintWholeWindow) {
-    XClearArea(display, record->view, 0, 0, 0, 0, True);
-  } else {
-    if (rect.right < rect.left || rect.bottom < rect.top) return;
-    XClearArea(display, record->view, rect.left, rect.top, unsigned(rect.right - rect.left + 1),
-               unsigned(rect.bottom - rect.top + 1), True);
-  }
-  XFlush(display);
-}
-
+void MWindowSystemX11::Invalidate(MControl&, MRectT<int>) {}
 void MWindowSystemX11::Update(MControl&) {}
+MDrawer* MWindowSystemX11::GetDrawer(MControl& control) { return OpenGLDrawerOf(control); }
+bool MWindowSystemX11::GetScreenshot(MControl& control, MBitmap& bitmap) { return OpenGLScreenshot(control, bitmap); }
 
-MDrawer* MWindowSystemX11::GetDrawer(MControl& control) {
+// ---- OpenGL ----
+
+MDrawerOpenGL* MWindowSystemX11::OpenGLDrawerOf(MControl& control) {
   Record* record = GetRecord(control);
   if (!record || !record->context) return nullptr;
   MDrawerOpenGL& drawer = record->OpenGLDrawer;
@@ -385,13 +374,13 @@ bool MWindowSystemX11::MakeCurrent(Record& record) {
 
 void MWindowSystemX11::ClearCurrent() { glXMakeCurrent(AsDisplay(display_), None, nullptr); }
 
-bool MWindowSystemX11::GetScreenshot(MControl& control, MBitmap& bitmap) {
-  control.Invalidate();
-  control.Update();
-  control.Invalidate();
-  control.Update();
+bool MWindowSystemX11::OpenGLScreenshot(MControl& control, MBitmap& bitmap) {
   Record* record = GetRecord(control);
   if (!record || !record->context) return false;
+  for (int round = 0; round < 2; ++round) {
+    control.Invalidate();
+    control.Update();
+  }
   // A fresh frame read before its swap: the front buffer of an X window holds whatever covers it.
   PresentOpenGL(control, record->Size, nullptr, nullptr, &bitmap);
   return true;

@@ -88,6 +88,10 @@ public:
   void PresentOpenGL(MControl& control, MVector2DT<int> size,
                      void (*paint)(MDrawerOpenGL& drawer, void* data), void* data,
                      MBitmap* screenshot = nullptr);
+  // The window's OpenGL drawer with its clip reset to the drawing, null without a context.
+  MDrawerOpenGL* OpenGLDrawerOf(MControl& control);
+  // The window's pixels read from a fresh frame; false without a context.
+  bool OpenGLScreenshot(MControl& control, MBitmap& bitmap);
 
 protected:
   void WaitForEvents(int timeoutMs, bool const& ended) override;

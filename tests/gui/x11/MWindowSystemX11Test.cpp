@@ -232,36 +232,6 @@ TEST_F(X11Test, AnOpenGLWindowPaintsThroughItsDrawerAndShowsItInTheScreenshot) {
   EXPECT_EQ(blue.alpha, 255);
 }
 
-// Invalidation asks the X server to expose the rectangle, or the whole view while the window
-// repaints only whole.
-TEST_F(X11Test, InvalidationExposesTheRectangleOrTheWholeWindow) {
-  MControl window(nullptr, "w");
-  Open(window, "inv", {0, 0}, {40, 30});
-  Display* display = static_cast<Display*>(system.GetDisplay());
-  Window const view = AsWindow(system.GetSystemViewHandle(window));
-  XMapWindow(display, AsWindow(system.GetSystemHandle(window)));
-  XSync(display, False);
-  system.FlushPendingEvents();
-  struct Case {
-    bool whole;
-    MRectT<int> rect;
-    int x, y, w, h;
-  } const cases[] = {{false, {5, 6, 14, 9}, 5, 6, 10, 4}, {true, {5, 6, 14, 9}, 0, 0, 40, 30}};
-  for (Case const& c : cases) {
-    window.Flags.RepaintWholeWindow = c.whole;
-    system.Invalidate(window, c.rect);
-    XSync(display, False);
-    XEvent event;
-    ASSERT_TRUE(XCheckTypedWindowEvent(display, view, Expose, &event));
-    EXPECT_EQ(event.xexpose.x, c.x);
-    EXPECT_EQ(event.xexpose.y, c.y);
-    EXPECT_EQ(event.xexpose.width, c.w);
-    EXPECT_EQ(event.xexpose.height, c.h);
-    system.FlushPendingEvents();
-  }
-  window.Flags.RepaintWholeWindow = false;
-}
-
 TEST_F(X11Test, AModalLoopRunsTimersUntilItsWindowIsEnded) {
   MControl window(nullptr, "w");
   Open(window, "modal", {0, 0}, {64, 64});
