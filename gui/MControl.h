@@ -6,6 +6,7 @@
 #include "core/MEvent.h"
 #include "core/MEventParams.h"
 #include "core/MList.h"
+#include "core/MLock.h"
 #include "core/MRectT.h"
 #include "core/MSet.h"
 #include "core/MString.h"
@@ -20,6 +21,7 @@ class MCursor;
 class MDocumentationContext;
 class MDrawer;
 class MDrawerOpenGL;
+class MFont;
 class MLayout;
 class MRenderer;
 class MStringList;
@@ -108,6 +110,8 @@ struct MControlFlags {
   bool UpperCaseText : 1 = true;
   bool TextShadow : 1 = true;
   bool LaidOut : 1 = false;  // placed by a layout
+  bool Inverted : 1 = false;       // colours inverted while painting (set by the style)
+  bool InvertedSaved : 1 = false;  // Inverted as it was before the style prepared a paint
 };
 
 // The base of every widget and window: one node of a control tree. A control knows its parent,
@@ -155,7 +159,9 @@ public:
   virtual void AfterChangeSize(MVector2DT<int> const& oldSize, MVector2DT<int> const& newSize);
   virtual MColor GetColorOverride(MStdColor::Enum color);
   virtual int GetControlState();
-  virtual void PaintBackground(MDrawer& drawer);
+  // Paints the window's background bitmap, else the style's background; answers whether the
+  // control should paint itself.
+  virtual bool PaintBackground(MDrawer& drawer);
   virtual void Paint(MDrawer& drawer);
   virtual void Actualise();
   virtual void GetHelpInfo(MXmlItem& item);
@@ -352,10 +358,36 @@ public:
   // system right after it made the window's context current.
   void InitializeOpenGL(MDrawerOpenGL& drawer);
 
+  // The global painting lock: every repaint and paint rectangle and every window's dirty
+  // rectangle, in all windows. Taken after a window lock, never before one.
+  struct MPaintingInfo {
+    static MLock Lock;
+  };
+
   // Repaints the visible rectangle.
   void Invalidate();
+  // Marks the rectangle (control coordinates) for repaint and merges it into the window's dirty
+  // rectangle. Any thread holding the window lock may call it.
+  void Invalidate(MRectT<int> rect);
+  // Lets the renderer record the rectangle as this control's repaint rectangle; false when it is
+  // empty, the window repaints only whole, or nothing new has to be repainted.
+  bool InvalidateControl(MRectT<int> const& rect);
+  // The same for the whole control at its current size (reader lock).
+  bool InvalidateControl();
   // A window: hands its dirty rectangle to the window system and forgets it (the tick calls it).
   void PerformInvalidate();
+  // A window: the platform's paint request. Moves the repaint marks into paint rectangles and
+  // paints the tree; every exception is swallowed.
+  void PerformPaintDispatch();
+  // Moves this subtree's repaint marks into paint rectangles; `into` (control coordinates, may
+  // be null) is the part of the parent's paint that falls on this control.
+  void AcquireRepaintRectangle(MRectT<int>* into);
+  // Paints this subtree, parents before children, through the window's renderer.
+  void PaintDispatch();
+  // The background, then (unless collapsed) the control itself.
+  void PaintControl(MDrawer& drawer);
+  MColor GetColor(MStdColor::Enum color);
+  MFont* GetFontObject();
 
   // The first dependent window, in order, that runs modally and is visible, looked for
   // depth-first through the dependent windows that do not (reader lock).

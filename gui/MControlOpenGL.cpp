@@ -3,6 +3,7 @@
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MControlTestSeam.h"
+#include "gui/MRenderer.h"
 
 namespace {
 
@@ -14,13 +15,15 @@ struct InitializeOpenGLSeam : MTestSeam<InitializeOpenGLSeam, MInitializeOpenGLH
 void MSetInitializeOpenGLHookForTests(MInitializeOpenGLHook hook) { InitializeOpenGLSeam::Set(hook); }
 #endif
 
-// Binds the drawer to this window; the window's context is current. The renderer that paints the
-// control tree straight into the drawer comes with the painting road; until then the window keeps
-// its renderer.
+// Binds the drawer to this window, whose controls from now on paint straight into it (marks
+// reach the window too); the window's context is current.
 void MControl::InitializeOpenGL(MDrawerOpenGL& drawer) {
   if (MInitializeOpenGLHook hook = InitializeOpenGLSeam::Get()) {
     hook(*this, drawer);
     return;
   }
+  auto* renderer = new MRenderer_ToWindow(1);
+  delete Renderer;
+  Renderer = renderer;
   drawer.InitializeControl(*this);
 }

@@ -1,5 +1,7 @@
 #include "gui/headless/MWindowSystemHeadless.h"
 
+#include <algorithm>
+
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "gui/MControl.h"
@@ -152,10 +154,69 @@ MControl* MWindowSystemHeadless::GetActiveWindow() { return nullptr; }
 void MWindowSystemHeadless::DoMWindows() {}
 void MWindowSystemHeadless::EndMWindows() {}
 void MWindowSystemHeadless::DrawResizeRect(MControl&, int, int, int, int, char) {}
-void MWindowSystemHeadless::Invalidate(MControl&, MRectT<int>) {}
-void MWindowSystemHeadless::Update(MControl&) {}
-MDrawer* MWindowSystemHeadless::GetDrawer(MControl&) { return nullptr; }
-bool MWindowSystemHeadless::GetScreenshot(MControl&, MBitmap&) { return false; }
+void MWindowSystemHeadless::PaintWindow(MControl& control, MRectT<int> rect) {
+  Record* record = GetRecord(control);
+  if (!record) return;
+  MVector2DT<int> const size = record->Size;
+  if (record->PaintedSize != size || record->BitmapDrawer.targetBitmap != &record->Bitmap) {
+    record->Bitmap.Create(size);
+    record->BitmapDrawer.targetBitmap = &record->Bitmap;
+    record->BitmapDrawer.drawerFlag = 1;
+    record->PaintedSize = size;
+    control.InvalidateControl();
+    rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+  }
+  control.PerformPaintDispatch();
+  record->Presented = rect;
+  ++record->PaintCount;
+}
+
+// Only records the damage: the painting lock is held here.
+void MWindowSystemHeadless::Invalidate(MControl& control, MRectT<int> rect) {
+  Record* record = GetRecord(control);
+  if (!record) return;
+  MControl const* top = control.Window ? control.Window : &control;
+  if (top->Flags.RepaintWholeWindow) rect = MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
+  MRectT<int>& damage = record->Damage;
+  bool const damageEmpty = damage.right < damage.left || damage.bottom < damage.top;
+  if (damageEmpty) {
+    damage = rect;
+  } else if (rect.right >= rect.left && rect.bottom >= rect.top) {
+    damage = MRectT<int>(std::min(damage.left, rect.left), std::min(damage.top, rect.top),
+                         std::max(damage.right, rect.right), std::max(damage.bottom, rect.bottom));
+  }
+  record->PaintRequested = true;
+}
+
+void MWindowSystemHeadless::Update(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->PaintRequested) return;
+  MRectT<int> const damage = record->Damage;
+  record->Damage = MRectT<int>(0, 0, -1, -1);
+  record->PaintRequested = false;
+  PaintWindow(control, damage);
+}
+
+MDrawer* MWindowSystemHeadless::GetDrawer(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record) return nullptr;
+  MDrawer& drawer = record->BitmapDrawer;
+  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
+  return &drawer;
+}
+
+bool MWindowSystemHeadless::GetScreenshot(MControl& control, MBitmap& bitmap) {
+  for (int round = 0; round < 2; ++round) {
+    control.Invalidate();
+    control.PerformInvalidate();
+    control.Update();
+  }
+  Record* record = GetRecord(control);
+  if (!record) return true;
+  bitmap.Duplicate(record->Bitmap);
+  bitmap.SetAlpha(255);
+  return true;
+}
 void MWindowSystemHeadless::SetMouseCapture(MControl&, char) {}
 
 void MWindowSystemHeadless::SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) {

@@ -2,11 +2,16 @@
 
 #include "gui/x11/MAlertX11.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/MError.h"
 #include "core/MString.h"
+#include "draw/MBitmap.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
@@ -20,6 +25,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -61,6 +69,8 @@ public:
       if (glXGetCurrentContext() == context) glXMakeCurrent(display, None, nullptr);
       glXDestroyContext(display, context);
     }
+    ReleaseImage();
+    if (gc) XFreeGC(display, gc);
     if (view) XDestroyWindow(display, view);
     if (window) XDestroyWindow(display, window);
     if (colormap) XFreeColormap(display, colormap);
@@ -76,6 +86,35 @@ public:
   MControl* WindowControl = nullptr;
   MVector2DT<int> Position;
   MVector2DT<int> Size;
+
+  // The CPU path: the window's pixels, their drawer, the size of the last paint, the damage
+  // waiting for a paint, and the image (shared-memory or plain) presentation converts into.
+  MBitmap Bitmap;
+  MDrawerToMBitmap BitmapDrawer;
+  MVector2DT<int> PaintedSize;
+  MRectT<int> Damage{0, 0, -1, -1};
+  bool PaintRequested = false;
+  Visual* visual = nullptr;
+  int depth = 0;
+  GC gc = nullptr;
+  XImage* image = nullptr;
+  bool imageShared = false;
+  XShmSegmentInfo shm{};
+
+  void ReleaseImage() {
+    if (!image) return;
+    if (imageShared) {
+      XShmDetach(display, &shm);
+      XSync(display, False);
+      XDestroyImage(image);
+      shmdt(shm.shmaddr);
+      shm = XShmSegmentInfo{};
+    } else {
+      XDestroyImage(image);  // frees the pixels too
+    }
+    image = nullptr;
+    imageShared = false;
+  }
 };
 
 MWindowSystemX11* MWindowSystemX11::alertOwner_ = nullptr;
@@ -116,6 +155,10 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
     screenRect_ = MRectT<int>(0, 0, -1, -1);
     return;
   }
+  // Shared memory works only when the server runs on this machine; XShmQueryExtension says so
+  // for local connections.
+  shmAvailable_ = XShmQueryExtension(display) == True;
+  useShm_ = shmAvailable_;
   int const screen = DefaultScreen(display);
   Window const root = RootWindow(display, screen);
   screenRect_ = MRectT<int>(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
@@ -278,12 +321,18 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
   XSync(display, False);
   if (!record->view) MThrow(0, "Cannot create main window.");
   control.Flags.Active = true;
+  record->visual = visual;
+  record->depth = depth;
+  record->gc = XCreateGC(display, record->view, 0, nullptr);
+  views_.emplace_back(static_cast<unsigned long>(record->view), &control);
   if (openGL) SetUpOpenGL(*record, control);
   record->WindowControl = &control;
   XFlush(display);
 }
 
 void MWindowSystemX11::DestroyWindowControl(MControl& control) {
+  views_.erase(std::remove_if(views_.begin(), views_.end(), [&](auto const& v) { return v.second == &control; }),
+               views_.end());
   control.SystemData.Remove(MControl::WindowRecordKey);
 }
 
@@ -353,12 +402,187 @@ MControl* MWindowSystemX11::GetActiveWindow() { return nullptr; }
 void MWindowSystemX11::DoMWindows() {}
 void MWindowSystemX11::EndMWindows() {}
 void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}
-void MWindowSystemX11::Invalidate(MControl&, MRectT<int>) {}
-void MWindowSystemX11::Update(MControl&) {}
-MDrawer* MWindowSystemX11::GetDrawer(MControl& control) { return OpenGLDrawerOf(control); }
-bool MWindowSystemX11::GetScreenshot(MControl& control, MBitmap& bitmap) { return OpenGLScreenshot(control, bitmap); }
+// ---- painting ----
 
+MControl* MWindowSystemX11::ControlOfView(unsigned long view) const {
+  for (auto const& v : views_) {
+    if (v.first == view) return v.second;
+  }
+  return nullptr;
+}
+
+MBitmap* MWindowSystemX11::GetWindowBitmap(MControl& control) {
+  Record* record = GetRecord(control);
+  return record ? &record->Bitmap : nullptr;
+}
+
+void MWindowSystemX11::PaintWindow(MControl& control, MRectT<int> rect) {
+  Record* record = GetRecord(control);
+  if (!record || !record->view) return;
+  if (record->context) {
+    // The GPU path: the asked rectangle joins the dirty region, which is painted into the drawer.
+    control.InvalidateControl(rect);
+    PresentOpenGL(control, record->Size, PaintDispatch, &control);
+    return;
+  }
+  MVector2DT<int> const size = record->Size;
+  if (record->PaintedSize != size || record->BitmapDrawer.targetBitmap != &record->Bitmap) {
+    record->Bitmap.Create(size);
+    record->BitmapDrawer.targetBitmap = &record->Bitmap;
+    record->BitmapDrawer.drawerFlag = 1;
+    record->PaintedSize = size;
+    record->ReleaseImage();
+    control.InvalidateControl();
+    rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+  }
+  control.PerformPaintDispatch();
+  Present(*record, rect);
+}
+
+void MWindowSystemX11::Present(Record& record, MRectT<int> rect) {
+  Display* display = record.display;
+  int const w = record.Bitmap.GetWidth(), h = record.Bitmap.GetHeight();
+  rect = MRectT<int>(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, w - 1),
+                     std::min(rect.bottom, h - 1));
+  if (rect.right < rect.left || rect.bottom < rect.top || !record.visual) return;
+  if (record.image && record.imageShared != useShm_) record.ReleaseImage();
+  if (!record.image && useShm_) {
+    record.image = XShmCreateImage(display, record.visual, unsigned(record.depth), ZPixmap, nullptr, &record.shm,
+                                   unsigned(w), unsigned(h));
+    if (record.image) {
+      record.shm.shmid = shmget(IPC_PRIVATE, std::size_t(record.image->bytes_per_line) * std::size_t(h),
+                                IPC_CREAT | 0600);
+      void* address = record.shm.shmid >= 0 ? shmat(record.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+      bool attached = false;
+      if (address != reinterpret_cast<void*>(-1)) {
+        record.shm.shmaddr = record.image->data = static_cast<char*>(address);
+        record.shm.readOnly = False;
+        lastXError[0] = 0;
+        attached = XShmAttach(display, &record.shm) && (XSync(display, False), lastXError[0] == 0);
+      }
+      // The segment goes away with its last user.
+      if (record.shm.shmid >= 0) shmctl(record.shm.shmid, IPC_RMID, nullptr);
+      if (attached) {
+        record.imageShared = true;
+      } else {
+        // The server cannot reach our memory (a remote display): plain images from now on.
+        if (address != reinterpret_cast<void*>(-1)) shmdt(address);
+        record.image->data = nullptr;
+        XDestroyImage(record.image);
+        record.image = nullptr;
+        record.shm = XShmSegmentInfo{};
+        shmAvailable_ = useShm_ = false;
+      }
+    }
+  }
+  if (!record.image) {
+    record.image = XCreateImage(display, record.visual, unsigned(record.depth), ZPixmap, 0, nullptr, unsigned(w),
+                                unsigned(h), 32, 0);
+    if (!record.image) return;
+    record.image->data = static_cast<char*>(std::malloc(std::size_t(record.image->bytes_per_line) * std::size_t(h)));
+    if (!record.image->data) {
+      XDestroyImage(record.image);
+      record.image = nullptr;
+      return;
+    }
+  }
+  XImage* image = record.image;
+  // The alpha of the window bitmap is dropped.
+  auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++s;
+    }
+    return s;
+  };
+  auto bits = [](unsigned long mask, int s) {
+    int n = 0;
+    for (mask >>= s; mask & 1; mask >>= 1) ++n;
+    return n;
+  };
+  int const rs = shift(image->red_mask), gs = shift(image->green_mask), bs = shift(image->blue_mask);
+  int const rb = bits(image->red_mask, rs), gb = bits(image->green_mask, gs), bb = bits(image->blue_mask, bs);
+  bool const fast = image->bits_per_pixel == 32 && rb == 8 && gb == 8 && bb == 8 &&
+                    image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+  for (int y = rect.top; y <= rect.bottom; ++y) {
+    MColor const* src = record.Bitmap.GetRow(y);
+    if (fast) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
+      for (int x = rect.left; x <= rect.right; ++x) {
+        MColor const c = src[x];
+        row[x] = (std::uint32_t(c.red) << rs) | (std::uint32_t(c.green) << gs) | (std::uint32_t(c.blue) << bs);
+      }
+    } else {
+      for (int x = rect.left; x <= rect.right; ++x) {
+        MColor const c = src[x];
+        unsigned long const pixel = ((unsigned long)(c.red >> (8 - std::min(rb, 8))) << rs) |
+                                    ((unsigned long)(c.green >> (8 - std::min(gb, 8))) << gs) |
+                                    ((unsigned long)(c.blue >> (8 - std::min(bb, 8))) << bs);
+        XPutPixel(image, x, y, pixel);
+      }
+    }
+  }
+  unsigned const rw = unsigned(rect.right - rect.left + 1), rh = unsigned(rect.bottom - rect.top + 1);
+  if (record.imageShared)
+    XShmPutImage(display, record.view, record.gc, image, rect.left, rect.top, rect.left, rect.top, rw, rh, False);
+  else
+    XPutImage(display, record.view, record.gc, image, rect.left, rect.top, rect.left, rect.top, rw, rh);
+  XFlush(display);
+}
+
+// Only records the damage and asks for a paint: the painting lock is held here.
+void MWindowSystemX11::Invalidate(MControl& control, MRectT<int> rect) {
+  Record* record = GetRecord(control);
+  if (!record) return;
+  MControl const* top = control.Window ? control.Window : &control;
+  if (top->Flags.RepaintWholeWindow) rect = MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
+  MRectT<int>& damage = record->Damage;
+  if (damage.right < damage.left || damage.bottom < damage.top) {
+    damage = rect;
+  } else if (rect.right >= rect.left && rect.bottom >= rect.top) {
+    damage = MRectT<int>(std::min(damage.left, rect.left), std::min(damage.top, rect.top),
+                         std::max(damage.right, rect.right), std::max(damage.bottom, rect.bottom));
+  }
+  record->PaintRequested = true;
+}
+
+void MWindowSystemX11::Update(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->PaintRequested) return;
+  MRectT<int> const damage = record->Damage;
+  record->Damage = MRectT<int>(0, 0, -1, -1);
+  record->PaintRequested = false;
+  PaintWindow(control, damage);
+}
+
+MDrawer* MWindowSystemX11::GetDrawer(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record) return nullptr;
+  if (record->context) return OpenGLDrawerOf(control);
+  MDrawer& drawer = record->BitmapDrawer;
+  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
+  return &drawer;
+}
+
+bool MWindowSystemX11::GetScreenshot(MControl& control, MBitmap& bitmap) {
+  for (int round = 0; round < 2; ++round) {
+    control.Invalidate();
+    control.PerformInvalidate();
+    control.Update();
+  }
+  if (OpenGLScreenshot(control, bitmap)) return true;
+  if (Record* record = GetRecord(control)) {
+    bitmap.Duplicate(record->Bitmap);
+    bitmap.SetAlpha(255);
+  }
+  return true;
+}
 // ---- OpenGL ----
+
+void MWindowSystemX11::PaintDispatch(MDrawerOpenGL&, void* control) {
+  static_cast<MControl*>(control)->PerformPaintDispatch();
+}
 
 MDrawerOpenGL* MWindowSystemX11::OpenGLDrawerOf(MControl& control) {
   Record* record = GetRecord(control);
@@ -377,12 +601,10 @@ void MWindowSystemX11::ClearCurrent() { glXMakeCurrent(AsDisplay(display_), None
 bool MWindowSystemX11::OpenGLScreenshot(MControl& control, MBitmap& bitmap) {
   Record* record = GetRecord(control);
   if (!record || !record->context) return false;
-  for (int round = 0; round < 2; ++round) {
-    control.Invalidate();
-    control.Update();
-  }
-  // A fresh frame read before its swap: the front buffer of an X window holds whatever covers it.
-  PresentOpenGL(control, record->Size, nullptr, nullptr, &bitmap);
+  // A fresh frame of the whole window read before its swap: the front buffer of an X window holds
+  // whatever covers it, and the back buffer is undefined after a swap.
+  control.InvalidateControl();
+  PresentOpenGL(control, record->Size, PaintDispatch, &control, &bitmap);
   return true;
 }
 
@@ -433,12 +655,22 @@ int MWindowSystemX11::FlushPendingEvents() {
   Display* display = AsDisplay(display_);
   if (!display) return 0;
   int count = 0;
-  // Events are taken off the connection; their translation into input records comes later.
+  // Exposes are united per view until the last of a series (count 0) and then painted; other
+  // events are taken off the connection; their translation into input records comes later.
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     ++count;
+    if (event.type != Expose) continue;
+    MControl* control = ControlOfView(static_cast<unsigned long>(event.xexpose.window));
+    Record* record = control ? GetRecord(*control) : nullptr;
+    if (!record) continue;
+    XExposeEvent const& e = event.xexpose;
+    Invalidate(*control, MRectT<int>(e.x, e.y, e.x + e.width - 1, e.y + e.height - 1));
+    if (e.count == 0) Update(*control);
   }
+  // Damage the tick handed over since.
+  for (std::size_t i = 0; i < views_.size(); ++i) Update(*views_[i].second);
   return count;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "gui/MEventLoop.h"
@@ -93,6 +94,18 @@ public:
   // The window's pixels read from a fresh frame; false without a context.
   bool OpenGLScreenshot(MControl& control, MBitmap& bitmap);
 
+  // The platform's paint request for `rect` (window coordinates). With a context: the rectangle
+  // joins the dirty region, which is painted through the OpenGL drawer, and the frame is swapped
+  // on screen. On the CPU path: the whole window at the first paint and after a resize, then the
+  // tree's marks, then the asked rectangle put on screen. Exposes and Update call it.
+  void PaintWindow(MControl& control, MRectT<int> rect);
+  // The window's pixel bitmap (null without a record), for tests and screenshots.
+  MBitmap* GetWindowBitmap(MControl& control);
+  // Whether presentation goes through shared memory (MIT-SHM); may be switched off, e.g. to
+  // compare both paths.
+  bool UsesSharedMemory() const { return useShm_; }
+  void SetUseSharedMemory(bool use) { useShm_ = use && shmAvailable_; }
+
 protected:
   void WaitForEvents(int timeoutMs, bool const& ended) override;
 
@@ -106,6 +119,11 @@ private:
   Record* GetRecord(MControl& control);
   bool MakeCurrent(Record& record);
   void ClearCurrent();
+  static void PaintDispatch(MDrawerOpenGL& drawer, void* control);
+  // Converts the rectangle of the window bitmap to the visual's pixels and puts it on the view.
+  void Present(Record& record, MRectT<int> rect);
+  // The control whose view is the X window, or null.
+  MControl* ControlOfView(unsigned long view) const;
   // Makes the per-display visual and shared context on first use; false when GLX cannot.
   bool EnsureSharedOpenGL();
   void SetUpOpenGL(Record& record, MControl& control);
@@ -126,4 +144,8 @@ private:
   void* visualInfo_ = nullptr;
   void* sharedContext_ = nullptr;
   std::vector<Loop*> loops_;
+  // Each window's view and its control, for the exposes.
+  std::vector<std::pair<unsigned long, MControl*>> views_;
+  bool shmAvailable_ = false;
+  bool useShm_ = false;
 };
