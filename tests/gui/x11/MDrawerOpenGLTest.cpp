@@ -35,7 +35,7 @@ void MPinOpenGLDriverForTests() {
 namespace {
 
 // One double-buffered window with its own current GLX context, the way the window system sets
-// one up around a paint.
+// one up around a paint. Never mapped: it must not cover the windows of suites running beside it.
 class OpenGLTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -50,7 +50,6 @@ protected:
     wa.colormap = colormap = XCreateColormap(display, root, visual->visual, AllocNone);
     window =
         XCreateWindow(display, root, 0, 0, 200, 150, 0, visual->depth, InputOutput, visual->visual, CWColormap, &wa);
-    XMapWindow(display, window);
     XSync(display, False);
     context = glXCreateContext(display, visual, nullptr, True);
     ASSERT_NE(context, nullptr);
