@@ -42,9 +42,10 @@ public:
   // Back to the state before InitializeControl (the view is gone). The frame buffer and texture
   // names are forgotten, not deleted: their context may be gone with the view.
   void Clear();
-  // At program end: the shared objects, then the window system's OpenGL globals.
+  // When the GUI module ends: the shared objects, then the window system's OpenGL globals.
   static void ReleaseGlobals();
-  // Installed by the X11 window system: releases its shared context and visual.
+  // The window system's OpenGL globals, released by ReleaseGlobals when a window system installs
+  // it; null here, as the X11 window system releases its shared context and visual with itself.
   static void (*ReleaseCocoaGlobals)();
 
   // Binds the drawer to its window; the window's context must be current.
