@@ -135,6 +135,8 @@ MOpenGLTexture* MOpenGLTexture::Get(MBitmap& bitmap, MRectT<int>& rect, MDrawerO
   if (!stretch && bitmap.GetWidth() <= MDrawerOpenGL::MaxTextureSize &&
       bitmap.GetHeight() <= MDrawerOpenGL::MaxTextureSize)
     return Get(bitmap, drawer, 0);
+  // An empty rectangle holds no pixels to upload.
+  if (rect.right < rect.left || rect.bottom < rect.top) return nullptr;
   MOpenGLTexture* result = nullptr;
   MGuarded("MOpenGLTexture::Get", [&] {
     MOpenGLTexture* d = nullptr;

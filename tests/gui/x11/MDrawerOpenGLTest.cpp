@@ -415,7 +415,7 @@ TEST_F(OpenGLTest, OnlyAChangedImageIsUploadedAgain) {
   EXPECT_EQ(MGetOpenGLTextureUploadsForTests(), 2);
 }
 
-TEST_F(OpenGLTest, EmptyImagesHaveNoTexture) {
+TEST_F(OpenGLTest, EmptyImagesAndRectanglesHaveNoTexture) {
   MDrawerOpenGL drawer;
   Bind(drawer, 0);
   MBitmap bitmap;
@@ -426,6 +426,12 @@ TEST_F(OpenGLTest, EmptyImagesHaveNoTexture) {
   EXPECT_EQ(MOpenGLTexture::Get(mask, drawer), nullptr);
   EXPECT_EQ(bitmap.GetTexture(0), nullptr);
   EXPECT_EQ(mask.GetTexture(0), nullptr);
+  EXPECT_EQ(MGetOpenGLTextureUploadsForTests(), 0);
+
+  MBitmap some;
+  Pattern(some, {8, 8});
+  MRectT<int> none(4, 4, 3, 3);
+  EXPECT_EQ(MOpenGLTexture::Get(some, none, drawer, 1), nullptr);
   EXPECT_EQ(MGetOpenGLTextureUploadsForTests(), 0);
 }
 
