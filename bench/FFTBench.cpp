@@ -1,10 +1,14 @@
 // Real FFT against FFTW (single precision) and KISS FFT:
-//  - rfwd/rinv: real transforms of orders 0 to 18 through each form's in-place entry points with
-//    a caller's work buffer, against FFTW_MEASURE ("fftw"), FFTW_ESTIMATE ("fftwE", orders 5 and
-//    up) and KISS FFT ("kiss"); the counter "flops" is 2.5 N log2 N per transform;
+//  - rfwd/rinv: real transforms of orders 0 to 24 through each form's in-place entry points with
+//    a caller's work buffer (counter "work": its bytes), against FFTW ("fftw": FFTW_MEASURE up to
+//    order 22, FFTW_ESTIMATE above), FFTW_ESTIMATE ("fftwE", orders 5 to 22) and KISS FFT
+//    ("kiss"); the counter "flops" is 2.5 N log2 N per transform;
 //  - cfwd/cinv: the 16- and 32-point complex kernels;
 //  - bitrev1/bitrev2/tiles: bit reversal of 2^15, 2^16 and 2^18 complex points in and out of
 //    place, and of the 64 x 64 tiles of 2^20 points, against a plain table-driven swap loop;
+//  - sfwd-<form>/sinv-<form>: the split-array natural-order transforms of 2^10, 2^12 and 2^15
+//    complex points ("ours") against FFTW's split-array interface (guru split, FFTW_MEASURE,
+//    "fftw") and against the form's own interleaved twin ("twin");
 //  - plan: building a specification of real orders 11 to 24 against FFTW_ESTIMATE planning and
 //    kiss_fftr_alloc.
 // Sizes are the last part of each name (points; for plan, the order).
@@ -52,14 +56,12 @@ const OurForm kForms[] = {
      p8_mks_initTabBitRev, p8_mks_BitRev1_C, p8_mks_BitRev2_C, p8_mks_cBitRev1_Blk},
 };
 
-// The blocked orders (17 and up in the SSE2 form, 19 and up in the others) are not built yet.
-bool formTransforms(const OurForm& f, int order) { return order < (std::string(f.name) == "w7" ? 17 : 19); }
-
-bool formRuns(const OurForm& f) {
-  if (std::string(f.name) == "v8") return __builtin_cpu_supports("ssse3");
-  if (std::string(f.name) == "p8") return __builtin_cpu_supports("sse4.1");
+bool formRuns(const char* name) {
+  if (std::string(name) == "v8") return __builtin_cpu_supports("ssse3");
+  if (std::string(name) == "p8") return __builtin_cpu_supports("sse4.1");
   return true;
 }
+bool formRuns(const OurForm& f) { return formRuns(f.name); }
 
 void fill(float* p, int n) {
   for (int i = 0; i < n; ++i) p[i] = float((i * 37) % 101) / 101.0f - 0.5f;
@@ -80,7 +82,7 @@ void registerReal(int order) {
   for (const bool inverse : {false, true}) {
     const char* op = inverse ? "rinv" : "rfwd";
     for (const OurForm& f : kForms) {
-      if (!formRuns(f) || !formTransforms(f, order)) continue;
+      if (!formRuns(f)) continue;
       benchmark::RegisterBenchmark(name(op, f.name, n).c_str(), [f, order, n, inverse](benchmark::State& state) {
         FFTSpec_R_32f* spec = nullptr;
         f.initAlloc(&spec, order, 8, 1);
@@ -94,13 +96,16 @@ void registerReal(int order) {
           benchmark::ClobberMemory();
         }
         countFlops(state, n);
+        state.counters["work"] = bytes;
         fftwf_free(x);
         f.free(spec);
       });
     }
-    for (const unsigned mode : {FFTW_MEASURE, FFTW_ESTIMATE}) {
-      if (mode == FFTW_ESTIMATE && order < 5) continue;
-      const char* who = mode == FFTW_MEASURE ? "fftw" : "fftwE";
+    for (const bool estimate : {false, true}) {
+      if (estimate && (order < 5 || order > 22)) continue;
+      // Measuring plans above order 22 takes minutes; "fftw" estimates there.
+      const unsigned mode = estimate || order > 22 ? FFTW_ESTIMATE : FFTW_MEASURE;
+      const char* who = estimate ? "fftwE" : "fftw";
       benchmark::RegisterBenchmark(name(op, who, n).c_str(), [n, inverse, mode](benchmark::State& state) {
         float* x = fftwf_alloc_real(n);
         fftwf_complex* X = fftwf_alloc_complex(n / 2 + 1);
@@ -270,6 +275,77 @@ void registerBitReversal() {
   });
 }
 
+// Split-array transforms from natural order with their tables, against the interleaved twin and
+// FFTW's split interface.
+struct SplitForm {
+  const char* name;
+  float* (*base)(int, float*);
+  int* (*bitRev)(int, int*);
+  float* (*twd)(int, const float*, int, float*);
+  void (*split[2])(const mk32f*, const mk32f*, mk32f*, mk32f*, int, const float*, const int*, mk32f*);
+  void (*twin[2])(const mk32f*, mk32f*, int, const float*, const int*, mk32f*);
+};
+const SplitForm kSplitForms[] = {
+    {"w7", w7_mks_initTabTwdBase_32f, w7_mks_initTabBitRevNorm, w7_mks_initTabTwd_L1_32f,
+     {w7_mks_crRadix4FwdNorm_32f, w7_mks_crRadix4InvNorm_32f}, {w7_mks_cRadix4FwdNorm_32fc, w7_mks_cRadix4InvNorm_32fc}},
+    {"v8", v8_mks_initTabTwdBase_32f, v8_mks_initTabBitRevNorm, v8_mks_initTabTwd_L1_32f,
+     {v8_mks_crRadix4FwdNorm_32f, v8_mks_crRadix4InvNorm_32f}, {v8_mks_cRadix4FwdNorm_32fc, v8_mks_cRadix4InvNorm_32fc}},
+    {"p8", p8_mks_initTabTwdBase_32f, p8_mks_initTabBitRevNorm, p8_mks_initTabTwd_L1_32f,
+     {p8_mks_crRadix4FwdNorm_32f, p8_mks_crRadix4InvNorm_32f}, {p8_mks_cRadix4FwdNorm_32fc, p8_mks_cRadix4InvNorm_32fc}},
+};
+
+void registerSplit() {
+  for (const int m : {10, 12, 15}) {
+    const int n = 1 << m;
+    for (const bool inverse : {false, true}) {
+      for (const SplitForm& f : kSplitForms) {
+        if (!formRuns(f.name)) continue;
+        const std::string op = std::string(inverse ? "sinv-" : "sfwd-") + f.name;
+        // Tables in one block: base, bit reversal, twiddles; then the arrays and the work buffer.
+        const auto run = [f, m, n, inverse](benchmark::State& state, bool twin) {
+          const int bo = m + 1;
+          float* base = fftwf_alloc_real(n + 64);
+          int* rev = reinterpret_cast<int*>(fftwf_alloc_real(n / 4 + 64));
+          float* twd = fftwf_alloc_real(2 * n + 64);
+          f.base(bo, base);
+          f.bitRev(m, rev);
+          f.twd(m, base, bo, twd);
+          float* a = fftwf_alloc_real(2 * n);
+          float* b = fftwf_alloc_real(2 * n);
+          float* work = fftwf_alloc_real(2 * n);
+          fill(a, 2 * n);
+          for (auto _ : state) {
+            if (twin) f.twin[inverse](a, b, n, twd, rev, work);
+            else f.split[inverse](a, a + n, b, b + n, n, twd, rev, work);
+            benchmark::ClobberMemory();
+          }
+          countFlops(state, 2 * n);
+          for (float* p : {base, reinterpret_cast<float*>(rev), twd, a, b, work}) fftwf_free(p);
+        };
+        benchmark::RegisterBenchmark(name(op.c_str(), "ours", n).c_str(), [run](benchmark::State& st) { run(st, false); });
+        benchmark::RegisterBenchmark(name(op.c_str(), "twin", n).c_str(), [run](benchmark::State& st) { run(st, true); });
+        benchmark::RegisterBenchmark(name(op.c_str(), "fftw", n).c_str(), [n, inverse](benchmark::State& state) {
+          float* a = fftwf_alloc_real(2 * n);
+          float* b = fftwf_alloc_real(2 * n);
+          fftwf_iodim dim{n, 1, 1};
+          // The inverse is the forward transform with real and imaginary parts exchanged.
+          fftwf_plan p = inverse ? fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, a + n, a, b + n, b, FFTW_MEASURE)
+                                 : fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, a, a + n, b, b + n, FFTW_MEASURE);
+          fill(a, 2 * n);
+          for (auto _ : state) {
+            fftwf_execute(p);
+            benchmark::ClobberMemory();
+          }
+          countFlops(state, 2 * n);
+          fftwf_destroy_plan(p);
+          fftwf_free(b);
+          fftwf_free(a);
+        });
+      }
+    }
+  }
+}
+
 // Building a specification (all its tables) against planning elsewhere.
 void registerPlanning() {
   for (int order = 11; order <= 24; ++order) {
@@ -309,10 +385,11 @@ void registerPlanning() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int order = 0; order <= 18; ++order) registerReal(order);
+  for (int order = 0; order <= 24; ++order) registerReal(order);
   registerComplex(4);
   registerComplex(5);
   registerBitReversal();
+  registerSplit();
   registerPlanning();
-  return benchratio::Main(argc, argv, {"fftw", "fftwE", "kiss", "loop"});
+  return benchratio::Main(argc, argv, {"fftw", "fftwE", "kiss", "loop", "twin"});
 }

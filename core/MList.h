@@ -153,6 +153,14 @@ public:
     }
   }
 
+  // Sets the count of a list of plain values without touching the array; the caller then fits the
+  // array with AllocateUp or AllocateExact before it uses the slots (new slots hold no set value).
+  void SetCount(int count) {
+    static_assert(Kind == MItemType::Value, "only a list of plain values takes a count");
+    M_ASSERT(count >= 0, "list count below zero");
+    count_ = count;
+  }
+
   // Grows the array to the capacity the count asks for; never shrinks.
   void AllocateUp() { Reserve(count_); }
 

@@ -14,21 +14,29 @@ status=0
 # without one. The server must not reset when its last client leaves: a test that connects while
 # it resets finds no display.
 x11_label='^test_gui_x11$'
+# The real FFT's largest orders (gigabytes each) run apart, one test at a time: label fft-large
+# after the normal build's tests; label fft-huge (about 4 GB) only by hand.
+fft_labels='^fft-(large|huge)$'
 
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label") || status=1
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$fft_labels") || status=1
   (cd "$dir" && xvfb-run -a -s "-screen 0 1440x900x24 -noreset" \
      ctest --output-on-failure -j "$jobs" --timeout 600 -L "$x11_label") || status=1
 }
 
 echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+(cd build && ctest --output-on-failure -j 1 --timeout 600 -L '^fft-large$') || status=1
 echo "== sanitizer build (ASan + UBSan) =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_SANITIZE=ON -DM_BUILD_BENCH=OFF
+# Under the sanitizers only real orders 24 and 25 of the large label (the staging copy of every
+# form, the nested level of SSE2), about a minute; the full label would take several.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure -j 1 --timeout 600 -L '^fft-large$' -R 'order2[45]') || status=1
 echo "== thread sanitizer build (tests labelled threads) =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_TSAN=ON \
   -DM_BUILD_BENCH=OFF >/dev/null

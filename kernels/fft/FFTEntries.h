@@ -10,7 +10,8 @@
 //                                         the form's small-kernel tables
 //   F::InitBitRevNorm, F::InitTwdBase, F::InitTwdL1, F::InitRealRec, F::InitCcsRec,
 //   F::RealRecombine, F::CcsRecombine, F::Radix4FwdNorm, F::Radix4InvNorm, F::Radix4Fwd,
-//   F::Radix4Inv, F::BitRev1, F::BitRev2, F::InitTwdLarge, F::GetSizesLarge
+//   F::Radix4Inv, F::BitRev1, F::BitRev2, F::InitTwdLarge, F::GetSizesLarge, F::LargeFwd,
+//   F::LargeInv
 //                                         the form's builders and kernels
 // Included by the form files after their target pragma (internal linkage).
 
@@ -35,14 +36,6 @@ template <class T>
 [[gnu::always_inline]] inline T* Align32(T* p) {
   return reinterpret_cast<T*>((reinterpret_cast<std::uintptr_t>(p) + 31) & ~std::uintptr_t(31));
 }
-// Always-on check of an order whose transform this library does not build yet: it stops the
-// program rather than transform wrongly (kernels cannot reach the core's assertion).
-inline void RequireBuilt(bool built, const char* what) {
-  if (built) return;
-  std::fprintf(stderr, "%s\n", what);
-  std::abort();
-}
-
 inline bool ValidFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
 
 template <class T>
@@ -248,14 +241,15 @@ int Fwd(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
     else F::rFwd[order](src, dst);
     return mkStsNoErr;
   }
-  RequireBuilt(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
   WorkBuffer<F> work(spec, buffer);
   if (work.failed()) return mkStsMemAllocErr;
   const int N = 1 << order, M = N / 2;
   float* const w = reinterpret_cast<float*>(work.data());
   const int* const bitRev = TableAt<int>(spec, spec->bitRevTab);
   const float* const twd = TableAt<float>(spec, spec->twdTab);
-  if (order <= 6) {
+  if (order >= F::kBlockedOrder) {
+    F::LargeFwd(spec, src, dst, order - 1, w);  // scales by itself
+  } else if (order <= 6) {
     const auto* s = reinterpret_cast<const mk32fc*>(src);
     auto* d = reinterpret_cast<mk32fc*>(dst);
     if (spec->scaleFwd) F::cFwdScale[order - 1](s, d, spec->normFactor);
@@ -288,7 +282,6 @@ int Inv(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
     else F::rInv[order](src, dst);
     return mkStsNoErr;
   }
-  RequireBuilt(order < F::kBlockedOrder, "the blocked real FFT orders are not available yet");
   WorkBuffer<F> work(spec, buffer);
   if (work.failed()) return mkStsMemAllocErr;
   const int N = 1 << order, M = N / 2;
@@ -303,6 +296,10 @@ int Inv(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
     auto* d = reinterpret_cast<mk32fc*>(dst);
     if (spec->scaleInv) F::cInvScale[order - 1](d, d, spec->normFactor);
     else F::cInv[order - 1](d, d);
+    return mkStsNoErr;
+  }
+  if (order >= F::kBlockedOrder) {
+    F::LargeInv(spec, dst, dst, order - 1, w);  // scales by itself
     return mkStsNoErr;
   }
   if (order == F::kBitRevThenRadix4Order) {

@@ -19,6 +19,8 @@
 
 #include "kernels/fft/FFTBitRev.h"
 #include "kernels/fft/FFTEntries.h"
+#include "kernels/fft/FFTLarge.h"
+#include "kernels/fft/FFTSplit.h"
 #include "kernels/fft/FFTPlan.h"
 #include "kernels/fft/FFTRadix4.h"
 #include "kernels/fft/FFTRecombine.h"
@@ -171,6 +173,13 @@ void w7_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* wo
 namespace {
 
 struct W7Form : W7Shape {
+  static constexpr int kStageOrder = 19;  // out of place, copy first from this complex order
+  static constexpr long kStageChunk = 4194304L;
+  static constexpr bool kPlainCopyFirst = true;
+  static int Copy(const mk8u* s, mk8u* d, int n) { return w7_mksCopy_8u(s, d, n); }
+  static constexpr auto BitRev1Blk = w7_mks_cBitRev1_Blk;
+  static constexpr auto LargeFwd = w7_mks_cFftFwd_Large_32fc;
+  static constexpr auto LargeInv = w7_mks_cFftInv_Large_32fc;
   static constexpr int kBlockedOrder = 17;
   static constexpr int kBitRevThenRadix4Order = 16;  // 0: none
   static mk8u* Malloc(int n) { return w7_mksMalloc_8u(n); }
@@ -206,6 +215,40 @@ struct W7Form : W7Shape {
 }  // namespace
 
 using Form = W7Form;
+
+void w7_mks_cFftFwd_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work) {
+  fft::large::Large<Form, false>(spec, src, dst, m, work);
+}
+void w7_mks_cFftInv_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work) {
+  fft::large::Large<Form, true>(spec, src, dst, m, work);
+}
+void w7_mks_cFft_BlkMerge_32fc(const mk32f* src, mk32f* dst, int stride, int rows, int cols) {
+  fft::large::BlkMerge(src, dst, stride, rows, cols);
+}
+void w7_mks_cFft_BlkSplit_32fc(mk32f* dst, const mk32f* src, int stride, int rows, int cols, int convert) {
+  fft::large::BlkSplit(dst, src, stride, rows, cols, convert);
+}
+void w7_mks_cFftFwd_Fact4_32fc(mk32f* data, mk32f*, int M, int H, const float* twd) { fft::large::Fact4<false>(data, M, H, twd); }
+void w7_mks_cFftInv_Fact4_32fc(mk32f* data, mk32f*, int M, int H, const float* twd) { fft::large::Fact4<true>(data, M, H, twd); }
+
+void w7_mks_crRadix4FwdNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::split::Radix4Norm<W7Shape, false>(srcRe, srcIm, dstRe, dstIm, n, twd, bitRev, work);
+}
+void w7_mks_crRadix4InvNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::split::Radix4Norm<W7Shape, true>(srcRe, srcIm, dstRe, dstIm, n, twd, bitRev, work);
+}
+void w7_mks_crRadix4Fwd_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work) {
+  fft::split::Radix4<W7Shape, false>(dataRe, dataIm, n, twd, work);
+}
+void w7_mks_crRadix4Inv_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work) {
+  fft::split::Radix4<W7Shape, true>(dataRe, dataIm, n, twd, work);
+}
+void w7_mks_crFft_BlkMerge_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int stride, int rows, int cols) {
+  fft::split::Merge(srcRe, srcIm, dst, stride, rows, cols);
+}
+void w7_mks_crFft_BlkSplit_32f(mk32f* dstRe, mk32f* dstIm, const mk32f* src, int stride, int rows, int cols) {
+  fft::split::Split(dstRe, dstIm, src, stride, rows, cols);
+}
 
 int w7_mksFFTGetSize_R_32f(int order, int flag, int hint, int* specSize, int* initBufSize, int* workBufSize) {
   return fft::entry::GetSize<Form>(order, flag, hint, specSize, initBufSize, workBufSize);

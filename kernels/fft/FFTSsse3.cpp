@@ -21,6 +21,8 @@
 
 #include "kernels/fft/FFTBitRev.h"
 #include "kernels/fft/FFTEntries.h"
+#include "kernels/fft/FFTLarge.h"
+#include "kernels/fft/FFTSplit.h"
 #include "kernels/fft/FFTPlan.h"
 #include "kernels/fft/FFTRadix4.h"
 #include "kernels/fft/FFTRecombine.h"
@@ -172,6 +174,13 @@ void v8_mks_getSizesTwd_Large_32f(int d, int* specBytes, int* initBytes, int* wo
 namespace {
 
 struct V8Form : V8Shape {
+  static constexpr int kStageOrder = 23;  // out of place, copy first from this complex order
+  static constexpr long kStageChunk = 67108864L;
+  static constexpr bool kPlainCopyFirst = false;
+  static int Copy(const mk8u* s, mk8u* d, int n) { return v8_mksCopy_8u(s, d, n); }
+  static constexpr auto BitRev1Blk = v8_mks_cBitRev1_Blk;
+  static constexpr auto LargeFwd = v8_mks_cFftFwd_Large_32fc;
+  static constexpr auto LargeInv = v8_mks_cFftInv_Large_32fc;
   static constexpr int kBlockedOrder = 19;
   static constexpr int kBitRevThenRadix4Order = 0;  // 0: none
   static mk8u* Malloc(int n) { return v8_mksMalloc_8u(n); }
@@ -207,6 +216,64 @@ struct V8Form : V8Shape {
 }  // namespace
 
 using Form = V8Form;
+
+void v8_mks_cFftFwd_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work) {
+  fft::large::Large<Form, false>(spec, src, dst, m, work);
+}
+void v8_mks_cFftInv_Large_32fc(const FFTSpec_R_32f* spec, const mk32f* src, mk32f* dst, int m, mk32f* work) {
+  fft::large::Large<Form, true>(spec, src, dst, m, work);
+}
+void v8_mks_cFft_BlkMerge_32fc(const mk32f* src, mk32f* dst, int stride, int rows, int cols) {
+  fft::large::BlkMerge(src, dst, stride, rows, cols);
+}
+void v8_mks_cFft_BlkSplit_32fc(mk32f* dst, const mk32f* src, int stride, int rows, int cols, int convert) {
+  fft::large::BlkSplit(dst, src, stride, rows, cols, convert);
+}
+void v8_mks_cFftFwd_Fact4_32fc(mk32f* data, mk32f*, int M, int H, const float* twd) { fft::large::Fact4<false>(data, M, H, twd); }
+void v8_mks_cFftInv_Fact4_32fc(mk32f* data, mk32f*, int M, int H, const float* twd) { fft::large::Fact4<true>(data, M, H, twd); }
+
+void v8_mks_crRadix4FwdNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::split::Radix4Norm<V8Shape, false>(srcRe, srcIm, dstRe, dstIm, n, twd, bitRev, work);
+}
+void v8_mks_crRadix4InvNorm_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dstRe, mk32f* dstIm, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::split::Radix4Norm<V8Shape, true>(srcRe, srcIm, dstRe, dstIm, n, twd, bitRev, work);
+}
+void v8_mks_crRadix4Fwd_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work) {
+  fft::split::Radix4<V8Shape, false>(dataRe, dataIm, n, twd, work);
+}
+void v8_mks_crRadix4Inv_32f(mk32f* dataRe, mk32f* dataIm, int n, const float* twd, mk32f* work) {
+  fft::split::Radix4<V8Shape, true>(dataRe, dataIm, n, twd, work);
+}
+void v8_mks_crFft_BlkMerge_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int stride, int rows, int cols) {
+  fft::split::Merge(srcRe, srcIm, dst, stride, rows, cols);
+}
+void v8_mks_crFft_BlkSplit_32f(mk32f* dstRe, mk32f* dstIm, const mk32f* src, int stride, int rows, int cols) {
+  fft::split::Split(dstRe, dstIm, src, stride, rows, cols);
+}
+void v8_mks_cFftFwd_CoreMT_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::split::CoreC<V8Shape, false>(src, dst, n, twd, bitRev, work);
+}
+void v8_mks_cFftInv_CoreMT_32fc(const mk32f* src, mk32f* dst, int n, const float* twd, const int* bitRev, mk32f* work) {
+  fft::split::CoreC<V8Shape, true>(src, dst, n, twd, bitRev, work);
+}
+void v8_mks_crFftFwd_CoreMT_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int n, const float* twd, const int* bitRev) {
+  fft::split::CoreCr<V8Shape, false>(srcRe, srcIm, dst, n, twd, bitRev);
+}
+void v8_mks_crFftInv_CoreMT_32f(const mk32f* srcRe, const mk32f* srcIm, mk32f* dst, int n, const float* twd, const int* bitRev) {
+  fft::split::CoreCr<V8Shape, true>(srcRe, srcIm, dst, n, twd, bitRev);
+}
+void v8_mks_cFftFwd_Fact4_Last_32fc(const mk32f* src, mk32f* dst, int span, int count, const float* twd) {
+  fft::split::Fact4Last<false>(src, fft::radix4::InterleavedOut{dst}, span, count, twd);
+}
+void v8_mks_cFftInv_Fact4_Last_32fc(const mk32f* src, mk32f* dst, int span, int count, const float* twd) {
+  fft::split::Fact4Last<true>(src, fft::radix4::InterleavedOut{dst}, span, count, twd);
+}
+void v8_mks_crFftFwd_Fact4_Last_32f(const mk32f* src, mk32f* dstRe, mk32f* dstIm, int span, int count, const float* twd) {
+  fft::split::Fact4Last<false>(src, fft::split::SplitOut{dstRe, dstIm}, span, count, twd);
+}
+void v8_mks_crFftInv_Fact4_Last_32f(const mk32f* src, mk32f* dstRe, mk32f* dstIm, int span, int count, const float* twd) {
+  fft::split::Fact4Last<true>(src, fft::split::SplitOut{dstRe, dstIm}, span, count, twd);
+}
 
 int v8_mksFFTGetSize_R_32f(int order, int flag, int hint, int* specSize, int* initBufSize, int* workBufSize) {
   return fft::entry::GetSize<Form>(order, flag, hint, specSize, initBufSize, workBufSize);

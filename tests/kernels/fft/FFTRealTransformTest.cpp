@@ -16,8 +16,8 @@ namespace {
 
 using ffttest::Form;
 
-// Highest order each form transforms end to end here.
-int maxOrder(int form) { return form <= 1 ? 16 : 18; }
+// Highest order each form transforms end to end here (the larger ones in tests/kernels_large).
+int maxOrder(int) { return 22; }
 
 // A specification built by a form, freed at scope end.
 class Spec {
@@ -46,7 +46,7 @@ class FFTReal : public ::testing::TestWithParam<int> {
     if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << ffttest::formName(GetParam()) << " instructions";
   }
   Form f() const { return ffttest::formOf(GetParam()); }
-  int top() const { return mktest::kSanitized ? std::min(maxOrder(GetParam()), 15) : maxOrder(GetParam()); }
+  int top() const { return mktest::kSanitized ? std::min(maxOrder(GetParam()), 20) : maxOrder(GetParam()); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, FFTReal, ::testing::Values(1, 2, 3),
@@ -170,7 +170,7 @@ TEST_P(FFTReal, PlacementAndWorkBufferDoNotChangeBits) {
 TEST(FFTRealForms, AgreeBitForBitWhereTheirPassesMatch) {
   const Form w7 = ffttest::formOf(1), v8 = ffttest::formOf(2), p8 = ffttest::formOf(3);
   if (!mktest::cpuHas(3)) GTEST_SKIP() << "needs SSE4.1";
-  const int top = mktest::kSanitized ? 15 : 18;
+  const int top = mktest::kSanitized ? 20 : 22;
   for (int order = 0; order <= top; ++order) {
     SCOPED_TRACE(testing::Message() << "order " << order);
     const int n = 1 << order;
@@ -180,9 +180,14 @@ TEST(FFTRealForms, AgreeBitForBitWhereTheirPassesMatch) {
       Spec sv(v8, order, 2), sp(p8, order, 2);
       ASSERT_EQ((inverse ? v8.inv : v8.fwd)(x.data(), b.data(), sv.get(), nullptr), 0);
       ASSERT_EQ((inverse ? p8.inv : p8.fwd)(x.data(), c.data(), sp.get(), nullptr), 0);
-      EXPECT_EQ(mktest::firstBitDifference(b.data(), c.data(), n), -1) << "v8 and p8";
+      // Their blocked plans differ only at real order 21.
+      if (order != 21) {
+        EXPECT_EQ(mktest::firstBitDifference(b.data(), c.data(), n), -1) << "v8 and p8";
+      } else {
+        std::vector<double> cd(c.begin(), c.end());
+        EXPECT_LT(ffttest::relativeError(b.data(), cd), bound(order));
+      }
       const bool same = order <= 7 || (order <= 15 && order % 2 == 1);
-      if (order > 16) continue;
       Spec sw(w7, order, 2);
       ASSERT_EQ((inverse ? w7.inv : w7.fwd)(x.data(), a.data(), sw.get(), nullptr), 0);
       if (same) {
