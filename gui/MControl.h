@@ -110,8 +110,6 @@ struct MControlFlags {
   bool UpperCaseText : 1 = true;
   bool TextShadow : 1 = true;
   bool LaidOut : 1 = false;  // placed by a layout
-  bool Inverted : 1 = false;       // colours inverted while painting (set by the style)
-  bool InvertedSaved : 1 = false;  // Inverted as it was before the style prepared a paint
 };
 
 // The base of every widget and window: one node of a control tree. A control knows its parent,
@@ -439,6 +437,9 @@ public:
   char RepaintPending = 0;
   char AcquiredRepaintPending = 0;
   char DirtyPending = 0;
+  // Colours inverted while painting (the style's PreparePainting sets it). Not a flag bit: the
+  // paint writes it while a worker may read the flags under the window lock.
+  bool Inverted = false;
   MString Caption;
   MObject* CaptionContent = nullptr;  // owned, rebuilt from the caption
   int CaptionType = MCaptionType::None;

@@ -107,7 +107,7 @@ void MControl::PaintDispatch() {
   if (!IsVisible()) return;
   MStyle* style = GetEffectiveStyle();
   if (style) style->PreparePainting(*this);
-  Flags.InvertedSaved = Flags.Inverted;
+  bool const inverted = Inverted;
   MRenderer* renderer = Window ? Window->Renderer : nullptr;
   if (renderer) {
     if (Window->Flags.RepaintWholeWindow) {
@@ -117,7 +117,7 @@ void MControl::PaintDispatch() {
       if (!IsEmpty(part)) renderer->PaintControl(*this, part);
     }
   }
-  Flags.Inverted = Flags.InvertedSaved;
+  Inverted = inverted;
   for (int i = 0; i < Children.GetCount(); ++i) Children[i]->PaintDispatch();
 }
 

@@ -404,6 +404,18 @@ void MWindowSystemX11::EndMWindows() {}
 void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}
 // ---- painting ----
 
+void MWindowSystemX11::ReleaseSharedOpenGL() {
+  Display* display = AsDisplay(display_);
+  if (display && sharedContext_) {
+    if (glXGetCurrentContext() == static_cast<GLXContext>(sharedContext_)) glXMakeCurrent(display, None, nullptr);
+    glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
+  }
+  if (visualInfo_) XFree(visualInfo_);
+  sharedContext_ = nullptr;
+  visualInfo_ = nullptr;
+  openGLTried_ = false;
+}
+
 MControl* MWindowSystemX11::ControlOfView(unsigned long view) const {
   for (auto const& v : views_) {
     if (v.first == view) return v.second;

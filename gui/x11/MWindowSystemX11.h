@@ -94,6 +94,13 @@ public:
   // The window's pixels read from a fresh frame; false without a context.
   bool OpenGLScreenshot(MControl& control, MBitmap& bitmap);
 
+  // Releases the display's shared GLX context and visual when set and forgets them (the OpenGL
+  // drawer's globals, released at program end after the last window); a second call does
+  // nothing. A later OpenGL window makes them again.
+  void ReleaseSharedOpenGL();
+  // Whether the shared GLX context exists.
+  bool HasSharedOpenGL() const { return sharedContext_ != nullptr; }
+
   // The platform's paint request for `rect` (window coordinates). With a context: the rectangle
   // joins the dirty region, which is painted through the OpenGL drawer, and the frame is swapped
   // on screen. On the CPU path: the whole window at the first paint and after a resize, then the

@@ -36,8 +36,15 @@ public:
     order.push_back(S(c.ID));
     auto it = colours.find(&c);
     if (it != colours.end()) drawer.FillRectangle(Rect(0, 0, 10000, 10000), it->second, MColorOp::Copy);
+    invertedWhilePainting = c.Inverted;
+    c.Inverted = !c.Inverted;  // painting a part in the other state
     return true;
   }
+  void PreparePainting(MControl& c) override {
+    if (invert) c.Inverted = true;
+  }
+  bool invert = false;
+  bool invertedWhilePainting = false;
   std::map<MControl*, MColor> colours;
   std::vector<std::string> order;
 };
@@ -291,6 +298,18 @@ TEST_F(PaintingTest, EmptyControlsMarkAndShowTheirSurfaceOwner) {
   Repaint();
   EXPECT_NE(leaf.SystemData.GetObject(key), nullptr);
   EXPECT_EQ(At(18, 19), Blue);
+}
+
+TEST_F(PaintingTest, PaintingKeepsTheInversionTheStylePrepared) {
+  for (bool invert : {false, true}) {
+    style.invert = invert;
+    window.Inverted = false;
+    window.Invalidate();
+    Repaint();
+    if (!invert) system.PaintWindow(window, Rect(0, 0, 199, 99));
+    EXPECT_EQ(style.invertedWhilePainting, invert);
+    EXPECT_EQ(window.Inverted, invert);
+  }
 }
 
 TEST_F(PaintingTest, BackgroundBitmapReplacesTheStyle) {

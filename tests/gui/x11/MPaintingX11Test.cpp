@@ -135,3 +135,31 @@ INSTANTIATE_TEST_SUITE_P(Presentation, X11PaintingTest, ::testing::Values(true, 
                          [](auto const& info) { return info.param ? "SharedMemory" : "PlainPutImage"; });
 
 }  // namespace
+
+namespace {
+
+TEST(X11SharedOpenGL, ReleasedAfterTheLastWindowAndOnlyOnce) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  MWindows windows;
+  MWindowSystemX11 system;
+  windows.WindowSystem = &system;
+  MMessageBoxFunction const previousBox = MShowMessageBoxFunction;
+  MWindows::EnableGPU = true;
+  system.Initialize(windows);
+  {
+    MControl window(nullptr, "gl");
+    window.Size = MVector2DT<int>(32, 32);
+    system.CreateWindowControl(window, "gl", 0, {0, 0}, window.Size, 0);
+    ASSERT_TRUE(system.HasOpenGLContext(window)) << "the display offers no GLX";
+    EXPECT_TRUE(system.HasSharedOpenGL());
+    system.DestroyWindowControl(window);
+  }
+  system.ReleaseSharedOpenGL();
+  EXPECT_FALSE(system.HasSharedOpenGL());
+  system.ReleaseSharedOpenGL();  // nothing left to release
+  EXPECT_FALSE(system.HasSharedOpenGL());
+  MShowMessageBoxFunction = previousBox;
+  windows.WindowSystem = nullptr;
+}
+
+}  // namespace
