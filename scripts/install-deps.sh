@@ -32,6 +32,7 @@ packages=(
   xclip
   libxtst-dev
   libgl1-mesa-dri
+  libglu1-mesa-dev
   fonts-liberation2 fonts-dejavu-core
   netbase
 )

@@ -442,6 +442,12 @@ MBitmap* MWindowSystemX11::GetWindowBitmap(MControl& control) {
 void MWindowSystemX11::PaintWindow(MControl& control, MRectT<int> rect) {
   Record* record = GetRecord(control);
   if (!record || !record->view) return;
+  if (record->context) {
+    // The GPU path: the asked rectangle joins the dirty region, which is painted into the drawer.
+    control.InvalidateControl(rect);
+    PresentOpenGL(control, record->Size, PaintDispatch, &control);
+    return;
+  }
   MVector2DT<int> const size = record->Size;
   if (record->PaintedSize != size || record->BitmapDrawer.targetBitmap != &record->Bitmap) {
     record->Bitmap.Create(size);
@@ -583,6 +589,7 @@ void MWindowSystemX11::Update(MControl& control) {
 MDrawer* MWindowSystemX11::GetDrawer(MControl& control) {
   Record* record = GetRecord(control);
   if (!record) return nullptr;
+  if (record->context) return OpenGLDrawerOf(control);
   MDrawer& drawer = record->BitmapDrawer;
   drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
   return &drawer;
@@ -594,12 +601,65 @@ bool MWindowSystemX11::GetScreenshot(MControl& control, MBitmap& bitmap) {
     control.PerformInvalidate();
     control.Update();
   }
+  if (OpenGLScreenshot(control, bitmap)) return true;
   if (Record* record = GetRecord(control)) {
     bitmap.Duplicate(record->Bitmap);
     bitmap.SetAlpha(255);
   }
   return true;
 }
+// ---- OpenGL ----
+
+void MWindowSystemX11::PaintDispatch(MDrawerOpenGL&, void* control) {
+  static_cast<MControl*>(control)->PerformPaintDispatch();
+}
+
+MDrawerOpenGL* MWindowSystemX11::OpenGLDrawerOf(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->context) return nullptr;
+  MDrawerOpenGL& drawer = record->OpenGLDrawer;
+  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
+  return &drawer;
+}
+
+bool MWindowSystemX11::MakeCurrent(Record& record) {
+  return glXMakeCurrent(AsDisplay(display_), record.view, record.context) != 0;
+}
+
+void MWindowSystemX11::ClearCurrent() { glXMakeCurrent(AsDisplay(display_), None, nullptr); }
+
+bool MWindowSystemX11::OpenGLScreenshot(MControl& control, MBitmap& bitmap) {
+  Record* record = GetRecord(control);
+  if (!record || !record->context) return false;
+  // A fresh frame of the whole window read before its swap: the front buffer of an X window holds
+  // whatever covers it, and the back buffer is undefined after a swap.
+  control.InvalidateControl();
+  PresentOpenGL(control, record->Size, PaintDispatch, &control, &bitmap);
+  return true;
+}
+
+void MWindowSystemX11::PresentOpenGL(MControl& control, MVector2DT<int> size,
+                                     void (*paint)(MDrawerOpenGL& drawer, void* data), void* data,
+                                     MBitmap* screenshot) {
+  Record* record = GetRecord(control);
+  if (!record || !record->context || !MakeCurrent(*record)) return;
+  MDrawerOpenGL& drawer = record->OpenGLDrawer;
+  try {
+    drawer.StartPainting(size);
+    if (paint) paint(drawer, data);
+    drawer.FinishPainting();
+    if (screenshot) {
+      glReadBuffer(GL_BACK);
+      drawer.GetScreenShot(*screenshot);
+    }
+  } catch (...) {
+    ClearCurrent();
+    throw;
+  }
+  glXSwapBuffers(AsDisplay(display_), record->view);
+  ClearCurrent();
+}
+
 void MWindowSystemX11::SetMouseCapture(MControl&, char) {}
 void MWindowSystemX11::SetMouseCursor(MControl&, MCursor&, MStdCursor::Enum) {}
 

@@ -9,6 +9,7 @@
 
 class MClipboardSystem;
 class MClipboardX11;
+class MDrawerOpenGL;
 
 // The window system on Xlib: one X window per framework window, borderless, with a view window
 // inside it that carries the window's GLX context (or, for a child window, only the view, which
@@ -84,6 +85,16 @@ public:
   void* GetDisplay() const { return display_; }
   // Whether the window got an OpenGL context.
   bool HasOpenGLContext(MControl& control);
+  // One OpenGL frame of the window: its context current, StartPainting with the size, the paint
+  // callback, FinishPainting, the frame read into screenshot when one is given, then the buffers
+  // swapped and the context released. Nothing without a context.
+  void PresentOpenGL(MControl& control, MVector2DT<int> size,
+                     void (*paint)(MDrawerOpenGL& drawer, void* data), void* data,
+                     MBitmap* screenshot = nullptr);
+  // The window's OpenGL drawer with its clip reset to the drawing, null without a context.
+  MDrawerOpenGL* OpenGLDrawerOf(MControl& control);
+  // The window's pixels read from a fresh frame; false without a context.
+  bool OpenGLScreenshot(MControl& control, MBitmap& bitmap);
 
   // Releases the display's shared GLX context and visual when set and forgets them (the OpenGL
   // drawer's globals, released at program end after the last window); a second call does
@@ -92,9 +103,10 @@ public:
   // Whether the shared GLX context exists.
   bool HasSharedOpenGL() const { return sharedContext_ != nullptr; }
 
-  // The platform's paint request for `rect` (window coordinates) on the CPU path: the whole
-  // window at the first paint and after a resize, then the tree's marks, then the asked
-  // rectangle put on screen. Exposes and Update call it.
+  // The platform's paint request for `rect` (window coordinates). With a context: the rectangle
+  // joins the dirty region, which is painted through the OpenGL drawer, and the frame is swapped
+  // on screen. On the CPU path: the whole window at the first paint and after a resize, then the
+  // tree's marks, then the asked rectangle put on screen. Exposes and Update call it.
   void PaintWindow(MControl& control, MRectT<int> rect);
   // The window's pixel bitmap (null without a record), for tests and screenshots.
   MBitmap* GetWindowBitmap(MControl& control);
@@ -114,6 +126,9 @@ private:
   };
 
   Record* GetRecord(MControl& control);
+  bool MakeCurrent(Record& record);
+  void ClearCurrent();
+  static void PaintDispatch(MDrawerOpenGL& drawer, void* control);
   // Converts the rectangle of the window bitmap to the visual's pixels and puts it on the view.
   void Present(Record& record, MRectT<int> rect);
   // The control whose view is the X window, or null.

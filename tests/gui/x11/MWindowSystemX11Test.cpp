@@ -14,8 +14,12 @@
 #include "gui/MWindows.h"
 #include "gui/x11/MAlertX11.h"
 #include "gui/x11/MWindowSystemX11.h"
+#include "draw/MBitmap.h"
+#include "draw/opengl/MDrawerOpenGL.h"
 #include "io/MModuleInstance.h"
+#include "MOpenGLDriverPin.h"
 
+#include <GL/gl.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -185,6 +189,47 @@ TEST_F(X11Test, WithGLXAWindowGetsAContextAndAFailedBindingSwitchesToTheCPU) {
   Open(third, "third", {0, 0}, {64, 64});
   EXPECT_FALSE(system.HasOpenGLContext(third));
   EXPECT_EQ(shownMessages.size(), 1u);
+}
+
+// The drawer of a window with a context is its OpenGL drawer, bound to the window; a frame lands
+// in the frame texture and the screenshot reads it back, top row first and opaque.
+TEST_F(X11Test, AnOpenGLWindowPaintsThroughItsDrawerAndShowsItInTheScreenshot) {
+  MControl window(nullptr, "w");
+  Open(window, "gl", {0, 0}, {2, 2});
+  ASSERT_TRUE(system.HasOpenGLContext(window)) << "the display offers no GLX";
+  MPinOpenGLDriverForTests();
+  // Unmapped on purpose: the screenshot does not depend on what the screen shows.
+  system.PresentOpenGL(
+      window, {2, 2},
+      [](MDrawerOpenGL& drawer, void*) {
+        drawer.UpdateBeforeDrawing();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glColor4ub(0, 0, 255, 0);
+        glRecti(-1, -1, 2, 2);
+        glColor4ub(255, 0, 0, 0);
+        glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+      },
+      nullptr);
+  MDrawer* drawer = system.GetDrawer(window);
+  auto* openGL = dynamic_cast<MDrawerOpenGL*>(drawer);
+  ASSERT_NE(openGL, nullptr);
+  EXPECT_EQ(openGL->GetWindowControl(), &window);
+  MRectT<int> const clip = drawer->GetClipRect();
+  EXPECT_EQ(clip.right, 1);
+  EXPECT_EQ(clip.bottom, 1);
+
+  MBitmap shot;
+  ASSERT_TRUE(system.GetScreenshot(window, shot));
+  ASSERT_EQ(shot.GetWidth(), 2);
+  ASSERT_EQ(shot.GetHeight(), 2);
+  MColor const red = shot.GetItem(0, 0), blue = shot.GetItem(1, 1);
+  EXPECT_EQ(red.red, 255);
+  EXPECT_EQ(red.blue, 0);
+  EXPECT_EQ(red.alpha, 255);
+  EXPECT_EQ(blue.blue, 255);
+  EXPECT_EQ(blue.red, 0);
+  EXPECT_EQ(blue.alpha, 255);
 }
 
 TEST_F(X11Test, AModalLoopRunsTimersUntilItsWindowIsEnded) {
