@@ -120,6 +120,13 @@ public:
 };
 
 MWindowSystemX11* MWindowSystemX11::alertOwner_ = nullptr;
+MWindowSystemX11* MWindowSystemX11::SharedOpenGLOwner = nullptr;
+
+namespace {
+void ReleaseOwnersSharedOpenGL() {
+  if (MWindowSystemX11::SharedOpenGLOwner) MWindowSystemX11::SharedOpenGLOwner->ReleaseSharedOpenGL();
+}
+}  // namespace
 
 MWindowSystemX11::MWindowSystemX11() = default;
 
@@ -128,6 +135,10 @@ MWindowSystemX11::~MWindowSystemX11() {
     MShowMessageBoxFunction = previousMessageBox_;
     alertOwner_ = nullptr;
   }
+  if (SharedOpenGLOwner == this) {
+    SharedOpenGLOwner = nullptr;
+    MDrawerOpenGL::ReleaseCocoaGlobals = nullptr;
+  }
   Display* display = AsDisplay(display_);
   if (!display) return;
   if (clipboard_) {
@@ -135,8 +146,7 @@ MWindowSystemX11::~MWindowSystemX11() {
     if (&MClipboard::GetSystem() == clipboard_) MClipboard::Install(previousClipboard_);
     delete clipboard_;
   }
-  if (sharedContext_) glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
-  if (visualInfo_) XFree(visualInfo_);
+  ReleaseSharedOpenGL();
   XCloseDisplay(display);
 }
 
@@ -169,6 +179,10 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   int const screen = DefaultScreen(display);
   Window const root = RootWindow(display, screen);
   screenRect_ = MRectT<int>(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
+  if (!SharedOpenGLOwner) {
+    SharedOpenGLOwner = this;
+    MDrawerOpenGL::ReleaseCocoaGlobals = &ReleaseOwnersSharedOpenGL;
+  }
   if (!clipboard_) {
     clipboard_ = new MClipboardX11(display);
     previousClipboard_ = MClipboard::Install(clipboard_);

@@ -100,6 +100,9 @@ public:
   // drawer's globals, released at program end after the last window); a second call does
   // nothing. A later OpenGL window makes them again.
   void ReleaseSharedOpenGL();
+  // The system whose shared context MDrawerOpenGL::ReleaseGlobals releases: the first one
+  // initialised on a display, until it is destroyed.
+  static MWindowSystemX11* SharedOpenGLOwner;
   // Whether the shared GLX context exists.
   bool HasSharedOpenGL() const { return sharedContext_ != nullptr; }
 

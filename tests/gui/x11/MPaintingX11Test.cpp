@@ -6,6 +6,7 @@
 
 #include "draw/MBitmap.h"
 #include "draw/MDrawer.h"
+#include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MRenderer.h"
 #include "gui/MWindows.h"
@@ -154,7 +155,7 @@ TEST(X11SharedOpenGL, ReleasedAfterTheLastWindowAndOnlyOnce) {
     EXPECT_TRUE(system.HasSharedOpenGL());
     system.DestroyWindowControl(window);
   }
-  system.ReleaseSharedOpenGL();
+  MDrawerOpenGL::ReleaseGlobals();  // what the module's end calls
   EXPECT_FALSE(system.HasSharedOpenGL());
   system.ReleaseSharedOpenGL();  // nothing left to release
   EXPECT_FALSE(system.HasSharedOpenGL());
