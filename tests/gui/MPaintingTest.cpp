@@ -51,13 +51,9 @@ public:
 
 MColor const Red(255, 0, 0), Green(0, 255, 0), Blue(0, 0, 255), White(255, 255, 255), Grey(128, 128, 128);
 
-class PaintingTest : public ::testing::Test {
+class PaintingTest : public guitest::HeadlessFixture<PaintingStyle> {
 protected:
   PaintingTest() {
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
     window.ControlType = MControlType::Window;
     window.Size = MVector2DT<int>(200, 100);
     window.VisibleRect = Rect(0, 0, 199, 99);
@@ -66,11 +62,6 @@ protected:
     window.Flags.WindowInitialized = true;
     window.Renderer = new MRenderer_MBitmap(0, 1);
     window.Renderer->Initialize(windows);
-  }
-  ~PaintingTest() override {
-    MWindowsInstance = nullptr;
-    windows.WindowSystem = nullptr;
-    windows.DefaultStyle = nullptr;
   }
 
   // Places a control at (x, y) in its parent with the given size; visible where its parent is.
@@ -91,9 +82,6 @@ protected:
     system.Update(window);
   }
 
-  MWindows windows;
-  MWindowSystemHeadless system;
-  PaintingStyle style;
   MControl window{nullptr, "w"};
 };
 
