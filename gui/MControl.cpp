@@ -184,8 +184,6 @@ void MControl::ShowModal(MControl*) {}
 
 bool MControl::AcceptFiles(MStringList& files) { return Parent ? Parent->AcceptFiles(files) : false; }
 
-void MControl::SaveState(MXmlItem&) {}
-void MControl::LoadState(MXmlItem&) {}
 void MControl::SetDefaultState() {}
 
 void MControl::Invalidate() {}

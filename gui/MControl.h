@@ -80,6 +80,7 @@ struct MControlFlags {
   bool LayoutValid : 1 = false;
   bool StateRead : 1 = false;
   bool RestoredMaximized : 1 = false;
+  bool PlacementRestored : 1 = false;  // the state file gave the window's placement
   bool SizesAdapted : 1 = true;
   bool StyleInitialized : 1 = false;
   bool Initialized : 1 = false;
@@ -182,7 +183,9 @@ public:
   virtual void AcceptResize(MVector2DT<int> const& size);
   virtual int IsResizePoint(MVector2DT<int> const& position);
   virtual bool AcceptFiles(MStringList& files);
-  virtual void SaveState(MXmlItem& item);
+  // Writes this control's state into `item` (and its saved children's into sub-items named by
+  // their ids); answers whether the item holds something of this control.
+  virtual bool SaveState(MXmlItem& item);
   virtual void LoadState(MXmlItem& item);
   virtual void SetDefaultState();
 
@@ -282,6 +285,17 @@ public:
   int FinishResizeMove(MVector2DT<int> const& position);
   bool IsMaximized();
   void Update();
+
+  // ---- saved window state ----
+  // The window's state file in the user data folder of the window manager's module, named from
+  // its id with separators and leading dots replaced, so an id never leads outside that folder.
+  // Empty without a window manager module.
+  MString GetStateFileName() const;
+  // Writes the state file; a failure to write is dropped (the state is a convenience).
+  void SaveState();
+  // Reads the state file: 0 when it was read and applied, 1 when it is missing, unreadable or
+  // could not be applied (the window then keeps its defaults).
+  int LoadState();
 
   // ---- event dispatch ----
   // Routes an input record through the tree (by position, along the focus path, or to the
@@ -446,6 +460,8 @@ public:
   class MBitmap* BackgroundBitmap = nullptr;
 
 private:
+  // Applies a stored position, size or maximized state, kept on the window's screen.
+  void LoadPlacement(MXmlItem& item);
   // Forgets every link other controls of the tree hold to this control or its subtree.
   void UnlinkFromTree();
   // Takes the control out of the focus ring, linking its neighbours to each other.
