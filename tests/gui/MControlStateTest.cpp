@@ -185,6 +185,34 @@ TEST_F(StateTest, StateFileRoundTripAndFailuresKeepTheDefaults) {
   EXPECT_EQ(corrupt.Position.x, 100);
 }
 
+TEST_F(StateTest, HidingSavesTheStateUnlessOnlyAcceptedRunsMaySave) {
+  struct Case {
+    bool autoSave;
+    bool acceptOnly;
+    MModalValue::Enum result;
+    bool written;
+  };
+  Case const cases[] = {
+      {true, true, MModalValue::Cancel, false},
+      {true, true, MModalValue::Ok, true},
+      {true, true, MModalValue::None, true},
+      {true, false, MModalValue::Cancel, true},
+      {false, false, MModalValue::Ok, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.autoSave << c.acceptOnly << c.result);
+    std::filesystem::remove(At(StateFile("dialog")));
+    MControl window(nullptr, "dialog");
+    Make(window);
+    window.Flags.Visible = true;
+    window.Flags.AutoSaveState = c.autoSave;
+    window.Flags.SaveStateOnAcceptOnly = c.acceptOnly;
+    window.ModalResult = c.result;
+    window.Hide();
+    EXPECT_EQ(Present(StateFile("dialog")), c.written);
+  }
+}
+
 TEST_F(StateTest, IdsNeverLeadTheStateFileOutOfTheUserFolder) {
   struct Case {
     char const* id;
