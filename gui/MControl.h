@@ -329,6 +329,11 @@ public:
   void Close();
   void CloseWindow();
   void Hide();
+  // Lays the window out (the first time: reads its saved state, finds its sizes and centres it
+  // once), then shows it.
+  void Show();
+  // The full layout of a top-level window; steps guarded by flags run once until reset.
+  void FirstInitialize();
   // Leaves the owner's dependent windows and destroys the platform window.
   void DestroySystemWindow();
 

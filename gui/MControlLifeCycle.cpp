@@ -1,0 +1,81 @@
+// A window's first initialisation and showing.
+
+#include "draw/MAlphaMask.h"
+#include "draw/MBitmap.h"
+#include "gui/MControl.h"
+#include "gui/MControlLock.h"
+#include "gui/MStyle.h"
+#include "gui/MWindowSystem.h"
+
+void MControl::FirstInitialize() {
+  MTreeLock lock(*this, 1);
+  MWindowSystem* system = GetSystemOfWindow();
+  Window->Flags.WindowInitialized = false;
+  if (ControlType != MControlType::Window && ControlType != MControlType::Menu) {
+    ControlType = MControlType::Window;
+    SetupSizes();
+  }
+  bool readMaximized = false;
+  if (Flags.AutoSaveState && !Flags.StateRead) {
+    Flags.RestoredMaximized = false;
+    LoadState();
+    Flags.StateRead = true;
+    readMaximized = Flags.RestoredMaximized;
+  }
+  if (Flags.Collapsed) {
+    if (MStyle* style = GetEffectiveStyle()) CollapsedSize = style->GetCollapsedControlSize(*this);
+  }
+  ActualiseControlChain();
+  if (!Flags.SizesAdapted) {
+    AdaptSizeOfAllControls();
+    Flags.SizesAdapted = true;
+  }
+  if (Flags.AutoDetectMinimalSize && !Flags.LayoutValid) {
+    SetupDefaultSize();
+    DetectMinimalSize();
+    Flags.LayoutValid = true;
+    int const resizable = DetectResizability();
+    Flags.ResizableX = (resizable & 1) != 0;
+    Flags.ResizableY = (resizable & 2) != 0;
+  }
+  Window->Flags.WindowInitialized = true;
+  if (!Parent) {
+    MAlphaMask mask;
+    if (MStyle* style = GetEffectiveStyle()) style->CreateWindowBorderAlphaMask(*this, mask);
+    if (mask.GetWidth() > 0 && mask.GetHeight() > 0 && system) system->SetShape(*this, mask);
+  }
+  InitializeAllControls();
+  if (Flags.MoveToScreenCenter) {
+    // Once only; a window the saved state maximized stays where maximizing put it.
+    if (!readMaximized) MoveToScreenCenter();
+    Flags.MoveToScreenCenter = false;
+  }
+  if (system) system->InitializeWindowControl(*this);
+  Invalidate();
+  if (system) UpdateSystemWindowPositionAndSize();
+  UpdateCursor();
+}
+
+void MControl::Show() {
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system) return;
+  MTreeLock lock(*this, 1);
+  Flags.Shown = Flags.Visible = true;
+  bool const initialized = Window->Flags.WindowInitialized;
+  Window->Flags.WindowInitialized = false;
+  UpdateWindowPositionAndSize(0);
+  Window->Flags.WindowInitialized = initialized;
+  if (initialized) {
+    Initialize();
+  } else {
+    FirstInitialize();
+  }
+  if (!FocusedControl) {
+    MControl* first = IsFocusable() ? this : GetNextFocusableControl();
+    if (first && first->IsFocusable()) first->SetFocus();
+  }
+  system->Show(*this);
+  for (int i = 0; i < DependentWindows.GetCount(); ++i) {
+    if (DependentWindows[i]->Flags.Shown) DependentWindows[i]->Show();
+  }
+}
