@@ -284,6 +284,13 @@ public:
   int ProcessMouseMoveForResizeMove(MVector2DT<int> const& position);
   int FinishResizeMove(MVector2DT<int> const& position);
   bool IsMaximized();
+  // Maximize and UnMaximize act only for a resizable window; Minimize takes a modal chain down
+  // to its first window that is not modal.
+  void Maximize();
+  void UnMaximize();
+  void Minimize();
+  // False when a window on the way up the modal chain is anchored (FixedPosition).
+  bool IsMinimizable();
   void Update();
 
   // ---- saved window state ----

@@ -79,3 +79,46 @@ void MControl::Show() {
     if (DependentWindows[i]->Flags.Shown) DependentWindows[i]->Show();
   }
 }
+
+void MControl::Maximize() {
+  MTreeLock lock(*this, 1);
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || !(Flags.ResizableX || Flags.ResizableY)) return;
+  system->SetMouseCapture(*Window, 0);
+  system->Maximize(*Window);
+  ResizeMode = 0;
+  Flags.Moving = false;
+}
+
+void MControl::UnMaximize() {
+  MTreeLock lock(*this, 1);
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || !(Flags.ResizableX || Flags.ResizableY)) return;
+  system->SetMouseCapture(*Window, 0);
+  system->UnMaximize(*Window);
+  ResizeMode = 0;
+  Flags.Moving = false;
+}
+
+void MControl::Minimize() {
+  MTreeLock lock(*this, 1);
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || !IsMinimizable()) return;
+  for (MControl* w = Window; w; w = w->OwnerWindow) {
+    if (!w->Flags.HasSystemWindow) break;
+    system->SetMouseCapture(*w, 0);
+    system->Minimize(*w);
+    if (!w->Flags.Modal) break;
+  }
+  ResizeMode = 0;
+  Flags.Moving = false;
+}
+
+bool MControl::IsMinimizable() {
+  MTreeLock lock(*this, 1);
+  for (MControl* w = Window; w; w = w->OwnerWindow) {
+    if (w->Flags.FixedPosition) return false;
+    if (!w->Flags.Modal) return true;
+  }
+  return true;
+}

@@ -127,7 +127,7 @@ void MControl::LoadState(MXmlItem& item) {
 void MControl::LoadPlacement(MXmlItem& item) {
   int maximized = 0;
   if (ReadInt(item, "maximized", maximized) && maximized != 0) {
-    if (MWindowSystem* system = GetSystemOfWindow()) system->Maximize(*this);
+    Maximize();
     Flags.RestoredMaximized = true;
     Flags.PlacementRestored = true;
     return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GuiTestSupport.h"
+#include "core/MSynchronizationObject.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControl.h"
 #include "gui/MWindows.h"
@@ -71,7 +72,7 @@ TEST_F(StateTest, StoredPlacementIsKeptOnTheScreen) {
       {"windowposx=2147483647 windowposy=0", {100, 50, 300, 200}, false},
       {"windowposy=10 windowsizex=400", {100, 50, 300, 200}, false},  // no x: nothing applies
       {"windowposx=-50 windowposy=-20", {0, 0, 300, 200}, true},      // pulled onto the screen
-      {"windowposx=5 windowposy=6 windowsizex=10 windowsizey=11 maximized=1", {100, 50, 300, 200}, true},
+      {"windowposx=5 windowposy=6 windowsizex=10 windowsizey=11 maximized=1", {0, 0, 1440, 900}, true},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.attributes);
@@ -210,6 +211,97 @@ TEST_F(StateTest, HidingSavesTheStateUnlessOnlyAcceptedRunsMaySave) {
     window.ModalResult = c.result;
     window.Hide();
     EXPECT_EQ(Present(StateFile("dialog")), c.written);
+  }
+}
+
+TEST_F(StateTest, MaximizeRemembersTheFirstPlacementAndUnMaximizeReturnsToIt) {
+  MControl window(nullptr, "w");
+  Make(window);
+  window.SetWindowPositionAndSize(MRectT<int>(100, 50, 399, 249));
+  window.Flags.ResizableX = window.Flags.ResizableY = true;
+  window.Maximize();
+  window.Maximize();  // the second keeps the first placement
+  EXPECT_TRUE(window.IsMaximized());
+  EXPECT_EQ(window.Position, MVector2DT<int>(0, 0));
+  EXPECT_EQ(window.Size, MVector2DT<int>(1440, 900));
+  window.UnMaximize();
+  EXPECT_FALSE(window.IsMaximized());
+  EXPECT_EQ(window.Position, MVector2DT<int>(100, 50));
+  EXPECT_EQ(window.Size, MVector2DT<int>(300, 200));
+  MRectT<int> const placed = system->GetPositionAndSize(window);
+  EXPECT_EQ(placed, MRectT<int>(100, 50, 399, 249));
+
+  // Coming back from minimized forgets the maximized state and restores nothing.
+  window.Maximize();
+  window.Minimize();
+  EXPECT_TRUE(system->IsMinimized(window));
+  window.UnMaximize();
+  EXPECT_FALSE(system->IsMinimized(window));
+  EXPECT_FALSE(window.IsMaximized());
+  EXPECT_EQ(window.Size, MVector2DT<int>(1440, 900));
+
+  // A window never maximized has no placement to return to.
+  MControl fresh(nullptr, "fresh");
+  Make(fresh);
+  MWindowSystemHeadless::GetRecord(fresh)->IsMaximized = true;  // as if maximized by the platform
+  fresh.UnMaximize();
+  EXPECT_EQ(fresh.Position, MVector2DT<int>(100, 50));
+  EXPECT_FALSE(fresh.IsMaximized());
+}
+
+TEST_F(StateTest, ViewsWithoutTheirOwnWindowKeepTheirPlaceInTheHost) {
+  MControl view(nullptr, "view");
+  view.WindowLock = new MERWLock;
+  view.CreateSystemWindow("v", 0, {30, 40}, {120, 80}, nullptr, 1);
+  MWindowSystemHeadless::Record* record = MWindowSystemHeadless::GetRecord(view);
+  ASSERT_NE(record, nullptr);
+  system->SetPosition(view, MVector2DT<int>(7, 9));
+  EXPECT_EQ(view.Position, MVector2DT<int>(7, 9));
+  EXPECT_EQ(record->Position, MVector2DT<int>(30, 40));
+  EXPECT_EQ(system->GetPositionAndSize(view), MRectT<int>(0, 0, 119, 79));
+  view.Flags.Collapsed = true;
+  view.CollapsedSize = MVector2DT<int>(120, 10);
+  EXPECT_EQ(system->GetPositionAndSize(view), MRectT<int>(0, 0, 119, 79));  // the pixel size
+  view.Maximize();
+  EXPECT_FALSE(view.IsMaximized());
+}
+
+TEST_F(StateTest, TheFirstShowCentresOnceUnlessTheStateMaximized) {
+  struct Case {
+    char const* state;  // the state file's text, or none
+    bool centred;
+  };
+  Case const cases[] = {
+      {nullptr, true},
+      {"<ControlState windowposx=\"10\" windowposy=\"20\"/>", true},
+      {"<ControlState windowposx=\"10\" windowposy=\"20\" maximized=\"1\"/>", false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.state ? c.state : "no state");
+    std::filesystem::remove(At(StateFile("c")));
+    if (c.state) WriteFile(StateFile("c"), c.state);
+    MControl window(nullptr, "c");
+    Make(window);
+    window.Flags.AutoDetectMinimalSize = false;
+    window.Show();
+    EXPECT_TRUE(window.Flags.WindowInitialized);
+    EXPECT_TRUE(window.IsWindowVisible());
+    EXPECT_FALSE(window.Flags.MoveToScreenCenter);
+    MVector2DT<int> const centre(719 - window.Size.x / 2, 449 - window.Size.y / 2);
+    if (c.centred) {
+      EXPECT_EQ(window.Position, centre);
+      MRectT<int> const placed = system->GetPositionAndSize(window);
+      EXPECT_EQ(placed.left, centre.x);
+      EXPECT_EQ(placed.top, centre.y);
+    } else {
+      EXPECT_TRUE(window.IsMaximized());
+      EXPECT_EQ(window.Position, MVector2DT<int>(0, 0));
+    }
+    // Later layouts never centre again.
+    window.SetWindowPosition(MVector2DT<int>(3, 4));
+    window.Initialize();
+    EXPECT_EQ(window.Position, MVector2DT<int>(3, 4));
+    window.Flags.AutoSaveState = false;
   }
 }
 
