@@ -176,7 +176,11 @@ public:
   virtual void LetMouseLeave();
   virtual int GetCursor(MVector2DT<int> const& position, MCursor** cursor);
   virtual void ExecuteOnClose();
+  // Shows the window and runs its modal loop; answers the modal value (cancel at once without a
+  // platform window). `owner`: a control whose window becomes the owner, null for none, or
+  // KeepOwner() to keep the current one.
   virtual int DoModal(MControl* owner);
+  // The same without the loop: shows the window modally and returns at once.
   virtual void ShowModal(MControl* owner);
   virtual void StartResize(MVector2DT<int> const& position, MSet<char> border);
   virtual void StartMove(MVector2DT<int> const& position);
@@ -292,6 +296,11 @@ public:
   // False when a window on the way up the modal chain is anchored (FixedPosition).
   bool IsMinimizable();
   void Update();
+
+  // The owner argument of DoModal and ShowModal that keeps the current owner.
+  static MControl* KeepOwner() { return reinterpret_cast<MControl*>(-1); }
+  // Makes `owner`'s window (or none) this window's owner, moving it between owned-window lists.
+  void SetParentWindow(MControl* owner);
 
   // ---- saved window state ----
   // The window's state file in the user data folder of the window manager's module, named from

@@ -5,7 +5,9 @@
 #include "gui/MControl.h"
 #include "gui/MControlLock.h"
 #include "gui/MStyle.h"
+#include "core/MSynchronizationObject.h"
 #include "gui/MWindowSystem.h"
+#include "gui/MWindows.h"
 
 void MControl::FirstInitialize() {
   MTreeLock lock(*this, 1);
@@ -121,4 +123,88 @@ bool MControl::IsMinimizable() {
     if (!w->Flags.Modal) return true;
   }
   return true;
+}
+
+void MControl::SetParentWindow(MControl* owner) {
+  MTreeLock lock(*this, 1);
+  MControl* newOwner = owner ? owner->Window : nullptr;
+  if (newOwner != OwnerWindow) {
+    if (OwnerWindow) {
+      MList<MControl, MItemType::BorrowedPointer>& list = OwnerWindow->DependentWindows;
+      for (int i = list.GetCount() - 1; i >= 0; --i) {
+        if (list[i] == this) list.Delete(i);
+      }
+    }
+    OwnerWindow = newOwner;
+    if (newOwner) newOwner->DependentWindows.Add(this);
+  }
+  SetStyle(newOwner);
+  if (MWindowSystem* system = GetSystemOfWindow()) system->SetParent(*this, newOwner, 0);
+}
+
+namespace {
+
+// Resolves the owner argument of a modal run and shows the window modally.
+void StartModal(MControl& window, MControl* owner, bool nonBlocking) {
+  bool const popup = window.Flags.CloseOnDeactivation;
+  {
+    MTreeLock lock(window, 1);
+    MControl* resolved = owner == MControl::KeepOwner() ? window.OwnerWindow : owner ? owner->Window : nullptr;
+    if (resolved != window.OwnerWindow) window.SetParentWindow(resolved);
+    window.Flags.Modal = true;
+    window.Flags.ShowModalNonBlocking = nonBlocking;
+    window.Flags.CloseOnDeactivation = false;
+    window.ModalResult = MModalValue::None;
+  }
+  MTreeLock lock(window, 0);
+  window.Show();
+  window.Activate();
+  // Put back only now, so that the activation above does not end the run at once.
+  if (popup) window.Flags.CloseOnDeactivation = true;
+}
+
+// Lets other threads at the window's tree while the loop runs, and takes the same holds back on
+// every way out.
+class WindowLockReleased {
+public:
+  explicit WindowLockReleased(MControl& window)
+      : lock_(dynamic_cast<MERWLock*>(window.WindowLock)), holds_(lock_ ? lock_->ReleaseAllHolds() : 0) {}
+  ~WindowLockReleased() {
+    if (lock_) lock_->RestoreHolds(holds_);
+  }
+  WindowLockReleased(WindowLockReleased const&) = delete;
+  WindowLockReleased& operator=(WindowLockReleased const&) = delete;
+
+private:
+  MERWLock* lock_;
+  unsigned holds_;
+};
+
+}  // namespace
+
+int MControl::DoModal(MControl* owner) {
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || Window != this) return MModalValue::Cancel;
+  StartModal(*this, owner, false);
+  {
+    WindowLockReleased released(*this);
+    system->DoModal(*this);
+  }
+  {
+    MTreeLock lock(*this, 1);
+    Flags.Modal = false;
+    Flags.Shown = false;
+  }
+  MTreeLock lock(*this, 0);
+  Hide();
+  if (OwnerWindow) {
+    OwnerWindow->ModalResult = MModalValue::None;
+    OwnerWindow->Activate();
+  }
+  return ModalResult;
+}
+
+void MControl::ShowModal(MControl* owner) {
+  if (!GetSystemOfWindow() || Window != this) return;
+  StartModal(*this, owner, true);
 }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "core/MSynchronizationObject.h"
@@ -303,6 +305,105 @@ TEST_F(StateTest, TheFirstShowCentresOnceUnlessTheStateMaximized) {
     EXPECT_EQ(window.Position, MVector2DT<int>(3, 4));
     window.Flags.AutoSaveState = false;
   }
+}
+
+TEST_F(StateTest, ModalRunsResolveTheirOwnerAndHandBackToIt) {
+  MControl main(nullptr, "main");
+  Make(main);
+  main.Flags.AutoSaveState = false;
+  MControl other(nullptr, "other");
+  Make(other);
+  other.Flags.AutoSaveState = false;
+  MControl dialog(nullptr, "dialog");
+  Make(dialog);
+  dialog.Flags.AutoSaveState = false;
+
+  main.ModalResult = MModalValue::Ok;
+  bool shownInLoop = false;
+  system->ScriptCall([&] {
+    shownInLoop = dialog.IsWindowVisible() && dialog.Flags.Modal;
+    EXPECT_EQ(main.GetTopLevelModalChild(), &dialog);
+  });
+  system->ScriptEndModal(MModalValue::Ok, "dialog");
+  EXPECT_EQ(dialog.DoModal(&main), MModalValue::Ok);
+  EXPECT_TRUE(shownInLoop);
+  EXPECT_EQ(dialog.OwnerWindow, &main);
+  EXPECT_EQ(main.DependentWindows.GetCount(), 1);
+  EXPECT_EQ(main.ModalResult, MModalValue::None);
+  EXPECT_FALSE(dialog.IsWindowVisible());
+  EXPECT_FALSE(dialog.Flags.Modal);
+  EXPECT_FALSE(dialog.Flags.Shown);
+
+  system->ScriptEndModal(MModalValue::Cancel, "dialog");
+  EXPECT_EQ(dialog.DoModal(MControl::KeepOwner()), MModalValue::Cancel);
+  EXPECT_EQ(dialog.OwnerWindow, &main);
+
+  system->ScriptEndModal(MModalValue::Cancel, "dialog");
+  dialog.DoModal(&other);
+  EXPECT_EQ(dialog.OwnerWindow, &other);
+  EXPECT_EQ(main.DependentWindows.GetCount(), 0);
+  EXPECT_EQ(other.DependentWindows.GetCount(), 1);
+
+  system->ScriptEndModal(MModalValue::Cancel, "dialog");
+  dialog.DoModal(nullptr);
+  EXPECT_EQ(dialog.OwnerWindow, nullptr);
+  EXPECT_EQ(other.DependentWindows.GetCount(), 0);
+
+  // Without a platform window nothing is shown and the run is cancelled at once.
+  MControl bare(nullptr, "bare");
+  EXPECT_EQ(bare.DoModal(&main), MModalValue::Cancel);
+  EXPECT_EQ(bare.OwnerWindow, nullptr);
+}
+
+TEST_F(StateTest, ARunStartedInsideARunReturnsFirstAndTheWindowLockIsFreeMeanwhile) {
+  MControl outer(nullptr, "outer");
+  Make(outer);
+  outer.Flags.AutoSaveState = false;
+  MControl inner(nullptr, "inner");
+  Make(inner);
+  inner.Flags.AutoSaveState = false;
+  std::vector<std::string> order;
+  system->ScriptCall([&] {
+    system->ScriptEndModal(MModalValue::Ok, "inner");
+    // The outer window's lock, held by the caller of DoModal, is free while the loop runs.
+    std::thread([&] {
+      EXPECT_EQ(outer.WindowLock->Lock(1, 0), 0);
+      outer.WindowLock->Unlock(1);
+    }).join();
+    EXPECT_EQ(inner.DoModal(&outer), MModalValue::Ok);
+    order.push_back("inner");
+    system->ScriptEndModal(MModalValue::Cancel, "outer");
+  }, "outer");
+  {
+    MSynchronizationObjectLocker held(outer.WindowLock, 1);
+    EXPECT_EQ(outer.DoModal(nullptr), MModalValue::Cancel);
+  }
+  order.push_back("outer");
+  EXPECT_EQ(order, (std::vector<std::string>{"inner", "outer"}));
+}
+
+TEST_F(StateTest, MinimizingFollowsTheModalChainUnlessItIsAnchored) {
+  MControl main(nullptr, "main");
+  Make(main);
+  main.Flags.AutoSaveState = false;
+  MControl dialog(nullptr, "dialog");
+  Make(dialog);
+  dialog.Flags.AutoSaveState = false;
+  system->ScriptCall([&] {
+    EXPECT_TRUE(dialog.IsMinimizable());
+    dialog.Minimize();
+    EXPECT_TRUE(system->IsMinimized(dialog));
+    EXPECT_TRUE(system->IsMinimized(main));
+    dialog.UnMaximize();
+    main.UnMaximize();
+    main.Flags.FixedPosition = true;
+    EXPECT_FALSE(dialog.IsMinimizable());
+    dialog.Minimize();
+    EXPECT_FALSE(system->IsMinimized(dialog));
+    system->ScriptEndModal(MModalValue::Ok, "dialog");
+  });
+  dialog.DoModal(&main);
+  EXPECT_TRUE(dialog.IsMinimizable());  // not modal any more: the owner's anchor does not count
 }
 
 TEST_F(StateTest, IdsNeverLeadTheStateFileOutOfTheUserFolder) {
