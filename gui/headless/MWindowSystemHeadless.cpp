@@ -181,7 +181,12 @@ void MWindowSystemHeadless::Hide(MControl& control) {
   if (Record* record = GetRecord(control)) record->Visible = false;
 }
 
-void MWindowSystemHeadless::Activate(MControl&) {}
+void MWindowSystemHeadless::Activate(MControl& control) {
+  MSystemEventParams record;
+  record.type = MSystemEventParams::Activation;
+  record.flag = 1;
+  control.EventDispatcher(record);
+}
 MControl* MWindowSystemHeadless::GetActiveWindow() { return nullptr; }
 
 void MWindowSystemHeadless::DoMWindows() {}

@@ -112,4 +112,7 @@ private:
   void* visualInfo_ = nullptr;
   void* sharedContext_ = nullptr;
   std::vector<Loop*> loops_;
+  // The window this layer activated last (X sends no activation of its own without a window
+  // manager); forgotten when it is hidden or destroyed.
+  MControl* active_ = nullptr;
 };
