@@ -344,7 +344,17 @@ void MWindowSystemX11::DestroyWindowControl(MControl& control) {
 
 void MWindowSystemX11::InitializeWindowControl(MControl&) {}
 void MWindowSystemX11::PrepareChangeStyle(MControl&) {}
-void MWindowSystemX11::SetParent(MControl&, MControl*, char) {}
+void MWindowSystemX11::SetParent(MControl& control, MControl* parent, char) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  Record* owner = parent ? GetRecord(*parent) : nullptr;
+  if (owner && owner->window) {
+    XSetTransientForHint(record->display, record->window, owner->window);
+  } else {
+    XDeleteProperty(record->display, record->window, XA_WM_TRANSIENT_FOR);
+  }
+  XFlush(record->display);
+}
 
 void MWindowSystemX11::SetSystemParent(MControl& control, void* parent, void*) {
   Record* record = GetRecord(control);

@@ -521,5 +521,18 @@ TEST_F(X11Test, ActivationIsTrackedByTheLayerItself) {
   EXPECT_EQ(b.flags, (std::vector<int>{1}));
   system.Hide(b);
   EXPECT_EQ(system.GetActiveWindow(), nullptr);
+
+  // An owned window is transient for its owner, and forgets it when detached.
+  Observer observer;
+  Window const wa = AsWindow(system.GetSystemHandle(a));
+  Window const wb = AsWindow(system.GetSystemHandle(b));
+  Window owner = 0;
+  system.SetParent(b, &a, 0);
+  XSync(observer.display, False);
+  EXPECT_TRUE(XGetTransientForHint(observer.display, wb, &owner));
+  EXPECT_EQ(owner, wa);
+  system.SetParent(b, nullptr, 0);
+  XSync(observer.display, False);
+  EXPECT_FALSE(XGetTransientForHint(observer.display, wb, &owner));
   a.Flags.HasSystemWindow = b.Flags.HasSystemWindow = false;
 }
