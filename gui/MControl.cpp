@@ -178,13 +178,9 @@ void MControl::OnCollapsedChanged() {}
 
 void MControl::ExecuteOnClose() { OnClose.Execute(MEventProcessor::Global, MOnNotifyParams(this)); }
 
-int MControl::DoModal(MControl*) { return MModalValue::Cancel; }
-void MControl::ShowModal(MControl*) {}
 
 bool MControl::AcceptFiles(MStringList& files) { return Parent ? Parent->AcceptFiles(files) : false; }
 
-void MControl::SaveState(MXmlItem&) {}
-void MControl::LoadState(MXmlItem&) {}
 void MControl::SetDefaultState() {}
 
 

@@ -82,6 +82,7 @@ struct MControlFlags {
   bool LayoutValid : 1 = false;
   bool StateRead : 1 = false;
   bool RestoredMaximized : 1 = false;
+  bool PlacementRestored : 1 = false;  // the state file gave the window's placement
   bool SizesAdapted : 1 = true;
   bool StyleInitialized : 1 = false;
   bool Initialized : 1 = false;
@@ -179,14 +180,20 @@ public:
   virtual void LetMouseLeave();
   virtual int GetCursor(MVector2DT<int> const& position, MCursor** cursor);
   virtual void ExecuteOnClose();
+  // Shows the window and runs its modal loop; answers the modal value (cancel at once without a
+  // platform window). `owner`: a control whose window becomes the owner, null for none, or
+  // KeepOwner() to keep the current one.
   virtual int DoModal(MControl* owner);
+  // The same without the loop: shows the window modally and returns at once.
   virtual void ShowModal(MControl* owner);
   virtual void StartResize(MVector2DT<int> const& position, MSet<char> border);
   virtual void StartMove(MVector2DT<int> const& position);
   virtual void AcceptResize(MVector2DT<int> const& size);
   virtual int IsResizePoint(MVector2DT<int> const& position);
   virtual bool AcceptFiles(MStringList& files);
-  virtual void SaveState(MXmlItem& item);
+  // Writes this control's state into `item` (and its saved children's into sub-items named by
+  // their ids); answers whether the item holds something of this control.
+  virtual bool SaveState(MXmlItem& item);
   virtual void LoadState(MXmlItem& item);
   virtual void SetDefaultState();
 
@@ -285,7 +292,30 @@ public:
   int ProcessMouseMoveForResizeMove(MVector2DT<int> const& position);
   int FinishResizeMove(MVector2DT<int> const& position);
   bool IsMaximized();
+  // Maximize and UnMaximize act only for a resizable window; Minimize takes a modal chain down
+  // to its first window that is not modal.
+  void Maximize();
+  void UnMaximize();
+  void Minimize();
+  // False when a window on the way up the modal chain is anchored (FixedPosition).
+  bool IsMinimizable();
   void Update();
+
+  // The owner argument of DoModal and ShowModal that keeps the current owner.
+  static MControl* KeepOwner() { return reinterpret_cast<MControl*>(-1); }
+  // Makes `owner`'s window (or none) this window's owner, moving it between owned-window lists.
+  void SetParentWindow(MControl* owner);
+
+  // ---- saved window state ----
+  // The window's state file in the user data folder of the window manager's module, named from
+  // its id with separators and leading dots replaced, so an id never leads outside that folder.
+  // Empty without a window manager module.
+  MString GetStateFileName() const;
+  // Writes the state file; a failure to write is dropped (the state is a convenience).
+  void SaveState();
+  // Reads the state file: 0 when it was read and applied, 1 when it is missing, unreadable or
+  // could not be applied (the window then keeps its defaults).
+  int LoadState();
 
   // ---- event dispatch ----
   // Routes an input record through the tree (by position, along the focus path, or to the
@@ -319,6 +349,11 @@ public:
   void Close();
   void CloseWindow();
   void Hide();
+  // Lays the window out (the first time: reads its saved state, finds its sizes and centres it
+  // once), then shows it.
+  void Show();
+  // The full layout of a top-level window; steps guarded by flags run once until reset.
+  void FirstInitialize();
   // Leaves the owner's dependent windows and destroys the platform window.
   void DestroySystemWindow();
 
@@ -479,6 +514,8 @@ public:
   class MBitmap* BackgroundBitmap = nullptr;
 
 private:
+  // Applies a stored position, size or maximized state, kept on the window's screen.
+  void LoadPlacement(MXmlItem& item);
   // Forgets every link other controls of the tree hold to this control or its subtree.
   void UnlinkFromTree();
   // Takes the control out of the focus ring, linking its neighbours to each other.

@@ -113,7 +113,9 @@ void MWindowSystemHeadless::SetCaption(MControl& control) {
 }
 
 void MWindowSystemHeadless::SetPosition(MControl& control, MVector2DT<int> const& position) {
-  if (Record* record = GetRecord(control)) record->Position = position;
+  Record* record = GetRecord(control);
+  if (record && record->HasWindow) record->Position = position;
+  control.Position = position;
 }
 
 void MWindowSystemHeadless::SetPositionAndSize(MControl& control, MRectT<int> const& rect) {
@@ -129,16 +131,49 @@ void MWindowSystemHeadless::SetShape(MControl&, MAlphaMask&) {}
 MRectT<int> MWindowSystemHeadless::GetPositionAndSize(MControl& control) {
   Record* record = GetRecord(control);
   if (!record) return MRectT<int>(0, 0, -1, -1);
+  if (!record->HasWindow) return MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
   return MRectT<int>(record->Position.x, record->Position.y, record->Position.x + record->Size.x - 1,
                      record->Position.y + record->Size.y - 1);
 }
 
 // Maximizing, minimizing and activation belong to the window states, which come later.
-void MWindowSystemHeadless::Maximize(MControl&) {}
-void MWindowSystemHeadless::UnMaximize(MControl&) {}
-void MWindowSystemHeadless::Minimize(MControl&) {}
-bool MWindowSystemHeadless::IsMaximized(MControl&) { return false; }
-bool MWindowSystemHeadless::IsMinimized(MControl&) { return false; }
+void MWindowSystemHeadless::Maximize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->HasWindow || record->IsMaximized) return;
+  record->IsMaximized = true;
+  record->RestoreRect = GetPositionAndSize(control);
+  control.SetWindowPositionAndSize(control.GetScreenRect());
+}
+
+void MWindowSystemHeadless::UnMaximize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->HasWindow) return;
+  if (IsMinimized(control)) {
+    // Coming back from the task bar forgets the maximized state without restoring a placement.
+    record->Minimized = false;
+    record->IsMaximized = false;
+    return;
+  }
+  if (!record->IsMaximized) return;
+  record->IsMaximized = false;
+  MRectT<int> const rect = record->RestoreRect;
+  if (rect.right >= rect.left && rect.bottom >= rect.top) control.SetWindowPositionAndSize(rect);
+}
+
+void MWindowSystemHeadless::Minimize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (record && record->HasWindow) record->Minimized = true;
+}
+
+bool MWindowSystemHeadless::IsMaximized(MControl& control) {
+  Record* record = GetRecord(control);
+  return record && record->IsMaximized;
+}
+
+bool MWindowSystemHeadless::IsMinimized(MControl& control) {
+  Record* record = GetRecord(control);
+  return record && record->HasWindow && record->Minimized;
+}
 
 void MWindowSystemHeadless::Show(MControl& control) {
   if (Record* record = GetRecord(control)) record->Visible = true;
@@ -148,7 +183,12 @@ void MWindowSystemHeadless::Hide(MControl& control) {
   if (Record* record = GetRecord(control)) record->Visible = false;
 }
 
-void MWindowSystemHeadless::Activate(MControl&) {}
+void MWindowSystemHeadless::Activate(MControl& control) {
+  MSystemEventParams record;
+  record.type = MSystemEventParams::Activation;
+  record.flag = 1;
+  control.EventDispatcher(record);
+}
 MControl* MWindowSystemHeadless::GetActiveWindow() { return nullptr; }
 
 void MWindowSystemHeadless::DoMWindows() {}

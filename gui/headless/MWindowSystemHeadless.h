@@ -39,6 +39,9 @@ public:
     MString Caption;
     MVector2DT<int> Position;
     MVector2DT<int> Size;
+    MRectT<int> RestoreRect{0, 0, -1, -1};  // the placement a maximized window returns to
+    bool IsMaximized = false;
+    bool Minimized = false;
     int CursorNumber = -1;    // the standard cursor last set, -1 none
     MCursor* Cursor = nullptr;
     // Painting: the drawer over Bitmap (drawer flag 1), the size of the last paint, the damage

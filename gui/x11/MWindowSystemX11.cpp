@@ -3,10 +3,12 @@
 #include "gui/x11/MAlertX11.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "core/MError.h"
 #include "core/MString.h"
@@ -16,6 +18,7 @@
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
 #include "gui/MModalTimer.h"
+#include "gui/MSystemEventParams.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MClipboardX11.h"
@@ -117,6 +120,10 @@ public:
     image = nullptr;
     imageShared = false;
   }
+  MRectT<int> RestoreRect{0, 0, -1, -1};  // the placement a maximized window returns to
+  bool IsMaximized = false;
+  bool Minimized = false;  // unmapped by Minimize where no window manager iconifies
+  bool AboveSet = false;   // _NET_WM_STATE_ABOVE is on the window
 };
 
 MWindowSystemX11* MWindowSystemX11::alertOwner_ = nullptr;
@@ -126,6 +133,52 @@ namespace {
 void ReleaseOwnersSharedOpenGL() {
   if (MWindowSystemX11::SharedOpenGLOwner) MWindowSystemX11::SharedOpenGLOwner->ReleaseSharedOpenGL();
 }
+}  // namespace
+
+namespace {
+
+bool IsMapped(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Whether a window manager runs: it announces itself on the root window.
+bool HasWindowManager(Display* display) {
+  Atom const check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                     &after, &data);
+  bool const found = data && count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+void SendNetMessage(Display* display, Window window, char const* name, long l0, long l1, long l2) {
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, name, False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = l0;
+  event.xclient.data.l[1] = l1;
+  event.xclient.data.l[2] = l2;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+}
+
+// The activation record every back end sends, with or without a platform window.
+void DispatchActivation(MControl& control, std::uint8_t active) {
+  MSystemEventParams record;
+  record.type = MSystemEventParams::Activation;
+  record.flag = active;
+  control.EventDispatcher(record);
+}
+
 }  // namespace
 
 MWindowSystemX11::MWindowSystemX11() = default;
@@ -358,12 +411,23 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
 void MWindowSystemX11::DestroyWindowControl(MControl& control) {
   views_.erase(std::remove_if(views_.begin(), views_.end(), [&](auto const& v) { return v.second == &control; }),
                views_.end());
+  if (active_ == &control) active_ = nullptr;
   control.SystemData.Remove(MControl::WindowRecordKey);
 }
 
 void MWindowSystemX11::InitializeWindowControl(MControl&) {}
 void MWindowSystemX11::PrepareChangeStyle(MControl&) {}
-void MWindowSystemX11::SetParent(MControl&, MControl*, char) {}
+void MWindowSystemX11::SetParent(MControl& control, MControl* parent, char) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  Record* owner = parent ? GetRecord(*parent) : nullptr;
+  if (owner && owner->window) {
+    XSetTransientForHint(record->display, record->window, owner->window);
+  } else {
+    XDeleteProperty(record->display, record->window, XA_WM_TRANSIENT_FOR);
+  }
+  XFlush(record->display);
+}
 
 void MWindowSystemX11::SetSystemParent(MControl& control, void* parent, void*) {
   Record* record = GetRecord(control);
@@ -390,40 +454,173 @@ void* MWindowSystemX11::GetSystemViewHandle(MControl& control) {
   return record ? AsHandle(record->view) : nullptr;
 }
 
-// Geometry, window states, painting, input and cursors come with their own parts of the window
-// system; until then these keep what the control core hands them and change nothing on screen.
-bool MWindowSystemX11::IsVisible(MControl&) { return false; }
-void MWindowSystemX11::SetCaption(MControl&) {}
+bool MWindowSystemX11::IsVisible(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display) return false;
+  return IsMapped(record->display, record->window ? record->window : record->view);
+}
+
+void MWindowSystemX11::SetCaption(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  SetUTF8Property(record->display, record->window, "WM_NAME", control.Caption);
+  SetUTF8Property(record->display, record->window, "_NET_WM_NAME", control.Caption);
+  XFlush(record->display);
+}
 
 void MWindowSystemX11::SetPosition(MControl& control, MVector2DT<int> const& position) {
-  if (Record* record = GetRecord(control)) record->Position = position;
+  Record* record = GetRecord(control);
+  if (record && record->display && record->window) {
+    record->Position = position;
+    XMoveWindow(record->display, record->window, position.x, position.y);
+    XFlush(record->display);
+  }
+  control.Position = position;
 }
 
 void MWindowSystemX11::SetPositionAndSize(MControl& control, MRectT<int> const& rect) {
   Record* record = GetRecord(control);
   if (!record) return;
+  int const width = std::max(1, rect.right - rect.left + 1);
+  int const height = std::max(1, rect.bottom - rect.top + 1);
   record->Position = MVector2DT<int>(rect.left, rect.top);
-  record->Size = MVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
+  record->Size = MVector2DT<int>(width, height);
+  if (!record->display) return;
+  if (record->window) XMoveResizeWindow(record->display, record->window, rect.left, rect.top, width, height);
+  if (record->view) XResizeWindow(record->display, record->view, width, height);
+  XFlush(record->display);
 }
 
+// Borderless windows keep their rectangle: an outline would cost the X shape extension and the
+// style draws its corners itself.
 void MWindowSystemX11::SetShape(MControl&, MAlphaMask&) {}
 
 MRectT<int> MWindowSystemX11::GetPositionAndSize(MControl& control) {
   Record* record = GetRecord(control);
   if (!record) return MRectT<int>(0, 0, -1, -1);
-  return MRectT<int>(record->Position.x, record->Position.y, record->Position.x + record->Size.x - 1,
-                     record->Position.y + record->Size.y - 1);
+  Display* display = record->display;
+  Window const target = record->window ? record->window : record->view;
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!display || !target || !XGetGeometry(display, target, &root, &x, &y, &width, &height, &border, &depth)) {
+    if (!record->window) return MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
+    return MRectT<int>(record->Position.x, record->Position.y, record->Position.x + record->Size.x - 1,
+                       record->Position.y + record->Size.y - 1);
+  }
+  if (!record->window) return MRectT<int>(0, 0, int(width) - 1, int(height) - 1);
+  Window child = 0;
+  XTranslateCoordinates(display, target, root, 0, 0, &x, &y, &child);
+  return MRectT<int>(x, y, x + int(width) - 1, y + int(height) - 1);
 }
 
-void MWindowSystemX11::Maximize(MControl&) {}
-void MWindowSystemX11::UnMaximize(MControl&) {}
-void MWindowSystemX11::Minimize(MControl&) {}
-bool MWindowSystemX11::IsMaximized(MControl&) { return false; }
-bool MWindowSystemX11::IsMinimized(MControl&) { return false; }
-void MWindowSystemX11::Show(MControl&) {}
-void MWindowSystemX11::Hide(MControl&) {}
-void MWindowSystemX11::Activate(MControl&) {}
-MControl* MWindowSystemX11::GetActiveWindow() { return nullptr; }
+void MWindowSystemX11::Maximize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->window || record->IsMaximized) return;
+  record->IsMaximized = true;
+  record->RestoreRect = GetPositionAndSize(control);
+  control.SetWindowPositionAndSize(control.GetScreenRect());
+}
+
+void MWindowSystemX11::UnMaximize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->window) return;
+  if (IsMinimized(control)) {
+    // Back from minimized: mapped again, the maximized state forgotten, no placement restored.
+    record->Minimized = false;
+    XMapRaised(record->display, record->window);
+    XFlush(record->display);
+    record->IsMaximized = false;
+    return;
+  }
+  if (!record->IsMaximized) return;
+  record->IsMaximized = false;
+  MRectT<int> const rect = record->RestoreRect;
+  if (rect.right >= rect.left && rect.bottom >= rect.top) control.SetWindowPositionAndSize(rect);
+}
+
+void MWindowSystemX11::Minimize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  if (HasWindowManager(record->display)) {
+    XIconifyWindow(record->display, record->window, DefaultScreen(record->display));
+  } else {
+    XUnmapWindow(record->display, record->window);
+    record->Minimized = true;
+  }
+  XSync(record->display, False);
+}
+
+bool MWindowSystemX11::IsMaximized(MControl& control) {
+  Record* record = GetRecord(control);
+  return record && record->IsMaximized;
+}
+
+bool MWindowSystemX11::IsMinimized(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return false;
+  if (record->Minimized) return true;
+  Atom const wmState = XInternAtom(record->display, "WM_STATE", True);
+  if (wmState == None) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(record->display, record->window, wmState, 0, 2, False, wmState, &type, &format, &count,
+                     &after, &data);
+  bool const iconic = data && count >= 1 && format == 32 && reinterpret_cast<long*>(data)[0] == IconicState;
+  if (data) XFree(data);
+  return iconic;
+}
+
+void MWindowSystemX11::Show(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  Display* display = record->display;
+  if (!record->AboveSet) {
+    // Every window of ours floats above ordinary ones, as panels do; set before the first map so a
+    // window manager honours it.
+    Atom const above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(display, record->window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char const*>(&above), 1);
+    record->AboveSet = true;
+  }
+  record->Minimized = false;
+  XMapRaised(display, record->window);
+  XSync(display, False);
+  // The focus can only go to a viewable window; a window manager may take a moment to map it.
+  for (int i = 0; i < 200 && !IsMapped(display, record->window); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (IsMapped(display, record->window)) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
+  XFlush(display);
+}
+
+void MWindowSystemX11::Hide(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  XUnmapWindow(record->display, record->window);
+  XSync(record->display, False);
+  if (active_ == &control) active_ = nullptr;
+}
+
+void MWindowSystemX11::Activate(MControl& control) {
+  Record* record = GetRecord(control);
+  if (record && record->display && record->window) {
+    Display* display = record->display;
+    XRaiseWindow(display, record->window);
+    if (IsMapped(display, record->window)) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
+    if (HasWindowManager(display)) SendNetMessage(display, record->window, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
+    XFlush(display);
+    // Without a window manager nobody tells the window that lost the activation: do it here.
+    MControl* previous = active_;
+    active_ = &control;
+    if (previous && previous != &control) DispatchActivation(*previous, 0);
+  }
+  DispatchActivation(control, 1);
+}
+
+MControl* MWindowSystemX11::GetActiveWindow() { return active_; }
 void MWindowSystemX11::DoMWindows() {}
 void MWindowSystemX11::EndMWindows() {}
 void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}

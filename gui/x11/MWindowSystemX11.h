@@ -163,4 +163,7 @@ private:
   std::vector<std::pair<unsigned long, MControl*>> views_;
   bool shmAvailable_ = false;
   bool useShm_ = false;
+  // The window this layer activated last (X sends no activation of its own without a window
+  // manager); forgotten when it is hidden or destroyed.
+  MControl* active_ = nullptr;
 };

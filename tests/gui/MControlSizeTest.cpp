@@ -232,6 +232,7 @@ TEST_F(SizeTest, CollapsingShrinksTheWindowOnlyAfterExpandingGrewIt) {
     auto* panel = new MControl(&w, "panel");
     panel->Size = {200, 100};
     panel->Flags.ShrinkWindowOnCollapse = false;
+    w.Flags.AutoDetectMinimalSize = false;  // the window's own InitializeControl sizes it
     w.Flags.WindowInitialized = true;
     w.Initialize();
     ASSERT_EQ(w.Size.y, 120);
