@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < n; ++i) diff = std::max(diff, std::abs(ours[i] - theirs[i]));
   std::printf("stream %zu bytes; samples ours %zu, libmpg123 %zu; largest difference %d\n", Stream().size(),
               ours.size(), theirs.size(), diff);
-  // Repeated runs on a shared machine: the ratio compares the medians.
-  benchmark::RegisterBenchmark("layer2_60s/mpadec", Ours)->Unit(benchmark::kMillisecond)->Repetitions(9);
-  benchmark::RegisterBenchmark("layer2_60s/mpg123", Mpg123)->Unit(benchmark::kMillisecond)->Repetitions(9);
+  // Repeated runs on a shared machine: the ratio compares the medians (CPU time) and shows the spread.
+  benchmark::RegisterBenchmark("layer2/mpadec/60s", Ours)->Unit(benchmark::kMillisecond)->Repetitions(9);
+  benchmark::RegisterBenchmark("layer2/mpg123/60s", Mpg123)->Unit(benchmark::kMillisecond)->Repetitions(9);
   return benchratio::Main(argc, argv, {"mpg123"});
 }

@@ -87,6 +87,19 @@ void MERWLock::SetThreadHolds(unsigned holds) {
   threadHolds_.Set(reinterpret_cast<void*>(static_cast<std::uintptr_t>(holds)));
 }
 
+unsigned MERWLock::ReleaseAllHolds() {
+  unsigned const holds = ThreadHolds();
+  for (unsigned i = 0; i < (holds & 0xffff); ++i) Unlock(0);
+  for (unsigned i = 0; i < (holds >> 16); ++i) Unlock(1);
+  return holds;
+}
+
+void MERWLock::RestoreHolds(unsigned holds) {
+  // Writing first: a thread that already reads could only upgrade once the other readers left.
+  for (unsigned i = 0; i < (holds >> 16); ++i) Lock(1, MSynchronizer::WaitForever);
+  for (unsigned i = 0; i < (holds & 0xffff); ++i) Lock(0, MSynchronizer::WaitForever);
+}
+
 void MERWLock::OnPreLock(int mode) {
   if (mode == 0)
     return;

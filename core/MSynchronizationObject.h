@@ -56,6 +56,12 @@ class MERWLock final : public MSynchronizationObject {
 public:
   MERWLock() = default;
 
+  // For a nested loop that must let other threads at the tree: releases every shared and
+  // exclusive hold of the calling thread and answers them; RestoreHolds takes the same holds
+  // back, waiting as long as it must.
+  unsigned ReleaseAllHolds();
+  void RestoreHolds(unsigned holds);
+
 protected:
   void OnPreLock(int mode) override;
   bool IsSignaled(int mode) override;

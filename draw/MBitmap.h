@@ -15,6 +15,7 @@
 
 class MAlphaMask;
 class MFont;
+class MStream;
 
 // The 256 colours of a palettised image.
 struct MPalette {
@@ -81,6 +82,20 @@ public:
   MColor const* GetPalette() const { return palletized_ ? reinterpret_cast<MColor const*>(block_) : nullptr; }
   unsigned char* GetIndices() { return palletized_ ? block_ + PaletteBlockHeader : nullptr; }
   unsigned char const* GetIndices() const { return palletized_ ? block_ + PaletteBlockHeader : nullptr; }
+
+  // Image files. Each loader clears the image first and decodes into a new block; the clip
+  // rectangle ends up on the whole image. Failures throw MException; after a failed load the image
+  // holds what was built so far (at least cleared). Images above 2^28 pixels are refused before
+  // any allocation. PNG: grey and palette files become palettised (grey as the grey ramp), the
+  // others true colour. JPEG: an opaque true-colour image. TGA: colour-mapped files palettised.
+  void LoadPNG(MString const& path);
+  void LoadPNG(MStream& stream);
+  // Writes 8-bit samples at compression level 9: colour type 3 with all 256 entries (tRNS only when
+  // an alpha is not 255) for a palettised image, else type 6. An empty image is refused.
+  void SavePNG(MString const& path);
+  void SavePNG(MStream& stream);
+  void LoadJPG(MStream& stream);
+  void LoadTGA(MStream& stream);
 
   // Whole-image operations.
   void MirrorY();
@@ -258,6 +273,9 @@ private:
   // dest gets size (height, width) and the pixel (x, y) at map(x, y).
   template <class Map>
   void RotateInto(MBitmap& dest, Map map) const;
+  // An empty image becomes a true-colour image of the size with its pixels left unset: a decoder
+  // that writes every pixel calls it to save the white fill.
+  void CreateUnfilled(MVector2DT<int> size);
   // Frees the block; the caller resets the fields.
   void FreeBlock();
   // Allocates the block of an image of the size (not yet set), in the current form.

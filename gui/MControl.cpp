@@ -161,7 +161,6 @@ void MControl::AfterChangeSize(MVector2DT<int> const&, MVector2DT<int> const&) {
 
 MColor MControl::GetColorOverride(MStdColor::Enum) { return MColor(0, 0, 0, 0); }
 
-void MControl::PaintBackground(MDrawer&) {}
 void MControl::Paint(MDrawer&) {}
 void MControl::Actualise() { Invalidate(); }
 void MControl::GetHelpInfo(MXmlItem&) {}
@@ -179,24 +178,11 @@ void MControl::OnCollapsedChanged() {}
 
 void MControl::ExecuteOnClose() { OnClose.Execute(MEventProcessor::Global, MOnNotifyParams(this)); }
 
-int MControl::DoModal(MControl*) { return MModalValue::Cancel; }
-void MControl::ShowModal(MControl*) {}
 
 bool MControl::AcceptFiles(MStringList& files) { return Parent ? Parent->AcceptFiles(files) : false; }
 
-void MControl::SaveState(MXmlItem&) {}
-void MControl::LoadState(MXmlItem&) {}
 void MControl::SetDefaultState() {}
 
-void MControl::Invalidate() {}
-
-void MControl::PerformInvalidate() {
-  if (!DirtyPending) return;
-  DirtyPending = 0;
-  MRectT<int> const dirty = DirtyRect;
-  DirtyRect = MRectT<int>(0, 0, -1, -1);
-  if (MWindowSystem* system = GetSystemOfWindow()) system->Invalidate(*this, dirty);
-}
 
 // ---- state ----
 

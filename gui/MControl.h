@@ -6,6 +6,7 @@
 #include "core/MEvent.h"
 #include "core/MEventParams.h"
 #include "core/MList.h"
+#include "core/MLock.h"
 #include "core/MRectT.h"
 #include "core/MSet.h"
 #include "core/MString.h"
@@ -20,6 +21,7 @@ class MCursor;
 class MDocumentationContext;
 class MDrawer;
 class MDrawerOpenGL;
+class MFont;
 class MLayout;
 class MRenderer;
 class MStringList;
@@ -80,6 +82,7 @@ struct MControlFlags {
   bool LayoutValid : 1 = false;
   bool StateRead : 1 = false;
   bool RestoredMaximized : 1 = false;
+  bool PlacementRestored : 1 = false;  // the state file gave the window's placement
   bool SizesAdapted : 1 = true;
   bool StyleInitialized : 1 = false;
   bool Initialized : 1 = false;
@@ -155,7 +158,9 @@ public:
   virtual void AfterChangeSize(MVector2DT<int> const& oldSize, MVector2DT<int> const& newSize);
   virtual MColor GetColorOverride(MStdColor::Enum color);
   virtual int GetControlState();
-  virtual void PaintBackground(MDrawer& drawer);
+  // Paints the window's background bitmap, else the style's background; answers whether the
+  // control should paint itself.
+  virtual bool PaintBackground(MDrawer& drawer);
   virtual void Paint(MDrawer& drawer);
   virtual void Actualise();
   virtual void GetHelpInfo(MXmlItem& item);
@@ -175,14 +180,20 @@ public:
   virtual void LetMouseLeave();
   virtual int GetCursor(MVector2DT<int> const& position, MCursor** cursor);
   virtual void ExecuteOnClose();
+  // Shows the window and runs its modal loop; answers the modal value (cancel at once without a
+  // platform window). `owner`: a control whose window becomes the owner, null for none, or
+  // KeepOwner() to keep the current one.
   virtual int DoModal(MControl* owner);
+  // The same without the loop: shows the window modally and returns at once.
   virtual void ShowModal(MControl* owner);
   virtual void StartResize(MVector2DT<int> const& position, MSet<char> border);
   virtual void StartMove(MVector2DT<int> const& position);
   virtual void AcceptResize(MVector2DT<int> const& size);
   virtual int IsResizePoint(MVector2DT<int> const& position);
   virtual bool AcceptFiles(MStringList& files);
-  virtual void SaveState(MXmlItem& item);
+  // Writes this control's state into `item` (and its saved children's into sub-items named by
+  // their ids); answers whether the item holds something of this control.
+  virtual bool SaveState(MXmlItem& item);
   virtual void LoadState(MXmlItem& item);
   virtual void SetDefaultState();
 
@@ -281,7 +292,30 @@ public:
   int ProcessMouseMoveForResizeMove(MVector2DT<int> const& position);
   int FinishResizeMove(MVector2DT<int> const& position);
   bool IsMaximized();
+  // Maximize and UnMaximize act only for a resizable window; Minimize takes a modal chain down
+  // to its first window that is not modal.
+  void Maximize();
+  void UnMaximize();
+  void Minimize();
+  // False when a window on the way up the modal chain is anchored (FixedPosition).
+  bool IsMinimizable();
   void Update();
+
+  // The owner argument of DoModal and ShowModal that keeps the current owner.
+  static MControl* KeepOwner() { return reinterpret_cast<MControl*>(-1); }
+  // Makes `owner`'s window (or none) this window's owner, moving it between owned-window lists.
+  void SetParentWindow(MControl* owner);
+
+  // ---- saved window state ----
+  // The window's state file in the user data folder of the window manager's module, named from
+  // its id with separators and leading dots replaced, so an id never leads outside that folder.
+  // Empty without a window manager module.
+  MString GetStateFileName() const;
+  // Writes the state file; a failure to write is dropped (the state is a convenience).
+  void SaveState();
+  // Reads the state file: 0 when it was read and applied, 1 when it is missing, unreadable or
+  // could not be applied (the window then keeps its defaults).
+  int LoadState();
 
   // ---- event dispatch ----
   // Routes an input record through the tree (by position, along the focus path, or to the
@@ -315,6 +349,11 @@ public:
   void Close();
   void CloseWindow();
   void Hide();
+  // Lays the window out (the first time: reads its saved state, finds its sizes and centres it
+  // once), then shows it.
+  void Show();
+  // The full layout of a top-level window; steps guarded by flags run once until reset.
+  void FirstInitialize();
   // Leaves the owner's dependent windows and destroys the platform window.
   void DestroySystemWindow();
 
@@ -352,10 +391,36 @@ public:
   // system right after it made the window's context current.
   void InitializeOpenGL(MDrawerOpenGL& drawer);
 
+  // The global painting lock: every repaint and paint rectangle and every window's dirty
+  // rectangle, in all windows. Taken after a window lock, never before one.
+  struct MPaintingInfo {
+    static MLock Lock;
+  };
+
   // Repaints the visible rectangle.
   void Invalidate();
+  // Marks the rectangle (control coordinates) for repaint and merges it into the window's dirty
+  // rectangle. Any thread holding the window lock may call it.
+  void Invalidate(MRectT<int> rect);
+  // Lets the renderer record the rectangle as this control's repaint rectangle; false when it is
+  // empty, the window repaints only whole, or nothing new has to be repainted.
+  bool InvalidateControl(MRectT<int> const& rect);
+  // The same for the whole control at its current size (reader lock).
+  bool InvalidateControl();
   // A window: hands its dirty rectangle to the window system and forgets it (the tick calls it).
   void PerformInvalidate();
+  // A window: the platform's paint request. Moves the repaint marks into paint rectangles and
+  // paints the tree; every exception is swallowed.
+  void PerformPaintDispatch();
+  // Moves this subtree's repaint marks into paint rectangles; `into` (control coordinates, may
+  // be null) is the part of the parent's paint that falls on this control.
+  void AcquireRepaintRectangle(MRectT<int>* into);
+  // Paints this subtree, parents before children, through the window's renderer.
+  void PaintDispatch();
+  // The background, then (unless collapsed) the control itself.
+  void PaintControl(MDrawer& drawer);
+  MColor GetColor(MStdColor::Enum color);
+  MFont* GetFontObject();
 
   // The first dependent window, in order, that runs modally and is visible, looked for
   // depth-first through the dependent windows that do not (reader lock).
@@ -407,6 +472,9 @@ public:
   char RepaintPending = 0;
   char AcquiredRepaintPending = 0;
   char DirtyPending = 0;
+  // Colours inverted while painting (the style's PreparePainting sets it). Not a flag bit: the
+  // paint writes it while a worker may read the flags under the window lock.
+  bool Inverted = false;
   MString Caption;
   MObject* CaptionContent = nullptr;  // owned, rebuilt from the caption
   int CaptionType = MCaptionType::None;
@@ -446,6 +514,8 @@ public:
   class MBitmap* BackgroundBitmap = nullptr;
 
 private:
+  // Applies a stored position, size or maximized state, kept on the window's screen.
+  void LoadPlacement(MXmlItem& item);
   // Forgets every link other controls of the tree hold to this control or its subtree.
   void UnlinkFromTree();
   // Takes the control out of the focus ring, linking its neighbours to each other.

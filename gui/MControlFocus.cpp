@@ -157,6 +157,10 @@ void MControl::Hide() {
   if (!system) return;
   MTreeLock lock(*this, 1);
   Flags.Modal = false;
+  if (Window == this && Flags.AutoSaveState &&
+      (!Flags.SaveStateOnAcceptOnly || ModalResult < MModalValue::Cancel)) {
+    SaveState();
+  }
   for (int i = 0; i < DependentWindows.GetCount(); ++i) DependentWindows[i]->Hide();
   ReleaseCapture();
   system->Hide(*this);

@@ -1,7 +1,9 @@
 // MControl::InitializeOpenGL, apart from the rest of the class because it carries a test seam.
 #include "core/MTestSeam.h"
+#include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MControlTestSeam.h"
+#include "gui/MRenderer.h"
 
 namespace {
 
@@ -13,8 +15,15 @@ struct InitializeOpenGLSeam : MTestSeam<InitializeOpenGLSeam, MInitializeOpenGLH
 void MSetInitializeOpenGLHookForTests(MInitializeOpenGLHook hook) { InitializeOpenGLSeam::Set(hook); }
 #endif
 
-// The drawer binds itself to the window once the OpenGL drawer exists; until then a window with a
-// context still paints on the CPU path.
+// Binds the drawer to this window, whose controls from now on paint straight into it (marks
+// reach the window too); the window's context is current.
 void MControl::InitializeOpenGL(MDrawerOpenGL& drawer) {
-  if (MInitializeOpenGLHook hook = InitializeOpenGLSeam::Get()) hook(*this, drawer);
+  if (MInitializeOpenGLHook hook = InitializeOpenGLSeam::Get()) {
+    hook(*this, drawer);
+    return;
+  }
+  auto* renderer = new MRenderer_ToWindow(1);
+  delete Renderer;
+  Renderer = renderer;
+  drawer.InitializeControl(*this);
 }

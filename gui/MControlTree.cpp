@@ -143,9 +143,7 @@ void MControl::Initialize() {
   MTreeLock lock(*this, 1);
   if (!Window->Flags.WindowInitialized) return;
   if (!Parent) {
-    // The window's first initialisation belongs to its life cycle; until that exists the window
-    // lays out its controls again.
-    InitializeAllControls();
+    FirstInitialize();
   } else if (Flags.Visible) {
     Invalidate();
     InitializeAllControls();

@@ -33,3 +33,38 @@ public:
 protected:
   MWindows* windows_ = nullptr;
 };
+
+// Paints every control straight into the window's drawer (the OpenGL path). With mark window
+// set, a control's mark is also marked on the window, so the window's own paint covers it.
+class MRenderer_ToWindow : public MRenderer {
+public:
+  explicit MRenderer_ToWindow(unsigned char markWindow = 1) : MarkWindow(markWindow) {}
+  bool InvalidateControl(MControl& control, MRectT<int> const& rect) override;
+  void PaintControl(MControl& control, MRectT<int> const& rect) override;
+  MDrawer* GetControlDrawer(MControl& control) override;
+  void ReleaseControlDrawer(MControl& control, MDrawer& drawer) override;
+
+  unsigned char MarkWindow;
+};
+
+// Paints each control that has a surface of its own into a bitmap of its own (kept in the
+// control's SystemData under "MBCP" until the control is hidden or destroyed), starting from what
+// its surface-owning ancestor shows beneath it, and copies the painted part into the window's
+// drawer. Controls of type "empty" have no surface: their marks go to that ancestor.
+class MRenderer_MBitmap : public MRenderer {
+public:
+  MRenderer_MBitmap(unsigned char drawerFlag = 0, unsigned char fillFlag = 1)
+      : DrawerFlag(drawerFlag), FillFlag(fillFlag) {}
+  bool InvalidateControl(MControl& control, MRectT<int> const& rect) override;
+  void PaintControl(MControl& control, MRectT<int> const& rect) override;
+  MDrawer* GetControlDrawer(MControl& control) override;
+  void ReleaseControlDrawer(MControl& control, MDrawer& drawer) override;
+  void HideControl(MControl& control) override;
+  void DestroyControl(MControl& control) override;
+
+  // The key of a control's bitmap in its SystemData.
+  static int const BitmapKey;
+
+  unsigned char DrawerFlag;
+  unsigned char FillFlag;
+};

@@ -4,6 +4,7 @@
 #include "core/MEventBase.h"
 #include "core/MGuard.h"
 #include "core/MLock.h"
+#include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MWindows.h"
 #include "io/MDLL.h"
 
@@ -19,6 +20,7 @@ MWindowsModule::~MWindowsModule() {
     delete MWindowsInstance;
     MWindowsInstance = nullptr;
   }
+  MDrawerOpenGL::ReleaseGlobals();
 }
 
 void MWindowsModule::Initialize() {

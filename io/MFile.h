@@ -3,6 +3,7 @@
 #include "core/MChar.h"
 #include "core/MString.h"
 
+class MBitmap;
 class MFileFilter;
 
 // The framework's way to the file system: static functions only, never instantiated.
@@ -49,6 +50,12 @@ public:
   // A folder, or a link to one, is there.
   static bool IsDirectory(MString const& path);
   static bool IsFile(MString const& path);
+  // A folder's icon: the folder and then each parent (the root not included) is searched for a
+  // DirectoryIconFileName that loads as PNG; a load that fails goes on with the parent. Nothing
+  // happens for a path that is not a folder or when no icon loads (a found icon that opened but
+  // did not decode has cleared the bitmap). Only regular files are read, without blocking. The
+  // last argument is not used. Defined in the GUI library, next to the PNG loader.
+  static void GetFileIcon(MString const& path, MBitmap& bitmap, int unused);
   // Throws "Could not get the current folder." when the system cannot tell it (it was deleted).
   static MString GetCurrentPath();
   // A refusal of the system is ignored.

@@ -25,10 +25,14 @@ packages=(
   libmpg123-dev
   libglfw3-dev
   libfontconfig-dev
+  libspng-dev
+  libstb-dev
   zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg-dev libflac-dev libglew-dev
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
+  xclip
   libxtst-dev
   libgl1-mesa-dri
+  libglu1-mesa-dev
   fonts-liberation2 fonts-dejavu-core
   netbase
 )

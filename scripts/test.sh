@@ -23,8 +23,9 @@ run_suite() {
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$fft_labels") || status=1
+  # One at a time: windows of parallel tests would overlap on the one screen and expose each other.
   (cd "$dir" && xvfb-run -a -s "-screen 0 1440x900x24 -noreset" \
-     ctest --output-on-failure -j "$jobs" --timeout 600 -L "$x11_label") || status=1
+     ctest --output-on-failure -j 1 --timeout 600 -L "$x11_label") || status=1
 }
 
 echo "== normal build =="

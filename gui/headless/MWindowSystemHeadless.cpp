@@ -1,5 +1,7 @@
 #include "gui/headless/MWindowSystemHeadless.h"
 
+#include <algorithm>
+
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "gui/MControl.h"
@@ -111,7 +113,9 @@ void MWindowSystemHeadless::SetCaption(MControl& control) {
 }
 
 void MWindowSystemHeadless::SetPosition(MControl& control, MVector2DT<int> const& position) {
-  if (Record* record = GetRecord(control)) record->Position = position;
+  Record* record = GetRecord(control);
+  if (record && record->HasWindow) record->Position = position;
+  control.Position = position;
 }
 
 void MWindowSystemHeadless::SetPositionAndSize(MControl& control, MRectT<int> const& rect) {
@@ -127,16 +131,49 @@ void MWindowSystemHeadless::SetShape(MControl&, MAlphaMask&) {}
 MRectT<int> MWindowSystemHeadless::GetPositionAndSize(MControl& control) {
   Record* record = GetRecord(control);
   if (!record) return MRectT<int>(0, 0, -1, -1);
+  if (!record->HasWindow) return MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
   return MRectT<int>(record->Position.x, record->Position.y, record->Position.x + record->Size.x - 1,
                      record->Position.y + record->Size.y - 1);
 }
 
 // Maximizing, minimizing and activation belong to the window states, which come later.
-void MWindowSystemHeadless::Maximize(MControl&) {}
-void MWindowSystemHeadless::UnMaximize(MControl&) {}
-void MWindowSystemHeadless::Minimize(MControl&) {}
-bool MWindowSystemHeadless::IsMaximized(MControl&) { return false; }
-bool MWindowSystemHeadless::IsMinimized(MControl&) { return false; }
+void MWindowSystemHeadless::Maximize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->HasWindow || record->IsMaximized) return;
+  record->IsMaximized = true;
+  record->RestoreRect = GetPositionAndSize(control);
+  control.SetWindowPositionAndSize(control.GetScreenRect());
+}
+
+void MWindowSystemHeadless::UnMaximize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->HasWindow) return;
+  if (IsMinimized(control)) {
+    // Coming back from the task bar forgets the maximized state without restoring a placement.
+    record->Minimized = false;
+    record->IsMaximized = false;
+    return;
+  }
+  if (!record->IsMaximized) return;
+  record->IsMaximized = false;
+  MRectT<int> const rect = record->RestoreRect;
+  if (rect.right >= rect.left && rect.bottom >= rect.top) control.SetWindowPositionAndSize(rect);
+}
+
+void MWindowSystemHeadless::Minimize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (record && record->HasWindow) record->Minimized = true;
+}
+
+bool MWindowSystemHeadless::IsMaximized(MControl& control) {
+  Record* record = GetRecord(control);
+  return record && record->IsMaximized;
+}
+
+bool MWindowSystemHeadless::IsMinimized(MControl& control) {
+  Record* record = GetRecord(control);
+  return record && record->HasWindow && record->Minimized;
+}
 
 void MWindowSystemHeadless::Show(MControl& control) {
   if (Record* record = GetRecord(control)) record->Visible = true;
@@ -146,16 +183,80 @@ void MWindowSystemHeadless::Hide(MControl& control) {
   if (Record* record = GetRecord(control)) record->Visible = false;
 }
 
-void MWindowSystemHeadless::Activate(MControl&) {}
+void MWindowSystemHeadless::Activate(MControl& control) {
+  MSystemEventParams record;
+  record.type = MSystemEventParams::Activation;
+  record.flag = 1;
+  control.EventDispatcher(record);
+}
 MControl* MWindowSystemHeadless::GetActiveWindow() { return nullptr; }
 
 void MWindowSystemHeadless::DoMWindows() {}
 void MWindowSystemHeadless::EndMWindows() {}
 void MWindowSystemHeadless::DrawResizeRect(MControl&, int, int, int, int, char) {}
-void MWindowSystemHeadless::Invalidate(MControl&, MRectT<int>) {}
-void MWindowSystemHeadless::Update(MControl&) {}
-MDrawer* MWindowSystemHeadless::GetDrawer(MControl&) { return nullptr; }
-bool MWindowSystemHeadless::GetScreenshot(MControl&, MBitmap&) { return false; }
+void MWindowSystemHeadless::PaintWindow(MControl& control, MRectT<int> rect) {
+  Record* record = GetRecord(control);
+  if (!record) return;
+  MVector2DT<int> const size = record->Size;
+  if (record->PaintedSize != size || record->BitmapDrawer.targetBitmap != &record->Bitmap) {
+    record->Bitmap.Create(size);
+    record->BitmapDrawer.targetBitmap = &record->Bitmap;
+    record->BitmapDrawer.drawerFlag = 1;
+    record->PaintedSize = size;
+    control.InvalidateControl();
+    rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+  }
+  control.PerformPaintDispatch();
+  record->Presented = rect;
+  ++record->PaintCount;
+}
+
+// Only records the damage: the painting lock is held here.
+void MWindowSystemHeadless::Invalidate(MControl& control, MRectT<int> rect) {
+  Record* record = GetRecord(control);
+  if (!record) return;
+  MControl const* top = control.Window ? control.Window : &control;
+  if (top->Flags.RepaintWholeWindow) rect = MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
+  MRectT<int>& damage = record->Damage;
+  bool const damageEmpty = damage.right < damage.left || damage.bottom < damage.top;
+  if (damageEmpty) {
+    damage = rect;
+  } else if (rect.right >= rect.left && rect.bottom >= rect.top) {
+    damage = MRectT<int>(std::min(damage.left, rect.left), std::min(damage.top, rect.top),
+                         std::max(damage.right, rect.right), std::max(damage.bottom, rect.bottom));
+  }
+  record->PaintRequested = true;
+}
+
+void MWindowSystemHeadless::Update(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->PaintRequested) return;
+  MRectT<int> const damage = record->Damage;
+  record->Damage = MRectT<int>(0, 0, -1, -1);
+  record->PaintRequested = false;
+  PaintWindow(control, damage);
+}
+
+MDrawer* MWindowSystemHeadless::GetDrawer(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record) return nullptr;
+  MDrawer& drawer = record->BitmapDrawer;
+  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
+  return &drawer;
+}
+
+bool MWindowSystemHeadless::GetScreenshot(MControl& control, MBitmap& bitmap) {
+  for (int round = 0; round < 2; ++round) {
+    control.Invalidate();
+    control.PerformInvalidate();
+    control.Update();
+  }
+  Record* record = GetRecord(control);
+  if (!record) return true;
+  bitmap.Duplicate(record->Bitmap);
+  bitmap.SetAlpha(255);
+  return true;
+}
 void MWindowSystemHeadless::SetMouseCapture(MControl&, char) {}
 
 void MWindowSystemHeadless::SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) {

@@ -6,6 +6,7 @@
 
 #include "core/MObject.h"
 #include "draw/MBitmap.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "gui/MEventLoop.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindowSystem.h"
@@ -38,8 +39,19 @@ public:
     MString Caption;
     MVector2DT<int> Position;
     MVector2DT<int> Size;
+    MRectT<int> RestoreRect{0, 0, -1, -1};  // the placement a maximized window returns to
+    bool IsMaximized = false;
+    bool Minimized = false;
     int CursorNumber = -1;    // the standard cursor last set, -1 none
     MCursor* Cursor = nullptr;
+    // Painting: the drawer over Bitmap (drawer flag 1), the size of the last paint, the damage
+    // that waits for a paint, and what the last paint presented.
+    MDrawerToMBitmap BitmapDrawer;
+    MVector2DT<int> PaintedSize;
+    MRectT<int> Damage{0, 0, -1, -1};
+    bool PaintRequested = false;
+    MRectT<int> Presented{0, 0, -1, -1};
+    int PaintCount = 0;
   };
 
   // One step of a modal script.
@@ -110,6 +122,10 @@ public:
 
   // ---- test controls ----
   static Record* GetRecord(MControl& control);
+
+  // The platform's paint request for `rect` (window coordinates): the whole window at the first
+  // paint and after a resize, the control tree's pending marks otherwise.
+  void PaintWindow(MControl& control, MRectT<int> rect);
 
   void SetWorkArea(MRectT<int> const& area) { workArea_ = area; }
   MRectT<int> GetWorkArea() const { return workArea_; }

@@ -2,17 +2,27 @@
 
 #include "gui/x11/MAlertX11.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "core/MError.h"
 #include "core/MString.h"
+#include "draw/MBitmap.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
 #include "gui/MModalTimer.h"
+#include "gui/MSystemEventParams.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
+#include "gui/x11/MClipboardX11.h"
+#include "io/MClipboard.h"
 #include "io/MModuleInstance.h"
 
 // Xlib and GLX come last: their macros (None, Bool, Status, ...) must not reach our headers.
@@ -20,6 +30,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -61,6 +74,8 @@ public:
       if (glXGetCurrentContext() == context) glXMakeCurrent(display, None, nullptr);
       glXDestroyContext(display, context);
     }
+    ReleaseImage();
+    if (gc) XFreeGC(display, gc);
     if (view) XDestroyWindow(display, view);
     if (window) XDestroyWindow(display, window);
     if (colormap) XFreeColormap(display, colormap);
@@ -76,9 +91,95 @@ public:
   MControl* WindowControl = nullptr;
   MVector2DT<int> Position;
   MVector2DT<int> Size;
+
+  // The CPU path: the window's pixels, their drawer, the size of the last paint, the damage
+  // waiting for a paint, and the image (shared-memory or plain) presentation converts into.
+  MBitmap Bitmap;
+  MDrawerToMBitmap BitmapDrawer;
+  MVector2DT<int> PaintedSize;
+  MRectT<int> Damage{0, 0, -1, -1};
+  bool PaintRequested = false;
+  Visual* visual = nullptr;
+  int depth = 0;
+  GC gc = nullptr;
+  XImage* image = nullptr;
+  bool imageShared = false;
+  XShmSegmentInfo shm{};
+
+  void ReleaseImage() {
+    if (!image) return;
+    if (imageShared) {
+      XShmDetach(display, &shm);
+      XSync(display, False);
+      XDestroyImage(image);
+      shmdt(shm.shmaddr);
+      shm = XShmSegmentInfo{};
+    } else {
+      XDestroyImage(image);  // frees the pixels too
+    }
+    image = nullptr;
+    imageShared = false;
+  }
+  MRectT<int> RestoreRect{0, 0, -1, -1};  // the placement a maximized window returns to
+  bool IsMaximized = false;
+  bool Minimized = false;  // unmapped by Minimize where no window manager iconifies
+  bool AboveSet = false;   // _NET_WM_STATE_ABOVE is on the window
 };
 
 MWindowSystemX11* MWindowSystemX11::alertOwner_ = nullptr;
+MWindowSystemX11* MWindowSystemX11::SharedOpenGLOwner = nullptr;
+
+namespace {
+void ReleaseOwnersSharedOpenGL() {
+  if (MWindowSystemX11::SharedOpenGLOwner) MWindowSystemX11::SharedOpenGLOwner->ReleaseSharedOpenGL();
+}
+}  // namespace
+
+namespace {
+
+bool IsMapped(Display* display, Window window) {
+  XWindowAttributes attributes;
+  return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Whether a window manager runs: it announces itself on the root window.
+bool HasWindowManager(Display* display) {
+  Atom const check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                     &after, &data);
+  bool const found = data && count == 1;
+  if (data) XFree(data);
+  return found;
+}
+
+void SendNetMessage(Display* display, Window window, char const* name, long l0, long l1, long l2) {
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, name, False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = l0;
+  event.xclient.data.l[1] = l1;
+  event.xclient.data.l[2] = l2;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+}
+
+// The activation record every back end sends, with or without a platform window.
+void DispatchActivation(MControl& control, std::uint8_t active) {
+  MSystemEventParams record;
+  record.type = MSystemEventParams::Activation;
+  record.flag = active;
+  control.EventDispatcher(record);
+}
+
+}  // namespace
 
 MWindowSystemX11::MWindowSystemX11() = default;
 
@@ -87,10 +188,18 @@ MWindowSystemX11::~MWindowSystemX11() {
     MShowMessageBoxFunction = previousMessageBox_;
     alertOwner_ = nullptr;
   }
+  if (SharedOpenGLOwner == this) {
+    SharedOpenGLOwner = nullptr;
+    MDrawerOpenGL::ReleaseCocoaGlobals = nullptr;
+  }
   Display* display = AsDisplay(display_);
   if (!display) return;
-  if (sharedContext_) glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
-  if (visualInfo_) XFree(visualInfo_);
+  if (clipboard_) {
+    clipboard_->HandOver();
+    if (&MClipboard::GetSystem() == clipboard_) MClipboard::Install(previousClipboard_);
+    delete clipboard_;
+  }
+  ReleaseSharedOpenGL();
   XCloseDisplay(display);
 }
 
@@ -116,9 +225,21 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
     screenRect_ = MRectT<int>(0, 0, -1, -1);
     return;
   }
+  // Shared memory works only when the server runs on this machine; XShmQueryExtension says so
+  // for local connections.
+  shmAvailable_ = XShmQueryExtension(display) == True;
+  useShm_ = shmAvailable_;
   int const screen = DefaultScreen(display);
   Window const root = RootWindow(display, screen);
   screenRect_ = MRectT<int>(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
+  if (!SharedOpenGLOwner) {
+    SharedOpenGLOwner = this;
+    MDrawerOpenGL::ReleaseCocoaGlobals = &ReleaseOwnersSharedOpenGL;
+  }
+  if (!clipboard_) {
+    clipboard_ = new MClipboardX11(display);
+    previousClipboard_ = MClipboard::Install(clipboard_);
+  }
   // With a display, plain messages become alert windows; without one they stay on standard error.
   if (!alertOwner_) {
     alertOwner_ = this;
@@ -278,18 +399,35 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
   XSync(display, False);
   if (!record->view) MThrow(0, "Cannot create main window.");
   control.Flags.Active = true;
+  record->visual = visual;
+  record->depth = depth;
+  record->gc = XCreateGC(display, record->view, 0, nullptr);
+  views_.emplace_back(static_cast<unsigned long>(record->view), &control);
   if (openGL) SetUpOpenGL(*record, control);
   record->WindowControl = &control;
   XFlush(display);
 }
 
 void MWindowSystemX11::DestroyWindowControl(MControl& control) {
+  views_.erase(std::remove_if(views_.begin(), views_.end(), [&](auto const& v) { return v.second == &control; }),
+               views_.end());
+  if (active_ == &control) active_ = nullptr;
   control.SystemData.Remove(MControl::WindowRecordKey);
 }
 
 void MWindowSystemX11::InitializeWindowControl(MControl&) {}
 void MWindowSystemX11::PrepareChangeStyle(MControl&) {}
-void MWindowSystemX11::SetParent(MControl&, MControl*, char) {}
+void MWindowSystemX11::SetParent(MControl& control, MControl* parent, char) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  Record* owner = parent ? GetRecord(*parent) : nullptr;
+  if (owner && owner->window) {
+    XSetTransientForHint(record->display, record->window, owner->window);
+  } else {
+    XDeleteProperty(record->display, record->window, XA_WM_TRANSIENT_FOR);
+  }
+  XFlush(record->display);
+}
 
 void MWindowSystemX11::SetSystemParent(MControl& control, void* parent, void*) {
   Record* record = GetRecord(control);
@@ -316,47 +454,423 @@ void* MWindowSystemX11::GetSystemViewHandle(MControl& control) {
   return record ? AsHandle(record->view) : nullptr;
 }
 
-// Geometry, window states, painting, input and cursors come with their own parts of the window
-// system; until then these keep what the control core hands them and change nothing on screen.
-bool MWindowSystemX11::IsVisible(MControl&) { return false; }
-void MWindowSystemX11::SetCaption(MControl&) {}
+bool MWindowSystemX11::IsVisible(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display) return false;
+  return IsMapped(record->display, record->window ? record->window : record->view);
+}
+
+void MWindowSystemX11::SetCaption(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  SetUTF8Property(record->display, record->window, "WM_NAME", control.Caption);
+  SetUTF8Property(record->display, record->window, "_NET_WM_NAME", control.Caption);
+  XFlush(record->display);
+}
 
 void MWindowSystemX11::SetPosition(MControl& control, MVector2DT<int> const& position) {
-  if (Record* record = GetRecord(control)) record->Position = position;
+  Record* record = GetRecord(control);
+  if (record && record->display && record->window) {
+    record->Position = position;
+    XMoveWindow(record->display, record->window, position.x, position.y);
+    XFlush(record->display);
+  }
+  control.Position = position;
 }
 
 void MWindowSystemX11::SetPositionAndSize(MControl& control, MRectT<int> const& rect) {
   Record* record = GetRecord(control);
   if (!record) return;
+  int const width = std::max(1, rect.right - rect.left + 1);
+  int const height = std::max(1, rect.bottom - rect.top + 1);
   record->Position = MVector2DT<int>(rect.left, rect.top);
-  record->Size = MVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
+  record->Size = MVector2DT<int>(width, height);
+  if (!record->display) return;
+  if (record->window) XMoveResizeWindow(record->display, record->window, rect.left, rect.top, width, height);
+  if (record->view) XResizeWindow(record->display, record->view, width, height);
+  XFlush(record->display);
 }
 
+// Borderless windows keep their rectangle: an outline would cost the X shape extension and the
+// style draws its corners itself.
 void MWindowSystemX11::SetShape(MControl&, MAlphaMask&) {}
 
 MRectT<int> MWindowSystemX11::GetPositionAndSize(MControl& control) {
   Record* record = GetRecord(control);
   if (!record) return MRectT<int>(0, 0, -1, -1);
-  return MRectT<int>(record->Position.x, record->Position.y, record->Position.x + record->Size.x - 1,
-                     record->Position.y + record->Size.y - 1);
+  Display* display = record->display;
+  Window const target = record->window ? record->window : record->view;
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  if (!display || !target || !XGetGeometry(display, target, &root, &x, &y, &width, &height, &border, &depth)) {
+    if (!record->window) return MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
+    return MRectT<int>(record->Position.x, record->Position.y, record->Position.x + record->Size.x - 1,
+                       record->Position.y + record->Size.y - 1);
+  }
+  if (!record->window) return MRectT<int>(0, 0, int(width) - 1, int(height) - 1);
+  Window child = 0;
+  XTranslateCoordinates(display, target, root, 0, 0, &x, &y, &child);
+  return MRectT<int>(x, y, x + int(width) - 1, y + int(height) - 1);
 }
 
-void MWindowSystemX11::Maximize(MControl&) {}
-void MWindowSystemX11::UnMaximize(MControl&) {}
-void MWindowSystemX11::Minimize(MControl&) {}
-bool MWindowSystemX11::IsMaximized(MControl&) { return false; }
-bool MWindowSystemX11::IsMinimized(MControl&) { return false; }
-void MWindowSystemX11::Show(MControl&) {}
-void MWindowSystemX11::Hide(MControl&) {}
-void MWindowSystemX11::Activate(MControl&) {}
-MControl* MWindowSystemX11::GetActiveWindow() { return nullptr; }
+void MWindowSystemX11::Maximize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->window || record->IsMaximized) return;
+  record->IsMaximized = true;
+  record->RestoreRect = GetPositionAndSize(control);
+  control.SetWindowPositionAndSize(control.GetScreenRect());
+}
+
+void MWindowSystemX11::UnMaximize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->window) return;
+  if (IsMinimized(control)) {
+    // Back from minimized: mapped again, the maximized state forgotten, no placement restored.
+    record->Minimized = false;
+    XMapRaised(record->display, record->window);
+    XFlush(record->display);
+    record->IsMaximized = false;
+    return;
+  }
+  if (!record->IsMaximized) return;
+  record->IsMaximized = false;
+  MRectT<int> const rect = record->RestoreRect;
+  if (rect.right >= rect.left && rect.bottom >= rect.top) control.SetWindowPositionAndSize(rect);
+}
+
+void MWindowSystemX11::Minimize(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  if (HasWindowManager(record->display)) {
+    XIconifyWindow(record->display, record->window, DefaultScreen(record->display));
+  } else {
+    XUnmapWindow(record->display, record->window);
+    record->Minimized = true;
+  }
+  XSync(record->display, False);
+}
+
+bool MWindowSystemX11::IsMaximized(MControl& control) {
+  Record* record = GetRecord(control);
+  return record && record->IsMaximized;
+}
+
+bool MWindowSystemX11::IsMinimized(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return false;
+  if (record->Minimized) return true;
+  Atom const wmState = XInternAtom(record->display, "WM_STATE", True);
+  if (wmState == None) return false;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(record->display, record->window, wmState, 0, 2, False, wmState, &type, &format, &count,
+                     &after, &data);
+  bool const iconic = data && count >= 1 && format == 32 && reinterpret_cast<long*>(data)[0] == IconicState;
+  if (data) XFree(data);
+  return iconic;
+}
+
+void MWindowSystemX11::Show(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  Display* display = record->display;
+  if (!record->AboveSet) {
+    // Every window of ours floats above ordinary ones, as panels do; set before the first map so a
+    // window manager honours it.
+    Atom const above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(display, record->window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char const*>(&above), 1);
+    record->AboveSet = true;
+  }
+  record->Minimized = false;
+  XMapRaised(display, record->window);
+  XSync(display, False);
+  // The focus can only go to a viewable window; a window manager may take a moment to map it.
+  for (int i = 0; i < 200 && !IsMapped(display, record->window); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (IsMapped(display, record->window)) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
+  XFlush(display);
+}
+
+void MWindowSystemX11::Hide(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->display || !record->window) return;
+  XUnmapWindow(record->display, record->window);
+  XSync(record->display, False);
+  if (active_ == &control) active_ = nullptr;
+}
+
+void MWindowSystemX11::Activate(MControl& control) {
+  Record* record = GetRecord(control);
+  if (record && record->display && record->window) {
+    Display* display = record->display;
+    XRaiseWindow(display, record->window);
+    if (IsMapped(display, record->window)) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
+    if (HasWindowManager(display)) SendNetMessage(display, record->window, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
+    XFlush(display);
+    // Without a window manager nobody tells the window that lost the activation: do it here.
+    MControl* previous = active_;
+    active_ = &control;
+    if (previous && previous != &control) DispatchActivation(*previous, 0);
+  }
+  DispatchActivation(control, 1);
+}
+
+MControl* MWindowSystemX11::GetActiveWindow() { return active_; }
 void MWindowSystemX11::DoMWindows() {}
 void MWindowSystemX11::EndMWindows() {}
 void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}
-void MWindowSystemX11::Invalidate(MControl&, MRectT<int>) {}
-void MWindowSystemX11::Update(MControl&) {}
-MDrawer* MWindowSystemX11::GetDrawer(MControl&) { return nullptr; }
-bool MWindowSystemX11::GetScreenshot(MControl&, MBitmap&) { return false; }
+// ---- painting ----
+
+void MWindowSystemX11::ReleaseSharedOpenGL() {
+  Display* display = AsDisplay(display_);
+  if (display && sharedContext_) {
+    if (glXGetCurrentContext() == static_cast<GLXContext>(sharedContext_)) glXMakeCurrent(display, None, nullptr);
+    glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
+  }
+  if (visualInfo_) XFree(visualInfo_);
+  sharedContext_ = nullptr;
+  visualInfo_ = nullptr;
+  openGLTried_ = false;
+}
+
+MControl* MWindowSystemX11::ControlOfView(unsigned long view) const {
+  for (auto const& v : views_) {
+    if (v.first == view) return v.second;
+  }
+  return nullptr;
+}
+
+MBitmap* MWindowSystemX11::GetWindowBitmap(MControl& control) {
+  Record* record = GetRecord(control);
+  return record ? &record->Bitmap : nullptr;
+}
+
+void MWindowSystemX11::PaintWindow(MControl& control, MRectT<int> rect) {
+  Record* record = GetRecord(control);
+  if (!record || !record->view) return;
+  if (record->context) {
+    // The GPU path: the asked rectangle joins the dirty region, which is painted into the drawer.
+    control.InvalidateControl(rect);
+    PresentOpenGL(control, record->Size, PaintDispatch, &control);
+    return;
+  }
+  MVector2DT<int> const size = record->Size;
+  if (record->PaintedSize != size || record->BitmapDrawer.targetBitmap != &record->Bitmap) {
+    record->Bitmap.Create(size);
+    record->BitmapDrawer.targetBitmap = &record->Bitmap;
+    record->BitmapDrawer.drawerFlag = 1;
+    record->PaintedSize = size;
+    record->ReleaseImage();
+    control.InvalidateControl();
+    rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+  }
+  control.PerformPaintDispatch();
+  Present(*record, rect);
+}
+
+void MWindowSystemX11::Present(Record& record, MRectT<int> rect) {
+  Display* display = record.display;
+  int const w = record.Bitmap.GetWidth(), h = record.Bitmap.GetHeight();
+  rect = MRectT<int>(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, w - 1),
+                     std::min(rect.bottom, h - 1));
+  if (rect.right < rect.left || rect.bottom < rect.top || !record.visual) return;
+  if (record.image && record.imageShared != useShm_) record.ReleaseImage();
+  if (!record.image && useShm_) {
+    record.image = XShmCreateImage(display, record.visual, unsigned(record.depth), ZPixmap, nullptr, &record.shm,
+                                   unsigned(w), unsigned(h));
+    if (record.image) {
+      record.shm.shmid = shmget(IPC_PRIVATE, std::size_t(record.image->bytes_per_line) * std::size_t(h),
+                                IPC_CREAT | 0600);
+      void* address = record.shm.shmid >= 0 ? shmat(record.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+      bool attached = false;
+      if (address != reinterpret_cast<void*>(-1)) {
+        record.shm.shmaddr = record.image->data = static_cast<char*>(address);
+        record.shm.readOnly = False;
+        lastXError[0] = 0;
+        attached = XShmAttach(display, &record.shm) && (XSync(display, False), lastXError[0] == 0);
+      }
+      // The segment goes away with its last user.
+      if (record.shm.shmid >= 0) shmctl(record.shm.shmid, IPC_RMID, nullptr);
+      if (attached) {
+        record.imageShared = true;
+      } else {
+        // The server cannot reach our memory (a remote display): plain images from now on.
+        if (address != reinterpret_cast<void*>(-1)) shmdt(address);
+        record.image->data = nullptr;
+        XDestroyImage(record.image);
+        record.image = nullptr;
+        record.shm = XShmSegmentInfo{};
+        shmAvailable_ = useShm_ = false;
+      }
+    }
+  }
+  if (!record.image) {
+    record.image = XCreateImage(display, record.visual, unsigned(record.depth), ZPixmap, 0, nullptr, unsigned(w),
+                                unsigned(h), 32, 0);
+    if (!record.image) return;
+    record.image->data = static_cast<char*>(std::malloc(std::size_t(record.image->bytes_per_line) * std::size_t(h)));
+    if (!record.image->data) {
+      XDestroyImage(record.image);
+      record.image = nullptr;
+      return;
+    }
+  }
+  XImage* image = record.image;
+  // The alpha of the window bitmap is dropped.
+  auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++s;
+    }
+    return s;
+  };
+  auto bits = [](unsigned long mask, int s) {
+    int n = 0;
+    for (mask >>= s; mask & 1; mask >>= 1) ++n;
+    return n;
+  };
+  int const rs = shift(image->red_mask), gs = shift(image->green_mask), bs = shift(image->blue_mask);
+  int const rb = bits(image->red_mask, rs), gb = bits(image->green_mask, gs), bb = bits(image->blue_mask, bs);
+  bool const fast = image->bits_per_pixel == 32 && rb == 8 && gb == 8 && bb == 8 &&
+                    image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+  for (int y = rect.top; y <= rect.bottom; ++y) {
+    MColor const* src = record.Bitmap.GetRow(y);
+    if (fast && rs == 16 && gs == 8 && bs == 0) {
+      // The usual 24-bit visual: constant shifts let the compiler vectorise the row.
+      auto* row = reinterpret_cast<std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
+      for (int x = rect.left; x <= rect.right; ++x) {
+        MColor const c = src[x];
+        row[x] = (std::uint32_t(c.red) << 16) | (std::uint32_t(c.green) << 8) | std::uint32_t(c.blue);
+      }
+    } else if (fast) {
+      auto* row = reinterpret_cast<std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
+      for (int x = rect.left; x <= rect.right; ++x) {
+        MColor const c = src[x];
+        row[x] = (std::uint32_t(c.red) << rs) | (std::uint32_t(c.green) << gs) | (std::uint32_t(c.blue) << bs);
+      }
+    } else {
+      for (int x = rect.left; x <= rect.right; ++x) {
+        MColor const c = src[x];
+        unsigned long const pixel = ((unsigned long)(c.red >> (8 - std::min(rb, 8))) << rs) |
+                                    ((unsigned long)(c.green >> (8 - std::min(gb, 8))) << gs) |
+                                    ((unsigned long)(c.blue >> (8 - std::min(bb, 8))) << bs);
+        XPutPixel(image, x, y, pixel);
+      }
+    }
+  }
+  unsigned const rw = unsigned(rect.right - rect.left + 1), rh = unsigned(rect.bottom - rect.top + 1);
+  if (record.imageShared)
+    XShmPutImage(display, record.view, record.gc, image, rect.left, rect.top, rect.left, rect.top, rw, rh, False);
+  else
+    XPutImage(display, record.view, record.gc, image, rect.left, rect.top, rect.left, rect.top, rw, rh);
+  XFlush(display);
+}
+
+// Only records the damage and asks for a paint: the painting lock is held here.
+void MWindowSystemX11::Invalidate(MControl& control, MRectT<int> rect) {
+  Record* record = GetRecord(control);
+  if (!record) return;
+  MControl const* top = control.Window ? control.Window : &control;
+  if (top->Flags.RepaintWholeWindow) rect = MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
+  MRectT<int>& damage = record->Damage;
+  if (damage.right < damage.left || damage.bottom < damage.top) {
+    damage = rect;
+  } else if (rect.right >= rect.left && rect.bottom >= rect.top) {
+    damage = MRectT<int>(std::min(damage.left, rect.left), std::min(damage.top, rect.top),
+                         std::max(damage.right, rect.right), std::max(damage.bottom, rect.bottom));
+  }
+  record->PaintRequested = true;
+}
+
+void MWindowSystemX11::Update(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->PaintRequested) return;
+  MRectT<int> const damage = record->Damage;
+  record->Damage = MRectT<int>(0, 0, -1, -1);
+  record->PaintRequested = false;
+  PaintWindow(control, damage);
+}
+
+MDrawer* MWindowSystemX11::GetDrawer(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record) return nullptr;
+  if (record->context) return OpenGLDrawerOf(control);
+  MDrawer& drawer = record->BitmapDrawer;
+  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
+  return &drawer;
+}
+
+bool MWindowSystemX11::GetScreenshot(MControl& control, MBitmap& bitmap) {
+  for (int round = 0; round < 2; ++round) {
+    control.Invalidate();
+    control.PerformInvalidate();
+    control.Update();
+  }
+  if (OpenGLScreenshot(control, bitmap)) return true;
+  if (Record* record = GetRecord(control)) {
+    bitmap.Duplicate(record->Bitmap);
+    bitmap.SetAlpha(255);
+  }
+  return true;
+}
+// ---- OpenGL ----
+
+void MWindowSystemX11::PaintDispatch(MDrawerOpenGL&, void* control) {
+  static_cast<MControl*>(control)->PerformPaintDispatch();
+}
+
+MDrawerOpenGL* MWindowSystemX11::OpenGLDrawerOf(MControl& control) {
+  Record* record = GetRecord(control);
+  if (!record || !record->context) return nullptr;
+  MDrawerOpenGL& drawer = record->OpenGLDrawer;
+  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
+  return &drawer;
+}
+
+bool MWindowSystemX11::MakeCurrent(Record& record) {
+  return glXMakeCurrent(AsDisplay(display_), record.view, record.context) != 0;
+}
+
+void MWindowSystemX11::ClearCurrent() { glXMakeCurrent(AsDisplay(display_), None, nullptr); }
+
+bool MWindowSystemX11::OpenGLScreenshot(MControl& control, MBitmap& bitmap) {
+  Record* record = GetRecord(control);
+  if (!record || !record->context) return false;
+  // A fresh frame of the whole window read before its swap: the front buffer of an X window holds
+  // whatever covers it, and the back buffer is undefined after a swap.
+  control.InvalidateControl();
+  PresentOpenGL(control, record->Size, PaintDispatch, &control, &bitmap);
+  return true;
+}
+
+void MWindowSystemX11::PresentOpenGL(MControl& control, MVector2DT<int> size,
+                                     void (*paint)(MDrawerOpenGL& drawer, void* data), void* data,
+                                     MBitmap* screenshot) {
+  Record* record = GetRecord(control);
+  if (!record || !record->context || !MakeCurrent(*record)) return;
+  MDrawerOpenGL& drawer = record->OpenGLDrawer;
+  try {
+    drawer.StartPainting(size);
+    if (paint) paint(drawer, data);
+    drawer.FinishPainting();
+    if (screenshot) {
+      glReadBuffer(GL_BACK);
+      drawer.GetScreenShot(*screenshot);
+    }
+  } catch (...) {
+    ClearCurrent();
+    throw;
+  }
+  glXSwapBuffers(AsDisplay(display_), record->view);
+  ClearCurrent();
+}
+
 void MWindowSystemX11::SetMouseCapture(MControl&, char) {}
 void MWindowSystemX11::SetMouseCursor(MControl&, MCursor&, MStdCursor::Enum) {}
 
@@ -382,12 +896,23 @@ int MWindowSystemX11::FlushPendingEvents() {
   Display* display = AsDisplay(display_);
   if (!display) return 0;
   int count = 0;
-  // Events are taken off the connection; their translation into input records comes later.
+  // Exposes are united per view until the last of a series (count 0) and then painted; other
+  // events are taken off the connection; their translation into input records comes later.
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     ++count;
+    if (clipboard_ && clipboard_->HandleEvent(&event)) continue;
+    if (event.type != Expose) continue;
+    MControl* control = ControlOfView(static_cast<unsigned long>(event.xexpose.window));
+    Record* record = control ? GetRecord(*control) : nullptr;
+    if (!record) continue;
+    XExposeEvent const& e = event.xexpose;
+    Invalidate(*control, MRectT<int>(e.x, e.y, e.x + e.width - 1, e.y + e.height - 1));
+    if (e.count == 0) Update(*control);
   }
+  // Damage the tick handed over since.
+  for (std::size_t i = 0; i < views_.size(); ++i) Update(*views_[i].second);
   return count;
 }
 

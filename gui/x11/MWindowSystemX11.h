@@ -1,10 +1,15 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "gui/MEventLoop.h"
 #include "gui/MWindowSystem.h"
 #include "io/MModuleInstance.h"
+
+class MClipboardSystem;
+class MClipboardX11;
+class MDrawerOpenGL;
 
 // The window system on Xlib: one X window per framework window, borderless, with a view window
 // inside it that carries the window's GLX context (or, for a child window, only the view, which
@@ -80,6 +85,38 @@ public:
   void* GetDisplay() const { return display_; }
   // Whether the window got an OpenGL context.
   bool HasOpenGLContext(MControl& control);
+  // One OpenGL frame of the window: its context current, StartPainting with the size, the paint
+  // callback, FinishPainting, the frame read into screenshot when one is given, then the buffers
+  // swapped and the context released. Nothing without a context.
+  void PresentOpenGL(MControl& control, MVector2DT<int> size,
+                     void (*paint)(MDrawerOpenGL& drawer, void* data), void* data,
+                     MBitmap* screenshot = nullptr);
+  // The window's OpenGL drawer with its clip reset to the drawing, null without a context.
+  MDrawerOpenGL* OpenGLDrawerOf(MControl& control);
+  // The window's pixels read from a fresh frame; false without a context.
+  bool OpenGLScreenshot(MControl& control, MBitmap& bitmap);
+
+  // Releases the display's shared GLX context and visual when set and forgets them (the OpenGL
+  // drawer's globals, released at program end after the last window); a second call does
+  // nothing. A later OpenGL window makes them again.
+  void ReleaseSharedOpenGL();
+  // The system whose shared context MDrawerOpenGL::ReleaseGlobals releases: the first one
+  // initialised on a display, until it is destroyed.
+  static MWindowSystemX11* SharedOpenGLOwner;
+  // Whether the shared GLX context exists.
+  bool HasSharedOpenGL() const { return sharedContext_ != nullptr; }
+
+  // The platform's paint request for `rect` (window coordinates). With a context: the rectangle
+  // joins the dirty region, which is painted through the OpenGL drawer, and the frame is swapped
+  // on screen. On the CPU path: the whole window at the first paint and after a resize, then the
+  // tree's marks, then the asked rectangle put on screen. Exposes and Update call it.
+  void PaintWindow(MControl& control, MRectT<int> rect);
+  // The window's pixel bitmap (null without a record), for tests and screenshots.
+  MBitmap* GetWindowBitmap(MControl& control);
+  // Whether presentation goes through shared memory (MIT-SHM); may be switched off, e.g. to
+  // compare both paths.
+  bool UsesSharedMemory() const { return useShm_; }
+  void SetUseSharedMemory(bool use) { useShm_ = use && shmAvailable_; }
 
 protected:
   void WaitForEvents(int timeoutMs, bool const& ended) override;
@@ -92,6 +129,13 @@ private:
   };
 
   Record* GetRecord(MControl& control);
+  bool MakeCurrent(Record& record);
+  void ClearCurrent();
+  static void PaintDispatch(MDrawerOpenGL& drawer, void* control);
+  // Converts the rectangle of the window bitmap to the visual's pixels and puts it on the view.
+  void Present(Record& record, MRectT<int> rect);
+  // The control whose view is the X window, or null.
+  MControl* ControlOfView(unsigned long view) const;
   // Makes the per-display visual and shared context on first use; false when GLX cannot.
   bool EnsureSharedOpenGL();
   void SetUpOpenGL(Record& record, MControl& control);
@@ -112,4 +156,14 @@ private:
   void* visualInfo_ = nullptr;
   void* sharedContext_ = nullptr;
   std::vector<Loop*> loops_;
+  // The CLIPBOARD selection on this display, installed as the clipboard while the display is open.
+  MClipboardX11* clipboard_ = nullptr;
+  MClipboardSystem* previousClipboard_ = nullptr;
+  // Each window's view and its control, for the exposes.
+  std::vector<std::pair<unsigned long, MControl*>> views_;
+  bool shmAvailable_ = false;
+  bool useShm_ = false;
+  // The window this layer activated last (X sends no activation of its own without a window
+  // manager); forgotten when it is hidden or destroyed.
+  MControl* active_ = nullptr;
 };

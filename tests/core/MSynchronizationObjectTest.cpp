@@ -75,6 +75,40 @@ TEST(LockERW, ReadersShareWritersExclude) {
   EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
 }
 
+TEST(LockERW, AllHoldsAreReleasedAndTakenBack) {
+  MERWLock lock;
+  ASSERT_EQ(lock.Lock(Shared, 0), 0);
+  ASSERT_EQ(lock.Lock(Exclusive, 0), 0);
+  ASSERT_EQ(lock.Lock(Exclusive, 0), 0);
+  ASSERT_EQ(lock.Lock(Shared, 0), 0);
+  unsigned const holds = lock.ReleaseAllHolds();
+  EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
+  {
+    // Taking the holds back waits for a writer of another thread.
+    Holder writer(lock, Exclusive);
+    writer.WaitUntilHeld();
+    std::atomic<bool> restored{false};
+    std::thread restorer([&] {
+      // A fresh thread stands for the loop's thread coming back: it has no holds of its own.
+      lock.RestoreHolds(holds);
+      restored = true;
+      EXPECT_FALSE(OtherThreadGets(lock, Shared));
+      EXPECT_EQ(lock.ReleaseAllHolds(), holds);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(restored);
+    writer.Release();
+    restorer.join();
+    EXPECT_TRUE(restored);
+  }
+  lock.RestoreHolds(holds);
+  EXPECT_FALSE(OtherThreadGets(lock, Shared));
+  for (int i = 0; i < 2; ++i) lock.Unlock(Shared);
+  for (int i = 0; i < 2; ++i) lock.Unlock(Exclusive);
+  EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
+  EXPECT_EQ(lock.ReleaseAllHolds(), 0u);
+}
+
 TEST(LockERW, OwnerReentersInEitherMode) {
   MERWLock lock;
   ASSERT_EQ(lock.Lock(Exclusive, 0), 0);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "gui/MControl.h"
 #include "gui/MLayout.h"
 #include "gui/MStyle.h"
+#include "gui/MWindows.h"
+#include "gui/headless/MWindowSystemHeadless.h"
 
 namespace guitest {
 
@@ -74,6 +78,29 @@ private:
   MVector2DT<int> used_;
   MVector2DT<int> inner_;
   int resizable_;
+};
+
+// A window manager on the headless window system with a test style, installed as the process's
+// manager for the life of the test.
+template <class Style = TestStyle>
+class HeadlessFixture : public ::testing::Test {
+protected:
+  HeadlessFixture() {
+    windows.WindowSystem = &system;
+    windows.DefaultStyle = &style;
+    MWindowsInstance = &windows;
+    system.Initialize(windows);
+  }
+  ~HeadlessFixture() override {
+    MWindowsInstance = nullptr;
+    // The manager owns its system and style; these are the fixture's.
+    windows.WindowSystem = nullptr;
+    windows.DefaultStyle = nullptr;
+  }
+
+  MWindows windows;
+  MWindowSystemHeadless system;
+  Style style;
 };
 
 }  // namespace guitest

@@ -67,13 +67,9 @@ public:
   int lastData1 = 0;
 };
 
-class EventsTest : public ::testing::Test {
+class EventsTest : public guitest::HeadlessFixture<> {
 protected:
   EventsTest() {
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
     window = new Probe(nullptr, "w");
     window->Size = {300, 200};
     window->Flags.TabStop = false;
@@ -85,10 +81,6 @@ protected:
   }
   ~EventsTest() override {
     delete window;
-    MWindowsInstance = nullptr;
-    // The manager owns its system and style; these are the fixture's.
-    windows.WindowSystem = nullptr;
-    windows.DefaultStyle = nullptr;
   }
 
   Probe* Child(char const* id, int y) {
@@ -113,9 +105,6 @@ protected:
     return system.SendInput(*window, e);
   }
 
-  MWindows windows;
-  MWindowSystemHeadless system;
-  guitest::TestStyle style;
   Probe* window;
   Probe* a;
   Probe* b;

@@ -14,25 +14,7 @@ namespace {
 using guitest::TestLayout;
 using guitest::TestStyle;
 
-class SizeTest : public ::testing::Test {
-protected:
-  SizeTest() {
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
-  }
-  ~SizeTest() override {
-    MWindowsInstance = nullptr;
-    // The manager owns its system and style; these are the fixture's.
-    windows.WindowSystem = nullptr;
-    windows.DefaultStyle = nullptr;
-  }
-
-  MWindows windows;
-  MWindowSystemHeadless system;
-  TestStyle style;
-};
+class SizeTest : public guitest::HeadlessFixture<> {};
 
 TEST_F(SizeTest, OneAxisPlacement) {
   MControl parent(nullptr, "p");
@@ -250,6 +232,7 @@ TEST_F(SizeTest, CollapsingShrinksTheWindowOnlyAfterExpandingGrewIt) {
     auto* panel = new MControl(&w, "panel");
     panel->Size = {200, 100};
     panel->Flags.ShrinkWindowOnCollapse = false;
+    w.Flags.AutoDetectMinimalSize = false;  // the window's own InitializeControl sizes it
     w.Flags.WindowInitialized = true;
     w.Initialize();
     ASSERT_EQ(w.Size.y, 120);

@@ -28,25 +28,7 @@ public:
   int initializations = 0;
 };
 
-class TreeTest : public ::testing::Test {
-protected:
-  TreeTest() {
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
-  }
-  ~TreeTest() override {
-    MWindowsInstance = nullptr;
-    // The manager owns its system and style; these are the fixture's.
-    windows.WindowSystem = nullptr;
-    windows.DefaultStyle = nullptr;
-  }
-
-  MWindows windows;
-  MWindowSystemHeadless system;
-  TestStyle style;
-};
+class TreeTest : public guitest::HeadlessFixture<> {};
 
 TEST_F(TreeTest, CompoundIdsReadFromTheTopDown) {
   MControl main(nullptr, "main");

@@ -55,19 +55,9 @@ public:
   int ticks = 0;
 };
 
-class HeadlessTest : public ::testing::Test {
+class HeadlessTest : public guitest::HeadlessFixture<RecordingStyle> {
 protected:
   HeadlessTest() {
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
-  }
-  ~HeadlessTest() override {
-    MWindowsInstance = nullptr;
-    // The manager owns its system and style; these are the fixture's.
-    windows.WindowSystem = nullptr;
-    windows.DefaultStyle = nullptr;
   }
 
   // A window with a platform record, as the window manager makes one.
@@ -77,9 +67,6 @@ protected:
     window.Flags.HasSystemWindow = true;
   }
 
-  MWindows windows;
-  MWindowSystemHeadless system;
-  RecordingStyle style;
 };
 
 TEST_F(HeadlessTest, WindowRecordsAndHandles) {

@@ -8,14 +8,20 @@
 
 #include "core/MError.h"
 #include "core/MLocale.h"
+#include "core/MSynchronizationObject.h"
 #include "gui/MControl.h"
 #include "gui/MControlTestSeam.h"
+#include "gui/MSystemEventParams.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MAlertX11.h"
 #include "gui/x11/MWindowSystemX11.h"
+#include "draw/MBitmap.h"
+#include "draw/opengl/MDrawerOpenGL.h"
 #include "io/MModuleInstance.h"
+#include "MOpenGLDriverPin.h"
 
+#include <GL/gl.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -185,6 +191,47 @@ TEST_F(X11Test, WithGLXAWindowGetsAContextAndAFailedBindingSwitchesToTheCPU) {
   Open(third, "third", {0, 0}, {64, 64});
   EXPECT_FALSE(system.HasOpenGLContext(third));
   EXPECT_EQ(shownMessages.size(), 1u);
+}
+
+// The drawer of a window with a context is its OpenGL drawer, bound to the window; a frame lands
+// in the frame texture and the screenshot reads it back, top row first and opaque.
+TEST_F(X11Test, AnOpenGLWindowPaintsThroughItsDrawerAndShowsItInTheScreenshot) {
+  MControl window(nullptr, "w");
+  Open(window, "gl", {0, 0}, {2, 2});
+  ASSERT_TRUE(system.HasOpenGLContext(window)) << "the display offers no GLX";
+  MPinOpenGLDriverForTests();
+  // Unmapped on purpose: the screenshot does not depend on what the screen shows.
+  system.PresentOpenGL(
+      window, {2, 2},
+      [](MDrawerOpenGL& drawer, void*) {
+        drawer.UpdateBeforeDrawing();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBlendFunc(GL_ONE, GL_ZERO);
+        glColor4ub(0, 0, 255, 0);
+        glRecti(-1, -1, 2, 2);
+        glColor4ub(255, 0, 0, 0);
+        glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+      },
+      nullptr);
+  MDrawer* drawer = system.GetDrawer(window);
+  auto* openGL = dynamic_cast<MDrawerOpenGL*>(drawer);
+  ASSERT_NE(openGL, nullptr);
+  EXPECT_EQ(openGL->GetWindowControl(), &window);
+  MRectT<int> const clip = drawer->GetClipRect();
+  EXPECT_EQ(clip.right, 1);
+  EXPECT_EQ(clip.bottom, 1);
+
+  MBitmap shot;
+  ASSERT_TRUE(system.GetScreenshot(window, shot));
+  ASSERT_EQ(shot.GetWidth(), 2);
+  ASSERT_EQ(shot.GetHeight(), 2);
+  MColor const red = shot.GetItem(0, 0), blue = shot.GetItem(1, 1);
+  EXPECT_EQ(red.red, 255);
+  EXPECT_EQ(red.blue, 0);
+  EXPECT_EQ(red.alpha, 255);
+  EXPECT_EQ(blue.blue, 255);
+  EXPECT_EQ(blue.red, 0);
+  EXPECT_EQ(blue.alpha, 255);
 }
 
 TEST_F(X11Test, AModalLoopRunsTimersUntilItsWindowIsEnded) {
@@ -434,4 +481,103 @@ TEST_F(X11Test, ModalLoopsEndFromATickAndNestInnermostFirst) {
   EXPECT_EQ(outer.ModalResult, MModalValue::No);
   EXPECT_EQ(inner.ModalResult, MModalValue::Yes);
   EXPECT_EQ(system.FlushMessages(outer), 0);
+}
+
+namespace {
+
+// Counts the activation records a window receives, with their flag.
+struct ActivationLog : MControl {
+  using MControl::MControl;
+  int Event(MSystemEventParams const& event) override {
+    if (event.type == MSystemEventParams::Activation) flags.push_back(event.flag);
+    return MControl::Event(event);
+  }
+  std::vector<int> flags;
+};
+
+bool HasAtom(Observer& observer, Window w, char const* property, char const* value) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XSync(observer.display, False);
+  XGetWindowProperty(observer.display, w, XInternAtom(observer.display, property, False), 0, 64, False, XA_ATOM,
+                     &type, &format, &count, &after, &data);
+  bool found = false;
+  Atom const wanted = XInternAtom(observer.display, value, False);
+  for (unsigned long i = 0; data && i < count; ++i) found = found || reinterpret_cast<long*>(data)[i] == long(wanted);
+  if (data) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+TEST_F(X11Test, ShowHideCaptionPlacementAndStates) {
+  ActivationLog window(nullptr, "w");
+  Open(window, "first", {30, 40}, {220, 120});
+  Window const w = AsWindow(system.GetSystemHandle(window));
+  Observer observer;
+  EXPECT_FALSE(system.IsVisible(window));
+  system.Show(window);
+  EXPECT_TRUE(system.IsVisible(window));
+  EXPECT_TRUE(HasAtom(observer, w, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+
+  MString caption;
+  caption.SetUTF8("Gr\xc3\xbc\xc3\x9f" "e");
+  window.Caption = caption;
+  system.SetCaption(window);
+  EXPECT_EQ(observer.Utf8Property(w, "_NET_WM_NAME"), "Gr\xc3\xbc\xc3\x9f" "e");
+
+  system.SetPositionAndSize(window, MRectT<int>(100, 60, 399, 259));
+  EXPECT_EQ(system.GetPositionAndSize(window), MRectT<int>(100, 60, 399, 259));
+  system.SetPosition(window, MVector2DT<int>(5, 7));
+  EXPECT_EQ(window.Position, MVector2DT<int>(5, 7));
+  EXPECT_EQ(system.GetPositionAndSize(window), MRectT<int>(5, 7, 304, 206));
+
+  // Without a window manager, minimizing unmaps and restoring maps again.
+  system.Minimize(window);
+  EXPECT_TRUE(system.IsMinimized(window));
+  EXPECT_FALSE(system.IsVisible(window));
+  system.UnMaximize(window);
+  EXPECT_FALSE(system.IsMinimized(window));
+  EXPECT_TRUE(system.IsVisible(window));
+
+  system.Hide(window);
+  EXPECT_FALSE(system.IsVisible(window));
+  EXPECT_TRUE(observer.Exists(w));  // hidden, never destroyed
+}
+
+TEST_F(X11Test, ActivationIsTrackedByTheLayerItself) {
+  ActivationLog a(nullptr, "a");
+  ActivationLog b(nullptr, "b");
+  Open(a, "a", {0, 0}, {50, 50});
+  Open(b, "b", {60, 0}, {50, 50});
+  a.WindowLock = new MERWLock;
+  b.WindowLock = new MERWLock;
+  a.Flags.HasSystemWindow = b.Flags.HasSystemWindow = true;
+  EXPECT_EQ(system.GetActiveWindow(), nullptr);
+  system.Show(a);
+  system.Show(b);
+  system.Activate(a);
+  EXPECT_EQ(system.GetActiveWindow(), &a);
+  system.Activate(b);
+  EXPECT_EQ(system.GetActiveWindow(), &b);
+  EXPECT_EQ(a.flags, (std::vector<int>{1, 0}));
+  EXPECT_EQ(b.flags, (std::vector<int>{1}));
+  system.Hide(b);
+  EXPECT_EQ(system.GetActiveWindow(), nullptr);
+
+  // An owned window is transient for its owner, and forgets it when detached.
+  Observer observer;
+  Window const wa = AsWindow(system.GetSystemHandle(a));
+  Window const wb = AsWindow(system.GetSystemHandle(b));
+  Window owner = 0;
+  system.SetParent(b, &a, 0);
+  XSync(observer.display, False);
+  EXPECT_TRUE(XGetTransientForHint(observer.display, wb, &owner));
+  EXPECT_EQ(owner, wa);
+  system.SetParent(b, nullptr, 0);
+  XSync(observer.display, False);
+  EXPECT_FALSE(XGetTransientForHint(observer.display, wb, &owner));
+  a.Flags.HasSystemWindow = b.Flags.HasSystemWindow = false;
 }

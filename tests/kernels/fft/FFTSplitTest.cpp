@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -234,7 +235,9 @@ TEST_P(FFTFourWay, CoreColumnsEqualTheNaturalOrderTransform) {
       SCOPED_TRACE(testing::Message() << "n " << n << (inv ? " inverse" : " forward"));
       const Core k = coreOf(v8(), inv);
       Aligned dst(4 * n), work(4 * n);
+      std::fill(work.data(), work.data() + 4 * n, -3.0f);
       k.c(x.data(), dst.data(), n, tb.twd.data(), tb.rev(), work.data());
+      ASSERT_EQ(std::count(work.data(), work.data() + 4 * n, -3.0f), 4 * n) << "work touched with an aligned destination";
       for (int c = 0; c < 2; ++c) {
         Aligned col(2 * n), want(2 * n), w(2 * n);
         for (long m = 0; m < n; ++m) col.data()[2 * m] = x[8 * m + 2 * c], col.data()[2 * m + 1] = x[8 * m + 2 * c + 1];

@@ -1,0 +1,6 @@
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+target_link_libraries(bench_${stem} PRIVATE mgui PNG::PNG JPEG::JPEG PkgConfig::SPNG PkgConfig::STB)

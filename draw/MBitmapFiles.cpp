@@ -1,0 +1,532 @@
+// Image files of MBitmap: PNG through libpng, JPEG through libjpeg, TGA decoded here.
+//
+// libpng and libjpeg report errors by long-jumping. No C++ exception may cross their frames and no
+// object with a destructor may live in a frame they jump over: the callbacks catch what the stream
+// throws, keep it, and raise the library's error outside the catch; the setjmp functions hold only
+// trivial locals; the exception is thrown once control is back in our own frame.
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+#include <png.h>
+
+#include "core/MError.h"
+#include "core/MException.h"
+#include "draw/MBitmap.h"
+#include "io/MFileStream.h"
+#include "io/MStream.h"
+
+static_assert(sizeof(MColor) == 4, "pixels are stored as red, green, blue, alpha bytes");
+
+namespace {
+
+// Above this many pixels an image is refused before anything is allocated.
+constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
+
+bool TooLarge(std::uint64_t width, std::uint64_t height) { return width * height > kMaxPixels; }
+
+// ---------------------------------------------------------------------------------------------
+// PNG
+
+struct PngContext {
+  MStream* stream = nullptr;
+  MBitmap* bitmap = nullptr;
+  std::exception_ptr streamError;  // what the stream threw inside a callback
+  bool paletteError = false;
+};
+
+PngContext& ContextOf(png_structp png) { return *static_cast<PngContext*>(png_get_io_ptr(png)); }
+
+// Quiet handlers: hostile files would otherwise fill standard error.
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngRead(png_structp png, png_bytep data, png_size_t length) {
+  PngContext& context = ContextOf(png);
+  bool failed = false;
+  try {
+    failed = png_size_t(context.stream->Read(data, int(length))) != length;
+  } catch (...) {
+    context.streamError = std::current_exception();
+    failed = true;
+  }
+  if (failed) png_error(png, "read error");
+}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+  PngContext& context = ContextOf(png);
+  bool failed = false;
+  try {
+    context.stream->Write(data, int(length));
+  } catch (...) {
+    context.streamError = std::current_exception();
+    failed = true;
+  }
+  if (failed) png_error(png, "write error");
+}
+
+void PngFlush(png_structp png) {
+  PngContext& context = ContextOf(png);
+  bool failed = false;
+  try {
+    context.stream->Flush();
+  } catch (...) {
+    context.streamError = std::current_exception();
+    failed = true;
+  }
+  if (failed) png_error(png, "write error");
+}
+
+// Decodes into context.bitmap; false after a libpng error. Exceptions of the bitmap (out of
+// memory) leave normally: libpng is not on the stack then.
+bool DecodePng(png_structp png, png_infop info, PngContext& context) {
+  if (setjmp(png_jmpbuf(png))) return false;
+
+  png_set_user_limits(png, png_uint_32(kMaxPixels), png_uint_32(kMaxPixels));
+  png_read_info(png, info);
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colorType = 0, interlace = 0;
+  png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+  if (TooLarge(width, height)) return false;
+
+  const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (depth == 16) png_set_strip_16(png);
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+      // Widening only: with a transparency key png_set_expand would add an alpha sample.
+      if (depth < 8) {
+        if (hasTrns)
+          png_set_expand_gray_1_2_4_to_8(png);
+        else
+          png_set_expand(png);
+      }
+      break;
+    case PNG_COLOR_TYPE_PALETTE:
+      if (depth < 8) png_set_packing(png);
+      break;
+    case PNG_COLOR_TYPE_RGB:
+      png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+      break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      png_set_gray_to_rgb(png);
+      break;
+    default:
+      break;
+  }
+  const int passes = interlace != PNG_INTERLACE_NONE ? png_set_interlace_handling(png) : 1;
+  png_read_update_info(png, info);
+
+  const bool palettised = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_PALETTE;
+  const std::size_t rowBytes = palettised ? std::size_t(width) : std::size_t(width) * 4;
+  if (png_get_rowbytes(png, info) != rowBytes) return false;
+
+  MBitmap& bitmap = *context.bitmap;
+  const MVector2DT<int> size{int(width), int(height)};
+  if (palettised) {
+    MPalette palette;
+    std::fill(palette.entries, palette.entries + 256, MColor(255, 255, 255, 255));
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+      png_colorp entries = nullptr;
+      int count = 0;
+      png_get_PLTE(png, info, &entries, &count);
+      if (count > 256) {
+        context.paletteError = true;
+        return false;
+      }
+      for (int i = 0; i < count; ++i) palette.entries[i] = MColor(entries[i].red, entries[i].green, entries[i].blue, 255);
+      png_bytep alphas = nullptr;
+      int alphaCount = 0;
+      if (png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) == PNG_INFO_tRNS && alphas)
+        for (int i = 0; i < alphaCount && i < 256; ++i) palette.entries[i].alpha = alphas[i];
+    } else {
+      for (int i = 0; i < 256; ++i) palette.entries[i] = MColor(i, i, i, 255);
+    }
+    bitmap.CreatePalletized(size, palette);
+  } else {
+    bitmap.Create(size);
+  }
+
+  // Rows go straight into the image: the interlace passes fill in the same rows one after another.
+  unsigned char* first = palettised ? bitmap.GetIndices() : reinterpret_cast<unsigned char*>(bitmap.GetPixels());
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y) {
+      png_bytep row = first + std::size_t(y) * rowBytes;
+      png_read_rows(png, &row, nullptr, 1);
+    }
+  return true;
+}
+
+bool EncodePng(png_structp png, png_infop info, MBitmap const& bitmap) {
+  if (setjmp(png_jmpbuf(png))) return false;
+
+  const bool palettised = bitmap.IsPalletized();
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, png_uint_32(bitmap.GetWidth()), png_uint_32(bitmap.GetHeight()), 8,
+               palettised ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (palettised) {
+    png_color colors[256];
+    png_byte alphas[256];
+    bool opaque = true;
+    MColor const* palette = bitmap.GetPalette();
+    for (int i = 0; i < 256; ++i) {
+      colors[i] = {palette[i].red, palette[i].green, palette[i].blue};
+      alphas[i] = palette[i].alpha;
+      opaque = opaque && alphas[i] == 255;
+    }
+    png_set_PLTE(png, info, colors, 256);
+    if (!opaque) png_set_tRNS(png, info, alphas, 256, nullptr);
+  }
+  png_write_info(png, info);
+  const std::size_t rowBytes = std::size_t(bitmap.GetWidth()) * (palettised ? 1 : 4);
+  unsigned char const* first =
+      palettised ? bitmap.GetIndices() : reinterpret_cast<unsigned char const*>(bitmap.GetPixels());
+  for (int y = 0; y < bitmap.GetHeight(); ++y) png_write_row(png, first + std::size_t(y) * rowBytes);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+struct PngReadGuard {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngReadGuard() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+struct PngWriteGuard {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriteGuard() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+constexpr int kJpegBufferSize = 4096;
+
+struct JpegError {
+  jpeg_error_mgr manager;  // first: libjpeg hands back a pointer to it
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+struct JpegSource {
+  jpeg_source_mgr manager;  // first: libjpeg hands back a pointer to it
+  MStream* stream;
+  JOCTET* buffer;
+  bool atStart;
+  std::exception_ptr* streamError;
+};
+
+void JpegErrorExit(j_common_ptr info) {
+  JpegError* error = reinterpret_cast<JpegError*>(info->err);
+  (*info->err->format_message)(info, error->message);
+  std::longjmp(error->jump, 1);
+}
+
+void JpegOutputMessage(j_common_ptr) {}
+
+void JpegInitSource(j_decompress_ptr info) { reinterpret_cast<JpegSource*>(info->src)->atStart = true; }
+
+boolean JpegFillBuffer(j_decompress_ptr info) {
+  JpegSource* source = reinterpret_cast<JpegSource*>(info->src);
+  int count = 0;
+  bool failed = false;
+  try {
+    count = source->stream->Read(source->buffer, kJpegBufferSize);
+  } catch (...) {
+    *source->streamError = std::current_exception();
+    failed = true;
+  }
+  if (failed) ERREXIT(info, JERR_FILE_READ);
+  if (count <= 0) {
+    if (source->atStart) ERREXIT(info, JERR_INPUT_EMPTY);
+    WARNMS(info, JWRN_JPEG_EOF);
+    // An end-of-image marker lets libjpeg finish a cut file.
+    source->buffer[0] = 0xFF;
+    source->buffer[1] = JPEG_EOI;
+    count = 2;
+  }
+  source->manager.next_input_byte = source->buffer;
+  source->manager.bytes_in_buffer = std::size_t(count);
+  source->atStart = false;
+  return TRUE;
+}
+
+void JpegSkip(j_decompress_ptr info, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* source = info->src;
+  while (count > long(source->bytes_in_buffer)) {
+    count -= long(source->bytes_in_buffer);
+    (*source->fill_input_buffer)(info);
+  }
+  source->next_input_byte += count;
+  source->bytes_in_buffer -= std::size_t(count);
+}
+
+void JpegTerm(j_decompress_ptr) {}
+
+enum class JpegResult { Done, LibraryError, TooLarge, NotRgb };
+
+// create makes the image of the size; every row is then written.
+template <class Create>
+JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& stream, MBitmap& bitmap,
+                      std::exception_ptr& streamError, Create const& create) {
+  if (setjmp(error.jump)) return JpegResult::LibraryError;
+
+  jpeg_create_decompress(&info);
+  JpegSource* source = static_cast<JpegSource*>(
+      (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, sizeof(JpegSource)));
+  source->buffer = static_cast<JOCTET*>(
+      (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, kJpegBufferSize));
+  source->stream = &stream;
+  source->atStart = true;
+  source->streamError = &streamError;
+  source->manager.init_source = JpegInitSource;
+  source->manager.fill_input_buffer = JpegFillBuffer;
+  source->manager.skip_input_data = JpegSkip;
+  source->manager.resync_to_restart = jpeg_resync_to_restart;
+  source->manager.term_source = JpegTerm;
+  source->manager.bytes_in_buffer = 0;
+  source->manager.next_input_byte = nullptr;
+  info.src = &source->manager;
+
+  jpeg_read_header(&info, TRUE);
+  if (TooLarge(info.image_width, info.image_height)) return JpegResult::TooLarge;
+  // Four bytes a pixel with a 255 filler: rows are decoded straight into the image. Greyscale
+  // converts; CMYK cannot and fails in jpeg_start_decompress.
+  info.out_color_space = JCS_EXT_RGBX;
+  jpeg_start_decompress(&info);
+  if (info.output_components != 4 || TooLarge(info.output_width, info.output_height)) return JpegResult::NotRgb;
+
+  create(MVector2DT<int>{int(info.output_width), int(info.output_height)});
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap.GetRow(int(info.output_scanline)));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  return JpegResult::Done;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TGA
+
+// Buffered reading of the pixel data; what was read ahead is given back to the stream at the end.
+class TgaReader {
+public:
+  explicit TgaReader(MStream& stream) : stream_(stream) {}
+
+  // Pointer to the next count bytes (count <= 4); a short stream throws the stream's read error.
+  unsigned char const* Take(int count) {
+    if (end_ - pos_ < count) Refill(count);
+    unsigned char const* bytes = buffer_ + pos_;
+    pos_ += count;
+    return bytes;
+  }
+
+  // Copies count bytes into target.
+  void Copy(unsigned char* target, std::size_t count) {
+    while (count > 0) {
+      if (pos_ == end_) Refill(1);
+      const std::size_t n = std::min(count, std::size_t(end_ - pos_));
+      std::memcpy(target, buffer_ + pos_, n);
+      pos_ += int(n);
+      target += n;
+      count -= n;
+    }
+  }
+
+  // Seeks back over the bytes read ahead and not used.
+  void GiveBack() {
+    if (end_ > pos_) stream_.Seek(-(long long)(end_ - pos_), MStream::Current);
+    pos_ = end_ = 0;
+  }
+
+private:
+  void Refill(int count) {
+    std::memmove(buffer_, buffer_ + pos_, std::size_t(end_ - pos_));
+    end_ -= pos_;
+    pos_ = 0;
+    while (end_ < count) {
+      const int n = stream_.Read(buffer_ + end_, int(sizeof buffer_) - end_);
+      if (n <= 0) MStream::ThrowOperatorError();
+      end_ += n;
+    }
+  }
+
+  MStream& stream_;
+  unsigned char buffer_[16384];
+  int pos_ = 0;
+  int end_ = 0;
+};
+
+MColor TgaPixel(unsigned char const* p, int depth) {
+  switch (depth) {
+    case 32: return MColor(p[2], p[1], p[0], p[3]);
+    case 24: return MColor(p[2], p[1], p[0], 255);
+    case 16: {
+      const unsigned v = unsigned(p[0]) | unsigned(p[1]) << 8;
+      return MColor(((v >> 10) & 0x1F) << 3, ((v >> 5) & 0x1F) << 3, (v & 0x1F) << 3, (v & 0x8000) ? 128 : 0);
+    }
+    default: return MColor(p[0], p[0], p[0], 255);
+  }
+}
+
+// Fills count elements of elementBytes each from run-length packets; convert turns one stored
+// value into an element.
+template <class Element, class Convert>
+void ReadTgaPackets(TgaReader& reader, Element* out, std::size_t count, int valueBytes, Convert convert) {
+  std::size_t done = 0;
+  while (done < count) {
+    const unsigned header = *reader.Take(1);
+    std::size_t n = (header & 0x7F) + 1;
+    if (n > count - done) n = count - done;
+    if (header & 0x80) {
+      const Element value = convert(reader.Take(valueBytes));
+      for (std::size_t i = 0; i < n; ++i) out[done + i] = value;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) out[done + i] = convert(reader.Take(valueBytes));
+    }
+    done += n;
+  }
+}
+
+}  // namespace
+
+void MBitmap::LoadPNG(MString const& path) {
+  MFileStream stream(path, MSet<unsigned char>(OpenRead));
+  LoadPNG(stream);
+}
+
+void MBitmap::LoadPNG(MStream& stream) {
+  Clear();
+  PngContext context;
+  context.stream = &stream;
+  context.bitmap = this;
+  PngReadGuard guard;
+  guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!guard.png) MThrow(0, "Could not initialize libpng.");
+  guard.info = png_create_info_struct(guard.png);
+  if (!guard.info) MThrow(0, "Could not initialize libpng info structure.");
+  png_set_read_fn(guard.png, &context, PngRead);
+  if (DecodePng(guard.png, guard.info, context)) return;
+  if (context.streamError) std::rethrow_exception(context.streamError);
+  if (context.paletteError) MThrow(0, "Error loading PNG palette.");
+  MThrow(0, "Error loading a PNG file.");
+}
+
+void MBitmap::SavePNG(MString const& path) {
+  MFileStream stream(path, MSet<unsigned char>(OpenWrite | OpenCreate));
+  SavePNG(stream);
+}
+
+void MBitmap::SavePNG(MStream& stream) {
+  if (GetWidth() < 1 || GetHeight() < 1 || IsEmpty()) MThrow(0, "Empty image cannot be saved to PNG.");
+  PngContext context;
+  context.stream = &stream;
+  PngWriteGuard guard;
+  guard.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!guard.png) MThrow(0, "Could not initialize libpng.");
+  guard.info = png_create_info_struct(guard.png);
+  if (!guard.info) MThrow(0, "Could not initialize libpng info structure.");
+  png_set_write_fn(guard.png, &context, PngWrite, PngFlush);
+  if (EncodePng(guard.png, guard.info, *this)) return;
+  if (context.streamError) std::rethrow_exception(context.streamError);
+  MThrow(0, "Error loading a PNG file.");
+}
+
+void MBitmap::CreateUnfilled(MVector2DT<int> size) {
+  Clear();
+  AllocateBlock(std::size_t(size.x) * std::size_t(size.y) * 4);
+  width_ = size.x;
+  height_ = size.y;
+  clipRect_ = {0, 0, width_ - 1, height_ - 1};
+}
+
+void MBitmap::LoadJPG(MStream& stream) {
+  Clear();
+  jpeg_decompress_struct info{};
+  JpegError error;
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = JpegErrorExit;
+  error.manager.output_message = JpegOutputMessage;
+  std::exception_ptr streamError;
+  JpegResult result = JpegResult::LibraryError;
+  try {
+    result = DecodeJpeg(info, error, stream, *this, streamError,
+                        [this](MVector2DT<int> size) { CreateUnfilled(size); });
+  } catch (...) {
+    jpeg_destroy_decompress(&info);
+    Clear();
+    throw;
+  }
+  jpeg_destroy_decompress(&info);
+  // Rows that were never decoded hold no defined pixels: a failed load leaves the image empty.
+  if (result != JpegResult::Done) Clear();
+  switch (result) {
+    case JpegResult::Done: return;
+    case JpegResult::LibraryError:
+      if (streamError) std::rethrow_exception(streamError);
+      MThrow(0, "Error loading JPEG file - {0}", MString(static_cast<char*>(error.message)));
+    case JpegResult::TooLarge: MThrow(0, "Error loading JPEG file - {0}", MString("Image too large"));
+    case JpegResult::NotRgb: MThrow(0, "Error loading JPEG file - {0}", MString("Unsupported color space"));
+  }
+}
+
+void MBitmap::LoadTGA(MStream& stream) {
+  Clear();
+  unsigned char header[18];
+  if (stream.Read(header, 18) < 18) MThrowInvalidContents("No TGA header present.");
+  const int idLength = header[0];
+  const bool mapped = header[1] != 0;
+  const bool runLength = (header[2] & 8) != 0;
+  const int mapLength = std::int16_t(header[5] | header[6] << 8);
+  const int mapEntryBits = std::int8_t(header[7]);
+  const int width = std::int16_t(header[12] | header[13] << 8);
+  const int height = std::int16_t(header[14] | header[15] << 8);
+  const int depth = header[16];
+  const bool topDown = (header[17] & 0x20) != 0;
+
+  if (idLength > 0) stream.Seek(idLength, MStream::Current);
+  // Colour maps of other entry sizes and other pixel depths cannot be read: their bytes would be
+  // misread as pixels.
+  if (mapped && (mapLength > 256 || mapLength < 0 || (mapEntryBits != 24 && mapEntryBits != 32)))
+    MThrowInvalidContents("Invalid TGA header.");
+  if (width < 1 || height < 1) return;
+  if (!mapped && depth != 32 && depth != 24 && depth != 16 && depth != 8) MThrowInvalidContents("Invalid TGA header.");
+  if (TooLarge(std::uint64_t(width), std::uint64_t(height))) MThrowInvalidContents("Invalid TGA header.");
+
+  TgaReader reader(stream);
+  const std::size_t count = std::size_t(width) * std::size_t(height);
+  if (mapped) {
+    MPalette palette;
+    std::fill(palette.entries, palette.entries + 256, MColor(255, 255, 255, 255));
+    const int entryBytes = mapEntryBits / 8;
+    for (int i = 0; i < mapLength; ++i) palette.entries[i] = TgaPixel(reader.Take(entryBytes), mapEntryBits);
+    CreatePalletized({width, height}, palette);
+    if (runLength)
+      ReadTgaPackets(reader, GetIndices(), count, 1, [](unsigned char const* p) { return *p; });
+    else
+      reader.Copy(GetIndices(), count);
+  } else {
+    Create({width, height});
+    const int bytes = depth / 8;
+    MColor* pixels = GetPixels();
+    if (runLength) {
+      ReadTgaPackets(reader, pixels, count, bytes, [depth](unsigned char const* p) { return TgaPixel(p, depth); });
+    } else if (depth == 32) {
+      reader.Copy(reinterpret_cast<unsigned char*>(pixels), count * 4);
+      for (std::size_t i = 0; i < count; ++i) std::swap(pixels[i].red, pixels[i].blue);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) pixels[i] = TgaPixel(reader.Take(bytes), depth);
+    }
+  }
+  reader.GiveBack();
+  if (!topDown) MirrorY();
+}

@@ -1,0 +1,210 @@
+// A window's first initialisation and showing.
+
+#include "draw/MAlphaMask.h"
+#include "draw/MBitmap.h"
+#include "gui/MControl.h"
+#include "gui/MControlLock.h"
+#include "gui/MStyle.h"
+#include "core/MSynchronizationObject.h"
+#include "gui/MWindowSystem.h"
+#include "gui/MWindows.h"
+
+void MControl::FirstInitialize() {
+  MTreeLock lock(*this, 1);
+  MWindowSystem* system = GetSystemOfWindow();
+  Window->Flags.WindowInitialized = false;
+  if (ControlType != MControlType::Window && ControlType != MControlType::Menu) {
+    ControlType = MControlType::Window;
+    SetupSizes();
+  }
+  bool readMaximized = false;
+  if (Flags.AutoSaveState && !Flags.StateRead) {
+    Flags.RestoredMaximized = false;
+    LoadState();
+    Flags.StateRead = true;
+    readMaximized = Flags.RestoredMaximized;
+  }
+  if (Flags.Collapsed) {
+    if (MStyle* style = GetEffectiveStyle()) CollapsedSize = style->GetCollapsedControlSize(*this);
+  }
+  ActualiseControlChain();
+  if (!Flags.SizesAdapted) {
+    AdaptSizeOfAllControls();
+    Flags.SizesAdapted = true;
+  }
+  if (Flags.AutoDetectMinimalSize && !Flags.LayoutValid) {
+    SetupDefaultSize();
+    DetectMinimalSize();
+    Flags.LayoutValid = true;
+    int const resizable = DetectResizability();
+    Flags.ResizableX = (resizable & 1) != 0;
+    Flags.ResizableY = (resizable & 2) != 0;
+  }
+  Window->Flags.WindowInitialized = true;
+  if (!Parent) {
+    MAlphaMask mask;
+    if (MStyle* style = GetEffectiveStyle()) style->CreateWindowBorderAlphaMask(*this, mask);
+    if (mask.GetWidth() > 0 && mask.GetHeight() > 0 && system) system->SetShape(*this, mask);
+  }
+  InitializeAllControls();
+  if (Flags.MoveToScreenCenter) {
+    // Once only; a window the saved state maximized stays where maximizing put it.
+    if (!readMaximized) MoveToScreenCenter();
+    Flags.MoveToScreenCenter = false;
+  }
+  if (system) system->InitializeWindowControl(*this);
+  Invalidate();
+  if (system) UpdateSystemWindowPositionAndSize();
+  UpdateCursor();
+}
+
+void MControl::Show() {
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system) return;
+  MTreeLock lock(*this, 1);
+  Flags.Shown = Flags.Visible = true;
+  bool const initialized = Window->Flags.WindowInitialized;
+  Window->Flags.WindowInitialized = false;
+  UpdateWindowPositionAndSize(0);
+  Window->Flags.WindowInitialized = initialized;
+  if (initialized) {
+    Initialize();
+  } else {
+    FirstInitialize();
+  }
+  if (!FocusedControl) {
+    MControl* first = IsFocusable() ? this : GetNextFocusableControl();
+    if (first && first->IsFocusable()) first->SetFocus();
+  }
+  system->Show(*this);
+  for (int i = 0; i < DependentWindows.GetCount(); ++i) {
+    if (DependentWindows[i]->Flags.Shown) DependentWindows[i]->Show();
+  }
+}
+
+void MControl::Maximize() {
+  MTreeLock lock(*this, 1);
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || !(Flags.ResizableX || Flags.ResizableY)) return;
+  system->SetMouseCapture(*Window, 0);
+  system->Maximize(*Window);
+  ResizeMode = 0;
+  Flags.Moving = false;
+}
+
+void MControl::UnMaximize() {
+  MTreeLock lock(*this, 1);
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || !(Flags.ResizableX || Flags.ResizableY)) return;
+  system->SetMouseCapture(*Window, 0);
+  system->UnMaximize(*Window);
+  ResizeMode = 0;
+  Flags.Moving = false;
+}
+
+void MControl::Minimize() {
+  MTreeLock lock(*this, 1);
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || !IsMinimizable()) return;
+  for (MControl* w = Window; w; w = w->OwnerWindow) {
+    if (!w->Flags.HasSystemWindow) break;
+    system->SetMouseCapture(*w, 0);
+    system->Minimize(*w);
+    if (!w->Flags.Modal) break;
+  }
+  ResizeMode = 0;
+  Flags.Moving = false;
+}
+
+bool MControl::IsMinimizable() {
+  MTreeLock lock(*this, 1);
+  for (MControl* w = Window; w; w = w->OwnerWindow) {
+    if (w->Flags.FixedPosition) return false;
+    if (!w->Flags.Modal) return true;
+  }
+  return true;
+}
+
+void MControl::SetParentWindow(MControl* owner) {
+  MTreeLock lock(*this, 1);
+  MControl* newOwner = owner ? owner->Window : nullptr;
+  if (newOwner != OwnerWindow) {
+    if (OwnerWindow) {
+      MList<MControl, MItemType::BorrowedPointer>& list = OwnerWindow->DependentWindows;
+      for (int i = list.GetCount() - 1; i >= 0; --i) {
+        if (list[i] == this) list.Delete(i);
+      }
+    }
+    OwnerWindow = newOwner;
+    if (newOwner) newOwner->DependentWindows.Add(this);
+  }
+  SetStyle(newOwner);
+  if (MWindowSystem* system = GetSystemOfWindow()) system->SetParent(*this, newOwner, 0);
+}
+
+namespace {
+
+// Resolves the owner argument of a modal run and shows the window modally.
+void StartModal(MControl& window, MControl* owner, bool nonBlocking) {
+  bool const popup = window.Flags.CloseOnDeactivation;
+  {
+    MTreeLock lock(window, 1);
+    MControl* resolved = owner == MControl::KeepOwner() ? window.OwnerWindow : owner ? owner->Window : nullptr;
+    if (resolved != window.OwnerWindow) window.SetParentWindow(resolved);
+    window.Flags.Modal = true;
+    window.Flags.ShowModalNonBlocking = nonBlocking;
+    window.Flags.CloseOnDeactivation = false;
+    window.ModalResult = MModalValue::None;
+  }
+  MTreeLock lock(window, 0);
+  window.Show();
+  window.Activate();
+  // Put back only now, so that the activation above does not end the run at once.
+  if (popup) window.Flags.CloseOnDeactivation = true;
+}
+
+// Lets other threads at the window's tree while the loop runs, and takes the same holds back on
+// every way out.
+class WindowLockReleased {
+public:
+  explicit WindowLockReleased(MControl& window)
+      : lock_(dynamic_cast<MERWLock*>(window.WindowLock)), holds_(lock_ ? lock_->ReleaseAllHolds() : 0) {}
+  ~WindowLockReleased() {
+    if (lock_) lock_->RestoreHolds(holds_);
+  }
+  WindowLockReleased(WindowLockReleased const&) = delete;
+  WindowLockReleased& operator=(WindowLockReleased const&) = delete;
+
+private:
+  MERWLock* lock_;
+  unsigned holds_;
+};
+
+}  // namespace
+
+int MControl::DoModal(MControl* owner) {
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || Window != this) return MModalValue::Cancel;
+  StartModal(*this, owner, false);
+  {
+    WindowLockReleased released(*this);
+    system->DoModal(*this);
+  }
+  {
+    MTreeLock lock(*this, 1);
+    Flags.Modal = false;
+    Flags.Shown = false;
+  }
+  MTreeLock lock(*this, 0);
+  Hide();
+  if (OwnerWindow) {
+    OwnerWindow->ModalResult = MModalValue::None;
+    OwnerWindow->Activate();
+  }
+  return ModalResult;
+}
+
+void MControl::ShowModal(MControl* owner) {
+  if (!GetSystemOfWindow() || Window != this) return;
+  StartModal(*this, owner, true);
+}

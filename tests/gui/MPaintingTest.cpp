@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GuiTestSupport.h"
+#include "core/MSynchronizationObject.h"
+#include "draw/MBitmap.h"
+#include "draw/MDrawer.h"
+#include "gui/MControl.h"
+#include "gui/MControlInvalidator.h"
+#include "gui/MRenderer.h"
+#include "gui/MWindows.h"
+#include "gui/headless/MWindowSystemHeadless.h"
+#include "tests/support/MBitmapTestUtil.h"
+
+namespace {
+
+using Rect = MRectT<int>;
+
+std::string S(MString const& text) {
+  std::string out;
+  for (int i = 0; i < text.GetLength(); ++i) out.push_back(static_cast<char>(text[i].code));
+  return out;
+}
+
+// Paints each control over its whole area in its own colour (controls without a colour paint
+// nothing) and logs the order in which controls paint.
+class PaintingStyle : public guitest::TestStyle {
+public:
+  bool PaintBackground(MControl& c, MDrawer& drawer) override {
+    order.push_back(S(c.ID));
+    auto it = colours.find(&c);
+    if (it != colours.end()) drawer.FillRectangle(Rect(0, 0, 10000, 10000), it->second, MColorOp::Copy);
+    invertedWhilePainting = c.Inverted;
+    c.Inverted = !c.Inverted;  // painting a part in the other state
+    return true;
+  }
+  void PreparePainting(MControl& c) override {
+    if (invert) c.Inverted = true;
+  }
+  bool invert = false;
+  bool invertedWhilePainting = false;
+  std::map<MControl*, MColor> colours;
+  std::vector<std::string> order;
+};
+
+MColor const Red(255, 0, 0), Green(0, 255, 0), Blue(0, 0, 255), White(255, 255, 255), Grey(128, 128, 128);
+
+class PaintingTest : public guitest::HeadlessFixture<PaintingStyle> {
+protected:
+  PaintingTest() {
+    window.ControlType = MControlType::Window;
+    window.Size = MVector2DT<int>(200, 100);
+    window.VisibleRect = Rect(0, 0, 199, 99);
+    system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
+    window.Flags.HasSystemWindow = true;
+    window.Flags.WindowInitialized = true;
+    window.Renderer = new MRenderer_MBitmap(0, 1);
+    window.Renderer->Initialize(windows);
+  }
+
+  // Places a control at (x, y) in its parent with the given size; visible where its parent is.
+  static void Place(MControl& c, int x, int y, int w, int h) {
+    c.Position = MVector2DT<int>(x, y);
+    c.Size = MVector2DT<int>(w, h);
+    c.TotalPosition = MVector2DT<int>(c.Parent->TotalPosition.x + x, c.Parent->TotalPosition.y + y);
+    Rect const& pv = c.Parent->VisibleRect;
+    c.VisibleRect = Rect(std::max(0, pv.left - x), std::max(0, pv.top - y), std::min(w - 1, pv.right - x),
+                         std::min(h - 1, pv.bottom - y));
+  }
+
+  MBitmap& Pixels() { return MWindowSystemHeadless::GetRecord(window)->Bitmap; }
+  MColor At(int x, int y) { return Pixels().GetRow(y)[x]; }
+  // The tick's hand-over and the platform's paint.
+  void Repaint() {
+    window.PerformInvalidate();
+    system.Update(window);
+  }
+
+  MControl window{nullptr, "w"};
+};
+
+TEST_F(PaintingTest, MarksMergeIntoTheWindowDirtyRectangle) {
+  MControl child(&window, "c");
+  Place(child, 20, 30, 100, 60);
+  child.VisibleRect = Rect(-1000, -1000, 1000, 1000);
+
+  child.Invalidate(Rect(0, 0, 9, 9));
+  EXPECT_EQ(window.DirtyRect, Rect(20, 30, 30, 40));
+  EXPECT_EQ(child.RepaintRect, Rect(0, 0, 9, 9));
+  EXPECT_TRUE(child.RepaintPending);
+
+  struct Case {
+    char const* name;
+    char pending;
+    Rect dirty;
+    std::vector<Rect> marks;  // on the window itself
+    Rect expected;
+  };
+  Case const cases[] = {
+      {"two points", 0, Rect(0, 0, -1, -1), {Rect(0, 0, 0, 0), Rect(50, 50, 50, 50)}, Rect(0, 0, 51, 51)},
+      {"flagged empty takes the next", 1, Rect(0, 0, -1, -1), {Rect(3, 4, 5, 6)}, Rect(3, 4, 6, 7)},
+      // (10, 10, 5, 5) is still empty one pixel wider.
+      {"flagged non-empty ignores an empty", 1, Rect(1, 1, 2, 2), {Rect(10, 10, 5, 5)}, Rect(1, 1, 2, 2)},
+      {"unflagged forgets the old", 0, Rect(1, 1, 2, 2), {Rect(10, 10, 11, 11)}, Rect(10, 10, 12, 12)},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.DirtyPending = c.pending;
+    window.DirtyRect = c.dirty;
+    for (Rect const& r : c.marks) window.Invalidate(r);
+    EXPECT_EQ(window.DirtyRect, c.expected);
+    EXPECT_TRUE(window.DirtyPending);
+  }
+
+  // Nothing is marked before the window exists and has been laid out once, nor when hidden.
+  for (int step = 0; step < 3; ++step) {
+    window.DirtyPending = 0;
+    window.DirtyRect = Rect(0, 0, -1, -1);
+    child.RepaintRect = Rect(0, 0, -1, -1);
+    window.Flags.HasSystemWindow = step != 0;
+    window.Flags.WindowInitialized = step != 1;
+    child.Flags.Visible = step != 2;
+    child.Invalidate(Rect(0, 0, 5, 5));
+    EXPECT_FALSE(window.DirtyPending) << step;
+    EXPECT_EQ(child.RepaintRect, Rect(0, 0, -1, -1)) << step;
+  }
+}
+
+TEST_F(PaintingTest, TheTickHandsTheDirtyRectangleToThePlatformOnce) {
+  window.Invalidate(Rect(10, 10, 19, 19));
+  window.PerformInvalidate();
+  auto* record = MWindowSystemHeadless::GetRecord(window);
+  EXPECT_EQ(record->Damage, Rect(10, 10, 20, 20));
+  EXPECT_FALSE(window.DirtyPending);
+  EXPECT_EQ(window.DirtyRect, Rect(0, 0, -1, -1));
+  record->Damage = Rect(0, 0, -1, -1);
+  window.PerformInvalidate();
+  EXPECT_EQ(record->Damage, Rect(0, 0, -1, -1));
+}
+
+TEST_F(PaintingTest, FirstPaintAndResizePaintTheWholeWindow) {
+  style.colours[&window] = Red;
+  system.PaintWindow(window, Rect(0, 0, 0, 0));
+  auto* record = MWindowSystemHeadless::GetRecord(window);
+  EXPECT_EQ(record->Presented, Rect(0, 0, 199, 99));
+  EXPECT_EQ(At(0, 0), Red);
+  EXPECT_EQ(At(199, 99), Red);
+
+  // Later paints present what was asked and paint only the marks.
+  style.colours[&window] = Green;
+  window.Invalidate(Rect(0, 0, 9, 9));
+  system.PaintWindow(window, Rect(0, 0, 10, 10));
+  EXPECT_EQ(record->Presented, Rect(0, 0, 10, 10));
+  EXPECT_EQ(At(9, 9), Green);
+  EXPECT_EQ(At(10, 10), Red);
+
+  system.SetPositionAndSize(window, Rect(0, 0, 119, 59));
+  window.Size = MVector2DT<int>(120, 60);
+  window.VisibleRect = Rect(0, 0, 119, 59);
+  style.colours[&window] = Blue;
+  system.PaintWindow(window, Rect(5, 5, 6, 6));
+  EXPECT_EQ(record->Presented, Rect(0, 0, 119, 59));
+  EXPECT_EQ(Pixels().GetWidth(), 120);
+  EXPECT_EQ(At(119, 59), Blue);
+
+  MBitmap shot;
+  ASSERT_TRUE(system.GetScreenshot(window, shot));
+  ASSERT_EQ(shot.GetWidth(), 120);
+  ASSERT_EQ(shot.GetHeight(), 60);
+  for (int y = 0; y < 60; y += 7) {
+    for (int x = 0; x < 120; x += 7) ASSERT_EQ(shot.GetRow(y)[x].alpha, 255);
+  }
+}
+
+TEST_F(PaintingTest, AcquiringGivesChildrenTheirMarksAndTheirShareOfTheParent) {
+  MControl left(&window, "left"), right(&window, "right");
+  Place(left, 0, 0, 100, 100);
+  Place(right, 100, 0, 100, 100);
+  MControl inner(&right, "inner");
+  Place(inner, 10, 10, 20, 20);
+  style.colours = {{&window, Grey}, {&left, Red}, {&right, Green}, {&inner, Blue}};
+  system.PaintWindow(window, Rect(0, 0, 199, 99));
+  EXPECT_EQ(At(50, 50), Red);
+  EXPECT_EQ(At(115, 15), Blue);
+  EXPECT_EQ(At(150, 50), Green);
+
+  // The parent's paint covers only the left child: the right child paints its own mark only.
+  style.colours = {{&window, White}, {&left, White}, {&right, White}, {&inner, White}};
+  window.Invalidate(Rect(0, 0, 49, 49));
+  right.Invalidate(Rect(80, 80, 89, 89));
+  style.order.clear();
+  Repaint();
+  EXPECT_EQ(style.order, (std::vector<std::string>{"w", "left", "right"}));
+  EXPECT_EQ(At(10, 10), White);
+  EXPECT_EQ(At(60, 60), Red);
+  EXPECT_EQ(At(185, 85), White);
+  EXPECT_EQ(At(115, 15), Blue);
+  EXPECT_EQ(At(150, 50), Green);
+
+  // A hidden child loses its marks; its descendants keep theirs until it shows again.
+  inner.Invalidate(Rect(0, 0, 4, 4));
+  right.Invalidate(Rect(50, 50, 59, 59));
+  right.Flags.Visible = false;
+  window.AcquireRepaintRectangle(nullptr);
+  EXPECT_FALSE(right.RepaintPending);
+  EXPECT_EQ(right.RepaintRect, Rect(0, 0, -1, -1));
+  EXPECT_TRUE(inner.RepaintPending);
+  right.Flags.Visible = true;
+  style.order.clear();
+  system.PaintWindow(window, Rect(0, 0, 199, 99));
+  EXPECT_EQ(style.order, (std::vector<std::string>{"inner"}));
+  EXPECT_EQ(At(112, 12), White);
+  EXPECT_EQ(At(160, 60), Green);
+}
+
+TEST_F(PaintingTest, LaterSiblingsPaintOverEarlierOnes) {
+  MControl first(&window, "first"), second(&window, "second");
+  Place(first, 0, 0, 60, 60);
+  Place(second, 40, 40, 60, 60);
+  style.colours = {{&window, Grey}, {&first, Red}, {&second, Green}};
+  system.PaintWindow(window, Rect(0, 0, 199, 99));
+  EXPECT_EQ(style.order, (std::vector<std::string>{"w", "first", "second"}));
+  EXPECT_EQ(At(50, 50), Green);
+  EXPECT_EQ(At(30, 30), Red);
+  EXPECT_EQ(At(150, 10), Grey);
+}
+
+TEST_F(PaintingTest, FullRepaintFlagPaintsEveryVisibleControlWhole) {
+  MControl child(&window, "c");
+  Place(child, 20, 20, 30, 30);
+  style.colours = {{&window, Grey}, {&child, Red}};
+  system.PaintWindow(window, Rect(0, 0, 199, 99));
+  window.Flags.RepaintWholeWindow = true;
+  style.colours = {{&window, Blue}, {&child, Green}};
+
+  child.Invalidate(Rect(0, 0, 1, 1));
+  EXPECT_TRUE(window.DirtyPending);
+  EXPECT_EQ(window.DirtyRect, Rect(0, 0, -1, -1));
+  EXPECT_FALSE(child.RepaintPending);
+  window.PerformInvalidate();
+  EXPECT_EQ(MWindowSystemHeadless::GetRecord(window)->Damage, Rect(0, 0, 199, 99));
+  system.Update(window);
+  EXPECT_EQ(At(199, 99), Blue);
+  EXPECT_EQ(At(49, 49), Green);
+}
+
+TEST_F(PaintingTest, EmptyControlsMarkAndShowTheirSurfaceOwner) {
+  MControl panel(&window, "panel");
+  Place(panel, 10, 10, 100, 80);
+  MControl group(&panel, "group");
+  group.ControlType = MControlType::Empty;
+  Place(group, 5, 5, 50, 50);
+  MControl leaf(&group, "leaf");
+  Place(leaf, 2, 3, 10, 10);
+  style.colours = {{&window, Grey}, {&panel, Red}};
+  system.PaintWindow(window, Rect(0, 0, 199, 99));
+  // The leaf paints nothing of its own: it shows the panel beneath it, copied over the window.
+  EXPECT_EQ(At(18, 19), Red);
+
+  panel.RepaintRect = Rect(0, 0, -1, -1);
+  group.Invalidate(Rect(1, 1, 4, 4));
+  EXPECT_EQ(panel.RepaintRect, Rect(6, 6, 9, 9));
+  EXPECT_EQ(group.RepaintRect, Rect(1, 1, 4, 4));
+
+  // Hiding or destroying drops a control's bitmap; the next paint makes it again.
+  int const key = MRenderer_MBitmap::BitmapKey;
+  EXPECT_EQ(key, MString("MBCP").FourCC());
+  EXPECT_NE(leaf.SystemData.GetObject(key), nullptr);
+  EXPECT_EQ(group.SystemData.GetObject(key), nullptr);
+  int const index = panel.SystemData.Find(key);
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(panel.SystemData[index].kind, 2);
+  window.Renderer->HideControl(leaf);
+  window.Renderer->DestroyControl(panel);
+  EXPECT_EQ(leaf.SystemData.GetObject(key), nullptr);
+  EXPECT_EQ(panel.SystemData.GetObject(key), nullptr);
+  window.Renderer->HideControl(leaf);  // nothing to drop
+  style.colours[&panel] = Blue;
+  panel.Invalidate();
+  Repaint();
+  EXPECT_NE(leaf.SystemData.GetObject(key), nullptr);
+  EXPECT_EQ(At(18, 19), Blue);
+}
+
+TEST_F(PaintingTest, PaintingKeepsTheInversionTheStylePrepared) {
+  for (bool invert : {false, true}) {
+    style.invert = invert;
+    window.Inverted = false;
+    window.Invalidate();
+    Repaint();
+    if (!invert) system.PaintWindow(window, Rect(0, 0, 199, 99));
+    EXPECT_EQ(style.invertedWhilePainting, invert);
+    EXPECT_EQ(window.Inverted, invert);
+  }
+}
+
+TEST_F(PaintingTest, BackgroundBitmapReplacesTheStyle) {
+  MBitmap background = mdtest::MakeBitmap(2, 1, {Blue, Green});
+  window.BackgroundBitmap = &background;
+  style.colours[&window] = Red;
+  system.PaintWindow(window, Rect(0, 0, 199, 99));
+  EXPECT_EQ(At(0, 0), Blue);
+  EXPECT_EQ(At(1, 0), Green);
+  EXPECT_TRUE(style.order.empty());
+  window.BackgroundBitmap = nullptr;
+}
+
+TEST_F(PaintingTest, StateAndInvalidatorBasics) {
+  MControl child(&window, "c");
+  child.SetFocus();
+  EXPECT_EQ(child.GetControlState(), 3);
+
+  MControlInvalidator none(nullptr);
+  none.SetControl(nullptr);
+  EXPECT_FALSE(none.Registered);
+  EXPECT_EQ(windows.Invalidators.GetCount(), 0);
+  {
+    MControlInvalidator one(&child);
+    EXPECT_TRUE(one.Registered);
+    EXPECT_EQ(windows.Invalidators.GetCount(), 1);
+  }
+  EXPECT_EQ(windows.Invalidators.GetCount(), 0);
+}
+
+TEST_F(PaintingTest, WorkerThreadsInvalidate) {
+  window.WindowLock = new MERWLock;  // owned by the window
+  MControl child(&window, "c");
+  Place(child, 20, 30, 100, 60);
+  MControlInvalidator invalidator(&child);
+  windows.AddWindow(window);
+
+  std::thread writer([&] {
+    MLocker lock(invalidator.Lock);
+    invalidator.Pending = Rect(1, 2, 3, 4);
+  });
+  writer.join();
+  EXPECT_FALSE(window.DirtyPending);
+  windows.OnTimer();
+  EXPECT_EQ(child.RepaintRect, Rect(1, 2, 3, 4));
+  EXPECT_EQ(MWindowSystemHeadless::GetRecord(window)->Damage, Rect(21, 32, 24, 35));
+  EXPECT_EQ(invalidator.Pending, Rect(0, 0, -1, -1));
+
+  // A worker marking under the window lock (as progress bars do) while the main thread ticks
+  // and paints.
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) {
+      MSynchronizationObjectLocker hold(window.WindowLock, 1);
+      child.Invalidate(Rect(i % 50, 0, i % 50 + 3, 3));
+    }
+    done = true;
+  });
+  while (!done) {
+    windows.OnTimer();
+    system.Update(window);
+  }
+  worker.join();
+  windows.OnTimer();
+  system.Update(window);
+  EXPECT_FALSE(window.DirtyPending);
+  EXPECT_FALSE(child.RepaintPending);
+  windows.RemoveWindow(window);
+}
+
+}  // namespace

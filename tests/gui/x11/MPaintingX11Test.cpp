@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "draw/MBitmap.h"
+#include "draw/MDrawer.h"
+#include "draw/opengl/MDrawerOpenGL.h"
+#include "gui/MControl.h"
+#include "gui/MRenderer.h"
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
+#include "tests/gui/GuiTestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
+
+class FillStyle : public guitest::TestStyle {
+public:
+  bool PaintBackground(MControl&, MDrawer& drawer) override {
+    drawer.FillRectangle(MRectT<int>(0, 0, 10000, 10000), colour, MColorOp::Copy);
+    return true;
+  }
+  MColor colour{255, 0, 0};
+};
+
+class X11PaintingTest : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    observer = XOpenDisplay(nullptr);
+    ASSERT_NE(observer, nullptr);
+    MWindows::EnableGPU = false;
+    windows.WindowSystem = &system;
+    windows.DefaultStyle = &style;
+    MWindowsInstance = &windows;
+    system.Initialize(windows);
+    previousBox = MShowMessageBoxFunction;
+  }
+  void TearDown() override {
+    MShowMessageBoxFunction = previousBox;
+    MWindows::EnableGPU = true;
+    MWindowsInstance = nullptr;
+    windows.WindowSystem = nullptr;
+    windows.DefaultStyle = nullptr;
+    if (observer) XCloseDisplay(observer);
+  }
+
+  // The view's pixel as 0xRRGGBB, read by another client.
+  unsigned long ScreenPixel(Window view, int x, int y) {
+    XSync(observer, False);
+    XImage* image = XGetImage(observer, view, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xffffffffUL;
+    unsigned long const p = XGetPixel(image, 0, 0);
+    auto channel = [&](unsigned long mask) {
+      unsigned long v = p & mask;
+      while (mask && !(mask & 1)) {
+        mask >>= 1;
+        v >>= 1;
+      }
+      return v * 255 / mask;
+    };
+    unsigned long const rgb =
+        (channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) | channel(image->blue_mask);
+    XDestroyImage(image);
+    return rgb;
+  }
+
+  // Runs the event loop until the pixel shows the colour, at most two seconds.
+  bool WaitFor(Window view, int x, int y, unsigned long rgb) {
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+      system.FlushPendingEvents();
+      if (ScreenPixel(view, x, y) == rgb) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  Display* observer = nullptr;
+  MWindows windows;
+  MWindowSystemX11 system;
+  FillStyle style;
+  MMessageBoxFunction previousBox = nullptr;
+};
+
+TEST_P(X11PaintingTest, PaintedWindowsReadBackAndExposesPresentOnlyTheirPart) {
+  system.SetUseSharedMemory(GetParam());
+  if (GetParam() && !system.UsesSharedMemory()) GTEST_SKIP() << "no MIT-SHM";
+  MControl window(nullptr, "w");
+  window.ControlType = MControlType::Window;
+  window.Size = MVector2DT<int>(64, 48);
+  window.VisibleRect = MRectT<int>(0, 0, 63, 47);
+  system.CreateWindowControl(window, "paint", 0, {0, 0}, window.Size, 0);
+  window.Flags.HasSystemWindow = true;
+  window.Flags.WindowInitialized = true;
+  window.Renderer = new MRenderer_MBitmap(0, 1);
+  window.Renderer->Initialize(windows);
+
+  Window const top = AsWindow(system.GetSystemHandle(window));
+  Window const view = AsWindow(system.GetSystemViewHandle(window));
+  XMapWindow(observer, top);
+  XSync(observer, False);
+  ASSERT_TRUE(WaitFor(view, 10, 10, 0xff0000));
+  EXPECT_EQ(ScreenPixel(view, 63, 47), 0xff0000u);
+  EXPECT_EQ(system.UsesSharedMemory(), GetParam());  // a local Xvfb takes shared memory
+
+  // Exposing a corner puts back only that corner of the window bitmap.
+  MBitmap* pixels = system.GetWindowBitmap(window);
+  ASSERT_NE(pixels, nullptr);
+  pixels->FillRectangleFast(MRectT<int>(0, 0, 63, 47), MColor(0, 0, 255));
+  XClearArea(observer, view, 0, 0, 8, 8, True);
+  ASSERT_TRUE(WaitFor(view, 3, 3, 0x0000ff));
+  EXPECT_EQ(ScreenPixel(view, 20, 20), 0xff0000u);
+
+  // A mark goes through the tick and the loop to the screen.
+  style.colour = MColor(0, 255, 0);
+  window.Invalidate(MRectT<int>(30, 30, 39, 39));
+  window.PerformInvalidate();
+  ASSERT_TRUE(WaitFor(view, 35, 35, 0x00ff00));
+  EXPECT_EQ(ScreenPixel(view, 50, 10), 0xff0000u);
+
+  MBitmap shot;
+  ASSERT_TRUE(system.GetScreenshot(window, shot));
+  EXPECT_EQ(shot.GetWidth(), 64);
+  EXPECT_EQ(shot.GetRow(0)[0].alpha, 255);
+  system.DestroyWindowControl(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentation, X11PaintingTest, ::testing::Values(true, false),
+                         [](auto const& info) { return info.param ? "SharedMemory" : "PlainPutImage"; });
+
+}  // namespace
+
+namespace {
+
+TEST(X11SharedOpenGL, ReleasedAfterTheLastWindowAndOnlyOnce) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  MWindows windows;
+  MWindowSystemX11 system;
+  windows.WindowSystem = &system;
+  MMessageBoxFunction const previousBox = MShowMessageBoxFunction;
+  MWindows::EnableGPU = true;
+  system.Initialize(windows);
+  {
+    MControl window(nullptr, "gl");
+    window.Size = MVector2DT<int>(32, 32);
+    system.CreateWindowControl(window, "gl", 0, {0, 0}, window.Size, 0);
+    ASSERT_TRUE(system.HasOpenGLContext(window)) << "the display offers no GLX";
+    EXPECT_TRUE(system.HasSharedOpenGL());
+    system.DestroyWindowControl(window);
+  }
+  MDrawerOpenGL::ReleaseGlobals();  // what the module's end calls
+  EXPECT_FALSE(system.HasSharedOpenGL());
+  system.ReleaseSharedOpenGL();  // nothing left to release
+  EXPECT_FALSE(system.HasSharedOpenGL());
+  MShowMessageBoxFunction = previousBox;
+  windows.WindowSystem = nullptr;
+}
+
+}  // namespace
