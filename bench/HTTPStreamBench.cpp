@@ -157,8 +157,9 @@ int main(int argc, char** argv) {
   std::printf("\n256 MiB over loopback, by read size of MHTTPStream");
   benchratio::Reporter::PrintHeading("curl");
   for (int p : pieces) {
-    std::string const label = "MHTTPStream, read size " + std::to_string(p);
-    reporter.PrintRatio(label.c_str(), "download_curl", "download_mhttp/" + std::to_string(p));
+    char label[48];
+    std::snprintf(label, sizeof label, "MHTTPStream, read size %5d", p);
+    reporter.PrintRatio(label, "download_curl", "download_mhttp/" + std::to_string(p));
   }
   benchmark::Shutdown();
   server = nullptr;
