@@ -17,7 +17,9 @@ std::uint32_t Big32(unsigned char const* p) {
          static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
 
-std::int16_t Big16(unsigned char const* p) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] << 8 | p[1])); }
+std::int16_t Big16(unsigned char const* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] << 8 | p[1]));
+}
 
 std::int32_t Little32(unsigned char const* p) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -44,7 +46,8 @@ double ConvertFromIeeeExtended(unsigned char const* bytes) {
   } else if (exponent == 0x7FFF) {
     value = std::numeric_limits<double>::infinity();
   } else {
-    value = std::ldexp(static_cast<double>(hi), exponent - 16414) + std::ldexp(static_cast<double>(lo), exponent - 16446);
+    value =
+        std::ldexp(static_cast<double>(hi), exponent - 16414) + std::ldexp(static_cast<double>(lo), exponent - 16446);
   }
   return negative ? -value : value;
 }
@@ -132,7 +135,9 @@ void MAudioBuffer::LoadAIFF(MStream& stream) {
         for (int c = 0; c < channelCount_; ++c) {
           float* out = channels_[c];
           for (int i = 0; i < frames; ++i) {
-            out[i] = static_cast<float>(static_cast<std::int8_t>(data.get()[static_cast<long long>(i) * fileChannels + c])) / 128.0f;
+            out[i] =
+                static_cast<float>(static_cast<std::int8_t>(data.get()[static_cast<long long>(i) * fileChannels + c])) /
+                128.0f;
           }
         }
         return;

@@ -32,10 +32,18 @@ void MFLACContext::SetStreamInfo(std::uint64_t total, unsigned rate, unsigned ch
   channelCount = channelsInStream;
   bitsPerSample = bits;
   switch (bits) {
-    case 8: multiplier = 16777216; break;
-    case 16: multiplier = 65536; break;
-    case 24: multiplier = 256; break;
-    default: multiplier = 1; break;
+    case 8:
+      multiplier = 16777216;
+      break;
+    case 16:
+      multiplier = 65536;
+      break;
+    case 24:
+      multiplier = 256;
+      break;
+    default:
+      multiplier = 1;
+      break;
   }
   // Room for the announced samples up front saves copying the streams as they grow. The count is
   // the file's word, so it is believed only up to 16 bytes per byte of input.

@@ -39,11 +39,13 @@ auto LoadInteger(unsigned char const* p) {
     word = BigEndian ? __builtin_bswap32(word) : word << 8;
     return static_cast<std::int32_t>(word) >> 8;
   } else if constexpr (Bytes == 3) {
-    std::uint32_t const word = BigEndian ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8)
-                                         : (std::uint32_t{p[2]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[0]} << 8);
+    std::uint32_t const word = BigEndian
+                                   ? (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8)
+                                   : (std::uint32_t{p[2]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[0]} << 8);
     return static_cast<std::int32_t>(word) >> 8;
   } else {
-    using U = std::conditional_t<Bytes == 2, std::uint16_t, std::conditional_t<Bytes == 4, std::uint32_t, std::uint64_t>>;
+    using U =
+        std::conditional_t<Bytes == 2, std::uint16_t, std::conditional_t<Bytes == 4, std::uint32_t, std::uint64_t>>;
     using S = std::make_signed_t<U>;
     U value = LoadLE<U>(p);
     if constexpr (BigEndian) {
@@ -116,9 +118,12 @@ void ConvertFrames(unsigned char const* p, long long frameBytes, float* const* o
 template <int Bits, bool FloatingPoint, bool BigEndian>
 void ConvertFrames(unsigned char const* p, long long frameBytes, float* const* out, int filled, int frames) {
   switch (filled) {
-    case 1: return ConvertFrames<Bits, FloatingPoint, BigEndian, 1>(p, frameBytes, out, filled, frames);
-    case 2: return ConvertFrames<Bits, FloatingPoint, BigEndian, 2>(p, frameBytes, out, filled, frames);
-    default: return ConvertFrames<Bits, FloatingPoint, BigEndian, 0>(p, frameBytes, out, filled, frames);
+    case 1:
+      return ConvertFrames<Bits, FloatingPoint, BigEndian, 1>(p, frameBytes, out, filled, frames);
+    case 2:
+      return ConvertFrames<Bits, FloatingPoint, BigEndian, 2>(p, frameBytes, out, filled, frames);
+    default:
+      return ConvertFrames<Bits, FloatingPoint, BigEndian, 0>(p, frameBytes, out, filled, frames);
   }
 }
 
@@ -126,9 +131,12 @@ template <bool BigEndian>
 void ConvertFrames(int bits, bool fp, unsigned char const* p, long long frameBytes, float* const* out, int filled,
                    int frames) {
   switch (bits) {
-    case 8: return ConvertFrames<8, false, BigEndian>(p, frameBytes, out, filled, frames);
-    case 16: return ConvertFrames<16, false, BigEndian>(p, frameBytes, out, filled, frames);
-    case 24: return ConvertFrames<24, false, BigEndian>(p, frameBytes, out, filled, frames);
+    case 8:
+      return ConvertFrames<8, false, BigEndian>(p, frameBytes, out, filled, frames);
+    case 16:
+      return ConvertFrames<16, false, BigEndian>(p, frameBytes, out, filled, frames);
+    case 24:
+      return ConvertFrames<24, false, BigEndian>(p, frameBytes, out, filled, frames);
     case 32:
       return fp ? ConvertFrames<32, true, BigEndian>(p, frameBytes, out, filled, frames)
                 : ConvertFrames<32, false, BigEndian>(p, frameBytes, out, filled, frames);

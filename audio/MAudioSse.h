@@ -23,7 +23,7 @@ extern std::uint32_t const& ABSMask;      // 0x7FFFFFFF
 extern std::uint32_t const InvertMask;    // 0x80000000
 extern double const Constant05;
 extern double const Constant1;
-extern double const Constant16toFloat;  // 1/32768
+extern double const Constant16toFloat;   // 1/32768
 extern float const DenormalizationCoef;  // 1e-15f
 extern double const DenormalizationCoefDouble;
 
@@ -79,8 +79,8 @@ void _asm_ConvertFloattoInt32Limit(std::int32_t* dst, float const* src, int coun
 // keeps src[i - 1] .. src[i + 2] (linear: src[i], src[i + 1]) inside the array.
 void _asm_AudioInterpolate(double const* position, double const* step, int count, float const* src, float* dst,
                            int maxIndex);
-void _asm_AudioInterpolate16(double const* position, double const* step, int count, std::int16_t const* src,
-                             float* dst, int maxIndex);
+void _asm_AudioInterpolate16(double const* position, double const* step, int count, std::int16_t const* src, float* dst,
+                             int maxIndex);
 void _asm_AudioInterpolate16Linear(double const* position, double const* step, int count, std::int16_t const* src,
                                    float* dst, int maxIndex);
 
@@ -117,8 +117,8 @@ void _asm_InterpolationCubicFloat(double const* coefficients, float* dst, double
                                   int count);
 void _asm_InterpolationFourthOrder(double const* coefficients, double* dst, double const* start, double const* step,
                                    int count);
-void _asm_InterpolationFourthOrderFloat(double const* coefficients, float* dst, double const* start,
-                                        double const* step, int count);
+void _asm_InterpolationFourthOrderFloat(double const* coefficients, float* dst, double const* start, double const* step,
+                                        int count);
 void _asm_InterpolationBezierQuadratic(double const* coefficients, double const* solve, double* dst,
                                        double const* start, double const* step, int count);
 void _asm_InterpolationBezierQuadraticFloat(double const* coefficients, double const* solve, float* dst,

@@ -30,17 +30,17 @@ T make(double v) {
 // measures the same layout, whatever the heap hands out.
 template <class T>
 class Array {
- public:
+public:
   Array(int n, std::size_t pageOffset)
       : block_(static_cast<char*>(std::aligned_alloc(4096, round(n * sizeof(T) + pageOffset)))),
         p_(reinterpret_cast<T*>(block_ + pageOffset)) {}
   ~Array() { std::free(block_); }
-  Array(const Array&) = delete;
-  Array& operator=(const Array&) = delete;
+  Array(Array const&) = delete;
+  Array& operator=(Array const&) = delete;
   T* data() { return p_; }
   T& operator[](int i) { return p_[i]; }
 
- private:
+private:
   static std::size_t round(std::size_t bytes) { return (bytes + 4095) & ~std::size_t(4095); }
   char* block_;
   T* p_;
@@ -59,28 +59,28 @@ struct Arrays {
 };
 
 // Baselines: what a plain loop gives at -O3.
-void plainAdd(const float* __restrict a, const float* __restrict b, float* __restrict d, int n) {
+void plainAdd(float const* __restrict a, float const* __restrict b, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] = a[i] + b[i];
 }
-void plainAddI(const float* __restrict a, float* __restrict d, int n) {
+void plainAddI(float const* __restrict a, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] += a[i];
 }
-void plainSub(const float* __restrict a, const float* __restrict b, float* __restrict d, int n) {
+void plainSub(float const* __restrict a, float const* __restrict b, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] = b[i] - a[i];
 }
-void plainSubI(const float* __restrict a, float* __restrict d, int n) {
+void plainSubI(float const* __restrict a, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] -= a[i];
 }
-void plainMul(const float* __restrict a, const float* __restrict b, float* __restrict d, int n) {
+void plainMul(float const* __restrict a, float const* __restrict b, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] = a[i] * b[i];
 }
-void plainAddC(const float* __restrict a, float v, float* __restrict d, int n) {
+void plainAddC(float const* __restrict a, float v, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] = a[i] + v;
 }
 void plainAddCI(float v, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] += v;
 }
-void plainMulC(const float* __restrict a, float v, float* __restrict d, int n) {
+void plainMulC(float const* __restrict a, float v, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] = a[i] * v;
 }
 void plainMulCI(float v, float* __restrict d, int n) {
@@ -89,16 +89,16 @@ void plainMulCI(float v, float* __restrict d, int n) {
 void plainMulC64I(double v, double* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] *= v;
 }
-void plainAddProduct(const float* __restrict a, const float* __restrict b, float* __restrict d, int n) {
+void plainAddProduct(float const* __restrict a, float const* __restrict b, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] += a[i] * b[i];
 }
-void plainSqr(const float* __restrict a, float* __restrict d, int n) {
+void plainSqr(float const* __restrict a, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] = a[i] * a[i];
 }
 void plainSqrI(float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] *= d[i];
 }
-void plainAbs(const float* __restrict a, float* __restrict d, int n) {
+void plainAbs(float const* __restrict a, float* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] = __builtin_fabsf(a[i]);
 }
 void plainAbsI(float* __restrict d, int n) {
@@ -106,15 +106,15 @@ void plainAbsI(float* __restrict d, int n) {
 }
 void plainFlipI(float* __restrict d, int n) {
   for (int i = 0, j = n - 1; i < j; ++i, --j) {
-    const float t = d[i];
+    float const t = d[i];
     d[i] = d[j];
     d[j] = t;
   }
 }
-void plainMulComplex(const mk32fc* __restrict a, const mk32fc* __restrict b, mk32fc* __restrict d, int n) {
+void plainMulComplex(mk32fc const* __restrict a, mk32fc const* __restrict b, mk32fc* __restrict d, int n) {
   for (int i = 0; i < n; ++i) d[i] = {a[i].re * b[i].re - a[i].im * b[i].im, a[i].re * b[i].im + a[i].im * b[i].re};
 }
-void plainAddProductComplex(const mk32fc* __restrict a, const mk32fc* __restrict b, mk32fc* __restrict d, int n) {
+void plainAddProductComplex(mk32fc const* __restrict a, mk32fc const* __restrict b, mk32fc* __restrict d, int n) {
   for (int i = 0; i < n; ++i) {
     d[i].re = d[i].re + a[i].re * b[i].re - a[i].im * b[i].im;
     d[i].im = d[i].im + a[i].re * b[i].im + a[i].im * b[i].re;
@@ -123,7 +123,7 @@ void plainAddProductComplex(const mk32fc* __restrict a, const mk32fc* __restrict
 
 template <class T, class F>
 void run(benchmark::State& state, F f) {
-  const int n = static_cast<int>(state.range(0));
+  int const n = static_cast<int>(state.range(0));
   Arrays<T> x(n);
   for (auto _ : state) {
     f(x.a.data(), x.b.data(), x.d.data(), n);
@@ -133,9 +133,8 @@ void run(benchmark::State& state, F f) {
 }
 
 template <class T, class F>
-void reg(const char* op, const char* contender, F f) {
-  benchmark::RegisterBenchmark((std::string(op) + "/" + contender).c_str(),
-                               [f](benchmark::State& s) { run<T>(s, f); })
+void reg(char const* op, char const* contender, F f) {
+  benchmark::RegisterBenchmark((std::string(op) + "/" + contender).c_str(), [f](benchmark::State& s) { run<T>(s, f); })
       ->Arg(256)
       ->Arg(4096)
       ->Arg(1 << 20);
@@ -146,71 +145,114 @@ template <class T>
 using Call = void (*)(const T*, const T*, T*, int);
 
 template <class T>
-void op(const char* name, Call<T> plain, Call<T> w7, Call<T> p8) {
+void op(char const* name, Call<T> plain, Call<T> w7, Call<T> p8) {
   reg<T>(name, "loop", plain);
   reg<T>(name, "w7", w7);
   reg<T>(name, "p8", p8);
 }
 
 void registerAll() {
-  using F = const float*;
-  using C = const mk32fc*;
-  op<float>("Add_32f", [](F a, F b, float* d, int n) { plainAdd(a, b, d, n); },
-            [](F a, F b, float* d, int n) { w7_mksAdd_32f(a, b, d, n); },
-            [](F a, F b, float* d, int n) { p8_mksAdd_32f(a, b, d, n); });
-  op<float>("Add_32f_I", [](F a, F, float* d, int n) { plainAddI(a, d, n); },
-            [](F a, F, float* d, int n) { w7_mksAdd_32f_I(a, d, n); },
-            [](F a, F, float* d, int n) { p8_mksAdd_32f_I(a, d, n); });
-  op<float>("Sub_32f", [](F a, F b, float* d, int n) { plainSub(a, b, d, n); },
-            [](F a, F b, float* d, int n) { w7_mksSub_32f(a, b, d, n); },
-            [](F a, F b, float* d, int n) { p8_mksSub_32f(a, b, d, n); });
-  op<float>("Sub_32f_I", [](F a, F, float* d, int n) { plainSubI(a, d, n); },
-            [](F a, F, float* d, int n) { w7_mksSub_32f_I(a, d, n); },
-            [](F a, F, float* d, int n) { p8_mksSub_32f_I(a, d, n); });
-  op<float>("Mul_32f", [](F a, F b, float* d, int n) { plainMul(a, b, d, n); },
-            [](F a, F b, float* d, int n) { w7_mksMul_32f(a, b, d, n); },
-            [](F a, F b, float* d, int n) { p8_mksMul_32f(a, b, d, n); });
-  op<float>("AddC_32f", [](F a, F, float* d, int n) { plainAddC(a, 0.5f, d, n); },
-            [](F a, F, float* d, int n) { w7_mksAddC_32f(a, 0.5f, d, n); },
-            [](F a, F, float* d, int n) { p8_mksAddC_32f(a, 0.5f, d, n); });
+  using F = float const*;
+  using C = mk32fc const*;
+  op<float>(
+      "Add_32f", [](F a, F b, float* d, int n) { plainAdd(a, b, d, n); },
+      [](F a, F b, float* d, int n) { w7_mksAdd_32f(a, b, d, n); },
+      [](F a, F b, float* d, int n) { p8_mksAdd_32f(a, b, d, n); });
+  op<float>(
+      "Add_32f_I", [](F a, F, float* d, int n) { plainAddI(a, d, n); },
+      [](F a, F, float* d, int n) { w7_mksAdd_32f_I(a, d, n); },
+      [](F a, F, float* d, int n) { p8_mksAdd_32f_I(a, d, n); });
+  op<float>(
+      "Sub_32f", [](F a, F b, float* d, int n) { plainSub(a, b, d, n); },
+      [](F a, F b, float* d, int n) { w7_mksSub_32f(a, b, d, n); },
+      [](F a, F b, float* d, int n) { p8_mksSub_32f(a, b, d, n); });
+  op<float>(
+      "Sub_32f_I", [](F a, F, float* d, int n) { plainSubI(a, d, n); },
+      [](F a, F, float* d, int n) { w7_mksSub_32f_I(a, d, n); },
+      [](F a, F, float* d, int n) { p8_mksSub_32f_I(a, d, n); });
+  op<float>(
+      "Mul_32f", [](F a, F b, float* d, int n) { plainMul(a, b, d, n); },
+      [](F a, F b, float* d, int n) { w7_mksMul_32f(a, b, d, n); },
+      [](F a, F b, float* d, int n) { p8_mksMul_32f(a, b, d, n); });
+  op<float>(
+      "AddC_32f", [](F a, F, float* d, int n) { plainAddC(a, 0.5f, d, n); },
+      [](F a, F, float* d, int n) { w7_mksAddC_32f(a, 0.5f, d, n); },
+      [](F a, F, float* d, int n) { p8_mksAddC_32f(a, 0.5f, d, n); });
   // The in-place constant forms alternate +v / -v and *v / *(1/v) so values stay bounded.
-  op<float>("AddC_32f_I", [](F, F, float* d, int n) { plainAddCI(0.5f, d, n); plainAddCI(-0.5f, d, n); },
-            [](F, F, float* d, int n) { w7_mksAddC_32f_I(0.5f, d, n); w7_mksAddC_32f_I(-0.5f, d, n); },
-            [](F, F, float* d, int n) { p8_mksAddC_32f_I(0.5f, d, n); p8_mksAddC_32f_I(-0.5f, d, n); });
-  op<float>("MulC_32f", [](F a, F, float* d, int n) { plainMulC(a, 1.5f, d, n); },
-            [](F a, F, float* d, int n) { w7_mksMulC_32f(a, 1.5f, d, n); },
-            [](F a, F, float* d, int n) { p8_mksMulC_32f(a, 1.5f, d, n); });
-  op<float>("MulC_32f_I", [](F, F, float* d, int n) { plainMulCI(2.0f, d, n); plainMulCI(0.5f, d, n); },
-            [](F, F, float* d, int n) { w7_mksMulC_32f_I(2.0f, d, n); w7_mksMulC_32f_I(0.5f, d, n); },
-            [](F, F, float* d, int n) { p8_mksMulC_32f_I(2.0f, d, n); p8_mksMulC_32f_I(0.5f, d, n); });
-  using D = const double*;
-  op<double>("MulC_64f_I", [](D, D, double* d, int n) { plainMulC64I(2.0, d, n); plainMulC64I(0.5, d, n); },
-             [](D, D, double* d, int n) { w7_mksMulC_64f_I(2.0, d, n); w7_mksMulC_64f_I(0.5, d, n); },
-             [](D, D, double* d, int n) { p8_mksMulC_64f_I(2.0, d, n); p8_mksMulC_64f_I(0.5, d, n); });
-  op<float>("AddProduct_32f", [](F a, F b, float* d, int n) { plainAddProduct(a, b, d, n); },
-            [](F a, F b, float* d, int n) { w7_mksAddProduct_32f(a, b, d, n); },
-            [](F a, F b, float* d, int n) { p8_mksAddProduct_32f(a, b, d, n); });
-  op<float>("Sqr_32f", [](F a, F, float* d, int n) { plainSqr(a, d, n); },
-            [](F a, F, float* d, int n) { w7_mksSqr_32f(a, d, n); },
-            [](F a, F, float* d, int n) { p8_mksSqr_32f(a, d, n); });
-  op<float>("Sqr_32f_I", [](F, F, float* d, int n) { plainSqrI(d, n); },
-            [](F, F, float* d, int n) { w7_mksSqr_32f_I(d, n); },
-            [](F, F, float* d, int n) { p8_mksSqr_32f_I(d, n); });
-  op<float>("Abs_32f", [](F a, F, float* d, int n) { plainAbs(a, d, n); },
-            [](F a, F, float* d, int n) { w7_mksAbs_32f(a, d, n); },
-            [](F a, F, float* d, int n) { p8_mksAbs_32f(a, d, n); });
-  op<float>("Abs_32f_I", [](F, F, float* d, int n) { plainAbsI(d, n); },
-            [](F, F, float* d, int n) { w7_mksAbs_32f_I(d, n); },
-            [](F, F, float* d, int n) { p8_mksAbs_32f_I(d, n); });
-  op<float>("Flip_32f_I", [](F, F, float* d, int n) { plainFlipI(d, n); },
-            [](F, F, float* d, int n) { w7_mksFlip_32f_I(d, n); },
-            [](F, F, float* d, int n) { p8_mksFlip_32f_I(d, n); });
-  op<mk32fc>("Mul_32fc", [](C a, C b, mk32fc* d, int n) { plainMulComplex(a, b, d, n); },
-             [](C a, C b, mk32fc* d, int n) { w7_mksMul_32fc(a, b, d, n); },
-             [](C a, C b, mk32fc* d, int n) { p8_mksMul_32fc(a, b, d, n); });
-  op<mk32fc>("AddProduct_32fc", [](C a, C b, mk32fc* d, int n) { plainAddProductComplex(a, b, d, n); },
-             [](C a, C b, mk32fc* d, int n) { w7_mksAddProduct_32fc(a, b, d, n); },
-             [](C a, C b, mk32fc* d, int n) { p8_mksAddProduct_32fc(a, b, d, n); });
+  op<float>(
+      "AddC_32f_I",
+      [](F, F, float* d, int n) {
+        plainAddCI(0.5f, d, n);
+        plainAddCI(-0.5f, d, n);
+      },
+      [](F, F, float* d, int n) {
+        w7_mksAddC_32f_I(0.5f, d, n);
+        w7_mksAddC_32f_I(-0.5f, d, n);
+      },
+      [](F, F, float* d, int n) {
+        p8_mksAddC_32f_I(0.5f, d, n);
+        p8_mksAddC_32f_I(-0.5f, d, n);
+      });
+  op<float>(
+      "MulC_32f", [](F a, F, float* d, int n) { plainMulC(a, 1.5f, d, n); },
+      [](F a, F, float* d, int n) { w7_mksMulC_32f(a, 1.5f, d, n); },
+      [](F a, F, float* d, int n) { p8_mksMulC_32f(a, 1.5f, d, n); });
+  op<float>(
+      "MulC_32f_I",
+      [](F, F, float* d, int n) {
+        plainMulCI(2.0f, d, n);
+        plainMulCI(0.5f, d, n);
+      },
+      [](F, F, float* d, int n) {
+        w7_mksMulC_32f_I(2.0f, d, n);
+        w7_mksMulC_32f_I(0.5f, d, n);
+      },
+      [](F, F, float* d, int n) {
+        p8_mksMulC_32f_I(2.0f, d, n);
+        p8_mksMulC_32f_I(0.5f, d, n);
+      });
+  using D = double const*;
+  op<double>(
+      "MulC_64f_I",
+      [](D, D, double* d, int n) {
+        plainMulC64I(2.0, d, n);
+        plainMulC64I(0.5, d, n);
+      },
+      [](D, D, double* d, int n) {
+        w7_mksMulC_64f_I(2.0, d, n);
+        w7_mksMulC_64f_I(0.5, d, n);
+      },
+      [](D, D, double* d, int n) {
+        p8_mksMulC_64f_I(2.0, d, n);
+        p8_mksMulC_64f_I(0.5, d, n);
+      });
+  op<float>(
+      "AddProduct_32f", [](F a, F b, float* d, int n) { plainAddProduct(a, b, d, n); },
+      [](F a, F b, float* d, int n) { w7_mksAddProduct_32f(a, b, d, n); },
+      [](F a, F b, float* d, int n) { p8_mksAddProduct_32f(a, b, d, n); });
+  op<float>(
+      "Sqr_32f", [](F a, F, float* d, int n) { plainSqr(a, d, n); },
+      [](F a, F, float* d, int n) { w7_mksSqr_32f(a, d, n); }, [](F a, F, float* d, int n) { p8_mksSqr_32f(a, d, n); });
+  op<float>(
+      "Sqr_32f_I", [](F, F, float* d, int n) { plainSqrI(d, n); }, [](F, F, float* d, int n) { w7_mksSqr_32f_I(d, n); },
+      [](F, F, float* d, int n) { p8_mksSqr_32f_I(d, n); });
+  op<float>(
+      "Abs_32f", [](F a, F, float* d, int n) { plainAbs(a, d, n); },
+      [](F a, F, float* d, int n) { w7_mksAbs_32f(a, d, n); }, [](F a, F, float* d, int n) { p8_mksAbs_32f(a, d, n); });
+  op<float>(
+      "Abs_32f_I", [](F, F, float* d, int n) { plainAbsI(d, n); }, [](F, F, float* d, int n) { w7_mksAbs_32f_I(d, n); },
+      [](F, F, float* d, int n) { p8_mksAbs_32f_I(d, n); });
+  op<float>(
+      "Flip_32f_I", [](F, F, float* d, int n) { plainFlipI(d, n); },
+      [](F, F, float* d, int n) { w7_mksFlip_32f_I(d, n); }, [](F, F, float* d, int n) { p8_mksFlip_32f_I(d, n); });
+  op<mk32fc>(
+      "Mul_32fc", [](C a, C b, mk32fc* d, int n) { plainMulComplex(a, b, d, n); },
+      [](C a, C b, mk32fc* d, int n) { w7_mksMul_32fc(a, b, d, n); },
+      [](C a, C b, mk32fc* d, int n) { p8_mksMul_32fc(a, b, d, n); });
+  op<mk32fc>(
+      "AddProduct_32fc", [](C a, C b, mk32fc* d, int n) { plainAddProductComplex(a, b, d, n); },
+      [](C a, C b, mk32fc* d, int n) { w7_mksAddProduct_32fc(a, b, d, n); },
+      [](C a, C b, mk32fc* d, int n) { p8_mksAddProduct_32fc(a, b, d, n); });
 }
 
 }  // namespace

@@ -115,13 +115,21 @@ void Sndfile(benchmark::State& state, std::string const& path) {
 }
 
 BENCHMARK_CAPTURE(Ours, "wav16/ours/60s", TheFiles().wav16)->Unit(benchmark::kMillisecond)->Name("wav16/ours/60s");
-BENCHMARK_CAPTURE(Sndfile, "wav16/sndfile/60s", TheFiles().wav16)->Unit(benchmark::kMillisecond)->Name("wav16/sndfile/60s");
+BENCHMARK_CAPTURE(Sndfile, "wav16/sndfile/60s", TheFiles().wav16)
+    ->Unit(benchmark::kMillisecond)
+    ->Name("wav16/sndfile/60s");
 BENCHMARK_CAPTURE(Ours, "wav24/ours/60s", TheFiles().wav24)->Unit(benchmark::kMillisecond)->Name("wav24/ours/60s");
-BENCHMARK_CAPTURE(Sndfile, "wav24/sndfile/60s", TheFiles().wav24)->Unit(benchmark::kMillisecond)->Name("wav24/sndfile/60s");
+BENCHMARK_CAPTURE(Sndfile, "wav24/sndfile/60s", TheFiles().wav24)
+    ->Unit(benchmark::kMillisecond)
+    ->Name("wav24/sndfile/60s");
 BENCHMARK_CAPTURE(Ours, "aiff24/ours/60s", TheFiles().aiff24)->Unit(benchmark::kMillisecond)->Name("aiff24/ours/60s");
-BENCHMARK_CAPTURE(Sndfile, "aiff24/sndfile/60s", TheFiles().aiff24)->Unit(benchmark::kMillisecond)->Name("aiff24/sndfile/60s");
+BENCHMARK_CAPTURE(Sndfile, "aiff24/sndfile/60s", TheFiles().aiff24)
+    ->Unit(benchmark::kMillisecond)
+    ->Name("aiff24/sndfile/60s");
 BENCHMARK_CAPTURE(Ours, "flac16/ours/60s", TheFiles().flac16)->Unit(benchmark::kMillisecond)->Name("flac16/ours/60s");
-BENCHMARK_CAPTURE(Sndfile, "flac16/sndfile/60s", TheFiles().flac16)->Unit(benchmark::kMillisecond)->Name("flac16/sndfile/60s");
+BENCHMARK_CAPTURE(Sndfile, "flac16/sndfile/60s", TheFiles().flac16)
+    ->Unit(benchmark::kMillisecond)
+    ->Name("flac16/sndfile/60s");
 
 }  // namespace
 

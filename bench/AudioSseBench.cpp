@@ -38,14 +38,17 @@ using Body = std::function<void(Data&, int)>;
 
 void Register(char const* op, char const* contender, Body body) {
   std::string const name = std::string(op) + "/" + contender;
-  benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) {
-    int const n = static_cast<int>(state.range(0));
-    Data data(n);
-    for (auto _ : state) {
-      body(data, n);
-      benchmark::ClobberMemory();
-    }
-  })->Arg(256)->Arg(8192);
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [body](benchmark::State& state) {
+                                 int const n = static_cast<int>(state.range(0));
+                                 Data data(n);
+                                 for (auto _ : state) {
+                                   body(data, n);
+                                   benchmark::ClobberMemory();
+                                 }
+                               })
+      ->Arg(256)
+      ->Arg(8192);
 }
 
 double const kQuad[3] = {0.3, -1.1, 0.7};
@@ -127,14 +130,14 @@ void RegisterAll() {
     float const* __restrict b = x.B();
     for (int i = 0; i < n; ++i) d[i] = a[i] * 0.5f + b[i] * 0.25f;
   });
-  Register("QuadraticFloat", "ours", [](Data& x, int n) {
-    _asm_InterpolationQuadraticFloat(kQuad, x.D(), &kStart, &kStep, n);
-  });
+  Register("QuadraticFloat", "ours",
+           [](Data& x, int n) { _asm_InterpolationQuadraticFloat(kQuad, x.D(), &kStart, &kStep, n); });
   Register("QuadraticFloat", "loop", [](Data& x, int n) {
     double const* k = Runtime(kQuad);
     PlainCurve(x.D(), n, [k](double v) { return ((v * k[1]) + k[2]) + (v * v) * k[0]; });
   });
-  Register("CubicFloat", "ours", [](Data& x, int n) { _asm_InterpolationCubicFloat(kCubic, x.D(), &kStart, &kStep, n); });
+  Register("CubicFloat", "ours",
+           [](Data& x, int n) { _asm_InterpolationCubicFloat(kCubic, x.D(), &kStart, &kStep, n); });
   Register("CubicFloat", "loop", [](Data& x, int n) {
     double const* k = Runtime(kCubic);
     PlainCurve(x.D(), n, [k](double v) {
@@ -151,9 +154,8 @@ void RegisterAll() {
       return ((((v * k[3]) + k[4]) + v2 * k[2]) + (v3 * v) * k[0]) + v3 * k[1];
     });
   });
-  Register("BezierFloat", "ours", [](Data& x, int n) {
-    _asm_InterpolationBezierQuadraticFloat(kQuad, kSolve, x.D(), &kStart, &kStep, n);
-  });
+  Register("BezierFloat", "ours",
+           [](Data& x, int n) { _asm_InterpolationBezierQuadraticFloat(kQuad, kSolve, x.D(), &kStart, &kStep, n); });
   Register("BezierFloat", "loop", [](Data& x, int n) {
     double const* k = Runtime(kQuad);
     double const* r = Runtime(kSolve);
@@ -192,9 +194,9 @@ void RegisterAll() {
   });
   Register("FourthOrderFloat", "eigen", [positions](Data& x, int n) {
     MapD v = positions(x, n);
-    MapF(x.D(), n) = (((((v * kFourth[3]) + kFourth[4]) + v * v * kFourth[2]) + v * v * v * v * kFourth[0]) +
-                      v * v * v * kFourth[1])
-                         .cast<float>();
+    MapF(x.D(), n) =
+        (((((v * kFourth[3]) + kFourth[4]) + v * v * kFourth[2]) + v * v * v * v * kFourth[0]) + v * v * v * kFourth[1])
+            .cast<float>();
   });
   Register("BezierFloat", "eigen", [positions](Data& x, int n) {
     MapD v = positions(x, n);

@@ -25,15 +25,15 @@
 namespace benchratio {
 
 class Reporter : public benchmark::ConsoleReporter {
- public:
+public:
   Reporter() = default;
   explicit Reporter(std::string baseline) : baselines_{std::move(baseline)} {}
   explicit Reporter(std::vector<std::string> baselines) : baselines_(std::move(baselines)) {}
 
-  void ReportRuns(const std::vector<Run>& runs) override {
+  void ReportRuns(std::vector<Run> const& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+    for (Run const& r : runs) {
+      bool const median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.run_type == Run::RT_Aggregate && !median) continue;
       // The name without the suffixes a run may carry (iterations, repeats, real_time, ...).
       const std::string name = r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args);
@@ -49,20 +49,20 @@ class Reporter : public benchmark::ConsoleReporter {
 
   // One table per baseline over the runs named "<op>/<contender>/<size>".
   void PrintRatios() const {
-    std::map<std::pair<std::string, std::string>, std::map<std::string, const Times*>> grouped;
-    for (const auto& [name, t] : runs_) {
-      const auto a = name.find('/');
+    std::map<std::pair<std::string, std::string>, std::map<std::string, Times const*>> grouped;
+    for (auto const& [name, t] : runs_) {
+      auto const a = name.find('/');
       if (a == std::string::npos) continue;
       // "<op>/<contender>" without a size stands for one case.
-      const auto b = name.find('/', a + 1) == std::string::npos ? name.size() : name.rfind('/');
+      auto const b = name.find('/', a + 1) == std::string::npos ? name.size() : name.rfind('/');
       grouped[{name.substr(0, a), b < name.size() ? name.substr(b + 1) : ""}][name.substr(a + 1, b - a - 1)] = &t;
     }
-    for (const std::string& baseline : baselines_) {
+    for (std::string const& baseline : baselines_) {
       PrintHeading(baseline.c_str());
-      for (const auto& [key, byContender] : grouped) {
-        const auto base = byContender.find(baseline);
+      for (auto const& [key, byContender] : grouped) {
+        auto const base = byContender.find(baseline);
         if (base == byContender.end()) continue;
-        for (const auto& [contender, t] : byContender) {
+        for (auto const& [contender, t] : byContender) {
           if (std::find(baselines_.begin(), baselines_.end(), contender) != baselines_.end()) continue;
           char label[128];
           std::snprintf(label, sizeof label, "%-22s %-10s %s%-8s", key.first.c_str(), contender.c_str(),
@@ -75,27 +75,27 @@ class Reporter : public benchmark::ConsoleReporter {
 
   // One line for two runs named freely (the full registered name with its arguments, without
   // suffixes such as "iterations:5"): baseline time / contender time. Nothing when either is missing.
-  void PrintRatio(const char* label, const std::string& baseline, const std::string& contender) const {
-    const auto base = runs_.find(baseline), other = runs_.find(contender);
+  void PrintRatio(char const* label, std::string const& baseline, std::string const& contender) const {
+    auto const base = runs_.find(baseline), other = runs_.find(contender);
     if (base == runs_.end() || other == runs_.end()) return;
     PrintLine(label, base->second, other->second);
   }
 
-  static void PrintHeading(const char* baseline) {
+  static void PrintHeading(char const* baseline) {
     std::printf("\nratio = %s time / contender time (above 1: contender faster); median [min-max]\n", baseline);
   }
 
- private:
+private:
   struct Times {
     double median = 0;
     std::vector<double> samples;  // one per repetition, in order
   };
 
-  static double timeOf(const Run& r) {
+  static double timeOf(Run const& r) {
     return r.run_name.time_type == "real_time" ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime();
   }
 
-  static void PrintLine(const char* label, const Times& base, const Times& t) {
+  static void PrintLine(char const* label, Times const& base, Times const& t) {
     if (t.median <= 0) return;
     std::printf("%s %6.2f", label, base.median / t.median);
     const std::size_t reps = std::min(t.samples.size(), base.samples.size());
@@ -103,7 +103,7 @@ class Reporter : public benchmark::ConsoleReporter {
       double lo = 1e300, hi = 0;
       for (std::size_t i = 0; i < reps; ++i) {
         if (t.samples[i] <= 0) continue;
-        const double q = base.samples[i] / t.samples[i];
+        double const q = base.samples[i] / t.samples[i];
         lo = std::min(lo, q);
         hi = std::max(hi, q);
       }
@@ -125,7 +125,7 @@ inline int Main(int argc, char** argv, std::vector<std::string> baselines) {
   return 0;
 }
 
-inline int Main(int argc, char** argv, const char* baseline) {
+inline int Main(int argc, char** argv, char const* baseline) {
   return Main(argc, argv, std::vector<std::string>{baseline});
 }
 

@@ -27,9 +27,9 @@ using Bytes = std::vector<unsigned char>;
 // Text-like data: pseudo-random words from a small vocabulary, compressing about 3:1.
 Bytes const& Plain() {
   static Bytes data = [] {
-    static char const* const words[] = {"the", "stream", "of", "compressed", "data", "is", "read", "in",
-                                        "pieces", "installer", "payload", "archive", "header", "value",
-                                        "<item", "name=\"", "\"/>", "\n", "0123", "ABCDEF"};
+    static char const* const words[] = {"the",   "stream",  "of",        "compressed", "data",    "is",     "read",
+                                        "in",    "pieces",  "installer", "payload",    "archive", "header", "value",
+                                        "<item", "name=\"", "\"/>",      "\n",         "0123",    "ABCDEF"};
     Bytes d;
     d.reserve(kPlainBytes);
     uint32_t x = 7;
@@ -37,7 +37,8 @@ Bytes const& Plain() {
       x = x * 1664525u + 1013904223u;
       char const* w = words[(x >> 16) % 20];
       while (*w && static_cast<int>(d.size()) < kPlainBytes) d.push_back(static_cast<unsigned char>(*w++));
-      if (static_cast<int>(d.size()) < kPlainBytes) d.push_back((x & 3) ? ' ' : static_cast<unsigned char>('a' + (x >> 8) % 26));
+      if (static_cast<int>(d.size()) < kPlainBytes)
+        d.push_back((x & 3) ? ' ' : static_cast<unsigned char>('a' + (x >> 8) % 26));
     }
     return d;
   }();
@@ -166,17 +167,18 @@ int main(int argc, char** argv) {
   BzipData();
   // The machine may be shared: each case is repeated; the median ratio is printed with its spread.
   auto add = [](char const* name, void (*fn)(benchmark::State&), int iterations) {
-    benchmark::RegisterBenchmark(name, fn)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(iterations)
-        ->Repetitions(7);
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->Iterations(iterations)->Repetitions(7);
   };
   add("zlib_stream", ZlibStream, 5);
-  add("zlib_bare", [](benchmark::State& s) { ZlibBare(s, 0); }, 5);
-  add("zlib_bare_4k", [](benchmark::State& s) { ZlibBare(s, 4096); }, 5);
+  add(
+      "zlib_bare", [](benchmark::State& s) { ZlibBare(s, 0); }, 5);
+  add(
+      "zlib_bare_4k", [](benchmark::State& s) { ZlibBare(s, 4096); }, 5);
   add("bzip2_stream", BzipStream, 1);
-  add("bzip2_bare", [](benchmark::State& s) { BzipBare(s, 0); }, 1);
-  add("bzip2_bare_4k", [](benchmark::State& s) { BzipBare(s, 4096); }, 1);
+  add(
+      "bzip2_bare", [](benchmark::State& s) { BzipBare(s, 0); }, 1);
+  add(
+      "bzip2_bare_4k", [](benchmark::State& s) { BzipBare(s, 4096); }, 1);
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);

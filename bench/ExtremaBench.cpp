@@ -26,7 +26,7 @@ struct Data {
   std::vector<double> f64, out64;
 };
 
-const Data& DataFor(int n) {
+Data const& DataFor(int n) {
   static std::map<int, Data> cache;
   auto it = cache.find(n);
   if (it != cache.end()) return it->second;
@@ -52,21 +52,21 @@ const Data& DataFor(int n) {
 
 // ---- plain loops --------------------------------------------------------------------------------
 
-[[gnu::noinline]] void LoopHypot32(const mk32fc* s, float* d, int n) {
+[[gnu::noinline]] void LoopHypot32(mk32fc const* s, float* d, int n) {
   for (int i = 0; i < n; ++i) d[i] = std::hypot(s[i].re, s[i].im);
 }
-[[gnu::noinline]] void LoopHypot64(const mk64fc* s, double* d, int n) {
+[[gnu::noinline]] void LoopHypot64(mk64fc const* s, double* d, int n) {
   for (int i = 0; i < n; ++i) d[i] = std::hypot(s[i].re, s[i].im);
 }
-[[gnu::noinline]] void LoopAtan2(const mk32fc* s, float* d, int n) {
+[[gnu::noinline]] void LoopAtan2(mk32fc const* s, float* d, int n) {
   for (int i = 0; i < n; ++i) d[i] = std::atan2(s[i].im, s[i].re);
 }
-[[gnu::noinline]] float LoopMax(const float* s, int n) {
+[[gnu::noinline]] float LoopMax(float const* s, int n) {
   float m = s[0];
   for (int i = 1; i < n; ++i) m = s[i] > m ? s[i] : m;
   return m;
 }
-[[gnu::noinline]] void LoopMinMax(const float* s, int n, float* lo, float* hi) {
+[[gnu::noinline]] void LoopMinMax(float const* s, int n, float* lo, float* hi) {
   float a = s[0], b = s[0];
   for (int i = 1; i < n; ++i) {
     a = s[i] < a ? s[i] : a;
@@ -75,14 +75,14 @@ const Data& DataFor(int n) {
   *lo = a;
   *hi = b;
 }
-[[gnu::noinline]] int LoopMaxIndx(const float* s, int n, float* m) {
+[[gnu::noinline]] int LoopMaxIndx(float const* s, int n, float* m) {
   int at = 0;
   for (int i = 1; i < n; ++i)
     if (s[i] > s[at]) at = i;
   *m = s[at];
   return at;
 }
-[[gnu::noinline]] void LoopMaxEvery(const float* s, float* d, int n) {
+[[gnu::noinline]] void LoopMaxEvery(float const* s, float* d, int n) {
   for (int i = 0; i < n; ++i) d[i] = s[i] > d[i] ? s[i] : d[i];
 }
 [[gnu::noinline]] void LoopThresholdLT(double* d, int n, double level) {
@@ -92,7 +92,7 @@ const Data& DataFor(int n) {
 // ---- cases --------------------------------------------------------------------------------------
 
 void Magnitude32fc_kernel(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   std::vector<float> out(st.range(0));
   for (auto _ : st) {
     mksMagnitude_32fc(d.c32.data(), out.data(), static_cast<int>(st.range(0)));
@@ -100,7 +100,7 @@ void Magnitude32fc_kernel(benchmark::State& st) {
   }
 }
 void Magnitude32fc_loop(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   std::vector<float> out(st.range(0));
   for (auto _ : st) {
     LoopHypot32(d.c32.data(), out.data(), static_cast<int>(st.range(0)));
@@ -108,7 +108,7 @@ void Magnitude32fc_loop(benchmark::State& st) {
   }
 }
 void Magnitude64fc_kernel(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   std::vector<double> out(st.range(0));
   for (auto _ : st) {
     mksMagnitude_64fc(d.c64.data(), out.data(), static_cast<int>(st.range(0)));
@@ -116,7 +116,7 @@ void Magnitude64fc_kernel(benchmark::State& st) {
   }
 }
 void Magnitude64fc_loop(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   std::vector<double> out(st.range(0));
   for (auto _ : st) {
     LoopHypot64(d.c64.data(), out.data(), static_cast<int>(st.range(0)));
@@ -124,7 +124,7 @@ void Magnitude64fc_loop(benchmark::State& st) {
   }
 }
 void Phase32fc_kernel(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   std::vector<float> out(st.range(0));
   for (auto _ : st) {
     mksPhase_32fc(d.c32.data(), out.data(), static_cast<int>(st.range(0)));
@@ -132,7 +132,7 @@ void Phase32fc_kernel(benchmark::State& st) {
   }
 }
 void Phase32fc_loop(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   std::vector<float> out(st.range(0));
   for (auto _ : st) {
     LoopAtan2(d.c32.data(), out.data(), static_cast<int>(st.range(0)));
@@ -140,7 +140,7 @@ void Phase32fc_loop(benchmark::State& st) {
   }
 }
 void Max32f_kernel(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   float m;
   for (auto _ : st) {
     mksMax_32f(d.f32.data(), static_cast<int>(st.range(0)), &m);
@@ -148,11 +148,11 @@ void Max32f_kernel(benchmark::State& st) {
   }
 }
 void Max32f_loop(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   for (auto _ : st) benchmark::DoNotOptimize(LoopMax(d.f32.data(), static_cast<int>(st.range(0))));
 }
 void MinMax32f_kernel(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   float lo, hi;
   for (auto _ : st) {
     mksMinMax_32f(d.f32.data(), static_cast<int>(st.range(0)), &lo, &hi);
@@ -161,7 +161,7 @@ void MinMax32f_kernel(benchmark::State& st) {
   }
 }
 void MinMax32f_loop(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   float lo, hi;
   for (auto _ : st) {
     LoopMinMax(d.f32.data(), static_cast<int>(st.range(0)), &lo, &hi);
@@ -170,7 +170,7 @@ void MinMax32f_loop(benchmark::State& st) {
   }
 }
 void MaxIndx32f_kernel(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   float m;
   int at;
   for (auto _ : st) {
@@ -179,12 +179,12 @@ void MaxIndx32f_kernel(benchmark::State& st) {
   }
 }
 void MaxIndx32f_loop(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   float m;
   for (auto _ : st) benchmark::DoNotOptimize(LoopMaxIndx(d.f32.data(), static_cast<int>(st.range(0)), &m));
 }
 void MaxEvery32f_kernel(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   std::vector<float> dst = d.g32;
   for (auto _ : st) {
     mksMaxEvery_32f_I(d.f32.data(), dst.data(), static_cast<int>(st.range(0)));
@@ -192,7 +192,7 @@ void MaxEvery32f_kernel(benchmark::State& st) {
   }
 }
 void MaxEvery32f_loop(benchmark::State& st) {
-  const Data& d = DataFor(st.range(0));
+  Data const& d = DataFor(st.range(0));
   std::vector<float> dst = d.g32;
   for (auto _ : st) {
     LoopMaxEvery(d.f32.data(), dst.data(), static_cast<int>(st.range(0)));
@@ -217,7 +217,7 @@ void ThresholdLT64f_loop(benchmark::State& st) {
 // Named "<case>/<kernel|loop>/<size>" for the ratio table (bench/BenchRatio.h).
 void registerAll() {
   const struct {
-    const char* name;
+    char const* name;
     void (*kernel)(benchmark::State&);
     void (*loop)(benchmark::State&);
   } cases[] = {
@@ -230,7 +230,7 @@ void registerAll() {
       {"MaxEvery32f", MaxEvery32f_kernel, MaxEvery32f_loop},
       {"ThresholdLT64f", ThresholdLT64f_kernel, ThresholdLT64f_loop},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     benchmark::RegisterBenchmark((std::string(c.name) + "/kernel").c_str(), c.kernel)->Arg(4096)->Arg(1 << 20);
     benchmark::RegisterBenchmark((std::string(c.name) + "/loop").c_str(), c.loop)->Arg(4096)->Arg(1 << 20);
   }

@@ -30,18 +30,18 @@
 namespace {
 
 struct OurForm {
-  const char* name;
+  char const* name;
   MksFFTInitAllocFn initAlloc;
   MksFFTFreeFn free;
   MksFFTTransformIFn fwd, inv;
-  const MksCplxSmallFn* cFwd;
-  const MksCplxSmallFn* cInv;
+  MksCplxSmallFn const* cFwd;
+  MksCplxSmallFn const* cInv;
   MksFFTGetBufSizeFn bufSize;
   int* (*initNorm)(int, int*);
   int* (*initPairs)(int, int*);
-  void (*bitRev1)(mk32fc*, int, const int*);
-  void (*bitRev2)(const mk32fc*, mk32fc*, int, const int*);
-  void (*tileRev)(mk32fc*, int, const int*);
+  void (*bitRev1)(mk32fc*, int, int const*);
+  void (*bitRev2)(mk32fc const*, mk32fc*, int, int const*);
+  void (*tileRev)(mk32fc*, int, int const*);
 };
 
 const OurForm kForms[] = {
@@ -56,32 +56,33 @@ const OurForm kForms[] = {
      p8_mks_initTabBitRev, p8_mks_BitRev1_C, p8_mks_BitRev2_C, p8_mks_cBitRev1_Blk},
 };
 
-bool formRuns(const char* name) {
+bool formRuns(char const* name) {
   if (std::string(name) == "v8") return __builtin_cpu_supports("ssse3");
   if (std::string(name) == "p8") return __builtin_cpu_supports("sse4.1");
   return true;
 }
-bool formRuns(const OurForm& f) { return formRuns(f.name); }
+bool formRuns(OurForm const& f) { return formRuns(f.name); }
 
 void fill(float* p, int n) {
   for (int i = 0; i < n; ++i) p[i] = float((i * 37) % 101) / 101.0f - 0.5f;
 }
 
-std::string name(const char* op, const char* contender, int n) {
+std::string name(char const* op, char const* contender, int n) {
   return std::string(op) + "/" + contender + "/" + std::to_string(n);
 }
 
 void countFlops(benchmark::State& state, int n) {
-  const double log2n = std::log2(double(n));
-  state.counters["flops"] = benchmark::Counter(2.5 * n * log2n * double(state.iterations()), benchmark::Counter::kIsRate);
+  double const log2n = std::log2(double(n));
+  state.counters["flops"] =
+      benchmark::Counter(2.5 * n * log2n * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Real transforms, in place with a caller's work buffer.
 void registerReal(int order) {
-  const int n = 1 << order;
-  for (const bool inverse : {false, true}) {
-    const char* op = inverse ? "rinv" : "rfwd";
-    for (const OurForm& f : kForms) {
+  int const n = 1 << order;
+  for (bool const inverse : {false, true}) {
+    char const* op = inverse ? "rinv" : "rfwd";
+    for (OurForm const& f : kForms) {
       if (!formRuns(f)) continue;
       benchmark::RegisterBenchmark(name(op, f.name, n).c_str(), [f, order, n, inverse](benchmark::State& state) {
         FFTSpec_R_32f* spec = nullptr;
@@ -101,11 +102,11 @@ void registerReal(int order) {
         f.free(spec);
       });
     }
-    for (const bool estimate : {false, true}) {
+    for (bool const estimate : {false, true}) {
       if (estimate && (order < 5 || order > 22)) continue;
       // Measuring plans above order 22 takes minutes; "fftw" estimates there.
-      const unsigned mode = estimate || order > 22 ? FFTW_ESTIMATE : FFTW_MEASURE;
-      const char* who = estimate ? "fftwE" : "fftw";
+      unsigned const mode = estimate || order > 22 ? FFTW_ESTIMATE : FFTW_MEASURE;
+      char const* who = estimate ? "fftwE" : "fftw";
       benchmark::RegisterBenchmark(name(op, who, n).c_str(), [n, inverse, mode](benchmark::State& state) {
         float* x = fftwf_alloc_real(n);
         fftwf_complex* X = fftwf_alloc_complex(n / 2 + 1);
@@ -130,8 +131,10 @@ void registerReal(int order) {
       fill(x.data(), n);
       fill(reinterpret_cast<float*>(X.data()), n + 2);
       for (auto _ : state) {
-        if (inverse) kiss_fftri(cfg, X.data(), x.data());
-        else kiss_fftr(cfg, x.data(), X.data());
+        if (inverse)
+          kiss_fftri(cfg, X.data(), x.data());
+        else
+          kiss_fftr(cfg, x.data(), X.data());
         benchmark::ClobberMemory();
       }
       countFlops(state, n);
@@ -142,10 +145,10 @@ void registerReal(int order) {
 
 // Complex kernels of 16 and 32 points.
 void registerComplex(int entry) {
-  const int n = 1 << entry;
-  for (const bool inverse : {false, true}) {
-    const char* op = inverse ? "cinv" : "cfwd";
-    for (const OurForm& f : kForms) {
+  int const n = 1 << entry;
+  for (bool const inverse : {false, true}) {
+    char const* op = inverse ? "cinv" : "cfwd";
+    for (OurForm const& f : kForms) {
       if (!formRuns(f)) continue;
       benchmark::RegisterBenchmark(name(op, f.name, n).c_str(), [f, entry, n, inverse](benchmark::State& state) {
         alignas(32) float x[64];
@@ -196,10 +199,10 @@ std::vector<std::pair<int, int>> swapPairs(int n) {
 }
 
 void registerBitReversal() {
-  for (const int n : {1 << 15, 1 << 16, 1 << 18}) {
+  for (int const n : {1 << 15, 1 << 16, 1 << 18}) {
     int m = 0;
     while ((1 << m) < n) ++m;
-    for (const OurForm& f : kForms) {
+    for (OurForm const& f : kForms) {
       if (!formRuns(f)) continue;
       benchmark::RegisterBenchmark(name("bitrev1", f.name, n).c_str(), [f, n, m](benchmark::State& state) {
         std::vector<int> t(n / 4 + 16);
@@ -247,8 +250,8 @@ void registerBitReversal() {
     });
   }
   // The 256 tiles of 4096 points of a 2^20-point vector, each reversed in place.
-  const int tiles = 256, tile = 4096;
-  for (const OurForm& f : kForms) {
+  int const tiles = 256, tile = 4096;
+  for (OurForm const& f : kForms) {
     if (!formRuns(f)) continue;
     benchmark::RegisterBenchmark(name("tiles", f.name, tiles * tile).c_str(), [f](benchmark::State& state) {
       std::vector<int> t(tile / 4 + 16);
@@ -278,31 +281,43 @@ void registerBitReversal() {
 // Split-array transforms from natural order with their tables, against the interleaved twin and
 // FFTW's split interface.
 struct SplitForm {
-  const char* name;
+  char const* name;
   float* (*base)(int, float*);
   int* (*bitRev)(int, int*);
-  float* (*twd)(int, const float*, int, float*);
-  void (*split[2])(const mk32f*, const mk32f*, mk32f*, mk32f*, int, const float*, const int*, mk32f*);
-  void (*twin[2])(const mk32f*, mk32f*, int, const float*, const int*, mk32f*);
+  float* (*twd)(int, float const*, int, float*);
+  void (*split[2])(mk32f const*, mk32f const*, mk32f*, mk32f*, int, float const*, int const*, mk32f*);
+  void (*twin[2])(mk32f const*, mk32f*, int, float const*, int const*, mk32f*);
 };
 const SplitForm kSplitForms[] = {
-    {"w7", w7_mks_initTabTwdBase_32f, w7_mks_initTabBitRevNorm, w7_mks_initTabTwd_L1_32f,
-     {w7_mks_crRadix4FwdNorm_32f, w7_mks_crRadix4InvNorm_32f}, {w7_mks_cRadix4FwdNorm_32fc, w7_mks_cRadix4InvNorm_32fc}},
-    {"v8", v8_mks_initTabTwdBase_32f, v8_mks_initTabBitRevNorm, v8_mks_initTabTwd_L1_32f,
-     {v8_mks_crRadix4FwdNorm_32f, v8_mks_crRadix4InvNorm_32f}, {v8_mks_cRadix4FwdNorm_32fc, v8_mks_cRadix4InvNorm_32fc}},
-    {"p8", p8_mks_initTabTwdBase_32f, p8_mks_initTabBitRevNorm, p8_mks_initTabTwd_L1_32f,
-     {p8_mks_crRadix4FwdNorm_32f, p8_mks_crRadix4InvNorm_32f}, {p8_mks_cRadix4FwdNorm_32fc, p8_mks_cRadix4InvNorm_32fc}},
+    {"w7",
+     w7_mks_initTabTwdBase_32f,
+     w7_mks_initTabBitRevNorm,
+     w7_mks_initTabTwd_L1_32f,
+     {w7_mks_crRadix4FwdNorm_32f, w7_mks_crRadix4InvNorm_32f},
+     {w7_mks_cRadix4FwdNorm_32fc, w7_mks_cRadix4InvNorm_32fc}},
+    {"v8",
+     v8_mks_initTabTwdBase_32f,
+     v8_mks_initTabBitRevNorm,
+     v8_mks_initTabTwd_L1_32f,
+     {v8_mks_crRadix4FwdNorm_32f, v8_mks_crRadix4InvNorm_32f},
+     {v8_mks_cRadix4FwdNorm_32fc, v8_mks_cRadix4InvNorm_32fc}},
+    {"p8",
+     p8_mks_initTabTwdBase_32f,
+     p8_mks_initTabBitRevNorm,
+     p8_mks_initTabTwd_L1_32f,
+     {p8_mks_crRadix4FwdNorm_32f, p8_mks_crRadix4InvNorm_32f},
+     {p8_mks_cRadix4FwdNorm_32fc, p8_mks_cRadix4InvNorm_32fc}},
 };
 
 void registerSplit() {
-  for (const int m : {10, 12, 15}) {
-    const int n = 1 << m;
-    for (const bool inverse : {false, true}) {
-      for (const SplitForm& f : kSplitForms) {
+  for (int const m : {10, 12, 15}) {
+    int const n = 1 << m;
+    for (bool const inverse : {false, true}) {
+      for (SplitForm const& f : kSplitForms) {
         if (!formRuns(f.name)) continue;
         const std::string op = std::string(inverse ? "sinv-" : "sfwd-") + f.name;
         // Tables in one block: base, bit reversal, twiddles; then the arrays and the work buffer.
-        const auto run = [f, m, n, inverse](benchmark::State& state, bool twin) {
+        auto const run = [f, m, n, inverse](benchmark::State& state, bool twin) {
           const int bo = m + 1;
           float* base = fftwf_alloc_real(n + 64);
           int* rev = reinterpret_cast<int*>(fftwf_alloc_real(n / 4 + 64));
@@ -315,15 +330,19 @@ void registerSplit() {
           float* work = fftwf_alloc_real(2 * n);
           fill(a, 2 * n);
           for (auto _ : state) {
-            if (twin) f.twin[inverse](a, b, n, twd, rev, work);
-            else f.split[inverse](a, a + n, b, b + n, n, twd, rev, work);
+            if (twin)
+              f.twin[inverse](a, b, n, twd, rev, work);
+            else
+              f.split[inverse](a, a + n, b, b + n, n, twd, rev, work);
             benchmark::ClobberMemory();
           }
           countFlops(state, 2 * n);
           for (float* p : {base, reinterpret_cast<float*>(rev), twd, a, b, work}) fftwf_free(p);
         };
-        benchmark::RegisterBenchmark(name(op.c_str(), "ours", n).c_str(), [run](benchmark::State& st) { run(st, false); });
-        benchmark::RegisterBenchmark(name(op.c_str(), "twin", n).c_str(), [run](benchmark::State& st) { run(st, true); });
+        benchmark::RegisterBenchmark(name(op.c_str(), "ours", n).c_str(),
+                                     [run](benchmark::State& st) { run(st, false); });
+        benchmark::RegisterBenchmark(name(op.c_str(), "twin", n).c_str(),
+                                     [run](benchmark::State& st) { run(st, true); });
         benchmark::RegisterBenchmark(name(op.c_str(), "fftw", n).c_str(), [n, inverse](benchmark::State& state) {
           float* a = fftwf_alloc_real(2 * n);
           float* b = fftwf_alloc_real(2 * n);
@@ -349,8 +368,8 @@ void registerSplit() {
 // Building a specification (all its tables) against planning elsewhere.
 void registerPlanning() {
   for (int order = 11; order <= 24; ++order) {
-    const int n = 1 << order;
-    for (const OurForm& f : kForms) {
+    int const n = 1 << order;
+    for (OurForm const& f : kForms) {
       if (!formRuns(f)) continue;
       benchmark::RegisterBenchmark(name("plan", f.name, order).c_str(), [f, order](benchmark::State& state) {
         for (auto _ : state) {

@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
   auto* mhttp = benchmark::RegisterBenchmark("download_mhttp", DownloadMHTTP);
   for (int p : pieces) mhttp->Arg(p);
   mhttp->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-  benchmark::RegisterBenchmark("download_curl", DownloadCurl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+  benchmark::RegisterBenchmark("download_curl", DownloadCurl)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(5);
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,7 @@ constexpr int kBiquads = 4;
 std::vector<double> lowPassTaps(int numBq) {
   std::vector<double> t;
   for (int j = 0; j < numBq; ++j) {
-    const double w = 2 * M_PI * (0.05 + 0.03 * j), alpha = std::sin(w) / 1.4, c = std::cos(w);
+    double const w = 2 * M_PI * (0.05 + 0.03 * j), alpha = std::sin(w) / 1.4, c = std::cos(w);
     t.insert(t.end(), {(1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha});
   }
   return t;
@@ -46,16 +46,16 @@ std::vector<float> input(int n) {
 template <class T>
 struct PlainCascade {
   std::vector<T> b0, b1, b2, a1, a2, d0, d1;
-  explicit PlainCascade(const std::vector<double>& t) {
+  explicit PlainCascade(std::vector<double> const& t) {
     for (std::size_t j = 0; j < t.size() / 6; ++j) {
-      const double* q = &t[6 * j];
+      double const* q = &t[6 * j];
       b0.push_back(T(q[0] / q[3])), b1.push_back(T(q[1] / q[3])), b2.push_back(T(q[2] / q[3]));
       a1.push_back(T(q[4] / q[3])), a2.push_back(T(q[5] / q[3]));
       d0.push_back(0), d1.push_back(0);
     }
   }
-  void run(const float* __restrict x, float* __restrict y, int n) {
-    const int nb = int(b0.size());
+  void run(float const* __restrict x, float* __restrict y, int n) {
+    int const nb = int(b0.size());
     for (int i = 0; i < n; ++i) {
       T v = x[i];
       for (int j = 0; j < nb; ++j) {
@@ -74,10 +74,10 @@ template <class T>
 struct PlainDirect {
   int N;
   std::vector<T> b, a, xh, yh;
-  explicit PlainDirect(const std::vector<double>& t) : N(int(t.size() / 2) - 1) {
+  explicit PlainDirect(std::vector<double> const& t) : N(int(t.size() / 2) - 1) {
     for (int k = 0; k <= N; ++k) b.push_back(T(t[k] / t[N + 1])), a.push_back(T(t[N + 1 + k] / t[N + 1]));
   }
-  void run(const float* __restrict x, float* __restrict y, int n) {
+  void run(float const* __restrict x, float* __restrict y, int n) {
     xh.resize(N + n), yh.resize(N + n);
     for (int i = 0; i < N; ++i) xh[i] = xh[xh.size() - N + i], yh[i] = yh[yh.size() - N + i];
     for (int i = 0; i < n; ++i) xh[N + i] = x[i];
@@ -94,15 +94,15 @@ struct PlainDirect {
 // Order 8: four low-pass sections multiplied out.
 std::vector<double> order8Taps() {
   std::vector<double> b = {1.0}, a = {1.0};
-  auto mul = [](const std::vector<double>& p, const std::vector<double>& q) {
+  auto mul = [](std::vector<double> const& p, std::vector<double> const& q) {
     std::vector<double> r(p.size() + q.size() - 1, 0.0);
     for (std::size_t i = 0; i < p.size(); ++i)
       for (std::size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
     return r;
   };
-  const auto t = lowPassTaps(4);
+  auto const t = lowPassTaps(4);
   for (int j = 0; j < 4; ++j) {
-    const double* q = &t[6 * j];
+    double const* q = &t[6 * j];
     b = mul(b, {q[0] / q[3], q[1] / q[3], q[2] / q[3]});
     a = mul(a, {1.0, q[4] / q[3], q[5] / q[3]});
   }
@@ -114,18 +114,18 @@ std::vector<double> order8Taps() {
 struct ComplexTaps {
   float br[5], bi[5], ar[5], ai[5];
   ComplexTaps() {
-    const auto t = order8Taps();  // the first sections' poles and zeros, rotated
-    const double turn = 0.3;
+    auto const t = order8Taps();  // the first sections' poles and zeros, rotated
+    double const turn = 0.3;
     std::vector<double> b = {1.0}, a = {1.0};
-    auto mul = [](const std::vector<double>& p, const std::vector<double>& q) {
+    auto mul = [](std::vector<double> const& p, std::vector<double> const& q) {
       std::vector<double> r(p.size() + q.size() - 1, 0.0);
       for (std::size_t i = 0; i < p.size(); ++i)
         for (std::size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
       return r;
     };
-    const auto lp = lowPassTaps(2);
+    auto const lp = lowPassTaps(2);
     for (int j = 0; j < 2; ++j) {
-      const double* q = &lp[6 * j];
+      double const* q = &lp[6 * j];
       b = mul(b, {q[0] / q[3], q[1] / q[3], q[2] / q[3]});
       a = mul(a, {1.0, q[4] / q[3], q[5] / q[3]});
     }
@@ -141,7 +141,7 @@ struct ComplexTaps {
 struct PlainComplex {
   ComplexTaps c;
   std::vector<mk32fc> xh, yh;
-  void run(const mk32fc* __restrict x, mk32fc* __restrict y, int n) {
+  void run(mk32fc const* __restrict x, mk32fc* __restrict y, int n) {
     xh.resize(4 + n), yh.resize(4 + n);
     for (int i = 0; i < 4; ++i) xh[i] = xh[xh.size() - 4 + i], yh[i] = yh[yh.size() - 4 + i];
     for (int i = 0; i < n; ++i) xh[4 + i] = x[i];
@@ -175,7 +175,7 @@ struct ComplexBlocks {
   IIRState_32f st{};
 
   ComplexBlocks(Fx x, Fy y, Fo o) : xk(x), yk(y), one(o) {
-    const int N = 4;
+    int const N = 4;
     std::complex<float> cc[4], g[5][4];
     for (int k = 0; k <= N; ++k) taps[2 * k] = c.br[k], taps[2 * k + 1] = c.bi[k];
     for (int k = 1; k <= N; ++k) taps[2 * (N + k)] = c.ar[k], taps[2 * (N + k) + 1] = c.ai[k];
@@ -189,31 +189,32 @@ struct ComplexBlocks {
     }
     g[N][0] = 1, g[N][1] = g[0][0], g[N][2] = g[0][1], g[N][3] = g[0][2];
     for (int k = 0; k <= N; ++k) {
-      const float r = c.br[k], i = c.bi[k];
-      const float v[8] = {r, r, r, r, -i, i, -i, i};
+      float const r = c.br[k], i = c.bi[k];
+      float const v[8] = {r, r, r, r, -i, i, -i, i};
       std::copy(v, v + 8, xTab + 8 * k);
     }
     for (int i = 0; i <= N; ++i)
       for (int j = 0; j < 4; j += 2) {
-        const auto p = g[i][j], q = g[i][j + 1];
-        const float v[8] = {p.real(), p.imag(), q.real(), q.imag(), -p.imag(), p.real(), -q.imag(), q.real()};
+        auto const p = g[i][j], q = g[i][j + 1];
+        float const v[8] = {p.real(), p.imag(), q.real(), q.imag(), -p.imag(), p.real(), -q.imag(), q.real()};
         std::copy(v, v + 8, yTab + 16 * i + 4 * j);
       }
-    const float o0[4] = {c.br[0], c.br[0], -c.bi[0], c.bi[0]};
+    float const o0[4] = {c.br[0], c.br[0], -c.bi[0], c.bi[0]};
     std::copy(o0, o0 + 4, oneTaps);
     for (int k = 0; k < N; k += 2) {
-      const float v[16] = {c.br[k + 1], c.br[k + 1], c.br[k + 2], c.br[k + 2], -c.bi[k + 1], c.bi[k + 1],
-                           -c.bi[k + 2], c.bi[k + 2], cc[k].real(), cc[k].imag(), cc[k + 1].real(),
-                           cc[k + 1].imag(), -cc[k].imag(), cc[k].real(), -cc[k + 1].imag(), cc[k + 1].real()};
+      float const v[16] = {c.br[k + 1],   c.br[k + 1],  c.br[k + 2],       c.br[k + 2],
+                           -c.bi[k + 1],  c.bi[k + 1],  -c.bi[k + 2],      c.bi[k + 2],
+                           cc[k].real(),  cc[k].imag(), cc[k + 1].real(),  cc[k + 1].imag(),
+                           -cc[k].imag(), cc[k].real(), -cc[k + 1].imag(), cc[k + 1].real()};
       std::copy(v, v + 16, oneTaps + 4 + 8 * k);
     }
     st.order = N, st.taps = taps, st.dlyLine = dly, st.oneTaps = oneTaps;
   }
-  void run(const mk32fc* x, mk32fc* y, int len) {
-    const int N = 4;
+  void run(mk32fc const* x, mk32fc* y, int len) {
+    int const N = 4;
     for (int off = 0; off < len; off += 1024) {
-      const int n = std::min(1024, len - off);
-      const mk32fc* in = x + off;
+      int const n = std::min(1024, len - off);
+      mk32fc const* in = x + off;
       mk32fc* out = y + off;
       if (n <= 4 * N) {
         for (int i = 0; i < n; ++i) one(in[i], out + i, &st);
@@ -236,8 +237,8 @@ struct ComplexBlocks {
   }
 };
 
-void complexLoop(benchmark::State& state, std::function<void(const mk32fc*, mk32fc*, int)> run) {
-  const int n = int(state.range(0));
+void complexLoop(benchmark::State& state, std::function<void(mk32fc const*, mk32fc*, int)> run) {
+  int const n = int(state.range(0));
   const std::vector<float> re = input(n), im = input(n + 7);
   std::vector<mk32fc> x(n), y(n);
   for (int i = 0; i < n; ++i) x[i] = {re[i], im[i + 7]};
@@ -251,7 +252,7 @@ void complexLoop(benchmark::State& state, std::function<void(const mk32fc*, mk32
 
 template <class Run>
 void loop(benchmark::State& state, Run run) {
-  const int n = int(state.range(0));
+  int const n = int(state.range(0));
   const std::vector<float> x = input(n);
   std::vector<float> y(n);
   for (auto _ : state) {
@@ -262,12 +263,12 @@ void loop(benchmark::State& state, Run run) {
   state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 
-void reg(const std::string& name, std::function<void(benchmark::State&)> fn) {
+void reg(std::string const& name, std::function<void(benchmark::State&)> fn) {
   benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(64)->Arg(1000000);
 }
 
 void registerAll() {
-  const auto taps = lowPassTaps(kBiquads);
+  auto const taps = lowPassTaps(kBiquads);
   const std::vector<float> taps32(taps.begin(), taps.end());
   reg("BQ_32f/loop", [taps](benchmark::State& s) {
     PlainCascade<float> c(taps);
@@ -277,7 +278,7 @@ void registerAll() {
     PlainCascade<double> c(taps);
     loop(s, [&](const float* x, float* y, int n) { c.run(x, y, n); });
   });
-  const auto ar = order8Taps();
+  auto const ar = order8Taps();
   const std::vector<float> ar32(ar.begin(), ar.end());
   reg("AR8_32f/loop", [ar](benchmark::State& s) {
     PlainDirect<float> c(ar);
@@ -292,7 +293,7 @@ void registerAll() {
     complexLoop(s, [&](const mk32fc* x, mk32fc* y, int n) { c.run(x, y, n); });
   })->Arg(1000000);
   const struct {
-    const char* name;
+    char const* name;
     bool runs;
     ComplexBlocks::Fx x;
     ComplexBlocks::Fy y;
@@ -302,7 +303,7 @@ void registerAll() {
       {"v8", bool(__builtin_cpu_supports("ssse3")), v8_ownsIIRxAR_32fc, v8_ownsIIRyAR_32fc, v8_ownsIIRAROne_32fc},
       {"p8", bool(__builtin_cpu_supports("sse4.1")), p8_ownsIIRxAR_32fc, p8_ownsIIRyAR_32fc, p8_ownsIIRAROne_32fc},
   };
-  for (const auto& f : complexForms) {
+  for (auto const& f : complexForms) {
     if (!f.runs) continue;
     benchmark::RegisterBenchmark((std::string("AR4_32fc/") + f.name).c_str(), [f](benchmark::State& s) {
       // The block scheme filters as the one-sample kernel does (largest difference reported).
@@ -313,14 +314,15 @@ void registerAll() {
       a->run(x.data(), ya.data(), 3000);
       for (int i = 0; i < 3000; ++i) f.o(x[i], &yb[i], &b->st);
       double diff = 0;
-      for (int i = 0; i < 3000; ++i) diff = std::max({diff, double(std::fabs(ya[i].re - yb[i].re)), double(std::fabs(ya[i].im - yb[i].im))});
+      for (int i = 0; i < 3000; ++i)
+        diff = std::max({diff, double(std::fabs(ya[i].re - yb[i].re)), double(std::fabs(ya[i].im - yb[i].im))});
       auto c = std::make_unique<ComplexBlocks>(f.x, f.y, f.o);
       complexLoop(s, [&](const mk32fc* x, mk32fc* y, int n) { c->run(x, y, n); });
       s.counters["maxdiff"] = diff;
     })->Arg(1000000);
   }
   struct FormEntries {
-    const char* name;
+    char const* name;
     bool needs;
     decltype(&w7_mksIIRInitAlloc_BiQuad_32f) init;
     decltype(&w7_mksIIR_32f) iir;
@@ -332,17 +334,16 @@ void registerAll() {
     decltype(&w7_ownsIIRInitAlloc64f_32f) initAR64;
   };
   const FormEntries forms[] = {
-      {"w7", true, w7_mksIIRInitAlloc_BiQuad_32f, w7_mksIIR_32f, w7_mksIIRFree_32f,
-       w7_mksIIRInitAlloc64f_BiQuad_32f, w7_mksIIR64f_32f, w7_mksIIRFree64f_32f,
-       w7_ownsIIRInitAlloc_32f, w7_ownsIIRInitAlloc64f_32f},
-      {"v8", bool(__builtin_cpu_supports("ssse3")), v8_mksIIRInitAlloc_BiQuad_32f, v8_mksIIR_32f,
-       v8_mksIIRFree_32f, v8_mksIIRInitAlloc64f_BiQuad_32f, v8_mksIIR64f_32f, v8_mksIIRFree64f_32f,
-       v8_ownsIIRInitAlloc_32f, v8_ownsIIRInitAlloc64f_32f},
-      {"p8", bool(__builtin_cpu_supports("sse4.1")), p8_mksIIRInitAlloc_BiQuad_32f, p8_mksIIR_32f,
-       p8_mksIIRFree_32f, p8_mksIIRInitAlloc64f_BiQuad_32f, p8_mksIIR64f_32f, p8_mksIIRFree64f_32f,
-       p8_ownsIIRInitAlloc_32f, p8_ownsIIRInitAlloc64f_32f},
+      {"w7", true, w7_mksIIRInitAlloc_BiQuad_32f, w7_mksIIR_32f, w7_mksIIRFree_32f, w7_mksIIRInitAlloc64f_BiQuad_32f,
+       w7_mksIIR64f_32f, w7_mksIIRFree64f_32f, w7_ownsIIRInitAlloc_32f, w7_ownsIIRInitAlloc64f_32f},
+      {"v8", bool(__builtin_cpu_supports("ssse3")), v8_mksIIRInitAlloc_BiQuad_32f, v8_mksIIR_32f, v8_mksIIRFree_32f,
+       v8_mksIIRInitAlloc64f_BiQuad_32f, v8_mksIIR64f_32f, v8_mksIIRFree64f_32f, v8_ownsIIRInitAlloc_32f,
+       v8_ownsIIRInitAlloc64f_32f},
+      {"p8", bool(__builtin_cpu_supports("sse4.1")), p8_mksIIRInitAlloc_BiQuad_32f, p8_mksIIR_32f, p8_mksIIRFree_32f,
+       p8_mksIIRInitAlloc64f_BiQuad_32f, p8_mksIIR64f_32f, p8_mksIIRFree64f_32f, p8_ownsIIRInitAlloc_32f,
+       p8_ownsIIRInitAlloc64f_32f},
   };
-  for (const FormEntries& f : forms) {
+  for (FormEntries const& f : forms) {
     if (!f.needs) continue;
     reg(std::string("BQ_32f/") + f.name, [f, taps32](benchmark::State& s) {
       IIRState_32f* st = nullptr;

@@ -26,12 +26,10 @@ struct Pair {
 
 std::uint32_t* Words(MBitmap& b) { return reinterpret_cast<std::uint32_t*>(b.GetPixels()); }
 
-void SetBytes(benchmark::State& s, int n) {
-  s.SetBytesProcessed(std::int64_t(s.iterations()) * n * n * 4);
-}
+void SetBytes(benchmark::State& s, int n) { s.SetBytesProcessed(std::int64_t(s.iterations()) * n * n * 4); }
 
 void CopyOurs(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   Pair p(n);
   for (auto _ : s) {
     p.dst.BitBltFast({0, 0, n - 1, n - 1}, p.src, {0, 0});
@@ -42,7 +40,7 @@ void CopyOurs(benchmark::State& s) {
 
 // A sub-rectangle one pixel in from every side, so that rows are not contiguous.
 void CopyInsetOurs(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   Pair p(n);
   for (auto _ : s) {
     p.dst.BitBltFast({1, 1, n - 2, n - 2}, p.src, {1, 1});
@@ -52,7 +50,7 @@ void CopyInsetOurs(benchmark::State& s) {
 }
 
 void CopyPixman(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   Pair p(n);
   for (auto _ : s) {
     pixman_blt(Words(p.src), Words(p.dst), n, n, 32, 32, 0, 0, 0, 0, n, n);
@@ -62,7 +60,7 @@ void CopyPixman(benchmark::State& s) {
 }
 
 void CopyInsetPixman(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   Pair p(n);
   for (auto _ : s) {
     pixman_blt(Words(p.src), Words(p.dst), n, n, 32, 32, 1, 1, 1, 1, n - 2, n - 2);
@@ -72,7 +70,7 @@ void CopyInsetPixman(benchmark::State& s) {
 }
 
 void CopyMemcpy(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   Pair p(n);
   for (auto _ : s) {
     for (int y = 0; y < n; ++y) std::memcpy(static_cast<void*>(p.dst.GetRow(y)), p.src.GetRow(y), std::size_t(n) * 4);
@@ -82,17 +80,18 @@ void CopyMemcpy(benchmark::State& s) {
 }
 
 void CopyInsetMemcpy(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   Pair p(n);
   for (auto _ : s) {
-    for (int y = 1; y < n - 1; ++y) std::memcpy(static_cast<void*>(p.dst.GetRow(y) + 1), p.src.GetRow(y) + 1, std::size_t(n - 2) * 4);
+    for (int y = 1; y < n - 1; ++y)
+      std::memcpy(static_cast<void*>(p.dst.GetRow(y) + 1), p.src.GetRow(y) + 1, std::size_t(n - 2) * 4);
     benchmark::ClobberMemory();
   }
   SetBytes(s, n - 2);
 }
 
 void FillOurs(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   MBitmap b({n, n});
   for (auto _ : s) {
     b.FillRectangleFast({0, 0, n - 1, n - 1}, MColor(10, 20, 30, 255));
@@ -102,7 +101,7 @@ void FillOurs(benchmark::State& s) {
 }
 
 void FillInsetOurs(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   MBitmap b({n, n});
   for (auto _ : s) {
     b.FillRectangleFast({1, 1, n - 2, n - 2}, MColor(10, 20, 30, 255));
@@ -112,7 +111,7 @@ void FillInsetOurs(benchmark::State& s) {
 }
 
 void FillPixman(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   MBitmap b({n, n});
   for (auto _ : s) {
     pixman_fill(Words(b), n, 32, 0, 0, n, n, 0xFF1E140Au);
@@ -122,7 +121,7 @@ void FillPixman(benchmark::State& s) {
 }
 
 void FillInsetPixman(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   MBitmap b({n, n});
   for (auto _ : s) {
     pixman_fill(Words(b), n, 32, 1, 1, n - 2, n - 2, 0xFF1E140Au);
@@ -133,7 +132,7 @@ void FillInsetPixman(benchmark::State& s) {
 
 // memset writes one byte value: a grey pixel stands in for the colour.
 void FillMemset(benchmark::State& s) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   MBitmap b({n, n});
   for (auto _ : s) {
     for (int y = 0; y < n; ++y) std::memset(static_cast<void*>(b.GetRow(y)), 0x3F, std::size_t(n) * 4);
@@ -142,7 +141,7 @@ void FillMemset(benchmark::State& s) {
   SetBytes(s, n);
 }
 
-void Register(const char* name, void (*fn)(benchmark::State&)) {
+void Register(char const* name, void (*fn)(benchmark::State&)) {
   auto* b = benchmark::RegisterBenchmark(name, fn);
   for (int n : kSizes) b->Arg(n);
   b->Unit(benchmark::kMicrosecond);

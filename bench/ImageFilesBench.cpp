@@ -1,8 +1,8 @@
 // Image decoding from memory: MBitmap::LoadPNG against bare libpng and libspng (2048 x 2048 RGBA),
-// LoadJPG against bare libjpeg (4000 x 3000, RGB output, and the RGBX output we decode to) and LoadTGA against stb_image
-// (2048 x 2048 run-length 32-bit). The fixtures are encoded once at start. Every decode, ours and
-// the baselines', writes into a newly allocated image, as a loader must (stb_image allocates its
-// own). Ratios print baseline time / our time.
+// LoadJPG against bare libjpeg (4000 x 3000, RGB output, and the RGBX output we decode to) and LoadTGA against
+// stb_image (2048 x 2048 run-length 32-bit). The fixtures are encoded once at start. Every decode, ours and the
+// baselines', writes into a newly allocated image, as a loader must (stb_image allocates its own). Ratios print
+// baseline time / our time.
 #include <benchmark/benchmark.h>
 #include <spng.h>
 #include <stb/stb_image.h>
@@ -31,7 +31,7 @@ MBitmap Picture(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       seed = seed * 1664525u + 1013904223u;
-      const int n = int(seed >> 29);
+      int const n = int(seed >> 29);
       b.GetItem(x, y) = MColor((x / 8 + n) & 255, (y / 8 + n) & 255, ((x + y) / 16) & 255, (x * 255 / w) & 255);
     }
   return b;
@@ -45,7 +45,7 @@ Bytes PngFixture() {
 }
 
 Bytes JpegFixture() {
-  const int w = 4000, h = 3000;
+  int const w = 4000, h = 3000;
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -81,7 +81,7 @@ Bytes JpegFixture() {
 
 // Run-length 32-bit, bottom-up: runs of 1 to 40 equal pixels and raw stretches.
 Bytes TgaFixture() {
-  const int w = 2048, h = 2048;
+  int const w = 2048, h = 2048;
   Bytes out = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, w & 255, w >> 8, h & 255, h >> 8, 32, 8};
   std::uint32_t seed = 7;
   long left = long(w) * h;
@@ -89,7 +89,7 @@ Bytes TgaFixture() {
     seed = seed * 1664525u + 1013904223u;
     int n = 1 + int((seed >> 16) % 40);
     if (n > left) n = int(left);
-    const bool run = (seed & 1) != 0;
+    bool const run = (seed & 1) != 0;
     out.push_back((unsigned char)((run ? 0x80 : 0) | (n - 1)));
     for (int i = 0; i < (run ? 1 : n); ++i)
       for (int k = 0; k < 4; ++k) out.push_back((unsigned char)((seed >> (k * 5)) + i));
@@ -222,4 +222,6 @@ BENCHMARK_CAPTURE(JpegLibjpeg, rgbx, true)->Name("JPEG/libjpeg-rgbx/4000x3000")-
 BENCHMARK(TgaOurs)->Name("TGA/ours/2048")->Unit(benchmark::kMillisecond);
 BENCHMARK(TgaStb)->Name("TGA/stb/2048")->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) { return benchratio::Main(argc, argv, {"libpng", "spng", "libjpeg", "libjpeg-rgbx", "stb"}); }
+int main(int argc, char** argv) {
+  return benchratio::Main(argc, argv, {"libpng", "spng", "libjpeg", "libjpeg-rgbx", "stb"});
+}

@@ -31,15 +31,13 @@ struct Block {
     std::memset(p, 1, bytes);
   }
   ~Block() { std::free(base); }
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
+  Block(Block const&) = delete;
+  Block& operator=(Block const&) = delete;
   mk8u* base;
   mk8u* p;
 };
 
-void setBytes(benchmark::State& s, std::size_t bytes) {
-  s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(bytes));
-}
+void setBytes(benchmark::State& s, std::size_t bytes) { s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(bytes)); }
 
 // Copies with the destination 32 bytes ahead of the source modulo 4 KiB (loads may alias earlier
 // stores) or half a page away from it (they never do).
@@ -58,19 +56,19 @@ void copyCase(benchmark::State& s, Copy copy) {
 }
 template <std::size_t DstOffset>
 void copyMk(benchmark::State& s) {
-  copyCase<DstOffset>(s, [](const mk8u* a, mk8u* b, std::size_t n) {
+  copyCase<DstOffset>(s, [](mk8u const* a, mk8u* b, std::size_t n) {
     mksCopy_32f(reinterpret_cast<const mk32f*>(a), reinterpret_cast<mk32f*>(b), int(n / 4));
   });
 }
 template <std::size_t DstOffset>
 void copyW7(benchmark::State& s) {
-  copyCase<DstOffset>(s, [](const mk8u* a, mk8u* b, std::size_t n) {
+  copyCase<DstOffset>(s, [](mk8u const* a, mk8u* b, std::size_t n) {
     w7_mksCopy_32f(reinterpret_cast<const mk32f*>(a), reinterpret_cast<mk32f*>(b), int(n / 4));
   });
 }
 template <std::size_t DstOffset>
 void copyLibc(benchmark::State& s) {
-  copyCase<DstOffset>(s, [](const mk8u* a, mk8u* b, std::size_t n) { std::memcpy(b, a, n); });
+  copyCase<DstOffset>(s, [](mk8u const* a, mk8u* b, std::size_t n) { std::memcpy(b, a, n); });
 }
 void setMk(benchmark::State& s) {
   const std::size_t n = std::size_t(s.range(0));
@@ -111,7 +109,7 @@ void zeroLibc(benchmark::State& s) {
 
 template <typename S, typename D, typename Kernel>
 void convert(benchmark::State& s, Kernel kernel) {
-  const int n = int(s.range(0));
+  int const n = int(s.range(0));
   std::vector<S> src(n);
   std::vector<D> dst(n);
   for (int i = 0; i < n; ++i) src[i] = S(((i * 7919) % 2001) - 1000);
@@ -124,23 +122,21 @@ void convert(benchmark::State& s, Kernel kernel) {
 
 void cvt16sMk(benchmark::State& s) { convert<mk16s, mk32f>(s, mksConvert_16s32f); }
 void cvt16sLoop(benchmark::State& s) {
-  convert<mk16s, mk32f>(s, [](const mk16s* a, mk32f* b, int n) {
+  convert<mk16s, mk32f>(s, [](mk16s const* a, mk32f* b, int n) {
     for (int i = 0; i < n; ++i) b[i] = mk32f(a[i]);
   });
 }
 void cvt32sMk(benchmark::State& s) { convert<mk32s, mk32f>(s, mksConvert_32s32f); }
 void cvt32sLoop(benchmark::State& s) {
-  convert<mk32s, mk32f>(s, [](const mk32s* a, mk32f* b, int n) {
+  convert<mk32s, mk32f>(s, [](mk32s const* a, mk32f* b, int n) {
     for (int i = 0; i < n; ++i) b[i] = mk32f(a[i]);
   });
 }
 void cvt32f16sMk(benchmark::State& s) {
-  convert<mk32f, mk16s>(s, [](const mk32f* a, mk16s* b, int n) {
-    p8_ownmksCnvrt_32f16s_Sfs(a, b, n, 1, 1);
-  });
+  convert<mk32f, mk16s>(s, [](mk32f const* a, mk16s* b, int n) { p8_ownmksCnvrt_32f16s_Sfs(a, b, n, 1, 1); });
 }
 void cvt32f16sLoop(benchmark::State& s) {
-  convert<mk32f, mk16s>(s, [](const mk32f* a, mk16s* b, int n) {
+  convert<mk32f, mk16s>(s, [](mk32f const* a, mk16s* b, int n) {
     for (int i = 0; i < n; ++i) {
       const float x = std::min(a[i] * 0.5f, 32767.0f);
       const long v = std::lrintf(x);
@@ -149,7 +145,7 @@ void cvt32f16sLoop(benchmark::State& s) {
   });
 }
 
-const std::vector<int64_t> kBytes = {64,       256,      1 << 10,  4 << 10, 16 << 10, 64 << 10,
+const std::vector<int64_t> kBytes = {64,        256,     1 << 10, 4 << 10,  16 << 10, 64 << 10,
                                      256 << 10, 1 << 20, 4 << 20, 16 << 20, 64 << 20};
 const std::vector<int64_t> kElements = {1 << 10, 16 << 10, 256 << 10, 4 << 20};
 
@@ -157,11 +153,11 @@ const std::vector<int64_t> kElements = {1 << 10, 16 << 10, 256 << 10, 4 << 20};
 
 int main(int argc, char** argv) {
   mkStaticInit();
-  auto bytes = [](const char* name, void (*fn)(benchmark::State&)) {
+  auto bytes = [](char const* name, void (*fn)(benchmark::State&)) {
     auto* b = benchmark::RegisterBenchmark(name, fn);
     for (int64_t n : kBytes) b->Arg(n);
   };
-  auto elems = [](const char* name, void (*fn)(benchmark::State&)) {
+  auto elems = [](char const* name, void (*fn)(benchmark::State&)) {
     auto* b = benchmark::RegisterBenchmark(name, fn);
     for (int64_t n : kElements) b->Arg(n);
   };

@@ -5,8 +5,8 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,10 +73,7 @@ int main(int argc, char** argv) {
     void (*fn)(benchmark::State&);
   };
   for (Case c : {Case{"md5_ours", Md5Ours}, Case{"md5_openssl", Md5OpenSSL}}) {
-    benchmark::RegisterBenchmark(c.name, c.fn)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(2)
-        ->Repetitions(7);
+    benchmark::RegisterBenchmark(c.name, c.fn)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(7);
   }
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter rep;

@@ -32,9 +32,9 @@ constexpr int kPiece = 1 << 20;
 
 // Text-like content, about 3:1 under zlib; every file differs.
 void FillFile(std::vector<char>& out, int index) {
-  static char const* const words[] = {"the", "stream", "of", "compressed", "data", "is", "read", "in",
-                                      "pieces", "installer", "payload", "archive", "header", "value",
-                                      "<item", "name=\"", "\"/>", "\n", "0123", "ABCDEF"};
+  static char const* const words[] = {"the",   "stream",  "of",        "compressed", "data",    "is",     "read",
+                                      "in",    "pieces",  "installer", "payload",    "archive", "header", "value",
+                                      "<item", "name=\"", "\"/>",      "\n",         "0123",    "ABCDEF"};
   out.resize(kFileBytes);
   uint32_t x = 7 + static_cast<uint32_t>(index);
   std::size_t at = 0;

@@ -15,10 +15,10 @@
 namespace {
 
 constexpr int kSide = 1024;
-const MColorOpT<MColorOp::AlphaBlend> kOp{MColor(30, 90, 200, 200)};
+MColorOpT<MColorOp::AlphaBlend> const kOp{MColor(30, 90, 200, 200)};
 
 // Every 499th point of a circle of 1,000: a star that crosses itself at every turn.
-const std::vector<MVector2DT<int>>& Star() {
+std::vector<MVector2DT<int>> const& Star() {
   static const std::vector<MVector2DT<int>> s = [] {
     std::vector<MVector2DT<int>> v;
     for (int i = 0; i < 1000; ++i) {
@@ -30,7 +30,7 @@ const std::vector<MVector2DT<int>>& Star() {
   return s;
 }
 
-const std::vector<MArray<MVector2DT<int>, 3>>& Triangles() {
+std::vector<MArray<MVector2DT<int>, 3>> const& Triangles() {
   static const std::vector<MArray<MVector2DT<int>, 3>> t = [] {
     std::vector<MArray<MVector2DT<int>, 3>> v;
     unsigned x = 1;

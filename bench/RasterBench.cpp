@@ -35,7 +35,7 @@ const MColor kPen(200, 120, 40, 128);
 template <MColorOp::Enum Op>
 void SpansOurs(benchmark::State& s) {
   MBitmap b({kSide, kSide});
-  const MColorOpT<Op> pen{kPen};
+  MColorOpT<Op> const pen{kPen};
   for (auto _ : s) {
     for (int y = 0; y < kSide; ++y) b.HLine(0, y, kSide - 1, pen);
     benchmark::ClobberMemory();
@@ -45,8 +45,8 @@ void SpansOurs(benchmark::State& s) {
 
 void SpansPixman(benchmark::State& s) {
   MBitmap b({kSide, kSide});
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide,
-                                                 reinterpret_cast<uint32_t*>(b.GetPixels()), kSide * 4);
+  pixman_image_t* dst =
+      pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, reinterpret_cast<uint32_t*>(b.GetPixels()), kSide * 4);
   // Premultiplied: 128/255 of the colour.
   const pixman_color_t colour = {0x6464, 0x3c3c, 0x1414, 0x8080};
   pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
@@ -67,7 +67,7 @@ struct Segment {
 };
 
 // The same shapes for both contenders: 64 discs of radius 8 to 71 and 64 lines across the area.
-const std::vector<Disc>& Discs() {
+std::vector<Disc> const& Discs() {
   static const std::vector<Disc> d = [] {
     std::vector<Disc> v;
     for (int i = 0; i < 64; ++i) v.push_back({(i * 397) % kSide, (i * 613) % kSide, 8 + i});
@@ -75,7 +75,7 @@ const std::vector<Disc>& Discs() {
   }();
   return d;
 }
-const std::vector<Segment>& Segments() {
+std::vector<Segment> const& Segments() {
   static const std::vector<Segment> l = [] {
     std::vector<Segment> v;
     for (int i = 0; i < 64; ++i)
@@ -91,7 +91,7 @@ void CirclesOurs(benchmark::State& s) {
   m.Create({kSide, kSide});
   m.Fill(0);
   for (auto _ : s) {
-    for (const Disc& d : Discs()) m.FillCircle<MAlphaOp::Add>({d.x, d.y}, d.r, MAlphaOpT<MAlphaOp::Add>{40});
+    for (Disc const& d : Discs()) m.FillCircle<MAlphaOp::Add>({d.x, d.y}, d.r, MAlphaOpT<MAlphaOp::Add>{40});
     benchmark::ClobberMemory();
   }
 }
@@ -101,7 +101,7 @@ void LinesOurs(benchmark::State& s) {
   m.Create({kSide, kSide});
   m.Fill(0);
   for (auto _ : s) {
-    for (const Segment& l : Segments())
+    for (Segment const& l : Segments())
       m.LineF<MAlphaOp::Add>({l.x0, l.y0}, {l.x1, l.y1}, MAlphaOpT<MAlphaOp::Add>{40});
     benchmark::ClobberMemory();
   }
@@ -123,7 +123,7 @@ struct CairoA8 {
 void CirclesCairo(benchmark::State& s) {
   CairoA8 c;
   for (auto _ : s) {
-    for (const Disc& d : Discs()) {
+    for (Disc const& d : Discs()) {
       cairo_arc(c.cr, d.x + 0.5, d.y + 0.5, d.r, 0, 2 * M_PI);
       cairo_fill(c.cr);
     }
@@ -136,7 +136,7 @@ void LinesCairo(benchmark::State& s) {
   CairoA8 c;
   cairo_set_line_width(c.cr, 1.0);
   for (auto _ : s) {
-    for (const Segment& l : Segments()) {
+    for (Segment const& l : Segments()) {
       cairo_move_to(c.cr, l.x0 + 0.5, l.y0 + 0.5);
       cairo_line_to(c.cr, l.x1 + 0.5, l.y1 + 0.5);
       cairo_stroke(c.cr);
@@ -160,7 +160,7 @@ pixman_image_t* Wrap(MBitmap& b) {
 
 void BlitOurs(benchmark::State& s) {
   MBitmap src = Gradient(kSide, kSide), dst({kSide, kSide});
-  const MColorOpT<MColorOp::AlphaBlend> op{MColor(255, 255, 255, 255)};
+  MColorOpT<MColorOp::AlphaBlend> const op{MColor(255, 255, 255, 255)};
   for (auto _ : s) {
     dst.BitBlt({0, 0, kSide - 1, kSide - 1}, src, {0, 0}, op);
     benchmark::ClobberMemory();
@@ -180,7 +180,7 @@ void BlitPixman(benchmark::State& s) {
 
 void StretchOurs(benchmark::State& s) {
   MBitmap src = Gradient(kSide / 2, kSide / 2), dst({kSide, kSide});
-  const MColorOpT<MColorOp::Copy> op{MColor(255, 255, 255, 255)};
+  MColorOpT<MColorOp::Copy> const op{MColor(255, 255, 255, 255)};
   for (auto _ : s) {
     dst.StretchBlt({0, 0, kSide - 1, kSide - 1}, src, 0.0f, 0.0f, kSide / 2 - 1.0f, kSide / 2 - 1.0f, op);
     benchmark::ClobberMemory();
@@ -207,8 +207,9 @@ constexpr int kGlyphW = 12, kGlyphH = 16, kGlyphs = 10000;
 void Glyph(unsigned char* c) {
   for (int y = 0; y < kGlyphH; ++y)
     for (int x = 0; x < kGlyphW; ++x) {
-      const double dx = (x - 5.5) / 5.5, dy = (y - 7.5) / 7.5, r = dx * dx + dy * dy;
-      c[y * kGlyphW + x] = r < 0.3 || r > 1.0 ? 0 : static_cast<unsigned char>(255 * (1.0 - std::fabs(r - 0.65) / 0.35));
+      double const dx = (x - 5.5) / 5.5, dy = (y - 7.5) / 7.5, r = dx * dx + dy * dy;
+      c[y * kGlyphW + x] =
+          r < 0.3 || r > 1.0 ? 0 : static_cast<unsigned char>(255 * (1.0 - std::fabs(r - 0.65) / 0.35));
     }
 }
 
@@ -218,10 +219,10 @@ void MasksOurs(benchmark::State& s) {
   m.Create({kGlyphW, kGlyphH});
   Glyph(m.GetCoverage());
   m.DetectLineList();
-  const MColorOpT<MColorOp::AlphaBlend> op{MColor(20, 30, 40, 255)};
+  MColorOpT<MColorOp::AlphaBlend> const op{MColor(20, 30, 40, 255)};
   for (auto _ : s) {
     for (int i = 0; i < kGlyphs; ++i) {
-      const int x = (i * 13) % (kSide - kGlyphW), y = (i * 7) % (kSide - kGlyphH);
+      int const x = (i * 13) % (kSide - kGlyphW), y = (i * 7) % (kSide - kGlyphH);
       dst.AlphaMask({x, y, x + kGlyphW - 1, y + kGlyphH - 1}, m, {0, 0}, op, 0);
     }
     benchmark::ClobberMemory();
@@ -238,7 +239,7 @@ void MasksPixman(benchmark::State& s) {
   pixman_image_t* pd = Wrap(dst);
   for (auto _ : s) {
     for (int i = 0; i < kGlyphs; ++i) {
-      const int x = (i * 13) % (kSide - kGlyphW), y = (i * 7) % (kSide - kGlyphH);
+      int const x = (i * 13) % (kSide - kGlyphW), y = (i * 7) % (kSide - kGlyphH);
       pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, pd, 0, 0, 0, 0, x, y, kGlyphW, kGlyphH);
     }
     benchmark::ClobberMemory();
@@ -248,7 +249,7 @@ void MasksPixman(benchmark::State& s) {
   pixman_image_unref(pd);
 }
 
-const std::vector<Segment>& RandomSegments() {
+std::vector<Segment> const& RandomSegments() {
   static const std::vector<Segment> v = [] {
     std::vector<Segment> out;
     unsigned x = 12345;
@@ -264,9 +265,9 @@ const std::vector<Segment>& RandomSegments() {
 
 void LinesFOurs(benchmark::State& s) {
   MBitmap dst({kSide, kSide});
-  const MColorOpT<MColorOp::AlphaBlend> op{MColor(20, 30, 40, 255)};
+  MColorOpT<MColorOp::AlphaBlend> const op{MColor(20, 30, 40, 255)};
   for (auto _ : s) {
-    for (const Segment& l : RandomSegments()) dst.LineF({l.x0, l.y0}, {l.x1, l.y1}, op);
+    for (Segment const& l : RandomSegments()) dst.LineF({l.x0, l.y0}, {l.x1, l.y1}, op);
     benchmark::ClobberMemory();
   }
 }
@@ -277,7 +278,7 @@ void LinesFCairo(benchmark::State& s) {
   cairo_set_source_rgba(cr, 20 / 255.0, 30 / 255.0, 40 / 255.0, 1.0);
   cairo_set_line_width(cr, 1.0);
   for (auto _ : s) {
-    for (const Segment& l : RandomSegments()) {
+    for (Segment const& l : RandomSegments()) {
       cairo_move_to(cr, l.x0 + 0.5, l.y0 + 0.5);
       cairo_line_to(cr, l.x1 + 0.5, l.y1 + 0.5);
       cairo_stroke(cr);

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kSide = 1024;
 const MColor kPen(30, 90, 200, 200);
-const MColorOpT<MColorOp::AlphaBlend> kOp{kPen};
+MColorOpT<MColorOp::AlphaBlend> const kOp{kPen};
 
 struct Cairo {
   Cairo() : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSide, kSide)), cr(cairo_create(surface)) {
@@ -99,7 +99,7 @@ void DiscsCairo(benchmark::State& s) {
   Cairo c;
   for (auto _ : s) {
     for (int i = 0; i < 1000; ++i) {
-      const MVector2DT<int> p = DiscCentre(i);
+      MVector2DT<int> const p = DiscCentre(i);
       cairo_arc(c.cr, p.x + 0.5, p.y + 0.5, DiscRadius(i), 0, 2 * M_PI);
       cairo_fill(c.cr);
     }
@@ -110,8 +110,8 @@ void DiscsFast(benchmark::State& s) {
   MBitmap b({kSide, kSide});
   for (auto _ : s) {
     for (int i = 0; i < 1000; ++i) {
-      const MVector2DT<int> p = DiscCentre(i);
-      const int r = DiscRadius(i);
+      MVector2DT<int> const p = DiscCentre(i);
+      int const r = DiscRadius(i);
       b.FillRectangleFast({p.x - r, p.y - r, p.x + r, p.y + r}, kPen);
     }
     benchmark::ClobberMemory();
@@ -128,7 +128,7 @@ void RingsCairo(benchmark::State& s) {
   Cairo c;
   for (auto _ : s) {
     for (int i = 0; i < 10000; ++i) {
-      const MVector2DT<int> p = DiscCentre(i);
+      MVector2DT<int> const p = DiscCentre(i);
       cairo_arc(c.cr, p.x + 0.5, p.y + 0.5, 4, 0, 2 * M_PI);
       cairo_stroke(c.cr);
     }
@@ -136,7 +136,7 @@ void RingsCairo(benchmark::State& s) {
   }
 }
 
-void Register(const char* name, void (*fn)(benchmark::State&)) {
+void Register(char const* name, void (*fn)(benchmark::State&)) {
   benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMicrosecond);
 }
 

@@ -21,7 +21,7 @@ namespace vmathbench {
 constexpr int kN = 4096;
 
 template <class T, class Fn>
-void runUnary(benchmark::State& state, Fn fn, const std::vector<T>& x) {
+void runUnary(benchmark::State& state, Fn fn, std::vector<T> const& x) {
   std::vector<T> y(kN);
   for (auto _ : state) {
     fn(x.data(), y.data(), kN);
@@ -35,10 +35,9 @@ void runUnary(benchmark::State& state, Fn fn, const std::vector<T>& x) {
 // table.
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration)
-        continue;
+  void ReportRuns(std::vector<Run> const& runs) override {
+    for (Run const& r : runs) {
+      if (r.run_type != Run::RT_Iteration) continue;
       times[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
     }
     ConsoleReporter::ReportRuns(runs);
@@ -54,40 +53,38 @@ inline double median(std::vector<double> v) {
 
 // One column of the table: the contender whose time is set against each form's.
 struct Column {
-  const char* header;
-  const char* contender;
+  char const* header;
+  char const* contender;
   int width;
 };
 
 // Runs the benchmarks `registerAll` registers, then prints for each routine and form the
 // contenders' times divided by the form's: the ratio of the medians over the repetitions, and
 // with several repetitions the lowest and highest ratio of repetition i against repetition i.
-inline int runWithSpeedUps(int argc, char** argv, void (*registerAll)(),
-                           std::initializer_list<const char*> routines,
+inline int runWithSpeedUps(int argc, char** argv, void (*registerAll)(), std::initializer_list<char const*> routines,
                            std::initializer_list<Column> columns) {
   benchmark::Initialize(&argc, argv);
   registerAll();
   TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nSpeed-up on %d elements (CPU time of the other / ours, median [min-max] of the "
-              "repetitions; > 1 is faster):\n",
-              kN);
+  std::printf(
+      "\nSpeed-up on %d elements (CPU time of the other / ours, median [min-max] of the "
+      "repetitions; > 1 is faster):\n",
+      kN);
   std::printf("%-12s %-5s", "routine", "form");
-  for (const Column& c : columns)
-    std::printf(" %*s", c.width + 12, c.header);
+  for (Column const& c : columns) std::printf(" %*s", c.width + 12, c.header);
   std::printf("\n");
-  for (const char* routine : routines) {
+  for (char const* routine : routines) {
     const std::string base(routine);
-    auto times = [&](const char* what) {
+    auto times = [&](char const* what) {
       const auto it = reporter.times.find(base + "/" + what);
       return it == reporter.times.end() ? std::vector<double>{} : it->second;
     };
-    for (const char* form : {"w7", "v8", "p8"}) {
+    for (char const* form : {"w7", "v8", "p8"}) {
       const std::vector<double> ours = times(form);
-      if (ours.empty())
-        continue;
+      if (ours.empty()) continue;
       std::printf("%-12s %-5s", routine, form);
-      for (const Column& c : columns) {
+      for (Column const& c : columns) {
         const std::vector<double> t = times(c.contender);
         if (t.empty()) {
           std::printf(" %*s", c.width + 12, "-");

@@ -25,7 +25,8 @@ namespace {
 class FillStyle : public guitest::TestStyle {
 public:
   bool PaintBackground(MControl& c, MDrawer& drawer) override {
-    drawer.FillRectangle(MRectT<int>(0, 0, 10000, 10000), MColor(static_cast<unsigned char>(c.ID.GetLength() * 20), 90, 160), MColorOp::Copy);
+    drawer.FillRectangle(MRectT<int>(0, 0, 10000, 10000),
+                         MColor(static_cast<unsigned char>(c.ID.GetLength() * 20), 90, 160), MColorOp::Copy);
     return true;
   }
 };

@@ -81,7 +81,8 @@ long long WriteIndex(FILE* f, long long targetBytes, bool compact) {
       while (start < text.size()) {
         size_t space = text.size() <= start + 60 ? std::string::npos : text.find(' ', start + 60);
         tabs(3);
-        std::fprintf(f, "%s\n", text.substr(start, space == std::string::npos ? std::string::npos : space - start).c_str());
+        std::fprintf(f, "%s\n",
+                     text.substr(start, space == std::string::npos ? std::string::npos : space - start).c_str());
         if (space == std::string::npos) break;
         start = space + 1;
       }
@@ -94,7 +95,9 @@ long long WriteIndex(FILE* f, long long targetBytes, bool compact) {
     for (int k = 0; k < fileCount; ++k) {
       tabs(3);
       unsigned a = Next(), b = Next(), c = Next(), d = Next();
-      std::fprintf(f, "<file md5=\"%08X%08X%08X%08X\" path=\"/Applications/Product %d/Contents/Resources/data%d.bin\" size=\"%d\"/>%s",
+      std::fprintf(f,
+                   "<file md5=\"%08X%08X%08X%08X\" path=\"/Applications/Product %d/Contents/Resources/data%d.bin\" "
+                   "size=\"%d\"/>%s",
                    a, b, c, d, i, k, static_cast<int>(Next() % 1000000), nl);
     }
     tabs(2);
@@ -110,8 +113,8 @@ long long WriteIndex(FILE* f, long long targetBytes, bool compact) {
 // A style/preset-like document: nested groups eight to twelve levels deep, each element with many
 // short attributes (colours, sizes, flags, names).
 long long WriteStyle(FILE* f, long long targetBytes) {
-  static char const* const keys[] = {"align",  "alpha", "border", "color",  "font",  "height", "hint",  "margin",
-                                     "name",   "order", "radius", "shadow", "size",  "state",  "style", "width"};
+  static char const* const keys[] = {"align", "alpha", "border", "color",  "font", "height", "hint",  "margin",
+                                     "name",  "order", "radius", "shadow", "size", "state",  "style", "width"};
   std::fprintf(f, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<styles version=\"3\">\n");
   long long elements = 1;
   int serial = 0;
@@ -127,10 +130,18 @@ long long WriteStyle(FILE* f, long long targetBytes) {
         ++used;
         std::fprintf(f, " %s=\"", keys[k]);
         switch (k % 4) {
-          case 0: std::fprintf(f, "%d", static_cast<int>(Next() % 400)); break;
-          case 1: std::fprintf(f, "#%06X", Next() & 0xFFFFFF); break;
-          case 2: std::fprintf(f, "%.6f", static_cast<double>(Next() % 1000) / 1000.0); break;
-          default: std::fprintf(f, "Item %d", serial++); break;
+          case 0:
+            std::fprintf(f, "%d", static_cast<int>(Next() % 400));
+            break;
+          case 1:
+            std::fprintf(f, "#%06X", Next() & 0xFFFFFF);
+            break;
+          case 2:
+            std::fprintf(f, "%.6f", static_cast<double>(Next() % 1000) / 1000.0);
+            break;
+          default:
+            std::fprintf(f, "Item %d", serial++);
+            break;
         }
         std::fputc('"', f);
       }
@@ -367,13 +378,25 @@ int main(int argc, char** argv) {
   xmlInitParser();
   for (Document const* d : {&index, &style, &packed}) {
     std::string const name = d->label;
-    benchmark::RegisterBenchmark(("load/ours/" + name).c_str(), LoadOurs, d)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark(("load/libxml2/" + name).c_str(), LoadLibXml2, d)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark(("load/ours/" + name).c_str(), LoadOurs, d)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5);
+    benchmark::RegisterBenchmark(("load/libxml2/" + name).c_str(), LoadLibXml2, d)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5);
   }
   for (Document const* d : {&index, &style}) {
     std::string const name = d->label;
-    benchmark::RegisterBenchmark(("save/ours/" + name).c_str(), SaveOurs, d)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-    benchmark::RegisterBenchmark(("save/libxml2/" + name).c_str(), SaveLibXml2, d)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+    benchmark::RegisterBenchmark(("save/ours/" + name).c_str(), SaveOurs, d)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5);
+    benchmark::RegisterBenchmark(("save/libxml2/" + name).c_str(), SaveLibXml2, d)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5);
   }
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter reporter("libxml2");
@@ -384,7 +407,8 @@ int main(int argc, char** argv) {
   xmlCleanupParser();
   // XMLBENCH_KEEP keeps the documents for profiling one load (--peak ours <path> 0|1).
   if (!std::getenv("XMLBENCH_KEEP")) {
-    for (std::string const& p : {index.path, style.path, compactText, packed.path, large.path, g_outPath}) unlink(p.c_str());
+    for (std::string const& p : {index.path, style.path, compactText, packed.path, large.path, g_outPath})
+      unlink(p.c_str());
   }
   return 0;
 }

@@ -4,7 +4,7 @@
 // input error, so it aborts with a message instead of throwing.
 [[noreturn]] void MAssertFailed(char const* condition, char const* message, char const* file, int line);
 
-#define M_ASSERT(condition, message)                                        \
-  do {                                                                      \
+#define M_ASSERT(condition, message)                                          \
+  do {                                                                        \
     if (!(condition)) MAssertFailed(#condition, message, __FILE__, __LINE__); \
   } while (0)

@@ -10,8 +10,7 @@ MChar MChar::GetWithoutDiacritics() const {
   auto compare = [](DiacriticsRemovalItem const& item, unsigned short key) {
     return static_cast<int>(item.character) - static_cast<int>(key);
   };
-  int index =
-      MAlgorithms::BinarySearch<1>(RemoveDiacriticsTab, 0, RemoveDiacriticsCount - 1, compare, code);
+  int index = MAlgorithms::BinarySearch<1>(RemoveDiacriticsTab, 0, RemoveDiacriticsCount - 1, compare, code);
   return index < 0 ? *this : MChar(RemoveDiacriticsTab[index].base);
 }
 

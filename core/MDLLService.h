@@ -15,8 +15,8 @@ template <>
 struct MTagBase<0> {
   enum Kind {
     Empty = 0,
-    Value = 1,   // an integer, a text pointer or an object the caller keeps
-    Owned = 2,   // an MObject that the record holding the slot deletes
+    Value = 1,  // an integer, a text pointer or an object the caller keeps
+    Owned = 2,  // an MObject that the record holding the slot deletes
   };
 
   MTagBase() = default;

@@ -84,9 +84,7 @@ void MDate::DaysToDate(int dayNumber) {
   SetJulianDate(static_cast<int>(dayNumber - YearStart(year)));
 }
 
-void MDate::DaysToDate(int dayOfYear, int y) {
-  DaysToDate(static_cast<int>(YearStart(y) + dayOfYear));
-}
+void MDate::DaysToDate(int dayOfYear, int y) { DaysToDate(static_cast<int>(YearStart(y) + dayOfYear)); }
 
 MString MDate::GetString() const {
   return MString::Format("{0:04}-{1:02}-{2:02}")

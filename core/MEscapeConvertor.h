@@ -12,8 +12,8 @@ class MCharReplacer;
 class MEscapeConvertor {
 public:
   struct Item {
-    char code;          // the character, read as a signed byte and widened
-    char const* name;   // the entity name without "&" and ";"
+    char code;         // the character, read as a signed byte and widened
+    char const* name;  // the entity name without "&" and ";"
   };
   static constexpr int DefItemCount = 6;
   // "amp", "lt", "gt", "apos", "quot", "#10": the ampersand comes first, so the ampersands of

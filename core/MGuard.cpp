@@ -7,6 +7,5 @@ void MFATALEXCEPTION(MString const&) {}
 void MReportSystemException(char const* operation) noexcept {
   try {
     MFATALEXCEPTION(MString::Format("SYSTEM EXCEPTION! {0}").arg(operation));
-  } catch (...) {
-  }
+  } catch (...) {}
 }

@@ -150,8 +150,7 @@ private:
 // String-keyed map to borrowed T*. (Kind is the ownership kind of the original container family;
 // the map never owns its values.)
 template <class T, int Kind, int B>
-class MHashMapString
-    : public MHashMapT<MMapItemT<MStaticListItemWithRelease<MString>, MPointerListItem<T>>, B> {
+class MHashMapString : public MHashMapT<MMapItemT<MStaticListItemWithRelease<MString>, MPointerListItem<T>>, B> {
 public:
   // The pointer stored under the key, or null.
   T* Find(MString const& key) const {

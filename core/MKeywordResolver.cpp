@@ -102,8 +102,8 @@ int Build(char const* const* names, int count, int maxBucketLoad, int* slot, int
   return prefixLength;
 }
 
-int Find(char const* const* names, int count, int const* slot, int const* link, int prefixLength,
-         MString const& text, int* comparisons) {
+int Find(char const* const* names, int count, int const* slot, int const* link, int prefixLength, MString const& text,
+         int* comparisons) {
   int s = Bucket(Hash(text, prefixLength), count);
   int compared = 0;
   for (;;) {

@@ -24,8 +24,8 @@ int Hash(char const* keyword, int prefixLength);
 int Build(char const* const* names, int count, int maxBucketLoad, int* slot, int* link);
 // Walks the chain of the text's bucket; returns the keyword index or -1. comparisons, when not
 // null, receives the number of keywords compared.
-int Find(char const* const* names, int count, int const* slot, int const* link, int prefixLength,
-         MString const& text, int* comparisons);
+int Find(char const* const* names, int count, int const* slot, int const* link, int prefixLength, MString const& text,
+         int* comparisons);
 
 }  // namespace MKeywordResolverDetail
 
@@ -42,8 +42,7 @@ public:
   // The index of the keyword equal to the text, or -1.
   Index Get(MString const& text) {
     EnsureBuilt();
-    return static_cast<Index>(
-        MKeywordResolverDetail::Find(names_, N, slot_, link_, prefixLength_, text, nullptr));
+    return static_cast<Index>(MKeywordResolverDetail::Find(names_, N, slot_, link_, prefixLength_, text, nullptr));
   }
 
   // The hash of the text's first prefix-length characters; its bucket is the hash, read as

@@ -2,9 +2,7 @@
 
 #include "core/MError.h"
 
-void MThrowIndexOutOfRange() {
-  MThrowText(MString("Index out of range."), 0);
-}
+void MThrowIndexOutOfRange() { MThrowText(MString("Index out of range."), 0); }
 
 int MListCapacityFor(int count) {
   if (count < 0) MThrowOutOfMemory();

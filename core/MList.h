@@ -41,8 +41,7 @@ int MListCapacityFor(int count);
 // insertion point).
 struct MAlgorithms {
   template <int Exact, class Slot, class Comparator, class Key>
-  static int BinarySearch(Slot const* slots, int first, int last, Comparator const& compare,
-                          Key const& key) {
+  static int BinarySearch(Slot const* slots, int first, int last, Comparator const& compare, Key const& key) {
     static_assert(Exact == 1, "only exact searches exist");
     for (;;) {
       int d = last - first;
@@ -172,8 +171,7 @@ public:
       std::free(items_);
       items_ = nullptr;
     } else {
-      items_ = static_cast<Item*>(
-          MReallocateOrThrow(items_, sizeof(Item) * static_cast<std::size_t>(wanted)));
+      items_ = static_cast<Item*>(MReallocateOrThrow(items_, sizeof(Item) * static_cast<std::size_t>(wanted)));
     }
     capacity_ = wanted;
   }
@@ -277,8 +275,7 @@ private:
   void Reserve(int n) {
     int wanted = MListCapacityFor(n);
     if (wanted <= capacity_) return;
-    items_ = static_cast<Item*>(
-        MReallocateOrThrow(items_, sizeof(Item) * static_cast<std::size_t>(wanted)));
+    items_ = static_cast<Item*>(MReallocateOrThrow(items_, sizeof(Item) * static_cast<std::size_t>(wanted)));
     capacity_ = wanted;
   }
 

@@ -8,7 +8,9 @@ namespace {
 inline unsigned short Unit(char c) { return MChar(c).code; }
 inline unsigned short Unit(MChar c) { return c.code; }
 
-inline unsigned short LowerAZ(unsigned short u) { return (u >= 'A' && u <= 'Z') ? static_cast<unsigned short>(u + 32) : u; }
+inline unsigned short LowerAZ(unsigned short u) {
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned short>(u + 32) : u;
+}
 
 // Walks both texts from their starts; positions at or past a text's length read as its terminator.
 template <bool IgnoreCase, class A, class B>

@@ -29,9 +29,7 @@ void Backoff(int& spins) {
   }
 }
 
-void SleepOneMillisecond() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 std::atomic<std::uintptr_t> nextThreadIdentity{1};
 
@@ -48,14 +46,11 @@ bool MSpinLock::TryLock() {
 
 int MSpinLock::Lock(int) {
   int spins = 0;
-  while (!TryLock())
-    Backoff(spins);
+  while (!TryLock()) Backoff(spins);
   return 0;
 }
 
-void MSpinLock::Unlock() {
-  word_.store(0, std::memory_order_release);
-}
+void MSpinLock::Unlock() { word_.store(0, std::memory_order_release); }
 
 int MLock::Lock(int timeout) {
   std::uintptr_t const me = MCurrentThreadIdentity();
@@ -71,22 +66,17 @@ int MLock::Lock(int timeout) {
     return word_.load(std::memory_order_relaxed) == 0 && word_.exchange(1, std::memory_order_acquire) == 0;
   };
 
-  if (timeout < 0)
-    return 1;
+  if (timeout < 0) return 1;
   if (timeout == 0) {
-    if (!tryWord())
-      return 1;
+    if (!tryWord()) return 1;
   } else if (timeout == WaitForever) {
     int spins = 0;
-    while (!tryWord())
-      Backoff(spins);
+    while (!tryWord()) Backoff(spins);
   } else {
     for (int attempt = 0;; ++attempt) {
-      if (tryWord())
-        break;
+      if (tryWord()) break;
       SleepOneMillisecond();
-      if (attempt == timeout)
-        return 1;
+      if (attempt == timeout) return 1;
     }
   }
 
@@ -101,7 +91,8 @@ void MLock::Unlock() {
   guard_.Lock();
   if (owner_ != MCurrentThreadIdentity() || count_ <= 0) {
     guard_.Unlock();
-    MAssertFailed("owner == current thread", "MLock::Unlock by a thread that does not hold the lock", __FILE__, __LINE__);
+    MAssertFailed("owner == current thread", "MLock::Unlock by a thread that does not hold the lock", __FILE__,
+                  __LINE__);
   }
   if (--count_ == 0) {
     owner_ = 0;
@@ -118,16 +109,13 @@ bool MLock::IsHeldByCurrentThread() {
 }
 
 MLocker::MLocker(MSynchronizer& synchronizer, int timeout) : synchronizer_(&synchronizer) {
-  if (synchronizer.Lock(timeout) != 0)
-    MThrowText(MString("Could not acquire lock."), 0);
+  if (synchronizer.Lock(timeout) != 0) MThrowText(MString("Could not acquire lock."), 0);
 }
 
 MLocker::MLocker(MSynchronizer* synchronizer, int timeout) : synchronizer_(synchronizer) {
-  if (synchronizer && synchronizer->Lock(timeout) != 0)
-    MThrowText(MString("Could not acquire lock."), 0);
+  if (synchronizer && synchronizer->Lock(timeout) != 0) MThrowText(MString("Could not acquire lock."), 0);
 }
 
 MLocker::~MLocker() {
-  if (synchronizer_)
-    synchronizer_->Unlock();
+  if (synchronizer_) synchronizer_->Unlock();
 }

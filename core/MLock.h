@@ -55,8 +55,8 @@ public:
 private:
   std::atomic<int> word_{0};
   MSpinLock guard_;
-  int count_ = 0;          // guarded by guard_
-  std::uintptr_t owner_ = 0; // guarded by guard_; 0 when free
+  int count_ = 0;             // guarded by guard_
+  std::uintptr_t owner_ = 0;  // guarded by guard_; 0 when free
 };
 
 // Holds a synchronizer locked for its scope. Throws MException "Could not acquire lock." (code 0)

@@ -4,9 +4,7 @@
 
 #include <cstdlib>
 
-void MThrowOutOfMemory() {
-  MThrowText(MString("Out of memory."), 0);
-}
+void MThrowOutOfMemory() { MThrowText(MString("Out of memory."), 0); }
 
 void* MAllocateOrThrow(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);

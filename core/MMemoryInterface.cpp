@@ -5,15 +5,13 @@
 #include <cstdlib>
 
 constinit MMemoryInterfaceTable MemoryInterface = {
-    MMALLOC_IMPLEMENTATION, MFREE_IMPLEMENTATION, MREALLOC_IMPLEMENTATION,
+    MMALLOC_IMPLEMENTATION, MFREE_IMPLEMENTATION,   MREALLOC_IMPLEMENTATION,
     MOBJECTCREATECALLBACK,  MOBJECTDESTROYCALLBACK,
 };
 
 namespace {
 
-[[noreturn]] void ThrowOutOfMemory() {
-  MThrow(0, "Out of memory.");
-}
+[[noreturn]] void ThrowOutOfMemory() { MThrow(0, "Out of memory."); }
 
 }  // namespace
 

@@ -10,8 +10,7 @@ struct MRectT {
   T bottom{};
 
   constexpr MRectT() = default;
-  constexpr MRectT(T left_, T top_, T right_, T bottom_)
-      : left(left_), top(top_), right(right_), bottom(bottom_) {}
+  constexpr MRectT(T left_, T top_, T right_, T bottom_) : left(left_), top(top_), right(right_), bottom(bottom_) {}
 
   constexpr bool operator==(MRectT const&) const = default;
 };

@@ -19,7 +19,9 @@ inline MChar Widen(char c) { return MChar(c); }
 inline MChar Widen(MChar c) { return c; }
 inline MChar Widen(unsigned short c) { return MChar(c); }
 
-inline unsigned short LowerAZ(unsigned short u) { return (u >= 'A' && u <= 'Z') ? static_cast<unsigned short>(u + 32) : u; }
+inline unsigned short LowerAZ(unsigned short u) {
+  return (u >= 'A' && u <= 'Z') ? static_cast<unsigned short>(u + 32) : u;
+}
 
 // length + extra + 1 as a unit count for PrepareToModifyAndResize, refusing what cannot be held.
 int GrownSize(int length, int extra) {
@@ -276,7 +278,8 @@ void MString::Insert(int index, MChar c) {
   if (index > length_) index = length_;
   PrepareToModifyAndResize(GrownSize(length_, 1));
   MChar* u = Units();
-  std::memmove(static_cast<void*>(u + index + 1), u + index, sizeof(MChar) * static_cast<std::size_t>(length_ - index + 1));
+  std::memmove(static_cast<void*>(u + index + 1), u + index,
+               sizeof(MChar) * static_cast<std::size_t>(length_ - index + 1));
   u[index] = c;
   ++length_;
 }
@@ -288,7 +291,8 @@ void MString::Insert(int index, MString const& text) {
   int n = keep.length_;
   PrepareToModifyAndResize(GrownSize(length_, n));
   MChar* u = Units();
-  std::memmove(static_cast<void*>(u + index + n), u + index, sizeof(MChar) * static_cast<std::size_t>(length_ - index + 1));
+  std::memmove(static_cast<void*>(u + index + n), u + index,
+               sizeof(MChar) * static_cast<std::size_t>(length_ - index + 1));
   for (int i = 0; i < n; ++i) u[index + i] = keep[i];
   length_ += n;
 }

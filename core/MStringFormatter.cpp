@@ -6,9 +6,7 @@
 
 namespace MStringPattern {
 
-[[noreturn]] void ThrowUnterminatedPlace() {
-  MThrow(0, "Formatting string ends in an argument specification.");
-}
+[[noreturn]] void ThrowUnterminatedPlace() { MThrow(0, "Formatting string ends in an argument specification."); }
 
 long long ReadNumber(MString const& pattern, int& k, int maxDigits) {
   int used = 0;

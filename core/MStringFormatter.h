@@ -20,12 +20,12 @@ struct MStringFormatterData {
   static constexpr int SlotCount = 32;
 
   struct Slot {
-    int offset = -1;                 // position in output, -1 while the pattern never named it
-    unsigned char flags = 0;         // bit 0 hexadecimal, bit 1 plus sign
-    unsigned char width = 0;         // minimum digits plus fill of an integer (sign not counted)
-    unsigned char fill = ' ';        // ' ' or '0'
-    unsigned char precision = 4;     // handed to MLocale::FloatToString
-    unsigned char order = 0;         // places met earlier at the same output position
+    int offset = -1;              // position in output, -1 while the pattern never named it
+    unsigned char flags = 0;      // bit 0 hexadecimal, bit 1 plus sign
+    unsigned char width = 0;      // minimum digits plus fill of an integer (sign not counted)
+    unsigned char fill = ' ';     // ' ' or '0'
+    unsigned char precision = 4;  // handed to MLocale::FloatToString
+    unsigned char order = 0;      // places met earlier at the same output position
   };
 
   // Splits the pattern into the literal output and the argument slots.
@@ -57,8 +57,8 @@ public:
   MStringFormatter& arg(unsigned long long value);
   // Narrower integers (int, unsigned, long, ...) go through the 64-bit forms of their signedness.
   template <std::integral I>
-    requires(!std::same_as<I, bool> && !std::same_as<I, long long> && !std::same_as<I, unsigned long long>)
-  MStringFormatter& arg(I value) {
+  requires(!std::same_as<I, bool> && !std::same_as<I, long long> &&
+           !std::same_as<I, unsigned long long>) MStringFormatter& arg(I value) {
     if constexpr (std::is_signed_v<I>)
       return arg(static_cast<long long>(value));
     else

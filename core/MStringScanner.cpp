@@ -66,9 +66,7 @@ void MStringScannerData::Parse(MString const& pattern, MString const& text) {
   }
 }
 
-MStringScanner::MStringScanner(MString const& pattern, MString const& input) {
-  Modify()->Parse(pattern, input);
-}
+MStringScanner::MStringScanner(MString const& pattern, MString const& input) { Modify()->Parse(pattern, input); }
 
 MStringScannerData::Slot const* MStringScanner::Pending() const {
   MStringScannerData const* data = Get();

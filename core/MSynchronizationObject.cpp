@@ -49,8 +49,7 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
     }
     lock_.Unlock();
     std::this_thread::yield();
-    if (NowMilliseconds() - start >= timeout)
-      break;
+    if (NowMilliseconds() - start >= timeout) break;
     lock_.Lock();
   }
   lock_.Lock();
@@ -63,20 +62,17 @@ void MSynchronizationObject::Unlock(int modeWord) {
   lock_.Lock();
   bool const freed = OnUnlock(modeWord & ModeMask);
   lock_.Unlock();
-  if (freed && (modeWord & NoYieldOnUnlock) == 0)
-    std::this_thread::yield();
+  if (freed && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
 }
 
-MSynchronizationObjectLocker::MSynchronizationObjectLocker(MSynchronizationObject* object, int modeWord,
-                             int timeout)
-  : object_(object), modeWord_(modeWord) {
+MSynchronizationObjectLocker::MSynchronizationObjectLocker(MSynchronizationObject* object, int modeWord, int timeout)
+    : object_(object), modeWord_(modeWord) {
   if (object && object->Lock(modeWord, timeout) != 0)
     MThrowText(MString("Could not acquire emulated synchronization object."), 0);
 }
 
 MSynchronizationObjectLocker::~MSynchronizationObjectLocker() {
-  if (object_)
-    object_->Unlock(modeWord_);
+  if (object_) object_->Unlock(modeWord_);
 }
 
 unsigned MERWLock::ThreadHolds() const {
@@ -101,8 +97,7 @@ void MERWLock::RestoreHolds(unsigned holds) {
 }
 
 void MERWLock::OnPreLock(int mode) {
-  if (mode == 0)
-    return;
+  if (mode == 0) return;
   ++waitingWriters_;
   waitingReaders_ += static_cast<int>(ThreadHolds() & 0xffff);
 }
@@ -111,17 +106,13 @@ bool MERWLock::IsSignaled(int mode) {
   unsigned const holds = ThreadHolds();
   bool const writing = (holds >> 16) != 0;
   if (mode != 0) {
-    if (writing)
-      return true;
-    if (writers_ > 0)
-      return false;
+    if (writing) return true;
+    if (writers_ > 0) return false;
     // Only readers that are themselves waiting to write remain: the caller may upgrade.
     return readers_ == waitingReaders_;
   }
-  if (writing || (holds & 0xffff) != 0)
-    return true;
-  if (writers_ > 0)
-    return false;
+  if (writing || (holds & 0xffff) != 0) return true;
+  if (writers_ > 0) return false;
   return waitingWriters_ == 0;
 }
 
@@ -138,8 +129,7 @@ void MERWLock::OnLock(int mode) {
 }
 
 void MERWLock::OnPostLock(bool, int mode) {
-  if (mode == 0)
-    return;
+  if (mode == 0) return;
   --waitingWriters_;
   waitingReaders_ -= static_cast<int>(ThreadHolds() & 0xffff);
 }

@@ -37,8 +37,7 @@ private:
 // synchronization object." (code 0) on time-out. A null object locks nothing.
 class MSynchronizationObjectLocker {
 public:
-  MSynchronizationObjectLocker(MSynchronizationObject* object, int modeWord,
-                int timeout = MSynchronizer::WaitForever);
+  MSynchronizationObjectLocker(MSynchronizationObject* object, int modeWord, int timeout = MSynchronizer::WaitForever);
   ~MSynchronizationObjectLocker();
   MSynchronizationObjectLocker(MSynchronizationObjectLocker const&) = delete;
   MSynchronizationObjectLocker& operator=(MSynchronizationObjectLocker const&) = delete;
@@ -74,9 +73,9 @@ private:
   unsigned ThreadHolds() const;
   void SetThreadHolds(unsigned holds);
 
-  int readers_ = 0;        // all shared holds
-  int writers_ = 0;        // all exclusive holds
+  int readers_ = 0;  // all shared holds
+  int writers_ = 0;  // all exclusive holds
   int waitingWriters_ = 0;
-  int waitingReaders_ = 0; // shared holds of the threads waiting for exclusive access
+  int waitingReaders_ = 0;  // shared holds of the threads waiting for exclusive access
   MTLS threadHolds_;
 };

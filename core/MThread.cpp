@@ -59,16 +59,14 @@ void MThread::WaitForBody() { MLocker lock(runLock_); }
 
 void MThread::CreateSystemThread() {
   if (started_) return;
-  if (pthread_create(&handle_, nullptr, MThreadProc, this) != 0)
-    MThrow(0, "Could not create thread.");
+  if (pthread_create(&handle_, nullptr, MThreadProc, this) != 0) MThrow(0, "Could not create thread.");
   started_ = true;
 }
 
 void MThread::Sleep(int milliseconds) {
   if (milliseconds <= 0) return;
   timespec delay{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-  while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&delay, &delay) != 0 && errno == EINTR) {}
 }
 
 void* MThreadProc(void* argument) {

@@ -8,7 +8,13 @@
 // The priority setting of a worker thread (a settings value; no scheduling priority is set).
 struct MThreadPriority {
   enum Enum {
-    Idle, Lowest, Low, Normal, High, Highest, Critical,
+    Idle,
+    Lowest,
+    Low,
+    Normal,
+    High,
+    Highest,
+    Critical,
   };
 
   static char const* const Names[Critical + 1];

@@ -14,7 +14,6 @@ MCHARBuffer Encode(MString const& text, bool terminator);
 // U+0001, a byte order mark is dropped.
 MString Decode(MCHARBuffer const& bytes);
 
-
 // Code points of a UTF-16 text in the encoder's reading: a low surrogate without a high one is
 // dropped, a high surrogate not followed by a low one is dropped. Calls emit(codePoint).
 template <class Emit>
@@ -71,7 +70,6 @@ inline int EncodedLength(long cp) {
   if (cp >= 0x10FE01 && cp <= 0x10FEFF) return 1;
   return 4;
 }
-
 
 // The decoding machine. Feed returns -1 while a sequence is incomplete or a byte is skipped,
 // otherwise the code point (U+0001 for a broken sequence). `End` tells whether a zero byte outside

@@ -76,7 +76,7 @@ void MAlphaMask::DetectLineList() {
     unsigned char const* row = coverage_ + std::size_t(y) * std::size_t(width_);
     for (int x = 0; x < width_; ++x) {
       if (!row[x]) continue;
-      const int first = x;
+      int const first = x;
       while (x + 1 < width_ && row[x + 1]) ++x;
       lines_->push_back({y, first, x});
     }
@@ -98,7 +98,7 @@ MBitmap* MAlphaMask::GetBitmap(MColor color) {
 
 void MAlphaMask::GetRotatedR(MAlphaMask& dest) const {
   M_ASSERT(&dest != this, "a mask cannot be rotated into itself");
-  const int w = width_, h = height_;
+  int const w = width_, h = height_;
   dest.Create({h, w});
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) dest.GetItem(h - 1 - y, x) = GetItem(x, y);
@@ -113,18 +113,18 @@ void MAlphaMask::Load(MStream& stream) {
     MReadExactly(stream, header, 4);
     f = LittleEndian32(header);
   }
-  const int w = fields[0], h = fields[1];
+  int const w = fields[0], h = fields[1];
   // A negative side leaves nothing sound to walk over (two negative sides even multiply to a
   // positive count).
   if (w < 0 || h < 0) ThrowInvalidMask();
   const std::uint64_t count = std::uint64_t(w) * std::uint64_t(h);
   // A forged size must not cause a large allocation when the stream can say it is too short.
-  const long long remaining = Remaining(stream);
+  long long const remaining = Remaining(stream);
   if (remaining >= 0 && std::uint64_t(remaining) < count) MStream::ThrowOperatorError();
   Create({w, h});
   unsigned char* p = coverage_;
   for (std::uint64_t left = coverage_ ? count : 0; left > 0;) {
-    const int piece = int(std::min<std::uint64_t>(left, 1u << 30));
+    int const piece = int(std::min<std::uint64_t>(left, 1u << 30));
     MReadExactly(stream, p, piece);
     p += piece;
     left -= std::uint64_t(piece);

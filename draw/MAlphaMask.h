@@ -61,9 +61,7 @@ public:
   unsigned char* GetCoverage() { return coverage_; }
   unsigned char const* GetCoverage() const { return coverage_; }
   unsigned char& GetItem(int x, int y) { return coverage_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
-  unsigned char GetItem(int x, int y) const {
-    return coverage_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
-  }
+  unsigned char GetItem(int x, int y) const { return coverage_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
 
   // Anti-aliased drawing that adds coverage, clipped to the clip rectangle. LineToF draws from the
   // pen to target and moves the pen there (nothing when they are within 1e-20); LineF walks the

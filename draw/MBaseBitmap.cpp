@@ -45,8 +45,7 @@ bool MBaseBitmap::ClipRectangle(MRectT<int>& rect) const {
   return rect.right < rect.left || rect.bottom < rect.top;
 }
 
-bool MBaseBitmap::ClipBlockTransfer(MRectT<int>& dest, MVector2DT<int>& srcPos,
-                                    MBaseBitmap const& source) const {
+bool MBaseBitmap::ClipBlockTransfer(MRectT<int>& dest, MVector2DT<int>& srcPos, MBaseBitmap const& source) const {
   if (dest.right < dest.left || dest.bottom < dest.top) return true;
   if (dest.left < clipRect_.left) {
     srcPos.x += clipRect_.left - dest.left;

@@ -36,9 +36,7 @@ void MBitmap::AllocateBlock(std::size_t bytes) {
   block_ = static_cast<unsigned char*>(MAllocateOrThrow(bytes));
 }
 
-std::size_t MBitmap::ElementBytes() const {
-  return std::size_t(width_) * std::size_t(height_) * (palletized_ ? 1 : 4);
-}
+std::size_t MBitmap::ElementBytes() const { return std::size_t(width_) * std::size_t(height_) * (palletized_ ? 1 : 4); }
 
 void MBitmap::Init() {
   block_ = nullptr;

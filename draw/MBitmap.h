@@ -238,8 +238,7 @@ public:
   template <MColorOp::Enum Op>
   void PolyLine(MPolygonT<MVector2DT<int>> const& polygon, MVector2DT<int> const& offset, MColorOpT<Op> const& op);
   template <MColorOp::Enum Op>
-  void PolyLineF(MPolygonT<MVector2DT<double>> const& polygon, MVector2DT<int> const& offset,
-                 MColorOpT<Op> const& op);
+  void PolyLineF(MPolygonT<MVector2DT<double>> const& polygon, MVector2DT<int> const& offset, MColorOpT<Op> const& op);
 
   // Text (raster/MTextOut.h): AlignedTextOut lays the text out in rect with the alignment flags of
   // MFont (centre, right, justify, bottom, vertical centre, single line) and paints each glyph's

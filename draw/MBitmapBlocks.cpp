@@ -8,9 +8,9 @@
 void MBitmap::BitBltFast(MRectT<int> dest, MBitmap const& source, MVector2DT<int> srcPos) {
   if (ClipBlockTransfer(dest, srcPos, source)) return;
   M_ASSERT(!palletized_ && !source.palletized_, "BitBltFast needs true-colour images");
-  const MColor* from = source.GetRow(srcPos.y) + srcPos.x;
+  MColor const* from = source.GetRow(srcPos.y) + srcPos.x;
   MColor* to = GetRow(dest.top) + dest.left;
-  mkiCopy_8u_C4R(reinterpret_cast<const mk8u*>(from), source.width_ * 4, reinterpret_cast<mk8u*>(to), width_ * 4,
+  mkiCopy_8u_C4R(reinterpret_cast<mk8u const*>(from), source.width_ * 4, reinterpret_cast<mk8u*>(to), width_ * 4,
                  {dest.right - dest.left + 1, dest.bottom - dest.top + 1});
   changed_ = true;
 }
@@ -18,7 +18,7 @@ void MBitmap::BitBltFast(MRectT<int> dest, MBitmap const& source, MVector2DT<int
 void MBitmap::FillRectangleFast(MRectT<int> rect, MColor color) {
   if (ClipRectangle(rect)) return;
   M_ASSERT(!palletized_, "FillRectangleFast needs a true-colour image");
-  mkiSet_8u_C4R(reinterpret_cast<const mk8u*>(&color), reinterpret_cast<mk8u*>(GetRow(rect.top) + rect.left),
+  mkiSet_8u_C4R(reinterpret_cast<mk8u const*>(&color), reinterpret_cast<mk8u*>(GetRow(rect.top) + rect.left),
                 width_ * 4, {rect.right - rect.left + 1, rect.bottom - rect.top + 1});
   changed_ = true;
 }

@@ -13,8 +13,8 @@
 #include <exception>
 
 // jpeglib.h needs size_t and FILE declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 
 #include "core/MError.h"
@@ -96,7 +96,7 @@ bool DecodePng(png_structp png, png_infop info, PngContext& context) {
   png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
   if (TooLarge(width, height)) return false;
 
-  const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  bool const hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   if (depth == 16) png_set_strip_16(png);
   switch (colorType) {
     case PNG_COLOR_TYPE_GRAY:
@@ -120,15 +120,15 @@ bool DecodePng(png_structp png, png_infop info, PngContext& context) {
     default:
       break;
   }
-  const int passes = interlace != PNG_INTERLACE_NONE ? png_set_interlace_handling(png) : 1;
+  int const passes = interlace != PNG_INTERLACE_NONE ? png_set_interlace_handling(png) : 1;
   png_read_update_info(png, info);
 
-  const bool palettised = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_PALETTE;
+  bool const palettised = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_PALETTE;
   const std::size_t rowBytes = palettised ? std::size_t(width) : std::size_t(width) * 4;
   if (png_get_rowbytes(png, info) != rowBytes) return false;
 
   MBitmap& bitmap = *context.bitmap;
-  const MVector2DT<int> size{int(width), int(height)};
+  MVector2DT<int> const size{int(width), int(height)};
   if (palettised) {
     MPalette palette;
     std::fill(palette.entries, palette.entries + 256, MColor(255, 255, 255, 255));
@@ -140,7 +140,8 @@ bool DecodePng(png_structp png, png_infop info, PngContext& context) {
         context.paletteError = true;
         return false;
       }
-      for (int i = 0; i < count; ++i) palette.entries[i] = MColor(entries[i].red, entries[i].green, entries[i].blue, 255);
+      for (int i = 0; i < count; ++i)
+        palette.entries[i] = MColor(entries[i].red, entries[i].green, entries[i].blue, 255);
       png_bytep alphas = nullptr;
       int alphaCount = 0;
       if (png_get_tRNS(png, info, &alphas, &alphaCount, nullptr) == PNG_INFO_tRNS && alphas)
@@ -166,7 +167,7 @@ bool DecodePng(png_structp png, png_infop info, PngContext& context) {
 bool EncodePng(png_structp png, png_infop info, MBitmap const& bitmap) {
   if (setjmp(png_jmpbuf(png))) return false;
 
-  const bool palettised = bitmap.IsPalletized();
+  bool const palettised = bitmap.IsPalletized();
   png_set_compression_level(png, 9);
   png_set_IHDR(png, info, png_uint_32(bitmap.GetWidth()), png_uint_32(bitmap.GetHeight()), 8,
                palettised ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
@@ -354,7 +355,7 @@ private:
     end_ -= pos_;
     pos_ = 0;
     while (end_ < count) {
-      const int n = stream_.Read(buffer_ + end_, int(sizeof buffer_) - end_);
+      int const n = stream_.Read(buffer_ + end_, int(sizeof buffer_) - end_);
       if (n <= 0) MStream::ThrowOperatorError();
       end_ += n;
     }
@@ -368,13 +369,16 @@ private:
 
 MColor TgaPixel(unsigned char const* p, int depth) {
   switch (depth) {
-    case 32: return MColor(p[2], p[1], p[0], p[3]);
-    case 24: return MColor(p[2], p[1], p[0], 255);
+    case 32:
+      return MColor(p[2], p[1], p[0], p[3]);
+    case 24:
+      return MColor(p[2], p[1], p[0], 255);
     case 16: {
-      const unsigned v = unsigned(p[0]) | unsigned(p[1]) << 8;
+      unsigned const v = unsigned(p[0]) | unsigned(p[1]) << 8;
       return MColor(((v >> 10) & 0x1F) << 3, ((v >> 5) & 0x1F) << 3, (v & 0x1F) << 3, (v & 0x8000) ? 128 : 0);
     }
-    default: return MColor(p[0], p[0], p[0], 255);
+    default:
+      return MColor(p[0], p[0], p[0], 255);
   }
 }
 
@@ -384,7 +388,7 @@ template <class Element, class Convert>
 void ReadTgaPackets(TgaReader& reader, Element* out, std::size_t count, int valueBytes, Convert convert) {
   std::size_t done = 0;
   while (done < count) {
-    const unsigned header = *reader.Take(1);
+    unsigned const header = *reader.Take(1);
     std::size_t n = (header & 0x7F) + 1;
     if (n > count - done) n = count - done;
     if (header & 0x80) {
@@ -459,8 +463,8 @@ void MBitmap::LoadJPG(MStream& stream) {
   std::exception_ptr streamError;
   JpegResult result = JpegResult::LibraryError;
   try {
-    result = DecodeJpeg(info, error, stream, *this, streamError,
-                        [this](MVector2DT<int> size) { CreateUnfilled(size); });
+    result =
+        DecodeJpeg(info, error, stream, *this, streamError, [this](MVector2DT<int> size) { CreateUnfilled(size); });
   } catch (...) {
     jpeg_destroy_decompress(&info);
     Clear();
@@ -470,12 +474,15 @@ void MBitmap::LoadJPG(MStream& stream) {
   // Rows that were never decoded hold no defined pixels: a failed load leaves the image empty.
   if (result != JpegResult::Done) Clear();
   switch (result) {
-    case JpegResult::Done: return;
+    case JpegResult::Done:
+      return;
     case JpegResult::LibraryError:
       if (streamError) std::rethrow_exception(streamError);
       MThrow(0, "Error loading JPEG file - {0}", MString(static_cast<char*>(error.message)));
-    case JpegResult::TooLarge: MThrow(0, "Error loading JPEG file - {0}", MString("Image too large"));
-    case JpegResult::NotRgb: MThrow(0, "Error loading JPEG file - {0}", MString("Unsupported color space"));
+    case JpegResult::TooLarge:
+      MThrow(0, "Error loading JPEG file - {0}", MString("Image too large"));
+    case JpegResult::NotRgb:
+      MThrow(0, "Error loading JPEG file - {0}", MString("Unsupported color space"));
   }
 }
 
@@ -483,15 +490,15 @@ void MBitmap::LoadTGA(MStream& stream) {
   Clear();
   unsigned char header[18];
   if (stream.Read(header, 18) < 18) MThrowInvalidContents("No TGA header present.");
-  const int idLength = header[0];
-  const bool mapped = header[1] != 0;
-  const bool runLength = (header[2] & 8) != 0;
-  const int mapLength = std::int16_t(header[5] | header[6] << 8);
-  const int mapEntryBits = std::int8_t(header[7]);
-  const int width = std::int16_t(header[12] | header[13] << 8);
-  const int height = std::int16_t(header[14] | header[15] << 8);
-  const int depth = header[16];
-  const bool topDown = (header[17] & 0x20) != 0;
+  int const idLength = header[0];
+  bool const mapped = header[1] != 0;
+  bool const runLength = (header[2] & 8) != 0;
+  int const mapLength = std::int16_t(header[5] | header[6] << 8);
+  int const mapEntryBits = std::int8_t(header[7]);
+  int const width = std::int16_t(header[12] | header[13] << 8);
+  int const height = std::int16_t(header[14] | header[15] << 8);
+  int const depth = header[16];
+  bool const topDown = (header[17] & 0x20) != 0;
 
   if (idLength > 0) stream.Seek(idLength, MStream::Current);
   // Colour maps of other entry sizes and other pixel depths cannot be read: their bytes would be
@@ -507,7 +514,7 @@ void MBitmap::LoadTGA(MStream& stream) {
   if (mapped) {
     MPalette palette;
     std::fill(palette.entries, palette.entries + 256, MColor(255, 255, 255, 255));
-    const int entryBytes = mapEntryBits / 8;
+    int const entryBytes = mapEntryBits / 8;
     for (int i = 0; i < mapLength; ++i) palette.entries[i] = TgaPixel(reader.Take(entryBytes), mapEntryBits);
     CreatePalletized({width, height}, palette);
     if (runLength)
@@ -516,7 +523,7 @@ void MBitmap::LoadTGA(MStream& stream) {
       reader.Copy(GetIndices(), count);
   } else {
     Create({width, height});
-    const int bytes = depth / 8;
+    int const bytes = depth / 8;
     MColor* pixels = GetPixels();
     if (runLength) {
       ReadTgaPackets(reader, pixels, count, bytes, [depth](unsigned char const* p) { return TgaPixel(p, depth); });

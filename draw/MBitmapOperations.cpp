@@ -16,8 +16,7 @@ unsigned char Mix(unsigned a, unsigned b, unsigned w) {
 }
 
 MColor Mix(MColor const& a, MColor const& b, unsigned w) {
-  return MColor(Mix(a.red, b.red, w), Mix(a.green, b.green, w), Mix(a.blue, b.blue, w),
-                Mix(a.alpha, b.alpha, w));
+  return MColor(Mix(a.red, b.red, w), Mix(a.green, b.green, w), Mix(a.blue, b.blue, w), Mix(a.alpha, b.alpha, w));
 }
 
 }  // namespace
@@ -35,8 +34,7 @@ void MBitmap::MirrorY() {
     const std::size_t row = ElementBytes() / std::size_t(height_);
     unsigned char* e = Elements();
     for (int y = 0; y < height_ / 2; ++y)
-      std::swap_ranges(e + std::size_t(y) * row, e + std::size_t(y + 1) * row,
-                       e + std::size_t(height_ - 1 - y) * row);
+      std::swap_ranges(e + std::size_t(y) * row, e + std::size_t(y + 1) * row, e + std::size_t(height_ - 1 - y) * row);
   }
   changed_ = true;
 }
@@ -69,7 +67,7 @@ void Rotate(unsigned char const* src, int w, int h, unsigned char* dst, int dest
   for (int y = 0; y < h; ++y) {
     unsigned char const* s = src + std::size_t(y) * std::size_t(w) * E;
     for (int x = 0; x < w; ++x, s += E) {
-      const auto [dx, dy] = map(x, y);
+      auto const [dx, dy] = map(x, y);
       std::memcpy(dst + (std::size_t(dy) * std::size_t(destWidth) + std::size_t(dx)) * E, s, E);
     }
   }
@@ -80,7 +78,7 @@ void Rotate(unsigned char const* src, int w, int h, unsigned char* dst, int dest
 template <class Map>
 void MBitmap::RotateInto(MBitmap& dest, Map map) const {
   M_ASSERT(&dest != this, "an image cannot be rotated into itself");
-  const int w = width_, h = height_;
+  int const w = width_, h = height_;
   if (palletized_) {
     MPalette const& palette = *reinterpret_cast<MPalette const*>(block_);
     dest.CreatePalletized({h, w}, palette);
@@ -127,7 +125,7 @@ void MBitmap::Colorize(MColor color, bool withSaturation, bool withBrightness) {
     // Unlike MColor::Colorize, the target's saturation is the one incremented here.
     unsigned char hT, sT, vT;
     color.GetHSV(hT, sT, vT);
-    const unsigned a = color.alpha;
+    unsigned const a = color.alpha;
     ForEachColor([&](MColor& c) {
       unsigned char h, s, v;
       c.GetHSV(h, s, v);
@@ -158,7 +156,7 @@ void MBitmap::InvertBrightness() {
 }
 
 void MBitmap::Blur(float amount) {
-  const unsigned e = unsigned(mraster::TruncToIntF(amount * 255.0f)) & 255u;
+  unsigned const e = unsigned(mraster::TruncToIntF(amount * 255.0f)) & 255u;
   if (!palletized_ && width_ >= 3 && height_ >= 3) {
     unsigned char* p = block_;
     const std::ptrdiff_t stride = std::ptrdiff_t(width_) * 4;
@@ -168,7 +166,7 @@ void MBitmap::Blur(float amount) {
       for (int x = 1; x < width_ - 1; ++x) {
         unsigned char* c = row + x * 4;
         for (int k = 0; k < 4; ++k) {
-          const unsigned mean = (unsigned(c[k - 4]) + c[k + 4] + c[k - stride] + c[k + stride]) >> 2;
+          unsigned const mean = (unsigned(c[k - 4]) + c[k + 4] + c[k - stride] + c[k + stride]) >> 2;
           c[k] = static_cast<unsigned char>((c[k] * (255u - e) + mean * e) >> 8);
         }
       }

@@ -13,22 +13,21 @@ MString MColor::GetString() const {
 }
 
 MColor MColor::ParseString(MString const& text) {
-  const unsigned value = static_cast<unsigned>(MLocale::StringToInteger(text, 16));
-  if (text.GetLength() == 8)
-    return MColor(value >> 24, value >> 16, value >> 8, value);
+  unsigned const value = static_cast<unsigned>(MLocale::StringToInteger(text, 16));
+  if (text.GetLength() == 8) return MColor(value >> 24, value >> 16, value >> 8, value);
   return MColor(value >> 16, value >> 8, value, 255);
 }
 
 void MColor::GetHSV(unsigned char& h, unsigned char& s, unsigned char& v) const {
-  const int mx = std::max({int(red), int(green), int(blue)});
-  const int mn = std::min({int(red), int(green), int(blue)});
+  int const mx = std::max({int(red), int(green), int(blue)});
+  int const mn = std::min({int(red), int(green), int(blue)});
   v = static_cast<unsigned char>(mx);
   if (mx == mn) {
     h = 0;
     s = 0;
     return;
   }
-  const int d = mx - mn;
+  int const d = mx - mn;
   s = static_cast<unsigned char>(unsigned(d) * 255u / unsigned(mx));
   int hue;
   // Ties go to the first sector that matches; the red sector may come out negative and wraps.
@@ -46,22 +45,34 @@ void MColor::SetHSV(unsigned char h, unsigned char s, unsigned char v) {
     red = green = blue = v;
     return;
   }
-  const unsigned sector = (6u * h) >> 8;
-  const unsigned f = (6u * h) & 255u;
-  const unsigned v1 = v + 1u;
-  const auto p = static_cast<unsigned char>(((255u - s) * v1) >> 8);
+  unsigned const sector = (6u * h) >> 8;
+  unsigned const f = (6u * h) & 255u;
+  unsigned const v1 = v + 1u;
+  auto const p = static_cast<unsigned char>(((255u - s) * v1) >> 8);
   unsigned char q = 0, t = 0;
   if (sector & 1)
     q = static_cast<unsigned char>(((255u - ((f * (s + 1u)) >> 8)) * v1) >> 8);
   else
     t = static_cast<unsigned char>(((255u - (((255u - f) * (s + 1u)) >> 8)) * v1) >> 8);
   switch (sector) {
-    case 0: red = v, green = t, blue = p; break;
-    case 1: red = q, green = v, blue = p; break;
-    case 2: red = p, green = v, blue = t; break;
-    case 3: red = p, green = q, blue = v; break;
-    case 4: red = t, green = p, blue = v; break;
-    default: red = v, green = p, blue = q; break;
+    case 0:
+      red = v, green = t, blue = p;
+      break;
+    case 1:
+      red = q, green = v, blue = p;
+      break;
+    case 2:
+      red = p, green = v, blue = t;
+      break;
+    case 3:
+      red = p, green = q, blue = v;
+      break;
+    case 4:
+      red = t, green = p, blue = v;
+      break;
+    default:
+      red = v, green = p, blue = q;
+      break;
   }
 }
 
@@ -69,7 +80,7 @@ void MColor::Colorize(MColor const& target, bool withSaturation, bool withBright
   unsigned char hC, sC, vC, hT, sT, vT;
   GetHSV(hC, sC, vC);
   target.GetHSV(hT, sT, vT);
-  const unsigned s = withSaturation ? sT : ((sC + 1u) * sT) >> 8;
+  unsigned const s = withSaturation ? sT : ((sC + 1u) * sT) >> 8;
   unsigned v = vC;
   if (withBrightness) {
     if (vT < 128)
@@ -79,7 +90,7 @@ void MColor::Colorize(MColor const& target, bool withSaturation, bool withBright
   }
   MColor n = target;
   n.SetHSV(hT, static_cast<unsigned char>(s), static_cast<unsigned char>(v));
-  const unsigned a = target.alpha;
+  unsigned const a = target.alpha;
   red = static_cast<unsigned char>((red * (255u - a) + n.red * a) >> 8);
   green = static_cast<unsigned char>((green * (255u - a) + n.green * a) >> 8);
   blue = static_cast<unsigned char>((blue * (255u - a) + n.blue * a) >> 8);
@@ -101,16 +112,16 @@ void ScaleBrightness(MColor& c, unsigned m, unsigned e) {
 }  // namespace
 
 void MColor::InvertBrightness() {
-  const unsigned m = std::max({red, green, blue});
+  unsigned const m = std::max({red, green, blue});
   ScaleBrightness(*this, m, 255u - m);
 }
 
 void MColor::SetMostDifferentBrightness() {
-  const unsigned m = std::max({red, green, blue});
+  unsigned const m = std::max({red, green, blue});
   ScaleBrightness(*this, m, m >= 128 ? 0u : 255u);
 }
 
 MColor MColor::GetMostDifferentColor() const {
-  const unsigned luminance = red * 19595u + green * 38469u + blue * 7471u;
+  unsigned const luminance = red * 19595u + green * 38469u + blue * 7471u;
   return luminance >= 8388608u ? MColor(0, 0, 0, 255) : MColor(255, 255, 255, 255);
 }

@@ -17,8 +17,7 @@ void MFile::GetFileIcon(MString const& path, MBitmap& bitmap, int) {
       try {
         bitmap.LoadPNG(icon);
         return;
-      } catch (MException const&) {
-      }
+      } catch (MException const&) {}
     }
     MString parent = MPathFormat<0>::ExtractPath(folder);
     if (parent.GetLength() >= folder.GetLength()) return;

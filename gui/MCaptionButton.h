@@ -17,8 +17,8 @@ public:
   bool Shown = true;
   MString Name;
   MString HelpText;
-  char* Switch = nullptr;   // borrowed switch storage, or none
-  char SwitchSaved = 0;     // the switch's value when it was last saved
+  char* Switch = nullptr;  // borrowed switch storage, or none
+  char SwitchSaved = 0;    // the switch's value when it was last saved
   char Clicked = 0;
   bool SaveSwitch = false;  // the switch's state is kept in the window's saved state
   bool Loaded = false;      // LoadState has run for this button

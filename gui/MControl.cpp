@@ -2,6 +2,7 @@
 
 #include "gui/MControlLock.h"
 
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MSynchronizationObject.h"
 #include "gui/MCaptionButton.h"
@@ -11,12 +12,10 @@
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
-#include "core/MError.h"
 
 bool MControl::CloseModalWindowsOnDeactivation = false;
 bool MControl::TabletMode = false;
 int MControl::idCounter_ = 0;
-
 
 MControl::MControl(MControl* parent, MString const& id) {
   SetupStateDefaults();
@@ -142,19 +141,14 @@ void MControl::SetupStateDefaults() {
   Flags.CloseOnDeactivation = CloseModalWindowsOnDeactivation;
 }
 
-MSynchronizationObject* MControl::GetWindowLockObject() const {
-  return Window ? Window->WindowLock : nullptr;
-}
+MSynchronizationObject* MControl::GetWindowLockObject() const { return Window ? Window->WindowLock : nullptr; }
 
 // ---- virtual operations whose behaviour belongs to other parts of the control core: the base
 // does nothing until those are built ----
 
 void MControl::InitializeState() {}
 
-
-int MControl::GetPlasticClientSize(char, int) {
-  MThrowNotImplemented("compute plastic control size");
-}
+int MControl::GetPlasticClientSize(char, int) { MThrowNotImplemented("compute plastic control size"); }
 
 void MControl::ModifyClientRectangles(MRectT<int>&, MRectT<int>&) {}
 void MControl::AfterChangeSize(MVector2DT<int> const&, MVector2DT<int> const&) {}
@@ -178,11 +172,9 @@ void MControl::OnCollapsedChanged() {}
 
 void MControl::ExecuteOnClose() { OnClose.Execute(MEventProcessor::Global, MOnNotifyParams(this)); }
 
-
 bool MControl::AcceptFiles(MStringList& files) { return Parent ? Parent->AcceptFiles(files) : false; }
 
 void MControl::SetDefaultState() {}
-
 
 // ---- state ----
 

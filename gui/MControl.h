@@ -500,8 +500,8 @@ public:
   MControl* MouseControl = nullptr;
   MControl* CapturedControl = nullptr;
   int ModalResult = MModalValue::None;
-  MControl* OwnerWindow = nullptr;                                  // window only
-  MList<MControl, MItemType::BorrowedPointer> DependentWindows;     // window only
+  MControl* OwnerWindow = nullptr;                               // window only
+  MList<MControl, MItemType::BorrowedPointer> DependentWindows;  // window only
   signed char ResizeBorder = 6;
   unsigned char ResizeMode = 0;
   // The resize rectangle (position and size) of a resize in progress; during a move its position

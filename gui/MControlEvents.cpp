@@ -87,7 +87,8 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
     result = OnKeyboardShortcut.Execute(MEventProcessor::Global, ShortcutRecord(this, event, 0)) ? 1 : 0;
   }
   if (Window == this && result == 0) {
-    for (int i = 0; i < PostEventControls.GetCount() && result == 0; ++i) result = PostEventControls[i]->PostEvent(event);
+    for (int i = 0; i < PostEventControls.GetCount() && result == 0; ++i)
+      result = PostEventControls[i]->PostEvent(event);
     if (result == 0) result = PostEvent(event);
   }
   if (Window == this && Flags.HelpKeys && event.type == E::KeyDown &&

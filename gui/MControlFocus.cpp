@@ -157,8 +157,7 @@ void MControl::Hide() {
   if (!system) return;
   MTreeLock lock(*this, 1);
   Flags.Modal = false;
-  if (Window == this && Flags.AutoSaveState &&
-      (!Flags.SaveStateOnAcceptOnly || ModalResult < MModalValue::Cancel)) {
+  if (Window == this && Flags.AutoSaveState && (!Flags.SaveStateOnAcceptOnly || ModalResult < MModalValue::Cancel)) {
     SaveState();
   }
   for (int i = 0; i < DependentWindows.GetCount(); ++i) DependentWindows[i]->Hide();
@@ -303,7 +302,8 @@ void MControl::UpdateCursor() {
                                     : horizontal           ? MStdCursor::ArrowLR
                                                            : MStdCursor::ArrowUD;
     if (MStyle* style = GetEffectiveStyle()) {
-      if (MCursor* cursor = style->GetCursor(number, this, GetControlState())) system->SetMouseCursor(*Window, *cursor, number);
+      if (MCursor* cursor = style->GetCursor(number, this, GetControlState()))
+        system->SetMouseCursor(*Window, *cursor, number);
     }
     return;
   }
@@ -319,8 +319,8 @@ MVector2DT<int> MControl::SetCursorPos(MVector2DT<int> localPosition) {
   if (!TabletMode) {
     MTreeLock lock(*this, 0);
     if (MWindowSystem* system = GetSystemOfWindow())
-      system->SetWindowMouseCursorPos(*Window, MVector2DT<int>(TotalPosition.x + localPosition.x,
-                                                               TotalPosition.y + localPosition.y));
+      system->SetWindowMouseCursorPos(
+          *Window, MVector2DT<int>(TotalPosition.x + localPosition.x, TotalPosition.y + localPosition.y));
   }
   return GetLocalCursorPos();
 }

@@ -1,11 +1,11 @@
 // A window's first initialisation and showing.
 
+#include "core/MSynchronizationObject.h"
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MControlLock.h"
 #include "gui/MStyle.h"
-#include "core/MSynchronizationObject.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
 

@@ -28,8 +28,8 @@ void MControl::Invalidate(MRectT<int> rect) {
   rect = Intersect(rect, VisibleRect);
   InvalidateControl(rect);
   // One column and one row beyond the rectangle, so the platform's repaint always covers it.
-  MRectT<int> const inWindow(rect.left + TotalPosition.x, rect.top + TotalPosition.y,
-                             rect.right + TotalPosition.x + 1, rect.bottom + TotalPosition.y + 1);
+  MRectT<int> const inWindow(rect.left + TotalPosition.x, rect.top + TotalPosition.y, rect.right + TotalPosition.x + 1,
+                             rect.bottom + TotalPosition.y + 1);
   MLocker lock(MPaintingInfo::Lock);
   if (!window->DirtyPending) {
     window->DirtyPending = 1;

@@ -378,7 +378,8 @@ void MControl::ExecuteLayout() {
   ActualiseTotalPosition();
   MStyle* style = GetEffectiveStyle();
   for (int i = 0; i < Children.GetCount(); ++i) {
-    if (Children[i]->Flags.Collapsed && style) Children[i]->CollapsedSize = style->GetCollapsedControlSize(*Children[i]);
+    if (Children[i]->Flags.Collapsed && style)
+      Children[i]->CollapsedSize = style->GetCollapsedControlSize(*Children[i]);
   }
   MRectT<int> rect = ClientRect;
   for (int i = 0; i < Layouts.GetCount(); ++i) rect = Layouts[i]->ExecuteLayout(*this, rect);
@@ -397,11 +398,11 @@ void MControl::LayoutItself(MRectT<int> const& cell) {
                            cell.bottom - cell.top + 1 - 2 * LayoutBorder.y);
   } else {
     MVector2DT<int> used = GetSizeInUse();
-    Position.x = LayoutItselfOneAxis(LayoutRatio.x, LayoutBorder.x, cell.left, cell.right,
-                                     LayoutPlacement & 0x01, LayoutPlacement & 0x02, used.x);
+    Position.x = LayoutItselfOneAxis(LayoutRatio.x, LayoutBorder.x, cell.left, cell.right, LayoutPlacement & 0x01,
+                                     LayoutPlacement & 0x02, used.x);
     Size.x = used.x;
-    Position.y = LayoutItselfOneAxis(LayoutRatio.y, LayoutBorder.y, cell.top, cell.bottom,
-                                     LayoutPlacement & 0x04, LayoutPlacement & 0x08, used.y);
+    Position.y = LayoutItselfOneAxis(LayoutRatio.y, LayoutBorder.y, cell.top, cell.bottom, LayoutPlacement & 0x04,
+                                     LayoutPlacement & 0x08, used.y);
     if (!Flags.Collapsed) Size.y = used.y;
   }
   ActualiseTotalPosition();

@@ -224,7 +224,6 @@ void MControl::SetClientLayout(MControl* child) {
   if (child) child->Flags.IsClientLayout = true;
 }
 
-
 bool MControl::DetectAcceptFiles() {
   bool accepts = false;
   for (int i = 0; i < Children.GetCount(); ++i) {

@@ -35,8 +35,6 @@ void MWaitCursor::SetWait() { SetCursorMode(MStdCursor::Wait); }
 
 void MWaitCursor::SetNormal() { SetCursorMode(-1); }
 
-MNormalCursor::MNormalCursor() : savedMode_(MWindowsInstance ? MWindowsInstance->CursorMode : -1) {
-  SetCursorMode(-1);
-}
+MNormalCursor::MNormalCursor() : savedMode_(MWindowsInstance ? MWindowsInstance->CursorMode : -1) { SetCursorMode(-1); }
 
 MNormalCursor::~MNormalCursor() { SetCursorMode(savedMode_); }

@@ -13,8 +13,7 @@ MClock::Source* clockSource = nullptr;
 
 long long MClock::Now() {
   if (clockSource) return clockSource->Now();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 

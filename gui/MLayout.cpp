@@ -81,14 +81,14 @@ MRectT<int> MLayout::ExecuteLayout(MControl&, MRectT<int> rect) { return rect; }
 
 void MLayout::GetSizeOrMinSize(MControl&, int&, int&, int&, int&, int&, int&, int&, int&, SizeComputer&) {}
 
-void MLayout::GetMinSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1,
-                         int& slack2, int& slack3, int& slack4) {
+void MLayout::GetMinSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1, int& slack2,
+                         int& slack3, int& slack4) {
   MinimalSizeComputer computer;
   GetSizeOrMinSize(owner, usedW, usedH, innerW, innerH, slack1, slack2, slack3, slack4, computer);
 }
 
-void MLayout::GetSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1,
-                      int& slack2, int& slack3, int& slack4) {
+void MLayout::GetSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1, int& slack2,
+                      int& slack3, int& slack4) {
   CurrentSizeComputer computer;
   GetSizeOrMinSize(owner, usedW, usedH, innerW, innerH, slack1, slack2, slack3, slack4, computer);
 }
@@ -109,12 +109,8 @@ MVector2DT<int> MLayout::GetTotalMinSize(MControl& owner, MVector2DT<int>& inner
 
 namespace {
 
-int UsedWidth(MControl& c) {
-  return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x;
-}
-int UsedHeight(MControl& c) {
-  return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y;
-}
+int UsedWidth(MControl& c) { return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x; }
+int UsedHeight(MControl& c) { return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y; }
 
 }  // namespace
 

@@ -42,12 +42,12 @@ public:
   virtual void SetHSpan(MControl* control, int span, char flag);
   // Places the layout's controls in part of the rectangle and returns what is left.
   virtual MRectT<int> ExecuteLayout(MControl& owner, MRectT<int> rect);
-  virtual void GetSizeOrMinSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH,
-                                int& slack1, int& slack2, int& slack3, int& slack4, SizeComputer& computer);
-  virtual void GetMinSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1,
-                          int& slack2, int& slack3, int& slack4);
-  virtual void GetSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1,
-                       int& slack2, int& slack3, int& slack4);
+  virtual void GetSizeOrMinSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1,
+                                int& slack2, int& slack3, int& slack4, SizeComputer& computer);
+  virtual void GetMinSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1, int& slack2,
+                          int& slack3, int& slack4);
+  virtual void GetSize(MControl& owner, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1, int& slack2,
+                       int& slack3, int& slack4);
   // Bit 0: the layout can grow horizontally; bit 1: vertically.
   virtual int DetectResizability();
 

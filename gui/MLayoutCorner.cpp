@@ -18,10 +18,18 @@ void MLayoutCorner::LoadControlDefinition(MControl& control, MXmlItem& item) {
   MCornerLayoutTarget::Enum const target = MCornerLayoutTarget::ParseString(item.GetExistingAttribute("target"));
   MLayout* stack = nullptr;
   switch (target) {
-    case MCornerLayoutTarget::Left: stack = &LeftStack; break;
-    case MCornerLayoutTarget::Top: stack = &TopStack; break;
-    case MCornerLayoutTarget::Right: stack = &RightStack; break;
-    case MCornerLayoutTarget::Bottom: stack = &BottomStack; break;
+    case MCornerLayoutTarget::Left:
+      stack = &LeftStack;
+      break;
+    case MCornerLayoutTarget::Top:
+      stack = &TopStack;
+      break;
+    case MCornerLayoutTarget::Right:
+      stack = &RightStack;
+      break;
+    case MCornerLayoutTarget::Bottom:
+      stack = &BottomStack;
+      break;
     default: {
       MControl*& corner = Corners[target];
       if (corner) UnregisterControl(*corner);

@@ -12,12 +12,8 @@ namespace {
 
 int RatioX(MControl const& c) { return std::max(0, c.LayoutRatio.x); }
 int RatioY(MControl const& c) { return std::max(0, c.LayoutRatio.y); }
-int UsedWidth(MControl const& c) {
-  return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x;
-}
-int UsedHeight(MControl const& c) {
-  return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y;
-}
+int UsedWidth(MControl const& c) { return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x; }
+int UsedHeight(MControl const& c) { return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y; }
 int Share(int ratio, int free, int total) {
   if (total <= 0) return 0;
   return static_cast<int>(static_cast<long long>(ratio) * free / total);
@@ -42,7 +38,8 @@ void MLayoutGrid::SetSpans(MControl& control, int hspan, int vspan) {
 }
 
 void MLayoutGrid::AppendRow() {
-  if (Rows.GetCount() >= MaxRows) MThrow(0, "Too many rows in a grid layout ({0}).", static_cast<unsigned>(MaxRows + 1));
+  if (Rows.GetCount() >= MaxRows)
+    MThrow(0, "Too many rows in a grid layout ({0}).", static_cast<unsigned>(MaxRows + 1));
   Row row;
   std::memset(&row, 0, sizeof row);
   Rows.Add(row);
@@ -269,8 +266,8 @@ MRectT<int> MLayoutGrid::ExecuteLayout(MControl&, MRectT<int> rect) {
       if (!cell || RatioX(*cell) > 0) continue;
       int const hs = std::min(GetHSpan(*cell), Columns - c);
       if (hs < 2) continue;
-      int const need = cell->Flags.Plastic ? cell->GetPlasticSize(1, Rows[r].Height)
-                                           : UsedWidth(*cell) + 2 * cell->LayoutBorder.x;
+      int const need =
+          cell->Flags.Plastic ? cell->GetPlasticSize(1, Rows[r].Height) : UsedWidth(*cell) + 2 * cell->LayoutBorder.x;
       int sum = 0;
       bool ratioInSpan = false;
       for (int k = c; k < c + hs; ++k) {

@@ -14,12 +14,8 @@ namespace {
 int RatioX(MControl const& c) { return std::max(0, c.LayoutRatio.x); }
 int RatioY(MControl const& c) { return std::max(0, c.LayoutRatio.y); }
 
-int UsedWidth(MControl const& c) {
-  return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x;
-}
-int UsedHeight(MControl const& c) {
-  return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y;
-}
+int UsedWidth(MControl const& c) { return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x; }
+int UsedHeight(MControl const& c) { return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y; }
 
 // Share of `free` for `ratio` out of `total`; nothing when the total is used up.
 int Share(int ratio, int free, int total) {
@@ -138,17 +134,33 @@ MRectT<int> MLayoutSide::ExecuteLayout(MControl&, MRectT<int> rect) {
   Totals const t = CalculateLayoutTotalSize(vertical, w, space, computer);
   MRectT<int> strip = rect;
   switch (Side) {
-    case MSide::Left: strip.right = rect.left + w - 1; break;
-    case MSide::Right: strip.left = rect.right - w + 1; break;
-    case MSide::Top: strip.bottom = rect.top + w - 1; break;
-    default: strip.top = rect.bottom - w + 1; break;
+    case MSide::Left:
+      strip.right = rect.left + w - 1;
+      break;
+    case MSide::Right:
+      strip.left = rect.right - w + 1;
+      break;
+    case MSide::Top:
+      strip.bottom = rect.top + w - 1;
+      break;
+    default:
+      strip.top = rect.bottom - w + 1;
+      break;
   }
   AccomplishLayout(vertical, strip, t.fixed + t.plasticWithoutRatio, t.ratio, space);
   switch (Side) {
-    case MSide::Left: rect.left += w + space; break;
-    case MSide::Right: rect.right -= w + space; break;
-    case MSide::Top: rect.top += w + space; break;
-    default: rect.bottom -= w + space; break;
+    case MSide::Left:
+      rect.left += w + space;
+      break;
+    case MSide::Right:
+      rect.right -= w + space;
+      break;
+    case MSide::Top:
+      rect.top += w + space;
+      break;
+    default:
+      rect.bottom -= w + space;
+      break;
   }
   return rect;
 }
@@ -277,8 +289,8 @@ MRectT<int> MLayoutOccupyBorder::ExecuteLayout(MControl&, MRectT<int> rect) {
   return MRectT<int>(left, top, std::max(left, rect.right - X2), std::max(top, rect.bottom - Y2));
 }
 
-void MLayoutOccupyBorder::GetSizeOrMinSize(MControl&, int& usedW, int& usedH, int& innerW, int& innerH,
-                                           int& slack1, int& slack2, int& slack3, int& slack4, SizeComputer&) {
+void MLayoutOccupyBorder::GetSizeOrMinSize(MControl&, int& usedW, int& usedH, int& innerW, int& innerH, int& slack1,
+                                           int& slack2, int& slack3, int& slack4, SizeComputer&) {
   int const space = GetLayoutSpace(1);
   usedH += Y1 + space + Y2;
   innerH = std::max(0, innerH - (Y1 + space + Y2));
@@ -319,7 +331,8 @@ void MLayoutSwitch::GetSizeOrMinSize(MControl&, int&, int&, int& innerW, int& in
   int w = 0;
   for (int i = 0; i < Controls.GetCount(); ++i) {
     MControl& c = *Controls[i];
-    if (AllControlsCount || c.Flags.Visible) w = std::max(w, c.Flags.Plastic ? c.GetPlasticSize(1, h) : computer.GetW(c));
+    if (AllControlsCount || c.Flags.Visible)
+      w = std::max(w, c.Flags.Plastic ? c.GetPlasticSize(1, h) : computer.GetW(c));
   }
   innerW = std::max(innerW, w);
   innerH = std::max(innerH, h);

@@ -49,7 +49,8 @@ bool MRenderer_ToWindow::InvalidateControl(MControl& control, MRectT<int> const&
   if (!MarkRepaintRect(control, rect)) return false;
   if (MarkWindow && control.Window && control.Window != &control) {
     MControl& window = *control.Window;
-    MarkRepaintRect(window, Intersect(Moved(rect, control.TotalPosition.x, control.TotalPosition.y), window.VisibleRect));
+    MarkRepaintRect(window,
+                    Intersect(Moved(rect, control.TotalPosition.x, control.TotalPosition.y), window.VisibleRect));
   }
   return true;
 }

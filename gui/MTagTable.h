@@ -48,8 +48,7 @@ public:
   }
   MObject* GetObject(int key) const {
     int const index = Find(key);
-    return index < 0 || entries_[index].kind != Owned ? nullptr
-                                                      : static_cast<MObject*>(entries_[index].value);
+    return index < 0 || entries_[index].kind != Owned ? nullptr : static_cast<MObject*>(entries_[index].value);
   }
 
   // Puts a borrowed value under the key (replacing an entry of the same key); returns its index.

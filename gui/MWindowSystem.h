@@ -49,8 +49,7 @@ public:
   // Creates the platform window (or, with child, only a view) for a window control and attaches
   // its record to the control. The char argument has no meaning.
   virtual void CreateWindowControl(MControl& control, MString const& caption, char flag,
-                                   MVector2DT<int> const& position, MVector2DT<int> const& size,
-                                   char child) = 0;
+                                   MVector2DT<int> const& position, MVector2DT<int> const& size, char child) = 0;
   // Destroys the platform window and the record; nothing for a control without a record.
   virtual void DestroyWindowControl(MControl& control) = 0;
   virtual void InitializeWindowControl(MControl& control) = 0;

@@ -119,8 +119,7 @@ void MWindows::LoadAndInitializeSystemStyleConfiguration(MXmlItem* settings) {
     styleResources_ = library.release();
     DefaultStyle->Initialize(*this);
     return;
-  } catch (MException&) {
-  }
+  } catch (MException&) {}
   MXmlItem item;
   try {
     if (LoadSystemStyleConfiguration(item) && settings) item += *settings;
@@ -233,8 +232,10 @@ bool MWindows::EnsureWindowFitsTheScreen(
     if (!done) {
       MXmlItem item;
       DefaultStyle->SaveConfiguration(item);
-      double const resizeX = item.HasAttribute("ResizeX") ? MLocale::StringToFloat(item.GetAttribute("ResizeX", "1")) : 1.0;
-      double const resizeY = item.HasAttribute("ResizeY") ? MLocale::StringToFloat(item.GetAttribute("ResizeY", "1")) : 1.0;
+      double const resizeX =
+          item.HasAttribute("ResizeX") ? MLocale::StringToFloat(item.GetAttribute("ResizeX", "1")) : 1.0;
+      double const resizeY =
+          item.HasAttribute("ResizeY") ? MLocale::StringToFloat(item.GetAttribute("ResizeY", "1")) : 1.0;
       double const s = (resizeX < resizeY ? resizeX : resizeY) + 1e-20;
       auto tryStep = [&] {
         DefaultStyle->LoadConfiguration(item);

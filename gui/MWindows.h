@@ -89,8 +89,8 @@ public:
   void RemoveWindow(MControl& window);
 
   MWindowsModule* Module = nullptr;
-  MStyle* DefaultStyle = nullptr;            // owned
-  MWindowSystem* WindowSystem = nullptr;     // owned
+  MStyle* DefaultStyle = nullptr;         // owned
+  MWindowSystem* WindowSystem = nullptr;  // owned
   MList<MControl, MItemType::BorrowedPointer> Windows;
   // -1 normal (the controls decide), else the standard cursor shown everywhere (1 "wait").
   int CursorMode = -1;

@@ -24,9 +24,7 @@ int BlockSizeFor(int quality) {
   return p < 1 ? 1 : (p > 9 ? 9 : p);
 }
 
-[[noreturn]] void ThrowInvalidContent(int code) {
-  MThrow(code, "Source compressed stream has invalid content.");
-}
+[[noreturn]] void ThrowInvalidContent(int code) { MThrow(code, "Source compressed stream has invalid content."); }
 
 }  // namespace
 

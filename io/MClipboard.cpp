@@ -65,7 +65,7 @@ MString MClipboard::Get() {
   MBuffer bytes;
   Get(TextFlavor, bytes);
   // One zero unit after the data ends the text even when the data carry none (or an odd byte).
-  const int units = bytes.GetSize() / 2;
+  int const units = bytes.GetSize() / 2;
   MWCHARBuffer text;
   text.Allocate((units + 1) * 2);
   std::memcpy(text.GetWritableBytes(), bytes.GetBytes(), std::size_t(units) * 2);

@@ -25,13 +25,11 @@ void* MDLL::GetFunction(MString const& name) {
 }
 
 void MDLL::EnsureLoaded() {
-  if (!handle)
-    MThrow(0, "Dynamic link library has not been loaded.");
+  if (!handle) MThrow(0, "Dynamic link library has not been loaded.");
 }
 
 int MDLL::Service(char const* name, MDLLService::Parameters& params) {
   EnsureLoaded();
-  if (!module)
-    MThrow(0, "The library does not support Quorvant service access.");
+  if (!module) MThrow(0, "The library does not support Quorvant service access.");
   return module->ExecuteService(name, params);
 }

@@ -205,7 +205,9 @@ MString UTF8Codec::GetName() const { return MString("utf8"); }
 
 MString UTF8Codec::Decode(MCHARBuffer const& bytes) { return MUTF8Forms::Decode(bytes); }
 
-MCHARBuffer UTF8Codec::Encode(MString const& text, char terminator) { return MUTF8Forms::Encode(text, terminator != 0); }
+MCHARBuffer UTF8Codec::Encode(MString const& text, char terminator) {
+  return MUTF8Forms::Encode(text, terminator != 0);
+}
 
 bool UTF8Codec::ReadLine(MStreamReader& reader, MString& line) {
   MUTF8Forms::Decoder decoder;
@@ -267,7 +269,8 @@ void UTF8Codec::WriteString(MStreamWriter& writer, MString const& text) {
     }
     return;
   }
-  MUTF8Forms::ForEachCodePoint(text, [&](long cp) { MUTF8Forms::EncodeCodePoint(cp, [&](unsigned char b) { writer.PutByte(b); }); });
+  MUTF8Forms::ForEachCodePoint(
+      text, [&](long cp) { MUTF8Forms::EncodeCodePoint(cp, [&](unsigned char b) { writer.PutByte(b); }); });
 }
 
 // ---- UTF-16 ----
@@ -409,7 +412,8 @@ void TableCodec::WriteString(MStreamWriter& writer, MString const& text) {
 
 Codec* GetCodec(MString const& name) {
   if (name.IsEmpty()) return &ASCII;
-  if (MLocale::CompareStringsNoCS(name, MString("utf8")) == 0 || MLocale::CompareStringsNoCS(name, MString("utf-8")) == 0)
+  if (MLocale::CompareStringsNoCS(name, MString("utf8")) == 0 ||
+      MLocale::CompareStringsNoCS(name, MString("utf-8")) == 0)
     return &UTF8;
   if (MLocale::CompareStringsNoCS(name, MString("utf16")) == 0 ||
       MLocale::CompareStringsNoCS(name, MString("utf-16")) == 0)

@@ -107,9 +107,9 @@ public:
   static void GetFileList(char includeFolders, char includeFiles, MString base, MString path, char recursive,
                           MStringList& list, MFileFilter const* filter = nullptr,
                           GetFileListProgress* progress = nullptr);
-  static void GetFileListRecursed(char includeFolders, char includeFiles, MString const& folder,
-                                  MString const& prefix, char recursive, MStringList& list,
-                                  MFileFilter const* filter, GetFileListProgress* progress);
+  static void GetFileListRecursed(char includeFolders, char includeFiles, MString const& folder, MString const& prefix,
+                                  char recursive, MStringList& list, MFileFilter const* filter,
+                                  GetFileListProgress* progress);
   // Appends the mount points of the mounted volumes ("/" first among them), then sorts the list.
   static void GetDriveList(MStringList& list);
 

@@ -58,9 +58,7 @@ struct ChildPlan {
   }
 };
 
-[[noreturn]] void ThrowCannotExecute(MString const& path) {
-  MThrow(0, "Could not execute file \"{0}\".", path);
-}
+[[noreturn]] void ThrowCannotExecute(MString const& path) { MThrow(0, "Could not execute file \"{0}\".", path); }
 
 // The paths execvp would try for the program: the text itself when it holds '/', otherwise each
 // absolute PATH entry in turn. An empty or relative entry would run whatever lies in the working
@@ -133,8 +131,8 @@ void CloseOtherDescriptorsOnExec(long fallbackLimit) {
   sigaction(SIGPIPE, &standard, nullptr);
 
   int error = ENOENT;
-  if (plan.dropRights && (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 ||
-                          setuid(plan.uid) != 0)) {
+  if (plan.dropRights &&
+      (setgroups(plan.groups.size(), plan.groups.data()) != 0 || setgid(plan.gid) != 0 || setuid(plan.uid) != 0)) {
     error = EPERM;
   } else {
     CloseOtherDescriptorsOnExec(descriptorLimit);

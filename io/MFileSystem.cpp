@@ -162,8 +162,7 @@ int OpenStep(int fd, std::string const& step, bool trusted, int flags) {
 
 // Walks the first count steps from the root; trusted tells whether the folder reached is one
 // whose links the system put there.
-int Walk(std::vector<std::string> const& steps, std::size_t count, bool create, std::size_t* reached,
-         bool& trusted) {
+int Walk(std::vector<std::string> const& steps, std::size_t count, bool create, std::size_t* reached, bool& trusted) {
   Descriptor fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (fd.Get() < 0) return -1;
   trusted = IsSystemFolder(fd.Get());
@@ -271,8 +270,8 @@ namespace {
 std::string DecodeMountField(std::string const& field) {
   std::string out;
   for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' &&
+        field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
       out.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
       i += 3;
     } else {

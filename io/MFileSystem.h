@@ -19,7 +19,6 @@ MString FromSystemPath(char const* bytes);
 // The same code units.
 bool IsSameText(MString const& a, MString const& b);
 
-
 // True when the corrected path names the root folder: lexically ("", "//", "/a/..", "/.") or
 // because it is the root's own folder (through a link in a parent folder).
 bool IsRootFolder(MString const& correctedPath);

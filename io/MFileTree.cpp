@@ -118,8 +118,7 @@ void CopyContent(int in, MString const& source, Place const& to, std::string con
     while (done < got) {
       ssize_t const n = write(out.Get(), buffer.data() + done, static_cast<std::size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFile::GetCorrectPath(target));
+      if (n <= 0) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFile::GetCorrectPath(target));
       done += n;
     }
   }
@@ -230,7 +229,7 @@ void CopyEntry(MString const& source, MString const& target) {
   std::string toPath;
   if (!OpenParentOf(target, to, toName, toPath)) {
     MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
-                    MFile::GetCorrectPath(target));
+           MFile::GetCorrectPath(target));
   }
   std::size_t const slash = toPath.rfind('/');
   Place const place{to.Get(), slash == 0 ? std::string("/") : toPath.substr(0, slash), target};
@@ -239,8 +238,9 @@ void CopyEntry(MString const& source, MString const& target) {
   if (GetKind(corrected) == Kind::Link) {
     std::string const system = ToSystemPath(corrected, s) ? s : std::string();
     std::size_t const cut = system.rfind('/');
-    Descriptor from(cut == std::string::npos ? -1 : open(cut == 0 ? "/" : system.substr(0, cut).c_str(),
-                                                         O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Descriptor from(cut == std::string::npos
+                        ? -1
+                        : open(cut == 0 ? "/" : system.substr(0, cut).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     CopyLinkAt(from.Get(), cut == std::string::npos ? std::string() : system.substr(cut + 1), source, place, toName,
                target);
     return;
@@ -282,9 +282,8 @@ void CopyOrMove(MString const& source, MString const& target, bool move) {
       }
       std::size_t const slash = toPath.rfind('/');
       if (to.Get() < 0) {
-        MThrow(257, 
-            "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
-            MFile::GetCorrectPath(target));
+        MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+               MFile::GetCorrectPath(target));
       }
       Place const place{to.Get(), slash == 0 ? std::string("/") : toPath.substr(0, slash), target};
       if (S_ISLNK(st.st_mode))
@@ -377,7 +376,7 @@ void MFile::CopyFile(MString const& source, MString const& target) {
   std::string toPath;
   if (!OpenParentOf(target, to, toName, toPath)) {
     MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
-                    GetCorrectPath(target));
+           GetCorrectPath(target));
   }
   std::size_t const slash = toPath.rfind('/');
   Place const place{to.Get(), slash == 0 ? std::string("/") : toPath.substr(0, slash), target};
@@ -444,6 +443,5 @@ void MFile::Delete(MString const& path, char) {
   TreeEntry tree;
   ListTree(top.Get(), corrected, tree);
   RemoveContent(top.Get(), corrected, tree);
-  if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0)
-    MThrow(0, "Could not remove directory \"{0}\".", path);
+  if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) != 0) MThrow(0, "Could not remove directory \"{0}\".", path);
 }

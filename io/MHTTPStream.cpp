@@ -265,7 +265,8 @@ void MHTTPStream::ReadReplyHead() {
       if (!ParseContentLength(value, contentLength_)) MThrow(kHTTPErrorCode, "Invalid HTTP content length.");
     }
   }
-  replyHeaders_.Sort([](MAttribute const* a, MAttribute const* b) { return MLocale::CompareStringsNoCS(a->name, b->name); });
+  replyHeaders_.Sort(
+      [](MAttribute const* a, MAttribute const* b) { return MLocale::CompareStringsNoCS(a->name, b->name); });
   bodyStart_ = GetReceivedCount();
 }
 
@@ -282,8 +283,7 @@ bool MHTTPStream::Process(int depth) {
       if (MLocale::CompareStringsNoCS(target.GetSubString(0, 7), MString("http://")) != 0)
         MThrow(kHTTPErrorCode, "HTTP redirect to an address that is not http://.");
       ParseURL(target, host_, path_, port_);
-    }
-    else
+    } else
       path_ = MPathFormat<0>::ChangeFileName(path_, target);
     query_.Clear();
     OpenConnection(host_, port_);

@@ -16,13 +16,9 @@ namespace {
 
 constexpr int kTrailerSize = 28;
 
-[[noreturn]] void ThrowInvalidFormat() {
-  MThrowText(MString("Invalid large resource library format."), 0);
-}
+[[noreturn]] void ThrowInvalidFormat() { MThrowText(MString("Invalid large resource library format."), 0); }
 
-[[noreturn]] void ThrowCorrupt() {
-  MThrow(0, "Resource library file is corrupt.");
-}
+[[noreturn]] void ThrowCorrupt() { MThrow(0, "Resource library file is corrupt."); }
 
 unsigned long long LittleEndian(unsigned char const* bytes, int count) {
   unsigned long long value = 0;
@@ -84,7 +80,10 @@ int ReadFully(MStream& stream, char* data, int size) {
 
 MLargeResourceLibraryStream::MLargeResourceLibraryStream(MStream* inner, long long size, MStream* decompressor,
                                                          MStream* readAhead, MFileStream* duplicate)
-    : MSizeStream(inner, size, true, false), duplicate_(duplicate), readAhead_(readAhead), decompressor_(decompressor) {}
+    : MSizeStream(inner, size, true, false),
+      duplicate_(duplicate),
+      readAhead_(readAhead),
+      decompressor_(decompressor) {}
 
 MLargeResourceLibraryStream::~MLargeResourceLibraryStream() = default;
 
@@ -173,12 +172,12 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, c
   // The header is checked against its digest, but not against the archive it came with: keep
   // every window inside the data part. A compressed file's stored length is not known; its
   // inflater fails or the window comes short if the data run out.
-  if (start < 0 || size < 0 || start > dataEnd_ || (!fileCompression_ && size > dataEnd_ - start))
-    ThrowInvalidFormat();
+  if (start < 0 || size < 0 || start > dataEnd_ || (!fileCompression_ && size > dataEnd_ - start)) ThrowInvalidFormat();
 
   // The name is where a caller will write the file: one that could leave the target folder
   // makes the header unusable.
-  if (element.HasAttribute(MString("name")) && !MFile::IsValidStoredName(element.GetAttribute(MString("name"), MString())))
+  if (element.HasAttribute(MString("name")) &&
+      !MFile::IsValidStoredName(element.GetAttribute(MString("name"), MString())))
     ThrowInvalidFormat();
 
   std::unique_ptr<MFileStream> copy;

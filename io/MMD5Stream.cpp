@@ -40,7 +40,10 @@ template <int K>
 [[gnu::always_inline]] inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, unsigned char const* block) {
   constexpr int kRound = K / 16;
   constexpr int kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-  constexpr int kWord = kRound == 0 ? K : kRound == 1 ? (1 + 5 * K) % 16 : kRound == 2 ? (5 + 3 * K) % 16 : (7 * K) % 16;
+  constexpr int kWord = kRound == 0   ? K
+                        : kRound == 1 ? (1 + 5 * K) % 16
+                        : kRound == 2 ? (5 + 3 * K) % 16
+                                      : (7 * K) % 16;
   uint32_t const x = LoadLE(block + 4 * kWord);
   if constexpr (kRound == 0) {
     a += (d ^ (b & (c ^ d))) + x + kT[K];
@@ -59,7 +62,8 @@ template <int K>
 
 // Steps K … 63; after each step the registers rotate (a, b, c, d) → (d, a, b, c).
 template <int K>
-[[gnu::always_inline]] inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, unsigned char const* block) {
+[[gnu::always_inline]] inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d,
+                                         unsigned char const* block) {
   if constexpr (K < 64) {
     Step<K>(a, b, c, d, block);
     Steps<K + 1>(d, a, b, c, block);

@@ -38,13 +38,13 @@ private:
     Attribute** const items = attributes.GetItems();
     // Saved files have their attributes in strictly ascending order already.
     int sorted = 1;
-    while (sorted < attributes.GetCount() && MLocale::CompareStringsNoCS(items[sorted - 1]->name, items[sorted]->name) < 0)
+    while (sorted < attributes.GetCount() &&
+           MLocale::CompareStringsNoCS(items[sorted - 1]->name, items[sorted]->name) < 0)
       ++sorted;
     if (sorted == attributes.GetCount()) return;
     std::reverse(items, items + attributes.GetCount());
-    std::stable_sort(items, items + attributes.GetCount(), [](Attribute* a, Attribute* b) {
-      return MLocale::CompareStringsNoCS(a->name, b->name) < 0;
-    });
+    std::stable_sort(items, items + attributes.GetCount(),
+                     [](Attribute* a, Attribute* b) { return MLocale::CompareStringsNoCS(a->name, b->name) < 0; });
   }
 };
 
@@ -97,7 +97,8 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
         if (g.code != 0) {
           SortAttributes(attributes);
           if (g.code == '/') {
-            if (parser.ReadSpecChar().code != '>') MWordParser::ThrowInvalidContents("Invalid element finishing sequence.");
+            if (parser.ReadSpecChar().code != '>')
+              MWordParser::ThrowInvalidContents("Invalid element finishing sequence.");
             if (ProcessTag(name, attributes, 0)) return true;
             closed = true;
           } else if (g.code != '>') {

@@ -76,8 +76,8 @@ int MModule::ExecuteService(char const* serviceName, MDLLService::Parameters& pa
 }
 
 MString MModule::GetDataPath_User(MString const& subPath, char globalIfMissing) {
-  MString folder = MFile::GetCorrectPath(
-      MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::UserData), subPath));
+  MString folder =
+      MFile::GetCorrectPath(MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::UserData), subPath));
   if (MFile::Exists(folder)) return folder;
   if (globalIfMissing) return GetDataPath_Global(subPath);
   MGuarded("MModule::GetDataPath_User", [&folder] { MFile::CreatePath(folder); });
@@ -85,8 +85,8 @@ MString MModule::GetDataPath_User(MString const& subPath, char globalIfMissing) 
 }
 
 MString MModule::GetDataPath_Global(MString const& subPath) {
-  MString folder = MFile::GetCorrectPath(
-      MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::Data), subPath));
+  MString folder =
+      MFile::GetCorrectPath(MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::Data), subPath));
   MGuarded("MModule::GetDataPath_Global", [&folder] { MFile::CreatePath(folder); });
   return folder;
 }

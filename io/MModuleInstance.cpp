@@ -67,8 +67,7 @@ MMessageBoxFunction MShowMessageBoxFunction = WriteToStandardError;
 void MShowMessageBox(MString const& text) {
   try {
     if (MShowMessageBoxFunction) MShowMessageBoxFunction(text);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void MShowFatalError(MString const& text) { MShowMessageBox(text); }

@@ -18,9 +18,7 @@ char const* const MMultiFileStream::IndexRootName = "MultiFile";
 
 namespace {
 
-[[noreturn]] void ThrowFileNotFound(MString const& name) {
-  MThrow(0, "Could not find file {0}.", name);
-}
+[[noreturn]] void ThrowFileNotFound(MString const& name) { MThrow(0, "Could not find file {0}.", name); }
 
 // Opens the part read-only, refusing a link standing at its name: the object opened must be the
 // one the name itself holds.
@@ -39,8 +37,7 @@ bool OpenPartWithoutLink(MMultiFileStream::Item& item, MString const& path) {
 MMultiFileStream::~MMultiFileStream() {
   try {
     MMultiFileStream::Close();
-  } catch (MException&) {
-  }
+  } catch (MException&) {}
 }
 
 void MMultiFileStream::Open(MString const& indexPath) {

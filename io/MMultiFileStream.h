@@ -12,7 +12,8 @@
 //
 // Reading: Open the index, then read and seek across part boundaries as in one file. A part is
 // read only once it passed its size and MD5 check (TestPart, or the check Read makes when it first
-// reads from the part); one that fails throws "Part {0} of a multistream is damaged." naming it. Writing: Create, Write (the data is cut into parts named prefix + 1 ... n +
+// reads from the part); one that fails throws "Part {0} of a multistream is damaged." naming it. Writing: Create, Write
+// (the data is cut into parts named prefix + 1 ... n +
 // ".cab"), then Close fills in each part's size and digest and saves the index. The stream owns
 // its parts and the index tree. One thread at a time.
 class MMultiFileStream : public MStream {

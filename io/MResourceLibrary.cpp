@@ -54,9 +54,7 @@ void ReadBlock(MStream& stream, MBufferData& block, int size) {
   }
 }
 
-[[noreturn]] void ThrowCorrupt() {
-  MThrow(0, "Resource library file is corrupt.");
-}
+[[noreturn]] void ThrowCorrupt() { MThrow(0, "Resource library file is corrupt."); }
 
 }  // namespace
 
@@ -69,8 +67,7 @@ MResourceLibrary::Item::~Item() {
   if (inflater_) {
     try {
       inflater_->Close();
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
   }
 }
 
@@ -160,8 +157,8 @@ void MResourceLibrary::DetectResources() {
   entries.prefix = MString("resource");
   while (MXmlItem* entry = entries.GetNext()) {
     MString const id = entry->GetExistingAttribute(MString("id"));
-    char const compressed =
-        static_cast<char>(MLocale::StringToInteger(entry->GetAttribute(MString("compressed"), MString("0")), 10) & 0xFF);
+    char const compressed = static_cast<char>(
+        MLocale::StringToInteger(entry->GetAttribute(MString("compressed"), MString("0")), 10) & 0xFF);
     long long const offset = MLocale::StringToInteger(entry->GetExistingAttribute(MString("offset")), 10);
     long long const size = MLocale::StringToInteger(entry->GetExistingAttribute(MString("size")), 10);
     // An entry reaching outside the data block would hand out memory that is not the library's.

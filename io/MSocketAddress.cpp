@@ -58,8 +58,8 @@ void MNetEntity::ResolveIP(MIPADDRESS ip, int family) {
   socketAddress.sin_family = AF_INET;
   socketAddress.sin_addr.s_addr = ip.address;
   char host[NI_MAXHOST];
-  if (getnameinfo(reinterpret_cast<sockaddr const*>(&socketAddress), sizeof socketAddress, host, sizeof host,
-                  nullptr, 0, NI_NAMEREQD) == 0)
+  if (getnameinfo(reinterpret_cast<sockaddr const*>(&socketAddress), sizeof socketAddress, host, sizeof host, nullptr,
+                  0, NI_NAMEREQD) == 0)
     name = MString(host);
 }
 

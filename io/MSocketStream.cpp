@@ -1,8 +1,8 @@
 #include "io/MSocketStream.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -63,8 +63,7 @@ void MSocketStream::InitTCP() {
   // name does not resolve can still reach servers.
   try {
     ResolveHost();
-  } catch (MException const&) {
-  }
+  } catch (MException const&) {}
   datagram_ = 0;
 }
 
@@ -89,8 +88,7 @@ void MSocketStream::EnsureInitialized() const {
 
 void MSocketStream::Write(void const* data, int size) {
   if (datagram_) {
-    if (SendTo(data, size, peerAddress_, peerPort_, 0) < size)
-      MThrow(512, "Not all data have been sent.");
+    if (SendTo(data, size, peerAddress_, peerPort_, 0) < size) MThrow(512, "Not all data have been sent.");
     return;
   }
   if (socket_ < 0) MThrow(512, "Could not write to socket stream.");
@@ -156,9 +154,11 @@ int MSocketStream::Read(void* data, int size) {
       return got > 0 ? got : -1;
     }
     if (hasReadDeadline_) {
-      auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - std::chrono::steady_clock::now());
+      auto const left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(readDeadline_ - std::chrono::steady_clock::now());
       pollfd p{socket_, POLLIN, 0};
-      int const ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30))) : 0;
+      int const ready =
+          left.count() > 0 ? ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30))) : 0;
       if (ready < 0 && errno == EINTR) continue;
       if (ready == 0) {
         lastReadEnd_ = ReadEnd::TimedOut;

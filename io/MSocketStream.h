@@ -20,12 +20,12 @@ class MSocketStream : public MStream, public MNetEntity {
 public:
   // How the most recent Read ended.
   enum class ReadEnd {
-    None,      // no read has ended yet on this socket
-    Filled,    // every byte asked for arrived
-    Closed,    // the peer closed the connection (orderly)
-    TimedOut,  // the receive time-out passed
-    Failed,    // a receive error (connection reset and the like); the stream is disconnected
-    Cancelled, // Cancel was called
+    None,       // no read has ended yet on this socket
+    Filled,     // every byte asked for arrived
+    Closed,     // the peer closed the connection (orderly)
+    TimedOut,   // the receive time-out passed
+    Failed,     // a receive error (connection reset and the like); the stream is disconnected
+    Cancelled,  // Cancel was called
   };
 
   MSocketStream() = default;

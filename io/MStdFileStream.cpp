@@ -37,7 +37,8 @@ void MStdFileStream::Open(MString const& path, MSet<unsigned char> mode) {
     // The C library's "w+b" would truncate through a link planted at the path, and "r+b" write
     // through one: both are opened here without following a link at any step.
     std::string normalized;
-    bool const writing = mode.Contains(OpenWrite) && MFileSystem::NormalizePath(MFile::GetCorrectPath(path_), normalized);
+    bool const writing =
+        mode.Contains(OpenWrite) && MFileSystem::NormalizePath(MFile::GetCorrectPath(path_), normalized);
     if (writing && create) {
       handle = OpenHandle(MFileSystem::OpenFileForWriting(normalized, O_RDWR, true, -1), "w+b");
     } else if (writing) {

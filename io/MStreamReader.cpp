@@ -34,8 +34,7 @@ void MStreamReader::EnsureBuffer(int count) {
 MStreamWriter::~MStreamWriter() {
   try {
     Flush();
-  } catch (MException const&) {
-  }
+  } catch (MException const&) {}
 }
 
 void MStreamWriter::Flush() {

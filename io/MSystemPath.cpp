@@ -38,9 +38,23 @@ struct TestRoot : MTestSeam<TestRoot, MString> {};
 }  // namespace
 
 constexpr char const* const MFile::SystemPath::Names[] = {
-    "data",    "userdata",      "user",      "documents",         "userdocuments",         "programfiles",
-    "components", "startmenu",  "userstartmenu", "startmenuprograms", "userstartmenuprograms", "desktop",
-    "userdesktop", "system",    "fonts",     "temp",              "logs",
+    "data",
+    "userdata",
+    "user",
+    "documents",
+    "userdocuments",
+    "programfiles",
+    "components",
+    "startmenu",
+    "userstartmenu",
+    "startmenuprograms",
+    "userstartmenuprograms",
+    "desktop",
+    "userdesktop",
+    "system",
+    "fonts",
+    "temp",
+    "logs",
 };
 static_assert(MKeywordTableIsComplete(MFile::SystemPath::Names));
 
@@ -61,8 +75,7 @@ MString MFile::SystemPath::Get(Enum kind) {
   if (!Exists(path)) {
     try {
       CreatePath(path);
-    } catch (MException&) {
-    }
+    } catch (MException&) {}
   }
   return path;
 }

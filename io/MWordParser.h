@@ -63,7 +63,9 @@ public:
   [[noreturn]] static void ThrowInvalidContents(char const* detail);
 
 private:
-  unsigned char ClassOf(unsigned short code) const { return code < 256 ? classes_[code] : static_cast<unsigned char>(WordCharacter); }
+  unsigned char ClassOf(unsigned short code) const {
+    return code < 256 ? classes_[code] : static_cast<unsigned char>(WordCharacter);
+  }
   // The class at a position of the current line; the line end is a separator.
   unsigned char ClassAt(int position) const {
     return position < length_ ? ClassOf(units_[position].code) : static_cast<unsigned char>(Separator);

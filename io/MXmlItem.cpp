@@ -160,8 +160,8 @@ bool MXmlItem::HasAttribute(MString const& name) {
 
 MString MXmlItem::GetAttribute() const {
   if (!cachedAttribute_) {
-    MThrowText(
-        MString("There is no attribute in the cache. Previous call to HasAttribute probably did not succeed."), 0);
+    MThrowText(MString("There is no attribute in the cache. Previous call to HasAttribute probably did not succeed."),
+               0);
   }
   return cachedAttribute_->value;
 }

@@ -126,8 +126,7 @@ public:
   // The first sub-item with the name, or null.
   MXmlItem* GetExistingSubItem(MString const& name) const;
   // The first sub-item with the name whose attribute has the value (compared like names), or null.
-  MXmlItem* GetExistingSubItem(MString const& name, MString const& attributeName,
-                               MString const& attributeValue) const;
+  MXmlItem* GetExistingSubItem(MString const& name, MString const& attributeName, MString const& attributeValue) const;
   // Throws "Could not find required subitem ({0})." when absent.
   MXmlItem* GetExistingSubItemOrException(MString const& name) const;
   // Remembers the first sub-item found (or forgets the remembered one) for GetSubItem().

@@ -30,7 +30,8 @@ bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPoin
     current_ = element;
     return false;
   }
-  if (!current_ || (!SameText(current_->GetName(), name) && MLocale::CompareStringsNoCS(current_->GetName(), name) != 0)) {
+  if (!current_ ||
+      (!SameText(current_->GetName(), name) && MLocale::CompareStringsNoCS(current_->GetName(), name) != 0)) {
     MWordParser::ThrowInvalidContents("Invalid closing element name.");
   }
   MXmlItem* const closed = current_;

@@ -17,9 +17,7 @@ int LevelFor(int quality) {
   return p < 0 ? 0 : (p > 9 ? 9 : p);
 }
 
-[[noreturn]] void ThrowInvalidContent(int code) {
-  MThrow(code, "Source compressed stream has invalid content.");
-}
+[[noreturn]] void ThrowInvalidContent(int code) { MThrow(code, "Source compressed stream has invalid content."); }
 
 }  // namespace
 

@@ -21,25 +21,35 @@ using mk16f = std::uint16_t;  // IEEE half precision, bits only
 using mk32f = float;
 using mk64f = double;
 
-struct mk16sc { mk16s re, im; };
-struct mk32sc { mk32s re, im; };
-struct mk32fc { mk32f re, im; };
-struct mk64fc { mk64f re, im; };
-struct mk64sc { mk64s re, im; };
+struct mk16sc {
+  mk16s re, im;
+};
+struct mk32sc {
+  mk32s re, im;
+};
+struct mk32fc {
+  mk32f re, im;
+};
+struct mk64fc {
+  mk64f re, im;
+};
+struct mk64sc {
+  mk64s re, im;
+};
 
 // Statuses: 0 success, negative = error (nothing written), positive = warning (work done).
 enum : int {
   mkStsNoErr = 0,
-  mkStsBadArgErr = -5,       // enumerated argument out of range
-  mkStsSizeErr = -6,         // length not positive or below the routine's minimum
-  mkStsNullPtrErr = -8,      // a required pointer is null
+  mkStsBadArgErr = -5,   // enumerated argument out of range
+  mkStsSizeErr = -6,     // length not positive or below the routine's minimum
+  mkStsNullPtrErr = -8,  // a required pointer is null
   mkStsMemAllocErr = -9,
   mkStsDivByZeroErr = -10,
   mkStsFftOrderErr = -15,
   mkStsFftFlagErr = -16,
   mkStsContextMatchErr = -17,
   mkStsOrderErr = -25,
-  mkStsOverflow = 12,        // vector math warnings
+  mkStsOverflow = 12,  // vector math warnings
   mkStsUnderflow = 17,
   mkStsSingularity = 18,
   mkStsDomain = 19,

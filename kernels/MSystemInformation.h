@@ -10,7 +10,7 @@ unsigned int _asm_CPUID_ecx();
 unsigned int _asm_CPUID_edx();
 
 class MSystemInformation {
- public:
+public:
   MSystemInformation() = delete;
 
   // Reads ECX, then EDX, of CPUID leaf 1 (_asm_CPUID_ecx, _asm_CPUID_edx), once each. Tests

@@ -15,17 +15,17 @@ struct MCpuIdRegs {
 
 // Where CPUID answers come from: the processor itself, or a test's description of one.
 struct MCpuIdSource {
-  int (*hasCpuId)();                                  // 1 when the CPUID instruction exists
+  int (*hasCpuId)();  // 1 when the CPUID instruction exists
   MCpuIdRegs (*cpuId)(mk32u leaf, mk32u subleaf);
-  mk64u (*xgetbv)(mk32u index);                       // asked only when OSXSAVE is reported
+  mk64u (*xgetbv)(mk32u index);  // asked only when OSXSAVE is reported
 };
 
 // Installs a source (null: the processor itself) and returns the one in force before. Forgets the
 // cached feature mask and cache size. Not thread-safe. Exists in test builds only.
-const MCpuIdSource* mkSetCpuIdSource(const MCpuIdSource* source);
+MCpuIdSource const* mkSetCpuIdSource(MCpuIdSource const* source);
 
 // The source in force, and its three queries.
-const MCpuIdSource* mkCpuIdSource();
+MCpuIdSource const* mkCpuIdSource();
 MCpuIdRegs mkCpuId(mk32u leaf, mk32u subleaf = 0);
 mk64u mkXgetbv(mk32u index);
 
@@ -68,7 +68,7 @@ struct MCacheDescriptor {
   mk32u bytes;
 };
 extern const MCacheDescriptor tableCache[];
-int ownGetCacheSize(const MCacheDescriptor* table, int* size);
+int ownGetCacheSize(MCacheDescriptor const* table, int* size);
 
 // Single probes; each asks the source anew.
 int mk_has_cpuid();
@@ -92,9 +92,9 @@ mk64u mk_get_pentium_counter();
 // What mk_get_pentium_ident reports; every field is a 32-bit word.
 struct MPentiumIdent {
   mk32s family, model, stepping;
-  mk32u edx;          // leaf 1 EDX as reported
+  mk32u edx;  // leaf 1 EDX as reported
   mk32s mmx, sse, sse2, sse3, ssse3, sse41, sse42, htt, em64t;
-  mk32s cores;        // as mk_get_cores_on_die computes it
+  mk32s cores;  // as mk_get_cores_on_die computes it
   mk32u leaf2Eax, leaf2Edx;
 };
 void mk_get_pentium_ident(MPentiumIdent* ident);

@@ -8,10 +8,10 @@
 mk32u ps_get_cw_fpu();
 mk32u ps_set_cw_fpu(mk32u value, mk32u mask);  // returns the previous control word
 mk32u ps_get_sw_fpu();
-mk32u ps_clear_fpu();                          // returns the status word before clearing
+mk32u ps_clear_fpu();  // returns the status word before clearing
 mk32u ps_get_ssx();
-mk32u ps_set_ssx(mk32u value, mk32u mask);     // returns the previous MXCSR
-mk32u mk_clear_ssx();                          // MXCSR := 0x1F80; returns the previous MXCSR
+mk32u ps_set_ssx(mk32u value, mk32u mask);  // returns the previous MXCSR
+mk32u mk_clear_ssx();                       // MXCSR := 0x1F80; returns the previous MXCSR
 void mk_set_cw_fpu(mk32u word);
 void mk_set_cw_ssx(mk32u word);
 // Loads (old & ~mask) | value only when (old & mask) != value; returns the previous word.
@@ -28,7 +28,7 @@ int mk_finite(double value);
 // precision 0x30000 (0x20000 24 bits, 0x10000 53 bits, 0 64 bits); infinity control 0x40000.
 mk32u mk_control87(mk32u newWord, mk32u mask);  // returns the new portable control word
 mk32u mk_status87();
-mk32u mk_clear87();                             // returns the flags before clearing
+mk32u mk_clear87();  // returns the flags before clearing
 
 // The conversions behind the three routines above, for x87 words.
 mk32u mkX87ControlToPortable(mk32u controlWord);

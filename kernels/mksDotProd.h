@@ -10,23 +10,23 @@
 
 #include "kernels/MKernelTypes.h"
 
-int mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
+int mksDotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out);
 
-using MkDotProd32fFn = int(const mk32f*, const mk32f*, int, mk32f*);
+using MkDotProd32fFn = int(mk32f const*, mk32f const*, int, mk32f*);
 extern MkDotProd32fFn* const mksDotProd_32f_arraddr[4];
 
-int w7_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
-int v8_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
-int p8_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
+int w7_mksDotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out);
+int v8_mksDotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out);
+int p8_mksDotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out);
 
 // Kernels without checks.
-void w7_DotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
-void v8_DotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
-void p8_DotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out);
+void w7_DotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out);
+void v8_DotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out);
+void p8_DotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out);
 
 // Real-by-complex and complex dot products of the SSE2 build, reached by no entry point. Every
 // sum of products (per part) is accumulated as the float dot product accumulates two 16-byte
 // aligned arrays, whatever the placement. 32f32fc: (sum r x re, sum r x im). 32fc, without
 // conjugation: (sum re1 re2 - sum im1 im2, sum re1 im2 + sum im1 re2).
-void w7_DotProd_32f32fc(const mk32f* src1, const mk32fc* src2, int len, mk32fc* out);
-void w7_DotProd_32fc(const mk32fc* src1, const mk32fc* src2, int len, mk32fc* out);
+void w7_DotProd_32f32fc(mk32f const* src1, mk32fc const* src2, int len, mk32fc* out);
+void w7_DotProd_32fc(mk32fc const* src1, mk32fc const* src2, int len, mk32fc* out);

@@ -13,13 +13,13 @@
 #include "kernels/MKernelTypes.h"
 
 // Public routines: source, destination, length. -8 for a null pointer, else -6 for len < 1.
-using MkMagnitude32fcFn = int(const mk32fc* src, mk32f* dst, int len);
-using MkMagnitude64fcFn = int(const mk64fc* src, mk64f* dst, int len);
-using MkPhase32fcFn = int(const mk32fc* src, mk32f* dst, int len);
+using MkMagnitude32fcFn = int(mk32fc const* src, mk32f* dst, int len);
+using MkMagnitude64fcFn = int(mk64fc const* src, mk64f* dst, int len);
+using MkPhase32fcFn = int(mk32fc const* src, mk32f* dst, int len);
 
-int mksMagnitude_32fc(const mk32fc* src, mk32f* dst, int len);
-int mksMagnitude_64fc(const mk64fc* src, mk64f* dst, int len);
-int mksPhase_32fc(const mk32fc* src, mk32f* dst, int len);
+int mksMagnitude_32fc(mk32fc const* src, mk32f* dst, int len);
+int mksMagnitude_64fc(mk64fc const* src, mk64f* dst, int len);
+int mksPhase_32fc(mk32fc const* src, mk32f* dst, int len);
 
 extern MkMagnitude32fcFn* const mksMagnitude_32fc_arraddr[4];
 extern MkMagnitude64fcFn* const mksMagnitude_64fc_arraddr[4];
@@ -30,19 +30,19 @@ MkMagnitude64fcFn w7_mksMagnitude_64fc, v8_mksMagnitude_64fc, p8_mksMagnitude_64
 MkPhase32fcFn w7_mksPhase_32fc, v8_mksPhase_32fc, p8_mksPhase_32fc;
 
 // Kernels.
-using MkMagn32fc32fFn = void(const mk32fc* src, mk32f* dst, int len);
-using MkMagn32fFn = void(const mk32f* re, const mk32f* im, mk32f* dst, int len);
-using MkMagn64fc64fFn = void(const mk64fc* src, mk64f* dst, int len);
-using MkMagn64fFn = void(const mk64f* re, const mk64f* im, mk64f* dst, int len);
-using MkMagn16sc32fFn = void(const mk16sc* src, mk32f* dst, int len);
+using MkMagn32fc32fFn = void(mk32fc const* src, mk32f* dst, int len);
+using MkMagn32fFn = void(mk32f const* re, mk32f const* im, mk32f* dst, int len);
+using MkMagn64fc64fFn = void(mk64fc const* src, mk64f* dst, int len);
+using MkMagn64fFn = void(mk64f const* re, mk64f const* im, mk64f* dst, int len);
+using MkMagn16sc32fFn = void(mk16sc const* src, mk32f* dst, int len);
 // Result = sqrt(re² + im²) · 2^-scaleFactor, nearest integer (ties to even), saturated.
-using MkMagn16sc16sSfsFn = void(const mk16sc* src, mk16s* dst, int len, int scaleFactor);
-using MkMagn16sSfsFn = void(const mk16s* re, const mk16s* im, mk16s* dst, int len, int scaleFactor);
+using MkMagn16sc16sSfsFn = void(mk16sc const* src, mk16s* dst, int len, int scaleFactor);
+using MkMagn16sSfsFn = void(mk16s const* re, mk16s const* im, mk16s* dst, int len, int scaleFactor);
 // Rounds to nearest even whatever the caller's MXCSR mode, which it restores before returning.
-using MkMagn32sc32sSfsFn = void(const mk32sc* src, mk32s* dst, int len, int scaleFactor);
+using MkMagn32sc32sSfsFn = void(mk32sc const* src, mk32s* dst, int len, int scaleFactor);
 // Angles in [-pi, pi] (pi = 0x40490FDB) in the quadrant of (re, im), signed zeros respected.
-using MkPase32fcFn = void(const mk32fc* src, mk32f* dst, int len);
-using MkPase32fFn = void(const mk32f* re, const mk32f* im, mk32f* dst, int len);
+using MkPase32fcFn = void(mk32fc const* src, mk32f* dst, int len);
+using MkPase32fFn = void(mk32f const* re, mk32f const* im, mk32f* dst, int len);
 
 MkMagn32fc32fFn w7_ownmksMagn_32fc32f, v8_ownmksMagn_32fc32f, p8_ownmksMagn_32fc32f;
 MkMagn32fFn w7_ownmksMagn_32f, v8_ownmksMagn_32f, p8_ownmksMagn_32f;

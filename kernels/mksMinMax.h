@@ -12,17 +12,17 @@
 #include "kernels/MKernelTypes.h"
 
 // Public routines. -8 for a null required pointer (in argument order), else -6 for len < 1.
-using MkMax32fFn = int(const mk32f* src, int len, mk32f* result);
-using MkIndx32fFn = int(const mk32f* src, int len, mk32f* result, int* index);  // index may be null
-using MkMinMax32fFn = int(const mk32f* src, int len, mk32f* min, mk32f* max);
-using MkMaxEvery32fFn = int(const mk32f* src, mk32f* srcDst, int len);
+using MkMax32fFn = int(mk32f const* src, int len, mk32f* result);
+using MkIndx32fFn = int(mk32f const* src, int len, mk32f* result, int* index);  // index may be null
+using MkMinMax32fFn = int(mk32f const* src, int len, mk32f* min, mk32f* max);
+using MkMaxEvery32fFn = int(mk32f const* src, mk32f* srcDst, int len);
 
-int mksMax_32f(const mk32f* src, int len, mk32f* max);
-int mksMin_32f(const mk32f* src, int len, mk32f* min);
-int mksMaxIndx_32f(const mk32f* src, int len, mk32f* max, int* index);
-int mksMinIndx_32f(const mk32f* src, int len, mk32f* min, int* index);
-int mksMinMax_32f(const mk32f* src, int len, mk32f* min, mk32f* max);
-int mksMaxEvery_32f_I(const mk32f* src, mk32f* srcDst, int len);
+int mksMax_32f(mk32f const* src, int len, mk32f* max);
+int mksMin_32f(mk32f const* src, int len, mk32f* min);
+int mksMaxIndx_32f(mk32f const* src, int len, mk32f* max, int* index);
+int mksMinIndx_32f(mk32f const* src, int len, mk32f* min, int* index);
+int mksMinMax_32f(mk32f const* src, int len, mk32f* min, mk32f* max);
+int mksMaxEvery_32f_I(mk32f const* src, mk32f* srcDst, int len);
 
 extern MkMax32fFn* const mksMax_32f_arraddr[4];
 extern MkMax32fFn* const mksMin_32f_arraddr[4];
@@ -39,20 +39,20 @@ MkMinMax32fFn w7_mksMinMax_32f, v8_mksMinMax_32f, p8_mksMinMax_32f;
 MkMaxEvery32fFn w7_mksMaxEvery_32f_I, v8_mksMaxEvery_32f_I, p8_mksMaxEvery_32f_I;
 
 // Kernels.
-using MkReduce32fFn = void(const mk32f* src, int len, mk32f* result);
-using MkReduce64fFn = void(const mk64f* src, int len, mk64f* result);
-using MkReduce16sFn = void(const mk16s* src, int len, mk16s* result);
+using MkReduce32fFn = void(mk32f const* src, int len, mk32f* result);
+using MkReduce64fFn = void(mk64f const* src, int len, mk64f* result);
+using MkReduce16sFn = void(mk16s const* src, int len, mk16s* result);
 template <class T>
 using MkMiniMaxFn = void(const T* src, int len, T* min, T* max);
-using MkEvery32fFn = void(const mk32f* src, mk32f* srcDst, int len);
+using MkEvery32fFn = void(mk32f const* src, mk32f* srcDst, int len);
 // Block kernels: the block starts on a 16-byte boundary, its length is a positive multiple of 8
 // (32f) or 16 (16s).
-using MkFind32fFn = void(const mk32f* block, int len, mk32f* result);
-using MkFind16sFn = mk16s(const mk16s* block, int len);
+using MkFind32fFn = void(mk32f const* block, int len, mk32f* result);
+using MkFind16sFn = mk16s(mk16s const* block, int len);
 // Position of the first element with the value's bit pattern within len elements, -1 if none.
-using MkIndx32fBlockFn = int(const mk32f* block, int len, const mk32f* value);
-using MkIndx16sBlockFn = int(const mk16s* block, int len, mk16s value);
-using MkExtremeIndx64fFn = void(const mk64f* src, int len, mk64f* result, int* index);
+using MkIndx32fBlockFn = int(mk32f const* block, int len, mk32f const* value);
+using MkIndx16sBlockFn = int(mk16s const* block, int len, mk16s value);
+using MkExtremeIndx64fFn = void(mk64f const* src, int len, mk64f* result, int* index);
 
 MkReduce32fFn w7_ownmksMax_32f, v8_ownmksMax_32f, p8_ownmksMax_32f;
 MkReduce32fFn w7_ownmksMin_32f, v8_ownmksMin_32f, p8_ownmksMin_32f;

@@ -79,8 +79,10 @@ MkThreshValueFn<mk32fc, mk32f> w7_ownmksThreshLTValue_32fc, v8_ownmksThreshLTVal
 MkThreshValueFn<mk32fc, mk32f> w7_ownmksThreshGTValue_32fc, v8_ownmksThreshGTValue_32fc, p8_ownmksThreshGTValue_32fc;
 MkThreshValueFn<mk64fc, mk64f> w7_ownmksThreshLTValue_64fc, v8_ownmksThreshLTValue_64fc, p8_ownmksThreshLTValue_64fc;
 MkThreshValueFn<mk64fc, mk64f> w7_ownmksThreshGTValue_64fc, v8_ownmksThreshGTValue_64fc, p8_ownmksThreshGTValue_64fc;
-MkThreshValueIFn<mk64fc, mk64f> w7_ownmksThreshLTValue_64fc_I, v8_ownmksThreshLTValue_64fc_I, p8_ownmksThreshLTValue_64fc_I;
-MkThreshValueIFn<mk64fc, mk64f> w7_ownmksThreshGTValue_64fc_I, v8_ownmksThreshGTValue_64fc_I, p8_ownmksThreshGTValue_64fc_I;
+MkThreshValueIFn<mk64fc, mk64f> w7_ownmksThreshLTValue_64fc_I, v8_ownmksThreshLTValue_64fc_I,
+    p8_ownmksThreshLTValue_64fc_I;
+MkThreshValueIFn<mk64fc, mk64f> w7_ownmksThreshGTValue_64fc_I, v8_ownmksThreshGTValue_64fc_I,
+    p8_ownmksThreshGTValue_64fc_I;
 
 MkThreshTwoIFn<mk32f> w7_ownmksThreshGTValLTVal_32f_I, v8_ownmksThreshGTValLTVal_32f_I, p8_ownmksThreshGTValLTVal_32f_I;
 MkThreshTwoFn<mk32f> w7_ownmksThreshGTValLTVal_32f, v8_ownmksThreshGTValLTVal_32f, p8_ownmksThreshGTValLTVal_32f;

@@ -9,18 +9,18 @@
 
 #include "kernels/MKernelTypes.h"
 
-using MkInv64fFn = int(const mk64f* src, mk64f* dst, int n);
-using MkUnary32fFn = int(const mk32f* src, mk32f* dst, int n);
-using MkSinCos32fFn = int(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n);
-using MkSinCos64fFn = int(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n);
+using MkInv64fFn = int(mk64f const* src, mk64f* dst, int n);
+using MkUnary32fFn = int(mk32f const* src, mk32f* dst, int n);
+using MkSinCos32fFn = int(mk32f const* src, mk32f* sinDst, mk32f* cosDst, int n);
+using MkSinCos64fFn = int(mk64f const* src, mk64f* sinDst, mk64f* cosDst, int n);
 
 // 1/x, the IEEE division; 18 for a zero element (result ±inf).
-int mksInv_64f_A53(const mk64f* src, mk64f* dst, int n);
+int mksInv_64f_A53(mk64f const* src, mk64f* dst, int n);
 // Square root; 19 for a negative element or -inf (result bits 0xFFC00000).
-int mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n);
+int mksSqrt_32f_A24(mk32f const* src, mk32f* dst, int n);
 // Sine to sinDst and cosine to cosDst; 19 for an infinite element (both results the default NaN).
-int mksSinCos_32f_A24(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n);
-int mksSinCos_64f_A53(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n);
+int mksSinCos_32f_A24(mk32f const* src, mk32f* sinDst, mk32f* cosDst, int n);
+int mksSinCos_64f_A53(mk64f const* src, mk64f* sinDst, mk64f* cosDst, int n);
 
 extern MkInv64fFn* const mksInv_64f_A53_arraddr[4];
 extern MkUnary32fFn* const mksSqrt_32f_A24_arraddr[4];
@@ -28,21 +28,21 @@ extern MkSinCos32fFn* const mksSinCos_32f_A24_arraddr[4];
 extern MkSinCos64fFn* const mksSinCos_64f_A53_arraddr[4];
 
 // Power, exponential and decimal logarithm.
-using MkPow32fFn = int(const mk32f* src1, const mk32f* src2, mk32f* dst, int n);
-using MkPowx32fFn = int(const mk32f* src, mk32f val, mk32f* dst, int n);
+using MkPow32fFn = int(mk32f const* src1, mk32f const* src2, mk32f* dst, int n);
+using MkPowx32fFn = int(mk32f const* src, mk32f val, mk32f* dst, int n);
 
 // src1[i] raised to src2[i]; 19 for a zero base with a negative exponent (result ±inf) and for a
 // negative finite base with an exponent that is not an integer (bits 0xFFC00000). Results beyond
 // the float range become ±inf, denormals or zeros without a status.
-int mksPow_32f_A24(const mk32f* src1, const mk32f* src2, mk32f* dst, int n);
+int mksPow_32f_A24(mk32f const* src1, mk32f const* src2, mk32f* dst, int n);
 // src[i] raised to val, as mksPow_32f_A24; val = +2.0 squares each element with one rounding
 // and no special values at all.
-int mksPowx_32f_A24(const mk32f* src, mk32f val, mk32f* dst, int n);
+int mksPowx_32f_A24(mk32f const* src, mk32f val, mk32f* dst, int n);
 // e^x; 12 for x >= 88.72283935546875 (+inf), 17 for x <= -87.3365478515625 (denormal, a number
 // near the smallest normal, or +0).
-int mksExp_32f_A24(const mk32f* src, mk32f* dst, int n);
+int mksExp_32f_A24(mk32f const* src, mk32f* dst, int n);
 // Decimal logarithm; 18 for ±0 (-inf), 19 for a negative number or -inf (bits 0xFFC00000).
-int mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n);
+int mksLog10_32f_A24(mk32f const* src, mk32f* dst, int n);
 
 extern MkPow32fFn* const mksPow_32f_A24_arraddr[4];
 extern MkPowx32fFn* const mksPowx_32f_A24_arraddr[4];

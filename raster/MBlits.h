@@ -14,7 +14,7 @@ template <MColorOp::Enum Op>
 void MBitmap::BitBlt(MRectT<int> dest, MBitmap const& source, MVector2DT<int> sourcePos, MColorOpT<Op> const& op) {
   if (palletized_ || source.palletized_) return;
   if (ClipBlockTransfer(dest, sourcePos, source)) return;
-  const int n = dest.right - dest.left + 1;
+  int const n = dest.right - dest.left + 1;
   for (int y = dest.top; y <= dest.bottom; ++y) {
     MColor* d = GetRow(y) + dest.left;
     MColor const* s = source.GetRow(sourcePos.y + y - dest.top) + sourcePos.x;
@@ -23,8 +23,8 @@ void MBitmap::BitBlt(MRectT<int> dest, MBitmap const& source, MVector2DT<int> so
 }
 
 template <MColorOp::Enum Op>
-void MBitmap::PatBltFromRect(MRectT<int> dest, MBitmap const& source, MRectT<int> sourceRect,
-                             MColorOpT<Op> const& op, int originX, int originY) {
+void MBitmap::PatBltFromRect(MRectT<int> dest, MBitmap const& source, MRectT<int> sourceRect, MColorOpT<Op> const& op,
+                             int originX, int originY) {
   if (palletized_ || source.palletized_) return;
   // Source rectangles come from style files: only the part inside the source image is used.
   sourceRect.left = std::max(sourceRect.left, 0);
@@ -33,10 +33,10 @@ void MBitmap::PatBltFromRect(MRectT<int> dest, MBitmap const& source, MRectT<int
   sourceRect.bottom = std::min(sourceRect.bottom, source.height_ - 1);
   if (sourceRect.right < sourceRect.left || sourceRect.bottom < sourceRect.top) return;
   if (ClipRectangle(dest)) return;
-  const int pw = sourceRect.right - sourceRect.left + 1, ph = sourceRect.bottom - sourceRect.top + 1;
+  int const pw = sourceRect.right - sourceRect.left + 1, ph = sourceRect.bottom - sourceRect.top + 1;
   // The phase comes from the origin, so clipping never shifts the pattern.
   auto phase = [](long long v, int n) { return int(((v % n) + n) % n); };
-  const int firstColumn = phase((long long)dest.left - originX, pw);
+  int const firstColumn = phase((long long)dest.left - originX, pw);
   int row = phase((long long)dest.top - originY, ph);
   for (int y = dest.top; y <= dest.bottom; ++y) {
     MColor* d = GetRow(y) + dest.left;
@@ -55,14 +55,14 @@ void MBitmap::AlphaMask(MRectT<int> dest, MAlphaMask const& mask, MVector2DT<int
                         int inverted) {
   if (palletized_) return;
   if (ClipBlockTransfer(dest, maskPos, mask)) return;
-  const int dx = dest.left - maskPos.x, dy = dest.top - maskPos.y;  // mask (mx, my) -> (mx + dx, my + dy)
-  const int lastRow = maskPos.y + dest.bottom - dest.top, lastColumn = maskPos.x + dest.right - dest.left;
+  int const dx = dest.left - maskPos.x, dy = dest.top - maskPos.y;  // mask (mx, my) -> (mx + dx, my + dy)
+  int const lastRow = maskPos.y + dest.bottom - dest.top, lastColumn = maskPos.x + dest.right - dest.left;
   auto const* lines = mask.GetLineList();
   if (!inverted && lines) {
     auto it = std::lower_bound(lines->begin(), lines->end(), maskPos.y,
                                [](MAlphaMask::MAlphaMaskLine const& l, int row) { return l.y < row; });
     for (; it != lines->end() && it->y <= lastRow; ++it) {
-      const int first = std::max(it->left, maskPos.x), last = std::min(it->right, lastColumn);
+      int const first = std::max(it->left, maskPos.x), last = std::min(it->right, lastColumn);
       if (last < first) continue;
       unsigned char const* k = mask.GetCoverage() + std::size_t(it->y) * std::size_t(mask.GetWidth());
       mraster::MaskRow<false>(GetRow(it->y + dy) + (first + dx), k + first, last - first + 1, op);

@@ -34,7 +34,7 @@ struct MColorOpT {
   // The Color operator's shape step at (x, y) with the given coverage; no clipping. The last
   // argument is not read.
   void ProcessShapePixel(MBitmap& bitmap, int x, int y, unsigned char coverage, int) const
-    requires(Op == MColorOp::Color);
+      requires(Op == MColorOp::Color);
 };
 
 // Operators of the alpha byte of compound processors and of coverage masks.
@@ -129,12 +129,12 @@ template <MColorOp::Enum Op>
   } else if constexpr (Op == E::Subtract) {
     EachChannel(d, s, [w](int dc, int sc) { return std::max(0, dc - int((w * (sc + 1)) >> 8)); });
   } else if constexpr (Op == E::Lighten) {
-    const int m = std::max({d.red, d.green, d.blue});
-    const int a = int((w * (std::max({s.red, s.green, s.blue}) + 1u)) >> 8);
+    int const m = std::max({d.red, d.green, d.blue});
+    int const a = int((w * (std::max({s.red, s.green, s.blue}) + 1u)) >> 8);
     ScaleToValue(d, m, std::min(255, m + a));
   } else if constexpr (Op == E::Darken) {
-    const int m = std::max({d.red, d.green, d.blue});
-    const int a = int((w * (256u - std::max({s.red, s.green, s.blue}))) >> 8);
+    int const m = std::max({d.red, d.green, d.blue});
+    int const a = int((w * (256u - std::max({s.red, s.green, s.blue}))) >> 8);
     ScaleToValue(d, m, std::max(0, m - a));
   } else if constexpr (Op == E::Difference) {
     EachChannel(d, s, [w](int dc, int sc) { return Mix(dc, std::max(0, sc - dc), w); });
@@ -167,8 +167,7 @@ template <MColorOp::Enum Op>
 }
 
 template <MColorOp::Enum C>
-[[gnu::always_inline]] inline void ProcessShape(MColor& d, MCompoundProcessor<C, MAlphaOp::Set> const& p,
-                                                unsigned k) {
+[[gnu::always_inline]] inline void ProcessShape(MColor& d, MCompoundProcessor<C, MAlphaOp::Set> const& p, unsigned k) {
   Apply<C>(d, p.op.color, ShapeWeight(p.op.color.alpha, k));
   d.alpha = Byte(((p.v + 1u) * k) >> 8);
 }
@@ -185,9 +184,9 @@ template <MColorOp::Enum Op>
 template <class F>
 bool DispatchOperator(int op, F&& f) {
   return [&]<int... I>(std::integer_sequence<int, I...>) {
-    return ((op == I + 1 ? (f(std::integral_constant<MColorOp::Enum, MColorOp::Enum(I + 1)>{}), true) : false) ||
-            ...);
-  }(std::make_integer_sequence<int, 16>{});
+    return ((op == I + 1 ? (f(std::integral_constant<MColorOp::Enum, MColorOp::Enum(I + 1)>{}), true) : false) || ...);
+  }
+  (std::make_integer_sequence<int, 16>{});
 }
 
 }  // namespace mraster

@@ -23,21 +23,21 @@ inline bool Inside(MRectT<int> const& clip, long long x, long long y) {
 template <class Paint>
 void WalkLine(MRectT<int> const& clip, MVector2DT<int> a, MVector2DT<int> b, Paint paint) {
   if (!MGeometry2D::ClipLine(clip, a, b)) return;
-  const long long dx = (long long)b.x - a.x, dy = (long long)b.y - a.y;
-  const int sx = dx > 0 ? 1 : dx < 0 ? -1 : 0, sy = dy > 0 ? 1 : dy < 0 ? -1 : 0;
-  const bool xMajor = std::llabs(dx) > std::llabs(dy);
-  const long long D = xMajor ? std::llabs(dx) : std::llabs(dy), d = xMajor ? std::llabs(dy) : std::llabs(dx);
-  const int major = xMajor ? sx : sy;
-  const int t = xMajor ? (sy ? sy : 1) : (sx ? sx : 1);
+  long long const dx = (long long)b.x - a.x, dy = (long long)b.y - a.y;
+  int const sx = dx > 0 ? 1 : dx < 0 ? -1 : 0, sy = dy > 0 ? 1 : dy < 0 ? -1 : 0;
+  bool const xMajor = std::llabs(dx) > std::llabs(dy);
+  long long const D = xMajor ? std::llabs(dx) : std::llabs(dy), d = xMajor ? std::llabs(dy) : std::llabs(dx);
+  int const major = xMajor ? sx : sy;
+  int const t = xMajor ? (sy ? sy : 1) : (sx ? sx : 1);
   long long M = xMajor ? a.x : a.y, n = xMajor ? a.y : a.x;
-  const long long end = xMajor ? b.x : b.y;
+  long long const end = xMajor ? b.x : b.y;
   auto plot = [&](long long major_, long long minor_, unsigned k) {
     const long long x = xMajor ? major_ : minor_, y = xMajor ? minor_ : major_;
     if (Inside(clip, x, y)) paint(int(x), int(y), k);
   };
   long long err = -D;
   while (M != end) {
-    const long long m = ((D + err) * 256) / (2 * D);
+    long long const m = ((D + err) * 256) / (2 * D);
     plot(M, n, unsigned(255 - std::llabs(m)));
     if (m != 0) plot(M, m > 0 ? n + t : n - t, unsigned(std::llabs(m)));
     err += 2 * d;
@@ -62,7 +62,7 @@ inline int TruncToInt(double f) {
 // high is empty here.
 template <class Paint>
 void WalkLineF(MRectT<int> const& clip, MVector2DT<double> a, MVector2DT<double> b, Paint paint) {
-  const MRectT<double> r(clip.left, clip.top, clip.right, clip.bottom);
+  MRectT<double> const r(clip.left, clip.top, clip.right, clip.bottom);
   if (!MGeometry2D::ClipLine(r, a, b)) return;
   auto splat = [&](MVector2DT<double> p) {
     const int ix = TruncToInt(p.x), iy = TruncToInt(p.y);
@@ -75,20 +75,20 @@ void WalkLineF(MRectT<int> const& clip, MVector2DT<double> a, MVector2DT<double>
       if ((w[i] & 255u) && Inside(clip, (long long)ix + ox[i], (long long)iy + oy[i]))
         paint(ix + ox[i], iy + oy[i], w[i] & 255u);
   };
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len = std::sqrt(dy * dy + dx * dx);
+  double const dx = b.x - a.x, dy = b.y - a.y;
+  double const len = std::sqrt(dy * dy + dx * dx);
   MVector2DT<double> u(1.0, 0.0);
   if (len != 0.0) {
-    const double inv = 1.0 / len;
+    double const inv = 1.0 / len;
     u = {dx * inv, dy * inv};
   }
-  const double eps = double(1.2e-38f);
+  double const eps = double(1.2e-38f);
   if (std::fabs(u.x) >= 0.001) {
     for (MVector2DT<double> p = a; b.x + eps >= p.x; p.x += u.x, p.y += u.y) splat(p);
   } else {
-    const bool fromA = a.y <= b.y;
-    const MVector2DT<double> v = fromA ? u : MVector2DT<double>(-u.x, -u.y);
-    const double e = (fromA ? b.y : a.y) + eps;
+    bool const fromA = a.y <= b.y;
+    MVector2DT<double> const v = fromA ? u : MVector2DT<double>(-u.x, -u.y);
+    double const e = (fromA ? b.y : a.y) + eps;
     for (MVector2DT<double> p = fromA ? a : b; e >= p.y; p.x += v.x, p.y += v.y) splat(p);
   }
 }

@@ -35,7 +35,7 @@ inline int CompareEdges(MBitmap::PolygonEdge const& a, MBitmap::PolygonEdge cons
 // x of an edge on row y, in 16.16 fixed point.
 template <class Edge>
 long long EdgeX(Edge const& e, long long y) {
-  const __int128 q = (__int128)((long long)e.x2 - e.x1) * (y - e.y1) * 65536 / ((long long)e.y2 - e.y1);
+  __int128 const q = (__int128)((long long)e.x2 - e.x1) * (y - e.y1) * 65536 / ((long long)e.y2 - e.y1);
   return (long long)e.x1 * 65536 + (long long)q;
 }
 
@@ -49,9 +49,9 @@ inline MBitmap::PolygonEdgeWorking Activate(MBitmap::PolygonEdge const& e, long 
 // coincide for long (duplicates, collinear overlaps) are ordered as their start rows order them.
 inline bool WalkOrderBefore(MBitmap::PolygonEdge const& a, int ia, MBitmap::PolygonEdge const& b, int ib, long long y) {
   for (int steps = 0;; --y, ++steps) {
-    const long long xa = EdgeX(a, y), xb = EdgeX(b, y);
+    long long const xa = EdgeX(a, y), xb = EdgeX(b, y);
     if (xa != xb) return xa < xb;
-    const bool aOlder = a.y1 < y, bOlder = b.y1 < y;
+    bool const aOlder = a.y1 < y, bOlder = b.y1 < y;
     if (aOlder != bOlder) return aOlder;
     if (!aOlder || steps == 64) return a.y1 != b.y1 ? a.y1 < b.y1 : ia < ib;
   }
@@ -61,12 +61,12 @@ inline bool WalkOrderBefore(MBitmap::PolygonEdge const& a, int ia, MBitmap::Poly
 template <class Span>
 void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip, Span span) {
   using Working = MBitmap::PolygonEdgeWorking;
-  const int count = edges.GetCount();
+  int const count = edges.GetCount();
   if (count == 0) return;
   edges.Sort(CompareEdges);
   auto byX = [](Working const& a, Working const& b) { return a.x < b.x ? -1 : a.x > b.x ? 1 : 0; };
   MStaticList<Working> active;
-  const long long top = edges[0].y1;
+  long long const top = edges[0].y1;
   long long y = std::max<long long>(top, clip.top);
   int next = 0;
   if (y > clip.bottom) return;
@@ -75,16 +75,16 @@ void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip
   std::vector<int> spanning;
   for (; next < count && edges[next].y1 <= y; ++next)
     if (edges[next].y2 >= y) spanning.push_back(next);
-  if (y > top) std::stable_sort(spanning.begin(), spanning.end(), [&](int a, int b) {
-    return WalkOrderBefore(edges[a], a, edges[b], b, y);
-  });
+  if (y > top)
+    std::stable_sort(spanning.begin(), spanning.end(),
+                     [&](int a, int b) { return WalkOrderBefore(edges[a], a, edges[b], b, y); });
   for (int i : spanning) active.Add(Activate(edges[i], y));
   auto weight = [&y](Working const& w) { return (y == w.y1 || y == w.y2) ? w.direction : 2 * w.direction; };
   for (;;) {
-    const int n = active.GetCount();
+    int const n = active.GetCount();
     long long e = clip.left;
     for (int k = 0; k < n;) {
-      const long long start = std::max((active[k].x + 65535) >> 16, e);
+      long long const start = std::max((active[k].x + 65535) >> 16, e);
       if (start > clip.right) break;
       int s = weight(active[k]), m = k + 1;
       for (; m < n; ++m) {
@@ -92,11 +92,11 @@ void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip
         if (s == 0) break;
       }
       if (m >= n) break;  // no closing edge (an unclosed outline): nothing more on this row
-      const long long xe = active[m].x >> 16;
+      long long const xe = active[m].x >> 16;
       if (xe < clip.left) {
         e = start;
       } else {
-        const long long end = std::max(start, std::min<long long>(xe, clip.right));
+        long long const end = std::max(start, std::min<long long>(xe, clip.right));
         span(int(y), int(start), int(end));
         e = end + 1;
       }
@@ -125,10 +125,10 @@ void BuildEdges(int n, Vertex vertex, MStaticList<MBitmap::PolygonEdge>& edges) 
   if (n <= 0) return;
   MVector2DT<int> prev = vertex(n - 1);
   for (int i = 0; i < n; ++i) {
-    const MVector2DT<int> cur = vertex(i);
+    MVector2DT<int> const cur = vertex(i);
     if (prev.y != cur.y) {
-      const bool up = prev.y > cur.y;
-      const MVector2DT<int> a = up ? cur : prev, b = up ? prev : cur;
+      bool const up = prev.y > cur.y;
+      MVector2DT<int> const a = up ? cur : prev, b = up ? prev : cur;
       edges.Add({(long long)a.x * 65536, a.x, a.y, b.x, b.y, up ? -1 : 1});
     }
     prev = cur;
@@ -139,7 +139,7 @@ inline int ClampToInt(long long v) { return int(std::clamp<long long>(v, INT_MIN
 
 // A double coordinate plus the offset, truncated toward zero and kept inside the int range.
 inline int TruncatedCoordinate(double v, int offset) {
-  const double t = std::trunc(double(offset) + v);
+  double const t = std::trunc(double(offset) + v);
   if (t <= double(INT_MIN)) return INT_MIN;
   if (t >= double(INT_MAX)) return INT_MAX;
   return int(t);
@@ -157,7 +157,8 @@ void MBitmap::FillPolygonProcessing(MStaticList<PolygonEdge>& edges, MColorOpT<O
 template <MColorOp::Enum Op>
 void MBitmap::FillPolygon(MArray<MVector2DT<int>, 3> const& points, MColorOpT<Op> const& op) {
   MStaticList<PolygonEdge> edges;
-  mraster::BuildEdges(3, [&](int i) { return points[i]; }, edges);
+  mraster::BuildEdges(
+      3, [&](int i) { return points[i]; }, edges);
   FillPolygonProcessing(edges, op);
 }
 
@@ -205,7 +206,8 @@ void MBitmap::PolyLine(MPolygonT<MVector2DT<int>> const& polygon, MVector2DT<int
                        MColorOpT<Op> const& op) {
   auto at = [&](int i) {
     MVector2DT<int> const& p = polygon.GetItems()[i];
-    return MVector2DT<int>(mraster::ClampToInt((long long)p.x + offset.x), mraster::ClampToInt((long long)p.y + offset.y));
+    return MVector2DT<int>(mraster::ClampToInt((long long)p.x + offset.x),
+                           mraster::ClampToInt((long long)p.y + offset.y));
   };
   if (polygon.GetCount() == 0) return;
   pen = at(0);

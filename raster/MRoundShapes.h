@@ -33,8 +33,8 @@ inline i64 TruncF(float f) { return i64(f); }
 // Coverage of the pixel at offset (dx, dy) from the centre of a disc of radius r: 255 up to the
 // radius, falling to 0 one pixel beyond it.
 inline unsigned EdgeCoverage(i64 dx, i64 dy, i64 r) {
-  const float root = std::sqrt(float(dx * dx + dy * dy));
-  const float q = (float(r) - root) + 1.0f;
+  float const root = std::sqrt(float(dx * dx + dy * dy));
+  float const q = (float(r) - root) + 1.0f;
   if (q > 1.0f) return 255;
   if (q < 0.0f) return 0;
   return unsigned(TruncF(q * 255.0f));
@@ -50,7 +50,8 @@ inline bool InClip(MRectT<int> const& c, i64 x, i64 y) {
 template <class V, class Coverage>
 void VisitClippedPixels(MRectT<int> const& c, i64 y, i64 x0, i64 x1, V& v, Coverage coverage) {
   if (y < c.top || y > c.bottom) return;
-  for (i64 x = std::max<i64>(x0, c.left), e = std::min<i64>(x1, c.right); x <= e; ++x) v.Pixel(int(x), int(y), coverage(x));
+  for (i64 x = std::max<i64>(x0, c.left), e = std::min<i64>(x1, c.right); x <= e; ++x)
+    v.Pixel(int(x), int(y), coverage(x));
 }
 
 template <class V>
@@ -75,7 +76,7 @@ void VisitFillCircle(MRectT<int> const& clip, MVector2DT<int> const& centre, int
   if (cx - r > clip.right || cx + r < clip.left || cy - r > clip.bottom || cy + r < clip.top) return;
   const i64 top = std::max<i64>(clip.top - cy, -r), bottom = std::min<i64>(clip.bottom - cy, r);
   if (top > bottom) return;
-  const double r2 = double(r * r);
+  double const r2 = double(r * r);
   auto row = [&](i64 dy, bool cap) {
     const double d = double(std::fabs(float(dy))) + -0.5;
     const i64 h = TruncF(std::sqrt(float(r2 - d * d)) + 0.5f);
@@ -114,7 +115,7 @@ void VisitFillRoundRectangle(MRectT<int> const& clip, MRectT<int> const& rect, i
   run(T, T + r - 1, L + r, R - r - 1);
   run(B - r, B, L + r, R - r - 1);
   run(T + r, B - r - 1, L, R);
-  const float r2 = float(r * r);
+  float const r2 = float(r * r);
   auto extent = [&](i64 dy) {
     const float d = std::fabs(float(dy)) - 0.5f;
     return TruncF(std::sqrt(r2 - d * d) + 0.99f);
@@ -153,9 +154,9 @@ struct ArcStep {
 };
 
 inline ArcStep ComputeArcStep(i64 r, i64 s) {
-  const float h = std::sqrt(float(r * r - s * s));
+  float const h = std::sqrt(float(r * r - s * s));
   const i64 n = TruncF(h + 1.0f);
-  const float g = std::fabs(float(n) - h);
+  float const g = std::fabs(float(n) - h);
   return {n, unsigned(TruncF(255.0f - g * 255.0f)) & 255u};
 }
 

@@ -35,8 +35,8 @@ template <class P>
 void MBitmap::SpanH(int x1, int y, int x2, P const& op) {
   if (palletized_) return;
   if (y < clipRect_.top || y > clipRect_.bottom) return;
-  const int xs = std::max(clipRect_.left, std::min(x1, x2));
-  const int xe = std::min(clipRect_.right, std::max(x1, x2));
+  int const xs = std::max(clipRect_.left, std::min(x1, x2));
+  int const xe = std::min(clipRect_.right, std::max(x1, x2));
   if (xe < xs) return;
   mraster::ShapeRun(GetRow(y) + xs, xe - xs + 1, 1, op);
 }
@@ -45,8 +45,8 @@ template <class P>
 void MBitmap::SpanV(int x, int y1, int y2, P const& op) {
   if (palletized_) return;
   if (x < clipRect_.left || x > clipRect_.right) return;
-  const int ys = std::max(clipRect_.top, std::min(y1, y2));
-  const int ye = std::min(clipRect_.bottom, std::max(y1, y2));
+  int const ys = std::max(clipRect_.top, std::min(y1, y2));
+  int const ye = std::min(clipRect_.bottom, std::max(y1, y2));
   if (ye < ys) return;
   mraster::ShapeRun(GetRow(ys) + x, ye - ys + 1, width_, op);
 }

@@ -18,7 +18,7 @@ namespace mraster {
 // past the clip and the source's last column. hi < lo afterwards means nothing is left.
 inline void ScaleAxis(int& lo, int& hi, float& s0, float& s1, int clipLo, int clipHi, int sourceSize, float& step) {
   step = hi == lo ? 0.0f : (s1 - s0) / float(hi - lo);
-  const float inv = step == 0.0f ? 0.0f : 1.0f / step;
+  float const inv = step == 0.0f ? 0.0f : 1.0f / step;
   if (lo < clipLo) {
     s0 = s0 + float(clipLo - lo) * step;
     lo = clipLo;
@@ -104,7 +104,7 @@ private:
     for (int k = 0; k < 2; ++k)
       if (rows_[k] == r) return blended_[k];
     // Replace the row the current cell no longer uses: the one other than the newer.
-    const int k = rows_[0] == r - 1 ? 1 : 0;
+    int const k = rows_[0] == r - 1 ? 1 : 0;
     rows_[k] = r;
     MColor const* src = source_.GetRow(r);
     MColor* out = blended_[k];
@@ -141,7 +141,7 @@ void StretchRows(MBitmap& dest, int left, int right, int first, int last, MBitma
   float positions[ColumnStrip::Columns];
   MColor samples[ColumnStrip::Columns];
   for (int x = left; x <= right; x += ColumnStrip::Columns) {
-    const int n = std::min(right - x + 1, ColumnStrip::Columns);
+    int const n = std::min(right - x + 1, ColumnStrip::Columns);
     for (int i = 0; i < n; ++i) positions[i] = position(x + i);
     ColumnStrip strip(source, positions, n);
     for (int y = first; y <= last; ++y) {
@@ -162,10 +162,10 @@ void MBitmap::StretchBlt(MRectT<int> dest, MBitmap const& source, float x0, floa
   mraster::ScaleAxis(dest.left, dest.right, x0, x1, clipRect_.left, clipRect_.right, source.width_, stepX);
   mraster::ScaleAxis(dest.top, dest.bottom, y0, y1, clipRect_.top, clipRect_.bottom, source.height_, stepY);
   if (dest.right < dest.left || dest.bottom < dest.top) return;
-  const int left = dest.left, top = dest.top;
+  int const left = dest.left, top = dest.top;
   mraster::StretchRows(
-      *this, dest.left, dest.right, dest.top, dest.bottom, source,
-      [=](int x) { return x0 + float(x - left) * stepX; }, [=](int y) { return y0 + float(y - top) * stepY; }, op);
+      *this, dest.left, dest.right, dest.top, dest.bottom, source, [=](int x) { return x0 + float(x - left) * stepX; },
+      [=](int y) { return y0 + float(y - top) * stepY; }, op);
 }
 
 template <MColorOp::Enum Op>
@@ -176,11 +176,11 @@ void MBitmap::StretchBltH(MRectT<int> dest, MBitmap const& source, float x0, int
   float stepX;
   mraster::ScaleAxis(dest.left, dest.right, x0, x1, clipRect_.left, clipRect_.right, source.width_, stepX);
   int first, last, band0, n;
-  if (!mraster::RepeatAxis(dest.top, dest.bottom, y0, y1, clipRect_.top, clipRect_.bottom, source.height_, first,
-                           last, band0, n) ||
+  if (!mraster::RepeatAxis(dest.top, dest.bottom, y0, y1, clipRect_.top, clipRect_.bottom, source.height_, first, last,
+                           band0, n) ||
       dest.right < dest.left)
     return;
-  const int left = dest.left, top = dest.top;
+  int const left = dest.left, top = dest.top;
   mraster::StretchRows(
       *this, dest.left, dest.right, first, last, source, [=](int x) { return x0 + float(x - left) * stepX; },
       [=](int y) { return float(band0 + (y - top) % n); }, op);
@@ -194,11 +194,11 @@ void MBitmap::StretchBltV(MRectT<int> dest, MBitmap const& source, int x0, float
   float stepY;
   mraster::ScaleAxis(dest.top, dest.bottom, y0, y1, clipRect_.top, clipRect_.bottom, source.height_, stepY);
   int first, last, band0, n;
-  if (!mraster::RepeatAxis(dest.left, dest.right, x0, x1, clipRect_.left, clipRect_.right, source.width_, first,
-                           last, band0, n) ||
+  if (!mraster::RepeatAxis(dest.left, dest.right, x0, x1, clipRect_.left, clipRect_.right, source.width_, first, last,
+                           band0, n) ||
       dest.bottom < dest.top)
     return;
-  const int left = dest.left, top = dest.top;
+  int const left = dest.left, top = dest.top;
   mraster::StretchRows(
       *this, first, last, dest.top, dest.bottom, source, [=](int x) { return float(band0 + (x - left) % n); },
       [=](int y) { return y0 + float(y - top) * stepY; }, op);

@@ -28,8 +28,8 @@ struct Candidate {
 };
 
 Candidate const Readers[] = {
-    {"wav", static_cast<Reader>(&MAudioBuffer::LoadWAV)},   {"aiff", static_cast<Reader>(&MAudioBuffer::LoadAIFF)},
-    {"maf", static_cast<Reader>(&MAudioBuffer::LoadMAF)},   {"flac", static_cast<Reader>(&MAudioBuffer::LoadFLAC)},
+    {"wav", static_cast<Reader>(&MAudioBuffer::LoadWAV)},  {"aiff", static_cast<Reader>(&MAudioBuffer::LoadAIFF)},
+    {"maf", static_cast<Reader>(&MAudioBuffer::LoadMAF)},  {"flac", static_cast<Reader>(&MAudioBuffer::LoadFLAC)},
     {"mpeg", static_cast<Reader>(&MAudioBuffer::LoadMP3)},
 };
 
@@ -48,8 +48,7 @@ char const* ChosenReader(MString const& path) {
     try {
       (scratch.*Readers[i].reader)(path);
       return Readers[i].name;
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
   }
   return "none";
 }
@@ -84,8 +83,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("reader: %s\nchannels: %d\nsample rate: %.17g\nbit depth: %d\nlength: %d\npeak: %.9g\nchecksum: %016llx\n",
-              ChosenReader(path), buffer.GetChannelCount(), buffer.GetSampleRate(), buffer.GetBitDepth(),
-              buffer.GetLength(), peak, static_cast<unsigned long long>(hash));
+  std::printf(
+      "reader: %s\nchannels: %d\nsample rate: %.17g\nbit depth: %d\nlength: %d\npeak: %.9g\nchecksum: %016llx\n",
+      ChosenReader(path), buffer.GetChannelCount(), buffer.GetSampleRate(), buffer.GetBitDepth(), buffer.GetLength(),
+      peak, static_cast<unsigned long long>(hash));
   return 0;
 }

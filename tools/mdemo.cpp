@@ -72,7 +72,8 @@ std::vector<std::pair<char const*, std::string>> ProductFiles() {
   return {
       {"Readme.txt", "Quorvant Demo Synth\nThank you for installing.\n"},
       {"Samples.bin", samples},
-      {"Factory presets.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<presets>\n\t<preset name=\"Init\"/>\n</presets>\n"},
+      {"Factory presets.xml",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<presets>\n\t<preset name=\"Init\"/>\n</presets>\n"},
   };
 }
 

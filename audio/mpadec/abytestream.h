@@ -9,7 +9,7 @@
 namespace mpadec {
 
 class abytestream : public bytestream {
- public:
+public:
   abytestream() = default;
   ~abytestream() override;
 
@@ -21,7 +21,7 @@ class abytestream : public bytestream {
   int rawwrite(void const* buf, int n) override;
   int rawseek(int p) override;
 
- private:
+private:
   bytestream* parent_ = nullptr;
   int start_ = 0;
   int wpos_ = 0;

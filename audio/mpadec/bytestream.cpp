@@ -451,8 +451,10 @@ int bytestream::wsyncbyte() {
 
 int bytestream::rawcontrol(int code, void* p, int a) {
   switch (code) {
-    case 0: return position_;
-    case 1: return seekable() ? position_ : writecount_;
+    case 0:
+      return position_;
+    case 1:
+      return seekable() ? position_ : writecount_;
     case 2:
       if (!(flags_ & freadable)) return 1;
       if (cache_ != nullptr && cachefill_ - cacheoffset_ > 0) return 0;
@@ -461,37 +463,76 @@ int bytestream::rawcontrol(int code, void* p, int a) {
       if (!(flags_ & fwritable)) return 1;
       if (seekable()) return position_ == length_ && !(flags_ & fcangrow) ? 1 : 0;
       return rawcontrol(50, nullptr, 0);
-    case 4: return length_;
-    case 9: return readerror_;
-    case 10: { int const r = readerror_; readerror_ = 0; return r; }
-    case 11: return writeerror_;
-    case 12: { int const r = writeerror_; writeerror_ = 0; return r; }
+    case 4:
+      return length_;
+    case 9:
+      return readerror_;
+    case 10: {
+      int const r = readerror_;
+      readerror_ = 0;
+      return r;
+    }
+    case 11:
+      return writeerror_;
+    case 12: {
+      int const r = writeerror_;
+      writeerror_ = 0;
+      return r;
+    }
     case 13:
-    case 14: return length_ - position_;
-    case 15: return setbuffer(a);
-    case 16: return cachesize_;
-    case 17: return cachefill_ - cacheoffset_;
-    case 18: return seekable() ? setbuffer(a) : setwbuffer(a);
-    case 19: return seekable() ? cachesize_ : wbufsize_;
-    case 20: return cacheoffset_;
-    case 21: { int const r = fillbyte_; fillbyte_ = a; return r; }
-    case 22: return fillbyte_;
-    case 23: { int const r = bitorder_; bitorder_ = a != 0; return r; }
-    case 24: return bitorder_;
+    case 14:
+      return length_ - position_;
+    case 15:
+      return setbuffer(a);
+    case 16:
+      return cachesize_;
+    case 17:
+      return cachefill_ - cacheoffset_;
+    case 18:
+      return seekable() ? setbuffer(a) : setwbuffer(a);
+    case 19:
+      return seekable() ? cachesize_ : wbufsize_;
+    case 20:
+      return cacheoffset_;
+    case 21: {
+      int const r = fillbyte_;
+      fillbyte_ = a;
+      return r;
+    }
+    case 22:
+      return fillbyte_;
+    case 23: {
+      int const r = bitorder_;
+      bitorder_ = a != 0;
+      return r;
+    }
+    case 24:
+      return bitorder_;
     case 25: {
       int& o = seekable() ? bitorder_ : wbitorder_;
       int const r = o;
       o = a != 0;
       return r;
     }
-    case 26: return seekable() ? bitorder_ : wbitorder_;
-    case 27: { int const r = wfillbits_; wfillbits_ = a != 0 ? -1 : 0; return r; }
-    case 28: return wfillbits_;
-    case 29: return invalidatebuffer(0);
-    case 30: return invalidatebuffer(1);
-    case 31: return invalidatebuffer(2);
-    case 32: return invalidatewbuffer(0);
-    case 33: return invalidatewbuffer(1);
+    case 26:
+      return seekable() ? bitorder_ : wbitorder_;
+    case 27: {
+      int const r = wfillbits_;
+      wfillbits_ = a != 0 ? -1 : 0;
+      return r;
+    }
+    case 28:
+      return wfillbits_;
+    case 29:
+      return invalidatebuffer(0);
+    case 30:
+      return invalidatebuffer(1);
+    case 31:
+      return invalidatebuffer(2);
+    case 32:
+      return invalidatewbuffer(0);
+    case 33:
+      return invalidatewbuffer(1);
     case 34:
       if (seekable()) return invalidatebuffer(2);
       if (wbuffill_ == 0) return 1;
@@ -517,10 +558,15 @@ int bytestream::rawcontrol(int code, void* p, int a) {
         rawcontrol(33, nullptr, 0);
       }
       return 1;
-    case 49: return position_ == length_ ? 1 : 0;
-    case 50: return 0;
-    case 51: log_ = static_cast<bytestream*>(p); return 0;
-    default: return 0;
+    case 49:
+      return position_ == length_ ? 1 : 0;
+    case 50:
+      return 0;
+    case 51:
+      log_ = static_cast<bytestream*>(p);
+      return 0;
+    default:
+      return 0;
   }
 }
 

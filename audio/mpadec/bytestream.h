@@ -12,7 +12,7 @@
 namespace mpadec {
 
 class bytestream {
- public:
+public:
   enum : int { fopen = 1, freadable = 2, fwritable = 4, fseekable = 8, fcangrow = 16 };
 
   bytestream() = default;
@@ -47,7 +47,7 @@ class bytestream {
 
   int flags() const { return flags_; }
 
- protected:
+protected:
   uint8_t* cachearea() { return cache_; }
 
   uint8_t inlineread_[8] = {};
@@ -80,7 +80,7 @@ class bytestream {
   // Puts a freshly opened file in the state every subclass's open starts from.
   void resetstate(int length, int flags);
 
- private:
+private:
   bool seekable() const { return (flags_ & fseekable) != 0; }
   void pad(void* buf, int from, int n) const;
   int writeuncached(void const* buf, int n);

@@ -38,11 +38,21 @@ uint8_t const mpegaudiodecoder::atab6[16] = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 10, 1
 
 // Tables 0-3: B.2a-B.2d of ISO/IEC 11172-3; table 4: the lower sampling frequencies.
 uint8_t const* const mpegaudiodecoder::alloctabs[5][32] = {
-    {atab0, atab0, atab0, atab1, atab1, atab1, atab1, atab1, atab1, atab1, atab1, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab3, atab3, atab3, atab3, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {atab0, atab0, atab0, atab1, atab1, atab1, atab1, atab1, atab1, atab1, atab1, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab3, atab3, atab3, atab3, atab3, atab3, atab3, nullptr, nullptr},
-    {atab4, atab4, atab5, atab5, atab5, atab5, atab5, atab5, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {atab4, atab4, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {atab6, atab6, atab6, atab6, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, nullptr, nullptr},
+    {atab0, atab0, atab0, atab1, atab1, atab1,   atab1,   atab1,   atab1,   atab1,  atab1,
+     atab2, atab2, atab2, atab2, atab2, atab2,   atab2,   atab2,   atab2,   atab2,  atab2,
+     atab2, atab3, atab3, atab3, atab3, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {atab0, atab0, atab0, atab1, atab1, atab1, atab1, atab1, atab1,   atab1,  atab1,
+     atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2, atab2,   atab2,  atab2,
+     atab2, atab3, atab3, atab3, atab3, atab3, atab3, atab3, nullptr, nullptr},
+    {atab4,   atab4,   atab5,   atab5,   atab5,   atab5,   atab5,   atab5,   nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {atab4,   atab4,   atab5,   atab5,   atab5,   atab5,   atab5,   atab5,   atab5,   atab5,   atab5,
+     atab5,   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {atab6, atab6, atab6, atab6, atab5, atab5, atab5, atab5, atab5,   atab5,  atab5,
+     atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5,   atab5,  atab5,
+     atab5, atab5, atab5, atab5, atab5, atab5, atab5, atab5, nullptr, nullptr},
 };
 int const mpegaudiodecoder::alloctablens[5] = {27, 30, 8, 12, 30};
 // Allocation field widths: tables 0 and 1; tables 2 and 3; table 4.

@@ -131,7 +131,9 @@ void mpegaudiodecoder::decode2() {
           sf[0] = sf[1] = multiple[mpgetbits(6)] * scale;
           sf[2] = multiple[mpgetbits(6)] * scale;
           break;
-        case 2: sf[0] = sf[1] = sf[2] = multiple[mpgetbits(6)] * scale; break;
+        case 2:
+          sf[0] = sf[1] = sf[2] = multiple[mpgetbits(6)] * scale;
+          break;
         default:
           sf[0] = multiple[mpgetbits(6)] * scale;
           sf[1] = sf[2] = multiple[mpgetbits(6)] * scale;

@@ -55,8 +55,8 @@ int mpegaudiodecoder::getheader(bytestream& source, int& layer, int& version, in
     if (bitrate == 0) return 0;
     if (!seekable || layer != 2) return 1;
     sum += bitrate;
-    int const step = static_cast<int>((version == 0 ? 144 : 72) * static_cast<int64_t>(bitrate) / frequency) +
-                     ((b[2] >> 1) & 1);
+    int const step =
+        static_cast<int>((version == 0 ? 144 : 72) * static_cast<int64_t>(bitrate) / frequency) + ((b[2] >> 1) & 1);
     if (h < 7) source.seek(source.rawcontrol(0, nullptr, 0) + step);
   }
   bitrate = static_cast<int>(sum / 8);
@@ -333,10 +333,17 @@ int mpegaudiodecoder::rawseek(int p) {
 
 int mpegaudiodecoder::rawcontrol(int code, void* p, int a) {
   switch (code) {
-    case 49: return readoffset_ >= bytesperframe_ && endflag_ ? 1 : 0;
-    case 4096: volume_ = p != nullptr ? *static_cast<float const*>(p) : 1.0f; return 0;
-    case 4097: setstereo(static_cast<float const*>(p)); return 0;
-    case 4098: setequal(static_cast<float const*>(p)); return 0;
+    case 49:
+      return readoffset_ >= bytesperframe_ && endflag_ ? 1 : 0;
+    case 4096:
+      volume_ = p != nullptr ? *static_cast<float const*>(p) : 1.0f;
+      return 0;
+    case 4097:
+      setstereo(static_cast<float const*>(p));
+      return 0;
+    case 4098:
+      setequal(static_cast<float const*>(p));
+      return 0;
     case 4099: {
       if (p == nullptr) {
         setequal(nullptr);
@@ -352,9 +359,15 @@ int mpegaudiodecoder::rawcontrol(int code, void* p, int a) {
       setequal(bands);
       return 0;
     }
-    case 4100: { int const r = seeknopreroll_; seeknopreroll_ = a != 0; return r; }
-    case 4101: return seeknopreroll_;
-    default: return bytestream::rawcontrol(code, p, a);
+    case 4100: {
+      int const r = seeknopreroll_;
+      seeknopreroll_ = a != 0;
+      return r;
+    }
+    case 4101:
+      return seeknopreroll_;
+    default:
+      return bytestream::rawcontrol(code, p, a);
   }
 }
 

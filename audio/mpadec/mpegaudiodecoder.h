@@ -24,7 +24,7 @@ inline int16_t tosample16(float v) {
 }
 
 class mpegaudiodecoder : public bytestream {
- public:
+public:
   mpegaudiodecoder() = default;
   ~mpegaudiodecoder() override;
 
@@ -65,7 +65,7 @@ class mpegaudiodecoder : public bytestream {
   static float rangefac[16];
   static allocclass alloc[17];
 
- private:
+private:
   static void buildtables();
   static void init12();
   static void initsynth();
@@ -146,7 +146,7 @@ class mpegaudiodecoder : public bytestream {
   int ringpos_ = 0;
   float ring_[2][16][64] = {};
 
- public:
+public:
   // Synthesis tables: the window per down-sampling, as [16 vector ages][j].
   static float wintab[3][16][32];
   static float dwin[1024], dwin2[512], dwin4[256];

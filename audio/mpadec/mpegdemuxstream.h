@@ -10,7 +10,7 @@
 namespace mpadec {
 
 class mpegdemuxstream : public bytestream {
- public:
+public:
   mpegdemuxstream() = default;
   ~mpegdemuxstream() override;
 
@@ -23,7 +23,7 @@ class mpegdemuxstream : public bytestream {
   int rawpeek(void* buf, int n) override;
   int rawcontrol(int code, void* p, int a) override;
 
- private:
+private:
   int nextblock();
   bool parentend() const;
   bool skip(int n);

@@ -43,7 +43,7 @@ float mpegaudiodecoder::sectab[32];
 void mpegaudiodecoder::initsynth() {
   // The window comes from eight cosine coefficients of the prototype filter rather than a
   // 512-entry table; its scale turns full-scale subband samples into 16-bit units.
-  static float const c[8] = {0.5f,        -0.99996388f, 0.996240497f,  -0.939804673f,
+  static float const c[8] = {0.5f,         -0.99996388f,  0.996240497f,  -0.939804673f,
                              0.707106769f, -0.341712207f, 0.0866307542f, -0.00849729031f};
   double const pi = std::numbers::pi;
   for (int i = 0; i < 1024; ++i) {
@@ -56,7 +56,8 @@ void mpegaudiodecoder::initsynth() {
   for (int i = 0; i < 512; ++i) dwin2[i] = dwin[(i % 32) + 64 * (i / 32)];
   for (int i = 0; i < 256; ++i) dwin4[i] = dwin[(i % 32) + 128 * (i / 32)];
   for (int a = 0; a <= 4; ++a)
-    for (int i = 0; i < (1 << a); ++i) sectab[(1 << a) + i] = static_cast<float>(0.5 / std::cos((2 * i + 1) * pi / (4 << a)));
+    for (int i = 0; i < (1 << a); ++i)
+      sectab[(1 << a) + i] = static_cast<float>(0.5 / std::cos((2 * i + 1) * pi / (4 << a)));
   // w(t), the window of tap t (0..511), with the sign of the standard's synthesis window (positive
   // at its centre tap 256); the opposite sign would invert the output's polarity.
   auto w = [](int t) { return dwin[32 * (t % 32) + t / 32]; };
@@ -93,7 +94,9 @@ void mpegaudiodecoder::opensynth() {
       downmix_ = s == 2;
       duplicate_ = 1;
       break;
-    default: outchannels_ = s; break;
+    default:
+      outchannels_ = s;
+      break;
   }
   synthchannels_ = (s == 2 && !downmix_) ? 2 : 1;
   matrixon_ = 0;

@@ -41,9 +41,7 @@ struct AsmBody {
 
   static void GetMax(float const* src, int count, float* result) { *result = Seeded<false>(src, count, kMax, kMaxV); }
   static void GetMin(float const* src, int count, float* result) { *result = Seeded<false>(src, count, kMin, kMinV); }
-  static void GetMaxAbs(float const* src, int count, float* result) {
-    *result = Seeded<true>(src, count, kMax, kMaxV);
-  }
+  static void GetMaxAbs(float const* src, int count, float* result) { *result = Seeded<true>(src, count, kMax, kMaxV); }
   static void GetRange(float const* src, int count, float* minimum, float* maximum) {
     *minimum = Seeded<false>(src, count, kMin, kMinV);
     *maximum = Seeded<false>(src, count, kMax, kMaxV);
@@ -65,7 +63,8 @@ struct AsmBody {
   }
 
   static void GetSum(float const* src, int count, float* result) {
-    *result = Summed(src, count, 4, [src](int i) { return src[i]; }, [src](int i) { return L::LoadA(src + i); });
+    *result = Summed(
+        src, count, 4, [src](int i) { return src[i]; }, [src](int i) { return L::LoadA(src + i); });
   }
   static void GetSumAbs(float const* src, int count, float* result) {
     *result = Summed(
@@ -106,31 +105,37 @@ struct AsmBody {
 
   static void Add(float* dst, int count, float value) {
     V const v = L::Splat(value);
-    Walk(dst, count, [=](int i) { dst[i] = dst[i] + value; },
-         [=](int i) { L::StoreA(dst + i, L::Add(L::LoadA(dst + i), v)); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = dst[i] + value; },
+        [=](int i) { L::StoreA(dst + i, L::Add(L::LoadA(dst + i), v)); });
   }
   static void AddDst(float* dst, float const* src, int count) {
-    Walk(dst, count, [=](int i) { dst[i] = src[i] + dst[i]; },
-         [=](int i) { L::StoreA(dst + i, L::Add(L::Load(src + i), L::LoadA(dst + i))); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = src[i] + dst[i]; },
+        [=](int i) { L::StoreA(dst + i, L::Add(L::Load(src + i), L::LoadA(dst + i))); });
   }
   static void Subtract(float* dst, float const* src, int count) {
-    Walk(dst, count, [=](int i) { dst[i] = dst[i] - src[i]; },
-         [=](int i) { L::StoreA(dst + i, L::Sub(L::LoadA(dst + i), L::Load(src + i))); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = dst[i] - src[i]; },
+        [=](int i) { L::StoreA(dst + i, L::Sub(L::LoadA(dst + i), L::Load(src + i))); });
   }
   static void Limit(float* dst, int count, float low, float high) {
     V const lo = L::Splat(low), hi = L::Splat(high);
-    Walk(dst, count, [=](int i) { dst[i] = asmlanes::Min(asmlanes::Max(dst[i], low), high); },
-         [=](int i) { L::StoreA(dst + i, L::Min(L::Max(L::LoadA(dst + i), lo), hi)); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = asmlanes::Min(asmlanes::Max(dst[i], low), high); },
+        [=](int i) { L::StoreA(dst + i, L::Min(L::Max(L::LoadA(dst + i), lo), hi)); });
   }
   static void MultiplySrc(float* dst, int count, float factor) {
     V const f = L::Splat(factor);
-    Walk(dst, count, [=](int i) { dst[i] = dst[i] * factor; },
-         [=](int i) { L::StoreA(dst + i, L::Mul(L::LoadA(dst + i), f)); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = dst[i] * factor; },
+        [=](int i) { L::StoreA(dst + i, L::Mul(L::LoadA(dst + i), f)); });
   }
   static void MultiplySrcDst(float* dst, float const* src, int count, float factor) {
     V const f = L::Splat(factor);
-    Walk(dst, count, [=](int i) { dst[i] = src[i] * factor; },
-         [=](int i) { L::StoreA(dst + i, L::Mul(L::Load(src + i), f)); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = src[i] * factor; },
+        [=](int i) { L::StoreA(dst + i, L::Mul(L::Load(src + i), f)); });
   }
   static void MultiplySrcDst2(float* dst1, float* dst2, float const* src, int count, float factor) {
     V const f = L::Splat(factor);
@@ -149,8 +154,9 @@ struct AsmBody {
   }
   static void MultiplyAddSrcDst(float* dst, float const* src, int count, float factor) {
     V const f = L::Splat(factor);
-    Walk(dst, count, [=](int i) { dst[i] = src[i] * factor + dst[i]; },
-         [=](int i) { L::StoreA(dst + i, L::Add(L::Mul(L::Load(src + i), f), L::LoadA(dst + i))); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = src[i] * factor + dst[i]; },
+        [=](int i) { L::StoreA(dst + i, L::Add(L::Mul(L::Load(src + i), f), L::LoadA(dst + i))); });
   }
   static void MultiplyAddSrcDst2(float* dst1, float* dst2, float const* src, int count, float factor) {
     V const f = L::Splat(factor);
@@ -168,13 +174,15 @@ struct AsmBody {
         });
   }
   static void MultiplyArraysSrc2Dst(float* dst, float const* a, float const* b, int count) {
-    Walk(dst, count, [=](int i) { dst[i] = a[i] * b[i]; },
-         [=](int i) { L::StoreA(dst + i, L::Mul(L::Load(a + i), L::Load(b + i))); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = a[i] * b[i]; },
+        [=](int i) { L::StoreA(dst + i, L::Mul(L::Load(a + i), L::Load(b + i))); });
   }
   static void MultiplyArraysSrc2DstValue(float* dst, float const* a, float const* b, int count, float value) {
     V const v = L::Splat(value);
-    Walk(dst, count, [=](int i) { dst[i] = (a[i] * b[i]) * value; },
-         [=](int i) { L::StoreA(dst + i, L::Mul(L::Mul(L::Load(a + i), L::Load(b + i)), v)); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = (a[i] * b[i]) * value; },
+        [=](int i) { L::StoreA(dst + i, L::Mul(L::Mul(L::Load(a + i), L::Load(b + i)), v)); });
   }
   static void MultiplyArraysSrc2Dst2Value(float* dst1, float* dst2, float const* a, float const* b, int count,
                                           float value) {
@@ -195,19 +203,22 @@ struct AsmBody {
   static void MultiplyAndAddArrays(float* dst, float const* a, float factorA, float const* b, float factorB,
                                    int count) {
     V const fa = L::Splat(factorA), fb = L::Splat(factorB);
-    Walk(dst, count, [=](int i) { dst[i] = a[i] * factorA + b[i] * factorB; },
-         [=](int i) { L::StoreA(dst + i, L::Add(L::Mul(L::Load(a + i), fa), L::Mul(L::Load(b + i), fb))); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = a[i] * factorA + b[i] * factorB; },
+        [=](int i) { L::StoreA(dst + i, L::Add(L::Mul(L::Load(a + i), fa), L::Mul(L::Load(b + i), fb))); });
   }
   static void MultiplyArraysAddSrc2Dst(float* dst, float const* a, float const* b, int count) {
-    Walk(dst, count, [=](int i) { dst[i] = a[i] * b[i] + dst[i]; },
-         [=](int i) { L::StoreA(dst + i, L::Add(L::Mul(L::Load(a + i), L::Load(b + i)), L::LoadA(dst + i))); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = a[i] * b[i] + dst[i]; },
+        [=](int i) { L::StoreA(dst + i, L::Add(L::Mul(L::Load(a + i), L::Load(b + i)), L::LoadA(dst + i))); });
   }
   static void MultiplyArraysAddSrc2DstValue(float* dst, float const* a, float const* b, int count, float value) {
     V const v = L::Splat(value);
-    Walk(dst, count, [=](int i) { dst[i] = (a[i] * b[i]) * value + dst[i]; },
-         [=](int i) {
-           L::StoreA(dst + i, L::Add(L::Mul(L::Mul(L::Load(a + i), L::Load(b + i)), v), L::LoadA(dst + i)));
-         });
+    Walk(
+        dst, count, [=](int i) { dst[i] = (a[i] * b[i]) * value + dst[i]; },
+        [=](int i) {
+          L::StoreA(dst + i, L::Add(L::Mul(L::Mul(L::Load(a + i), L::Load(b + i)), v), L::LoadA(dst + i)));
+        });
   }
   static void MultiplyArraysAddSrc2Dst2Value(float* dst1, float* dst2, float const* a, float const* b, int count,
                                              float value) {
@@ -227,8 +238,9 @@ struct AsmBody {
   }
   static void MultiplyAndMaximize(float* dst, float const* src, int count, float factor, float offset) {
     V const f = L::Splat(factor), o = L::Splat(offset);
-    Walk(dst, count, [=](int i) { dst[i] = asmlanes::Max(dst[i] * factor + offset, src[i]); },
-         [=](int i) { L::StoreA(dst + i, L::Max(L::Add(L::Mul(L::LoadA(dst + i), f), o), L::Load(src + i))); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = asmlanes::Max(dst[i] * factor + offset, src[i]); },
+        [=](int i) { L::StoreA(dst + i, L::Max(L::Add(L::Mul(L::LoadA(dst + i), f), o), L::Load(src + i))); });
   }
 
   // ---- Complex ----
@@ -267,37 +279,44 @@ struct AsmBody {
 
   static void ConvertInt16toFloat(float* dst, std::int16_t const* src, int count, float scale) {
     V const s = L::Splat(scale);
-    Walk(dst, count, [=](int i) { dst[i] = static_cast<float>(src[i]) * scale; },
-         [=](int i) { L::StoreA(dst + i, L::Mul(L::FromInt16(src + i), s)); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = static_cast<float>(src[i]) * scale; },
+        [=](int i) { L::StoreA(dst + i, L::Mul(L::FromInt16(src + i), s)); });
   }
   static void ConvertInt32toFloat(float* dst, std::int32_t const* src, int count, float scale) {
     V const s = L::Splat(scale);
-    Walk(dst, count, [=](int i) { dst[i] = static_cast<float>(src[i]) * scale; },
-         [=](int i) { L::StoreA(dst + i, L::Mul(L::FromInt32(src + i), s)); });
+    Walk(
+        dst, count, [=](int i) { dst[i] = static_cast<float>(src[i]) * scale; },
+        [=](int i) { L::StoreA(dst + i, L::Mul(L::FromInt32(src + i), s)); });
   }
   static void ConvertFloattoInt16(std::int16_t* dst, float const* src, int count, float scale) {
     V const s = L::Splat(scale);
-    Walk(src, count, [=](int i) { dst[i] = asmlanes::Low16(asmlanes::ToInt32(src[i] * scale)); },
-         [=](int i) { L::ToInt16(dst + i, L::Mul(L::LoadA(src + i), s)); });
+    Walk(
+        src, count, [=](int i) { dst[i] = asmlanes::Low16(asmlanes::ToInt32(src[i] * scale)); },
+        [=](int i) { L::ToInt16(dst + i, L::Mul(L::LoadA(src + i), s)); });
   }
   static void ConvertFloattoInt32(std::int32_t* dst, float const* src, int count, float scale) {
     V const s = L::Splat(scale);
-    Walk(src, count, [=](int i) { dst[i] = asmlanes::ToInt32(src[i] * scale); },
-         [=](int i) { L::ToInt32(dst + i, L::Mul(L::LoadA(src + i), s)); });
+    Walk(
+        src, count, [=](int i) { dst[i] = asmlanes::ToInt32(src[i] * scale); },
+        [=](int i) { L::ToInt32(dst + i, L::Mul(L::LoadA(src + i), s)); });
   }
   static void ConvertFloattoInt16Limit(std::int16_t* dst, float const* src, int count, float scale, float low,
                                        float high) {
     V const s = L::Splat(scale), lo = L::Splat(low), hi = L::Splat(high);
-    Walk(src, count,
-         [=](int i) { dst[i] = asmlanes::Low16(asmlanes::ToInt32(asmlanes::Min(asmlanes::Max(src[i], low), high) * scale)); },
-         [=](int i) { L::ToInt16(dst + i, L::Mul(L::Min(L::Max(L::LoadA(src + i), lo), hi), s)); });
+    Walk(
+        src, count,
+        [=](int i) {
+          dst[i] = asmlanes::Low16(asmlanes::ToInt32(asmlanes::Min(asmlanes::Max(src[i], low), high) * scale));
+        },
+        [=](int i) { L::ToInt16(dst + i, L::Mul(L::Min(L::Max(L::LoadA(src + i), lo), hi), s)); });
   }
   static void ConvertFloattoInt32Limit(std::int32_t* dst, float const* src, int count, float scale, float low,
                                        float high) {
     V const s = L::Splat(scale), lo = L::Splat(low), hi = L::Splat(high);
-    Walk(src, count,
-         [=](int i) { dst[i] = asmlanes::ToInt32(asmlanes::Min(asmlanes::Max(src[i], low), high) * scale); },
-         [=](int i) { L::ToInt32(dst + i, L::Mul(L::Min(L::Max(L::LoadA(src + i), lo), hi), s)); });
+    Walk(
+        src, count, [=](int i) { dst[i] = asmlanes::ToInt32(asmlanes::Min(asmlanes::Max(src[i], low), high) * scale); },
+        [=](int i) { L::ToInt32(dst + i, L::Mul(L::Min(L::Max(L::LoadA(src + i), lo), hi), s)); });
   }
 
   // ---- Panning ----

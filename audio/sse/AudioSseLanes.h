@@ -59,12 +59,20 @@ struct ScalarLanes {
   static void Store(float* p, V v) { std::memcpy(p, v.f, 16); }
   static void StoreA(float* p, V v) { Store(p, v); }
   static float Lane(V v, int j) { return v.f[j]; }
-  static V Add(V a, V b) { return Each(a, b, [](float x, float y) { return x + y; }); }
-  static V Sub(V a, V b) { return Each(a, b, [](float x, float y) { return x - y; }); }
-  static V Mul(V a, V b) { return Each(a, b, [](float x, float y) { return x * y; }); }
+  static V Add(V a, V b) {
+    return Each(a, b, [](float x, float y) { return x + y; });
+  }
+  static V Sub(V a, V b) {
+    return Each(a, b, [](float x, float y) { return x - y; });
+  }
+  static V Mul(V a, V b) {
+    return Each(a, b, [](float x, float y) { return x * y; });
+  }
   static V Max(V a, V b) { return Each(a, b, asmlanes::Max); }
   static V Min(V a, V b) { return Each(a, b, asmlanes::Min); }
-  static V Abs(V a) { return V{{asmlanes::Abs(a.f[0]), asmlanes::Abs(a.f[1]), asmlanes::Abs(a.f[2]), asmlanes::Abs(a.f[3])}}; }
+  static V Abs(V a) {
+    return V{{asmlanes::Abs(a.f[0]), asmlanes::Abs(a.f[1]), asmlanes::Abs(a.f[2]), asmlanes::Abs(a.f[3])}};
+  }
   static V Sqrt(V a) { return V{{std::sqrt(a.f[0]), std::sqrt(a.f[1]), std::sqrt(a.f[2]), std::sqrt(a.f[3])}}; }
   // Two complex values per vector: [re0 im0 re1 im1].
   static V ComplexMul(V a, V b) {

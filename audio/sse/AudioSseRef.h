@@ -41,9 +41,13 @@ void ConvertFloattoInt16(std::int16_t* dst, float const* src, int count, float s
 void ConvertFloattoInt32(std::int32_t* dst, float const* src, int count, float scale);
 void ConvertFloattoInt16Limit(std::int16_t* dst, float const* src, int count, float scale, float low, float high);
 void ConvertFloattoInt32Limit(std::int32_t* dst, float const* src, int count, float scale, float low, float high);
-void TransferBufferPan(float* out1, float* out2, float const* in1, float const* in2, int count, float g11, float g21, float g12, float g22);
-void TransferBufferPanEnvelope(float* out1, float* out2, float const* in1, float const* in2, float const* env, int count, float g11, float g21, float g12, float g22);
-void TransferBufferPanAdd(float* out1, float* out2, float const* in1, float const* in2, int count, float g11, float g21, float g12, float g22);
-void TransferBufferPanAddEnvelope(float* out1, float* out2, float const* in1, float const* in2, float const* env, int count, float g11, float g21, float g12, float g22);
+void TransferBufferPan(float* out1, float* out2, float const* in1, float const* in2, int count, float g11, float g21,
+                       float g12, float g22);
+void TransferBufferPanEnvelope(float* out1, float* out2, float const* in1, float const* in2, float const* env,
+                               int count, float g11, float g21, float g12, float g22);
+void TransferBufferPanAdd(float* out1, float* out2, float const* in1, float const* in2, int count, float g11, float g21,
+                          float g12, float g22);
+void TransferBufferPanAddEnvelope(float* out1, float* out2, float const* in1, float const* in2, float const* env,
+                                  int count, float g11, float g21, float g12, float g22);
 
 }  // namespace asmref

@@ -96,8 +96,8 @@ void _asm_AudioInterpolate(double const* position, double const* step, int count
   Cubic(position, step, count, src, dst, maxIndex, 1.0);
 }
 
-void _asm_AudioInterpolate16(double const* position, double const* step, int count, std::int16_t const* src,
-                             float* dst, int maxIndex) {
+void _asm_AudioInterpolate16(double const* position, double const* step, int count, std::int16_t const* src, float* dst,
+                             int maxIndex) {
   Cubic(position, step, count, src, dst, maxIndex, Constant16toFloat);
 }
 

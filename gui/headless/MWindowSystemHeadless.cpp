@@ -13,7 +13,6 @@ MWindowSystemHeadless* MWindowSystemHeadless::current_ = nullptr;
 
 namespace {
 
-
 MControl* FindControl(MControl& root, MString const& id) {
   if (MLocale::CompareStrings(root.ID, id) == 0) return &root;
   for (int i = 0; i < root.Children.GetCount(); ++i) {
@@ -67,8 +66,8 @@ void MWindowSystemHeadless::SetGenerateEvents(char mouse, char keyboard) {
 }
 
 void MWindowSystemHeadless::CreateWindowControl(MControl& control, MString const& caption, char,
-                                                MVector2DT<int> const& position,
-                                                MVector2DT<int> const& size, char child) {
+                                                MVector2DT<int> const& position, MVector2DT<int> const& size,
+                                                char child) {
   auto* record = new Record;
   control.SystemData.SetOwned(MControl::WindowRecordKey, record);
   record->HasWindow = child == 0;
@@ -346,8 +345,7 @@ void MWindowSystemHeadless::WaitForEvents(int timeoutMs, bool const& ended) {
   }
   if (ended) return;
   if (timeoutMs < 0) FailLoop("no timer runs and the script has nothing for this loop");
-  if (now_ + timeoutMs - loop.idleSince > TimeLimitMs)
-    FailLoop("the script has nothing more for this loop");
+  if (now_ + timeoutMs - loop.idleSince > TimeLimitMs) FailLoop("the script has nothing more for this loop");
   now_ += timeoutMs;
 }
 

@@ -32,8 +32,8 @@ public:
   public:
     MBitmap Bitmap;
     MControl* WindowControl = nullptr;
-    bool HasWindow = false;   // a top-level window (not only a view)
-    void* View = nullptr;     // the view's handle: the record's own address
+    bool HasWindow = false;  // a top-level window (not only a view)
+    void* View = nullptr;    // the view's handle: the record's own address
     void* HostParent = nullptr;
     bool Visible = false;
     MString Caption;
@@ -42,7 +42,7 @@ public:
     MRectT<int> RestoreRect{0, 0, -1, -1};  // the placement a maximized window returns to
     bool IsMaximized = false;
     bool Minimized = false;
-    int CursorNumber = -1;    // the standard cursor last set, -1 none
+    int CursorNumber = -1;  // the standard cursor last set, -1 none
     MCursor* Cursor = nullptr;
     // Painting: the drawer over Bitmap (drawer flag 1), the size of the last paint, the damage
     // that waits for a paint, and what the last paint presented.
@@ -74,9 +74,8 @@ public:
   void Initialize(MWindows& windows) override;
   MRectT<int> GetScreenRect(MVector2DT<int> const* point) override;
   void SetGenerateEvents(char mouse, char keyboard) override;
-  void CreateWindowControl(MControl& control, MString const& caption, char flag,
-                           MVector2DT<int> const& position, MVector2DT<int> const& size,
-                           char child) override;
+  void CreateWindowControl(MControl& control, MString const& caption, char flag, MVector2DT<int> const& position,
+                           MVector2DT<int> const& size, char child) override;
   void DestroyWindowControl(MControl& control) override;
   void InitializeWindowControl(MControl& control) override;
   void PrepareChangeStyle(MControl& control) override;

@@ -37,20 +37,22 @@ void MAlertX11::Show(void* displayHandle, MString const& text) {
   int const lineHeight = font ? font->ascent + font->descent : 13;
   int textWidth = 0;
   for (std::string const& line : lines) {
-    int const w = font ? XTextWidth(font, line.data(), static_cast<int>(line.size())) : 6 * static_cast<int>(line.size());
+    int const w =
+        font ? XTextWidth(font, line.data(), static_cast<int>(line.size())) : 6 * static_cast<int>(line.size());
     textWidth = std::max(textWidth, w);
   }
   int const margin = 16;
   int const width = std::min(std::max(textWidth + 2 * margin, 240), DisplayWidth(display, screen));
-  int const height = std::min(margin + static_cast<int>(lines.size()) * lineHeight + margin + ButtonHeight + ButtonBottomMargin,
-                              DisplayHeight(display, screen));
+  int const height =
+      std::min(margin + static_cast<int>(lines.size()) * lineHeight + margin + ButtonHeight + ButtonBottomMargin,
+               DisplayHeight(display, screen));
   unsigned long const white = WhitePixel(display, screen), black = BlackPixel(display, screen);
-  Window const window = XCreateSimpleWindow(display, RootWindow(display, screen),
-                                            (DisplayWidth(display, screen) - width) / 2,
-                                            (DisplayHeight(display, screen) - height) / 2, width, height, 1, black,
-                                            white);
+  Window const window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), (DisplayWidth(display, screen) - width) / 2,
+                          (DisplayHeight(display, screen) - height) / 2, width, height, 1, black, white);
   XStoreName(display, window, Title);
-  XSelectInput(display, window, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
+  XSelectInput(display, window,
+               ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
   Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(display, window, &deleteWindow, 1);
   GC gc = XCreateGC(display, window, 0, nullptr);

@@ -34,14 +34,14 @@ struct Transfer {
 struct MClipboardX11::State {
   Display* display = nullptr;
   Window window = 0;
-  Atom clipboard = 0, targets = 0, timestamp = 0, utf8 = 0, textPlain = 0, incr = 0, data = 0, stamp = 0,
-       manager = 0, saveTargets = 0;
+  Atom clipboard = 0, targets = 0, timestamp = 0, utf8 = 0, textPlain = 0, incr = 0, data = 0, stamp = 0, manager = 0,
+       saveTargets = 0;
 
   bool owned = false;
   Time ownTime = CurrentTime;
-  MCHARBuffer flavor;                  // UTF-8 of the flavor put
-  MBuffer bytes;                       // the bytes put, as put
-  Atom offered = 0;                    // the target they are served under
+  MCHARBuffer flavor;                   // UTF-8 of the flavor put
+  MBuffer bytes;                        // the bytes put, as put
+  Atom offered = 0;                     // the target they are served under
   std::shared_ptr<Bytes const> served;  // the bytes as served (UTF-8 for text)
   std::vector<Transfer> transfers;
 
@@ -106,8 +106,8 @@ struct MClipboardX11::State {
     for (auto it = transfers.begin(); it != transfers.end(); ++it) {
       if (it->requestor != p.window || it->property != p.atom) continue;
       const std::size_t n = std::min(ChunkBytes(), it->data->size() - it->offset);
-      XChangeProperty(display, it->requestor, it->property, it->type, 8, PropModeReplace,
-                      it->data->data() + it->offset, int(n));
+      XChangeProperty(display, it->requestor, it->property, it->type, 8, PropModeReplace, it->data->data() + it->offset,
+                      int(n));
       it->offset += n;
       if (n == 0) {
         XSelectInput(display, it->requestor, NoEventMask);
@@ -143,7 +143,7 @@ struct MClipboardX11::State {
   // time-out. Events of other windows stay queued for the event loop.
   template <class Match>
   bool WaitFor(Match match, XEvent& out, int timeoutMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto const end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       XEvent e;
       while (XCheckIfEvent(display, &e, &State::Predicate, reinterpret_cast<XPointer>(this))) {
@@ -153,7 +153,7 @@ struct MClipboardX11::State {
         }
         Handle(e);
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0) return false;
       XFlush(display);
       pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -171,8 +171,8 @@ struct MClipboardX11::State {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* raw = nullptr;
-    if (XGetWindowProperty(display, window, data, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
-                           &raw) != Success)
+    if (XGetWindowProperty(display, window, data, 0, 0, False, AnyPropertyType, &type, &format, &count, &after, &raw) !=
+        Success)
       ThrowFetch();
     if (raw) XFree(raw);
     if (after > static_cast<unsigned long>(MaxFetchBytes)) {
@@ -189,12 +189,14 @@ struct MClipboardX11::State {
         out.assign(raw, raw + count);
       } else if (format == 16) {
         auto const* s = reinterpret_cast<unsigned short const*>(raw);
-        for (unsigned long i = 0; i < count; ++i) out.insert(out.end(), {(unsigned char)(s[i] & 0xFF), (unsigned char)(s[i] >> 8)});
+        for (unsigned long i = 0; i < count; ++i)
+          out.insert(out.end(), {(unsigned char)(s[i] & 0xFF), (unsigned char)(s[i] >> 8)});
       } else if (format == 32) {
         auto const* l = reinterpret_cast<long const*>(raw);
         for (unsigned long i = 0; i < count; ++i) {
           const std::uint32_t v = std::uint32_t(l[i]);
-          out.insert(out.end(), {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16), (unsigned char)(v >> 24)});
+          out.insert(out.end(),
+                     {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16), (unsigned char)(v >> 24)});
         }
       }
       XFree(raw);
@@ -208,7 +210,7 @@ struct MClipboardX11::State {
     XConvertSelection(display, clipboard, target, data, window, CurrentTime);
     XFlush(display);
     XEvent e;
-    const bool answered = WaitFor(
+    bool const answered = WaitFor(
         [&](XEvent const& x) {
           return x.type == SelectionNotify && x.xselection.requestor == window && x.xselection.selection == clipboard;
         },
@@ -221,15 +223,15 @@ struct MClipboardX11::State {
     }
     // Incremental: reading deleted the property, which asks for the first chunk.
     if (out.size() >= 4) {
-      const std::uint32_t announced = std::uint32_t(out[0]) | std::uint32_t(out[1]) << 8 |
-                                      std::uint32_t(out[2]) << 16 | std::uint32_t(out[3]) << 24;
+      const std::uint32_t announced = std::uint32_t(out[0]) | std::uint32_t(out[1]) << 8 | std::uint32_t(out[2]) << 16 |
+                                      std::uint32_t(out[3]) << 24;
       if (announced > std::uint32_t(MaxFetchBytes)) ThrowFetch();
     }
     out.clear();
     XFlush(display);
     for (;;) {
       XEvent p;
-      const bool more = WaitFor(
+      bool const more = WaitFor(
           [&](XEvent const& x) {
             return x.type == PropertyNotify && x.xproperty.window == window && x.xproperty.atom == data &&
                    x.xproperty.state == PropertyNewValue;
@@ -250,8 +252,11 @@ struct MClipboardX11::State {
     XChangeProperty(display, window, stamp, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
     XFlush(display);
     XEvent e;
-    if (WaitFor([&](XEvent const& x) { return x.type == PropertyNotify && x.xproperty.window == window && x.xproperty.atom == stamp; },
-                e, TimeoutMs))
+    if (WaitFor(
+            [&](XEvent const& x) {
+              return x.type == PropertyNotify && x.xproperty.window == window && x.xproperty.atom == stamp;
+            },
+            e, TimeoutMs))
       return e.xproperty.time;
     return CurrentTime;
   }
@@ -270,7 +275,7 @@ bool SameBytes(MCHARBuffer const& a, MCHARBuffer const& b) {
 
 MString FromUnits(Bytes const& units16) {
   MWCHARBuffer text;
-  const int units = int(units16.size() / 2);
+  int const units = int(units16.size() / 2);
   text.Allocate((units + 1) * 2);
   if (units > 0) std::memcpy(text.GetWritableBytes(), units16.data(), std::size_t(units) * 2);
   text.GetWritablePointer()[units] = 0;
@@ -347,7 +352,7 @@ bool MClipboardX11::Fetch(MString const& flavor, MBuffer& bytes) {
     return true;
   }
   if (owner == None) return false;
-  const bool text = IsTextFlavor(name);
+  bool const text = IsTextFlavor(name);
   std::vector<Atom> targets;
   if (text)
     targets = {s.utf8, s.textPlain, XA_STRING};

@@ -3,9 +3,9 @@
 #include "gui/x11/MAlertX11.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -31,10 +31,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 namespace {
@@ -58,8 +58,7 @@ void SetUTF8Property(Display* display, Window window, char const* name, MString 
   Atom const property = XInternAtom(display, name, False);
   Atom const type = XInternAtom(display, "UTF8_STRING", False);
   XChangeProperty(display, window, property, type, 8, PropModeReplace,
-                  reinterpret_cast<unsigned char const*>(utf8.GetBytes() ? utf8.GetBytes() : ""),
-                  utf8.GetSize());
+                  reinterpret_cast<unsigned char const*>(utf8.GetBytes() ? utf8.GetBytes() : ""), utf8.GetSize());
 }
 
 }  // namespace
@@ -150,8 +149,8 @@ bool HasWindowManager(Display* display) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                     &after, &data);
+  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                     &data);
   bool const found = data && count == 1;
   if (data) XFree(data);
   return found;
@@ -167,8 +166,7 @@ void SendNetMessage(Display* display, Window window, char const* name, long l0, 
   event.xclient.data.l[0] = l0;
   event.xclient.data.l[1] = l1;
   event.xclient.data.l[2] = l2;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-             &event);
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 // The activation record every back end sends, with or without a platform window.
@@ -253,8 +251,8 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, root, workArea, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(display, root, workArea, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+          Success &&
       data && format == 32 && count >= 4) {
     long const* v = reinterpret_cast<long const*>(data);
     if (v[2] > 0 && v[3] > 0)
@@ -302,8 +300,8 @@ bool MWindowSystemX11::EnsureSharedOpenGL() {
 void MWindowSystemX11::SetUpOpenGL(Record& record, MControl& control) {
   Display* display = AsDisplay(display_);
   lastXError[0] = 0;
-  GLXContext context = glXCreateContext(display, static_cast<XVisualInfo*>(visualInfo_),
-                                        static_cast<GLXContext>(sharedContext_), True);
+  GLXContext context =
+      glXCreateContext(display, static_cast<XVisualInfo*>(visualInfo_), static_cast<GLXContext>(sharedContext_), True);
   XSync(display, False);
   if (context && lastXError[0]) {
     glXDestroyContext(display, context);
@@ -336,8 +334,7 @@ void MWindowSystemX11::SetUpOpenGL(Record& record, MControl& control) {
 }
 
 void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& caption, char,
-                                           MVector2DT<int> const& position, MVector2DT<int> const& size,
-                                           char child) {
+                                           MVector2DT<int> const& position, MVector2DT<int> const& size, char child) {
   Display* display = AsDisplay(display_);
   auto* record = new Record(display);
   control.SystemData.SetOwned(MControl::WindowRecordKey, record);
@@ -353,9 +350,8 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
   XSetWindowAttributes attributes;
   std::memset(&attributes, 0, sizeof attributes);
   unsigned long mask = CWBorderPixel | CWEventMask;
-  attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
-                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                          LeaveWindowMask | FocusChangeMask;
+  attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                          ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask;
   if (openGL) {
     // The context draws only into windows of its own visual.
     auto* info = static_cast<XVisualInfo*>(visualInfo_);
@@ -370,14 +366,14 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
 
   lastXError[0] = 0;
   if (!child) {
-    record->window = XCreateWindow(display, root, position.x, position.y, width, height, 0, depth,
-                                   InputOutput, visual, mask, &attributes);
+    record->window = XCreateWindow(display, root, position.x, position.y, width, height, 0, depth, InputOutput, visual,
+                                   mask, &attributes);
     if (!record->window) MThrow(0, "Cannot create main window.");
     // Borderless: no decorations from a window manager.
     long hints[5] = {2, 0, 0, 0, 0};
     Atom const motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    XChangeProperty(display, record->window, motif, motif, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(hints), 5);
+    XChangeProperty(display, record->window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
+                    5);
     XSizeHints sizeHints;
     std::memset(&sizeHints, 0, sizeof sizeHints);
     sizeHints.flags = USPosition | USSize;
@@ -388,13 +384,12 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
     XSetWMNormalHints(display, record->window, &sizeHints);
     SetUTF8Property(display, record->window, "WM_NAME", caption);
     SetUTF8Property(display, record->window, "_NET_WM_NAME", caption);
-    record->view = XCreateWindow(display, record->window, 0, 0, width, height, 0, depth, InputOutput,
-                                 visual, mask, &attributes);
+    record->view =
+        XCreateWindow(display, record->window, 0, 0, width, height, 0, depth, InputOutput, visual, mask, &attributes);
     if (record->view) XMapWindow(display, record->view);
   } else {
     // Only the view, unmapped, until another program's window takes it in.
-    record->view = XCreateWindow(display, root, 0, 0, width, height, 0, depth, InputOutput, visual,
-                                 mask, &attributes);
+    record->view = XCreateWindow(display, root, 0, 0, width, height, 0, depth, InputOutput, visual, mask, &attributes);
   }
   XSync(display, False);
   if (!record->view) MThrow(0, "Cannot create main window.");
@@ -566,8 +561,8 @@ bool MWindowSystemX11::IsMinimized(MControl& control) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  XGetWindowProperty(record->display, record->window, wmState, 0, 2, False, wmState, &type, &format, &count,
-                     &after, &data);
+  XGetWindowProperty(record->display, record->window, wmState, 0, 2, False, wmState, &type, &format, &count, &after,
+                     &data);
   bool const iconic = data && count >= 1 && format == 32 && reinterpret_cast<long*>(data)[0] == IconicState;
   if (data) XFree(data);
   return iconic;
@@ -581,8 +576,8 @@ void MWindowSystemX11::Show(MControl& control) {
     // Every window of ours floats above ordinary ones, as panels do; set before the first map so a
     // window manager honours it.
     Atom const above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-    XChangeProperty(display, record->window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char const*>(&above), 1);
+    XChangeProperty(display, record->window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(&above), 1);
     record->AboveSet = true;
   }
   record->Minimized = false;
@@ -684,8 +679,8 @@ void MWindowSystemX11::Present(Record& record, MRectT<int> rect) {
     record.image = XShmCreateImage(display, record.visual, unsigned(record.depth), ZPixmap, nullptr, &record.shm,
                                    unsigned(w), unsigned(h));
     if (record.image) {
-      record.shm.shmid = shmget(IPC_PRIVATE, std::size_t(record.image->bytes_per_line) * std::size_t(h),
-                                IPC_CREAT | 0600);
+      record.shm.shmid =
+          shmget(IPC_PRIVATE, std::size_t(record.image->bytes_per_line) * std::size_t(h), IPC_CREAT | 0600);
       void* address = record.shm.shmid >= 0 ? shmat(record.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
       bool attached = false;
       if (address != reinterpret_cast<void*>(-1)) {
@@ -876,9 +871,7 @@ void MWindowSystemX11::SetMouseCursor(MControl&, MCursor&, MStdCursor::Enum) {}
 
 void MWindowSystemX11::GetMouseCursorPos(MVector2DT<int>& position) { position = MVector2DT<int>(); }
 
-void MWindowSystemX11::GetWindowMouseCursorPos(MControl&, MVector2DT<int>& position) {
-  position = MVector2DT<int>();
-}
+void MWindowSystemX11::GetWindowMouseCursorPos(MControl&, MVector2DT<int>& position) { position = MVector2DT<int>(); }
 
 bool MWindowSystemX11::SetWindowMouseCursorPos(MControl&, MVector2DT<int>) { return false; }
 void MWindowSystemX11::ProcessMouseEnterLeave(MControl&, char) {}

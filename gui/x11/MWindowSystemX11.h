@@ -35,9 +35,8 @@ public:
   void Initialize(MWindows& windows) override;
   MRectT<int> GetScreenRect(MVector2DT<int> const* point) override;
   void SetGenerateEvents(char mouse, char keyboard) override;
-  void CreateWindowControl(MControl& control, MString const& caption, char flag,
-                           MVector2DT<int> const& position, MVector2DT<int> const& size,
-                           char child) override;
+  void CreateWindowControl(MControl& control, MString const& caption, char flag, MVector2DT<int> const& position,
+                           MVector2DT<int> const& size, char child) override;
   void DestroyWindowControl(MControl& control) override;
   void InitializeWindowControl(MControl& control) override;
   void PrepareChangeStyle(MControl& control) override;
@@ -88,9 +87,8 @@ public:
   // One OpenGL frame of the window: its context current, StartPainting with the size, the paint
   // callback, FinishPainting, the frame read into screenshot when one is given, then the buffers
   // swapped and the context released. Nothing without a context.
-  void PresentOpenGL(MControl& control, MVector2DT<int> size,
-                     void (*paint)(MDrawerOpenGL& drawer, void* data), void* data,
-                     MBitmap* screenshot = nullptr);
+  void PresentOpenGL(MControl& control, MVector2DT<int> size, void (*paint)(MDrawerOpenGL& drawer, void* data),
+                     void* data, MBitmap* screenshot = nullptr);
   // The window's OpenGL drawer with its clip reset to the drawing, null without a context.
   MDrawerOpenGL* OpenGLDrawerOf(MControl& control);
   // The window's pixels read from a fresh frame; false without a context.

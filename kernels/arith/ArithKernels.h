@@ -15,45 +15,45 @@
 
 #include "kernels/MKernelTypes.h"
 
-void w7_ownmksAbs_64f(const mk64f* src, mk64f* dst, int len);
-void w7_ownmksAbs_16s(const mk16s* src, mk16s* dst, int len);   // -32768 gives 32767
-void w7_ownmksAbs_32s(const mk32s* src, mk32s* dst, int len);   // INT32_MIN gives INT32_MAX
-void w7_ownmksSqr_64f(const mk64f* src, mk64f* dst, int len);
-void w7_ownmksSqr_32fc(const mk32fc* src, mk32fc* dst, int len);
-void w7_ownmksSqr_64fc(const mk64fc* src, mk64fc* dst, int len);
-void w7_ownmksSqr_8u(const mk8u* src, mk8u* dst, int len, int scaleFactor);
-void w7_ownmksSqr_16u(const mk16u* src, mk16u* dst, int len, int scaleFactor);
-void w7_ownmksSqr_16s_ASM(const mk16s* src, mk16s* dst, int len, int scaleFactor);
-void w7_ownmksSqr_16sc_ASM(const mk16sc* src, mk16sc* dst, int len, int scaleFactor);
+void w7_ownmksAbs_64f(mk64f const* src, mk64f* dst, int len);
+void w7_ownmksAbs_16s(mk16s const* src, mk16s* dst, int len);  // -32768 gives 32767
+void w7_ownmksAbs_32s(mk32s const* src, mk32s* dst, int len);  // INT32_MIN gives INT32_MAX
+void w7_ownmksSqr_64f(mk64f const* src, mk64f* dst, int len);
+void w7_ownmksSqr_32fc(mk32fc const* src, mk32fc* dst, int len);
+void w7_ownmksSqr_64fc(mk64fc const* src, mk64fc* dst, int len);
+void w7_ownmksSqr_8u(mk8u const* src, mk8u* dst, int len, int scaleFactor);
+void w7_ownmksSqr_16u(mk16u const* src, mk16u* dst, int len, int scaleFactor);
+void w7_ownmksSqr_16s_ASM(mk16s const* src, mk16s* dst, int len, int scaleFactor);
+void w7_ownmksSqr_16sc_ASM(mk16sc const* src, mk16sc* dst, int len, int scaleFactor);
 
-void v8_ownmksAbs_64f(const mk64f* src, mk64f* dst, int len);
-void v8_ownmksAbs_16s(const mk16s* src, mk16s* dst, int len);
-void v8_ownmksAbs_32s(const mk32s* src, mk32s* dst, int len);
-void v8_ownmksSqr_64f(const mk64f* src, mk64f* dst, int len);
-void v8_ownmksSqr_32fc(const mk32fc* src, mk32fc* dst, int len);
-void v8_ownmksSqr_64fc(const mk64fc* src, mk64fc* dst, int len);
-void v8_ownmksSqr_8u(const mk8u* src, mk8u* dst, int len, int scaleFactor);
-void v8_ownmksSqr_16u(const mk16u* src, mk16u* dst, int len, int scaleFactor);
-void v8_ownmksSqr_16s_ASM(const mk16s* src, mk16s* dst, int len, int scaleFactor);
-void v8_ownmksSqr_16sc_ASM(const mk16sc* src, mk16sc* dst, int len, int scaleFactor);
+void v8_ownmksAbs_64f(mk64f const* src, mk64f* dst, int len);
+void v8_ownmksAbs_16s(mk16s const* src, mk16s* dst, int len);
+void v8_ownmksAbs_32s(mk32s const* src, mk32s* dst, int len);
+void v8_ownmksSqr_64f(mk64f const* src, mk64f* dst, int len);
+void v8_ownmksSqr_32fc(mk32fc const* src, mk32fc* dst, int len);
+void v8_ownmksSqr_64fc(mk64fc const* src, mk64fc* dst, int len);
+void v8_ownmksSqr_8u(mk8u const* src, mk8u* dst, int len, int scaleFactor);
+void v8_ownmksSqr_16u(mk16u const* src, mk16u* dst, int len, int scaleFactor);
+void v8_ownmksSqr_16s_ASM(mk16s const* src, mk16s* dst, int len, int scaleFactor);
+void v8_ownmksSqr_16sc_ASM(mk16sc const* src, mk16sc* dst, int len, int scaleFactor);
 void v8_ownsFlip_32f_I_W7(mk32f* srcDst, int len);
 void v8_ownsFlip_8u_I_W7(mk8u* srcDst, int len);
 void v8_ownsFlip_16u_I_W7(mk16u* srcDst, int len);
-void v8_ownsMul_32fc_I(const mk32fc* src, mk32fc* srcDst, int len);
-void v8_ownsAddProduct_64fc(const mk64fc* src1, const mk64fc* src2, mk64fc* srcDst, int len);
+void v8_ownsMul_32fc_I(mk32fc const* src, mk32fc* srcDst, int len);
+void v8_ownsAddProduct_64fc(mk64fc const* src1, mk64fc const* src2, mk64fc* srcDst, int len);
 
-void p8_ownmksAbs_64f(const mk64f* src, mk64f* dst, int len);
-void p8_ownmksAbs_16s(const mk16s* src, mk16s* dst, int len);
-void p8_ownmksAbs_32s(const mk32s* src, mk32s* dst, int len);
-void p8_ownmksSqr_64f(const mk64f* src, mk64f* dst, int len);
-void p8_ownmksSqr_32fc(const mk32fc* src, mk32fc* dst, int len);
-void p8_ownmksSqr_64fc(const mk64fc* src, mk64fc* dst, int len);
-void p8_ownmksSqr_8u(const mk8u* src, mk8u* dst, int len, int scaleFactor);
-void p8_ownmksSqr_16u(const mk16u* src, mk16u* dst, int len, int scaleFactor);
-void p8_ownmksSqr_16s_ASM(const mk16s* src, mk16s* dst, int len, int scaleFactor);
-void p8_ownmksSqr_16sc_ASM(const mk16sc* src, mk16sc* dst, int len, int scaleFactor);
+void p8_ownmksAbs_64f(mk64f const* src, mk64f* dst, int len);
+void p8_ownmksAbs_16s(mk16s const* src, mk16s* dst, int len);
+void p8_ownmksAbs_32s(mk32s const* src, mk32s* dst, int len);
+void p8_ownmksSqr_64f(mk64f const* src, mk64f* dst, int len);
+void p8_ownmksSqr_32fc(mk32fc const* src, mk32fc* dst, int len);
+void p8_ownmksSqr_64fc(mk64fc const* src, mk64fc* dst, int len);
+void p8_ownmksSqr_8u(mk8u const* src, mk8u* dst, int len, int scaleFactor);
+void p8_ownmksSqr_16u(mk16u const* src, mk16u* dst, int len, int scaleFactor);
+void p8_ownmksSqr_16s_ASM(mk16s const* src, mk16s* dst, int len, int scaleFactor);
+void p8_ownmksSqr_16sc_ASM(mk16sc const* src, mk16sc* dst, int len, int scaleFactor);
 void p8_ownsFlip_32f_I_W7(mk32f* srcDst, int len);
 void p8_ownsFlip_8u_I_W7(mk8u* srcDst, int len);
 void p8_ownsFlip_16u_I_W7(mk16u* srcDst, int len);
-void p8_ownsMul_32fc_I(const mk32fc* src, mk32fc* srcDst, int len);
-void p8_ownsAddProduct_64fc(const mk64fc* src1, const mk64fc* src2, mk64fc* srcDst, int len);
+void p8_ownsMul_32fc_I(mk32fc const* src, mk32fc* srcDst, int len);
+void p8_ownsAddProduct_64fc(mk64fc const* src1, mk64fc const* src2, mk64fc* srcDst, int len);

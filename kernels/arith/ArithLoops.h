@@ -26,7 +26,7 @@ using namespace mksimd;
 // Single elements and addresses through the vocabulary (ld, st, addrOf).
 
 template <class T, class... Rest>
-[[gnu::always_inline]] inline const T* First(const T* p, const Rest*...) {
+[[gnu::always_inline]] inline const T* First(const T* p, Rest const*...) {
   return p;
 }
 
@@ -48,14 +48,14 @@ struct Plan {
 // Single elements until the destination is 16-byte aligned, blocks of 8 with aligned stores,
 // single elements for the tail; a destination off a 4-byte boundary runs unaligned blocks.
 template <Plan P, class Op, class... Src>
-[[gnu::always_inline]] inline void Run32f(mk32f* d, int n, const Op& op, const Src*... s) {
+[[gnu::always_inline]] inline void Run32f(mk32f* d, int n, Op const& op, Src const*... s) {
   int i = 0;
   if (n >= P.shortLen) {
     const std::uintptr_t a = addrOf(d);
     if ((a & 3) == 0) {
-      const int head = static_cast<int>(((16 - (a & 15)) & 15) >> 2);
+      int const head = static_cast<int>(((16 - (a & 15)) & 15) >> 2);
       for (; i < head; ++i) st(d + i, op.S(ld(s + i)...));
-      const int blocks = (n - i) >> 3;
+      int const blocks = (n - i) >> 3;
       bool nt = P.ntBlocks >= 0 && blocks > P.ntBlocks;
       if constexpr (P.ntNeedsAlignedSrc) nt = nt && ((((addrOf(s + i) & 15) == 0) && ...));
       if (nt) {
@@ -66,14 +66,14 @@ template <Plan P, class Op, class... Src>
         _mm_sfence();
       } else if (P.prefetchNtaAbove >= 0 && blocks * 8 > P.prefetchNtaAbove) {
         for (int b = 0; b < blocks; ++b, i += 8) {
-          _mm_prefetch(reinterpret_cast<const char*>(d + i) + 512, _MM_HINT_NTA);
+          _mm_prefetch(reinterpret_cast<char const*>(d + i) + 512, _MM_HINT_NTA);
           _mm_store_ps(d + i, op.V(_mm_loadu_ps(s + i)...));
           _mm_store_ps(d + i + 4, op.V(_mm_loadu_ps(s + i + 4)...));
         }
       } else {
         for (int b = 0; b < blocks; ++b, i += 8) {
           if constexpr (P.prefetchSrc) {
-            _mm_prefetch(reinterpret_cast<const char*>(First(s...) + i) + 64, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<char const*>(First(s...) + i) + 64, _MM_HINT_T0);
           }
           _mm_store_ps(d + i, op.V(_mm_loadu_ps(s + i)...));
           _mm_store_ps(d + i + 4, op.V(_mm_loadu_ps(s + i + 4)...));
@@ -92,14 +92,14 @@ template <Plan P, class Op, class... Src>
 // Abs and Sqr shape: no short path; head to a 16-byte boundary, blocks of BlockVecs vectors,
 // then one vector at a time, then single elements.
 template <int BlockVecs, class Op>
-[[gnu::always_inline]] inline void RunUnary32f(const mk32f* s, mk32f* d, int n, const Op& op) {
+[[gnu::always_inline]] inline void RunUnary32f(mk32f const* s, mk32f* d, int n, Op const& op) {
   int i = 0;
   const std::uintptr_t a = addrOf(d);
   if ((a & 3) == 0) {
-    const int head = static_cast<int>(((16 - (a & 15)) & 15) >> 2);
+    int const head = static_cast<int>(((16 - (a & 15)) & 15) >> 2);
     for (; i < head && i < n; ++i) st(d + i, op.S(ld(s + i)));
     // The block is spelled out (not an inner loop), so the compiler emits one flat loop.
-    const auto block = [&]<int... V>(std::integer_sequence<int, V...>) {
+    auto const block = [&]<int... V>(std::integer_sequence<int, V...>) {
       (_mm_store_ps(d + i + 4 * V, op.V(_mm_loadu_ps(s + i + 4 * V))), ...);
     };
     for (; i + 4 * BlockVecs <= n; i += 4 * BlockVecs) block(std::make_integer_sequence<int, BlockVecs>{});
@@ -114,9 +114,9 @@ template <int BlockVecs, class Op>
 // Fewer than 5 elements one at a time; one element first when the destination is on an 8-byte
 // but not a 16-byte boundary; blocks of 4 complex elements (two vectors).
 template <class Op, class... Src>
-[[gnu::always_inline]] inline void Run32fc(mk32fc* d, int n, const Op& op, const Src*... s) {
+[[gnu::always_inline]] inline void Run32fc(mk32fc* d, int n, Op const& op, Src const*... s) {
   int i = 0;
-  const auto vec = [](const mk32fc* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); };
+  auto const vec = [](mk32fc const* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); };
   if (n >= 5) {
     const std::uintptr_t a = addrOf(d);
     if ((a & 7) == 0) {
@@ -142,7 +142,7 @@ template <class Op, class... Src>
 // In-place double shape of MulC_64f_I: fewer than 5 one at a time, one element to reach a
 // 16-byte boundary, blocks of 4 doubles.
 template <class Op>
-[[gnu::always_inline]] inline void RunI64f(mk64f* d, int n, const Op& op, int prefetchNtaAbove) {
+[[gnu::always_inline]] inline void RunI64f(mk64f* d, int n, Op const& op, int prefetchNtaAbove) {
   int i = 0;
   if (n >= 5) {
     const std::uintptr_t a = addrOf(d);
@@ -151,11 +151,11 @@ template <class Op>
         st(d, op.S(ld(d)));
         i = 1;
       }
-      const int blocks = (n - i) >> 2;
+      int const blocks = (n - i) >> 2;
       // The prefetch decision is made once, outside the loop: two loops, no test per block.
       if (prefetchNtaAbove >= 0 && blocks * 4 > prefetchNtaAbove) {
         for (int b = 0; b < blocks; ++b, i += 4) {
-          _mm_prefetch(reinterpret_cast<const char*>(d + i) + 512, _MM_HINT_NTA);
+          _mm_prefetch(reinterpret_cast<char const*>(d + i) + 512, _MM_HINT_NTA);
           _mm_store_pd(d + i, op.V(_mm_load_pd(d + i)));
           _mm_store_pd(d + i + 2, op.V(_mm_load_pd(d + i + 2)));
         }
@@ -177,11 +177,11 @@ template <class Op>
 
 // Generic 16-byte loop for the kernels of other element types: unaligned vectors, then singles.
 template <class T, class Op>
-[[gnu::always_inline]] inline void RunBytes(const T* s, T* d, int n, const Op& op) {
+[[gnu::always_inline]] inline void RunBytes(const T* s, T* d, int n, Op const& op) {
   constexpr int kPerVec = static_cast<int>(16 / sizeof(T));
   int i = 0;
   for (; i + kPerVec <= n; i += kPerVec) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), op.V(v));
   }
   for (; i < n; ++i) st(d + i, op.S(ld(s + i)));
@@ -261,9 +261,7 @@ struct W7MulComplexOp {
     const W7ComplexParts p(a, b);
     return _mm_add_ps(p.first, p.second);
   }
-  mk32fc S(mk32fc a, mk32fc b) const {
-    return {(a.re * b.re) + -(a.im * b.im), (a.re * b.im) + (a.im * b.re)};
-  }
+  mk32fc S(mk32fc a, mk32fc b) const { return {(a.re * b.re) + -(a.im * b.im), (a.re * b.im) + (a.im * b.re)}; }
 };
 struct W7AddProductComplexOp {
   __m128 V(__m128 a, __m128 b, __m128 d) const {
@@ -294,9 +292,7 @@ struct V8MulComplexOp {
     const V8ComplexParts p(a, b);
     return _mm_addsub_ps(p.first, p.second);
   }
-  mk32fc S(mk32fc a, mk32fc b) const {
-    return {(a.re * b.re) - (a.im * b.im), (a.im * b.re) + (a.re * b.im)};
-  }
+  mk32fc S(mk32fc a, mk32fc b) const { return {(a.re * b.re) - (a.im * b.im), (a.im * b.re) + (a.re * b.im)}; }
 };
 struct V8AddProductComplexOp {
   [[gnu::target("sse3")]] __m128 V(__m128 a, __m128 b, __m128 d) const {
@@ -320,8 +316,8 @@ struct V8AddProductComplexOp {
   int j = n - 1;
   if (n / 2 >= 8 && (addrOf(p) & 3) == 0) {
     for (; j - i + 1 >= 8; i += 4, j -= 4) {
-      const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j - 3));
+      const __m128i lo = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + i));
+      const __m128i hi = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + j - 3));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_shuffle_epi32(hi, _MM_SHUFFLE(0, 1, 2, 3)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(p + j - 3), _mm_shuffle_epi32(lo, _MM_SHUFFLE(0, 1, 2, 3)));
     }
@@ -358,7 +354,7 @@ template <class Isa, class T>
 
 // Complex doubles one element at a time (each result depends only on its own operands).
 template <class Op>
-[[gnu::always_inline]] inline void RunComplex64(const mk64fc* a, const mk64fc* b, mk64fc* d, int n, const Op& op) {
+[[gnu::always_inline]] inline void RunComplex64(mk64fc const* a, mk64fc const* b, mk64fc* d, int n, Op const& op) {
   for (int i = 0; i < n; ++i) st(d + i, op.S(ld(a + i), ld(b + i), ld(d + i)));
 }
 
@@ -448,27 +444,25 @@ struct Sqr16sOp {
       return _mm_srl_epi32(_mm_add_epi32(sq, bias), count);
     }
     if (sf == 0) return sq;
-    const int sh = -sf;
+    int const sh = -sf;
     const __m128i limit = _mm_set1_epi32(sh >= 15 ? 0 : (32767 >> sh));
     const __m128i over = _mm_cmpgt_epi32(sq, limit);
     const __m128i shifted = _mm_sll_epi32(sq, _mm_cvtsi32_si128(sh));
     return _mm_or_si128(_mm_and_si128(over, _mm_set1_epi32(32767)), _mm_andnot_si128(over, shifted));
   }
-  mk16s S(mk16s a) const {
-    return static_cast<mk16s>(ScaleRoundSat(mk64s{a} * a, sf, 0, INT16_MAX));
-  }
+  mk16s S(mk16s a) const { return static_cast<mk16s>(ScaleRoundSat(mk64s{a} * a, sf, 0, INT16_MAX)); }
 };
 
-inline void Sqr8u(const mk8u* s, mk8u* d, int n, int sf) {
+inline void Sqr8u(mk8u const* s, mk8u* d, int n, int sf) {
   for (int i = 0; i < n; ++i) d[i] = static_cast<mk8u>(ScaleRoundSat(mk64s{s[i]} * s[i], sf, 0, 255));
 }
-inline void Sqr16u(const mk16u* s, mk16u* d, int n, int sf) {
+inline void Sqr16u(mk16u const* s, mk16u* d, int n, int sf) {
   for (int i = 0; i < n; ++i) {
     const mk16u x = ld(s + i);
     st(d + i, static_cast<mk16u>(ScaleRoundSat(mk64s{x} * x, sf, 0, 65535)));
   }
 }
-inline void Sqr16sc(const mk16sc* s, mk16sc* d, int n, int sf) {
+inline void Sqr16sc(mk16sc const* s, mk16sc* d, int n, int sf) {
   for (int i = 0; i < n; ++i) {
     const mk16sc x = ld(s + i);
     const mk64s re = mk64s{x.re} * x.re - mk64s{x.im} * x.im;
@@ -481,7 +475,7 @@ inline void Sqr16sc(const mk16sc* s, mk16sc* d, int n, int sf) {
 // ---- argument checks -------------------------------------------------------------------------
 // Pointers in argument order first (-8), then the length (-6).
 template <class... Ptr>
-[[gnu::always_inline]] inline int Check(int n, const Ptr*... p) {
+[[gnu::always_inline]] inline int Check(int n, Ptr const*... p) {
   if (((p == nullptr) || ...)) return mkStsNullPtrErr;
   if (n <= 0) return mkStsSizeErr;
   return mkStsNoErr;

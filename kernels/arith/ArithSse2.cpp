@@ -6,8 +6,8 @@
 // The loops are SSE2 code in every form (the few SSSE3 operations carry their own target).
 #include "kernels/arith/ArithLoops.h"
 
-#include "kernels/simd/Sse2.h"
 #include "kernels/arith/ArithBody.h"
+#include "kernels/simd/Sse2.h"
 
 using namespace arith;
 
@@ -35,41 +35,47 @@ using F = Body<ArithSse2Form>;
 
 }  // namespace
 
-int w7_mksAbs_32f(const mk32f* src, mk32f* dst, int len) { return F::Abs_32f(src, dst, len); }
+int w7_mksAbs_32f(mk32f const* src, mk32f* dst, int len) { return F::Abs_32f(src, dst, len); }
 int w7_mksAbs_32f_I(mk32f* srcDst, int len) { return F::Abs_32f_I(srcDst, len); }
-int w7_mksAdd_32f(const mk32f* src1, const mk32f* src2, mk32f* dst, int len) { return F::Add_32f(src1, src2, dst, len); }
-int w7_mksAdd_32f_I(const mk32f* src, mk32f* srcDst, int len) { return F::Add_32f_I(src, srcDst, len); }
-int w7_mksAddC_32f(const mk32f* src, mk32f value, mk32f* dst, int len) { return F::AddC_32f(src, value, dst, len); }
+int w7_mksAdd_32f(mk32f const* src1, mk32f const* src2, mk32f* dst, int len) {
+  return F::Add_32f(src1, src2, dst, len);
+}
+int w7_mksAdd_32f_I(mk32f const* src, mk32f* srcDst, int len) { return F::Add_32f_I(src, srcDst, len); }
+int w7_mksAddC_32f(mk32f const* src, mk32f value, mk32f* dst, int len) { return F::AddC_32f(src, value, dst, len); }
 int w7_mksAddC_32f_I(mk32f value, mk32f* srcDst, int len) { return F::AddC_32f_I(value, srcDst, len); }
-int w7_mksSub_32f(const mk32f* src1, const mk32f* src2, mk32f* dst, int len) { return F::Sub_32f(src1, src2, dst, len); }
-int w7_mksSub_32f_I(const mk32f* src, mk32f* srcDst, int len) { return F::Sub_32f_I(src, srcDst, len); }
-int w7_mksMul_32f(const mk32f* src1, const mk32f* src2, mk32f* dst, int len) { return F::Mul_32f(src1, src2, dst, len); }
-int w7_mksMul_32fc(const mk32fc* src1, const mk32fc* src2, mk32fc* dst, int len) {
+int w7_mksSub_32f(mk32f const* src1, mk32f const* src2, mk32f* dst, int len) {
+  return F::Sub_32f(src1, src2, dst, len);
+}
+int w7_mksSub_32f_I(mk32f const* src, mk32f* srcDst, int len) { return F::Sub_32f_I(src, srcDst, len); }
+int w7_mksMul_32f(mk32f const* src1, mk32f const* src2, mk32f* dst, int len) {
+  return F::Mul_32f(src1, src2, dst, len);
+}
+int w7_mksMul_32fc(mk32fc const* src1, mk32fc const* src2, mk32fc* dst, int len) {
   return F::Mul_32fc(src1, src2, dst, len);
 }
-int w7_mksMulC_32f(const mk32f* src, mk32f value, mk32f* dst, int len) { return F::MulC_32f(src, value, dst, len); }
+int w7_mksMulC_32f(mk32f const* src, mk32f value, mk32f* dst, int len) { return F::MulC_32f(src, value, dst, len); }
 int w7_mksMulC_32f_I(mk32f value, mk32f* srcDst, int len) { return F::MulC_32f_I(value, srcDst, len); }
 int w7_mksMulC_64f_I(mk64f value, mk64f* srcDst, int len) { return F::MulC_64f_I(value, srcDst, len); }
-int w7_mksAddProduct_32f(const mk32f* src1, const mk32f* src2, mk32f* srcDst, int len) {
+int w7_mksAddProduct_32f(mk32f const* src1, mk32f const* src2, mk32f* srcDst, int len) {
   return F::AddProduct_32f(src1, src2, srcDst, len);
 }
-int w7_mksAddProduct_32fc(const mk32fc* src1, const mk32fc* src2, mk32fc* srcDst, int len) {
+int w7_mksAddProduct_32fc(mk32fc const* src1, mk32fc const* src2, mk32fc* srcDst, int len) {
   return F::AddProduct_32fc(src1, src2, srcDst, len);
 }
-int w7_mksSqr_32f(const mk32f* src, mk32f* dst, int len) { return F::Sqr_32f(src, dst, len); }
+int w7_mksSqr_32f(mk32f const* src, mk32f* dst, int len) { return F::Sqr_32f(src, dst, len); }
 int w7_mksSqr_32f_I(mk32f* srcDst, int len) { return F::Sqr_32f_I(srcDst, len); }
 
-void w7_ownmksAbs_64f(const mk64f* src, mk64f* dst, int len) { RunBytes(src, dst, len, Abs64Op{}); }
-void w7_ownmksAbs_16s(const mk16s* src, mk16s* dst, int len) { RunBytes(src, dst, len, Abs16sOp{}); }
-void w7_ownmksAbs_32s(const mk32s* src, mk32s* dst, int len) { RunBytes(src, dst, len, Abs32sOp{}); }
-void w7_ownmksSqr_64f(const mk64f* src, mk64f* dst, int len) { RunBytes(src, dst, len, Sqr64Op{}); }
-void w7_ownmksSqr_32fc(const mk32fc* src, mk32fc* dst, int len) { RunBytes(src, dst, len, Sqr32fcOp{}); }
-void w7_ownmksSqr_64fc(const mk64fc* src, mk64fc* dst, int len) { RunBytes(src, dst, len, Sqr64fcOp{}); }
-void w7_ownmksSqr_8u(const mk8u* src, mk8u* dst, int len, int scaleFactor) { Sqr8u(src, dst, len, scaleFactor); }
-void w7_ownmksSqr_16u(const mk16u* src, mk16u* dst, int len, int scaleFactor) { Sqr16u(src, dst, len, scaleFactor); }
-void w7_ownmksSqr_16s_ASM(const mk16s* src, mk16s* dst, int len, int scaleFactor) {
+void w7_ownmksAbs_64f(mk64f const* src, mk64f* dst, int len) { RunBytes(src, dst, len, Abs64Op{}); }
+void w7_ownmksAbs_16s(mk16s const* src, mk16s* dst, int len) { RunBytes(src, dst, len, Abs16sOp{}); }
+void w7_ownmksAbs_32s(mk32s const* src, mk32s* dst, int len) { RunBytes(src, dst, len, Abs32sOp{}); }
+void w7_ownmksSqr_64f(mk64f const* src, mk64f* dst, int len) { RunBytes(src, dst, len, Sqr64Op{}); }
+void w7_ownmksSqr_32fc(mk32fc const* src, mk32fc* dst, int len) { RunBytes(src, dst, len, Sqr32fcOp{}); }
+void w7_ownmksSqr_64fc(mk64fc const* src, mk64fc* dst, int len) { RunBytes(src, dst, len, Sqr64fcOp{}); }
+void w7_ownmksSqr_8u(mk8u const* src, mk8u* dst, int len, int scaleFactor) { Sqr8u(src, dst, len, scaleFactor); }
+void w7_ownmksSqr_16u(mk16u const* src, mk16u* dst, int len, int scaleFactor) { Sqr16u(src, dst, len, scaleFactor); }
+void w7_ownmksSqr_16s_ASM(mk16s const* src, mk16s* dst, int len, int scaleFactor) {
   RunBytes(src, dst, len, Sqr16sOp{scaleFactor});
 }
-void w7_ownmksSqr_16sc_ASM(const mk16sc* src, mk16sc* dst, int len, int scaleFactor) {
+void w7_ownmksSqr_16sc_ASM(mk16sc const* src, mk16sc* dst, int len, int scaleFactor) {
   Sqr16sc(src, dst, len, scaleFactor);
 }

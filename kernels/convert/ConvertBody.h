@@ -19,17 +19,16 @@ using std::size_t;
 using std::uintptr_t;
 template <class Isa>
 struct Body {
-
   static __m128i set32(mk32u v) { return _mm_set1_epi32(int(v)); }
-  static __m128 loadps(const mk32f* p) { return _mm_loadu_ps(p); }
+  static __m128 loadps(mk32f const* p) { return _mm_loadu_ps(p); }
   static void storeps(mk32f* p, __m128 v) { _mm_storeu_ps(p, v); }
   static void storesi(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
   // Runs `step` on up to W elements through padded copies.
   template <int W, typename S, typename D, typename Step>
-  static void partial(const S* src, D* dst, int n, const Step& step) {
+  static void partial(const S* src, D* dst, int n, Step const& step) {
     while (n > 0) {
-      const int k = n < W ? n : W;
+      int const k = n < W ? n : W;
       S in[W] = {};
       D out[W];
       std::memcpy(in, src, size_t(k) * sizeof(S));
@@ -42,7 +41,7 @@ struct Body {
   // Elements before the destination's 16-byte boundary, then whole steps of W elements, then the
   // rest. Heads and tails run through the same step, so every element is treated alike.
   template <int W, typename S, typename D, typename Step>
-  static void blocks(const S* src, D* dst, int len, const Step& step) {
+  static void blocks(const S* src, D* dst, int len, Step const& step) {
     int i = 0;
     const uintptr_t a = reinterpret_cast<uintptr_t>(dst);
     if (a % sizeof(D) == 0) {
@@ -59,9 +58,9 @@ struct Body {
   // changes (zero, infinity, or a denormal held by the rounding mode), which gives the same result.
   static float ownSetScFctr(int sf) {
     float f = 1.0f;
-    const float m = sf > 0 ? 0.5f : 2.0f;
+    float const m = sf > 0 ? 0.5f : 2.0f;
     for (long k = sf > 0 ? sf : -long(sf); k > 0; --k) {
-      const float next = f * m;
+      float const next = f * m;
       if (next == f) break;
       f = next;
     }
@@ -83,20 +82,20 @@ struct Body {
   static Scale makeScale(int rndMode, int sf) {
     Scale s{sf != 0, rndMode != 0, _mm_set1_ps(1.0f), _mm_set1_pd(1.0)};
     if (s.on) {
-      const float f = ownSetScFctr(sf);
+      float const f = ownSetScFctr(sf);
       s.factor = _mm_set1_ps(f);
       s.factor64 = _mm_set1_pd(double(f));
     }
     return s;
   }
 
-  static bool isNan32(const mk32f* p) {
+  static bool isNan32(mk32f const* p) {
     mk32u u;
     std::memcpy(&u, p, 4);
     return (u & 0x7FFFFFFFu) > 0x7F800000u;
   }
 
-  static bool isNan64(const mk64f* p) {
+  static bool isNan64(mk64f const* p) {
     mk64u u;
     std::memcpy(&u, p, 8);
     const mk32u hi = mk32u(u >> 32) & 0x7FFFFFFFu, lo = mk32u(u);
@@ -106,14 +105,14 @@ struct Body {
   // The conversions run in separate, not inlined functions so that no floating-point operation is
   // moved across the reads and writes of MXCSR around them.
   template <typename Run>
-  [[gnu::noinline]] static void runBody(const Run& body) {
+  [[gnu::noinline]] static void runBody(Run const& body) {
     body();
   }
 
   // Rounding to nearest for rndMode != 0 (with denormals-are-zero off), then the caller's rounding
   // mode and invalid flag back. Returns whether the invalid flag was raised or already set.
   template <typename Run>
-  static bool withRounding(int rndMode, const Run& body) {
+  static bool withRounding(int rndMode, Run const& body) {
     const mk32u saved = _mm_getcsr();
     if (rndMode != 0 && (saved & 0x6000) != 0) _mm_setcsr(saved & 0x9FBF);
     runBody(body);
@@ -146,8 +145,7 @@ struct Body {
       h = Isa::minEpi32(h, set32(0x7FFF));
     } else {
       const __m128i inf = _mm_cmpeq_epi32(a, set32(0x7F800000u));
-      const __m128i big = _mm_and_si128(_mm_cmpgt_epi32(a, set32(0x477FFFFFu)),
-                                        _mm_cmplt_epi32(a, set32(0x7F800000u)));
+      const __m128i big = _mm_and_si128(_mm_cmpgt_epi32(a, set32(0x477FFFFFu)), _mm_cmplt_epi32(a, set32(0x7F800000u)));
       a = Isa::select(inf, set32(0x47800000u), a);
       a = Isa::select(big, set32(0x477FFFFFu), a);
       const __m128i y = _mm_castps_si128(_mm_mul_ps(_mm_castsi128_ps(a), down));
@@ -166,15 +164,15 @@ struct Body {
                       _mm_castsi128_ps(set32(0x77800000u)));  // 2^112
   }
 
-  static void halvesToFloats(const mk16f* s, __m128& lo, __m128& hi) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  static void halvesToFloats(mk16f const* s, __m128& lo, __m128& hi) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s));
     const __m128i z = _mm_setzero_si128();
     lo = halfToFloat(_mm_unpacklo_epi16(z, v));
     hi = halfToFloat(_mm_unpackhi_epi16(z, v));
   }
 
-  static void cnvrt8s32f(const mk8s* src, mk32f* dst, int len) {
-    blocks<8>(src, dst, len, [](const mk8s* s, mk32f* d) {
+  static void cnvrt8s32f(mk8s const* src, mk32f* dst, int len) {
+    blocks<8>(src, dst, len, [](mk8s const* s, mk32f* d) {
       __m128i lo, hi;
       Isa::widen8s(s, lo, hi);
       storeps(d, _mm_cvtepi32_ps(lo));
@@ -182,8 +180,8 @@ struct Body {
     });
   }
 
-  static void cnvrt8u32f(const mk8u* src, mk32f* dst, int len) {
-    blocks<8>(src, dst, len, [](const mk8u* s, mk32f* d) {
+  static void cnvrt8u32f(mk8u const* src, mk32f* dst, int len) {
+    blocks<8>(src, dst, len, [](mk8u const* s, mk32f* d) {
       __m128i lo, hi;
       Isa::widen8u(s, lo, hi);
       storeps(d, _mm_cvtepi32_ps(lo));
@@ -191,8 +189,8 @@ struct Body {
     });
   }
 
-  static void cnvrt16s32f(const mk16s* src, mk32f* dst, int len) {
-    blocks<8>(src, dst, len, [](const mk16s* s, mk32f* d) {
+  static void cnvrt16s32f(mk16s const* src, mk32f* dst, int len) {
+    blocks<8>(src, dst, len, [](mk16s const* s, mk32f* d) {
       __m128i lo, hi;
       Isa::widen16s(s, lo, hi);
       storeps(d, _mm_cvtepi32_ps(lo));
@@ -200,8 +198,8 @@ struct Body {
     });
   }
 
-  static void cnvrt16u32f(const mk16u* src, mk32f* dst, int len) {
-    blocks<8>(src, dst, len, [](const mk16u* s, mk32f* d) {
+  static void cnvrt16u32f(mk16u const* src, mk32f* dst, int len) {
+    blocks<8>(src, dst, len, [](mk16u const* s, mk32f* d) {
       __m128i lo, hi;
       Isa::widen16u(s, lo, hi);
       storeps(d, _mm_cvtepi32_ps(lo));
@@ -209,8 +207,8 @@ struct Body {
     });
   }
 
-  static void cnvrt32s32f(const mk32s* src, mk32f* dst, int len) {
-    blocks<8>(src, dst, len, [](const mk32s* s, mk32f* d) {
+  static void cnvrt32s32f(mk32s const* src, mk32f* dst, int len) {
+    blocks<8>(src, dst, len, [](mk32s const* s, mk32f* d) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
       storeps(d, _mm_cvtepi32_ps(a));
@@ -218,16 +216,16 @@ struct Body {
     });
   }
 
-  static void cnvrt32s64f(const mk32s* src, mk64f* dst, int len) {
-    blocks<4>(src, dst, len, [](const mk32s* s, mk64f* d) {
+  static void cnvrt32s64f(mk32s const* src, mk64f* dst, int len) {
+    blocks<4>(src, dst, len, [](mk32s const* s, mk64f* d) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
       _mm_storeu_pd(d, _mm_cvtepi32_pd(a));
       _mm_storeu_pd(d + 2, _mm_cvtepi32_pd(_mm_srli_si128(a, 8)));
     });
   }
 
-  static void cnvrt32f8sSfs(const mk32f* src, mk8s* dst, int len, int rndMode, int sf) {
-    const bool invalid = withRounding(rndMode, [&] {
+  static void cnvrt32f8sSfs(mk32f const* src, mk8s* dst, int len, int rndMode, int sf) {
+    bool const invalid = withRounding(rndMode, [&] {
       const Scale sc = makeScale(rndMode, sf);
       blocks<8>(src, dst, len, [&sc](const mk32f* s, mk8s* d) {
         const __m128 top = _mm_set1_ps(127.0f);
@@ -240,8 +238,8 @@ struct Body {
     if (invalid) zeroNans(src, dst, len, isNan32);
   }
 
-  static void cnvrt32f8uSfs(const mk32f* src, mk8u* dst, int len, int rndMode, int sf) {
-    const bool invalid = withRounding(rndMode, [&] {
+  static void cnvrt32f8uSfs(mk32f const* src, mk8u* dst, int len, int rndMode, int sf) {
+    bool const invalid = withRounding(rndMode, [&] {
       const Scale sc = makeScale(rndMode, sf);
       blocks<8>(src, dst, len, [&sc](const mk32f* s, mk8u* d) {
         const __m128 top = _mm_set1_ps(255.0f);
@@ -254,8 +252,8 @@ struct Body {
     if (invalid) zeroNans(src, dst, len, isNan32);
   }
 
-  static void cnvrt32f16sSfs(const mk32f* src, mk16s* dst, int len, int rndMode, int sf) {
-    const bool invalid = withRounding(rndMode, [&] {
+  static void cnvrt32f16sSfs(mk32f const* src, mk16s* dst, int len, int rndMode, int sf) {
+    bool const invalid = withRounding(rndMode, [&] {
       const Scale sc = makeScale(rndMode, sf);
       blocks<8>(src, dst, len, [&sc](const mk32f* s, mk16s* d) {
         const __m128 top = _mm_set1_ps(32767.0f);
@@ -267,7 +265,7 @@ struct Body {
     if (invalid) zeroNans(src, dst, len, isNan32);
   }
 
-  static void cnvrt32f16uSfs(const mk32f* src, mk16u* dst, int len, int rndMode, int sf) {
+  static void cnvrt32f16uSfs(mk32f const* src, mk16u* dst, int len, int rndMode, int sf) {
     // The lower clamp maps NaN to 0 already; results are offset into the signed range for the
     // saturating pack and flipped back.
     withRounding(rndMode, [&] {
@@ -282,8 +280,8 @@ struct Body {
     });
   }
 
-  static void cnvrt32f32sSfs(const mk32f* src, mk32s* dst, int len, int rndMode, int sf) {
-    const bool invalid = withRounding(rndMode, [&] {
+  static void cnvrt32f32sSfs(mk32f const* src, mk32s* dst, int len, int rndMode, int sf) {
+    bool const invalid = withRounding(rndMode, [&] {
       const Scale sc = makeScale(rndMode, sf);
       blocks<8>(src, dst, len, [&sc](const mk32f* s, mk32s* d) {
         // Positive values from 2^31 up (bit patterns above 4EFFFFFFh) give the largest integer.
@@ -297,8 +295,8 @@ struct Body {
     if (invalid) zeroNans(src, dst, len, isNan32);
   }
 
-  static void cnvrt64f32sSfs(const mk64f* src, mk32s* dst, int len, int rndMode, int sf) {
-    const bool invalid = withRounding(rndMode, [&] {
+  static void cnvrt64f32sSfs(mk64f const* src, mk32s* dst, int len, int rndMode, int sf) {
+    bool const invalid = withRounding(rndMode, [&] {
       const Scale sc = makeScale(rndMode, sf);
       blocks<4>(src, dst, len, [&sc](const mk64f* s, mk32s* d) {
         const __m128d top = _mm_set1_pd(2147483647.0);
@@ -310,8 +308,8 @@ struct Body {
     if (invalid) zeroNans(src, dst, len, isNan64);
   }
 
-  static void cnvrt16f32f(const mk16f* src, mk32f* dst, int len) {
-    blocks<8>(src, dst, len, [](const mk16f* s, mk32f* d) {
+  static void cnvrt16f32f(mk16f const* src, mk32f* dst, int len) {
+    blocks<8>(src, dst, len, [](mk16f const* s, mk32f* d) {
       __m128 lo, hi;
       halvesToFloats(s, lo, hi);
       storeps(d, lo);
@@ -319,28 +317,28 @@ struct Body {
     });
   }
 
-  static void cnvrt32f16fAsm(const mk32f* src, mk16f* dst, int len, int rndMode) {
-    const bool nearest = rndMode != 0;
-    blocks<8>(src, dst, len, [nearest](const mk32f* s, mk16f* d) {
+  static void cnvrt32f16fAsm(mk32f const* src, mk16f* dst, int len, int rndMode) {
+    bool const nearest = rndMode != 0;
+    blocks<8>(src, dst, len, [nearest](mk32f const* s, mk16f* d) {
       storesi(d, Isa::pack16(halfBits(loadps(s), nearest), halfBits(loadps(s + 4), nearest)));
     });
   }
 
-  static void cnvrt16s16f(const mk16s* src, mk16f* dst, int len, int rndMode) {
-    const bool nearest = rndMode != 0;
-    blocks<8>(src, dst, len, [nearest](const mk16s* s, mk16f* d) {
+  static void cnvrt16s16f(mk16s const* src, mk16f* dst, int len, int rndMode) {
+    bool const nearest = rndMode != 0;
+    blocks<8>(src, dst, len, [nearest](mk16s const* s, mk16f* d) {
       __m128i lo, hi;
       Isa::widen16s(s, lo, hi);
       storesi(d, Isa::pack16(halfBits(_mm_cvtepi32_ps(lo), nearest), halfBits(_mm_cvtepi32_ps(hi), nearest)));
     });
   }
 
-  static void cnvrt16f16sAsm(const mk16f* src, mk16s* dst, int len, int rndMode, int sf) {
+  static void cnvrt16f16sAsm(mk16f const* src, mk16s* dst, int len, int rndMode, int sf) {
     // The scale is a power of two applied in double precision, where it is exact for every half.
-    const int e = sf > 2000 ? 2000 : sf < -2000 ? -2000 : sf;
+    int const e = sf > 2000 ? 2000 : sf < -2000 ? -2000 : sf;
     const __m128d factor = _mm_set1_pd(std::ldexp(1.0, -e));
-    const bool nearest = rndMode != 0;
-    blocks<8>(src, dst, len, [factor, nearest](const mk16f* s, mk16s* d) {
+    bool const nearest = rndMode != 0;
+    blocks<8>(src, dst, len, [factor, nearest](mk16f const* s, mk16s* d) {
       __m128 f[2];
       halvesToFloats(s, f[0], f[1]);
       __m128i q[4];
@@ -363,7 +361,6 @@ struct Body {
     kernel(src, dst, len);
     return mkStsNoErr;
   }
-
 };
 
 }  // namespace cvt

@@ -20,7 +20,7 @@ float fromBits(mk32u u) {
 float scaleFactor(int sf) {
   float f = 1.0f;
   for (long k = sf > 0 ? sf : -long(sf); k > 0; --k) {
-    const float next = sf > 0 ? f * 0.5f : f * 2.0f;
+    float const next = sf > 0 ? f * 0.5f : f * 2.0f;
     if (next == f) break;
     f = next;
   }
@@ -28,8 +28,8 @@ float scaleFactor(int sf) {
 }
 
 double roundHalfEven(double x) {
-  const double t = std::trunc(x);
-  const double frac = x - t;  // exact for |x| < 2^52
+  double const t = std::trunc(x);
+  double const frac = x - t;  // exact for |x| < 2^52
   if (std::fabs(frac) > 0.5) return t + (x > 0 ? 1 : -1);
   if (std::fabs(frac) < 0.5) return t;
   return std::fmod(t, 2.0) == 0 ? t : t + (x > 0 ? 1 : -1);
@@ -38,7 +38,7 @@ double roundHalfEven(double x) {
 // Conversion to a 32-bit integer; NaN and results out of range give the integer indefinite.
 mk32s toInt(double x, int rndMode) {
   if (std::isnan(x)) return INT32_MIN;
-  const double r = rndMode ? roundHalfEven(x) : std::trunc(x);
+  double const r = rndMode ? roundHalfEven(x) : std::trunc(x);
   if (r > 2147483647.0 || r < -2147483648.0) return INT32_MIN;
   return mk32s(r);
 }
@@ -54,9 +54,8 @@ mk32s saturate(mk32s v, mk32s lo, mk32s hi) { return v < lo ? lo : v > hi ? hi :
 
 // Float source: scale, clamp from above (NaN takes the clamp), convert; NaN gives 0.
 template <typename D>
-void scaledFromFloat(const mk32f* s, D* d, int len, int rndMode, int sf, float top, mk32s lo,
-                     mk32s hi) {
-  const float f = scaleFactor(sf);
+void scaledFromFloat(mk32f const* s, D* d, int len, int rndMode, int sf, float top, mk32s lo, mk32s hi) {
+  float const f = scaleFactor(sf);
   for (int i = 0; i < len; ++i) {
     float x = sf ? s[i] * f : s[i];
     x = x < top ? x : top;
@@ -66,9 +65,9 @@ void scaledFromFloat(const mk32f* s, D* d, int len, int rndMode, int sf, float t
 
 mk16f halfFromMagnitude(mk32u a, int rndMode) {
   // a: the float's magnitude bits.
-  const float down = fromBits(0x07800000u);  // 2^-112
+  float const down = fromBits(0x07800000u);  // 2^-112
   if (rndMode) {
-    const float m = std::isnan(fromBits(a)) ? fromBits(a) : (fromBits(a) < 65536.0f ? fromBits(a) : 65536.0f);
+    float const m = std::isnan(fromBits(a)) ? fromBits(a) : (fromBits(a) < 65536.0f ? fromBits(a) : 65536.0f);
     const mk32u y = bits(m * down);
     const mk32u h = (y + 4095 + ((y >> 13) & 1)) >> 13;
     return mk16f(h > 0x7FFF ? 0x7FFF : h);
@@ -94,51 +93,51 @@ float halfToFloat(mk16f h) {
 
 }  // namespace
 
-int ref_mksConvert_16s32f(const mk16s* s, mk32f* d, int len) {
+int ref_mksConvert_16s32f(mk16s const* s, mk32f* d, int len) {
   if (!s || !d) return mkStsNullPtrErr;
   if (len <= 0) return mkStsSizeErr;
   ref_ownmksCnvrt_16s32f(s, d, len);
   return mkStsNoErr;
 }
 
-int ref_mksConvert_32s32f(const mk32s* s, mk32f* d, int len) {
+int ref_mksConvert_32s32f(mk32s const* s, mk32f* d, int len) {
   if (!s || !d) return mkStsNullPtrErr;
   if (len <= 0) return mkStsSizeErr;
   ref_ownmksCnvrt_32s32f(s, d, len);
   return mkStsNoErr;
 }
 
-void ref_ownmksCnvrt_8s32f(const mk8s* s, mk32f* d, int len) {
+void ref_ownmksCnvrt_8s32f(mk8s const* s, mk32f* d, int len) {
   for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
-void ref_ownmksCnvrt_8u32f(const mk8u* s, mk32f* d, int len) {
+void ref_ownmksCnvrt_8u32f(mk8u const* s, mk32f* d, int len) {
   for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
-void ref_ownmksCnvrt_16s32f(const mk16s* s, mk32f* d, int len) {
+void ref_ownmksCnvrt_16s32f(mk16s const* s, mk32f* d, int len) {
   for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
-void ref_ownmksCnvrt_16u32f(const mk16u* s, mk32f* d, int len) {
+void ref_ownmksCnvrt_16u32f(mk16u const* s, mk32f* d, int len) {
   for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
-void ref_ownmksCnvrt_32s32f(const mk32s* s, mk32f* d, int len) {
+void ref_ownmksCnvrt_32s32f(mk32s const* s, mk32f* d, int len) {
   for (int i = 0; i < len; ++i) put(d, i, mk32f(s[i]));
 }
-void ref_ownmksCnvrt_32s64f(const mk32s* s, mk64f* d, int len) {
+void ref_ownmksCnvrt_32s64f(mk32s const* s, mk64f* d, int len) {
   for (int i = 0; i < len; ++i) put(d, i, mk64f(s[i]));
 }
 
-void ref_ownmksCnvrt_32f8s_Sfs(const mk32f* s, mk8s* d, int len, int rndMode, int sf) {
+void ref_ownmksCnvrt_32f8s_Sfs(mk32f const* s, mk8s* d, int len, int rndMode, int sf) {
   scaledFromFloat(s, d, len, rndMode, sf, 127.0f, -128, 127);
 }
-void ref_ownmksCnvrt_32f8u_Sfs(const mk32f* s, mk8u* d, int len, int rndMode, int sf) {
+void ref_ownmksCnvrt_32f8u_Sfs(mk32f const* s, mk8u* d, int len, int rndMode, int sf) {
   scaledFromFloat(s, d, len, rndMode, sf, 255.0f, 0, 255);
 }
-void ref_ownmksCnvrt_32f16s_Sfs(const mk32f* s, mk16s* d, int len, int rndMode, int sf) {
+void ref_ownmksCnvrt_32f16s_Sfs(mk32f const* s, mk16s* d, int len, int rndMode, int sf) {
   scaledFromFloat(s, d, len, rndMode, sf, 32767.0f, -32768, 32767);
 }
 
-void ref_ownmksCnvrt_32f16u_Sfs(const mk32f* s, mk16u* d, int len, int rndMode, int sf) {
-  const float f = scaleFactor(sf);
+void ref_ownmksCnvrt_32f16u_Sfs(mk32f const* s, mk16u* d, int len, int rndMode, int sf) {
+  float const f = scaleFactor(sf);
   for (int i = 0; i < len; ++i) {
     float x = sf ? s[i] * f : s[i];
     x = x > 0.0f ? x : 0.0f;  // NaN gives 0 too
@@ -148,10 +147,10 @@ void ref_ownmksCnvrt_32f16u_Sfs(const mk32f* s, mk16u* d, int len, int rndMode, 
   }
 }
 
-void ref_ownmksCnvrt_32f32s_Sfs(const mk32f* s, mk32s* d, int len, int rndMode, int sf) {
-  const float f = scaleFactor(sf);
+void ref_ownmksCnvrt_32f32s_Sfs(mk32f const* s, mk32s* d, int len, int rndMode, int sf) {
+  float const f = scaleFactor(sf);
   for (int i = 0; i < len; ++i) {
-    const float x = sf ? s[i] * f : s[i];
+    float const x = sf ? s[i] * f : s[i];
     if (std::isnan(s[i]))
       put(d, i, 0);
     else if (mk32s(bits(x)) > 0x4EFFFFFF)
@@ -161,8 +160,8 @@ void ref_ownmksCnvrt_32f32s_Sfs(const mk32f* s, mk32s* d, int len, int rndMode, 
   }
 }
 
-void ref_ownmksCnvrt_64f32s_Sfs(const mk64f* s, mk32s* d, int len, int rndMode, int sf) {
-  const double f = scaleFactor(sf);
+void ref_ownmksCnvrt_64f32s_Sfs(mk64f const* s, mk32s* d, int len, int rndMode, int sf) {
+  double const f = scaleFactor(sf);
   for (int i = 0; i < len; ++i) {
     double x = sf ? s[i] * f : s[i];
     x = x < 2147483647.0 ? x : 2147483647.0;
@@ -170,27 +169,27 @@ void ref_ownmksCnvrt_64f32s_Sfs(const mk64f* s, mk32s* d, int len, int rndMode, 
   }
 }
 
-void ref_ownmksCnvrt_16f32f(const mk16f* s, mk32f* d, int len) {
+void ref_ownmksCnvrt_16f32f(mk16f const* s, mk32f* d, int len) {
   for (int i = 0; i < len; ++i) put(d, i, halfToFloat(s[i]));
 }
 
-void ref_ownmksCnvrt_32f16f_Asm(const mk32f* s, mk16f* d, int len, int rndMode) {
+void ref_ownmksCnvrt_32f16f_Asm(mk32f const* s, mk16f* d, int len, int rndMode) {
   for (int i = 0; i < len; ++i) put(d, i, floatToHalf(s[i], rndMode));
 }
 
-void ref_ownmksCnvrt_16s16f(const mk16s* s, mk16f* d, int len, int rndMode) {
+void ref_ownmksCnvrt_16s16f(mk16s const* s, mk16f* d, int len, int rndMode) {
   for (int i = 0; i < len; ++i) put(d, i, floatToHalf(mk32f(s[i]), rndMode));
 }
 
-void ref_ownmksCnvrt_16f16s_Asm(const mk16f* s, mk16s* d, int len, int rndMode, int sf) {
-  const int e = sf > 2000 ? 2000 : sf < -2000 ? -2000 : sf;
+void ref_ownmksCnvrt_16f16s_Asm(mk16f const* s, mk16s* d, int len, int rndMode, int sf) {
+  int const e = sf > 2000 ? 2000 : sf < -2000 ? -2000 : sf;
   for (int i = 0; i < len; ++i) {
-    const double x = double(halfToFloat(s[i])) * std::ldexp(1.0, -e);
+    double const x = double(halfToFloat(s[i])) * std::ldexp(1.0, -e);
     if (std::isnan(x)) {
       put(d, i, 0);
       continue;
     }
-    const double c = x > 32767.0 ? 32767.0 : x < -32768.0 ? -32768.0 : x;
+    double const c = x > 32767.0 ? 32767.0 : x < -32768.0 ? -32768.0 : x;
     put(d, i, mk16s(rndMode ? std::nearbyint(c) : std::trunc(c)));
   }
 }

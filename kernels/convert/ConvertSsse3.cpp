@@ -3,50 +3,50 @@
 
 #pragma GCC target("ssse3")
 
-#include "kernels/simd/Ssse3.h"
 #include "kernels/convert/ConvertBody.h"
+#include "kernels/simd/Ssse3.h"
 
 using F = cvt::Body<mksimd::Ssse3>;
 
-void v8_ownmksCnvrt_8s32f(const mk8s* src, mk32f* dst, int len) { F::cnvrt8s32f(src, dst, len); }
-void v8_ownmksCnvrt_8u32f(const mk8u* src, mk32f* dst, int len) { F::cnvrt8u32f(src, dst, len); }
-void v8_ownmksCnvrt_16s32f(const mk16s* src, mk32f* dst, int len) { F::cnvrt16s32f(src, dst, len); }
-void v8_ownmksCnvrt_16u32f(const mk16u* src, mk32f* dst, int len) { F::cnvrt16u32f(src, dst, len); }
-void v8_ownmksCnvrt_32s32f(const mk32s* src, mk32f* dst, int len) { F::cnvrt32s32f(src, dst, len); }
-void v8_ownmksCnvrt_32s64f(const mk32s* src, mk64f* dst, int len) { F::cnvrt32s64f(src, dst, len); }
-void v8_ownmksCnvrt_32f8s_Sfs(const mk32f* src, mk8s* dst, int len, int rndMode, int sf) {
+void v8_ownmksCnvrt_8s32f(mk8s const* src, mk32f* dst, int len) { F::cnvrt8s32f(src, dst, len); }
+void v8_ownmksCnvrt_8u32f(mk8u const* src, mk32f* dst, int len) { F::cnvrt8u32f(src, dst, len); }
+void v8_ownmksCnvrt_16s32f(mk16s const* src, mk32f* dst, int len) { F::cnvrt16s32f(src, dst, len); }
+void v8_ownmksCnvrt_16u32f(mk16u const* src, mk32f* dst, int len) { F::cnvrt16u32f(src, dst, len); }
+void v8_ownmksCnvrt_32s32f(mk32s const* src, mk32f* dst, int len) { F::cnvrt32s32f(src, dst, len); }
+void v8_ownmksCnvrt_32s64f(mk32s const* src, mk64f* dst, int len) { F::cnvrt32s64f(src, dst, len); }
+void v8_ownmksCnvrt_32f8s_Sfs(mk32f const* src, mk8s* dst, int len, int rndMode, int sf) {
   F::cnvrt32f8sSfs(src, dst, len, rndMode, sf);
 }
-void v8_ownmksCnvrt_32f8u_Sfs(const mk32f* src, mk8u* dst, int len, int rndMode, int sf) {
+void v8_ownmksCnvrt_32f8u_Sfs(mk32f const* src, mk8u* dst, int len, int rndMode, int sf) {
   F::cnvrt32f8uSfs(src, dst, len, rndMode, sf);
 }
-void v8_ownmksCnvrt_32f16s_Sfs(const mk32f* src, mk16s* dst, int len, int rndMode, int sf) {
+void v8_ownmksCnvrt_32f16s_Sfs(mk32f const* src, mk16s* dst, int len, int rndMode, int sf) {
   F::cnvrt32f16sSfs(src, dst, len, rndMode, sf);
 }
-void v8_ownmksCnvrt_32f16u_Sfs(const mk32f* src, mk16u* dst, int len, int rndMode, int sf) {
+void v8_ownmksCnvrt_32f16u_Sfs(mk32f const* src, mk16u* dst, int len, int rndMode, int sf) {
   F::cnvrt32f16uSfs(src, dst, len, rndMode, sf);
 }
-void v8_ownmksCnvrt_32f32s_Sfs(const mk32f* src, mk32s* dst, int len, int rndMode, int sf) {
+void v8_ownmksCnvrt_32f32s_Sfs(mk32f const* src, mk32s* dst, int len, int rndMode, int sf) {
   F::cnvrt32f32sSfs(src, dst, len, rndMode, sf);
 }
-void v8_ownmksCnvrt_64f32s_Sfs(const mk64f* src, mk32s* dst, int len, int rndMode, int sf) {
+void v8_ownmksCnvrt_64f32s_Sfs(mk64f const* src, mk32s* dst, int len, int rndMode, int sf) {
   F::cnvrt64f32sSfs(src, dst, len, rndMode, sf);
 }
-void v8_ownmksCnvrt_16f32f(const mk16f* src, mk32f* dst, int len) { F::cnvrt16f32f(src, dst, len); }
-void v8_ownmksCnvrt_32f16f_Asm(const mk32f* src, mk16f* dst, int len, int rndMode) {
+void v8_ownmksCnvrt_16f32f(mk16f const* src, mk32f* dst, int len) { F::cnvrt16f32f(src, dst, len); }
+void v8_ownmksCnvrt_32f16f_Asm(mk32f const* src, mk16f* dst, int len, int rndMode) {
   F::cnvrt32f16fAsm(src, dst, len, rndMode);
 }
-void v8_ownmksCnvrt_16s16f(const mk16s* src, mk16f* dst, int len, int rndMode) {
+void v8_ownmksCnvrt_16s16f(mk16s const* src, mk16f* dst, int len, int rndMode) {
   F::cnvrt16s16f(src, dst, len, rndMode);
 }
-void v8_ownmksCnvrt_16f16s_Asm(const mk16f* src, mk16s* dst, int len, int rndMode, int sf) {
+void v8_ownmksCnvrt_16f16s_Asm(mk16f const* src, mk16s* dst, int len, int rndMode, int sf) {
   F::cnvrt16f16sAsm(src, dst, len, rndMode, sf);
 }
 
-int v8_mksConvert_16s32f(const mk16s* src, mk32f* dst, int len) {
+int v8_mksConvert_16s32f(mk16s const* src, mk32f* dst, int len) {
   return F::checked(src, dst, len, v8_ownmksCnvrt_16s32f);
 }
 
-int v8_mksConvert_32s32f(const mk32s* src, mk32f* dst, int len) {
+int v8_mksConvert_32s32f(mk32s const* src, mk32f* dst, int len) {
   return F::checked(src, dst, len, v8_ownmksCnvrt_32s32f);
 }

@@ -16,8 +16,8 @@ namespace entry {
 template <class Form>
 struct Body {
   template <typename T>
-  static const mk8u* bytesOf(const T* p) {
-    return reinterpret_cast<const mk8u*>(p);
+  static mk8u const* bytesOf(const T* p) {
+    return reinterpret_cast<mk8u const*>(p);
   }
   template <typename T>
   static mk8u* bytesOf(T* p) {
@@ -32,7 +32,7 @@ struct Body {
     return mkStsNoErr;
   }
 
-  [[gnu::always_inline]] static int move32f(const mk32f* s, mk32f* d, int len) {
+  [[gnu::always_inline]] static int move32f(mk32f const* s, mk32f* d, int len) {
     if (!s || !d) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
     Form::moveBytes(bytesOf(s), bytesOf(d), std::size_t(len) * 4);
@@ -64,7 +64,6 @@ struct Body {
     Form::zeroBytes(bytesOf(d), std::size_t(len) * sizeof(T));
     return mkStsNoErr;
   }
-
 };
 
 }  // namespace entry

@@ -40,12 +40,12 @@ void flipOutOfPlace(const T* s, T* d, int len) {
 
 }  // namespace
 
-int ref_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return copyChecked(s, d, len); }
-int ref_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return copyChecked(s, d, len); }
-int ref_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return copyChecked(s, d, len); }
-int ref_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return copyChecked(s, d, len); }
+int ref_mksCopy_32f(mk32f const* s, mk32f* d, int len) { return copyChecked(s, d, len); }
+int ref_mksCopy_64f(mk64f const* s, mk64f* d, int len) { return copyChecked(s, d, len); }
+int ref_mksCopy_32s(mk32s const* s, mk32s* d, int len) { return copyChecked(s, d, len); }
+int ref_mksCopy_8u(mk8u const* s, mk8u* d, int len) { return copyChecked(s, d, len); }
 
-int ref_mksMove_32f(const mk32f* s, mk32f* d, int len) {
+int ref_mksMove_32f(mk32f const* s, mk32f* d, int len) {
   if (!s || !d) return mkStsNullPtrErr;
   if (len <= 0) return mkStsSizeErr;
   std::vector<mk8u> tmp(std::size_t(len) * 4);
@@ -71,6 +71,6 @@ void ref_ownsSet_16u(mk16u val, mk16u* d, int len) { setChecked(val, d, len); }
 void ref_ownsSet_64sc(mk64sc val, mk64sc* d, int len) { setChecked(val, d, len); }
 void ref_ownsFlip_8u_I(mk8u* p, int len) { flipInPlace(p, len); }
 void ref_ownsFlip_16u_I(mk16u* p, int len) { flipInPlace(p, len); }
-void ref_ownsFlip_8u(const mk8u* s, mk8u* d, int len) { flipOutOfPlace(s, d, len); }
-void ref_ownsFlip_16u(const mk16u* s, mk16u* d, int len) { flipOutOfPlace(s, d, len); }
-void ref_ownsFlip_32f(const mk32f* s, mk32f* d, int len) { flipOutOfPlace(s, d, len); }
+void ref_ownsFlip_8u(mk8u const* s, mk8u* d, int len) { flipOutOfPlace(s, d, len); }
+void ref_ownsFlip_16u(mk16u const* s, mk16u* d, int len) { flipOutOfPlace(s, d, len); }
+void ref_ownsFlip_32f(mk32f const* s, mk32f* d, int len) { flipOutOfPlace(s, d, len); }

@@ -4,11 +4,11 @@
 
 #include "kernels/MKernelTypes.h"
 
-int ref_mksCopy_32f(const mk32f* pSrc, mk32f* pDst, int len);
-int ref_mksCopy_64f(const mk64f* pSrc, mk64f* pDst, int len);
-int ref_mksCopy_32s(const mk32s* pSrc, mk32s* pDst, int len);
-int ref_mksCopy_8u(const mk8u* pSrc, mk8u* pDst, int len);
-int ref_mksMove_32f(const mk32f* pSrc, mk32f* pDst, int len);
+int ref_mksCopy_32f(mk32f const* pSrc, mk32f* pDst, int len);
+int ref_mksCopy_64f(mk64f const* pSrc, mk64f* pDst, int len);
+int ref_mksCopy_32s(mk32s const* pSrc, mk32s* pDst, int len);
+int ref_mksCopy_8u(mk8u const* pSrc, mk8u* pDst, int len);
+int ref_mksMove_32f(mk32f const* pSrc, mk32f* pDst, int len);
 int ref_mksSet_32f(mk32f val, mk32f* pDst, int len);
 int ref_mksSet_64f(mk64f val, mk64f* pDst, int len);
 int ref_mksZero_32f(mk32f* pDst, int len);
@@ -21,6 +21,6 @@ void ref_ownsSet_16u(mk16u val, mk16u* pDst, int len);
 void ref_ownsSet_64sc(mk64sc val, mk64sc* pDst, int len);
 void ref_ownsFlip_8u_I(mk8u* pSrcDst, int len);
 void ref_ownsFlip_16u_I(mk16u* pSrcDst, int len);
-void ref_ownsFlip_8u(const mk8u* pSrc, mk8u* pDst, int len);
-void ref_ownsFlip_16u(const mk16u* pSrc, mk16u* pDst, int len);
-void ref_ownsFlip_32f(const mk32f* pSrc, mk32f* pDst, int len);
+void ref_ownsFlip_8u(mk8u const* pSrc, mk8u* pDst, int len);
+void ref_ownsFlip_16u(mk16u const* pSrc, mk16u* pDst, int len);
+void ref_ownsFlip_32f(mk32f const* pSrc, mk32f* pDst, int len);

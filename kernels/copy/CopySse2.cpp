@@ -18,19 +18,17 @@ using namespace mksimd;
 using std::size_t;
 using std::uintptr_t;
 
-
 // Loads the whole piece before storing it, so that overlapping moves stay correct.
 template <size_t N>
-inline void piece(const mk8u* s, mk8u* d) {
+inline void piece(mk8u const* s, mk8u* d) {
   mk8u t[N];
   std::memcpy(t, s, N);
   std::memcpy(d, t, N);
 }
 
-
 // Below 64 bytes. Under 4 bytes: from the last byte down. Otherwise the last word, then words
 // from the end towards the start on 4-byte aligned destination addresses, then the first word.
-void copySmall(const mk8u* s, mk8u* d, size_t n) {
+void copySmall(mk8u const* s, mk8u* d, size_t n) {
   if (n < 4) {
     while (n > 0) {
       --n;
@@ -48,19 +46,19 @@ void copySmall(const mk8u* s, mk8u* d, size_t n) {
 }
 
 // One 256 KiB block is brought into the cache by reading a byte of every 32-byte line first.
-void touchForward(const mk8u* s, size_t n) {
+void touchForward(mk8u const* s, size_t n) {
   mk8u sink = 0;
   for (size_t i = 0; i < n; i += 32) sink ^= *static_cast<const volatile mk8u*>(s + i);
   asm volatile("" : : "r"(sink));
 }
 
-void touchBackward(const mk8u* s, size_t n) {
+void touchBackward(mk8u const* s, size_t n) {
   mk8u sink = 0;
   for (size_t i = n; i >= 32; i -= 32) sink ^= *static_cast<const volatile mk8u*>(s + i - 32);
   asm volatile("" : : "r"(sink));
 }
 
-void copyOrdinary(const mk8u* s, mk8u* d, size_t n) {
+void copyOrdinary(mk8u const* s, mk8u* d, size_t n) {
   // d is 16-byte aligned here.
   if ((addrOf(s) & 15) == 0) {
     for (; n >= 64; n -= 64, s += 64, d += 64) {
@@ -83,7 +81,7 @@ void copyOrdinary(const mk8u* s, mk8u* d, size_t n) {
   copySmall(s, d, n);
 }
 
-void copyStreaming(const mk8u* s, mk8u* d, size_t n) {
+void copyStreaming(mk8u const* s, mk8u* d, size_t n) {
   constexpr size_t kBlock = 256 * 1024;
   for (; n >= kBlock; n -= kBlock, s += kBlock, d += kBlock) {
     touchForward(s, kBlock);
@@ -100,7 +98,7 @@ void copyStreaming(const mk8u* s, mk8u* d, size_t n) {
 // element 0 at byte 0).
 template <size_t E>
 struct Fill {
-  const mk8u* element;  // E bytes
+  mk8u const* element;  // E bytes
   __m128i v;
 
   void single(mk8u* d) const {
@@ -165,7 +163,7 @@ struct Fill {
       mk8u rotated[E];
       std::memcpy(rotated, element + kHalf, kHalf);
       std::memcpy(rotated + kHalf, element, kHalf);
-      const Fill<E> inner{rotated, _mm_or_si128(_mm_srli_si128(v, kHalf), _mm_slli_si128(v, 16 - kHalf))};
+      Fill<E> const inner{rotated, _mm_or_si128(_mm_srli_si128(v, kHalf), _mm_slli_si128(v, 16 - kHalf))};
       if (n > 1) inner.aligned(d + kHalf, n - 1);
     } else {
       singles(d, n);
@@ -174,20 +172,20 @@ struct Fill {
 };
 
 template <size_t E>
-__m128i broadcast(const mk8u* element) {
+__m128i broadcast(mk8u const* element) {
   alignas(16) mk8u bytes[16];
   for (size_t i = 0; i < 16; i += E) std::memcpy(bytes + i, element, E);
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  return _mm_load_si128(reinterpret_cast<__m128i const*>(bytes));
 }
 
 template <size_t E>
-void fill(const void* element, void* dst, int len) {
-  const mk8u* e = static_cast<const mk8u*>(element);
+void fill(void const* element, void* dst, int len) {
+  mk8u const* e = static_cast<mk8u const*>(element);
   Fill<E>{e, broadcast<E>(e)}.run(static_cast<mk8u*>(dst), size_t(len));
 }
 
 // Moves: every block loads all its bytes before it stores any, and blocks follow the direction.
-void moveUp(const mk8u* s, mk8u* d, size_t n) {
+void moveUp(mk8u const* s, mk8u* d, size_t n) {
   for (; n >= 64; n -= 64, s += 64, d += 64) {
     const __m128i a = loadi(s), b = loadi(s + 16), c = loadi(s + 32), e = loadi(s + 48);
     storei(d, a);
@@ -207,8 +205,8 @@ void moveUp(const mk8u* s, mk8u* d, size_t n) {
   for (size_t i = 0; i < n; ++i) d[i] = s[i];
 }
 
-void moveDown(const mk8u* s, mk8u* d, size_t n) {
-  const mk8u* se = s + n;
+void moveDown(mk8u const* s, mk8u* d, size_t n) {
+  mk8u const* se = s + n;
   mk8u* de = d + n;
   for (; n >= 64; n -= 64) {
     se -= 64, de -= 64;
@@ -250,7 +248,7 @@ void flipOutOfPlace(const T* s, T* d, int len) {
 
 }  // namespace
 
-void w7_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
+void w7_ownsCopy_8u(mk8u const* s, mk8u* d, size_t n) {
   if (n < 64) {
     copySmall(s, d, n);
     return;
@@ -274,7 +272,7 @@ void w7_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) {
   copyOrdinary(s, d, n);
 }
 
-void w7_ownsMove_8u_W7(const mk8u* s, mk8u* d, size_t n) {
+void w7_ownsMove_8u_W7(mk8u const* s, mk8u* d, size_t n) {
   if (s == d) return;
   if (addrOf(s) < addrOf(d))
     moveDown(s, d, n);
@@ -290,7 +288,7 @@ void w7_ownsZero_8u(mk8u* d, size_t n) {
     if (head & 2) std::memset(d, 0, 2), d += 2;
     if (head & 4) std::memset(d, 0, 4), d += 4;
     if (head & 8) std::memset(d, 0, 8), d += 8;
-    const bool large = n > 512 * 1024;
+    bool const large = n > 512 * 1024;
     n -= head;
     int cache = 0;
     if (large && mkKernelCacheSizeB(&cache) && n >= size_t(cache)) {
@@ -348,12 +346,12 @@ void w7_ownsFlip_32f_I_W7(mk32f* p, int len) {
   }
 }
 
-void w7_ownsFlip_8u_W7(const mk8u* s, mk8u* d, int len) { flipOutOfPlace(s, d, len); }
-void w7_ownsFlip_16u_W7(const mk16u* s, mk16u* d, int len) { flipOutOfPlace(s, d, len); }
-void w7_ownsFlip_32f_W7(const mk32f* s, mk32f* d, int len) {
+void w7_ownsFlip_8u_W7(mk8u const* s, mk8u* d, int len) { flipOutOfPlace(s, d, len); }
+void w7_ownsFlip_16u_W7(mk16u const* s, mk16u* d, int len) { flipOutOfPlace(s, d, len); }
+void w7_ownsFlip_32f_W7(mk32f const* s, mk32f* d, int len) {
   int i = 0;
   for (; i + 4 <= len; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + len - 4 - i));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s + len - 4 - i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_shuffle_epi32(v, 0x1B));
   }
   for (; i < len; ++i) std::memcpy(d + i, s + len - 1 - i, 4);
@@ -376,11 +374,11 @@ using F = entry::Body<CopySse2Form>;
 
 }  // namespace
 
-int w7_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return F::copy(s, d, len); }
-int w7_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return F::copy(s, d, len); }
-int w7_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return F::copy(s, d, len); }
-int w7_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return F::copy(s, d, len); }
-int w7_mksMove_32f(const mk32f* s, mk32f* d, int len) { return F::move32f(s, d, len); }
+int w7_mksCopy_32f(mk32f const* s, mk32f* d, int len) { return F::copy(s, d, len); }
+int w7_mksCopy_64f(mk64f const* s, mk64f* d, int len) { return F::copy(s, d, len); }
+int w7_mksCopy_32s(mk32s const* s, mk32s* d, int len) { return F::copy(s, d, len); }
+int w7_mksCopy_8u(mk8u const* s, mk8u* d, int len) { return F::copy(s, d, len); }
+int w7_mksMove_32f(mk32f const* s, mk32f* d, int len) { return F::move32f(s, d, len); }
 int w7_mksSet_32f(mk32f val, mk32f* d, int len) { return F::set32f(val, d, len); }
 int w7_mksSet_64f(mk64f val, mk64f* d, int len) { return F::set64f(val, d, len); }
 int w7_mksZero_32f(mk32f* d, int len) { return F::zero(d, len); }

@@ -4,11 +4,11 @@
 
 #include "kernels/mksCopy.h"
 
-int p8_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return v8_mksCopy_32f(s, d, len); }
-int p8_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return v8_mksCopy_64f(s, d, len); }
-int p8_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return v8_mksCopy_32s(s, d, len); }
-int p8_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return v8_mksCopy_8u(s, d, len); }
-int p8_mksMove_32f(const mk32f* s, mk32f* d, int len) { return v8_mksMove_32f(s, d, len); }
+int p8_mksCopy_32f(mk32f const* s, mk32f* d, int len) { return v8_mksCopy_32f(s, d, len); }
+int p8_mksCopy_64f(mk64f const* s, mk64f* d, int len) { return v8_mksCopy_64f(s, d, len); }
+int p8_mksCopy_32s(mk32s const* s, mk32s* d, int len) { return v8_mksCopy_32s(s, d, len); }
+int p8_mksCopy_8u(mk8u const* s, mk8u* d, int len) { return v8_mksCopy_8u(s, d, len); }
+int p8_mksMove_32f(mk32f const* s, mk32f* d, int len) { return v8_mksMove_32f(s, d, len); }
 int p8_mksSet_32f(mk32f val, mk32f* d, int len) { return v8_mksSet_32f(val, d, len); }
 int p8_mksSet_64f(mk64f val, mk64f* d, int len) { return v8_mksSet_64f(val, d, len); }
 int p8_mksZero_32f(mk32f* d, int len) { return v8_mksZero_32f(d, len); }

@@ -21,16 +21,14 @@ using namespace mkcopy;
 using std::size_t;
 using std::uintptr_t;
 
-
-
 // Brings each 256 KiB block into the cache before copying it with non-temporal stores.
-void copyStreaming(const mk8u* s, mk8u* d, size_t n) {
+void copyStreaming(mk8u const* s, mk8u* d, size_t n) {
   const size_t whole = mkcopy::streamWhole(s, d, n);
   _mm_sfence();
   copySmall(s + whole, d + whole, n - whole);
 }
 
-void moveUp(const mk8u* s, mk8u* d, size_t n) {
+void moveUp(mk8u const* s, mk8u* d, size_t n) {
   if (n >= 64 && !(addrOf(s) & 15) && !(addrOf(d) & 15)) {
     for (; n >= 64; n -= 64, s += 64, d += 64) block64(s, d, true);
     piecesUp(s, d, n);
@@ -43,7 +41,7 @@ void moveUp(const mk8u* s, mk8u* d, size_t n) {
     if (head & 4) piece<4>(s, d), s += 4, d += 4;
     if (head & 8) piece<8>(s, d), s += 8, d += 8;
     n -= head;
-    const bool alignedLoads = !(addrOf(s) & 15);
+    bool const alignedLoads = !(addrOf(s) & 15);
     for (; n >= 32; n -= 32, s += 32, d += 32) {
       const __m128i a = alignedLoads ? loadAi(s) : loadi(s);
       const __m128i b = alignedLoads ? loadAi(s + 16) : loadi(s + 16);
@@ -54,8 +52,8 @@ void moveUp(const mk8u* s, mk8u* d, size_t n) {
   piecesUp(s, d, n);
 }
 
-void moveDown(const mk8u* s, mk8u* d, size_t n) {
-  const mk8u* se = s + n;
+void moveDown(mk8u const* s, mk8u* d, size_t n) {
+  mk8u const* se = s + n;
   mk8u* de = d + n;
   if (n >= 64 && !(addrOf(s) & 15) && !(addrOf(d) & 15)) {
     piecesDown(se, de, n & 63);
@@ -72,7 +70,7 @@ void moveDown(const mk8u* s, mk8u* d, size_t n) {
     if (tail & 4) se -= 4, de -= 4, piece<4>(se, de);
     if (tail & 8) se -= 8, de -= 8, piece<8>(se, de);
     n -= tail;
-    const bool alignedLoads = !(addrOf(se) & 15);
+    bool const alignedLoads = !(addrOf(se) & 15);
     for (; n >= 32; n -= 32) {
       se -= 32, de -= 32;
       const __m128i a = alignedLoads ? loadAi(se) : loadi(se);
@@ -104,7 +102,7 @@ void moveDown(const mk8u* s, mk8u* d, size_t n) {
 // byte 0).
 template <size_t E>
 struct Fill {
-  const mk8u* element;
+  mk8u const* element;
   __m128i v;
 
   void single(mk8u* d) const {
@@ -120,7 +118,7 @@ struct Fill {
   // Above 1 MiB: to a 16-byte boundary, then the cache lookup and the streaming stores if the
   // fill outgrows the cache, then the ordinary stores for what is left. Out of line, so that
   // shorter fills need neither the call nor the registers saved around it.
-  [[gnu::noinline]] static void alignedLarge(const mk8u* element, __m128i v, mk8u* d, size_t n) {
+  [[gnu::noinline]] static void alignedLarge(mk8u const* element, __m128i v, mk8u* d, size_t n) {
     const Fill f{element, v};
     while (addrOf(d) & 15) f.single(d), d += E, --n;
     int cache = 0;
@@ -175,7 +173,7 @@ struct Fill {
       mk8u swapped[E];
       std::memcpy(swapped, element + kHalf, kHalf);
       std::memcpy(swapped + kHalf, element, kHalf);
-      const Fill<E> inner{swapped, _mm_alignr_epi8(v, v, kHalf)};
+      Fill<E> const inner{swapped, _mm_alignr_epi8(v, v, kHalf)};
       if (n > 1) inner.aligned(d + kHalf, n - 1);
     } else {
       singles(d, n);
@@ -184,22 +182,21 @@ struct Fill {
 };
 
 template <size_t E>
-[[gnu::always_inline]] inline void fill(const void* element, void* dst, int len) {
-  const mk8u* e = static_cast<const mk8u*>(element);
+[[gnu::always_inline]] inline void fill(void const* element, void* dst, int len) {
+  mk8u const* e = static_cast<mk8u const*>(element);
   alignas(16) mk8u bytes[16];
   for (size_t i = 0; i < 16; i += E) std::memcpy(bytes + i, e, E);
   Fill<E>{e, loadAi(bytes)}.run(static_cast<mk8u*>(dst), size_t(len));
 }
 
-
 // From 64 bytes on, with the destination 16-byte aligned: the way the source's offset within 16
 // bytes asks for. The common offset 0 is tested first; the others are rarer.
-[[gnu::always_inline]] inline void copyAlignedDestination(const mk8u* s, mk8u* d, size_t n) {
+[[gnu::always_inline]] inline void copyAlignedDestination(mk8u const* s, mk8u* d, size_t n) {
   const uintptr_t offset = addrOf(s) & 15;
   if (offset == 0) [[likely]] {
     // Choose the direction from the page offsets, so that loads do not trail stores to
     // addresses that alias them within a page.
-    const long delta = long(addrOf(s) & 4095) - long(addrOf(d) & 4095);
+    long const delta = long(addrOf(s) & 4095) - long(addrOf(d) & 4095);
     if ((delta > 0 && delta <= 160) || delta < -3936)
       copyUp(s, d, n);
     else
@@ -217,7 +214,7 @@ template <size_t E>
 
 // From 1 MiB on: the cache lookup, then the streaming copy or the ordinary one. Kept out of line so
 // that shorter copies need neither the call nor the registers saved around it.
-[[gnu::noinline]] void copyLarge(const mk8u* s, mk8u* d, size_t n) {
+[[gnu::noinline]] void copyLarge(mk8u const* s, mk8u* d, size_t n) {
   int cache = 0;
   if (mkKernelCacheSizeB(&cache) && n >= size_t(cache) / 2)
     copyStreaming(s, d, n);
@@ -227,7 +224,7 @@ template <size_t E>
 
 // The copy itself; the checked entries of this file inline it, so that they reach the bytes
 // without a second call.
-[[gnu::always_inline]] inline void copyBytes(const mk8u* s, mk8u* d, size_t n) {
+[[gnu::always_inline]] inline void copyBytes(mk8u const* s, mk8u* d, size_t n) {
   if (n < 64) {
     copySmall(s, d, n);
     return;
@@ -296,9 +293,9 @@ template <size_t E>
 
 }  // namespace
 
-void v8_ownsCopy_8u(const mk8u* s, mk8u* d, size_t n) { copyBytes(s, d, n); }
+void v8_ownsCopy_8u(mk8u const* s, mk8u* d, size_t n) { copyBytes(s, d, n); }
 
-void v8_ownsMove_8u(const mk8u* s, mk8u* d, size_t n) {
+void v8_ownsMove_8u(mk8u const* s, mk8u* d, size_t n) {
   if (s == d) return;
   if (addrOf(s) > addrOf(d))
     moveUp(s, d, n);
@@ -321,7 +318,7 @@ namespace {
 struct CopySsse3Form : mksimd::Ssse3 {
   // Copy, zero and fill are inlined into the checked entries: one call from the dispatch table
   // reaches the bytes. The move stays a call (its entry is rarely on a hot path).
-  [[gnu::always_inline]] static void copyBytes(const mk8u* s, mk8u* d, std::size_t n) { ::copyBytes(s, d, n); }
+  [[gnu::always_inline]] static void copyBytes(mk8u const* s, mk8u* d, std::size_t n) { ::copyBytes(s, d, n); }
   static constexpr auto moveBytes = v8_ownsMove_8u;
   [[gnu::always_inline]] static void zeroBytes(mk8u* d, std::size_t n) { ::zeroBytes(d, n); }
   [[gnu::always_inline]] static void set32s(mk32s val, mk32s* d, int len) { fill<4>(&val, d, len); }
@@ -332,11 +329,11 @@ using F = entry::Body<CopySsse3Form>;
 
 }  // namespace
 
-int v8_mksCopy_32f(const mk32f* s, mk32f* d, int len) { return F::copy(s, d, len); }
-int v8_mksCopy_64f(const mk64f* s, mk64f* d, int len) { return F::copy(s, d, len); }
-int v8_mksCopy_32s(const mk32s* s, mk32s* d, int len) { return F::copy(s, d, len); }
-int v8_mksCopy_8u(const mk8u* s, mk8u* d, int len) { return F::copy(s, d, len); }
-int v8_mksMove_32f(const mk32f* s, mk32f* d, int len) { return F::move32f(s, d, len); }
+int v8_mksCopy_32f(mk32f const* s, mk32f* d, int len) { return F::copy(s, d, len); }
+int v8_mksCopy_64f(mk64f const* s, mk64f* d, int len) { return F::copy(s, d, len); }
+int v8_mksCopy_32s(mk32s const* s, mk32s* d, int len) { return F::copy(s, d, len); }
+int v8_mksCopy_8u(mk8u const* s, mk8u* d, int len) { return F::copy(s, d, len); }
+int v8_mksMove_32f(mk32f const* s, mk32f* d, int len) { return F::move32f(s, d, len); }
 int v8_mksSet_32f(mk32f val, mk32f* d, int len) { return F::set32f(val, d, len); }
 int v8_mksSet_64f(mk64f val, mk64f* d, int len) { return F::set64f(val, d, len); }
 int v8_mksZero_32f(mk32f* d, int len) { return F::zero(d, len); }

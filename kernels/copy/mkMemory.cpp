@@ -32,15 +32,9 @@ void mkFree(void* block) {
   i_free(raw);
 }
 
-mk8u* w7_mksMalloc_8u(int length) {
-  return length <= 0 ? nullptr : static_cast<mk8u*>(mkMalloc(length));
-}
+mk8u* w7_mksMalloc_8u(int length) { return length <= 0 ? nullptr : static_cast<mk8u*>(mkMalloc(length)); }
 void w7_mksFree(void* block) { mkFree(block); }
-mk8u* v8_mksMalloc_8u(int length) {
-  return length <= 0 ? nullptr : static_cast<mk8u*>(mkMalloc(length));
-}
+mk8u* v8_mksMalloc_8u(int length) { return length <= 0 ? nullptr : static_cast<mk8u*>(mkMalloc(length)); }
 void v8_mksFree(void* block) { mkFree(block); }
-mk8u* p8_mksMalloc_8u(int length) {
-  return length <= 0 ? nullptr : static_cast<mk8u*>(mkMalloc(length));
-}
+mk8u* p8_mksMalloc_8u(int length) { return length <= 0 ? nullptr : static_cast<mk8u*>(mkMalloc(length)); }
 void p8_mksFree(void* block) { mkFree(block); }

@@ -38,7 +38,7 @@ mk64u hardwareXgetbv(mk32u index) {
 }
 
 const MCpuIdSource hardwareSource = {hardwareHasCpuId, hardwareCpuId, hardwareXgetbv};
-const MCpuIdSource* currentSource = &hardwareSource;
+MCpuIdSource const* currentSource = &hardwareSource;
 
 mk64u ownFeatures = 0;
 int ownFeaturesAreValid = 0;
@@ -82,8 +82,8 @@ bool ownGetMaskFeatures(mk64u* out) {
 }  // namespace
 
 #if M_TEST_SEAMS
-const MCpuIdSource* mkSetCpuIdSource(const MCpuIdSource* source) {
-  const MCpuIdSource* previous = currentSource;
+MCpuIdSource const* mkSetCpuIdSource(MCpuIdSource const* source) {
+  MCpuIdSource const* previous = currentSource;
   currentSource = source ? source : &hardwareSource;
   ownFeaturesAreValid = 0;
   ownFeatures = 0;
@@ -93,7 +93,7 @@ const MCpuIdSource* mkSetCpuIdSource(const MCpuIdSource* source) {
 }
 #endif
 
-const MCpuIdSource* mkCpuIdSource() { return currentSource; }
+MCpuIdSource const* mkCpuIdSource() { return currentSource; }
 MCpuIdRegs mkCpuId(mk32u leaf, mk32u subleaf) { return currentSource->cpuId(leaf, subleaf); }
 mk64u mkXgetbv(mk32u index) { return currentSource->xgetbv(index); }
 
@@ -230,7 +230,7 @@ const MCacheDescriptor tableCache[] = {
     {0x39, 128 * 1024},   {0x3B, 128 * 1024},   {0x41, 128 * 1024},   {0, 0},
 };
 
-int ownGetCacheSize(const MCacheDescriptor* table, int* size) {
+int ownGetCacheSize(MCacheDescriptor const* table, int* size) {
   const MCpuIdRegs r = mkCpuId(2);
   if ((r.eax & 0xFF) != 1) return 0;
   mk8u bytes[15];
@@ -241,7 +241,7 @@ int ownGetCacheSize(const MCacheDescriptor* table, int* size) {
     for (int b = (i == 0 ? 1 : 0); b < 4; ++b) bytes[count++] = mk8u(regs[i] >> (8 * b));
   }
   if (count == 0) return 0;
-  for (const MCacheDescriptor* e = table; e->descriptor != 0; ++e) {
+  for (MCacheDescriptor const* e = table; e->descriptor != 0; ++e) {
     for (int i = 0; i < count; ++i) {
       if (bytes[i] == e->descriptor) {
         *size = int(e->bytes);
@@ -272,8 +272,8 @@ int mkGetMaxCacheSizeB(int* size) {
       const mk32u type = r.eax & 0x1F;
       if (type == 0) break;
       if (type == 2) continue;
-      const mk64u bytes = mk64u((r.ebx & 0xFFF) + 1) * (((r.ebx >> 12) & 0x3FF) + 1) *
-                          (((r.ebx >> 22) & 0x3FF) + 1) * (mk64u(r.ecx) + 1);
+      const mk64u bytes = mk64u((r.ebx & 0xFFF) + 1) * (((r.ebx >> 12) & 0x3FF) + 1) * (((r.ebx >> 22) & 0x3FF) + 1) *
+                          (mk64u(r.ecx) + 1);
       if (bytes > largest) largest = bytes;
     }
     // A size that does not fit the int result counts as none found.

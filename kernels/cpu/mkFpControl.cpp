@@ -13,7 +13,7 @@ mk32u readCw() {
 }
 
 void loadCw(mk32u word) {
-  const unsigned short cw = static_cast<unsigned short>(word);
+  unsigned short const cw = static_cast<unsigned short>(word);
   asm volatile("fldcw %0" : : "m"(cw));
 }
 
@@ -31,14 +31,14 @@ constexpr mk32u kExceptionPairs[6][2] = {
 
 mk32u exceptionsToPortable(mk32u x87) {
   mk32u p = 0;
-  for (const auto& pair : kExceptionPairs)
+  for (auto const& pair : kExceptionPairs)
     if (x87 & pair[0]) p |= pair[1];
   return p;
 }
 
 mk32u exceptionsFromPortable(mk32u portable) {
   mk32u x = 0;
-  for (const auto& pair : kExceptionPairs)
+  for (auto const& pair : kExceptionPairs)
     if (portable & pair[1]) x |= pair[0];
   return x;
 }
@@ -104,10 +104,7 @@ int mk_tst_daz_ssx() {
 int mk_isnan(double value) {
   mk64u bits = 0;
   std::memcpy(&bits, &value, 8);
-  return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull &&
-                 (bits & 0x000FFFFFFFFFFFFFull) != 0
-             ? 1
-             : 0;
+  return (bits & 0x7FF0000000000000ull) == 0x7FF0000000000000ull && (bits & 0x000FFFFFFFFFFFFFull) != 0 ? 1 : 0;
 }
 
 int mk_finite(double value) {
@@ -120,9 +117,14 @@ mk32u mkX87ControlToPortable(mk32u cw) {
   mk32u p = exceptionsToPortable(cw & 0x3F);
   p |= (cw & 0xC00) >> 2;  // rounding field 0xC00 -> 0x300, values in the same order
   switch (cw & 0x300) {
-    case 0x000: p |= 0x20000; break;
-    case 0x200: p |= 0x10000; break;
-    default: break;  // 64 bits, and the reserved value, give nothing
+    case 0x000:
+      p |= 0x20000;
+      break;
+    case 0x200:
+      p |= 0x10000;
+      break;
+    default:
+      break;  // 64 bits, and the reserved value, give nothing
   }
   if (cw & 0x1000) p |= 0x40000;
   return p;

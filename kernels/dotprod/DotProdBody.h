@@ -24,14 +24,14 @@ struct Lanes {
   [[gnu::always_inline]] void AddToA0(mk32f p) { a = _mm_add_ss(a, _mm_set_ss(p)); }
   // Pairs into A0 and A1, a last single into A0. Adding +0.0 leaves the other lanes as they
   // are: a lane that starts at +0.0 never becomes -0.0.
-  [[gnu::always_inline]] void PairTail(const mk32f* s1, const mk32f* s2, int i, int n) {
+  [[gnu::always_inline]] void PairTail(mk32f const* s1, mk32f const* s2, int i, int n) {
     for (; i + 2 <= n; i += 2) {
       a = _mm_add_ps(a, _mm_setr_ps(ld(s1 + i) * ld(s2 + i), ld(s1 + i + 1) * ld(s2 + i + 1), 0.0f, 0.0f));
     }
     if (i < n) AddToA0(ld(s1 + i) * ld(s2 + i));
   }
   // Blocks of 16 with both current positions 16-byte aligned, while 16 or more remain.
-  [[gnu::always_inline]] int Blocks16(const mk32f* s1, const mk32f* s2, int i, int n) {
+  [[gnu::always_inline]] int Blocks16(mk32f const* s1, mk32f const* s2, int i, int n) {
     for (; n - i >= 16; i += 16) {
       a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(s1 + i), _mm_load_ps(s2 + i)));
       b = _mm_add_ps(b, _mm_mul_ps(_mm_load_ps(s1 + i + 4), _mm_load_ps(s2 + i + 4)));
@@ -49,7 +49,7 @@ struct Lanes {
 };
 
 // Up to 15 elements: even and odd sums, the last odd element into the odd sum; O + E.
-[[gnu::always_inline]] inline mk32f Short(const mk32f* s1, const mk32f* s2, int n) {
+[[gnu::always_inline]] inline mk32f Short(mk32f const* s1, mk32f const* s2, int n) {
   mk32f e = 0.0f, o = 0.0f;
   int i = 0;
   for (; i + 2 <= n; i += 2) {
@@ -64,7 +64,7 @@ struct Lanes {
 // Not both aligned: Q is src2 (src1 when only src2 is off a 4-byte boundary). Single products go
 // to A0 until Q is 16-byte aligned; then blocks of 16 when P is aligned too, blocks of 8 into
 // A, B when P sits 4 or 12 past a boundary, blocks of 12 into A, B, C otherwise.
-[[gnu::always_inline]] inline void W7Plan(const mk32f* s1, const mk32f* s2, int n, mk32f* out) {
+[[gnu::always_inline]] inline void W7Plan(mk32f const* s1, mk32f const* s2, int n, mk32f* out) {
   if (n <= 15) {
     const mk32f r = Short(s1, s2, n);
     std::memcpy(out, &r, 4);
@@ -75,11 +75,11 @@ struct Lanes {
   if (aligned16(s1) && aligned16(s2)) {
     i = L.Blocks16(s1, s2, 0, n);
   } else {
-    const bool swap = (addrOf(s2) & 3) != 0 && (addrOf(s1) & 3) == 0;
-    const mk32f* q = swap ? s1 : s2;
-    const mk32f* p = swap ? s2 : s1;
+    bool const swap = (addrOf(s2) & 3) != 0 && (addrOf(s1) & 3) == 0;
+    mk32f const* q = swap ? s1 : s2;
+    mk32f const* p = swap ? s2 : s1;
     for (; i < n && !aligned16(q + i); ++i) L.AddToA0(ld(s1 + i) * ld(s2 + i));
-    const unsigned pm = addrOf(p + i) & 15;
+    unsigned const pm = addrOf(p + i) & 15;
     if (i == n) {
     } else if (pm == 0) {
       i = L.Blocks16(s1, s2, i, n);
@@ -107,9 +107,9 @@ struct Lanes {
 // The misaligned source is read with aligned loads and rebuilt by byte-wise align-right; the
 // last load reaches at most three elements past the block, inside the 16 that remain.
 template <int Off>
-[[gnu::target("ssse3"), gnu::always_inline]] inline int V8Blocks12(Lanes& L, const mk32f* al, const mk32f* mis,
-                                                                   int i, int n) {
-  const __m128i* base = reinterpret_cast<const __m128i*>(mis + i - Off / 4);
+[[gnu::target("ssse3"), gnu::always_inline]] inline int V8Blocks12(Lanes& L, mk32f const* al, mk32f const* mis, int i,
+                                                                   int n) {
+  __m128i const* base = reinterpret_cast<__m128i const*>(mis + i - Off / 4);
   __m128i v0 = _mm_load_si128(base);
   for (; n - i >= 16; i += 12, base += 3) {
     const __m128i v1 = _mm_load_si128(base + 1), v2 = _mm_load_si128(base + 2), v3 = _mm_load_si128(base + 3);
@@ -124,8 +124,7 @@ template <int Off>
   return i;
 }
 
-[[gnu::target("ssse3"), gnu::always_inline]] inline void V8Plan(const mk32f* s1, const mk32f* s2, int n,
-                                                                mk32f* out) {
+[[gnu::target("ssse3"), gnu::always_inline]] inline void V8Plan(mk32f const* s1, mk32f const* s2, int n, mk32f* out) {
   if (n <= 15) {
     const mk32f r = Short(s1, s2, n);
     std::memcpy(out, &r, 4);
@@ -149,13 +148,19 @@ template <int Off>
     if (!both) {
       L.a = _mm_add_ps(L.a, _mm_mul_ps(_mm_loadu_ps(s1 + i), _mm_loadu_ps(s2 + i)));
       i += 4;
-      const bool firstAligned = aligned16(s1 + i);
-      const mk32f* al = firstAligned ? s1 : s2;
-      const mk32f* mis = firstAligned ? s2 : s1;
+      bool const firstAligned = aligned16(s1 + i);
+      mk32f const* al = firstAligned ? s1 : s2;
+      mk32f const* mis = firstAligned ? s2 : s1;
       switch (addrOf(mis + i) & 15) {
-        case 4: i = V8Blocks12<4>(L, al, mis, i, n); break;
-        case 8: i = V8Blocks12<8>(L, al, mis, i, n); break;
-        default: i = V8Blocks12<12>(L, al, mis, i, n); break;
+        case 4:
+          i = V8Blocks12<4>(L, al, mis, i, n);
+          break;
+        case 8:
+          i = V8Blocks12<8>(L, al, mis, i, n);
+          break;
+        default:
+          i = V8Blocks12<12>(L, al, mis, i, n);
+          break;
       }
     }
   }
@@ -165,7 +170,7 @@ template <int Off>
 }
 
 // Pointers first (src1, src2, out: -8), then the length (-6).
-[[gnu::always_inline]] inline int Check(const mk32f* s1, const mk32f* s2, int n, const mk32f* out) {
+[[gnu::always_inline]] inline int Check(mk32f const* s1, mk32f const* s2, int n, mk32f const* out) {
   if (s1 == nullptr || s2 == nullptr || out == nullptr) return mkStsNullPtrErr;
   return n <= 0 ? mkStsSizeErr : mkStsNoErr;
 }
@@ -188,15 +193,15 @@ struct PairLanes {
   [[gnu::always_inline]] __m128 Reduce() const {
     const __m128 lo = _mm_add_ps(_mm_add_ps(v[0], v[2]), _mm_add_ps(v[4], v[6]));  // E0, E1
     const __m128 hi = _mm_add_ps(_mm_add_ps(v[1], v[3]), _mm_add_ps(v[5], v[7]));  // E2, E3
-    const __m128 f = _mm_add_ps(lo, hi);                                            // F0, F1
-    return _mm_add_ps(_mm_movehl_ps(f, f), f);                                      // F1 + F0
+    const __m128 f = _mm_add_ps(lo, hi);                                           // F0, F1
+    return _mm_add_ps(_mm_movehl_ps(f, f), f);                                     // F1 + F0
   }
 };
 
 // Products of element i as four lanes (p0(i), p1(i), p0(i+1), p1(i+1)) for the two sums a
 // kernel keeps; Tail adds the pairs and a last single of the elements from i on.
 template <class Products>
-[[gnu::always_inline]] inline void PairPlan(PairLanes& L, const Products& prod, int n) {
+[[gnu::always_inline]] inline void PairPlan(PairLanes& L, Products const& prod, int n) {
   int i = 0;
   for (; n - i >= 16; i += 16)
     for (int m = 0; m < 8; ++m) L.v[m] = _mm_add_ps(L.v[m], prod.Two(i + 2 * m));
@@ -206,7 +211,7 @@ template <class Products>
 
 // Up to 15 elements: the even and odd sums of both kinds of product; lanes 0 and 1: S1 + S0.
 template <class Products>
-[[gnu::always_inline]] inline __m128 PairShort(const Products& prod, int n) {
+[[gnu::always_inline]] inline __m128 PairShort(Products const& prod, int n) {
   __m128 e = _mm_setzero_ps(), o = _mm_setzero_ps();
   int i = 0;
   for (; i + 2 <= n; i += 2) {
@@ -219,7 +224,7 @@ template <class Products>
 }
 
 template <class Products>
-[[gnu::always_inline]] inline __m128 PairSums(const Products& prod, int n) {
+[[gnu::always_inline]] inline __m128 PairSums(Products const& prod, int n) {
   if (n <= 15) return PairShort(prod, n);
   PairLanes L;
   PairPlan(L, prod, n);
@@ -228,8 +233,8 @@ template <class Products>
 
 // Real times complex: (r x re, r x im).
 struct RealByComplex {
-  const mk32f* r;
-  const mk32f* c;  // interleaved parts
+  mk32f const* r;
+  mk32f const* c;  // interleaved parts
   [[gnu::always_inline]] __m128 Two(int i) const {
     const mk32f a = ld(r + i), b = ld(r + i + 1);
     return _mm_mul_ps(_mm_setr_ps(a, a, b, b), _mm_loadu_ps(c + 2 * i));
@@ -244,8 +249,8 @@ struct RealByComplex {
 // (re1 x im2, im1 x re2).
 template <bool Crossed>
 struct ComplexByComplex {
-  const mk32f* a;
-  const mk32f* b;
+  mk32f const* a;
+  mk32f const* b;
   [[gnu::always_inline]] __m128 Two(int i) const {
     __m128 y = _mm_loadu_ps(b + 2 * i);
     if constexpr (Crossed) y = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 3, 0, 1));
@@ -258,17 +263,17 @@ struct ComplexByComplex {
 };
 
 // sum of real[i] x complex[i], both parts scaled by the real value.
-[[gnu::always_inline]] inline void DotProd32f32fc(const mk32f* r, const mk32fc* c, int n, mk32fc* out) {
-  const __m128 s = PairSums(RealByComplex{r, reinterpret_cast<const mk32f*>(c)}, n);
+[[gnu::always_inline]] inline void DotProd32f32fc(mk32f const* r, mk32fc const* c, int n, mk32fc* out) {
+  const __m128 s = PairSums(RealByComplex{r, reinterpret_cast<mk32f const*>(c)}, n);
   alignas(16) mk32f lanes[4];
   _mm_store_ps(lanes, s);
   st(out, mk32fc{lanes[0], lanes[1]});
 }
 
 // sum of a[i] x b[i] without conjugation: (sum re1 re2 - sum im1 im2, sum re1 im2 + sum im1 re2).
-[[gnu::always_inline]] inline void DotProd32fc(const mk32fc* a, const mk32fc* b, int n, mk32fc* out) {
-  const mk32f* fa = reinterpret_cast<const mk32f*>(a);
-  const mk32f* fb = reinterpret_cast<const mk32f*>(b);
+[[gnu::always_inline]] inline void DotProd32fc(mk32fc const* a, mk32fc const* b, int n, mk32fc* out) {
+  mk32f const* fa = reinterpret_cast<mk32f const*>(a);
+  mk32f const* fb = reinterpret_cast<mk32f const*>(b);
   alignas(16) mk32f straight[4], crossed[4];
   _mm_store_ps(straight, PairSums(ComplexByComplex<false>{fa, fb}, n));
   _mm_store_ps(crossed, PairSums(ComplexByComplex<true>{fa, fb}, n));
@@ -278,14 +283,14 @@ struct ComplexByComplex {
 // ---- the body --------------------------------------------------------------------------------
 template <class Form>
 struct Body {
-  static void DotProd_32f(const mk32f* s1, const mk32f* s2, int n, mk32f* out) { Form::plan(s1, s2, n, out); }
-  static int mksDotProd_32f(const mk32f* s1, const mk32f* s2, int n, mk32f* out) {
-    if (const int st = Check(s1, s2, n, out)) return st;
+  static void DotProd_32f(mk32f const* s1, mk32f const* s2, int n, mk32f* out) { Form::plan(s1, s2, n, out); }
+  static int mksDotProd_32f(mk32f const* s1, mk32f const* s2, int n, mk32f* out) {
+    if (int const st = Check(s1, s2, n, out)) return st;
     DotProd_32f(s1, s2, n, out);
     return mkStsNoErr;
   }
-  static void DotProd_32f32fc(const mk32f* r, const mk32fc* c, int n, mk32fc* out) { DotProd32f32fc(r, c, n, out); }
-  static void DotProd_32fc(const mk32fc* a, const mk32fc* b, int n, mk32fc* out) { DotProd32fc(a, b, n, out); }
+  static void DotProd_32f32fc(mk32f const* r, mk32fc const* c, int n, mk32fc* out) { DotProd32f32fc(r, c, n, out); }
+  static void DotProd_32fc(mk32fc const* a, mk32fc const* b, int n, mk32fc* out) { DotProd32fc(a, b, n, out); }
 };
 
 }  // namespace dot

@@ -7,8 +7,8 @@
 namespace {
 
 struct Model {
-  const unsigned char* s1;
-  const unsigned char* s2;
+  unsigned char const* s1;
+  unsigned char const* s2;
   int n;
   float lane[4][4] = {};  // [group A..D][lane 0..3]
 
@@ -18,7 +18,7 @@ struct Model {
     std::memcpy(&b, s2 + 4 * i, 4);
     return a * b;
   }
-  static unsigned mod16(const unsigned char* base, int i) {
+  static unsigned mod16(unsigned char const* base, int i) {
     return static_cast<unsigned>((reinterpret_cast<std::uintptr_t>(base) + 4u * unsigned(i)) & 15u);
   }
   // Offsets 0 .. 4*groups-1 of the block at i go to lane (offset mod 4) of group (offset div 4).
@@ -52,18 +52,18 @@ struct Model {
 };
 
 template <class Plan>
-int run(const mk32f* src1, const mk32f* src2, int len, mk32f* out, Plan plan) {
+int run(mk32f const* src1, mk32f const* src2, int len, mk32f* out, Plan plan) {
   if (src1 == nullptr || src2 == nullptr || out == nullptr) return mkStsNullPtrErr;
   if (len <= 0) return mkStsSizeErr;
-  Model m{reinterpret_cast<const unsigned char*>(src1), reinterpret_cast<const unsigned char*>(src2), len};
-  const float r = len <= 15 ? m.shortSum() : plan(m);
+  Model m{reinterpret_cast<unsigned char const*>(src1), reinterpret_cast<unsigned char const*>(src2), len};
+  float const r = len <= 15 ? m.shortSum() : plan(m);
   std::memcpy(out, &r, 4);
   return mkStsNoErr;
 }
 
 }  // namespace
 
-int ref_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out) {
+int ref_mksDotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out) {
   return run(src1, src2, len, out, [](Model& m) {
     const unsigned a1 = Model::mod16(m.s1, 0), a2 = Model::mod16(m.s2, 0);
     int i = 0;
@@ -88,7 +88,7 @@ int ref_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out
   });
 }
 
-int ref_w7_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out) {
+int ref_w7_mksDotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out) {
   return run(src1, src2, len, out, [](Model& m) {
     int i = 0;
     if (Model::mod16(m.s1, 0) == 0 && Model::mod16(m.s2, 0) == 0) {

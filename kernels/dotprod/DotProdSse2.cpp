@@ -6,19 +6,19 @@
 
 namespace {
 struct DotProdSse2Form : mksimd::Sse2 {
-  static void plan(const mk32f* s1, const mk32f* s2, int n, mk32f* out) { dot::W7Plan(s1, s2, n, out); }
+  static void plan(mk32f const* s1, mk32f const* s2, int n, mk32f* out) { dot::W7Plan(s1, s2, n, out); }
 };
 using F = dot::Body<DotProdSse2Form>;
 }  // namespace
 
-void w7_DotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out) { F::DotProd_32f(src1, src2, len, out); }
-void w7_DotProd_32f32fc(const mk32f* src1, const mk32fc* src2, int len, mk32fc* out) {
+void w7_DotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out) { F::DotProd_32f(src1, src2, len, out); }
+void w7_DotProd_32f32fc(mk32f const* src1, mk32fc const* src2, int len, mk32fc* out) {
   F::DotProd_32f32fc(src1, src2, len, out);
 }
-void w7_DotProd_32fc(const mk32fc* src1, const mk32fc* src2, int len, mk32fc* out) {
+void w7_DotProd_32fc(mk32fc const* src1, mk32fc const* src2, int len, mk32fc* out) {
   F::DotProd_32fc(src1, src2, len, out);
 }
 
-int w7_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out) {
+int w7_mksDotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out) {
   return F::mksDotProd_32f(src1, src2, len, out);
 }

@@ -9,13 +9,13 @@
 
 namespace {
 struct DotProdSse41Form : mksimd::Sse41 {
-  static void plan(const mk32f* s1, const mk32f* s2, int n, mk32f* out) { dot::V8Plan(s1, s2, n, out); }
+  static void plan(mk32f const* s1, mk32f const* s2, int n, mk32f* out) { dot::V8Plan(s1, s2, n, out); }
 };
 using F = dot::Body<DotProdSse41Form>;
 }  // namespace
 
-void p8_DotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out) { F::DotProd_32f(src1, src2, len, out); }
+void p8_DotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out) { F::DotProd_32f(src1, src2, len, out); }
 
-int p8_mksDotProd_32f(const mk32f* src1, const mk32f* src2, int len, mk32f* out) {
+int p8_mksDotProd_32f(mk32f const* src1, mk32f const* src2, int len, mk32f* out) {
   return F::mksDotProd_32f(src1, src2, len, out);
 }

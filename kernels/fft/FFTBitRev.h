@@ -43,7 +43,7 @@ struct RevCounter {
 
 inline int* InitNorm(int m, int* t) {
   if (m < 2) return t;
-  const int M = 1 << (m - 2);
+  int const M = 1 << (m - 2);
   RevCounter rc(m - 2);
   t[0] = 0;
   for (int i = 1; i < M; ++i) t[i] = 2 * rc.next();
@@ -53,11 +53,11 @@ inline int* InitNorm(int m, int* t) {
 
 inline int* InitPairs(int m, int* t) {
   if (m < 2) return t;
-  const int M = 1 << (m - 2);
+  int const M = 1 << (m - 2);
   RevCounter rc(m - 2);
   int front = 0, back = M - 1;
   for (int k = 1; k < M; ++k) {
-    const int c = rc.next();
+    int const c = rc.next();
     if (k < c) {
       t[front++] = 4 * k;
       t[front++] = 4 * c;
@@ -71,7 +71,7 @@ inline int* InitPairs(int m, int* t) {
 }
 
 inline int* InitLarge(int m, int b, int* t) {
-  const int T = 1 << (m - 2 * b);
+  int const T = 1 << (m - 2 * b);
   RevCounter rc(m - 2 * b);
   t[0] = 0;
   for (int i = 1; i < T; ++i) t[i] = rc.next() << b;
@@ -86,13 +86,13 @@ struct Elem {
 };
 
 template <int B>
-[[gnu::always_inline]] inline Elem<B> Get(const void* base, std::size_t i) {
+[[gnu::always_inline]] inline Elem<B> Get(void const* base, std::size_t i) {
   Elem<B> e;
-  std::memcpy(&e, static_cast<const unsigned char*>(base) + i * B, B);
+  std::memcpy(&e, static_cast<unsigned char const*>(base) + i * B, B);
   return e;
 }
 template <int B>
-[[gnu::always_inline]] inline void Put(void* base, std::size_t i, const Elem<B>& e) {
+[[gnu::always_inline]] inline void Put(void* base, std::size_t i, Elem<B> const& e) {
   std::memcpy(static_cast<unsigned char*>(base) + i * B, &e, B);
 }
 
@@ -102,12 +102,13 @@ inline constexpr int kRev2[4] = {0, 2, 1, 3};
 // block (element q*(n/4) + 4y + r); it goes transposed, rows and columns in the order 0, 2, 1, 3,
 // to group y' = rev_(m-4)(y), found as t[y] / 8.
 template <int B>
-[[gnu::always_inline]] inline void LoadBlock(const void* d, std::size_t quarter, std::size_t y, Elem<B> (&blk)[4][4]) {
+[[gnu::always_inline]] inline void LoadBlock(void const* d, std::size_t quarter, std::size_t y, Elem<B> (&blk)[4][4]) {
   for (int q = 0; q < 4; ++q)
     for (int r = 0; r < 4; ++r) blk[q][r] = Get<B>(d, q * quarter + 4 * y + r);
 }
 template <int B>
-[[gnu::always_inline]] inline void StoreBlockTransposed(void* d, std::size_t quarter, std::size_t y, const Elem<B> (&blk)[4][4]) {
+[[gnu::always_inline]] inline void StoreBlockTransposed(void* d, std::size_t quarter, std::size_t y,
+                                                        const Elem<B> (&blk)[4][4]) {
   for (int q = 0; q < 4; ++q)
     for (int r = 0; r < 4; ++r) Put<B>(d, kRev2[r] * quarter + 4 * y + kRev2[q], blk[q][r]);
 }
@@ -116,7 +117,7 @@ template <int B>
 // and columns in the order 0, 2, 1, 3 is a set of 64-bit unpacks.
 struct Block8 {
   __m128d a[4], b[4];  // row q: elements 0-1 and 2-3
-  [[gnu::always_inline]] void load(const double* d, std::size_t quarter, std::size_t y) {
+  [[gnu::always_inline]] void load(double const* d, std::size_t quarter, std::size_t y) {
     for (int q = 0; q < 4; ++q) {
       a[q] = _mm_loadu_pd(d + q * quarter + 4 * y);
       b[q] = _mm_loadu_pd(d + q * quarter + 4 * y + 2);
@@ -136,13 +137,13 @@ struct Block8 {
 };
 
 template <int B>
-void NormInPlace(void* data, int n, const int* t) {
+void NormInPlace(void* data, int n, int const* t) {
   if constexpr (B == 8) {
     if (n >= 16) {
       double* d = static_cast<double*>(data);
       const std::size_t quarter = std::size_t(n) / 4;
       for (int y = n / 16 - 1; y >= 0; --y) {
-        const int y2 = t[y] / 8;
+        int const y2 = t[y] / 8;
         if (y2 < y) continue;
         Block8 a;
         a.load(d, quarter, y);
@@ -157,13 +158,13 @@ void NormInPlace(void* data, int n, const int* t) {
     }
   }
   if (n == 8) {
-    const Elem<B> e1 = Get<B>(data, 1), e4 = Get<B>(data, 4), e3 = Get<B>(data, 3), e6 = Get<B>(data, 6);
+    Elem<B> const e1 = Get<B>(data, 1), e4 = Get<B>(data, 4), e3 = Get<B>(data, 3), e6 = Get<B>(data, 6);
     Put<B>(data, 1, e4), Put<B>(data, 4, e1), Put<B>(data, 3, e6), Put<B>(data, 6, e3);
     return;
   }
   const std::size_t quarter = std::size_t(n) / 4;
   for (int y = n / 16 - 1; y >= 0; --y) {
-    const int y2 = t[y] / 8;
+    int const y2 = t[y] / 8;
     if (y2 < y) continue;
     Elem<B> a[4][4];
     LoadBlock<B>(data, quarter, y, a);
@@ -180,10 +181,10 @@ void NormInPlace(void* data, int n, const int* t) {
 
 // Out of place: sequential reads up to `threshold` elements, sequential writes above.
 template <int B>
-void NormOutOfPlace(const void* src, void* dst, int n, const int* t, int threshold) {
+void NormOutOfPlace(void const* src, void* dst, int n, int const* t, int threshold) {
   if constexpr (B == 8) {
     if (n >= 16) {
-      const double* s = static_cast<const double*>(src);
+      double const* s = static_cast<double const*>(src);
       double* d = static_cast<double*>(dst);
       const std::size_t quarter = std::size_t(n) / 4;
       Block8 a;
@@ -224,7 +225,7 @@ void NormOutOfPlace(const void* src, void* dst, int n, const int* t, int thresho
 // Pair-table family: x = h*(n/2) + 2y + l goes to l*(n/2) + 2*rev_(m-2)(y) + h. A table value
 // 4k stands for middle index k.
 template <int B>
-void PairsInPlace(void* data, int n, const int* t) {
+void PairsInPlace(void* data, int n, int const* t) {
   if (n < 4) return;
   const std::size_t half = std::size_t(n) / 2;
   if constexpr (B == 8) {
@@ -253,7 +254,7 @@ void PairsInPlace(void* data, int n, const int* t) {
     for (int h = 0; h < 2; ++h)
       for (int l = 0; l < 2; ++l) {
         const std::size_t from = h * half + 2 * k + l, to = l * half + 2 * c + h;
-        const Elem<B> a = Get<B>(data, from), b = Get<B>(data, to);
+        Elem<B> const a = Get<B>(data, from), b = Get<B>(data, to);
         Put<B>(data, from, b), Put<B>(data, to, a);
       }
   }
@@ -268,7 +269,7 @@ void PairsInPlace(void* data, int n, const int* t) {
 }
 
 template <int B>
-void PairsOutOfPlace(const void* src, void* dst, int n, const int* t) {
+void PairsOutOfPlace(void const* src, void* dst, int n, int const* t) {
   if (n < 8) {
     static constexpr int kOrder[4] = {0, 2, 1, 3};
     for (int i = 0; i < n; ++i) Put<B>(dst, i, Get<B>(src, n == 4 ? kOrder[i] : i));

@@ -7,7 +7,7 @@ namespace {
 namespace fft {
 
 inline constexpr float kCosQuarter32[9] = {
-    1.0f,          0x1.f6297cp-1f, 0x1.d906bcp-1f, 0x1.a9b662p-1f, 0x1.6a09e6p-1f,
+    1.0f,           0x1.f6297cp-1f, 0x1.d906bcp-1f, 0x1.a9b662p-1f, 0x1.6a09e6p-1f,
     0x1.1c73b4p-1f, 0x1.87de2ap-2f, 0x1.8f8b84p-3f, 0.0f,
 };
 

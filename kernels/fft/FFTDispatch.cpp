@@ -16,12 +16,12 @@ int mksFFTInitAlloc_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint
   return mksFFTInitAlloc_R_32f_arraddr[mkJumpIndexForMergedLibs](specOut, order, flag, hint);
 }
 int mksFFTFree_R_32f(FFTSpec_R_32f* spec) { return mksFFTFree_R_32f_arraddr[mkJumpIndexForMergedLibs](spec); }
-int mksFFTGetBufSize_R_32f(const FFTSpec_R_32f* spec, int* size) {
+int mksFFTGetBufSize_R_32f(FFTSpec_R_32f const* spec, int* size) {
   return mksFFTGetBufSize_R_32f_arraddr[mkJumpIndexForMergedLibs](spec, size);
 }
-int mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer) {
+int mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer) {
   return mksFFTFwd_RToPerm_32f_I_arraddr[mkJumpIndexForMergedLibs](srcDst, spec, buffer);
 }
-int mksFFTInv_PermToR_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer) {
+int mksFFTInv_PermToR_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer) {
   return mksFFTInv_PermToR_32f_I_arraddr[mkJumpIndexForMergedLibs](srcDst, spec, buffer);
 }

@@ -39,12 +39,12 @@ template <class T>
 inline bool ValidFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
 
 template <class T>
-[[gnu::always_inline]] inline mk32u OffsetOf(const FFTSpec_R_32f* spec, const T* p) {
-  return static_cast<mk32u>(reinterpret_cast<const mk8u*>(p) - reinterpret_cast<const mk8u*>(spec));
+[[gnu::always_inline]] inline mk32u OffsetOf(FFTSpec_R_32f const* spec, const T* p) {
+  return static_cast<mk32u>(reinterpret_cast<mk8u const*>(p) - reinterpret_cast<mk8u const*>(spec));
 }
 template <class T>
-[[gnu::always_inline]] inline const T* TableAt(const FFTSpec_R_32f* spec, mk32u offset) {
-  return reinterpret_cast<const T*>(reinterpret_cast<const mk8u*>(spec) + offset);
+[[gnu::always_inline]] inline const T* TableAt(FFTSpec_R_32f const* spec, mk32u offset) {
+  return reinterpret_cast<const T*>(reinterpret_cast<mk8u const*>(spec) + offset);
 }
 
 // Block sizes of a valid order and flag (the flag does not change them).
@@ -101,16 +101,23 @@ int Init(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, 
   spec->hint = hint;
   spec->order = order;
   spec->isAllocated = 0;
-  const int N = 1 << order;
+  int const N = 1 << order;
   switch (flag) {
-    case 1: spec->scaleFwd = 1, spec->normFactor = 1.0f / static_cast<float>(N); break;
-    case 2: spec->scaleInv = 1, spec->normFactor = 1.0f / static_cast<float>(N); break;
+    case 1:
+      spec->scaleFwd = 1, spec->normFactor = 1.0f / static_cast<float>(N);
+      break;
+    case 2:
+      spec->scaleInv = 1, spec->normFactor = 1.0f / static_cast<float>(N);
+      break;
     case 4:
       spec->scaleFwd = spec->scaleInv = 1;
       spec->normFactor = static_cast<float>(1.0 / std::sqrt(static_cast<double>(N)));
       break;
-    case 8: break;
-    default: spec->id = 0; return mkStsFftFlagErr;
+    case 8:
+      break;
+    default:
+      spec->id = 0;
+      return mkStsFftFlagErr;
   }
   spec->id = kFFTSpecId;
   if (order < kSmallOrders) {
@@ -124,7 +131,7 @@ int Init(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, 
     return mkStsNullPtrErr;
   }
   const std::int64_t M = (std::int64_t(1) << order) / 2;
-  const float* base = ::fft_fix_twiddle_table_32f;
+  float const* base = ::fft_fix_twiddle_table_32f;
   int baseOrder = twiddle::kFixBaseOrder;
   if (order > twiddle::kFixBaseOrder) {
     float* b = Align32(reinterpret_cast<float*>(initBuf));
@@ -161,7 +168,7 @@ template <class F>
 int InitAlloc(FFTSpec_R_32f** specOut, int order, int flag, int hint) {
   if (!specOut) return mkStsNullPtrErr;
   int specSize = 0, initSize = 0, workSize = 0;
-  if (const int st = GetSize<F>(order, flag, hint, &specSize, &initSize, &workSize)) return st;
+  if (int const st = GetSize<F>(order, flag, hint, &specSize, &initSize, &workSize)) return st;
   mk8u* block = F::Malloc(specSize);
   if (!block) return mkStsMemAllocErr;
   mk8u* init = nullptr;
@@ -173,7 +180,7 @@ int InitAlloc(FFTSpec_R_32f** specOut, int order, int flag, int hint) {
     }
   }
   FFTSpec_R_32f* spec = nullptr;
-  const int st = Init<F>(&spec, order, flag, hint, block, init);
+  int const st = Init<F>(&spec, order, flag, hint, block, init);
   F::Free(init);
   if (st != mkStsNoErr) {
     F::Free(block);
@@ -194,7 +201,7 @@ int Free(FFTSpec_R_32f* spec) {
 }
 
 template <class F>
-int GetBufSize(const FFTSpec_R_32f* spec, int* size) {
+int GetBufSize(FFTSpec_R_32f const* spec, int* size) {
   if (!size) return mkStsNullPtrErr;
   if (!spec) return mkStsNullPtrErr;
   if (spec->id != kFFTSpecId) return mkStsContextMatchErr;
@@ -206,8 +213,8 @@ int GetBufSize(const FFTSpec_R_32f* spec, int* size) {
 // block of this form's allocator released when the transform returns.
 template <class F>
 class WorkBuffer {
- public:
-  WorkBuffer(const FFTSpec_R_32f* spec, mk8u* buffer) {
+public:
+  WorkBuffer(FFTSpec_R_32f const* spec, mk8u* buffer) {
     if (spec->workBufSize <= 0) return;
     if (buffer) {
       data_ = Align32(buffer);
@@ -218,53 +225,59 @@ class WorkBuffer {
     }
   }
   ~WorkBuffer() { F::Free(owned_); }
-  WorkBuffer(const WorkBuffer&) = delete;
-  WorkBuffer& operator=(const WorkBuffer&) = delete;
+  WorkBuffer(WorkBuffer const&) = delete;
+  WorkBuffer& operator=(WorkBuffer const&) = delete;
 
   bool failed() const { return failed_; }
   mk8u* data() const { return data_; }
 
- private:
+private:
   mk8u* data_ = nullptr;
   mk8u* owned_ = nullptr;
   bool failed_ = false;
 };
 
 template <class F>
-int Fwd(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
+int Fwd(mk32f const* src, mk32f* dst, FFTSpec_R_32f const* spec, mk8u* buffer) {
   if (!spec) return mkStsNullPtrErr;
   if (spec->id != kFFTSpecId) return mkStsContextMatchErr;
   if (!src || !dst) return mkStsNullPtrErr;
-  const int order = spec->order;
+  int const order = spec->order;
   if (order < kSmallOrders) {
-    if (spec->scaleFwd) F::rFwdScale[order](src, dst, spec->normFactor);
-    else F::rFwd[order](src, dst);
+    if (spec->scaleFwd)
+      F::rFwdScale[order](src, dst, spec->normFactor);
+    else
+      F::rFwd[order](src, dst);
     return mkStsNoErr;
   }
   WorkBuffer<F> work(spec, buffer);
   if (work.failed()) return mkStsMemAllocErr;
-  const int N = 1 << order, M = N / 2;
+  int const N = 1 << order, M = N / 2;
   float* const w = reinterpret_cast<float*>(work.data());
-  const int* const bitRev = TableAt<int>(spec, spec->bitRevTab);
-  const float* const twd = TableAt<float>(spec, spec->twdTab);
+  int const* const bitRev = TableAt<int>(spec, spec->bitRevTab);
+  float const* const twd = TableAt<float>(spec, spec->twdTab);
   if (order >= F::kBlockedOrder) {
     F::LargeFwd(spec, src, dst, order - 1, w);  // scales by itself
   } else if (order <= 6) {
-    const auto* s = reinterpret_cast<const mk32fc*>(src);
+    auto const* s = reinterpret_cast<mk32fc const*>(src);
     auto* d = reinterpret_cast<mk32fc*>(dst);
-    if (spec->scaleFwd) F::cFwdScale[order - 1](s, d, spec->normFactor);
-    else F::cFwd[order - 1](s, d);
+    if (spec->scaleFwd)
+      F::cFwdScale[order - 1](s, d, spec->normFactor);
+    else
+      F::cFwd[order - 1](s, d);
   } else {
     if (order == F::kBitRevThenRadix4Order) {
-      if (src == dst) F::BitRev1(reinterpret_cast<mk32fc*>(dst), M, bitRev);
-      else F::BitRev2(reinterpret_cast<const mk32fc*>(src), reinterpret_cast<mk32fc*>(dst), M, bitRev);
+      if (src == dst)
+        F::BitRev1(reinterpret_cast<mk32fc*>(dst), M, bitRev);
+      else
+        F::BitRev2(reinterpret_cast<mk32fc const*>(src), reinterpret_cast<mk32fc*>(dst), M, bitRev);
       F::Radix4Fwd(dst, M, twd, w, 1);
     } else {
       F::Radix4FwdNorm(src, dst, M, twd, bitRev, w);
     }
     if (spec->scaleFwd) F::MulC(spec->normFactor, dst, N);
   }
-  const float a = dst[0], b = dst[1];
+  float const a = dst[0], b = dst[1];
   dst[0] = a + b;
   dst[1] = a - b;
   F::RealRecombine(dst, M, 1, TableAt<float>(spec, spec->realRecTab));
@@ -272,30 +285,34 @@ int Fwd(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
 }
 
 template <class F>
-int Inv(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer) {
+int Inv(mk32f const* src, mk32f* dst, FFTSpec_R_32f const* spec, mk8u* buffer) {
   if (!spec) return mkStsNullPtrErr;
   if (spec->id != kFFTSpecId) return mkStsContextMatchErr;
   if (!src || !dst) return mkStsNullPtrErr;
-  const int order = spec->order;
+  int const order = spec->order;
   if (order < kSmallOrders) {
-    if (spec->scaleInv) F::rInvScale[order](src, dst, spec->normFactor);
-    else F::rInv[order](src, dst);
+    if (spec->scaleInv)
+      F::rInvScale[order](src, dst, spec->normFactor);
+    else
+      F::rInv[order](src, dst);
     return mkStsNoErr;
   }
   WorkBuffer<F> work(spec, buffer);
   if (work.failed()) return mkStsMemAllocErr;
-  const int N = 1 << order, M = N / 2;
+  int const N = 1 << order, M = N / 2;
   float* const w = reinterpret_cast<float*>(work.data());
-  const int* const bitRev = TableAt<int>(spec, spec->bitRevTab);
-  const float* const twd = TableAt<float>(spec, spec->twdTab);
-  const float a = src[0], b = src[1];
+  int const* const bitRev = TableAt<int>(spec, spec->bitRevTab);
+  float const* const twd = TableAt<float>(spec, spec->twdTab);
+  float const a = src[0], b = src[1];
   dst[0] = a + b;
   dst[1] = a - b;
   F::CcsRecombine(src, dst, M, -1, TableAt<float>(spec, spec->ccsRecTab));
   if (order <= 6) {
     auto* d = reinterpret_cast<mk32fc*>(dst);
-    if (spec->scaleInv) F::cInvScale[order - 1](d, d, spec->normFactor);
-    else F::cInv[order - 1](d, d);
+    if (spec->scaleInv)
+      F::cInvScale[order - 1](d, d, spec->normFactor);
+    else
+      F::cInv[order - 1](d, d);
     return mkStsNoErr;
   }
   if (order >= F::kBlockedOrder) {

@@ -34,10 +34,10 @@ using V = __m128;
 // ---- merge and split: rows of points between a strided array and a contiguous buffer -------------
 
 // Units of 8 points (64 bytes); a column count that is not a multiple of 8 is rounded up.
-inline void BlkMerge(const float* src, float* dst, I64 stride, I64 rows, I64 cols) {
+inline void BlkMerge(float const* src, float* dst, I64 stride, I64 rows, I64 cols) {
   const I64 units = (cols + 7) / 8;
   for (I64 r = 0; r < rows; ++r) {
-    const float* s = src + 2 * r * stride;
+    float const* s = src + 2 * r * stride;
     if (mksimd::aligned16(s)) {
       for (I64 u = 0; u < units; ++u, s += 16, dst += 16)
         for (int i = 0; i < 16; i += 4) _mm_store_ps(dst + i, _mm_load_ps(s + i));
@@ -50,7 +50,7 @@ inline void BlkMerge(const float* src, float* dst, I64 stride, I64 rows, I64 col
 
 // Convert 1: each quad-split group (re0..re3, im0..im3) goes out as four interleaved points.
 template <bool Aligned>
-inline void SplitRows(float* dst, const float* src, I64 stride, I64 rows, I64 units, bool convert) {
+inline void SplitRows(float* dst, float const* src, I64 stride, I64 rows, I64 units, bool convert) {
   for (I64 r = 0; r < rows; ++r) {
     float* d = dst + 2 * r * stride;
     for (I64 u = 0; u < units; ++u, d += 16, src += 16) {
@@ -69,12 +69,14 @@ inline void SplitRows(float* dst, const float* src, I64 stride, I64 rows, I64 un
     }
   }
 }
-inline void BlkSplit(float* dst, const float* src, I64 stride, I64 rows, I64 cols, int convert) {
+inline void BlkSplit(float* dst, float const* src, I64 stride, I64 rows, I64 cols, int convert) {
   const I64 units = (cols + 7) / 8;
   // Every row start shares the alignment of the first (stride is a whole number of points and
   // the rows of an aligned array are 16-byte multiples apart only when the stride is even).
-  if (mksimd::aligned16(dst) && stride % 2 == 0) SplitRows<true>(dst, src, stride, rows, units, convert == 1);
-  else SplitRows<false>(dst, src, stride, rows, units, convert == 1);
+  if (mksimd::aligned16(dst) && stride % 2 == 0)
+    SplitRows<true>(dst, src, stride, rows, units, convert == 1);
+  else
+    SplitRows<false>(dst, src, stride, rows, units, convert == 1);
 }
 
 // ---- radix-4 column pass --------------------------------------------------------------------------
@@ -82,7 +84,7 @@ inline void BlkSplit(float* dst, const float* src, I64 stride, I64 rows, I64 col
 struct CV {
   V re, im;
 };
-[[gnu::always_inline]] inline CV Ld(const float* q) { return {_mm_load_ps(q), _mm_load_ps(q + 4)}; }
+[[gnu::always_inline]] inline CV Ld(float const* q) { return {_mm_load_ps(q), _mm_load_ps(q + 4)}; }
 [[gnu::always_inline]] inline void St(float* q, const CV& v) {
   _mm_store_ps(q, v.re);
   _mm_store_ps(q + 4, v.im);
@@ -91,13 +93,19 @@ struct CV {
 template <bool Inv>
 [[gnu::always_inline]] inline CV Mul(const CV& x, const CV& w) {
   if constexpr (Inv) {
-    return {_mm_add_ps(_mm_mul_ps(x.re, w.re), _mm_mul_ps(x.im, w.im)), _mm_sub_ps(_mm_mul_ps(x.im, w.re), _mm_mul_ps(x.re, w.im))};
+    return {_mm_add_ps(_mm_mul_ps(x.re, w.re), _mm_mul_ps(x.im, w.im)),
+            _mm_sub_ps(_mm_mul_ps(x.im, w.re), _mm_mul_ps(x.re, w.im))};
   } else {
-    return {_mm_sub_ps(_mm_mul_ps(x.re, w.re), _mm_mul_ps(x.im, w.im)), _mm_add_ps(_mm_mul_ps(x.im, w.re), _mm_mul_ps(x.re, w.im))};
+    return {_mm_sub_ps(_mm_mul_ps(x.re, w.re), _mm_mul_ps(x.im, w.im)),
+            _mm_add_ps(_mm_mul_ps(x.im, w.re), _mm_mul_ps(x.re, w.im))};
   }
 }
-[[gnu::always_inline]] inline CV Add(const CV& a, const CV& b) { return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)}; }
-[[gnu::always_inline]] inline CV Sub(const CV& a, const CV& b) { return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)}; }
+[[gnu::always_inline]] inline CV Add(const CV& a, const CV& b) {
+  return {_mm_add_ps(a.re, b.re), _mm_add_ps(a.im, b.im)};
+}
+[[gnu::always_inline]] inline CV Sub(const CV& a, const CV& b) {
+  return {_mm_sub_ps(a.re, b.re), _mm_sub_ps(a.im, b.im)};
+}
 
 // The butterfly after the products: legs at x0, x0 + M, x0 + 2M, x0 + 3M (floats 2M apart).
 template <bool Inv>
@@ -115,12 +123,12 @@ inline constexpr float kCC_1_8 = 0x1.6a09e6p-1f;  // 0.70710677, bits 0x3F3504F3
 
 // One radix-4 decimation-in-time pass over H groups of four legs M points apart.
 template <bool Inv>
-inline void Fact4(float* data, I64 M, I64 H, const float* twd) {
+inline void Fact4(float* data, I64 M, I64 H, float const* twd) {
   const I64 M2 = 2 * M;  // floats per leg
   if (H > 1) {
     for (I64 h = 0; h < H; ++h) {
       float* g = data + 4 * h * M2;
-      const float* t = twd;
+      float const* t = twd;
       for (I64 p = 0; p < M; p += 4, t += 24) {
         float* x = g + 2 * p;
         const CV w1 = Ld(t), w2 = Ld(t + 8), w3 = Ld(t + 16);
@@ -132,7 +140,7 @@ inline void Fact4(float* data, I64 M, I64 H, const float* twd) {
   }
   const V c = _mm_set1_ps(kCC_1_8);
   const I64 half = M / 2;
-  const float* t = twd;
+  float const* t = twd;
   for (I64 p = 0; p < half; p += 4, t += 16) {
     const CV w1 = Ld(t), w2 = Ld(t + 8);
     for (int second = 0; second < 2; ++second) {
@@ -153,29 +161,31 @@ inline void Fact4(float* data, I64 M, I64 H, const float* twd) {
 // ---- the driver and the nested level --------------------------------------------------------------
 
 template <class T>
-[[gnu::always_inline]] inline const T* At(const FFTSpec_R_32f* spec, mk32u offset) {
-  return reinterpret_cast<const T*>(reinterpret_cast<const char*>(spec) + offset);
+[[gnu::always_inline]] inline const T* At(FFTSpec_R_32f const* spec, mk32u offset) {
+  return reinterpret_cast<const T*>(reinterpret_cast<char const*>(spec) + offset);
 }
 
 // Rows by leaves or by the nested level, then the column passes. Level d reads its table at
 // stepTwdTab[d] from the start; only level 0 writes its strips back interleaved.
 template <class F, bool Inv>
-void Step(const FFTSpec_R_32f* spec, float* data, int m, int d, float* work) {
-  const int k = plan::RowOrder<F>(m), L = plan::BufOrder<F>(m);
+void Step(FFTSpec_R_32f const* spec, float* data, int m, int d, float* work) {
+  int const k = plan::RowOrder<F>(m), L = plan::BufOrder<F>(m);
   const I64 R = I64(1) << k, Nc = I64(1) << (m - k), W = I64(1) << (L - k);
-  const bool scale = Inv ? spec->scaleInv != 0 : spec->scaleFwd != 0;
-  const float* leafTwd = At<float>(spec, spec->twdTab);
+  bool const scale = Inv ? spec->scaleInv != 0 : spec->scaleFwd != 0;
+  float const* leafTwd = At<float>(spec, spec->twdTab);
   for (I64 r = 0; r < R; ++r) {
     float* row = data + 2 * r * Nc;
     if (m - k >= F::kLevelMinC) {
       Step<F, Inv>(spec, row, m - k, d + 1, work);
       continue;
     }
-    if constexpr (Inv) F::Radix4Inv(row, static_cast<int>(Nc), leafTwd, work, 0);
-    else F::Radix4Fwd(row, static_cast<int>(Nc), leafTwd, work, 0);
+    if constexpr (Inv)
+      F::Radix4Inv(row, static_cast<int>(Nc), leafTwd, work, 0);
+    else
+      F::Radix4Fwd(row, static_cast<int>(Nc), leafTwd, work, 0);
     if (scale) F::MulC(spec->normFactor, row, static_cast<int>(2 * Nc));
   }
-  const float* t = At<float>(spec, spec->stepTwdTab[d]);
+  float const* t = At<float>(spec, spec->stepTwdTab[d]);
   for (I64 g = 0; g < Nc; g += W) {
     BlkMerge(data + 2 * g, work, Nc, R, W);
     for (int j = 1; j <= k / 2; ++j) {
@@ -191,19 +201,19 @@ inline constexpr I64 kTile = 64;
 
 // Tile at point o into a buffer, reversed there.
 template <class F>
-[[gnu::always_inline]] inline void TileIn(const float* a, I64 o, I64 N, float* buf, const int* pairs) {
+[[gnu::always_inline]] inline void TileIn(float const* a, I64 o, I64 N, float* buf, int const* pairs) {
   BlkMerge(a + 2 * o, buf, N / kTile, kTile, kTile);
   F::BitRev1Blk(reinterpret_cast<mk32fc*>(buf), int(kTile * kTile), pairs);
 }
 template <class F>
-[[gnu::always_inline]] inline void TileOut(float* a, I64 o, I64 N, const float* buf) {
+[[gnu::always_inline]] inline void TileOut(float* a, I64 o, I64 N, float const* buf) {
   BlkSplit(a + 2 * o, buf, N / kTile, kTile, kTile, 0);
 }
 
 template <class F>
-void TiledInPlace(float* a, I64 N, const int* table, float* work) {
+void TiledInPlace(float* a, I64 N, int const* table, float* work) {
   const I64 n = N / (kTile * kTile);
-  const int* pairs = table + n;
+  int const* pairs = table + n;
   float* A = work;
   float* B = work + 2 * kTile * kTile;
   for (I64 i = 0; i < n; ++i) {
@@ -222,18 +232,18 @@ void TiledInPlace(float* a, I64 N, const int* table, float* work) {
 
 // Source bit-reversed into dst (interleaved).
 template <class F>
-void BitReverse(const FFTSpec_R_32f* spec, const float* src, float* dst, int m, float* work) {
+void BitReverse(FFTSpec_R_32f const* spec, float const* src, float* dst, int m, float* work) {
   const I64 N = I64(1) << m;
-  const int* table = At<int>(spec, spec->bitRevTab);
+  int const* table = At<int>(spec, spec->bitRevTab);
   auto* c = reinterpret_cast<mk32fc*>(dst);
   if (!plan::BlockedBitRev<F>(m)) {
     if (src == dst) {
       F::BitRev1(c, int(N), table);
     } else if (F::kPlainCopyFirst) {
-      F::Copy(reinterpret_cast<const mk8u*>(src), reinterpret_cast<mk8u*>(dst), int(N * 8));
+      F::Copy(reinterpret_cast<mk8u const*>(src), reinterpret_cast<mk8u*>(dst), int(N * 8));
       F::BitRev1(c, int(N), table);
     } else {
-      F::BitRev2(reinterpret_cast<const mk32fc*>(src), c, int(N), table);
+      F::BitRev2(reinterpret_cast<mk32fc const*>(src), c, int(N), table);
     }
     return;
   }
@@ -248,13 +258,13 @@ void BitReverse(const FFTSpec_R_32f* spec, const float* src, float* dst, int m, 
   if (src != dst) {
     const I64 bytes = N * 8;
     for (I64 o = 0; o < bytes; o += F::kStageChunk)
-      F::Copy(reinterpret_cast<const mk8u*>(src) + o, reinterpret_cast<mk8u*>(dst) + o, int(F::kStageChunk));
+      F::Copy(reinterpret_cast<mk8u const*>(src) + o, reinterpret_cast<mk8u*>(dst) + o, int(F::kStageChunk));
   }
   TiledInPlace<F>(dst, N, table, work);
 }
 
 template <class F, bool Inv>
-void Large(const FFTSpec_R_32f* spec, const float* src, float* dst, int m, float* work) {
+void Large(FFTSpec_R_32f const* spec, float const* src, float* dst, int m, float* work) {
   BitReverse<F>(spec, src, dst, m, work);
   Step<F, Inv>(spec, dst, m, 0, work);
 }
@@ -265,9 +275,9 @@ void Large(const FFTSpec_R_32f* spec, const float* src, float* dst, int m, float
 // n-point DFT; t holds the n/4 values exp(-2 pi i j/n). The chunk (a multiple of 4 dividing b)
 // only tiles the loops.
 template <bool Inv>
-void BlkR2(float* data, I64 n, I64 b, const float* t, I64 chunk) {
+void BlkR2(float* data, I64 n, I64 b, float const* t, I64 chunk) {
   if (n / b < 2) return;
-  const auto butterfly = [&](float* blk, I64 q, I64 l, float wr, float wi) {
+  auto const butterfly = [&](float* blk, I64 q, I64 l, float wr, float wi) {
     float* x = blk + 2 * q;
     float* y = blk + 2 * (q + l);
     float pr, pi;
@@ -289,7 +299,7 @@ void BlkR2(float* data, I64 n, I64 b, const float* t, I64 chunk) {
       for (I64 r0 = 0; r0 < half; r0 += run) {
         for (I64 q = r0; q < r0 + run; q += 2) {
           for (I64 e = q; e < q + 2; ++e) {
-            const float* w = t + 2 * (e * step);
+            float const* w = t + 2 * (e * step);
             // q < l/2 with T, the position l/2 further on with -i T (conjugates for the inverse).
             butterfly(blk, e, l, w[0], w[1]);
             butterfly(blk, e + half, l, w[1], -w[0]);

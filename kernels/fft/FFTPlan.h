@@ -24,7 +24,7 @@ namespace {
 namespace fft::plan {
 
 inline constexpr int kFirstPlanOrder = 9;
-inline constexpr int kTileExponent = 6;        // 64 x 64 tiles of the blocked bit reversal
+inline constexpr int kTileExponent = 6;           // 64 x 64 tiles of the blocked bit reversal
 inline constexpr std::int64_t kTileWork = 65536;  // two tiles of complex values
 
 template <class F>
@@ -42,20 +42,20 @@ bool BlockedBitRev(int d) {
 }
 
 template <class T>
-[[gnu::always_inline]] inline mk32u OffsetIn(const FFTSpec_R_32f* spec, const T* p) {
-  return static_cast<mk32u>(reinterpret_cast<const char*>(p) - reinterpret_cast<const char*>(spec));
+[[gnu::always_inline]] inline mk32u OffsetIn(FFTSpec_R_32f const* spec, const T* p) {
+  return static_cast<mk32u>(reinterpret_cast<char const*>(p) - reinterpret_cast<char const*>(spec));
 }
 
 // One level table for order n with row order k, strip exponent buf; returns its reserved end.
-inline float* LevelTable(int n, int k, int buf, const float* base, int baseOrder, float* t) {
+inline float* LevelTable(int n, int k, int buf, float const* base, int baseOrder, float* t) {
   float* const end = t + (std::int64_t(1) << n);
-  const int c = n - k;
+  int const c = n - k;
   const std::int64_t cols = std::int64_t(1) << c, s = std::int64_t(1) << (buf - k);
   for (std::int64_t g = 0; g < cols; g += s) {
     for (int j = 1; j <= k / 2; ++j) {
-      const bool last = j == k / 2;
+      bool const last = j == k / 2;
       const std::int64_t us = (std::int64_t(1) << (2 * (j - 1))) / (last ? 2 : 1);
-      const int shift = baseOrder - c - 2 * j;
+      int const shift = baseOrder - c - 2 * j;
       for (std::int64_t u = 0; u < us; ++u) {
         for (std::int64_t q = 0; q < s / 4; ++q) {
           for (int m = 1; m <= (last ? 2 : 3); ++m, t += 8) {
@@ -76,8 +76,8 @@ inline float* LevelTable(int n, int k, int buf, const float* base, int baseOrder
 // Builds the level of order n at `depth` and what it nests, from t; returns the end of its
 // level table.
 template <class F>
-float* Step(FFTSpec_R_32f* spec, int n, const float* base, int baseOrder, int depth, float* t) {
-  const int k = RowOrder<F>(n), c = n - k, buf = BufOrder<F>(n);
+float* Step(FFTSpec_R_32f* spec, int n, float const* base, int baseOrder, int depth, float* t) {
+  int const k = RowOrder<F>(n), c = n - k, buf = BufOrder<F>(n);
   if (c < F::kLevelMinC) {
     spec->twdTab = OffsetIn(spec, t);
     t = twiddle::InitRadix4Table<F>(c, base, baseOrder, t);
@@ -93,7 +93,7 @@ float* Step(FFTSpec_R_32f* spec, int n, const float* base, int baseOrder, int de
 
 // The bit-reversal table, then the plan's tables, from t (the first byte after the header).
 template <class F>
-float* InitLarge(FFTSpec_R_32f* spec, int d, const float* base, int baseOrder, int* t) {
+float* InitLarge(FFTSpec_R_32f* spec, int d, float const* base, int baseOrder, int* t) {
   int* next = BlockedBitRev<F>(d) ? bitrev::InitLarge(d, kTileExponent, t) : bitrev::InitNorm(d, t);
   float* end = Step<F>(spec, d, base, baseOrder, 0, reinterpret_cast<float*>(next));
   if (BlockedBitRev<F>(d)) spec->workBufSize = static_cast<mk32s>(std::max<std::int64_t>(spec->workBufSize, kTileWork));
@@ -106,7 +106,7 @@ struct Sizes {
 
 template <class F>
 Sizes StepSizes(int n) {
-  const int k = RowOrder<F>(n), c = n - k, buf = BufOrder<F>(n);
+  int const k = RowOrder<F>(n), c = n - k, buf = BufOrder<F>(n);
   Sizes s;
   if (c < F::kLevelMinC) {
     const std::int64_t row = 8 * (std::int64_t(1) << c);

@@ -43,7 +43,9 @@ struct ConstTable {
 alignas(16) inline constexpr ConstTable CONST_TABLE = {
     {1.0f, kC8, 0.0f, -kC8}, {0.0f, -kC8, -1.0f, -kC8}, {-0.0f, 0.0f, -0.0f, 0.0f}};
 
-[[gnu::always_inline]] inline CV LoadQ(const float* q, I64 g) { return {_mm_load_ps(q + 8 * g), _mm_load_ps(q + 8 * g + 4)}; }
+[[gnu::always_inline]] inline CV LoadQ(float const* q, I64 g) {
+  return {_mm_load_ps(q + 8 * g), _mm_load_ps(q + 8 * g + 4)};
+}
 [[gnu::always_inline]] inline void StoreQ(float* q, I64 g, const CV& v) {
   _mm_store_ps(q + 8 * g, v.re);
   _mm_store_ps(q + 8 * g + 4, v.im);
@@ -72,15 +74,18 @@ struct WorkOut {
 template <bool Inv>
 [[gnu::always_inline]] inline CV Mul(const CV& z, V wr, V wi) {
   if constexpr (Inv) {
-    return {_mm_add_ps(_mm_mul_ps(z.re, wr), _mm_mul_ps(z.im, wi)), _mm_sub_ps(_mm_mul_ps(z.im, wr), _mm_mul_ps(z.re, wi))};
+    return {_mm_add_ps(_mm_mul_ps(z.re, wr), _mm_mul_ps(z.im, wi)),
+            _mm_sub_ps(_mm_mul_ps(z.im, wr), _mm_mul_ps(z.re, wi))};
   } else {
-    return {_mm_sub_ps(_mm_mul_ps(z.re, wr), _mm_mul_ps(z.im, wi)), _mm_add_ps(_mm_mul_ps(z.im, wr), _mm_mul_ps(z.re, wi))};
+    return {_mm_sub_ps(_mm_mul_ps(z.re, wr), _mm_mul_ps(z.im, wi)),
+            _mm_add_ps(_mm_mul_ps(z.im, wr), _mm_mul_ps(z.re, wi))};
   }
 }
 
 // Radix-4 butterfly on legs a, b, c, d after the twiddle products (p from c, r from b, q from d).
 template <bool Inv>
-[[gnu::always_inline]] inline void Combine(const CV& a, const CV& r, const CV& p, const CV& q, CV& A, CV& B, CV& C, CV& D) {
+[[gnu::always_inline]] inline void Combine(const CV& a, const CV& r, const CV& p, const CV& q, CV& A, CV& B, CV& C,
+                                           CV& D) {
   const CV s{_mm_add_ps(p.re, q.re), _mm_add_ps(p.im, q.im)};
   const CV t{_mm_sub_ps(p.re, q.re), _mm_sub_ps(p.im, q.im)};
   const CV e{_mm_add_ps(a.re, r.re), _mm_add_ps(a.im, r.im)};
@@ -123,7 +128,7 @@ template <bool Inv>
 // registers: the radix-2 step of span 4 with the eighths, or the radix-4 pass of span 4 with the
 // record of length 16.
 template <bool Inv, bool Eighths>
-[[gnu::always_inline]] inline void SecondPass(CV (&g)[4], const float* rec16) {
+[[gnu::always_inline]] inline void SecondPass(CV (&g)[4], float const* rec16) {
   if constexpr (Eighths) {
     const V wr = _mm_load_ps(CONST_TABLE.twd8re), wi = _mm_load_ps(CONST_TABLE.twd8im);
     for (int h = 0; h < 4; h += 2) {
@@ -141,22 +146,24 @@ template <bool Inv, bool Eighths>
 
 // From bit-reversed input: groups g and g+1 are 8 consecutive values.
 template <bool Inv>
-inline void FirstSweepBitReversed(const float* y, I64 n, float* wb) {
+inline void FirstSweepBitReversed(float const* y, I64 n, float* wb) {
   for (I64 g = 0; g < n / 4; g += 2) {
-    const float* p = y + 8 * g;
+    float const* p = y + 8 * g;
     const V v0 = mksimd::loadu(p), v1 = mksimd::loadu(p + 4), v2 = mksimd::loadu(p + 8), v3 = mksimd::loadu(p + 12);
-    FirstPair<Inv>(_mm_movelh_ps(v0, v2), _mm_movehl_ps(v2, v0), _mm_movelh_ps(v1, v3), _mm_movehl_ps(v3, v1), wb, g, g + 1);
+    FirstPair<Inv>(_mm_movelh_ps(v0, v2), _mm_movehl_ps(v2, v0), _mm_movelh_ps(v1, v3), _mm_movehl_ps(v3, v1), wb, g,
+                   g + 1);
   }
 }
 // The same with the second pass on each run of 16 values.
 template <bool Inv, bool Eighths>
-inline void FirstSweepBitReversedFused(const float* y, I64 n, float* wb, const float* rec16) {
+inline void FirstSweepBitReversedFused(float const* y, I64 n, float* wb, float const* rec16) {
   for (I64 g = 0; g < n / 4; g += 4) {
     CV q[4];
     for (int h = 0; h < 4; h += 2) {
-      const float* p = y + 8 * (g + h);
+      float const* p = y + 8 * (g + h);
       const V v0 = mksimd::loadu(p), v1 = mksimd::loadu(p + 4), v2 = mksimd::loadu(p + 8), v3 = mksimd::loadu(p + 12);
-      FirstPair<Inv>(_mm_movelh_ps(v0, v2), _mm_movehl_ps(v2, v0), _mm_movelh_ps(v1, v3), _mm_movehl_ps(v3, v1), q[h], q[h + 1]);
+      FirstPair<Inv>(_mm_movelh_ps(v0, v2), _mm_movehl_ps(v2, v0), _mm_movelh_ps(v1, v3), _mm_movehl_ps(v3, v1), q[h],
+                     q[h + 1]);
     }
     SecondPass<Inv, Eighths>(q, rec16);
     for (int h = 0; h < 4; ++h) StoreQ(wb, g + h, q[h]);
@@ -166,23 +173,25 @@ inline void FirstSweepBitReversedFused(const float* y, I64 n, float* wb, const f
 // From natural order: group g has the legs x[u], x[u + n/2], x[u + n/4], x[u + 3n/4] with
 // u = t[g] / 2; group g + n/8 has u + 1, so both load side by side.
 template <bool Inv>
-inline void FirstSweepNatural(const float* x, I64 n, const int* t, float* wb) {
+inline void FirstSweepNatural(float const* x, I64 n, int const* t, float* wb) {
   for (I64 g = 0; g < n / 8; ++g) {
     const I64 u = g == 0 ? 0 : t[g] / 2;
-    const float* p = x + 2 * u;
-    FirstPair<Inv>(mksimd::loadu(p), mksimd::loadu(p + n), mksimd::loadu(p + n / 2), mksimd::loadu(p + 3 * n / 2), wb, g, g + n / 8);
+    float const* p = x + 2 * u;
+    FirstPair<Inv>(mksimd::loadu(p), mksimd::loadu(p + n), mksimd::loadu(p + n / 2), mksimd::loadu(p + 3 * n / 2), wb,
+                   g, g + n / 8);
   }
 }
 // The same with the second pass on the groups 4j .. 4j+3 and, beside them, 4j + n/8 ..
 // 4j+3 + n/8 (n >= 32).
 template <bool Inv, bool Eighths>
-inline void FirstSweepNaturalFused(const float* x, I64 n, const int* t, float* wb, const float* rec16) {
+inline void FirstSweepNaturalFused(float const* x, I64 n, int const* t, float* wb, float const* rec16) {
   for (I64 g = 0; g < n / 8; g += 4) {
     CV lo[4], hi[4];
     for (int i = 0; i < 4; ++i) {
       const I64 u = g + i == 0 ? 0 : t[g + i] / 2;
-      const float* p = x + 2 * u;
-      FirstPair<Inv>(mksimd::loadu(p), mksimd::loadu(p + n), mksimd::loadu(p + n / 2), mksimd::loadu(p + 3 * n / 2), lo[i], hi[i]);
+      float const* p = x + 2 * u;
+      FirstPair<Inv>(mksimd::loadu(p), mksimd::loadu(p + n), mksimd::loadu(p + n / 2), mksimd::loadu(p + 3 * n / 2),
+                     lo[i], hi[i]);
     }
     SecondPass<Inv, Eighths>(lo, rec16);
     SecondPass<Inv, Eighths>(hi, rec16);
@@ -208,9 +217,9 @@ inline void Radix2Eighths(float* wb, I64 lo, I64 hi) {
 
 // Radix-4 pass of span S (>= 4) over elements [lo, hi) of the working buffer.
 template <bool Inv, class Out>
-inline void Radix4Pass(const float* wb, I64 lo, I64 hi, I64 S, const float* rec, const Out& out) {
+inline void Radix4Pass(float const* wb, I64 lo, I64 hi, I64 S, float const* rec, Out const& out) {
   for (I64 b = lo; b < hi; b += 4 * S) {
-    const float* w = rec;
+    float const* w = rec;
     for (I64 k = 0; k < S; k += 4, w += 24) {
       const I64 g = (b + k) / 4, s4 = S / 4;
       const CV a = LoadQ(wb, g), lb = LoadQ(wb, g + s4), lc = LoadQ(wb, g + 2 * s4), ld = LoadQ(wb, g + 3 * s4);
@@ -229,9 +238,9 @@ inline void Radix4Pass(const float* wb, I64 lo, I64 hi, I64 S, const float* rec,
 
 // Last radix-2 pass of span n/2 with the radix-2 record.
 template <bool Inv, class Out>
-inline void Radix2Last(const float* wb, I64 n, const float* rec, const Out& out) {
+inline void Radix2Last(float const* wb, I64 n, float const* rec, Out const& out) {
   for (I64 k = 0; k < n / 2; k += 4) {
-    const float* w = rec + 2 * k;
+    float const* w = rec + 2 * k;
     const CV a = LoadQ(wb, k / 4), p = Mul<Inv>(LoadQ(wb, (k + n / 2) / 4), _mm_load_ps(w), _mm_load_ps(w + 4));
     out.put(k, {_mm_add_ps(a.re, p.re), _mm_add_ps(a.im, p.im)});
     out.put(k + n / 2, {_mm_sub_ps(a.re, p.re), _mm_sub_ps(a.im, p.im)});
@@ -249,22 +258,22 @@ inline int Log2(I64 n) {
 // a pass follows it.
 template <class F>
 bool FusedSweep(I64 n) {
-  const bool odd = Log2(n) % 2 != 0;
+  bool const odd = Log2(n) % 2 != 0;
   return n >= 32 && (odd || n / 4 > 4);
 }
 
 // The passes after the first sweep (and after the pass it fused), the last one writing through
 // `out`.
 template <class F, bool Inv, class Out>
-void Passes(float* wb, I64 n, const float* twd, const Out& out, bool fused) {
-  const bool odd = Log2(n) % 2 != 0;
-  const bool eighths = odd && F::kOddRadix2First;
-  const bool radix2Last = odd && !F::kOddRadix2First;
+void Passes(float* wb, I64 n, float const* twd, Out const& out, bool fused) {
+  bool const odd = Log2(n) % 2 != 0;
+  bool const eighths = odd && F::kOddRadix2First;
+  bool const radix2Last = odd && !F::kOddRadix2First;
   const WorkOut inPlace{wb};
   // The largest radix-4 span; the radix-4 passes up to inPlaceTop run in the working buffer.
   const I64 lastSpan = radix2Last ? n / 8 : n / 4;
   const I64 inPlaceTop = radix2Last ? lastSpan : lastSpan / 4;
-  const float* rec = twd;
+  float const* rec = twd;
   I64 S = eighths ? 8 : 4;
   bool doEighths = eighths;
   if (fused) {
@@ -277,10 +286,10 @@ void Passes(float* wb, I64 n, const float* twd, const Out& out, bool fused) {
   }
   if (F::kBlock > 0 && n > F::kBlock) {
     // The early passes block by block, each block reading the records from the table's start.
-    const float* after = rec;
+    float const* after = rec;
     for (I64 lo = 0; lo < n; lo += F::kBlock) {
       if (doEighths) Radix2Eighths<Inv>(wb, lo, lo + F::kBlock);
-      const float* r = rec;
+      float const* r = rec;
       for (I64 s = S; s <= F::kBlockedSpan && s <= inPlaceTop; s *= 4) {
         Radix4Pass<Inv>(wb, lo, lo + F::kBlock, s, r, inPlace);
         r += 6 * s;
@@ -296,30 +305,38 @@ void Passes(float* wb, I64 n, const float* twd, const Out& out, bool fused) {
     Radix4Pass<Inv>(wb, 0, n, S, rec, inPlace);
     rec += 6 * S;
   }
-  if (radix2Last) Radix2Last<Inv>(wb, n, rec, out);
-  else Radix4Pass<Inv>(wb, 0, n, lastSpan, rec, out);
+  if (radix2Last)
+    Radix2Last<Inv>(wb, n, rec, out);
+  else
+    Radix4Pass<Inv>(wb, 0, n, lastSpan, rec, out);
 }
 
 // Bit-reversed input in data, result in place; work (n complex values, 16-byte aligned) only
 // when data is not 16-byte aligned.
 template <class F, bool Inv>
-void Radix4(float* data, I64 n, const float* twd, float* work, int interleaveOut) {
+void Radix4(float* data, I64 n, float const* twd, float* work, int interleaveOut) {
   float* wb = mksimd::aligned16(data) ? data : work;
-  const bool fused = FusedSweep<F>(n);
-  const bool eighths = Log2(n) % 2 != 0 && F::kOddRadix2First;
-  if (!fused) FirstSweepBitReversed<Inv>(data, n, wb);
-  else if (eighths) FirstSweepBitReversedFused<Inv, true>(data, n, wb, twd);
-  else FirstSweepBitReversedFused<Inv, false>(data, n, wb, twd);
-  if (interleaveOut == 1) Passes<F, Inv>(wb, n, twd, InterleavedOut{data}, fused);
-  else Passes<F, Inv>(wb, n, twd, QuadOut{data}, fused);
+  bool const fused = FusedSweep<F>(n);
+  bool const eighths = Log2(n) % 2 != 0 && F::kOddRadix2First;
+  if (!fused)
+    FirstSweepBitReversed<Inv>(data, n, wb);
+  else if (eighths)
+    FirstSweepBitReversedFused<Inv, true>(data, n, wb, twd);
+  else
+    FirstSweepBitReversedFused<Inv, false>(data, n, wb, twd);
+  if (interleaveOut == 1)
+    Passes<F, Inv>(wb, n, twd, InterleavedOut{data}, fused);
+  else
+    Passes<F, Inv>(wb, n, twd, QuadOut{data}, fused);
 }
 
 // n = 8: two 4-point transforms and the eighths, straight from src to dst.
 template <bool Inv>
-inline void Eight(const float* src, float* dst) {
+inline void Eight(float const* src, float* dst) {
   // E, the 4-point transform of x0, x2, x4, x6 (legs a = x0, b = x4, c = x2, d = x6), and O, that
   // of x1, x3, x5, x7, side by side; all eight values are read before the first store.
-  const V v0 = mksimd::loadu(src), v1 = mksimd::loadu(src + 4), v2 = mksimd::loadu(src + 8), v3 = mksimd::loadu(src + 12);
+  const V v0 = mksimd::loadu(src), v1 = mksimd::loadu(src + 4), v2 = mksimd::loadu(src + 8),
+          v3 = mksimd::loadu(src + 12);
   CV E, O;
   FirstPair<Inv>(v0, v2, v1, v3, E, O);
   const CV T = Mul<Inv>(O, _mm_load_ps(CONST_TABLE.twd8re), _mm_load_ps(CONST_TABLE.twd8im));
@@ -330,7 +347,7 @@ inline void Eight(const float* src, float* dst) {
 // Natural-order input; dst equal to src or disjoint. The working buffer is dst when that is a
 // distinct 16-byte aligned array, else work.
 template <class F, bool Inv>
-void Radix4Norm(const float* src, float* dst, I64 n, const float* twd, const int* bitRev, float* work) {
+void Radix4Norm(float const* src, float* dst, I64 n, float const* twd, int const* bitRev, float* work) {
   if (n == 8) {
     Eight<Inv>(src, dst);
     return;
@@ -344,11 +361,14 @@ void Radix4Norm(const float* src, float* dst, I64 n, const float* twd, const int
     return;
   }
   float* wb = (src != dst && mksimd::aligned16(dst)) ? dst : work;
-  const bool fused = FusedSweep<F>(n);
-  const bool eighths = Log2(n) % 2 != 0 && F::kOddRadix2First;
-  if (!fused) FirstSweepNatural<Inv>(src, n, bitRev, wb);
-  else if (eighths) FirstSweepNaturalFused<Inv, true>(src, n, bitRev, wb, twd);
-  else FirstSweepNaturalFused<Inv, false>(src, n, bitRev, wb, twd);
+  bool const fused = FusedSweep<F>(n);
+  bool const eighths = Log2(n) % 2 != 0 && F::kOddRadix2First;
+  if (!fused)
+    FirstSweepNatural<Inv>(src, n, bitRev, wb);
+  else if (eighths)
+    FirstSweepNaturalFused<Inv, true>(src, n, bitRev, wb, twd);
+  else
+    FirstSweepNaturalFused<Inv, false>(src, n, bitRev, wb, twd);
   Passes<F, Inv>(wb, n, twd, InterleavedOut{dst}, fused);
 }
 

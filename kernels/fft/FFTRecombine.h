@@ -51,7 +51,7 @@ float* StoreEntries(std::int64_t count, Fn e, float* t) {
 }
 
 struct Trig {
-  const float* base;
+  float const* base;
   int baseOrder, order;
   float C(std::int64_t j) const { return base[((std::int64_t(1) << order) / 4 - j) << (baseOrder - order)]; }
   float S(std::int64_t j) const { return base[j << (baseOrder - order)]; }
@@ -59,8 +59,9 @@ struct Trig {
 };
 
 template <class F>
-float* InitTwoLevel(const Trig& tr, float* t) {
-  t = StoreEntries<F>(kFine, [&](std::int64_t i) { return tr.W(i); }, t);
+float* InitTwoLevel(Trig const& tr, float* t) {
+  t = StoreEntries<F>(
+      kFine, [&](std::int64_t i) { return tr.W(i); }, t);
   const std::int64_t coarse = (std::int64_t(1) << tr.order) / 4096;
   for (std::int64_t l = 0; l < coarse; ++l, t += 2) {
     const Entry w = tr.W(kFine * l);
@@ -70,7 +71,7 @@ float* InitTwoLevel(const Trig& tr, float* t) {
 }
 
 template <class F>
-float* InitRealRec(int order, const float* base, int baseOrder, float* t) {
+float* InitRealRec(int order, float const* base, int baseOrder, float* t) {
   const Trig tr{base, baseOrder, order};
   if (order >= kTwoLevelOrder) return twiddle::NextBoundary(InitTwoLevel<F>(tr, t));
   const std::int64_t count = (std::int64_t(1) << order) / 4;
@@ -85,11 +86,12 @@ float* InitRealRec(int order, const float* base, int baseOrder, float* t) {
 }
 
 template <class F>
-float* InitCcsRec(int order, const float* base, int baseOrder, float* t) {
+float* InitCcsRec(int order, float const* base, int baseOrder, float* t) {
   const Trig tr{base, baseOrder, order};
   if (order >= kTwoLevelOrder) return twiddle::NextBoundary(InitTwoLevel<F>(tr, t));
   const std::int64_t count = (std::int64_t(1) << order) / 4;
-  return twiddle::NextBoundary(StoreEntries<F>(count, [&](std::int64_t k) { return tr.W(k); }, t));
+  return twiddle::NextBoundary(StoreEntries<F>(
+      count, [&](std::int64_t k) { return tr.W(k); }, t));
 }
 
 // ---- passes ------------------------------------------------------------------------------------
@@ -98,8 +100,8 @@ using V = __m128;
 
 // The table values of the four entries of group g in natural order.
 template <class F>
-[[gnu::always_inline]] inline void LoadEntries(const float* t, std::int64_t g, V& a, V& b) {
-  const float* p = t + 8 * g;
+[[gnu::always_inline]] inline void LoadEntries(float const* t, std::int64_t g, V& a, V& b) {
+  float const* p = t + 8 * g;
   if constexpr (F::kQuadRec) {
     a = _mm_load_ps(p), b = _mm_load_ps(p + 4);
     a = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1));
@@ -112,7 +114,8 @@ template <class F>
 }
 
 // Z[k .. k+3] as real and imaginary lanes, and their mirrors Z[M-k], Z[M-k-1], .. (lane j = M-k-j).
-[[gnu::always_inline]] inline void LoadPair(const float* d, std::int64_t k, std::int64_t M, V& ar, V& ai, V& br, V& bi) {
+[[gnu::always_inline]] inline void LoadPair(float const* d, std::int64_t k, std::int64_t M, V& ar, V& ai, V& br,
+                                            V& bi) {
   const V v0 = mksimd::loadu(d + 2 * k), v1 = mksimd::loadu(d + 2 * k + 4);
   ar = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
   ai = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
@@ -131,17 +134,17 @@ template <class F>
 
 // The twiddles of fine group g in coarse group l: w = coarse * fine.
 template <class F>
-[[gnu::always_inline]] inline void TwoLevelTwiddle(const float* t, std::int64_t l, std::int64_t g, V& wr, V& wi) {
+[[gnu::always_inline]] inline void TwoLevelTwiddle(float const* t, std::int64_t l, std::int64_t g, V& wr, V& wi) {
   V fr, fi;
   LoadEntries<F>(t, g, fr, fi);
-  const float* c = t + 2 * kFine + 2 * l;
+  float const* c = t + 2 * kFine + 2 * l;
   const V cr = _mm_set1_ps(c[0]), ci = _mm_set1_ps(c[1]);
   wr = _mm_sub_ps(_mm_mul_ps(cr, fr), _mm_mul_ps(ci, fi));
   wi = _mm_add_ps(_mm_mul_ps(fi, cr), _mm_mul_ps(fr, ci));
 }
 
 template <class F>
-void RealRecombine(float* data, std::int64_t M, const float* table) {
+void RealRecombine(float* data, std::int64_t M, float const* table) {
   if (M < (std::int64_t(1) << (kTwoLevelOrder - 1))) {
     for (std::int64_t g = 0; g < M / 8; ++g) {
       const std::int64_t k = 4 * g + 1;
@@ -170,14 +173,16 @@ void RealRecombine(float* data, std::int64_t M, const float* table) {
 }
 
 template <class F>
-void CcsRecombine(const float* src, float* dst, std::int64_t M, const float* table) {
-  const bool twoLevel = M >= (std::int64_t(1) << (kTwoLevelOrder - 1));
+void CcsRecombine(float const* src, float* dst, std::int64_t M, float const* table) {
+  bool const twoLevel = M >= (std::int64_t(1) << (kTwoLevelOrder - 1));
   for (std::int64_t g = 0; g < M / 8; ++g) {
     const std::int64_t k = 4 * g + 1;
     V ar, ai, br, bi, c, s;
     LoadPair(src, k, M, ar, ai, br, bi);
-    if (twoLevel) TwoLevelTwiddle<F>(table, g / (kFine / 4), g % (kFine / 4), c, s);
-    else LoadEntries<F>(table, g, c, s);
+    if (twoLevel)
+      TwoLevelTwiddle<F>(table, g / (kFine / 4), g % (kFine / 4), c, s);
+    else
+      LoadEntries<F>(table, g, c, s);
     const V sr = _mm_add_ps(ar, br), dr = _mm_sub_ps(ar, br), si = _mm_add_ps(ai, bi), di = _mm_sub_ps(ai, bi);
     const V P = _mm_sub_ps(_mm_mul_ps(dr, s), _mm_mul_ps(si, c));
     const V Q = _mm_add_ps(_mm_mul_ps(dr, c), _mm_mul_ps(si, s));

@@ -17,7 +17,7 @@ C Rho(C z, bool inv) { return inv ? C{-z.im, z.re} : C{z.im, -z.re}; }
 
 // z * exp(-+2*pi*i*q/32); sin and cos as the nearest floats.
 C Twiddle(C z, int q, bool inv) {
-  const float c = fft::Cos32(q), s = fft::Sin32(q);
+  float const c = fft::Cos32(q), s = fft::Sin32(q);
   if (inv) return {z.re * c - z.im * s, z.im * c + z.re * s};
   return {z.re * c + z.im * s, z.im * c - z.re * s};
 }
@@ -30,39 +30,39 @@ Out4 Butterfly(C y0, C y1, C y2, C y3, bool inv) {
   return {{a + c, b + d, a - c, b - d}};
 }
 
-void Read(const mk32fc* x, C* v, int n) {
+void Read(mk32fc const* x, C* v, int n) {
   for (int i = 0; i < n; ++i) v[i] = {x[i].re, x[i].im};
 }
-void Write(mk32fc* y, const C* v, int n, const float* s) {
+void Write(mk32fc* y, const C* v, int n, float const* s) {
   for (int i = 0; i < n; ++i) {
     const C w = s ? Mul(v[i], *s) : v[i];
     y[i] = {w.re, w.im};
   }
 }
 
-void Ref1(const mk32fc* x, mk32fc* y, const float* s) {
+void Ref1(mk32fc const* x, mk32fc* y, float const* s) {
   C v[1];
   Read(x, v, 1);
   Write(y, v, 1, s);
 }
-void Ref2(const mk32fc* x, mk32fc* y, const float* s) {
+void Ref2(mk32fc const* x, mk32fc* y, float const* s) {
   C v[2];
   Read(x, v, 2);
   const C r[2] = {v[0] + v[1], v[0] - v[1]};
   Write(y, r, 2, s);
 }
-void Ref4(const mk32fc* x, mk32fc* y, bool inv, const float* s) {
+void Ref4(mk32fc const* x, mk32fc* y, bool inv, float const* s) {
   C v[4];
   Read(x, v, 4);
   const Out4 r = Butterfly(v[0], v[1], v[2], v[3], inv);
   Write(y, r.o, 4, s);
 }
-void Ref8(const mk32fc* x, mk32fc* y, bool inv, const float* s) {
+void Ref8(mk32fc const* x, mk32fc* y, bool inv, float const* s) {
   C v[8];
   Read(x, v, 8);
   const Out4 E = Butterfly(v[0], v[2], v[4], v[6], inv);
   const Out4 O = Butterfly(v[1], v[3], v[5], v[7], inv);
-  const float c8 = fft::C_1_8;
+  float const c8 = fft::C_1_8;
   const C o1 = O.o[1], o3 = O.o[3];
   C T[4];
   T[0] = O.o[0];
@@ -81,7 +81,7 @@ void Ref8(const mk32fc* x, mk32fc* y, bool inv, const float* s) {
   }
   Write(y, r, 8, s);
 }
-void Ref16(const mk32fc* x, mk32fc* y, bool inv, const float* s) {
+void Ref16(mk32fc const* x, mk32fc* y, bool inv, float const* s) {
   C v[16];
   Read(x, v, 16);
   C Z[4][4];
@@ -100,7 +100,7 @@ void Ref16(const mk32fc* x, mk32fc* y, bool inv, const float* s) {
   }
   Write(y, r, 16, nullptr);
 }
-void Ref32(const mk32fc* x, mk32fc* y, bool inv, const float* s) {
+void Ref32(mk32fc const* x, mk32fc* y, bool inv, float const* s) {
   C v[32];
   Read(x, v, 32);
   C Z[8][4];
@@ -108,7 +108,7 @@ void Ref32(const mk32fc* x, mk32fc* y, bool inv, const float* s) {
     const Out4 Y = Butterfly(v[m], v[m + 8], v[m + 16], v[m + 24], inv);
     for (int j = 0; j < 4; ++j) Z[m][j] = (m == 0 || j == 0) ? Y.o[j] : Twiddle(Y.o[j], m * j, inv);
   }
-  const float c8 = fft::C_1_8;
+  float const c8 = fft::C_1_8;
   C r[32];
   for (int j = 0; j < 4; ++j) {
     C w[4], u[4];
@@ -130,8 +130,8 @@ void Ref32(const mk32fc* x, mk32fc* y, bool inv, const float* s) {
 }
 
 struct RefSmall {
-  static void CFwd16(const mk32fc* s, mk32fc* d) { ref_mks_cFFTfwd_16_32fc(s, d); }
-  static void CInv16(const mk32fc* s, mk32fc* d) { ref_mks_cFFTinv_16_32fc(s, d); }
+  static void CFwd16(mk32fc const* s, mk32fc* d) { ref_mks_cFFTfwd_16_32fc(s, d); }
+  static void CInv16(mk32fc const* s, mk32fc* d) { ref_mks_cFFTinv_16_32fc(s, d); }
 };
 
 using fft::real::Scaled;
@@ -139,54 +139,68 @@ using fft::real::Unscaled;
 
 }  // namespace
 
-void ref_mks_rFFT_1_32f(const mk32f* s, mk32f* d) { fft::real::One(s, d, Unscaled{}); }
-void ref_mks_rFFT_1_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::One(s, d, Scaled{f}); }
-void ref_mks_rFFT_2_32f(const mk32f* s, mk32f* d) { fft::real::Two(s, d, Unscaled{}); }
-void ref_mks_rFFT_2_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Two(s, d, Scaled{f}); }
-void ref_mks_rFFTfwd_4_32f(const mk32f* s, mk32f* d) { fft::real::Fwd4(s, d, Unscaled{}); }
-void ref_mks_rFFTfwd_4_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Fwd4(s, d, Scaled{f}); }
-void ref_mks_rFFTinv_4_32f(const mk32f* s, mk32f* d) { fft::real::Inv4(s, d, Unscaled{}); }
-void ref_mks_rFFTinv_4_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Inv4(s, d, Scaled{f}); }
-void ref_mks_rFFTfwd_8_32f(const mk32f* s, mk32f* d) { fft::real::Fwd8(s, d, Unscaled{}); }
-void ref_mks_rFFTfwd_8_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Fwd8(s, d, Scaled{f}); }
-void ref_mks_rFFTinv_8_32f(const mk32f* s, mk32f* d) { fft::real::Inv8(s, d, Unscaled{}); }
-void ref_mks_rFFTinv_8_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Inv8(s, d, Scaled{f}); }
-void ref_mks_rFFTfwd_16_32f(const mk32f* s, mk32f* d) { fft::real::Fwd16(s, d, Unscaled{}); }
-void ref_mks_rFFTfwd_16_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Fwd16(s, d, Scaled{f}); }
-void ref_mks_rFFTinv_16_32f(const mk32f* s, mk32f* d) { fft::real::Inv16(s, d, Unscaled{}); }
-void ref_mks_rFFTinv_16_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Inv16(s, d, Scaled{f}); }
-void ref_mks_rFFTfwd_32_32f(const mk32f* s, mk32f* d) { fft::real::Fwd32<RefSmall>(s, d, Unscaled{}); }
-void ref_mks_rFFTfwd_32_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Fwd32<RefSmall>(s, d, Scaled{f}); }
-void ref_mks_rFFTinv_32_32f(const mk32f* s, mk32f* d) { fft::real::Inv32<RefSmall>(s, d, Unscaled{}); }
-void ref_mks_rFFTinv_32_scale_32f(const mk32f* s, mk32f* d, mk32f f) { fft::real::Inv32<RefSmall>(s, d, Scaled{f}); }
-void ref_mks_cFFT_1_32fc(const mk32fc* s, mk32fc* d) { Ref1(s, d, nullptr); }
-void ref_mks_cFFT_1_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref1(s, d, &f); }
-void ref_mks_cFFT_2_32fc(const mk32fc* s, mk32fc* d) { Ref2(s, d, nullptr); }
-void ref_mks_cFFT_2_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref2(s, d, &f); }
-void ref_mks_cFFTfwd_4_32fc(const mk32fc* s, mk32fc* d) { Ref4(s, d, false, nullptr); }
-void ref_mks_cFFTfwd_4_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref4(s, d, false, &f); }
-void ref_mks_cFFTinv_4_32fc(const mk32fc* s, mk32fc* d) { Ref4(s, d, true, nullptr); }
-void ref_mks_cFFTinv_4_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref4(s, d, true, &f); }
-void ref_mks_cFFTfwd_8_32fc(const mk32fc* s, mk32fc* d) { Ref8(s, d, false, nullptr); }
-void ref_mks_cFFTfwd_8_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref8(s, d, false, &f); }
-void ref_mks_cFFTinv_8_32fc(const mk32fc* s, mk32fc* d) { Ref8(s, d, true, nullptr); }
-void ref_mks_cFFTinv_8_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref8(s, d, true, &f); }
-void ref_mks_cFFTfwd_16_32fc(const mk32fc* s, mk32fc* d) { Ref16(s, d, false, nullptr); }
-void ref_mks_cFFTfwd_16_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref16(s, d, false, &f); }
-void ref_mks_cFFTinv_16_32fc(const mk32fc* s, mk32fc* d) { Ref16(s, d, true, nullptr); }
-void ref_mks_cFFTinv_16_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref16(s, d, true, &f); }
-void ref_mks_cFFTfwd_32_32fc(const mk32fc* s, mk32fc* d) { Ref32(s, d, false, nullptr); }
-void ref_mks_cFFTfwd_32_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref32(s, d, false, &f); }
-void ref_mks_cFFTinv_32_32fc(const mk32fc* s, mk32fc* d) { Ref32(s, d, true, nullptr); }
-void ref_mks_cFFTinv_32_scale_32fc(const mk32fc* s, mk32fc* d, mk32f f) { Ref32(s, d, true, &f); }
-const MksRealSmallFn ref_tbl_rFFTfwd_small[6] = {ref_mks_rFFT_1_32f, ref_mks_rFFT_2_32f, ref_mks_rFFTfwd_4_32f, ref_mks_rFFTfwd_8_32f, ref_mks_rFFTfwd_16_32f, ref_mks_rFFTfwd_32_32f};
-const MksRealSmallScaleFn ref_tbl_rFFTfwd_small_scale[6] = {ref_mks_rFFT_1_scale_32f, ref_mks_rFFT_2_scale_32f, ref_mks_rFFTfwd_4_scale_32f, ref_mks_rFFTfwd_8_scale_32f, ref_mks_rFFTfwd_16_scale_32f, ref_mks_rFFTfwd_32_scale_32f};
-const MksRealSmallFn ref_tbl_rFFTinv_small[6] = {ref_mks_rFFT_1_32f, ref_mks_rFFT_2_32f, ref_mks_rFFTinv_4_32f, ref_mks_rFFTinv_8_32f, ref_mks_rFFTinv_16_32f, ref_mks_rFFTinv_32_32f};
-const MksRealSmallScaleFn ref_tbl_rFFTinv_small_scale[6] = {ref_mks_rFFT_1_scale_32f, ref_mks_rFFT_2_scale_32f, ref_mks_rFFTinv_4_scale_32f, ref_mks_rFFTinv_8_scale_32f, ref_mks_rFFTinv_16_scale_32f, ref_mks_rFFTinv_32_scale_32f};
-const MksCplxSmallFn ref_tbl_cFFTfwd_small[6] = {ref_mks_cFFT_1_32fc, ref_mks_cFFT_2_32fc, ref_mks_cFFTfwd_4_32fc, ref_mks_cFFTfwd_8_32fc, ref_mks_cFFTfwd_16_32fc, ref_mks_cFFTfwd_32_32fc};
-const MksCplxSmallScaleFn ref_tbl_cFFTfwd_small_scale[6] = {ref_mks_cFFT_1_scale_32fc, ref_mks_cFFT_2_scale_32fc, ref_mks_cFFTfwd_4_scale_32fc, ref_mks_cFFTfwd_8_scale_32fc, ref_mks_cFFTfwd_16_scale_32fc, ref_mks_cFFTfwd_32_scale_32fc};
-const MksCplxSmallFn ref_tbl_cFFTinv_small[6] = {ref_mks_cFFT_1_32fc, ref_mks_cFFT_2_32fc, ref_mks_cFFTinv_4_32fc, ref_mks_cFFTinv_8_32fc, ref_mks_cFFTinv_16_32fc, ref_mks_cFFTinv_32_32fc};
-const MksCplxSmallScaleFn ref_tbl_cFFTinv_small_scale[6] = {ref_mks_cFFT_1_scale_32fc, ref_mks_cFFT_2_scale_32fc, ref_mks_cFFTinv_4_scale_32fc, ref_mks_cFFTinv_8_scale_32fc, ref_mks_cFFTinv_16_scale_32fc, ref_mks_cFFTinv_32_scale_32fc};
+void ref_mks_rFFT_1_32f(mk32f const* s, mk32f* d) { fft::real::One(s, d, Unscaled{}); }
+void ref_mks_rFFT_1_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::One(s, d, Scaled{f}); }
+void ref_mks_rFFT_2_32f(mk32f const* s, mk32f* d) { fft::real::Two(s, d, Unscaled{}); }
+void ref_mks_rFFT_2_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::Two(s, d, Scaled{f}); }
+void ref_mks_rFFTfwd_4_32f(mk32f const* s, mk32f* d) { fft::real::Fwd4(s, d, Unscaled{}); }
+void ref_mks_rFFTfwd_4_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::Fwd4(s, d, Scaled{f}); }
+void ref_mks_rFFTinv_4_32f(mk32f const* s, mk32f* d) { fft::real::Inv4(s, d, Unscaled{}); }
+void ref_mks_rFFTinv_4_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::Inv4(s, d, Scaled{f}); }
+void ref_mks_rFFTfwd_8_32f(mk32f const* s, mk32f* d) { fft::real::Fwd8(s, d, Unscaled{}); }
+void ref_mks_rFFTfwd_8_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::Fwd8(s, d, Scaled{f}); }
+void ref_mks_rFFTinv_8_32f(mk32f const* s, mk32f* d) { fft::real::Inv8(s, d, Unscaled{}); }
+void ref_mks_rFFTinv_8_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::Inv8(s, d, Scaled{f}); }
+void ref_mks_rFFTfwd_16_32f(mk32f const* s, mk32f* d) { fft::real::Fwd16(s, d, Unscaled{}); }
+void ref_mks_rFFTfwd_16_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::Fwd16(s, d, Scaled{f}); }
+void ref_mks_rFFTinv_16_32f(mk32f const* s, mk32f* d) { fft::real::Inv16(s, d, Unscaled{}); }
+void ref_mks_rFFTinv_16_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::Inv16(s, d, Scaled{f}); }
+void ref_mks_rFFTfwd_32_32f(mk32f const* s, mk32f* d) { fft::real::Fwd32<RefSmall>(s, d, Unscaled{}); }
+void ref_mks_rFFTfwd_32_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::Fwd32<RefSmall>(s, d, Scaled{f}); }
+void ref_mks_rFFTinv_32_32f(mk32f const* s, mk32f* d) { fft::real::Inv32<RefSmall>(s, d, Unscaled{}); }
+void ref_mks_rFFTinv_32_scale_32f(mk32f const* s, mk32f* d, mk32f f) { fft::real::Inv32<RefSmall>(s, d, Scaled{f}); }
+void ref_mks_cFFT_1_32fc(mk32fc const* s, mk32fc* d) { Ref1(s, d, nullptr); }
+void ref_mks_cFFT_1_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref1(s, d, &f); }
+void ref_mks_cFFT_2_32fc(mk32fc const* s, mk32fc* d) { Ref2(s, d, nullptr); }
+void ref_mks_cFFT_2_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref2(s, d, &f); }
+void ref_mks_cFFTfwd_4_32fc(mk32fc const* s, mk32fc* d) { Ref4(s, d, false, nullptr); }
+void ref_mks_cFFTfwd_4_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref4(s, d, false, &f); }
+void ref_mks_cFFTinv_4_32fc(mk32fc const* s, mk32fc* d) { Ref4(s, d, true, nullptr); }
+void ref_mks_cFFTinv_4_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref4(s, d, true, &f); }
+void ref_mks_cFFTfwd_8_32fc(mk32fc const* s, mk32fc* d) { Ref8(s, d, false, nullptr); }
+void ref_mks_cFFTfwd_8_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref8(s, d, false, &f); }
+void ref_mks_cFFTinv_8_32fc(mk32fc const* s, mk32fc* d) { Ref8(s, d, true, nullptr); }
+void ref_mks_cFFTinv_8_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref8(s, d, true, &f); }
+void ref_mks_cFFTfwd_16_32fc(mk32fc const* s, mk32fc* d) { Ref16(s, d, false, nullptr); }
+void ref_mks_cFFTfwd_16_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref16(s, d, false, &f); }
+void ref_mks_cFFTinv_16_32fc(mk32fc const* s, mk32fc* d) { Ref16(s, d, true, nullptr); }
+void ref_mks_cFFTinv_16_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref16(s, d, true, &f); }
+void ref_mks_cFFTfwd_32_32fc(mk32fc const* s, mk32fc* d) { Ref32(s, d, false, nullptr); }
+void ref_mks_cFFTfwd_32_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref32(s, d, false, &f); }
+void ref_mks_cFFTinv_32_32fc(mk32fc const* s, mk32fc* d) { Ref32(s, d, true, nullptr); }
+void ref_mks_cFFTinv_32_scale_32fc(mk32fc const* s, mk32fc* d, mk32f f) { Ref32(s, d, true, &f); }
+const MksRealSmallFn ref_tbl_rFFTfwd_small[6] = {ref_mks_rFFT_1_32f,    ref_mks_rFFT_2_32f,     ref_mks_rFFTfwd_4_32f,
+                                                 ref_mks_rFFTfwd_8_32f, ref_mks_rFFTfwd_16_32f, ref_mks_rFFTfwd_32_32f};
+const MksRealSmallScaleFn ref_tbl_rFFTfwd_small_scale[6] = {ref_mks_rFFT_1_scale_32f,     ref_mks_rFFT_2_scale_32f,
+                                                            ref_mks_rFFTfwd_4_scale_32f,  ref_mks_rFFTfwd_8_scale_32f,
+                                                            ref_mks_rFFTfwd_16_scale_32f, ref_mks_rFFTfwd_32_scale_32f};
+const MksRealSmallFn ref_tbl_rFFTinv_small[6] = {ref_mks_rFFT_1_32f,    ref_mks_rFFT_2_32f,     ref_mks_rFFTinv_4_32f,
+                                                 ref_mks_rFFTinv_8_32f, ref_mks_rFFTinv_16_32f, ref_mks_rFFTinv_32_32f};
+const MksRealSmallScaleFn ref_tbl_rFFTinv_small_scale[6] = {ref_mks_rFFT_1_scale_32f,     ref_mks_rFFT_2_scale_32f,
+                                                            ref_mks_rFFTinv_4_scale_32f,  ref_mks_rFFTinv_8_scale_32f,
+                                                            ref_mks_rFFTinv_16_scale_32f, ref_mks_rFFTinv_32_scale_32f};
+const MksCplxSmallFn ref_tbl_cFFTfwd_small[6] = {ref_mks_cFFT_1_32fc,     ref_mks_cFFT_2_32fc,
+                                                 ref_mks_cFFTfwd_4_32fc,  ref_mks_cFFTfwd_8_32fc,
+                                                 ref_mks_cFFTfwd_16_32fc, ref_mks_cFFTfwd_32_32fc};
+const MksCplxSmallScaleFn ref_tbl_cFFTfwd_small_scale[6] = {
+    ref_mks_cFFT_1_scale_32fc,    ref_mks_cFFT_2_scale_32fc,     ref_mks_cFFTfwd_4_scale_32fc,
+    ref_mks_cFFTfwd_8_scale_32fc, ref_mks_cFFTfwd_16_scale_32fc, ref_mks_cFFTfwd_32_scale_32fc};
+const MksCplxSmallFn ref_tbl_cFFTinv_small[6] = {ref_mks_cFFT_1_32fc,     ref_mks_cFFT_2_32fc,
+                                                 ref_mks_cFFTinv_4_32fc,  ref_mks_cFFTinv_8_32fc,
+                                                 ref_mks_cFFTinv_16_32fc, ref_mks_cFFTinv_32_32fc};
+const MksCplxSmallScaleFn ref_tbl_cFFTinv_small_scale[6] = {
+    ref_mks_cFFT_1_scale_32fc,    ref_mks_cFFT_2_scale_32fc,     ref_mks_cFFTinv_4_scale_32fc,
+    ref_mks_cFFTinv_8_scale_32fc, ref_mks_cFFTinv_16_scale_32fc, ref_mks_cFFTinv_32_scale_32fc};
 
 // ---- recombination and radix-4 passes ----------------------------------------------------------
 
@@ -197,26 +211,26 @@ const MksCplxSmallScaleFn ref_tbl_cFFTinv_small_scale[6] = {ref_mks_cFFT_1_scale
 namespace {
 
 // Table entry i (1-based within the form's layout) as its two values.
-C EntryOf(const float* t, long i, bool quad) {
-  const long g = (i - 1) / 4, slot = ((i - 1) % 4) ^ 1;
+C EntryOf(float const* t, long i, bool quad) {
+  long const g = (i - 1) / 4, slot = ((i - 1) % 4) ^ 1;
   return quad ? C{t[8 * g + slot], t[8 * g + 4 + slot]} : C{t[8 * g + 2 * slot], t[8 * g + 2 * slot + 1]};
 }
 
 // The twiddle of pair k: one-level entry k, or coarse l times fine i from order 19 on.
-C TwiddleOfPair(const float* t, long k, long M, bool quad, bool& twoLevel) {
+C TwiddleOfPair(float const* t, long k, long M, bool quad, bool& twoLevel) {
   twoLevel = M >= (1L << 18);
   if (!twoLevel) return EntryOf(t, k, quad);
-  const long l = (k - 1) / 1024, i = k - 1024 * l;
+  long const l = (k - 1) / 1024, i = k - 1024 * l;
   const C f = EntryOf(t, i, quad), c = {t[2048 + 2 * l], t[2048 + 2 * l + 1]};
   return {c.re * f.re - c.im * f.im, f.im * c.re + f.re * c.im};
 }
 
-C At(const float* d, long k) { return {d[2 * k], d[2 * k + 1]}; }
+C At(float const* d, long k) { return {d[2 * k], d[2 * k + 1]}; }
 void Set(float* d, long k, C v) { d[2 * k] = v.re, d[2 * k + 1] = v.im; }
 
 // Runs one block of four pairs: reads all eight values, writes the k values, then the mirrors.
 template <class Fn>
-void Block(const float* src, float* dst, long k0, long M, Fn pair) {
+void Block(float const* src, float* dst, long k0, long M, Fn pair) {
   C a[4], b[4], x[4], y[4];
   for (int j = 0; j < 4; ++j) a[j] = At(src, k0 + j), b[j] = At(src, M - k0 - j);
   for (int j = 0; j < 4; ++j) pair(k0 + j, a[j], b[j], x[j], y[j]);
@@ -238,9 +252,9 @@ void RefButterfly(C& a, C& b, C& c, C& d, C p, C r, C q, bool inv) {
   d = inv ? minusIt : plusIt;
 }
 
-const float kRefC8 = 0x1.6a09e8p-1f;
-const float kRefTwd8Re[4] = {1.0f, kRefC8, 0.0f, -kRefC8};
-const float kRefTwd8Im[4] = {0.0f, -kRefC8, -1.0f, -kRefC8};
+float const kRefC8 = 0x1.6a09e8p-1f;
+float const kRefTwd8Re[4] = {1.0f, kRefC8, 0.0f, -kRefC8};
+float const kRefTwd8Im[4] = {0.0f, -kRefC8, -1.0f, -kRefC8};
 
 int Log2Of(long n) {
   int m = 0;
@@ -250,7 +264,7 @@ int Log2Of(long n) {
 
 }  // namespace
 
-void ref_mks_cRealRecombine_32f(float* data, int M, const float* table, RefFFTShape shape) {
+void ref_mks_cRealRecombine_32f(float* data, int M, float const* table, RefFFTShape shape) {
   for (long k0 = 1; k0 <= M / 2; k0 += 4) {
     Block(data, data, k0, M, [&](long k, C A, C B, C& X, C& Y) {
       bool two;
@@ -271,7 +285,7 @@ void ref_mks_cRealRecombine_32f(float* data, int M, const float* table, RefFFTSh
   }
 }
 
-void ref_mks_cCcsRecombine_32f(const float* src, float* dst, int M, const float* table, RefFFTShape shape) {
+void ref_mks_cCcsRecombine_32f(float const* src, float* dst, int M, float const* table, RefFFTShape shape) {
   for (long k0 = 1; k0 <= M / 2; k0 += 4) {
     Block(src, dst, k0, M, [&](long k, C A, C B, C& X, C& Y) {
       bool two;
@@ -284,11 +298,12 @@ void ref_mks_cCcsRecombine_32f(const float* src, float* dst, int M, const float*
   }
 }
 
-void ref_mks_cRadix4_32fc(float* data, int n, const float* twd, int interleaveOut, bool inverse, RefFFTShape shape) {
+void ref_mks_cRadix4_32fc(float* data, int n, float const* twd, int interleaveOut, bool inverse, RefFFTShape shape) {
   std::vector<C> y(n);
   for (int i = 0; i < n; ++i) y[i] = At(data, i);
-  for (int g = 0; g < n / 4; ++g) RefButterfly(y[4 * g], y[4 * g + 1], y[4 * g + 2], y[4 * g + 3], y[4 * g + 2], y[4 * g + 1], y[4 * g + 3], inverse);
-  const bool odd = Log2Of(n) % 2 != 0;
+  for (int g = 0; g < n / 4; ++g)
+    RefButterfly(y[4 * g], y[4 * g + 1], y[4 * g + 2], y[4 * g + 3], y[4 * g + 2], y[4 * g + 1], y[4 * g + 3], inverse);
+  bool const odd = Log2Of(n) % 2 != 0;
   long S = 4;
   if (odd && shape.oddRadix2First) {
     for (int h = 0; h < n / 8; ++h)
@@ -299,25 +314,26 @@ void ref_mks_cRadix4_32fc(float* data, int n, const float* twd, int interleaveOu
       }
     S = 8;
   }
-  const bool radix2Last = odd && !shape.oddRadix2First;
-  const long lastSpan = radix2Last ? n / 8 : n / 4;
-  const float* rec = twd;
+  bool const radix2Last = odd && !shape.oddRadix2First;
+  long const lastSpan = radix2Last ? n / 8 : n / 4;
+  float const* rec = twd;
   for (; S <= lastSpan; S *= 4) {
     for (long b = 0; b < n; b += 4 * S)
       for (long k = 0; k < S; ++k) {
-        const float* w = rec + 24 * (k / 4) + k % 4;
+        float const* w = rec + 24 * (k / 4) + k % 4;
         C& a = y[b + k];
         C& bb = y[b + k + S];
         C& c = y[b + k + 2 * S];
         C& d = y[b + k + 3 * S];
-        const C p = MulTw(c, {w[0], w[4]}, inverse), r = MulTw(bb, {w[8], w[12]}, inverse), q = MulTw(d, {w[16], w[20]}, inverse);
+        const C p = MulTw(c, {w[0], w[4]}, inverse), r = MulTw(bb, {w[8], w[12]}, inverse),
+                q = MulTw(d, {w[16], w[20]}, inverse);
         RefButterfly(a, bb, c, d, p, r, q, inverse);
       }
     rec += 6 * S;
   }
   if (radix2Last) {
     for (long k = 0; k < n / 2; ++k) {
-      const float* w = rec + 8 * (k / 4) + k % 4;
+      float const* w = rec + 8 * (k / 4) + k % 4;
       const C a = y[k], p = MulTw(y[k + n / 2], {w[0], w[4]}, inverse);
       y[k] = a + p;
       y[k + n / 2] = a - p;
@@ -333,8 +349,8 @@ void ref_mks_cRadix4_32fc(float* data, int n, const float* twd, int interleaveOu
   }
 }
 
-void ref_mks_cRadix4Norm_32fc(const float* src, float* dst, int n, const float* twd, bool inverse, RefFFTShape shape) {
-  const int m = Log2Of(n);
+void ref_mks_cRadix4Norm_32fc(float const* src, float* dst, int n, float const* twd, bool inverse, RefFFTShape shape) {
+  int const m = Log2Of(n);
   std::vector<float> y(2 * n);
   for (int i = 0; i < n; ++i) {
     int r = 0;
@@ -345,7 +361,9 @@ void ref_mks_cRadix4Norm_32fc(const float* src, float* dst, int n, const float* 
     // Two 4-point transforms and the eighths.
     C v[8];
     for (int i = 0; i < 8; ++i) v[i] = At(y.data(), i);
-    for (int g = 0; g < 2; ++g) RefButterfly(v[4 * g], v[4 * g + 1], v[4 * g + 2], v[4 * g + 3], v[4 * g + 2], v[4 * g + 1], v[4 * g + 3], inverse);
+    for (int g = 0; g < 2; ++g)
+      RefButterfly(v[4 * g], v[4 * g + 1], v[4 * g + 2], v[4 * g + 3], v[4 * g + 2], v[4 * g + 1], v[4 * g + 3],
+                   inverse);
     for (int k = 0; k < 4; ++k) {
       const C e = v[k], t = MulTw(v[4 + k], {kRefTwd8Re[k], kRefTwd8Im[k]}, inverse);
       Set(dst, k, e + t);

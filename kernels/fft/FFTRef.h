@@ -12,10 +12,10 @@ struct RefFFTShape {
 inline constexpr RefFFTShape kRefShapeW7{true, true};
 inline constexpr RefFFTShape kRefShapeV8{false, false};
 
-void ref_mks_cRealRecombine_32f(float* data, int M, const float* table, RefFFTShape shape);
-void ref_mks_cCcsRecombine_32f(const float* src, float* dst, int M, const float* table, RefFFTShape shape);
+void ref_mks_cRealRecombine_32f(float* data, int M, float const* table, RefFFTShape shape);
+void ref_mks_cCcsRecombine_32f(float const* src, float* dst, int M, float const* table, RefFFTShape shape);
 // Bit-reversed input in data; the result in natural order, interleaved (interleaveOut 1) or in
 // the quad-split layout.
-void ref_mks_cRadix4_32fc(float* data, int n, const float* twd, int interleaveOut, bool inverse, RefFFTShape shape);
+void ref_mks_cRadix4_32fc(float* data, int n, float const* twd, int interleaveOut, bool inverse, RefFFTShape shape);
 // Natural-order input: the bit reversal by its definition, then the passes (n = 8 directly).
-void ref_mks_cRadix4Norm_32fc(const float* src, float* dst, int n, const float* twd, bool inverse, RefFFTShape shape);
+void ref_mks_cRadix4Norm_32fc(float const* src, float* dst, int n, float const* twd, bool inverse, RefFFTShape shape);

@@ -28,21 +28,21 @@ struct Scaled {
 };
 
 template <class L>
-[[gnu::always_inline]] inline void One(const mk32f* x, mk32f* y, L l) {
+[[gnu::always_inline]] inline void One(mk32f const* x, mk32f* y, L l) {
   y[0] = l(x[0]);
 }
 
 template <class L>
-[[gnu::always_inline]] inline void Two(const mk32f* x, mk32f* y, L l) {
-  const float s = l(x[0] + x[1]), d = l(x[0] - x[1]);
+[[gnu::always_inline]] inline void Two(mk32f const* x, mk32f* y, L l) {
+  float const s = l(x[0] + x[1]), d = l(x[0] - x[1]);
   y[0] = s;
   y[1] = d;
 }
 
 template <class L>
-[[gnu::always_inline]] inline void Fwd4(const mk32f* x, mk32f* y, L l) {
-  const float a = l(x[0] + x[2]), b = l(x[3] + x[1]);
-  const float c = l(x[0] - x[2]), d = l(x[3] - x[1]);
+[[gnu::always_inline]] inline void Fwd4(mk32f const* x, mk32f* y, L l) {
+  float const a = l(x[0] + x[2]), b = l(x[3] + x[1]);
+  float const c = l(x[0] - x[2]), d = l(x[3] - x[1]);
   y[0] = a + b;
   y[1] = a - b;
   y[2] = c;
@@ -50,15 +50,15 @@ template <class L>
 }
 
 template <class L>
-[[gnu::always_inline]] inline void Fwd8(const mk32f* x, mk32f* y, L l) {
+[[gnu::always_inline]] inline void Fwd8(mk32f const* x, mk32f* y, L l) {
   float a[4], d[4];
   for (int n = 0; n < 4; ++n) {
     a[n] = l(x[n] + x[n + 4]);
     d[n] = l(x[n] - x[n + 4]);
   }
-  const float s02 = a[0] + a[2], s13 = a[1] + a[3];
-  const float g = (d[1] - d[3]) * C_1_8;
-  const float h = (d[1] + d[3]) * S_1_8;
+  float const s02 = a[0] + a[2], s13 = a[1] + a[3];
+  float const g = (d[1] - d[3]) * C_1_8;
+  float const h = (d[1] + d[3]) * S_1_8;
   y[0] = s02 + s13;
   y[1] = s02 - s13;
   y[4] = a[0] - a[2];
@@ -70,20 +70,20 @@ template <class L>
 }
 
 template <class L>
-[[gnu::always_inline]] inline void Fwd16(const mk32f* x, mk32f* y, L l) {
+[[gnu::always_inline]] inline void Fwd16(mk32f const* x, mk32f* y, L l) {
   float a[8], d[8];
   for (int n = 0; n < 8; ++n) a[n] = l(x[n] + x[n + 8]);
   for (int n = 0; n < 4; ++n) d[n] = l(x[n] - x[n + 8]);
   for (int n = 4; n < 8; ++n) d[n] = l(x[n + 8] - x[n]);
 
-  const float p = a[0] + a[4], q = a[2] + a[6], r = a[1] + a[5], t = a[3] + a[7];
-  const float u = (a[1] - a[5]) * C_1_8, v = (a[3] - a[7]) * S_1_8;
-  const float d04 = a[0] - a[4], d26 = a[2] - a[6];
-  const float g = (d[2] + d[6]) * C_1_8, h = (d[6] - d[2]) * C_1_8;
-  const float H = C_1_16 * d[1] - S_1_16 * d[5];
-  const float I = C_3_16 * d[3] - S_3_16 * d[7];
-  const float J = S_1_16 * d[1] + C_1_16 * d[5];
-  const float K = S_3_16 * d[3] + C_3_16 * d[7];
+  float const p = a[0] + a[4], q = a[2] + a[6], r = a[1] + a[5], t = a[3] + a[7];
+  float const u = (a[1] - a[5]) * C_1_8, v = (a[3] - a[7]) * S_1_8;
+  float const d04 = a[0] - a[4], d26 = a[2] - a[6];
+  float const g = (d[2] + d[6]) * C_1_8, h = (d[6] - d[2]) * C_1_8;
+  float const H = C_1_16 * d[1] - S_1_16 * d[5];
+  float const I = C_3_16 * d[3] - S_3_16 * d[7];
+  float const J = S_1_16 * d[1] + C_1_16 * d[5];
+  float const K = S_3_16 * d[3] + C_3_16 * d[7];
 
   y[0] = (p + q) + (r + t);
   y[1] = (p + q) - (r + t);
@@ -104,10 +104,10 @@ template <class L>
 }
 
 template <class L>
-[[gnu::always_inline]] inline void Inv4(const mk32f* P, mk32f* y, L l) {
-  const float e0 = l(P[0] + P[1]), e1 = l(P[0] - P[1]);
-  const float p2 = l(P[2]), p3 = l(P[3]);
-  const float f = p2 + p2, g = p3 + p3;
+[[gnu::always_inline]] inline void Inv4(mk32f const* P, mk32f* y, L l) {
+  float const e0 = l(P[0] + P[1]), e1 = l(P[0] - P[1]);
+  float const p2 = l(P[2]), p3 = l(P[3]);
+  float const f = p2 + p2, g = p3 + p3;
   y[0] = e0 + f;
   y[2] = e0 - f;
   y[1] = e1 - g;
@@ -115,15 +115,15 @@ template <class L>
 }
 
 template <class L>
-[[gnu::always_inline]] inline void Inv8(const mk32f* P, mk32f* y, L l) {
-  const float e0 = l(P[0] + P[1]), e1 = l(P[0] - P[1]);
-  const float p4 = l(P[4]), p5 = l(P[5]);
-  const float f = p4 + p4, g = p5 + p5;
-  const float ra = l(P[2] + P[6]), rb = l(P[2] - P[6]), ia = l(P[3] + P[7]), ib = l(P[3] - P[7]);
+[[gnu::always_inline]] inline void Inv8(mk32f const* P, mk32f* y, L l) {
+  float const e0 = l(P[0] + P[1]), e1 = l(P[0] - P[1]);
+  float const p4 = l(P[4]), p5 = l(P[5]);
+  float const f = p4 + p4, g = p5 + p5;
+  float const ra = l(P[2] + P[6]), rb = l(P[2] - P[6]), ia = l(P[3] + P[7]), ib = l(P[3] - P[7]);
 
-  const float ef = e0 + f, emf = e0 - f, ra2 = ra + ra, ib2 = ib + ib;
-  const float eg = e1 - g, epg = e1 + g;
-  const float m = (rb - ia) * R2, n = (rb + ia) * -R2;
+  float const ef = e0 + f, emf = e0 - f, ra2 = ra + ra, ib2 = ib + ib;
+  float const eg = e1 - g, epg = e1 + g;
+  float const m = (rb - ia) * R2, n = (rb + ia) * -R2;
   y[0] = ef + ra2;
   y[4] = ef - ra2;
   y[2] = emf - ib2;
@@ -135,35 +135,35 @@ template <class L>
 }
 
 template <class L>
-[[gnu::always_inline]] inline void Inv16(const mk32f* P, mk32f* y, L l) {
-  const float e0 = l(P[0] + P[1]), e1 = l(P[0] - P[1]);
-  const float p8 = l(P[8]), p9 = l(P[9]);
-  const float F = p8 + p8, G = p9 + p9;
-  const float A1 = l(P[2] + P[14]), B1 = l(P[2] - P[14]), C1 = l(P[3] + P[15]), D1 = l(P[3] - P[15]);
-  const float A2 = l(P[4] + P[12]), B2 = l(P[4] - P[12]), C2 = l(P[5] + P[13]), D2 = l(P[5] - P[13]);
-  const float A3 = l(P[10] + P[6]), B3 = l(P[10] - P[6]), C3 = l(P[11] + P[7]), D3 = l(P[11] - P[7]);
+[[gnu::always_inline]] inline void Inv16(mk32f const* P, mk32f* y, L l) {
+  float const e0 = l(P[0] + P[1]), e1 = l(P[0] - P[1]);
+  float const p8 = l(P[8]), p9 = l(P[9]);
+  float const F = p8 + p8, G = p9 + p9;
+  float const A1 = l(P[2] + P[14]), B1 = l(P[2] - P[14]), C1 = l(P[3] + P[15]), D1 = l(P[3] - P[15]);
+  float const A2 = l(P[4] + P[12]), B2 = l(P[4] - P[12]), C2 = l(P[5] + P[13]), D2 = l(P[5] - P[13]);
+  float const A3 = l(P[10] + P[6]), B3 = l(P[10] - P[6]), C3 = l(P[11] + P[7]), D3 = l(P[11] - P[7]);
 
-  const float eF = (e0 + F) + (A2 + A2), eFm = (e0 + F) - (A2 + A2);
-  const float s13 = (A1 + A3) + (A1 + A3), t13 = (D1 + D3) + (D1 + D3);
+  float const eF = (e0 + F) + (A2 + A2), eFm = (e0 + F) - (A2 + A2);
+  float const s13 = (A1 + A3) + (A1 + A3), t13 = (D1 + D3) + (D1 + D3);
   y[0] = eF + s13;
   y[8] = eF - s13;
   y[4] = eFm - t13;
   y[12] = eFm + t13;
 
-  const float Q = ((A1 - A3) - (D1 - D3)) * C_1_8;
-  const float Qp = ((A1 - A3) + (D1 - D3)) * C_1_8;
-  const float f0 = (e0 - F) - (D2 + D2), f1 = (e0 - F) + (D2 + D2);
+  float const Q = ((A1 - A3) - (D1 - D3)) * C_1_8;
+  float const Qp = ((A1 - A3) + (D1 - D3)) * C_1_8;
+  float const f0 = (e0 - F) - (D2 + D2), f1 = (e0 - F) + (D2 + D2);
   y[2] = f0 + (Q + Q);
   y[10] = f0 - (Q + Q);
   y[6] = f1 - (Qp + Qp);
   y[14] = f1 + (Qp + Qp);
 
-  const float T = C_1_16 * (B1 - C3) + S_1_16 * (C1 + B3);
-  const float U = C_1_16 * (C1 + B3) - S_1_16 * (B1 - C3);
-  const float V = C_3_16 * (B1 + C3) + S_3_16 * (C1 - B3);
-  const float W = C_3_16 * (C1 - B3) - S_3_16 * (B1 + C3);
-  const float m = (B2 - C2) * R2, n = (B2 + C2) * -R2;
-  const float g0 = (e1 - G) + m, g1 = (e1 - G) - m, g2 = (e1 + G) + n, g3 = (e1 + G) - n;
+  float const T = C_1_16 * (B1 - C3) + S_1_16 * (C1 + B3);
+  float const U = C_1_16 * (C1 + B3) - S_1_16 * (B1 - C3);
+  float const V = C_3_16 * (B1 + C3) + S_3_16 * (C1 - B3);
+  float const W = C_3_16 * (C1 - B3) - S_3_16 * (B1 + C3);
+  float const m = (B2 - C2) * R2, n = (B2 + C2) * -R2;
+  float const g0 = (e1 - G) + m, g1 = (e1 - G) - m, g2 = (e1 + G) + n, g3 = (e1 + G) - n;
   y[1] = g0 + (T + T);
   y[9] = g0 - (T + T);
   y[5] = g1 - (U + U);
@@ -178,19 +178,19 @@ template <class L>
 // d_n = x[n] - x[n+16], rotated by exp(-2*pi*i*n/32), give the odd bins X[2k+1] = D[k] of a
 // 16-point complex transform D.
 template <class F, class L>
-[[gnu::always_inline]] inline void Fwd32(const mk32f* x, mk32f* y, L l) {
+[[gnu::always_inline]] inline void Fwd32(mk32f const* x, mk32f* y, L l) {
   float a[16];
   alignas(16) float b[32];
   for (int n = 0; n < 16; ++n) {
     a[n] = l(x[n] + x[n + 16]);
-    const float d = l(x[n] - x[n + 16]);
+    float const d = l(x[n] - x[n + 16]);
     b[2 * n] = d * Cos32(n);
     b[2 * n + 1] = d * -Sin32(n);
   }
   float e[16];
   Fwd16(a, e, Unscaled{});
   alignas(16) float D[32];
-  F::CFwd16(reinterpret_cast<const mk32fc*>(b), reinterpret_cast<mk32fc*>(D));
+  F::CFwd16(reinterpret_cast<mk32fc const*>(b), reinterpret_cast<mk32fc*>(D));
   y[0] = e[0];
   y[1] = e[1];
   for (int k = 1; k < 8; ++k) {
@@ -207,16 +207,16 @@ template <class F, class L>
 // the odd ones the real parts of the 16-point complex inverse of
 // (X[k] - conj X[16-k]) * exp(+2*pi*i*k/32). Level 1 are the pair values of bins k and 16 - k.
 template <class F, class L>
-[[gnu::always_inline]] inline void Inv32(const mk32f* P, mk32f* y, L l) {
+[[gnu::always_inline]] inline void Inv32(mk32f const* P, mk32f* y, L l) {
   float E[16];
   alignas(16) float Fr[32];
   E[0] = l(P[0] + P[1]);
-  const float p16 = l(P[16]), p17 = l(P[17]);
+  float const p16 = l(P[16]), p17 = l(P[17]);
   E[1] = p16 + p16;
   Fr[0] = l(P[0] - P[1]);
   Fr[1] = 0.0f;
   for (int k = 1; k < 16; ++k) {
-    const int j = 16 - k;
+    int const j = 16 - k;
     float dr, di;
     if (k == 8) {
       dr = l(P[16] - P[16]);
@@ -229,14 +229,14 @@ template <class F, class L>
       dr = l(P[2 * k] - P[2 * j]);
       di = l(P[2 * k + 1] + P[2 * j + 1]);
     }
-    const float c = Cos32(k), s = Sin32(k);
+    float const c = Cos32(k), s = Sin32(k);
     Fr[2 * k] = dr * c - di * s;
     Fr[2 * k + 1] = di * c + dr * s;
   }
   float even[16];
   Inv16(E, even, Unscaled{});
   alignas(16) float odd[32];
-  F::CInv16(reinterpret_cast<const mk32fc*>(Fr), reinterpret_cast<mk32fc*>(odd));
+  F::CInv16(reinterpret_cast<mk32fc const*>(Fr), reinterpret_cast<mk32fc*>(odd));
   for (int m = 0; m < 16; ++m) {
     y[2 * m] = even[m];
     y[2 * m + 1] = odd[2 * m];

@@ -4,10 +4,10 @@
 //
 // Split form: real parts in one float array, imaginary parts at the same indices in another.
 // The transforms gather their input into `work` as interleaved values (in bit-reversed order for
-// the natural-order routines, four values per load from each quarter of each array), run the bit-reversed radix-4 transform of their form there in
-// place to the quad-split layout, and copy the groups out. The arithmetic is the twin's, so the
-// bits are too; every source value is read before any destination is written, so destinations
-// may equal, swap or overlap the sources.
+// the natural-order routines, four values per load from each quarter of each array), run the bit-reversed radix-4
+// transform of their form there in place to the quad-split layout, and copy the groups out. The arithmetic is the
+// twin's, so the bits are too; every source value is read before any destination is written, so destinations may equal,
+// swap or overlap the sources.
 //
 // Four-way split: a 4n-point transform is two cores (columns 0, 1 of rows of four values, then
 // columns 2, 3) and one last radix-4 pass. The last pass reads one radix-4 record of block length
@@ -32,7 +32,7 @@ using V = __m128;
 using radix4::CV;
 
 // Interleaves n values of re and im into w (16-byte aligned), n a multiple of 4.
-inline void Interleave(const float* re, const float* im, I64 n, float* w) {
+inline void Interleave(float const* re, float const* im, I64 n, float* w) {
   for (I64 j = 0; j < n; j += 4) {
     const V r = _mm_loadu_ps(re + j), i = _mm_loadu_ps(im + j);
     _mm_store_ps(w + 2 * j, _mm_unpacklo_ps(r, i));
@@ -40,7 +40,7 @@ inline void Interleave(const float* re, const float* im, I64 n, float* w) {
   }
 }
 // Quad-split groups of w out to the two arrays.
-inline void QuadToSplit(const float* w, float* re, float* im, I64 n) {
+inline void QuadToSplit(float const* w, float* re, float* im, I64 n) {
   for (I64 j = 0; j < n; j += 4) {
     _mm_storeu_ps(re + j, _mm_load_ps(w + 2 * j));
     _mm_storeu_ps(im + j, _mm_load_ps(w + 2 * j + 4));
@@ -50,7 +50,7 @@ inline void QuadToSplit(const float* w, float* re, float* im, I64 n) {
 inline constexpr int kRev2[4] = {0, 2, 1, 3};
 
 // Element j of the m-bit reversed order, from the natural-order table (entry g = 2 rev(g)).
-[[gnu::always_inline]] inline I64 RevIndex(const int* bitRev, I64 n, I64 j) {
+[[gnu::always_inline]] inline I64 RevIndex(int const* bitRev, I64 n, I64 j) {
   return kRev2[j & 3] * (n / 4) + (j < 4 ? 0 : bitRev[j >> 2] / 2);
 }
 
@@ -58,7 +58,7 @@ inline constexpr int kRev2[4] = {0, 2, 1, 3};
 // fourth table entry locates four consecutive values in each quarter of an array: lane t of the
 // quarters belongs to group j + rev2(t) n/16 of the reversed order, the quarters 0, 2, 1, 3 to its
 // elements 0 .. 3.
-inline void GatherReversed(const float* re, const float* im, I64 n, const int* bitRev, float* w) {
+inline void GatherReversed(float const* re, float const* im, I64 n, int const* bitRev, float* w) {
   const I64 quarter = n / 4, sixteenth = n / 16;
   for (I64 j = 0; j < sixteenth; ++j) {
     const I64 u = j == 0 ? 0 : 2 * I64(bitRev[4 * j]);
@@ -78,15 +78,15 @@ inline void GatherReversed(const float* re, const float* im, I64 n, const int* b
 }
 
 template <class F, bool Inv>
-void Radix4(float* re, float* im, I64 n, const float* twd, float* work) {
+void Radix4(float* re, float* im, I64 n, float const* twd, float* work) {
   Interleave(re, im, n, work);
   radix4::Radix4<F, Inv>(work, n, twd, work, 0);
   QuadToSplit(work, re, im, n);
 }
 
 template <class F, bool Inv>
-void Radix4Norm(const float* srcRe, const float* srcIm, float* dstRe, float* dstIm, I64 n, const float* twd,
-                const int* bitRev, float* work) {
+void Radix4Norm(float const* srcRe, float const* srcIm, float* dstRe, float* dstIm, I64 n, float const* twd,
+                int const* bitRev, float* work) {
   if (n == 8) {
     alignas(16) float in[16], out[16];
     for (int j = 0; j < 8; ++j) in[2 * j] = srcRe[j], in[2 * j + 1] = srcIm[j];
@@ -101,12 +101,12 @@ void Radix4Norm(const float* srcRe, const float* srcIm, float* dstRe, float* dst
 
 // Rows of two split arrays to and from a contiguous buffer of 64-byte units (two quad-split
 // groups, eight values), ceil(cols / 8) units per row, at least one row and one unit.
-inline void Merge(const float* re, const float* im, float* dst, I64 stride, I64 rows, I64 cols) {
+inline void Merge(float const* re, float const* im, float* dst, I64 stride, I64 rows, I64 cols) {
   const I64 units = cols > 8 ? (cols + 7) / 8 : 1;
   I64 r = 0;
   do {
-    const float* a = re + r * stride;
-    const float* b = im + r * stride;
+    float const* a = re + r * stride;
+    float const* b = im + r * stride;
     for (I64 u = 0; u < units; ++u, dst += 16) {
       _mm_store_ps(dst, _mm_loadu_ps(a + 8 * u));
       _mm_store_ps(dst + 4, _mm_loadu_ps(b + 8 * u));
@@ -115,7 +115,7 @@ inline void Merge(const float* re, const float* im, float* dst, I64 stride, I64 
     }
   } while (++r < rows);
 }
-inline void Split(float* re, float* im, const float* src, I64 stride, I64 rows, I64 cols) {
+inline void Split(float* re, float* im, float const* src, I64 stride, I64 rows, I64 cols) {
   const I64 units = cols > 8 ? (cols + 7) / 8 : 1;
   I64 r = 0;
   do {
@@ -135,11 +135,11 @@ inline void Split(float* re, float* im, const float* src, I64 stride, I64 rows, 
 // The two column transforms of rows of four, from values got by get(column, row) = (re, im),
 // into area (2n elements, 16-byte aligned), quad-split.
 template <class F, bool Inv, class Get>
-void Columns(const Get& get, I64 n, const float* twd, const int* bitRev, float* area) {
+void Columns(Get const& get, I64 n, float const* twd, int const* bitRev, float* area) {
   for (int c = 0; c < 2; ++c) {
     float* half = area + 2 * n * c;
     for (I64 j = 0; j < n; ++j) {
-      const auto v = get(c, RevIndex(bitRev, n, j));
+      auto const v = get(c, RevIndex(bitRev, n, j));
       half[2 * j] = v.first;
       half[2 * j + 1] = v.second;
     }
@@ -148,26 +148,30 @@ void Columns(const Get& get, I64 n, const float* twd, const int* bitRev, float* 
 }
 
 template <class F, bool Inv>
-void CoreC(const float* src, float* dst, I64 n, const float* twd, const int* bitRev, float* work) {
+void CoreC(float const* src, float* dst, I64 n, float const* twd, int const* bitRev, float* work) {
   float* area = (src != dst && mksimd::aligned16(dst)) ? dst : work;
-  const auto get = [src](int c, I64 row) { return std::pair<float, float>(src[8 * row + 2 * c], src[8 * row + 2 * c + 1]); };
+  auto const get = [src](int c, I64 row) {
+    return std::pair<float, float>(src[8 * row + 2 * c], src[8 * row + 2 * c + 1]);
+  };
   Columns<F, Inv>(get, n, twd, bitRev, area);
   if (area != dst) std::memcpy(dst, area, 16 * n);
 }
 
 template <class F, bool Inv>
-void CoreCr(const float* srcRe, const float* srcIm, float* dst, I64 n, const float* twd, const int* bitRev) {
-  const auto get = [srcRe, srcIm](int c, I64 row) { return std::pair<float, float>(srcRe[4 * row + c], srcIm[4 * row + c]); };
+void CoreCr(float const* srcRe, float const* srcIm, float* dst, I64 n, float const* twd, int const* bitRev) {
+  auto const get = [srcRe, srcIm](int c, I64 row) {
+    return std::pair<float, float>(srcRe[4 * row + c], srcIm[4 * row + c]);
+  };
   Columns<F, Inv>(get, n, twd, bitRev, dst);
 }
 
 // Four sub-transforms of span elements (quad-split, natural block order) joined by one radix-4
 // pass; columns from 0, four per step, at least one step.
 template <bool Inv, class Out>
-void Fact4Last(const float* src, const Out& out, I64 span, I64 count, const float* twd) {
+void Fact4Last(float const* src, Out const& out, I64 span, I64 count, float const* twd) {
   I64 j = 0;
   do {
-    const float* t = twd + 6 * j;
+    float const* t = twd + 6 * j;
     const CV a = radix4::LoadQ(src + 2 * j, 0), b = radix4::LoadQ(src + 2 * (j + span), 0);
     const CV c = radix4::LoadQ(src + 2 * (j + 2 * span), 0), d = radix4::LoadQ(src + 2 * (j + 3 * span), 0);
     const CV p = radix4::Mul<Inv>(b, _mm_load_ps(t), _mm_load_ps(t + 4));

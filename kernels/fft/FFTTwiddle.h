@@ -31,12 +31,12 @@ template <class T>
 inline float* InitBase(int a, float* t) {
   const std::int64_t N = std::int64_t(1) << a, Q = N / 4;
   if (a > kFixBaseOrder) {
-    const double step = 6.283185307179586 / double(N);
+    double const step = 6.283185307179586 / double(N);
     // Above the first eighth the cosine of the complementary angle, never sin near pi/2.
     for (std::int64_t i = 0; i <= N / 8; ++i) t[i] = static_cast<float>(std::sin(double(i) * step));
     for (std::int64_t i = N / 8 + 1; i <= Q; ++i) t[i] = static_cast<float>(std::cos(double(Q - i) * step));
   } else {
-    const int stride = 1 << (kFixBaseOrder - a);
+    int const stride = 1 << (kFixBaseOrder - a);
     for (std::int64_t i = 0; i < Q; ++i) t[i] = ::fft_fix_twiddle_table_32f[i * stride];
     t[Q] = 1.0f;
   }
@@ -48,7 +48,7 @@ struct Twiddle {
 };
 
 // The twiddle of angle 2*pi*e/2^a from the base table of order a; e < 3/4 of 2^a.
-[[gnu::always_inline]] inline Twiddle Lookup(const float* B, int a, std::int64_t e) {
+[[gnu::always_inline]] inline Twiddle Lookup(float const* B, int a, std::int64_t e) {
   const std::int64_t Q = (std::int64_t(1) << a) / 4;
   if (e <= Q) return {B[Q - e], 0.0f - B[e]};
   if (e <= 2 * Q) return {0.0f - B[e - Q], 0.0f - B[2 * Q - e]};
@@ -56,9 +56,9 @@ struct Twiddle {
 }
 
 // One radix-4 record of length 2^i; returns its end.
-inline float* Radix4Record(int i, const float* base, int baseOrder, float* t) {
+inline float* Radix4Record(int i, float const* base, int baseOrder, float* t) {
   const std::int64_t L = std::int64_t(1) << i;
-  const int shift = baseOrder - i;
+  int const shift = baseOrder - i;
   for (std::int64_t g = 0; g < L / 16; ++g, t += 24) {
     for (int m = 1; m <= 3; ++m) {
       for (int j = 0; j < 4; ++j) {
@@ -72,9 +72,9 @@ inline float* Radix4Record(int i, const float* base, int baseOrder, float* t) {
 }
 
 // One radix-2 record of length 2^i; returns its end.
-inline float* Radix2Record(int i, const float* base, int baseOrder, float* t) {
+inline float* Radix2Record(int i, float const* base, int baseOrder, float* t) {
   const std::int64_t L = std::int64_t(1) << i;
-  const int shift = baseOrder - i;
+  int const shift = baseOrder - i;
   for (std::int64_t g = 0; g < L / 8; ++g, t += 8) {
     for (int j = 0; j < 4; ++j) {
       const Twiddle w = Lookup(base, baseOrder, (4 * g + j) << shift);
@@ -89,7 +89,7 @@ inline float* Radix2Record(int i, const float* base, int baseOrder, float* t) {
 // the table region, of which the records fill all but 32 bytes (64 for odd d with the radix-2
 // step first).
 template <class F>
-float* InitRadix4Table(int d, const float* base, int baseOrder, float* t) {
+float* InitRadix4Table(int d, float const* base, int baseOrder, float* t) {
   if (d <= 3) return t;
   float* const end = t + 2 * (std::int64_t(1) << d);
   if (d % 2 == 0) {

@@ -21,10 +21,10 @@
 // block. Table fields hold byte offsets from the record's start (0: no table), so the record
 // keeps its layout with 8-byte pointers.
 struct FFTSpec_R_32f {
-  mk32s id;           // 6 while live
+  mk32s id;  // 6 while live
   mk32s order;
-  mk32s scaleFwd;     // the forward transform multiplies by normFactor
-  mk32s scaleInv;     // the inverse transform multiplies by normFactor
+  mk32s scaleFwd;  // the forward transform multiplies by normFactor
+  mk32s scaleInv;  // the inverse transform multiplies by normFactor
   mk32f normFactor;
   mk32s hint;         // stored, never read
   mk32s workBufSize;  // bytes of work buffer without the 32 bytes of alignment slack
@@ -46,17 +46,17 @@ inline constexpr mk32s kFFTSpecId = 6;
 // Dispatched entry points.
 int mksFFTInitAlloc_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint);
 int mksFFTFree_R_32f(FFTSpec_R_32f* spec);
-int mksFFTGetBufSize_R_32f(const FFTSpec_R_32f* spec, int* size);
-int mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int mksFFTInv_PermToR_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer);
+int mksFFTGetBufSize_R_32f(FFTSpec_R_32f const* spec, int* size);
+int mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int mksFFTInv_PermToR_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer);
 
 using MksFFTInitAllocFn = int (*)(FFTSpec_R_32f**, int, int, int);
 using MksFFTFreeFn = int (*)(FFTSpec_R_32f*);
-using MksFFTGetBufSizeFn = int (*)(const FFTSpec_R_32f*, int*);
-using MksFFTTransformIFn = int (*)(mk32f*, const FFTSpec_R_32f*, mk8u*);
+using MksFFTGetBufSizeFn = int (*)(FFTSpec_R_32f const*, int*);
+using MksFFTTransformIFn = int (*)(mk32f*, FFTSpec_R_32f const*, mk8u*);
 using MksFFTGetSizeFn = int (*)(int, int, int, int*, int*, int*);
 using MksFFTInitFn = int (*)(FFTSpec_R_32f**, int, int, int, mk8u*, mk8u*);
-using MksFFTTransformFn = int (*)(const mk32f*, mk32f*, const FFTSpec_R_32f*, mk8u*);
+using MksFFTTransformFn = int (*)(mk32f const*, mk32f*, FFTSpec_R_32f const*, mk8u*);
 
 extern const MksFFTInitAllocFn mksFFTInitAlloc_R_32f_arraddr[4];
 extern const MksFFTFreeFn mksFFTFree_R_32f_arraddr[4];
@@ -71,28 +71,28 @@ int w7_mksFFTGetSize_R_32f(int order, int flag, int hint, int* specSize, int* in
 int w7_mksFFTInit_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, mk8u* initBuf);
 int w7_mksFFTInitAlloc_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint);
 int w7_mksFFTFree_R_32f(FFTSpec_R_32f* spec);
-int w7_mksFFTGetBufSize_R_32f(const FFTSpec_R_32f* spec, int* size);
-int w7_mksFFTFwd_RToPerm_32f(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int w7_mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int w7_mksFFTInv_PermToR_32f(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int w7_mksFFTInv_PermToR_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer);
+int w7_mksFFTGetBufSize_R_32f(FFTSpec_R_32f const* spec, int* size);
+int w7_mksFFTFwd_RToPerm_32f(mk32f const* src, mk32f* dst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int w7_mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int w7_mksFFTInv_PermToR_32f(mk32f const* src, mk32f* dst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int w7_mksFFTInv_PermToR_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer);
 
 int v8_mksFFTGetSize_R_32f(int order, int flag, int hint, int* specSize, int* initBufSize, int* workBufSize);
 int v8_mksFFTInit_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, mk8u* initBuf);
 int v8_mksFFTInitAlloc_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint);
 int v8_mksFFTFree_R_32f(FFTSpec_R_32f* spec);
-int v8_mksFFTGetBufSize_R_32f(const FFTSpec_R_32f* spec, int* size);
-int v8_mksFFTFwd_RToPerm_32f(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int v8_mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int v8_mksFFTInv_PermToR_32f(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int v8_mksFFTInv_PermToR_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer);
+int v8_mksFFTGetBufSize_R_32f(FFTSpec_R_32f const* spec, int* size);
+int v8_mksFFTFwd_RToPerm_32f(mk32f const* src, mk32f* dst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int v8_mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int v8_mksFFTInv_PermToR_32f(mk32f const* src, mk32f* dst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int v8_mksFFTInv_PermToR_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer);
 
 int p8_mksFFTGetSize_R_32f(int order, int flag, int hint, int* specSize, int* initBufSize, int* workBufSize);
 int p8_mksFFTInit_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint, mk8u* specMem, mk8u* initBuf);
 int p8_mksFFTInitAlloc_R_32f(FFTSpec_R_32f** specOut, int order, int flag, int hint);
 int p8_mksFFTFree_R_32f(FFTSpec_R_32f* spec);
-int p8_mksFFTGetBufSize_R_32f(const FFTSpec_R_32f* spec, int* size);
-int p8_mksFFTFwd_RToPerm_32f(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int p8_mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int p8_mksFFTInv_PermToR_32f(const mk32f* src, mk32f* dst, const FFTSpec_R_32f* spec, mk8u* buffer);
-int p8_mksFFTInv_PermToR_32f_I(mk32f* srcDst, const FFTSpec_R_32f* spec, mk8u* buffer);
+int p8_mksFFTGetBufSize_R_32f(FFTSpec_R_32f const* spec, int* size);
+int p8_mksFFTFwd_RToPerm_32f(mk32f const* src, mk32f* dst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int p8_mksFFTFwd_RToPerm_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int p8_mksFFTInv_PermToR_32f(mk32f const* src, mk32f* dst, FFTSpec_R_32f const* spec, mk8u* buffer);
+int p8_mksFFTInv_PermToR_32f_I(mk32f* srcDst, FFTSpec_R_32f const* spec, mk8u* buffer);

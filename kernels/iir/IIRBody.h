@@ -27,7 +27,7 @@ template <class T>
   return r;
 }
 [[gnu::always_inline]] inline mk8u* RecordStart(mk8u* block) {
-  const auto a = reinterpret_cast<std::uintptr_t>(block);
+  auto const a = reinterpret_cast<std::uintptr_t>(block);
   return block + (((a + 31) & ~std::uintptr_t(31)) - a);
 }
 // A pointer that no operation reads, kept in the record's field as the layout gives it.
@@ -38,10 +38,10 @@ template <class T>
 
 template <class F>
 std::int64_t StateSizeBQ32(int n, int id) {
-  const bool df1 = F::kDf1Cascade && id == mkIIRIdBQ_32f;
+  bool const df1 = F::kDf1Cascade && id == mkIIRIdBQ_32f;
   const std::int64_t N = n;
-  return kSlack + Round16(sizeof(IIRState_32f)) + Round16(20 * N) + Round16(8 * N) + (df1 ? 16 : 0) + 48 * N +
-         80 * N + 32 * N + (df1 ? 128 * N : 4096);
+  return kSlack + Round16(sizeof(IIRState_32f)) + Round16(20 * N) + Round16(8 * N) + (df1 ? 16 : 0) + 48 * N + 80 * N +
+         32 * N + (df1 ? 128 * N : 4096);
 }
 std::int64_t StateSizeBQ64(int n, int id) {
   const std::int64_t N = n;
@@ -133,8 +133,8 @@ void BiquadTables(const T* u, T* taps, T* xTaps, T* yTaps, T* oneTaps, T d, int 
 // whole filter as it was instead of half new and half old.
 
 template <class F>
-int SetTapsBQDF1_32f(const mk32f* u, IIRState_32f* s) {
-  const int n = s->numBq;
+int SetTapsBQDF1_32f(mk32f const* u, IIRState_32f* s) {
+  int const n = s->numBq;
   for (int j = 0; j < n; ++j)
     if (u[6 * j] == 0.0f || u[6 * j + 3] == 0.0f) return mkStsDivByZeroErr;
   for (int j = 0; j < n; ++j, u += 6) {
@@ -151,12 +151,11 @@ int SetTapsBQDF1_32f(const mk32f* u, IIRState_32f* s) {
 }
 
 template <class F>
-int SetTapsBQ_32f(const mk32f* u, IIRState_32f* s) {
-  const int n = s->numBq;
+int SetTapsBQ_32f(mk32f const* u, IIRState_32f* s) {
+  int const n = s->numBq;
   if constexpr (F::kDf1Cascade) {
     if (SetTapsBQDF1_32f<F>(u, s) != 0) return mkStsDivByZeroErr;
-    for (int j = 0; j < n; ++j)
-      BiquadTables<mk32f, 4, 8>(u + 6 * j, nullptr, s->xTaps, s->yTaps, s->oneTaps, 0.0f, j);
+    for (int j = 0; j < n; ++j) BiquadTables<mk32f, 4, 8>(u + 6 * j, nullptr, s->xTaps, s->yTaps, s->oneTaps, 0.0f, j);
   } else {
     if (!BiquadsUsable(u, n)) return mkStsDivByZeroErr;
     for (int j = 0; j < n; ++j) BiquadTables<mk32f, 4, 8>(u + 6 * j, s->taps, s->xTaps, s->yTaps, s->oneTaps, 1.0f, j);
@@ -164,29 +163,33 @@ int SetTapsBQ_32f(const mk32f* u, IIRState_32f* s) {
   return mkStsNoErr;
 }
 
-int SetTapsBQ_64f(const mk64f* u, IIRState64f_32f* s) {
-  const int n = s->numBq;
+int SetTapsBQ_64f(mk64f const* u, IIRState64f_32f* s) {
+  int const n = s->numBq;
   if (!BiquadsUsable(u, n)) return mkStsDivByZeroErr;
   for (int j = 0; j < n; ++j) BiquadTables<mk64f, 2, 6>(u + 6 * j, s->taps, s->xTaps, s->yTaps, s->oneTaps, 1.0, j);
   return mkStsNoErr;
 }
 
 template <class F>
-int SetDly_32f(IIRState_32f* s, const mk32f* d) {
-  if (d) F::Copy32f(d, s->dlyLine, s->order);
-  else F::Zero32f(s->dlyLine, s->order);
+int SetDly_32f(IIRState_32f* s, mk32f const* d) {
+  if (d)
+    F::Copy32f(d, s->dlyLine, s->order);
+  else
+    F::Zero32f(s->dlyLine, s->order);
   return mkStsNoErr;
 }
 template <class F>
-int SetDly_64f(IIRState64f_32f* s, const mk64f* d) {
-  if (d) F::Copy64f(d, s->dlyLine, s->order);
-  else F::Zero64f(s->dlyLine, s->order);
+int SetDly_64f(IIRState64f_32f* s, mk64f const* d) {
+  if (d)
+    F::Copy64f(d, s->dlyLine, s->order);
+  else
+    F::Zero64f(s->dlyLine, s->order);
   return mkStsNoErr;
 }
 
 template <class F>
 IIRState_32f* CarveBQ32(mk8u* block, int n, int id) {
-  const bool df1 = F::kDf1Cascade && id == mkIIRIdBQ_32f;
+  bool const df1 = F::kDf1Cascade && id == mkIIRIdBQ_32f;
   mk8u* p = RecordStart(block);
   auto* s = Take<IIRState_32f>(p, sizeof(IIRState_32f));
   s->id = id;
@@ -235,7 +238,7 @@ int FinishInit(S** pp, S* s, mk8u* block, int status) {
 }
 
 template <class F>
-int InitAllocBQ32(IIRState_32f** pp, const mk32f* taps, int n, const mk32f* dly, int id) {
+int InitAllocBQ32(IIRState_32f** pp, mk32f const* taps, int n, mk32f const* dly, int id) {
   const std::int64_t size = StateSizeBQ32<F>(n, id);
   if (size > INT_MAX) return mkStsMemAllocErr;
   mk8u* block = F::Malloc(int(size));
@@ -246,7 +249,7 @@ int InitAllocBQ32(IIRState_32f** pp, const mk32f* taps, int n, const mk32f* dly,
 }
 
 template <class F>
-int InitAllocBQ64(IIRState64f_32f** pp, const mk64f* taps, int n, const mk64f* dly, int id) {
+int InitAllocBQ64(IIRState64f_32f** pp, mk64f const* taps, int n, mk64f const* dly, int id) {
   const std::int64_t size = StateSizeBQ64(n, id);
   if (size > INT_MAX) return mkStsMemAllocErr;
   mk8u* block = F::Malloc(int(size));
@@ -258,7 +261,7 @@ int InitAllocBQ64(IIRState64f_32f** pp, const mk64f* taps, int n, const mk64f* d
 
 // A direct-form-1 cascade: taps, four history values per biquad (the delay line) and the tables.
 template <class F>
-int InitAllocBQDF1(IIRState_32f** pp, const mk32f* taps, int n, const mk32f* dly) {
+int InitAllocBQDF1(IIRState_32f** pp, mk32f const* taps, int n, mk32f const* dly) {
   if (!taps || !pp) return mkStsNullPtrErr;
   if (n <= 0) return mkStsOrderErr;
   const std::int64_t size = StateSizeDF1(n);
@@ -294,8 +297,8 @@ template <class T>
 std::int64_t StateSizeAR(int N) {
   const std::int64_t n = N;
   const std::int64_t rowBytes = 4 * std::int64_t(sizeof(T));
-  return kSlack + Round16(sizeof(IIRState_32f) > sizeof(IIRState64f_32f) ? sizeof(IIRState_32f)
-                                                                          : sizeof(IIRState64f_32f)) +
+  return kSlack +
+         Round16(sizeof(IIRState_32f) > sizeof(IIRState64f_32f) ? sizeof(IIRState_32f) : sizeof(IIRState64f_32f)) +
          Round16((2 * n + 1) * std::int64_t(sizeof(T))) + Round16((n + 1) * std::int64_t(sizeof(T))) + 16 * (n + 1) +
          rowBytes * (n + 3) + 1024 * std::int64_t(sizeof(T)) * (sizeof(T) == 8 ? 2 : 1);
 }
@@ -304,7 +307,7 @@ std::int64_t StateSizeAR(int N) {
 // groups and, for N > 0, the feedback matrix with the form's D.
 template <class T, int Repeat, class S>
 int SetTapsAR(const T* u, S* s, T d) {
-  const int N = s->order;
+  int const N = s->order;
   if (u[N + 1] == T(0)) return mkStsDivByZeroErr;
   const T f = T(1) / u[N + 1];
   T* t = s->taps;
@@ -339,11 +342,15 @@ int InitAllocAR(S** pp, const T* taps, int N, const T* dly, int id) {
   s->dlyLine[N] = 0;
   if (N > 0) {
     if constexpr (sizeof(T) == 8) {
-      if (dly) F::Copy64f(dly, s->dlyLine, N);
-      else F::Zero64f(s->dlyLine, N);
+      if (dly)
+        F::Copy64f(dly, s->dlyLine, N);
+      else
+        F::Zero64f(s->dlyLine, N);
     } else {
-      if (dly) F::Copy32f(dly, s->dlyLine, N);
-      else F::Zero32f(s->dlyLine, N);
+      if (dly)
+        F::Copy32f(dly, s->dlyLine, N);
+      else
+        F::Zero32f(s->dlyLine, N);
     }
   }
   constexpr int kRepeat = sizeof(T) == 8 ? 2 : 4;
@@ -361,10 +368,10 @@ constexpr int kFusedBiquads = 64;
 // first two outputs in transposed direct form II, the feedback block and the delay values rebuilt
 // from the block's last inputs and outputs. The input is read before the outputs overwrite it.
 template <class F>
-void CascadeBlockSequential(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
+void CascadeBlockSequential(mk32f const* src, mk32f* dst, int n, IIRState_32f* s) {
   for (int j = 0; j < s->numBq; ++j) {
-    const mk32f* x = j == 0 ? src : dst;
-    const mk32f* t = s->taps + 5 * j;
+    mk32f const* x = j == 0 ? src : dst;
+    mk32f const* t = s->taps + 5 * j;
     mk32f* d = s->dlyLine + 2 * j;
     const mk32f b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
     XBQ32(x, s->work, n - 2, s->xTaps + 12 * j);
@@ -385,13 +392,13 @@ void CascadeBlockSequential(const mk32f* src, mk32f* dst, int n, IIRState_32f* s
 // and the signal between biquads stays in registers (each biquad keeps its last inputs and
 // outputs for the next group, the single outputs after the groups and the delay values).
 template <class F>
-void CascadeBlockFused(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
-  const int B = s->numBq;
+void CascadeBlockFused(mk32f const* src, mk32f* dst, int n, IIRState_32f* s) {
+  int const B = s->numBq;
   __m128 prevIn[kFusedBiquads], prevOut[kFusedBiquads];
   mk32f x0 = src[0], x1 = src[1];
   for (int j = 0; j < B; ++j) {
-    const mk32f* t = s->taps + 5 * j;
-    const mk32f* d = s->dlyLine + 2 * j;
+    mk32f const* t = s->taps + 5 * j;
+    mk32f const* d = s->dlyLine + 2 * j;
     const mk32f y0 = t[0] * x0 + d[0];
     const mk32f y1 = ((d[1] - t[3] * y0) + t[0] * x1) + t[1] * x0;
     prevIn[j] = _mm_set_ps(x1, x0, 0.0f, 0.0f);
@@ -402,15 +409,15 @@ void CascadeBlockFused(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
   const __m128 keep3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
   // Biquad j works on group s - j at step s, from the previous step's group of biquad j - 1, so
   // the biquads of one step do not wait for each other.
-  const int groups = (n - 2) / 4;
+  int const groups = (n - 2) / 4;
   __m128 pending[kFusedBiquads];
   for (int step = 0; step < groups + B - 1; ++step) {
-    const int jFirst = step < B - 1 ? step : B - 1, jLast = step - groups + 1 > 0 ? step - groups + 1 : 0;
+    int const jFirst = step < B - 1 ? step : B - 1, jLast = step - groups + 1 > 0 ? step - groups + 1 : 0;
     for (int j = jFirst; j >= jLast; --j) {
-      const int o = 2 + 4 * (step - j);
+      int const o = 2 + 4 * (step - j);
       const __m128 cur = j == 0 ? _mm_loadu_ps(src + o) : pending[j - 1];
-      const mk32f* xt = s->xTaps + 12 * j;
-      const mk32f* t = s->yTaps + 20 * j;
+      mk32f const* xt = s->xTaps + 12 * j;
+      mk32f const* t = s->yTaps + 20 * j;
       // x[o-2 .. o+1], x[o-1 .. o+2] and x[o .. o+3] of this biquad's input.
       const __m128 p = prevIn[j];
       const __m128 X0 = _mm_shuffle_ps(p, cur, _MM_SHUFFLE(1, 0, 3, 2));
@@ -418,21 +425,23 @@ void CascadeBlockFused(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
       const __m128 W = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(xt + 8), X0), _mm_mul_ps(_mm_load_ps(xt + 4), X1)),
                                   _mm_mul_ps(_mm_load_ps(xt), cur));
       const __m128 last = F::kDf1Cascade ? W : _mm_and_ps(W, keep3);
-      const __m128 ff =
-          _mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<0>(W), _mm_load_ps(t + 8)), _mm_mul_ps(Lane<1>(W), _mm_load_ps(t + 12))),
-                     _mm_add_ps(_mm_mul_ps(Lane<2>(W), _mm_load_ps(t + 16)), last));
+      const __m128 ff = _mm_add_ps(
+          _mm_add_ps(_mm_mul_ps(Lane<0>(W), _mm_load_ps(t + 8)), _mm_mul_ps(Lane<1>(W), _mm_load_ps(t + 12))),
+          _mm_add_ps(_mm_mul_ps(Lane<2>(W), _mm_load_ps(t + 16)), last));
       const __m128 q = prevOut[j];
       const __m128 v = _mm_add_ps(
           _mm_add_ps(_mm_mul_ps(Lane<2>(q), _mm_load_ps(t + 4)), _mm_mul_ps(Lane<3>(q), _mm_load_ps(t))), ff);
       prevIn[j] = cur;
       prevOut[j] = v;
-      if (j == B - 1) _mm_storeu_ps(dst + o, v);
-      else pending[j] = v;
+      if (j == B - 1)
+        _mm_storeu_ps(dst + o, v);
+      else
+        pending[j] = v;
     }
   }
   // The last (n - 2) mod 4 outputs one at a time, biquad after biquad; xs and ys hold each
   // biquad's inputs and outputs from position 4·groups on.
-  const int base = 4 * groups, rest = n - base;
+  int const base = 4 * groups, rest = n - base;
   mk32f xs[8], ys[8];
   for (int k = 2; k < rest; ++k) xs[k] = src[base + k];
   for (int j = 0; j < B; ++j) {
@@ -440,13 +449,13 @@ void CascadeBlockFused(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
     _mm_store_ps(pi, prevIn[j]);
     _mm_store_ps(po, prevOut[j]);
     xs[0] = pi[2], xs[1] = pi[3], ys[0] = po[2], ys[1] = po[3];
-    const mk32f* xt = s->xTaps + 12 * j;
-    const mk32f* t = s->yTaps + 20 * j;
+    mk32f const* xt = s->xTaps + 12 * j;
+    mk32f const* t = s->yTaps + 20 * j;
     for (int k = 2; k < rest; ++k) {
       const mk32f w = (xt[8] * xs[k - 2] + xt[4] * xs[k - 1]) + xt[0] * xs[k];
       ys[k] = (w + t[4] * ys[k - 2]) + t[0] * ys[k - 1];
     }
-    const mk32f* tp = s->taps + 5 * j;
+    mk32f const* tp = s->taps + 5 * j;
     mk32f* d = s->dlyLine + 2 * j;
     const mk32f d0 = tp[2] * xs[rest - 2] + tp[1] * xs[rest - 1], d1 = tp[2] * xs[rest - 1];
     const mk32f c0 = -tp[3], c1 = -tp[4];
@@ -460,11 +469,11 @@ void CascadeBlockFused(const mk32f* src, mk32f* dst, int n, IIRState_32f* s) {
 
 // The cascade in blocks of at most 1024: the one-sample kernel for blocks of at most 4·numBq.
 template <class F>
-void CascadeBlocks32(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
-  const int B = s->numBq;
+void CascadeBlocks32(mk32f const* src, mk32f* dst, int len, IIRState_32f* s) {
+  int const B = s->numBq;
   for (int off = 0; off < len; off += kBlock) {
-    const int n = len - off < kBlock ? len - off : kBlock;
-    const mk32f* in = src + off;
+    int const n = len - off < kBlock ? len - off : kBlock;
+    mk32f const* in = src + off;
     mk32f* y = dst + off;
     if (n <= 4 * B) {
       for (int i = 0; i < n; ++i) y[i] = BQOne32(in[i], s);
@@ -478,12 +487,12 @@ void CascadeBlocks32(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
 
 // Biquad cascade over the whole length through the direct-form-1 kernel; the delay line keeps the
 // transposed-direct-form-II values, the four history values after it are scratch.
-void CascadeDf1Sequential(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
-  const int B = s->numBq;
+void CascadeDf1Sequential(mk32f const* src, mk32f* dst, int len, IIRState_32f* s) {
+  int const B = s->numBq;
   mk32f* hist = s->dlyLine + 2 * B;
   for (int j = 0; j < B; ++j) {
-    const mk32f* x = j == 0 ? src : dst;
-    const mk32f* t = s->taps + 5 * j;
+    mk32f const* x = j == 0 ? src : dst;
+    mk32f const* t = s->taps + 5 * j;
     mk32f* d = s->dlyLine + 2 * j;
     const mk32f b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
     const mk32f x0 = x[0];
@@ -519,8 +528,8 @@ void CascadeDf1Sequential(const mk32f* src, mk32f* dst, int len, IIRState_32f* s
 // biquad's is ready, so the recursions of the biquads overlap instead of running one after the
 // other; the signal between biquads stays in registers and the delay values come from each
 // biquad's final history.
-void CascadeDf1_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
-  const int B = s->numBq;
+void CascadeDf1_32f(mk32f const* src, mk32f* dst, int len, IIRState_32f* s) {
+  int const B = s->numBq;
   if (len < 3 || B > kFusedBiquads) {
     CascadeDf1Sequential(src, dst, len, s);
     return;
@@ -528,18 +537,18 @@ void CascadeDf1_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
   Df1History h[kFusedBiquads];
   mk32f x0 = src[0], x1 = src[1];
   for (int j = 0; j < B; ++j) {
-    const mk32f* t = s->taps + 5 * j;
-    const mk32f* d = s->dlyLine + 2 * j;
+    mk32f const* t = s->taps + 5 * j;
+    mk32f const* d = s->dlyLine + 2 * j;
     const mk32f y0 = t[0] * x0 + d[0];
     const mk32f y1 = ((t[0] * x1 + d[1]) - t[3] * y0) + t[1] * x0;
     h[j] = {_mm_set1_ps(x0), _mm_set1_ps(x1), _mm_set1_ps(y0), _mm_set1_ps(y1)};
     x0 = y0, x1 = y1;
   }
   const mk32f first0 = x0, first1 = x1;
-  const int n = len - 2;
-  const mk32f* in = src + 2;
+  int const n = len - 2;
+  mk32f const* in = src + 2;
   mk32f* out = dst + 2;
-  const int head = Df1Head(out, n);
+  int const head = Df1Head(out, n);
   auto single = [&](int i) {
     mk32f v = ld(in + i);
     for (int j = 0; j < B; ++j) v = Df1One(h[j], s->work + 32 * j, v);
@@ -548,25 +557,27 @@ void CascadeDf1_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
   int i = 0;
   for (; i < head; ++i) single(i);
   // Biquad j works on group s - j at step s, as in the blocks of the SSE2 cascade.
-  const int groups = (n - i) / 4;
+  int const groups = (n - i) / 4;
   __m128 pending[kFusedBiquads];
   for (int step = 0; step < groups + B - 1; ++step) {
-    const int jFirst = step < B - 1 ? step : B - 1, jLast = step - groups + 1 > 0 ? step - groups + 1 : 0;
+    int const jFirst = step < B - 1 ? step : B - 1, jLast = step - groups + 1 > 0 ? step - groups + 1 : 0;
     for (int j = jFirst; j >= jLast; --j) {
-      const int at = i + 4 * (step - j);
-      const mk32f* t = s->work + 32 * j;
+      int const at = i + 4 * (step - j);
+      mk32f const* t = s->work + 32 * j;
       const __m128 r[8] = {_mm_load_ps(t),      _mm_load_ps(t + 4),  _mm_load_ps(t + 8),  _mm_load_ps(t + 12),
                            _mm_load_ps(t + 16), _mm_load_ps(t + 20), _mm_load_ps(t + 24), _mm_load_ps(t + 28)};
       const __m128 v = Df1Four(h[j], r, j == 0 ? _mm_loadu_ps(in + at) : pending[j - 1]);
-      if (j == B - 1) _mm_storeu_ps(out + at, v);
-      else pending[j] = v;
+      if (j == B - 1)
+        _mm_storeu_ps(out + at, v);
+      else
+        pending[j] = v;
     }
   }
   i += 4 * groups;
   for (; i < n; ++i) single(i);
   dst[0] = first0, dst[1] = first1;
   for (int j = 0; j < B; ++j) {
-    const mk32f* t = s->taps + 5 * j;
+    mk32f const* t = s->taps + 5 * j;
     mk32f* d = s->dlyLine + 2 * j;
     const mk32f xm2 = _mm_cvtss_f32(h[j].x2), xm1 = _mm_cvtss_f32(h[j].x1);
     const mk32f ym2 = _mm_cvtss_f32(h[j].y2), ym1 = _mm_cvtss_f32(h[j].y1);
@@ -577,16 +588,15 @@ void CascadeDf1_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
   Df1Store(h[B - 1], s->dlyLine + 2 * B);
 }
 
-void CascadeDirectForm1(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
-  for (int j = 0; j < s->numBq; ++j)
-    BQDF1_32f(j == 0 ? src : dst, dst, len, s->work + 32 * j, s->dlyLine + 4 * j);
+void CascadeDirectForm1(mk32f const* src, mk32f* dst, int len, IIRState_32f* s) {
+  for (int j = 0; j < s->numBq; ++j) BQDF1_32f(j == 0 ? src : dst, dst, len, s->work + 32 * j, s->dlyLine + 4 * j);
 }
 
 // One block of n > 4·numBq samples of the double-tap cascade with the arithmetic of the block
 // kernels at order 2, the biquads interleaved group by group as in CascadeBlockFused; the signal
 // between biquads stays in registers in double precision.
-void Cascade64BlockFused(const mk32f* src, mk32f* dst, int n, IIRState64f_32f* s) {
-  const int B = s->numBq;
+void Cascade64BlockFused(mk32f const* src, mk32f* dst, int n, IIRState64f_32f* s) {
+  int const B = s->numBq;
   __m128d prevIn[kFusedBiquads], prevOut[kFusedBiquads];
   mk64f x0 = src[0], x1 = src[1];
   for (int j = 0; j < B; ++j) {
@@ -597,17 +607,17 @@ void Cascade64BlockFused(const mk32f* src, mk32f* dst, int n, IIRState64f_32f* s
     x0 = y[0], x1 = y[1];
   }
   const mk64f first0 = x0, first1 = x1;
-  const int count = n - 2;
-  const int eights = count / 8 * 8;  // the feed-forward sums group differently in blocks of eight
-  const int groups = count / 4;
+  int const count = n - 2;
+  int const eights = count / 8 * 8;  // the feed-forward sums group differently in blocks of eight
+  int const groups = count / 4;
   __m128d pendA[kFusedBiquads], pendB[kFusedBiquads];
   for (int step = 0; step < groups + B - 1; ++step) {
-    const int jFirst = step < B - 1 ? step : B - 1, jLast = step - groups + 1 > 0 ? step - groups + 1 : 0;
+    int const jFirst = step < B - 1 ? step : B - 1, jLast = step - groups + 1 > 0 ? step - groups + 1 : 0;
     for (int j = jFirst; j >= jLast; --j) {
-      const int k = 4 * (step - j);
+      int const k = 4 * (step - j);
       const __m128d A = j == 0 ? Load2d(src + k + 2) : pendA[j - 1];
       const __m128d Bv = j == 0 ? Load2d(src + k + 4) : pendB[j - 1];
-      const mk64f* xt = s->xTaps + 6 * j;
+      mk64f const* xt = s->xTaps + 6 * j;
       const __m128d b0 = _mm_load_pd(xt), b1 = _mm_load_pd(xt + 2), b2 = _mm_load_pd(xt + 4);
       const __m128d p = prevIn[j];
       const __m128d X1a = _mm_shuffle_pd(p, A, 1), X1b = _mm_shuffle_pd(A, Bv, 1);
@@ -619,15 +629,14 @@ void Cascade64BlockFused(const mk32f* src, mk32f* dst, int n, IIRState64f_32f* s
         w01 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b2, p), _mm_mul_pd(b1, X1a)), _mm_mul_pd(b0, A));
         w23 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(b2, A), _mm_mul_pd(b1, X1b)), _mm_mul_pd(b0, Bv));
       }
-      const mk64f* t = s->yTaps + 20 * j;
+      mk64f const* t = s->yTaps + 20 * j;
       const FeedForward64 ffw(t, 2);
       const __m128d w0 = Lo(w01), w1 = Hi(w01), w2 = Lo(w23);
       const __m128d fa = _mm_add_pd(_mm_mul_pd(w0, ffw.tDH1), _mm_and_pd(w01, ffw.keepHi));
       const __m128d fb = _mm_add_pd(_mm_add_pd(_mm_mul_pd(w1, ffw.tH12), _mm_mul_pd(w0, ffw.tH23)),
                                     _mm_add_pd(_mm_mul_pd(w2, ffw.tDH1), _mm_and_pd(w23, ffw.keepHi)));
       const __m128d q = prevOut[j], y2 = Lo(q), y1 = Hi(q);
-      const __m128d oa =
-          _mm_add_pd(_mm_add_pd(_mm_mul_pd(y2, _mm_load_pd(t + 4)), _mm_mul_pd(y1, _mm_load_pd(t))), fa);
+      const __m128d oa = _mm_add_pd(_mm_add_pd(_mm_mul_pd(y2, _mm_load_pd(t + 4)), _mm_mul_pd(y1, _mm_load_pd(t))), fa);
       const __m128d ob =
           _mm_add_pd(_mm_add_pd(_mm_mul_pd(y2, _mm_load_pd(t + 6)), _mm_mul_pd(y1, _mm_load_pd(t + 2))), fb);
       prevIn[j] = Bv;
@@ -642,7 +651,7 @@ void Cascade64BlockFused(const mk32f* src, mk32f* dst, int n, IIRState64f_32f* s
   }
   // The outputs after the groups one at a time, biquad after biquad, from each biquad's last two
   // inputs and outputs; then the delay values.
-  const int base = 4 * groups, rest = n - base;
+  int const base = 4 * groups, rest = n - base;
   mk64f xs[8], ys[8];
   for (int k = 2; k < rest; ++k) xs[k] = src[base + k];
   for (int j = 0; j < B; ++j) {
@@ -650,13 +659,13 @@ void Cascade64BlockFused(const mk32f* src, mk32f* dst, int n, IIRState64f_32f* s
     _mm_store_pd(pi, prevIn[j]);
     _mm_store_pd(po, prevOut[j]);
     xs[0] = pi[0], xs[1] = pi[1], ys[0] = po[0], ys[1] = po[1];
-    const mk64f* xt = s->xTaps + 6 * j;
-    const mk64f* t = s->yTaps + 20 * j;
+    mk64f const* xt = s->xTaps + 6 * j;
+    mk64f const* t = s->yTaps + 20 * j;
     for (int k = 2; k < rest; ++k) {
       const mk64f w = (xt[4] * xs[k - 2] + xt[2] * xs[k - 1]) + xt[0] * xs[k];
       ys[k] = (ys[k - 1] * t[0] + w) + ys[k - 2] * t[4];
     }
-    const mk64f* tp = s->taps + 5 * j;
+    mk64f const* tp = s->taps + 5 * j;
     mk64f* d = s->dlyLine + 2 * j;
     const mk64f d0 = tp[2] * xs[rest - 2] + tp[1] * xs[rest - 1], d1 = tp[2] * xs[rest - 1];
     const mk64f c0 = -tp[3], c1 = -tp[4];
@@ -670,13 +679,13 @@ void Cascade64BlockFused(const mk32f* src, mk32f* dst, int n, IIRState64f_32f* s
 
 // Double-tap cascade in blocks: the biquads run as filters of order 2 through the arbitrary-order
 // block kernels, the signal between them kept in double precision in work2.
-void Cascade64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
-  const int B = s->numBq;
+void Cascade64(mk32f const* src, mk32f* dst, int len, IIRState64f_32f* s) {
+  int const B = s->numBq;
   mk64f* w = s->work;
   mk64f* w2 = s->work2;
   for (int off = 0; off < len; off += kBlock) {
-    const int n = len - off < kBlock ? len - off : kBlock;
-    const mk32f* in = src + off;
+    int const n = len - off < kBlock ? len - off : kBlock;
+    mk32f const* in = src + off;
     mk32f* out = dst + off;
     if (n <= 4 * B) {
       for (int i = 0; i < n; ++i) out[i] = mk32f(BQOne64(in[i], s));
@@ -687,7 +696,7 @@ void Cascade64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
       continue;
     }
     for (int j = 0; j < B; ++j) {
-      const mk64f* t = s->taps + 5 * j;
+      mk64f const* t = s->taps + 5 * j;
       mk64f* d = s->dlyLine + 2 * j;
       mk64f xm2, xm1;
       if (j == 0) {
@@ -718,13 +727,13 @@ void Cascade64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
 // rebuilt from the block's last inputs, the feedback kernel, and the feedback products
 // subtracted from the delay line. Inputs are read before the outputs that may overwrite them.
 template <class F>
-void Arbitrary32(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
-  const int N = s->order;
-  const mk32f* t = s->taps;
+void Arbitrary32(mk32f const* src, mk32f* dst, int len, IIRState_32f* s) {
+  int const N = s->order;
+  mk32f const* t = s->taps;
   mk32f* d = s->dlyLine;
   for (int off = 0; off < len; off += kBlock) {
-    const int n = len - off < kBlock ? len - off : kBlock;
-    const mk32f* x = src + off;
+    int const n = len - off < kBlock ? len - off : kBlock;
+    mk32f const* x = src + off;
     mk32f* y = dst + off;
     if (N == 0) {
       F::MulC32f(x, s->xTaps[0], y, n);
@@ -748,14 +757,15 @@ void Arbitrary32(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
 }
 
 // The same with double taps: the double outputs the block path needs are kept in work2.
-void Arbitrary64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s, int (*mulC)(const mk32f*, mk32f, mk32f*, int)) {
-  const int N = s->order;
-  const mk64f* t = s->taps;
+void Arbitrary64(mk32f const* src, mk32f* dst, int len, IIRState64f_32f* s,
+                 int (*mulC)(mk32f const*, mk32f, mk32f*, int)) {
+  int const N = s->order;
+  mk64f const* t = s->taps;
   mk64f* d = s->dlyLine;
   mk64f* w2 = s->work2;
   for (int off = 0; off < len; off += kBlock) {
-    const int n = len - off < kBlock ? len - off : kBlock;
-    const mk32f* x = src + off;
+    int const n = len - off < kBlock ? len - off : kBlock;
+    mk32f const* x = src + off;
     mk32f* y = dst + off;
     if (N == 0) {
       mulC(x, mk32f(s->xTaps[0]), y, n);
@@ -784,63 +794,82 @@ void Arbitrary64(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s, int 
 // ---- checked operations ----------------------------------------------------------------------
 
 template <class F>
-int InitAlloc_BiQuad_32f(IIRState_32f** pp, const mk32f* taps, int n, const mk32f* dly) {
+int InitAlloc_BiQuad_32f(IIRState_32f** pp, mk32f const* taps, int n, mk32f const* dly) {
   if (!taps || !pp) return mkStsNullPtrErr;
   if (n <= 0) return mkStsOrderErr;
   return InitAllocBQ32<F>(pp, taps, n, dly, mkIIRIdBQ_32f);
 }
 
 template <class F>
-int InitAlloc64f_BiQuad_32f(IIRState64f_32f** pp, const mk64f* taps, int n, const mk64f* dly) {
+int InitAlloc64f_BiQuad_32f(IIRState64f_32f** pp, mk64f const* taps, int n, mk64f const* dly) {
   if (!taps || !pp) return mkStsNullPtrErr;
   if (n <= 0) return mkStsOrderErr;
   return InitAllocBQ64<F>(pp, taps, n, dly, mkIIRIdBQ64f_32f);
 }
 
 template <class F>
-int SetTaps_32f(const mk32f* taps, IIRState_32f* s) {
+int SetTaps_32f(mk32f const* taps, IIRState_32f* s) {
   if (!s || !taps) return mkStsNullPtrErr;
   switch (s->id) {
-    case mkIIRIdBQ_32f: return SetTapsBQ_32f<F>(taps, s) == 0 ? mkStsNoErr : mkStsDivByZeroErr;
-    case mkIIRIdBQDF1_32f: return SetTapsBQDF1_32f<F>(taps, s);
-    case mkIIRIdAR_32f: return SetTapsAR<mk32f, 4>(taps, s, F::kDf1Cascade ? 0.0f : 1.0f);
-    default: return mkStsContextMatchErr;
+    case mkIIRIdBQ_32f:
+      return SetTapsBQ_32f<F>(taps, s) == 0 ? mkStsNoErr : mkStsDivByZeroErr;
+    case mkIIRIdBQDF1_32f:
+      return SetTapsBQDF1_32f<F>(taps, s);
+    case mkIIRIdAR_32f:
+      return SetTapsAR<mk32f, 4>(taps, s, F::kDf1Cascade ? 0.0f : 1.0f);
+    default:
+      return mkStsContextMatchErr;
   }
 }
 
 template <class F>
-int SetTaps64f_32f(const mk64f* taps, IIRState64f_32f* s) {
+int SetTaps64f_32f(mk64f const* taps, IIRState64f_32f* s) {
   if (!s || !taps) return mkStsNullPtrErr;
   switch (s->id) {
-    case mkIIRIdBQ64f_32f: return SetTapsBQ_64f(taps, s);
-    case mkIIRIdAR64f_32f: return SetTapsAR<mk64f, 2>(taps, s, 1.0);
-    default: return mkStsContextMatchErr;
+    case mkIIRIdBQ64f_32f:
+      return SetTapsBQ_64f(taps, s);
+    case mkIIRIdAR64f_32f:
+      return SetTapsAR<mk64f, 2>(taps, s, 1.0);
+    default:
+      return mkStsContextMatchErr;
   }
 }
 
 template <class F>
-int Filter_32f(const mk32f* src, mk32f* dst, int len, IIRState_32f* s) {
+int Filter_32f(mk32f const* src, mk32f* dst, int len, IIRState_32f* s) {
   if (!s || !src || !dst) return mkStsNullPtrErr;
   if (len <= 0) return mkStsSizeErr;
   switch (s->id) {
     case mkIIRIdBQ_32f:
-      if constexpr (F::kDf1Cascade) CascadeDf1_32f(src, dst, len, s);
-      else CascadeBlocks32<F>(src, dst, len, s);
+      if constexpr (F::kDf1Cascade)
+        CascadeDf1_32f(src, dst, len, s);
+      else
+        CascadeBlocks32<F>(src, dst, len, s);
       return mkStsNoErr;
-    case mkIIRIdBQDF1_32f: CascadeDirectForm1(src, dst, len, s); return mkStsNoErr;
-    case mkIIRIdAR_32f: Arbitrary32<F>(src, dst, len, s); return mkStsNoErr;
-    default: return mkStsContextMatchErr;
+    case mkIIRIdBQDF1_32f:
+      CascadeDirectForm1(src, dst, len, s);
+      return mkStsNoErr;
+    case mkIIRIdAR_32f:
+      Arbitrary32<F>(src, dst, len, s);
+      return mkStsNoErr;
+    default:
+      return mkStsContextMatchErr;
   }
 }
 
 template <class F>
-int Filter64f_32f(const mk32f* src, mk32f* dst, int len, IIRState64f_32f* s) {
+int Filter64f_32f(mk32f const* src, mk32f* dst, int len, IIRState64f_32f* s) {
   if (!s || !src || !dst) return mkStsNullPtrErr;
   if (len <= 0) return mkStsSizeErr;
   switch (s->id) {
-    case mkIIRIdBQ64f_32f: Cascade64(src, dst, len, s); return mkStsNoErr;
-    case mkIIRIdAR64f_32f: Arbitrary64(src, dst, len, s, F::MulC32f); return mkStsNoErr;
-    default: return mkStsContextMatchErr;
+    case mkIIRIdBQ64f_32f:
+      Cascade64(src, dst, len, s);
+      return mkStsNoErr;
+    case mkIIRIdAR64f_32f:
+      Arbitrary64(src, dst, len, s, F::MulC32f);
+      return mkStsNoErr;
+    default:
+      return mkStsContextMatchErr;
   }
 }
 

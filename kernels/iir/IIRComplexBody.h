@@ -97,9 +97,9 @@ struct C32To16s {
 //   oneTaps of a biquad section j (numBq >= 5): [P b'0 | Q b'0], [P b'1 | P b'2], [Q b'1 | Q b'2],
 //   [P c0 | P c1], [Q c0 | Q c1] at 20j (broadcast).
 
-[[gnu::always_inline]] inline Cx<mk32f> X32(const mk32f* b, int m) { return {b[8 * m], b[8 * m + 5]}; }
-[[gnu::always_inline]] inline Cx<mk32f> G32(const mk32f* t, int i, int j) {
-  const mk32f* p = t + 16 * i + 8 * (j / 2) + 2 * (j % 2);
+[[gnu::always_inline]] inline Cx<mk32f> X32(mk32f const* b, int m) { return {b[8 * m], b[8 * m + 5]}; }
+[[gnu::always_inline]] inline Cx<mk32f> G32(mk32f const* t, int i, int j) {
+  mk32f const* p = t + 16 * i + 8 * (j / 2) + 2 * (j % 2);
   return {p[0], p[1]};
 }
 
@@ -115,25 +115,28 @@ template <class T, class S, class Coef>
 }
 
 // One complex value of any sample type as doubles (re, im).
-[[gnu::always_inline]] inline __m128d Load1c(const mk64fc* p) { return _mm_loadu_pd(reinterpret_cast<const double*>(p)); }
-[[gnu::always_inline]] inline __m128d Load1c(const mk32fc* p) {
-  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+[[gnu::always_inline]] inline __m128d Load1c(mk64fc const* p) {
+  return _mm_loadu_pd(reinterpret_cast<double const*>(p));
 }
-[[gnu::always_inline]] inline __m128d Load1c(const mk32sc* p) {
-  return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+[[gnu::always_inline]] inline __m128d Load1c(mk32fc const* p) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(p))));
 }
-[[gnu::always_inline]] inline __m128d Load1c(const mk16sc* p) {
+[[gnu::always_inline]] inline __m128d Load1c(mk32sc const* p) {
+  return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(p)));
+}
+[[gnu::always_inline]] inline __m128d Load1c(mk16sc const* p) {
   int two;
   std::memcpy(&two, p, 4);
   const __m128i v = _mm_cvtsi32_si128(two);
   return _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
 }
 // c·v with c in swap form (P at pq, Q at pq + 2) or broadcast form.
-[[gnu::always_inline]] inline __m128d MulSwap64(const mk64f* pq, __m128d v) {
+[[gnu::always_inline]] inline __m128d MulSwap64(mk64f const* pq, __m128d v) {
   return _mm_add_pd(_mm_mul_pd(_mm_load_pd(pq), v), _mm_mul_pd(_mm_load_pd(pq + 2), _mm_shuffle_pd(v, v, 1)));
 }
-[[gnu::always_inline]] inline __m128d MulBcast64(const mk64f* pq, __m128d v) {
-  return _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(v, v), _mm_load_pd(pq)), _mm_mul_pd(_mm_unpackhi_pd(v, v), _mm_load_pd(pq + 2)));
+[[gnu::always_inline]] inline __m128d MulBcast64(mk64f const* pq, __m128d v) {
+  return _mm_add_pd(_mm_mul_pd(_mm_unpacklo_pd(v, v), _mm_load_pd(pq)),
+                    _mm_mul_pd(_mm_unpackhi_pd(v, v), _mm_load_pd(pq + 2)));
 }
 [[gnu::always_inline]] inline Cx<mk64f> AsCx(__m128d v) {
   Cx<mk64f> c;
@@ -143,7 +146,7 @@ template <class T, class S, class Coef>
 [[gnu::always_inline]] inline __m128d AsVec(Cx<mk64f> c) { return _mm_loadu_pd(&c.re); }
 
 template <class S>
-void XAR64c(const S* x, mk64fc* w, int len, const mk64f* t, int N) {
+void XAR64c(const S* x, mk64fc* w, int len, mk64f const* t, int N) {
   for (int k = 0; k < len; ++k) {
     __m128d s = MulSwap64(t + 4 * N, Load1c(x + k));
     for (int m = N - 1; m >= 0; --m) s = _mm_add_pd(s, MulSwap64(t + 4 * m, Load1c(x + N + k - m)));
@@ -152,23 +155,23 @@ void XAR64c(const S* x, mk64fc* w, int len, const mk64f* t, int N) {
 }
 
 // Two complex floats of any sample type as one vector [x0 | x1].
-[[gnu::always_inline]] inline __m128 Load2c(const mk32fc* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
-[[gnu::always_inline]] inline __m128 Load2c(const mk16sc* p) {
-  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+[[gnu::always_inline]] inline __m128 Load2c(mk32fc const* p) { return _mm_loadu_ps(reinterpret_cast<float const*>(p)); }
+[[gnu::always_inline]] inline __m128 Load2c(mk16sc const* p) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(p));
   return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
 }
 // Products of two coefficient pairs with two samples: swap form, broadcast form.
-[[gnu::always_inline]] inline __m128 MulSwap(const mk32f* pq, __m128 x) {
+[[gnu::always_inline]] inline __m128 MulSwap(mk32f const* pq, __m128 x) {
   return _mm_add_ps(_mm_mul_ps(_mm_load_ps(pq), x),
                     _mm_mul_ps(_mm_load_ps(pq + 4), _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1))));
 }
-[[gnu::always_inline]] inline __m128 MulBcast(const mk32f* pq, Cx<mk32f> v) {
+[[gnu::always_inline]] inline __m128 MulBcast(mk32f const* pq, Cx<mk32f> v) {
   return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(v.re), _mm_load_ps(pq)), _mm_mul_ps(_mm_set1_ps(v.im), _mm_load_ps(pq + 4)));
 }
 
 // Two outputs per vector, the rest one at a time; the same sums.
 template <class S>
-void XAR32c(const S* x, mk32fc* w, int len, const mk32f* t, int N) {
+void XAR32c(const S* x, mk32fc* w, int len, mk32f const* t, int N) {
   int k = 0;
   for (; k + 2 <= len; k += 2) {
     __m128 s = MulSwap(t + 8 * N, Load2c(x + k));
@@ -182,7 +185,7 @@ void XAR32c(const S* x, mk32fc* w, int len, const mk32f* t, int N) {
 
 // H of the output at n from the N outputs before it, row factors g(i).
 template <class T, class G>
-[[gnu::always_inline]] inline Cx<T> History(const Cx<T>* y, int n, int N, G g) {
+[[gnu::always_inline]] inline Cx<T> History(Cx<T> const* y, int n, int N, G g) {
   Cx<T> h = g(N - 1) * y[n - N];
   for (int i = N - 2; i >= 0; --i) h = h + g(i) * y[n - 1 - i];
   return h;
@@ -190,17 +193,18 @@ template <class T, class G>
 
 // Double family: two outputs per pass; y holds the history and receives every output.
 template <class Out, class D>
-void YAR64c(const mk64fc* work, mk64fc* hist, int len, const mk64f* t, int N, D* dst, Out out) {
-  const auto* w = reinterpret_cast<const double*>(work);
+void YAR64c(mk64fc const* work, mk64fc* hist, int len, mk64f const* t, int N, D* dst, Out out) {
+  auto const* w = reinterpret_cast<double const*>(work);
   auto* y = reinterpret_cast<double*>(hist);
   auto H = [&](int n, int slot) {
     __m128d h = MulSwap64(t + 16 * (N - 1) + 4 * slot, _mm_loadu_pd(y + 2 * (n - N)));
-    for (int i = N - 2; i >= 0; --i) h = _mm_add_pd(h, MulSwap64(t + 16 * i + 4 * slot, _mm_loadu_pd(y + 2 * (n - 1 - i))));
+    for (int i = N - 2; i >= 0; --i)
+      h = _mm_add_pd(h, MulSwap64(t + 16 * i + 4 * slot, _mm_loadu_pd(y + 2 * (n - 1 - i))));
     return h;
   };
   int k = 0;
   for (; k + 2 <= len; k += 2) {
-    const int n = N + k;
+    int const n = N + k;
     const __m128d w0 = _mm_loadu_pd(w + 2 * k), w1 = _mm_loadu_pd(w + 2 * k + 2);
     const __m128d a = _mm_add_pd(H(n, 0), w0);
     const __m128d b = _mm_add_pd(H(n, 1), _mm_add_pd(w1, MulSwap64(t, w0)));
@@ -209,7 +213,7 @@ void YAR64c(const mk64fc* work, mk64fc* hist, int len, const mk64f* t, int N, D*
     if (dst) out(dst + n, AsCx(a)), out(dst + n + 1, AsCx(b));
   }
   for (; k < len; ++k) {
-    const int n = N + k;
+    int const n = N + k;
     const __m128d a = _mm_add_pd(H(n, 0), _mm_loadu_pd(w + 2 * k));
     _mm_storeu_pd(y + 2 * n, a);
     if (dst) out(dst + n, AsCx(a));
@@ -219,23 +223,23 @@ void YAR64c(const mk64fc* work, mk64fc* hist, int len, const mk64f* t, int N, D*
 // Single family: four outputs per pass from the rows and the tail row (h0..h3), as two vectors
 // [y[n] | y[n+1]] and [y[n+2] | y[n+3]]; the rest one at a time.
 template <class Out, class D>
-void YAR32c(const mk32fc* work, mk32fc* hist, int len, const mk32f* t, int N, D* dst, Out out) {
-  const auto* w = reinterpret_cast<const Cx<mk32f>*>(work);
+void YAR32c(mk32fc const* work, mk32fc* hist, int len, mk32f const* t, int N, D* dst, Out out) {
+  auto const* w = reinterpret_cast<Cx<mk32f> const*>(work);
   Cx<mk32f>* y = reinterpret_cast<Cx<mk32f>*>(hist);
-  const mk32f* tail = t + 16 * N;
+  mk32f const* tail = t + 16 * N;
   const __m128 keepHigh = _mm_castsi128_ps(_mm_set_epi32(-1, -1, 0, 0));
   auto H = [&](int n, int j) { return History(y, n, N, [&](int i) { return G32(t, i, j); }); };
   int k = 0;
   for (; k + 4 <= len; k += 4) {
-    const int n = N + k;
+    int const n = N + k;
     __m128 a = MulBcast(t + 16 * (N - 1), y[n - N]);
     __m128 b = MulBcast(t + 16 * (N - 1) + 8, y[n - N]);
     for (int i = N - 2; i >= 0; --i) {
       a = _mm_add_ps(a, MulBcast(t + 16 * i, y[n - 1 - i]));
       b = _mm_add_ps(b, MulBcast(t + 16 * i + 8, y[n - 1 - i]));
     }
-    const __m128 W01 = _mm_loadu_ps(reinterpret_cast<const float*>(w + k));
-    const __m128 W23 = _mm_loadu_ps(reinterpret_cast<const float*>(w + k + 2));
+    const __m128 W01 = _mm_loadu_ps(reinterpret_cast<float const*>(w + k));
+    const __m128 W23 = _mm_loadu_ps(reinterpret_cast<float const*>(w + k + 2));
     const __m128 fa = _mm_add_ps(MulBcast(tail, w[k]), _mm_and_ps(W01, keepHigh));
     const __m128 fb = _mm_add_ps(_mm_add_ps(MulBcast(tail + 8, w[k]), MulBcast(t, w[k + 1])),
                                  _mm_add_ps(MulBcast(tail, w[k + 2]), _mm_and_ps(W23, keepHigh)));
@@ -246,7 +250,7 @@ void YAR32c(const mk32fc* work, mk32fc* hist, int len, const mk32f* t, int N, D*
     if (dst) out(dst + n, y[n]), out(dst + n + 1, y[n + 1]), out(dst + n + 2, y[n + 2]), out(dst + n + 3, y[n + 3]);
   }
   for (; k < len; ++k) {
-    const int n = N + k;
+    int const n = N + k;
     y[n] = H(n, 0) + w[k];
     if (dst) out(dst + n, y[n]);
   }
@@ -257,8 +261,8 @@ void YAR32c(const mk32fc* work, mk32fc* hist, int len, const mk32f* t, int N, D*
 // Double family, arbitrary order, on oneTaps; N = 0 leaves the delay line (and a second output)
 // alone.
 [[gnu::always_inline]] inline Cx<mk64f> AROne64c(Cx<mk64f> xc, IIRState64f_32f* s) {
-  const int N = s->order;
-  const mk64f* o = s->oneTaps;
+  int const N = s->order;
+  mk64f const* o = s->oneTaps;
   mk64f* d = s->dlyLine;
   const __m128d x = AsVec(xc);
   if (N == 0) return AsCx(MulSwap64(o, x));
@@ -273,7 +277,7 @@ void YAR32c(const mk32fc* work, mk32fc* hist, int len, const mk32f* t, int N, D*
   mk64f* d = s->dlyLine;
   __m128d u = AsVec(uc);
   for (int j = 0; j < s->numBq; ++j, d += 4) {
-    const mk64f* o = s->oneTaps + 20 * j;
+    mk64f const* o = s->oneTaps + 20 * j;
     const __m128d y = _mm_add_pd(MulBcast64(o, u), _mm_load_pd(d));
     const __m128d d0 = _mm_add_pd(_mm_add_pd(_mm_load_pd(d + 2), MulBcast64(o + 4, u)), MulBcast64(o + 12, y));
     _mm_store_pd(d + 2, _mm_add_pd(MulBcast64(o + 8, u), MulBcast64(o + 16, y)));
@@ -286,23 +290,23 @@ void YAR32c(const mk32fc* work, mk32fc* hist, int len, const mk32f* t, int N, D*
 // Single family, arbitrary order: plain taps below order 4 (subtracting a'·y), oneTaps from
 // order 4 on (adding c·y, two delay values per step).
 [[gnu::always_inline]] inline Cx<mk32f> AROne32c(Cx<mk32f> x, IIRState_32f* s) {
-  const int N = s->order;
-  const auto* t = reinterpret_cast<const Cx<mk32f>*>(s->taps);
+  int const N = s->order;
+  auto const* t = reinterpret_cast<Cx<mk32f> const*>(s->taps);
   auto* d = reinterpret_cast<Cx<mk32f>*>(s->dlyLine);
   if (N < 4) {
     if (N == 0) return t[0] * x;
-    const Cx<mk32f> y = t[0] * x + d[0];
+    Cx<mk32f> const y = t[0] * x + d[0];
     for (int k = 0; k < N; ++k) d[k] = (t[k + 1] * x - t[N + 1 + k] * y) + d[k + 1];
     return y;
   }
-  const mk32f* o = s->oneTaps;
-  const Cx<mk32f> y = Cx<mk32f>{o[0], o[3]} * x + d[0];
+  mk32f const* o = s->oneTaps;
+  Cx<mk32f> const y = Cx<mk32f>{o[0], o[3]} * x + d[0];
   for (int k = 0; k < N; k += 2) {
-    const mk32f* g = o + 4 + 8 * k;
-    const Cx<mk32f> b1{g[0], g[5]}, c1{g[8], g[9]};
+    mk32f const* g = o + 4 + 8 * k;
+    Cx<mk32f> const b1{g[0], g[5]}, c1{g[8], g[9]};
     if (k + 1 < N) {
-      const Cx<mk32f> b2{g[2], g[7]}, c2{g[10], g[11]};
-      const Cx<mk32f> dk = (d[k + 1] + b1 * x) + c1 * y;
+      Cx<mk32f> const b2{g[2], g[7]}, c2{g[10], g[11]};
+      Cx<mk32f> const dk = (d[k + 1] + b1 * x) + c1 * y;
       d[k + 1] = (d[k + 2] + b2 * x) + c2 * y;
       d[k] = dk;
     } else {
@@ -317,21 +321,21 @@ void YAR32c(const mk32fc* work, mk32fc* hist, int len, const mk32f* t, int N, D*
 [[gnu::always_inline]] inline Cx<mk32f> BQOne32c(Cx<mk32f> u, IIRState_32f* s) {
   auto* d = reinterpret_cast<Cx<mk32f>*>(s->dlyLine);
   if (s->numBq < 5) {
-    const auto* t = reinterpret_cast<const Cx<mk32f>*>(s->taps);
+    auto const* t = reinterpret_cast<Cx<mk32f> const*>(s->taps);
     for (int j = 0; j < s->order / 2; ++j, t += 5, d += 2) {
-      const Cx<mk32f> y = t[0] * u + d[0];
+      Cx<mk32f> const y = t[0] * u + d[0];
       d[0] = (t[1] * u - t[3] * y) + d[1];
       d[1] = t[2] * u - t[4] * y;
       u = y;
     }
     return u;
   }
-  const Cx<mk32f> zero{0.0f, 0.0f};
+  Cx<mk32f> const zero{0.0f, 0.0f};
   for (int j = 0; j < s->numBq; ++j, d += 2) {
-    const mk32f* o = s->oneTaps + 20 * j;
-    const Cx<mk32f> y = Cx<mk32f>{o[0], o[1]} * u + d[0];
-    const Cx<mk32f> b1{o[4], o[5]}, b2{o[6], o[7]}, c0{o[12], o[13]}, c1{o[14], o[15]};
-    const Cx<mk32f> d0 = (d[1] + b1 * u) + c0 * y;
+    mk32f const* o = s->oneTaps + 20 * j;
+    Cx<mk32f> const y = Cx<mk32f>{o[0], o[1]} * u + d[0];
+    Cx<mk32f> const b1{o[4], o[5]}, b2{o[6], o[7]}, c0{o[12], o[13]}, c1{o[14], o[15]};
+    Cx<mk32f> const d0 = (d[1] + b1 * u) + c0 * y;
     d[1] = (zero + b2 * u) + c1 * y;
     d[0] = d0;
     u = y;

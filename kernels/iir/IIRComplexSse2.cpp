@@ -5,34 +5,33 @@
 
 #include "kernels/iir/IIRComplexKernels.h"
 
-#include "kernels/simd/Sse2.h"
 #include "kernels/iir/IIRComplexBody.h"
+#include "kernels/simd/Sse2.h"
 
-void w7_ownsIIRxAR_64fc(const mk64fc* pSrc, mk64fc* pWork, int len, const mk64f* xTaps, int order) {
+void w7_ownsIIRxAR_64fc(mk64fc const* pSrc, mk64fc* pWork, int len, mk64f const* xTaps, int order) {
   iirc::XAR64c(pSrc, pWork, len, xTaps, order);
 }
-void w7_ownsIIRxAR64fc_32fc(const mk32fc* pSrc, mk64fc* pWork, int len, const mk64f* xTaps, int order) {
+void w7_ownsIIRxAR64fc_32fc(mk32fc const* pSrc, mk64fc* pWork, int len, mk64f const* xTaps, int order) {
   iirc::XAR64c(pSrc, pWork, len, xTaps, order);
 }
-void w7_ownsIIRxAR64fc_32sc(const mk32sc* pSrc, mk64fc* pWork, int len, const mk64f* xTaps, int order) {
+void w7_ownsIIRxAR64fc_32sc(mk32sc const* pSrc, mk64fc* pWork, int len, mk64f const* xTaps, int order) {
   iirc::XAR64c(pSrc, pWork, len, xTaps, order);
 }
-void w7_ownsIIRxAR64fc_16sc(const mk16sc* pSrc, mk64fc* pWork, int len, const mk64f* xTaps, int order) {
+void w7_ownsIIRxAR64fc_16sc(mk16sc const* pSrc, mk64fc* pWork, int len, mk64f const* xTaps, int order) {
   iirc::XAR64c(pSrc, pWork, len, xTaps, order);
 }
-void w7_ownsIIRyAR_64fc(const mk64fc* pWork, mk64fc* pDst, int len, const mk64f* yTaps, int order) {
+void w7_ownsIIRyAR_64fc(mk64fc const* pWork, mk64fc* pDst, int len, mk64f const* yTaps, int order) {
   iirc::YAR64c(pWork, pDst, len, yTaps, order, static_cast<mk64fc*>(nullptr), iirc::C64{});
 }
-void w7_ownsIIRyAR64fc_32fc(const mk64fc* pWork, mk64fc* pHist, int len, const mk64f* yTaps, int order,
-    mk32fc* pDst) {
+void w7_ownsIIRyAR64fc_32fc(mk64fc const* pWork, mk64fc* pHist, int len, mk64f const* yTaps, int order, mk32fc* pDst) {
   iirc::YAR64c(pWork, pHist, len, yTaps, order, pDst, iirc::C64To32f{});
 }
-void w7_ownsIIRyAR64fc_32sc(const mk64fc* pWork, mk64fc* pHist, int len, const mk64f* yTaps, int order,
-    mk32sc* pDst, int sf) {
+void w7_ownsIIRyAR64fc_32sc(mk64fc const* pWork, mk64fc* pHist, int len, mk64f const* yTaps, int order, mk32sc* pDst,
+                            int sf) {
   iirc::YAR64c(pWork, pHist, len, yTaps, order, pDst, iirc::C64To32s{iir::ScaleD(sf)});
 }
-void w7_ownsIIRyAR64fc_16sc(const mk64fc* pWork, mk64fc* pHist, int len, const mk64f* yTaps, int order,
-    mk16sc* pDst, int sf) {
+void w7_ownsIIRyAR64fc_16sc(mk64fc const* pWork, mk64fc* pHist, int len, mk64f const* yTaps, int order, mk16sc* pDst,
+                            int sf) {
   iirc::YAR64c(pWork, pHist, len, yTaps, order, pDst, iirc::C64To16s{iir::ScaleD(sf)});
 }
 void w7_ownsIIRAROne_64fc(mk64fc x, mk64fc* pDst, IIRState64f_32f* pState) {
@@ -42,25 +41,25 @@ void w7_ownsIIRAROne64fc_32fc(mk32fc x, mk32fc* pDst, IIRState64f_32f* pState) {
   iirc::C64To32f{}(pDst, iirc::AROne64c(iirc::In<mk64f>(x), pState));
 }
 void w7_ownsIIRAROne64fc_32fc_64fc(mk32fc x, mk32fc* pDst, mk64fc* pDst64, IIRState64f_32f* pState) {
-  const auto y = iirc::AROne64c(iirc::In<mk64f>(x), pState);
+  auto const y = iirc::AROne64c(iirc::In<mk64f>(x), pState);
   if (pState->order > 0) iirc::Put(pDst64, y);
   iirc::C64To32f{}(pDst, y);
 }
 void w7_ownsIIRAROne64fc_32sc(mk32sc x, mk32sc* pDst, IIRState64f_32f* pState, int reserved, int sf) {
   iirc::C64To32s{iir::ScaleD(sf, reserved)}(pDst, iirc::AROne64c(iirc::In<mk64f>(x), pState));
 }
-void w7_ownsIIRAROne64fc_32sc_64fc(mk32sc x, mk32sc* pDst, mk64fc* pDst64, IIRState64f_32f* pState,
-    int reserved, int sf) {
-  const auto y = iirc::AROne64c(iirc::In<mk64f>(x), pState);
+void w7_ownsIIRAROne64fc_32sc_64fc(mk32sc x, mk32sc* pDst, mk64fc* pDst64, IIRState64f_32f* pState, int reserved,
+                                   int sf) {
+  auto const y = iirc::AROne64c(iirc::In<mk64f>(x), pState);
   if (pState->order > 0) iirc::Put(pDst64, y);
   iirc::C64To32s{iir::ScaleD(sf, reserved)}(pDst, y);
 }
 void w7_ownsIIRAROne64fc_16sc(mk16sc x, mk16sc* pDst, IIRState64f_32f* pState, int reserved, int sf) {
   iirc::C64To16s{iir::ScaleD(sf, reserved)}(pDst, iirc::AROne64c(iirc::In<mk64f>(x), pState));
 }
-void w7_ownsIIRAROne64fc_16sc_64fc(mk16sc x, mk16sc* pDst, mk64fc* pDst64, IIRState64f_32f* pState,
-    int reserved, int sf) {
-  const auto y = iirc::AROne64c(iirc::In<mk64f>(x), pState);
+void w7_ownsIIRAROne64fc_16sc_64fc(mk16sc x, mk16sc* pDst, mk64fc* pDst64, IIRState64f_32f* pState, int reserved,
+                                   int sf) {
+  auto const y = iirc::AROne64c(iirc::In<mk64f>(x), pState);
   if (pState->order > 0) iirc::Put(pDst64, y);
   iirc::C64To16s{iir::ScaleD(sf, reserved)}(pDst, y);
 }
@@ -76,17 +75,17 @@ void w7_ownsIIRBQOne64fc_32sc(mk32sc x, mk32sc* pDst, IIRState64f_32f* pState, i
 void w7_ownsIIRBQOne64fc_16sc(mk16sc x, mk16sc* pDst, IIRState64f_32f* pState, int reserved, int sf) {
   iirc::C64To16s{iir::ScaleD(sf, reserved)}(pDst, iirc::BQOne64c(iirc::In<mk64f>(x), pState));
 }
-void w7_ownsIIRxAR_32fc(const mk32fc* pSrc, mk32fc* pWork, int len, const mk32f* xTaps, int order) {
+void w7_ownsIIRxAR_32fc(mk32fc const* pSrc, mk32fc* pWork, int len, mk32f const* xTaps, int order) {
   iirc::XAR32c(pSrc, pWork, len, xTaps, order);
 }
-void w7_ownsIIRxAR32fc_16sc(const mk16sc* pSrc, mk32fc* pWork, int len, const mk32f* xTaps, int order) {
+void w7_ownsIIRxAR32fc_16sc(mk16sc const* pSrc, mk32fc* pWork, int len, mk32f const* xTaps, int order) {
   iirc::XAR32c(pSrc, pWork, len, xTaps, order);
 }
-void w7_ownsIIRyAR_32fc(const mk32fc* pWork, mk32fc* pDst, int len, const mk32f* yTaps, int order) {
+void w7_ownsIIRyAR_32fc(mk32fc const* pWork, mk32fc* pDst, int len, mk32f const* yTaps, int order) {
   iirc::YAR32c(pWork, pDst, len, yTaps, order, static_cast<mk32fc*>(nullptr), iirc::C32{});
 }
-void w7_ownsIIRyAR32fc_16sc(const mk32fc* pWork, mk32fc* pHist, int len, const mk32f* yTaps, int order,
-    mk16sc* pDst, int sf) {
+void w7_ownsIIRyAR32fc_16sc(mk32fc const* pWork, mk32fc* pHist, int len, mk32f const* yTaps, int order, mk16sc* pDst,
+                            int sf) {
   iirc::YAR32c(pWork, pHist, len, yTaps, order, pDst, iirc::C32To16s{iir::ScaleF(sf)});
 }
 void w7_ownsIIRAROne_32fc(mk32fc x, mk32fc* pDst, IIRState_32f* pState) {
@@ -96,7 +95,7 @@ void w7_ownsIIRAROne32fc_16sc(mk16sc x, mk16sc* pDst, IIRState_32f* pState, int 
   iirc::C32To16s{iir::ScaleF(sf)}(pDst, iirc::AROne32c(iirc::In<mk32f>(x), pState));
 }
 void w7_ownsIIRAROne32fc_16sc_32fc(mk16sc x, mk16sc* pDst, mk32fc* pDst32, IIRState_32f* pState, int sf) {
-  const auto y = iirc::AROne32c(iirc::In<mk32f>(x), pState);
+  auto const y = iirc::AROne32c(iirc::In<mk32f>(x), pState);
   iirc::Put(pDst32, y);
   iirc::C32To16s{iir::ScaleF(sf)}(pDst, y);
 }

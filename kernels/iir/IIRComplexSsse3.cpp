@@ -7,20 +7,20 @@
 
 #pragma GCC target("ssse3")
 
-#include "kernels/simd/Ssse3.h"
 #include "kernels/iir/IIRComplexBody.h"
+#include "kernels/simd/Ssse3.h"
 
-void v8_ownsIIRxAR_32fc(const mk32fc* pSrc, mk32fc* pWork, int len, const mk32f* xTaps, int order) {
+void v8_ownsIIRxAR_32fc(mk32fc const* pSrc, mk32fc* pWork, int len, mk32f const* xTaps, int order) {
   iirc::XAR32c(pSrc, pWork, len, xTaps, order);
 }
-void v8_ownsIIRxAR32fc_16sc(const mk16sc* pSrc, mk32fc* pWork, int len, const mk32f* xTaps, int order) {
+void v8_ownsIIRxAR32fc_16sc(mk16sc const* pSrc, mk32fc* pWork, int len, mk32f const* xTaps, int order) {
   iirc::XAR32c(pSrc, pWork, len, xTaps, order);
 }
-void v8_ownsIIRyAR_32fc(const mk32fc* pWork, mk32fc* pDst, int len, const mk32f* yTaps, int order) {
+void v8_ownsIIRyAR_32fc(mk32fc const* pWork, mk32fc* pDst, int len, mk32f const* yTaps, int order) {
   iirc::YAR32c(pWork, pDst, len, yTaps, order, static_cast<mk32fc*>(nullptr), iirc::C32{});
 }
-void v8_ownsIIRyAR32fc_16sc(const mk32fc* pWork, mk32fc* pHist, int len, const mk32f* yTaps, int order,
-    mk16sc* pDst, int sf) {
+void v8_ownsIIRyAR32fc_16sc(mk32fc const* pWork, mk32fc* pHist, int len, mk32f const* yTaps, int order, mk16sc* pDst,
+                            int sf) {
   iirc::YAR32c(pWork, pHist, len, yTaps, order, pDst, iirc::C32To16s{iir::ScaleF(sf)});
 }
 void v8_ownsIIRAROne_32fc(mk32fc x, mk32fc* pDst, IIRState_32f* pState) {
@@ -30,7 +30,7 @@ void v8_ownsIIRAROne32fc_16sc(mk16sc x, mk16sc* pDst, IIRState_32f* pState, int 
   iirc::C32To16s{iir::ScaleF(sf)}(pDst, iirc::AROne32c(iirc::In<mk32f>(x), pState));
 }
 void v8_ownsIIRAROne32fc_16sc_32fc(mk16sc x, mk16sc* pDst, mk32fc* pDst32, IIRState_32f* pState, int sf) {
-  const auto y = iirc::AROne32c(iirc::In<mk32f>(x), pState);
+  auto const y = iirc::AROne32c(iirc::In<mk32f>(x), pState);
   iirc::Put(pDst32, y);
   iirc::C32To16s{iir::ScaleF(sf)}(pDst, y);
 }

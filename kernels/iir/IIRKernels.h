@@ -23,214 +23,190 @@
 #include "kernels/iir/mksIIR.h"
 
 // SSE2 form.
-void w7_ownsIIRxBQ_32f(const mk32f* pSrc, mk32f* pWork, int len, const mk32f* xTaps);
-void w7_ownsIIRxBQ_32f_16s(const mk16s* pSrc, mk32f* pWork, int len, const mk32f* xTaps);
-void w7_ownsIIRxBQ_64f(const mk64f* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void w7_ownsIIRxBQ64f_32f(const mk32f* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void w7_ownsIIRxBQ64f_32s(const mk32s* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void w7_ownsIIRxBQ64f_16s(const mk16s* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void w7_ownsIIRyBQ_32f(const mk32f* pWork, mk32f* pY, int len, const mk32f* yTaps);
-void w7_ownsIIRyBQ_32f_16s(const mk32f* pWork, mk32f* pHist, int len, const mk32f* yTaps, mk16s* pDst,
-    int sf);
-void w7_ownsIIRyBQ_64f(const mk64f* pWork, mk64f* pY, int len, const mk64f* yTaps);
-void w7_ownsIIRyBQ64f_32f(const mk64f* pWork, mk64f* pHist, int len, const mk64f* yTaps, mk32f* pDst);
-void w7_ownsIIRyBQ64f_32s(const mk64f* pWork, mk64f* pHist, int len, const mk64f* yTaps, mk32s* pDst, int sf);
-void w7_ownsIIRyBQ64f_16s(const mk64f* pWork, mk64f* pHist, int len, const mk64f* yTaps, mk16s* pDst, int sf);
+void w7_ownsIIRxBQ_32f(mk32f const* pSrc, mk32f* pWork, int len, mk32f const* xTaps);
+void w7_ownsIIRxBQ_32f_16s(mk16s const* pSrc, mk32f* pWork, int len, mk32f const* xTaps);
+void w7_ownsIIRxBQ_64f(mk64f const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void w7_ownsIIRxBQ64f_32f(mk32f const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void w7_ownsIIRxBQ64f_32s(mk32s const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void w7_ownsIIRxBQ64f_16s(mk16s const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void w7_ownsIIRyBQ_32f(mk32f const* pWork, mk32f* pY, int len, mk32f const* yTaps);
+void w7_ownsIIRyBQ_32f_16s(mk32f const* pWork, mk32f* pHist, int len, mk32f const* yTaps, mk16s* pDst, int sf);
+void w7_ownsIIRyBQ_64f(mk64f const* pWork, mk64f* pY, int len, mk64f const* yTaps);
+void w7_ownsIIRyBQ64f_32f(mk64f const* pWork, mk64f* pHist, int len, mk64f const* yTaps, mk32f* pDst);
+void w7_ownsIIRyBQ64f_32s(mk64f const* pWork, mk64f* pHist, int len, mk64f const* yTaps, mk32s* pDst, int sf);
+void w7_ownsIIRyBQ64f_16s(mk64f const* pWork, mk64f* pHist, int len, mk64f const* yTaps, mk16s* pDst, int sf);
 void w7_ownsIIRBQOne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState);
 void w7_ownsIIRBQOne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf);
 void w7_ownsIIRBQOne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState);
 void w7_ownsIIRBQOne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState);
 void w7_ownsIIRBQOne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf);
 void w7_ownsIIRBQOne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf);
-void w7_ownsIIRBQTwo_64f(const mk64f* pSrc, mk64f* pDst, int j, const IIRState64f_32f* pState);
-void w7_ownsIIRBQTwo64f_32f(const mk32f* pSrc, mk64f* pDst, const IIRState64f_32f* pState);
-void w7_onwsIIRBQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTable, mk32f* pHist);
-void w7_onwsIIRBQDF1_ch2_32f(const mk32f* pSrc1, const mk32f* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
-    const mk32f* pTable1, const mk32f* pTable2, mk32f* pHist1, mk32f* pHist2);
-void w7_ownsIIRxAR_64f(const mk64f* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void w7_ownsIIRxAR64f_32f(const mk32f* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void w7_ownsIIRyAR_64f(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order);
-void w7_ownsIIRyAR64f_32f(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32f* pDst);
+void w7_ownsIIRBQTwo_64f(mk64f const* pSrc, mk64f* pDst, int j, IIRState64f_32f const* pState);
+void w7_ownsIIRBQTwo64f_32f(mk32f const* pSrc, mk64f* pDst, IIRState64f_32f const* pState);
+void w7_onwsIIRBQDF1_32f(mk32f const* pSrc, mk32f* pDst, int len, mk32f const* pTable, mk32f* pHist);
+void w7_onwsIIRBQDF1_ch2_32f(mk32f const* pSrc1, mk32f const* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
+                             mk32f const* pTable1, mk32f const* pTable2, mk32f* pHist1, mk32f* pHist2);
+void w7_ownsIIRxAR_64f(mk64f const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void w7_ownsIIRxAR64f_32f(mk32f const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void w7_ownsIIRyAR_64f(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order);
+void w7_ownsIIRyAR64f_32f(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order, mk32f* pDst);
 int w7_ownsIIRGetStateSize_BiQuad_32f(int numBq, mk64s* pSize, int id);
 int w7_ownsIIRGetStateSize_BiQuad_64f(int numBq, mk64s* pSize, int id);
-int w7_ownsIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq,
-    const mk32f* pDlyLine, int id);
-int w7_ownsIIRInitAlloc_BiQuad_64f(IIRState64f_32f** ppState, const mk64f* pTaps, int numBq,
-    const mk64f* pDlyLine, int id);
-int w7_ownsIIRInitAlloc_BiQuad_DF1_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq,
-    const mk32f* pDlyLine);
-int w7_ownsIIRSetDlyLine_32f(IIRState_32f* pState, const mk32f* pDlyLine);
-int w7_ownsIIRSetDlyLine_64f(IIRState64f_32f* pState, const mk64f* pDlyLine);
-int w7_ownsIIRSetTaps_BiQuad_32f(const mk32f* pTaps, IIRState_32f* pState);
-int w7_ownsIIRSetTaps_BiQuad_64f(const mk64f* pTaps, IIRState64f_32f* pState);
-int w7_ownsIIRSetTaps_BiQuad_DF1_32f(const mk32f* pTaps, IIRState_32f* pState);
-void w7_ownsIIRxAR64f_32s(const mk32s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void w7_ownsIIRxAR64f_16s(const mk16s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void w7_ownsIIRyAR64f_32s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32s* pDst,
-    int sf);
-void w7_ownsIIRyAR64f_16s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk16s* pDst,
-    int sf);
+int w7_ownsIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, mk32f const* pTaps, int numBq, mk32f const* pDlyLine,
+                                   int id);
+int w7_ownsIIRInitAlloc_BiQuad_64f(IIRState64f_32f** ppState, mk64f const* pTaps, int numBq, mk64f const* pDlyLine,
+                                   int id);
+int w7_ownsIIRInitAlloc_BiQuad_DF1_32f(IIRState_32f** ppState, mk32f const* pTaps, int numBq, mk32f const* pDlyLine);
+int w7_ownsIIRSetDlyLine_32f(IIRState_32f* pState, mk32f const* pDlyLine);
+int w7_ownsIIRSetDlyLine_64f(IIRState64f_32f* pState, mk64f const* pDlyLine);
+int w7_ownsIIRSetTaps_BiQuad_32f(mk32f const* pTaps, IIRState_32f* pState);
+int w7_ownsIIRSetTaps_BiQuad_64f(mk64f const* pTaps, IIRState64f_32f* pState);
+int w7_ownsIIRSetTaps_BiQuad_DF1_32f(mk32f const* pTaps, IIRState_32f* pState);
+void w7_ownsIIRxAR64f_32s(mk32s const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void w7_ownsIIRxAR64f_16s(mk16s const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void w7_ownsIIRyAR64f_32s(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order, mk32s* pDst, int sf);
+void w7_ownsIIRyAR64f_16s(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order, mk16s* pDst, int sf);
 void w7_ownsIIRAROne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState);
 void w7_ownsIIRAROne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState);
 void w7_ownsIIRAROne64f_32f_64f(mk32f x, mk32f* pDst, mk64f* pDst64, IIRState64f_32f* pState);
 void w7_ownsIIRAROne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf);
-void w7_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
-    int sf);
+void w7_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved, int sf);
 void w7_ownsIIRAROne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf);
-void w7_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
-    int sf);
-void w7_ownsIIRxAR_32f(const mk32f* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
-void w7_ownsIIRxAR32f_16s(const mk16s* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
-void w7_ownsIIRyAR_32f(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order);
-void w7_ownsIIRyAR32f_16s(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order, mk16s* pDst,
-    int sf);
+void w7_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved, int sf);
+void w7_ownsIIRxAR_32f(mk32f const* pSrc, mk32f* pW, int count, mk32f const* xTaps, int order);
+void w7_ownsIIRxAR32f_16s(mk16s const* pSrc, mk32f* pW, int count, mk32f const* xTaps, int order);
+void w7_ownsIIRyAR_32f(mk32f const* pW, mk32f* pY, int count, mk32f const* yTaps, int order);
+void w7_ownsIIRyAR32f_16s(mk32f const* pW, mk32f* pY, int count, mk32f const* yTaps, int order, mk16s* pDst, int sf);
 void w7_ownsIIRAROne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState);
 void w7_ownsIIRAROne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf);
 void w7_ownsIIRAROne32f_16s_32f(mk16s x, mk16s* pDst, mk32f* pDst32, IIRState_32f* pState, int sf);
-int w7_ownsIIRInitAlloc_32f(IIRState_32f** ppState, const mk32f* pTaps, int order, const mk32f* pDlyLine);
-int w7_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, const mk64f* pTaps, int order,
-    const mk64f* pDlyLine);
-int w7_ownsIIRSetTaps_32f(const mk32f* pTaps, IIRState_32f* pState);
-int w7_ownsIIRSetTaps_64f(const mk64f* pTaps, IIRState64f_32f* pState);
+int w7_ownsIIRInitAlloc_32f(IIRState_32f** ppState, mk32f const* pTaps, int order, mk32f const* pDlyLine);
+int w7_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, mk64f const* pTaps, int order, mk64f const* pDlyLine);
+int w7_ownsIIRSetTaps_32f(mk32f const* pTaps, IIRState_32f* pState);
+int w7_ownsIIRSetTaps_64f(mk64f const* pTaps, IIRState64f_32f* pState);
 
 // SSSE3 form.
-void v8_ownsIIRxBQ_32f(const mk32f* pSrc, mk32f* pWork, int len, const mk32f* xTaps);
-void v8_ownsIIRxBQ_32f_16s(const mk16s* pSrc, mk32f* pWork, int len, const mk32f* xTaps);
-void v8_ownsIIRxBQ_64f(const mk64f* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void v8_ownsIIRxBQ64f_32f(const mk32f* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void v8_ownsIIRxBQ64f_32s(const mk32s* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void v8_ownsIIRxBQ64f_16s(const mk16s* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void v8_ownsIIRyBQ_32f(const mk32f* pWork, mk32f* pY, int len, const mk32f* yTaps);
-void v8_ownsIIRyBQ_32f_16s(const mk32f* pWork, mk32f* pHist, int len, const mk32f* yTaps, mk16s* pDst,
-    int sf);
-void v8_ownsIIRyBQ_64f(const mk64f* pWork, mk64f* pY, int len, const mk64f* yTaps);
-void v8_ownsIIRyBQ64f_32f(const mk64f* pWork, mk64f* pHist, int len, const mk64f* yTaps, mk32f* pDst);
-void v8_ownsIIRyBQ64f_32s(const mk64f* pWork, mk64f* pHist, int len, const mk64f* yTaps, mk32s* pDst, int sf);
-void v8_ownsIIRyBQ64f_16s(const mk64f* pWork, mk64f* pHist, int len, const mk64f* yTaps, mk16s* pDst, int sf);
+void v8_ownsIIRxBQ_32f(mk32f const* pSrc, mk32f* pWork, int len, mk32f const* xTaps);
+void v8_ownsIIRxBQ_32f_16s(mk16s const* pSrc, mk32f* pWork, int len, mk32f const* xTaps);
+void v8_ownsIIRxBQ_64f(mk64f const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void v8_ownsIIRxBQ64f_32f(mk32f const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void v8_ownsIIRxBQ64f_32s(mk32s const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void v8_ownsIIRxBQ64f_16s(mk16s const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void v8_ownsIIRyBQ_32f(mk32f const* pWork, mk32f* pY, int len, mk32f const* yTaps);
+void v8_ownsIIRyBQ_32f_16s(mk32f const* pWork, mk32f* pHist, int len, mk32f const* yTaps, mk16s* pDst, int sf);
+void v8_ownsIIRyBQ_64f(mk64f const* pWork, mk64f* pY, int len, mk64f const* yTaps);
+void v8_ownsIIRyBQ64f_32f(mk64f const* pWork, mk64f* pHist, int len, mk64f const* yTaps, mk32f* pDst);
+void v8_ownsIIRyBQ64f_32s(mk64f const* pWork, mk64f* pHist, int len, mk64f const* yTaps, mk32s* pDst, int sf);
+void v8_ownsIIRyBQ64f_16s(mk64f const* pWork, mk64f* pHist, int len, mk64f const* yTaps, mk16s* pDst, int sf);
 void v8_ownsIIRBQOne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState);
 void v8_ownsIIRBQOne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf);
 void v8_ownsIIRBQOne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState);
 void v8_ownsIIRBQOne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState);
 void v8_ownsIIRBQOne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf);
 void v8_ownsIIRBQOne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf);
-void v8_ownsIIRBQTwo_64f(const mk64f* pSrc, mk64f* pDst, int j, const IIRState64f_32f* pState);
-void v8_ownsIIRBQTwo64f_32f(const mk32f* pSrc, mk64f* pDst, const IIRState64f_32f* pState);
-void v8_onwsIIRBQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTable, mk32f* pHist);
-void v8_onwsIIRBQDF1_ch2_32f(const mk32f* pSrc1, const mk32f* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
-    const mk32f* pTable1, const mk32f* pTable2, mk32f* pHist1, mk32f* pHist2);
-void v8_ownsIIRxAR_64f(const mk64f* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void v8_ownsIIRxAR64f_32f(const mk32f* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void v8_ownsIIRyAR_64f(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order);
-void v8_ownsIIRyAR64f_32f(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32f* pDst);
+void v8_ownsIIRBQTwo_64f(mk64f const* pSrc, mk64f* pDst, int j, IIRState64f_32f const* pState);
+void v8_ownsIIRBQTwo64f_32f(mk32f const* pSrc, mk64f* pDst, IIRState64f_32f const* pState);
+void v8_onwsIIRBQDF1_32f(mk32f const* pSrc, mk32f* pDst, int len, mk32f const* pTable, mk32f* pHist);
+void v8_onwsIIRBQDF1_ch2_32f(mk32f const* pSrc1, mk32f const* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
+                             mk32f const* pTable1, mk32f const* pTable2, mk32f* pHist1, mk32f* pHist2);
+void v8_ownsIIRxAR_64f(mk64f const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void v8_ownsIIRxAR64f_32f(mk32f const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void v8_ownsIIRyAR_64f(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order);
+void v8_ownsIIRyAR64f_32f(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order, mk32f* pDst);
 int v8_ownsIIRGetStateSize_BiQuad_32f(int numBq, mk64s* pSize, int id);
 int v8_ownsIIRGetStateSize_BiQuad_64f(int numBq, mk64s* pSize, int id);
-int v8_ownsIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq,
-    const mk32f* pDlyLine, int id);
-int v8_ownsIIRInitAlloc_BiQuad_64f(IIRState64f_32f** ppState, const mk64f* pTaps, int numBq,
-    const mk64f* pDlyLine, int id);
-int v8_ownsIIRInitAlloc_BiQuad_DF1_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq,
-    const mk32f* pDlyLine);
-int v8_ownsIIRSetDlyLine_32f(IIRState_32f* pState, const mk32f* pDlyLine);
-int v8_ownsIIRSetDlyLine_64f(IIRState64f_32f* pState, const mk64f* pDlyLine);
-int v8_ownsIIRSetTaps_BiQuad_32f(const mk32f* pTaps, IIRState_32f* pState);
-int v8_ownsIIRSetTaps_BiQuad_64f(const mk64f* pTaps, IIRState64f_32f* pState);
-int v8_ownsIIRSetTaps_BiQuad_DF1_32f(const mk32f* pTaps, IIRState_32f* pState);
-void v8_ownsIIRxAR64f_32s(const mk32s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void v8_ownsIIRxAR64f_16s(const mk16s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void v8_ownsIIRyAR64f_32s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32s* pDst,
-    int sf);
-void v8_ownsIIRyAR64f_16s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk16s* pDst,
-    int sf);
+int v8_ownsIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, mk32f const* pTaps, int numBq, mk32f const* pDlyLine,
+                                   int id);
+int v8_ownsIIRInitAlloc_BiQuad_64f(IIRState64f_32f** ppState, mk64f const* pTaps, int numBq, mk64f const* pDlyLine,
+                                   int id);
+int v8_ownsIIRInitAlloc_BiQuad_DF1_32f(IIRState_32f** ppState, mk32f const* pTaps, int numBq, mk32f const* pDlyLine);
+int v8_ownsIIRSetDlyLine_32f(IIRState_32f* pState, mk32f const* pDlyLine);
+int v8_ownsIIRSetDlyLine_64f(IIRState64f_32f* pState, mk64f const* pDlyLine);
+int v8_ownsIIRSetTaps_BiQuad_32f(mk32f const* pTaps, IIRState_32f* pState);
+int v8_ownsIIRSetTaps_BiQuad_64f(mk64f const* pTaps, IIRState64f_32f* pState);
+int v8_ownsIIRSetTaps_BiQuad_DF1_32f(mk32f const* pTaps, IIRState_32f* pState);
+void v8_ownsIIRxAR64f_32s(mk32s const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void v8_ownsIIRxAR64f_16s(mk16s const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void v8_ownsIIRyAR64f_32s(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order, mk32s* pDst, int sf);
+void v8_ownsIIRyAR64f_16s(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order, mk16s* pDst, int sf);
 void v8_ownsIIRAROne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState);
 void v8_ownsIIRAROne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState);
 void v8_ownsIIRAROne64f_32f_64f(mk32f x, mk32f* pDst, mk64f* pDst64, IIRState64f_32f* pState);
 void v8_ownsIIRAROne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf);
-void v8_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
-    int sf);
+void v8_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved, int sf);
 void v8_ownsIIRAROne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf);
-void v8_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
-    int sf);
-void v8_ownsIIRxAR_32f(const mk32f* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
-void v8_ownsIIRxAR32f_16s(const mk16s* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
-void v8_ownsIIRyAR_32f(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order);
-void v8_ownsIIRyAR32f_16s(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order, mk16s* pDst,
-    int sf);
+void v8_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved, int sf);
+void v8_ownsIIRxAR_32f(mk32f const* pSrc, mk32f* pW, int count, mk32f const* xTaps, int order);
+void v8_ownsIIRxAR32f_16s(mk16s const* pSrc, mk32f* pW, int count, mk32f const* xTaps, int order);
+void v8_ownsIIRyAR_32f(mk32f const* pW, mk32f* pY, int count, mk32f const* yTaps, int order);
+void v8_ownsIIRyAR32f_16s(mk32f const* pW, mk32f* pY, int count, mk32f const* yTaps, int order, mk16s* pDst, int sf);
 void v8_ownsIIRAROne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState);
 void v8_ownsIIRAROne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf);
 void v8_ownsIIRAROne32f_16s_32f(mk16s x, mk16s* pDst, mk32f* pDst32, IIRState_32f* pState, int sf);
-int v8_ownsIIRInitAlloc_32f(IIRState_32f** ppState, const mk32f* pTaps, int order, const mk32f* pDlyLine);
-int v8_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, const mk64f* pTaps, int order,
-    const mk64f* pDlyLine);
-int v8_ownsIIRSetTaps_32f(const mk32f* pTaps, IIRState_32f* pState);
-int v8_ownsIIRSetTaps_64f(const mk64f* pTaps, IIRState64f_32f* pState);
+int v8_ownsIIRInitAlloc_32f(IIRState_32f** ppState, mk32f const* pTaps, int order, mk32f const* pDlyLine);
+int v8_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, mk64f const* pTaps, int order, mk64f const* pDlyLine);
+int v8_ownsIIRSetTaps_32f(mk32f const* pTaps, IIRState_32f* pState);
+int v8_ownsIIRSetTaps_64f(mk64f const* pTaps, IIRState64f_32f* pState);
 
 // SSE4.1 form.
-void p8_ownsIIRxBQ_32f(const mk32f* pSrc, mk32f* pWork, int len, const mk32f* xTaps);
-void p8_ownsIIRxBQ_32f_16s(const mk16s* pSrc, mk32f* pWork, int len, const mk32f* xTaps);
-void p8_ownsIIRxBQ_64f(const mk64f* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void p8_ownsIIRxBQ64f_32f(const mk32f* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void p8_ownsIIRxBQ64f_32s(const mk32s* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void p8_ownsIIRxBQ64f_16s(const mk16s* pSrc, mk64f* pWork, int len, const mk64f* xTaps);
-void p8_ownsIIRyBQ_32f(const mk32f* pWork, mk32f* pY, int len, const mk32f* yTaps);
-void p8_ownsIIRyBQ_32f_16s(const mk32f* pWork, mk32f* pHist, int len, const mk32f* yTaps, mk16s* pDst,
-    int sf);
-void p8_ownsIIRyBQ_64f(const mk64f* pWork, mk64f* pY, int len, const mk64f* yTaps);
-void p8_ownsIIRyBQ64f_32f(const mk64f* pWork, mk64f* pHist, int len, const mk64f* yTaps, mk32f* pDst);
-void p8_ownsIIRyBQ64f_32s(const mk64f* pWork, mk64f* pHist, int len, const mk64f* yTaps, mk32s* pDst, int sf);
-void p8_ownsIIRyBQ64f_16s(const mk64f* pWork, mk64f* pHist, int len, const mk64f* yTaps, mk16s* pDst, int sf);
+void p8_ownsIIRxBQ_32f(mk32f const* pSrc, mk32f* pWork, int len, mk32f const* xTaps);
+void p8_ownsIIRxBQ_32f_16s(mk16s const* pSrc, mk32f* pWork, int len, mk32f const* xTaps);
+void p8_ownsIIRxBQ_64f(mk64f const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void p8_ownsIIRxBQ64f_32f(mk32f const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void p8_ownsIIRxBQ64f_32s(mk32s const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void p8_ownsIIRxBQ64f_16s(mk16s const* pSrc, mk64f* pWork, int len, mk64f const* xTaps);
+void p8_ownsIIRyBQ_32f(mk32f const* pWork, mk32f* pY, int len, mk32f const* yTaps);
+void p8_ownsIIRyBQ_32f_16s(mk32f const* pWork, mk32f* pHist, int len, mk32f const* yTaps, mk16s* pDst, int sf);
+void p8_ownsIIRyBQ_64f(mk64f const* pWork, mk64f* pY, int len, mk64f const* yTaps);
+void p8_ownsIIRyBQ64f_32f(mk64f const* pWork, mk64f* pHist, int len, mk64f const* yTaps, mk32f* pDst);
+void p8_ownsIIRyBQ64f_32s(mk64f const* pWork, mk64f* pHist, int len, mk64f const* yTaps, mk32s* pDst, int sf);
+void p8_ownsIIRyBQ64f_16s(mk64f const* pWork, mk64f* pHist, int len, mk64f const* yTaps, mk16s* pDst, int sf);
 void p8_ownsIIRBQOne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState);
 void p8_ownsIIRBQOne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf);
 void p8_ownsIIRBQOne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState);
 void p8_ownsIIRBQOne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState);
 void p8_ownsIIRBQOne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf);
 void p8_ownsIIRBQOne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf);
-void p8_ownsIIRBQTwo_64f(const mk64f* pSrc, mk64f* pDst, int j, const IIRState64f_32f* pState);
-void p8_ownsIIRBQTwo64f_32f(const mk32f* pSrc, mk64f* pDst, const IIRState64f_32f* pState);
-void p8_onwsIIRBQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTable, mk32f* pHist);
-void p8_onwsIIRBQDF1_ch2_32f(const mk32f* pSrc1, const mk32f* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
-    const mk32f* pTable1, const mk32f* pTable2, mk32f* pHist1, mk32f* pHist2);
-void p8_ownsIIRxAR_64f(const mk64f* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void p8_ownsIIRxAR64f_32f(const mk32f* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void p8_ownsIIRyAR_64f(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order);
-void p8_ownsIIRyAR64f_32f(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32f* pDst);
+void p8_ownsIIRBQTwo_64f(mk64f const* pSrc, mk64f* pDst, int j, IIRState64f_32f const* pState);
+void p8_ownsIIRBQTwo64f_32f(mk32f const* pSrc, mk64f* pDst, IIRState64f_32f const* pState);
+void p8_onwsIIRBQDF1_32f(mk32f const* pSrc, mk32f* pDst, int len, mk32f const* pTable, mk32f* pHist);
+void p8_onwsIIRBQDF1_ch2_32f(mk32f const* pSrc1, mk32f const* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
+                             mk32f const* pTable1, mk32f const* pTable2, mk32f* pHist1, mk32f* pHist2);
+void p8_ownsIIRxAR_64f(mk64f const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void p8_ownsIIRxAR64f_32f(mk32f const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void p8_ownsIIRyAR_64f(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order);
+void p8_ownsIIRyAR64f_32f(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order, mk32f* pDst);
 int p8_ownsIIRGetStateSize_BiQuad_32f(int numBq, mk64s* pSize, int id);
 int p8_ownsIIRGetStateSize_BiQuad_64f(int numBq, mk64s* pSize, int id);
-int p8_ownsIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq,
-    const mk32f* pDlyLine, int id);
-int p8_ownsIIRInitAlloc_BiQuad_64f(IIRState64f_32f** ppState, const mk64f* pTaps, int numBq,
-    const mk64f* pDlyLine, int id);
-int p8_ownsIIRInitAlloc_BiQuad_DF1_32f(IIRState_32f** ppState, const mk32f* pTaps, int numBq,
-    const mk32f* pDlyLine);
-int p8_ownsIIRSetDlyLine_32f(IIRState_32f* pState, const mk32f* pDlyLine);
-int p8_ownsIIRSetDlyLine_64f(IIRState64f_32f* pState, const mk64f* pDlyLine);
-int p8_ownsIIRSetTaps_BiQuad_32f(const mk32f* pTaps, IIRState_32f* pState);
-int p8_ownsIIRSetTaps_BiQuad_64f(const mk64f* pTaps, IIRState64f_32f* pState);
-int p8_ownsIIRSetTaps_BiQuad_DF1_32f(const mk32f* pTaps, IIRState_32f* pState);
-void p8_ownsIIRxAR64f_32s(const mk32s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void p8_ownsIIRxAR64f_16s(const mk16s* pSrc, mk64f* pW, int count, const mk64f* xTaps, int order);
-void p8_ownsIIRyAR64f_32s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk32s* pDst,
-    int sf);
-void p8_ownsIIRyAR64f_16s(const mk64f* pW, mk64f* pY, int count, const mk64f* yTaps, int order, mk16s* pDst,
-    int sf);
+int p8_ownsIIRInitAlloc_BiQuad_32f(IIRState_32f** ppState, mk32f const* pTaps, int numBq, mk32f const* pDlyLine,
+                                   int id);
+int p8_ownsIIRInitAlloc_BiQuad_64f(IIRState64f_32f** ppState, mk64f const* pTaps, int numBq, mk64f const* pDlyLine,
+                                   int id);
+int p8_ownsIIRInitAlloc_BiQuad_DF1_32f(IIRState_32f** ppState, mk32f const* pTaps, int numBq, mk32f const* pDlyLine);
+int p8_ownsIIRSetDlyLine_32f(IIRState_32f* pState, mk32f const* pDlyLine);
+int p8_ownsIIRSetDlyLine_64f(IIRState64f_32f* pState, mk64f const* pDlyLine);
+int p8_ownsIIRSetTaps_BiQuad_32f(mk32f const* pTaps, IIRState_32f* pState);
+int p8_ownsIIRSetTaps_BiQuad_64f(mk64f const* pTaps, IIRState64f_32f* pState);
+int p8_ownsIIRSetTaps_BiQuad_DF1_32f(mk32f const* pTaps, IIRState_32f* pState);
+void p8_ownsIIRxAR64f_32s(mk32s const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void p8_ownsIIRxAR64f_16s(mk16s const* pSrc, mk64f* pW, int count, mk64f const* xTaps, int order);
+void p8_ownsIIRyAR64f_32s(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order, mk32s* pDst, int sf);
+void p8_ownsIIRyAR64f_16s(mk64f const* pW, mk64f* pY, int count, mk64f const* yTaps, int order, mk16s* pDst, int sf);
 void p8_ownsIIRAROne_64f(mk64f x, mk64f* pDst, IIRState64f_32f* pState);
 void p8_ownsIIRAROne64f_32f(mk32f x, mk32f* pDst, IIRState64f_32f* pState);
 void p8_ownsIIRAROne64f_32f_64f(mk32f x, mk32f* pDst, mk64f* pDst64, IIRState64f_32f* pState);
 void p8_ownsIIRAROne64f_32s(mk32s x, mk32s* pDst, IIRState64f_32f* pState, int reserved, int sf);
-void p8_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
-    int sf);
+void p8_ownsIIRAROne64f_32s_64f(mk32s x, mk32s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved, int sf);
 void p8_ownsIIRAROne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* pState, int reserved, int sf);
-void p8_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved,
-    int sf);
-void p8_ownsIIRxAR_32f(const mk32f* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
-void p8_ownsIIRxAR32f_16s(const mk16s* pSrc, mk32f* pW, int count, const mk32f* xTaps, int order);
-void p8_ownsIIRyAR_32f(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order);
-void p8_ownsIIRyAR32f_16s(const mk32f* pW, mk32f* pY, int count, const mk32f* yTaps, int order, mk16s* pDst,
-    int sf);
+void p8_ownsIIRAROne64f_16s_64f(mk16s x, mk16s* pDst, mk64f* pDst64, IIRState64f_32f* pState, int reserved, int sf);
+void p8_ownsIIRxAR_32f(mk32f const* pSrc, mk32f* pW, int count, mk32f const* xTaps, int order);
+void p8_ownsIIRxAR32f_16s(mk16s const* pSrc, mk32f* pW, int count, mk32f const* xTaps, int order);
+void p8_ownsIIRyAR_32f(mk32f const* pW, mk32f* pY, int count, mk32f const* yTaps, int order);
+void p8_ownsIIRyAR32f_16s(mk32f const* pW, mk32f* pY, int count, mk32f const* yTaps, int order, mk16s* pDst, int sf);
 void p8_ownsIIRAROne_32f(mk32f x, mk32f* pDst, IIRState_32f* pState);
 void p8_ownsIIRAROne32f_16s(mk16s x, mk16s* pDst, IIRState_32f* pState, int sf);
 void p8_ownsIIRAROne32f_16s_32f(mk16s x, mk16s* pDst, mk32f* pDst32, IIRState_32f* pState, int sf);
-int p8_ownsIIRInitAlloc_32f(IIRState_32f** ppState, const mk32f* pTaps, int order, const mk32f* pDlyLine);
-int p8_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, const mk64f* pTaps, int order,
-    const mk64f* pDlyLine);
-int p8_ownsIIRSetTaps_32f(const mk32f* pTaps, IIRState_32f* pState);
-int p8_ownsIIRSetTaps_64f(const mk64f* pTaps, IIRState64f_32f* pState);
+int p8_ownsIIRInitAlloc_32f(IIRState_32f** ppState, mk32f const* pTaps, int order, mk32f const* pDlyLine);
+int p8_ownsIIRInitAlloc64f_32f(IIRState64f_32f** ppState, mk64f const* pTaps, int order, mk64f const* pDlyLine);
+int p8_ownsIIRSetTaps_32f(mk32f const* pTaps, IIRState_32f* pState);
+int p8_ownsIIRSetTaps_64f(mk64f const* pTaps, IIRState64f_32f* pState);

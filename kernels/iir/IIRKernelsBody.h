@@ -51,17 +51,13 @@ template <int L>
   const __m128i i = _mm_cvtps_epi32(z);
   return _mm_packs_epi32(i, i);
 }
-[[gnu::always_inline]] inline mk16s Sat16(mk32f z) {
-  return mk16s(_mm_cvtsi128_si32(Sat16x4(_mm_set_ss(z))));
-}
+[[gnu::always_inline]] inline mk16s Sat16(mk32f z) { return mk16s(_mm_cvtsi128_si32(Sat16x4(_mm_set_ss(z)))); }
 [[gnu::always_inline]] inline __m128i Sat16x2(__m128d z) {
   z = _mm_max_pd(_mm_set1_pd(-32768.0), _mm_min_pd(_mm_set1_pd(32767.0), z));
   const __m128i i = _mm_cvtpd_epi32(z);
   return _mm_packs_epi32(i, i);
 }
-[[gnu::always_inline]] inline mk16s Sat16(mk64f z) {
-  return mk16s(_mm_cvtsi128_si32(Sat16x2(_mm_set_sd(z))));
-}
+[[gnu::always_inline]] inline mk16s Sat16(mk64f z) { return mk16s(_mm_cvtsi128_si32(Sat16x2(_mm_set_sd(z)))); }
 [[gnu::always_inline]] inline __m128i Sat32x2(__m128d z) {
   z = _mm_max_pd(_mm_min_pd(z, _mm_set1_pd(2147483647.0)), _mm_set1_pd(-2147483648.0));
   return _mm_cvtpd_epi32(z);
@@ -69,23 +65,23 @@ template <int L>
 [[gnu::always_inline]] inline mk32s Sat32(mk64f z) { return _mm_cvtsi128_si32(Sat32x2(_mm_set_sd(z))); }
 
 // Two samples of any input format as doubles.
-[[gnu::always_inline]] inline __m128d Load2d(const mk64f* p) { return _mm_loadu_pd(p); }
-[[gnu::always_inline]] inline __m128d Load2d(const mk32f* p) {
-  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+[[gnu::always_inline]] inline __m128d Load2d(mk64f const* p) { return _mm_loadu_pd(p); }
+[[gnu::always_inline]] inline __m128d Load2d(mk32f const* p) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(p))));
 }
-[[gnu::always_inline]] inline __m128d Load2d(const mk32s* p) {
-  return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+[[gnu::always_inline]] inline __m128d Load2d(mk32s const* p) {
+  return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(p)));
 }
-[[gnu::always_inline]] inline __m128d Load2d(const mk16s* p) {
+[[gnu::always_inline]] inline __m128d Load2d(mk16s const* p) {
   int two;
   std::memcpy(&two, p, 4);
   const __m128i v = _mm_cvtsi32_si128(two);
   return _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
 }
 // Four samples as floats.
-[[gnu::always_inline]] inline __m128 Load4f(const mk32f* p) { return _mm_loadu_ps(p); }
-[[gnu::always_inline]] inline __m128 Load4f(const mk16s* p) {
-  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+[[gnu::always_inline]] inline __m128 Load4f(mk32f const* p) { return _mm_loadu_ps(p); }
+[[gnu::always_inline]] inline __m128 Load4f(mk16s const* p) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(p));
   return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16));
 }
 
@@ -115,7 +111,7 @@ struct Out16s {
   mk16s* d;
   mk64f scale;
   [[gnu::always_inline]] void Two(int i, __m128d v) const {
-    const int w = _mm_cvtsi128_si32(Sat16x2(_mm_mul_pd(v, _mm_set1_pd(scale))));
+    int const w = _mm_cvtsi128_si32(Sat16x2(_mm_mul_pd(v, _mm_set1_pd(scale))));
     std::memcpy(d + i, &w, 4);
   }
   [[gnu::always_inline]] void One(int i, mk64f v) const { d[i] = Sat16(v * scale); }
@@ -139,7 +135,7 @@ struct Df1History {
 };
 
 // One output from the table's first column.
-[[gnu::always_inline]] inline mk32f Df1One(Df1History& h, const mk32f* t, mk32f x) {
+[[gnu::always_inline]] inline mk32f Df1One(Df1History& h, mk32f const* t, mk32f x) {
   const mk32f y = (((t[4] * _mm_cvtss_f32(h.x1) + t[0] * _mm_cvtss_f32(h.x2)) + t[24] * _mm_cvtss_f32(h.y2)) +
                    t[28] * _mm_cvtss_f32(h.y1)) +
                   t[8] * x;
@@ -148,7 +144,7 @@ struct Df1History {
 }
 
 // A group of four outputs from the table rows r[0..7].
-[[gnu::always_inline]] inline __m128 Df1Four(Df1History& h, const __m128* r, __m128 X) {
+[[gnu::always_inline]] inline __m128 Df1Four(Df1History& h, __m128 const* r, __m128 X) {
   __m128 a = _mm_add_ps(_mm_mul_ps(h.x2, r[0]), _mm_mul_ps(h.x1, r[1]));
   a = _mm_add_ps(a, _mm_mul_ps(h.y2, r[6]));
   a = _mm_add_ps(a, _mm_mul_ps(h.y1, r[7]));
@@ -158,23 +154,23 @@ struct Df1History {
   return a;
 }
 
-[[gnu::always_inline]] inline Df1History Df1Load(const mk32f* hist) {
+[[gnu::always_inline]] inline Df1History Df1Load(mk32f const* hist) {
   return {_mm_set1_ps(hist[0]), _mm_set1_ps(hist[1]), _mm_set1_ps(hist[2]), _mm_set1_ps(hist[3])};
 }
-[[gnu::always_inline]] inline void Df1Store(const Df1History& h, mk32f* hist) {
+[[gnu::always_inline]] inline void Df1Store(Df1History const& h, mk32f* hist) {
   hist[0] = _mm_cvtss_f32(h.x2), hist[1] = _mm_cvtss_f32(h.x1);
   hist[2] = _mm_cvtss_f32(h.y2), hist[3] = _mm_cvtss_f32(h.y1);
 }
 
 struct Df1Channel {
-  const mk32f* src;
+  mk32f const* src;
   mk32f* dst;
-  const mk32f* t;
+  mk32f const* t;
   __m128 r[8];
   Df1History h;
   mk32f* hist;
 
-  [[gnu::always_inline]] void Begin(const mk32f* s, mk32f* d, const mk32f* table, mk32f* hs) {
+  [[gnu::always_inline]] void Begin(mk32f const* s, mk32f* d, mk32f const* table, mk32f* hs) {
     src = s, dst = d, t = table, hist = hs;
     for (int i = 0; i < 8; ++i) r[i] = _mm_load_ps(table + 4 * i);
     h = Df1Load(hs);
@@ -185,16 +181,16 @@ struct Df1Channel {
   [[gnu::always_inline]] void End() { Df1Store(h, hist); }
 };
 
-[[gnu::always_inline]] inline int Df1Head(const mk32f* dst, int len) {
+[[gnu::always_inline]] inline int Df1Head(mk32f const* dst, int len) {
   int head = 0;
   while (head < len && !aligned16(dst + head)) ++head;
   return head;
 }
 
-inline void BQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTable, mk32f* pHist) {
+inline void BQDF1_32f(mk32f const* pSrc, mk32f* pDst, int len, mk32f const* pTable, mk32f* pHist) {
   Df1Channel c;
   c.Begin(pSrc, pDst, pTable, pHist);
-  const int head = Df1Head(pDst, len);
+  int const head = Df1Head(pDst, len);
   int i = 0;
   for (; i < head; ++i) c.Single(i);
   for (; i + 4 <= len; i += 4) c.Group(i);
@@ -202,12 +198,12 @@ inline void BQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTab
   c.End();
 }
 
-inline void BQDF1_ch2_32f(const mk32f* pSrc1, const mk32f* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
-                   const mk32f* pTable1, const mk32f* pTable2, mk32f* pHist1, mk32f* pHist2) {
+inline void BQDF1_ch2_32f(mk32f const* pSrc1, mk32f const* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
+                          mk32f const* pTable1, mk32f const* pTable2, mk32f* pHist1, mk32f* pHist2) {
   Df1Channel a, b;
   a.Begin(pSrc1, pDst1, pTable1, pHist1);
   b.Begin(pSrc2, pDst2, pTable2, pHist2);
-  const int head = Df1Head(pDst1, len);
+  int const head = Df1Head(pDst1, len);
   int i = 0;
   for (; i < head; ++i) a.Single(i), b.Single(i);
   for (; i + 4 <= len; i += 4) a.Group(i), b.Group(i);
@@ -220,10 +216,11 @@ inline void BQDF1_ch2_32f(const mk32f* pSrc1, const mk32f* pSrc2, mk32f* pDst1, 
 // work[k] = (b'2·x[k] + b'1·x[k+1]) + b'0·x[k+2].
 
 template <class In>
-void XBQ32(const In* x, mk32f* w, int len, const mk32f* t) {
+void XBQ32(In const* x, mk32f* w, int len, mk32f const* t) {
   const __m128 b0 = _mm_load_ps(t), b1 = _mm_load_ps(t + 4), b2 = _mm_load_ps(t + 8);
   int k = 0;
-  for (; k < len && !aligned16(w + k); ++k) w[k] = (t[8] * mk32f(x[k]) + t[4] * mk32f(x[k + 1])) + t[0] * mk32f(x[k + 2]);
+  for (; k < len && !aligned16(w + k); ++k)
+    w[k] = (t[8] * mk32f(x[k]) + t[4] * mk32f(x[k + 1])) + t[0] * mk32f(x[k + 2]);
   for (; k + 4 <= len; k += 4) {
     const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b2, Load4f(x + k)), _mm_mul_ps(b1, Load4f(x + k + 1))),
                                 _mm_mul_ps(b0, Load4f(x + k + 2)));
@@ -233,7 +230,7 @@ void XBQ32(const In* x, mk32f* w, int len, const mk32f* t) {
 }
 
 template <class In>
-void XBQ64(const In* x, mk64f* w, int len, const mk64f* t) {
+void XBQ64(In const* x, mk64f* w, int len, mk64f const* t) {
   const __m128d b0 = _mm_load_pd(t), b1 = _mm_load_pd(t + 2), b2 = _mm_load_pd(t + 4);
   int k = 0;
   for (; k + 2 <= len; k += 2) {
@@ -249,7 +246,7 @@ void XBQ64(const In* x, mk64f* w, int len, const mk64f* t) {
 // time: y[k+2] = (work[k] + c1·y[k]) + c0·y[k+1].
 
 template <class F, class Out>
-void YBQ32(const mk32f* w, mk32f* y, int len, const mk32f* t, const Out& out) {
+void YBQ32(mk32f const* w, mk32f* y, int len, mk32f const* t, Out const& out) {
   const __m128 row0 = _mm_load_ps(t), row1 = _mm_load_ps(t + 4);
   const __m128 tail0 = _mm_load_ps(t + 8), tail1 = _mm_load_ps(t + 12), tail2 = _mm_load_ps(t + 16);
   const __m128 keep3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
@@ -278,20 +275,29 @@ void YBQ32(const mk32f* w, mk32f* y, int len, const mk32f* t, const Out& out) {
 template <class V, class Q>
 [[gnu::always_inline]] inline V HistoryPart(Q q, int N) {
   switch (N) {
-    case 1: return q(0);
-    case 2: return q(1) + q(0);
-    case 3: return q(1) + (q(2) + q(0));
-    case 4: return (q(3) + q(2)) + (q(1) + q(0));
-    default: break;
+    case 1:
+      return q(0);
+    case 2:
+      return q(1) + q(0);
+    case 3:
+      return q(1) + (q(2) + q(0));
+    case 4:
+      return (q(3) + q(2)) + (q(1) + q(0));
+    default:
+      break;
   }
   V S{};
   int k = N - 1;
   for (; k + 1 > 4; k -= 4) S = (S + (q(k) + q(k - 1))) + (q(k - 2) + q(k - 3));
   switch (k + 1) {
-    case 1: return S + q(0);
-    case 2: return S + (q(1) + q(0));
-    case 3: return S + ((q(1) + q(0)) + q(2));
-    default: return (S + ((q(2) + q(1)) + q(3))) + q(0);
+    case 1:
+      return S + q(0);
+    case 2:
+      return S + (q(1) + q(0));
+    case 3:
+      return S + ((q(1) + q(0)) + q(2));
+    default:
+      return (S + ((q(2) + q(1)) + q(3))) + q(0);
   }
 }
 
@@ -299,13 +305,13 @@ template <class V, class Q>
 // ((w1·h1 + w0·h2) + (w2·D + 0), (w1·h2 + w0·h3) + (w2·h1 + w3)).
 struct FeedForward64 {
   __m128d tDH1, tH23, tH12, keepHi;
-  [[gnu::always_inline]] explicit FeedForward64(const mk64f* t, int N) {
+  [[gnu::always_inline]] explicit FeedForward64(mk64f const* t, int N) {
     tDH1 = _mm_load_pd(t + 4 * N);
     tH23 = _mm_load_pd(t + 4 * N + 2);
     tH12 = N <= 4 ? _mm_load_pd(t) : _mm_load_pd(t + 4 * N + 6);
     keepHi = _mm_castsi128_pd(_mm_set_epi32(-1, -1, 0, 0));
   }
-  [[gnu::always_inline]] void Pairs(const mk64f* w, __m128d* a, __m128d* b) const {
+  [[gnu::always_inline]] void Pairs(mk64f const* w, __m128d* a, __m128d* b) const {
     const __m128d W01 = _mm_load_pd(w), W23 = _mm_load_pd(w + 2);
     const __m128d w0 = Lo(W01), w1 = Hi(W01), w2 = Lo(W23);
     *a = _mm_add_pd(_mm_mul_pd(w0, tDH1), _mm_and_pd(W01, keepHi));
@@ -316,7 +322,7 @@ struct FeedForward64 {
 
 // Blocks of four at order 2 with the history in registers; returns the number of outputs done.
 template <class Out>
-[[gnu::always_inline]] inline int YBlocks2(const mk64f* w, mk64f* y, int count, const mk64f* t, const Out& out) {
+[[gnu::always_inline]] inline int YBlocks2(mk64f const* w, mk64f* y, int count, mk64f const* t, Out const& out) {
   const __m128d rA0 = _mm_load_pd(t), rB0 = _mm_load_pd(t + 2);
   const __m128d rA1 = _mm_load_pd(t + 4), rB1 = _mm_load_pd(t + 6);
   const FeedForward64 ff(t, 2);
@@ -338,15 +344,15 @@ template <class Out>
 
 // Blocks of four at any order N >= 1, the history read back from y.
 template <class Out>
-[[gnu::always_inline]] inline int YBlocksN(const mk64f* w, mk64f* y, int count, const mk64f* t, int N,
-                                           const Out& out) {
+[[gnu::always_inline]] inline int YBlocksN(mk64f const* w, mk64f* y, int count, mk64f const* t, int N, Out const& out) {
   const FeedForward64 ff(t, N);
   int m = 0;
   for (; m + 4 <= count; m += 4) {
     __m128d fa, fb;
     ff.Pairs(w + m, &fa, &fb);
-    const mk64f* yb = y + m;
-    const __m128d HA = HistoryPart<__m128d>([&](int i) { return _mm_set1_pd(yb[N - 1 - i]) * _mm_load_pd(t + 4 * i); }, N);
+    mk64f const* yb = y + m;
+    const __m128d HA =
+        HistoryPart<__m128d>([&](int i) { return _mm_set1_pd(yb[N - 1 - i]) * _mm_load_pd(t + 4 * i); }, N);
     const __m128d HB =
         HistoryPart<__m128d>([&](int i) { return _mm_set1_pd(yb[N - 1 - i]) * _mm_load_pd(t + 4 * i + 2); }, N);
     const __m128d A = _mm_add_pd(HA, fa), B = _mm_add_pd(HB, fb);
@@ -359,7 +365,7 @@ template <class Out>
 }
 
 template <class Out>
-void YBQ64(const mk64f* w, mk64f* y, int len, const mk64f* t, const Out& out) {
+void YBQ64(mk64f const* w, mk64f* y, int len, mk64f const* t, Out const& out) {
   int k = YBlocks2(w, y, len, t, out);
   const mk64f c0 = t[0], c1 = t[4];
   for (; k < len; ++k) {
@@ -369,15 +375,20 @@ void YBQ64(const mk64f* w, mk64f* y, int len, const mk64f* t, const Out& out) {
 }
 
 // One output after the blocks: yk = y[n-k], ci = row i's first value.
-[[gnu::always_inline]] inline mk64f YARSingle(mk64f w, const mk64f* yb, const mk64f* t, int N) {
+[[gnu::always_inline]] inline mk64f YARSingle(mk64f w, mk64f const* yb, mk64f const* t, int N) {
   auto y = [&](int k) { return yb[N - k]; };
   auto c = [&](int i) { return t[4 * i]; };
   switch (N) {
-    case 1: return y(1) * c(0) + w;
-    case 2: return (y(1) * c(0) + w) + y(2) * c(1);
-    case 3: return (y(1) * c(0) + y(2) * c(1)) + (w + y(3) * c(2));
-    case 4: return (y(1) * c(0) + y(2) * c(1)) + ((y(3) * c(2) + y(4) * c(3)) + w);
-    default: break;
+    case 1:
+      return y(1) * c(0) + w;
+    case 2:
+      return (y(1) * c(0) + w) + y(2) * c(1);
+    case 3:
+      return (y(1) * c(0) + y(2) * c(1)) + (w + y(3) * c(2));
+    case 4:
+      return (y(1) * c(0) + y(2) * c(1)) + ((y(3) * c(2) + y(4) * c(3)) + w);
+    default:
+      break;
   }
   mk64f S = 0.0;
   for (int k = N; k >= 1; --k) S = S + y(k) * c(k - 1);
@@ -385,7 +396,7 @@ void YBQ64(const mk64f* w, mk64f* y, int len, const mk64f* t, const Out& out) {
 }
 
 template <class Out>
-void YAR64(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, const Out& out) {
+void YAR64(mk64f const* w, mk64f* y, int count, mk64f const* t, int N, Out const& out) {
   int m = N == 2 ? YBlocks2(w, y, count, t, out) : YBlocksN(w, y, count, t, N, out);
   for (; m < count; ++m) {
     y[N + m] = YARSingle(w[m], y + m, t, N);
@@ -398,7 +409,7 @@ void YAR64(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, const Out
 // input, whose address class changes the order-2 and order >= 4 groupings.
 
 template <class In>
-void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClass) {
+void XAR64(In const* x, mk64f* w, int count, mk64f const* b, int N, int addrClass) {
   auto p = [&](int m, int k) { return b[2 * k] * mk64f(ld(x + m + N - k)); };
   int m = 0;
   if (N == 0) {
@@ -412,10 +423,10 @@ void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
     for (; m < count; ++m) w[m] = p(m, 1) + p(m, 0);
   } else if (N == 2) {
     const __m128d b0 = _mm_load_pd(b), b1 = _mm_load_pd(b + 2), b2 = _mm_load_pd(b + 4);
-    const int eights = addrClass == 0 ? count / 8 * 8 : 0;
+    int const eights = addrClass == 0 ? count / 8 * 8 : 0;
     for (; m < eights; m += 2)
-      _mm_storeu_pd(w + m, _mm_add_pd(_mm_mul_pd(b2, Load2d(x + m)),
-                                      _mm_add_pd(_mm_mul_pd(b1, Load2d(x + m + 1)), _mm_mul_pd(b0, Load2d(x + m + 2)))));
+      _mm_storeu_pd(w + m, _mm_add_pd(_mm_mul_pd(b2, Load2d(x + m)), _mm_add_pd(_mm_mul_pd(b1, Load2d(x + m + 1)),
+                                                                                _mm_mul_pd(b0, Load2d(x + m + 2)))));
     for (; m + 2 <= count; m += 2)
       _mm_storeu_pd(w + m, _mm_add_pd(_mm_add_pd(_mm_mul_pd(b2, Load2d(x + m)), _mm_mul_pd(b1, Load2d(x + m + 1))),
                                       _mm_mul_pd(b0, Load2d(x + m + 2))));
@@ -438,9 +449,14 @@ void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
         B = B + ((P(m + 2, k - 2) + P(m + 2, k - 3)) + (P(m + 2, k) + P(m + 2, k - 1)));
       }
       switch (k + 1) {
-        case 0: break;
-        case 1: A = A + P(m, 0), B = B + P(m + 2, 0); break;
-        case 2: A = A + (P(m, 1) + P(m, 0)), B = B + (P(m + 2, 1) + P(m + 2, 0)); break;
+        case 0:
+          break;
+        case 1:
+          A = A + P(m, 0), B = B + P(m + 2, 0);
+          break;
+        case 2:
+          A = A + (P(m, 1) + P(m, 0)), B = B + (P(m + 2, 1) + P(m + 2, 0));
+          break;
         default:
           A = A + ((P(m, 2) + P(m, 1)) + P(m, 0));
           B = B + ((P(m + 2, 2) + P(m + 2, 1)) + P(m + 2, 0));
@@ -457,15 +473,15 @@ void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
   }
 }
 
-[[gnu::always_inline]] inline int AddressClass(const mk64f* p) {
-  const auto a = reinterpret_cast<std::uintptr_t>(p);
+[[gnu::always_inline]] inline int AddressClass(mk64f const* p) {
+  auto const a = reinterpret_cast<std::uintptr_t>(p);
   return (a & 15) == 0 ? 0 : (a & 7) == 0 ? 1 : 2;
 }
 
 // ---- one-sample and two-output biquad kernels ------------------------------------------------
 
 [[gnu::always_inline]] inline mk32f BQOne32(mk32f x, IIRState_32f* s) {
-  const mk32f* t = s->oneTaps;
+  mk32f const* t = s->oneTaps;
   mk32f* d = s->dlyLine;
   for (int j = 0, n = s->numBq; j < n; ++j, t += 8, d += 2) {
     const mk32f y = t[0] * x + d[0];
@@ -477,7 +493,7 @@ void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
 }
 
 [[gnu::always_inline]] inline mk64f BQOne64(mk64f x, IIRState64f_32f* s) {
-  const mk64f* t = s->oneTaps;
+  mk64f const* t = s->oneTaps;
   mk64f* d = s->dlyLine;
   for (int j = 0, n = s->order / 2; j < n; ++j, t += 6, d += 2) {
     const mk64f y = t[0] * x + d[0];
@@ -488,9 +504,9 @@ void XAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
   return x;
 }
 
-[[gnu::always_inline]] inline void BQTwo64(mk64f x0, mk64f x1, mk64f* pDst, int j, const IIRState64f_32f* s) {
-  const mk64f* t = s->taps + 5 * j;
-  const mk64f* d = s->dlyLine + 2 * j;
+[[gnu::always_inline]] inline void BQTwo64(mk64f x0, mk64f x1, mk64f* pDst, int j, IIRState64f_32f const* s) {
+  mk64f const* t = s->taps + 5 * j;
+  mk64f const* d = s->dlyLine + 2 * j;
   const mk64f y0 = t[0] * x0 + d[0];
   pDst[0] = y0;
   pDst[1] = ((t[1] * x0 + t[0] * x1) + d[1]) - t[3] * y0;
@@ -512,7 +528,7 @@ struct Out16sUpper {
   mk16s* d;
   mk64f scale;
   [[gnu::always_inline]] void Two(int i, __m128d v) const {
-    const int w = _mm_cvtsi128_si32(Sat16Upperx2(_mm_mul_pd(v, _mm_set1_pd(scale))));
+    int const w = _mm_cvtsi128_si32(Sat16Upperx2(_mm_mul_pd(v, _mm_set1_pd(scale))));
     std::memcpy(d + i, &w, 4);
   }
   [[gnu::always_inline]] void One(int i, mk64f v) const { d[i] = Sat16Upper(v * scale); }
@@ -526,7 +542,7 @@ struct Out32fNone {
 // d[i] = (b'(i+1)·x - a'(i+1)·y) + d[i+1] in ascending order (d[N] is the spare 0).
 template <class T, class S>
 [[gnu::always_inline]] inline T AROne(T x, S* s) {
-  const int N = s->order;
+  int const N = s->order;
   const T* t = s->taps;
   T* d = s->dlyLine;
   if (N == 0) return x * t[0];
@@ -541,7 +557,7 @@ template <class T, class S>
 // four taps from b'N down.
 
 template <class In>
-void XAR32(const In* x, mk32f* v, int count, const mk32f* b, int N) {
+void XAR32(In const* x, mk32f* v, int count, mk32f const* b, int N) {
   auto P = [&](int m, int k) { return _mm_load_ps(b + 4 * k) * Load4f(x + m + N - k); };
   auto p = [&](int m, int k) { return b[4 * k] * mk32f(x[m + N - k]); };
   int m = 0;
@@ -562,17 +578,25 @@ void XAR32(const In* x, mk32f* v, int count, const mk32f* b, int N) {
       for (; m + 4 <= count; m += 4) _mm_storeu_ps(v + m, (P(m, 3) + P(m, 2)) + (P(m, 1) + P(m, 0)));
       for (; m < count; ++m) v[m] = (p(m, 3) + p(m, 2)) + (p(m, 1) + p(m, 0));
       return;
-    default: break;
+    default:
+      break;
   }
   for (; m + 4 <= count; m += 4) {
     __m128 S{};
     int k = N;
     for (; k >= 3; k -= 4) S = S + ((P(m, k) + P(m, k - 1)) + (P(m, k - 2) + P(m, k - 3)));
     switch (k + 1) {
-      case 1: S = S + P(m, 0); break;
-      case 2: S = S + (P(m, 1) + P(m, 0)); break;
-      case 3: S = (S + P(m, 0)) + (P(m, 2) + P(m, 1)); break;
-      default: break;
+      case 1:
+        S = S + P(m, 0);
+        break;
+      case 2:
+        S = S + (P(m, 1) + P(m, 0));
+        break;
+      case 3:
+        S = (S + P(m, 0)) + (P(m, 2) + P(m, 1));
+        break;
+      default:
+        break;
     }
     _mm_storeu_ps(v + m, S);
   }
@@ -600,18 +624,26 @@ template <class V>
   if (taps == 4) {
     if (pl == Place::First) {
       switch (cls) {
-        case 0: return (((q0 + q1) + q2) + q3) + S;
-        case 1: return (((S + q0) + q1) + q2) + q3;
-        case 2: return ((q0 + q1) + S) + (q2 + q3);
-        default: return ((S + q0) + q1) + (q2 + q3);
+        case 0:
+          return (((q0 + q1) + q2) + q3) + S;
+        case 1:
+          return (((S + q0) + q1) + q2) + q3;
+        case 2:
+          return ((q0 + q1) + S) + (q2 + q3);
+        default:
+          return ((S + q0) + q1) + (q2 + q3);
       }
     }
     if (pl == Place::Last) {
       switch (cls) {
-        case 0: return (((S + q0) + q1) + q2) + q3;
-        case 1: return ((S + q0) + q3) + (q1 + q2);
-        case 2: return ((S + q1) + q0) + (q2 + q3);
-        default: return ((S + q2) + q3) + (q0 + q1);
+        case 0:
+          return (((S + q0) + q1) + q2) + q3;
+        case 1:
+          return ((S + q0) + q3) + (q1 + q2);
+        case 2:
+          return ((S + q1) + q0) + (q2 + q3);
+        default:
+          return ((S + q2) + q3) + (q0 + q1);
       }
     }
     return ((S + q3) + q2) + (q0 + q1);
@@ -625,15 +657,15 @@ template <class V>
   return S + q0;
 }
 
-inline void XAR32Passes(const mk32f* x, mk32f* v, int count, const mk32f* b, int N) {
+inline void XAR32Passes(mk32f const* x, mk32f* v, int count, mk32f const* b, int N) {
   if (N < 3) {
     XAR32(x, v, count, b, N);
     return;
   }
-  const int cls = int((reinterpret_cast<std::uintptr_t>(x) & 15) >> 2);
+  int const cls = int((reinterpret_cast<std::uintptr_t>(x) & 15) >> 2);
   bool first = true;
   for (int k = N; k >= 0; first = false) {
-    const int taps = k + 1 < 4 ? k + 1 : 4;
+    int const taps = k + 1 < 4 ? k + 1 : 4;
     // q_j of the outputs m..m+3 (vector) or of output m alone; taps beyond the pass give zeros
     // that no formula of the pass reads.
     auto Q = [&](int m, int j) {
@@ -670,32 +702,46 @@ inline void XAR32Passes(const mk32f* x, mk32f* v, int count, const mk32f* b, int
 template <class V>
 [[gnu::always_inline]] inline V GroupSum(int N, auto u, V e1, V e2, V e3, V own) {
   switch (N) {
-    case 1: return (u(0) + e1) + ((e2 + e3) + own);
-    case 2: return (u(1) + u(0)) + ((e1 + e2) + (e3 + own));
-    case 3: return ((u(2) + u(1)) + own) + ((u(0) + e1) + (e2 + e3));
-    case 4: return ((u(3) + u(2)) + (u(1) + u(0))) + ((e1 + e2) + (e3 + own));
-    default: break;
+    case 1:
+      return (u(0) + e1) + ((e2 + e3) + own);
+    case 2:
+      return (u(1) + u(0)) + ((e1 + e2) + (e3 + own));
+    case 3:
+      return ((u(2) + u(1)) + own) + ((u(0) + e1) + (e2 + e3));
+    case 4:
+      return ((u(3) + u(2)) + (u(1) + u(0))) + ((e1 + e2) + (e3 + own));
+    default:
+      break;
   }
   V S{};
-  const int G = (N - 1) / 4;
+  int const G = (N - 1) / 4;
   int k = N - 1;
   for (int g = 0; g < G; ++g, k -= 4) S = S + ((u(k) + u(k - 1)) + (u(k - 2) + u(k - 3)));
   switch (N - 4 * G) {
-    case 1: return S + (((u(0) + e1) + own) + (e2 + e3));
-    case 2: return S + ((u(1) + u(0)) + ((e1 + e2) + (e3 + own)));
-    case 3: return (S + own) + ((e2 + e3) + ((u(2) + u(1)) + (u(0) + e1)));
-    default: return S + (((u(3) + u(2)) + (u(1) + u(0))) + ((e1 + e2) + (e3 + own)));
+    case 1:
+      return S + (((u(0) + e1) + own) + (e2 + e3));
+    case 2:
+      return S + ((u(1) + u(0)) + ((e1 + e2) + (e3 + own)));
+    case 3:
+      return (S + own) + ((e2 + e3) + ((u(2) + u(1)) + (u(0) + e1)));
+    default:
+      return S + (((u(3) + u(2)) + (u(1) + u(0))) + ((e1 + e2) + (e3 + own)));
   }
 }
 
-[[gnu::always_inline]] inline mk32f YAR32Single(mk32f v, const mk32f* yb, const mk32f* t, int N) {
+[[gnu::always_inline]] inline mk32f YAR32Single(mk32f v, mk32f const* yb, mk32f const* t, int N) {
   auto tt = [&](int i) { return yb[N - 1 - i] * t[4 * i]; };
   switch (N) {
-    case 1: return tt(0) + v;
-    case 2: return tt(0) + (v + tt(1));
-    case 3: return (tt(0) + tt(1)) + (v + tt(2));
-    case 4: return (tt(0) + tt(1)) + ((tt(2) + tt(3)) + v);
-    default: break;
+    case 1:
+      return tt(0) + v;
+    case 2:
+      return tt(0) + (v + tt(1));
+    case 3:
+      return (tt(0) + tt(1)) + (v + tt(2));
+    case 4:
+      return (tt(0) + tt(1)) + ((tt(2) + tt(3)) + v);
+    default:
+      break;
   }
   mk32f S = 0.0f;
   for (int i = N - 1; i >= 0; --i) S = S + tt(i);
@@ -703,12 +749,12 @@ template <class V>
 }
 
 template <class F, class Out>
-void YAR32(const mk32f* v, mk32f* y, int count, const mk32f* t, int N, const Out& out) {
+void YAR32(mk32f const* v, mk32f* y, int count, mk32f const* t, int N, Out const& out) {
   const __m128 T1 = _mm_load_ps(t + 4 * N), T2 = _mm_load_ps(t + 4 * N + 4), T3 = _mm_load_ps(t + 4 * N + 8);
   const __m128 keep3 = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
   int m = 0;
   for (; m + 4 <= count; m += 4) {
-    const mk32f* yb = y + m;
+    mk32f const* yb = y + m;
     const __m128 W = _mm_loadu_ps(v + m);
     const __m128 own = F::kDf1Cascade ? W : _mm_and_ps(W, keep3);
     auto u = [&](int i) { return _mm_set1_ps(yb[N - 1 - i]) * _mm_load_ps(t + 4 * i); };
@@ -723,9 +769,11 @@ void YAR32(const mk32f* v, mk32f* y, int count, const mk32f* t, int N, const Out
 }
 
 template <class F>
-[[gnu::always_inline]] inline void XAR32Form(const mk32f* x, mk32f* v, int count, const mk32f* b, int N) {
-  if constexpr (F::kDf1Cascade) XAR32Passes(x, v, count, b, N);
-  else XAR32(x, v, count, b, N);
+[[gnu::always_inline]] inline void XAR32Form(mk32f const* x, mk32f* v, int count, mk32f const* b, int N) {
+  if constexpr (F::kDf1Cascade)
+    XAR32Passes(x, v, count, b, N);
+  else
+    XAR32(x, v, count, b, N);
 }
 
 }  // namespace iir

@@ -2,11 +2,11 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -35,10 +35,10 @@ T ld(const T* p) {
   return v;
 }
 
-bool onBoundary16(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
+bool onBoundary16(void const* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
 
 // One direct-form-1 output from the first column of the table; h = x[n-2], x[n-1], y[n-2], y[n-1].
-mk32f df1Single(mk32f x, const mk32f* t, mk32f* h) {
+mk32f df1Single(mk32f x, mk32f const* t, mk32f* h) {
   const mk32f y = (((t[4] * h[1] + t[0] * h[0]) + t[24] * h[2]) + t[28] * h[3]) + t[8] * x;
   h[0] = h[1];
   h[1] = x;
@@ -47,7 +47,7 @@ mk32f df1Single(mk32f x, const mk32f* t, mk32f* h) {
   return y;
 }
 
-void df1Group(const mk32f* x, mk32f* y, const mk32f* t, mk32f* h) {
+void df1Group(mk32f const* x, mk32f* y, mk32f const* t, mk32f* h) {
   mk32f out[4];
   for (int l = 0; l < 4; ++l) {
     const mk32f a = (((h[0] * t[l] + h[1] * t[4 + l]) + h[2] * t[24 + l]) + h[3] * t[28 + l]);
@@ -60,13 +60,13 @@ void df1Group(const mk32f* x, mk32f* y, const mk32f* t, mk32f* h) {
   for (int l = 0; l < 4; ++l) y[l] = out[l];
 }
 
-int df1Head(const mk32f* pDst, int len) {
+int df1Head(mk32f const* pDst, int len) {
   int head = 0;
   while (head < len && !onBoundary16(pDst + head)) ++head;
   return head;
 }
 
-void df1Run(const mk32f* pSrc, mk32f* pDst, int len, int head, const mk32f* t, mk32f* hist) {
+void df1Run(mk32f const* pSrc, mk32f* pDst, int len, int head, mk32f const* t, mk32f* hist) {
   mk32f h[4] = {hist[0], hist[1], hist[2], hist[3]};
   int i = 0;
   auto single = [&](int k) {
@@ -84,21 +84,21 @@ void df1Run(const mk32f* pSrc, mk32f* pDst, int len, int head, const mk32f* t, m
 
 // Biquad x kernels: (b'2·x[k] + b'1·x[k+1]) + b'0·x[k+2].
 template <class T, class In>
-void xBQ(const In* x, T* w, int len, const T* taps, int stride) {
+void xBQ(In const* x, T* w, int len, const T* taps, int stride) {
   const T b0 = taps[0], b1 = taps[stride], b2 = taps[2 * stride];
   for (int k = 0; k < len; ++k) w[k] = (b2 * T(ld(x + k)) + b1 * T(ld(x + k + 1))) + b0 * T(ld(x + k + 2));
 }
 
 // Float y kernel of the biquads; the outputs go through `put` (index, value).
 template <class Put>
-void yBQ32(const mk32f* w, mk32f* y, int len, const mk32f* t, int ownWork, Put put) {
+void yBQ32(mk32f const* w, mk32f* y, int len, mk32f const* t, int ownWork, Put put) {
   int k = 0;
   for (; k + 4 <= len; k += 4) {
     const mk32f p2 = y[k], p1 = y[k + 1];
     for (int l = 0; l < 4; ++l) {
       const mk32f last = ownWork ? w[k + l] : (l == 3 ? w[k + 3] : 0.0f);
-      const mk32f v = (p2 * t[4 + l] + p1 * t[l]) +
-                      ((w[k] * t[8 + l] + w[k + 1] * t[12 + l]) + (w[k + 2] * t[16 + l] + last));
+      const mk32f v =
+          (p2 * t[4 + l] + p1 * t[l]) + ((w[k] * t[8 + l] + w[k + 1] * t[12 + l]) + (w[k + 2] * t[16 + l] + last));
       y[k + 2 + l] = v;
     }
     for (int l = 0; l < 4; ++l) put(k + 2 + l, y[k + 2 + l]);
@@ -112,8 +112,8 @@ void yBQ32(const mk32f* w, mk32f* y, int len, const mk32f* t, int ownWork, Put p
 
 // Four outputs of the double feedback kernels at order N from y (the N outputs before them at
 // y[0 .. N-1] relative to yb) and w[0..3].
-void yARBlock(const mk64f* w, mk64f* yb, const mk64f* t, int N) {
-  const mk64f* T1 = t + 4 * N;
+void yARBlock(mk64f const* w, mk64f* yb, mk64f const* t, int N) {
+  mk64f const* T1 = t + 4 * N;
   const mk64f D = T1[0], h1 = T1[1], h2 = T1[2], h3 = T1[3];
   mk64f out[4];
   for (int l = 0; l < 4; ++l) {
@@ -132,32 +132,52 @@ void yARBlock(const mk64f* w, mk64f* yb, const mk64f* t, int N) {
       int k = N - 1;
       for (; k + 1 > 4; k -= 4) S = (S + (q(k) + q(k - 1))) + (q(k - 2) + q(k - 3));
       switch (k + 1) {
-        case 1: H = S + q(0); break;
-        case 2: H = S + (q(1) + q(0)); break;
-        case 3: H = S + ((q(1) + q(0)) + q(2)); break;
-        default: H = (S + ((q(2) + q(1)) + q(3))) + q(0); break;
+        case 1:
+          H = S + q(0);
+          break;
+        case 2:
+          H = S + (q(1) + q(0));
+          break;
+        case 3:
+          H = S + ((q(1) + q(0)) + q(2));
+          break;
+        default:
+          H = (S + ((q(2) + q(1)) + q(3))) + q(0);
+          break;
       }
     }
     mk64f ff;
     switch (l) {
-      case 0: ff = w[0] * D + 0.0; break;
-      case 1: ff = w[0] * h1 + w[1]; break;
-      case 2: ff = (w[1] * h1 + w[0] * h2) + (w[2] * D + 0.0); break;
-      default: ff = (w[1] * h2 + w[0] * h3) + (w[2] * h1 + w[3]); break;
+      case 0:
+        ff = w[0] * D + 0.0;
+        break;
+      case 1:
+        ff = w[0] * h1 + w[1];
+        break;
+      case 2:
+        ff = (w[1] * h1 + w[0] * h2) + (w[2] * D + 0.0);
+        break;
+      default:
+        ff = (w[1] * h2 + w[0] * h3) + (w[2] * h1 + w[3]);
+        break;
     }
     out[l] = H + ff;
   }
   for (int l = 0; l < 4; ++l) yb[N + l] = out[l];
 }
 
-mk64f yARSingle(mk64f w, const mk64f* yb, const mk64f* t, int N) {
+mk64f yARSingle(mk64f w, mk64f const* yb, mk64f const* t, int N) {
   auto y = [&](int k) { return yb[N - k]; };
   auto c = [&](int i) { return t[4 * i]; };
   switch (N) {
-    case 1: return y(1) * c(0) + w;
-    case 2: return (y(1) * c(0) + w) + y(2) * c(1);
-    case 3: return (y(1) * c(0) + y(2) * c(1)) + (w + y(3) * c(2));
-    case 4: return (y(1) * c(0) + y(2) * c(1)) + ((y(3) * c(2) + y(4) * c(3)) + w);
+    case 1:
+      return y(1) * c(0) + w;
+    case 2:
+      return (y(1) * c(0) + w) + y(2) * c(1);
+    case 3:
+      return (y(1) * c(0) + y(2) * c(1)) + (w + y(3) * c(2));
+    case 4:
+      return (y(1) * c(0) + y(2) * c(1)) + ((y(3) * c(2) + y(4) * c(3)) + w);
     default: {
       mk64f S = 0.0;
       for (int k = N; k >= 1; --k) S = S + y(k) * c(k - 1);
@@ -167,7 +187,7 @@ mk64f yARSingle(mk64f w, const mk64f* yb, const mk64f* t, int N) {
 }
 
 template <class Put>
-void yAR(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, Put put) {
+void yAR(mk64f const* w, mk64f* y, int count, mk64f const* t, int N, Put put) {
   int m = 0;
   for (; m + 4 <= count; m += 4) {
     yARBlock(w + m, y + m, t, N);
@@ -181,7 +201,7 @@ void yAR(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, Put put) {
 
 // Double y kernel of the biquads: blocks as the order-2 feedback kernel, singles as the float one.
 template <class Put>
-void yBQ64(const mk64f* w, mk64f* y, int len, const mk64f* t, Put put) {
+void yBQ64(mk64f const* w, mk64f* y, int len, mk64f const* t, Put put) {
   int k = 0;
   for (; k + 4 <= len; k += 4) {
     yARBlock(w + k, y + k, t, 2);
@@ -195,7 +215,7 @@ void yBQ64(const mk64f* w, mk64f* y, int len, const mk64f* t, Put put) {
 }
 
 template <class In>
-void xAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClass) {
+void xAR64(In const* x, mk64f* w, int count, mk64f const* b, int N, int addrClass) {
   auto p = [&](int m, int k) { return b[2 * k] * mk64f(ld(x + m + N - k)); };
   if (N == 0) {
     for (int m = 0; m < count; ++m) w[m] = p(m, 0);
@@ -206,9 +226,8 @@ void xAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
     return;
   }
   if (N == 2) {
-    const int eights = addrClass == 0 ? count / 8 * 8 : 0;
-    for (int m = 0; m < count; ++m)
-      w[m] = m < eights ? p(m, 2) + (p(m, 1) + p(m, 0)) : (p(m, 2) + p(m, 1)) + p(m, 0);
+    int const eights = addrClass == 0 ? count / 8 * 8 : 0;
+    for (int m = 0; m < count; ++m) w[m] = m < eights ? p(m, 2) + (p(m, 1) + p(m, 0)) : (p(m, 2) + p(m, 1)) + p(m, 0);
     return;
   }
   if (N == 3) {
@@ -218,7 +237,7 @@ void xAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
   int m = 0;
   for (; m + 4 <= count; m += 4) {
     for (int l = 0; l < 4; ++l) {
-      const int o = m + l;
+      int const o = m + l;
       mk64f S = 0.0;
       int k = N;
       for (; k >= 3; k -= 4) {
@@ -230,10 +249,17 @@ void xAR64(const In* x, mk64f* w, int count, const mk64f* b, int N, int addrClas
           S = ((S + p(o, k)) + p(o, k - 1)) + (p(o, k - 2) + p(o, k - 3));
       }
       switch (k + 1) {
-        case 0: break;
-        case 1: S = S + p(o, 0); break;
-        case 2: S = S + (p(o, 1) + p(o, 0)); break;
-        default: S = S + ((p(o, 2) + p(o, 1)) + p(o, 0)); break;
+        case 0:
+          break;
+        case 1:
+          S = S + p(o, 0);
+          break;
+        case 2:
+          S = S + (p(o, 1) + p(o, 0));
+          break;
+        default:
+          S = S + ((p(o, 2) + p(o, 1)) + p(o, 0));
+          break;
       }
       w[o] = S;
     }
@@ -291,10 +317,8 @@ static void feedbackTable(const T* c, int N, T d, T* y) {
   for (int i = 0; i < 12; ++i) tail[i] = rows[i];
 }
 
-void ref_iirFeedbackTable_32f(const mk32f* c, int order, mk32f d, mk32f* yTaps) {
-  feedbackTable(c, order, d, yTaps);
-}
-void ref_iirFeedbackTable_64f(const mk64f* c, int order, mk64f* yTaps) { feedbackTable(c, order, 1.0, yTaps); }
+void ref_iirFeedbackTable_32f(mk32f const* c, int order, mk32f d, mk32f* yTaps) { feedbackTable(c, order, d, yTaps); }
+void ref_iirFeedbackTable_64f(mk64f const* c, int order, mk64f* yTaps) { feedbackTable(c, order, 1.0, yTaps); }
 
 mk16s ref_iirSat16_32f(mk32f y, int sf) {
   const mk32f z = y * scaleF(sf);
@@ -317,46 +341,46 @@ mk32s ref_iirSat32_64f(mk64f y, int sf) {
   return roundD(z > 2147483647.0 ? 2147483647.0 : z < -2147483648.0 ? -2147483648.0 : z);
 }
 
-void ref_onwsIIRBQDF1_32f(const mk32f* pSrc, mk32f* pDst, int len, const mk32f* pTable, mk32f* pHist) {
+void ref_onwsIIRBQDF1_32f(mk32f const* pSrc, mk32f* pDst, int len, mk32f const* pTable, mk32f* pHist) {
   df1Run(pSrc, pDst, len, df1Head(pDst, len), pTable, pHist);
 }
 
-void ref_onwsIIRBQDF1_ch2_32f(const mk32f* pSrc1, const mk32f* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
-                              const mk32f* pTable1, const mk32f* pTable2, mk32f* pHist1, mk32f* pHist2) {
-  const int head = df1Head(pDst1, len);
+void ref_onwsIIRBQDF1_ch2_32f(mk32f const* pSrc1, mk32f const* pSrc2, mk32f* pDst1, mk32f* pDst2, int len,
+                              mk32f const* pTable1, mk32f const* pTable2, mk32f* pHist1, mk32f* pHist2) {
+  int const head = df1Head(pDst1, len);
   df1Run(pSrc1, pDst1, len, head, pTable1, pHist1);
   df1Run(pSrc2, pDst2, len, head, pTable2, pHist2);
 }
 
-void ref_ownsIIRxBQ_32f(const mk32f* s, mk32f* w, int len, const mk32f* t) { xBQ(s, w, len, t, 4); }
-void ref_ownsIIRxBQ_32f_16s(const mk16s* s, mk32f* w, int len, const mk32f* t) { xBQ(s, w, len, t, 4); }
-void ref_ownsIIRxBQ_64f(const mk64f* s, mk64f* w, int len, const mk64f* t) { xBQ(s, w, len, t, 2); }
-void ref_ownsIIRxBQ64f_32f(const mk32f* s, mk64f* w, int len, const mk64f* t) { xBQ(s, w, len, t, 2); }
-void ref_ownsIIRxBQ64f_32s(const mk32s* s, mk64f* w, int len, const mk64f* t) { xBQ(s, w, len, t, 2); }
-void ref_ownsIIRxBQ64f_16s(const mk16s* s, mk64f* w, int len, const mk64f* t) { xBQ(s, w, len, t, 2); }
+void ref_ownsIIRxBQ_32f(mk32f const* s, mk32f* w, int len, mk32f const* t) { xBQ(s, w, len, t, 4); }
+void ref_ownsIIRxBQ_32f_16s(mk16s const* s, mk32f* w, int len, mk32f const* t) { xBQ(s, w, len, t, 4); }
+void ref_ownsIIRxBQ_64f(mk64f const* s, mk64f* w, int len, mk64f const* t) { xBQ(s, w, len, t, 2); }
+void ref_ownsIIRxBQ64f_32f(mk32f const* s, mk64f* w, int len, mk64f const* t) { xBQ(s, w, len, t, 2); }
+void ref_ownsIIRxBQ64f_32s(mk32s const* s, mk64f* w, int len, mk64f const* t) { xBQ(s, w, len, t, 2); }
+void ref_ownsIIRxBQ64f_16s(mk16s const* s, mk64f* w, int len, mk64f const* t) { xBQ(s, w, len, t, 2); }
 
-void ref_ownsIIRyBQ_32f(const mk32f* w, mk32f* y, int len, const mk32f* t, int ownWork) {
+void ref_ownsIIRyBQ_32f(mk32f const* w, mk32f* y, int len, mk32f const* t, int ownWork) {
   yBQ32(w, y, len, t, ownWork, [](int, mk32f) {});
 }
-void ref_ownsIIRyBQ_32f_16s(const mk32f* w, mk32f* h, int len, const mk32f* t, mk16s* d, int sf, int ownWork) {
+void ref_ownsIIRyBQ_32f_16s(mk32f const* w, mk32f* h, int len, mk32f const* t, mk16s* d, int sf, int ownWork) {
   yBQ32(w, h, len, t, ownWork, [&](int i, mk32f v) { d[i] = ref_iirSat16_32f(v, sf); });
 }
-void ref_ownsIIRyBQ_64f(const mk64f* w, mk64f* y, int len, const mk64f* t) {
+void ref_ownsIIRyBQ_64f(mk64f const* w, mk64f* y, int len, mk64f const* t) {
   yBQ64(w, y, len, t, [](int, mk64f) {});
 }
-void ref_ownsIIRyBQ64f_32f(const mk64f* w, mk64f* h, int len, const mk64f* t, mk32f* d) {
+void ref_ownsIIRyBQ64f_32f(mk64f const* w, mk64f* h, int len, mk64f const* t, mk32f* d) {
   yBQ64(w, h, len, t, [&](int i, mk64f v) { d[i] = mk32f(v); });
 }
-void ref_ownsIIRyBQ64f_32s(const mk64f* w, mk64f* h, int len, const mk64f* t, mk32s* d, int sf) {
+void ref_ownsIIRyBQ64f_32s(mk64f const* w, mk64f* h, int len, mk64f const* t, mk32s* d, int sf) {
   yBQ64(w, h, len, t, [&](int i, mk64f v) { d[i] = ref_iirSat32_64f(v, sf); });
 }
-void ref_ownsIIRyBQ64f_16s(const mk64f* w, mk64f* h, int len, const mk64f* t, mk16s* d, int sf) {
+void ref_ownsIIRyBQ64f_16s(mk64f const* w, mk64f* h, int len, mk64f const* t, mk16s* d, int sf) {
   yBQ64(w, h, len, t, [&](int i, mk64f v) { d[i] = ref_iirSat16_64f(v, sf); });
 }
 
 static mk32f bqOne32(mk32f x, IIRState_32f* s) {
   for (int j = 0; j < s->numBq; ++j) {
-    const mk32f* t = s->oneTaps + 8 * j;
+    mk32f const* t = s->oneTaps + 8 * j;
     mk32f* d = s->dlyLine + 2 * j;
     const mk32f y = t[0] * x + d[0];
     d[0] = (t[1] * x + d[1]) + t[4] * y;
@@ -367,7 +391,7 @@ static mk32f bqOne32(mk32f x, IIRState_32f* s) {
 }
 static mk64f bqOne64(mk64f x, IIRState64f_32f* s) {
   for (int j = 0; j < s->order / 2; ++j) {
-    const mk64f* t = s->oneTaps + 6 * j;
+    mk64f const* t = s->oneTaps + 6 * j;
     mk64f* d = s->dlyLine + 2 * j;
     const mk64f y = t[0] * x + d[0];
     d[0] = t[2] * x + (t[4] * y + d[1]);
@@ -392,48 +416,42 @@ void ref_ownsIIRBQOne64f_16s(mk16s x, mk16s* pDst, IIRState64f_32f* s, int reser
   *pDst = ref_iirSat16_64f(z, 0);
 }
 
-void ref_ownsIIRBQTwo_64f(const mk64f* pSrc, mk64f* pDst, int j, const IIRState64f_32f* s) {
-  const mk64f* t = s->taps + 5 * j;
-  const mk64f* d = s->dlyLine + 2 * j;
+void ref_ownsIIRBQTwo_64f(mk64f const* pSrc, mk64f* pDst, int j, IIRState64f_32f const* s) {
+  mk64f const* t = s->taps + 5 * j;
+  mk64f const* d = s->dlyLine + 2 * j;
   const mk64f x0 = pSrc[0], x1 = pSrc[1];
   const mk64f y0 = t[0] * x0 + d[0];
   pDst[0] = y0;
   pDst[1] = ((t[1] * x0 + t[0] * x1) + d[1]) - t[3] * y0;
 }
-void ref_ownsIIRBQTwo64f_32f(const mk32f* pSrc, mk64f* pDst, const IIRState64f_32f* s) {
+void ref_ownsIIRBQTwo64f_32f(mk32f const* pSrc, mk64f* pDst, IIRState64f_32f const* s) {
   const mk64f x[2] = {pSrc[0], pSrc[1]};
   ref_ownsIIRBQTwo_64f(x, pDst, 0, s);
 }
 
-void ref_ownsIIRxAR_64f(const mk64f* s, mk64f* w, int count, const mk64f* t, int N, int addrClass) {
+void ref_ownsIIRxAR_64f(mk64f const* s, mk64f* w, int count, mk64f const* t, int N, int addrClass) {
   xAR64(s, w, count, t, N, addrClass);
 }
-void ref_ownsIIRxAR64f_32f(const mk32f* s, mk64f* w, int count, const mk64f* t, int N) {
-  xAR64(s, w, count, t, N, 0);
-}
-void ref_ownsIIRyAR_64f(const mk64f* w, mk64f* y, int count, const mk64f* t, int N) {
+void ref_ownsIIRxAR64f_32f(mk32f const* s, mk64f* w, int count, mk64f const* t, int N) { xAR64(s, w, count, t, N, 0); }
+void ref_ownsIIRyAR_64f(mk64f const* w, mk64f* y, int count, mk64f const* t, int N) {
   yAR(w, y, count, t, N, [](int, mk64f) {});
 }
-void ref_ownsIIRyAR64f_32f(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, mk32f* d) {
+void ref_ownsIIRyAR64f_32f(mk64f const* w, mk64f* y, int count, mk64f const* t, int N, mk32f* d) {
   yAR(w, y, count, t, N, [&](int i, mk64f v) { d[i] = mk32f(v); });
 }
 
-void ref_ownsIIRxAR64f_32s(const mk32s* s, mk64f* w, int count, const mk64f* t, int N) {
-  xAR64(s, w, count, t, N, 0);
-}
-void ref_ownsIIRxAR64f_16s(const mk16s* s, mk64f* w, int count, const mk64f* t, int N) {
-  xAR64(s, w, count, t, N, 0);
-}
-void ref_ownsIIRyAR64f_32s(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, mk32s* d, int sf) {
+void ref_ownsIIRxAR64f_32s(mk32s const* s, mk64f* w, int count, mk64f const* t, int N) { xAR64(s, w, count, t, N, 0); }
+void ref_ownsIIRxAR64f_16s(mk16s const* s, mk64f* w, int count, mk64f const* t, int N) { xAR64(s, w, count, t, N, 0); }
+void ref_ownsIIRyAR64f_32s(mk64f const* w, mk64f* y, int count, mk64f const* t, int N, mk32s* d, int sf) {
   yAR(w, y, count, t, N, [&](int i, mk64f v) { d[i] = ref_iirSat32_64f(v, sf); });
 }
-void ref_ownsIIRyAR64f_16s(const mk64f* w, mk64f* y, int count, const mk64f* t, int N, mk16s* d, int sf) {
+void ref_ownsIIRyAR64f_16s(mk64f const* w, mk64f* y, int count, mk64f const* t, int N, mk16s* d, int sf) {
   yAR(w, y, count, t, N, [&](int i, mk64f v) { d[i] = ref_iirSat16Upper_64f(v, sf); });
 }
 
 template <class T, class S>
 static T arOne(T x, S* s) {
-  const int N = s->order;
+  int const N = s->order;
   const T* b = s->taps;
   const T* a = s->taps + N;  // a[k] = a'k
   T* d = s->dlyLine;
@@ -452,9 +470,9 @@ namespace {
 
 // Feed-forward sums of the SSE2 arrangement.
 template <class In>
-void xAR32(const In* x, mk32f* v, int count, const mk32f* b, int N) {
+void xAR32(In const* x, mk32f* v, int count, mk32f const* b, int N) {
   auto p = [&](int m, int k) { return b[4 * k] * mk32f(x[m + N - k]); };
-  const int groups = N >= 4 ? count / 4 * 4 : 0;
+  int const groups = N >= 4 ? count / 4 * 4 : 0;
   for (int m = 0; m < count; ++m) {
     mk32f r;
     if (N == 0) {
@@ -472,7 +490,7 @@ void xAR32(const In* x, mk32f* v, int count, const mk32f* b, int N) {
         S = S + ((p(m, k) + p(m, k - 1)) + (p(m, k - 2) + p(m, k - 3)));
         k -= 4;
       }
-      const int rest = (N + 1) % 4;
+      int const rest = (N + 1) % 4;
       if (rest == 1) S = S + p(m, 0);
       if (rest == 2) S = S + (p(m, 1) + p(m, 0));
       if (rest == 3) S = (S + p(m, 0)) + (p(m, 2) + p(m, 1));
@@ -487,7 +505,7 @@ void xAR32(const In* x, mk32f* v, int count, const mk32f* b, int N) {
 
 // One output of a pass of the SSSE3/SSE4.1 arrangement. Places: 0 first four of eight, 1 last
 // four, 2 step of four, 3 single; 4..7 quarters of sixteen, 8 after them.
-mk32f passSum(int taps, bool first, int place, int cls, mk32f S, const mk32f* q) {
+mk32f passSum(int taps, bool first, int place, int cls, mk32f S, mk32f const* q) {
   if (taps == 1) return S + q[0];
   if (taps == 2) {
     if (place == 4 && cls == 0) return (q[0] + q[1]) + S;
@@ -518,17 +536,17 @@ mk32f passSum(int taps, bool first, int place, int cls, mk32f S, const mk32f* q)
   return ((S + q[3]) + q[2]) + (q[0] + q[1]);
 }
 
-void xAR32Passes(const mk32f* x, mk32f* v, int count, const mk32f* b, int N, int cls) {
+void xAR32Passes(mk32f const* x, mk32f* v, int count, mk32f const* b, int N, int cls) {
   int high = N;
   for (bool first = true; high >= 0; first = false) {
-    const int taps = std::min(4, high + 1);
+    int const taps = std::min(4, high + 1);
     for (int m = 0; m < count; ++m) {
       int place;
       if (taps >= 3) {
-        const int e8 = count / 8 * 8;
+        int const e8 = count / 8 * 8;
         place = m < e8 ? (m % 8 < 4 ? 0 : 1) : (count - e8 >= 4 && m < e8 + 4) ? 2 : 3;
       } else {
-        const int e16 = count / 16 * 16;
+        int const e16 = count / 16 * 16;
         place = m < e16 ? 4 + (m % 16) / 4 : 8;
       }
       mk32f q[4] = {0, 0, 0, 0};
@@ -540,8 +558,8 @@ void xAR32Passes(const mk32f* x, mk32f* v, int count, const mk32f* b, int N, int
 }
 
 template <class Put>
-void yAR32(const mk32f* v, mk32f* y, int count, const mk32f* t, int N, int ownWork, Put put) {
-  const mk32f* T1 = t + 4 * N;
+void yAR32(mk32f const* v, mk32f* y, int count, mk32f const* t, int N, int ownWork, Put put) {
+  mk32f const* T1 = t + 4 * N;
   int m = 0;
   for (; m + 4 <= count; m += 4) {
     mk32f out[4];
@@ -560,17 +578,21 @@ void yAR32(const mk32f* v, mk32f* y, int count, const mk32f* t, int N, int ownWo
       } else if (N == 4) {
         r = ((u[3] + u[2]) + (u[1] + u[0])) + ((e1 + e2) + (e3 + V));
       } else {
-        const int G = (N - 1) / 4;
+        int const G = (N - 1) / 4;
         mk32f S = 0.0f;
         for (int g = 0; g < G; ++g) {
-          const int k = N - 1 - 4 * g;
+          int const k = N - 1 - 4 * g;
           S = S + ((u[k] + u[k - 1]) + (u[k - 2] + u[k - 3]));
         }
-        const int rr = N - 4 * G;
-        if (rr == 1) r = S + (((u[0] + e1) + V) + (e2 + e3));
-        else if (rr == 2) r = S + ((u[1] + u[0]) + ((e1 + e2) + (e3 + V)));
-        else if (rr == 3) r = (S + V) + ((e2 + e3) + ((u[2] + u[1]) + (u[0] + e1)));
-        else r = S + (((u[3] + u[2]) + (u[1] + u[0])) + ((e1 + e2) + (e3 + V)));
+        int const rr = N - 4 * G;
+        if (rr == 1)
+          r = S + (((u[0] + e1) + V) + (e2 + e3));
+        else if (rr == 2)
+          r = S + ((u[1] + u[0]) + ((e1 + e2) + (e3 + V)));
+        else if (rr == 3)
+          r = (S + V) + ((e2 + e3) + ((u[2] + u[1]) + (u[0] + e1)));
+        else
+          r = S + (((u[3] + u[2]) + (u[1] + u[0])) + ((e1 + e2) + (e3 + V)));
       }
       out[l] = r;
     }
@@ -604,15 +626,16 @@ void yAR32(const mk32f* v, mk32f* y, int count, const mk32f* t, int N, int ownWo
 
 }  // namespace
 
-void ref_ownsIIRxAR_32f(const mk32f* s, mk32f* w, int count, const mk32f* t, int N, int passes, int cls) {
-  if (passes && N >= 3) xAR32Passes(s, w, count, t, N, cls);
-  else xAR32(s, w, count, t, N);
+void ref_ownsIIRxAR_32f(mk32f const* s, mk32f* w, int count, mk32f const* t, int N, int passes, int cls) {
+  if (passes && N >= 3)
+    xAR32Passes(s, w, count, t, N, cls);
+  else
+    xAR32(s, w, count, t, N);
 }
-void ref_ownsIIRxAR32f_16s(const mk16s* s, mk32f* w, int count, const mk32f* t, int N) { xAR32(s, w, count, t, N); }
-void ref_ownsIIRyAR_32f(const mk32f* w, mk32f* y, int count, const mk32f* t, int N, int ownWork) {
+void ref_ownsIIRxAR32f_16s(mk16s const* s, mk32f* w, int count, mk32f const* t, int N) { xAR32(s, w, count, t, N); }
+void ref_ownsIIRyAR_32f(mk32f const* w, mk32f* y, int count, mk32f const* t, int N, int ownWork) {
   yAR32(w, y, count, t, N, ownWork, [](int, mk32f) {});
 }
-void ref_ownsIIRyAR32f_16s(const mk32f* w, mk32f* y, int count, const mk32f* t, int N, mk16s* d, int sf,
-                           int ownWork) {
+void ref_ownsIIRyAR32f_16s(mk32f const* w, mk32f* y, int count, mk32f const* t, int N, mk16s* d, int sf, int ownWork) {
   yAR32(w, y, count, t, N, ownWork, [&](int i, mk32f v) { d[i] = ref_iirSat16_32f(v, sf); });
 }

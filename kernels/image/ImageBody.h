@@ -31,19 +31,19 @@ struct Body {
   // ---- SSE2 row copy ------------------------------------------------------------------------
 
   // Below 64 bytes: 8-byte pieces, then one 4-, 2- and 1-byte piece.
-  static void copyTail(const mk8u* s, mk8u* d, size_t n) {
+  static void copyTail(mk8u const* s, mk8u* d, size_t n) {
     for (; n >= 8; n -= 8, s += 8, d += 8) mkcopy::piece<8>(s, d);
     if (n & 4) mkcopy::piece<4>(s, d), s += 4, d += 4;
     if (n & 2) mkcopy::piece<2>(s, d), s += 2, d += 2;
     if (n & 1) *d = *s;
   }
 
-  static __m128i load8x2(const mk8u* s) {
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 8)));
+  static __m128i load8x2(mk8u const* s) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(s)),
+                              _mm_loadl_epi64(reinterpret_cast<__m128i const*>(s + 8)));
   }
 
-  static void copyRow(const mk8u* s, mk8u* d, size_t n, bool streaming) {
+  static void copyRow(mk8u const* s, mk8u* d, size_t n, bool streaming) {
     if (n >= 64 && (addrOf(d) & 15)) {
       storei(d, loadi(s));
       const size_t k = 16 - (addrOf(d) & 15);
@@ -56,16 +56,16 @@ struct Body {
           for (int i = 0; i < 64; i += 16) streami(d + i, load8x2(s + i));
         _mm_sfence();
       } else {
-        const bool aligned = (addrOf(s) & 15) == 0;
+        bool const aligned = (addrOf(s) & 15) == 0;
         for (; n >= 64; n -= 64, s += 64, d += 64) mkcopy::block64(s, d, aligned);
       }
     }
     copyTail(s, d, n);
   }
 
-  static void copyRows(const mk8u* s, int sStep, mk8u* d, int dStep, size_t rowBytes, int height) {
+  static void copyRows(mk8u const* s, int sStep, mk8u* d, int dStep, size_t rowBytes, int height) {
     const uint64_t total = uint64_t(rowBytes) * uint64_t(height);
-    const bool streaming = total > 1024 * 1024;
+    bool const streaming = total > 1024 * 1024;
     if (sStep == dStep && uint64_t(sStep) == rowBytes) {
       copyRow(s, d, total, streaming);
       return;
@@ -76,7 +76,7 @@ struct Body {
   // ---- SSSE3 image copy ---------------------------------------------------------------------
 
   // One row of 64 bytes or more through the cache.
-  static void copyRegularRow(const mk8u* s, mk8u* d, size_t n) {
+  static void copyRegularRow(mk8u const* s, mk8u* d, size_t n) {
     if (addrOf(d) & 15) {
       storei(d, loadi(s));
       const size_t k = 16 - (addrOf(d) & 15);
@@ -86,28 +86,36 @@ struct Body {
       case 0: {
         // Loads that trail the stores just made by a little less than a page alias them in the
         // store buffer; such rows go from their end towards their start.
-        const long delta = long(addrOf(s) & 4095) - long(addrOf(d) & 4095);
+        long const delta = long(addrOf(s) & 4095) - long(addrOf(d) & 4095);
         if (delta >= 3936 || (delta >= -160 && delta < 0))
           mkcopy::copyDown(s, d, n);
         else
           mkcopy::copyUp(s, d, n);
         break;
       }
-      case 4: mkcopy::copyShifted<4>(s, d, n); break;
-      case 8: mkcopy::copyShifted<8>(s, d, n); break;
-      case 12: mkcopy::copyShifted<12>(s, d, n); break;
-      default: mkcopy::copyUnalignedSource(s, d, n); break;
+      case 4:
+        mkcopy::copyShifted<4>(s, d, n);
+        break;
+      case 8:
+        mkcopy::copyShifted<8>(s, d, n);
+        break;
+      case 12:
+        mkcopy::copyShifted<12>(s, d, n);
+        break;
+      default:
+        mkcopy::copyUnalignedSource(s, d, n);
+        break;
     }
   }
 
   // One row past the cache: bytes up to an aligned destination, the touch-ahead stream, the last
   // bytes singly. The caller fences after the last row.
-  static void copyStreamingRow(const mk8u* s, mk8u* d, size_t n) {
+  static void copyStreamingRow(mk8u const* s, mk8u* d, size_t n) {
     while (n > 0 && (addrOf(d) & 15)) *d++ = *s++, --n;
     for (size_t i = mkcopy::streamWhole(s, d, n); i < n; ++i) d[i] = s[i];
   }
 
-  static void copyImage(const mk8u* s, int sStep, mk8u* d, int dStep, size_t rowBytes, int height) {
+  static void copyImage(mk8u const* s, int sStep, mk8u* d, int dStep, size_t rowBytes, int height) {
     const uint64_t total = uint64_t(rowBytes) * uint64_t(height);
     if (sStep == dStep && uint64_t(sStep) == rowBytes) {
       rowBytes = size_t(total);
@@ -133,7 +141,7 @@ struct Body {
   // ---- row fill -----------------------------------------------------------------------------
 
   // pattern: the 4 value bytes repeated over 32 bytes (16-byte aligned).
-  static void setRow(const mk8u* pattern, mk8u* d, size_t n, bool streaming) {
+  static void setRow(mk8u const* pattern, mk8u* d, size_t n, bool streaming) {
     mk8u* const end = d + n;
     __m128i x = loadAi(pattern);
     if (n >= 64) {
@@ -163,7 +171,7 @@ struct Body {
 
   // ---- checked entries ----------------------------------------------------------------------
 
-  static int copy(const mk8u* pSrc, int srcStep, mk8u* pDst, int dstStep, mkiSize size) {
+  static int copy(mk8u const* pSrc, int srcStep, mk8u* pDst, int dstStep, mkiSize size) {
     if (!pSrc || !pDst) return mkStsNullPtrErr;
     if (size.width <= 0 || size.height <= 0) return mkStsSizeErr;
     const size_t rowBytes = size_t(size.width) * 4;
@@ -174,7 +182,7 @@ struct Body {
     return mkStsNoErr;
   }
 
-  static int set(const mk8u* pValue, mk8u* pDst, int dstStep, mkiSize size) {
+  static int set(mk8u const* pValue, mk8u* pDst, int dstStep, mkiSize size) {
     if (!pValue || !pDst) return mkStsNullPtrErr;
     if (size.width <= 0 || size.height <= 0) return mkStsSizeErr;
     size_t rowBytes = size_t(size.width) * 4;

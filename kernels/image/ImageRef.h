@@ -4,5 +4,5 @@
 
 #include "kernels/mkiImage.h"
 
-int ref_mkiCopy_8u_C4R(const mk8u* pSrc, int srcStep, mk8u* pDst, int dstStep, mkiSize roiSize);
-int ref_mkiSet_8u_C4R(const mk8u* pValue, mk8u* pDst, int dstStep, mkiSize roiSize);
+int ref_mkiCopy_8u_C4R(mk8u const* pSrc, int srcStep, mk8u* pDst, int dstStep, mkiSize roiSize);
+int ref_mkiSet_8u_C4R(mk8u const* pValue, mk8u* pDst, int dstStep, mkiSize roiSize);

@@ -2,8 +2,8 @@
 // the fill streams above 512 KiB. SSE2 is the x86-64 baseline: no target pragma.
 #include "kernels/mkiImage.h"
 
-#include "kernels/simd/Sse2.h"
 #include "kernels/image/ImageBody.h"
+#include "kernels/simd/Sse2.h"
 
 namespace {
 
@@ -16,5 +16,5 @@ using F = mki::Body<ImageSse2Form>;
 
 }  // namespace
 
-int w7_mkiCopy_8u_C4R(const mk8u* s, int ss, mk8u* d, int ds, mkiSize size) { return F::copy(s, ss, d, ds, size); }
-int w7_mkiSet_8u_C4R(const mk8u* v, mk8u* d, int ds, mkiSize size) { return F::set(v, d, ds, size); }
+int w7_mkiCopy_8u_C4R(mk8u const* s, int ss, mk8u* d, int ds, mkiSize size) { return F::copy(s, ss, d, ds, size); }
+int w7_mkiSet_8u_C4R(mk8u const* v, mk8u* d, int ds, mkiSize size) { return F::set(v, d, ds, size); }

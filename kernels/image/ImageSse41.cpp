@@ -3,8 +3,8 @@
 
 #pragma GCC target("sse4.1")
 
-#include "kernels/simd/Sse41.h"
 #include "kernels/image/ImageBody.h"
+#include "kernels/simd/Sse41.h"
 
 namespace {
 
@@ -17,5 +17,5 @@ using F = mki::Body<ImageSse41Form>;
 
 }  // namespace
 
-int p8_mkiCopy_8u_C4R(const mk8u* s, int ss, mk8u* d, int ds, mkiSize size) { return F::copy(s, ss, d, ds, size); }
-int p8_mkiSet_8u_C4R(const mk8u* v, mk8u* d, int ds, mkiSize size) { return F::set(v, d, ds, size); }
+int p8_mkiCopy_8u_C4R(mk8u const* s, int ss, mk8u* d, int ds, mkiSize size) { return F::copy(s, ss, d, ds, size); }
+int p8_mkiSet_8u_C4R(mk8u const* v, mk8u* d, int ds, mkiSize size) { return F::set(v, d, ds, size); }

@@ -4,8 +4,8 @@
 
 #pragma GCC target("ssse3")
 
-#include "kernels/simd/Ssse3.h"
 #include "kernels/image/ImageBody.h"
+#include "kernels/simd/Ssse3.h"
 
 namespace {
 
@@ -18,5 +18,5 @@ using F = mki::Body<ImageSsse3Form>;
 
 }  // namespace
 
-int v8_mkiCopy_8u_C4R(const mk8u* s, int ss, mk8u* d, int ds, mkiSize size) { return F::copy(s, ss, d, ds, size); }
-int v8_mkiSet_8u_C4R(const mk8u* v, mk8u* d, int ds, mkiSize size) { return F::set(v, d, ds, size); }
+int v8_mkiCopy_8u_C4R(mk8u const* s, int ss, mk8u* d, int ds, mkiSize size) { return F::copy(s, ss, d, ds, size); }
+int v8_mkiSet_8u_C4R(mk8u const* v, mk8u* d, int ds, mkiSize size) { return F::set(v, d, ds, size); }

@@ -52,11 +52,12 @@ struct Body {
   }
 
   struct Interleaved32fc {
-    const float* p;
+    float const* p;
     __m128 sums4(int i) const {
       __m128 v0 = _mm_loadu_ps(p + 2 * i), v1 = _mm_loadu_ps(p + 2 * i + 4);
       __m128 q0 = _mm_mul_ps(v0, v0), q1 = _mm_mul_ps(v1, v1);
-      return _mm_add_ps(_mm_shuffle_ps(q0, q1, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 1, 3, 1)));
+      return _mm_add_ps(_mm_shuffle_ps(q0, q1, _MM_SHUFFLE(2, 0, 2, 0)),
+                        _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 1, 3, 1)));
     }
     float sum1(int i) const {
       float re = ld(p + 2 * i), im = ld(p + 2 * i + 1);
@@ -65,8 +66,8 @@ struct Body {
   };
 
   struct Split32f {
-    const float* re;
-    const float* im;
+    float const* re;
+    float const* im;
     __m128 sums4(int i) const {
       __m128 r = _mm_loadu_ps(re + i), m = _mm_loadu_ps(im + i);
       return _mm_add_ps(_mm_mul_ps(r, r), _mm_mul_ps(m, m));
@@ -78,7 +79,7 @@ struct Body {
   };
 
   template <bool Aligned, class Src>
-  static int magn32fBlocks(const Src& src, float* dst, int i, int n) {
+  static int magn32fBlocks(Src const& src, float* dst, int i, int n) {
     const __m128 halfNeg = _mm_set1_ps(-0.5f);
     for (; n - i >= 8; i += 8) {
       __m128 s0 = src.sums4(i), s1 = src.sums4(i + 4);
@@ -98,7 +99,7 @@ struct Body {
   }
 
   template <class Src>
-  static void magn32f(const Src& src, float* dst, int n) {
+  static void magn32f(Src const& src, float* dst, int n) {
     int i = 0;
     // Head: address bits 2 and 3 of the destination, one element at a time, each decided alone.
     for (; i < n && (addrOf(dst + i) & 12) != 0; ++i) {
@@ -119,7 +120,7 @@ struct Body {
   }
 
   struct Interleaved64fc {
-    const double* p;
+    double const* p;
     __m128d sums2(int i) const {
       __m128d a = _mm_loadu_pd(p + 2 * i), b = _mm_loadu_pd(p + 2 * i + 2);
       __m128d qa = _mm_mul_pd(a, a), qb = _mm_mul_pd(b, b);
@@ -132,8 +133,8 @@ struct Body {
   };
 
   struct Split64f {
-    const double* re;
-    const double* im;
+    double const* re;
+    double const* im;
     __m128d sums2(int i) const {
       __m128d r = _mm_loadu_pd(re + i), m = _mm_loadu_pd(im + i);
       return _mm_add_pd(_mm_mul_pd(r, r), _mm_mul_pd(m, m));
@@ -147,13 +148,13 @@ struct Body {
   static double sqrt1(double s) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(s))); }
 
   template <bool Aligned, class Src>
-  static int magn64fPairs(const Src& src, double* dst, int i, int n) {
+  static int magn64fPairs(Src const& src, double* dst, int i, int n) {
     for (; n - i >= 2; i += 2) storev<Aligned>(dst + i, _mm_sqrt_pd(src.sums2(i)));
     return i;
   }
 
   template <class Src>
-  static void magn64f(const Src& src, double* dst, int n) {
+  static void magn64f(Src const& src, double* dst, int n) {
     int i = 0;
     if (addrOf(dst) & 8) {
       st(dst, sqrt1(src.sum1(0)));
@@ -169,18 +170,18 @@ struct Body {
   static __m128i sums16sc(__m128i v) { return _mm_madd_epi16(v, v); }
   static __m128 sumsToFloat(__m128i s) { return _mm_and_ps(_mm_cvtepi32_ps(s), bitsPs(0x7FFFFFFF)); }
 
-  static __m128i load16sc(const mk16s* p, int k) {
+  static __m128i load16sc(mk16s const* p, int k) {
     alignas(16) mk16s t[8] = {};
     __builtin_memcpy(t, p, static_cast<unsigned>(k) * 2 * sizeof(mk16s));
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(t));
+    return _mm_load_si128(reinterpret_cast<__m128i const*>(t));
   }
 
-  static __m128i loadSplit16s(const mk16s* re, const mk16s* im, int k) {
+  static __m128i loadSplit16s(mk16s const* re, mk16s const* im, int k) {
     alignas(16) mk16s r[8] = {}, m[8] = {};
     __builtin_memcpy(r, re, static_cast<unsigned>(k) * sizeof(mk16s));
     __builtin_memcpy(m, im, static_cast<unsigned>(k) * sizeof(mk16s));
-    return _mm_unpacklo_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(r)),
-                              _mm_load_si128(reinterpret_cast<const __m128i*>(m)));
+    return _mm_unpacklo_epi16(_mm_load_si128(reinterpret_cast<__m128i const*>(r)),
+                              _mm_load_si128(reinterpret_cast<__m128i const*>(m)));
   }
 
   // Magnitudes of four complex 16-bit values (interleaved in v) as floats; a zero sum gives 0.
@@ -189,8 +190,8 @@ struct Body {
     return _mm_and_ps(approxSqrt(s, _mm_set1_ps(-0.5f)), _mm_cmpneq_ps(s, _mm_setzero_ps()));
   }
 
-  static void magn16sc32f(const mk16sc* src, float* dst, int n) {
-    const mk16s* p = reinterpret_cast<const mk16s*>(src);
+  static void magn16sc32f(mk16sc const* src, float* dst, int n) {
+    mk16s const* p = reinterpret_cast<mk16s const*>(src);
     int i = 0;
     if ((addrOf(dst) & 3) == 0) {
       for (; i < n && !aligned16(dst + i); ++i) {
@@ -251,8 +252,8 @@ struct Body {
 
   static float halfScaledFor(int f) { return static_cast<float>(-0.5 * pow2d(-f)); }
 
-  static void magn16sc16sSfs(const mk16sc* src, mk16s* dst, int n, int f) {
-    const mk16s* p = reinterpret_cast<const mk16s*>(src);
+  static void magn16sc16sSfs(mk16sc const* src, mk16s* dst, int n, int f) {
+    mk16s const* p = reinterpret_cast<mk16s const*>(src);
     const __m128 half = _mm_set1_ps(halfScaledFor(f));
     for (int i = 0; i < n; i += 4) {
       int k = n - i < 4 ? n - i : 4;
@@ -260,7 +261,7 @@ struct Body {
     }
   }
 
-  static void magn16sSfs(const mk16s* re, const mk16s* im, mk16s* dst, int n, int f) {
+  static void magn16sSfs(mk16s const* re, mk16s const* im, mk16s* dst, int n, int f) {
     const __m128 half = _mm_set1_ps(halfScaledFor(f));
     int i = 0;
     for (; n - i >= 8; i += 8) {
@@ -274,15 +275,15 @@ struct Body {
     }
   }
 
-  static void magn32sc32sSfs(const mk32sc* src, mk32s* dst, int n, int f) {
+  static void magn32sc32sSfs(mk32sc const* src, mk32s* dst, int n, int f) {
     // Conversions round to nearest even: force that mode when the caller runs another one.
-    const unsigned csr = _mm_getcsr();
-    const unsigned mode = csr & 0x6000u;
+    unsigned const csr = _mm_getcsr();
+    unsigned const mode = csr & 0x6000u;
     if (mode != 0) _mm_setcsr(csr & ~0x6000u);
-    const mk32s* p = reinterpret_cast<const mk32s*>(src);
+    mk32s const* p = reinterpret_cast<mk32s const*>(src);
     const __m128d scale = _mm_set1_pd(pow2d(-f));
     const __m128d limit = _mm_set1_pd(2147483647.0);
-    const bool limited = f <= 0;
+    bool const limited = f <= 0;
     int i = 0;
     for (; n - i >= 2; i += 2) {
       __m128i v = loadu(p + 2 * i);
@@ -334,7 +335,7 @@ struct Body {
   }
 
   struct PhaseInterleaved {
-    const float* p;
+    float const* p;
     void load4(int i, __m128& x, __m128& y) const {
       __m128 v0 = _mm_loadu_ps(p + 2 * i), v1 = _mm_loadu_ps(p + 2 * i + 4);
       x = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
@@ -345,8 +346,8 @@ struct Body {
   };
 
   struct PhaseSplit {
-    const float* pr;
-    const float* pi;
+    float const* pr;
+    float const* pi;
     void load4(int i, __m128& x, __m128& y) const {
       x = _mm_loadu_ps(pr + i);
       y = _mm_loadu_ps(pi + i);
@@ -357,7 +358,7 @@ struct Body {
 
   // k (1 to 3) elements from position i computed as one vector; the empty lanes repeat element i.
   template <class Src>
-  static void phasePartial(const Src& src, float* dst, int i, int k) {
+  static void phasePartial(Src const& src, float* dst, int i, int k) {
     float x[4], y[4];
     for (int j = 0; j < 4; ++j) {
       x[j] = src.re(i + (j < k ? j : 0));
@@ -368,7 +369,7 @@ struct Body {
   }
 
   template <class Src>
-  static void phase(const Src& src, float* dst, int n) {
+  static void phase(Src const& src, float* dst, int n) {
     int i = 0;
     if ((addrOf(dst) & 3) == 0 && !aligned16(dst)) {
       int k = static_cast<int>((16 - (addrOf(dst) & 15)) / 4);
@@ -397,32 +398,31 @@ struct Body {
     return mkStsNoErr;
   }
 
-  static void kernelMagn32fc(const mk32fc* src, mk32f* dst, int n) {
-    magn32f(Interleaved32fc{reinterpret_cast<const float*>(src)}, dst, n);
+  static void kernelMagn32fc(mk32fc const* src, mk32f* dst, int n) {
+    magn32f(Interleaved32fc{reinterpret_cast<float const*>(src)}, dst, n);
   }
-  static void kernelMagn64fc(const mk64fc* src, mk64f* dst, int n) {
-    magn64f(Interleaved64fc{reinterpret_cast<const double*>(src)}, dst, n);
+  static void kernelMagn64fc(mk64fc const* src, mk64f* dst, int n) {
+    magn64f(Interleaved64fc{reinterpret_cast<double const*>(src)}, dst, n);
   }
-  static void kernelPhase32fc(const mk32fc* src, mk32f* dst, int n) {
-    phase(PhaseInterleaved{reinterpret_cast<const float*>(src)}, dst, n);
+  static void kernelPhase32fc(mk32fc const* src, mk32f* dst, int n) {
+    phase(PhaseInterleaved{reinterpret_cast<float const*>(src)}, dst, n);
   }
 
-  static int magnitude32fc(const mk32fc* src, mk32f* dst, int len) {
+  static int magnitude32fc(mk32fc const* src, mk32f* dst, int len) {
     int sts = checked(src, dst, len);
     if (sts == mkStsNoErr) kernelMagn32fc(src, dst, len);
     return sts;
   }
-  static int magnitude64fc(const mk64fc* src, mk64f* dst, int len) {
+  static int magnitude64fc(mk64fc const* src, mk64f* dst, int len) {
     int sts = checked(src, dst, len);
     if (sts == mkStsNoErr) kernelMagn64fc(src, dst, len);
     return sts;
   }
-  static int phase32fc(const mk32fc* src, mk32f* dst, int len) {
+  static int phase32fc(mk32fc const* src, mk32f* dst, int len) {
     int sts = checked(src, dst, len);
     if (sts == mkStsNoErr) kernelPhase32fc(src, dst, len);
     return sts;
   }
-
 };
 
 }  // namespace magn

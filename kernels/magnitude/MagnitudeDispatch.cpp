@@ -8,12 +8,12 @@ MkMagnitude64fcFn* const mksMagnitude_64fc_arraddr[4] = {w7_mksMagnitude_64fc, w
 MkPhase32fcFn* const mksPhase_32fc_arraddr[4] = {w7_mksPhase_32fc, w7_mksPhase_32fc, v8_mksPhase_32fc,
                                                  p8_mksPhase_32fc};
 
-int mksMagnitude_32fc(const mk32fc* src, mk32f* dst, int len) {
+int mksMagnitude_32fc(mk32fc const* src, mk32f* dst, int len) {
   return mksMagnitude_32fc_arraddr[mkJumpIndexForMergedLibs](src, dst, len);
 }
-int mksMagnitude_64fc(const mk64fc* src, mk64f* dst, int len) {
+int mksMagnitude_64fc(mk64fc const* src, mk64f* dst, int len) {
   return mksMagnitude_64fc_arraddr[mkJumpIndexForMergedLibs](src, dst, len);
 }
-int mksPhase_32fc(const mk32fc* src, mk32f* dst, int len) {
+int mksPhase_32fc(mk32fc const* src, mk32f* dst, int len) {
   return mksPhase_32fc_arraddr[mkJumpIndexForMergedLibs](src, dst, len);
 }

@@ -28,7 +28,7 @@ std::uint32_t bitsOf(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 }  // namespace
 
-void ref_mksMagnitude_32fc(const mk32fc* src, mk32f* dst, int len) {
+void ref_mksMagnitude_32fc(mk32fc const* src, mk32f* dst, int len) {
   auto sum = [&](int i) { return src[i].re * src[i].re + src[i].im * src[i].im; };
   // Results are built here and copied out, so dst may sit at any byte address.
   std::vector<float> out(len);
@@ -53,14 +53,14 @@ void ref_mksMagnitude_32fc(const mk32fc* src, mk32f* dst, int len) {
   std::memcpy(dst, out.data(), out.size() * sizeof(float));
 }
 
-void ref_mksMagnitude_64fc(const mk64fc* src, mk64f* dst, int len) {
+void ref_mksMagnitude_64fc(mk64fc const* src, mk64f* dst, int len) {
   for (int i = 0; i < len; ++i) dst[i] = std::sqrt(src[i].re * src[i].re + src[i].im * src[i].im);
 }
 
 mk32f ref_mksPhase(mk32f x, mk32f y) {
   const std::uint32_t bx = bitsOf(x), by = bitsOf(y);
   const std::uint32_t ax = bx & 0x7FFFFFFFu, ay = by & 0x7FFFFFFFu;
-  const bool swapped = ay > ax;
+  bool const swapped = ay > ax;
   float num = fromBits(swapped ? ax : ay);
   float den = fromBits(swapped ? ay : ax);
   if (den == 0.0f) den = 2.0f;
@@ -79,7 +79,7 @@ mk32f ref_mksPhase(mk32f x, mk32f y) {
   return fromBits(bitsOf(angle) | (by & 0x80000000u));
 }
 
-void ref_mksPhase_32fc(const mk32fc* src, mk32f* dst, int len) {
+void ref_mksPhase_32fc(mk32fc const* src, mk32f* dst, int len) {
   for (int i = 0; i < len; ++i) dst[i] = ref_mksPhase(src[i].re, src[i].im);
 }
 
@@ -102,7 +102,10 @@ mk16s ref_mksMagn_16s_Sfs(mk16s re, mk16s im, int f) {
   Wide lo = 0, hi = 32768;  // largest r in [0, 32768] with v >= r - 1/2
   while (lo < hi) {
     Wide mid = (lo + hi + 1) / 2;
-    if (lhs() >= rhs(mid)) lo = mid; else hi = mid - 1;
+    if (lhs() >= rhs(mid))
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   Wide r = lo;
   if (r > 0 && lhs() == rhs(r) && (r & 1)) --r;  // exactly halfway: to even
@@ -110,7 +113,7 @@ mk16s ref_mksMagn_16s_Sfs(mk16s re, mk16s im, int f) {
 }
 
 mk32s ref_mksMagn_32s_Sfs(mk32s re, mk32s im, int f) {
-  const double dr = re, di = im;
+  double const dr = re, di = im;
   double v = std::sqrt(dr * dr + di * di) * std::ldexp(1.0, f < -1023 ? 1023 : f > 1022 ? -1022 : -f);
   if (f <= 0 && v > 2147483647.0) v = 2147483647.0;
   double fl = std::floor(v);

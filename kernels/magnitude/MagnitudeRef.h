@@ -7,9 +7,9 @@
 
 // Follows the head/block plan of the destination address, since the path an element takes
 // (estimate or exact root) depends on its block.
-void ref_mksMagnitude_32fc(const mk32fc* src, mk32f* dst, int len);
-void ref_mksMagnitude_64fc(const mk64fc* src, mk64f* dst, int len);
-void ref_mksPhase_32fc(const mk32fc* src, mk32f* dst, int len);
+void ref_mksMagnitude_32fc(mk32fc const* src, mk32f* dst, int len);
+void ref_mksMagnitude_64fc(mk64fc const* src, mk64f* dst, int len);
+void ref_mksPhase_32fc(mk32fc const* src, mk32f* dst, int len);
 mk32f ref_mksPhase(mk32f re, mk32f im);
 // Magnitude of a 16-bit complex value as float (estimate path, 0 for a zero sum).
 mk32f ref_mksMagn_16sc32f(mk16s re, mk16s im);

@@ -25,7 +25,9 @@ struct Body {
     static __m128d fold(__m128d run, __m128d x) { return _mm_max_pd(run, x); }
     static __m128d fold1(__m128d run, __m128d x) { return _mm_max_sd(run, x); }
     template <class T>
-    static T fold(T run, T x) { return run > x ? run : x; }
+    static T fold(T run, T x) {
+      return run > x ? run : x;
+    }
     static __m128 beyond(__m128 x, __m128 best) { return _mm_cmpgt_ps(x, best); }
     static bool beyond(float x, float best) { return x > best; }
     static __m128i fold16s(__m128i run, __m128i x) { return _mm_max_epi16(run, x); }
@@ -37,7 +39,9 @@ struct Body {
     static __m128d fold(__m128d run, __m128d x) { return _mm_min_pd(run, x); }
     static __m128d fold1(__m128d run, __m128d x) { return _mm_min_sd(run, x); }
     template <class T>
-    static T fold(T run, T x) { return run < x ? run : x; }
+    static T fold(T run, T x) {
+      return run < x ? run : x;
+    }
     static __m128 beyond(__m128 x, __m128 best) { return _mm_cmplt_ps(x, best); }
     static bool beyond(float x, float best) { return x < best; }
     static __m128i fold16s(__m128i run, __m128i x) { return _mm_min_epi16(run, x); }
@@ -51,13 +55,13 @@ struct Body {
   }
 
   template <class Op>
-  static float foldRest(float r, const float* s, int i, int n) {
+  static float foldRest(float r, float const* s, int i, int n) {
     for (; i < n; ++i) r = Op::fold(r, ld(s + i));
     return r;
   }
 
   template <class Op>
-  static float reduce32f(const float* s, int n) {
+  static float reduce32f(float const* s, int n) {
     __m128 lanes = _mm_set1_ps(ld(s));
     int i = 0;
     if ((addrOf(s) & 3) != 0) {
@@ -77,7 +81,7 @@ struct Body {
     if (n - i >= 16) {
       __m128 g0 = lanes, g1 = lanes, g2 = lanes, g3 = lanes;
       for (; n - i >= 16; i += 16) {
-        _mm_prefetch(reinterpret_cast<const char*>(s + i) + 128, _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<char const*>(s + i) + 128, _MM_HINT_T0);
         g0 = Op::fold(g0, _mm_load_ps(s + i));
         g1 = Op::fold(g1, _mm_load_ps(s + i + 4));
         g2 = Op::fold(g2, _mm_load_ps(s + i + 8));
@@ -90,12 +94,15 @@ struct Body {
   }
 
   template <bool Aligned>
-  static __m128 load4(const float* p) {
-    if constexpr (Aligned) return _mm_load_ps(p); else return _mm_loadu_ps(p);
+  static __m128 load4(float const* p) {
+    if constexpr (Aligned)
+      return _mm_load_ps(p);
+    else
+      return _mm_loadu_ps(p);
   }
 
   template <bool Aligned>
-  static int minimax32fBody(const float* s, int n, __m128& lo, __m128& hi) {
+  static int minimax32fBody(float const* s, int n, __m128& lo, __m128& hi) {
     int i = 0;
     for (; n - i >= 8; i += 8) {
       __m128 a = load4<Aligned>(s + i), b = load4<Aligned>(s + i + 4);
@@ -107,7 +114,7 @@ struct Body {
     return i;
   }
 
-  static void minimax32f(const float* s, int n, float* mn, float* mx) {
+  static void minimax32f(float const* s, int n, float* mn, float* mx) {
     __m128 hi = _mm_set1_ps(ld(s)), lo = hi;
     // Element 0 is folded again by the first group; harmless, and it keeps the loop plain.
     int i = aligned16(s) ? minimax32fBody<true>(s, n, lo, hi) : minimax32fBody<false>(s, n, lo, hi);
@@ -125,7 +132,7 @@ struct Body {
 
   // Extreme of a block (16-byte aligned, a multiple of 8 long) in eight lanes.
   template <class Op>
-  static float findBlock32f(const float* b, int len) {
+  static float findBlock32f(float const* b, int len) {
     __m128 a = _mm_load_ps(b), c = _mm_load_ps(b + 4);
     for (int i = 8; i < len; i += 8) {
       a = Op::fold(a, _mm_load_ps(b + i));
@@ -135,7 +142,7 @@ struct Body {
   }
 
   // First position of the value's bit pattern (so -0 and +0 differ), searched within len only.
-  static int indxBlock32f(const float* b, int len, float value) {
+  static int indxBlock32f(float const* b, int len, float value) {
     const std::uint32_t bits = static_cast<std::uint32_t>(bitsOf(value));
     const __m128i v = _mm_set1_epi32(static_cast<int>(bits));
     int i = 0;
@@ -152,7 +159,7 @@ struct Body {
   static constexpr int kIndexBlock = 2048;
 
   template <class Op>
-  static void extremeIndx32f(const float* s, int n, float* value, int* index) {
+  static void extremeIndx32f(float const* s, int n, float* value, int* index) {
     float best = ld(s);
     int bestAt = 0;
     auto strict = [&](int k) {
@@ -162,14 +169,14 @@ struct Body {
         bestAt = k;
       }
     };
-    const bool floatAligned = (addrOf(s) & 3) == 0;
+    bool const floatAligned = (addrOf(s) & 3) == 0;
     int i = 1;
     if (n <= 33) {
       // Short vectors: lane values with lane indexes over whole groups of 8 after a head.
       int head = floatAligned ? static_cast<int>(((16 - (addrOf(s + 1) & 15)) & 15) / 4) : 0;
       if (floatAligned && n - 1 >= head + 8) {
         for (; i < 1 + head; ++i) strict(i);
-        const int groups = (n - i) / 8;
+        int const groups = (n - i) / 8;
         __m128 laneVal = _mm_set1_ps(best);
         __m128i laneAt = _mm_set1_epi32(bestAt);
         __m128i next = _mm_add_epi32(_mm_set1_epi32(i), _mm_setr_epi32(0, 1, 2, 3));
@@ -187,7 +194,7 @@ struct Body {
         at = Isa::minEpi32(at, _mm_shuffle_epi32(at, _MM_SHUFFLE(1, 0, 3, 2)));
         at = Isa::minEpi32(at, _mm_shuffle_epi32(at, _MM_SHUFFLE(2, 3, 0, 1)));
         best = _mm_cvtss_f32(m4);
-        const int k = _mm_cvtsi128_si32(at);
+        int const k = _mm_cvtsi128_si32(at);
         if (k != INT32_MAX) bestAt = k;  // none when element 0 is NaN: index 0 stays
       }
       for (; i < n; ++i) strict(i);
@@ -196,12 +203,12 @@ struct Body {
       i = 0;
       for (; i < n && !aligned16(s + i); ++i) strict(i);
       if (i < n) {
-        const int end = i + (n - i) / 8 * 8;
+        int const end = i + (n - i) / 8 * 8;
         while (i < end) {
-          const int len = end - i > kIndexBlock ? kIndexBlock : end - i;
-          const float m = findBlock32f<Op>(s + i, len);
+          int const len = end - i > kIndexBlock ? kIndexBlock : end - i;
+          float const m = findBlock32f<Op>(s + i, len);
           if (Op::beyond(m, best)) {
-            const int k = indxBlock32f(s + i, len, m);
+            int const k = indxBlock32f(s + i, len, m);
             if (k >= 0) {
               best = m;
               bestAt = i + k;
@@ -217,13 +224,13 @@ struct Body {
   }
 
   template <class Op, bool SrcAligned>
-  static int every32fBody(const float* src, float* dst, int i, int n) {
+  static int every32fBody(float const* src, float* dst, int i, int n) {
     // Each vector is stored before the next one is loaded: loading a whole group first makes the
     // loop stall when the two arrays lie a multiple of 4 KiB apart.
     // Two vectors per trip (still each stored before the next is loaded) and one index for
     // both arrays: the loop's own instructions no longer outnumber the work.
-    const int vectors = (n - i) / 4;
-    const float* s = src + i;
+    int const vectors = (n - i) / 4;
+    float const* s = src + i;
     float* d = dst + i;
     const std::ptrdiff_t end = std::ptrdiff_t(vectors) * 4;
     std::ptrdiff_t k = 0;
@@ -237,11 +244,11 @@ struct Body {
 
   // dst[i] = (src[i] > dst[i]) ? src[i] : dst[i]: equal values and NaNs keep the destination.
   template <class Op>
-  static void every32f(const float* src, float* dst, int n) {
+  static void every32f(float const* src, float* dst, int n) {
     auto one = [&](int k) { st(dst + k, Op::fold(ld(src + k), ld(dst + k))); };
     int i = 0;
     if ((addrOf(dst) & 3) == 0) {
-      const int head = static_cast<int>(((16 - (addrOf(dst) & 15)) & 15) / 4);
+      int const head = static_cast<int>(((16 - (addrOf(dst) & 15)) & 15) / 4);
       if (n >= head) {
         for (; i < head; ++i) one(i);
         i = aligned16(src + i) ? every32fBody<Op, true>(src, dst, i, n) : every32fBody<Op, false>(src, dst, i, n);
@@ -251,7 +258,7 @@ struct Body {
   }
 
   template <class Op>
-  static double reduce64f(const double* s, int n) {
+  static double reduce64f(double const* s, int n) {
     __m128d a0 = _mm_set1_pd(ld(s)), a1 = a0, a2 = a0, a3 = a0;
     int i = 0;
     for (; n - i >= 8; i += 8) {
@@ -267,7 +274,7 @@ struct Body {
     return r;
   }
 
-  static void minimax64f(const double* s, int n, double* mn, double* mx) {
+  static void minimax64f(double const* s, int n, double* mn, double* mx) {
     __m128d hi = _mm_set1_pd(ld(s)), lo = hi;
     int i = 0;
     for (; n - i >= 2; i += 2) {
@@ -287,7 +294,7 @@ struct Body {
   }
 
   template <class Op>
-  static void extremeIndx64f(const double* s, int n, double* value, int* index) {
+  static void extremeIndx64f(double const* s, int n, double* value, int* index) {
     __m128d a0 = _mm_set1_pd(ld(s)), a1 = a0;
     int i = 0;
     for (; n - i >= 4; i += 4) {
@@ -337,7 +344,7 @@ struct Body {
   }
 
   template <class Op>
-  static mk16s reduce16s(const mk16s* s, int n) {
+  static mk16s reduce16s(mk16s const* s, int n) {
     mk16s r = ld(s);
     int i = 0;
     if (n >= 16) {
@@ -358,7 +365,7 @@ struct Body {
 
   // Block extreme of 16-bit values: the block is 16-byte aligned and a multiple of 16 long.
   template <class Op>
-  static mk16s findBlock16s(const mk16s* b, int len) {
+  static mk16s findBlock16s(mk16s const* b, int len) {
     __m128i a = loadAi(b), c = loadAi(b + 8);
     for (int i = 16; i < len; i += 16) {
       a = Op::fold16s(a, loadAi(b + i));
@@ -371,7 +378,7 @@ struct Body {
     return static_cast<mk16s>(_mm_extract_epi16(a, 0));
   }
 
-  static int indxBlock16s(const mk16s* b, int len, mk16s value) {
+  static int indxBlock16s(mk16s const* b, int len, mk16s value) {
     const __m128i v = _mm_set1_epi16(value);
     int i = 0;
     for (; len - i >= 8; i += 8) {
@@ -384,7 +391,7 @@ struct Body {
   }
 
   template <class Op>
-  static int reduceEntry(const float* src, int len, float* result) {
+  static int reduceEntry(float const* src, int len, float* result) {
     if (src == nullptr || result == nullptr) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
     st(result, reduce32f<Op>(src, len));
@@ -392,7 +399,7 @@ struct Body {
   }
 
   template <class Op>
-  static int indxEntry(const float* src, int len, float* value, int* index) {
+  static int indxEntry(float const* src, int len, float* value, int* index) {
     if (index == nullptr) return reduceEntry<Op>(src, len, value);
     if (src == nullptr || value == nullptr) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
@@ -400,14 +407,14 @@ struct Body {
     return mkStsNoErr;
   }
 
-  static int minMaxEntry(const float* src, int len, float* mn, float* mx) {
+  static int minMaxEntry(float const* src, int len, float* mn, float* mx) {
     if (src == nullptr || mn == nullptr || mx == nullptr) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
     minimax32f(src, len, mn, mx);
     return mkStsNoErr;
   }
 
-  static int maxEveryEntry(const float* src, float* srcDst, int len) {
+  static int maxEveryEntry(float const* src, float* srcDst, int len) {
     if (src == nullptr || srcDst == nullptr) return mkStsNullPtrErr;
     if (len <= 0) return mkStsSizeErr;
     every32f<MaxOp>(src, srcDst, len);
@@ -422,7 +429,6 @@ struct Body {
   static __m128i min16u(__m128i a, __m128i b) { return Isa::minEpu16(a, b); }
   static __m128i max32s(__m128i a, __m128i b) { return Isa::maxEpi32(a, b); }
   static __m128i min32s(__m128i a, __m128i b) { return Isa::minEpi32(a, b); }
-
 };
 
 }  // namespace mm

@@ -39,5 +39,5 @@ T ref_mksMin(const T* src, int len) {
   return m;
 }
 
-void ref_mksMaxEvery_32f_I(const mk32f* src, mk32f* srcDst, int len);
-void ref_mksMinEvery_32f_I(const mk32f* src, mk32f* srcDst, int len);
+void ref_mksMaxEvery_32f_I(mk32f const* src, mk32f* srcDst, int len);
+void ref_mksMinEvery_32f_I(mk32f const* src, mk32f* srcDst, int len);

@@ -39,17 +39,17 @@ inline float floatOf(std::uint32_t b) { return std::bit_cast<float>(b); }
 inline double doubleOf(std::uint64_t b) { return std::bit_cast<double>(b); }
 
 // ---- alignment --------------------------------------------------------------------------------
-[[gnu::always_inline]] inline std::uintptr_t addrOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-inline bool aligned16(const void* p) { return (addrOf(p) & 15) == 0; }
+[[gnu::always_inline]] inline std::uintptr_t addrOf(void const* p) { return reinterpret_cast<std::uintptr_t>(p); }
+inline bool aligned16(void const* p) { return (addrOf(p) & 15) == 0; }
 
 // ---- vectors ----------------------------------------------------------------------------------
-inline __m128 loadu(const float* p) { return _mm_loadu_ps(p); }
-inline __m128d loadu(const double* p) { return _mm_loadu_pd(p); }
-inline __m128i loadu(const mk16s* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i loadu(const mk32s* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128 loadu(float const* p) { return _mm_loadu_ps(p); }
+inline __m128d loadu(double const* p) { return _mm_loadu_pd(p); }
+inline __m128i loadu(mk16s const* p) { return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p)); }
+inline __m128i loadu(mk32s const* p) { return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p)); }
 // Integer vectors from any element type.
-inline __m128i loadi(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
-inline __m128i loadAi(const void* p) { return _mm_load_si128(static_cast<const __m128i*>(p)); }
+inline __m128i loadi(void const* p) { return _mm_loadu_si128(static_cast<__m128i const*>(p)); }
+inline __m128i loadAi(void const* p) { return _mm_load_si128(static_cast<__m128i const*>(p)); }
 inline void storei(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 inline void storeAi(void* p, __m128i v) { _mm_store_si128(static_cast<__m128i*>(p), v); }
 // Non-temporal store (16-byte aligned address); the caller fences.
@@ -57,16 +57,24 @@ inline void streami(void* p, __m128i v) { _mm_stream_si128(static_cast<__m128i*>
 
 template <bool Aligned>
 inline void storev(float* p, __m128 v) {
-  if constexpr (Aligned) _mm_store_ps(p, v); else _mm_storeu_ps(p, v);
+  if constexpr (Aligned)
+    _mm_store_ps(p, v);
+  else
+    _mm_storeu_ps(p, v);
 }
 template <bool Aligned>
 inline void storev(double* p, __m128d v) {
-  if constexpr (Aligned) _mm_store_pd(p, v); else _mm_storeu_pd(p, v);
+  if constexpr (Aligned)
+    _mm_store_pd(p, v);
+  else
+    _mm_storeu_pd(p, v);
 }
 template <bool Aligned, class T>
 inline void storev(T* p, __m128i v) {
-  if constexpr (Aligned) _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
-  else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+  if constexpr (Aligned)
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+  else
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 inline float lane(__m128 v, int k) {
@@ -103,29 +111,29 @@ struct Sse2 {
   static bool allZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
 
   // Eight 8-bit or 16-bit elements widened to two vectors of 32-bit lanes.
-  static void widen8s(const mk8s* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+  static void widen8s(mk8s const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(s));
     const __m128i x = _mm_unpacklo_epi8(v, v);
     lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 24);
     hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 24);
   }
 
-  static void widen8u(const mk8u* s, __m128i& lo, __m128i& hi) {
+  static void widen8u(mk8u const* s, __m128i& lo, __m128i& hi) {
     const __m128i z = _mm_setzero_si128();
-    const __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), z);
+    const __m128i x = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<__m128i const*>(s)), z);
     lo = _mm_unpacklo_epi16(x, z);
     hi = _mm_unpackhi_epi16(x, z);
   }
 
-  static void widen16s(const mk16s* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  static void widen16s(mk16s const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s));
     lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
     hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
   }
 
-  static void widen16u(const mk16u* s, __m128i& lo, __m128i& hi) {
+  static void widen16u(mk16u const* s, __m128i& lo, __m128i& hi) {
     const __m128i z = _mm_setzero_si128();
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s));
     lo = _mm_unpacklo_epi16(v, z);
     hi = _mm_unpackhi_epi16(v, z);
   }

@@ -25,26 +25,26 @@ struct Sse41 : Ssse3 {
   static bool allZero(__m128i v) { return _mm_testz_si128(v, v) != 0; }
 
   // Eight 8-bit or 16-bit elements widened to two vectors of 32-bit lanes.
-  static void widen8s(const mk8s* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+  static void widen8s(mk8s const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(s));
     lo = _mm_cvtepi8_epi32(v);
     hi = _mm_cvtepi8_epi32(_mm_srli_si128(v, 4));
   }
 
-  static void widen8u(const mk8u* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+  static void widen8u(mk8u const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(s));
     lo = _mm_cvtepu8_epi32(v);
     hi = _mm_cvtepu8_epi32(_mm_srli_si128(v, 4));
   }
 
-  static void widen16s(const mk16s* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  static void widen16s(mk16s const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s));
     lo = _mm_cvtepi16_epi32(v);
     hi = _mm_cvtepi16_epi32(_mm_srli_si128(v, 8));
   }
 
-  static void widen16u(const mk16u* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  static void widen16u(mk16u const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s));
     lo = _mm_cvtepu16_epi32(v);
     hi = _mm_cvtepu16_epi32(_mm_srli_si128(v, 8));
   }

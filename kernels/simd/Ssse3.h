@@ -20,26 +20,28 @@ struct Ssse3 : Sse2 {
 
   // Eight 8-bit or 16-bit elements widened to two vectors of 32-bit lanes.
   // Byte shuffles place each source element in its 32-bit lane (index -1 gives a zero byte).
-  static void widen8s(const mk8s* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
-    lo = _mm_srai_epi32(_mm_shuffle_epi8(v, _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3)), 24);
-    hi = _mm_srai_epi32(_mm_shuffle_epi8(v, _mm_setr_epi8(-1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7)), 24);
+  static void widen8s(mk8s const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(s));
+    lo = _mm_srai_epi32(_mm_shuffle_epi8(v, _mm_setr_epi8(-1, -1, -1, 0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3)),
+                        24);
+    hi = _mm_srai_epi32(_mm_shuffle_epi8(v, _mm_setr_epi8(-1, -1, -1, 4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7)),
+                        24);
   }
 
-  static void widen8u(const mk8u* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+  static void widen8u(mk8u const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(s));
     lo = _mm_shuffle_epi8(v, _mm_setr_epi8(0, -1, -1, -1, 1, -1, -1, -1, 2, -1, -1, -1, 3, -1, -1, -1));
     hi = _mm_shuffle_epi8(v, _mm_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, -1, -1, -1, 7, -1, -1, -1));
   }
 
-  static void widen16s(const mk16s* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  static void widen16s(mk16s const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s));
     lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
     hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
   }
 
-  static void widen16u(const mk16u* s, __m128i& lo, __m128i& hi) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  static void widen16u(mk16u const* s, __m128i& lo, __m128i& hi) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(s));
     lo = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, -1, -1, 2, 3, -1, -1, 4, 5, -1, -1, 6, 7, -1, -1));
     hi = _mm_shuffle_epi8(v, _mm_setr_epi8(8, 9, -1, -1, 10, 11, -1, -1, 12, 13, -1, -1, 14, 15, -1, -1));
   }

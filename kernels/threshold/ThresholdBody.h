@@ -16,7 +16,6 @@ namespace thr {
 
 using namespace mksimd;
 
-
 inline __m128 splat(float v) { return _mm_set1_ps(v); }
 inline __m128d splat(double v) { return _mm_set1_pd(v); }
 inline __m128 vmax(__m128 a, __m128 b) { return _mm_max_ps(a, b); }
@@ -34,12 +33,26 @@ inline __m128d vandnot(__m128d a, __m128d b) { return _mm_andnot_pd(a, b); }
 inline __m128 vor(__m128 a, __m128 b) { return _mm_or_ps(a, b); }
 inline __m128d vor(__m128d a, __m128d b) { return _mm_or_pd(a, b); }
 
-template <class T> struct VecOf;
-template <> struct VecOf<float> { using type = __m128; };
-template <> struct VecOf<double> { using type = __m128d; };
-template <> struct VecOf<mk16s> { using type = __m128i; };
-template <> struct VecOf<mk32s> { using type = __m128i; };
-template <class T> using Vec = typename VecOf<T>::type;
+template <class T>
+struct VecOf;
+template <>
+struct VecOf<float> {
+  using type = __m128;
+};
+template <>
+struct VecOf<double> {
+  using type = __m128d;
+};
+template <>
+struct VecOf<mk16s> {
+  using type = __m128i;
+};
+template <>
+struct VecOf<mk32s> {
+  using type = __m128i;
+};
+template <class T>
+using Vec = typename VecOf<T>::type;
 
 template <class Isa>
 struct Body {
@@ -237,7 +250,7 @@ struct Body {
   // ---- element-wise driver --------------------------------------------------------------------
 
   template <bool Aligned, class T, class Op>
-  static int mapBody(const T* src, T* dst, int i, int n, const Op& op) {
+  static int mapBody(const T* src, T* dst, int i, int n, Op const& op) {
     constexpr int kLanes = 16 / sizeof(T);
     for (; n - i >= 2 * kLanes; i += 2 * kLanes) {
       Vec<T> a = loadu(src + i), b = loadu(src + i + kLanes);
@@ -254,7 +267,7 @@ struct Body {
   // One element at a time up to the destination's 16-byte boundary, then two vectors per step,
   // one more vector, and the rest singly. In place when src == dst.
   template <class T, class Op>
-  static void mapElements(const T* src, T* dst, int n, const Op& op) {
+  static void mapElements(const T* src, T* dst, int n, Op const& op) {
     int i = 0;
     if (addrOf(dst) % sizeof(T) == 0)
       for (; i < n && !aligned16(dst + i); ++i) st(dst + i, op(ld(src + i)));
@@ -264,13 +277,17 @@ struct Body {
 
   template <class T>
   static void clipReal(T level, const T* src, T* dst, int n, int gtFlag) {
-    if (gtFlag != 0) mapElements(src, dst, n, ClipAbove<T>{level});
-    else mapElements(src, dst, n, ClipBelow<T>{level});
+    if (gtFlag != 0)
+      mapElements(src, dst, n, ClipAbove<T>{level});
+    else
+      mapElements(src, dst, n, ClipBelow<T>{level});
   }
 
-  static void clip16s(mk16s level, const mk16s* src, mk16s* dst, int n, int gtFlag) {
-    if (gtFlag != 0) mapElements(src, dst, n, IntClipAbove<Int16>{level});
-    else mapElements(src, dst, n, IntClipBelow<Int16>{level});
+  static void clip16s(mk16s level, mk16s const* src, mk16s* dst, int n, int gtFlag) {
+    if (gtFlag != 0)
+      mapElements(src, dst, n, IntClipAbove<Int16>{level});
+    else
+      mapElements(src, dst, n, IntClipBelow<Int16>{level});
   }
 
   template <class I>
@@ -296,19 +313,19 @@ struct Body {
   static void scaleToLevel64(double& re, double& im, double l2, double s) {
     constexpr double kMinNormal = 2.2250738585072014e-308;
     if (s < kMinNormal || s == __builtin_inf()) {
-      const double k = s < kMinNormal ? 0x1p600 : 0x1p-600;
+      double const k = s < kMinNormal ? 0x1p600 : 0x1p-600;
       re *= k;
       im *= k;
       s = re * re + im * im;
     }
-    const double f = sqrtD(l2 / s);
+    double const f = sqrtD(l2 / s);
     re *= f;
     im *= f;
   }
 
-  static void clip64fcOne(double level, double l2, bool above, const double* src, double* dst) {
+  static void clip64fcOne(double level, double l2, bool above, double const* src, double* dst) {
     double re = ld(src), im = ld(src + 1);
-    const double s = re * re + im * im;
+    double const s = re * re + im * im;
     if (above ? s > l2 : s < l2) {
       if (s == 0.0 && re == 0.0 && im == 0.0) {
         re = level;
@@ -329,7 +346,7 @@ struct Body {
   // Complex doubles two at a time: a step whose elements all stay is copied unchanged; One(k)
   // treats element k by itself.
   template <class One>
-  static void complex64Steps(const double* src, double* dst, int n, __m128d l2v, bool above, const One& one) {
+  static void complex64Steps(double const* src, double* dst, int n, __m128d l2v, bool above, One const& one) {
     int i = 0;
     for (; n - i >= 2; i += 2) {
       __m128d a = _mm_loadu_pd(src + 2 * i), b = _mm_loadu_pd(src + 2 * i + 2);
@@ -346,19 +363,19 @@ struct Body {
     if (i < n) one(i);
   }
 
-  static void clip64fc(double level, const mk64fc* src, mk64fc* dst, int n, int gtFlag) {
-    const double* s = reinterpret_cast<const double*>(src);
+  static void clip64fc(double level, mk64fc const* src, mk64fc* dst, int n, int gtFlag) {
+    double const* s = reinterpret_cast<double const*>(src);
     double* d = reinterpret_cast<double*>(dst);
-    const double l2 = level * level;
-    const bool above = gtFlag != 0;
+    double const l2 = level * level;
+    bool const above = gtFlag != 0;
     complex64Steps(s, d, n, _mm_set1_pd(l2), above,
                    [&](int k) { clip64fcOne(level, l2, above, s + 2 * k, d + 2 * k); });
   }
 
-  static void value64fc(const mk64fc* src, mk64fc* dst, int n, double level, mk64fc value, bool above) {
-    const double* s = reinterpret_cast<const double*>(src);
+  static void value64fc(mk64fc const* src, mk64fc* dst, int n, double level, mk64fc value, bool above) {
+    double const* s = reinterpret_cast<double const*>(src);
     double* d = reinterpret_cast<double*>(dst);
-    const double l2 = level * level;
+    double const l2 = level * level;
     complex64Steps(s, d, n, _mm_set1_pd(l2), above, [&](int k) {
       double re = ld(s + 2 * k), im = ld(s + 2 * k + 1);
       const double sum = re * re + im * im;
@@ -378,8 +395,7 @@ struct Body {
   // The exact sum s lies in [0, 2^31]; s - 1 always fits in 32 signed bits, so "s < L²" is
   // "s - 1 < L² - 1" and "s > L²" is "s - 1 > L² - 1" for every element.
   static bool hit16sc(mk16s re, mk16s im, std::int32_t l2m1, bool above) {
-    const std::int32_t s1 = static_cast<std::int32_t>(
-        sumOfSquares(re, im) - 1u);
+    const std::int32_t s1 = static_cast<std::int32_t>(sumOfSquares(re, im) - 1u);
     return above ? s1 > l2m1 : s1 < l2m1;
   }
 
@@ -390,7 +406,7 @@ struct Body {
 
   // Four elements per step; elements that stay are copied, the others go through One.
   template <class One>
-  static void complex16Steps(const mk16s* src, mk16s* dst, int n, std::int32_t l2m1, bool above, const One& one) {
+  static void complex16Steps(mk16s const* src, mk16s* dst, int n, std::int32_t l2m1, bool above, One const& one) {
     const __m128i l2v = _mm_set1_epi32(l2m1);
     int i = 0;
     for (; n - i >= 4; i += 4) {
@@ -399,7 +415,7 @@ struct Body {
       if (Isa::allZero(hit)) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 2 * i), v);
       } else {
-        const int m = _mm_movemask_ps(_mm_castsi128_ps(hit));
+        int const m = _mm_movemask_ps(_mm_castsi128_ps(hit));
         for (int k = 0; k < 4; ++k) {
           if (m & (1 << k)) {
             one(i + k);
@@ -420,14 +436,14 @@ struct Body {
     }
   }
 
-  static void clip16sc(mk16s level, const mk16sc* src, mk16sc* dst, int n, int gtFlag) {
-    const mk16s* s = reinterpret_cast<const mk16s*>(src);
+  static void clip16sc(mk16s level, mk16sc const* src, mk16sc* dst, int n, int gtFlag) {
+    mk16s const* s = reinterpret_cast<mk16s const*>(src);
     mk16s* d = reinterpret_cast<mk16s*>(dst);
     const std::int32_t l2 = std::int32_t{level} * level;
-    const bool above = gtFlag != 0;
+    bool const above = gtFlag != 0;
     // Added before truncation: just above 0 rounds toward zero (above the level), just below 1
     // rounds away from zero (below it), so the result does not cross the level.
-    const double bias = above ? 0x1.b7cdfd9d7bdbbp-37 : 0x1.ffffffffa4190p-1;
+    double const bias = above ? 0x1.b7cdfd9d7bdbbp-37 : 0x1.ffffffffa4190p-1;
     complex16Steps(s, d, n, l2 - 1, above, [&](int k) {
       const mk16s re = ld(s + 2 * k), im = ld(s + 2 * k + 1);
       const std::uint32_t sum = sumOfSquares(re, im);
@@ -447,8 +463,8 @@ struct Body {
     });
   }
 
-  static void value16sc(const mk16sc* src, mk16sc* dst, int n, mk16s level, mk16sc value, bool above) {
-    const mk16s* s = reinterpret_cast<const mk16s*>(src);
+  static void value16sc(mk16sc const* src, mk16sc* dst, int n, mk16s level, mk16sc value, bool above) {
+    mk16s const* s = reinterpret_cast<mk16s const*>(src);
     mk16s* d = reinterpret_cast<mk16s*>(dst);
     complex16Steps(s, d, n, std::int32_t{level} * level - 1, above, [&](int k) {
       st(d + 2 * k, value.re);
@@ -479,20 +495,20 @@ struct Body {
   // where re² + im² of two floats neither underflows nor overflows.
   static bool estimateFits(float s) { return s >= kMinNormalF && s < __builtin_inff(); }
 
-  static void clip32fcOne(float level, float l2, bool above, const float* src, float* dst) {
+  static void clip32fcOne(float level, float l2, bool above, float const* src, float* dst) {
     float re = ld(src), im = ld(src + 1);
-    const float s = re * re + im * im;
+    float const s = re * re + im * im;
     if (hit32fc(s, l2, above)) {
       if (re == 0.0f && im == 0.0f) {
         re = level;
         im = 0.0f;
       } else if (estimateFits(s) || s != s) {
-        const float f = scale32fc(s, 0.5f * level);
+        float const f = scale32fc(s, 0.5f * level);
         re *= f;
         im *= f;
       } else {
-        const double dr = re, di = im;
-        const double f = static_cast<double>(level) / sqrtD(dr * dr + di * di);
+        double const dr = re, di = im;
+        double const f = static_cast<double>(level) / sqrtD(dr * dr + di * di);
         re = static_cast<float>(dr * f);
         im = static_cast<float>(di * f);
       }
@@ -506,11 +522,11 @@ struct Body {
     return _mm_add_ps(_mm_shuffle_ps(q0, q1, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 1, 3, 1)));
   }
 
-  static void clip32fc(float level, const mk32fc* src, mk32fc* dst, int n, int gtFlag) {
-    const float* s = reinterpret_cast<const float*>(src);
+  static void clip32fc(float level, mk32fc const* src, mk32fc* dst, int n, int gtFlag) {
+    float const* s = reinterpret_cast<float const*>(src);
     float* d = reinterpret_cast<float*>(dst);
-    const float l2 = level * level;
-    const bool above = gtFlag != 0;
+    float const l2 = level * level;
+    bool const above = gtFlag != 0;
     const __m128 l2v = _mm_set1_ps(l2), halfLevel = _mm_set1_ps(0.5f * level);
     const __m128 tiny = _mm_set1_ps(kMinNormalF), inf = _mm_set1_ps(__builtin_inff());
     int i = 0;
@@ -518,7 +534,7 @@ struct Body {
       __m128 v0 = _mm_loadu_ps(s + 2 * i), v1 = _mm_loadu_ps(s + 2 * i + 4);
       __m128 sum = sums32fc(v0, v1);
       __m128 hit = above ? _mm_cmpgt_ps(sum, l2v) : _mm_cmpnge_ps(sum, l2v);
-      const int m = _mm_movemask_ps(hit);
+      int const m = _mm_movemask_ps(hit);
       if (m == 0) {
         _mm_storeu_ps(d + 2 * i, v0);
         _mm_storeu_ps(d + 2 * i + 4, v1);
@@ -526,7 +542,7 @@ struct Body {
       }
       // Lanes the estimate cannot serve (and not NaN) are redone one by one from the saved input.
       __m128 fits = _mm_or_ps(_mm_and_ps(_mm_cmpge_ps(sum, tiny), _mm_cmplt_ps(sum, inf)), _mm_cmpunord_ps(sum, sum));
-      const int odd = m & ~_mm_movemask_ps(fits);
+      int const odd = m & ~_mm_movemask_ps(fits);
       alignas(16) float in[8];
       if (odd != 0) {
         _mm_store_ps(in, v0);
@@ -544,10 +560,10 @@ struct Body {
     for (; i < n; ++i) clip32fcOne(level, l2, above, s + 2 * i, d + 2 * i);
   }
 
-  static void value32fc(const mk32fc* src, mk32fc* dst, int n, float level, mk32fc value, bool above) {
-    const float* s = reinterpret_cast<const float*>(src);
+  static void value32fc(mk32fc const* src, mk32fc* dst, int n, float level, mk32fc value, bool above) {
+    float const* s = reinterpret_cast<float const*>(src);
     float* d = reinterpret_cast<float*>(dst);
-    const float l2 = level * level;
+    float const l2 = level * level;
     const __m128 l2v = _mm_set1_ps(l2);
     const __m128 vv = _mm_setr_ps(value.re, value.im, value.re, value.im);
     int i = 0;
@@ -560,7 +576,7 @@ struct Body {
     }
     for (; i < n; ++i) {
       float re = ld(s + 2 * i), im = ld(s + 2 * i + 1);
-      const float sum = re * re + im * im;
+      float const sum = re * re + im * im;
       if (above ? sum > l2 : sum < l2) {
         re = value.re;
         im = value.im;
@@ -579,7 +595,6 @@ struct Body {
     clipReal(level, srcDst, srcDst, len, relation == mkCmpGreater ? 1 : 0);
     return mkStsNoErr;
   }
-
 };
 
 }  // namespace thr

@@ -41,17 +41,17 @@ void gtAbsInt(const I* src, I* dst, int len, I level) {
 
 }  // namespace
 
-void ref_mksThresholdLTAbs(const mk32f* s, mk32f* d, int n, mk32f l) { ltAbsFloat(s, d, n, l); }
-void ref_mksThresholdLTAbs(const mk64f* s, mk64f* d, int n, mk64f l) { ltAbsFloat(s, d, n, l); }
-void ref_mksThresholdLTAbs(const mk16s* s, mk16s* d, int n, mk16s l) { ltAbsInt(s, d, n, l); }
-void ref_mksThresholdLTAbs(const mk32s* s, mk32s* d, int n, mk32s l) { ltAbsInt(s, d, n, l); }
-void ref_mksThresholdGTAbs(const mk32f* s, mk32f* d, int n, mk32f l) { gtAbsFloat(s, d, n, l); }
-void ref_mksThresholdGTAbs(const mk64f* s, mk64f* d, int n, mk64f l) { gtAbsFloat(s, d, n, l); }
-void ref_mksThresholdGTAbs(const mk16s* s, mk16s* d, int n, mk16s l) { gtAbsInt(s, d, n, l); }
-void ref_mksThresholdGTAbs(const mk32s* s, mk32s* d, int n, mk32s l) { gtAbsInt(s, d, n, l); }
+void ref_mksThresholdLTAbs(mk32f const* s, mk32f* d, int n, mk32f l) { ltAbsFloat(s, d, n, l); }
+void ref_mksThresholdLTAbs(mk64f const* s, mk64f* d, int n, mk64f l) { ltAbsFloat(s, d, n, l); }
+void ref_mksThresholdLTAbs(mk16s const* s, mk16s* d, int n, mk16s l) { ltAbsInt(s, d, n, l); }
+void ref_mksThresholdLTAbs(mk32s const* s, mk32s* d, int n, mk32s l) { ltAbsInt(s, d, n, l); }
+void ref_mksThresholdGTAbs(mk32f const* s, mk32f* d, int n, mk32f l) { gtAbsFloat(s, d, n, l); }
+void ref_mksThresholdGTAbs(mk64f const* s, mk64f* d, int n, mk64f l) { gtAbsFloat(s, d, n, l); }
+void ref_mksThresholdGTAbs(mk16s const* s, mk16s* d, int n, mk16s l) { gtAbsInt(s, d, n, l); }
+void ref_mksThresholdGTAbs(mk32s const* s, mk32s* d, int n, mk32s l) { gtAbsInt(s, d, n, l); }
 
-void ref_mksThresh_64fc(mk64f level, const mk64fc* src, mk64fc* dst, int len, int gtFlag) {
-  const double l2 = level * level;
+void ref_mksThresh_64fc(mk64f level, mk64fc const* src, mk64fc* dst, int len, int gtFlag) {
+  double const l2 = level * level;
   for (int i = 0; i < len; ++i) {
     mk64fc x = src[i];
     double s = x.re * x.re + x.im * x.im;
@@ -61,12 +61,12 @@ void ref_mksThresh_64fc(mk64f level, const mk64fc* src, mk64fc* dst, int len, in
       } else {
         // Rescaled by a power of two when re² + im² leaves the normal range.
         if (s < std::numeric_limits<double>::min() || std::isinf(s)) {
-          const double k = std::isinf(s) ? std::ldexp(1.0, -600) : std::ldexp(1.0, 600);
+          double const k = std::isinf(s) ? std::ldexp(1.0, -600) : std::ldexp(1.0, 600);
           x.re *= k;
           x.im *= k;
           s = x.re * x.re + x.im * x.im;
         }
-        const double f = std::sqrt(l2 / s);
+        double const f = std::sqrt(l2 / s);
         x.re *= f;
         x.im *= f;
       }
@@ -75,22 +75,22 @@ void ref_mksThresh_64fc(mk64f level, const mk64fc* src, mk64fc* dst, int len, in
   }
 }
 
-void ref_mksThresh_32fc(mk32f level, const mk32fc* src, mk32fc* dst, int len, int gtFlag) {
-  const float l2 = level * level;
+void ref_mksThresh_32fc(mk32f level, mk32fc const* src, mk32fc* dst, int len, int gtFlag) {
+  float const l2 = level * level;
   for (int i = 0; i < len; ++i) {
     mk32fc x = src[i];
-    const float s = x.re * x.re + x.im * x.im;
+    float const s = x.re * x.re + x.im * x.im;
     if (gtFlag != 0 ? s > l2 : !(s >= l2)) {
       if (x.re == 0.0f && x.im == 0.0f) {
         x = {level, 0.0f};
       } else if (std::isnan(s) || (s >= std::numeric_limits<float>::min() && !std::isinf(s))) {
-        const float r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
-        const float f = (0.5f * level * r) * (3.0f - s * r * r);
+        float const r = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(s)));
+        float const f = (0.5f * level * r) * (3.0f - s * r * r);
         x.re *= f;
         x.im *= f;
       } else {
-        const double dr = x.re, di = x.im;
-        const double f = level / std::sqrt(dr * dr + di * di);
+        double const dr = x.re, di = x.im;
+        double const f = level / std::sqrt(dr * dr + di * di);
         x = {static_cast<float>(dr * f), static_cast<float>(di * f)};
       }
     }
@@ -98,9 +98,9 @@ void ref_mksThresh_32fc(mk32f level, const mk32fc* src, mk32fc* dst, int len, in
   }
 }
 
-void ref_mksThresh_16sc(mk16s level, const mk16sc* src, mk16sc* dst, int len, int gtFlag) {
+void ref_mksThresh_16sc(mk16s level, mk16sc const* src, mk16sc* dst, int len, int gtFlag) {
   const std::int64_t l2 = std::int64_t{level} * level;
-  const double bias = gtFlag != 0 ? 1.25e-11 : 0.9999999999582077;
+  double const bias = gtFlag != 0 ? 1.25e-11 : 0.9999999999582077;
   auto part = [&](int c, double f) {
     std::int64_t t = static_cast<std::int64_t>(std::fabs(static_cast<double>(c)) * f + bias);
     if (c < 0) t = -t;
@@ -113,7 +113,7 @@ void ref_mksThresh_16sc(mk16s level, const mk16sc* src, mk16sc* dst, int len, in
       if (s == 0) {
         x = {level, 0};
       } else {
-        const double f = std::sqrt(static_cast<double>(l2) / static_cast<double>(s));
+        double const f = std::sqrt(static_cast<double>(l2) / static_cast<double>(s));
         x = {part(x.re, f), part(x.im, f)};
       }
     }
@@ -121,23 +121,23 @@ void ref_mksThresh_16sc(mk16s level, const mk16sc* src, mk16sc* dst, int len, in
   }
 }
 
-void ref_mksThreshValue_64fc(const mk64fc* src, mk64fc* dst, int len, mk64f level, mk64fc value, bool above) {
-  const double l2 = level * level;
+void ref_mksThreshValue_64fc(mk64fc const* src, mk64fc* dst, int len, mk64f level, mk64fc value, bool above) {
+  double const l2 = level * level;
   for (int i = 0; i < len; ++i) {
-    const double s = src[i].re * src[i].re + src[i].im * src[i].im;
+    double const s = src[i].re * src[i].re + src[i].im * src[i].im;
     dst[i] = (above ? s > l2 : s < l2) ? value : src[i];
   }
 }
 
-void ref_mksThreshValue_32fc(const mk32fc* src, mk32fc* dst, int len, mk32f level, mk32fc value, bool above) {
-  const float l2 = level * level;
+void ref_mksThreshValue_32fc(mk32fc const* src, mk32fc* dst, int len, mk32f level, mk32fc value, bool above) {
+  float const l2 = level * level;
   for (int i = 0; i < len; ++i) {
-    const float s = src[i].re * src[i].re + src[i].im * src[i].im;
+    float const s = src[i].re * src[i].re + src[i].im * src[i].im;
     dst[i] = (above ? s > l2 : s < l2) ? value : src[i];
   }
 }
 
-void ref_mksThreshValue_16sc(const mk16sc* src, mk16sc* dst, int len, mk16s level, mk16sc value, bool above) {
+void ref_mksThreshValue_16sc(mk16sc const* src, mk16sc* dst, int len, mk16s level, mk16sc value, bool above) {
   const std::int64_t l2 = std::int64_t{level} * level;
   for (int i = 0; i < len; ++i) {
     const std::int64_t s = std::int64_t{src[i].re} * src[i].re + std::int64_t{src[i].im} * src[i].im;

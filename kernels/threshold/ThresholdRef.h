@@ -34,21 +34,21 @@ void ref_mksThreshTwoSided(const T* src, T* dst, int len, T lowLevel, T lowValue
 // LTAbs: |x| below the level gives the level with the sign of x (floats: the sign bit, NaN
 // counting as below; integers: 0 gives +level). GTAbs: x clamped to [-level, level], the upper
 // bound applied first, so a NaN gives +level.
-void ref_mksThresholdLTAbs(const mk32f* src, mk32f* dst, int len, mk32f level);
-void ref_mksThresholdLTAbs(const mk64f* src, mk64f* dst, int len, mk64f level);
-void ref_mksThresholdLTAbs(const mk16s* src, mk16s* dst, int len, mk16s level);
-void ref_mksThresholdLTAbs(const mk32s* src, mk32s* dst, int len, mk32s level);
-void ref_mksThresholdGTAbs(const mk32f* src, mk32f* dst, int len, mk32f level);
-void ref_mksThresholdGTAbs(const mk64f* src, mk64f* dst, int len, mk64f level);
-void ref_mksThresholdGTAbs(const mk16s* src, mk16s* dst, int len, mk16s level);
-void ref_mksThresholdGTAbs(const mk32s* src, mk32s* dst, int len, mk32s level);
+void ref_mksThresholdLTAbs(mk32f const* src, mk32f* dst, int len, mk32f level);
+void ref_mksThresholdLTAbs(mk64f const* src, mk64f* dst, int len, mk64f level);
+void ref_mksThresholdLTAbs(mk16s const* src, mk16s* dst, int len, mk16s level);
+void ref_mksThresholdLTAbs(mk32s const* src, mk32s* dst, int len, mk32s level);
+void ref_mksThresholdGTAbs(mk32f const* src, mk32f* dst, int len, mk32f level);
+void ref_mksThresholdGTAbs(mk64f const* src, mk64f* dst, int len, mk64f level);
+void ref_mksThresholdGTAbs(mk16s const* src, mk16s* dst, int len, mk16s level);
+void ref_mksThresholdGTAbs(mk32s const* src, mk32s* dst, int len, mk32s level);
 
 // Complex clipping to magnitude L (gtFlag 0 below, else above).
-void ref_mksThresh_64fc(mk64f level, const mk64fc* src, mk64fc* dst, int len, int gtFlag);
-void ref_mksThresh_32fc(mk32f level, const mk32fc* src, mk32fc* dst, int len, int gtFlag);
-void ref_mksThresh_16sc(mk16s level, const mk16sc* src, mk16sc* dst, int len, int gtFlag);
+void ref_mksThresh_64fc(mk64f level, mk64fc const* src, mk64fc* dst, int len, int gtFlag);
+void ref_mksThresh_32fc(mk32f level, mk32fc const* src, mk32fc* dst, int len, int gtFlag);
+void ref_mksThresh_16sc(mk16s level, mk16sc const* src, mk16sc* dst, int len, int gtFlag);
 
 // Complex value replacement when the squared magnitude is below (above) level².
-void ref_mksThreshValue_64fc(const mk64fc* src, mk64fc* dst, int len, mk64f level, mk64fc value, bool above);
-void ref_mksThreshValue_32fc(const mk32fc* src, mk32fc* dst, int len, mk32f level, mk32fc value, bool above);
-void ref_mksThreshValue_16sc(const mk16sc* src, mk16sc* dst, int len, mk16s level, mk16sc value, bool above);
+void ref_mksThreshValue_64fc(mk64fc const* src, mk64fc* dst, int len, mk64f level, mk64fc value, bool above);
+void ref_mksThreshValue_32fc(mk32fc const* src, mk32fc* dst, int len, mk32f level, mk32fc value, bool above);
+void ref_mksThreshValue_16sc(mk16sc const* src, mk16sc* dst, int len, mk16s level, mk16sc value, bool above);

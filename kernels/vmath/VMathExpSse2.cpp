@@ -4,6 +4,4 @@
 
 #include <emmintrin.h>
 
-int w7_mksExp_32f_A24(const mk32f* src, mk32f* dst, int n) {
-  return mkv::vexp::exp32f<w7_mkvsError>(src, dst, n);
-}
+int w7_mksExp_32f_A24(mk32f const* src, mk32f* dst, int n) { return mkv::vexp::exp32f<w7_mkvsError>(src, dst, n); }

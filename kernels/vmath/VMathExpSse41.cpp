@@ -7,6 +7,4 @@
 
 #pragma GCC target("sse4.1")
 
-int p8_mksExp_32f_A24(const mk32f* src, mk32f* dst, int n) {
-  return mkv::vexp::exp32f<p8_mkvsError>(src, dst, n);
-}
+int p8_mksExp_32f_A24(mk32f const* src, mk32f* dst, int n) { return mkv::vexp::exp32f<p8_mkvsError>(src, dst, n); }

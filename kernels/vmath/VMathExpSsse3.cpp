@@ -7,6 +7,4 @@
 
 #pragma GCC target("ssse3")
 
-int v8_mksExp_32f_A24(const mk32f* src, mk32f* dst, int n) {
-  return mkv::vexp::exp32f<v8_mkvsError>(src, dst, n);
-}
+int v8_mksExp_32f_A24(mk32f const* src, mk32f* dst, int n) { return mkv::vexp::exp32f<v8_mkvsError>(src, dst, n); }

@@ -35,30 +35,30 @@
 // Error routines, one pair per form; they behave identically. Only `code` is used: 12 raises
 // overflow, 17 underflow, 18 division by zero, 19 invalid operation, anything else nothing.
 // No callback, no message, no global state.
-void w7_mkvsError(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
-                  mk32f* dst2, const void* name);
-void v8_mkvsError(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
-                  mk32f* dst2, const void* name);
-void p8_mkvsError(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
-                  mk32f* dst2, const void* name);
-void w7_mkvdError(int code, int index, const mk64f* src1, const mk64f* src2, mk64f* dst1,
-                  mk64f* dst2, const void* name);
-void v8_mkvdError(int code, int index, const mk64f* src1, const mk64f* src2, mk64f* dst1,
-                  mk64f* dst2, const void* name);
-void p8_mkvdError(int code, int index, const mk64f* src1, const mk64f* src2, mk64f* dst1,
-                  mk64f* dst2, const void* name);
+void w7_mkvsError(int code, int index, mk32f const* src1, mk32f const* src2, mk32f* dst1, mk32f* dst2,
+                  void const* name);
+void v8_mkvsError(int code, int index, mk32f const* src1, mk32f const* src2, mk32f* dst1, mk32f* dst2,
+                  void const* name);
+void p8_mkvsError(int code, int index, mk32f const* src1, mk32f const* src2, mk32f* dst1, mk32f* dst2,
+                  void const* name);
+void w7_mkvdError(int code, int index, mk64f const* src1, mk64f const* src2, mk64f* dst1, mk64f* dst2,
+                  void const* name);
+void v8_mkvdError(int code, int index, mk64f const* src1, mk64f const* src2, mk64f* dst1, mk64f* dst2,
+                  void const* name);
+void p8_mkvdError(int code, int index, mk64f const* src1, mk64f const* src2, mk64f* dst1, mk64f* dst2,
+                  void const* name);
 
-using MkvsErrorFn = void (*)(int, int, const mk32f*, const mk32f*, mk32f*, mk32f*, const void*);
-using MkvdErrorFn = void (*)(int, int, const mk64f*, const mk64f*, mk64f*, mk64f*, const void*);
+using MkvsErrorFn = void (*)(int, int, mk32f const*, mk32f const*, mk32f*, mk32f*, void const*);
+using MkvdErrorFn = void (*)(int, int, mk64f const*, mk64f const*, mk64f*, mk64f*, void const*);
 
 namespace mkv {
 
 // {smallest normal double with its last bit set, largest double, 0.0, 1.0}: the operands whose
 // one operation raises each exception.
-extern const double _mkvdSpecialTab[4];
+extern double const _mkvdSpecialTab[4];
 
 // The name word that routines without a text name pass to the error routine.
-inline constexpr const char* kNoName = nullptr;
+inline constexpr char const* kNoName = nullptr;
 
 // MXCSR control bits that a call forces: rounding control (bits 13, 14) and flush-to-zero (15).
 // Denormals-are-zero and the exception masks stay as the caller set them.
@@ -79,11 +79,10 @@ public:
     }
   }
   ~FpEnvScope() {
-    if (changed_)
-      asm volatile("ldmxcsr %0" : : "m"(saved_) : "memory");
+    if (changed_) asm volatile("ldmxcsr %0" : : "m"(saved_) : "memory");
   }
-  FpEnvScope(const FpEnvScope&) = delete;
-  FpEnvScope& operator=(const FpEnvScope&) = delete;
+  FpEnvScope(FpEnvScope const&) = delete;
+  FpEnvScope& operator=(FpEnvScope const&) = delete;
 
   bool changed() const noexcept { return changed_; }
 
@@ -97,14 +96,27 @@ private:
 inline void raiseForCode(int code) noexcept {
   double a, b;
   switch (code) {
-    case mkStsOverflow: a = _mkvdSpecialTab[1]; b = _mkvdSpecialTab[1]; break;
-    case mkStsUnderflow: a = _mkvdSpecialTab[0]; b = _mkvdSpecialTab[0]; break;
-    case mkStsSingularity: a = _mkvdSpecialTab[3]; b = _mkvdSpecialTab[2]; break;
-    case mkStsDomain: a = _mkvdSpecialTab[2]; b = _mkvdSpecialTab[2]; break;
-    default: return;
+    case mkStsOverflow:
+      a = _mkvdSpecialTab[1];
+      b = _mkvdSpecialTab[1];
+      break;
+    case mkStsUnderflow:
+      a = _mkvdSpecialTab[0];
+      b = _mkvdSpecialTab[0];
+      break;
+    case mkStsSingularity:
+      a = _mkvdSpecialTab[3];
+      b = _mkvdSpecialTab[2];
+      break;
+    case mkStsDomain:
+      a = _mkvdSpecialTab[2];
+      b = _mkvdSpecialTab[2];
+      break;
+    default:
+      return;
   }
   asm volatile("" : "+x"(a), "+x"(b));
-  volatile double sink;
+  double volatile sink;
   if (code == mkStsOverflow || code == mkStsUnderflow)
     sink = a * b;
   else
@@ -117,9 +129,7 @@ inline std::uint64_t bitsOf(double x) noexcept { return std::bit_cast<std::uint6
 inline float floatOf(std::uint32_t b) noexcept { return std::bit_cast<float>(b); }
 inline double doubleOf(std::uint64_t b) noexcept { return std::bit_cast<double>(b); }
 // High 32 bits of a double's pattern.
-inline std::uint32_t highWord(double x) noexcept {
-  return static_cast<std::uint32_t>(bitsOf(x) >> 32);
-}
+inline std::uint32_t highWord(double x) noexcept { return static_cast<std::uint32_t>(bitsOf(x) >> 32); }
 
 // x itself, hidden from the optimiser: keeps `y * opaque(1.0f)` (which quiets a signalling NaN)
 // from being folded to y.
@@ -138,17 +148,15 @@ inline constexpr std::uint64_t kDoubleDomainNaN = 0xFFF8000000000000ull;
 // through `Scalar`; the tail through `Scalar`. A block is tested before it is computed, so that
 // infinities and NaNs raise no flag in a formula whose result is thrown away. Always inlined
 // into the form's entry, which compiles it for its own instruction set.
-template <class Vectors, Vectors (*Load)(), __m128i (*Outside)(const Vectors&, __m128),
-          __m128 (*Formula)(const Vectors&, __m128), void (*Scalar)(int, const mk32f*, mk32f*, int*)>
-[[gnu::always_inline]] inline int testedBlocks32f(const mk32f* src, mk32f* dst, int n) {
-  if (n < 1)
-    return mkStsSizeErr;
-  if (!src || !dst)
-    return mkStsNullPtrErr;
+template <class Vectors, Vectors (*Load)(), __m128i (*Outside)(Vectors const&, __m128),
+          __m128 (*Formula)(Vectors const&, __m128), void (*Scalar)(int, mk32f const*, mk32f*, int*)>
+[[gnu::always_inline]] inline int testedBlocks32f(mk32f const* src, mk32f* dst, int n) {
+  if (n < 1) return mkStsSizeErr;
+  if (!src || !dst) return mkStsNullPtrErr;
   FpEnvScope env;
   int status = mkStsNoErr;
   const Vectors v = Load();
-  const int blocks = n & ~7;
+  int const blocks = n & ~7;
   for (int i = 0; i < blocks; i += 8) {
     const __m128 x0 = _mm_loadu_ps(src + i), x1 = _mm_loadu_ps(src + i + 4);
     const __m128i out = _mm_or_si128(Outside(v, x0), Outside(v, x1));
@@ -158,12 +166,10 @@ template <class Vectors, Vectors (*Load)(), __m128i (*Outside)(const Vectors&, _
       _mm_storeu_ps(dst + i, r0);
       _mm_storeu_ps(dst + i + 4, r1);
     } else {
-      for (int k = i; k < i + 8; ++k)
-        Scalar(k, src, dst, &status);
+      for (int k = i; k < i + 8; ++k) Scalar(k, src, dst, &status);
     }
   }
-  for (int i = blocks; i < n; ++i)
-    Scalar(i, src, dst, &status);
+  for (int i = blocks; i < n; ++i) Scalar(i, src, dst, &status);
   return status;
 }
 

@@ -9,10 +9,10 @@
 
 #include "kernels/MKernelTypes.h"
 
-int w7_mksInv_64f_A53(const mk64f* src, mk64f* dst, int n);
-int v8_mksInv_64f_A53(const mk64f* src, mk64f* dst, int n);
-int p8_mksInv_64f_A53(const mk64f* src, mk64f* dst, int n);
+int w7_mksInv_64f_A53(mk64f const* src, mk64f* dst, int n);
+int v8_mksInv_64f_A53(mk64f const* src, mk64f* dst, int n);
+int p8_mksInv_64f_A53(mk64f const* src, mk64f* dst, int n);
 
-int w7_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n);
-int v8_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n);
-int p8_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n);
+int w7_mksSqrt_32f_A24(mk32f const* src, mk32f* dst, int n);
+int v8_mksSqrt_32f_A24(mk32f const* src, mk32f* dst, int n);
+int p8_mksSqrt_32f_A24(mk32f const* src, mk32f* dst, int n);

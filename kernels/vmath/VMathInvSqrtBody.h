@@ -19,23 +19,20 @@ inline bool isZeroBits(double x) noexcept { return (bitsOf(x) << 1) == 0; }
 // Reciprocal: one packed division per pair, stored unconditionally; zeros are reported after
 // their pair is stored, in index order. The odd last element is divided alone.
 template <MkvdErrorFn ErrorFn>
-[[gnu::always_inline]] inline int inv64f(const mk64f* src, mk64f* dst, int n) {
-  if (n < 1)
-    return mkStsSizeErr;
-  if (!src || !dst)
-    return mkStsNullPtrErr;
+[[gnu::always_inline]] inline int inv64f(mk64f const* src, mk64f* dst, int n) {
+  if (n < 1) return mkStsSizeErr;
+  if (!src || !dst) return mkStsNullPtrErr;
   FpEnvScope env;
   int status = mkStsNoErr;
   const __m128d one = _mm_load_pd(dbOne);
   const __m128i absMask = _mm_set_epi32(0x7FFFFFFF, -1, 0x7FFFFFFF, -1);
-  const int pairs = n & ~1;
+  int const pairs = n & ~1;
   for (int i = 0; i < pairs; i += 2) {
     const __m128d x = _mm_loadu_pd(src + i);
     _mm_storeu_pd(dst + i, _mm_div_pd(one, x));
     // A lane is zero when both of its 32-bit halves are zero after clearing the sign.
-    const __m128i zeroWords =
-        _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(x), absMask), _mm_setzero_si128());
-    const int m = _mm_movemask_ps(_mm_castsi128_ps(zeroWords));
+    const __m128i zeroWords = _mm_cmpeq_epi32(_mm_and_si128(_mm_castpd_si128(x), absMask), _mm_setzero_si128());
+    int const m = _mm_movemask_ps(_mm_castsi128_ps(zeroWords));
     if (m != 0) [[unlikely]] {
       for (int lane = 0; lane < 2; ++lane) {
         if (((m >> (2 * lane)) & 3) == 3) {
@@ -46,8 +43,8 @@ template <MkvdErrorFn ErrorFn>
     }
   }
   if (n & 1) {
-    const int i = n - 1;
-    const double x = src[i];
+    int const i = n - 1;
+    double const x = src[i];
     dst[i] = _mkvdInvHATab / x;
     if (isZeroBits(x)) {
       status = mkStsSingularity;
@@ -68,8 +65,8 @@ inline bool isPositiveNormalBits(std::uint32_t b) noexcept {
 // result by 2^-13 unless `kDirectDenormals` (the hardware root takes denormals as they are).
 // A negative number or -inf is a domain error: bits 0xFFC00000, status 19, one error call.
 template <float (*Formula)(float), bool kDirectDenormals, MkvsErrorFn ErrorFn>
-void sqrtScalar(int i, const mk32f* src, mk32f* dst, int* status) {
-  const float x = src[i];
+void sqrtScalar(int i, mk32f const* src, mk32f* dst, int* status) {
+  float const x = src[i];
   const std::uint32_t b = bitsOf(x);
   const std::uint32_t mag = b & 0x7FFFFFFFu;
   if (isPositiveNormalBits(b)) {
@@ -77,7 +74,7 @@ void sqrtScalar(int i, const mk32f* src, mk32f* dst, int* status) {
   } else if (mag == 0 || b == 0x7F800000u) {
     dst[i] = x;
   } else if (mag > 0x7F800000u) {
-    dst[i] = x * opaque(1.0f);  // quiets a signalling NaN
+    dst[i] = x * opaque(1.0f);   // quiets a signalling NaN
   } else if (b & 0x80000000u) {  // negative finite (denormals included) or -inf
     dst[i] = floatOf(kFloatDomainNaN);
     *status = mkStsDomain;
@@ -92,28 +89,24 @@ void sqrtScalar(int i, const mk32f* src, mk32f* dst, int* status) {
 // The square-root entry of every form: length, then pointers, the environment of the call, then
 // the form's blocks and its element-by-element tail (`Form::blocks` returns where the tail starts).
 template <class Form>
-[[gnu::always_inline]] inline int sqrt32f(const mk32f* src, mk32f* dst, int n) {
-  if (n < 1)
-    return mkStsSizeErr;
-  if (!src || !dst)
-    return mkStsNullPtrErr;
+[[gnu::always_inline]] inline int sqrt32f(mk32f const* src, mk32f* dst, int n) {
+  if (n < 1) return mkStsSizeErr;
+  if (!src || !dst) return mkStsNullPtrErr;
   FpEnvScope env;
   int status = mkStsNoErr;
-  const int blocks = Form::blocks(src, dst, n, &status);
-  for (int i = blocks; i < n; ++i)
-    Form::element(i, src, dst, &status);
+  int const blocks = Form::blocks(src, dst, n, &status);
+  for (int i = blocks; i < n; ++i) Form::element(i, src, dst, &status);
   return status;
 }
-
 
 // Square root in blocks of eight through a vector formula that flags the lanes it cannot take
 // (`Formula(x, constants, &flag)`); a block with a flagged lane goes element by element through
 // `Scalar`. Returns where the blocks end.
-template <class Constants, __m128 (*Formula)(__m128, const Constants*, __m128*),
-          void (*Scalar)(int, const mk32f*, mk32f*, int*)>
-[[gnu::always_inline]] inline int flaggedSqrtBlocks(const mk32f* src, mk32f* dst, int n, int* status,
-                                                    const Constants* c) {
-  const int blocks = n & ~7;
+template <class Constants, __m128 (*Formula)(__m128, Constants const*, __m128*),
+          void (*Scalar)(int, mk32f const*, mk32f*, int*)>
+[[gnu::always_inline]] inline int flaggedSqrtBlocks(mk32f const* src, mk32f* dst, int n, int* status,
+                                                    Constants const* c) {
+  int const blocks = n & ~7;
   for (int i = 0; i < blocks; i += 8) {
     __m128 f0, f1;
     const __m128 r0 = Formula(_mm_loadu_ps(src + i), c, &f0);
@@ -122,8 +115,7 @@ template <class Constants, __m128 (*Formula)(__m128, const Constants*, __m128*),
       _mm_storeu_ps(dst + i, r0);
       _mm_storeu_ps(dst + i + 4, r1);
     } else {
-      for (int k = i; k < i + 8; ++k)
-        Scalar(k, src, dst, status);
+      for (int k = i; k < i + 8; ++k) Scalar(k, src, dst, status);
     }
   }
   return blocks;

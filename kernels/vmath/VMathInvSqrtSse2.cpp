@@ -4,20 +4,18 @@
 
 #include <emmintrin.h>
 
-int w7_mksInv_64f_A53(const mk64f* src, mk64f* dst, int n) {
-  return mkv::inv64f<w7_mkvdError>(src, dst, n);
-}
+int w7_mksInv_64f_A53(mk64f const* src, mk64f* dst, int n) { return mkv::inv64f<w7_mkvdError>(src, dst, n); }
 
 namespace {
 
 struct SqrtConstants {
-  float twoPow26[4];          // denormal pre-scale
-  float twoPowMinus13[4];     // denormal post-scale
-  std::uint32_t maxFinite[4]; // limit of the block test
+  float twoPow26[4];           // denormal pre-scale
+  float twoPowMinus13[4];      // denormal post-scale
+  std::uint32_t maxFinite[4];  // limit of the block test
   std::uint32_t absMask[4];
   float zero[4];
-  std::uint32_t splitMask[4]; // sign, exponent and 8 fraction bits
-  float c3[4], c2[4], c1[4];  // series of (1 + e)^-1/2 beyond its first term
+  std::uint32_t splitMask[4];  // sign, exponent and 8 fraction bits
+  float c3[4], c2[4], c1[4];   // series of (1 + e)^-1/2 beyond its first term
   float one[4];
   std::uint32_t signMask[4];
 };
@@ -36,16 +34,16 @@ alignas(16) const SqrtConstants kSqrtTab = {
     {0x80000000, 0x80000000, 0x80000000, 0x80000000},
 };
 
-const SqrtConstants* static_func() { return &kSqrtTab; }
+SqrtConstants const* static_func() { return &kSqrtTab; }
 
-inline __m128 ld(const float* p) { return _mm_load_ps(p); }
-inline __m128 ld(const std::uint32_t* p) { return _mm_load_ps(reinterpret_cast<const float*>(p)); }
+inline __m128 ld(float const* p) { return _mm_load_ps(p); }
+inline __m128 ld(std::uint32_t const* p) { return _mm_load_ps(reinterpret_cast<float const*>(p)); }
 
 // Reciprocal-square-root estimate cut to 9 significant bits, so that y^2 is exact, then a cubic
 // correction: sqrt(x) = x*y*(1 + e)^-1/2 with e = x*y^2 - 1, x split into xh + xl so that the
 // product with y^2 loses nothing. `flag` gets the lanes whose |xh*y| is not finite: negative
 // inputs, infinities, NaNs and denormals (whose estimate is infinite); zeros pass (y = 0).
-inline __m128 rootFormula(__m128 x, const SqrtConstants* c, __m128* flag) {
+inline __m128 rootFormula(__m128 x, SqrtConstants const* c, __m128* flag) {
   const __m128 split = ld(c->splitMask);
   __m128 y = _mm_and_ps(_mm_rsqrt_ps(x), split);
   y = _mm_andnot_ps(_mm_cmpeq_ps(x, ld(c->zero)), y);
@@ -65,21 +63,19 @@ inline __m128 rootFormula(__m128 x, const SqrtConstants* c, __m128* flag) {
   return _mm_or_ps(r, _mm_and_ps(x, ld(c->signMask)));
 }
 
-float rootScalar(float x) {
-  return _mm_cvtss_f32(rootFormula(_mm_set1_ps(x), static_func(), nullptr));
-}
+float rootScalar(float x) { return _mm_cvtss_f32(rootFormula(_mm_set1_ps(x), static_func(), nullptr)); }
 
-void sqrt_scalar(int i, const mk32f* src, mk32f* dst, int* status) {
+void sqrt_scalar(int i, mk32f const* src, mk32f* dst, int* status) {
   mkv::sqrtScalar<rootScalar, false, w7_mkvsError>(i, src, dst, status);
 }
 
 struct SqrtSse2Form {
-  static int blocks(const mk32f* src, mk32f* dst, int n, int* status) {
+  static int blocks(mk32f const* src, mk32f* dst, int n, int* status) {
     return mkv::flaggedSqrtBlocks<SqrtConstants, rootFormula, sqrt_scalar>(src, dst, n, status, static_func());
   }
-  static void element(int i, const mk32f* src, mk32f* dst, int* status) { sqrt_scalar(i, src, dst, status); }
+  static void element(int i, mk32f const* src, mk32f* dst, int* status) { sqrt_scalar(i, src, dst, status); }
 };
 
 }  // namespace
 
-int w7_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n) { return mkv::sqrt32f<SqrtSse2Form>(src, dst, n); }
+int w7_mksSqrt_32f_A24(mk32f const* src, mk32f* dst, int n) { return mkv::sqrt32f<SqrtSse2Form>(src, dst, n); }

@@ -7,18 +7,16 @@
 
 #pragma GCC target("ssse3")
 
-int v8_mksInv_64f_A53(const mk64f* src, mk64f* dst, int n) {
-  return mkv::inv64f<v8_mkvdError>(src, dst, n);
-}
+int v8_mksInv_64f_A53(mk64f const* src, mk64f* dst, int n) { return mkv::inv64f<v8_mkvdError>(src, dst, n); }
 
 namespace {
 
 struct SqrtConstants {
   float zero[4];
   std::uint32_t signMask[4];
-  std::uint32_t expMask[4];   // block test
+  std::uint32_t expMask[4];  // block test
   float half[4];
-  std::uint32_t splitMask[4]; // sign, exponent and 7 fraction bits
+  std::uint32_t splitMask[4];  // sign, exponent and 7 fraction bits
   float one[4];
   float twoPow26[4];
   float twoPowMinus13[4];
@@ -35,16 +33,16 @@ alignas(16) const SqrtConstants kSqrtTab = {
     {0.0001220703125f, 0.0001220703125f, 0.0001220703125f, 0.0001220703125f},
 };
 
-const SqrtConstants* static_func() { return &kSqrtTab; }
+SqrtConstants const* static_func() { return &kSqrtTab; }
 
-inline __m128 ld(const float* p) { return _mm_load_ps(p); }
-inline __m128 ld(const std::uint32_t* p) { return _mm_load_ps(reinterpret_cast<const float*>(p)); }
+inline __m128 ld(float const* p) { return _mm_load_ps(p); }
+inline __m128 ld(std::uint32_t const* p) { return _mm_load_ps(reinterpret_cast<float const*>(p)); }
 
 // One coupled Newton step from the estimate y ~ 1/sqrt(x): s ~ sqrt(x), h ~ 1/(2 sqrt(x)); then
 // the residual d = s1^2 - x, formed exactly by splitting s1 into 8 + 16 bits, corrects s1.
 // `flag` gets the lanes where s = x*y is not finite: negative inputs, infinities, NaNs and
 // denormals; zeros pass (y = 0).
-inline __m128 rootFormula(__m128 x, const SqrtConstants* c, __m128* flag) {
+inline __m128 rootFormula(__m128 x, SqrtConstants const* c, __m128* flag) {
   const __m128 half = ld(c->half);
   __m128 y = _mm_rsqrt_ps(x);
   y = _mm_andnot_ps(_mm_cmpeq_ps(x, ld(c->zero)), y);
@@ -67,20 +65,18 @@ inline __m128 rootFormula(__m128 x, const SqrtConstants* c, __m128* flag) {
   return _mm_sub_ps(signedS1, _mm_mul_ps(h1, d));
 }
 
-float rootScalar(float x) {
-  return _mm_cvtss_f32(rootFormula(_mm_set1_ps(x), static_func(), nullptr));
-}
+float rootScalar(float x) { return _mm_cvtss_f32(rootFormula(_mm_set1_ps(x), static_func(), nullptr)); }
 
-void sqrt_scalar(int i, const mk32f* src, mk32f* dst, int* status) {
+void sqrt_scalar(int i, mk32f const* src, mk32f* dst, int* status) {
   mkv::sqrtScalar<rootScalar, false, v8_mkvsError>(i, src, dst, status);
 }
 
 struct SqrtSsse3Form {
-  static int blocks(const mk32f* src, mk32f* dst, int n, int* status) {
+  static int blocks(mk32f const* src, mk32f* dst, int n, int* status) {
     return mkv::flaggedSqrtBlocks<SqrtConstants, rootFormula, sqrt_scalar>(src, dst, n, status, static_func());
   }
   // The tail runs the formula one element at a time and falls back only when flagged.
-  static void element(int i, const mk32f* src, mk32f* dst, int* status) {
+  static void element(int i, mk32f const* src, mk32f* dst, int* status) {
     __m128 f;
     const __m128 r = rootFormula(_mm_set_ss(src[i]), static_func(), &f);
     if ((_mm_movemask_ps(f) & 1) == 0)
@@ -92,4 +88,4 @@ struct SqrtSsse3Form {
 
 }  // namespace
 
-int v8_mksSqrt_32f_A24(const mk32f* src, mk32f* dst, int n) { return mkv::sqrt32f<SqrtSsse3Form>(src, dst, n); }
+int v8_mksSqrt_32f_A24(mk32f const* src, mk32f* dst, int n) { return mkv::sqrt32f<SqrtSsse3Form>(src, dst, n); }

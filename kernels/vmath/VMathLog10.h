@@ -4,6 +4,6 @@
 
 #include "kernels/MKernelTypes.h"
 
-int w7_mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n);
-int v8_mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n);
-int p8_mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n);
+int w7_mksLog10_32f_A24(mk32f const* src, mk32f* dst, int n);
+int v8_mksLog10_32f_A24(mk32f const* src, mk32f* dst, int n);
+int p8_mksLog10_32f_A24(mk32f const* src, mk32f* dst, int n);

@@ -12,25 +12,24 @@
 namespace mkv::vlog10 {
 
 struct Log10Constants {
-  float lg2Hi[4], lg2Lo[4];     // log10(2) = lg2Hi + lg2Lo; k * lg2Hi is exact
+  float lg2Hi[4], lg2Lo[4];  // log10(2) = lg2Hi + lg2Lo; k * lg2Hi is exact
   float q0[4], q1[4], q2[4], q3[4];
-  float r0[4];                  // R_0 = 222/512
-  std::int32_t bias[4];         // bits of 0.748046875: k counts one more from fraction 0x3F8000
-  std::int32_t indexMask[4];    // 0x007F8000: the top 8 fraction bits
-  std::int32_t indexRound[4];   // 0x00008000: rounds them to 7
+  float r0[4];                 // R_0 = 222/512
+  std::int32_t bias[4];        // bits of 0.748046875: k counts one more from fraction 0x3F8000
+  std::int32_t indexMask[4];   // 0x007F8000: the top 8 fraction bits
+  std::int32_t indexRound[4];  // 0x00008000: rounds them to 7
   std::int32_t fracMask[4];
   std::int32_t one[4];
-  std::int32_t splitMask[4];    // 0xFFFF8000: m with its low 15 fraction bits cleared
-  std::int32_t normalBias[4];   // positive normal test, as for the power
+  std::int32_t splitMask[4];   // 0xFFFF8000: m with its low 15 fraction bits cleared
+  std::int32_t normalBias[4];  // positive normal test, as for the power
   std::int32_t normalLimit[4];
-  float denormScale;            // 2^23
-  float denormFix;              // 23 log10(2)
+  float denormScale;  // 2^23
+  float denormFix;    // 23 log10(2)
 };
 
 alignas(16) inline constexpr Log10Constants _mkvsLog10Tab = {
     {0.3125f, 0.3125f, 0.3125f, 0.3125f},
-    {-0.011470003984868526f, -0.011470003984868526f, -0.011470003984868526f,
-     -0.011470003984868526f},
+    {-0.011470003984868526f, -0.011470003984868526f, -0.011470003984868526f, -0.011470003984868526f},
     {0.00161610241048038f, 0.00161610241048038f, 0.00161610241048038f, 0.00161610241048038f},
     {-1.1550167798995972f, -1.1550167798995972f, -1.1550167798995972f, -1.1550167798995972f},
     {1.7758978605270386f, 1.7758978605270386f, 1.7758978605270386f, 1.7758978605270386f},
@@ -51,14 +50,13 @@ alignas(16) inline constexpr Log10Constants _mkvsLog10Tab = {
     6.923689842224121f,
 };
 
-inline const Log10Constants* static_func() { return &_mkvsLog10Tab; }
+inline Log10Constants const* static_func() { return &_mkvsLog10Tab; }
 
 // The name word the routine passes to the error routine.
-inline constexpr const char* kLog10Name = nullptr;
+inline constexpr char const* kLog10Name = nullptr;
 
 template <MkvsErrorFn ErrorFn>
-inline void errorCall(int code, int index, const mk32f* src1, const mk32f* src2, mk32f* dst1,
-                       mk32f* dst2) {
+inline void errorCall(int code, int index, mk32f const* src1, mk32f const* src2, mk32f* dst1, mk32f* dst2) {
   ErrorFn(code, index, src1, src2, dst1, dst2, &kLog10Name);
 }
 
@@ -66,26 +64,24 @@ inline void errorCall(int code, int index, const mk32f* src1, const mk32f* src2,
 // zero, B joins the high sum instead, which keeps log10(1) = 0 and the results just below 1
 // exact in their leading part.
 inline float log10Formula(float x, float correction) {
-  const Log10Constants* T = static_func();
+  Log10Constants const* T = static_func();
   const std::uint32_t b = bitsOf(x);
   const std::uint32_t j = ((b & 0x007F8000u) + 0x8000u) >> 16;
-  const float m = floatOf((b & 0x007FFFFFu) | 0x3F800000u);
-  const auto k = static_cast<float>(static_cast<std::int32_t>(b - 0x3F3F8000u) >> 23);
-  const float mHi = floatOf(bitsOf(m) & 0xFFFF8000u);
-  const float mLo = m - mHi;
-  const float* row = _mkvLog10Tab[j];
-  const float A = mHi * row[0] - T->r0[0];
-  const float B = mLo * row[0];
-  const float u = B + A;
-  const float H = k * T->lg2Hi[0] + row[2];
-  const float W = k * T->lg2Lo[0] + row[3];
+  float const m = floatOf((b & 0x007FFFFFu) | 0x3F800000u);
+  auto const k = static_cast<float>(static_cast<std::int32_t>(b - 0x3F3F8000u) >> 23);
+  float const mHi = floatOf(bitsOf(m) & 0xFFFF8000u);
+  float const mLo = m - mHi;
+  float const* row = _mkvLog10Tab[j];
+  float const A = mHi * row[0] - T->r0[0];
+  float const B = mLo * row[0];
+  float const u = B + A;
+  float const H = k * T->lg2Hi[0] + row[2];
+  float const W = k * T->lg2Lo[0] + row[3];
   float hi = A + H;
-  if (W == 0.0f)
-    hi = hi + B;
-  const float P = ((T->q3[0] * u + T->q2[0]) * u + T->q1[0]) * u + T->q0[0];
+  if (W == 0.0f) hi = hi + B;
+  float const P = ((T->q3[0] * u + T->q2[0]) * u + T->q1[0]) * u + T->q0[0];
   float s = u * P + W;
-  if (W != 0.0f)
-    s = s + B;
+  if (W != 0.0f) s = s + B;
   s = s - correction;
   return s + hi;
 }
@@ -94,9 +90,9 @@ inline float log10Formula(float x, float correction) {
 // 23 log10(2); ±0 is a pole (-inf, 18); negatives and -inf are outside the domain (bits
 // 0xFFC00000, 19); a NaN comes back with its own bits.
 template <MkvsErrorFn ErrorFn>
-void _sLg_Scalar(int i, const mk32f* src, mk32f* dst, int* status) {
-  const Log10Constants* T = static_func();
-  const float x = src[i];
+void _sLg_Scalar(int i, mk32f const* src, mk32f* dst, int* status) {
+  Log10Constants const* T = static_func();
+  float const x = src[i];
   const std::uint32_t b = bitsOf(x);
   const std::uint32_t mag = b & 0x7FFFFFFFu;
   if (static_cast<std::int32_t>(b - 0x80800000u) <= static_cast<std::int32_t>(0xFEFFFFFFu)) {
@@ -107,7 +103,7 @@ void _sLg_Scalar(int i, const mk32f* src, mk32f* dst, int* status) {
     errorCall<ErrorFn>(mkStsSingularity, i, src, src, dst, dst);
   } else if (mag > 0x7F800000u) {
     dst[i] = x;
-    volatile float sink = x * opaque(1.0f);  // a signalling NaN raises invalid here
+    float volatile sink = x * opaque(1.0f);  // a signalling NaN raises invalid here
     (void)sink;
   } else if (b == 0x7F800000u) {
     dst[i] = x;
@@ -126,25 +122,22 @@ struct Log10Vectors {
 };
 
 [[gnu::always_inline]] inline Log10Vectors loadLog10Vectors() {
-  const Log10Constants* T = static_func();
-  const auto li = [](const std::int32_t* p) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
-  };
-  return {_mm_load_ps(T->lg2Hi), _mm_load_ps(T->lg2Lo), _mm_load_ps(T->q0),
-          _mm_load_ps(T->q1),    _mm_load_ps(T->q2),    _mm_load_ps(T->q3),
-          _mm_load_ps(T->r0),    li(T->bias),           li(T->indexMask),
-          li(T->indexRound),     li(T->fracMask),       li(T->one),
+  Log10Constants const* T = static_func();
+  auto const li = [](std::int32_t const* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
+  return {_mm_load_ps(T->lg2Hi), _mm_load_ps(T->lg2Lo), _mm_load_ps(T->q0), _mm_load_ps(T->q1),
+          _mm_load_ps(T->q2),    _mm_load_ps(T->q3),    _mm_load_ps(T->r0), li(T->bias),
+          li(T->indexMask),      li(T->indexRound),     li(T->fracMask),    li(T->one),
           li(T->splitMask),      li(T->normalBias),     li(T->normalLimit)};
 }
 
 // Lanes that are not positive normal floats.
-[[gnu::always_inline]] inline __m128i log10Outside4(const Log10Vectors& v, __m128 x) {
+[[gnu::always_inline]] inline __m128i log10Outside4(Log10Vectors const& v, __m128 x) {
   return _mm_cmpgt_epi32(_mm_sub_epi32(_mm_castps_si128(x), v.normalBias), v.normalLimit);
 }
 
 // log10Formula on four lanes (no correction: subtracting 0 changes nothing). Adding B masked to
 // zero equals leaving it out: the sums it joins are never -0.
-[[gnu::always_inline]] inline __m128 log10Formula4(const Log10Vectors& v, __m128 x) {
+[[gnu::always_inline]] inline __m128 log10Formula4(Log10Vectors const& v, __m128 x) {
   const __m128i b = _mm_castps_si128(x);
   alignas(16) std::int32_t idx[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(idx),
@@ -179,9 +172,9 @@ struct Log10Vectors {
 // Blocks of eight by the formula when all eight are positive normal floats, otherwise through
 // _sLg_Scalar.
 template <MkvsErrorFn ErrorFn>
-[[gnu::always_inline]] inline int log10_32f(const mk32f* src, mk32f* dst, int n) {
-  return testedBlocks32f<Log10Vectors, loadLog10Vectors, log10Outside4, log10Formula4,
-                         _sLg_Scalar<ErrorFn>>(src, dst, n);
+[[gnu::always_inline]] inline int log10_32f(mk32f const* src, mk32f* dst, int n) {
+  return testedBlocks32f<Log10Vectors, loadLog10Vectors, log10Outside4, log10Formula4, _sLg_Scalar<ErrorFn>>(src, dst,
+                                                                                                             n);
 }
 
 }  // namespace mkv::vlog10

@@ -4,6 +4,6 @@
 
 #include <emmintrin.h>
 
-int w7_mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n) {
+int w7_mksLog10_32f_A24(mk32f const* src, mk32f* dst, int n) {
   return mkv::vlog10::log10_32f<w7_mkvsError>(src, dst, n);
 }

@@ -7,6 +7,6 @@
 
 #pragma GCC target("sse4.1")
 
-int p8_mksLog10_32f_A24(const mk32f* src, mk32f* dst, int n) {
+int p8_mksLog10_32f_A24(mk32f const* src, mk32f* dst, int n) {
   return mkv::vlog10::log10_32f<p8_mkvsError>(src, dst, n);
 }

@@ -6,6 +6,6 @@ namespace mkv {
 // Row j = 0..128: {R, R, T_hi, T_lo}. R = floor(222/c)/512 with c = 1 + j/128, a short
 // reciprocal of c scaled by R_0 = 222/512 (log10(e) rounded down); T = log10(R_0/R), less
 // log10(2) from j = 64 on, as T_hi (truncated to 9 significant bits) plus the float T_lo.
-extern const float _mkvLog10Tab[129][4];
+extern float const _mkvLog10Tab[129][4];
 
 }  // namespace mkv

@@ -6,10 +6,10 @@
 
 #include "kernels/MKernelTypes.h"
 
-int w7_mksPow_32f_A24(const mk32f* src1, const mk32f* src2, mk32f* dst, int n);
-int v8_mksPow_32f_A24(const mk32f* src1, const mk32f* src2, mk32f* dst, int n);
-int p8_mksPow_32f_A24(const mk32f* src1, const mk32f* src2, mk32f* dst, int n);
+int w7_mksPow_32f_A24(mk32f const* src1, mk32f const* src2, mk32f* dst, int n);
+int v8_mksPow_32f_A24(mk32f const* src1, mk32f const* src2, mk32f* dst, int n);
+int p8_mksPow_32f_A24(mk32f const* src1, mk32f const* src2, mk32f* dst, int n);
 
-int w7_mksPowx_32f_A24(const mk32f* src, mk32f val, mk32f* dst, int n);
-int v8_mksPowx_32f_A24(const mk32f* src, mk32f val, mk32f* dst, int n);
-int p8_mksPowx_32f_A24(const mk32f* src, mk32f val, mk32f* dst, int n);
+int w7_mksPowx_32f_A24(mk32f const* src, mk32f val, mk32f* dst, int n);
+int v8_mksPowx_32f_A24(mk32f const* src, mk32f val, mk32f* dst, int n);
+int p8_mksPowx_32f_A24(mk32f const* src, mk32f val, mk32f* dst, int n);

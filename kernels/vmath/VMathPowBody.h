@@ -24,26 +24,26 @@ namespace mkv::vpow {
 
 struct PowConstants {
   double ln2[2];
-  double c2[2], c3[2];        // ln(1 + r) ~ r + c2 r^2 + c3 r^3
-  double round8[2];           // 2^44: adding and subtracting it rounds [1, 2) to 1/256
-  double shift[2];            // 1.5 * 2^52
-  double invStep[2];          // 128/ln 2
-  double step[2];             // ln 2/128, one constant
-  double e1[2], e2[2];        // e^R - 1 ~ R + e2 R^2 + e1 R^3
-  double e23[2];              // e^23: scales a denormal base into the normal range
-  std::uint64_t huge[2];      // two float infinities side by side: converts to +inf
+  double c2[2], c3[2];    // ln(1 + r) ~ r + c2 r^2 + c3 r^3
+  double round8[2];       // 2^44: adding and subtracting it rounds [1, 2) to 1/256
+  double shift[2];        // 1.5 * 2^52
+  double invStep[2];      // 128/ln 2
+  double step[2];         // ln 2/128, one constant
+  double e1[2], e2[2];    // e^R - 1 ~ R + e2 R^2 + e1 R^3
+  double e23[2];          // e^23: scales a denormal base into the normal range
+  std::uint64_t huge[2];  // two float infinities side by side: converts to +inf
   float half[4];
-  std::int32_t fracMask[4];   // 0x007FFFFF
-  std::int32_t roundBit[4];   // 0x00004000: fraction bit 14 rounds the index up
-  std::int32_t indexMask[4];  // 0x00FF8000: the rounded index, in place (j << 15)
-  std::int32_t one[4];        // 0x3F800000
-  std::int32_t normalBias[4]; // positive normal test: b - 0x80800000 <= 0xFEFFFFFF, signed
+  std::int32_t fracMask[4];    // 0x007FFFFF
+  std::int32_t roundBit[4];    // 0x00004000: fraction bit 14 rounds the index up
+  std::int32_t indexMask[4];   // 0x00FF8000: the rounded index, in place (j << 15)
+  std::int32_t one[4];         // 0x3F800000
+  std::int32_t normalBias[4];  // positive normal test: b - 0x80800000 <= 0xFEFFFFFF, signed
   std::int32_t normalLimit[4];
-  std::int32_t bias[4];       // 127
-  std::int32_t expMask[4];    // 0x7F800000
+  std::int32_t bias[4];            // 127
+  std::int32_t expMask[4];         // 0x7F800000
   std::int32_t pairOffsetMask[4];  // 0x3F8: byte offset of exponent pair row n & 127
-  std::int32_t absHigh[4];    // 0x7FFFFFFF
-  std::int32_t fastLimitHigh[4];  // 0x4055D55C: the largest high word of |t| on the fast road
+  std::int32_t absHigh[4];         // 0x7FFFFFFF
+  std::int32_t fastLimitHigh[4];   // 0x4055D55C: the largest high word of |t| on the fast road
 };
 
 alignas(16) inline constexpr PowConstants _mkvsPowTab = {
@@ -74,14 +74,14 @@ alignas(16) inline constexpr PowConstants _mkvsPowTab = {
     {0x4055D55C, 0x4055D55C, 0x4055D55C, 0x4055D55C},
 };
 
-inline const PowConstants* static_func() { return &_mkvsPowTab; }
+inline PowConstants const* static_func() { return &_mkvsPowTab; }
 
 // Above this high word of |t| = |y ln x| the careful road saturates (|t| >= 708.396484375).
 inline constexpr std::uint32_t kSaturateHigh = 0x4086232Bu;
 
 // The name words the two routines pass to the error routine.
-inline constexpr const char* kPowName = nullptr;
-inline constexpr const char* kPowxName = nullptr;
+inline constexpr char const* kPowName = nullptr;
+inline constexpr char const* kPowxName = nullptr;
 
 // ---- Exponent classes and special values --------------------------------------------------------
 
@@ -92,13 +92,10 @@ enum class ExponentClass { NotInteger, Odd, Even };
 // the units bit in bit 23.
 inline ExponentClass classifyExponent(std::uint32_t yBits) noexcept {
   const std::uint32_t a = yBits & 0x7FFFFFFFu;
-  if (a < 0x3F800000u || a >= 0x7F800000u)
-    return ExponentClass::NotInteger;
-  if (a >= 0x4B800000u)
-    return ExponentClass::Even;
+  if (a < 0x3F800000u || a >= 0x7F800000u) return ExponentClass::NotInteger;
+  if (a >= 0x4B800000u) return ExponentClass::Even;
   const std::uint32_t s = a << (((a >> 23) + 1) & 31);
-  if ((s & 0x007FFFFFu) != 0)
-    return ExponentClass::NotInteger;
+  if ((s & 0x007FFFFFu) != 0) return ExponentClass::NotInteger;
   return (s & 0x00FFFFFFu) == 0x00800000u ? ExponentClass::Odd : ExponentClass::Even;
 }
 
@@ -108,8 +105,8 @@ inline ExponentClass classifyExponent(std::uint32_t yBits) noexcept {
 // exponent and a negative base with a fractional exponent are domain errors: status 19 and
 // one error call (a zero base is not reported as a pole).
 template <MkvsErrorFn ErrorFn>
-void _mkvsPow_special(std::uint32_t bx, std::uint32_t by, int i, const mk32f* src1,
-                      const mk32f* src2, mk32f* dst, int* pStatus, const void* name) {
+void _mkvsPow_special(std::uint32_t bx, std::uint32_t by, int i, mk32f const* src1, mk32f const* src2, mk32f* dst,
+                      int* pStatus, void const* name) {
   constexpr std::uint32_t kInf = 0x7F800000u, kOne = 0x3F800000u, kSign = 0x80000000u;
   const std::uint32_t ax = bx & ~kSign, ay = by & ~kSign;
   std::uint32_t result;
@@ -122,7 +119,7 @@ void _mkvsPow_special(std::uint32_t bx, std::uint32_t by, int i, const mk32f* sr
     result = by;
   } else if (ay == kInf) {
     // |x| = 1 here only as -1 with a finite y, so |x| is above or below 1.
-    const bool yPositive = by == kInf;
+    bool const yPositive = by == kInf;
     if (ax == 0 && !yPositive) {
       result = kInf;
       error = true;
@@ -130,7 +127,7 @@ void _mkvsPow_special(std::uint32_t bx, std::uint32_t by, int i, const mk32f* sr
       result = (ax > kOne) == yPositive ? kInf : 0u;
     }
   } else {
-    const bool yPositive = (by & kSign) == 0;
+    bool const yPositive = (by & kSign) == 0;
     const std::uint32_t oddSign = classifyExponent(by) == ExponentClass::Odd ? kSign : 0u;
     if (bx == kInf) {
       result = yPositive ? kInf : 0u;
@@ -160,9 +157,9 @@ void _mkvsPow_special(std::uint32_t bx, std::uint32_t by, int i, const mk32f* sr
 // this gives ±inf or a denormal or zero without a status. `src2` is the exponent array (for the
 // power by a constant, the source again); it only goes to the error routine.
 template <MkvsErrorFn ErrorFn>
-void _spow_scalar(float x, float y, int i, const mk32f* src1, const mk32f* src2, mk32f* dst,
-                  int* pStatus, const void* name) {
-  const PowConstants* T = static_func();
+void _spow_scalar(float x, float y, int i, mk32f const* src1, mk32f const* src2, mk32f* dst, int* pStatus,
+                  void const* name) {
+  PowConstants const* T = static_func();
   const std::uint32_t bx = bitsOf(x), by = bitsOf(y);
   const std::uint32_t ax = bx & 0x7FFFFFFFu, ay = by & 0x7FFFFFFFu;
   if (ay == 0 || ay >= 0x7F800000u || ax == 0 || ax >= 0x7F800000u) {
@@ -178,8 +175,7 @@ void _spow_scalar(float x, float y, int i, const mk32f* src1, const mk32f* src2,
       return;
     }
     X = -X;
-    if (cls == ExponentClass::Odd)
-      sign = -1.0;
+    if (cls == ExponentClass::Odd) sign = -1.0;
   }
   double s = 0.0;
   if (ax < 0x00800000u) {  // ln(X e^23) = ln X + 23
@@ -187,27 +183,27 @@ void _spow_scalar(float x, float y, int i, const mk32f* src1, const mk32f* src2,
     s = 23.0;
   }
   const std::uint64_t bX = bitsOf(X);
-  const int k = static_cast<int>((bX >> 52) & 0x7FF) - 1023;
+  int const k = static_cast<int>((bX >> 52) & 0x7FF) - 1023;
   const std::uint64_t F = bX & 0x000FFFFFFFFFFFFFull;
-  const auto j = static_cast<unsigned>((F + (1ull << 43)) >> 44);
-  const double m = doubleOf(F | 0x3FF0000000000000ull);
+  auto const j = static_cast<unsigned>((F + (1ull << 43)) >> 44);
+  double const m = doubleOf(F | 0x3FF0000000000000ull);
   // Bits 32..41 set keep the rounding to 1/256 away from a tie: it goes up exactly when bit 43
   // (the float's fraction bit 14) is set, which gives c = 1 + j/256.
-  const double c = (doubleOf(bitsOf(m) | 0x000003FF00000000ull) + T->round8[0]) - T->round8[0];
-  const double r = (m - c) * _mkvPowLogTab[j][1];
-  const double p = ((T->c3[0] * r + T->c2[0]) * r) * r + r;
-  const double ln = ((p - s) + k * T->ln2[0]) + _mkvPowLogTab[j][0];
-  const double t = static_cast<double>(y) * ln;
+  double const c = (doubleOf(bitsOf(m) | 0x000003FF00000000ull) + T->round8[0]) - T->round8[0];
+  double const r = (m - c) * _mkvPowLogTab[j][1];
+  double const p = ((T->c3[0] * r + T->c2[0]) * r) * r + r;
+  double const ln = ((p - s) + k * T->ln2[0]) + _mkvPowLogTab[j][0];
+  double const t = static_cast<double>(y) * ln;
   double E;
   if (highWord(std::fabs(t)) > kSaturateHigh) {
     E = t < 0 ? 0.0 : doubleOf(T->huge[0]);
   } else {
-    const double N = t * T->invStep[0] + T->shift[0];
-    const auto n = static_cast<std::int32_t>(static_cast<std::uint32_t>(bitsOf(N)));
-    const double R = t - (N - T->shift[0]) * T->step[0];
-    const double q = ((T->e1[0] * R + T->e2[0]) * R) * R + R;
-    const auto exponent = static_cast<std::uint64_t>((n >> 7) + 1023);
-    const double Tn = doubleOf(_mkvExpFractionTab[n & 127] | (exponent << 52));
+    double const N = t * T->invStep[0] + T->shift[0];
+    auto const n = static_cast<std::int32_t>(static_cast<std::uint32_t>(bitsOf(N)));
+    double const R = t - (N - T->shift[0]) * T->step[0];
+    double const q = ((T->e1[0] * R + T->e2[0]) * R) * R + R;
+    auto const exponent = static_cast<std::uint64_t>((n >> 7) + 1023);
+    double const Tn = doubleOf(_mkvExpFractionTab[n & 127] | (exponent << 52));
     E = Tn + q * Tn;
   }
   dst[i] = static_cast<float>(E * sign);
@@ -222,21 +218,21 @@ enum class LogIndex { Shift, Mask };
 
 // The table's address hidden from the optimiser: its constants are then read as memory operands
 // instead of being rebuilt from scalar constants in every block.
-[[gnu::always_inline]] inline const PowConstants* constantsInMemory() {
-  const PowConstants* T = static_func();
+[[gnu::always_inline]] inline PowConstants const* constantsInMemory() {
+  PowConstants const* T = static_func();
   asm("" : "+r"(T));
   return T;
 }
 
 template <class P>
 [[gnu::always_inline]] inline __m128i ldi(const P* p) {
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm_load_si128(reinterpret_cast<__m128i const*>(p));
 }
 
 // Four byte offsets (below 2^32) out of a vector, two by two through 64-bit moves.
 [[gnu::always_inline]] inline void offsets4(__m128i v, std::uint64_t* o) {
-  const auto lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
-  const auto hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+  auto const lo = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+  auto const hi = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
   o[0] = lo & 0xFFFFFFFFu;
   o[1] = lo >> 32;
   o[2] = hi & 0xFFFFFFFFu;
@@ -244,17 +240,15 @@ template <class P>
 }
 
 // Lanes whose x is not a positive normal float.
-[[gnu::always_inline]] inline __m128i powNotNormal4(const PowConstants* T, __m128 x) {
-  return _mm_cmpgt_epi32(_mm_sub_epi32(_mm_castps_si128(x), ldi(T->normalBias)),
-                         ldi(T->normalLimit));
+[[gnu::always_inline]] inline __m128i powNotNormal4(PowConstants const* T, __m128 x) {
+  return _mm_cmpgt_epi32(_mm_sub_epi32(_mm_castps_si128(x), ldi(T->normalBias)), ldi(T->normalLimit));
 }
 
 // Two lanes of t = y ln x from d = m - c (exact), k (the unbiased exponent) and the two rows.
-[[gnu::always_inline]] inline __m128d logTimesY2(const PowConstants* T, __m128d d, __m128d k,
-                                                 const char* row0, const char* row1,
-                                                 __m128d y) {
-  const __m128d a = _mm_load_pd(reinterpret_cast<const double*>(row0));
-  const __m128d b = _mm_load_pd(reinterpret_cast<const double*>(row1));
+[[gnu::always_inline]] inline __m128d logTimesY2(PowConstants const* T, __m128d d, __m128d k, char const* row0,
+                                                 char const* row1, __m128d y) {
+  const __m128d a = _mm_load_pd(reinterpret_cast<double const*>(row0));
+  const __m128d b = _mm_load_pd(reinterpret_cast<double const*>(row1));
   const __m128d lnc = _mm_unpacklo_pd(a, b);
   const __m128d inv = _mm_unpackhi_pd(a, b);
   const __m128d r = _mm_mul_pd(d, inv);
@@ -285,7 +279,7 @@ struct PowSplit {
 };
 
 template <LogIndex kIndex>
-[[gnu::always_inline]] inline PowRow powRow4(const PowConstants* T, __m128 x) {
+[[gnu::always_inline]] inline PowRow powRow4(PowConstants const* T, __m128 x) {
   PowRow o;
   const __m128i xi = _mm_castps_si128(x);
   const __m128i one = ldi(T->one);
@@ -308,23 +302,20 @@ template <LogIndex kIndex>
   return o;
 }
 
-[[gnu::always_inline]] inline PowT powT4(const PowConstants* T, const PowRow& w, __m128d y0,
-                                         __m128d y1) {
-  const char* logTab = reinterpret_cast<const char*>(_mkvPowLogTab);
+[[gnu::always_inline]] inline PowT powT4(PowConstants const* T, PowRow const& w, __m128d y0, __m128d y1) {
+  char const* logTab = reinterpret_cast<char const*>(_mkvPowLogTab);
   PowT o;
-  o.t0 = logTimesY2(T, _mm_cvtps_pd(w.d), _mm_cvtepi32_pd(w.k), logTab + w.off[0],
-                    logTab + w.off[1], y0);
-  o.t1 = logTimesY2(T, _mm_cvtps_pd(_mm_movehl_ps(w.d, w.d)),
-                    _mm_cvtepi32_pd(_mm_unpackhi_epi64(w.k, w.k)), logTab + w.off[2],
-                    logTab + w.off[3], y1);
+  o.t0 = logTimesY2(T, _mm_cvtps_pd(w.d), _mm_cvtepi32_pd(w.k), logTab + w.off[0], logTab + w.off[1], y0);
+  o.t1 = logTimesY2(T, _mm_cvtps_pd(_mm_movehl_ps(w.d, w.d)), _mm_cvtepi32_pd(_mm_unpackhi_epi64(w.k, w.k)),
+                    logTab + w.off[2], logTab + w.off[3], y1);
   return o;
 }
 
-[[gnu::always_inline]] inline PowSplit powSplit4(const PowConstants* T, const PowT& w) {
+[[gnu::always_inline]] inline PowSplit powSplit4(PowConstants const* T, PowT const& w) {
   PowSplit o;
   // The fast-road limit on the high words of |t|; a NaN's high word is above it too.
-  const __m128i tHigh = _mm_castps_si128(
-      _mm_shuffle_ps(_mm_castpd_ps(w.t0), _mm_castpd_ps(w.t1), _MM_SHUFFLE(3, 1, 3, 1)));
+  const __m128i tHigh =
+      _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(w.t0), _mm_castpd_ps(w.t1), _MM_SHUFFLE(3, 1, 3, 1)));
   o.far = _mm_cmpgt_epi32(_mm_and_si128(tHigh, ldi(T->absHigh)), ldi(T->fastLimitHigh));
 
   // n = nearest integer to t 128/ln 2, in the low word of N; R = t - n ln 2/128.
@@ -333,32 +324,28 @@ template <LogIndex kIndex>
   const __m128d N1 = _mm_add_pd(_mm_mul_pd(w.t1, _mm_load_pd(T->invStep)), shift);
   const __m128d R0 = _mm_sub_pd(w.t0, _mm_mul_pd(_mm_sub_pd(N0, shift), _mm_load_pd(T->step)));
   const __m128d R1 = _mm_sub_pd(w.t1, _mm_mul_pd(_mm_sub_pd(N1, shift), _mm_load_pd(T->step)));
-  o.n = _mm_castps_si128(
-      _mm_shuffle_ps(_mm_castpd_ps(N0), _mm_castpd_ps(N1), _MM_SHUFFLE(2, 0, 2, 0)));
+  o.n = _mm_castps_si128(_mm_shuffle_ps(_mm_castpd_ps(N0), _mm_castpd_ps(N1), _MM_SHUFFLE(2, 0, 2, 0)));
   o.r = _mm_movelh_ps(_mm_cvtpd_ps(R0), _mm_cvtpd_ps(R1));
   offsets4(_mm_and_si128(_mm_slli_epi32(o.n, 3), ldi(T->pairOffsetMask)), o.off);
   return o;
 }
 
-[[gnu::always_inline]] inline __m128 powExp4(const PowConstants* T, const PowSplit& w) {
-  const char* pairTab = reinterpret_cast<const char*>(_mkvExpPairTab);
-  const auto pair = [pairTab](std::uint64_t o) { return reinterpret_cast<const __m64*>(pairTab + o); };
+[[gnu::always_inline]] inline __m128 powExp4(PowConstants const* T, PowSplit const& w) {
+  char const* pairTab = reinterpret_cast<char const*>(_mkvExpPairTab);
+  auto const pair = [pairTab](std::uint64_t o) { return reinterpret_cast<const __m64*>(pairTab + o); };
   const __m128 hl01 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(w.off[0])), pair(w.off[1]));
   const __m128 hl23 = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(w.off[2])), pair(w.off[3]));
   const __m128 H = _mm_shuffle_ps(hl01, hl23, _MM_SHUFFLE(2, 0, 2, 0));
   const __m128 L = _mm_shuffle_ps(hl01, hl23, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m128 q =
-      _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w.r, w.r), _mm_load_ps(T->half)), _mm_add_ps(L, w.r));
+  const __m128 q = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(w.r, w.r), _mm_load_ps(T->half)), _mm_add_ps(L, w.r));
   const __m128 e = _mm_add_ps(_mm_mul_ps(q, H), H);
   // 2^(n >> 7) straight from n: its bits 7.. land in the exponent field.
-  const __m128i scale =
-      _mm_and_si128(_mm_add_epi32(_mm_slli_epi32(w.n, 16), ldi(T->one)), ldi(T->expMask));
+  const __m128i scale = _mm_and_si128(_mm_add_epi32(_mm_slli_epi32(w.n, 16), ldi(T->one)), ldi(T->expMask));
   return _mm_mul_ps(e, _mm_castsi128_ps(scale));
 }
 
 template <LogIndex kIndex>
-[[gnu::always_inline]] inline __m128 powFast4(const PowConstants* T, __m128 x, __m128d y0,
-                                              __m128d y1, __m128i* far) {
+[[gnu::always_inline]] inline __m128 powFast4(PowConstants const* T, __m128 x, __m128d y0, __m128d y1, __m128i* far) {
   const PowSplit s = powSplit4(T, powT4(T, powRow4<kIndex>(T, x), y0, y1));
   *far = s.far;
   return powExp4(T, s);
@@ -370,18 +357,18 @@ template <int U, class F>
 [[gnu::always_inline]] inline void forEach(F f) {
   [&]<int... I>(std::integer_sequence<int, I...>) __attribute__((always_inline)) {
     (f(std::integral_constant<int, I>{}), ...);
-  }(std::make_integer_sequence<int, U>{});
+  }
+  (std::make_integer_sequence<int, U>{});
 }
 
 template <LogIndex kIndex, int U>
-[[gnu::always_inline]] inline void powFastN(const PowConstants* T, const __m128* x,
-                                            const __m128d* y, __m128* r, __m128i* far) {
+[[gnu::always_inline]] inline void powFastN(PowConstants const* T, __m128 const* x, __m128d const* y, __m128* r,
+                                            __m128i* far) {
   // Two steps: logarithm for every vector, then exponential for every vector. Finer steps would
   // keep four table offsets per vector alive across the others and run out of registers.
   PowT t[U];
-  forEach<U>([&](auto u) __attribute__((always_inline)) {
-    t[u] = powT4(T, powRow4<kIndex>(T, x[u]), y[2 * u], y[2 * u + 1]);
-  });
+  forEach<U>([&](auto u)
+                 __attribute__((always_inline)) { t[u] = powT4(T, powRow4<kIndex>(T, x[u]), y[2 * u], y[2 * u + 1]); });
   forEach<U>([&](auto u) __attribute__((always_inline)) {
     const PowSplit sp = powSplit4(T, t[u]);
     far[u] = sp.far;
@@ -399,9 +386,8 @@ inline int laneMask(__m128i a, __m128i b) {
 // tested by their bits first, so that a block with a NaN or an infinity computes nothing (and
 // raises no flag) on the fast road.
 template <LogIndex kIndex>
-[[gnu::always_inline]] inline int powFast8(const PowConstants* v, const float* x, const float* y,
-                                           bool yIsConstant, __m128d yConstant, __m128* r0,
-                                           __m128* r1) {
+[[gnu::always_inline]] inline int powFast8(PowConstants const* v, float const* x, float const* y, bool yIsConstant,
+                                           __m128d yConstant, __m128* r0, __m128* r1) {
   const __m128 x0 = _mm_loadu_ps(x), x1 = _mm_loadu_ps(x + 4);
   __m128 y0 = _mm_setzero_ps(), y1 = _mm_setzero_ps();
   __m128i b0 = powNotNormal4(v, x0), b1 = powNotNormal4(v, x1);
@@ -411,9 +397,8 @@ template <LogIndex kIndex>
     b0 = _mm_or_si128(b0, _mm_castps_si128(_mm_cmpunord_ps(y0, y0)));
     b1 = _mm_or_si128(b1, _mm_castps_si128(_mm_cmpunord_ps(y1, y1)));
   }
-  const int bad = laneMask(b0, b1);
-  if (bad != 0)
-    return bad;
+  int const bad = laneMask(b0, b1);
+  if (bad != 0) return bad;
   if (yIsConstant) {
     *r0 = powFast4<kIndex>(v, x0, yConstant, yConstant, &b0);
     *r1 = powFast4<kIndex>(v, x1, yConstant, yConstant, &b1);
@@ -432,29 +417,28 @@ template <LogIndex kIndex>
 // side by side (powFastN over four vectors); a pair with a flagged lane in either block goes
 // block by block instead. Each element sees the same operations in the same order either way.
 template <LogIndex kIndex, MkvsErrorFn ErrorFn>
-[[gnu::always_inline]] inline int powBlocks(const mk32f* src1, const mk32f* src2, float val,
-                                            mk32f* dst, int n, const void* name) {
+[[gnu::always_inline]] inline int powBlocks(mk32f const* src1, mk32f const* src2, float val, mk32f* dst, int n,
+                                            void const* name) {
   int status = mkStsNoErr;
-  const PowConstants* v = constantsInMemory();
-  const bool yIsConstant = src2 == nullptr;
-  const mk32f* errSrc2 = yIsConstant ? src1 : src2;
+  PowConstants const* v = constantsInMemory();
+  bool const yIsConstant = src2 == nullptr;
+  mk32f const* errSrc2 = yIsConstant ? src1 : src2;
   const __m128d yConstant = _mm_set1_pd(static_cast<double>(val));
-  const auto careful = [&](int i) {
+  auto const careful = [&](int i) {
     for (int k = i; k < i + 8; ++k)
-      _spow_scalar<ErrorFn>(src1[k], yIsConstant ? val : src2[k], k, src1, errSrc2, dst, &status,
-                            name);
+      _spow_scalar<ErrorFn>(src1[k], yIsConstant ? val : src2[k], k, src1, errSrc2, dst, &status, name);
   };
-  const auto block = [&](int i) __attribute__((always_inline)) {
+  auto const block = [&](int i) __attribute__((always_inline)) {
     __m128 r0, r1;
-    if (powFast8<kIndex>(v, src1 + i, yIsConstant ? nullptr : src2 + i, yIsConstant, yConstant,
-                         &r0, &r1) == 0) [[likely]] {
+    if (powFast8<kIndex>(v, src1 + i, yIsConstant ? nullptr : src2 + i, yIsConstant, yConstant, &r0, &r1) == 0)
+        [[likely]] {
       _mm_storeu_ps(dst + i, r0);
       _mm_storeu_ps(dst + i + 4, r1);
     } else {
       careful(i);
     }
   };
-  const int blocks = n & ~7;
+  int const blocks = n & ~7;
   int i = 0;
   for (; i + 16 <= blocks; i += 16) {
     __m128 x[4], yv[4];
@@ -480,7 +464,7 @@ template <LogIndex kIndex, MkvsErrorFn ErrorFn>
     __m128 r[4];
     __m128i far[4];
     powFastN<kIndex, 4>(v, x, y, r, far);
-    const int farA = laneMask(far[0], far[1]), farB = laneMask(far[2], far[3]);
+    int const farA = laneMask(far[0], far[1]), farB = laneMask(far[2], far[3]);
     if (farA == 0) [[likely]] {
       _mm_storeu_ps(dst + i, r[0]);
       _mm_storeu_ps(dst + i + 4, r[1]);
@@ -494,9 +478,8 @@ template <LogIndex kIndex, MkvsErrorFn ErrorFn>
       careful(i + 8);
     }
   }
-  if (i < blocks)
-    block(i);
-  const int rest = n - blocks;
+  if (i < blocks) block(i);
+  int const rest = n - blocks;
   if (rest > 0) {
     // Operands the fast road cannot take are replaced by 1^1 in the vector, so that they raise
     // nothing there; their lanes go to the careful road with the real operands.
@@ -508,8 +491,7 @@ template <LogIndex kIndex, MkvsErrorFn ErrorFn>
       xs[l] = src1[blocks + l];
       ys[l] = yIsConstant ? val : src2[blocks + l];
       const std::uint32_t bx = bitsOf(xs[l]);
-      const bool positiveNormal =
-          static_cast<std::int32_t>(bx - 0x80800000u) <= static_cast<std::int32_t>(0xFEFFFFFFu);
+      bool const positiveNormal = static_cast<std::int32_t>(bx - 0x80800000u) <= static_cast<std::int32_t>(0xFEFFFFFFu);
       if (positiveNormal && (bitsOf(ys[l]) & 0x7FFFFFFFu) <= 0x7F800000u) {
         x[l] = xs[l];
         y[l] = ys[l];
@@ -518,7 +500,7 @@ template <LogIndex kIndex, MkvsErrorFn ErrorFn>
       }
     }
     __m128 r0 = _mm_setzero_ps(), r1 = _mm_setzero_ps();
-    const int bad = forced | powFast8<kIndex>(v, x, y, false, yConstant, &r0, &r1);
+    int const bad = forced | powFast8<kIndex>(v, x, y, false, yConstant, &r0, &r1);
     _mm_store_ps(r, r0);
     _mm_store_ps(r + 4, r1);
     for (int l = 0; l < rest; ++l) {
@@ -532,12 +514,9 @@ template <LogIndex kIndex, MkvsErrorFn ErrorFn>
 }
 
 template <LogIndex kIndex, MkvsErrorFn ErrorFn>
-[[gnu::always_inline]] inline int pow32f(const mk32f* src1, const mk32f* src2, mk32f* dst,
-                                         int n) {
-  if (n < 1)
-    return mkStsSizeErr;
-  if (!src1 || !src2 || !dst)
-    return mkStsNullPtrErr;
+[[gnu::always_inline]] inline int pow32f(mk32f const* src1, mk32f const* src2, mk32f* dst, int n) {
+  if (n < 1) return mkStsSizeErr;
+  if (!src1 || !src2 || !dst) return mkStsNullPtrErr;
   FpEnvScope env;
   return powBlocks<kIndex, ErrorFn>(src1, src2, 0.0f, dst, n, &kPowName);
 }
@@ -545,30 +524,27 @@ template <LogIndex kIndex, MkvsErrorFn ErrorFn>
 // The power by a constant. Exponent +2.0 (by its bits) squares every element with one rounding
 // and no special values; a NaN exponent sends every element down the careful road.
 template <MkvsErrorFn ErrorFn>
-[[gnu::always_inline]] inline int powx32f(const mk32f* src, mk32f val, mk32f* dst, int n) {
-  if (n < 1)
-    return mkStsSizeErr;
-  if (!src || !dst)
-    return mkStsNullPtrErr;
+[[gnu::always_inline]] inline int powx32f(mk32f const* src, mk32f val, mk32f* dst, int n) {
+  if (n < 1) return mkStsSizeErr;
+  if (!src || !dst) return mkStsNullPtrErr;
   FpEnvScope env;
   const std::uint32_t valBits = bitsOf(val);
   if (valBits == 0x40000000u) {
-    const int blocks = n & ~7;
+    int const blocks = n & ~7;
     for (int i = 0; i < blocks; i += 8) {
       const __m128 x0 = _mm_loadu_ps(src + i), x1 = _mm_loadu_ps(src + i + 4);
       _mm_storeu_ps(dst + i, _mm_mul_ps(x0, x0));
       _mm_storeu_ps(dst + i + 4, _mm_mul_ps(x1, x1));
     }
     for (int i = blocks; i < n; ++i) {
-      const float x = src[i];
+      float const x = src[i];
       dst[i] = x * x;
     }
     return mkStsNoErr;
   }
   if ((valBits & 0x7FFFFFFFu) > 0x7F800000u) {
     int status = mkStsNoErr;
-    for (int i = 0; i < n; ++i)
-      _spow_scalar<ErrorFn>(src[i], val, i, src, src, dst, &status, &kPowxName);
+    for (int i = 0; i < n; ++i) _spow_scalar<ErrorFn>(src[i], val, i, src, src, dst, &status, &kPowxName);
     return status;
   }
   return powBlocks<LogIndex::Shift, ErrorFn>(src, nullptr, val, dst, n, &kPowxName);

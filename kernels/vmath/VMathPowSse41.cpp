@@ -7,10 +7,10 @@
 
 #pragma GCC target("sse4.1")
 
-int p8_mksPow_32f_A24(const mk32f* src1, const mk32f* src2, mk32f* dst, int n) {
+int p8_mksPow_32f_A24(mk32f const* src1, mk32f const* src2, mk32f* dst, int n) {
   return mkv::vpow::pow32f<mkv::vpow::LogIndex::Mask, p8_mkvsError>(src1, src2, dst, n);
 }
 
-int p8_mksPowx_32f_A24(const mk32f* src, mk32f val, mk32f* dst, int n) {
+int p8_mksPowx_32f_A24(mk32f const* src, mk32f val, mk32f* dst, int n) {
   return mkv::vpow::powx32f<p8_mkvsError>(src, val, dst, n);
 }

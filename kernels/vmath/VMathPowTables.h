@@ -6,11 +6,11 @@
 namespace mkv {
 
 // Row j: {ln c, 1/c} for c = 1 + j/256, j = 0..256, each the nearest double.
-extern const double _mkvPowLogTab[257][2];
+extern double const _mkvPowLogTab[257][2];
 
 // Row j: {H, L} with H = 2^(j/128) truncated to 24 bits and L the float nearest to
 // (2^(j/128) - H)/H, j = 0..127. The power and the exponential finish with H + H*(L + ...).
-extern const float _mkvExpPairTab[128][2];
+extern float const _mkvExpPairTab[128][2];
 
 // Entry j: the 52-bit fraction field of the double nearest to 2^(j/128), j = 0..127.
 extern const std::uint64_t _mkvExpFractionTab[128];

@@ -10,13 +10,13 @@
 
 #include "kernels/MKernelTypes.h"
 
-int w7_mksSinCos_32f_A24(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n);
-int v8_mksSinCos_32f_A24(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n);
-int p8_mksSinCos_32f_A24(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n);
+int w7_mksSinCos_32f_A24(mk32f const* src, mk32f* sinDst, mk32f* cosDst, int n);
+int v8_mksSinCos_32f_A24(mk32f const* src, mk32f* sinDst, mk32f* cosDst, int n);
+int p8_mksSinCos_32f_A24(mk32f const* src, mk32f* sinDst, mk32f* cosDst, int n);
 
-int w7_mksSinCos_64f_A53(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n);
-int v8_mksSinCos_64f_A53(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n);
-int p8_mksSinCos_64f_A53(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n);
+int w7_mksSinCos_64f_A53(mk64f const* src, mk64f* sinDst, mk64f* cosDst, int n);
+int v8_mksSinCos_64f_A53(mk64f const* src, mk64f* sinDst, mk64f* cosDst, int n);
+int p8_mksSinCos_64f_A53(mk64f const* src, mk64f* sinDst, mk64f* cosDst, int n);
 
 // x finite with |x| >= 2^17: writes {r_hi, r_lo} with x = (4k + q)*pi/2 + r_hi + r_lo,
 // |r_hi| <= pi/4, and returns q in 0..3.

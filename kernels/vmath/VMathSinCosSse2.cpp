@@ -4,11 +4,11 @@
 
 #include <emmintrin.h>
 
-int w7_mksSinCos_32f_A24(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n) {
+int w7_mksSinCos_32f_A24(mk32f const* src, mk32f* sinDst, mk32f* cosDst, int n) {
   return mkv::sinCos32f<w7_mkvsError>(src, sinDst, cosDst, n);
 }
 
-int w7_mksSinCos_64f_A53(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n) {
+int w7_mksSinCos_64f_A53(mk64f const* src, mk64f* sinDst, mk64f* cosDst, int n) {
   return mkv::sinCos64f<mkv::Method64, w7_mkvdError>(src, sinDst, cosDst, n);
 }
 

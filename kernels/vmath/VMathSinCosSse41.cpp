@@ -7,11 +7,11 @@
 
 #pragma GCC target("sse4.1")
 
-int p8_mksSinCos_32f_A24(const mk32f* src, mk32f* sinDst, mk32f* cosDst, int n) {
+int p8_mksSinCos_32f_A24(mk32f const* src, mk32f* sinDst, mk32f* cosDst, int n) {
   return mkv::sinCos32f<p8_mkvsError>(src, sinDst, cosDst, n);
 }
 
-int p8_mksSinCos_64f_A53(const mk64f* src, mk64f* sinDst, mk64f* cosDst, int n) {
+int p8_mksSinCos_64f_A53(mk64f const* src, mk64f* sinDst, mk64f* cosDst, int n) {
   return mkv::sinCos64f<mkv::Method128, p8_mkvdError>(src, sinDst, cosDst, n);
 }
 

@@ -32,8 +32,8 @@ constexpr double kFourPi = 12.566370614359172;
 // the source (s) and the destination (d). Parts is 1 for floats, 2 for complex elements.
 template <int Parts>
 struct Span {
-  const mk32f* sFirst;
-  const mk32f* sLast;  // first float of the last element
+  mk32f const* sFirst;
+  mk32f const* sLast;  // first float of the last element
   mk32f* dFirst;
   mk32f* dLast;
 
@@ -78,9 +78,13 @@ struct Span {
 };
 
 template <class T>
-[[gnu::always_inline]] inline const mk32f* floats(const T* p) { return reinterpret_cast<const mk32f*>(p); }
+[[gnu::always_inline]] inline mk32f const* floats(const T* p) {
+  return reinterpret_cast<mk32f const*>(p);
+}
 template <class T>
-[[gnu::always_inline]] inline mk32f* floats(T* p) { return reinterpret_cast<mk32f*>(p); }
+[[gnu::always_inline]] inline mk32f* floats(T* p) {
+  return reinterpret_cast<mk32f*>(p);
+}
 
 // In place: source and destination are the same elements.
 template <int Parts, class T>
@@ -98,7 +102,7 @@ struct Body {
   // shorter ones keep four single-precision weights stepped by 4s, and the last h mod 4 pairs
   // continue in extended from the weight the next block would have used.
   template <int Parts>
-  [[gnu::always_inline]] static void Bartlett(const Span<Parts>& at, int h, mk32f s) {
+  [[gnu::always_inline]] static void Bartlett(Span<Parts> const& at, int h, mk32f s) {
     int k = 0;
     mk32f next = 0.0f;
     if (h <= 640 && h >= 4) {
@@ -121,11 +125,11 @@ struct Body {
   // c(k+4) = u * c(k+2) - c(k) in double for the even and odd sequences together;
   // w(k) = single(0.5 - c(k)), applied in single.
   template <int Parts>
-  [[gnu::always_inline]] static void Hann(const Span<Parts>& at, int len, double b, double t, double u) {
-    const int h = len / 2;
-    const long double c1 = 0.5L * t - b;
-    const long double c2 = c1 * t - 0.5L;
-    const long double c3 = t * c2 - c1;
+  [[gnu::always_inline]] static void Hann(Span<Parts> const& at, int len, double b, double t, double u) {
+    int const h = len / 2;
+    long double const c1 = 0.5L * t - b;
+    long double const c2 = c1 * t - 0.5L;
+    long double const c3 = t * c2 - c1;
     __m128d cur = _mm_setr_pd(0.5, static_cast<double>(c1));
     __m128d nxt = _mm_setr_pd(static_cast<double>(c2), static_cast<double>(c3));
     const __m128d uu = _mm_set1_pd(u), half = _mm_set1_pd(0.5);
@@ -148,16 +152,16 @@ struct Body {
   // extended; shorter ones round y to single and form four weights at a time in single, and the
   // last h mod 4 pairs use the single y in the extended formula. The ends become +0.0.
   template <int Parts>
-  [[gnu::always_inline]] static void Blackman(const Span<Parts>& at, mk32f alpha, int h, double b, double t) {
+  [[gnu::always_inline]] static void Blackman(Span<Parts> const& at, mk32f alpha, int h, double b, double t) {
     long double prev = b, y = 0.5L;
-    const long double kExt = static_cast<long double>(alpha) + 0.5L;
-    const long double m4Ext = static_cast<long double>(alpha) * 4.0L;
+    long double const kExt = static_cast<long double>(alpha) + 0.5L;
+    long double const m4Ext = static_cast<long double>(alpha) * 4.0L;
     int k = 0;
     if (h > 512) {
       for (; k < h; ++k) {
-        const long double w = (kExt - y) - ((y * y) * m4Ext);
+        long double const w = (kExt - y) - ((y * y) * m4Ext);
         at.Ext(k, w);
-        const long double nx = t * y - prev;
+        long double const nx = t * y - prev;
         prev = y;
         y = nx;
       }
@@ -168,7 +172,7 @@ struct Body {
         alignas(16) mk32f ys[4];
         for (mk32f& v : ys) {
           v = static_cast<mk32f>(y);
-          const long double nx = t * y - prev;
+          long double const nx = t * y - prev;
           prev = y;
           y = nx;
         }
@@ -176,10 +180,10 @@ struct Body {
         at.Block(k, _mm_add_ps(_mm_mul_ps(mS, _mm_mul_ps(yv, yv)), _mm_sub_ps(kS, yv)));
       }
       for (; k < h; ++k) {
-        const long double ys = static_cast<mk32f>(y);
-        const long double w = (kExt - ys) - ((ys * ys) * m4Ext);
+        long double const ys = static_cast<mk32f>(y);
+        long double const w = (kExt - ys) - ((ys * ys) * m4Ext);
         at.Ext(k, w);
-        const long double nx = t * y - prev;
+        long double const nx = t * y - prev;
         prev = y;
         y = nx;
       }
@@ -195,46 +199,46 @@ struct Body {
   static void Bartlett32f(mk32f* first, mk32f* last, int h, mk32f slope) {
     Bartlett(inPlace<1>(first, last), h, slope);
   }
-  static void Bartlett32f_2(const mk32f* sFirst, const mk32f* sLast, mk32f* dFirst, mk32f* dLast, int len,
+  static void Bartlett32f_2(mk32f const* sFirst, mk32f const* sLast, mk32f* dFirst, mk32f* dLast, int len,
                             mk32f slope) {
-    const Span<1> at = outOfPlace<1>(sFirst, sLast, dFirst, dLast);
+    Span<1> const at = outOfPlace<1>(sFirst, sLast, dFirst, dLast);
     Bartlett(at, len / 2, slope);
     if ((len & 1) != 0) at.Middle(len / 2);
   }
   static void Bartlett32fc(mk32fc* first, mk32fc* last, int h, mk32f slope) {
     Bartlett(inPlace<2>(first, last), h, slope);
   }
-  static void Bartlett32fc_2(const mk32fc* sFirst, const mk32fc* sLast, mk32fc* dFirst, mk32fc* dLast, int len,
+  static void Bartlett32fc_2(mk32fc const* sFirst, mk32fc const* sLast, mk32fc* dFirst, mk32fc* dLast, int len,
                              mk32f slope) {
-    const Span<2> at = outOfPlace<2>(sFirst, sLast, dFirst, dLast);
+    Span<2> const at = outOfPlace<2>(sFirst, sLast, dFirst, dLast);
     Bartlett(at, len / 2, slope);
     if ((len & 1) != 0) at.Middle(len / 2);
   }
 
-  static void Hann32f(const mk32f* sFirst, const mk32f* sLast, mk32f* dFirst, mk32f* dLast, int len, double b,
-                      double t, double u) {
+  static void Hann32f(mk32f const* sFirst, mk32f const* sLast, mk32f* dFirst, mk32f* dLast, int len, double b, double t,
+                      double u) {
     Hann(Span<1>{sFirst, sLast, dFirst, dLast}, len, b, t, u);
   }
-  static void Hann32fc(const mk32fc* sFirst, const mk32fc* sLast, mk32fc* dFirst, mk32fc* dLast, int len,
-                       double b, double t, double u) {
+  static void Hann32fc(mk32fc const* sFirst, mk32fc const* sLast, mk32fc* dFirst, mk32fc* dLast, int len, double b,
+                       double t, double u) {
     Hann(outOfPlace<2>(sFirst, sLast, dFirst, dLast), len, b, t, u);
   }
 
   static void Blackman32f(mk32f* first, mk32f* last, mk32f alpha, int h, double b, double t) {
     Blackman(inPlace<1>(first, last), alpha, h, b, t);
   }
-  static void Blackman32f_2(const mk32f* sFirst, const mk32f* sLast, mk32f* dFirst, mk32f* dLast, mk32f alpha,
-                            int len, double b, double t) {
-    const Span<1> at = outOfPlace<1>(sFirst, sLast, dFirst, dLast);
+  static void Blackman32f_2(mk32f const* sFirst, mk32f const* sLast, mk32f* dFirst, mk32f* dLast, mk32f alpha, int len,
+                            double b, double t) {
+    Span<1> const at = outOfPlace<1>(sFirst, sLast, dFirst, dLast);
     Blackman(at, alpha, len / 2, b, t);
     if ((len & 1) != 0) at.Middle(len / 2);
   }
   static void Blackman32fc(mk32fc* first, mk32fc* last, mk32f alpha, int h, double b, double t) {
     Blackman(inPlace<2>(first, last), alpha, h, b, t);
   }
-  static void Blackman32fc_2(const mk32fc* sFirst, const mk32fc* sLast, mk32fc* dFirst, mk32fc* dLast,
-                             mk32f alpha, int len, double b, double t) {
-    const Span<2> at = outOfPlace<2>(sFirst, sLast, dFirst, dLast);
+  static void Blackman32fc_2(mk32fc const* sFirst, mk32fc const* sLast, mk32fc* dFirst, mk32fc* dLast, mk32f alpha,
+                             int len, double b, double t) {
+    Span<2> const at = outOfPlace<2>(sFirst, sLast, dFirst, dLast);
     Blackman(at, alpha, len / 2, b, t);
     if ((len & 1) != 0) at.Middle(len / 2);
   }
@@ -270,15 +274,15 @@ struct Body {
   static int WinHann_32f_I(mk32f* srcDst, int len) {
     int status;
     if (!Check(srcDst, len, &status)) return status;
-    const double c1 = std::cos(kTwoPi / static_cast<double>(len - 1));
-    const double c2 = std::cos(kFourPi / static_cast<double>(len - 1));
+    double const c1 = std::cos(kTwoPi / static_cast<double>(len - 1));
+    double const c2 = std::cos(kFourPi / static_cast<double>(len - 1));
     Hann32f(srcDst, srcDst + len - 1, srcDst, srcDst + len - 1, len, 0.5 * c1, c1 + c1, c2 + c2);
     return mkStsNoErr;
   }
   static int WinBlackman_32f_I(mk32f* srcDst, int len, mk32f alpha) {
     int status;
     if (!Check(srcDst, len, &status)) return status;
-    const double c1 = std::cos(kTwoPi / static_cast<double>(len - 1));
+    double const c1 = std::cos(kTwoPi / static_cast<double>(len - 1));
     Blackman32f(srcDst, srcDst + len - 1, alpha, len / 2, 0.5 * c1, c1 + c1);
     return mkStsNoErr;
   }

@@ -14,20 +14,20 @@
 #include "kernels/MKernelTypes.h"
 
 void w7_Bartlett32f_A6(mk32f* first, mk32f* last, int h, mk32f slope);
-void w7_Bartlett32f_A6_2(const mk32f* srcFirst, const mk32f* srcLast, mk32f* dstFirst, mk32f* dstLast, int len,
+void w7_Bartlett32f_A6_2(mk32f const* srcFirst, mk32f const* srcLast, mk32f* dstFirst, mk32f* dstLast, int len,
                          mk32f slope);
 void w7_Bartlett32fc_A6(mk32fc* first, mk32fc* last, int h, mk32f slope);
-void w7_Bartlett32fc_A6_2(const mk32fc* srcFirst, const mk32fc* srcLast, mk32fc* dstFirst, mk32fc* dstLast,
-                          int len, mk32f slope);
+void w7_Bartlett32fc_A6_2(mk32fc const* srcFirst, mk32fc const* srcLast, mk32fc* dstFirst, mk32fc* dstLast, int len,
+                          mk32f slope);
 
-void w7_Hann32f_W7(const mk32f* srcFirst, const mk32f* srcLast, mk32f* dstFirst, mk32f* dstLast, int len,
-                   double b, double t, double u);
-void w7_Hann32fc_W7(const mk32fc* srcFirst, const mk32fc* srcLast, mk32fc* dstFirst, mk32fc* dstLast, int len,
-                    double b, double t, double u);
+void w7_Hann32f_W7(mk32f const* srcFirst, mk32f const* srcLast, mk32f* dstFirst, mk32f* dstLast, int len, double b,
+                   double t, double u);
+void w7_Hann32fc_W7(mk32fc const* srcFirst, mk32fc const* srcLast, mk32fc* dstFirst, mk32fc* dstLast, int len, double b,
+                    double t, double u);
 
 void w7_Blacman32f_A6(mk32f* first, mk32f* last, mk32f alpha, int h, double b, double t);
-void w7_Blacman32f_A6_2(const mk32f* srcFirst, const mk32f* srcLast, mk32f* dstFirst, mk32f* dstLast, mk32f alpha,
+void w7_Blacman32f_A6_2(mk32f const* srcFirst, mk32f const* srcLast, mk32f* dstFirst, mk32f* dstLast, mk32f alpha,
                         int len, double b, double t);
 void w7_Blacman32fc_A6(mk32fc* first, mk32fc* last, mk32f alpha, int h, double b, double t);
-void w7_Blacman32fc_A6_2(const mk32fc* srcFirst, const mk32fc* srcLast, mk32fc* dstFirst, mk32fc* dstLast,
-                         mk32f alpha, int len, double b, double t);
+void w7_Blacman32fc_A6_2(mk32fc const* srcFirst, mk32fc const* srcLast, mk32fc* dstFirst, mk32fc* dstLast, mk32f alpha,
+                         int len, double b, double t);

@@ -32,7 +32,7 @@ bool prepare(mk32f* p, int len, int* status) {
   *status = p == nullptr ? mkStsNullPtrErr : len < 3 ? mkStsSizeErr : mkStsNoErr;
   if (*status != mkStsNoErr) return false;
   if (len == 3) {
-    const float zero = 0.0f;
+    float const zero = 0.0f;
     std::memcpy(p, &zero, 4);
     std::memcpy(p + 2, &zero, 4);
     return false;
@@ -46,13 +46,13 @@ int ref_mksWinBartlett_32f_I(mk32f* srcDst, int len) {
   int status;
   if (!prepare(srcDst, len, &status)) return status;
   Elems x{reinterpret_cast<unsigned char*>(srcDst), len};
-  const int h = len / 2;
-  const float s = static_cast<float>(2.0 / static_cast<double>(len - 1));
+  int const h = len / 2;
+  float const s = static_cast<float>(2.0 / static_cast<double>(len - 1));
   int k = 0;
   long double w = 0.0L;
   if (h <= 640 && h >= 4) {
     float lane[4] = {0.0f * s, 1.0f * s, 2.0f * s, 3.0f * s};
-    const float step = 4.0f * s;
+    float const step = 4.0f * s;
     for (; h - k >= 4; k += 4) {
       for (int j = 0; j < 4; ++j) x.scale(k + j, lane[j]);
       for (float& v : lane) v += step;
@@ -67,13 +67,13 @@ int ref_mksWinHann_32f_I(mk32f* srcDst, int len) {
   int status;
   if (!prepare(srcDst, len, &status)) return status;
   Elems x{reinterpret_cast<unsigned char*>(srcDst), len};
-  const int h = len / 2;
-  const double c1 = std::cos(6.283185307179586 / static_cast<double>(len - 1));
-  const double c2 = std::cos(12.566370614359172 / static_cast<double>(len - 1));
-  const double b = 0.5 * c1, t = c1 + c1, u = c2 + c2;
+  int const h = len / 2;
+  double const c1 = std::cos(6.283185307179586 / static_cast<double>(len - 1));
+  double const c2 = std::cos(12.566370614359172 / static_cast<double>(len - 1));
+  double const b = 0.5 * c1, t = c1 + c1, u = c2 + c2;
   std::vector<double> c(h < 4 ? 4 : h);
-  const long double e1 = (t * 0.5L) - b;
-  const long double e2 = (e1 * t) - 0.5L;
+  long double const e1 = (t * 0.5L) - b;
+  long double const e2 = (e1 * t) - 0.5L;
   c[0] = 0.5;
   c[1] = static_cast<double>(e1);
   c[2] = static_cast<double>(e2);
@@ -87,28 +87,28 @@ int ref_mksWinBlackman_32f_I(mk32f* srcDst, int len, mk32f alpha) {
   int status;
   if (!prepare(srcDst, len, &status)) return status;
   Elems x{reinterpret_cast<unsigned char*>(srcDst), len};
-  const int h = len / 2;
-  const double c1 = std::cos(6.283185307179586 / static_cast<double>(len - 1));
-  const double b = 0.5 * c1, t = c1 + c1;
+  int const h = len / 2;
+  double const c1 = std::cos(6.283185307179586 / static_cast<double>(len - 1));
+  double const b = 0.5 * c1, t = c1 + c1;
   std::vector<long double> y(h);  // 0.5 cos(k theta), in extended throughout
   long double before = b;
   for (int k = 0; k < h; ++k) {
     y[k] = k == 0 ? 0.5L : (t * y[k - 1]) - before;
     if (k > 0) before = y[k - 1];
   }
-  const long double kExt = static_cast<long double>(alpha) + 0.5L;
-  const long double m4Ext = static_cast<long double>(alpha) * 4.0L;
+  long double const kExt = static_cast<long double>(alpha) + 0.5L;
+  long double const m4Ext = static_cast<long double>(alpha) * 4.0L;
   int k = 0;
   if (h <= 512) {
-    const float kS = alpha + 0.5f, mS = -(alpha * 4.0f);
+    float const kS = alpha + 0.5f, mS = -(alpha * 4.0f);
     for (; h - k >= 4; k += 4) {
       for (int j = 0; j < 4; ++j) {
-        const float ys = static_cast<float>(y[k + j]);
+        float const ys = static_cast<float>(y[k + j]);
         x.scale(k + j, (mS * (ys * ys)) + (kS - ys));
       }
     }
     for (; k < h; ++k) {
-      const long double ys = static_cast<float>(y[k]);
+      long double const ys = static_cast<float>(y[k]);
       x.scale(k, (kExt - ys) - ((ys * ys) * m4Ext));
     }
   } else {

@@ -12,4 +12,6 @@ using F = win::Body<mksimd::Sse41>;
 int p8_mksWinBartlett_32f_I(mk32f* srcDst, int len) { return F::WinBartlett_32f_I(srcDst, len); }
 int p8_mksWinHann_32f_I(mk32f* srcDst, int len) { return F::WinHann_32f_I(srcDst, len); }
 int p8_mksWinBlackman_32f_I(mk32f* srcDst, int len, mk32f alpha) { return F::WinBlackman_32f_I(srcDst, len, alpha); }
-int p8_mksWinBlackmanStd_32f_I(mk32f* srcDst, int len) { return F::WinBlackman_32f_I(srcDst, len, kMksBlackmanStdAlpha); }
+int p8_mksWinBlackmanStd_32f_I(mk32f* srcDst, int len) {
+  return F::WinBlackman_32f_I(srcDst, len, kMksBlackmanStdAlpha);
+}

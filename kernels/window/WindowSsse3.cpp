@@ -12,4 +12,6 @@ using F = win::Body<mksimd::Ssse3>;
 int v8_mksWinBartlett_32f_I(mk32f* srcDst, int len) { return F::WinBartlett_32f_I(srcDst, len); }
 int v8_mksWinHann_32f_I(mk32f* srcDst, int len) { return F::WinHann_32f_I(srcDst, len); }
 int v8_mksWinBlackman_32f_I(mk32f* srcDst, int len, mk32f alpha) { return F::WinBlackman_32f_I(srcDst, len, alpha); }
-int v8_mksWinBlackmanStd_32f_I(mk32f* srcDst, int len) { return F::WinBlackman_32f_I(srcDst, len, kMksBlackmanStdAlpha); }
+int v8_mksWinBlackmanStd_32f_I(mk32f* srcDst, int len) {
+  return F::WinBlackman_32f_I(srcDst, len, kMksBlackmanStdAlpha);
+}

@@ -74,7 +74,7 @@ TEST(AiffRead, ChunksOffsetsAndDepthsReachTheRightSamples) {
   Aiff aiff;
   aiff.before = AiffChunk("NAME", "odd");  // odd length: the pad byte is skipped
   aiff.between = AiffChunk("ANNO", "x");
-  aiff.commLength = 22;                    // a longer "COMM" is stepped over to its end
+  aiff.commLength = 22;  // a longer "COMM" is stepped over to its end
   aiff.offset = 4;
   aiff.data = Be16(0x7FFF) + Be16(-2);
   MAudioBuffer buffer = LoadAiff(aiff);
@@ -144,7 +144,11 @@ TEST(AiffRead, BadFilesGiveTheirErrors) {
       {"no SSND", plain.substr(0, 12 + 26), early},
       {"short COMM field", plain.substr(0, 12 + 8 + 10), early},
       {"data beyond the file", aiff([](Aiff& a) { a.ssndLength = 100; }), samples},
-      {"offset beyond the length", aiff([](Aiff& a) { a.offset = 4; a.ssndLength = 10; }), samples},
+      {"offset beyond the length", aiff([](Aiff& a) {
+         a.offset = 4;
+         a.ssndLength = 10;
+       }),
+       samples},
       {"odd bits", aiff([](Aiff& a) { a.bits = 12; }), "Invalid source bitrate.|0"},
       // Guarded where the raw header fields would move backwards, loop or size from nothing.
       {"short COMM", aiff([](Aiff& a) { a.commLength = 10; }), notAiff},
@@ -154,7 +158,11 @@ TEST(AiffRead, BadFilesGiveTheirErrors) {
       {"SSND before COMM", aiff([](Aiff& a) { a.commonFirst = false; }), kPrefix + "No AIFF format chunk found.|256"},
       {"rate rounding to 0", aiff([](Aiff& a) { a.rate = 0.25L; }), kPrefix + "Invalid AIFF sample rate.|256"},
       {"infinite rate", aiff([](Aiff& a) { a.rate = 1e4000L; }), kPrefix + "Invalid AIFF sample rate.|256"},
-      {"negative offset", aiff([](Aiff& a) { a.offset = 0x80000000u; a.ssndLength = 12; }), samples},
+      {"negative offset", aiff([](Aiff& a) {
+         a.offset = 0x80000000u;
+         a.ssndLength = 12;
+       }),
+       samples},
   };
   for (Case const& c : cases) EXPECT_EQ(AiffFailure(c.file), c.error) << c.what;
 }

@@ -39,11 +39,20 @@ struct Arrays {
         float v = value(random);
         // Now and then the values that sums and comparisons treat specially.
         switch (random() % 61) {
-          case 0: v = std::numeric_limits<float>::quiet_NaN(); break;
-          case 1: v = -0.0f; break;
-          case 2: v = 3e9f; break;
-          case 3: v = 1e30f; break;
-          default: break;
+          case 0:
+            v = std::numeric_limits<float>::quiet_NaN();
+            break;
+          case 1:
+            v = -0.0f;
+            break;
+          case 2:
+            v = 3e9f;
+            break;
+          case 3:
+            v = 1e30f;
+            break;
+          default:
+            break;
         }
         f->put(i, v);
       }
@@ -238,8 +247,7 @@ TEST(AudioSseForms, EqualTheReferenceAtEveryAlignmentAndCount) {
         while (at < expected.size() && expected[at] == actual[at]) ++at;
         ASSERT_EQ(at, expected.size()) << routine.name << " offset " << offset << " count " << n
                                        << ": first differing byte";
-        ASSERT_TRUE(sse.d1.guardsIntact() && sse.d2.guardsIntact() && sse.s16.guardsIntact() &&
-                    sse.s32.guardsIntact())
+        ASSERT_TRUE(sse.d1.guardsIntact() && sse.d2.guardsIntact() && sse.s16.guardsIntact() && sse.s32.guardsIntact())
             << routine.name << " offset " << offset << " count " << n;
       }
     }

@@ -46,9 +46,9 @@ TEST(MDateTimeTest, JulianDates) {
     MDate date;
     int julian;
   } cases[] = {
-      {Date(2000, 3, 1), 60}, {Date(1900, 3, 1), 59}, {Date(2024, 12, 31), 365}, {Date(2023, 12, 31), 364},
-      {Date(2024, 1, 1), 0},  {Date(2023, 14, 1), 334},  // month 14 counts as December
-      {Date(2023, 0, 5), 4},  {Date(0, 3, 1), 59},       // year 0 is no leap year
+      {Date(2000, 3, 1), 60},    {Date(1900, 3, 1), 59}, {Date(2024, 12, 31), 365},
+      {Date(2023, 12, 31), 364}, {Date(2024, 1, 1), 0},  {Date(2023, 14, 1), 334},  // month 14 counts as December
+      {Date(2023, 0, 5), 4},     {Date(0, 3, 1), 59},                               // year 0 is no leap year
   };
   for (Case const& c : cases) EXPECT_EQ(c.date.GetJulianDate(), c.julian) << DateText(c.date);
 
@@ -77,7 +77,7 @@ TEST(MDateTimeTest, DaysToDate) {
     int dayOfYear, year;
     char const* expected;
   } cases[] = {
-      {59, 2000, "2000-02-29"}, {365, 2004, "2004-12-31"}, {365, 2005, "2006-01-01"},
+      {59, 2000, "2000-02-29"}, {365, 2004, "2004-12-31"},   {365, 2005, "2006-01-01"},
       {-1, 2005, "2004-12-31"}, {11016, 1970, "2000-02-29"}, {730, 1999, "2000-12-31"},
   };
   for (Case const& c : cases) {
@@ -210,8 +210,12 @@ TEST(MDateTimeTest, DisplayTexts) {
     long long seconds;
     char const* expected;
   } durations[] = {
-      {86400 + 3600 + 61, "1 days, 1 hours"}, {3661, "1 hours, 1 min"}, {59, "0 min, 59 sec"},
-      {86400, "1 days, 0 hours"},             {0, "0 min, 0 sec"},      {3599, "59 min, 59 sec"},
+      {86400 + 3600 + 61, "1 days, 1 hours"},
+      {3661, "1 hours, 1 min"},
+      {59, "0 min, 59 sec"},
+      {86400, "1 days, 0 hours"},
+      {0, "0 min, 0 sec"},
+      {3599, "59 min, 59 sec"},
   };
   for (Duration const& d : durations) EXPECT_EQ(Text(MLocale::SecondsToStringLong(d.seconds)), d.expected);
 
@@ -219,9 +223,8 @@ TEST(MDateTimeTest, DisplayTexts) {
     double seconds;
     char const* expected;
   } ms[] = {
-      {0.0, "0 ms"},      {0.00005, "0.050 ms"}, {0.0005, "0.50 ms"}, {0.005, "5.0 ms"},
-      {0.0625, "63 ms"},  {2.5, "2500 ms"},      {-0.02, "-20 ms"},   {1e-21, "0 ms"},
-      {-0.00005, "-0.050 ms"},
+      {0.0, "0 ms"},    {0.00005, "0.050 ms"}, {0.0005, "0.50 ms"}, {0.005, "5.0 ms"},       {0.0625, "63 ms"},
+      {2.5, "2500 ms"}, {-0.02, "-20 ms"},     {1e-21, "0 ms"},     {-0.00005, "-0.050 ms"},
   };
   for (Ms const& m : ms) EXPECT_EQ(Text(MLocale::MillisecondsToString(m.seconds)), m.expected) << m.seconds;
 }

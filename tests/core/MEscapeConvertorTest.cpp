@@ -40,12 +40,12 @@ TEST(EscapeConvertor, DecodesTheTableEntities) {
       {"&lt;&amp;&AMP;", "<&&"},
       {"&quot;x&apos; &gt;", "\"x' >"},
       {"line&#10;next", "line\nnext"},
-      {"tail&amp", "tail&"},                // the character after the name is taken unseen
-      {"&ampx", "&"},                       // ... even when it is no semicolon
-      {"&nbsp; &copy;", "&nbsp; &copy;"},   // names outside the table stay
-      {"&#13;&#x41;", "&#13;&#x41;"},       // so do other numeric references
+      {"tail&amp", "tail&"},               // the character after the name is taken unseen
+      {"&ampx", "&"},                      // ... even when it is no semicolon
+      {"&nbsp; &copy;", "&nbsp; &copy;"},  // names outside the table stay
+      {"&#13;&#x41;", "&#13;&#x41;"},      // so do other numeric references
       {"& amp; &", "& amp; &"},
-      {"&amp;lt;", "&lt;"},                 // a decoded "&" is not read again
+      {"&amp;lt;", "&lt;"},  // a decoded "&" is not read again
       {"&&lt;", "&<"},
       {"", ""},
       {"&", "&"},
@@ -62,12 +62,9 @@ TEST(EscapeConvertor, EncodesTheTableCharactersWithAndWithoutTheEncoder) {
     char const* encoded;
   };
   Case const cases[] = {
-      {"<''>", "&lt;&apos;&apos;&gt;"},
-      {"a\nb", "a&#10;b"},
-      {"x & \"y\"", "x &amp; &quot;y&quot;"},
-      {"&lt;", "&amp;lt;"},
-      {"plain\r\ttext", "plain\r\ttext"},
-      {"", ""},
+      {"<''>", "&lt;&apos;&apos;&gt;"},       {"a\nb", "a&#10;b"},
+      {"x & \"y\"", "x &amp; &quot;y&quot;"}, {"&lt;", "&amp;lt;"},
+      {"plain\r\ttext", "plain\r\ttext"},     {"", ""},
   };
   MEscapeConvertor plain;
   MEscapeConvertor fast;
@@ -144,10 +141,10 @@ MString DecodeInPlace(MString text, int count, MEscapeConvertor::Item const* ite
 TEST(EscapeConvertor, DecodesAsInPlaceEditingWould) {
   using namespace std::string_literals;  // the texts with zero units keep their full length
   std::u16string const inputs[] = {
-      u"&nbsp;&amp;&copy",  u"a&#10;b&#10",   u"&#1;&#100;",     u"&AMP;&Amp;&aMP",    u"&lt",
-      u"&lt;&lt",           u"x&lt",          u"&amp;lt;",       u"&amp;amp;amp;",     u"&&&amp;;;",
-      u"&am&amp;p;",        u"&ltgt;",        u"&lt&gt&quot&",   u"&\u00E1mp;&\u00C1MP;", u"&apos&quot;\u0160",
-      u"&q\0uot;"s,         u"&\0amp;"s,      u"\0&amp;\0"s,        u"&#10;&#10;&#10;&",  u";&;amp;",
+      u"&nbsp;&amp;&copy", u"a&#10;b&#10", u"&#1;&#100;",   u"&AMP;&Amp;&aMP",       u"&lt",
+      u"&lt;&lt",          u"x&lt",        u"&amp;lt;",     u"&amp;amp;amp;",        u"&&&amp;;;",
+      u"&am&amp;p;",       u"&ltgt;",      u"&lt&gt&quot&", u"&\u00E1mp;&\u00C1MP;", u"&apos&quot;\u0160",
+      u"&q\0uot;"s,        u"&\0amp;"s,    u"\0&amp;\0"s,   u"&#10;&#10;&#10;&",     u";&;amp;",
   };
   MEscapeConvertor const convertor;
   MEscapeConvertor::Item const own[] = {{'&', "amp"}, {static_cast<char>(0xE9), "eacute"}, {'x', ""}};

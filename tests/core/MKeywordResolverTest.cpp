@@ -59,7 +59,8 @@ std::vector<Table> AllTables() {
   return {
       MakeTable("MThreadPriority", MThreadPriority::Names, Parser(&MThreadPriority::ParseString)),
       MakeTable("MEditorMode", MEditorMode::Names, Parser(&MEditorMode::ParseString)),
-      MakeTable("MHorizontalObjectLayout", MHorizontalObjectLayout::Names, Parser(&MHorizontalObjectLayout::ParseString)),
+      MakeTable("MHorizontalObjectLayout", MHorizontalObjectLayout::Names,
+                Parser(&MHorizontalObjectLayout::ParseString)),
       MakeTable("MVerticalObjectLayout", MVerticalObjectLayout::Names, Parser(&MVerticalObjectLayout::ParseString)),
       MakeTable("MHarmonicDetectionMode", MHarmonicDetectionMode::Names, Parser(&MHarmonicDetectionMode::ParseString)),
       MakeTable("MCheckBoxState", MCheckBoxState::Names, Parser(&MCheckBoxState::ParseString)),
@@ -153,8 +154,8 @@ TEST(KeywordResolver, ChosenPrefixLengths) {
     char const* name;
     int prefix;
   };
-  Expected const expected[] = {{"MControlType", 1},     {"MStdFont", 6},           {"MColorOp", 8},
-                               {"MStdIcon", 8},         {"MGradientType", 13},     {"MLocale::Language", 9},
+  Expected const expected[] = {{"MControlType", 1},     {"MStdFont", 6},       {"MColorOp", 8},
+                               {"MStdIcon", 8},         {"MGradientType", 13}, {"MLocale::Language", 9},
                                {"MLocale::Country", 10}};
   auto tables = AllTables();
   int checked = 0;
@@ -229,8 +230,7 @@ TEST(KeywordResolver, SpecimenLookups) {
 TEST(KeywordResolver, ThreeEnumerationsRejectUnknownKeywords) {
   EXPECT_EQ(ThrownMessage([] { MColorOp::ParseString("Blend"); }), "Invalid MColorOp identifier to parse (Blend).");
   EXPECT_EQ(ThrownMessage([] { MColorOp::ParseString("Alpha"); }), "Invalid MColorOp identifier to parse (Alpha).");
-  EXPECT_EQ(ThrownMessage([] { MBitmapFill::ParseString("Tile"); }),
-            "Invalid MBitmapFill identifier to parse (Tile).");
+  EXPECT_EQ(ThrownMessage([] { MBitmapFill::ParseString("Tile"); }), "Invalid MBitmapFill identifier to parse (Tile).");
   EXPECT_EQ(ThrownMessage([] { MAlignment::ParseString("left, top"); }),
             "Invalid MAlignment identifier to parse (left, top).");
   EXPECT_EQ(ThrownMessage([] { MAlignment::ParseString("top,left"); }),

@@ -184,8 +184,7 @@ TEST(MListTest, SortsRandomStringsInTheCaseInsensitiveOrder) {
     before.push_back(U16(s));
   }
   list.Sort(MStringOrderNoCS());
-  for (int i = 1; i < list.GetCount(); ++i)
-    ASSERT_LE(MLocale::CompareStringsNoCS(list[i - 1], list[i]), 0) << i;
+  for (int i = 1; i < list.GetCount(); ++i) ASSERT_LE(MLocale::CompareStringsNoCS(list[i - 1], list[i]), 0) << i;
   std::vector<std::u16string> after = Contents(list);
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
@@ -267,10 +266,10 @@ TEST(MListTest, BubbleSortIsStableInBothDirections) {
   };
   // A small key far at the end needs the backward passes; equal keys keep their order.
   MList<Item, MItemType::Value> list;
-  const int keys[] = {3, 1, 3, 2, 1, 5, 4, 0};
+  int const keys[] = {3, 1, 3, 2, 1, 5, 4, 0};
   for (int i = 0; i < 8; ++i) list.Add({keys[i], i});
   list.BubbleSort([](Item const& a, Item const& b) { return a.key - b.key; });
-  const int tags[] = {7, 1, 4, 3, 0, 2, 6, 5};
+  int const tags[] = {7, 1, 4, 3, 0, 2, 6, 5};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(list[i].tag, tags[i]) << i;
   MList<Item, MItemType::Value> empty;
   empty.BubbleSort([](Item const& a, Item const& b) { return a.key - b.key; });

@@ -12,7 +12,7 @@
 
 // Under AddressSanitizer a failed allocation should return null, as the C library does, so that
 // the out-of-memory path can be exercised.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" char const* __asan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 

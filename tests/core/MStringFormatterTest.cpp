@@ -46,8 +46,8 @@ TEST(MStringFormatterTest, Patterns) {
       {"{0 5}", {-42LL}, "-   42"},  // the sign stands before the fill, outside the width
       {"{0 5}", {42LL}, "   42"},
       {"{0:03}", {123456LL}, "123456"},  // the width never cuts
-      {"{0}", {2.5}, "2.5000"},         // reals default to four decimals
-      {"{0.12}", {0.1}, "0.1"},         // from precision 10 on: general notation
+      {"{0}", {2.5}, "2.5000"},          // reals default to four decimals
+      {"{0.12}", {0.1}, "0.1"},          // from precision 10 on: general notation
       {"{0.12}", {1e20}, "1e+20"},
       {"[{1}] [{0}]", {"a", "b"}, "[b] [a]"},
       {"{1}{0}", {"first", "second"}, "secondfirst"},

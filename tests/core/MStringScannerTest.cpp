@@ -120,12 +120,8 @@ TEST(MVector2DTTest, ParseString) {
     char const* text;
     double x, y;
   } cases[] = {
-      {"1.5,2", 1.5, 2},
-      {"1.5;2", 1.5, 2},  // through the second pattern
-      {"-3,4.25", -3, 4.25},
-      {"abc", 0, 0},
-      {"", 0, 0},
-      {"7", 7, 0},
+      {"1.5,2", 1.5, 2},     {"1.5;2", 1.5, 2},  // through the second pattern
+      {"-3,4.25", -3, 4.25}, {"abc", 0, 0},     {"", 0, 0}, {"7", 7, 0},
   };
   for (Case const& c : cases) {
     MVector2DT<double> p = MVector2DT<double>::ParseString(c.text);

@@ -219,7 +219,7 @@ TEST(MStringTest, DeleteClipsOrIgnoresBadRanges) {
     bool unshares;
   } cases[] = {
       {-1, 3, "abcdef", false}, {2, 0, "abcdef", false}, {6, 1, "abcdef", false}, {7, 1, "abcdef", false},
-      {2, -1, "abcdef", false}, {2, 100, "ab", true},    {0, 6, "", true},         {1, 2, "adef", true},
+      {2, -1, "abcdef", false}, {2, 100, "ab", true},    {0, 6, "", true},        {1, 2, "adef", true},
   };
   for (Case c : cases) {
     MString s = Wide(u"abcdef");
@@ -246,9 +246,10 @@ TEST(MStringTest, SearchIgnoresOnlyTheCaseOfAToZ) {
     std::u16string pattern;
     int start, expected;
   } cases[] = {
-      {u"ABC", 0, 1},  {u"abc", 1, 1},  {u"abc", 2, -1},     {u"", 0, -1},  {u"\u00C9", 0, 7},
-      {u"\u00E9T", 0, 5}, {u"\u00C9T", 0, -1}, {u"abc", 9, -1},  {u"xABC \u00E9t\u00C9x", 0, -1},
-      {u"\u00C9", 8, -1}, {u"X", -4, 0},
+      {u"ABC", 0, 1},      {u"abc", 1, 1},    {u"abc", 2, -1},
+      {u"", 0, -1},        {u"\u00C9", 0, 7}, {u"\u00E9T", 0, 5},
+      {u"\u00C9T", 0, -1}, {u"abc", 9, -1},   {u"xABC \u00E9t\u00C9x", 0, -1},
+      {u"\u00C9", 8, -1},  {u"X", -4, 0},
   };
   for (Case const& c : cases) EXPECT_EQ(text.Search(Wide(c.pattern), c.start), c.expected) << Text(Wide(c.pattern));
   EXPECT_EQ(MString("aXbx").Search(MString("x"), 2), 3);  // literal texts lower the same way

@@ -15,9 +15,10 @@
 namespace {
 
 using Line = MAlphaMask::MAlphaMaskLine;
-const MAlphaOpT<MAlphaOp::Add> kFull{255};
+MAlphaOpT<MAlphaOp::Add> const kFull{255};
 
-std::vector<unsigned char> MaskStream(int w, int h, std::vector<unsigned char> const& coverage, char const* tag = "MASK") {
+std::vector<unsigned char> MaskStream(int w, int h, std::vector<unsigned char> const& coverage,
+                                      char const* tag = "MASK") {
   std::vector<unsigned char> s(tag, tag + 4);
   for (int v : {w, h, 7, -7})
     for (int k = 0; k < 4; ++k) s.push_back(static_cast<unsigned char>(unsigned(v) >> (8 * k)));
@@ -197,7 +198,7 @@ TEST(MAlphaMaskTest, RotationAndBitmapAlpha) {
   m.Load(bytes.data(), int(bytes.size()));
   m.GetRotatedR(r);
   EXPECT_EQ(r.GetSize(), MVector2DT<int>(2, 3));
-  const unsigned char expected[] = {4, 1, 5, 2, 6, 3};
+  unsigned char const expected[] = {4, 1, 5, 2, 6, 3};
   EXPECT_EQ(0, std::memcmp(r.GetCoverage(), expected, 6));
 
   MBitmap b = mdtest::MakeBitmap(2, 1, {MColor(1, 1, 1, 10), MColor(2, 2, 2, 250)});

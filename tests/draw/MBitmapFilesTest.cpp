@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,10 +33,10 @@ using Bytes = std::vector<unsigned char>;
 struct PngSpec {
   int width = 1, height = 1, depth = 8, colorType = PNG_COLOR_TYPE_RGB;
   bool interlaced = false;
-  Bytes rows;                       // packed rows, top first
-  std::vector<png_color> palette;   // colour type 3
-  Bytes trnsAlphas;                 // colour type 3
-  int trnsGrey = -1;                // colour type 0: a transparency key
+  Bytes rows;                      // packed rows, top first
+  std::vector<png_color> palette;  // colour type 3
+  Bytes trnsAlphas;                // colour type 3
+  int trnsGrey = -1;               // colour type 0: a transparency key
 };
 
 void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
@@ -130,10 +130,24 @@ MBitmap LoadPng(Bytes const& bytes) {
 // descriptor.
 Bytes TgaHeader(int idLength, int mapType, int imageType, int mapLength, int mapBits, int w, int h, int depth,
                 int descriptor) {
-  return Bytes{(unsigned char)idLength, (unsigned char)mapType, (unsigned char)imageType, 0, 0,
-               (unsigned char)(mapLength & 0xFF), (unsigned char)(mapLength >> 8), (unsigned char)mapBits, 0, 0, 0, 0,
-               (unsigned char)(w & 0xFF), (unsigned char)(w >> 8), (unsigned char)(h & 0xFF), (unsigned char)(h >> 8),
-               (unsigned char)depth, (unsigned char)descriptor};
+  return Bytes{(unsigned char)idLength,
+               (unsigned char)mapType,
+               (unsigned char)imageType,
+               0,
+               0,
+               (unsigned char)(mapLength & 0xFF),
+               (unsigned char)(mapLength >> 8),
+               (unsigned char)mapBits,
+               0,
+               0,
+               0,
+               0,
+               (unsigned char)(w & 0xFF),
+               (unsigned char)(w >> 8),
+               (unsigned char)(h & 0xFF),
+               (unsigned char)(h >> 8),
+               (unsigned char)depth,
+               (unsigned char)descriptor};
 }
 
 Bytes Cat(Bytes a, Bytes const& b) {
@@ -197,7 +211,9 @@ TEST(MBitmapFiles, PngGreyLoadsPalettisedWithTheGreyRamp) {
     char const* name;
     PngSpec spec;
     unsigned char first, second;
-  } cases[] = {{"8-bit", grey8, 7, 200}, {"4-bit", grey4, 0x33, 0xFF}, {"4-bit keyed", grey4Key, 0x33, 0xFF},
+  } cases[] = {{"8-bit", grey8, 7, 200},
+               {"4-bit", grey4, 0x33, 0xFF},
+               {"4-bit keyed", grey4Key, 0x33, 0xFF},
                {"16-bit", grey16, 7, 200}};
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +248,7 @@ TEST(MBitmapFiles, PngInterlacedLoadsLikeItsPlainForm) {
     s.colorType = type;
     s.width = 13;
     s.height = 11;
-    const int channels = type == PNG_COLOR_TYPE_GRAY ? 1 : 4;
+    int const channels = type == PNG_COLOR_TYPE_GRAY ? 1 : 4;
     for (int i = 0; i < s.width * s.height * channels; ++i) s.rows.push_back((unsigned char)(i * 31 + 5));
     MBitmap plain = LoadPng(MakePng(s));
     s.interlaced = true;
@@ -373,13 +389,17 @@ TEST(MBitmapFiles, TgaPixelForms) {
     Bytes file;
     std::vector<MColor> expected;
   } cases[] = {
-      {"run packet", Cat(TgaHeader(0, 0, 10, 0, 0, 4, 1, 24, 0x20), {0x83, 1, 2, 3}), std::vector<MColor>(4, MColor(3, 2, 1))},
-      {"raw and run packets cut at the end", Cat(TgaHeader(0, 0, 11, 0, 0, 3, 1, 8, 0x20), {0x00, 9, 0x85, 7}),
+      {"run packet", Cat(TgaHeader(0, 0, 10, 0, 0, 4, 1, 24, 0x20), {0x83, 1, 2, 3}),
+       std::vector<MColor>(4, MColor(3, 2, 1))},
+      {"raw and run packets cut at the end",
+       Cat(TgaHeader(0, 0, 11, 0, 0, 3, 1, 8, 0x20), {0x00, 9, 0x85, 7}),
        {MColor(9, 9, 9), MColor(7, 7, 7), MColor(7, 7, 7)}},
-      {"16-bit", Cat(TgaHeader(0, 0, 2, 0, 0, 2, 1, 16, 0x20), {0xFF, 0x7F, 0xFF, 0xFF}),
+      {"16-bit",
+       Cat(TgaHeader(0, 0, 2, 0, 0, 2, 1, 16, 0x20), {0xFF, 0x7F, 0xFF, 0xFF}),
        {MColor(248, 248, 248, 0), MColor(248, 248, 248, 128)}},
       {"32-bit", Cat(TgaHeader(0, 0, 2, 0, 0, 1, 1, 32, 0x20), {1, 2, 3, 4}), {MColor(3, 2, 1, 4)}},
-      {"image id skipped", Cat(Cat(TgaHeader(200, 0, 2, 0, 0, 1, 1, 8, 0x20), Bytes(200, 0xEE)), {42}),
+      {"image id skipped",
+       Cat(Cat(TgaHeader(200, 0, 2, 0, 0, 1, 1, 8, 0x20), Bytes(200, 0xEE)), {42}),
        {MColor(42, 42, 42)}},
   };
   for (auto const& c : cases) {

@@ -17,12 +17,12 @@ namespace {
 
 const MColor kWhite(255, 255, 255, 255);
 const MColor kBlack(0, 0, 0, 255);
-const MRectT<int> kNoClip(0, 0, -1, -1);
+MRectT<int> const kNoClip(0, 0, -1, -1);
 
 MPalette GreyPalette() {
   MPalette p;
   for (int i = 0; i < 256; ++i) {
-    const auto v = static_cast<unsigned char>(i);
+    auto const v = static_cast<unsigned char>(i);
     p.entries[i] = MColor(v, v, v, static_cast<unsigned char>(255 - i));
   }
   return p;
@@ -121,7 +121,7 @@ TEST(MBitmapTest, CopiesOwnTheirBlocks) {
 
 TEST(MBitmapTest, AttachAndInitHandTheBlockOver) {
   MBitmap source = NumberedBitmap(3, 2);
-  const MColor* block = source.GetPixels();
+  MColor const* block = source.GetPixels();
   MBitmap target;
   target.Attach(source);
   source.Init();
@@ -175,11 +175,11 @@ TEST(MBitmapTest, RotationsTurnAQuarter) {
   p.GetRotatedR(pr);
   ASSERT_TRUE(pr.IsPalletized());
   EXPECT_EQ(pr.GetPalette()[200], MColor(200, 200, 200, 55));
-  const unsigned char expectedR[] = {10, 0, 11, 1, 12, 2};
+  unsigned char const expectedR[] = {10, 0, 11, 1, 12, 2};
   EXPECT_EQ(0, std::memcmp(pr.GetIndices(), expectedR, 6));
   MBitmap pl;
   p.GetRotatedL(pl);
-  const unsigned char expectedL[] = {2, 12, 1, 11, 0, 10};
+  unsigned char const expectedL[] = {2, 12, 1, 11, 0, 10};
   EXPECT_EQ(0, std::memcmp(pl.GetIndices(), expectedL, 6));
 }
 
@@ -220,9 +220,9 @@ TEST(MBitmapTest, ColorizeAndSaturation) {
     float factor;
     MColor expected;
   } const cases[] = {
-      {0, 0.5f, MColor(200, 149, 125, 33)},    // s 95
-      {10, 2.0f, MColor(200, 65, 0, 33)},      // clamped to 255
-      {-300, 1.0f, MColor(200, 200, 200, 33)}, // clamped to 0: grey
+      {0, 0.5f, MColor(200, 149, 125, 33)},     // s 95
+      {10, 2.0f, MColor(200, 65, 0, 33)},       // clamped to 255
+      {-300, 1.0f, MColor(200, 200, 200, 33)},  // clamped to 0: grey
   };
   for (auto const& k : cases) {
     MBitmap s = MakeBitmap(1, 1, {MColor(200, 100, 50, 33)});
@@ -279,8 +279,8 @@ TEST(MBitmapTest, ClipBlockTransferMovesEdgesAndSourcePosition) {
       {{0, 0, 9, 9}, {3, 3, 6, 5}, {-2, 0}, false, {5, 3, 6, 5}, {0, 0}},  // source column 0
       {{4, 4, 9, 9}, {2, 3, 8, 8}, {0, 0}, false, {4, 4, 5, 5}, {2, 1}},   // clip, then source size
       {{0, 0, 9, 9}, {0, 0, 9, 9}, {1, -1}, false, {0, 1, 2, 3}, {1, 0}},
-      {{0, 0, 9, 9}, {3, 3, 2, 5}, {0, 0}, true, {3, 3, 2, 5}, {0, 0}},    // empty on entry
-      {{0, 0, 9, 9}, {0, 0, 3, 3}, {4, 0}, true, {0, 0, -1, 2}, {4, 0}},   // past the source
+      {{0, 0, 9, 9}, {3, 3, 2, 5}, {0, 0}, true, {3, 3, 2, 5}, {0, 0}},   // empty on entry
+      {{0, 0, 9, 9}, {0, 0, 3, 3}, {4, 0}, true, {0, 0, -1, 2}, {4, 0}},  // past the source
       {{0, 0, -1, -1}, {0, 0, 3, 3}, {0, 0}, true, {0, 0, -1, -1}, {0, 0}},
   };
   for (auto const& c : cases) {
@@ -310,7 +310,7 @@ TEST(MBitmapTest, BitBltFastCopiesTheClippedBlockUnchanged) {
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 8; ++x) {
       // Clipped: columns 2..6 (source columns 0..4), rows 1..2 (source rows 2..3, the last).
-      const bool inside = x >= 2 && x <= 6 && y >= 1 && y <= 2;
+      bool const inside = x >= 2 && x <= 6 && y >= 1 && y <= 2;
       const MColor expected = inside ? src.GetItem(x - 2, y + 1) : kWhite;
       ASSERT_EQ(dest.GetItem(x, y), expected) << x << "," << y;
     }
@@ -332,7 +332,7 @@ TEST(MBitmapTest, FillRectangleFastStoresTheColourUnblended) {
   EXPECT_TRUE(b.IsChanged());
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) {
-      const bool inside = x >= 1 && x <= 2 && y >= 2 && y <= 3;
+      bool const inside = x >= 1 && x <= 2 && y >= 2 && y <= 3;
       ASSERT_EQ(b.GetItem(x, y), inside ? half : kWhite) << x << "," << y;
     }
   MBitmap c({3, 3});

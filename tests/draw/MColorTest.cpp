@@ -42,8 +42,8 @@ TEST(MColorTest, TextFormsRoundTripAndSixDigitsAreOpaque) {
       {"0102ab", MColor(1, 2, 171, 255)},
       {"FFF", MColor(0, 0x0F, 0xFF, 255)},
       {"", MColor(0, 0, 0, 255)},
-      {"zz", MColor(0, 0, 0, 255)},         // no hexadecimal prefix
-      {"12G45678", MColor(0, 0, 0, 0x12)},  // 8 characters: the prefix 0x12 read as RRGGBBAA
+      {"zz", MColor(0, 0, 0, 255)},               // no hexadecimal prefix
+      {"12G45678", MColor(0, 0, 0, 0x12)},        // 8 characters: the prefix 0x12 read as RRGGBBAA
       {"1FFFFFFFF", MColor(255, 255, 255, 255)},  // low 32 bits, then RRGGBB
   };
   for (auto const& c : cases) EXPECT_EQ(MColor::ParseString(c.text), c.expected) << c.text;
@@ -54,12 +54,9 @@ TEST(MColorTest, HsvOfPrimariesGreysAndTies) {
     Rgb rgb;
     Hsv hsv;
   } const cases[] = {
-      {{255, 0, 0}, {0, 255, 255}},
-      {{0, 255, 0}, {85, 255, 255}},
-      {{0, 0, 255}, {170, 255, 255}},
-      {{77, 77, 77}, {0, 0, 77}},
-      {{0, 0, 0}, {0, 0, 0}},
-      {{255, 255, 0}, {42, 255, 255}},   // red and green tie: red sector
+      {{255, 0, 0}, {0, 255, 255}},     {{0, 255, 0}, {85, 255, 255}},
+      {{0, 0, 255}, {170, 255, 255}},   {{77, 77, 77}, {0, 0, 77}},
+      {{0, 0, 0}, {0, 0, 0}},           {{255, 255, 0}, {42, 255, 255}},  // red and green tie: red sector
       {{255, 0, 255}, {214, 255, 255}},  // red sector with green - blue = -d wraps from -42
       {{200, 100, 50}, {14, 191, 200}},
   };

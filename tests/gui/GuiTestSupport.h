@@ -58,8 +58,8 @@ public:
     rect.top += take;
     return rect;
   }
-  void GetSizeOrMinSize(MControl&, int& usedW, int& usedH, int& innerW, int& innerH, int& s1, int& s2, int& s3,
-                        int& s4, SizeComputer&) override {
+  void GetSizeOrMinSize(MControl&, int& usedW, int& usedH, int& innerW, int& innerH, int& s1, int& s2, int& s3, int& s4,
+                        SizeComputer&) override {
     usedW += used_.x;
     usedH += used_.y;
     if (inner_.x > innerW) innerW = inner_.x;

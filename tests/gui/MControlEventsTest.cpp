@@ -79,9 +79,7 @@ protected:
     b = Child("b", 50);
     c = Child("c", 90);
   }
-  ~EventsTest() override {
-    delete window;
-  }
+  ~EventsTest() override { delete window; }
 
   Probe* Child(char const* id, int y) {
     auto* p = new Probe(window, id);
@@ -183,9 +181,7 @@ TEST_F(EventsTest, HelpKeysHelpTheControlUnderTheMouse) {
     unsigned char buttons;
     bool postHandles, focusedHandles, helps;
   } const cases[] = {
-      {300, 0, false, false, true},
-      {72, 0x10, false, false, true},
-      {72, 0, false, false, false},
+      {300, 0, false, false, true}, {72, 0x10, false, false, true}, {72, 0, false, false, false},
       {300, 0, true, false, true},   // a post-event control answers in the tail: help still comes
       {300, 0, false, true, false},  // the focused control took the key: the tail never runs
   };

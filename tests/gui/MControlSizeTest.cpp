@@ -105,10 +105,10 @@ TEST_F(SizeTest, RepaintMarks) {
     MRectT<int> repaint, rect, result;
     int answer;
   } const cases[] = {
-      {{0, 0, 9, 9}, {2, 2, 5, 5}, {0, 0, 9, 9}, 0},       // inside: nothing changes
-      {{0, 0, 9, 9}, {5, 5, 20, 12}, {0, 0, 20, 12}, 1},   // united
-      {{0, 0, -1, -1}, {5, 5, 20, 12}, {5, 5, 20, 12}, 1}, // empty: taken as it is
-      {{0, 0, 9, 9}, {30, 30, 20, 20}, {0, 0, 9, 9}, 1},   // an empty rectangle only sets the mark
+      {{0, 0, 9, 9}, {2, 2, 5, 5}, {0, 0, 9, 9}, 0},        // inside: nothing changes
+      {{0, 0, 9, 9}, {5, 5, 20, 12}, {0, 0, 20, 12}, 1},    // united
+      {{0, 0, -1, -1}, {5, 5, 20, 12}, {5, 5, 20, 12}, 1},  // empty: taken as it is
+      {{0, 0, 9, 9}, {30, 30, 20, 20}, {0, 0, 9, 9}, 1},    // an empty rectangle only sets the mark
   };
   for (auto const& k : cases) {
     c.RepaintRect = k.repaint;
@@ -125,11 +125,15 @@ TEST_F(SizeTest, MinimalSizes) {
     std::function<void(MControl&)> setUp;
     MVector2DT<int> minimal;
   } const cases[] = {
-      {"configured client size in standard units", [](MControl& c) { c.MinimalClientSize = {30, 20}; }, {60, 40}},
-      {"layouts add used and inner sizes",
-       [](MControl& c) { new TestLayout(&c, 10, 5, 30, 20); }, {40, 25}},
+      {"configured client size in standard units",
+       [](MControl& c) {
+         c.MinimalClientSize = {30, 20};
+       },
+       {60, 40}},
+      {"layouts add used and inner sizes", [](MControl& c) { new TestLayout(&c, 10, 5, 30, 20); }, {40, 25}},
       {"slack is taken back when nothing is inside",
-       [](MControl& c) { (new TestLayout(&c, 10, 10, 0, 0))->slack = 2; }, {6, 6}},
+       [](MControl& c) { (new TestLayout(&c, 10, 10, 0, 0))->slack = 2; },
+       {6, 6}},
       {"a collapsed client-layout child counts by its collapsed size",
        [](MControl& c) {
          auto* child = new MControl(&c, "child");

@@ -133,7 +133,7 @@ TEST_F(StateTest, ChildrenAndCaptionButtonsFollowTheirFlags) {
   EXPECT_FALSE(item.HasAttribute("collapsed"));  // the window is not collapsable
   ASSERT_NE(item.GetExistingSubItem("panel"), nullptr);
   EXPECT_EQ(S(item.GetExistingSubItem("panel")->GetAttribute("collapsed", "")), "1");
-  EXPECT_EQ(item.GetExistingSubItem("plain"), nullptr);  // removed again: nothing to keep
+  EXPECT_EQ(item.GetExistingSubItem("plain"), nullptr);     // removed again: nothing to keep
   ASSERT_NE(item.GetExistingSubItem("excluded"), nullptr);  // the old one stays untouched
 
   // Reading back: the excluded child keeps its state, a child without a sub-element gets its
@@ -196,10 +196,8 @@ TEST_F(StateTest, HidingSavesTheStateUnlessOnlyAcceptedRunsMaySave) {
     bool written;
   };
   Case const cases[] = {
-      {true, true, MModalValue::Cancel, false},
-      {true, true, MModalValue::Ok, true},
-      {true, true, MModalValue::None, true},
-      {true, false, MModalValue::Cancel, true},
+      {true, true, MModalValue::Cancel, false}, {true, true, MModalValue::Ok, true},
+      {true, true, MModalValue::None, true},    {true, false, MModalValue::Cancel, true},
       {false, false, MModalValue::Ok, false},
   };
   for (Case const& c : cases) {
@@ -363,17 +361,19 @@ TEST_F(StateTest, ARunStartedInsideARunReturnsFirstAndTheWindowLockIsFreeMeanwhi
   Make(inner);
   inner.Flags.AutoSaveState = false;
   std::vector<std::string> order;
-  system->ScriptCall([&] {
-    system->ScriptEndModal(MModalValue::Ok, "inner");
-    // The outer window's lock, held by the caller of DoModal, is free while the loop runs.
-    std::thread([&] {
-      EXPECT_EQ(outer.WindowLock->Lock(1, 0), 0);
-      outer.WindowLock->Unlock(1);
-    }).join();
-    EXPECT_EQ(inner.DoModal(&outer), MModalValue::Ok);
-    order.push_back("inner");
-    system->ScriptEndModal(MModalValue::Cancel, "outer");
-  }, "outer");
+  system->ScriptCall(
+      [&] {
+        system->ScriptEndModal(MModalValue::Ok, "inner");
+        // The outer window's lock, held by the caller of DoModal, is free while the loop runs.
+        std::thread([&] {
+          EXPECT_EQ(outer.WindowLock->Lock(1, 0), 0);
+          outer.WindowLock->Unlock(1);
+        }).join();
+        EXPECT_EQ(inner.DoModal(&outer), MModalValue::Ok);
+        order.push_back("inner");
+        system->ScriptEndModal(MModalValue::Cancel, "outer");
+      },
+      "outer");
   {
     MSynchronizationObjectLocker held(outer.WindowLock, 1);
     EXPECT_EQ(outer.DoModal(nullptr), MModalValue::Cancel);
@@ -414,9 +414,15 @@ TEST_F(StateTest, IdsNeverLeadTheStateFileOutOfTheUserFolder) {
   Case const cases[] = {
       {"main", "Window_main.winstate"},
       {"a.b", "Window_a.b.winstate"},
-      {"../../evil", "Window_" "______" "evil.winstate"},
+      {"../../evil",
+       "Window_"
+       "______"
+       "evil.winstate"},
       {"x/../y", "Window_x_.._y.winstate"},
-      {"..\\up", "Window_" "___" "up.winstate"},
+      {"..\\up",
+       "Window_"
+       "___"
+       "up.winstate"},
   };
   std::string const folder = At(std::string(UserData) + "/st");
   for (Case const& c : cases) {

@@ -123,13 +123,12 @@ TEST(MControl, VisibilityNeedsFlagsAndASizeInUse) {
     MVector2DT<int> collapsedSize;
     bool visible;
   } const cases[] = {
-      {{0, 20}, false, {0, 0}, false},    // width 0
-      {{20, 0}, false, {0, 0}, false},    // height 0
-      {{20, 20}, false, {0, 0}, true},
-      {{20, 0}, true, {0, 12}, true},     // the collapsed height stands in
-      {{20, 20}, true, {0, -1}, false},   // a non-zero collapsed height counts, even a bad one
-      {{0, 20}, true, {0, 12}, false},    // a zero collapsed width keeps the width
-      {{20, 20}, false, {0, 5}, true},    // not collapsed: the collapsed size plays no part
+      {{0, 20}, false, {0, 0}, false},                                   // width 0
+      {{20, 0}, false, {0, 0}, false},                                   // height 0
+      {{20, 20}, false, {0, 0}, true},  {{20, 0}, true, {0, 12}, true},  // the collapsed height stands in
+      {{20, 20}, true, {0, -1}, false},  // a non-zero collapsed height counts, even a bad one
+      {{0, 20}, true, {0, 12}, false},   // a zero collapsed width keeps the width
+      {{20, 20}, false, {0, 5}, true},   // not collapsed: the collapsed size plays no part
   };
   for (Case const& c : cases) {
     MControl window(nullptr, "w");

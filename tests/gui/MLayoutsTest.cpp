@@ -139,7 +139,8 @@ TEST_F(LayoutTest, RatioControlsShareTheFreeLengthTheLastTakingTheRest) {
     Rect const rect = c.vertical ? Rect(0, 0, 49, c.length - 1) : Rect(0, 0, c.length - 1, 49);
     EXPECT_EQ(layout->ExecuteLayout(*owner, rect), Rect(0, 0, -1, -1));
     std::vector<int> extents;
-    for (MControl* box : boxes) extents.push_back(c.vertical ? Cell(box).bottom - Cell(box).top + 1 : Cell(box).right - Cell(box).left + 1);
+    for (MControl* box : boxes)
+      extents.push_back(c.vertical ? Cell(box).bottom - Cell(box).top + 1 : Cell(box).right - Cell(box).left + 1);
     EXPECT_EQ(extents, c.extents);
   }
 }
@@ -275,11 +276,8 @@ TEST_F(GridTest, DefinitionsOutsideTheDataModelAreKeptInside) {
     char const* attributes;
     int columns, rows;
   } const cases[] = {
-      {"columns=\"0\"", 1, 0},
-      {"columns=\"-4\"", 1, 0},
-      {"columns=\"99\"", 32, 0},
-      {"rows=\"-5\"", 1, 0},
-      {"rows=\"4096\"", 1, 4096},
+      {"columns=\"0\"", 1, 0}, {"columns=\"-4\"", 1, 0},   {"columns=\"99\"", 32, 0},
+      {"rows=\"-5\"", 1, 0},   {"rows=\"4096\"", 1, 4096},
   };
   for (Case const& c : cases) {
     MXmlItem item;
@@ -399,8 +397,9 @@ TEST_F(LayoutTest, TheCornerTopRowStartsAfterTheLeftColumn) {
   for (bool withCorner : {false, true}) {
     delete owner;
     owner = new MControl(nullptr, "owner");
-    std::string xml = "<x><corner><control id=\"l\" target=\"left\" sizex=\"20\" sizey=\"10\"/>"
-                      "<control id=\"t\" target=\"TOP\" sizex=\"30\" sizey=\"15\"/>";
+    std::string xml =
+        "<x><corner><control id=\"l\" target=\"left\" sizex=\"20\" sizey=\"10\"/>"
+        "<control id=\"t\" target=\"TOP\" sizex=\"30\" sizey=\"15\"/>";
     if (withCorner) xml += "<control id=\"c\" target=\"corner0\"/>";
     xml += "</corner></x>";
     Define(xml.c_str());

@@ -57,8 +57,7 @@ public:
 
 class HeadlessTest : public guitest::HeadlessFixture<RecordingStyle> {
 protected:
-  HeadlessTest() {
-  }
+  HeadlessTest() {}
 
   // A window with a platform record, as the window manager makes one.
   void Open(MControl& window, MVector2DT<int> size = {200, 100}, char child = 0) {
@@ -66,7 +65,6 @@ protected:
     system.CreateWindowControl(window, window.ID, 0, {10, 20}, size, child);
     window.Flags.HasSystemWindow = true;
   }
-
 };
 
 TEST_F(HeadlessTest, WindowRecordsAndHandles) {
@@ -163,11 +161,13 @@ TEST_F(HeadlessTest, NestedLoopsTakeTheActionsMeantForThem) {
   Open(outer);
   Open(inner);
   std::vector<int> order;
-  system.ScriptCall([&] {
-    order.push_back(1);
-    system.DoModal(inner);
-    order.push_back(3);
-  }, "outer");
+  system.ScriptCall(
+      [&] {
+        order.push_back(1);
+        system.DoModal(inner);
+        order.push_back(3);
+      },
+      "outer");
   system.ScriptEndModal(MModalValue::Yes, "inner");
   system.ScriptCall([&] { order.push_back(2); }, "outer");  // waits until the inner loop is gone
   system.ScriptEndModal(MModalValue::No, "outer");
@@ -269,10 +269,12 @@ TEST_F(HeadlessTest, AWindowBelowAModalChildTakesOnlyReleases) {
 
   // A press ends a modal child that closes on deactivation.
   dialog.Flags.CloseOnDeactivation = true;
-  system.ScriptCall([&] {
-    e.type = 0;
-    system.SendInput(main, e);
-  }, "dialog");
+  system.ScriptCall(
+      [&] {
+        e.type = 0;
+        system.SendInput(main, e);
+      },
+      "dialog");
   system.DoModal(dialog);
   EXPECT_EQ(dialog.ModalResult, MModalValue::Cancel);
 }

@@ -121,7 +121,7 @@ TEST_F(ManagerTest, SwitchFileSetsTheGlobalSwitches) {
       {"<GPU Doc=\"0\" GenerateScreenshots=\"1\" GenerateDocumentation=\"1\"/>", true, true, false, false, false},
       {"<GPU Doc=\"1\" GenerateScreenshots=\"1\"/>", true, true, true, true, false},
       {"<GPU Enable=\"1\" Doc=\"1\"/>", false, false, false, false, false},  // not read at all
-      {"<GPU Enable=\"0\" Doc=\"x", true, true, false, false, false},       // broken: defaults
+      {"<GPU Enable=\"0\" Doc=\"x", true, true, false, false, false},        // broken: defaults
       {nullptr, true, true, false, false, false},
   };
   for (Case const& c : cases) {
@@ -467,14 +467,18 @@ TEST_F(ManagerTest, AnOuterLoopEndedDuringTheInnerOneReturnsAfterIt) {
   MWindowSystemHeadless& system = Start();
   MControl outer(nullptr, "outer"), inner(nullptr, "inner");
   std::vector<std::string> order;
-  system.ScriptCall([&] {
-    system.DoModal(inner);
-    order.push_back("inner returned");
-  }, "outer");
-  system.ScriptCall([&] {
-    system.EndModal(outer, MModalValue::No);
-    order.push_back("outer ended");
-  }, "inner");
+  system.ScriptCall(
+      [&] {
+        system.DoModal(inner);
+        order.push_back("inner returned");
+      },
+      "outer");
+  system.ScriptCall(
+      [&] {
+        system.EndModal(outer, MModalValue::No);
+        order.push_back("outer ended");
+      },
+      "inner");
   system.ScriptEndModal(MModalValue::Yes, "inner");
   system.DoModal(outer);
   order.push_back("outer returned");
@@ -594,21 +598,21 @@ TEST(MCursorTest, ClearDropsThePlatformObjectsAndKeepsThePicture) {
 TEST(MDocumentationContextTest, WindowIdsIgnoreCaseAndTheMapFindsWhatWasAdded) {
   int alive = 0;
   {
-  MDocumentationContext context;
-  EXPECT_FALSE(context.AddWindowID("Settings"));
-  EXPECT_FALSE(context.AddWindowID("about"));
-  EXPECT_TRUE(context.AddWindowID("SETTINGS"));
-  EXPECT_EQ(context.WindowIDs.GetCount(), 2);
-  EXPECT_EQ(S(context.WindowIDs[0]), "about");
+    MDocumentationContext context;
+    EXPECT_FALSE(context.AddWindowID("Settings"));
+    EXPECT_FALSE(context.AddWindowID("about"));
+    EXPECT_TRUE(context.AddWindowID("SETTINGS"));
+    EXPECT_EQ(context.WindowIDs.GetCount(), 2);
+    EXPECT_EQ(S(context.WindowIDs[0]), "about");
 
-  EXPECT_EQ(context.Values.Get("never"), nullptr);
-  context.Values.Add("Title", "Main");
-  context.Values.Add("title", "Second");  // no duplicate check
-  EXPECT_EQ(context.Values.GetCount(), 2);
-  ASSERT_NE(context.Values.Get("TITLE"), nullptr);
+    EXPECT_EQ(context.Values.Get("never"), nullptr);
+    context.Values.Add("Title", "Main");
+    context.Values.Add("title", "Second");  // no duplicate check
+    EXPECT_EQ(context.Values.GetCount(), 2);
+    ASSERT_NE(context.Values.Get("TITLE"), nullptr);
 
-  context.Attach(new Counted(alive), 2);
-  EXPECT_EQ(alive, 1);
+    context.Attach(new Counted(alive), 2);
+    EXPECT_EQ(alive, 1);
   }
   EXPECT_EQ(alive, 0);  // the owned attachment goes with the context
 }

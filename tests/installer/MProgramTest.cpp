@@ -156,7 +156,7 @@ TEST_F(MResolveModulePathTest, BareNamesAreSearchedInPath) {
   };
   Case const cases[] = {
       {At("none") + "::" + x + ":" + y, "setup.bin", "/x/setup.app"},  // empty entry skipped
-      {y + ":" + x, "setup.bin", "/y/setup.app"},                     // first entry holding it wins
+      {y + ":" + x, "setup.bin", "/y/setup.app"},                      // first entry holding it wins
       {"", "setup.bin", "-"},
       {x, "tool", "-"},
       {x, "./setup.bin", "-"},  // a "/" in the name: no search

@@ -1,6 +1,6 @@
 // Starts a copy of a program built like setup.bin inside a bundle and reads what its module got.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +55,8 @@ protected:
     close(pipeEnds[1]);
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) outcome.output.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+      outcome.output.append(buffer, static_cast<std::size_t>(n));
     close(pipeEnds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -70,8 +71,10 @@ protected:
 
 TEST_F(MStartupBundleTest, BareNameIsFoundThroughPath) {
   Install("y/setup.app/Contents/MacOS/setup.bin");
-  std::string const path = At("none") + "::" + At("x/setup.app/Contents/MacOS") + ":" + At("y/setup.app/Contents/MacOS");
-  Outcome const o = Start(At("y/setup.app/Contents/MacOS/setup.bin"), {"setup.bin", "one", "two words"}, path, At("home"));
+  std::string const path =
+      At("none") + "::" + At("x/setup.app/Contents/MacOS") + ":" + At("y/setup.app/Contents/MacOS");
+  Outcome const o =
+      Start(At("y/setup.app/Contents/MacOS/setup.bin"), {"setup.bin", "one", "two words"}, path, At("home"));
   EXPECT_EQ(o.status, 3);
   EXPECT_EQ(o.output, Report("x/setup.app", "setup", "one|two words"));
 }

@@ -34,7 +34,7 @@ public:
 
     std::string reply;
     Read read = Read::HttpRequest;
-    int readBytes = 0;         // with Read::Bytes: read at least this many bytes first
+    int readBytes = 0;  // with Read::Bytes: read at least this many bytes first
     End end = End::Close;
     int holdMilliseconds = 0;  // keep the connection open this long after the reply, then end it
     // When not empty, the reply goes out in pieces of these sizes (what is left after them is one
@@ -159,8 +159,7 @@ private:
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.emplace_back();
     }
-    while (!RequestComplete(step, Snapshot(index)) && ReceiveSome(fd, index)) {
-    }
+    while (!RequestComplete(step, Snapshot(index)) && ReceiveSome(fd, index)) {}
     if (step.pieces.empty()) {
       SendAll(fd, step.reply.data(), step.reply.size());
     } else {
@@ -177,7 +176,8 @@ private:
       }
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.holdMilliseconds);
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!stop_ && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (step.end == Step::End::Reset) {
       linger hard{1, 0};
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -197,7 +197,8 @@ private:
 
   void Pause(int milliseconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!stop_ && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!stop_ && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   void Run() {

@@ -34,7 +34,8 @@ TEST(MBZIPStreamTest, RoundTripsInAnyPieces) {
   struct {
     int size, writePiece, readPiece;
   } const cases[] = {
-      {0, 0, 100}, {1, 0, 1}, {4096, 0, 4096}, {4096, 1000, 7}, {4097, 0, 4097}, {1 << 20, 0, 65536}, {1 << 20, 16385, 4096},
+      {0, 0, 100},     {1, 0, 1},           {4096, 0, 4096},        {4096, 1000, 7},
+      {4097, 0, 4097}, {1 << 20, 0, 65536}, {1 << 20, 16385, 4096},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(testing::Message() << "size " << c.size << " write " << c.writePiece << " read " << c.readPiece);
@@ -141,7 +142,8 @@ TEST(MBZIPStreamTest, SeeksForwardByReading) {
   unsigned char b;
   ASSERT_EQ(z.Read(&b, 1), 1);
   EXPECT_EQ(b, data[4000]);
-  ExpectMException([&] { z.Seek(-2, MStream::Current); }, "Service \"backward seek in a stream\" is not implemented.", 1);
+  ExpectMException([&] { z.Seek(-2, MStream::Current); }, "Service \"backward seek in a stream\" is not implemented.",
+                   1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "io/MDLL.h"
 
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <string>
 

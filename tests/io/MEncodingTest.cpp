@@ -40,9 +40,9 @@ TEST(MEncodingTest, GetCodecFindsNamesIgnoringCase) {
     char const* name;
     int table;
   } const cases[] = {
-      {"iso-8859-2", 2},   {"LATIN2", 2},        {"koi8-ru", 1},       {"ISO 8859-8-I", 8},
-      {"iso 8859-8-i", 8}, {"ISO-8859-1", 19},   {"cp1252", 19},       {"apple roman", 26},
-      {"HP-ROMAN8", 27},   {"Iso-8859-10:1992", 10}, {"asmo-708", 6}, {"ISO-8859-16", 13},
+      {"iso-8859-2", 2},  {"LATIN2", 2},       {"koi8-ru", 1},      {"ISO 8859-8-I", 8}, {"iso 8859-8-i", 8},
+      {"ISO-8859-1", 19}, {"cp1252", 19},      {"apple roman", 26}, {"HP-ROMAN8", 27},   {"Iso-8859-10:1992", 10},
+      {"asmo-708", 6},    {"ISO-8859-16", 13},
   };
   for (Case const& c : cases) EXPECT_EQ(TableIndex(Page(c.name)), c.table) << c.name;
   EXPECT_EQ(Narrow(Page("ISO-8859-1")->GetName()), "windows-1252");
@@ -75,21 +75,21 @@ TEST(MEncodingTest, UTF8DecodeTable) {
     Bytes8 bytes;
     Units16 units;
   } const cases[] = {
-      {{0xEF, 0xBB, 0xBF, 0x41}, {0x41}},                 // byte-order mark dropped
-      {{0x41, 0xEF, 0xBB, 0xBF, 0x42}, {0x41, 0x42}},     // ... wherever it stands
+      {{0xEF, 0xBB, 0xBF, 0x41}, {0x41}},              // byte-order mark dropped
+      {{0x41, 0xEF, 0xBB, 0xBF, 0x42}, {0x41, 0x42}},  // ... wherever it stands
       {{0xC3, 0xA9}, {0xE9}},
       {{0xE2, 0x82, 0xAC}, {0x20AC}},
-      {{0xF0, 0x9F, 0x98, 0x80}, {0xD83D, 0xDE00}},       // four bytes to a surrogate pair
-      {{0xE9, 0x41, 0x42}, {0x0001, 0x42}},               // broken sequence eats the breaking byte
-      {{0xC3, 0x00, 0x42}, {0x0001, 0x42}},               // ... even a zero byte
-      {{0x80, 0x41}, {0x41}},                             // stray continuation byte skipped
-      {{0xF8, 0xFF, 0x41}, {0x41}},                       // invalid lead bytes skipped
-      {{0x41, 0x00, 0x42}, {0x41}},                       // zero byte ends the text
-      {{0x41, 0xC3}, {0x41}},                             // truncated tail dropped
+      {{0xF0, 0x9F, 0x98, 0x80}, {0xD83D, 0xDE00}},  // four bytes to a surrogate pair
+      {{0xE9, 0x41, 0x42}, {0x0001, 0x42}},          // broken sequence eats the breaking byte
+      {{0xC3, 0x00, 0x42}, {0x0001, 0x42}},          // ... even a zero byte
+      {{0x80, 0x41}, {0x41}},                        // stray continuation byte skipped
+      {{0xF8, 0xFF, 0x41}, {0x41}},                  // invalid lead bytes skipped
+      {{0x41, 0x00, 0x42}, {0x41}},                  // zero byte ends the text
+      {{0x41, 0xC3}, {0x41}},                        // truncated tail dropped
       {{0x41, 0xF0, 0x9F, 0x98}, {0x41}},
-      {{0xC0, 0x80, 0x41}, {0x0000, 0x41}},               // overlong zero is stored
-      {{0xED, 0xA0, 0x80}, {0xD800}},                     // encoded surrogate passes
-      {{0xF4, 0x90, 0x80, 0x80}, {0xDC00, 0xDC00}},       // beyond U+10FFFF: same arithmetic
+      {{0xC0, 0x80, 0x41}, {0x0000, 0x41}},          // overlong zero is stored
+      {{0xED, 0xA0, 0x80}, {0xD800}},                // encoded surrogate passes
+      {{0xF4, 0x90, 0x80, 0x80}, {0xDC00, 0xDC00}},  // beyond U+10FFFF: same arithmetic
       {{}, {}},
   };
   for (Case const& c : cases) {
@@ -105,12 +105,12 @@ TEST(MEncodingTest, UTF8EncodeTable) {
     Bytes8 bytes;
   } const cases[] = {
       {{0xD83D, 0xDE00, 0x41}, {0xF0, 0x9F, 0x98, 0x80, 0x41}},
-      {{0xD800, 0x41}, {0x41}},              // unpaired high surrogate dropped
-      {{0xDC00}, {}},                        // lone low surrogate dropped
-      {{0x41, 0xD800}, {0x41}},              // high surrogate pending at the end dropped
+      {{0xD800, 0x41}, {0x41}},                              // unpaired high surrogate dropped
+      {{0xDC00}, {}},                                        // lone low surrogate dropped
+      {{0x41, 0xD800}, {0x41}},                              // high surrogate pending at the end dropped
       {{0xD800, 0xD801, 0xDC00}, {0xF0, 0x90, 0x90, 0x80}},  // second high pairs with the low
       {{0x7F, 0x80, 0x7FF, 0x800, 0xFFFF}, {0x7F, 0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF}},
-      {{0xDBFF, 0xDE41}, {0x41}},            // U+10FE41 keeps its one-byte form
+      {{0xDBFF, 0xDE41}, {0x41}},                    // U+10FE41 keeps its one-byte form
       {{0xDBFF, 0xDE00}, {0xF4, 0x8F, 0xB8, 0x80}},  // U+10FE00 is outside that range
       {{0xDBFF, 0xDFFF}, {0xF4, 0x8F, 0xBF, 0xBF}},
   };
@@ -193,8 +193,7 @@ TEST(MEncodingTest, UTF16HeaderIsFFFE) {
   PlainStream bigEndian({0xFE, 0xFF, 0, 0x41});
   ExpectMException([&] { MEncoding::UTF16.ReadHeader(bigEndian); }, "Invalid UTF8 header.", 0);
   PlainStream shortStream({0xFF});
-  ExpectMException([&] { MEncoding::UTF16.ReadHeader(shortStream); }, "Could not read required data from stream.",
-                   256);
+  ExpectMException([&] { MEncoding::UTF16.ReadHeader(shortStream); }, "Could not read required data from stream.", 256);
 }
 
 // ---- Code pages ----
@@ -205,14 +204,14 @@ TEST(MEncodingTest, CodePageRowsThatStoredFilesRelyOn) {
     unsigned char byte;
     unsigned short character;
   } const rows[] = {
-      {"ISO-8859-7", 0xA4, 0xFFFD}, {"ISO-8859-7", 0xA5, 0xFFFD}, {"ISO-8859-7", 0xAA, 0xFFFD},
-      {"ISO-8859-7", 0xA1, 0x2018}, {"ISO-8859-8", 0xAF, 0x203E}, {"ISO-8859-8", 0xFD, 0xFFFD},
-      {"ISO-8859-8", 0xFE, 0xFFFD}, {"ISO-8859-1", 0x80, 0x20AC}, {"ISO-8859-1", 0x81, 0xFFFD},
-      {"ISO-8859-1", 0x9D, 0xFFFD}, {"ISO-8859-1", 0xE9, 0x00E9}, {"Apple Roman", 0xDB, 0x20AC},
+      {"ISO-8859-7", 0xA4, 0xFFFD},  {"ISO-8859-7", 0xA5, 0xFFFD}, {"ISO-8859-7", 0xAA, 0xFFFD},
+      {"ISO-8859-7", 0xA1, 0x2018},  {"ISO-8859-8", 0xAF, 0x203E}, {"ISO-8859-8", 0xFD, 0xFFFD},
+      {"ISO-8859-8", 0xFE, 0xFFFD},  {"ISO-8859-1", 0x80, 0x20AC}, {"ISO-8859-1", 0x81, 0xFFFD},
+      {"ISO-8859-1", 0x9D, 0xFFFD},  {"ISO-8859-1", 0xE9, 0x00E9}, {"Apple Roman", 0xDB, 0x20AC},
       {"Apple Roman", 0xF0, 0xF8FF}, {"roman8", 0x80, 0xFFFD},     {"roman8", 0x9F, 0xFFFD},
-      {"roman8", 0xFF, 0xFFFD},     {"roman8", 0xA1, 0x00C0},     {"IBM874", 0x80, 0x20AC},
-      {"IBM874", 0x85, 0x2026},     {"KOI8-RU", 0xAE, 0x255D},    {"KOI8-RU", 0xBE, 0x256C},
-      {"ISO-8859-2", 0x80, 0x0080}, {"KOI8-R", 0xC1, 0x0430},
+      {"roman8", 0xFF, 0xFFFD},      {"roman8", 0xA1, 0x00C0},     {"IBM874", 0x80, 0x20AC},
+      {"IBM874", 0x85, 0x2026},      {"KOI8-RU", 0xAE, 0x255D},    {"KOI8-RU", 0xBE, 0x256C},
+      {"ISO-8859-2", 0x80, 0x0080},  {"KOI8-R", 0xC1, 0x0430},
   };
   for (Row const& r : rows) {
     MString text = Page(r.page)->Decode(Bytes({r.byte}));
@@ -223,15 +222,15 @@ TEST(MEncodingTest, CodePageRowsThatStoredFilesRelyOn) {
 // The code pages against the C library's converters, except where our pages deliberately differ.
 TEST(MEncodingTest, EveryCodePageMatchesThePublishedMappings) {
   std::map<std::string, char const*> libcName = {
-      {"Apple Roman", "MACINTOSH"}, {"roman8", "HP-ROMAN8"}, {"windows-1250", "WINDOWS-1250"},
+      {"Apple Roman", "MACINTOSH"},     {"roman8", "HP-ROMAN8"},          {"windows-1250", "WINDOWS-1250"},
       {"windows-1251", "WINDOWS-1251"}, {"windows-1252", "WINDOWS-1252"}, {"windows-1253", "WINDOWS-1253"},
       {"windows-1254", "WINDOWS-1254"}, {"windows-1255", "WINDOWS-1255"}, {"windows-1256", "WINDOWS-1256"},
       {"windows-1257", "WINDOWS-1257"}, {"windows-1258", "WINDOWS-1258"},
   };
   // {page, byte} -> our character where the C library has another one.
   std::map<std::pair<std::string, int>, unsigned short> deliberate = {
-      {{"ISO-8859-7", 0xA4}, 0xFFFD}, {{"ISO-8859-7", 0xA5}, 0xFFFD}, {{"ISO-8859-7", 0xAA}, 0xFFFD},
-      {{"ISO-8859-8", 0xAF}, 0x203E}, {{"ISO-8859-8", 0xFD}, 0xFFFD}, {{"ISO-8859-8", 0xFE}, 0xFFFD},
+      {{"ISO-8859-7", 0xA4}, 0xFFFD},  {{"ISO-8859-7", 0xA5}, 0xFFFD},  {{"ISO-8859-7", 0xAA}, 0xFFFD},
+      {{"ISO-8859-8", 0xAF}, 0x203E},  {{"ISO-8859-8", 0xFD}, 0xFFFD},  {{"ISO-8859-8", 0xFE}, 0xFFFD},
       {{"Apple Roman", 0xC6}, 0x2206}, {{"Apple Roman", 0xF0}, 0xF8FF},
   };
   for (int b = 0x80; b <= 0x9F; ++b) deliberate[{"roman8", b}] = 0xFFFD;

@@ -1,7 +1,7 @@
 // File tree functions facing links planted by whoever can write the folders they work in.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +54,8 @@ TEST_F(MFileHostileTest, DeleteAndMoveRefuseADotStepAfterALink) {
     bool refused;  // else the link itself goes
   };
   Case const cases[] = {
-      {"in/link/.", true}, {"in/link/..", true}, {"in/link/./", true}, {"in/link/..//", true},
-      {"in/link//", false}, {"in/link///", false},
+      {"in/link/.", true},    {"in/link/..", true}, {"in/link/./", true},
+      {"in/link/..//", true}, {"in/link//", false}, {"in/link///", false},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.path);
@@ -108,7 +108,8 @@ TEST_F(MFileHostileTest, NoWriteGoesThroughALinkInTheParentSteps) {
       {"CreateLink", [&] { MFile::CreateLink(M("in/src"), M("in/link/newlink")); }},
       {"MFileStream create", [&] { MFileStream(M("in/link/keep"), MSet<unsigned char>(OpenWrite | OpenCreate)); }},
       {"MFileStream write", [&] { MFileStream(M("in/link/keep"), MSet<unsigned char>(OpenWrite)).Write("x", 1); }},
-      {"MAtomicFileStream", [&] {
+      {"MAtomicFileStream",
+       [&] {
          MAtomicFileStream save(M("in/link/keep"));
          save.Write("x", 1);
          save.Commit();
@@ -183,20 +184,17 @@ TEST_F(MFileHostileTest, ModeChangesNeverFollowASwappedInLink) {
   for (int i = 0; i < 20000; ++i) {
     try {
       MFile::SetFileAttributes(MUtf8(target), (i & 1) ? 0700 : 0600);
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
     if (i % 4 == 0) {
       try {
         MFile::CopyFile(M("in/src/file"), MUtf8(target));
-      } catch (MException const&) {
-      }
+      } catch (MException const&) {}
     }
     if (i % 8 == 0) {
       try {
         MFile::CreateDir(MUtf8(target + "-dir"));
         MFile::DeleteDir(MUtf8(target + "-dir"));
-      } catch (MException const&) {
-      }
+      } catch (MException const&) {}
     }
     if (Mode("outside/keep") != 0644) break;
   }
@@ -262,9 +260,10 @@ TEST_F(MFileHostileTest, CreatedObjectsBelowTheHomeAreHandedOver) {
     struct stat st;
     return lstat(At(relative).c_str(), &st) == 0 ? static_cast<long>(st.st_gid) : -1L;
   };
-  for (char const* made : {"home/Library", "home/Library/Application Support", "home/Library/Application Support/Quorvant",
-                           "home/Library/data", "home/Library/copied", "home/tree", "home/tree/sub",
-                           "home/tree/sub/deep", "home/Library/link", "home/Library/saved"}) {
+  for (char const* made :
+       {"home/Library", "home/Library/Application Support", "home/Library/Application Support/Quorvant",
+        "home/Library/data", "home/Library/copied", "home/tree", "home/tree/sub", "home/tree/sub/deep",
+        "home/Library/link", "home/Library/saved"}) {
     SCOPED_TRACE(made);
     EXPECT_EQ(group_of(made), static_cast<long>(group));
   }

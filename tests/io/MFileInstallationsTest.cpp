@@ -65,13 +65,11 @@ TEST_F(MFileInstallationsTest, FixedPlacesWhenTheRegistryDoesNotHelp) {
   Case const cases[] = {
       {"no registry", ""},
       {"not XML", "this is no mark-up <"},
-      {"entry lost its setup.state",
-       "<Installations><QuorvantFoo path=\"" + At("products/lost") + "\"/><QuorvantBar path=\"" + At("products/lost") +
-           "\"/></Installations>"},
+      {"entry lost its setup.state", "<Installations><QuorvantFoo path=\"" + At("products/lost") +
+                                         "\"/><QuorvantBar path=\"" + At("products/lost") + "\"/></Installations>"},
       // Only the first of two entries of one name counts.
-      {"first entry counts",
-       "<Installations><QuorvantFoo path=\"" + At("products/lost") + "\"/><QuorvantFoo path=\"" +
-           At("products/second") + "\"/></Installations>"},
+      {"first entry counts", "<Installations><QuorvantFoo path=\"" + At("products/lost") + "\"/><QuorvantFoo path=\"" +
+                                 At("products/second") + "\"/></Installations>"},
       {"entry without a path", "<Installations><QuorvantFoo/></Installations>"},
   };
   for (auto const& c : cases) {

@@ -19,7 +19,9 @@ namespace {
 
 std::string const kNotInitialized = "File stream is not initialized.";
 
-std::string OpenText(std::string const& path) { return "File \"" + path + "\" could not be open. Make sure it exists."; }
+std::string OpenText(std::string const& path) {
+  return "File \"" + path + "\" could not be open. Make sure it exists.";
+}
 std::string CreateText(std::string const& path) {
   return "File \"" + path + "\" could not be created. Make sure there is no write-protected file already existing.";
 }
@@ -170,10 +172,9 @@ TEST_F(MFileStreamTest, EveryUseAfterCloseIsRefused) {
   EXPECT_FALSE(stream.IsOpen());
   char b[4];
   std::function<void()> const uses[] = {
-      [&] { stream.Read(b, 1); },      [&] { stream.Write(b, 1); },
-      [&] { stream.Seek(0, MStream::Begin); }, [&] { stream.GetPosition(); },
-      [&] { stream.GetSize(); },       [&] { stream.Flush(); },
-      [&] { stream.Eof(); },           [&] { stream.Truncate(); },
+      [&] { stream.Read(b, 1); },    [&] { stream.Write(b, 1); }, [&] { stream.Seek(0, MStream::Begin); },
+      [&] { stream.GetPosition(); }, [&] { stream.GetSize(); },   [&] { stream.Flush(); },
+      [&] { stream.Eof(); },         [&] { stream.Truncate(); },
   };
   for (auto const& use : uses) ExpectMException(use, kNotInitialized.c_str(), 258);
   EXPECT_EQ(ReadFile("f"), "0123456789");

@@ -65,11 +65,19 @@ TEST_F(MFileTest, RootFolderRecognisedWhateverTheSpelling) {
     bool root;
   };
   Case const cases[] = {
-      {"", true},           {"/", true},           {"//", true},
-      {"/.", true},         {"/..", true},         {"/a/..", true},
-      {"/a/b/../..", true}, {"/a/../../..", true}, {At("rootLink") + "/.", true},
+      {"", true},
+      {"/", true},
+      {"//", true},
+      {"/.", true},
+      {"/..", true},
+      {"/a/..", true},
+      {"/a/b/../..", true},
+      {"/a/../../..", true},
+      {At("rootLink") + "/.", true},
       {At("rootLink") + "/", true},
-      {"/a", false},        {"/a/b/..", false},    {"/../a", false},
+      {"/a", false},
+      {"/a/b/..", false},
+      {"/../a", false},
       {At("rootLink"), false},  // the link itself is no folder
       {At("folder") + "/.", false},
   };
@@ -110,12 +118,18 @@ TEST_F(MFileTest, KindTests) {
 
 TEST_F(MFileTest, NonAsciiNamesReachTheSystemAsUtf8) {
   ScopedWorkingFolder cwd(root_);
-  MString const folder = M("M\xC3\xBCller/Stra\xC3\x9F" "e");
+  MString const folder =
+      M("M\xC3\xBCller/Stra\xC3\x9F"
+        "e");
   MFile::CreatePath(folder);
-  EXPECT_TRUE(std::filesystem::is_directory(At("M\xC3\xBCller/Stra\xC3\x9F" "e")));
+  EXPECT_TRUE(
+      std::filesystem::is_directory(At("M\xC3\xBCller/Stra\xC3\x9F"
+                                       "e")));
   MFile::SetCurrentPath(M("M\xC3\xBCller"));
   EXPECT_EQ(Text(MFile::GetCurrentPath()), Text(M("M\xC3\xBCller")));
-  EXPECT_EQ(Text(MFile::GetCorrectPath(MUtf8("Stra\xC3\x9F" "e"))), Text(folder));
+  EXPECT_EQ(Text(MFile::GetCorrectPath(MUtf8("Stra\xC3\x9F"
+                                             "e"))),
+            Text(folder));
   MFile::SetCurrentPath(M("missing"));  // refused, silently
   EXPECT_EQ(Text(MFile::GetCurrentPath()), Text(M("M\xC3\xBCller")));
 }
@@ -206,8 +220,8 @@ TEST_F(MFileTest, DeleteSingleObjects) {
   ExpectMException([&] { MFile::DeleteFile(M("file")); }, ("Could not delete file \"" + At("file") + "\".").c_str(), 0);
 
   WriteFile("full/x", "x");
-  ExpectMException([&] { MFile::DeleteDir(M("full")); },
-                   ("Could not remove directory \"" + At("full") + "\".").c_str(), 0);
+  ExpectMException([&] { MFile::DeleteDir(M("full")); }, ("Could not remove directory \"" + At("full") + "\".").c_str(),
+                   0);
   std::filesystem::create_directory(At("empty"));
   MFile::DeleteDir(M("empty"));
   EXPECT_FALSE(Present("empty"));
@@ -287,8 +301,8 @@ TEST_F(MFileListTest, RecursiveListingPutsFoldersBeforeTheirContent) {
     }
     return -1;
   };
-  for (char const* entry : {"top/b.wav", "top/A.txt", "top/sub", "top/sub/c.wav", "top/sub/deeper",
-                            "top/sub/deeper/d.txt", "top/Empty"}) {
+  for (char const* entry :
+       {"top/b.wav", "top/A.txt", "top/sub", "top/sub/c.wav", "top/sub/deeper", "top/sub/deeper/d.txt", "top/Empty"}) {
     EXPECT_GE(index(entry), 0) << entry;
   }
   EXPECT_LT(index("top/sub"), index("top/sub/c.wav"));
@@ -363,7 +377,8 @@ TEST(MFileDrives, DriveListHoldsMountedFolders) {
   std::vector<std::string> got = Texts(drives);
   ASSERT_FALSE(got.empty());
   EXPECT_NE(std::find(got.begin(), got.end(), "/"), got.end());
-  for (int i = 0; i < drives.GetCount(); ++i) EXPECT_TRUE(MFile::IsDirectory(drives[i])) << got[static_cast<std::size_t>(i)];
+  for (int i = 0; i < drives.GetCount(); ++i)
+    EXPECT_TRUE(MFile::IsDirectory(drives[i])) << got[static_cast<std::size_t>(i)];
 }
 
 TEST(MFileDrives, MountTableKeepsDevicesAndNetworkVolumes) {
@@ -389,11 +404,11 @@ TEST(MFileNames, StoredNamesStayBelowTheirFolder) {
     bool valid;
   };
   Case const cases[] = {
-      {"file", true},         {"sub/file.txt", true},  {"a/b/c", true},      {".hidden", true},
-      {"..data", true},       {"a...", true},          {"", false},          {"/etc/passwd", false},
-      {"../x", false},        {"a/../../x", false},    {"sub/..", false},    {"./x", false},
-      {"a/./b", false},       {".", false},            {"..", false},        {"a\\..\\..\\x", false},
-      {"a\\b", false},        {"a//b", false},         {"a/", false},
+      {"file", true},   {"sub/file.txt", true}, {"a/b/c", true},   {".hidden", true},
+      {"..data", true}, {"a...", true},         {"", false},       {"/etc/passwd", false},
+      {"../x", false},  {"a/../../x", false},   {"sub/..", false}, {"./x", false},
+      {"a/./b", false}, {".", false},           {"..", false},     {"a\\..\\..\\x", false},
+      {"a\\b", false},  {"a//b", false},        {"a/", false},
   };
   for (Case const& c : cases) EXPECT_EQ(MFile::IsValidStoredName(MString(c.name)), c.valid) << c.name;
   MString withZero("a");

@@ -79,9 +79,9 @@ TEST_F(MFileTreeTest, CopyFileErrorsComeFromTheStreams) {
   ExpectMException([&] { MFile::CopyFile(M("missing"), M("out")); },
                    ("File \"" + At("missing") + "\" could not be open. Make sure it exists.").c_str(), 257);
   // Copying a file onto itself must not delete it first.
-  std::string const expected =
-      "File \"" + At("src/../src/readme.txt") + "\" could not be created. Make sure there is no write-protected file already "
-      "existing.";
+  std::string const expected = "File \"" + At("src/../src/readme.txt") +
+                               "\" could not be created. Make sure there is no write-protected file already "
+                               "existing.";
   ExpectMException([&] { MFile::CopyFile(M("src/readme.txt"), M("src/../src/readme.txt")); }, expected.c_str(), 257);
   EXPECT_EQ(ReadFile("src/readme.txt"), "hello");
 }

@@ -75,8 +75,10 @@ TEST(MHTTPHostileTest, ContentLengthMustBeAPlainNumber) {
     char const* value;
     long long size;  // -1: refused
   } const cases[] = {
-      {"-5", -1}, {"12abc", -1}, {"99999999999999999999999", -1}, {"+5", -1}, {"0x10", -1}, {"", -1}, {"1 2", -1},
-      {"5", 5},   {" 007 ", 7},  {"0", 0},
+      {"-5", -1},  {"12abc", -1}, {"99999999999999999999999", -1},
+      {"+5", -1},  {"0x10", -1},  {"", -1},
+      {"1 2", -1}, {"5", 5},      {" 007 ", 7},
+      {"0", 0},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.value);

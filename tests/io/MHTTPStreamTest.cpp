@@ -97,10 +97,10 @@ TEST(MHTTPStreamTest, GetHTTPStringEncodesQueryValues) {
       {u"a b", "a%20b"},
       {u"x&y=z?%+/", "x%26y%3Dz%3F%25%2B%2F"},
       {u"-._~", "%2D%2E%5F%7E"},
-      {u"\u00e9\u00ff\u0080", "%E9%FF%80"},          // Latin-1 keeps its single byte
-      {u"\u20ac", "%E2%82%AC"},                       // above U+00FF: the UTF-8 bytes
-      {u"\u0141\u0100", "%C5%81%C4%80"},              // not just the low byte (41, 00)
-      {u"\U0001F600", "%F0%9F%98%80"},                // a surrogate pair is one character
+      {u"\u00e9\u00ff\u0080", "%E9%FF%80"},  // Latin-1 keeps its single byte
+      {u"\u20ac", "%E2%82%AC"},              // above U+00FF: the UTF-8 bytes
+      {u"\u0141\u0100", "%C5%81%C4%80"},     // not just the low byte (41, 00)
+      {u"\U0001F600", "%F0%9F%98%80"},       // a surrogate pair is one character
       {std::u16string(u"\n\0\t", 3), "%0A%00%09"},
       {u"", ""},
   };
@@ -161,15 +161,19 @@ TEST(MHTTPStreamTest, GetOfAFullAddressSendsItsQueryUnchanged) {
   http.InitGET(MString("127.0.0.1"), Wide(u"/caf\u00e9 menu"), nullptr, server.Port());
   ASSERT_TRUE(http.Process(0));
   ASSERT_TRUE(server.WaitDone());
-  EXPECT_EQ(server.Requests().at(0), "GET /dir/get.php?x=1&y=a%20b HTTP/1.0\n" + Host(server) + "Connection: Close\n\n");
-  EXPECT_EQ(server.Requests().at(1), "GET /caf%E9%20menu HTTP/1.0\n" + Host(server) + "Connection: Close\nX-Extra: 1\n\n");
+  EXPECT_EQ(server.Requests().at(0),
+            "GET /dir/get.php?x=1&y=a%20b HTTP/1.0\n" + Host(server) + "Connection: Close\n\n");
+  EXPECT_EQ(server.Requests().at(1),
+            "GET /caf%E9%20menu HTTP/1.0\n" + Host(server) + "Connection: Close\nX-Extra: 1\n\n");
 }
 
 TEST(MHTTPStreamTest, PostSendsTheExactHeadAndAnEncodedForm) {
-  LoopbackServer server({Reply("HTTP/1.0 200 OK\n\n"), Reply("HTTP/1.0 201 Created\n\n"), Reply("HTTP/1.0 200 OK\n\n")});
+  LoopbackServer server(
+      {Reply("HTTP/1.0 200 OK\n\n"), Reply("HTTP/1.0 201 Created\n\n"), Reply("HTTP/1.0 200 OK\n\n")});
   {
     MHTTPStream http;
-    auto fields = Fields({{"reason", "too slow"}, {"a&b", "x=1&y=2"}, {"text", Wide(u"caf\u00e9 \u20ac")}, {"id", "42"}});
+    auto fields =
+        Fields({{"reason", "too slow"}, {"a&b", "x=1&y=2"}, {"text", Wide(u"caf\u00e9 \u20ac")}, {"id", "42"}});
     http.InitPOST(MString("127.0.0.1"), MString("/note.php"), &fields, server.Port());
     EXPECT_EQ(http.GetMethod(), MHTTPStream::POST);
     ASSERT_TRUE(http.Process(1));
@@ -193,14 +197,15 @@ TEST(MHTTPStreamTest, PostSendsTheExactHeadAndAnEncodedForm) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0], "POST /note.php HTTP/1.0\nContent-Type: application/x-www-form-urlencoded\nContent-Length: " +
                              std::to_string(form.size()) + "\n" + Host(server) + "Connection: Close\n\n" + form);
-  std::string emptyHead = "Content-Type: application/x-www-form-urlencoded\nContent-Length: 0\n" + Host(server) +
-                          "Connection: Close\n\n";
+  std::string emptyHead =
+      "Content-Type: application/x-www-form-urlencoded\nContent-Length: 0\n" + Host(server) + "Connection: Close\n\n";
   EXPECT_EQ(requests[1], "POST /empty HTTP/1.0\n" + emptyHead);
   EXPECT_EQ(requests[2], "POST / HTTP/1.0\n" + emptyHead);
 }
 
 TEST(MHTTPStreamTest, RedirectReplacesTheLastPathComponentOverANewConnection) {
-  LoopbackServer server({Reply("HTTP/1.0 302 Found\nLocation: /new\n\n"), Reply("HTTP/1.0 200 OK\nContent-Length: 2\n\nok")});
+  LoopbackServer server(
+      {Reply("HTTP/1.0 302 Found\nLocation: /new\n\n"), Reply("HTTP/1.0 200 OK\nContent-Length: 2\n\nok")});
   MHTTPStream http;
   auto fields = Fields({{"q", "1"}});
   http.InitGET(MString("127.0.0.1"), MString("/dir/old"), &fields, server.Port());
@@ -257,7 +262,8 @@ TEST(MHTTPStreamTest, RedirectTargetsAndDepth) {
 }
 
 TEST(MHTTPStreamTest, RedirectedPostIsSentAgainAsPost) {
-  LoopbackServer server({Reply("HTTP/1.0 307 Temporary Redirect\nLocation: moved.php\n\n"), Reply("HTTP/1.0 200 OK\n\n")});
+  LoopbackServer server(
+      {Reply("HTTP/1.0 307 Temporary Redirect\nLocation: moved.php\n\n"), Reply("HTTP/1.0 200 OK\n\n")});
   MHTTPStream http;
   auto fields = Fields({{"a", "1"}});
   http.InitPOST(MString("127.0.0.1"), MString("/f/form.php"), &fields, server.Port());
@@ -273,8 +279,8 @@ TEST(MHTTPStreamTest, RedirectedPostIsSentAgainAsPost) {
 // Each reply's headers stand alone: a "Location" of an earlier reply is not found again, so a
 // second redirect without one is an error instead of a loop back to the first target.
 TEST(MHTTPStreamTest, HeadersOfEarlierRepliesAreForgotten) {
-  LoopbackServer server({Reply("HTTP/1.0 302 Found\nLocation: /b\nX-First: 1\n\n"),
-                         Reply("HTTP/1.0 302 Found\nX-Second: 2\n\n")});
+  LoopbackServer server(
+      {Reply("HTTP/1.0 302 Found\nLocation: /b\nX-First: 1\n\n"), Reply("HTTP/1.0 302 Found\nX-Second: 2\n\n")});
   MHTTPStream http;
   http.InitGET(MString("127.0.0.1"), MString("/a"), nullptr, server.Port());
   ExpectMException([&] { http.Process(3); }, "Requested HTTP header not found.", 513);
@@ -296,10 +302,13 @@ TEST(MHTTPStreamTest, RepliesAreReadWhateverTheirLineEndsAndLetterCase) {
     long long size;
     char const* body;
   } const cases[] = {
-      {"CR LF lines", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Name:  spaced value \r\n\r\nabc", true, 200, "OK", 3, "abc"},
+      {"CR LF lines", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\nX-Name:  spaced value \r\n\r\nabc", true, 200, "OK", 3,
+       "abc"},
       {"names in any case", "HTTP/1.0 200 Fine\ncontent-LENGTH: 1234\nX-NAME:x\n\n", true, 200, "Fine", 1234, ""},
-      {"404", "HTTP/1.0 404 Not Found\nX-Name: nf\n\n<html>missing</html>", false, 404, "Not Found", 0, "<html>missing</html>"},
-      {"500 with long reason", "HTTP/1.0 500   Internal Server Error  \nX-Name: e\n\n", false, 500, "Internal Server Error", 0, ""},
+      {"404", "HTTP/1.0 404 Not Found\nX-Name: nf\n\n<html>missing</html>", false, 404, "Not Found", 0,
+       "<html>missing</html>"},
+      {"500 with long reason", "HTTP/1.0 500   Internal Server Error  \nX-Name: e\n\n", false, 500,
+       "Internal Server Error", 0, ""},
       {"status without reason", "HTTP/1.0 204\nX-Name: n\n\n", true, 204, "", 0, ""},
   };
   for (Case const& c : cases) {
@@ -324,7 +333,8 @@ TEST(MHTTPStreamTest, MalformedRepliesGiveTheirTexts) {
       {"nothing", "", "Invalid HTTP reply header."},
       {"status line without space", "HTTP/1.0200OK\n\n", "Invalid HTTP reply header line."},
       {"empty status line", "\r\nContent-Length: 1\n\n", "Invalid HTTP reply header line."},
-      {"header without colon", "HTTP/1.0 200 OK\nContent-Length 5\n\nhello", "MHTTPStream invalid HTTP reply header line."},
+      {"header without colon", "HTTP/1.0 200 OK\nContent-Length 5\n\nhello",
+       "MHTTPStream invalid HTTP reply header line."},
       {"closed inside the head", "HTTP/1.0 200 OK\nContent-Length: 5\n", "MHTTPStream reading HTTP reply header."},
       {"closed after the status line", "HTTP/1.0 200 OK", "MHTTPStream reading HTTP reply header."},
   };
@@ -340,10 +350,12 @@ TEST(MHTTPStreamTest, MalformedRepliesGiveTheirTexts) {
 TEST(MHTTPStreamTest, ConnectionFailuresUseTheSocketTexts) {
   unsigned short port = LoopbackServer::UnusedPort();
   MHTTPStream http;
-  std::string expected = "Could not connect to a TCP server (host 127.0.0.1, port " + std::to_string(port) + ", code -1).";
+  std::string expected =
+      "Could not connect to a TCP server (host 127.0.0.1, port " + std::to_string(port) + ", code -1).";
   ExpectMException([&] { http.InitGET(MString("127.0.0.1"), MString("/"), nullptr, port); }, expected.c_str(), 512);
   ExpectMException([&] { http.InitPOST(MString("127.0.0.1"), MString("/"), nullptr, port); }, expected.c_str(), 512);
-  ExpectMException([&] { http.InitGET(MString("no such host/x")); }, "Could not resolve network name \"no such host\".", 512);
+  ExpectMException([&] { http.InitGET(MString("no such host/x")); }, "Could not resolve network name \"no such host\".",
+                   512);
 }
 
 // The head is taken exactly and the body comes out whole, whether head and body share a segment,
@@ -471,7 +483,8 @@ TEST(MHTTPStreamTest, TellsHowTheBodyEnded) {
     char const* body;
     End bodyEnd;
   } const cases[] = {
-      {"whole body, then close", "HTTP/1.0 200 OK\nContent-Length: 10\n\n0123456789", Step::End::Close, "0123456789", End::Complete},
+      {"whole body, then close", "HTTP/1.0 200 OK\nContent-Length: 10\n\n0123456789", Step::End::Close, "0123456789",
+       End::Complete},
       {"close without length", "HTTP/1.0 200 OK\n\n0123456789", Step::End::Close, "0123456789", End::Complete},
       {"close before the length", "HTTP/1.0 200 OK\nContent-Length: 100\n\n0123456789", Step::End::Close, "0123456789",
        End::ClosedEarly},
@@ -495,7 +508,6 @@ TEST(MHTTPStreamTest, TellsHowTheBodyEnded) {
     EXPECT_EQ(ReadBody(http, 4), c.body);
     EXPECT_EQ(http.GetBodyEnd(), c.bodyEnd);
   }
-
 }
 
 }  // namespace

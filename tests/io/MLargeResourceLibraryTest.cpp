@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <cstring>
@@ -135,8 +135,8 @@ TEST_F(MLargeResourceLibraryTest, EveryFlagCombinationReadsBackByteForByte) {
       library.Load(*stream);
       EXPECT_EQ(Text(library.header.GetName()), "payload");
       ExpectFiles(library, files);
-      ExpectMException([&] { library.GetFile(*FileElements(library.header)[0], 1); }, "Cannot duplicate nonfile stream.",
-                       0);
+      ExpectMException([&] { library.GetFile(*FileElements(library.header)[0], 1); },
+                       "Cannot duplicate nonfile stream.", 0);
     }
     // From the library's own file, with duplicated windows read side by side.
     {
@@ -238,14 +238,8 @@ TEST_F(MLargeResourceLibraryTest, DamagedHeadersAreRefused) {
       {"plain header", 0, headerStart - 20, {"Resource library file is corrupt."}},
       {"digest", 0, 28, {"Resource library file is corrupt."}},
       {"stored size", 0, 12, {"Resource library file is corrupt."}},
-      {"zlib header",
-       2,
-       0,
-       {"Resource library file is corrupt.", "Source compressed stream has invalid content."}},
-      {"bzip2 header",
-       6,
-       0,
-       {"Resource library file is corrupt.", "Source compressed stream has invalid content."}},
+      {"zlib header", 2, 0, {"Resource library file is corrupt.", "Source compressed stream has invalid content."}},
+      {"bzip2 header", 6, 0, {"Resource library file is corrupt.", "Source compressed stream has invalid content."}},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -311,7 +305,8 @@ TEST_F(MLargeResourceLibraryTest, InflatedHeaderIsCapped) {
     // 17 MiB: a real product's header is far smaller, and the tree costs ten times the text.
     SpacesStream text(17ll << 20);
     std::vector<char> piece(1 << 20);
-    for (int got; (got = text.Read(piece.data(), static_cast<int>(piece.size()))) > 0;) deflater.Write(piece.data(), got);
+    for (int got; (got = text.Read(piece.data(), static_cast<int>(piece.size()))) > 0;)
+      deflater.Write(piece.data(), got);
     deflater.Finalize();
     deflater.Close();
   }
@@ -374,19 +369,22 @@ TEST_F(MLargeResourceLibraryTest, WindowsOutsideTheDataAreRefused) {
       {"filestart=\"0\" filesize=\"-4\"", "Invalid large resource library format.", 0},
       {"filestart=\"90\" filesize=\"11\"", "Invalid large resource library format.", 0},
       {"filestart=\"101\" filesize=\"0\"", "Invalid large resource library format.", 0},
-      {"filestart=\"9223372036854775807\" filesize=\"9223372036854775807\"", "Invalid large resource library format.", 0},
+      {"filestart=\"9223372036854775807\" filesize=\"9223372036854775807\"", "Invalid large resource library format.",
+       0},
       {"filesize=\"4\"", "Could not find required attribute (filestart).", 0},
       {"filestart=\"4\"", "Could not find required attribute (filesize).", 0},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.attributes);
-    std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(0, data, std::string("<p><file ") + c.attributes + "/></p>")));
+    std::unique_ptr<MMemoryStream> stream(
+        MemoryOf(RawArchive(0, data, std::string("<p><file ") + c.attributes + "/></p>")));
     MLargeResourceLibrary library;
     library.Load(*stream);
     ExpectMException([&] { library.GetFile(*FileElements(library.header)[0], 0); }, c.message, c.code);
   }
   // The last byte of the data is still inside.
-  std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(0, data, "<p><file filestart=\"90\" filesize=\"10\"/></p>")));
+  std::unique_ptr<MMemoryStream> stream(
+      MemoryOf(RawArchive(0, data, "<p><file filestart=\"90\" filesize=\"10\"/></p>")));
   MLargeResourceLibrary library;
   library.Load(*stream);
   MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
@@ -458,7 +456,8 @@ TEST_F(MLargeResourceLibraryTest, ToolWritesArchivesFromAFolder) {
   // Sources must lie inside the folder.
   WriteFile("escape.xml", "<setup><file source=\"../header.xml\"/></setup>");
   MStringList arguments;
-  for (std::string const& a : std::vector<std::string>{At("in"), At("escape.xml"), At("bad.dat")}) arguments.Add(Utf8(a));
+  for (std::string const& a : std::vector<std::string>{At("in"), At("escape.xml"), At("bad.dat")})
+    arguments.Add(Utf8(a));
   int const status = MFile::ExecuteFile(Utf8(M_MKPAYLOAD), &arguments, MString(), 1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   EXPECT_FALSE(Present("bad.dat"));

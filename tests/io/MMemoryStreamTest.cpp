@@ -74,8 +74,12 @@ TEST(MMemoryStreamTest, SeekClampsWithTheWholeOffset) {
     MStream::SeekOrigin origin;
     long long position;
   } const cases[] = {
-      {-5, MStream::Begin, 0},       {5, MStream::End, 10},           {-3, MStream::End, 7},
-      {2, MStream::Current, 9},      {-100, MStream::Current, 0},     {4, MStream::Begin, 4},
+      {-5, MStream::Begin, 0},
+      {5, MStream::End, 10},
+      {-3, MStream::End, 7},
+      {2, MStream::Current, 9},
+      {-100, MStream::Current, 0},
+      {4, MStream::Begin, 4},
       // Offsets beyond 32 bits must not wrap: 2^32 + 3 is far past the end, not 3.
       {(1LL << 32) + 3, MStream::Begin, 10},
       {-(1LL << 32) + 3, MStream::End, 0},

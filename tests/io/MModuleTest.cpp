@@ -74,7 +74,8 @@ TEST(MModuleTest, InitializeTakesTheRunningProgramsFolderAndItsName) {
   char exe[4096];
   ssize_t const n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   ASSERT_GT(n, 0);
-  std::string const folder = std::filesystem::path(std::string(exe, static_cast<std::size_t>(n))).parent_path().string();
+  std::string const folder =
+      std::filesystem::path(std::string(exe, static_cast<std::size_t>(n))).parent_path().string();
   EXPECT_EQ(Text(module.path), folder);
   EXPECT_EQ(Text(module.name), std::filesystem::path(folder).stem().string());
 
@@ -96,7 +97,8 @@ std::string LibraryBytes(std::string const& content) {
   std::string const header = "<solution><resources><resource id=\"greeting\" offset=\"0\" size=\"" +
                              std::to_string(content.size()) + "\"/></resources></solution>";
   std::string bytes;
-  for (std::uint32_t word : {0u, static_cast<std::uint32_t>(header.size()), static_cast<std::uint32_t>(content.size())}) {
+  for (std::uint32_t word :
+       {0u, static_cast<std::uint32_t>(header.size()), static_cast<std::uint32_t>(content.size())}) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(word >> (8 * i)));
   }
   return bytes + header + content;

@@ -14,12 +14,14 @@
 #include "io/MLargeResourceLibrary.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
-#include "tools/mkpayload/MPayloadWriter.h"
 #include "tests/support/MTestText.h"
+#include "tools/mkpayload/MPayloadWriter.h"
 
 namespace {
 
-std::string Md5(std::string const& bytes) { return Text(MMD5Stream::Get(bytes.data(), static_cast<int>(bytes.size()))); }
+std::string Md5(std::string const& bytes) {
+  return Text(MMD5Stream::Get(bytes.data(), static_cast<int>(bytes.size())));
+}
 
 std::string Pattern(std::size_t size) {
   std::string s(size, '\0');
@@ -143,12 +145,14 @@ TEST_F(MMultiFileStreamTest, BadIndexesAndMissingParts) {
   Case const cases[] = {
       {"<m PartSize=\"8\"><file Name=\"nowhere.cab\"/></m>", "Could not find file nowhere.cab."},
       {"<m PartSize=\"8\"><file Name=\"../outside.cab\"/></m>", "Could not find file ../outside.cab."},
-      {"<m PartSize=\"8\"><file Name=\"deeper/../../outside.cab\"/></m>", "Could not find file deeper/../../outside.cab."},
+      {"<m PartSize=\"8\"><file Name=\"deeper/../../outside.cab\"/></m>",
+       "Could not find file deeper/../../outside.cab."},
       {"<m PartSize=\"8\"><file Name=\"deeper\\..\\x.cab\"/></m>", "Could not find file deeper\\..\\x.cab."},
       {"<m PartSize=\"8\"><file Name=\"/etc/hostname\"/></m>", "Could not find file /etc/hostname."},
       {"<m PartSize=\"8\"><file Name=\"\"/></m>", "Could not find file ."},
       {"<m><file Name=\"deeper/x.cab\"/></m>", "Could not find required attribute (PartSize)."},
-      {"<m PartSize=\"8\"><file Name=\"deeper/x.cab\"/><FILE size=\"1\"/></m>", "Could not find required attribute (Name)."},
+      {"<m PartSize=\"8\"><file Name=\"deeper/x.cab\"/><FILE size=\"1\"/></m>",
+       "Could not find required attribute (Name)."},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.index);

@@ -36,12 +36,18 @@ TEST(MPathFormat, TakesPathsApart) {
   for (auto const& c : extensions) EXPECT_EQ(Text(P::ExtractExtension(c.input)), c.expected) << c.input;
 
   OneArgCase const withoutExtension[] = {
-      {"/a/b.wav", "/a/b"}, {"/a/b.", "/a/b."}, {"/a.b/c", "/a.b/c"}, {"/a/.hidden", "/a/"},
+      {"/a/b.wav", "/a/b"},
+      {"/a/b.", "/a/b."},
+      {"/a.b/c", "/a.b/c"},
+      {"/a/.hidden", "/a/"},
   };
   for (auto const& c : withoutExtension) EXPECT_EQ(Text(P::ExtractFilePathNoExt(c.input)), c.expected) << c.input;
 
   OneArgCase const nameWithoutExtension[] = {
-      {"/a/b.tar.gz", "b.tar"}, {".directoryicon", ""}, {"/a/b", "b"}, {"/a.b/c", "c"},
+      {"/a/b.tar.gz", "b.tar"},
+      {".directoryicon", ""},
+      {"/a/b", "b"},
+      {"/a.b/c", "c"},
   };
   for (auto const& c : nameWithoutExtension) {
     EXPECT_EQ(Text(P::ExtractFileNameNoExt(c.input)), c.expected) << c.input;
@@ -50,14 +56,16 @@ TEST(MPathFormat, TakesPathsApart) {
 
 TEST(MPathFormat, ChangesExtensionAndName) {
   TwoArgCase const extensions[] = {
-      {"a/b.wav", "txt", "a/b.txt"}, {"a/b", "txt", "a/b.txt"},     {".x", "txt", ".txt"},
-      {"a.b/c", "txt", "a.b/c.txt"}, {"a/b.wav", "", "a/b."},       {"a.b\\c", "txt", "a.b\\c.txt"},
+      {"a/b.wav", "txt", "a/b.txt"}, {"a/b", "txt", "a/b.txt"}, {".x", "txt", ".txt"},
+      {"a.b/c", "txt", "a.b/c.txt"}, {"a/b.wav", "", "a/b."},   {"a.b\\c", "txt", "a.b\\c.txt"},
   };
   for (auto const& c : extensions) {
     EXPECT_EQ(Text(P::ChangeExtension(c.first, c.second)), c.expected) << c.first << " " << c.second;
   }
   TwoArgCase const names[] = {
-      {"/a/b.txt", "c", "/a/c"}, {"b.txt", "c", "/c"}, {"/a/b/", "c", "/a/b/c"},
+      {"/a/b.txt", "c", "/a/c"},
+      {"b.txt", "c", "/c"},
+      {"/a/b/", "c", "/a/b/c"},
   };
   for (auto const& c : names) EXPECT_EQ(Text(P::ChangeFileName(c.first, c.second)), c.expected) << c.first;
 }

@@ -62,16 +62,17 @@ struct Sample {
     compressed = Deflated(text);
     data.assign(icon.begin(), icon.end());
     data.insert(data.end(), compressed.begin(), compressed.end());
-    header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<solution>\n<resources>\n"
-             "\t<resource id=\"icon\" offset=\"0\" size=\"4\"/>\n"
-             "\t<resourceText id=\"Text\" offset=\"4\" size=\"" +
-             std::to_string(compressed.size()) +
-             "\" compressed=\"1\"/>\n"
-             "\t<resource id=\"empty\" offset=\"" +
-             std::to_string(data.size()) +
-             "\" size=\"0\" compressed=\"256\"/>\n"
-             "\t<xresource id=\"banner\" filename=\"updatetop.tga\"/>\n"
-             "</resources>\n<style name=\"kept\"/>\n</solution>\n";
+    header =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<solution>\n<resources>\n"
+        "\t<resource id=\"icon\" offset=\"0\" size=\"4\"/>\n"
+        "\t<resourceText id=\"Text\" offset=\"4\" size=\"" +
+        std::to_string(compressed.size()) +
+        "\" compressed=\"1\"/>\n"
+        "\t<resource id=\"empty\" offset=\"" +
+        std::to_string(data.size()) +
+        "\" size=\"0\" compressed=\"256\"/>\n"
+        "\t<xresource id=\"banner\" filename=\"updatetop.tga\"/>\n"
+        "</resources>\n<style name=\"kept\"/>\n</solution>\n";
   }
   std::string const text = "a compressed resource, a compressed resource, a compressed resource";
   Bytes compressed;

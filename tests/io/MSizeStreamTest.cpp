@@ -65,8 +65,7 @@ TEST_F(MSizeStreamTest, WritePastTheEndWritesWhatFitsThenThrows) {
 
 TEST_F(MSizeStreamTest, UnseekableWindowRefusesToSeek) {
   MSizeStream window(&inner, 10, false, false);
-  ExpectMException([&] { window.Seek(0, MStream::Begin); }, "Seeking operation is forbidden for the size-stream.",
-                   256);
+  ExpectMException([&] { window.Seek(0, MStream::Begin); }, "Seeking operation is forbidden for the size-stream.", 256);
   EXPECT_EQ(inner.GetPosition(), 100);
 }
 

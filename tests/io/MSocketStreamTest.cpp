@@ -86,7 +86,8 @@ TEST(MNetEntityTest, ResolvesAddressesAndNames) {
 
   // A name with a space is refused by the resolver without asking the network.
   MNetEntity bad;
-  ExpectMException([&] { bad.Resolve(MString("no such host")); }, "Could not resolve network name \"no such host\".", 512);
+  ExpectMException([&] { bad.Resolve(MString("no such host")); }, "Could not resolve network name \"no such host\".",
+                   512);
   EXPECT_EQ(bad.resolved, 0);
 }
 
@@ -100,7 +101,8 @@ TEST(MSocketStreamTest, OperationsWithoutSocket) {
   ExpectMException([&] { stream.Read(&byte, 1); }, "The network socket stream has not been initialized.", 512);
   MIPADDRESS ip;
   ip.ParseString(MString("127.0.0.1"));
-  ExpectMException([&] { stream.SendTo(&byte, 1, ip, 9, 0); }, "The network socket stream has not been initialized.", 512);
+  ExpectMException([&] { stream.SendTo(&byte, 1, ip, 9, 0); }, "The network socket stream has not been initialized.",
+                   512);
 }
 
 TEST(MSocketStreamTest, InitTCPSetsFiveSecondReceiveTimeOutAndDescribesTheLocalHost) {
@@ -278,7 +280,8 @@ TEST(MSocketStreamTest, ConnectToAPortWithoutListenerNamesHostPortAndCode) {
   MTCPClient client;
   client.InitTCP();
   client.server.Resolve(MString("127.0.0.1"));
-  std::string expected = "Could not connect to a TCP server (host 127.0.0.1, port " + std::to_string(port) + ", code -1).";
+  std::string expected =
+      "Could not connect to a TCP server (host 127.0.0.1, port " + std::to_string(port) + ", code -1).";
   ExpectMException([&] { client.Connect(port); }, expected.c_str(), 512);
   EXPECT_TRUE(client.IsDisconnected());
 }
@@ -351,8 +354,7 @@ TEST(MSocketStreamTest, UnresolvableLocalHostNameDoesNotPreventConnecting) {
       try {
         local.ResolveHost();
         _exit(78);  // the name resolved after all: the case cannot be shown here
-      } catch (MException const&) {
-      }
+      } catch (MException const&) {}
       MTCPClient client;
       ConnectTo(client, port);
       client.Write("ok", 2);

@@ -23,7 +23,8 @@ TEST(MStreamTest, UnsupportedOperationsNameTheService) {
   ExpectMException([&] { s.GetSize(); }, "Service \"stream size detection\" is not implemented.", 1);
   EXPECT_TRUE(s.IsOpen());
 
-  struct Bare : MStream {} bare;
+  struct Bare : MStream {
+  } bare;
   char b[1];
   ExpectMException([&] { bare.Read(b, 1); }, "Service \"read from stream\" is not implemented.", 1);
   ExpectMException([&] { bare.Write(b, 1); }, "Service \"write to stream\" is not implemented.", 1);
@@ -171,8 +172,7 @@ TEST(MStreamTest, BaseSeekOnlyMovesForward) {
   EXPECT_EQ(s.readPos, 8);
   ExpectMException([&] { s.Seek(-1, MStream::Current); }, "Service \"backward seek in a stream\" is not implemented.",
                    1);
-  ExpectMException([&] { s.Seek(0, MStream::Begin); }, "Service \"backward seek in a stream\" is not implemented.",
-                   1);
+  ExpectMException([&] { s.Seek(0, MStream::Begin); }, "Service \"backward seek in a stream\" is not implemented.", 1);
   EXPECT_EQ(s.readPos, 8);
   s.Seek(100, MStream::Current);  // past the end: stops quietly
   EXPECT_EQ(s.readPos, 10);

@@ -90,9 +90,9 @@ TEST_P(LineRulesTest, WriteLineEndsWithOneLineFeed) {
 INSTANTIATE_TEST_SUITE_P(Codecs, LineRulesTest, testing::Values("", "utf-8", "windows-1252", "KOI8-R", "utf-16"));
 
 TEST(MStreamTextReaderTest, UTF8LinesDecodeSequences) {
-  PlainStream s({0xEF, 0xBB, 0xBF, 'a', 0xC3, 0xA9, 10,  // mark dropped, é
-                 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0x8A,     // pair, then an overlong line feed
-                 'x', 0xE9, 10, 'y', 10,                 // the line feed breaks the sequence and goes with it
+  PlainStream s({0xEF, 0xBB, 0xBF, 'a',  0xC3, 0xA9, 10,  // mark dropped, é
+                 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0x8A,      // pair, then an overlong line feed
+                 'x',  0xE9, 10,   'y',  10,              // the line feed breaks the sequence and goes with it
                  0xC0, 0x8D, 'z'});                       // an overlong carriage return is skipped
   MStreamTextReader reader(s, MString("UTF-8"), 4);
   MString line;
@@ -274,7 +274,7 @@ TEST(MStreamTextWriterTest, BytesReachTheStreamWhenTheBufferFills) {
 TEST(MStreamTextWriterTest, UTF8BytesAreTheEncodersWhereverTheBufferFills) {
   std::vector<Units16> const texts = {
       {'a', 0xD83D, 0xDE00, 'b'},
-      {'a', 0xD83D, 'b', 0xDE00, 'c'},          // lone high, then lone low surrogate: dropped
+      {'a', 0xD83D, 'b', 0xDE00, 'c'},         // lone high, then lone low surrogate: dropped
       {0xD83D, 0xD83D, 0xDE00, 0xDC00, 0x7F},  // a held high one gives way to the next
       {0xE9, 0x20AC, 'x', 0xFFFF, 0x80},
   };

@@ -29,8 +29,7 @@ protected:
 
 TEST_F(MSystemPathTest, UserFoldersFollowHomeAndAreCreated) {
   ScopedEnvironment home("HOME", At("home").c_str());
-  EXPECT_EQ(Text(MFile::SystemPath::Get(MFile::SystemPath::UserData)),
-            At("home/Library/Application Support/Quorvant"));
+  EXPECT_EQ(Text(MFile::SystemPath::Get(MFile::SystemPath::UserData)), At("home/Library/Application Support/Quorvant"));
   EXPECT_TRUE(std::filesystem::is_directory(At("home/Library/Application Support/Quorvant")));
   EXPECT_EQ(Text(MFile::SystemPath::Get(MFile::SystemPath::UserDataTemp)),
             At("home/Library/Application Support/Quorvant/!temp"));

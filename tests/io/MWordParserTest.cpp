@@ -7,9 +7,9 @@
 #include "IOTestSupport.h"
 #include "core/MEscapeConvertor.h"
 #include "core/MTranslator.h"
+#include "io/MMLParser.h"
 #include "io/MMemoryStream.h"
 #include "io/MStreamTextReader.h"
-#include "io/MMLParser.h"
 #include "tests/support/MTestText.h"
 
 namespace {
@@ -42,7 +42,8 @@ public:
   bool ProcessTag(MString name, TestAttributes& attributes, char closing) override {
     std::string line = closing ? "E " : "S ";
     line += Show(name);
-    for (int i = 0; i < attributes.GetCount(); ++i) line += " " + Show(attributes[i]->name) + "=" + Show(attributes[i]->value);
+    for (int i = 0; i < attributes.GetCount(); ++i)
+      line += " " + Show(attributes[i]->name) + "=" + Show(attributes[i]->value);
     calls.push_back(line);
     // Takes the attributes, as the tree builder does.
     attributes.Clear();
@@ -137,7 +138,8 @@ TEST(MWordParserTest, RawTextJoinsLinesWithNothingBetween) {
   EXPECT_EQ(Text(parser.ReadToCharacter(MChar('"'), 0)), "a  \tbc");
   EXPECT_EQ(Text(parser.Read()), "d");
   MWordParser missing(MString("x y"));
-  ExpectMException([&] { missing.ReadToCharacter(MChar('"'), 0); }, "Invalid file contents. No ending delimiter found.", 256);
+  ExpectMException([&] { missing.ReadToCharacter(MChar('"'), 0); }, "Invalid file contents. No ending delimiter found.",
+                   256);
   EXPECT_TRUE(missing.IsEnd());
   MWordParser missingNormalised(MString("x y"));
   ExpectMException([&] { missingNormalised.ReadToCharacter(MChar('>'), 1); },
@@ -165,7 +167,8 @@ TEST(MWordParserTest, SequenceMustLieInsideOneWord) {
     EXPECT_EQ(Text(parser.Read()), c.after) << c.input;
   }
   MWordParser parser(MString("-- >"));
-  ExpectMException([&] { parser.ReadToSequence(MString("-->")); }, "Invalid file contents. No ending delimiter found.", 256);
+  ExpectMException([&] { parser.ReadToSequence(MString("-->")); }, "Invalid file contents. No ending delimiter found.",
+                   256);
 }
 
 TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
@@ -179,7 +182,8 @@ TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
       {"<a\n  z=\"in  \tside\" y=\"first\nsecond\">t</a >", {"S a y=firstsecond z=in  \\u0009side", "T t", "E a"}},
       {"<r>\n  some\t text\n  over lines  \n</r>", {"S r", "T  some text over lines ", "E r"}},
       {"<r>one<c/>two</r>", {"S r", "T one", "S c", "E c", "T two", "E r"}},
-      {"<r v=\"&lt;&amp;&gt;&apos;&quot;&#10;\">&lt;b&gt; &unknown;</r>", {"S r v=<&>'\"\\u000A", "T <b> &unknown;", "E r"}},
+      {"<r v=\"&lt;&amp;&gt;&apos;&quot;&#10;\">&lt;b&gt; &unknown;</r>",
+       {"S r v=<&>'\"\\u000A", "T <b> &unknown;", "E r"}},
       {"<?xml version=\"1.0\"?><r/>", {"S r", "E r"}},
       {"<!-- a <b> comment --><r/>", {"S r", "E r"}},
       {"<!DOCTYPE r [x]><r/>", {"S r", "E r"}},
@@ -265,9 +269,9 @@ TEST(MMLParserTest, DeclaredEncodingDecodesTheFollowingLines) {
 TEST(MMLParserTest, EntityDecodingFollowsTheConverter) {
   MEscapeConvertor const convertor;
   std::u16string const inputs[] = {
-      u"",          u"plain",      u"&amp;",      u"&AMP;",      u"&amp",        u"&am",        u"&",
-      u"&&amp;;",   u"&amp;lt;",   u"a&#10;b",    u"&\u00E1mp;", u"&lt&gt;",     u"&unknown;",  u"&quot;x&apos;",
-      u"x&",        u"&amp;amp;",  u"&#10",       u"&#1",        u"&gt;&gt;&lt;", u"&ltx",       u"\u0160&amp;\u0160",
+      u"",        u"plain",     u"&amp;",   u"&AMP;",      u"&amp",         u"&am",       u"&",
+      u"&&amp;;", u"&amp;lt;",  u"a&#10;b", u"&\u00E1mp;", u"&lt&gt;",      u"&unknown;", u"&quot;x&apos;",
+      u"x&",      u"&amp;amp;", u"&#10",    u"&#1",        u"&gt;&gt;&lt;", u"&ltx",      u"\u0160&amp;\u0160",
   };
   for (std::u16string const& input : inputs) {
     MString const text = Wide(input);

@@ -183,7 +183,8 @@ TEST(MXmlItemTest, SubItemCacheIsClearedByEveryRemoval) {
       {"DeleteSubItems", [](MXmlItem& root) { root.DeleteSubItems("p"); }},
       {"Delete", [](MXmlItem& root) { root.GetExistingSubItem("p")->Delete(); }},
       {"assignment", [](MXmlItem& root) { root = MXmlItem(); }},
-      {"random merge", [](MXmlItem& root) {
+      {"random merge",
+       [](MXmlItem& root) {
          // The item is the other side of a merge: its matched sub-item is taken away.
          MXmlItem target;
          Add(target, "p");
@@ -541,7 +542,8 @@ TEST(MXmlItemTest, DeepTreesAreWalkedCopiedAndFreedWithoutRecursion) {
     int levels = 0;
     for (MXmlItem const* item = &top; item->GetSubItemCount() > 0; ++levels) {
       MXmlItem const* sub = item->GetSubItemAt(0);
-      if (item->GetSubItemCount() != 1 || sub->GetParent() != item || sub->GetDepth() != item->GetDepth() + 1) return -1;
+      if (item->GetSubItemCount() != 1 || sub->GetParent() != item || sub->GetDepth() != item->GetDepth() + 1)
+        return -1;
       item = sub;
     }
     return levels;
@@ -609,7 +611,8 @@ TEST(MXmlItemTest, BinaryValuesRoundTrip) {
     for (char compress : {0, 1}) {
       SCOPED_TRACE(testing::Message() << size << " bytes, compressed " << int(compress));
       std::vector<unsigned char> data(static_cast<std::size_t>(size));
-      for (int i = 0; i < size; ++i) data[i] = static_cast<unsigned char>((static_cast<unsigned>(i) * static_cast<unsigned>(i)) >> 3);
+      for (int i = 0; i < size; ++i)
+        data[i] = static_cast<unsigned char>((static_cast<unsigned>(i) * static_cast<unsigned>(i)) >> 3);
       MXmlItem item;
       item.SetValue(data.data(), size, compress);
       if (compress) {

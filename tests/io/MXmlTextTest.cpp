@@ -335,7 +335,8 @@ TEST(MXmlTextTest, TruncatedTextsAreRefused) {
   MTempFolder folder;
   folder.WriteFile("setup.state", "<state><a/><b>");
   MXmlItem state;
-  ExpectMException([&] { state.Load(folder.M("setup.state")); }, "Invalid file contents. The file ends inside an element.", 256);
+  ExpectMException([&] { state.Load(folder.M("setup.state")); },
+                   "Invalid file contents. The file ends inside an element.", 256);
 }
 
 TEST(MXmlTextTest, InputWithoutMarkupLeavesANamedItemEmpty) {
@@ -404,7 +405,7 @@ TEST(MXmlTextTest, CompressedRoundTripAndPlainFallback) {
   // A plain file, indented or compact, loads through LoadCompressed as through Load.
   for (char compact : {0, 1}) {
     MMemoryStream plain;
-  Fill(plain, "xx" + Saved(root, compact));
+    Fill(plain, "xx" + Saved(root, compact));
     plain.Seek(2, MStream::Begin);
     MXmlItem fallback;
     fallback.LoadCompressed(plain);
@@ -438,7 +439,8 @@ public:
   explicit FailingStream(std::string text) : text_(std::move(text)) {}
   int Read(void* data, int size) override {
     if (at_ >= text_.size()) throw MException(MString(), MString("Disk error."), 256);
-    int const n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(size < 16 ? size : 16), text_.size() - at_));
+    int const n =
+        static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(size < 16 ? size : 16), text_.size() - at_));
     std::memcpy(data, text_.data() + at_, static_cast<std::size_t>(n));
     at_ += static_cast<std::size_t>(n);
     return n;

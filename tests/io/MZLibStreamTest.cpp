@@ -37,8 +37,8 @@ struct RoundTrip {
 
 TEST(MZLibStreamTest, RoundTripsInAnyPieces) {
   RoundTrip const cases[] = {
-      {0, 0, 100},          {1, 0, 1},         {4096, 0, 4096},   {4096, 1000, 7},   {4097, 0, 4097},
-      {4097, 4096, 4096},   {1 << 20, 0, 65536}, {1 << 20, 65537, 1000}, {1 << 20, 4096, 1 << 20},
+      {0, 0, 100},        {1, 0, 1},           {4096, 0, 4096},        {4096, 1000, 7},          {4097, 0, 4097},
+      {4097, 4096, 4096}, {1 << 20, 0, 65536}, {1 << 20, 65537, 1000}, {1 << 20, 4096, 1 << 20},
   };
   for (RoundTrip const& c : cases) {
     SCOPED_TRACE(testing::Message() << "size " << c.size << " write " << c.writePiece << " read " << c.readPiece);
@@ -79,7 +79,8 @@ TEST(MZLibStreamTest, QualityPicksTheLevelAndMatchesTheLibrary) {
   struct {
     int quality;
     int level;
-  } const cases[] = {{100, 9}, {250, 9}, {91, 9}, {90, 8}, {61, 6}, {21, 2}, {11, 1}, {10, 0}, {1, 0}, {0, 0}, {-50, 0}};
+  } const cases[] = {{100, 9}, {250, 9}, {91, 9}, {90, 8}, {61, 6}, {21, 2},
+                     {11, 1},  {10, 0},  {1, 0},  {0, 0},  {-50, 0}};
   Bytes8 data = CompressionSample(20000);
   for (auto const& c : cases) {
     SCOPED_TRACE(c.quality);

@@ -17,15 +17,15 @@ namespace extrema_test {
 // Elements are read and written through memcpy, so offsets need not be multiples of sizeof(T).
 template <class T>
 class Placed {
- public:
+public:
   Placed(int n, int offset) : n_(n), offset_(offset) {
     raw_ = static_cast<unsigned char*>(std::aligned_alloc(64, Bytes()));
     std::memset(raw_, kGuard, Bytes());
   }
-  Placed(const std::vector<T>& v, int offset) : Placed(static_cast<int>(v.size()), offset) { Assign(v); }
+  Placed(std::vector<T> const& v, int offset) : Placed(static_cast<int>(v.size()), offset) { Assign(v); }
   ~Placed() { std::free(raw_); }
-  Placed(const Placed&) = delete;
-  Placed& operator=(const Placed&) = delete;
+  Placed(Placed const&) = delete;
+  Placed& operator=(Placed const&) = delete;
 
   T* data() { return reinterpret_cast<T*>(raw_ + offset_); }
   const T* data() const { return reinterpret_cast<const T*>(raw_ + offset_); }
@@ -36,7 +36,7 @@ class Placed {
     return v;
   }
   void Set(int i, T v) { std::memcpy(raw_ + offset_ + i * sizeof(T), &v, sizeof v); }
-  void Assign(const std::vector<T>& v) {
+  void Assign(std::vector<T> const& v) {
     for (int i = 0; i < n_; ++i) Set(i, v[i]);
   }
   std::vector<T> Values() const {
@@ -53,7 +53,7 @@ class Placed {
     return true;
   }
 
- private:
+private:
   static constexpr unsigned char kGuard = 0xA5;
   std::size_t Bytes() const { return (offset_ + n_ * sizeof(T) + 64 + 63) / 64 * 64; }
   int n_, offset_;

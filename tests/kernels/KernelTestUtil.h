@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <cstddef>
 #include <map>
 #include <string>
 #include <utility>
@@ -40,7 +40,7 @@ inline constexpr bool kSanitized = false;
 // Processor description by CPUID leaf and subleaf. Leaves not given answer all zeros; a leaf given
 // with subleaf -1 answers every subleaf.
 class FakeCpu {
- public:
+public:
   bool hasCpuId = true;
   mk64u xcr0 = 0;
   std::map<std::pair<mk32u, mk32s>, MCpuIdRegs> leaves;
@@ -50,14 +50,12 @@ class FakeCpu {
     leaves[{leaf, subleaf}] = regs;
     return *this;
   }
-  FakeCpu& vendor(const char* twelve, mk32u maxLeaf) {
+  FakeCpu& vendor(char const* twelve, mk32u maxLeaf) {
     mk32u w[3];
     std::memcpy(w, twelve, 12);
     return set(0, {maxLeaf, w[0], w[2], w[1]});  // EBX, EDX, ECX spell the name
   }
-  FakeCpu& features(mk32u ecx, mk32u edx, mk32u eax = 0x000206A7) {
-    return set(1, {eax, 0, ecx, edx});
-  }
+  FakeCpu& features(mk32u ecx, mk32u edx, mk32u eax = 0x000206A7) { return set(1, {eax, 0, ecx, edx}); }
 
   // A GenuineIntel processor with the given leaf 1 feature words.
   static FakeCpu intel(mk32u ecx, mk32u edx, mk32u maxLeaf = 0xD) {
@@ -76,27 +74,27 @@ class FakeCpu {
 
 // Installs a FakeCpu as the CPUID source; restores the previous source on destruction.
 class ScopedCpu {
- public:
-  explicit ScopedCpu(const FakeCpu& cpu) : cpu_(cpu) {
+public:
+  explicit ScopedCpu(FakeCpu const& cpu) : cpu_(cpu) {
     active() = &cpu_;
     previous_ = mkSetCpuIdSource(&source());
   }
   // The installed copy, to read its query counts.
-  const FakeCpu& cpu() const { return cpu_; }
+  FakeCpu const& cpu() const { return cpu_; }
 
   ~ScopedCpu() {
     mkSetCpuIdSource(previous_);
     active() = nullptr;
   }
-  ScopedCpu(const ScopedCpu&) = delete;
-  ScopedCpu& operator=(const ScopedCpu&) = delete;
+  ScopedCpu(ScopedCpu const&) = delete;
+  ScopedCpu& operator=(ScopedCpu const&) = delete;
 
- private:
-  static const FakeCpu*& active() {
-    static const FakeCpu* cpu = nullptr;
+private:
+  static FakeCpu const*& active() {
+    static FakeCpu const* cpu = nullptr;
     return cpu;
   }
-  static const MCpuIdSource& source() {
+  static MCpuIdSource const& source() {
     static const MCpuIdSource s = {
         [] { return active()->hasCpuId ? 1 : 0; },
         [](mk32u leaf, mk32u subleaf) { return active()->query(leaf, subleaf); },
@@ -105,26 +103,24 @@ class ScopedCpu {
     return s;
   }
   FakeCpu cpu_;
-  const MCpuIdSource* previous_ = nullptr;
+  MCpuIdSource const* previous_ = nullptr;
 };
 
 class ScopedJumpIndex {
- public:
-  explicit ScopedJumpIndex(int index) : saved_(mkJumpIndexForMergedLibs) {
-    mkJumpIndexForMergedLibs = index;
-  }
+public:
+  explicit ScopedJumpIndex(int index) : saved_(mkJumpIndexForMergedLibs) { mkJumpIndexForMergedLibs = index; }
   ~ScopedJumpIndex() { mkJumpIndexForMergedLibs = saved_; }
-  ScopedJumpIndex(const ScopedJumpIndex&) = delete;
-  ScopedJumpIndex& operator=(const ScopedJumpIndex&) = delete;
+  ScopedJumpIndex(ScopedJumpIndex const&) = delete;
+  ScopedJumpIndex& operator=(ScopedJumpIndex const&) = delete;
 
- private:
+private:
   int saved_;
 };
 
 // Makes the copy/fill/zero kernels see a given largest cache size (0: none found) and counts how
 // often they ask, which tells whether a call passed its first streaming threshold.
 class ScopedKernelCacheSize {
- public:
+public:
   explicit ScopedKernelCacheSize(int bytes) {
     size() = bytes;
     calls() = 0;
@@ -136,15 +132,15 @@ class ScopedKernelCacheSize {
     });
   }
   ~ScopedKernelCacheSize() { mkSetKernelCacheSizeLookup(previous_); }
-  ScopedKernelCacheSize(const ScopedKernelCacheSize&) = delete;
-  ScopedKernelCacheSize& operator=(const ScopedKernelCacheSize&) = delete;
+  ScopedKernelCacheSize(ScopedKernelCacheSize const&) = delete;
+  ScopedKernelCacheSize& operator=(ScopedKernelCacheSize const&) = delete;
 
   static int& calls() {
     static int n = 0;
     return n;
   }
 
- private:
+private:
   static int& size() {
     static int s = 0;
     return s;
@@ -156,13 +152,13 @@ class ScopedKernelCacheSize {
 // whose other bytes hold a guard pattern.
 template <typename T>
 class GuardedBuffer {
- public:
+public:
   static constexpr std::size_t kGuard = 64;
   static constexpr mk8u kGuardByte = 0xA5;
 
   GuardedBuffer(std::size_t count, std::size_t offset)
       : count_(count), offset_(offset), raw_(count * sizeof(T) + offset + 2 * kGuard + 64) {
-    const auto base = reinterpret_cast<std::uintptr_t>(raw_.data());
+    auto const base = reinterpret_cast<std::uintptr_t>(raw_.data());
     start_ = ((base + kGuard + 63) & ~std::uintptr_t(63)) - reinterpret_cast<std::uintptr_t>(raw_.data());
     std::memset(raw_.data(), kGuardByte, raw_.size());
   }
@@ -174,12 +170,10 @@ class GuardedBuffer {
 
   T get(std::size_t i) const {
     T v;
-    std::memcpy(&v, reinterpret_cast<const mk8u*>(data()) + i * sizeof(T), sizeof(T));
+    std::memcpy(&v, reinterpret_cast<mk8u const*>(data()) + i * sizeof(T), sizeof(T));
     return v;
   }
-  void put(std::size_t i, const T& v) {
-    std::memcpy(reinterpret_cast<mk8u*>(data()) + i * sizeof(T), &v, sizeof(T));
-  }
+  void put(std::size_t i, const T& v) { std::memcpy(reinterpret_cast<mk8u*>(data()) + i * sizeof(T), &v, sizeof(T)); }
   void fillBytes(mk8u b) { std::memset(data(), b, count_ * sizeof(T)); }
 
   // True when every byte outside the array still holds the guard pattern.
@@ -192,7 +186,7 @@ class GuardedBuffer {
     return true;
   }
 
- private:
+private:
   std::size_t count_, offset_, start_ = 0;
   std::vector<mk8u> raw_;
 };
@@ -212,7 +206,7 @@ void randomBits(T* p, std::size_t n, unsigned seed) {
 // Replaces the allocator behind every form's mksMalloc_8u for one scope: call number `failAt`
 // (1 = the next one; 0 = none) returns null, the others allocate. Counts calls and frees.
 class ScopedFailingAlloc {
- public:
+public:
   explicit ScopedFailingAlloc(int failAt) : savedMalloc_(i_malloc), savedFree_(i_free) {
     failAt_() = failAt;
     calls() = frees() = 0;
@@ -226,8 +220,8 @@ class ScopedFailingAlloc {
     i_malloc = savedMalloc_;
     i_free = savedFree_;
   }
-  ScopedFailingAlloc(const ScopedFailingAlloc&) = delete;
-  ScopedFailingAlloc& operator=(const ScopedFailingAlloc&) = delete;
+  ScopedFailingAlloc(ScopedFailingAlloc const&) = delete;
+  ScopedFailingAlloc& operator=(ScopedFailingAlloc const&) = delete;
 
   static int& calls() {
     static int n = 0;
@@ -238,7 +232,7 @@ class ScopedFailingAlloc {
     return n;
   }
 
- private:
+private:
   static int& failAt_() {
     static int n = 0;
     return n;
@@ -248,11 +242,11 @@ class ScopedFailingAlloc {
 };
 
 // Standard tables of the element-wise tests.
-inline const std::vector<int>& standardLengths() {
+inline std::vector<int> const& standardLengths() {
   static const std::vector<int> n = {1, 3, 16, 17, 63, 64, 100000};
   return n;
 }
-inline const std::vector<std::size_t>& standardOffsets() {
+inline std::vector<std::size_t> const& standardOffsets() {
   static const std::vector<std::size_t> o = {0, 4, 8, 12};
   return o;
 }

@@ -20,7 +20,7 @@
 namespace {
 
 class FFTLargeOrders : public ::testing::TestWithParam<std::tuple<int, int>> {
- protected:
+protected:
   void SetUp() override {
     if (!mktest::cpuHas(form())) GTEST_SKIP() << "processor lacks the " << ffttest::formName(form()) << " instructions";
   }
@@ -28,9 +28,9 @@ class FFTLargeOrders : public ::testing::TestWithParam<std::tuple<int, int>> {
   int order() const { return std::get<1>(GetParam()); }
 };
 
-std::uint64_t hashOf(const std::vector<float>& v) {
+std::uint64_t hashOf(std::vector<float> const& v) {
   std::uint64_t h = 1469598103934665603ull;
-  for (const float f : v) {
+  for (float const f : v) {
     std::uint32_t b;
     std::memcpy(&b, &f, 4);
     h = (h ^ b) * 1099511628211ull;
@@ -40,7 +40,7 @@ std::uint64_t hashOf(const std::vector<float>& v) {
 
 TEST_P(FFTLargeOrders, RoundTripToneImpulseAndPlacement) {
   const ffttest::Form f = ffttest::formOf(form());
-  const int order = this->order();
+  int const order = this->order();
   const std::size_t n = std::size_t(1) << order;
   FFTSpec_R_32f* spec = nullptr;
   ASSERT_EQ(f.initAlloc(&spec, order, 2, 0), 0);  // inverse scaled by 1/N
@@ -70,7 +70,7 @@ TEST_P(FFTLargeOrders, RoundTripToneImpulseAndPlacement) {
   const std::size_t k = n / 8 + 12345;
   for (std::size_t j = 0; j < n; ++j) in[j] = float(std::cos(2 * M_PI * double((j * k) % n) / double(n)));
   ASSERT_EQ(f.fwdI(in.data(), spec, buf.data()), 0);
-  const double peak = double(n) / 2;
+  double const peak = double(n) / 2;
   double worst = 0;
   for (std::size_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(double(in[i]) - (i == 2 * k ? peak : 0.0)));
   EXPECT_LT(worst, peak * order * 0x1p-22) << "tone";
@@ -86,11 +86,13 @@ TEST_P(FFTLargeOrders, RoundTripToneImpulseAndPlacement) {
   EXPECT_EQ(f.free(spec), 0);
 }
 
-std::string nameOf(const testing::TestParamInfo<std::tuple<int, int>>& info) {
+std::string nameOf(testing::TestParamInfo<std::tuple<int, int>> const& info) {
   return std::string(ffttest::formName(std::get<0>(info.param))) + "_order" + std::to_string(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Large, FFTLargeOrders, ::testing::Combine(::testing::Values(1, 2, 3), ::testing::Range(23, 28)), nameOf);
-INSTANTIATE_TEST_SUITE_P(Huge, FFTLargeOrders, ::testing::Combine(::testing::Values(1, 2, 3), ::testing::Values(28)), nameOf);
+INSTANTIATE_TEST_SUITE_P(Large, FFTLargeOrders,
+                         ::testing::Combine(::testing::Values(1, 2, 3), ::testing::Range(23, 28)), nameOf);
+INSTANTIATE_TEST_SUITE_P(Huge, FFTLargeOrders, ::testing::Combine(::testing::Values(1, 2, 3), ::testing::Values(28)),
+                         nameOf);
 
 }  // namespace

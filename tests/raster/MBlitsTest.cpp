@@ -12,7 +12,7 @@ using mdtest::NumberedBitmap;
 namespace {
 
 using E = MColorOp;
-const MColorOpT<E::Copy> kCopy{MColor(255, 255, 255, 255)};
+MColorOpT<E::Copy> const kCopy{MColor(255, 255, 255, 255)};
 
 // Source pixels carry their position: (x, y, ...), see NumberedBitmap; alpha 200 + x.
 MVector2DT<int> SourceOf(MColor c) { return {c.red, c.green}; }
@@ -54,7 +54,7 @@ TEST(MBlitsTest, PatternPhaseComesFromTheOrigin) {
   MBitmap const src = NumberedBitmap(10, 10);
   MBitmap full({16, 6}), clipped({16, 6});
   full.PatBltFromRect({9, 0, 14, 3}, src, {5, 5, 7, 6}, kCopy, 10, 0);
-  const int columns[] = {7, 5, 6, 7, 5, 6}, rows[] = {5, 6, 5, 6};
+  int const columns[] = {7, 5, 6, 7, 5, 6}, rows[] = {5, 6, 5, 6};
   for (int y = 0; y < 4; ++y)
     for (int x = 9; x <= 14; ++x) EXPECT_EQ(SourceOf(full.GetItem(x, y)), MVector2DT<int>(columns[x - 9], rows[y]));
   EXPECT_EQ(full.GetItem(8, 0), MColor(255, 255, 255, 255));
@@ -77,7 +77,7 @@ TEST(MBlitsTest, PatternSourceIsLimitedToTheSourceImage) {
   MBitmap d({6, 2});
   // Columns 2..9 of a 4-wide source: only 2 and 3 exist, and they form the pattern.
   d.PatBltFromRect({0, 0, 5, 0}, src, {2, 1, 9, 1}, kCopy, 0, 0);
-  const int columns[] = {2, 3, 2, 3, 2, 3};
+  int const columns[] = {2, 3, 2, 3, 2, 3};
   for (int x = 0; x < 6; ++x) EXPECT_EQ(SourceOf(d.GetItem(x, 0)), MVector2DT<int>(columns[x], 1));
   MBitmap untouched({6, 2});
   untouched.PatBltFromRect({0, 0, 5, 1}, src, {5, 0, 9, 3}, kCopy, 0, 0);  // wholly outside
@@ -126,9 +126,9 @@ TEST(MBlitsTest, MasksWithAndWithoutSpans) {
   MBitmap part({5, 5});
   part.Fill(base);
   part.AlphaMask({0, 0, 4, 4}, m, {1, 1}, MColorOpT<E::Copy>{pen}, 0);
-  EXPECT_EQ(part.GetItem(0, 0), base);                      // mask (1, 1): 0, not in a span
+  EXPECT_EQ(part.GetItem(0, 0), base);                     // mask (1, 1): 0, not in a span
   EXPECT_EQ(part.GetItem(1, 1), MColor(10, 20, 30, 255));  // mask (2, 2)
-  EXPECT_EQ(part.GetItem(2, 2), base);                      // beyond the mask
+  EXPECT_EQ(part.GetItem(2, 2), base);                     // beyond the mask
   MBitmap beyond({5, 5});
   beyond.Fill(base);
   beyond.AlphaMask({0, 0, 4, 4}, m, {3, 0}, MColorOpT<E::Copy>{pen}, 1);
@@ -147,7 +147,7 @@ TEST(MBlitsTest, WholeRowsMatchThePixelStep) {
       base.GetItem(i, y) = MColor(next(), next(), next(), next());
     }
   for (int opacity : {255, 128, 1, 0}) {
-    const MColorOpT<E::AlphaBlend> op{MColor(255, 255, 255, opacity)};
+    MColorOpT<E::AlphaBlend> const op{MColor(255, 255, 255, opacity)};
     MBitmap got = base;
     got.BitBlt({0, 0, 36, 6}, src, {0, 0}, op);
     for (int y = 0; y < 7; ++y)
@@ -163,13 +163,13 @@ TEST(MBlitsTest, WholeRowsMatchThePixelStep) {
   for (int inverted : {0, 1}) {
     for (bool spans : {false, true}) {
       if (spans) m.DetectLineList();
-      const MColorOpT<E::AlphaBlend> op{MColor(10, 200, 30, 180)};
+      MColorOpT<E::AlphaBlend> const op{MColor(10, 200, 30, 180)};
       MBitmap got = base;
       got.AlphaMask({0, 0, 36, 6}, m, {0, 0}, op, inverted);
       for (int y = 0; y < 7; ++y)
         for (int i = 0; i < 37; ++i) {
           MColor want = base.GetItem(i, y);
-          const unsigned k = m.GetItem(i, y);
+          unsigned const k = m.GetItem(i, y);
           if (inverted || !spans || k) mraster::ProcessShape(want, op, inverted ? 255 - k : k);
           ASSERT_EQ(got.GetItem(i, y), want) << inverted << spans << " " << i << "," << y;
         }
@@ -181,7 +181,7 @@ TEST(MBlitsTest, CopyRowsMatchThePixelStep) {
   MBitmap src({9, 2});
   for (int i = 0; i < 18; ++i) src.GetItem(i % 9, i / 9) = MColor(i, 2 * i, 3 * i, (i * 37) & 255);
   for (int opacity : {255, 100, 0}) {
-    const MColorOpT<E::Copy> op{MColor(255, 255, 255, opacity)};
+    MColorOpT<E::Copy> const op{MColor(255, 255, 255, opacity)};
     MBitmap got({9, 2});
     got.BitBlt({0, 0, 8, 1}, src, {0, 0}, op);
     for (int i = 0; i < 18; ++i) {

@@ -17,10 +17,10 @@ int MixRef(int d, int x, int w) { return (d * (255 - w) + x * w) / 256; }
 
 MColor Reference(int op, MColor d, MColor s, int w) {
   int dc[3] = {d.red, d.green, d.blue};
-  const int sc[3] = {s.red, s.green, s.blue};
+  int const sc[3] = {s.red, s.green, s.blue};
   int out[3];
   int alpha = d.alpha;
-  const int dMax = std::max({dc[0], dc[1], dc[2]}), sMax = std::max({sc[0], sc[1], sc[2]});
+  int const dMax = std::max({dc[0], dc[1], dc[2]}), sMax = std::max({sc[0], sc[1], sc[2]});
   if (op == E::Copy || (op == E::Overlay && d.alpha == 0)) return MColor(s.red, s.green, s.blue, w);
   if (op == E::Color) {
     unsigned char h1, s1, v1, h2, s2, v2;
@@ -31,39 +31,57 @@ MColor Reference(int op, MColor d, MColor s, int w) {
     return MColor(MixRef(dc[0], c.red, w), MixRef(dc[1], c.green, w), MixRef(dc[2], c.blue, w), alpha);
   }
   if (op == E::Lighten || op == E::Darken) {
-    const int n = op == E::Lighten ? std::min(255, dMax + (w * (sMax + 1)) / 256)
-                                   : std::max(0, dMax - (w * (256 - sMax)) / 256);
+    int const n =
+        op == E::Lighten ? std::min(255, dMax + (w * (sMax + 1)) / 256) : std::max(0, dMax - (w * (256 - sMax)) / 256);
     for (int i = 0; i < 3; ++i) out[i] = dMax > 0 ? dc[i] * n / dMax : n;
     return MColor(out[0], out[1], out[2], alpha);
   }
   for (int i = 0; i < 3; ++i) {
-    const int dd = dc[i], ss = sc[i];
+    int const dd = dc[i], ss = sc[i];
     int r = 0;
     switch (op) {
-      case E::AlphaBlend: r = MixRef(dd, ss, w); break;
-      case E::Modulate: r = MixRef(dd, (dd + 1) * ss / 256, w); break;
-      case E::Overlay: r = MixRef(dd, ss, w); break;
-      case E::Invert: r = MixRef(dd, 255 - dd, w); break;
-      case E::Add: r = std::min(255, dd + w * (ss + 1) / 256); break;
-      case E::Subtract: r = std::max(0, dd - w * (ss + 1) / 256); break;
-      case E::Difference: r = MixRef(dd, std::max(0, ss - dd), w); break;
+      case E::AlphaBlend:
+        r = MixRef(dd, ss, w);
+        break;
+      case E::Modulate:
+        r = MixRef(dd, (dd + 1) * ss / 256, w);
+        break;
+      case E::Overlay:
+        r = MixRef(dd, ss, w);
+        break;
+      case E::Invert:
+        r = MixRef(dd, 255 - dd, w);
+        break;
+      case E::Add:
+        r = std::min(255, dd + w * (ss + 1) / 256);
+        break;
+      case E::Subtract:
+        r = std::max(0, dd - w * (ss + 1) / 256);
+        break;
+      case E::Difference:
+        r = MixRef(dd, std::max(0, ss - dd), w);
+        break;
       case E::IncContrast: {
         int t = (4335 - 16 * ss) * (dd - 127) / 255 + 127;
         r = MixRef(dd, std::clamp(t, 0, 255), w);
         break;
       }
-      case E::DecContrast: r = MixRef(dd, (dd - 127) * ss / 255 + 127, w); break;
+      case E::DecContrast:
+        r = MixRef(dd, (dd - 127) * ss / 255 + 127, w);
+        break;
       case E::LightenByContrast: {
-        const int g = w * (ss + 1) / 256;
+        int const g = w * (ss + 1) / 256;
         r = g == 255 ? 255 : std::min(255, dd * 255 / (255 - g));
         break;
       }
       case E::DarkenByContrast: {
-        const int g = (256 - ss) * w / 256;
+        int const g = (256 - ss) * w / 256;
         r = g == 255 ? 0 : std::clamp((dd - g) * 255 / (255 - g), 0, 255);
         break;
       }
-      case E::AddAndOverflow: r = (dd + ss) % 256; break;
+      case E::AddAndOverflow:
+        r = (dd + ss) % 256;
+        break;
     }
     out[i] = r;
   }
@@ -81,7 +99,7 @@ MColor Source(int s, int alpha) { return MColor(s, (s * 3 + 11) & 255, 255 - s, 
 template <MColorOp::Enum Op>
 void CheckOperator() {
   SCOPED_TRACE(MColorOp::Names[Op]);
-  const int weights[] = {0, 1, 127, 128, 254, 255};
+  int const weights[] = {0, 1, 127, 128, 254, 255};
   MBitmap row({256, 1});
   for (int dA : {0, 200, 255}) {
     for (int w : weights) {
@@ -93,22 +111,22 @@ void CheckOperator() {
         for (int d = 0; d < 256; ++d) {
           const MColor want = Reference(Op, Destination(d, s, dA), pen, w);
           if (!(row.GetItem(d, 0) == want)) {
-            ADD_FAILURE() << "shape w=" << w << " dA=" << dA << " s=" << pen << " d=" << Destination(d, s, dA)
-                          << ": " << row.GetItem(d, 0) << " vs " << want;
+            ADD_FAILURE() << "shape w=" << w << " dA=" << dA << " s=" << pen << " d=" << Destination(d, s, dA) << ": "
+                          << row.GetItem(d, 0) << " vs " << want;
             return;
           }
         }
         // Blit form at full opacity: the weight is the source alpha; at opacity 128 it halves.
         for (int opacity : {255, 128}) {
-          const MColorOpT<Op> op{MColor(255, 255, 255, opacity)};
-          const int weight = ((w + 1) * opacity) >> 8;
+          MColorOpT<Op> const op{MColor(255, 255, 255, opacity)};
+          int const weight = ((w + 1) * opacity) >> 8;
           for (int d = 0; d < 256; d += opacity == 255 ? 1 : 5) {
             MColor got = Destination(d, s, dA);
             mraster::ProcessBlit(got, pen, op);
             const MColor want = Reference(Op, Destination(d, s, dA), pen, weight);
             if (!(got == want)) {
-              ADD_FAILURE() << "blit opacity=" << opacity << " w=" << w << " dA=" << dA << " s=" << pen
-                            << ": " << got << " vs " << want;
+              ADD_FAILURE() << "blit opacity=" << opacity << " w=" << w << " dA=" << dA << " s=" << pen << ": " << got
+                            << " vs " << want;
               return;
             }
           }
@@ -176,7 +194,7 @@ TEST(MColorOperatorsTest, ColorShapePixelAndCompoundProcessors) {
   MBitmap b({2, 1});
   b.GetItem(0, 0) = MColor(200, 100, 50, 77);
   b.GetItem(1, 0) = MColor(200, 100, 50, 77);
-  const MColorOpT<E::Color> color{MColor(0, 0, 255, 255)};
+  MColorOpT<E::Color> const color{MColor(0, 0, 255, 255)};
   color.ProcessShapePixel(b, 0, 0, 255, 0);
   b.HLine(1, 0, 1, color);
   EXPECT_EQ(b.GetItem(0, 0), b.GetItem(1, 0));

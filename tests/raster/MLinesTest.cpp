@@ -53,19 +53,11 @@ TEST(MLinesTest, IntegerLinesSplitCoverageAcrossTheLine) {
                                                    {{3, 1}, 191},
                                                    {{3, 0}, 64},
                                                    {{4, 1}, 255}}));
-  EXPECT_EQ(IntegerLine({0, 0}, {1, 3}), (Coverage{{{0, 0}, 255},
-                                                   {{0, 1}, 170},
-                                                   {{1, 1}, 85},
-                                                   {{1, 2}, 170},
-                                                   {{0, 2}, 85},
-                                                   {{1, 3}, 255}}));
+  EXPECT_EQ(IntegerLine({0, 0}, {1, 3}),
+            (Coverage{{{0, 0}, 255}, {{0, 1}, 170}, {{1, 1}, 85}, {{1, 2}, 170}, {{0, 2}, 85}, {{1, 3}, 255}}));
   EXPECT_EQ(IntegerLine({2, 0}, {0, 3}), IntegerLine({0, 3}, {2, 0}));
-  EXPECT_EQ(IntegerLine({2, 0}, {0, 3}), (Coverage{{{0, 3}, 255},
-                                                   {{1, 2}, 170},
-                                                   {{0, 2}, 85},
-                                                   {{1, 1}, 170},
-                                                   {{2, 1}, 85},
-                                                   {{2, 0}, 255}}));
+  EXPECT_EQ(IntegerLine({2, 0}, {0, 3}),
+            (Coverage{{{0, 3}, 255}, {{1, 2}, 170}, {{0, 2}, 85}, {{1, 1}, 170}, {{2, 1}, 85}, {{2, 0}, 255}}));
   EXPECT_EQ(IntegerLine({5, 5}, {5, 1}).size(), 5u);
   EXPECT_EQ(IntegerLine({3, 3}, {3, 3}), (Coverage{{{3, 3}, 255}}));
   EXPECT_EQ(IntegerLine({0, 5}, {3, 2}), (Coverage{{{0, 5}, 255}, {{1, 4}, 255}, {{2, 3}, 255}, {{3, 2}, 255}}));
@@ -84,7 +76,7 @@ TEST(MLinesTest, IntegerLineInstances) {
 
   // The compound Copy writes the pen colour with alpha ((v + 1) * k) >> 8.
   MBitmap c = Blank();
-  const MCompoundProcessor<E::Copy, MAlphaOp::Set> proc{{MColor(9, 8, 7, 3)}, 240};
+  MCompoundProcessor<E::Copy, MAlphaOp::Set> const proc{{MColor(9, 8, 7, 3)}, 240};
   c.pen = {0, 0};
   c.LineTo({2, 1}, proc);
   EXPECT_EQ(c.pen, MVector2DT<int>(2, 1));

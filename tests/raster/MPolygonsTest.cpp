@@ -16,7 +16,7 @@ namespace {
 using E = MColorOp;
 using Pixels = std::set<std::pair<int, int>>;
 using Edge = MBitmap::PolygonEdge;
-const MColorOpT<E::Copy> kCopy{MColor(10, 20, 30, 255)};
+MColorOpT<E::Copy> const kCopy{MColor(10, 20, 30, 255)};
 const MColor kClear(0, 0, 0, 0);
 
 template <class P>
@@ -70,7 +70,7 @@ struct ReferenceSort {
     }
   }
   void partition(int first, int last, int& upperStart, int& lowerEnd) {
-    const int mid = (first + last) / 2;
+    int const mid = (first + last) / 2;
     int p = mid;
     if (cmp(first, last) > 0) swap(first, last);
     if (cmp(first, mid) > 0) swap(first, mid);
@@ -152,7 +152,8 @@ TEST(MPolygonsTest, FillGeometry) {
   d.FillPolygon(Polygon<MVector2DT<double>>({{-0.5, -0.5}, {3.5, -0.5}, {3.5, 3.5}, {-0.5, 3.5}}), {0, 0}, kCopy);
   EXPECT_EQ(Painted(d), Box(0, 0, 3, 3));
   MBitmap t = Blank();  // 2.999 + 1 is 3, -2.999 + 1 is -1 (truncation toward zero)
-  t.FillPolygon(Polygon<MVector2DT<double>>({{-2.999, 2.999}, {2.999, 2.999}, {2.999, 5.0}, {-2.999, 5.0}}), {1, 1}, kCopy);
+  t.FillPolygon(Polygon<MVector2DT<double>>({{-2.999, 2.999}, {2.999, 2.999}, {2.999, 5.0}, {-2.999, 5.0}}), {1, 1},
+                kCopy);
   EXPECT_EQ(Painted(t), Box(0, 3, 3, 6));
   // The apex and a bottom vertex paint one pixel; a span between two pixel centres paints xs.
   const Pixels tri = Fill({{10, 0}, {16, 6}, {4, 6}});
@@ -207,7 +208,7 @@ TEST(MPolygonsTest, EdgeSortFollowsItsProcedure) {
     std::vector<Edge> ref;
     for (int i = 0; i < n; ++i) {
       // Few distinct keys; y2 and direction tell equal keys apart.
-      const int x1 = next(4);
+      int const x1 = next(4);
       const Edge e{(long long)next(3) * 65536, x1, next(5), next(3), 100 + i, i % 2 ? 1 : -1};
       list.Add(e);
       ref.push_back(e);
@@ -224,19 +225,20 @@ TEST(MPolygonsTest, WalkFromTheClipTopPaintsWhatTheWholeWalkPaints) {
   // Vertices on a small grid, so that many edges meet at equal x and their order matters.
   for (int i = 0; i < 3000; ++i) {
     MPolygonT<MVector2DT<int>> p;
-    const int n = 3 + next(12);
+    int const n = 3 + next(12);
     for (int k = 0; k < n; ++k) p.Add({next(30) - 5, next(30) - 5});
     // The clip's left edge is left alone: a span closing left of it paints nothing there, where the
     // uncut drawing paints the pixel at the span's start.
-    const MRectT<int> clip(0, 1 + next(20), 30 + next(10), 30 + next(10));
+    MRectT<int> const clip(0, 1 + next(20), 30 + next(10), 30 + next(10));
     MBitmap whole = Blank(), cut = Blank();
     whole.FillPolygon(p, {0, 0}, MColorOpT<E::Add>{MColor(1, 1, 1, 255)});
     cut.SetClipRect(clip);
     cut.FillPolygon(p, {0, 0}, MColorOpT<E::Add>{MColor(1, 1, 1, 255)});
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 40; ++x) {
-        const bool inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
-        ASSERT_EQ(cut.GetItem(x, y), inside ? whole.GetItem(x, y) : kClear) << "outline " << i << " at " << x << "," << y;
+        bool const inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+        ASSERT_EQ(cut.GetItem(x, y), inside ? whole.GetItem(x, y) : kClear)
+            << "outline " << i << " at " << x << "," << y;
       }
   }
 }
@@ -251,8 +253,8 @@ TEST(MPolygonsTest, FarOffAndInvalidVertices) {
                   kCopy);
   EXPECT_TRUE(Painted(nan).empty());
   MBitmap huge = Blank();
-  huge.FillPolygon(Polygon<MVector2DT<double>>({{-1e300, -1e300}, {1e300, -1e300}, {1e300, 1e300}, {-1e300, 1e300}}), {0, 0},
-                   kCopy);
+  huge.FillPolygon(Polygon<MVector2DT<double>>({{-1e300, -1e300}, {1e300, -1e300}, {1e300, 1e300}, {-1e300, 1e300}}),
+                   {0, 0}, kCopy);
   EXPECT_EQ(Painted(huge), Box(0, 0, 39, 39));
   // An edge list that does not close paints nothing past its last edge and reads nothing beyond it.
   MBitmap open = Blank();

@@ -15,7 +15,7 @@ using E = MColorOp;
 using Visit = std::tuple<int, int, int>;  // x, y, coverage
 using Cover = std::map<std::pair<int, int>, int>;
 const MColor kSentinel(1, 2, 3, 77);
-const MColorOpT<E::Copy> kCopy{MColor(200, 100, 50, 255)};
+MColorOpT<E::Copy> const kCopy{MColor(200, 100, 50, 255)};
 
 // The visit scheme's record: every visit, runs spelled out pixel by pixel.
 struct Recorder {
@@ -64,8 +64,15 @@ TEST(MRoundShapesTest, FilledCircles) {
   auto disc = [](MVector2DT<int> c, int r, MRectT<int> clip = {0, 0, 39, 39}) {
     return Draw40([&](MBitmap& b) { b.FillCircle(c, r, kCopy); }, clip);
   };
-  EXPECT_EQ(disc({5, 5}, 1), (Cover{{{4, 4}, 149}, {{5, 4}, 255}, {{6, 4}, 149}, {{4, 5}, 255}, {{5, 5}, 255},
-                                   {{6, 5}, 255}, {{4, 6}, 149}, {{5, 6}, 255}, {{6, 6}, 149}}));
+  EXPECT_EQ(disc({5, 5}, 1), (Cover{{{4, 4}, 149},
+                                    {{5, 4}, 255},
+                                    {{6, 4}, 149},
+                                    {{4, 5}, 255},
+                                    {{5, 5}, 255},
+                                    {{6, 5}, 255},
+                                    {{4, 6}, 149},
+                                    {{5, 6}, 255},
+                                    {{6, 6}, 149}}));
   const Cover r3 = disc({10, 10}, 3);
   EXPECT_EQ(r3.size(), 45u);
   for (int y : {7, 13})
@@ -75,12 +82,12 @@ TEST(MRoundShapesTest, FilledCircles) {
   for (int x = 7; x <= 13; ++x) EXPECT_EQ(r3.at({x, 10}), 255);
 
   const Cover r10 = disc({20, 20}, 10);
-  const int halfWidths[] = {10, 10, 10, 10, 9, 9, 8, 8, 7, 5, 3};
+  int const halfWidths[] = {10, 10, 10, 10, 9, 9, 8, 8, 7, 5, 3};
   for (int dy = 0; dy <= 10; ++dy) {
     EXPECT_EQ(Row(r10, 20 + dy).size(), size_t(2 * halfWidths[dy] + 1)) << dy;
     EXPECT_EQ(Row(r10, 20 - dy).size(), size_t(2 * halfWidths[dy] + 1)) << dy;
   }
-  const int cap[] = {255, 242, 204, 142};
+  int const cap[] = {255, 242, 204, 142};
   for (int dx = 0; dx <= 3; ++dx) EXPECT_EQ(r10.at({20 + dx, 10}), cap[dx]);
 
   // Radius 8: rows +-7 span -5..5 with 101 at the ends; dx = +-4 in row -7 is 255 uncut, 239 when
@@ -108,8 +115,14 @@ TEST(MRoundShapesTest, FilledRoundRectangles) {
   };
   const Cover a = rr({0, 0, 9, 9}, 3);
   for (int y : {0, 9}) {
-    EXPECT_EQ(Row(a, y), (Cover{{{1, y}, 100}, {{2, y}, 213}, {{3, y}, 255}, {{4, y}, 255}, {{5, y}, 255},
-                               {{6, y}, 255}, {{7, y}, 213}, {{8, y}, 100}}));
+    EXPECT_EQ(Row(a, y), (Cover{{{1, y}, 100},
+                                {{2, y}, 213},
+                                {{3, y}, 255},
+                                {{4, y}, 255},
+                                {{5, y}, 255},
+                                {{6, y}, 255},
+                                {{7, y}, 213},
+                                {{8, y}, 100}}));
   }
   for (int y : {1, 8}) EXPECT_EQ(std::make_pair(a.at({0, y}), a.at({9, y})), std::make_pair(100, 100));
   for (int y : {2, 7}) EXPECT_EQ(std::make_pair(a.at({0, y}), a.at({9, y})), std::make_pair(213, 213));
@@ -127,7 +140,7 @@ TEST(MRoundShapesTest, FilledRoundRectangles) {
     const Cover c = rr(rect, radius);
     EXPECT_EQ(c.size(), size_t((rect.right + 1) * (rect.bottom + 1)));
     for (auto const& [p, v] : c) {
-      const bool corner = (p.first == 0 || p.first == rect.right) && (p.second == 0 || p.second == rect.bottom);
+      bool const corner = (p.first == 0 || p.first == rect.right) && (p.second == 0 || p.second == rect.bottom);
       EXPECT_EQ(v, corner ? 149 : 255);
     }
   }
@@ -160,42 +173,41 @@ TEST(MRoundShapesTest, CircleOutlines) {
     mraster::VisitCircle(clip, c, r, rec);
     return rec.visits;
   };
-  const MRectT<int> big(-100, -100, 100, 100);
+  MRectT<int> const big(-100, -100, 100, 100);
   auto at = [](std::vector<Visit> const& v, int x, int y) {
     int found = -1;
     for (auto const& [vx, vy, c] : v)
       if (vx == x && vy == y) found = c;
     return found;
   };
-  const auto r5 = ring({0, 0}, 5, big);
+  auto const r5 = ring({0, 0}, 5, big);
   EXPECT_EQ(r5.size(), 56u);
   const std::pair<std::pair<int, int>, int> octant[] = {{{0, 5}, 255}, {{1, 5}, 229}, {{1, 4}, 26}, {{2, 5}, 148},
-                                                       {{2, 4}, 107}, {{3, 5}, 0},   {{3, 4}, 255}};
+                                                        {{2, 4}, 107}, {{3, 5}, 0},   {{3, 4}, 255}};
   for (auto const& [p, c] : octant) {
     EXPECT_EQ(at(r5, p.first, p.second), c) << p.first << "," << p.second;
     EXPECT_EQ(at(r5, -p.second, -p.first), c) << p.first << "," << p.second;  // a mirror
   }
   for (auto [x, y] : {std::pair{4, 4}, {-4, 4}, {4, -4}, {-4, -4}}) EXPECT_EQ(at(r5, x, y), 0);
 
-  const auto r10 = ring({0, 0}, 10, big);
+  auto const r10 = ring({0, 0}, 10, big);
   EXPECT_EQ(r10.size(), 112u);
-  const std::vector<Visit> first = {{0, 10, 255},   {0, -10, 255},  {10, 0, 255},   {-10, 0, 255},
-                                    {1, 10, 242},   {1, -10, 242},  {-1, 10, 242},  {-1, -10, 242},
-                                    {10, 1, 242},   {10, -1, 242},  {-10, 1, 242},  {-10, -1, 242},
-                                    {1, 9, 13},     {1, -9, 13},    {-1, 9, 13},    {-1, -9, 13},
-                                    {9, 1, 13},     {9, -1, 13},    {-9, 1, 13},    {-9, -1, 13}};
+  const std::vector<Visit> first = {{0, 10, 255},  {0, -10, 255},  {10, 0, 255},   {-10, 0, 255}, {1, 10, 242},
+                                    {1, -10, 242}, {-1, 10, 242},  {-1, -10, 242}, {10, 1, 242},  {10, -1, 242},
+                                    {-10, 1, 242}, {-10, -1, 242}, {1, 9, 13},     {1, -9, 13},   {-1, 9, 13},
+                                    {-1, -9, 13},  {9, 1, 13},     {9, -1, 13},    {-9, 1, 13},   {-9, -1, 13}};
   EXPECT_EQ(std::vector<Visit>(r10.begin(), r10.begin() + 20), first);
   EXPECT_EQ(std::get<2>(r10.back()), 219);
   EXPECT_EQ(at(r10, 7, 8), 36);
   EXPECT_EQ(at(r10, -8, 7), 36);
   EXPECT_EQ(at(r10, 7, -7), 219);
 
-  const auto r2 = ring({0, 0}, 2, big);
+  auto const r2 = ring({0, 0}, 2, big);
   EXPECT_EQ(r2.size(), 16u);
   EXPECT_EQ(at(r2, 1, 2), 186);
   EXPECT_EQ(at(r2, -2, -1), 186);
   EXPECT_EQ(at(r2, 1, 1), 69);
-  const auto r1 = ring({0, 0}, 1, big);
+  auto const r1 = ring({0, 0}, 1, big);
   EXPECT_EQ(r1.size(), 8u);
   EXPECT_EQ(at(r1, 1, 0), 255);
   EXPECT_EQ(at(r1, -1, -1), 0);
@@ -210,8 +222,8 @@ TEST(MRoundShapesTest, CircleOutlines) {
 
   // The bounding square touching the clip: the seven visits of that column, in order.
   EXPECT_EQ(ring({10, 10}, 5, {15, 0, 39, 39}),
-            (std::vector<Visit>{{15, 10, 255}, {15, 11, 229}, {15, 9, 229}, {15, 12, 148}, {15, 8, 148}, {15, 13, 0},
-                                {15, 7, 0}}));
+            (std::vector<Visit>{
+                {15, 10, 255}, {15, 11, 229}, {15, 9, 229}, {15, 12, 148}, {15, 8, 148}, {15, 13, 0}, {15, 7, 0}}));
   EXPECT_TRUE(ring({10, 10}, -5).empty());
 }
 
@@ -243,7 +255,8 @@ TEST(MRoundShapesTest, RoundRectangleOutlines) {
   EXPECT_EQ(small.visits.size(), 16u);
   const Cover b = outline({0, 0, 4, 4}, 3);
   for (auto [x, y] : {std::pair{2, 4}, {2, 0}, {4, 2}, {0, 2}}) EXPECT_EQ(b.at({x, y}), 255);
-  for (auto [x, y] : {std::pair{3, 4}, {3, 0}, {1, 4}, {1, 0}, {4, 3}, {4, 1}, {0, 3}, {0, 1}}) EXPECT_EQ(b.at({x, y}), 186);
+  for (auto [x, y] : {std::pair{3, 4}, {3, 0}, {1, 4}, {1, 0}, {4, 3}, {4, 1}, {0, 3}, {0, 1}})
+    EXPECT_EQ(b.at({x, y}), 186);
   for (auto [x, y] : {std::pair{3, 3}, {3, 1}, {1, 3}, {1, 1}}) EXPECT_EQ(b.at({x, y}), 69);
   EXPECT_EQ(b.count({0, 0}), 0u);
 
@@ -273,17 +286,25 @@ TEST(MRoundShapesTest, ClippedDrawingsEqualTheUncutOnes) {
   auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
   for (int i = 0; i < 200; ++i) {
     const Family family = Family(i % 4);
-    const MVector2DT<int> c(next(40), next(40));
-    const int radius = next(25) - 3;
-    const MRectT<int> rect(next(40), next(40), next(40), next(40));
-    const MRectT<int> clip(next(40), next(40), next(40), next(40));
+    MVector2DT<int> const c(next(40), next(40));
+    int const radius = next(25) - 3;
+    MRectT<int> const rect(next(40), next(40), next(40), next(40));
+    MRectT<int> const clip(next(40), next(40), next(40), next(40));
     auto draw = [&](MBitmap& b) {
       const MColorOpT<E::Add> op{MColor(1, 1, 1, 255)};  // counts visits per pixel
       switch (family) {
-        case Disc: b.FillCircle(c, radius, op); break;
-        case Ring: b.Circle(c, radius, op); break;
-        case FilledRound: b.FillRoundRectangle(rect, radius, op); break;
-        case RoundOutline: b.RoundRectangle(rect, radius, op); break;
+        case Disc:
+          b.FillCircle(c, radius, op);
+          break;
+        case Ring:
+          b.Circle(c, radius, op);
+          break;
+        case FilledRound:
+          b.FillRoundRectangle(rect, radius, op);
+          break;
+        case RoundOutline:
+          b.RoundRectangle(rect, radius, op);
+          break;
       }
     };
     MBitmap whole({40, 40}), cut({40, 40});
@@ -294,7 +315,7 @@ TEST(MRoundShapesTest, ClippedDrawingsEqualTheUncutOnes) {
     draw(cut);
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 40; ++x) {
-        const bool inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+        bool const inside = x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
         ASSERT_EQ(cut.GetItem(x, y), inside ? whole.GetItem(x, y) : MColor(0, 0, 0, 0))
             << "family " << family << " case " << i << " at " << x << "," << y;
       }
@@ -303,11 +324,11 @@ TEST(MRoundShapesTest, ClippedDrawingsEqualTheUncutOnes) {
 
 TEST(MRoundShapesTest, HugeShapesCostOnlyTheirVisiblePart) {
   // Edges of radius 1,000,000 crossing a 64 x 64 clip; nothing outside the clip is touched.
-  const int r = 1000000;
+  int const r = 1000000;
   MBitmap b({100, 100});
   b.Fill(MColor(0, 0, 0, 0));
   b.SetClipRect({18, 18, 81, 81});
-  const MColorOpT<E::Copy> pen{MColor(9, 9, 9, 255)};
+  MColorOpT<E::Copy> const pen{MColor(9, 9, 9, 255)};
   b.FillCircle({30 - r, 50}, r, pen);
   b.Circle({70 + r, 50}, r, pen);
   // Squares 2r + 1 wide: their corners make one circle, whose edge crosses the clip.
@@ -316,7 +337,7 @@ TEST(MRoundShapesTest, HugeShapesCostOnlyTheirVisiblePart) {
   int drawn = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x) {
-      const bool inside = x >= 18 && x <= 81 && y >= 18 && y <= 81;
+      bool const inside = x >= 18 && x <= 81 && y >= 18 && y <= 81;
       if (!inside) {
         ASSERT_EQ(b.GetItem(x, y), MColor(0, 0, 0, 0)) << x << "," << y;
       }

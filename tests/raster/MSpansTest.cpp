@@ -30,7 +30,8 @@ std::vector<int> Visits(MRectT<int> const& clip, MRectT<int> const& rect) {
   return v;
 }
 
-std::vector<int> Expected(std::initializer_list<std::pair<int, int>> once, std::initializer_list<std::pair<int, int>> twice = {}) {
+std::vector<int> Expected(std::initializer_list<std::pair<int, int>> once,
+                          std::initializer_list<std::pair<int, int>> twice = {}) {
   std::vector<int> v(100, 0);
   for (auto [x, y] : once) v[y * 10 + x] += 1;
   for (auto [x, y] : twice) v[y * 10 + x] += 2;
@@ -41,7 +42,7 @@ std::vector<int> Expected(std::initializer_list<std::pair<int, int>> once, std::
 
 TEST(MSpansTest, SpansTakeEitherOrderAndClip) {
   MBitmap b({12, 8});
-  const MColorOpT<E::Copy> pen{MColor(9, 9, 9, 255)};
+  MColorOpT<E::Copy> const pen{MColor(9, 9, 9, 255)};
   b.HLine(10, 5, 3, pen);
   for (int x = 0; x < 12; ++x) EXPECT_EQ(b.GetItem(x, 5).red, x >= 3 && x <= 10 ? 9 : 255) << x;
   b.VLine(2, 4, 4, pen);  // one pixel
@@ -51,10 +52,10 @@ TEST(MSpansTest, SpansTakeEitherOrderAndClip) {
 
   MBitmap c({12, 8});
   c.SetClipRect({2, 1, 9, 6});
-  c.HLine(0, 0, 11, pen);   // row above the clip
-  c.HLine(0, 7, 11, pen);   // row below
-  c.VLine(1, 0, 7, pen);    // column left of it
-  c.VLine(10, 0, 7, pen);   // right of it
+  c.HLine(0, 0, 11, pen);  // row above the clip
+  c.HLine(0, 7, 11, pen);  // row below
+  c.VLine(1, 0, 7, pen);   // column left of it
+  c.VLine(10, 0, 7, pen);  // right of it
   EXPECT_EQ(mdtest::Pixels(c), mdtest::Pixels(MBitmap({12, 8})));
   c.HLine(-100, 3, 100, pen);
   c.VLine(5, 100, -100, pen);
@@ -64,17 +65,27 @@ TEST(MSpansTest, SpansTakeEitherOrderAndClip) {
 }
 
 TEST(MSpansTest, RectangleVisitsEachOutlinePixelOnce) {
-  const MRectT<int> all(0, 0, 9, 9);
-  EXPECT_EQ(Visits(all, {2, 2, 6, 5}),
-            Expected({{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5},
-                      {2, 3}, {2, 4}, {6, 3}, {6, 4}}));
+  MRectT<int> const all(0, 0, 9, 9);
+  EXPECT_EQ(Visits(all, {2, 2, 6, 5}), Expected({{2, 2},
+                                                 {3, 2},
+                                                 {4, 2},
+                                                 {5, 2},
+                                                 {6, 2},
+                                                 {2, 5},
+                                                 {3, 5},
+                                                 {4, 5},
+                                                 {5, 5},
+                                                 {6, 5},
+                                                 {2, 3},
+                                                 {2, 4},
+                                                 {6, 3},
+                                                 {6, 4}}));
   EXPECT_EQ(Visits(all, {2, 2, 6, 3}),
             Expected({{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}}));
   // One row: top and bottom coincide.
   EXPECT_EQ(Visits(all, {2, 2, 6, 2}), Expected({}, {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}}));
   // One column: rows 2 to 7 from both sides.
-  EXPECT_EQ(Visits(all, {4, 1, 4, 8}),
-            Expected({{4, 1}, {4, 8}}, {{4, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}}));
+  EXPECT_EQ(Visits(all, {4, 1, 4, 8}), Expected({{4, 1}, {4, 8}}, {{4, 2}, {4, 3}, {4, 4}, {4, 5}, {4, 6}, {4, 7}}));
   // Ends exchanged draw the same outline; with bottom above top only the two rows.
   EXPECT_EQ(Visits(all, {6, 2, 2, 5}), Visits(all, {2, 2, 6, 5}));
   EXPECT_EQ(Visits(all, {2, 5, 6, 2}),
@@ -87,7 +98,8 @@ TEST(MSpansTest, RectangleVisitsEachOutlinePixelOnce) {
 TEST(MSpansTest, RectangleEqualsTheDrawersSpanOrderForEveryOperator) {
   for (int op = 1; op <= 16; ++op) {
     SCOPED_TRACE(MColorOp::Names[op]);
-    for (MRectT<int> r : {MRectT<int>(1, 1, 7, 6), MRectT<int>(2, 2, 6, 3), MRectT<int>(3, 1, 3, 8), MRectT<int>(-2, 4, 12, 5)}) {
+    for (MRectT<int> r :
+         {MRectT<int>(1, 1, 7, 6), MRectT<int>(2, 2, 6, 3), MRectT<int>(3, 1, 3, 8), MRectT<int>(-2, 4, 12, 5)}) {
       MBitmap a = mdtest::NumberedBitmap(10, 10), b = mdtest::NumberedBitmap(10, 10);
       a.SetClipRect({0, 1, 8, 9});
       b.SetClipRect({0, 1, 8, 9});
@@ -124,7 +136,7 @@ TEST(MSpansTest, RasterPrimitivesLeavePalettisedImagesAlone) {
   p.CreatePalletized({6, 6}, palette);
   for (int i = 0; i < 36; ++i) p.GetIndices()[i] = static_cast<unsigned char>(i);
   MBitmap const src({6, 6});
-  const MColorOpT<E::Copy> op{MColor(1, 2, 3, 4)};
+  MColorOpT<E::Copy> const op{MColor(1, 2, 3, 4)};
   p.HLine(0, 2, 5, op);
   p.VLine(2, 0, 5, op);
   p.Rectangle({0, 0, 5, 5}, op);

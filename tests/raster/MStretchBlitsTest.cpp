@@ -9,7 +9,7 @@
 namespace {
 
 using E = MColorOp;
-const MColorOpT<E::Copy> kCopy{MColor(255, 255, 255, 255)};
+MColorOpT<E::Copy> const kCopy{MColor(255, 255, 255, 255)};
 
 // A source whose red is 20 * x and green 20 * y: with Copy, samples at whole positions tell their
 // position (the blends lose at most two steps).
@@ -34,7 +34,7 @@ TEST(MStretchBlitsTest, ScaledAxisStepsAndClipping) {
   // Ten source columns into twenty: step 9/19, column 19 samples x = 9.
   MBitmap d({20, 1});
   d.StretchBlt({0, 0, 19, 0}, src, 0.0f, 1.0f, 9.0f, 1.0f, kCopy);
-  const float step = 9.0f / 19.0f;
+  float const step = 9.0f / 19.0f;
   for (int x = 0; x < 20; ++x) ASSERT_EQ(d.GetItem(x, 0), Sample(src, float(x) * step, 1.0f)) << x;
   EXPECT_EQ(d.GetItem(19, 0), Sample(src, 9.0f, 1.0f));
 
@@ -69,7 +69,7 @@ TEST(MStretchBlitsTest, RepeatedBandsKeepTheirPhase) {
   MBitmap const src = Ramp(4, 6);
   MBitmap d({2, 16}), c({2, 16});
   d.StretchBltH({0, 10, 1, 14}, src, 0.0f, 3, 1.0f, 4, kCopy);
-  const int rows[] = {3, 4, 3, 4, 3};
+  int const rows[] = {3, 4, 3, 4, 3};
   for (int y = 10; y <= 14; ++y) EXPECT_EQ(d.GetItem(0, y), Sample(src, 0.0f, float(rows[y - 10]))) << y;
   c.SetClipRect({0, 11, 1, 15});
   c.StretchBltH({0, 10, 1, 14}, src, 0.0f, 3, 1.0f, 4, kCopy);
@@ -83,7 +83,7 @@ TEST(MStretchBlitsTest, RepeatedBandsKeepTheirPhase) {
   // The mirror image across columns.
   MBitmap v({5, 2});
   v.StretchBltV({0, 0, 4, 1}, src, 1, 0.0f, 2, 3.0f, kCopy);
-  const int columns[] = {1, 2, 1, 2, 1};
+  int const columns[] = {1, 2, 1, 2, 1};
   for (int x = 0; x < 5; ++x) EXPECT_EQ(v.GetItem(x, 1), Sample(src, float(columns[x]), 3.0f)) << x;
 }
 
@@ -132,15 +132,16 @@ TEST(MStretchBlitsTest, EverySampleIsTheBilinearSample) {
   // Fractional ranges over a noisy source, for one and two rows and columns too.
   unsigned seed = 3;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16 & 255; };
-  for (MVector2DT<int> size : {MVector2DT<int>(7, 5), MVector2DT<int>(1, 4), MVector2DT<int>(6, 1), MVector2DT<int>(2, 2)}) {
+  for (MVector2DT<int> size :
+       {MVector2DT<int>(7, 5), MVector2DT<int>(1, 4), MVector2DT<int>(6, 1), MVector2DT<int>(2, 2)}) {
     MBitmap src(size);
     for (int y = 0; y < size.y; ++y)
       for (int x = 0; x < size.x; ++x) src.GetItem(x, y) = MColor(next(), next(), next(), next());
-    const float x1 = float(size.x) - 1.1f, y1 = float(size.y) - 1.3f;
-    const MColorOpT<E::AlphaBlend> op{MColor(255, 255, 255, 200)};
+    float const x1 = float(size.x) - 1.1f, y1 = float(size.y) - 1.3f;
+    MColorOpT<E::AlphaBlend> const op{MColor(255, 255, 255, 200)};
     MBitmap got({13, 11});
     got.StretchBlt({0, 0, 12, 10}, src, 0.2f, 0.1f, x1 < 0.2f ? 0.2f : x1, y1 < 0.1f ? 0.1f : y1, op);
-    const float sx = ((x1 < 0.2f ? 0.2f : x1) - 0.2f) / 12.0f, sy = ((y1 < 0.1f ? 0.1f : y1) - 0.1f) / 10.0f;
+    float const sx = ((x1 < 0.2f ? 0.2f : x1) - 0.2f) / 12.0f, sy = ((y1 < 0.1f ? 0.1f : y1) - 0.1f) / 10.0f;
     for (int y = 0; y <= 10; ++y)
       for (int x = 0; x <= 12; ++x) {
         MColor want(255, 255, 255, 255);
@@ -153,20 +154,24 @@ TEST(MStretchBlitsTest, EverySampleIsTheBilinearSample) {
 TEST(MStretchBlitsTest, WideAndRepeatedStretchesSampleExactly) {
   // Past one strip of columns, magnified and shrunk, and the repeated forms.
   MBitmap src({9, 6});
-  for (int i = 0; i < 54; ++i) src.GetItem(i % 9, i / 9) = MColor((i * 53) & 255, (i * 91) & 255, (i * 7) & 255, (i * 29) & 255);
-  const MColorOpT<E::Copy> op{MColor(255, 255, 255, 255)};
+  for (int i = 0; i < 54; ++i)
+    src.GetItem(i % 9, i / 9) = MColor((i * 53) & 255, (i * 91) & 255, (i * 7) & 255, (i * 29) & 255);
+  MColorOpT<E::Copy> const op{MColor(255, 255, 255, 255)};
   MBitmap got({600, 9});
   got.StretchBlt({0, 0, 599, 8}, src, 0.0f, 0.0f, 8.0f, 5.0f, op);
   for (int y = 0; y < 9; ++y)
-    for (int x = 0; x < 600; x += 7) ASSERT_EQ(got.GetItem(x, y), Sample(src, float(x) * (8.0f / 599.0f), float(y) * (5.0f / 8.0f))) << x << "," << y;
+    for (int x = 0; x < 600; x += 7)
+      ASSERT_EQ(got.GetItem(x, y), Sample(src, float(x) * (8.0f / 599.0f), float(y) * (5.0f / 8.0f))) << x << "," << y;
   MBitmap h({300, 4});
   h.StretchBltH({0, 0, 299, 3}, src, 1.0f, 2, 7.5f, 4, op);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 300; x += 11) ASSERT_EQ(h.GetItem(x, y), Sample(src, 1.0f + float(x) * (6.5f / 299.0f), float(2 + y % 3)));
+    for (int x = 0; x < 300; x += 11)
+      ASSERT_EQ(h.GetItem(x, y), Sample(src, 1.0f + float(x) * (6.5f / 299.0f), float(2 + y % 3)));
   MBitmap v({4, 300});
   v.StretchBltV({0, 0, 3, 299}, src, 6, 0.5f, 7, 5.0f, op);
   for (int y = 0; y < 300; y += 13)
-    for (int x = 0; x < 4; ++x) ASSERT_EQ(v.GetItem(x, y), Sample(src, float(6 + x % 2), 0.5f + float(y) * (4.5f / 299.0f)));
+    for (int x = 0; x < 4; ++x)
+      ASSERT_EQ(v.GetItem(x, y), Sample(src, float(6 + x % 2), 0.5f + float(y) * (4.5f / 299.0f)));
 }
 
 TEST(MStretchBlitsTest, PalettisedImagesResizeThroughTheirColours) {

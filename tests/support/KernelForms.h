@@ -15,7 +15,7 @@ namespace mktest {
 
 inline constexpr int kFormIndices[3] = {1, 2, 3};
 
-inline const char* formName(int index) { return index == 1 ? "w7" : index == 2 ? "v8" : "p8"; }
+inline char const* formName(int index) { return index == 1 ? "w7" : index == 2 ? "v8" : "p8"; }
 
 // Whether this machine can run the form of a build index.
 inline bool cpuHas(int index) {
@@ -41,7 +41,7 @@ Fn pick(int index, Fn w7, Fn v8, Fn p8) {
 
 // Parameterised suites run once per form, skipping forms the processor cannot run.
 class FormTest : public ::testing::TestWithParam<int> {
- protected:
+protected:
   void SetUp() override {
     if (!cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << formName(GetParam()) << " instructions";
   }
@@ -52,7 +52,7 @@ class FormTest : public ::testing::TestWithParam<int> {
 //   const Form<MkMax32fFn> kMax[] = {{"w7", w7_mksMax_32f}, {"v8", v8_mksMax_32f}, {"p8", p8_mksMax_32f}};
 template <class Fn>
 struct Form {
-  const char* name;
+  char const* name;
   Fn* fn;
 };
 

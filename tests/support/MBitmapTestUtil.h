@@ -53,13 +53,13 @@ inline std::vector<MColor> Pixels(MBitmap const& b) {
 // Pixel-by-pixel comparison; reports the first difference with its position.
 inline ::testing::AssertionResult SamePixels(MBitmap const& a, MBitmap const& b) {
   if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
-    return ::testing::AssertionFailure() << "sizes " << a.GetWidth() << "x" << a.GetHeight() << " and "
-                                         << b.GetWidth() << "x" << b.GetHeight();
+    return ::testing::AssertionFailure() << "sizes " << a.GetWidth() << "x" << a.GetHeight() << " and " << b.GetWidth()
+                                         << "x" << b.GetHeight();
   for (int y = 0; y < a.GetHeight(); ++y)
     for (int x = 0; x < a.GetWidth(); ++x)
       if (!(a.GetItem(x, y) == b.GetItem(x, y)))
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << "): " << a.GetItem(x, y)
-                                             << " vs " << b.GetItem(x, y);
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << "): " << a.GetItem(x, y) << " vs " << b.GetItem(x, y);
   return ::testing::AssertionSuccess();
 }
 

@@ -120,7 +120,9 @@ protected:
   std::string At(std::string const& relative) const { return folder_->At(relative); }
   MString M(std::string const& relative) const { return folder_->M(relative); }
   static MString MUtf8(std::string const& text) { return Utf8(text); }
-  void WriteFile(std::string const& relative, std::string const& content) const { folder_->WriteFile(relative, content); }
+  void WriteFile(std::string const& relative, std::string const& content) const {
+    folder_->WriteFile(relative, content);
+  }
   std::string ReadFile(std::string const& relative) const { return folder_->ReadFile(relative); }
   bool Present(std::string const& relative) const { return folder_->Present(relative); }
   bool IsLink(std::string const& relative) const { return folder_->IsLink(relative); }

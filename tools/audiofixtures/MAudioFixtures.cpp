@@ -44,7 +44,8 @@ std::string Extended(long double value) {
 }
 
 std::string MakeWAV(Wav const& shape) {
-  long long const fmtLength = shape.fmtLength >= 0 ? shape.fmtLength : 16 + static_cast<long long>(shape.fmtExtra.size());
+  long long const fmtLength =
+      shape.fmtLength >= 0 ? shape.fmtLength : 16 + static_cast<long long>(shape.fmtExtra.size());
   int const blockAlign = shape.channels * (shape.bits / 8);
   std::string fmt = "fmt " + Le32(static_cast<std::uint32_t>(fmtLength)) + Le16(shape.tag) + Le16(shape.channels) +
                     Le32(static_cast<std::uint32_t>(shape.rate)) +
@@ -68,7 +69,8 @@ std::string MakeAIFF(Aiff const& shape) {
   std::string comm = "COMM" + Be32(static_cast<std::uint32_t>(shape.commLength)) + common;
   if (shape.commLength % 2) comm.push_back('\0');
   long long const ssndLength =
-      shape.ssndLength >= 0 ? shape.ssndLength : 8 + static_cast<long long>(shape.offset) + static_cast<long long>(shape.data.size());
+      shape.ssndLength >= 0 ? shape.ssndLength
+                            : 8 + static_cast<long long>(shape.offset) + static_cast<long long>(shape.data.size());
   std::string ssnd = "SSND" + Be32(static_cast<std::uint32_t>(ssndLength)) + Be32(shape.offset) + Be32(0) +
                      std::string(shape.offset < 65536 ? shape.offset : 0, '\x55') + shape.data;
   std::string body = shape.before + (shape.commonFirst ? comm : std::string()) + shape.between + ssnd;
@@ -127,7 +129,8 @@ std::string MakeFLAC(Flac const& shape) {
   // Rates such as 8000 Hz with large blocks leave the streamable subset; the decoder does not care.
   FLAC__stream_encoder_set_streamable_subset(encoder, false);
   Output out;
-  if (FLAC__stream_encoder_init_stream(encoder, Write, Seek, Tell, nullptr, &out) != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+  if (FLAC__stream_encoder_init_stream(encoder, Write, Seek, Tell, nullptr, &out) !=
+      FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
     FLAC__stream_encoder_delete(encoder);
     throw std::runtime_error("FLAC encoder refused the format");
   }

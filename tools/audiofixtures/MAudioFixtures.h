@@ -21,12 +21,12 @@ struct Wav {
   int channels = 1;
   int rate = 44100;
   int bits = 16;
-  std::string fmtExtra;          // bytes after the 16 standard ones (the chunk length counts them)
-  long long fmtLength = -1;      // -1: 16 + fmtExtra.size()
-  std::string before;            // whole chunks between "fmt " and "data"
-  std::string data;              // sample bytes
-  long long dataLength = -1;     // -1: data.size()
-  bool formatFirst = true;       // false: "data" precedes "fmt "
+  std::string fmtExtra;       // bytes after the 16 standard ones (the chunk length counts them)
+  long long fmtLength = -1;   // -1: 16 + fmtExtra.size()
+  std::string before;         // whole chunks between "fmt " and "data"
+  std::string data;           // sample bytes
+  long long dataLength = -1;  // -1: data.size()
+  bool formatFirst = true;    // false: "data" precedes "fmt "
 };
 std::string MakeWAV(Wav const& shape);
 
@@ -35,14 +35,14 @@ struct Aiff {
   int channels = 1;
   int bits = 16;
   long double rate = 44100;
-  long long commLength = 18;     // the standard 18 bytes, padded when longer
-  std::string before;            // whole chunks before "COMM"
-  std::string between;           // whole chunks between "COMM" and "SSND"
-  bool commonFirst = true;       // false: no "COMM" before "SSND"
+  long long commLength = 18;  // the standard 18 bytes, padded when longer
+  std::string before;         // whole chunks before "COMM"
+  std::string between;        // whole chunks between "COMM" and "SSND"
+  bool commonFirst = true;    // false: no "COMM" before "SSND"
   std::uint32_t offset = 0;
-  std::string data;              // big-endian sample bytes (offset filler bytes come first when
-                                 // the offset is below 65536)
-  long long ssndLength = -1;     // -1: 8 + offset + data.size()
+  std::string data;           // big-endian sample bytes (offset filler bytes come first when
+                              // the offset is below 65536)
+  long long ssndLength = -1;  // -1: 8 + offset + data.size()
 };
 std::string MakeAIFF(Aiff const& shape);
 // A chunk with its identifier, big-endian length and data, plus the pad byte of an odd length.

@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     MAudioBuffer buffer;
     try {
       (buffer.*reader)(stream);
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
     float sum = 0.0f;
     for (int c = 0; c < buffer.GetChannelCount(); ++c) {
       float const* samples = buffer.GetChannel(c);
@@ -30,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
       // The guard zeros around the samples belong to the channel too.
       for (int i = -1; i <= buffer.GetLength(); ++i) sum += samples[i];
     }
-    volatile float sink = sum;
+    float volatile sink = sum;
     (void)sink;
   }
   return 0;

@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
       }
       http.GetBodyEnd();
       http.GetSize();
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
   }
   close(ends[0]);
   return 0;

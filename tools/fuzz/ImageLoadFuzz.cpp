@@ -17,12 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   MBitmap image;
   try {
     switch (data[0] % 3) {
-      case 0: image.LoadPNG(stream); break;
-      case 1: image.LoadJPG(stream); break;
-      default: image.LoadTGA(stream); break;
+      case 0:
+        image.LoadPNG(stream);
+        break;
+      case 1:
+        image.LoadJPG(stream);
+        break;
+      default:
+        image.LoadTGA(stream);
+        break;
     }
-  } catch (MException const&) {
-  }
+  } catch (MException const&) {}
   if (image.IsEmpty() || std::size_t(image.GetWidth()) * std::size_t(image.GetHeight()) > (1u << 20)) return 0;
   MMemoryStream out;
   image.SavePNG(out);

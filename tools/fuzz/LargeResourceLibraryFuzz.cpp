@@ -63,8 +63,7 @@ std::vector<char> BuildArchive(uint8_t const* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (size < 4 || size > (1 << 20)) return 0;
-  std::vector<char> archive =
-      (data[0] & 1) ? BuildArchive(data, size) : std::vector<char>(data + 1, data + size);
+  std::vector<char> archive = (data[0] & 1) ? BuildArchive(data, size) : std::vector<char>(data + 1, data + size);
   MMemoryStream stream;
   stream.Attach(archive.empty() ? nullptr : archive.data(), static_cast<int>(archive.size()));
   MLargeResourceLibrary library;
@@ -89,13 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         window->Seek(window->GetSize() / 2, MStream::Begin);
         window->Read(buffer, 16);
       }
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
     library.ReleaseFile(*item, window);
     try {
       library.ReleaseFile(*item, library.GetFile(*item, 1));
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
   }
   return 0;
 }

@@ -70,10 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         stream.Read(buffer, 7);
         stream.Seek(-3, MStream::Current);
         stream.Eof();
-      } catch (MException const&) {
-      }
+      } catch (MException const&) {}
     }
-  } catch (MException const&) {
-  }
+  } catch (MException const&) {}
   return 0;
 }

@@ -20,11 +20,9 @@ void ReadEverything(MResourceLibrary& library) {
       MResourceLibrary::Item* item = library.Get(entry->GetAttribute(MString("id"), MString()));
       MStream& stream = item->GetStream();
       char buffer[256];
-      while (stream.Read(buffer, sizeof buffer) > 0) {
-      }
+      while (stream.Read(buffer, sizeof buffer) > 0) {}
       if (!item->IsCompressed()) item->GetMemoryStream();
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
   }
 }
 
@@ -40,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     try {
       inPlace.Load(memory);
       ReadEverything(inPlace);
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
   }
   MMemoryStream source;
   source.Attach(bytes.empty() ? nullptr : bytes.data(), static_cast<int>(size));
@@ -57,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     MResourceLibrary again;
     again.Load(static_cast<MStream&>(saved));
     ReadEverything(again);
-  } catch (MException const&) {
-  }
+  } catch (MException const&) {}
   return 0;
 }

@@ -27,12 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   MXmlItem item;
   try {
     item.LoadCompressed(stream);
-  } catch (MException const&) {
-  }
+  } catch (MException const&) {}
   MMemoryStream out;
   try {
     item.SaveCompressed(out, MString("utf-8"));
-  } catch (MException const&) {
-  }
+  } catch (MException const&) {}
   return 0;
 }

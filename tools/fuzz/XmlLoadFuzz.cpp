@@ -17,14 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   MXmlItem item;
   try {
     item.Load(stream);
-  } catch (MException const&) {
-  }
+  } catch (MException const&) {}
   for (char compact : {0, 1}) {
     MMemoryStream out;
     try {
       item.Save(out, compact, MString("utf-8"));
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
   }
   return 0;
 }

@@ -8,7 +8,7 @@ namespace mpegwriter {
 namespace {
 
 class BitWriter {
- public:
+public:
   explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
   void Put(unsigned v, int n) {
     for (int i = n - 1; i >= 0; --i) {
@@ -18,7 +18,7 @@ class BitWriter {
     }
   }
 
- private:
+private:
   std::vector<uint8_t>& out_;
   int bit_ = 0;
 };

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     uint8_t const pack[12] = {0, 0, 1, 0xBA, 0x21, 0, 1, 0, 1, 0x80, 0, 1};
     sys.insert(sys.end(), pack, pack + 12);
     size_t const n = std::min<size_t>(2000, tone.size() - at);
-    uint8_t const head[7] = {0, 0, 1, 0xC0, static_cast<uint8_t>((n + 1) >> 8), static_cast<uint8_t>((n + 1) & 0xFF), 0x0F};
+    uint8_t const head[7] = {0,   0, 1, 0xC0, static_cast<uint8_t>((n + 1) >> 8), static_cast<uint8_t>((n + 1) & 0xFF),
+                             0x0F};
     sys.insert(sys.end(), head, head + 7);
     sys.insert(sys.end(), tone.begin() + static_cast<long>(at), tone.begin() + static_cast<long>(at + n));
   }

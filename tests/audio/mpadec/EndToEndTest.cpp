@@ -50,7 +50,10 @@ TEST(MpegEndToEndTest, TwolameTonesDecodeToTheTone) {
     int rate, channels;
     bool joint;
     int kbps;
-  } const cases[] = {{44100, 1, false, 96}, {44100, 2, true, 192}, {48000, 1, false, 96}, {48000, 2, true, 192},
+  } const cases[] = {{44100, 1, false, 96},
+                     {44100, 2, true, 192},
+                     {48000, 1, false, 96},
+                     {48000, 2, true, 192},
                      {24000, 1, false, 64}};
   double const amplitude = 10000;
   double const wantdb = 20 * std::log10(amplitude / std::sqrt(2.0) / 32768.0);

@@ -9,7 +9,7 @@
 #include "audio/mpadec/bytestream.h"
 
 class MemoryByteStream : public mpadec::bytestream {
- public:
+public:
   explicit MemoryByteStream(std::vector<uint8_t> data, bool seekable = true, int claimedLength = -1)
       : data_(std::move(data)) {
     resetstate(claimedLength >= 0 ? claimedLength : static_cast<int>(data_.size()),
@@ -36,7 +36,7 @@ class MemoryByteStream : public mpadec::bytestream {
 
   int reads = 0;
 
- private:
+private:
   std::vector<uint8_t> data_;
   int at_ = 0;
 };

@@ -1,8 +1,8 @@
 // Self-checks over the transcribed tables.
 #include <gtest/gtest.h>
 
-#include "audio/mpadec/mpegaudiodecoder.h"
 #include "MemoryByteStream.h"
+#include "audio/mpadec/mpegaudiodecoder.h"
 #include "tools/mpegwriter/MpegFrameWriter.h"
 
 using mpadec::mpegaudiodecoder;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -98,7 +98,7 @@ protected:
     close(in[1]);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
     std::string output;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;
     bool exited = false;
     bool open = true;
@@ -134,7 +134,7 @@ protected:
     XSync(other, False);
     // The background copy must hold none of the test's output: ctest waits for it to close.
     Run("xclip -i -selection clipboard " + arguments + " >/dev/null 2>&1", input);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (XGetSelectionOwner(other, clipboard) == before && std::chrono::steady_clock::now() < end) {
       system.FlushPendingEvents();
       usleep(2000);
@@ -220,9 +220,9 @@ TEST_F(X11Clipboard, AnOwnerThatNeverAnswersTimesOut) {
   Window silent = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(other, XInternAtom(other, "CLIPBOARD", False), silent, CurrentTime);
   XSync(other, False);
-  const auto start = std::chrono::steady_clock::now();
+  auto const start = std::chrono::steady_clock::now();
   EXPECT_EQ(MessageOf([] { MClipboard::Get(); }), "Error getting data from clipboard.");
-  const auto waited = std::chrono::steady_clock::now() - start;
+  auto const waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(1900));
   EXPECT_LT(waited, std::chrono::seconds(10));
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "MOpenGLDriverPin.h"
 #include "draw/MBitmap.h"
 #include "draw/MDrawer.h"
 #include "draw/opengl/MDrawerOpenGL.h"
@@ -10,7 +11,6 @@
 #include "gui/MRenderer.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
-#include "MOpenGLDriverPin.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <GL/gl.h>

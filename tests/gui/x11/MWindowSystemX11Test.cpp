@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "MOpenGLDriverPin.h"
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MSynchronizationObject.h"
+#include "draw/MBitmap.h"
+#include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MControlTestSeam.h"
 #include "gui/MSystemEventParams.h"
@@ -16,10 +19,7 @@
 #include "gui/MWindows.h"
 #include "gui/x11/MAlertX11.h"
 #include "gui/x11/MWindowSystemX11.h"
-#include "draw/MBitmap.h"
-#include "draw/opengl/MDrawerOpenGL.h"
 #include "io/MModuleInstance.h"
-#include "MOpenGLDriverPin.h"
 
 #include <GL/gl.h>
 #include <X11/Xatom.h>
@@ -27,10 +27,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <thread>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
 
 extern char** environ;
 
@@ -99,8 +99,7 @@ protected:
     windows.WindowSystem = nullptr;  // the fixture's
   }
 
-  void Open(MControl& window, MString const& caption, MVector2DT<int> position, MVector2DT<int> size,
-            char child = 0) {
+  void Open(MControl& window, MString const& caption, MVector2DT<int> position, MVector2DT<int> size, char child = 0) {
     window.Size = size;
     system.CreateWindowControl(window, caption, 0, position, size, child);
   }
@@ -145,8 +144,8 @@ TEST_F(X11Test, AChildIsOnlyAViewThatCanBeEmbeddedAndDetached) {
   ASSERT_TRUE(XGetWindowAttributes(observer.display, v, &attributes));
   EXPECT_EQ(attributes.map_state, IsUnmapped);
 
-  Window const host = XCreateSimpleWindow(observer.display, DefaultRootWindow(observer.display), 0, 0,
-                                          300, 200, 0, 0, 0);
+  Window const host =
+      XCreateSimpleWindow(observer.display, DefaultRootWindow(observer.display), 0, 0, 300, 200, 0, 0, 0);
   XSync(observer.display, False);
   system.SetSystemParent(view, reinterpret_cast<void*>(static_cast<std::uintptr_t>(host)), nullptr);
   EXPECT_EQ(observer.ParentOf(v), host);
@@ -265,8 +264,8 @@ public:
     int fds[2];
     if (pipe(fds) != 0) return;
     std::string const fd = std::to_string(fds[1]);
-    char const* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                          "-extension", "GLX", "-nolisten", "tcp", nullptr};
+    char const* argv[] = {"Xvfb",       "-displayfd", fd.c_str(),  "-screen", "0",    "640x480x24",
+                          "-extension", "GLX",        "-nolisten", "tcp",     nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -501,8 +500,8 @@ bool HasAtom(Observer& observer, Window w, char const* property, char const* val
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   XSync(observer.display, False);
-  XGetWindowProperty(observer.display, w, XInternAtom(observer.display, property, False), 0, 64, False, XA_ATOM,
-                     &type, &format, &count, &after, &data);
+  XGetWindowProperty(observer.display, w, XInternAtom(observer.display, property, False), 0, 64, False, XA_ATOM, &type,
+                     &format, &count, &after, &data);
   bool found = false;
   Atom const wanted = XInternAtom(observer.display, value, False);
   for (unsigned long i = 0; data && i < count; ++i) found = found || reinterpret_cast<long*>(data)[i] == long(wanted);
@@ -523,10 +522,14 @@ TEST_F(X11Test, ShowHideCaptionPlacementAndStates) {
   EXPECT_TRUE(HasAtom(observer, w, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
 
   MString caption;
-  caption.SetUTF8("Gr\xc3\xbc\xc3\x9f" "e");
+  caption.SetUTF8(
+      "Gr\xc3\xbc\xc3\x9f"
+      "e");
   window.Caption = caption;
   system.SetCaption(window);
-  EXPECT_EQ(observer.Utf8Property(w, "_NET_WM_NAME"), "Gr\xc3\xbc\xc3\x9f" "e");
+  EXPECT_EQ(observer.Utf8Property(w, "_NET_WM_NAME"),
+            "Gr\xc3\xbc\xc3\x9f"
+            "e");
 
   system.SetPositionAndSize(window, MRectT<int>(100, 60, 399, 259));
   EXPECT_EQ(system.GetPositionAndSize(window), MRectT<int>(100, 60, 399, 259));

@@ -56,8 +56,8 @@ TEST_P(ArithKernelForm, InPlaceFlipsReverseEveryElementSize) {
 }
 
 TEST_P(ArithKernelForm, ComplexProductInPlaceEqualsTheOutOfPlaceProduct) {
-  const auto mulI = pick(form(), v8_ownsMul_32fc_I, v8_ownsMul_32fc_I, p8_ownsMul_32fc_I);
-  const auto mul = pick(form(), v8_mksMul_32fc, v8_mksMul_32fc, p8_mksMul_32fc);
+  auto const mulI = pick(form(), v8_ownsMul_32fc_I, v8_ownsMul_32fc_I, p8_ownsMul_32fc_I);
+  auto const mul = pick(form(), v8_mksMul_32fc, v8_mksMul_32fc, p8_mksMul_32fc);
   for (int n : kLengths) {
     if (n == 0) continue;
     for (std::size_t offset : {0u, 4u, 8u}) {
@@ -78,7 +78,7 @@ TEST_P(ArithKernelForm, ComplexProductInPlaceEqualsTheOutOfPlaceProduct) {
 }
 
 TEST_P(ArithKernelForm, ComplexDoubleMultiplyAccumulateKeepsTheSingleOrder) {
-  const auto mac = pick(form(), v8_ownsAddProduct_64fc, v8_ownsAddProduct_64fc, p8_ownsAddProduct_64fc);
+  auto const mac = pick(form(), v8_ownsAddProduct_64fc, v8_ownsAddProduct_64fc, p8_ownsAddProduct_64fc);
   // Operands where the order of the imaginary sum shows: (ai*br + di) + ar*bi with
   // ai*br = 1e16, di = 1, ar*bi = -1e16 gives 0; the other order gives 1.
   const mk64fc a[2] = {{1, 2}, {1, 1e16}}, b[2] = {{3, 4}, {1, -1e16}};

@@ -26,9 +26,9 @@ using mktest::floatFromBits;
 using mktest::GuardedBuffer;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-const float kQNaN = floatFromBits(0x7FC01234u);
-const float kSNaN = floatFromBits(0x7F800055u);
-const float kNegNaN = floatFromBits(0xFFC00777u);
+float const kQNaN = floatFromBits(0x7FC01234u);
+float const kSNaN = floatFromBits(0x7F800055u);
+float const kNegNaN = floatFromBits(0xFFC00777u);
 
 using mktest::formParamName;
 using mktest::pick;
@@ -38,9 +38,9 @@ class ArithForm : public mktest::FormTest {};
 // ---- special values and shortcuts -------------------------------------------------------------
 
 TEST_P(ArithForm, MultiplyingByZeroWritesPositiveZeroOverEverything) {
-  const auto mulC = pick(form(), w7_mksMulC_32f, v8_mksMulC_32f, p8_mksMulC_32f);
-  const auto mulCI = pick(form(), w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I);
-  const auto mulC64 = pick(form(), w7_mksMulC_64f_I, v8_mksMulC_64f_I, p8_mksMulC_64f_I);
+  auto const mulC = pick(form(), w7_mksMulC_32f, v8_mksMulC_32f, p8_mksMulC_32f);
+  auto const mulCI = pick(form(), w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I);
+  auto const mulC64 = pick(form(), w7_mksMulC_64f_I, v8_mksMulC_64f_I, p8_mksMulC_64f_I);
   for (float zero : {0.0f, -0.0f}) {
     std::vector<float> src = {kInf, -kInf, kQNaN, kNegNaN, -3.5f, -0.0f, 2.0f, kSNaN, -1e-40f, 7.0f, -8.0f, 1.0f, 5.0f};
     std::vector<float> dst(src.size(), 9.0f);
@@ -55,9 +55,9 @@ TEST_P(ArithForm, MultiplyingByZeroWritesPositiveZeroOverEverything) {
 }
 
 TEST_P(ArithForm, MultiplyingByOneKeepsTheBits) {
-  const auto mulC = pick(form(), w7_mksMulC_32f, v8_mksMulC_32f, p8_mksMulC_32f);
-  const auto mulCI = pick(form(), w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I);
-  const auto mulC64 = pick(form(), w7_mksMulC_64f_I, v8_mksMulC_64f_I, p8_mksMulC_64f_I);
+  auto const mulC = pick(form(), w7_mksMulC_32f, v8_mksMulC_32f, p8_mksMulC_32f);
+  auto const mulCI = pick(form(), w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I);
+  auto const mulC64 = pick(form(), w7_mksMulC_64f_I, v8_mksMulC_64f_I, p8_mksMulC_64f_I);
   const std::vector<float> src = {kSNaN, -0.0f, kNegNaN, 1e-42f, -kInf, 3.0f, kQNaN, -0.0f, kSNaN, 2.5f, 1.0f, -7.0f};
   std::vector<float> dst(src.size());
   ASSERT_EQ(mulC(src.data(), 1.0f, dst.data(), int(dst.size())), 0);
@@ -71,9 +71,9 @@ TEST_P(ArithForm, MultiplyingByOneKeepsTheBits) {
 }
 
 TEST_P(ArithForm, NaNConstantsTakeNoShortcut) {
-  const auto mulC = pick(form(), w7_mksMulC_32f, v8_mksMulC_32f, p8_mksMulC_32f);
-  const auto mulCI = pick(form(), w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I);
-  const auto addCI = pick(form(), w7_mksAddC_32f_I, v8_mksAddC_32f_I, p8_mksAddC_32f_I);
+  auto const mulC = pick(form(), w7_mksMulC_32f, v8_mksMulC_32f, p8_mksMulC_32f);
+  auto const mulCI = pick(form(), w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I);
+  auto const addCI = pick(form(), w7_mksAddC_32f_I, v8_mksAddC_32f_I, p8_mksAddC_32f_I);
   std::vector<float> v = {0.0f, 1.0f, -2.0f, 3.0f, 0.0f, -0.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f};
   std::vector<float> out(v.size());
   ASSERT_EQ(mulC(v.data(), kQNaN, out.data(), int(v.size())), 0);
@@ -87,8 +87,8 @@ TEST_P(ArithForm, NaNConstantsTakeNoShortcut) {
 }
 
 TEST_P(ArithForm, AddingZeroOfEitherSignLeavesNegativeZero) {
-  const auto addC = pick(form(), w7_mksAddC_32f, v8_mksAddC_32f, p8_mksAddC_32f);
-  const auto addCI = pick(form(), w7_mksAddC_32f_I, v8_mksAddC_32f_I, p8_mksAddC_32f_I);
+  auto const addC = pick(form(), w7_mksAddC_32f, v8_mksAddC_32f, p8_mksAddC_32f);
+  auto const addCI = pick(form(), w7_mksAddC_32f_I, v8_mksAddC_32f_I, p8_mksAddC_32f_I);
   const std::vector<float> src = {-0.0f, 0.0f, kSNaN, -0.0f, 1.0f, -0.0f, 2.0f, 3.0f, -0.0f, 4.0f, 5.0f, 6.0f};
   for (float zero : {0.0f, -0.0f}) {
     std::vector<float> dst(src.size(), 1.0f);
@@ -100,8 +100,8 @@ TEST_P(ArithForm, AddingZeroOfEitherSignLeavesNegativeZero) {
 }
 
 TEST_P(ArithForm, SmallCasesOfEachOperation) {
-  const int f = form();
-  const float one[2] = {1.0f, 1.0f}, five7[2] = {5.0f, 7.0f};
+  int const f = form();
+  float const one[2] = {1.0f, 1.0f}, five7[2] = {5.0f, 7.0f};
   float out[2] = {};
   ASSERT_EQ(pick(f, w7_mksSub_32f, v8_mksSub_32f, p8_mksSub_32f)(one, five7, out, 2), 0);
   EXPECT_EQ(out[0], 4.0f);
@@ -121,7 +121,7 @@ TEST_P(ArithForm, SmallCasesOfEachOperation) {
   EXPECT_EQ(acc[0].re, -4.5f);
   EXPECT_EQ(acc[0].im, 9.5f);
 
-  const float x[3] = {-0.0f, kNegNaN, -2.5f};
+  float const x[3] = {-0.0f, kNegNaN, -2.5f};
   float ax[3] = {};
   ASSERT_EQ(pick(f, w7_mksAbs_32f, v8_mksAbs_32f, p8_mksAbs_32f)(x, ax, 3), 0);
   EXPECT_EQ(bitsOf(ax[0]), 0u);
@@ -151,7 +151,7 @@ TEST_P(ArithForm, ComplexMultiplyAccumulateFollowsItsBuildsOrder) {
 }
 
 TEST_P(ArithForm, FlipKeepsTheMiddleAndMovesBitPatterns) {
-  const auto flip = pick(form(), w7_mksFlip_32f_I, v8_mksFlip_32f_I, p8_mksFlip_32f_I);
+  auto const flip = pick(form(), w7_mksFlip_32f_I, v8_mksFlip_32f_I, p8_mksFlip_32f_I);
   float one[1] = {kSNaN};
   ASSERT_EQ(flip(one, 1), 0);
   EXPECT_EQ(bitsOf(one[0]), bitsOf(kSNaN));
@@ -167,35 +167,91 @@ TEST_P(ArithForm, FlipKeepsTheMiddleAndMovesBitPatterns) {
 // ---- argument checks --------------------------------------------------------------------------
 
 TEST_P(ArithForm, NullPointersWinOverBadLengthsAndNothingIsWritten) {
-  const int f = form();
+  int const f = form();
   float a[4] = {1, 2, 3, 4}, b[4] = {1, 2, 3, 4}, d[4] = {9, 9, 9, 9};
   double dd[2] = {9, 9};
   mk32fc ca[2] = {}, cd[2] = {{9, 9}, {9, 9}};
   struct Call {
-    const char* name;
+    char const* name;
     std::function<int(bool nullFirst, bool nullLast, int len)> call;
   };
   const std::vector<Call> calls = {
-      {"Add", [&](bool n1, bool n2, int l) { return pick(f, w7_mksAdd_32f, v8_mksAdd_32f, p8_mksAdd_32f)(n1 ? nullptr : a, b, n2 ? nullptr : d, l); }},
-      {"Add_I", [&](bool n1, bool n2, int l) { return pick(f, w7_mksAdd_32f_I, v8_mksAdd_32f_I, p8_mksAdd_32f_I)(n1 ? nullptr : a, n2 ? nullptr : d, l); }},
-      {"Sub", [&](bool n1, bool n2, int l) { return pick(f, w7_mksSub_32f, v8_mksSub_32f, p8_mksSub_32f)(n1 ? nullptr : a, b, n2 ? nullptr : d, l); }},
-      {"Sub_I", [&](bool n1, bool n2, int l) { return pick(f, w7_mksSub_32f_I, v8_mksSub_32f_I, p8_mksSub_32f_I)(n1 ? nullptr : a, n2 ? nullptr : d, l); }},
-      {"Mul", [&](bool n1, bool n2, int l) { return pick(f, w7_mksMul_32f, v8_mksMul_32f, p8_mksMul_32f)(n1 ? nullptr : a, b, n2 ? nullptr : d, l); }},
-      {"Mul_32fc", [&](bool n1, bool n2, int l) { return pick(f, w7_mksMul_32fc, v8_mksMul_32fc, p8_mksMul_32fc)(n1 ? nullptr : ca, ca, n2 ? nullptr : cd, l); }},
-      {"AddProduct", [&](bool n1, bool n2, int l) { return pick(f, w7_mksAddProduct_32f, v8_mksAddProduct_32f, p8_mksAddProduct_32f)(n1 ? nullptr : a, b, n2 ? nullptr : d, l); }},
-      {"AddProduct_32fc", [&](bool n1, bool n2, int l) { return pick(f, w7_mksAddProduct_32fc, v8_mksAddProduct_32fc, p8_mksAddProduct_32fc)(n1 ? nullptr : ca, ca, n2 ? nullptr : cd, l); }},
-      {"AddC", [&](bool n1, bool n2, int l) { return pick(f, w7_mksAddC_32f, v8_mksAddC_32f, p8_mksAddC_32f)(n1 ? nullptr : a, 0.0f, n2 ? nullptr : d, l); }},
-      {"AddC_I", [&](bool n1, bool n2, int l) { return pick(f, w7_mksAddC_32f_I, v8_mksAddC_32f_I, p8_mksAddC_32f_I)(0.0f, n1 || n2 ? nullptr : d, l); }},
-      {"MulC", [&](bool n1, bool n2, int l) { return pick(f, w7_mksMulC_32f, v8_mksMulC_32f, p8_mksMulC_32f)(n1 ? nullptr : a, 0.0f, n2 ? nullptr : d, l); }},
-      {"MulC_I", [&](bool n1, bool n2, int l) { return pick(f, w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I)(0.0f, n1 || n2 ? nullptr : d, l); }},
-      {"MulC_64f_I", [&](bool n1, bool n2, int l) { return pick(f, w7_mksMulC_64f_I, v8_mksMulC_64f_I, p8_mksMulC_64f_I)(0.0, n1 || n2 ? nullptr : dd, l); }},
-      {"Sqr", [&](bool n1, bool n2, int l) { return pick(f, w7_mksSqr_32f, v8_mksSqr_32f, p8_mksSqr_32f)(n1 ? nullptr : a, n2 ? nullptr : d, l); }},
-      {"Sqr_I", [&](bool n1, bool n2, int l) { return pick(f, w7_mksSqr_32f_I, v8_mksSqr_32f_I, p8_mksSqr_32f_I)(n1 || n2 ? nullptr : d, l); }},
-      {"Abs", [&](bool n1, bool n2, int l) { return pick(f, w7_mksAbs_32f, v8_mksAbs_32f, p8_mksAbs_32f)(n1 ? nullptr : a, n2 ? nullptr : d, l); }},
-      {"Abs_I", [&](bool n1, bool n2, int l) { return pick(f, w7_mksAbs_32f_I, v8_mksAbs_32f_I, p8_mksAbs_32f_I)(n1 || n2 ? nullptr : d, l); }},
-      {"Flip_I", [&](bool n1, bool n2, int l) { return pick(f, w7_mksFlip_32f_I, v8_mksFlip_32f_I, p8_mksFlip_32f_I)(n1 || n2 ? nullptr : d, l); }},
+      {"Add",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksAdd_32f, v8_mksAdd_32f, p8_mksAdd_32f)(n1 ? nullptr : a, b, n2 ? nullptr : d, l);
+       }},
+      {"Add_I",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksAdd_32f_I, v8_mksAdd_32f_I, p8_mksAdd_32f_I)(n1 ? nullptr : a, n2 ? nullptr : d, l);
+       }},
+      {"Sub",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksSub_32f, v8_mksSub_32f, p8_mksSub_32f)(n1 ? nullptr : a, b, n2 ? nullptr : d, l);
+       }},
+      {"Sub_I",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksSub_32f_I, v8_mksSub_32f_I, p8_mksSub_32f_I)(n1 ? nullptr : a, n2 ? nullptr : d, l);
+       }},
+      {"Mul",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksMul_32f, v8_mksMul_32f, p8_mksMul_32f)(n1 ? nullptr : a, b, n2 ? nullptr : d, l);
+       }},
+      {"Mul_32fc",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksMul_32fc, v8_mksMul_32fc, p8_mksMul_32fc)(n1 ? nullptr : ca, ca, n2 ? nullptr : cd, l);
+       }},
+      {"AddProduct",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksAddProduct_32f, v8_mksAddProduct_32f, p8_mksAddProduct_32f)(n1 ? nullptr : a, b,
+                                                                                          n2 ? nullptr : d, l);
+       }},
+      {"AddProduct_32fc",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksAddProduct_32fc, v8_mksAddProduct_32fc, p8_mksAddProduct_32fc)(n1 ? nullptr : ca, ca,
+                                                                                             n2 ? nullptr : cd, l);
+       }},
+      {"AddC",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksAddC_32f, v8_mksAddC_32f, p8_mksAddC_32f)(n1 ? nullptr : a, 0.0f, n2 ? nullptr : d, l);
+       }},
+      {"AddC_I",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksAddC_32f_I, v8_mksAddC_32f_I, p8_mksAddC_32f_I)(0.0f, n1 || n2 ? nullptr : d, l);
+       }},
+      {"MulC",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksMulC_32f, v8_mksMulC_32f, p8_mksMulC_32f)(n1 ? nullptr : a, 0.0f, n2 ? nullptr : d, l);
+       }},
+      {"MulC_I",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksMulC_32f_I, v8_mksMulC_32f_I, p8_mksMulC_32f_I)(0.0f, n1 || n2 ? nullptr : d, l);
+       }},
+      {"MulC_64f_I",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksMulC_64f_I, v8_mksMulC_64f_I, p8_mksMulC_64f_I)(0.0, n1 || n2 ? nullptr : dd, l);
+       }},
+      {"Sqr",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksSqr_32f, v8_mksSqr_32f, p8_mksSqr_32f)(n1 ? nullptr : a, n2 ? nullptr : d, l);
+       }},
+      {"Sqr_I",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksSqr_32f_I, v8_mksSqr_32f_I, p8_mksSqr_32f_I)(n1 || n2 ? nullptr : d, l);
+       }},
+      {"Abs",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksAbs_32f, v8_mksAbs_32f, p8_mksAbs_32f)(n1 ? nullptr : a, n2 ? nullptr : d, l);
+       }},
+      {"Abs_I",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksAbs_32f_I, v8_mksAbs_32f_I, p8_mksAbs_32f_I)(n1 || n2 ? nullptr : d, l);
+       }},
+      {"Flip_I",
+       [&](bool n1, bool n2, int l) {
+         return pick(f, w7_mksFlip_32f_I, v8_mksFlip_32f_I, p8_mksFlip_32f_I)(n1 || n2 ? nullptr : d, l);
+       }},
   };
-  for (const Call& c : calls) {
+  for (Call const& c : calls) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.call(true, false, 0), mkStsNullPtrErr);
     EXPECT_EQ(c.call(false, true, 0), mkStsNullPtrErr);
@@ -215,7 +271,7 @@ void fillFloats(std::mt19937& rng, GuardedBuffer<float>& buf, std::size_t count)
   std::uniform_real_distribution<float> mant(-1.0f, 1.0f);
   std::uniform_int_distribution<int> pickKind(0, 99), expo(-20, 20);
   for (std::size_t i = 0; i < count; ++i) {
-    const int k = pickKind(rng);
+    int const k = pickKind(rng);
     float v = std::ldexp(mant(rng), expo(rng));
     if (k == 0) v = -0.0f;
     if (k == 1) v = 0.0f;
@@ -232,12 +288,12 @@ bool sameOrBothNaN(float a, float b) { return bitsOf(a) == bitsOf(b) || (std::is
 
 struct Routine {
   std::string name;
-  int arrays;          // arrays passed, the last one written
-  int floatsPerElem;   // 1, or 2 for complex and double
-  bool exactNaN;       // NaN payloads must match too (bit moves, not arithmetic)
+  int arrays;         // arrays passed, the last one written
+  int floatsPerElem;  // 1, or 2 for complex and double
+  bool exactNaN;      // NaN payloads must match too (bit moves, not arithmetic)
   std::function<int(std::array<void*, 3>&, int)> ref;
   std::array<std::function<int(std::array<void*, 3>&, int)>, 3> forms;  // w7, v8, p8
-  std::function<int(std::array<void*, 3>&, int)> refW7 = {};  // when the SSE2 form has its own order
+  std::function<int(std::array<void*, 3>&, int)> refW7 = {};            // when the SSE2 form has its own order
 };
 
 using Arrays = std::array<void*, 3>;
@@ -278,39 +334,97 @@ std::vector<Routine> routines() {
       {"Add_32f", 3, 1, false, bin(ref_mksAdd_32f), {bin(w7_mksAdd_32f), bin(v8_mksAdd_32f), bin(p8_mksAdd_32f)}},
       {"Sub_32f", 3, 1, false, bin(ref_mksSub_32f), {bin(w7_mksSub_32f), bin(v8_mksSub_32f), bin(p8_mksSub_32f)}},
       {"Mul_32f", 3, 1, false, bin(ref_mksMul_32f), {bin(w7_mksMul_32f), bin(v8_mksMul_32f), bin(p8_mksMul_32f)}},
-      {"AddProduct_32f", 3, 1, false, bin(ref_mksAddProduct_32f),
+      {"AddProduct_32f",
+       3,
+       1,
+       false,
+       bin(ref_mksAddProduct_32f),
        {bin(w7_mksAddProduct_32f), bin(v8_mksAddProduct_32f), bin(p8_mksAddProduct_32f)}},
-      {"Add_32f_I", 2, 1, false, two(ref_mksAdd_32f_I), {two(w7_mksAdd_32f_I), two(v8_mksAdd_32f_I), two(p8_mksAdd_32f_I)}},
-      {"Sub_32f_I", 2, 1, false, two(ref_mksSub_32f_I), {two(w7_mksSub_32f_I), two(v8_mksSub_32f_I), two(p8_mksSub_32f_I)}},
+      {"Add_32f_I",
+       2,
+       1,
+       false,
+       two(ref_mksAdd_32f_I),
+       {two(w7_mksAdd_32f_I), two(v8_mksAdd_32f_I), two(p8_mksAdd_32f_I)}},
+      {"Sub_32f_I",
+       2,
+       1,
+       false,
+       two(ref_mksSub_32f_I),
+       {two(w7_mksSub_32f_I), two(v8_mksSub_32f_I), two(p8_mksSub_32f_I)}},
       {"Sqr_32f", 2, 1, false, two(ref_mksSqr_32f), {two(w7_mksSqr_32f), two(v8_mksSqr_32f), two(p8_mksSqr_32f)}},
       {"Abs_32f", 2, 1, true, two(ref_mksAbs_32f), {two(w7_mksAbs_32f), two(v8_mksAbs_32f), two(p8_mksAbs_32f)}},
-      {"Sqr_32f_I", 1, 1, false, one(ref_mksSqr_32f_I), {one(w7_mksSqr_32f_I), one(v8_mksSqr_32f_I), one(p8_mksSqr_32f_I)}},
-      {"Abs_32f_I", 1, 1, true, one(ref_mksAbs_32f_I), {one(w7_mksAbs_32f_I), one(v8_mksAbs_32f_I), one(p8_mksAbs_32f_I)}},
-      {"Flip_32f_I", 1, 1, true, one(ref_mksFlip_32f_I), {one(w7_mksFlip_32f_I), one(v8_mksFlip_32f_I), one(p8_mksFlip_32f_I)}},
-      {"Mul_32fc", 3, 2, false, binC(ref_mksMul_32fc), {binC(w7_mksMul_32fc), binC(v8_mksMul_32fc), binC(p8_mksMul_32fc)}},
-      {"AddProduct_32fc", 3, 2, false, binC(ref_mksAddProduct_32fc),
+      {"Sqr_32f_I",
+       1,
+       1,
+       false,
+       one(ref_mksSqr_32f_I),
+       {one(w7_mksSqr_32f_I), one(v8_mksSqr_32f_I), one(p8_mksSqr_32f_I)}},
+      {"Abs_32f_I",
+       1,
+       1,
+       true,
+       one(ref_mksAbs_32f_I),
+       {one(w7_mksAbs_32f_I), one(v8_mksAbs_32f_I), one(p8_mksAbs_32f_I)}},
+      {"Flip_32f_I",
+       1,
+       1,
+       true,
+       one(ref_mksFlip_32f_I),
+       {one(w7_mksFlip_32f_I), one(v8_mksFlip_32f_I), one(p8_mksFlip_32f_I)}},
+      {"Mul_32fc",
+       3,
+       2,
+       false,
+       binC(ref_mksMul_32fc),
+       {binC(w7_mksMul_32fc), binC(v8_mksMul_32fc), binC(p8_mksMul_32fc)}},
+      {"AddProduct_32fc",
+       3,
+       2,
+       false,
+       binC(ref_mksAddProduct_32fc),
        {binC(w7_mksAddProduct_32fc), binC(v8_mksAddProduct_32fc), binC(p8_mksAddProduct_32fc)},
        binC(ref_w7_mksAddProduct_32fc)},
   };
-  const float kConsts[] = {1.7f, -0.3f, 0.0f, -0.0f, 1.0f, kQNaN};
+  float const kConsts[] = {1.7f, -0.3f, 0.0f, -0.0f, 1.0f, kQNaN};
   for (float v : kConsts) {
     const std::string tag = "(" + std::to_string(v) + ")";
-    r.push_back({"AddC_32f" + tag, 2, 1, v == 0.0f, withConst(ref_mksAddC_32f, v),
+    r.push_back({"AddC_32f" + tag,
+                 2,
+                 1,
+                 v == 0.0f,
+                 withConst(ref_mksAddC_32f, v),
                  {withConst(w7_mksAddC_32f, v), withConst(v8_mksAddC_32f, v), withConst(p8_mksAddC_32f, v)}});
-    r.push_back({"MulC_32f" + tag, 2, 1, v == 1.0f, withConst(ref_mksMulC_32f, v),
+    r.push_back({"MulC_32f" + tag,
+                 2,
+                 1,
+                 v == 1.0f,
+                 withConst(ref_mksMulC_32f, v),
                  {withConst(w7_mksMulC_32f, v), withConst(v8_mksMulC_32f, v), withConst(p8_mksMulC_32f, v)}});
-    r.push_back({"AddC_32f_I" + tag, 1, 1, v == 0.0f, constI(ref_mksAddC_32f_I, v),
+    r.push_back({"AddC_32f_I" + tag,
+                 1,
+                 1,
+                 v == 0.0f,
+                 constI(ref_mksAddC_32f_I, v),
                  {constI(w7_mksAddC_32f_I, v), constI(v8_mksAddC_32f_I, v), constI(p8_mksAddC_32f_I, v)}});
-    r.push_back({"MulC_32f_I" + tag, 1, 1, v == 1.0f, constI(ref_mksMulC_32f_I, v),
+    r.push_back({"MulC_32f_I" + tag,
+                 1,
+                 1,
+                 v == 1.0f,
+                 constI(ref_mksMulC_32f_I, v),
                  {constI(w7_mksMulC_32f_I, v), constI(v8_mksMulC_32f_I, v), constI(p8_mksMulC_32f_I, v)}});
-    r.push_back({"MulC_64f_I" + tag, 1, 2, v == 1.0f, constI64(ref_mksMulC_64f_I, v),
+    r.push_back({"MulC_64f_I" + tag,
+                 1,
+                 2,
+                 v == 1.0f,
+                 constI64(ref_mksMulC_64f_I, v),
                  {constI64(w7_mksMulC_64f_I, v), constI64(v8_mksMulC_64f_I, v), constI64(p8_mksMulC_64f_I, v)}});
   }
   return r;
 }
 
 // Runs one routine at one placement and length; returns a description of the first mismatch.
-std::string compareAt(const Routine& r, int formIndex, std::array<std::size_t, 3> offsets, int len, std::mt19937& rng) {
+std::string compareAt(Routine const& r, int formIndex, std::array<std::size_t, 3> offsets, int len, std::mt19937& rng) {
   const std::size_t floats = std::size_t(len) * r.floatsPerElem;
   std::vector<GuardedBuffer<float>> in, out;
   for (int k = 0; k < r.arrays; ++k) {
@@ -324,13 +438,13 @@ std::string compareAt(const Routine& r, int formIndex, std::array<std::size_t, 3
     refArgs[k] = in[k].data();
     formArgs[k] = out[k].data();
   }
-  const int stRef = (formIndex == 1 && r.refW7) ? r.refW7(refArgs, len) : r.ref(refArgs, len);
-  const int stForm = r.forms[formIndex - 1](formArgs, len);
+  int const stRef = (formIndex == 1 && r.refW7) ? r.refW7(refArgs, len) : r.ref(refArgs, len);
+  int const stForm = r.forms[formIndex - 1](formArgs, len);
   if (stRef != stForm) return "status " + std::to_string(stForm) + " instead of " + std::to_string(stRef);
   for (int k = 0; k < r.arrays; ++k) {
     if (!out[k].guardsIntact()) return "wrote outside array " + std::to_string(k);
     for (std::size_t i = 0; i < floats; ++i) {
-      const float want = in[k].get(i), got = out[k].get(i);
+      float const want = in[k].get(i), got = out[k].get(i);
       if (r.exactNaN ? bitsOf(want) != bitsOf(got) : !sameOrBothNaN(want, got)) {
         return "array " + std::to_string(k) + " float " + std::to_string(i) + ": " + std::to_string(bitsOf(got)) +
                " instead of " + std::to_string(bitsOf(want));
@@ -341,15 +455,16 @@ std::string compareAt(const Routine& r, int formIndex, std::array<std::size_t, 3
 }
 
 TEST_P(ArithForm, EveryRoutineMatchesTheReferenceAtEveryPlacement) {
-  const std::vector<int> lengths = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 19, 23, 24, 31, 33, 47, 64, 100, 257, 1000};
+  const std::vector<int> lengths = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  13,
+                                    15, 16, 17, 19, 23, 24, 31, 33, 47, 64, 100, 257, 1000};
   // Destination at every byte offset within 16, the sources at offsets that vary with it (whole
   // elements and odd bytes), then the sources at every offset under an aligned destination.
   std::vector<std::array<std::size_t, 3>> placements;
   for (std::size_t d = 0; d < 16; ++d) placements.push_back({(d * 5 + 4) % 16, (d * 7 + 8) % 16, d});
   for (std::size_t s = 1; s < 16; ++s) placements.push_back({s, (s * 3) % 16, 0});
   std::mt19937 rng(1234);
-  for (const Routine& r : routines()) {
-    for (const auto& place : placements) {
+  for (Routine const& r : routines()) {
+    for (auto const& place : placements) {
       // The written array is the last one; give each array of the routine its own offset.
       std::array<std::size_t, 3> offs = place;
       if (r.arrays == 2) offs = {place[0], place[2], 0};
@@ -367,14 +482,14 @@ TEST_P(ArithForm, EveryRoutineMatchesTheReferenceAtEveryPlacement) {
 TEST_P(ArithForm, LongArraysMatchTheReference) {
   std::mt19937 rng(99);
   // Only the kernels with a large-array path, and their constants off the shortcuts.
-  const std::vector<std::string> large = {"Add_32f", "Sub_32f", "MulC_32f(1.7", "AddC_32f_I(1.7", "MulC_32f_I(1.7",
-                                          "MulC_64f_I(1.7"};
-  for (const Routine& r : routines()) {
+  const std::vector<std::string> large = {"Add_32f",        "Sub_32f",        "MulC_32f(1.7",
+                                          "AddC_32f_I(1.7", "MulC_32f_I(1.7", "MulC_64f_I(1.7"};
+  for (Routine const& r : routines()) {
     bool wanted = false;
-    for (const std::string& l : large) wanted = wanted || r.name.rfind(l, 0) == 0;
+    for (std::string const& l : large) wanted = wanted || r.name.rfind(l, 0) == 0;
     if (!wanted) continue;
-    const bool prefetching = r.name.rfind("AddC_32f_I", 0) == 0 || r.name.rfind("MulC_32f_I", 0) == 0;
-    const int len = prefetching ? 270000 : 140000;
+    bool const prefetching = r.name.rfind("AddC_32f_I", 0) == 0 || r.name.rfind("MulC_32f_I", 0) == 0;
+    int const len = prefetching ? 270000 : 140000;
     for (std::size_t off : {0u, 4u}) {
       const std::string bad = compareAt(r, form(), {off, off, off}, len, rng);
       ASSERT_TRUE(bad.empty()) << r.name << " len " << len << " offset " << off << ": " << bad;
@@ -385,14 +500,18 @@ TEST_P(ArithForm, LongArraysMatchTheReference) {
 // ---- kernels of other element types -----------------------------------------------------------
 
 TEST_P(ArithForm, SignedSixteenBitSquaresRoundToEvenAndSaturate) {
-  const auto sqr = pick(form(), w7_ownmksSqr_16s_ASM, v8_ownmksSqr_16s_ASM, p8_ownmksSqr_16s_ASM);
-  struct Case { mk16s x; int sf; mk16s want; };
-  const Case cases[] = {
-      {3, 2, 2}, {5, 2, 6}, {2, 3, 0}, {6, 3, 4}, {100, -2, 32767}, {-3, 2, 2}, {181, 0, 32761},
-      {182, 0, 32767}, {-32768, 0, 32767}, {-32768, 30, 1}, {-32768, 31, 0}, {1, -14, 16384},
-      {1, -15, 32767}, {1, -16, 32767}, {0, -40, 0}, {7, 1, 24}, {32767, 32, 0}, {32767, 40, 0},
+  auto const sqr = pick(form(), w7_ownmksSqr_16s_ASM, v8_ownmksSqr_16s_ASM, p8_ownmksSqr_16s_ASM);
+  struct Case {
+    mk16s x;
+    int sf;
+    mk16s want;
   };
-  for (const Case& c : cases) {
+  const Case cases[] = {
+      {3, 2, 2},       {5, 2, 6},       {2, 3, 0},          {6, 3, 4},       {100, -2, 32767}, {-3, 2, 2},
+      {181, 0, 32761}, {182, 0, 32767}, {-32768, 0, 32767}, {-32768, 30, 1}, {-32768, 31, 0},  {1, -14, 16384},
+      {1, -15, 32767}, {1, -16, 32767}, {0, -40, 0},        {7, 1, 24},      {32767, 32, 0},   {32767, 40, 0},
+  };
+  for (Case const& c : cases) {
     // Vector lanes and the scalar tail both see the value.
     std::vector<mk16s> src(9, c.x), dst(9, 77);
     sqr(src.data(), dst.data(), 9, c.sf);
@@ -410,7 +529,7 @@ TEST_P(ArithForm, SignedSixteenBitSquaresRoundToEvenAndSaturate) {
 }
 
 TEST_P(ArithForm, UnsignedAndComplexSquaresFollowTheScaleRule) {
-  const int f = form();
+  int const f = form();
   std::vector<mk8u> b(256), b2(256), bw(256);
   for (int i = 0; i < 256; ++i) b[i] = mk8u(i);
   for (int sf = -10; sf <= 18; ++sf) {
@@ -455,9 +574,9 @@ TEST_P(ArithForm, UnsignedAndComplexSquaresFollowTheScaleRule) {
 }
 
 TEST_P(ArithForm, OtherAbsoluteValuesAndSquaresMatchTheReference) {
-  const int f = form();
+  int const f = form();
   std::mt19937 rng(11);
-  const int n = 37;
+  int const n = 37;
   std::vector<mk16s> s16(n), d16(n), r16(n);
   std::vector<mk32s> s32(n), d32(n), r32(n);
   std::vector<double> s64(n), d64(n), r64(n);

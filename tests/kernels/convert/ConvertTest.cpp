@@ -14,85 +14,132 @@ using mktest::GuardedBuffer;
 namespace {
 
 struct ConvertForm {
-  const char* name;
+  char const* name;
   int index;  // 0: the reference
-  int (*entry16s32f)(const mk16s*, mk32f*, int);
-  int (*entry32s32f)(const mk32s*, mk32f*, int);
-  void (*c8s32f)(const mk8s*, mk32f*, int);
-  void (*c8u32f)(const mk8u*, mk32f*, int);
-  void (*c16s32f)(const mk16s*, mk32f*, int);
-  void (*c16u32f)(const mk16u*, mk32f*, int);
-  void (*c32s32f)(const mk32s*, mk32f*, int);
-  void (*c32s64f)(const mk32s*, mk64f*, int);
-  void (*c32f8s)(const mk32f*, mk8s*, int, int, int);
-  void (*c32f8u)(const mk32f*, mk8u*, int, int, int);
-  void (*c32f16s)(const mk32f*, mk16s*, int, int, int);
-  void (*c32f16u)(const mk32f*, mk16u*, int, int, int);
-  void (*c32f32s)(const mk32f*, mk32s*, int, int, int);
-  void (*c64f32s)(const mk64f*, mk32s*, int, int, int);
-  void (*c16f32f)(const mk16f*, mk32f*, int);
-  void (*c32f16f)(const mk32f*, mk16f*, int, int);
-  void (*c16s16f)(const mk16s*, mk16f*, int, int);
-  void (*c16f16s)(const mk16f*, mk16s*, int, int, int);
+  int (*entry16s32f)(mk16s const*, mk32f*, int);
+  int (*entry32s32f)(mk32s const*, mk32f*, int);
+  void (*c8s32f)(mk8s const*, mk32f*, int);
+  void (*c8u32f)(mk8u const*, mk32f*, int);
+  void (*c16s32f)(mk16s const*, mk32f*, int);
+  void (*c16u32f)(mk16u const*, mk32f*, int);
+  void (*c32s32f)(mk32s const*, mk32f*, int);
+  void (*c32s64f)(mk32s const*, mk64f*, int);
+  void (*c32f8s)(mk32f const*, mk8s*, int, int, int);
+  void (*c32f8u)(mk32f const*, mk8u*, int, int, int);
+  void (*c32f16s)(mk32f const*, mk16s*, int, int, int);
+  void (*c32f16u)(mk32f const*, mk16u*, int, int, int);
+  void (*c32f32s)(mk32f const*, mk32s*, int, int, int);
+  void (*c64f32s)(mk64f const*, mk32s*, int, int, int);
+  void (*c16f32f)(mk16f const*, mk32f*, int);
+  void (*c32f16f)(mk32f const*, mk16f*, int, int);
+  void (*c16s16f)(mk16s const*, mk16f*, int, int);
+  void (*c16f16s)(mk16f const*, mk16s*, int, int, int);
 };
 
-#define FORM(P, name, index)                                                                     \
-  ConvertForm {                                                                                  \
-    name, index, P##mksConvert_16s32f, P##mksConvert_32s32f, P##ownmksCnvrt_8s32f,               \
-        P##ownmksCnvrt_8u32f, P##ownmksCnvrt_16s32f, P##ownmksCnvrt_16u32f, P##ownmksCnvrt_32s32f, \
-        P##ownmksCnvrt_32s64f, P##ownmksCnvrt_32f8s_Sfs, P##ownmksCnvrt_32f8u_Sfs,               \
-        P##ownmksCnvrt_32f16s_Sfs, P##ownmksCnvrt_32f16u_Sfs, P##ownmksCnvrt_32f32s_Sfs,         \
-        P##ownmksCnvrt_64f32s_Sfs, P##ownmksCnvrt_16f32f, P##ownmksCnvrt_32f16f_Asm,             \
-        P##ownmksCnvrt_16s16f, P##ownmksCnvrt_16f16s_Asm                                         \
+#define FORM(P, name, index)                                                                                      \
+  ConvertForm {                                                                                                   \
+    name, index, P##mksConvert_16s32f, P##mksConvert_32s32f, P##ownmksCnvrt_8s32f, P##ownmksCnvrt_8u32f,          \
+        P##ownmksCnvrt_16s32f, P##ownmksCnvrt_16u32f, P##ownmksCnvrt_32s32f, P##ownmksCnvrt_32s64f,               \
+        P##ownmksCnvrt_32f8s_Sfs, P##ownmksCnvrt_32f8u_Sfs, P##ownmksCnvrt_32f16s_Sfs, P##ownmksCnvrt_32f16u_Sfs, \
+        P##ownmksCnvrt_32f32s_Sfs, P##ownmksCnvrt_64f32s_Sfs, P##ownmksCnvrt_16f32f, P##ownmksCnvrt_32f16f_Asm,   \
+        P##ownmksCnvrt_16s16f, P##ownmksCnvrt_16f16s_Asm                                                          \
   }
 
-const std::vector<ConvertForm>& forms() {
-  static const std::vector<ConvertForm> f = {FORM(ref_, "ref", 0), FORM(w7_, "w7", 1),
-                                             FORM(v8_, "v8", 2), FORM(p8_, "p8", 3)};
+std::vector<ConvertForm> const& forms() {
+  static const std::vector<ConvertForm> f = {FORM(ref_, "ref", 0), FORM(w7_, "w7", 1), FORM(v8_, "v8", 2),
+                                             FORM(p8_, "p8", 3)};
   return f;
 }
 #undef FORM
 
-const std::vector<ConvertForm>& builds() {
+std::vector<ConvertForm> const& builds() {
   static const std::vector<ConvertForm> f(forms().begin() + 1, forms().end());
   return f;
 }
 
-const ConvertForm& ref() { return forms()[0]; }
+ConvertForm const& ref() { return forms()[0]; }
 
 float fb(mk32u u) { return mktest::floatFromBits(u); }
 
 // Interesting floats: specials, ties, range edges, and a spread of random values.
 std::vector<mk32f> sampleFloats(std::size_t randomCount) {
-  std::vector<mk32f> v = {0.0f, -0.0f, 0.5f, 1.5f, 2.5f, 3.5f, -2.5f, -0.5f, 2.7f, -2.7f,
-                          126.5f, 127.5f, 128.0f, -128.5f, -129.0f, 254.5f, 255.5f, 256.0f,
-                          32766.5f, 32767.5f, 40000.0f, -40000.0f, 65535.5f, 70000.0f, -5.0f,
-                          2147483520.0f, 2147483648.0f, -2147483648.0f, -2147483904.0f, 3.0e9f,
-                          -3.0e9f, 1.0e-40f, -1.0e-40f, 65504.0f, 65520.0f, 65519.996f,
-                          6.1e-5f, 5.96e-8f, 2.98e-8f, 1.0e30f,
-                          fb(0x7F800000u), fb(0xFF800000u), fb(0x7FC00000u), fb(0xFFC00000u),
-                          fb(0x7F800001u), fb(0x7FA12345u), fb(0x477FFFFFu), fb(0x47800000u)};
+  std::vector<mk32f> v = {0.0f,
+                          -0.0f,
+                          0.5f,
+                          1.5f,
+                          2.5f,
+                          3.5f,
+                          -2.5f,
+                          -0.5f,
+                          2.7f,
+                          -2.7f,
+                          126.5f,
+                          127.5f,
+                          128.0f,
+                          -128.5f,
+                          -129.0f,
+                          254.5f,
+                          255.5f,
+                          256.0f,
+                          32766.5f,
+                          32767.5f,
+                          40000.0f,
+                          -40000.0f,
+                          65535.5f,
+                          70000.0f,
+                          -5.0f,
+                          2147483520.0f,
+                          2147483648.0f,
+                          -2147483648.0f,
+                          -2147483904.0f,
+                          3.0e9f,
+                          -3.0e9f,
+                          1.0e-40f,
+                          -1.0e-40f,
+                          65504.0f,
+                          65520.0f,
+                          65519.996f,
+                          6.1e-5f,
+                          5.96e-8f,
+                          2.98e-8f,
+                          1.0e30f,
+                          fb(0x7F800000u),
+                          fb(0xFF800000u),
+                          fb(0x7FC00000u),
+                          fb(0xFFC00000u),
+                          fb(0x7F800001u),
+                          fb(0x7FA12345u),
+                          fb(0x477FFFFFu),
+                          fb(0x47800000u)};
   std::vector<mk32u> bits(randomCount);
   mktest::randomBits(bits.data(), bits.size(), 99);
   for (std::size_t i = 0; i < bits.size(); ++i) {
     const mk32u b = bits[i];
     switch (i % 4) {
-      case 0: v.push_back(fb(b)); break;                                       // any pattern
-      case 1: v.push_back(float(mk32s(b)) / 16384.0f); break;                  // up to 2^17
-      case 2: v.push_back(float(mk32s(b) % 2000) * 0.25f); break;             // ties and small
-      default: v.push_back(float(mk32s(b) >> 20) + ((b & 1) ? 0.5f : 0.0f)); break;
+      case 0:
+        v.push_back(fb(b));
+        break;  // any pattern
+      case 1:
+        v.push_back(float(mk32s(b)) / 16384.0f);
+        break;  // up to 2^17
+      case 2:
+        v.push_back(float(mk32s(b) % 2000) * 0.25f);
+        break;  // ties and small
+      default:
+        v.push_back(float(mk32s(b) >> 20) + ((b & 1) ? 0.5f : 0.0f));
+        break;
     }
   }
   return v;
 }
 
 template <typename T>
-bool same(const std::vector<T>& a, const std::vector<T>& b) {
+bool same(std::vector<T> const& a, std::vector<T> const& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
 }
 
 TEST(Convert, EntryChecksInOrderAndNothingWritten) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     const mk16s s16[4] = {1, 2, 3, 4};
@@ -117,9 +164,8 @@ TEST(Convert, IntegerSamplesToFloats) {
   const mk16s s16[] = {-32768, -1, 0, 32767};
   const mk32s s32[] = {16777217, 16777219, 2147483647, -2147483647 - 1, -16777217, 5};
   const mk32f e16[] = {-32768.0f, -1.0f, 0.0f, 32767.0f};
-  const mk32f e32[] = {16777216.0f, 16777220.0f, 2147483648.0f, -2147483648.0f, -16777216.0f,
-                       5.0f};
-  for (const auto& f : forms()) {
+  const mk32f e32[] = {16777216.0f, 16777220.0f, 2147483648.0f, -2147483648.0f, -16777216.0f, 5.0f};
+  for (auto const& f : forms()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     mk32f d16[4], d32[6];
@@ -134,7 +180,7 @@ TEST(Convert, IntegerSamplesToFloats) {
 TEST(Convert, WideningMatchesReferenceEverywhere) {
   std::vector<int> lengths = mktest::standardLengths();
   for (int n = 2; n <= 11; ++n) lengths.push_back(n);
-  for (const auto& f : builds()) {
+  for (auto const& f : builds()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     for (int n : lengths) {
@@ -150,14 +196,13 @@ TEST(Convert, WideningMatchesReferenceEverywhere) {
           ASSERT_EQ(mktest::firstBitDifference(got.data(), want.data(), n), -1);
           ASSERT_TRUE(got.guardsIntact());
         };
-        check(f.c8s32f, ref().c8s32f, reinterpret_cast<const mk8s*>(src.data()), mk32f());
-        check(f.c8u32f, ref().c8u32f, reinterpret_cast<const mk8u*>(src.data()), mk32f());
-        check(f.c16s32f, ref().c16s32f, reinterpret_cast<const mk16s*>(src.data()), mk32f());
-        check(f.c16u32f, ref().c16u32f, reinterpret_cast<const mk16u*>(src.data()), mk32f());
+        check(f.c8s32f, ref().c8s32f, reinterpret_cast<mk8s const*>(src.data()), mk32f());
+        check(f.c8u32f, ref().c8u32f, reinterpret_cast<mk8u const*>(src.data()), mk32f());
+        check(f.c16s32f, ref().c16s32f, reinterpret_cast<mk16s const*>(src.data()), mk32f());
+        check(f.c16u32f, ref().c16u32f, reinterpret_cast<mk16u const*>(src.data()), mk32f());
         check(f.c32s32f, ref().c32s32f, src.data(), mk32f());
         check(f.c32s64f, ref().c32s64f, src.data(), mk64f());
-        check(f.entry16s32f, ref().entry16s32f, reinterpret_cast<const mk16s*>(src.data()),
-              mk32f());
+        check(f.entry16s32f, ref().entry16s32f, reinterpret_cast<mk16s const*>(src.data()), mk32f());
         check(f.entry32s32f, ref().entry32s32f, src.data(), mk32f());
       }
     }
@@ -166,33 +211,57 @@ TEST(Convert, WideningMatchesReferenceEverywhere) {
 
 TEST(Convert, ScaledConversionsAsSpecifiedCases) {
   struct Case {
-    const char* kernel;
+    char const* kernel;
     float in;
     int rnd, sf;
     long expected;
   };
-  const float nan = fb(0x7FC00000u);
+  float const nan = fb(0x7FC00000u);
   const Case cases[] = {
-      {"16s", 2.5f, 1, 0, 2},         {"16s", 3.5f, 1, 0, 4},       {"16s", -2.5f, 1, 0, -2},
-      {"16s", 40000.f, 1, 0, 32767},  {"16s", -40000.f, 1, 0, -32768},
-      {"16s", nan, 1, 0, 0},          {"16s", -2.7f, 0, 0, -2},     {"16s", 5.0f, 1, 1, 2},
-      {"16s", 3.0f, 1, -2, 12},       {"16s", 2.7f, 0, 0, 2},       {"16s", INFINITY, 1, 0, 32767},
-      {"16u", -5.0f, 1, 0, 0},        {"16u", 70000.f, 1, 0, 65535}, {"16u", nan, 1, 0, 0},
-      {"16u", 65535.5f, 1, 0, 65535}, {"16u", 3.0e9f, 0, 0, 65535}, {"16u", 2.5f, 1, 0, 2},
-      {"32s", 3.0e9f, 1, 0, 2147483647}, {"32s", -3.0e9f, 1, 0, -2147483648L},
-      {"32s", nan, 0, 0, 0},          {"32s", 2147483520.f, 1, 0, 2147483520L},
-      {"32s", -INFINITY, 1, 0, -2147483648L}, {"32s", 1.0e9f, 1, -2, 2147483647},
-      {"8s", 127.5f, 1, 0, 127},      {"8s", -128.5f, 1, 0, -128},  {"8s", nan, 1, 0, 0},
-      {"8s", -1000.0f, 0, 0, -128},   {"8s", 100.0f, 1, 2, 25},
-      {"8u", 255.5f, 1, 0, 255},      {"8u", -0.4f, 1, 0, 0},       {"8u", nan, 0, 0, 0},
-      {"8u", 128.5f, 1, 0, 128},      {"8u", 129.5f, 1, 0, 130},    {"8u", 3.0f, 1, -6, 192},
-      {"64f", 3.0e9f, 1, 0, 2147483647}, {"64f", -3.0e9f, 1, 0, -2147483648L},
-      {"64f", nan, 1, 0, 0},          {"64f", -2.5f, 1, 0, -2},     {"64f", 7.0f, 0, 1, 3},
+      {"16s", 2.5f, 1, 0, 2},
+      {"16s", 3.5f, 1, 0, 4},
+      {"16s", -2.5f, 1, 0, -2},
+      {"16s", 40000.f, 1, 0, 32767},
+      {"16s", -40000.f, 1, 0, -32768},
+      {"16s", nan, 1, 0, 0},
+      {"16s", -2.7f, 0, 0, -2},
+      {"16s", 5.0f, 1, 1, 2},
+      {"16s", 3.0f, 1, -2, 12},
+      {"16s", 2.7f, 0, 0, 2},
+      {"16s", INFINITY, 1, 0, 32767},
+      {"16u", -5.0f, 1, 0, 0},
+      {"16u", 70000.f, 1, 0, 65535},
+      {"16u", nan, 1, 0, 0},
+      {"16u", 65535.5f, 1, 0, 65535},
+      {"16u", 3.0e9f, 0, 0, 65535},
+      {"16u", 2.5f, 1, 0, 2},
+      {"32s", 3.0e9f, 1, 0, 2147483647},
+      {"32s", -3.0e9f, 1, 0, -2147483648L},
+      {"32s", nan, 0, 0, 0},
+      {"32s", 2147483520.f, 1, 0, 2147483520L},
+      {"32s", -INFINITY, 1, 0, -2147483648L},
+      {"32s", 1.0e9f, 1, -2, 2147483647},
+      {"8s", 127.5f, 1, 0, 127},
+      {"8s", -128.5f, 1, 0, -128},
+      {"8s", nan, 1, 0, 0},
+      {"8s", -1000.0f, 0, 0, -128},
+      {"8s", 100.0f, 1, 2, 25},
+      {"8u", 255.5f, 1, 0, 255},
+      {"8u", -0.4f, 1, 0, 0},
+      {"8u", nan, 0, 0, 0},
+      {"8u", 128.5f, 1, 0, 128},
+      {"8u", 129.5f, 1, 0, 130},
+      {"8u", 3.0f, 1, -6, 192},
+      {"64f", 3.0e9f, 1, 0, 2147483647},
+      {"64f", -3.0e9f, 1, 0, -2147483648L},
+      {"64f", nan, 1, 0, 0},
+      {"64f", -2.5f, 1, 0, -2},
+      {"64f", 7.0f, 0, 1, 3},
   };
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
-    for (const auto& c : cases) {
+    for (auto const& c : cases) {
       SCOPED_TRACE(testing::Message() << c.kernel << " " << c.in << " r=" << c.rnd << " sf=" << c.sf);
       const std::string k = c.kernel;
       // Three copies so the vector body, not only the padded tail, sees the value.
@@ -237,20 +306,20 @@ TEST(Convert, ScaledConversionsAsSpecifiedCases) {
 
 TEST(Convert, ScaledConversionsMatchReference) {
   const std::vector<mk32f> in = sampleFloats(4000);
-  const int n = int(in.size());
+  int const n = int(in.size());
   std::vector<mk64f> in64(in.begin(), in.end());
   in64.push_back(2147483647.4);
   in64.push_back(-2147483648.4);
   in64.push_back(mktest::doubleFromBits(0x7FF0000000000001ull));
   in64.push_back(mktest::doubleFromBits(0xFFF8000000000000ull));
-  const int n64 = int(in64.size());
-  for (const auto& f : builds()) {
+  int const n64 = int(in64.size());
+  for (auto const& f : builds()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     for (int rnd : {0, 1, 7}) {
       for (int sf : {0, 1, -2, 3, 15, -15, 31, -31, 200, -200}) {
         SCOPED_TRACE(testing::Message() << "r=" << rnd << " sf=" << sf);
-        auto run = [&](auto kernel, auto refKernel, const auto& source, int count, auto tag) {
+        auto run = [&](auto kernel, auto refKernel, auto const& source, int count, auto tag) {
           using D = decltype(tag);
           std::vector<D> got(count), want(count);
           kernel(source.data(), got.data(), count, rnd, sf);
@@ -278,7 +347,7 @@ TEST(Convert, ScaledConversionsRestoreTheCallersControlRegister) {
   const mk32f in[9] = {2.5f, -2.5f, 2.7f, -2.7f, 3.5f, fb(0x7FC00000u), 1e10f, -1e10f, 0.5f};
   const mk64f in64[9] = {2.5, -2.5, 2.7, -2.7, 3.5, NAN, 1e10, -1e10, 0.5};
   const mk32u saved = _mm_getcsr();
-  for (const auto& f : builds()) {
+  for (auto const& f : builds()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     for (mk32u mode : modes) {
@@ -324,15 +393,15 @@ TEST(Convert, ScaledConversionsRestoreTheCallersControlRegister) {
 
 // Exact value of a half, computed independently of the kernels' method.
 double halfValue(mk16f h) {
-  const int e = (h >> 10) & 0x1F, m = h & 0x3FF;
-  const double mag = e == 0 ? std::ldexp(m, -24) : std::ldexp(1024 + m, e - 25);
+  int const e = (h >> 10) & 0x1F, m = h & 0x3FF;
+  double const mag = e == 0 ? std::ldexp(m, -24) : std::ldexp(1024 + m, e - 25);
   return (h & 0x8000) ? -mag : mag;
 }
 
 TEST(Convert, HalfToFloatIsExactForEveryHalf) {
   std::vector<mk16f> all(65536);
   for (int i = 0; i < 65536; ++i) all[i] = mk16f(i);
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     std::vector<mk32f> out(65536);
@@ -340,11 +409,10 @@ TEST(Convert, HalfToFloatIsExactForEveryHalf) {
     for (int i = 0; i < 65536; ++i) {
       const mk16f h = mk16f(i);
       const mk32u got = mktest::bitsOf(out[i]);
-      const int e = (h >> 10) & 0x1F, m = h & 0x3FF;
+      int const e = (h >> 10) & 0x1F, m = h & 0x3FF;
       if (e == 31) {
         // Infinities stay, NaNs become quiet with their payload.
-        const mk32u want = (mk32u(h & 0x8000) << 16) | 0x7F800000u | (mk32u(m) << 13) |
-                           (m ? 0x400000u : 0u);
+        const mk32u want = (mk32u(h & 0x8000) << 16) | 0x7F800000u | (mk32u(m) << 13) | (m ? 0x400000u : 0u);
         ASSERT_EQ(got, want) << std::hex << i;
       } else {
         ASSERT_EQ(double(out[i]), halfValue(h)) << std::hex << i;
@@ -356,7 +424,7 @@ TEST(Convert, HalfToFloatIsExactForEveryHalf) {
 }
 
 TEST(Convert, FloatToHalfRounding) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     // Every finite half comes back unchanged in both modes.
@@ -375,8 +443,8 @@ TEST(Convert, FloatToHalfRounding) {
     // Normal range: nearest with ties to even, or toward zero.
     std::vector<mk32f> in;
     for (int i = 0x0400; i < 0x7BFF; i += 7) {
-      const double lo = halfValue(mk16f(i)), hi = halfValue(mk16f(i + 1));
-      in.push_back(float((lo + hi) / 2));        // a tie
+      double const lo = halfValue(mk16f(i)), hi = halfValue(mk16f(i + 1));
+      in.push_back(float((lo + hi) / 2));  // a tie
       in.push_back(float(lo + (hi - lo) * 0.3));
       in.push_back(float(lo + (hi - lo) * 0.7));
     }
@@ -384,15 +452,14 @@ TEST(Convert, FloatToHalfRounding) {
     f.c32f16f(in.data(), nearest.data(), int(in.size()), 1);
     f.c32f16f(in.data(), chop.data(), int(in.size()), 0);
     for (std::size_t k = 0; k < in.size(); ++k) {
-      const double x = in[k];
+      double const x = in[k];
       const mk16f n = nearest[k], c = chop[k];
       ASSERT_LE(halfValue(c), x);
       ASSERT_GT(halfValue(mk16f(c + 1)), x);
-      const double dn = std::fabs(halfValue(n) - x);
+      double const dn = std::fabs(halfValue(n) - x);
       ASSERT_LE(dn, std::fabs(halfValue(mk16f(n + 1)) - x));
       ASSERT_LE(dn, std::fabs(halfValue(mk16f(n - 1)) - x));
-      const bool tie = dn == std::fabs(halfValue(mk16f(n + 1)) - x) ||
-                       dn == std::fabs(halfValue(mk16f(n - 1)) - x);
+      bool const tie = dn == std::fabs(halfValue(mk16f(n + 1)) - x) || dn == std::fabs(halfValue(mk16f(n - 1)) - x);
       if (tie) {
         ASSERT_EQ(n & 1, 0) << "tie at " << x;
       }
@@ -403,16 +470,23 @@ TEST(Convert, FloatToHalfRounding) {
       mk16f out;
     };
     const Edge edges[] = {
-        {0x477FF000u /* 65520 */, 1, 0x7C00},  {0x477FEFFFu, 1, 0x7BFF},
-        {0x477FE000u /* 65504 */, 1, 0x7BFF},  {0x49742400u /* 1e6 */, 1, 0x7C00},
-        {0x49742400u, 0, 0x7BFF},              {0x7F800000u, 0, 0x7C00},
-        {0xFF800000u, 1, 0xFC00},              {0xFF800000u, 0, 0xFC00},
-        {0x7FC00000u, 1, 0x7FFF},              {0xFFC00000u, 1, 0xFFFF},
-        {0x7FC00000u, 0, 0x7E00},              {0x477FFFFFu, 0, 0x7BFF},
-        {0x80000000u, 1, 0x8000},              {0x33800000u /* 2^-24 */, 1, 0x0001},
+        {0x477FF000u /* 65520 */, 1, 0x7C00},
+        {0x477FEFFFu, 1, 0x7BFF},
+        {0x477FE000u /* 65504 */, 1, 0x7BFF},
+        {0x49742400u /* 1e6 */, 1, 0x7C00},
+        {0x49742400u, 0, 0x7BFF},
+        {0x7F800000u, 0, 0x7C00},
+        {0xFF800000u, 1, 0xFC00},
+        {0xFF800000u, 0, 0xFC00},
+        {0x7FC00000u, 1, 0x7FFF},
+        {0xFFC00000u, 1, 0xFFFF},
+        {0x7FC00000u, 0, 0x7E00},
+        {0x477FFFFFu, 0, 0x7BFF},
+        {0x80000000u, 1, 0x8000},
+        {0x33800000u /* 2^-24 */, 1, 0x0001},
     };
     std::vector<mk32f> ein;
-    for (const auto& e : edges) ein.push_back(fb(e.in));
+    for (auto const& e : edges) ein.push_back(fb(e.in));
     for (int mode : {0, 1}) {
       std::vector<mk16f> out(ein.size());
       f.c32f16f(ein.data(), out.data(), int(ein.size()), mode);
@@ -429,7 +503,7 @@ TEST(Convert, HalfKernelsMatchReference) {
   std::vector<mk16s> ints(65536);
   for (int i = 0; i < 65536; ++i) halves[i] = mk16f(i), ints[i] = mk16s(i);
   const std::vector<mk32f> floats = sampleFloats(20000);
-  for (const auto& f : builds()) {
+  for (auto const& f : builds()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     for (int mode : {0, 1}) {
@@ -452,7 +526,7 @@ TEST(Convert, HalfKernelsMatchReference) {
 }
 
 TEST(Convert, HalfIntegerConversionsAsSpecifiedCases) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     const mk16s ints[] = {0, 1, -1, 2048, -2048, 2049, 2051, 32767, -32768};
@@ -463,12 +537,12 @@ TEST(Convert, HalfIntegerConversionsAsSpecifiedCases) {
     EXPECT_EQ(halfValue(h1[5]), 2048.0);  // 2049: tie to even
     EXPECT_EQ(halfValue(h1[6]), 2052.0);  // 2051: tie to even
     EXPECT_EQ(halfValue(h0[6]), 2050.0);
-    EXPECT_EQ(h1[7], 0x7800);             // 32768
-    EXPECT_EQ(h0[7], 0x77FF);             // 32752
+    EXPECT_EQ(h1[7], 0x7800);  // 32768
+    EXPECT_EQ(h0[7], 0x77FF);  // 32752
     EXPECT_EQ(h1[8], 0xF800);
 
-    const mk16f hs[] = {0x4100 /* 2.5 */, 0x4300 /* 3.5 */, 0xC100, 0x7E00, 0x7C00, 0xFC00,
-                        0x7BFF /* 65504 */, 0x4200 /* 3 */, 0x3C00};
+    const mk16f hs[] = {0x4100 /* 2.5 */, 0x4300 /* 3.5 */,   0xC100,         0x7E00, 0x7C00,
+                        0xFC00,           0x7BFF /* 65504 */, 0x4200 /* 3 */, 0x3C00};
     mk16s r1[9], r0[9], s2[9];
     f.c16f16s(hs, r1, 9, 1, 0);
     f.c16f16s(hs, r0, 9, 0, 0);

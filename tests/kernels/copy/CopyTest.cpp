@@ -14,13 +14,13 @@ using mktest::ScopedKernelCacheSize;
 namespace {
 
 struct CopyForm {
-  const char* name;
+  char const* name;
   int index;  // build index the form needs (0: the reference)
-  int (*copy32f)(const mk32f*, mk32f*, int);
-  int (*copy64f)(const mk64f*, mk64f*, int);
-  int (*copy32s)(const mk32s*, mk32s*, int);
-  int (*copy8u)(const mk8u*, mk8u*, int);
-  int (*move32f)(const mk32f*, mk32f*, int);
+  int (*copy32f)(mk32f const*, mk32f*, int);
+  int (*copy64f)(mk64f const*, mk64f*, int);
+  int (*copy32s)(mk32s const*, mk32s*, int);
+  int (*copy8u)(mk8u const*, mk8u*, int);
+  int (*move32f)(mk32f const*, mk32f*, int);
   int (*set32f)(mk32f, mk32f*, int);
   int (*set64f)(mk64f, mk64f*, int);
   int (*zero32f)(mk32f*, int);
@@ -30,27 +30,23 @@ struct CopyForm {
   void (*set64sc)(mk64sc, mk64sc*, int);
 };
 
-const std::vector<CopyForm>& forms() {
+std::vector<CopyForm> const& forms() {
   static const std::vector<CopyForm> f = {
-      {"ref", 0, ref_mksCopy_32f, ref_mksCopy_64f, ref_mksCopy_32s, ref_mksCopy_8u, ref_mksMove_32f,
-       ref_mksSet_32f, ref_mksSet_64f, ref_mksZero_32f, ref_mksZero_64f, ref_mksZero_8u,
-       ref_ownsSet_16u, ref_ownsSet_64sc},
-      {"w7", 1, w7_mksCopy_32f, w7_mksCopy_64f, w7_mksCopy_32s, w7_mksCopy_8u, w7_mksMove_32f,
-       w7_mksSet_32f, w7_mksSet_64f, w7_mksZero_32f, w7_mksZero_64f, w7_mksZero_8u,
-       w7_ownsSet_16u, w7_ownsSet_64sc},
-      {"v8", 2, v8_mksCopy_32f, v8_mksCopy_64f, v8_mksCopy_32s, v8_mksCopy_8u, v8_mksMove_32f,
-       v8_mksSet_32f, v8_mksSet_64f, v8_mksZero_32f, v8_mksZero_64f, v8_mksZero_8u,
-       v8_ownsSet_16u, v8_ownsSet_64sc},
-      {"p8", 3, p8_mksCopy_32f, p8_mksCopy_64f, p8_mksCopy_32s, p8_mksCopy_8u, p8_mksMove_32f,
-       p8_mksSet_32f, p8_mksSet_64f, p8_mksZero_32f, p8_mksZero_64f, p8_mksZero_8u,
-       v8_ownsSet_16u, v8_ownsSet_64sc},
+      {"ref", 0, ref_mksCopy_32f, ref_mksCopy_64f, ref_mksCopy_32s, ref_mksCopy_8u, ref_mksMove_32f, ref_mksSet_32f,
+       ref_mksSet_64f, ref_mksZero_32f, ref_mksZero_64f, ref_mksZero_8u, ref_ownsSet_16u, ref_ownsSet_64sc},
+      {"w7", 1, w7_mksCopy_32f, w7_mksCopy_64f, w7_mksCopy_32s, w7_mksCopy_8u, w7_mksMove_32f, w7_mksSet_32f,
+       w7_mksSet_64f, w7_mksZero_32f, w7_mksZero_64f, w7_mksZero_8u, w7_ownsSet_16u, w7_ownsSet_64sc},
+      {"v8", 2, v8_mksCopy_32f, v8_mksCopy_64f, v8_mksCopy_32s, v8_mksCopy_8u, v8_mksMove_32f, v8_mksSet_32f,
+       v8_mksSet_64f, v8_mksZero_32f, v8_mksZero_64f, v8_mksZero_8u, v8_ownsSet_16u, v8_ownsSet_64sc},
+      {"p8", 3, p8_mksCopy_32f, p8_mksCopy_64f, p8_mksCopy_32s, p8_mksCopy_8u, p8_mksMove_32f, p8_mksSet_32f,
+       p8_mksSet_64f, p8_mksZero_32f, p8_mksZero_64f, p8_mksZero_8u, v8_ownsSet_16u, v8_ownsSet_64sc},
   };
   return f;
 }
 
-bool runnable(const CopyForm& f) { return mktest::cpuHas(f.index); }
+bool runnable(CopyForm const& f) { return mktest::cpuHas(f.index); }
 // The builds only, for the long comparisons (the reference is plain byte copying).
-bool isBuild(const CopyForm& f) { return f.index > 0 && runnable(f); }
+bool isBuild(CopyForm const& f) { return f.index > 0 && runnable(f); }
 
 // Source and destination of the same length; `expectUntouched` checks the destination's old bytes.
 template <typename T>
@@ -61,53 +57,59 @@ struct Pair {
     mktest::randomBits(src.data(), n, seed);
     dst.fillBytes(0x3C);
   }
-  bool copied() const {
-    return std::memcmp(src.data(), dst.data(), src.size() * sizeof(T)) == 0 && dst.guardsIntact();
-  }
+  bool copied() const { return std::memcmp(src.data(), dst.data(), src.size() * sizeof(T)) == 0 && dst.guardsIntact(); }
   bool untouched() const {
     for (std::size_t i = 0; i < dst.size() * sizeof(T); ++i)
-      if (reinterpret_cast<const mk8u*>(dst.data())[i] != 0x3C) return false;
+      if (reinterpret_cast<mk8u const*>(dst.data())[i] != 0x3C) return false;
     return dst.guardsIntact();
   }
 };
 
 TEST(CopyKernels, ArgumentChecksInOrderAndNothingWritten) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!runnable(f)) continue;
     SCOPED_TRACE(f.name);
     Pair<mk64f> p(4, 0, 0, 1);
-    auto* s32 = reinterpret_cast<const mk32f*>(p.src.data());
+    auto* s32 = reinterpret_cast<mk32f const*>(p.src.data());
     auto* d32 = reinterpret_cast<mk32f*>(p.dst.data());
     auto* d64 = p.dst.data();
     struct Check {
       int got, expected;
     };
     const Check checks[] = {
-        {f.copy32f(nullptr, d32, 4), -8}, {f.copy32f(s32, nullptr, 4), -8},
-        {f.copy32f(nullptr, d32, 0), -8}, {f.copy32f(s32, d32, 0), -6},
-        {f.copy32f(s32, d32, -1), -6},    {f.copy64f(nullptr, d64, -5), -8},
+        {f.copy32f(nullptr, d32, 4), -8},
+        {f.copy32f(s32, nullptr, 4), -8},
+        {f.copy32f(nullptr, d32, 0), -8},
+        {f.copy32f(s32, d32, 0), -6},
+        {f.copy32f(s32, d32, -1), -6},
+        {f.copy64f(nullptr, d64, -5), -8},
         {f.copy64f(p.src.data(), d64, 0), -6},
         {f.copy32s(nullptr, reinterpret_cast<mk32s*>(d32), 1), -8},
-        {f.copy32s(reinterpret_cast<const mk32s*>(s32), reinterpret_cast<mk32s*>(d32), 0), -6},
-        {f.copy8u(reinterpret_cast<const mk8u*>(s32), nullptr, 0), -8},
-        {f.copy8u(reinterpret_cast<const mk8u*>(s32), p.dst.bytes(), -3), -6},
-        {f.move32f(nullptr, d32, 0), -8}, {f.move32f(s32, nullptr, 3), -8},
-        {f.move32f(s32, d32, 0), -6},     {f.set32f(1.0f, nullptr, 0), -8},
-        {f.set32f(1.0f, d32, 0), -6},     {f.set64f(1.0, nullptr, -1), -8},
-        {f.set64f(1.0, d64, -1), -6},     {f.zero32f(nullptr, 0), -8},
-        {f.zero32f(d32, 0), -6},          {f.zero64f(nullptr, 4), -8},
-        {f.zero64f(d64, -7), -6},         {f.zero8u(nullptr, 0), -8},
+        {f.copy32s(reinterpret_cast<mk32s const*>(s32), reinterpret_cast<mk32s*>(d32), 0), -6},
+        {f.copy8u(reinterpret_cast<mk8u const*>(s32), nullptr, 0), -8},
+        {f.copy8u(reinterpret_cast<mk8u const*>(s32), p.dst.bytes(), -3), -6},
+        {f.move32f(nullptr, d32, 0), -8},
+        {f.move32f(s32, nullptr, 3), -8},
+        {f.move32f(s32, d32, 0), -6},
+        {f.set32f(1.0f, nullptr, 0), -8},
+        {f.set32f(1.0f, d32, 0), -6},
+        {f.set64f(1.0, nullptr, -1), -8},
+        {f.set64f(1.0, d64, -1), -6},
+        {f.zero32f(nullptr, 0), -8},
+        {f.zero32f(d32, 0), -6},
+        {f.zero64f(nullptr, 4), -8},
+        {f.zero64f(d64, -7), -6},
+        {f.zero8u(nullptr, 0), -8},
         {f.zero8u(p.dst.bytes(), 0), -6},
     };
-    for (std::size_t i = 0; i < std::size(checks); ++i)
-      EXPECT_EQ(checks[i].got, checks[i].expected) << "check " << i;
+    for (std::size_t i = 0; i < std::size(checks); ++i) EXPECT_EQ(checks[i].got, checks[i].expected) << "check " << i;
     EXPECT_TRUE(p.untouched());
     EXPECT_EQ(f.copy32f(s32, d32, 8), 0);
   }
 }
 
 TEST(CopyKernels, CopiesMatchAtEveryAlignmentAndLength) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (int n : mktest::standardLengths()) {
@@ -138,7 +140,7 @@ TEST(CopyKernels, CopiesMatchAtEveryAlignmentAndLength) {
 }
 
 TEST(CopyKernels, ByteCopiesAndClearsTouchExactlyTheirRange) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (int n = 1; n <= 200; n += (n < 70 ? 1 : 13)) {
@@ -158,16 +160,16 @@ TEST(CopyKernels, ByteCopiesAndClearsTouchExactlyTheirRange) {
 }
 
 TEST(CopyKernels, MoveHandlesEveryOverlap) {
-  const int lengths[] = {1, 2, 3, 15, 16, 17, 31, 63, 64, 65, 100, 1000};
-  const int shifts[] = {-17, -4, -3, -1, 0, 1, 3, 4, 17};
-  for (const auto& f : forms()) {
+  int const lengths[] = {1, 2, 3, 15, 16, 17, 31, 63, 64, 65, 100, 1000};
+  int const shifts[] = {-17, -4, -3, -1, 0, 1, 3, 4, 17};
+  for (auto const& f : forms()) {
     if (!runnable(f)) continue;
     SCOPED_TRACE(f.name);
     for (int n : lengths) {
       for (int shift : shifts) {
         for (std::size_t offset : {0u, 4u, 8u, 12u}) {
           SCOPED_TRACE(testing::Message() << "n=" << n << " shift=" << shift << " +" << offset);
-          const int room = n + 40;
+          int const room = n + 40;
           GuardedBuffer<mk32f> buf(room, offset);
           mktest::randomBits(buf.data(), room, n + shift);
           std::vector<mk32f> expected(buf.data(), buf.data() + room);
@@ -184,7 +186,7 @@ TEST(CopyKernels, MoveHandlesEveryOverlap) {
 }
 
 TEST(CopyKernels, MoveBetweenDistinctArraysAtEveryAlignment) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (int n : mktest::standardLengths()) {
@@ -202,26 +204,25 @@ TEST(CopyKernels, MoveBetweenDistinctArraysAtEveryAlignment) {
 
 // Every element holds exactly `value`'s bits and nothing outside the array changed.
 template <typename T>
-bool allElements(const GuardedBuffer<T>& b, const T& value) {
-  const mk8u* p = reinterpret_cast<const mk8u*>(b.data());
+bool allElements(GuardedBuffer<T> const& b, const T& value) {
+  mk8u const* p = reinterpret_cast<mk8u const*>(b.data());
   for (std::size_t i = 0; i < b.size(); ++i)
     if (std::memcmp(p + i * sizeof(T), &value, sizeof(T)) != 0) return false;
   return b.guardsIntact();
 }
 
 template <typename T>
-void expectFilled(const GuardedBuffer<T>& b, const T& value) {
-  for (std::size_t i = 0; i < b.size(); ++i)
-    ASSERT_TRUE(mktest::sameBits(b.get(i), value)) << "element " << i;
+void expectFilled(GuardedBuffer<T> const& b, const T& value) {
+  for (std::size_t i = 0; i < b.size(); ++i) ASSERT_TRUE(mktest::sameBits(b.get(i), value)) << "element " << i;
   ASSERT_TRUE(b.guardsIntact());
 }
 
 TEST(CopyKernels, FillsWriteExactBitsAtAnyAddress) {
-  const mk32u values32[] = {0x80000000u /* -0.0 */, 0x7FA12345u /* signalling NaN */,
-                            0xFFC00001u, 0x3FC00000u, 0x00000001u /* denormal */};
+  const mk32u values32[] = {0x80000000u /* -0.0 */, 0x7FA12345u /* signalling NaN */, 0xFFC00001u, 0x3FC00000u,
+                            0x00000001u /* denormal */};
   const mk64u values64[] = {0x8000000000000000ull, 0x7FF4000000ABCDEFull, 0x0123456789ABCDEFull};
-  const int lengths[] = {1, 2, 3, 4, 5, 7, 16, 17, 63, 64, 100, 1001};
-  for (const auto& f : forms()) {
+  int const lengths[] = {1, 2, 3, 4, 5, 7, 16, 17, 63, 64, 100, 1001};
+  for (auto const& f : forms()) {
     if (!runnable(f)) continue;
     SCOPED_TRACE(f.name);
     for (int n : lengths) {
@@ -266,8 +267,8 @@ TEST(CopyKernels, FillsWriteExactBitsAtAnyAddress) {
 }
 
 TEST(CopyKernels, LongFillsAndClears) {
-  const int n = 100000;
-  for (const auto& f : forms()) {
+  int const n = 100000;
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (std::size_t offset : {0u, 2u, 4u, 8u, 12u}) {
@@ -284,7 +285,7 @@ TEST(CopyKernels, LongFillsAndClears) {
 }
 
 TEST(CopyKernels, FlipInPlace) {
-  const int lengths[] = {1, 2, 3, 5, 15, 16, 17, 18, 24, 64, 100, 1001, 1002};
+  int const lengths[] = {1, 2, 3, 5, 15, 16, 17, 18, 24, 64, 100, 1001, 1002};
   for (int n : lengths) {
     for (std::size_t offset : {0u, 4u, 8u, 12u, 2u}) {
       SCOPED_TRACE(testing::Message() << "n=" << n << " +" << offset);
@@ -339,22 +340,17 @@ TEST(CopyKernels, UnreachedFlipKernels) {
 // The first streaming threshold of each kernel: below it the cache size is not asked for.
 TEST(CopyKernels, EachFormAsksForTheCacheOnlyAboveItsThreshold) {
   struct Case {
-    const char* name;
+    char const* name;
     int index;
     std::size_t below, above;  // byte counts
     void (*run)(mk8u*, mk8u*, std::size_t);
   };
   const Case cases[] = {
-      {"w7 copy", 1, 128 * 1024, 128 * 1024 + 4,
-       [](mk8u* s, mk8u* d, std::size_t n) { w7_mksCopy_8u(s, d, int(n)); }},
-      {"v8 copy", 2, (1u << 20) - 4, 1u << 20,
-       [](mk8u* s, mk8u* d, std::size_t n) { v8_mksCopy_8u(s, d, int(n)); }},
-      {"p8 copy", 3, (1u << 20) - 4, 1u << 20,
-       [](mk8u* s, mk8u* d, std::size_t n) { p8_mksCopy_8u(s, d, int(n)); }},
-      {"w7 zero", 1, 512 * 1024, 512 * 1024 + 4,
-       [](mk8u*, mk8u* d, std::size_t n) { w7_mksZero_8u(d, int(n)); }},
-      {"v8 zero", 2, 512 * 1024, 512 * 1024 + 4,
-       [](mk8u*, mk8u* d, std::size_t n) { v8_mksZero_8u(d, int(n)); }},
+      {"w7 copy", 1, 128 * 1024, 128 * 1024 + 4, [](mk8u* s, mk8u* d, std::size_t n) { w7_mksCopy_8u(s, d, int(n)); }},
+      {"v8 copy", 2, (1u << 20) - 4, 1u << 20, [](mk8u* s, mk8u* d, std::size_t n) { v8_mksCopy_8u(s, d, int(n)); }},
+      {"p8 copy", 3, (1u << 20) - 4, 1u << 20, [](mk8u* s, mk8u* d, std::size_t n) { p8_mksCopy_8u(s, d, int(n)); }},
+      {"w7 zero", 1, 512 * 1024, 512 * 1024 + 4, [](mk8u*, mk8u* d, std::size_t n) { w7_mksZero_8u(d, int(n)); }},
+      {"v8 zero", 2, 512 * 1024, 512 * 1024 + 4, [](mk8u*, mk8u* d, std::size_t n) { v8_mksZero_8u(d, int(n)); }},
       {"w7 set 32", 1, 1u << 20, (1u << 20) + 4,
        [](mk8u*, mk8u* d, std::size_t n) { w7_mksSet_32f(1.0f, reinterpret_cast<mk32f*>(d), int(n / 4)); }},
       {"v8 set 32", 2, 1u << 20, (1u << 20) + 4,
@@ -364,7 +360,7 @@ TEST(CopyKernels, EachFormAsksForTheCacheOnlyAboveItsThreshold) {
       {"p8 set 64", 3, 1u << 20, (1u << 20) + 8,
        [](mk8u*, mk8u* d, std::size_t n) { p8_mksSet_64f(1.0, reinterpret_cast<mk64f*>(d), int(n / 8)); }},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     if (!mktest::cpuHas(c.index)) continue;
     SCOPED_TRACE(c.name);
     GuardedBuffer<mk8u> src(c.above, 0), dst(c.above, 0);
@@ -384,11 +380,11 @@ TEST(CopyKernels, NonTemporalPathsGiveIdenticalBytes) {
   const std::size_t n8 = n32 * 4 + 5;
   for (int cacheBytes : {64 * 1024, 0}) {
     SCOPED_TRACE(cacheBytes);
-    for (const auto& f : forms()) {
+    for (auto const& f : forms()) {
       if (f.index == 0 || !runnable(f)) continue;
       SCOPED_TRACE(f.name);
       const std::pair<std::size_t, std::size_t> offsets[] = {{0, 0}, {4, 12}, {3, 1}};
-      for (const auto& [so, dso] : offsets) {
+      for (auto const& [so, dso] : offsets) {
         if (mktest::kSanitized && so != dso) continue;
         {
           SCOPED_TRACE(testing::Message() << "src+" << so << " dst+" << dso);
@@ -423,14 +419,14 @@ TEST(CopyKernels, NonTemporalPathsGiveIdenticalBytes) {
 }
 
 TEST(CopyKernels, CopyIsTheSameWithOrWithoutACacheDescriptor) {
-  const int n = (2 << 20) / 4 + 5;
+  int const n = (2 << 20) / 4 + 5;
   Pair<mk32f> plain(n, 0, 0, 3);
   Pair<mk32f> described(n, 0, 0, 3);
   {
     mktest::FakeCpu cpu = mktest::FakeCpu::intel(0, 1u << 26, 2);
     cpu.set(2, {0x00000001, 0, 0, 0});  // no descriptor
     mktest::ScopedCpu scoped(cpu);
-    for (const auto& f : forms()) {
+    for (auto const& f : forms()) {
       if (f.index == 0 || !runnable(f)) continue;
       ASSERT_EQ(f.copy32f(plain.src.data(), plain.dst.data(), n), 0);
       ASSERT_TRUE(plain.copied()) << f.name;
@@ -439,7 +435,7 @@ TEST(CopyKernels, CopyIsTheSameWithOrWithoutACacheDescriptor) {
   mktest::FakeCpu cpu = mktest::FakeCpu::intel(0, 1u << 26, 2);
   cpu.set(2, {0x00004301, 0, 0, 0});  // 512 KiB: copies of 4 MiB stream
   mktest::ScopedCpu scoped(cpu);
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (f.index == 0 || !runnable(f)) continue;
     ASSERT_EQ(f.copy32f(described.src.data(), described.dst.data(), n), 0);
     ASSERT_TRUE(described.copied()) << f.name;

@@ -31,7 +31,7 @@ struct AllocatorSpy {
 };
 
 class KernelMemory : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     savedMalloc_ = i_malloc;
     savedFree_ = i_free;
@@ -46,7 +46,7 @@ class KernelMemory : public ::testing::Test {
     i_free = savedFree_;
   }
 
- private:
+private:
   void* (*savedMalloc_)(std::size_t) = nullptr;
   void (*savedFree_)(void*) = nullptr;
 };
@@ -67,8 +67,7 @@ TEST_F(KernelMemory, BlocksAreAlignedAndKeepTheRawPointerBelow) {
     EXPECT_EQ(rawBelow(block), raw);
     // The pointer word and the whole block lie inside the raw allocation.
     EXPECT_GE(static_cast<char*>(block) - sizeof(void*), static_cast<char*>(raw));
-    EXPECT_LE(static_cast<char*>(block) + length,
-              static_cast<char*>(raw) + AllocatorSpy::lastRequest);
+    EXPECT_LE(static_cast<char*>(block) + length, static_cast<char*>(raw) + AllocatorSpy::lastRequest);
     std::memset(block, 0x5A, length);  // the sanitizer build checks these bounds
     mkFree(block);
     EXPECT_EQ(AllocatorSpy::lastFreed, raw);
@@ -95,10 +94,8 @@ TEST_F(KernelMemory, EveryFormAllocatesThroughMkMalloc) {
     mk8u* (*alloc)(int);
     void (*release)(void*);
   };
-  const Form forms[] = {{w7_mksMalloc_8u, w7_mksFree},
-                        {v8_mksMalloc_8u, v8_mksFree},
-                        {p8_mksMalloc_8u, p8_mksFree}};
-  for (const auto& f : forms) {
+  const Form forms[] = {{w7_mksMalloc_8u, w7_mksFree}, {v8_mksMalloc_8u, v8_mksFree}, {p8_mksMalloc_8u, p8_mksFree}};
+  for (auto const& f : forms) {
     EXPECT_EQ(f.alloc(0), nullptr);
     EXPECT_EQ(f.alloc(-1), nullptr);
     mk8u* block = f.alloc(1);

@@ -12,13 +12,13 @@ namespace {
 
 constexpr mk32u EDX_MMX = 1u << 23, EDX_SSE = 1u << 25, EDX_SSE2 = 1u << 26;
 constexpr mk32u EDX_BASE = EDX_MMX | EDX_SSE | EDX_SSE2;
-constexpr mk32u ECX_SSE3 = 1u << 0, ECX_SSSE3 = 1u << 9, ECX_SSE41 = 1u << 19,
-                ECX_SSE42 = 1u << 20, ECX_MOVBE = 1u << 22, ECX_AES = 1u << 25,
-                ECX_OSXSAVE = 1u << 27, ECX_AVX = 1u << 28, ECX_CLMUL = 1u << 1;
+constexpr mk32u ECX_SSE3 = 1u << 0, ECX_SSSE3 = 1u << 9, ECX_SSE41 = 1u << 19, ECX_SSE42 = 1u << 20,
+                ECX_MOVBE = 1u << 22, ECX_AES = 1u << 25, ECX_OSXSAVE = 1u << 27, ECX_AVX = 1u << 28,
+                ECX_CLMUL = 1u << 1;
 
 struct SelectionCase {
-  const char* name;
-  const char* vendor;
+  char const* name;
+  char const* vendor;
   mk32u ecx, edx;
   int index, status;
   mk64u enabled;
@@ -37,7 +37,7 @@ TEST(CpuDetection, StaticInitChoosesBuildFromFeatures) {
       {"other vendor sse41", "AuthenticAMD", full, EDX_BASE, 3, 20, 0xCDF & 0xCFF},
       {"other vendor no sse2", "AuthenticAMD", 0, EDX_SSE, 0, 20, 0x2},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     FakeCpu cpu;
     cpu.vendor(c.vendor, 0xD).features(c.ecx, c.edx);
@@ -70,12 +70,11 @@ TEST(CpuDetection, FeatureMaskBits) {
     mk64u expected;
   };
   const Bit bits[] = {
-      {0, EDX_MMX, 0x1},        {0, EDX_SSE, 0x2},        {0, EDX_SSE2, 0x4},
-      {ECX_SSE3, 0, 0x8},       {ECX_SSSE3, 0, 0x10},     {ECX_MOVBE, 0, 0x20},
-      {ECX_SSE41, 0, 0x40},     {ECX_SSE42, 0, 0x80},     {ECX_AVX, 0, 0x100},
-      {ECX_AES, 0, 0x400},      {ECX_CLMUL, 0, 0x800},    {ECX_OSXSAVE, 0, 0x0},
+      {0, EDX_MMX, 0x1},    {0, EDX_SSE, 0x2},    {0, EDX_SSE2, 0x4},    {ECX_SSE3, 0, 0x8},
+      {ECX_SSSE3, 0, 0x10}, {ECX_MOVBE, 0, 0x20}, {ECX_SSE41, 0, 0x40},  {ECX_SSE42, 0, 0x80},
+      {ECX_AVX, 0, 0x100},  {ECX_AES, 0, 0x400},  {ECX_CLMUL, 0, 0x800}, {ECX_OSXSAVE, 0, 0x0},
   };
-  for (const auto& b : bits) {
+  for (auto const& b : bits) {
     ScopedCpu scoped(FakeCpu::intel(b.ecx, b.edx));
     mk64u mask = 0;
     ASSERT_EQ(mkGetCpuFeatures(&mask, nullptr), 0);
@@ -150,7 +149,7 @@ TEST(CpuDetection, FeatureMaskIsCachedUntilSourceChanges) {
   ScopedCpu scoped(FakeCpu::intel(ECX_SSSE3, EDX_BASE));
   mk64u a = 0, b = 0;
   ASSERT_EQ(mkGetCpuFeatures(&a, nullptr), 0);
-  const int asked = scoped.cpu().queries.at(1);
+  int const asked = scoped.cpu().queries.at(1);
   ASSERT_EQ(mkGetCpuFeatures(&b, nullptr), 0);
   EXPECT_EQ(a, b);
   EXPECT_EQ(scoped.cpu().queries.at(1), asked);
@@ -163,17 +162,17 @@ MCpuIdRegs leaf4(mk32u type, mk32u line, mk32u parts, mk32u ways, mk32u sets) {
 
 TEST(CpuDetection, MaxCacheSizeFromLeaf4) {
   FakeCpu cpu = FakeCpu::intel(0, EDX_BASE, 0xB);
-  cpu.set(4, leaf4(1, 64, 1, 8, 64), 0)       // 32 KiB L1d
-      .set(4, leaf4(2, 64, 1, 8, 64), 1)      // L1i, skipped
-      .set(4, leaf4(3, 64, 1, 4, 1024), 2)    // 256 KiB L2
-      .set(4, leaf4(3, 64, 1, 12, 8192), 3)   // 6 MiB L3
+  cpu.set(4, leaf4(1, 64, 1, 8, 64), 0)      // 32 KiB L1d
+      .set(4, leaf4(2, 64, 1, 8, 64), 1)     // L1i, skipped
+      .set(4, leaf4(3, 64, 1, 4, 1024), 2)   // 256 KiB L2
+      .set(4, leaf4(3, 64, 1, 12, 8192), 3)  // 6 MiB L3
       .set(4, {0, 0, 0, 0}, 4);
   ScopedCpu scoped(cpu);
   EXPECT_EQ(mkGetMaxCacheSizeB(nullptr), -8);
   int size = -1;
   EXPECT_EQ(mkGetMaxCacheSizeB(&size), 0);
   EXPECT_EQ(size, 6 * 1024 * 1024);
-  const int asked = scoped.cpu().queries.at(4);
+  int const asked = scoped.cpu().queries.at(4);
   size = -1;
   EXPECT_EQ(mkGetMaxCacheSizeB(&size), 0);
   EXPECT_EQ(size, 6 * 1024 * 1024);
@@ -182,7 +181,7 @@ TEST(CpuDetection, MaxCacheSizeFromLeaf4) {
 
 TEST(CpuDetection, MaxCacheSizeStatuses) {
   struct Case {
-    const char* name;
+    char const* name;
     FakeCpu cpu;
     int status, size;
   };
@@ -208,7 +207,7 @@ TEST(CpuDetection, MaxCacheSizeStatuses) {
       {"max leaf 1", oldIntel, 36, 0},
       {"no cpuid", noCpuId, 36, 0},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedCpu scoped(c.cpu);
     int size = -1;
@@ -229,13 +228,13 @@ TEST(CpuDetection, Leaf2TableLookupTakesLargestListed) {
   EXPECT_EQ(ownGetCacheSize(tableCache, &size), 1);
   EXPECT_EQ(size, 4 * 1024 * 1024);
   int count = 0;
-  for (const MCacheDescriptor* e = tableCache; e->descriptor; ++e) ++count;
+  for (MCacheDescriptor const* e = tableCache; e->descriptor; ++e) ++count;
   EXPECT_EQ(count, 55);
 }
 
 TEST(CpuDetection, KernelCacheLookupIsSeparateFromMaxCacheSize) {
   struct Case {
-    const char* name;
+    char const* name;
     mk32u eax, ebx, ecx, edx;
     int found, size;
   };
@@ -246,7 +245,7 @@ TEST(CpuDetection, KernelCacheLookupIsSeparateFromMaxCacheSize) {
       {"EDX holds 8 MiB", 0x00000001, 0, 0, 0x00004700, 1, 8 * 1024 * 1024},
       {"two rounds", 0x0000EC02, 0, 0, 0, 0, 0},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     FakeCpu cpu = FakeCpu::intel(0, EDX_BASE, 2);
     cpu.set(2, {c.eax, c.ebx, c.ecx, c.edx});
@@ -265,8 +264,8 @@ TEST(CpuDetection, KernelCacheLookupIsSeparateFromMaxCacheSize) {
 }
 
 TEST(CpuDetection, SingleProbes) {
-  FakeCpu cpu = FakeCpu::intel(ECX_SSE3 | ECX_SSSE3 | ECX_SSE41 | ECX_SSE42 | ECX_MOVBE,
-                               EDX_BASE | (1u << 4) | (1u << 28), 0xB);
+  FakeCpu cpu =
+      FakeCpu::intel(ECX_SSE3 | ECX_SSSE3 | ECX_SSE41 | ECX_SSE42 | ECX_MOVBE, EDX_BASE | (1u << 4) | (1u << 28), 0xB);
   cpu.set(1, {0x000306A9, 0x00040000, ECX_SSE3 | ECX_SSSE3 | ECX_SSE41 | ECX_SSE42 | ECX_MOVBE,
               EDX_BASE | (1u << 4) | (1u << 28)});
   cpu.set(4, {0x1C000121, 0, 0, 0}, 0);
@@ -314,11 +313,11 @@ TEST(CpuDetection, HardwareProbeAgreesWithCompiler) {
   mkSetCpuIdSource(nullptr);
   ScopedJumpIndex keep(0);
   mkStaticInit();
-  const int expected = __builtin_cpu_supports("sse4.1") ? 3 : __builtin_cpu_supports("ssse3") ? 2 : 1;
+  int const expected = __builtin_cpu_supports("sse4.1") ? 3 : __builtin_cpu_supports("ssse3") ? 2 : 1;
   EXPECT_EQ(mkJumpIndexForMergedLibs, expected);
   EXPECT_EQ(mk_has_cpuid(), 1);
   int size = 0;
-  const int status = mkGetMaxCacheSizeB(&size);
+  int const status = mkGetMaxCacheSizeB(&size);
   EXPECT_TRUE(status == 0 || status == 36 || status == 37);
   if (status == 0) {
     EXPECT_GT(size, 0);
@@ -336,7 +335,7 @@ TEST(SystemInformation, DetectCpuSetsFlagsFromLeaf1) {
       {ECX_SSE3 | ECX_SSSE3, EDX_SSE | EDX_SSE2, true, true, true, true, false, false},
       {ECX_SSE41 | ECX_SSE42, EDX_SSE2, false, true, false, false, true, true},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     FakeCpu cpu;
     cpu.vendor("AuthenticAMD", 1).features(c.ecx, c.edx);
     ScopedCpu scoped(cpu);

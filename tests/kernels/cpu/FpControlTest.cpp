@@ -10,7 +10,7 @@ namespace {
 
 // Restores the x87 control word and MXCSR of the test thread.
 class FpControl : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     cw_ = ps_get_cw_fpu();
     csr_ = ps_get_ssx();
@@ -21,24 +21,21 @@ class FpControl : public ::testing::Test {
     ps_clear_fpu();
   }
 
- private:
+private:
   mk32u cw_ = 0, csr_ = 0;
 };
 
-void x87DivideByZero() {
-  asm volatile("fld1\n\tfldz\n\tfdivrp\n\tfstp %%st(0)" ::: "st");
-}
+void x87DivideByZero() { asm volatile("fld1\n\tfldz\n\tfdivrp\n\tfstp %%st(0)" ::: "st"); }
 
 TEST_F(FpControl, PortableControlWordMapping) {
   struct Pair {
     mk32u x87, portable;
   };
   const Pair pairs[] = {
-      {0x0001, 0x10},    {0x0002, 0x80000}, {0x0004, 0x8},     {0x0008, 0x4},
-      {0x0010, 0x2},     {0x0020, 0x1},     {0x0400, 0x100},   {0x0800, 0x200},
-      {0x0C00, 0x300},   {0x1000, 0x40000},
+      {0x0001, 0x10}, {0x0002, 0x80000}, {0x0004, 0x8},   {0x0008, 0x4},   {0x0010, 0x2},
+      {0x0020, 0x1},  {0x0400, 0x100},   {0x0800, 0x200}, {0x0C00, 0x300}, {0x1000, 0x40000},
   };
-  for (const auto& p : pairs) {
+  for (auto const& p : pairs) {
     // Precision field 0x300 (64 bits) maps to no portable bit, so it is added on both sides.
     EXPECT_EQ(mkX87ControlToPortable(p.x87 | 0x300), p.portable) << std::hex << p.x87;
     EXPECT_EQ(mkPortableToX87Control(p.portable), p.x87 | 0x300) << std::hex << p.x87;
@@ -91,10 +88,10 @@ TEST_F(FpControl, ControlWordAndMxcsrSetters) {
   EXPECT_EQ(ps_get_ssx(), 0x1F80u);
   // Rounding really follows the register.
   mk_set_rc_ssx(0x2000);  // down
-  volatile float a = 1.0f, b = 3.0f;
-  const float down = a / b;
+  float volatile a = 1.0f, b = 3.0f;
+  float const down = a / b;
   mk_set_rc_ssx(0x4000);  // up
-  const float up = a / b;
+  float const up = a / b;
   EXPECT_LT(down, up);
 }
 

@@ -18,7 +18,7 @@ using mktest::bitsOf;
 using mktest::GuardedBuffer;
 
 // The float dot product of two sequences copied to 16-byte aligned arrays.
-mk32f alignedDot(const std::vector<mk32f>& a, const std::vector<mk32f>& b) {
+mk32f alignedDot(std::vector<mk32f> const& a, std::vector<mk32f> const& b) {
   GuardedBuffer<mk32f> x(a.size(), 0), y(b.size(), 0);
   for (std::size_t i = 0; i < a.size(); ++i) x.put(i, a[i]), y.put(i, b[i]);
   mk32f r = 0;

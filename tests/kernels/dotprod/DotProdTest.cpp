@@ -17,16 +17,18 @@ namespace {
 using mktest::bitsOf;
 using mktest::GuardedBuffer;
 
-MkDotProd32fFn* formOf(int index) { return mktest::pick(index, w7_mksDotProd_32f, v8_mksDotProd_32f, p8_mksDotProd_32f); }
+MkDotProd32fFn* formOf(int index) {
+  return mktest::pick(index, w7_mksDotProd_32f, v8_mksDotProd_32f, p8_mksDotProd_32f);
+}
 MkDotProd32fFn* modelOf(int index) { return index == 1 ? ref_w7_mksDotProd_32f : ref_mksDotProd_32f; }
 
 class DotProdForm : public mktest::FormTest {
- protected:
+protected:
   MkDotProd32fFn* dot() const { return formOf(GetParam()); }
 };
 
 TEST_P(DotProdForm, ChecksPointersBeforeTheLengthAndWritesNothingOnError) {
-  const float x[2] = {1, 2};
+  float const x[2] = {1, 2};
   float out = 42.0f;
   EXPECT_EQ(dot()(nullptr, x, 2, &out), mkStsNullPtrErr);
   EXPECT_EQ(dot()(x, nullptr, 2, &out), mkStsNullPtrErr);
@@ -39,21 +41,21 @@ TEST_P(DotProdForm, ChecksPointersBeforeTheLengthAndWritesNothingOnError) {
 
 TEST_P(DotProdForm, ShortVectorsSumEvenAndOddProductsApart) {
   float out = 1.0f;
-  const float negZero[1] = {-0.0f}, one[1] = {1.0f};
+  float const negZero[1] = {-0.0f}, one[1] = {1.0f};
   ASSERT_EQ(dot()(negZero, one, 1, &out), 0);
   EXPECT_EQ(bitsOf(out), 0u);  // +0.0 + -0.0
 
-  const float x[3] = {1, 2, 3}, ones[3] = {1, 1, 1};
+  float const x[3] = {1, 2, 3}, ones[3] = {1, 1, 1};
   ASSERT_EQ(dot()(x, ones, 3, &out), 0);
   EXPECT_EQ(out, 6.0f);
   // (p1 + p2) + p0: 1 + 2^24 rounds back to 2^24, so the result is 2^24, not 2^24 + 2.
-  const float y[3] = {1, 1, 0x1p24f};
+  float const y[3] = {1, 1, 0x1p24f};
   ASSERT_EQ(dot()(y, ones, 3, &out), 0);
   EXPECT_EQ(out, 0x1p24f);
   // Odd length: the last product joins the odd sum. E = 2^24, O = (1 + 0) + 1 = 2; had it
   // joined E, both ones would have been lost against 2^24.
-  const float z[5] = {0x1p24f, 1, 0, 0, 1};
-  const float ones5[5] = {1, 1, 1, 1, 1};
+  float const z[5] = {0x1p24f, 1, 0, 0, 1};
+  float const ones5[5] = {1, 1, 1, 1, 1};
   ASSERT_EQ(dot()(z, ones5, 5, &out), 0);
   EXPECT_EQ(out, 0x1p24f + 2.0f);
 }
@@ -104,8 +106,8 @@ TEST_P(DotProdForm, EveryPlacementFollowsItsLanePlan) {
         float got = 0, want = 0;
         ASSERT_EQ(dot()(a.data(), b.data(), n, &got), 0);
         ASSERT_EQ(modelOf(GetParam())(a.data(), b.data(), n, &want), 0);
-        ASSERT_EQ(bitsOf(got), bitsOf(want)) << "n " << n << " offsets " << o1 << ", " << o2 << ": " << got
-                                             << " instead of " << want;
+        ASSERT_EQ(bitsOf(got), bitsOf(want))
+            << "n " << n << " offsets " << o1 << ", " << o2 << ": " << got << " instead of " << want;
       }
     }
   }
@@ -114,7 +116,7 @@ TEST_P(DotProdForm, EveryPlacementFollowsItsLanePlan) {
 // src1 two bytes off a 4-byte boundary: the SSSE3 plan sums pairs only (A1 + A0); the SSE2 plan
 // aligns src2 and runs blocks of 12.
 TEST_P(DotProdForm, SourceOffAFourByteBoundary) {
-  const int n = 16;
+  int const n = 16;
   GuardedBuffer<float> a(n, 2), b(n, 0);
   std::mt19937 rng(3);
   fill(rng, a, n);
@@ -150,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, DotProdForm, mktest::formRange(), mktest::formPa
 // The plans really differ: over a few data sets, the same data 4 bytes off gives other last bits
 // in both builds, while every result stays close to the exact sum.
 TEST(DotProdPlans, PlacementChangesTheLastBits) {
-  const int n = 1000;
+  int const n = 1000;
   int differW7 = 0, differV8 = 0, differBuilds = 0;
   for (unsigned seed = 0; seed < 10; ++seed) {
     GuardedBuffer<float> a0(n, 0), b0(n, 0), a4(n, 0), b4(n, 4);
@@ -180,7 +182,7 @@ TEST(DotProdPlans, PlacementChangesTheLastBits) {
 }
 
 TEST(DotProdDispatch, EntryReachesTheChosenForm) {
-  const int n = 200;
+  int const n = 200;
   GuardedBuffer<float> a(n, 0), b(n, 4);
   std::mt19937 rng(23);
   fill(rng, a, n);

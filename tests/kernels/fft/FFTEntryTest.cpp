@@ -17,15 +17,16 @@ using ffttest::Form;
 using mktest::bitsOf;
 
 class FFTEntry : public ::testing::TestWithParam<int> {
- protected:
+protected:
   void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << ffttest::formName(GetParam()) << " instructions";
+    if (!mktest::cpuHas(GetParam()))
+      GTEST_SKIP() << "processor lacks the " << ffttest::formName(GetParam()) << " instructions";
   }
   Form f() const { return ffttest::formOf(GetParam()); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, FFTEntry, ::testing::Values(1, 2, 3),
-                         [](const auto& info) { return std::string(ffttest::formName(info.param)); });
+                         [](auto const& info) { return std::string(ffttest::formName(info.param)); });
 
 TEST_P(FFTEntry, ReportsTheFirstFailingArgument) {
   int s = 0, i = 0, w = 0;
@@ -34,12 +35,11 @@ TEST_P(FFTEntry, ReportsTheFirstFailingArgument) {
     int order, flag, getSize, initAlloc, init;
   };
   const Row rows[] = {
-      {-1, 8, -15, -15, -15}, {30, 8, -15, -15, -15}, {31, 8, -15, -15, -15},
-      {3, 0, -16, -16, -16},  {3, 3, -16, -16, -16},  {3, 5, -16, -16, -16},
-      {3, 16, -16, -16, -16}, {30, 3, -16, -16, -15},
+      {-1, 8, -15, -15, -15}, {30, 8, -15, -15, -15}, {31, 8, -15, -15, -15}, {3, 0, -16, -16, -16},
+      {3, 3, -16, -16, -16},  {3, 5, -16, -16, -16},  {3, 16, -16, -16, -16}, {30, 3, -16, -16, -15},
   };
   alignas(32) mk8u mem[256];
-  for (const Row& r : rows) {
+  for (Row const& r : rows) {
     SCOPED_TRACE(testing::Message() << "order " << r.order << " flag " << r.flag);
     EXPECT_EQ(f().getSize(r.order, r.flag, 0, &s, &i, &w), r.getSize);
     EXPECT_EQ(f().initAlloc(&spec, r.order, r.flag, 0), r.initAlloc);
@@ -58,7 +58,7 @@ TEST_P(FFTEntry, ReportsTheFirstFailingArgument) {
   EXPECT_EQ(f().fwd(nullptr, nullptr, nullptr, nullptr), -8);
 
   alignas(32) mk8u dead[128] = {};
-  const auto* deadSpec = reinterpret_cast<const FFTSpec_R_32f*>(dead);
+  auto const* deadSpec = reinterpret_cast<FFTSpec_R_32f const*>(dead);
   EXPECT_EQ(f().fwd(nullptr, nullptr, deadSpec, nullptr), -17);
   EXPECT_EQ(f().inv(nullptr, nullptr, deadSpec, nullptr), -17);
   EXPECT_EQ(f().getBufSize(deadSpec, &s), -17);
@@ -76,10 +76,9 @@ TEST_P(FFTEntry, SizesFollowTheOrder) {
   struct Row {
     int order, spec, init, work;
   };
-  const Row rows[] = {{0, 116, 0, 0},      {1, 116, 0, 0},       {4, 116, 0, 0},
-                      {5, 256, 0, 0},      {6, 384, 0, 0},       {7, 1280, 0, 544},
-                      {11, 17600, 2112, 8224}, {16, 557248, 65600, 262176}};
-  for (const Row& r : rows) {
+  const Row rows[] = {{0, 116, 0, 0}, {1, 116, 0, 0},    {4, 116, 0, 0},          {5, 256, 0, 0},
+                      {6, 384, 0, 0}, {7, 1280, 0, 544}, {11, 17600, 2112, 8224}, {16, 557248, 65600, 262176}};
+  for (Row const& r : rows) {
     for (int flag : {1, 2, 4, 8}) {
       int s = -1, i = -1, w = -1;
       ASSERT_EQ(f().getSize(r.order, flag, 0, &s, &i, &w), 0);
@@ -93,7 +92,7 @@ TEST_P(FFTEntry, SizesFollowTheOrder) {
 // The work buffer a built specification reports: none up to order 6, then the 4N bytes of the
 // radix-4 orders and 32 bytes of alignment slack.
 TEST_P(FFTEntry, WorkBufferSizeFollowsTheOrder) {
-  const int last = GetParam() == 1 ? 16 : 18;
+  int const last = GetParam() == 1 ? 16 : 18;
   for (int order = 0; order <= last; ++order) {
     FFTSpec_R_32f* spec = nullptr;
     ASSERT_EQ(f().initAlloc(&spec, order, 8, 0), 0);
@@ -139,11 +138,15 @@ TEST_P(FFTEntry, FlagsSetScalingAndNormFactor) {
     float norm;
   };
   const Row rows[] = {
-      {1, 3, 1, 0, 0.125f}, {2, 4, 0, 1, 0.0625f}, {8, 3, 0, 0, 0.0f},
-      {4, 3, 1, 1, float(1.0 / std::sqrt(8.0))}, {4, 1, 1, 1, float(1.0 / std::sqrt(2.0))},
-      {4, 0, 1, 1, 1.0f}, {1, 0, 1, 0, 1.0f},
+      {1, 3, 1, 0, 0.125f},
+      {2, 4, 0, 1, 0.0625f},
+      {8, 3, 0, 0, 0.0f},
+      {4, 3, 1, 1, float(1.0 / std::sqrt(8.0))},
+      {4, 1, 1, 1, float(1.0 / std::sqrt(2.0))},
+      {4, 0, 1, 1, 1.0f},
+      {1, 0, 1, 0, 1.0f},
   };
-  for (const Row& r : rows) {
+  for (Row const& r : rows) {
     FFTSpec_R_32f* spec = nullptr;
     ASSERT_EQ(f().initAlloc(&spec, r.order, r.flag, 1), 0);
     EXPECT_EQ(spec->isAllocated, 1);
@@ -177,7 +180,8 @@ TEST_P(FFTEntry, MissingInitBufferLeavesADeadHeader) {
   FFTSpec_R_32f* out = nullptr;
   EXPECT_EQ(f().init(&out, 11, 8, 0, mem.data(), nullptr), -8);
   EXPECT_EQ(out, nullptr);
-  auto* header = reinterpret_cast<FFTSpec_R_32f*>((reinterpret_cast<std::uintptr_t>(mem.data()) + 31) & ~std::uintptr_t(31));
+  auto* header =
+      reinterpret_cast<FFTSpec_R_32f*>((reinterpret_cast<std::uintptr_t>(mem.data()) + 31) & ~std::uintptr_t(31));
   EXPECT_EQ(header->id, 0);
   std::vector<float> x(2048);
   EXPECT_EQ(f().fwdI(x.data(), header, nullptr), -17);
@@ -186,7 +190,7 @@ TEST_P(FFTEntry, MissingInitBufferLeavesADeadHeader) {
 
 TEST_P(FFTEntry, SmallOrdersTransformThroughTheEntries) {
   for (int order = 0; order <= 4; ++order) {
-    const int n = 1 << order;
+    int const n = 1 << order;
     for (int flag : {1, 2, 4, 8}) {
       SCOPED_TRACE(testing::Message() << "order " << order << " flag " << flag);
       FFTSpec_R_32f* spec = nullptr;
@@ -197,7 +201,7 @@ TEST_P(FFTEntry, SmallOrdersTransformThroughTheEntries) {
       ASSERT_EQ(f().fwdI(inPlace.data(), spec, nullptr), 0);
       EXPECT_EQ(mktest::firstBitDifference(X.data(), inPlace.data(), n), -1);
       std::vector<double> want = ffttest::dftRealToPerm(x.data(), n);
-      const double fwdScale = spec->scaleFwd ? spec->normFactor : 1.0;
+      double const fwdScale = spec->scaleFwd ? spec->normFactor : 1.0;
       for (double& v : want) v *= fwdScale;
       EXPECT_LT(ffttest::relativeError(X.data(), want), 8 * 0x1p-24);
 
@@ -205,7 +209,7 @@ TEST_P(FFTEntry, SmallOrdersTransformThroughTheEntries) {
       ASSERT_EQ(f().invI(inPlace.data(), spec, nullptr), 0);
       EXPECT_EQ(mktest::firstBitDifference(y.data(), inPlace.data(), n), -1);
       // Round trip: flag 8 gives N x; 1, 2 and 4 give x.
-      const double gain = flag == 8 ? n : 1.0;
+      double const gain = flag == 8 ? n : 1.0;
       std::vector<double> back(x.begin(), x.end());
       for (double& v : back) v *= gain;
       EXPECT_LT(ffttest::relativeError(y.data(), back), 16 * 0x1p-24);
@@ -255,7 +259,8 @@ TEST(FFTDispatch, ForcedIndexReachesItsForm) {
     release(spec);
     return v;
   };
-  const std::vector<float> w7 = transformWith(w7_mksFFTInitAlloc_R_32f, w7_mksFFTFwd_RToPerm_32f_I, w7_mksFFTFree_R_32f);
+  const std::vector<float> w7 =
+      transformWith(w7_mksFFTInitAlloc_R_32f, w7_mksFFTFwd_RToPerm_32f_I, w7_mksFFTFree_R_32f);
   for (int index = 0; index <= 3; ++index) {
     if (!mktest::cpuHas(index)) continue;
     SCOPED_TRACE(testing::Message() << "index " << index);

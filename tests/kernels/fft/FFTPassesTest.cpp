@@ -30,11 +30,13 @@ RefFFTShape shapeOf(int form) { return form == 1 ? kRefShapeW7 : kRefShapeV8; }
 
 // 32-byte aligned floats.
 class Aligned {
- public:
+public:
   explicit Aligned(std::size_t n) : raw_(n + 16) {}
-  float* data() { return reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(raw_.data()) + 31) & ~std::uintptr_t(31)); }
+  float* data() {
+    return reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(raw_.data()) + 31) & ~std::uintptr_t(31));
+  }
 
- private:
+private:
   std::vector<float> raw_;
 };
 
@@ -42,16 +44,18 @@ class Aligned {
 struct Tables {
   Aligned base{1}, bitRev{1}, twd{1};
   Tables(int form, long n) : base(std::max(2 * n, 1024L) / 4 + 64), bitRev(n / 4 + 64), twd(2 * n + 64) {
-    const int d = log2i(n), order = d + 1, bo = std::max(order, 10);
+    int const d = log2i(n), order = d + 1, bo = std::max(order, 10);
     pick(form, w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f)(bo, base.data());
-    pick(form, w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm)(d, reinterpret_cast<int*>(bitRev.data()));
-    pick(form, w7_mks_initTabTwd_L1_32f, v8_mks_initTabTwd_L1_32f, p8_mks_initTabTwd_L1_32f)(d, base.data(), bo, twd.data());
+    pick(form, w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm)(
+        d, reinterpret_cast<int*>(bitRev.data()));
+    pick(form, w7_mks_initTabTwd_L1_32f, v8_mks_initTabTwd_L1_32f, p8_mks_initTabTwd_L1_32f)(d, base.data(), bo,
+                                                                                             twd.data());
   }
-  const int* rev() { return reinterpret_cast<const int*>(bitRev.data()); }
+  int const* rev() { return reinterpret_cast<int const*>(bitRev.data()); }
 };
 
 class FFTPasses : public mktest::FormTest {
- protected:
+protected:
   int top() const { return mktest::kSanitized ? 13 : 15; }
 };
 INSTANTIATE_TEST_SUITE_P(Forms, FFTPasses, mktest::formRange(), mktest::formParamName);
@@ -59,14 +63,16 @@ INSTANTIATE_TEST_SUITE_P(Forms, FFTPasses, mktest::formRange(), mktest::formPara
 // ---- recombination -----------------------------------------------------------------------------
 
 TEST_P(FFTPasses, RecombinationEqualsTheReferenceAtEveryAlignment) {
-  const auto realRec = pick(form(), w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f);
-  const auto ccsRec = pick(form(), w7_mks_initTabTwdCcsRec_32f, v8_mks_initTabTwdCcsRec_32f, p8_mks_initTabTwdCcsRec_32f);
-  const auto fwd = pick(form(), w7_mks_cRealRecombine_32f, v8_mks_cRealRecombine_32f, p8_mks_cRealRecombine_32f);
-  const auto inv = pick(form(), w7_mks_cCcsRecombine_32f, v8_mks_cCcsRecombine_32f, p8_mks_cCcsRecombine_32f);
+  auto const realRec =
+      pick(form(), w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f);
+  auto const ccsRec =
+      pick(form(), w7_mks_initTabTwdCcsRec_32f, v8_mks_initTabTwdCcsRec_32f, p8_mks_initTabTwdCcsRec_32f);
+  auto const fwd = pick(form(), w7_mks_cRealRecombine_32f, v8_mks_cRealRecombine_32f, p8_mks_cRealRecombine_32f);
+  auto const inv = pick(form(), w7_mks_cCcsRecombine_32f, v8_mks_cCcsRecombine_32f, p8_mks_cCcsRecombine_32f);
   for (int order : {5, 6, 9, 14, 19}) {
     if (mktest::kSanitized && order == 19) continue;
     SCOPED_TRACE(testing::Message() << "order " << order);
-    const int N = 1 << order, M = N / 2, bo = std::max(order, 10);
+    int const N = 1 << order, M = N / 2, bo = std::max(order, 10);
     Aligned base((1 << bo) / 4 + 64), tables(2 * N + 64);
     pick(form(), w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f)(bo, base.data());
     float* ccs = realRec(order, base.data(), bo, tables.data());
@@ -97,30 +103,33 @@ TEST_P(FFTPasses, RecombinationEqualsTheReferenceAtEveryAlignment) {
 }
 
 TEST(FFTPassesForms, RecombinationGivesTheSameBitsInEveryFormWithItsOwnTable) {
-  const int order = 12, N = 1 << order, M = N / 2;
+  int const order = 12, N = 1 << order, M = N / 2;
   const std::vector<float> z = ffttest::randomFloats(N, 3);
   std::vector<std::vector<float>> out;
   for (int f : mktest::kFormIndices) {
     if (!mktest::cpuHas(f)) continue;
     Aligned base(1024), tables(2 * N + 64);
     pick(f, w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f)(order, base.data());
-    pick(f, w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f)(order, base.data(), order, tables.data());
+    pick(f, w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f)(
+        order, base.data(), order, tables.data());
     std::vector<float> d(z);
-    pick(f, w7_mks_cRealRecombine_32f, v8_mks_cRealRecombine_32f, p8_mks_cRealRecombine_32f)(d.data(), M, 1, tables.data());
+    pick(f, w7_mks_cRealRecombine_32f, v8_mks_cRealRecombine_32f, p8_mks_cRealRecombine_32f)(d.data(), M, 1,
+                                                                                             tables.data());
     out.push_back(d);
   }
-  for (const auto& o : out) EXPECT_EQ(firstBitDifference(o.data(), out[0].data(), N), -1);
+  for (auto const& o : out) EXPECT_EQ(firstBitDifference(o.data(), out[0].data(), N), -1);
 }
 
 TEST_P(FFTPasses, SmallestRecombinationConjugatesItsMiddleValue) {
-  const int order = 5, N = 32, M = 16;
+  int const order = 5, N = 32, M = 16;
   Aligned base(300), tables(256);
   pick(form(), w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f)(10, base.data());
-  pick(form(), w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f)(order, base.data(), 10,
-                                                                                                         tables.data());
+  pick(form(), w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f)(
+      order, base.data(), 10, tables.data());
   std::vector<float> z = ffttest::randomFloats(N, 77);
-  const float re8 = z[16], im8 = z[17];
-  pick(form(), w7_mks_cRealRecombine_32f, v8_mks_cRealRecombine_32f, p8_mks_cRealRecombine_32f)(z.data(), M, 1, tables.data());
+  float const re8 = z[16], im8 = z[17];
+  pick(form(), w7_mks_cRealRecombine_32f, v8_mks_cRealRecombine_32f, p8_mks_cRealRecombine_32f)(z.data(), M, 1,
+                                                                                                tables.data());
   EXPECT_EQ(bitsOf(z[16]), bitsOf(re8));
   EXPECT_EQ(bitsOf(z[17]), bitsOf(-im8));
 }
@@ -128,9 +137,9 @@ TEST_P(FFTPasses, SmallestRecombinationConjugatesItsMiddleValue) {
 // ---- radix-4 passes ----------------------------------------------------------------------------
 
 // Bit-reversed copy of interleaved complex values.
-std::vector<float> bitReversed(const std::vector<float>& x) {
-  const long n = long(x.size()) / 2;
-  const int m = log2i(n);
+std::vector<float> bitReversed(std::vector<float> const& x) {
+  long const n = long(x.size()) / 2;
+  int const m = log2i(n);
   std::vector<float> y(x.size());
   for (long i = 0; i < n; ++i) {
     long r = 0;
@@ -141,17 +150,18 @@ std::vector<float> bitReversed(const std::vector<float>& x) {
 }
 
 TEST_P(FFTPasses, Radix4OnBitReversedDataEqualsTheReference) {
-  const auto fwd = pick(form(), w7_mks_cRadix4Fwd_32fc, v8_mks_cRadix4Fwd_32fc, p8_mks_cRadix4Fwd_32fc);
-  const auto inv = pick(form(), w7_mks_cRadix4Inv_32fc, v8_mks_cRadix4Inv_32fc, p8_mks_cRadix4Inv_32fc);
+  auto const fwd = pick(form(), w7_mks_cRadix4Fwd_32fc, v8_mks_cRadix4Fwd_32fc, p8_mks_cRadix4Fwd_32fc);
+  auto const inv = pick(form(), w7_mks_cRadix4Inv_32fc, v8_mks_cRadix4Inv_32fc, p8_mks_cRadix4Inv_32fc);
   for (long n : {32L, 64L, 128L, 4096L, 8192L, 32768L}) {
     Tables t(form(), n);
     const std::vector<float> x = ffttest::randomFloats(2 * n, int(n));
-    for (const bool inverse : {false, true}) {
+    for (bool const inverse : {false, true}) {
       for (int interleave : {0, 1, 2}) {
-        SCOPED_TRACE(testing::Message() << "n " << n << (inverse ? " inverse" : " forward") << " interleave " << interleave);
+        SCOPED_TRACE(testing::Message() << "n " << n << (inverse ? " inverse" : " forward") << " interleave "
+                                        << interleave);
         std::vector<float> want(x);
         ref_mks_cRadix4_32fc(want.data(), int(n), t.twd.data(), interleave, inverse, shapeOf(form()));
-        const auto run = inverse ? inv : fwd;
+        auto const run = inverse ? inv : fwd;
         // Aligned data: work is never touched.
         GuardedBuffer<float> data(2 * n, 0), work(2 * n, 0);
         std::memcpy(data.data(), x.data(), 8 * n);
@@ -171,11 +181,11 @@ TEST_P(FFTPasses, Radix4OnBitReversedDataEqualsTheReference) {
 }
 
 TEST_P(FFTPasses, Radix4ImpulseAndToneGiveExactValues) {
-  const auto fwd = pick(form(), w7_mks_cRadix4Fwd_32fc, v8_mks_cRadix4Fwd_32fc, p8_mks_cRadix4Fwd_32fc);
-  const auto inv = pick(form(), w7_mks_cRadix4Inv_32fc, v8_mks_cRadix4Inv_32fc, p8_mks_cRadix4Inv_32fc);
+  auto const fwd = pick(form(), w7_mks_cRadix4Fwd_32fc, v8_mks_cRadix4Fwd_32fc, p8_mks_cRadix4Fwd_32fc);
+  auto const inv = pick(form(), w7_mks_cRadix4Inv_32fc, v8_mks_cRadix4Inv_32fc, p8_mks_cRadix4Inv_32fc);
   for (long n : {32L, 64L, 32768L}) {
     Tables t(form(), n);
-    for (const auto run : {fwd, inv}) {
+    for (auto const run : {fwd, inv}) {
       Aligned d(2 * n);
       std::fill(d.data(), d.data() + 2 * n, 0.0f);
       d.data()[0] = 1.0f;
@@ -186,7 +196,7 @@ TEST_P(FFTPasses, Radix4ImpulseAndToneGiveExactValues) {
       }
     }
     // exp(2 pi i j k0 / n) fed in bit-reversed order transforms to n at k0.
-    const long k0 = n / 8 + 3;
+    long const k0 = n / 8 + 3;
     std::vector<float> tone(2 * n);
     for (long j = 0; j < n; ++j) {
       tone[2 * j] = float(std::cos(2 * M_PI * double(j * k0 % n) / double(n)));
@@ -197,23 +207,25 @@ TEST_P(FFTPasses, Radix4ImpulseAndToneGiveExactValues) {
     std::memcpy(d.data(), y.data(), 8 * n);
     fwd(d.data(), int(n), t.twd.data(), nullptr, 1);
     for (long k = 0; k < n; ++k) {
-      const double mag = std::hypot(d.data()[2 * k], d.data()[2 * k + 1]);
-      if (k == k0) ASSERT_NEAR(mag, double(n), 1e-3 * n);
-      else ASSERT_LT(mag, 1e-3 * n) << k;
+      double const mag = std::hypot(d.data()[2 * k], d.data()[2 * k + 1]);
+      if (k == k0)
+        ASSERT_NEAR(mag, double(n), 1e-3 * n);
+      else
+        ASSERT_LT(mag, 1e-3 * n) << k;
     }
   }
 }
 
 TEST_P(FFTPasses, NaturalOrderEqualsBitReversalThenTheRadix4Passes) {
-  const auto norm = pick(form(), w7_mks_cRadix4FwdNorm_32fc, v8_mks_cRadix4FwdNorm_32fc, p8_mks_cRadix4FwdNorm_32fc);
-  const auto normInv = pick(form(), w7_mks_cRadix4InvNorm_32fc, v8_mks_cRadix4InvNorm_32fc, p8_mks_cRadix4InvNorm_32fc);
-  const auto fwd = pick(form(), w7_mks_cRadix4Fwd_32fc, v8_mks_cRadix4Fwd_32fc, p8_mks_cRadix4Fwd_32fc);
-  const auto inv = pick(form(), w7_mks_cRadix4Inv_32fc, v8_mks_cRadix4Inv_32fc, p8_mks_cRadix4Inv_32fc);
+  auto const norm = pick(form(), w7_mks_cRadix4FwdNorm_32fc, v8_mks_cRadix4FwdNorm_32fc, p8_mks_cRadix4FwdNorm_32fc);
+  auto const normInv = pick(form(), w7_mks_cRadix4InvNorm_32fc, v8_mks_cRadix4InvNorm_32fc, p8_mks_cRadix4InvNorm_32fc);
+  auto const fwd = pick(form(), w7_mks_cRadix4Fwd_32fc, v8_mks_cRadix4Fwd_32fc, p8_mks_cRadix4Fwd_32fc);
+  auto const inv = pick(form(), w7_mks_cRadix4Inv_32fc, v8_mks_cRadix4Inv_32fc, p8_mks_cRadix4Inv_32fc);
   for (int m = 3; m <= top() + 2; ++m) {
-    const long n = 1L << m;
+    long const n = 1L << m;
     Tables t(form(), n);
     const std::vector<float> x = ffttest::randomFloats(2 * n, m);
-    for (const bool inverse : {false, true}) {
+    for (bool const inverse : {false, true}) {
       SCOPED_TRACE(testing::Message() << "n " << n << (inverse ? " inverse" : " forward"));
       std::vector<float> want(2 * n);
       ref_mks_cRadix4Norm_32fc(x.data(), want.data(), int(n), t.twd.data(), inverse, shapeOf(form()));
@@ -224,7 +236,7 @@ TEST_P(FFTPasses, NaturalOrderEqualsBitReversalThenTheRadix4Passes) {
         (inverse ? inv : fwd)(a.data(), int(n), t.twd.data(), nullptr, 1);
         ASSERT_EQ(firstBitDifference(a.data(), want.data(), 2 * n), -1) << "bit reversal then the passes";
       }
-      const auto run = inverse ? normInv : norm;
+      auto const run = inverse ? normInv : norm;
       // Distinct aligned dst: work untouched.
       GuardedBuffer<float> src(2 * n, 0), dst(2 * n, 0), work(2 * n, 0);
       std::memcpy(src.data(), x.data(), 8 * n);
@@ -247,15 +259,16 @@ TEST_P(FFTPasses, NaturalOrderEqualsBitReversalThenTheRadix4Passes) {
 
 TEST_P(FFTPasses, NaturalOrderImpulseGivesOnesAndPositiveZeros) {
   for (int m = 3; m <= top(); ++m) {
-    const long n = 1L << m;
+    long const n = 1L << m;
     Tables t(form(), n);
     Aligned work(2 * n);
-    for (const bool inverse : {false, true}) {
+    for (bool const inverse : {false, true}) {
       std::vector<float> d(2 * n, 0.0f);
       d[0] = 1.0f;
       pick(form(), inverse ? w7_mks_cRadix4InvNorm_32fc : w7_mks_cRadix4FwdNorm_32fc,
            inverse ? v8_mks_cRadix4InvNorm_32fc : v8_mks_cRadix4FwdNorm_32fc,
-           inverse ? p8_mks_cRadix4InvNorm_32fc : p8_mks_cRadix4FwdNorm_32fc)(d.data(), d.data(), int(n), t.twd.data(), t.rev(), work.data());
+           inverse ? p8_mks_cRadix4InvNorm_32fc : p8_mks_cRadix4FwdNorm_32fc)(d.data(), d.data(), int(n), t.twd.data(),
+                                                                              t.rev(), work.data());
       for (long i = 0; i < n; ++i) {
         ASSERT_EQ(d[2 * i], 1.0f) << "n " << n << " at " << i;
         ASSERT_EQ(bitsOf(d[2 * i + 1]), 0u) << "n " << n << " at " << i;
@@ -266,7 +279,7 @@ TEST_P(FFTPasses, NaturalOrderImpulseGivesOnesAndPositiveZeros) {
 
 TEST(FFTPassesForms, SixteenPointSse2InverseTouchesNoWorkAndMatchesSsse3) {
   if (!mktest::cpuHas(2)) GTEST_SKIP() << "needs SSSE3";
-  const long n = 16;
+  long const n = 16;
   Tables t1(1, n), t2(2, n);
   const std::vector<float> x = ffttest::randomFloats(32, 16);
   GuardedBuffer<float> work(32, 0);
@@ -287,11 +300,11 @@ TEST(FFTPassesForms, EvenOrdersGiveTheSameBitsInEveryForm) {
       Tables t(f, n);
       Aligned work(2 * n);
       std::vector<float> d(x);
-      pick(f, w7_mks_cRadix4FwdNorm_32fc, v8_mks_cRadix4FwdNorm_32fc, p8_mks_cRadix4FwdNorm_32fc)(d.data(), d.data(), int(n), t.twd.data(), t.rev(),
-                                                                                                   work.data());
+      pick(f, w7_mks_cRadix4FwdNorm_32fc, v8_mks_cRadix4FwdNorm_32fc, p8_mks_cRadix4FwdNorm_32fc)(
+          d.data(), d.data(), int(n), t.twd.data(), t.rev(), work.data());
       out.push_back(d);
     }
-    for (const auto& o : out) EXPECT_EQ(firstBitDifference(o.data(), out[0].data(), 2 * n), -1) << n;
+    for (auto const& o : out) EXPECT_EQ(firstBitDifference(o.data(), out[0].data(), 2 * n), -1) << n;
   }
 }
 

@@ -81,35 +81,35 @@ TEST_P(FFTPlan, OrderTablesMatchTheirDefinition) {
       set(20, 20, 4, 10);
     }
   }
-  const int* b = pick(form(), w7_tbl_blk_order, v8_tbl_blk_order, p8_tbl_blk_order);
-  const int* f = pick(form(), w7_tbl_buf_order, v8_tbl_buf_order, p8_tbl_buf_order);
+  int const* b = pick(form(), w7_tbl_blk_order, v8_tbl_blk_order, p8_tbl_blk_order);
+  int const* f = pick(form(), w7_tbl_buf_order, v8_tbl_buf_order, p8_tbl_buf_order);
   EXPECT_EQ(std::vector<int>(b, b + 24), blk);
   EXPECT_EQ(std::vector<int>(f, f + 24), buf);
 }
 
 // The twiddle of angle 2*pi*e/2^a by the three ranges of the base table.
-std::pair<float, float> lookup(const float* B, int a, long e) {
-  const long Q = (1L << a) / 4;
+std::pair<float, float> lookup(float const* B, int a, long e) {
+  long const Q = (1L << a) / 4;
   if (e <= Q) return {B[Q - e], 0.0f - B[e]};
   if (e <= 2 * Q) return {0.0f - B[e - Q], 0.0f - B[2 * Q - e]};
   return {0.0f - B[3 * Q - e], B[e - 2 * Q]};
 }
 
 // A level table rebuilt from its definition.
-std::vector<float> levelTable(const Level& l, const float* base, int a) {
-  const int c = l.n - l.k;
-  const long cols = 1L << c;
+std::vector<float> levelTable(Level const& l, float const* base, int a) {
+  int const c = l.n - l.k;
+  long const cols = 1L << c;
   std::vector<float> t;
   for (long g = 0; g < cols; g += l.strip)
     for (int j = 1; j <= l.k / 2; ++j) {
-      const bool last = j == l.k / 2;
-      const long us = (1L << (2 * (j - 1))) / (last ? 2 : 1);
+      bool const last = j == l.k / 2;
+      long const us = (1L << (2 * (j - 1))) / (last ? 2 : 1);
       for (long u = 0; u < us; ++u)
         for (long q = 0; q < l.strip / 4; ++q)
           for (int m = 1; m <= (last ? 2 : 3); ++m) {
             float re[4], im[4];
             for (int i = 0; i < 4; ++i) {
-              const auto w = lookup(base, a, (m * (u * cols + g + 4 * q + i)) << (a - c - 2 * j));
+              auto const w = lookup(base, a, (m * (u * cols + g + 4 * q + i)) << (a - c - 2 * j));
               re[i] = w.first, im[i] = w.second;
             }
             t.insert(t.end(), re, re + 4);
@@ -120,29 +120,29 @@ std::vector<float> levelTable(const Level& l, const float* base, int a) {
 }
 
 TEST_P(FFTPlan, BuiltSpecificationsFollowThePlanOfTheirOrder) {
-  const auto f = ffttest::formOf(form());
-  const int topD = mktest::kSanitized ? 19 : 25;
-  for (const PlanRow& row : plansOf(form())) {
+  auto const f = ffttest::formOf(form());
+  int const topD = mktest::kSanitized ? 19 : 25;
+  for (PlanRow const& row : plansOf(form())) {
     if (row.d > topD) continue;
     SCOPED_TRACE(testing::Message() << "complex order " << row.d);
-    const int order = row.d + 1;
+    int const order = row.d + 1;
     FFTSpec_R_32f* spec = nullptr;
     ASSERT_EQ(f.initAlloc(&spec, order, 8, 0), 0);
-    const char* rec = reinterpret_cast<const char*>(spec);
+    char const* rec = reinterpret_cast<char const*>(spec);
     EXPECT_EQ(spec->workBufSize, row.work);
     EXPECT_EQ(spec->bitRevTab, 84u);
     // The innermost radix-4 table, then the level tables innermost first.
     std::vector<float> base((1 << order) / 4 + 1);
     pick(form(), w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f)(order, base.data());
-    const long innerFloats = 2L << row.innerOrder;
-    const int depth = int(row.levels.size());
+    long const innerFloats = 2L << row.innerOrder;
+    int const depth = int(row.levels.size());
     EXPECT_EQ(spec->stepTwdTab[depth - 1], spec->twdTab + 4 * innerFloats);
     std::vector<float> inner(innerFloats + 8);
-    pick(form(), w7_mks_initTabTwd_L1_32f, v8_mks_initTabTwd_L1_32f, p8_mks_initTabTwd_L1_32f)(row.innerOrder, base.data(), order,
-                                                                                               inner.data());
+    pick(form(), w7_mks_initTabTwd_L1_32f, v8_mks_initTabTwd_L1_32f, p8_mks_initTabTwd_L1_32f)(
+        row.innerOrder, base.data(), order, inner.data());
     EXPECT_EQ(std::memcmp(rec + spec->twdTab, inner.data(), 4 * innerFloats - 64), 0);
     for (int i = 0; i < depth; ++i) {
-      const Level& l = row.levels[i];
+      Level const& l = row.levels[i];
       if (i + 1 < depth) {
         EXPECT_EQ(spec->stepTwdTab[i], spec->stepTwdTab[i + 1] + 4u * (1u << row.levels[i + 1].n));
       }
@@ -154,12 +154,13 @@ TEST_P(FFTPlan, BuiltSpecificationsFollowThePlanOfTheirOrder) {
     EXPECT_EQ(spec->realRecTab, spec->stepTwdTab[0] + 4u * (1u << row.d));
     EXPECT_EQ(spec->blkTwdTab | spec->outerTwdTab, 0u);
     // The bit-reversal table: natural order below the blocked threshold, tiles above.
-    const int* br = reinterpret_cast<const int*>(rec + 84);
-    const bool blocked = row.d >= (form() == 1 ? 17 : 19);
+    int const* br = reinterpret_cast<int const*>(rec + 84);
+    bool const blocked = row.d >= (form() == 1 ? 17 : 19);
     EXPECT_EQ(br[1], blocked ? 64 << (row.d - 13) : 1 << (row.d - 2)) << "entry 1";
     // The sizing reserves exactly 52 bytes more than the builders use.
     int s = 0, i = 0, w = 0;
-    pick(form(), w7_mks_getSizesTwd_Large_32f, v8_mks_getSizesTwd_Large_32f, p8_mks_getSizesTwd_Large_32f)(row.d, &s, &i, &w);
+    pick(form(), w7_mks_getSizesTwd_Large_32f, v8_mks_getSizesTwd_Large_32f, p8_mks_getSizesTwd_Large_32f)(row.d, &s,
+                                                                                                           &i, &w);
     EXPECT_EQ(long(s), long(spec->realRecTab) - 84 + 52);
     EXPECT_EQ(i, 0);
     EXPECT_EQ(w, row.work);
@@ -168,14 +169,15 @@ TEST_P(FFTPlan, BuiltSpecificationsFollowThePlanOfTheirOrder) {
 }
 
 TEST_P(FFTPlan, SizesOfEveryPlannedOrderFollowItsLevels) {
-  for (const PlanRow& row : plansOf(form())) {
+  for (PlanRow const& row : plansOf(form())) {
     SCOPED_TRACE(testing::Message() << "complex order " << row.d);
     long spec = ((8L << row.innerOrder) + 39) & ~31L;
-    for (const Level& l : row.levels) spec += 8L << (l.n - 1);
-    const bool blocked = row.d >= (form() == 1 ? 17 : 19);
+    for (Level const& l : row.levels) spec += 8L << (l.n - 1);
+    bool const blocked = row.d >= (form() == 1 ? 17 : 19);
     spec += blocked ? 4L * (1L << (row.d - 12)) + 4128 : ((4L * ((1L << row.d) / 4) + 35) & ~31L);
     int s = 0, i = 0, w = 0;
-    pick(form(), w7_mks_getSizesTwd_Large_32f, v8_mks_getSizesTwd_Large_32f, p8_mks_getSizesTwd_Large_32f)(row.d, &s, &i, &w);
+    pick(form(), w7_mks_getSizesTwd_Large_32f, v8_mks_getSizesTwd_Large_32f, p8_mks_getSizesTwd_Large_32f)(row.d, &s,
+                                                                                                           &i, &w);
     EXPECT_EQ(s, spec);
     EXPECT_EQ(i, 0);
     EXPECT_EQ(w, row.work);
@@ -183,7 +185,7 @@ TEST_P(FFTPlan, SizesOfEveryPlannedOrderFollowItsLevels) {
 }
 
 TEST_P(FFTPlan, SpecificationSizesOfTheBlockedOrders) {
-  const auto f = ffttest::formOf(form());
+  auto const f = ffttest::formOf(form());
   int s = 0, i = 0, w = 0;
   ASSERT_EQ(f.getSize(17, 8, 0, &s, &i, &w), 0);
   EXPECT_EQ(s, pick(form(), 884928, 1114304, 1114304));

@@ -21,36 +21,37 @@ int maxOrder(int) { return 22; }
 
 // A specification built by a form, freed at scope end.
 class Spec {
- public:
-  Spec(const Form& f, int order, int flag) : f_(f) { EXPECT_EQ(f.initAlloc(&spec_, order, flag, 1), 0); }
+public:
+  Spec(Form const& f, int order, int flag) : f_(f) { EXPECT_EQ(f.initAlloc(&spec_, order, flag, 1), 0); }
   ~Spec() {
     if (spec_) f_.free(spec_);
   }
-  Spec(const Spec&) = delete;
-  Spec& operator=(const Spec&) = delete;
-  const FFTSpec_R_32f* get() const { return spec_; }
+  Spec(Spec const&) = delete;
+  Spec& operator=(Spec const&) = delete;
+  FFTSpec_R_32f const* get() const { return spec_; }
   int bufSize() const {
     int s = -1;
     EXPECT_EQ(f_.getBufSize(spec_, &s), 0);
     return s;
   }
 
- private:
+private:
   Form f_;
   FFTSpec_R_32f* spec_ = nullptr;
 };
 
 class FFTReal : public ::testing::TestWithParam<int> {
- protected:
+protected:
   void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << ffttest::formName(GetParam()) << " instructions";
+    if (!mktest::cpuHas(GetParam()))
+      GTEST_SKIP() << "processor lacks the " << ffttest::formName(GetParam()) << " instructions";
   }
   Form f() const { return ffttest::formOf(GetParam()); }
   int top() const { return mktest::kSanitized ? std::min(maxOrder(GetParam()), 20) : maxOrder(GetParam()); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, FFTReal, ::testing::Values(1, 2, 3),
-                         [](const auto& info) { return std::string(ffttest::formName(info.param)); });
+                         [](auto const& info) { return std::string(ffttest::formName(info.param)); });
 
 // Error bound relative to the spectrum's norm: a few units of 2^-24 per stage.
 double bound(int order) { return 2.0 * order * 0x1p-24; }
@@ -59,15 +60,15 @@ TEST_P(FFTReal, ForwardAndInverseAgreeWithTheDoubleDFT) {
   double worst = 0;
   for (int order = 5; order <= top(); ++order) {
     SCOPED_TRACE(testing::Message() << "order " << order);
-    const int n = 1 << order;
+    int const n = 1 << order;
     Spec spec(f(), order, 8);
     const std::vector<float> x = ffttest::randomFloats(n, order);
     std::vector<float> X(n), y(n);
     ASSERT_EQ(f().fwd(x.data(), X.data(), spec.get(), nullptr), 0);
-    const double ef = ffttest::relativeError(X.data(), ffttest::dftRealToPerm(x.data(), n));
+    double const ef = ffttest::relativeError(X.data(), ffttest::dftRealToPerm(x.data(), n));
     EXPECT_LT(ef, bound(order));
     ASSERT_EQ(f().inv(X.data(), y.data(), spec.get(), nullptr), 0);
-    const double ei = ffttest::relativeError(y.data(), ffttest::dftPermToReal(X.data(), n));
+    double const ei = ffttest::relativeError(y.data(), ffttest::dftPermToReal(X.data(), n));
     EXPECT_LT(ei, bound(order));
     worst = std::max({worst, ef / (order * 0x1p-24), ei / (order * 0x1p-24)});
   }
@@ -76,7 +77,7 @@ TEST_P(FFTReal, ForwardAndInverseAgreeWithTheDoubleDFT) {
 
 TEST_P(FFTReal, RoundTripsUnderEveryFlag) {
   for (int order = 5; order <= top(); order += (order < 12 ? 1 : 3)) {
-    const int n = 1 << order;
+    int const n = 1 << order;
     const std::vector<float> x = ffttest::randomFloats(n, 100 + order);
     for (int flag : {1, 2, 4, 8}) {
       SCOPED_TRACE(testing::Message() << "order " << order << " flag " << flag);
@@ -99,14 +100,14 @@ TEST_P(FFTReal, RoundTripsUnderEveryFlag) {
 }
 
 TEST_P(FFTReal, PermLayoutAtOrder10) {
-  const int n = 1024;
+  int const n = 1024;
   Spec spec(f(), 10, 8);
   const std::vector<float> x = ffttest::randomFloats(n, 5);
   std::vector<ffttest::cd> c(x.begin(), x.end());
   const std::vector<ffttest::cd> X = ffttest::dft(c, false);
   std::vector<float> P(n);
   ASSERT_EQ(f().fwd(x.data(), P.data(), spec.get(), nullptr), 0);
-  const double tol = 1e-5 * std::sqrt(double(n));
+  double const tol = 1e-5 * std::sqrt(double(n));
   EXPECT_NEAR(P[0], X[0].real(), tol);
   EXPECT_NEAR(P[1], X[512].real(), tol);
   for (int k = 1; k < 512; ++k) {
@@ -118,7 +119,7 @@ TEST_P(FFTReal, PermLayoutAtOrder10) {
 TEST_P(FFTReal, ImpulseAndConstantGiveExactValues) {
   for (int order = 0; order <= top(); ++order) {
     SCOPED_TRACE(testing::Message() << "order " << order);
-    const int n = 1 << order;
+    int const n = 1 << order;
     Spec spec(f(), order, 8);
     std::vector<float> v(n, 0.0f);
     v[0] = 1.0f;
@@ -142,23 +143,24 @@ TEST_P(FFTReal, ImpulseAndConstantGiveExactValues) {
 TEST_P(FFTReal, PlacementAndWorkBufferDoNotChangeBits) {
   for (int order = 5; order <= top(); ++order) {
     SCOPED_TRACE(testing::Message() << "order " << order);
-    const int n = 1 << order;
+    int const n = 1 << order;
     Spec spec(f(), order, 4);
     const std::vector<float> x = ffttest::randomFloats(n, 9 * order);
-    for (const bool inverse : {false, true}) {
-      const auto run = inverse ? f().inv : f().fwd;
+    for (bool const inverse : {false, true}) {
+      auto const run = inverse ? f().inv : f().fwd;
       std::vector<float> want(n);
       ASSERT_EQ(run(x.data(), want.data(), spec.get(), nullptr), 0);
 
       std::vector<mk8u> buf(std::max(spec.bufSize(), 1) + 64);
-      mk8u* off8 = reinterpret_cast<mk8u*>((reinterpret_cast<std::uintptr_t>(buf.data()) + 31) & ~std::uintptr_t(31)) + 8;
+      mk8u* off8 =
+          reinterpret_cast<mk8u*>((reinterpret_cast<std::uintptr_t>(buf.data()) + 31) & ~std::uintptr_t(31)) + 8;
       for (std::size_t offset : {0, 4, 8}) {
         mktest::GuardedBuffer<float> src(n, offset), dst(n, 16 - offset);
         std::memcpy(src.data(), x.data(), 4 * n);
         ASSERT_EQ(run(src.data(), dst.data(), spec.get(), off8), 0);
         ASSERT_EQ(mktest::firstBitDifference(dst.data(), want.data(), n), -1) << "offset " << offset;
         ASSERT_TRUE(dst.guardsIntact());
-        const auto runI = inverse ? f().invI : f().fwdI;
+        auto const runI = inverse ? f().invI : f().fwdI;
         ASSERT_EQ(runI(src.data(), spec.get(), nullptr), 0);
         ASSERT_EQ(mktest::firstBitDifference(src.data(), want.data(), n), -1) << "in place, offset " << offset;
         ASSERT_TRUE(src.guardsIntact());
@@ -170,13 +172,13 @@ TEST_P(FFTReal, PlacementAndWorkBufferDoNotChangeBits) {
 TEST(FFTRealForms, AgreeBitForBitWhereTheirPassesMatch) {
   const Form w7 = ffttest::formOf(1), v8 = ffttest::formOf(2), p8 = ffttest::formOf(3);
   if (!mktest::cpuHas(3)) GTEST_SKIP() << "needs SSE4.1";
-  const int top = mktest::kSanitized ? 20 : 22;
+  int const top = mktest::kSanitized ? 20 : 22;
   for (int order = 0; order <= top; ++order) {
     SCOPED_TRACE(testing::Message() << "order " << order);
-    const int n = 1 << order;
+    int const n = 1 << order;
     const std::vector<float> x = ffttest::randomFloats(n, 31 + order);
     std::vector<float> a(n), b(n), c(n);
-    for (const bool inverse : {false, true}) {
+    for (bool const inverse : {false, true}) {
       Spec sv(v8, order, 2), sp(p8, order, 2);
       ASSERT_EQ((inverse ? v8.inv : v8.fwd)(x.data(), b.data(), sv.get(), nullptr), 0);
       ASSERT_EQ((inverse ? p8.inv : p8.fwd)(x.data(), c.data(), sp.get(), nullptr), 0);
@@ -187,7 +189,7 @@ TEST(FFTRealForms, AgreeBitForBitWhereTheirPassesMatch) {
         std::vector<double> cd(c.begin(), c.end());
         EXPECT_LT(ffttest::relativeError(b.data(), cd), bound(order));
       }
-      const bool same = order <= 7 || (order <= 15 && order % 2 == 1);
+      bool const same = order <= 7 || (order <= 15 && order % 2 == 1);
       Spec sw(w7, order, 2);
       ASSERT_EQ((inverse ? w7.inv : w7.fwd)(x.data(), a.data(), sw.get(), nullptr), 0);
       if (same) {
@@ -201,12 +203,12 @@ TEST(FFTRealForms, AgreeBitForBitWhereTheirPassesMatch) {
 }
 
 TEST_P(FFTReal, TransformWithoutWorkBufferReportsAllocationFailureBeforeWriting) {
-  const int order = 7, n = 128;
+  int const order = 7, n = 128;
   Spec spec(f(), order, 8);
   std::vector<float> x = ffttest::randomFloats(n, 1);
   mktest::GuardedBuffer<float> dst(n, 0);
   dst.fillBytes(0x5A);
-  for (const bool inverse : {false, true}) {
+  for (bool const inverse : {false, true}) {
     mktest::ScopedFailingAlloc alloc(1);
     EXPECT_EQ((inverse ? f().inv : f().fwd)(x.data(), dst.data(), spec.get(), nullptr), -9);
     EXPECT_EQ(mktest::ScopedFailingAlloc::frees(), 0);

@@ -19,14 +19,14 @@ using mktest::firstBitDifference;
 using mktest::GuardedBuffer;
 
 struct Tables {
-  const MksRealSmallFn* rFwd;
-  const MksRealSmallScaleFn* rFwdScale;
-  const MksRealSmallFn* rInv;
-  const MksRealSmallScaleFn* rInvScale;
-  const MksCplxSmallFn* cFwd;
-  const MksCplxSmallScaleFn* cFwdScale;
-  const MksCplxSmallFn* cInv;
-  const MksCplxSmallScaleFn* cInvScale;
+  MksRealSmallFn const* rFwd;
+  MksRealSmallScaleFn const* rFwdScale;
+  MksRealSmallFn const* rInv;
+  MksRealSmallScaleFn const* rInvScale;
+  MksCplxSmallFn const* cFwd;
+  MksCplxSmallScaleFn const* cFwdScale;
+  MksCplxSmallFn const* cInv;
+  MksCplxSmallScaleFn const* cInvScale;
 };
 
 // Index 0 is the scalar reference, 1 to 3 the forms.
@@ -53,15 +53,19 @@ struct Kernel {
   bool complex, inverse;
   int entry;
   int floats() const { return (complex ? 2 : 1) << entry; }
-  void run(const Tables& t, const float* src, float* dst, const float* factor) const {
+  void run(Tables const& t, float const* src, float* dst, float const* factor) const {
     if (complex) {
-      auto* s = reinterpret_cast<const mk32fc*>(src);
+      auto* s = reinterpret_cast<mk32fc const*>(src);
       auto* d = reinterpret_cast<mk32fc*>(dst);
-      if (factor) (inverse ? t.cInvScale : t.cFwdScale)[entry](s, d, *factor);
-      else (inverse ? t.cInv : t.cFwd)[entry](s, d);
+      if (factor)
+        (inverse ? t.cInvScale : t.cFwdScale)[entry](s, d, *factor);
+      else
+        (inverse ? t.cInv : t.cFwd)[entry](s, d);
     } else {
-      if (factor) (inverse ? t.rInvScale : t.rFwdScale)[entry](src, dst, *factor);
-      else (inverse ? t.rInv : t.rFwd)[entry](src, dst);
+      if (factor)
+        (inverse ? t.rInvScale : t.rFwdScale)[entry](src, dst, *factor);
+      else
+        (inverse ? t.rInv : t.rFwd)[entry](src, dst);
     }
   }
 };
@@ -74,18 +78,18 @@ std::vector<Kernel> allKernels() {
   return k;
 }
 
-std::string describe(const Kernel& k) {
+std::string describe(Kernel const& k) {
   return std::string(k.complex ? "complex " : "real ") + (k.inverse ? "inverse " : "forward ") +
          std::to_string(1 << k.entry) + " points";
 }
 
 // The double-precision result of a kernel, unnormalised.
-std::vector<double> expected(const Kernel& k, const std::vector<float>& x) {
+std::vector<double> expected(Kernel const& k, std::vector<float> const& x) {
   const std::size_t n = std::size_t(1) << k.entry;
   if (!k.complex) return k.inverse ? ffttest::dftPermToReal(x.data(), n) : ffttest::dftRealToPerm(x.data(), n);
   std::vector<ffttest::cd> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = {x[2 * i], x[2 * i + 1]};
-  const auto X = ffttest::dft(v, k.inverse);
+  auto const X = ffttest::dft(v, k.inverse);
   std::vector<double> r(2 * n);
   for (std::size_t i = 0; i < n; ++i) r[2 * i] = X[i].real(), r[2 * i + 1] = X[i].imag();
   return r;
@@ -94,14 +98,14 @@ std::vector<double> expected(const Kernel& k, const std::vector<float>& x) {
 TEST(FFTSmallKernels, ComputeTheTransformsInThePermAndComplexLayouts) {
   for (int form = 0; form <= 3; ++form) {
     if (!mktest::cpuHas(form)) continue;
-    for (const Kernel& k : allKernels()) {
+    for (Kernel const& k : allKernels()) {
       SCOPED_TRACE(describe(k) + ", form " + std::to_string(form));
       const std::vector<float> x = ffttest::randomFloats(k.floats(), 7 + k.entry);
       std::vector<float> y(k.floats());
       k.run(tablesOf(form), x.data(), y.data(), nullptr);
       EXPECT_LT(ffttest::relativeError(y.data(), expected(k, x)), 8 * 0x1p-24);
       // The scaled twin at 1/N.
-      const float s = 1.0f / float(1 << k.entry);
+      float const s = 1.0f / float(1 << k.entry);
       k.run(tablesOf(form), x.data(), y.data(), &s);
       std::vector<double> e = expected(k, x);
       for (double& v : e) v *= s;
@@ -115,12 +119,12 @@ TEST(FFTSmallKernels, EveryFormEqualsTheReferenceBitForBitAtEveryPlacement) {
   for (int form = 1; form <= 3; ++form) {
     if (!mktest::cpuHas(form)) continue;
     const Tables t = tablesOf(form);
-    for (const Kernel& k : allKernels()) {
+    for (Kernel const& k : allKernels()) {
       for (bool scaled : {false, true}) {
         SCOPED_TRACE(describe(k) + (scaled ? " scaled" : "") + ", form " + ffttest::formName(form));
-        const int n = k.floats();
-        const float factor = 0.7071f;
-        const float* f = scaled ? &factor : nullptr;
+        int const n = k.floats();
+        float const factor = 0.7071f;
+        float const* f = scaled ? &factor : nullptr;
         const std::vector<float> x = ffttest::randomFloats(n, 100 + n);
         std::vector<float> want(n);
         k.run(ref, x.data(), want.data(), f);
@@ -149,15 +153,17 @@ TEST(FFTSmallKernels, RealImpulseAndConstantGiveExactValues) {
     if (!mktest::cpuHas(form)) continue;
     const Tables t = tablesOf(form);
     for (int e = 0; e < 6; ++e) {
-      const int n = 1 << e;
+      int const n = 1 << e;
       SCOPED_TRACE(std::to_string(n) + " points, form " + std::to_string(form));
       std::vector<float> x(n, 0.0f), y(n);
       x[0] = 1.0f;
       t.rFwd[e](x.data(), y.data());
       for (int i = 0; i < n; ++i) {
         // Elements 0, 1 and every real part are 1; every imaginary part is a zero.
-        if (i < 2 || i % 2 == 0) EXPECT_EQ(y[i], 1.0f) << i;
-        else EXPECT_EQ(y[i], 0.0f) << i;
+        if (i < 2 || i % 2 == 0)
+          EXPECT_EQ(y[i], 1.0f) << i;
+        else
+          EXPECT_EQ(y[i], 0.0f) << i;
       }
       if (n == 8) {
         EXPECT_EQ(bitsOf(y[3]), 0x80000000u) << "(h - d2) with h = -0";
@@ -176,7 +182,7 @@ TEST(FFTSmallKernels, ComplexImpulseAndConstantGiveExactValues) {
     if (!mktest::cpuHas(form)) continue;
     const Tables t = tablesOf(form);
     for (int e = 0; e < 6; ++e) {
-      const int n = 1 << e;
+      int const n = 1 << e;
       SCOPED_TRACE(std::to_string(n) + " points, form " + std::to_string(form));
       for (bool inv : {false, true}) {
         std::vector<mk32fc> x(n, mk32fc{0, 0}), y(n);
@@ -201,14 +207,14 @@ TEST(FFTSmallKernels, SmallestRealTransformsMatchTheirDefinitions) {
     EXPECT_EQ(y1[0], 2.5f);
     t.rInvScale[0](one, y1, 0.5f);
     EXPECT_EQ(y1[0], 1.25f);
-    const float two[2] = {3, 5};
+    float const two[2] = {3, 5};
     float y2[2];
     for (const MksRealSmallFn f : {t.rFwd[1], t.rInv[1]}) {
       f(two, y2);
       EXPECT_EQ(y2[0], 8.0f);
       EXPECT_EQ(y2[1], -2.0f);
     }
-    const float four[4] = {1, 2, 3, 4};
+    float const four[4] = {1, 2, 3, 4};
     float y4[4];
     t.rFwd[2](four, y4);
     EXPECT_EQ(std::vector<float>(y4, y4 + 4), (std::vector<float>{10, -2, -2, 2}));
@@ -222,18 +228,19 @@ TEST(FFTSmallKernels, ScaledTwinsAgreeWithTheUnscaledResult) {
   for (int form = 0; form <= 3; ++form) {
     if (!mktest::cpuHas(form)) continue;
     const Tables t = tablesOf(form);
-    for (const Kernel& k : allKernels()) {
+    for (Kernel const& k : allKernels()) {
       SCOPED_TRACE(describe(k) + ", form " + std::to_string(form));
-      const int n = k.floats();
+      int const n = k.floats();
       const std::vector<float> x = ffttest::randomFloats(n, 55 + n);
       std::vector<float> plain(n), scaled(n);
       k.run(t, x.data(), plain.data(), nullptr);
       std::vector<float> factors = {1.0f, 2.0f, 0.25f, 1.0f / 32, 1.0f / 64};
-      const bool anyFactor = k.complex && k.entry != 4;
+      bool const anyFactor = k.complex && k.entry != 4;
       if (anyFactor) factors.insert(factors.end(), {0.70710677f, 0.17677669f, 0.3f});
-      for (const float f : factors) {
+      for (float const f : factors) {
         k.run(t, x.data(), scaled.data(), &f);
-        for (int i = 0; i < n; ++i) ASSERT_TRUE(mktest::sameBits(scaled[i], plain[i] * f)) << "factor " << f << " at " << i;
+        for (int i = 0; i < n; ++i)
+          ASSERT_TRUE(mktest::sameBits(scaled[i], plain[i] * f)) << "factor " << f << " at " << i;
       }
     }
   }
@@ -245,18 +252,19 @@ TEST(FFTSmallKernels, ForwardThenInverseReturnsTheSignalTimesN) {
     const Tables t = tablesOf(form);
     for (bool complex : {false, true}) {
       for (int e = 0; e < 6; ++e) {
-        SCOPED_TRACE(std::to_string(1 << e) + (complex ? " complex" : " real") + " points, form " + std::to_string(form));
+        SCOPED_TRACE(std::to_string(1 << e) + (complex ? " complex" : " real") + " points, form " +
+                     std::to_string(form));
         const Kernel fwd{complex, false, e}, inv{complex, true, e};
-        const int n = fwd.floats();
+        int const n = fwd.floats();
         const std::vector<float> x = ffttest::randomFloats(n, 3 + e);
         std::vector<float> X(n), y(n);
         fwd.run(t, x.data(), X.data(), nullptr);
         inv.run(t, X.data(), y.data(), nullptr);
-        const float N = float(1 << e);
+        float const N = float(1 << e);
         std::vector<double> want(x.begin(), x.end());
         for (double& v : want) v *= N;
         EXPECT_LT(ffttest::relativeError(y.data(), want), 8 * 0x1p-24);
-        const float s = 1.0f / N;
+        float const s = 1.0f / N;
         inv.run(t, X.data(), y.data(), &s);
         EXPECT_LT(ffttest::relativeError(y.data(), std::vector<double>(x.begin(), x.end())), 8 * 0x1p-24);
       }

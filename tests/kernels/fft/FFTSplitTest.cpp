@@ -26,11 +26,13 @@ int log2i(long n) {
 }
 
 class Aligned {
- public:
+public:
   explicit Aligned(std::size_t n) : raw_(n + 16) {}
-  float* data() { return reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(raw_.data()) + 31) & ~std::uintptr_t(31)); }
+  float* data() {
+    return reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(raw_.data()) + 31) & ~std::uintptr_t(31));
+  }
 
- private:
+private:
   std::vector<float> raw_;
 };
 
@@ -39,13 +41,15 @@ struct Tables {
   Aligned base{1}, bitRev{1}, twd{1};
   int bo;
   Tables(int form, long n) : base(std::max(8 * n, 1024L) / 4 + 64), bitRev(n / 4 + 64), twd(2 * n + 64) {
-    const int d = log2i(n);
+    int const d = log2i(n);
     bo = std::max(d + 3, 10);  // room for the last pass's records of 4n
     pick(form, w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f)(bo, base.data());
-    pick(form, w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm)(d, reinterpret_cast<int*>(bitRev.data()));
-    pick(form, w7_mks_initTabTwd_L1_32f, v8_mks_initTabTwd_L1_32f, p8_mks_initTabTwd_L1_32f)(d, base.data(), bo, twd.data());
+    pick(form, w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm)(
+        d, reinterpret_cast<int*>(bitRev.data()));
+    pick(form, w7_mks_initTabTwd_L1_32f, v8_mks_initTabTwd_L1_32f, p8_mks_initTabTwd_L1_32f)(d, base.data(), bo,
+                                                                                             twd.data());
   }
-  const int* rev() { return reinterpret_cast<const int*>(bitRev.data()); }
+  int const* rev() { return reinterpret_cast<int const*>(bitRev.data()); }
   // The last pass's records for 4 * span points: one radix-4 record of that block length.
   std::vector<float> lastRecords(long span) {
     std::vector<float> r(6 * span + 8);
@@ -59,14 +63,14 @@ struct Tables {
 };
 
 // Split arrays joined into interleaved values.
-std::vector<float> join(const float* re, const float* im, long n) {
+std::vector<float> join(float const* re, float const* im, long n) {
   std::vector<float> v(2 * n);
   for (long i = 0; i < n; ++i) v[2 * i] = re[i], v[2 * i + 1] = im[i];
   return v;
 }
 
 class FFTSplit : public mktest::FormTest {
- protected:
+protected:
   long top() const { return mktest::kSanitized ? 4096 : 32768; }
 };
 INSTANTIATE_TEST_SUITE_P(Forms, FFTSplit, mktest::formRange(), mktest::formParamName);
@@ -77,20 +81,22 @@ TEST_P(FFTSplit, NaturalOrderEqualsItsTwinForAnyPlacement) {
     const std::vector<float> x = ffttest::randomFloats(2 * n, unsigned(n));
     std::vector<float> re(n), im(n);
     for (long i = 0; i < n; ++i) re[i] = x[2 * i], im[i] = x[2 * i + 1];
-    for (const bool inv : {false, true}) {
+    for (bool const inv : {false, true}) {
       SCOPED_TRACE(testing::Message() << "n " << n << (inv ? " inverse" : " forward"));
-      const auto twin = inv ? pick(form(), w7_mks_cRadix4InvNorm_32fc, v8_mks_cRadix4InvNorm_32fc, p8_mks_cRadix4InvNorm_32fc)
-                            : pick(form(), w7_mks_cRadix4FwdNorm_32fc, v8_mks_cRadix4FwdNorm_32fc, p8_mks_cRadix4FwdNorm_32fc);
-      const auto split = inv ? pick(form(), w7_mks_crRadix4InvNorm_32f, v8_mks_crRadix4InvNorm_32f, p8_mks_crRadix4InvNorm_32f)
-                             : pick(form(), w7_mks_crRadix4FwdNorm_32f, v8_mks_crRadix4FwdNorm_32f, p8_mks_crRadix4FwdNorm_32f);
+      auto const twin =
+          inv ? pick(form(), w7_mks_cRadix4InvNorm_32fc, v8_mks_cRadix4InvNorm_32fc, p8_mks_cRadix4InvNorm_32fc)
+              : pick(form(), w7_mks_cRadix4FwdNorm_32fc, v8_mks_cRadix4FwdNorm_32fc, p8_mks_cRadix4FwdNorm_32fc);
+      auto const split =
+          inv ? pick(form(), w7_mks_crRadix4InvNorm_32f, v8_mks_crRadix4InvNorm_32f, p8_mks_crRadix4InvNorm_32f)
+              : pick(form(), w7_mks_crRadix4FwdNorm_32f, v8_mks_crRadix4FwdNorm_32f, p8_mks_crRadix4FwdNorm_32f);
       Aligned tw(2 * n), tout(2 * n), work(2 * n);
       std::vector<float> want(2 * n);
       std::memcpy(tw.data(), x.data(), 8 * n);
       twin(tw.data(), tout.data(), n, tb.twd.data(), tb.rev(), work.data());
       std::memcpy(want.data(), tout.data(), 8 * n);
 
-      const float* twd = n == 8 ? nullptr : tb.twd.data();
-      const int* bitRev = n == 8 ? nullptr : tb.rev();
+      float const* twd = n == 8 ? nullptr : tb.twd.data();
+      int const* bitRev = n == 8 ? nullptr : tb.rev();
       float* wk = n == 8 ? nullptr : work.data();
       // Separate arrays, aligned and 4 bytes off.
       for (std::size_t off : {0, 4}) {
@@ -112,7 +118,8 @@ TEST_P(FFTSplit, NaturalOrderEqualsItsTwinForAnyPlacement) {
       std::memcpy(both.data(), re.data(), 4 * n);
       std::memcpy(both.data() + n, im.data(), 4 * n);
       split(both.data(), both.data() + n, both.data() + 1, both.data() + 2 * n + 1, n, twd, bitRev, wk);
-      ASSERT_EQ(firstBitDifference(join(both.data() + 1, both.data() + 2 * n + 1, n).data(), want.data(), 2 * n), -1) << "overlapping";
+      ASSERT_EQ(firstBitDifference(join(both.data() + 1, both.data() + 2 * n + 1, n).data(), want.data(), 2 * n), -1)
+          << "overlapping";
     }
   }
 }
@@ -121,11 +128,11 @@ TEST_P(FFTSplit, BitReversedOrderEqualsItsTwinAndStaysInItsBuffers) {
   for (long n = 32; n <= top(); n *= 2) {
     Tables tb(form(), n);
     const std::vector<float> x = ffttest::randomFloats(2 * n, unsigned(3 * n));
-    for (const bool inv : {false, true}) {
+    for (bool const inv : {false, true}) {
       SCOPED_TRACE(testing::Message() << "n " << n << (inv ? " inverse" : " forward"));
-      const auto twin = inv ? pick(form(), w7_mks_cRadix4Inv_32fc, v8_mks_cRadix4Inv_32fc, p8_mks_cRadix4Inv_32fc)
+      auto const twin = inv ? pick(form(), w7_mks_cRadix4Inv_32fc, v8_mks_cRadix4Inv_32fc, p8_mks_cRadix4Inv_32fc)
                             : pick(form(), w7_mks_cRadix4Fwd_32fc, v8_mks_cRadix4Fwd_32fc, p8_mks_cRadix4Fwd_32fc);
-      const auto split = inv ? pick(form(), w7_mks_crRadix4Inv_32f, v8_mks_crRadix4Inv_32f, p8_mks_crRadix4Inv_32f)
+      auto const split = inv ? pick(form(), w7_mks_crRadix4Inv_32f, v8_mks_crRadix4Inv_32f, p8_mks_crRadix4Inv_32f)
                              : pick(form(), w7_mks_crRadix4Fwd_32f, v8_mks_crRadix4Fwd_32f, p8_mks_crRadix4Fwd_32f);
       Aligned d(2 * n), w(2 * n);
       std::memcpy(d.data(), x.data(), 8 * n);
@@ -142,17 +149,18 @@ TEST_P(FFTSplit, BitReversedOrderEqualsItsTwinAndStaysInItsBuffers) {
 }
 
 TEST_P(FFTSplit, ImpulseGivesExactOnesAndPositiveZeros) {
-  const long n = 1024;
+  long const n = 1024;
   Tables tb(form(), n);
   Aligned work(2 * n);
-  for (const bool inv : {false, true}) {
+  for (bool const inv : {false, true}) {
     std::vector<float> re(n, 0.0f), im(n, 0.0f), dr(n), di(n);
     re[0] = 1.0f;
     (inv ? pick(form(), w7_mks_crRadix4InvNorm_32f, v8_mks_crRadix4InvNorm_32f, p8_mks_crRadix4InvNorm_32f)
          : pick(form(), w7_mks_crRadix4FwdNorm_32f, v8_mks_crRadix4FwdNorm_32f, p8_mks_crRadix4FwdNorm_32f))(
         re.data(), im.data(), dr.data(), di.data(), n, tb.twd.data(), tb.rev(), work.data());
     (inv ? pick(form(), w7_mks_crRadix4Inv_32f, v8_mks_crRadix4Inv_32f, p8_mks_crRadix4Inv_32f)
-         : pick(form(), w7_mks_crRadix4Fwd_32f, v8_mks_crRadix4Fwd_32f, p8_mks_crRadix4Fwd_32f))(re.data(), im.data(), n, tb.twd.data(), work.data());
+         : pick(form(), w7_mks_crRadix4Fwd_32f, v8_mks_crRadix4Fwd_32f, p8_mks_crRadix4Fwd_32f))(
+        re.data(), im.data(), n, tb.twd.data(), work.data());
     for (long i = 0; i < n; ++i) {
       ASSERT_EQ(mktest::bitsOf(dr[i]), mktest::bitsOf(1.0f)) << i;
       ASSERT_EQ(mktest::bitsOf(di[i]), 0u) << i;
@@ -163,9 +171,9 @@ TEST_P(FFTSplit, ImpulseGivesExactOnesAndPositiveZeros) {
 }
 
 TEST_P(FFTSplit, RowCopiesMoveUnitsOfTwoQuadGroups) {
-  const auto merge = pick(form(), w7_mks_crFft_BlkMerge_32f, v8_mks_crFft_BlkMerge_32f, p8_mks_crFft_BlkMerge_32f);
-  const auto split = pick(form(), w7_mks_crFft_BlkSplit_32f, v8_mks_crFft_BlkSplit_32f, p8_mks_crFft_BlkSplit_32f);
-  const int rows = 3, stride = 24, cols = 12;
+  auto const merge = pick(form(), w7_mks_crFft_BlkMerge_32f, v8_mks_crFft_BlkMerge_32f, p8_mks_crFft_BlkMerge_32f);
+  auto const split = pick(form(), w7_mks_crFft_BlkSplit_32f, v8_mks_crFft_BlkSplit_32f, p8_mks_crFft_BlkSplit_32f);
+  int const rows = 3, stride = 24, cols = 12;
   std::vector<float> re(rows * stride), im(rows * stride);
   for (int i = 0; i < rows * stride; ++i) re[i] = float(i), im[i] = -float(i) - 0.5f;
   GuardedBuffer<float> buf(rows * 2 * 16, 0);
@@ -175,8 +183,8 @@ TEST_P(FFTSplit, RowCopiesMoveUnitsOfTwoQuadGroups) {
     for (int u = 0; u < 2; ++u)
       for (int half = 0; half < 2; ++half)
         for (int e = 0; e < 4; ++e) {
-          const float* q = buf.data() + 16 * (2 * r + u) + 8 * half;
-          const int i = r * stride + 8 * u + 4 * half + e;
+          float const* q = buf.data() + 16 * (2 * r + u) + 8 * half;
+          int const i = r * stride + 8 * u + 4 * half + e;
           ASSERT_EQ(q[e], re[i]);
           ASSERT_EQ(q[4 + e], im[i]);
         }
@@ -184,7 +192,7 @@ TEST_P(FFTSplit, RowCopiesMoveUnitsOfTwoQuadGroups) {
   split(r2.data(), i2.data(), buf.data(), stride, rows, cols);
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < stride; ++c) {
-      const int i = r * stride + c;
+      int const i = r * stride + c;
       ASSERT_EQ(r2[i], c < 16 ? re[i] : 7.0f) << i;
       ASSERT_EQ(i2[i], c < 16 ? im[i] : 7.0f) << i;
     }
@@ -193,14 +201,15 @@ TEST_P(FFTSplit, RowCopiesMoveUnitsOfTwoQuadGroups) {
 // ---- four-way split ---------------------------------------------------------------------------
 
 class FFTFourWay : public ::testing::TestWithParam<int> {
- protected:
+protected:
   void SetUp() override {
-    if (!mktest::cpuHas(GetParam())) GTEST_SKIP() << "processor lacks the " << ffttest::formName(GetParam()) << " instructions";
+    if (!mktest::cpuHas(GetParam()))
+      GTEST_SKIP() << "processor lacks the " << ffttest::formName(GetParam()) << " instructions";
   }
   bool v8() const { return GetParam() == 2; }
 };
 INSTANTIATE_TEST_SUITE_P(Forms, FFTFourWay, ::testing::Values(2, 3),
-                         [](const auto& info) { return std::string(ffttest::formName(info.param)); });
+                         [](auto const& info) { return std::string(ffttest::formName(info.param)); });
 
 struct Core {
   decltype(&v8_mks_cFftFwd_CoreMT_32fc) c;
@@ -210,17 +219,21 @@ struct Core {
 };
 Core coreOf(bool v8, bool inv) {
   if (v8)
-    return inv ? Core{v8_mks_cFftInv_CoreMT_32fc, v8_mks_crFftInv_CoreMT_32f, v8_mks_cFftInv_Fact4_Last_32fc, v8_mks_crFftInv_Fact4_Last_32f}
-               : Core{v8_mks_cFftFwd_CoreMT_32fc, v8_mks_crFftFwd_CoreMT_32f, v8_mks_cFftFwd_Fact4_Last_32fc, v8_mks_crFftFwd_Fact4_Last_32f};
-  return inv ? Core{p8_mks_cFftInv_CoreMT_32fc, p8_mks_crFftInv_CoreMT_32f, p8_mks_cFftInv_Fact4_Last_32fc, p8_mks_crFftInv_Fact4_Last_32f}
-             : Core{p8_mks_cFftFwd_CoreMT_32fc, p8_mks_crFftFwd_CoreMT_32f, p8_mks_cFftFwd_Fact4_Last_32fc, p8_mks_crFftFwd_Fact4_Last_32f};
+    return inv ? Core{v8_mks_cFftInv_CoreMT_32fc, v8_mks_crFftInv_CoreMT_32f, v8_mks_cFftInv_Fact4_Last_32fc,
+                      v8_mks_crFftInv_Fact4_Last_32f}
+               : Core{v8_mks_cFftFwd_CoreMT_32fc, v8_mks_crFftFwd_CoreMT_32f, v8_mks_cFftFwd_Fact4_Last_32fc,
+                      v8_mks_crFftFwd_Fact4_Last_32f};
+  return inv ? Core{p8_mks_cFftInv_CoreMT_32fc, p8_mks_crFftInv_CoreMT_32f, p8_mks_cFftInv_Fact4_Last_32fc,
+                    p8_mks_crFftInv_Fact4_Last_32f}
+             : Core{p8_mks_cFftFwd_CoreMT_32fc, p8_mks_crFftFwd_CoreMT_32f, p8_mks_cFftFwd_Fact4_Last_32fc,
+                    p8_mks_crFftFwd_Fact4_Last_32f};
 }
 
 // Quad-split elements [from, from + n) as interleaved values.
-std::vector<float> unquad(const float* q, long from, long n) {
+std::vector<float> unquad(float const* q, long from, long n) {
   std::vector<float> v(2 * n);
   for (long e = 0; e < n; ++e) {
-    const long k = from + e;
+    long const k = from + e;
     v[2 * e] = q[8 * (k / 4) + k % 4];
     v[2 * e + 1] = q[8 * (k / 4) + 4 + k % 4];
   }
@@ -231,17 +244,19 @@ TEST_P(FFTFourWay, CoreColumnsEqualTheNaturalOrderTransform) {
   for (long n : {32L, 64L, 2048L, 4096L}) {
     Tables tb(2, n);
     const std::vector<float> x = ffttest::randomFloats(8 * n, unsigned(n + 1));
-    for (const bool inv : {false, true}) {
+    for (bool const inv : {false, true}) {
       SCOPED_TRACE(testing::Message() << "n " << n << (inv ? " inverse" : " forward"));
       const Core k = coreOf(v8(), inv);
       Aligned dst(4 * n), work(4 * n);
       std::fill(work.data(), work.data() + 4 * n, -3.0f);
       k.c(x.data(), dst.data(), n, tb.twd.data(), tb.rev(), work.data());
-      ASSERT_EQ(std::count(work.data(), work.data() + 4 * n, -3.0f), 4 * n) << "work touched with an aligned destination";
+      ASSERT_EQ(std::count(work.data(), work.data() + 4 * n, -3.0f), 4 * n)
+          << "work touched with an aligned destination";
       for (int c = 0; c < 2; ++c) {
         Aligned col(2 * n), want(2 * n), w(2 * n);
         for (long m = 0; m < n; ++m) col.data()[2 * m] = x[8 * m + 2 * c], col.data()[2 * m + 1] = x[8 * m + 2 * c + 1];
-        (inv ? v8_mks_cRadix4InvNorm_32fc : v8_mks_cRadix4FwdNorm_32fc)(col.data(), want.data(), n, tb.twd.data(), tb.rev(), w.data());
+        (inv ? v8_mks_cRadix4InvNorm_32fc : v8_mks_cRadix4FwdNorm_32fc)(col.data(), want.data(), n, tb.twd.data(),
+                                                                        tb.rev(), w.data());
         ASSERT_EQ(firstBitDifference(unquad(dst.data(), c * n, n).data(), want.data(), 2 * n), -1) << "column " << c;
       }
       // The split-form core on the same values.
@@ -276,9 +291,9 @@ TEST_P(FFTFourWay, CoreColumnsEqualTheNaturalOrderTransform) {
 }
 
 TEST_P(FFTFourWay, CoreImpulseIsExact) {
-  const long n = 256;
+  long const n = 256;
   Tables tb(2, n);
-  for (const bool inv : {false, true}) {
+  for (bool const inv : {false, true}) {
     std::vector<float> x(8 * n, 0.0f);
     x[0] = 1.0f;
     Aligned dst(4 * n), work(4 * n);
@@ -302,9 +317,9 @@ TEST_P(FFTFourWay, CoresAndLastPassMakeThe4nPointDFT) {
     std::vector<float> rec = tb.lastRecords(n);
     const std::vector<float> x = ffttest::randomFloats(8 * n, unsigned(7 * n));
     std::vector<float> back;
-    for (const bool inv : {false, true}) {
+    for (bool const inv : {false, true}) {
       const Core k = coreOf(v8(), inv);
-      const std::vector<float>& in = inv ? back : x;
+      std::vector<float> const& in = inv ? back : x;
       Aligned mid(8 * n), work(4 * n), out(8 * n), out2(8 * n), rv(6 * n);
       std::memcpy(rv.data(), rec.data(), 24 * n);
       k.c(in.data(), mid.data(), n, tb.twd.data(), tb.rev(), work.data());
@@ -317,7 +332,8 @@ TEST_P(FFTFourWay, CoresAndLastPassMakeThe4nPointDFT) {
       // The split form of the last pass.
       std::vector<float> re(4 * n), im(4 * n);
       k.crLast(mid.data(), re.data(), im.data(), n, n, rv.data());
-      ASSERT_EQ(firstBitDifference(join(re.data(), im.data(), 4 * n).data(), out.data(), 8 * n), -1) << "split last pass";
+      ASSERT_EQ(firstBitDifference(join(re.data(), im.data(), 4 * n).data(), out.data(), 8 * n), -1)
+          << "split last pass";
       k.last(mid.data(), mid.data(), n, n, rv.data());
       ASSERT_EQ(firstBitDifference(mid.data(), out.data(), 8 * n), -1) << "in place";
       if (!inv) {

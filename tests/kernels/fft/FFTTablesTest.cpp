@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, FFTTables, mktest::formRange(), mktest::formPara
 // ---- bit-reversal tables -------------------------------------------------------------------------
 
 TEST_P(FFTTables, BitReversalTablesHoldTheirDefinedEntries) {
-  const auto norm = pick(form(), w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm);
-  const auto pairs = pick(form(), w7_mks_initTabBitRev, v8_mks_initTabBitRev, p8_mks_initTabBitRev);
+  auto const norm = pick(form(), w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm);
+  auto const pairs = pick(form(), w7_mks_initTabBitRev, v8_mks_initTabBitRev, p8_mks_initTabBitRev);
   struct Row {
     int m;
     std::vector<int> norm, pairs;
@@ -46,7 +46,7 @@ TEST_P(FFTTables, BitReversalTablesHoldTheirDefinedEntries) {
       {4, {0, 4, 2, 6, 0}, {4, 8, 0, 12, 0}},
       {5, {0, 8, 4, 12, 2, 10, 6, 14, 0}, {4, 16, 12, 24, 0, 28, 20, 8, 0}},
   };
-  for (const Row& r : rows) {
+  for (Row const& r : rows) {
     alignas(32) int t[64];
     norm(r.m, t);
     EXPECT_EQ(std::vector<int>(t, t + r.norm.size()), r.norm) << "m = " << r.m;
@@ -62,15 +62,16 @@ TEST_P(FFTTables, BitReversalTablesHoldTheirDefinedEntries) {
 }
 
 TEST_P(FFTTables, BuildersReturnTheNext32ByteBoundaryAfterTheirTable) {
-  const auto norm = pick(form(), w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm);
-  const auto pairs = pick(form(), w7_mks_initTabBitRev, v8_mks_initTabBitRev, p8_mks_initTabBitRev);
+  auto const norm = pick(form(), w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm);
+  auto const pairs = pick(form(), w7_mks_initTabBitRev, v8_mks_initTabBitRev, p8_mks_initTabBitRev);
   for (int m : {2, 3, 6, 11}) {
     const std::size_t entries = (std::size_t(1) << (m - 2)) + 1;
     for (std::size_t offset = 0; offset < 32; offset += 4) {
-      for (const auto& build : {norm, pairs}) {
+      for (auto const& build : {norm, pairs}) {
         GuardedBuffer<int> buf(entries + 8, offset);
         int* end = build(m, buf.data());
-        const auto e = reinterpret_cast<std::uintptr_t>(end), tableEnd = reinterpret_cast<std::uintptr_t>(buf.data() + entries);
+        auto const e = reinterpret_cast<std::uintptr_t>(end),
+                   tableEnd = reinterpret_cast<std::uintptr_t>(buf.data() + entries);
         EXPECT_EQ(e % 32, 0u);
         EXPECT_GE(e, tableEnd);
         EXPECT_LT(e - tableEnd, 32u) << "m " << m << " offset " << offset;
@@ -81,9 +82,9 @@ TEST_P(FFTTables, BuildersReturnTheNext32ByteBoundaryAfterTheirTable) {
 }
 
 TEST_P(FFTTables, BlockedTableListsTilesThenTheTilePairs) {
-  const auto large = pick(form(), w7_mks_initTabBitRevLarge, v8_mks_initTabBitRevLarge, p8_mks_initTabBitRevLarge);
-  const auto pairs = pick(form(), w7_mks_initTabBitRev, v8_mks_initTabBitRev, p8_mks_initTabBitRev);
-  const int m = 16, T = 1 << (m - 12);
+  auto const large = pick(form(), w7_mks_initTabBitRevLarge, v8_mks_initTabBitRevLarge, p8_mks_initTabBitRevLarge);
+  auto const pairs = pick(form(), w7_mks_initTabBitRev, v8_mks_initTabBitRev, p8_mks_initTabBitRev);
+  int const m = 16, T = 1 << (m - 12);
   std::vector<int> t(T + 1025 + 16), p(1025 + 16);
   int* end = large(m, 6, t.data());
   for (int i = 0; i < T; ++i) EXPECT_EQ(t[i], 64 * rev(i, m - 12)) << i;
@@ -96,27 +97,36 @@ TEST_P(FFTTables, BlockedTableListsTilesThenTheTilePairs) {
 
 // One permutation routine on elements of `bytes` bytes, in place or out of place.
 struct Perm {
-  const char* name;
+  char const* name;
   int bytes;
   bool inPlace, pairTable;
   int minN;
-  std::function<void(const void*, void*, int, const int*)> run;
+  std::function<void(void const*, void*, int, int const*)> run;
 };
 
 template <class T>
-Perm inPlace(const char* name, bool pairTable, int minN, void (*fn)(T*, int, const int*)) {
-  return {name, int(sizeof(T)), true, pairTable, minN, [fn](const void*, void* d, int n, const int* t) { fn(static_cast<T*>(d), n, t); }};
+Perm inPlace(char const* name, bool pairTable, int minN, void (*fn)(T*, int, int const*)) {
+  return {name,      int(sizeof(T)), true,
+          pairTable, minN,           [fn](void const*, void* d, int n, int const* t) { fn(static_cast<T*>(d), n, t); }};
 }
 template <class T>
-Perm outOfPlace(const char* name, bool pairTable, int minN, void (*fn)(const T*, T*, int, const int*)) {
-  return {name, int(sizeof(T)), false, pairTable, minN,
-          [fn](const void* s, void* d, int n, const int* t) { fn(static_cast<const T*>(s), static_cast<T*>(d), n, t); }};
+Perm outOfPlace(char const* name, bool pairTable, int minN, void (*fn)(const T*, T*, int, int const*)) {
+  return {name,
+          int(sizeof(T)),
+          false,
+          pairTable,
+          minN,
+          [fn](void const* s, void* d, int n, int const* t) { fn(static_cast<const T*>(s), static_cast<T*>(d), n, t); }};
 }
 
 std::vector<Perm> perms(int f) {
   std::vector<Perm> p;
-  auto add1 = [&](const char* name, int, bool pairTable, int minN, auto fn) { p.push_back(inPlace(name, pairTable, minN, fn)); };
-  auto add2 = [&](const char* name, int, bool pairTable, int minN, auto fn) { p.push_back(outOfPlace(name, pairTable, minN, fn)); };
+  auto add1 = [&](char const* name, int, bool pairTable, int minN, auto fn) {
+    p.push_back(inPlace(name, pairTable, minN, fn));
+  };
+  auto add2 = [&](char const* name, int, bool pairTable, int minN, auto fn) {
+    p.push_back(outOfPlace(name, pairTable, minN, fn));
+  };
   add1("BitRev1_S", 4, false, 8, pick(f, w7_mks_BitRev1_S, v8_mks_BitRev1_S, p8_mks_BitRev1_S));
   add2("BitRev2_S", 4, false, 8, pick(f, w7_mks_BitRev2_S, v8_mks_BitRev2_S, p8_mks_BitRev2_S));
   add1("BitRev1_C", 8, false, 8, pick(f, w7_mks_BitRev1_C, v8_mks_BitRev1_C, p8_mks_BitRev1_C));
@@ -136,21 +146,23 @@ std::vector<Perm> perms(int f) {
   return p;
 }
 
-std::vector<int> tableFor(const Perm& p, int f, int n) {
+std::vector<int> tableFor(Perm const& p, int f, int n) {
   std::vector<int> t(n / 4 + 16, 0);
-  const int m = log2i(n);
+  int const m = log2i(n);
   if (m >= 2) {
-    if (p.pairTable) pick(f, w7_mks_initTabBitRev, v8_mks_initTabBitRev, p8_mks_initTabBitRev)(m, t.data());
-    else pick(f, w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm)(m, t.data());
+    if (p.pairTable)
+      pick(f, w7_mks_initTabBitRev, v8_mks_initTabBitRev, p8_mks_initTabBitRev)(m, t.data());
+    else
+      pick(f, w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm)(m, t.data());
   }
   return t;
 }
 
 TEST_P(FFTTables, EveryPermutationYieldsTheBitReversedOrder) {
-  for (const Perm& p : perms(form())) {
+  for (Perm const& p : perms(form())) {
     for (int n : {1, 2, 4, 8, 16, 32, 64, 1024, 4096}) {
       if (n < p.minN) continue;
-      const int m = log2i(n);
+      int const m = log2i(n);
       const std::vector<int> t = tableFor(p, form(), n);
       for (std::size_t offset : {0, 4}) {
         SCOPED_TRACE(testing::Message() << p.name << " n " << n << " offset " << offset);
@@ -179,13 +191,13 @@ TEST_P(FFTTables, SmallestPermutationsReadNoTable) {
   mk32fc c[8];
   for (int i = 0; i < 8; ++i) c[i] = {float(i), -float(i)};
   pick(form(), w7_mks_BitRev1_C, v8_mks_BitRev1_C, p8_mks_BitRev1_C)(c, 8, nullptr);
-  const float order8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  float const order8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(c[i].re, order8[i]);
-  const float s[4] = {10, 11, 12, 13};
+  float const s[4] = {10, 11, 12, 13};
   float d[4];
   pick(form(), w7_mks_BitRev2_4, v8_mks_BitRev2_4, p8_mks_BitRev2_4)(s, d, 4, nullptr);
   EXPECT_EQ(std::vector<float>(d, d + 4), (std::vector<float>{10, 12, 11, 13}));
-  const double sd[4] = {1, 2, 3, 4};
+  double const sd[4] = {1, 2, 3, 4};
   double dd[4];
   pick(form(), w7_mks_BitRev2_8, v8_mks_BitRev2_8, p8_mks_BitRev2_8)(sd, dd, 4, nullptr);
   EXPECT_EQ(std::vector<double>(dd, dd + 4), (std::vector<double>{1, 3, 2, 4}));
@@ -193,10 +205,10 @@ TEST_P(FFTTables, SmallestPermutationsReadNoTable) {
 
 // Out of place, the traversal changes above 32768 elements; both ways give the definition.
 TEST_P(FFTTables, OutOfPlaceComplexReversalAcrossItsTraversalChange) {
-  const auto norm = pick(form(), w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm);
-  const auto perm = pick(form(), w7_mks_BitRev2_C, v8_mks_BitRev2_C, p8_mks_BitRev2_C);
+  auto const norm = pick(form(), w7_mks_initTabBitRevNorm, v8_mks_initTabBitRevNorm, p8_mks_initTabBitRevNorm);
+  auto const perm = pick(form(), w7_mks_BitRev2_C, v8_mks_BitRev2_C, p8_mks_BitRev2_C);
   for (int n : {32768, 65536}) {
-    const int m = log2i(n);
+    int const m = log2i(n);
     std::vector<int> t(n / 4 + 16);
     norm(m, t.data());
     std::vector<mk32fc> src(n), dst(n);
@@ -209,17 +221,17 @@ TEST_P(FFTTables, OutOfPlaceComplexReversalAcrossItsTraversalChange) {
 // ---- twiddle tables ----------------------------------------------------------------------------
 
 TEST_P(FFTTables, BaseTableFollowsTheQuarterWaveRule) {
-  const auto base = pick(form(), w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f);
+  auto const base = pick(form(), w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f);
   // The generator's rule at order 10 reproduces the committed table.
   alignas(32) float t10[264];
   base(10, t10);
-  const double step = 6.283185307179586 / 1024;
+  double const step = 6.283185307179586 / 1024;
   for (int i = 0; i <= 256; ++i) {
-    const float want = i <= 128 ? float(std::sin(i * step)) : float(std::cos((256 - i) * step));
+    float const want = i <= 128 ? float(std::sin(i * step)) : float(std::cos((256 - i) * step));
     ASSERT_EQ(bitsOf(t10[i]), bitsOf(want)) << i;
   }
   for (int a : {11, 14}) {
-    const int N = 1 << a;
+    int const N = 1 << a;
     std::vector<float> t(N / 4 + 16);
     base(a, t.data());
     EXPECT_EQ(bitsOf(t[0]), 0u);
@@ -229,7 +241,7 @@ TEST_P(FFTTables, BaseTableFollowsTheQuarterWaveRule) {
   for (int a = 2; a <= 9; ++a) {
     std::vector<float> t((1 << a) / 4 + 16);
     base(a, t.data());
-    const int Q = (1 << a) / 4;
+    int const Q = (1 << a) / 4;
     for (int i = 0; i < Q; ++i) ASSERT_EQ(bitsOf(t[i]), bitsOf(t10[i << (10 - a)])) << a;
     EXPECT_EQ(t[Q], 1.0f);
   }
@@ -242,9 +254,9 @@ TEST_P(FFTTables, BaseTableFollowsTheQuarterWaveRule) {
 // The twiddle table of 2^d points over a base of order d + 1, in a guarded buffer; returns the
 // floats written (the first 32 bytes past the records are checked for the guard pattern).
 std::vector<float> radix4Table(int form, int d, std::size_t* used = nullptr) {
-  const auto base = pick(form, w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f);
-  const auto build = pick(form, w7_mks_initTabTwd_L1_32f, v8_mks_initTabTwd_L1_32f, p8_mks_initTabTwd_L1_32f);
-  const int b = std::max(d + 1, 2);
+  auto const base = pick(form, w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f);
+  auto const build = pick(form, w7_mks_initTabTwd_L1_32f, v8_mks_initTabTwd_L1_32f, p8_mks_initTabTwd_L1_32f);
+  int const b = std::max(d + 1, 2);
   std::vector<float> bt((1 << b) / 4 + 16);
   base(b, bt.data());
   const std::size_t floats = 2 * (std::size_t(1) << d);
@@ -261,7 +273,7 @@ std::vector<float> radix4Table(int form, int d, std::size_t* used = nullptr) {
 
 TEST_P(FFTTables, Radix4TablesHaveTheirRecordsAndNoNegativeZero) {
   for (int d = 0; d <= 3; ++d) EXPECT_TRUE(radix4Table(form(), d).empty()) << d;
-  const bool w7 = form() == 1;
+  bool const w7 = form() == 1;
   EXPECT_EQ(radix4Table(form(), 4).size(), 24u);
   EXPECT_EQ(radix4Table(form(), 5).size(), w7 ? 48u : 56u);
   for (int d = 4; d <= 12; ++d) {
@@ -277,7 +289,7 @@ TEST_P(FFTTables, Radix4TablesHaveTheirRecordsAndNoNegativeZero) {
       EXPECT_EQ(t[at], 1.0f);
       EXPECT_EQ(bitsOf(t[at + 4]), 0u);
       // Record values: W^k of the record's length.
-      const double L = double(std::size_t(1) << i);
+      double const L = double(std::size_t(1) << i);
       for (int k = 0; k < 4; ++k) {
         EXPECT_NEAR(t[at + 8 + 4 + k], -std::sin(2 * M_PI * 2 * k / L), 1e-7);
         EXPECT_NEAR(t[at + 16 + k], std::cos(2 * M_PI * 3 * k / L), 1e-7);
@@ -291,32 +303,36 @@ TEST(FFTTablesForms, Radix4TablesAgreeForEvenOrdersOnly) {
   for (int d = 4; d <= 11; ++d) {
     const std::vector<float> a = radix4Table(1, d), b = radix4Table(2, d), c = radix4Table(3, d);
     EXPECT_EQ(b, c) << d;
-    if (d % 2 == 0) EXPECT_EQ(a, b) << d;
-    else EXPECT_NE(a.size(), b.size()) << d;
+    if (d % 2 == 0)
+      EXPECT_EQ(a, b) << d;
+    else
+      EXPECT_NE(a.size(), b.size()) << d;
   }
 }
 
 // ---- recombination tables ----------------------------------------------------------------------
 
 // Entry k of a one-level table in the form's layout.
-std::pair<float, float> entry(int form, const float* t, int k) {
-  const int g = (k - 1) / 4, slot = ((k - 1) % 4) ^ 1;
+std::pair<float, float> entry(int form, float const* t, int k) {
+  int const g = (k - 1) / 4, slot = ((k - 1) % 4) ^ 1;
   if (form == 1) return {t[8 * g + slot], t[8 * g + 4 + slot]};
   return {t[8 * g + 2 * slot], t[8 * g + 2 * slot + 1]};
 }
 
 TEST_P(FFTTables, RecombinationTablesHoldHalvedForwardAndPlainInverseEntries) {
-  const auto realRec = pick(form(), w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f);
-  const auto ccsRec = pick(form(), w7_mks_initTabTwdCcsRec_32f, v8_mks_initTabTwdCcsRec_32f, p8_mks_initTabTwdCcsRec_32f);
-  const auto base = pick(form(), w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f);
+  auto const realRec =
+      pick(form(), w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f);
+  auto const ccsRec =
+      pick(form(), w7_mks_initTabTwdCcsRec_32f, v8_mks_initTabTwdCcsRec_32f, p8_mks_initTabTwdCcsRec_32f);
+  auto const base = pick(form(), w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f);
   for (int order : {5, 10, 12}) {
     SCOPED_TRACE(testing::Message() << "order " << order);
-    const int N = 1 << order, M = N / 2;
-    const int bo = std::max(order, 10);
+    int const N = 1 << order, M = N / 2;
+    int const bo = std::max(order, 10);
     std::vector<float> b((1 << bo) / 4 + 64);
     float* bt = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(b.data()) + 31) & ~std::uintptr_t(31));
     base(bo, bt);
-    const int e = 1 << (bo - order);
+    int const e = 1 << (bo - order);
     auto C = [&](int j) { return bt[(N / 4 - j) * e]; };
     auto S = [&](int j) { return bt[j * e]; };
     std::vector<float> mem(N + 64);
@@ -325,7 +341,7 @@ TEST_P(FFTTables, RecombinationTablesHoldHalvedForwardAndPlainInverseEntries) {
     EXPECT_EQ(ccs, t + N / 2);
     float* end = ccsRec(order, bt, bo, ccs);
     EXPECT_EQ(end, ccs + N / 2);
-    const auto f1 = entry(form(), t, 1);
+    auto const f1 = entry(form(), t, 1);
     EXPECT_EQ(f1.first, 0.5f * C(1));
     EXPECT_EQ(f1.second, float(0.5 - 0.5 * double(S(1))));
     EXPECT_EQ(entry(form(), t, M / 2), std::make_pair(0.0f, 0.0f));
@@ -335,10 +351,12 @@ TEST_P(FFTTables, RecombinationTablesHoldHalvedForwardAndPlainInverseEntries) {
 }
 
 TEST_P(FFTTables, TwoLevelRecombinationTablesFromOrder19) {
-  const auto realRec = pick(form(), w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f);
-  const auto ccsRec = pick(form(), w7_mks_initTabTwdCcsRec_32f, v8_mks_initTabTwdCcsRec_32f, p8_mks_initTabTwdCcsRec_32f);
-  const auto base = pick(form(), w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f);
-  const int order = 19, N = 1 << order;
+  auto const realRec =
+      pick(form(), w7_mks_initTabTwdRealRec_32f, v8_mks_initTabTwdRealRec_32f, p8_mks_initTabTwdRealRec_32f);
+  auto const ccsRec =
+      pick(form(), w7_mks_initTabTwdCcsRec_32f, v8_mks_initTabTwdCcsRec_32f, p8_mks_initTabTwdCcsRec_32f);
+  auto const base = pick(form(), w7_mks_initTabTwdBase_32f, v8_mks_initTabTwdBase_32f, p8_mks_initTabTwdBase_32f);
+  int const order = 19, N = 1 << order;
   std::vector<float> b(N / 4 + 64), mem(2 * (1024 + 128) * 2 + 64);
   float* bt = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(b.data()) + 31) & ~std::uintptr_t(31));
   float* t = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(mem.data()) + 31) & ~std::uintptr_t(31));

@@ -15,9 +15,9 @@ namespace ffttest {
 using cd = std::complex<double>;
 
 // Complex DFT, exp(-+2*pi*i*jk/n); a naive sum up to 8192 points, a recursive radix-2 above.
-inline std::vector<cd> dft(const std::vector<cd>& x, bool inverse, std::size_t naiveUpTo = 8192) {
+inline std::vector<cd> dft(std::vector<cd> const& x, bool inverse, std::size_t naiveUpTo = 8192) {
   const std::size_t n = x.size();
-  const double sign = inverse ? 1.0 : -1.0;
+  double const sign = inverse ? 1.0 : -1.0;
   if (n > naiveUpTo && n % 2 == 0) {
     std::vector<cd> e(n / 2), o(n / 2);
     for (std::size_t i = 0; i < n / 2; ++i) e[i] = x[2 * i], o[i] = x[2 * i + 1];
@@ -41,7 +41,7 @@ inline std::vector<cd> dft(const std::vector<cd>& x, bool inverse, std::size_t n
 }
 
 // Forward real transform in the Perm layout.
-inline std::vector<double> dftRealToPerm(const float* x, std::size_t n) {
+inline std::vector<double> dftRealToPerm(float const* x, std::size_t n) {
   std::vector<cd> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = x[i];
   const std::vector<cd> X = dft(v, false);
@@ -54,7 +54,7 @@ inline std::vector<double> dftRealToPerm(const float* x, std::size_t n) {
 }
 
 // Unnormalised inverse of a Perm array.
-inline std::vector<double> dftPermToReal(const float* P, std::size_t n) {
+inline std::vector<double> dftPermToReal(float const* P, std::size_t n) {
   std::vector<cd> X(n);
   X[0] = P[0];
   if (n > 1) {
@@ -72,7 +72,7 @@ inline std::vector<double> dftPermToReal(const float* P, std::size_t n) {
 
 // Largest |a - b| over the norm of b (root of the sum of squares).
 template <class A>
-double relativeError(const A* a, const std::vector<double>& b) {
+double relativeError(const A* a, std::vector<double> const& b) {
   double err = 0, norm = 0;
   for (std::size_t i = 0; i < b.size(); ++i) {
     err = std::max(err, std::fabs(double(a[i]) - b[i]));
@@ -89,7 +89,7 @@ inline std::vector<float> randomFloats(std::size_t n, unsigned seed) {
   return v;
 }
 
-inline const char* formName(int index) { return index <= 1 ? "w7" : index == 2 ? "v8" : "p8"; }
+inline char const* formName(int index) { return index <= 1 ? "w7" : index == 2 ? "v8" : "p8"; }
 
 // The nine routines of one form.
 struct Form {
@@ -106,15 +106,15 @@ struct Form {
 
 inline Form formOf(int index) {
   if (index <= 1)
-    return {w7_mksFFTGetSize_R_32f,    w7_mksFFTInit_R_32f,        w7_mksFFTInitAlloc_R_32f,
-            w7_mksFFTFree_R_32f,       w7_mksFFTGetBufSize_R_32f,  w7_mksFFTFwd_RToPerm_32f,
+    return {w7_mksFFTGetSize_R_32f,     w7_mksFFTInit_R_32f,       w7_mksFFTInitAlloc_R_32f,
+            w7_mksFFTFree_R_32f,        w7_mksFFTGetBufSize_R_32f, w7_mksFFTFwd_RToPerm_32f,
             w7_mksFFTFwd_RToPerm_32f_I, w7_mksFFTInv_PermToR_32f,  w7_mksFFTInv_PermToR_32f_I};
   if (index == 2)
-    return {v8_mksFFTGetSize_R_32f,    v8_mksFFTInit_R_32f,        v8_mksFFTInitAlloc_R_32f,
-            v8_mksFFTFree_R_32f,       v8_mksFFTGetBufSize_R_32f,  v8_mksFFTFwd_RToPerm_32f,
+    return {v8_mksFFTGetSize_R_32f,     v8_mksFFTInit_R_32f,       v8_mksFFTInitAlloc_R_32f,
+            v8_mksFFTFree_R_32f,        v8_mksFFTGetBufSize_R_32f, v8_mksFFTFwd_RToPerm_32f,
             v8_mksFFTFwd_RToPerm_32f_I, v8_mksFFTInv_PermToR_32f,  v8_mksFFTInv_PermToR_32f_I};
-  return {p8_mksFFTGetSize_R_32f,    p8_mksFFTInit_R_32f,        p8_mksFFTInitAlloc_R_32f,
-          p8_mksFFTFree_R_32f,       p8_mksFFTGetBufSize_R_32f,  p8_mksFFTFwd_RToPerm_32f,
+  return {p8_mksFFTGetSize_R_32f,     p8_mksFFTInit_R_32f,       p8_mksFFTInitAlloc_R_32f,
+          p8_mksFFTFree_R_32f,        p8_mksFFTGetBufSize_R_32f, p8_mksFFTFwd_RToPerm_32f,
           p8_mksFFTFwd_RToPerm_32f_I, p8_mksFFTInv_PermToR_32f,  p8_mksFFTInv_PermToR_32f_I};
 }
 

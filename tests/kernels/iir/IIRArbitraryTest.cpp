@@ -47,26 +47,26 @@ struct ARForm {
   decltype(&w7_ownsIIRAROne32f_16s_32f) one32f_16s_32f;
 };
 
-const ARForm& arForm(int index) {
+ARForm const& arForm(int index) {
   static const ARForm f[3] = {
-      {w7_ownsIIRInitAlloc_32f, w7_ownsIIRInitAlloc64f_32f, w7_ownsIIRxAR_64f, w7_ownsIIRxAR64f_32f,
-       w7_ownsIIRxAR64f_32s, w7_ownsIIRxAR64f_16s, w7_ownsIIRyAR_64f, w7_ownsIIRyAR64f_32f, w7_ownsIIRyAR64f_32s,
-       w7_ownsIIRyAR64f_16s, w7_ownsIIRAROne_64f, w7_ownsIIRAROne64f_32f, w7_ownsIIRAROne64f_32f_64f,
-       w7_ownsIIRAROne64f_32s, w7_ownsIIRAROne64f_32s_64f, w7_ownsIIRAROne64f_16s, w7_ownsIIRAROne64f_16s_64f,
-       w7_ownsIIRxAR_32f, w7_ownsIIRxAR32f_16s, w7_ownsIIRyAR_32f, w7_ownsIIRyAR32f_16s, w7_ownsIIRAROne_32f,
-       w7_ownsIIRAROne32f_16s, w7_ownsIIRAROne32f_16s_32f},
-      {v8_ownsIIRInitAlloc_32f, v8_ownsIIRInitAlloc64f_32f, v8_ownsIIRxAR_64f, v8_ownsIIRxAR64f_32f,
-       v8_ownsIIRxAR64f_32s, v8_ownsIIRxAR64f_16s, v8_ownsIIRyAR_64f, v8_ownsIIRyAR64f_32f, v8_ownsIIRyAR64f_32s,
-       v8_ownsIIRyAR64f_16s, v8_ownsIIRAROne_64f, v8_ownsIIRAROne64f_32f, v8_ownsIIRAROne64f_32f_64f,
-       v8_ownsIIRAROne64f_32s, v8_ownsIIRAROne64f_32s_64f, v8_ownsIIRAROne64f_16s, v8_ownsIIRAROne64f_16s_64f,
-       v8_ownsIIRxAR_32f, v8_ownsIIRxAR32f_16s, v8_ownsIIRyAR_32f, v8_ownsIIRyAR32f_16s, v8_ownsIIRAROne_32f,
-       v8_ownsIIRAROne32f_16s, v8_ownsIIRAROne32f_16s_32f},
-      {p8_ownsIIRInitAlloc_32f, p8_ownsIIRInitAlloc64f_32f, p8_ownsIIRxAR_64f, p8_ownsIIRxAR64f_32f,
-       p8_ownsIIRxAR64f_32s, p8_ownsIIRxAR64f_16s, p8_ownsIIRyAR_64f, p8_ownsIIRyAR64f_32f, p8_ownsIIRyAR64f_32s,
-       p8_ownsIIRyAR64f_16s, p8_ownsIIRAROne_64f, p8_ownsIIRAROne64f_32f, p8_ownsIIRAROne64f_32f_64f,
-       p8_ownsIIRAROne64f_32s, p8_ownsIIRAROne64f_32s_64f, p8_ownsIIRAROne64f_16s, p8_ownsIIRAROne64f_16s_64f,
-       p8_ownsIIRxAR_32f, p8_ownsIIRxAR32f_16s, p8_ownsIIRyAR_32f, p8_ownsIIRyAR32f_16s, p8_ownsIIRAROne_32f,
-       p8_ownsIIRAROne32f_16s, p8_ownsIIRAROne32f_16s_32f},
+      {w7_ownsIIRInitAlloc_32f,    w7_ownsIIRInitAlloc64f_32f, w7_ownsIIRxAR_64f,          w7_ownsIIRxAR64f_32f,
+       w7_ownsIIRxAR64f_32s,       w7_ownsIIRxAR64f_16s,       w7_ownsIIRyAR_64f,          w7_ownsIIRyAR64f_32f,
+       w7_ownsIIRyAR64f_32s,       w7_ownsIIRyAR64f_16s,       w7_ownsIIRAROne_64f,        w7_ownsIIRAROne64f_32f,
+       w7_ownsIIRAROne64f_32f_64f, w7_ownsIIRAROne64f_32s,     w7_ownsIIRAROne64f_32s_64f, w7_ownsIIRAROne64f_16s,
+       w7_ownsIIRAROne64f_16s_64f, w7_ownsIIRxAR_32f,          w7_ownsIIRxAR32f_16s,       w7_ownsIIRyAR_32f,
+       w7_ownsIIRyAR32f_16s,       w7_ownsIIRAROne_32f,        w7_ownsIIRAROne32f_16s,     w7_ownsIIRAROne32f_16s_32f},
+      {v8_ownsIIRInitAlloc_32f,    v8_ownsIIRInitAlloc64f_32f, v8_ownsIIRxAR_64f,          v8_ownsIIRxAR64f_32f,
+       v8_ownsIIRxAR64f_32s,       v8_ownsIIRxAR64f_16s,       v8_ownsIIRyAR_64f,          v8_ownsIIRyAR64f_32f,
+       v8_ownsIIRyAR64f_32s,       v8_ownsIIRyAR64f_16s,       v8_ownsIIRAROne_64f,        v8_ownsIIRAROne64f_32f,
+       v8_ownsIIRAROne64f_32f_64f, v8_ownsIIRAROne64f_32s,     v8_ownsIIRAROne64f_32s_64f, v8_ownsIIRAROne64f_16s,
+       v8_ownsIIRAROne64f_16s_64f, v8_ownsIIRxAR_32f,          v8_ownsIIRxAR32f_16s,       v8_ownsIIRyAR_32f,
+       v8_ownsIIRyAR32f_16s,       v8_ownsIIRAROne_32f,        v8_ownsIIRAROne32f_16s,     v8_ownsIIRAROne32f_16s_32f},
+      {p8_ownsIIRInitAlloc_32f,    p8_ownsIIRInitAlloc64f_32f, p8_ownsIIRxAR_64f,          p8_ownsIIRxAR64f_32f,
+       p8_ownsIIRxAR64f_32s,       p8_ownsIIRxAR64f_16s,       p8_ownsIIRyAR_64f,          p8_ownsIIRyAR64f_32f,
+       p8_ownsIIRyAR64f_32s,       p8_ownsIIRyAR64f_16s,       p8_ownsIIRAROne_64f,        p8_ownsIIRAROne64f_32f,
+       p8_ownsIIRAROne64f_32f_64f, p8_ownsIIRAROne64f_32s,     p8_ownsIIRAROne64f_32s_64f, p8_ownsIIRAROne64f_16s,
+       p8_ownsIIRAROne64f_16s_64f, p8_ownsIIRxAR_32f,          p8_ownsIIRxAR32f_16s,       p8_ownsIIRyAR_32f,
+       p8_ownsIIRyAR32f_16s,       p8_ownsIIRAROne_32f,        p8_ownsIIRAROne32f_16s,     p8_ownsIIRAROne32f_16s_32f},
   };
   return f[index - 1];
 }
@@ -75,14 +75,14 @@ const ARForm& arForm(int index) {
 // first-order section when N is odd; a0 = 2 exercises the normalisation.
 std::vector<double> arTaps(int N) {
   std::vector<double> b = {2.0}, a = {2.0};
-  auto mul = [](const std::vector<double>& p, const std::vector<double>& q) {
+  auto mul = [](std::vector<double> const& p, std::vector<double> const& q) {
     std::vector<double> r(p.size() + q.size() - 1, 0.0);
     for (std::size_t i = 0; i < p.size(); ++i)
       for (std::size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
     return r;
   };
   for (int k = 0; k + 2 <= N; k += 2) {
-    const auto t = iirtest::lowPass(1, 0.12 + 0.03 * k, 0.6);
+    auto const t = iirtest::lowPass(1, 0.12 + 0.03 * k, 0.6);
     b = mul(b, {t[0] / t[3], t[1] / t[3], t[2] / t[3]});
     a = mul(a, {1.0, t[4] / t[3], t[5] / t[3]});
   }
@@ -95,8 +95,8 @@ std::vector<double> arTaps(int N) {
 }
 
 // Direct-form oracle in double precision.
-std::vector<double> oracle(const std::vector<double>& t, const std::vector<float>& x) {
-  const int N = int(t.size() / 2) - 1;
+std::vector<double> oracle(std::vector<double> const& t, std::vector<float> const& x) {
+  int const N = int(t.size() / 2) - 1;
   std::vector<double> y(x.size());
   for (std::size_t n = 0; n < x.size(); ++n) {
     double v = 0;
@@ -108,20 +108,20 @@ std::vector<double> oracle(const std::vector<double>& t, const std::vector<float
 }
 
 class IIRArbitrary : public mktest::FormTest {
- protected:
+protected:
   void TearDown() override {
     for (auto* s : owned32_) iirtest::entries(form()).free32(s);
     for (auto* s : owned64_) iirtest::entries(form()).free64(s);
   }
-  const ARForm& k() const { return arForm(form()); }
-  const iirtest::Form& f() const { return iirtest::entries(form()); }
-  IIRState_32f* make32(const std::vector<double>& taps, const float* dly = nullptr) {
+  ARForm const& k() const { return arForm(form()); }
+  iirtest::Form const& f() const { return iirtest::entries(form()); }
+  IIRState_32f* make32(std::vector<double> const& taps, float const* dly = nullptr) {
     IIRState_32f* s = nullptr;
     EXPECT_EQ(k().init32(&s, iirtest::as<float>(taps).data(), int(taps.size() / 2) - 1, dly), 0);
     owned32_.push_back(s);
     return s;
   }
-  IIRState64f_32f* make64(const std::vector<double>& taps, const double* dly = nullptr) {
+  IIRState64f_32f* make64(std::vector<double> const& taps, double const* dly = nullptr) {
     IIRState64f_32f* s = nullptr;
     EXPECT_EQ(k().init64(&s, taps.data(), int(taps.size() / 2) - 1, dly), 0);
     owned64_.push_back(s);
@@ -129,14 +129,14 @@ class IIRArbitrary : public mktest::FormTest {
   }
   int passes() const { return form() == 1 ? 0 : 1; }
 
- private:
+private:
   std::vector<IIRState_32f*> owned32_;
   std::vector<IIRState64f_32f*> owned64_;
 };
 
 template <class T>
 std::vector<T> samples(int n, unsigned seed, double scale) {
-  const auto v = iirtest::signal(n, seed);
+  auto const v = iirtest::signal(n, seed);
   std::vector<T> r(n);
   for (int i = 0; i < n; ++i) r[i] = T(v[i] * scale);
   return r;
@@ -147,7 +147,7 @@ const std::vector<int> kCounts = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 15, 16, 17, 
 // ---- creation and taps -----------------------------------------------------------------------
 
 TEST_P(IIRArbitrary, CreationStatusesAndLayout) {
-  const auto taps = iirtest::as<float>(arTaps(3));
+  auto const taps = iirtest::as<float>(arTaps(3));
   IIRState_32f* s = reinterpret_cast<IIRState_32f*>(std::uintptr_t(0x1234));
   EXPECT_EQ(k().init32(&s, nullptr, 3, nullptr), mkStsNullPtrErr);
   EXPECT_EQ(k().init32(nullptr, taps.data(), 3, nullptr), mkStsNullPtrErr);
@@ -165,7 +165,7 @@ TEST_P(IIRArbitrary, CreationStatusesAndLayout) {
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(mktest::ScopedFailingAlloc::frees(), 1);
   }
-  const float dly[3] = {1, 2, 3};
+  float const dly[3] = {1, 2, 3};
   IIRState_32f* r = make32(arTaps(3), dly);
   EXPECT_EQ(std::memcmp(r, "10II", 4), 0);
   EXPECT_EQ(r->order, 3);
@@ -173,18 +173,19 @@ TEST_P(IIRArbitrary, CreationStatusesAndLayout) {
   IIRState64f_32f* r64 = make64(arTaps(3));
   EXPECT_EQ(std::memcmp(r64, "71II", 4), 0);
   EXPECT_NE(r64->work2, nullptr);
-  for (const void* p : {(const void*)r->xTaps, (const void*)r->yTaps, (const void*)r->work, (const void*)r64->xTaps,
-                        (const void*)r64->yTaps, (const void*)r64->work, (const void*)r64->work2, (const void*)r64->dlyLine})
+  for (void const* p :
+       {(void const*)r->xTaps, (void const*)r->yTaps, (void const*)r->work, (void const*)r64->xTaps,
+        (void const*)r64->yTaps, (void const*)r64->work, (void const*)r64->work2, (void const*)r64->dlyLine})
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
-  const auto t3 = arTaps(3);
+  auto const t3 = arTaps(3);
   EXPECT_EQ(r64->taps[0], t3[0] * (1.0 / t3[4]));
   EXPECT_EQ(r64->taps[4], t3[5] * (1.0 / t3[4]));
   EXPECT_EQ(r->taps[1], float(t3[1]) * (1.0f / float(t3[4])));
 }
 
 TEST_P(IIRArbitrary, TablesEqualTheReference) {
-  for (const int N : {1, 2, 3, 5, 9}) {
-    const auto t = arTaps(N);
+  for (int const N : {1, 2, 3, 5, 9}) {
+    auto const t = arTaps(N);
     IIRState_32f* s = make32(t);
     IIRState64f_32f* s64 = make64(t);
     std::vector<float> c(N), y(4 * N + 12);
@@ -202,10 +203,10 @@ TEST_P(IIRArbitrary, TablesEqualTheReference) {
 }
 
 TEST_P(IIRArbitrary, SetTapsWithAZeroA0ChangesNothing) {
-  for (const int N : {0, 1, 4}) {
+  for (int const N : {0, 1, 4}) {
     IIRState_32f* s = make32(arTaps(N));
     IIRState64f_32f* s64 = make64(arTaps(N));
-    const auto x = iirtest::signal(300, 2);
+    auto const x = iirtest::signal(300, 2);
     std::vector<float> y(300);
     f().iir(x.data(), y.data(), 300, s);
     f().iir64(x.data(), y.data(), 300, s64);
@@ -218,8 +219,8 @@ TEST_P(IIRArbitrary, SetTapsWithAZeroA0ChangesNothing) {
       add(r->yTaps, 4 * (N + 3));
       return b;
     };
-    const auto before = snapshot(s);
-    const auto before64 = snapshot(s64);
+    auto const before = snapshot(s);
+    auto const before64 = snapshot(s64);
     auto bad = arTaps(N);
     bad[N + 1] = 0;
     EXPECT_EQ(f().setTaps(iirtest::as<float>(bad).data(), s), mkStsDivByZeroErr);
@@ -238,11 +239,11 @@ TEST_P(IIRArbitrary, SetTapsWithAZeroA0ChangesNothing) {
 TEST_P(IIRArbitrary, DoubleFeedForwardKernelsEqualTheReferenceOfTheirAddressClass) {
   for (int N = 0; N <= 9; ++N) {
     IIRState64f_32f* s = make64(arTaps(N));
-    for (const int count : kCounts) {
-      const auto xd = samples<double>(count + N + 1, count, 1.0);
-      const auto xf = samples<float>(count + N, count, 1.0);
-      const auto xi = samples<mk32s>(count + N, count, 2e9);
-      const auto xs = samples<mk16s>(count + N, count, 30000.0);
+    for (int const count : kCounts) {
+      auto const xd = samples<double>(count + N + 1, count, 1.0);
+      auto const xf = samples<float>(count + N, count, 1.0);
+      auto const xi = samples<mk32s>(count + N, count, 2e9);
+      auto const xs = samples<mk16s>(count + N, count, 30000.0);
       GuardedBuffer<double> w(count, 0);
       std::vector<double> r(count + 1);
       for (const std::size_t off : {0u, 8u, 4u}) {  // address classes 0, 1, 2
@@ -270,9 +271,9 @@ TEST_P(IIRArbitrary, DoubleFeedForwardKernelsEqualTheReferenceOfTheirAddressClas
 TEST_P(IIRArbitrary, DoubleFeedbackKernelsEqualTheReference) {
   for (int N = 1; N <= 9; ++N) {
     IIRState64f_32f* s = make64(arTaps(N));
-    for (const int count : kCounts) {
-      const auto w = samples<double>(count, 50 + count, 0.2);
-      const auto y0 = samples<double>(count + N, 60 + count, 1.0);
+    for (int const count : kCounts) {
+      auto const w = samples<double>(count, 50 + count, 0.2);
+      auto const y0 = samples<double>(count + N, 60 + count, 1.0);
       GuardedBuffer<double> a(count + N, 8);
       std::vector<double> b(y0);
       for (int i = 0; i < count + N; ++i) a.put(i, y0[i]);
@@ -294,7 +295,7 @@ TEST_P(IIRArbitrary, DoubleFeedbackKernelsEqualTheReference) {
 
       std::vector<mk32s> io(count + N, 7), ip(count + N, 7);
       ya = y0, yb = y0;
-      const auto w9 = samples<double>(count, 70 + count, 3e9);
+      auto const w9 = samples<double>(count, 70 + count, 3e9);
       k().yAR64f_32s(w9.data(), ya.data(), count, s->yTaps, N, io.data(), 1);
       ref_ownsIIRyAR64f_32s(w9.data(), yb.data(), count, s->yTaps, N, ip.data(), 1);
       ASSERT_EQ(io, ip) << N << " " << count;
@@ -310,13 +311,13 @@ TEST_P(IIRArbitrary, DoubleFeedbackKernelsEqualTheReference) {
 }
 
 TEST_P(IIRArbitrary, DoubleOneSampleStepsEqualTheReference) {
-  for (const int N : {0, 1, 2, 3, 4, 7}) {
-    const auto taps = arTaps(N);
+  for (int const N : {0, 1, 2, 3, 4, 7}) {
+    auto const taps = arTaps(N);
     IIRState64f_32f* a = make64(taps);
     IIRState64f_32f* b = make64(taps);
-    const auto x = samples<float>(70, N, 1.0);
+    auto const x = samples<float>(70, N, 1.0);
     for (int i = 0; i < 70; ++i) {
-      const int member = i % 7;
+      int const member = i % 7;
       // Integer members get integer samples; a sample of 3e4 saturates some 16-bit outputs.
       const mk64f in = member >= 3 ? std::nearbyint(x[i] * (member >= 5 ? 3e4 : 2e9)) : mk64f(x[i]);
       const mk64f r = ref_iirAROne_64f(in, b);
@@ -325,19 +326,31 @@ TEST_P(IIRArbitrary, DoubleOneSampleStepsEqualTheReference) {
       mk32s yi = 0;
       mk16s ys = 0;
       switch (member) {
-        case 0: k().one_64f(in, &yd, a); ASSERT_TRUE(mktest::sameBits(yd, r)); break;
-        case 1: k().one64f_32f(mk32f(in), &yf, a); ASSERT_TRUE(mktest::sameBits(yf, mk32f(r))); break;
+        case 0:
+          k().one_64f(in, &yd, a);
+          ASSERT_TRUE(mktest::sameBits(yd, r));
+          break;
+        case 1:
+          k().one64f_32f(mk32f(in), &yf, a);
+          ASSERT_TRUE(mktest::sameBits(yf, mk32f(r)));
+          break;
         case 2:
           k().one64f_32f_64f(mk32f(in), &yf, &yd, a);
           ASSERT_TRUE(mktest::sameBits(yd, r) && mktest::sameBits(yf, mk32f(r)));
           break;
-        case 3: k().one64f_32s(mk32s(in), &yi, a, 0, 1); ASSERT_EQ(yi, ref_iirSat32_64f(r, 1)); break;
+        case 3:
+          k().one64f_32s(mk32s(in), &yi, a, 0, 1);
+          ASSERT_EQ(yi, ref_iirSat32_64f(r, 1));
+          break;
         case 4:
           k().one64f_32s_64f(mk32s(in), &yi, &yd, a, 0, -1);
           ASSERT_EQ(yi, ref_iirSat32_64f(r, -1));
           ASSERT_TRUE(mktest::sameBits(yd, r));
           break;
-        case 5: k().one64f_16s(mk16s(in), &ys, a, 0, 0); ASSERT_EQ(ys, ref_iirSat16Upper_64f(r, 0)); break;
+        case 5:
+          k().one64f_16s(mk16s(in), &ys, a, 0, 0);
+          ASSERT_EQ(ys, ref_iirSat16Upper_64f(r, 0));
+          break;
         default:
           k().one64f_16s_64f(mk16s(in), &ys, &yd, a, 0, -1);
           ASSERT_EQ(ys, ref_iirSat16Upper_64f(r, -1));
@@ -355,9 +368,9 @@ TEST_P(IIRArbitrary, DoubleOneSampleStepsEqualTheReference) {
 TEST_P(IIRArbitrary, SingleFeedForwardKernelsEqualTheReferenceOfTheirGrouping) {
   for (int N = 0; N <= 9; ++N) {
     IIRState_32f* s = make32(arTaps(N));
-    for (const int count : kCounts) {
-      const auto xf = samples<float>(count + N, count + 7, 1.0);
-      const auto xs = samples<mk16s>(count + N, count + 7, 30000.0);
+    for (int const count : kCounts) {
+      auto const xf = samples<float>(count + N, count + 7, 1.0);
+      auto const xs = samples<mk16s>(count + N, count + 7, 30000.0);
       GuardedBuffer<float> w(count, 0);
       std::vector<float> r(count + 1), first(count + 1);
       for (const std::size_t off : {0u, 4u, 8u, 12u}) {
@@ -384,13 +397,13 @@ TEST_P(IIRArbitrary, Sse2FeedForwardGroupsOrders3And4AsWritten) {
   if (form() != 1) GTEST_SKIP() << "the SSE2 arrangement";
   // Products of very different sizes, so that another grouping rounds differently.
   const std::vector<float> x = {1.0f, 3.0e-8f, -1.0f, 7.0e-8f, 1.0f, 5.0e-8f, -1.0f, 3.0e-8f, 1.0f};
-  for (const int N : {3, 4}) {
+  for (int const N : {3, 4}) {
     IIRState_32f* s = make32(arTaps(N));
     std::vector<float> v(4);
     k().xAR_32f(x.data(), v.data(), 4, s->xTaps, N);
     for (int m = 0; m < 4; ++m) {
       auto p = [&](int kk) { return s->xTaps[4 * kk] * x[m + N - kk]; };
-      const float want = N == 3 ? (p(3) + p(2)) + (p(1) + p(0)) : (0.0f + ((p(4) + p(3)) + (p(2) + p(1)))) + p(0);
+      float const want = N == 3 ? (p(3) + p(2)) + (p(1) + p(0)) : (0.0f + ((p(4) + p(3)) + (p(2) + p(1)))) + p(0);
       EXPECT_TRUE(mktest::sameBits(v[m], want)) << N << " " << m;
     }
   }
@@ -399,9 +412,9 @@ TEST_P(IIRArbitrary, Sse2FeedForwardGroupsOrders3And4AsWritten) {
 TEST_P(IIRArbitrary, SingleFeedbackKernelsEqualTheReference) {
   for (int N = 1; N <= 9; ++N) {
     IIRState_32f* s = make32(arTaps(N));
-    for (const int count : kCounts) {
-      const auto v = samples<float>(count, 80 + count, 0.2);
-      const auto y0 = samples<float>(count + N, 90 + count, 1.0);
+    for (int const count : kCounts) {
+      auto const v = samples<float>(count, 80 + count, 0.2);
+      auto const y0 = samples<float>(count + N, 90 + count, 1.0);
       GuardedBuffer<float> a(count + N, 4);
       std::vector<float> b(y0);
       for (int i = 0; i < count + N; ++i) a.put(i, y0[i]);
@@ -422,12 +435,12 @@ TEST_P(IIRArbitrary, SingleFeedbackKernelsEqualTheReference) {
 }
 
 TEST_P(IIRArbitrary, SingleOneSampleStepsEqualTheReference) {
-  for (const int N : {0, 1, 2, 3, 4, 7}) {
-    const auto taps = arTaps(N);
+  for (int const N : {0, 1, 2, 3, 4, 7}) {
+    auto const taps = arTaps(N);
     IIRState_32f* a = make32(taps);
     IIRState_32f* b = make32(taps);
     const std::vector<float> d0(a->dlyLine, a->dlyLine + N + 1);
-    const auto x = samples<float>(60, 3 + N, 1.0);
+    auto const x = samples<float>(60, 3 + N, 1.0);
     for (int i = 0; i < 60; ++i) {
       if (i % 3 == 0) {
         mk32f y;
@@ -458,7 +471,7 @@ TEST_P(IIRArbitrary, SingleOneSampleStepsEqualTheReference) {
 // ---- conversions -----------------------------------------------------------------------------
 
 TEST_P(IIRArbitrary, ConversionsOfTheArbitraryOrderKernels) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double const nan = std::numeric_limits<double>::quiet_NaN();
   // One-sample steps of order 1 whose gain b0 is the value itself, fed 1: y = value.
   auto gain64 = [&](double v) {
     IIRState64f_32f* s = make64({v, 0, 1, 0});
@@ -468,7 +481,7 @@ TEST_P(IIRArbitrary, ConversionsOfTheArbitraryOrderKernels) {
     double v;
     mk32s out;
   } c32[] = {{2147483647.6, 2147483647}, {-3e9, INT_MIN}, {nan, INT_MAX}, {2.5, 2}, {3.5, 4}, {-2.5, -2}};
-  for (const auto& c : c32) {
+  for (auto const& c : c32) {
     mk32s o = 0;
     k().one64f_32s(1, &o, gain64(c.v), 0, 0);
     EXPECT_EQ(o, c.out) << c.v;
@@ -486,11 +499,18 @@ TEST_P(IIRArbitrary, ConversionsOfTheArbitraryOrderKernels) {
     int sf;
     mk16s d16;  // double taps: NaN gives the upper bound
     mk16s f16;  // single taps: NaN gives -32768
-  } c16[] = {{40000, 0, 32767, 32767}, {3e9, 0, 32767, 32767}, {-40000, 0, -32768, -32768},
-             {-3e9, 0, -32768, -32768}, {nan, 0, 32767, -32768},  {-2.5, 0, -2, -2},
-             {2.5, 0, 2, 2},            {3.5, 0, 4, 4},           {3.0, 0, 3, 3},
-             {3.0, 1, 2, 2},            {3.0, -2, 12, 12}};
-  for (const auto& c : c16) {
+  } c16[] = {{40000, 0, 32767, 32767},
+             {3e9, 0, 32767, 32767},
+             {-40000, 0, -32768, -32768},
+             {-3e9, 0, -32768, -32768},
+             {nan, 0, 32767, -32768},
+             {-2.5, 0, -2, -2},
+             {2.5, 0, 2, 2},
+             {3.5, 0, 4, 4},
+             {3.0, 0, 3, 3},
+             {3.0, 1, 2, 2},
+             {3.0, -2, 12, 12}};
+  for (auto const& c : c16) {
     mk16s o = 0;
     k().one64f_16s(1, &o, gain64(c.v), 0, c.sf);
     EXPECT_EQ(o, c.d16) << c.v << " " << c.sf;
@@ -521,7 +541,7 @@ TEST_P(IIRArbitrary, ConversionsOfTheArbitraryOrderKernels) {
 
 // ---- filtering paths -------------------------------------------------------------------------
 
-double relError(const std::vector<float>& y, const std::vector<double>& ref) {
+double relError(std::vector<float> const& y, std::vector<double> const& ref) {
   double peak = 1e-30, err = 0;
   for (double v : ref) peak = std::max(peak, std::fabs(v));
   for (std::size_t i = 0; i < y.size(); ++i) err = std::max(err, std::fabs(y[i] - ref[i]));
@@ -529,21 +549,21 @@ double relError(const std::vector<float>& y, const std::vector<double>& ref) {
 }
 
 TEST_P(IIRArbitrary, FiltersOfEveryOrderMatchTheOracleInAnyCuts) {
-  const auto x = iirtest::signal(3000, 77);
+  auto const x = iirtest::signal(3000, 77);
   for (int N = 0; N <= 9; ++N) {
-    const auto taps = arTaps(N);
-    for (const int len : {1, 2, 3, 4 * N, 4 * N + 1, 100, 2053, 3000}) {
+    auto const taps = arTaps(N);
+    for (int const len : {1, 2, 3, 4 * N, 4 * N + 1, 100, 2053, 3000}) {
       if (len == 0) continue;
       const std::vector<float> in(x.begin(), x.begin() + len);
-      const auto ref = oracle(taps, in);
+      auto const ref = oracle(taps, in);
       std::vector<float> whole, whole64;
       const std::vector<std::vector<int>> cuts = {{len}, {1, 2, 3, 7}, {1}};
-      for (const auto& cut : cuts) {
+      for (auto const& cut : cuts) {
         IIRState_32f* s = make32(taps);
         IIRState64f_32f* s64 = make64(taps);
         std::vector<float> y(len), y64(len);
         for (int at = 0, c = 0; at < len; ++c) {
-          const int n = std::min(cut[c % cut.size()], len - at);
+          int const n = std::min(cut[c % cut.size()], len - at);
           ASSERT_EQ(f().iir(in.data() + at, y.data() + at, n, s), 0);
           ASSERT_EQ(f().iir64(in.data() + at, y64.data() + at, n, s64), 0);
           at += n;
@@ -556,7 +576,7 @@ TEST_P(IIRArbitrary, FiltersOfEveryOrderMatchTheOracleInAnyCuts) {
           ASSERT_NEAR(y64[i], whole64[i], 1e-6 * (1 + std::fabs(whole64[i]))) << N << " " << len << " " << i;
         }
         if (N == 0) {
-          const float g = float(taps[0]) * (1.0f / float(taps[1]));
+          float const g = float(taps[0]) * (1.0f / float(taps[1]));
           for (int i = 0; i < len; ++i) ASSERT_EQ(y[i], in[i] * g);
         }
       }
@@ -565,9 +585,9 @@ TEST_P(IIRArbitrary, FiltersOfEveryOrderMatchTheOracleInAnyCuts) {
 }
 
 TEST_P(IIRArbitrary, FilteringInPlaceEqualsFilteringIntoAnotherArray) {
-  const auto x = iirtest::signal(2100, 5);
-  for (const int N : {1, 3, 8}) {
-    for (const int len : {1, 2, 3, 4 * N, 2100}) {
+  auto const x = iirtest::signal(2100, 5);
+  for (int const N : {1, 3, 8}) {
+    for (int const len : {1, 2, 3, 4 * N, 2100}) {
       IIRState_32f* a = make32(arTaps(N));
       IIRState_32f* b = make32(arTaps(N));
       IIRState64f_32f* a64 = make64(arTaps(N));

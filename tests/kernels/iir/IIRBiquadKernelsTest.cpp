@@ -47,36 +47,39 @@ struct Kernels {
   decltype(&w7_ownsIIRyAR64f_32f) yAR64f_32f;
 };
 
-const Kernels& kernels(int index) {
+Kernels const& kernels(int index) {
   static const Kernels k[3] = {
-      {w7_ownsIIRxBQ_32f, w7_ownsIIRxBQ_32f_16s, w7_ownsIIRxBQ_64f, w7_ownsIIRxBQ64f_32f, w7_ownsIIRxBQ64f_32s,
-       w7_ownsIIRxBQ64f_16s, w7_ownsIIRyBQ_32f, w7_ownsIIRyBQ_32f_16s, w7_ownsIIRyBQ_64f, w7_ownsIIRyBQ64f_32f,
-       w7_ownsIIRyBQ64f_32s, w7_ownsIIRyBQ64f_16s, w7_ownsIIRBQOne_32f, w7_ownsIIRBQOne32f_16s,
-       w7_ownsIIRBQOne_64f, w7_ownsIIRBQOne64f_32f, w7_ownsIIRBQOne64f_32s, w7_ownsIIRBQOne64f_16s,
-       w7_ownsIIRBQTwo_64f, w7_ownsIIRBQTwo64f_32f, w7_onwsIIRBQDF1_32f, w7_ownsIIRxAR_64f,
-       w7_ownsIIRxAR64f_32f, w7_ownsIIRyAR_64f, w7_ownsIIRyAR64f_32f},
-      {v8_ownsIIRxBQ_32f, v8_ownsIIRxBQ_32f_16s, v8_ownsIIRxBQ_64f, v8_ownsIIRxBQ64f_32f, v8_ownsIIRxBQ64f_32s,
-       v8_ownsIIRxBQ64f_16s, v8_ownsIIRyBQ_32f, v8_ownsIIRyBQ_32f_16s, v8_ownsIIRyBQ_64f, v8_ownsIIRyBQ64f_32f,
-       v8_ownsIIRyBQ64f_32s, v8_ownsIIRyBQ64f_16s, v8_ownsIIRBQOne_32f, v8_ownsIIRBQOne32f_16s,
-       v8_ownsIIRBQOne_64f, v8_ownsIIRBQOne64f_32f, v8_ownsIIRBQOne64f_32s, v8_ownsIIRBQOne64f_16s,
-       v8_ownsIIRBQTwo_64f, v8_ownsIIRBQTwo64f_32f, v8_onwsIIRBQDF1_32f, v8_ownsIIRxAR_64f,
-       v8_ownsIIRxAR64f_32f, v8_ownsIIRyAR_64f, v8_ownsIIRyAR64f_32f},
-      {p8_ownsIIRxBQ_32f, p8_ownsIIRxBQ_32f_16s, p8_ownsIIRxBQ_64f, p8_ownsIIRxBQ64f_32f, p8_ownsIIRxBQ64f_32s,
-       p8_ownsIIRxBQ64f_16s, p8_ownsIIRyBQ_32f, p8_ownsIIRyBQ_32f_16s, p8_ownsIIRyBQ_64f, p8_ownsIIRyBQ64f_32f,
-       p8_ownsIIRyBQ64f_32s, p8_ownsIIRyBQ64f_16s, p8_ownsIIRBQOne_32f, p8_ownsIIRBQOne32f_16s,
-       p8_ownsIIRBQOne_64f, p8_ownsIIRBQOne64f_32f, p8_ownsIIRBQOne64f_32s, p8_ownsIIRBQOne64f_16s,
-       p8_ownsIIRBQTwo_64f, p8_ownsIIRBQTwo64f_32f, p8_onwsIIRBQDF1_32f, p8_ownsIIRxAR_64f,
-       p8_ownsIIRxAR64f_32f, p8_ownsIIRyAR_64f, p8_ownsIIRyAR64f_32f},
+      {w7_ownsIIRxBQ_32f,      w7_ownsIIRxBQ_32f_16s,  w7_ownsIIRxBQ_64f,    w7_ownsIIRxBQ64f_32f,
+       w7_ownsIIRxBQ64f_32s,   w7_ownsIIRxBQ64f_16s,   w7_ownsIIRyBQ_32f,    w7_ownsIIRyBQ_32f_16s,
+       w7_ownsIIRyBQ_64f,      w7_ownsIIRyBQ64f_32f,   w7_ownsIIRyBQ64f_32s, w7_ownsIIRyBQ64f_16s,
+       w7_ownsIIRBQOne_32f,    w7_ownsIIRBQOne32f_16s, w7_ownsIIRBQOne_64f,  w7_ownsIIRBQOne64f_32f,
+       w7_ownsIIRBQOne64f_32s, w7_ownsIIRBQOne64f_16s, w7_ownsIIRBQTwo_64f,  w7_ownsIIRBQTwo64f_32f,
+       w7_onwsIIRBQDF1_32f,    w7_ownsIIRxAR_64f,      w7_ownsIIRxAR64f_32f, w7_ownsIIRyAR_64f,
+       w7_ownsIIRyAR64f_32f},
+      {v8_ownsIIRxBQ_32f,      v8_ownsIIRxBQ_32f_16s,  v8_ownsIIRxBQ_64f,    v8_ownsIIRxBQ64f_32f,
+       v8_ownsIIRxBQ64f_32s,   v8_ownsIIRxBQ64f_16s,   v8_ownsIIRyBQ_32f,    v8_ownsIIRyBQ_32f_16s,
+       v8_ownsIIRyBQ_64f,      v8_ownsIIRyBQ64f_32f,   v8_ownsIIRyBQ64f_32s, v8_ownsIIRyBQ64f_16s,
+       v8_ownsIIRBQOne_32f,    v8_ownsIIRBQOne32f_16s, v8_ownsIIRBQOne_64f,  v8_ownsIIRBQOne64f_32f,
+       v8_ownsIIRBQOne64f_32s, v8_ownsIIRBQOne64f_16s, v8_ownsIIRBQTwo_64f,  v8_ownsIIRBQTwo64f_32f,
+       v8_onwsIIRBQDF1_32f,    v8_ownsIIRxAR_64f,      v8_ownsIIRxAR64f_32f, v8_ownsIIRyAR_64f,
+       v8_ownsIIRyAR64f_32f},
+      {p8_ownsIIRxBQ_32f,      p8_ownsIIRxBQ_32f_16s,  p8_ownsIIRxBQ_64f,    p8_ownsIIRxBQ64f_32f,
+       p8_ownsIIRxBQ64f_32s,   p8_ownsIIRxBQ64f_16s,   p8_ownsIIRyBQ_32f,    p8_ownsIIRyBQ_32f_16s,
+       p8_ownsIIRyBQ_64f,      p8_ownsIIRyBQ64f_32f,   p8_ownsIIRyBQ64f_32s, p8_ownsIIRyBQ64f_16s,
+       p8_ownsIIRBQOne_32f,    p8_ownsIIRBQOne32f_16s, p8_ownsIIRBQOne_64f,  p8_ownsIIRBQOne64f_32f,
+       p8_ownsIIRBQOne64f_32s, p8_ownsIIRBQOne64f_16s, p8_ownsIIRBQTwo_64f,  p8_ownsIIRBQTwo64f_32f,
+       p8_onwsIIRBQDF1_32f,    p8_ownsIIRxAR_64f,      p8_ownsIIRxAR64f_32f, p8_ownsIIRyAR_64f,
+       p8_ownsIIRyAR64f_32f},
   };
   return k[index - 1];
 }
 
 class IIRBiquadKernels : public mktest::FormTest {
- protected:
+protected:
   void SetUp() override {
     FormTest::SetUp();
     if (IsSkipped()) return;
-    const auto taps = iirtest::lowPass(3);
+    auto const taps = iirtest::lowPass(3);
     ASSERT_EQ(iirtest::entries(form()).initBQ(&s_, as<float>(taps).data(), 3, nullptr), 0);
     ASSERT_EQ(iirtest::entries(form()).initBQ64(&s64_, taps.data(), 3, nullptr), 0);
   }
@@ -84,7 +87,7 @@ class IIRBiquadKernels : public mktest::FormTest {
     if (s_) iirtest::entries(form()).free32(s_);
     if (s64_) iirtest::entries(form()).free64(s64_);
   }
-  const Kernels& k() const { return kernels(form()); }
+  Kernels const& k() const { return kernels(form()); }
   int ownWork() const { return form() == 1 ? 0 : 1; }
   IIRState_32f* s_ = nullptr;
   IIRState64f_32f* s64_ = nullptr;
@@ -94,19 +97,19 @@ const std::vector<int> kLens = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 64, 101};
 
 template <class T>
 std::vector<T> samples(int n, unsigned seed, double scale) {
-  const auto v = iirtest::signal(n, seed);
+  auto const v = iirtest::signal(n, seed);
   std::vector<T> r(n);
   for (int i = 0; i < n; ++i) r[i] = T(v[i] * scale);
   return r;
 }
 
 TEST_P(IIRBiquadKernels, FeedForwardKernelsEqualTheReference) {
-  for (const int len : kLens) {
+  for (int const len : kLens) {
     for (const std::size_t off : {0u, 4u, 8u, 12u}) {
-      const auto xf = samples<float>(len + 2, len, 1.0);
-      const auto xs = samples<mk16s>(len + 2, len, 30000.0);
-      const auto xi = samples<mk32s>(len + 2, len, 2e9);
-      const auto xd = samples<double>(len + 2, len, 1.0);
+      auto const xf = samples<float>(len + 2, len, 1.0);
+      auto const xs = samples<mk16s>(len + 2, len, 30000.0);
+      auto const xi = samples<mk32s>(len + 2, len, 2e9);
+      auto const xd = samples<double>(len + 2, len, 1.0);
       GuardedBuffer<float> w(len, off), r(len, off);
       k().xBQ_32f(xf.data(), w.data(), len, s_->xTaps);
       ref_ownsIIRxBQ_32f(xf.data(), r.data(), len, s_->xTaps);
@@ -117,7 +120,7 @@ TEST_P(IIRBiquadKernels, FeedForwardKernelsEqualTheReference) {
       EXPECT_EQ(firstBitDifference(w.data(), r.data(), len), -1) << len;
 
       GuardedBuffer<double> wd(len, off & 8), rd(len, off & 8);
-      const auto cmp = [&](auto kernel, auto refk, const auto& x) {
+      auto const cmp = [&](auto kernel, auto refk, auto const& x) {
         kernel(x.data(), wd.data(), len, s64_->xTaps + 6);
         refk(x.data(), rd.data(), len, s64_->xTaps + 6);
         EXPECT_EQ(firstBitDifference(wd.data(), rd.data(), len), -1) << len;
@@ -132,9 +135,9 @@ TEST_P(IIRBiquadKernels, FeedForwardKernelsEqualTheReference) {
 }
 
 TEST_P(IIRBiquadKernels, FeedbackKernelsEqualTheReference) {
-  for (const int len : kLens) {
+  for (int const len : kLens) {
     for (const std::size_t off : {0u, 4u, 8u, 12u}) {
-      const auto w = samples<float>(len, 100 + len, 0.3);
+      auto const w = samples<float>(len, 100 + len, 0.3);
       auto y = samples<float>(len + 2, 200 + len, 1.0);
       GuardedBuffer<float> a(len + 2, off), b(len + 2, off);
       for (int i = 0; i < len + 2; ++i) a.put(i, y[i]), b.put(i, y[i]);
@@ -152,8 +155,8 @@ TEST_P(IIRBiquadKernels, FeedbackKernelsEqualTheReference) {
       EXPECT_EQ(o[0], 7);
       EXPECT_EQ(firstBitDifference(ha.data() + len, hb.data() + len, 2), -1);
 
-      const auto wd = samples<double>(len, 300 + len, 0.3);
-      const auto yd = samples<double>(len + 2, 400 + len, 1.0);
+      auto const wd = samples<double>(len, 300 + len, 0.3);
+      auto const yd = samples<double>(len + 2, 400 + len, 1.0);
       GuardedBuffer<double> c(len + 2, off & 8), d(len + 2, off & 8);
       for (int i = 0; i < len + 2; ++i) c.put(i, yd[i]), d.put(i, yd[i]);
       k().yBQ_64f(wd.data(), c.data(), len, s64_->yTaps + 20);
@@ -179,10 +182,10 @@ TEST_P(IIRBiquadKernels, FeedbackKernelsEqualTheReference) {
 }
 
 TEST_P(IIRBiquadKernels, OneAndTwoSampleKernelsEqualTheReference) {
-  const auto x = samples<float>(50, 7, 1.0);
+  auto const x = samples<float>(50, 7, 1.0);
   IIRState_32f* r = nullptr;
   IIRState64f_32f* r64 = nullptr;
-  const auto taps = iirtest::lowPass(3);
+  auto const taps = iirtest::lowPass(3);
   ASSERT_EQ(iirtest::entries(form()).initBQ(&r, as<float>(taps).data(), 3, nullptr), 0);
   ASSERT_EQ(iirtest::entries(form()).initBQ64(&r64, taps.data(), 3, nullptr), 0);
   for (int i = 0; i < 50; ++i) {
@@ -211,8 +214,8 @@ TEST_P(IIRBiquadKernels, OneAndTwoSampleKernelsEqualTheReference) {
   }
   EXPECT_EQ(firstBitDifference(s_->dlyLine, r->dlyLine, 6), -1);
   EXPECT_EQ(firstBitDifference(s64_->dlyLine, r64->dlyLine, 6), -1);
-  for (const int j : {0, 1, 2}) {
-    const double xd[2] = {0.25, -0.75};
+  for (int const j : {0, 1, 2}) {
+    double const xd[2] = {0.25, -0.75};
     double a[2], b[2];
     k().two_64f(xd, a, j, s64_);
     ref_ownsIIRBQTwo_64f(xd, b, j, s64_);
@@ -232,9 +235,9 @@ TEST_P(IIRBiquadKernels, OneAndTwoSampleKernelsEqualTheReference) {
 TEST_P(IIRBiquadKernels, DirectForm1KernelEqualsTheReference) {
   IIRState_32f* d = nullptr;
   ASSERT_EQ(iirtest::entries(form()).initDF1(&d, as<float>(iirtest::lowPass(2)).data(), 2, nullptr), 0);
-  for (const int len : {1, 2, 3, 4, 5, 6, 7, 8, 13, 64, 203}) {
+  for (int const len : {1, 2, 3, 4, 5, 6, 7, 8, 13, 64, 203}) {
     for (const std::size_t off : {0u, 4u, 8u, 12u, 2u}) {
-      const auto x = samples<float>(len, len, 1.0);
+      auto const x = samples<float>(len, len, 1.0);
       GuardedBuffer<float> a(len, off), b(len, off);
       float ha[4] = {0.5f, -0.25f, 0.125f, 0.75f}, hb[4] = {0.5f, -0.25f, 0.125f, 0.75f};
       k().df1(x.data(), a.data(), len, d->work + 32, ha);
@@ -253,11 +256,11 @@ TEST_P(IIRBiquadKernels, DirectForm1KernelEqualsTheReference) {
 
 TEST_P(IIRBiquadKernels, TablesEqualTheReference) {
   for (int j = 0; j < 3; ++j) {
-    const float c[2] = {-s_->taps[5 * j + 3], -s_->taps[5 * j + 4]};
+    float const c[2] = {-s_->taps[5 * j + 3], -s_->taps[5 * j + 4]};
     float y[20];
     ref_iirFeedbackTable_32f(c, 2, form() == 1 ? 1.0f : 0.0f, y);
     EXPECT_EQ(firstBitDifference(y, s_->yTaps + 20 * j, 20), -1) << j;
-    const double cd[2] = {-s64_->taps[5 * j + 3], -s64_->taps[5 * j + 4]};
+    double const cd[2] = {-s64_->taps[5 * j + 3], -s64_->taps[5 * j + 4]};
     double yd[20];
     ref_iirFeedbackTable_64f(cd, 2, yd);
     EXPECT_EQ(firstBitDifference(yd, s64_->yTaps + 20 * j, 20), -1) << j;
@@ -265,11 +268,11 @@ TEST_P(IIRBiquadKernels, TablesEqualTheReference) {
 }
 
 TEST_P(IIRBiquadKernels, Order2DoubleBlockKernelsEqualTheReference) {
-  for (const int count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 64, 1022}) {
-    const auto xd = samples<double>(count + 3, count, 1.0);
-    const auto xf = samples<float>(count + 2, count, 1.0);
+  for (int const count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 64, 1022}) {
+    auto const xd = samples<double>(count + 3, count, 1.0);
+    auto const xf = samples<float>(count + 2, count, 1.0);
     alignas(16) static double w[1100], r[1100];
-    for (const int shift : {0, 1}) {  // double input on a 16-byte boundary, or 8 off it
+    for (int const shift : {0, 1}) {  // double input on a 16-byte boundary, or 8 off it
       std::vector<double> in(count + 4);
       double* p = in.data();
       if (((reinterpret_cast<std::uintptr_t>(p) & 15) == 0) != (shift == 0)) ++p;
@@ -298,12 +301,12 @@ TEST_P(IIRBiquadKernels, Order2DoubleBlockKernelsEqualTheReference) {
 
 // Runs single values through the identity feedback table, so that the output is the value itself.
 struct Converted {
-  mk16s f16;   // float kernel, 16-bit
-  mk16s d16;   // double kernel, 16-bit
-  mk32s d32;   // double kernel, 32-bit
+  mk16s f16;  // float kernel, 16-bit
+  mk16s d16;  // double kernel, 16-bit
+  mk32s d32;  // double kernel, 32-bit
 };
 
-Converted convert(const Kernels& k, int index, double v, int sf) {
+Converted convert(Kernels const& k, int index, double v, int sf) {
   alignas(16) float yt[20] = {};
   alignas(16) double yd[20] = {};
   yt[8] = index == 1 ? 1.0f : 0.0f;  // D of the form
@@ -312,7 +315,7 @@ Converted convert(const Kernels& k, int index, double v, int sf) {
   yd[13] = yd[18] = 1.0;
   Converted c{};
   // Four values so that the group step converts them (the first) and one single (the fifth).
-  for (const int len : {4, 1}) {
+  for (int const len : {4, 1}) {
     alignas(16) float w[4] = {float(v), float(v), float(v), float(v)};
     alignas(16) double wd[4] = {v, v, v, v};
     float h[6] = {};
@@ -334,19 +337,26 @@ Converted convert(const Kernels& k, int index, double v, int sf) {
 }
 
 TEST_P(IIRBiquadKernels, ConversionsSaturateAndRoundToEven) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double const nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     double v;
     int sf;
     mk16s s16;
     mk32s s32;
   } cases[] = {
-      {40000.0, 0, 32767, 40000},     {3.0e9, 0, 32767, 2147483647},     {-40000.0, 0, -32768, -40000},
-      {-3.0e9, 0, -32768, INT32_MIN}, {2.5, 0, 2, 2},                    {3.5, 0, 4, 4},
-      {-2.5, 0, -2, -2},              {3.0, 1, 2, 2},                    {5.0, -1, 10, 10},
-      {nan, 0, -32768, 2147483647},   {2147483647.6, 0, 32767, 2147483647},
+      {40000.0, 0, 32767, 40000},
+      {3.0e9, 0, 32767, 2147483647},
+      {-40000.0, 0, -32768, -40000},
+      {-3.0e9, 0, -32768, INT32_MIN},
+      {2.5, 0, 2, 2},
+      {3.5, 0, 4, 4},
+      {-2.5, 0, -2, -2},
+      {3.0, 1, 2, 2},
+      {5.0, -1, 10, 10},
+      {nan, 0, -32768, 2147483647},
+      {2147483647.6, 0, 32767, 2147483647},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     const Converted r = convert(k(), form(), c.v, c.sf);
     EXPECT_EQ(r.f16, c.s16) << c.v;
     EXPECT_EQ(r.d16, c.s16) << c.v;
@@ -371,13 +381,13 @@ TEST_P(IIRBiquadKernels, ConversionsFollowTheCallersRoundingMode) {
 }
 
 TEST_P(IIRBiquadKernels, OneSampleKernelAndBlockPathAgreeOnASingleBiquad) {
-  const auto taps = iirtest::lowPass(1);
-  const auto x = samples<float>(64, 11, 0.5);
+  auto const taps = iirtest::lowPass(1);
+  auto const x = samples<float>(64, 11, 0.5);
   IIRState64f_32f* a = nullptr;
   IIRState64f_32f* b = nullptr;
   ASSERT_EQ(iirtest::entries(form()).initBQ64(&a, taps.data(), 1, nullptr), 0);
   ASSERT_EQ(iirtest::entries(form()).initBQ64(&b, taps.data(), 1, nullptr), 0);
-  const auto xi = samples<mk32s>(64, 11, 1e9);
+  auto const xi = samples<mk32s>(64, 11, 1e9);
   // Block path of the 32-bit members: Two, x and y kernels; one-sample path alongside.
   std::vector<double> w(62), hist(64);
   std::vector<mk32s> blk(64), one(64);
@@ -394,28 +404,28 @@ TEST_P(IIRBiquadKernels, OneSampleKernelAndBlockPathAgreeOnASingleBiquad) {
 
 // The single-precision cascade of each form composed from the reference kernels: blocks of the
 // x and y kernels (SSE2), or the direct-form-1 kernel over the whole length (SSSE3, SSE4.1).
-void refCascade(int form, const float* src, float* dst, int len, IIRState_32f* s) {
-  const int B = s->numBq;
+void refCascade(int form, float const* src, float* dst, int len, IIRState_32f* s) {
+  int const B = s->numBq;
   if (form == 1) {
     std::vector<float> work(1024);
     for (int off = 0; off < len; off += 1024) {
-      const int n = std::min(1024, len - off);
-      const float* in = src + off;
+      int const n = std::min(1024, len - off);
+      float const* in = src + off;
       float* y = dst + off;
       if (n <= 4 * B) {
         for (int i = 0; i < n; ++i) ref_ownsIIRBQOne_32f(in[i], y + i, s);
         continue;
       }
       for (int j = 0; j < B; ++j) {
-        const float* x = j == 0 ? in : y;
-        const float* t = s->taps + 5 * j;
+        float const* x = j == 0 ? in : y;
+        float const* t = s->taps + 5 * j;
         float* d = s->dlyLine + 2 * j;
         ref_ownsIIRxBQ_32f(x, work.data(), n - 2, s->xTaps + 12 * j);
-        const float x0 = x[0], x1 = x[1], xm2 = x[n - 2], xm1 = x[n - 1];
-        const float y0 = t[0] * x0 + d[0];
-        const float y1 = ((d[1] - t[3] * y0) + t[0] * x1) + t[1] * x0;
+        float const x0 = x[0], x1 = x[1], xm2 = x[n - 2], xm1 = x[n - 1];
+        float const y0 = t[0] * x0 + d[0];
+        float const y1 = ((d[1] - t[3] * y0) + t[0] * x1) + t[1] * x0;
         y[0] = y0, y[1] = y1;
-        const float d0 = t[2] * xm2 + t[1] * xm1, d1 = t[2] * xm1;
+        float const d0 = t[2] * xm2 + t[1] * xm1, d1 = t[2] * xm1;
         ref_ownsIIRyBQ_32f(work.data(), y, n - 2, s->yTaps + 20 * j, 0);
         d[0] = (-t[4] * y[n - 2] + -t[3] * y[n - 1]) + d0;
         d[1] = -t[4] * y[n - 1] + d1;
@@ -425,26 +435,26 @@ void refCascade(int form, const float* src, float* dst, int len, IIRState_32f* s
   }
   float* hist = s->dlyLine + 2 * B;
   for (int j = 0; j < B; ++j) {
-    const float* x = j == 0 ? src : dst;
-    const float* t = s->taps + 5 * j;
+    float const* x = j == 0 ? src : dst;
+    float const* t = s->taps + 5 * j;
     float* d = s->dlyLine + 2 * j;
-    const float b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
+    float const b0 = t[0], b1 = t[1], b2 = t[2], a1 = t[3], a2 = t[4];
     if (len == 1) {
-      const float x0 = x[0], y = b0 * x0 + d[0];
+      float const x0 = x[0], y = b0 * x0 + d[0];
       d[0] = (b1 * x0 + d[1]) - a1 * y;
       d[1] = b2 * x0 - a2 * y;
       dst[0] = y;
     } else if (len == 2) {
-      const float x0 = x[0], x1 = x[1];
-      const float y0 = b0 * x0 + d[0], y1 = ((b0 * x1 + b1 * x0) + d[1]) - a1 * y0;
+      float const x0 = x[0], x1 = x[1];
+      float const y0 = b0 * x0 + d[0], y1 = ((b0 * x1 + b1 * x0) + d[1]) - a1 * y0;
       d[0] = ((b1 * x1 + b2 * x0) - a1 * y1) - a2 * y0;
       d[1] = b2 * x1 - a2 * y1;
       dst[0] = y0, dst[1] = y1;
     } else {
-      const float x0 = x[0], x1 = x[1], xm2 = x[len - 2], xm1 = x[len - 1];
-      const float y0 = b0 * x0 + d[0], y1 = ((b0 * x1 + d[1]) - a1 * y0) + b1 * x0;
+      float const x0 = x[0], x1 = x[1], xm2 = x[len - 2], xm1 = x[len - 1];
+      float const y0 = b0 * x0 + d[0], y1 = ((b0 * x1 + d[1]) - a1 * y0) + b1 * x0;
       hist[0] = x0, hist[1] = x1, hist[2] = y0, hist[3] = y1;
-      const float d0 = b1 * xm1 + b2 * xm2, d1 = b2 * xm1;
+      float const d0 = b1 * xm1 + b2 * xm2, d1 = b2 * xm1;
       dst[0] = y0, dst[1] = y1;
       ref_onwsIIRBQDF1_32f(x + 2, dst + 2, len - 2, s->work + 32 * j, hist);
       d[0] = (d0 - a1 * dst[len - 1]) - a2 * dst[len - 2];
@@ -454,20 +464,20 @@ void refCascade(int form, const float* src, float* dst, int len, IIRState_32f* s
 }
 
 TEST_P(IIRBiquadKernels, CascadeEqualsTheReferenceKernelsComposed) {
-  for (const int B : {1, 3, 4, 7, 70}) {  // 70: more than the interleaved paths take
+  for (int const B : {1, 3, 4, 7, 70}) {  // 70: more than the interleaved paths take
     std::vector<double> taps;
     for (int j = 0; j < B; ++j) {
-      const auto t = iirtest::lowPass(1, 0.05 + 0.04 * (j % 8));
+      auto const t = iirtest::lowPass(1, 0.05 + 0.04 * (j % 8));
       taps.insert(taps.end(), t.begin(), t.end());
     }
-    for (const int len : {1, 2, 3, 4, 5, 9, 29, 30, 1030, 2500}) {
+    for (int const len : {1, 2, 3, 4, 5, 9, 29, 30, 1030, 2500}) {
       for (const std::size_t off : {0u, 4u, 8u, 12u}) {
-        for (const bool inPlace : {false, true}) {
+        for (bool const inPlace : {false, true}) {
           IIRState_32f* a = nullptr;
           IIRState_32f* b = nullptr;
           ASSERT_EQ(iirtest::entries(form()).initBQ(&a, as<float>(taps).data(), B, nullptr), 0);
           ASSERT_EQ(iirtest::entries(form()).initBQ(&b, as<float>(taps).data(), B, nullptr), 0);
-          const auto x = samples<float>(len, len + B, 1.0);
+          auto const x = samples<float>(len, len + B, 1.0);
           GuardedBuffer<float> y(len, off), z(len, off);
           for (int call = 0; call < 2; ++call) {  // the second call starts from the carried delay line
             if (inPlace)
@@ -488,19 +498,19 @@ TEST_P(IIRBiquadKernels, CascadeEqualsTheReferenceKernelsComposed) {
 
 // The double-tap cascade composed from the reference kernels: the biquads as filters of order 2,
 // the signal between them in double precision.
-void refCascade64(const float* src, float* dst, int len, IIRState64f_32f* s) {
-  const int B = s->numBq;
+void refCascade64(float const* src, float* dst, int len, IIRState64f_32f* s) {
+  int const B = s->numBq;
   alignas(16) static double w[1024], w2[1024];
   for (int off = 0; off < len; off += 1024) {
-    const int n = std::min(1024, len - off);
-    const float* in = src + off;
+    int const n = std::min(1024, len - off);
+    float const* in = src + off;
     float* out = dst + off;
     if (n <= 4 * B) {
       for (int i = 0; i < n; ++i) ref_ownsIIRBQOne64f_32f(in[i], out + i, s);
       continue;
     }
     for (int j = 0; j < B; ++j) {
-      const double* t = s->taps + 5 * j;
+      double const* t = s->taps + 5 * j;
       double* d = s->dlyLine + 2 * j;
       double xm2, xm1;
       if (j == 0) {
@@ -512,7 +522,7 @@ void refCascade64(const float* src, float* dst, int len, IIRState64f_32f* s) {
         xm2 = w2[n - 2], xm1 = w2[n - 1];
         ref_ownsIIRBQTwo_64f(w2, w2, j, s);
       }
-      const double d0 = t[2] * xm2 + t[1] * xm1, d1 = t[2] * xm1;
+      double const d0 = t[2] * xm2 + t[1] * xm1, d1 = t[2] * xm1;
       if (j + 1 < B) {
         ref_ownsIIRyAR_64f(w, w2, n - 2, s->yTaps + 20 * j, 2);
       } else {
@@ -526,19 +536,19 @@ void refCascade64(const float* src, float* dst, int len, IIRState64f_32f* s) {
 }
 
 TEST_P(IIRBiquadKernels, DoubleCascadeEqualsTheReferenceKernelsComposed) {
-  for (const int B : {1, 2, 4, 70}) {
+  for (int const B : {1, 2, 4, 70}) {
     std::vector<double> taps;
     for (int j = 0; j < B; ++j) {
-      const auto t = iirtest::lowPass(1, 0.05 + 0.04 * (j % 8));
+      auto const t = iirtest::lowPass(1, 0.05 + 0.04 * (j % 8));
       taps.insert(taps.end(), t.begin(), t.end());
     }
-    for (const int len : {1, 5, 9, 10, 17, 29, 30, 31, 1030, 2500}) {
-      for (const bool inPlace : {false, true}) {
+    for (int const len : {1, 5, 9, 10, 17, 29, 30, 31, 1030, 2500}) {
+      for (bool const inPlace : {false, true}) {
         IIRState64f_32f* a = nullptr;
         IIRState64f_32f* b = nullptr;
         ASSERT_EQ(iirtest::entries(form()).initBQ64(&a, taps.data(), B, nullptr), 0);
         ASSERT_EQ(iirtest::entries(form()).initBQ64(&b, taps.data(), B, nullptr), 0);
-        const auto x = samples<float>(len, len + B, 1.0);
+        auto const x = samples<float>(len, len + B, 1.0);
         std::vector<float> y(len), z(len);
         for (int call = 0; call < 2; ++call) {
           if (inPlace) y = x, z = x;

@@ -20,26 +20,26 @@ using mktest::GuardedBuffer;
 using mktest::ScopedFailingAlloc;
 
 class IIRForm : public mktest::FormTest {
- protected:
-  const Form& f() const { return iirtest::entries(form()); }
+protected:
+  Form const& f() const { return iirtest::entries(form()); }
 
   // A single-precision cascade of the form, released at the end of the test.
-  IIRState_32f* make(const std::vector<double>& taps, const float* dly = nullptr) {
+  IIRState_32f* make(std::vector<double> const& taps, float const* dly = nullptr) {
     IIRState_32f* s = nullptr;
-    const auto t = as<float>(taps);
+    auto const t = as<float>(taps);
     EXPECT_EQ(f().initBQ(&s, t.data(), int(taps.size() / 6), dly), 0);
     owned32_.push_back(s);
     return s;
   }
-  IIRState64f_32f* make64(const std::vector<double>& taps, const double* dly = nullptr) {
+  IIRState64f_32f* make64(std::vector<double> const& taps, double const* dly = nullptr) {
     IIRState64f_32f* s = nullptr;
     EXPECT_EQ(f().initBQ64(&s, taps.data(), int(taps.size() / 6), dly), 0);
     owned64_.push_back(s);
     return s;
   }
-  IIRState_32f* makeDF1(const std::vector<double>& taps, const float* dly = nullptr) {
+  IIRState_32f* makeDF1(std::vector<double> const& taps, float const* dly = nullptr) {
     IIRState_32f* s = nullptr;
-    const auto t = as<float>(taps);
+    auto const t = as<float>(taps);
     EXPECT_EQ(f().initDF1(&s, t.data(), int(taps.size() / 6), dly), 0);
     owned32_.push_back(s);
     return s;
@@ -51,20 +51,20 @@ class IIRForm : public mktest::FormTest {
 
   // Runs the signal through a record in calls of the given lengths, cycling through them.
   template <class S, class Fn>
-  static std::vector<float> inCalls(Fn run, S* s, const std::vector<float>& x, const std::vector<int>& cuts,
+  static std::vector<float> inCalls(Fn run, S* s, std::vector<float> const& x, std::vector<int> const& cuts,
                                     bool inPlace = false) {
     std::vector<float> y(x.size());
     if (inPlace) y = x;
     std::size_t at = 0;
     for (std::size_t c = 0; at < x.size(); ++c) {
-      const int n = int(std::min<std::size_t>(cuts[c % cuts.size()], x.size() - at));
+      int const n = int(std::min<std::size_t>(cuts[c % cuts.size()], x.size() - at));
       EXPECT_EQ(run(inPlace ? y.data() + at : x.data() + at, y.data() + at, n, s), 0);
       at += n;
     }
     return y;
   }
 
- private:
+private:
   std::vector<IIRState_32f*> owned32_;
   std::vector<IIRState64f_32f*> owned64_;
 };
@@ -74,28 +74,28 @@ const std::vector<double> kIdentity = {1, 0, 0, 1, 0, 0};
 // ---- statuses --------------------------------------------------------------------------------
 
 TEST_P(IIRForm, CreationStatusesComeInOrderAndAllocateOnlyWhenDue) {
-  const float taps[12] = {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
+  float const taps[12] = {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
   IIRState_32f* const kUntouched = reinterpret_cast<IIRState_32f*>(std::uintptr_t(0x1234));
   struct Case {
-    const float* taps;
+    float const* taps;
     bool nullPp;
     int numBq;
     int failAt;
     int status;
     int calls;  // allocator calls
   } cases[] = {
-      {taps, false, 0, 0, mkStsOrderErr, 0},     {taps, false, -3, 0, mkStsOrderErr, 0},
+      {taps, false, 0, 0, mkStsOrderErr, 0},      {taps, false, -3, 0, mkStsOrderErr, 0},
       {nullptr, false, 0, 0, mkStsNullPtrErr, 0}, {taps, true, 1, 0, mkStsNullPtrErr, 0},
-      {taps, false, 1, 1, mkStsMemAllocErr, 1},  {taps, false, 1 << 28, 0, mkStsMemAllocErr, 0},
+      {taps, false, 1, 1, mkStsMemAllocErr, 1},   {taps, false, 1 << 28, 0, mkStsMemAllocErr, 0},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     ScopedFailingAlloc alloc(c.failAt);
     IIRState_32f* s = kUntouched;
     EXPECT_EQ(f().initBQ(c.nullPp ? nullptr : &s, c.taps, c.numBq, nullptr), c.status) << c.numBq;
     EXPECT_EQ(s, kUntouched) << "failures before allocating leave *ppState as it was";
     EXPECT_EQ(ScopedFailingAlloc::calls(), c.calls);
     IIRState64f_32f* s64 = reinterpret_cast<IIRState64f_32f*>(kUntouched);
-    const double taps64[12] = {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
+    double const taps64[12] = {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
     ScopedFailingAlloc alloc64(c.failAt);
     EXPECT_EQ(f().initBQ64(c.nullPp ? nullptr : &s64, c.taps ? taps64 : nullptr, c.numBq, nullptr), c.status);
     EXPECT_EQ(s64, reinterpret_cast<IIRState64f_32f*>(kUntouched));
@@ -103,7 +103,7 @@ TEST_P(IIRForm, CreationStatusesComeInOrderAndAllocateOnlyWhenDue) {
 }
 
 TEST_P(IIRForm, AZeroB0OrA0IsRefusedAndAFailedCreationLeavesNothingBehind) {
-  for (const int bad : {0, 3}) {  // b0 of the second biquad, a0 of the second biquad
+  for (int const bad : {0, 3}) {  // b0 of the second biquad, a0 of the second biquad
     auto taps = iirtest::lowPass(2);
     taps[6 + bad] = 0.0;
     ScopedFailingAlloc alloc(0);
@@ -124,10 +124,10 @@ TEST_P(IIRForm, AZeroB0OrA0IsRefusedAndAFailedCreationLeavesNothingBehind) {
 }
 
 TEST_P(IIRForm, SetTapsRefusesABadBiquadAndChangesNothing) {
-  const auto good = iirtest::lowPass(4);
-  const auto other = iirtest::lowPass(4, 0.2);
-  const auto x = iirtest::signal(700, 3);
-  for (const int bad : {0, 3}) {
+  auto const good = iirtest::lowPass(4);
+  auto const other = iirtest::lowPass(4, 0.2);
+  auto const x = iirtest::signal(700, 3);
+  for (int const bad : {0, 3}) {
     auto wrong = other;
     wrong[2 * 6 + bad] = 0.0;  // the third biquad
     IIRState_32f* a = make(good);
@@ -170,8 +170,8 @@ TEST_P(IIRForm, OperationsCheckPointersThenLengthThenId) {
   for (float v : dst) EXPECT_EQ(v, 7.0f);
   EXPECT_EQ(std::vector<float>(s->dlyLine, s->dlyLine + 4), dly0);
 
-  const float taps[6] = {1, 0, 0, 1, 0, 0};
-  const double taps64[6] = {1, 0, 0, 1, 0, 0};
+  float const taps[6] = {1, 0, 0, 1, 0, 0};
+  double const taps64[6] = {1, 0, 0, 1, 0, 0};
   EXPECT_EQ(f().setTaps(nullptr, s), mkStsNullPtrErr);
   EXPECT_EQ(f().setTaps(taps, nullptr), mkStsNullPtrErr);
   EXPECT_EQ(f().setTaps64(nullptr, s64), mkStsNullPtrErr);
@@ -218,7 +218,7 @@ TEST_P(IIRForm, FreeReleasesOnlyAllocatedRecordsOfItsOwnKinds) {
 // ---- creation, taps and delay line ----------------------------------------------------------
 
 TEST_P(IIRForm, NewRecordsCarryTheirIdsAndTheirDelayLines) {
-  const auto taps = iirtest::lowPass(3);
+  auto const taps = iirtest::lowPass(3);
   IIRState_32f* s = make(taps);
   IIRState64f_32f* s64 = make64(taps);
   EXPECT_EQ(std::memcmp(s, "20II", 4), 0);
@@ -227,15 +227,15 @@ TEST_P(IIRForm, NewRecordsCarryTheirIdsAndTheirDelayLines) {
   EXPECT_EQ(s->numBq, 3);
   EXPECT_EQ(s64->order, 6);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s) % 32, 0u);
-  for (const void* p : {(const void*)s->taps, (const void*)s->dlyLine, (const void*)s->xTaps,
-                        (const void*)s->yTaps, (const void*)s->oneTaps, (const void*)s->work})
+  for (void const* p : {(void const*)s->taps, (void const*)s->dlyLine, (void const*)s->xTaps, (void const*)s->yTaps,
+                        (void const*)s->oneTaps, (void const*)s->work})
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(s->dlyLine[i], 0.0f);
     EXPECT_EQ(s64->dlyLine[i], 0.0);
   }
-  const float dly[7] = {1, 2, 3, 4, 5, 6, 99};
-  const double dly64[7] = {1, 2, 3, 4, 5, 6, 99};
+  float const dly[7] = {1, 2, 3, 4, 5, 6, 99};
+  double const dly64[7] = {1, 2, 3, 4, 5, 6, 99};
   IIRState_32f* g = make(taps, dly);
   IIRState64f_32f* g64 = make64(taps, dly64);
   for (int i = 0; i < 6; ++i) {
@@ -243,7 +243,7 @@ TEST_P(IIRForm, NewRecordsCarryTheirIdsAndTheirDelayLines) {
     EXPECT_EQ(g64->dlyLine[i], dly64[i]);
   }
   // Normalised taps and the single-precision one-sample table.
-  const float a0 = float(taps[3]);
+  float const a0 = float(taps[3]);
   EXPECT_EQ(s->taps[0], float(taps[0]) * (1.0f / a0));
   EXPECT_EQ(s->taps[3], float(taps[4]) * (1.0f / a0));
   EXPECT_EQ(s->oneTaps[4], -s->taps[3]);
@@ -251,8 +251,8 @@ TEST_P(IIRForm, NewRecordsCarryTheirIdsAndTheirDelayLines) {
 }
 
 TEST_P(IIRForm, SetTapsKeepsTheDelayLine) {
-  const auto x = iirtest::signal(900, 5);
-  const auto a = iirtest::lowPass(2, 0.1), b = iirtest::lowPass(2, 0.15);
+  auto const x = iirtest::signal(900, 5);
+  auto const a = iirtest::lowPass(2, 0.1), b = iirtest::lowPass(2, 0.15);
   IIRState_32f* s = make(a);
   IIRState64f_32f* s64 = make64(a);
   std::vector<float> y(900), y64(900);
@@ -285,13 +285,13 @@ TEST_P(IIRForm, IdentityBiquadsPassTheSignalBitForBit) {
   IIRState_32f* s = make(two);
   IIRState64f_32f* s64 = make64(two);
   IIRState_32f* d = makeDF1(two);
-  for (const int n : {1, 2, 3, 1000, 3000}) {
+  for (int const n : {1, 2, 3, 1000, 3000}) {
     auto x = iirtest::signal(n, n);
     x[0] = -0.0f;  // comes out +0.0, which compares equal
     for (const std::size_t off : {0u, 4u, 8u, 12u}) {
-      for (const bool inPlace : {false, true}) {
+      for (bool const inPlace : {false, true}) {
         GuardedBuffer<float> buf(n, off);
-        const auto run = [&](auto fn, auto* state) {
+        auto const run = [&](auto fn, auto* state) {
           GuardedBuffer<float> in(n, (off + 4) % 16);
           std::memcpy(in.data(), x.data(), n * sizeof(float));
           if (inPlace) std::memcpy(buf.data(), x.data(), n * sizeof(float));
@@ -310,7 +310,7 @@ TEST_P(IIRForm, IdentityBiquadsPassTheSignalBitForBit) {
 
 TEST_P(IIRForm, AHalvingBiquadHalves) {
   const std::vector<double> half = {0.5, 0, 0, 1, 0, 0};
-  const auto x = iirtest::signal(2000, 9);
+  auto const x = iirtest::signal(2000, 9);
   for (auto* s : {make(half), makeDF1(half)}) {
     std::vector<float> y(x.size());
     ASSERT_EQ(f().iir(x.data(), y.data(), int(x.size()), s), 0);
@@ -323,7 +323,7 @@ TEST_P(IIRForm, AHalvingBiquadHalves) {
 
 // ---- accuracy and continuation --------------------------------------------------------------
 
-double maxRelError(const std::vector<float>& y, const std::vector<double>& ref) {
+double maxRelError(std::vector<float> const& y, std::vector<double> const& ref) {
   double peak = 0, err = 0;
   for (double v : ref) peak = std::max(peak, std::fabs(v));
   for (std::size_t i = 0; i < y.size(); ++i) err = std::max(err, std::fabs(y[i] - ref[i]));
@@ -331,9 +331,9 @@ double maxRelError(const std::vector<float>& y, const std::vector<double>& ref) 
 }
 
 TEST_P(IIRForm, LowPassCascadesMatchTheDoubleOracleAndContinueAcrossCalls) {
-  const auto x = iirtest::signal(3000, 17);
-  for (const int nb : {2, 3}) {
-    const auto taps = iirtest::lowPass(nb);
+  auto const x = iirtest::signal(3000, 17);
+  for (int const nb : {2, 3}) {
+    auto const taps = iirtest::lowPass(nb);
     iirtest::Oracle oracle(taps);
     std::vector<double> ref(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) ref[i] = oracle.step(x[i]);
@@ -342,10 +342,10 @@ TEST_P(IIRForm, LowPassCascadesMatchTheDoubleOracleAndContinueAcrossCalls) {
     using Run64 = decltype(f().iir64);
     const std::vector<std::vector<int>> cuts = {{3000}, {1024, 1024, 952}, {1, 2, 3, 7}, {1}, {2}, {3}};
     std::vector<float> whole, whole64;
-    for (const auto& cut : cuts) {
-      for (const bool inPlace : {false, true}) {
-        const auto y = inCalls<IIRState_32f, Run32>(f().iir, make(taps), x, cut, inPlace);
-        const auto y64 = inCalls<IIRState64f_32f, Run64>(f().iir64, make64(taps), x, cut, inPlace);
+    for (auto const& cut : cuts) {
+      for (bool const inPlace : {false, true}) {
+        auto const y = inCalls<IIRState_32f, Run32>(f().iir, make(taps), x, cut, inPlace);
+        auto const y64 = inCalls<IIRState64f_32f, Run64>(f().iir64, make64(taps), x, cut, inPlace);
         EXPECT_LT(maxRelError(y, ref), 1e-5) << nb << " " << cut[0];
         EXPECT_LT(maxRelError(y64, ref), 1e-6) << nb << " " << cut[0];
         if (whole.empty()) whole = y, whole64 = y64;
@@ -362,10 +362,10 @@ TEST_P(IIRForm, LowPassCascadesMatchTheDoubleOracleAndContinueAcrossCalls) {
 TEST_P(IIRForm, ShortCallsLeaveTheDelayValuesOfOneCall) {
   // After 1, 2 or 3 samples the delay line of every biquad equals that of the same samples run
   // inside a longer call (up to rounding), in place or not.
-  const auto taps = iirtest::lowPass(3);
-  const auto x = iirtest::signal(16, 23);
-  for (const int n : {1, 2, 3}) {
-    for (const bool inPlace : {false, true}) {
+  auto const taps = iirtest::lowPass(3);
+  auto const x = iirtest::signal(16, 23);
+  for (int const n : {1, 2, 3}) {
+    for (bool const inPlace : {false, true}) {
       IIRState_32f* a = make(taps);
       IIRState_32f* b = make(taps);
       IIRState64f_32f* a64 = make64(taps);
@@ -388,11 +388,11 @@ TEST_P(IIRForm, ShortCallsLeaveTheDelayValuesOfOneCall) {
 TEST_P(IIRForm, AHundredBiquadsTakeTheOneSamplePathUpTo400Samples) {
   std::vector<double> taps;
   for (int j = 0; j < 50; ++j) {
-    const auto t = iirtest::lowPass(2, 0.05 + 0.003 * j);
+    auto const t = iirtest::lowPass(2, 0.05 + 0.003 * j);
     taps.insert(taps.end(), t.begin(), t.end());
   }
-  const auto x = iirtest::signal(400, 31);
-  for (const int n : {5, 399, 400}) {
+  auto const x = iirtest::signal(400, 31);
+  for (int const n : {5, 399, 400}) {
     IIRState_32f* a = make(taps);
     IIRState_32f* b = make(taps);
     std::vector<float> y(n), z(n);
@@ -410,8 +410,8 @@ TEST_P(IIRForm, AHundredBiquadsTakeTheOneSamplePathUpTo400Samples) {
 // ---- direct form 1 ---------------------------------------------------------------------------
 
 TEST_P(IIRForm, DirectForm1CascadeKeepsItsHistoryAcrossCalls) {
-  const auto taps = iirtest::lowPass(2);
-  const auto x = iirtest::signal(10, 41);
+  auto const taps = iirtest::lowPass(2);
+  auto const x = iirtest::signal(10, 41);
   IIRState_32f* a = makeDF1(taps);
   IIRState_32f* b = makeDF1(taps);
   EXPECT_EQ(std::memcmp(a, "92II", 4), 0);
@@ -425,16 +425,16 @@ TEST_P(IIRForm, DirectForm1CascadeKeepsItsHistoryAcrossCalls) {
   EXPECT_EQ(a->dlyLine[0], x[8]);
   EXPECT_EQ(a->dlyLine[1], x[9]);
   // Setting the delay line at creation copies the four values of every biquad.
-  const float dly[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  float const dly[8] = {1, 2, 3, 4, 5, 6, 7, 8};
   IIRState_32f* c = makeDF1(taps, dly);
   EXPECT_EQ(std::vector<float>(c->dlyLine, c->dlyLine + 8), std::vector<float>(dly, dly + 8));
 }
 
 TEST_P(IIRForm, DirectForm1KernelsSingleSampleAndTwoChannels) {
   IIRState_32f* s = makeDF1(iirtest::lowPass(2));
-  const mk32f* t0 = s->work;
-  const mk32f* t1 = s->work + 32;
-  const auto x = iirtest::signal(203, 43), x2 = iirtest::signal(203, 44);
+  mk32f const* t0 = s->work;
+  mk32f const* t1 = s->work + 32;
+  auto const x = iirtest::signal(203, 43), x2 = iirtest::signal(203, 44);
   // len = 1 on an aligned and on an unaligned destination.
   GuardedBuffer<float> al(1, 0), un(1, 4);
   float h1[4] = {0.5f, -0.25f, 0.125f, 0.75f}, h2[4] = {0.5f, -0.25f, 0.125f, 0.75f};
@@ -466,15 +466,15 @@ TEST(IIRDispatch, EntriesRunTheChosenForm) {
   for (int index = 0; index < 4; ++index) {
     if (!mktest::cpuHas(index)) continue;
     mktest::ScopedJumpIndex jump(index);
-    const auto taps = as<float>(iirtest::lowPass(2));
+    auto const taps = as<float>(iirtest::lowPass(2));
     IIRState_32f* s = nullptr;
     ASSERT_EQ(mksIIRInitAlloc_BiQuad_32f(&s, taps.data(), 2, nullptr), 0);
-    const auto x = iirtest::signal(100, 1);
+    auto const x = iirtest::signal(100, 1);
     std::vector<float> y(100), z(100);
     ASSERT_EQ(mksIIR_32f(x.data(), y.data(), 100, s), 0);
     ASSERT_EQ(mksIIRSetTaps_32f(taps.data(), s), 0);
     // The form of the index filters a fresh record the same way.
-    const Form& fm = iirtest::entries(index == 0 ? 1 : index);
+    Form const& fm = iirtest::entries(index == 0 ? 1 : index);
     IIRState_32f* t = nullptr;
     ASSERT_EQ(fm.initBQ(&t, taps.data(), 2, nullptr), 0);
     fm.iir(x.data(), z.data(), 100, t);
@@ -483,7 +483,7 @@ TEST(IIRDispatch, EntriesRunTheChosenForm) {
     EXPECT_EQ(fm.free32(t), 0);
 
     IIRState64f_32f* s64 = nullptr;
-    const auto taps64 = iirtest::lowPass(2);
+    auto const taps64 = iirtest::lowPass(2);
     ASSERT_EQ(mksIIRInitAlloc64f_BiQuad_32f(&s64, taps64.data(), 2, nullptr), 0);
     ASSERT_EQ(mksIIR64f_32f(x.data(), y.data(), 100, s64), 0);
     ASSERT_EQ(mksIIRSetTaps64f_32f(taps64.data(), s64), 0);

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
-#include <array>
 #include <complex>
 #include <cstring>
 #include <limits>
@@ -36,11 +36,11 @@ template <class T>
 struct Coefs {
   using C = std::complex<T>;
   int N = 0;
-  std::vector<C> b, a, c;             // b'0..b'N; a'0..a'N (a'0 = 1); c0..c(N-1)
-  std::vector<std::array<C, 4>> g;    // rows 0..N-1, then row N = h0..h3
-  Coefs(const std::vector<cd>& bb, const std::vector<cd>& aa) : N(int(bb.size()) - 1) {
-    for (const cd& v : bb) b.push_back(C(v / aa[0]));
-    for (const cd& v : aa) a.push_back(C(v / aa[0]));
+  std::vector<C> b, a, c;           // b'0..b'N; a'0..a'N (a'0 = 1); c0..c(N-1)
+  std::vector<std::array<C, 4>> g;  // rows 0..N-1, then row N = h0..h3
+  Coefs(std::vector<cd> const& bb, std::vector<cd> const& aa) : N(int(bb.size()) - 1) {
+    for (cd const& v : bb) b.push_back(C(v / aa[0]));
+    for (cd const& v : aa) a.push_back(C(v / aa[0]));
     for (int i = 0; i < N; ++i) c.push_back(-a[i + 1]);
     auto cc = [&](int i) { return i < N ? c[i] : C(0); };
     for (int i = 0; i < N; ++i) {
@@ -74,10 +74,10 @@ struct Filter {
   int N = 0;
 
   // Arbitrary order from taps b0..bN, a0..aN.
-  static Filter arbitrary(const std::vector<cd>& bb, const std::vector<cd>& aa) {
+  static Filter arbitrary(std::vector<cd> const& bb, std::vector<cd> const& aa) {
     Filter f;
-    const Coefs<T> k(bb, aa);
-    const int N = f.N = k.N;
+    Coefs<T> const k(bb, aa);
+    int const N = f.N = k.N;
     for (int m = 0; m <= N; ++m) f.taps.insert(f.taps.end(), {k.b[m].real(), k.b[m].imag()});
     for (int m = 1; m <= N; ++m) f.taps.insert(f.taps.end(), {k.a[m].real(), k.a[m].imag()});
     f.dly.assign(2 * (N + 1) + 2, T(0));
@@ -95,7 +95,7 @@ struct Filter {
         f.xTab.insert(f.xTab.end(), {re, re, re, re, -im, im, -im, im});
       }
       for (int i = 0; i <= N; ++i) {
-        const auto& r = k.g[i];
+        auto const& r = k.g[i];
         for (int j = 0; j < 4; j += 2) {
           f.yTab.insert(f.yTab.end(), {r[j].real(), r[j].imag(), r[j + 1].real(), r[j + 1].imag()});
           f.yTab.insert(f.yTab.end(), {-r[j].imag(), r[j].real(), -r[j + 1].imag(), r[j + 1].real()});
@@ -116,11 +116,11 @@ struct Filter {
   }
 
   // Biquad sections, six complex taps each.
-  static Filter biquads(const std::vector<cd>& t6) {
+  static Filter biquads(std::vector<cd> const& t6) {
     Filter f;
-    const int B = int(t6.size() / 6);
+    int const B = int(t6.size() / 6);
     for (int j = 0; j < B; ++j) {
-      const Coefs<T> k({t6[6 * j], t6[6 * j + 1], t6[6 * j + 2]}, {t6[6 * j + 3], t6[6 * j + 4], t6[6 * j + 5]});
+      Coefs<T> const k({t6[6 * j], t6[6 * j + 1], t6[6 * j + 2]}, {t6[6 * j + 3], t6[6 * j + 4], t6[6 * j + 5]});
       for (const C& v : {k.b[0], k.b[1], k.b[2], k.a[1], k.a[2]}) f.taps.insert(f.taps.end(), {v.real(), v.imag()});
       if constexpr (sizeof(T) == 8) {
         for (const C& v : {k.b[0], k.b[1], k.b[2], k.c[0], k.c[1]}) bcastForm(f.one, v);
@@ -143,11 +143,11 @@ struct Filter {
     return &st;
   }
   Filter() = default;
-  Filter(const Filter& o) : taps(o.taps), dly(o.dly), one(o.one), xTab(o.xTab), yTab(o.yTab), st(o.st), N(o.N) {}
+  Filter(Filter const& o) : taps(o.taps), dly(o.dly), one(o.one), xTab(o.xTab), yTab(o.yTab), st(o.st), N(o.N) {}
 };
 
 // Stable complex filters: low-pass sections rotated by a complex frequency shift.
-std::vector<cd> rotated(const std::vector<double>& real, int order, double turn) {
+std::vector<cd> rotated(std::vector<double> const& real, int order, double turn) {
   std::vector<cd> t;
   for (int k = 0; k <= order; ++k) t.push_back(real[k] * std::polar(1.0, -turn * k));
   for (int k = 0; k <= order; ++k) t.push_back(real[order + 1 + k] * std::polar(1.0, -turn * k));
@@ -155,14 +155,14 @@ std::vector<cd> rotated(const std::vector<double>& real, int order, double turn)
 }
 std::vector<double> realTaps(int N) {
   std::vector<double> b = {1.0}, a = {1.0};
-  auto mul = [](const std::vector<double>& p, const std::vector<double>& q) {
+  auto mul = [](std::vector<double> const& p, std::vector<double> const& q) {
     std::vector<double> r(p.size() + q.size() - 1, 0.0);
     for (std::size_t i = 0; i < p.size(); ++i)
       for (std::size_t j = 0; j < q.size(); ++j) r[i + j] += p[i] * q[j];
     return r;
   };
   for (int k = 0; k + 2 <= N; k += 2) {
-    const auto t = iirtest::lowPass(1, 0.15 + 0.03 * k, 0.6);
+    auto const t = iirtest::lowPass(1, 0.15 + 0.03 * k, 0.6);
     b = mul(b, {t[0] / t[3], t[1] / t[3], t[2] / t[3]});
     a = mul(a, {1.0, t[4] / t[3], t[5] / t[3]});
   }
@@ -173,14 +173,14 @@ std::vector<double> realTaps(int N) {
 }
 template <class T>
 Filter<T> arFilter(int N, double turn = 0.3) {
-  const auto t = rotated(realTaps(N), N, turn);
+  auto const t = rotated(realTaps(N), N, turn);
   return Filter<T>::arbitrary({t.begin(), t.begin() + N + 1}, {t.begin() + N + 1, t.end()});
 }
 template <class T>
 Filter<T> bqFilter(int B) {
   std::vector<cd> t6;
   for (int j = 0; j < B; ++j) {
-    const auto t = rotated(realTaps(2), 2, 0.2 + 0.1 * j);
+    auto const t = rotated(realTaps(2), 2, 0.2 + 0.1 * j);
     t6.insert(t6.end(), t.begin(), t.end());
   }
   return Filter<T>::biquads(t6);
@@ -188,7 +188,7 @@ Filter<T> bqFilter(int B) {
 
 template <class S>
 std::vector<S> csignal(int n, unsigned seed, double scale) {
-  const auto re = iirtest::signal(n, seed), im = iirtest::signal(n, seed + 99);
+  auto const re = iirtest::signal(n, seed), im = iirtest::signal(n, seed + 99);
   std::vector<S> v(n);
   for (int i = 0; i < n; ++i) v[i] = {decltype(S::re)(re[i] * scale), decltype(S::im)(im[i] * scale)};
   return v;
@@ -205,7 +205,7 @@ struct SingleForm {
   decltype(&w7_ownsIIRBQOne_32fc) bq;
   decltype(&w7_ownsIIRBQOne32fc_16sc) bq16;
 };
-const SingleForm& single(int index) {
+SingleForm const& single(int index) {
   static const SingleForm f[3] = {
       {w7_ownsIIRxAR_32fc, w7_ownsIIRxAR32fc_16sc, w7_ownsIIRyAR_32fc, w7_ownsIIRyAR32fc_16sc, w7_ownsIIRAROne_32fc,
        w7_ownsIIRAROne32fc_16sc, w7_ownsIIRAROne32fc_16sc_32fc, w7_ownsIIRBQOne_32fc, w7_ownsIIRBQOne32fc_16sc},
@@ -220,7 +220,7 @@ const SingleForm& single(int index) {
 // Rebuilds the delay line after a block of n samples from its last N inputs and outputs.
 template <class T, class X, class Y>
 void rebuildDelay(Filter<T>& f, const X* x, const Y* y, int n) {
-  const Coefs<T> k = [&] {
+  Coefs<T> const k = [&] {
     std::vector<cd> b, a;
     for (int m = 0; m <= f.N; ++m) b.push_back({f.taps[2 * m], f.taps[2 * m + 1]});
     a.push_back(1.0);
@@ -238,8 +238,8 @@ void rebuildDelay(Filter<T>& f, const X* x, const Y* y, int n) {
 }
 
 class IIRComplex : public mktest::FormTest {
- protected:
-  const SingleForm& s() const { return single(form()); }
+protected:
+  SingleForm const& s() const { return single(form()); }
 };
 
 // ---- forms against the reference -------------------------------------------------------------
@@ -247,9 +247,9 @@ class IIRComplex : public mktest::FormTest {
 TEST_P(IIRComplex, SingleFamilyEqualsTheReference) {
   for (int N = 0; N <= 6; ++N) {
     auto f = arFilter<float>(N);
-    for (const int len : {0, 1, 2, 3, 4, 5, 7, 8, 9, 64}) {
-      const auto x = csignal<mk32fc>(len + N, len, 1.0);
-      const auto x16 = csignal<mk16sc>(len + N, len, 30000.0);
+    for (int const len : {0, 1, 2, 3, 4, 5, 7, 8, 9, 64}) {
+      auto const x = csignal<mk32fc>(len + N, len, 1.0);
+      auto const x16 = csignal<mk16sc>(len + N, len, 30000.0);
       GuardedBuffer<mk32fc> w(len, 0);
       std::vector<mk32fc> r(len + 1);
       for (const std::size_t off : {0u, 8u, 4u}) {
@@ -262,7 +262,7 @@ TEST_P(IIRComplex, SingleFamilyEqualsTheReference) {
       }
       if (N == 0) {
         for (int k = 0; k < len; ++k) {
-          const auto v = cmul(std::complex<float>(f.taps[0], f.taps[1]), std::complex<float>(x[k].re, x[k].im));
+          auto const v = cmul(std::complex<float>(f.taps[0], f.taps[1]), std::complex<float>(x[k].re, x[k].im));
           ASSERT_EQ(w.get(k).re, v.real());
           ASSERT_EQ(w.get(k).im, v.imag());
         }
@@ -271,8 +271,8 @@ TEST_P(IIRComplex, SingleFamilyEqualsTheReference) {
       ref_ownsIIRxAR32fc_16sc(x16.data(), r.data(), len, f.xTab.data(), N);
       ASSERT_EQ(firstBitDifference(w.data(), r.data(), len), -1) << N << " " << len;
       if (N == 0) continue;
-      const auto v = csignal<mk32fc>(len, 10 + len, 0.3);
-      const auto y0 = csignal<mk32fc>(len + N, 20 + len, 1.0);
+      auto const v = csignal<mk32fc>(len, 10 + len, 0.3);
+      auto const y0 = csignal<mk32fc>(len + N, 20 + len, 1.0);
       GuardedBuffer<mk32fc> a(len + N, 8);
       std::vector<mk32fc> b(y0);
       for (int i = 0; i < len + N; ++i) a.put(i, y0[i]);
@@ -292,9 +292,9 @@ TEST_P(IIRComplex, SingleFamilyEqualsTheReference) {
 }
 
 TEST_P(IIRComplex, SingleOneSampleKernelsEqualTheReference) {
-  for (const int N : {0, 1, 3, 4, 5}) {
+  for (int const N : {0, 1, 3, 4, 5}) {
     auto f = arFilter<float>(N), g = f;
-    const auto x = csignal<mk32fc>(30, N, 1.0);
+    auto const x = csignal<mk32fc>(30, N, 1.0);
     const std::vector<float> d0 = f.dly;
     for (int i = 0; i < 30; ++i) {
       mk32fc y;
@@ -308,9 +308,9 @@ TEST_P(IIRComplex, SingleOneSampleKernelsEqualTheReference) {
     }
     EXPECT_EQ(f.dly[2 * N], 0.0f);
   }
-  for (const int B : {1, 4, 5, 6}) {
+  for (int const B : {1, 4, 5, 6}) {
     auto f = bqFilter<float>(B), g = f;
-    const auto x = csignal<mk32fc>(30, B, 1.0);
+    auto const x = csignal<mk32fc>(30, B, 1.0);
     for (int i = 0; i < 30; ++i) {
       mk32fc y;
       s().bq(x[i], &y, f.state());
@@ -323,14 +323,14 @@ TEST_P(IIRComplex, SingleOneSampleKernelsEqualTheReference) {
 TEST(IIRComplexDouble, DoubleFamilyEqualsTheReference) {
   for (int N = 1; N <= 6; ++N) {
     auto f = arFilter<double>(N);
-    for (const int len : {0, 1, 2, 3, 5, 7, 8, 64}) {
-      const auto xd = csignal<mk64fc>(len + N, len, 1.0);
-      const auto xf = csignal<mk32fc>(len + N, len, 1.0);
-      const auto xi = csignal<mk32sc>(len + N, len, 2e9);
-      const auto xs = csignal<mk16sc>(len + N, len, 30000.0);
+    for (int const len : {0, 1, 2, 3, 5, 7, 8, 64}) {
+      auto const xd = csignal<mk64fc>(len + N, len, 1.0);
+      auto const xf = csignal<mk32fc>(len + N, len, 1.0);
+      auto const xi = csignal<mk32sc>(len + N, len, 2e9);
+      auto const xs = csignal<mk16sc>(len + N, len, 30000.0);
       GuardedBuffer<mk64fc> w(len, 0);
       std::vector<mk64fc> r(len + 1);
-      const auto check = [&](auto kernel, auto refk, const auto& x) {
+      auto const check = [&](auto kernel, auto refk, auto const& x) {
         kernel(x.data(), w.data(), len, f.xTab.data(), N);
         refk(x.data(), r.data(), len, f.xTab.data(), N);
         ASSERT_EQ(firstBitDifference(w.data(), r.data(), len), -1) << N << " " << len;
@@ -341,8 +341,8 @@ TEST(IIRComplexDouble, DoubleFamilyEqualsTheReference) {
       check(w7_ownsIIRxAR64fc_32sc, ref_ownsIIRxAR64fc_32sc, xi);
       check(w7_ownsIIRxAR64fc_16sc, ref_ownsIIRxAR64fc_16sc, xs);
 
-      const auto v = csignal<mk64fc>(len, 30 + len, 0.3);
-      const auto y0 = csignal<mk64fc>(len + N, 40 + len, 1.0);
+      auto const v = csignal<mk64fc>(len, 30 + len, 0.3);
+      auto const y0 = csignal<mk64fc>(len + N, 40 + len, 1.0);
       std::vector<mk64fc> a(y0), b(y0);
       w7_ownsIIRyAR_64fc(v.data(), a.data(), len, f.yTab.data(), N);
       ref_ownsIIRyAR_64fc(v.data(), b.data(), len, f.yTab.data(), N);
@@ -353,7 +353,7 @@ TEST(IIRComplexDouble, DoubleFamilyEqualsTheReference) {
       ref_ownsIIRyAR64fc_32fc(v.data(), hb.data(), len, f.yTab.data(), N, fp.data());
       ASSERT_EQ(firstBitDifference(fo.data() + N, fp.data() + N, len), -1);
       ASSERT_EQ(firstBitDifference(ha.data() + len, b.data() + len, N), -1) << "history ends with the last N";
-      const auto v9 = csignal<mk64fc>(len, 50 + len, 3e9);
+      auto const v9 = csignal<mk64fc>(len, 50 + len, 3e9);
       std::vector<mk32sc> io(len + N), ip(len + N);
       ha = y0, hb = y0;
       w7_ownsIIRyAR64fc_32sc(v9.data(), ha.data(), len, f.yTab.data(), N, io.data(), 1);
@@ -366,9 +366,9 @@ TEST(IIRComplexDouble, DoubleFamilyEqualsTheReference) {
       ASSERT_EQ(std::memcmp(so.data() + N, sp.data() + N, len * sizeof(mk16sc)), 0);
     }
   }
-  for (const int N : {0, 1, 2, 5}) {
+  for (int const N : {0, 1, 2, 5}) {
     auto f = arFilter<double>(N), g = f;
-    const auto x = csignal<mk64fc>(20, N, 1.0);
+    auto const x = csignal<mk64fc>(20, N, 1.0);
     for (int i = 0; i < 20; ++i) {
       mk64fc y;
       w7_ownsIIRAROne_64fc(x[i], &y, f.state());
@@ -377,9 +377,9 @@ TEST(IIRComplexDouble, DoubleFamilyEqualsTheReference) {
     }
     EXPECT_EQ(f.dly, g.dly);
   }
-  for (const int B : {1, 3}) {
+  for (int const B : {1, 3}) {
     auto f = bqFilter<double>(B), g = f;
-    const auto x = csignal<mk64fc>(20, B, 1.0);
+    auto const x = csignal<mk64fc>(20, B, 1.0);
     for (int i = 0; i < 20; ++i) {
       mk64fc y;
       w7_ownsIIRBQOne_64fc(x[i], &y, f.state());
@@ -393,16 +393,16 @@ TEST(IIRComplexDouble, DoubleFamilyEqualsTheReference) {
 
 TEST_P(IIRComplex, SingleBlockSchemeEqualsOneSampleRuns) {
   for (int N = 1; N <= 5; ++N) {
-    for (const int len : {1, 2, 3, 5, 7, 64}) {
+    for (int const len : {1, 2, 3, 5, 7, 64}) {
       auto blk = arFilter<float>(N), one = arFilter<float>(N), blk16 = blk, one16 = one;
-      const auto x = csignal<mk32fc>(3 * (len + N), 7 * N + len, 1.0);
-      const auto x16 = csignal<mk16sc>(3 * (len + N), 7 * N + len, 20000.0);
+      auto const x = csignal<mk32fc>(3 * (len + N), 7 * N + len, 1.0);
+      auto const x16 = csignal<mk16sc>(3 * (len + N), 7 * N + len, 20000.0);
       std::vector<mk32fc> yb(x.size()), yo(x.size());
       std::vector<mk16sc> zb(x.size()), zo(x.size());
       alignas(16) mk32fc work[80];
       std::vector<mk32fc> hist(len + 2 * N);
       for (std::size_t at = 0; at < x.size(); at += len + N) {
-        const int n = len + N;  // blocks longer than N
+        int const n = len + N;  // blocks longer than N
         s().xAR(x.data() + at, work, n - N, blk.xTab.data(), N);
         for (int i = 0; i < N; ++i) s().one(x[at + i], &yb[at + i], blk.state());
         s().yAR(work, yb.data() + at, n - N, blk.yTab.data(), N);
@@ -429,13 +429,13 @@ TEST_P(IIRComplex, SingleBlockSchemeEqualsOneSampleRuns) {
 
 TEST(IIRComplexDouble, BlockSchemeEqualsOneSampleRuns) {
   for (int N = 1; N <= 5; ++N) {
-    for (const int len : {1, 2, 3, 5, 7, 64}) {
+    for (int const len : {1, 2, 3, 5, 7, 64}) {
       auto blk = arFilter<double>(N), one = arFilter<double>(N);
-      const auto x = csignal<mk32fc>(3 * (len + N), 3 * N + len, 1.0);
+      auto const x = csignal<mk32fc>(3 * (len + N), 3 * N + len, 1.0);
       std::vector<mk32fc> yb(x.size()), yo(x.size());
       alignas(16) mk64fc work[80], hist[80];
       for (std::size_t at = 0; at < x.size(); at += len + N) {
-        const int n = len + N;
+        int const n = len + N;
         w7_ownsIIRxAR64fc_32fc(x.data() + at, work, n - N, blk.xTab.data(), N);
         for (int i = 0; i < N; ++i) w7_ownsIIRAROne64fc_32fc_64fc(x[at + i], &yb[at + i], &hist[i], blk.state());
         w7_ownsIIRyAR64fc_32fc(work, hist, n - N, blk.yTab.data(), N, yb.data() + at);
@@ -453,8 +453,8 @@ TEST(IIRComplexDouble, BlockSchemeEqualsOneSampleRuns) {
 TEST_P(IIRComplex, OneSampleKernelsAgreeAcrossTheirPathsAndWithTheDoubleFamily) {
   // Orders 3 (plain taps) and 4 (oneTaps); 4 and 5 biquads likewise: each against the double
   // family running the same filter.
-  const auto x = csignal<mk32fc>(200, 1, 1.0);
-  for (const int N : {3, 4}) {
+  auto const x = csignal<mk32fc>(200, 1, 1.0);
+  for (int const N : {3, 4}) {
     auto f = arFilter<float>(N);
     auto d = arFilter<double>(N);
     for (int i = 0; i < 200; ++i) {
@@ -465,7 +465,7 @@ TEST_P(IIRComplex, OneSampleKernelsAgreeAcrossTheirPathsAndWithTheDoubleFamily) 
       ASSERT_NEAR(y.im, z.im, 1e-4) << N << " " << i;
     }
   }
-  for (const int B : {4, 5}) {
+  for (int const B : {4, 5}) {
     auto f = bqFilter<float>(B);
     auto d = bqFilter<double>(B);
     for (int i = 0; i < 200; ++i) {
@@ -485,7 +485,7 @@ TEST(IIRComplexDouble, OrderZeroMultipliesAndLeavesTheSecondOutput) {
   mk32fc y;
   mk64fc second{123.0, 456.0};
   w7_ownsIIRAROne64fc_32fc_64fc(x, &y, &second, f.state());
-  const auto v = cmul(std::complex<double>(f.one[0], f.one[3]), std::complex<double>(x.re, x.im));
+  auto const v = cmul(std::complex<double>(f.one[0], f.one[3]), std::complex<double>(x.re, x.im));
   EXPECT_EQ(y.re, float(v.real()));
   EXPECT_EQ(y.im, float(v.imag()));
   EXPECT_EQ(second.re, 123.0);
@@ -494,14 +494,14 @@ TEST(IIRComplexDouble, OrderZeroMultipliesAndLeavesTheSecondOutput) {
 }
 
 TEST_P(IIRComplex, RealTapsOnARealSignalGiveTheRealFilter) {
-  const int N = 4;
-  const auto rt = realTaps(N);
+  int const N = 4;
+  auto const rt = realTaps(N);
   std::vector<cd> b(rt.begin(), rt.begin() + N + 1), a(rt.begin() + N + 1, rt.end());
   auto f = Filter<float>::arbitrary(b, a);
   auto d = Filter<double>::arbitrary(b, a);
   IIRState64f_32f* real = nullptr;
   ASSERT_EQ(w7_ownsIIRInitAlloc64f_32f(&real, rt.data(), N, nullptr), 0);
-  const auto x = iirtest::signal(300, 4);
+  auto const x = iirtest::signal(300, 4);
   std::vector<float> y(300);
   ASSERT_EQ(w7_mksIIR64f_32f(x.data(), y.data(), 300, real), 0);
   for (int i = 0; i < 300; ++i) {
@@ -518,19 +518,25 @@ TEST_P(IIRComplex, RealTapsOnARealSignalGiveTheRealFilter) {
 // ---- conversions -----------------------------------------------------------------------------
 
 TEST_P(IIRComplex, ConversionsOfBothFamilies) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double const nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     double v;
     int sf;
     mk16s d16, f16;
     mk32s d32;
   } cases[] = {
-      {40000.0, 0, 32767, 32767, 40000},   {3.0e9, 0, 32767, 32767, INT_MAX}, {-40000.0, 0, -32768, -32768, -40000},
-      {-3.0e9, 0, -32768, -32768, INT_MIN}, {2.5, 0, 2, 2, 2},                {3.5, 0, 4, 4, 4},
-      {-2.5, 0, -2, -2, -2},               {nan, 0, 32767, -32768, INT_MAX}, {3.0, 1, 2, 2, 2},
+      {40000.0, 0, 32767, 32767, 40000},
+      {3.0e9, 0, 32767, 32767, INT_MAX},
+      {-40000.0, 0, -32768, -32768, -40000},
+      {-3.0e9, 0, -32768, -32768, INT_MIN},
+      {2.5, 0, 2, 2, 2},
+      {3.5, 0, 4, 4, 4},
+      {-2.5, 0, -2, -2, -2},
+      {nan, 0, 32767, -32768, INT_MAX},
+      {3.0, 1, 2, 2, 2},
       {5.0, -1, 10, 10, 10},
   };
-  for (const Case& c : cases) {
+  for (Case const& c : cases) {
     // Order 0 with b0 = the value (on the real part) and 1: the output is the value in both parts.
     auto f = Filter<float>::arbitrary({cd(c.v, 0)}, {cd(1, 0)});
     auto d = Filter<double>::arbitrary({cd(c.v, 0)}, {cd(1, 0)});
@@ -549,7 +555,7 @@ TEST_P(IIRComplex, ConversionsOfBothFamilies) {
     // Feedback kernels of order 1 with c0 = 0 pass their feed-forward values through.
     auto g = Filter<float>::arbitrary({cd(1), cd(0)}, {cd(1), cd(0)});
     auto h = Filter<double>::arbitrary({cd(1), cd(0)}, {cd(1), cd(0)});
-    for (const int len : {4, 1}) {
+    for (int const len : {4, 1}) {
       alignas(16) mk32fc w[4];
       alignas(16) mk64fc wd[4];
       for (int i = 0; i < 4; ++i) w[i] = {float(c.v), float(c.v)}, wd[i] = {c.v, c.v};

@@ -17,7 +17,7 @@ namespace iirtest {
 
 struct Form {
   int index;
-  const char* name;
+  char const* name;
   decltype(&w7_mksIIRInitAlloc_BiQuad_32f) initBQ;
   decltype(&w7_mksIIRInitAlloc64f_BiQuad_32f) initBQ64;
   decltype(&w7_mksIIRSetTaps_32f) setTaps;
@@ -35,7 +35,7 @@ struct Form {
   decltype(&w7_onwsIIRBQDF1_ch2_32f) df1ch2;
 };
 
-inline const Form& entries(int index) {
+inline Form const& entries(int index) {
   static const Form forms[3] = {
       {1, "w7", w7_mksIIRInitAlloc_BiQuad_32f, w7_mksIIRInitAlloc64f_BiQuad_32f, w7_mksIIRSetTaps_32f,
        w7_mksIIRSetTaps64f_32f, w7_mksIIR_32f, w7_mksIIR64f_32f, w7_mksIIRFree_32f, w7_mksIIRFree64f_32f,
@@ -57,27 +57,26 @@ inline const Form& entries(int index) {
 inline std::vector<double> lowPass(int numBq, double fc = 0.1, double q = 0.7071) {
   std::vector<double> t;
   for (int j = 0; j < numBq; ++j) {
-    const double w = 2 * M_PI * (fc + 0.02 * j), alpha = std::sin(w) / (2 * (q + 0.1 * j)), c = std::cos(w);
-    const double s = 1.7;  // a0 != 1 exercises the normalisation
-    t.insert(t.end(), {s * (1 - c) / 2, s * (1 - c), s * (1 - c) / 2, s * (1 + alpha), s * (-2 * c),
-                       s * (1 - alpha)});
+    double const w = 2 * M_PI * (fc + 0.02 * j), alpha = std::sin(w) / (2 * (q + 0.1 * j)), c = std::cos(w);
+    double const s = 1.7;  // a0 != 1 exercises the normalisation
+    t.insert(t.end(), {s * (1 - c) / 2, s * (1 - c), s * (1 - c) / 2, s * (1 + alpha), s * (-2 * c), s * (1 - alpha)});
   }
   return t;
 }
 template <class T>
-std::vector<T> as(const std::vector<double>& v) {
+std::vector<T> as(std::vector<double> const& v) {
   return std::vector<T>(v.begin(), v.end());
 }
 
 // Cascade of biquads in transposed direct form II, in double precision.
 class Oracle {
- public:
-  explicit Oracle(const std::vector<double>& taps) : t_(taps), d_(taps.size() / 3, 0.0) {}
+public:
+  explicit Oracle(std::vector<double> const& taps) : t_(taps), d_(taps.size() / 3, 0.0) {}
   double step(double x) {
     for (std::size_t j = 0; j < t_.size() / 6; ++j) {
-      const double* t = &t_[6 * j];
+      double const* t = &t_[6 * j];
       double* d = &d_[2 * j];
-      const double y = t[0] / t[3] * x + d[0];
+      double const y = t[0] / t[3] * x + d[0];
       d[0] = (t[1] * x - t[4] * y) / t[3] + d[1];
       d[1] = (t[2] * x - t[5] * y) / t[3];
       x = y;
@@ -85,7 +84,7 @@ class Oracle {
     return x;
   }
 
- private:
+private:
   std::vector<double> t_, d_;
 };
 

@@ -11,17 +11,17 @@
 
 namespace {
 
-using CopyFn = int (*)(const mk8u*, int, mk8u*, int, mkiSize);
-using SetFn = int (*)(const mk8u*, mk8u*, int, mkiSize);
+using CopyFn = int (*)(mk8u const*, int, mk8u*, int, mkiSize);
+using SetFn = int (*)(mk8u const*, mk8u*, int, mkiSize);
 
 struct ImageForm {
-  const char* name;
+  char const* name;
   int index;  // 0: the reference
   CopyFn copy;
   SetFn set;
 };
 
-const std::vector<ImageForm>& forms() {
+std::vector<ImageForm> const& forms() {
   static const std::vector<ImageForm> f = {
       {"ref", 0, ref_mkiCopy_8u_C4R, ref_mkiSet_8u_C4R},
       {"w7", 1, w7_mkiCopy_8u_C4R, w7_mkiSet_8u_C4R},
@@ -31,7 +31,7 @@ const std::vector<ImageForm>& forms() {
   return f;
 }
 
-bool isBuild(const ImageForm& f) { return f.index > 0 && mktest::cpuHas(f.index); }
+bool isBuild(ImageForm const& f) { return f.index > 0 && mktest::cpuHas(f.index); }
 
 // An image of `height` rows `step` bytes apart at `offset` bytes past a 64-byte boundary, inside
 // guard bytes; the bytes between rows start as 0x3C.
@@ -49,7 +49,7 @@ struct Image {
 
 // Copies with the form and with the reference into two equal destinations and compares every
 // byte, the gaps between rows and the guards included.
-::testing::AssertionResult CopyMatches(const ImageForm& f, int width, int height, int srcStep, int dstStep,
+::testing::AssertionResult CopyMatches(ImageForm const& f, int width, int height, int srcStep, int dstStep,
                                        std::size_t so, std::size_t dso, unsigned seed) {
   Image src(width, height, srcStep, so);
   mktest::randomBits(src.data(), src.bytes(), seed);
@@ -57,19 +57,19 @@ struct Image {
   const mkiSize size{width, height};
   if (f.copy(src.data(), srcStep, got.data(), dstStep, size) != 0) return ::testing::AssertionFailure() << "status";
   ref_mkiCopy_8u_C4R(src.data(), srcStep, want.data(), dstStep, size);
-  const long diff = mktest::firstBitDifference(got.data(), want.data(), got.bytes());
+  long const diff = mktest::firstBitDifference(got.data(), want.data(), got.bytes());
   if (diff >= 0) return ::testing::AssertionFailure() << "first difference at byte " << diff;
   if (!got.buf.guardsIntact()) return ::testing::AssertionFailure() << "wrote outside the image";
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult SetMatches(const ImageForm& f, const mk8u* value, int width, int height, int step,
+::testing::AssertionResult SetMatches(ImageForm const& f, mk8u const* value, int width, int height, int step,
                                       std::size_t dso) {
   Image got(width, height, step, dso), want(width, height, step, dso);
   const mkiSize size{width, height};
   if (f.set(value, got.data(), step, size) != 0) return ::testing::AssertionFailure() << "status";
   ref_mkiSet_8u_C4R(value, want.data(), step, size);
-  const long diff = mktest::firstBitDifference(got.data(), want.data(), got.bytes());
+  long const diff = mktest::firstBitDifference(got.data(), want.data(), got.bytes());
   if (diff >= 0) return ::testing::AssertionFailure() << "first difference at byte " << diff;
   if (!got.buf.guardsIntact()) return ::testing::AssertionFailure() << "wrote outside the image";
   return ::testing::AssertionSuccess();
@@ -88,7 +88,7 @@ mktest::FakeCpu IntelWithCache() {
 }  // namespace
 
 TEST(ImageKernels, ArgumentChecksInOrderAndNothingWritten) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (f.index > 0 && !mktest::cpuHas(f.index)) continue;
     SCOPED_TRACE(f.name);
     Image src(4, 2, 16, 0), dst(4, 2, 16, 0);
@@ -98,11 +98,11 @@ TEST(ImageKernels, ArgumentChecksInOrderAndNothingWritten) {
       int got, expected;
     };
     const Check checks[] = {
-        {f.copy(nullptr, 16, d, 16, {4, 2}), -8},  {f.copy(s, 16, nullptr, 16, {4, 2}), -8},
-        {f.copy(nullptr, 16, d, 16, {0, 2}), -8},  {f.copy(s, 16, d, 16, {0, 2}), -6},
-        {f.copy(s, 16, d, 16, {4, 0}), -6},        {f.copy(s, 16, d, 16, {-1, 2}), -6},
-        {f.copy(s, 16, d, 16, {4, -3}), -6},       {f.set(nullptr, d, 16, {4, 2}), -8},
-        {f.set(kValue, nullptr, 16, {0, 0}), -8},  {f.set(kValue, d, 16, {0, 2}), -6},
+        {f.copy(nullptr, 16, d, 16, {4, 2}), -8}, {f.copy(s, 16, nullptr, 16, {4, 2}), -8},
+        {f.copy(nullptr, 16, d, 16, {0, 2}), -8}, {f.copy(s, 16, d, 16, {0, 2}), -6},
+        {f.copy(s, 16, d, 16, {4, 0}), -6},       {f.copy(s, 16, d, 16, {-1, 2}), -6},
+        {f.copy(s, 16, d, 16, {4, -3}), -6},      {f.set(nullptr, d, 16, {4, 2}), -8},
+        {f.set(kValue, nullptr, 16, {0, 0}), -8}, {f.set(kValue, d, 16, {0, 2}), -6},
         {f.set(kValue, d, 16, {4, -1}), -6},
     };
     for (std::size_t i = 0; i < std::size(checks); ++i) EXPECT_EQ(checks[i].got, checks[i].expected) << "check " << i;
@@ -112,7 +112,7 @@ TEST(ImageKernels, ArgumentChecksInOrderAndNothingWritten) {
 }
 
 TEST(ImageKernels, OnePixelMovesExactlyFourBytes) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (std::size_t offset : {0, 1, 15}) {
@@ -132,13 +132,13 @@ TEST(ImageKernels, OnePixelMovesExactlyFourBytes) {
 TEST(ImageKernels, NarrowRowsAtEveryAlignment) {
   // Rows of 1 to 63 pixels at every destination and source offset within 16 bytes, with row gaps
   // (steps other than 4 x width) and without (the image as one row).
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (int w = 1; w <= 63; ++w) {
       for (std::size_t dso = 0; dso < 16; ++dso) {
         for (std::size_t so = 0; so < 16; ++so) {
-          const int gap = int(so + dso) % 3 == 0 ? 0 : 4 * int(so) + 3;
+          int const gap = int(so + dso) % 3 == 0 ? 0 : 4 * int(so) + 3;
           ASSERT_TRUE(CopyMatches(f, w, 3, 4 * w + gap, 4 * w + (gap ? 12 : 0), so, dso, unsigned(w)))
               << "w=" << w << " src+" << so << " dst+" << dso;
         }
@@ -152,7 +152,7 @@ TEST(ImageKernels, NarrowRowsAtEveryAlignment) {
 TEST(ImageKernels, WideRowsAtEveryAlignment) {
   // Every source offset class of the regular copy (aligned, 4/8/12 past a boundary, unaligned)
   // and row lengths around the block sizes.
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (int w : {16, 17, 19, 20, 24, 31, 33, 100, 257}) {
@@ -175,7 +175,7 @@ TEST(ImageKernels, CopiesNearAPageApartInEitherOrder) {
   std::unique_ptr<mk8u, decltype(&std::free)> owner(raw, &std::free);
   mk8u* const srcBase = raw;
   mk8u* const dstBase = raw + 3 * kPage;
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (long delta : {-160L, -64L, -16L, 0L, 16L, 160L, 3936L, 4000L, -3936L}) {
@@ -185,7 +185,7 @@ TEST(ImageKernels, CopiesNearAPageApartInEitherOrder) {
         mktest::randomBits(srcBase, 3 * kPage, unsigned(w));
         std::memset(dstBase, 0x3C, 3 * kPage);
         std::vector<mk8u> want(dstBase, dstBase + 3 * kPage);
-        const int step = 4 * w + 16;
+        int const step = 4 * w + 16;
         ASSERT_EQ(ref_mkiCopy_8u_C4R(srcBase + srcOff, step, want.data() + dstOff, step, {w, 2}), 0);
         ASSERT_EQ(f.copy(srcBase + srcOff, step, dstBase + dstOff, step, {w, 2}), 0);
         EXPECT_EQ(mktest::firstBitDifference(dstBase, want.data(), 3 * kPage), -1) << "delta " << delta << " w " << w;
@@ -196,9 +196,9 @@ TEST(ImageKernels, CopiesNearAPageApartInEitherOrder) {
 
 TEST(ImageKernels, LargeImagesAreTheSameStreamedOrNot) {
   // Rows past 256 KiB (the copy's touch-ahead blocks), a gap between rows and an odd destination.
-  const int w = mktest::kSanitized ? 70000 : 100000;
-  const int h = mktest::kSanitized ? 4 : 12;
-  for (const auto& f : forms()) {
+  int const w = mktest::kSanitized ? 70000 : 100000;
+  int const h = mktest::kSanitized ? 4 : 12;
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     SCOPED_TRACE(f.name);
     for (int cache : {0, 1 << 20}) {
@@ -228,7 +228,7 @@ TEST(ImageKernels, LargeImagesAreTheSameStreamedOrNot) {
 }
 
 TEST(ImageKernels, EntriesJumpToTheChosenForm) {
-  for (const auto& f : forms()) {
+  for (auto const& f : forms()) {
     if (!isBuild(f)) continue;
     mktest::ScopedJumpIndex index(f.index);
     EXPECT_EQ(mkiCopy_8u_C4R_arraddr[f.index], f.copy);

@@ -16,35 +16,37 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kPi = 3.14159274f;       // 0x40490FDB
-const float kHalfPi = 1.57079637f;   // 0x3FC90FDB
+float const kPi = 3.14159274f;      // 0x40490FDB
+float const kHalfPi = 1.57079637f;  // 0x3FC90FDB
 
-const Form<MkMagnitude32fcFn> kMagnitude32fc[] = {
-    {"w7", w7_mksMagnitude_32fc}, {"v8", v8_mksMagnitude_32fc}, {"p8", p8_mksMagnitude_32fc}, {"entry", mksMagnitude_32fc}};
-const Form<MkMagnitude64fcFn> kMagnitude64fc[] = {
-    {"w7", w7_mksMagnitude_64fc}, {"v8", v8_mksMagnitude_64fc}, {"p8", p8_mksMagnitude_64fc}, {"entry", mksMagnitude_64fc}};
-const Form<MkPhase32fcFn> kPhase32fc[] = {
+Form<MkMagnitude32fcFn> const kMagnitude32fc[] = {{"w7", w7_mksMagnitude_32fc},
+                                                  {"v8", v8_mksMagnitude_32fc},
+                                                  {"p8", p8_mksMagnitude_32fc},
+                                                  {"entry", mksMagnitude_32fc}};
+Form<MkMagnitude64fcFn> const kMagnitude64fc[] = {{"w7", w7_mksMagnitude_64fc},
+                                                  {"v8", v8_mksMagnitude_64fc},
+                                                  {"p8", p8_mksMagnitude_64fc},
+                                                  {"entry", mksMagnitude_64fc}};
+Form<MkPhase32fcFn> const kPhase32fc[] = {
     {"w7", w7_mksPhase_32fc}, {"v8", v8_mksPhase_32fc}, {"p8", p8_mksPhase_32fc}, {"entry", mksPhase_32fc}};
-const Form<MkMagn32fFn> kMagnSplit32f[] = {
+Form<MkMagn32fFn> const kMagnSplit32f[] = {
     {"w7", w7_ownmksMagn_32f}, {"v8", v8_ownmksMagn_32f}, {"p8", p8_ownmksMagn_32f}};
-const Form<MkMagn64fFn> kMagnSplit64f[] = {
+Form<MkMagn64fFn> const kMagnSplit64f[] = {
     {"w7", w7_ownmksMagn_64f}, {"v8", v8_ownmksMagn_64f}, {"p8", p8_ownmksMagn_64f}};
-const Form<MkPase32fFn> kPhaseSplit[] = {{"w7", w7_Pase_32f_A6}, {"v8", v8_Pase_32f_A6}, {"p8", p8_Pase_32f_A6}};
-const Form<MkMagn16sc32fFn> kMagn16sc32f[] = {
+Form<MkPase32fFn> const kPhaseSplit[] = {{"w7", w7_Pase_32f_A6}, {"v8", v8_Pase_32f_A6}, {"p8", p8_Pase_32f_A6}};
+Form<MkMagn16sc32fFn> const kMagn16sc32f[] = {
     {"w7", w7_ownmksMagn_16sc32f}, {"v8", v8_ownmksMagn_16sc32f}, {"p8", p8_ownmksMagn_16sc32f}};
-const Form<MkMagn16sc16sSfsFn> kMagn16sc16s[] = {{"w7", w7_ownmksMagn_16sc16s_Sfs_ASM},
+Form<MkMagn16sc16sSfsFn> const kMagn16sc16s[] = {{"w7", w7_ownmksMagn_16sc16s_Sfs_ASM},
                                                  {"v8", v8_ownmksMagn_16sc16s_Sfs_ASM},
                                                  {"p8", p8_ownmksMagn_16sc16s_Sfs_ASM}};
-const Form<MkMagn16sSfsFn> kMagn16s[] = {
+Form<MkMagn16sSfsFn> const kMagn16s[] = {
     {"w7", w7_ownmksMagn_16s_Sfs_ASM}, {"v8", v8_ownmksMagn_16s_Sfs_ASM}, {"p8", p8_ownmksMagn_16s_Sfs_ASM}};
-const Form<MkMagn32sc32sSfsFn> kMagn32s[] = {{"w7", w7_ownmksMagn_32sc32s_Sfs_ASM},
+Form<MkMagn32sc32sSfsFn> const kMagn32s[] = {{"w7", w7_ownmksMagn_32sc32s_Sfs_ASM},
                                              {"v8", v8_ownmksMagn_32sc32s_Sfs_ASM},
                                              {"p8", p8_ownmksMagn_32sc32s_Sfs_ASM}};
 
 // Distance in units in the last place between two finite floats of the same sign.
-int UlpDistance(float a, float b) {
-  return std::abs(static_cast<int>(bitsOf(a)) - static_cast<int>(bitsOf(b)));
-}
+int UlpDistance(float a, float b) { return std::abs(static_cast<int>(bitsOf(a)) - static_cast<int>(bitsOf(b))); }
 
 std::vector<mk32fc> RandomComplex(int n, std::mt19937& rng, bool withZeros) {
   std::uniform_real_distribution<float> mant(-1.0f, 1.0f);
@@ -60,7 +62,7 @@ std::vector<mk32fc> RandomComplex(int n, std::mt19937& rng, bool withZeros) {
 TEST(MagnitudeKernels, PointersAreCheckedBeforeTheLengthAndErrorsWriteNothing) {
   const mk32fc src32[2] = {{3, 4}, {1, 1}};
   const mk64fc src64[2] = {{3, 4}, {1, 1}};
-  auto check32 = [&](const char* name, auto* fn) {
+  auto check32 = [&](char const* name, auto* fn) {
     SCOPED_TRACE(name);
     float dst[2] = {7, 7};
     EXPECT_EQ(fn(nullptr, dst, 2), mkStsNullPtrErr);
@@ -73,9 +75,9 @@ TEST(MagnitudeKernels, PointersAreCheckedBeforeTheLengthAndErrorsWriteNothing) {
     EXPECT_EQ(fn(src32, dst, 1), mkStsNoErr);
     EXPECT_EQ(dst[1], 7.0f);
   };
-  for (const auto& f : kMagnitude32fc) check32(f.name, f.fn);
-  for (const auto& f : kPhase32fc) check32(f.name, f.fn);
-  for (const auto& f : kMagnitude64fc) {
+  for (auto const& f : kMagnitude32fc) check32(f.name, f.fn);
+  for (auto const& f : kPhase32fc) check32(f.name, f.fn);
+  for (auto const& f : kMagnitude64fc) {
     SCOPED_TRACE(f.name);
     double dst[2] = {7, 7};
     EXPECT_EQ(f.fn(nullptr, dst, 0), mkStsNullPtrErr);
@@ -96,17 +98,23 @@ TEST(MagnitudeKernels, FloatMagnitudeOfSpecialPairsAtEveryPositionAndAlignment) 
     float expected;  // bit-exact
   };
   const Case cases[] = {
-      {{0.0f, 0.0f}, 0.0f},         {{-0.0f, -0.0f}, 0.0f},       {{-0.0f, 0.0f}, 0.0f},
-      {{kInf, 0.0f}, kInf},         {{1.0f, -kInf}, kInf},        {{-kInf, kInf}, kInf},
-      {{3e19f, 0.0f}, kInf},        {{3e19f, 3e19f}, kInf},       {{1e-20f, 0.0f}, std::sqrt(1e-20f * 1e-20f)},
+      {{0.0f, 0.0f}, 0.0f},
+      {{-0.0f, -0.0f}, 0.0f},
+      {{-0.0f, 0.0f}, 0.0f},
+      {{kInf, 0.0f}, kInf},
+      {{1.0f, -kInf}, kInf},
+      {{-kInf, kInf}, kInf},
+      {{3e19f, 0.0f}, kInf},
+      {{3e19f, 3e19f}, kInf},
+      {{1e-20f, 0.0f}, std::sqrt(1e-20f * 1e-20f)},
       {{0.0f, 3e-20f}, std::sqrt(3e-20f * 3e-20f)},
   };
-  for (const auto& f : kMagnitude32fc) {
-    for (const Case& c : cases) {
+  for (auto const& f : kMagnitude32fc) {
+    for (Case const& c : cases) {
       for (int offset : {0, 4, 8, 12}) {
         for (int pos = 0; pos < 11; ++pos) {
-          SCOPED_TRACE(testing::Message() << f.name << " (" << c.in.re << ", " << c.in.im << ") offset " << offset
-                                          << " position " << pos);
+          SCOPED_TRACE(testing::Message()
+                       << f.name << " (" << c.in.re << ", " << c.in.im << ") offset " << offset << " position " << pos);
           std::vector<mk32fc> src(11, mk32fc{1.5f, -2.0f});
           src[pos] = c.in;
           Placed<float> dst(11, offset);
@@ -124,7 +132,7 @@ TEST(MagnitudeKernels, FloatMagnitudeOfSpecialPairsAtEveryPositionAndAlignment) 
 }
 
 TEST(MagnitudeKernels, FloatMagnitudeOfThreeFourIsFive) {
-  for (const auto& f : kMagnitude32fc) {
+  for (auto const& f : kMagnitude32fc) {
     SCOPED_TRACE(f.name);
     alignas(16) float dst[8];
     // With a zero pair in its block every element takes the exact root.
@@ -152,7 +160,7 @@ TEST(MagnitudeKernels, FloatMagnitudeFormsMatchTheReferenceBitForBit) {
       ref_mksMagnitude_32fc(src.data(), expected.data(), n);
       for (int srcOffset : {0, 8, 4, 1}) {
         Placed<mk32fc> in(src, srcOffset);
-        for (const auto& f : kMagnitude32fc) {
+        for (auto const& f : kMagnitude32fc) {
           SCOPED_TRACE(testing::Message() << f.name << " n=" << n << " dst+" << dstOffset << " src+" << srcOffset);
           Placed<float> dst(n, dstOffset);
           ASSERT_EQ(f.fn(in.data(), dst.data(), n), mkStsNoErr);
@@ -161,7 +169,7 @@ TEST(MagnitudeKernels, FloatMagnitudeFormsMatchTheReferenceBitForBit) {
         }
       }
       // Separate arrays give what the interleaved form gives for the same destination.
-      for (const auto& f : kMagnSplit32f) {
+      for (auto const& f : kMagnSplit32f) {
         SCOPED_TRACE(testing::Message() << f.name << " split n=" << n << " dst+" << dstOffset);
         Placed<float> dst(n, dstOffset);
         f.fn(re.data(), im.data(), dst.data(), n);
@@ -174,16 +182,16 @@ TEST(MagnitudeKernels, FloatMagnitudeFormsMatchTheReferenceBitForBit) {
 
 TEST(MagnitudeKernels, FloatMagnitudeStaysWithinFourUlpOfTheTrueRoot) {
   std::mt19937 rng(5);
-  const int n = 20000;
+  int const n = 20000;
   const std::vector<mk32fc> src = RandomComplex(n, rng, false);
   std::vector<float> dst(n);
-  for (const auto& f : kMagnitude32fc) {
+  for (auto const& f : kMagnitude32fc) {
     SCOPED_TRACE(f.name);
     f.fn(src.data(), dst.data(), n);
     int worst = 0;
     for (int i = 0; i < n; ++i) {
       // Against the root of the single-precision sum: the estimate only replaces the root.
-      const float s = src[i].re * src[i].re + src[i].im * src[i].im;
+      float const s = src[i].re * src[i].re + src[i].im * src[i].im;
       worst = std::max(worst, UlpDistance(dst[i], static_cast<float>(std::sqrt(static_cast<double>(s)))));
     }
     EXPECT_LE(worst, 4);  // the estimate after one Newton step, plus four roundings
@@ -191,12 +199,12 @@ TEST(MagnitudeKernels, FloatMagnitudeStaysWithinFourUlpOfTheTrueRoot) {
 }
 
 TEST(MagnitudeKernels, DoubleMagnitudeIsTheCorrectlyRoundedRootWithoutRescaling) {
-  const double inf = std::numeric_limits<double>::infinity();
+  double const inf = std::numeric_limits<double>::infinity();
   const std::vector<mk64fc> special = {{3, 4}, {0, 0}, {-0.0, -0.0}, {1e200, 1e200}, {1e200, 0}, {-5, 12}, {1e-170, 0}};
-  const double expected[] = {5, 0, 0, inf, inf, 13, 0};
+  double const expected[] = {5, 0, 0, inf, inf, 13, 0};
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> u(-1e3, 1e3);
-  for (const auto& f : kMagnitude64fc) {
+  for (auto const& f : kMagnitude64fc) {
     SCOPED_TRACE(f.name);
     std::vector<double> out(special.size());
     f.fn(special.data(), out.data(), static_cast<int>(special.size()));
@@ -218,9 +226,9 @@ TEST(MagnitudeKernels, DoubleMagnitudeIsTheCorrectlyRoundedRootWithoutRescaling)
       }
     }
   }
-  for (const auto& f : kMagnSplit64f) {
+  for (auto const& f : kMagnSplit64f) {
     SCOPED_TRACE(f.name);
-    const double re[3] = {3, 1e200, -0.0}, im[3] = {4, 1e200, -0.0};
+    double const re[3] = {3, 1e200, -0.0}, im[3] = {4, 1e200, -0.0};
     double out[3];
     f.fn(re, im, out, 3);
     EXPECT_EQ(out[0], 5.0);
@@ -234,14 +242,26 @@ TEST(PhaseKernels, QuadrantsSignedZerosAndPiAreExact) {
     float re, im, expected;
   };
   const Case cases[] = {
-      {+0.0f, +0.0f, +0.0f},   {+0.0f, -0.0f, -0.0f},    {-0.0f, +0.0f, kPi},      {-0.0f, -0.0f, -kPi},
-      {-3.0f, +0.0f, kPi},     {-3.0f, -0.0f, -kPi},     {2.0f, +0.0f, +0.0f},     {2.0f, -0.0f, -0.0f},
-      {+0.0f, 5.0f, kHalfPi},  {-0.0f, 5.0f, kHalfPi},   {+0.0f, -2.0f, -kHalfPi}, {-0.0f, -2.0f, -kHalfPi},
-      {-1.0f, 0.0f, kPi},      {0.0f, 1.0f, kHalfPi},
+      {+0.0f, +0.0f, +0.0f},
+      {+0.0f, -0.0f, -0.0f},
+      {-0.0f, +0.0f, kPi},
+      {-0.0f, -0.0f, -kPi},
+      {-3.0f, +0.0f, kPi},
+      {-3.0f, -0.0f, -kPi},
+      {2.0f, +0.0f, +0.0f},
+      {2.0f, -0.0f, -0.0f},
+      {+0.0f, 5.0f, kHalfPi},
+      {-0.0f, 5.0f, kHalfPi},
+      {+0.0f, -2.0f, -kHalfPi},
+      {-0.0f, -2.0f, -kHalfPi},
+      {-1.0f, 0.0f, kPi},
+      {0.0f, 1.0f, kHalfPi},
       // a larger part of 2^126 or more: its reciprocal estimate flushes to 0, so the ratio is 0
-      {1e38f, 1.0f, 0.0f},     {-1e38f, 5.0f, kPi},      {3.0f, -1e38f, -kHalfPi},
+      {1e38f, 1.0f, 0.0f},
+      {-1e38f, 5.0f, kPi},
+      {3.0f, -1e38f, -kHalfPi},
   };
-  const int n = static_cast<int>(std::size(cases));
+  int const n = static_cast<int>(std::size(cases));
   std::vector<mk32fc> src(n);
   std::vector<float> re(n), im(n);
   for (int i = 0; i < n; ++i) {
@@ -250,21 +270,21 @@ TEST(PhaseKernels, QuadrantsSignedZerosAndPiAreExact) {
     im[i] = cases[i].im;
   }
   for (int offset : {0, 4, 8, 12}) {
-    for (const auto& f : kPhase32fc) {
+    for (auto const& f : kPhase32fc) {
       SCOPED_TRACE(testing::Message() << f.name << " offset " << offset);
       Placed<float> dst(n, offset);
       f.fn(src.data(), dst.data(), n);
       for (int i = 0; i < n; ++i)
         EXPECT_EQ(bitsOf(dst.Get(i)), bitsOf(cases[i].expected)) << "(" << cases[i].re << ", " << cases[i].im << ")";
     }
-    for (const auto& f : kPhaseSplit) {
+    for (auto const& f : kPhaseSplit) {
       SCOPED_TRACE(testing::Message() << f.name << " split offset " << offset);
       Placed<float> dst(n, offset);
       f.fn(re.data(), im.data(), dst.data(), n);
       for (int i = 0; i < n; ++i) EXPECT_EQ(bitsOf(dst.Get(i)), bitsOf(cases[i].expected)) << i;
     }
   }
-  for (const auto& f : kPhase32fc) {
+  for (auto const& f : kPhase32fc) {
     SCOPED_TRACE(f.name);
     const mk32fc odd[4] = {{1, 1}, {-1, -1}, {kNaN, 1}, {kInf, 1}};
     float out[4];
@@ -279,11 +299,11 @@ TEST(PhaseKernels, QuadrantsSignedZerosAndPiAreExact) {
 TEST(PhaseKernels, AnglesStayWithinAMicroradianOfAtan2InEveryQuadrant) {
   std::mt19937 rng(17);
   std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
-  const int n = 20000;
+  int const n = 20000;
   std::vector<mk32fc> src(n);
   for (auto& c : src) c = {u(rng), u(rng)};
   std::vector<float> out(n);
-  for (const auto& f : kPhase32fc) {
+  for (auto const& f : kPhase32fc) {
     SCOPED_TRACE(f.name);
     f.fn(src.data(), out.data(), n);
     double worst = 0;
@@ -300,7 +320,7 @@ TEST(PhaseKernels, ResultsDoNotDependOnLengthOrDestinationAlignment) {
   const std::vector<mk32fc> src = RandomComplex(17, rng, true);
   std::vector<float> expected(17);
   ref_mksPhase_32fc(src.data(), expected.data(), 17);
-  for (const auto& f : kPhase32fc) {
+  for (auto const& f : kPhase32fc) {
     for (int n = 1; n <= 17; ++n) {
       for (int offset : {0, 4, 8, 12}) {
         for (int srcOffset : {0, 4}) {
@@ -322,11 +342,14 @@ TEST(MagnitudeKernels, ScaledSixteenBitMagnitudeExamples) {
     int scale;
     mk16s expected;
   };
-  const Case cases[] = {{3, 4, 0, 5},     {-32768, -32768, 0, 32767}, {3, 4, 1, 2},  {5, 12, 1, 6},
-                        {3, 4, -1, 10},   {0, 0, 0, 0},               {0, 0, -30, 0}, {1, 0, -20, 32767},
-                        {32767, 0, 30, 0}, {-32768, 0, 16, 0},        {-32768, -32768, 16, 1}};
-  for (const Case& c : cases) {
-    for (const auto& f : kMagn16sc16s) {
+  const Case cases[] = {{3, 4, 0, 5},           {-32768, -32768, 0, 32767},
+                        {3, 4, 1, 2},           {5, 12, 1, 6},
+                        {3, 4, -1, 10},         {0, 0, 0, 0},
+                        {0, 0, -30, 0},         {1, 0, -20, 32767},
+                        {32767, 0, 30, 0},      {-32768, 0, 16, 0},
+                        {-32768, -32768, 16, 1}};
+  for (Case const& c : cases) {
+    for (auto const& f : kMagn16sc16s) {
       SCOPED_TRACE(testing::Message() << f.name << " (" << c.re << ", " << c.im << ") sf " << c.scale);
       const mk16sc src[1] = {{c.re, c.im}};
       mk16s out[2] = {0, 77};
@@ -334,7 +357,7 @@ TEST(MagnitudeKernels, ScaledSixteenBitMagnitudeExamples) {
       EXPECT_EQ(out[0], c.expected);
       EXPECT_EQ(out[1], 77);
     }
-    for (const auto& f : kMagn16s) {
+    for (auto const& f : kMagn16s) {
       SCOPED_TRACE(f.name);
       mk16s out = 0;
       f.fn(&c.re, &c.im, &out, 1, c.scale);
@@ -351,9 +374,8 @@ TEST(MagnitudeKernels, ScaledSixteenBitMagnitudeIsExactlyRoundedForEveryScaleFac
   for (int i = 0; i < 1500; ++i) src.push_back({static_cast<mk16s>(comp(rng)), static_cast<mk16s>(comp(rng))});
   for (int i = 0; i < 1500; ++i) src.push_back({static_cast<mk16s>(small(rng)), static_cast<mk16s>(small(rng))});
   for (mk16s a : {0, 1, -1, 2, 32767, -32768, 181, 46, -23170, 23170})
-    for (mk16s b : {0, 1, -1, 32767, -32768, 23170})
-      src.push_back({a, b});
-  const int n = static_cast<int>(src.size());
+    for (mk16s b : {0, 1, -1, 32767, -32768, 23170}) src.push_back({a, b});
+  int const n = static_cast<int>(src.size());
   std::vector<mk16s> re(n), im(n);
   for (int i = 0; i < n; ++i) {
     re[i] = src[i].re;
@@ -363,10 +385,10 @@ TEST(MagnitudeKernels, ScaledSixteenBitMagnitudeIsExactlyRoundedForEveryScaleFac
   for (int sf = -18; sf <= 20; ++sf) scales.push_back(sf);
   for (int sf : {31, 40, 60, 200, -40, -60, -200}) scales.push_back(sf);
   for (int sf : scales) {
-    for (const auto& f : kMagn16sc16s) {
+    for (auto const& f : kMagn16sc16s) {
       for (int offset : {0, 2, 1}) {
         SCOPED_TRACE(testing::Message() << f.name << " sf " << sf << " dst+" << offset);
-        const int len = n - offset;  // varies the tail
+        int const len = n - offset;  // varies the tail
         Placed<mk16s> dst(len, offset);
         f.fn(src.data(), dst.data(), len, sf);
         for (int i = 0; i < len; ++i)
@@ -375,7 +397,7 @@ TEST(MagnitudeKernels, ScaledSixteenBitMagnitudeIsExactlyRoundedForEveryScaleFac
         EXPECT_TRUE(dst.GuardsIntact());
       }
     }
-    for (const auto& f : kMagn16s) {
+    for (auto const& f : kMagn16s) {
       SCOPED_TRACE(testing::Message() << f.name << " split sf " << sf);
       std::vector<mk16s> dst(n);
       f.fn(re.data(), im.data(), dst.data(), n, sf);
@@ -388,15 +410,15 @@ TEST(MagnitudeKernels, ScaledSixteenBitMagnitudeBreaksEveryTieToEven) {
   // (x, 0) with scale factors 1 to 3 holds every halfway case x/2^f = m + 1/2 of the range.
   std::vector<mk16sc> src;
   for (int x = -32768; x <= 32767; ++x) src.push_back({static_cast<mk16s>(x), 0});
-  const int n = static_cast<int>(src.size());
+  int const n = static_cast<int>(src.size());
   std::vector<mk16s> dst(n);
   for (int sf = 0; sf <= 3; ++sf) {
-    for (const auto& f : kMagn16sc16s) {
+    for (auto const& f : kMagn16sc16s) {
       SCOPED_TRACE(testing::Message() << f.name << " sf " << sf);
       f.fn(src.data(), dst.data(), n, sf);
       for (int i = 0; i < n; ++i) {
-        const double v = std::fabs(static_cast<double>(src[i].re)) / std::ldexp(1.0, sf);
-        const double r = std::nearbyint(v);  // default mode: nearest, ties to even
+        double const v = std::fabs(static_cast<double>(src[i].re)) / std::ldexp(1.0, sf);
+        double const r = std::nearbyint(v);  // default mode: nearest, ties to even
         ASSERT_EQ(dst[i], r > 32767 ? 32767 : r) << src[i].re;
       }
     }
@@ -408,8 +430,8 @@ TEST(MagnitudeKernels, SixteenBitToFloatMagnitude) {
   std::uniform_int_distribution<int> comp(-32768, 32767);
   std::vector<mk16sc> src = {{0, 0}, {3, 4}, {-32768, -32768}, {0, -1}};
   for (int i = 0; i < 41; ++i) src.push_back({static_cast<mk16s>(comp(rng)), static_cast<mk16s>(comp(rng))});
-  const int n = static_cast<int>(src.size());
-  for (const auto& f : kMagn16sc32f) {
+  int const n = static_cast<int>(src.size());
+  for (auto const& f : kMagn16sc32f) {
     for (int offset : {0, 4, 8, 12}) {
       SCOPED_TRACE(testing::Message() << f.name << " offset " << offset);
       Placed<float> dst(n, offset);
@@ -424,15 +446,15 @@ TEST(MagnitudeKernels, SixteenBitToFloatMagnitude) {
 
 TEST(MagnitudeKernels, ScaledThirtyTwoBitMagnitudeRoundsToEvenInAnyCallerMode) {
   const std::vector<mk32sc> src = {{3, 4}, {5, 12}, {INT32_MIN, INT32_MIN}, {INT32_MAX, 0}, {0, 0}, {-7, 0}, {1, 1}};
-  const unsigned saved = _mm_getcsr();
+  unsigned const saved = _mm_getcsr();
   for (unsigned mode : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
     for (int sf : {0, 1, -1, 2, 31, -31, 2000, -2000}) {
-      for (const auto& f : kMagn32s) {
+      for (auto const& f : kMagn32s) {
         SCOPED_TRACE(testing::Message() << f.name << " mode " << mode << " sf " << sf);
         std::vector<mk32s> dst(src.size() + 1, 77);
         _mm_setcsr((saved & ~0x6000u) | mode);
         f.fn(src.data(), dst.data(), static_cast<int>(src.size()), sf);
-        const unsigned after = _mm_getcsr() & 0x6000u;
+        unsigned const after = _mm_getcsr() & 0x6000u;
         _mm_setcsr(saved);
         EXPECT_EQ(after, mode) << "caller's rounding mode not restored";
         for (std::size_t i = 0; i < src.size(); ++i)
@@ -449,7 +471,7 @@ TEST(MagnitudeKernels, ScaledThirtyTwoBitMagnitudeRoundsToEvenInAnyCallerMode) {
 }
 
 TEST(MagnitudeKernels, EntriesFollowTheIndex) {
-  const int saved = mkJumpIndexForMergedLibs;
+  int const saved = mkJumpIndexForMergedLibs;
   const mk32fc src[1] = {{-1, 0}};
   for (int index = 0; index < 4; ++index) {
     mkJumpIndexForMergedLibs = index;

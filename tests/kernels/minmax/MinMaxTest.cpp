@@ -16,19 +16,21 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-const Form<MkMax32fFn> kMax[] = {{"w7", w7_mksMax_32f}, {"v8", v8_mksMax_32f}, {"p8", p8_mksMax_32f}, {"entry", mksMax_32f}};
-const Form<MkMax32fFn> kMin[] = {{"w7", w7_mksMin_32f}, {"v8", v8_mksMin_32f}, {"p8", p8_mksMin_32f}, {"entry", mksMin_32f}};
-const Form<MkIndx32fFn> kMaxIndx[] = {
+Form<MkMax32fFn> const kMax[] = {
+    {"w7", w7_mksMax_32f}, {"v8", v8_mksMax_32f}, {"p8", p8_mksMax_32f}, {"entry", mksMax_32f}};
+Form<MkMax32fFn> const kMin[] = {
+    {"w7", w7_mksMin_32f}, {"v8", v8_mksMin_32f}, {"p8", p8_mksMin_32f}, {"entry", mksMin_32f}};
+Form<MkIndx32fFn> const kMaxIndx[] = {
     {"w7", w7_mksMaxIndx_32f}, {"v8", v8_mksMaxIndx_32f}, {"p8", p8_mksMaxIndx_32f}, {"entry", mksMaxIndx_32f}};
-const Form<MkIndx32fFn> kMinIndx[] = {
+Form<MkIndx32fFn> const kMinIndx[] = {
     {"w7", w7_mksMinIndx_32f}, {"v8", v8_mksMinIndx_32f}, {"p8", p8_mksMinIndx_32f}, {"entry", mksMinIndx_32f}};
-const Form<MkMinMax32fFn> kMinMax[] = {
+Form<MkMinMax32fFn> const kMinMax[] = {
     {"w7", w7_mksMinMax_32f}, {"v8", v8_mksMinMax_32f}, {"p8", p8_mksMinMax_32f}, {"entry", mksMinMax_32f}};
-const Form<MkMaxEvery32fFn> kMaxEvery[] = {{"w7", w7_mksMaxEvery_32f_I},
+Form<MkMaxEvery32fFn> const kMaxEvery[] = {{"w7", w7_mksMaxEvery_32f_I},
                                            {"v8", v8_mksMaxEvery_32f_I},
                                            {"p8", p8_mksMaxEvery_32f_I},
                                            {"entry", mksMaxEvery_32f_I}};
-const Form<MkEvery32fFn> kMinEvery[] = {
+Form<MkEvery32fFn> const kMinEvery[] = {
     {"w7", w7_ownps_MinEvery_32f_I}, {"v8", v8_ownps_MinEvery_32f_I}, {"p8", p8_ownps_MinEvery_32f_I}};
 
 std::vector<float> RandomFloats(int n, std::mt19937& rng) {
@@ -39,8 +41,8 @@ std::vector<float> RandomFloats(int n, std::mt19937& rng) {
 }
 
 TEST(MinMaxKernels, StatusesAndWhatAFailingCallLeaves) {
-  const float src[3] = {1, 3, 2};
-  for (const auto& f : kMax) {
+  float const src[3] = {1, 3, 2};
+  for (auto const& f : kMax) {
     SCOPED_TRACE(f.name);
     float r = 9;
     EXPECT_EQ(f.fn(nullptr, 3, &r), mkStsNullPtrErr);
@@ -52,9 +54,9 @@ TEST(MinMaxKernels, StatusesAndWhatAFailingCallLeaves) {
     EXPECT_EQ(f.fn(src, 1, &r), mkStsNoErr);
     EXPECT_EQ(r, 1.0f);
   }
-  for (const auto* table : {kMaxIndx, kMinIndx}) {
+  for (auto const* table : {kMaxIndx, kMinIndx}) {
     for (int k = 0; k < 4; ++k) {
-      const auto& f = table[k];
+      auto const& f = table[k];
       SCOPED_TRACE(f.name);
       float r = 9;
       int at = 9;
@@ -72,7 +74,7 @@ TEST(MinMaxKernels, StatusesAndWhatAFailingCallLeaves) {
       EXPECT_EQ(at, 0);
     }
   }
-  for (const auto& f : kMinMax) {
+  for (auto const& f : kMinMax) {
     SCOPED_TRACE(f.name);
     float lo = 9, hi = 9;
     EXPECT_EQ(f.fn(src, 3, &lo, nullptr), mkStsNullPtrErr);
@@ -84,7 +86,7 @@ TEST(MinMaxKernels, StatusesAndWhatAFailingCallLeaves) {
     EXPECT_EQ(lo, 1.0f);
     EXPECT_EQ(hi, 3.0f);
   }
-  for (const auto& f : kMaxEvery) {
+  for (auto const& f : kMaxEvery) {
     SCOPED_TRACE(f.name);
     float dst[3] = {0, 0, 0};
     EXPECT_EQ(f.fn(nullptr, dst, 3), mkStsNullPtrErr);
@@ -118,14 +120,14 @@ TEST(MinMaxKernels, IndexIsTheFirstOccurrenceInHeadBodyAndTailAtEveryMisalignmen
             std::vector<float> v = base;
             v[p] = v[q] = max ? 5.0f : -5.0f;
             Placed<float> src(v, offset);
-            for (const auto& f : max ? kMaxIndx : kMinIndx) {
+            for (auto const& f : max ? kMaxIndx : kMinIndx) {
               float value = 0;
               int at = -1;
-              const int sts = f.fn(src.data(), n, &value, &at);
+              int const sts = f.fn(src.data(), n, &value, &at);
               // The message is built only on failure: this loop runs tens of thousands of times.
               if (sts != mkStsNoErr || value != (max ? 5.0f : -5.0f) || at != p) {
-                FAIL() << f.name << (max ? " max" : " min") << " n=" << n << " offset " << offset << " extreme at "
-                       << p << " and " << q << ": status " << sts << ", value " << value << ", index " << at;
+                FAIL() << f.name << (max ? " max" : " min") << " n=" << n << " offset " << offset << " extreme at " << p
+                       << " and " << q << ": status " << sts << ", value " << value << ", index " << at;
               }
             }
           }
@@ -162,7 +164,7 @@ TEST(MinMaxKernels, IndexSearchMatchesAPlainScanOnVectorsFullOfTies) {
   }
   // All elements equal: index 0.
   std::vector<float> same(100, 2.5f);
-  for (const auto& f : kMaxIndx) {
+  for (auto const& f : kMaxIndx) {
     float value;
     int at = -1;
     f.fn(same.data(), 100, &value, &at);
@@ -177,7 +179,7 @@ TEST(MinMaxKernels, ExtremesMatchAPlainScanAtEveryAlignment) {
   for (int i : {1000, 4099}) lengths.push_back(i);
   for (int n : lengths) {
     const std::vector<float> v = RandomFloats(n, rng);
-    const float refMax = ref_mksMax(v.data(), n), refMin = ref_mksMin(v.data(), n);
+    float const refMax = ref_mksMax(v.data(), n), refMin = ref_mksMin(v.data(), n);
     for (int offset = 0; offset < 32; offset += (offset < 4 ? 1 : 4)) {
       Placed<float> src(v, offset);
       for (int k = 0; k < 4; ++k) {
@@ -259,7 +261,7 @@ TEST(MinMaxKernels, ElementWiseExtremesChangeOnlyTheSecondArray) {
     ref_mksMinEvery_32f_I(a.data(), expectMin.data(), n);
     for (int dstOffset : {0, 4, 8, 12, 1}) {
       for (int srcOffset : {0, 4, 2}) {
-        for (const auto& f : kMaxEvery) {
+        for (auto const& f : kMaxEvery) {
           SCOPED_TRACE(testing::Message() << f.name << " n=" << n << " dst+" << dstOffset << " src+" << srcOffset);
           Placed<float> src(a, srcOffset), dst(b, dstOffset);
           ASSERT_EQ(f.fn(src.data(), dst.data(), n), mkStsNoErr);
@@ -269,7 +271,7 @@ TEST(MinMaxKernels, ElementWiseExtremesChangeOnlyTheSecondArray) {
           }
           EXPECT_TRUE(dst.GuardsIntact());
         }
-        for (const auto& f : kMinEvery) {
+        for (auto const& f : kMinEvery) {
           SCOPED_TRACE(testing::Message() << f.name << " min n=" << n << " dst+" << dstOffset);
           Placed<float> src(a, srcOffset), dst(b, dstOffset);
           f.fn(src.data(), dst.data(), n);
@@ -290,10 +292,10 @@ std::vector<T> RandomInts(int n, std::mt19937& rng) {
 }
 
 template <class T>
-void CheckMiniMax(const char* type, const Form<MkMiniMaxFn<T>> (&forms)[3], const std::vector<T>& v, int offset) {
-  const int n = static_cast<int>(v.size());
+void CheckMiniMax(char const* type, const Form<MkMiniMaxFn<T>> (&forms)[3], std::vector<T> const& v, int offset) {
+  int const n = static_cast<int>(v.size());
   Placed<T> src(v, offset);
-  for (const auto& f : forms) {
+  for (auto const& f : forms) {
     SCOPED_TRACE(testing::Message() << f.name << " " << type << " n=" << n << " offset " << offset);
     T lo{}, hi{};
     f.fn(src.data(), n, &lo, &hi);
@@ -303,24 +305,25 @@ void CheckMiniMax(const char* type, const Form<MkMiniMaxFn<T>> (&forms)[3], cons
 }
 
 TEST(MinMaxKernels, OtherElementTypes) {
-  const Form<MkMiniMaxFn<mk64f>> miniMax64f[] = {
+  Form<MkMiniMaxFn<mk64f>> const miniMax64f[] = {
       {"w7", w7_MiniMax_64f_W7}, {"v8", v8_MiniMax_64f_W7}, {"p8", p8_MiniMax_64f_W7}};
-  const Form<MkMiniMaxFn<mk16s>> miniMax16s[] = {
+  Form<MkMiniMaxFn<mk16s>> const miniMax16s[] = {
       {"w7", w7_MiniMax_16s_W7}, {"v8", v8_MiniMax_16s_W7}, {"p8", p8_MiniMax_16s_W7}};
-  const Form<MkMiniMaxFn<mk8u>> miniMax8u[] = {{"w7", w7_MiniMax_8u_W7}, {"v8", v8_MiniMax_8u_W7}, {"p8", p8_MiniMax_8u_W7}};
-  const Form<MkMiniMaxFn<mk16u>> miniMax16u[] = {
+  Form<MkMiniMaxFn<mk8u>> const miniMax8u[] = {
+      {"w7", w7_MiniMax_8u_W7}, {"v8", v8_MiniMax_8u_W7}, {"p8", p8_MiniMax_8u_W7}};
+  Form<MkMiniMaxFn<mk16u>> const miniMax16u[] = {
       {"w7", w7_MiniMax_16u_W7}, {"v8", v8_MiniMax_16u_W7}, {"p8", p8_MiniMax_16u_W7}};
-  const Form<MkMiniMaxFn<mk32s>> miniMax32s[] = {
+  Form<MkMiniMaxFn<mk32s>> const miniMax32s[] = {
       {"w7", w7_MiniMax_32s_W7}, {"v8", v8_MiniMax_32s_W7}, {"p8", p8_MiniMax_32s_W7}};
-  const Form<MkMiniMaxFn<mk32f>> miniMax32f[] = {
+  Form<MkMiniMaxFn<mk32f>> const miniMax32f[] = {
       {"w7", w7_MiniMax_32f_W7}, {"v8", v8_MiniMax_32f_W7}, {"p8", p8_MiniMax_32f_W7}};
-  const Form<MkReduce64fFn> max64f[] = {{"w7", w7_ownmksMax_64f}, {"v8", v8_ownmksMax_64f}, {"p8", p8_ownmksMax_64f}};
-  const Form<MkReduce64fFn> min64f[] = {{"w7", w7_ownmksMin_64f}, {"v8", v8_ownmksMin_64f}, {"p8", p8_ownmksMin_64f}};
-  const Form<MkReduce16sFn> max16s[] = {{"w7", w7_ownmksMax_16s}, {"v8", v8_ownmksMax_16s}, {"p8", p8_ownmksMax_16s}};
-  const Form<MkReduce16sFn> min16s[] = {{"w7", w7_ownmksMin_16s}, {"v8", v8_ownmksMin_16s}, {"p8", p8_ownmksMin_16s}};
-  const Form<MkExtremeIndx64fFn> maxIndx64f[] = {
+  Form<MkReduce64fFn> const max64f[] = {{"w7", w7_ownmksMax_64f}, {"v8", v8_ownmksMax_64f}, {"p8", p8_ownmksMax_64f}};
+  Form<MkReduce64fFn> const min64f[] = {{"w7", w7_ownmksMin_64f}, {"v8", v8_ownmksMin_64f}, {"p8", p8_ownmksMin_64f}};
+  Form<MkReduce16sFn> const max16s[] = {{"w7", w7_ownmksMax_16s}, {"v8", v8_ownmksMax_16s}, {"p8", p8_ownmksMax_16s}};
+  Form<MkReduce16sFn> const min16s[] = {{"w7", w7_ownmksMin_16s}, {"v8", v8_ownmksMin_16s}, {"p8", p8_ownmksMin_16s}};
+  Form<MkExtremeIndx64fFn> const maxIndx64f[] = {
       {"w7", w7_ownsMaxIndx_64f_W7}, {"v8", v8_ownsMaxIndx_64f_W7}, {"p8", p8_ownsMaxIndx_64f_W7}};
-  const Form<MkExtremeIndx64fFn> minIndx64f[] = {
+  Form<MkExtremeIndx64fFn> const minIndx64f[] = {
       {"w7", w7_ownsMinIndx_64f_W7}, {"v8", v8_ownsMinIndx_64f_W7}, {"p8", p8_ownsMinIndx_64f_W7}};
   std::mt19937 rng(5);
   for (int n : {1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 64, 65, 100, 1001}) {
@@ -375,17 +378,19 @@ TEST(MinMaxKernels, BlockSearchesStayInsideTheirBlock) {
   for (int i = 0; i < 32; ++i) block16[i] = static_cast<mk16s>(i % 7 - 3);
   block16[29] = -100;
   block16[30] = 200;
-  const float nine = 9.0f, absent = 0.5f, negZero = -0.0f;
-  const Form<MkFind32fFn> maxFind[] = {
+  float const nine = 9.0f, absent = 0.5f, negZero = -0.0f;
+  Form<MkFind32fFn> const maxFind[] = {
       {"w7", w7_ownsMaxFind_32f_W7}, {"v8", v8_ownsMaxFind_32f_W7}, {"p8", p8_ownsMaxFind_32f_W7}};
-  const Form<MkFind32fFn> minFind[] = {
+  Form<MkFind32fFn> const minFind[] = {
       {"w7", w7_ownsMinFind_32f_W7}, {"v8", v8_ownsMinFind_32f_W7}, {"p8", p8_ownsMinFind_32f_W7}};
-  const Form<MkIndx32fBlockFn> indx[] = {{"w7", w7_ownsIndx_32f_W7}, {"v8", v8_ownsIndx_32f_W7}, {"p8", p8_ownsIndx_32f_W7}};
-  const Form<MkFind16sFn> maxFind16[] = {
+  Form<MkIndx32fBlockFn> const indx[] = {
+      {"w7", w7_ownsIndx_32f_W7}, {"v8", v8_ownsIndx_32f_W7}, {"p8", p8_ownsIndx_32f_W7}};
+  Form<MkFind16sFn> const maxFind16[] = {
       {"w7", w7_ownsMaxFind_16s_W7}, {"v8", v8_ownsMaxFind_16s_W7}, {"p8", p8_ownsMaxFind_16s_W7}};
-  const Form<MkFind16sFn> minFind16[] = {
+  Form<MkFind16sFn> const minFind16[] = {
       {"w7", w7_ownsMinFind_16s_W7}, {"v8", v8_ownsMinFind_16s_W7}, {"p8", p8_ownsMinFind_16s_W7}};
-  const Form<MkIndx16sBlockFn> indx16[] = {{"w7", w7_ownsIndx_16s_W7}, {"v8", v8_ownsIndx_16s_W7}, {"p8", p8_ownsIndx_16s_W7}};
+  Form<MkIndx16sBlockFn> const indx16[] = {
+      {"w7", w7_ownsIndx_16s_W7}, {"v8", v8_ownsIndx_16s_W7}, {"p8", p8_ownsIndx_16s_W7}};
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(indx[k].name);
     float r = 0;
@@ -409,8 +414,8 @@ TEST(MinMaxKernels, BlockSearchesStayInsideTheirBlock) {
 }
 
 TEST(MinMaxKernels, EntriesFollowTheIndex) {
-  const int saved = mkJumpIndexForMergedLibs;
-  const float src[5] = {1, 8, 8, -2, 0};
+  int const saved = mkJumpIndexForMergedLibs;
+  float const src[5] = {1, 8, 8, -2, 0};
   for (int index = 0; index < 4; ++index) {
     mkJumpIndexForMergedLibs = index;
     float value = 0;

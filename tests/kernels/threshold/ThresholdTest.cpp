@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ExtremaTestUtil.h"
-#include "kernels/threshold/ThresholdRef.h"
 #include "kernels/mksThreshold.h"
+#include "kernels/threshold/ThresholdRef.h"
 
 using namespace extrema_test;
 
@@ -26,7 +26,7 @@ bool SameBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-const char* const kFormNames[3] = {"w7", "v8", "p8"};
+char const* const kFormNames[3] = {"w7", "v8", "p8"};
 
 // Runs form k of a kernel over src into dst (or in place on dst when the kernel is `_I`).
 template <class T>
@@ -37,9 +37,8 @@ using Ref = std::function<void(const T* src, T* dst, int n)>;
 // Every form against the reference, bit for bit, for each prefix length of the input and for
 // several source and destination byte offsets; nothing outside the destination changes.
 template <class T>
-void Sweep(const std::string& what, const std::vector<T>& input, const Ref<T>& ref, const Call<T>& call,
-           bool inPlace) {
-  const int maxLen = static_cast<int>(input.size());
+void Sweep(std::string const& what, std::vector<T> const& input, Ref<T> const& ref, Call<T> const& call, bool inPlace) {
+  int const maxLen = static_cast<int>(input.size());
   std::vector<int> offsets = {0, 4, 8, 12, 2};
   if (sizeof(T) == 2) offsets.push_back(1);
   for (int n = 1; n <= maxLen; ++n) {
@@ -94,20 +93,19 @@ std::vector<I> RandomInts(std::mt19937& rng, int n) {
 // ---- the checked double routine -------------------------------------------------------------
 
 TEST(ThresholdKernels, CheckedRoutineStatusesInTheirOrder) {
-  const Form<MkThreshold64fIFn> general[] = {
+  Form<MkThreshold64fIFn> const general[] = {
       {"w7", w7_mksThreshold_64f_I}, {"v8", v8_mksThreshold_64f_I}, {"p8", p8_mksThreshold_64f_I}};
-  const Form<MkThresholdLT64fIFn> lessThan[] = {{"w7", w7_mksThreshold_LT_64f_I},
+  Form<MkThresholdLT64fIFn> const lessThan[] = {{"w7", w7_mksThreshold_LT_64f_I},
                                                 {"v8", v8_mksThreshold_LT_64f_I},
                                                 {"p8", p8_mksThreshold_LT_64f_I},
                                                 {"entry", mksThreshold_LT_64f_I}};
-  for (const auto& f : general) {
+  for (auto const& f : general) {
     SCOPED_TRACE(f.name);
     double v[3] = {1, 5, 3};
     EXPECT_EQ(f.fn(nullptr, 0, 3.0, 1), mkStsNullPtrErr);
     EXPECT_EQ(f.fn(v, 0, 3.0, 1), mkStsSizeErr);
     EXPECT_EQ(f.fn(v, -1, 3.0, 0), mkStsSizeErr);
-    for (int relation : {1, 2, 3, 5, -1, 8})
-      EXPECT_EQ(f.fn(v, 3, 3.0, relation), mkStsBadArgErr) << relation;
+    for (int relation : {1, 2, 3, 5, -1, 8}) EXPECT_EQ(f.fn(v, 3, 3.0, relation), mkStsBadArgErr) << relation;
     EXPECT_EQ(v[0], 1.0);
     EXPECT_EQ(v[1], 5.0);
     EXPECT_EQ(v[2], 3.0);
@@ -118,7 +116,7 @@ TEST(ThresholdKernels, CheckedRoutineStatusesInTheirOrder) {
     EXPECT_EQ(f.fn(v, 3, 2.0, mkCmpLess), mkStsNoErr);
     EXPECT_EQ(v[0], 2.0);
   }
-  for (const auto& f : lessThan) {
+  for (auto const& f : lessThan) {
     SCOPED_TRACE(f.name);
     double v[2] = {-1, 4};
     EXPECT_EQ(f.fn(nullptr, 0, 1.0), mkStsNullPtrErr);
@@ -131,22 +129,22 @@ TEST(ThresholdKernels, CheckedRoutineStatusesInTheirOrder) {
 }
 
 TEST(ThresholdKernels, DoubleClipTurnsEqualBelowAndNaNElementsIntoTheLevel) {
-  const double level = 1e-10;
+  double const level = 1e-10;
   const std::vector<double> in = {0.0, -0.0, 5e-11, 1e-10, 2e-10, kNaN, -kInf, kInf, -1.0, 1e-12};
   const std::vector<double> lt = {level, level, level, level, 2e-10, level, level, kInf, level, level};
   // Above: an element stays only when below the level.
-  const double top = 3.0;
+  double const top = 3.0;
   const std::vector<double> gtIn = {1.0, 5.0, 3.0, kNaN, kInf, -kInf, -0.0, 0.0};
   const std::vector<double> gt = {1.0, top, top, top, top, -kInf, -0.0, 0.0};
-  const Form<MkThresholdLT64fIFn> lessThan[] = {{"w7", w7_mksThreshold_LT_64f_I},
+  Form<MkThresholdLT64fIFn> const lessThan[] = {{"w7", w7_mksThreshold_LT_64f_I},
                                                 {"v8", v8_mksThreshold_LT_64f_I},
                                                 {"p8", p8_mksThreshold_LT_64f_I},
                                                 {"entry", mksThreshold_LT_64f_I}};
-  const Form<MkThreshold64fIFn> general[] = {
+  Form<MkThreshold64fIFn> const general[] = {
       {"w7", w7_mksThreshold_64f_I}, {"v8", v8_mksThreshold_64f_I}, {"p8", p8_mksThreshold_64f_I}};
   for (int offset : {0, 8}) {
     for (int n = 1; n <= static_cast<int>(in.size()); ++n) {
-      for (const auto& f : lessThan) {
+      for (auto const& f : lessThan) {
         SCOPED_TRACE(testing::Message() << f.name << " n=" << n << " offset " << offset);
         Placed<double> v(std::vector<double>(in.begin(), in.begin() + n), offset);
         ASSERT_EQ(f.fn(v.data(), n, level), mkStsNoErr);
@@ -154,7 +152,7 @@ TEST(ThresholdKernels, DoubleClipTurnsEqualBelowAndNaNElementsIntoTheLevel) {
         EXPECT_TRUE(v.GuardsIntact());
       }
     }
-    for (const auto& f : general) {
+    for (auto const& f : general) {
       SCOPED_TRACE(testing::Message() << f.name << " offset " << offset);
       Placed<double> v(gtIn, offset);
       ASSERT_EQ(f.fn(v.data(), static_cast<int>(gtIn.size()), top, mkCmpGreater), mkStsNoErr);
@@ -179,7 +177,7 @@ TEST(ThresholdKernels, DoubleClipTurnsEqualBelowAndNaNElementsIntoTheLevel) {
 
 template <class F>
 struct RealCase {
-  const char* what;
+  char const* what;
   std::vector<F> in, out;
 };
 
@@ -202,7 +200,7 @@ template <class F>
 void RunRealRule(int rule, int form, const F* src, F* dst, int n);
 
 template <>
-void RunRealRule<mk32f>(int rule, int form, const mk32f* src, mk32f* dst, int n) {
+void RunRealRule<mk32f>(int rule, int form, mk32f const* src, mk32f* dst, int n) {
   MkThreshFlagFn<mk32f>* clip[] = {w7_ownmksThresh_32f, v8_ownmksThresh_32f, p8_ownmksThresh_32f};
   MkThreshValueFn<mk32f>* lt[] = {w7_ownmksThreshLTValue_32f, v8_ownmksThreshLTValue_32f, p8_ownmksThreshLTValue_32f};
   MkThreshValueFn<mk32f>* gt[] = {w7_ownmksThreshGTValue_32f, v8_ownmksThreshGTValue_32f, p8_ownmksThreshGTValue_32f};
@@ -212,20 +210,34 @@ void RunRealRule<mk32f>(int rule, int form, const mk32f* src, mk32f* dst, int n)
                                       p8_ownmksThreshold_LTAbs_32f};
   MkThreshAbsPtrFn<mk32f>* gtAbs[] = {w7_ownmksThreshold_GTAbs_32f, v8_ownmksThreshold_GTAbs_32f,
                                       p8_ownmksThreshold_GTAbs_32f};
-  const float two2 = 2.0f;
+  float const two2 = 2.0f;
   switch (rule) {
-    case 0: clip[form](1.0f, src, dst, n, 0); break;
-    case 1: clip[form](1.0f, src, dst, n, 1); break;
-    case 2: lt[form](src, dst, n, 0.0f, 100.0f); break;
-    case 3: gt[form](src, dst, n, 0.0f, 100.0f); break;
-    case 4: two[form](src, dst, n, -1.0f, -7.0f, 1.0f, 7.0f); break;
-    case 5: ltAbs[form](src, dst, n, &two2); break;
-    case 6: gtAbs[form](src, dst, n, &two2); break;
+    case 0:
+      clip[form](1.0f, src, dst, n, 0);
+      break;
+    case 1:
+      clip[form](1.0f, src, dst, n, 1);
+      break;
+    case 2:
+      lt[form](src, dst, n, 0.0f, 100.0f);
+      break;
+    case 3:
+      gt[form](src, dst, n, 0.0f, 100.0f);
+      break;
+    case 4:
+      two[form](src, dst, n, -1.0f, -7.0f, 1.0f, 7.0f);
+      break;
+    case 5:
+      ltAbs[form](src, dst, n, &two2);
+      break;
+    case 6:
+      gtAbs[form](src, dst, n, &two2);
+      break;
   }
 }
 
 template <>
-void RunRealRule<mk64f>(int rule, int form, const mk64f* src, mk64f* dst, int n) {
+void RunRealRule<mk64f>(int rule, int form, mk64f const* src, mk64f* dst, int n) {
   MkThreshFlagFn<mk64f>* clip[] = {w7_ownmksThresh_64f, v8_ownmksThresh_64f, p8_ownmksThresh_64f};
   MkThreshValueFn<mk64f>* lt[] = {w7_ownmksThreshLTValue_64f, v8_ownmksThreshLTValue_64f, p8_ownmksThreshLTValue_64f};
   MkThreshValueFn<mk64f>* gt[] = {w7_ownmksThreshGTValue_64f, v8_ownmksThreshGTValue_64f, p8_ownmksThreshGTValue_64f};
@@ -235,24 +247,38 @@ void RunRealRule<mk64f>(int rule, int form, const mk64f* src, mk64f* dst, int n)
                                       p8_ownmksThreshold_LTAbs_64f};
   MkThreshAbsPtrFn<mk64f>* gtAbs[] = {w7_ownmksThreshold_GTAbs_64f, v8_ownmksThreshold_GTAbs_64f,
                                       p8_ownmksThreshold_GTAbs_64f};
-  const double two2 = 2.0;
+  double const two2 = 2.0;
   switch (rule) {
-    case 0: clip[form](1.0, src, dst, n, 0); break;
-    case 1: clip[form](1.0, src, dst, n, 1); break;
-    case 2: lt[form](src, dst, n, 0.0, 100.0); break;
-    case 3: gt[form](src, dst, n, 0.0, 100.0); break;
-    case 4: two[form](src, dst, n, -1.0, -7.0, 1.0, 7.0); break;
-    case 5: ltAbs[form](src, dst, n, &two2); break;
-    case 6: gtAbs[form](src, dst, n, &two2); break;
+    case 0:
+      clip[form](1.0, src, dst, n, 0);
+      break;
+    case 1:
+      clip[form](1.0, src, dst, n, 1);
+      break;
+    case 2:
+      lt[form](src, dst, n, 0.0, 100.0);
+      break;
+    case 3:
+      gt[form](src, dst, n, 0.0, 100.0);
+      break;
+    case 4:
+      two[form](src, dst, n, -1.0, -7.0, 1.0, 7.0);
+      break;
+    case 5:
+      ltAbs[form](src, dst, n, &two2);
+      break;
+    case 6:
+      gtAbs[form](src, dst, n, &two2);
+      break;
   }
 }
 
 template <class F>
-void CheckRealRuleTable(const char* type) {
-  const auto table = RealRuleTable<F>();
+void CheckRealRuleTable(char const* type) {
+  auto const table = RealRuleTable<F>();
   for (int rule = 0; rule < static_cast<int>(table.size()); ++rule) {
-    const auto& c = table[rule];
-    const int n = static_cast<int>(c.in.size());
+    auto const& c = table[rule];
+    int const n = static_cast<int>(c.in.size());
     for (int offset : {0, 4, 8, 12}) {
       for (int form = 0; form < 3; ++form) {
         SCOPED_TRACE(testing::Message() << type << " " << c.what << " " << kFormNames[form] << " offset " << offset);
@@ -271,7 +297,7 @@ TEST(ThresholdKernels, RealRulesWithSignedZerosInfinitiesAndNaN) {
 
 TEST(ThresholdKernels, IntegerRules) {
   struct Case {
-    const char* what;
+    char const* what;
     std::vector<mk16s> in, out;
   };
   const Case cases[] = {
@@ -300,18 +326,32 @@ TEST(ThresholdKernels, IntegerRules) {
                                    p8_ownmksThreshLTValGTVal_32s};
   for (int form = 0; form < 3; ++form) {
     for (int rule = 0; rule < 7; ++rule) {
-      const Case& c = cases[rule];
+      Case const& c = cases[rule];
       SCOPED_TRACE(testing::Message() << c.what << " " << kFormNames[form]);
-      const int n = static_cast<int>(c.in.size());
+      int const n = static_cast<int>(c.in.size());
       std::vector<mk16s> out(n);
       switch (rule) {
-        case 0: clip[form](-5, c.in.data(), out.data(), n, 0); break;
-        case 1: clip[form](-5, c.in.data(), out.data(), n, 1); break;
-        case 2: lt[form](c.in.data(), out.data(), n, 0, 100); break;
-        case 3: gt[form](c.in.data(), out.data(), n, 0, 100); break;
-        case 4: two[form](c.in.data(), out.data(), n, -1, -7, 1, 7); break;
-        case 5: ltAbs[form](c.in.data(), out.data(), n, 2); break;
-        case 6: gtAbs[form](c.in.data(), out.data(), n, 2); break;
+        case 0:
+          clip[form](-5, c.in.data(), out.data(), n, 0);
+          break;
+        case 1:
+          clip[form](-5, c.in.data(), out.data(), n, 1);
+          break;
+        case 2:
+          lt[form](c.in.data(), out.data(), n, 0, 100);
+          break;
+        case 3:
+          gt[form](c.in.data(), out.data(), n, 0, 100);
+          break;
+        case 4:
+          two[form](c.in.data(), out.data(), n, -1, -7, 1, 7);
+          break;
+        case 5:
+          ltAbs[form](c.in.data(), out.data(), n, 2);
+          break;
+        case 6:
+          gtAbs[form](c.in.data(), out.data(), n, 2);
+          break;
       }
       EXPECT_EQ(out, c.out);
     }
@@ -420,8 +460,8 @@ TEST(ThresholdKernels, SixteenBitComplexComparesTheExactSquaredMagnitude) {
     mk16sc below[5], above[5];
     lt[form](in, below, 5, 32767, v);
     gt[form](in, above, 5, 32767, v);
-    const bool belowHit[] = {false, false, true, true, false};
-    const bool aboveHit[] = {true, false, false, false, true};
+    bool const belowHit[] = {false, false, true, true, false};
+    bool const aboveHit[] = {true, false, false, false, true};
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(below[i].re, belowHit[i] ? v.re : in[i].re) << i;
       EXPECT_EQ(below[i].im, belowHit[i] ? v.im : in[i].im) << i;
@@ -434,30 +474,39 @@ TEST(ThresholdKernels, SixteenBitComplexComparesTheExactSquaredMagnitude) {
 
 TEST(ThresholdKernels, RealKernelsMatchTheirReferencesAtEveryAlignment) {
   std::mt19937 rng(31);
-  const auto f32 = SpecialFloats<float>(rng, 37);
-  const auto f64 = SpecialFloats<double>(rng, 37);
-  const float l32 = 0.75f, v32 = -9.0f;
-  const double l64 = -0.5, v64 = 11.0;
+  auto const f32 = SpecialFloats<float>(rng, 37);
+  auto const f64 = SpecialFloats<double>(rng, 37);
+  float const l32 = 0.75f, v32 = -9.0f;
+  double const l64 = -0.5, v64 = 11.0;
   for (int flag : {0, 1, 7}) {
     MkThreshFlagFn<mk32f>* c32[] = {w7_ownmksThresh_32f, v8_ownmksThresh_32f, p8_ownmksThresh_32f};
     MkThreshFlagIFn<mk32f>* c32I[] = {w7_ownmksThresh_32f_I, v8_ownmksThresh_32f_I, p8_ownmksThresh_32f_I};
     MkThreshFlagFn<mk64f>* c64[] = {w7_ownmksThresh_64f, v8_ownmksThresh_64f, p8_ownmksThresh_64f};
     MkThreshFlagIFn<mk64f>* c64I[] = {w7_ownmksThresh_64f_I, v8_ownmksThresh_64f_I, p8_ownmksThresh_64f_I};
     const std::string tag = "flag " + std::to_string(flag);
-    Ref<float> r32 = [&](const float* s, float* d, int n) { ref_mksThresh(l32, s, d, n, flag); };
-    Ref<double> r64 = [&](const double* s, double* d, int n) { ref_mksThresh(l64, s, d, n, flag); };
-    Sweep<float>("Thresh_32f " + tag, f32, r32, [&](int k, const float* s, float* d, int n) { c32[k](l32, s, d, n, flag); }, false);
-    Sweep<float>("Thresh_32f_I " + tag, f32, r32, [&](int k, const float*, float* d, int n) { c32I[k](l32, d, n, flag); }, true);
-    Sweep<double>("Thresh_64f " + tag, f64, r64, [&](int k, const double* s, double* d, int n) { c64[k](l64, s, d, n, flag); }, false);
-    Sweep<double>("Thresh_64f_I " + tag, f64, r64, [&](int k, const double*, double* d, int n) { c64I[k](l64, d, n, flag); }, true);
+    Ref<float> r32 = [&](float const* s, float* d, int n) { ref_mksThresh(l32, s, d, n, flag); };
+    Ref<double> r64 = [&](double const* s, double* d, int n) { ref_mksThresh(l64, s, d, n, flag); };
+    Sweep<float>(
+        "Thresh_32f " + tag, f32, r32, [&](int k, float const* s, float* d, int n) { c32[k](l32, s, d, n, flag); },
+        false);
+    Sweep<float>(
+        "Thresh_32f_I " + tag, f32, r32, [&](int k, float const*, float* d, int n) { c32I[k](l32, d, n, flag); }, true);
+    Sweep<double>(
+        "Thresh_64f " + tag, f64, r64, [&](int k, double const* s, double* d, int n) { c64[k](l64, s, d, n, flag); },
+        false);
+    Sweep<double>(
+        "Thresh_64f_I " + tag, f64, r64, [&](int k, double const*, double* d, int n) { c64I[k](l64, d, n, flag); },
+        true);
   }
   {
     MkThreshValueFn<mk32f>* lt[] = {w7_ownmksThreshLTValue_32f, v8_ownmksThreshLTValue_32f, p8_ownmksThreshLTValue_32f};
     MkThreshValueFn<mk32f>* gt[] = {w7_ownmksThreshGTValue_32f, v8_ownmksThreshGTValue_32f, p8_ownmksThreshGTValue_32f};
-    Sweep<float>("LTValue_32f", f32, [&](const float* s, float* d, int n) { ref_mksThreshLTValue(s, d, n, l32, v32); },
-                 [&](int k, const float* s, float* d, int n) { lt[k](s, d, n, l32, v32); }, false);
-    Sweep<float>("GTValue_32f", f32, [&](const float* s, float* d, int n) { ref_mksThreshGTValue(s, d, n, l32, v32); },
-                 [&](int k, const float* s, float* d, int n) { gt[k](s, d, n, l32, v32); }, false);
+    Sweep<float>(
+        "LTValue_32f", f32, [&](float const* s, float* d, int n) { ref_mksThreshLTValue(s, d, n, l32, v32); },
+        [&](int k, float const* s, float* d, int n) { lt[k](s, d, n, l32, v32); }, false);
+    Sweep<float>(
+        "GTValue_32f", f32, [&](float const* s, float* d, int n) { ref_mksThreshGTValue(s, d, n, l32, v32); },
+        [&](int k, float const* s, float* d, int n) { gt[k](s, d, n, l32, v32); }, false);
   }
   {
     MkThreshValueFn<mk64f>* lt[] = {w7_ownmksThreshLTValue_64f, v8_ownmksThreshLTValue_64f, p8_ownmksThreshLTValue_64f};
@@ -466,12 +515,16 @@ TEST(ThresholdKernels, RealKernelsMatchTheirReferencesAtEveryAlignment) {
                                       p8_ownmksThreshLTValue_64f_I};
     MkThreshValueIFn<mk64f>* gtI[] = {w7_ownmksThreshGTValue_64f_I, v8_ownmksThreshGTValue_64f_I,
                                       p8_ownmksThreshGTValue_64f_I};
-    Ref<double> rlt = [&](const double* s, double* d, int n) { ref_mksThreshLTValue(s, d, n, l64, v64); };
-    Ref<double> rgt = [&](const double* s, double* d, int n) { ref_mksThreshGTValue(s, d, n, l64, v64); };
-    Sweep<double>("LTValue_64f", f64, rlt, [&](int k, const double* s, double* d, int n) { lt[k](s, d, n, l64, v64); }, false);
-    Sweep<double>("GTValue_64f", f64, rgt, [&](int k, const double* s, double* d, int n) { gt[k](s, d, n, l64, v64); }, false);
-    Sweep<double>("LTValue_64f_I", f64, rlt, [&](int k, const double*, double* d, int n) { ltI[k](d, n, l64, v64); }, true);
-    Sweep<double>("GTValue_64f_I", f64, rgt, [&](int k, const double*, double* d, int n) { gtI[k](d, n, l64, v64); }, true);
+    Ref<double> rlt = [&](double const* s, double* d, int n) { ref_mksThreshLTValue(s, d, n, l64, v64); };
+    Ref<double> rgt = [&](double const* s, double* d, int n) { ref_mksThreshGTValue(s, d, n, l64, v64); };
+    Sweep<double>(
+        "LTValue_64f", f64, rlt, [&](int k, double const* s, double* d, int n) { lt[k](s, d, n, l64, v64); }, false);
+    Sweep<double>(
+        "GTValue_64f", f64, rgt, [&](int k, double const* s, double* d, int n) { gt[k](s, d, n, l64, v64); }, false);
+    Sweep<double>(
+        "LTValue_64f_I", f64, rlt, [&](int k, double const*, double* d, int n) { ltI[k](d, n, l64, v64); }, true);
+    Sweep<double>(
+        "GTValue_64f_I", f64, rgt, [&](int k, double const*, double* d, int n) { gtI[k](d, n, l64, v64); }, true);
   }
   {
     MkThreshTwoFn<mk32f>* t32[] = {w7_ownmksThreshGTValLTVal_32f, v8_ownmksThreshGTValLTVal_32f,
@@ -482,12 +535,20 @@ TEST(ThresholdKernels, RealKernelsMatchTheirReferencesAtEveryAlignment) {
                                    p8_ownmksThreshGTValLTVal_64f};
     MkThreshTwoIFn<mk64f>* t64I[] = {w7_ownmksThreshGTValLTVal_64f_I, v8_ownmksThreshGTValLTVal_64f_I,
                                      p8_ownmksThreshGTValLTVal_64f_I};
-    Ref<float> r32 = [](const float* s, float* d, int n) { ref_mksThreshTwoSided(s, d, n, -1.0f, -3.0f, 1.5f, 3.0f); };
-    Ref<double> r64 = [](const double* s, double* d, int n) { ref_mksThreshTwoSided(s, d, n, -1.0, -3.0, 1.5, 3.0); };
-    Sweep<float>("GTValLTVal_32f", f32, r32, [&](int k, const float* s, float* d, int n) { t32[k](s, d, n, -1.0f, -3.0f, 1.5f, 3.0f); }, false);
-    Sweep<float>("GTValLTVal_32f_I", f32, r32, [&](int k, const float*, float* d, int n) { t32I[k](d, n, -1.0f, -3.0f, 1.5f, 3.0f); }, true);
-    Sweep<double>("GTValLTVal_64f", f64, r64, [&](int k, const double* s, double* d, int n) { t64[k](s, d, n, -1.0, -3.0, 1.5, 3.0); }, false);
-    Sweep<double>("GTValLTVal_64f_I", f64, r64, [&](int k, const double*, double* d, int n) { t64I[k](d, n, -1.0, -3.0, 1.5, 3.0); }, true);
+    Ref<float> r32 = [](float const* s, float* d, int n) { ref_mksThreshTwoSided(s, d, n, -1.0f, -3.0f, 1.5f, 3.0f); };
+    Ref<double> r64 = [](double const* s, double* d, int n) { ref_mksThreshTwoSided(s, d, n, -1.0, -3.0, 1.5, 3.0); };
+    Sweep<float>(
+        "GTValLTVal_32f", f32, r32,
+        [&](int k, float const* s, float* d, int n) { t32[k](s, d, n, -1.0f, -3.0f, 1.5f, 3.0f); }, false);
+    Sweep<float>(
+        "GTValLTVal_32f_I", f32, r32,
+        [&](int k, float const*, float* d, int n) { t32I[k](d, n, -1.0f, -3.0f, 1.5f, 3.0f); }, true);
+    Sweep<double>(
+        "GTValLTVal_64f", f64, r64,
+        [&](int k, double const* s, double* d, int n) { t64[k](s, d, n, -1.0, -3.0, 1.5, 3.0); }, false);
+    Sweep<double>(
+        "GTValLTVal_64f_I", f64, r64,
+        [&](int k, double const*, double* d, int n) { t64I[k](d, n, -1.0, -3.0, 1.5, 3.0); }, true);
   }
   {
     MkThreshAbsPtrFn<mk32f>* lt32[] = {w7_ownmksThreshold_LTAbs_32f, v8_ownmksThreshold_LTAbs_32f,
@@ -498,45 +559,54 @@ TEST(ThresholdKernels, RealKernelsMatchTheirReferencesAtEveryAlignment) {
                                        p8_ownmksThreshold_LTAbs_64f};
     MkThreshAbsPtrFn<mk64f>* gt64[] = {w7_ownmksThreshold_GTAbs_64f, v8_ownmksThreshold_GTAbs_64f,
                                        p8_ownmksThreshold_GTAbs_64f};
-    const float a32 = 1.5f;
-    const double a64 = 2.0;
-    Sweep<float>("LTAbs_32f", f32, [&](const float* s, float* d, int n) { ref_mksThresholdLTAbs(s, d, n, a32); },
-                 [&](int k, const float* s, float* d, int n) { lt32[k](s, d, n, &a32); }, false);
-    Sweep<float>("GTAbs_32f", f32, [&](const float* s, float* d, int n) { ref_mksThresholdGTAbs(s, d, n, a32); },
-                 [&](int k, const float* s, float* d, int n) { gt32[k](s, d, n, &a32); }, false);
-    Sweep<double>("LTAbs_64f", f64, [&](const double* s, double* d, int n) { ref_mksThresholdLTAbs(s, d, n, a64); },
-                  [&](int k, const double* s, double* d, int n) { lt64[k](s, d, n, &a64); }, false);
-    Sweep<double>("GTAbs_64f", f64, [&](const double* s, double* d, int n) { ref_mksThresholdGTAbs(s, d, n, a64); },
-                  [&](int k, const double* s, double* d, int n) { gt64[k](s, d, n, &a64); }, false);
+    float const a32 = 1.5f;
+    double const a64 = 2.0;
+    Sweep<float>(
+        "LTAbs_32f", f32, [&](float const* s, float* d, int n) { ref_mksThresholdLTAbs(s, d, n, a32); },
+        [&](int k, float const* s, float* d, int n) { lt32[k](s, d, n, &a32); }, false);
+    Sweep<float>(
+        "GTAbs_32f", f32, [&](float const* s, float* d, int n) { ref_mksThresholdGTAbs(s, d, n, a32); },
+        [&](int k, float const* s, float* d, int n) { gt32[k](s, d, n, &a32); }, false);
+    Sweep<double>(
+        "LTAbs_64f", f64, [&](double const* s, double* d, int n) { ref_mksThresholdLTAbs(s, d, n, a64); },
+        [&](int k, double const* s, double* d, int n) { lt64[k](s, d, n, &a64); }, false);
+    Sweep<double>(
+        "GTAbs_64f", f64, [&](double const* s, double* d, int n) { ref_mksThresholdGTAbs(s, d, n, a64); },
+        [&](int k, double const* s, double* d, int n) { gt64[k](s, d, n, &a64); }, false);
   }
 }
 
 TEST(ThresholdKernels, IntegerKernelsMatchTheirReferencesAtEveryAlignment) {
   std::mt19937 rng(37);
-  const auto i16 = RandomInts<mk16s>(rng, 37);
-  const auto i32 = RandomInts<mk32s>(rng, 37);
+  auto const i16 = RandomInts<mk16s>(rng, 37);
+  auto const i32 = RandomInts<mk32s>(rng, 37);
   for (int flag : {0, 1}) {
     MkThreshFlagFn<mk16s>* c16[] = {w7_ownmksThresh_16s, v8_ownmksThresh_16s, p8_ownmksThresh_16s};
-    Sweep<mk16s>("Thresh_16s", i16, [&](const mk16s* s, mk16s* d, int n) { ref_mksThresh<mk16s>(-3, s, d, n, flag); },
-                 [&](int k, const mk16s* s, mk16s* d, int n) { c16[k](-3, s, d, n, flag); }, false);
+    Sweep<mk16s>(
+        "Thresh_16s", i16, [&](mk16s const* s, mk16s* d, int n) { ref_mksThresh<mk16s>(-3, s, d, n, flag); },
+        [&](int k, mk16s const* s, mk16s* d, int n) { c16[k](-3, s, d, n, flag); }, false);
     MkThreshRelFn<mk32s>* r32[] = {w7_ownmksThreshold_LT_32s, v8_ownmksThreshold_LT_32s, p8_ownmksThreshold_LT_32s};
     MkThreshRelFn<mk32s>* g32[] = {w7_ownmksThreshold_GT_32s, v8_ownmksThreshold_GT_32s, p8_ownmksThreshold_GT_32s};
     MkThreshRelIFn<mk32s>* r32I[] = {w7_ownmksThreshold_LT_32s_I, v8_ownmksThreshold_LT_32s_I,
                                      p8_ownmksThreshold_LT_32s_I};
     MkThreshRelIFn<mk32s>* g32I[] = {w7_ownmksThreshold_GT_32s_I, v8_ownmksThreshold_GT_32s_I,
                                      p8_ownmksThreshold_GT_32s_I};
-    Ref<mk32s> ref = [&](const mk32s* s, mk32s* d, int n) { ref_mksThresh<mk32s>(4, s, d, n, flag); };
+    Ref<mk32s> ref = [&](mk32s const* s, mk32s* d, int n) { ref_mksThresh<mk32s>(4, s, d, n, flag); };
     auto& fn = flag ? g32 : r32;
     auto& fnI = flag ? g32I : r32I;
-    Sweep<mk32s>("Threshold_32s", i32, ref, [&](int k, const mk32s* s, mk32s* d, int n) { fn[k](s, d, n, 4); }, false);
-    Sweep<mk32s>("Threshold_32s_I", i32, ref, [&](int k, const mk32s*, mk32s* d, int n) { fnI[k](d, n, 4); }, true);
+    Sweep<mk32s>(
+        "Threshold_32s", i32, ref, [&](int k, mk32s const* s, mk32s* d, int n) { fn[k](s, d, n, 4); }, false);
+    Sweep<mk32s>(
+        "Threshold_32s_I", i32, ref, [&](int k, mk32s const*, mk32s* d, int n) { fnI[k](d, n, 4); }, true);
   }
   MkThreshValueFn<mk16s>* lt[] = {w7_ownmksThreshLTValue_16s, v8_ownmksThreshLTValue_16s, p8_ownmksThreshLTValue_16s};
   MkThreshValueFn<mk16s>* gt[] = {w7_ownmksThreshGTValue_16s, v8_ownmksThreshGTValue_16s, p8_ownmksThreshGTValue_16s};
-  Sweep<mk16s>("LTValue_16s", i16, [](const mk16s* s, mk16s* d, int n) { ref_mksThreshLTValue<mk16s>(s, d, n, 2, 99); },
-               [&](int k, const mk16s* s, mk16s* d, int n) { lt[k](s, d, n, 2, 99); }, false);
-  Sweep<mk16s>("GTValue_16s", i16, [](const mk16s* s, mk16s* d, int n) { ref_mksThreshGTValue<mk16s>(s, d, n, 2, 99); },
-               [&](int k, const mk16s* s, mk16s* d, int n) { gt[k](s, d, n, 2, 99); }, false);
+  Sweep<mk16s>(
+      "LTValue_16s", i16, [](mk16s const* s, mk16s* d, int n) { ref_mksThreshLTValue<mk16s>(s, d, n, 2, 99); },
+      [&](int k, mk16s const* s, mk16s* d, int n) { lt[k](s, d, n, 2, 99); }, false);
+  Sweep<mk16s>(
+      "GTValue_16s", i16, [](mk16s const* s, mk16s* d, int n) { ref_mksThreshGTValue<mk16s>(s, d, n, 2, 99); },
+      [&](int k, mk16s const* s, mk16s* d, int n) { gt[k](s, d, n, 2, 99); }, false);
   MkThreshTwoFn<mk16s>* t16[] = {w7_ownmksThreshGTValLTVal_16s, v8_ownmksThreshGTValLTVal_16s,
                                  p8_ownmksThreshGTValLTVal_16s};
   MkThreshTwoIFn<mk16s>* t16I[] = {w7_ownmksThreshGTValLTVal_16s_I, v8_ownmksThreshGTValLTVal_16s_I,
@@ -545,27 +615,41 @@ TEST(ThresholdKernels, IntegerKernelsMatchTheirReferencesAtEveryAlignment) {
                                  p8_ownmksThreshLTValGTVal_32s};
   MkThreshTwoIFn<mk32s>* t32I[] = {w7_ownmksThreshLTValGTVal_32s_I, v8_ownmksThreshLTValGTVal_32s_I,
                                    p8_ownmksThreshLTValGTVal_32s_I};
-  Ref<mk16s> r16 = [](const mk16s* s, mk16s* d, int n) { ref_mksThreshTwoSided<mk16s>(s, d, n, -2, -50, 3, 50); };
-  Ref<mk32s> r32 = [](const mk32s* s, mk32s* d, int n) { ref_mksThreshTwoSided<mk32s>(s, d, n, -2, -50, 3, 50); };
-  Sweep<mk16s>("GTValLTVal_16s", i16, r16, [&](int k, const mk16s* s, mk16s* d, int n) { t16[k](s, d, n, -2, -50, 3, 50); }, false);
-  Sweep<mk16s>("GTValLTVal_16s_I", i16, r16, [&](int k, const mk16s*, mk16s* d, int n) { t16I[k](d, n, -2, -50, 3, 50); }, true);
-  Sweep<mk32s>("LTValGTVal_32s", i32, r32, [&](int k, const mk32s* s, mk32s* d, int n) { t32[k](s, d, n, -2, -50, 3, 50); }, false);
-  Sweep<mk32s>("LTValGTVal_32s_I", i32, r32, [&](int k, const mk32s*, mk32s* d, int n) { t32I[k](d, n, -2, -50, 3, 50); }, true);
-  MkThreshAbsFn<mk16s>* la16[] = {w7_ownmksThreshold_LTAbs_16s, v8_ownmksThreshold_LTAbs_16s, p8_ownmksThreshold_LTAbs_16s};
-  MkThreshAbsFn<mk16s>* ga16[] = {w7_ownmksThreshold_GTAbs_16s, v8_ownmksThreshold_GTAbs_16s, p8_ownmksThreshold_GTAbs_16s};
-  MkThreshAbsFn<mk32s>* la32[] = {w7_ownmksThreshold_LTAbs_32s, v8_ownmksThreshold_LTAbs_32s, p8_ownmksThreshold_LTAbs_32s};
-  MkThreshAbsFn<mk32s>* ga32[] = {w7_ownmksThreshold_GTAbs_32s, v8_ownmksThreshold_GTAbs_32s, p8_ownmksThreshold_GTAbs_32s};
+  Ref<mk16s> r16 = [](mk16s const* s, mk16s* d, int n) { ref_mksThreshTwoSided<mk16s>(s, d, n, -2, -50, 3, 50); };
+  Ref<mk32s> r32 = [](mk32s const* s, mk32s* d, int n) { ref_mksThreshTwoSided<mk32s>(s, d, n, -2, -50, 3, 50); };
+  Sweep<mk16s>(
+      "GTValLTVal_16s", i16, r16, [&](int k, mk16s const* s, mk16s* d, int n) { t16[k](s, d, n, -2, -50, 3, 50); },
+      false);
+  Sweep<mk16s>(
+      "GTValLTVal_16s_I", i16, r16, [&](int k, mk16s const*, mk16s* d, int n) { t16I[k](d, n, -2, -50, 3, 50); }, true);
+  Sweep<mk32s>(
+      "LTValGTVal_32s", i32, r32, [&](int k, mk32s const* s, mk32s* d, int n) { t32[k](s, d, n, -2, -50, 3, 50); },
+      false);
+  Sweep<mk32s>(
+      "LTValGTVal_32s_I", i32, r32, [&](int k, mk32s const*, mk32s* d, int n) { t32I[k](d, n, -2, -50, 3, 50); }, true);
+  MkThreshAbsFn<mk16s>* la16[] = {w7_ownmksThreshold_LTAbs_16s, v8_ownmksThreshold_LTAbs_16s,
+                                  p8_ownmksThreshold_LTAbs_16s};
+  MkThreshAbsFn<mk16s>* ga16[] = {w7_ownmksThreshold_GTAbs_16s, v8_ownmksThreshold_GTAbs_16s,
+                                  p8_ownmksThreshold_GTAbs_16s};
+  MkThreshAbsFn<mk32s>* la32[] = {w7_ownmksThreshold_LTAbs_32s, v8_ownmksThreshold_LTAbs_32s,
+                                  p8_ownmksThreshold_LTAbs_32s};
+  MkThreshAbsFn<mk32s>* ga32[] = {w7_ownmksThreshold_GTAbs_32s, v8_ownmksThreshold_GTAbs_32s,
+                                  p8_ownmksThreshold_GTAbs_32s};
   for (int level : {4, 20000}) {
     const std::string tag = " level " + std::to_string(level);
     const mk16s l16 = static_cast<mk16s>(level);
-    Sweep<mk16s>("LTAbs_16s" + tag, i16, [&](const mk16s* s, mk16s* d, int n) { ref_mksThresholdLTAbs(s, d, n, l16); },
-                 [&](int k, const mk16s* s, mk16s* d, int n) { la16[k](s, d, n, l16); }, false);
-    Sweep<mk16s>("GTAbs_16s" + tag, i16, [&](const mk16s* s, mk16s* d, int n) { ref_mksThresholdGTAbs(s, d, n, l16); },
-                 [&](int k, const mk16s* s, mk16s* d, int n) { ga16[k](s, d, n, l16); }, false);
-    Sweep<mk32s>("LTAbs_32s" + tag, i32, [&](const mk32s* s, mk32s* d, int n) { ref_mksThresholdLTAbs(s, d, n, level); },
-                 [&](int k, const mk32s* s, mk32s* d, int n) { la32[k](s, d, n, level); }, false);
-    Sweep<mk32s>("GTAbs_32s" + tag, i32, [&](const mk32s* s, mk32s* d, int n) { ref_mksThresholdGTAbs(s, d, n, level); },
-                 [&](int k, const mk32s* s, mk32s* d, int n) { ga32[k](s, d, n, level); }, false);
+    Sweep<mk16s>(
+        "LTAbs_16s" + tag, i16, [&](mk16s const* s, mk16s* d, int n) { ref_mksThresholdLTAbs(s, d, n, l16); },
+        [&](int k, mk16s const* s, mk16s* d, int n) { la16[k](s, d, n, l16); }, false);
+    Sweep<mk16s>(
+        "GTAbs_16s" + tag, i16, [&](mk16s const* s, mk16s* d, int n) { ref_mksThresholdGTAbs(s, d, n, l16); },
+        [&](int k, mk16s const* s, mk16s* d, int n) { ga16[k](s, d, n, l16); }, false);
+    Sweep<mk32s>(
+        "LTAbs_32s" + tag, i32, [&](mk32s const* s, mk32s* d, int n) { ref_mksThresholdLTAbs(s, d, n, level); },
+        [&](int k, mk32s const* s, mk32s* d, int n) { la32[k](s, d, n, level); }, false);
+    Sweep<mk32s>(
+        "GTAbs_32s" + tag, i32, [&](mk32s const* s, mk32s* d, int n) { ref_mksThresholdGTAbs(s, d, n, level); },
+        [&](int k, mk32s const* s, mk32s* d, int n) { ga32[k](s, d, n, level); }, false);
   }
 }
 
@@ -593,21 +677,30 @@ TEST(ThresholdKernels, ComplexKernelsMatchTheirReferencesAtEveryAlignment) {
   c16[4] = {32767, -32768};
   for (int flag : {0, 1}) {
     const std::string tag = flag ? " above" : " below";
-    MkThreshFlagFn<mk64fc, mk64f>* k64[] = {w7_ownmksThresh_64fc_ASM, v8_ownmksThresh_64fc_ASM, p8_ownmksThresh_64fc_ASM};
+    MkThreshFlagFn<mk64fc, mk64f>* k64[] = {w7_ownmksThresh_64fc_ASM, v8_ownmksThresh_64fc_ASM,
+                                            p8_ownmksThresh_64fc_ASM};
     MkThreshFlagFn<mk32fc, mk32f>* k32[] = {w7_ownmksThresh_32fcA6, v8_ownmksThresh_32fcA6, p8_ownmksThresh_32fcA6};
     MkThreshFlagIFn<mk32fc, mk32f>* k32I[] = {w7_ownmksThresh_32fc_IA6, v8_ownmksThresh_32fc_IA6,
                                               p8_ownmksThresh_32fc_IA6};
-    MkThreshFlagFn<mk16sc, mk16s>* k16[] = {w7_ownmksThresh_16sc_ASM, v8_ownmksThresh_16sc_ASM, p8_ownmksThresh_16sc_ASM};
-    Ref<mk32fc> r32 = [&](const mk32fc* s, mk32fc* d, int n) { ref_mksThresh_32fc(3.5f, s, d, n, flag); };
-    Sweep<mk64fc>("Thresh_64fc" + tag, c64, [&](const mk64fc* s, mk64fc* d, int n) { ref_mksThresh_64fc(3.5, s, d, n, flag); },
-                  [&](int k, const mk64fc* s, mk64fc* d, int n) { k64[k](3.5, s, d, n, flag); }, false);
-    Sweep<mk32fc>("Thresh_32fc" + tag, c32, r32, [&](int k, const mk32fc* s, mk32fc* d, int n) { k32[k](3.5f, s, d, n, flag); }, false);
-    Sweep<mk32fc>("Thresh_32fc_I" + tag, c32, r32, [&](int k, const mk32fc*, mk32fc* d, int n) { k32I[k](3.5f, d, n, flag); }, true);
+    MkThreshFlagFn<mk16sc, mk16s>* k16[] = {w7_ownmksThresh_16sc_ASM, v8_ownmksThresh_16sc_ASM,
+                                            p8_ownmksThresh_16sc_ASM};
+    Ref<mk32fc> r32 = [&](mk32fc const* s, mk32fc* d, int n) { ref_mksThresh_32fc(3.5f, s, d, n, flag); };
+    Sweep<mk64fc>(
+        "Thresh_64fc" + tag, c64, [&](mk64fc const* s, mk64fc* d, int n) { ref_mksThresh_64fc(3.5, s, d, n, flag); },
+        [&](int k, mk64fc const* s, mk64fc* d, int n) { k64[k](3.5, s, d, n, flag); }, false);
+    Sweep<mk32fc>(
+        "Thresh_32fc" + tag, c32, r32, [&](int k, mk32fc const* s, mk32fc* d, int n) { k32[k](3.5f, s, d, n, flag); },
+        false);
+    Sweep<mk32fc>(
+        "Thresh_32fc_I" + tag, c32, r32, [&](int k, mk32fc const*, mk32fc* d, int n) { k32I[k](3.5f, d, n, flag); },
+        true);
     for (mk16s level : {5, 32767}) {
-      Sweep<mk16sc>("Thresh_16sc" + tag, c16, [&](const mk16sc* s, mk16sc* d, int n) { ref_mksThresh_16sc(level, s, d, n, flag); },
-                    [&](int k, const mk16sc* s, mk16sc* d, int n) { k16[k](level, s, d, n, flag); }, false);
+      Sweep<mk16sc>(
+          "Thresh_16sc" + tag, c16,
+          [&](mk16sc const* s, mk16sc* d, int n) { ref_mksThresh_16sc(level, s, d, n, flag); },
+          [&](int k, mk16sc const* s, mk16sc* d, int n) { k16[k](level, s, d, n, flag); }, false);
     }
-    const bool above = flag != 0;
+    bool const above = flag != 0;
     MkThreshValueFn<mk64fc, mk64f>* v64[2][3] = {
         {w7_ownmksThreshLTValue_64fc, v8_ownmksThreshLTValue_64fc, p8_ownmksThreshLTValue_64fc},
         {w7_ownmksThreshGTValue_64fc, v8_ownmksThreshGTValue_64fc, p8_ownmksThreshGTValue_64fc}};
@@ -623,18 +716,26 @@ TEST(ThresholdKernels, ComplexKernelsMatchTheirReferencesAtEveryAlignment) {
     const mk64fc val64 = {-1.25, 8};
     const mk32fc val32 = {4, -0.0f};
     const mk16sc val16 = {-3, 300};
-    Ref<mk64fc> rv64 = [&](const mk64fc* s, mk64fc* d, int n) { ref_mksThreshValue_64fc(s, d, n, 3.5, val64, above); };
-    Sweep<mk64fc>("Value_64fc" + tag, c64, rv64, [&](int k, const mk64fc* s, mk64fc* d, int n) { v64[flag][k](s, d, n, 3.5, val64); }, false);
-    Sweep<mk64fc>("Value_64fc_I" + tag, c64, rv64, [&](int k, const mk64fc*, mk64fc* d, int n) { v64I[flag][k](d, n, 3.5, val64); }, true);
-    Sweep<mk32fc>("Value_32fc" + tag, c32, [&](const mk32fc* s, mk32fc* d, int n) { ref_mksThreshValue_32fc(s, d, n, 3.5f, val32, above); },
-                  [&](int k, const mk32fc* s, mk32fc* d, int n) { v32[flag][k](s, d, n, 3.5f, val32); }, false);
-    Sweep<mk16sc>("Value_16sc" + tag, c16, [&](const mk16sc* s, mk16sc* d, int n) { ref_mksThreshValue_16sc(s, d, n, 6, val16, above); },
-                  [&](int k, const mk16sc* s, mk16sc* d, int n) { v16[flag][k](s, d, n, 6, val16); }, false);
+    Ref<mk64fc> rv64 = [&](mk64fc const* s, mk64fc* d, int n) { ref_mksThreshValue_64fc(s, d, n, 3.5, val64, above); };
+    Sweep<mk64fc>(
+        "Value_64fc" + tag, c64, rv64,
+        [&](int k, mk64fc const* s, mk64fc* d, int n) { v64[flag][k](s, d, n, 3.5, val64); }, false);
+    Sweep<mk64fc>(
+        "Value_64fc_I" + tag, c64, rv64,
+        [&](int k, mk64fc const*, mk64fc* d, int n) { v64I[flag][k](d, n, 3.5, val64); }, true);
+    Sweep<mk32fc>(
+        "Value_32fc" + tag, c32,
+        [&](mk32fc const* s, mk32fc* d, int n) { ref_mksThreshValue_32fc(s, d, n, 3.5f, val32, above); },
+        [&](int k, mk32fc const* s, mk32fc* d, int n) { v32[flag][k](s, d, n, 3.5f, val32); }, false);
+    Sweep<mk16sc>(
+        "Value_16sc" + tag, c16,
+        [&](mk16sc const* s, mk16sc* d, int n) { ref_mksThreshValue_16sc(s, d, n, 6, val16, above); },
+        [&](int k, mk16sc const* s, mk16sc* d, int n) { v16[flag][k](s, d, n, 6, val16); }, false);
   }
 }
 
 TEST(ThresholdKernels, EntryFollowsTheIndex) {
-  const int saved = mkJumpIndexForMergedLibs;
+  int const saved = mkJumpIndexForMergedLibs;
   for (int index = 0; index < 4; ++index) {
     mkJumpIndexForMergedLibs = index;
     double v[3] = {kNaN, 0.0, 5.0};

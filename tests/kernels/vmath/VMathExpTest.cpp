@@ -30,11 +30,11 @@ class VMathExp : public mktest::FormTest {};
 template <class Check>
 void atBothPositions(MkUnary32fFn* exp, float x, Check check) {
   float alone;
-  const int st1 = exp(&x, &alone, 1);
+  int const st1 = exp(&x, &alone, 1);
   check(st1, alone);
   std::vector<float> v(16, 0.5f), out(16);
   v[5] = x;
-  const int st = exp(v.data(), out.data(), 16);
+  int const st = exp(v.data(), out.data(), 16);
   check(st, out[5]);
   for (int i = 0; i < 16; ++i) {
     if (i != 5) {
@@ -52,7 +52,7 @@ TEST_P(VMathExp, ZeroInfinitiesAndNaNsGiveNoStatus) {
       {0xFF800000u, 0x00000000u}, {0x7FC12345u, 0x7FC12345u}, {0x7F800001u, 0x7FC00001u},
       {0xFFA00000u, 0xFFE00000u}, {0x00000001u, 0x3F800000u}, {0x80000001u, 0x3F800000u},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     atBothPositions(exp, f(c.x), [&](int st, float r) {
       EXPECT_EQ(st, mkStsNoErr) << std::hex << c.x;
       EXPECT_EQ(bitsOf(r), c.expected) << std::hex << c.x;
@@ -71,25 +71,25 @@ TEST_P(VMathExp, ThresholdsToTheBit) {
     std::uint32_t expected;  // 1 = accurate to an ulp instead of fixed bits
     std::uint32_t flag;      // raised flag when the caller's MXCSR needs no change
   } cases[] = {
-      {0x42B17218u, mkStsOverflow, 0x7F800000u, kOverflowFlag},   // 88.72283935546875
+      {0x42B17218u, mkStsOverflow, 0x7F800000u, kOverflowFlag},  // 88.72283935546875
       {0x7F7FFFFFu, mkStsOverflow, 0x7F800000u, kOverflowFlag},
-      {0x42B17217u, mkStsNoErr, 1, 0},                            // ~3.40282e38
-      {0x42B17000u, mkStsNoErr, 1, 0},                            // 88.72: split scaling
-      {0x42B170B5u, mkStsNoErr, 1, 0},                            // 88.72013092041016
+      {0x42B17217u, mkStsNoErr, 1, 0},  // ~3.40282e38
+      {0x42B17000u, mkStsNoErr, 1, 0},  // 88.72: split scaling
+      {0x42B170B5u, mkStsNoErr, 1, 0},  // 88.72013092041016
       {0x42B170B4u, mkStsNoErr, 1, 0},
-      {0x42AEAC50u, mkStsNoErr, 1, 0},                            // +LIMIT
+      {0x42AEAC50u, mkStsNoErr, 1, 0},  // +LIMIT
       {0x42AEAC4Fu, mkStsNoErr, 1, 0},
-      {0xC2AEAC4Fu, mkStsNoErr, 0x00800026u, 0},                  // above -LIMIT: normal
-      {0xC2AEAC50u, mkStsUnderflow, 0x007FFFE6u, kUnderflowFlag}, // -LIMIT: reported
-      {0xC2AF0000u, mkStsUnderflow, 1, kUnderflowFlag},           // -87.5
-      {0xC2C80000u, mkStsUnderflow, 0x0000001Bu, kUnderflowFlag}, // -100: a denormal
+      {0xC2AEAC4Fu, mkStsNoErr, 0x00800026u, 0},                   // above -LIMIT: normal
+      {0xC2AEAC50u, mkStsUnderflow, 0x007FFFE6u, kUnderflowFlag},  // -LIMIT: reported
+      {0xC2AF0000u, mkStsUnderflow, 1, kUnderflowFlag},            // -87.5
+      {0xC2C80000u, mkStsUnderflow, 0x0000001Bu, kUnderflowFlag},  // -100: a denormal
       {0xC2CE8ED0u, mkStsUnderflow, 0x00000001u, kUnderflowFlag},
-      {0xC2CE8ED1u, mkStsUnderflow, 0x00000000u, kUnderflowFlag}, // ZERO_BELOW
+      {0xC2CE8ED1u, mkStsUnderflow, 0x00000000u, kUnderflowFlag},  // ZERO_BELOW
       {0xC3000000u, mkStsUnderflow, 0x00000000u, kUnderflowFlag},
       {0xFF7FFFFFu, mkStsUnderflow, 0x00000000u, kUnderflowFlag},
   };
-  for (const auto& c : cases) {
-    const float x = f(c.x);
+  for (auto const& c : cases) {
+    float const x = f(c.x);
     atBothPositions(exp, x, [&](int st, float r) {
       EXPECT_EQ(st, c.status) << std::hex << c.x;
       if (c.expected == 1)
@@ -119,8 +119,7 @@ TEST_P(VMathExp, OverflowAndUnderflowInOneCallReturnTheLastReport) {
     std::swap(x[offset + 2], x[offset + 5]);
     EXPECT_EQ(exp(x.data(), out.data(), 19), mkStsOverflow) << offset;
     EXPECT_EQ(bitsOf(out[offset + 5]), 0x7F800000u);
-    for (int i : {0, 7, 9, 18})
-      EXPECT_LE(ulpError(out[i], expRef(1.0f)), 1.0) << i;
+    for (int i : {0, 7, 9, 18}) EXPECT_LE(ulpError(out[i], expRef(1.0f)), 1.0) << i;
   }
 }
 
@@ -140,15 +139,14 @@ TEST_P(VMathExp, SpecialBlocksRaiseNoInvalidFlag) {
 // Every element gets the same bits alone (tail) as in a block, in place or not, and the three
 // forms agree bit for bit, over the formula's range and the special ranges.
 TEST_P(VMathExp, BlockTailInPlaceAndFormsAgree) {
-  const int form = GetParam();
+  int const form = GetParam();
   std::mt19937_64 rng(19);
-  const int n = 8192 / kSweepScale + 3;
+  int const n = 8192 / kSweepScale + 3;
   std::vector<float> x(n), out(n), w7(n);
   std::uniform_real_distribution<double> u(-110.0, 90.0);
-  for (float& v : x)
-    v = static_cast<float>(u(rng));
+  for (float& v : x) v = static_cast<float>(u(rng));
   x[40] = 95.0f;  // one special block
-  const int st = kExpForms[form](x.data(), out.data(), n);
+  int const st = kExpForms[form](x.data(), out.data(), n);
   EXPECT_NE(st, mkStsNoErr);
   kExpForms.w7(x.data(), w7.data(), n);
   EXPECT_EQ(std::memcmp(out.data(), w7.data(), n * sizeof(float)), 0);
@@ -169,8 +167,7 @@ TEST_P(VMathExp, ArgumentChecks) {
   EXPECT_EQ(exp(nullptr, nullptr, 0), mkStsSizeErr);
   EXPECT_EQ(exp(nullptr, out, 3), mkStsNullPtrErr);
   EXPECT_EQ(exp(x, nullptr, 3), mkStsNullPtrErr);
-  for (float v : out)
-    EXPECT_EQ(v, -1.0f);
+  for (float v : out) EXPECT_EQ(v, -1.0f);
 }
 
 // A caller rounding upward with flush-to-zero gets the round-to-nearest results (denormals
@@ -178,8 +175,7 @@ TEST_P(VMathExp, ArgumentChecks) {
 TEST_P(VMathExp, CallerRoundingModeDoesNotChangeResults) {
   MkUnary32fFn* const exp = kExpForms[GetParam()];
   std::vector<float> x(11), nearest(11), other(11);
-  for (int i = 0; i < 11; ++i)
-    x[i] = -95.0f + 17.3f * static_cast<float>(i);
+  for (int i = 0; i < 11; ++i) x[i] = -95.0f + 17.3f * static_cast<float>(i);
   int st;
   {
     MxcsrGuard csr(kMxcsrDefault);
@@ -200,7 +196,7 @@ TEST_P(VMathExp, CallerRoundingModeDoesNotChangeResults) {
 // bit elsewhere. The bounds round these up.
 TEST(VMathExpAccuracy, WorstErrorPerRange) {
   const struct {
-    const char* name;
+    char const* name;
     double lo, hi;
     double bound;
   } ranges[] = {
@@ -209,17 +205,16 @@ TEST(VMathExpAccuracy, WorstErrorPerRange) {
       {"underflow range", -103.2789, -87.3366, 0.515},
   };
   std::mt19937_64 rng(23);
-  const int n = (1 << 21) / kSweepScale;
-  for (const auto& r : ranges) {
+  int const n = (1 << 21) / kSweepScale;
+  for (auto const& r : ranges) {
     std::vector<float> x(n), out(n);
     std::uniform_real_distribution<double> u(r.lo, r.hi);
-    for (float& v : x)
-      v = static_cast<float>(u(rng));
+    for (float& v : x) v = static_cast<float>(u(rng));
     kExpForms.w7(x.data(), out.data(), n);
     double worst = 0;
     float at = 0;
     for (int i = 0; i < n; ++i) {
-      const double e = ulpError(out[i], expRef(x[i]));
+      double const e = ulpError(out[i], expRef(x[i]));
       if (e > worst) {
         worst = e;
         at = x[i];
@@ -231,8 +226,8 @@ TEST(VMathExpAccuracy, WorstErrorPerRange) {
 }
 
 TEST(VMathExpDispatch, EntryFollowsTheIndex) {
-  const int savedIndex = mkJumpIndexForMergedLibs;
-  const float x[2] = {0.0f, 89.0f};
+  int const savedIndex = mkJumpIndexForMergedLibs;
+  float const x[2] = {0.0f, 89.0f};
   for (int index = 0; index < 4; ++index) {
     mkJumpIndexForMergedLibs = index;
     float out[2];

@@ -34,7 +34,7 @@ TEST_P(VMathInv, SpecialValuesAndStatus) {
       // The smallest denormal's reciprocal overflows without a report.
       {{4.9406564584124654e-324, 8}, {kInf, 0.125}, mkStsNoErr},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     std::vector<double> out(c.x.size());
     EXPECT_EQ(inv(c.x.data(), out.data(), static_cast<int>(c.x.size())), c.status);
     for (size_t i = 0; i < out.size(); ++i) {
@@ -52,15 +52,14 @@ TEST_P(VMathInv, SpecialValuesAndStatus) {
 TEST_P(VMathInv, EqualsIeeeDivisionEverywhere) {
   MkInv64fFn* const inv = kInvForms[GetParam()];
   std::mt19937_64 rng(7);
-  const int n = 4099 / kSweepScale;
+  int const n = 4099 / kSweepScale;
   std::vector<double> x(n), out(n);
-  for (double& v : x)
-    v = mkv::doubleOf(rng());  // every class: normals, denormals, zeros are rare, NaNs
+  for (double& v : x) v = mkv::doubleOf(rng());  // every class: normals, denormals, zeros are rare, NaNs
   x[5] = 0.0;
   x[n - 1] = -0.0;
   EXPECT_EQ(inv(x.data(), out.data(), n), mkStsSingularity);
   for (int i = 0; i < n; ++i) {
-    const double expected = 1.0 / x[i];
+    double const expected = 1.0 / x[i];
     if (std::isnan(expected))
       EXPECT_TRUE(std::isnan(out[i])) << i;
     else
@@ -80,20 +79,20 @@ TEST_P(VMathSqrt, SpecialValuesAndStatusAtEveryPosition) {
     std::uint32_t expected;
     int status;
   } cases[] = {
-      {0x40800000u, 0x40000000u, mkStsNoErr},  // 4 -> 2
-      {0x00000000u, 0x00000000u, mkStsNoErr},  // 0
-      {0x80000000u, 0x80000000u, mkStsNoErr},  // -0 -> -0
-      {0x7F800000u, 0x7F800000u, mkStsNoErr},  // +inf
-      {0xBF800000u, 0xFFC00000u, mkStsDomain}, // -1
-      {0xFF800000u, 0xFFC00000u, mkStsDomain}, // -inf
-      {0x80000001u, 0xFFC00000u, mkStsDomain}, // negative denormal
-      {0x7F800001u, 0x7FC00001u, mkStsNoErr},  // signalling NaN made quiet
-      {0xFFC01234u, 0xFFC01234u, mkStsNoErr},  // quiet NaN kept
+      {0x40800000u, 0x40000000u, mkStsNoErr},   // 4 -> 2
+      {0x00000000u, 0x00000000u, mkStsNoErr},   // 0
+      {0x80000000u, 0x80000000u, mkStsNoErr},   // -0 -> -0
+      {0x7F800000u, 0x7F800000u, mkStsNoErr},   // +inf
+      {0xBF800000u, 0xFFC00000u, mkStsDomain},  // -1
+      {0xFF800000u, 0xFFC00000u, mkStsDomain},  // -inf
+      {0x80000001u, 0xFFC00000u, mkStsDomain},  // negative denormal
+      {0x7F800001u, 0x7FC00001u, mkStsNoErr},   // signalling NaN made quiet
+      {0xFFC01234u, 0xFFC01234u, mkStsNoErr},   // quiet NaN kept
       {0x00000001u, mkv::bitsOf(static_cast<float>(std::sqrt(0x1p-149))), mkStsNoErr},
       {0x3F800000u, 0x3F800000u, mkStsNoErr},  // 1
   };
   // Each case at each position of arrays of 8 (a block), 19 (blocks and a tail) and 3 (tail).
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     for (int n : {3, 8, 19}) {
       for (int pos = 0; pos < n; ++pos) {
         std::vector<float> x(n, 16.0f), out(n);
@@ -118,8 +117,7 @@ TEST_P(VMathSqrt, NegativeInTheMiddleOfNineLeavesTheOthersOrdinary) {
   EXPECT_EQ(sqrtForm(x, out, 9), mkStsDomain);
   EXPECT_EQ(bitsOf(out[2]), 0xFFC00000u);
   for (int i = 0; i < 9; ++i) {
-    if (i == 2)
-      continue;
+    if (i == 2) continue;
     EXPECT_EQ(sqrtForm(&x[i], &one[i], 1), mkStsNoErr);
     EXPECT_EQ(out[i], one[i]) << i;  // same result as the element alone
     EXPECT_LE(ulpError(out[i], std::sqrt(static_cast<double>(x[i]))), 1.0) << i;
@@ -132,17 +130,14 @@ TEST_P(VMathSqrt, NegativeInTheMiddleOfNineLeavesTheOthersOrdinary) {
 TEST_P(VMathSqrt, BlockFallbackAndTailAgree) {
   MkUnary32fFn* const sqrtForm = kSqrtForms[GetParam()];
   std::mt19937_64 rng(11);
-  const int n = 1003;
+  int const n = 1003;
   std::vector<float> x(n);
-  for (float& v : x)
-    v = mkv::floatOf(static_cast<std::uint32_t>(rng()) & 0x7FFFFFFFu);  // positive, all classes
+  for (float& v : x) v = mkv::floatOf(static_cast<std::uint32_t>(rng()) & 0x7FFFFFFFu);  // positive, all classes
   std::vector<float> clean(n), alone(n), poisoned(n);
   sqrtForm(x.data(), clean.data(), n);
-  for (int i = 0; i < n; ++i)
-    sqrtForm(&x[i], &alone[i], 1);
+  for (int i = 0; i < n; ++i) sqrtForm(&x[i], &alone[i], 1);
   std::vector<float> y = x;
-  for (int i = 0; i < n; i += 8)
-    y[i] = -1.0f;  // sends every block to the element routine
+  for (int i = 0; i < n; i += 8) y[i] = -1.0f;  // sends every block to the element routine
   EXPECT_EQ(sqrtForm(y.data(), poisoned.data(), n), mkStsDomain);
   for (int i = 0; i < n; ++i) {
     ASSERT_EQ(bitsOf(clean[i]), bitsOf(alone[i])) << "x bits " << std::hex << bitsOf(x[i]);
@@ -159,27 +154,25 @@ TEST_P(VMathSqrt, BlockFallbackAndTailAgree) {
 // hardware's correctly rounded root; the estimate-based forms stay within the bound measured over
 // every positive float (w7 0.8890 ulp, v8 0.9630 ulp).
 TEST_P(VMathSqrt, Accuracy) {
-  const int form = GetParam();
-  const double bound[3] = {0.8890, 0.9630, 0.5};
+  int const form = GetParam();
+  double const bound[3] = {0.8890, 0.9630, 0.5};
   std::mt19937_64 rng(13);
-  const int n = (1 << 21) / kSweepScale;
+  int const n = (1 << 21) / kSweepScale;
   std::vector<float> x(n), out(n);
   for (int i = 0; i < n; ++i) {
     std::uint32_t b = static_cast<std::uint32_t>(rng()) % 0x7F800000u;
-    if (i % 64 == 0)
-      b &= 0x007FFFFFu;  // some denormals
+    if (i % 64 == 0) b &= 0x007FFFFFu;  // some denormals
     x[i] = mkv::floatOf(b);
   }
   // The worst cases found by the exhaustive run, and the ends of the range.
   const std::uint32_t extremes[] = {0x00136156u, 0x0083CFACu, 0x7F7FFFFFu, 0x00800000u,
                                     0x007FFFFFu, 0x00000001u, 0x3F800001u};
-  for (size_t k = 0; k < std::size(extremes); ++k)
-    x[k * 7 + 3] = mkv::floatOf(extremes[k]);
+  for (size_t k = 0; k < std::size(extremes); ++k) x[k * 7 + 3] = mkv::floatOf(extremes[k]);
   ASSERT_EQ(kSqrtForms[form](x.data(), out.data(), n), mkStsNoErr);
   double worst = 0;
   float worstX = 0;
   for (int i = 0; i < n; ++i) {
-    const double err = ulpError(out[i], std::sqrt(static_cast<double>(x[i])));
+    double const err = ulpError(out[i], std::sqrt(static_cast<double>(x[i])));
     if (err > worst) {
       worst = err;
       worstX = x[i];

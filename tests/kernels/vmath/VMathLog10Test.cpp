@@ -15,8 +15,7 @@ using namespace vmtest;
 
 namespace {
 
-constexpr mktest::FormTable<MkUnary32fFn*> kLog10Forms{w7_mksLog10_32f_A24, v8_mksLog10_32f_A24,
-                                          p8_mksLog10_32f_A24};
+constexpr mktest::FormTable<MkUnary32fFn*> kLog10Forms{w7_mksLog10_32f_A24, v8_mksLog10_32f_A24, p8_mksLog10_32f_A24};
 
 constexpr std::uint32_t kDivideByZeroFlag = 0x04u, kInvalidFlag = 0x01u;
 
@@ -59,21 +58,21 @@ TEST_P(VMathLog10, SpecialInputs) {
   } cases[] = {
       {0x00000000u, 0xFF800000u, mkStsSingularity, kDivideByZeroFlag},
       {0x80000000u, 0xFF800000u, mkStsSingularity, kDivideByZeroFlag},
-      {0xBF800000u, 0xFFC00000u, mkStsDomain, kInvalidFlag},   // -1
-      {0xFF800000u, 0xFFC00000u, mkStsDomain, kInvalidFlag},   // -inf
-      {0x80000001u, 0xFFC00000u, mkStsDomain, kInvalidFlag},   // a negative denormal
+      {0xBF800000u, 0xFFC00000u, mkStsDomain, kInvalidFlag},  // -1
+      {0xFF800000u, 0xFFC00000u, mkStsDomain, kInvalidFlag},  // -inf
+      {0x80000001u, 0xFFC00000u, mkStsDomain, kInvalidFlag},  // a negative denormal
       {0xFF7FFFFFu, 0xFFC00000u, mkStsDomain, kInvalidFlag},
       {0x7F800000u, 0x7F800000u, mkStsNoErr, 0},
       {0x7FC12345u, 0x7FC12345u, mkStsNoErr, 0},
       {0xFFC00001u, 0xFFC00001u, mkStsNoErr, 0},
-      {0x7F800001u, 0x7F800001u, mkStsNoErr, kInvalidFlag},   // kept signalling, flag raised
+      {0x7F800001u, 0x7F800001u, mkStsNoErr, kInvalidFlag},  // kept signalling, flag raised
       {0xFFA00000u, 0xFFA00000u, mkStsNoErr, kInvalidFlag},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     float alone;
     {
       MxcsrGuard csr(kMxcsrDefault);
-      const float x = f(c.x);
+      float const x = f(c.x);
       EXPECT_EQ(log10(&x, &alone, 1), c.status) << std::hex << c.x;
       if (c.flag != 0)
         EXPECT_NE(_mm_getcsr() & c.flag, 0u) << std::hex << c.x;
@@ -96,15 +95,12 @@ TEST_P(VMathLog10, SpecialInputs) {
 // Denormals are scaled by 2^23 and corrected: the smallest gives about -44.85.
 TEST_P(VMathLog10, Denormals) {
   MkUnary32fFn* const log10 = kLog10Forms[GetParam()];
-  const std::uint32_t xs[] = {0x00000001u, 0x00000002u, 0x00000003u, 0x00012345u,
-                              0x00400000u, 0x007FFFFFu, 0x00800000u, 0x00000100u,
-                              0x00000001u};
+  const std::uint32_t xs[] = {0x00000001u, 0x00000002u, 0x00000003u, 0x00012345u, 0x00400000u,
+                              0x007FFFFFu, 0x00800000u, 0x00000100u, 0x00000001u};
   float x[9], out[9];
-  for (int i = 0; i < 9; ++i)
-    x[i] = f(xs[i]);
+  for (int i = 0; i < 9; ++i) x[i] = f(xs[i]);
   ASSERT_EQ(log10(x, out, 9), mkStsNoErr);
-  for (int i = 0; i < 9; ++i)
-    EXPECT_LE(ulpError(out[i], log10Ref(x[i])), 1.0) << std::hex << xs[i];
+  for (int i = 0; i < 9; ++i) EXPECT_LE(ulpError(out[i], log10Ref(x[i])), 1.0) << std::hex << xs[i];
   EXPECT_NEAR(out[0], -44.853470, 1e-5);
   EXPECT_EQ(bitsOf(out[8]), bitsOf(out[0]));  // tail and block alike
 }
@@ -127,14 +123,13 @@ TEST_P(VMathLog10, PoleAndDomainErrorInOneCallReturnTheLastReport) {
 // Every element gets the same bits alone (tail) as in a block, in place or not, and the three
 // forms agree bit for bit.
 TEST_P(VMathLog10, BlockTailInPlaceAndFormsAgree) {
-  const int form = GetParam();
+  int const form = GetParam();
   std::mt19937_64 rng(29);
-  const int n = 8192 / kSweepScale + 5;
+  int const n = 8192 / kSweepScale + 5;
   std::vector<float> x(n), out(n), w7(n);
-  for (float& v : x)
-    v = static_cast<float>(logUniform(rng, 1e-44, 3e38, false));
+  for (float& v : x) v = static_cast<float>(logUniform(rng, 1e-44, 3e38, false));
   x[17] = -3.0f;
-  const int st = kLog10Forms[form](x.data(), out.data(), n);
+  int const st = kLog10Forms[form](x.data(), out.data(), n);
   EXPECT_EQ(st, mkStsDomain);
   kLog10Forms.w7(x.data(), w7.data(), n);
   EXPECT_EQ(std::memcmp(out.data(), w7.data(), n * sizeof(float)), 0);
@@ -155,8 +150,7 @@ TEST_P(VMathLog10, ArgumentChecks) {
   EXPECT_EQ(log10(nullptr, nullptr, -2), mkStsSizeErr);
   EXPECT_EQ(log10(nullptr, out, 3), mkStsNullPtrErr);
   EXPECT_EQ(log10(x, nullptr, 3), mkStsNullPtrErr);
-  for (float v : out)
-    EXPECT_EQ(v, -1.0f);
+  for (float v : out) EXPECT_EQ(v, -1.0f);
 }
 
 // Worst error in ulps against log10l. Every positive float was measured: 1.0193 ulp at worst
@@ -164,7 +158,7 @@ TEST_P(VMathLog10, ArgumentChecks) {
 // covering denormals; the bound rounds it up.
 TEST(VMathLog10Accuracy, WorstErrorPerRange) {
   const struct {
-    const char* name;
+    char const* name;
     double lo, hi;
   } ranges[] = {
       {"[0.5, 2]", 0.5, 2.0},
@@ -172,16 +166,15 @@ TEST(VMathLog10Accuracy, WorstErrorPerRange) {
       {"denormals", 1.5e-45, 1.1e-38},
   };
   std::mt19937_64 rng(31);
-  const int n = (1 << 21) / kSweepScale;
-  for (const auto& r : ranges) {
+  int const n = (1 << 21) / kSweepScale;
+  for (auto const& r : ranges) {
     std::vector<float> x(n), out(n);
-    for (float& v : x)
-      v = static_cast<float>(logUniform(rng, r.lo, r.hi, false));
+    for (float& v : x) v = static_cast<float>(logUniform(rng, r.lo, r.hi, false));
     ASSERT_EQ(kLog10Forms.w7(x.data(), out.data(), n), mkStsNoErr);
     double worst = 0;
     float at = 0;
     for (int i = 0; i < n; ++i) {
-      const double e = ulpError(out[i], log10Ref(x[i]));
+      double const e = ulpError(out[i], log10Ref(x[i]));
       if (e > worst) {
         worst = e;
         at = x[i];
@@ -193,8 +186,8 @@ TEST(VMathLog10Accuracy, WorstErrorPerRange) {
 }
 
 TEST(VMathLog10Dispatch, EntryFollowsTheIndex) {
-  const int savedIndex = mkJumpIndexForMergedLibs;
-  const float x[2] = {100.0f, 0.0f};
+  int const savedIndex = mkJumpIndexForMergedLibs;
+  float const x[2] = {100.0f, 0.0f};
   for (int index = 0; index < 4; ++index) {
     mkJumpIndexForMergedLibs = index;
     float out[2];

@@ -18,8 +18,7 @@ using namespace vmtest;
 namespace {
 
 constexpr mktest::FormTable<MkPow32fFn*> kPowForms{w7_mksPow_32f_A24, v8_mksPow_32f_A24, p8_mksPow_32f_A24};
-constexpr mktest::FormTable<MkPowx32fFn*> kPowxForms{w7_mksPowx_32f_A24, v8_mksPowx_32f_A24,
-                                        p8_mksPowx_32f_A24};
+constexpr mktest::FormTable<MkPowx32fFn*> kPowxForms{w7_mksPowx_32f_A24, v8_mksPowx_32f_A24, p8_mksPowx_32f_A24};
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr std::uint32_t kPlusInf = 0x7F800000u, kMinusInf = 0xFF800000u;
@@ -31,17 +30,15 @@ float f(std::uint32_t b) { return mkv::floatOf(b); }
 // x^y reference: exp(y ln x) in long double. The error of y ln x (a few units of 2^-64 of t) is
 // far below a float ulp of the result, and powl itself is too slow for a sweep.
 double powRef(float x, float y) {
-  const long double ax = std::fabs(static_cast<long double>(x));
+  long double const ax = std::fabs(static_cast<long double>(x));
   long double r = expl(static_cast<long double>(y) * logl(ax));
-  if (x < 0 && std::fmod(static_cast<double>(y), 2.0) != 0.0)
-    r = -r;
+  if (x < 0 && std::fmod(static_cast<double>(y), 2.0) != 0.0) r = -r;
   return static_cast<double>(r);
 }
 
 // Error in float ulps; a reference beyond the float range asks for the infinity of its sign.
 double powUlps(float got, double ref) {
-  if (std::fabs(ref) >= 0x1.ffffffp127)
-    return got == std::copysign(kInf, static_cast<float>(ref)) ? 0.0 : INFINITY;
+  if (std::fabs(ref) >= 0x1.ffffffp127) return got == std::copysign(kInf, static_cast<float>(ref)) ? 0.0 : INFINITY;
   return ulpError(got, ref);
 }
 
@@ -116,15 +113,15 @@ const Case kSpecialCases[] = {
     {-8.0f, 1.0f / 3.0f, kDomainNaN, 19},
     {-2.0f, 0.5f, kDomainNaN, 19},
     {f(0x80000001u), 2.5f, kDomainNaN, 19},
-    {-3.0f, 8388607.5f, kDomainNaN, 19},               // 2^23 - 0.5: one fraction bit
+    {-3.0f, 8388607.5f, kDomainNaN, 19},  // 2^23 - 0.5: one fraction bit
     // negative bases with integer exponents go the careful road with the sign of the parity
-    {-2.0f, 3.0f, 0xC1000000u, 0},                     // -8
-    {-2.0f, 4.0f, 0x41800000u, 0},                     // 16
-    {-0.5f, -3.0f, 0xC1000000u, 0},                    // -8
-    {-3.0f, 1.0f, 0xC0400000u, 0},                     // -3
-    {-1.0f, 16777215.0f, 0xBF800000u, 0},              // 2^24 - 1 is odd
-    {-1.0f, 8388609.0f, 0xBF800000u, 0},               // 2^23 + 1 is odd
-    {-1.0f, 16777216.0f, kOneBits, 0},                 // 2^24 and above count as even
+    {-2.0f, 3.0f, 0xC1000000u, 0},         // -8
+    {-2.0f, 4.0f, 0x41800000u, 0},         // 16
+    {-0.5f, -3.0f, 0xC1000000u, 0},        // -8
+    {-3.0f, 1.0f, 0xC0400000u, 0},         // -3
+    {-1.0f, 16777215.0f, 0xBF800000u, 0},  // 2^24 - 1 is odd
+    {-1.0f, 8388609.0f, 0xBF800000u, 0},   // 2^23 + 1 is odd
+    {-1.0f, 16777216.0f, kOneBits, 0},     // 2^24 and above count as even
     {-1.5f, 16777216.0f, kPlusInf, 0},
     {-1.5f, 33554432.0f, kPlusInf, 0},
     {-1.5f, -16777216.0f, kPlusZero, 0},
@@ -132,9 +129,9 @@ const Case kSpecialCases[] = {
     {10.0f, 40.0f, kPlusInf, 0},
     {10.0f, -50.0f, kPlusZero, 0},
     {-10.0f, 39.0f, kMinusInf, 0},
-    {2.0f, -140.0f, 0x00000200u, 0},                   // 2^-140, a denormal
-    {f(0x00000001u), 0.5f, 0x1A3504F3u, 0},            // sqrt(2^-149) = 2^-74.5
-    {f(0x00400000u), 1.0f, 0x00400000u, 0},            // a denormal base to the first power
+    {2.0f, -140.0f, 0x00000200u, 0},         // 2^-140, a denormal
+    {f(0x00000001u), 0.5f, 0x1A3504F3u, 0},  // sqrt(2^-149) = 2^-74.5
+    {f(0x00400000u), 1.0f, 0x00400000u, 0},  // a denormal base to the first power
 };
 
 // Filler elements of the ordinary kind, so that the case decides its block's road.
@@ -147,8 +144,8 @@ class VMathPowx : public mktest::FormTest {};
 // status, and the ordinary neighbours (which the block then computes by the careful road).
 TEST_P(VMathPow, SpecialValueTableInBlocksAndTails) {
   MkPow32fFn* const pow = kPowForms[GetParam()];
-  const float fill = static_cast<float>(powRef(kFillX, kFillY));
-  for (const Case& c : kSpecialCases) {
+  float const fill = static_cast<float>(powRef(kFillX, kFillY));
+  for (Case const& c : kSpecialCases) {
     for (int at : {3, 9}) {
       std::vector<float> x(11, kFillX), y(11, kFillY), out(11, -1.0f);
       x[at] = c.x;
@@ -174,16 +171,14 @@ TEST_P(VMathPow, SpecialValueTableInBlocksAndTails) {
 // one exponent that takes the squaring way instead.
 TEST_P(VMathPowx, SpecialValueTableInBlocksAndTails) {
   MkPowx32fFn* const powx = kPowxForms[GetParam()];
-  for (const Case& c : kSpecialCases) {
-    if (bitsOf(c.y) == 0x40000000u)
-      continue;
-    const bool nanY = std::isnan(c.y);
-    const float fill = static_cast<float>(powRef(kFillX, c.y));
+  for (Case const& c : kSpecialCases) {
+    if (bitsOf(c.y) == 0x40000000u) continue;
+    bool const nanY = std::isnan(c.y);
+    float const fill = static_cast<float>(powRef(kFillX, c.y));
     std::vector<float> x(11, kFillX), out(11, -1.0f);
     x[3] = c.x;
     x[9] = c.x;
-    EXPECT_EQ(powx(x.data(), c.y, out.data(), 11), c.status)
-        << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y);
+    EXPECT_EQ(powx(x.data(), c.y, out.data(), 11), c.status) << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y);
     EXPECT_EQ(bitsOf(out[3]), c.expected) << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y);
     EXPECT_EQ(bitsOf(out[9]), c.expected) << std::hex << "x " << bitsOf(c.x) << " y " << bitsOf(c.y);
     for (int i : {0, 7, 8, 10}) {
@@ -200,8 +195,8 @@ TEST_P(VMathPowx, SpecialValueTableInBlocksAndTails) {
 // A NaN in the tail raises no flag: the table passes NaNs through by their bits and the vector
 // formula never sees them. Ordinary tail elements beside it still use the fast road.
 TEST_P(VMathPow, NaNOperandsRaiseNoFlagInTheTail) {
-  const int form = GetParam();
-  const float x[3] = {f(0x7F800001u), 2.0f, 1.5f}, y[3] = {2.5f, f(0x7FA00000u), 2.0f};
+  int const form = GetParam();
+  float const x[3] = {f(0x7F800001u), 2.0f, 1.5f}, y[3] = {2.5f, f(0x7FA00000u), 2.0f};
   float out[3];
   MxcsrGuard csr(kMxcsrDefault);
   EXPECT_EQ(kPowForms[form](x, y, out, 3), mkStsNoErr);
@@ -219,10 +214,10 @@ TEST_P(VMathPow, NaNOperandsRaiseNoFlagInTheTail) {
 TEST_P(VMathPow, StatusComesFromTheLastReportAndNeverFromRange) {
   MkPow32fFn* const pow = kPowForms[GetParam()];
   std::vector<float> x(21, 3.0f), y(21, 2.5f), out(21);
-  x[2] = 10.0f, y[2] = 40.0f;     // +inf
-  x[6] = 10.0f, y[6] = -50.0f;    // +0
-  x[17] = 1e30f, y[17] = 1e5f;    // +inf by the careful road's saturation
-  x[19] = 1e-30f, y[19] = 1e5f;   // +0 likewise
+  x[2] = 10.0f, y[2] = 40.0f;    // +inf
+  x[6] = 10.0f, y[6] = -50.0f;   // +0
+  x[17] = 1e30f, y[17] = 1e5f;   // +inf by the careful road's saturation
+  x[19] = 1e-30f, y[19] = 1e5f;  // +0 likewise
   {
     MxcsrGuard csr(kMxcsrDefault);
     EXPECT_EQ(pow(x.data(), y.data(), out.data(), 21), mkStsNoErr);
@@ -232,15 +227,14 @@ TEST_P(VMathPow, StatusComesFromTheLastReportAndNeverFromRange) {
   EXPECT_EQ(bitsOf(out[6]), kPlusZero);
   EXPECT_EQ(bitsOf(out[17]), kPlusInf);
   EXPECT_EQ(bitsOf(out[19]), kPlusZero);
-  x[11] = -0.0f, y[11] = -1.0f;   // -inf, 19
+  x[11] = -0.0f, y[11] = -1.0f;  // -inf, 19
   {
     MxcsrGuard csr(kMxcsrDefault);
     EXPECT_EQ(pow(x.data(), y.data(), out.data(), 21), mkStsDomain);
     EXPECT_NE(_mm_getcsr() & 0x01u, 0u) << "invalid flag";
   }
   EXPECT_EQ(bitsOf(out[11]), kMinusInf);
-  for (int i : {0, 10, 12, 20})
-    EXPECT_LE(powUlps(out[i], powRef(3.0f, 2.5f)), 1.0) << i;
+  for (int i : {0, 10, 12, 20}) EXPECT_LE(powUlps(out[i], powRef(3.0f, 2.5f)), 1.0) << i;
 }
 
 // A NaN exponent anywhere in a block sends the whole block down the careful road; its ordinary
@@ -248,7 +242,7 @@ TEST_P(VMathPow, StatusComesFromTheLastReportAndNeverFromRange) {
 TEST_P(VMathPow, BlockAndTailRoadsAgree) {
   MkPow32fFn* const pow = kPowForms[GetParam()];
   std::mt19937_64 rng(11);
-  const int n = 4096 / kSweepScale + 5;
+  int const n = 4096 / kSweepScale + 5;
   std::vector<float> x(n), y(n), out(n);
   for (int i = 0; i < n; ++i) {
     x[i] = static_cast<float>(logUniform(rng, 1e-3, 1e3, false));
@@ -279,7 +273,7 @@ TEST_P(VMathPow, BlockAndTailRoadsAgree) {
 // in the first or second block of a pair or in the lone block, the result matches the blocks
 // computed one call each, and the status is the element's.
 TEST_P(VMathPow, PairedBlocksMatchSingleElements) {
-  const int form = GetParam();
+  int const form = GetParam();
   const struct {
     float x, y;
     int status;
@@ -295,24 +289,21 @@ TEST_P(VMathPow, PairedBlocksMatchSingleElements) {
       x[i] = static_cast<float>(logUniform(rng, 1e-3, 1e3, false));
       y[i] = static_cast<float>(logUniform(rng, 1e-2, 10.0));
     }
-    for (const auto& m : markers) {
+    for (auto const& m : markers) {
       for (int at : {-1, 0, 7, 8, 15, 16, 23, 24, 31, 32, n - 1}) {
-        if (at >= n)
-          continue;
+        if (at >= n) continue;
         std::vector<float> xs = x, ys = y, out(n), outx(n);
-        if (at >= 0)
-          xs[at] = m.x, ys[at] = m.y;
-        const int expected = at >= 0 ? m.status : mkStsNoErr;
+        if (at >= 0) xs[at] = m.x, ys[at] = m.y;
+        int const expected = at >= 0 ? m.status : mkStsNoErr;
         ASSERT_EQ(kPowForms[form](xs.data(), ys.data(), out.data(), n), expected) << n << " " << at;
         // Reference: each block of eight on its own (no pair), the tail on its own.
         std::vector<float> ref(n);
-        for (int b = 0; b < n; b += 8)
-          kPowForms[form](&xs[b], &ys[b], &ref[b], std::min(8, n - b));
+        for (int b = 0; b < n; b += 8) kPowForms[form](&xs[b], &ys[b], &ref[b], std::min(8, n - b));
         for (int i = 0; i < n; ++i)
           ASSERT_EQ(bitsOf(out[i]), bitsOf(ref[i])) << "n " << n << " marker at " << at << " i " << i;
         // The power by a constant, with the marker's base among ordinary ones.
         std::vector<float> ysConst(n, m.y);
-        const int sa = kPowForms[form](xs.data(), ysConst.data(), out.data(), n);
+        int const sa = kPowForms[form](xs.data(), ysConst.data(), out.data(), n);
         ASSERT_EQ(kPowxForms[form](xs.data(), m.y, outx.data(), n), sa) << n << " " << at;
         ASSERT_EQ(std::memcmp(out.data(), outx.data(), n * sizeof(float)), 0) << n << " " << at;
       }
@@ -323,17 +314,16 @@ TEST_P(VMathPow, PairedBlocksMatchSingleElements) {
 // The power by a constant agrees bit for bit with the power of two arrays whose exponents all
 // equal the constant; sources double as destinations.
 TEST_P(VMathPow, PowxMatchesPowAndInPlaceCallsMatch) {
-  const int form = GetParam();
+  int const form = GetParam();
   std::mt19937_64 rng(13);
-  const int n = 1003;
+  int const n = 1003;
   std::vector<float> x(n);
-  for (float& v : x)
-    v = static_cast<float>(logUniform(rng, 1e-20, 1e20));  // negative bases included
+  for (float& v : x) v = static_cast<float>(logUniform(rng, 1e-20, 1e20));  // negative bases included
   x[100] = 0.0f;
   for (float val : {2.5f, -1.75f, 3.0f, -2.0f, 0.0f, 1e-3f, 41.0f}) {
     std::vector<float> y(n, val), a(n), b(n);
-    const int sa = kPowForms[form](x.data(), y.data(), a.data(), n);
-    const int sb = kPowxForms[form](x.data(), val, b.data(), n);
+    int const sa = kPowForms[form](x.data(), y.data(), a.data(), n);
+    int const sb = kPowxForms[form](x.data(), val, b.data(), n);
     EXPECT_EQ(sa, sb) << val;
     EXPECT_EQ(std::memcmp(a.data(), b.data(), n * sizeof(float)), 0) << val;
     std::vector<float> inPlace = x;
@@ -352,12 +342,11 @@ TEST_P(VMathPow, PowxMatchesPowAndInPlaceCallsMatch) {
 // squares to +inf, overflow gives +inf and the status stays 0. -2.0 takes the general way.
 TEST_P(VMathPowx, ExponentTwoSquaresAndMinusTwoDoesNot) {
   MkPowx32fFn* const powx = kPowxForms[GetParam()];
-  const float x[11] = {-3.0f, 0.0f, f(0x7F800001u), -kInf, 1e20f,
-                       1.1f,  -0.0f, 1e-30f,        3.0f,  f(0xFFC00005u), 7.0f};
+  float const x[11] = {-3.0f, 0.0f, f(0x7F800001u), -kInf, 1e20f, 1.1f, -0.0f, 1e-30f, 3.0f, f(0xFFC00005u), 7.0f};
   float out[11];
   EXPECT_EQ(powx(x, 2.0f, out, 11), mkStsNoErr);
   for (int i = 0; i < 11; ++i) {
-    const float sq = x[i] * x[i];
+    float const sq = x[i] * x[i];
     if (std::isnan(sq))
       EXPECT_EQ(bitsOf(out[i]), bitsOf(x[i]) | 0x00400000u) << i;  // quieted, payload kept
     else
@@ -368,7 +357,7 @@ TEST_P(VMathPowx, ExponentTwoSquaresAndMinusTwoDoesNot) {
   EXPECT_EQ(bitsOf(out[4]), kPlusInf);
   EXPECT_EQ(bitsOf(out[7]), kPlusZero);  // underflow without a status
 
-  const float zeros[2] = {0.0f, -0.0f};
+  float const zeros[2] = {0.0f, -0.0f};
   EXPECT_EQ(powx(zeros, -2.0f, out, 2), mkStsDomain);
   EXPECT_EQ(bitsOf(out[0]), kPlusInf);
   EXPECT_EQ(bitsOf(out[1]), kPlusInf);
@@ -384,7 +373,7 @@ TEST_P(VMathPowx, NaNExponentGoesElementByElement) {
   x[4] = 1.0f;
   x[10] = f(0x7FC00042u);
   x[17] = -0.0f;
-  const float nanY = f(0xFFC01234u);
+  float const nanY = f(0xFFC01234u);
   EXPECT_EQ(powx(x.data(), nanY, out.data(), 19), mkStsNoErr);
   for (int i = 0; i < 19; ++i) {
     const std::uint32_t expected = i == 4 ? kOneBits : i == 10 ? 0x7FC00042u : 0xFFC01234u;
@@ -393,7 +382,7 @@ TEST_P(VMathPowx, NaNExponentGoesElementByElement) {
 }
 
 TEST_P(VMathPow, ArgumentChecks) {
-  const int form = GetParam();
+  int const form = GetParam();
   float x[5] = {1, 2, 3, 4, 5}, y[5] = {1, 1, 1, 1, 1}, out[5] = {-1, -1, -1, -1, -1};
   EXPECT_EQ(kPowForms[form](x, y, out, 0), mkStsSizeErr);
   EXPECT_EQ(kPowForms[form](nullptr, nullptr, nullptr, 0), mkStsSizeErr);
@@ -405,17 +394,15 @@ TEST_P(VMathPow, ArgumentChecks) {
   EXPECT_EQ(kPowxForms[form](nullptr, 2.5f, nullptr, 0), mkStsSizeErr);
   EXPECT_EQ(kPowxForms[form](nullptr, 2.5f, out, 5), mkStsNullPtrErr);
   EXPECT_EQ(kPowxForms[form](x, 2.5f, nullptr, 5), mkStsNullPtrErr);
-  for (float v : out)
-    EXPECT_EQ(v, -1.0f);
+  for (float v : out) EXPECT_EQ(v, -1.0f);
 }
 
 // A caller rounding toward zero with flush-to-zero gets the results of round to nearest, its
 // denormal results included, and its MXCSR back.
 TEST_P(VMathPow, CallerRoundingModeDoesNotChangeResults) {
-  const int form = GetParam();
+  int const form = GetParam();
   std::vector<float> x(13), y(13, -2.5f), nearest(13), other(13);
-  for (int i = 0; i < 13; ++i)
-    x[i] = 3.0f + static_cast<float>(i) * 1e5f;
+  for (int i = 0; i < 13; ++i) x[i] = 3.0f + static_cast<float>(i) * 1e5f;
   x[12] = 1e16f;  // a denormal result in the tail
   {
     MxcsrGuard csr(kMxcsrDefault);
@@ -436,26 +423,23 @@ TEST_P(VMathPow, CallerRoundingModeDoesNotChangeResults) {
 // up. The forms agree bit for bit, so the sweep runs on w7 and the others are compared with it.
 TEST(VMathPowAccuracy, WorstErrorPerRange) {
   const struct {
-    const char* name;
+    char const* name;
     double xlo, xhi, tmax;
     bool negative;
     double bound;
   } ranges[] = {
-      {"fast, x in [0.5, 2]", 0.5, 2.0, 80.0, false, 2.75},
-      {"fast, wide x", 1e-37, 1e37, 86.0, false, 2.75},
-      {"careful, large t", 1e-30, 1e30, 200.0, false, 2.75},
-      {"denormal x", 1.5e-45, 1.1e-38, 100.0, false, 0.51},
+      {"fast, x in [0.5, 2]", 0.5, 2.0, 80.0, false, 2.75},   {"fast, wide x", 1e-37, 1e37, 86.0, false, 2.75},
+      {"careful, large t", 1e-30, 1e30, 200.0, false, 2.75},  {"denormal x", 1.5e-45, 1.1e-38, 100.0, false, 0.51},
       {"negative x, integer y", 1e-3, 1e3, 80.0, true, 2.75},
   };
   std::mt19937_64 rng(17);
-  const int n = (1 << 20) / kSweepScale;
-  for (const auto& r : ranges) {
+  int const n = (1 << 20) / kSweepScale;
+  for (auto const& r : ranges) {
     std::vector<float> x(n), y(n), out(n), other(n);
     std::uniform_real_distribution<double> lx(std::log(r.xlo), std::log(r.xhi)), ut(-r.tmax, r.tmax);
     for (int i = 0; i < n; ++i) {
       x[i] = static_cast<float>(std::exp(lx(rng)));
-      if (x[i] == 0.0f)
-        x[i] = f(1);
+      if (x[i] == 0.0f) x[i] = f(1);
       double yv = ut(rng) / std::log(static_cast<double>(x[i]));
       if (r.negative) {
         yv = std::nearbyint(yv);
@@ -467,7 +451,7 @@ TEST(VMathPowAccuracy, WorstErrorPerRange) {
     double worst = 0;
     int at = 0;
     for (int i = 0; i < n; ++i) {
-      const double e = powUlps(out[i], powRef(x[i], y[i]));
+      double const e = powUlps(out[i], powRef(x[i], y[i]));
       if (e > worst) {
         worst = e;
         at = i;
@@ -483,8 +467,8 @@ TEST(VMathPowAccuracy, WorstErrorPerRange) {
 }
 
 TEST(VMathPowDispatch, EntriesFollowTheIndex) {
-  const int savedIndex = mkJumpIndexForMergedLibs;
-  const float x[3] = {2.0f, -0.0f, 9.0f}, y[3] = {0.5f, -1.0f, 0.5f};
+  int const savedIndex = mkJumpIndexForMergedLibs;
+  float const x[3] = {2.0f, -0.0f, 9.0f}, y[3] = {0.5f, -1.0f, 0.5f};
   for (int index = 0; index < 4; ++index) {
     mkJumpIndexForMergedLibs = index;
     float out[3];

@@ -22,14 +22,14 @@ constexpr float kInfF = std::numeric_limits<float>::infinity();
 // ---- Tables ---------------------------------------------------------------------------------------
 
 TEST(VMathSinCosTables, SpotRowsOfTheAngleTable) {
-  const double expected[][5] = {
+  double const expected[][5] = {
       {0, 0, 0, 0, 1},
       {1, -0.0048152733278031138, 0.098017140329560604, -1.6345824060817233e-18, 1},
       {8, 0.20710678118654752, 0.70710678118654757, -4.8336467839381133e-17, 0.5},
       {17, 0.026982859670439396, 0.99518472667219693, -4.2486914553924588e-17, -0.125},
   };
-  for (const auto& row : expected) {
-    const int j = static_cast<int>(row[0]);
+  for (auto const& row : expected) {
+    int const j = static_cast<int>(row[0]);
     for (int f = 0; f < 4; ++f)
       EXPECT_EQ(bitsOf(mkv::_dSinCosTab[j][f]), bitsOf(row[f + 1])) << "entry " << j << " field " << f;
   }
@@ -38,15 +38,15 @@ TEST(VMathSinCosTables, SpotRowsOfTheAngleTable) {
 // Every row of both tables against long double: c_pow the nearest signed power of two (0 where
 // the cosine vanishes), c_lo + c_pow and s_hi + s_lo the cosine and sine, s_lo of 24 bits.
 TEST(VMathSinCosTables, EveryRowFollowsItsRule) {
-  const long double pi = 3.141592653589793238462643383279502884L;
+  long double const pi = 3.141592653589793238462643383279502884L;
   for (int n : {64, 128}) {
-    const double (*tab)[4] = n == 64 ? mkv::_dSinCosTab : mkv::_dSinCosTab128;
+    double const(*tab)[4] = n == 64 ? mkv::_dSinCosTab : mkv::_dSinCosTab128;
     for (int j = 0; j < n; ++j) {
       SCOPED_TRACE(testing::Message() << n << "-entry table, row " << j);
-      const long double a = 2 * pi * j / n;
-      const long double s = (j % (n / 2) == 0) ? 0.0L : sinl(a);
-      const long double c = (j % (n / 2) == n / 4) ? 0.0L : cosl(a);
-      const double cLo = tab[j][0], sHi = tab[j][1], sLo = tab[j][2], cPow = tab[j][3];
+      long double const a = 2 * pi * j / n;
+      long double const s = (j % (n / 2) == 0) ? 0.0L : sinl(a);
+      long double const c = (j % (n / 2) == n / 4) ? 0.0L : cosl(a);
+      double const cLo = tab[j][0], sHi = tab[j][1], sLo = tab[j][2], cPow = tab[j][3];
       if (c == 0) {
         EXPECT_EQ(cPow, 0.0);
       } else {
@@ -65,7 +65,7 @@ TEST(VMathSinCosTables, EveryRowFollowsItsRule) {
 }
 
 TEST(VMathSinCosTables, SlicesOfFourOverPi) {
-  const double* S = mkv::_mkvFourOverPiSlices;
+  double const* S = mkv::_mkvFourOverPiSlices;
   EXPECT_EQ(S[0], 0.0);
   EXPECT_EQ(bitsOf(S[1]), 0x4C745F3060000000ull);
   EXPECT_EQ(bitsOf(S[2]), 0x4AEB939100000000ull);
@@ -73,11 +73,11 @@ TEST(VMathSinCosTables, SlicesOfFourOverPi) {
   EXPECT_EQ(S[49], 7.850470542671836e-302);
   for (int i = 0; i < 49; ++i) {
     // 25 bits of weights 2^(200-25i) .. 2^(176-25i): an integer below 2^25 times 2^(176-25i).
-    const double scaled = std::ldexp(S[i + 1], -(176 - 25 * i));
+    double const scaled = std::ldexp(S[i + 1], -(176 - 25 * i));
     EXPECT_EQ(scaled, std::floor(scaled)) << i;
     EXPECT_LT(scaled, 0x1p25) << i;
   }
-  const long double head = (static_cast<long double>(S[1]) + S[2] + S[3]) * 0x1p-200L;
+  long double const head = (static_cast<long double>(S[1]) + S[2] + S[3]) * 0x1p-200L;
   EXPECT_NEAR(static_cast<double>(head - 1.273239544735162686151070106980114896L), 0.0, 1e-18);
 }
 
@@ -102,7 +102,7 @@ TEST_P(VMathReduce, KnownArgumentsToTheLastBit) {
       {DBL_MAX, 2, -0.004961975150787273, -3.656438180407946e-19, 0x1p-74},
   };
   const ReduceFn reduce = kReduceForms[GetParam()];
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     double r[2] = {};
     EXPECT_EQ(reduce(c.x, r), c.q) << c.x;
     EXPECT_EQ(bitsOf(r[0]), bitsOf(c.hi)) << c.x << ": " << r[0];
@@ -115,7 +115,7 @@ TEST_P(VMathReduce, KnownArgumentsToTheLastBit) {
 TEST_P(VMathReduce, QuadrantAndRemainderReproduceTheArgument) {
   const ReduceFn reduce = kReduceForms[GetParam()];
   std::mt19937_64 rng(17);
-  const int n = 40000 / kSweepScale;
+  int const n = 40000 / kSweepScale;
   for (int i = 0; i < n; ++i) {
     double x;
     if (i % 4 == 0)
@@ -124,17 +124,16 @@ TEST_P(VMathReduce, QuadrantAndRemainderReproduceTheArgument) {
       x = mkv::doubleOf(rng() & 0xFFEFFFFFFFFFFFFFull);  // any finite bits
     else
       x = logUniform(rng, 0x1p30, DBL_MAX);
-    if (std::fabs(x) < 0x1p17)
-      continue;
+    if (std::fabs(x) < 0x1p17) continue;
     double r[2];
-    const int q = reduce(x, r);
+    int const q = reduce(x, r);
     ASSERT_GE(q, 0);
     ASSERT_LE(q, 3);
     ASSERT_LE(std::fabs(r[0]), 0.78539816339744831) << x;
-    const long double rr = static_cast<long double>(r[0]) + r[1];
-    const long double sr = sinl(rr), cr = cosl(rr);
-    const long double sx[4] = {sr, cr, -sr, -cr};
-    const long double cx[4] = {cr, -sr, -cr, sr};
+    long double const rr = static_cast<long double>(r[0]) + r[1];
+    long double const sr = sinl(rr), cr = cosl(rr);
+    long double const sx[4] = {sr, cr, -sr, -cr};
+    long double const cx[4] = {cr, -sr, -cr, sr};
     ASSERT_NEAR(static_cast<double>(sx[q] - sinl(x)), 0.0, 1e-17) << std::hexfloat << x;
     ASSERT_NEAR(static_cast<double>(cx[q] - cosl(x)), 0.0, 1e-17) << std::hexfloat << x;
   }
@@ -169,8 +168,7 @@ TEST_P(VMathSinCos64f, ZerosInfinitiesAndNaNs) {
     EXPECT_EQ(bitsOf(ys[4]), 0u);  // the tail runs the block formula
   }
   // A NaN keeps its payload, made quiet, without a status; in a block and in the tail.
-  double z[5] = {1, mkv::doubleOf(0x7FF0000000000042ull), 1, 1,
-                 mkv::doubleOf(0xFFF8000000000077ull)};
+  double z[5] = {1, mkv::doubleOf(0x7FF0000000000042ull), 1, 1, mkv::doubleOf(0xFFF8000000000077ull)};
   double zs[5], zc[5];
   EXPECT_EQ(fn(z, zs, zc, 5), mkStsNoErr);
   EXPECT_EQ(bitsOf(zs[1]), 0x7FF8000000000042ull);
@@ -189,13 +187,14 @@ TEST_P(VMathSinCos64f, SwitchToTheScalarRoutineAtItsThreshold) {
   const struct {
     double big;
     bool scalar;
-  } cases[] = {{90111.99, false}, {std::nextafter(90112.0, 0.0), false}, {90112.0, true},
-               {-90112.0, true},  {131072.0, true},                      {1e300, true}};
-  for (const auto& c : cases) {
+  } cases[] = {{90111.99, false}, {std::nextafter(90112.0, 0.0), false},
+               {90112.0, true},   {-90112.0, true},
+               {131072.0, true},  {1e300, true}};
+  for (auto const& c : cases) {
     double x[4] = {-0.0, c.big, 0.25, -0.5}, s[4], co[4];
     EXPECT_EQ(fn(x, s, co, 4), mkStsNoErr);
     EXPECT_EQ(std::signbit(s[0]), c.scalar) << c.big;
-    const long double ref = sinl(c.big);
+    long double const ref = sinl(c.big);
     EXPECT_LE(ulpError(s[1], ref), 1.0) << c.big;
     double s1, c1;
     mkv::_dSinCos(c.big, &s1, &c1);
@@ -211,10 +210,9 @@ TEST_P(VMathSinCos64f, SwitchToTheScalarRoutineAtItsThreshold) {
 TEST_P(VMathSinCos64f, SourceAsDestinationGivesTheSameResults) {
   MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   std::mt19937_64 rng(23);
-  const int n = 203;
+  int const n = 203;
   std::vector<double> x(n);
-  for (int i = 0; i < n; ++i)
-    x[i] = i % 13 == 5 ? logUniform(rng, 9e4, 1e12) : logUniform(rng, 1e-3, 1e3);
+  for (int i = 0; i < n; ++i) x[i] = i % 13 == 5 ? logUniform(rng, 9e4, 1e12) : logUniform(rng, 1e-3, 1e3);
   std::vector<double> s(n), c(n);
   fn(x.data(), s.data(), c.data(), n);
   std::vector<double> a = x, other(n);
@@ -232,10 +230,9 @@ TEST_P(VMathSinCos64f, SourceAsDestinationGivesTheSameResults) {
 TEST_P(VMathSinCos64f, BlockAndTailAgree) {
   MkSinCos64fFn* const fn = kSinCos64fForms[GetParam()];
   std::mt19937_64 rng(29);
-  const int n = 4096 / kSweepScale;
+  int const n = 4096 / kSweepScale;
   std::vector<double> x(n), s(n), c(n);
-  for (double& v : x)
-    v = logUniform(rng, 1e-30, 90111.0);
+  for (double& v : x) v = logUniform(rng, 1e-30, 90111.0);
   fn(x.data(), s.data(), c.data(), n);
   for (int i = 0; i < n; ++i) {
     double si, ci;
@@ -297,11 +294,11 @@ TEST_P(VMathSinCos32f, SwitchToTheDoubleRoutineAboveTenThousand) {
   }
   ASSERT_NE(witness, 0.0f);
   for (float limit : {10000.0f, -10000.0f, std::nextafter(10000.0f, 2e4f), -10001.0f}) {
-    const bool scalar = std::fabs(limit) > 10000.0f;
+    bool const scalar = std::fabs(limit) > 10000.0f;
     for (int n : {8, 5}) {  // a block, and the tail
       float x[8] = {witness, limit, 1, 1, 1, 1, 1, 1}, s[8], c[8];
       EXPECT_EQ(fn(x, s, c, n), mkStsNoErr);
-      const bool blockScalar = scalar && n == 8;  // in the tail only the large element switches
+      bool const blockScalar = scalar && n == 8;  // in the tail only the large element switches
       EXPECT_EQ(s[0], blockScalar ? dblS : polyS) << limit << " n " << n;
       EXPECT_EQ(c[0], blockScalar ? dblC : polyC) << limit << " n " << n;
       double ds, dc;
@@ -317,7 +314,7 @@ TEST_P(VMathSinCos32f, SwitchToTheDoubleRoutineAboveTenThousand) {
 TEST_P(VMathSinCos32f, SourceAsDestinationAndBlockTailAgree) {
   MkSinCos32fFn* const fn = kSinCos32fForms[GetParam()];
   std::mt19937_64 rng(31);
-  const int n = 1029;
+  int const n = 1029;
   std::vector<float> x(n);
   for (int i = 0; i < n; ++i)
     x[i] = static_cast<float>(i % 37 == 3 ? logUniform(rng, 1e4, 1e30) : logUniform(rng, 1e-20, 1e4));
@@ -334,10 +331,9 @@ TEST_P(VMathSinCos32f, SourceAsDestinationAndBlockTailAgree) {
   for (int i = 0; i < n; ++i) {
     float si, ci;
     fn(&x[i], &si, &ci, 1);
-    const int block = i / 8 * 8;
+    int const block = i / 8 * 8;
     bool clean = block + 8 <= n;
-    for (int k = block; k < block + 8 && k < n; ++k)
-      clean = clean && std::fabs(x[k]) <= 10000.0f;
+    for (int k = block; k < block + 8 && k < n; ++k) clean = clean && std::fabs(x[k]) <= 10000.0f;
     if (clean || i >= n / 8 * 8 || std::fabs(x[i]) > 10000.0f) {
       ASSERT_EQ(bitsOf(si), bitsOf(s[i])) << x[i];
       ASSERT_EQ(bitsOf(ci), bitsOf(c[i])) << x[i];
@@ -363,31 +359,27 @@ struct Worst {
 // per form over the same ranges (w7 0.5264 ulp; v8 and p8, whose 128-entry method has shorter
 // polynomials, 0.5527 ulp), rounded up.
 TEST_P(VMathSinCos64f, Accuracy) {
-  const int form = GetParam();
+  int const form = GetParam();
   MkSinCos64fFn* const fn = kSinCos64fForms[form];
-  const double bound = form == 1 ? 0.53 : 0.56;
+  double const bound = form == 1 ? 0.53 : 0.56;
   const struct {
-    const char* name;
+    char const* name;
     double lo, hi;
     bool logScale;
     int count;
   } ranges[] = {
-      {"|x| < pi", 0, 3.141592653589793, false, 1 << 20},
-      {"|x| < 90112", 0, 90111.0, false, 1 << 19},
-      {"tiny to 1e4", 1e-300, 1e4, true, 1 << 18},
-      {"90112 to 2^17", 90112.0, 131072.0, false, 1 << 16},
-      {"2^17 to 2^30", 131072.0, 0x1p30, true, 1 << 16},
-      {"2^30 to 1e308", 0x1p30, 1e308, true, 1 << 16},
+      {"|x| < pi", 0, 3.141592653589793, false, 1 << 20}, {"|x| < 90112", 0, 90111.0, false, 1 << 19},
+      {"tiny to 1e4", 1e-300, 1e4, true, 1 << 18},        {"90112 to 2^17", 90112.0, 131072.0, false, 1 << 16},
+      {"2^17 to 2^30", 131072.0, 0x1p30, true, 1 << 16},  {"2^30 to 1e308", 0x1p30, 1e308, true, 1 << 16},
   };
   std::mt19937_64 rng(37 + form);
-  for (const auto& r : ranges) {
-    const int n = r.count / kSweepScale;
+  for (auto const& r : ranges) {
+    int const n = r.count / kSweepScale;
     std::vector<double> x(n), s(n), c(n);
     std::uniform_real_distribution<double> u(r.lo, r.hi);
     for (double& v : x) {
       v = r.logScale ? logUniform(rng, r.lo, r.hi) : u(rng);
-      if (!r.logScale && (rng() & 1))
-        v = -v;
+      if (!r.logScale && (rng() & 1)) v = -v;
     }
     ASSERT_EQ(fn(x.data(), s.data(), c.data(), n), mkStsNoErr);
     Worst ws, wc;
@@ -395,8 +387,8 @@ TEST_P(VMathSinCos64f, Accuracy) {
       ws.take(ulpError(s[i], sinl(x[i])), x[i]);
       wc.take(ulpError(c[i], cosl(x[i])), x[i]);
     }
-    std::printf("[ sincos64f %s %-14s ] sin %.4f ulp at %a, cos %.4f ulp at %a\n",
-                formName(form), r.name, ws.ulps, ws.at, wc.ulps, wc.at);
+    std::printf("[ sincos64f %s %-14s ] sin %.4f ulp at %a, cos %.4f ulp at %a\n", formName(form), r.name, ws.ulps,
+                ws.at, wc.ulps, wc.at);
     EXPECT_LE(ws.ulps, bound) << r.name << " sin at " << ws.at;
     EXPECT_LE(wc.ulps, bound) << r.name << " cos at " << wc.at;
   }
@@ -406,10 +398,10 @@ TEST_P(VMathSinCos64f, Accuracy) {
 // was measured (sin 0.56294 ulp, cos 0.56292 ulp); beyond, the double routine rounded to float
 // stays within half an ulp and a hair. The three forms are the same code: their results agree.
 TEST_P(VMathSinCos32f, Accuracy) {
-  const int form = GetParam();
+  int const form = GetParam();
   MkSinCos32fFn* const fn = kSinCos32fForms[form];
   const struct {
-    const char* name;
+    char const* name;
     double lo, hi;
     bool logScale;
     int count;
@@ -421,14 +413,13 @@ TEST_P(VMathSinCos32f, Accuracy) {
       {"1e4 to 3e38", 10000.5, 3e38, true, 1 << 18, 0.501},
   };
   std::mt19937_64 rng(41 + form);
-  for (const auto& r : ranges) {
-    const int n = r.count / kSweepScale;
+  for (auto const& r : ranges) {
+    int const n = r.count / kSweepScale;
     std::vector<float> x(n), s(n), c(n);
     std::uniform_real_distribution<double> u(r.lo, r.hi);
     for (float& v : x) {
       v = static_cast<float>(r.logScale ? logUniform(rng, r.lo, r.hi) : u(rng));
-      if (!r.logScale && (rng() & 1))
-        v = -v;
+      if (!r.logScale && (rng() & 1)) v = -v;
     }
     ASSERT_EQ(fn(x.data(), s.data(), c.data(), n), mkStsNoErr);
     Worst ws, wc;
@@ -442,8 +433,8 @@ TEST_P(VMathSinCos32f, Accuracy) {
       EXPECT_EQ(std::memcmp(s7.data(), s.data(), n * sizeof(float)), 0);
       EXPECT_EQ(std::memcmp(c7.data(), c.data(), n * sizeof(float)), 0);
     }
-    std::printf("[ sincos32f %s %-14s ] sin %.4f ulp at %a, cos %.4f ulp at %a\n",
-                formName(form), r.name, ws.ulps, ws.at, wc.ulps, wc.at);
+    std::printf("[ sincos32f %s %-14s ] sin %.4f ulp at %a, cos %.4f ulp at %a\n", formName(form), r.name, ws.ulps,
+                ws.at, wc.ulps, wc.at);
     EXPECT_LE(ws.ulps, r.bound) << r.name << " sin at " << ws.at;
     EXPECT_LE(wc.ulps, r.bound) << r.name << " cos at " << wc.at;
   }

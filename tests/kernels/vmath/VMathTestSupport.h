@@ -2,12 +2,12 @@
 // Helpers of the vector-math tests: the forms of each routine, MXCSR access, ulp errors and
 // argument generators.
 
+#include "kernels/mksVectorMath.h"
 #include "kernels/vmath/VMathFrame.h"
-#include "tests/support/BitCompare.h"
-#include "tests/support/KernelForms.h"
 #include "kernels/vmath/VMathInvSqrt.h"
 #include "kernels/vmath/VMathSinCos.h"
-#include "kernels/mksVectorMath.h"
+#include "tests/support/BitCompare.h"
+#include "tests/support/KernelForms.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,8 +34,7 @@ inline constexpr mktest::FormTable<MkSinCos32fFn*> kSinCos32fForms{w7_mksSinCos_
 inline constexpr mktest::FormTable<MkSinCos64fFn*> kSinCos64fForms{w7_mksSinCos_64f_A53, v8_mksSinCos_64f_A53,
                                                                    p8_mksSinCos_64f_A53};
 using ReduceFn = int (*)(double, double*);
-inline constexpr mktest::FormTable<ReduceFn> kReduceForms{w7_mkvreduce_pio2d, v8_mkvreduce_pio2d,
-                                                          p8_mkvreduce_pio2d};
+inline constexpr mktest::FormTable<ReduceFn> kReduceForms{w7_mkvreduce_pio2d, v8_mkvreduce_pio2d, p8_mkvreduce_pio2d};
 using mktest::formName;
 using mktest::formParamName;
 
@@ -48,8 +47,8 @@ class MxcsrGuard {
 public:
   explicit MxcsrGuard(std::uint32_t csr) : saved_(_mm_getcsr()) { _mm_setcsr(csr); }
   ~MxcsrGuard() { _mm_setcsr(saved_); }
-  MxcsrGuard(const MxcsrGuard&) = delete;
-  MxcsrGuard& operator=(const MxcsrGuard&) = delete;
+  MxcsrGuard(MxcsrGuard const&) = delete;
+  MxcsrGuard& operator=(MxcsrGuard const&) = delete;
   std::uint32_t saved() const { return saved_; }
 
 private:
@@ -69,24 +68,22 @@ inline double ulpError(double got, long double ref) {
     return std::isnan(got) && std::isnan(static_cast<double>(ref)) ? 0.0 : INFINITY;
   int e;
   std::frexp(static_cast<double>(ref), &e);  // |ref| in [2^(e-1), 2^e)
-  const int ulpExp = std::max(e - 1 - 52, -1074);
-  return static_cast<double>(std::fabs(static_cast<long double>(got) - ref) /
-                             std::ldexp(1.0L, ulpExp));
+  int const ulpExp = std::max(e - 1 - 52, -1074);
+  return static_cast<double>(std::fabs(static_cast<long double>(got) - ref) / std::ldexp(1.0L, ulpExp));
 }
 
 inline double ulpError(float got, double ref) {
-  if (std::isnan(got) || std::isnan(ref))
-    return std::isnan(got) && std::isnan(ref) ? 0.0 : INFINITY;
+  if (std::isnan(got) || std::isnan(ref)) return std::isnan(got) && std::isnan(ref) ? 0.0 : INFINITY;
   int e;
   std::frexp(ref, &e);
-  const int ulpExp = std::max(e - 1 - 23, -149);
+  int const ulpExp = std::max(e - 1 - 23, -149);
   return std::fabs(static_cast<double>(got) - ref) / std::ldexp(1.0, ulpExp);
 }
 
 // Log-uniform magnitudes in [lo, hi) with a random sign.
 inline double logUniform(std::mt19937_64& rng, double lo, double hi, bool signs = true) {
   std::uniform_real_distribution<double> u(std::log2(lo), std::log2(hi));
-  const double v = std::exp2(u(rng));
+  double const v = std::exp2(u(rng));
   return signs && (rng() & 1) ? -v : v;
 }
 

@@ -25,8 +25,8 @@ constexpr mk32f kAlpha = -0.16f;
 
 // The in-place float window through its entry (n >= 4).
 std::vector<mk32f> windowed(Win w, std::vector<mk32f> v) {
-  const int n = int(v.size());
-  const int st = w == Win::Bartlett ? w7_mksWinBartlett_32f_I(v.data(), n)
+  int const n = int(v.size());
+  int const st = w == Win::Bartlett ? w7_mksWinBartlett_32f_I(v.data(), n)
                  : w == Win::Hann   ? w7_mksWinHann_32f_I(v.data(), n)
                                     : w7_mksWinBlackman_32f_I(v.data(), n, kAlpha);
   EXPECT_EQ(st, 0);
@@ -38,7 +38,7 @@ struct Params {
   double b, t, u;
 };
 Params paramsFor(int n) {
-  const double c1 = std::cos(kTwoPi / double(n - 1)), c2 = std::cos(kFourPi / double(n - 1));
+  double const c1 = std::cos(kTwoPi / double(n - 1)), c2 = std::cos(kFourPi / double(n - 1));
   return {static_cast<mk32f>(2.0 / double(n - 1)), 0.5 * c1, c1 + c1, c2 + c2};
 }
 
@@ -48,10 +48,10 @@ std::vector<mk32f> randomFloats(int n, unsigned seed) {
   return v;
 }
 
-void outOfPlace32f(Win w, const std::vector<mk32f>& src, std::vector<mk32f>& dst) {
-  const int n = int(src.size());
+void outOfPlace32f(Win w, std::vector<mk32f> const& src, std::vector<mk32f>& dst) {
+  int const n = int(src.size());
   const Params p = paramsFor(n);
-  const mk32f* s = src.data();
+  mk32f const* s = src.data();
   mk32f* d = dst.data();
   if (w == Win::Bartlett) w7_Bartlett32f_A6_2(s, s + n - 1, d, d + n - 1, n, p.slope);
   if (w == Win::Hann) w7_Hann32f_W7(s, s + n - 1, d, d + n - 1, n, p.b, p.t, p.u);
@@ -59,8 +59,8 @@ void outOfPlace32f(Win w, const std::vector<mk32f>& src, std::vector<mk32f>& dst
 }
 
 // Complex: in place when src == dst (the `_A6` kernels), out of place otherwise.
-void complexWindow(Win w, const std::vector<mk32fc>& src, std::vector<mk32fc>& dst, bool inPlace) {
-  const int n = int(src.size());
+void complexWindow(Win w, std::vector<mk32fc> const& src, std::vector<mk32fc>& dst, bool inPlace) {
+  int const n = int(src.size());
   const Params p = paramsFor(n);
   mk32fc* d = dst.data();
   if (inPlace) {
@@ -69,7 +69,7 @@ void complexWindow(Win w, const std::vector<mk32fc>& src, std::vector<mk32fc>& d
     if (w == Win::Blackman) w7_Blacman32fc_A6(d, d + n - 1, kAlpha, n / 2, p.b, p.t);
     return;
   }
-  const mk32fc* s = src.data();
+  mk32fc const* s = src.data();
   if (w == Win::Bartlett) w7_Bartlett32fc_A6_2(s, s + n - 1, d, d + n - 1, n, p.slope);
   if (w == Win::Hann) w7_Hann32fc_W7(s, s + n - 1, d, d + n - 1, n, p.b, p.t, p.u);
   if (w == Win::Blackman) w7_Blacman32fc_A6_2(s, s + n - 1, d, d + n - 1, kAlpha, n, p.b, p.t);
@@ -78,7 +78,7 @@ void complexWindow(Win w, const std::vector<mk32fc>& src, std::vector<mk32fc>& d
 // Lengths on both sides of the block sizes and of the precision switches (h 512/513, 640/641).
 const std::vector<int> kLengths = {4, 5, 6, 7, 8, 9, 11, 16, 17, 33, 1024, 1027, 1280, 1283, 1300};
 const Win kWindows[] = {Win::Bartlett, Win::Hann, Win::Blackman};
-const char* nameOf(Win w) { return w == Win::Bartlett ? "Bartlett" : w == Win::Hann ? "Hann" : "Blackman"; }
+char const* nameOf(Win w) { return w == Win::Bartlett ? "Bartlett" : w == Win::Hann ? "Hann" : "Blackman"; }
 
 TEST(WindowKernels, OutOfPlaceGivesTheInPlaceBitsAndLeavesTheSource) {
   for (Win w : kWindows)
@@ -116,7 +116,7 @@ TEST(WindowKernels, ComplexElementsTakeTheWeightOfTheirIndexInBothParts) {
 
 TEST(WindowKernels, OddOutOfPlaceLengthsCopyTheMiddleElement) {
   // The middle has weight 1 and is copied, NaN payload included.
-  const int n = 9;
+  int const n = 9;
   std::vector<mk32f> src(n, 2.0f);
   src[4] = mktest::floatFromBits(0x7FC00042u);
   for (Win w : kWindows) {

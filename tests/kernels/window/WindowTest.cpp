@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "KernelTestUtil.h"
-#include "kernels/window/WindowRef.h"
 #include "kernels/mksWindow.h"
+#include "kernels/window/WindowRef.h"
 
 namespace {
 
@@ -26,21 +26,23 @@ struct Forms {
   int (*blackman)(mk32f*, int, mk32f);
 };
 Forms formsOf(int index) {
-  if (index == 1) return {w7_mksWinBartlett_32f_I, w7_mksWinHann_32f_I, w7_mksWinBlackmanStd_32f_I, w7_mksWinBlackman_32f_I};
-  if (index == 2) return {v8_mksWinBartlett_32f_I, v8_mksWinHann_32f_I, v8_mksWinBlackmanStd_32f_I, v8_mksWinBlackman_32f_I};
+  if (index == 1)
+    return {w7_mksWinBartlett_32f_I, w7_mksWinHann_32f_I, w7_mksWinBlackmanStd_32f_I, w7_mksWinBlackman_32f_I};
+  if (index == 2)
+    return {v8_mksWinBartlett_32f_I, v8_mksWinHann_32f_I, v8_mksWinBlackmanStd_32f_I, v8_mksWinBlackman_32f_I};
   return {p8_mksWinBartlett_32f_I, p8_mksWinHann_32f_I, p8_mksWinBlackmanStd_32f_I, p8_mksWinBlackman_32f_I};
 }
 
 class WindowForm : public mktest::FormTest {
- protected:
+protected:
   Forms f() const { return formsOf(GetParam()); }
-  std::vector<std::pair<const char*, MkWindow32fFn*>> all() const {
+  std::vector<std::pair<char const*, MkWindow32fFn*>> all() const {
     return {{"Bartlett", f().bartlett}, {"Hann", f().hann}, {"BlackmanStd", f().blackmanStd}};
   }
 };
 
 TEST_P(WindowForm, RefusesNullArraysAndFewerThanThreeElements) {
-  for (const auto& [name, win] : all()) {
+  for (auto const& [name, win] : all()) {
     SCOPED_TRACE(name);
     float v[3] = {5, 6, 7};
     EXPECT_EQ(win(nullptr, 10), mkStsNullPtrErr);
@@ -55,7 +57,7 @@ TEST_P(WindowForm, RefusesNullArraysAndFewerThanThreeElements) {
 }
 
 TEST_P(WindowForm, ThreeElementsStoreZeroAtTheEndsAndKeepTheMiddle) {
-  for (const auto& [name, win] : all()) {
+  for (auto const& [name, win] : all()) {
     SCOPED_TRACE(name);
     float v[3] = {kInf, floatFromBits(0x7FC00123u), std::nanf("")};
     ASSERT_EQ(win(v, 3), 0);
@@ -82,7 +84,7 @@ TEST_P(WindowForm, FiveOnesGiveTheTextbookWindows) {
 
   v.assign(4, 1.0f);
   ASSERT_EQ(f().bartlett(v.data(), 4), 0);
-  const float s = static_cast<float>(2.0 / 3.0);
+  float const s = static_cast<float>(2.0 / 3.0);
   EXPECT_EQ(v, (std::vector<float>{0, s, s, 0}));
   v.assign(4, 1.0f);
   ASSERT_EQ(f().hann(v.data(), 4), 0);
@@ -106,8 +108,10 @@ TEST_P(WindowForm, EndsFollowMultiplicationByZeroExceptBlackman) {
       b[len - 1] = end;
       ASSERT_EQ(f().blackmanStd(b.data(), len), 0);
       for (float x : {v[0], v[len - 1], h[0], h[len - 1]}) {
-        if (end < 0) EXPECT_EQ(bitsOf(x), 0x80000000u) << len;
-        else EXPECT_TRUE(std::isnan(x)) << len;
+        if (end < 0)
+          EXPECT_EQ(bitsOf(x), 0x80000000u) << len;
+        else
+          EXPECT_TRUE(std::isnan(x)) << len;
       }
       EXPECT_EQ(bitsOf(b[0]), 0u);
       EXPECT_EQ(bitsOf(b[len - 1]), 0u);
@@ -117,7 +121,7 @@ TEST_P(WindowForm, EndsFollowMultiplicationByZeroExceptBlackman) {
 
 TEST_P(WindowForm, OddLengthsKeepTheMiddleBitForBit) {
   for (int len : {5, 7, 9, 11, 1025, 1283}) {
-    for (const auto& [name, win] : all()) {
+    for (auto const& [name, win] : all()) {
       std::vector<float> v(len, 2.0f);
       v[len / 2] = floatFromBits(0x7F800F00u);  // a signalling NaN would show any arithmetic
       ASSERT_EQ(win(v.data(), len), 0);
@@ -132,7 +136,7 @@ TEST_P(WindowForm, EveryLengthAndPlacementMatchesTheReference) {
   for (int n = 4; n <= 48; ++n) lengths.push_back(n);
   for (int n : {100, 1023, 1024, 1025, 1026, 1027, 1280, 1281, 1282, 1283, 1300, 2048, 4097}) lengths.push_back(n);
   struct Pair {
-    const char* name;
+    char const* name;
     MkWindow32fFn *form, *ref;
   };
   const Pair pairs[] = {{"Bartlett", f().bartlett, ref_mksWinBartlett_32f_I},
@@ -140,7 +144,7 @@ TEST_P(WindowForm, EveryLengthAndPlacementMatchesTheReference) {
                         {"BlackmanStd", f().blackmanStd, ref_mksWinBlackmanStd_32f_I}};
   std::mt19937 rng(31);
   std::uniform_real_distribution<float> val(-4.0f, 4.0f);
-  for (const Pair& p : pairs) {
+  for (Pair const& p : pairs) {
     for (int n : lengths) {
       for (std::size_t off : {0u, 4u, 8u, 12u, 2u}) {
         GuardedBuffer<float> got(n, off), want(n, off);
@@ -171,19 +175,19 @@ TEST_P(WindowForm, EveryLengthAndPlacementMatchesTheReference) {
 
 // Both sides of every switch stay within rounding of the closed formulas.
 TEST_P(WindowForm, WeightsStayCloseToTheClosedForms) {
-  const double pi2 = 6.283185307179586;
+  double const pi2 = 6.283185307179586;
   for (int n : {4, 5, 64, 1024, 1025, 1026, 1027, 1280, 1281, 1282, 1300, 4096}) {
     std::vector<float> bt(n, 1.0f), hn(n, 1.0f), bk(n, 1.0f);
     ASSERT_EQ(f().bartlett(bt.data(), n), 0);
     ASSERT_EQ(f().hann(hn.data(), n), 0);
     ASSERT_EQ(f().blackmanStd(bk.data(), n), 0);
-    const double a = double(kMksBlackmanStdAlpha);
+    double const a = double(kMksBlackmanStdAlpha);
     for (int k = 1; k < n - 1; ++k) {
-      const int kk = k < n / 2 ? k : n - 1 - k;
-      const double x = pi2 * kk / (n - 1);
-      const double wantB = (n % 2 == 1 && k == n / 2) ? 1.0 : 2.0 * kk / (n - 1);
-      const double wantH = (n % 2 == 1 && k == n / 2) ? 1.0 : 0.5 - 0.5 * std::cos(x);
-      const double wantK = (n % 2 == 1 && k == n / 2) ? 1.0 : (a + 1) / 2 - 0.5 * std::cos(x) - a / 2 * std::cos(2 * x);
+      int const kk = k < n / 2 ? k : n - 1 - k;
+      double const x = pi2 * kk / (n - 1);
+      double const wantB = (n % 2 == 1 && k == n / 2) ? 1.0 : 2.0 * kk / (n - 1);
+      double const wantH = (n % 2 == 1 && k == n / 2) ? 1.0 : 0.5 - 0.5 * std::cos(x);
+      double const wantK = (n % 2 == 1 && k == n / 2) ? 1.0 : (a + 1) / 2 - 0.5 * std::cos(x) - a / 2 * std::cos(2 * x);
       ASSERT_NEAR(bt[k], wantB, 2e-7 * (1 + kk / 8.0)) << "Bartlett n " << n << " k " << k;
       ASSERT_NEAR(hn[k], wantH, 4e-6) << "Hann n " << n << " k " << k;
       ASSERT_NEAR(bk[k], wantK, 4e-6) << "Blackman n " << n << " k " << k;
@@ -193,10 +197,10 @@ TEST_P(WindowForm, WeightsStayCloseToTheClosedForms) {
 
 TEST_P(WindowForm, LongBartlettWeightsAreExactMultiplesOfTheSlope) {
   // h = 650: extended running sum, exactly k * s before the single rounding.
-  const int n = 1300;
+  int const n = 1300;
   std::vector<float> v(n, 1.0f);
   ASSERT_EQ(f().bartlett(v.data(), n), 0);
-  const float s = static_cast<float>(2.0 / (n - 1));
+  float const s = static_cast<float>(2.0 / (n - 1));
   for (int k = 0; k < n / 2; ++k) {
     ASSERT_EQ(v[k], static_cast<float>(static_cast<long double>(k) * s)) << k;
     ASSERT_EQ(v[n - 1 - k], v[k]);
