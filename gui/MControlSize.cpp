@@ -6,6 +6,7 @@
 #include "gui/MControl.h"
 #include "gui/MControlLock.h"
 #include "gui/MLayout.h"
+#include "gui/MPaintRects.h"
 #include "gui/MRenderer.h"
 #include "gui/MStyle.h"
 #include "gui/MSystemEventParams.h"
@@ -749,14 +750,7 @@ int MRenderer::MarkRepaintRect(MControl& control, MRectT<int> const& rect) {
   if (rect.left >= repaint.left && rect.top >= repaint.top && rect.right <= repaint.right &&
       rect.bottom <= repaint.bottom)
     return 0;
-  bool const repaintValid = repaint.right >= repaint.left && repaint.bottom >= repaint.top;
-  bool const rectValid = rect.right >= rect.left && rect.bottom >= rect.top;
-  if (!repaintValid) {
-    repaint = rect;
-  } else if (rectValid) {
-    repaint = MRectT<int>(std::min(repaint.left, rect.left), std::min(repaint.top, rect.top),
-                          std::max(repaint.right, rect.right), std::max(repaint.bottom, rect.bottom));
-  }
+  MPaintRects::Unite(repaint, rect);
   control.RepaintPending = 1;
   return 1;
 }

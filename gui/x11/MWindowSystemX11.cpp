@@ -18,6 +18,7 @@
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
 #include "gui/MModalTimer.h"
+#include "gui/MPaintRects.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
@@ -773,13 +774,7 @@ void MWindowSystemX11::Invalidate(MControl& control, MRectT<int> rect) {
   if (!record) return;
   MControl const* top = control.Window ? control.Window : &control;
   if (top->Flags.RepaintWholeWindow) rect = MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
-  MRectT<int>& damage = record->Damage;
-  if (damage.right < damage.left || damage.bottom < damage.top) {
-    damage = rect;
-  } else if (rect.right >= rect.left && rect.bottom >= rect.top) {
-    damage = MRectT<int>(std::min(damage.left, rect.left), std::min(damage.top, rect.top),
-                         std::max(damage.right, rect.right), std::max(damage.bottom, rect.bottom));
-  }
+  MPaintRects::Unite(record->Damage, rect);
   record->PaintRequested = true;
 }
 
