@@ -55,6 +55,23 @@ public:
   static int const alloctablens[5];
   static uint8_t const alloctabbits[3][32];
 
+  // Layer III constant tables. Versions index 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5; frequencies as freqtab.
+  // sfbandl: long band boundaries (22 bands, ending at 576); sfbands: short band boundaries in lines
+  // of the window-interleaved layout (13 bands x 3 windows, ending at 576). sfbtab: per partition
+  // set (0..5 the lower sampling frequencies' sets, 6 the MPEG-1 grouping), per block kind (long,
+  // short, mixed), the cumulative boundaries of the four scale-factor groups as indexes into the
+  // values in reading order. Huffman tables: binary decoding trees, a negative entry -d a branch
+  // (bit 0: next entry, bit 1: d + 1 entries on), a leaf 16 x + y (tables 0..31) or the bits
+  // v w x y (tables 32 and 33, A and B).
+  static int16_t const sfbandl[3][3][23];
+  static int16_t const sfbands[3][3][14];
+  static uint8_t const pretab[22];
+  static float const citab[8];
+  static uint8_t const slentab[2][16];
+  static uint8_t const sfbtab[7][3][5];
+  static int16_t const* const htabs[34];
+  static uint8_t const htablinbits[34];
+
   struct allocclass {
     int levels;  // grouped classes: 3, 5 or 9; others 0
     int bits;    // code width (one code for three grouped values)
