@@ -35,6 +35,11 @@ void WriteToStandardError(MString const& text) {
   std::fflush(stderr);
 }
 
+void WriteTitledToStandardError(MString const& title, MString const& text) {
+  WriteToStandardError(title);
+  WriteToStandardError(text);
+}
+
 }  // namespace
 
 void MDestroyModuleInstance() {
@@ -63,10 +68,17 @@ void MLoadGlobalResources() {
 }
 
 MMessageBoxFunction MShowMessageBoxFunction = WriteToStandardError;
+MTitledMessageBoxFunction MShowTitledMessageBoxFunction = WriteTitledToStandardError;
 
 void MShowMessageBox(MString const& text) {
   try {
     if (MShowMessageBoxFunction) MShowMessageBoxFunction(text);
+  } catch (...) {}
+}
+
+void MShowMessageBox(MString const& title, MString const& text) {
+  try {
+    if (MShowTitledMessageBoxFunction) MShowTitledMessageBoxFunction(title, text);
   } catch (...) {}
 }
 

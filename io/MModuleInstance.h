@@ -31,5 +31,11 @@ void MLoadGlobalResources();
 using MMessageBoxFunction = void (*)(MString const& text);
 extern MMessageBoxFunction MShowMessageBoxFunction;
 void MShowMessageBox(MString const& text);
+// The same with a title above the message (a failed drop's "Paste Error", say). Back ends
+// install their form in MShowTitledMessageBoxFunction beside the plain one; until then both
+// texts go to standard error, the title first.
+using MTitledMessageBoxFunction = void (*)(MString const& title, MString const& text);
+extern MTitledMessageBoxFunction MShowTitledMessageBoxFunction;
+void MShowMessageBox(MString const& title, MString const& text);
 // Shows the text through MShowMessageBox.
 void MShowFatalError(MString const& text);

@@ -31,6 +31,7 @@ packages=(
   libx11-dev libxext-dev libgl-dev libglx-dev xvfb xauth x11-utils
   xclip
   libxtst-dev
+  libxcursor-dev
   libgl1-mesa-dri
   libglu1-mesa-dev
   fonts-liberation2 fonts-dejavu-core

@@ -31,10 +31,13 @@ MWindowSystemHeadless::MWindowSystemHeadless() {
   MClock::SetSource(&clock_);
   previousMessageBox_ = MShowMessageBoxFunction;
   MShowMessageBoxFunction = RecordMessageBox;
+  previousTitledMessageBox_ = MShowTitledMessageBoxFunction;
+  MShowTitledMessageBoxFunction = RecordTitledMessageBox;
 }
 
 MWindowSystemHeadless::~MWindowSystemHeadless() {
   MShowMessageBoxFunction = previousMessageBox_;
+  MShowTitledMessageBoxFunction = previousTitledMessageBox_;
   MClock::SetSource(previousClock_);
   current_ = nullptr;
 }
@@ -265,6 +268,8 @@ void MWindowSystemHeadless::GetWindowMouseCursorPos(MControl& control, MVector2D
   Record* record = GetRecord(control);
   MVector2DT<int> const origin = record ? record->Position : MVector2DT<int>();
   position = MVector2DT<int>(pointer_.x - origin.x, pointer_.y - origin.y);
+  // Far outside the window the figures mean nothing, as on the display.
+  if (position.x < -10000 || position.x > 10000) position = MVector2DT<int>();
 }
 
 bool MWindowSystemHeadless::SetWindowMouseCursorPos(MControl& control, MVector2DT<int> position) {
@@ -424,10 +429,13 @@ void MWindowSystemHeadless::ScriptCall(std::function<void()> callback, MString c
   AddAction(std::move(a));
 }
 
-void MWindowSystemHeadless::RecordMessageBox(MString const& text) {
+void MWindowSystemHeadless::RecordMessageBox(MString const& text) { RecordTitledMessageBox(MString(), text); }
+
+void MWindowSystemHeadless::RecordTitledMessageBox(MString const& title, MString const& text) {
   MWindowSystemHeadless* self = current_;
   if (!self) return;
   self->alerts_.push_back(text);
+  self->alertTitles_.push_back(title);
   if (!self->script_.empty() && self->script_.front().kind == Action::AnswerAlert) {
     Action const& answer = self->script_.front();
     if (answer.text.IsEmpty() || MLocale::CompareStrings(answer.text, text) == 0) {

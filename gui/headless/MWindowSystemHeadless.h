@@ -144,6 +144,9 @@ public:
   void TypeText(MControl& window, MString const& text);
   // Key press and release with the given buttons-and-modifiers byte.
   void PressKey(MControl& window, int key, unsigned char modifiers);
+  // Puts the pointer at a screen position, as the user would move it (GetMouseCursorPos and
+  // GetWindowMouseCursorPos read it; input records move it too).
+  void SetPointer(MVector2DT<int> screenPosition) { pointer_ = screenPosition; }
   // Wheel steps at a point (120 per step); no record for 0 steps.
   int TurnWheel(MControl& window, MVector2DT<int> position, int steps);
 
@@ -157,8 +160,10 @@ public:
   void ScriptCall(std::function<void()> callback, MString const& window = MString());
   int GetPendingActionCount() const { return static_cast<int>(script_.size()); }
 
-  // Every message box shown, and the ones the script did not expect.
+  // Every message box shown (its text, and beside it its title, empty for a plain one), and the
+  // ones the script did not expect.
   std::vector<MString> const& GetAlerts() const { return alerts_; }
+  std::vector<MString> const& GetAlertTitles() const { return alertTitles_; }
   std::vector<MString> const& GetUnexpectedAlerts() const { return unexpectedAlerts_; }
 
   // The window of the innermost running modal loop, or null.
@@ -184,6 +189,7 @@ private:
   };
 
   static void RecordMessageBox(MString const& text);
+  static void RecordTitledMessageBox(MString const& title, MString const& text);
   bool CanRun(Action const& action) const;
   void Run(Action& action);
   [[noreturn]] void FailLoop(MString const& reason);
@@ -198,9 +204,11 @@ private:
   VirtualClock clock_{*this};
   MClock::Source* previousClock_ = nullptr;
   MMessageBoxFunction previousMessageBox_ = nullptr;
+  MTitledMessageBoxFunction previousTitledMessageBox_ = nullptr;
   std::deque<Action> script_;
   std::vector<Loop*> loops_;
   std::vector<MString> alerts_;
+  std::vector<MString> alertTitles_;
   std::vector<MString> unexpectedAlerts_;
   size_t reportedUnexpected_ = 0;
   MVector2DT<int> pointer_;

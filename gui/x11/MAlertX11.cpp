@@ -28,10 +28,18 @@ std::vector<std::string> SplitLines(MString const& text) {
 
 }  // namespace
 
-void MAlertX11::Show(void* displayHandle, MString const& text) {
+void MAlertX11::Show(void* displayHandle, MString const& text) { Show(displayHandle, MString(), text); }
+
+void MAlertX11::Show(void* displayHandle, MString const& title, MString const& text) {
   Display* display = static_cast<Display*>(displayHandle);
   if (!display) return;
-  std::vector<std::string> const lines = SplitLines(text);
+  std::vector<std::string> lines = SplitLines(text);
+  if (!title.IsEmpty()) {
+    // The title heads the text, a blank line between them.
+    std::vector<std::string> const head = SplitLines(title);
+    lines.insert(lines.begin(), std::string());
+    lines.insert(lines.begin(), head.begin(), head.end());
+  }
   int const screen = DefaultScreen(display);
   XFontStruct* font = XLoadQueryFont(display, "fixed");
   int const lineHeight = font ? font->ascent + font->descent : 13;
@@ -50,7 +58,16 @@ void MAlertX11::Show(void* displayHandle, MString const& text) {
   Window const window =
       XCreateSimpleWindow(display, RootWindow(display, screen), (DisplayWidth(display, screen) - width) / 2,
                           (DisplayHeight(display, screen) - height) / 2, width, height, 1, black, white);
-  XStoreName(display, window, Title);
+  if (title.IsEmpty()) {
+    XStoreName(display, window, Title);
+  } else {
+    MCHARBuffer const utf8 = title.GetUTF8(false);
+    std::string const name(utf8.GetBytes() ? utf8.GetBytes() : "", utf8.GetSize());
+    XStoreName(display, window, SplitLines(title).front().c_str());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(name.data()), static_cast<int>(name.size()));
+  }
   XSelectInput(display, window,
                ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
   Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);

@@ -23,11 +23,13 @@
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MClipboardX11.h"
+#include "gui/x11/MX11Window.h"
 #include "io/MClipboard.h"
 #include "io/MModuleInstance.h"
 
 // Xlib and GLX come last: their macros (None, Bool, Status, ...) must not reach our headers.
 #include <GL/glx.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -64,8 +66,8 @@ void SetUTF8Property(Display* display, Window window, char const* name, MString 
 
 }  // namespace
 
-// The X resources of one window, freed with the record.
-class MWindowSystemX11::Record : public MObject {
+// The X resources of one window, freed with the record; its window object takes the input.
+class MWindowSystemX11::Record : public MX11Window {
 public:
   explicit Record(Display* display) : display(display) {}
   ~Record() override {
@@ -83,14 +85,9 @@ public:
   }
 
   Display* display;
-  Window window = 0;  // the top-level window; none for a child window
-  Window view = 0;
   Colormap colormap = 0;
   GLXContext context = nullptr;
   MDrawerOpenGL OpenGLDrawer;
-  MControl* WindowControl = nullptr;
-  MVector2DT<int> Position;
-  MVector2DT<int> Size;
 
   // The CPU path: the window's pixels, their drawer, the size of the last paint, the damage
   // waiting for a paint, and the image (shared-memory or plain) presentation converts into.
@@ -127,6 +124,7 @@ public:
 };
 
 MWindowSystemX11* MWindowSystemX11::alertOwner_ = nullptr;
+bool MWindowSystemX11::SelectCarbon = false;
 MWindowSystemX11* MWindowSystemX11::SharedOpenGLOwner = nullptr;
 
 namespace {
@@ -180,11 +178,12 @@ void DispatchActivation(MControl& control, std::uint8_t active) {
 
 }  // namespace
 
-MWindowSystemX11::MWindowSystemX11() = default;
+MWindowSystemX11::MWindowSystemX11() { SelectCarbon = false; }
 
 MWindowSystemX11::~MWindowSystemX11() {
   if (alertOwner_ == this) {
     MShowMessageBoxFunction = previousMessageBox_;
+    MShowTitledMessageBoxFunction = previousTitledMessageBox_;
     alertOwner_ = nullptr;
   }
   if (SharedOpenGLOwner == this) {
@@ -199,6 +198,7 @@ MWindowSystemX11::~MWindowSystemX11() {
     delete clipboard_;
   }
   ReleaseSharedOpenGL();
+  ReleaseCursors();
   XCloseDisplay(display);
 }
 
@@ -227,6 +227,8 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   // Shared memory works only when the server runs on this machine; XShmQueryExtension says so
   // for local connections.
   shmAvailable_ = XShmQueryExtension(display) == True;
+  // A held key repeats as presses alone, as on other platforms, not as release and press pairs.
+  XkbSetDetectableAutoRepeat(display, True, nullptr);
   useShm_ = shmAvailable_;
   int const screen = DefaultScreen(display);
   Window const root = RootWindow(display, screen);
@@ -244,6 +246,8 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
     alertOwner_ = this;
     previousMessageBox_ = MShowMessageBoxFunction;
     MShowMessageBoxFunction = ShowAlert;
+    previousTitledMessageBox_ = MShowTitledMessageBoxFunction;
+    MShowTitledMessageBoxFunction = ShowTitledAlert;
   }
   // A window manager publishes the area its panels leave free; Xvfb runs without one.
   Atom const workArea = XInternAtom(display, "_NET_WORKAREA", True);
@@ -337,7 +341,9 @@ void MWindowSystemX11::SetUpOpenGL(Record& record, MControl& control) {
 void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& caption, char,
                                            MVector2DT<int> const& position, MVector2DT<int> const& size, char child) {
   Display* display = AsDisplay(display_);
+  SelectCarbon = false;  // there is one kind of window
   auto* record = new Record(display);
+  record->WindowSystem = this;
   control.SystemData.SetOwned(MControl::WindowRecordKey, record);
   if (!display) MThrow(0, "Cannot create main window.");
   record->Position = position;
@@ -408,11 +414,14 @@ void MWindowSystemX11::DestroyWindowControl(MControl& control) {
   views_.erase(std::remove_if(views_.begin(), views_.end(), [&](auto const& v) { return v.second == &control; }),
                views_.end());
   if (active_ == &control) active_ = nullptr;
+  if (Record* record = GetRecord(control)) record->Destroy();
   control.SystemData.Remove(MControl::WindowRecordKey);
 }
 
 void MWindowSystemX11::InitializeWindowControl(MControl&) {}
-void MWindowSystemX11::PrepareChangeStyle(MControl&) {}
+void MWindowSystemX11::PrepareChangeStyle(MControl& control) {
+  if (Record* record = GetRecord(control)) record->PrepareChangeStyle();
+}
 void MWindowSystemX11::SetParent(MControl& control, MControl* parent, char) {
   Record* record = GetRecord(control);
   if (!record || !record->display || !record->window) return;
@@ -429,6 +438,7 @@ void MWindowSystemX11::SetSystemParent(MControl& control, void* parent, void*) {
   Record* record = GetRecord(control);
   Display* display = AsDisplay(display_);
   if (!record || !display || !record->view) return;
+  record->Embedded = parent != nullptr;
   if (parent) {
     XReparentWindow(display, record->view, AsWindow(parent), 0, 0);
     XMapWindow(display, record->view);
@@ -571,6 +581,8 @@ bool MWindowSystemX11::IsMinimized(MControl& control) {
 
 void MWindowSystemX11::Show(MControl& control) {
   Record* record = GetRecord(control);
+  if (record && record->display && control.Flags.AcceptsFiles)
+    MX11DropTarget::MakeAware(record->display, record->window ? record->window : record->view);
   if (!record || !record->display || !record->window) return;
   Display* display = record->display;
   if (!record->AboveSet) {
@@ -632,6 +644,15 @@ void MWindowSystemX11::ReleaseSharedOpenGL() {
   sharedContext_ = nullptr;
   visualInfo_ = nullptr;
   openGLTried_ = false;
+}
+
+MX11Window* MWindowSystemX11::ObjectOfWindow(unsigned long window) {
+  if (!window) return nullptr;
+  for (auto const& v : views_) {
+    Record* record = GetRecord(*v.second);
+    if (record && (record->view == window || record->window == window)) return record;
+  }
+  return nullptr;
 }
 
 MControl* MWindowSystemX11::ControlOfView(unsigned long view) const {
@@ -861,22 +882,23 @@ void MWindowSystemX11::PresentOpenGL(MControl& control, MVector2DT<int> size,
   ClearCurrent();
 }
 
+// A drag outside the window still reaches it through X's implicit grab of a pressed button.
 void MWindowSystemX11::SetMouseCapture(MControl&, char) {}
-void MWindowSystemX11::SetMouseCursor(MControl&, MCursor&, MStdCursor::Enum) {}
-
-void MWindowSystemX11::GetMouseCursorPos(MVector2DT<int>& position) { position = MVector2DT<int>(); }
-
-void MWindowSystemX11::GetWindowMouseCursorPos(MControl&, MVector2DT<int>& position) { position = MVector2DT<int>(); }
-
-bool MWindowSystemX11::SetWindowMouseCursorPos(MControl&, MVector2DT<int>) { return false; }
 void MWindowSystemX11::ProcessMouseEnterLeave(MControl&, char) {}
-unsigned char MWindowSystemX11::GetButtons() { return 0; }
 
 // ---- loops ----
 
 void MWindowSystemX11::ShowAlert(MString const& text) {
   if (alertOwner_) MAlertX11::Show(alertOwner_->display_, text);
 }
+
+void MWindowSystemX11::ShowTitledAlert(MString const& title, MString const& text) {
+  if (alertOwner_) MAlertX11::Show(alertOwner_->display_, title, text);
+}
+
+MX11Window* MWindowSystemX11::GetWindowObject(MControl& control) { return GetRecord(control); }
+
+int MWindowSystemX11::HandleDropEvent(MX11Window& window, XEvent& event) { return drops_.HandleEvent(window, event); }
 
 int MWindowSystemX11::FlushMessages(MControl&) { return FlushPendingEvents(); }
 
@@ -891,7 +913,10 @@ int MWindowSystemX11::FlushPendingEvents() {
     XNextEvent(display, &event);
     ++count;
     if (clipboard_ && clipboard_->HandleEvent(&event)) continue;
-    if (event.type != Expose) continue;
+    if (event.type != Expose) {
+      if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window))) object->HandleEvent(event);
+      continue;
+    }
     MControl* control = ControlOfView(static_cast<unsigned long>(event.xexpose.window));
     Record* record = control ? GetRecord(*control) : nullptr;
     if (!record) continue;

@@ -5,11 +5,15 @@
 
 #include "gui/MEventLoop.h"
 #include "gui/MWindowSystem.h"
+#include "gui/x11/MX11Drop.h"
 #include "io/MModuleInstance.h"
 
 class MClipboardSystem;
 class MClipboardX11;
 class MDrawerOpenGL;
+class MX11PlatformCursor;
+class MX11Window;
+union _XEvent;
 
 // The window system on Xlib: one X window per framework window, borderless, with a view window
 // inside it that carries the window's GLX context (or, for a child window, only the view, which
@@ -18,6 +22,11 @@ class MDrawerOpenGL;
 // context that cannot be made leaves the window without one (it paints on the CPU path); an error
 // while the context starts or the drawer binds turns the GPU switch off for good and tells the
 // user once.
+//
+// Input: each window's MX11Window turns the X events of its windows into input records (see
+// there); files dropped from other programs arrive through XDND (MX11DropTarget). Cursors: an
+// MCursor with a picture gets one X cursor, attached to it (freed with it, or with this system
+// when that ends first); otherwise the standard cursor of the kind is shown.
 //
 // Loops are nested loops on the GUI thread that poll the X connection with the time-out of the
 // next timer. Without a display every window creation throws "Cannot create main window.".
@@ -80,6 +89,24 @@ public:
   // ---- MEventLoop ----
   int FlushPendingEvents() override;
 
+  // Accepted and ignored: there is one kind of window (the next window is a normal window).
+  static bool SelectCarbon;
+  // The switches of SetGenerateEvents; only windows inside another program's window obey them.
+  bool GeneratesMouseEvents() const { return generateMouse_; }
+  bool GeneratesKeyboardEvents() const { return generateKeyboard_; }
+  // The window object of a window, null without a record.
+  MX11Window* GetWindowObject(MControl& control);
+  // Routes an event of a window to the drop target; 1 when it was part of a drag.
+  int HandleDropEvent(MX11Window& window, _XEvent& event);
+
+  // Cursors. The key of an MCursor's X cursor in its attachments ("DC3W"), the X cursor of a
+  // standard kind (0 for a kind above 13), defining one over a view (0: the arrow), and how
+  // many X cursors made from MCursors are alive.
+  static constexpr int CursorKey = 0x44433357;
+  unsigned long StandardCursor(int kind);
+  void DefineCursor(unsigned long view, unsigned long cursor);
+  int GetPlatformCursorCount() const { return static_cast<int>(platformCursors_.size()); }
+
   // The X display connection (a Display*), null without a display.
   void* GetDisplay() const { return display_; }
   // Whether the window got an OpenGL context.
@@ -134,14 +161,20 @@ private:
   void Present(Record& record, MRectT<int> rect);
   // The control whose view is the X window, or null.
   MControl* ControlOfView(unsigned long view) const;
+  // The window object whose top-level window or view is the X window, or null.
+  MX11Window* ObjectOfWindow(unsigned long window);
   // Makes the per-display visual and shared context on first use; false when GLX cannot.
   bool EnsureSharedOpenGL();
   void SetUpOpenGL(Record& record, MControl& control);
 
   static void ShowAlert(MString const& text);
+  static void ShowTitledAlert(MString const& title, MString const& text);
+  friend class MX11PlatformCursor;
+  void ReleaseCursors();
   // The system whose display shows the alerts, and the hook it replaced.
   static MWindowSystemX11* alertOwner_;
   MMessageBoxFunction previousMessageBox_ = nullptr;
+  MTitledMessageBoxFunction previousTitledMessageBox_ = nullptr;
 
   void* display_ = nullptr;
   MWindows* windows_ = nullptr;
@@ -161,6 +194,10 @@ private:
   std::vector<std::pair<unsigned long, MControl*>> views_;
   bool shmAvailable_ = false;
   bool useShm_ = false;
+  MX11DropTarget drops_;
+  // The standard cursors made so far, by kind, and the live X cursors of MCursors.
+  unsigned long standardCursors_[14] = {};
+  std::vector<MX11PlatformCursor*> platformCursors_;
   // The window this layer activated last (X sends no activation of its own without a window
   // manager); forgotten when it is hidden or destroyed.
   MControl* active_ = nullptr;

@@ -1,0 +1,327 @@
+// MX11Window: the translation of X input into input records (mouse, wheel, keys with their key
+// table), resizes, pointer crossings and the loss of the input focus.
+#include "gui/x11/MX11Window.h"
+
+#include <cstdlib>
+
+#include "core/MEventBase.h"
+#include "gui/MControl.h"
+#include "gui/MEventLoop.h"
+#include "gui/MInputGate.h"
+#include "gui/MSystemEventParams.h"
+#include "gui/x11/MWindowSystemX11.h"
+
+// Xlib comes last: its macros must not reach our headers.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using E = MSystemEventParams;
+
+// Double clicks: a second press of the same button within this time and distance.
+constexpr long long DoubleClickMs = 400;
+constexpr int DoubleClickDistance = 4;
+
+// Cocoa's order of the held buttons: bit 0 left, bit 1 right, bit 2 other.
+constexpr unsigned long long LeftBit = 1, RightBit = 2, OtherBit = 4;
+
+unsigned long long BitOfButton(unsigned button) {
+  return button == Button1 ? LeftBit : button == Button3 ? RightBit : OtherBit;
+}
+
+// The one character of a key's text, -1 when the text is empty or longer. XLookupString speaks
+// Latin-1; keys beyond it carry their character in a Unicode keysym.
+int SingleCharacter(int byteCount, char const* bytes, KeySym keysym) {
+  if (byteCount == 1) return static_cast<unsigned char>(bytes[0]);
+  if (byteCount == 0 && keysym >= 0x01000100 && keysym <= 0x0100FFFF) return static_cast<int>(keysym & 0xFFFF);
+  return -1;
+}
+
+}  // namespace
+
+unsigned long long MX11PressedButtons(unsigned int state) {
+  return ((state & Button1Mask) ? LeftBit : 0) | ((state & Button3Mask) ? RightBit : 0) |
+         ((state & Button2Mask) ? OtherBit : 0);
+}
+
+unsigned char MX11ModifiersToButtons(unsigned long long pressed, unsigned int state, int type) {
+  bool left = (pressed & LeftBit) || type == E::LeftDown || type == E::LeftDoubleClick;
+  bool const middle = (pressed & OtherBit) || type == E::MiddleDown || type == E::MiddleDoubleClick;
+  bool right = (pressed & RightBit) || type == E::RightDown || type == E::RightDoubleClick;
+  unsigned char byte = 0;
+  if (state & ControlMask) byte |= E::ControlKey;
+  if (state & Mod1Mask) byte |= E::OptionKey;
+  if (state & ShiftMask) byte |= E::ShiftKey;
+  if ((state & ControlMask) && left) {
+    left = false;
+    right = true;
+  }
+  if (left) byte |= E::LeftButton;
+  if (middle) byte |= E::MiddleButton;
+  if (right) byte |= E::RightButton;
+  return byte;
+}
+
+int MX11NamedKeyCode(unsigned long keysym) {
+  switch (keysym) {
+    case XK_BackSpace:
+      return 8;
+    case XK_Delete:
+      return 127;
+    case XK_Escape:
+      return 27;
+    case XK_Up:
+      return 30;
+    case XK_Down:
+      return 31;
+    case XK_Left:
+      return 28;
+    case XK_Right:
+      return 29;
+    case XK_Insert:
+      return 5;
+    case XK_Home:
+    case XK_Begin:
+      return 1;
+    case XK_End:
+      return 4;
+    case XK_Prior:
+      return 11;
+    case XK_Next:
+      return 12;
+    case XK_Print:
+      return 321;
+    case XK_Help:
+      return 114;
+    default:
+      break;
+  }
+  if (keysym >= XK_F1 && keysym <= XK_F12) return 300 + static_cast<int>(keysym - XK_F1);
+  return -1;
+}
+
+int MX11KeypadKeyCode(unsigned long keysym) {
+  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return 256 + static_cast<int>(keysym - XK_KP_0);
+  switch (keysym) {
+    case XK_KP_Multiply:
+      return 266;
+    case XK_KP_Add:
+      return 267;
+    case XK_KP_Subtract:
+      return 268;
+    case XK_KP_Decimal:
+      return 269;
+    case XK_KP_Divide:
+      return 270;
+    case XK_KP_Enter:
+      return 13;
+    default:
+      return -1;
+  }
+}
+
+bool MX11Window::MouseEnabled() const {
+  // The input switches act on windows inside another program only, as its own handler would.
+  return !Embedded || !WindowSystem || WindowSystem->GeneratesMouseEvents();
+}
+
+bool MX11Window::KeyboardEnabled() const { return !Embedded || !WindowSystem || WindowSystem->GeneratesKeyboardEvents(); }
+
+int MX11Window::DispatchMouse(std::uint32_t type, int x, int y, unsigned char buttons, int wheel) {
+  if (!WindowControl) return 1;
+  if (!MGateMouseInput(*WindowControl, type)) return 1;
+  if (type == E::Wheel && wheel == 0) return 0;
+  E record;
+  record.type = type;
+  record.x = x;
+  record.y = y;
+  record.buttons = buttons;
+  record.wheel = wheel;
+  return WindowControl->EventDispatcher(record);
+}
+
+int MX11Window::DispatchKey(std::uint32_t type, int x, int y, unsigned char buttons, int key, int character) {
+  E record;
+  record.type = type;
+  record.x = x;
+  record.y = y;
+  record.buttons = buttons;
+  record.key = key;
+  record.character = static_cast<std::uint16_t>(character);
+  return WindowControl->EventDispatcher(record);
+}
+
+int MX11Window::HandleButton(XEvent& event) {
+  if (!MouseEnabled()) return 0;
+  XButtonEvent const& b = event.xbutton;
+  bool const press = event.type == ButtonPress;
+  unsigned long long pressed = MX11PressedButtons(b.state);
+  if (b.button == Button4 || b.button == Button5) {
+    // Each wheel step is a press and a release; the press is the step.
+    if (!press) return 0;
+    return DispatchMouse(E::Wheel, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, E::Wheel),
+                         b.button == Button4 ? 120 : -120);
+  }
+  // Horizontal wheel steps.
+  if (b.button == 6 || b.button == 7) return 0;
+  // The state holds the buttons before the event; the record wants them after it.
+  if (press)
+    pressed |= BitOfButton(b.button);
+  else
+    pressed &= ~BitOfButton(b.button);
+  // 0 left, 1 right, 2 other; Control with the left button is the right button.
+  int which = b.button == Button1 ? 0 : b.button == Button3 ? 1 : 2;
+  if (which == 0 && (b.state & ControlMask)) which = 1;
+  if (!press) {
+    std::uint32_t const type = E::LeftUp + which;
+    return DispatchMouse(type, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, int(type)), 0);
+  }
+  long long const now = MClock::Now();
+  bool const series = which == lastButton_ && now - lastPressTime_ <= DoubleClickMs &&
+                      std::abs(b.x - lastPressPosition_.x) <= DoubleClickDistance &&
+                      std::abs(b.y - lastPressPosition_.y) <= DoubleClickDistance;
+  clickCount_ = series ? clickCount_ + 1 : 1;
+  lastButton_ = which;
+  lastPressTime_ = now;
+  lastPressPosition_ = MVector2DT<int>(b.x, b.y);
+  bool const leftPress = which == 0;
+  std::uint32_t const type = E::LeftDown + which;
+  int result = 0;
+  // Only the second press of a series is a double click; a third is a plain press again.
+  if (clickCount_ == 2) {
+    std::uint32_t const doubleType = E::LeftDoubleClick + which;
+    result = DispatchMouse(doubleType, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, int(doubleType)), 0);
+    if (!result) result = DispatchMouse(type, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, int(type)), 0);
+  } else {
+    result = DispatchMouse(type, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, int(type)), 0);
+  }
+  // The clicks a left press queued run before the press is over (the window may be gone after).
+  if (leftPress) MEventProcessor::Global.ExecuteEvents();
+  return result;
+}
+
+int MX11Window::HandleMotion(XEvent& event) {
+  if (!MouseEnabled()) return 0;
+  XMotionEvent const& m = event.xmotion;
+  return DispatchMouse(E::MouseMove, m.x, m.y, MX11ModifiersToButtons(MX11PressedButtons(m.state), m.state, -1), 0);
+}
+
+int MX11Window::HandleKey(XEvent& event, int kind) {
+  if (!KeyboardEnabled() || !WindowControl || !MGateKeyInput(*WindowControl)) return 0;
+  XKeyEvent& key = event.xkey;
+  // The character with Shift applied and Control and Alt ignored.
+  XKeyEvent plain = key;
+  plain.state &= ~static_cast<unsigned>(ControlMask | Mod1Mask);
+  char bytes[16];
+  KeySym keysym = NoSymbol;
+  int const count = XLookupString(&plain, bytes, sizeof bytes, &keysym, nullptr);
+  unsigned char const buttons = MX11ModifiersToButtons(MX11PressedButtons(key.state), key.state, -1);
+  std::uint32_t const type = static_cast<std::uint32_t>(kind);
+
+  // Named keys carry no text on X: they are recognised before the text is looked at.
+  if (int const code = MX11NamedKeyCode(keysym); code >= 0) return DispatchKey(type, key.x, key.y, buttons, code, 0);
+  if (keysym == XK_Tab || keysym == XK_ISO_Left_Tab || keysym == XK_Return || keysym == XK_space) {
+    int const c = keysym == XK_Return ? 13 : keysym == XK_space ? 32 : 9;
+    if (type == E::KeyDown) {
+      if (int const handled = DispatchKey(E::Character, key.x, key.y, buttons, 0, c)) return handled;
+    }
+    return DispatchKey(type, key.x, key.y, buttons, c, 0);
+  }
+  // Keypad keys by the key itself: with Num Lock off they give cursor keysyms and no text.
+  if (key.display) {
+    for (unsigned level = 0; level < 2; ++level) {
+      KeySym const sym = XkbKeycodeToKeysym(key.display, static_cast<KeyCode>(key.keycode), 0, level);
+      if (int const code = MX11KeypadKeyCode(sym); code >= 0) return DispatchKey(type, key.x, key.y, buttons, code, 0);
+    }
+  }
+  int const c = SingleCharacter(count, bytes, keysym);
+  if (c < 0) return 0;
+  if (type == E::KeyDown) {
+    if (int const handled = DispatchKey(E::Character, key.x, key.y, buttons, 0, c)) return handled;
+  }
+  int const code = c >= 'a' && c <= 'z' ? c - 32 : c;
+  int const handled = DispatchKey(type, key.x, key.y, buttons, code, 0);
+  if (handled) return handled;
+  // Digits count as used, so they never reach a host's own key handling.
+  return c >= '0' && c <= '9' ? 1 : 0;
+}
+
+void MX11Window::HandleConfigure(XEvent& event) {
+  XConfigureEvent const& c = event.xconfigure;
+  MVector2DT<int> const size(c.width, c.height);
+  if (window && c.window == window) {
+    // The view follows its window (a window manager may have resized it); its own configure
+    // event then reports the new frame.
+    if (view && size != Size && c.display) XResizeWindow(c.display, view, unsigned(c.width), unsigned(c.height));
+    return;
+  }
+  if (c.window != view || size == Size) return;
+  Size = size;
+  if (WindowControl) WindowControl->AcceptResize(size);
+}
+
+void MX11Window::SetCursor(unsigned long cursor) {
+  CurrentCursor = cursor;
+  if (!WindowSystem || !view) return;
+  WindowSystem->DefineCursor(view, cursor);
+}
+
+void MX11Window::PrepareChangeStyle() { SetCursor(0); }
+
+void MX11Window::HandleCrossing(XEvent& event) {
+  XCrossingEvent const& c = event.xcrossing;
+  if (c.window != view || c.detail == NotifyInferior) return;
+  if (event.type == LeaveNotify) {
+    if (WindowSystem) WindowSystem->DefineCursor(view, 0);
+    return;
+  }
+  // Back over the view: the cursor it showed, then the one the control under the pointer wants.
+  if (WindowSystem) WindowSystem->DefineCursor(view, CurrentCursor);
+  if (WindowControl && !WindowControl->GetTopLevelModalChild()) WindowControl->UpdateCursor();
+}
+
+void MX11Window::HandleFocusOut(XEvent& event) {
+  XFocusChangeEvent const& f = event.xfocus;
+  // Grabs move no focus; the focus moving between our window and its view is no loss either.
+  if (f.mode == NotifyGrab || f.mode == NotifyUngrab) return;
+  if (f.detail == NotifyInferior || f.detail == NotifyPointer) return;
+  if (f.window != (window ? window : view)) return;
+  // The layer tells a window it activates the other one itself; it is told once.
+  if (!WindowControl || !WindowControl->Flags.Active) return;
+  E record;
+  record.type = E::Activation;
+  record.flag = 0;
+  WindowControl->EventDispatcher(record);
+}
+
+int MX11Window::HandleEvent(XEvent& event) {
+  switch (event.type) {
+    case ButtonPress:
+    case ButtonRelease:
+      return HandleButton(event);
+    case MotionNotify:
+      return HandleMotion(event);
+    case KeyPress:
+      return HandleKey(event, E::KeyDown);
+    case KeyRelease:
+      return HandleKey(event, E::KeyUp);
+    case ConfigureNotify:
+      HandleConfigure(event);
+      return 0;
+    case EnterNotify:
+    case LeaveNotify:
+      HandleCrossing(event);
+      return 0;
+    case FocusOut:
+      HandleFocusOut(event);
+      return 0;
+    case ClientMessage:
+    case SelectionNotify:
+      return WindowSystem ? WindowSystem->HandleDropEvent(*this, event) : 0;
+    default:
+      return 0;
+  }
+}
