@@ -195,8 +195,8 @@ private:
   bool shmAvailable_ = false;
   bool useShm_ = false;
   MX11DropTarget drops_;
-  // The standard cursors made so far, by kind, and the live X cursors of MCursors.
-  unsigned long standardCursors_[14] = {};
+  // The standard cursors made so far, by shape, and the live X cursors of MCursors.
+  unsigned long standardCursors_[8] = {};
   std::vector<MX11PlatformCursor*> platformCursors_;
   // The window this layer activated last (X sends no activation of its own without a window
   // manager); forgotten when it is hidden or destroyed.

@@ -1,6 +1,7 @@
 // MWindowSystemX11: cursors (the X cursors of MCursors and the standard kinds) and the pointer.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "draw/MBitmap.h"
 #include "gui/MControl.h"
@@ -66,31 +67,41 @@ private:
 
 namespace {
 
-// The shape of each standard kind: a cursor theme name and the cursor font glyph that stands in
-// where no theme has it. Kinds without a shape of their own show the arrow.
+// The shapes of the standard kinds: a cursor theme name and the cursor font glyph that stands in
+// where no theme has it. Kinds without a shape of their own show the arrow (shape 0).
 struct Shape {
   char const* theme;
   unsigned glyph;
 };
 
-Shape ShapeOfKind(int kind) {
+constexpr Shape Shapes[] = {
+    {"left_ptr", XC_left_ptr},
+    {"crosshair", XC_crosshair},
+    {"xterm", XC_xterm},
+    {"hand2", XC_hand2},
+    // The closed hand: the cursor font has none, its nearest is the four-way arrow.
+    {"grabbing", XC_fleur},
+    {"sb_h_double_arrow", XC_sb_h_double_arrow},
+    {"sb_v_double_arrow", XC_sb_v_double_arrow},
+};
+
+int ShapeOfKind(int kind) {
   switch (kind) {
     case MStdCursor::Cross:
-      return {"crosshair", XC_crosshair};
+      return 1;
     case MStdCursor::IBeam:
-      return {"xterm", XC_xterm};
+      return 2;
     case MStdCursor::Link:
-      return {"hand2", XC_hand2};
+      return 3;
     case MStdCursor::No:
-      // The closed hand: the cursor font has none, its nearest is the four-way arrow.
-      return {"grabbing", XC_fleur};
+      return 4;
     case MStdCursor::Size:
     case MStdCursor::ArrowLR:
-      return {"sb_h_double_arrow", XC_sb_h_double_arrow};
+      return 5;
     case MStdCursor::ArrowUD:
-      return {"sb_v_double_arrow", XC_sb_v_double_arrow};
+      return 6;
     default:
-      return {"left_ptr", XC_left_ptr};
+      return 0;
   }
 }
 
@@ -99,11 +110,12 @@ Shape ShapeOfKind(int kind) {
 unsigned long MWindowSystemX11::StandardCursor(int kind) {
   Display* display = static_cast<Display*>(display_);
   if (!display || kind < 0 || kind > MStdCursor::Hollow) return 0;
-  unsigned long& made = standardCursors_[kind];
+  int const index = ShapeOfKind(kind);
+  static_assert(std::size(Shapes) <= std::size(decltype(standardCursors_){}));
+  unsigned long& made = standardCursors_[index];
   if (!made) {
-    Shape const shape = ShapeOfKind(kind);
-    made = XcursorLibraryLoadCursor(display, shape.theme);
-    if (!made) made = XCreateFontCursor(display, shape.glyph);
+    made = XcursorLibraryLoadCursor(display, Shapes[index].theme);
+    if (!made) made = XCreateFontCursor(display, Shapes[index].glyph);
   }
   return made;
 }
