@@ -1,0 +1,181 @@
+// Input throughput: 10,000 pointer motions and 1,000 key presses (press and release) made with
+// XTest into one of our windows, timed from the first event read until the last motion and the
+// last key press reached the dispatcher, against the same events into a minimal GLFW window's
+// callbacks on the same server.
+// The events are all queued by the server before the clock starts, so what is timed is reading
+// and translating them. Needs a display: xvfb-run -s "-noreset" (a server that resets when our
+// window system disconnects refuses GLFW meanwhile). Usage: bench_X11Input [repetitions].
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "gui/MControl.h"
+#include "gui/MSystemEventParams.h"
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
+
+// Xlib last: its macros must not reach our headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+constexpr int Motions = 10000;
+constexpr int Keys = 1000;
+constexpr int Left = 100, Top = 100;
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Another program's connection that makes the input.
+class Input {
+public:
+  Input() : display_(XOpenDisplay(nullptr)) {
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display_ || !XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+      std::fprintf(stderr, "needs a display with XTest\n");
+      std::exit(1);
+    }
+  }
+  ~Input() { XCloseDisplay(display_); }
+  void Park() {
+    XTestFakeMotionEvent(display_, -1, Left + 20, Top + 20, CurrentTime);
+    XSync(display_, False);
+  }
+  // Every event, handed to the server before it returns.
+  void Send() {
+    for (int i = 0; i < Motions; ++i) XTestFakeMotionEvent(display_, -1, Left + 10 + (i & 1), Top + 10, CurrentTime);
+    KeyCode const a = XKeysymToKeycode(display_, XK_a);
+    for (int i = 0; i < Keys; ++i) {
+      // A millisecond apart: GLFW drops a press whose time stamp is not later than the last one's.
+      XTestFakeKeyEvent(display_, a, True, 1);
+      XTestFakeKeyEvent(display_, a, False, CurrentTime);
+    }
+    XSync(display_, False);
+  }
+
+private:
+  Display* display_;
+};
+
+class CountingWindow : public MControl {
+public:
+  using MControl::MControl;
+  int Event(MSystemEventParams const& e) override {
+    if (e.type == MSystemEventParams::MouseMove) ++moves;
+    if (e.type == MSystemEventParams::KeyDown) ++presses;
+    return 0;
+  }
+  int moves = 0;
+  int presses = 0;
+};
+
+void Fail(char const* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::exit(1);
+}
+
+double OursOnce(Input& input) {
+  MWindows::EnableGPU = false;  // the input path is measured, not painting
+  MWindows windows;
+  auto* system = new MWindowSystemX11();
+  windows.WindowSystem = system;
+  system->Initialize(windows);
+  CountingWindow window(nullptr, "input");
+  window.Size = MVector2DT<int>(320, 240);
+  system->CreateWindowControl(window, "input", 0, {Left, Top}, window.Size, 0);
+  system->Show(window);
+  input.Park();
+  double const settle = Now() + 0.2;
+  while (Now() < settle) system->FlushPendingEvents();
+  window.moves = window.presses = 0;
+  input.Send();
+  double const start = Now();
+  while (window.moves < Motions || window.presses < Keys) {
+    if (system->FlushPendingEvents() == 0) {
+      if (Now() - start > 20) Fail("our window lost events");
+      std::this_thread::yield();
+    }
+  }
+  double const used = Now() - start;
+  system->DestroyWindowControl(window);
+  return used;
+}
+
+int glfwMoves = 0, glfwPresses = 0;
+void GlfwError(int code, char const* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); }
+void OnCursor(GLFWwindow*, double, double) { ++glfwMoves; }
+// GLFW takes a release and a press at the same time for a repeat: every press counts.
+void OnKey(GLFWwindow*, int, int, int action, int) {
+  if (action != GLFW_RELEASE) ++glfwPresses;
+}
+
+double GlfwOnce(Input& input) {
+  glfwSetErrorCallback(GlfwError);
+  if (!glfwInit()) Fail("GLFW cannot start");
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+  GLFWwindow* window = glfwCreateWindow(320, 240, "input", nullptr, nullptr);
+  if (!window) Fail("GLFW cannot open a window");
+  glfwSetWindowPos(window, Left, Top);
+  glfwSetCursorPosCallback(window, OnCursor);
+  glfwSetKeyCallback(window, OnKey);
+  glfwFocusWindow(window);
+  input.Park();
+  double const settle = Now() + 0.2;
+  while (Now() < settle) glfwPollEvents();
+  glfwMoves = glfwPresses = 0;
+  input.Send();
+  double const start = Now();
+  while (glfwMoves < Motions || glfwPresses < Keys) {
+    glfwPollEvents();
+    if (Now() - start > 20) {
+      std::fprintf(stderr, "GLFW saw %d moves and %d key presses\n", glfwMoves, glfwPresses);
+      Fail("the GLFW window lost events");
+    }
+  }
+  double const used = Now() - start;
+  glfwDestroyWindow(window);
+  glfwTerminate();
+  return used;
+}
+
+void Summary(char const* name, std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::printf("%-6s ms per run: median %.2f, min %.2f, max %.2f (%zu runs)\n", name, v[v.size() / 2] * 1e3,
+              v.front() * 1e3, v.back() * 1e3, v.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int const repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
+  if (!std::getenv("DISPLAY")) Fail("needs a display (run under xvfb-run)");
+  Input input;
+  std::vector<double> ours, glfw;
+  for (int i = 0; i < repetitions; ++i) {
+    ours.push_back(OursOnce(input));
+    glfw.push_back(GlfwOnce(input));
+  }
+  std::printf("%d XTest motions and %d key presses, read and translated to the dispatcher / callbacks\n", Motions,
+              Keys);
+  Summary("ours", ours);
+  Summary("glfw", glfw);
+  // Spread of the ratio over the runs taken in pairs (run i of glfw against run i of ours).
+  double lo = 1e300, hi = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    lo = std::min(lo, glfw[i] / ours[i]);
+    hi = std::max(hi, glfw[i] / ours[i]);
+  }
+  std::sort(ours.begin(), ours.end());
+  std::sort(glfw.begin(), glfw.end());
+  double const o = ours[ours.size() / 2], g = glfw[glfw.size() / 2];
+  std::printf("ratio glfw / ours (median wall time; above 1: ours faster; goal 0.8 or better): %.2f  [%.2f-%.2f]\n",
+              g / o, lo, hi);
+  return 0;
+}
