@@ -28,6 +28,8 @@ using E = MSystemEventParams;
 
 class RecordingStyle : public guitest::TestStyle {
 public:
+  MCursor* GetCursor(MStdCursor::Enum, MControl*, MControlState::Set) override { return &cursor; }
+  MCursor cursor;  // no picture: the kind decides
   int Event(MControl&, MSystemEventParams const& e) override {
     if (e.type <= E::Wheel || (e.type >= E::KeyDown && e.type <= E::Character)) seen.push_back(e);
     return 0;
@@ -184,6 +186,47 @@ TEST_F(X11PointerTest, CursorsAreMadeOncePerPictureAndStandardOnesByKind) {
     otherWindows.WindowSystem = nullptr;
   }
   late.Clear();
+}
+
+// Wants the I-beam wherever the pointer is.
+class TextWindow : public MControl {
+public:
+  using MControl::MControl;
+  int GetCursor(MVector2DT<int> const&, MCursor**) override { return MStdCursor::IBeam; }
+};
+
+TEST_F(X11PointerTest, EnteringAsksTheControlForItsCursorUnlessAModalWindowBlocksIt) {
+  TextWindow window(nullptr, "window");
+  Open(window, {100, 100}, {200, 100});
+  window.Flags.HasSystemWindow = true;
+  window.VisibleRect = MRectT<int>(0, 0, 199, 99);
+  MWindowsInstance = &windows;
+  MovePointer(150, 150);
+  MX11Window* object = system.GetWindowObject(window);
+  XEvent crossing{};
+  crossing.type = EnterNotify;
+  crossing.xcrossing.window = object->view;
+  crossing.xcrossing.detail = NotifyAncestor;
+
+  // Not while a modal window blocks this one.
+  MControl dialog(nullptr, "dialog");
+  dialog.Size = MVector2DT<int>(10, 10);
+  dialog.OwnerWindow = &window;
+  window.DependentWindows.Add(&dialog);
+  dialog.Flags.Modal = true;
+  object->HandleEvent(crossing);
+  EXPECT_EQ(object->CurrentCursor, 0u);
+  window.DependentWindows.Clear();
+  dialog.OwnerWindow = nullptr;
+
+  object->HandleEvent(crossing);
+  EXPECT_EQ(object->CurrentCursor, system.StandardCursor(MStdCursor::IBeam));
+  // Leaving keeps the cursor for the next entry.
+  crossing.type = LeaveNotify;
+  object->HandleEvent(crossing);
+  EXPECT_EQ(object->CurrentCursor, system.StandardCursor(MStdCursor::IBeam));
+  MWindowsInstance = nullptr;
+  system.DestroyWindowControl(window);
 }
 
 TEST_F(X11PointerTest, EveryWindowIsANormalWindowAndOnlyEmbeddedOnesObeyTheInputSwitches) {
