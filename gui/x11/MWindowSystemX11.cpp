@@ -914,7 +914,8 @@ int MWindowSystemX11::FlushPendingEvents() {
     ++count;
     if (clipboard_ && clipboard_->HandleEvent(&event)) continue;
     if (event.type != Expose) {
-      if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window))) object->HandleEvent(event);
+      if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window)))
+        object->HandleEvent(event);
       continue;
     }
     MControl* control = ControlOfView(static_cast<unsigned long>(event.xexpose.window));

@@ -151,7 +151,8 @@ void MX11DropTarget::Deliver(MX11Window& target, XEvent& event) {
 int MX11DropTarget::HandleEvent(MX11Window& target, XEvent& event) {
   if (event.type == SelectionNotify) {
     Display* display = event.xselection.display;
-    if (!fetching_ || event.xselection.requestor != window_ || event.xselection.selection != Intern(display, "XdndSelection"))
+    if (!fetching_ || event.xselection.requestor != window_ ||
+        event.xselection.selection != Intern(display, "XdndSelection"))
       return 0;
     Deliver(target, event);
     return 1;
@@ -192,8 +193,7 @@ int MX11DropTarget::HandleEvent(MX11Window& target, XEvent& event) {
                       kind == Intern(display, "XdndDrop");
     return xdnd ? 1 : 0;
   }
-  bool const takes =
-      offersUriList_ && target.WindowControl && target.WindowControl->Flags.AcceptsFiles && !fetching_;
+  bool const takes = offersUriList_ && target.WindowControl && target.WindowControl->Flags.AcceptsFiles && !fetching_;
   if (kind == Intern(display, "XdndPosition")) {
     XEvent reply;
     std::memset(&reply, 0, sizeof reply);

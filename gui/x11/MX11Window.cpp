@@ -128,7 +128,9 @@ bool MX11Window::MouseEnabled() const {
   return !Embedded || !WindowSystem || WindowSystem->GeneratesMouseEvents();
 }
 
-bool MX11Window::KeyboardEnabled() const { return !Embedded || !WindowSystem || WindowSystem->GeneratesKeyboardEvents(); }
+bool MX11Window::KeyboardEnabled() const {
+  return !Embedded || !WindowSystem || WindowSystem->GeneratesKeyboardEvents();
+}
 
 int MX11Window::DispatchMouse(std::uint32_t type, int x, int y, unsigned char buttons, int wheel) {
   if (!WindowControl) return 1;

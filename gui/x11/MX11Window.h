@@ -51,9 +51,9 @@ public:
   unsigned long window = 0;  // the top-level X window; 0 for a view alone
   unsigned long view = 0;
   MVector2DT<int> Position;
-  MVector2DT<int> Size;           // the view's frame as the window system last set or was told
+  MVector2DT<int> Size;             // the view's frame as the window system last set or was told
   unsigned long CurrentCursor = 0;  // 0: the arrow
-  bool Embedded = false;          // the view lives in another program's window
+  bool Embedded = false;            // the view lives in another program's window
 
 private:
   // Dispatches one mouse record through the input gate; the answer as the platform sees it.

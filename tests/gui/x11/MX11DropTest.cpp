@@ -153,8 +153,9 @@ TEST_F(X11DropTest, DroppedFilesReachTheControlInOneCallInOrder) {
   EXPECT_TRUE(source.statusAccepted);
   EXPECT_TRUE(source.finishedAccepted);
   ASSERT_EQ(window.calls.size(), 1u);
-  EXPECT_EQ(window.calls[0], (std::vector<std::string>{"/tmp/one", "/tmp/two words", "/tmp/\xc3\xbc"
-                                                                                      "ber"}));
+  EXPECT_EQ(window.calls[0], (std::vector<std::string>{"/tmp/one", "/tmp/two words",
+                                                       "/tmp/\xc3\xbc"
+                                                       "ber"}));
   EXPECT_TRUE(alerts.empty());
 
   // The control's refusal reaches the source.

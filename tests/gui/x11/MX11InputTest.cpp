@@ -41,8 +41,8 @@ class RecordingStyle : public guitest::TestStyle {
 public:
   int Event(MControl&, MSystemEventParams const& e) override {
     // Only what the platform sends: the control core's own focus and hover records are left out.
-    bool const core = e.type == E::MouseEnter || e.type == E::MouseLeave || e.type == E::FocusGained ||
-                      e.type == E::FocusLost;
+    bool const core =
+        e.type == E::MouseEnter || e.type == E::MouseLeave || e.type == E::FocusGained || e.type == E::FocusLost;
     if (!core) seen.push_back({e.type, e.key, e.character, e.buttons, e.wheel});
     if (e.type <= E::MiddleDown && queueOnPress) queued.Execute(MEventProcessor::Global, MOnNotifyParams(nullptr));
     return e.type < answers.size() ? answers[e.type] : 0;
@@ -230,8 +230,8 @@ TEST_F(X11InputTest, ButtonsWheelAndControlClick) {
   Release(Button2, 100, 10);
   Press(Button3, 10, 50);
   Release(Button3, 10, 50);
-  EXPECT_EQ(Types(), (std::vector<std::uint32_t>{E::LeftDown, E::LeftUp, E::MiddleDown, E::MiddleUp, E::RightDown,
-                                                 E::RightUp}));
+  EXPECT_EQ(Types(),
+            (std::vector<std::uint32_t>{E::LeftDown, E::LeftUp, E::MiddleDown, E::MiddleUp, E::RightDown, E::RightUp}));
   EXPECT_EQ(style.seen[0].buttons, 0x01);
   EXPECT_EQ(style.seen[1].buttons, 0x00);  // released
   EXPECT_EQ(style.seen[2].buttons, 0x02);
