@@ -19,6 +19,9 @@
 // Xlib last: its macros (None, ...) must not reach our headers.
 #include "XdndSource.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace {
 
 std::string Utf8(MString const& text) {
@@ -192,6 +195,49 @@ TEST_F(X11DropTest, DragsWithoutFilesAndWindowsWithoutTakersAreRefused) {
   system.Show(plain);
   EXPECT_EQ(AwareVersion(reinterpret_cast<std::uintptr_t>(system.GetSystemHandle(plain))), "");
   system.DestroyWindowControl(plain);
+}
+
+// Looks for a top-level window of that name and presses Return in it once it is mapped.
+bool AnswerAlertNamed(char const* name) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  bool found = false;
+  auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!found && std::chrono::steady_clock::now() < end) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* title = nullptr;
+      XWindowAttributes attributes;
+      if (XFetchName(display, children[i], &title) && title && std::string(title) == name &&
+          XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+        found = true;
+      if (title) XFree(title);
+    }
+    if (children) XFree(children);
+    if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (found) {
+    // The alert takes the focus when it is mapped.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    KeyCode const key = XKeysymToKeycode(display, XK_Return);
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    XFlush(display);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
+TEST_F(X11DropTest, TheAlertWindowCarriesTheTitle) {
+  bool found = false;
+  std::thread answering([&] { found = AnswerAlertNamed("Paste Error"); });
+  MShowTitledMessageBoxFunction = previousAlert;  // the alert window of the display
+  MShowMessageBox("Paste Error", "Sorry, the drag & drop operation failed.");
+  MShowTitledMessageBoxFunction = RecordAlert;
+  answering.join();
+  EXPECT_TRUE(found);
 }
 
 }  // namespace
