@@ -113,6 +113,7 @@ int MX11KeypadKeyCode(unsigned long keysym) {
     case XK_KP_Subtract:
       return 268;
     case XK_KP_Decimal:
+    case XK_KP_Separator:  // the same key where the layout's decimal sign is a comma
       return 269;
     case XK_KP_Divide:
       return 270;
@@ -212,8 +213,8 @@ int MX11Window::HandleMotion(XEvent& event) {
 }
 
 int MX11Window::HandleKey(XEvent& event, int kind) {
-  if (!KeyboardEnabled() || !WindowControl || !MGateKeyInput(*WindowControl)) return 0;
   XKeyEvent& key = event.xkey;
+  if (!key.display || !KeyboardEnabled() || !WindowControl || !MGateKeyInput(*WindowControl)) return 0;
   // The character with Shift applied and Control and Alt ignored.
   XKeyEvent plain = key;
   plain.state &= ~static_cast<unsigned>(ControlMask | Mod1Mask);
@@ -233,11 +234,9 @@ int MX11Window::HandleKey(XEvent& event, int kind) {
     return DispatchKey(type, key.x, key.y, buttons, c, 0);
   }
   // Keypad keys by the key itself: with Num Lock off they give cursor keysyms and no text.
-  if (key.display) {
-    for (unsigned level = 0; level < 2; ++level) {
-      KeySym const sym = XkbKeycodeToKeysym(key.display, static_cast<KeyCode>(key.keycode), 0, level);
-      if (int const code = MX11KeypadKeyCode(sym); code >= 0) return DispatchKey(type, key.x, key.y, buttons, code, 0);
-    }
+  for (unsigned level = 0; level < 2; ++level) {
+    KeySym const sym = XkbKeycodeToKeysym(key.display, static_cast<KeyCode>(key.keycode), 0, level);
+    if (int const code = MX11KeypadKeyCode(sym); code >= 0) return DispatchKey(type, key.x, key.y, buttons, code, 0);
   }
   int const c = SingleCharacter(count, bytes, keysym);
   if (c < 0) return 0;
