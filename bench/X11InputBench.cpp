@@ -3,7 +3,7 @@
 // last key press reached the dispatcher, against the same events into a minimal GLFW window's
 // callbacks on the same server.
 // The events are all queued by the server before the clock starts, so what is timed is reading
-// and translating them. Needs a display: xvfb-run -s "-noreset" (a server that resets when our
+// and translating them; both sides sleep in poll() while the server has nothing written. Needs a display: xvfb-run -s "-noreset" (a server that resets when our
 // window system disconnects refuses GLFW meanwhile). Usage: bench_X11Input [repetitions].
 
 #include <GLFW/glfw3.h>
@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <ctime>
 #include <vector>
 
 #include "gui/MControl.h"
@@ -24,6 +24,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <poll.h>
 
 namespace {
 
@@ -32,6 +33,18 @@ constexpr int Keys = 1000;
 constexpr int Left = 100, Top = 100;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// CPU time of the calling thread: on a shared machine the waits for a core do not count.
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Run {
+  double wall;
+  double cpu;
+};
 
 // Another program's connection that makes the input.
 class Input {
@@ -81,7 +94,7 @@ void Fail(char const* what) {
   std::exit(1);
 }
 
-double OursOnce(Input& input) {
+Run OursOnce(Input& input) {
   MWindows::EnableGPU = false;  // the input path is measured, not painting
   MWindows windows;
   auto* system = new MWindowSystemX11();
@@ -96,14 +109,16 @@ double OursOnce(Input& input) {
   while (Now() < settle) system->FlushPendingEvents();
   window.moves = window.presses = 0;
   input.Send();
-  double const start = Now();
+  double const start = Now(), cpu = CpuNow();
   while (window.moves < Motions || window.presses < Keys) {
     if (system->FlushPendingEvents() == 0) {
       if (Now() - start > 20) Fail("our window lost events");
-      std::this_thread::yield();
+      // Both sides sleep until the server writes more, so the CPU time is the reading's alone.
+      pollfd fd{ConnectionNumber(static_cast<Display*>(system->GetDisplay())), POLLIN, 0};
+      poll(&fd, 1, 100);
     }
   }
-  double const used = Now() - start;
+  Run const used{Now() - start, CpuNow() - cpu};
   system->DestroyWindowControl(window);
   return used;
 }
@@ -116,7 +131,7 @@ void OnKey(GLFWwindow*, int, int, int action, int) {
   if (action != GLFW_RELEASE) ++glfwPresses;
 }
 
-double GlfwOnce(Input& input) {
+Run GlfwOnce(Input& input) {
   glfwSetErrorCallback(GlfwError);
   if (!glfwInit()) Fail("GLFW cannot start");
   glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
@@ -131,15 +146,15 @@ double GlfwOnce(Input& input) {
   while (Now() < settle) glfwPollEvents();
   glfwMoves = glfwPresses = 0;
   input.Send();
-  double const start = Now();
+  double const start = Now(), cpu = CpuNow();
   while (glfwMoves < Motions || glfwPresses < Keys) {
-    glfwPollEvents();
+    glfwWaitEventsTimeout(0.1);
     if (Now() - start > 20) {
       std::fprintf(stderr, "GLFW saw %d moves and %d key presses\n", glfwMoves, glfwPresses);
       Fail("the GLFW window lost events");
     }
   }
-  double const used = Now() - start;
+  Run const used{Now() - start, CpuNow() - cpu};
   glfwDestroyWindow(window);
   glfwTerminate();
   return used;
@@ -147,8 +162,24 @@ double GlfwOnce(Input& input) {
 
 void Summary(char const* name, std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  std::printf("%-6s ms per run: median %.2f, min %.2f, max %.2f (%zu runs)\n", name, v[v.size() / 2] * 1e3,
+  std::printf("  %-6s ms per run: median %.2f, min %.2f, max %.2f (%zu runs)\n", name, v[v.size() / 2] * 1e3,
               v.front() * 1e3, v.back() * 1e3, v.size());
+}
+
+// glfw / ours of the medians, with the spread of the runs taken in pairs (run i against run i).
+void Ratio(char const* what, std::vector<double> ours, std::vector<double> glfw) {
+  std::printf("%s\n", what);
+  Summary("ours", ours);
+  Summary("glfw", glfw);
+  double lo = 1e300, hi = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    lo = std::min(lo, glfw[i] / ours[i]);
+    hi = std::max(hi, glfw[i] / ours[i]);
+  }
+  std::sort(ours.begin(), ours.end());
+  std::sort(glfw.begin(), glfw.end());
+  std::printf("  ratio glfw / ours (above 1: ours faster; goal 0.8 or better): %.2f  [%.2f-%.2f]\n",
+              glfw[glfw.size() / 2] / ours[ours.size() / 2], lo, hi);
 }
 
 }  // namespace
@@ -157,25 +188,18 @@ int main(int argc, char** argv) {
   int const repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
   if (!std::getenv("DISPLAY")) Fail("needs a display (run under xvfb-run)");
   Input input;
-  std::vector<double> ours, glfw;
+  std::vector<double> oursWall, glfwWall, oursCpu, glfwCpu;
   for (int i = 0; i < repetitions; ++i) {
-    ours.push_back(OursOnce(input));
-    glfw.push_back(GlfwOnce(input));
+    Run const o = OursOnce(input);
+    Run const g = GlfwOnce(input);
+    oursWall.push_back(o.wall);
+    oursCpu.push_back(o.cpu);
+    glfwWall.push_back(g.wall);
+    glfwCpu.push_back(g.cpu);
   }
   std::printf("%d XTest motions and %d key presses, read and translated to the dispatcher / callbacks\n", Motions,
               Keys);
-  Summary("ours", ours);
-  Summary("glfw", glfw);
-  // Spread of the ratio over the runs taken in pairs (run i of glfw against run i of ours).
-  double lo = 1e300, hi = 0;
-  for (std::size_t i = 0; i < ours.size(); ++i) {
-    lo = std::min(lo, glfw[i] / ours[i]);
-    hi = std::max(hi, glfw[i] / ours[i]);
-  }
-  std::sort(ours.begin(), ours.end());
-  std::sort(glfw.begin(), glfw.end());
-  double const o = ours[ours.size() / 2], g = glfw[glfw.size() / 2];
-  std::printf("ratio glfw / ours (median wall time; above 1: ours faster; goal 0.8 or better): %.2f  [%.2f-%.2f]\n",
-              g / o, lo, hi);
+  Ratio("CPU time of the reading thread", oursCpu, glfwCpu);
+  Ratio("wall time", oursWall, glfwWall);
   return 0;
 }

@@ -908,7 +908,8 @@ int MWindowSystemX11::FlushPendingEvents() {
   int count = 0;
   // Exposes are united per view until the last of a series (count 0) and then painted; other
   // events are taken off the connection; their translation into input records comes later.
-  while (XPending(display) > 0) {
+  // XPending reads the connection; it is asked only once the events read before are handled.
+  while (QLength(display) > 0 || XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     ++count;
