@@ -32,6 +32,7 @@ packages=(
   xclip
   libxtst-dev
   libxcursor-dev
+  libxkbcommon-dev
   libgl1-mesa-dri
   libglu1-mesa-dev
   fonts-liberation2 fonts-dejavu-core

@@ -914,6 +914,11 @@ int MWindowSystemX11::FlushPendingEvents() {
     XNextEvent(display, &event);
     ++count;
     if (clipboard_ && clipboard_->HandleEvent(&event)) continue;
+    // A new keyboard map (another layout, say) is read again before the next key.
+    if (event.type == MappingNotify) {
+      XRefreshKeyboardMapping(&event.xmapping);
+      continue;
+    }
     if (event.type != Expose) {
       if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window)))
         object->HandleEvent(event);

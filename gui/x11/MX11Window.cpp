@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace {
 
@@ -32,12 +33,12 @@ unsigned long long BitOfButton(unsigned button) {
   return button == Button1 ? LeftBit : button == Button3 ? RightBit : OtherBit;
 }
 
-// The one character of a key's text, -1 when the text is empty or longer. XLookupString speaks
-// Latin-1; keys beyond it carry their character in a Unicode keysym.
-int SingleCharacter(int byteCount, char const* bytes, KeySym keysym) {
-  if (byteCount == 1) return static_cast<unsigned char>(bytes[0]);
-  if (byteCount == 0 && keysym >= 0x01000100 && keysym <= 0x0100FFFF) return static_cast<int>(keysym & 0xFFFF);
-  return -1;
+// The one UTF-16 character of a key's text, -1 when the text is empty or longer. The text comes
+// from the keysym, since XLookupString speaks only Latin-1 outside a UTF-8 locale.
+int SingleCharacter(KeySym keysym) {
+  std::uint32_t const c = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+  if (c == 0 || c > 0xFFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+  return static_cast<int>(c);
 }
 
 }  // namespace
@@ -220,7 +221,7 @@ int MX11Window::HandleKey(XEvent& event, int kind) {
   plain.state &= ~static_cast<unsigned>(ControlMask | Mod1Mask);
   char bytes[16];
   KeySym keysym = NoSymbol;
-  int const count = XLookupString(&plain, bytes, sizeof bytes, &keysym, nullptr);
+  XLookupString(&plain, bytes, sizeof bytes, &keysym, nullptr);
   unsigned char const buttons = MX11ModifiersToButtons(MX11PressedButtons(key.state), key.state, -1);
   std::uint32_t const type = static_cast<std::uint32_t>(kind);
 
@@ -238,7 +239,7 @@ int MX11Window::HandleKey(XEvent& event, int kind) {
     KeySym const sym = XkbKeycodeToKeysym(key.display, static_cast<KeyCode>(key.keycode), 0, level);
     if (int const code = MX11KeypadKeyCode(sym); code >= 0) return DispatchKey(type, key.x, key.y, buttons, code, 0);
   }
-  int const c = SingleCharacter(count, bytes, keysym);
+  int const c = SingleCharacter(keysym);
   if (c < 0) return 0;
   if (type == E::KeyDown) {
     if (int const handled = DispatchKey(E::Character, key.x, key.y, buttons, 0, c)) return handled;

@@ -192,6 +192,36 @@ TEST_F(X11InputTest, KeysGiveTheirCodesAndCharacters) {
   }
 }
 
+TEST_F(X11InputTest, KeysBeyondLatin1GiveTheirCharacter) {
+  // A free key code gets a Cyrillic letter for the test.
+  int low = 0, high = 0;
+  XDisplayKeycodes(display, &low, &high);
+  int free = 0;
+  for (int code = high; code >= low && !free; --code) {
+    if (XkbKeycodeToKeysym(display, KeyCode(code), 0, 0) == NoSymbol) free = code;
+  }
+  ASSERT_NE(free, 0);
+  KeySym letters[2] = {XK_Cyrillic_ef, XK_Cyrillic_EF};
+  XChangeKeyboardMapping(display, free, 2, letters, 1);
+  XSync(display, False);
+  Display* fresh = XOpenDisplay(nullptr);  // reads the new map
+  XEvent down{};
+  down.type = KeyPress;
+  down.xkey.display = fresh;
+  down.xkey.keycode = unsigned(free);
+  object.HandleEvent(down);
+  down.xkey.state = ShiftMask;
+  object.HandleEvent(down);
+  XCloseDisplay(fresh);
+  KeySym none[2] = {NoSymbol, NoSymbol};
+  XChangeKeyboardMapping(display, free, 2, none, 1);
+  XSync(display, False);
+  EXPECT_EQ(style.seen, (std::vector<Seen>{{E::Character, 0, 0x444, 0, 0},
+                                           {E::KeyDown, 0x444, 0, 0, 0},
+                                           {E::Character, 0, 0x424, 0x40, 0},
+                                           {E::KeyDown, 0x424, 0, 0x40, 0}}));
+}
+
 TEST_F(X11InputTest, WhatCountsAsAHandledKey) {
   // A digit no control used counts as handled; a letter does not.
   XEvent digit = Key(KeyPress, XK_7);
