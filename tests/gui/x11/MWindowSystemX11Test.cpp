@@ -634,3 +634,55 @@ TEST_F(X11Test, MadeWindowsKnowTheirOwnerAndClosingTheLastEndsTheApplicationLoop
   MWindowsInstance = nullptr;
   windows.DefaultStyle = nullptr;
 }
+
+TEST_F(X11Test, MaximizingRemembersTheFirstPlacementAndViewsKeepTheirPlaceInTheHost) {
+  MWindows::EnableGPU = false;
+  guitest::TestStyle style;
+  windows.DefaultStyle = &style;
+  MWindowsInstance = &windows;
+  {
+    MControl window(nullptr, "w");
+    window.MakeWindow(nullptr, "w", 0, {0, 0}, {20, 20}, 0);
+    window.Flags.LayoutValid = true;
+    window.SetWindowPositionAndSize(MRectT<int>(100, 50, 399, 249));
+    window.Maximize();
+    window.Maximize();  // the second keeps the first placement
+    EXPECT_TRUE(window.IsMaximized());
+    EXPECT_EQ(system.GetPositionAndSize(window), MRectT<int>(0, 0, 1439, 899));
+    window.UnMaximize();
+    EXPECT_FALSE(window.IsMaximized());
+    EXPECT_EQ(system.GetPositionAndSize(window), MRectT<int>(100, 50, 399, 249));
+
+    // Back from minimized: the maximized state is forgotten and no placement restored.
+    window.Show();
+    window.Maximize();
+    window.Minimize();
+    EXPECT_TRUE(system.IsMinimized(window));
+    window.UnMaximize();
+    EXPECT_FALSE(system.IsMinimized(window));
+    EXPECT_TRUE(window.IsWindowVisible());
+    EXPECT_FALSE(window.IsMaximized());
+    EXPECT_EQ(system.GetPositionAndSize(window), MRectT<int>(0, 0, 1439, 899));
+
+    // A window never maximized by the framework has no placement to return to.
+    MControl fresh(nullptr, "fresh");
+    fresh.MakeWindow(nullptr, "fresh", 0, {30, 40}, {20, 20}, 0);
+    MRectT<int> const placed = system.GetPositionAndSize(fresh);
+    fresh.UnMaximize();
+    EXPECT_EQ(system.GetPositionAndSize(fresh), placed);
+
+    MControl view(nullptr, "view");
+    view.WindowLock = new MERWLock;
+    view.CreateSystemWindow("v", 0, {30, 40}, {120, 80}, nullptr, 1);
+    system.SetPosition(view, MVector2DT<int>(7, 9));
+    EXPECT_EQ(view.Position, MVector2DT<int>(7, 9));
+    EXPECT_EQ(system.GetPositionAndSize(view), MRectT<int>(0, 0, 119, 79));
+    view.Flags.Collapsed = true;
+    view.CollapsedSize = MVector2DT<int>(120, 10);
+    EXPECT_EQ(system.GetPositionAndSize(view), MRectT<int>(0, 0, 119, 79));  // the pixel size
+    view.Maximize();
+    EXPECT_FALSE(view.IsMaximized());
+  }
+  MWindowsInstance = nullptr;
+  windows.DefaultStyle = nullptr;
+}
