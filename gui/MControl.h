@@ -234,9 +234,11 @@ public:
   // the window it depends on.
   void MakeWindow(MControl* owner, MString const& caption, char flag, MVector2DT<int> const& position,
                   MVector2DT<int> const& size, char child);
-  // Asks the window system for the platform window (each size axis at least 16 pixels).
+  // Asks the window system for the platform window (each size axis at least 16 pixels), gives
+  // the window the software renderer when the platform set none, makes `owner` its owner and
+  // registers it with the window manager.
   void CreateSystemWindow(MString const& caption, char flag, MVector2DT<int> const& position,
-                          MVector2DT<int> const& size, MControl* parent, char child);
+                          MVector2DT<int> const& size, MControl* owner, char child);
 
   // The registry of XML keywords (gui/MXmlLoader.h) and its one instance.
   class MXmlLoader;
