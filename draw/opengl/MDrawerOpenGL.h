@@ -182,9 +182,9 @@ private:
   int frameTextureHeight_ = 0;
 };
 
-// One unit normal per point of the polygon (at least 2 points) into shift, grown as needed: the end
-// points take their segment's normal, interior points the bisector of their two segments (their
-// first segment's normal at reversals sharper than about 150 degrees), each then multiplied by
-// scale. For a curve whose x grows the normals point down.
+// One unit normal per point of the polygon into shift, grown as needed: the end points take their
+// segment's normal, interior points the bisector of their two segments (at a turn of roughly 150
+// degrees or more, their first segment's normal), each then multiplied by scale. For a curve
+// whose x grows the normals point down. Fewer than 2 points leave the list as it is.
 void MDrawerOpenGLGenerateLineShift(MStaticList<MVector2DT<double>>& shift,
                                     MPolygonT<MVector2DT<double>> const& polygon, double scale);

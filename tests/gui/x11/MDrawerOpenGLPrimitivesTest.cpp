@@ -575,24 +575,35 @@ TEST_F(OpenGLPrimitivesTest, AThinHorizontalPolylineIsExactlyAPolyline) {
 // reach its neighbour's, alternately backward and forward, so a step leaves no gap.
 TEST_F(OpenGLPrimitivesTest, AThickHorizontalPolylineWidensItsBandAcrossSteps) {
   auto curve = Polygon<D>({{0, 10}, {10, 10}, {11, 20}, {20, 20}});
-  Captured const sent = Capture([&] { drawer.PaintHorizontalPolyLine(curve, {Red, 1, 3}, {0, 0}); });
-  ASSERT_EQ(sent.size(), 3u);
-  MOpenGLCapturedPrimitive const& core = sent[2];
-  EXPECT_FALSE(core.colorArray);
-  ASSERT_EQ(core.vertices.size(), 8u);
-  double const band[4][2] = {{9, 11}, {9, 21}, {9, 21}, {19, 21}};
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_TRUE(Near(core.vertices[2 * i], curve[i].x, band[i][0])) << i;
-    EXPECT_TRUE(Near(core.vertices[2 * i + 1], curve[i].x, band[i][1])) << i;
+  struct Case {
+    int width;
+    double band[4][2];  // top and bottom of the core band at each point
+  } const cases[] = {
+      // One pass: each point reaches its left neighbour.
+      {2, {{9.5, 10.5}, {9.5, 10.5}, {9.5, 20.5}, {19.5, 20.5}}},
+      // Then one more: each point reaches its right neighbour as well.
+      {3, {{9, 11}, {9, 21}, {9, 21}, {19, 21}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.width);
+    Captured const sent = Capture([&] { drawer.PaintHorizontalPolyLine(curve, {Red, 1, c.width}, {0, 0}); });
+    ASSERT_EQ(sent.size(), 3u);
+    MOpenGLCapturedPrimitive const& core = sent[2];
+    EXPECT_FALSE(core.colorArray);
+    ASSERT_EQ(core.vertices.size(), 8u);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_TRUE(Near(core.vertices[2 * i], curve[i].x, c.band[i][0])) << i;
+      EXPECT_TRUE(Near(core.vertices[2 * i + 1], curve[i].x, c.band[i][1])) << i;
+    }
+    // Feathers: from the band's edges one pixel out along the normal, fading to transparent.
+    MOpenGLCapturedPrimitive const& upper = sent[0];
+    EXPECT_TRUE(upper.colorArray);
+    EXPECT_TRUE(Near(upper.vertices[0], 0, c.band[0][0]));
+    EXPECT_TRUE(Near(upper.vertices[1], 0, c.band[0][0] - 1));
+    EXPECT_EQ(upper.colors[0].alpha, 255);
+    EXPECT_EQ(upper.colors[1].alpha, 0);
+    EXPECT_TRUE(Near(sent[1].vertices[7], 20, c.band[3][1] + 1));
   }
-  // Feathers: from the band's edges one pixel out along the normal, fading to transparent.
-  MOpenGLCapturedPrimitive const& upper = sent[0];
-  EXPECT_TRUE(upper.colorArray);
-  EXPECT_TRUE(Near(upper.vertices[0], 0, 9));
-  EXPECT_TRUE(Near(upper.vertices[1], 0, 8));
-  EXPECT_EQ(upper.colors[0].alpha, 255);
-  EXPECT_EQ(upper.colors[1].alpha, 0);
-  EXPECT_TRUE(Near(sent[1].vertices[7], 20, 22));
 }
 
 TEST_F(OpenGLPrimitivesTest, GraphsFillDownToTheBaseOrBetweenTwoLines) {
