@@ -520,10 +520,16 @@ TEST_F(OpenGLPrimitivesTest, PolylinesDrawFromTwoPointsAndPolygonsFromThree) {
   Captured const line = Capture([&] { drawer.PolyLine(twoInt, thin, offset); });
   EXPECT_EQ(line[0].mode, unsigned(GL_LINE_STRIP));
   EXPECT_TRUE(Near(line[0].vertices[1], 12, 5)) << "with the offset";
-  // One GL polygon through the points in their order, concave or not.
+  // One GL polygon through the points in their order, a concave one too (no tessellation).
   Captured const polygon = Capture([&] { drawer.FillPolygonF(three, Red, 1, offset); });
   EXPECT_EQ(polygon[0].mode, unsigned(GL_POLYGON));
   EXPECT_TRUE(Near(polygon[0].vertices[2], 3.5, 14));
+  auto arrow = Polygon<MVector2DT<int>>({{0, 0}, {20, 10}, {0, 20}, {5, 10}});
+  Captured const concave = Capture([&] { drawer.FillPolygon(arrow, Red, 1, offset); });
+  ASSERT_EQ(concave.size(), 1u);
+  EXPECT_EQ(concave[0].mode, unsigned(GL_POLYGON));
+  ASSERT_EQ(concave[0].vertices.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(concave[0].vertices[i], arrow[i].x + 3, arrow[i].y + 4)) << i;
 }
 
 TEST_F(OpenGLPrimitivesTest, AThickLineIsASolidCoreWithAOnePixelFeatherOnEachSide) {
