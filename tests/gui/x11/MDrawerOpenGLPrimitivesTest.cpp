@@ -16,10 +16,9 @@
 #include "draw/opengl/MOpenGLTexture.h"
 #include "gui/MControl.h"
 
-#include "MOpenGLDriverPin.h"
+#include "MOpenGLTestWindow.h"
 
 #include <GL/glew.h>
-#include <GL/glx.h>
 
 namespace {
 
@@ -29,43 +28,14 @@ using V = MVector2DT<float>;
 MColor const Red(255, 0, 0);
 MColor const White(255, 255, 255);
 
-// A window with its own current GLX context (never mapped) and a drawer bound to it, painting
-// 64 x 48 pixels into its frame texture.
-class OpenGLPrimitivesTest : public ::testing::Test {
+// A drawer bound to the fixture's window, painting 64 x 48 pixels into its frame texture.
+class OpenGLPrimitivesTest : public MOpenGLWindowTest {
 protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
-    visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-    ASSERT_NE(visual, nullptr);
-    Window const root = RootWindow(display, DefaultScreen(display));
-    XSetWindowAttributes wa{};
-    wa.colormap = colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-    window =
-        XCreateWindow(display, root, 0, 0, 200, 150, 0, visual->depth, InputOutput, visual->visual, CWColormap, &wa);
-    XSync(display, False);
-    context = glXCreateContext(display, visual, nullptr, True);
-    ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(glXMakeCurrent(display, window, context));
-    MPinOpenGLDriverForTests();
-    MDrawerOpenGL::NPOTTexturesSupported = 1;
-    MSetOpenGLMaxTextureSizeForTests(0);
-    MSetOpenGLFrameBufferExtensionForTests(0);
-    MResetOpenGLCountersForTests();
+    MOpenGLWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     drawer.InitializeControl(control);
     Start({64, 48});
-  }
-  void TearDown() override {
-    MSetOpenGLCaptureForTests(false);
-    if (!display) return;
-    glXMakeCurrent(display, None, nullptr);
-    if (context) glXDestroyContext(display, context);
-    if (window) XDestroyWindow(display, window);
-    if (colormap) XFreeColormap(display, colormap);
-    if (visual) XFree(visual);
-    XCloseDisplay(display);
   }
 
   // A frame of the given size on a background colour.
@@ -90,11 +60,6 @@ protected:
     return MGetOpenGLCaptureForTests();
   }
 
-  Display* display = nullptr;
-  XVisualInfo* visual = nullptr;
-  Colormap colormap = 0;
-  Window window = 0;
-  GLXContext context = nullptr;
   MControl control{nullptr, "w"};
   MDrawerOpenGL drawer;
 };
