@@ -23,6 +23,23 @@ bool IsEmpty(MRectT<int> const& r) { return r.right < r.left || r.bottom < r.top
 // Blits multiply the texels by white with the opacity as alpha.
 MColor BlitColor(unsigned char opacity) { return MColor(255, 255, 255, opacity); }
 
+// Limits dest to the image from the source position, as the drawer into bitmaps does. Before the
+// source's top-left corner nothing is drawn: texture coordinates there would wrap round (GL_REPEAT)
+// to the far edge of the image.
+MRectT<int> SourceOf(MRectT<int>& dest, MVector2DT<int> pos, MVector2DT<int> size) {
+  if (pos.x < 0) {
+    dest.left -= pos.x;
+    pos.x = 0;
+  }
+  if (pos.y < 0) {
+    dest.top -= pos.y;
+    pos.y = 0;
+  }
+  dest.right = std::min(dest.right, dest.left + size.x - 1 - pos.x);
+  dest.bottom = std::min(dest.bottom, dest.top + size.y - 1 - pos.y);
+  return MRectT<int>(pos.x, pos.y, pos.x + dest.right - dest.left, pos.y + dest.bottom - dest.top);
+}
+
 // A destination quad covering exactly the pixels of r.
 void QuadCorners(MRectT<int> const& r, float (&x)[2], float (&y)[2]) {
   x[0] = float(r.left) - 0.5f;
@@ -77,10 +94,7 @@ void MDrawerOpenGL::PatBltFromRect(MRectT<int> dest, MBitmap& source, MRectT<int
 void MDrawerOpenGL::BitBlt(MRectT<int> dest, MBitmap& source, MVector2DT<int> sourcePos, unsigned char opacity,
                            int op) {
   MGuarded("MDrawerOpenGL::BitBlt", [&] {
-    dest.right = std::min(dest.right, dest.left + source.GetWidth() - 1 - sourcePos.x);
-    dest.bottom = std::min(dest.bottom, dest.top + source.GetHeight() - 1 - sourcePos.y);
-    MRectT<int> src(sourcePos.x, sourcePos.y, sourcePos.x + dest.right - dest.left,
-                    sourcePos.y + dest.bottom - dest.top);
+    MRectT<int> src = SourceOf(dest, sourcePos, source.GetSize());
     gl::Color(BlitColor(opacity));
     MOpenGLTexture* t = MOpenGLTexture::Get(source, src, *this, 0);
     PaintGLTexture(dest, src, t, op);
@@ -93,9 +107,7 @@ void MDrawerOpenGL::AlphaMask(MRectT<int> dest, MAlphaMask& mask, MVector2DT<int
     if (std::min(dest.right, c.right) < std::max(dest.left, c.left) ||
         std::min(dest.bottom, c.bottom) < std::max(dest.top, c.top))
       return;
-    dest.right = std::min(dest.right, dest.left + mask.GetWidth() - 1 - maskPos.x);
-    dest.bottom = std::min(dest.bottom, dest.top + mask.GetHeight() - 1 - maskPos.y);
-    MRectT<int> const src(maskPos.x, maskPos.y, maskPos.x + dest.right - dest.left, maskPos.y + dest.bottom - dest.top);
+    MRectT<int> const src = SourceOf(dest, maskPos, mask.GetSize());
     gl::Color(color);
     // An alpha texture under GL_MODULATE: the colour with alpha scaled by the coverage.
     PaintGLTexture(dest, src, MOpenGLTexture::Get(mask, *this), op);

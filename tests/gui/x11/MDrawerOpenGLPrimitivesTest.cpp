@@ -248,6 +248,20 @@ TEST_F(OpenGLPrimitivesTest, ABlitIsLimitedToTheBitmap) {
   }
   EXPECT_TRUE(Black(shot.GetItem(5, 0)));
   EXPECT_TRUE(Black(shot.GetItem(0, 10)));
+
+  // Before the bitmap's corner nothing is drawn (the texture would repeat its far edge there).
+  Start({64, 48});
+  Captured const before = Capture([&] { drawer.BitBlt(MRectT<int>(10, 10, 29, 29), bitmap, {-3, -2}, 255, 3); });
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_TRUE(Near(before[0].vertices[0], 12.5, 11.5));
+  EXPECT_TRUE(Near(before[0].vertices[2], 22.5, 21.5));
+  EXPECT_TRUE(Near(before[0].texCoords[0], 0, 0));
+  EXPECT_TRUE(Near(before[0].texCoords[2], 1, 1));
+  MBitmap const clipped = Finish();
+  EXPECT_TRUE(Black(clipped.GetItem(12, 15)));
+  EXPECT_TRUE(Black(clipped.GetItem(15, 11)));
+  MColor const corner = bitmap.GetItem(0, 0);
+  EXPECT_TRUE(Near(clipped.GetItem(13, 12), corner.red, corner.green, corner.blue));
 }
 
 // Where each blit takes its texture coordinates from: stretched sources span the texture once,
