@@ -1,10 +1,11 @@
 // Input throughput: 10,000 pointer motions and 1,000 key presses (press and release) made with
-// XTest into one of our windows, timed from the first event read until the last motion and the
-// last key press reached the dispatcher, against the same events into a minimal GLFW window's
-// callbacks on the same server.
-// The events are all queued by the server before the clock starts, so what is timed is reading
-// and translating them; both sides sleep in poll() while the server has nothing written. Needs a display: xvfb-run -s "-noreset" (a server that resets when our
-// window system disconnects refuses GLFW meanwhile). Usage: bench_X11Input [repetitions].
+// XTest into one of our windows, against the same events into a minimal GLFW window's callbacks on
+// the same server. Every event is read into the connection's queue before the clock starts (the
+// server hands XTest input out at its own pace), so what is timed is taking them off the queue,
+// translating them and reaching the dispatcher (our records) or the callbacks (GLFW): one
+// FlushPendingEvents against one glfwPollEvents. Needs a display: xvfb-run -s "-noreset" (a server
+// that resets when our window system disconnects refuses GLFW meanwhile).
+// Usage: bench_X11Input [repetitions].
 
 #include <GLFW/glfw3.h>
 
@@ -25,6 +26,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <poll.h>
+
+// GLFW's own connection (glfw3native.h would want the Xrandr headers for this one declaration).
+extern "C" Display* glfwGetX11Display(void);
 
 namespace {
 
@@ -94,6 +98,26 @@ void Fail(char const* what) {
   std::exit(1);
 }
 
+// Takes every event the server delivers off the connection, untimed (the server hands XTest
+// input out at its own pace), and puts them back in order, so the timed part finds them queued.
+void Gather(Display* display) {
+  int const expected = Motions + 2 * Keys;
+  std::vector<XEvent> events;
+  double const end = Now() + 20;
+  while (int(events.size()) < expected && Now() < end) {
+    if (XPending(display) == 0) {
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      poll(&fd, 1, 10);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(display, &e);
+    events.push_back(e);
+  }
+  if (int(events.size()) < expected) Fail("the server did not deliver every event");
+  for (auto it = events.rbegin(); it != events.rend(); ++it) XPutBackEvent(display, &*it);
+}
+
 Run OursOnce(Input& input) {
   MWindows::EnableGPU = false;  // the input path is measured, not painting
   MWindows windows;
@@ -109,16 +133,11 @@ Run OursOnce(Input& input) {
   while (Now() < settle) system->FlushPendingEvents();
   window.moves = window.presses = 0;
   input.Send();
+  Gather(static_cast<Display*>(system->GetDisplay()));
   double const start = Now(), cpu = CpuNow();
-  while (window.moves < Motions || window.presses < Keys) {
-    if (system->FlushPendingEvents() == 0) {
-      if (Now() - start > 20) Fail("our window lost events");
-      // Both sides sleep until the server writes more, so the CPU time is the reading's alone.
-      pollfd fd{ConnectionNumber(static_cast<Display*>(system->GetDisplay())), POLLIN, 0};
-      poll(&fd, 1, 100);
-    }
-  }
+  system->FlushPendingEvents();
   Run const used{Now() - start, CpuNow() - cpu};
+  if (window.moves < Motions || window.presses < Keys) Fail("our window lost events");
   system->DestroyWindowControl(window);
   return used;
 }
@@ -146,15 +165,14 @@ Run GlfwOnce(Input& input) {
   while (Now() < settle) glfwPollEvents();
   glfwMoves = glfwPresses = 0;
   input.Send();
+  Gather(glfwGetX11Display());
   double const start = Now(), cpu = CpuNow();
-  while (glfwMoves < Motions || glfwPresses < Keys) {
-    glfwWaitEventsTimeout(0.1);
-    if (Now() - start > 20) {
-      std::fprintf(stderr, "GLFW saw %d moves and %d key presses\n", glfwMoves, glfwPresses);
-      Fail("the GLFW window lost events");
-    }
-  }
+  glfwPollEvents();
   Run const used{Now() - start, CpuNow() - cpu};
+  if (glfwMoves < Motions || glfwPresses < Keys) {
+    std::fprintf(stderr, "GLFW saw %d moves and %d key presses\n", glfwMoves, glfwPresses);
+    Fail("the GLFW window lost events");
+  }
   glfwDestroyWindow(window);
   glfwTerminate();
   return used;
