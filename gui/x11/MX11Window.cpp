@@ -267,8 +267,10 @@ void MX11Window::HandleConfigure(XEvent& event) {
 
 void MX11Window::SetCursor(unsigned long cursor) {
   CurrentCursor = cursor;
-  if (!WindowSystem || !view) return;
+  // The control core asks again on every move: the server hears only of changes.
+  if (!WindowSystem || !view || cursor == definedCursor_) return;
   WindowSystem->DefineCursor(view, cursor);
+  definedCursor_ = cursor;
 }
 
 void MX11Window::PrepareChangeStyle() { SetCursor(0); }
@@ -276,12 +278,14 @@ void MX11Window::PrepareChangeStyle() { SetCursor(0); }
 void MX11Window::HandleCrossing(XEvent& event) {
   XCrossingEvent const& c = event.xcrossing;
   if (c.window != view || c.detail == NotifyInferior) return;
-  if (event.type == LeaveNotify) {
-    if (WindowSystem) WindowSystem->DefineCursor(view, 0);
-    return;
+  unsigned long const shown = event.type == LeaveNotify ? 0 : CurrentCursor;
+  // Leaving shows the arrow; back over the view, the cursor it showed comes back, then the one
+  // the control under the pointer wants.
+  if (WindowSystem) {
+    WindowSystem->DefineCursor(view, shown);
+    definedCursor_ = shown;
   }
-  // Back over the view: the cursor it showed, then the one the control under the pointer wants.
-  if (WindowSystem) WindowSystem->DefineCursor(view, CurrentCursor);
+  if (event.type == LeaveNotify) return;
   if (WindowControl && !WindowControl->GetTopLevelModalChild()) WindowControl->UpdateCursor();
 }
 

@@ -62,6 +62,8 @@ private:
   bool MouseEnabled() const;
   bool KeyboardEnabled() const;
 
+  // The X cursor defined on the view now (0: the arrow), ~0 before the first.
+  unsigned long definedCursor_ = ~0ul;
   // The press series that makes double clicks: the button (0 left, 1 right, 2 other) of the last
   // press, its time on MClock, its place and the number of presses in the series.
   int lastButton_ = -1;
