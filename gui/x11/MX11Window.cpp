@@ -234,8 +234,8 @@ int MX11Window::HandleKey(XEvent& event, int kind) {
     }
     return DispatchKey(type, key.x, key.y, buttons, c, 0);
   }
-  // Keypad keys by the key itself: with Num Lock off they give cursor keysyms and no text.
-  for (unsigned level = 0; level < 2; ++level) {
+  // Keypad keys by the key itself: with Num Lock off they give keypad cursor keysyms and no text.
+  for (unsigned level = 0; IsKeypadKey(keysym) && level < 2; ++level) {
     KeySym const sym = XkbKeycodeToKeysym(key.display, static_cast<KeyCode>(key.keycode), 0, level);
     if (int const code = MX11KeypadKeyCode(sym); code >= 0) return DispatchKey(type, key.x, key.y, buttons, code, 0);
   }
