@@ -26,7 +26,7 @@ using E = MSystemEventParams;
 constexpr long long DoubleClickMs = 400;
 constexpr int DoubleClickDistance = 4;
 
-// Cocoa's order of the held buttons: bit 0 left, bit 1 right, bit 2 other.
+// The held buttons as the buttons byte's builder takes them: bit 0 left, bit 1 right, bit 2 other.
 constexpr unsigned long long LeftBit = 1, RightBit = 2, OtherBit = 4;
 
 unsigned long long BitOfButton(unsigned button) {
