@@ -9,16 +9,15 @@
 
 #include "AudioTestSupport.h"
 #include "MpegFrameWalk.h"
+#include "MpegWrappers.h"
 #include "audio/mpadec/bytestreamMStream.h"
 #include "core/MError.h"
 #include "mpadec/TwolameFixture.h"
 #include "tests/support/MTempFolder.h"
 
-using namespace audiofixtures;
+using namespace mpegwrap;
 
 namespace {
-
-std::string Str(std::vector<uint8_t> const& v) { return std::string(v.begin(), v.end()); }
 
 MAudioBuffer Loaded(std::string const& bytes) {
   ByteStream s(bytes);
@@ -46,36 +45,9 @@ void ExpectSameAudio(MAudioBuffer const& got, MAudioBuffer const& want) {
 
 // A Layer II stream of 0.5 s of a 1 kHz tone, 44.1 kHz stereo.
 std::string const& Tone() {
-  static std::string const tone = Str(TwolameTone(44100, 2, true, 192, 1000, 10000, 0.5));
+  static std::string const tone = Bytes(TwolameTone(44100, 2, true, 192, 1000, 10000, 0.5));
   return tone;
 }
-
-// MPEG-1 system-stream pieces.
-std::string Pack() { return std::string("\0\0\1\xBA\x21\0\1\0\1\x80\0\1", 12); }
-std::string SystemHeader(std::initializer_list<int> streams) {
-  std::string s = std::string("\0\0\1\xBB", 4) + Be16(6 + 3 * static_cast<int>(streams.size())) +
-                  std::string("\x80\0\1\x04\xE1\xFF", 6);
-  for (int id : streams) s += std::string{static_cast<char>(id), '\xE0', '\x20'};
-  return s;
-}
-std::string Packet(int id, std::string const& payload) {
-  // 0x0F: no time stamps.
-  return std::string("\0\0\1", 3) + static_cast<char>(id) + Be16(static_cast<int>(payload.size()) + 1) + '\x0F' +
-         payload;
-}
-// The stream in audio packets of 1000 bytes, a video packet that looks like audio packet headers
-// between each.
-std::string SystemStream(std::string const& audio, std::initializer_list<int> listed) {
-  std::string s = Pack() + SystemHeader(listed);
-  std::string const video = std::string(40, '\0') + std::string("\0\0\1\xC0\0\x10", 6) + std::string(40, '\xFF');
-  for (size_t at = 0; at < audio.size(); at += 1000) {
-    s += Pack() + Packet(0xC0, audio.substr(at, 1000)) + Packet(0xE0, video);
-  }
-  return s + std::string("\0\0\1\xB9", 4);
-}
-
-std::string Chunk(char const* id, std::string const& data) { return std::string(id, 4) + Le32(data.size()) + data; }
-std::string Riff(std::string const& chunks) { return "RIFF" + Le32(chunks.size() + 4) + "WAVE" + chunks; }
 
 TEST(MpegLoad, EveryWrapperLeadsToTheFirstFrame) {
   MAudioBuffer const raw = Loaded(Tone());
@@ -84,7 +56,7 @@ TEST(MpegLoad, EveryWrapperLeadsToTheFirstFrame) {
   ASSERT_EQ(raw.GetLength(),
             static_cast<int>(MpegFrameStarts(std::vector<uint8_t>(Tone().begin(), Tone().end())).size() + 1) * 1152);
   // A different stream (mono, 48 kHz): decoded in place of the tone only by a wrong skip.
-  std::string const decoy = Str(TwolameTone(48000, 1, false, 64, 500, 8000, 0.1));
+  std::string const decoy = Bytes(TwolameTone(48000, 1, false, 64, 500, 8000, 0.1));
   std::string const id3Padding(100, '\0');
   struct Case {
     char const* name;
@@ -95,7 +67,7 @@ TEST(MpegLoad, EveryWrapperLeadsToTheFirstFrame) {
       // Size bytes 00 00 01 80: 256 by whole bytes, 128 masked to seven bits each.
       {"ID3v2 size with top bits",
        std::string("ID3\3\0\0\0\0\1\x80", 10) + std::string(128, '\0') + decoy.substr(0, 128) + Tone()},
-      {"INFO block", "INFO" + Be32(300) + std::string(300, '\xFF') + Tone()},
+      {"INFO block", Info(std::string(300, '\xFF')) + Tone()},
       {"RIFF data chunk", Riff(Chunk("fmt ", std::string(17, '\x55')) + Chunk("fact", "\1\0\0\0") +
                                Chunk("data", Tone()) + Chunk("LIST", Tone()))},
       {"RIFF data chunk beyond the end", Riff(Chunk("fmt ", std::string(16, '\0'))) + "data" + Le32(50000000) + Tone()},
@@ -153,7 +125,7 @@ TEST(MpegLoad, LongStreamsDecodeToTheirLastFrame) {
     auto const stream = TwolameTone(c.rate, c.channels, c.channels == 2, c.kbps, 440, 8000, 90.0);
     size_t const frames = MpegFrameStarts(stream).size();
     ASSERT_GT(frames * 1152, 90u * c.rate);
-    MAudioBuffer const b = Loaded(Str(stream));
+    MAudioBuffer const b = Loaded(Bytes(stream));
     EXPECT_EQ(b.GetChannelCount(), c.channels);
     EXPECT_EQ(b.GetSampleRate(), c.rate);
     // Layer II: 1152 samples per frame, and one frame more from the released filter state.
@@ -162,9 +134,9 @@ TEST(MpegLoad, LongStreamsDecodeToTheirLastFrame) {
 }
 
 TEST(MpegLoad, ChannelsFollowTheStreamMode) {
-  EXPECT_EQ(Loaded(Str(TwolameTone(32000, 1, false, 64, 1000, 8000, 0.2))).GetChannelCount(), 1);
-  EXPECT_EQ(Loaded(Str(TwolameTone(32000, 2, false, 128, 1000, 8000, 0.2))).GetChannelCount(), 2);
-  EXPECT_EQ(Loaded(Str(TwolameTone(32000, 2, true, 128, 1000, 8000, 0.2))).GetChannelCount(), 2);
+  EXPECT_EQ(Loaded(Bytes(TwolameTone(32000, 1, false, 64, 1000, 8000, 0.2))).GetChannelCount(), 1);
+  EXPECT_EQ(Loaded(Bytes(TwolameTone(32000, 2, false, 128, 1000, 8000, 0.2))).GetChannelCount(), 2);
+  EXPECT_EQ(Loaded(Bytes(TwolameTone(32000, 2, true, 128, 1000, 8000, 0.2))).GetChannelCount(), 2);
 }
 
 TEST(MpegLoad, UnallocatableSamplesGiveOutOfMemoryAndKeepTheBuffer) {
@@ -228,7 +200,7 @@ TEST(MpegLoad, TheStreamsOwnFailuresPassThrough) {
   ScriptedStream forwardOnly(Tone());
   forwardOnly.seekBack = false;
   // Long enough for the decoder to read more than once.
-  ScriptedStream failing(Str(TwolameTone(44100, 2, true, 192, 1000, 10000, 3.0)));
+  ScriptedStream failing(Bytes(TwolameTone(44100, 2, true, 192, 1000, 10000, 3.0)));
   failing.failAtRead = 6;
   struct Case {
     ScriptedStream* stream;
