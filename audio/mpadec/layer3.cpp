@@ -101,10 +101,14 @@ struct bitcache {
     n -= pos & 7;
   }
   void fill() {
-    while (n <= 56) {
-      c |= static_cast<uint64_t>(*p++) << (56 - n);
-      n += 8;
-    }
+    // Eight bytes at once (the reservoir keeps zeroed slack behind its data for this).
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    v = __builtin_bswap64(v);
+    c |= v >> n;
+    int const take = (63 - n) >> 3;
+    p += take;
+    n += take * 8;
   }
   unsigned bit() {
     unsigned const b = static_cast<unsigned>(c >> 63);
