@@ -1,7 +1,8 @@
 // Layer III streams from lame: every version, rate and channel mode decodes to its tone; the end of
 // the stream releases the overlap; down-sampling limits the work to the kept band; seeking after
-// the pre-roll matches decoding from the start; the Layer III equaliser; and the output agrees with
-// libmpg123's on streams with short blocks.
+// the pre-roll matches decoding from the start; the Layer III equaliser. Against libmpg123: every
+// Huffman code of every tree, joint stereo (MS and intensity, both intensity scales below 32 kHz)
+// on written frames, and lame streams with start, short and stop blocks.
 #include <gtest/gtest.h>
 #include <lame/lame.h>
 #include <mpg123.h>
@@ -15,6 +16,7 @@
 #include "MemoryByteStream.h"
 #include "audio/mpadec/layer3HuffmanRows.h"
 #include "audio/mpadec/mpegaudiodecoder.h"
+#include "tools/mpegwriter/Layer3Writer.h"
 
 using mpadec::mpegaudiodecoder;
 
@@ -416,6 +418,61 @@ TEST(Layer3Test, HuffmanTreesDecodeAsLibmpg123Does) {
   std::string all;
   for (auto const& w : wrong) all += w + "\n";
   EXPECT_TRUE(wrong.empty()) << all;
+}
+
+TEST(Layer3Test, JointStereoAgreesWithLibmpg123) {
+  // Written frames: the left channel carries values, the right one a few low lines and, as
+  // intensity positions, scale factors that include the illegal position 7. Below 32 kHz the
+  // intensity scale bit picks the ratio steps: 0 gives 2^(-1/4), 1 gives 2^(-1/2).
+  struct Case {
+    int version, modeExt, scaleBit;
+    bool shortBlocks;
+  } const cases[] = {{0, 1, 0, false}, {0, 2, 0, false}, {0, 3, 0, true},  {1, 1, 0, false}, {1, 1, 1, false},
+                     {1, 3, 0, true},  {1, 3, 1, true},  {1, 2, 0, false}, {2, 1, 1, false}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.version << " " << c.modeExt << " " << c.scaleBit << " " << c.shortBlocks);
+    std::vector<uint8_t> data;
+    mpegwriter::Layer3Writer w(data);
+    for (int k = 0; k < 12; ++k) {
+      mpegwriter::Layer3Frame f;
+      f.version = c.version;
+      f.bitrateIndex = c.version == 0 ? 11 : 12;
+      f.mode = 1;
+      f.modeExt = c.modeExt;
+      for (int gr = 0; gr < (c.version == 0 ? 2 : 1); ++gr) {
+        auto& l = f.gr[gr][0];
+        auto& r = f.gr[gr][1];
+        for (auto* g : {&l, &r}) {
+          g->globalGain = 170;
+          g->tableSelect[0] = g->tableSelect[1] = g->tableSelect[2] = 15;
+          g->region0Count = 3;
+          g->region1Count = 3;
+          g->windowSwitching = c.shortBlocks;
+          g->blockType = c.shortBlocks ? 2 : 0;
+        }
+        l.bigValues = 100;
+        for (int i = 0; i < 200; ++i) l.values.push_back((i * 7 + k) % 11 - 5);
+        r.bigValues = 10;
+        for (int i = 0; i < 20; ++i) r.values.push_back((i * 3 + k) % 5 - 2);
+        if (c.version == 0) {
+          r.scalefacCompress = 7;  // 1 and 3 bits
+          for (int s = 0; s < 39; ++s) r.scalefac[s] = s < (c.shortBlocks ? 18 : 11) ? s % 2 : (s * 5) % 8;
+        } else {
+          r.scalefacCompress = ((36 * 3 + 6 * 3 + 3) << 1) | c.scaleBit;  // 3 bits in three groups
+          for (int s = 0; s < 39; ++s) r.scalefac[s] = (s * 3) % 8;
+        }
+      }
+      w.Write(f);
+    }
+    int frequency, channels;
+    auto const ours = DecodeAll<int16_t>(data, frequency, channels);
+    auto const theirs = Mpg123Decode(data, 2);
+    ASSERT_GT(theirs.size(), 4u * 2304);
+    ASSERT_GE(ours.size(), theirs.size());
+    int worst = 0;
+    for (size_t i = 0; i < theirs.size(); ++i) worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+    EXPECT_LE(worst, 16);
+  }
 }
 
 TEST(Layer3Test, AgreesWithLibmpg123OnShortBlocks) {
