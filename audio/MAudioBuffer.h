@@ -19,8 +19,9 @@ class MStream;
 // The readers (Load and the Load<Format> family) take files from anywhere: every header field is
 // checked, and wrong contents end in MException "Invalid file contents. " + the reader's text
 // (code 256). The WAV, AIFF and MAF1 readers clear the buffer first and may leave it partly filled
-// when they fail; the FLAC reader touches the buffer only once decoding succeeded. Held by value,
-// used by one thread at a time.
+// when they fail; the FLAC reader touches the buffer only once decoding succeeded, the MPEG reader
+// only its rate and bit depth before its samples are complete. Held by value, used by one thread
+// at a time.
 class MAudioBuffer {
 public:
   struct BitmapTransformation {
