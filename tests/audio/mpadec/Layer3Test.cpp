@@ -72,7 +72,8 @@ std::vector<size_t> FrameStarts(std::vector<uint8_t> const& d) {
     int const version = (d[at + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
     int const shift = version == 3 ? 0 : version == 2 ? 1 : 2;
     int const rate = rates[(d[at + 2] >> 2) & 3] >> shift;
-    int const kbps = (version == 3 ? kbps1 : kbps2)[d[at + 2] >> 4];
+    int const* const kbpstab = version == 3 ? kbps1 : kbps2;
+    int const kbps = kbpstab[d[at + 2] >> 4];
     if (rate == 0 || kbps == 0) break;
     starts.push_back(at);
     at += (version == 3 ? 144 : 72) * kbps * 1000 / rate + ((d[at + 2] >> 1) & 1);
