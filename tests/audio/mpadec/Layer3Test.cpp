@@ -1,9 +1,9 @@
 // Layer III streams from lame: every version, rate and channel mode decodes to its tone; the end of
 // the stream releases the overlap; down-sampling limits the work to the kept band; seeking after
 // the pre-roll matches decoding from the start; the Layer III equaliser; the IMDCT against its
-// formula. Against libmpg123: every
-// Huffman code of every tree, joint stereo (MS and intensity, both intensity scales below 32 kHz)
-// on written frames, and lame streams with start, short and stop blocks.
+// formula. Against libmpg123: every Huffman code of every tree, joint stereo (MS and intensity,
+// both intensity scales below 32 kHz) on written frames, and lame streams with start, short and
+// stop blocks.
 #include <gtest/gtest.h>
 #include <lame/lame.h>
 #include <mpg123.h>
