@@ -3,32 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "LameFixture.h"
+#include "MpegFrameWalk.h"
 
 namespace {
-
-struct Frame {
-  int version;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5 (the header's two bits)
-  int layer, rate, mode, kbps, size;
-};
-
-// Parses the Layer III header at `at`; size 0 when there is none.
-Frame ParseHeader(std::vector<uint8_t> const& d, size_t at) {
-  static int const rates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
-  static int const kbps1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-  static int const kbps2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-  Frame f{};
-  if (at + 4 > d.size() || d[at] != 0xFF || (d[at + 1] & 0xE0) != 0xE0) return f;
-  f.version = (d[at + 1] >> 3) & 3;
-  f.layer = 4 - ((d[at + 1] >> 1) & 3);
-  int const rateIndex = (d[at + 2] >> 2) & 3;
-  if (f.version == 1 || rateIndex == 3 || f.layer != 3) return f;
-  f.rate = rates[f.version][rateIndex];
-  f.kbps = (f.version == 3 ? kbps1 : kbps2)[d[at + 2] >> 4];
-  f.mode = d[at + 3] >> 6;
-  if (f.kbps == 0) return f;
-  f.size = (f.version == 3 ? 144 : 72) * f.kbps * 1000 / f.rate + ((d[at + 2] >> 1) & 1);
-  return f;
-}
 
 TEST(LameFixtureTest, WritesTheAskedStream) {
   struct Case {
@@ -59,8 +36,9 @@ TEST(LameFixtureTest, WritesTheAskedStream) {
     int frames = 0;
     bool bitrates = true;
     while (at < data.size()) {
-      Frame const f = ParseHeader(data, at);
+      MpegFrameHeader const f = ParseMpegHeader(data.data() + at, data.size() - at);
       ASSERT_GT(f.size, 0) << "at byte " << at;
+      EXPECT_EQ(f.layer, 3);
       EXPECT_EQ(f.version, c.version);
       EXPECT_EQ(f.rate, c.rate);
       EXPECT_EQ(f.mode, c.headerMode);
