@@ -147,6 +147,48 @@ inline int decodetree(int16_t const* t, int32_t const* lut, bitcache& b) {
   return v;
 }
 
+// A value of the big-values region with its sign, the sign bit read only for a non-zero value.
+inline float signedvalue(bitcache& b, int v) {
+  unsigned const nz = v != 0;
+  uint32_t const sign = static_cast<uint32_t>(b.c >> 63) & nz;
+  b.c <<= nz;
+  b.n -= static_cast<int>(nz);
+  uint32_t bits;
+  std::memcpy(&bits, &mpegaudiodecoder::pow43tab[v], 4);
+  bits |= sign << 31;
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+// Pairs i..end - 1 of one region; tables without linbits take no test for 15. Returns the line
+// reached (end, unless the data ran far past the reservoir).
+template <bool Lin>
+int bigpairs(bitcache& b, int16_t const* tree, int32_t const* lut, int linbits, float* xr, int16_t const* order,
+             int i, int end, uint8_t const* limit) {
+  for (; i < end; i += 2) {
+    if (b.p > limit) {
+      // Far beyond any granule: the rest of the big values is not decoded.
+      for (; i < end; i += 2) xr[order[i]] = xr[order[i + 1]] = 0.0f;
+      break;
+    }
+    b.fill();
+    int const v = decodetree(tree, lut, b);
+    int x = v >> 4, y = v & 15;
+    if constexpr (Lin) {
+      if (x == 15) x += static_cast<int>(b.bits(linbits));
+    }
+    float const fx = signedvalue(b, x);
+    if constexpr (Lin) {
+      if (y == 15) y += static_cast<int>(b.bits(linbits));
+    }
+    float const fy = signedvalue(b, y);
+    xr[order[i]] = fx;
+    xr[order[i + 1]] = fy;
+  }
+  return i;
+}
+
 }  // namespace
 
 void mpegaudiodecoder::init3() {
@@ -458,26 +500,10 @@ void mpegaudiodecoder::readhuffman(grsistruct& gi) {
       for (; i < end; i += 2) xr[order[i]] = xr[order[i + 1]] = 0.0f;
       continue;
     }
-    for (; i < end; i += 2) {
-      if (b.p > limit) {
-        // Far beyond any granule: the rest of the big values is not decoded.
-        for (; i < end; i += 2) xr[order[i]] = xr[order[i + 1]] = 0.0f;
-        break;
-      }
-      b.fill();
-      int const v = decodetree(tree, lut, b);
-      int x = v >> 4, y = v & 15;
-      float fx = 0.0f, fy = 0.0f;
-      if (x != 0) {
-        if (x == 15 && linbits != 0) x += static_cast<int>(b.bits(linbits));
-        fx = b.bit() ? -pow43tab[x] : pow43tab[x];
-      }
-      if (y != 0) {
-        if (y == 15 && linbits != 0) y += static_cast<int>(b.bits(linbits));
-        fy = b.bit() ? -pow43tab[y] : pow43tab[y];
-      }
-      xr[order[i]] = fx;
-      xr[order[i + 1]] = fy;
+    if (linbits == 0) {
+      i = bigpairs<false>(b, tree, lut, 0, xr, order, i, end, limit);
+    } else {
+      i = bigpairs<true>(b, tree, lut, linbits, xr, order, i, end, limit);
     }
   }
   // Count1 quadruples, while the granule's bits last and the quadruple fits into the spectrum.

@@ -6,8 +6,13 @@
 
 #include "audio/mpadec/layer3HuffmanRows.h"
 #include "audio/mpadec/mpegaudiodecoder.h"
+#include "tests/audio/LameFixture.h"
+#include "tools/mpegwriter/Layer3Writer.h"
 
 using mpadec::mpegaudiodecoder;
+using mpegwriter::Layer3Frame;
+using mpegwriter::Layer3Granule;
+using mpegwriter::Layer3Read;
 namespace huffrows = mpadec::huffrows;
 
 namespace {
@@ -193,4 +198,52 @@ TEST(Layer3TablesTest, HuffmanTreesHoldOneLeafPerValue) {
   // Tables 16..23 and 24..31 differ only in their linbits.
   for (int t = 17; t < 24; ++t) EXPECT_EQ(mpegaudiodecoder::htabs[t], mpegaudiodecoder::htabs[16]);
   for (int t = 25; t < 32; ++t) EXPECT_EQ(mpegaudiodecoder::htabs[t], mpegaudiodecoder::htabs[24]);
+}
+
+// An independent encoder's streams: every granule of lame's Layer III output, in every version,
+// mode and block kind it chooses, walks through the trees to exactly its part2_3_length. A code
+// of the wrong length in any table that lame uses throws the walk off.
+TEST(Layer3TablesTest, LameStreamsWalkToTheirGranuleEnds) {
+  struct Case {
+    int rate;
+    LameMode mode;
+    int kbps;
+  };
+  Case const cases[] = {
+      {44100, LameMode::JointStereo, 320}, {48000, LameMode::Stereo, 192}, {32000, LameMode::JointStereo, 64},
+      {22050, LameMode::JointStereo, 160}, {24000, LameMode::Mono, 64},    {16000, LameMode::Stereo, 32},
+      {11025, LameMode::JointStereo, 64},  {12000, LameMode::Mono, 32},    {8000, LameMode::JointStereo, 16},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.kbps << " kbit/s");
+    LameTone t;
+    t.rate = c.rate;
+    t.mode = c.mode;
+    t.kbps = c.kbps;
+    t.seconds = 3;
+    // Loud tones near the top of the band need large values and escapes; the second channel's
+    // quieter, lower tone keeps the small tables busy.
+    t.hz[0] = c.rate * 0.37;
+    t.hz[1] = 440;
+    t.amplitude[0] = 30000;
+    t.amplitude[1] = 3000;
+    std::vector<uint8_t> const s = LameEncode(t);
+    ASSERT_FALSE(s.empty());
+    std::vector<Layer3Frame> const frames = Layer3Read(s);
+    ASSERT_GT(frames.size(), 20u);
+    int granules = 0;
+    std::set<int> tables;
+    for (size_t n = 0; n < frames.size(); ++n) {
+      Layer3Frame const& f = frames[n];
+      for (int gr = 0; gr < (f.version == 0 ? 2 : 1); ++gr)
+        for (int ch = 0; ch < (f.mode == 3 ? 1 : 2); ++ch) {
+          Layer3Granule const& g = f.gr[gr][ch];
+          EXPECT_EQ(g.part23Delta, 0) << "frame " << n << " granule " << gr << " channel " << ch;
+          for (int r = 0; r < 3; ++r) tables.insert(g.tableSelect[r]);
+          ++granules;
+        }
+    }
+    EXPECT_GT(granules, 40);
+    EXPECT_GT(tables.size(), 4u);
+  }
 }

@@ -1,8 +1,9 @@
 // Layer III streams from lame: every version, rate and channel mode decodes to its tone; the end of
 // the stream releases the overlap; down-sampling limits the work to the kept band; seeking after
-// the pre-roll matches decoding from the start; the Layer III equaliser. Against libmpg123: every
-// Huffman code of every tree, joint stereo (MS and intensity, both intensity scales below 32 kHz)
-// on written frames, and lame streams with start, short and stop blocks.
+// the pre-roll matches decoding from the start; the Layer III equaliser; the IMDCT against its
+// formula. Against libmpg123: every Huffman code of every tree, joint stereo (MS and intensity,
+// both intensity scales below 32 kHz) on written frames, and lame streams with start, short and
+// stop blocks.
 #include <gtest/gtest.h>
 #include <lame/lame.h>
 #include <mpg123.h>
@@ -72,7 +73,8 @@ std::vector<size_t> FrameStarts(std::vector<uint8_t> const& d) {
     int const version = (d[at + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
     int const shift = version == 3 ? 0 : version == 2 ? 1 : 2;
     int const rate = rates[(d[at + 2] >> 2) & 3] >> shift;
-    int const kbps = (version == 3 ? kbps1 : kbps2)[d[at + 2] >> 4];
+    int const* const kbpstab = version == 3 ? kbps1 : kbps2;
+    int const kbps = kbpstab[d[at + 2] >> 4];
     if (rate == 0 || kbps == 0) break;
     starts.push_back(at);
     at += (version == 3 ? 144 : 72) * kbps * 1000 / rate + ((d[at + 2] >> 1) & 1);
@@ -169,6 +171,54 @@ std::vector<int16_t> Mpg123Decode(std::vector<uint8_t> const& data, int channels
   }
   mpg123_delete(h);
   return out;
+}
+
+TEST(Layer3Test, ImdctIsTheStandardsTransformWithItsWindows) {
+  // The normal, start, short and stop windows of the standard, on random coefficients and overlap.
+  auto window = [](int type, int i) {
+    double const pi = std::numbers::pi;
+    if (type == 1 && i >= 18) return i < 24 ? 1.0 : i < 30 ? std::sin(pi / 12 * (i - 18 + 0.5)) : 0.0;
+    if (type == 3 && i < 18) return i < 6 ? 0.0 : i < 12 ? std::sin(pi / 12 * (i - 6 + 0.5)) : 1.0;
+    return std::sin(pi / 36 * (i + 0.5));
+  };
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-1, 1);
+  // Builds the decoder's tables.
+  MemoryByteStream none(std::vector<uint8_t>{});
+  mpegaudiodecoder d;
+  int f, st;
+  d.open(none, f, st, 1, 0, 0);
+  for (int type = 0; type < 4; ++type) {
+    SCOPED_TRACE(type);
+    for (int rep = 0; rep < 10; ++rep) {
+      float in[18], overlap[18], before[18], out[18];
+      for (int i = 0; i < 18; ++i) {
+        in[i] = u(rng);
+        before[i] = overlap[i] = u(rng);
+      }
+      mpegaudiodecoder::imdct(out, in, overlap, type);
+      double z[36] = {};
+      double const pi = std::numbers::pi;
+      if (type != 2) {
+        for (int i = 0; i < 36; ++i) {
+          double x = 0;
+          for (int k = 0; k < 18; ++k) x += in[k] * std::cos(pi / 72 * (2 * i + 1 + 18) * (2 * k + 1));
+          z[i] = x * window(type, i);
+        }
+      } else {
+        for (int w = 0; w < 3; ++w)
+          for (int i = 0; i < 12; ++i) {
+            double x = 0;
+            for (int k = 0; k < 6; ++k) x += in[3 * k + w] * std::cos(pi / 24 * (2 * i + 1 + 6) * (2 * k + 1));
+            z[6 + 6 * w + i] += x * std::sin(pi / 12 * (i + 0.5));
+          }
+      }
+      for (int i = 0; i < 18; ++i) {
+        ASSERT_NEAR(out[i], z[i] + before[i], 1e-5);
+        ASSERT_NEAR(overlap[i], z[18 + i], 1e-5);
+      }
+    }
+  }
 }
 
 TEST(Layer3Test, LameTonesDecodeToTheTone) {
