@@ -199,3 +199,8 @@ struct MCornerLayoutTarget {
 
   static Enum ParseString(MString const& text);
 };
+
+// Why context help is asked for: a help key (F1, Control+H) or the help caption button.
+struct MHelpReason {
+  enum Enum { Key = 0, CaptionButton = 1 };
+};

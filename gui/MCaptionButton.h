@@ -7,11 +7,23 @@
 class MControl;
 class MXmlItem;
 
+// A control with an on/off state of its own (a switch button). A caption-button control answers
+// its state through it, so the control core can copy the state into the button's record.
+class MSwitchable {
+public:
+  virtual ~MSwitchable() = default;
+  virtual bool IsSwitched() const = 0;
+};
+
 // An extra button in a control's caption. The control owns it (UserCaptionButtons) and deletes
 // it through this base; it can mirror a switch kept elsewhere (Switch, read and written by the
 // style when the button is clicked).
 class MCaptionButton : public MEventTarget {
 public:
+  // The key under which a caption-button control made by the style keeps (borrowed) its record
+  // in SystemData ("IBCC").
+  static constexpr int ControlKey = 0x49424343;
+
   MCaptionButton() = default;
 
   bool Shown = true;

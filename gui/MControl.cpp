@@ -157,9 +157,7 @@ MColor MControl::GetColorOverride(MStdColor::Enum) { return MColor(0, 0, 0, 0); 
 
 void MControl::Paint(MDrawer&) {}
 void MControl::Actualise() { Invalidate(); }
-void MControl::GetHelpInfo(MXmlItem&) {}
 bool MControl::HasHelpInfo() const { return false; }
-void MControl::DoHelp(MHelpReason::Enum, MControl*) {}
 void MControl::PrepareGenerateDoc() {}
 void MControl::ForwardGenerateDoc(MDocumentationContext&) {}
 
@@ -167,7 +165,6 @@ void MControl::ExecuteOnChange() { OnChange.Execute(MEventProcessor::Global, MOn
 
 void MControl::ExecuteOnChangeImmediately() { OnChange.ExecuteImmediately(MOnNotifyParams(this)); }
 
-bool MControl::CanClose() { return true; }
 void MControl::OnCollapsedChanged() {}
 
 void MControl::ExecuteOnClose() { OnClose.Execute(MEventProcessor::Global, MOnNotifyParams(this)); }
@@ -219,11 +216,17 @@ MControl* MControl::GetModalChild() const {
   return nullptr;
 }
 
+MControl* MControl::GetBottomLevelModalChild() const {
+  MTreeLock lock(*this, 0);
+  MControl* innermost = nullptr;
+  for (MControl* child = GetModalChild(); child; child = child->GetModalChild()) innermost = child;
+  return innermost;
+}
+
 MControl* MControl::GetTopLevelModalChild() const {
   MTreeLock lock(*this, 0);
+  if (MWindowsInstance && MWindowsInstance->ExclusiveWindow) return MWindowsInstance->ExclusiveWindow;
   MControl const* base = Window;
   while (!base->Flags.Modal && base->OwnerWindow) base = base->OwnerWindow;
-  MControl* innermost = nullptr;
-  for (MControl* child = base->GetModalChild(); child; child = child->GetModalChild()) innermost = child;
-  return innermost;
+  return base->GetBottomLevelModalChild();
 }

@@ -31,11 +31,6 @@ class MWindowSystem;
 class MXmlItem;
 struct MSystemEventParams;
 
-// Why context help is asked for.
-struct MHelpReason {
-  enum Enum { Key = 0, CaptionButton = 1 };
-};
-
 // The option and state flags of a control, with their defaults after construction.
 struct MControlFlags {
   bool Collapsed : 1 = false;
@@ -163,8 +158,10 @@ public:
   virtual bool PaintBackground(MDrawer& drawer);
   virtual void Paint(MDrawer& drawer);
   virtual void Actualise();
+  // Stores a non-empty HelpMessage as the item's "info".
   virtual void GetHelpInfo(MXmlItem& item);
   virtual bool HasHelpInfo() const;
+  // A window hands the request to the window manager's help; any other control to its window.
   virtual void DoHelp(MHelpReason::Enum reason, MControl* control);
   virtual void PrepareGenerateDoc();
   virtual void ForwardGenerateDoc(MDocumentationContext& context);
@@ -173,6 +170,7 @@ public:
   virtual int PreEvent(MControl* target, MSystemEventParams const& event);
   virtual int PostEvent(MSystemEventParams const& event);
   virtual int Event(MSystemEventParams const& event);
+  // True, unless ConfirmClose is on and the user answers "no" to the closing question.
   virtual bool CanClose();
   virtual void OnCollapsedChanged();
   virtual void CaptureChanged();
@@ -236,9 +234,11 @@ public:
   // the window it depends on.
   void MakeWindow(MControl* owner, MString const& caption, char flag, MVector2DT<int> const& position,
                   MVector2DT<int> const& size, char child);
-  // Asks the window system for the platform window (each size axis at least 16 pixels).
+  // Asks the window system for the platform window (each size axis at least 16 pixels), gives
+  // the window the software renderer when the platform set none, makes `owner` its owner and
+  // registers it with the window manager.
   void CreateSystemWindow(MString const& caption, char flag, MVector2DT<int> const& position,
-                          MVector2DT<int> const& size, MControl* parent, char child);
+                          MVector2DT<int> const& size, MControl* owner, char child);
 
   // The registry of XML keywords (gui/MXmlLoader.h) and its one instance.
   class MXmlLoader;
@@ -299,12 +299,51 @@ public:
   void Minimize();
   // False when a window on the way up the modal chain is anchored (FixedPosition).
   bool IsMinimizable();
+  // Paints what is dirty at once (an initialised window with a platform window only).
   void Update();
+  void OnMaximizeHandler(MOnNotifyParams& params);
+  void OnMinimizeHandler(MOnNotifyParams& params);
+  // Closes the window when CanClose agrees.
+  void OnCloseHandler(MOnNotifyParams& params);
+
+  // ---- caption, caption buttons and help ----
+  // Both lay the window out again (the buttons only when the set changes).
+  void SetCaptionType(MCaptionType::Enum type);
+  void SetCaptionButtons(MSet<char> buttons);
+  // Only stores the font; no new layout.
+  void SetFont(MStdFont::Enum font);
+  // A click on a caption-button control the style made: marks its record clicked, copies the
+  // button's switch into the record's storage and raises the record's item event at once.
+  void OnCaptionButtonClickHandler(MOnNotifyParams& params);
+  // Drops the help caption button when neither the control nor (unless it is a help group) its
+  // shown user caption buttons and visible children have any help text.
+  void EnsureHelpButtonIsUseful();
+  // The help caption button: documentation with Control+Option+Shift while documentation is
+  // enabled, else the context help.
+  void OnControlHelpHandler(MOnNotifyParams& params);
+  // Its right click: a screenshot of the window with Control+Shift (no Option).
+  void OnControlHelpRHandler(MOnNotifyParams& params);
+  // The documentation generator's work on this window, reached through the window manager.
+  void GenerateDocPDF();
+  void GenerateScreenshot();
+  // The held buttons and modifiers (an input record's buttons byte); 0 without a platform window.
+  unsigned char GetButtons();
 
   // The owner argument of DoModal and ShowModal that keeps the current owner.
   static MControl* KeepOwner() { return reinterpret_cast<MControl*>(-1); }
   // Makes `owner`'s window (or none) this window's owner, moving it between owned-window lists.
   void SetParentWindow(MControl* owner);
+  // Places a pop-up window at the screen point, kept on the screen that holds it (current size).
+  void SetMenuPosition(MVector2DT<int> const& position);
+  // Lets the platform deliver its pending events now (of every window).
+  void FlushMessages();
+  // The same while this control is the window manager's exclusive window: input for other
+  // windows is held back meanwhile, their paints still run. Never throws; the previous exclusive
+  // window is put back on every way out.
+  void FlushMessagesOfThisWindow();
+  // Flushes pending events and runs the queued global events every 10 ms until `ms` milliseconds
+  // of the event loop's clock have passed (at least one round).
+  void SleepWhileProcessingMessages(int ms);
 
   // ---- saved window state ----
   // The window's state file in the user data folder of the window manager's module, named from
@@ -386,6 +425,12 @@ public:
   // Visible flags of the control and its ancestors, and a size in use above 0 on both axes.
   bool IsVisible() const;
   bool IsCollapsed() const { return Flags.Collapsed; }
+  // Shows or hides the control (and its linked label); nothing when the flag already has the
+  // value. On an initialised window the focus leaves a hidden control and the parent is laid out
+  // again (a control its layout placed) or repainted.
+  void SetVisible(char visible);
+  // Tells the renderer and the control, then its visible children, that it was hidden.
+  void NotifyHide();
 
   // Lets the control paint into an OpenGL drawer bound to its window; reached by the window
   // system right after it made the window's context current.
@@ -425,8 +470,11 @@ public:
   // The first dependent window, in order, that runs modally and is visible, looked for
   // depth-first through the dependent windows that do not (reader lock).
   MControl* GetModalChild() const;
-  // The window that blocks input to this control's window: follow the owners up to the first
-  // modal window (or the last owner) and take its innermost visible modal dependent.
+  // Follows GetModalChild as far as it goes: the innermost modal window, or null.
+  MControl* GetBottomLevelModalChild() const;
+  // The window that blocks input to this control's window: the window manager's exclusive window
+  // while one is set; else follow the owners up to the first modal window (or the last owner)
+  // and take its innermost visible modal dependent.
   MControl* GetTopLevelModalChild() const;
 
   // The lock of the tree the control is in now; null when its window has none.

@@ -25,11 +25,11 @@ void Flag(MXmlItem& item, char const* name, Setter set) {
 void MControl::LoadDefinition(MXmlItem& item) {
   int v = 0;
   if (item.HasAttribute("id")) ID = item.GetAttribute();
-  Flag(item, "visible", [&](bool on) { Flags.Visible = on; });
+  Flag(item, "visible", [&](bool on) { SetVisible(on ? 1 : 0); });
   if (item.HasAttribute("controltype")) SetControlType(MControlType::ParseString(item.GetAttribute()));
   if (Int(item, "enabled", v)) SetEnabled(v != 0 ? 1 : 0);
   Flag(item, "tabstop", [&](bool on) { Flags.TabStop = on; });
-  if (item.HasAttribute("font")) Font = MStdFont::ParseString(item.GetAttribute());
+  if (item.HasAttribute("font")) SetFont(MStdFont::ParseString(item.GetAttribute()));
   Int(item, "posx", Position.x);
   Int(item, "posy", Position.y);
   Int(item, "sizex", Size.x);

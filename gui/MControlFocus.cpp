@@ -91,7 +91,8 @@ void MControl::Activate() {
   if (IsActivatable()) {
     system->Activate(*Window);
   } else if (MControl* child = GetTopLevelModalChild()) {
-    if (child->Flags.HasSystemWindow) system->Activate(*child);
+    // The exclusive window may be any control of its window.
+    if (child->Window->Flags.HasSystemWindow) system->Activate(*child->Window);
   }
 }
 
@@ -134,6 +135,10 @@ void MControl::CloseWindow() {
   Hide();
   Flags.Shown = false;
   if (OwnerWindow) OwnerWindow->Activate();
+  // The last visible window ends the application loop.
+  if (MWindowsInstance && !MWindowsInstance->IsThereVisibleWindow()) {
+    if (MWindowSystem* system = MGetWindowSystem()) system->EndMWindows();
+  }
   ExecuteOnClose();
 }
 
@@ -164,12 +169,38 @@ void MControl::Hide() {
   ReleaseCapture();
   system->Hide(*this);
   Flags.Visible = false;
-  if (Renderer) Renderer->HideControl(*this);
+  NotifyHide();
+}
+
+void MControl::NotifyHide() {
+  MTreeLock lock(*this, 1);
+  if (Window && Window->Renderer) Window->Renderer->HideControl(*this);
   MSystemEventParams hidden;
   hidden.type = E::Hidden;
   EventDispatcher(hidden);
+  // The count is read again after each child: a handler may add or remove children.
   for (int i = 0; i < Children.GetCount(); ++i) {
-    if (Children[i]->Flags.Visible) Children[i]->EventDispatcher(hidden);
+    if (Children[i]->Flags.Visible) Children[i]->NotifyHide();
+  }
+}
+
+void MControl::SetVisible(char visible) {
+  MTreeLock lock(*this, 1);
+  bool const value = visible != 0;
+  if (value == Flags.Visible) return;
+  bool const wasVisible = IsVisible();
+  Flags.Visible = value;
+  if (LinkedLabel) LinkedLabel->SetVisible(visible);
+  if (wasVisible && !value) NotifyHide();
+  if (!Window->Flags.WindowInitialized) return;
+  if (!value && IsThisOrChildFocused()) FocusNextControl();
+  if (!Parent) {
+    Invalidate();
+  } else if (Parent->IsVisible()) {
+    if (Flags.LaidOut)
+      Parent->Initialize();
+    else
+      Parent->Invalidate(GetRect());
   }
 }
 

@@ -1,13 +1,21 @@
-// A window's first initialisation and showing.
+// A window's first initialisation and showing, its modal runs, its states and the services that
+// keep it responsive.
 
+#include <algorithm>
+
+#include "core/MEventBase.h"
+#include "core/MGuard.h"
 #include "core/MSynchronizationObject.h"
+#include "core/MTranslator.h"
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MControlLock.h"
+#include "gui/MEventLoop.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
+#include "gui/MYesNo.h"
 
 void MControl::FirstInitialize() {
   MTreeLock lock(*this, 1);
@@ -116,6 +124,25 @@ void MControl::Minimize() {
   Flags.Moving = false;
 }
 
+void MControl::OnMaximizeHandler(MOnNotifyParams&) {
+  if (IsMaximized())
+    UnMaximize();
+  else
+    Maximize();
+}
+
+void MControl::OnMinimizeHandler(MOnNotifyParams&) { Minimize(); }
+
+void MControl::OnCloseHandler(MOnNotifyParams&) {
+  if (CanClose()) Close();
+}
+
+bool MControl::CanClose() {
+  if (!Flags.ConfirmClose) return true;
+  return MAskYesNo(MTranslator::TranslateMessage("Are you sure you want to close the application?"), this, 1,
+                   MString());
+}
+
 bool MControl::IsMinimizable() {
   MTreeLock lock(*this, 1);
   for (MControl* w = Window; w; w = w->OwnerWindow) {
@@ -207,4 +234,70 @@ int MControl::DoModal(MControl* owner) {
 void MControl::ShowModal(MControl* owner) {
   if (!GetSystemOfWindow() || Window != this) return;
   StartModal(*this, owner, true);
+}
+
+void MControl::SetMenuPosition(MVector2DT<int> const& position) {
+  MTreeLock lock(*this, 1);
+  MWindowSystem* system = MGetWindowSystem();
+  if (!system) return;
+  MRectT<int> const screen = system->GetScreenRect(&position);
+  MVector2DT<int> const size = GetSizeInUse();
+  int x = position.x, y = position.y;
+  if (x + size.x - 1 > screen.right) x = screen.right - size.x + 1;
+  if (y + size.y - 1 > screen.bottom) y = screen.bottom - size.y + 1;
+  SetWindowPosition(MVector2DT<int>(std::max(x, screen.left), std::max(y, screen.top)));
+}
+
+// ---- keeping windows responsive ----
+
+void MControl::FlushMessages() {
+  MTreeLock lock(*this, 0);
+  if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
+}
+
+namespace {
+
+// Makes a control the window manager's exclusive window for a scope.
+class ExclusiveWindowScope {
+public:
+  explicit ExclusiveWindowScope(MControl* control)
+      : windows_(MWindowsInstance), previous_(windows_ ? windows_->ExclusiveWindow : nullptr) {
+    if (windows_) windows_->ExclusiveWindow = control;
+  }
+  ~ExclusiveWindowScope() {
+    if (windows_) windows_->ExclusiveWindow = previous_;
+  }
+  ExclusiveWindowScope(ExclusiveWindowScope const&) = delete;
+  ExclusiveWindowScope& operator=(ExclusiveWindowScope const&) = delete;
+
+private:
+  MWindows* windows_;
+  MControl* previous_;
+};
+
+}  // namespace
+
+void MControl::FlushMessagesOfThisWindow() {
+  MGuarded("MControl::FlushMessagesOfThisWindow", [this] {
+    MTreeLock lock(*this, 0);
+    ExclusiveWindowScope exclusive(this);
+    if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
+  });
+}
+
+void MControl::SleepWhileProcessingMessages(int ms) {
+  long long const end = MClock::Now() + ms;
+  do {
+    FlushMessages();
+    MEventProcessor::Global.ExecuteEvents();
+    MClock::Sleep(10);
+  } while (MClock::Now() < end);
+}
+
+void MControl::Update() {
+  MTreeLock lock(*this, 0);
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || !Window->Flags.WindowInitialized) return;
+  Window->PerformInvalidate();
+  system->Update(*Window);
 }

@@ -343,7 +343,7 @@ void MControl::SetSize(MVector2DT<int> size) {
 // ---- self-layout and positions ----
 
 void MControl::InitializeControl() {
-  // The help caption button's usefulness is checked by the window life cycle.
+  if (CaptionType != MCaptionType::None && (CaptionButtons & 0x08) && !Flags.UseParentHelp) EnsureHelpButtonIsUseful();
   InitializeState();
   if (MStyle* style = GetEffectiveStyle()) style->InitControl(*this);
   if (Window->Renderer) Window->Renderer->InitControl(*this);
@@ -597,11 +597,6 @@ bool MControl::IsInsideCaption(MVector2DT<int> const& position) {
 bool MControl::IsMaximized() {
   MWindowSystem* system = GetSystemOfWindow();
   return system && system->IsMaximized(*Window);
-}
-
-void MControl::Update() {
-  MTreeLock lock(*this, 0);
-  if (MWindowSystem* system = GetSystemOfWindow()) system->Update(*Window);
 }
 
 int MControl::IsResizePoint(MVector2DT<int> const& p) {

@@ -348,22 +348,23 @@ void MControl::MakeWindow(MControl* owner, MString const& caption, char flag, MV
   MStyle* style = GetEffectiveStyle();
   Size = MVector2DT<int>(std::max(1, style ? style->ConvertStandardX(size.x) : size.x),
                          std::max(1, style ? style->ConvertStandardY(size.y) : size.y));
-  CreateSystemWindow(caption, flag, position, Size, nullptr, child);
-  OwnerWindow = ownerWindow;
-  if (ownerWindow) ownerWindow->DependentWindows.Add(this);
-  Flags.HasSystemWindow = true;
+  CreateSystemWindow(caption, flag, position, Size, ownerWindow, child);
 }
 
 void MControl::CreateSystemWindow(MString const& caption, char flag, MVector2DT<int> const& position,
-                                  MVector2DT<int> const& size, MControl*, char child) {
+                                  MVector2DT<int> const& size, MControl* owner, char child) {
   MTreeLock lock(*this, 1);
   Caption = caption;
   MWindowSystem* system = MGetWindowSystem();
   if (!system) MThrow(0, "Cannot create main window.");
   system->CreateWindowControl(*this, caption, flag, position,
                               MVector2DT<int>(std::max(16, size.x), std::max(16, size.y)), child);
+  // Without OpenGL the window paints in software.
+  if (!Renderer) Renderer = new MRenderer_MBitmap(0, 1);
   bool const registered = Flags.HasSystemWindow;
+  // Marked before the owner is set, so that the platform window learns its owner too.
   Flags.HasSystemWindow = true;
+  SetParentWindow(owner);
   if (!registered && MWindowsInstance) MWindowsInstance->AddWindow(*this);
 }
 

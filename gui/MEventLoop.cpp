@@ -1,6 +1,7 @@
 #include "gui/MEventLoop.h"
 
 #include <chrono>
+#include <thread>
 
 #include "core/MGuard.h"
 #include "gui/MTimer.h"
@@ -15,6 +16,18 @@ long long MClock::Now() {
   if (clockSource) return clockSource->Now();
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+void MClock::Source::Sleep(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void MClock::Sleep(int ms) {
+  if (clockSource) {
+    clockSource->Sleep(ms);
+  } else if (ms > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
 }
 
 void MClock::SetSource(Source* source) { clockSource = source; }

@@ -13,9 +13,13 @@ public:
   public:
     virtual ~Source() = default;
     virtual long long Now() = 0;
+    // Lets `ms` milliseconds of this clock pass; the base sleeps the calling thread.
+    virtual void Sleep(int ms);
   };
 
   static long long Now();
+  // Waits on the installed clock (no timer runs meanwhile).
+  static void Sleep(int ms);
   // The source is borrowed; it must outlive its installation.
   static void SetSource(Source* source);
   static Source* GetSource();

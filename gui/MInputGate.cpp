@@ -3,6 +3,7 @@
 #include "core/MEventBase.h"
 #include "gui/MControl.h"
 #include "gui/MSystemEventParams.h"
+#include "gui/MWindows.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ void MRunFrameworkTick() {
 
 bool MGateMouseInput(MControl& window, std::uint32_t type) {
   MControl* child = window.GetTopLevelModalChild();
-  if (!child || MSystemEventParams::IsRelease(type)) return true;
+  // The window whose events alone are flushed is blocked by nothing, itself included.
+  if (!child || child->Window == &window || MSystemEventParams::IsRelease(type)) return true;
   if (type == MSystemEventParams::MouseMove) return false;
   if (child->Flags.CloseOnDeactivation) {
     child->EndModal(MModalValue::Cancel);
@@ -29,4 +31,8 @@ bool MGateMouseInput(MControl& window, std::uint32_t type) {
   return false;
 }
 
-bool MGateKeyInput(MControl& window) { return window.GetModalChild() == nullptr; }
+bool MGateKeyInput(MControl& window) {
+  if (MWindowsInstance && MWindowsInstance->ExclusiveWindow)
+    return MWindowsInstance->ExclusiveWindow->Window == &window;
+  return window.GetModalChild() == nullptr;
+}

@@ -15,6 +15,9 @@ class MControl;
 bool MGateMouseInput(MControl& window, std::uint32_t type);
 
 // Key input passes only while no modal dependent window of the window is open.
+//
+// While the window manager's exclusive window is set (a flush of one window's events), it blocks
+// every other window as a modal window would, and input to its own window passes.
 bool MGateKeyInput(MControl& window);
 
 // The framework's tick, run by every modal loop's 25 ms timer: executes the queued events of the

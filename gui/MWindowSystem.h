@@ -82,6 +82,8 @@ public:
   // Stores the value as the window's ModalResult and ends its loop; nothing when a result other
   // than none is already stored.
   virtual void EndModal(MControl& control, MModalValue::Enum value) = 0;
+  // The application loop: runs timers and platform events until EndMWindows ends it (closing
+  // the last visible window does).
   virtual void DoMWindows() = 0;
   virtual void EndMWindows() = 0;
   virtual void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) = 0;

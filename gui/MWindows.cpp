@@ -28,6 +28,9 @@ bool MWindows::ExecuteWizardIfNoGlobalSettings = false;
 constinit MLock MWindows::MWindowsGUIThreadLock;
 MWindows::StyleFactory MWindows::DefaultStyleFactory = nullptr;
 MWindows::WizardFactory MWindows::StyleWizardFactory = nullptr;
+MWindows::HelpFunction MWindows::HelpHandler = nullptr;
+MWindows::DocumentationFunction MWindows::GenerateDocPDFHandler = nullptr;
+MWindows::DocumentationFunction MWindows::GenerateScreenshotHandler = nullptr;
 
 MWindows* MWindowsInstance = nullptr;
 
@@ -277,6 +280,10 @@ bool MWindows::IsThereVisibleWindow() {
     if (Windows[i]->IsWindowVisible()) return true;
   }
   return false;
+}
+
+void MWindows::DoHelp(MHelpReason::Enum reason, MControl* control) {
+  if (HelpHandler) HelpHandler(reason, control);
 }
 
 void MWindows::AddControlInvalidator(MControlInvalidator& invalidator) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MControlEnumerations.h"
 #include "core/MEditorEnumerations.h"
 #include "core/MEvent.h"
 #include "core/MEventBase.h"
@@ -46,6 +47,13 @@ public:
   using WizardFactory = MControl* (*)(MString const& name);
   static StyleFactory DefaultStyleFactory;
   static WizardFactory StyleWizardFactory;
+  // Context help and the documentation generator (the PDF and the screenshot of a control's
+  // window), installed by their layer; while null, asking for them does nothing.
+  using HelpFunction = void (*)(MHelpReason::Enum reason, MControl* control);
+  using DocumentationFunction = void (*)(MControl& control);
+  static HelpFunction HelpHandler;
+  static DocumentationFunction GenerateDocPDFHandler;
+  static DocumentationFunction GenerateScreenshotHandler;
 
   // Reads "GPU.xml" (while EnableGPU is set); a missing or broken file keeps the defaults.
   MWindows();
@@ -75,6 +83,9 @@ public:
   bool EnsureWindowFitsTheScreen(MControl& window, char save, MVector2DT<int> margin,
                                  MHandler<MOnNotifyParams, MEventTarget, MHandlerNoAdditionals>* editorModeHandler);
   bool IsThereVisibleWindow();
+  // Shows the context help of the control (reason Key from F1 or Control+H, CaptionButton from
+  // the help caption button).
+  void DoHelp(MHelpReason::Enum reason, MControl* control);
 
   void AddControlInvalidator(MControlInvalidator& invalidator);
   // Throws "Index out of range." for one that is not registered.
@@ -98,7 +109,7 @@ public:
   int SettingsSource = 0;
   MLock InvalidatorLock;
   MList<MControlInvalidator, MItemType::BorrowedPointer> Invalidators;
-  // While set, events go to this window only.
+  // While set (a flush of one window's events runs), input goes to this control's window only.
   MControl* ExclusiveWindow = nullptr;
 
 private:

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "core/MList.h"
+#include "core/MPolygonT.h"
 #include "core/MRectT.h"
 #include "core/MVector2DT.h"
 #include "draw/MColor.h"
 #include "draw/MDrawer.h"
 
-#include <vector>
-
 class MBitmap;
 class MControl;
+class MOpenGLTexture;
 
 // The OpenGL drawer of one window. The window system keeps one per window record, makes the
 // window's context current, binds the drawer to the window control once (MControl::InitializeOpenGL)
@@ -24,6 +25,15 @@ class MControl;
 // The drawer never owns a context: every call needs the window's context current. Drawing
 // coordinates have (0, 0) at the top-left and y growing downward; an integer vertex lands on a
 // pixel centre. The statics are shared by every drawer without a lock (GUI thread only).
+//
+// Primitives run between StartPainting and FinishPainting. The colour operator picks a GL blend
+// function (operators GL cannot blend draw as alpha blending); images are one textured quad each
+// from the textures of MOpenGLTexture; curved shapes, thick lines and graphs are vertex arrays
+// built in grow-only scratch lists, their soft edges per-vertex colours fading to alpha 0 over one
+// pixel. Each primitive drops its own exceptions. A LineTo strip stays open until LineFinish and
+// must not be interleaved with other primitives. Polylines and graphs draw from 2 points and
+// polygons from 3, as the drawer into bitmaps does; a polygon is one GL polygon, so a concave one
+// fills differently there.
 class MDrawerOpenGL : public MDrawer {
 public:
   MDrawerOpenGL();
@@ -69,6 +79,68 @@ public:
   MRectT<int> GetClipRect() const override { return clipRect_; }
   void SetClipRect(MRectT<int> const& rect) override;
 
+  // ---- images, text, lines and rectangles ----
+
+  // Draws the part src of the texture (in the texture's pixel coordinates; beyond its size the
+  // texture repeats) over dest, edges half a pixel outside dest's pixels, texels multiplied by the
+  // current colour. Nothing for a null texture or an empty dest.
+  void PaintGLTexture(MRectT<int> const& dest, MRectT<int> const& src, MOpenGLTexture* texture, int op);
+  void PatBltFromRect(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity,
+                      int op) override;
+  void BitBlt(MRectT<int> dest, MBitmap& source, MVector2DT<int> sourcePos, unsigned char opacity, int op) override;
+  // Nothing at all, not even a texture lookup, when dest misses the clip.
+  void AlphaMask(MRectT<int> dest, MAlphaMask& mask, MVector2DT<int> maskPos, MColor color, int op) override;
+  void StretchBlt(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity, int op) override;
+  void StretchBltH(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity, int op) override;
+  void StretchBltV(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity, int op) override;
+  // One AlphaMask per glyph.
+  void AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment, MColor color,
+                          int op) override;
+  // One GL line strip from the first LineTo to LineFinish, with the blend function and width of
+  // its first call; later calls change only the colour.
+  void LineTo(MVector2DT<int> const& point, LineParams const& params) override;
+  void LineToF(MVector2DT<double> const& point, LineParams const& params) override;
+  void LineFinish() override;
+  void Line(MVector2DT<int> const& from, MVector2DT<int> const& to, LineParams const& params) override;
+  void LineF(MVector2DT<double> const& from, MVector2DT<double> const& to, LineParams const& params) override;
+  void Rectangle(MRectT<int> rect, MColor color, int op) override;
+  void FillRectangle(MRectT<int> rect, MColor color, int op) override;
+  void FillRectangleGradient(MRectT<int> rect, MColor from, MColor to, MOrientation::Enum orientation, int op) override;
+  // Always alpha blending.
+  void SetPixel(MVector2DT<int> const& point, MColor color) override;
+
+  // ---- shapes, thick lines and graphs ----
+
+  // A radius of 0 or less draws Rectangle, FillRectangle or SetPixel instead.
+  void RoundRectangle(MRectT<int> rect, int radius, MColor color, int op) override;
+  void FillRoundRectangle(MRectT<int> rect, int radius, MColor color, int op) override;
+  void Circle(MVector2DT<int> centre, int radius, MColor color, int op) override;
+  // Solid to radius - 0.5, fading out over the next pixel.
+  void FillCircle(MVector2DT<int> centre, int radius, MColor color, int op) override;
+  // Corners pushed out half a pixel along their bisectors, so the pixels the corners address are
+  // covered.
+  void FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, MColor color, int op) override;
+  void PolyLine(MPolygonT<MVector2DT<int>>& polygon, LineParams const& params, MVector2DT<int> const& offset) override;
+  // Above width 1 a solid band of the width less one pixel with a one-pixel feather on each side.
+  void PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams const& params,
+                 MVector2DT<int> const& offset) override;
+  void FillPolygon(MPolygonT<MVector2DT<int>>& polygon, MColor color, int op, MVector2DT<int> const& offset) override;
+  void FillPolygonF(MPolygonT<MVector2DT<double>>& polygon, MColor color, int op,
+                    MVector2DT<int> const& offset) override;
+  // For curves whose x grows: the thickness is measured vertically, and steep parts are widened
+  // to join their neighbours.
+  void PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& polygon, LineParams const& params,
+                               MVector2DT<int> const& offset) override;
+  void PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& polygon, int baseY, MColor color, int op,
+                            MVector2DT<int> const& offset) override;
+  // Over as many points as both lines have.
+  void PaintHorizontalIntervalGraph(MPolygonT<MVector2DT<double>>& upper, MPolygonT<MVector2DT<double>>& lower,
+                                    MColor color, int op, MVector2DT<int> const& offset) override;
+
+  // Quarter-circle values into the two double lists, for t_i = (i + 1) pi / (2 (count + 1)):
+  // radius sin t_i and radius cos t_i, or with inverse radius (1 - cos t_i) and radius (1 - sin t_i).
+  void ComputeTempSinCos(double radius, int count, char inverse);
+
   // ---- state (read by the primitives and tests) ----
   MControl* GetWindowControl() const { return windowControl_; }
   bool IsScissorDirty() const { return scissorDirty_ != 0; }
@@ -81,15 +153,21 @@ public:
 
   // Vertices issued into the open line strip; 0 when none is open.
   int lineStripCount = 0;
-  // Grow-only scratch lists of the shape primitives.
-  std::vector<double> firstDoubles;
-  std::vector<double> secondDoubles;
-  std::vector<MVector2DT<double>> lineShifts;
-  std::vector<MVector2DT<float>> firstVertices;
-  std::vector<MVector2DT<float>> secondVertices;
-  std::vector<MColor> colors;
+  // Scratch lists of the shape primitives: grown to what a call needs, never shrunk, so drawing
+  // allocates nothing once warm.
+  MStaticList<double> firstDoubles;
+  MStaticList<double> secondDoubles;
+  MStaticList<MVector2DT<double>> lineShifts;
+  MStaticList<MVector2DT<float>> firstVertices;
+  MStaticList<MVector2DT<float>> secondVertices;
+  MStaticList<MColor> colors;
 
 private:
+  void StripVertex(float x, float y, LineParams const& params);
+  // The 4 n + 8 outline points of a rounded rectangle of radius n into the first vertex list,
+  // around rect grown by grow on every side.
+  void RoundRectangleVertices(MRectT<int> const& rect, int n, double grow);
+  void Segment(float x0, float y0, float x1, float y1, LineParams const& params);
   void ResetState();
   void SetWholeRepaint(bool whole);
 
@@ -103,3 +181,10 @@ private:
   int frameTextureWidth_ = 0;
   int frameTextureHeight_ = 0;
 };
+
+// One unit normal per point of the polygon into shift, grown as needed: the end points take their
+// segment's normal, interior points the bisector of their two segments (at a turn of roughly 150
+// degrees or more, their first segment's normal), each then multiplied by scale. For a curve
+// whose x grows the normals point down. Fewer than 2 points leave the list as it is.
+void MDrawerOpenGLGenerateLineShift(MStaticList<MVector2DT<double>>& shift,
+                                    MPolygonT<MVector2DT<double>> const& polygon, double scale);

@@ -9,6 +9,7 @@
 #include "gui/MModalTimer.h"
 #include "gui/MPaintRects.h"
 #include "gui/MTimer.h"
+#include "gui/MWindows.h"
 
 MWindowSystemHeadless* MWindowSystemHeadless::current_ = nullptr;
 
@@ -31,9 +32,12 @@ MWindowSystemHeadless::MWindowSystemHeadless() {
   MClock::SetSource(&clock_);
   previousMessageBox_ = MShowMessageBoxFunction;
   MShowMessageBoxFunction = RecordMessageBox;
+  previousYesNo_ = MShowYesNoFunction;
+  MShowYesNoFunction = AnswerQuestion;
 }
 
 MWindowSystemHeadless::~MWindowSystemHeadless() {
+  MShowYesNoFunction = previousYesNo_;
   MShowMessageBoxFunction = previousMessageBox_;
   MClock::SetSource(previousClock_);
   current_ = nullptr;
@@ -82,6 +86,7 @@ void MWindowSystemHeadless::CreateWindowControl(MControl& control, MString const
 }
 
 void MWindowSystemHeadless::DestroyWindowControl(MControl& control) {
+  std::erase_if(pendingInput_, [&](PendingInput const& p) { return p.window == &control; });
   control.SystemData.Remove(MControl::WindowRecordKey);
 }
 
@@ -191,8 +196,26 @@ void MWindowSystemHeadless::Activate(MControl& control) {
 }
 MControl* MWindowSystemHeadless::GetActiveWindow() { return nullptr; }
 
-void MWindowSystemHeadless::DoMWindows() {}
-void MWindowSystemHeadless::EndMWindows() {}
+void MWindowSystemHeadless::DoMWindows() {
+  Loop loop{nullptr, false, now_};
+  loops_.push_back(&loop);
+  try {
+    RunUntil(loop.ended);
+  } catch (...) {
+    loops_.pop_back();
+    throw;
+  }
+  loops_.pop_back();
+}
+
+void MWindowSystemHeadless::EndMWindows() {
+  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+    if (!(*it)->window) {
+      (*it)->ended = true;
+      return;
+    }
+  }
+}
 void MWindowSystemHeadless::DrawResizeRect(MControl&, int, int, int, int, char) {}
 void MWindowSystemHeadless::PaintWindow(MControl& control, MRectT<int> rect) {
   Record* record = GetRecord(control);
@@ -276,14 +299,35 @@ bool MWindowSystemHeadless::SetWindowMouseCursorPos(MControl& control, MVector2D
 
 void MWindowSystemHeadless::ProcessMouseEnterLeave(MControl&, char) {}
 
-unsigned char MWindowSystemHeadless::GetButtons() { return 0; }
+unsigned char MWindowSystemHeadless::GetButtons() { return heldButtons_; }
 
 // ---- loops and time ----
 
 int MWindowSystemHeadless::FlushMessages(MControl&) { return FlushPendingEvents(); }
 
-// Synthetic input is delivered at once, so nothing is ever pending.
-int MWindowSystemHeadless::FlushPendingEvents() { return 0; }
+int MWindowSystemHeadless::FlushPendingEvents() {
+  int count = 0;
+  while (!pendingInput_.empty()) {
+    PendingInput const pending = pendingInput_.front();
+    pendingInput_.pop_front();
+    SendInput(*pending.window, pending.record);
+    ++count;
+  }
+  if (windows_) {
+    for (int i = 0; i < windows_->Windows.GetCount(); ++i) {
+      MControl& window = *windows_->Windows[i];
+      Record* record = GetRecord(window);
+      if (!record || !record->PaintRequested) continue;
+      Update(window);
+      ++count;
+    }
+  }
+  return count;
+}
+
+void MWindowSystemHeadless::PostInput(MControl& window, MSystemEventParams record) {
+  pendingInput_.push_back(PendingInput{&window, record});
+}
 
 void MWindowSystemHeadless::DoModal(MControl& control) {
   Loop loop{&control, false, now_};
@@ -345,11 +389,13 @@ void MWindowSystemHeadless::WaitForEvents(int timeoutMs, bool const& ended) {
 
 void MWindowSystemHeadless::FailLoop(MString const& reason) {
   MControl* window = loops_.back()->window;
+  if (!window) MThrow(0, "Scripted application loop stopped: {0}.", reason);
   MThrow(0, "Scripted modal loop of window \"{0}\" stopped: {1}.", window->ID, reason);
 }
 
 bool MWindowSystemHeadless::CanRun(Action const& action) const {
-  if (action.kind == Action::AnswerAlert) return false;  // taken by the recorder
+  if (action.kind == Action::AnswerAlert || action.kind == Action::AnswerQuestion)
+    return false;  // taken by the recorders
   if (action.window.IsEmpty()) return true;
   MControl* window = GetInnermostModalWindow();
   return window && MLocale::CompareStrings(window->ID, action.window) == 0;
@@ -357,12 +403,17 @@ bool MWindowSystemHeadless::CanRun(Action const& action) const {
 
 void MWindowSystemHeadless::Run(Action& action) {
   MControl* window = GetInnermostModalWindow();
+  if (!window && (action.kind == Action::Click || action.kind == Action::TypeText))
+    FailLoop("the application loop has no window to give input to");
   switch (action.kind) {
     case Action::Click:
       ClickControl(*window, action.control);
       break;
     case Action::EndInnermost:
-      EndModal(*window, static_cast<MModalValue::Enum>(action.value));
+      if (window)
+        EndModal(*window, static_cast<MModalValue::Enum>(action.value));
+      else
+        EndMWindows();
       break;
     case Action::TypeText:
       TypeText(*window, action.text);
@@ -374,6 +425,7 @@ void MWindowSystemHeadless::Run(Action& action) {
       if (action.callback) action.callback();
       break;
     case Action::AnswerAlert:
+    case Action::AnswerQuestion:
       break;
   }
 }
@@ -398,6 +450,14 @@ void MWindowSystemHeadless::ScriptAnswerAlert(MString const& expectedText) {
   Action a;
   a.kind = Action::AnswerAlert;
   a.text = expectedText;
+  AddAction(std::move(a));
+}
+
+void MWindowSystemHeadless::ScriptAnswerYesNo(bool yes, MString const& expectedText) {
+  Action a;
+  a.kind = Action::AnswerQuestion;
+  a.text = expectedText;
+  a.value = yes ? 1 : 0;
   AddAction(std::move(a));
 }
 
@@ -436,6 +496,22 @@ void MWindowSystemHeadless::RecordMessageBox(MString const& text) {
     }
   }
   self->unexpectedAlerts_.push_back(text);
+}
+
+bool MWindowSystemHeadless::AnswerQuestion(MString const& question, MControl*, char, MString const&) {
+  MWindowSystemHeadless* self = current_;
+  if (!self) return false;
+  self->alerts_.push_back(question);
+  if (!self->script_.empty() && self->script_.front().kind == Action::AnswerQuestion) {
+    Action const answer = self->script_.front();
+    if (answer.text.IsEmpty() || MLocale::CompareStrings(answer.text, question) == 0) {
+      self->script_.pop_front();
+      return answer.value != 0;
+    }
+  }
+  // Unexpected: the running loop fails with it; "no" changes the least meanwhile.
+  self->unexpectedAlerts_.push_back(question);
+  return false;
 }
 
 // ---- synthetic input ----

@@ -10,13 +10,15 @@
 #include "gui/MEventLoop.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindowSystem.h"
+#include "gui/MYesNo.h"
 #include "io/MModuleInstance.h"
 
 // The window system without a display, for tests: every window is a record holding its MBitmap,
 // its place and its visibility; input is synthetic; time is virtual; modal loops run a script.
 //
-// Construction installs the virtual clock (MClock) and the message-box recorder
-// (MShowMessageBoxFunction); destruction restores what was there. One instance at a time.
+// Construction installs the virtual clock (MClock), the message-box recorder
+// (MShowMessageBoxFunction) and the scripted yes/no answer (MShowYesNoFunction); destruction
+// restores what was there. One instance at a time.
 //
 // Modal loops: DoModal runs a nested loop with the 25 ms framework tick. Each time the loop would
 // wait, it runs the next script action when that action may run in the innermost loop; otherwise
@@ -24,7 +26,13 @@
 // loop and the loop has gone on for TimeLimitMs of virtual time, DoModal throws an MException
 // naming the window: a test never hangs. A message box that the script does not expect is
 // recorded (MShowMessageBox swallows exceptions, so the recorder cannot throw); the running loop
-// then fails with it, and tests can read the list.
+// then fails with it, and tests can read the list. A yes/no question is answered by the script's
+// next action when that is an answer, else it is recorded the same way and answered "no".
+// DoMWindows runs the application loop the same way (without a timer of its own) until
+// EndMWindows.
+//
+// Pending platform events: input posted with PostInput and the windows' paint requests wait
+// until a flush (FlushMessages) delivers them; input passes the input gate as it is delivered.
 class MWindowSystemHeadless : public MWindowSystem, public MEventLoop {
 public:
   // The per-window record under MControl::WindowRecordKey.
@@ -56,12 +64,12 @@ public:
 
   // One step of a modal script.
   struct Action {
-    enum Kind { Click, EndInnermost, AnswerAlert, TypeText, AdvanceClock, Callback };
+    enum Kind { Click, EndInnermost, AnswerAlert, AnswerQuestion, TypeText, AdvanceClock, Callback };
     Kind kind = Callback;
     MString window;   // runs only while this window's loop is the innermost (empty: any loop)
     MString control;  // Click: the control's id
-    MString text;     // TypeText; AnswerAlert: the expected text (empty: any)
-    int value = 0;    // EndInnermost: the modal value; AdvanceClock: milliseconds
+    MString text;     // TypeText; AnswerAlert, AnswerQuestion: the expected text (empty: any)
+    int value = 0;    // EndInnermost: the modal value; AdvanceClock: milliseconds; AnswerQuestion: 1 yes
     std::function<void()> callback;
   };
 
@@ -142,6 +150,11 @@ public:
   // Per character: the character record, the key press unless the character was handled, and
   // the key release. Letters give upper-case key codes.
   void TypeText(MControl& window, MString const& text);
+  // Queues an input record for the window as pending platform input (see above).
+  void PostInput(MControl& window, MSystemEventParams record);
+  int GetPendingInputCount() const { return static_cast<int>(pendingInput_.size()); }
+  // What GetButtons answers: the held buttons and modifiers.
+  void SetHeldButtons(unsigned char buttons) { heldButtons_ = buttons; }
   // Key press and release with the given buttons-and-modifiers byte.
   void PressKey(MControl& window, int key, unsigned char modifiers);
   // Wheel steps at a point (120 per step); no record for 0 steps.
@@ -152,12 +165,13 @@ public:
   void ScriptClick(MString const& window, MString const& control);
   void ScriptEndModal(MModalValue::Enum value, MString const& window = MString());
   void ScriptAnswerAlert(MString const& expectedText = MString());
+  void ScriptAnswerYesNo(bool yes, MString const& expectedText = MString());
   void ScriptTypeText(MString const& text, MString const& window = MString());
   void ScriptAdvanceClock(int ms);
   void ScriptCall(std::function<void()> callback, MString const& window = MString());
   int GetPendingActionCount() const { return static_cast<int>(script_.size()); }
 
-  // Every message box shown, and the ones the script did not expect.
+  // Every message box shown and yes/no question asked, and the ones the script did not expect.
   std::vector<MString> const& GetAlerts() const { return alerts_; }
   std::vector<MString> const& GetUnexpectedAlerts() const { return unexpectedAlerts_; }
 
@@ -172,18 +186,27 @@ private:
   public:
     explicit VirtualClock(MWindowSystemHeadless& owner) : owner_(owner) {}
     long long Now() override { return owner_.now_; }
+    // Moves virtual time on; no timer runs meanwhile, as none does while a thread sleeps.
+    void Sleep(int ms) override {
+      if (ms > 0) owner_.now_ += ms;
+    }
 
   private:
     MWindowSystemHeadless& owner_;
   };
 
   struct Loop {
-    MControl* window;
+    MControl* window;  // null: the application loop
     bool ended;
     long long idleSince;
   };
 
   static void RecordMessageBox(MString const& text);
+  static bool AnswerQuestion(MString const& question, MControl* parent, char yesIsDefault, MString const& title);
+  struct PendingInput {
+    MControl* window;
+    MSystemEventParams record;
+  };
   bool CanRun(Action const& action) const;
   void Run(Action& action);
   [[noreturn]] void FailLoop(MString const& reason);
@@ -198,6 +221,9 @@ private:
   VirtualClock clock_{*this};
   MClock::Source* previousClock_ = nullptr;
   MMessageBoxFunction previousMessageBox_ = nullptr;
+  MYesNoFunction previousYesNo_ = nullptr;
+  std::deque<PendingInput> pendingInput_;
+  unsigned char heldButtons_ = 0;
   std::deque<Action> script_;
   std::vector<Loop*> loops_;
   std::vector<MString> alerts_;

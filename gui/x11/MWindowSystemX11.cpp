@@ -617,8 +617,27 @@ void MWindowSystemX11::Activate(MControl& control) {
 }
 
 MControl* MWindowSystemX11::GetActiveWindow() { return active_; }
-void MWindowSystemX11::DoMWindows() {}
-void MWindowSystemX11::EndMWindows() {}
+// The application loop: a loop without a window of its own, ended by EndMWindows.
+void MWindowSystemX11::DoMWindows() {
+  Loop loop{nullptr, false};
+  loops_.push_back(&loop);
+  try {
+    RunUntil(loop.ended);
+  } catch (...) {
+    loops_.pop_back();
+    throw;
+  }
+  loops_.pop_back();
+}
+
+void MWindowSystemX11::EndMWindows() {
+  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+    if (!(*it)->window) {
+      (*it)->ended = true;
+      return;
+    }
+  }
+}
 void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}
 // ---- painting ----
 

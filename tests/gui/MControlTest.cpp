@@ -227,8 +227,10 @@ TEST(MControl, ModalChildrenAreFoundThroughTheOwners) {
   EXPECT_EQ(main.GetTopLevelModalChild(), &inner);
   dialog.Flags.Modal = true;
   EXPECT_EQ(main.GetModalChild(), &dialog);
+  EXPECT_EQ(main.GetBottomLevelModalChild(), &inner);
   EXPECT_EQ(main.GetTopLevelModalChild(), &inner);
   EXPECT_EQ(inner.GetTopLevelModalChild(), nullptr);
+  EXPECT_EQ(inner.GetBottomLevelModalChild(), nullptr);
   inner.Flags.Visible = false;
   EXPECT_EQ(main.GetTopLevelModalChild(), &dialog);
 }

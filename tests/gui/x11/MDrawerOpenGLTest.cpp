@@ -11,6 +11,7 @@
 #include "gui/MControl.h"
 
 #include "MOpenGLDriverPin.h"
+#include "MOpenGLTestWindow.h"
 
 #include <GL/glew.h>
 #include <GL/glx.h>
@@ -34,49 +35,8 @@ void MPinOpenGLDriverForTests() {
 
 namespace {
 
-// One double-buffered window with its own current GLX context, the way the window system sets
-// one up around a paint. Never mapped: it must not cover the windows of suites running beside it.
-class OpenGLTest : public ::testing::Test {
+class OpenGLTest : public MOpenGLWindowTest {
 protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
-    visual = glXChooseVisual(display, DefaultScreen(display), attributes);
-    ASSERT_NE(visual, nullptr);
-    Window const root = RootWindow(display, DefaultScreen(display));
-    XSetWindowAttributes wa{};
-    wa.colormap = colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-    window =
-        XCreateWindow(display, root, 0, 0, 200, 150, 0, visual->depth, InputOutput, visual->visual, CWColormap, &wa);
-    XSync(display, False);
-    context = glXCreateContext(display, visual, nullptr, True);
-    ASSERT_NE(context, nullptr);
-    ASSERT_TRUE(glXMakeCurrent(display, window, context));
-    MPinOpenGLDriverForTests();
-    MDrawerOpenGL::NPOTTexturesSupported = 1;
-    MSetOpenGLMaxTextureSizeForTests(0);
-    MSetOpenGLFrameBufferExtensionForTests(0);
-    MSetOpenGLFrameBufferIncompleteForTests(false);
-    MSetOpenGLTextureErrorForTests(false);
-    MResetOpenGLCountersForTests();
-  }
-  void TearDown() override {
-    MDrawerOpenGL::NPOTTexturesSupported = 1;
-    MSetOpenGLMaxTextureSizeForTests(0);
-    MSetOpenGLFrameBufferExtensionForTests(0);
-    MSetOpenGLFrameBufferIncompleteForTests(false);
-    MSetOpenGLTextureErrorForTests(false);
-    if (!display) return;
-    glXMakeCurrent(display, None, nullptr);
-    if (context) glXDestroyContext(display, context);
-    if (window) XDestroyWindow(display, window);
-    if (colormap) XFreeColormap(display, colormap);
-    if (visual) XFree(visual);
-    XCloseDisplay(display);
-  }
-
   // A drawer bound to a fresh window control with the given maximum texture size (0: Mesa's own).
   void Bind(MDrawerOpenGL& drawer, int maxTextureSize, int extension = 0) {
     MSetOpenGLMaxTextureSizeForTests(maxTextureSize);
@@ -108,11 +68,6 @@ protected:
       for (int x = 0; x < size.x; ++x) bitmap.GetItem(x, y) = MColor(x & 255, y & 255, (x * 7 + y) & 255, 255);
   }
 
-  Display* display = nullptr;
-  XVisualInfo* visual = nullptr;
-  Colormap colormap = 0;
-  Window window = 0;
-  GLXContext context = nullptr;
   MControl control{nullptr, "w"};
 };
 

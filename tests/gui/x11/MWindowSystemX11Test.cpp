@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../GuiTestSupport.h"
 #include "MOpenGLDriverPin.h"
 #include "core/MError.h"
 #include "core/MLocale.h"
@@ -14,6 +15,7 @@
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MControlTestSeam.h"
+#include "gui/MRenderer.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
@@ -583,4 +585,104 @@ TEST_F(X11Test, ActivationIsTrackedByTheLayerItself) {
   XSync(observer.display, False);
   EXPECT_FALSE(XGetTransientForHint(observer.display, wb, &owner));
   a.Flags.HasSystemWindow = b.Flags.HasSystemWindow = false;
+}
+
+TEST_F(X11Test, MadeWindowsKnowTheirOwnerAndClosingTheLastEndsTheApplicationLoop) {
+  MWindows::EnableGPU = false;
+  guitest::TestStyle style;
+  windows.DefaultStyle = &style;
+  MWindowsInstance = &windows;
+  {
+    MControl main(nullptr, "main");
+    MControl dialog(nullptr, "dialog");
+    main.MakeWindow(nullptr, "Main", 0, {0, 0}, {60, 40}, 0);
+    dialog.MakeWindow(&main, "Dialog", 0, {20, 20}, {30, 20}, 0);
+    EXPECT_NE(dynamic_cast<MRenderer_MBitmap*>(dialog.Renderer), nullptr);
+    Observer observer;
+    Window owner = 0;
+    XSync(observer.display, False);
+    ASSERT_TRUE(XGetTransientForHint(observer.display, AsWindow(system.GetSystemHandle(dialog)), &owner));
+    EXPECT_EQ(owner, AsWindow(system.GetSystemHandle(main)));
+
+    for (MControl* w : {&main, &dialog}) {
+      w->Flags.AutoDetectMinimalSize = false;
+      w->Flags.AutoSaveState = false;
+      w->Show();
+      EXPECT_TRUE(w->IsWindowVisible());
+    }
+    struct Closer : MTimer {
+      void OnTimer() override {
+        ++ticks;
+        if (ticks == 1) dialog->Close();
+        if (ticks == 2) main->Close();
+        if (ticks == 50) system->EndMWindows();  // a safety net: never reached when all goes well
+      }
+      MControl* main = nullptr;
+      MControl* dialog = nullptr;
+      MWindowSystemX11* system = nullptr;
+      int ticks = 0;
+    } closer;
+    closer.main = &main;
+    closer.dialog = &dialog;
+    closer.system = &system;
+    closer.Start(5);
+    system.DoMWindows();
+    EXPECT_EQ(closer.ticks, 2);
+    EXPECT_FALSE(main.IsWindowVisible());
+    EXPECT_FALSE(dialog.IsWindowVisible());
+  }
+  MWindowsInstance = nullptr;
+  windows.DefaultStyle = nullptr;
+}
+
+TEST_F(X11Test, MaximizingRemembersTheFirstPlacementAndViewsKeepTheirPlaceInTheHost) {
+  MWindows::EnableGPU = false;
+  guitest::TestStyle style;
+  windows.DefaultStyle = &style;
+  MWindowsInstance = &windows;
+  {
+    MControl window(nullptr, "w");
+    window.MakeWindow(nullptr, "w", 0, {0, 0}, {20, 20}, 0);
+    window.Flags.LayoutValid = true;
+    window.SetWindowPositionAndSize(MRectT<int>(100, 50, 399, 249));
+    window.Maximize();
+    window.Maximize();  // the second keeps the first placement
+    EXPECT_TRUE(window.IsMaximized());
+    EXPECT_EQ(system.GetPositionAndSize(window), MRectT<int>(0, 0, 1439, 899));
+    window.UnMaximize();
+    EXPECT_FALSE(window.IsMaximized());
+    EXPECT_EQ(system.GetPositionAndSize(window), MRectT<int>(100, 50, 399, 249));
+
+    // Back from minimized: the maximized state is forgotten and no placement restored.
+    window.Show();
+    window.Maximize();
+    window.Minimize();
+    EXPECT_TRUE(system.IsMinimized(window));
+    window.UnMaximize();
+    EXPECT_FALSE(system.IsMinimized(window));
+    EXPECT_TRUE(window.IsWindowVisible());
+    EXPECT_FALSE(window.IsMaximized());
+    EXPECT_EQ(system.GetPositionAndSize(window), MRectT<int>(0, 0, 1439, 899));
+
+    // A window never maximized by the framework has no placement to return to.
+    MControl fresh(nullptr, "fresh");
+    fresh.MakeWindow(nullptr, "fresh", 0, {30, 40}, {20, 20}, 0);
+    MRectT<int> const placed = system.GetPositionAndSize(fresh);
+    fresh.UnMaximize();
+    EXPECT_EQ(system.GetPositionAndSize(fresh), placed);
+
+    MControl view(nullptr, "view");
+    view.WindowLock = new MERWLock;
+    view.CreateSystemWindow("v", 0, {30, 40}, {120, 80}, nullptr, 1);
+    system.SetPosition(view, MVector2DT<int>(7, 9));
+    EXPECT_EQ(view.Position, MVector2DT<int>(7, 9));
+    EXPECT_EQ(system.GetPositionAndSize(view), MRectT<int>(0, 0, 119, 79));
+    view.Flags.Collapsed = true;
+    view.CollapsedSize = MVector2DT<int>(120, 10);
+    EXPECT_EQ(system.GetPositionAndSize(view), MRectT<int>(0, 0, 119, 79));  // the pixel size
+    view.Maximize();
+    EXPECT_FALSE(view.IsMaximized());
+  }
+  MWindowsInstance = nullptr;
+  windows.DefaultStyle = nullptr;
 }
