@@ -31,6 +31,8 @@ void* AllocateBlock(std::size_t size) {
 void MSetAudioBlockAllocatorForTests(void* (*allocate)(std::size_t size)) { BlockAllocatorSeam::Set(allocate); }
 #endif
 
+void* MAudioBuffer::AllocateSampleBlock(std::size_t size) { return AllocateBlock(size); }
+
 MAudioBuffer::TransformFunction const MAudioBuffer::TransformFunctions[5] = {
     AudioSampleTransformNone, AudioSampleTransformAbs, AudioSampleTransformSqr, AudioSampleTransformdB,
     AudioSampleTransformdBAccurate};
@@ -216,4 +218,3 @@ void MAudioBuffer::LoadMP3(MString const& path) {
   LoadMP3(file);
 }
 
-void MAudioBuffer::LoadMP3(MStream&) { MThrow(0, "MPEG audio decoding is not available."); }

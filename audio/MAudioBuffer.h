@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/MString.h"
 
 class MObject;
@@ -17,8 +19,9 @@ class MStream;
 // The readers (Load and the Load<Format> family) take files from anywhere: every header field is
 // checked, and wrong contents end in MException "Invalid file contents. " + the reader's text
 // (code 256). The WAV, AIFF and MAF1 readers clear the buffer first and may leave it partly filled
-// when they fail; the FLAC reader touches the buffer only once decoding succeeded. Held by value,
-// used by one thread at a time.
+// when they fail; the FLAC reader touches the buffer only once decoding succeeded, the MPEG reader
+// only its rate and bit depth before its samples are complete. Held by value, used by one thread
+// at a time.
 class MAudioBuffer {
 public:
   struct BitmapTransformation {
@@ -73,8 +76,13 @@ public:
   void LoadAIFF(MStream& stream);
   void LoadMAF(MStream& stream);
   void LoadFLAC(MStream& stream);
-  // MPEG audio decoding is not part of this build yet: throws "MPEG audio decoding is not
-  // available." (code 0).
+  // MPEG audio (Layers I to III, MPEG-1, MPEG-2 and MPEG-2.5), raw or behind an ID3v2 tag, an
+  // "INFO" block, up to 1024 bytes of junk, in the "data" chunk of a RIFF file or as audio stream
+  // 0xC0 of an MPEG-1 system stream, decoded to 1 or 2 channels at the stream's rate, bit depth
+  // 16. The whole stream is decoded, up to the 2^31 - 1 samples per channel a buffer holds; a
+  // truncated stream gives what it holds. The stream is read forward only, peeks seeking back.
+  // Samples in the buffer are replaced only once decoding succeeded; its rate and bit depth are
+  // set once the first frame decoded.
   void LoadMP3(MStream& stream);
 
   // Fills the buffer from interleaved little-endian samples, bits per sample 8 (unsigned), 16, 24,
@@ -108,8 +116,11 @@ public:
 
 private:
   // Convert over samples in either byte order (AIFF stores them most significant byte first).
-  void ConvertSamples(void const* source, int byteCount, int bitsPerSample, int channels, char floatingPoint,
+  // The byte count is 64-bit: decoded MPEG audio may exceed 2 GiB while its frames still fit.
+  void ConvertSamples(void const* source, long long byteCount, int bitsPerSample, int channels, char floatingPoint,
                       int skipped, bool bigEndian);
+  // malloc for sample blocks, replaceable in tests (MAudioBufferTestSeam.h); free with std::free.
+  static void* AllocateSampleBlock(std::size_t size);
   void ReleaseSlot(Slot& slot);
   // Frees the channel blocks as Clear does and resets the pointers.
   void FreeChannels();

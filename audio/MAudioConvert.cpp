@@ -1,5 +1,7 @@
 // MAudioBuffer::Convert: interleaved integer or floating-point samples into the float channels.
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -153,7 +155,7 @@ void MAudioBuffer::Convert(void const* source, int byteCount, int bitsPerSample,
   ConvertSamples(source, byteCount, bitsPerSample, channels, floatingPoint, skipped, false);
 }
 
-void MAudioBuffer::ConvertSamples(void const* source, int byteCount, int bitsPerSample, int channels,
+void MAudioBuffer::ConvertSamples(void const* source, long long byteCount, int bitsPerSample, int channels,
                                   char floatingPoint, int skipped, bool bigEndian) {
   if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32 && bitsPerSample != 64) {
     MThrowText(MString("Invalid source bitrate."), 0);
@@ -161,7 +163,8 @@ void MAudioBuffer::ConvertSamples(void const* source, int byteCount, int bitsPer
   int const bytesPerSample = bitsPerSample / 8;
   long long const perFrame = static_cast<long long>(channels) + (skipped > 0 ? skipped : 0);
   long long const frameBytes = perFrame * bytesPerSample;
-  int const frames = frameBytes > 0 && byteCount > 0 ? static_cast<int>(byteCount / frameBytes) : 0;
+  int const frames =
+      frameBytes > 0 && byteCount > 0 ? static_cast<int>(std::min<long long>(byteCount / frameBytes, INT_MAX)) : 0;
   Allocate(channels, frames);
   if (frames == 0 || channelCount_ <= 0) return;
 

@@ -3,7 +3,8 @@
 # and runs each for a while. Not part of the normal build or CI.
 #   scripts/fuzz.sh [seconds per target, default 180] [target ...]
 # Corpora grow in build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/<target>. A crash
-# found here becomes a regression test in tests/io (tests/audio for AudioLoad).
+# found here becomes a regression test in tests/io (tests/audio for AudioLoad, MpegDecode and
+# Mp3Load).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +12,7 @@ seconds=${1:-180}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode ImageLoad)
+  targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode Mp3Load ImageLoad)
 fi
 
 # The libFuzzer runtime is only a recommendation of Debian's clang package.
@@ -23,7 +24,8 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
   -DM_FUZZ=ON -DM_BUILD_TESTS=OFF -DM_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j 4 $(printf -- '--target fuzz_%s ' "${targets[@]}") --target mkaudioseeds --target mkmpegseeds
+cmake --build build-fuzz -j 4 $(printf -- '--target fuzz_%s ' "${targets[@]}") --target mkaudioseeds --target mkmpegseeds \
+  --target mkmp3seeds
 
 # Seeds: the sample texts as they are, deflated (for the compressed target, whose first byte
 # chooses) and wrapped into libraries.
@@ -48,6 +50,9 @@ build-fuzz/tools/mkaudioseeds "$seed_dir/AudioLoad"
 # MPEG streams: twolame tones and written Layer I frames, each behind the target's option byte.
 mkdir -p "$seed_dir/MpegDecode"
 build-fuzz/tools/mkmpegseeds "$seed_dir/MpegDecode"
+# MPEG files for the loader: lame and twolame tones, bare and in the wrappers it recognises.
+mkdir -p "$seed_dir/Mp3Load"
+build-fuzz/tools/mkmp3seeds "$seed_dir/Mp3Load"
 
 # Targets with committed seeds of their own (tools/fuzz/seeds/<target>).
 for t in "${targets[@]}"; do
@@ -61,7 +66,7 @@ for t in "${targets[@]}"; do
   crashes=build-fuzz/crashes/$t
   mkdir -p "$corpus" "$crashes"
   echo "== fuzz_$t for ${seconds}s =="
-  # The HTTP target has a dictionary of its own, the audio target (binary formats) none, the others
+  # The HTTP target has a dictionary of its own, the audio targets (binary formats) none, the others
   # the XML one.
   dict=()
   case $t in

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # MPEG audio test fixtures
   libtwolame-dev
+  libmp3lame-dev
   # benchmark baselines only (one per line keeps merges clean)
   libsleef-dev
   libeigen3-dev

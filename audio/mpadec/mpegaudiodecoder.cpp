@@ -18,6 +18,7 @@ void mpegaudiodecoder::buildtables() {
   // are reading them on other threads.
   std::call_once(tablesbuilt, [] {
     init12();
+    init3();
     initsynth();
   });
 }
@@ -75,6 +76,7 @@ int mpegaudiodecoder::open(bytestream& source, int& frequency, int& stereo, int 
   held_ = framepos_ = hdrbyte_ = 0;
   bitbytes_ = frame_;
   bitpos_ = &framepos_;
+  bitlimit_ = kFrameBuffer + 4;
   std::memset(frame_, 0, sizeof frame_);
   preroll_ = seeknopreroll_ = 0;
   bufframe_ = -1;
@@ -102,7 +104,7 @@ unsigned mpegaudiodecoder::mpgetbits(int n) {
   *bitpos_ = p + n;
   int const byte = p >> 3;
   // Reads stay inside the buffer and its zeroed slack; anything further reads as zeros.
-  if (byte > kFrameBuffer + 4) return 0;
+  if (byte > bitlimit_) return 0;
   uint8_t const* b = bitbytes_ + byte;
   uint32_t v = (static_cast<uint32_t>(b[0]) << 16) | (static_cast<uint32_t>(b[1]) << 8) | b[2];
   v = (v << (p & 7)) & 0xFFFFFF;
@@ -217,13 +219,17 @@ int mpegaudiodecoder::decode(void* out) {
   if (opening_) {
     int const f = freqtab[sfreqindex_] >> sversion_;
     int64_t const b = probedrate_;
-    // Layer III is not decoded by this build; the reserved layer never is.
-    if (slayer_ > 1 || f == 0) return 0;
-    unit_ = slayer_ == 0 ? 4 : 1;
-    int64_t const per = slayer_ == 0 ? 36 : 144;
-    quotient_ = per * b / f;
-    remainder_ = per * b % f;
-    sizefreq_ = f;
+    // The reserved layer is never decoded.
+    if (slayer_ > 2 || f == 0) return 0;
+    if (slayer_ == 2) {
+      openlayer3(static_cast<int>(b));
+    } else {
+      unit_ = slayer_ == 0 ? 4 : 1;
+      int64_t const per = slayer_ == 0 ? 36 : 144;
+      quotient_ = per * b / f;
+      remainder_ = per * b % f;
+      sizefreq_ = f;
+    }
     estframes_ = 0;
     int64_t const length = src_->rawcontrol(4, nullptr, 0);
     if (b > 0) {
@@ -235,8 +241,10 @@ int mpegaudiodecoder::decode(void* out) {
   }
   if (slayer_ == 0) {
     decode1();
-  } else {
+  } else if (slayer_ == 1) {
     decode2();
+  } else {
+    decode3();
   }
   if (opening_) {
     streamchannels_ = smodeclass_ ? 1 : 2;
@@ -310,6 +318,7 @@ int mpegaudiodecoder::rawseek(int p) {
   std::memset(frame_, 0, sizeof frame_);
   endflag_ = 0;
   bufframe_ = -1;
+  if (slayer_ == 2) seekinit3(e);
   if (!seeknopreroll_) {
     if (e == preroll_ + 1) {
       clearsynth();
@@ -342,9 +351,14 @@ int mpegaudiodecoder::rawcontrol(int code, void* p, int a) {
       setstereo(static_cast<float const*>(p));
       return 0;
     case 4098:
+      if (slayer_ == 2) setl3equal(nullptr);
       setequal(static_cast<float const*>(p));
       return 0;
     case 4099: {
+      if (slayer_ == 2) {
+        setl3equal(static_cast<float const*>(p));
+        return 0;
+      }
       if (p == nullptr) {
         setequal(nullptr);
         return 0;

@@ -1,10 +1,11 @@
 #pragma once
-// mpadec::mpegaudiodecoder: decodes an MPEG audio elementary stream (Layers I and II of MPEG-1 and
-// of the lower sampling frequencies of MPEG-2) read from a borrowed source bytestream, and is
+// mpadec::mpegaudiodecoder: decodes an MPEG audio elementary stream (Layers I, II and III of MPEG-1,
+// the lower sampling frequencies of MPEG-2, and the 8/11.025/12 kHz rates of MPEG-2.5 for Layer III)
+// read from a borrowed source bytestream, and is
 // itself a bytestream of interleaved PCM: 16-bit integers or 32-bit floats in 16-bit scale. Reads
 // deliver whole or partial output frames of 1152 samples per channel (fewer with down-sampling);
-// after the last frame one more frame follows, synthesised from zero subband samples, and then
-// the end of data. On a seekable source the output is seekable by byte position; its length is an
+// after the last frame one more frame follows, synthesised from zero subband samples (Layer III:
+// the released overlap of the last frame, then zeros), and then the end of data. On a seekable source the output is seekable by byte position; its length is an
 // estimate from the first frame's bit rate. Nothing throws: failures are integer results.
 // The decoder allocates nothing; the class-wide tables are built once, the first time any decoder
 // opens, and are read-only afterwards, so decoders may run on different threads at once. One
@@ -46,6 +47,11 @@ public:
   // The subband samples of the last decoded output frame, [channel][slot][subband].
   float const (&subbands() const)[2][36][32] { return sbs_; }
 
+  // Layer III inverse MDCT of one subband with its window (block type 0, 1, 3: 36 points; 2: three
+  // overlapped 12-point transforms of the coefficients at stride 3): out receives the 18 samples
+  // of this granule (the first half plus overlap), overlap receives the second half.
+  static void imdct(float* out, float const* in, float* overlap, int type);
+
   // Class-wide constant tables (transcribed from the standards).
   static int const freqtab[4];
   static int const lsftab[4];
@@ -82,9 +88,17 @@ public:
   static float rangefac[16];
   static allocclass alloc[17];
 
+  // Layer III tables built once (see buildtables).
+  static float pow43tab[8207];
+  static float ggaintab[256];
+  static float pow2tab[65];
+  static float ktab[3][32][2];
+  static float csatab[8][2];
+
 private:
   static void buildtables();
   static void init12();
+  static void init3();
   static void initsynth();
 
   // Bit buffer and frame synchronisation.
@@ -100,6 +114,38 @@ private:
   void decode2();
   void decode1frame(int slot0);
 
+  // Layer III (layer3.cpp). Side information of one granule and channel.
+  struct grsistruct {
+    int gr, ch;
+    int blocktype;  // 0 when window switching is off
+    int mixed;
+    int mainstart;  // first bit of its main data in the reservoir
+    int table[3];
+    int count1table;  // 32 + count1table_select
+    int region1start, region2start;
+    int bigvalues;    // lines (2 x big_values, at most 576)
+    int count1limit;  // 576
+    int mainend;      // mainstart + part2_3_length
+    int subblockgain[3];  // x 4
+    int preflag, scalefacscale, globalgain, scalefaccompress;
+    int scfsi[4];
+    int isselector;  // ktab row
+  };
+  void openlayer3(int bitrate);
+  void decode3();
+  void seekinit3(int e);
+  bool readmain(bool store);
+  void readsfsi();
+  void readgrsi(grsistruct& gi, int gr, int ch);
+  void readscalefac(grsistruct& gi);
+  void readhuffman(grsistruct& gi);
+  void doscale(grsistruct const& gi);
+  void jointstereo(int gr);
+  void hybrid(grsistruct const& gi, int slot0);
+  void flush3(int slot0);
+  void setl3equal(float const* factors);
+  void clearoverlap();
+
   void opensynth();
   void clearsynth();
   void synth(void* out);
@@ -110,9 +156,10 @@ private:
   template <bool Int16>
   void writeslot(void* out, float const* l, float const* r, int n);
 
-  // Bit reader.
+  // Bit reader: the bytes in use, their readable size and the bit position in use.
   uint8_t* bitbytes_ = frame_;
   int* bitpos_ = &framepos_;
+  int bitlimit_ = kFrameBuffer + 4;
 
   // Input.
   bytestream* src_ = nullptr;
@@ -151,6 +198,22 @@ private:
   allocclass const* alloc2_[2][32] = {};
   int scfsi_[2][32] = {};
   float factor2_[2][32][3] = {};
+
+  // Layer III work areas.
+  grsistruct grsi_[2][2] = {};
+  int scalefac_[2][39] = {};
+  float xr_[2][576] = {};
+  int nzbound_[2] = {};  // lines beyond this bound are zero
+  float overlap_[2][32][18] = {};
+  int16_t reorder_[3][576] = {};  // long, short, mixed
+  static constexpr int kReservoir = 4096;
+  uint8_t reservoir_[kReservoir + 16] = {};  // zeroed slack for the bit readers
+  int resfill_ = 0;
+  int respos_ = 0;
+  uint8_t ispos_[576] = {};
+  float l3equal_[576] = {};
+  float l3equal3_[192] = {};
+  int l3equalon_ = 0;
 
   // Synthesis configuration.
   int downmix_ = 0, duplicate_ = 0, outchannels_ = 1, downsampling_ = 0, matrixon_ = 0, streamchannels_ = 1,

@@ -219,14 +219,19 @@ void mpegaudiodecoder::synthn(void* out) {
       for (int i = 3 * n / 2; i < 2 * n; ++i) v[i] = -x[i - 3 * n / 2];
       if (dst != nullptr) {
         // y[j] = sum over the 16 newest vectors: even ages contribute their first half, odd ages
-        // their second half, each against its own row of the window.
-        float acc[32] = {};
-        for (int i = 0; i < 16; ++i) {
-          float const* vi = ring_[c][(ringpos_ + i) & 15] + ((i & 1) ? n : 0);
-          float const* wt = wintab[ds][i];
-          for (int j = 0; j < n; ++j) acc[j] += vi[j] * wt[j];
+        // their second half, each against its own row of the window. Eight outputs at a time, so
+        // that their sums stay in registers across the 16 ages.
+        float const* rows[16];
+        for (int i = 0; i < 16; ++i) rows[i] = ring_[c][(ringpos_ + i) & 15] + ((i & 1) ? n : 0);
+        for (int j0 = 0; j0 < n; j0 += 8) {
+          float acc[8] = {};
+          for (int i = 0; i < 16; ++i) {
+            float const* vi = rows[i] + j0;
+            float const* wt = wintab[ds][i] + j0;
+            for (int j = 0; j < 8; ++j) acc[j] += vi[j] * wt[j];
+          }
+          std::memcpy(y[c] + j0, acc, sizeof acc);
         }
-        std::memcpy(y[c], acc, sizeof(float) * n);
       }
     }
     ringpos_ = (ringpos_ - 1) & 15;

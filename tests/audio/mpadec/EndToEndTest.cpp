@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "../LameFixture.h"
 #include "MemoryByteStream.h"
 #include "TwolameFixture.h"
 #include "audio/mpadec/mpegaudiodecoder.h"
@@ -113,26 +114,38 @@ TEST(MpegEndToEndTest, OutputKeepsTheInputsPolarity) {
 }
 
 TEST(MpegDecoderThreadsTest, TwoDecodersOnTwoThreadsMatchOneAfterTheOther) {
+  // A Layer II and a Layer III stream on one pair of threads, two Layer III streams on another:
+  // the class-wide tables of both layers are read by both threads at once.
   auto const a = TwolameTone(44100, 2, true, 192, 440, 8000, 1.0);
-  auto const b = TwolameTone(48000, 1, false, 96, 1000, 8000, 1.0);
-  std::vector<int16_t> gotA, gotB;
-  std::thread ta([&] {
-    int f1, c1;
-    gotA = Decode(a, f1, c1);
-  });
-  std::thread tb([&] {
-    int f2, c2;
-    gotB = Decode(b, f2, c2);
-  });
-  ta.join();
-  tb.join();
-  // One after the other, afterwards: the threads above were the first to open a decoder.
-  int f, c;
-  auto const wantA = Decode(a, f, c);
-  auto const wantB = Decode(b, f, c);
-  EXPECT_EQ(gotA, wantA);
-  EXPECT_EQ(gotB, wantB);
-  EXPECT_FALSE(wantA.empty());
+  LameTone t;
+  t.seconds = 1.0;
+  auto const b = LameEncode(t);
+  t.rate = 22050;
+  t.mode = LameMode::Mono;
+  t.kbps = 48;
+  auto const c = LameEncode(t);
+  std::pair<std::vector<uint8_t> const*, std::vector<uint8_t> const*> const pairs[] = {{&a, &b}, {&b, &c}};
+  for (auto const& [x, y] : pairs) {
+    std::vector<int16_t> gotX, gotY;
+    std::thread tx([&] {
+      int f1, c1;
+      gotX = Decode(*x, f1, c1);
+    });
+    std::thread ty([&] {
+      int f2, c2;
+      gotY = Decode(*y, f2, c2);
+    });
+    tx.join();
+    ty.join();
+    // One after the other, afterwards: the first pair of threads were the first to open a decoder.
+    int f, ch;
+    auto const wantX = Decode(*x, f, ch);
+    auto const wantY = Decode(*y, f, ch);
+    EXPECT_EQ(gotX, wantX);
+    EXPECT_EQ(gotY, wantY);
+    EXPECT_FALSE(wantX.empty());
+    EXPECT_FALSE(wantY.empty());
+  }
 }
 
 }  // namespace
