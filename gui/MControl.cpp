@@ -141,8 +141,6 @@ void MControl::SetupStateDefaults() {
   Flags.CloseOnDeactivation = CloseModalWindowsOnDeactivation;
 }
 
-MSynchronizationObject* MControl::GetWindowLockObject() const { return Window ? Window->WindowLock : nullptr; }
-
 // ---- virtual operations whose behaviour belongs to other parts of the control core: the base
 // does nothing until those are built ----
 

@@ -477,8 +477,9 @@ public:
   // and take its innermost visible modal dependent.
   MControl* GetTopLevelModalChild() const;
 
-  // The lock of the tree the control is in now; null when its window has none.
-  MSynchronizationObject* GetWindowLockObject() const;
+  // The lock of the tree the control is in now; null when its window has none. Inline: every
+  // tree lock of a dispatch asks for it.
+  MSynchronizationObject* GetWindowLockObject() const { return Window ? Window->WindowLock : nullptr; }
 
   // ---- data ----
   MControlFlags Flags;

@@ -31,72 +31,79 @@ MOnKeyboardShortcutParams ShortcutRecord(MControl* control, E const& event, unsi
 }  // namespace
 
 int MControl::EventDispatcher(MSystemEventParams const& record) {
-  MSystemEventParams event = record;
-  MVector2DT<int> const position(event.x, event.y);
+  // The record is copied only when held buttons are folded into it: a copy of a record the
+  // caller has just filled in costs more than the rest of a motion's way through.
+  MSystemEventParams folded;
+  MSystemEventParams const* current = &record;
+  MVector2DT<int> const position(record.x, record.y);
   MStyle* style = GetEffectiveStyle();
   int result = 0;
-  if (IsPositional(event.type)) {
+  if (IsPositional(current->type)) {
     MControl* target = ControlAtPos(position);
     bool const mayReceive = target && target->IsEnabled() && target->Flags.ReceivesMouse;
-    if (event.type <= E::Wheel) ActualiseCapture(position, target);
+    if (current->type <= E::Wheel) ActualiseCapture(position, target);
     if (style) {
-      if (int const answer = style->Event(*this, event)) return answer;
+      if (int const answer = style->Event(*this, *current)) return answer;
     }
-    if (!PreEvent(target, event)) {
+    if (!PreEvent(target, *current)) {
       if (CapturedControl) {
-        result = CapturedControl->EventDispatcher(event);
+        result = CapturedControl->EventDispatcher(*current);
       } else {
         bool childTook = false;
         if (mayReceive && target->IsVisible() && !IsCapturedControl()) {
-          if (int const answer = target->EventDispatcher(event)) return answer;
+          if (int const answer = target->EventDispatcher(*current)) return answer;
           childTook = true;
         }
         // A release is the control's only when the press was.
-        bool const skip = (event.type == E::LeftUp && !Flags.LeftHeld) ||
-                          (event.type == E::RightUp && !Flags.RightHeld) ||
-                          (event.type == E::MiddleUp && !Flags.MiddleHeld);
+        bool const skip = (current->type == E::LeftUp && !Flags.LeftHeld) ||
+                          (current->type == E::RightUp && !Flags.RightHeld) ||
+                          (current->type == E::MiddleUp && !Flags.MiddleHeld);
         if (!skip) {
-          if (Flags.LeftHeld) event.buttons |= E::LeftButton;
-          if (Flags.RightHeld) event.buttons |= E::RightButton;
-          if (Flags.MiddleHeld) event.buttons |= E::MiddleButton;
-          result = ProcessOwnEvent(event);
+          if (Flags.LeftHeld || Flags.RightHeld || Flags.MiddleHeld) {
+            folded = record;
+            if (Flags.LeftHeld) folded.buttons |= E::LeftButton;
+            if (Flags.RightHeld) folded.buttons |= E::RightButton;
+            if (Flags.MiddleHeld) folded.buttons |= E::MiddleButton;
+            current = &folded;
+          }
+          result = ProcessOwnEvent(*current);
         }
-        if (!childTook) UpdateCursor(MVector2DT<int>(event.x - TotalPosition.x, event.y - TotalPosition.y));
+        if (!childTook) UpdateCursor(MVector2DT<int>(current->x - TotalPosition.x, current->y - TotalPosition.y));
       }
     }
     if (result) return result;
   } else {
     if (style) {
-      if (int const answer = style->Event(*this, event)) return answer;
+      if (int const answer = style->Event(*this, *current)) return answer;
     }
-    bool const key = event.type == E::KeyDown || event.type == E::KeyUp || event.type == E::Character;
+    bool const key = current->type == E::KeyDown || current->type == E::KeyUp || current->type == E::Character;
     if (key) {
-      if (int const answer = PreEvent(FocusPathChild, event)) return answer;
+      if (int const answer = PreEvent(FocusPathChild, *current)) return answer;
     }
     if (key && Window->FocusedControl && FocusPathChild) {
-      if (int const answer = FocusPathChild->EventDispatcher(event)) return answer;
+      if (int const answer = FocusPathChild->EventDispatcher(*current)) return answer;
     } else {
-      if (int const answer = ProcessOwnEvent(event)) return answer;
+      if (int const answer = ProcessOwnEvent(*current)) return answer;
     }
   }
 
   // The common tail.
-  if (event.type == E::KeyUp) {
-    result = OnKeyboardShortcut.Matches(ShortcutRecord(this, event, 0)) ? 1 : 0;
-  } else if (event.type == E::KeyDown) {
-    result = OnKeyboardShortcut.Execute(MEventProcessor::Global, ShortcutRecord(this, event, 0)) ? 1 : 0;
+  if (current->type == E::KeyUp) {
+    result = OnKeyboardShortcut.Matches(ShortcutRecord(this, *current, 0)) ? 1 : 0;
+  } else if (current->type == E::KeyDown) {
+    result = OnKeyboardShortcut.Execute(MEventProcessor::Global, ShortcutRecord(this, *current, 0)) ? 1 : 0;
   }
   if (Window == this && result == 0) {
     for (int i = 0; i < PostEventControls.GetCount() && result == 0; ++i)
-      result = PostEventControls[i]->PostEvent(event);
-    if (result == 0) result = PostEvent(event);
+      result = PostEventControls[i]->PostEvent(*current);
+    if (result == 0) result = PostEvent(*current);
   }
-  if (Window == this && Flags.HelpKeys && event.type == E::KeyDown &&
-      (event.key == E::KeyCodeF1 || (event.key == E::KeyCodeH && (event.buttons & E::ControlKey)))) {
+  if (Window == this && Flags.HelpKeys && current->type == E::KeyDown &&
+      (current->key == E::KeyCodeF1 || (current->key == E::KeyCodeH && (current->buttons & E::ControlKey)))) {
     MControl* under = ControlDirectlyAtPos(position);
     under->DoHelp(MHelpReason::Key, under);
   }
-  if (!Flags.PassPresses && Window->Flags.MoveByCaptionOnly && IsPress(event.type)) result = 1;
+  if (!Flags.PassPresses && Window->Flags.MoveByCaptionOnly && IsPress(current->type)) result = 1;
   return result;
 }
 
