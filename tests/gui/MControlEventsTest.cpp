@@ -18,6 +18,7 @@ public:
   using MControl::MControl;
   int Event(MSystemEventParams const& e) override {
     seen.push_back(e.type);
+    if (e.type == E::MouseMove) moveButtons = e.buttons;
     if (e.type == E::KeyDown && e.key == handledKey) return 1;
     return MControl::Event(e);
   }
@@ -31,6 +32,7 @@ public:
     return agreesToClose;
   }
   int PostEvent(MSystemEventParams const& e) override {
+    if (e.type == E::MouseMove) postMoveButtons = e.buttons;
     if (e.type == E::KeyDown && e.key == postHandledKey) return 1;
     return MControl::PostEvent(e);
   }
@@ -40,6 +42,8 @@ public:
     return n;
   }
   std::vector<std::uint32_t> seen;
+  int moveButtons = -1;
+  int postMoveButtons = -1;
   int handledKey = -1;
   int postHandledKey = -1;
   int helps = 0;
@@ -292,6 +296,28 @@ TEST_F(EventsTest, FocusSurvivesTheDeathOfControls) {
 }
 
 // ---- capture and cursors ----
+
+// Each control folds its own held buttons into what it and the tail see, never into the record
+// its parent or the caller goes on with.
+TEST_F(EventsTest, HeldButtonsFoldIntoTheControlsOwnCopy) {
+  Ready();
+  a->Flags.RightHeld = true;
+  window->Flags.MiddleHeld = true;
+  MSystemEventParams e;
+  e.type = E::MouseMove;
+  e.x = 20;
+  e.y = 20;
+  e.buttons = 0x40;
+  EXPECT_EQ(window->EventDispatcher(e), 0);
+  EXPECT_EQ(a->moveButtons, 0x40 | 0x04);
+  EXPECT_EQ(window->moveButtons, 0x40 | 0x02);
+  EXPECT_EQ(window->postMoveButtons, 0x40 | 0x02);
+  EXPECT_EQ(e.buttons, 0x40);
+  window->Flags.MiddleHeld = false;
+  EXPECT_EQ(window->EventDispatcher(e), 0);
+  EXPECT_EQ(window->moveButtons, 0x40);
+  EXPECT_EQ(window->postMoveButtons, 0x40);
+}
 
 TEST_F(EventsTest, TheCaptureHoldsTrackingStill) {
   Ready();
