@@ -201,14 +201,7 @@ MControl* MWindowSystemHeadless::GetActiveWindow() { return nullptr; }
 
 void MWindowSystemHeadless::DoMWindows() {
   Loop loop{nullptr, false, now_};
-  loops_.push_back(&loop);
-  try {
-    RunUntil(loop.ended);
-  } catch (...) {
-    loops_.pop_back();
-    throw;
-  }
-  loops_.pop_back();
+  RunLoop(loop);
 }
 
 void MWindowSystemHeadless::EndMWindows() {
@@ -336,15 +329,8 @@ void MWindowSystemHeadless::PostInput(MControl& window, MSystemEventParams recor
 
 void MWindowSystemHeadless::DoModal(MControl& control) {
   Loop loop{&control, false, now_};
-  loops_.push_back(&loop);
   MModalTimer timer;
-  try {
-    RunUntil(loop.ended);
-  } catch (...) {
-    loops_.pop_back();
-    throw;
-  }
-  loops_.pop_back();
+  RunLoop(loop);
 }
 
 void MWindowSystemHeadless::EndModal(MControl& control, MModalValue::Enum value) {
@@ -592,4 +578,15 @@ int MWindowSystemHeadless::TurnWheel(MControl& window, MVector2DT<int> position,
   record.y = position.y;
   record.wheel = steps * 120;
   return SendInput(window, record);
+}
+
+void MWindowSystemHeadless::RunLoop(Loop& loop) {
+  loops_.push_back(&loop);
+  try {
+    RunUntil(loop.ended);
+  } catch (...) {
+    loops_.pop_back();
+    throw;
+  }
+  loops_.pop_back();
 }

@@ -205,6 +205,8 @@ private:
     bool ended;
     long long idleSince;
   };
+  // Runs events until the loop ends, with the loop on the stack of running loops meanwhile.
+  void RunLoop(Loop& loop);
 
   static void RecordMessageBox(MString const& text);
   static void RecordTitledMessageBox(MString const& title, MString const& text);

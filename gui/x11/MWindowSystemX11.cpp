@@ -632,14 +632,7 @@ MControl* MWindowSystemX11::GetActiveWindow() { return active_; }
 // The application loop: a loop without a window of its own, ended by EndMWindows.
 void MWindowSystemX11::DoMWindows() {
   Loop loop{nullptr, false};
-  loops_.push_back(&loop);
-  try {
-    RunUntil(loop.ended);
-  } catch (...) {
-    loops_.pop_back();
-    throw;
-  }
-  loops_.pop_back();
+  RunLoop(loop);
 }
 
 void MWindowSystemX11::EndMWindows() {
@@ -972,15 +965,8 @@ void MWindowSystemX11::WaitForEvents(int timeoutMs, bool const& ended) {
 
 void MWindowSystemX11::DoModal(MControl& control) {
   Loop loop{&control, false};
-  loops_.push_back(&loop);
   MModalTimer timer;
-  try {
-    RunUntil(loop.ended);
-  } catch (...) {
-    loops_.pop_back();
-    throw;
-  }
-  loops_.pop_back();
+  RunLoop(loop);
 }
 
 void MWindowSystemX11::EndModal(MControl& control, MModalValue::Enum value) {
@@ -992,4 +978,15 @@ void MWindowSystemX11::EndModal(MControl& control, MModalValue::Enum value) {
       return;
     }
   }
+}
+
+void MWindowSystemX11::RunLoop(Loop& loop) {
+  loops_.push_back(&loop);
+  try {
+    RunUntil(loop.ended);
+  } catch (...) {
+    loops_.pop_back();
+    throw;
+  }
+  loops_.pop_back();
 }

@@ -152,6 +152,8 @@ private:
     MControl* window;
     bool ended;
   };
+  // Runs events until the loop ends, with the loop on the stack of running loops meanwhile.
+  void RunLoop(Loop& loop);
 
   Record* GetRecord(MControl& control);
   bool MakeCurrent(Record& record);

@@ -34,6 +34,14 @@ private:
   std::vector<char> bytes_;
 };
 
+// The bytes loaded as an MPEG audio file.
+inline MAudioBuffer LoadedMP3(std::string const& bytes) {
+  ByteStream s(bytes);
+  MAudioBuffer buffer;
+  buffer.LoadMP3(s.stream);
+  return buffer;
+}
+
 // Runs the call and returns the MException's "message|code"; "no exception" when none came.
 inline std::string Failure(std::function<void()> const& call) {
   try {

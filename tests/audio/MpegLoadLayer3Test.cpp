@@ -15,13 +15,6 @@ using namespace mpegwrap;
 
 namespace {
 
-MAudioBuffer Loaded(std::string const& bytes) {
-  ByteStream s(bytes);
-  MAudioBuffer buffer;
-  buffer.LoadMP3(s.stream);
-  return buffer;
-}
-
 // The junk search passes over MPEG-2.5 frame starts: such streams load behind a wrapper.
 std::string Loadable(std::vector<uint8_t> const& stream, int rate) {
   return rate < 16000 ? Info("") + Bytes(stream) : Bytes(stream);
@@ -47,7 +40,7 @@ TEST(MpegLoadLayer3, SamplesAreTheDecodersOutputScaledChannelByChannel) {
   ASSERT_EQ(decoder.open(source, frequency, stereo, 1, 0, 0), 0);
   std::vector<int16_t> pcm(48000 * 4);
   pcm.resize(decoder.read(pcm.data(), static_cast<int>(pcm.size() * 2)) / 2);
-  MAudioBuffer const b = Loaded(Bytes(stream));
+  MAudioBuffer const b = LoadedMP3(Bytes(stream));
   ASSERT_EQ(b.GetChannelCount(), 2);
   ASSERT_EQ(static_cast<size_t>(b.GetLength()) * 2, pcm.size());
   int mismatches = 0;
@@ -78,7 +71,7 @@ TEST(MpegLoadLayer3, LongStreamsDecodeToTheirLastFrame) {
       // An odd count ends half-way through an output frame: cut to an even one.
       stream.resize(starts[--frames]);
     }
-    MAudioBuffer const b = Loaded(Loadable(stream, c.rate));
+    MAudioBuffer const b = LoadedMP3(Loadable(stream, c.rate));
     EXPECT_EQ(b.GetChannelCount(), c.mode == LameMode::Mono ? 1 : 2);
     EXPECT_EQ(b.GetSampleRate(), c.rate);
     size_t const outputFrames = mpeg1 ? frames : frames / 2;
@@ -92,12 +85,9 @@ TEST(MpegLoadLayer3, MonoGivesOneChannelEveryOtherModeTwo) {
     int rate;
     LameMode mode;
     int channels;
-  } const cases[] = {{44100, LameMode::Mono, 1},
-                     {48000, LameMode::Stereo, 2},
-                     {32000, LameMode::JointStereo, 2},
-                     {44100, LameMode::DualChannel, 2},
-                     {24000, LameMode::JointStereo, 2},
-                     {11025, LameMode::Mono, 1}};
+  } const cases[] = {{44100, LameMode::Mono, 1},        {48000, LameMode::Stereo, 2},
+                     {32000, LameMode::JointStereo, 2}, {44100, LameMode::DualChannel, 2},
+                     {24000, LameMode::JointStereo, 2}, {11025, LameMode::Mono, 1}};
   for (auto const& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " " << static_cast<int>(c.mode));
     LameTone t = Tone(c.rate, c.mode, c.rate >= 32000 ? 128 : 32, 0.5);
@@ -105,10 +95,10 @@ TEST(MpegLoadLayer3, MonoGivesOneChannelEveryOtherModeTwo) {
     auto const stream = LameEncode(t);
     ASSERT_FALSE(stream.empty());
     // Raw from byte 0 (FF FB, FF F3, ...) and inside a WAV file the same.
-    MAudioBuffer const raw = Loaded(Loadable(stream, c.rate));
+    MAudioBuffer const raw = LoadedMP3(Loadable(stream, c.rate));
     EXPECT_EQ(raw.GetChannelCount(), c.channels);
     EXPECT_EQ(raw.GetSampleRate(), c.rate);
-    MAudioBuffer const wav = Loaded(RiffMpeg(Bytes(stream)));
+    MAudioBuffer const wav = LoadedMP3(RiffMpeg(Bytes(stream)));
     ASSERT_EQ(wav.GetLength(), raw.GetLength());
     for (int ch = 0; ch < c.channels; ++ch) {
       EXPECT_EQ(std::memcmp(wav.GetChannel(ch), raw.GetChannel(ch), 4 * raw.GetLength()), 0);
@@ -122,10 +112,10 @@ TEST(MpegLoadLayer3, RawMpeg25LoadsOnlyWhereTheJunkSearchStops) {
   ASSERT_EQ(static_cast<uint8_t>(stream[1]) & 0xF0, 0xE0);
   // Behind a wrapper, or when the search ends exactly on a frame start (byte 1024 of a junk
   // without such pairs), the stream loads at 8 kHz.
-  MAudioBuffer const wrapped = Loaded(Info("") + stream);
+  MAudioBuffer const wrapped = LoadedMP3(Info("") + stream);
   EXPECT_EQ(wrapped.GetSampleRate(), 8000.0);
   EXPECT_EQ(wrapped.GetChannelCount(), 1);
-  MAudioBuffer const behindJunk = Loaded(std::string(1024, 'j') + stream);
+  MAudioBuffer const behindJunk = LoadedMP3(std::string(1024, 'j') + stream);
   EXPECT_EQ(behindJunk.GetLength(), wrapped.GetLength());
   // Raw, or behind less junk, the search passes over the frame starts: the probe then runs inside
   // the stream, which does not load as this stream (it fails, or what looks like a header there

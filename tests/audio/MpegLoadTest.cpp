@@ -19,13 +19,6 @@ using namespace mpegwrap;
 
 namespace {
 
-MAudioBuffer Loaded(std::string const& bytes) {
-  ByteStream s(bytes);
-  MAudioBuffer buffer;
-  buffer.LoadMP3(s.stream);
-  return buffer;
-}
-
 std::string LoadFailure(std::string const& bytes) {
   ByteStream s(bytes);
   MAudioBuffer buffer;
@@ -50,7 +43,7 @@ std::string const& Tone() {
 }
 
 TEST(MpegLoad, EveryWrapperLeadsToTheFirstFrame) {
-  MAudioBuffer const raw = Loaded(Tone());
+  MAudioBuffer const raw = LoadedMP3(Tone());
   ASSERT_EQ(raw.GetChannelCount(), 2);
   ASSERT_EQ(raw.GetSampleRate(), 44100.0);
   ASSERT_EQ(raw.GetLength(),
@@ -125,7 +118,7 @@ TEST(MpegLoad, LongStreamsDecodeToTheirLastFrame) {
     auto const stream = TwolameTone(c.rate, c.channels, c.channels == 2, c.kbps, 440, 8000, 90.0);
     size_t const frames = MpegFrameStarts(stream).size();
     ASSERT_GT(frames * 1152, 90u * c.rate);
-    MAudioBuffer const b = Loaded(Bytes(stream));
+    MAudioBuffer const b = LoadedMP3(Bytes(stream));
     EXPECT_EQ(b.GetChannelCount(), c.channels);
     EXPECT_EQ(b.GetSampleRate(), c.rate);
     // Layer II: 1152 samples per frame, and one frame more from the released filter state.
@@ -134,9 +127,9 @@ TEST(MpegLoad, LongStreamsDecodeToTheirLastFrame) {
 }
 
 TEST(MpegLoad, ChannelsFollowTheStreamMode) {
-  EXPECT_EQ(Loaded(Bytes(TwolameTone(32000, 1, false, 64, 1000, 8000, 0.2))).GetChannelCount(), 1);
-  EXPECT_EQ(Loaded(Bytes(TwolameTone(32000, 2, false, 128, 1000, 8000, 0.2))).GetChannelCount(), 2);
-  EXPECT_EQ(Loaded(Bytes(TwolameTone(32000, 2, true, 128, 1000, 8000, 0.2))).GetChannelCount(), 2);
+  EXPECT_EQ(LoadedMP3(Bytes(TwolameTone(32000, 1, false, 64, 1000, 8000, 0.2))).GetChannelCount(), 1);
+  EXPECT_EQ(LoadedMP3(Bytes(TwolameTone(32000, 2, false, 128, 1000, 8000, 0.2))).GetChannelCount(), 2);
+  EXPECT_EQ(LoadedMP3(Bytes(TwolameTone(32000, 2, true, 128, 1000, 8000, 0.2))).GetChannelCount(), 2);
 }
 
 TEST(MpegLoad, UnallocatableSamplesGiveOutOfMemoryAndKeepTheBuffer) {
@@ -217,7 +210,7 @@ TEST(MpegLoad, TheStreamsOwnFailuresPassThrough) {
 }
 
 TEST(MpegLoad, StreamsThatEndEarlyOrClaimTooMuch) {
-  MAudioBuffer const raw = Loaded(Tone());
+  MAudioBuffer const raw = LoadedMP3(Tone());
   // More bytes claimed than delivered: the stream ends with the bytes, whatever the claim.
   for (long long claimed : {static_cast<long long>(Tone().size()) + 100000, 1LL << 33}) {
     SCOPED_TRACE(claimed);
@@ -253,7 +246,7 @@ TEST(MpegLoad, AnMpegFileLoadsByNameAfterTheOtherReadersRefuseIt) {
   folder.WriteFile("x.mpeg", Tone());
   folder.WriteFile("x.mp3", Tone());
   folder.WriteFile("x.dat", Tone());
-  MAudioBuffer const raw = Loaded(Tone());
+  MAudioBuffer const raw = LoadedMP3(Tone());
   MAudioBuffer buffer;
   buffer.Load(folder.M("x.mpeg"));
   ExpectSameAudio(buffer, raw);

@@ -4,33 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "audio/MAudioBuffer.h"
-#include "core/MException.h"
-#include "io/MMemoryStream.h"
+#include "AudioFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   if (size > (1 << 20)) return 0;
-  // An exact-size copy, so that any read past the input lands outside the allocation.
   std::vector<char> bytes(data, data + size);
-  using Reader = void (MAudioBuffer::*)(MStream&);
-  Reader const readers[] = {static_cast<Reader>(&MAudioBuffer::LoadWAV), static_cast<Reader>(&MAudioBuffer::LoadAIFF),
-                            static_cast<Reader>(&MAudioBuffer::LoadMAF), static_cast<Reader>(&MAudioBuffer::LoadFLAC)};
-  for (Reader reader : readers) {
-    MMemoryStream stream;
-    stream.Attach(bytes.empty() ? nullptr : bytes.data(), static_cast<int>(size));
-    MAudioBuffer buffer;
-    try {
-      (buffer.*reader)(stream);
-    } catch (MException const&) {}
-    float sum = 0.0f;
-    for (int c = 0; c < buffer.GetChannelCount(); ++c) {
-      float const* samples = buffer.GetChannel(c);
-      if (!samples) continue;
-      // The guard zeros around the samples belong to the channel too.
-      for (int i = -1; i <= buffer.GetLength(); ++i) sum += samples[i];
-    }
-    float volatile sink = sum;
-    (void)sink;
-  }
+  MAudioReader const readers[] = {
+      static_cast<MAudioReader>(&MAudioBuffer::LoadWAV), static_cast<MAudioReader>(&MAudioBuffer::LoadAIFF),
+      static_cast<MAudioReader>(&MAudioBuffer::LoadMAF), static_cast<MAudioReader>(&MAudioBuffer::LoadFLAC)};
+  for (MAudioReader reader : readers) LoadAndTouch(reader, bytes);
   return 0;
 }

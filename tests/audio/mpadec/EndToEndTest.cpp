@@ -6,45 +6,12 @@
 #include <thread>
 
 #include "../LameFixture.h"
+#include "DecodeSupport.h"
 #include "MemoryByteStream.h"
 #include "TwolameFixture.h"
 #include "audio/mpadec/mpegaudiodecoder.h"
 
 namespace {
-
-std::vector<int16_t> Decode(std::vector<uint8_t> const& data, int& frequency, int& channels) {
-  MemoryByteStream src(data);
-  mpadec::mpegaudiodecoder d;
-  int stereo = 0;
-  if (d.open(src, frequency, stereo, 1, 0, 0) != 0) return {};
-  channels = stereo ? 2 : 1;
-  std::vector<int16_t> out;
-  int16_t buf[4096];
-  for (;;) {
-    int const c = d.read(buf, sizeof buf);
-    out.insert(out.end(), buf, buf + c / 2);
-    if (c < static_cast<int>(sizeof buf)) break;
-  }
-  return out;
-}
-
-// Frequency from interpolated upward zero crossings, level as RMS in dB relative to full scale.
-void Measure(std::vector<double> const& x, int rate, double& hz, double& db) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  double sum = 0;
-  for (size_t i = 1; i < x.size(); ++i) {
-    sum += x[i] * x[i];
-    if (x[i - 1] < 0 && x[i] >= 0) {
-      double const t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-      if (first < 0) first = t;
-      last = t;
-      ++crossings;
-    }
-  }
-  hz = crossings > 1 ? (crossings - 1) * rate / (last - first) : 0;
-  db = 10 * std::log10(sum / (x.size() - 1) / (32768.0 * 32768.0));
-}
 
 TEST(MpegEndToEndTest, TwolameTonesDecodeToTheTone) {
   struct Case {
@@ -63,7 +30,7 @@ TEST(MpegEndToEndTest, TwolameTonesDecodeToTheTone) {
     auto const data = TwolameTone(c.rate, c.channels, c.joint, c.kbps, 1000, amplitude, 2.0);
     ASSERT_FALSE(data.empty());
     int frequency = 0, channels = 0;
-    auto const pcm = Decode(data, frequency, channels);
+    auto const pcm = DecodeAll<int16_t>(data, frequency, channels);
     EXPECT_EQ(frequency, c.rate);
     EXPECT_EQ(channels, c.channels);
     size_t const frames = pcm.size() / channels;
@@ -102,7 +69,7 @@ TEST(MpegEndToEndTest, OutputKeepsTheInputsPolarity) {
   twolame_close(&o);
   data.resize(size);
   int f, c;
-  auto const out = Decode(data, f, c);
+  auto const out = DecodeAll<int16_t>(data, f, c);
   ASSERT_GT(out.size(), 30000u);
   double best = 0;
   for (int lag = 0; lag < 2000; ++lag) {
@@ -129,18 +96,18 @@ TEST(MpegDecoderThreadsTest, TwoDecodersOnTwoThreadsMatchOneAfterTheOther) {
     std::vector<int16_t> gotX, gotY;
     std::thread tx([&] {
       int f1, c1;
-      gotX = Decode(*x, f1, c1);
+      gotX = DecodeAll<int16_t>(*x, f1, c1);
     });
     std::thread ty([&] {
       int f2, c2;
-      gotY = Decode(*y, f2, c2);
+      gotY = DecodeAll<int16_t>(*y, f2, c2);
     });
     tx.join();
     ty.join();
     // One after the other, afterwards: the first pair of threads were the first to open a decoder.
     int f, ch;
-    auto const wantX = Decode(*x, f, ch);
-    auto const wantY = Decode(*y, f, ch);
+    auto const wantX = DecodeAll<int16_t>(*x, f, ch);
+    auto const wantY = DecodeAll<int16_t>(*y, f, ch);
     EXPECT_EQ(gotX, wantX);
     EXPECT_EQ(gotY, wantY);
     EXPECT_FALSE(wantX.empty());

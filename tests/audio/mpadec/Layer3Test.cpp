@@ -14,6 +14,8 @@
 #include <random>
 
 #include "../LameFixture.h"
+#include "../MpegFrameWalk.h"
+#include "DecodeSupport.h"
 #include "MemoryByteStream.h"
 #include "audio/mpadec/layer3HuffmanRows.h"
 #include "audio/mpadec/mpegaudiodecoder.h"
@@ -22,24 +24,6 @@
 using mpadec::mpegaudiodecoder;
 
 namespace {
-
-template <typename T>
-std::vector<T> DecodeAll(std::vector<uint8_t> const& data, int& frequency, int& channels, int format = 1,
-                         int downsampling = 0) {
-  MemoryByteStream src(data);
-  mpegaudiodecoder d;
-  int stereo = 0;
-  if (d.open(src, frequency, stereo, format, downsampling, 0) != 0) return {};
-  channels = stereo ? 2 : 1;
-  std::vector<T> out;
-  T buf[4096];
-  for (int guard = 0; guard < 100000; ++guard) {
-    int const c = d.read(buf, sizeof buf);
-    out.insert(out.end(), buf, buf + c / static_cast<int>(sizeof(T)));
-    if (c < static_cast<int>(sizeof buf)) break;
-  }
-  return out;
-}
 
 // Subband samples of each output frame (a non-seekable source, so peeks never seek).
 std::vector<std::vector<float>> Subbands(std::vector<uint8_t> data, int downsampling = 0) {
@@ -61,44 +45,6 @@ std::vector<std::vector<float>> Subbands(std::vector<uint8_t> data, int downsamp
 }
 
 float Sb(std::vector<float> const& frame, int ch, int slot, int sb) { return frame[(ch * 36 + slot) * 32 + sb]; }
-
-// Frame starts, by walking the headers of a stream that holds only Layer III frames.
-std::vector<size_t> FrameStarts(std::vector<uint8_t> const& d) {
-  static int const rates[4] = {44100, 48000, 32000, 0};
-  static int const kbps1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-  static int const kbps2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
-  std::vector<size_t> starts;
-  size_t at = 0;
-  while (at + 4 <= d.size() && d[at] == 0xFF && (d[at + 1] & 0xE0) == 0xE0) {
-    int const version = (d[at + 1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-    int const shift = version == 3 ? 0 : version == 2 ? 1 : 2;
-    int const rate = rates[(d[at + 2] >> 2) & 3] >> shift;
-    int const* const kbpstab = version == 3 ? kbps1 : kbps2;
-    int const kbps = kbpstab[d[at + 2] >> 4];
-    if (rate == 0 || kbps == 0) break;
-    starts.push_back(at);
-    at += (version == 3 ? 144 : 72) * kbps * 1000 / rate + ((d[at + 2] >> 1) & 1);
-  }
-  return starts;
-}
-
-// Frequency from interpolated upward zero crossings, level as RMS in dB relative to full scale.
-void Measure(std::vector<double> const& x, int rate, double& hz, double& db) {
-  double first = -1, last = -1;
-  int crossings = 0;
-  double sum = 0;
-  for (size_t i = 1; i < x.size(); ++i) {
-    sum += x[i] * x[i];
-    if (x[i - 1] < 0 && x[i] >= 0) {
-      double const t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-      if (first < 0) first = t;
-      last = t;
-      ++crossings;
-    }
-  }
-  hz = crossings > 1 ? (crossings - 1) * rate / (last - first) : 0;
-  db = 10 * std::log10(sum / (x.size() - 1) / (32768.0 * 32768.0));
-}
 
 LameTone Tone(int rate, LameMode mode, int kbps, double seconds, double left = 10000, double right = 10000) {
   LameTone t;
@@ -140,8 +86,8 @@ std::vector<uint8_t> Transients(int rate, int channels, int kbps, double seconds
     if (phase < rate / 100) v += noise(rng) * std::exp(-phase * 200.0 / rate);
     if (phase == rate / 10) v += 20000;
     l[i] = static_cast<short>(std::clamp(v, -32000.0, 32000.0));
-    r[i] = static_cast<short>(std::clamp(0.6 * v + 2000 * std::sin(2 * std::numbers::pi * 3000 * i / rate), -32000.0,
-                                         32000.0));
+    r[i] = static_cast<short>(
+        std::clamp(0.6 * v + 2000 * std::sin(2 * std::numbers::pi * 3000 * i / rate), -32000.0, 32000.0));
   }
   std::vector<uint8_t> out(n * 2 + 65536);
   int size = lame_encode_buffer(g, l.data(), r.data(), n, out.data(), static_cast<int>(out.size()));
@@ -227,10 +173,10 @@ TEST(Layer3Test, LameTonesDecodeToTheTone) {
     LameMode mode;
     int kbps;
   } const cases[] = {
-      {32000, LameMode::Stereo, 128}, {32000, LameMode::JointStereo, 96}, {44100, LameMode::Stereo, 192},
-      {44100, LameMode::JointStereo, 128}, {48000, LameMode::Stereo, 160}, {48000, LameMode::JointStereo, 128},
-      {16000, LameMode::Mono, 32},       {22050, LameMode::Mono, 48},       {24000, LameMode::Mono, 64},
-      {8000, LameMode::Mono, 16},        {11025, LameMode::Mono, 24},       {12000, LameMode::Mono, 32},
+      {32000, LameMode::Stereo, 128},      {32000, LameMode::JointStereo, 96}, {44100, LameMode::Stereo, 192},
+      {44100, LameMode::JointStereo, 128}, {48000, LameMode::Stereo, 160},     {48000, LameMode::JointStereo, 128},
+      {16000, LameMode::Mono, 32},         {22050, LameMode::Mono, 48},        {24000, LameMode::Mono, 64},
+      {8000, LameMode::Mono, 16},          {11025, LameMode::Mono, 24},        {12000, LameMode::Mono, 32},
   };
   // Joint stereo carries a louder left: mid and side both hold the tone.
   for (auto const& c : cases) {
@@ -266,7 +212,7 @@ TEST(Layer3Test, LastFrameIsFollowedByTheReleasedOverlapThenZeros) {
   for (auto const& c : cases) {
     SCOPED_TRACE(c.rate);
     auto data = LameEncode(Tone(c.rate, c.mode, c.kbps, 1.0));
-    auto const starts = FrameStarts(data);
+    auto const starts = MpegFrameStarts(data);
     ASSERT_GT(starts.size(), 8u);
     bool const lsf = c.rate < 32000;
     // Cut off lame's padding at the end, so that the last frame still holds the tone, and keep whole
@@ -398,9 +344,9 @@ std::vector<uint8_t> HuffmanFrame(int table, bool count1, uint32_t code, int len
   for (int f = 0; f < 8; ++f) {
     Bits b;
     b.put(0xFFFB90C0u, 32);  // sync, MPEG-1, Layer III, no CRC, 128 kbit/s, 44.1 kHz, mono
-    b.put(0, 9);                     // main_data_begin
-    b.put(0, 5);                     // private bits
-    b.put(0, 4);                     // scfsi
+    b.put(0, 9);             // main_data_begin
+    b.put(0, 5);             // private bits
+    b.put(0, 4);             // scfsi
     int const bits = f == 0 ? len + linbits + nonzero : 0;
     for (int gr = 0; gr < 2; ++gr) {
       bool const coded = f == 0 && gr == 0;
@@ -434,10 +380,10 @@ TEST(Layer3Test, HuffmanTreesDecodeAsLibmpg123Does) {
     int number;
     hrow const* rows;
     int size;  // values per coordinate
-  } const tables[] = {{1, h01rows, 2},   {2, h02rows, 3},   {3, h03rows, 3},   {5, h05rows, 4},   {6, h06rows, 4},
-                      {7, h07rows, 6},   {8, h08rows, 6},   {9, h09rows, 6},   {10, h10rows, 8},  {11, h11rows, 8},
-                      {12, h12rows, 8},  {13, h13rows, 16}, {15, h15rows, 16}, {16, h16rows, 16}, {24, h24rows, 16},
-                      {32, harows, 4},   {33, hbrows, 4}};
+  } const tables[] = {{1, h01rows, 2},  {2, h02rows, 3},   {3, h03rows, 3},   {5, h05rows, 4},   {6, h06rows, 4},
+                      {7, h07rows, 6},  {8, h08rows, 6},   {9, h09rows, 6},   {10, h10rows, 8},  {11, h11rows, 8},
+                      {12, h12rows, 8}, {13, h13rows, 16}, {15, h15rows, 16}, {16, h16rows, 16}, {24, h24rows, 16},
+                      {32, harows, 4},  {33, hbrows, 4}};
   std::vector<std::string> wrong;
   for (auto const& t : tables) {
     bool const quad = t.number >= 32;
