@@ -5,6 +5,8 @@
 // translating them and reaching the dispatcher (our records) or the callbacks (GLFW): one
 // FlushPendingEvents against one glfwPollEvents. Needs a display: xvfb-run -s "-noreset" (a server
 // that resets when our window system disconnects refuses GLFW meanwhile).
+// A second case makes the window as an application does (MakeWindow with the window manager
+// instance and a style set up): window lock, tree locks and cursor updates are then all live.
 // Usage: bench_X11Input [repetitions].
 
 #include <GLFW/glfw3.h>
@@ -20,6 +22,7 @@
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
+#include "tests/gui/GuiTestSupport.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -142,6 +145,45 @@ Run OursOnce(Input& input) {
   return used;
 }
 
+// The same with a window made by MakeWindow under a window manager instance with a style.
+Run MadeOnce(Input& input) {
+  MWindows::EnableGPU = false;
+  MWindows windows;
+  MWindowSystemX11 system;
+  guitest::TestStyle style;
+  windows.WindowSystem = &system;
+  windows.DefaultStyle = &style;
+  MWindowsInstance = &windows;
+  system.Initialize(windows);
+  Run used{};
+  {
+    CountingWindow window(nullptr, "input");
+    window.MakeWindow(nullptr, "input", 0, {Left, Top}, {320, 240}, 0);
+    window.Flags.AutoDetectMinimalSize = false;
+    window.Flags.AutoSaveState = false;
+    window.Show();
+    // Showing centres a window never placed: back under the pointer, at the other windows' place.
+    window.SetWindowPositionAndSize(MRectT<int>(Left, Top, Left + 319, Top + 239));
+    input.Park();
+    double const settle = Now() + 0.2;
+    while (Now() < settle) system.FlushPendingEvents();
+    window.moves = window.presses = 0;
+    input.Send();
+    Gather(static_cast<Display*>(system.GetDisplay()));
+    double const start = Now(), cpu = CpuNow();
+    system.FlushPendingEvents();
+    used = Run{Now() - start, CpuNow() - cpu};
+    if (window.moves < Motions || window.presses < Keys) {
+      std::fprintf(stderr, "the made window saw %d moves and %d key presses\n", window.moves, window.presses);
+      Fail("the made window lost events");
+    }
+  }
+  MWindowsInstance = nullptr;
+  windows.DefaultStyle = nullptr;
+  windows.WindowSystem = nullptr;  // ours, on the stack
+  return used;
+}
+
 int glfwMoves = 0, glfwPresses = 0;
 void GlfwError(int code, char const* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); }
 void OnCursor(GLFWwindow*, double, double) { ++glfwMoves; }
@@ -206,7 +248,7 @@ int main(int argc, char** argv) {
   int const repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
   if (!std::getenv("DISPLAY")) Fail("needs a display (run under xvfb-run)");
   Input input;
-  std::vector<double> oursWall, glfwWall, oursCpu, glfwCpu;
+  std::vector<double> oursWall, glfwWall, oursCpu, glfwCpu, madeWall, madeCpu, glfw2Wall, glfw2Cpu;
   for (int i = 0; i < repetitions; ++i) {
     Run const o = OursOnce(input);
     Run const g = GlfwOnce(input);
@@ -215,9 +257,21 @@ int main(int argc, char** argv) {
     glfwWall.push_back(g.wall);
     glfwCpu.push_back(g.cpu);
   }
+  // Afterwards, so the first case runs as it always has; its own GLFW runs make the pairs.
+  for (int i = 0; i < repetitions; ++i) {
+    Run const m = MadeOnce(input);
+    Run const g = GlfwOnce(input);
+    madeWall.push_back(m.wall);
+    madeCpu.push_back(m.cpu);
+    glfw2Wall.push_back(g.wall);
+    glfw2Cpu.push_back(g.cpu);
+  }
   std::printf("%d XTest motions and %d key presses, read and translated to the dispatcher / callbacks\n", Motions,
               Keys);
   Ratio("CPU time of the reading thread", oursCpu, glfwCpu);
   Ratio("wall time", oursWall, glfwWall);
+  std::printf("\nthe same into a window made by MakeWindow (window manager instance, style, window lock)\n");
+  Ratio("CPU time of the reading thread", madeCpu, glfw2Cpu);
+  Ratio("wall time", madeWall, glfw2Wall);
   return 0;
 }
