@@ -7,7 +7,6 @@
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
 #include "gui/MModalTimer.h"
-#include "gui/MPaintRects.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
 
@@ -147,10 +146,8 @@ MRectT<int> MWindowSystemHeadless::GetPositionAndSize(MControl& control) {
 // Maximizing, minimizing and activation belong to the window states, which come later.
 void MWindowSystemHeadless::Maximize(MControl& control) {
   Record* record = GetRecord(control);
-  if (!record || !record->HasWindow || record->IsMaximized) return;
-  record->IsMaximized = true;
-  record->RestoreRect = GetPositionAndSize(control);
-  control.SetWindowPositionAndSize(control.GetScreenRect());
+  if (record && record->HasWindow)
+    record->MWindowStates::Maximize(control, [&] { return GetPositionAndSize(control); });
 }
 
 void MWindowSystemHeadless::UnMaximize(MControl& control) {
@@ -162,10 +159,7 @@ void MWindowSystemHeadless::UnMaximize(MControl& control) {
     record->IsMaximized = false;
     return;
   }
-  if (!record->IsMaximized) return;
-  record->IsMaximized = false;
-  MRectT<int> const rect = record->RestoreRect;
-  if (rect.right >= rect.left && rect.bottom >= rect.top) control.SetWindowPositionAndSize(rect);
+  record->MWindowStates::UnMaximize(control);
 }
 
 void MWindowSystemHeadless::Minimize(MControl& control) {
@@ -234,19 +228,13 @@ void MWindowSystemHeadless::PaintWindow(MControl& control, MRectT<int> rect) {
 void MWindowSystemHeadless::Invalidate(MControl& control, MRectT<int> rect) {
   Record* record = GetRecord(control);
   if (!record) return;
-  MControl const* top = control.Window ? control.Window : &control;
-  if (top->Flags.RepaintWholeWindow) rect = MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
-  MPaintRects::Unite(record->Damage, rect);
-  record->PaintRequested = true;
+  record->MWindowStates::Invalidate(control, rect, record->Size);
 }
 
 void MWindowSystemHeadless::Update(MControl& control) {
   Record* record = GetRecord(control);
-  if (!record || !record->PaintRequested) return;
-  MRectT<int> const damage = record->Damage;
-  record->Damage = MRectT<int>(0, 0, -1, -1);
-  record->PaintRequested = false;
-  PaintWindow(control, damage);
+  MRectT<int> damage;
+  if (record && record->TakeDamage(damage)) PaintWindow(control, damage);
 }
 
 MDrawer* MWindowSystemHeadless::GetDrawer(MControl& control) {

@@ -9,6 +9,7 @@
 #include "draw/MDrawerToMBitmap.h"
 #include "gui/MEventLoop.h"
 #include "gui/MSystemEventParams.h"
+#include "gui/MWindowStates.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MYesNo.h"
 #include "io/MModuleInstance.h"
@@ -36,7 +37,7 @@
 class MWindowSystemHeadless : public MWindowSystem, public MEventLoop {
 public:
   // The per-window record under MControl::WindowRecordKey.
-  class Record : public MObject {
+  class Record : public MObject, public MWindowStates {
   public:
     MBitmap Bitmap;
     MControl* WindowControl = nullptr;
@@ -47,17 +48,13 @@ public:
     MString Caption;
     MVector2DT<int> Position;
     MVector2DT<int> Size;
-    MRectT<int> RestoreRect{0, 0, -1, -1};  // the placement a maximized window returns to
-    bool IsMaximized = false;
     bool Minimized = false;
     int CursorNumber = -1;  // the standard cursor last set, -1 none
     MCursor* Cursor = nullptr;
-    // Painting: the drawer over Bitmap (drawer flag 1), the size of the last paint, the damage
-    // that waits for a paint, and what the last paint presented.
+    // Painting: the drawer over Bitmap (drawer flag 1), the size of the last paint, and what the
+    // last paint presented (the damage waiting for a paint is in MWindowStates).
     MDrawerToMBitmap BitmapDrawer;
     MVector2DT<int> PaintedSize;
-    MRectT<int> Damage{0, 0, -1, -1};
-    bool PaintRequested = false;
     MRectT<int> Presented{0, 0, -1, -1};
     int PaintCount = 0;
   };

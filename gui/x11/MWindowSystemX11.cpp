@@ -18,9 +18,9 @@
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
 #include "gui/MModalTimer.h"
-#include "gui/MPaintRects.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MTimer.h"
+#include "gui/MWindowStates.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MClipboardX11.h"
 #include "gui/x11/MX11Window.h"
@@ -67,7 +67,7 @@ void SetUTF8Property(Display* display, Window window, char const* name, MString 
 }  // namespace
 
 // The X resources of one window, freed with the record; its window object takes the input.
-class MWindowSystemX11::Record : public MX11Window {
+class MWindowSystemX11::Record : public MX11Window, public MWindowStates {
 public:
   explicit Record(Display* display) : display(display) {}
   ~Record() override {
@@ -89,13 +89,11 @@ public:
   GLXContext context = nullptr;
   MDrawerOpenGL OpenGLDrawer;
 
-  // The CPU path: the window's pixels, their drawer, the size of the last paint, the damage
-  // waiting for a paint, and the image (shared-memory or plain) presentation converts into.
+  // The CPU path: the window's pixels, their drawer, the size of the last paint, and the image
+  // (shared-memory or plain) presentation converts into (the damage is in MWindowStates).
   MBitmap Bitmap;
   MDrawerToMBitmap BitmapDrawer;
   MVector2DT<int> PaintedSize;
-  MRectT<int> Damage{0, 0, -1, -1};
-  bool PaintRequested = false;
   Visual* visual = nullptr;
   int depth = 0;
   GC gc = nullptr;
@@ -117,8 +115,6 @@ public:
     image = nullptr;
     imageShared = false;
   }
-  MRectT<int> RestoreRect{0, 0, -1, -1};  // the placement a maximized window returns to
-  bool IsMaximized = false;
   bool Minimized = false;  // unmapped by Minimize where no window manager iconifies
   bool AboveSet = false;   // _NET_WM_STATE_ABOVE is on the window
 };
@@ -522,10 +518,7 @@ MRectT<int> MWindowSystemX11::GetPositionAndSize(MControl& control) {
 
 void MWindowSystemX11::Maximize(MControl& control) {
   Record* record = GetRecord(control);
-  if (!record || !record->window || record->IsMaximized) return;
-  record->IsMaximized = true;
-  record->RestoreRect = GetPositionAndSize(control);
-  control.SetWindowPositionAndSize(control.GetScreenRect());
+  if (record && record->window) record->MWindowStates::Maximize(control, [&] { return GetPositionAndSize(control); });
 }
 
 void MWindowSystemX11::UnMaximize(MControl& control) {
@@ -539,10 +532,7 @@ void MWindowSystemX11::UnMaximize(MControl& control) {
     record->IsMaximized = false;
     return;
   }
-  if (!record->IsMaximized) return;
-  record->IsMaximized = false;
-  MRectT<int> const rect = record->RestoreRect;
-  if (rect.right >= rect.left && rect.bottom >= rect.top) control.SetWindowPositionAndSize(rect);
+  record->MWindowStates::UnMaximize(control);
 }
 
 void MWindowSystemX11::Minimize(MControl& control) {
@@ -805,19 +795,13 @@ void MWindowSystemX11::Present(Record& record, MRectT<int> rect) {
 void MWindowSystemX11::Invalidate(MControl& control, MRectT<int> rect) {
   Record* record = GetRecord(control);
   if (!record) return;
-  MControl const* top = control.Window ? control.Window : &control;
-  if (top->Flags.RepaintWholeWindow) rect = MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
-  MPaintRects::Unite(record->Damage, rect);
-  record->PaintRequested = true;
+  record->MWindowStates::Invalidate(control, rect, record->Size);
 }
 
 void MWindowSystemX11::Update(MControl& control) {
   Record* record = GetRecord(control);
-  if (!record || !record->PaintRequested) return;
-  MRectT<int> const damage = record->Damage;
-  record->Damage = MRectT<int>(0, 0, -1, -1);
-  record->PaintRequested = false;
-  PaintWindow(control, damage);
+  MRectT<int> damage;
+  if (record && record->TakeDamage(damage)) PaintWindow(control, damage);
 }
 
 MDrawer* MWindowSystemX11::GetDrawer(MControl& control) {
