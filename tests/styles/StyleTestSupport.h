@@ -70,6 +70,7 @@ inline MString S(char const* text) { return MString(text); }
 class LibraryFile {
 public:
   LibraryFile() { root.SetName(S("mstyle")); }
+  LibraryFile(LibraryFile const& other) : resources_(other.resources_) { root = other.root; }
 
   // Adds (or replaces) a resource; returns the attributes its header entry gets besides id,
   // offset and size.
