@@ -13,11 +13,29 @@
 
 namespace guitest {
 
+// A style (MStyle or a style class derived from it) whose trackers, scroll bars and list, tree,
+// tab, menu-bar and splitter parts do and paint nothing.
+template <class Base>
+class NoPartsStyle : public Base {
+public:
+  double GetTrackerRatio(MTracker&, int) override { return 0; }
+  MRectT<int> GetTrackerButtonArea(MTracker&) override { return MRectT<int>(0, 0, -1, -1); }
+  int ProcessScrollBarMouseEvent(MScrollBar&, MSystemEventParams const&) override { return 0; }
+  void GetScrollBarCursor(MScrollBar&, MVector2DT<int> const&, MCursor** cursor) override { *cursor = nullptr; }
+  void PaintControlCheck(MControl&, MDrawer&, MListItemState::Set, MRectT<int> const&) override {}
+  void PaintControlItem(MControl&, MDrawer&, MRectT<int> const&, MListItemState::Set, char) override {}
+  void PaintTreeControlParentCross(MControl&, MDrawer&, MRectT<int> const&, int, int, char) override {}
+  void PaintTreeControlLine(MControl&, MDrawer&, int, int, int, int) override {}
+  void PaintTabSetButton(MControl&, MDrawer&, MRectT<int>, char) override {}
+  void PaintMenuBarItem(MControl&, MDrawer&, MRectT<int>, char, char) override {}
+  void PaintSplitter(MControl&, MDrawer&, MRectT<int>, MOrientation::Enum, char) override {}
+};
+
 // A style with fixed metrics: design units are `scale` pixels, every control has a client border
 // of `border` pixels on each side, a caption bar of 10 pixels at the top is the caption, and a
 // collapsed control is `collapsed` high. It has no pictures, fonts or colours (null and
 // transparent black), keeps a library it is given and paints no items.
-class TestStyle : public MStyle {
+class TestStyle : public NoPartsStyle<MStyle> {
 public:
   Info GetInfo() const override { return Info(); }
   void Load(MStream&) override {}
@@ -54,17 +72,6 @@ public:
   bool PaintBackground(MControl&, MDrawer&) override { return true; }
   void DestroyControl(MControl&) override { ++destroyed; }
   void ModifyClientPaintRect(MControl&, MRectT<int>&) override {}
-  double GetTrackerRatio(MTracker&, int) override { return 0; }
-  MRectT<int> GetTrackerButtonArea(MTracker&) override { return MRectT<int>(0, 0, -1, -1); }
-  int ProcessScrollBarMouseEvent(MScrollBar&, MSystemEventParams const&) override { return 0; }
-  void GetScrollBarCursor(MScrollBar&, MVector2DT<int> const&, MCursor** cursor) override { *cursor = nullptr; }
-  void PaintControlCheck(MControl&, MDrawer&, MListItemState::Set, MRectT<int> const&) override {}
-  void PaintControlItem(MControl&, MDrawer&, MRectT<int> const&, MListItemState::Set, char) override {}
-  void PaintTreeControlParentCross(MControl&, MDrawer&, MRectT<int> const&, int, int, char) override {}
-  void PaintTreeControlLine(MControl&, MDrawer&, int, int, int, int) override {}
-  void PaintTabSetButton(MControl&, MDrawer&, MRectT<int>, char) override {}
-  void PaintMenuBarItem(MControl&, MDrawer&, MRectT<int>, char, char) override {}
-  void PaintSplitter(MControl&, MDrawer&, MRectT<int>, MOrientation::Enum, char) override {}
 
   int scale = 2;
   int border = 0;

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "StyleTestSupport.h"
 #include "core/MError.h"
 #include "draw/MBitmap.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/MJpegTestUtil.h"
 
 namespace {
 
@@ -30,32 +29,6 @@ public:
 private:
   int good_;
 };
-
-Bytes Jpeg(int width, int height) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = JDIMENSION(width);
-  c.image_height = JDIMENSION(height);
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  Bytes row(std::size_t(width), 128);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(buffer, buffer + size);
-  jpeg_destroy_compress(&c);
-  std::free(buffer);
-  return out;
-}
 
 TEST_F(BaseStyleLibraryTest, EveryReaderOfTheDefinitionNeedsALibrary) {
   TestBaseStyle style;
@@ -186,7 +159,7 @@ TEST_F(BaseStyleLibraryTest, WithoutAPathTheTexturedStylesFolderIsWhereStylesLie
 TEST_F(BaseStyleLibraryTest, StyleBitmapsFollowTheScaleOutsideTheBandThatKeepsThem) {
   StyleFile file;
   file.Add("picture", Tga(10, 8));
-  file.Add("photo", Jpeg(10, 8));
+  file.Add("photo", mdtest::MakeJpeg(10, 8, true));
   TestBaseStyle style;
   style.SetResourceLibrary(*file.Library().release());
   struct Case {

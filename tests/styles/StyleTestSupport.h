@@ -22,6 +22,7 @@
 #include "io/MResourceLibrary.h"
 #include "io/MXmlItem.h"
 #include "styles/MBaseStyle.h"
+#include "tests/gui/GuiTestSupport.h"
 #include "tests/support/MSandboxFolder.h"
 #include "tests/support/MTestText.h"
 
@@ -153,7 +154,7 @@ public:
 
 // A base style with fixed geometry: the client border (2, 3), the outer frame (1, 1) and a caption
 // of 20 pixels plus 10 per caption size (5 more with a gradient). It paints nothing.
-class TestBaseStyle : public MBaseStyle {
+class TestBaseStyle : public guitest::NoPartsStyle<MBaseStyle> {
 public:
   Info GetInfo() const override { return Info(); }
   int GetCaptionHeight(MControlType::Enum, MCaptionType::Enum caption, char gradient) override {
@@ -164,17 +165,6 @@ public:
   }
   bool PaintBackground(MControl&, MDrawer&) override { return true; }
   void ModifyClientPaintRect(MControl&, MRectT<int>&) override {}
-  double GetTrackerRatio(MTracker&, int) override { return 0; }
-  MRectT<int> GetTrackerButtonArea(MTracker&) override { return MRectT<int>(0, 0, -1, -1); }
-  int ProcessScrollBarMouseEvent(MScrollBar&, MSystemEventParams const&) override { return 0; }
-  void GetScrollBarCursor(MScrollBar&, MVector2DT<int> const&, MCursor** cursor) override { *cursor = nullptr; }
-  void PaintControlCheck(MControl&, MDrawer&, MListItemState::Set, MRectT<int> const&) override {}
-  void PaintControlItem(MControl&, MDrawer&, MRectT<int> const&, MListItemState::Set, char) override {}
-  void PaintTreeControlParentCross(MControl&, MDrawer&, MRectT<int> const&, int, int, char) override {}
-  void PaintTreeControlLine(MControl&, MDrawer&, int, int, int, int) override {}
-  void PaintTabSetButton(MControl&, MDrawer&, MRectT<int>, char) override {}
-  void PaintMenuBarItem(MControl&, MDrawer&, MRectT<int>, char, char) override {}
-  void PaintSplitter(MControl&, MDrawer&, MRectT<int>, MOrientation::Enum, char) override {}
 };
 
 // A machine of its own: HOME, the data folders and the font folders lie in a temporary folder,
