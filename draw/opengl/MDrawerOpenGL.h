@@ -103,6 +103,7 @@ public:
   void LineFinish() override;
   void Line(MVector2DT<int> const& from, MVector2DT<int> const& to, LineParams const& params) override;
   void LineF(MVector2DT<double> const& from, MVector2DT<double> const& to, LineParams const& params) override;
+  // Exactly the pixels of the outline the drawer into bitmaps draws, under every operator.
   void Rectangle(MRectT<int> rect, MColor color, int op) override;
   void FillRectangle(MRectT<int> rect, MColor color, int op) override;
   void FillRectangleGradient(MRectT<int> rect, MColor from, MColor to, MOrientation::Enum orientation, int op) override;

@@ -10,6 +10,7 @@
 
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "draw/MFont.h"
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "draw/opengl/MOpenGLTestSeam.h"
@@ -205,7 +206,7 @@ TEST_F(OpenGLPrimitivesTest, ConnectedLinesDrawOneStripFromTheirFirstPoint) {
   EXPECT_TRUE(Black(shot.GetItem(20, 20)));
 }
 
-TEST_F(OpenGLPrimitivesTest, SingleLinesAndOutlinesRunThroughPixelCentres) {
+TEST_F(OpenGLPrimitivesTest, SingleLinesRunThroughPixelCentresAndOutlinesCoverPixels) {
   MDrawer::LineParams const p{White, 7, 2};
   Captured const sent = Capture([&] {
     drawer.Line({1, 2}, {5, 6}, p);
@@ -218,12 +219,56 @@ TEST_F(OpenGLPrimitivesTest, SingleLinesAndOutlinesRunThroughPixelCentres) {
   EXPECT_EQ(sent[0].lineWidth, 2.0f);
   EXPECT_EQ(sent[0].blendDest, unsigned(GL_ONE));
   EXPECT_TRUE(Near(sent[1].vertices[0], 1.5, 2.5));
-  EXPECT_EQ(sent[2].mode, unsigned(GL_LINE_LOOP));
-  EXPECT_EQ(sent[2].lineWidth, 1.0f);
+  // The outline is four quads over its pixels: the top and bottom rows, the sides between them.
+  EXPECT_EQ(sent[2].mode, unsigned(GL_QUADS));
   EXPECT_EQ(sent[2].blendDest, unsigned(GL_SRC_COLOR));
-  ASSERT_EQ(sent[2].vertices.size(), 4u);
-  EXPECT_TRUE(Near(sent[2].vertices[0], 10, 20));
-  EXPECT_TRUE(Near(sent[2].vertices[2], 30, 40));
+  ASSERT_EQ(sent[2].vertices.size(), 16u);
+  double const quads[4][4] = {{9.5, 19.5, 30.5, 20.5}, {9.5, 39.5, 30.5, 40.5}, {9.5, 20.5, 10.5, 39.5},
+                              {29.5, 20.5, 30.5, 39.5}};
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_TRUE(Near(sent[2].vertices[4 * q], quads[q][0], quads[q][1])) << q;
+    EXPECT_TRUE(Near(sent[2].vertices[4 * q + 2], quads[q][2], quads[q][3])) << q;
+  }
+}
+
+// The outline of every rectangle shape, drawn with every operator, covers exactly the pixels the
+// drawer into bitmaps covers; with alpha blending the pixels match too, a row or column that the
+// software drawer blends twice (one row high, one column wide) included.
+TEST_F(OpenGLPrimitivesTest, AnOutlineCoversTheSoftwareOutlineForEveryOperator) {
+  MColor const background(100, 100, 100), pen(200, 40, 240, 160);
+  MRectT<int> const shapes[] = {{10, 8, 40, 30}, {10, 8, 40, 9}, {10, 8, 40, 10}, {10, 8, 40, 8},
+                                {20, 5, 20, 30}, {40, 30, 10, 8}, {3, 3, 4, 4},   {5, 5, 5, 5}};
+  for (MRectT<int> const& rect : shapes) {
+    MBitmap soft;
+    soft.Create({64, 48});
+    soft.Fill(background);
+    MBitmap outline(soft);
+    MDrawerToMBitmap(&outline).Rectangle(rect, pen, MColorOp::Copy);
+    MDrawerToMBitmap(&soft).Rectangle(rect, pen, MColorOp::AlphaBlend);
+    for (int op = 0; op <= 17; ++op) {
+      SCOPED_TRACE(testing::Message() << "(" << rect.left << "," << rect.top << ")-(" << rect.right << ","
+                                      << rect.bottom << ") op " << op);
+      Start({64, 48}, background);
+      drawer.Rectangle(rect, pen, op);
+      MBitmap const shot = Finish();
+      int wrong = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          MColor const p = shot.GetItem(x, y);
+          bool const on = outline.GetItem(x, y) != background;
+          bool const drawn = !Near(p, background.red, background.green, background.blue, 0);
+          if (on != drawn && ++wrong <= 4) ADD_FAILURE() << x << "," << y << (on ? " missed" : " drawn");
+          if (op == MColorOp::AlphaBlend && on) {
+            MColor const want = soft.GetItem(x, y);
+            if (!Near(p, want.red, want.green, want.blue, 3) && ++wrong <= 4)
+              ADD_FAILURE() << x << "," << y << ": " << int(p.red) << " " << int(p.green) << " " << int(p.blue)
+                            << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " "
+                            << int(want.blue);
+          }
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
 }
 
 // ---- images and text ----
