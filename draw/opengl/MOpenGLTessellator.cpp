@@ -30,22 +30,39 @@ using Point = MVector2DT<double>;
 State& Of(void* data) { return *static_cast<State*>(data); }
 
 void GLAPIENTRY OnBegin(GLenum, void* data) {
-  if (Of(data).boundary) Of(data).contours.emplace_back();
+  State& s = Of(data);
+  if (!s.boundary) return;
+  try {
+    s.contours.emplace_back();
+  } catch (...) {
+    s.failed = true;
+  }
 }
 
+// No exception may pass through GLU's C frames: a failed allocation marks the run as failed.
 void GLAPIENTRY OnVertex(void* vertex, void* data) {
   auto const& v = *static_cast<std::array<double, 3> const*>(vertex);
   State& s = Of(data);
-  if (s.boundary)
-    s.contours.back().emplace_back(v[0], v[1]);
-  else
-    s.triangles.emplace_back(float(v[0]), float(v[1]));
+  if (s.failed) return;
+  try {
+    if (s.boundary)
+      s.contours.back().emplace_back(v[0], v[1]);
+    else
+      s.triangles.emplace_back(float(v[0]), float(v[1]));
+  } catch (...) {
+    s.failed = true;
+  }
 }
 
 void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
   State& s = Of(data);
-  s.vertices.push_back({coords[0], coords[1], 0.0});
-  *out = &s.vertices.back();
+  try {
+    s.vertices.push_back({coords[0], coords[1], 0.0});
+    *out = &s.vertices.back();
+  } catch (...) {
+    s.failed = true;
+    *out = &s.vertices.front();  // any valid vertex: the run's output is dropped
+  }
 }
 
 // Registered only so that GLU sends separate triangles, never fans or strips.

@@ -592,6 +592,7 @@ TEST_F(OpenGLPrimitivesTest, APolygonFillsTheSoftwareDrawersPixels) {
        Polygon<I>({{4, 4}, {60, 4}, {60, 44}, {4, 44}, {4, 24}, {20, 24}, {20, 34}, {44, 34}, {44, 14}, {20, 14},
                    {20, 24}, {4, 24}}),
        {0, 0}},
+      {"bow tie, its halves wound opposite ways", Polygon<I>({{4, 4}, {56, 40}, {56, 4}, {4, 40}}), {0, 0}},
       {"square listed twice", Polygon<I>({{5, 5}, {30, 5}, {30, 30}, {5, 30}, {5, 5}, {30, 5}, {30, 30}, {5, 30}}),
        {0, 0}},
   };
