@@ -515,12 +515,6 @@ public:
   MLayout* OwnerLayout = nullptr;
   unsigned char LayoutPlacement = 1;
   int LayoutParameter = 0;  // a layout's word per control: extra space, or grid spans
-  MRectT<int> RepaintRect{0, 0, -1, -1};
-  MRectT<int> AcquiredRepaintRect{0, 0, -1, -1};
-  MRectT<int> DirtyRect{0, 0, -1, -1};
-  char RepaintPending = 0;
-  char AcquiredRepaintPending = 0;
-  char DirtyPending = 0;
   // Colours inverted while painting (the style's PreparePainting sets it). Not a flag bit: the
   // paint writes it while a worker may read the flags under the window lock.
   bool Inverted = false;
@@ -563,6 +557,19 @@ public:
   class MBitmap* BackgroundBitmap = nullptr;
 
 private:
+  // The painting bookkeeping, written only under MPaintingInfo::Lock by this class and by
+  // MRenderer::MarkRepaintRect: the rectangle marked for repaint since the last paint, the part
+  // of it the running paint took over, and (a window) the dirty rectangle the tick hands to the
+  // window system, each with its pending mark.
+  friend class MRenderer;
+  friend struct MControlPaintPeer;  // the tests' view of the bookkeeping
+  MRectT<int> RepaintRect{0, 0, -1, -1};
+  MRectT<int> AcquiredRepaintRect{0, 0, -1, -1};
+  MRectT<int> DirtyRect{0, 0, -1, -1};
+  char RepaintPending = 0;
+  char AcquiredRepaintPending = 0;
+  char DirtyPending = 0;
+
   // Applies a stored position, size or maximized state, kept on the window's screen.
   void LoadPlacement(MXmlItem& item);
   // Forgets every link other controls of the tree hold to this control or its subtree.
