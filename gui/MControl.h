@@ -23,6 +23,7 @@ class MDrawer;
 class MDrawerOpenGL;
 class MFont;
 class MLayout;
+class MPaintContext;
 class MRenderer;
 class MStringList;
 class MStyle;
@@ -454,14 +455,15 @@ public:
   bool InvalidateControl();
   // A window: hands its dirty rectangle to the window system and forgets it (the tick calls it).
   void PerformInvalidate();
-  // A window: the platform's paint request. Moves the repaint marks into paint rectangles and
-  // paints the tree; every exception is swallowed.
-  void PerformPaintDispatch();
+  // A window: the platform's paint request, with the drawer into the window's pixels that the
+  // window system chose for this window. Moves the repaint marks into paint rectangles and paints
+  // the tree into that drawer; every exception is swallowed.
+  void PerformPaintDispatch(MDrawer& windowDrawer);
   // Moves this subtree's repaint marks into paint rectangles; `into` (control coordinates, may
   // be null) is the part of the parent's paint that falls on this control.
   void AcquireRepaintRectangle(MRectT<int>* into);
   // Paints this subtree, parents before children, through the window's renderer.
-  void PaintDispatch();
+  void PaintDispatch(MPaintContext const& context);
   // The background, then (unless collapsed) the control itself.
   void PaintControl(MDrawer& drawer);
   MColor GetColor(MStdColor::Enum color);

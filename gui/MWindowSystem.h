@@ -90,6 +90,8 @@ public:
   virtual void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) = 0;
   virtual void Invalidate(MControl& control, MRectT<int> rect) = 0;
   virtual void Update(MControl& control) = 0;
+  // The drawer into the window's pixels. A paint does not ask for it: the back end chooses it
+  // once for the window's paint and hands it to MControl::PerformPaintDispatch.
   virtual MDrawer* GetDrawer(MControl& control) = 0;
   virtual bool GetScreenshot(MControl& control, MBitmap& bitmap) = 0;
   virtual void SetMouseCapture(MControl& control, char capture) = 0;

@@ -11,6 +11,7 @@
 #include "core/MSynchronizationObject.h"
 #include "draw/MBitmap.h"
 #include "draw/MDrawer.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MControlInvalidator.h"
 #include "gui/MRenderer.h"
@@ -176,6 +177,65 @@ TEST_F(PaintingTest, FirstPaintAndResizePaintTheWholeWindow) {
   for (int y = 0; y < 60; y += 7) {
     for (int x = 0; x < 120; x += 7) ASSERT_EQ(shot.GetRow(y)[x].alpha, 255);
   }
+}
+
+// The window system chooses the drawer for the paint and hands it down: each renderer paints into
+// the drawer it is handed, never into one it looks up, and the window's own bitmap stays as it was.
+TEST_F(PaintingTest, ThePaintDrawsIntoTheDrawerItIsHanded) {
+  MControl child(&window, "c");
+  Place(child, 20, 10, 30, 40);
+  style.colours = {{&window, Grey}, {&child, Red}};
+  system.PaintWindow(window, Rect(0, 0, 199, 99));
+  ASSERT_EQ(At(25, 15), Red);
+
+  struct Case {
+    char const* name;
+    MRenderer* renderer;
+  } const cases[] = {{"bitmaps", new MRenderer_MBitmap(0, 1)}, {"to the window", new MRenderer_ToWindow()}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete window.Renderer;
+    window.Renderer = c.renderer;
+    window.Renderer->Initialize(windows);
+    style.colours = {{&window, Blue}, {&child, Green}};
+    MBitmap target(MVector2DT<int>(200, 100));
+    target.FillRectangleFast(Rect(0, 0, 199, 99), White);
+    MDrawerToMBitmap drawer;
+    drawer.targetBitmap = &target;
+    drawer.drawerFlag = 1;
+    window.InvalidateControl();
+    window.PerformPaintDispatch(drawer);
+    EXPECT_EQ(target.GetRow(5)[5], Blue);
+    EXPECT_EQ(target.GetRow(15)[25], Green);
+    EXPECT_EQ(target.GetRow(49)[49], Green);
+    EXPECT_EQ(target.GetRow(50)[50], Blue);
+    EXPECT_EQ(At(25, 15), Red);
+    EXPECT_EQ(At(5, 5), Grey);
+  }
+}
+
+// A drawer to measure with answers the control's style whatever paints the window, and none is
+// made for a control without a style.
+TEST_F(PaintingTest, MeasuringDrawersAnswerTheControlsStyle) {
+  MControl child(&window, "c");
+  struct Case {
+    char const* name;
+    MRenderer* renderer;
+  } const cases[] = {{"bitmaps", new MRenderer_MBitmap(0, 1)}, {"to the window", new MRenderer_ToWindow()},
+                     {"no renderer", nullptr}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete window.Renderer;
+    window.Renderer = c.renderer;
+    std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(child);
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->GetMetrics(MStyleMetrics::Enum(0)), 4);
+    EXPECT_EQ(drawer->ConvertStandardX(10), 20);
+    EXPECT_EQ(drawer->GetWidth(), 0) << "it draws nowhere";
+  }
+  windows.DefaultStyle = nullptr;
+  EXPECT_EQ(MRenderer::DrawerForMeasuring(child), nullptr);
+  windows.DefaultStyle = &style;
 }
 
 TEST_F(PaintingTest, AcquiringGivesChildrenTheirMarksAndTheirShareOfTheParent) {
