@@ -144,14 +144,13 @@ public:
   virtual void PaintControlCheck(MControl& control, MDrawer& drawer, MListItemState::Set state,
                                  MRectT<int> const& rect) = 0;
   // The selected look when the state has the selected bit, the cursor look when current is set.
-  virtual void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> const& rect,
-                                MListItemState::Set state, char current) = 0;
-  virtual void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> const& rect, int x,
-                                           int y, char open) = 0;
+  virtual void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> const& rect, MListItemState::Set state,
+                                char current) = 0;
+  virtual void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> const& rect, int x, int y,
+                                           char open) = 0;
   virtual void PaintTreeControlLine(MControl& control, MDrawer& drawer, int x1, int y1, int x2, int y2) = 0;
   virtual void PaintTabSetButton(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected) = 0;
-  virtual void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected,
-                                char enabled) = 0;
+  virtual void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected, char enabled) = 0;
   virtual void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, MOrientation::Enum orientation,
                              char active) = 0;
 

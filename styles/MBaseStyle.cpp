@@ -24,8 +24,8 @@ MBaseStyle::MBaseStyle() {
 MBaseStyle::~MBaseStyle() { delete library; }
 
 void MBaseStyle::ContentRenderParams::Load(MXmlItem& item) {
-  textShadowAlpha =
-      static_cast<unsigned char>(MLocale::StringToInteger(item.GetAttribute(MString("textshadowalpha"), MString("100")), 10));
+  textShadowAlpha = static_cast<unsigned char>(
+      MLocale::StringToInteger(item.GetAttribute(MString("textshadowalpha"), MString("100")), 10));
 }
 
 // ---- the library ----
@@ -79,7 +79,8 @@ void MBaseStyle::GetResourceList(MStringList& list) {
   MFile::GetFileList(0, 1, MString(), GetResourcePath(), 0, files);
   MStringList styles;
   for (int i = 0; i < files.GetCount(); ++i) {
-    if (MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(files[i]), MString(MResourceLibrary::StyleFileExt)) == 0)
+    if (MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(files[i]),
+                                    MString(MResourceLibrary::StyleFileExt)) == 0)
       styles.Add(files[i]);
   }
   // Ascending by the paths' own characters ("Dark" before "a"), not the listing's case-blind order.

@@ -35,12 +35,14 @@ MColor MBaseStyle::GetColor(MStdColor::Enum color, MControl* control, MControlSt
 }
 
 MColor MBaseStyle::AdjustColor(MColor color, MControl* control, MControlState::Set state) {
-  int const t = control && IsInverted(*control, state)
-                    ? 128
-                    : std::max({colors[MStdColor::Shape].red, colors[MStdColor::Shape].green, colors[MStdColor::Shape].blue});
+  int const t =
+      control && IsInverted(*control, state)
+          ? 128
+          : std::max({colors[MStdColor::Shape].red, colors[MStdColor::Shape].green, colors[MStdColor::Shape].blue});
   int const m = std::max({color.red, color.green, color.blue});
-  if (m == 0) return MColor(static_cast<unsigned char>(t), static_cast<unsigned char>(t), static_cast<unsigned char>(t),
-                            color.alpha);
+  if (m == 0)
+    return MColor(static_cast<unsigned char>(t), static_cast<unsigned char>(t), static_cast<unsigned char>(t),
+                  color.alpha);
   color.red = static_cast<unsigned char>(color.red * t / m);
   color.green = static_cast<unsigned char>(color.green * t / m);
   color.blue = static_cast<unsigned char>(color.blue * t / m);
@@ -142,9 +144,10 @@ void MBaseStyle::SetMinimalSizeAfterCollapse(MControl& control) {
 
 MVector2DT<int> MBaseStyle::ClientAreaSizeToSize(MControl& control, MVector2DT<int> size, int frame) {
   MVector2DT<int> const border = GetControlBorder(control, static_cast<char>(frame));
-  int const height = HasCaption(control)
-                         ? size.y + border.y + GetCaptionHeight(Kind(control), Caption(control), control.Flags.GradientCaption)
-                         : size.y + 2 * border.y;
+  int const height =
+      HasCaption(control)
+          ? size.y + border.y + GetCaptionHeight(Kind(control), Caption(control), control.Flags.GradientCaption)
+          : size.y + 2 * border.y;
   return MVector2DT<int>(size.x + 2 * border.x, height);
 }
 

@@ -133,7 +133,8 @@ void MBaseStyle::Initialize(MWindows& manager) {
   }
 
   // 7. Metrics; the scaled ones turn into pixels.
-  for (int i = 0; i <= MStyleMetrics::WindowBorderSizeY; ++i) metrics[i] = ReadInteger(root, MStyleMetrics::Names[i], 0);
+  for (int i = 0; i <= MStyleMetrics::WindowBorderSizeY; ++i)
+    metrics[i] = ReadInteger(root, MStyleMetrics::Names[i], 0);
   for (int i : {MStyleMetrics::VSplitterSize, MStyleMetrics::XSpaceInMContent, MStyleMetrics::XBorderInMContent,
                 MStyleMetrics::WindowBorderSizeX, MStyleMetrics::MaxStdIconSizeX, MStyleMetrics::MaxStdBitmapSizeX})
     metrics[i] = ConvertStandardX(metrics[i]);
@@ -241,8 +242,7 @@ void MBaseStyle::LoadFont(int index, MXmlItem& fontsElement) {
       font.SetStyleEmulation(static_cast<char>(ReadInteger(*element, "bold", 0)),
                              static_cast<char>(ReadInteger(*element, "italic", 0)));
       loaded = true;
-    } catch (MException&) {
-    }
+    } catch (MException&) {}
   }
 
   if (!loaded) {

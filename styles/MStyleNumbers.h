@@ -15,7 +15,9 @@ inline int ReadInteger(MXmlItem& item, MString const& name, int absent) {
   if (!item.HasAttribute(name)) return absent;
   return static_cast<int>(MLocale::StringToInteger(item.GetAttribute(), 10));
 }
-inline int ReadInteger(MXmlItem& item, char const* name, int absent) { return ReadInteger(item, MString(name), absent); }
+inline int ReadInteger(MXmlItem& item, char const* name, int absent) {
+  return ReadInteger(item, MString(name), absent);
+}
 
 inline double ReadDecimal(MXmlItem& item, MString const& name, double absent) {
   if (!item.HasAttribute(name)) return absent;

@@ -22,9 +22,9 @@ TEST(BaseStyleColors, StateFactorsOverridesAndInversionPickTheColour) {
   TestBaseStyle style;
   style.colors[MStdColor::Text] = MColor(10, 20, 30, 255);
   style.invertedColors[MStdColor::Text] = MColor(200, 210, 220, 255);
-  style.stateAlphaFactors[0] = 0.1f;  // disabled
-  style.stateAlphaFactors[1] = 0.5f;  // focused
-  style.stateAlphaFactors[2] = 4.0f;  // highlighted
+  style.stateAlphaFactors[0] = 0.1f;   // disabled
+  style.stateAlphaFactors[1] = 0.5f;   // focused
+  style.stateAlphaFactors[2] = 4.0f;   // highlighted
   style.stateAlphaFactors[3] = -1.0f;  // clicked
   OverridingControl control;
   int const on = MControlState::Enabled;
@@ -85,8 +85,8 @@ TEST(BaseStyleScaling, DesignUnitsScaleTruncatedAndNotAtAllNearOne) {
     double factor;
     int value, expected;
   };
-  for (Case const& c : {Case{1.005, 10, 10}, Case{0.995, 10, 10}, Case{1.4, 10, 14}, Case{1.8, 7, 12},
-                        Case{0.8, 7, 5}, Case{1.5, -7, -10}, Case{4.0, 0x7fffffff, 0x7fffffff}}) {
+  for (Case const& c : {Case{1.005, 10, 10}, Case{0.995, 10, 10}, Case{1.4, 10, 14}, Case{1.8, 7, 12}, Case{0.8, 7, 5},
+                        Case{1.5, -7, -10}, Case{4.0, 0x7fffffff, 0x7fffffff}}) {
     style.resizeX = style.resizeY = c.factor;
     EXPECT_EQ(style.ConvertStandardX(c.value), c.expected) << c.factor << " x " << c.value;
     EXPECT_EQ(style.ConvertStandardY(c.value), c.expected) << c.factor << " x " << c.value;

@@ -168,9 +168,9 @@ TEST_F(BaseStyleInitializeTest, TextAndShapeAreTheBrightOneOfTheThirdMainColourA
     MColor main, text, invertedText;
   };
   MColor const white(255, 255, 255, 255), black(0, 0, 0, 255);
-  for (Case const& c : {Case{"1", "000000FF", white, white, black}, Case{"0", "000000FF", black, white, black},
-                        Case{"0", "C0C0C080", MColor(192, 192, 192, 128), MColor(192, 192, 192, 128),
-                             MColor(0, 0, 0, 128)}}) {
+  for (Case const& c :
+       {Case{"1", "000000FF", white, white, black}, Case{"0", "000000FF", black, white, black},
+        Case{"0", "C0C0C080", MColor(192, 192, 192, 128), MColor(192, 192, 192, 128), MColor(0, 0, 0, 128)}}) {
     StyleFile file;
     file.root.SetAttribute(S("InvertColors"), S(c.invert));
     file.root.SetAttribute(S("MainColor2"), S(c.main2));

@@ -137,7 +137,8 @@ TEST_F(BaseStyleLibraryTest, SaveThenLoadKeepsTheSettingsWrittenIntoTheDefinitio
 }
 
 TEST_F(BaseStyleLibraryTest, TheResourceListHasTheStyleFilesOfTheFolderInTheOrderOfTheirPaths) {
-  for (char const* name : {"Dark.mstyle", "a.mstyle", "b.txt", "sub/c.mstyle"}) WriteFile(std::string("styles/") + name, "x");
+  for (char const* name : {"Dark.mstyle", "a.mstyle", "b.txt", "sub/c.mstyle"})
+    WriteFile(std::string("styles/") + name, "x");
   std::filesystem::create_directories(At("styles/folder.mstyle"));
   TestBaseStyle style;
   style.resourcePath = M("styles");
