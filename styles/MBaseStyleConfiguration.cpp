@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MAssert.h"
 #include "core/MLocale.h"
 #include "gui/MControl.h"
 #include "io/MResourceLibrary.h"
@@ -28,9 +29,9 @@ MColor MBaseStyle::GetColor(MStdColor::Enum color, MControl* control, MControlSt
   if (state & MControlState::Focused) factor *= stateAlphaFactors[1];
   if (state & MControlState::Highlighted) factor *= stateAlphaFactors[2];
   if (state & MControlState::Clicked) factor *= stateAlphaFactors[3];
-  float const alpha = std::min(255.0f, float(c.alpha) * factor);
+  float const alpha = float(c.alpha) * factor;
   // A negative or NaN factor from the file gives no alpha at all.
-  c.alpha = alpha >= 0 ? static_cast<unsigned char>(alpha) : 0;
+  c.alpha = alpha >= 255.0f ? 255 : alpha >= 0 ? static_cast<unsigned char>(alpha) : 0;
   return c;
 }
 

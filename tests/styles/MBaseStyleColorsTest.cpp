@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "StyleTestSupport.h"
 #include "gui/MControl.h"
 #include "tests/support/MBitmapTestUtil.h"
@@ -53,6 +55,12 @@ TEST(BaseStyleColors, StateFactorsOverridesAndInversionPickTheColour) {
     control.Inverted = c.inverted;
     EXPECT_EQ(style.GetColor(MStdColor::Text, c.control, c.state), c.expected) << c.what;
   }
+  // A factor that is not a number gives no alpha, not full alpha.
+  control.override = MColor();
+  control.Inverted = false;
+  style.stateAlphaFactors[1] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(style.GetColor(MStdColor::Text, &control, on | MControlState::Focused).alpha, 0);
+  style.stateAlphaFactors[1] = 0.5f;
   // The invert toggle flips the inverted flag for a part painted inverted.
   control.override = MColor();
   control.Inverted = true;
