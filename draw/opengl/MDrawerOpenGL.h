@@ -7,6 +7,8 @@
 #include "draw/MColor.h"
 #include "draw/MDrawer.h"
 
+#include <vector>
+
 class MBitmap;
 class MControl;
 class MOpenGLTexture;
@@ -35,6 +37,12 @@ class MOpenGLTexture;
 // polygons from 3, as the drawer into bitmaps does. Rectangle outlines and polygons cover the
 // pixels the drawer into bitmaps covers: outlines as quads over their pixels, polygons (concave or
 // self-intersecting too) as triangles from MOpenGLTessellator.
+//
+// Under the operators whose blend function ignores the source alpha (Modulate, Copy, Invert,
+// Subtract) a smoothed GL line would give its partly covered pixels the whole effect. There the
+// one-pixel lines, circle and rounded-rectangle outlines walk the pixels of the drawer into
+// bitmaps (raster/) and draw each as a quad whose colour carries its coverage
+// (MOpenGLCommands::CoverageColor); a chain takes that road when its first LineTo does.
 class MDrawerOpenGL : public MDrawer {
 public:
   MDrawerOpenGL();
@@ -98,7 +106,8 @@ public:
   void AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment, MColor color,
                           int op) override;
   // One GL line strip from the first LineTo to LineFinish, with the blend function and width of
-  // its first call; later calls change only the colour.
+  // its first call; later calls change only the colour. A chain drawn pixel by pixel draws each
+  // segment at its call, with that call's colour and operator.
   void LineTo(MVector2DT<int> const& point, LineParams const& params) override;
   void LineToF(MVector2DT<double> const& point, LineParams const& params) override;
   void LineFinish() override;
@@ -154,8 +163,22 @@ public:
   // else each side (below 3 unchanged) raised to a power of two, and at least 64.
   static MVector2DT<int> FrameTextureSizeFor(MVector2DT<int> size);
 
-  // Vertices issued into the open line strip; 0 when none is open.
+  // Vertices issued into the open line strip (points of a chain drawn pixel by pixel); 0 when
+  // none is open.
   int lineStripCount = 0;
+
+  // ---- pixel batches (the shapes drawn pixel by pixel) ----
+
+  // A batch of quads over pixels and runs of one row, each with its coverage's colour under the
+  // operator, sent as one array by DrawPixels.
+  void BeginPixels(MColor color, int op);
+  void AddPixels(int x0, int x1, int y, unsigned coverage);
+  void DrawPixels();
+  // The pixels of the drawer into bitmaps' one-pixel lines into the open batch.
+  void AddLinePixels(MVector2DT<int> from, MVector2DT<int> to);
+  void AddLinePixelsF(MVector2DT<double> from, MVector2DT<double> to);
+  // The clip rectangle within the drawing area: the walks visit only its pixels.
+  MRectT<int> PixelClip() const;
   // Scratch lists of the shape primitives: grown to what a call needs, never shrunk, so drawing
   // allocates nothing once warm.
   MStaticList<double> firstDoubles;
@@ -183,6 +206,15 @@ private:
   unsigned frameTexture_ = 0;
   int frameTextureWidth_ = 0;
   int frameTextureHeight_ = 0;
+  // The open batch; the vectors keep their capacity.
+  std::vector<MVector2DT<float>> pixelVertices_;
+  std::vector<MColor> pixelColors_;
+  MColor pixelColor_;
+  int pixelOp_ = 0;
+  // The open chain is drawn pixel by pixel, from these pens.
+  bool stripPixels_ = false;
+  MVector2DT<int> stripPen_;
+  MVector2DT<double> stripPenF_;
 };
 
 // One unit normal per point of the polygon into shift, grown as needed: the end points take their

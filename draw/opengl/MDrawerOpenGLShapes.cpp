@@ -14,6 +14,7 @@
 #include "kernels/mksMagnitude.h"
 #include "kernels/mksThreshold.h"
 #include "kernels/mksVectorMath.h"
+#include "raster/MRoundShapes.h"
 
 #include <GL/glew.h>
 
@@ -112,6 +113,13 @@ void FillOutline(MDrawerOpenGL& drawer, MPolygonT<P>& polygon, MColor color, int
   DiscardError();
 }
 
+// The visits of the round outlines into the drawer's pixel batch.
+struct PixelVisitor {
+  MDrawerOpenGL& drawer;
+  void Pixel(int x, int y, unsigned coverage) { drawer.AddPixels(x, x, y, coverage); }
+  void Run(int y, int x0, int x1) { drawer.AddPixels(x0, x1, y, 255); }
+};
+
 }  // namespace
 
 void MDrawerOpenGLGenerateLineShift(MStaticList<MVector2DT<double>>& shift,
@@ -178,12 +186,29 @@ void MDrawerOpenGL::RoundRectangleVertices(MRectT<int> const& rect, int n, doubl
   for (int i = 0; i < n; ++i) *v++ = Vertex(L + A[i], T + B[i]);
 }
 
+namespace {
+
+// The radius the drawer into bitmaps draws: at most half the width and half the height.
+int RoundRadius(MRectT<int> const& rect, int radius) {
+  return int(std::min({(long long)radius, ((long long)rect.right - rect.left) / 2, ((long long)rect.bottom - rect.top) / 2}));
+}
+
+}  // namespace
+
 void MDrawerOpenGL::RoundRectangle(MRectT<int> rect, int radius, MColor color, int op) {
+  radius = RoundRadius(rect, radius);
   if (radius <= 0) {
     Rectangle(rect, color, op);
     return;
   }
   MGuarded("MDrawerOpenGL::RoundRectangle", [&] {
+    if (gl::IgnoresAlpha(op)) {
+      BeginPixels(color, op);
+      PixelVisitor visitor{*this};
+      mraster::VisitRoundRectangle(PixelClip(), rect, radius, visitor);
+      DrawPixels();
+      return;
+    }
     UpdateBeforeDrawing();
     gl::Color(color);
     gl::BlendOf(op);
@@ -196,6 +221,7 @@ void MDrawerOpenGL::RoundRectangle(MRectT<int> rect, int radius, MColor color, i
 }
 
 void MDrawerOpenGL::FillRoundRectangle(MRectT<int> rect, int radius, MColor color, int op) {
+  radius = RoundRadius(rect, radius);
   if (radius <= 0) {
     FillRectangle(rect, color, op);
     return;
@@ -218,6 +244,13 @@ void MDrawerOpenGL::Circle(MVector2DT<int> centre, int radius, MColor color, int
     return;
   }
   MGuarded("MDrawerOpenGL::Circle", [&] {
+    if (gl::IgnoresAlpha(op)) {
+      BeginPixels(color, op);
+      PixelVisitor visitor{*this};
+      mraster::VisitCircle(PixelClip(), centre, radius, visitor);
+      DrawPixels();
+      return;
+    }
     UpdateBeforeDrawing();
     gl::Color(color);
     gl::BlendOf(op);
@@ -292,6 +325,17 @@ void MDrawerOpenGL::PolyLine(MPolygonT<MVector2DT<int>>& polygon, LineParams con
   MGuarded("MDrawerOpenGL::PolyLine", [&] {
     int const n = polygon.GetCount();
     if (n < 2) return;
+    if (gl::IgnoresAlpha(params.op)) {
+      BeginPixels(params.color, params.op);
+      MVector2DT<int> pen(polygon[0].x + offset.x, polygon[0].y + offset.y);
+      for (int i = 1; i < n; ++i) {
+        MVector2DT<int> const to(polygon[i].x + offset.x, polygon[i].y + offset.y);
+        if (to != pen) AddLinePixels(pen, to);
+        pen = to;
+      }
+      DrawPixels();
+      return;
+    }
     UpdateBeforeDrawing();
     MSetGLLine(params);
     gl::Begin(GL_LINE_STRIP);
@@ -308,6 +352,17 @@ void MDrawerOpenGL::PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams
     UpdateBeforeDrawing();
     MVector2DT<double> const* p = polygon.GetItems();
     double const ox = offset.x, oy = offset.y;
+    if (params.width <= 1 && gl::IgnoresAlpha(params.op)) {
+      BeginPixels(params.color, params.op);
+      MVector2DT<double> pen(p[0].x + ox, p[0].y + oy);
+      for (int i = 1; i < n; ++i) {
+        MVector2DT<double> const to(p[i].x + ox, p[i].y + oy);
+        if (std::fabs(pen.x - to.x) >= 1e-20 || std::fabs(pen.y - to.y) >= 1e-20) AddLinePixelsF(pen, to);
+        pen = to;
+      }
+      DrawPixels();
+      return;
+    }
     if (params.width <= 1) {
       MSetGLLine(params);
       MVector2DT<float>* v = Grow(firstVertices, n);

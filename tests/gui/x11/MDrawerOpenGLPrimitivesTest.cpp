@@ -271,6 +271,99 @@ TEST_F(OpenGLPrimitivesTest, AnOutlineCoversTheSoftwareOutlineForEveryOperator) 
   }
 }
 
+// The one-pixel lines and the round outlines, drawn with every operator, against the drawer into
+// bitmaps. The operators whose blend ignores the alpha (Modulate, Copy, Invert, Subtract) draw its
+// pixels with its coverages, to within rounding: Copy the whole colour wherever it paints (as it
+// does), Modulate as it does, Invert with a white pen as it does, and Subtract as its Modulate with
+// the opposite colour (GL takes away in proportion to the destination). Add and the operators drawn
+// as alpha blending keep GL's smoothed lines: no pixel differs by more than two thirds of the pen's
+// whole effect there (half-covered end pixels, softer diagonals).
+TEST_F(OpenGLPrimitivesTest, LinesAndRoundOutlinesMatchTheSoftwareDrawerForEveryOperator) {
+  using I = MVector2DT<int>;
+  MColor const background(100, 100, 100);
+  auto zigzag = Polygon<I>({{0, 0}, {12, 9}, {12, 9}, {20, 1}, {33, 30}, {34, 2}});
+  auto curve = Polygon<D>({{0.5, 20.25}, {10.75, 12.5}, {21, 30}, {40.25, 25.5}, {52, 5.75}});
+  struct Shape {
+    char const* name;
+    std::function<void(MDrawer&, MColor, int)> draw;
+    bool wide = false;  // GL's smoothed lines draw the width; the drawer into bitmaps does not
+  } const shapes[] = {
+      {"circle", [&](MDrawer& d, MColor c, int op) { d.Circle({30, 22}, 15, c, op); }},
+      {"small circle", [&](MDrawer& d, MColor c, int op) { d.Circle({10, 10}, 3, c, op); }},
+      {"rounded rectangle",
+       [&](MDrawer& d, MColor c, int op) { d.RoundRectangle(MRectT<int>(6, 4, 57, 42), 9, c, op); }},
+      {"rounded rectangle, radius past half",
+       [&](MDrawer& d, MColor c, int op) { d.RoundRectangle(MRectT<int>(10, 10, 30, 20), 8, c, op); }},
+      {"line", [&](MDrawer& d, MColor c, int op) { d.Line({3, 5}, {60, 30}, {c, op, 1}); }},
+      {"steep line", [&](MDrawer& d, MColor c, int op) { d.Line({50, 2}, {44, 45}, {c, op, 1}); }},
+      {"line, width 3", [&](MDrawer& d, MColor c, int op) { d.Line({50, 2}, {44, 45}, {c, op, 3}); }, true},
+      {"fractional line", [&](MDrawer& d, MColor c, int op) { d.LineF({3.3, 40.5}, {58.7, 12.25}, {c, op, 1}); }},
+      {"chain",
+       [&](MDrawer& d, MColor c, int op) {
+         d.LineFinish();
+         for (I p : {I(5, 40), I(20, 8), I(20, 8), I(40, 30), I(58, 30)}) d.LineTo(p, {c, op, 1});
+         d.LineFinish();
+       }},
+      {"fractional chain",
+       [&](MDrawer& d, MColor c, int op) {
+         d.LineFinish();
+         for (D p : {D(5.5, 40.25), D(20, 8.75), D(40.5, 30), D(58, 29.5)}) d.LineToF(p, {c, op, 1});
+         d.LineFinish();
+       }},
+      {"polyline", [&](MDrawer& d, MColor c, int op) { d.PolyLine(zigzag, {c, op, 1}, {10, 8}); }},
+      {"fractional polyline", [&](MDrawer& d, MColor c, int op) { d.PolyLineF(curve, {c, op, 1}, {4, 3}); }},
+      {"horizontal polyline",
+       [&](MDrawer& d, MColor c, int op) { d.PaintHorizontalPolyLine(curve, {c, op, 1}, {4, 3}); }},
+  };
+  for (Shape const& shape : shapes) {
+    for (int op = 0; op <= 17; ++op) {
+      SCOPED_TRACE(testing::Message() << shape.name << ", op " << op);
+      bool const exact = op == MColorOp::Modulate || op == MColorOp::Copy || op == MColorOp::Invert ||
+                         op == MColorOp::Subtract;
+      if (shape.wide && !exact) continue;
+      MColor const pen = op == MColorOp::Invert ? White : MColor(200, 40, 240);
+      MColor softPen = pen;
+      int softOp = op == MColorOp::Add ? op : int(MColorOp::AlphaBlend);
+      if (exact) softOp = op;
+      if (op == MColorOp::Subtract) {
+        softPen = MColor(255 - pen.red, 255 - pen.green, 255 - pen.blue);
+        softOp = MColorOp::Modulate;
+      }
+      MBitmap soft;
+      soft.Create({64, 48});
+      soft.Fill(background);
+      MDrawerToMBitmap software(&soft);
+      shape.draw(software, softPen, softOp);
+      // Two thirds of the pen's whole effect on the background.
+      MBitmap one;
+      one.Create({1, 1});
+      one.Fill(background);
+      MDrawerToMBitmap(&one).FillRectangle(MRectT<int>(0, 0, 0, 0), softPen, softOp);
+      MColor const full = one.GetItem(0, 0);
+      // The drawer into bitmaps rounds down at each visit; a pixel visited twice may lose 4.
+      int const tolerance = exact ? 5
+                                  : 2 * std::max({std::abs(full.red - background.red),
+                                                  std::abs(full.green - background.green),
+                                                  std::abs(full.blue - background.blue)}) / 3;
+      Start({64, 48}, background);
+      shape.draw(drawer, pen, op);
+      MBitmap const shot = Finish();
+      int wrong = 0, lit = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          MColor const want = soft.GetItem(x, y), got = shot.GetItem(x, y);
+          lit += want != background;
+          if (!Near(got, want.red, want.green, want.blue, tolerance) && ++wrong <= 4)
+            ADD_FAILURE() << x << "," << y << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
+                          << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " "
+                          << int(want.blue);
+        }
+      EXPECT_EQ(wrong, 0) << "of " << lit << " pixels drawn";
+      EXPECT_GT(lit, 20);
+    }
+  }
+}
+
 // ---- images and text ----
 
 TEST_F(OpenGLPrimitivesTest, ABlitIsLimitedToTheBitmap) {
@@ -448,7 +541,7 @@ TEST_F(OpenGLPrimitivesTest, ACircleIsALoopOfFourPointsPerPixelOfRadius) {
   EXPECT_TRUE(Capture([&] {
                 drawer.FillCircle({7, 8}, 0x7fffffff, Red, 1);
                 drawer.Circle({7, 8}, 0x7fffffff, Red, 1);
-                drawer.RoundRectangle(MRectT<int>(0, 0, 9, 9), 0x7fffffff, Red, 1);
+                drawer.RoundRectangle(MRectT<int>(0, 0, 0x7ffffffe, 0x7ffffffe), 0x7fffffff, Red, 1);
               }).empty());
 }
 
