@@ -276,8 +276,9 @@ TEST_F(OpenGLPrimitivesTest, AnOutlineCoversTheSoftwareOutlineForEveryOperator) 
 // pixels with its coverages, to within rounding: Copy the whole colour wherever it paints (as it
 // does), Modulate as it does, Invert with a white pen as it does, and Subtract as its Modulate with
 // the opposite colour (GL takes away in proportion to the destination). Add and the operators drawn
-// as alpha blending keep GL's smoothed lines: no pixel differs by more than two thirds of the pen's
-// whole effect there (half-covered end pixels, softer diagonals).
+// as alpha blending keep GL's smoothed lines: no pixel differs by more than four fifths of the pen's
+// whole effect there (half-covered end pixels, softer diagonals, and under Add the overlapping ends
+// of two segments at a sharp joint).
 TEST_F(OpenGLPrimitivesTest, LinesAndRoundOutlinesMatchTheSoftwareDrawerForEveryOperator) {
   using I = MVector2DT<int>;
   MColor const background(100, 100, 100);
@@ -334,7 +335,7 @@ TEST_F(OpenGLPrimitivesTest, LinesAndRoundOutlinesMatchTheSoftwareDrawerForEvery
       soft.Fill(background);
       MDrawerToMBitmap software(&soft);
       shape.draw(software, softPen, softOp);
-      // Two thirds of the pen's whole effect on the background.
+      // The pen's whole effect on the background.
       MBitmap one;
       one.Create({1, 1});
       one.Fill(background);
@@ -342,9 +343,9 @@ TEST_F(OpenGLPrimitivesTest, LinesAndRoundOutlinesMatchTheSoftwareDrawerForEvery
       MColor const full = one.GetItem(0, 0);
       // The drawer into bitmaps rounds down at each visit; a pixel visited twice may lose 4.
       int const tolerance = exact ? 5
-                                  : 2 * std::max({std::abs(full.red - background.red),
+                                  : 4 * std::max({std::abs(full.red - background.red),
                                                   std::abs(full.green - background.green),
-                                                  std::abs(full.blue - background.blue)}) / 3;
+                                                  std::abs(full.blue - background.blue)}) / 5;
       Start({64, 48}, background);
       shape.draw(drawer, pen, op);
       MBitmap const shot = Finish();
