@@ -36,7 +36,8 @@ class MOpenGLTexture;
 // must not be interleaved with other primitives. Polylines and graphs draw from 2 points and
 // polygons from 3, as the drawer into bitmaps does. Rectangle outlines and polygons cover the
 // pixels the drawer into bitmaps covers: outlines as quads over their pixels, polygons (concave or
-// self-intersecting too) as triangles from MOpenGLTessellator.
+// self-intersecting too) and the filled graphs as triangles from MOpenGLTessellator, fractional
+// points truncated to their pixel as there.
 //
 // Under the operators whose blend function ignores the source alpha (Modulate, Copy, Invert,
 // Subtract) a smoothed GL line would give its partly covered pixels the whole effect. There the
@@ -135,7 +136,8 @@ public:
   // Above width 1 a solid band of the width less one pixel with a one-pixel feather on each side.
   void PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams const& params,
                  MVector2DT<int> const& offset) override;
-  // One GL_TRIANGLES array under the nonzero winding rule; an outline without area draws nothing.
+  // One GL_TRIANGLES array under the nonzero winding rule; an outline without area, or with a point
+  // that is not a number, draws nothing.
   void FillPolygon(MPolygonT<MVector2DT<int>>& polygon, MColor color, int op, MVector2DT<int> const& offset) override;
   void FillPolygonF(MPolygonT<MVector2DT<double>>& polygon, MColor color, int op,
                     MVector2DT<int> const& offset) override;
@@ -145,7 +147,8 @@ public:
                                MVector2DT<int> const& offset) override;
   void PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& polygon, int baseY, MColor color, int op,
                             MVector2DT<int> const& offset) override;
-  // Over as many points as both lines have.
+  // The curve closed along the base, or the upper line followed by the whole lower line backward,
+  // filled as a polygon.
   void PaintHorizontalIntervalGraph(MPolygonT<MVector2DT<double>>& upper, MPolygonT<MVector2DT<double>>& lower,
                                     MColor color, int op, MVector2DT<int> const& offset) override;
 

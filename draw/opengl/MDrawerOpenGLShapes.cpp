@@ -14,6 +14,7 @@
 #include "kernels/mksMagnitude.h"
 #include "kernels/mksThreshold.h"
 #include "kernels/mksVectorMath.h"
+#include "raster/MPolygons.h"
 #include "raster/MRoundShapes.h"
 
 #include <GL/glew.h>
@@ -95,22 +96,41 @@ MOpenGLTessellator& Tessellator() {
   return tessellator;
 }
 
-// The outline's points plus the offset, filled as triangles from the tessellator.
-template <class P>
-void FillOutline(MDrawerOpenGL& drawer, MPolygonT<P>& polygon, MColor color, int op, MVector2DT<int> const& offset) {
-  int const n = polygon.GetCount();
-  if (n < 3) return;
-  MOpenGLTessellator& t = Tessellator();
-  t.outline.clear();
-  P const* p = polygon.GetItems();
-  for (int i = 0; i < n; ++i) t.outline.emplace_back(double(p[i].x) + offset.x, double(p[i].y) + offset.y);
-  std::vector<MVector2DT<float>> const& triangles = t.Fill();
+// Fills the tessellator's outline as triangles.
+void FillTessellated(MDrawerOpenGL& drawer, MColor color, int op) {
+  std::vector<MVector2DT<float>> const& triangles = Tessellator().Fill();
   if (triangles.empty()) return;
   drawer.UpdateBeforeDrawing();
   gl::Color(color);
   gl::BlendOf(op);
   gl::DrawArrays(GL_TRIANGLES, triangles.data(), 1, nullptr, int(triangles.size()));
   DiscardError();
+}
+
+// An outline point where the drawer into bitmaps fills it: plus the offset, truncated to a pixel.
+template <class P>
+void AddFillPoint(P const& p, MVector2DT<int> const& offset) {
+  Tessellator().outline.emplace_back(mraster::TruncatedCoordinate(double(p.x), offset.x),
+                                     mraster::TruncatedCoordinate(double(p.y), offset.y));
+}
+
+// False (and the outline left empty) when a point is not a number: there is no outline to fill.
+template <class P>
+bool StartFill(MPolygonT<P> const& polygon, int n) {
+  Tessellator().outline.clear();
+  P const* p = polygon.GetItems();
+  for (int i = 0; i < n; ++i)
+    if (std::isnan(double(p[i].x)) || std::isnan(double(p[i].y))) return false;
+  return true;
+}
+
+// The outline's points, filled as triangles from the tessellator.
+template <class P>
+void FillOutline(MDrawerOpenGL& drawer, MPolygonT<P>& polygon, MColor color, int op, MVector2DT<int> const& offset) {
+  int const n = polygon.GetCount();
+  if (n < 3 || !StartFill(polygon, n)) return;
+  for (int i = 0; i < n; ++i) AddFillPoint(polygon[i], offset);
+  FillTessellated(drawer, color, op);
 }
 
 // The visits of the round outlines into the drawer's pixel batch.
@@ -478,19 +498,13 @@ void MDrawerOpenGL::PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& polyg
 void MDrawerOpenGL::PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& polygon, int baseY, MColor color, int op,
                                          MVector2DT<int> const& offset) {
   MGuarded("MDrawerOpenGL::PaintHorizontalGraph", [&] {
+    // The curve closed along the base, filled as the drawer into bitmaps fills it.
     int const n = polygon.GetCount();
-    if (n < 2) return;
-    UpdateBeforeDrawing();
-    gl::Color(color);
-    gl::BlendOf(op);
-    MVector2DT<double> const* p = polygon.GetItems();
-    double const base = double(baseY) + offset.y;
-    MVector2DT<float>* v = Grow(firstVertices, 2 * n);
-    for (int i = 0; i < n; ++i) {
-      v[2 * i] = Vertex(p[i].x + offset.x, p[i].y + offset.y);
-      v[2 * i + 1] = Vertex(p[i].x + offset.x, base);
-    }
-    gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, nullptr, 2 * n);
+    if (n < 2 || !StartFill(polygon, n)) return;
+    for (int i = 0; i < n; ++i) AddFillPoint(polygon[i], offset);
+    AddFillPoint(MVector2DT<double>(polygon[n - 1].x, baseY), offset);
+    AddFillPoint(MVector2DT<double>(polygon[0].x, baseY), offset);
+    FillTessellated(*this, color, op);
   });
 }
 
@@ -498,17 +512,11 @@ void MDrawerOpenGL::PaintHorizontalIntervalGraph(MPolygonT<MVector2DT<double>>& 
                                                  MPolygonT<MVector2DT<double>>& lower, MColor color, int op,
                                                  MVector2DT<int> const& offset) {
   MGuarded("MDrawerOpenGL::PaintHorizontalIntervalGraph", [&] {
-    // A shorter lower line limits the band rather than being read past its end.
-    int const n = std::min(upper.GetCount(), lower.GetCount());
-    if (n < 2) return;
-    UpdateBeforeDrawing();
-    gl::Color(color);
-    gl::BlendOf(op);
-    MVector2DT<float>* v = Grow(firstVertices, 2 * n);
-    for (int i = 0; i < n; ++i) {
-      v[2 * i] = Vertex(upper[i].x + offset.x, upper[i].y + offset.y);
-      v[2 * i + 1] = Vertex(lower[i].x + offset.x, lower[i].y + offset.y);
-    }
-    gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, nullptr, 2 * n);
+    // The upper line, then the whole lower line backward, as one outline.
+    int const n = upper.GetCount(), m = lower.GetCount();
+    if (n < 2 || !StartFill(upper, n) || !StartFill(lower, m)) return;
+    for (int i = 0; i < n; ++i) AddFillPoint(upper[i], offset);
+    for (int i = m - 1; i >= 0; --i) AddFillPoint(lower[i], offset);
+    FillTessellated(*this, color, op);
   });
 }

@@ -622,7 +622,7 @@ TEST_F(OpenGLPrimitivesTest, PolylinesDrawFromTwoPointsAndPolygonsFromThree) {
       {"PolyLineF of 2", [&] { drawer.PolyLineF(two, thin, offset); }, {2}},
       {"thick PolyLineF of 2", [&] { drawer.PolyLineF(two, thick, offset); }, {4, 4, 4}},
       {"PolyLineF of 1", [&] { drawer.PolyLineF(one, thick, offset); }, {}},
-      {"graph of 2", [&] { drawer.PaintHorizontalGraph(two, 20, Red, 1, offset); }, {4}},
+      {"graph of 2", [&] { drawer.PaintHorizontalGraph(two, 20, Red, 1, offset); }, {6}},
       {"graph of 1", [&] { drawer.PaintHorizontalGraph(one, 20, Red, 1, offset); }, {}},
       {"thick horizontal of 2", [&] { drawer.PaintHorizontalPolyLine(two, thick, offset); }, {4, 4, 4}},
       {"FillPolygon of 3", [&] { drawer.FillPolygon(threeInt, Red, 1, offset); }, {3}},
@@ -806,34 +806,64 @@ TEST_F(OpenGLPrimitivesTest, AThickHorizontalPolylineWidensItsBandAcrossSteps) {
   }
 }
 
-TEST_F(OpenGLPrimitivesTest, GraphsFillDownToTheBaseOrBetweenTwoLines) {
+// A graph is the polygon the drawer into bitmaps fills: the curve closed along the base, or the
+// upper line followed by the whole lower line backward; fractional points are truncated to their
+// pixel there, and the outline's pixels are filled. Under Copy too (a fill has no partial pixels).
+TEST_F(OpenGLPrimitivesTest, GraphsFillTheSoftwareDrawersPixels) {
+  MColor const background(40, 60, 80), pen(250, 120, 0, 160);
   MVector2DT<int> const offset(5, 7);
-  auto curve = Polygon<D>({{0, 10}, {10, 20}, {20, 15}});
-  Captured const graph = Capture([&] { drawer.PaintHorizontalGraph(curve, 100, Red, 1, offset); });
-  ASSERT_EQ(graph.size(), 1u);
-  EXPECT_EQ(graph[0].mode, unsigned(GL_TRIANGLE_STRIP));
-  ASSERT_EQ(graph[0].vertices.size(), 6u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(Near(graph[0].vertices[2 * i], curve[i].x + 5, curve[i].y + 7));
-    EXPECT_TRUE(Near(graph[0].vertices[2 * i + 1], curve[i].x + 5, 107));
+  auto curve = Polygon<D>({{0.5, 10.25}, {10.75, 20.5}, {21, 2.9}, {40.25, 15.5}, {52, 5.75}});
+  auto upper = Polygon<D>({{0, 1}, {10, 2.5}, {20, 3}, {30, 4.75}, {50, 0}});
+  auto lower = Polygon<D>({{0, 21}, {10, 32.5}, {20, 23}});
+  auto longer = Polygon<D>({{-3, 30}, {10, 25.5}, {20, 36}, {30, 30}, {40, 33}, {55, 38.5}});
+  auto one = Polygon<D>({{7, 7}});
+  struct Case {
+    char const* name;
+    std::function<void(MDrawer&, int)> draw;
+  } const cases[] = {
+      {"down to the base", [&](MDrawer& d, int op) { d.PaintHorizontalGraph(curve, 36, pen, op, offset); }},
+      {"up to the base", [&](MDrawer& d, int op) { d.PaintHorizontalGraph(curve, 0, pen, op, offset); }},
+      {"two points", [&](MDrawer& d, int op) { d.PaintHorizontalGraph(lower, 10, pen, op, offset); }},
+      {"between lines, the lower shorter",
+       [&](MDrawer& d, int op) { d.PaintHorizontalIntervalGraph(upper, lower, pen, op, offset); }},
+      {"between lines, the lower longer",
+       [&](MDrawer& d, int op) { d.PaintHorizontalIntervalGraph(upper, longer, pen, op, offset); }},
+      {"a lower line of one point",
+       [&](MDrawer& d, int op) { d.PaintHorizontalIntervalGraph(upper, one, pen, op, offset); }},
+  };
+  for (Case const& c : cases) {
+    for (int op : {int(MColorOp::AlphaBlend), int(MColorOp::Copy)}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", op " << op);
+      MBitmap soft;
+      soft.Create({64, 48});
+      soft.Fill(background);
+      MDrawerToMBitmap software(&soft);
+      c.draw(software, op);
+      Start({64, 48}, background);
+      c.draw(drawer, op);
+      MBitmap const shot = Finish();
+      int wrong = 0, filled = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          MColor const want = soft.GetItem(x, y), got = shot.GetItem(x, y);
+          filled += want != background;
+          if (!Near(got, want.red, want.green, want.blue, 3) && ++wrong <= 6)
+            ADD_FAILURE() << x << "," << y << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
+                          << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " "
+                          << int(want.blue);
+        }
+      EXPECT_EQ(wrong, 0) << "of " << filled << " pixels filled";
+      EXPECT_GT(filled, 50);
+    }
   }
-
-  // A shorter lower line limits the band; one point draws nothing.
-  auto upper = Polygon<D>({{0, 1}, {10, 2}, {20, 3}, {30, 4}});
-  auto lower = Polygon<D>({{0, 11}, {10, 12}, {20, 13}});
-  auto single = Polygon<D>({{0, 11}});
-  Captured const band = Capture([&] { drawer.PaintHorizontalIntervalGraph(upper, lower, Red, 1, offset); });
-  ASSERT_EQ(band.size(), 1u);
-  ASSERT_EQ(band[0].vertices.size(), 6u);
-  EXPECT_TRUE(Near(band[0].vertices[4], 25, 10));
-  EXPECT_TRUE(Near(band[0].vertices[5], 25, 20));
-  EXPECT_TRUE(Capture([&] { drawer.PaintHorizontalIntervalGraph(upper, single, Red, 1, offset); }).empty());
-
-  MBitmap const shot = Finish();
-  EXPECT_EQ(shot.GetItem(12, 12).red, 255) << "between the lines";
-  EXPECT_EQ(shot.GetItem(12, 7).red, 0) << "above the upper line";
-  EXPECT_EQ(shot.GetItem(12, 30).red, 255) << "under the curve, down to the base";
-  EXPECT_EQ(shot.GetItem(40, 10).red, 0);
+  // One point of the curve or of the upper line draws nothing; nor does a point that is not a number.
+  auto broken = Polygon<D>({{0, 1}, {std::nan(""), 2}});
+  EXPECT_TRUE(Capture([&] {
+                drawer.PaintHorizontalGraph(one, 20, pen, 1, offset);
+                drawer.PaintHorizontalIntervalGraph(one, lower, pen, 1, offset);
+                drawer.PaintHorizontalGraph(broken, 20, pen, 1, offset);
+                drawer.PaintHorizontalIntervalGraph(upper, broken, pen, 1, offset);
+              }).empty());
 }
 
 // ---- normals and scratch lists ----
