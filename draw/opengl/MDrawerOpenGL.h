@@ -133,7 +133,8 @@ public:
   // covered.
   void FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, MColor color, int op) override;
   void PolyLine(MPolygonT<MVector2DT<int>>& polygon, LineParams const& params, MVector2DT<int> const& offset) override;
-  // Above width 1 a solid band of the width less one pixel with a one-pixel feather on each side.
+  // Above width 1 a solid band of the width less one pixel with a one-pixel feather on each side;
+  // under an operator that ignores the alpha a solid band of the whole width, without feathers.
   void PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams const& params,
                  MVector2DT<int> const& offset) override;
   // One GL_TRIANGLES array under the nonzero winding rule; an outline without area, or with a point
@@ -142,7 +143,7 @@ public:
   void FillPolygonF(MPolygonT<MVector2DT<double>>& polygon, MColor color, int op,
                     MVector2DT<int> const& offset) override;
   // For curves whose x grows: the thickness is measured vertically, and steep parts are widened
-  // to join their neighbours.
+  // to join their neighbours. Feathers as PolyLineF.
   void PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& polygon, LineParams const& params,
                                MVector2DT<int> const& offset) override;
   void PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& polygon, int baseY, MColor color, int op,

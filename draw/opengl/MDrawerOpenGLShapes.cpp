@@ -392,24 +392,29 @@ void MDrawerOpenGL::PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams
     }
     MColor const c = params.color, c0 = Transparent(params.color);
     gl::BlendOf(params.op);
-    // Solid for h on each side of the centre line, transparent one pixel further out (k S).
-    double const h = params.width * 0.5 - 0.5, k = (1 + h) / h;
+    // Solid for h on each side of the centre line, transparent one pixel further out (k S). An
+    // operator that ignores the alpha would give the fading feathers their whole effect: there
+    // the band is solid over the whole width instead.
+    bool const feathers = !gl::IgnoresAlpha(params.op);
+    double const h = params.width * 0.5 - (feathers ? 0.5 : 0.0), k = (1 + h) / h;
     MVector2DT<float>* v = Grow(firstVertices, 2 * n);
     MColor* col = Grow(colors, 2 * n);
     MDrawerOpenGLGenerateLineShift(lineShifts, polygon, h);
     MVector2DT<double> const* s = lineShifts.GetItems();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; feathers && i < n; ++i) {
       v[2 * i] = Vertex(p[i].x + ox + k * s[i].x, p[i].y + oy + k * s[i].y);
       v[2 * i + 1] = Vertex(p[i].x + ox + s[i].x, p[i].y + oy + s[i].y);
       col[2 * i] = c0;
       col[2 * i + 1] = c;
     }
-    gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, col, 2 * n);
-    for (int i = 0; i < n; ++i) {
-      v[2 * i] = Vertex(p[i].x + ox - k * s[i].x, p[i].y + oy - k * s[i].y);
-      v[2 * i + 1] = Vertex(p[i].x + ox - s[i].x, p[i].y + oy - s[i].y);
+    if (feathers) {
+      gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, col, 2 * n);
+      for (int i = 0; i < n; ++i) {
+        v[2 * i] = Vertex(p[i].x + ox - k * s[i].x, p[i].y + oy - k * s[i].y);
+        v[2 * i + 1] = Vertex(p[i].x + ox - s[i].x, p[i].y + oy - s[i].y);
+      }
+      gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, col, 2 * n);
     }
-    gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, col, 2 * n);
     for (int i = 0; i < n; ++i) {
       v[2 * i] = Vertex(p[i].x + ox + s[i].x, p[i].y + oy + s[i].y);
       v[2 * i + 1] = Vertex(p[i].x + ox - s[i].x, p[i].y + oy - s[i].y);
@@ -444,7 +449,9 @@ void MDrawerOpenGL::PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& polyg
     MColor const c = params.color, c0 = Transparent(params.color);
     gl::Color(c);
     gl::BlendOf(params.op);
-    double const h = params.width * 0.5 - 0.5;
+    // Without feathers (an operator that ignores the alpha) the band is solid over the whole width.
+    bool const feathers = !gl::IgnoresAlpha(params.op);
+    double const h = params.width * 0.5 - (feathers ? 0.5 : 0.0);
     MVector2DT<double> const* p = polygon.GetItems();
     double const ox = offset.x, oy = offset.y;
     // Core band, top at the even vertices and bottom at the odd ones: its thickness is measured
@@ -476,6 +483,10 @@ void MDrawerOpenGL::PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& polyg
       col[2 * i + 1] = c0;
     }
     // Feathers one pixel wide along the normals (downward for a curve whose x grows).
+    if (!feathers) {
+      gl::DrawArrays(GL_TRIANGLE_STRIP, core, 1, nullptr, 2 * n);
+      return;
+    }
     MDrawerOpenGLGenerateLineShift(lineShifts, polygon, 1.0);
     MVector2DT<double> const* s = lineShifts.GetItems();
     for (int i = 0; i < n; ++i) {

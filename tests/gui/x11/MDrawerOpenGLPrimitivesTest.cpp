@@ -759,6 +759,30 @@ TEST_F(OpenGLPrimitivesTest, AThickLineIsASolidCoreWithAOnePixelFeatherOnEachSid
   EXPECT_EQ(shot.GetItem(15, 12).red, 0);
 }
 
+// Under the operators that ignore the alpha a fading feather would take the whole effect: a thick
+// line there is a solid band of exactly its width.
+TEST_F(OpenGLPrimitivesTest, AThickLineHasNoFeathersUnderTheOperatorsThatIgnoreAlpha) {
+  auto line = Polygon<D>({{0, 10}, {10, 10}, {30, 10}});
+  MColor const background(100, 100, 100);
+  for (bool horizontal : {false, true}) {
+    for (int op : {2, 3, 6, 8}) {
+      SCOPED_TRACE(testing::Message() << (horizontal ? "PaintHorizontalPolyLine" : "PolyLineF") << ", op " << op);
+      Start({64, 48}, background);
+      Captured const sent = Capture([&] {
+        if (horizontal)
+          drawer.PaintHorizontalPolyLine(line, {Red, op, 3}, {5, 0});
+        else
+          drawer.PolyLineF(line, {Red, op, 3}, {5, 0});
+      });
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_FALSE(sent[0].colorArray);
+      MBitmap const shot = Finish();
+      for (int y = 7; y <= 13; ++y)
+        EXPECT_EQ(!Near(shot.GetItem(20, y), 100, 100, 100, 0), y >= 9 && y <= 11) << "row " << y;
+    }
+  }
+}
+
 TEST_F(OpenGLPrimitivesTest, AThinHorizontalPolylineIsExactlyAPolyline) {
   auto curve = Polygon<D>({{0, 10}, {7, 13.5}, {20, 2}});
   MDrawer::LineParams const p{Red, 7, 1};
