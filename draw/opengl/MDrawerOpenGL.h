@@ -180,7 +180,7 @@ public:
   void DrawPixels();
   // The pixels of the drawer into bitmaps' one-pixel lines into the open batch.
   void AddLinePixels(MVector2DT<int> from, MVector2DT<int> to);
-  void AddLinePixelsF(MVector2DT<double> from, MVector2DT<double> to);
+  void AddLinePixels(MVector2DT<double> from, MVector2DT<double> to);
   // The clip rectangle within the drawing area: the walks visit only its pixels.
   MRectT<int> PixelClip() const;
   // Scratch lists of the shape primitives: grown to what a call needs, never shrunk, so drawing
@@ -198,6 +198,9 @@ private:
   // around rect grown by grow on every side.
   void RoundRectangleVertices(MRectT<int> const& rect, int n, double grow);
   void Segment(float x0, float y0, float x1, float y1, LineParams const& params);
+  // Line and LineF: a GL segment, or the pixels under an operator that ignores the alpha.
+  template <class P>
+  void OneSegment(MVector2DT<P> const& from, MVector2DT<P> const& to, LineParams const& params);
   void ResetState();
   void SetWholeRepaint(bool whole);
 

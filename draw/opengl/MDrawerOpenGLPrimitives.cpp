@@ -219,7 +219,7 @@ void MDrawerOpenGL::LineToF(MVector2DT<double> const& point, LineParams const& p
     }
     if (lineStripCount > 0 && (std::fabs(stripPenF_.x - point.x) >= 1e-20 || std::fabs(stripPenF_.y - point.y) >= 1e-20)) {
       BeginPixels(params.color, params.op);
-      AddLinePixelsF(stripPenF_, point);
+      AddLinePixels(stripPenF_, point);
       DrawPixels();
     }
     stripPenF_ = point;
@@ -249,28 +249,23 @@ void MDrawerOpenGL::Segment(float x0, float y0, float x1, float y1, LineParams c
   gl::End();
 }
 
+template <class P>
+void MDrawerOpenGL::OneSegment(MVector2DT<P> const& from, MVector2DT<P> const& to, LineParams const& params) {
+  if (!gl::IgnoresAlpha(params.op)) {
+    Segment(float(from.x), float(from.y), float(to.x), float(to.y), params);
+    return;
+  }
+  BeginPixels(params.color, params.op);
+  AddLinePixels(from, to);
+  DrawPixels();
+}
+
 void MDrawerOpenGL::Line(MVector2DT<int> const& from, MVector2DT<int> const& to, LineParams const& params) {
-  MGuarded("MDrawerOpenGL::Line", [&] {
-    if (!gl::IgnoresAlpha(params.op)) {
-      Segment(float(from.x), float(from.y), float(to.x), float(to.y), params);
-      return;
-    }
-    BeginPixels(params.color, params.op);
-    AddLinePixels(from, to);
-    DrawPixels();
-  });
+  MGuarded("MDrawerOpenGL::Line", [&] { OneSegment(from, to, params); });
 }
 
 void MDrawerOpenGL::LineF(MVector2DT<double> const& from, MVector2DT<double> const& to, LineParams const& params) {
-  MGuarded("MDrawerOpenGL::LineF", [&] {
-    if (!gl::IgnoresAlpha(params.op)) {
-      Segment(float(from.x), float(from.y), float(to.x), float(to.y), params);
-      return;
-    }
-    BeginPixels(params.color, params.op);
-    AddLinePixelsF(from, to);
-    DrawPixels();
-  });
+  MGuarded("MDrawerOpenGL::LineF", [&] { OneSegment(from, to, params); });
 }
 
 void MDrawerOpenGL::Rectangle(MRectT<int> rect, MColor color, int op) {
@@ -378,6 +373,6 @@ void MDrawerOpenGL::AddLinePixels(MVector2DT<int> from, MVector2DT<int> to) {
   mraster::WalkLine(PixelClip(), from, to, [this](int x, int y, unsigned k) { AddPixels(x, x, y, k); });
 }
 
-void MDrawerOpenGL::AddLinePixelsF(MVector2DT<double> from, MVector2DT<double> to) {
+void MDrawerOpenGL::AddLinePixels(MVector2DT<double> from, MVector2DT<double> to) {
   mraster::WalkLineF(PixelClip(), from, to, [this](int x, int y, unsigned k) { AddPixels(x, x, y, k); });
 }

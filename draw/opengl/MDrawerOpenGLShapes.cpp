@@ -140,6 +140,15 @@ struct PixelVisitor {
   void Run(int y, int x0, int x1) { drawer.AddPixels(x0, x1, y, 255); }
 };
 
+// A shape's visits, visit(clip, visitor), drawn as one pixel batch.
+template <class Visit>
+void DrawVisits(MDrawerOpenGL& drawer, MColor color, int op, Visit visit) {
+  drawer.BeginPixels(color, op);
+  PixelVisitor visitor{drawer};
+  visit(drawer.PixelClip(), visitor);
+  drawer.DrawPixels();
+}
+
 }  // namespace
 
 void MDrawerOpenGLGenerateLineShift(MStaticList<MVector2DT<double>>& shift,
@@ -223,10 +232,9 @@ void MDrawerOpenGL::RoundRectangle(MRectT<int> rect, int radius, MColor color, i
   }
   MGuarded("MDrawerOpenGL::RoundRectangle", [&] {
     if (gl::IgnoresAlpha(op)) {
-      BeginPixels(color, op);
-      PixelVisitor visitor{*this};
-      mraster::VisitRoundRectangle(PixelClip(), rect, radius, visitor);
-      DrawPixels();
+      DrawVisits(*this, color, op, [&](MRectT<int> const& clip, PixelVisitor& v) {
+        mraster::VisitRoundRectangle(clip, rect, radius, v);
+      });
       return;
     }
     UpdateBeforeDrawing();
@@ -265,10 +273,8 @@ void MDrawerOpenGL::Circle(MVector2DT<int> centre, int radius, MColor color, int
   }
   MGuarded("MDrawerOpenGL::Circle", [&] {
     if (gl::IgnoresAlpha(op)) {
-      BeginPixels(color, op);
-      PixelVisitor visitor{*this};
-      mraster::VisitCircle(PixelClip(), centre, radius, visitor);
-      DrawPixels();
+      DrawVisits(*this, color, op,
+                 [&](MRectT<int> const& clip, PixelVisitor& v) { mraster::VisitCircle(clip, centre, radius, v); });
       return;
     }
     UpdateBeforeDrawing();
@@ -377,7 +383,7 @@ void MDrawerOpenGL::PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams
       MVector2DT<double> pen(p[0].x + ox, p[0].y + oy);
       for (int i = 1; i < n; ++i) {
         MVector2DT<double> const to(p[i].x + ox, p[i].y + oy);
-        if (std::fabs(pen.x - to.x) >= 1e-20 || std::fabs(pen.y - to.y) >= 1e-20) AddLinePixelsF(pen, to);
+        if (std::fabs(pen.x - to.x) >= 1e-20 || std::fabs(pen.y - to.y) >= 1e-20) AddLinePixels(pen, to);
         pen = to;
       }
       DrawPixels();

@@ -90,6 +90,25 @@ void Pattern(MBitmap& bitmap, MVector2DT<int> size) {
     for (int x = 0; x < size.x; ++x) bitmap.GetItem(x, y) = MColor(20 + 20 * x, 30 + 20 * y, 200, 255);
 }
 
+// A shot against the drawer into bitmaps' picture: the pixels that differ by more than the
+// tolerance in a channel (the first few reported), and how many the software drew on the background.
+struct Comparison {
+  int wrong = 0;
+  int drawn = 0;
+};
+Comparison Compare(MBitmap const& shot, MBitmap const& soft, MColor background, double tolerance) {
+  Comparison c;
+  for (int y = 0; y < soft.GetHeight(); ++y)
+    for (int x = 0; x < soft.GetWidth(); ++x) {
+      MColor const want = soft.GetItem(x, y), got = shot.GetItem(x, y);
+      c.drawn += want != background;
+      if (!Near(got, want.red, want.green, want.blue, tolerance) && ++c.wrong <= 6)
+        ADD_FAILURE() << x << "," << y << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
+                      << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " " << int(want.blue);
+    }
+  return c;
+}
+
 template <class P>
 MPolygonT<P> Polygon(std::initializer_list<P> points) {
   MPolygonT<P> polygon;
@@ -349,18 +368,9 @@ TEST_F(OpenGLPrimitivesTest, LinesAndRoundOutlinesMatchTheSoftwareDrawerForEvery
       Start({64, 48}, background);
       shape.draw(drawer, pen, op);
       MBitmap const shot = Finish();
-      int wrong = 0, lit = 0;
-      for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-          MColor const want = soft.GetItem(x, y), got = shot.GetItem(x, y);
-          lit += want != background;
-          if (!Near(got, want.red, want.green, want.blue, tolerance) && ++wrong <= 4)
-            ADD_FAILURE() << x << "," << y << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
-                          << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " "
-                          << int(want.blue);
-        }
-      EXPECT_EQ(wrong, 0) << "of " << lit << " pixels drawn";
-      EXPECT_GT(lit, 20);
+      Comparison const c = Compare(shot, soft, background, tolerance);
+      EXPECT_EQ(c.wrong, 0) << "of " << c.drawn << " pixels drawn";
+      EXPECT_GT(c.drawn, 20);
     }
   }
 }
@@ -711,17 +721,8 @@ TEST_F(OpenGLPrimitivesTest, APolygonFillsTheSoftwareDrawersPixels) {
       EXPECT_EQ(sent[0].mode, unsigned(GL_TRIANGLES));
       EXPECT_EQ(sent[0].vertices.size() % 3, 0u);
       MBitmap const shot = Finish();
-      int wrong = 0, filled = 0;
-      for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-          MColor const want = soft.GetItem(x, y), got = shot.GetItem(x, y);
-          filled += want != background;
-          if (!Near(got, want.red, want.green, want.blue, 3) && ++wrong <= 6)
-            ADD_FAILURE() << x << "," << y << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
-                          << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " "
-                          << int(want.blue);
-        }
-      EXPECT_EQ(wrong, 0) << "of " << filled << " pixels filled";
+      Comparison const c = Compare(shot, soft, background, 3);
+      EXPECT_EQ(c.wrong, 0) << "of " << c.drawn << " pixels filled";
     }
   }
 }
@@ -866,18 +867,9 @@ TEST_F(OpenGLPrimitivesTest, GraphsFillTheSoftwareDrawersPixels) {
       Start({64, 48}, background);
       c.draw(drawer, op);
       MBitmap const shot = Finish();
-      int wrong = 0, filled = 0;
-      for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-          MColor const want = soft.GetItem(x, y), got = shot.GetItem(x, y);
-          filled += want != background;
-          if (!Near(got, want.red, want.green, want.blue, 3) && ++wrong <= 6)
-            ADD_FAILURE() << x << "," << y << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
-                          << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " "
-                          << int(want.blue);
-        }
-      EXPECT_EQ(wrong, 0) << "of " << filled << " pixels filled";
-      EXPECT_GT(filled, 50);
+      Comparison const c = Compare(shot, soft, background, 3);
+      EXPECT_EQ(c.wrong, 0) << "of " << c.drawn << " pixels filled";
+      EXPECT_GT(c.drawn, 50);
     }
   }
   // One point of the curve or of the upper line draws nothing; nor does a point that is not a number.
