@@ -62,6 +62,18 @@ void Color(MColor color) {
 #endif
 }
 
+namespace {
+
+void BlendFunction(GLenum source, GLenum dest) {
+  glBlendFunc(source, dest);
+#if M_TEST_SEAMS
+  Record().blendSource = source;
+  Record().blendDest = dest;
+#endif
+}
+
+}  // namespace
+
 void BlendOf(int op) {
   GLenum source = GL_SRC_ALPHA, dest = GL_ONE_MINUS_SRC_ALPHA;
   switch (op) {
@@ -87,11 +99,7 @@ void BlendOf(int op) {
     default:  // AlphaBlend, Overlay, Color and every operator GL cannot blend
       break;
   }
-  glBlendFunc(source, dest);
-#if M_TEST_SEAMS
-  Record().blendSource = source;
-  Record().blendDest = dest;
-#endif
+  BlendFunction(source, dest);
 }
 
 bool IgnoresAlpha(int op) { return op == 2 || op == 3 || op == 6 || op == 8; }
@@ -102,11 +110,7 @@ void BlendOfCoverage(int op) {
     return;
   }
   // (1 - destination) x colour x coverage + destination x (1 - coverage).
-  glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
-#if M_TEST_SEAMS
-  Record().blendSource = GL_ONE_MINUS_DST_COLOR;
-  Record().blendDest = GL_ONE_MINUS_SRC_ALPHA;
-#endif
+  BlendFunction(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 MColor CoverageColor(MColor color, int op, unsigned coverage) {
