@@ -23,11 +23,25 @@ MSTMLWord::~MSTMLWord() { delete object; }
 // ---- The data source ----
 
 Source::MSTMLParagraphDataSource(MSTMLState& state, MSTMLParagraph& paragraph) : state_(&state), paragraph_(&paragraph) {
-  if (paragraph.words.GetCount() > 0) FillState();
+  EnterWord();
+  if (word_ < paragraph.words.GetCount()) FillState();
+}
+
+void Source::EnterWord() {
+  if (word_ >= paragraph_->words.GetCount()) {
+    length_ = 0;
+    object_ = nullptr;
+    return;
+  }
+  MSTMLWord const& w = *paragraph_->words.GetItems()[word_];
+  length_ = w.text.GetLength();
+  bytes_ = w.text.GetStaticText();
+  units_ = w.text.GetUnicodeText();
+  object_ = w.object;
 }
 
 void Source::FillState() {
-  MSTMLWord const& w = *paragraph_->words[word_];
+  MSTMLWord const& w = *paragraph_->words.GetItems()[word_];
   highlight_ = w.highlight;
   if (w.object) return;
   MDrawer& drawer = *state_->drawer;
@@ -36,36 +50,25 @@ void Source::FillState() {
   font_ = drawer.GetFont(w.font == -1 ? state_->font : static_cast<MStdFont::Enum>(w.font));
 }
 
-bool Source::IsFinished() {
+bool Source::NextWord() {
   int const n = paragraph_->words.GetCount();
   while (word_ < n) {
-    int const length = paragraph_->words[word_]->text.GetLength();
-    if (position_ < length) return false;
-    wordStart_ += length;
+    wordStart_ += length_;
     ++word_;
     position_ = 0;
-    if (word_ < n && paragraph_->words[word_]->text.GetLength() > 0) {
+    EnterWord();
+    if (length_ > 0) {
       FillState();
-      return false;
+      return true;
     }
   }
-  return true;
+  return false;
 }
 
-MFont* Source::GetNextCharacter(MChar* c) {
-  MSTMLWord const& w = *paragraph_->words[word_];
-  *c = w.text[position_++];
-  // A text word without a font (a drawer without a style) goes through as an empty box.
-  return w.object ? nullptr : font_;
-}
-
-MSTMLObject* Source::GetCurrentObject() const {
-  return word_ < paragraph_->words.GetCount() ? paragraph_->words[word_]->object : nullptr;
-}
+MSTMLObject* Source::GetCurrentObject() const { return object_; }
 
 MVector2DT<int> Source::GetObjectSize() {
-  MSTMLObject* object = GetCurrentObject();
-  return object ? object->GetObjectSize(*state_) : MVector2DT<int>(0, 0);
+  return object_ ? object_->GetObjectSize(*state_) : MVector2DT<int>(0, 0);
 }
 
 void Source::SeekToCharacter(int p) {
@@ -73,13 +76,13 @@ void Source::SeekToCharacter(int p) {
   if (p < wordStart_) {
     word_ = 0;
     wordStart_ = 0;
+    EnterWord();
   }
   int const n = paragraph_->words.GetCount();
-  while (word_ < n) {
-    int const length = paragraph_->words[word_]->text.GetLength();
-    if (p < wordStart_ + length) break;
-    wordStart_ += length;
+  while (word_ < n && p >= wordStart_ + length_) {
+    wordStart_ += length_;
     ++word_;
+    EnterWord();
   }
   position_ = p - wordStart_;
   if (word_ < n) FillState();
@@ -103,7 +106,7 @@ int MSTMLParagraph::GetEmptyHeight(MSTMLState& state) const {
 
 int MSTMLParagraph::Prepare(MSTMLState& state, MVector2DT<int> size) {
   Source source(state, *this);
-  Layout layout(MRectT<int>(0, 0, std::max(size.x, 0) - 1, std::max(size.y, 1) - 1), source, flags);
+  Layout layout(MRectT<int>(0, 0, std::max(size.x, 0) - 1, std::max(size.y, 1) - 1), source, flags, true);
   height = layout.totalHeight;
   if (height == 0) height = GetEmptyHeight(state);
   return height;

@@ -51,8 +51,14 @@ class MSTMLParagraph::MSTMLParagraphDataSource {
 public:
   MSTMLParagraphDataSource(MSTMLState& state, MSTMLParagraph& paragraph);
 
-  bool IsFinished();
-  MFont* GetNextCharacter(MChar* c);
+  // Inline: the layouter asks for every character.
+  bool IsFinished() { return position_ >= length_ && !NextWord(); }
+  MFont* GetNextCharacter(MChar* c) {
+    int const p = position_++;
+    *c = bytes_ ? MChar(bytes_[p]) : units_[p];
+    // A text word without a font (a drawer without a style) goes through as an empty box.
+    return object_ ? nullptr : font_;
+  }
   MVector2DT<int> GetObjectSize();
   void SeekToCharacter(int position);
 
@@ -64,12 +70,21 @@ public:
 
 private:
   void FillState();
+  // Points the character reads at the current word (none past the last word).
+  void EnterWord();
+  // Moves past the current word to the next one with characters; false when none is left.
+  bool NextWord();
 
   MSTMLState* state_;
   MSTMLParagraph* paragraph_;
   int position_ = 0;   // inside the current word
   int word_ = 0;       // index of the current word
   int wordStart_ = 0;  // absolute position of the current word's first character
+  // The current word's characters, read directly.
+  int length_ = 0;
+  char const* bytes_ = nullptr;
+  MChar const* units_ = nullptr;
+  MSTMLObject* object_ = nullptr;
   MFont* font_ = nullptr;
   MColor color_;
   bool highlight_ = false;
