@@ -28,11 +28,7 @@ void MSTMLItem::FillShaded(MDrawer& drawer, MRectT<int> rect, MColor color) {
 char MSTMLItem::InvertRect(MSTMLState& state, MRectT<int> rect, char inverted, int frames, unsigned char frameAlpha) {
   MDrawer& drawer = *state.drawer;
   MColor text = drawer.GetColor(MStdColor::Text);
-  if (inverted) {
-    text.red = static_cast<unsigned char>(255 - text.red);
-    text.green = static_cast<unsigned char>(255 - text.green);
-    text.blue = static_cast<unsigned char>(255 - text.blue);
-  }
+  if (inverted) text = InvertedRGB(text);
   if (invert) {
     MColor f = text;
     f.alpha = static_cast<unsigned char>((text.alpha * 255 + 255) >> 8);

@@ -50,6 +50,11 @@ public:
   // The double gradient of highlights and gauges: colour at the top and bottom edges, its
   // brightness shifted by 16 at the middle.
   static void FillShaded(MDrawer& drawer, MRectT<int> rect, MColor color);
+  // Red, green and blue turned to 255 minus themselves; alpha kept.
+  static MColor InvertedRGB(MColor c) {
+    return MColor(static_cast<unsigned char>(255 - c.red), static_cast<unsigned char>(255 - c.green),
+                  static_cast<unsigned char>(255 - c.blue), c.alpha);
+  }
 
   int height = 0;
   bool invert = false;

@@ -132,11 +132,7 @@ void MSTMLLine::PaintObject(MSTMLState& state, MRectT<int> box, char inverted) {
   MColor c = color == -1 ? state.color : state.drawer->GetColor(static_cast<MStdColor::Enum>(color));
   c.alpha = static_cast<unsigned char>(((c.alpha + 1) * alpha) >> 8);
   if (c.alpha == 0) return;
-  if (inverted) {
-    c.red = static_cast<unsigned char>(255 - c.red);
-    c.green = static_cast<unsigned char>(255 - c.green);
-    c.blue = static_cast<unsigned char>(255 - c.blue);
-  }
+  if (inverted) c = InvertedRGB(c);
   long long const y0 = (static_cast<long long>(box.top) + box.bottom - thickness + 1) / 2;
   state.drawer->FillRectangle(
       MRectT<int>(MSTMLSaturate(static_cast<long long>(box.left) + horizontalSpace), MSTMLSaturate(y0),

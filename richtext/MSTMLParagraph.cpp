@@ -138,11 +138,7 @@ void MSTMLParagraph::Paint(MSTMLState& state, MRectT<int> rect, char inverted) {
   Source source(state, *this);
   Layout layout(rect, source, flags);
   MColor box = drawer.GetColor(MStdColor::Text);
-  if (inverted) {
-    box.red = static_cast<unsigned char>(255 - box.red);
-    box.green = static_cast<unsigned char>(255 - box.green);
-    box.blue = static_cast<unsigned char>(255 - box.blue);
-  }
+  if (inverted) box = InvertedRGB(box);
   char const inner = InvertRect(state, rect, inverted, 0, 255);
   if (layout.lineCount == 0 || layout.penY > rect.bottom) return;
   MFont::GetNextParams glyph;
