@@ -38,6 +38,7 @@ MSTMLState MSTML::MakeState(MDrawer& drawer, MStdFont::Enum font) {
 void MSTML::Paint(MDrawer& drawer, MRectT<int> rect, char inverted, MStdFont::Enum font, MColor color) {
   MSTMLState state = MakeState(drawer, font);
   if (color.alpha != 0) state.color = color;
+  rect = MSTMLRect(rect.left, rect.top, rect.right, rect.bottom);
   Prepare(state, MVector2DT<int>(MSTMLRectWidth(rect), MSTMLRectHeight(rect)));
   PaintSubItems(state, rect, InvertRect(state, rect, inverted, 0, 255));
 }
@@ -52,18 +53,19 @@ int MSTML::GetHeight(MDrawer& drawer, int width, int* usedWidth, MStdFont::Enum 
 
 int MSTML::GetWidth(MDrawer& drawer, int height_, MStdFont::Enum font) {
   MSTMLState state = MakeState(drawer, font);
-  int lo = ComputeTotallyMinimalWidth(state);
-  int hi = 0;
-  ComputeMinimalHeight(state, 2147483647, hi);
+  long long lo = ComputeTotallyMinimalWidth(state);
+  int natural = 0;
+  ComputeMinimalHeight(state, 2147483647, natural);
+  long long hi = natural;
   int scratch = 0;
   while (hi - lo > 1) {
-    int const mid = lo + (hi - lo) / 2;
+    int const mid = static_cast<int>((lo + hi) / 2);
     if (ComputeMinimalHeight(state, mid, scratch) > height_)
       lo = mid;
     else
       hi = mid;
   }
-  return hi;
+  return static_cast<int>(hi);
 }
 
 int MSTML::GetMinimalHeight(MDrawer& drawer, MStdFont::Enum font) {

@@ -119,8 +119,7 @@ void MSTMLContainer::PaintSubItems(MSTMLState& state, MRectT<int> rect, char inv
   int const clipBottom = state.drawer->GetClipRect().bottom;
   for (int i = 0; i < children.GetCount() && y <= clipBottom; ++i) {
     MSTMLItem& child = *children[i];
-    child.Paint(state, MRectT<int>(rect.left, MSTMLSaturate(y), rect.right, MSTMLSaturate(y + child.height - 1)),
-                inverted);
+    child.Paint(state, MSTMLRect(rect.left, y, rect.right, y + child.height - 1), inverted);
     y += child.height;
   }
 }
@@ -147,8 +146,9 @@ MSTMLItem* MSTMLTableCell::Duplicate() const {
 }
 
 int MSTMLTableCell::Prepare(MSTMLState& state, MVector2DT<int> size) {
-  int const g = GetInset();
-  int const content = MSTMLContainer::Prepare(state, MVector2DT<int>(size.x - 2 * g, size.y - 2 * g));
+  long long const g = GetInset();
+  int const content = MSTMLContainer::Prepare(state, MVector2DT<int>(MSTMLSaturate(size.x - 2 * g),
+                                                                     MSTMLSaturate(size.y - 2 * g)));
   height = MSTMLSaturate(static_cast<long long>(content) + 2 * g);
   return height;
 }
@@ -173,17 +173,17 @@ int MSTMLTableCell::ComputeTotallyMinimalHeight(MSTMLState& state) {
 
 void MSTMLTableCell::Paint(MSTMLState& state, MRectT<int> rect, char inverted) {
   char const inner = InvertRect(state, rect, inverted, border, borderAlpha);
-  int const g = GetInset();
-  MRectT<int> r(rect.left + g, rect.top + g, rect.right - g, rect.bottom - g);
-  int const ch = height - 2 * g;
+  long long const g = GetInset();
+  long long top = rect.top + g, bottom = rect.bottom - g;
+  long long const ch = height - 2 * g;
   if (verticalPlacement == MVerticalObjectLayout::Bottom) {
-    r.top = std::max(r.top, MSTMLSaturate(static_cast<long long>(r.bottom) - ch + 1));
+    top = std::max(top, bottom - ch + 1);
   } else if (verticalPlacement == MVerticalObjectLayout::Center) {
-    long long const m = (static_cast<long long>(r.top) + r.bottom - ch + 2) / 2;
-    if (m > r.top) {
-      r.top = MSTMLSaturate(m);
-      r.bottom = MSTMLSaturate(m + ch - 1);
+    long long const m = (top + bottom - ch + 2) / 2;
+    if (m > top) {
+      top = m;
+      bottom = m + ch - 1;
     }
   }
-  PaintSubItems(state, r, inner);
+  PaintSubItems(state, MSTMLRect(rect.left + g, top, rect.right - g, bottom), inner);
 }

@@ -134,10 +134,9 @@ void MSTMLLine::PaintObject(MSTMLState& state, MRectT<int> box, char inverted) {
   if (c.alpha == 0) return;
   if (inverted) c = InvertedRGB(c);
   long long const y0 = (static_cast<long long>(box.top) + box.bottom - thickness + 1) / 2;
-  state.drawer->FillRectangle(
-      MRectT<int>(MSTMLSaturate(static_cast<long long>(box.left) + horizontalSpace), MSTMLSaturate(y0),
-                  MSTMLSaturate(static_cast<long long>(box.right) - horizontalSpace), MSTMLSaturate(y0 + thickness - 1)),
-      c, 1);
+  state.drawer->FillRectangle(MSTMLRect(static_cast<long long>(box.left) + horizontalSpace, y0,
+                                        static_cast<long long>(box.right) - horizontalSpace, y0 + thickness - 1),
+                              c, 1);
 }
 
 // ---- Rectangles ----
@@ -154,10 +153,7 @@ void MSTMLRectangle::PaintObject(MSTMLState& state, MRectT<int> box, char) {
   MDrawer& drawer = *state.drawer;
   if (borderColor.alpha != 0) {
     drawer.Rectangle(box, drawer.AdjustColor(borderColor), 1);
-    ++box.left;
-    ++box.top;
-    --box.right;
-    --box.bottom;
+    box = MSTMLRect(box.left + 1LL, box.top + 1LL, box.right - 1LL, box.bottom - 1LL);
   }
   if (color.alpha != 0) drawer.FillRectangle(box, color, 1);
 }
@@ -179,10 +175,10 @@ MSTMLItem* MSTMLIndicator::Duplicate() const {
 namespace {
 
 // L + trunc(offset), kept inside int: a far-off mark is drawn off the box, never overflows.
-int Mark(int left, double offset) {
+int Mark(long long left, double offset) {
   double const limit = 1073741824.0;
   if (std::isnan(offset)) offset = 0;  // an infinite span times an empty box
-  return MSTMLSaturate(static_cast<long long>(left) + static_cast<long long>(std::clamp(offset, -limit, limit)));
+  return MSTMLSaturate(left + static_cast<long long>(std::clamp(offset, -limit, limit)));
 }
 
 }  // namespace
@@ -193,19 +189,19 @@ void MSTMLIndicator::PaintObject(MSTMLState& state, MRectT<int> box, char) {
   bool const measurable = max != min && std::isfinite(value) && std::isfinite(min) && std::isfinite(max) &&
                           std::isfinite(middle) && std::isfinite(max - min);
   MDrawer& drawer = *state.drawer;
-  int const l = box.left, t = box.top, r = box.right, b = box.bottom;
+  long long const l = box.left, t = box.top, r = box.right, b = box.bottom;
   double const span = static_cast<double>(r) - l;
   int const xm = measurable ? Mark(l, (middle - min) * span / (max - min)) : 0;
   if (measurable && color.alpha != 0) {
     // A max below min is a reversed gauge: the value is clamped between the two either way.
     double const v = std::clamp(value, std::min(min, max), std::max(min, max));
     int const xv = Mark(l, span * (v - min) / (max - min));
-    int const y1 = std::min(t + 1, b - 1), y2 = std::max(t + 1, b - 1);
-    FillShaded(drawer, MRectT<int>(std::min(xm, xv), y1, std::max(xm, xv), y2), drawer.AdjustColor(color));
+    FillShaded(drawer, MSTMLRect(std::min(xm, xv), std::min(t + 1, b - 1), std::max(xm, xv), std::max(t + 1, b - 1)),
+               drawer.AdjustColor(color));
   }
   if (borderColor.alpha != 0) {
     MColor const border = drawer.AdjustColor(borderColor);
-    drawer.Rectangle(MRectT<int>(l + 1, t + 1, r - 1, b - 1), border, 1);
-    if (measurable) drawer.FillRectangle(MRectT<int>(xm - 1, t + 2, xm + 1, b - 2), border, 1);
+    drawer.Rectangle(MSTMLRect(l + 1, t + 1, r - 1, b - 1), border, 1);
+    if (measurable) drawer.FillRectangle(MSTMLRect(xm - 1LL, t + 2, xm + 1LL, b - 2), border, 1);
   }
 }

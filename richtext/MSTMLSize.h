@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MControlEnumerations.h"
+#include "core/MRectT.h"
 #include "core/MString.h"
 
 struct MSTMLState;
@@ -38,6 +39,15 @@ inline int MSTMLSaturate(long long v) {
   if (v > 2147483647LL) return 2147483647;
   if (v < -2147483647LL - 1) return -2147483647 - 1;
   return static_cast<int>(v);
+}
+
+// An inclusive rectangle from wide edges, each kept within +-2^29: what lies that far out is
+// outside any clip, and widths and insets taken from it cannot overflow.
+inline MRectT<int> MSTMLRect(long long left, long long top, long long right, long long bottom) {
+  auto clamp = [](long long v) {
+    return static_cast<int>(v < -(1LL << 29) ? -(1LL << 29) : v > (1LL << 29) ? (1LL << 29) : v);
+  };
+  return MRectT<int>(clamp(left), clamp(top), clamp(right), clamp(bottom));
 }
 
 // Width and height of an inclusive rectangle, without overflow.

@@ -122,17 +122,15 @@ int MSTMLTableRow::ComputeTotallyMinimalHeight(MSTMLState& state) {
 
 void MSTMLTableRow::Paint(MSTMLState& state, MRectT<int> rect, char inverted) {
   char const inner = InvertRect(state, rect, inverted, border, borderAlpha);
-  int const c = GetInset();
-  MRectT<int> r(MSTMLSaturate(static_cast<long long>(rect.left) + c), MSTMLSaturate(static_cast<long long>(rect.top) + c),
-                MSTMLSaturate(static_cast<long long>(rect.right) - c),
-                MSTMLSaturate(static_cast<long long>(rect.bottom) - c));
+  long long const c = GetInset();
+  MRectT<int> const r = MSTMLRect(rect.left + c, rect.top + c, rect.right - c, rect.bottom - c);
   DetectCellWidths(state, MSTMLSaturate(MSTMLRectWidth(r) - (GetFixedSpace() - 2LL * c)));
   // Cells right of the clip would draw nothing; stopping there also keeps coordinates in range.
   int const clipRight = state.drawer->GetClipRect().right;
   long long x = r.left;
   for (int i = 0; i < cells.GetCount() && x <= clipRight; ++i) {
     MSTMLTableCell& cell = *cells[i];
-    cell.Paint(state, MRectT<int>(MSTMLSaturate(x), r.top, MSTMLSaturate(x + cell.cellWidth - 1), r.bottom), inner);
+    cell.Paint(state, MSTMLRect(x, r.top, x + cell.cellWidth - 1, r.bottom), inner);
     x += static_cast<long long>(cell.cellWidth) + cellSpaces;
   }
 }
