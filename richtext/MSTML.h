@@ -19,8 +19,9 @@ class MSTMLTableRow;
 // document. One thread at a time.
 //
 // Tags are matched without regard to case; an unknown tag is looked up among the tag sets and
-// otherwise ignored. Malformed mark-up throws the tokenizer's MException and keeps the items made
-// so far.
+// otherwise ignored. Mark-up may come from a payload, so a tag set is never replayed inside its
+// own replay and one Load replays a bounded number of recorded tags. Malformed mark-up throws
+// the tokenizer's MException and keeps the items made so far.
 class MSTML : public MSTMLContainer, public MMLParser<MAttribute, MList<MAttribute, MItemType::OwnedPointer>> {
 public:
   using AttributeList = MList<MAttribute, MItemType::OwnedPointer>;
@@ -51,10 +52,13 @@ public:
 
   // Parses text and appends its items to the document.
   void Load(MString const& text);
+  // Back to the parse state of a fresh Load: one entry on each style stack, the document as the
+  // current container, justified paragraphs, no rows and no tag sets.
   void InitializeState();
 
   // ---- measuring and painting ----
 
+  // A font of -1 is the normal font; a colour with alpha 0 takes the drawer's text colour.
   void Paint(MDrawer& drawer, MRectT<int> rect, char inverted, MStdFont::Enum font, MColor color);
   // The height at width; usedWidth, when not null, gets the width really used.
   int GetHeight(MDrawer& drawer, int width, int* usedWidth, MStdFont::Enum font);
