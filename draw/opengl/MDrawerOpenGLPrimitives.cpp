@@ -217,13 +217,15 @@ void MDrawerOpenGL::LineToF(MVector2DT<double> const& point, LineParams const& p
       StripVertex(float(point.x), float(point.y), params);
       return;
     }
-    if (lineStripCount > 0 && (std::fabs(stripPenF_.x - point.x) >= 1e-20 || std::fabs(stripPenF_.y - point.y) >= 1e-20)) {
+    if (lineStripCount > 0 &&
+        (std::fabs(stripPenF_.x - point.x) >= 1e-20 || std::fabs(stripPenF_.y - point.y) >= 1e-20)) {
       BeginPixels(params.color, params.op);
       AddLinePixels(stripPenF_, point);
       DrawPixels();
     }
     stripPenF_ = point;
-    stripPen_ = MVector2DT<int>(mraster::TruncToInt(std::floor(point.x + 0.5)), mraster::TruncToInt(std::floor(point.y + 0.5)));
+    stripPen_ =
+        MVector2DT<int>(mraster::TruncToInt(std::floor(point.x + 0.5)), mraster::TruncToInt(std::floor(point.y + 0.5)));
     ++lineStripCount;
   });
 }

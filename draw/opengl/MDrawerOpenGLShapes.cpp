@@ -219,7 +219,8 @@ namespace {
 
 // The radius the drawer into bitmaps draws: at most half the width and half the height.
 int RoundRadius(MRectT<int> const& rect, int radius) {
-  return int(std::min({(long long)radius, ((long long)rect.right - rect.left) / 2, ((long long)rect.bottom - rect.top) / 2}));
+  return int(
+      std::min({(long long)radius, ((long long)rect.right - rect.left) / 2, ((long long)rect.bottom - rect.top) / 2}));
 }
 
 }  // namespace

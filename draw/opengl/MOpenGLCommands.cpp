@@ -126,7 +126,8 @@ MColor CoverageColor(MColor color, int op, unsigned coverage) {
     case 8:  // Subtract
       return MColor(scaled(color.red), scaled(color.green), scaled(color.blue), static_cast<unsigned char>(coverage));
     default:  // the weight of the drawer into bitmaps: pen alpha and coverage
-      return MColor(color.red, color.green, color.blue, static_cast<unsigned char>(((color.alpha + 1u) * coverage) >> 8));
+      return MColor(color.red, color.green, color.blue,
+                    static_cast<unsigned char>(((color.alpha + 1u) * coverage) >> 8));
   }
 }
 
