@@ -160,28 +160,34 @@ void MAudioBuffer::ConvertSamples(void const* source, long long byteCount, int b
   if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32 && bitsPerSample != 64) {
     MThrowText(MString("Invalid source bitrate."), 0);
   }
-  int const bytesPerSample = bitsPerSample / 8;
   long long const perFrame = static_cast<long long>(channels) + (skipped > 0 ? skipped : 0);
-  long long const frameBytes = perFrame * bytesPerSample;
+  long long const frameBytes = perFrame * (bitsPerSample / 8);
   int const frames =
       frameBytes > 0 && byteCount > 0 ? static_cast<int>(std::min<long long>(byteCount / frameBytes, INT_MAX)) : 0;
   Allocate(channels, frames);
   if (frames == 0 || channelCount_ <= 0) return;
+  ConvertInto(source, frames, bitsPerSample, channels, floatingPoint, skipped, bigEndian, channels_, channelCount_);
+}
 
+void MAudioBuffer::ConvertInto(void const* source, int frames, int bitsPerSample, int channels, char floatingPoint,
+                               int skipped, bool bigEndian, float* const* out, int outChannels) {
+  int const bytesPerSample = bitsPerSample / 8;
+  long long const perFrame = static_cast<long long>(channels) + (skipped > 0 ? skipped : 0);
+  long long const frameBytes = perFrame * bytesPerSample;
   auto const* bytes = static_cast<unsigned char const*>(source);
   bool const fp = floatingPoint != 0;
-  if (!bigEndian && perFrame == 1 && channelCount_ == 1) {
+  if (!bigEndian && perFrame == 1 && outChannels == 1) {
     switch (bitsPerSample) {
       case 16:
-        mksConvert_16s32f(static_cast<mk16s const*>(source), channels_[0], frames);
-        mksMulC_32f_I(Scale16, channels_[0], frames);
+        mksConvert_16s32f(static_cast<mk16s const*>(source), out[0], frames);
+        mksMulC_32f_I(Scale16, out[0], frames);
         return;
       case 32:
         if (fp) {
-          mksCopy_32f(static_cast<mk32f const*>(source), channels_[0], frames);
+          mksCopy_32f(static_cast<mk32f const*>(source), out[0], frames);
         } else {
-          mksConvert_32s32f(static_cast<mk32s const*>(source), channels_[0], frames);
-          mksMulC_32f_I(Scale32, channels_[0], frames);
+          mksConvert_32s32f(static_cast<mk32s const*>(source), out[0], frames);
+          mksMulC_32f_I(Scale32, out[0], frames);
         }
         return;
       default:
@@ -189,8 +195,8 @@ void MAudioBuffer::ConvertSamples(void const* source, long long byteCount, int b
     }
   }
   if (bigEndian) {
-    ConvertFrames<true>(bitsPerSample, fp, bytes, frameBytes, channels_, channelCount_, frames);
+    ConvertFrames<true>(bitsPerSample, fp, bytes, frameBytes, out, outChannels, frames);
   } else {
-    ConvertFrames<false>(bitsPerSample, fp, bytes, frameBytes, channels_, channelCount_, frames);
+    ConvertFrames<false>(bitsPerSample, fp, bytes, frameBytes, out, outChannels, frames);
   }
 }
