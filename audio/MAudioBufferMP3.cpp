@@ -136,10 +136,9 @@ void MAudioBuffer::LoadMP3(MStream& stream) {
   SetBitDepth(16);
 
   // Samples per channel from the stream's size at the first frame's bit rate, 1/64 more for
-  // frames without padding, with the decoder's final frame and one more: enough for a constant
-  // bit rate. The stream's size is only a hint, so
-  // decoding runs to the stream's end, growing the channels, up to the samples a buffer holds;
-  // what the estimate gave too much is handed back at the end.
+  // frames without padding, plus the decoder's final frame and one more: enough at a constant bit
+  // rate. The size is only a hint: decoding runs to the stream's end, growing the channels, up to
+  // the samples a buffer holds, and what the estimate gave too much is handed back at the end.
   int const channels = stereo ? 2 : 1;
   int const frameBytes = 2 * channels;
   long long const bytes = std::clamp<long long>(size, 0, INT_MAX);
