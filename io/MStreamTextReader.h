@@ -44,7 +44,7 @@ private:
 };
 
 // Writes text in a named encoding to a stream through a buffer (1024 bytes unless the opener
-// asks for more). The stream is borrowed and must outlive the writer. Waiting bytes reach the
+// asks for another size, at least 16). The stream is borrowed and must outlive the writer. Waiting bytes reach the
 // stream when the buffer fills, at Close or at destruction. One thread at a time.
 class MStreamTextWriter {
 public:
