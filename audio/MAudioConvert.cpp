@@ -1,4 +1,6 @@
 // MAudioBuffer::Convert: interleaved integer or floating-point samples into the float channels.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -129,6 +131,23 @@ void ConvertFrames(unsigned char const* p, long long frameBytes, float* const* o
   }
 }
 
+// 16-bit little-endian stereo, the commonest form (decoded MPEG audio, most WAV files), four
+// frames at a time: a 32-bit lane holds one frame, left in its low half, so shifts split and
+// sign-extend the channels. The products are the scalar path's exactly.
+void ConvertStereo16(unsigned char const* p, int frames, float* left, float* right) {
+  __m128 const scale = _mm_set1_ps(Scale16);
+  int i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    __m128i const x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 4 * static_cast<std::size_t>(i)));
+    __m128i const l = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+    __m128i const r = _mm_srai_epi32(x, 16);
+    _mm_storeu_ps(left + i, _mm_mul_ps(_mm_cvtepi32_ps(l), scale));
+    _mm_storeu_ps(right + i, _mm_mul_ps(_mm_cvtepi32_ps(r), scale));
+  }
+  float* const out[2] = {left, right};
+  ConvertFrames<16, false, false, 2, false>(p, 4, out, 2, i, frames);
+}
+
 template <bool BigEndian>
 void ConvertFrames(int bits, bool fp, unsigned char const* p, long long frameBytes, float* const* out, int filled,
                    int frames) {
@@ -193,6 +212,10 @@ void MAudioBuffer::ConvertInto(void const* source, int frames, int bitsPerSample
       default:
         break;
     }
+  }
+  if (!bigEndian && bitsPerSample == 16 && perFrame == 2 && outChannels == 2) {
+    ConvertStereo16(bytes, frames, out[0], out[1]);
+    return;
   }
   if (bigEndian) {
     ConvertFrames<true>(bitsPerSample, fp, bytes, frameBytes, out, outChannels, frames);
