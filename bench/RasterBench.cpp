@@ -160,26 +160,6 @@ pixman_image_t* Wrap(MBitmap& b) {
                                   reinterpret_cast<uint32_t*>(b.GetPixels()), b.GetWidth() * 4);
 }
 
-void BlitOurs(benchmark::State& s) {
-  MBitmap src = Gradient(kSide, kSide), dst({kSide, kSide});
-  MColorOpT<MColorOp::AlphaBlend> const op{MColor(255, 255, 255, 255)};
-  for (auto _ : s) {
-    dst.BitBlt({0, 0, kSide - 1, kSide - 1}, src, {0, 0}, op);
-    benchmark::ClobberMemory();
-  }
-}
-
-void BlitPixman(benchmark::State& s) {
-  MBitmap src = Gradient(kSide, kSide), dst({kSide, kSide});
-  pixman_image_t *ps = Wrap(src), *pd = Wrap(dst);
-  for (auto _ : s) {
-    pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kSide, kSide);
-    benchmark::ClobberMemory();
-  }
-  pixman_image_unref(ps);
-  pixman_image_unref(pd);
-}
-
 // A bitmap like the style's artwork: an opaque rounded panel with a vertical shade over most of
 // the image, a one-pixel anti-aliased edge, a soft shadow below it and clear pixels (all bytes 0,
 // as pixman's premultiplied pixels are) elsewhere. The destination is an opaque window colour.
@@ -215,8 +195,13 @@ MBitmap WindowColour(int side) {
   return b;
 }
 
-void BlitArtworkOurs(benchmark::State& s) {
-  MBitmap src = Artwork(kSide), dst = WindowColour(kSide);
+MBitmap GradientSquare(int side) { return Gradient(side, side); }
+MBitmap Blank(int side) { return MBitmap({side, side}); }
+
+// The source Source(kSide) blitted onto Dest(kSide).
+template <MBitmap (*Source)(int), MBitmap (*Dest)(int)>
+void BlitOurs(benchmark::State& s) {
+  MBitmap src = Source(kSide), dst = Dest(kSide);
   MColorOpT<MColorOp::AlphaBlend> const op{MColor(255, 255, 255, 255)};
   for (auto _ : s) {
     dst.BitBlt({0, 0, kSide - 1, kSide - 1}, src, {0, 0}, op);
@@ -224,8 +209,9 @@ void BlitArtworkOurs(benchmark::State& s) {
   }
 }
 
-void BlitArtworkPixman(benchmark::State& s) {
-  MBitmap src = Artwork(kSide), dst = WindowColour(kSide);
+template <MBitmap (*Source)(int), MBitmap (*Dest)(int)>
+void BlitPixman(benchmark::State& s) {
+  MBitmap src = Source(kSide), dst = Dest(kSide);
   pixman_image_t *ps = Wrap(src), *pd = Wrap(dst);
   for (auto _ : s) {
     pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kSide, kSide);
@@ -371,10 +357,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("mask_circles/cairo/1024", CirclesCairo)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("mask_lines/ours/1024", LinesOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("mask_lines/cairo/1024", LinesCairo)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("blit/ours/1024", BlitOurs)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("blit/pixman/1024", BlitPixman)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("blit_artwork/ours/1024", BlitArtworkOurs)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("blit_artwork/pixman/1024", BlitArtworkPixman)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("blit/ours/1024", BlitOurs<GradientSquare, Blank>)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("blit/pixman/1024", BlitPixman<GradientSquare, Blank>)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("blit_artwork/ours/1024", BlitOurs<Artwork, WindowColour>)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("blit_artwork/pixman/1024", BlitPixman<Artwork, WindowColour>)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("stretch/ours/1024", StretchOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("stretch/pixman/1024", StretchPixman)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("glyph_masks/ours/1024", MasksOurs)->Unit(benchmark::kMicrosecond);
