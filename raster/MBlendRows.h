@@ -32,9 +32,9 @@ inline __m128i Blend4(__m128i d, __m128i s, __m128i wLo, __m128i wHi) {
   return WithAlphaOf(mksimd::narrow16(lo, hi), d);
 }
 
-// Red, green and blue of four pixels x at full weight (255) or of four pixels d at zero weight,
-// which the mix gives as (x * 255) >> 8: one less than the channel, 0 staying 0.
-inline __m128i FullWeight4(__m128i x) { return _mm_subs_epu8(x, _mm_set1_epi32(0x00010101)); }
+// (x * 255) >> 8 for red, green and blue of four pixels: one less, 0 staying 0; alpha unchanged.
+// It is the mix at full weight (x the source) and at zero weight (x the destination).
+inline __m128i MinusOne4(__m128i x) { return _mm_subs_epu8(x, _mm_set1_epi32(0x00010101)); }
 
 // ((a + 1) * b) >> 8 in 16-bit lanes; a and b are at most 255.
 inline __m128i Weight16(__m128i a, __m128i b) {
@@ -61,7 +61,7 @@ inline void BlitRow(MColor* d, MColor const* s, int n, MColorOpT<Op> const& op) 
   int i = 0;
   if constexpr (Op == MColorOp::AlphaBlend) {
     // Images of the style are mostly runs of source alpha 0 (weight 0 at every opacity) and 255
-    // (weight 255 at opacity 255): such pixels, eight at a time, skip the multiplies (FullWeight4).
+    // (weight 255 at opacity 255): such pixels, eight at a time, skip the multiplies (MinusOne4).
     const __m128i opacity = _mm_set1_epi16(op.color.alpha), alpha = AlphaBytes(), zero = _mm_setzero_si128();
     // At opacity 255 the weight ((a + 1) * 255) >> 8 is the source alpha a itself.
     bool const fullOpacity = op.color.alpha == 255;
@@ -75,11 +75,11 @@ inline void BlitRow(MColor* d, MColor const* s, int n, MColorOpT<Op> const& op) 
       const __m128i s0 = Load4(s + i), s1 = Load4(s + i + 4);
       const __m128i a0 = _mm_and_si128(s0, alpha), a1 = _mm_and_si128(s1, alpha);
       if (mksimd::allEqual(_mm_or_si128(a0, a1), zero)) {
-        Store4(d + i, FullWeight4(Load4(d + i)));
-        Store4(d + i + 4, FullWeight4(Load4(d + i + 4)));
+        Store4(d + i, MinusOne4(Load4(d + i)));
+        Store4(d + i + 4, MinusOne4(Load4(d + i + 4)));
       } else if (mksimd::allEqual(_mm_and_si128(a0, a1), opaque)) {
-        Store4(d + i, WithAlphaOf(FullWeight4(s0), Load4(d + i)));
-        Store4(d + i + 4, WithAlphaOf(FullWeight4(s1), Load4(d + i + 4)));
+        Store4(d + i, WithAlphaOf(MinusOne4(s0), Load4(d + i)));
+        Store4(d + i + 4, WithAlphaOf(MinusOne4(s1), Load4(d + i + 4)));
       } else {
         four(i, s0);
         four(i + 4, s1);

@@ -22,7 +22,7 @@
 //                                                     MBitmap::FillRectangleFast: the colour stored as it is
 //   BlitRow (raster/MBlendRows.h)         AlphaBlend  four pixels at a time; eight source alphas of 0, or of
 //                                                     255 at opacity 255, take the zero- or full-weight result
-//                                                     without multiplies (FullWeight4); at opacity 255 the
+//                                                     without multiplies (MinusOne4); at opacity 255 the
 //                                                     weight is the source alpha, unmultiplied
 //   BlitRow                               Copy        four pixels at a time
 //   MaskRow (raster/MBlendRows.h)         AlphaBlend  four pixels at a time (AlphaMask)
