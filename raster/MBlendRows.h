@@ -36,6 +36,11 @@ inline __m128i Blend4(__m128i d, __m128i s, __m128i wLo, __m128i wHi) {
 // It is the mix at full weight (x the source) and at zero weight (x the destination).
 inline __m128i MinusOne4(__m128i x) { return _mm_subs_epu8(x, _mm_set1_epi32(0x00010101)); }
 
+// True when the alpha byte of each of four pixels v equals that of value.
+inline bool AlphasAre(__m128i v, __m128i value) {
+  return (_mm_movemask_epi8(_mm_cmpeq_epi8(v, value)) & 0x8888) == 0x8888;
+}
+
 // ((a + 1) * b) >> 8 in 16-bit lanes; a and b are at most 255.
 inline __m128i Weight16(__m128i a, __m128i b) {
   return _mm_srli_epi16(_mm_mullo_epi16(_mm_add_epi16(a, _mm_set1_epi16(1)), b), 8);
@@ -62,24 +67,23 @@ inline void BlitRow(MColor* d, MColor const* s, int n, MColorOpT<Op> const& op) 
   if constexpr (Op == MColorOp::AlphaBlend) {
     // Images of the style are mostly runs of source alpha 0 (weight 0 at every opacity) and 255
     // (weight 255 at opacity 255): such pixels, eight at a time, skip the multiplies (MinusOne4).
-    const __m128i opacity = _mm_set1_epi16(op.color.alpha), alpha = AlphaBytes(), zero = _mm_setzero_si128();
+    const __m128i opacity = _mm_set1_epi16(op.color.alpha), zero = _mm_setzero_si128();
     // At opacity 255 the weight ((a + 1) * 255) >> 8 is the source alpha a itself.
     bool const fullOpacity = op.color.alpha == 255;
-    // Below opacity 255 no run is opaque: all bits set never equal alpha bytes masked out.
-    const __m128i opaque = fullOpacity ? alpha : _mm_set1_epi32(-1);
     auto weight = [&](__m128i px16) { return fullOpacity ? SpreadAlpha(px16) : Weight16(SpreadAlpha(px16), opacity); };
     auto four = [&](int j, __m128i sv) {
       Store4(d + j, Blend4(Load4(d + j), sv, weight(mksimd::widenLo8(sv)), weight(mksimd::widenHi8(sv))));
     };
+    const __m128i ones = _mm_set1_epi32(-1), rgb = _mm_set1_epi32(0x00FFFFFF);
     for (; i + 8 <= n; i += 8) {
       const __m128i s0 = Load4(s + i), s1 = Load4(s + i + 4);
-      const __m128i a0 = _mm_and_si128(s0, alpha), a1 = _mm_and_si128(s1, alpha);
-      if (mksimd::allEqual(_mm_or_si128(a0, a1), zero)) {
+      if (AlphasAre(_mm_or_si128(s0, s1), zero)) {
         Store4(d + i, MinusOne4(Load4(d + i)));
         Store4(d + i + 4, MinusOne4(Load4(d + i + 4)));
-      } else if (mksimd::allEqual(_mm_and_si128(a0, a1), opaque)) {
-        Store4(d + i, WithAlphaOf(MinusOne4(s0), Load4(d + i)));
-        Store4(d + i + 4, WithAlphaOf(MinusOne4(s1), Load4(d + i + 4)));
+      } else if (fullOpacity && AlphasAre(_mm_and_si128(s0, s1), ones)) {
+        // The source's alpha 255 anded with the destination's keeps the latter.
+        Store4(d + i, _mm_and_si128(MinusOne4(s0), _mm_or_si128(Load4(d + i), rgb)));
+        Store4(d + i + 4, _mm_and_si128(MinusOne4(s1), _mm_or_si128(Load4(d + i + 4), rgb)));
       } else {
         four(i, s0);
         four(i + 4, s1);
