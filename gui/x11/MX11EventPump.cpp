@@ -30,16 +30,60 @@ MControl* MWindowSystemX11::ControlOfView(unsigned long view) const {
 
 int MWindowSystemX11::HandleDropEvent(MX11Window& window, XEvent& event) { return drops_.HandleEvent(window, event); }
 
+void MWindowSystemX11::LearnPointer(MX11Window& object, XEvent& event) {
+  int x = 0, y = 0, rootX = 0, rootY = 0;
+  Bool sameScreen = False;
+  switch (event.type) {
+    case MotionNotify:
+      x = event.xmotion.x, y = event.xmotion.y, rootX = event.xmotion.x_root, rootY = event.xmotion.y_root;
+      sameScreen = event.xmotion.same_screen;
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      x = event.xbutton.x, y = event.xbutton.y, rootX = event.xbutton.x_root, rootY = event.xbutton.y_root;
+      sameScreen = event.xbutton.same_screen;
+      break;
+    case KeyPress:
+    case KeyRelease:
+      x = event.xkey.x, y = event.xkey.y, rootX = event.xkey.x_root, rootY = event.xkey.y_root;
+      sameScreen = event.xkey.same_screen;
+      break;
+    case EnterNotify:
+      x = event.xcrossing.x, y = event.xcrossing.y, rootX = event.xcrossing.x_root, rootY = event.xcrossing.y_root;
+      sameScreen = event.xcrossing.same_screen;
+      break;
+    case LeaveNotify:
+    case ConfigureNotify:
+      // Gone from the window, or the window moved: the server knows better now.
+      pointerView_ = 0;
+      return;
+    default:
+      return;
+  }
+  // What another program sends carries whatever it put in.
+  if (event.xany.send_event || !sameScreen) {
+    pointerView_ = 0;
+    return;
+  }
+  // The view lies at the origin of its window: the figures hold for both.
+  pointerView_ = object.view;
+  pointerInView_ = MVector2DT<int>(x, y);
+  pointerOnScreen_ = MVector2DT<int>(rootX, rootY);
+}
+
 int MWindowSystemX11::FlushMessages(MControl&) { return FlushPendingEvents(); }
 
 int MWindowSystemX11::FlushPendingEvents() {
   Display* display = AsDisplay(display_);
   if (!display) return 0;
+  // The events pending now, not those their handling brings (repaints, answers to our own
+  // requests): the timers run between two batches however fast events come. One read of the
+  // connection here; the batch is then taken from the queue without another.
+  int const pending = XEventsQueued(display, QueuedAfterReading);
   int count = 0;
   // Exposes are united per view until the last of a series (count 0) and then painted; other
-  // events are taken off the connection; their translation into input records comes later.
-  // XPending reads the connection; it is asked only once the events read before are handled.
-  while (QLength(display) > 0 || XPending(display) > 0) {
+  // events go to the window object of their window.
+  while (count < pending && QLength(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     ++count;
@@ -49,9 +93,20 @@ int MWindowSystemX11::FlushPendingEvents() {
       XRefreshKeyboardMapping(&event.xmapping);
       continue;
     }
+    if (event.type == ConfigureNotify) {
+      // Only the newest frame of a window counts: acting on each of a burst would lay the
+      // window out through sizes it no longer has.
+      XEvent newer;
+      while (XCheckTypedWindowEvent(display, event.xconfigure.window, ConfigureNotify, &newer)) {
+        event = newer;
+        ++count;
+      }
+    }
     if (event.type != Expose) {
-      if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window)))
+      if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window))) {
+        LearnPointer(*object, event);
         object->HandleEvent(event);
+      }
       continue;
     }
     MControl* control = ControlOfView(static_cast<unsigned long>(event.xexpose.window));
@@ -61,6 +116,8 @@ int MWindowSystemX11::FlushPendingEvents() {
     Invalidate(*control, MRectT<int>(e.x, e.y, e.x + e.width - 1, e.y + e.height - 1));
     if (e.count == 0) Update(*control);
   }
+  // Outside a batch the server is asked where the pointer is.
+  pointerView_ = 0;
   // Damage the tick handed over since.
   for (std::size_t i = 0; i < views_.size(); ++i) Update(*views_[i].second);
   return count;
