@@ -1,6 +1,8 @@
 // MWindowSystemX11: the event pump, taking X events off the connection and handing them to their windows.
 #include "gui/x11/MWindowSystemX11.h"
 
+#include <ctime>
+
 #include "gui/MControl.h"
 #include "gui/x11/MClipboardX11.h"
 
@@ -11,6 +13,16 @@
 
 using mx11::AsDisplay;
 using mx11::lastXError;
+
+namespace {
+
+long long CoarseMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
 
 MX11Window* MWindowSystemX11::ObjectOfWindow(unsigned long window) {
   if (!window) return nullptr;
@@ -81,9 +93,13 @@ int MWindowSystemX11::FlushPendingEvents() {
   // connection here; the batch is then taken from the queue without another.
   int const pending = XEventsQueued(display, QueuedAfterReading);
   int count = 0;
+  // However many are pending, a batch ends after its time: the 25 ms tick must not wait long.
+  // The coarse clock costs a few nanoseconds per event, and a few milliseconds of grain are enough.
+  long long const end = CoarseMilliseconds() + 10;
   // Exposes are united per view until the last of a series (count 0) and then painted; other
   // events go to the window object of their window.
   while (count < pending && QLength(display) > 0) {
+    if (CoarseMilliseconds() > end) break;
     XEvent event;
     XNextEvent(display, &event);
     ++count;
