@@ -93,9 +93,9 @@ int MWindowSystemX11::FlushPendingEvents() {
   // connection here; the batch is then taken from the queue without another.
   int const pending = XEventsQueued(display, QueuedAfterReading);
   int count = 0;
-  // However many are pending, a batch ends after its time: the 25 ms tick must not wait long.
+  // However many are pending, a batch ends after 5 ms: the 25 ms tick must not wait long.
   // The coarse clock costs a few nanoseconds per event, and a few milliseconds of grain are enough.
-  long long const end = CoarseMilliseconds() + 10;
+  long long const end = CoarseMilliseconds() + 5;
   // Exposes are united per view until the last of a series (count 0) and then painted; other
   // events go to the window object of their window.
   while (count < pending && QLength(display) > 0) {

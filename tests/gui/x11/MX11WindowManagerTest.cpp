@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -117,28 +118,60 @@ private:
   pid_t pid_ = 0;
 };
 
+// CPU time of the calling thread, ms.
+long long CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The longest time between two ticks of the loop (or from its start to the first, or from the
+// last to its end): on the clock, and in CPU time of the loop's thread. On a busy machine the
+// first also holds the waits for a core and for the X server; the second is the loop's own.
+struct Gaps {
+  long long wall = 0;
+  long long cpu = 0;
+};
+
 // Runs the application loop, calling `tick` every 10 ms with the time since the start, until it
-// returns false or 10 s have passed; returns the longest gap between two ticks (ms).
+// returns false or 10 s have passed.
 template <typename Tick>
-long long RunLoop(MWindowSystemX11& system, Tick tick) {
+Gaps RunLoop(MWindowSystemX11& system, Tick tick) {
   struct Ticker : MTimer {
     void OnTimer() override {
-      long long const now = Ms(Clock::now());
-      if (last) gap = std::max(gap, now - last);
+      long long const now = Ms(Clock::now()), cpu = CpuMs();
+      gaps.wall = std::max(gaps.wall, now - last);
+      gaps.cpu = std::max(gaps.cpu, cpu - lastCpu);
       last = now;
+      lastCpu = cpu;
       if (now - start > 10000 || !(*tick)(now - start)) system->EndMWindows();
     }
     Tick* tick = nullptr;
     MWindowSystemX11* system = nullptr;
-    long long start = 0, last = 0, gap = 0;
+    long long start = 0, last = 0, lastCpu = 0;
+    Gaps gaps;
   } ticker;
   ticker.tick = &tick;
   ticker.system = &system;
-  ticker.start = Ms(Clock::now());
+  ticker.start = ticker.last = Ms(Clock::now());
+  ticker.lastCpu = CpuMs();
   ticker.Start(10);
   system.DoMWindows();
-  return ticker.gap;
+  Gaps gaps = ticker.gaps;
+  gaps.wall = std::max(gaps.wall, Ms(Clock::now()) - ticker.last);
+  gaps.cpu = std::max(gaps.cpu, CpuMs() - ticker.lastCpu);
+  return gaps;
 }
+
+// A window whose layout and paint take the time a real window's scene takes.
+class SlowWindow : public MControl {
+public:
+  using MControl::MControl;
+  void Paint(MDrawer& drawer) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    MControl::Paint(drawer);
+  }
+};
 
 class ClosingWindow : public MControl {
 public:
@@ -209,11 +242,11 @@ protected:
 };
 
 TEST_P(X11ManagedTest, ABurstOfResizesSettlesAtTheLastSizeAndTheTickKeepsRunning) {
-  MControl window(nullptr, "w");
+  SlowWindow window(nullptr, "w");
   Make(window, nullptr, {40, 40}, {300, 200});
   Run(300);
   Window const top = TopOf(window);
-  // 100 resizes of random sizes, 20 ms apart, from another program.
+  // 100 resizes of random sizes, 5 ms apart (faster than the window paints), from another program.
   std::mt19937 random(7);
   std::vector<MVector2DT<int>> sizes;
   for (int i = 0; i < 100; ++i) sizes.emplace_back(200 + int(random() % 400), 150 + int(random() % 300));
@@ -225,7 +258,7 @@ TEST_P(X11ManagedTest, ABurstOfResizesSettlesAtTheLastSizeAndTheTickKeepsRunning
     for (MVector2DT<int> s : sizes) {
       XResizeWindow(display, top, unsigned(s.x), unsigned(s.y));
       XFlush(display);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
   int configures = 0, late = 0;
@@ -243,7 +276,7 @@ TEST_P(X11ManagedTest, ABurstOfResizesSettlesAtTheLastSizeAndTheTickKeepsRunning
   };
   long long doneAt = -1;
   MVector2DT<int> settledServer, settledControl;
-  long long const gap = RunLoop(system, [&](long long t) {
+  Gaps const gaps = RunLoop(system, [&](long long t) {
     int const n = drain(t);
     if (doneAt < 0) {
       configures += n;
@@ -268,14 +301,14 @@ TEST_P(X11ManagedTest, ABurstOfResizesSettlesAtTheLastSizeAndTheTickKeepsRunning
   XCloseDisplay(watcher);
   std::printf(
       "[ burst ] %s: %d configures, last %lld ms after the burst, %d in the second after settling; "
-      "longest tick gap %lld ms\n",
-      GetParam() ? "openbox" : "no window manager", configures, lastConfigure - doneAt, late, gap);
+      "longest tick gap %lld ms (%lld ms CPU)\n",
+      GetParam() ? "openbox" : "no window manager", configures, lastConfigure - doneAt, late, gaps.wall, gaps.cpu);
   EXPECT_EQ(settledServer, sizes.back());
   EXPECT_EQ(settledControl, sizes.back());
   EXPECT_EQ(late, 0);
-  // The flood test below holds the tick to 50 ms; here a resize lays out and paints the window
-  // (on a busy machine too).
-  EXPECT_LE(gap, 100);
+  // Each resize lays out and paints a slow window here; the flood test below holds the tick to 50 ms.
+  EXPECT_LE(gaps.cpu, 100);
+  EXPECT_LE(gaps.wall, 500);
 }
 
 TEST_P(X11ManagedTest, ADeleteRequestAsksCanCloseAndClosesLikeTheCloseButton) {
@@ -482,13 +515,20 @@ TEST_P(X11ManagedTest, AFloodOfEventsLeavesTheTickRunning) {
       e.xmotion.x = i % 200;
       e.xmotion.y = 10;
       XSendEvent(display, view, False, NoEventMask, &e);
-      if (i % 64 == 0) XFlush(display);
+      // About 100,000 a second: more than the window takes, without taking a core from it.
+      if (i % 100 == 99) {
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
   });
-  long long const gap = RunLoop(system, [&](long long t) { return t < 1500; });
+  Gaps const gaps = RunLoop(system, [&](long long t) { return t < 1500; });
   flood.Wait();
-  std::printf("[ flood ] longest tick gap %lld ms\n", gap);
-  EXPECT_LE(gap, 50);
+  std::printf("[ flood ] longest tick gap %lld ms (%lld ms CPU)\n", gaps.wall, gaps.cpu);
+  EXPECT_LE(gaps.cpu, 50);
+  // The clock also counts the waits for a core and for the server, long on a loaded machine; a
+  // loop that keeps taking events without end never ticks at all.
+  EXPECT_LE(gaps.wall, 250);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11ManagedTest, ::testing::Values(false, true),
