@@ -99,7 +99,7 @@ int MWindowSystemX11::FlushPendingEvents() {
   // Exposes are united per view until the last of a series (count 0) and then painted; other
   // events go to the window object of their window.
   while (count < pending && QLength(display) > 0) {
-    if (CoarseMilliseconds() > end) break;
+    if ((count & 7) == 7 && CoarseMilliseconds() > end) break;
     XEvent event;
     XNextEvent(display, &event);
     ++count;

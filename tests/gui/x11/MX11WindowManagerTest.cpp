@@ -428,9 +428,11 @@ TEST_P(X11ManagedTest, ADialogStaysAboveItsOwnerOnlyUnderAWindowManager) {
   dialog.Hide();
 }
 
-// Without a window manager: what the program tells about itself, and answers to pings.
-TEST_P(X11ManagedTest, TopLevelWindowsTellTheirProgramAndAnswerPings) {
-  if (GetParam()) GTEST_SKIP() << "the properties are the program's own";
+// The same fixture, without a window manager only.
+class X11UnmanagedTest : public X11ManagedTest {};
+
+// What the program tells about itself, and answers to pings.
+TEST_P(X11UnmanagedTest, TopLevelWindowsTellTheirProgramAndAnswerPings) {
   MControl main(nullptr, "main");
   MControl dialog(nullptr, "dialog");
   Make(main, nullptr, {0, 0}, {100, 80});
@@ -499,8 +501,7 @@ TEST_P(X11ManagedTest, TopLevelWindowsTellTheirProgramAndAnswerPings) {
 }
 
 // A flood of input from another program: the batches end, and the tick runs between them.
-TEST_P(X11ManagedTest, AFloodOfEventsLeavesTheTickRunning) {
-  if (GetParam()) GTEST_SKIP() << "the same with a window manager";
+TEST_P(X11UnmanagedTest, AFloodOfEventsLeavesTheTickRunning) {
   MControl window(nullptr, "w");
   Make(window, nullptr, {0, 0}, {200, 150});
   Run(100);
@@ -533,5 +534,7 @@ TEST_P(X11ManagedTest, AFloodOfEventsLeavesTheTickRunning) {
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11ManagedTest, ::testing::Values(false, true),
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11UnmanagedTest, ::testing::Values(false),
+                         [](auto const&) { return std::string("None"); });
 
 }  // namespace
