@@ -83,8 +83,8 @@ void MWindowSystemX11::ReleaseSharedOpenGL() {
   openGLTried_ = false;
 }
 
-void MWindowSystemX11::PaintDispatch(MDrawerOpenGL&, void* control) {
-  static_cast<MControl*>(control)->PerformPaintDispatch();
+void MWindowSystemX11::PaintDispatch(MDrawerOpenGL& drawer, void* control) {
+  static_cast<MControl*>(control)->PerformPaintDispatch(drawer);
 }
 
 MDrawerOpenGL* MWindowSystemX11::OpenGLDrawerOf(MControl& control) {

@@ -36,7 +36,7 @@ void MWindowSystemX11::PaintWindow(MControl& control, MRectT<int> rect) {
     control.InvalidateControl();
     rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
   }
-  control.PerformPaintDispatch();
+  control.PerformPaintDispatch(record->BitmapDrawer);
   Present(*record, rect);
 }
 
