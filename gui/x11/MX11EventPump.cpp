@@ -42,27 +42,37 @@ MControl* MWindowSystemX11::ControlOfView(unsigned long view) const {
 
 int MWindowSystemX11::HandleDropEvent(MX11Window& window, XEvent& event) { return drops_.HandleEvent(window, event); }
 
+namespace {
+
+// The pointer's place an input event carries.
+struct Place {
+  int x, y, rootX, rootY;
+  Bool sameScreen;
+};
+
+template <typename Event>
+Place PlaceOf(Event const& e) {
+  return Place{e.x, e.y, e.x_root, e.y_root, e.same_screen};
+}
+
+}  // namespace
+
 void MWindowSystemX11::LearnPointer(MX11Window& object, XEvent& event) {
-  int x = 0, y = 0, rootX = 0, rootY = 0;
-  Bool sameScreen = False;
+  Place place{};
   switch (event.type) {
     case MotionNotify:
-      x = event.xmotion.x, y = event.xmotion.y, rootX = event.xmotion.x_root, rootY = event.xmotion.y_root;
-      sameScreen = event.xmotion.same_screen;
+      place = PlaceOf(event.xmotion);
       break;
     case ButtonPress:
     case ButtonRelease:
-      x = event.xbutton.x, y = event.xbutton.y, rootX = event.xbutton.x_root, rootY = event.xbutton.y_root;
-      sameScreen = event.xbutton.same_screen;
+      place = PlaceOf(event.xbutton);
       break;
     case KeyPress:
     case KeyRelease:
-      x = event.xkey.x, y = event.xkey.y, rootX = event.xkey.x_root, rootY = event.xkey.y_root;
-      sameScreen = event.xkey.same_screen;
+      place = PlaceOf(event.xkey);
       break;
     case EnterNotify:
-      x = event.xcrossing.x, y = event.xcrossing.y, rootX = event.xcrossing.x_root, rootY = event.xcrossing.y_root;
-      sameScreen = event.xcrossing.same_screen;
+      place = PlaceOf(event.xcrossing);
       break;
     case LeaveNotify:
     case ConfigureNotify:
@@ -73,14 +83,14 @@ void MWindowSystemX11::LearnPointer(MX11Window& object, XEvent& event) {
       return;
   }
   // What another program sends carries whatever it put in.
-  if (event.xany.send_event || !sameScreen) {
+  if (event.xany.send_event || !place.sameScreen) {
     pointerView_ = 0;
     return;
   }
   // The view lies at the origin of its window: the figures hold for both.
   pointerView_ = object.view;
-  pointerInView_ = MVector2DT<int>(x, y);
-  pointerOnScreen_ = MVector2DT<int>(rootX, rootY);
+  pointerInView_ = MVector2DT<int>(place.x, place.y);
+  pointerOnScreen_ = MVector2DT<int>(place.rootX, place.rootY);
 }
 
 int MWindowSystemX11::FlushMessages(MControl&) { return FlushPendingEvents(); }

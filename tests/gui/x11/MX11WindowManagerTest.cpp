@@ -229,6 +229,23 @@ protected:
     XGetGeometry(observer, w, &root, &x, &y, &width, &height, &border, &depth);
     return MVector2DT<int>(int(width), int(height));
   }
+  // A client message about window `about`, as window managers and pagers send them: to the root
+  // (which a window manager takes) or to the window itself.
+  void SendMessage(Window about, char const* type, long l0, long l1, long l2, bool toRoot) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.format = 32;
+    e.xclient.window = about;
+    e.xclient.message_type = AtomOf(observer, type);
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    if (toRoot)
+      XSendEvent(observer, DefaultRootWindow(observer), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    else
+      XSendEvent(observer, about, False, NoEventMask, &e);
+    XSync(observer, False);
+  }
   // Lets the loop run for `ms`.
   void Run(int ms) {
     RunLoop(system, [&](long long t) { return t < ms; });
@@ -317,23 +334,10 @@ TEST_P(X11ManagedTest, ADeleteRequestAsksCanCloseAndClosesLikeTheCloseButton) {
   Run(200);
   Window const top = TopOf(window);
   auto requestClose = [&] {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.format = 32;
-    e.xclient.window = top;
-    if (GetParam()) {
-      // Asked of the window manager, which sends the window its delete request.
-      e.xclient.message_type = AtomOf(observer, "_NET_CLOSE_WINDOW");
-      e.xclient.data.l[0] = CurrentTime;
-      e.xclient.data.l[1] = 2;
-      XSendEvent(observer, DefaultRootWindow(observer), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    } else {
-      e.xclient.message_type = AtomOf(observer, "WM_PROTOCOLS");
-      e.xclient.data.l[0] = long(AtomOf(observer, "WM_DELETE_WINDOW"));
-      e.xclient.data.l[1] = CurrentTime;
-      XSendEvent(observer, top, False, NoEventMask, &e);
-    }
-    XSync(observer, False);
+    if (GetParam())  // asked of the window manager, which sends the window its delete request
+      SendMessage(top, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0, true);
+    else
+      SendMessage(top, "WM_PROTOCOLS", long(AtomOf(observer, "WM_DELETE_WINDOW")), CurrentTime, 0, false);
   };
   requestClose();
   RunLoop(system, [&](long long t) { return window.asked == 0 && t < 3000; });
@@ -377,16 +381,8 @@ TEST_P(X11ManagedTest, MaximizingThroughTheWindowManagerStateResizesTheWindow) {
   Make(window, nullptr, {80, 80}, {200, 120});
   Run(200);
   MVector2DT<int> const before = ServerSize(TopOf(window));
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.format = 32;
-  e.xclient.window = TopOf(window);
-  e.xclient.message_type = AtomOf(observer, "_NET_WM_STATE");
-  e.xclient.data.l[0] = 1;  // add
-  e.xclient.data.l[1] = long(AtomOf(observer, "_NET_WM_STATE_MAXIMIZED_HORZ"));
-  e.xclient.data.l[2] = long(AtomOf(observer, "_NET_WM_STATE_MAXIMIZED_VERT"));
-  XSendEvent(observer, DefaultRootWindow(observer), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XSync(observer, False);
+  SendMessage(TopOf(window), "_NET_WM_STATE", 1 /* add */, long(AtomOf(observer, "_NET_WM_STATE_MAXIMIZED_HORZ")),
+              long(AtomOf(observer, "_NET_WM_STATE_MAXIMIZED_VERT")), true);
   Run(500);
   MVector2DT<int> const server = ServerSize(TopOf(window));
   // Only a window manager acts on the state; the window follows whatever size the server reports.
@@ -477,16 +473,7 @@ TEST_P(X11UnmanagedTest, TopLevelWindowsTellTheirProgramAndAnswerPings) {
 
   // A ping comes back to the root with its time stamp.
   XSelectInput(observer, DefaultRootWindow(observer), SubstructureNotifyMask);
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.format = 32;
-  e.xclient.window = top;
-  e.xclient.message_type = AtomOf(observer, "WM_PROTOCOLS");
-  e.xclient.data.l[0] = long(AtomOf(observer, "_NET_WM_PING"));
-  e.xclient.data.l[1] = 4242;
-  e.xclient.data.l[2] = long(top);
-  XSendEvent(observer, top, False, NoEventMask, &e);
-  XSync(observer, False);
+  SendMessage(top, "WM_PROTOCOLS", long(AtomOf(observer, "_NET_WM_PING")), 4242, long(top), false);
   Run(100);
   XSync(observer, False);
   bool answered = false;
