@@ -12,7 +12,7 @@ seconds=${1:-180}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode Mp3Load ImageLoad)
+  targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode Mp3Load ImageLoad RichText)
 fi
 
 # The libFuzzer runtime is only a recommendation of Debian's clang package.
@@ -71,7 +71,7 @@ for t in "${targets[@]}"; do
   dict=()
   case $t in
     HttpReply) dict=(-dict=tools/fuzz/http.dict) ;;
-    Xml* | ResourceLibrary | LargeResourceLibrary | MultiFileIndex) dict=(-dict=tools/fuzz/xml.dict) ;;
+    Xml* | ResourceLibrary | LargeResourceLibrary | MultiFileIndex | RichText) dict=(-dict=tools/fuzz/xml.dict) ;;
   esac
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "build-fuzz/tools/fuzz/fuzz_$t" "$corpus" "$seed_dir/$t" "${dict[@]}" \
