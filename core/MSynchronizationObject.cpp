@@ -5,8 +5,36 @@
 #include <chrono>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace {
+
+// A thread's holds of one lock. `counted` is what the lock's counts include; `nested` are shared
+// (bits 0-15) and exclusive (bits 16-31) holds taken again on top of a counted hold of the same
+// kind, which change nothing another thread can see and so are kept here alone.
+struct ThreadHold {
+  std::uint64_t lock;
+  unsigned counted;
+  unsigned nested;
+};
+
+// The locks the calling thread holds: a dispatch re-enters the same lock a dozen times per event,
+// and a per-thread system key would cost a library call each time.
+thread_local std::vector<ThreadHold> threadHolds;
+
+ThreadHold* FindHold(std::uint64_t lock) {
+  for (ThreadHold& hold : threadHolds)
+    if (hold.lock == lock) return &hold;
+  return nullptr;
+}
+
+void DropIfEmpty(ThreadHold* hold) {
+  if (hold->counted != 0 || hold->nested != 0) return;
+  *hold = threadHolds.back();
+  threadHolds.pop_back();
+}
+
+std::atomic<std::uint64_t> nextLockSerial{1};
 
 // Milliseconds of a clock that does not jump, so a wall-clock change cannot stretch a wait.
 long long NowMilliseconds() {
@@ -16,6 +44,8 @@ long long NowMilliseconds() {
 
 }  // namespace
 
+bool MSynchronizationObject::LockHeld(int) { return false; }
+bool MSynchronizationObject::UnlockHeld(int) { return false; }
 void MSynchronizationObject::OnPreLock(int) {}
 void MSynchronizationObject::OnLock(int) {}
 void MSynchronizationObject::OnPostLock(bool, int) {}
@@ -23,6 +53,7 @@ bool MSynchronizationObject::OnUnlock(int) { return false; }
 
 int MSynchronizationObject::Lock(int modeWord, int timeout) {
   int const mode = modeWord & ModeMask;
+  if (LockHeld(mode)) return 0;
   lock_.Lock();
   OnPreLock(mode);
   if (timeout == MSynchronizer::WaitForever) {
@@ -68,6 +99,7 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
 }
 
 void MSynchronizationObject::Unlock(int modeWord) {
+  if (UnlockHeld(modeWord & ModeMask)) return;
   lock_.Lock();
   bool const freed = OnUnlock(modeWord & ModeMask);
   // Read under the lock: a thread that found the object taken counts itself before it lets go.
@@ -86,19 +118,54 @@ MSynchronizationObjectLocker::~MSynchronizationObjectLocker() {
   if (object_) object_->Unlock(modeWord_);
 }
 
+MERWLock::MERWLock() : serial_(nextLockSerial.fetch_add(1, std::memory_order_relaxed)) {}
+
 unsigned MERWLock::ThreadHolds() const {
-  return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(threadHolds_.Get()));
+  ThreadHold const* hold = FindHold(serial_);
+  return hold ? hold->counted : 0;
 }
 
 void MERWLock::SetThreadHolds(unsigned holds) {
-  threadHolds_.Set(reinterpret_cast<void*>(static_cast<std::uintptr_t>(holds)));
+  if (ThreadHold* hold = FindHold(serial_)) {
+    hold->counted = holds;
+    DropIfEmpty(hold);
+  } else if (holds != 0) {
+    threadHolds.push_back({serial_, holds, 0});
+  }
+}
+
+// A shared hold on top of a counted shared one, or an exclusive on top of a counted exclusive one,
+// is granted at once (the thread already excludes whom it must) and frees nothing when given
+// back while the counted hold stays.
+bool MERWLock::LockHeld(int mode) {
+  ThreadHold* hold = FindHold(serial_);
+  if (!hold) return false;
+  unsigned const unit = mode != 0 ? 0x10000u : 1u;
+  unsigned const counted = mode != 0 ? hold->counted >> 16 : hold->counted & 0xffff;
+  if (counted == 0) return false;
+  hold->nested += unit;
+  return true;
+}
+
+bool MERWLock::UnlockHeld(int mode) {
+  ThreadHold* hold = FindHold(serial_);
+  if (!hold) return false;
+  unsigned const unit = mode != 0 ? 0x10000u : 1u;
+  unsigned const nested = mode != 0 ? hold->nested >> 16 : hold->nested & 0xffff;
+  if (nested == 0) return false;
+  hold->nested -= unit;
+  return true;
 }
 
 unsigned MERWLock::ReleaseAllHolds() {
-  unsigned const holds = ThreadHolds();
-  for (unsigned i = 0; i < (holds & 0xffff); ++i) Unlock(0);
-  for (unsigned i = 0; i < (holds >> 16); ++i) Unlock(1);
-  return holds;
+  ThreadHold* hold = FindHold(serial_);
+  if (!hold) return 0;
+  unsigned const counted = hold->counted;
+  unsigned const all = counted + hold->nested;
+  hold->nested = 0;
+  for (unsigned i = 0; i < (counted & 0xffff); ++i) Unlock(0);
+  for (unsigned i = 0; i < (counted >> 16); ++i) Unlock(1);
+  return all;
 }
 
 void MERWLock::RestoreHolds(unsigned holds) {

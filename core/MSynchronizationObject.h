@@ -1,10 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "core/MLock.h"
 #include "core/MObject.h"
-#include "core/MTLS.h"
 
 // A waitable object emulated with hooks: Lock polls IsSignaled under an internal lock, yielding
 // the processor between polls, so subclasses define only the acquisition rule. The mode word's
@@ -25,6 +25,10 @@ public:
   void Unlock(int modeWord);
 
 protected:
+  // Take or give back a hold without the internal lock when the calling thread's own holds decide
+  // it alone; return whether they did. Nothing else runs for such a hold.
+  virtual bool LockHeld(int mode);
+  virtual bool UnlockHeld(int mode);
   virtual void OnPreLock(int mode);
   virtual bool IsSignaled(int mode) = 0;
   virtual void OnLock(int mode);
@@ -59,7 +63,7 @@ private:
 // new readers out.
 class MERWLock final : public MSynchronizationObject {
 public:
-  MERWLock() = default;
+  MERWLock();
 
   // For a nested loop that must let other threads at the tree: releases every shared and
   // exclusive hold of the calling thread and answers them; RestoreHolds takes the same holds
@@ -68,6 +72,8 @@ public:
   void RestoreHolds(unsigned holds);
 
 protected:
+  bool LockHeld(int mode) override;
+  bool UnlockHeld(int mode) override;
   void OnPreLock(int mode) override;
   bool IsSignaled(int mode) override;
   void OnLock(int mode) override;
@@ -75,7 +81,8 @@ protected:
   bool OnUnlock(int mode) override;
 
 private:
-  // The calling thread's holds: shared in bits 0-15, exclusive in bits 16-31.
+  // The calling thread's holds that the counts below include: shared in bits 0-15, exclusive in
+  // bits 16-31.
   unsigned ThreadHolds() const;
   void SetThreadHolds(unsigned holds);
 
@@ -83,5 +90,6 @@ private:
   int writers_ = 0;  // all exclusive holds
   int waitingWriters_ = 0;
   int waitingReaders_ = 0;  // shared holds of the threads waiting for exclusive access
-  MTLS threadHolds_;
+  // Names this lock in the threads' hold tables; never reused, unlike an address.
+  std::uint64_t const serial_;
 };

@@ -128,6 +128,36 @@ TEST(LockERW, OwnerReentersInEitherMode) {
   EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
 }
 
+// Nested holds given back in another order than taken, on two locks at once: each lock stays
+// held in the right mode until its last hold goes.
+TEST(LockERW, HoldsGivenBackInAnyOrderExcludeUntilTheLast) {
+  MERWLock a, b;
+  ASSERT_EQ(a.Lock(Shared, 0), 0);
+  ASSERT_EQ(b.Lock(Exclusive, 0), 0);
+  ASSERT_EQ(a.Lock(Shared, 0), 0);
+  ASSERT_EQ(a.Lock(Exclusive, 0), 0);
+  ASSERT_EQ(a.Lock(Exclusive, 0), 0);
+  ASSERT_EQ(b.Lock(Shared, 0), 0);
+  ASSERT_EQ(b.Lock(Shared, 0), 0);
+
+  for (int i = 0; i < 2; ++i) a.Unlock(Shared);
+  EXPECT_FALSE(OtherThreadGets(a, Shared));
+  a.Unlock(Exclusive);
+  EXPECT_FALSE(OtherThreadGets(a, Shared));
+  a.Unlock(Exclusive);
+  EXPECT_TRUE(OtherThreadGets(a, Exclusive));
+
+  b.Unlock(Exclusive);
+  EXPECT_TRUE(OtherThreadGets(b, Shared)) << "only reading is left";
+  EXPECT_FALSE(OtherThreadGets(b, Exclusive));
+  b.Unlock(Shared);
+  EXPECT_FALSE(OtherThreadGets(b, Exclusive));
+  b.Unlock(Shared);
+  EXPECT_TRUE(OtherThreadGets(b, Exclusive));
+  EXPECT_EQ(a.ReleaseAllHolds(), 0u);
+  EXPECT_EQ(b.ReleaseAllHolds(), 0u);
+}
+
 TEST(LockERW, SoleReaderUpgradesToWriter) {
   MERWLock lock;
   ASSERT_EQ(lock.Lock(Shared, Forever), 0);
