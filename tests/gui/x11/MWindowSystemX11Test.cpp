@@ -22,6 +22,7 @@
 #include "gui/x11/MAlertX11.h"
 #include "gui/x11/MWindowSystemX11.h"
 #include "io/MModuleInstance.h"
+#include "io/MXmlItem.h"
 
 #include <GL/gl.h>
 #include <X11/Xatom.h>
@@ -682,6 +683,37 @@ TEST_F(X11Test, MaximizingRemembersTheFirstPlacementAndViewsKeepTheirPlaceInTheH
     EXPECT_EQ(system.GetPositionAndSize(view), MRectT<int>(0, 0, 119, 79));  // the pixel size
     view.Maximize();
     EXPECT_FALSE(view.IsMaximized());
+  }
+  MWindowsInstance = nullptr;
+  windows.DefaultStyle = nullptr;
+}
+
+TEST_F(X11Test, AStoredZeroSizeComesBackAtTheMinimalSize) {
+  MWindows::EnableGPU = false;
+  guitest::TestStyle style;
+  windows.DefaultStyle = &style;
+  MWindowsInstance = &windows;
+  {
+    MControl window(nullptr, "w");
+    window.MakeWindow(nullptr, "w", 0, {30, 40}, {200, 100}, 0);
+    window.Flags.LayoutValid = true;
+    window.MinimalSize = MVector2DT<int>(80, 60);
+    MXmlItem item;
+    item.SetName("ControlState");
+    item.SetAttribute("windowposx", 10);
+    item.SetAttribute("windowposy", 20);
+    item.SetAttribute("windowsizex", 0);
+    item.SetAttribute("windowsizey", 0);
+    window.LoadState(item);
+    EXPECT_EQ(window.Size, MVector2DT<int>(80, 60));
+    Observer observer;
+    XSync(static_cast<Display*>(system.GetDisplay()), False);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(observer.display, AsWindow(system.GetSystemHandle(window)), &root, &x, &y, &width,
+                             &height, &border, &depth));
+    EXPECT_EQ(MRectT<int>(x, y, int(width), int(height)), MRectT<int>(10, 20, 80, 60));
   }
   MWindowsInstance = nullptr;
   windows.DefaultStyle = nullptr;
