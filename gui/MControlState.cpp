@@ -143,8 +143,10 @@ void MControl::LoadPlacement(MXmlItem& item) {
   int storedHeight = Size.y;
   ReadInt(item, "windowsizex", storedWidth);
   ReadInt(item, "windowsizey", storedHeight);
-  // A stored size below the minimal one (zero or negative included) would leave a window the
-  // layout cannot fill, or none at all.
+  // A size that is not positive names no window: the current size stands. One below the minimal
+  // size would leave a window the layout cannot fill.
+  if (storedWidth <= 0) storedWidth = Size.x;
+  if (storedHeight <= 0) storedHeight = Size.y;
   long long const minWidth = std::max(MinimalSize.x, 1);
   long long const minHeight = std::max(MinimalSize.y, 1);
   // In 64 bits: stored values near the int limits would otherwise wrap past the screen rules.

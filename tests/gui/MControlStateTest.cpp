@@ -82,9 +82,11 @@ TEST_F(StateTest, StoredPlacementIsKeptOnTheScreen) {
       {"windowposx=0 windowposy=0 windowsizex=2147483647 windowsizey=2147483647", {100, 50, 300, 200}, false},
       {"windowposx=1000 windowposy=800 windowsizex=2147483600 windowsizey=100", {100, 50, 300, 200}, false},
       {"windowposx=-2147483648 windowposy=0 windowsizex=2147483647 windowsizey=100", {100, 50, 300, 200}, false},
-      // Sizes below the minimal one (60 x 40) come back at the minimal size.
-      {"windowposx=10 windowposy=20 windowsizex=0 windowsizey=0", {10, 20, 60, 40}, true},
-      {"windowposx=10 windowposy=20 windowsizex=-5 windowsizey=-2147483648", {10, 20, 60, 40}, true},
+      // Sizes that are not positive keep the current size; sizes below the minimal one (60 x 40)
+      // come back at the minimal size.
+      {"windowposx=10 windowposy=20 windowsizex=0 windowsizey=0", {10, 20, 300, 200}, true},
+      {"windowposx=10 windowposy=20 windowsizex=-5 windowsizey=-2147483648", {10, 20, 300, 200}, true},
+      {"windowposx=10 windowposy=20 windowsizex=30 windowsizey=20", {10, 20, 60, 40}, true},
       {"windowposx=1430 windowposy=895 windowsizex=1 windowsizey=1", {1380, 860, 60, 40}, true},
   };
   for (Case const& c : cases) {

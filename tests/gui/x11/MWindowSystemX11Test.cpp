@@ -688,7 +688,7 @@ TEST_F(X11Test, MaximizingRemembersTheFirstPlacementAndViewsKeepTheirPlaceInTheH
   windows.DefaultStyle = nullptr;
 }
 
-TEST_F(X11Test, AStoredZeroSizeComesBackAtTheMinimalSize) {
+TEST_F(X11Test, AStoredZeroSizeKeepsTheWindowsSize) {
   MWindows::EnableGPU = false;
   guitest::TestStyle style;
   windows.DefaultStyle = &style;
@@ -696,8 +696,8 @@ TEST_F(X11Test, AStoredZeroSizeComesBackAtTheMinimalSize) {
   {
     MControl window(nullptr, "w");
     window.MakeWindow(nullptr, "w", 0, {30, 40}, {200, 100}, 0);
-    window.Flags.LayoutValid = true;
-    window.MinimalSize = MVector2DT<int>(80, 60);
+    window.Flags.LayoutValid = true;  // an empty window: no minimal size
+    MVector2DT<int> const size = window.Size;
     MXmlItem item;
     item.SetName("ControlState");
     item.SetAttribute("windowposx", 10);
@@ -705,7 +705,7 @@ TEST_F(X11Test, AStoredZeroSizeComesBackAtTheMinimalSize) {
     item.SetAttribute("windowsizex", 0);
     item.SetAttribute("windowsizey", 0);
     window.LoadState(item);
-    EXPECT_EQ(window.Size, MVector2DT<int>(80, 60));
+    EXPECT_EQ(window.Size, size);
     Observer observer;
     XSync(static_cast<Display*>(system.GetDisplay()), False);
     Window root = 0;
@@ -713,7 +713,7 @@ TEST_F(X11Test, AStoredZeroSizeComesBackAtTheMinimalSize) {
     unsigned width = 0, height = 0, border = 0, depth = 0;
     ASSERT_TRUE(XGetGeometry(observer.display, AsWindow(system.GetSystemHandle(window)), &root, &x, &y, &width,
                              &height, &border, &depth));
-    EXPECT_EQ(MRectT<int>(x, y, int(width), int(height)), MRectT<int>(10, 20, 80, 60));
+    EXPECT_EQ(MRectT<int>(x, y, int(width), int(height)), MRectT<int>(10, 20, size.x, size.y));
   }
   MWindowsInstance = nullptr;
   windows.DefaultStyle = nullptr;
