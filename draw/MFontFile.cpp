@@ -3,30 +3,25 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstddef>
 
 namespace {
 
-unsigned long ReadFontStream(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
-  // A count of 0 is a seek, where a non-zero answer is the error.
-  if (count == 0) return offset > stream->size ? 1 : 0;
-  int const fd = stream->descriptor.value;
-  unsigned long done = 0;
-  while (done < count) {
-    ssize_t const n = pread(fd, buffer + done, count - done, off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<unsigned long>(n);
-  }
-  return done;
-}
+// The mapping a face reads from, released by the face's finalizer when FreeType ends the face.
+struct FontMapping {
+  void* address;
+  std::size_t size;
+};
 
-void CloseFontStream(FT_Stream stream) {
-  close(stream->descriptor.value);
-  delete stream;
+void ReleaseFontMapping(void* object) {
+  FT_Face const face = static_cast<FT_Face>(object);
+  auto* mapping = static_cast<FontMapping*>(face->generic.data);
+  munmap(mapping->address, mapping->size);
+  delete mapping;
 }
 
 }  // namespace
@@ -45,19 +40,25 @@ int MOpenFontFile(MString const& path, bool followLink) {
 }
 
 int MOpenFontFace(FT_LibraryRec_* library, int fd, FT_FaceRec_** face) {
+  // Mapped, as FreeType maps a file it opens itself: the face reads the same bytes in the same way.
   struct stat st;
-  if (!library || fstat(fd, &st) != 0) {
+  if (!library || fstat(fd, &st) != 0 || st.st_size <= 0) {
     close(fd);
-    return FT_Err_Cannot_Open_Resource;
+    return FT_Err_Cannot_Open_Stream;
   }
-  auto* stream = new FT_StreamRec{};
-  stream->descriptor.value = fd;
-  stream->size = static_cast<unsigned long>(st.st_size);
-  stream->read = ReadFontStream;
-  stream->close = CloseFontStream;
-  FT_Open_Args args{};
-  args.flags = FT_OPEN_STREAM;
-  args.stream = stream;
-  // FreeType calls close on a stream given this way, whether the face opens or not.
-  return FT_Open_Face(library, &args, 0, face);
+  std::size_t const size = static_cast<std::size_t>(st.st_size);
+  void* const address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (address == MAP_FAILED) return FT_Err_Cannot_Open_Stream;
+  int error = FT_New_Memory_Face(library, static_cast<FT_Byte const*>(address), static_cast<FT_Long>(size), 0, face);
+  // Given a path, FreeType answers data that no driver takes, even a file too short for any, with
+  // "unknown format" after a last look for a Mac resource fork beside the file (never made here).
+  if (error == FT_Err_Invalid_Stream_Operation || error == FT_Err_Cannot_Open_Stream) error = FT_Err_Unknown_File_Format;
+  if (error) {
+    munmap(address, size);
+    return error;
+  }
+  (*face)->generic.data = new FontMapping{address, size};
+  (*face)->generic.finalizer = ReleaseFontMapping;
+  return 0;
 }

@@ -13,6 +13,6 @@ struct FT_FaceRec_;
 // device, a folder). With followLink false a symbolic link at the last step is refused too.
 int MOpenFontFile(MString const& path, bool followLink);
 
-// FT_Open_Face over the descriptor, which the face takes over: it is closed with the face, or at
-// once when FreeType fails. Answers FreeType's error code (0 on success).
+// A face read from the descriptor's file, which is mapped for as long as the face lives; the
+// descriptor itself is closed at once. Answers FreeType's error code (0 on success).
 int MOpenFontFace(FT_LibraryRec_* library, int fd, FT_FaceRec_** face);
