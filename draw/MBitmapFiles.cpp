@@ -58,7 +58,9 @@ public:
   }
   unsigned char* Row(int y) { return Elements(y) + std::size_t(y) * rowBytes_; }
   // The first element, with every row that holds one of the first count elements in place.
-  unsigned char* Covering(std::size_t count) { return Elements(count == 0 ? 0 : int((count - 1) / std::size_t(width_))); }
+  unsigned char* Covering(std::size_t count) {
+    return Elements(count == 0 ? 0 : int((count - 1) / std::size_t(width_)));
+  }
   // Hands the block over once every row was written.
   unsigned char* Release() {
     M_ASSERT(rows_ == height_, "an image block handed over before its last row");
@@ -335,8 +337,8 @@ enum class JpegResult { Done, LibraryError, TooLarge, NotRgb };
 
 // start(size) is told the size, row(y) gives the memory of row y; every row is then written.
 template <class Start, class Row>
-JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& stream,
-                      std::exception_ptr& streamError, Start const& start, Row const& row) {
+JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& stream, std::exception_ptr& streamError,
+                      Start const& start, Row const& row) {
   if (setjmp(error.jump)) return JpegResult::LibraryError;
 
   jpeg_create_decompress(&info);
@@ -594,7 +596,8 @@ void MBitmap::LoadTGA(MStream& stream) {
   } else {
     int const bytes = depth / 8;
     if (runLength) {
-      ReadTgaPackets<MColor>(reader, rows, count, bytes, [depth](unsigned char const* p) { return TgaPixel(p, depth); });
+      ReadTgaPackets<MColor>(reader, rows, count, bytes,
+                             [depth](unsigned char const* p) { return TgaPixel(p, depth); });
     } else {
       for (int y = 0; y < height; ++y) {
         MColor* const pixels = reinterpret_cast<MColor*>(rows.Row(y));

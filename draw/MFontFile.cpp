@@ -53,7 +53,8 @@ int MOpenFontFace(FT_LibraryRec_* library, int fd, FT_FaceRec_** face) {
   int error = FT_New_Memory_Face(library, static_cast<FT_Byte const*>(address), static_cast<FT_Long>(size), 0, face);
   // Given a path, FreeType answers data that no driver takes, even a file too short for any, with
   // "unknown format" after a last look for a Mac resource fork beside the file (never made here).
-  if (error == FT_Err_Invalid_Stream_Operation || error == FT_Err_Cannot_Open_Stream) error = FT_Err_Unknown_File_Format;
+  if (error == FT_Err_Invalid_Stream_Operation || error == FT_Err_Cannot_Open_Stream)
+    error = FT_Err_Unknown_File_Format;
   if (error) {
     munmap(address, size);
     return error;

@@ -520,9 +520,11 @@ TEST(MBitmapFiles, FilesThatClaimMoreThanTheyHoldCostWhatTheyHold) {
          "Error loading JPEG file - Image too large"},
         {"TGA past the pixel cap", ErrorOf(TgaHeader(0, 0, 2, 0, 0, 8193, 8192, 32, 0), tga),
          "Invalid file contents. Invalid TGA header."},
-        {"TGA at the cap, cut after a row", ErrorOf(Cat(TgaHeader(0, 0, 2, 0, 0, 8192, 8192, 32, 0), Bytes(40000, 7)), tga),
+        {"TGA at the cap, cut after a row",
+         ErrorOf(Cat(TgaHeader(0, 0, 2, 0, 0, 8192, 8192, 32, 0), Bytes(40000, 7)), tga),
          "Could not read required data from stream."},
-        {"run-length TGA at the cap, cut", ErrorOf(Cat(TgaHeader(0, 0, 10, 0, 0, 8192, 8192, 8, 0), Bytes(900, 0xFF)), tga),
+        {"run-length TGA at the cap, cut",
+         ErrorOf(Cat(TgaHeader(0, 0, 10, 0, 0, 8192, 8192, 8, 0), Bytes(900, 0xFF)), tga),
          "Could not read required data from stream."},
     };
     std::string failures;

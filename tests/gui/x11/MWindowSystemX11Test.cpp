@@ -711,8 +711,8 @@ TEST_F(X11Test, AStoredZeroSizeKeepsTheWindowsSize) {
     Window root = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    ASSERT_TRUE(XGetGeometry(observer.display, AsWindow(system.GetSystemHandle(window)), &root, &x, &y, &width,
-                             &height, &border, &depth));
+    ASSERT_TRUE(XGetGeometry(observer.display, AsWindow(system.GetSystemHandle(window)), &root, &x, &y, &width, &height,
+                             &border, &depth));
     EXPECT_EQ(MRectT<int>(x, y, int(width), int(height)), MRectT<int>(10, 20, size.x, size.y));
   }
   MWindowsInstance = nullptr;
