@@ -23,6 +23,7 @@ class MDrawer;
 class MDrawerOpenGL;
 class MFont;
 class MLayout;
+class MPaintContext;
 class MRenderer;
 class MStringList;
 class MStyle;
@@ -454,14 +455,15 @@ public:
   bool InvalidateControl();
   // A window: hands its dirty rectangle to the window system and forgets it (the tick calls it).
   void PerformInvalidate();
-  // A window: the platform's paint request. Moves the repaint marks into paint rectangles and
-  // paints the tree; every exception is swallowed.
-  void PerformPaintDispatch();
+  // A window: the platform's paint request, with the drawer into the window's pixels that the
+  // window system chose for this window. Moves the repaint marks into paint rectangles and paints
+  // the tree into that drawer; every exception is swallowed.
+  void PerformPaintDispatch(MDrawer& windowDrawer);
   // Moves this subtree's repaint marks into paint rectangles; `into` (control coordinates, may
   // be null) is the part of the parent's paint that falls on this control.
   void AcquireRepaintRectangle(MRectT<int>* into);
   // Paints this subtree, parents before children, through the window's renderer.
-  void PaintDispatch();
+  void PaintDispatch(MPaintContext const& context);
   // The background, then (unless collapsed) the control itself.
   void PaintControl(MDrawer& drawer);
   MColor GetColor(MStdColor::Enum color);
@@ -515,12 +517,6 @@ public:
   MLayout* OwnerLayout = nullptr;
   unsigned char LayoutPlacement = 1;
   int LayoutParameter = 0;  // a layout's word per control: extra space, or grid spans
-  MRectT<int> RepaintRect{0, 0, -1, -1};
-  MRectT<int> AcquiredRepaintRect{0, 0, -1, -1};
-  MRectT<int> DirtyRect{0, 0, -1, -1};
-  char RepaintPending = 0;
-  char AcquiredRepaintPending = 0;
-  char DirtyPending = 0;
   // Colours inverted while painting (the style's PreparePainting sets it). Not a flag bit: the
   // paint writes it while a worker may read the flags under the window lock.
   bool Inverted = false;
@@ -563,6 +559,19 @@ public:
   class MBitmap* BackgroundBitmap = nullptr;
 
 private:
+  // The painting bookkeeping, written only under MPaintingInfo::Lock by this class and by
+  // MRenderer::MarkRepaintRect: the rectangle marked for repaint since the last paint, the part
+  // of it the running paint took over, and (a window) the dirty rectangle the tick hands to the
+  // window system, each with its pending mark.
+  friend class MRenderer;
+  friend struct MControlPaintPeer;  // the tests' view of the bookkeeping
+  MRectT<int> RepaintRect{0, 0, -1, -1};
+  MRectT<int> AcquiredRepaintRect{0, 0, -1, -1};
+  MRectT<int> DirtyRect{0, 0, -1, -1};
+  char RepaintPending = 0;
+  char AcquiredRepaintPending = 0;
+  char DirtyPending = 0;
+
   // Applies a stored position, size or maximized state, kept on the window's screen.
   void LoadPlacement(MXmlItem& item);
   // Forgets every link other controls of the tree hold to this control or its subtree.

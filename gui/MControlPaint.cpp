@@ -66,10 +66,10 @@ void MControl::PerformInvalidate() {
   if (system) system->Invalidate(*this, dirty);
 }
 
-void MControl::PerformPaintDispatch() {
+void MControl::PerformPaintDispatch(MDrawer& windowDrawer) {
   MGuarded("MControl::PerformPaintDispatch", [&] {
     if (!Flags.RepaintWholeWindow) AcquireRepaintRectangle(nullptr);
-    PaintDispatch();
+    PaintDispatch(MPaintContext(windowDrawer));
   });
 }
 
@@ -103,7 +103,7 @@ void MControl::AcquireRepaintRectangle(MRectT<int>* into) {
   RepaintRect = MRectT<int>(0, 0, -1, -1);
 }
 
-void MControl::PaintDispatch() {
+void MControl::PaintDispatch(MPaintContext const& context) {
   if (!IsVisible()) return;
   MStyle* style = GetEffectiveStyle();
   if (style) style->PreparePainting(*this);
@@ -111,14 +111,14 @@ void MControl::PaintDispatch() {
   MRenderer* renderer = Window ? Window->Renderer : nullptr;
   if (renderer) {
     if (Window->Flags.RepaintWholeWindow) {
-      if (!IsEmpty(VisibleRect)) renderer->PaintControl(*this, VisibleRect);
+      if (!IsEmpty(VisibleRect)) renderer->PaintControl(*this, VisibleRect, context);
     } else if (AcquiredRepaintPending) {
       MRectT<int> const part = Intersect(VisibleRect, AcquiredRepaintRect);
-      if (!IsEmpty(part)) renderer->PaintControl(*this, part);
+      if (!IsEmpty(part)) renderer->PaintControl(*this, part, context);
     }
   }
   Inverted = inverted;
-  for (int i = 0; i < Children.GetCount(); ++i) Children[i]->PaintDispatch();
+  for (int i = 0; i < Children.GetCount(); ++i) Children[i]->PaintDispatch(context);
 }
 
 void MControl::PaintControl(MDrawer& drawer) {

@@ -5,7 +5,6 @@
 #include "gui/MControl.h"
 #include "gui/MPaintRects.h"
 #include "gui/MStyle.h"
-#include "gui/MWindowSystem.h"
 
 using namespace MPaintRects;
 
@@ -30,11 +29,6 @@ MStyle& StyleOf(MControl& control) {
   return *style;
 }
 
-MDrawer* WindowDrawer(MControl& control) {
-  MWindowSystem* system = control.GetSystemOfWindow();
-  return system ? system->GetDrawer(*control.Window) : nullptr;
-}
-
 MBitmap* ControlBitmap(MControl& control) {
   return static_cast<MBitmap*>(control.SystemData.GetObject(MRenderer_MBitmap::BitmapKey));
 }
@@ -42,6 +36,18 @@ MBitmap* ControlBitmap(MControl& control) {
 }  // namespace
 
 int const MRenderer_MBitmap::BitmapKey = MString("MBCP").FourCC();
+
+MDrawer& MPaintContext::WindowDrawer() const {
+  windowDrawer_.SetClipRect(MRectT<int>(0, 0, windowDrawer_.GetWidth() - 1, windowDrawer_.GetHeight() - 1));
+  return windowDrawer_;
+}
+
+std::unique_ptr<MDrawer> MRenderer::DrawerForMeasuring(MControl& control) {
+  if (control.Window && control.Window->Renderer) return control.Window->Renderer->GetControlDrawer(control);
+  MStyle* style = control.GetEffectiveStyle();
+  if (!style) return nullptr;
+  return std::make_unique<MDrawerUsingStyle<MDrawerToMBitmap>>(control, *style);
+}
 
 // ---- to the window ----
 
@@ -55,11 +61,10 @@ bool MRenderer_ToWindow::InvalidateControl(MControl& control, MRectT<int> const&
   return true;
 }
 
-void MRenderer_ToWindow::PaintControl(MControl& control, MRectT<int> const& rect) {
+void MRenderer_ToWindow::PaintControl(MControl& control, MRectT<int> const& rect, MPaintContext const& context) {
   if (control.ControlType == MControlType::Empty) return;
   MDrawerUsingStyle<MDrawer> drawer(control, StyleOf(control));
-  drawer.parentDrawer = WindowDrawer(control);
-  if (!drawer.parentDrawer) return;
+  drawer.parentDrawer = &context.WindowDrawer();
   drawer.originX = control.TotalPosition.x;
   drawer.originY = control.TotalPosition.y;
   MVector2DT<int> const size = control.GetSizeInUse();
@@ -69,11 +74,9 @@ void MRenderer_ToWindow::PaintControl(MControl& control, MRectT<int> const& rect
   control.PaintControl(drawer);
 }
 
-MDrawer* MRenderer_ToWindow::GetControlDrawer(MControl& control) {
-  return new MDrawerUsingStyle<MDrawer>(control, StyleOf(control));
+std::unique_ptr<MDrawer> MRenderer_ToWindow::GetControlDrawer(MControl& control) {
+  return std::make_unique<MDrawerUsingStyle<MDrawer>>(control, StyleOf(control));
 }
-
-void MRenderer_ToWindow::ReleaseControlDrawer(MControl&, MDrawer& drawer) { delete &drawer; }
 
 // ---- through control bitmaps ----
 
@@ -86,7 +89,7 @@ bool MRenderer_MBitmap::InvalidateControl(MControl& control, MRectT<int> const& 
   return true;
 }
 
-void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip) {
+void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip, MPaintContext const& context) {
   if (control.ControlType == MControlType::Empty) return;
   MVector2DT<int> const size = control.GetSizeInUse();
   MBitmap* bitmap = ControlBitmap(control);
@@ -120,16 +123,13 @@ void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip)
   }
   bitmap->SetClipRect(bounds);
 
-  if (MDrawer* target = WindowDrawer(control))
-    target->BitBlt(Moved(clip, control.TotalPosition.x, control.TotalPosition.y), *bitmap,
-                   MVector2DT<int>(clip.left, clip.top), 255, MColorOp::Copy);
+  context.WindowDrawer().BitBlt(Moved(clip, control.TotalPosition.x, control.TotalPosition.y), *bitmap,
+                                MVector2DT<int>(clip.left, clip.top), 255, MColorOp::Copy);
 }
 
-MDrawer* MRenderer_MBitmap::GetControlDrawer(MControl& control) {
-  return new MDrawerUsingStyle<MDrawerToMBitmap>(control, StyleOf(control));
+std::unique_ptr<MDrawer> MRenderer_MBitmap::GetControlDrawer(MControl& control) {
+  return std::make_unique<MDrawerUsingStyle<MDrawerToMBitmap>>(control, StyleOf(control));
 }
-
-void MRenderer_MBitmap::ReleaseControlDrawer(MControl&, MDrawer& drawer) { delete &drawer; }
 
 void MRenderer_MBitmap::HideControl(MControl& control) { control.SystemData.Remove(BitmapKey); }
 

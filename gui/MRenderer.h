@@ -1,10 +1,25 @@
 #pragma once
 
+#include <memory>
+
 #include "core/MRectT.h"
 
 class MControl;
 class MDrawer;
 class MWindows;
+
+// What one paint of a window hands down its tree: the drawer into the window's pixels, chosen by
+// the window system once for the paint (the software drawer over the window bitmap, or the
+// window's OpenGL drawer). Lives for the paint, on the painting thread; the drawer is borrowed.
+class MPaintContext {
+public:
+  explicit MPaintContext(MDrawer& windowDrawer) : windowDrawer_(windowDrawer) {}
+  // The window's drawer with its clip reset to the whole window: a control's paint narrows it.
+  MDrawer& WindowDrawer() const;
+
+private:
+  MDrawer& windowDrawer_;
+};
 
 // How a window's controls reach its pixels: straight into the window's drawer (OpenGL) or
 // through a bitmap per control (software). The window owns its renderer and deletes it through
@@ -20,11 +35,17 @@ public:
   virtual void Initialize(MWindows& windows) { windows_ = &windows; }
   virtual void InitControl(MControl&) {}
   virtual bool InvalidateControl(MControl& control, MRectT<int> const& rect) = 0;
-  virtual void PaintControl(MControl& control, MRectT<int> const& rect) = 0;
-  virtual MDrawer* GetControlDrawer(MControl& control) = 0;
-  virtual void ReleaseControlDrawer(MControl& control, MDrawer& drawer) = 0;
+  // Paints the part `rect` (control coordinates) of the control into the paint's window drawer.
+  virtual void PaintControl(MControl& control, MRectT<int> const& rect, MPaintContext const& context) = 0;
+  // A new style drawer for the control that draws nowhere: it answers the style's questions
+  // (fonts, metrics, colours) for measuring outside a paint, and is freed with its owner.
+  virtual std::unique_ptr<MDrawer> GetControlDrawer(MControl& control) = 0;
   virtual void HideControl(MControl&) {}
   virtual void DestroyControl(MControl&) {}
+
+  // The drawer a control measures with: its window renderer's GetControlDrawer, else a temporary
+  // software style drawer for its effective style; null when it has no style.
+  static std::unique_ptr<MDrawer> DrawerForMeasuring(MControl& control);
 
   // Adds the rectangle (control coordinates) to the control's repaint rectangle: 0 when it lies
   // inside already (nothing changes), else 1 with the rectangle united in and the pending mark set.
@@ -40,9 +61,8 @@ class MRenderer_ToWindow : public MRenderer {
 public:
   explicit MRenderer_ToWindow(unsigned char markWindow = 1) : MarkWindow(markWindow) {}
   bool InvalidateControl(MControl& control, MRectT<int> const& rect) override;
-  void PaintControl(MControl& control, MRectT<int> const& rect) override;
-  MDrawer* GetControlDrawer(MControl& control) override;
-  void ReleaseControlDrawer(MControl& control, MDrawer& drawer) override;
+  void PaintControl(MControl& control, MRectT<int> const& rect, MPaintContext const& context) override;
+  std::unique_ptr<MDrawer> GetControlDrawer(MControl& control) override;
 
   unsigned char MarkWindow;
 };
@@ -56,9 +76,8 @@ public:
   MRenderer_MBitmap(unsigned char drawerFlag = 0, unsigned char fillFlag = 1)
       : DrawerFlag(drawerFlag), FillFlag(fillFlag) {}
   bool InvalidateControl(MControl& control, MRectT<int> const& rect) override;
-  void PaintControl(MControl& control, MRectT<int> const& rect) override;
-  MDrawer* GetControlDrawer(MControl& control) override;
-  void ReleaseControlDrawer(MControl& control, MDrawer& drawer) override;
+  void PaintControl(MControl& control, MRectT<int> const& rect, MPaintContext const& context) override;
+  std::unique_ptr<MDrawer> GetControlDrawer(MControl& control) override;
   void HideControl(MControl& control) override;
   void DestroyControl(MControl& control) override;
 

@@ -15,10 +15,11 @@ class MWindows;
 
 // The platform end of the window system: every platform operation on a window (create it, move
 // it, show it, run a modal loop on it, invalidate it, set its cursor) goes through this interface.
-// The window manager makes one implementation at start and initialises it; the control core
-// reaches it for every top-level window with a platform window. Operations that take a control
-// expect a window control that has a platform record (made by CreateWindowControl), unless they
-// say otherwise. GUI thread only; callers hold the window lock where their own code needs it.
+// The window manager takes one implementation at start (given, or made by the factory the
+// platform layer installs) and initialises it; the control core reaches it for every top-level
+// window with a platform window. Operations that take a control expect a window control that has
+// a platform record (made by CreateWindowControl), unless they say otherwise. GUI thread only;
+// callers hold the window lock where their own code needs it.
 class MWindowSystem : public MObject {
 public:
   // A description of the implementation: a number (0), its name and a text left empty.
@@ -89,6 +90,8 @@ public:
   virtual void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) = 0;
   virtual void Invalidate(MControl& control, MRectT<int> rect) = 0;
   virtual void Update(MControl& control) = 0;
+  // The drawer into the window's pixels. A paint does not ask for it: the back end chooses it
+  // once for the window's paint and hands it to MControl::PerformPaintDispatch.
   virtual MDrawer* GetDrawer(MControl& control) = 0;
   virtual bool GetScreenshot(MControl& control, MBitmap& bitmap) = 0;
   virtual void SetMouseCapture(MControl& control, char capture) = 0;

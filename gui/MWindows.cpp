@@ -10,7 +10,6 @@
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindowsModule.h"
-#include "gui/x11/MWindowSystemX11.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
@@ -27,6 +26,7 @@ bool MWindows::CustomStyleSettings = true;
 bool MWindows::ExecuteWizardIfNoGlobalSettings = false;
 constinit MLock MWindows::MWindowsGUIThreadLock;
 MWindows::StyleFactory MWindows::DefaultStyleFactory = nullptr;
+MWindows::WindowSystemFactory MWindows::DefaultWindowSystemFactory = nullptr;
 MWindows::WizardFactory MWindows::StyleWizardFactory = nullptr;
 MWindows::HelpFunction MWindows::HelpHandler = nullptr;
 MWindows::DocumentationFunction MWindows::GenerateDocPDFHandler = nullptr;
@@ -77,10 +77,11 @@ MWindows::~MWindows() {
 }
 
 void MWindows::Initialize(MWindowsModule* module, MXmlItem* settings, MStyle* style, MWindowSystem* system) {
+  std::unique_ptr<MStyle> ownedStyle(style);
   Module = module;
   CursorMode = -1;
   CreateDefaultWindowSystem(system);
-  CreateDefaultStyle(style, settings);
+  CreateDefaultStyle(ownedStyle.release(), settings);
   if (ExecuteWizardIfNoGlobalSettings && SettingsSource < 0) {
     ShowStyleSettingsWizard(nullptr, 0);
     SaveStyleSettings(-1);
@@ -89,7 +90,9 @@ void MWindows::Initialize(MWindowsModule* module, MXmlItem* settings, MStyle* st
 
 void MWindows::CreateDefaultWindowSystem(MWindowSystem* system) {
   delete WindowSystem;
-  WindowSystem = system ? system : new MWindowSystemX11();
+  WindowSystem = nullptr;
+  if (!system && !DefaultWindowSystemFactory) MThrow(0, "No window system is installed.");
+  WindowSystem = system ? system : DefaultWindowSystemFactory();
   WindowSystem->Initialize(*this);
 }
 

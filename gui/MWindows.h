@@ -46,6 +46,11 @@ public:
   using StyleFactory = MStyle* (*)();
   using WizardFactory = MControl* (*)(MString const& name);
   static StyleFactory DefaultStyleFactory;
+  // The window system made when Initialize gets none. The control core names no back end: the
+  // program's start-up installs the platform layer's factory; test programs pass their system.
+  // Null until installed.
+  using WindowSystemFactory = MWindowSystem* (*)();
+  static WindowSystemFactory DefaultWindowSystemFactory;
   static WizardFactory StyleWizardFactory;
   // Context help and the documentation generator (the PDF and the screenshot of a control's
   // window), installed by their layer; while null, asking for them does nothing.
@@ -61,9 +66,11 @@ public:
   MWindows(MWindows const&) = delete;
   MWindows& operator=(MWindows const&) = delete;
 
-  // Completes the start-up: the window system (the X11 one when null), the default style and,
-  // when asked and no settings could be loaded, the style wizard. Takes both objects over.
+  // Completes the start-up: the window system (the installed factory's when null), the default
+  // style and, when asked and no settings could be loaded, the style wizard. Takes both objects
+  // over, also when it throws.
   void Initialize(MWindowsModule* module, MXmlItem* settings, MStyle* style, MWindowSystem* system);
+  // Throws "No window system is installed." when system is null and no factory is installed.
   void CreateDefaultWindowSystem(MWindowSystem* system);
   // Throws the translated "Could not load required resources. ..." when no style can be set up.
   void CreateDefaultStyle(MStyle* style, MXmlItem* settings);

@@ -32,8 +32,9 @@ class MOpenGLTexture;
 // built in grow-only scratch lists, their soft edges per-vertex colours fading to alpha 0 over one
 // pixel. Each primitive drops its own exceptions. A LineTo strip stays open until LineFinish and
 // must not be interleaved with other primitives. Polylines and graphs draw from 2 points and
-// polygons from 3, as the drawer into bitmaps does; a polygon is one GL polygon, so a concave one
-// fills differently there.
+// polygons from 3, as the drawer into bitmaps does. Rectangle outlines and polygons cover the
+// pixels the drawer into bitmaps covers: outlines as quads over their pixels, polygons (concave or
+// self-intersecting too) as triangles from MOpenGLTessellator.
 class MDrawerOpenGL : public MDrawer {
 public:
   MDrawerOpenGL();
@@ -103,6 +104,7 @@ public:
   void LineFinish() override;
   void Line(MVector2DT<int> const& from, MVector2DT<int> const& to, LineParams const& params) override;
   void LineF(MVector2DT<double> const& from, MVector2DT<double> const& to, LineParams const& params) override;
+  // Exactly the pixels of the outline the drawer into bitmaps draws, under every operator.
   void Rectangle(MRectT<int> rect, MColor color, int op) override;
   void FillRectangle(MRectT<int> rect, MColor color, int op) override;
   void FillRectangleGradient(MRectT<int> rect, MColor from, MColor to, MOrientation::Enum orientation, int op) override;
@@ -124,6 +126,7 @@ public:
   // Above width 1 a solid band of the width less one pixel with a one-pixel feather on each side.
   void PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams const& params,
                  MVector2DT<int> const& offset) override;
+  // One GL_TRIANGLES array under the nonzero winding rule; an outline without area draws nothing.
   void FillPolygon(MPolygonT<MVector2DT<int>>& polygon, MColor color, int op, MVector2DT<int> const& offset) override;
   void FillPolygonF(MPolygonT<MVector2DT<double>>& polygon, MColor color, int op,
                     MVector2DT<int> const& offset) override;

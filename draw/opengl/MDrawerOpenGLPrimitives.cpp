@@ -48,6 +48,16 @@ void QuadCorners(MRectT<int> const& r, float (&x)[2], float (&y)[2]) {
   y[1] = float(r.bottom) + 0.5f;
 }
 
+// The four corners of that quad, inside an open GL_QUADS.
+void QuadVertices(MRectT<int> const& r) {
+  float x[2], y[2];
+  QuadCorners(r, x, y);
+  gl::Vertex(x[0], y[0]);
+  gl::Vertex(x[1], y[0]);
+  gl::Vertex(x[1], y[1]);
+  gl::Vertex(x[0], y[1]);
+}
+
 }  // namespace
 
 void MDrawerOpenGL::PaintGLTexture(MRectT<int> const& dest, MRectT<int> const& src, MOpenGLTexture* texture, int op) {
@@ -218,13 +228,18 @@ void MDrawerOpenGL::Rectangle(MRectT<int> rect, MColor color, int op) {
     UpdateBeforeDrawing();
     gl::Color(color);
     gl::BlendOf(op);
-    gl::LineWidth(1.0f);
-    // Through the centres of the edge pixels.
-    gl::Begin(GL_LINE_LOOP);
-    gl::Vertex(float(rect.left), float(rect.top));
-    gl::Vertex(float(rect.right), float(rect.top));
-    gl::Vertex(float(rect.right), float(rect.bottom));
-    gl::Vertex(float(rect.left), float(rect.bottom));
+    // Quads over the pixels the drawer into bitmaps draws: the top and bottom rows whole (either
+    // end first), the side columns between them. A smoothed line would also touch the neighbouring
+    // pixels, in full colour under the operators that ignore the coverage. A one-row rectangle gets
+    // its row twice and a one-column one its column twice, as there.
+    int const left = std::min(rect.left, rect.right), right = std::max(rect.left, rect.right);
+    gl::Begin(GL_QUADS);
+    QuadVertices(MRectT<int>(left, rect.top, right, rect.top));
+    QuadVertices(MRectT<int>(left, rect.bottom, right, rect.bottom));
+    if (rect.bottom - rect.top >= 2) {
+      QuadVertices(MRectT<int>(rect.left, rect.top + 1, rect.left, rect.bottom - 1));
+      QuadVertices(MRectT<int>(rect.right, rect.top + 1, rect.right, rect.bottom - 1));
+    }
     gl::End();
   });
 }
@@ -235,13 +250,8 @@ void MDrawerOpenGL::FillRectangle(MRectT<int> rect, MColor color, int op) {
     UpdateBeforeDrawing();
     gl::Color(color);
     gl::BlendOf(op);
-    float x[2], y[2];
-    QuadCorners(rect, x, y);
     gl::Begin(GL_QUADS);
-    gl::Vertex(x[0], y[0]);
-    gl::Vertex(x[1], y[0]);
-    gl::Vertex(x[1], y[1]);
-    gl::Vertex(x[0], y[1]);
+    QuadVertices(rect);
     gl::End();
   });
 }

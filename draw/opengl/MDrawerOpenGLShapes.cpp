@@ -9,6 +9,7 @@
 #include "core/MMemory.h"
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "draw/opengl/MOpenGLCommands.h"
+#include "draw/opengl/MOpenGLTessellator.h"
 #include "kernels/mksArith.h"
 #include "kernels/mksMagnitude.h"
 #include "kernels/mksThreshold.h"
@@ -85,6 +86,30 @@ void Ring(MVector2DT<float>* out, int step, double cx, double cy, double r, doub
   for (int i = 0; i < n; ++i) put(cx - s[i], cy + c[i]);
   put(cx - r, cy);
   for (int i = 0; i < n; ++i) put(cx - c[i], cy - s[i]);
+}
+
+// Every drawer's polygon tessellator (GUI thread only).
+MOpenGLTessellator& Tessellator() {
+  static MOpenGLTessellator tessellator;
+  return tessellator;
+}
+
+// The outline's points plus the offset, filled as triangles from the tessellator.
+template <class P>
+void FillOutline(MDrawerOpenGL& drawer, MPolygonT<P>& polygon, MColor color, int op, MVector2DT<int> const& offset) {
+  int const n = polygon.GetCount();
+  if (n < 3) return;
+  MOpenGLTessellator& t = Tessellator();
+  t.outline.clear();
+  P const* p = polygon.GetItems();
+  for (int i = 0; i < n; ++i) t.outline.emplace_back(double(p[i].x) + offset.x, double(p[i].y) + offset.y);
+  std::vector<MVector2DT<float>> const& triangles = t.Fill();
+  if (triangles.empty()) return;
+  drawer.UpdateBeforeDrawing();
+  gl::Color(color);
+  gl::BlendOf(op);
+  gl::DrawArrays(GL_TRIANGLES, triangles.data(), 1, nullptr, int(triangles.size()));
+  DiscardError();
 }
 
 }  // namespace
@@ -321,31 +346,12 @@ void MDrawerOpenGL::PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams
 
 void MDrawerOpenGL::FillPolygon(MPolygonT<MVector2DT<int>>& polygon, MColor color, int op,
                                 MVector2DT<int> const& offset) {
-  MGuarded("MDrawerOpenGL::FillPolygon", [&] {
-    int const n = polygon.GetCount();
-    if (n < 3) return;
-    UpdateBeforeDrawing();
-    gl::Color(color);
-    gl::BlendOf(op);
-    // One GL polygon, filled correctly only when convex.
-    gl::Begin(GL_POLYGON);
-    for (int i = 0; i < n; ++i) gl::Vertex(float(polygon[i].x + offset.x), float(polygon[i].y + offset.y));
-    gl::End();
-  });
+  MGuarded("MDrawerOpenGL::FillPolygon", [&] { FillOutline(*this, polygon, color, op, offset); });
 }
 
 void MDrawerOpenGL::FillPolygonF(MPolygonT<MVector2DT<double>>& polygon, MColor color, int op,
                                  MVector2DT<int> const& offset) {
-  MGuarded("MDrawerOpenGL::FillPolygonF", [&] {
-    int const n = polygon.GetCount();
-    if (n < 3) return;
-    UpdateBeforeDrawing();
-    gl::Color(color);
-    gl::BlendOf(op);
-    gl::Begin(GL_POLYGON);
-    for (int i = 0; i < n; ++i) gl::Vertex(float(polygon[i].x + offset.x), float(polygon[i].y + offset.y));
-    gl::End();
-  });
+  MGuarded("MDrawerOpenGL::FillPolygonF", [&] { FillOutline(*this, polygon, color, op, offset); });
 }
 
 // ---- graphs ----

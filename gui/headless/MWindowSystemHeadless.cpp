@@ -219,7 +219,7 @@ void MWindowSystemHeadless::PaintWindow(MControl& control, MRectT<int> rect) {
     control.InvalidateControl();
     rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
   }
-  control.PerformPaintDispatch();
+  control.PerformPaintDispatch(record->BitmapDrawer);
   record->Presented = rect;
   ++record->PaintCount;
 }

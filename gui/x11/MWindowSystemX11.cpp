@@ -1,28 +1,24 @@
+// MWindowSystemX11: start-up, the windows themselves (creation, place, size, states, activation) and alerts.
 #include "gui/x11/MWindowSystemX11.h"
 
 #include "gui/x11/MAlertX11.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "core/MError.h"
 #include "core/MString.h"
-#include "draw/MBitmap.h"
-#include "draw/MDrawerToMBitmap.h"
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
-#include "gui/MModalTimer.h"
 #include "gui/MSystemEventParams.h"
-#include "gui/MTimer.h"
 #include "gui/MWindowStates.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MClipboardX11.h"
+#include "gui/x11/MX11Record.h"
 #include "gui/x11/MX11Window.h"
 #include "io/MClipboard.h"
 #include "io/MModuleInstance.h"
@@ -33,24 +29,21 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <poll.h>
 #include <pthread.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <unistd.h>
+
+namespace mx11 {
+char lastXError[256];
+}  // namespace mx11
+
+using mx11::AsDisplay;
+using mx11::lastXError;
 
 namespace {
-
-// The text of the last X error; Xlib's default handler would end the process.
-char lastXError[256];
 
 int RecordXError(Display* display, XErrorEvent* event) {
   XGetErrorText(display, event->error_code, lastXError, sizeof lastXError);
   return 0;
 }
-
-Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
 void* AsHandle(Window window) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(window)); }
 
@@ -65,59 +58,6 @@ void SetUTF8Property(Display* display, Window window, char const* name, MString 
 }
 
 }  // namespace
-
-// The X resources of one window, freed with the record; its window object takes the input.
-class MWindowSystemX11::Record : public MX11Window, public MWindowStates {
-public:
-  explicit Record(Display* display) : display(display) {}
-  ~Record() override {
-    if (!display) return;
-    if (context) {
-      if (glXGetCurrentContext() == context) glXMakeCurrent(display, None, nullptr);
-      glXDestroyContext(display, context);
-    }
-    ReleaseImage();
-    if (gc) XFreeGC(display, gc);
-    if (view) XDestroyWindow(display, view);
-    if (window) XDestroyWindow(display, window);
-    if (colormap) XFreeColormap(display, colormap);
-    XFlush(display);
-  }
-
-  Display* display;
-  Colormap colormap = 0;
-  GLXContext context = nullptr;
-  MDrawerOpenGL OpenGLDrawer;
-
-  // The CPU path: the window's pixels, their drawer, the size of the last paint, and the image
-  // (shared-memory or plain) presentation converts into (the damage is in MWindowStates).
-  MBitmap Bitmap;
-  MDrawerToMBitmap BitmapDrawer;
-  MVector2DT<int> PaintedSize;
-  Visual* visual = nullptr;
-  int depth = 0;
-  GC gc = nullptr;
-  XImage* image = nullptr;
-  bool imageShared = false;
-  XShmSegmentInfo shm{};
-
-  void ReleaseImage() {
-    if (!image) return;
-    if (imageShared) {
-      XShmDetach(display, &shm);
-      XSync(display, False);
-      XDestroyImage(image);
-      shmdt(shm.shmaddr);
-      shm = XShmSegmentInfo{};
-    } else {
-      XDestroyImage(image);  // frees the pixels too
-    }
-    image = nullptr;
-    imageShared = false;
-  }
-  bool Minimized = false;  // unmapped by Minimize where no window manager iconifies
-  bool AboveSet = false;   // _NET_WM_STATE_ABOVE is on the window
-};
 
 MWindowSystemX11* MWindowSystemX11::alertOwner_ = nullptr;
 bool MWindowSystemX11::SelectCarbon = false;
@@ -271,67 +211,6 @@ void MWindowSystemX11::SetGenerateEvents(char mouse, char keyboard) {
 
 MWindowSystemX11::Record* MWindowSystemX11::GetRecord(MControl& control) {
   return static_cast<Record*>(control.SystemData.GetObject(MControl::WindowRecordKey));
-}
-
-bool MWindowSystemX11::HasOpenGLContext(MControl& control) {
-  Record* record = GetRecord(control);
-  return record && record->context;
-}
-
-bool MWindowSystemX11::EnsureSharedOpenGL() {
-  Display* display = AsDisplay(display_);
-  if (visualInfo_ && sharedContext_) return true;
-  int errorBase = 0, eventBase = 0;
-  if (!glXQueryExtension(display, &errorBase, &eventBase)) return false;
-  if (!visualInfo_) {
-    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, None};
-    visualInfo_ = glXChooseVisual(display, DefaultScreen(display), attributes);
-    if (!visualInfo_) return false;
-  }
-  lastXError[0] = 0;
-  sharedContext_ = glXCreateContext(display, static_cast<XVisualInfo*>(visualInfo_), nullptr, True);
-  XSync(display, False);
-  if (sharedContext_ && lastXError[0]) {
-    glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
-    sharedContext_ = nullptr;
-  }
-  return sharedContext_ != nullptr;
-}
-
-void MWindowSystemX11::SetUpOpenGL(Record& record, MControl& control) {
-  Display* display = AsDisplay(display_);
-  lastXError[0] = 0;
-  GLXContext context =
-      glXCreateContext(display, static_cast<XVisualInfo*>(visualInfo_), static_cast<GLXContext>(sharedContext_), True);
-  XSync(display, False);
-  if (context && lastXError[0]) {
-    glXDestroyContext(display, context);
-    context = nullptr;
-  }
-  // No context: the window paints on the CPU path, and nobody is told.
-  if (!context) return;
-  record.context = context;
-  try {
-    lastXError[0] = 0;
-    if (!glXMakeCurrent(display, record.view, context)) {
-      XSync(display, False);
-      MString text("Error starting OpenGL context. ");
-      text << (lastXError[0] ? MString(lastXError) : MString("System malfunction."));
-      MThrowText(text, 0);
-    }
-    control.InitializeOpenGL(record.OpenGLDrawer);
-    glXMakeCurrent(display, None, nullptr);
-  } catch (MException const& e) {
-    glXMakeCurrent(display, None, nullptr);
-    MWindows::EnableGPU = false;
-    MString text(
-        "Sorry, your system is out of GPU resources. The software will switch to CPU emulated mode. "
-        "Please consider buying a modern graphics card. Check software settings or documentation "
-        "about disabling this message by permanently switching to CPU emulated mode.\n\n"
-        "Information: ");
-    text << e.message;
-    MShowFatalError(text);
-  }
 }
 
 void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& caption, char,
@@ -619,270 +498,12 @@ void MWindowSystemX11::Activate(MControl& control) {
 }
 
 MControl* MWindowSystemX11::GetActiveWindow() { return active_; }
-// The application loop: a loop without a window of its own, ended by EndMWindows.
-void MWindowSystemX11::DoMWindows() {
-  Loop loop{nullptr, false};
-  RunLoop(loop);
-}
 
-void MWindowSystemX11::EndMWindows() {
-  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
-    if (!(*it)->window) {
-      (*it)->ended = true;
-      return;
-    }
-  }
-}
 void MWindowSystemX11::DrawResizeRect(MControl&, int, int, int, int, char) {}
-// ---- painting ----
-
-void MWindowSystemX11::ReleaseSharedOpenGL() {
-  Display* display = AsDisplay(display_);
-  if (display && sharedContext_) {
-    if (glXGetCurrentContext() == static_cast<GLXContext>(sharedContext_)) glXMakeCurrent(display, None, nullptr);
-    glXDestroyContext(display, static_cast<GLXContext>(sharedContext_));
-  }
-  if (visualInfo_) XFree(visualInfo_);
-  sharedContext_ = nullptr;
-  visualInfo_ = nullptr;
-  openGLTried_ = false;
-}
-
-MX11Window* MWindowSystemX11::ObjectOfWindow(unsigned long window) {
-  if (!window) return nullptr;
-  for (auto const& v : views_) {
-    Record* record = GetRecord(*v.second);
-    if (record && (record->view == window || record->window == window)) return record;
-  }
-  return nullptr;
-}
-
-MControl* MWindowSystemX11::ControlOfView(unsigned long view) const {
-  for (auto const& v : views_) {
-    if (v.first == view) return v.second;
-  }
-  return nullptr;
-}
-
-MBitmap* MWindowSystemX11::GetWindowBitmap(MControl& control) {
-  Record* record = GetRecord(control);
-  return record ? &record->Bitmap : nullptr;
-}
-
-void MWindowSystemX11::PaintWindow(MControl& control, MRectT<int> rect) {
-  Record* record = GetRecord(control);
-  if (!record || !record->view) return;
-  if (record->context) {
-    // The GPU path: the asked rectangle joins the dirty region, which is painted into the drawer.
-    control.InvalidateControl(rect);
-    PresentOpenGL(control, record->Size, PaintDispatch, &control);
-    return;
-  }
-  MVector2DT<int> const size = record->Size;
-  if (record->PaintedSize != size || record->BitmapDrawer.targetBitmap != &record->Bitmap) {
-    record->Bitmap.Create(size);
-    record->BitmapDrawer.targetBitmap = &record->Bitmap;
-    record->BitmapDrawer.drawerFlag = 1;
-    record->PaintedSize = size;
-    record->ReleaseImage();
-    control.InvalidateControl();
-    rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
-  }
-  control.PerformPaintDispatch();
-  Present(*record, rect);
-}
-
-void MWindowSystemX11::Present(Record& record, MRectT<int> rect) {
-  Display* display = record.display;
-  int const w = record.Bitmap.GetWidth(), h = record.Bitmap.GetHeight();
-  rect = MRectT<int>(std::max(rect.left, 0), std::max(rect.top, 0), std::min(rect.right, w - 1),
-                     std::min(rect.bottom, h - 1));
-  if (rect.right < rect.left || rect.bottom < rect.top || !record.visual) return;
-  if (record.image && record.imageShared != useShm_) record.ReleaseImage();
-  if (!record.image && useShm_) {
-    record.image = XShmCreateImage(display, record.visual, unsigned(record.depth), ZPixmap, nullptr, &record.shm,
-                                   unsigned(w), unsigned(h));
-    if (record.image) {
-      record.shm.shmid =
-          shmget(IPC_PRIVATE, std::size_t(record.image->bytes_per_line) * std::size_t(h), IPC_CREAT | 0600);
-      void* address = record.shm.shmid >= 0 ? shmat(record.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
-      bool attached = false;
-      if (address != reinterpret_cast<void*>(-1)) {
-        record.shm.shmaddr = record.image->data = static_cast<char*>(address);
-        record.shm.readOnly = False;
-        lastXError[0] = 0;
-        attached = XShmAttach(display, &record.shm) && (XSync(display, False), lastXError[0] == 0);
-      }
-      // The segment goes away with its last user.
-      if (record.shm.shmid >= 0) shmctl(record.shm.shmid, IPC_RMID, nullptr);
-      if (attached) {
-        record.imageShared = true;
-      } else {
-        // The server cannot reach our memory (a remote display): plain images from now on.
-        if (address != reinterpret_cast<void*>(-1)) shmdt(address);
-        record.image->data = nullptr;
-        XDestroyImage(record.image);
-        record.image = nullptr;
-        record.shm = XShmSegmentInfo{};
-        shmAvailable_ = useShm_ = false;
-      }
-    }
-  }
-  if (!record.image) {
-    record.image = XCreateImage(display, record.visual, unsigned(record.depth), ZPixmap, 0, nullptr, unsigned(w),
-                                unsigned(h), 32, 0);
-    if (!record.image) return;
-    record.image->data = static_cast<char*>(std::malloc(std::size_t(record.image->bytes_per_line) * std::size_t(h)));
-    if (!record.image->data) {
-      XDestroyImage(record.image);
-      record.image = nullptr;
-      return;
-    }
-  }
-  XImage* image = record.image;
-  // The alpha of the window bitmap is dropped.
-  auto shift = [](unsigned long mask) {
-    int s = 0;
-    while (mask && !(mask & 1)) {
-      mask >>= 1;
-      ++s;
-    }
-    return s;
-  };
-  auto bits = [](unsigned long mask, int s) {
-    int n = 0;
-    for (mask >>= s; mask & 1; mask >>= 1) ++n;
-    return n;
-  };
-  int const rs = shift(image->red_mask), gs = shift(image->green_mask), bs = shift(image->blue_mask);
-  int const rb = bits(image->red_mask, rs), gb = bits(image->green_mask, gs), bb = bits(image->blue_mask, bs);
-  bool const fast = image->bits_per_pixel == 32 && rb == 8 && gb == 8 && bb == 8 &&
-                    image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
-  for (int y = rect.top; y <= rect.bottom; ++y) {
-    MColor const* src = record.Bitmap.GetRow(y);
-    if (fast && rs == 16 && gs == 8 && bs == 0) {
-      // The usual 24-bit visual: constant shifts let the compiler vectorise the row.
-      auto* row = reinterpret_cast<std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
-      for (int x = rect.left; x <= rect.right; ++x) {
-        MColor const c = src[x];
-        row[x] = (std::uint32_t(c.red) << 16) | (std::uint32_t(c.green) << 8) | std::uint32_t(c.blue);
-      }
-    } else if (fast) {
-      auto* row = reinterpret_cast<std::uint32_t*>(image->data + std::size_t(y) * std::size_t(image->bytes_per_line));
-      for (int x = rect.left; x <= rect.right; ++x) {
-        MColor const c = src[x];
-        row[x] = (std::uint32_t(c.red) << rs) | (std::uint32_t(c.green) << gs) | (std::uint32_t(c.blue) << bs);
-      }
-    } else {
-      for (int x = rect.left; x <= rect.right; ++x) {
-        MColor const c = src[x];
-        unsigned long const pixel = ((unsigned long)(c.red >> (8 - std::min(rb, 8))) << rs) |
-                                    ((unsigned long)(c.green >> (8 - std::min(gb, 8))) << gs) |
-                                    ((unsigned long)(c.blue >> (8 - std::min(bb, 8))) << bs);
-        XPutPixel(image, x, y, pixel);
-      }
-    }
-  }
-  unsigned const rw = unsigned(rect.right - rect.left + 1), rh = unsigned(rect.bottom - rect.top + 1);
-  if (record.imageShared)
-    XShmPutImage(display, record.view, record.gc, image, rect.left, rect.top, rect.left, rect.top, rw, rh, False);
-  else
-    XPutImage(display, record.view, record.gc, image, rect.left, rect.top, rect.left, rect.top, rw, rh);
-  XFlush(display);
-}
-
-// Only records the damage and asks for a paint: the painting lock is held here.
-void MWindowSystemX11::Invalidate(MControl& control, MRectT<int> rect) {
-  Record* record = GetRecord(control);
-  if (!record) return;
-  record->MWindowStates::Invalidate(control, rect, record->Size);
-}
-
-void MWindowSystemX11::Update(MControl& control) {
-  Record* record = GetRecord(control);
-  MRectT<int> damage;
-  if (record && record->TakeDamage(damage)) PaintWindow(control, damage);
-}
-
-MDrawer* MWindowSystemX11::GetDrawer(MControl& control) {
-  Record* record = GetRecord(control);
-  if (!record) return nullptr;
-  if (record->context) return OpenGLDrawerOf(control);
-  MDrawer& drawer = record->BitmapDrawer;
-  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
-  return &drawer;
-}
-
-bool MWindowSystemX11::GetScreenshot(MControl& control, MBitmap& bitmap) {
-  for (int round = 0; round < 2; ++round) {
-    control.Invalidate();
-    control.PerformInvalidate();
-    control.Update();
-  }
-  if (OpenGLScreenshot(control, bitmap)) return true;
-  if (Record* record = GetRecord(control)) {
-    bitmap.Duplicate(record->Bitmap);
-    bitmap.SetAlpha(255);
-  }
-  return true;
-}
-// ---- OpenGL ----
-
-void MWindowSystemX11::PaintDispatch(MDrawerOpenGL&, void* control) {
-  static_cast<MControl*>(control)->PerformPaintDispatch();
-}
-
-MDrawerOpenGL* MWindowSystemX11::OpenGLDrawerOf(MControl& control) {
-  Record* record = GetRecord(control);
-  if (!record || !record->context) return nullptr;
-  MDrawerOpenGL& drawer = record->OpenGLDrawer;
-  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
-  return &drawer;
-}
-
-bool MWindowSystemX11::MakeCurrent(Record& record) {
-  return glXMakeCurrent(AsDisplay(display_), record.view, record.context) != 0;
-}
-
-void MWindowSystemX11::ClearCurrent() { glXMakeCurrent(AsDisplay(display_), None, nullptr); }
-
-bool MWindowSystemX11::OpenGLScreenshot(MControl& control, MBitmap& bitmap) {
-  Record* record = GetRecord(control);
-  if (!record || !record->context) return false;
-  // A fresh frame of the whole window read before its swap: the front buffer of an X window holds
-  // whatever covers it, and the back buffer is undefined after a swap.
-  control.InvalidateControl();
-  PresentOpenGL(control, record->Size, PaintDispatch, &control, &bitmap);
-  return true;
-}
-
-void MWindowSystemX11::PresentOpenGL(MControl& control, MVector2DT<int> size,
-                                     void (*paint)(MDrawerOpenGL& drawer, void* data), void* data,
-                                     MBitmap* screenshot) {
-  Record* record = GetRecord(control);
-  if (!record || !record->context || !MakeCurrent(*record)) return;
-  MDrawerOpenGL& drawer = record->OpenGLDrawer;
-  try {
-    drawer.StartPainting(size);
-    if (paint) paint(drawer, data);
-    drawer.FinishPainting();
-    if (screenshot) {
-      glReadBuffer(GL_BACK);
-      drawer.GetScreenShot(*screenshot);
-    }
-  } catch (...) {
-    ClearCurrent();
-    throw;
-  }
-  glXSwapBuffers(AsDisplay(display_), record->view);
-  ClearCurrent();
-}
 
 // A drag outside the window still reaches it through X's implicit grab of a pressed button.
 void MWindowSystemX11::SetMouseCapture(MControl&, char) {}
 void MWindowSystemX11::ProcessMouseEnterLeave(MControl&, char) {}
-
-// ---- loops ----
 
 void MWindowSystemX11::ShowAlert(MString const& text) {
   if (alertOwner_) MAlertX11::Show(alertOwner_->display_, text);
@@ -893,84 +514,3 @@ void MWindowSystemX11::ShowTitledAlert(MString const& title, MString const& text
 }
 
 MX11Window* MWindowSystemX11::GetWindowObject(MControl& control) { return GetRecord(control); }
-
-int MWindowSystemX11::HandleDropEvent(MX11Window& window, XEvent& event) { return drops_.HandleEvent(window, event); }
-
-int MWindowSystemX11::FlushMessages(MControl&) { return FlushPendingEvents(); }
-
-int MWindowSystemX11::FlushPendingEvents() {
-  Display* display = AsDisplay(display_);
-  if (!display) return 0;
-  int count = 0;
-  // Exposes are united per view until the last of a series (count 0) and then painted; other
-  // events are taken off the connection; their translation into input records comes later.
-  // XPending reads the connection; it is asked only once the events read before are handled.
-  while (QLength(display) > 0 || XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    ++count;
-    if (clipboard_ && clipboard_->HandleEvent(&event)) continue;
-    // A new keyboard map (another layout, say) is read again before the next key.
-    if (event.type == MappingNotify) {
-      XRefreshKeyboardMapping(&event.xmapping);
-      continue;
-    }
-    if (event.type != Expose) {
-      if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window)))
-        object->HandleEvent(event);
-      continue;
-    }
-    MControl* control = ControlOfView(static_cast<unsigned long>(event.xexpose.window));
-    Record* record = control ? GetRecord(*control) : nullptr;
-    if (!record) continue;
-    XExposeEvent const& e = event.xexpose;
-    Invalidate(*control, MRectT<int>(e.x, e.y, e.x + e.width - 1, e.y + e.height - 1));
-    if (e.count == 0) Update(*control);
-  }
-  // Damage the tick handed over since.
-  for (std::size_t i = 0; i < views_.size(); ++i) Update(*views_[i].second);
-  return count;
-}
-
-void MWindowSystemX11::WaitForEvents(int timeoutMs, bool const& ended) {
-  Display* display = AsDisplay(display_);
-  if (ended) return;
-  if (!display) {
-    // Nothing can arrive: only the timers move the loop on.
-    usleep(static_cast<useconds_t>((timeoutMs < 0 || timeoutMs > 25 ? 25 : timeoutMs) * 1000));
-    return;
-  }
-  if (XPending(display) == 0) {
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    poll(&fd, 1, timeoutMs);
-  }
-  FlushPendingEvents();
-}
-
-void MWindowSystemX11::DoModal(MControl& control) {
-  Loop loop{&control, false};
-  MModalTimer timer;
-  RunLoop(loop);
-}
-
-void MWindowSystemX11::EndModal(MControl& control, MModalValue::Enum value) {
-  if (control.ModalResult != 0) return;  // (Xlib defines None)
-  control.ModalResult = value;
-  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
-    if ((*it)->window == &control) {
-      (*it)->ended = true;
-      return;
-    }
-  }
-}
-
-void MWindowSystemX11::RunLoop(Loop& loop) {
-  loops_.push_back(&loop);
-  try {
-    RunUntil(loop.ended);
-  } catch (...) {
-    loops_.pop_back();
-    throw;
-  }
-  loops_.pop_back();
-}

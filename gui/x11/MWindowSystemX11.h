@@ -38,6 +38,10 @@ public:
   MWindowSystemX11();
   ~MWindowSystemX11() override;
 
+  // Installs this system as the one the window manager makes when it is given none; the
+  // program's start-up calls it before the manager is made.
+  static void InstallAsDefault();
+
   // ---- MWindowSystem ----
   int GetCapabilities() const override;
   Info GetInfo() const override;

@@ -8,6 +8,15 @@
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
 
+// The tests' view of a control's painting bookkeeping (private to the paint road): read to check
+// what the road did, written to start a case from a given state.
+struct MControlPaintPeer {
+  static MRectT<int>& RepaintRect(MControl& c) { return c.RepaintRect; }
+  static MRectT<int>& DirtyRect(MControl& c) { return c.DirtyRect; }
+  static char& RepaintPending(MControl& c) { return c.RepaintPending; }
+  static char& DirtyPending(MControl& c) { return c.DirtyPending; }
+};
+
 namespace guitest {
 
 // A style with fixed metrics: design units are `scale` pixels, every control has a client border

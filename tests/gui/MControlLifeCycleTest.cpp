@@ -158,7 +158,7 @@ TEST_F(LifeCycleTest, SetVisibleActsOnlyOnAChange) {
   // Already visible: the label stays hidden and nothing is repainted.
   panel->SetVisible(1);
   EXPECT_FALSE(label->Flags.Visible);
-  EXPECT_FALSE(window.DirtyPending);
+  EXPECT_FALSE(MControlPaintPeer::DirtyPending(window));
   EXPECT_EQ(style.initialized, layouts);
 
   // Hiding tells the control and its visible descendants, moves the focus on and repaints the
@@ -169,7 +169,7 @@ TEST_F(LifeCycleTest, SetVisibleActsOnlyOnAChange) {
   EXPECT_FALSE(label->Flags.Visible);
   EXPECT_EQ(log, (std::vector<std::string>{"label hidden", "panel hidden", "inner hidden"}));
   EXPECT_EQ(window.FocusedControl, next);
-  EXPECT_TRUE(window.DirtyPending);
+  EXPECT_TRUE(MControlPaintPeer::DirtyPending(window));
   EXPECT_EQ(style.initialized, layouts);
 
   // Showing tells nobody; a control that a layout placed has its parent laid out again.

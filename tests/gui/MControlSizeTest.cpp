@@ -111,11 +111,11 @@ TEST_F(SizeTest, RepaintMarks) {
       {{0, 0, 9, 9}, {30, 30, 20, 20}, {0, 0, 9, 9}, 1},    // an empty rectangle only sets the mark
   };
   for (auto const& k : cases) {
-    c.RepaintRect = k.repaint;
-    c.RepaintPending = 0;
+    MControlPaintPeer::RepaintRect(c) = k.repaint;
+    MControlPaintPeer::RepaintPending(c) = 0;
     EXPECT_EQ(MRenderer::MarkRepaintRect(c, k.rect), k.answer);
-    EXPECT_EQ(c.RepaintRect, k.result);
-    EXPECT_EQ(c.RepaintPending, k.answer);
+    EXPECT_EQ(MControlPaintPeer::RepaintRect(c), k.result);
+    EXPECT_EQ(MControlPaintPeer::RepaintPending(c), k.answer);
   }
 }
 

@@ -199,9 +199,8 @@ TEST_F(TreeTest, FilesGoToTheNearestControlThatTakesThem) {
 class Recorder : public MRenderer {
 public:
   bool InvalidateControl(MControl&, MRectT<int> const&) override { return false; }
-  void PaintControl(MControl&, MRectT<int> const&) override {}
-  MDrawer* GetControlDrawer(MControl&) override { return nullptr; }
-  void ReleaseControlDrawer(MControl&, MDrawer&) override {}
+  void PaintControl(MControl&, MRectT<int> const&, MPaintContext const&) override {}
+  std::unique_ptr<MDrawer> GetControlDrawer(MControl&) override { return nullptr; }
   void DestroyControl(MControl&) override { ++destroyed; }
   int destroyed = 0;
 };

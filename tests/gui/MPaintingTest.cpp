@@ -11,6 +11,7 @@
 #include "core/MSynchronizationObject.h"
 #include "draw/MBitmap.h"
 #include "draw/MDrawer.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MControlInvalidator.h"
 #include "gui/MRenderer.h"
@@ -91,9 +92,9 @@ TEST_F(PaintingTest, MarksMergeIntoTheWindowDirtyRectangle) {
   child.VisibleRect = Rect(-1000, -1000, 1000, 1000);
 
   child.Invalidate(Rect(0, 0, 9, 9));
-  EXPECT_EQ(window.DirtyRect, Rect(20, 30, 30, 40));
-  EXPECT_EQ(child.RepaintRect, Rect(0, 0, 9, 9));
-  EXPECT_TRUE(child.RepaintPending);
+  EXPECT_EQ(MControlPaintPeer::DirtyRect(window), Rect(20, 30, 30, 40));
+  EXPECT_EQ(MControlPaintPeer::RepaintRect(child), Rect(0, 0, 9, 9));
+  EXPECT_TRUE(MControlPaintPeer::RepaintPending(child));
 
   struct Case {
     char const* name;
@@ -111,24 +112,24 @@ TEST_F(PaintingTest, MarksMergeIntoTheWindowDirtyRectangle) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    window.DirtyPending = c.pending;
-    window.DirtyRect = c.dirty;
+    MControlPaintPeer::DirtyPending(window) = c.pending;
+    MControlPaintPeer::DirtyRect(window) = c.dirty;
     for (Rect const& r : c.marks) window.Invalidate(r);
-    EXPECT_EQ(window.DirtyRect, c.expected);
-    EXPECT_TRUE(window.DirtyPending);
+    EXPECT_EQ(MControlPaintPeer::DirtyRect(window), c.expected);
+    EXPECT_TRUE(MControlPaintPeer::DirtyPending(window));
   }
 
   // Nothing is marked before the window exists and has been laid out once, nor when hidden.
   for (int step = 0; step < 3; ++step) {
-    window.DirtyPending = 0;
-    window.DirtyRect = Rect(0, 0, -1, -1);
-    child.RepaintRect = Rect(0, 0, -1, -1);
+    MControlPaintPeer::DirtyPending(window) = 0;
+    MControlPaintPeer::DirtyRect(window) = Rect(0, 0, -1, -1);
+    MControlPaintPeer::RepaintRect(child) = Rect(0, 0, -1, -1);
     window.Flags.HasSystemWindow = step != 0;
     window.Flags.WindowInitialized = step != 1;
     child.Flags.Visible = step != 2;
     child.Invalidate(Rect(0, 0, 5, 5));
-    EXPECT_FALSE(window.DirtyPending) << step;
-    EXPECT_EQ(child.RepaintRect, Rect(0, 0, -1, -1)) << step;
+    EXPECT_FALSE(MControlPaintPeer::DirtyPending(window)) << step;
+    EXPECT_EQ(MControlPaintPeer::RepaintRect(child), Rect(0, 0, -1, -1)) << step;
   }
 }
 
@@ -137,8 +138,8 @@ TEST_F(PaintingTest, TheTickHandsTheDirtyRectangleToThePlatformOnce) {
   window.PerformInvalidate();
   auto* record = MWindowSystemHeadless::GetRecord(window);
   EXPECT_EQ(record->Damage, Rect(10, 10, 20, 20));
-  EXPECT_FALSE(window.DirtyPending);
-  EXPECT_EQ(window.DirtyRect, Rect(0, 0, -1, -1));
+  EXPECT_FALSE(MControlPaintPeer::DirtyPending(window));
+  EXPECT_EQ(MControlPaintPeer::DirtyRect(window), Rect(0, 0, -1, -1));
   record->Damage = Rect(0, 0, -1, -1);
   window.PerformInvalidate();
   EXPECT_EQ(record->Damage, Rect(0, 0, -1, -1));
@@ -178,6 +179,65 @@ TEST_F(PaintingTest, FirstPaintAndResizePaintTheWholeWindow) {
   }
 }
 
+// The window system chooses the drawer for the paint and hands it down: each renderer paints into
+// the drawer it is handed, never into one it looks up, and the window's own bitmap stays as it was.
+TEST_F(PaintingTest, ThePaintDrawsIntoTheDrawerItIsHanded) {
+  MControl child(&window, "c");
+  Place(child, 20, 10, 30, 40);
+  style.colours = {{&window, Grey}, {&child, Red}};
+  system.PaintWindow(window, Rect(0, 0, 199, 99));
+  ASSERT_EQ(At(25, 15), Red);
+
+  struct Case {
+    char const* name;
+    MRenderer* renderer;
+  } const cases[] = {{"bitmaps", new MRenderer_MBitmap(0, 1)}, {"to the window", new MRenderer_ToWindow()}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete window.Renderer;
+    window.Renderer = c.renderer;
+    window.Renderer->Initialize(windows);
+    style.colours = {{&window, Blue}, {&child, Green}};
+    MBitmap target(MVector2DT<int>(200, 100));
+    target.FillRectangleFast(Rect(0, 0, 199, 99), White);
+    MDrawerToMBitmap drawer;
+    drawer.targetBitmap = &target;
+    drawer.drawerFlag = 1;
+    window.InvalidateControl();
+    window.PerformPaintDispatch(drawer);
+    EXPECT_EQ(target.GetRow(5)[5], Blue);
+    EXPECT_EQ(target.GetRow(15)[25], Green);
+    EXPECT_EQ(target.GetRow(49)[49], Green);
+    EXPECT_EQ(target.GetRow(50)[50], Blue);
+    EXPECT_EQ(At(25, 15), Red);
+    EXPECT_EQ(At(5, 5), Grey);
+  }
+}
+
+// A drawer to measure with answers the control's style whatever paints the window, and none is
+// made for a control without a style.
+TEST_F(PaintingTest, MeasuringDrawersAnswerTheControlsStyle) {
+  MControl child(&window, "c");
+  struct Case {
+    char const* name;
+    MRenderer* renderer;
+  } const cases[] = {{"bitmaps", new MRenderer_MBitmap(0, 1)}, {"to the window", new MRenderer_ToWindow()},
+                     {"no renderer", nullptr}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    delete window.Renderer;
+    window.Renderer = c.renderer;
+    std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(child);
+    ASSERT_NE(drawer, nullptr);
+    EXPECT_EQ(drawer->GetMetrics(MStyleMetrics::Enum(0)), 4);
+    EXPECT_EQ(drawer->ConvertStandardX(10), 20);
+    EXPECT_EQ(drawer->GetWidth(), 0) << "it draws nowhere";
+  }
+  windows.DefaultStyle = nullptr;
+  EXPECT_EQ(MRenderer::DrawerForMeasuring(child), nullptr);
+  windows.DefaultStyle = &style;
+}
+
 TEST_F(PaintingTest, AcquiringGivesChildrenTheirMarksAndTheirShareOfTheParent) {
   MControl left(&window, "left"), right(&window, "right");
   Place(left, 0, 0, 100, 100);
@@ -208,9 +268,9 @@ TEST_F(PaintingTest, AcquiringGivesChildrenTheirMarksAndTheirShareOfTheParent) {
   right.Invalidate(Rect(50, 50, 59, 59));
   right.Flags.Visible = false;
   window.AcquireRepaintRectangle(nullptr);
-  EXPECT_FALSE(right.RepaintPending);
-  EXPECT_EQ(right.RepaintRect, Rect(0, 0, -1, -1));
-  EXPECT_TRUE(inner.RepaintPending);
+  EXPECT_FALSE(MControlPaintPeer::RepaintPending(right));
+  EXPECT_EQ(MControlPaintPeer::RepaintRect(right), Rect(0, 0, -1, -1));
+  EXPECT_TRUE(MControlPaintPeer::RepaintPending(inner));
   right.Flags.Visible = true;
   style.order.clear();
   system.PaintWindow(window, Rect(0, 0, 199, 99));
@@ -240,9 +300,9 @@ TEST_F(PaintingTest, FullRepaintFlagPaintsEveryVisibleControlWhole) {
   style.colours = {{&window, Blue}, {&child, Green}};
 
   child.Invalidate(Rect(0, 0, 1, 1));
-  EXPECT_TRUE(window.DirtyPending);
-  EXPECT_EQ(window.DirtyRect, Rect(0, 0, -1, -1));
-  EXPECT_FALSE(child.RepaintPending);
+  EXPECT_TRUE(MControlPaintPeer::DirtyPending(window));
+  EXPECT_EQ(MControlPaintPeer::DirtyRect(window), Rect(0, 0, -1, -1));
+  EXPECT_FALSE(MControlPaintPeer::RepaintPending(child));
   window.PerformInvalidate();
   EXPECT_EQ(MWindowSystemHeadless::GetRecord(window)->Damage, Rect(0, 0, 199, 99));
   system.Update(window);
@@ -263,10 +323,10 @@ TEST_F(PaintingTest, EmptyControlsMarkAndShowTheirSurfaceOwner) {
   // The leaf paints nothing of its own: it shows the panel beneath it, copied over the window.
   EXPECT_EQ(At(18, 19), Red);
 
-  panel.RepaintRect = Rect(0, 0, -1, -1);
+  MControlPaintPeer::RepaintRect(panel) = Rect(0, 0, -1, -1);
   group.Invalidate(Rect(1, 1, 4, 4));
-  EXPECT_EQ(panel.RepaintRect, Rect(6, 6, 9, 9));
-  EXPECT_EQ(group.RepaintRect, Rect(1, 1, 4, 4));
+  EXPECT_EQ(MControlPaintPeer::RepaintRect(panel), Rect(6, 6, 9, 9));
+  EXPECT_EQ(MControlPaintPeer::RepaintRect(group), Rect(1, 1, 4, 4));
 
   // Hiding or destroying drops a control's bitmap; the next paint makes it again.
   int const key = MRenderer_MBitmap::BitmapKey;
@@ -340,9 +400,9 @@ TEST_F(PaintingTest, WorkerThreadsInvalidate) {
     invalidator.Pending = Rect(1, 2, 3, 4);
   });
   writer.join();
-  EXPECT_FALSE(window.DirtyPending);
+  EXPECT_FALSE(MControlPaintPeer::DirtyPending(window));
   windows.OnTimer();
-  EXPECT_EQ(child.RepaintRect, Rect(1, 2, 3, 4));
+  EXPECT_EQ(MControlPaintPeer::RepaintRect(child), Rect(1, 2, 3, 4));
   EXPECT_EQ(MWindowSystemHeadless::GetRecord(window)->Damage, Rect(21, 32, 24, 35));
   EXPECT_EQ(invalidator.Pending, Rect(0, 0, -1, -1));
 
@@ -363,8 +423,8 @@ TEST_F(PaintingTest, WorkerThreadsInvalidate) {
   worker.join();
   windows.OnTimer();
   system.Update(window);
-  EXPECT_FALSE(window.DirtyPending);
-  EXPECT_FALSE(child.RepaintPending);
+  EXPECT_FALSE(MControlPaintPeer::DirtyPending(window));
+  EXPECT_FALSE(MControlPaintPeer::RepaintPending(child));
   windows.RemoveWindow(window);
 }
 

@@ -198,6 +198,34 @@ TEST_F(ManagerTest, WithoutAStyleTheManagerIsNotMadeAndTheErrorIsPassedOn) {
   EXPECT_FALSE(module.IsWindowsOwner());
 }
 
+// The core names no back end: without a given system the installed factory makes it, and with
+// neither the manager is not made (the given style is not leaked) and nothing reaches a display.
+TEST_F(ManagerTest, TheWindowSystemComesFromTheInstalledFactoryOrStartUpFails) {
+  ASSERT_EQ(MWindows::DefaultWindowSystemFactory, nullptr);
+  try {
+    module.InitMWindows(nullptr, new ScalingStyle(), nullptr);
+    FAIL() << "no error";
+  } catch (MException const& e) {
+    EXPECT_EQ(S(e.message), "No window system is installed.");
+  }
+  EXPECT_EQ(MWindowsInstance, nullptr);
+  EXPECT_FALSE(module.IsWindowsOwner());
+
+  static MWindowSystemHeadless* made = nullptr;
+  MWindows::DefaultWindowSystemFactory = []() -> MWindowSystem* { return made = new MWindowSystemHeadless(); };
+  try {
+    module.InitMWindows(nullptr, new ScalingStyle(), nullptr);
+  } catch (...) {
+    MWindows::DefaultWindowSystemFactory = nullptr;
+    throw;
+  }
+  MWindows::DefaultWindowSystemFactory = nullptr;
+  ASSERT_NE(MWindowsInstance, nullptr);
+  EXPECT_EQ(MWindowsInstance->WindowSystem, made);
+  MWindow window(nullptr, MString("w"), MString("Made"), 0);
+  EXPECT_NE(MWindowSystemHeadless::GetRecord(window), nullptr);
+}
+
 TEST_F(ManagerTest, AFailingWizardIsShownAndReportedAsFalse) {
   MWindowSystemHeadless& system = Start();
   EXPECT_FALSE(MWindowsInstance->ShowStyleSettingsWizard(nullptr, 0));  // none installed
@@ -338,7 +366,7 @@ TEST_F(TickTest, OneTickRunsTimerQueueInvalidatorsAndWindowsInOrder) {
   a.MakeWindow(nullptr, "a", 0, {0, 0}, {10, 10}, 0);
   b.MakeWindow(nullptr, "b", 0, {0, 0}, {10, 10}, 0);
   ASSERT_EQ(MWindowsInstance->Windows.GetCount(), 2);
-  a.DirtyPending = b.DirtyPending = 1;
+  MControlPaintPeer::DirtyPending(a) = MControlPaintPeer::DirtyPending(b) = 1;
   Queue(&LoggingTarget::OnQueued);
   module.OnTimer();
   EXPECT_EQ(log, (std::vector<std::string>{"timer", "queued", "invalidator", "window a", "window b"}));

@@ -10,6 +10,7 @@
 
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "draw/MFont.h"
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "draw/opengl/MOpenGLTestSeam.h"
@@ -205,7 +206,7 @@ TEST_F(OpenGLPrimitivesTest, ConnectedLinesDrawOneStripFromTheirFirstPoint) {
   EXPECT_TRUE(Black(shot.GetItem(20, 20)));
 }
 
-TEST_F(OpenGLPrimitivesTest, SingleLinesAndOutlinesRunThroughPixelCentres) {
+TEST_F(OpenGLPrimitivesTest, SingleLinesRunThroughPixelCentresAndOutlinesCoverPixels) {
   MDrawer::LineParams const p{White, 7, 2};
   Captured const sent = Capture([&] {
     drawer.Line({1, 2}, {5, 6}, p);
@@ -218,12 +219,56 @@ TEST_F(OpenGLPrimitivesTest, SingleLinesAndOutlinesRunThroughPixelCentres) {
   EXPECT_EQ(sent[0].lineWidth, 2.0f);
   EXPECT_EQ(sent[0].blendDest, unsigned(GL_ONE));
   EXPECT_TRUE(Near(sent[1].vertices[0], 1.5, 2.5));
-  EXPECT_EQ(sent[2].mode, unsigned(GL_LINE_LOOP));
-  EXPECT_EQ(sent[2].lineWidth, 1.0f);
+  // The outline is four quads over its pixels: the top and bottom rows, the sides between them.
+  EXPECT_EQ(sent[2].mode, unsigned(GL_QUADS));
   EXPECT_EQ(sent[2].blendDest, unsigned(GL_SRC_COLOR));
-  ASSERT_EQ(sent[2].vertices.size(), 4u);
-  EXPECT_TRUE(Near(sent[2].vertices[0], 10, 20));
-  EXPECT_TRUE(Near(sent[2].vertices[2], 30, 40));
+  ASSERT_EQ(sent[2].vertices.size(), 16u);
+  double const quads[4][4] = {{9.5, 19.5, 30.5, 20.5}, {9.5, 39.5, 30.5, 40.5}, {9.5, 20.5, 10.5, 39.5},
+                              {29.5, 20.5, 30.5, 39.5}};
+  for (int q = 0; q < 4; ++q) {
+    EXPECT_TRUE(Near(sent[2].vertices[4 * q], quads[q][0], quads[q][1])) << q;
+    EXPECT_TRUE(Near(sent[2].vertices[4 * q + 2], quads[q][2], quads[q][3])) << q;
+  }
+}
+
+// The outline of every rectangle shape, drawn with every operator, covers exactly the pixels the
+// drawer into bitmaps covers; with alpha blending the pixels match too, a row or column that the
+// software drawer blends twice (one row high, one column wide) included.
+TEST_F(OpenGLPrimitivesTest, AnOutlineCoversTheSoftwareOutlineForEveryOperator) {
+  MColor const background(100, 100, 100), pen(200, 40, 240, 160);
+  MRectT<int> const shapes[] = {{10, 8, 40, 30}, {10, 8, 40, 9}, {10, 8, 40, 10}, {10, 8, 40, 8},
+                                {20, 5, 20, 30}, {40, 30, 10, 8}, {3, 3, 4, 4},   {5, 5, 5, 5}};
+  for (MRectT<int> const& rect : shapes) {
+    MBitmap soft;
+    soft.Create({64, 48});
+    soft.Fill(background);
+    MBitmap outline(soft);
+    MDrawerToMBitmap(&outline).Rectangle(rect, pen, MColorOp::Copy);
+    MDrawerToMBitmap(&soft).Rectangle(rect, pen, MColorOp::AlphaBlend);
+    for (int op = 0; op <= 17; ++op) {
+      SCOPED_TRACE(testing::Message() << "(" << rect.left << "," << rect.top << ")-(" << rect.right << ","
+                                      << rect.bottom << ") op " << op);
+      Start({64, 48}, background);
+      drawer.Rectangle(rect, pen, op);
+      MBitmap const shot = Finish();
+      int wrong = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          MColor const p = shot.GetItem(x, y);
+          bool const on = outline.GetItem(x, y) != background;
+          bool const drawn = !Near(p, background.red, background.green, background.blue, 0);
+          if (on != drawn && ++wrong <= 4) ADD_FAILURE() << x << "," << y << (on ? " missed" : " drawn");
+          if (op == MColorOp::AlphaBlend && on) {
+            MColor const want = soft.GetItem(x, y);
+            if (!Near(p, want.red, want.green, want.blue, 3) && ++wrong <= 4)
+              ADD_FAILURE() << x << "," << y << ": " << int(p.red) << " " << int(p.green) << " " << int(p.blue)
+                            << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " "
+                            << int(want.blue);
+          }
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
 }
 
 // ---- images and text ----
@@ -499,16 +544,92 @@ TEST_F(OpenGLPrimitivesTest, PolylinesDrawFromTwoPointsAndPolygonsFromThree) {
   Captured const line = Capture([&] { drawer.PolyLine(twoInt, thin, offset); });
   EXPECT_EQ(line[0].mode, unsigned(GL_LINE_STRIP));
   EXPECT_TRUE(Near(line[0].vertices[1], 12, 5)) << "with the offset";
-  // One GL polygon through the points in their order, a concave one too (no tessellation).
-  Captured const polygon = Capture([&] { drawer.FillPolygonF(three, Red, 1, offset); });
-  EXPECT_EQ(polygon[0].mode, unsigned(GL_POLYGON));
-  EXPECT_TRUE(Near(polygon[0].vertices[2], 3.5, 14));
+  // A polygon is sent as triangles with their corners on its points (plus the offset), pushed out
+  // by a small fraction of a pixel; a concave one too.
   auto arrow = Polygon<MVector2DT<int>>({{0, 0}, {20, 10}, {0, 20}, {5, 10}});
   Captured const concave = Capture([&] { drawer.FillPolygon(arrow, Red, 1, offset); });
   ASSERT_EQ(concave.size(), 1u);
-  EXPECT_EQ(concave[0].mode, unsigned(GL_POLYGON));
-  ASSERT_EQ(concave[0].vertices.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(concave[0].vertices[i], arrow[i].x + 3, arrow[i].y + 4)) << i;
+  EXPECT_EQ(concave[0].mode, unsigned(GL_TRIANGLES));
+  ASSERT_EQ(concave[0].vertices.size(), 6u);
+  for (V v : concave[0].vertices) {
+    double nearest = 1e9;
+    for (int i = 0; i < 4; ++i) nearest = std::min(nearest, Distance(v, arrow[i].x + 3, arrow[i].y + 4));
+    EXPECT_GT(nearest, 0.01);
+    EXPECT_LT(nearest, 0.1);
+  }
+  // No area, or a point that is not a number: nothing is sent.
+  auto flat = Polygon<MVector2DT<int>>({{0, 0}, {5, 5}, {10, 10}});
+  auto broken = Polygon<D>({{0, 0}, {10, 0}, {std::nan(""), 10}});
+  EXPECT_TRUE(Capture([&] {
+                drawer.FillPolygon(flat, Red, 1, offset);
+                drawer.FillPolygonF(broken, Red, 1, offset);
+              }).empty());
+}
+
+// Concave and self-intersecting outlines fill what the drawer into bitmaps fills (nonzero winding,
+// the pixels on the outline included), each pixel once: a half-transparent pen shows any overlap.
+TEST_F(OpenGLPrimitivesTest, APolygonFillsTheSoftwareDrawersPixels) {
+  using I = MVector2DT<int>;
+  MColor const background(40, 60, 80), pen(250, 120, 0, 160);
+  // A pentagram drawn as one outline (its centre has winding 2), the points rounded.
+  MPolygonT<I> star;
+  for (int k = 0; k < 5; ++k) {
+    double const a = -M_PI / 2 + k * 4 * M_PI / 5;
+    star.Add(I(int(std::lround(20 * std::cos(a))), int(std::lround(20 * std::sin(a)))));
+  }
+  struct Case {
+    char const* name;
+    MPolygonT<I> outline;
+    I offset;
+  } const cases[] = {
+      {"star", star, {32, 24}},
+      {"U", Polygon<I>({{8, 6}, {20, 6}, {20, 30}, {44, 30}, {44, 6}, {56, 6}, {56, 42}, {8, 42}}), {0, 0}},
+      {"U reversed, slanted", Polygon<I>({{2, 40}, {60, 44}, {54, 4}, {42, 4}, {40, 30}, {22, 28}, {18, 2}, {6, 3}}),
+       {0, 0}},
+      {"arrow", Polygon<I>({{0, 0}, {40, 20}, {0, 40}, {10, 20}}), {10, 3}},
+      // The inner square runs the other way round: a hole, joined to the outside along row 24.
+      {"square with a hole",
+       Polygon<I>({{4, 4}, {60, 4}, {60, 44}, {4, 44}, {4, 24}, {20, 24}, {20, 34}, {44, 34}, {44, 14}, {20, 14},
+                   {20, 24}, {4, 24}}),
+       {0, 0}},
+      {"bow tie, its halves wound opposite ways", Polygon<I>({{4, 4}, {56, 40}, {56, 4}, {4, 40}}), {0, 0}},
+      {"square listed twice", Polygon<I>({{5, 5}, {30, 5}, {30, 30}, {5, 30}, {5, 5}, {30, 5}, {30, 30}, {5, 30}}),
+       {0, 0}},
+  };
+  for (Case const& c : cases) {
+    for (bool doubles : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (doubles ? ", double points" : ""));
+      MPolygonT<I> outline = c.outline;
+      MPolygonT<D> outlineF;
+      for (int i = 0; i < outline.GetCount(); ++i) outlineF.Add(D(outline[i].x, outline[i].y));
+      MBitmap soft;
+      soft.Create({64, 48});
+      soft.Fill(background);
+      MDrawerToMBitmap(&soft).FillPolygon(outline, pen, MColorOp::AlphaBlend, c.offset);
+      Start({64, 48}, background);
+      Captured const sent = Capture([&] {
+        if (doubles)
+          drawer.FillPolygonF(outlineF, pen, MColorOp::AlphaBlend, c.offset);
+        else
+          drawer.FillPolygon(outline, pen, MColorOp::AlphaBlend, c.offset);
+      });
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0].mode, unsigned(GL_TRIANGLES));
+      EXPECT_EQ(sent[0].vertices.size() % 3, 0u);
+      MBitmap const shot = Finish();
+      int wrong = 0, filled = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+          MColor const want = soft.GetItem(x, y), got = shot.GetItem(x, y);
+          filled += want != background;
+          if (!Near(got, want.red, want.green, want.blue, 3) && ++wrong <= 6)
+            ADD_FAILURE() << x << "," << y << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
+                          << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " "
+                          << int(want.blue);
+        }
+      EXPECT_EQ(wrong, 0) << "of " << filled << " pixels filled";
+    }
+  }
 }
 
 TEST_F(OpenGLPrimitivesTest, AThickLineIsASolidCoreWithAOnePixelFeatherOnEachSide) {

@@ -1,0 +1,82 @@
+// MWindowSystemX11's private side, shared by its files: the X resources of one window and small Xlib helpers.
+#pragma once
+
+#include <cstdint>
+
+#include "core/MString.h"
+#include "draw/MBitmap.h"
+#include "draw/MDrawerToMBitmap.h"
+#include "draw/opengl/MDrawerOpenGL.h"
+#include "gui/MWindowStates.h"
+#include "gui/x11/MWindowSystemX11.h"
+#include "gui/x11/MX11Window.h"
+
+// Xlib and GLX come last: their macros (None, Bool, Status, ...) must not reach our headers.
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace mx11 {
+
+// The text of the last X error; Xlib's default handler would end the process.
+extern char lastXError[256];
+
+inline Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
+
+}  // namespace mx11
+
+// The X resources of one window, freed with the record; its window object takes the input.
+class MWindowSystemX11::Record : public MX11Window, public MWindowStates {
+public:
+  explicit Record(Display* display) : display(display) {}
+  ~Record() override {
+    if (!display) return;
+    if (context) {
+      if (glXGetCurrentContext() == context) glXMakeCurrent(display, None, nullptr);
+      glXDestroyContext(display, context);
+    }
+    ReleaseImage();
+    if (gc) XFreeGC(display, gc);
+    if (view) XDestroyWindow(display, view);
+    if (window) XDestroyWindow(display, window);
+    if (colormap) XFreeColormap(display, colormap);
+    XFlush(display);
+  }
+
+  Display* display;
+  Colormap colormap = 0;
+  GLXContext context = nullptr;
+  MDrawerOpenGL OpenGLDrawer;
+
+  // The CPU path: the window's pixels, their drawer, the size of the last paint, and the image
+  // (shared-memory or plain) presentation converts into (the damage is in MWindowStates).
+  MBitmap Bitmap;
+  MDrawerToMBitmap BitmapDrawer;
+  MVector2DT<int> PaintedSize;
+  Visual* visual = nullptr;
+  int depth = 0;
+  GC gc = nullptr;
+  XImage* image = nullptr;
+  bool imageShared = false;
+  XShmSegmentInfo shm{};
+
+  void ReleaseImage() {
+    if (!image) return;
+    if (imageShared) {
+      XShmDetach(display, &shm);
+      XSync(display, False);
+      XDestroyImage(image);
+      shmdt(shm.shmaddr);
+      shm = XShmSegmentInfo{};
+    } else {
+      XDestroyImage(image);  // frees the pixels too
+    }
+    image = nullptr;
+    imageShared = false;
+  }
+  bool Minimized = false;  // unmapped by Minimize where no window manager iconifies
+  bool AboveSet = false;   // _NET_WM_STATE_ABOVE is on the window
+};
