@@ -107,6 +107,27 @@ protected:
     system.CreateWindowControl(window, caption, 0, position, size, child);
   }
 
+  // For a scope, the fixture's window manager is the program's, with a test style and the CPU
+  // drawer; declared before the windows of the scope, so that they go first.
+  class ProgramWindows {
+  public:
+    explicit ProgramWindows(MWindows& windows) : windows_(windows) {
+      MWindows::EnableGPU = false;
+      windows_.DefaultStyle = &style_;
+      MWindowsInstance = &windows_;
+    }
+    ~ProgramWindows() {
+      MWindowsInstance = nullptr;
+      windows_.DefaultStyle = nullptr;
+    }
+    ProgramWindows(ProgramWindows const&) = delete;
+    ProgramWindows& operator=(ProgramWindows const&) = delete;
+
+  private:
+    MWindows& windows_;
+    guitest::TestStyle style_;
+  };
+
   MWindows windows;
   MWindowSystemX11 system;
   MMessageBoxFunction previousBox = nullptr;
@@ -589,10 +610,7 @@ TEST_F(X11Test, ActivationIsTrackedByTheLayerItself) {
 }
 
 TEST_F(X11Test, MadeWindowsKnowTheirOwnerAndClosingTheLastEndsTheApplicationLoop) {
-  MWindows::EnableGPU = false;
-  guitest::TestStyle style;
-  windows.DefaultStyle = &style;
-  MWindowsInstance = &windows;
+  ProgramWindows program(windows);
   {
     MControl main(nullptr, "main");
     MControl dialog(nullptr, "dialog");
@@ -632,15 +650,10 @@ TEST_F(X11Test, MadeWindowsKnowTheirOwnerAndClosingTheLastEndsTheApplicationLoop
     EXPECT_FALSE(main.IsWindowVisible());
     EXPECT_FALSE(dialog.IsWindowVisible());
   }
-  MWindowsInstance = nullptr;
-  windows.DefaultStyle = nullptr;
 }
 
 TEST_F(X11Test, MaximizingRemembersTheFirstPlacementAndViewsKeepTheirPlaceInTheHost) {
-  MWindows::EnableGPU = false;
-  guitest::TestStyle style;
-  windows.DefaultStyle = &style;
-  MWindowsInstance = &windows;
+  ProgramWindows program(windows);
   {
     MControl window(nullptr, "w");
     window.MakeWindow(nullptr, "w", 0, {0, 0}, {20, 20}, 0);
@@ -684,15 +697,10 @@ TEST_F(X11Test, MaximizingRemembersTheFirstPlacementAndViewsKeepTheirPlaceInTheH
     view.Maximize();
     EXPECT_FALSE(view.IsMaximized());
   }
-  MWindowsInstance = nullptr;
-  windows.DefaultStyle = nullptr;
 }
 
 TEST_F(X11Test, AStoredZeroSizeKeepsTheWindowsSize) {
-  MWindows::EnableGPU = false;
-  guitest::TestStyle style;
-  windows.DefaultStyle = &style;
-  MWindowsInstance = &windows;
+  ProgramWindows program(windows);
   {
     MControl window(nullptr, "w");
     window.MakeWindow(nullptr, "w", 0, {30, 40}, {200, 100}, 0);
@@ -715,6 +723,4 @@ TEST_F(X11Test, AStoredZeroSizeKeepsTheWindowsSize) {
                              &border, &depth));
     EXPECT_EQ(MRectT<int>(x, y, int(width), int(height)), MRectT<int>(10, 20, size.x, size.y));
   }
-  MWindowsInstance = nullptr;
-  windows.DefaultStyle = nullptr;
 }
