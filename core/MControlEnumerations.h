@@ -91,9 +91,10 @@ struct MStdCursor {
   static Enum ParseString(MString const& text);
 };
 
-// The standard fonts of a style.
+// The standard fonts of a style. -1 stands for the font of the control being drawn (drawers and
+// rich text pass it through), so the enumeration holds any int.
 struct MStdFont {
-  enum Enum {
+  enum Enum : int {
     Normal, Bold, Italic, Small, Large1, Large2, Large3, Large4,
   };
 

@@ -245,7 +245,9 @@ class MFont::Drawer : public MFont::LineDrawer<Source> {
   using Line = MFont::LineDrawer<Source>;
 
 public:
-  Drawer(MRectT<int> rect, Source& source, MSet<char> flags);
+  // Measures every line and places the block; then, unless only measuring, prepares the first
+  // line for GetNext.
+  Drawer(MRectT<int> rect, Source& source, MSet<char> flags, bool measureOnly = false);
 
   // Prepares the next line and its horizontal place; nothing when the text is used up.
   void InitNextLine();
@@ -276,7 +278,8 @@ private:
 };
 
 template <class Source>
-MFont::Drawer<Source>::Drawer(MRectT<int> r, Source& s, MSet<char> f) : Line(s), rect(r), flags(f) {
+MFont::Drawer<Source>::Drawer(MRectT<int> r, Source& s, MSet<char> f, bool measureOnly)
+    : Line(s), rect(r), flags(f) {
   width = rect.right - rect.left + 1;
   height = rect.bottom - rect.top + 1;
   this->gaps = this->remainder = 0;
@@ -309,7 +312,7 @@ MFont::Drawer<Source>::Drawer(MRectT<int> r, Source& s, MSet<char> f) : Line(s),
   nextLineTop = rect.top + start;
   consumedTotal = 0;
   linesStarted = 0;
-  InitNextLine();
+  if (!measureOnly) InitNextLine();
 }
 
 template <class Source>
@@ -361,7 +364,7 @@ int MFont::Drawer<Source>::ComputeLongestWordWidth(Source& source) {
 
 template <class Source>
 int MFont::Drawer<Source>::ComputeMinimalHeight(Source& source, int w, int* usedWidth, MSet<char> f) {
-  Drawer d(MRectT<int>(0, 0, w - 1, 2147483646), source, f);
+  Drawer d(MRectT<int>(0, 0, w - 1, 2147483646), source, f, true);
   if (usedWidth) *usedWidth = d.widest;
   return d.totalHeight;
 }
@@ -369,25 +372,25 @@ int MFont::Drawer<Source>::ComputeMinimalHeight(Source& source, int w, int* used
 template <class Source>
 int MFont::Drawer<Source>::ComputeTotallyMinimalWidth(Source& source, MSet<char> f) {
   if (!(f.GetValue() & SingleLine)) return ComputeLongestWordWidth(source);
-  Drawer d(MRectT<int>(0, 0, 2147483645, 2147483645), source, f);
+  Drawer d(MRectT<int>(0, 0, 2147483645, 2147483645), source, f, true);
   return d.widest;
 }
 
 template <class Source>
 int MFont::Drawer<Source>::ComputeMinimalWidth(Source& source, int maxHeight, MSet<char> f) {
   if (f.GetValue() & SingleLine) {
-    Drawer d(MRectT<int>(0, 0, 2147483645, 2147483645), source, MSet<char>());
+    Drawer d(MRectT<int>(0, 0, 2147483645, 2147483645), source, MSet<char>(), true);
     return d.widest;
   }
   int lo = ComputeLongestWordWidth(source);
   int hi;
   {
-    Drawer d(MRectT<int>(0, 0, 2147483645, 2147483646), source, MSet<char>());
+    Drawer d(MRectT<int>(0, 0, 2147483645, 2147483646), source, MSet<char>(), true);
     hi = d.widest;
   }
   while (hi - lo > 1) {
     int const mid = lo + (hi - lo) / 2;
-    Drawer d(MRectT<int>(0, 0, mid - 1, 2147483646), source, MSet<char>());
+    Drawer d(MRectT<int>(0, 0, mid - 1, 2147483646), source, MSet<char>(), true);
     if (d.totalHeight <= maxHeight)
       hi = d.widest;
     else

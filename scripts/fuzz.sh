@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode
-  Mp3Load ImageLoad)
+  Mp3Load ImageLoad RichText)
 
 # Configures the fuzz build in $1 with the compiler flags $3 and builds the targets $4... with $2
 # jobs, and the seed tools.
@@ -93,7 +93,7 @@ for t in "${targets[@]}"; do
   dict=()
   case $t in
     HttpReply) dict=(-dict=tools/fuzz/http.dict) ;;
-    Xml* | ResourceLibrary | LargeResourceLibrary | MultiFileIndex) dict=(-dict=tools/fuzz/xml.dict) ;;
+    Xml* | ResourceLibrary | LargeResourceLibrary | MultiFileIndex | RichText) dict=(-dict=tools/fuzz/xml.dict) ;;
   esac
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "build-fuzz/tools/fuzz/fuzz_$t" "$corpus" "$seed_dir/$t" "${dict[@]}" \

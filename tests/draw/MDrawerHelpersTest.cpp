@@ -10,9 +10,9 @@
 #include "draw/MFont.h"
 #include "raster/MRoundShapes.h"
 #include "raster/MSpans.h"
-#include "tests/draw/DrawerTestSupport.h"
 #include "tests/support/MBitmapTestUtil.h"
 #include "tests/support/MFontTestUtil.h"
+#include "tests/support/MRecordingDrawer.h"
 #include "tests/support/MTestText.h"
 
 namespace {

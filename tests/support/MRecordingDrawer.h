@@ -1,0 +1,109 @@
+#pragma once
+
+// A drawer that records the operations painting code issues, for tests that check what was drawn
+// and where. It draws nothing; fonts, icons, bitmaps, colours and metrics come from the maps a
+// test fills (anything not in them gets the answer of a drawer without a parent).
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "draw/MDrawer.h"
+
+namespace mdtest {
+
+// Clip fixed at (0, 0, 999, 999) unless set.
+class RecordingDrawer : public MDrawer {
+public:
+  struct Call {
+    std::string name;
+    MRectT<int> rect;
+    MRectT<int> source;  // blits: the source rectangle or position; triangles: the third corner
+    MColor color;
+    int op = 0;
+  };
+
+  MAlphaMask* GetIcon(MStdIcon::Enum icon) override {
+    auto it = icons.find(icon);
+    return it != icons.end() ? it->second : MDrawer::GetIcon(icon);
+  }
+  MBitmap* GetBitmap(MStdBitmap::Enum bitmap) override {
+    auto it = bitmaps.find(bitmap);
+    return it != bitmaps.end() ? it->second : MDrawer::GetBitmap(bitmap);
+  }
+  MFont* GetFont(MStdFont::Enum font) override {
+    auto it = fonts.find(font);
+    return it != fonts.end() ? it->second : defaultFont;
+  }
+  MColor GetColor(MStdColor::Enum color) override {
+    auto it = colors.find(color);
+    return it != colors.end() ? it->second : MDrawer::GetColor(color);
+  }
+  int GetMetrics(MStyleMetrics::Enum metric) override {
+    auto it = metrics.find(metric);
+    return it != metrics.end() ? it->second : MDrawer::GetMetrics(metric);
+  }
+
+  MRectT<int> GetClipRect() const override { return clip; }
+  void SetClipRect(MRectT<int> const& r) override { clip = r; }
+  void PatBltFromRect(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char, int op) override {
+    calls.push_back({"PatBlt", d, s, {}, op});
+  }
+  void BitBlt(MRectT<int> d, MBitmap&, MVector2DT<int> p, unsigned char, int op) override {
+    calls.push_back({"BitBlt", d, {p.x, p.y, p.x, p.y}, {}, op});
+  }
+  void AlphaMask(MRectT<int> d, MAlphaMask&, MVector2DT<int> p, MColor c, int op) override {
+    calls.push_back({"AlphaMask", d, {p.x, p.y, p.x, p.y}, c, op});
+  }
+  void StretchBlt(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char, int op) override {
+    calls.push_back({"StretchBlt", d, s, {}, op});
+  }
+  void StretchBltH(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char, int op) override {
+    calls.push_back({"StretchBltH", d, s, {}, op});
+  }
+  void StretchBltV(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char, int op) override {
+    calls.push_back({"StretchBltV", d, s, {}, op});
+  }
+  void AlignedTextOutCore(MFont&, MRectT<int> r, MString const&, MSet<char>, MColor c, int op) override {
+    calls.push_back({"Text", r, {}, c, op});
+  }
+  void Line(MVector2DT<int> const& from, MVector2DT<int> const& to, LineParams const& p) override {
+    calls.push_back({"Line", {from.x, from.y, to.x, to.y}, {}, p.color, p.op});
+  }
+  void Rectangle(MRectT<int> r, MColor c, int op) override { calls.push_back({"Rectangle", r, {}, c, op}); }
+  void FillRectangle(MRectT<int> r, MColor c, int op) override { calls.push_back({"Fill", r, {}, c, op}); }
+  void FillRectangleGradient(MRectT<int> r, MColor from, MColor to, MOrientation::Enum o, int op) override {
+    calls.push_back({"Gradient" + std::to_string(int(o)), r, {}, from, op});
+    gradientEnds.push_back({from, to});
+  }
+  void RoundRectangle(MRectT<int> r, int, MColor c, int op) override {
+    calls.push_back({"RoundRectangle", r, {}, c, op});
+  }
+  void FillRoundRectangle(MRectT<int> r, int, MColor c, int op) override {
+    calls.push_back({"FillRoundRectangle", r, {}, c, op});
+  }
+  void FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, MColor color, int op) override {
+    calls.push_back({"FillTriangle", {a.x, a.y, b.x, b.y}, {c.x, c.y, c.x, c.y}, color, op});
+  }
+
+  // The calls of one name, in order.
+  std::vector<Call> Named(std::string const& name) const {
+    std::vector<Call> out;
+    for (Call const& c : calls)
+      if (c.name == name) out.push_back(c);
+    return out;
+  }
+
+  MRectT<int> clip{0, 0, 999, 999};
+  std::vector<Call> calls;
+  std::vector<std::pair<MColor, MColor>> gradientEnds;
+
+  std::map<int, MFont*> fonts;
+  MFont* defaultFont = nullptr;  // the font of every standard font not in fonts
+  std::map<int, MAlphaMask*> icons;
+  std::map<int, MBitmap*> bitmaps;
+  std::map<int, MColor> colors;
+  std::map<int, int> metrics;
+};
+
+}  // namespace mdtest
