@@ -118,6 +118,18 @@ void MAudioBuffer::Allocate(int channels, int length) {
   allocatedLength_ = length;
 }
 
+void MAudioBuffer::AdoptChannels(void* const* blocks, int channels, int length) {
+  M_ASSERT(channels >= 1 && channels <= MaxChannels && length >= 0, "adopted channels out of range");
+  Clear();
+  channelCount_ = channels;
+  for (int c = 0; c < channels; ++c) {
+    blocks_[c] = blocks[c];
+    channels_[c] = reinterpret_cast<float*>(static_cast<unsigned char*>(blocks[c]) + 4);
+  }
+  length_ = length;
+  allocatedLength_ = length;
+}
+
 void MAudioBuffer::Create(int channels, double sampleRate, int length, char zero) {
   int const n = channels < MaxChannels + 1 ? channels : MaxChannels;
   if (n != channelCount_ || !(std::fabs(sampleRate_ - sampleRate) < 1e-20) || length != length_ ||
@@ -217,4 +229,3 @@ void MAudioBuffer::LoadMP3(MString const& path) {
   MFileStream file(path, MSet<unsigned char>(OpenRead));
   LoadMP3(file);
 }
-

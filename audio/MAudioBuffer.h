@@ -119,6 +119,13 @@ private:
   // The byte count is 64-bit: decoded MPEG audio may exceed 2 GiB while its frames still fit.
   void ConvertSamples(void const* source, long long byteCount, int bitsPerSample, int channels, char floatingPoint,
                       int skipped, bool bigEndian);
+  // The conversion of ConvertSamples into existing channels: `frames` frames of the source (a
+  // valid bit depth) into out[0..outChannels), outChannels <= channels.
+  static void ConvertInto(void const* source, int frames, int bitsPerSample, int channels, char floatingPoint,
+                          int skipped, bool bigEndian, float* const* out, int outChannels);
+  // Frees the current samples and takes the blocks (laid out as Allocate makes them, from
+  // AllocateSampleBlock or realloc) as channels of the given length.
+  void AdoptChannels(void* const* blocks, int channels, int length);
   // malloc for sample blocks, replaceable in tests (MAudioBufferTestSeam.h); free with std::free.
   static void* AllocateSampleBlock(std::size_t size);
   void ReleaseSlot(Slot& slot);

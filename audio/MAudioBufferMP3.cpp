@@ -1,11 +1,11 @@
-// MAudioBuffer's MPEG audio reader: finds the first frame behind whatever wraps it, decodes the
-// whole stream to 16-bit PCM with the mpadec decoder and converts it into the float channels.
+// MAudioBuffer's MPEG audio reader: finds the first frame behind whatever wraps it and decodes the
+// whole stream with the mpadec decoder, converting its 16-bit PCM piece by piece into float
+// channels that the buffer takes over once decoding is done.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "audio/MAudioBuffer.h"
 #include "audio/mpadec/abytestream.h"
@@ -17,18 +17,44 @@
 
 namespace {
 
-// The estimate from the stream's size decides the first block only up to here; more grows it.
-constexpr long long kFirstBlockLimit = 256LL << 20;
+// The estimate from the stream's size decides the first channel blocks only up to this many
+// samples; more grows them.
+constexpr long long kFirstBlockSamples = 1LL << 25;
+
+// PCM decoded per step: small enough to stay in the cache until it is converted.
+constexpr int kPieceFrames = 4 * 1152;
 
 uint32_t BigEndian32(uint8_t const* b) {
   return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | uint32_t{b[3]};
 }
 
-// The PCM block is allocated through MAudioBuffer's sample allocator (malloc, or a test's).
-struct FreeBlock {
-  void operator()(uint8_t* p) const { std::free(p); }
+// Channel blocks laid out as MAudioBuffer keeps them (a zero sample, the samples, a zero sample
+// after the last), owned here until the buffer takes them.
+class ChannelBlocks {
+public:
+  ChannelBlocks() = default;
+  ChannelBlocks(ChannelBlocks const&) = delete;
+  ChannelBlocks& operator=(ChannelBlocks const&) = delete;
+  ~ChannelBlocks() {
+    for (void* block : blocks) std::free(block);
+  }
+
+  static std::size_t Bytes(long long samples) { return 4 * static_cast<std::size_t>(samples) + 8; }
+  float* Samples(int c) const { return reinterpret_cast<float*>(static_cast<uint8_t*>(blocks[c]) + 4); }
+  // Moves each block to its new size (realloc: large blocks are remapped, not copied). False when
+  // one could not grow; the blocks stay valid either way.
+  bool Resize(int channels, long long samples) {
+    for (int c = 0; c < channels; ++c) {
+      void* const moved = std::realloc(blocks[c], Bytes(samples));
+      if (!moved) return false;
+      blocks[c] = moved;
+    }
+    return true;
+  }
+  void Release() { blocks[0] = blocks[1] = nullptr; }
+
+  void* blocks[2] = {};
 };
-using PcmBlock = std::unique_ptr<uint8_t, FreeBlock>;
 
 // Moves past a RIFF header to the "data" chunk and opens the window on it.
 void OpenRiffData(mpadec::bytestreamMStream& adapter, mpadec::abytestream& window) {
@@ -109,40 +135,45 @@ void MAudioBuffer::LoadMP3(MStream& stream) {
   SetSampleRate(frequency);
   SetBitDepth(16);
 
-  // The size from the first frame's bit rate is only where the block starts (and a stream's size
-  // is only a hint): decoding runs to the stream's end, growing the block, up to the samples per
-  // channel a buffer holds.
+  // Samples per channel from the stream's size at the first frame's bit rate, 1/64 more for
+  // frames without padding, plus the decoder's final frame and one more: enough at a constant bit
+  // rate. The size is only a hint: decoding runs to the stream's end, growing the channels, up to
+  // the samples a buffer holds, and what the estimate gave too much is handed back at the end.
   int const channels = stereo ? 2 : 1;
-  long long const frameBytes = 2LL * channels;
-  long long const maxBytes = static_cast<long long>(INT_MAX) * frameBytes;
+  int const frameBytes = 2 * channels;
   long long const bytes = std::clamp<long long>(size, 0, INT_MAX);
-  long long capacity = (bytes * 1000 / (static_cast<long long>(bitrate) * 128) + 1) * (frequency * frameBytes);
-  capacity = std::clamp(capacity, 1152 * frameBytes, std::min(maxBytes, kFirstBlockLimit));
-  PcmBlock block(static_cast<uint8_t*>(AllocateSampleBlock(static_cast<std::size_t>(capacity))));
-  if (!block) MThrowOutOfMemory();
-  long long filled = 0;
+  long long capacity = bytes * 8 * frequency / std::max(bitrate, 8000) * 65 / 64 + 2 * 1152;
+  capacity = std::clamp<long long>(capacity, 1152, std::min<long long>(INT_MAX, kFirstBlockSamples));
+  ChannelBlocks out;
+  for (int c = 0; c < channels; ++c) {
+    out.blocks[c] = AllocateSampleBlock(ChannelBlocks::Bytes(capacity));
+    if (!out.blocks[c]) MThrowOutOfMemory();
+    std::memset(out.blocks[c], 0, 4);
+  }
+  int16_t pcm[kPieceFrames * 2];
+  long long length = 0;
   for (;;) {
-    if (filled == capacity) {
-      if (capacity == maxBytes) break;
-      long long grown = capacity + std::max<long long>(capacity / 4, 1 << 20);
-      grown = std::min(grown - grown % frameBytes, maxBytes);
-      // realloc: large blocks are remapped, not copied.
-      auto* larger = static_cast<uint8_t*>(std::realloc(block.get(), static_cast<std::size_t>(grown)));
-      if (!larger) MThrowOutOfMemory();
-      block.release();
-      block.reset(larger);
+    if (length == capacity) {
+      if (capacity == INT_MAX) break;
+      long long const grown = std::min<long long>(capacity + std::max<long long>(capacity / 4, 1 << 18), INT_MAX);
+      if (!out.Resize(channels, grown)) MThrowOutOfMemory();
       capacity = grown;
     }
-    long long const chunk = std::min<long long>(capacity - filled, 1 << 24);
+    int const want = static_cast<int>(std::min<long long>(capacity - length, kPieceFrames));
     // rawread, not read: the decoder's own 32-bit output position would wrap beyond 2 GiB, and
     // nothing here needs it.
-    int const got = decoder.rawread(block.get() + filled, static_cast<int>(chunk - chunk % frameBytes));
+    int const got = decoder.rawread(pcm, want * frameBytes);
     if (got <= 0) break;
-    filled += got;
+    float* const at[2] = {out.Samples(0) + length, channels == 2 ? out.Samples(1) + length : nullptr};
+    ConvertInto(pcm, got / frameBytes, 16, channels, 1, 0, false, at, channels);
+    length += got / frameBytes;
   }
-  ConvertSamples(block.get(), filled, 16, channels, 1, 0, false);
-  block.reset();
+  // Giving back what the estimate gave too much shrinks a block in place.
+  out.Resize(channels, length);
+  for (int c = 0; c < channels; ++c) out.Samples(c)[length] = 0.0f;
   decoder.close();
   source->close();
   adapter.close();
+  AdoptChannels(out.blocks, channels, static_cast<int>(length));
+  out.Release();
 }

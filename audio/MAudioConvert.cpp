@@ -1,4 +1,6 @@
 // MAudioBuffer::Convert: interleaved integer or floating-point samples into the float channels.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -129,6 +131,23 @@ void ConvertFrames(unsigned char const* p, long long frameBytes, float* const* o
   }
 }
 
+// 16-bit little-endian stereo, the commonest form (decoded MPEG audio, most WAV files), four
+// frames at a time: a 32-bit lane holds one frame, left in its low half, so shifts split and
+// sign-extend the channels. The products are the scalar path's exactly.
+void ConvertStereo16(unsigned char const* p, int frames, float* left, float* right) {
+  __m128 const scale = _mm_set1_ps(Scale16);
+  int i = 0;
+  for (; i + 4 <= frames; i += 4) {
+    __m128i const x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 4 * static_cast<std::size_t>(i)));
+    __m128i const l = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16);
+    __m128i const r = _mm_srai_epi32(x, 16);
+    _mm_storeu_ps(left + i, _mm_mul_ps(_mm_cvtepi32_ps(l), scale));
+    _mm_storeu_ps(right + i, _mm_mul_ps(_mm_cvtepi32_ps(r), scale));
+  }
+  float* const out[2] = {left, right};
+  ConvertFrames<16, false, false, 2, false>(p, 4, out, 2, i, frames);
+}
+
 template <bool BigEndian>
 void ConvertFrames(int bits, bool fp, unsigned char const* p, long long frameBytes, float* const* out, int filled,
                    int frames) {
@@ -160,37 +179,47 @@ void MAudioBuffer::ConvertSamples(void const* source, long long byteCount, int b
   if (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32 && bitsPerSample != 64) {
     MThrowText(MString("Invalid source bitrate."), 0);
   }
-  int const bytesPerSample = bitsPerSample / 8;
   long long const perFrame = static_cast<long long>(channels) + (skipped > 0 ? skipped : 0);
-  long long const frameBytes = perFrame * bytesPerSample;
+  long long const frameBytes = perFrame * (bitsPerSample / 8);
   int const frames =
       frameBytes > 0 && byteCount > 0 ? static_cast<int>(std::min<long long>(byteCount / frameBytes, INT_MAX)) : 0;
   Allocate(channels, frames);
   if (frames == 0 || channelCount_ <= 0) return;
+  ConvertInto(source, frames, bitsPerSample, channels, floatingPoint, skipped, bigEndian, channels_, channelCount_);
+}
 
+void MAudioBuffer::ConvertInto(void const* source, int frames, int bitsPerSample, int channels, char floatingPoint,
+                               int skipped, bool bigEndian, float* const* out, int outChannels) {
+  int const bytesPerSample = bitsPerSample / 8;
+  long long const perFrame = static_cast<long long>(channels) + (skipped > 0 ? skipped : 0);
+  long long const frameBytes = perFrame * bytesPerSample;
   auto const* bytes = static_cast<unsigned char const*>(source);
   bool const fp = floatingPoint != 0;
-  if (!bigEndian && perFrame == 1 && channelCount_ == 1) {
+  if (!bigEndian && perFrame == 1 && outChannels == 1) {
     switch (bitsPerSample) {
       case 16:
-        mksConvert_16s32f(static_cast<mk16s const*>(source), channels_[0], frames);
-        mksMulC_32f_I(Scale16, channels_[0], frames);
+        mksConvert_16s32f(static_cast<mk16s const*>(source), out[0], frames);
+        mksMulC_32f_I(Scale16, out[0], frames);
         return;
       case 32:
         if (fp) {
-          mksCopy_32f(static_cast<mk32f const*>(source), channels_[0], frames);
+          mksCopy_32f(static_cast<mk32f const*>(source), out[0], frames);
         } else {
-          mksConvert_32s32f(static_cast<mk32s const*>(source), channels_[0], frames);
-          mksMulC_32f_I(Scale32, channels_[0], frames);
+          mksConvert_32s32f(static_cast<mk32s const*>(source), out[0], frames);
+          mksMulC_32f_I(Scale32, out[0], frames);
         }
         return;
       default:
         break;
     }
   }
+  if (!bigEndian && bitsPerSample == 16 && perFrame == 2 && outChannels == 2) {
+    ConvertStereo16(bytes, frames, out[0], out[1]);
+    return;
+  }
   if (bigEndian) {
-    ConvertFrames<true>(bitsPerSample, fp, bytes, frameBytes, channels_, channelCount_, frames);
+    ConvertFrames<true>(bitsPerSample, fp, bytes, frameBytes, out, outChannels, frames);
   } else {
-    ConvertFrames<false>(bitsPerSample, fp, bytes, frameBytes, channels_, channelCount_, frames);
+    ConvertFrames<false>(bitsPerSample, fp, bytes, frameBytes, out, outChannels, frames);
   }
 }

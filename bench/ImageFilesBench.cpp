@@ -1,8 +1,8 @@
 // Image decoding from memory: MBitmap::LoadPNG against bare libpng and libspng (2048 x 2048 RGBA),
-// LoadJPG against bare libjpeg (4000 x 3000, RGB output, and the RGBX output we decode to) and LoadTGA against
-// stb_image (2048 x 2048 run-length 32-bit). The fixtures are encoded once at start. Every decode, ours and the
-// baselines', writes into a newly allocated image, as a loader must (stb_image allocates its own). Ratios print
-// baseline time / our time.
+// LoadJPG against bare libjpeg (4000 x 3000, both writing the four-byte RGBX pixels an image holds) and
+// LoadTGA against stb_image (2048 x 2048 run-length 32-bit). The fixtures are encoded once at start. Every
+// decode, ours and the baselines', writes into a newly allocated image, as a loader must (stb_image
+// allocates its own). Ratios print baseline time / our time.
 #include <benchmark/benchmark.h>
 #include <spng.h>
 #include <stb/stb_image.h>
@@ -175,8 +175,8 @@ void PngSpng(benchmark::State& state) {
   }
 }
 
-// rgbx: libjpeg-turbo's four-byte output, the form the image holds (the plain baseline writes three).
-void JpegLibjpeg(benchmark::State& state, bool rgbx) {
+// libjpeg-turbo's four-byte output: the form the image holds, so both sides write the same bytes.
+void JpegLibjpeg(benchmark::State& state) {
   Bytes const& file = Jpeg();
   for (auto _ : state) {
     jpeg_decompress_struct d{};
@@ -185,7 +185,7 @@ void JpegLibjpeg(benchmark::State& state, bool rgbx) {
     jpeg_create_decompress(&d);
     jpeg_mem_src(&d, file.data(), (unsigned long)file.size());
     jpeg_read_header(&d, TRUE);
-    if (rgbx) d.out_color_space = JCS_EXT_RGBX;
+    d.out_color_space = JCS_EXT_RGBX;
     jpeg_start_decompress(&d);
     const std::size_t stride = std::size_t(d.output_width) * d.output_components;
     auto* pixels = static_cast<unsigned char*>(std::malloc(stride * d.output_height));
@@ -217,11 +217,8 @@ BENCHMARK(PngOurs)->Name("PNG/ours/2048")->Unit(benchmark::kMillisecond);
 BENCHMARK(PngLibpng)->Name("PNG/libpng/2048")->Unit(benchmark::kMillisecond);
 BENCHMARK(PngSpng)->Name("PNG/spng/2048")->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegOurs)->Name("JPEG/ours/4000x3000")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(JpegLibjpeg, rgb, false)->Name("JPEG/libjpeg/4000x3000")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(JpegLibjpeg, rgbx, true)->Name("JPEG/libjpeg-rgbx/4000x3000")->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegLibjpeg)->Name("JPEG/libjpeg/4000x3000")->Unit(benchmark::kMillisecond);
 BENCHMARK(TgaOurs)->Name("TGA/ours/2048")->Unit(benchmark::kMillisecond);
 BENCHMARK(TgaStb)->Name("TGA/stb/2048")->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  return benchratio::Main(argc, argv, {"libpng", "spng", "libjpeg", "libjpeg-rgbx", "stb"});
-}
+int main(int argc, char** argv) { return benchratio::Main(argc, argv, {"libpng", "spng", "libjpeg", "stb"}); }

@@ -3,15 +3,24 @@
 // 192 kbit/s made by lame, both by the decoder alone and loaded into an MAudioBuffer by LoadMP3
 // (which also converts to float channels). Prints the ratios libmpg123 time / our time and, as a
 // sanity line per layer, the largest sample difference between the two decoders' outputs.
+//
+// Memory: the Layer III load runs once more in a child process of its own (this program run again
+// with --peak), which resets its peak resident size just before LoadMP3 (after the fixture is built
+// and the heap trimmed) and prints how far the peak rose during the load, against the bytes of the
+// float channels the load returns.
 
 #include <benchmark/benchmark.h>
 #include <lame/lame.h>
 #include <mpg123.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "MemoryByteStream.h"
@@ -162,9 +171,61 @@ void Mpg123Layer3(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(DecodeMpg123(Layer3()).data());
 }
 
+// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
+long StatusKiB(char const* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, field, std::strlen(field)) == 0) kib = std::strtol(line + std::strlen(field), nullptr, 10);
+  }
+  std::fclose(f);
+  return kib;
+}
+
+// Child side of the memory measurement: prints the resident KiB before the load, the peak during
+// it and the bytes of the channels it returned.
+int MeasurePeak() {
+  std::vector<uint8_t> const& stream = Layer3();
+  malloc_trim(0);
+  // "5" resets the peak resident size to the current one.
+  FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+  if (!clear || std::fputs("5", clear) < 0 || std::fclose(clear) != 0) return 1;
+  long const before = StatusKiB("VmRSS:");
+  MMemoryStream memory;
+  memory.Attach(const_cast<uint8_t*>(stream.data()), static_cast<int>(stream.size()));
+  MAudioBuffer buffer;
+  buffer.LoadMP3(memory);
+  long const peak = StatusKiB("VmHWM:");
+  double const channels = buffer.GetChannelCount() * (4.0 * buffer.GetLength() + 8);
+  std::printf("%ld %ld %.0f\n", before, peak, channels);
+  return 0;
+}
+
+void PrintPeak() {
+  char exe[4096] = {};
+  if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return;
+  char command[4200];
+  std::snprintf(command, sizeof command, "'%s' --peak", exe);
+  FILE* p = popen(command, "r");
+  if (!p) return;
+  long before = 0, peak = 0;
+  double channels = 0;
+  bool const read = std::fscanf(p, "%ld %ld %lf", &before, &peak, &channels) == 3;
+  pclose(p);
+  if (!read || channels <= 0) return;
+  double const rise = (peak - before) * 1024.0;
+  std::printf(
+      "\nLoadMP3 of the Layer III stream in a child process: channels %.1f MiB, resident memory rose by "
+      "%.1f MiB during the load = %.3f x the channels\n",
+      channels / 1048576.0, rise / 1048576.0, rise / channels);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--peak") == 0) return MeasurePeak();
   mpg123_init();
   Compare("layer2", Layer2());
   Compare("layer3", Layer3());
@@ -174,5 +235,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("layer3/mpadec/60s", Ours3)->Unit(benchmark::kMillisecond)->Repetitions(9);
   benchmark::RegisterBenchmark("layer3/LoadMP3/60s", Load3)->Unit(benchmark::kMillisecond)->Repetitions(9);
   benchmark::RegisterBenchmark("layer3/mpg123/60s", Mpg123Layer3)->Unit(benchmark::kMillisecond)->Repetitions(9);
-  return benchratio::Main(argc, argv, {"mpg123"});
+  int const result = benchratio::Main(argc, argv, {"mpg123"});
+  PrintPeak();
+  return result;
 }

@@ -7,8 +7,11 @@
 //   packed   the index in the compact layout inside a zlib stream, read through LoadCompressed
 //            (libxml2 reads the same bytes through an inflating read callback).
 // Load: parse into a tree and free it. Save: write an already loaded tree to a file, indented
-// (libxml2: xmlSaveFormatFileEnc). Ratios are libxml2 CPU time / our CPU time (above 1: we are faster),
-// median of the repetitions with their spread.
+// (libxml2: xmlSaveFormatFileEnc), neither syncing it to the disk. Save-atomic: our Save to a path,
+// which writes a temporary file, syncs it (fsync) and renames it over the target: its time less
+// the plain save's is what the sync costs, measured apart because libxml2 does not sync. Ratios
+// are libxml2 CPU time / our CPU time (above 1: we are faster), median of the repetitions with
+// their spread.
 //
 // Memory: every (document, contender) pair is loaded once in a child process of its own (this
 // program run again with --peak), whose ru_maxrss is the peak resident memory of that load. A
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "io/MFileStream.h"
 #include "io/MXmlItem.h"
 
 namespace {
@@ -273,6 +277,16 @@ void SaveOurs(benchmark::State& s, Document const* d) {
   MXmlItem item;
   OursLoad(*d, item);
   MString const path(const_cast<char*>(g_outPath.c_str()));
+  for (auto _ : s) {
+    MFileStream file(path, MSet<unsigned char>(OpenWrite | OpenCreate));
+    item.Save(file, 0, MString("utf-8"));
+  }
+}
+
+void SaveOursAtomic(benchmark::State& s, Document const* d) {
+  MXmlItem item;
+  OursLoad(*d, item);
+  MString const path(const_cast<char*>(g_outPath.c_str()));
   for (auto _ : s) item.Save(path, 0, MString("utf-8"));
 }
 
@@ -397,11 +411,20 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(5);
+    benchmark::RegisterBenchmark(("save-atomic/ours/" + name).c_str(), SaveOursAtomic, d)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5);
   }
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter reporter("libxml2");
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
+  std::printf("\nthe atomic save against the plain one (CPU time; ratio = plain / atomic)\n");
+  for (Document const* d : {&index, &style}) {
+    std::string const name = d->label;
+    reporter.PrintRatio(("save-atomic " + name).c_str(), "save/ours/" + name, "save-atomic/ours/" + name);
+  }
   PrintMemory({index, style, packed, large});
   benchmark::Shutdown();
   xmlCleanupParser();

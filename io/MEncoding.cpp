@@ -231,46 +231,49 @@ bool UTF8Codec::ReadLine(MStreamReader& reader, MString& line) {
 
 void UTF8Codec::WriteString(MStreamWriter& writer, MString const& text) {
   MChar const* units = text.GetUnicodeText();
-  int const n = text.GetLength();
   if (units && writer.buffer.size > 0) {
-    int i = 0;
-    while (i < n) {
-      if (units[i].code < 0x80) {
-        // A run of ASCII goes straight into the buffer.
-        if (writer.length >= writer.buffer.size) writer.Flush();
-        char* w = writer.buffer.bytes + writer.length;
-        int const room = writer.buffer.size - writer.length;
-        int k = 0;
-        while (k < room && i < n && units[i].code < 0x80) w[k++] = static_cast<char>(units[i++].code);
-        writer.length += k;
-        continue;
-      }
-      // The units up to the next ASCII one, read as ForEachCodePoint does: an ASCII unit drops a
-      // held high surrogate there too, so runs can be read apart.
-      int held = -1;
-      for (; i < n && units[i].code >= 0x80; ++i) {
-        unsigned short const u = units[i].code;
-        if (held >= 0) {
-          int const high = held;
-          held = -1;
-          if (u >= 0xDC00 && u <= 0xDFFF) {
-            MUTF8Forms::EncodeCodePoint(0x10000 + static_cast<long>(high - 0xD800) * 1024 + (u - 0xDC00),
-                                        [&](unsigned char b) { writer.PutByte(b); });
-            continue;
-          }
-        }
-        if (u >= 0xDC00 && u <= 0xDFFF) continue;
-        if (u >= 0xD800 && u <= 0xDBFF) {
-          held = u;
-          continue;
-        }
-        MUTF8Forms::EncodeCodePoint(u, [&](unsigned char b) { writer.PutByte(b); });
-      }
-    }
+    WriteUnits(writer, units, text.GetLength());
     return;
   }
   MUTF8Forms::ForEachCodePoint(
       text, [&](long cp) { MUTF8Forms::EncodeCodePoint(cp, [&](unsigned char b) { writer.PutByte(b); }); });
+}
+
+void UTF8Codec::WriteUnits(MStreamWriter& writer, MChar const* units, int n) {
+  int i = 0;
+  while (i < n) {
+    if (units[i].code < 0x80) {
+      // A run of ASCII goes straight into the buffer.
+      if (writer.length >= writer.buffer.size) writer.Flush();
+      char* w = writer.buffer.bytes + writer.length;
+      int const room = writer.buffer.size - writer.length;
+      int k = 0;
+      while (k < room && i < n && units[i].code < 0x80) w[k++] = static_cast<char>(units[i++].code);
+      writer.length += k;
+      continue;
+    }
+    // The units up to the next ASCII one, read as ForEachCodePoint does: an ASCII unit drops a
+    // held high surrogate there too, so runs can be read apart.
+    int held = -1;
+    for (; i < n && units[i].code >= 0x80; ++i) {
+      unsigned short const u = units[i].code;
+      if (held >= 0) {
+        int const high = held;
+        held = -1;
+        if (u >= 0xDC00 && u <= 0xDFFF) {
+          MUTF8Forms::EncodeCodePoint(0x10000 + static_cast<long>(high - 0xD800) * 1024 + (u - 0xDC00),
+                                      [&](unsigned char b) { writer.PutByte(b); });
+          continue;
+        }
+      }
+      if (u >= 0xDC00 && u <= 0xDFFF) continue;
+      if (u >= 0xD800 && u <= 0xDBFF) {
+        held = u;
+        continue;
+      }
+      MUTF8Forms::EncodeCodePoint(u, [&](unsigned char b) { writer.PutByte(b); });
+    }
+  }
 }
 
 // ---- UTF-16 ----

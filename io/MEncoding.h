@@ -68,6 +68,8 @@ public:
   MCHARBuffer Encode(MString const& text, char terminator) override;
   bool ReadLine(MStreamReader& reader, MString& line) override;
   void WriteString(MStreamWriter& writer, MString const& text) override;
+  // WriteString of n UTF-16 units; the writer has a buffer.
+  void WriteUnits(MStreamWriter& writer, MChar const* units, int n);
 };
 
 // UTF-16, always little-endian. Streams start with the byte-order mark FF FE.

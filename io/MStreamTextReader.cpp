@@ -34,7 +34,9 @@ bool MStreamTextReader::ReadLine(MString& line) {
   return codec_->ReadLine(reader_, line);
 }
 
-MStreamTextWriter::MStreamTextWriter(MStream& stream, MString const& encoding) { Open(stream, encoding); }
+MStreamTextWriter::MStreamTextWriter(MStream& stream, MString const& encoding, int bufferSize) {
+  Open(stream, encoding, bufferSize);
+}
 
 MStreamTextWriter::~MStreamTextWriter() {
   // Flushing may fail; the MStreamWriter destructor would meet the same error, so drop it here.
@@ -45,11 +47,12 @@ MStreamTextWriter::~MStreamTextWriter() {
   }
 }
 
-void MStreamTextWriter::Open(MStream& stream, MString const& encoding) {
+void MStreamTextWriter::Open(MStream& stream, MString const& encoding, int bufferSize) {
   Close();
   MEncoding::Codec* codec = MEncoding::GetCodec(encoding);
   codec->WriteHeader(stream);
-  writer_.buffer.Allocate(1024);
+  // Codecs write runs straight into the buffer, so it holds at least a character's bytes.
+  writer_.buffer.Allocate(bufferSize < 16 ? 16 : bufferSize);
   writer_.sink = &stream;
   writer_.length = 0;
   stream_ = &stream;

@@ -43,21 +43,21 @@ private:
   MEncoding::Codec* codec_ = nullptr;
 };
 
-// Writes text in a named encoding to a stream through a 1024-byte buffer. The stream is borrowed
-// and must outlive the writer. Waiting bytes reach the stream when the buffer fills, at Close or at
-// destruction. One thread at a time.
+// Writes text in a named encoding to a stream through a buffer (1024 bytes unless the opener
+// asks for another size, at least 16). The stream is borrowed and must outlive the writer. Waiting bytes reach the
+// stream when the buffer fills, at Close or at destruction. One thread at a time.
 class MStreamTextWriter {
 public:
   MStreamTextWriter() = default;
   // Opens at once; see Open.
-  MStreamTextWriter(MStream& stream, MString const& encoding);
+  MStreamTextWriter(MStream& stream, MString const& encoding, int bufferSize = 1024);
   MStreamTextWriter(MStreamTextWriter const&) = delete;
   MStreamTextWriter& operator=(MStreamTextWriter const&) = delete;
   ~MStreamTextWriter();
 
   // Finds the codec (unknown names throw and leave the writer closed) and lets it write its header
   // to the stream (the UTF-16 byte-order mark).
-  void Open(MStream& stream, MString const& encoding);
+  void Open(MStream& stream, MString const& encoding, int bufferSize = 1024);
   // Writes the waiting bytes, then detaches from the stream.
   void Close();
   // Drops the waiting bytes unwritten (the stream has failed), then detaches from the stream.

@@ -1,15 +1,18 @@
 // The text form of MXmlItem trees: loading through the mark-up tokenizer, saving in the indented
 // and the compact layout, plain or inside a zlib stream.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/MError.h"
 #include "core/MEscapeConvertor.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "io/MAtomicFileStream.h"
+#include "io/MEncoding.h"
 #include "io/MFileStream.h"
 #include "io/MStreamTextReader.h"
 #include "io/MXmlItem.h"
@@ -46,14 +49,9 @@ public:
     *Room(1) = MChar(c);
     ++length_;
   }
-  void Put(MString const& text) { PutRange(text, 0, text.GetLength()); }
-  void PutRange(MString const& text, int start, int count) {
+  void Put(MChar const* units, int count) {
     MChar* w = Room(count);
-    if (MChar const* units = text.GetUnicodeText()) {
-      std::memcpy(static_cast<void*>(w), units + start, sizeof(MChar) * static_cast<std::size_t>(count));
-    } else {
-      for (int i = 0; i < count; ++i) w[i] = text[start + i];
-    }
+    std::memcpy(static_cast<void*>(w), units, sizeof(MChar) * static_cast<std::size_t>(count));
     length_ += count;
   }
   MString const& Text() {
@@ -83,11 +81,79 @@ private:
   int length_ = 0;
 };
 
-// Writes a tree as text. Walks with an explicit stack, so the depth of a tree is bounded by the
-// memory it takes, not by the call stack.
+// Output through the text writer's codec, a line at a time, as any encoding needs it.
+class CodecSink {
+public:
+  explicit CodecSink(MStreamTextWriter& writer) : writer_(writer) {}
+
+  void Start(int tabs) { line_.Start(tabs); }
+  void Put(char c) { line_.Put(c); }
+  void Put(MChar const* units, int count) { line_.Put(units, count); }
+  void EndLine() { writer_.WriteLine(line_.Text()); }
+  void EndString() { writer_.WriteString(line_.Text()); }
+
+private:
+  MStreamTextWriter& writer_;
+  TextLine line_;
+};
+
+// UTF-8 output, the common case, straight into the writer's buffer. Each piece is encoded on its
+// own; the line-wise codec gives the same bytes because every piece of a line borders on an ASCII
+// character (a tag's punctuation, a tab, a space where a value was wrapped), which ends a pending
+// surrogate there as well.
+class Utf8Sink {
+public:
+  explicit Utf8Sink(MStreamTextWriter& writer) : out_(writer.GetWriter()) {}
+
+  void Start(int tabs) {
+    for (int i = 0; i < tabs; ++i) out_.PutByte('\t');
+  }
+  void Put(char c) { out_.PutByte(static_cast<unsigned char>(c)); }
+  void Put(MChar const* units, int count) { MEncoding::UTF8.WriteUnits(out_, units, count); }
+  void EndLine() { out_.PutByte('\n'); }
+  void EndString() {}
+
+private:
+  MStreamWriter& out_;
+};
+
+// The entity references written for the converter's special characters, by character.
+class EntityTable {
+public:
+  EntityTable() {
+    for (int i = 0; i < MEscapeConvertor::DefItemCount; ++i) {
+      MEscapeConvertor::Item const& item = MEscapeConvertor::DefItems[i];
+      auto const c = static_cast<unsigned char>(item.code);
+      if (c >= 128) continue;
+      int n = 0;
+      units_[c][n++] = MChar('&');
+      for (char const* name = item.name; *name != 0 && n < MaxLength - 1; ++name) units_[c][n++] = MChar(*name);
+      units_[c][n++] = MChar(';');
+      lengths_[c] = static_cast<unsigned char>(n);
+    }
+  }
+  static constexpr int MaxLength = 8;
+
+  // The reference's length, 0 for a character written as it is.
+  int Length(MChar c) const { return c.code < 128 ? lengths_[c.code] : 0; }
+  MChar const* Units(MChar c) const { return units_[c.code]; }
+
+private:
+  unsigned char lengths_[128] = {};
+  MChar units_[128][MaxLength] = {};
+};
+
+EntityTable const& Entities() {
+  static EntityTable const table;
+  return table;
+}
+
+// Writes a tree as text through a sink. Walks with an explicit stack, so the depth of a tree is
+// bounded by the memory it takes, not by the call stack.
+template <class Sink>
 class XmlTextWriter {
 public:
-  explicit XmlTextWriter(MStreamTextWriter& writer) : writer_(writer) { escaper_.InitializeEncoder(); }
+  explicit XmlTextWriter(Sink& sink) : sink_(sink), entities_(Entities()) {}
 
   void WriteIndented(MXmlItem const& root) {
     struct Frame {
@@ -105,9 +171,9 @@ public:
         if (OpenIndented(*child, level)) stack.Add(Frame{child, 0, level});
         continue;
       }
-      line_.Start(top.level);
+      sink_.Start(top.level);
       AddEndTag(*top.item);
-      writer_.WriteLine(line_.Text());
+      sink_.EndLine();
       stack.Delete(stack.GetCount() - 1);
     }
   }
@@ -127,7 +193,7 @@ public:
         if (OpenCompact(*child, depth + 1)) stack.Add(Frame{child, 0});
         continue;
       }
-      line_.Start(0);
+      sink_.Start(0);
       AddEndTag(*top.item);
       EndCompactLine(depth);
       stack.Delete(depth);
@@ -135,95 +201,159 @@ public:
   }
 
 private:
+  struct Span {
+    MChar const* units;
+    int count;
+  };
+
   static bool IsLeaf(MXmlItem const& item) { return item.GetSubItemCount() == 0 && item.GetValue().IsEmpty(); }
 
-  // The start tag with its attributes, after what the line holds.
-  void AddStartTag(MXmlItem const& item) {
+  // The units of a text: a heap string's own, a literal's widened into a block kept for it.
+  Span UnitsOf(MString const& text, std::vector<MChar>& widened) {
+    int const n = text.GetLength();
+    if (MChar const* units = text.GetUnicodeText()) return Span{units, n};
+    if (widened.size() < static_cast<std::size_t>(n)) widened.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) widened[static_cast<std::size_t>(i)] = text[i];
+    return Span{widened.data(), n};
+  }
+
+  void Put(MString const& text) {
+    Span const s = UnitsOf(text, widened_);
+    sink_.Put(s.units, s.count);
+  }
+
+  // The text with its special characters as entity references: the text's own units when it has
+  // none, which is most texts.
+  Span Escaped(MString const& text) {
+    Span const s = UnitsOf(text, widened_);
+    int first = 0;
+    while (first < s.count && entities_.Length(s.units[first]) == 0) ++first;
+    if (first == s.count) return s;
+    std::size_t total = static_cast<std::size_t>(first);
+    for (int i = first; i < s.count; ++i) total += static_cast<std::size_t>(std::max(1, entities_.Length(s.units[i])));
+    if (escaped_.size() < total) escaped_.resize(total);
+    MChar* w = escaped_.data();
+    std::memcpy(static_cast<void*>(w), s.units, sizeof(MChar) * static_cast<std::size_t>(first));
+    int n = first;
+    for (int i = first; i < s.count; ++i) {
+      MChar const c = s.units[i];
+      int const length = entities_.Length(c);
+      if (length == 0) {
+        w[n++] = c;
+        continue;
+      }
+      std::memcpy(static_cast<void*>(w + n), entities_.Units(c), sizeof(MChar) * static_cast<std::size_t>(length));
+      n += length;
+    }
+    return Span{w, n};
+  }
+
+  // Starts a line with the start tag and its attributes. The name is checked before anything of
+  // the line is written, so a failure leaves the lines before it whole.
+  void StartWithTag(MXmlItem const& item, int tabs) {
     if (item.GetName().IsEmpty()) {
       MThrow(0, "XML entity cannot have empty name.");
     }
-    line_.Put('<');
-    line_.Put(item.GetName());
+    sink_.Start(tabs);
+    sink_.Put('<');
+    Put(item.GetName());
     auto const& attributes = item.GetAttributes();
     for (int i = 0; i < attributes.GetCount(); ++i) {
-      line_.Put(' ');
-      line_.Put(attributes[i]->name);
-      line_.Put('=');
-      line_.Put('"');
-      line_.Put(escaper_.ConvertSpecialChars(attributes[i]->value));
-      line_.Put('"');
+      sink_.Put(' ');
+      Put(attributes[i]->name);
+      sink_.Put('=');
+      sink_.Put('"');
+      Span const value = Escaped(attributes[i]->value);
+      sink_.Put(value.units, value.count);
+      sink_.Put('"');
     }
   }
 
   void AddEndTag(MXmlItem const& item) {
-    line_.Put('<');
-    line_.Put('/');
-    line_.Put(item.GetName());
-    line_.Put('>');
+    sink_.Put('<');
+    sink_.Put('/');
+    Put(item.GetName());
+    sink_.Put('>');
   }
 
   // Writes the start of an item; true when its content and end tag follow.
   bool OpenIndented(MXmlItem const& item, int level) {
-    line_.Start(level);
-    AddStartTag(item);
+    StartWithTag(item, level);
     if (IsLeaf(item)) {
-      line_.Put('/');
-      line_.Put('>');
-      writer_.WriteLine(line_.Text());
+      sink_.Put('/');
+      sink_.Put('>');
+      sink_.EndLine();
       return false;
     }
-    line_.Put('>');
-    writer_.WriteLine(line_.Text());
-    if (!item.GetValue().IsEmpty()) WriteWrapped(escaper_.ConvertSpecialChars(item.GetValue()), level + 1);
+    sink_.Put('>');
+    sink_.EndLine();
+    if (!item.GetValue().IsEmpty()) WriteWrapped(Escaped(item.GetValue()), level + 1);
     return true;
   }
 
   // The value in lines of at least WrapLength characters, broken at spaces (which are dropped;
   // reading joins the lines with one space again).
-  void WriteWrapped(MString const& value, int tabs) {
-    int const n = value.GetLength();
+  void WriteWrapped(Span value, int tabs) {
+    int const n = value.count;
     int start = 0;
     while (start < n) {
-      line_.Start(tabs);
-      int const space = n <= start + WrapLength ? -1 : value.Search(MChar(' '), start + WrapLength);
+      sink_.Start(tabs);
+      int space = -1;
+      if (n > start + WrapLength) {
+        for (int i = start + WrapLength; i < n && space < 0; ++i) {
+          if (value.units[i].code == ' ') space = i;
+        }
+      }
       if (space < 0) {
-        line_.PutRange(value, start, n - start);
-        writer_.WriteLine(line_.Text());
+        sink_.Put(value.units + start, n - start);
+        sink_.EndLine();
         return;
       }
-      line_.PutRange(value, start, space - start);
-      writer_.WriteLine(line_.Text());
+      sink_.Put(value.units + start, space - start);
+      sink_.EndLine();
       start = space + 1;
     }
   }
 
   bool OpenCompact(MXmlItem const& item, int depth) {
-    line_.Start(0);
-    AddStartTag(item);
+    StartWithTag(item, 0);
     if (IsLeaf(item)) {
-      line_.Put('/');
-      line_.Put('>');
+      sink_.Put('/');
+      sink_.Put('>');
       EndCompactLine(depth);
       return false;
     }
-    line_.Put('>');
-    if (!item.GetValue().IsEmpty()) line_.Put(escaper_.ConvertSpecialChars(item.GetValue()));
-    writer_.WriteString(line_.Text());
+    sink_.Put('>');
+    if (!item.GetValue().IsEmpty()) {
+      Span const value = Escaped(item.GetValue());
+      sink_.Put(value.units, value.count);
+    }
+    sink_.EndString();
     return true;
   }
 
-  // Writes the line; only the root and its direct sub-items end their lines.
+  // Ends the line; only the root and its direct sub-items end their lines.
   void EndCompactLine(int depth) {
     if (depth <= 1)
-      writer_.WriteLine(line_.Text());
+      sink_.EndLine();
     else
-      writer_.WriteString(line_.Text());
+      sink_.EndString();
   }
 
-  MStreamTextWriter& writer_;
-  MEscapeConvertor escaper_;
-  TextLine line_;
+  Sink& sink_;
+  EntityTable const& entities_;
+  std::vector<MChar> widened_, escaped_;
 };
+
+template <class Sink>
+void WriteTree(MStreamTextWriter& writer, MXmlItem const& root, char compact) {
+  Sink sink(writer);
+  XmlTextWriter<Sink> text(sink);
+  if (compact)
+    text.WriteCompact(root);
+  else
+    text.WriteIndented(root);
+}
 
 // Passes reads through and keeps the first error of the stream below. The text reader ends a line
 // at a read error as at the end of the data, and a damaged or unreadable file must not load as a
@@ -255,15 +385,15 @@ private:
 // ---- saving ----
 
 void MXmlItem::Save(MStream& stream, char compact, MString const& encoding) const {
-  MStreamTextWriter writer(stream, encoding);
+  // A large buffer: one write to the stream per 64 KiB rather than per KiB.
+  MStreamTextWriter writer(stream, encoding, 65536);
   MString header("<?xml version=\"1.0\" encoding=\"");
   header << encoding << "\"?>";
   writer.WriteLine(header);
-  XmlTextWriter text(writer);
-  if (compact)
-    text.WriteCompact(*this);
+  if (writer.GetCodec() == &MEncoding::UTF8)
+    WriteTree<Utf8Sink>(writer, *this, compact);
   else
-    text.WriteIndented(*this);
+    WriteTree<CodecSink>(writer, *this, compact);
   writer.Close();
 }
 

@@ -7,6 +7,8 @@
 #include "draw/MColor.h"
 #include "draw/MDrawer.h"
 
+#include <vector>
+
 class MBitmap;
 class MControl;
 class MOpenGLTexture;
@@ -34,7 +36,14 @@ class MOpenGLTexture;
 // must not be interleaved with other primitives. Polylines and graphs draw from 2 points and
 // polygons from 3, as the drawer into bitmaps does. Rectangle outlines and polygons cover the
 // pixels the drawer into bitmaps covers: outlines as quads over their pixels, polygons (concave or
-// self-intersecting too) as triangles from MOpenGLTessellator.
+// self-intersecting too) and the filled graphs as triangles from MOpenGLTessellator, fractional
+// points truncated to their pixel as there.
+//
+// Under the operators whose blend function ignores the source alpha (Modulate, Copy, Invert,
+// Subtract) a smoothed GL line would give its partly covered pixels the whole effect. There the
+// one-pixel lines, circle and rounded-rectangle outlines walk the pixels of the drawer into
+// bitmaps (raster/) and draw each as a quad whose colour carries its coverage
+// (MOpenGLCommands::CoverageColor); a chain takes that road when its first LineTo does.
 class MDrawerOpenGL : public MDrawer {
 public:
   MDrawerOpenGL();
@@ -98,7 +107,8 @@ public:
   void AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment, MColor color,
                           int op) override;
   // One GL line strip from the first LineTo to LineFinish, with the blend function and width of
-  // its first call; later calls change only the colour.
+  // its first call; later calls change only the colour. A chain drawn pixel by pixel draws each
+  // segment at its call, with that call's colour and operator.
   void LineTo(MVector2DT<int> const& point, LineParams const& params) override;
   void LineToF(MVector2DT<double> const& point, LineParams const& params) override;
   void LineFinish() override;
@@ -123,20 +133,23 @@ public:
   // covered.
   void FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, MColor color, int op) override;
   void PolyLine(MPolygonT<MVector2DT<int>>& polygon, LineParams const& params, MVector2DT<int> const& offset) override;
-  // Above width 1 a solid band of the width less one pixel with a one-pixel feather on each side.
+  // Above width 1 a solid band of the width less one pixel with a one-pixel feather on each side;
+  // under an operator that ignores the alpha a solid band of the whole width, without feathers.
   void PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams const& params,
                  MVector2DT<int> const& offset) override;
-  // One GL_TRIANGLES array under the nonzero winding rule; an outline without area draws nothing.
+  // One GL_TRIANGLES array under the nonzero winding rule; an outline without area, or with a point
+  // that is not a number, draws nothing.
   void FillPolygon(MPolygonT<MVector2DT<int>>& polygon, MColor color, int op, MVector2DT<int> const& offset) override;
   void FillPolygonF(MPolygonT<MVector2DT<double>>& polygon, MColor color, int op,
                     MVector2DT<int> const& offset) override;
   // For curves whose x grows: the thickness is measured vertically, and steep parts are widened
-  // to join their neighbours.
+  // to join their neighbours. Feathers as PolyLineF.
   void PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& polygon, LineParams const& params,
                                MVector2DT<int> const& offset) override;
   void PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& polygon, int baseY, MColor color, int op,
                             MVector2DT<int> const& offset) override;
-  // Over as many points as both lines have.
+  // The curve closed along the base, or the upper line followed by the whole lower line backward,
+  // filled as a polygon.
   void PaintHorizontalIntervalGraph(MPolygonT<MVector2DT<double>>& upper, MPolygonT<MVector2DT<double>>& lower,
                                     MColor color, int op, MVector2DT<int> const& offset) override;
 
@@ -154,8 +167,22 @@ public:
   // else each side (below 3 unchanged) raised to a power of two, and at least 64.
   static MVector2DT<int> FrameTextureSizeFor(MVector2DT<int> size);
 
-  // Vertices issued into the open line strip; 0 when none is open.
+  // Vertices issued into the open line strip (points of a chain drawn pixel by pixel); 0 when
+  // none is open.
   int lineStripCount = 0;
+
+  // ---- pixel batches (the shapes drawn pixel by pixel) ----
+
+  // A batch of quads over pixels and runs of one row, each with its coverage's colour under the
+  // operator, sent as one array by DrawPixels.
+  void BeginPixels(MColor color, int op);
+  void AddPixels(int x0, int x1, int y, unsigned coverage);
+  void DrawPixels();
+  // The pixels of the drawer into bitmaps' one-pixel lines into the open batch.
+  void AddLinePixels(MVector2DT<int> from, MVector2DT<int> to);
+  void AddLinePixels(MVector2DT<double> from, MVector2DT<double> to);
+  // The clip rectangle within the drawing area: the walks visit only its pixels.
+  MRectT<int> PixelClip() const;
   // Scratch lists of the shape primitives: grown to what a call needs, never shrunk, so drawing
   // allocates nothing once warm.
   MStaticList<double> firstDoubles;
@@ -171,6 +198,9 @@ private:
   // around rect grown by grow on every side.
   void RoundRectangleVertices(MRectT<int> const& rect, int n, double grow);
   void Segment(float x0, float y0, float x1, float y1, LineParams const& params);
+  // Line and LineF: a GL segment, or the pixels under an operator that ignores the alpha.
+  template <class P>
+  void OneSegment(MVector2DT<P> const& from, MVector2DT<P> const& to, LineParams const& params);
   void ResetState();
   void SetWholeRepaint(bool whole);
 
@@ -183,6 +213,15 @@ private:
   unsigned frameTexture_ = 0;
   int frameTextureWidth_ = 0;
   int frameTextureHeight_ = 0;
+  // The open batch; the vectors keep their capacity.
+  std::vector<MVector2DT<float>> pixelVertices_;
+  std::vector<MColor> pixelColors_;
+  MColor pixelColor_;
+  int pixelOp_ = 0;
+  // The open chain is drawn pixel by pixel, from these pens.
+  bool stripPixels_ = false;
+  MVector2DT<int> stripPen_;
+  MVector2DT<double> stripPenF_;
 };
 
 // One unit normal per point of the polygon into shift, grown as needed: the end points take their

@@ -7,10 +7,12 @@
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "draw/opengl/MOpenGLCommands.h"
 #include "draw/opengl/MOpenGLTexture.h"
+#include "raster/MLineWalks.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace gl = MOpenGLCommands;
 
@@ -191,17 +193,51 @@ void MDrawerOpenGL::StripVertex(float x, float y, LineParams const& params) {
 }
 
 void MDrawerOpenGL::LineTo(MVector2DT<int> const& point, LineParams const& params) {
-  MGuarded("MDrawerOpenGL::LineTo", [&] { StripVertex(float(point.x), float(point.y), params); });
+  MGuarded("MDrawerOpenGL::LineTo", [&] {
+    if (lineStripCount == 0) stripPixels_ = gl::IgnoresAlpha(params.op);
+    if (!stripPixels_) {
+      StripVertex(float(point.x), float(point.y), params);
+      return;
+    }
+    if (lineStripCount > 0 && point != stripPen_) {
+      BeginPixels(params.color, params.op);
+      AddLinePixels(stripPen_, point);
+      DrawPixels();
+    }
+    stripPen_ = point;
+    stripPenF_ = MVector2DT<double>(point.x, point.y);
+    ++lineStripCount;
+  });
 }
 
 void MDrawerOpenGL::LineToF(MVector2DT<double> const& point, LineParams const& params) {
-  MGuarded("MDrawerOpenGL::LineToF", [&] { StripVertex(float(point.x), float(point.y), params); });
+  MGuarded("MDrawerOpenGL::LineToF", [&] {
+    if (lineStripCount == 0) stripPixels_ = gl::IgnoresAlpha(params.op);
+    if (!stripPixels_) {
+      StripVertex(float(point.x), float(point.y), params);
+      return;
+    }
+    if (lineStripCount > 0 &&
+        (std::fabs(stripPenF_.x - point.x) >= 1e-20 || std::fabs(stripPenF_.y - point.y) >= 1e-20)) {
+      BeginPixels(params.color, params.op);
+      AddLinePixels(stripPenF_, point);
+      DrawPixels();
+    }
+    stripPenF_ = point;
+    stripPen_ =
+        MVector2DT<int>(mraster::TruncToInt(std::floor(point.x + 0.5)), mraster::TruncToInt(std::floor(point.y + 0.5)));
+    ++lineStripCount;
+  });
 }
 
 void MDrawerOpenGL::LineFinish() {
   MGuarded("MDrawerOpenGL::LineFinish", [&] {
     if (lineStripCount == 0) return;
     lineStripCount = 0;
+    if (stripPixels_) {
+      stripPixels_ = false;
+      return;
+    }
     gl::End();
   });
 }
@@ -215,12 +251,23 @@ void MDrawerOpenGL::Segment(float x0, float y0, float x1, float y1, LineParams c
   gl::End();
 }
 
+template <class P>
+void MDrawerOpenGL::OneSegment(MVector2DT<P> const& from, MVector2DT<P> const& to, LineParams const& params) {
+  if (!gl::IgnoresAlpha(params.op)) {
+    Segment(float(from.x), float(from.y), float(to.x), float(to.y), params);
+    return;
+  }
+  BeginPixels(params.color, params.op);
+  AddLinePixels(from, to);
+  DrawPixels();
+}
+
 void MDrawerOpenGL::Line(MVector2DT<int> const& from, MVector2DT<int> const& to, LineParams const& params) {
-  MGuarded("MDrawerOpenGL::Line", [&] { Segment(float(from.x), float(from.y), float(to.x), float(to.y), params); });
+  MGuarded("MDrawerOpenGL::Line", [&] { OneSegment(from, to, params); });
 }
 
 void MDrawerOpenGL::LineF(MVector2DT<double> const& from, MVector2DT<double> const& to, LineParams const& params) {
-  MGuarded("MDrawerOpenGL::LineF", [&] { Segment(float(from.x), float(from.y), float(to.x), float(to.y), params); });
+  MGuarded("MDrawerOpenGL::LineF", [&] { OneSegment(from, to, params); });
 }
 
 void MDrawerOpenGL::Rectangle(MRectT<int> rect, MColor color, int op) {
@@ -292,4 +339,42 @@ void MDrawerOpenGL::SetPixel(MVector2DT<int> const& point, MColor color) {
     gl::Vertex(float(point.x), float(point.y));
     gl::End();
   });
+}
+
+// ---- pixel batches ----
+
+MRectT<int> MDrawerOpenGL::PixelClip() const {
+  return MRectT<int>(std::max(0, clipRect_.left), std::max(0, clipRect_.top), std::min(width_ - 1, clipRect_.right),
+                     std::min(height_ - 1, clipRect_.bottom));
+}
+
+void MDrawerOpenGL::BeginPixels(MColor color, int op) {
+  pixelVertices_.clear();
+  pixelColors_.clear();
+  pixelColor_ = color;
+  pixelOp_ = op;
+}
+
+void MDrawerOpenGL::AddPixels(int x0, int x1, int y, unsigned coverage) {
+  float x[2], yy[2];
+  QuadCorners(MRectT<int>(x0, y, x1, y), x, yy);
+  pixelVertices_.insert(pixelVertices_.end(), {{x[0], yy[0]}, {x[1], yy[0]}, {x[1], yy[1]}, {x[0], yy[1]}});
+  pixelColors_.insert(pixelColors_.end(), 4, gl::CoverageColor(pixelColor_, pixelOp_, coverage));
+}
+
+void MDrawerOpenGL::DrawPixels() {
+  if (pixelVertices_.empty()) return;
+  UpdateBeforeDrawing();
+  gl::BlendOfCoverage(pixelOp_);
+  // Quads that share a pixel blend into it one after the other, as the walks paint it twice.
+  gl::DrawArrays(GL_QUADS, pixelVertices_.data(), 1, pixelColors_.data(), int(pixelVertices_.size()));
+  DiscardError();
+}
+
+void MDrawerOpenGL::AddLinePixels(MVector2DT<int> from, MVector2DT<int> to) {
+  mraster::WalkLine(PixelClip(), from, to, [this](int x, int y, unsigned k) { AddPixels(x, x, y, k); });
+}
+
+void MDrawerOpenGL::AddLinePixels(MVector2DT<double> from, MVector2DT<double> to) {
+  mraster::WalkLineF(PixelClip(), from, to, [this](int x, int y, unsigned k) { AddPixels(x, x, y, k); });
 }

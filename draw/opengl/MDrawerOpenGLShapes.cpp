@@ -14,6 +14,8 @@
 #include "kernels/mksMagnitude.h"
 #include "kernels/mksThreshold.h"
 #include "kernels/mksVectorMath.h"
+#include "raster/MPolygons.h"
+#include "raster/MRoundShapes.h"
 
 #include <GL/glew.h>
 
@@ -94,22 +96,57 @@ MOpenGLTessellator& Tessellator() {
   return tessellator;
 }
 
-// The outline's points plus the offset, filled as triangles from the tessellator.
-template <class P>
-void FillOutline(MDrawerOpenGL& drawer, MPolygonT<P>& polygon, MColor color, int op, MVector2DT<int> const& offset) {
-  int const n = polygon.GetCount();
-  if (n < 3) return;
-  MOpenGLTessellator& t = Tessellator();
-  t.outline.clear();
-  P const* p = polygon.GetItems();
-  for (int i = 0; i < n; ++i) t.outline.emplace_back(double(p[i].x) + offset.x, double(p[i].y) + offset.y);
-  std::vector<MVector2DT<float>> const& triangles = t.Fill();
+// Fills the tessellator's outline as triangles.
+void FillTessellated(MDrawerOpenGL& drawer, MColor color, int op) {
+  std::vector<MVector2DT<float>> const& triangles = Tessellator().Fill();
   if (triangles.empty()) return;
   drawer.UpdateBeforeDrawing();
   gl::Color(color);
   gl::BlendOf(op);
   gl::DrawArrays(GL_TRIANGLES, triangles.data(), 1, nullptr, int(triangles.size()));
   DiscardError();
+}
+
+// An outline point where the drawer into bitmaps fills it: plus the offset, truncated to a pixel.
+template <class P>
+void AddFillPoint(P const& p, MVector2DT<int> const& offset) {
+  Tessellator().outline.emplace_back(mraster::TruncatedCoordinate(double(p.x), offset.x),
+                                     mraster::TruncatedCoordinate(double(p.y), offset.y));
+}
+
+// False (and the outline left empty) when a point is not a number: there is no outline to fill.
+template <class P>
+bool StartFill(MPolygonT<P> const& polygon, int n) {
+  Tessellator().outline.clear();
+  P const* p = polygon.GetItems();
+  for (int i = 0; i < n; ++i)
+    if (std::isnan(double(p[i].x)) || std::isnan(double(p[i].y))) return false;
+  return true;
+}
+
+// The outline's points, filled as triangles from the tessellator.
+template <class P>
+void FillOutline(MDrawerOpenGL& drawer, MPolygonT<P>& polygon, MColor color, int op, MVector2DT<int> const& offset) {
+  int const n = polygon.GetCount();
+  if (n < 3 || !StartFill(polygon, n)) return;
+  for (int i = 0; i < n; ++i) AddFillPoint(polygon[i], offset);
+  FillTessellated(drawer, color, op);
+}
+
+// The visits of the round outlines into the drawer's pixel batch.
+struct PixelVisitor {
+  MDrawerOpenGL& drawer;
+  void Pixel(int x, int y, unsigned coverage) { drawer.AddPixels(x, x, y, coverage); }
+  void Run(int y, int x0, int x1) { drawer.AddPixels(x0, x1, y, 255); }
+};
+
+// A shape's visits, visit(clip, visitor), drawn as one pixel batch.
+template <class Visit>
+void DrawVisits(MDrawerOpenGL& drawer, MColor color, int op, Visit visit) {
+  drawer.BeginPixels(color, op);
+  PixelVisitor visitor{drawer};
+  visit(drawer.PixelClip(), visitor);
+  drawer.DrawPixels();
 }
 
 }  // namespace
@@ -178,12 +215,29 @@ void MDrawerOpenGL::RoundRectangleVertices(MRectT<int> const& rect, int n, doubl
   for (int i = 0; i < n; ++i) *v++ = Vertex(L + A[i], T + B[i]);
 }
 
+namespace {
+
+// The radius the drawer into bitmaps draws: at most half the width and half the height.
+int RoundRadius(MRectT<int> const& rect, int radius) {
+  return int(
+      std::min({(long long)radius, ((long long)rect.right - rect.left) / 2, ((long long)rect.bottom - rect.top) / 2}));
+}
+
+}  // namespace
+
 void MDrawerOpenGL::RoundRectangle(MRectT<int> rect, int radius, MColor color, int op) {
+  radius = RoundRadius(rect, radius);
   if (radius <= 0) {
     Rectangle(rect, color, op);
     return;
   }
   MGuarded("MDrawerOpenGL::RoundRectangle", [&] {
+    if (gl::IgnoresAlpha(op)) {
+      DrawVisits(*this, color, op, [&](MRectT<int> const& clip, PixelVisitor& v) {
+        mraster::VisitRoundRectangle(clip, rect, radius, v);
+      });
+      return;
+    }
     UpdateBeforeDrawing();
     gl::Color(color);
     gl::BlendOf(op);
@@ -196,6 +250,7 @@ void MDrawerOpenGL::RoundRectangle(MRectT<int> rect, int radius, MColor color, i
 }
 
 void MDrawerOpenGL::FillRoundRectangle(MRectT<int> rect, int radius, MColor color, int op) {
+  radius = RoundRadius(rect, radius);
   if (radius <= 0) {
     FillRectangle(rect, color, op);
     return;
@@ -218,6 +273,11 @@ void MDrawerOpenGL::Circle(MVector2DT<int> centre, int radius, MColor color, int
     return;
   }
   MGuarded("MDrawerOpenGL::Circle", [&] {
+    if (gl::IgnoresAlpha(op)) {
+      DrawVisits(*this, color, op,
+                 [&](MRectT<int> const& clip, PixelVisitor& v) { mraster::VisitCircle(clip, centre, radius, v); });
+      return;
+    }
     UpdateBeforeDrawing();
     gl::Color(color);
     gl::BlendOf(op);
@@ -292,6 +352,17 @@ void MDrawerOpenGL::PolyLine(MPolygonT<MVector2DT<int>>& polygon, LineParams con
   MGuarded("MDrawerOpenGL::PolyLine", [&] {
     int const n = polygon.GetCount();
     if (n < 2) return;
+    if (gl::IgnoresAlpha(params.op)) {
+      BeginPixels(params.color, params.op);
+      MVector2DT<int> pen(polygon[0].x + offset.x, polygon[0].y + offset.y);
+      for (int i = 1; i < n; ++i) {
+        MVector2DT<int> const to(polygon[i].x + offset.x, polygon[i].y + offset.y);
+        if (to != pen) AddLinePixels(pen, to);
+        pen = to;
+      }
+      DrawPixels();
+      return;
+    }
     UpdateBeforeDrawing();
     MSetGLLine(params);
     gl::Begin(GL_LINE_STRIP);
@@ -308,6 +379,17 @@ void MDrawerOpenGL::PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams
     UpdateBeforeDrawing();
     MVector2DT<double> const* p = polygon.GetItems();
     double const ox = offset.x, oy = offset.y;
+    if (params.width <= 1 && gl::IgnoresAlpha(params.op)) {
+      BeginPixels(params.color, params.op);
+      MVector2DT<double> pen(p[0].x + ox, p[0].y + oy);
+      for (int i = 1; i < n; ++i) {
+        MVector2DT<double> const to(p[i].x + ox, p[i].y + oy);
+        if (std::fabs(pen.x - to.x) >= 1e-20 || std::fabs(pen.y - to.y) >= 1e-20) AddLinePixels(pen, to);
+        pen = to;
+      }
+      DrawPixels();
+      return;
+    }
     if (params.width <= 1) {
       MSetGLLine(params);
       MVector2DT<float>* v = Grow(firstVertices, n);
@@ -317,24 +399,29 @@ void MDrawerOpenGL::PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams
     }
     MColor const c = params.color, c0 = Transparent(params.color);
     gl::BlendOf(params.op);
-    // Solid for h on each side of the centre line, transparent one pixel further out (k S).
-    double const h = params.width * 0.5 - 0.5, k = (1 + h) / h;
+    // Solid for h on each side of the centre line, transparent one pixel further out (k S). An
+    // operator that ignores the alpha would give the fading feathers their whole effect: there
+    // the band is solid over the whole width instead.
+    bool const feathers = !gl::IgnoresAlpha(params.op);
+    double const h = params.width * 0.5 - (feathers ? 0.5 : 0.0), k = (1 + h) / h;
     MVector2DT<float>* v = Grow(firstVertices, 2 * n);
     MColor* col = Grow(colors, 2 * n);
     MDrawerOpenGLGenerateLineShift(lineShifts, polygon, h);
     MVector2DT<double> const* s = lineShifts.GetItems();
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; feathers && i < n; ++i) {
       v[2 * i] = Vertex(p[i].x + ox + k * s[i].x, p[i].y + oy + k * s[i].y);
       v[2 * i + 1] = Vertex(p[i].x + ox + s[i].x, p[i].y + oy + s[i].y);
       col[2 * i] = c0;
       col[2 * i + 1] = c;
     }
-    gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, col, 2 * n);
-    for (int i = 0; i < n; ++i) {
-      v[2 * i] = Vertex(p[i].x + ox - k * s[i].x, p[i].y + oy - k * s[i].y);
-      v[2 * i + 1] = Vertex(p[i].x + ox - s[i].x, p[i].y + oy - s[i].y);
+    if (feathers) {
+      gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, col, 2 * n);
+      for (int i = 0; i < n; ++i) {
+        v[2 * i] = Vertex(p[i].x + ox - k * s[i].x, p[i].y + oy - k * s[i].y);
+        v[2 * i + 1] = Vertex(p[i].x + ox - s[i].x, p[i].y + oy - s[i].y);
+      }
+      gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, col, 2 * n);
     }
-    gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, col, 2 * n);
     for (int i = 0; i < n; ++i) {
       v[2 * i] = Vertex(p[i].x + ox + s[i].x, p[i].y + oy + s[i].y);
       v[2 * i + 1] = Vertex(p[i].x + ox - s[i].x, p[i].y + oy - s[i].y);
@@ -369,7 +456,9 @@ void MDrawerOpenGL::PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& polyg
     MColor const c = params.color, c0 = Transparent(params.color);
     gl::Color(c);
     gl::BlendOf(params.op);
-    double const h = params.width * 0.5 - 0.5;
+    // Without feathers (an operator that ignores the alpha) the band is solid over the whole width.
+    bool const feathers = !gl::IgnoresAlpha(params.op);
+    double const h = params.width * 0.5 - (feathers ? 0.5 : 0.0);
     MVector2DT<double> const* p = polygon.GetItems();
     double const ox = offset.x, oy = offset.y;
     // Core band, top at the even vertices and bottom at the odd ones: its thickness is measured
@@ -401,6 +490,10 @@ void MDrawerOpenGL::PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& polyg
       col[2 * i + 1] = c0;
     }
     // Feathers one pixel wide along the normals (downward for a curve whose x grows).
+    if (!feathers) {
+      gl::DrawArrays(GL_TRIANGLE_STRIP, core, 1, nullptr, 2 * n);
+      return;
+    }
     MDrawerOpenGLGenerateLineShift(lineShifts, polygon, 1.0);
     MVector2DT<double> const* s = lineShifts.GetItems();
     for (int i = 0; i < n; ++i) {
@@ -423,19 +516,13 @@ void MDrawerOpenGL::PaintHorizontalPolyLine(MPolygonT<MVector2DT<double>>& polyg
 void MDrawerOpenGL::PaintHorizontalGraph(MPolygonT<MVector2DT<double>>& polygon, int baseY, MColor color, int op,
                                          MVector2DT<int> const& offset) {
   MGuarded("MDrawerOpenGL::PaintHorizontalGraph", [&] {
+    // The curve closed along the base, filled as the drawer into bitmaps fills it.
     int const n = polygon.GetCount();
-    if (n < 2) return;
-    UpdateBeforeDrawing();
-    gl::Color(color);
-    gl::BlendOf(op);
-    MVector2DT<double> const* p = polygon.GetItems();
-    double const base = double(baseY) + offset.y;
-    MVector2DT<float>* v = Grow(firstVertices, 2 * n);
-    for (int i = 0; i < n; ++i) {
-      v[2 * i] = Vertex(p[i].x + offset.x, p[i].y + offset.y);
-      v[2 * i + 1] = Vertex(p[i].x + offset.x, base);
-    }
-    gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, nullptr, 2 * n);
+    if (n < 2 || !StartFill(polygon, n)) return;
+    for (int i = 0; i < n; ++i) AddFillPoint(polygon[i], offset);
+    AddFillPoint(MVector2DT<double>(polygon[n - 1].x, baseY), offset);
+    AddFillPoint(MVector2DT<double>(polygon[0].x, baseY), offset);
+    FillTessellated(*this, color, op);
   });
 }
 
@@ -443,17 +530,11 @@ void MDrawerOpenGL::PaintHorizontalIntervalGraph(MPolygonT<MVector2DT<double>>& 
                                                  MPolygonT<MVector2DT<double>>& lower, MColor color, int op,
                                                  MVector2DT<int> const& offset) {
   MGuarded("MDrawerOpenGL::PaintHorizontalIntervalGraph", [&] {
-    // A shorter lower line limits the band rather than being read past its end.
-    int const n = std::min(upper.GetCount(), lower.GetCount());
-    if (n < 2) return;
-    UpdateBeforeDrawing();
-    gl::Color(color);
-    gl::BlendOf(op);
-    MVector2DT<float>* v = Grow(firstVertices, 2 * n);
-    for (int i = 0; i < n; ++i) {
-      v[2 * i] = Vertex(upper[i].x + offset.x, upper[i].y + offset.y);
-      v[2 * i + 1] = Vertex(lower[i].x + offset.x, lower[i].y + offset.y);
-    }
-    gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, nullptr, 2 * n);
+    // The upper line, then the whole lower line backward, as one outline.
+    int const n = upper.GetCount(), m = lower.GetCount();
+    if (n < 2 || !StartFill(upper, n) || !StartFill(lower, m)) return;
+    for (int i = 0; i < n; ++i) AddFillPoint(upper[i], offset);
+    for (int i = m - 1; i >= 0; --i) AddFillPoint(lower[i], offset);
+    FillTessellated(*this, color, op);
   });
 }

@@ -62,6 +62,18 @@ void Color(MColor color) {
 #endif
 }
 
+namespace {
+
+void BlendFunction(GLenum source, GLenum dest) {
+  glBlendFunc(source, dest);
+#if M_TEST_SEAMS
+  Record().blendSource = source;
+  Record().blendDest = dest;
+#endif
+}
+
+}  // namespace
+
 void BlendOf(int op) {
   GLenum source = GL_SRC_ALPHA, dest = GL_ONE_MINUS_SRC_ALPHA;
   switch (op) {
@@ -87,11 +99,36 @@ void BlendOf(int op) {
     default:  // AlphaBlend, Overlay, Color and every operator GL cannot blend
       break;
   }
-  glBlendFunc(source, dest);
-#if M_TEST_SEAMS
-  Record().blendSource = source;
-  Record().blendDest = dest;
-#endif
+  BlendFunction(source, dest);
+}
+
+bool IgnoresAlpha(int op) { return op == 2 || op == 3 || op == 6 || op == 8; }
+
+void BlendOfCoverage(int op) {
+  if (op != 6) {
+    BlendOf(op);
+    return;
+  }
+  // (1 - destination) x colour x coverage + destination x (1 - coverage).
+  BlendFunction(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+MColor CoverageColor(MColor color, int op, unsigned coverage) {
+  auto scaled = [coverage](unsigned char c) { return static_cast<unsigned char>((c * coverage + 127) / 255); };
+  switch (op) {
+    case 3:  // Copy
+      return color;
+    case 2:  // Modulate: destination x (1 - coverage x (1 - colour))
+      return MColor(static_cast<unsigned char>(255 - scaled(static_cast<unsigned char>(255 - color.red))),
+                    static_cast<unsigned char>(255 - scaled(static_cast<unsigned char>(255 - color.green))),
+                    static_cast<unsigned char>(255 - scaled(static_cast<unsigned char>(255 - color.blue))), 255);
+    case 6:  // Invert
+    case 8:  // Subtract
+      return MColor(scaled(color.red), scaled(color.green), scaled(color.blue), static_cast<unsigned char>(coverage));
+    default:  // the weight of the drawer into bitmaps: pen alpha and coverage
+      return MColor(color.red, color.green, color.blue,
+                    static_cast<unsigned char>(((color.alpha + 1u) * coverage) >> 8));
+  }
 }
 
 void LineWidth(float width) {

@@ -14,6 +14,17 @@ namespace MOpenGLCommands {
 void Color(MColor color);
 // The blend function of a colour operator; values outside 1 to 8 blend like AlphaBlend.
 void BlendOf(int op);
+// True for the operators whose blend function ignores the source alpha (Modulate, Copy, Invert,
+// Subtract): a partly covered pixel would take their whole effect.
+bool IgnoresAlpha(int op);
+// For shapes drawn pixel by pixel with CoverageColor: BlendOf, except that Invert mixes by the
+// source alpha (equal to BlendOf at full coverage).
+void BlendOfCoverage(int op);
+// The colour of a pixel with the given coverage (0 to 255) under BlendOfCoverage(op): the part
+// of the operator's effect the drawer into bitmaps gives that coverage. Copy keeps the whole
+// colour, as it does there; the other operators that ignore the alpha get the coverage mixed
+// into the colour; the rest get it in the alpha.
+MColor CoverageColor(MColor color, int op, unsigned coverage);
 void LineWidth(float width);
 void BindTexture(unsigned name);
 

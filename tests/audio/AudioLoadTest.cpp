@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "tests/io/FileTestSupport.h"
@@ -162,6 +164,28 @@ TEST(WavConvert, SamplesOfEveryDepthAndLayout) {
   EXPECT_NEAR(kScale8, 0.00787f, 1e-5f);
   EXPECT_EQ(-127.0f * kScale8, -1.0f);
   EXPECT_NEAR(static_cast<float>(big) * kScale32, 1.0f, 1e-6f);
+}
+
+TEST(WavConvert, SixteenBitStereoAtEveryLengthIsTheScaledSamples) {
+  // Every 16-bit value once, then lengths around the four-frame steps.
+  std::vector<int16_t> all;
+  for (int v = -32768; v <= 32767; ++v) all.push_back(static_cast<int16_t>(v * 7919));
+  for (int frames : {0, 1, 2, 3, 4, 5, 7, 8, 9, 32768}) {
+    MAudioBuffer buffer;
+    buffer.Convert(all.data(), 4 * frames, 16, 2, 0, 0);
+    ASSERT_EQ(buffer.GetLength(), frames);
+    ASSERT_EQ(buffer.GetChannelCount(), 2);
+    int mismatches = 0;
+    for (int i = 0; i < frames; ++i) {
+      if (buffer.GetChannel(0)[i] != all[2 * i] * kScale16 || buffer.GetChannel(1)[i] != all[2 * i + 1] * kScale16) {
+        ++mismatches;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << frames;
+    if (frames > 0) {
+      EXPECT_EQ(buffer.GetChannel(1)[frames], 0.0f) << frames;
+    }
+  }
 }
 
 TEST(WavConvert, FloatStereoIsCopiedUnchangedAcrossReadBlocks) {

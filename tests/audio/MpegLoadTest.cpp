@@ -11,7 +11,9 @@
 #include "MpegFrameWalk.h"
 #include "MpegWrappers.h"
 #include "audio/mpadec/bytestreamMStream.h"
+#include "audio/mpadec/mpegaudiodecoder.h"
 #include "core/MError.h"
+#include "mpadec/MemoryByteStream.h"
 #include "mpadec/TwolameFixture.h"
 #include "tests/support/MTempFolder.h"
 
@@ -118,11 +120,18 @@ TEST(MpegLoad, LongStreamsDecodeToTheirLastFrame) {
     auto const stream = TwolameTone(c.rate, c.channels, c.channels == 2, c.kbps, 440, 8000, 90.0);
     size_t const frames = MpegFrameStarts(stream).size();
     ASSERT_GT(frames * 1152, 90u * c.rate);
+    CountingAllocator counting;
     MAudioBuffer const b = LoadedMP3(Bytes(stream));
     EXPECT_EQ(b.GetChannelCount(), c.channels);
     EXPECT_EQ(b.GetSampleRate(), c.rate);
     // Layer II: 1152 samples per frame, and one frame more from the released filter state.
     EXPECT_EQ(b.GetLength(), static_cast<int>(frames + 1) * 1152);
+    // At a constant bit rate the stream's size gives each channel its block at once, at most 2%
+    // larger than the samples it ends with.
+    std::size_t const final = 4 * static_cast<std::size_t>(b.GetLength()) + 8;
+    EXPECT_EQ(CountingAllocator::calls, c.channels);
+    EXPECT_GE(CountingAllocator::largest, final);
+    EXPECT_LE(CountingAllocator::largest, final + final / 50);
   }
 }
 
@@ -133,7 +142,7 @@ TEST(MpegLoad, ChannelsFollowTheStreamMode) {
 }
 
 TEST(MpegLoad, UnallocatableSamplesGiveOutOfMemoryAndKeepTheBuffer) {
-  // Allocation 1 is the PCM block, 2 the buffer's first channel.
+  // Allocation 1 is the first channel, 2 the second: either failing leaves the buffer as it was.
   for (long failFrom : {1L, 2L}) {
     SCOPED_TRACE(failFrom);
     MAudioBuffer buffer;
@@ -144,12 +153,8 @@ TEST(MpegLoad, UnallocatableSamplesGiveOutOfMemoryAndKeepTheBuffer) {
       CountingAllocator failing(failFrom);
       EXPECT_EQ(Failure([&] { buffer.LoadMP3(s.stream); }), "Out of memory.|0");
     }
-    if (failFrom == 1) {
-      ASSERT_EQ(buffer.GetLength(), 3);
-      EXPECT_EQ(buffer.GetChannel(0)[0], 0.5f);
-    } else {
-      EXPECT_EQ(buffer.GetLength(), 0);
-    }
+    ASSERT_EQ(buffer.GetLength(), 3);
+    EXPECT_EQ(buffer.GetChannel(0)[0], 0.5f);
   }
 }
 
@@ -206,6 +211,46 @@ TEST(MpegLoad, TheStreamsOwnFailuresPassThrough) {
   for (auto const& c : cases) {
     MAudioBuffer buffer;
     EXPECT_EQ(Failure([&] { buffer.LoadMP3(*c.stream); }), c.failure);
+  }
+}
+
+// The decoder's 16-bit output, read in one go, each channel scaled as the buffer converts it.
+std::vector<std::vector<float>> DecodedChannels(std::string const& bytes) {
+  MemoryByteStream source(std::vector<uint8_t>(bytes.begin(), bytes.end()), false);
+  mpadec::mpegaudiodecoder decoder;
+  int frequency = 0, stereo = 0;
+  EXPECT_EQ(decoder.open(source, frequency, stereo, 1, 0, 0), 0);
+  int const channels = stereo ? 2 : 1;
+  std::vector<int16_t> pcm(static_cast<size_t>(frequency) * 200);
+  pcm.resize(decoder.read(pcm.data(), static_cast<int>(pcm.size() * 2)) / 2);
+  std::vector<std::vector<float>> out(channels);
+  for (size_t i = 0; i < pcm.size(); ++i) out[i % channels].push_back(pcm[i] * kScale16);
+  return out;
+}
+
+TEST(MpegLoad, SamplesAreTheDecodersWhateverSizeTheStreamClaims) {
+  // Claims below the true size grow the channels from a small start (from one frame's worth for
+  // a claim of 700 bytes); claims above it leave a block to give back.
+  std::string const mono = Bytes(TwolameTone(32000, 1, false, 64, 700, 12000, 20.0));
+  for (std::string const* bytes : {&Tone(), &mono}) {
+    auto const want = DecodedChannels(*bytes);
+    for (long long claimed : {700LL, static_cast<long long>(bytes->size() / 3), static_cast<long long>(bytes->size()),
+                              static_cast<long long>(bytes->size()) * 5}) {
+      SCOPED_TRACE(testing::Message() << bytes->size() << " claimed as " << claimed);
+      ScriptedStream s(*bytes);
+      s.size = [claimed] { return claimed; };
+      MAudioBuffer buffer;
+      ASSERT_EQ(Failure([&] { buffer.LoadMP3(s); }), "no exception");
+      ASSERT_EQ(buffer.GetChannelCount(), static_cast<int>(want.size()));
+      ASSERT_EQ(static_cast<size_t>(buffer.GetLength()), want[0].size());
+      EXPECT_EQ(buffer.GetAllocatedLength(), buffer.GetLength());
+      for (int c = 0; c < buffer.GetChannelCount(); ++c) {
+        EXPECT_EQ(std::memcmp(buffer.GetChannel(c), want[c].data(), 4 * want[c].size()), 0) << c;
+        // The zero samples around each channel.
+        EXPECT_EQ(buffer.GetChannel(c)[-1], 0.0f);
+        EXPECT_EQ(buffer.GetChannel(c)[buffer.GetLength()], 0.0f);
+      }
+    }
   }
 }
 

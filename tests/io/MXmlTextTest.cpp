@@ -478,6 +478,94 @@ TEST(MXmlTextTest, ReadErrorsAreNotTakenForTheEndOfTheText) {
   EXPECT_THROW(loaded.LoadCompressed(truncated), MException);
 }
 
+// A tree that walks every branch of the writer: names, attribute values and values with the
+// escaped characters, text beyond ASCII, surrogate pairs, lone surrogates, literal strings, long
+// values that wrap (escapes counted in the column), leaves, values beside sub-items and nesting
+// past the indentation limit.
+void FillMixedTree(MXmlItem& tree) {
+  std::u16string const pieces[] = {
+      u"word",         u" ",      u"  ",     u"&",       u"<",      u">",      u"'",          u"\"",
+      u"\n",           u"\r",     u"\t",     u"\xE9",    u"\xFF",   u"\x80",   u"\x7FF\x800", u"\x4E2D\x6587",
+      u"\xD83D\xDE00", u"\xD800", u"\xDC00", u"\xDBFFx", u"\xFFFD", u"\xFEFF", u"x\xDC01",    u"\xD83D"};
+  unsigned state = 7;
+  auto next = [&state](unsigned n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  auto text = [&](int count) {
+    std::vector<unsigned short> units;
+    for (int i = 0; i < count; ++i) {
+      std::u16string const& piece = pieces[next(std::size(pieces))];
+      units.insert(units.end(), piece.begin(), piece.end());
+    }
+    return Units(units);
+  };
+  tree.SetName(MString("root"));
+  tree.SetValue(text(5));
+  MXmlItem* parent = &tree;
+  for (int i = 0; i < 1500; ++i) {
+    MString name = Units({'n', static_cast<unsigned short>('a' + next(26))});
+    if (next(8) == 0) name = MString("lit\xE9ral");
+    if (next(8) == 0) name << text(1);
+    auto* item = new MXmlItem(*parent, name);
+    for (int a = static_cast<int>(next(5)); a > 0; --a) {
+      item->SetAttribute(Units({'a', static_cast<unsigned short>('a' + next(26))}), text(static_cast<int>(next(6))));
+    }
+    switch (next(6)) {
+      case 0:
+        item->SetValue(text(static_cast<int>(20 + next(60))));
+        break;
+      case 1:
+        item->SetValue(text(static_cast<int>(1 + next(4))));
+        break;
+      case 2:
+        item->SetValue(MString("lit\xE9ral & <value>"));
+        break;
+      default:
+        break;
+    }
+    // Down one level, back up a few, or stay.
+    unsigned const move = next(10);
+    if (move < 4) {
+      parent = item;
+    } else if (move < 6) {
+      for (unsigned up = next(4); up > 0 && parent->GetParent() != nullptr; --up) parent = parent->GetParent();
+    }
+  }
+  for (int level = 0; level < 40; ++level) parent = new MXmlItem(*parent, Units({'d'}));
+  parent->SetValue(text(30));
+}
+
+std::uint64_t Fnv1a(std::string const& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+TEST(MXmlTextTest, SavedBytesMatchTheRecordedOnes) {
+  struct Case {
+    char const* encoding;
+    char compact;
+    std::uint64_t size, hash;
+  } const cases[] = {
+      {"utf-8", 0, 206848, 0x01995361035b4916ull},       {"utf-8", 1, 95633, 0xbd211fb69796699cull},
+      {"utf-16", 0, 392674, 0x447cc983ba8546baull},      {"", 0, 196330, 0x9b7165f0a38e49abull},
+      {"windows-1252", 1, 73712, 0xf6492cb9e1103210ull}, {"iso-8859-2", 0, 184101, 0x8905c3fca2f12252ull},
+  };
+  MXmlItem tree;
+  FillMixedTree(tree);
+  for (Case const& c : cases) {
+    MMemoryStream stream;
+    tree.Save(stream, c.compact, MString(c.encoding));
+    std::string const bytes = BytesText(stream);
+    EXPECT_EQ(bytes.size(), c.size) << c.encoding << " " << int{c.compact};
+    EXPECT_EQ(Fnv1a(bytes), c.hash) << c.encoding << " " << int{c.compact};
+  }
+}
+
 TEST(MXmlTextTest, PathFormsReplaceTheFileWhole) {
   MTempFolder folder;
   ASSERT_FALSE(folder.Path().empty());

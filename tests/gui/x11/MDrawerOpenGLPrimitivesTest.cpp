@@ -90,6 +90,25 @@ void Pattern(MBitmap& bitmap, MVector2DT<int> size) {
     for (int x = 0; x < size.x; ++x) bitmap.GetItem(x, y) = MColor(20 + 20 * x, 30 + 20 * y, 200, 255);
 }
 
+// A shot against the drawer into bitmaps' picture: the pixels that differ by more than the
+// tolerance in a channel (the first few reported), and how many the software drew on the background.
+struct Comparison {
+  int wrong = 0;
+  int drawn = 0;
+};
+Comparison Compare(MBitmap const& shot, MBitmap const& soft, MColor background, double tolerance) {
+  Comparison c;
+  for (int y = 0; y < soft.GetHeight(); ++y)
+    for (int x = 0; x < soft.GetWidth(); ++x) {
+      MColor const want = soft.GetItem(x, y), got = shot.GetItem(x, y);
+      c.drawn += want != background;
+      if (!Near(got, want.red, want.green, want.blue, tolerance) && ++c.wrong <= 6)
+        ADD_FAILURE() << x << "," << y << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
+                      << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " " << int(want.blue);
+    }
+  return c;
+}
+
 template <class P>
 MPolygonT<P> Polygon(std::initializer_list<P> points) {
   MPolygonT<P> polygon;
@@ -271,6 +290,91 @@ TEST_F(OpenGLPrimitivesTest, AnOutlineCoversTheSoftwareOutlineForEveryOperator) 
   }
 }
 
+// The one-pixel lines and the round outlines, drawn with every operator, against the drawer into
+// bitmaps. The operators whose blend ignores the alpha (Modulate, Copy, Invert, Subtract) draw its
+// pixels with its coverages, to within rounding: Copy the whole colour wherever it paints (as it
+// does), Modulate as it does, Invert with a white pen as it does, and Subtract as its Modulate with
+// the opposite colour (GL takes away in proportion to the destination). Add and the operators drawn
+// as alpha blending keep GL's smoothed lines: no pixel differs by more than four fifths of the pen's
+// whole effect there (half-covered end pixels, softer diagonals, and under Add the overlapping ends
+// of two segments at a sharp joint).
+TEST_F(OpenGLPrimitivesTest, LinesAndRoundOutlinesMatchTheSoftwareDrawerForEveryOperator) {
+  using I = MVector2DT<int>;
+  MColor const background(100, 100, 100);
+  auto zigzag = Polygon<I>({{0, 0}, {12, 9}, {12, 9}, {20, 1}, {33, 30}, {34, 2}});
+  auto curve = Polygon<D>({{0.5, 20.25}, {10.75, 12.5}, {21, 30}, {40.25, 25.5}, {52, 5.75}});
+  struct Shape {
+    char const* name;
+    std::function<void(MDrawer&, MColor, int)> draw;
+    bool wide = false;  // GL's smoothed lines draw the width; the drawer into bitmaps does not
+  } const shapes[] = {
+      {"circle", [&](MDrawer& d, MColor c, int op) { d.Circle({30, 22}, 15, c, op); }},
+      {"small circle", [&](MDrawer& d, MColor c, int op) { d.Circle({10, 10}, 3, c, op); }},
+      {"rounded rectangle",
+       [&](MDrawer& d, MColor c, int op) { d.RoundRectangle(MRectT<int>(6, 4, 57, 42), 9, c, op); }},
+      {"rounded rectangle, radius past half",
+       [&](MDrawer& d, MColor c, int op) { d.RoundRectangle(MRectT<int>(10, 10, 30, 20), 8, c, op); }},
+      {"line", [&](MDrawer& d, MColor c, int op) { d.Line({3, 5}, {60, 30}, {c, op, 1}); }},
+      {"steep line", [&](MDrawer& d, MColor c, int op) { d.Line({50, 2}, {44, 45}, {c, op, 1}); }},
+      {"line, width 3", [&](MDrawer& d, MColor c, int op) { d.Line({50, 2}, {44, 45}, {c, op, 3}); }, true},
+      {"fractional line", [&](MDrawer& d, MColor c, int op) { d.LineF({3.3, 40.5}, {58.7, 12.25}, {c, op, 1}); }},
+      {"chain",
+       [&](MDrawer& d, MColor c, int op) {
+         d.LineFinish();
+         for (I p : {I(5, 40), I(20, 8), I(20, 8), I(40, 30), I(58, 30)}) d.LineTo(p, {c, op, 1});
+         d.LineFinish();
+       }},
+      {"fractional chain",
+       [&](MDrawer& d, MColor c, int op) {
+         d.LineFinish();
+         for (D p : {D(5.5, 40.25), D(20, 8.75), D(40.5, 30), D(58, 29.5)}) d.LineToF(p, {c, op, 1});
+         d.LineFinish();
+       }},
+      {"polyline", [&](MDrawer& d, MColor c, int op) { d.PolyLine(zigzag, {c, op, 1}, {10, 8}); }},
+      {"fractional polyline", [&](MDrawer& d, MColor c, int op) { d.PolyLineF(curve, {c, op, 1}, {4, 3}); }},
+      {"horizontal polyline",
+       [&](MDrawer& d, MColor c, int op) { d.PaintHorizontalPolyLine(curve, {c, op, 1}, {4, 3}); }},
+  };
+  for (Shape const& shape : shapes) {
+    for (int op = 0; op <= 17; ++op) {
+      SCOPED_TRACE(testing::Message() << shape.name << ", op " << op);
+      bool const exact = op == MColorOp::Modulate || op == MColorOp::Copy || op == MColorOp::Invert ||
+                         op == MColorOp::Subtract;
+      if (shape.wide && !exact) continue;
+      MColor const pen = op == MColorOp::Invert ? White : MColor(200, 40, 240);
+      MColor softPen = pen;
+      int softOp = op == MColorOp::Add ? op : int(MColorOp::AlphaBlend);
+      if (exact) softOp = op;
+      if (op == MColorOp::Subtract) {
+        softPen = MColor(255 - pen.red, 255 - pen.green, 255 - pen.blue);
+        softOp = MColorOp::Modulate;
+      }
+      MBitmap soft;
+      soft.Create({64, 48});
+      soft.Fill(background);
+      MDrawerToMBitmap software(&soft);
+      shape.draw(software, softPen, softOp);
+      // The pen's whole effect on the background.
+      MBitmap one;
+      one.Create({1, 1});
+      one.Fill(background);
+      MDrawerToMBitmap(&one).FillRectangle(MRectT<int>(0, 0, 0, 0), softPen, softOp);
+      MColor const full = one.GetItem(0, 0);
+      // The drawer into bitmaps rounds down at each visit; a pixel visited twice may lose 4.
+      int const tolerance = exact ? 5
+                                  : 4 * std::max({std::abs(full.red - background.red),
+                                                  std::abs(full.green - background.green),
+                                                  std::abs(full.blue - background.blue)}) / 5;
+      Start({64, 48}, background);
+      shape.draw(drawer, pen, op);
+      MBitmap const shot = Finish();
+      Comparison const c = Compare(shot, soft, background, tolerance);
+      EXPECT_EQ(c.wrong, 0) << "of " << c.drawn << " pixels drawn";
+      EXPECT_GT(c.drawn, 20);
+    }
+  }
+}
+
 // ---- images and text ----
 
 TEST_F(OpenGLPrimitivesTest, ABlitIsLimitedToTheBitmap) {
@@ -448,7 +552,7 @@ TEST_F(OpenGLPrimitivesTest, ACircleIsALoopOfFourPointsPerPixelOfRadius) {
   EXPECT_TRUE(Capture([&] {
                 drawer.FillCircle({7, 8}, 0x7fffffff, Red, 1);
                 drawer.Circle({7, 8}, 0x7fffffff, Red, 1);
-                drawer.RoundRectangle(MRectT<int>(0, 0, 9, 9), 0x7fffffff, Red, 1);
+                drawer.RoundRectangle(MRectT<int>(0, 0, 0x7ffffffe, 0x7ffffffe), 0x7fffffff, Red, 1);
               }).empty());
 }
 
@@ -528,7 +632,7 @@ TEST_F(OpenGLPrimitivesTest, PolylinesDrawFromTwoPointsAndPolygonsFromThree) {
       {"PolyLineF of 2", [&] { drawer.PolyLineF(two, thin, offset); }, {2}},
       {"thick PolyLineF of 2", [&] { drawer.PolyLineF(two, thick, offset); }, {4, 4, 4}},
       {"PolyLineF of 1", [&] { drawer.PolyLineF(one, thick, offset); }, {}},
-      {"graph of 2", [&] { drawer.PaintHorizontalGraph(two, 20, Red, 1, offset); }, {4}},
+      {"graph of 2", [&] { drawer.PaintHorizontalGraph(two, 20, Red, 1, offset); }, {6}},
       {"graph of 1", [&] { drawer.PaintHorizontalGraph(one, 20, Red, 1, offset); }, {}},
       {"thick horizontal of 2", [&] { drawer.PaintHorizontalPolyLine(two, thick, offset); }, {4, 4, 4}},
       {"FillPolygon of 3", [&] { drawer.FillPolygon(threeInt, Red, 1, offset); }, {3}},
@@ -617,17 +721,8 @@ TEST_F(OpenGLPrimitivesTest, APolygonFillsTheSoftwareDrawersPixels) {
       EXPECT_EQ(sent[0].mode, unsigned(GL_TRIANGLES));
       EXPECT_EQ(sent[0].vertices.size() % 3, 0u);
       MBitmap const shot = Finish();
-      int wrong = 0, filled = 0;
-      for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-          MColor const want = soft.GetItem(x, y), got = shot.GetItem(x, y);
-          filled += want != background;
-          if (!Near(got, want.red, want.green, want.blue, 3) && ++wrong <= 6)
-            ADD_FAILURE() << x << "," << y << ": " << int(got.red) << " " << int(got.green) << " " << int(got.blue)
-                          << ", drawer into bitmaps " << int(want.red) << " " << int(want.green) << " "
-                          << int(want.blue);
-        }
-      EXPECT_EQ(wrong, 0) << "of " << filled << " pixels filled";
+      Comparison const c = Compare(shot, soft, background, 3);
+      EXPECT_EQ(c.wrong, 0) << "of " << c.drawn << " pixels filled";
     }
   }
 }
@@ -663,6 +758,30 @@ TEST_F(OpenGLPrimitivesTest, AThickLineIsASolidCoreWithAOnePixelFeatherOnEachSid
   }
   EXPECT_EQ(shot.GetItem(15, 8).red, 0);
   EXPECT_EQ(shot.GetItem(15, 12).red, 0);
+}
+
+// Under the operators that ignore the alpha a fading feather would take the whole effect: a thick
+// line there is a solid band of exactly its width.
+TEST_F(OpenGLPrimitivesTest, AThickLineHasNoFeathersUnderTheOperatorsThatIgnoreAlpha) {
+  auto line = Polygon<D>({{0, 10}, {10, 10}, {30, 10}});
+  MColor const background(100, 100, 100);
+  for (bool horizontal : {false, true}) {
+    for (int op : {2, 3, 6, 8}) {
+      SCOPED_TRACE(testing::Message() << (horizontal ? "PaintHorizontalPolyLine" : "PolyLineF") << ", op " << op);
+      Start({64, 48}, background);
+      Captured const sent = Capture([&] {
+        if (horizontal)
+          drawer.PaintHorizontalPolyLine(line, {Red, op, 3}, {5, 0});
+        else
+          drawer.PolyLineF(line, {Red, op, 3}, {5, 0});
+      });
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_FALSE(sent[0].colorArray);
+      MBitmap const shot = Finish();
+      for (int y = 7; y <= 13; ++y)
+        EXPECT_EQ(!Near(shot.GetItem(20, y), 100, 100, 100, 0), y >= 9 && y <= 11) << "row " << y;
+    }
+  }
 }
 
 TEST_F(OpenGLPrimitivesTest, AThinHorizontalPolylineIsExactlyAPolyline) {
@@ -712,34 +831,55 @@ TEST_F(OpenGLPrimitivesTest, AThickHorizontalPolylineWidensItsBandAcrossSteps) {
   }
 }
 
-TEST_F(OpenGLPrimitivesTest, GraphsFillDownToTheBaseOrBetweenTwoLines) {
+// A graph is the polygon the drawer into bitmaps fills: the curve closed along the base, or the
+// upper line followed by the whole lower line backward; fractional points are truncated to their
+// pixel there, and the outline's pixels are filled. Under Copy too (a fill has no partial pixels).
+TEST_F(OpenGLPrimitivesTest, GraphsFillTheSoftwareDrawersPixels) {
+  MColor const background(40, 60, 80), pen(250, 120, 0, 160);
   MVector2DT<int> const offset(5, 7);
-  auto curve = Polygon<D>({{0, 10}, {10, 20}, {20, 15}});
-  Captured const graph = Capture([&] { drawer.PaintHorizontalGraph(curve, 100, Red, 1, offset); });
-  ASSERT_EQ(graph.size(), 1u);
-  EXPECT_EQ(graph[0].mode, unsigned(GL_TRIANGLE_STRIP));
-  ASSERT_EQ(graph[0].vertices.size(), 6u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(Near(graph[0].vertices[2 * i], curve[i].x + 5, curve[i].y + 7));
-    EXPECT_TRUE(Near(graph[0].vertices[2 * i + 1], curve[i].x + 5, 107));
+  auto curve = Polygon<D>({{0.5, 10.25}, {10.75, 20.5}, {21, 2.9}, {40.25, 15.5}, {52, 5.75}});
+  auto upper = Polygon<D>({{0, 1}, {10, 2.5}, {20, 3}, {30, 4.75}, {50, 0}});
+  auto lower = Polygon<D>({{0, 21}, {10, 32.5}, {20, 23}});
+  auto longer = Polygon<D>({{-3, 30}, {10, 25.5}, {20, 36}, {30, 30}, {40, 33}, {55, 38.5}});
+  auto one = Polygon<D>({{7, 7}});
+  struct Case {
+    char const* name;
+    std::function<void(MDrawer&, int)> draw;
+  } const cases[] = {
+      {"down to the base", [&](MDrawer& d, int op) { d.PaintHorizontalGraph(curve, 36, pen, op, offset); }},
+      {"up to the base", [&](MDrawer& d, int op) { d.PaintHorizontalGraph(curve, 0, pen, op, offset); }},
+      {"two points", [&](MDrawer& d, int op) { d.PaintHorizontalGraph(lower, 10, pen, op, offset); }},
+      {"between lines, the lower shorter",
+       [&](MDrawer& d, int op) { d.PaintHorizontalIntervalGraph(upper, lower, pen, op, offset); }},
+      {"between lines, the lower longer",
+       [&](MDrawer& d, int op) { d.PaintHorizontalIntervalGraph(upper, longer, pen, op, offset); }},
+      {"a lower line of one point",
+       [&](MDrawer& d, int op) { d.PaintHorizontalIntervalGraph(upper, one, pen, op, offset); }},
+  };
+  for (Case const& c : cases) {
+    for (int op : {int(MColorOp::AlphaBlend), int(MColorOp::Copy)}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", op " << op);
+      MBitmap soft;
+      soft.Create({64, 48});
+      soft.Fill(background);
+      MDrawerToMBitmap software(&soft);
+      c.draw(software, op);
+      Start({64, 48}, background);
+      c.draw(drawer, op);
+      MBitmap const shot = Finish();
+      Comparison const c = Compare(shot, soft, background, 3);
+      EXPECT_EQ(c.wrong, 0) << "of " << c.drawn << " pixels filled";
+      EXPECT_GT(c.drawn, 50);
+    }
   }
-
-  // A shorter lower line limits the band; one point draws nothing.
-  auto upper = Polygon<D>({{0, 1}, {10, 2}, {20, 3}, {30, 4}});
-  auto lower = Polygon<D>({{0, 11}, {10, 12}, {20, 13}});
-  auto single = Polygon<D>({{0, 11}});
-  Captured const band = Capture([&] { drawer.PaintHorizontalIntervalGraph(upper, lower, Red, 1, offset); });
-  ASSERT_EQ(band.size(), 1u);
-  ASSERT_EQ(band[0].vertices.size(), 6u);
-  EXPECT_TRUE(Near(band[0].vertices[4], 25, 10));
-  EXPECT_TRUE(Near(band[0].vertices[5], 25, 20));
-  EXPECT_TRUE(Capture([&] { drawer.PaintHorizontalIntervalGraph(upper, single, Red, 1, offset); }).empty());
-
-  MBitmap const shot = Finish();
-  EXPECT_EQ(shot.GetItem(12, 12).red, 255) << "between the lines";
-  EXPECT_EQ(shot.GetItem(12, 7).red, 0) << "above the upper line";
-  EXPECT_EQ(shot.GetItem(12, 30).red, 255) << "under the curve, down to the base";
-  EXPECT_EQ(shot.GetItem(40, 10).red, 0);
+  // One point of the curve or of the upper line draws nothing; nor does a point that is not a number.
+  auto broken = Polygon<D>({{0, 1}, {std::nan(""), 2}});
+  EXPECT_TRUE(Capture([&] {
+                drawer.PaintHorizontalGraph(one, 20, pen, 1, offset);
+                drawer.PaintHorizontalIntervalGraph(one, lower, pen, 1, offset);
+                drawer.PaintHorizontalGraph(broken, 20, pen, 1, offset);
+                drawer.PaintHorizontalIntervalGraph(upper, broken, pen, 1, offset);
+              }).empty());
 }
 
 // ---- normals and scratch lists ----
