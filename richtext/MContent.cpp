@@ -80,9 +80,12 @@ void MContentData::Set(MString const& value) {
   textCallback = nullptr;
 }
 
-void MContentData::Set(MBitmap& bitmap) {
-  pictureKind = PictureBitmap;
-  picture = &bitmap;
+void MContentData::Set(MBitmap& bitmap) { SetPicture(PictureBitmap, &bitmap, 0); }
+
+void MContentData::SetPicture(int kind, MBaseBitmap* image, int index) {
+  pictureKind = kind;
+  picture = image;
+  pictureIndex = index;
   kinds |= KindPicture;
 }
 
@@ -142,15 +145,10 @@ void MContentData::LoadDefinition(MXmlItem& item) {
     SetSTML(item.GetAttribute());
   } else {
     if (item.HasAttribute("text")) Set(item.GetAttribute());
-    if (item.HasAttribute("icon")) {
-      pictureKind = PictureIcon;
-      pictureIndex = MStdIcon::ParseString(item.GetAttribute());
-      kinds |= KindPicture;
-    } else if (item.HasAttribute("bitmap")) {
-      pictureKind = PictureStdBitmap;
-      pictureIndex = MStdBitmap::ParseString(item.GetAttribute());
-      kinds |= KindPicture;
-    }
+    if (item.HasAttribute("icon"))
+      SetPicture(PictureIcon, nullptr, MStdIcon::ParseString(item.GetAttribute()));
+    else if (item.HasAttribute("bitmap"))
+      SetPicture(PictureStdBitmap, nullptr, MStdBitmap::ParseString(item.GetAttribute()));
   }
   if (item.HasAttribute("font")) font = MStdFont::ParseString(item.GetAttribute());
   if (item.HasAttribute("alignment")) placement = static_cast<unsigned char>(MAlignment::ParseString(item.GetAttribute()));
@@ -188,26 +186,20 @@ MContent::MContent(MBitmap& bitmap, MSet<unsigned char> alignment) {
 
 MContent::MContent(MAlphaMask& mask, MStdColor::Enum color, MSet<unsigned char> alignment) {
   MContentData& d = Change();
-  d.pictureKind = MContentData::PictureMask;
-  d.picture = &mask;
-  d.kinds |= MContentData::KindPicture;
+  d.SetPicture(MContentData::PictureMask, &mask, 0);
   d.pictureColor = color;
   d.pictureAlignment = alignment;
 }
 
 MContent::MContent(MStdIcon::Enum icon, MSet<unsigned char> alignment) {
   MContentData& d = Change();
-  d.pictureKind = MContentData::PictureIcon;
-  d.pictureIndex = icon;
-  d.kinds |= MContentData::KindPicture;
+  d.SetPicture(MContentData::PictureIcon, nullptr, icon);
   d.pictureAlignment = alignment;
 }
 
 MContent::MContent(MStdBitmap::Enum bitmap, MSet<unsigned char> alignment) {
   MContentData& d = Change();
-  d.pictureKind = MContentData::PictureStdBitmap;
-  d.pictureIndex = bitmap;
-  d.kinds |= MContentData::KindPicture;
+  d.SetPicture(MContentData::PictureStdBitmap, nullptr, bitmap);
   d.pictureAlignment = alignment;
 }
 

@@ -58,6 +58,8 @@ public:
   void SetDefaults();
   void Set(MString const& text);
   void Set(MBitmap& bitmap);
+  // A picture of a kind: image for bitmaps and masks, index for standard icons and bitmaps.
+  void SetPicture(int kind, MBaseBitmap* image, int index);
   // Shows bitmap as a picture the data owns; copies of the data share it.
   void SetOwnedBitmap(MBitmap* bitmap);
   // A single-line text alignment makes a single-line document; the text alignment is reset.

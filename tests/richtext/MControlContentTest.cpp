@@ -6,23 +6,13 @@
 #include "gui/MRenderer.h"
 #include "io/MXmlItem.h"
 #include "richtext/MControlContent.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/support/MFontTestUtil.h"
+#include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
 #include "tests/support/MTestText.h"
 
 namespace {
 
-// The test style with the fixture font for every font.
-class FontStyle : public guitest::TestStyle {
-public:
-  FontStyle() {
-    MFontLibrary::Start();
-    mdtest::LoadFixtureFont(font, 12);
-  }
-  MFont* GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return &font; }
-  MFont font;
-};
+using rttest::FontStyle;
 
 class ControlContentTest : public guitest::HeadlessFixture<FontStyle> {
 protected:

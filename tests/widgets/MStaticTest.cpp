@@ -4,8 +4,7 @@
 #include "gui/MRenderer.h"
 #include "gui/MSystemEventParams.h"
 #include "io/MXmlItem.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/support/MFontTestUtil.h"
+#include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MPanel.h"
@@ -14,16 +13,7 @@
 
 namespace {
 
-// The test style (every metric 4) with the fixture font.
-class FontStyle : public guitest::TestStyle {
-public:
-  FontStyle() {
-    MFontLibrary::Start();
-    mdtest::LoadFixtureFont(font, 12);
-  }
-  MFont* GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return &font; }
-  MFont font;
-};
+using rttest::FontStyle;
 
 class Listener : public MEventTarget {
 public:
