@@ -107,6 +107,7 @@ struct MControlFlags {
   bool ShrinkWindowOnCollapse : 1 = false;
   bool UpperCaseText : 1 = true;
   bool TextShadow : 1 = true;
+  bool GradientCaption : 1 = false;  // the window shows a gradient panel as its caption
   bool LaidOut : 1 = false;  // placed by a layout
 };
 
@@ -525,6 +526,8 @@ public:
   // Colours inverted while painting (the style's PreparePainting sets it). Not a flag bit: the
   // paint writes it while a worker may read the flags under the window lock.
   bool Inverted = false;
+  // Flips Inverted while a widget paints one selected part of itself; written by the paint too.
+  bool InvertToggle = false;
   MString Caption;
   MObject* CaptionContent = nullptr;  // owned, rebuilt from the caption
   int CaptionType = MCaptionType::None;

@@ -29,6 +29,9 @@ public:
   MBitmap* Bitmap = nullptr;
   std::int16_t HotSpotX = 0;
   std::int16_t HotSpotY = 0;
+  // Pixels of the picture with less alpha count as transparent where the platform cursor has no
+  // partial transparency.
+  std::uint8_t AlphaThreshold = 50;
 };
 
 // Switches the window manager's cursor mode for a long operation and refreshes the cursor of the

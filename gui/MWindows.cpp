@@ -70,8 +70,6 @@ void MWindows::ReadSwitchFile() {
 MWindows::~MWindows() {
   delete DefaultStyle;
   DefaultStyle = nullptr;
-  delete styleResources_;
-  styleResources_ = nullptr;
   delete WindowSystem;
   WindowSystem = nullptr;
 }
@@ -120,9 +118,8 @@ void MWindows::LoadAndInitializeSystemStyleConfiguration(MXmlItem* settings) {
     MResourceLibrary::Item* item = MModuleInstance->resources.Get("mstyle");
     auto library = std::make_unique<MResourceLibrary>();
     library->Load(item->GetStream());
-    DefaultStyle->SetResourceLibrary(*library);
-    delete styleResources_;
-    styleResources_ = library.release();
+    // The style owns its library from here on.
+    DefaultStyle->SetResourceLibrary(*library.release());
     DefaultStyle->Initialize(*this);
     return;
   } catch (MException&) {}

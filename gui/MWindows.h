@@ -11,7 +11,6 @@
 
 class MControl;
 class MControlInvalidator;
-class MResourceLibrary;
 class MStyle;
 class MWindowSystem;
 class MWindowsModule;
@@ -121,7 +120,6 @@ public:
 
 private:
   void ReadSwitchFile();
-  MResourceLibrary* styleResources_ = nullptr;  // owned; lent to the default style
 };
 
 extern MWindows* MWindowsInstance;

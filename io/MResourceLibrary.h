@@ -81,6 +81,8 @@ public:
 
   // The extension of library files.
   static constexpr char const* FileExt = "mrf";
+  // The extension of style files.
+  static constexpr char const* StyleFileExt = "mstyle";
   // Number of resources, and size of the data block in bytes.
   int GetCount() const { return resources_.GetCount(); }
   int GetDataSize() const { return data_.size; }

@@ -21,6 +21,7 @@
 #include "io/MMemoryStream.h"
 #include "tests/io/IOTestSupport.h"
 #include "tests/support/MBitmapTestUtil.h"
+#include "tests/support/MJpegTestUtil.h"
 #include "tests/support/MTempFolder.h"
 
 namespace {
@@ -71,34 +72,6 @@ Bytes MakePng(PngSpec const& s) {
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return out;
-}
-
-Bytes MakeJpeg(int width, int height, bool grey) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = JDIMENSION(width);
-  c.image_height = JDIMENSION(height);
-  c.input_components = grey ? 1 : 3;
-  c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  Bytes row(std::size_t(width) * std::size_t(c.input_components));
-  while (c.next_scanline < c.image_height) {
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = (unsigned char)((i * 7 + c.next_scanline * 3) & 0xFF);
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(buffer, buffer + size);
-  jpeg_destroy_compress(&c);
-  std::free(buffer);
   return out;
 }
 

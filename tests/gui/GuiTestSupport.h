@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "gui/MControl.h"
 #include "gui/MLayout.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
+#include "io/MResourceLibrary.h"
 
 // The tests' view of a control's painting bookkeeping (private to the paint road): read to check
 // what the road did, written to start a case from a given state.
@@ -19,13 +22,43 @@ struct MControlPaintPeer {
 
 namespace guitest {
 
+// A style (MStyle or a style class derived from it) whose trackers, scroll bars and list, tree,
+// tab, menu-bar and splitter parts do and paint nothing.
+template <class Base>
+class NoPartsStyle : public Base {
+public:
+  double GetTrackerRatio(MTracker&, int) override { return 0; }
+  MRectT<int> GetTrackerButtonArea(MTracker&) override { return MRectT<int>(0, 0, -1, -1); }
+  int ProcessScrollBarMouseEvent(MScrollBar&, MSystemEventParams const&) override { return 0; }
+  void GetScrollBarCursor(MScrollBar&, MVector2DT<int> const&, MCursor** cursor) override { *cursor = nullptr; }
+  void PaintControlCheck(MControl&, MDrawer&, MListItemState::Set, MRectT<int> const&) override {}
+  void PaintControlItem(MControl&, MDrawer&, MRectT<int> const&, MListItemState::Set, char) override {}
+  void PaintTreeControlParentCross(MControl&, MDrawer&, MRectT<int> const&, int, int, char) override {}
+  void PaintTreeControlLine(MControl&, MDrawer&, int, int, int, int) override {}
+  void PaintTabSetButton(MControl&, MDrawer&, MRectT<int>, char) override {}
+  void PaintMenuBarItem(MControl&, MDrawer&, MRectT<int>, char, char) override {}
+  void PaintSplitter(MControl&, MDrawer&, MRectT<int>, MOrientation::Enum, char) override {}
+};
+
 // A style with fixed metrics: design units are `scale` pixels, every control has a client border
 // of `border` pixels on each side, a caption bar of 10 pixels at the top is the caption, and a
-// collapsed control is `collapsed` high.
-class TestStyle : public MStyle {
+// collapsed control is `collapsed` high. It has no pictures, fonts or colours (null and
+// transparent black), keeps a library it is given and paints no items.
+class TestStyle : public NoPartsStyle<MStyle> {
 public:
+  Info GetInfo() const override { return Info(); }
+  void Load(MStream&) override {}
+  void SetResourceLibrary(MResourceLibrary& library) override {
+    if (&library != resources.get()) resources.reset(&library);
+  }
+  void Save(MStream&) override {}
+  MAlphaMask* GetIcon(MStdIcon::Enum, MControl*, MControlState::Set) override { return nullptr; }
+  MBitmap* GetBitmap(MStdBitmap::Enum, MControl*, MControlState::Set) override { return nullptr; }
+  MFont* GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return nullptr; }
   MCursor* GetCursor(MStdCursor::Enum, MControl*, MControlState::Set) override { return nullptr; }
+  MColor GetColor(MStdColor::Enum, MControl*, MControlState::Set) override { return MColor(0, 0, 0, 0); }
   int GetMetrics(MStyleMetrics::Enum) override { return 4; }
+  void FinishClientRectangle(MControl&, MRectT<int>&) override {}
   int GetSizeFromClientSize(MControl&, char, int size) override { return size + 2 * border; }
   int GetClientSizeFromSize(MControl&, char, int size) override { return size - 2 * border; }
   void SetupControlClientArea(MControl& c, MRectT<int>& controlRect, MRectT<int>& clientRect) override {
@@ -37,6 +70,7 @@ public:
   MVector2DT<int> GetDefaultSize(MControl&) override { return defaultSize; }
   MVector2DT<int> GetCollapsedControlSize(MControl&) override { return collapsed; }
   void SetMinimalSizeAfterCollapse(MControl&) override { ++minimalAfterCollapse; }
+  MControl* GetCaptionButtonControl(MControl&, MCaptionButton&) override { return nullptr; }
   int ConvertStandardX(int v) override { return v * scale; }
   int ConvertStandardY(int v) override { return v * scale; }
   MVector2DT<int> ClientAreaSizeToSize(MControl&, MVector2DT<int> size, int) override {
@@ -56,6 +90,7 @@ public:
   int initialized = 0;
   int destroyed = 0;
   int minimalAfterCollapse = 0;
+  std::unique_ptr<MResourceLibrary> resources;
 };
 
 // A layout with fixed needs that takes a strip of `take` pixels off the top of the rectangle.
