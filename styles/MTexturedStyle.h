@@ -11,6 +11,13 @@
 
 class MXmlItem;
 
+// The sizes the configuration windows offer: a size divided by 100 is the resize factor.
+struct MTexturedStyleSizes {
+  static constexpr int Count = 9;
+  static char const* const Names[Count];
+  static int const Sizes[Count];
+};
+
 // The style that paints every control from images of its style definition. Each control kind is
 // described by control painters; a control painter holds one painter per state plus the control's
 // geometry; a painter holds its drawing settings and the images it owns. Every load replaces the
@@ -238,6 +245,18 @@ public:
   ~MTexturedStyle() override;
 
   Info GetInfo() const override;
+  // Chooses the style file: the one named by "Style" (default "Minimalistic"), else the entries of
+  // the folder's "settings.xml" that suit the screen (each loaded in turn, the last one wins),
+  // else the first style file of the folder; then reads the base keys. A name that is not a plain
+  // file name counts as missing. Throws "No styles are available. Please reinstall the software."
+  // when the folder holds no style file.
+  void LoadConfiguration(MXmlItem& settings) override;
+  // The base keys, then "Style".
+  void SaveConfiguration(MXmlItem& settings) override;
+  // The base style's tables, then every painter and descriptor from the current definition (the
+  // elements created when missing); rebuilds `controlTypes`. A loader's MException passes on,
+  // leaving the painters loaded before it with their new contents.
+  void Initialize(MWindows& windows) override;
 
   // The minimal and default sizes of `type` each become at least `size`.
   void RaiseSizes(MControlType::Enum type, MVector2DT<int> size);
@@ -271,4 +290,8 @@ public:
   ControlPainter splitterH;
   MString styleName;
   MString defaultStyleName;
+
+private:
+  void LoadStyleFile(MString const& path);
+  void BuildControlTypes();
 };
