@@ -5,7 +5,8 @@
 //  - mask: FillCircle and LineF into a 1024 x 1024 coverage mask against cairo filling the same
 //    discs and stroking the same one-pixel lines on an A8 surface with anti-aliasing.
 //  - blits: BitBlt AlphaBlend of a 1024 x 1024 source against pixman OVER of an a8r8g8b8 source
-//    (throughput only: pixman works premultiplied); StretchBlt 512 -> 1024 per axis against
+//    (throughput only: pixman works premultiplied), once with every alpha value (a gradient) and
+//    once with artwork like the style's (mostly opaque or clear, see Artwork); StretchBlt 512 -> 1024 per axis against
 //    pixman's bilinear scaling; 10,000 glyph-sized masks through AlphaMask (span lists) against
 //    pixman OVER with an a8 mask; 10,000 LineF segments against cairo strokes of width 1 on an
 //    ARGB32 surface.
@@ -15,6 +16,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -158,8 +160,48 @@ pixman_image_t* Wrap(MBitmap& b) {
                                   reinterpret_cast<uint32_t*>(b.GetPixels()), b.GetWidth() * 4);
 }
 
+// A bitmap like the style's artwork: an opaque rounded panel with a vertical shade over most of
+// the image, a one-pixel anti-aliased edge, a soft shadow below it and clear pixels (all bytes 0,
+// as pixman's premultiplied pixels are) elsewhere. The destination is an opaque window colour.
+MBitmap Artwork(int side) {
+  MBitmap b({side, side});
+  double const inset = side / 16.0, radius = side / 12.0, lo = inset, hi = side - 1 - inset;
+  // Distance outside the rounded rectangle (negative inside), shifted by dy for the shadow.
+  auto outside = [&](double x, double y) {
+    double const cx = std::clamp(x, lo + radius, hi - radius), cy = std::clamp(y, lo + radius, hi - radius);
+    return std::hypot(x - cx, y - cy) - radius;
+  };
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      double const panel = std::clamp(0.5 - outside(x, y), 0.0, 1.0);
+      double const shadow = std::clamp(1.0 - outside(x, y - side / 80.0) / (side / 60.0), 0.0, 1.0) * 0.4;
+      double const a = panel + shadow * (1.0 - panel);
+      if (a <= 0.0) {
+        b.GetItem(x, y) = MColor(0, 0, 0, 0);
+        continue;
+      }
+      auto const shade = static_cast<unsigned char>(120 + 100 * y / side);
+      double const c = panel / a;  // the panel's share of the colour; the shadow is black
+      b.GetItem(x, y) = MColor(static_cast<unsigned char>(shade * c), static_cast<unsigned char>(shade * c),
+                               static_cast<unsigned char>((shade + 20) * c), static_cast<unsigned char>(a * 255 + 0.5));
+    }
+  return b;
+}
+
+MBitmap WindowColour(int side) {
+  MBitmap b({side, side});
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) b.GetItem(x, y) = MColor(236, 236, 236, 255);
+  return b;
+}
+
+MBitmap GradientSquare(int side) { return Gradient(side, side); }
+MBitmap Blank(int side) { return MBitmap({side, side}); }
+
+// The source Source(kSide) blitted onto Dest(kSide).
+template <MBitmap (*Source)(int), MBitmap (*Dest)(int)>
 void BlitOurs(benchmark::State& s) {
-  MBitmap src = Gradient(kSide, kSide), dst({kSide, kSide});
+  MBitmap src = Source(kSide), dst = Dest(kSide);
   MColorOpT<MColorOp::AlphaBlend> const op{MColor(255, 255, 255, 255)};
   for (auto _ : s) {
     dst.BitBlt({0, 0, kSide - 1, kSide - 1}, src, {0, 0}, op);
@@ -167,8 +209,9 @@ void BlitOurs(benchmark::State& s) {
   }
 }
 
+template <MBitmap (*Source)(int), MBitmap (*Dest)(int)>
 void BlitPixman(benchmark::State& s) {
-  MBitmap src = Gradient(kSide, kSide), dst({kSide, kSide});
+  MBitmap src = Source(kSide), dst = Dest(kSide);
   pixman_image_t *ps = Wrap(src), *pd = Wrap(dst);
   for (auto _ : s) {
     pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kSide, kSide);
@@ -176,6 +219,20 @@ void BlitPixman(benchmark::State& s) {
   }
   pixman_image_unref(ps);
   pixman_image_unref(pd);
+}
+
+// The share of clear, opaque and partly covered pixels of the artwork.
+void PrintArtworkMix() {
+  MBitmap const b = Artwork(kSide);
+  long counts[3] = {0, 0, 0};
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      unsigned const a = b.GetItem(x, y).alpha;
+      ++counts[a == 0 ? 0 : a == 255 ? 1 : 2];
+    }
+  double const n = double(kSide) * kSide;
+  std::printf("artwork: %.1f%% clear, %.1f%% opaque, %.1f%% partly covered\n", 100 * counts[0] / n, 100 * counts[1] / n,
+              100 * counts[2] / n);
 }
 
 void StretchOurs(benchmark::State& s) {
@@ -300,8 +357,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("mask_circles/cairo/1024", CirclesCairo)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("mask_lines/ours/1024", LinesOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("mask_lines/cairo/1024", LinesCairo)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("blit/ours/1024", BlitOurs)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("blit/pixman/1024", BlitPixman)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("blit/ours/1024", BlitOurs<GradientSquare, Blank>)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("blit/pixman/1024", BlitPixman<GradientSquare, Blank>)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("blit_artwork/ours/1024", BlitOurs<Artwork, WindowColour>)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("blit_artwork/pixman/1024", BlitPixman<Artwork, WindowColour>)
+      ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("stretch/ours/1024", StretchOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("stretch/pixman/1024", StretchPixman)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("glyph_masks/ours/1024", MasksOurs)->Unit(benchmark::kMicrosecond);
@@ -309,6 +370,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("linef/ours/1024", LinesFOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("linef/cairo/1024", LinesFCairo)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
+  PrintArtworkMix();
   benchratio::Reporter reporter(std::vector<std::string>{"pixman", "cairo"});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();

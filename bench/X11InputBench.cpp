@@ -3,11 +3,10 @@
 // the same server. Every event is read into the connection's queue before the clock starts (the
 // server hands XTest input out at its own pace), so what is timed is taking them off the queue,
 // translating them and reaching the dispatcher (our records) or the callbacks (GLFW): one
-// FlushPendingEvents against one glfwPollEvents. Needs a display: xvfb-run -s "-noreset" (a server
-// that resets when our window system disconnects refuses GLFW meanwhile).
-// A second case makes the window as an application does (MakeWindow with the window manager
-// instance and a style set up): window lock, tree locks and cursor updates are then all live.
-// Usage: bench_X11Input [repetitions].
+// FlushPendingEvents (as many as the queue takes) against one glfwPollEvents. Needs a display: xvfb-run -s "-noreset"
+// (a server that resets when our window system disconnects refuses GLFW meanwhile). A second case makes the window as
+// an application does (MakeWindow with the window manager instance and a style set up): window lock, tree locks and
+// cursor updates are then all live. Usage: bench_X11Input [repetitions].
 
 #include <GLFW/glfw3.h>
 
@@ -121,6 +120,13 @@ void Gather(Display* display) {
   for (auto it = events.rbegin(); it != events.rend(); ++it) XPutBackEvent(display, &*it);
 }
 
+// A flush handles at most a few milliseconds of events before the timers get their turn: as
+// many flushes as the queue takes.
+template <typename Window>
+void DrainQueue(MWindowSystemX11& system, Window const& window) {
+  while ((window.moves < Motions || window.presses < Keys) && system.FlushPendingEvents() > 0) {}
+}
+
 Run OursOnce(Input& input) {
   MWindows::EnableGPU = false;  // the input path is measured, not painting
   MWindows windows;
@@ -138,7 +144,7 @@ Run OursOnce(Input& input) {
   input.Send();
   Gather(static_cast<Display*>(system->GetDisplay()));
   double const start = Now(), cpu = CpuNow();
-  system->FlushPendingEvents();
+  DrainQueue(*system, window);
   Run const used{Now() - start, CpuNow() - cpu};
   if (window.moves < Motions || window.presses < Keys) Fail("our window lost events");
   system->DestroyWindowControl(window);
@@ -171,7 +177,7 @@ Run MadeOnce(Input& input) {
     input.Send();
     Gather(static_cast<Display*>(system.GetDisplay()));
     double const start = Now(), cpu = CpuNow();
-    system.FlushPendingEvents();
+    DrainQueue(system, window);
     used = Run{Now() - start, CpuNow() - cpu};
     if (window.moves < Motions || window.presses < Keys) {
       std::fprintf(stderr, "the made window saw %d moves and %d key presses\n", window.moves, window.presses);

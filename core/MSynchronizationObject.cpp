@@ -26,13 +26,17 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
   lock_.Lock();
   OnPreLock(mode);
   if (timeout == MSynchronizer::WaitForever) {
+    bool counted = false;
     for (;;) {
       if (IsSignaled(mode)) {
         OnLock(mode);
         OnPostLock(true, mode);
         lock_.Unlock();
+        if (counted) waiting_.fetch_sub(1, std::memory_order_relaxed);
         return 0;
       }
+      if (!counted) waiting_.fetch_add(1, std::memory_order_relaxed);
+      counted = true;
       lock_.Unlock();
       std::this_thread::yield();
       lock_.Lock();
@@ -40,18 +44,23 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
   }
 
   long long const start = NowMilliseconds();
+  bool counted = false;
   for (;;) {
     if (IsSignaled(mode)) {
       OnPostLock(true, mode);
       OnLock(mode);
       lock_.Unlock();
+      if (counted) waiting_.fetch_sub(1, std::memory_order_relaxed);
       return 0;
     }
+    if (!counted) waiting_.fetch_add(1, std::memory_order_relaxed);
+    counted = true;
     lock_.Unlock();
     std::this_thread::yield();
     if (NowMilliseconds() - start >= timeout) break;
     lock_.Lock();
   }
+  if (counted) waiting_.fetch_sub(1, std::memory_order_relaxed);
   lock_.Lock();
   OnPostLock(false, mode);
   lock_.Unlock();
@@ -61,8 +70,10 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
 void MSynchronizationObject::Unlock(int modeWord) {
   lock_.Lock();
   bool const freed = OnUnlock(modeWord & ModeMask);
+  // Read under the lock: a thread that found the object taken counts itself before it lets go.
+  bool const contended = waiting_.load(std::memory_order_relaxed) > 0;
   lock_.Unlock();
-  if (freed && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
+  if (freed && contended && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
 }
 
 MSynchronizationObjectLocker::MSynchronizationObjectLocker(MSynchronizationObject* object, int modeWord, int timeout)

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
+
 #include "core/MLock.h"
 #include "core/MObject.h"
 #include "core/MTLS.h"
 
 // A waitable object emulated with hooks: Lock polls IsSignaled under an internal lock, yielding
 // the processor between polls, so subclasses define only the acquisition rule. The mode word's
-// bits 0-27 are the mode passed to the hooks; bit 30 on Unlock suppresses the yield after freeing.
+// bits 0-27 are the mode passed to the hooks; bit 30 on Unlock suppresses the yield after freeing
+// (there is none when no thread is waiting).
 // Hooks run with the internal lock held. Any thread may lock and unlock.
 class MSynchronizationObject : public MObject {
 public:
@@ -30,7 +33,10 @@ protected:
   virtual bool OnUnlock(int mode);
 
 private:
-  MLock lock_;
+  // Held only for the hooks, which never lock again: a plain spin lock.
+  MSpinLock lock_;
+  // Threads polling in Lock: an Unlock that frees the object yields only to them.
+  std::atomic<int> waiting_{0};
 };
 
 // Holds an emulated object locked for its scope; throws "Could not acquire emulated

@@ -1,4 +1,5 @@
-// The drawer into a bitmap: one switch on the operator per primitive, then the raster template.
+// The drawer into a bitmap: one operator dispatch per primitive (mraster::DispatchOperator), then
+// the raster template.
 #include "draw/MDrawerToMBitmap.h"
 
 #include <algorithm>
@@ -14,63 +15,6 @@
 #include "raster/MTextOut.h"
 
 namespace {
-
-// Calls body with the operator value of op carrying color; nothing for numbers outside 1 to 16.
-template <class Body>
-void WithOperator(int op, MColor color, Body&& body) {
-  switch (op) {
-    case MColorOp::AlphaBlend:
-      body(MColorOpT<MColorOp::AlphaBlend>{color});
-      break;
-    case MColorOp::Modulate:
-      body(MColorOpT<MColorOp::Modulate>{color});
-      break;
-    case MColorOp::Copy:
-      body(MColorOpT<MColorOp::Copy>{color});
-      break;
-    case MColorOp::Overlay:
-      body(MColorOpT<MColorOp::Overlay>{color});
-      break;
-    case MColorOp::Color:
-      body(MColorOpT<MColorOp::Color>{color});
-      break;
-    case MColorOp::Invert:
-      body(MColorOpT<MColorOp::Invert>{color});
-      break;
-    case MColorOp::Add:
-      body(MColorOpT<MColorOp::Add>{color});
-      break;
-    case MColorOp::Subtract:
-      body(MColorOpT<MColorOp::Subtract>{color});
-      break;
-    case MColorOp::Lighten:
-      body(MColorOpT<MColorOp::Lighten>{color});
-      break;
-    case MColorOp::Darken:
-      body(MColorOpT<MColorOp::Darken>{color});
-      break;
-    case MColorOp::Difference:
-      body(MColorOpT<MColorOp::Difference>{color});
-      break;
-    case MColorOp::IncContrast:
-      body(MColorOpT<MColorOp::IncContrast>{color});
-      break;
-    case MColorOp::DecContrast:
-      body(MColorOpT<MColorOp::DecContrast>{color});
-      break;
-    case MColorOp::LightenByContrast:
-      body(MColorOpT<MColorOp::LightenByContrast>{color});
-      break;
-    case MColorOp::DarkenByContrast:
-      body(MColorOpT<MColorOp::DarkenByContrast>{color});
-      break;
-    case MColorOp::AddAndOverflow:
-      body(MColorOpT<MColorOp::AddAndOverflow>{color});
-      break;
-    default:
-      break;
-  }
-}
 
 MColor BlitColor(unsigned char opacity) { return MColor(255, 255, 255, opacity); }
 
@@ -111,8 +55,9 @@ void MDrawerToMBitmap::SetClipRect(MRectT<int> const& r) {
 void MDrawerToMBitmap::PatBltFromRect(MRectT<int> dest, MBitmap& source, MRectT<int> sourceRect, unsigned char opacity,
                                       int op) {
   if (!targetBitmap || EmptySource(source)) return;
-  WithOperator(op, BlitColor(opacity),
-               [&](auto const& o) { targetBitmap->PatBltFromRect(dest, source, sourceRect, o, dest.left, dest.top); });
+  mraster::DispatchOperator(op, BlitColor(opacity), [&](auto const& o) {
+    targetBitmap->PatBltFromRect(dest, source, sourceRect, o, dest.left, dest.top);
+  });
 }
 
 void MDrawerToMBitmap::BitBlt(MRectT<int> dest, MBitmap& source, MVector2DT<int> sourcePos, unsigned char opacity,
@@ -122,31 +67,32 @@ void MDrawerToMBitmap::BitBlt(MRectT<int> dest, MBitmap& source, MVector2DT<int>
     MGuarded("MDrawerToMBitmap::BitBlt", [&] { targetBitmap->BitBltFast(dest, source, sourcePos); });
     return;
   }
-  WithOperator(op, BlitColor(opacity), [&](auto const& o) { targetBitmap->BitBlt(dest, source, sourcePos, o); });
+  mraster::DispatchOperator(op, BlitColor(opacity),
+                            [&](auto const& o) { targetBitmap->BitBlt(dest, source, sourcePos, o); });
 }
 
 void MDrawerToMBitmap::AlphaMask(MRectT<int> dest, MAlphaMask& mask, MVector2DT<int> maskPos, MColor color, int op) {
   if (!targetBitmap) return;
-  WithOperator(op, color, [&](auto const& o) { targetBitmap->AlphaMask(dest, mask, maskPos, o, 0); });
+  mraster::DispatchOperator(op, color, [&](auto const& o) { targetBitmap->AlphaMask(dest, mask, maskPos, o, 0); });
 }
 
 void MDrawerToMBitmap::StretchBlt(MRectT<int> dest, MBitmap& source, MRectT<int> s, unsigned char opacity, int op) {
   if (!targetBitmap) return;
-  WithOperator(op, BlitColor(opacity), [&](auto const& o) {
+  mraster::DispatchOperator(op, BlitColor(opacity), [&](auto const& o) {
     targetBitmap->StretchBlt(dest, source, float(s.left), float(s.top), float(s.right), float(s.bottom), o);
   });
 }
 
 void MDrawerToMBitmap::StretchBltH(MRectT<int> dest, MBitmap& source, MRectT<int> s, unsigned char opacity, int op) {
   if (!targetBitmap || EmptySource(source)) return;
-  WithOperator(op, BlitColor(opacity), [&](auto const& o) {
+  mraster::DispatchOperator(op, BlitColor(opacity), [&](auto const& o) {
     targetBitmap->StretchBltH(dest, source, float(s.left), s.top, float(s.right), s.bottom, o);
   });
 }
 
 void MDrawerToMBitmap::StretchBltV(MRectT<int> dest, MBitmap& source, MRectT<int> s, unsigned char opacity, int op) {
   if (!targetBitmap || EmptySource(source)) return;
-  WithOperator(op, BlitColor(opacity), [&](auto const& o) {
+  mraster::DispatchOperator(op, BlitColor(opacity), [&](auto const& o) {
     targetBitmap->StretchBltV(dest, source, s.left, float(s.top), s.right, float(s.bottom), o);
   });
 }
@@ -154,7 +100,7 @@ void MDrawerToMBitmap::StretchBltV(MRectT<int> dest, MBitmap& source, MRectT<int
 void MDrawerToMBitmap::AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment,
                                           MColor color, int op) {
   if (!targetBitmap) return;
-  WithOperator(op, color, [&](auto const& o) {
+  mraster::DispatchOperator(op, color, [&](auto const& o) {
     MGuarded("MDrawerToMBitmap::AlignedTextOutCore",
              [&] { targetBitmap->AlignedTextOut(rect, text, font, alignment, o); });
   });
@@ -165,14 +111,14 @@ void MDrawerToMBitmap::LineTo(MVector2DT<int> const& point, LineParams const& pa
   if (pointCounter <= 0) {
     targetBitmap->pen = point;
   } else {
-    WithOperator(params.op, params.color, [&](auto const& o) { targetBitmap->LineTo(point, o); });
+    mraster::DispatchOperator(params.op, params.color, [&](auto const& o) { targetBitmap->LineTo(point, o); });
   }
   ++pointCounter;
 }
 
 void MDrawerToMBitmap::Line(MVector2DT<int> const& from, MVector2DT<int> const& to, LineParams const& params) {
   if (!targetBitmap) return;
-  WithOperator(params.op, params.color, [&](auto const& o) { targetBitmap->Line(from, to, o); });
+  mraster::DispatchOperator(params.op, params.color, [&](auto const& o) { targetBitmap->Line(from, to, o); });
 }
 
 void MDrawerToMBitmap::LineToF(MVector2DT<double> const& point, LineParams const& params) {
@@ -180,21 +126,21 @@ void MDrawerToMBitmap::LineToF(MVector2DT<double> const& point, LineParams const
   if (pointCounter <= 0) {
     targetBitmap->penF = point;
   } else {
-    WithOperator(params.op, params.color, [&](auto const& o) { targetBitmap->LineToF(point, o); });
+    mraster::DispatchOperator(params.op, params.color, [&](auto const& o) { targetBitmap->LineToF(point, o); });
   }
   ++pointCounter;
 }
 
 void MDrawerToMBitmap::LineF(MVector2DT<double> const& from, MVector2DT<double> const& to, LineParams const& params) {
   if (!targetBitmap) return;
-  WithOperator(params.op, params.color, [&](auto const& o) { targetBitmap->LineF(from, to, o); });
+  mraster::DispatchOperator(params.op, params.color, [&](auto const& o) { targetBitmap->LineF(from, to, o); });
 }
 
 void MDrawerToMBitmap::LineFinish() { pointCounter = 0; }
 
 void MDrawerToMBitmap::Rectangle(MRectT<int> rect, MColor color, int op) {
   if (!targetBitmap) return;
-  WithOperator(op, color, [&](auto const& o) {
+  mraster::DispatchOperator(op, color, [&](auto const& o) {
     constexpr MColorOp::Enum Op = std::decay_t<decltype(o)>::Operator;
     constexpr bool fromSpans = Op == MColorOp::Overlay || (Op >= MColorOp::Darken && Op <= MColorOp::DarkenByContrast);
     if constexpr (fromSpans) {
@@ -218,7 +164,7 @@ void MDrawerToMBitmap::FillRectangle(MRectT<int> rect, MColor color, int op) {
   }
   if (targetBitmap->ClipRectangle(rect)) return;
   // Each row is a full-coverage span: the same per-pixel update the span template applies.
-  WithOperator(op, color, [&](auto const& o) {
+  mraster::DispatchOperator(op, color, [&](auto const& o) {
     for (int y = rect.top; y <= rect.bottom; ++y) targetBitmap->HLine(rect.left, y, rect.right, o);
   });
 }
@@ -231,28 +177,28 @@ void MDrawerToMBitmap::FillRectangleGradient(MRectT<int> rect, MColor from, MCol
 
 void MDrawerToMBitmap::RoundRectangle(MRectT<int> rect, int radius, MColor color, int op) {
   if (!targetBitmap) return;
-  WithOperator(op, color, [&](auto const& o) { targetBitmap->RoundRectangle(rect, radius, o); });
+  mraster::DispatchOperator(op, color, [&](auto const& o) { targetBitmap->RoundRectangle(rect, radius, o); });
 }
 
 void MDrawerToMBitmap::FillRoundRectangle(MRectT<int> rect, int radius, MColor color, int op) {
   if (!targetBitmap) return;
-  WithOperator(op, color, [&](auto const& o) { targetBitmap->FillRoundRectangle(rect, radius, o); });
+  mraster::DispatchOperator(op, color, [&](auto const& o) { targetBitmap->FillRoundRectangle(rect, radius, o); });
 }
 
 void MDrawerToMBitmap::Circle(MVector2DT<int> centre, int radius, MColor color, int op) {
   if (!targetBitmap) return;
-  WithOperator(op, color, [&](auto const& o) { targetBitmap->Circle(centre, radius, o); });
+  mraster::DispatchOperator(op, color, [&](auto const& o) { targetBitmap->Circle(centre, radius, o); });
 }
 
 void MDrawerToMBitmap::FillCircle(MVector2DT<int> centre, int radius, MColor color, int op) {
   if (!targetBitmap) return;
-  WithOperator(op, color, [&](auto const& o) { targetBitmap->FillCircle(centre, radius, o); });
+  mraster::DispatchOperator(op, color, [&](auto const& o) { targetBitmap->FillCircle(centre, radius, o); });
 }
 
 void MDrawerToMBitmap::FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, MColor color, int op) {
   if (!targetBitmap) return;
   MArray<MVector2DT<int>, 3> corners{{a, b, c}};
-  WithOperator(op, color, [&](auto const& o) {
+  mraster::DispatchOperator(op, color, [&](auto const& o) {
     MGuarded("MDrawerToMBitmap::FillTriangle", [&] { targetBitmap->FillPolygon(corners, o); });
   });
 }
@@ -260,19 +206,21 @@ void MDrawerToMBitmap::FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVecto
 void MDrawerToMBitmap::PolyLine(MPolygonT<MVector2DT<int>>& polygon, LineParams const& params,
                                 MVector2DT<int> const& offset) {
   if (!targetBitmap) return;
-  WithOperator(params.op, params.color, [&](auto const& o) { targetBitmap->PolyLine(polygon, offset, o); });
+  mraster::DispatchOperator(params.op, params.color,
+                            [&](auto const& o) { targetBitmap->PolyLine(polygon, offset, o); });
 }
 
 void MDrawerToMBitmap::PolyLineF(MPolygonT<MVector2DT<double>>& polygon, LineParams const& params,
                                  MVector2DT<int> const& offset) {
   if (!targetBitmap) return;
-  WithOperator(params.op, params.color, [&](auto const& o) { targetBitmap->PolyLineF(polygon, offset, o); });
+  mraster::DispatchOperator(params.op, params.color,
+                            [&](auto const& o) { targetBitmap->PolyLineF(polygon, offset, o); });
 }
 
 void MDrawerToMBitmap::FillPolygon(MPolygonT<MVector2DT<int>>& polygon, MColor color, int op,
                                    MVector2DT<int> const& offset) {
   if (!targetBitmap) return;
-  WithOperator(op, color, [&](auto const& o) {
+  mraster::DispatchOperator(op, color, [&](auto const& o) {
     MGuarded("MDrawerToMBitmap::FillPolygon", [&] { targetBitmap->FillPolygon(polygon, offset, o); });
   });
 }
@@ -280,7 +228,7 @@ void MDrawerToMBitmap::FillPolygon(MPolygonT<MVector2DT<int>>& polygon, MColor c
 void MDrawerToMBitmap::FillPolygonF(MPolygonT<MVector2DT<double>>& polygon, MColor color, int op,
                                     MVector2DT<int> const& offset) {
   if (!targetBitmap) return;
-  WithOperator(op, color, [&](auto const& o) {
+  mraster::DispatchOperator(op, color, [&](auto const& o) {
     MGuarded("MDrawerToMBitmap::FillPolygonF", [&] { targetBitmap->FillPolygon(polygon, offset, o); });
   });
 }

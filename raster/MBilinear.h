@@ -3,9 +3,9 @@
 // the SSE2 blend of a 2 x 2 block (exact: every blend is (a * (255 - f) + b * f) >> 8 in 16-bit
 // lanes, at most 65025).
 
-#include <emmintrin.h>
-
 #include <climits>
+
+#include "kernels/simd/Sse2.h"
 
 namespace mraster {
 
@@ -30,20 +30,12 @@ inline void BilinearCell(float pos, int size, int& index, unsigned& fraction) {
 
 // The sample of the block p00 p10 / p01 p11 (4 bytes each, as 32-bit words) at fractions fx, fy.
 inline unsigned Bilinear(unsigned p00, unsigned p10, unsigned p01, unsigned p11, unsigned fx, unsigned fy) {
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
   // Lanes: low half the upper row's pixel, high half the lower row's.
-  const __m128i left =
-      _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p01))), zero);
-  const __m128i right =
-      _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p10)), _mm_cvtsi32_si128(int(p11))), zero);
-  const __m128i wx = _mm_set1_epi16(short(fx));
-  const __m128i rows =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, wx)), _mm_mullo_epi16(right, wx)), 8);
-  const __m128i wy = _mm_set1_epi16(short(fy));
-  const __m128i lower = _mm_unpackhi_epi64(rows, rows);
-  const __m128i mixed =
-      _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(rows, _mm_sub_epi16(full, wy)), _mm_mullo_epi16(lower, wy)), 8);
-  return unsigned(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
+  const __m128i left = mksimd::widenLo8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p00)), _mm_cvtsi32_si128(int(p01))));
+  const __m128i right = mksimd::widenLo8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(p10)), _mm_cvtsi32_si128(int(p11))));
+  const __m128i rows = mksimd::mix16(left, right, _mm_set1_epi16(short(fx)));
+  const __m128i mixed = mksimd::mix16(rows, _mm_unpackhi_epi64(rows, rows), _mm_set1_epi16(short(fy)));
+  return unsigned(_mm_cvtsi128_si32(mksimd::narrow16(mixed, _mm_setzero_si128())));
 }
 
 }  // namespace mraster

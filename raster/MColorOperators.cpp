@@ -2,7 +2,6 @@
 
 #include "draw/MBitmap.h"
 
-template <>
-void MColorOpT<MColorOp::Color>::ProcessShapePixel(MBitmap& bitmap, int x, int y, unsigned char coverage, int) const {
-  mraster::ProcessShape(bitmap.GetItem(x, y), *this, coverage);
+void mraster::ColorShapePixel(MBitmap& bitmap, int x, int y, unsigned char coverage, MColor const& pen) {
+  ProcessShape(bitmap.GetItem(x, y), MColorOpT<MColorOp::Color>{pen}, coverage);
 }

@@ -12,6 +12,25 @@
 // Weights divide by a shift of 8: mix(x) = (d * (255 - w) + x * w) >> 8, so full weight gives
 // x - 1 for x >= 1 and zero weight gives d - 1 for d >= 1. These roundings are part of the
 // results. Plain values; no state between pixels.
+//
+// Fast paths, all of them. Every primitive is correct with Apply alone. The raster's own fast
+// paths give exactly the per-pixel results (tests/raster compares each with the per-pixel step);
+// the drawer's two are shortcuts the drawer specifies, with results of their own:
+//   where                                 operator    what
+//   MDrawerToMBitmap::BitBlt              Copy        MBitmap::BitBltFast: the pixels copied as they are
+//   MDrawerToMBitmap::FillRectangle       Copy, and AlphaBlend at pen alpha 255:
+//                                                     MBitmap::FillRectangleFast: the colour stored as it is
+//   BlitRow (raster/MBlendRows.h)         AlphaBlend  four pixels at a time; eight source alphas of 0, or of
+//                                                     255 at opacity 255, take the zero- or full-weight result
+//                                                     without multiplies (MinusOne4); at opacity 255 the
+//                                                     weight is the source alpha, unmultiplied
+//   BlitRow                               Copy        four pixels at a time
+//   MaskRow (raster/MBlendRows.h)         AlphaBlend  four pixels at a time (AlphaMask)
+//   ShapeRun (raster/MSpans.h)            AlphaBlend  four pixels at a time along rows (spans, fills, round
+//                                                     shapes)
+//   TextOut, GlyphRowAlphaBlend           AlphaBlend  glyph rows whole, four pixels at a time, four zero
+//     (raster/MTextOut.h)                             coverages skipped
+//   ColumnStrip (raster/MStretchBlits.h)  every       the bilinear samples of a strip, four at a time
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +43,11 @@
 
 class MBitmap;
 
+namespace mraster {
+// The Color operator's shape step with the pen colour pen (raster/MColorOperators.cpp).
+void ColorShapePixel(MBitmap& bitmap, int x, int y, unsigned char coverage, MColor const& pen);
+}  // namespace mraster
+
 template <MColorOp::Enum Op>
 struct MColorOpT {
   static_assert(Op >= MColorOp::AlphaBlend && Op <= MColorOp::AddAndOverflow, "no such colour operator");
@@ -32,9 +56,12 @@ struct MColorOpT {
   MColor color;
 
   // The Color operator's shape step at (x, y) with the given coverage; no clipping. The last
-  // argument is not read.
+  // argument is not read. The step itself is out of line (ColorShapePixel): an explicit
+  // specialisation of a constrained member is refused by clang.
   void ProcessShapePixel(MBitmap& bitmap, int x, int y, unsigned char coverage, int) const
-      requires(Op == MColorOp::Color);
+      requires(Op == MColorOp::Color) {
+    mraster::ColorShapePixel(bitmap, x, y, coverage, color);
+  }
 };
 
 // Operators of the alpha byte of compound processors and of coverage masks.
@@ -178,13 +205,13 @@ template <MColorOp::Enum Op>
   Apply<Op>(d, src, BlitWeight(src.alpha, op.color.alpha));
 }
 
-// Calls f(std::integral_constant<MColorOp::Enum, Op>{}) for the operator number op (1 to 16), so
-// that a caller holding the number reaches the instance of that operator; false for any other
-// number.
+// The one road from an operator number to its instance: calls f(MColorOpT<Op>{color}) for the
+// operator number op (1 to 16) and returns true; false, without calling f, for any other number.
+// Each instance of f is the whole primitive for one operator, so the choice is made once per call.
 template <class F>
-bool DispatchOperator(int op, F&& f) {
+bool DispatchOperator(int op, MColor const& color, F&& f) {
   return [&]<int... I>(std::integer_sequence<int, I...>) {
-    return ((op == I + 1 ? (f(std::integral_constant<MColorOp::Enum, MColorOp::Enum(I + 1)>{}), true) : false) || ...);
+    return ((op == I + 1 ? (f(MColorOpT<MColorOp::Enum(I + 1)>{color}), true) : false) || ...);
   }
   (std::make_integer_sequence<int, 16>{});
 }

@@ -20,7 +20,7 @@ inline void ShapeRun(MColor* p, int n, std::ptrdiff_t stride, P const& op) {
   int i = 0;
   if constexpr (std::is_same_v<P, MColorOpT<MColorOp::AlphaBlend>>) {
     if (stride == 1) {
-      const __m128i pen = _mm_set1_epi32(int(op.color.red | op.color.green << 8 | op.color.blue << 16));
+      const __m128i pen = Pen4(op.color);
       const __m128i w = _mm_set1_epi16(short(ShapeWeight(op.color.alpha, 255)));
       for (; i + 4 <= n; i += 4) Store4(p + i, Blend4(Load4(p + i), pen, w, w));
       p += i;

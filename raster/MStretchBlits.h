@@ -75,28 +75,22 @@ public:
     BilinearCell(y, source_.GetHeight(), iy, fy);
     MColor const* upper = Blended(iy);
     MColor const* lower = Blended(iy + 1);
-    const __m128i zero = _mm_setzero_si128(), w = _mm_set1_epi16(short(fy));
+    const __m128i w = _mm_set1_epi16(short(fy));
     int i = 0;
     for (; i + 4 <= n_; i += 4) {
-      const __m128i u = Load16(upper + i), l = Load16(lower + i);
-      const __m128i lo = Mix16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(l, zero), w);
-      const __m128i hi = Mix16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(l, zero), w);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+      const __m128i u = Load4(upper + i), l = Load4(lower + i);
+      const __m128i lo = mksimd::mix16(mksimd::widenLo8(u), mksimd::widenLo8(l), w);
+      const __m128i hi = mksimd::mix16(mksimd::widenHi8(u), mksimd::widenHi8(l), w);
+      Store4(out + i, mksimd::narrow16(lo, hi));
     }
     for (; i < n_; ++i) out[i] = MixColor(upper[i], lower[i], fy);
   }
 
 private:
-  // (a * (255 - w) + b * w) >> 8 in 16-bit lanes.
-  static __m128i Mix16(__m128i a, __m128i b, __m128i w) {
-    const __m128i full = _mm_set1_epi16(255);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(full, w)), _mm_mullo_epi16(b, w)), 8);
-  }
   static MColor MixColor(MColor a, MColor b, unsigned w) {
     auto mix = [w](unsigned x, unsigned y) { return static_cast<unsigned char>((x * (255 - w) + y * w) >> 8); };
     return MColor(mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue), mix(a.alpha, b.alpha));
   }
-  static __m128i Load16(MColor const* p) { return _mm_loadu_si128(reinterpret_cast<__m128i const*>(p)); }
   static __m128i Load8(MColor const* p) { return _mm_loadl_epi64(reinterpret_cast<__m128i const*>(p)); }
 
   // Source row r blended between each column's two pixels.
@@ -108,7 +102,6 @@ private:
     rows_[k] = r;
     MColor const* src = source_.GetRow(r);
     MColor* out = blended_[k];
-    const __m128i zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 2 <= n_; i += 2) {
       // Two columns: their left and right pixels, and each fraction over its four lanes.
@@ -116,8 +109,8 @@ private:
       const __m128i w = _mm_setr_epi16(short(fractions_[i]), short(fractions_[i]), short(fractions_[i]),
                                        short(fractions_[i]), short(fractions_[i + 1]), short(fractions_[i + 1]),
                                        short(fractions_[i + 1]), short(fractions_[i + 1]));
-      const __m128i mixed = Mix16(_mm_unpacklo_epi8(pair, zero), _mm_unpackhi_epi8(pair, zero), w);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(mixed, zero));
+      const __m128i mixed = mksimd::mix16(mksimd::widenLo8(pair), mksimd::widenHi8(pair), w);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), mksimd::narrow16(mixed, _mm_setzero_si128()));
     }
     for (; i < n_; ++i) out[i] = MixColor(src[cells_[i]], src[cells_[i] + 1], fractions_[i]);
     return out;

@@ -2,8 +2,6 @@
 // Text into bitmaps for every colour operator: the glyphs of a text layout painted through their
 // coverage masks.
 
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -18,20 +16,18 @@ namespace mraster {
 // coverage are left exactly as they are, as the span walk of the mask blit leaves them.
 inline void GlyphBlend4(MColor* d, std::uint32_t k4, __m128i pen, __m128i penAlpha) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i k8 = _mm_cvtsi32_si128(int(k4));
-  const __m128i k16 = _mm_unpacklo_epi8(k8, zero);
-  const __m128i pairs = _mm_unpacklo_epi16(k16, k16);
-  const __m128i wLo = Weight16(penAlpha, _mm_unpacklo_epi32(pairs, pairs));
-  const __m128i wHi = Weight16(penAlpha, _mm_unpackhi_epi32(pairs, pairs));
+  const __m128i k16 = mksimd::widenLo8(_mm_cvtsi32_si128(int(k4)));
+  __m128i wLo, wHi;
+  CoverageWeights(k16, penAlpha, wLo, wHi);
   const __m128i old = Load4(d);
   const __m128i keep = _mm_cmpeq_epi32(_mm_unpacklo_epi16(k16, zero), zero);
-  Store4(d, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, Blend4(old, pen, wLo, wHi))));
+  Store4(d, mksimd::Sse2::select(keep, old, Blend4(old, pen, wLo, wHi)));
 }
 
 // One glyph row of n pixels with AlphaBlend. Glyph rows hold short runs, so the row is blended
 // four pixels at a time as a whole instead of run by run.
 inline void GlyphRowAlphaBlend(MColor* d, unsigned char const* k, int n, MColorOpT<MColorOp::AlphaBlend> const& op) {
-  const __m128i pen = _mm_set1_epi32(int(op.color.red | op.color.green << 8 | op.color.blue << 16));
+  const __m128i pen = Pen4(op.color);
   const __m128i penAlpha = _mm_set1_epi16(op.color.alpha);
   int i = 0;
   for (; i + 4 <= n; i += 4) {

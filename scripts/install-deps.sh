@@ -34,6 +34,8 @@ packages=(
   libxtst-dev
   libxcursor-dev
   libxkbcommon-dev
+  # a window manager the X11 tests run a second time under
+  openbox
   libgl1-mesa-dri
   libglu1-mesa-dev
   fonts-liberation2 fonts-dejavu-core

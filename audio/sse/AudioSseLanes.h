@@ -2,13 +2,14 @@
 // Lane vocabularies of the audio vector library: a four-float vector type and its operations. The
 // body (AudioSseBody.h) is written once against them; SseLanes gives the SSE form, ScalarLanes
 // the plain reference with the same grouping. Scalar helpers shared by heads and tails of every
-// form live here too, so both forms compute single elements alike. Internal linkage: each form
-// file compiles its own copy.
-#include <emmintrin.h>
-
+// form live here too, so both forms compute single elements alike. Loads, stores, bit casts,
+// alignment and selection are the kernels' vocabulary (kernels/simd/Sse2.h); what is here is what
+// only the audio routines need. Internal linkage: each form file compiles its own copy.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "kernels/simd/Sse2.h"
 
 namespace {
 
@@ -16,13 +17,7 @@ namespace asmlanes {
 
 inline float Max(float u, float v) { return u > v ? u : v; }
 inline float Min(float u, float v) { return u < v ? u : v; }
-inline float Abs(float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  bits &= 0x7FFFFFFFu;
-  std::memcpy(&v, &bits, 4);
-  return v;
-}
+inline float Abs(float v) { return mksimd::floatOf(mksimd::bitsOf(v) & 0x7FFFFFFFu); }
 // The processor's conversion: nearest even; NaN and out of range give the integer indefinite.
 inline std::int32_t ToInt32(float v) {
   if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
@@ -30,10 +25,9 @@ inline std::int32_t ToInt32(float v) {
 }
 inline std::int16_t Low16(std::int32_t v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF)); }
 
-inline bool Aligned16(void const* p) { return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0; }
 // Elements before the next 16-byte boundary (at most three for a float array), within count.
 inline int HeadCount(float const* p, int count) {
-  int const h = static_cast<int>(((16 - (reinterpret_cast<std::uintptr_t>(p) & 15)) & 15) / 4);
+  int const h = static_cast<int>(((16 - (mksimd::addrOf(p) & 15)) & 15) / 4);
   return h < count ? h : count;
 }
 
@@ -115,15 +109,11 @@ struct SseLanes {
   static V Zero() { return _mm_setzero_ps(); }
   static V Splat(float x) { return _mm_set1_ps(x); }
   static V Set(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
-  static V Load(float const* p) { return _mm_loadu_ps(p); }
-  static V LoadA(float const* p) { return _mm_load_ps(p); }
-  static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
-  static void StoreA(float* p, V v) { _mm_store_ps(p, v); }
-  static float Lane(V v, int j) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, v);
-    return f[j];
-  }
+  static V Load(float const* p) { return mksimd::loadu(p); }
+  static V LoadA(float const* p) { return mksimd::loadA(p); }
+  static void Store(float* p, V v) { mksimd::storev<false>(p, v); }
+  static void StoreA(float* p, V v) { mksimd::storev<true>(p, v); }
+  static float Lane(V v, int j) { return mksimd::lane(v, j); }
   static V Add(V a, V b) { return _mm_add_ps(a, b); }
   static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
   static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
@@ -140,7 +130,7 @@ struct SseLanes {
     // Real lanes subtract, imaginary lanes add (a true subtraction, so NaNs come out as from
     // ar·br − ai·bi written out).
     V const even = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
-    return _mm_or_ps(_mm_and_ps(even, _mm_sub_ps(straight, cross)), _mm_andnot_ps(even, _mm_add_ps(straight, cross)));
+    return mksimd::Sse2::select(even, _mm_sub_ps(straight, cross), _mm_add_ps(straight, cross));
   }
   static V SumSquaresOfPairs(V lo, V hi) {
     V const re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
@@ -151,15 +141,12 @@ struct SseLanes {
     __m128i const raw = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(p));
     return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(raw, raw), 16));
   }
-  static V FromInt32(std::int32_t const* p) {
-    return _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<__m128i const*>(p)));
-  }
-  static void ToInt32(std::int32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_cvtps_epi32(v)); }
+  static V FromInt32(std::int32_t const* p) { return _mm_cvtepi32_ps(mksimd::loadu(p)); }
+  static void ToInt32(std::int32_t* p, V v) { mksimd::storei(p, _mm_cvtps_epi32(v)); }
   static void ToInt16(std::int16_t* p, V v) {
-    // Low 16 bits of each integer: sign-extend them, then the saturating pack changes nothing.
+    // The low 16 bits of each integer (the pack of the SSE2 form keeps them).
     __m128i const i = _mm_cvtps_epi32(v);
-    __m128i const low = _mm_srai_epi32(_mm_slli_epi32(i, 16), 16);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packs_epi32(low, low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), mksimd::Sse2::pack16(i, i));
   }
 };
 

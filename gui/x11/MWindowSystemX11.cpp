@@ -4,9 +4,12 @@
 #include "gui/x11/MAlertX11.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "core/MError.h"
@@ -30,6 +33,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace mx11 {
 char lastXError[256];
@@ -57,6 +61,29 @@ void SetUTF8Property(Display* display, Window window, char const* name, MString 
                   reinterpret_cast<unsigned char const*>(utf8.GetBytes() ? utf8.GetBytes() : ""), utf8.GetSize());
 }
 
+// What a window manager and a taskbar read of a top-level window besides its name: the messages
+// it takes, the program it belongs to (class, process and machine).
+void SetProgramProperties(Display* display, Window window) {
+  Atom protocols[] = {XInternAtom(display, "WM_DELETE_WINDOW", False), XInternAtom(display, "_NET_WM_PING", False)};
+  XSetWMProtocols(display, window, protocols, 2);
+  std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+  if (name.empty()) name = "setup";
+  std::string className = name;
+  className[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(className[0])));
+  XClassHint hint;
+  hint.res_name = name.data();
+  hint.res_class = className.data();
+  XSetClassHint(display, window, &hint);
+  long const pid = static_cast<long>(getpid());
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char const*>(&pid), 1);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && host[0]) {
+    XChangeProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(host), static_cast<int>(std::strlen(host)));
+  }
+}
+
 }  // namespace
 
 MWindowSystemX11* MWindowSystemX11::alertOwner_ = nullptr;
@@ -76,19 +103,28 @@ bool IsMapped(Display* display, Window window) {
   return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
-// Whether a window manager runs: it announces itself on the root window.
-bool HasWindowManager(Display* display) {
-  Atom const check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-  if (check == None) return false;
+// The window a property of `window` names, 0 without one.
+Window WindowProperty(Display* display, Window window, Atom property) {
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                     &data);
-  bool const found = data && count == 1;
+  Window found = 0;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      data && count == 1 && format == 32)
+    found = static_cast<Window>(reinterpret_cast<long*>(data)[0]);
   if (data) XFree(data);
   return found;
+}
+
+// Whether a window manager runs: it announces itself on the root window with a window of its own
+// that names itself. A manager that has ended may leave the root's half behind.
+bool HasWindowManager(Display* display) {
+  Atom const check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Window const child = WindowProperty(display, DefaultRootWindow(display), check);
+  return child && WindowProperty(display, child, check) == child;
 }
 
 void SendNetMessage(Display* display, Window window, char const* name, long l0, long l1, long l2) {
@@ -264,6 +300,7 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
     sizeHints.width = int(width);
     sizeHints.height = int(height);
     XSetWMNormalHints(display, record->window, &sizeHints);
+    SetProgramProperties(display, record->window);
     SetUTF8Property(display, record->window, "WM_NAME", caption);
     SetUTF8Property(display, record->window, "_NET_WM_NAME", caption);
     record->view =
@@ -301,6 +338,11 @@ void MWindowSystemX11::SetParent(MControl& control, MControl* parent, char) {
   Record* record = GetRecord(control);
   if (!record || !record->display || !record->window) return;
   Record* owner = parent ? GetRecord(*parent) : nullptr;
+  // A window with an owner is its dialog: a window manager keeps it above the owner.
+  Atom const type = XInternAtom(
+      record->display, owner && owner->window ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  XChangeProperty(record->display, record->window, XInternAtom(record->display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+                  32, PropModeReplace, reinterpret_cast<unsigned char const*>(&type), 1);
   if (owner && owner->window) {
     XSetTransientForHint(record->display, record->window, owner->window);
   } else {
@@ -364,8 +406,13 @@ void MWindowSystemX11::SetPositionAndSize(MControl& control, MRectT<int> const& 
   if (!record) return;
   int const width = std::max(1, rect.right - rect.left + 1);
   int const height = std::max(1, rect.bottom - rect.top + 1);
-  record->Position = MVector2DT<int>(rect.left, rect.top);
-  record->Size = MVector2DT<int>(width, height);
+  MVector2DT<int> const position(rect.left, rect.top), size(width, height);
+  // The frame the window has already (the server reported it, or we asked for it last) is never
+  // asked for again: echoing a reported size back would start a resize of its own, and during a
+  // burst of resizes an old one.
+  if (position == record->Position && size == record->Size) return;
+  record->Position = position;
+  record->Size = size;
   if (!record->display) return;
   if (record->window) XMoveResizeWindow(record->display, record->window, rect.left, rect.top, width, height);
   if (record->view) XResizeWindow(record->display, record->view, width, height);
@@ -392,6 +439,8 @@ MRectT<int> MWindowSystemX11::GetPositionAndSize(MControl& control) {
   if (!record->window) return MRectT<int>(0, 0, int(width) - 1, int(height) - 1);
   Window child = 0;
   XTranslateCoordinates(display, target, root, 0, 0, &x, &y, &child);
+  // Where a window manager or the user put the window, as later requests compare with.
+  record->Position = MVector2DT<int>(x, y);
   return MRectT<int>(x, y, x + int(width) - 1, y + int(height) - 1);
 }
 

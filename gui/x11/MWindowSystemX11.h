@@ -165,6 +165,9 @@ private:
   static void PaintDispatch(MDrawerOpenGL& drawer, void* control);
   // Converts the rectangle of the window bitmap to the visual's pixels and puts it on the view.
   void Present(Record& record, MRectT<int> rect);
+  // Keeps the pointer's place from an input event of the window object's windows: inside a batch
+  // of events the pointer is where the last of them put it, and the server is not asked.
+  void LearnPointer(MX11Window& object, _XEvent& event);
   // The control whose view is the X window, or null.
   MControl* ControlOfView(unsigned long view) const;
   // The window object whose top-level window or view is the X window, or null.
@@ -207,4 +210,9 @@ private:
   // The window this layer activated last (X sends no activation of its own without a window
   // manager); forgotten when it is hidden or destroyed.
   MControl* active_ = nullptr;
+  // The pointer as the events of the running batch place it (LearnPointer): the view it is over
+  // (0: unknown), its place in that view and on the screen.
+  unsigned long pointerView_ = 0;
+  MVector2DT<int> pointerInView_;
+  MVector2DT<int> pointerOnScreen_;
 };

@@ -159,6 +159,10 @@ void MWindowSystemX11::GetMouseCursorPos(MVector2DT<int>& position) {
   position = MVector2DT<int>();
   Display* display = static_cast<Display*>(display_);
   if (!display) return;
+  if (pointerView_) {
+    position = pointerOnScreen_;
+    return;
+  }
   Window root = 0, child = 0;
   int rootX = 0, rootY = 0, x = 0, y = 0;
   unsigned mask = 0;
@@ -171,6 +175,10 @@ void MWindowSystemX11::GetWindowMouseCursorPos(MControl& control, MVector2DT<int
   Display* display = static_cast<Display*>(display_);
   MX11Window* object = GetWindowObject(control);
   if (!display || !object || !object->view) return;
+  if (pointerView_ && pointerView_ == object->view) {
+    position = pointerInView_;
+    return;
+  }
   Window root = 0, child = 0;
   int rootX = 0, rootY = 0, x = 0, y = 0;
   unsigned mask = 0;

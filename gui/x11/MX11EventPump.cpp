@@ -1,6 +1,8 @@
 // MWindowSystemX11: the event pump, taking X events off the connection and handing them to their windows.
 #include "gui/x11/MWindowSystemX11.h"
 
+#include <ctime>
+
 #include "gui/MControl.h"
 #include "gui/x11/MClipboardX11.h"
 
@@ -11,6 +13,16 @@
 
 using mx11::AsDisplay;
 using mx11::lastXError;
+
+namespace {
+
+long long CoarseMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
 
 MX11Window* MWindowSystemX11::ObjectOfWindow(unsigned long window) {
   if (!window) return nullptr;
@@ -30,16 +42,74 @@ MControl* MWindowSystemX11::ControlOfView(unsigned long view) const {
 
 int MWindowSystemX11::HandleDropEvent(MX11Window& window, XEvent& event) { return drops_.HandleEvent(window, event); }
 
+namespace {
+
+// The pointer's place an input event carries.
+struct Place {
+  int x, y, rootX, rootY;
+  Bool sameScreen;
+};
+
+template <typename Event>
+Place PlaceOf(Event const& e) {
+  return Place{e.x, e.y, e.x_root, e.y_root, e.same_screen};
+}
+
+}  // namespace
+
+void MWindowSystemX11::LearnPointer(MX11Window& object, XEvent& event) {
+  Place place{};
+  switch (event.type) {
+    case MotionNotify:
+      place = PlaceOf(event.xmotion);
+      break;
+    case ButtonPress:
+    case ButtonRelease:
+      place = PlaceOf(event.xbutton);
+      break;
+    case KeyPress:
+    case KeyRelease:
+      place = PlaceOf(event.xkey);
+      break;
+    case EnterNotify:
+      place = PlaceOf(event.xcrossing);
+      break;
+    case LeaveNotify:
+    case ConfigureNotify:
+      // Gone from the window, or the window moved: the server knows better now.
+      pointerView_ = 0;
+      return;
+    default:
+      return;
+  }
+  // What another program sends carries whatever it put in.
+  if (event.xany.send_event || !place.sameScreen) {
+    pointerView_ = 0;
+    return;
+  }
+  // The view lies at the origin of its window: the figures hold for both.
+  pointerView_ = object.view;
+  pointerInView_ = MVector2DT<int>(place.x, place.y);
+  pointerOnScreen_ = MVector2DT<int>(place.rootX, place.rootY);
+}
+
 int MWindowSystemX11::FlushMessages(MControl&) { return FlushPendingEvents(); }
 
 int MWindowSystemX11::FlushPendingEvents() {
   Display* display = AsDisplay(display_);
   if (!display) return 0;
+  // The events pending now, not those their handling brings (repaints, answers to our own
+  // requests): the timers run between two batches however fast events come. One read of the
+  // connection here; the batch is then taken from the queue without another.
+  int const pending = XEventsQueued(display, QueuedAfterReading);
   int count = 0;
+  // However many are pending, a batch ends after 5 ms: the 25 ms tick must not wait long.
+  // The coarse clock costs a few nanoseconds per event, and a few milliseconds of grain are enough.
+  long long const end = CoarseMilliseconds() + 5;
   // Exposes are united per view until the last of a series (count 0) and then painted; other
-  // events are taken off the connection; their translation into input records comes later.
-  // XPending reads the connection; it is asked only once the events read before are handled.
-  while (QLength(display) > 0 || XPending(display) > 0) {
+  // events go to the window object of their window.
+  while (count < pending && QLength(display) > 0) {
+    if ((count & 7) == 7 && CoarseMilliseconds() > end) break;
     XEvent event;
     XNextEvent(display, &event);
     ++count;
@@ -49,9 +119,20 @@ int MWindowSystemX11::FlushPendingEvents() {
       XRefreshKeyboardMapping(&event.xmapping);
       continue;
     }
+    if (event.type == ConfigureNotify) {
+      // Only the newest frame of a window counts: acting on each of a burst would lay the
+      // window out through sizes it no longer has.
+      XEvent newer;
+      while (XCheckTypedWindowEvent(display, event.xconfigure.window, ConfigureNotify, &newer)) {
+        event = newer;
+        ++count;
+      }
+    }
     if (event.type != Expose) {
-      if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window)))
+      if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window))) {
+        LearnPointer(*object, event);
         object->HandleEvent(event);
+      }
       continue;
     }
     MControl* control = ControlOfView(static_cast<unsigned long>(event.xexpose.window));
@@ -61,6 +142,8 @@ int MWindowSystemX11::FlushPendingEvents() {
     Invalidate(*control, MRectT<int>(e.x, e.y, e.x + e.width - 1, e.y + e.height - 1));
     if (e.count == 0) Update(*control);
   }
+  // Outside a batch the server is asked where the pointer is.
+  pointerView_ = 0;
   // Damage the tick handed over since.
   for (std::size_t i = 0; i < views_.size(); ++i) Update(*views_[i].second);
   return count;

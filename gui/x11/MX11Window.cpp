@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/MEventBase.h"
+#include "core/MEventParams.h"
 #include "gui/MControl.h"
 #include "gui/MEventLoop.h"
 #include "gui/MInputGate.h"
@@ -303,6 +304,30 @@ void MX11Window::HandleFocusOut(XEvent& event) {
   WindowControl->EventDispatcher(record);
 }
 
+bool MX11Window::HandleProtocol(XEvent& event) {
+  XClientMessageEvent const& m = event.xclient;
+  if (!m.display || m.format != 32 || m.message_type != XInternAtom(m.display, "WM_PROTOCOLS", False)) return false;
+  Atom const protocol = static_cast<Atom>(m.data.l[0]);
+  if (protocol == XInternAtom(m.display, "_NET_WM_PING", False)) {
+    // The window manager asks whether we still answer: the same message goes back to the root.
+    Window const root = DefaultRootWindow(m.display);
+    if (m.window == root) return true;
+    XEvent reply = event;
+    reply.xclient.window = root;
+    XSendEvent(m.display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+    XFlush(m.display);
+    return true;
+  }
+  if (protocol != XInternAtom(m.display, "WM_DELETE_WINDOW", False)) return false;
+  // The window manager's close is the caption's close button: the window may refuse, and the
+  // process never ends by it.
+  if (WindowControl) {
+    MOnNotifyParams params(WindowControl);
+    WindowControl->OnCloseHandler(params);
+  }
+  return true;
+}
+
 int MX11Window::HandleEvent(XEvent& event) {
   switch (event.type) {
     case ButtonPress:
@@ -325,6 +350,8 @@ int MX11Window::HandleEvent(XEvent& event) {
       HandleFocusOut(event);
       return 0;
     case ClientMessage:
+      if (HandleProtocol(event)) return 1;
+      [[fallthrough]];
     case SelectionNotify:
       return WindowSystem ? WindowSystem->HandleDropEvent(*this, event) : 0;
     default:

@@ -45,6 +45,9 @@ public:
   void HandleConfigure(_XEvent& event);
   void HandleCrossing(_XEvent& event);
   void HandleFocusOut(_XEvent& event);
+  // A window manager's message (WM_PROTOCOLS): a ping is answered, a delete request goes through
+  // the control's close handling. False for any other client message.
+  bool HandleProtocol(_XEvent& event);
 
   MControl* WindowControl = nullptr;
   MWindowSystemX11* WindowSystem = nullptr;

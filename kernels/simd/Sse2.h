@@ -77,11 +77,28 @@ inline void storev(T* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
+inline __m128 loadA(float const* p) { return _mm_load_ps(p); }
+inline __m128d loadA(double const* p) { return _mm_load_pd(p); }
+
 inline float lane(__m128 v, int k) {
   alignas(16) float t[4];
   _mm_store_ps(t, v);
   return t[k];
 }
+
+// ---- bytes in 16-bit lanes (pixels of four 8-bit channels) --------------------------------------
+// Bytes 0-7 (Lo) or 8-15 (Hi) of v zero-extended to eight 16-bit lanes, and eight 16-bit lanes of
+// two vectors narrowed back to bytes with unsigned saturation.
+inline __m128i widenLo8(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline __m128i widenHi8(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+inline __m128i narrow16(__m128i lo, __m128i hi) { return _mm_packus_epi16(lo, hi); }
+// (a * (255 - w) + b * w) >> 8 per 16-bit lane, a, b and w from 0 to 255: the sum stays below 65536.
+inline __m128i mix16(__m128i a, __m128i b, __m128i w) {
+  const __m128i full = _mm_set1_epi16(255);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(full, w)), _mm_mullo_epi16(b, w)), 8);
+}
+// True when the two vectors hold the same bits.
+inline bool allEqual(__m128i a, __m128i b) { return _mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) == 0xFFFF; }
 
 // re² + im² of two 16-bit values, exact: at most 2^31, so it needs the unsigned range.
 inline std::uint32_t sumOfSquares(mk16s re, mk16s im) {

@@ -177,6 +177,64 @@ TEST(MBlitsTest, WholeRowsMatchThePixelStep) {
   }
 }
 
+TEST(MBlitsTest, AlphaBlendRunsOfClearAndOpaqueMatchThePixelStep) {
+  // Full weight gives the source one less per channel, zero weight the destination one less (0
+  // stays 0), the destination alpha kept: what the skipped multiplies must reproduce.
+  for (int opacity : {255, 100}) {
+    MBitmap d = mdtest::MakeBitmap(
+        4, 1, {MColor(0, 1, 200, 7), MColor(0, 1, 200, 7), MColor(9, 0, 255, 8), MColor(9, 0, 255, 8)});
+    MBitmap const clear = mdtest::MakeBitmap(
+        4, 1, {MColor(50, 0, 1, 0), MColor(50, 0, 1, 0), MColor(255, 255, 255, 0), MColor(0, 0, 0, 0)});
+    d.BitBlt({0, 0, 3, 0}, clear, {0, 0}, MColorOpT<E::AlphaBlend>{MColor(255, 255, 255, opacity)});
+    EXPECT_EQ(mdtest::Pixels(d), (std::vector<MColor>{MColor(0, 0, 199, 7), MColor(0, 0, 199, 7), MColor(8, 0, 254, 8),
+                                                      MColor(8, 0, 254, 8)}));
+  }
+  MBitmap d =
+      mdtest::MakeBitmap(4, 1, {MColor(1, 2, 3, 7), MColor(1, 2, 3, 0), MColor(1, 2, 3, 255), MColor(1, 2, 3, 4)});
+  MBitmap opaque({4, 1});
+  for (int x = 0; x < 4; ++x) opaque.GetItem(x, 0) = MColor(0, 1, static_cast<unsigned char>(128 + x), 255);
+  d.BitBlt({0, 0, 3, 0}, opaque, {0, 0}, MColorOpT<E::AlphaBlend>{MColor(255, 255, 255, 255)});
+  EXPECT_EQ(mdtest::Pixels(d), (std::vector<MColor>{MColor(0, 0, 127, 7), MColor(0, 0, 128, 0), MColor(0, 0, 129, 255),
+                                                    MColor(0, 0, 130, 4)}));
+
+  // Sources of random alpha and of artwork-like runs (alpha 0, 255 and edges between), every
+  // source and destination misalignment, widths from 1, several opacities.
+  unsigned x = 99;
+  auto next = [&x] { return (x = x * 1103515245u + 12345u) >> 16 & 255; };
+  constexpr int kW = 64, kH = 4;
+  MBitmap random({kW, kH}), artwork({kW, kH}), base({kW, kH});
+  for (int y = 0; y < kH; ++y) {
+    int run = 0, alpha = 0;
+    for (int i = 0; i < kW; ++i) {
+      if (run-- == 0) {
+        run = int(next() % 13);
+        unsigned const kind = next() % 5;  // mostly clear or opaque runs, some edges
+        alpha = kind < 2 ? 0 : kind < 4 ? 255 : -1;
+      }
+      random.GetItem(i, y) = MColor(next(), next(), next(), next());
+      artwork.GetItem(i, y) = MColor(next(), next() & 1, next(), alpha < 0 ? next() : alpha);
+      base.GetItem(i, y) = MColor(next() & 3, next(), next(), next());
+    }
+  }
+  for (MBitmap const* src : {&random, &artwork})
+    for (int opacity : {255, 254, 128, 0}) {
+      MColorOpT<E::AlphaBlend> const op{MColor(255, 255, 255, opacity)};
+      for (int sx = 0; sx < 4; ++sx)
+        for (int dx = 0; dx < 4; ++dx)
+          for (int w = 1; w <= kW - 4; w += w < 12 ? 1 : 7) {
+            MBitmap got = base;
+            got.BitBlt({dx, 0, dx + w - 1, kH - 1}, *src, {sx, 0}, op);
+            for (int y = 0; y < kH; ++y)
+              for (int i = 0; i < kW; ++i) {
+                MColor want = base.GetItem(i, y);
+                if (i >= dx && i < dx + w) mraster::ProcessBlit(want, src->GetItem(i - dx + sx, y), op);
+                ASSERT_EQ(got.GetItem(i, y), want) << (src == &random ? "random " : "artwork ") << opacity << " sx "
+                                                   << sx << " dx " << dx << " w " << w << " at " << i << "," << y;
+              }
+          }
+    }
+}
+
 TEST(MBlitsTest, CopyRowsMatchThePixelStep) {
   MBitmap src({9, 2});
   for (int i = 0; i < 18; ++i) src.GetItem(i % 9, i / 9) = MColor(i, 2 * i, 3 * i, (i * 37) & 255);

@@ -144,7 +144,7 @@ void CheckAll(std::integer_sequence<int, I...>) {
 MColor ShapeOnce(int op, MColor d, MColor pen) {
   MBitmap b({1, 1});
   b.GetItem(0, 0) = d;
-  mraster::DispatchOperator(op, [&](auto c) { b.HLine(0, 0, 0, MColorOpT<decltype(c)::value>{pen}); });
+  mraster::DispatchOperator(op, pen, [&](auto const& o) { b.HLine(0, 0, 0, o); });
   return b.GetItem(0, 0);
 }
 
@@ -185,8 +185,8 @@ TEST(MColorOperatorsTest, SpotValuesOfTheTable) {
   for (int d : {0, 90, 255})
     EXPECT_EQ(ShapeOnce(E::Invert, MColor(d, d, d, 3), MColor(0, 0, 0, 140)),
               ShapeOnce(E::Invert, MColor(d, d, d, 3), MColor(255, 255, 255, 140)));
-  EXPECT_FALSE(mraster::DispatchOperator(0, [](auto) {}));
-  EXPECT_FALSE(mraster::DispatchOperator(17, [](auto) {}));
+  EXPECT_FALSE(mraster::DispatchOperator(0, white, [](auto const&) { ADD_FAILURE(); }));
+  EXPECT_FALSE(mraster::DispatchOperator(17, white, [](auto const&) { ADD_FAILURE(); }));
 }
 
 TEST(MColorOperatorsTest, ColorShapePixelAndCompoundProcessors) {

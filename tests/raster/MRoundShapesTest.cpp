@@ -368,8 +368,7 @@ TEST(MRoundShapesTest, CoverageZeroAndFullVisitsPerOperator) {
       {E::AddAndOverflow, MColor(220, 140, 110, 90), MColor(220, 140, 110, 90)},
   };
   for (auto const& c : cases) {
-    mraster::DispatchOperator(c.op, [&](auto o) {
-      const MColorOpT<decltype(o)::value> op{pen};
+    mraster::DispatchOperator(c.op, pen, [&](auto const& op) {
       MColor zero = d, full = d;
       mraster::ProcessShape(zero, op, 0);
       mraster::ProcessShape(full, op, 255);

@@ -104,8 +104,7 @@ TEST(MSpansTest, RectangleEqualsTheDrawersSpanOrderForEveryOperator) {
       a.SetClipRect({0, 1, 8, 9});
       b.SetClipRect({0, 1, 8, 9});
       const MColor pen(200, 40, 90, 150);
-      mraster::DispatchOperator(op, [&](auto c) {
-        const MColorOpT<decltype(c)::value> o{pen};
+      mraster::DispatchOperator(op, pen, [&](auto const& o) {
         a.Rectangle(r, o);
         b.HLine(r.left, r.top, r.right, o);
         b.HLine(r.left, r.bottom, r.right, o);

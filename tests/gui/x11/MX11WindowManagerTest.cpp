@@ -1,0 +1,527 @@
+// Windows made as an application makes them, driven from outside as a user and a window manager
+// drive them: resize bursts, floods of events, close requests, the program's properties, and the
+// same again with openbox running on the display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../GuiTestSupport.h"
+#include "core/MEventParams.h"
+#include "gui/MControl.h"
+#include "gui/MTimer.h"
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long Ms(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
+
+Atom AtomOf(Display* display, char const* name) { return XInternAtom(display, name, False); }
+
+// The window a root property names, 0 without one.
+Window RootWindowProperty(Display* display, char const* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window found = 0;
+  XGetWindowProperty(display, DefaultRootWindow(display), AtomOf(display, name), 0, 1, False, XA_WINDOW, &type, &format,
+                     &count, &after, &data);
+  if (data && count == 1) found = static_cast<Window>(reinterpret_cast<long*>(data)[0]);
+  if (data) XFree(data);
+  return found;
+}
+
+// openbox on the test's display for the life of the object; nothing without a program to start.
+class Openbox {
+public:
+  Openbox() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    char const* argv[] = {"openbox", "--sm-disable", nullptr};
+    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    // Running once it has named its check window on the root.
+    for (int i = 0; pid_ && i < 500 && !running_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      running_ = RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
+    }
+    XCloseDisplay(display);
+  }
+  ~Openbox() {
+    if (!pid_) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool Running() const { return running_; }
+
+private:
+  pid_t pid_ = 0;
+  bool running_ = false;
+};
+
+// Runs `work` with a display connection of its own in a child process (another program, as far
+// as the server can tell) and returns at once; Wait collects it.
+class Program {
+public:
+  template <typename Work>
+  explicit Program(Work work) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      Display* display = XOpenDisplay(nullptr);
+      if (!display) _exit(2);
+      work(display);
+      XSync(display, False);
+      _exit(0);
+    }
+  }
+  ~Program() { Wait(); }
+  // Whether it has ended (collected then).
+  bool Done() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = 0;
+    return pid_ <= 0;
+  }
+  int Wait() {
+    int status = 0;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return status;
+  }
+
+private:
+  pid_t pid_ = 0;
+};
+
+// CPU time of the calling thread, ms.
+long long CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The longest time between two ticks of the loop (or from its start to the first, or from the
+// last to its end): on the clock, and in CPU time of the loop's thread. On a busy machine the
+// first also holds the waits for a core and for the X server; the second is the loop's own.
+struct Gaps {
+  long long wall = 0;
+  long long cpu = 0;
+};
+
+// Runs the application loop, calling `tick` every 10 ms with the time since the start, until it
+// returns false or 10 s have passed.
+template <typename Tick>
+Gaps RunLoop(MWindowSystemX11& system, Tick tick) {
+  struct Ticker : MTimer {
+    void OnTimer() override {
+      long long const now = Ms(Clock::now()), cpu = CpuMs();
+      gaps.wall = std::max(gaps.wall, now - last);
+      gaps.cpu = std::max(gaps.cpu, cpu - lastCpu);
+      last = now;
+      lastCpu = cpu;
+      if (now - start > 10000 || !(*tick)(now - start)) system->EndMWindows();
+    }
+    Tick* tick = nullptr;
+    MWindowSystemX11* system = nullptr;
+    long long start = 0, last = 0, lastCpu = 0;
+    Gaps gaps;
+  } ticker;
+  ticker.tick = &tick;
+  ticker.system = &system;
+  ticker.start = ticker.last = Ms(Clock::now());
+  ticker.lastCpu = CpuMs();
+  ticker.Start(10);
+  system.DoMWindows();
+  Gaps gaps = ticker.gaps;
+  gaps.wall = std::max(gaps.wall, Ms(Clock::now()) - ticker.last);
+  gaps.cpu = std::max(gaps.cpu, CpuMs() - ticker.lastCpu);
+  return gaps;
+}
+
+// A window whose layout and paint take the time a real window's scene takes.
+class SlowWindow : public MControl {
+public:
+  using MControl::MControl;
+  void Paint(MDrawer& drawer) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    MControl::Paint(drawer);
+  }
+};
+
+class ClosingWindow : public MControl {
+public:
+  using MControl::MControl;
+  bool CanClose() override {
+    ++asked;
+    return allow;
+  }
+  void ExecuteOnClose() override {
+    ++closed;
+    MControl::ExecuteOnClose();
+  }
+  bool allow = false;
+  int asked = 0;
+  int closed = 0;
+};
+
+// Param: whether openbox manages the windows.
+class X11ManagedTest : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (GetParam()) {
+      manager_ = std::make_unique<Openbox>();
+      ASSERT_TRUE(manager_->Running()) << "openbox did not start (scripts/install-deps.sh installs it)";
+    }
+    MWindows::EnableGPU = false;
+    windows.WindowSystem = &system;
+    windows.DefaultStyle = &style;
+    MWindowsInstance = &windows;
+    system.Initialize(windows);
+    observer = XOpenDisplay(nullptr);
+    ASSERT_NE(observer, nullptr);
+  }
+  void TearDown() override {
+    if (observer) XCloseDisplay(observer);
+    MWindowsInstance = nullptr;
+    windows.DefaultStyle = nullptr;
+    windows.WindowSystem = nullptr;
+    MWindows::EnableGPU = true;
+  }
+
+  void Make(MControl& window, MControl* owner, MVector2DT<int> position, MVector2DT<int> size) {
+    window.MakeWindow(owner, "window", 0, position, size, 0);
+    window.Flags.AutoDetectMinimalSize = false;
+    window.Flags.AutoSaveState = false;
+    window.MinimalSize = MVector2DT<int>(1, 1);
+    window.Show();
+  }
+  Window TopOf(MControl& window) { return AsWindow(system.GetSystemHandle(window)); }
+  MVector2DT<int> ServerSize(Window w) {
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(observer, w, &root, &x, &y, &width, &height, &border, &depth);
+    return MVector2DT<int>(int(width), int(height));
+  }
+  // A client message about window `about`, as window managers and pagers send them: to the root
+  // (which a window manager takes) or to the window itself.
+  void SendMessage(Window about, char const* type, long l0, long l1, long l2, bool toRoot) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.format = 32;
+    e.xclient.window = about;
+    e.xclient.message_type = AtomOf(observer, type);
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    if (toRoot)
+      XSendEvent(observer, DefaultRootWindow(observer), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    else
+      XSendEvent(observer, about, False, NoEventMask, &e);
+    XSync(observer, False);
+  }
+  // Lets the loop run for `ms`.
+  void Run(int ms) {
+    RunLoop(system, [&](long long t) { return t < ms; });
+  }
+
+  std::unique_ptr<Openbox> manager_;
+  MWindows windows;
+  MWindowSystemX11 system;
+  guitest::TestStyle style;
+  Display* observer = nullptr;
+};
+
+TEST_P(X11ManagedTest, ABurstOfResizesSettlesAtTheLastSizeAndTheTickKeepsRunning) {
+  SlowWindow window(nullptr, "w");
+  Make(window, nullptr, {40, 40}, {300, 200});
+  Run(300);
+  Window const top = TopOf(window);
+  // 100 resizes of random sizes, 5 ms apart (faster than the window paints), from another program.
+  std::mt19937 random(7);
+  std::vector<MVector2DT<int>> sizes;
+  for (int i = 0; i < 100; ++i) sizes.emplace_back(200 + int(random() % 400), 150 + int(random() % 300));
+  Display* watcher = XOpenDisplay(nullptr);
+  ASSERT_NE(watcher, nullptr);
+  XSelectInput(watcher, top, StructureNotifyMask);
+  XSync(watcher, False);
+  Program resizer([&](Display* display) {
+    for (MVector2DT<int> s : sizes) {
+      XResizeWindow(display, top, unsigned(s.x), unsigned(s.y));
+      XFlush(display);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  int configures = 0, late = 0;
+  long long lastConfigure = 0;
+  auto drain = [&](long long t) {
+    XSync(watcher, False);
+    int n = 0;
+    while (XPending(watcher)) {
+      XEvent e;
+      XNextEvent(watcher, &e);
+      if (e.type == ConfigureNotify && e.xconfigure.window == top) ++n;
+    }
+    if (n) lastConfigure = t;
+    return n;
+  };
+  long long doneAt = -1;
+  MVector2DT<int> settledServer, settledControl;
+  Gaps const gaps = RunLoop(system, [&](long long t) {
+    int const n = drain(t);
+    if (doneAt < 0) {
+      configures += n;
+      // The resizer has sent everything once its process has gone.
+      if (resizer.Done()) doneAt = t;
+      return true;
+    }
+    if (t < doneAt + 1000) {
+      configures += n;
+      return true;
+    }
+    if (settledServer.x == 0) {
+      configures += n;
+      settledServer = ServerSize(top);
+      settledControl = window.Size;
+      return true;
+    }
+    late += n;
+    return t < doneAt + 2000;
+  });
+  resizer.Wait();
+  XCloseDisplay(watcher);
+  std::printf(
+      "[ burst ] %s: %d configures, last %lld ms after the burst, %d in the second after settling; "
+      "longest tick gap %lld ms (%lld ms CPU)\n",
+      GetParam() ? "openbox" : "no window manager", configures, lastConfigure - doneAt, late, gaps.wall, gaps.cpu);
+  EXPECT_EQ(settledServer, sizes.back());
+  EXPECT_EQ(settledControl, sizes.back());
+  EXPECT_EQ(late, 0);
+  // Each resize lays out and paints a slow window here; the flood test below holds the tick to 50 ms.
+  EXPECT_LE(gaps.cpu, 100);
+  EXPECT_LE(gaps.wall, 500);
+}
+
+TEST_P(X11ManagedTest, ADeleteRequestAsksCanCloseAndClosesLikeTheCloseButton) {
+  ClosingWindow window(nullptr, "w");
+  Make(window, nullptr, {60, 60}, {200, 120});
+  Run(200);
+  Window const top = TopOf(window);
+  auto requestClose = [&] {
+    if (GetParam())  // asked of the window manager, which sends the window its delete request
+      SendMessage(top, "_NET_CLOSE_WINDOW", CurrentTime, 2, 0, true);
+    else
+      SendMessage(top, "WM_PROTOCOLS", long(AtomOf(observer, "WM_DELETE_WINDOW")), CurrentTime, 0, false);
+  };
+  requestClose();
+  RunLoop(system, [&](long long t) { return window.asked == 0 && t < 3000; });
+  EXPECT_EQ(window.asked, 1);
+  EXPECT_EQ(window.closed, 0);
+  EXPECT_TRUE(window.IsWindowVisible());
+  window.allow = true;
+  requestClose();
+  RunLoop(system, [&](long long t) { return window.asked == 1 && t < 3000; });
+  EXPECT_EQ(window.asked, 2);
+  EXPECT_EQ(window.closed, 1);
+  EXPECT_FALSE(window.IsWindowVisible());
+}
+
+TEST_P(X11ManagedTest, MinimizingAndRestoring) {
+  MControl window(nullptr, "w");
+  Make(window, nullptr, {80, 80}, {200, 120});
+  Run(200);
+  window.Minimize();
+  Run(300);
+  EXPECT_TRUE(system.IsMinimized(window));
+  EXPECT_FALSE(window.IsWindowVisible());
+  // openbox keeps an iconified window's state on the window (WM_STATE); without a manager the
+  // layer unmaps it and remembers.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(observer, TopOf(window), AtomOf(observer, "WM_STATE"), 0, 2, False, AtomOf(observer, "WM_STATE"),
+                     &type, &format, &count, &after, &data);
+  EXPECT_EQ(data && count >= 1 && reinterpret_cast<long*>(data)[0] == IconicState, GetParam());
+  if (data) XFree(data);
+  window.UnMaximize();
+  Run(300);
+  EXPECT_FALSE(system.IsMinimized(window));
+  EXPECT_TRUE(window.IsWindowVisible());
+}
+
+TEST_P(X11ManagedTest, MaximizingThroughTheWindowManagerStateResizesTheWindow) {
+  MControl window(nullptr, "w");
+  Make(window, nullptr, {80, 80}, {200, 120});
+  Run(200);
+  MVector2DT<int> const before = ServerSize(TopOf(window));
+  SendMessage(TopOf(window), "_NET_WM_STATE", 1 /* add */, long(AtomOf(observer, "_NET_WM_STATE_MAXIMIZED_HORZ")),
+              long(AtomOf(observer, "_NET_WM_STATE_MAXIMIZED_VERT")), true);
+  Run(500);
+  MVector2DT<int> const server = ServerSize(TopOf(window));
+  // Only a window manager acts on the state; the window follows whatever size the server reports.
+  EXPECT_EQ(window.Size, server);
+  if (GetParam())
+    EXPECT_EQ(server, MVector2DT<int>(1440, 900));
+  else
+    EXPECT_EQ(server, before);
+}
+
+TEST_P(X11ManagedTest, ADialogStaysAboveItsOwnerOnlyUnderAWindowManager) {
+  MControl owner(nullptr, "owner");
+  MControl dialog(nullptr, "dialog");
+  Make(owner, nullptr, {100, 100}, {300, 200});
+  Make(dialog, &owner, {150, 150}, {120, 80});
+  Run(200);
+  owner.Activate();
+  XRaiseWindow(observer, TopOf(owner));
+  XSync(observer, False);
+  Run(300);
+  // The order of the root's children (bottom first) of the frames that hold each window.
+  auto frameOf = [&](Window w) {
+    for (;;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      XQueryTree(observer, w, &root, &parent, &children, &count);
+      if (children) XFree(children);
+      if (parent == root || !parent) return w;
+      w = parent;
+    }
+  };
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(observer, DefaultRootWindow(observer), &root, &parent, &children, &count);
+  std::vector<Window> order(children, children + count);
+  if (children) XFree(children);
+  auto place = [&](Window w) { return std::find(order.begin(), order.end(), frameOf(w)) - order.begin(); };
+  EXPECT_EQ(place(TopOf(dialog)) > place(TopOf(owner)), GetParam());
+  dialog.Hide();
+}
+
+// The same fixture, without a window manager only.
+class X11UnmanagedTest : public X11ManagedTest {};
+
+// What the program tells about itself, and answers to pings.
+TEST_P(X11UnmanagedTest, TopLevelWindowsTellTheirProgramAndAnswerPings) {
+  MControl main(nullptr, "main");
+  MControl dialog(nullptr, "dialog");
+  Make(main, nullptr, {0, 0}, {100, 80});
+  Make(dialog, &main, {20, 20}, {60, 40});
+  Run(100);
+  Window const top = TopOf(main);
+  Atom* protocols = nullptr;
+  int n = 0;
+  ASSERT_TRUE(XGetWMProtocols(observer, top, &protocols, &n));
+  std::vector<Atom> const taken(protocols, protocols + n);
+  XFree(protocols);
+  EXPECT_NE(std::find(taken.begin(), taken.end(), AtomOf(observer, "WM_DELETE_WINDOW")), taken.end());
+  EXPECT_NE(std::find(taken.begin(), taken.end(), AtomOf(observer, "_NET_WM_PING")), taken.end());
+  XClassHint hint{};
+  ASSERT_TRUE(XGetClassHint(observer, top, &hint));
+  EXPECT_STREQ(hint.res_name, program_invocation_short_name);
+  std::string expectedClass = program_invocation_short_name;
+  expectedClass[0] = char(std::toupper(static_cast<unsigned char>(expectedClass[0])));
+  EXPECT_EQ(hint.res_class, expectedClass);
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  auto cardinal = [&](Window w, char const* name, Atom kind) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(observer, w, AtomOf(observer, name), 0, 1, False, kind, &type, &format, &count, &after, &data);
+    long const value = data && count == 1 ? reinterpret_cast<long*>(data)[0] : -1;
+    if (data) XFree(data);
+    return value;
+  };
+  EXPECT_EQ(cardinal(top, "_NET_WM_PID", XA_CARDINAL), long(getpid()));
+  EXPECT_EQ(Atom(cardinal(top, "_NET_WM_WINDOW_TYPE", XA_ATOM)), AtomOf(observer, "_NET_WM_WINDOW_TYPE_NORMAL"));
+  EXPECT_EQ(Atom(cardinal(TopOf(dialog), "_NET_WM_WINDOW_TYPE", XA_ATOM)),
+            AtomOf(observer, "_NET_WM_WINDOW_TYPE_DIALOG"));
+  XTextProperty machine{};
+  ASSERT_TRUE(XGetWMClientMachine(observer, top, &machine));
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(machine.value), machine.nitems), host);
+  XFree(machine.value);
+
+  // A ping comes back to the root with its time stamp.
+  XSelectInput(observer, DefaultRootWindow(observer), SubstructureNotifyMask);
+  SendMessage(top, "WM_PROTOCOLS", long(AtomOf(observer, "_NET_WM_PING")), 4242, long(top), false);
+  Run(100);
+  XSync(observer, False);
+  bool answered = false;
+  while (XPending(observer)) {
+    XEvent r;
+    XNextEvent(observer, &r);
+    if (r.type == ClientMessage && r.xclient.window == DefaultRootWindow(observer) &&
+        Atom(r.xclient.data.l[0]) == AtomOf(observer, "_NET_WM_PING"))
+      answered = r.xclient.data.l[1] == 4242 && Window(r.xclient.data.l[2]) == top;
+  }
+  EXPECT_TRUE(answered);
+}
+
+// A flood of input from another program: the batches end, and the tick runs between them.
+TEST_P(X11UnmanagedTest, AFloodOfEventsLeavesTheTickRunning) {
+  MControl window(nullptr, "w");
+  Make(window, nullptr, {0, 0}, {200, 150});
+  Run(100);
+  Window const view = AsWindow(system.GetSystemViewHandle(window));
+  Program flood([&](Display* display) {
+    XEvent e{};
+    e.xmotion.type = MotionNotify;
+    e.xmotion.window = view;
+    e.xmotion.same_screen = True;
+    auto const end = Clock::now() + std::chrono::milliseconds(1500);
+    for (int i = 0; Clock::now() < end; ++i) {
+      e.xmotion.x = i % 200;
+      e.xmotion.y = 10;
+      XSendEvent(display, view, False, NoEventMask, &e);
+      // About 100,000 a second: more than the window takes, without taking a core from it.
+      if (i % 100 == 99) {
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  });
+  Gaps const gaps = RunLoop(system, [&](long long t) { return t < 1500; });
+  flood.Wait();
+  std::printf("[ flood ] longest tick gap %lld ms (%lld ms CPU)\n", gaps.wall, gaps.cpu);
+  EXPECT_LE(gaps.cpu, 50);
+  // The clock also counts the waits for a core and for the server, long on a loaded machine; a
+  // loop that keeps taking events without end never ticks at all.
+  EXPECT_LE(gaps.wall, 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11ManagedTest, ::testing::Values(false, true),
+                         [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11UnmanagedTest, ::testing::Values(false),
+                         [](auto const&) { return std::string("None"); });
+
+}  // namespace
