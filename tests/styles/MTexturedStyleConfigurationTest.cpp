@@ -29,7 +29,7 @@ public:
     Add("small", Tga(8, 25));
   }
 
-  // `kind`'s control painter element with a normal painter showing the image.
+  // The control painter element, given a normal painter that shows the image.
   MXmlItem& Painter(MXmlItem& element, char const* image) {
     element.GetSubItem(S("normal"))->GetSubItem(S("image"))->SetAttribute(S("id"), S(image));
     return element;
