@@ -17,6 +17,7 @@
 #include "gui/MTagTable.h"
 
 class MCaptionButton;
+class MContent;
 class MCursor;
 class MDocumentationContext;
 class MDrawer;
@@ -314,6 +315,10 @@ public:
   void SetCaptionButtons(MSet<char> buttons);
   // Only stores the font; no new layout.
   void SetFont(MStdFont::Enum font);
+  // The caption shown as content (defined with the content, in richtext/). Set shares the given
+  // content and marks it as a caption; Get gives it, or a single-line content of the caption text.
+  void SetCaptionContent(MContent const& content);
+  MContent GetCaptionContent();
   // A click on a caption-button control the style made: marks its record clicked, copies the
   // button's switch into the record's storage and raises the record's item event at once.
   void OnCaptionButtonClickHandler(MOnNotifyParams& params);

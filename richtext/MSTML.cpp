@@ -73,6 +73,11 @@ int MSTML::GetMinimalHeight(MDrawer& drawer, MStdFont::Enum font) {
   return ComputeTotallyMinimalHeight(state);
 }
 
+int MSTML::GetTotallyMinimalWidth(MDrawer& drawer, MStdFont::Enum font) {
+  MSTMLState state = MakeState(drawer, font);
+  return ComputeTotallyMinimalWidth(state);
+}
+
 int MSTML::GetImageSlot(int number) {
   unsigned const n = static_cast<unsigned>(number);
   return static_cast<int>((n ^ n >> 8 ^ n >> 16 ^ n >> 24) & 63);

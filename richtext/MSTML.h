@@ -65,6 +65,8 @@ public:
   // The narrowest width at which the document stays within height (bisection).
   int GetWidth(MDrawer& drawer, int height, MStdFont::Enum font);
   int GetMinimalHeight(MDrawer& drawer, MStdFont::Enum font);
+  // The least width the document can take: its widest unbreakable part.
+  int GetTotallyMinimalWidth(MDrawer& drawer, MStdFont::Enum font);
   using MSTMLContainer::IsPlastic;
   using MSTMLContainer::Paint;
 

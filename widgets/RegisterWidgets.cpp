@@ -1,0 +1,17 @@
+#include "widgets/RegisterWidgets.h"
+
+#include "gui/MControl.h"
+#include "gui/MXmlLoader.h"
+#include "widgets/MPanel.h"
+#include "widgets/MStatic.h"
+
+void RegisterWidgets() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  MControl::XmlLoader.RegisterControl<MPanel>("panel");
+  MControl::XmlLoader.RegisterControl<MContainer>("container");
+  MControl::XmlLoader.RegisterControl<MStatic>("static");
+  MControl::XmlLoader.RegisterControl<MLabel>("label");
+  MControl::XmlLoader.RegisterControl<MStaticMultiLine>("multilinestatic");
+}
