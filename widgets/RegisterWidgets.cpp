@@ -2,6 +2,7 @@
 
 #include "gui/MControl.h"
 #include "gui/MXmlLoader.h"
+#include "widgets/MButton.h"
 #include "widgets/MPanel.h"
 #include "widgets/MStatic.h"
 
@@ -14,4 +15,6 @@ void RegisterWidgets() {
   MControl::XmlLoader.RegisterControl<MStatic>("static");
   MControl::XmlLoader.RegisterControl<MLabel>("label");
   MControl::XmlLoader.RegisterControl<MStaticMultiLine>("multilinestatic");
+  MControl::XmlLoader.RegisterControl<MButton>("button");
+  MControl::XmlLoader.RegisterControl<MRepeaterButton>("repeaterbutton");
 }
