@@ -3,6 +3,7 @@
 #include "gui/MControl.h"
 #include "gui/MXmlLoader.h"
 #include "widgets/MButton.h"
+#include "widgets/MCheckBox.h"
 #include "widgets/MPanel.h"
 #include "widgets/MStatic.h"
 
@@ -17,4 +18,5 @@ void RegisterWidgets() {
   MControl::XmlLoader.RegisterControl<MStaticMultiLine>("multilinestatic");
   MControl::XmlLoader.RegisterControl<MButton>("button");
   MControl::XmlLoader.RegisterControl<MRepeaterButton>("repeaterbutton");
+  MControl::XmlLoader.RegisterControl<MCheckBox>("checkbox");
 }
