@@ -5,6 +5,7 @@
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MPanel.h"
+#include "widgets/MScrollBar.h"
 #include "widgets/MStatic.h"
 
 void RegisterWidgets() {
@@ -19,4 +20,5 @@ void RegisterWidgets() {
   MControl::XmlLoader.RegisterControl<MButton>("button");
   MControl::XmlLoader.RegisterControl<MRepeaterButton>("repeaterbutton");
   MControl::XmlLoader.RegisterControl<MCheckBox>("checkbox");
+  MControl::XmlLoader.RegisterControl<MScrollBar>("scrollbar");
 }
