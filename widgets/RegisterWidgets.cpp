@@ -2,8 +2,10 @@
 
 #include "gui/MControl.h"
 #include "gui/MXmlLoader.h"
+#include "gui/MYesNo.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MMessageDialog.h"
 #include "widgets/MPanel.h"
 #include "widgets/MScrollBar.h"
 #include "widgets/MStatic.h"
@@ -12,6 +14,9 @@ void RegisterWidgets() {
   static bool done = false;
   if (done) return;
   done = true;
+  // The message boxes answer the control core's questions; a hook a test installed stays.
+  if (MShowYesNoFunction == MAcknowledgeYesNo) MShowYesNoFunction = MAskYesNoInBox;
+  MShowErrorFunction = MShowErrorInBox;
   MControl::XmlLoader.RegisterControl<MPanel>("panel");
   MControl::XmlLoader.RegisterControl<MContainer>("container");
   MControl::XmlLoader.RegisterControl<MStatic>("static");
