@@ -12,6 +12,7 @@
 #include "gui/MStyle.h"
 #include "gui/MSystemEventParams.h"
 #include "io/MXmlItem.h"
+#include "widgets/MReadInt.h"
 
 namespace {
 
@@ -28,12 +29,6 @@ constexpr PresetRow Presets[] = {
     {"Close", MStdIcon::Cancel, MModalValue::Cancel}, {"Yes", MStdIcon::Ok, MModalValue::Yes},
     {"No", MStdIcon::Cancel, MModalValue::No},       {"Process", MStdIcon::Process, MModalValue::None},
 };
-
-bool ReadInt(MXmlItem& item, char const* name, int& value) {
-  if (!item.HasAttribute(name)) return false;
-  value = static_cast<int>(MLocale::StringToInteger(item.GetAttribute(), 10, nullptr));
-  return true;
-}
 
 bool IsReturn(MSystemEventParams const& event, std::uint32_t type) {
   return event.type == type && event.key == E::KeyCodeReturn;
@@ -286,13 +281,13 @@ void MButton::LoadDefinition(MXmlItem& item) {
   InitContent(Content);
   MTreeLock lock(*this, 1);
   int value = 0;
-  if (ReadInt(item, "switchable", value)) Switchable = value == 1;
-  if (ReadInt(item, "unswitchable", value)) Unswitchable = value == 1;
-  if (ReadInt(item, "switched", value)) SetSwitched(static_cast<char>(value));
-  if (ReadInt(item, "switchedvalue", value)) SetSwitchedValue(value);
-  if (ReadInt(item, "unswitchedvalue", value)) SetUnswitchedValue(value);
+  if (MReadInt(item, "switchable", value)) Switchable = value == 1;
+  if (MReadInt(item, "unswitchable", value)) Unswitchable = value == 1;
+  if (MReadInt(item, "switched", value)) SetSwitched(static_cast<char>(value));
+  if (MReadInt(item, "switchedvalue", value)) SetSwitchedValue(value);
+  if (MReadInt(item, "unswitchedvalue", value)) SetUnswitchedValue(value);
   if (item.HasAttribute("modalvalue")) ModalValue = MModalValue::ParseString(item.GetAttribute());
-  if (ReadInt(item, "showbackground", value)) {
+  if (MReadInt(item, "showbackground", value)) {
     ControlType = value ? MControlType::Button : MControlType::NoBackground;
     SetupSizes();
   }
@@ -312,7 +307,7 @@ void MButton::LoadState(MXmlItem& item) {
   MTreeLock lock(*this, 1);
   MControlContent::LoadState(item);
   int value = 0;
-  if (!ReadInt(item, "switched", value)) return;
+  if (!MReadInt(item, "switched", value)) return;
   if (ValueStorage) {
     if (value != 0 && !IsSwitched()) SetSwitched(1);
   } else if (Switchable) {

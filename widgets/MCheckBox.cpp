@@ -8,16 +8,11 @@
 #include "gui/MControlLock.h"
 #include "gui/MSystemEventParams.h"
 #include "io/MXmlItem.h"
+#include "widgets/MReadInt.h"
 
 namespace {
 
 using E = MSystemEventParams;
-
-bool ReadInt(MXmlItem& item, char const* name, int& value) {
-  if (!item.HasAttribute(name)) return false;
-  value = static_cast<int>(MLocale::StringToInteger(item.GetAttribute(), 10, nullptr));
-  return true;
-}
 
 char Clamped(int state) { return static_cast<char>(std::clamp(state, 0, 2)); }
 
@@ -94,10 +89,10 @@ void MCheckBox::LoadDefinition(MXmlItem& item) {
   MControlContent::LoadDefinition(item);
   MTreeLock lock(*this, 1);
   int value = 0;
-  if (ReadInt(item, "threestate", value)) ThreeState = value == 1;
-  if (ReadInt(item, "default", value)) DefaultState = Clamped(value);
-  if (ReadInt(item, "check", value)) SetCheck(MTypeStorage<char, char>(Clamped(value)));
-  if (ReadInt(item, "radiobutton", value)) RadioButton = value == 1;
+  if (MReadInt(item, "threestate", value)) ThreeState = value == 1;
+  if (MReadInt(item, "default", value)) DefaultState = Clamped(value);
+  if (MReadInt(item, "check", value)) SetCheck(MTypeStorage<char, char>(Clamped(value)));
+  if (MReadInt(item, "radiobutton", value)) RadioButton = value == 1;
 }
 
 bool MCheckBox::SaveState(MXmlItem& item) {
@@ -111,7 +106,7 @@ void MCheckBox::LoadState(MXmlItem& item) {
   MTreeLock lock(*this, 1);
   MControlContent::LoadState(item);
   int value = DefaultState;
-  ReadInt(item, "check", value);
+  MReadInt(item, "check", value);
   // A state file is user input: a state the painting cannot show is kept within 0..2.
   *Check.Pointer = Clamped(value);
 }

@@ -8,6 +8,7 @@
 #include "gui/MStyle.h"
 #include "gui/MSystemEventParams.h"
 #include "io/MXmlItem.h"
+#include "widgets/MReadInt.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ using E = MSystemEventParams;
 
 // Key codes of the keys a bar answers.
 enum : int { KeyHome = 1, KeyEnd = 4, KeyPageUp = 11, KeyPageDown = 12 };
-
-bool ReadInt(MXmlItem& item, char const* name, int& value) {
-  if (!item.HasAttribute(name)) return false;
-  value = static_cast<int>(MLocale::StringToInteger(item.GetAttribute(), 10, nullptr));
-  return true;
-}
 
 // Floor, plus 1 when the fraction is at least one half.
 int RoundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
@@ -255,13 +250,13 @@ void MScrollBar::LoadDefinition(MXmlItem& item) {
   MControl::LoadDefinition(item);
   MTreeLock lock(*this, 1);
   int value = 1;
-  ReadInt(item, "vertical", value);
+  MReadInt(item, "vertical", value);
   SetOrientation(value ? MOrientation::Vertical : MOrientation::Horizontal);
-  ReadInt(item, "mmin", Minimum);
-  ReadInt(item, "mmax", Maximum);
-  ReadInt(item, "pagesize", PageSize);
-  ReadInt(item, "increase", Step);
-  ReadInt(item, "position", Pos);
+  MReadInt(item, "mmin", Minimum);
+  MReadInt(item, "mmax", Maximum);
+  MReadInt(item, "pagesize", PageSize);
+  MReadInt(item, "increase", Step);
+  MReadInt(item, "position", Pos);
 }
 
 bool MScrollBar::SaveState(MXmlItem& item) {
@@ -278,9 +273,9 @@ void MScrollBar::LoadState(MXmlItem& item) {
   MTreeLock lock(*this, 1);
   MControl::LoadState(item);
   int minimum = Minimum, maximum = Maximum, position = Pos, page = PageSize;
-  ReadInt(item, "mmin", minimum);
-  ReadInt(item, "mmax", maximum);
-  ReadInt(item, "pos", position);
-  ReadInt(item, "pagesize", page);
+  MReadInt(item, "mmin", minimum);
+  MReadInt(item, "mmax", maximum);
+  MReadInt(item, "pos", position);
+  MReadInt(item, "pagesize", page);
   SetAll(minimum, maximum, position, page, 0);
 }
