@@ -124,6 +124,14 @@ TEST_F(MessageDialogTest, CanCloseAsksThroughTheBox) {
   EXPECT_TRUE(system.GetUnexpectedAlerts().empty());
 }
 
+TEST_F(MessageDialogTest, AFailedRunStillDestroysTheBox) {
+  int const before = windows.Windows.GetCount();
+  // No script: the headless loop gives up with an exception.
+  EXPECT_THROW(MShowError(MContent("x", 0x18), nullptr), MException);
+  EXPECT_EQ(windows.Windows.GetCount(), before);
+  EXPECT_EQ(system.GetInnermostModalWindow(), nullptr);
+}
+
 TEST_F(MessageDialogTest, WindowFrame) {
   MMessageDialogWindow wrapping(nullptr, MString("t"), MContent("a long text", 0x18), MContent(), 2, 2);
   EXPECT_EQ(wrapping.InfoStatic->GetContent().Data().textAlignment.GetValue(), 0x08) << "wraps";
