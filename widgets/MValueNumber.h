@@ -177,7 +177,9 @@ private:
     else
       return static_cast<double>(Maximum) - static_cast<double>(Minimum);
   }
+  // A NaN ratio counts as 0, as it does for the discrete values.
   double RatioToNumber(double ratio) const {
+    if (std::isnan(ratio)) ratio = 0;
     if constexpr (isInt)
       return static_cast<double>(Minimum) + std::trunc(Span() * ratio + 0.5);
     else
