@@ -229,6 +229,7 @@ TEST(MValueNumberTest, IntegerArithmeticNeverOverflows) {
   EXPECT_EQ(i, top);
   EXPECT_TRUE(full.SetRatio(-1e300));
   EXPECT_EQ(i, bottom);
+  i = 0;
   EXPECT_TRUE(full.SetRatio(std::nan("")));
   EXPECT_EQ(i, bottom);
   EXPECT_EQ(ContentText(full.GetRatioContent(1e300)), std::to_string(top));
