@@ -44,7 +44,8 @@ TEST(MValueEnumTest, CheckBoxStateRatiosAndTexts) {
 }
 
 TEST(MValueEnumTest, ConstructionClampsAndDefinitionsTakeKeywords) {
-  auto bound = static_cast<MModalValue::Enum>(99);
+  // 7 is the largest number the five-keyword enumeration can hold.
+  auto bound = static_cast<MModalValue::Enum>(7);
   MValueEnum<MModalValue> value(&bound);
   EXPECT_EQ(bound, 4);
   EXPECT_EQ(value.Default, 4);
@@ -92,7 +93,7 @@ TEST(MValueEnumTest, OutOfRangeIndexesAndRatiosStayInTheTable) {
   EXPECT_TRUE(value.SetAvailableValue(-7));
   EXPECT_EQ(state, MCheckBoxState::Off);
   // The owner's variable went out of range behind the value's back.
-  state = static_cast<MCheckBoxState::Enum>(40);
+  state = static_cast<MCheckBoxState::Enum>(3);
   EXPECT_EQ(Text(value.GetText()), "grayed");
   EXPECT_DOUBLE_EQ(value.GetRatio(), 1.0);
   // A step from there lands in range.
