@@ -14,10 +14,14 @@
 // `Format` in type Computed; isInt selects integer rounding and quarter-count fine steps, isLog
 // makes fine steps move the ratio (so a derived logarithmic ratio steps evenly). The range maps
 // linearly onto the ratio 0..1. Numbers from a definition or a saved state are taken as they stand;
-// the next write brings them back into the range. Integer arithmetic is done in double and clamped
-// before it is converted, so no ratio, step or range overflows the variable's type.
+// the next write brings them back into the range. Integer arithmetic is done in long double, which
+// holds every 64-bit integer exactly, and clamped before it is converted, so no ratio, step or
+// range overflows the variable's type.
 template <class Stored, class Computed, bool isInt, bool isLog>
 class MValueNumber : public MValue {
+  // The type of the arithmetic: exact for every integer the variable can hold.
+  using Wide = std::conditional_t<isInt, long double, double>;
+
 public:
   MValueNumber(MTypeStorage<Stored, Stored> const& binding, Stored minimum, Stored maximum)
       : Variable(binding), Minimum(minimum), Maximum(maximum) {
@@ -62,8 +66,8 @@ public:
       SetDefault();
       return;
     }
-    Computed read{};
-    if (Scan(MString("{0}"), item.GetAttribute(), read)) Variable = ToStored(static_cast<double>(read));
+    Wide read{};
+    if (Scan(MString("{0}"), item.GetAttribute(), read)) Variable = ToStored(read);
   }
   void LoadDefinition(MXmlItem& item) override {
     MValue::LoadDefinition(item);
@@ -91,15 +95,15 @@ public:
     else
       return MCharFilter::Float;
   }
-  MString GetText_() const override { return Print(static_cast<double>(Variable.Get())); }
+  MString GetText_() const override { return Print(static_cast<Wide>(Variable.Get())); }
   MContent GetRatioContent(double ratio) override {
     return MContent(Print(RatioToNumber(ratio)), ValueContentAlignment);
   }
   bool SetText_(MString const& text) override {
     Stored before = Variable.Get();
-    Computed read{};
+    Wide read{};
     if (!Scan(Format, text, read)) return false;
-    Variable = ToStored(static_cast<double>(read));
+    Variable = ToStored(read);
     EnsureRange();
     return !Same(before, Variable.Get());
   }
@@ -108,23 +112,23 @@ public:
     if (Variable.Get() < Minimum) Variable = Minimum;
   }
   bool UpDown(int count, int exponent) override {
-    double unit;
+    Wide unit;
     if constexpr (isInt)
-      unit = std::trunc(std::ldexp(1.0, exponent)) * static_cast<double>(SmallStep);
+      unit = std::trunc(std::ldexp(Wide(1), exponent)) * static_cast<Wide>(SmallStep);
     else
-      unit = static_cast<double>(SmallStep) * std::ldexp(1.0, exponent);
-    unit = std::min(static_cast<double>(LargeStep), unit);
-    return MoveTo(static_cast<double>(Variable.Get()) + count * unit);
+      unit = static_cast<Wide>(SmallStep) * std::ldexp(Wide(1), exponent);
+    unit = std::min(static_cast<Wide>(LargeStep), unit);
+    return MoveTo(static_cast<Wide>(Variable.Get()) + count * unit);
   }
   bool Increase(int count) override {
     if constexpr (isLog) {
       return SetRatio(std::clamp(GetRatio() + count * 0.001, 0.0, 1.0));
     } else if constexpr (isInt) {
-      double steps = std::max(1, (count < 0 ? -(count / 4) : count / 4));
+      Wide steps = std::max(1, (count < 0 ? -(count / 4) : count / 4));
       int sign = (count > 0) - (count < 0);
-      return MoveTo(static_cast<double>(Variable.Get()) + sign * steps * static_cast<double>(SmallStep));
+      return MoveTo(static_cast<Wide>(Variable.Get()) + sign * steps * static_cast<Wide>(SmallStep));
     } else {
-      return MoveTo(static_cast<double>(Variable.Get()) + count * static_cast<double>(SmallStep));
+      return MoveTo(static_cast<Wide>(Variable.Get()) + count * static_cast<Wide>(SmallStep));
     }
   }
   double GetRatio() override {
@@ -133,8 +137,8 @@ public:
     return std::isnan(r) ? 0.0 : std::clamp(r, 0.0, 1.0);
   }
   bool SetRatio(double ratio) override {
-    double x = RatioToNumber(ratio);
-    bool changed = !(x == static_cast<double>(Variable.Get()));
+    Wide x = RatioToNumber(ratio);
+    bool changed = !(x == static_cast<Wide>(Variable.Get()));
     Variable = ToStored(x);
     EnsureRange();
     return changed;
@@ -178,21 +182,21 @@ private:
       return static_cast<double>(Maximum) - static_cast<double>(Minimum);
   }
   // A NaN ratio counts as 0, as it does for the discrete values.
-  double RatioToNumber(double ratio) const {
+  Wide RatioToNumber(double ratio) const {
     if (std::isnan(ratio)) ratio = 0;
     if constexpr (isInt)
-      return static_cast<double>(Minimum) + std::trunc(Span() * ratio + 0.5);
+      return static_cast<Wide>(Minimum) +
+             std::trunc((static_cast<Wide>(Maximum) - static_cast<Wide>(Minimum)) * ratio + Wide(0.5));
     else
-      return static_cast<double>(Minimum) + Span() * ratio;
+      return static_cast<Wide>(Minimum) + Span() * ratio;
   }
-  // A double into the variable's type; integers saturate at their type's limits (a NaN gives 0),
-  // so an out-of-range double is never converted.
-  static Stored ToStored(double x) {
+  // A number into the variable's type; integers saturate at their type's limits (a NaN gives 0),
+  // so an out-of-range number is never converted.
+  static Stored ToStored(Wide x) {
     if constexpr (isInt) {
       if (std::isnan(x)) return 0;
-      constexpr double low = static_cast<double>(std::numeric_limits<Stored>::min());
-      // The largest double below the type's limit + 1, so the conversion stays defined.
-      constexpr double high = static_cast<double>(std::numeric_limits<Stored>::max() / 2 + 1) * 2.0;
+      constexpr Wide low = static_cast<Wide>(std::numeric_limits<Stored>::min());
+      constexpr Wide high = static_cast<Wide>(std::numeric_limits<Stored>::max());
       if (x <= low) return std::numeric_limits<Stored>::min();
       if (x >= high) return std::numeric_limits<Stored>::max();
       return static_cast<Stored>(x);
@@ -201,30 +205,37 @@ private:
     }
   }
   // Assigns the clamped number; true when the variable changed.
-  bool MoveTo(double x) {
+  bool MoveTo(Wide x) {
     Stored before = Variable.Get();
     Variable = ToStored(x);
     EnsureRange();
     return !Same(before, Variable.Get());
   }
-  MString Print(double x) const {
+  MString Print(Wide x) const {
     MStringFormatter formatter(Format);
     if constexpr (isInt)
       formatter.arg(static_cast<long long>(ToStored(x)));
     else
-      formatter.arg(x);
+      formatter.arg(static_cast<double>(x));
     return formatter.GetString();
   }
-  // One field read through the pattern.
-  static bool Scan(MString const& pattern, MString const& text, Computed& read) {
+  // One field read through the pattern. The int and 16-bit instances need a digit in the field;
+  // what they read is then taken at 64 bits, so a long number saturates instead of wrapping.
+  static bool Scan(MString const& pattern, MString const& text, Wide& read) {
+    if constexpr (std::is_same_v<Computed, int>) {
+      int probe = 0;
+      if (MStringScanner(pattern, text).arg(probe).GetMatched() != 1) return false;
+    }
     MStringScanner scanner(pattern, text);
-    scanner.arg(read);
+    std::conditional_t<isInt, long long, double> value{};
+    scanner.arg(value);
+    read = static_cast<Wide>(value);
     return scanner.GetMatched() == 1;
   }
   // A definition's or saved text's number: a leading decimal number, or "-" and digits.
-  static double ReadNumber(MString const& text) {
+  static Wide ReadNumber(MString const& text) {
     if constexpr (isInt)
-      return static_cast<double>(MLocale::StringToInteger(text, 10));
+      return static_cast<Wide>(MLocale::StringToInteger(text, 10));
     else
       return MLocale::StringToFloat(text);
   }

@@ -239,6 +239,12 @@ TEST(MValueNumberTest, IntegerArithmeticNeverOverflows) {
   EXPECT_FALSE(full.Increase(std::numeric_limits<int>::max()));
   EXPECT_EQ(i, top);
 
+  // A typed number past the type's limit saturates rather than wrapping to the other end.
+  int typed = 50;
+  MValueInt percent(&typed, 0, 100);
+  EXPECT_TRUE(percent.SetText(MString("2147483648")));
+  EXPECT_EQ(typed, 100);
+
   short s = 0;
   MValueInt16 narrow(&s, -100, 100);
   EXPECT_TRUE(narrow.SetText(MString("70000")));
@@ -258,6 +264,14 @@ TEST(MValueNumberTest, IntegerArithmeticNeverOverflows) {
   EXPECT_EQ(w, wtop);
   EXPECT_TRUE(huge.SetRatio(-2.0));
   EXPECT_EQ(w, wbottom);
+
+  // 64-bit steps and texts stay exact far beyond a double's 53 bits.
+  w = (1LL << 62) + 1;
+  EXPECT_TRUE(huge.Increase(1));
+  EXPECT_EQ(w, (1LL << 62) + 1 + huge.SmallStep);
+  EXPECT_TRUE(huge.SetText(MString("4611686018427387905")));
+  EXPECT_EQ(w, (1LL << 62) + 1);
+  EXPECT_EQ(Text(huge.GetText()), "4611686018427387905");
 
   int reversed = 0;
   MValueInt backwards(&reversed, 10, 0);
