@@ -9,6 +9,7 @@
 
 #include "core/MControlEnumerations.h"
 #include "core/MException.h"
+#include "draw/MBitmap.h"
 #include "io/MMemoryStream.h"
 #include "io/MModuleInstance.h"
 #include "io/MResourceLibrary.h"
@@ -183,6 +184,68 @@ TEST_F(BuiltInResources, FontsNameArialAndTheEmbeddedFace) {
     MMemoryStream& bytes = item->GetMemoryStream();
     ASSERT_GT(bytes.GetSize(), 4);
     EXPECT_EQ(std::string(bytes.GetCurPtr(), 4), std::string("\0\1\0\0", 4));
+  }
+}
+
+// Reads a resource's bytes (inflated when compressed).
+std::string ResourceBytes(MResourceLibrary& library, std::string const& id) {
+  MStream& stream = library.Get(MString(id.c_str()))->GetStream();
+  std::string out;
+  char buffer[4096];
+  for (int n; (n = stream.Read(buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  return out;
+}
+
+TEST_F(BuiltInResources, BitmapsAndCursorsAre32BitTgaImages) {
+  struct Kind {
+    std::string prefix;
+    std::vector<char const*> names;
+    int maxSize;
+  };
+  Kind const kinds[] = {
+      {"bitmap", {std::begin(MStdBitmap::Names), std::end(MStdBitmap::Names)}, 48},
+      {"cursor", {std::begin(MStdCursor::Names), std::end(MStdCursor::Names)}, 64},
+  };
+  ASSERT_EQ(kinds[0].names.size(), 5u);
+  ASSERT_EQ(kinds[1].names.size(), 14u);
+  for (Kind const& kind : kinds) {
+    for (char const* name : kind.names) {
+      std::string const id = kind.prefix + name;
+      ASSERT_TRUE(style_.Exists(MString(id.c_str()))) << id;
+      MResourceLibrary::Item* item = style_.Get(MString(id.c_str()));
+      EXPECT_TRUE(item->IsCompressed()) << id;
+      std::string const tga = ResourceBytes(style_, id);
+      ASSERT_GT(tga.size(), 18u) << id;
+      EXPECT_EQ(static_cast<unsigned char>(tga[16]), 32u) << id;
+
+      MBitmap bitmap;
+      MStream& stream = item->GetStream();
+      bitmap.LoadTGA(stream);
+      int const width = bitmap.GetWidth(), height = bitmap.GetHeight();
+      EXPECT_TRUE(width > 0 && width <= kind.maxSize && height > 0 && height <= kind.maxSize) << id;
+      // Something is drawn, and not everywhere.
+      int opaque = 0;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) opaque += bitmap.GetItem(x, y).alpha == 255;
+      EXPECT_GT(opaque, 0) << id;
+      EXPECT_LT(opaque, width * height) << id;
+
+      if (kind.prefix == "cursor") {
+        MXmlItem& element = *item->GetElement();
+        int const hotX = std::stoi(Attribute(element, "hotx")), hotY = std::stoi(Attribute(element, "hoty"));
+        EXPECT_TRUE(hotX >= 0 && hotX < width && hotY >= 0 && hotY < height) << id;
+      }
+    }
+  }
+}
+
+TEST_F(BuiltInResources, OnlyTheFontIsStoredUncompressed) {
+  MXmlItem& list = *style_.header.GetSubItem(MString("resources"));
+  ASSERT_EQ(list.GetSubItemCount(), style_.GetCount());
+  for (int i = 0; i < list.GetSubItemCount(); ++i) {
+    MXmlItem& element = *list.GetSubItemAt(i);
+    std::string const id = Attribute(element, "id");
+    EXPECT_EQ(Attribute(element, "compressed"), id == "fontsans" ? "0" : "1") << id;
   }
 }
 

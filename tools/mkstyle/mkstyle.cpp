@@ -25,6 +25,7 @@
 #include "io/MXmlItem.h"
 #include "io/MZLibStream.h"
 #include "styles/MBuiltInResources.h"
+#include "tools/mkstyle/Pictures.h"
 
 #ifndef MKSTYLE_SOURCES
 #error "MKSTYLE_SOURCES must name the folder of the text sources"
@@ -109,6 +110,8 @@ std::string BuildStyle() {
   header.Load(textStream);
 
   std::map<std::string, Resource> resources;
+  for (auto const& [id, picture] : DrawPictures(ReadFile(std::string(MKSTYLE_SOURCES) + "/pictures.txt")))
+    resources[id] = Resource{Deflate(WriteTga(picture)), true, picture.attributes};
   // Fonts are read as one memory block, so the font stays uncompressed.
   resources[FontId] = Resource{ReadFile(FontPath), false, {}};
 
