@@ -9,6 +9,8 @@
 
 #include "core/MControlEnumerations.h"
 #include "core/MException.h"
+#include "core/MStdIcon.h"
+#include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
 #include "io/MMemoryStream.h"
 #include "io/MModuleInstance.h"
@@ -237,6 +239,36 @@ TEST_F(BuiltInResources, BitmapsAndCursorsAre32BitTgaImages) {
       }
     }
   }
+}
+
+TEST_F(BuiltInResources, EveryIconExistsAtEverySizeAsASquareMask) {
+  int icons = 0;
+  for (int size : {10, 13, 17, 21}) {
+    for (char const* name : MStdIcon::Names) {
+      std::string const id = "icon" + std::to_string(size) + "_" + name;
+      ASSERT_TRUE(style_.Exists(MString(id.c_str()))) << id;
+      MResourceLibrary::Item* item = style_.Get(MString(id.c_str()));
+      EXPECT_TRUE(item->IsCompressed()) << id;
+      MAlphaMask mask;
+      mask.Load(item->GetStream());
+      EXPECT_EQ(mask.GetWidth(), size) << id;
+      EXPECT_EQ(mask.GetHeight(), size) << id;
+      int covered = 0;
+      for (int i = 0; i < size * size; ++i) covered += mask.GetCoverage()[i] > 127;
+      EXPECT_GT(covered, 0) << id;
+      EXPECT_LT(covered, size * size) << id;
+      ++icons;
+    }
+  }
+  EXPECT_EQ(icons, 580);
+  // The same picture at each size: the larger ones are not blank where the smallest is drawn.
+  MAlphaMask small, large;
+  small.Load(style_.Get(MString("icon10_play"))->GetStream());
+  large.Load(style_.Get(MString("icon21_play"))->GetStream());
+  EXPECT_GT(small.GetItem(5, 5), 128);
+  EXPECT_GT(large.GetItem(10, 10), 128);
+  EXPECT_EQ(small.GetItem(0, 0), 0);
+  EXPECT_EQ(large.GetItem(0, 0), 0);
 }
 
 TEST_F(BuiltInResources, OnlyTheFontIsStoredUncompressed) {

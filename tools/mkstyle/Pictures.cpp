@@ -14,6 +14,9 @@ namespace {
 constexpr int Grid = 4;  // samples per pixel along each axis
 constexpr double Pi = 3.14159265358979323846;
 constexpr int CircleSteps = 48;
+// Icons are described on a 16-unit square and drawn at each of the style's icon sizes.
+constexpr int IconGrid = 16;
+constexpr int IconSizes[] = {10, 13, 17, 21};
 
 using Point = MVector2DT<double>;
 using Outline = std::vector<Point>;
@@ -69,12 +72,17 @@ void Stroke(Canvas& canvas, Point a, Point b, double w) {
   canvas.Fill(Circle(b, w / 2, false));
 }
 
-void Over(Picture& picture, std::vector<unsigned> const& coverage, unsigned color) {
+// Lays the coverage over the picture in the colour, or takes it away from the picture's alpha.
+void Over(Picture& picture, std::vector<unsigned> const& coverage, unsigned color, bool erase) {
   unsigned const channel[4] = {color >> 24, (color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};
   for (std::size_t i = 0; i < coverage.size(); ++i) {
-    unsigned const a = coverage[i] * channel[3] / 255;  // the layer's alpha here
+    unsigned const a = erase ? coverage[i] : coverage[i] * channel[3] / 255;  // the layer's alpha here
     if (a == 0) continue;
     auto* px = reinterpret_cast<unsigned char*>(&picture.rgba[i * 4]);
+    if (erase) {
+      px[3] = static_cast<unsigned char>(px[3] * (255 - a) / 255);
+      continue;
+    }
     unsigned const below = px[3] * (255 - a) / 255;
     unsigned const alpha = a + below;
     for (int c = 0; c < 3; ++c) px[c] = static_cast<unsigned char>((channel[c] * a + px[c] * below + alpha / 2) / alpha);
@@ -97,7 +105,10 @@ std::vector<Point> Points(std::vector<double> const& values, std::size_t from) {
 }
 
 // Paints one layer line into the picture.
-void Paint(Picture& picture, std::string const& command, std::vector<double> const& v, unsigned color) {
+void Paint(Picture& picture, std::string const& command, std::vector<double> values, double scale, unsigned color,
+           bool erase) {
+  for (double& value : values) value *= scale;
+  std::vector<double> const& v = values;
   Canvas canvas(picture.width, picture.height);
   if (command == "poly") {
     Outline const outline = Points(v, 0);
@@ -124,15 +135,28 @@ void Paint(Picture& picture, std::string const& command, std::vector<double> con
   } else {
     throw std::runtime_error("unknown command " + command);
   }
-  Over(picture, canvas.Coverage(), color);
+  Over(picture, canvas.Coverage(), color, erase);
 }
 
 }  // namespace
 
 std::map<std::string, Picture> DrawPictures(std::string const& description) {
-  std::map<std::string, Picture> out;
-  Picture* current = nullptr;
+  struct Layer {
+    std::string command;
+    std::vector<double> values;
+    unsigned color;
+    bool erase;
+    int line;
+  };
+  struct Drawing {
+    bool icon = false;
+    Picture picture;  // size and attributes
+    std::vector<Layer> layers;
+  };
+  std::map<std::string, Drawing> drawings;
+  Drawing* current = nullptr;
   unsigned color = 0x000000FF;
+  bool erase = false;
   std::istringstream lines(description);
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -141,41 +165,90 @@ std::map<std::string, Picture> DrawPictures(std::string const& description) {
       std::istringstream in(line);
       std::string command;
       if (!(in >> command)) continue;
-      if (command == "picture") {
+      if (command == "picture" || command == "icon") {
         std::string id, word;
-        Picture picture;
-        if (!(in >> id >> picture.width >> picture.height) || picture.width <= 0 || picture.height <= 0)
+        Drawing drawing;
+        drawing.icon = command == "icon";
+        Picture& picture = drawing.picture;
+        if (!(in >> id)) throw std::runtime_error(command + " ID ...");
+        if (drawing.icon) {
+          picture.width = picture.height = IconGrid;
+        } else if (!(in >> picture.width >> picture.height) || picture.width <= 0 || picture.height <= 0) {
           throw std::runtime_error("picture ID W H");
+        }
         while (in >> word) {
           int x = 0, y = 0;
-          if (word == "hot" && in >> x >> y) {
+          if (!drawing.icon && word == "hot" && in >> x >> y) {
             picture.attributes["hotx"] = std::to_string(x);
             picture.attributes["hoty"] = std::to_string(y);
-          } else if (word == "minalpha" && in >> x) {
+          } else if (!drawing.icon && word == "minalpha" && in >> x) {
             picture.attributes["minalpha"] = std::to_string(x);
           } else {
-            throw std::runtime_error("unknown picture option " + word);
+            throw std::runtime_error("unknown option " + word);
           }
         }
-        if (out.count(id)) throw std::runtime_error("picture " + id + " twice");
-        picture.rgba.assign(static_cast<std::size_t>(picture.width * picture.height * 4), '\0');
-        current = &(out[id] = std::move(picture));
+        std::string const key = (drawing.icon ? "icon " : "") + id;
+        if (drawings.count(key)) throw std::runtime_error(id + " twice");
+        current = &(drawings[key] = std::move(drawing));
         color = 0x000000FF;
+        erase = false;
       } else if (!current) {
-        throw std::runtime_error("a picture line must come first");
+        throw std::runtime_error("a picture or icon line must come first");
       } else if (command == "color") {
         std::string hex;
         in >> hex;
         if (hex.size() != 8 || hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
           throw std::runtime_error("color RRGGBBAA");
         color = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
+      } else if (command == "erase" || command == "paint") {
+        erase = command == "erase";
       } else {
-        Paint(*current, command, Numbers(in), color);
+        current->layers.push_back(Layer{command, Numbers(in), color, erase, number});
       }
     } catch (std::exception const& e) {
-      throw std::runtime_error("pictures.txt line " + std::to_string(number) + ": " + e.what());
+      throw std::runtime_error("line " + std::to_string(number) + ": " + e.what());
     }
   }
+
+  std::map<std::string, Picture> out;
+  auto render = [](Drawing const& drawing, int width, int height, double scale) {
+    Picture picture = drawing.picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgba.assign(static_cast<std::size_t>(width * height * 4), '\0');
+    for (Layer const& layer : drawing.layers) {
+      try {
+        Paint(picture, layer.command, layer.values, scale, layer.color, layer.erase);
+      } catch (std::exception const& e) {
+        throw std::runtime_error("line " + std::to_string(layer.line) + ": " + e.what());
+      }
+    }
+    return picture;
+  };
+  for (auto const& [key, drawing] : drawings) {
+    if (!drawing.icon) {
+      out[key] = render(drawing, drawing.picture.width, drawing.picture.height, 1.0);
+      continue;
+    }
+    for (int size : IconSizes) {
+      Picture icon = render(drawing, size, size, static_cast<double>(size) / IconGrid);
+      icon.mask = true;
+      out["icon" + std::to_string(size) + "_" + key.substr(5)] = std::move(icon);
+    }
+  }
+  return out;
+}
+
+std::string WriteMask(Picture const& picture) {
+  std::string out = "MASK";
+  auto number = [&out](unsigned value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  number(static_cast<unsigned>(picture.width));
+  number(static_cast<unsigned>(picture.height));
+  number(0);
+  number(0);
+  for (std::size_t i = 3; i < picture.rgba.size(); i += 4) out.push_back(picture.rgba[i]);
   return out;
 }
 

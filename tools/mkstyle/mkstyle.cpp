@@ -110,8 +110,18 @@ std::string BuildStyle() {
   header.Load(textStream);
 
   std::map<std::string, Resource> resources;
-  for (auto const& [id, picture] : DrawPictures(ReadFile(std::string(MKSTYLE_SOURCES) + "/pictures.txt")))
-    resources[id] = Resource{Deflate(WriteTga(picture)), true, picture.attributes};
+  for (char const* file : {"/pictures.txt", "/icons.txt"}) {
+    std::map<std::string, Picture> pictures;
+    try {
+      pictures = DrawPictures(ReadFile(std::string(MKSTYLE_SOURCES) + file));
+    } catch (std::runtime_error const& e) {
+      throw std::runtime_error(std::string(file + 1) + ": " + e.what());
+    }
+    for (auto const& [id, picture] : pictures) {
+      if (resources.count(id)) throw std::runtime_error(id + " is drawn twice");
+      resources[id] = Resource{Deflate(picture.mask ? WriteMask(picture) : WriteTga(picture)), true, picture.attributes};
+    }
+  }
   // Fonts are read as one memory block, so the font stays uncompressed.
   resources[FontId] = Resource{ReadFile(FontPath), false, {}};
 
