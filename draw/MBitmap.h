@@ -272,9 +272,9 @@ private:
   // dest gets size (height, width) and the pixel (x, y) at map(x, y).
   template <class Map>
   void RotateInto(MBitmap& dest, Map map) const;
-  // An empty image becomes a true-colour image of the size with its pixels left unset: a decoder
-  // that writes every pixel calls it to save the white fill.
-  void CreateUnfilled(MVector2DT<int> size);
+  // The image takes over a block from MAllocateOrThrow that a decoder filled whole: a palette
+  // header and indices when palletized, else the pixels.
+  void AdoptBlock(unsigned char* block, MVector2DT<int> size, bool palletized);
   // Frees the block; the caller resets the fields.
   void FreeBlock();
   // Allocates the block of an image of the size (not yet set), in the current form.

@@ -11,14 +11,17 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 
+#include "core/MAssert.h"
 #include "core/MError.h"
 #include "core/MException.h"
+#include "core/MMemory.h"
 #include "draw/MBitmap.h"
 #include "io/MFileStream.h"
 #include "io/MStream.h"
@@ -27,17 +30,76 @@ static_assert(sizeof(MColor) == 4, "pixels are stored as red, green, blue, alpha
 
 namespace {
 
-// Above this many pixels an image is refused before anything is allocated.
-constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 28;
+// Above this many pixels (8192 x 8192, far beyond any artwork the program shows) an image is
+// refused before anything is allocated.
+constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 26;
 
 bool TooLarge(std::uint64_t width, std::uint64_t height) { return width * height > kMaxPixels; }
+
+// The block of an image being decoded: a header (the palette of a palettised image), then rows
+// that are allocated as the decoder reaches them. A file that claims a large image and then ends
+// or breaks costs memory for what it delivered, not for what its header claimed. Growing moves
+// the block, so pointers from an earlier call are void after the next.
+class RowBlock {
+public:
+  RowBlock(std::size_t header, int width, int elementBytes, int height)
+      : header_(header), rowBytes_(std::size_t(width) * std::size_t(elementBytes)), width_(width), height_(height) {
+    block_ = static_cast<unsigned char*>(MAllocateOrThrow(header_));
+  }
+  ~RowBlock() { std::free(block_); }
+  RowBlock(RowBlock const&) = delete;
+  RowBlock& operator=(RowBlock const&) = delete;
+
+  unsigned char* Header() { return block_; }
+  // The first element, with rows 0 to y in place.
+  unsigned char* Elements(int y) {
+    if (y >= rows_) Grow(y + 1);
+    return block_ + header_;
+  }
+  unsigned char* Row(int y) { return Elements(y) + std::size_t(y) * rowBytes_; }
+  // The first element, with every row that holds one of the first count elements in place.
+  unsigned char* Covering(std::size_t count) {
+    return Elements(count == 0 ? 0 : int((count - 1) / std::size_t(width_)));
+  }
+  // Hands the block over once every row was written.
+  unsigned char* Release() {
+    M_ASSERT(rows_ == height_, "an image block handed over before its last row");
+    unsigned char* const block = block_;
+    block_ = nullptr;
+    return block;
+  }
+
+private:
+  void Grow(int needed) {
+    // Doubling keeps the copying linear in the final size; small steps would not.
+    int const step = int(std::max<std::size_t>(1, std::size_t(65536) / std::max<std::size_t>(rowBytes_, 1)));
+    int const rows = std::min(height_, std::max({needed, 2 * rows_, step}));
+    block_ = static_cast<unsigned char*>(MReallocateOrThrow(block_, header_ + std::size_t(rows) * rowBytes_));
+    rows_ = rows;
+  }
+
+  unsigned char* block_ = nullptr;
+  std::size_t header_;
+  std::size_t rowBytes_;
+  int width_;
+  int height_;
+  int rows_ = 0;
+};
+
+// The header of a palettised block: the 256 entries, then zeros.
+void WritePaletteHeader(unsigned char* header, MPalette const& palette) {
+  std::memcpy(header, palette.entries, sizeof palette.entries);
+  std::memset(header + sizeof palette.entries, 0, MBitmap::PaletteBlockHeader - sizeof palette.entries);
+}
 
 // ---------------------------------------------------------------------------------------------
 // PNG
 
 struct PngContext {
   MStream* stream = nullptr;
-  MBitmap* bitmap = nullptr;
+  std::optional<RowBlock> rows;  // here, not in the frame libpng jumps over
+  MVector2DT<int> size;
+  bool palettised = false;
   std::exception_ptr streamError;  // what the stream threw inside a callback
   bool paletteError = false;
 };
@@ -84,8 +146,8 @@ void PngFlush(png_structp png) {
   if (failed) png_error(png, "write error");
 }
 
-// Decodes into context.bitmap; false after a libpng error. Exceptions of the bitmap (out of
-// memory) leave normally: libpng is not on the stack then.
+// Decodes into context.rows; false after a libpng error. Exceptions of the block (out of memory)
+// leave normally: libpng is not on the stack then.
 bool DecodePng(png_structp png, png_infop info, PngContext& context) {
   if (setjmp(png_jmpbuf(png))) return false;
 
@@ -127,8 +189,9 @@ bool DecodePng(png_structp png, png_infop info, PngContext& context) {
   const std::size_t rowBytes = palettised ? std::size_t(width) : std::size_t(width) * 4;
   if (png_get_rowbytes(png, info) != rowBytes) return false;
 
-  MBitmap& bitmap = *context.bitmap;
-  MVector2DT<int> const size{int(width), int(height)};
+  context.size = MVector2DT<int>{int(width), int(height)};
+  context.palettised = palettised;
+  context.rows.emplace(palettised ? MBitmap::PaletteBlockHeader : 0, int(width), palettised ? 1 : 4, int(height));
   if (palettised) {
     MPalette palette;
     std::fill(palette.entries, palette.entries + 256, MColor(255, 255, 255, 255));
@@ -149,16 +212,13 @@ bool DecodePng(png_structp png, png_infop info, PngContext& context) {
     } else {
       for (int i = 0; i < 256; ++i) palette.entries[i] = MColor(i, i, i, 255);
     }
-    bitmap.CreatePalletized(size, palette);
-  } else {
-    bitmap.Create(size);
+    WritePaletteHeader(context.rows->Header(), palette);
   }
 
-  // Rows go straight into the image: the interlace passes fill in the same rows one after another.
-  unsigned char* first = palettised ? bitmap.GetIndices() : reinterpret_cast<unsigned char*>(bitmap.GetPixels());
+  // Rows go straight into the block: the interlace passes fill in the same rows one after another.
   for (int pass = 0; pass < passes; ++pass)
     for (png_uint_32 y = 0; y < height; ++y) {
-      png_bytep row = first + std::size_t(y) * rowBytes;
+      png_bytep row = context.rows->Row(int(y));
       png_read_rows(png, &row, nullptr, 1);
     }
   return true;
@@ -275,10 +335,10 @@ void JpegTerm(j_decompress_ptr) {}
 
 enum class JpegResult { Done, LibraryError, TooLarge, NotRgb };
 
-// create makes the image of the size; every row is then written.
-template <class Create>
-JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& stream, MBitmap& bitmap,
-                      std::exception_ptr& streamError, Create const& create) {
+// start(size) is told the size, row(y) gives the memory of row y; every row is then written.
+template <class Start, class Row>
+JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& stream, std::exception_ptr& streamError,
+                      Start const& start, Row const& row) {
   if (setjmp(error.jump)) return JpegResult::LibraryError;
 
   jpeg_create_decompress(&info);
@@ -306,10 +366,10 @@ JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& s
   jpeg_start_decompress(&info);
   if (info.output_components != 4 || TooLarge(info.output_width, info.output_height)) return JpegResult::NotRgb;
 
-  create(MVector2DT<int>{int(info.output_width), int(info.output_height)});
+  start(MVector2DT<int>{int(info.output_width), int(info.output_height)});
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(bitmap.GetRow(int(info.output_scanline)));
-    jpeg_read_scanlines(&info, &row, 1);
+    JSAMPROW target = row(int(info.output_scanline));
+    jpeg_read_scanlines(&info, &target, 1);
   }
   jpeg_finish_decompress(&info);
   return JpegResult::Done;
@@ -385,12 +445,13 @@ MColor TgaPixel(unsigned char const* p, int depth) {
 // Fills count elements of elementBytes each from run-length packets; convert turns one stored
 // value into an element.
 template <class Element, class Convert>
-void ReadTgaPackets(TgaReader& reader, Element* out, std::size_t count, int valueBytes, Convert convert) {
+void ReadTgaPackets(TgaReader& reader, RowBlock& rows, std::size_t count, int valueBytes, Convert convert) {
   std::size_t done = 0;
   while (done < count) {
     unsigned const header = *reader.Take(1);
     std::size_t n = (header & 0x7F) + 1;
     if (n > count - done) n = count - done;
+    Element* const out = reinterpret_cast<Element*>(rows.Covering(done + n));
     if (header & 0x80) {
       const Element value = convert(reader.Take(valueBytes));
       for (std::size_t i = 0; i < n; ++i) out[done + i] = value;
@@ -412,14 +473,16 @@ void MBitmap::LoadPNG(MStream& stream) {
   Clear();
   PngContext context;
   context.stream = &stream;
-  context.bitmap = this;
   PngReadGuard guard;
   guard.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!guard.png) MThrow(0, "Could not initialize libpng.");
   guard.info = png_create_info_struct(guard.png);
   if (!guard.info) MThrow(0, "Could not initialize libpng info structure.");
   png_set_read_fn(guard.png, &context, PngRead);
-  if (DecodePng(guard.png, guard.info, context)) return;
+  if (DecodePng(guard.png, guard.info, context)) {
+    AdoptBlock(context.rows->Release(), context.size, context.palettised);
+    return;
+  }
   if (context.streamError) std::rethrow_exception(context.streamError);
   if (context.paletteError) MThrow(0, "Error loading PNG palette.");
   MThrow(0, "Error loading a PNG file.");
@@ -445,9 +508,10 @@ void MBitmap::SavePNG(MStream& stream) {
   MThrow(0, "Error loading a PNG file.");
 }
 
-void MBitmap::CreateUnfilled(MVector2DT<int> size) {
+void MBitmap::AdoptBlock(unsigned char* block, MVector2DT<int> size, bool palletized) {
   Clear();
-  AllocateBlock(std::size_t(size.x) * std::size_t(size.y) * 4);
+  block_ = block;
+  palletized_ = palletized;
   width_ = size.x;
   height_ = size.y;
   clipRect_ = {0, 0, width_ - 1, height_ - 1};
@@ -462,19 +526,25 @@ void MBitmap::LoadJPG(MStream& stream) {
   error.manager.output_message = JpegOutputMessage;
   std::exception_ptr streamError;
   JpegResult result = JpegResult::LibraryError;
+  // Rows that were never decoded hold no defined pixels: a failed load leaves the image empty.
+  std::optional<RowBlock> rows;
+  MVector2DT<int> size;
   try {
-    result =
-        DecodeJpeg(info, error, stream, *this, streamError, [this](MVector2DT<int> size) { CreateUnfilled(size); });
+    result = DecodeJpeg(
+        info, error, stream, streamError,
+        [&](MVector2DT<int> decoded) {
+          size = decoded;
+          rows.emplace(0, size.x, 4, size.y);
+        },
+        [&](int y) { return reinterpret_cast<JSAMPROW>(rows->Row(y)); });
   } catch (...) {
     jpeg_destroy_decompress(&info);
-    Clear();
     throw;
   }
   jpeg_destroy_decompress(&info);
-  // Rows that were never decoded hold no defined pixels: a failed load leaves the image empty.
-  if (result != JpegResult::Done) Clear();
   switch (result) {
     case JpegResult::Done:
+      AdoptBlock(rows->Release(), size, false);
       return;
     case JpegResult::LibraryError:
       if (streamError) std::rethrow_exception(streamError);
@@ -511,29 +581,36 @@ void MBitmap::LoadTGA(MStream& stream) {
 
   TgaReader reader(stream);
   const std::size_t count = std::size_t(width) * std::size_t(height);
+  RowBlock rows(mapped ? PaletteBlockHeader : 0, width, mapped ? 1 : 4, height);
   if (mapped) {
     MPalette palette;
     std::fill(palette.entries, palette.entries + 256, MColor(255, 255, 255, 255));
     int const entryBytes = mapEntryBits / 8;
     for (int i = 0; i < mapLength; ++i) palette.entries[i] = TgaPixel(reader.Take(entryBytes), mapEntryBits);
-    CreatePalletized({width, height}, palette);
-    if (runLength)
-      ReadTgaPackets(reader, GetIndices(), count, 1, [](unsigned char const* p) { return *p; });
-    else
-      reader.Copy(GetIndices(), count);
-  } else {
-    Create({width, height});
-    int const bytes = depth / 8;
-    MColor* pixels = GetPixels();
+    WritePaletteHeader(rows.Header(), palette);
     if (runLength) {
-      ReadTgaPackets(reader, pixels, count, bytes, [depth](unsigned char const* p) { return TgaPixel(p, depth); });
-    } else if (depth == 32) {
-      reader.Copy(reinterpret_cast<unsigned char*>(pixels), count * 4);
-      for (std::size_t i = 0; i < count; ++i) std::swap(pixels[i].red, pixels[i].blue);
+      ReadTgaPackets<unsigned char>(reader, rows, count, 1, [](unsigned char const* p) { return *p; });
     } else {
-      for (std::size_t i = 0; i < count; ++i) pixels[i] = TgaPixel(reader.Take(bytes), depth);
+      for (int y = 0; y < height; ++y) reader.Copy(rows.Row(y), std::size_t(width));
+    }
+  } else {
+    int const bytes = depth / 8;
+    if (runLength) {
+      ReadTgaPackets<MColor>(reader, rows, count, bytes,
+                             [depth](unsigned char const* p) { return TgaPixel(p, depth); });
+    } else {
+      for (int y = 0; y < height; ++y) {
+        MColor* const pixels = reinterpret_cast<MColor*>(rows.Row(y));
+        if (depth == 32) {
+          reader.Copy(reinterpret_cast<unsigned char*>(pixels), std::size_t(width) * 4);
+          for (int x = 0; x < width; ++x) std::swap(pixels[x].red, pixels[x].blue);
+        } else {
+          for (int x = 0; x < width; ++x) pixels[x] = TgaPixel(reader.Take(bytes), depth);
+        }
+      }
     }
   }
   reader.GiveBack();
+  AdoptBlock(rows.Release(), {width, height}, mapped);
   if (!topDown) MirrorY();
 }

@@ -12,6 +12,7 @@
 #include "core/MLocale.h"
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
+#include "draw/MFontFile.h"
 #include "draw/MFontLayout.h"
 #include "io/MWordParser.h"
 
@@ -88,8 +89,10 @@ void MFont::Load(unsigned char* data, int size) {
 void MFont::Load(MFontDescriptor& descriptor) {
   const MString path = descriptor.filePath;
   Clear();
+  int const fd = MOpenFontFile(path, true);
+  if (fd < 0) ThrowOpenError(FT_Err_Cannot_Open_Resource);
   FT_Face face = nullptr;
-  int const error = FT_New_Face(static_cast<FT_Library>(Library), path.GetUTF8(true).GetBytes(), 0, &face);
+  int const error = MOpenFontFace(static_cast<FT_Library>(Library), fd, &face);
   if (error) ThrowOpenError(error);
   face_ = face;
   SetFace(face_);

@@ -9,6 +9,7 @@
 #include "core/MLocale.h"
 #include "core/MTestSeam.h"
 #include "draw/MFont.h"
+#include "draw/MFontFile.h"
 #include "draw/MSystemFontsTestSeam.h"
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
@@ -17,6 +18,10 @@
 #include "io/MPathFormat.h"
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
+
+#include <unistd.h>
+
+#include <string>
 
 // Constant-initialised, so the list exists before any start-up code; destroyed (emptied) at exit.
 constinit MList<MFontDescriptor, MItemType::OwnedPointer> MFont::SystemFonts;
@@ -70,6 +75,43 @@ MString CachePath() {
   return MModuleInstance->GetDataPath_File_User(MString("SystemFonts.cache"), 0);
 }
 
+// The folders the scan reads, in its order.
+MStringList FontFolders() {
+  MStringList folders;
+  folders.Add(MFile::SystemPath::Get(MFile::SystemPath::Fonts));
+  for (char const* fixed : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+    MString folder(fixed);
+    if (!FontRoot::Get().IsEmpty()) folder = MPathFormat<0>::AppendPath(FontRoot::Get(), folder);
+    folders.Add(folder);
+  }
+  folders.Add(MFile::GetCorrectPath(MString("~/.local/share/fonts")));
+  folders.Add(MModule::GetDataPath_Global(MString("Fonts")));
+  return folders;
+}
+
+// Whether a path from the cache names a regular file below one of the scanned folders. The cache
+// is the user's to write: anything else (a FIFO that would block, a device, a file elsewhere that
+// root should not open, a link) is answered by a scan instead.
+bool IsUsableCachedFont(MString const& path) {
+  MCHARBuffer const utf8 = path.GetUTF8(true);
+  std::string const text = utf8.GetBytes() ? utf8.GetBytes() : "";
+  if (text.find("/../") != std::string::npos || text.find("/./") != std::string::npos) return false;
+  MStringList const folders = FontFolders();
+  bool inside = false;
+  for (int i = 0; i < folders.GetCount() && !inside; ++i) {
+    MCHARBuffer const folder = folders[i].GetUTF8(true);
+    std::string prefix = folder.GetBytes() ? folder.GetBytes() : "";
+    if (prefix.empty()) continue;
+    if (prefix.back() != '/') prefix += '/';
+    inside = text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+  }
+  if (!inside) return false;
+  int const fd = MOpenFontFile(path, false);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 // Index of an entry of the family in the sorted list, or -1.
 int FindFamily(MString const& name) {
   return MFont::SystemFonts.BinarySearch(name, [](MFontDescriptor* const& d, MString const& key) {
@@ -89,20 +131,14 @@ void MFont::ReScanSystemFonts() {
   MGuarded("MFont::ReScanSystemFonts", [] {
     MFileFilter filter;
     filter.Add(MString(), MString("ttf;otf"));
-    MStringList folders;
-    folders.Add(MFile::SystemPath::Get(MFile::SystemPath::Fonts));
-    for (char const* fixed : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
-      MString folder(fixed);
-      if (!FontRoot::Get().IsEmpty()) folder = MPathFormat<0>::AppendPath(FontRoot::Get(), folder);
-      folders.Add(folder);
-    }
-    folders.Add(MFile::GetCorrectPath(MString("~/.local/share/fonts")));
-    folders.Add(MModule::GetDataPath_Global(MString("Fonts")));
+    MStringList const folders = FontFolders();
     MStringList files;
     for (int i = 0; i < folders.GetCount(); ++i) MFile::GetFileList(0, 1, MString(), folders[i], 1, files, &filter);
     for (int i = 0; i < files.GetCount(); ++i) {
+      int const fd = MOpenFontFile(files[i], true);
+      if (fd < 0) continue;
       FT_Face face = nullptr;
-      if (FT_New_Face(static_cast<FT_Library>(Library), files[i].GetUTF8(true).GetBytes(), 0, &face) != 0) continue;
+      if (MOpenFontFace(static_cast<FT_Library>(Library), fd, &face) != 0) continue;
       auto* descriptor = new MFontDescriptor();
       descriptor->filePath = files[i];
       bool named = MGuarded("MFont::ReScanSystemFonts", [&] { descriptor->SetFace(face); });
@@ -130,8 +166,8 @@ void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic,
         cacheLoaded = true;
       } catch (MException&) {}
     }
-    // A cached file that is gone is answered anew, and its entry replaced below.
-    if (cacheLoaded && cache.HasAttribute(key) && MFile::Exists(cache.GetAttribute())) {
+    // A cached file that is gone or unusable is answered anew, and its entry replaced below.
+    if (cacheLoaded && cache.HasAttribute(key) && IsUsableCachedFont(cache.GetAttribute())) {
       out.familyName = name;
       out.style =
           static_cast<unsigned char>((out.style & ~(Bold | Italic)) | (bold ? Bold : 0) | (italic ? Italic : 0));

@@ -12,6 +12,7 @@
 #include "gui/MWindows.h"
 #include "gui/MWindowsModule.h"
 #include "io/MFile.h"
+#include "io/MFileStream.h"
 #include "io/MXmlItem.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int NoPosition = 2147483647;
+constexpr long long MaxStateFileBytes = 1 << 20;
 
 bool ReadInt(MXmlItem& item, MString const& name, int& value) {
   if (!item.HasAttribute(name)) return false;
@@ -132,27 +134,36 @@ void MControl::LoadPlacement(MXmlItem& item) {
     Flags.PlacementRestored = true;
     return;
   }
-  int x = NoPosition;
-  if (!ReadInt(item, "windowposx", x) || x == NoPosition) return;
-  int y = Position.y;
-  ReadInt(item, "windowposy", y);
+  int storedX = NoPosition;
+  if (!ReadInt(item, "windowposx", storedX) || storedX == NoPosition) return;
+  int storedY = Position.y;
+  ReadInt(item, "windowposy", storedY);
   if (!Flags.LayoutValid) DetectMinimalSize();
-  int width = Size.x;
-  int height = Size.y;
-  ReadInt(item, "windowsizex", width);
-  ReadInt(item, "windowsizey", height);
-  int right = x + width - 1;
-  int bottom = y + height - 1;
+  int storedWidth = Size.x;
+  int storedHeight = Size.y;
+  ReadInt(item, "windowsizex", storedWidth);
+  ReadInt(item, "windowsizey", storedHeight);
+  // A size that is not positive names no window: the current size stands. One below the minimal
+  // size would leave a window the layout cannot fill.
+  if (storedWidth <= 0) storedWidth = Size.x;
+  if (storedHeight <= 0) storedHeight = Size.y;
+  long long const minWidth = std::max(MinimalSize.x, 1);
+  long long const minHeight = std::max(MinimalSize.y, 1);
+  // In 64 bits: stored values near the int limits would otherwise wrap past the screen rules.
+  long long x = storedX;
+  long long y = storedY;
+  long long right = x + std::max<long long>(storedWidth, minWidth) - 1;
+  long long bottom = y + std::max<long long>(storedHeight, minHeight) - 1;
 
   MWindowSystem* system = MGetWindowSystem();
   if (!system) return;
-  MVector2DT<int> const corner(x, y);
+  MVector2DT<int> const corner(storedX, storedY);
   MRectT<int> const screen = system->GetScreenRect(&corner);
-  int const screenW = screen.right - screen.left + 1;
-  int const screenH = screen.bottom - screen.top + 1;
+  long long const screenW = (long long)screen.right - screen.left + 1;
+  long long const screenH = (long long)screen.bottom - screen.top + 1;
   // A placement far off every screen is stale (another monitor set-up): keep the defaults.
   if (y < -screenH || x < -screenW || right >= 2 * screenW || bottom >= 2 * screenH) return;
-  auto shift = [](int& low, int& high, int by) {
+  auto shift = [](long long& low, long long& high, long long by) {
     low += by;
     high += by;
   };
@@ -162,13 +173,15 @@ void MControl::LoadPlacement(MXmlItem& item) {
   if (y < screen.top) shift(y, bottom, screen.top - y);
   if (x < 0) shift(x, right, -x);
   if (y < 0) shift(y, bottom, -y);
-  Position = MVector2DT<int>(x, y);
-  Size = MVector2DT<int>(std::min(right - x + 1, screenW), std::min(bottom - y + 1, screenH));
+  // Every value is now within twice the screen's extent of its origin, so it fits an int.
+  Position = MVector2DT<int>(int(x), int(y));
+  Size = MVector2DT<int>(int(std::max(std::min(right - x + 1, screenW), minWidth)),
+                         int(std::max(std::min(bottom - y + 1, screenH), minHeight)));
   if (Flags.Collapsed) {
     if (MStyle* style = GetEffectiveStyle()) CollapsedSize = style->GetCollapsedControlSize(*this);
   }
   MVector2DT<int> const inUse = GetSizeInUse();
-  SetWindowPositionAndSize(MRectT<int>(x, y, x + inUse.x - 1, y + inUse.y - 1));
+  SetWindowPositionAndSize(MRectT<int>(Position.x, Position.y, Position.x + inUse.x - 1, Position.y + inUse.y - 1));
   Flags.PlacementRestored = true;
 }
 
@@ -199,8 +212,12 @@ int MControl::LoadState() {
   if (path.IsEmpty()) return 1;
   try {
     if (!MFile::Exists(path)) return 1;
+    MFileStream file(path, OpenRead);
+    // A real state file holds a few attributes; anything this big was not written by SaveState
+    // and would only cost time and memory.
+    if (file.GetSize() > MaxStateFileBytes) return 1;
     MXmlItem item;
-    item.Load(path);
+    item.Load(file);
     LoadState(item);
     return 0;
   } catch (MException const&) {

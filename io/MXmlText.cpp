@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/MEscapeConvertor.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MMemory.h"
 #include "io/MAtomicFileStream.h"
 #include "io/MEncoding.h"
 #include "io/MFileStream.h"
@@ -433,6 +435,11 @@ bool MXmlItem::Load(MStream& stream) {
     // What the tokenizer made of a cut-off text matters less than why it was cut off.
     source.ThrowIfFailed();
     throw;
+  } catch (std::bad_alloc const&) {
+    // The tree's nodes come from new: a text too big for memory fails like every other
+    // allocation, and the part already built is given back first.
+    EmptyContents();
+    MThrowOutOfMemory();
   }
   source.ThrowIfFailed();
   // A file cut short must not pass for a shorter one: the next save would lose the rest.

@@ -1,18 +1,43 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tools/fuzz with clang (AddressSanitizer and UBSan) in build-fuzz
-# and runs each for a while. Not part of the normal build or CI.
+# and runs each for a while. Not part of the normal build; the tests build (never run) them.
 #   scripts/fuzz.sh [seconds per target, default 180] [target ...]
+#   scripts/fuzz.sh --build-only <build folder> [jobs]   (every target and seed tool, nothing run)
 # Corpora grow in build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/<target>. A crash
 # found here becomes a regression test in tests/io (tests/audio for AudioLoad, MpegDecode and
-# Mp3Load).
+# Mp3Load, tests/draw for ImageLoad).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+all_targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode
+  Mp3Load ImageLoad RichText)
+
+# Configures the fuzz build in $1 with the compiler flags $3 and builds the targets $4... with $2
+# jobs, and the seed tools.
+build() {
+  local dir=$1 jobs=$2 flags=$3
+  shift 3
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$flags" \
+    -DM_FUZZ=ON -DM_BUILD_TESTS=OFF -DM_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs" $(printf -- '--target fuzz_%s ' "$@") --target mkaudioseeds --target mkmpegseeds \
+    --target mkmp3seeds
+}
+
+if [ "${1:-}" = "--build-only" ]; then
+  # Without debug information: a third less compiling, and what compiles and links is the same.
+  build "${2:?build folder}" "${3:-2}" "-O1" "${all_targets[@]}"
+  exit 0
+fi
 
 seconds=${1:-180}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode Mp3Load ImageLoad RichText)
+  targets=("${all_targets[@]}")
 fi
 
 # The libFuzzer runtime is only a recommendation of Debian's clang package.
@@ -22,10 +47,7 @@ if ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "install
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends clang libclang-rt-dev
 fi
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \
-  -DM_FUZZ=ON -DM_BUILD_TESTS=OFF -DM_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j 4 $(printf -- '--target fuzz_%s ' "${targets[@]}") --target mkaudioseeds --target mkmpegseeds \
-  --target mkmp3seeds
+build build-fuzz "${FUZZ_JOBS:-4}" "-O1 -g" "${targets[@]}"
 
 # Seeds: the sample texts as they are, deflated (for the compressed target, whose first byte
 # chooses) and wrapped into libraries.

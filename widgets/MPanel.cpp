@@ -8,6 +8,7 @@
 
 MPanel::MPanel(MControl* parent, MString const& id, char framed) : MControl(parent, id) {
   Flags.TabStop = false;
+  Flags.PartOfParent = true;
   if (framed) {
     ControlType = MControlType::Panel;
   } else {
@@ -82,6 +83,12 @@ int MPanelGradient::Event(MSystemEventParams const& event) {
 }
 
 void MPanelGradient::Click() { ExecuteOnChange(); }
+
+// A passive band shows what its parent shows; one made active invites the click.
+int MPanelGradient::GetCursor(MVector2DT<int> const& position, MCursor** cursor) {
+  if (Flags.PartOfParent) return MStatic::GetCursor(position, cursor);
+  return MStdCursor::Link;
+}
 
 MPanelGradientBlack::MPanelGradientBlack(MControl* parent, MString const& id, MContent const& content, char bordered)
     : MPanelGradient(parent, id, content) {

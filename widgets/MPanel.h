@@ -23,6 +23,7 @@ public:
   MPanelGradient(MControl* parent, MString const& id, MContent const& content = MContent(MString(), 0x18));
   void Paint(MDrawer& drawer) override;
   int Event(MSystemEventParams const& event) override;
+  int GetCursor(MVector2DT<int> const& position, MCursor** cursor) override;
   // Fires the change event.
   virtual void Click();
 

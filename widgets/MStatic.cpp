@@ -8,6 +8,7 @@ MStatic::MStatic(MControl* parent, MString const& id, MContent const& content, c
     : MControlContent(parent, id, content) {
   ControlType = MControlType::Static;
   Flags.TabStop = false;
+  Flags.PartOfParent = true;
   if (!stretch) LayoutRatio.x = 0;
   SetupSizes();
 }
@@ -37,6 +38,7 @@ void MStaticMultiLine::SetContent(MContent const& content) {
 MColorBox::MColorBox(MControl* parent, MString const& id) : MControlContent(parent, id, MContent(MString(), 0x18)) {
   ControlType = MControlType::NoBackground;
   Flags.TabStop = false;
+  Flags.PartOfParent = true;
   SetupSizes();
 }
 

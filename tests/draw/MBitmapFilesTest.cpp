@@ -21,6 +21,7 @@
 #include "io/MMemoryStream.h"
 #include "tests/io/IOTestSupport.h"
 #include "tests/support/MBitmapTestUtil.h"
+#include "tests/support/MChildProcess.h"
 #include "tests/support/MJpegTestUtil.h"
 #include "tests/support/MTempFolder.h"
 
@@ -425,6 +426,86 @@ TEST(MBitmapFiles, TgaLeavesTheStreamAfterItsPixels) {
   MBitmap b;
   b.LoadTGA(s);
   EXPECT_EQ(s.GetPosition(), 19);
+}
+
+// ---- hostile sizes
+
+// A PNG chunk's CRC, after its type and data were changed.
+void FixPngCrc(Bytes& png, std::size_t chunkStart) {
+  std::size_t const length = std::size_t(png[chunkStart]) << 24 | std::size_t(png[chunkStart + 1]) << 16 |
+                             std::size_t(png[chunkStart + 2]) << 8 | png[chunkStart + 3];
+  uLong const crc = crc32(crc32(0, nullptr, 0), png.data() + chunkStart + 4, uInt(length + 4));
+  for (int i = 0; i < 4; ++i) png[chunkStart + 8 + length + std::size_t(i)] = (unsigned char)(crc >> (24 - 8 * i));
+}
+
+Bytes PngClaiming(int width, int height, int rowsGiven) {
+  PngSpec s;
+  s.width = width;
+  s.height = rowsGiven;
+  s.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  s.rows.assign(std::size_t(width) * std::size_t(rowsGiven) * 4, 0x55);
+  Bytes png = MakePng(s);
+  for (int i = 0; i < 4; ++i) png[20 + std::size_t(i)] = (unsigned char)(height >> (24 - 8 * i));
+  FixPngCrc(png, 8);
+  return png;
+}
+
+Bytes JpegClaiming(int width, int height) {
+  Bytes jpg = MakeJpeg(16, 16, false);
+  for (std::size_t i = 2; i + 8 < jpg.size(); ++i)
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {
+      jpg[i + 5] = (unsigned char)(height >> 8), jpg[i + 6] = (unsigned char)height;
+      jpg[i + 7] = (unsigned char)(width >> 8), jpg[i + 8] = (unsigned char)width;
+      break;
+    }
+  return jpg;
+}
+
+// The error a load ends with, or "loaded".
+template <class Load>
+std::string ErrorOf(Bytes const& file, Load load) {
+  try {
+    MBitmap b;
+    StreamOf s(file);
+    load(b, s);
+    return "loaded";
+  } catch (MException const& e) {
+    return Narrow(e.message);
+  }
+}
+
+TEST(MBitmapFiles, FilesThatClaimMoreThanTheyHoldCostWhatTheyHold) {
+  auto const png = [](MBitmap& b, MStream& s) { b.LoadPNG(s); };
+  auto const jpg = [](MBitmap& b, MStream& s) { b.LoadJPG(s); };
+  auto const tga = [](MBitmap& b, MStream& s) { b.LoadTGA(s); };
+  // Each image in full would need 256 MiB or more; the loads run with 48 MiB to spare.
+  auto const check = [&]() -> std::string {
+    struct Case {
+      char const* name;
+      std::string error;
+      char const* expected;
+    } const cases[] = {
+        {"PNG past the pixel cap", ErrorOf(PngClaiming(8193, 8192, 1), png), "Error loading a PNG file."},
+        {"PNG at the cap, cut after 8 rows", ErrorOf(PngClaiming(8192, 8192, 8), png), "Error loading a PNG file."},
+        {"JPEG past the pixel cap", ErrorOf(JpegClaiming(16000, 16000), jpg),
+         "Error loading JPEG file - Image too large"},
+        {"JPEG just past the pixel cap", ErrorOf(JpegClaiming(8193, 8192), jpg),
+         "Error loading JPEG file - Image too large"},
+        {"TGA past the pixel cap", ErrorOf(TgaHeader(0, 0, 2, 0, 0, 8193, 8192, 32, 0), tga),
+         "Invalid file contents. Invalid TGA header."},
+        {"TGA at the cap, cut after a row",
+         ErrorOf(Cat(TgaHeader(0, 0, 2, 0, 0, 8192, 8192, 32, 0), Bytes(40000, 7)), tga),
+         "Could not read required data from stream."},
+        {"run-length TGA at the cap, cut",
+         ErrorOf(Cat(TgaHeader(0, 0, 10, 0, 0, 8192, 8192, 8, 0), Bytes(900, 0xFF)), tga),
+         "Could not read required data from stream."},
+    };
+    std::string failures;
+    for (Case const& c : cases)
+      if (c.error != c.expected) failures += std::string(c.name) + ": " + c.error + "\n";
+    return failures;
+  };
+  EXPECT_EQ(MAddressSpaceCapWorks ? MRunWithAddressSpaceCap(std::size_t(48) << 20, check) : check(), "");
 }
 
 // ---- folder icons

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,44 @@ TEST_F(SystemFontsTest, AnEntryWhoseFileIsGoneIsAnsweredAgain) {
   EXPECT_EQ(Text(cache->GetAttribute(MString("Other00"), MString())), At("gone/Other.ttf"));  // others stay
 }
 
+TEST_F(SystemFontsTest, CacheEntriesOtherThanRegularFilesInTheFontFoldersAreAnsweredByAScan) {
+  std::string const folder = "fontroot/usr/share/fonts/truetype";
+  std::string const regular = Install(Liberation("LiberationSans-Regular"), folder);
+  // A FIFO among the fonts: neither the cache check nor the scan may block on it.
+  ASSERT_EQ(mkfifo(At(folder + "/fifo.ttf").c_str(), 0644), 0);
+  std::filesystem::create_symlink(regular, At(folder + "/link.font"));
+  std::string const outside = Install(Liberation("LiberationSans-Regular"), "elsewhere");
+  struct Case {
+    char const* name;
+    std::string path;
+  } const cases[] = {
+      {"FIFO", At(folder + "/fifo.ttf")},
+      {"link to a font", At(folder + "/link.font")},
+      {"font outside the font folders", outside},
+      {"path climbing out of a font folder", At(folder + "/../../../../../elsewhere/LiberationSans-Regular.ttf")},
+      {"device", "/dev/zero"},
+      {"font folder itself", At(folder)},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetList();
+    MXmlItem cache;
+    cache.SetName(MString("MSystemFontCache"));
+    cache.SetAttribute(MString("LiberationSans00"), Utf8(c.path));
+    std::filesystem::create_directories(At(UserData));
+    cache.Save(Utf8(CacheFile()), 0, MString("utf-8"));
+    EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), regular);
+    EXPECT_TRUE(MFont::SystemFontsScanned);
+    EXPECT_EQ(Text(Cache()->GetAttribute(MString("LiberationSans00"), MString())), regular);
+  }
+  // The scan skipped the FIFO, and loading one by its descriptor fails instead of blocking.
+  EXPECT_EQ(MFont::SystemFonts.GetCount(), 1);
+  MFontDescriptor fifo;
+  fifo.filePath = Utf8(At(folder + "/fifo.ttf"));
+  MFont font;
+  EXPECT_THROW(font.Load(fifo), MException);
+}
+
 TEST_F(SystemFontsTest, MissingFamiliesAndStyles) {
   Install(DejaVu("DejaVuSans-Bold"), "root/Library/Fonts");
   Install(DejaVu("DejaVuSans-ExtraLight"), "root/Library/Fonts");
@@ -170,15 +209,16 @@ TEST_F(SystemFontsTest, WithTheCacheDisabledNoFileIsReadOrWritten) {
   EXPECT_FALSE(std::filesystem::exists(At(UserData)));  // not even the folder
   // An entry already there is not read either.
   MFont::EnableSystemCache = true;
+  std::string const other = Install(DejaVu("DejaVuSans-Bold"), "fontroot/usr/share/fonts/dejavu");
   MXmlItem cache;
   cache.SetName(MString("MSystemFontCache"));
-  cache.SetAttribute(MString("LiberationSans00"), Utf8(DejaVu("DejaVuSans-Bold")));
+  cache.SetAttribute(MString("LiberationSans00"), Utf8(other));
   std::filesystem::create_directories(At(UserData));
   cache.Save(Utf8(CacheFile()), 0, MString("utf-8"));
   MFont::EnableSystemCache = false;
   EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), regular);
   MFont::EnableSystemCache = true;
-  EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), DejaVu("DejaVuSans-Bold"));  // the entry answers
+  EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), other);  // the entry answers
 }
 
 TEST_F(SystemFontsTest, EndingTheModuleEmptiesTheListAndASecondModuleScansAgain) {

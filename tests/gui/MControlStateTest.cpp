@@ -75,11 +75,25 @@ TEST_F(StateTest, StoredPlacementIsKeptOnTheScreen) {
       {"windowposy=10 windowsizex=400", {100, 50, 300, 200}, false},  // no x: nothing applies
       {"windowposx=-50 windowposy=-20", {0, 0, 300, 200}, true},      // pulled onto the screen
       {"windowposx=5 windowposy=6 windowsizex=10 windowsizey=11 maximized=1", {0, 0, 1440, 900}, true},
+      // Values near the int limits: the far-off rule sees the true right and bottom edges.
+      {"windowposx=2147483646 windowposy=2147483646 windowsizex=2147483647 windowsizey=2147483647",
+       {100, 50, 300, 200},
+       false},
+      {"windowposx=0 windowposy=0 windowsizex=2147483647 windowsizey=2147483647", {100, 50, 300, 200}, false},
+      {"windowposx=1000 windowposy=800 windowsizex=2147483600 windowsizey=100", {100, 50, 300, 200}, false},
+      {"windowposx=-2147483648 windowposy=0 windowsizex=2147483647 windowsizey=100", {100, 50, 300, 200}, false},
+      // Sizes that are not positive keep the current size; sizes below the minimal one (60 x 40)
+      // come back at the minimal size.
+      {"windowposx=10 windowposy=20 windowsizex=0 windowsizey=0", {10, 20, 300, 200}, true},
+      {"windowposx=10 windowposy=20 windowsizex=-5 windowsizey=-2147483648", {10, 20, 300, 200}, true},
+      {"windowposx=10 windowposy=20 windowsizex=30 windowsizey=20", {10, 20, 60, 40}, true},
+      {"windowposx=1430 windowposy=895 windowsizex=1 windowsizey=1", {1380, 860, 60, 40}, true},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.attributes);
     MControl window(nullptr, "w");
     Make(window);
+    window.MinimalSize = MVector2DT<int>(60, 40);
     MXmlItem item;
     std::string const text = c.attributes;
     size_t start = 0;
@@ -186,6 +200,17 @@ TEST_F(StateTest, StateFileRoundTripAndFailuresKeepTheDefaults) {
   Make(corrupt);
   EXPECT_EQ(corrupt.LoadState(), 1);
   EXPECT_EQ(corrupt.Position.x, 100);
+
+  // A valid state padded past a mebibyte was not written by SaveState: it is not even parsed.
+  std::string const body = "<ControlState windowposx=\"400\" windowposy=\"300\"/>";
+  for (std::size_t const size : {std::size_t(1) << 20, (std::size_t(1) << 20) + 1}) {
+    WriteFile(StateFile("main"), body + std::string(size - body.size(), ' '));
+    MControl padded(nullptr, "main");
+    Make(padded);
+    bool const usable = size == std::size_t(1) << 20;
+    EXPECT_EQ(padded.LoadState(), usable ? 0 : 1) << size;
+    EXPECT_EQ(padded.Position.x, usable ? 400 : 100) << size;
+  }
 }
 
 TEST_F(StateTest, HidingSavesTheStateUnlessOnlyAcceptedRunsMaySave) {

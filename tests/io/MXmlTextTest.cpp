@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "IOTestSupport.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "tests/support/MChildProcess.h"
 #include "tests/support/MTempFolder.h"
 
 namespace {
@@ -621,3 +623,42 @@ TEST(MXmlTextTest, PathFormsReplaceTheFileWhole) {
 }
 
 }  // namespace
+
+// An endless document: one root with ever more small elements.
+class EndlessElementsStream : public MStream {
+public:
+  int Read(void* data, int size) override {
+    auto* out = static_cast<char*>(data);
+    for (int i = 0; i < size; ++i, ++at_) {
+      out[i] = at_ < 3 ? "<r>"[at_] : "<e a=\"1\"/>"[(at_ - 3) % 10];
+    }
+    return size;
+  }
+  long long GetPosition() const override { return static_cast<long long>(at_); }
+  void Seek(long long offset, SeekOrigin origin) override {
+    at_ = static_cast<std::size_t>(origin == MStream::Begin ? offset : static_cast<long long>(at_) + offset);
+  }
+
+private:
+  std::size_t at_ = 0;
+};
+
+TEST(MXmlTextTest, ATreeTooBigForMemoryFailsAsOutOfMemory) {
+  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "address-space caps do not apply under sanitizers";
+  std::string const result = MRunWithAddressSpaceCap(std::size_t(64) << 20, [] {
+    for (int pass = 0; pass < 2; ++pass) {
+      MXmlItem item;
+      EndlessElementsStream stream;
+      try {
+        pass == 0 ? (void)item.Load(stream) : item.LoadCompressed(stream);
+        return std::string("loaded an endless document");
+      } catch (MException const& e) {
+        if (Narrow(e.message) != "Out of memory." || e.code != 0) return "wrong error: " + Narrow(e.message);
+      } catch (std::bad_alloc const&) {
+        return std::string("std::bad_alloc escaped");
+      }
+    }
+    return std::string();
+  });
+  EXPECT_EQ(result, "");
+}

@@ -25,15 +25,17 @@ protected:
     for (char const* family : families) {
       std::string key = family;
       std::erase(key, ' ');
-      std::string const file = At("fonts/" + key + ".ttf");
-      std::filesystem::create_directories(At("fonts"));
+      std::string const file = At(CachedFonts + key + ".ttf");
+      std::filesystem::create_directories(At(CachedFonts));
       std::filesystem::copy_file(M_FONT_FIXTURE, file, std::filesystem::copy_options::overwrite_existing);
       xml += " " + key + "00=\"" + file + "\"";
     }
     std::filesystem::create_directories(std::filesystem::path(Text(cache)).parent_path());
     std::ofstream(Text(cache)) << xml << "/>";
-    return At("fonts/");
+    return At(CachedFonts);
   }
+  // The cache answers only with files in a folder the font scan reads.
+  static constexpr char const* CachedFonts = "fontroot/usr/local/share/fonts/cached/";
 };
 
 TEST_F(BaseStyleInitializeTest, IconsOfTheLargestOfferedSizeThatFitsTheScale) {
@@ -134,7 +136,7 @@ TEST_F(BaseStyleInitializeTest, AFaceThatCannotLoadLeadsToItsCounterpart) {
     std::string key = c.expected;
     std::erase(key, ' ');
     EXPECT_EQ(Text(style->fonts[MStdFont::Normal].filePath), folder + key + ".ttf") << c.expected;
-    std::filesystem::remove_all(At("fonts"));
+    std::filesystem::remove_all(At(CachedFonts));
   }
 }
 

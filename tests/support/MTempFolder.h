@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/MString.h"
+#include "tests/support/MChildProcess.h"
 
 // A text given as UTF-8.
 inline MString Utf8(std::string const& text) {
@@ -138,34 +139,10 @@ protected:
       chmod(root_.c_str(), 0755);
       if (chown(At(folder).c_str(), 65534, 65534) != 0) return "chown failed";
     }
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return "pipe failed";
-    pid_t const pid = fork();
-    if (pid == 0) {
-      close(pipeEnds[0]);
-      std::string result;
-      if (root && (setgid(65534) != 0 || setuid(65534) != 0)) {
-        result = "could not drop rights";
-      } else {
-        try {
-          result = check();
-        } catch (...) {
-          result = "unexpected exception";
-        }
-      }
-      if (!result.empty() && write(pipeEnds[1], result.data(), result.size()) < 0) _exit(2);
-      _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string out;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (child failed)";
-    return out;
+    return MRunInChild(check, [root]() -> std::string {
+      if (root && (setgid(65534) != 0 || setuid(65534) != 0)) return "could not drop rights";
+      return std::string();
+    });
   }
 
   std::string root_;

@@ -45,6 +45,7 @@ protected:
   mdtest::RecordingDrawer drawer;
 };
 
+// Passive: none takes the focus, none repaints on focus changes, each shows its parent's cursor.
 TEST_F(StaticTest, NoneTakesTheFocus) {
   MStatic s(&root, MString("s"));
   MLabel l(&root, MString("l"));
@@ -52,8 +53,16 @@ TEST_F(StaticTest, NoneTakesTheFocus) {
   MColorBox c(&root, MString("c"));
   MPanel p(&root, MString("p"));
   MPanelGradientBlack g(&root, MString("g"));
-  for (MControl* control : std::initializer_list<MControl*>{&s, &l, &m, &c, &p, &g})
+  for (MControl* control : std::initializer_list<MControl*>{&s, &l, &m, &c, &p, &g}) {
     EXPECT_FALSE(control->Flags.TabStop) << Text(control->ID);
+    EXPECT_TRUE(control->Flags.PartOfParent) << Text(control->ID);
+  }
+  // The window's own answer is what a passive child shows; an active gradient band shows the link.
+  MControl window(nullptr, MString("w"));
+  MPanelGradient band(&window, MString("b"));
+  EXPECT_EQ(band.GetCursor({1, 1}, nullptr), window.GetCursor({1, 1}, nullptr));
+  band.Flags.PartOfParent = false;
+  EXPECT_EQ(band.GetCursor({1, 1}, nullptr), MStdCursor::Link);
   EXPECT_EQ(s.ControlType, MControlType::Static);
   EXPECT_EQ(s.LayoutRatio.x, 0);
   EXPECT_EQ(MStatic(&root, MString(), MContent("x"), 1).LayoutRatio.x, 100);

@@ -22,6 +22,7 @@
 #include "gui/x11/MAlertX11.h"
 #include "gui/x11/MWindowSystemX11.h"
 #include "io/MModuleInstance.h"
+#include "io/MXmlItem.h"
 
 #include <GL/gl.h>
 #include <X11/Xatom.h>
@@ -105,6 +106,27 @@ protected:
     window.Size = size;
     system.CreateWindowControl(window, caption, 0, position, size, child);
   }
+
+  // For a scope, the fixture's window manager is the program's, with a test style and the CPU
+  // drawer; declared before the windows of the scope, so that they go first.
+  class ProgramWindows {
+  public:
+    explicit ProgramWindows(MWindows& windows) : windows_(windows) {
+      MWindows::EnableGPU = false;
+      windows_.DefaultStyle = &style_;
+      MWindowsInstance = &windows_;
+    }
+    ~ProgramWindows() {
+      MWindowsInstance = nullptr;
+      windows_.DefaultStyle = nullptr;
+    }
+    ProgramWindows(ProgramWindows const&) = delete;
+    ProgramWindows& operator=(ProgramWindows const&) = delete;
+
+  private:
+    MWindows& windows_;
+    guitest::TestStyle style_;
+  };
 
   MWindows windows;
   MWindowSystemX11 system;
@@ -588,10 +610,7 @@ TEST_F(X11Test, ActivationIsTrackedByTheLayerItself) {
 }
 
 TEST_F(X11Test, MadeWindowsKnowTheirOwnerAndClosingTheLastEndsTheApplicationLoop) {
-  MWindows::EnableGPU = false;
-  guitest::TestStyle style;
-  windows.DefaultStyle = &style;
-  MWindowsInstance = &windows;
+  ProgramWindows program(windows);
   {
     MControl main(nullptr, "main");
     MControl dialog(nullptr, "dialog");
@@ -631,15 +650,10 @@ TEST_F(X11Test, MadeWindowsKnowTheirOwnerAndClosingTheLastEndsTheApplicationLoop
     EXPECT_FALSE(main.IsWindowVisible());
     EXPECT_FALSE(dialog.IsWindowVisible());
   }
-  MWindowsInstance = nullptr;
-  windows.DefaultStyle = nullptr;
 }
 
 TEST_F(X11Test, MaximizingRemembersTheFirstPlacementAndViewsKeepTheirPlaceInTheHost) {
-  MWindows::EnableGPU = false;
-  guitest::TestStyle style;
-  windows.DefaultStyle = &style;
-  MWindowsInstance = &windows;
+  ProgramWindows program(windows);
   {
     MControl window(nullptr, "w");
     window.MakeWindow(nullptr, "w", 0, {0, 0}, {20, 20}, 0);
@@ -683,6 +697,30 @@ TEST_F(X11Test, MaximizingRemembersTheFirstPlacementAndViewsKeepTheirPlaceInTheH
     view.Maximize();
     EXPECT_FALSE(view.IsMaximized());
   }
-  MWindowsInstance = nullptr;
-  windows.DefaultStyle = nullptr;
+}
+
+TEST_F(X11Test, AStoredZeroSizeKeepsTheWindowsSize) {
+  ProgramWindows program(windows);
+  {
+    MControl window(nullptr, "w");
+    window.MakeWindow(nullptr, "w", 0, {30, 40}, {200, 100}, 0);
+    window.Flags.LayoutValid = true;  // an empty window: no minimal size
+    MVector2DT<int> const size = window.Size;
+    MXmlItem item;
+    item.SetName("ControlState");
+    item.SetAttribute("windowposx", 10);
+    item.SetAttribute("windowposy", 20);
+    item.SetAttribute("windowsizex", 0);
+    item.SetAttribute("windowsizey", 0);
+    window.LoadState(item);
+    EXPECT_EQ(window.Size, size);
+    Observer observer;
+    XSync(static_cast<Display*>(system.GetDisplay()), False);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(observer.display, AsWindow(system.GetSystemHandle(window)), &root, &x, &y, &width, &height,
+                             &border, &depth));
+    EXPECT_EQ(MRectT<int>(x, y, int(width), int(height)), MRectT<int>(10, 20, size.x, size.y));
+  }
 }
