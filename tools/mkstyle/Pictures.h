@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
-// Pictures drawn from a small vector description (pictures.txt, icons.txt): each "picture ID W H [hot X Y]
-// [minalpha N]" line starts one, each "icon NAME" line an icon drawn on a 16-unit square at the
-// sizes 10, 13, 17 and 21 (ids icon10_NAME ...; masks, their alpha only). The lines below paint
+// Pictures drawn from a small vector description (pictures.txt, icons.txt): each "picture ID W H
+// [hot X Y] [minalpha N]" line starts one, each "icon NAME" line an icon drawn on a 16-unit square
+// at the sizes 10, 13, 17 and 21 (ids icon10_NAME ...; masks, their alpha only). The lines below paint
 // layers in order, each layer a shape
 // whose coverage is found on a 4 x 4 grid per pixel and laid over what is there in the current
 // colour:
