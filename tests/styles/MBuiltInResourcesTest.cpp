@@ -79,28 +79,50 @@ TEST_F(BuiltInResources, StyleHeaderHoldsTheDefaultSettings) {
     char const* value;
   };
   static Row const rows[] = {
-      {nullptr, "defaultlistboxitemheight", "14"}, {nullptr, "defaulttreeitemheight", "14"},
-      {nullptr, "defgridlayoutspace", "8"},        {nullptr, "deflayoutspace", "1"},
-      {nullptr, "scrollerlayoutspace", "1"},       {nullptr, "labelspace", "0"},
-      {nullptr, "hsplittersize", "6"},             {nullptr, "vsplittersize", "6"},
-      {nullptr, "IconSize10", "1"},                {nullptr, "IconSize13", "1"},
-      {nullptr, "IconSize17", "1"},                {nullptr, "IconSize21", "1"},
-      {nullptr, "IconSizeBase", "10"},             {nullptr, "invertbitmaps", "0"},
-      {nullptr, "listboxitemcheckboxsize", "8"},   {nullptr, "treeitemcheckboxsize", "8"},
-      {nullptr, "MainColor0", "5A6A7FFF"},         {nullptr, "MainColor1", "000000FF"},
-      {nullptr, "MainColor2", "000000FF"},         {nullptr, "MainColor3", "7F4C02FF"},
-      {nullptr, "maxstdbitmapsizex", "48"},        {nullptr, "maxstdbitmapsizey", "48"},
-      {nullptr, "maxstdiconsizex", "16"},          {nullptr, "maxstdiconsizey", "16"},
-      {nullptr, "menubarleftsize", "4"},           {nullptr, "menubarrightsize", "4"},
-      {nullptr, "menubaroverlapsize", "0"},        {nullptr, "tabsetleftsize", "12"},
-      {nullptr, "tabsetrightsize", "12"},          {nullptr, "tabsetoverlapsize", "0"},
-      {nullptr, "ResizeX", "1.000000"},            {nullptr, "ResizeY", "1.000000"},
-      {nullptr, "windowbordersizex", "3"},         {nullptr, "windowbordersizey", "3"},
-      {nullptr, "xborderinmcontent", "2"},         {nullptr, "yborderinmcontent", "0"},
-      {nullptr, "xspaceinmcontent", "4"},          {nullptr, "yspaceinmcontent", "2"},
-      {"colors", "red", "FF2121FF"},               {"colors", "green", "37FF00FF"},
-      {"colors", "blue", "0069FFFF"},              {"colors", "disabledalpha", "0.1"},
-      {"colors", "focusedalpha", "1.0"},           {"colors", "highlightedalpha", "1.0"},
+      {nullptr, "defaultlistboxitemheight", "14"},
+      {nullptr, "defaulttreeitemheight", "14"},
+      {nullptr, "defgridlayoutspace", "8"},
+      {nullptr, "deflayoutspace", "1"},
+      {nullptr, "scrollerlayoutspace", "1"},
+      {nullptr, "labelspace", "0"},
+      {nullptr, "hsplittersize", "6"},
+      {nullptr, "vsplittersize", "6"},
+      {nullptr, "IconSize10", "1"},
+      {nullptr, "IconSize13", "1"},
+      {nullptr, "IconSize17", "1"},
+      {nullptr, "IconSize21", "1"},
+      {nullptr, "IconSizeBase", "10"},
+      {nullptr, "invertbitmaps", "0"},
+      {nullptr, "listboxitemcheckboxsize", "8"},
+      {nullptr, "treeitemcheckboxsize", "8"},
+      {nullptr, "MainColor0", "5A6A7FFF"},
+      {nullptr, "MainColor1", "000000FF"},
+      {nullptr, "MainColor2", "000000FF"},
+      {nullptr, "MainColor3", "7F4C02FF"},
+      {nullptr, "maxstdbitmapsizex", "48"},
+      {nullptr, "maxstdbitmapsizey", "48"},
+      {nullptr, "maxstdiconsizex", "16"},
+      {nullptr, "maxstdiconsizey", "16"},
+      {nullptr, "menubarleftsize", "4"},
+      {nullptr, "menubarrightsize", "4"},
+      {nullptr, "menubaroverlapsize", "0"},
+      {nullptr, "tabsetleftsize", "12"},
+      {nullptr, "tabsetrightsize", "12"},
+      {nullptr, "tabsetoverlapsize", "0"},
+      {nullptr, "ResizeX", "1.000000"},
+      {nullptr, "ResizeY", "1.000000"},
+      {nullptr, "windowbordersizex", "3"},
+      {nullptr, "windowbordersizey", "3"},
+      {nullptr, "xborderinmcontent", "2"},
+      {nullptr, "yborderinmcontent", "0"},
+      {nullptr, "xspaceinmcontent", "4"},
+      {nullptr, "yspaceinmcontent", "2"},
+      {"colors", "red", "FF2121FF"},
+      {"colors", "green", "37FF00FF"},
+      {"colors", "blue", "0069FFFF"},
+      {"colors", "disabledalpha", "0.1"},
+      {"colors", "focusedalpha", "1.0"},
+      {"colors", "highlightedalpha", "1.0"},
       {"colors", "clickedalpha", "1.0"},
   };
   for (Row const& row : rows) {
@@ -119,7 +141,8 @@ TEST_F(BuiltInResources, SizeTablesAndTextShadowsCoverEveryKind) {
     char const* y;
   };
   static Minimal const minimal[] = {
-      {"checkbox", "0", "12"}, {"edit", "64", "12"}, {"listbox", "64", "16"}, {"menu", "64", "0"}, {"treecontrol", "64", "16"},
+      {"checkbox", "0", "12"}, {"edit", "64", "12"},        {"listbox", "64", "16"},
+      {"menu", "64", "0"},     {"treecontrol", "64", "16"},
   };
   MXmlItem* defaults = style_.header.GetExistingSubItem(MString("defaultcontrolsizes"));
   MXmlItem* minimals = style_.header.GetExistingSubItem(MString("minimalcontrolsizes"));
@@ -155,9 +178,9 @@ TEST_F(BuiltInResources, FontsNameArialAndTheEmbeddedFace) {
     char const* spacing;
   };
   static Font const fonts[] = {
-      {"normal", "13", "0", "0", "0", "0"},        {"bold", "13", "0", "1", "0", "0"},
-      {"italic", "13", "0", "0", "1", "0"},        {"small", "10", "7.5", "0", "0", "1"},
-      {"large1", "15", "0", "1", "0", "0"},        {"large2", "17", "0", "1", "0", "0"},
+      {"normal", "13", "0", "0", "0", "0"},       {"bold", "13", "0", "1", "0", "0"},
+      {"italic", "13", "0", "0", "1", "0"},       {"small", "10", "7.5", "0", "0", "1"},
+      {"large1", "15", "0", "1", "0", "0"},       {"large2", "17", "0", "1", "0", "0"},
       {"large3", "20", "18.9495", "1", "0", "0"}, {"large4", "54", "0", "1", "0", "0"},
   };
   MXmlItem* list = style_.header.GetExistingSubItem(MString("fonts"));

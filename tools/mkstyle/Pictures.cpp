@@ -24,7 +24,8 @@ using Outline = std::vector<Point>;
 // Sample coverage of one picture: a bitmap Grid times larger, the outlines filled into it.
 class Canvas {
 public:
-  Canvas(int width, int height) : width_(width), height_(height), samples_(MVector2DT<int>{width * Grid, height * Grid}) {
+  Canvas(int width, int height)
+      : width_(width), height_(height), samples_(MVector2DT<int>{width * Grid, height * Grid}) {
     samples_.Fill(MColor(0, 0, 0, 0));
   }
 
@@ -66,7 +67,8 @@ void Stroke(Canvas& canvas, Point a, Point b, double w) {
   double const length = std::hypot(dx, dy);
   if (length > 0) {
     double const nx = -dy / length * w / 2, ny = dx / length * w / 2;
-    canvas.Fill({Point{a.x + nx, a.y + ny}, Point{b.x + nx, b.y + ny}, Point{b.x - nx, b.y - ny}, Point{a.x - nx, a.y - ny}});
+    canvas.Fill(
+        {Point{a.x + nx, a.y + ny}, Point{b.x + nx, b.y + ny}, Point{b.x - nx, b.y - ny}, Point{a.x - nx, a.y - ny}});
   }
   canvas.Fill(Circle(a, w / 2, false));
   canvas.Fill(Circle(b, w / 2, false));
@@ -85,7 +87,8 @@ void Over(Picture& picture, std::vector<unsigned> const& coverage, unsigned colo
     }
     unsigned const below = px[3] * (255 - a) / 255;
     unsigned const alpha = a + below;
-    for (int c = 0; c < 3; ++c) px[c] = static_cast<unsigned char>((channel[c] * a + px[c] * below + alpha / 2) / alpha);
+    for (int c = 0; c < 3; ++c)
+      px[c] = static_cast<unsigned char>((channel[c] * a + px[c] * below + alpha / 2) / alpha);
     px[3] = static_cast<unsigned char>(alpha);
   }
 }

@@ -20,9 +20,9 @@
 struct Picture {
   int width = 0;
   int height = 0;
-  std::string rgba;  // width * height pixels, top row first, R G B A
+  std::string rgba;                               // width * height pixels, top row first, R G B A
   std::map<std::string, std::string> attributes;  // hotx, hoty, minalpha
-  bool mask = false;  // stored as an alpha mask
+  bool mask = false;                              // stored as an alpha mask
 };
 
 // The pictures of the description in id order. Malformed lines throw std::runtime_error naming

@@ -119,7 +119,8 @@ std::string BuildStyle() {
     }
     for (auto const& [id, picture] : pictures) {
       if (resources.count(id)) throw std::runtime_error(id + " is drawn twice");
-      resources[id] = Resource{Deflate(picture.mask ? WriteMask(picture) : WriteTga(picture)), true, picture.attributes};
+      resources[id] =
+          Resource{Deflate(picture.mask ? WriteMask(picture) : WriteTga(picture)), true, picture.attributes};
     }
   }
   // Fonts are read as one memory block, so the font stays uncompressed.
