@@ -80,7 +80,7 @@ void MButton::InitContent(MContent& content) {
 }
 
 MContent& MButton::ShownContent() {
-  if (ShowSwitchedContent && *SwitchStorage.Pointer != 0) return SwitchedContent;
+  if (ShowSwitchedContent && SwitchStorage.Get() != 0) return SwitchedContent;
   return Content;
 }
 
@@ -110,7 +110,7 @@ void MButton::DisableSwitchedContent() {
 bool MButton::IsSwitched() const {
   MTreeLock lock(*this, 0);
   if (ValueStorage) return *ValueStorage == SwitchedValue;
-  return *SwitchStorage.Pointer != 0;
+  return SwitchStorage.Get() != 0;
 }
 
 void MButton::SetSwitched(char switched) {
@@ -123,8 +123,8 @@ void MButton::SetSwitched(char switched) {
     else
       return;
   } else {
-    if (*SwitchStorage.Pointer == switched) return;
-    *SwitchStorage.Pointer = switched;
+    if (SwitchStorage.Get() == switched) return;
+    SwitchStorage = switched;
   }
   Invalidate();
 }
@@ -149,7 +149,7 @@ void MButton::SetValueStorage(int* storage) {
 
 void MButton::SetSwitchStorage(MTypeStorage<char, char> const& storage) {
   MTreeLock lock(*this, 1);
-  if (SwitchStorage.Apply(storage)) Invalidate();
+  if (MApplyStorage(SwitchStorage, storage)) Invalidate();
 }
 
 void MButton::SetDefault() {

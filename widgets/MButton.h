@@ -4,7 +4,7 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MTimer.h"
 #include "richtext/MControlContent.h"
-#include "widgets/MTypeStorage.h"
+#include "widgets/MApplyStorage.h"
 
 // The push button of dialogs. It can also be a two-state switch (its own char or a caller's), one
 // of several buttons sharing an int (switched on while the int holds its switched value), or a

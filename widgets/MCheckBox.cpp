@@ -20,9 +20,9 @@ char Clamped(int state) { return static_cast<char>(std::clamp(state, 0, 2)); }
 
 MCheckBox::MCheckBox(MControl* parent, MString const& id, MContent content, MTypeStorage<char, char> storage)
     : MControlContent(parent, id, content) {
-  Check.Apply(storage);
-  *Check.Pointer = Clamped(*Check.Pointer);
-  DefaultState = *Check.Pointer;
+  MApplyStorage(Check, storage);
+  Check = Clamped(Check.Get());
+  DefaultState = Check.Get();
   ControlType = MControlType::CheckBox;
   Flags.HoverRepaint = true;
   LayoutRatio.y = 0;
@@ -33,15 +33,15 @@ MCheckBox::~MCheckBox() = default;
 
 char MCheckBox::GetCheck() const {
   MTreeLock lock(*this, 0);
-  return *Check.Pointer;
+  return Check.Get();
 }
 
 void MCheckBox::SetCheck(MTypeStorage<char, char> const& storage) {
   MTreeLock lock(*this, 1);
-  bool changed = Check.Apply(storage);
-  char const clamped = Clamped(*Check.Pointer);
-  if (clamped != *Check.Pointer) {
-    *Check.Pointer = clamped;
+  bool changed = MApplyStorage(Check, storage);
+  char const clamped = Clamped(Check.Get());
+  if (clamped != Check.Get()) {
+    Check = clamped;
     changed = true;
   }
   if (!changed) return;
@@ -51,7 +51,7 @@ void MCheckBox::SetCheck(MTypeStorage<char, char> const& storage) {
 
 void MCheckBox::Click(int, int) {
   MTreeLock lock(*this, 1);
-  char const state = *Check.Pointer;
+  char const state = Check.Get();
   if (ThreeState)
     SetCheck(MTypeStorage<char, char>(static_cast<char>((state + 1) % 3)));
   else
@@ -67,7 +67,7 @@ MContent* MCheckBox::GetImage(int state) {
 
 void MCheckBox::SetDefaultState() {
   MTreeLock lock(*this, 1);
-  *Check.Pointer = DefaultState;
+  Check = DefaultState;
 }
 
 int MCheckBox::Event(MSystemEventParams const& event) {
@@ -98,7 +98,7 @@ void MCheckBox::LoadDefinition(MXmlItem& item) {
 bool MCheckBox::SaveState(MXmlItem& item) {
   MTreeLock lock(*this, 0);
   MControlContent::SaveState(item);
-  item.SetAttribute("check", static_cast<int>(*Check.Pointer));
+  item.SetAttribute("check", static_cast<int>(Check.Get()));
   return true;
 }
 
@@ -108,15 +108,15 @@ void MCheckBox::LoadState(MXmlItem& item) {
   int value = DefaultState;
   MReadInt(item, "check", value);
   // A state file is user input: a state the painting cannot show is kept within 0..2.
-  *Check.Pointer = Clamped(value);
+  Check = Clamped(value);
 }
 
 void MCheckBoxGroup::Add(MCheckBox& box) {
   Members.Add(&box);
   box.Group = this;
   if (Selected)
-    *box.Check.Pointer = 0;
-  else if (*box.Check.Pointer != 0)
+    box.Check = char(0);
+  else if (box.Check.Get() != 0)
     Selected = &box;
 }
 
@@ -124,8 +124,8 @@ void MCheckBoxGroup::SetSelected(MCheckBox& box) {
   for (int i = 0; i < Members.GetCount(); ++i) {
     MCheckBox& member = *Members[i];
     char const wanted = &member == &box ? 1 : 0;
-    if (*member.Check.Pointer == wanted) continue;
-    *member.Check.Pointer = wanted;
+    if (member.Check.Get() == wanted) continue;
+    member.Check = wanted;
     member.Invalidate();
   }
   Selected = &box;

@@ -2,7 +2,7 @@
 
 #include "core/MList.h"
 #include "richtext/MControlContent.h"
-#include "widgets/MTypeStorage.h"
+#include "widgets/MApplyStorage.h"
 
 class MCheckBoxGroup;
 
@@ -24,7 +24,7 @@ public:
   void LoadState(MXmlItem& item) override;
   void SetDefaultState() override;
 
-  // Rebinds or writes the state (see MTypeStorage::Apply); a change repaints and selects this
+  // Rebinds or writes the state (see MApplyStorage); a change repaints and selects this
   // box in its group.
   void SetCheck(MTypeStorage<char, char> const& storage);
   char GetCheck() const;
