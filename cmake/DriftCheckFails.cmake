@@ -1,17 +1,26 @@
-# cmake -DPYTHON=... -DGENERATOR=... -DTABLE=... -DCOPY=... -P DriftCheckFails.cmake
-# Shows that a generator's drift check (GENERATOR --check PATH) catches an edited table: a copy of
-# TABLE passes, the same copy with its first hexadecimal digit changed must fail.
+# cmake [-DPYTHON=...] -DGENERATOR=... -DTABLE=... -DCOPY=... [-DMARKER=...] -P DriftCheckFails.cmake
+# Shows that a generator's drift check ([PYTHON] GENERATOR --check PATH) catches an edited table: a
+# copy of TABLE passes, the same copy with the character after the first MARKER (default "0x", a
+# hexadecimal number's first digit) changed must fail. Without PYTHON the generator is a program.
+if(NOT DEFINED MARKER)
+  set(MARKER "0x")
+endif()
+set(check ${GENERATOR})
+if(DEFINED PYTHON)
+  set(check ${PYTHON} ${GENERATOR})
+endif()
 file(READ ${TABLE} text)
 file(WRITE ${COPY} "${text}")
-execute_process(COMMAND ${PYTHON} ${GENERATOR} --check ${COPY} RESULT_VARIABLE unchanged OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${check} --check ${COPY} RESULT_VARIABLE unchanged OUTPUT_QUIET ERROR_QUIET)
 if(NOT unchanged EQUAL 0)
   message(FATAL_ERROR "the drift check rejects an unchanged copy of ${TABLE}")
 endif()
-string(FIND "${text}" "0x" at)
+string(FIND "${text}" "${MARKER}" at)
 if(at LESS 0)
-  message(FATAL_ERROR "${TABLE} holds no hexadecimal number to edit")
+  message(FATAL_ERROR "${TABLE} holds no ${MARKER} to edit after")
 endif()
-math(EXPR digit "${at} + 2")
+string(LENGTH "${MARKER}" skip)
+math(EXPR digit "${at} + ${skip}")
 string(SUBSTRING "${text}" ${digit} 1 old)
 if(old STREQUAL "1")
   set(new "2")
@@ -22,7 +31,7 @@ string(SUBSTRING "${text}" 0 ${digit} head)
 math(EXPR rest "${digit} + 1")
 string(SUBSTRING "${text}" ${rest} -1 tail)
 file(WRITE ${COPY} "${head}${new}${tail}")
-execute_process(COMMAND ${PYTHON} ${GENERATOR} --check ${COPY} RESULT_VARIABLE edited OUTPUT_QUIET ERROR_QUIET)
+execute_process(COMMAND ${check} --check ${COPY} RESULT_VARIABLE edited OUTPUT_QUIET ERROR_QUIET)
 file(REMOVE ${COPY})
 if(edited EQUAL 0)
   message(FATAL_ERROR "the drift check passes an edited copy of ${TABLE}")

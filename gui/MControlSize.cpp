@@ -360,7 +360,10 @@ void MControl::InitializeControl() {
                        std::min(a.bottom, b.bottom));
   };
   MRectT<int> rect = GetRect();
-  if (!Flags.Overlay) rect = intersect(rect, Flags.IsClientLayout ? Parent->FullClientRect : Parent->ClientRect);
+  // A control a layout placed lies in the part of the client area that layout took, outside the
+  // remainder the layouts leave in ClientRect: it is clipped to the whole client area.
+  bool const wholeClientArea = Flags.IsClientLayout || Flags.LaidOut;
+  if (!Flags.Overlay) rect = intersect(rect, wholeClientArea ? Parent->FullClientRect : Parent->ClientRect);
   rect = intersect(rect, Parent->VisibleRect);
   int const x = GetX(), y = GetY();
   VisibleRect = MRectT<int>(rect.left - x, rect.top - y, rect.right - x, rect.bottom - y);

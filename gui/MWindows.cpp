@@ -10,6 +10,7 @@
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindowsModule.h"
+#include "gui/MYesNo.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
@@ -184,8 +185,11 @@ bool MWindows::ShowStyleSettingsWizard(MControl* parent, char own) {
     SaveStyleSettings(static_cast<int>(own));
     return true;
   } catch (MException& e) {
-    // Until the message boxes exist, the error is shown as a plain alert.
-    MShowMessageBox(e.message);
+    // The message boxes' error box when they are installed, else a plain alert.
+    if (MShowErrorFunction)
+      MShowErrorFunction(e.message, parent, MString());
+    else
+      MShowMessageBox(e.message);
     return false;
   }
 }

@@ -2,18 +2,15 @@
 
 #include "io/MModuleInstance.h"
 
-namespace {
-
-bool AcknowledgeAndTakeTheDefault(MString const& question, MControl*, char yesIsDefault, MString const&) {
+bool MAcknowledgeYesNo(MString const& question, MControl*, char yesIsDefault, MString const&) {
   MShowMessageBox(question);
   return yesIsDefault != 0;
 }
 
-}  // namespace
-
-MYesNoFunction MShowYesNoFunction = AcknowledgeAndTakeTheDefault;
+MYesNoFunction MShowYesNoFunction = MAcknowledgeYesNo;
+MErrorFunction MShowErrorFunction = nullptr;
 
 bool MAskYesNo(MString const& question, MControl* parent, char yesIsDefault, MString const& title) {
-  MYesNoFunction ask = MShowYesNoFunction ? MShowYesNoFunction : AcknowledgeAndTakeTheDefault;
+  MYesNoFunction ask = MShowYesNoFunction ? MShowYesNoFunction : MAcknowledgeYesNo;
   return ask(question, parent, yesIsDefault, title);
 }

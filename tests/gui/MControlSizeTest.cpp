@@ -5,6 +5,7 @@
 
 #include "GuiTestSupport.h"
 #include "draw/MBitmap.h"
+#include "gui/MLayouts.h"
 #include "gui/MRenderer.h"
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
@@ -97,6 +98,20 @@ TEST_F(SizeTest, InitializeControlGivesEachKindOfChildItsVisibleRectangle) {
   other.InitializeAllControls();
   EXPECT_EQ(child->VisibleRect, MRectT<int>(0, 0, 19, 39));
   EXPECT_TRUE(child->Flags.StyleInitialized);
+
+  // A control a side layout placed lies outside the remainder the layouts leave: it is cut by
+  // the whole client area only (a button row at the bottom stays visible and clickable).
+  MControl third(nullptr, "third-window");
+  third.Size = {200, 100};
+  auto* bottom = new MLayoutBottom(&third);
+  auto* row = new MControl(&third, "row");
+  row->Size = row->MinimalSize = {200, 24};
+  row->LayoutRatio = {100, 0};
+  bottom->Add(row);
+  third.Flags.WindowInitialized = true;
+  third.InitializeAllControls();
+  EXPECT_LT(third.ClientRect.bottom, row->Position.y);
+  EXPECT_EQ(row->VisibleRect, MRectT<int>(0, 0, row->Size.x - 1, row->Size.y - 1));
 }
 
 TEST_F(SizeTest, RepaintMarks) {

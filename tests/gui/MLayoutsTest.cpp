@@ -15,6 +15,7 @@
 #include "gui/MXmlLoader.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "richtext/MContent.h"
 
 namespace {
 
@@ -451,8 +452,21 @@ TEST_F(LayoutTest, ADestroyedCornerControlLeavesItsCorner) {
 
 // ---- registry and definitions ----
 
+// The registry only makes and hands over values: every other operation is inert here.
 struct TestValue : MValue {
   void LoadDefinition(MXmlItem& item) override { text = S(item.GetAttribute("value", "")); }
+  MString GetText_() const override { return MString(); }
+  MContent GetContent() override { return MContent(); }
+  MContent GetRatioContent(double) override { return MContent(); }
+  bool SetText_(MString const&) override { return false; }
+  void CustomizeTextEditor(MEditTextDialog&) override {}
+  void EnsureRange() override {}
+  bool UpDown(int, int) override { return false; }
+  bool Increase(int) override { return false; }
+  double GetRatio() override { return 0; }
+  bool SetRatio(double) override { return false; }
+  int GetAvailableValueCount() override { return 0; }
+  MContent GetAvailableValueContent(int) override { return MContent(); }
   std::string text;
 };
 

@@ -1,0 +1,274 @@
+// Builds the program's built-in resource library (the default style inside it) from the text
+// sources beside this file and writes it, packed, as styles/MBuiltInResourcesData.cpp.
+//
+//   mkstyle --write PATH   writes the generated source
+//   mkstyle --check PATH   regenerates in memory and compares the decoded content with PATH:
+//                          header XML and every resource's bytes, so a zlib that packs the same
+//                          data differently does not count as a change
+//
+// The output depends on nothing but the sources and the embedded font file: no time stamps,
+// resources in sorted order, zlib level 9.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/MException.h"
+#include "core/MString.h"
+#include "io/MMemoryStream.h"
+#include "io/MResourceLibrary.h"
+#include "io/MXmlItem.h"
+#include "io/MZLibStream.h"
+#include "styles/MBuiltInResources.h"
+#include "tools/mkstyle/Pictures.h"
+
+#ifndef MKSTYLE_SOURCES
+#error "MKSTYLE_SOURCES must name the folder of the text sources"
+#endif
+
+namespace {
+
+// The face every standard font's element names by "id": a regular sans-serif face from the font
+// package the install step installs.
+constexpr char const* FontPath = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+constexpr char const* FontId = "fontsans";
+
+struct Resource {
+  std::string bytes;
+  bool compressed = false;
+  std::map<std::string, std::string> attributes;  // beyond id, offset, size, compressed
+};
+
+std::string ReadFile(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+MString Utf8(std::string const& text) {
+  MString s;
+  s.SetUTF8(text.c_str());
+  return s;
+}
+
+std::string Bytes(MMemoryStream const& stream) {
+  return std::string(stream.GetBuffer().GetBytes(), static_cast<std::size_t>(stream.GetSize()));
+}
+
+std::string Deflate(std::string const& bytes) {
+  MMemoryStream out;
+  auto deflater = std::make_unique<MZLibStream>(&out, 1, 100);
+  if (!bytes.empty()) deflater->Write(bytes.data(), static_cast<int>(bytes.size()));
+  deflater->Finalize();
+  deflater->Close();
+  return Bytes(out);
+}
+
+void AppendNumber(std::string& out, unsigned value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string LibraryBytes(std::string const& header, std::string const& data) {
+  std::string out;
+  AppendNumber(out, 0);
+  AppendNumber(out, static_cast<unsigned>(header.size()));
+  AppendNumber(out, static_cast<unsigned>(data.size()));
+  return out + header + data;
+}
+
+// Lays the resources out in id order and names them in the header's "resources" element.
+std::string LayOut(MXmlItem& header, std::map<std::string, Resource> const& resources) {
+  header.DeleteSubItems(MString("resources"));
+  MXmlItem& list = *header.GetSubItem(MString("resources"));
+  std::string data;
+  for (auto const& [id, resource] : resources) {
+    auto* element = new MXmlItem(list, Utf8("resource" + id));
+    element->SetAttribute(MString("id"), Utf8(id));
+    element->SetAttribute(MString("offset"), static_cast<int>(data.size()));
+    element->SetAttribute(MString("size"), static_cast<int>(resource.bytes.size()));
+    element->SetAttribute(MString("compressed"), resource.compressed ? 1 : 0);
+    for (auto const& [name, value] : resource.attributes) element->SetAttribute(Utf8(name), Utf8(value));
+    data += resource.bytes;
+  }
+  return data;
+}
+
+// The style file: the header of header.xml with its resources, compressed as style files are.
+std::string BuildStyle() {
+  MXmlItem header;
+  std::string const text = ReadFile(std::string(MKSTYLE_SOURCES) + "/header.xml");
+  MMemoryStream textStream;
+  textStream.Write(text.data(), static_cast<int>(text.size()));
+  textStream.Seek(0, MStream::Begin);
+  header.Load(textStream);
+
+  std::map<std::string, Resource> resources;
+  for (char const* file : {"/pictures.txt", "/icons.txt"}) {
+    std::map<std::string, Picture> pictures;
+    try {
+      pictures = DrawPictures(ReadFile(std::string(MKSTYLE_SOURCES) + file));
+    } catch (std::runtime_error const& e) {
+      throw std::runtime_error(std::string(file + 1) + ": " + e.what());
+    }
+    for (auto const& [id, picture] : pictures) {
+      if (resources.count(id)) throw std::runtime_error(id + " is drawn twice");
+      resources[id] =
+          Resource{Deflate(picture.mask ? WriteMask(picture) : WriteTga(picture)), true, picture.attributes};
+    }
+  }
+  // Fonts are read as one memory block, so the font stays uncompressed.
+  resources[FontId] = Resource{ReadFile(FontPath), false, {}};
+
+  std::string const data = LayOut(header, resources);
+  MMemoryStream headerStream;
+  header.SaveCompressed(headerStream, MString("utf-8"));
+  return LibraryBytes(Bytes(headerStream), data);
+}
+
+// The built-in library: plain XML header "solution", the style as its one uncompressed resource
+// (used in place, which a compressed entry would refuse) and the update banner named as an
+// external file.
+std::string BuildBuiltIn() {
+  MXmlItem header;
+  header.SetName(MString("solution"));
+  std::map<std::string, Resource> resources;
+  resources["mstyle"] = Resource{BuildStyle(), false, {}};
+  std::string const data = LayOut(header, resources);
+  auto* banner = new MXmlItem(*header.GetSubItem(MString("resources")), MString("xresource"));
+  banner->SetAttribute(MString("filename"), MString("updatetop.tga"));
+  banner->SetAttribute(MString("id"), MString("updatetopimage"));
+  MMemoryStream headerStream;
+  header.Save(headerStream, 1, MString("utf-8"));
+  return LibraryBytes(Bytes(headerStream), data);
+}
+
+std::string Base64(std::string const& bytes) {
+  static char const digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned group = static_cast<unsigned char>(bytes[i]) << 16;
+    std::size_t const n = std::min<std::size_t>(3, bytes.size() - i);
+    if (n > 1) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (n > 2) group |= static_cast<unsigned char>(bytes[i + 2]);
+    out.push_back(digits[(group >> 18) & 63]);
+    out.push_back(digits[(group >> 12) & 63]);
+    out.push_back(n > 1 ? digits[(group >> 6) & 63] : '=');
+    out.push_back(n > 2 ? digits[group & 63] : '=');
+  }
+  return out;
+}
+
+std::string GeneratedSource(std::string const& library) {
+  std::string const text = Base64(Deflate(library));
+  std::string out =
+      "// Generated by tools/mkstyle/mkstyle.cpp from tools/mkstyle/; do not edit.\n"
+      "// The built-in resource library, zlib-compressed and base64-encoded.\n"
+      "#include \"styles/MBuiltInResources.h\"\n\n"
+      "int const MBuiltInUnpackedSize = " +
+      std::to_string(library.size()) + ";\nint const MBuiltInPackedLength = " + std::to_string(text.size()) +
+      ";\nchar const MBuiltInPackedText[] =\n";
+  constexpr std::size_t Line = 96;
+  for (std::size_t i = 0; i < text.size(); i += Line) out += "    \"" + text.substr(i, Line) + "\"\n";
+  return out + "    ;\n";
+}
+
+// The library a generated source holds.
+std::string LibraryOfSource(std::string const& source) {
+  std::string text;
+  std::size_t const start = source.find("MBuiltInPackedText[] =");
+  if (start == std::string::npos) throw std::runtime_error("no packed text in the generated source");
+  std::istringstream lines(source.substr(start));
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    std::size_t const open = line.find('"');
+    std::size_t const close = line.rfind('"');
+    if (open == std::string::npos || close == open) break;
+    text += line.substr(open + 1, close - open - 1);
+  }
+  std::size_t const sizeAt = source.find("MBuiltInUnpackedSize = ");
+  if (sizeAt == std::string::npos) throw std::runtime_error("no size in the generated source");
+  int const size = std::stoi(source.substr(sizeAt + 23));
+  return MUnpackBuiltInResources(text, size);
+}
+
+// The content of a library as text: the header without the resources' places, then each resource
+// (decompressed) with its attributes. Nested style files are described the same way.
+std::string Describe(std::string library, std::string const& indent) {
+  MMemoryStream stream;
+  stream.Attach(library.data(), static_cast<int>(library.size()));
+  MResourceLibrary loaded;
+  loaded.Load(stream);
+  std::string out;
+  MXmlItem header;
+  header = loaded.header;
+  MXmlItem& list = *header.GetSubItem(MString("resources"));
+  for (int i = 0; i < list.GetSubItemCount(); ++i) {
+    MXmlItem* element = list.GetSubItemAt(i);
+    element->DeleteAttribute(MString("offset"));
+    element->DeleteAttribute(MString("size"));
+  }
+  MMemoryStream headerText;
+  header.Save(headerText, 0, MString("utf-8"));
+  out += indent + "header:\n" + Bytes(headerText) + "\n";
+  for (int i = 0; i < list.GetSubItemCount(); ++i) {
+    MXmlItem* element = list.GetSubItemAt(i);
+    MString const id = element->GetAttribute(MString("id"), MString());
+    if (id.IsEmpty() || !loaded.Exists(id)) continue;
+    MStream& item = loaded.Get(id)->GetStream();
+    std::string bytes;
+    char buffer[65536];
+    for (int n; (n = item.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    std::string const name = std::string(id.GetUTF8(true).GetBytes());
+    out += indent + "resource " + name + " (" + std::to_string(bytes.size()) + " bytes)\n";
+    if (name == "mstyle")
+      out += Describe(bytes, indent + "  ");
+    else
+      out += bytes + "\n";
+  }
+  return out;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: mkstyle --write PATH | --check PATH\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return Usage();
+  std::string const mode = argv[1];
+  std::string const path = argv[2];
+  try {
+    std::string const library = BuildBuiltIn();
+    if (mode == "--write") {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << GeneratedSource(library);
+      if (!out.flush()) throw std::runtime_error("cannot write " + path);
+      return 0;
+    }
+    if (mode == "--check") {
+      if (Describe(library, "") != Describe(LibraryOfSource(ReadFile(path)), "")) {
+        std::fprintf(stderr, "%s differs from what tools/mkstyle makes: run mkstyle --write %s\n", path.c_str(),
+                     path.c_str());
+        return 1;
+      }
+      return 0;
+    }
+    return Usage();
+  } catch (MException& e) {
+    std::string const message = e.message.GetUTF8(true).GetBytes();
+    std::fprintf(stderr, "mkstyle: %s\n", message.c_str());
+  } catch (std::exception& e) {
+    std::fprintf(stderr, "mkstyle: %s\n", e.what());
+  }
+  return 1;
+}

@@ -1,0 +1,133 @@
+#include "widgets/MMessageDialog.h"
+
+#include <algorithm>
+
+#include "core/MAssert.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+#include "gui/MCursor.h"
+#include "gui/MLayouts.h"
+#include "widgets/MButton.h"
+#include "widgets/MStatic.h"
+
+namespace {
+
+MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
+
+MString CaptionOr(MString const& caption, char const* standard) {
+  return caption.GetLength() > 0 ? caption : Translated(standard);
+}
+
+void SetButton(MButton& button, char const* text, MStdIcon::Enum icon, MModalValue::Enum modal) {
+  button.SetContent(MContent(Translated(text), icon, MSide::Left));
+  button.ModalValue = modal;
+}
+
+}  // namespace
+
+MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& caption, MContent message,
+                                           MContent picture, int buttonCount, int defaultIndex)
+    : MControl(nullptr, MString()) {
+  // More buttons than the row holds is a programmer's error, never a write past the array.
+  M_ASSERT(buttonCount >= 0 && buttonCount <= MaxButtons, "a message box holds 0 to 8 buttons");
+  MRectT<int> const screen = GetScreenRect(this);
+  int const width = (screen.right + 1 - screen.left) / 4;
+  MakeWindow(parent, caption, 1, MVector2DT<int>(0, 0), MVector2DT<int>(width, 1), 0);
+  Flags.ResizableX = Flags.ResizableY = false;
+  Flags.AutoSaveState = false;
+  Flags.AutoDetectMinimalSize = false;
+  Flags.SizesAdapted = false;
+  Flags.CloseOnDeactivation = false;
+
+  ImageStatic = new MStatic(this, MString("Image"), picture, 0);
+
+  MContentData& data = message.Change();
+  data.placement = MAlignment::Center;
+  if (data.textAlignment.GetValue() == 0x18) data.textAlignment = static_cast<char>(0x08);
+  InfoStatic = new MStatic(this, MString("Info"), message, 0);
+  InfoStatic->Flags.UpperCaseText = false;
+  InfoStatic->Flags.PlasticAdaptSize = true;
+  InfoStatic->LayoutRatio = MVector2DT<int>(100, 100);
+  InfoStatic->LayoutBorder = MVector2DT<int>(10, 10);
+  SetClientLayout(InfoStatic);
+
+  auto* bottom = new MLayoutBottom(this);
+  for (int i = 0; i < buttonCount; ++i) {
+    auto* button = new MButton(this, MStringFormatter(MString("Button{0}")).arg(i), MContent(MString(), 0x18));
+    Buttons[i] = button;
+    button->ModalValue = MModalValue::Ok;
+    button->MinimalClientSize.y = 24;
+    bottom->RegisterControl(*button);
+  }
+  if (defaultIndex >= 0 && defaultIndex < buttonCount) {
+    Buttons[defaultIndex]->SetDefault();
+    Buttons[defaultIndex]->SetFocus();
+  }
+  auto* left = new MLayoutLeft(this);
+  left->RegisterControl(*ImageStatic);
+  left->Space = 0;
+  SetCaptionButtons(0);
+}
+
+MMessageDialogWindow::~MMessageDialogWindow() = default;
+
+void MShowInfo(MContent const& message, MControl* parent, MString const& caption) {
+  MNormalCursor cursor;
+  MMessageDialogWindow window(parent, CaptionOr(caption, "Information"), message,
+                              MContent(MStdBitmap::Notice, 0), 1, 0);
+  window.Buttons[0]->SetContent(MContent(MStdIcon::Ok, 0));
+  window.DoModal(MControl::KeepOwner());
+}
+
+int MShowYesNoIgnore(MContent const& message, MControl* parent, int defaultChoice, MString const& caption) {
+  MNormalCursor cursor;
+  int const defaultIndex = defaultChoice == 0 ? 0 : defaultChoice == 1 ? 1 : 2;
+  MMessageDialogWindow window(parent, CaptionOr(caption, "Question"), message, MContent(MStdBitmap::Question, 0), 3,
+                              defaultIndex);
+  SetButton(*window.Buttons[0], "Yes", MStdIcon::Ok, MModalValue::Yes);
+  SetButton(*window.Buttons[1], "No", MStdIcon::Cancel, MModalValue::No);
+  SetButton(*window.Buttons[2], "Ignore", MStdIcon::Help, MModalValue::Ok);
+  window.Flags.CloseOnEscape = false;
+  int const result = window.DoModal(MControl::KeepOwner());
+  if (result == MModalValue::Ok) return -1;
+  if (result == MModalValue::No) return 0;
+  return 1;
+}
+
+void MShowError(MContent const& message, MControl* parent, MString const& title) {
+  MNormalCursor cursor;
+  MMessageDialogWindow window(parent, CaptionOr(title, "Error"), message, MContent(MStdBitmap::Exclamation, 0), 1, 0);
+  SetButton(*window.Buttons[0], "Close", MStdIcon::Close, MModalValue::Ok);
+  window.DoModal(MControl::KeepOwner());
+}
+
+bool MShowYesNo(MContent const& question, MControl* parent, char yesIsDefault, MString const& title) {
+  MNormalCursor cursor;
+  MMessageDialogWindow window(parent, CaptionOr(title, "Question"), question, MContent(MStdBitmap::Question, 0), 2,
+                              yesIsDefault ? 0 : 1);
+  SetButton(*window.Buttons[0], "Yes", MStdIcon::Ok, MModalValue::Yes);
+  SetButton(*window.Buttons[1], "No", MStdIcon::Cancel, MModalValue::No);
+  window.Flags.CloseOnEscape = false;
+  return window.DoModal(MControl::KeepOwner()) == MModalValue::Yes;
+}
+
+bool MAskYesNoInBox(MString const& question, MControl* parent, char yesIsDefault, MString const& title) {
+  return MShowYesNo(MContent(question, 0x18), parent, yesIsDefault, title);
+}
+
+void MShowErrorInBox(MString const& message, MControl* parent, MString const& title) {
+  MShowError(MContent(message, 0x18), parent, title);
+}
+
+void MButtonsOkCancel::Create(MControl& control, char withCancel) {
+  auto* layout = new MLayoutBottom(&control);
+  Layout = layout;
+  Ok = new MButton(&control, MString("okbutton"), MButton::Preset::Ok);
+  Ok->MinimalClientSize.y = 24;
+  Ok->SetDefault();
+  layout->RegisterControl(*Ok);
+  if (withCancel) {
+    Cancel = new MButton(&control, MString("cancelbutton"), MButton::Preset::Cancel);
+    layout->RegisterControl(*Cancel);
+  }
+}
