@@ -7,6 +7,7 @@
 #include "widgets/MCheckBox.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MPanel.h"
+#include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
 #include "widgets/MStatic.h"
 
@@ -26,4 +27,5 @@ void RegisterWidgets() {
   MControl::XmlLoader.RegisterControl<MRepeaterButton>("repeaterbutton");
   MControl::XmlLoader.RegisterControl<MCheckBox>("checkbox");
   MControl::XmlLoader.RegisterControl<MScrollBar>("scrollbar");
+  MControl::XmlLoader.RegisterControl<MProgressBar>("progressbar");
 }

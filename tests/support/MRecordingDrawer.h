@@ -64,8 +64,9 @@ public:
   void StretchBltV(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char, int op) override {
     calls.push_back({"StretchBltV", d, s, {}, op});
   }
-  void AlignedTextOutCore(MFont&, MRectT<int> r, MString const&, MSet<char>, MColor c, int op) override {
+  void AlignedTextOutCore(MFont&, MRectT<int> r, MString const& s, MSet<char> a, MColor c, int op) override {
     calls.push_back({"Text", r, {}, c, op});
+    texts.push_back({s, a});
   }
   void Line(MVector2DT<int> const& from, MVector2DT<int> const& to, LineParams const& p) override {
     calls.push_back({"Line", {from.x, from.y, to.x, to.y}, {}, p.color, p.op});
@@ -96,6 +97,7 @@ public:
 
   MRectT<int> clip{0, 0, 999, 999};
   std::vector<Call> calls;
+  std::vector<std::pair<MString, MSet<char>>> texts;  // the string and alignment of each "Text" call
   std::vector<std::pair<MColor, MColor>> gradientEnds;
 
   std::map<int, MFont*> fonts;
