@@ -15,6 +15,7 @@ MProgressBar::MProgressBar(MControl* parent, MString const& id, double minimum, 
   ControlType = MControlType::ProgressBar;
   LayoutRatio.y = 0;
   Flags.TabStop = false;
+  Flags.PartOfParent = true;
   SetupSizes();
 }
 

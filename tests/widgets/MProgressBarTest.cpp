@@ -151,6 +151,7 @@ TEST_F(ProgressBarTest, DefinitionAndHelp) {
   EXPECT_EQ(plain->ControlType, MControlType::ProgressBar);
   EXPECT_EQ(plain->LayoutRatio.y, 0);
   EXPECT_FALSE(plain->Flags.TabStop);
+  EXPECT_TRUE(plain->Flags.PartOfParent) << "passive";
   EXPECT_TRUE(plain->HasHelpInfo());
   EXPECT_NE(plain->DetectResizability(), 0);
   MXmlItem help;
