@@ -218,41 +218,34 @@ int MButton::Event(MSystemEventParams const& event) {
     default:
       break;
   }
+  if (HandleReturn(event, false)) return 1;
+  return MControlContent::Event(event);
+}
+
+// The default button takes Return from any control of its window; its release always repaints.
+int MButton::PostEvent(MSystemEventParams const& event) {
+  if (HandleReturn(event, true)) return 1;
+  return MControlContent::PostEvent(event);
+}
+
+bool MButton::HandleReturn(MSystemEventParams const& event, bool repaintRelease) {
   if (IsReturn(event, E::KeyDown)) {
     MTreeLock lock(*this, 1);
     PushedByKey = true;
     Invalidate();
     PushKey(event.x, event.y);
-    return 1;
+    return true;
   }
   if (IsReturn(event, E::KeyUp)) {
     MTreeLock lock(*this, 1);
-    if (PushedByKey) {
+    if (PushedByKey || repaintRelease) {
       PushedByKey = false;
       Invalidate();
     }
     UnpushKey(event.x, event.y);
-    return 1;
+    return true;
   }
-  return MControlContent::Event(event);
-}
-
-int MButton::PostEvent(MSystemEventParams const& event) {
-  if (IsReturn(event, E::KeyDown)) {
-    MTreeLock lock(*this, 1);
-    PushedByKey = true;
-    Invalidate();
-    PushKey(event.x, event.y);
-    return 1;
-  }
-  if (IsReturn(event, E::KeyUp)) {
-    MTreeLock lock(*this, 1);
-    PushedByKey = false;
-    Invalidate();
-    UnpushKey(event.x, event.y);
-    return 1;
-  }
-  return MControlContent::PostEvent(event);
+  return false;
 }
 
 void MButton::Push(int, int) {}

@@ -73,6 +73,10 @@ protected:
   int* ValueStorage = nullptr;
   int SwitchedValue = 0;
   int UnswitchedValue = -1;
+
+private:
+  // Return pushes on its press and clicks on its release; true when the record was Return's.
+  bool HandleReturn(MSystemEventParams const& event, bool repaintRelease);
 };
 
 // A button that keeps clicking while it is held: at once, then after 200 ms and ever shorter
