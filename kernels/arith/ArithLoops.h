@@ -476,7 +476,7 @@ inline void Sqr16sc(mk16sc const* s, mk16sc* d, int n, int sf) {
 // Pointers in argument order first (-8), then the length (-6).
 template <class... Ptr>
 [[gnu::always_inline]] inline int Check(int n, Ptr const*... p) {
-  if (((p == nullptr) || ...)) return mkStsNullPtrErr;
+  if ((!p || ...)) return mkStsNullPtrErr;
   if (n <= 0) return mkStsSizeErr;
   return mkStsNoErr;
 }

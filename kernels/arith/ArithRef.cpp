@@ -20,7 +20,7 @@ void put(T* p, int i, T v) {
 
 template <class... P>
 int check(int len, const P*... p) {
-  if (((p == nullptr) || ...)) return mkStsNullPtrErr;
+  if ((!p || ...)) return mkStsNullPtrErr;
   return len <= 0 ? mkStsSizeErr : mkStsNoErr;
 }
 

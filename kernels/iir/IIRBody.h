@@ -528,7 +528,7 @@ void CascadeDf1Sequential(mk32f const* src, mk32f* dst, int len, IIRState_32f* s
 // biquad's is ready, so the recursions of the biquads overlap instead of running one after the
 // other; the signal between biquads stays in registers and the delay values come from each
 // biquad's final history.
-void CascadeDf1_32f(mk32f const* src, mk32f* dst, int len, IIRState_32f* s) {
+[[maybe_unused]] void CascadeDf1_32f(mk32f const* src, mk32f* dst, int len, IIRState_32f* s) {
   int const B = s->numBq;
   if (len < 3 || B > kFusedBiquads) {
     CascadeDf1Sequential(src, dst, len, s);
