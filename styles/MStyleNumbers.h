@@ -19,6 +19,11 @@ inline int ReadInteger(MXmlItem& item, char const* name, int absent) {
   return ReadInteger(item, MString(name), absent);
 }
 
+// A switch: any integer other than 0 reads as 1.
+inline char ReadFlag(MXmlItem& item, char const* name, char absent) {
+  return ReadInteger(item, name, absent) != 0 ? 1 : 0;
+}
+
 inline double ReadDecimal(MXmlItem& item, MString const& name, double absent) {
   if (!item.HasAttribute(name)) return absent;
   return MLocale::StringToFloat(item.GetAttribute());

@@ -8,6 +8,7 @@
 #include "styles/MTexturedStyle.h"
 
 using MStyleNumbers::ReadDecimal;
+using MStyleNumbers::ReadFlag;
 using MStyleNumbers::ReadInteger;
 
 namespace {
@@ -16,10 +17,6 @@ namespace {
 constexpr int MinimalValueButtonWidth = 60;
 
 MXmlItem& Child(MXmlItem& element, char const* name) { return *element.GetSubItem(MString(name)); }
-
-char ReadFlag(MXmlItem& element, char const* name, char absent) {
-  return ReadInteger(element, name, absent) != 0 ? 1 : 0;
-}
 
 // Loads the value button and holds its first image and its normal width to the minimum.
 void LoadValueButton(MTexturedStyle::ControlPainter& valueButton, MXmlItem& element, MTexturedStyle& style) {

@@ -10,6 +10,7 @@
 #include "styles/MTexturedStyle.h"
 
 using MStyleNumbers::ReadDecimal;
+using MStyleNumbers::ReadFlag;
 using MStyleNumbers::ReadInteger;
 
 namespace {
@@ -30,10 +31,6 @@ unsigned char ReadByte(MXmlItem& element, MString const& name, unsigned char abs
 }
 unsigned char ReadByte(MXmlItem& element, char const* name, unsigned char absent) {
   return ReadByte(element, MString(name), absent);
-}
-
-char ReadFlag(MXmlItem& element, char const* name, char absent) {
-  return ReadInteger(element, name, absent) != 0 ? 1 : 0;
 }
 
 void ReadFill(MXmlItem& element, char const* name, MBitmapFill::Enum& fill) {
