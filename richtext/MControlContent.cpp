@@ -90,7 +90,9 @@ void MControlContent::GetMinimalClientAreaSize(int& width, int& height) {
   width = height = 0;
   if (!drawer) return;
   PreparePainting();
-  MContent content = Content;
+  // Through GetContent, so a control that shows another content (a switched button) is
+  // measured and painted by what it shows.
+  MContent content = GetContent();
   if (Flags.Plastic) {
     width = content.GetMinimalWidth(*drawer);
     height = content.GetMinimalHeight(*drawer);
@@ -124,7 +126,7 @@ void MControlContent::Paint(MDrawer& drawer) {
   MTreeLock lock(*this, 0);
   MLocker contentLock(ContentLock);
   PreparePainting();
-  MContent content = Content;
+  MContent content = GetContent();
   MRectT<int> rect = ClientRect;
   if (MStyle* style = GetEffectiveStyle()) style->ModifyClientPaintRect(*this, rect);
   content.Paint(drawer, rect, drawer.GetControlState());

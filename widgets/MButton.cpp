@@ -189,15 +189,6 @@ bool MButton::PaintBackground(MDrawer& drawer) {
   return true;
 }
 
-void MButton::Paint(MDrawer& drawer) {
-  // As the content control paints, but with the caption in use (the switched one when shown).
-  MTreeLock lock(*this, 0);
-  MLocker contentLock(ContentLock);
-  MContent content = ShownContent();
-  MRectT<int> rect = ClientRect;
-  if (MStyle* style = GetEffectiveStyle()) style->ModifyClientPaintRect(*this, rect);
-  content.Paint(drawer, rect, drawer.GetControlState());
-}
 
 int MButton::Event(MSystemEventParams const& event) {
   switch (event.type) {

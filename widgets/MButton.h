@@ -26,7 +26,6 @@ public:
   void LoadDefinition(MXmlItem& item) override;
   int GetControlState() override;
   bool PaintBackground(MDrawer& drawer) override;
-  void Paint(MDrawer& drawer) override;
   int PostEvent(MSystemEventParams const& event) override;
   int Event(MSystemEventParams const& event) override;
   int GetCursor(MVector2DT<int> const& position, MCursor** cursor) override;

@@ -208,6 +208,16 @@ TEST_F(ButtonTest, SwitchTogglesAndFiresChangeBeforeClick) {
   EXPECT_TRUE(b.IsSwitched());
   EXPECT_EQ(Text(b.GetContent().GetText()), "On");
   EXPECT_EQ(Events(), "ck");
+  {
+    // What is painted is the caption in use.
+    Place(b, 0, 0);
+    mdtest::RecordingDrawer drawer;
+    drawer.defaultFont = &style.font;
+    drawer.colors[MStdColor::Text] = MColor(0, 0, 0, 255);
+    b.Paint(drawer);
+    ASSERT_EQ(drawer.texts.size(), 1u);
+    EXPECT_EQ(Text(drawer.texts[0].first), "On");
+  }
   b.Click(0, 0);
   EXPECT_FALSE(b.IsSwitched());
   EXPECT_EQ(Events(), "ck");
