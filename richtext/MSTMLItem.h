@@ -29,7 +29,6 @@ struct MSTMLState {
 class MSTMLItem : public MObject {
 public:
   MSTMLItem() = default;
-  MSTMLItem(MSTMLItem const&) = delete;
   MSTMLItem& operator=(MSTMLItem const&) = delete;
   ~MSTMLItem() override = default;
 
@@ -62,6 +61,9 @@ public:
   MColor fillColor{255, 255, 255, 0};
 
 protected:
+  // For Duplicate of items without owned children; a container's owned list of items cannot be
+  // copied this way, so containers stay uncopyable and copy their children themselves.
+  MSTMLItem(MSTMLItem const&) = default;
   void CopyItemFields(MSTMLItem const& other) {
     height = other.height;
     invert = other.invert;

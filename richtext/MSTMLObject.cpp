@@ -62,13 +62,7 @@ void MSTMLObject::Paint(MSTMLState& state, MRectT<int> rect, char inverted) {
 
 // ---- Images ----
 
-MSTMLItem* MSTMLImage::Duplicate() const {
-  auto* copy = new MSTMLImage;
-  copy->CopyObjectFields(*this);
-  copy->sourceKind = sourceKind;
-  copy->sourceNumber = sourceNumber;
-  return copy;
-}
+MSTMLItem* MSTMLImage::Duplicate() const { return new MSTMLImage(*this); }
 
 MVector2DT<int> MSTMLImage::GetObjectSize(MSTMLState& state) {
   MBaseBitmap* picture = nullptr;
@@ -113,16 +107,7 @@ void MSTMLImage::PaintObject(MSTMLState& state, MRectT<int> box, char inverted) 
 
 // ---- Rules ----
 
-MSTMLItem* MSTMLLine::Duplicate() const {
-  auto* copy = new MSTMLLine;
-  copy->CopyObjectFields(*this);
-  copy->thickness = thickness;
-  copy->color = color;
-  copy->alpha = alpha;
-  copy->horizontalSpace = horizontalSpace;
-  copy->verticalSpace = verticalSpace;
-  return copy;
-}
+MSTMLItem* MSTMLLine::Duplicate() const { return new MSTMLLine(*this); }
 
 MVector2DT<int> MSTMLLine::GetObjectSize(MSTMLState&) {
   return {MSTMLSaturate(2LL * horizontalSpace + 1), MSTMLSaturate(2LL * verticalSpace + thickness)};
@@ -141,13 +126,7 @@ void MSTMLLine::PaintObject(MSTMLState& state, MRectT<int> box, char inverted) {
 
 // ---- Rectangles ----
 
-MSTMLItem* MSTMLRectangle::Duplicate() const {
-  auto* copy = new MSTMLRectangle;
-  copy->CopyObjectFields(*this);
-  copy->color = color;
-  copy->borderColor = borderColor;
-  return copy;
-}
+MSTMLItem* MSTMLRectangle::Duplicate() const { return new MSTMLRectangle(*this); }
 
 void MSTMLRectangle::PaintObject(MSTMLState& state, MRectT<int> box, char) {
   MDrawer& drawer = *state.drawer;
@@ -160,17 +139,7 @@ void MSTMLRectangle::PaintObject(MSTMLState& state, MRectT<int> box, char) {
 
 // ---- Gauges ----
 
-MSTMLItem* MSTMLIndicator::Duplicate() const {
-  auto* copy = new MSTMLIndicator;
-  copy->CopyObjectFields(*this);
-  copy->color = color;
-  copy->borderColor = borderColor;
-  copy->value = value;
-  copy->min = min;
-  copy->max = max;
-  copy->middle = middle;
-  return copy;
-}
+MSTMLItem* MSTMLIndicator::Duplicate() const { return new MSTMLIndicator(*this); }
 
 namespace {
 

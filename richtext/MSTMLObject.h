@@ -20,15 +20,6 @@ public:
   MSTMLSize declaredHeight;
   MHorizontalObjectLayout::Enum horizontalPlacement = MHorizontalObjectLayout::Left;
   MVerticalObjectLayout::Enum verticalPlacement = MVerticalObjectLayout::Center;
-
-protected:
-  void CopyObjectFields(MSTMLObject const& other) {
-    CopyItemFields(other);
-    declaredWidth = other.declaredWidth;
-    declaredHeight = other.declaredHeight;
-    horizontalPlacement = other.horizontalPlacement;
-    verticalPlacement = other.verticalPlacement;
-  }
 };
 
 // A picture: a document image by number, a standard icon or a standard message bitmap.

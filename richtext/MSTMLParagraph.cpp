@@ -90,13 +90,8 @@ void Source::SeekToCharacter(int p) {
 
 // ---- Paragraphs ----
 
-MSTMLItem* MSTMLParagraph::Duplicate() const {
-  auto* copy = new MSTMLParagraph;
-  copy->CopyItemFields(*this);
-  copy->flags = flags;
-  for (int i = 0; i < words.GetCount(); ++i) copy->words.Add(new MSTMLWord(*words[i]));
-  return copy;
-}
+// The word list copies each word, and a word duplicates its object.
+MSTMLItem* MSTMLParagraph::Duplicate() const { return new MSTMLParagraph(*this); }
 
 int MSTMLParagraph::GetEmptyHeight(MSTMLState& state) const {
   if (words.GetCount() == 0) return 0;
