@@ -12,34 +12,21 @@
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
-#include "tests/support/MSandboxFolder.h"
+#include "tests/support/MFontSandbox.h"
 #include "tests/support/MTestText.h"
 
 namespace {
 
-// A machine of its own: HOME, the fixed system folders and the Linux font folders lie in a
-// temporary folder, and a module answers the user data folder.
-class SystemFontsTest : public SandboxFolderTest {
+// The font sandbox with the system-font cache file in use.
+class SystemFontsTest : public FontSandboxTest {
 protected:
   void SetUp() override {
-    SandboxFolderTest::SetUp();
-    MSetFontFolderRootForTests(M("fontroot"));
-    ResetList();
     MFont::EnableSystemCache = true;
-    module_ = std::make_unique<MModule>();
-    MModuleInstance = module_.get();
+    FontSandboxTest::SetUp();
   }
   void TearDown() override {
-    MModuleInstance = nullptr;
-    module_.reset();
-    ResetList();
+    FontSandboxTest::TearDown();
     MFont::EnableSystemCache = true;
-    MSetFontFolderRootForTests(MString());
-    SandboxFolderTest::TearDown();
-  }
-  static void ResetList() {
-    MFont::SystemFonts.Clear(false, true);
-    MFont::SystemFontsScanned = false;
   }
 
   // Copies an installed face into one of the font folders the scan reads.
@@ -71,8 +58,6 @@ protected:
     cache->Load(Utf8(CacheFile()));
     return cache;
   }
-
-  std::unique_ptr<MModule> module_;
 };
 
 TEST_F(SystemFontsTest, EveryFontFolderIsScannedOnceAndTheListIsSorted) {
@@ -110,7 +95,7 @@ TEST_F(SystemFontsTest, AnswersAreCachedUnderTheRequestKey) {
   EXPECT_EQ(Text(cache->GetAttribute(MString("DejaVuSansB0"), MString())), bold);
 
   // The same family in other letter case: the same entry answers, without a scan.
-  ResetList();
+  ForgetSystemFonts();
   MFontDescriptor const cached = Find("dejavu SANS", 1, 0);
   EXPECT_FALSE(MFont::SystemFontsScanned);
   EXPECT_EQ(Text(cached.filePath), bold);
@@ -159,7 +144,7 @@ TEST_F(SystemFontsTest, CacheEntriesOtherThanRegularFilesInTheFontFoldersAreAnsw
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetList();
+    ForgetSystemFonts();
     MXmlItem cache;
     cache.SetName(MString("MSystemFontCache"));
     cache.SetAttribute(MString("LiberationSans00"), Utf8(c.path));

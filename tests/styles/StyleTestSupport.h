@@ -23,7 +23,7 @@
 #include "io/MXmlItem.h"
 #include "styles/MBaseStyle.h"
 #include "tests/gui/GuiTestSupport.h"
-#include "tests/support/MSandboxFolder.h"
+#include "tests/support/MFontSandbox.h"
 #include "tests/support/MTestText.h"
 
 namespace styletest {
@@ -169,26 +169,8 @@ public:
 
 // A machine of its own: HOME, the data folders and the font folders lie in a temporary folder,
 // and a module (which runs FreeType) answers the user data folder.
-class StyleTest : public SandboxFolderTest {
+class StyleTest : public FontSandboxTest {
 protected:
-  void SetUp() override {
-    SandboxFolderTest::SetUp();
-    MSetFontFolderRootForTests(M("fontroot"));
-    ForgetSystemFonts();
-    module_ = std::make_unique<MModule>();
-    MModuleInstance = module_.get();
-  }
-  void TearDown() override {
-    MModuleInstance = nullptr;
-    module_.reset();
-    ForgetSystemFonts();
-    MSetFontFolderRootForTests(MString());
-    SandboxFolderTest::TearDown();
-  }
-  static void ForgetSystemFonts() {
-    MFont::SystemFonts.Clear(false, true);
-    MFont::SystemFontsScanned = false;
-  }
 
   // A style that owns the file's library and has been initialised from it.
   std::unique_ptr<TestBaseStyle> Initialized(LibraryFile const& file) {
@@ -209,7 +191,6 @@ protected:
     return "no error";
   }
 
-  std::unique_ptr<MModule> module_;
   MWindows windows_;
 };
 
