@@ -513,10 +513,18 @@ TEST_P(X11UnmanagedTest, AFloodOfEventsLeavesTheTickRunning) {
   Gaps const gaps = RunLoop(system, [&](long long t) { return t < 1500; });
   flood.Wait();
   std::printf("[ flood ] longest tick gap %lld ms (%lld ms CPU)\n", gaps.wall, gaps.cpu);
-  EXPECT_LE(gaps.cpu, 50);
+  // Under AddressSanitizer every handled event costs several times as much (single gaps of 58 and
+  // 215 ms CPU were seen); a loop that keeps taking events without end still shows the whole
+  // 1500 ms of the flood as one gap.
+#if defined(__SANITIZE_ADDRESS__)
+  long long const slower = 10;
+#else
+  long long const slower = 1;
+#endif
+  EXPECT_LE(gaps.cpu, 50 * slower);
   // The clock also counts the waits for a core and for the server, long on a loaded machine; a
   // loop that keeps taking events without end never ticks at all.
-  EXPECT_LE(gaps.wall, 250);
+  EXPECT_LE(gaps.wall, std::max(250LL, 100 * slower));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11ManagedTest, ::testing::Values(false, true),
