@@ -1,0 +1,5 @@
+#include "installer/MSetupStartUp.h"
+
+#include "widgets/RegisterWidgets.h"
+
+void MRegisterSetupLayers() { RegisterWidgets(); }
