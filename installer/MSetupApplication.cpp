@@ -117,7 +117,7 @@ int MSetupApplication::Main() {
     MString dataFile = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.dat"));
     if (!MFile::Exists(dataFile)) dataFile = MPathFormat<0>::AppendPath(folder, MString("setup.dat"));
     if (MFile::IsFile(dataFile)) {
-      if (!CheckSingleFile(dataFile)) return -1;
+      if (!MCheckSetupDataFile(dataFile)) return -1;
       setupFile.Open(dataFile, OpenRead);
       setupStream = &setupFile;
     } else {

@@ -41,9 +41,6 @@ private:
   void MoveOldFolders();
   // The "md5" tool: hashes the file named by the second parameter (or "setup.dat").
   void GenerateMD5();
-  // The single data file against its ".md5" file; false when the user declines corrupt data.
-  // Any failure of the check itself turns it off (true).
-  bool CheckSingleFile(MString const& dataFile);
   // Every part of setupMulti; false when the user declines corrupt parts. Errors pass on.
   bool CheckParts();
   // The update manager and the uninstaller of an installed copy.
@@ -52,6 +49,11 @@ private:
   // Shows the general failure (no installer data), closes the window manager; Main's result.
   int GeneralFailure();
 };
+
+// The installer's single data file against the first line of its ".md5" file, under a progress
+// window; false when the hash differs and the user declines to install anyway. Any failure of the
+// check itself (no or unreadable ".md5", a read error) turns it off: true, without a message.
+bool MCheckSetupDataFile(MString const& dataFile);
 
 // Copies bundle (without its data file) onto the installer copy "setup.app" in folder, retrying
 // a failed copy after a second up to 10,000 times; the copied setup.bin gets mode 0755. Reports

@@ -31,7 +31,7 @@ bool AskInstallAnyway(MString const& question) { return MShowYesNo(MContent(ques
 
 }  // namespace
 
-bool MSetupApplication::CheckSingleFile(MString const& dataFile) {
+bool MCheckSetupDataFile(MString const& dataFile) {
   bool declined = false;
   MGuarded("No md5 is available.", [&] {
     MString integrityFile = dataFile;
