@@ -7,6 +7,7 @@
 
 #include "SetupTestSupport.h"
 #include "installer/MSetupTestSeam.h"
+#include "io/MElevationTestSeam.h"
 #include "io/MClipboard.h"
 
 namespace {
@@ -235,6 +236,47 @@ TEST_F(SetupMigrationTest, AFailedMoveIsShownAndTheRunGoesOn) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[1].text, GeneralFailure);
+  EXPECT_EQ(temp.ReadFile("home/AppData/old.txt"), "old");
+}
+
+// Elevated for user 4321 (as root only: handing over needs it): what the migration creates below
+// the home is the user's, and a link the user planted at the new place redirects nothing.
+class SetupElevatedMigrationTest : public SetupMigrationTest {
+protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "handing objects over needs root";
+    MSetElevationForTests(4321, 4321, temp.M("home"));
+  }
+  void TearDown() override { MClearElevationForTests(); }
+  static uid_t Owner(std::string const& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+  }
+};
+
+TEST_F(SetupElevatedMigrationTest, WhatIsCreatedBelowTheHomeIsTheUsers) {
+  temp.WriteFile("home/AppData/old.txt", "old");
+  RunOnce();
+  std::string const moved = temp.At(std::string(UserData) + "/old.txt");
+  EXPECT_EQ(temp.ReadFile(std::string(UserData) + "/old.txt"), "old");
+  for (std::string const& path : {temp.At("home/Library"), temp.At(UserData), moved}) {
+    EXPECT_EQ(Owner(path), 4321u) << path;
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0002, 0u) << path << " is writable by others";
+  }
+}
+
+TEST_F(SetupElevatedMigrationTest, ALinkPlantedAtTheNewPlaceGetsNothing) {
+  temp.WriteFile("home/AppData/old.txt", "old");
+  std::filesystem::create_directories(temp.At("rootowned"));
+  std::filesystem::create_directories(temp.At("home/Library/Application Support"));
+  std::filesystem::create_directory_symlink(temp.At("rootowned"), temp.At(UserData));
+  Answer(0);
+  RunOnce();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Error") << "the move is refused";
+  EXPECT_TRUE(std::filesystem::is_empty(temp.At("rootowned")));
   EXPECT_EQ(temp.ReadFile("home/AppData/old.txt"), "old");
 }
 
