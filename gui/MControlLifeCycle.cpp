@@ -251,8 +251,11 @@ void MControl::SetMenuPosition(MVector2DT<int> const& position) {
 // ---- keeping windows responsive ----
 
 void MControl::FlushMessages() {
-  MTreeLock lock(*this, 0);
-  if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
+  {
+    MTreeLock lock(*this, 0);
+    if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
+  }
+  if (MEventLoop::TurnHook) MEventLoop::TurnHook();
 }
 
 namespace {
