@@ -1,0 +1,56 @@
+#pragma once
+
+// Runs a program as the installer runs on a user's machine, without touching this machine: in a
+// forked child with private mount and network namespaces (root only), chrooted into a private
+// root built in the test's temporary folder:
+//   - the host's top-level folders bound read-only (links such as /bin -> usr/bin kept), /dev,
+//     /proc and /sys bound;
+//   - an empty /tmp holding only the test's temporary folder (at its own path, read-write) and
+//     /tmp/.X11-unix;
+//   - empty /Library, /Applications, /System and /Users of the test's own;
+//   - /etc/passwd and /etc/group with the test user 4321 (home /Users/tester, which exists and is
+//     owned by it);
+//   - the loopback interface up, so servers may listen on any port (80 too).
+// The environment is exactly the one given. A run is killed with its process group after the
+// time limit. The four folders stay in the test's folder for the listing afterwards.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/MTempFolder.h"
+
+namespace e2e {
+
+constexpr unsigned TesterUid = 4321;
+
+struct Result {
+  int status = -1;        // exit status, or 128 + signal
+  bool timedOut = false;  // killed at the limit
+  std::string output;     // standard output
+  std::string errors;     // standard error
+};
+
+class Harness {
+public:
+  // Skip reason: empty when runs are possible (root with namespaces).
+  static std::string Unavailable();
+
+  explicit Harness(MTempFolder& temp);
+
+  // Path of an object inside the private root, as the host sees it ("/Library/x" -> ...).
+  std::string Host(std::string const& inside) const { return root_ + inside; }
+
+  // Runs program (a path inside the private root) with the arguments and environment.
+  Result Run(std::string const& program, std::vector<std::string> const& arguments,
+             std::vector<std::string> const& environment, int limitMs = 60000);
+
+  // One line per object below the four folders, sorted by path: path, type (d, f, l), octal mode,
+  // owner uid, size of a file or target of a link.
+  std::string Listing() const;
+
+private:
+  MTempFolder& temp_;
+  std::string root_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,55 @@
+#include "E2EHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+class E2EHarnessTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string const reason = e2e::Harness::Unavailable();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+  }
+  MTempFolder temp_;
+  e2e::Harness harness_{temp_};
+};
+
+TEST_F(E2EHarnessTest, ThePrivateRootKeepsTheMachineApart) {
+  e2e::Result const r = harness_.Run(
+      "/bin/sh",
+      {"-c",
+       "id -u; echo made > /Library/made; touch /usr/harness-probe 2>/dev/null && echo writable || echo read-only;"
+       "grep '^tester:' /etc/passwd; ls -A /tmp; echo \"$HOME\""},
+      {"PATH=/usr/bin:/bin", "HOME=/Users/tester"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::string expectedTmp = std::filesystem::path(temp_.Path()).filename().string() + "\n";
+  if (std::filesystem::is_directory("/tmp/.X11-unix")) expectedTmp = ".X11-unix\n" + expectedTmp;
+  EXPECT_EQ(r.output, "0\nread-only\ntester:x:4321:4321:Tester:/Users/tester:/bin/sh\n" + expectedTmp +
+                          "/Users/tester\n");
+  EXPECT_FALSE(std::filesystem::exists("/Library/made")) << "the machine's own /Library";
+  EXPECT_FALSE(std::filesystem::exists("/usr/harness-probe"));
+  EXPECT_EQ(harness_.Listing(), "/Library/made f 644 0 5\n/Users/tester d 755 4321\n");
+}
+
+TEST_F(E2EHarnessTest, TheLoopbackTakesPort80) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3 to listen with";
+  e2e::Result const r = harness_.Run(
+      "/usr/bin/python3",
+      {"-c", "import socket; s = socket.socket(); s.bind(('127.0.0.1', 80)); s.listen(); print('listening')"},
+      {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.output, "listening\n");
+}
+
+TEST_F(E2EHarnessTest, TheLimitKillsTheWholeGroup) {
+  auto const start = std::chrono::steady_clock::now();
+  e2e::Result const r = harness_.Run("/bin/sh", {"-c", "sleep 30 & sleep 30"}, {"PATH=/usr/bin:/bin"}, 300);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_EQ(r.status, 128 + 9);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
