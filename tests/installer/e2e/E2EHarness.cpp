@@ -113,6 +113,35 @@ Harness::Harness(MTempFolder& temp) : temp_(temp), root_(temp.At("root")) {
   temp_.WriteFile("etc/group", ReadAll("/etc/group") + "tester:x:4321:\n");
 }
 
+void Harness::InstallFakePkexec(Pkexec answer, std::string const& output) {
+  fs::create_directories(root_ + "/harness/bin");
+  {
+    std::ofstream(root_ + "/harness/pkexec.output", std::ios::binary) << output;
+  }
+  std::string const answerLine = answer == Pkexec::Refuse126   ? "exit 126\n"
+                                 : answer == Pkexec::Refuse127 ? "exit 127\n"
+                                                               : "PKEXEC_UID=4321 exec \"$@\"\n";
+  std::string const script = "#!/bin/sh\n"
+                             "printf '%s\\n' \"$@\" '' >> /harness/pkexec.argv\n"
+                             "env >> /harness/pkexec.env\n"
+                             "cat /harness/pkexec.output\n" +
+                             answerLine;
+  std::string const path = root_ + "/harness/bin/pkexec";
+  {
+    std::ofstream(path, std::ios::binary) << script;
+  }
+  chmod(path.c_str(), 0755);
+}
+
+std::string Harness::MakeBundle(std::string const& folder, std::string const& name, std::string const& program) {
+  std::string const bundle = folder + "/" + name + ".app";
+  std::string const target = root_ + bundle + "/Contents/MacOS/setup.bin";
+  fs::create_directories(fs::path(target).parent_path());
+  fs::copy_file(program, target, fs::copy_options::overwrite_existing);
+  chmod(target.c_str(), 0755);
+  return bundle;
+}
+
 Result Harness::Run(std::string const& program, std::vector<std::string> const& arguments,
                     std::vector<std::string> const& environment, int limitMs) {
   std::string const out = temp_.At("run.stdout"), err = temp_.At("run.stderr");

@@ -23,6 +23,13 @@ namespace e2e {
 
 constexpr unsigned TesterUid = 4321;
 
+// The PATH of a run that finds the fake pkexec first.
+constexpr char const* PathWithPkexec = "PATH=/harness/bin:/usr/bin:/bin";
+
+// What the fake pkexec does after recording its call: refuse as pkexec does (126: not authorised,
+// 127: dialog dismissed), or run the rest as the invoking user's root with PKEXEC_UID=4321.
+enum class Pkexec { Refuse126, Refuse127, Grant };
+
 struct Result {
   int status = -1;        // exit status, or 128 + signal
   bool timedOut = false;  // killed at the limit
@@ -43,6 +50,16 @@ public:
   // Runs program (a path inside the private root) with the arguments and environment.
   Result Run(std::string const& program, std::vector<std::string> const& arguments,
              std::vector<std::string> const& environment, int limitMs = 60000);
+
+  // Puts the fake pkexec at /harness/bin/pkexec. It appends its arguments (one a line, then an
+  // empty line) to /harness/pkexec.argv and its environment to /harness/pkexec.env, writes output
+  // to its standard output, then answers. It keeps its environment (a test's MSETUP_SCRIPT reaches
+  // the relaunched program only this way).
+  void InstallFakePkexec(Pkexec answer, std::string const& output = std::string());
+  // Copies the host's program to <folder>/<name>.app/Contents/MacOS/setup.bin inside the root
+  // (mode 0755; a copy, as the program finds its bundle by following links); the inside path of
+  // the bundle.
+  std::string MakeBundle(std::string const& folder, std::string const& name, std::string const& program);
 
   // One line per object below the four folders, sorted by path: path, type (d, f, l), octal mode,
   // owner uid, size of a file or target of a link.

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -50,6 +53,30 @@ TEST_F(E2EHarnessTest, TheLimitKillsTheWholeGroup) {
   EXPECT_TRUE(r.timedOut);
   EXPECT_EQ(r.status, 128 + 9);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(E2EHarnessTest, TheFakePkexecRecordsItsCallAndAnswers) {
+  temp_.WriteFile("program", "#!/bin/sh\necho \"uid=$PKEXEC_UID home=$HOME args=$*\"\n");
+  std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", temp_.At("program"));
+  std::string const call = "pkexec /usr/bin/env HOME=/Users/tester " + bundle + "/Contents/MacOS/setup.bin root";
+
+  harness_.InstallFakePkexec(e2e::Pkexec::Grant, std::string("\0\xFF", 2));
+  e2e::Result r = harness_.Run("/bin/sh", {"-c", call}, {e2e::PathWithPkexec, "MSETUP_SCRIPT=/s"});
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.output, std::string("\0\xFF", 2) + "uid=4321 home=/Users/tester args=root\n");
+  std::ifstream argv(harness_.Host("/harness/pkexec.argv"));
+  std::string recorded((std::istreambuf_iterator<char>(argv)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(recorded, "/usr/bin/env\nHOME=/Users/tester\n" + bundle + "/Contents/MacOS/setup.bin\nroot\n\n");
+  std::ifstream env(harness_.Host("/harness/pkexec.env"));
+  std::string environment((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+  EXPECT_NE(environment.find("MSETUP_SCRIPT=/s\n"), std::string::npos) << "the environment is kept";
+
+  for (auto [answer, status] : {std::pair{e2e::Pkexec::Refuse126, 126}, std::pair{e2e::Pkexec::Refuse127, 127}}) {
+    harness_.InstallFakePkexec(answer);
+    r = harness_.Run("/bin/sh", {"-c", call}, {e2e::PathWithPkexec});
+    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(r.output, "") << "the program did not run";
+  }
 }
 
 }  // namespace
