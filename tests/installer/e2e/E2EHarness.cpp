@@ -1,5 +1,7 @@
 #include "E2EHarness.h"
 
+#include "tests/support/LoopbackServer.h"
+
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
@@ -40,20 +42,22 @@ void Bind(std::string const& from, std::string const& to, bool readOnly, bool re
     Fail(to.c_str());
 }
 
-void LoopbackUp() {
-  int const s = socket(AF_INET, SOCK_DGRAM, 0);
-  if (s < 0) Fail("socket");
+bool LoopbackUp() {
+  int const s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
   struct ifreq request = {};
   std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  if (ioctl(s, SIOCGIFFLAGS, &request) != 0) Fail("SIOCGIFFLAGS");
+  bool ok = ioctl(s, SIOCGIFFLAGS, &request) == 0;
   request.ifr_flags |= IFF_UP;
-  if (ioctl(s, SIOCSIFFLAGS, &request) != 0) Fail("SIOCSIFFLAGS");
+  ok = ok && ioctl(s, SIOCSIFFLAGS, &request) == 0;
   close(s);
+  return ok;
 }
 
-// The private root's mount table, then the chroot. Runs in the child.
-void EnterRoot(std::string const& root, std::string const& testFolder) {
-  if (unshare(CLONE_NEWNS | CLONE_NEWNET) != 0) Fail("unshare");
+// The private root's mount table in the test's network, then the chroot. Runs in the child.
+void EnterRoot(std::string const& root, std::string const& testFolder, int network) {
+  if (setns(network, CLONE_NEWNET) != 0) Fail("setns");
+  if (unshare(CLONE_NEWNS) != 0) Fail("unshare");
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) Fail("private mounts");
   for (auto const& entry : fs::directory_iterator("/")) {
     std::string const name = entry.path().filename().string();
@@ -82,7 +86,6 @@ void EnterRoot(std::string const& root, std::string const& testFolder) {
   }
   Bind(testFolder + "/etc/passwd", root + "/etc/passwd", true, false);
   Bind(testFolder + "/etc/group", root + "/etc/group", true, false);
-  LoopbackUp();
   if (chroot(root.c_str()) != 0) Fail("chroot");
   if (chdir("/") != 0) Fail("chdir");
 }
@@ -142,6 +145,30 @@ std::string Harness::MakeBundle(std::string const& folder, std::string const& na
   return bundle;
 }
 
+Harness::~Harness() {
+  if (network_ >= 0) close(network_);
+}
+
+int Harness::Network() {
+  if (network_ < 0) {
+    // A namespace belongs to the thread that makes it: a thread of its own makes it and leaves.
+    std::thread([this] {
+      if (unshare(CLONE_NEWNET) == 0 && LoopbackUp()) network_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    }).join();
+  }
+  return network_;
+}
+
+int Harness::Listen(unsigned short port) {
+  int const network = Network();
+  if (network < 0) return -1;
+  int listener = -1;
+  std::thread([&] {
+    if (setns(network, CLONE_NEWNET) == 0) listener = LoopbackServer::Listen(port);
+  }).join();
+  return listener;
+}
+
 Result Harness::Run(std::string const& program, std::vector<std::string> const& arguments,
                     std::vector<std::string> const& environment, int limitMs) {
   std::string const out = temp_.At("run.stdout"), err = temp_.At("run.stderr");
@@ -154,6 +181,7 @@ Result Harness::Run(std::string const& program, std::vector<std::string> const& 
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  int const network = Network();
   std::fflush(nullptr);
   pid_t const pid = fork();
   if (pid == 0) {
@@ -162,7 +190,8 @@ Result Harness::Run(std::string const& program, std::vector<std::string> const& 
     int const e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(125);
     try {
-      EnterRoot(root_, temp_.Path());
+      if (network < 0) Fail("network namespace");
+      EnterRoot(root_, temp_.Path(), network);
     } catch (std::exception const& x) {
       std::fprintf(stderr, "harness: %s\n", x.what());
       _exit(125);

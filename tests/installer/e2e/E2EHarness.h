@@ -10,7 +10,8 @@
 //   - empty /Library, /Applications, /System and /Users of the test's own;
 //   - /etc/passwd and /etc/group with the test user 4321 (home /Users/tester, which exists and is
 //     owned by it);
-//   - the loopback interface up, so servers may listen on any port (80 too).
+//   - a network of the test's own with the loopback interface up, shared by the servers the test
+//     starts through Listen, so they may take any port (80 too) and the program reaches them.
 // The environment is exactly the one given. A run is killed with its process group after the
 // time limit. The four folders stay in the test's folder for the listing afterwards.
 #include <string>
@@ -43,6 +44,13 @@ public:
   static std::string Unavailable();
 
   explicit Harness(MTempFolder& temp);
+  ~Harness();
+  Harness(Harness const&) = delete;
+  Harness& operator=(Harness const&) = delete;
+
+  // A listening socket on 127.0.0.1 at the port in the test's network (for LoopbackServer); -1
+  // when it cannot be had.
+  int Listen(unsigned short port);
 
   // Path of an object inside the private root, as the host sees it ("/Library/x" -> ...).
   std::string Host(std::string const& inside) const { return root_ + inside; }
@@ -66,8 +74,12 @@ public:
   std::string Listing() const;
 
 private:
+  // The test's network namespace (made on first use), held open by this descriptor.
+  int Network();
+
   MTempFolder& temp_;
   std::string root_;
+  int network_ = -1;
 };
 
 }  // namespace e2e

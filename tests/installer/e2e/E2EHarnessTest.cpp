@@ -1,5 +1,7 @@
 #include "E2EHarness.h"
 
+#include "tests/support/LoopbackServer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,14 +39,17 @@ TEST_F(E2EHarnessTest, ThePrivateRootKeepsTheMachineApart) {
   EXPECT_EQ(harness_.Listing(), "/Library/made f 644 0 5\n/Users/tester d 755 4321\n");
 }
 
-TEST_F(E2EHarnessTest, TheLoopbackTakesPort80) {
-  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3 to listen with";
-  e2e::Result const r = harness_.Run(
-      "/usr/bin/python3",
-      {"-c", "import socket; s = socket.socket(); s.bind(('127.0.0.1', 80)); s.listen(); print('listening')"},
-      {"PATH=/usr/bin:/bin"});
+TEST_F(E2EHarnessTest, AServerOnPort80InTheTestsNetworkAnswersTheProgram) {
+  LoopbackServer::Step reply;
+  reply.reply = "HTTP/1.0 200 OK\nContent-Length: 5\n\nhello";
+  LoopbackServer server(harness_.Listen(80), {reply});
+  ASSERT_EQ(server.Port(), 80);
+  e2e::Result const r = harness_.Run("/usr/bin/curl", {"-s", "http://127.0.0.1/index"}, {"PATH=/usr/bin:/bin"});
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.output, "listening\n");
+  EXPECT_EQ(r.output, "hello");
+  ASSERT_TRUE(server.WaitDone());
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].rfind("GET /index HTTP/1.1\r\n", 0), 0u) << server.Requests()[0];
 }
 
 TEST_F(E2EHarnessTest, TheLimitKillsTheWholeGroup) {

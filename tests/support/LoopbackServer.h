@@ -1,6 +1,7 @@
 #pragma once
 
-// A scripted TCP server on 127.0.0.1 for the socket and HTTP tests. It listens on a free port and
+// A scripted TCP server on 127.0.0.1 for the socket and HTTP tests. It listens on a free port (or
+// on a listening socket it is given: any port, in another network namespace) and
 // serves one connection per script step, in order, on its own thread: it reads the request (an HTTP
 // head and as many body bytes as its Content-Length says, or a fixed byte count, or nothing),
 // records the raw bytes, sends the step's reply (at once, or in pieces with pauses between them)
@@ -46,23 +47,35 @@ public:
   // Time a blocking call of the server waits at most.
   static constexpr int kWaitMilliseconds = 5000;
 
-  explicit LoopbackServer(std::vector<Step> script) : script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  // Listens on a free port.
+  explicit LoopbackServer(std::vector<Step> script) : LoopbackServer(Listen(0), std::move(script)) {}
+
+  // Serves on a listening socket made elsewhere (Listen, or one in another network namespace);
+  // takes it over. A negative descriptor gives a server that serves nothing (port 0).
+  LoopbackServer(int listener, std::vector<Step> script) : script_(std::move(script)), listener_(listener) {
+    if (listener_ < 0) return;
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0) {
-      ::close(listener_);
-      listener_ = -1;
-      return;
-    }
     socklen_t length = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Run(); });
+  }
+
+  // A listening socket on 127.0.0.1 at the port (0: a free one) in the calling thread's network
+  // namespace; -1 when the port cannot be had.
+  static int Listen(unsigned short port) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0) {
+      ::close(listener);
+      return -1;
+    }
+    return listener;
   }
 
   LoopbackServer(LoopbackServer const&) = delete;
