@@ -2,7 +2,6 @@
 // server (XTest), with and without a window manager.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,20 +129,11 @@ private:
   MControl& window_;
 };
 
-// Param: whether openbox manages the windows.
-class X11MessageBoxTest : public ::testing::TestWithParam<bool> {
+class X11MessageBoxTest : public x11test::ManagedTest<rttest::FontStyle> {
 protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    if (GetParam()) {
-      manager_ = std::make_unique<x11test::Openbox>();
-      ASSERT_TRUE(manager_->Running()) << "openbox did not start (scripts/install-deps.sh installs it)";
-    }
-    MWindows::EnableGPU = false;
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
+    ManagedTest::SetUp();
+    if (!Ready()) return;
     RegisterWidgets();
     input = XOpenDisplay(nullptr);
     ASSERT_NE(input, nullptr);
@@ -159,16 +149,9 @@ protected:
   void TearDown() override {
     owner.reset();
     if (input) XCloseDisplay(input);
-    MWindowsInstance = nullptr;
-    windows.DefaultStyle = nullptr;
-    windows.WindowSystem = nullptr;
-    MWindows::EnableGPU = true;
+    ManagedTest::TearDown();
   }
 
-  std::unique_ptr<x11test::Openbox> manager_;
-  MWindows windows;
-  MWindowSystemX11 system;
-  rttest::FontStyle style;
   Display* input = nullptr;
   std::unique_ptr<MControl> owner;
   MButton* ask = nullptr;  // a button of the owner that asks nothing unless a test says so

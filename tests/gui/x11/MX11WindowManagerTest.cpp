@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -34,7 +33,6 @@ namespace {
 
 using x11test::AsWindow;
 using x11test::AtomOf;
-using x11test::Openbox;
 using Clock = std::chrono::steady_clock;
 
 long long Ms(Clock::time_point t) {
@@ -144,29 +142,17 @@ public:
   int closed = 0;
 };
 
-// Param: whether openbox manages the windows.
-class X11ManagedTest : public ::testing::TestWithParam<bool> {
+class X11ManagedTest : public x11test::ManagedTest<guitest::TestStyle> {
 protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    if (GetParam()) {
-      manager_ = std::make_unique<Openbox>();
-      ASSERT_TRUE(manager_->Running()) << "openbox did not start (scripts/install-deps.sh installs it)";
-    }
-    MWindows::EnableGPU = false;
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
+    ManagedTest::SetUp();
+    if (!Ready()) return;
     observer = XOpenDisplay(nullptr);
     ASSERT_NE(observer, nullptr);
   }
   void TearDown() override {
     if (observer) XCloseDisplay(observer);
-    MWindowsInstance = nullptr;
-    windows.DefaultStyle = nullptr;
-    windows.WindowSystem = nullptr;
-    MWindows::EnableGPU = true;
+    ManagedTest::TearDown();
   }
 
   void Make(MControl& window, MControl* owner, MVector2DT<int> position, MVector2DT<int> size) {
@@ -206,10 +192,6 @@ protected:
     RunLoop(system, [&](long long t) { return t < ms; });
   }
 
-  std::unique_ptr<Openbox> manager_;
-  MWindows windows;
-  MWindowSystemX11 system;
-  guitest::TestStyle style;
   Display* observer = nullptr;
 };
 

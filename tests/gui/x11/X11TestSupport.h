@@ -1,10 +1,18 @@
 #pragma once
 
-// What the X11 tests share: window handles as Xlib types, and a window manager on the display.
+// What the X11 tests share: window handles as Xlib types, a window manager on the display, and a
+// fixture that installs the X11 window system with and without one.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <thread>
+
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xatom.h>
@@ -61,6 +69,37 @@ public:
 private:
   pid_t pid_ = 0;
   bool running_ = false;
+};
+
+// Param: whether openbox manages the windows. Installs a window manager with the X11 system and
+// a `Style` for the process (software painting); a derived SetUp goes on only when this one did.
+template <class Style>
+class ManagedTest : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (GetParam()) {
+      manager_ = std::make_unique<Openbox>();
+      ASSERT_TRUE(manager_->Running()) << "openbox did not start (scripts/install-deps.sh installs it)";
+    }
+    MWindows::EnableGPU = false;
+    windows.WindowSystem = &system;
+    windows.DefaultStyle = &style;
+    MWindowsInstance = &windows;
+    system.Initialize(windows);
+  }
+  void TearDown() override {
+    MWindowsInstance = nullptr;
+    windows.DefaultStyle = nullptr;
+    windows.WindowSystem = nullptr;
+    MWindows::EnableGPU = true;
+  }
+  bool Ready() const { return !IsSkipped() && !HasFatalFailure(); }
+
+  std::unique_ptr<Openbox> manager_;
+  MWindows windows;
+  MWindowSystemX11 system;
+  Style style;
 };
 
 }  // namespace x11test
