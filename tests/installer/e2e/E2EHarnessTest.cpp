@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -39,17 +42,37 @@ TEST_F(E2EHarnessTest, ThePrivateRootKeepsTheMachineApart) {
   EXPECT_EQ(harness_.Listing(), "/Library/made f 644 0 5\n/Users/tester d 755 4321\n");
 }
 
-TEST_F(E2EHarnessTest, AServerOnPort80InTheTestsNetworkAnswersTheProgram) {
-  LoopbackServer::Step reply;
-  reply.reply = "HTTP/1.0 200 OK\nContent-Length: 5\n\nhello";
-  LoopbackServer server(harness_.Listen(80), {reply});
+TEST_F(E2EHarnessTest, ServersOnPort80InTheTestsNetworkAnswerTheProgramByPath) {
+  auto step = [](std::string reply, LoopbackServer::Step::End end = LoopbackServer::Step::End::Close) {
+    LoopbackServer::Step s;
+    s.reply = std::move(reply);
+    s.end = end;
+    return s;
+  };
+  LoopbackServer server(harness_.Listen(80),
+                        std::map<std::string, LoopbackServer::Step>{
+                            {"/index", step("HTTP/1.0 200 OK\nContent-Length: 5\n\nhello")},
+                            {"/old", step("HTTP/1.0 302 Found\nLocation: http://127.0.0.1/index\n\n")},
+                            {"/short", step("HTTP/1.0 200 OK\nContent-Length: 10\n\nabc")},
+                            {"/held", step("HTTP/1.0 200 OK\n\nbody", LoopbackServer::Step::End::HoldUntilReleased)},
+                        });
   ASSERT_EQ(server.Port(), 80);
-  e2e::Result const r = harness_.Run("/usr/bin/curl", {"-s", "http://127.0.0.1/index"}, {"PATH=/usr/bin:/bin"});
+  std::string const held = "curl -s --max-time 1 http://127.0.0.1/held; echo \" held $?\"";
+  e2e::Result r = harness_.Run(
+      "/bin/sh",
+      {"-c", "curl -sL http://127.0.0.1/old; echo; curl -s -o /dev/null -w '%{http_code}\\n' http://127.0.0.1/none;"
+             "curl -s http://127.0.0.1/short > /dev/null; echo \"short $?\"; " +
+                 held},
+      {"PATH=/usr/bin:/bin"});
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_EQ(r.output, "hello");
-  ASSERT_TRUE(server.WaitDone());
-  ASSERT_EQ(server.Requests().size(), 1u);
-  EXPECT_EQ(server.Requests()[0].rfind("GET /index HTTP/1.1\r\n", 0), 0u) << server.Requests()[0];
+  EXPECT_EQ(r.output, "hello\n404\nshort 18\nbody held 28\n");
+  server.Release();
+  r = harness_.Run("/bin/sh", {"-c", held}, {"PATH=/usr/bin:/bin"});
+  EXPECT_EQ(r.output, "body held 0\n");
+  std::vector<std::string> const requests = server.Requests();
+  ASSERT_EQ(requests.size(), 6u);
+  EXPECT_EQ(requests[0].rfind("GET /old HTTP/", 0), 0u) << requests[0];
+  EXPECT_EQ(requests[1].rfind("GET /index HTTP/", 0), 0u) << requests[1];
 }
 
 TEST_F(E2EHarnessTest, TheLimitKillsTheWholeGroup) {
