@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,19 @@ std::string Harness::MakeBundle(std::string const& folder, std::string const& na
   fs::copy_file(program, target, fs::copy_options::overwrite_existing);
   chmod(target.c_str(), 0755);
   return bundle;
+}
+
+std::vector<std::string> Harness::DisplayEnvironment() {
+  char const* display = std::getenv("DISPLAY");
+  if (!display || !*display) return {};
+  std::vector<std::string> environment{std::string("DISPLAY=") + display};
+  char const* authority = std::getenv("XAUTHORITY");
+  if (authority && *authority && fs::exists(authority)) {
+    std::string const copy = temp_.At("Xauthority");
+    fs::copy_file(authority, copy, fs::copy_options::overwrite_existing);
+    environment.push_back("XAUTHORITY=" + copy);
+  }
+  return environment;
 }
 
 Harness::~Harness() {

@@ -69,6 +69,11 @@ public:
   // the bundle.
   std::string MakeBundle(std::string const& folder, std::string const& name, std::string const& program);
 
+  // DISPLAY and XAUTHORITY for a run that opens windows on this process's display (the X
+  // authority file copied into the test's folder, where the run can read it); empty without a
+  // display.
+  std::vector<std::string> DisplayEnvironment();
+
   // One line per object below the four folders, sorted by path: path, type (d, f, l), octal mode,
   // owner uid, size of a file or target of a link.
   std::string Listing() const;
