@@ -277,7 +277,7 @@ void MControl::FlushMessages() {
     MTreeLock lock(*this, 0);
     if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
   }
-  if (MEventLoop::TurnHook) MEventLoop::TurnHook();
+  if (MEventLoop::TurnHook) MEventLoop::TurnHook(false);
 }
 
 void MControl::FlushMessagesOfThisWindow() {
@@ -286,6 +286,7 @@ void MControl::FlushMessagesOfThisWindow() {
     ExclusiveWindowScope exclusive(this);
     if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
   });
+  if (MEventLoop::TurnHook) MEventLoop::TurnHook(false);
 }
 
 void MControl::SleepWhileProcessingMessages(int ms) {

@@ -95,14 +95,14 @@ int MTimerList::FireDue(long long now) {
   return fired;
 }
 
-void (*MEventLoop::TurnHook)() = nullptr;
+void (*MEventLoop::TurnHook)(bool inLoop) = nullptr;
 
 void MEventLoop::RunUntil(bool const& ended) {
   while (!ended) {
     MTimerList::Global.FireDue(MClock::Now());
     if (ended) break;
     if (TurnHook) {
-      TurnHook();
+      TurnHook(true);
       if (ended) break;
     }
     long long const next = MTimerList::Global.GetNextDueTime();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/MError.h"
+#include "core/MException.h"
 #include "core/MLocale.h"
 #include "draw/MBitmap.h"
 #include "gui/MControl.h"
@@ -25,8 +26,8 @@ namespace {
 
 MSetupScript* installed = nullptr;
 
-void PlayInstalled() {
-  if (installed) installed->Turn();
+void PlayInstalled(bool inLoop) {
+  if (installed) installed->Turn(inLoop);
 }
 
 std::string Bytes(MString const& text) {
@@ -226,14 +227,14 @@ void MSetupScript::LogWindows() {
   known_ = now;
 }
 
-void MSetupScript::Turn() {
+void MSetupScript::Turn(bool inLoop) {
   if (dry_) return;
   LogWindows();
   MControl* window = InnermostModalWindow();
   if (!window) return;
   long long const now = MClock::Now();
   if (!current_.window.Is(window)) {
-    current_ = Showing{Seen{window, window->ID}, nextSerial_++, now, std::vector<bool>(rules.size(), false)};
+    current_ = Showing{Seen{window, window->ID}, now, std::vector<bool>(rules.size(), false)};
   }
   auto* box = dynamic_cast<MMessageDialogWindow*>(window);
   for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -248,10 +249,16 @@ void MSetupScript::Turn() {
     current_.fired[i] = true;
     current_.since = now;
     WriteTranscript("rule " + std::to_string(i + 1) + " " + rule.action + " " + rule.target);
-    Fire(rule, *window);
+    try {
+      Fire(rule, *window);
+    } catch (MException& e) {
+      // A rule that cannot act is the script's fault: the run stops here, as a dry one does.
+      dry_ = true;
+      End(*this, "script error: " + Bytes(e.message), 3);
+    }
     return;
   }
-  if (now - current_.since > limitMs) {
+  if (inLoop && now - current_.since > limitMs) {
     dry_ = true;
     End(*this, "script ran dry " + Bytes(window->ID), 3);
   }

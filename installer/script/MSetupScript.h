@@ -29,8 +29,10 @@ class MControl;
 //   stop                           ends the program (status 0)
 // At every turn of a loop and every flush of a window's events the innermost visible modal window
 // is matched: the first rule that matches it and has not yet fired for this showing of the window
-// fires. A window that waits longer than the limit without one ends the program with status 3
-// after "script ran dry <window id>". GUI thread.
+// fires. A modal loop that waits longer than the limit without one ends the program with status 3
+// after "script ran dry <window id>" (a window shown while the program works, like a progress
+// window, only flushes and never runs dry). A rule that cannot act (no such control) ends the
+// program the same way after "script error: <message>". GUI thread.
 class MSetupScript {
 public:
   struct Rule {
@@ -50,8 +52,8 @@ public:
 
   // Makes this script the one MEventLoop::TurnHook plays; null removes it.
   static void Install(MSetupScript* script);
-  // One turn: logs new windows, fires a rule or checks the limit.
-  void Turn();
+  // One turn: logs new windows, fires a rule or, in a loop, checks the limit.
+  void Turn(bool inLoop);
 
   void WriteTranscript(std::string const& line);
 
@@ -73,12 +75,10 @@ private:
   };
   struct Showing {
     Seen window;
-    unsigned serial = 0;
     long long since = 0;
     std::vector<bool> fired;
   };
   std::vector<Seen> known_;
   Showing current_;
-  unsigned nextSerial_ = 1;
   bool dry_ = false;
 };

@@ -14,6 +14,7 @@
 #include "tests/support/MTestText.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MMessageDialog.h"
+#include "widgets/MProgressWindow.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -99,13 +100,30 @@ TEST_F(SetupScriptTest, ACheckBoxIsSetAndTheWindowEnded) {
   EXPECT_EQ(box->GetCheck(), 1);
 }
 
-TEST_F(SetupScriptTest, AWindowWithoutARuleEndsTheProgramWithStatusThree) {
+TEST_F(SetupScriptTest, AWaitingWindowWithoutARuleOrARuleThatCannotActEndsTheProgramWithStatusThree) {
   EXPECT_EXIT(
       {
         Play("limit 500\nbox other | answer | Yes\n");
         MShowInfo(MContent("Waiting.", 0x18), nullptr);
       },
       ::testing::ExitedWithCode(3), "script ran dry [0-9]+");
+  EXPECT_EXIT(
+      {
+        Play("box Waiting | click | Nothing\n");
+        MShowInfo(MContent("Waiting.", 0x18), nullptr);
+      },
+      ::testing::ExitedWithCode(3), "script error: Window script: there is no visible control \"Nothing\"");
+}
+
+TEST_F(SetupScriptTest, AWindowShownWhileTheProgramWorksNeverRunsDry) {
+  Play("limit 100\n");
+  MProgressWindow progress(MContent("Working...", 0x18), nullptr, 0, 10, 0, 0, 1, MString());
+  progress.Show();
+  for (int i = 1; i <= 10; ++i) {
+    system.AdvanceTime(1000);
+    progress.Set(i, 0);
+  }
+  EXPECT_NE(Transcript().find("\"Wait please...\""), std::string::npos) << "seen, and still running";
 }
 
 }  // namespace
