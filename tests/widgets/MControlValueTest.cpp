@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -35,34 +36,15 @@ public:
 
 // A value with n available values that records the steps it is given and moves its ratio by
 // 1/1000 per step.
-class StepValue : public MValue {
+class StepValue : public valuetest::RatioValue {
 public:
-  explicit StepValue(int n, double ratio = 0.5) : n_(n), ratio_(ratio) {}
-  double GetRatio() override { return ratio_; }
-  bool SetRatio(double ratio) override {
-    bool const changed = ratio != ratio_;
-    ratio_ = ratio;
-    return changed;
-  }
+  explicit StepValue(int n, double ratio = 0.5) : RatioValue(n, ratio) {}
   bool Increase(int count) override {
     steps.push_back(count);
-    return SetRatio(std::clamp(ratio_ + count / 1000.0, 0.0, 1.0));
+    return SetRatio(std::clamp(ratio + count / 1000.0, 0.0, 1.0));
   }
-  int GetAvailableValueCount() override { return n_; }
-  MString GetText_() const override { return MString::Printf("%.3f", ratio_); }
-  MContent GetContent() override { return MValue::GetContent(); }
-  MContent GetRatioContent(double) override { return MContent(); }
-  MContent GetAvailableValueContent(int index) override { return MValue::GetAvailableValueContent(index); }
-  bool SetText_(MString const&) override { return false; }
-  void CustomizeTextEditor(MEditTextDialog&) override {}
-  void EnsureRange() override {}
-  bool UpDown(int, int) override { return false; }
 
   std::vector<int> steps;
-
-private:
-  int n_;
-  double ratio_;
 };
 
 // An integer 0..100 in its own slot, as the registry makes values.
