@@ -15,13 +15,10 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
-#include "draw/MFont.h"
 #include "gui/MEventLoop.h"
-#include "gui/MWindows.h"
-#include "gui/headless/MWindowSystemHeadless.h"
 #include "io/MFileStream.h"
 #include "io/MMD5Stream.h"
-#include "tests/gui/GuiTestSupport.h"
+#include "tests/richtext/ContentTestSupport.h"
 #include "widgets/MProgressWindow.h"
 #include "widgets/RegisterWidgets.h"
 
@@ -30,36 +27,12 @@ namespace {
 constexpr int kBytes = 256 << 20;
 constexpr int kPiece = 64 << 10;
 
-class FontStyle : public guitest::TestStyle {
-public:
-  FontStyle() {
-    MFontLibrary::Start();
-    MFontDescriptor descriptor;
-    descriptor.filePath = MString(M_FONT_FIXTURE);
-    font.Load(descriptor);
-    font.SetSize(-12, 0);
-  }
-  MFont* GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return &font; }
-  MFont font;
-};
-
-struct Machine {
+// The tests' machine, but on the steady clock: repaints come every 100 ms of real time.
+struct Machine : guitest::HeadlessMachine<rttest::FontStyle> {
   Machine() {
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
-    MClock::SetSource(nullptr);  // the steady clock: repaints come every 100 ms of real time
+    MClock::SetSource(nullptr);
     RegisterWidgets();
   }
-  ~Machine() {
-    MWindowsInstance = nullptr;
-    windows.WindowSystem = nullptr;
-    windows.DefaultStyle = nullptr;
-  }
-  MWindows windows;
-  MWindowSystemHeadless system;
-  FontStyle style;
 };
 
 std::string const& DataFile() {
