@@ -55,20 +55,11 @@ void WriteData() {
 }
 
 void CheckOurs(benchmark::State& s) {
-  MWindows windows;
-  MWindowSystemHeadless system;
-  rttest::FontStyle style;
-  windows.WindowSystem = &system;
-  windows.DefaultStyle = &style;
-  MWindowsInstance = &windows;
-  system.Initialize(windows);
+  guitest::HeadlessMachine<rttest::FontStyle> machine;
   for (auto _ : s) {
     bool const passed = MCheckSetupDataFile(MString(DataPath().c_str()));
     if (!passed) s.SkipWithError("the check did not pass");
   }
-  MWindowsInstance = nullptr;
-  windows.WindowSystem = nullptr;
-  windows.DefaultStyle = nullptr;
   s.SetBytesProcessed(int64_t(s.iterations()) * kBytes);
 }
 
