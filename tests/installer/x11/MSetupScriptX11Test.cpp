@@ -1,45 +1,35 @@
-// The window script player on the X11 window system (under Xvfb): the loops' hook reaches it and
-// its rules act on real windows.
+// The window script player on the X11 window system (under Xvfb, with and without openbox): the
+// loops' hook reaches it and its rules act on real windows.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
+#include <string>
 
-#include "gui/MWindows.h"
-#include "gui/x11/MWindowSystemX11.h"
 #include "installer/script/MSetupScript.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTempFolder.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/RegisterWidgets.h"
+// Last: Xlib defines names our headers use.
+#include "tests/gui/x11/X11TestSupport.h"
 
 namespace {
 
-class SetupScriptX11Test : public ::testing::Test {
+class SetupScriptX11Test : public x11test::ManagedTest<rttest::FontStyle> {
 protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ManagedTest::SetUp();
     RegisterWidgets();
-    MWindows::EnableGPU = false;
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
   }
   void TearDown() override {
     MSetupScript::Install(nullptr);
-    MWindowsInstance = nullptr;
-    windows.WindowSystem = nullptr;
-    windows.DefaultStyle = nullptr;
-    MWindows::EnableGPU = true;
+    ManagedTest::TearDown();
   }
-
   MTempFolder temp;
-  MWindows windows;
-  MWindowSystemX11 system;
-  rttest::FontStyle style;
 };
 
-TEST_F(SetupScriptX11Test, RulesAnswerARealBox) {
+TEST_P(SetupScriptX11Test, RulesAnswerARealBox) {
+  if (!Ready()) return;
   MSetupScript script;
   script.Parse("x11\ntranscript " + temp.At("transcript") + "\nbox corrupt | screenshot | " + temp.At("box.png") +
                "\nbox corrupt | answer | Yes\n");
@@ -51,5 +41,8 @@ TEST_F(SetupScriptX11Test, RulesAnswerARealBox) {
             std::string::npos)
       << transcript;
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, SetupScriptX11Test, ::testing::Values(false, true),
+                         [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
