@@ -55,24 +55,14 @@ public:
   // Serves on a listening socket made elsewhere (Listen, or one in another network namespace);
   // takes it over. A negative descriptor gives a server that serves nothing (port 0).
   LoopbackServer(int listener, std::vector<Step> script) : script_(std::move(script)), listener_(listener) {
-    if (listener_ < 0) return;
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Run(); });
+    Start(&LoopbackServer::Run);
   }
 
   // Serves by path until destroyed, every connection on a thread of its own: the request's target
   // (the second word of its first line, the query included) picks its step; an unknown target gets
   // "404 Not Found". Steps read the HTTP request whatever their Read says.
   LoopbackServer(int listener, std::map<std::string, Step> routes) : routes_(std::move(routes)), listener_(listener) {
-    if (listener_ < 0) return;
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { RunRoutes(); });
+    Start(&LoopbackServer::RunRoutes);
   }
 
   // Ends the connections held until released.
@@ -133,6 +123,16 @@ public:
   }
 
 private:
+  // Learns the port and starts serving on the listener, when there is one.
+  void Start(void (LoopbackServer::*run)()) {
+    if (listener_ < 0) return;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, run] { (this->*run)(); });
+  }
+
   // Waits for the descriptor to be readable in short slices so that a stop is noticed quickly.
   bool WaitReadable(int fd, int milliseconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
