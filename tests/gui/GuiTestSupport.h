@@ -124,6 +124,10 @@ private:
   int resizable_;
 };
 
+// Runs every event queued on the global processor, as the next tick of the GUI thread would:
+// call it before asserting on what handlers of queued events did.
+inline void PumpEvents() { MEventProcessor::Global.ExecuteEvents(); }
+
 // A window manager on the headless window system with a test style, installed as the process's
 // manager for the life of the test.
 template <class Style = TestStyle>
