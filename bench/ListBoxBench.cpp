@@ -3,13 +3,13 @@
 // full paint into a bitmap, hit tests, a scroll to the end and back, and the saved state with
 // every row checked. After the runs it prints the growth of each operation from 1k to 100k rows
 // (and for filling from 10k to 100k): painting, hit tests and scrolling visit only the visible
-// rows and should not grow; filling is linear in the rows (a ratio near 10 for 10k to 100k).
+// rows and should not grow; filling is linear in the rows (a ratio near 10 for 10k to 100k). Row
+// texts have one length, so no size measures longer texts.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
-#include <memory>
 
 #include "bench/BenchRatio.h"
 #include "draw/MBitmap.h"
@@ -92,7 +92,7 @@ struct Scene {
     list->InitializeAllControls();
     for (int i = 0; i < rows; ++i) {
       auto* item = new MListBoxItem;
-      item->Content.Change().Set(MString::Printf("Component number %d", i));
+      item->Content.Change().Set(MString::Printf("Component number %06d", i));
       list->AddItem(item);
     }
     return *list;
@@ -110,14 +110,14 @@ Scene& TheScene() {
   return scene;
 }
 
-// One list box per mode and size, built once for the benchmarks that only read or scroll it.
+// One list box per mode and size, built once for the benchmarks that only read or scroll it; the
+// scene's window owns them.
 MListBox& Built(int rows, int rowHeight) {
-  static std::map<std::pair<int, int>, std::unique_ptr<MListBox>> built;
-  auto& slot = built[{rows, rowHeight}];
+  Scene& scene = TheScene();
+  static std::map<std::pair<int, int>, MListBox*> built;
+  MListBox*& slot = built[{rows, rowHeight}];
   if (!slot) {
-    Scene& scene = TheScene();
-    scene.Make(rows, rowHeight, false);
-    slot.reset(scene.list);
+    slot = &scene.Make(rows, rowHeight, false);
     scene.list = nullptr;
   }
   return *slot;
@@ -181,8 +181,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK_CAPTURE(Fill, single, false)->Apply(Sizes)->Iterations(1)->Repetitions(3);
-BENCHMARK_CAPTURE(Fill, multi, true)->Apply(Sizes)->Iterations(1)->Repetitions(3);
+BENCHMARK_CAPTURE(Fill, single, false)->Apply(Sizes)->Iterations(1)->Repetitions(5);
+BENCHMARK_CAPTURE(Fill, multi, true)->Apply(Sizes)->Iterations(1)->Repetitions(5);
 BENCHMARK(PaintAll)->Apply(Sizes);
 BENCHMARK(HitTests)->Apply(Sizes);
 BENCHMARK(ScrollEndAndBack)->Apply(Sizes);
