@@ -38,8 +38,7 @@ public:
   int GetMetrics(MStyleMetrics::Enum metric) override {
     return metric == MStyleMetrics::ListBoxItemCheckBoxSize ? 12 : 0;
   }
-  void PaintControlItem(MControl&, MDrawer& drawer, MRectT<int> const& rect, MListItemState::Set state,
-                        char) override {
+  void PaintControlItem(MControl&, MDrawer& drawer, MRectT<int> const& rect, MListItemState::Set state, char) override {
     drawer.FillRectangle(rect, (state & MListItemState::Selected) ? MColor(120, 160, 230) : MColor(250, 250, 250),
                          MColorOp::Copy);
   }

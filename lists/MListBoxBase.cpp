@@ -12,8 +12,9 @@
 
 MListBoxBase::MListBoxBase(MControl* parent, MString const& id, char tree) : MControl(parent, id) {
   MStyle* style = GetEffectiveStyle();
-  if (style) ItemHeight = style->GetMetrics(tree ? MStyleMetrics::DefaultTreeItemHeight
-                                                 : MStyleMetrics::DefaultListBoxItemHeight);
+  if (style)
+    ItemHeight =
+        style->GetMetrics(tree ? MStyleMetrics::DefaultTreeItemHeight : MStyleMetrics::DefaultListBoxItemHeight);
   // The scroll bar is a child: should anything throw, the control part destroys it.
   ScrollBar = new MScrollBar(this, MString("VScrollBar"), MOrientation::Vertical, 0, 100, 0, 10, 1);
   auto* layout = new MLayoutRight(this);

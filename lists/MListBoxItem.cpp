@@ -34,7 +34,8 @@ MListBoxItem::~MListBoxItem() {
 void MListBoxItem::LoadDefinition(MXmlItem& item) {
   Content.LoadDefinition(item);
   int value = 0;
-  if (MReadInt(item, "check", value)) State = (State & ~MListItemState::CheckMask) | (value & MListItemState::CheckMask);
+  if (MReadInt(item, "check", value))
+    State = (State & ~MListItemState::CheckMask) | (value & MListItemState::CheckMask);
   if (MReadInt(item, "hascheckbox", value)) SetBit(State, MListItemState::HasCheckBox, value != 0);
   if (MReadInt(item, "enabled", value)) SetBit(State, MListItemState::Enabled, value != 0);
   if (MReadInt(item, "selected", value)) SetBit(State, MListItemState::Selected, value != 0);

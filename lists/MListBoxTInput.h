@@ -92,8 +92,8 @@ int MListBoxT<MList<Item, 2>>::Event(MSystemEventParams const& event) {
         break;
       case mlists::KeySpace:
         // The key-up of a Space that toggled belongs to the list too.
-        if (MultiSelect || (ItemChecks && IsItem(SelectedIndex) &&
-                            ((*List)[SelectedIndex]->State & MListItemState::HasCheckBox)))
+        if (MultiSelect ||
+            (ItemChecks && IsItem(SelectedIndex) && ((*List)[SelectedIndex]->State & MListItemState::HasCheckBox)))
           return 1;
         break;
       default:
@@ -106,8 +106,7 @@ int MListBoxT<MList<Item, 2>>::Event(MSystemEventParams const& event) {
 template <class Item>
 bool MListBoxT<MList<Item, 2>>::ReturnIsConsumed() {
   if (MultiSelect) return true;
-  if (ItemChecks && IsItem(SelectedIndex) && ((*List)[SelectedIndex]->State & MListItemState::HasCheckBox))
-    return true;
+  if (ItemChecks && IsItem(SelectedIndex) && ((*List)[SelectedIndex]->State & MListItemState::HasCheckBox)) return true;
   return OnActivate.GetHandlerCount() > 0;
 }
 
@@ -169,7 +168,7 @@ bool MListBoxT<MList<Item, 2>>::HandleKeyDown(MSystemEventParams const& event) {
         target = r.left < ClientRect.left + ColumnWidth ? FirstVisible : GetItemAtPos(m - ColumnWidth, r.top);
       else
         target = r.right > ClientRect.right - ColumnWidth ? FirstVisible + VisibleCount - 1
-                                                           : GetItemAtPos(m + ColumnWidth, r.top);
+                                                          : GetItemAtPos(m + ColumnWidth, r.top);
       OnItemClick(event, target);
       return true;
     }

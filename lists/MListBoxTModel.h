@@ -232,14 +232,18 @@ void MListBoxT<MList<Item, 2>>::GetHelpInfo(MXmlItem& element) {
   MControl::GetHelpInfo(element);
   using mlists::Translated;
   element.SetAttribute(HelpInfoControlName, Translated(MultiSelect ? "Multi-selection listbox" : "Listbox"));
-  auto line = [&](char const* text) { (new MXmlItem(element, MString(HelpInfoControlItemElement)))->SetValue(Translated(text)); };
-  line("<control>Left mouse button</control> selects an item. If you click on a check-box, the item will be "
-       "checked/unchecked.");
+  auto line = [&](char const* text) {
+    (new MXmlItem(element, MString(HelpInfoControlItemElement)))->SetValue(Translated(text));
+  };
+  line(
+      "<control>Left mouse button</control> selects an item. If you click on a check-box, the item will be "
+      "checked/unchecked.");
   if (ItemMovable)
     line("<control>Left mouse button drag</control> changes the order of items by moving selected item(s).");
   line("<control>Mouse-wheel</control> scrolls the view.");
-  line("<control>Arrow keys</control>, <control>page-up</control> and <control>page-down</control> move the "
-       "selection.");
+  line(
+      "<control>Arrow keys</control>, <control>page-up</control> and <control>page-down</control> move the "
+      "selection.");
   line("<control>Space</control> checks or unchecks selected item(s).");
   line("<control>Home</control> key selects the first item, <control>End</control> selects the last one.");
   if (MultiSelect) {

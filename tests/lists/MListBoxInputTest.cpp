@@ -38,8 +38,8 @@ TEST_F(ListBoxInputTest, SingleSelectionKeys) {
   };
   // 20 rows, 5 of them painted: Page keys move by 5; keys that would leave the list do nothing.
   Step const steps[] = {
-      {E::KeyCodeUp, 0, 0}, {E::KeyCodeDown, 1, 1}, {Home, 0, 1}, {Home, 0, 0}, {E::KeyCodeDown, 1, 1},
-      {E::KeyCodeDown, 2, 1}, {PageUp, 2, 0}, {PageDown, 7, 1}, {End, 19, 1}, {PageDown, 19, 0},
+      {E::KeyCodeUp, 0, 0},    {E::KeyCodeDown, 1, 1},  {Home, 0, 1},     {Home, 0, 0}, {E::KeyCodeDown, 1, 1},
+      {E::KeyCodeDown, 2, 1},  {PageUp, 2, 0},          {PageDown, 7, 1}, {End, 19, 1}, {PageDown, 19, 0},
       {E::KeyCodeDown, 19, 0}, {E::KeyCodeLeft, 19, 0},
   };
   MListBox& list = MakeList(20, 20, 106, 95);
@@ -187,8 +187,7 @@ TEST_F(ListBoxInputTest, CheckBoxClicksToggleWithoutSelecting) {
   list.MultiSelect = true;
   list.SelectAll(1, 0);
   Click(list, 8, 40 + 10);
-  for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(list.GetItem(i)->State & MListItemState::CheckMask, i == 3 ? 0 : 1) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list.GetItem(i)->State & MListItemState::CheckMask, i == 3 ? 0 : 1) << i;
 }
 
 TEST_F(ListBoxInputTest, DraggingMovesTheSelectedRowsTogether) {

@@ -32,11 +32,8 @@ TEST_F(ListBoxLayoutTest, FixedRowsFillThePage) {
     bool enabled;
   };
   Case const cases[] = {
-      {10, 1, 95, 4, 4, 5, 9, 4, true},
-      {10, 3, 95, 4, 12, 15, 12, 12, true},
-      {3, 1, 95, 4, 4, 5, 2, 3, false},
-      {10, 1, 100, 5, 5, 5, 9, 5, true},
-      {10, 1, 15, 0, 0, 1, 9, 0, true},
+      {10, 1, 95, 4, 4, 5, 9, 4, true},  {10, 3, 95, 4, 12, 15, 12, 12, true}, {3, 1, 95, 4, 4, 5, 2, 3, false},
+      {10, 1, 100, 5, 5, 5, 9, 5, true}, {10, 1, 15, 0, 0, 1, 9, 0, true},
   };
   for (Case const& c : cases) {
     MListBox& list = MakeList(c.items, 20, 16 + 90, c.clientHeight);

@@ -258,8 +258,9 @@ TEST_F(ListBoxModelTest, HelpLines) {
     it.Reset(help, MString("controlitem"));
     while (MXmlItem* e = it.GetNext()) lines.push_back(Text(e->GetValue()));
     ASSERT_EQ(static_cast<int>(lines.size()), c.lines);
-    EXPECT_EQ(lines[c.movable ? 5 : 4], "<control>Home</control> key selects the first item, <control>End</control> "
-                                        "selects the last one.");
+    EXPECT_EQ(lines[c.movable ? 5 : 4],
+              "<control>Home</control> key selects the first item, <control>End</control> "
+              "selects the last one.");
   }
 }
 
