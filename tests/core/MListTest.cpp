@@ -302,8 +302,7 @@ TEST(MListTest, MoveClampsAndShiftsTheElementsBetween) {
     std::vector<int> expected;
   };
   Case const cases[] = {
-      {0, 3, {1, 2, 3, 0}}, {3, 0, {3, 0, 1, 2}}, {10, 1, {0, 3, 1, 2}},
-      {-4, 10, {1, 2, 3, 0}}, {2, 2, {0, 1, 2, 3}},
+      {0, 3, {1, 2, 3, 0}}, {3, 0, {3, 0, 1, 2}}, {10, 1, {0, 3, 1, 2}}, {-4, 10, {1, 2, 3, 0}}, {2, 2, {0, 1, 2, 3}},
   };
   for (Case const& c : cases) {
     MList<int, 0> list;
