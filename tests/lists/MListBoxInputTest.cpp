@@ -154,6 +154,12 @@ TEST_F(ListBoxInputTest, MultipleSelectionClicks) {
   EXPECT_EQ(SelectedBits(list), (std::vector<int>{2, 3, 4, 5, 6})) << "extends without clearing";
   ClickItem(list, 0);
   EXPECT_EQ(SelectedBits(list), std::vector<int>{0});
+  Selects();
+  list.SelectAll(1, 0);
+  list.SetSelectedOnly(4, 1);
+  EXPECT_EQ(SelectedBits(list), std::vector<int>{4});
+  EXPECT_EQ(list.SelectedIndex, 4);
+  EXPECT_EQ(Selects(), 1);
 }
 
 TEST_F(ListBoxInputTest, CheckBoxClicksToggleWithoutSelecting) {

@@ -213,6 +213,41 @@ TEST_F(VariableHeightTest, ColumnsStartWhereAnItemNoLongerFits) {
   EXPECT_EQ(list.VisibleCount, 5);
   EXPECT_EQ(list.GetItemAtPos(150, 50), 3);
   EXPECT_EQ(list.GetItemAtPos(50, 90), 2) << "below the first column's last item";
+  // Left and Right go to the item beside, at the same height.
+  list.SetSelected(3, 0);
+  Key(list, E::KeyCodeLeft);
+  EXPECT_EQ(list.SelectedIndex, 1);
+  Key(list, E::KeyCodeLeft);
+  EXPECT_EQ(list.SelectedIndex, 0) << "the first column goes to the first visible item";
+  Key(list, E::KeyCodeRight);
+  EXPECT_EQ(list.SelectedIndex, 2);
+  Key(list, E::KeyCodeRight);
+  EXPECT_EQ(list.SelectedIndex, 4) << "the last column goes to the last visible item";
+}
+
+// Half as high as it is wide.
+class HalfWidthHigh : public FixedHeight {
+public:
+  HalfWidthHigh() : FixedHeight(0) {}
+  MContentCustomObject* Duplicate() const override { return new HalfWidthHigh; }
+  int GetHeight(MContent&, MDrawer&, int width, int*) override { return width / 2; }
+};
+
+TEST_F(VariableHeightTest, RowsAreMeasuredBesideTheirCheckBoxes) {
+  style.metrics[MStyleMetrics::ListBoxItemCheckBoxSize] = 12;
+  MListBox& list = Heights({});
+  for (int i = 0; i < 2; ++i) {
+    MListBoxItem* item = TallItem(i, 0);
+    delete item->Content.Change().customObject;
+    item->Content.Change().customObject = new HalfWidthHigh;
+    list.AddItem(item);
+  }
+  list.GetItem(1)->State &= ~MListItemState::HasCheckBox;
+  EXPECT_EQ(list.GetItemHeightOfItem(0), 50);
+  list.ItemChecks = true;
+  EXPECT_EQ(list.GetItemHeightOfItem(0), (100 - 2 * 4 - 12) / 2);
+  EXPECT_EQ(list.GetItemHeightOfItem(1), 50) << "no check box to leave room for";
+  EXPECT_EQ(list.GetItemHeightOfItem(7), 0);
 }
 
 TEST_F(ListBoxLayoutTest, PaintVisitsOnlyTheVisibleRowsAndMarksTheCurrentOne) {
