@@ -136,7 +136,7 @@ public:
   // Pointer moves requested by controls are not carried out (pens and tablets); false at start.
   static bool TabletMode;
   // Names shared by every control's help description: the attribute naming the kind of control
-  // and the elements holding one line of usage each.
+  // and the element of one usage line.
   static constexpr char const* HelpInfoControlName = "controlname";
   static constexpr char const* HelpInfoControlItemElement = "controlitem";
 
