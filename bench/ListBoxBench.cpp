@@ -15,8 +15,6 @@
 #include "draw/MBitmap.h"
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MFont.h"
-#include "gui/MWindows.h"
-#include "gui/headless/MWindowSystemHeadless.h"
 #include "io/MXmlItem.h"
 #include "lists/MListBox.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -59,24 +57,15 @@ private:
   MFont& font_;
 };
 
-struct Scene {
+struct Scene : guitest::HeadlessMachine<BenchStyle> {
   Scene() {
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
     window.Size = MVector2DT<int>(400, 400);
     window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 399, 399);
     system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
     window.Flags.HasSystemWindow = true;
     window.Flags.WindowInitialized = true;
   }
-  ~Scene() {
-    delete list;
-    MWindowsInstance = nullptr;
-    windows.WindowSystem = nullptr;
-    windows.DefaultStyle = nullptr;
-  }
+  ~Scene() { delete list; }
   // A 300 x 300 list box of `rows` rows with check boxes; 0 row height measures every row.
   MListBox& Make(int rows, int rowHeight, bool multi) {
     delete list;
@@ -97,9 +86,6 @@ struct Scene {
     return *list;
   }
 
-  MWindows windows;
-  MWindowSystemHeadless system;
-  BenchStyle style;
   MControl window{nullptr, MString("w")};
   MListBox* list = nullptr;
 };
