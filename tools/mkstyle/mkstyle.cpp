@@ -110,7 +110,7 @@ std::string BuildStyle() {
   header.Load(textStream);
 
   std::map<std::string, Resource> resources;
-  for (char const* file : {"/pictures.txt", "/icons.txt"}) {
+  for (char const* file : {"/pictures.txt", "/icons.txt", "/painters.txt"}) {
     std::map<std::string, Picture> pictures;
     try {
       pictures = DrawPictures(ReadFile(std::string(MKSTYLE_SOURCES) + file));
