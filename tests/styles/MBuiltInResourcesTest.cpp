@@ -18,6 +18,7 @@
 #include "io/MResourceLibrary.h"
 #include "io/MXmlItem.h"
 #include "styles/MBuiltInResources.h"
+#include "widgets/MKeyboardMasks.h"
 #include "tests/support/MTestText.h"
 
 namespace {
@@ -391,6 +392,68 @@ TEST_F(BuiltInResources, OnlyTheFontIsStoredUncompressed) {
     std::string const id = Attribute(element, "id");
     EXPECT_EQ(Attribute(element, "compressed"), id == "fontsans" ? "0" : "1") << id;
   }
+}
+
+TEST(BuiltInData, KeyboardMasksAreMaskStreamsOfTheirSizes) {
+  struct Case {
+    unsigned char const* data;
+    std::size_t bytes;
+    int width, height;
+  };
+  Case const cases[] = {
+      {MEditKeyboardIcon, sizeof MEditKeyboardIcon, 19, 11},
+      {MKeyboardControlEnter, sizeof MKeyboardControlEnter, 24, 12},
+      {MKeyboardControlBackspace, sizeof MKeyboardControlBackspace, 20, 5},
+  };
+  EXPECT_EQ(cases[0].bytes, 229u);
+  EXPECT_EQ(cases[1].bytes, 308u);
+  EXPECT_EQ(cases[2].bytes, 120u);
+  for (Case const& c : cases) {
+    EXPECT_EQ(c.bytes, 20u + static_cast<std::size_t>(c.width * c.height));
+    MAlphaMask mask;
+    mask.Load(const_cast<unsigned char*>(c.data), static_cast<int>(c.bytes));
+    EXPECT_EQ(mask.GetWidth(), c.width);
+    EXPECT_EQ(mask.GetHeight(), c.height);
+    int covered = 0;
+    for (int i = 0; i < c.width * c.height; ++i) covered += mask.GetCoverage()[i] > 127;
+    EXPECT_GT(covered, c.width) << c.width;
+    EXPECT_LT(covered, c.width * c.height / 2) << c.width;
+  }
+}
+
+// The style wizard's demonstration window: a zlib stream of XML whose tree is the one the wizard
+// loads into its two demonstration containers.
+TEST(BuiltInData, DemonstrationWindowInflatesToItsTree) {
+  ASSERT_GT(StyleWizardWindowSize, 2);
+  EXPECT_EQ(StyleWizardWindow[0], 0x78);  // a zlib header
+  MMemoryStream stream;
+  stream.Attach(const_cast<unsigned char*>(StyleWizardWindow), StyleWizardWindowSize);
+  MXmlItem window;
+  window.LoadCompressed(stream);
+
+  // The tree as element names, captions and texts, depth first.
+  std::string tree;
+  MXmlItem::RecursiveIterator walk;
+  walk.Reset(window);
+  tree = Text(window.GetName()) + "(" + Attribute(window, "caption") + "," + Attribute(window, "captiontype") + ")";
+  while (MXmlItem* item = walk.GetNext()) {
+    std::string const name = Text(item->GetName());
+    if (name == "panel") tree += " panel(" + Attribute(*item, "caption") + "," + Attribute(*item, "collapsable") + ")";
+    if (name == "item") tree += " item(" + Attribute(*item, "text") + ")";
+    if (name == "checkbox")
+      tree += " checkbox(" + Attribute(*item, "check") + "," + Attribute(*item, "radiobutton") + ")";
+    if (name == "tracker" || name == "knob" || name == "rotator" || name == "valuebutton" || name == "edit" ||
+        name == "multilineedit" || name == "tabset")
+      tree += " " + name;
+  }
+  EXPECT_EQ(tree,
+            "window(Demonstration window,Large)"
+            " panel(Sliders,1) tracker tracker tracker tracker"
+            " panel(Knobs,1) knob knob rotator"
+            " panel(Value buttons,1) valuebutton valuebutton valuebutton valuebutton"
+            " multilineedit panel(Additional,1) tabset item(Tabset item 1) item(Tabset item 2) item(Tabset item 3)"
+            " checkbox(1,(absent)) checkbox(1,1) checkbox(0,(absent)) checkbox(0,1) edit");
+  EXPECT_EQ(Attribute(window, "autosavestate"), "0");
 }
 
 TEST(BuiltInResourcesUnpacking, DamagedTextIsRefused) {

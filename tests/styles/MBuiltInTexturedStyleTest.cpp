@@ -1,6 +1,7 @@
 // The textured style from the program's built-in library: it initialises without any style
 // settings, every painter that painting looks up is there, the icon sizes follow the scale, and
 // the window manager starts with it from the module's built-in bytes.
+#include <filesystem>
 #include <string>
 
 #include "gui/MWindows.h"
@@ -205,6 +206,37 @@ TEST_F(BuiltInTexturedStyle, TheScaleChoosesTheIconSize) {
       EXPECT_EQ(icon.GetWidth(), c.size) << c.resizeY;
       EXPECT_EQ(icon.GetHeight(), c.size) << c.resizeY;
     }
+  }
+}
+
+// The compact style file of the style folder: found by its name and as the default style, and it
+// initialises with its smaller captions, fonts and icon sets.
+TEST_F(BuiltInTexturedStyle, MinimalisticLoadsByNameAndAsTheDefault) {
+  std::string const folder = std::string(GlobalData) + "/MTexturedStyles";
+  std::filesystem::create_directories(At(folder));
+  std::filesystem::copy_file(M_MINIMALISTIC_STYLE, At(folder + "/Minimalistic.mstyle"));
+  auto builtIn = Initialized();
+  ASSERT_EQ(error_, "no error");
+
+  for (char const* name : {"Minimalistic", ""}) {
+    SCOPED_TRACE(name);
+    auto style = std::make_unique<TestTexturedStyle>();
+    MXmlItem settings;
+    settings.SetName(S("StyleConfiguration"));
+    if (*name) settings.SetAttribute(S("Style"), S(name));
+    ASSERT_EQ(ErrorOf([&] { style->LoadConfiguration(settings); }), "no error");
+    EXPECT_EQ(Text(style->styleName), "Minimalistic");
+    ASSERT_EQ(ErrorOf([&] { style->Initialize(windows_); }), "no error");
+
+    EXPECT_LT(style->windowPainter.largeCaption.captionHeight, builtIn->windowPainter.largeCaption.captionHeight);
+    EXPECT_LT(style->fonts[MStdFont::Normal].GetLineHeight(), builtIn->fonts[MStdFont::Normal].GetLineHeight());
+    EXPECT_EQ(style->knob.image.states[Style::Normal].images.GetCount(), 1);
+    // Only the 10 and 13 pixel icons: a larger scale takes the 13-pixel set.
+    EXPECT_EQ(style->icons[0].GetWidth(), 10);
+    EXPECT_FALSE(style->GetResources().Exists(S("icon17_left")));
+    style->GetResources().header.SetAttribute(S("ResizeY"), S("1.7"));
+    ASSERT_EQ(ErrorOf([&] { style->Initialize(windows_); }), "no error");
+    EXPECT_EQ(style->icons[0].GetWidth(), 13);
   }
 }
 

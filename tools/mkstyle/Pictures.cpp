@@ -6,9 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/MPolygonT.h"
-#include "draw/MBitmap.h"
-#include "raster/MPolygons.h"
+#include "core/MVector2DT.h"
 
 namespace {
 
@@ -22,19 +20,41 @@ constexpr int IconSizes[] = {10, 13, 17, 21};
 using Point = MVector2DT<double>;
 using Outline = std::vector<Point>;
 
-// Sample coverage of one picture: a bitmap Grid times larger, the outlines filled into it.
+// Sample coverage of one picture: Grid x Grid samples per pixel, each set when its centre lies
+// inside a filled outline (nonzero winding), so an edge on a pixel border covers exactly the
+// pixels on its side.
 class Canvas {
 public:
   Canvas(int width, int height)
-      : width_(width), height_(height), samples_(MVector2DT<int>{width * Grid, height * Grid}) {
-    samples_.Fill(MColor(0, 0, 0, 0));
-  }
+      : width_(width), height_(height), samples_(static_cast<std::size_t>(width * Grid * height * Grid), 0) {}
 
-  // Picture coordinates to sample centres: sample k lies at (k + 0.5) / Grid.
   void Fill(Outline const& outline) {
-    MPolygonT<Point> polygon;
-    for (Point const& p : outline) polygon.Add(Point{p.x * Grid - 0.5, p.y * Grid - 0.5});
-    samples_.FillPolygon(polygon, MVector2DT<int>{0, 0}, MColorOpT<MColorOp::Copy>{MColor(255, 255, 255, 255)});
+    int const columns = width_ * Grid;
+    struct Crossing {
+      double x;
+      int direction;
+    };
+    std::vector<Crossing> crossings;
+    for (int row = 0; row < height_ * Grid; ++row) {
+      double const y = (row + 0.5) / Grid;
+      crossings.clear();
+      for (std::size_t i = 0; i < outline.size(); ++i) {
+        Point const a = outline[i], b = outline[(i + 1) % outline.size()];
+        // Half-open in y, so a vertex on the row counts once.
+        if ((a.y <= y) == (b.y <= y)) continue;
+        crossings.push_back(Crossing{a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), a.y < b.y ? 1 : -1});
+      }
+      std::sort(crossings.begin(), crossings.end(), [](Crossing const& p, Crossing const& q) { return p.x < q.x; });
+      int winding = 0;
+      for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+        winding += crossings[i].direction;
+        if (winding == 0) continue;
+        // Samples whose centre (k + 0.5) / Grid lies in [x0, x1).
+        int const first = std::max(0, static_cast<int>(std::ceil(crossings[i].x * Grid - 0.5)));
+        int const last = std::min(columns - 1, static_cast<int>(std::ceil(crossings[i + 1].x * Grid - 0.5)) - 1);
+        for (int k = first; k <= last; ++k) samples_[static_cast<std::size_t>(row * columns + k)] = 1;
+      }
+    }
   }
 
   // 0 ... 255 per pixel: the share of its samples inside any filled outline.
@@ -42,7 +62,8 @@ public:
     std::vector<unsigned> out(static_cast<std::size_t>(width_ * height_), 0);
     for (int y = 0; y < height_ * Grid; ++y)
       for (int x = 0; x < width_ * Grid; ++x)
-        if (samples_.GetItem(x, y).alpha != 0) ++out[static_cast<std::size_t>(y / Grid * width_ + x / Grid)];
+        if (samples_[static_cast<std::size_t>(y * width_ * Grid + x)])
+          ++out[static_cast<std::size_t>(y / Grid * width_ + x / Grid)];
     for (unsigned& c : out) c = (c * 255 + Grid * Grid / 2) / (Grid * Grid);
     return out;
   }
@@ -50,7 +71,7 @@ public:
 private:
   int width_;
   int height_;
-  MBitmap samples_;
+  std::vector<unsigned char> samples_;
 };
 
 Outline Circle(Point centre, double radius, bool reversed) {
