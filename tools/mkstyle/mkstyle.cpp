@@ -14,18 +14,21 @@
 //                             change
 //
 // The output depends on nothing but the sources and the embedded font file: no time stamps,
-// resources in sorted order, zlib level 9.
+// resources in a fixed order (LookupOrder), zlib level 9.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/MControlEnumerations.h"
 #include "core/MException.h"
+#include "core/MStdIcon.h"
 #include "core/MString.h"
 #include "io/MMemoryStream.h"
 #include "io/MResourceLibrary.h"
@@ -90,12 +93,54 @@ std::string LibraryBytes(std::string const& header, std::string const& data) {
   return out + header + data;
 }
 
-// Lays the resources out in id order and names them in the header's "resources" element.
+// The ids of the "image" elements below the element, in document order.
+void CollectImageIds(MXmlItem const& element, std::vector<std::string>& ids) {
+  for (int i = 0; i < element.GetSubItemCount(); ++i) {
+    MXmlItem& child = *element.GetSubItemAt(i);
+    if (std::string(child.GetName().GetUTF8(true).GetBytes()) == "image" && child.HasAttribute(MString("id")))
+      ids.push_back(child.GetAttribute().GetUTF8(true).GetBytes());
+    CollectImageIds(child, ids);
+  }
+}
+
+// The order in which a style initialising at scale 1 looks the resources up: the icons of the
+// base size, the painter images, the item check marks, the cursors and bitmaps, the font. The
+// library finds an id by walking its list, so these come first; the rest follows in id order.
+std::vector<std::string> LookupOrder(MXmlItem& header, std::map<std::string, Resource> const& resources) {
+  std::vector<std::string> wanted;
+  std::string const base = header.GetAttribute(MString("IconSizeBase"), MString("10")).GetUTF8(true).GetBytes();
+  for (char const* name : MStdIcon::Names) wanted.push_back("icon" + base + "_" + name);
+  for (int i = 0; i < header.GetSubItemCount(); ++i) {
+    MXmlItem& element = *header.GetSubItemAt(i);
+    if (std::string(element.GetName().GetUTF8(true).GetBytes()) != "resources") CollectImageIds(element, wanted);
+  }
+  if (MXmlItem* checks = header.GetExistingSubItem(MString("controlcheckbox"))) {
+    for (char const* name : {"iconon", "iconoff", "icongrayed"})
+      wanted.push_back(checks->GetAttribute(Utf8(name), MString()).GetUTF8(true).GetBytes());
+  }
+  for (char const* name : MStdCursor::Names) wanted.push_back(std::string("cursor") + name);
+  for (char const* name : MStdBitmap::Names) wanted.push_back(std::string("bitmap") + name);
+  wanted.push_back(FontId);
+
+  std::vector<std::string> order;
+  std::set<std::string> placed;
+  for (std::string const& id : wanted) {
+    if (resources.count(id) && placed.insert(id).second) order.push_back(id);
+  }
+  for (auto const& entry : resources) {
+    if (placed.insert(entry.first).second) order.push_back(entry.first);
+  }
+  return order;
+}
+
+// Lays the resources out in lookup order and names them in the header's "resources" element.
 std::string LayOut(MXmlItem& header, std::map<std::string, Resource> const& resources) {
+  std::vector<std::string> const order = LookupOrder(header, resources);
   header.DeleteSubItems(MString("resources"));
   MXmlItem& list = *header.GetSubItem(MString("resources"));
   std::string data;
-  for (auto const& [id, resource] : resources) {
+  for (std::string const& id : order) {
+    Resource const& resource = resources.at(id);
     auto* element = new MXmlItem(list, Utf8("resource" + id));
     element->SetAttribute(MString("id"), Utf8(id));
     element->SetAttribute(MString("offset"), static_cast<int>(data.size()));
