@@ -27,28 +27,18 @@
 #include "io/MXmlItem.h"
 #include "styles/MBuiltInResources.h"
 #include "styles/MTexturedStyle.h"
+#include "tests/gui/NoPartsStyle.h"
 
 namespace {
 
-// The textured style with the painting and value-control operations it does not load anything
-// for; only loading is measured.
-class LoadingStyle : public MTexturedStyle {
+// The textured style without the painting and value-control operations it loads nothing for;
+// only loading is measured.
+class LoadingStyle : public guitest::NoPartsStyle<MTexturedStyle> {
 public:
   int GetCaptionHeight(MControlType::Enum, MCaptionType::Enum, char) override { return 0; }
   MVector2DT<int> GetBorderSize(MControlType::Enum, char) override { return MVector2DT<int>(0, 0); }
   bool PaintBackground(MControl&, MDrawer&) override { return true; }
   void ModifyClientPaintRect(MControl&, MRectT<int>&) override {}
-  double GetTrackerRatio(MTracker&, int) override { return 0; }
-  MRectT<int> GetTrackerButtonArea(MTracker&) override { return MRectT<int>(0, 0, -1, -1); }
-  int ProcessScrollBarMouseEvent(MScrollBar&, MSystemEventParams const&) override { return 0; }
-  void GetScrollBarCursor(MScrollBar&, MVector2DT<int> const&, MCursor** cursor) override { *cursor = nullptr; }
-  void PaintControlCheck(MControl&, MDrawer&, MListItemState::Set, MRectT<int> const&) override {}
-  void PaintControlItem(MControl&, MDrawer&, MRectT<int> const&, MListItemState::Set, char) override {}
-  void PaintTreeControlParentCross(MControl&, MDrawer&, MRectT<int> const&, int, int, char) override {}
-  void PaintTreeControlLine(MControl&, MDrawer&, int, int, int, int) override {}
-  void PaintTabSetButton(MControl&, MDrawer&, MRectT<int>, char) override {}
-  void PaintMenuBarItem(MControl&, MDrawer&, MRectT<int>, char, char) override {}
-  void PaintSplitter(MControl&, MDrawer&, MRectT<int>, MOrientation::Enum, char) override {}
 };
 
 struct Resource {
