@@ -1,6 +1,7 @@
 // The textured style from the program's built-in library: it initialises without any style
 // settings, every painter that painting looks up is there, the icon sizes follow the scale, and
 // the window manager starts with it from the module's built-in bytes.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -192,6 +193,27 @@ TEST_F(BuiltInTexturedStyle, AccentsFollowTheMainColours) {
   ASSERT_EQ(ErrorOf([&] { green->Initialize(windows_); }), "no error");
   MColor const span = green->progressBar.selector.states[Style::Normal].images[0]->bitmap.GetItem(8, 8);
   EXPECT_GT(span.green, span.red + 100);
+}
+
+// "InvertColors" turns the light surfaces dark once: a colour a state painter inherited from its
+// control element would be inverted twice and come back light.
+TEST_F(BuiltInTexturedStyle, InvertedColoursMakeTheSurfacesDark) {
+  auto style = std::make_unique<TestTexturedStyle>();
+  style->SetResourceLibrary(*BuiltInStyleLibrary());
+  style->GetResources().header.SetAttribute(S("InvertColors"), S("1"));
+  ASSERT_EQ(ErrorOf([&] { style->Initialize(windows_); }), "no error");
+  auto brightness = [](MColor c) { return std::max({c.red, c.green, c.blue}); };
+  for (Style::ControlPainter const* surface :
+       {&style->windowPainter.painter, &style->panelPainter.painter, &style->controlPainter.painter,
+        &style->editPainter.painter, &style->menuPainter.painter, &style->button.painter,
+        &style->panelPainter.smallCaption.painter, &style->menuBar.image}) {
+    for (int state = 0; state < Style::StateCount; ++state) {
+      Style::Painter const& painter = surface->states[state];
+      if (painter.present && painter.color.alpha != 0) {
+        EXPECT_LT(brightness(painter.color), 60) << state;
+      }
+    }
+  }
 }
 
 TEST_F(BuiltInTexturedStyle, TheScaleChoosesTheIconSize) {
