@@ -1,7 +1,7 @@
 #pragma once
 
-// Textured-style tests: a concrete textured style with fixed caption and border sizes, image
-// resources in a small library, and element trees parsed from XML text.
+// Textured-style tests: image resources in a small library and element trees parsed from XML
+// text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,14 +16,8 @@
 
 namespace styletest {
 
-// The textured style with the painting operations that are not its own yet.
-class TestTexturedStyle : public guitest::NoPartsStyle<MTexturedStyle> {
-public:
-  int GetCaptionHeight(MControlType::Enum, MCaptionType::Enum, char) override { return 20; }
-  MVector2DT<int> GetBorderSize(MControlType::Enum, char) override { return MVector2DT<int>(0, 0); }
-  bool PaintBackground(MControl&, MDrawer&) override { return true; }
-  void ModifyClientPaintRect(MControl&, MRectT<int>&) override {}
-};
+// The textured style itself: the tests reach its members directly.
+using TestTexturedStyle = MTexturedStyle;
 
 // The element parsed from the text.
 inline std::unique_ptr<MXmlItem> Xml(std::string const& text) {
