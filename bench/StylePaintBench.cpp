@@ -124,22 +124,40 @@ public:
 void Replay(std::vector<Call> const& calls, MDrawer& d) {
   for (Call const& c : calls) {
     switch (c.kind) {
-      case Call::Clip: d.SetClipRect(c.dest); break;
-      case Call::Blit: d.BitBlt(c.dest, *c.bitmap, {c.source.left, c.source.top}, c.opacity, c.op); break;
-      case Call::Stretch: d.StretchBlt(c.dest, *c.bitmap, c.source, c.opacity, c.op); break;
-      case Call::StretchH: d.StretchBltH(c.dest, *c.bitmap, c.source, c.opacity, c.op); break;
-      case Call::StretchV: d.StretchBltV(c.dest, *c.bitmap, c.source, c.opacity, c.op); break;
-      case Call::Pattern: d.PatBltFromRect(c.dest, *c.bitmap, c.source, c.opacity, c.op); break;
-      case Call::Fill: d.FillRectangle(c.dest, c.a, c.op); break;
+      case Call::Clip:
+        d.SetClipRect(c.dest);
+        break;
+      case Call::Blit:
+        d.BitBlt(c.dest, *c.bitmap, {c.source.left, c.source.top}, c.opacity, c.op);
+        break;
+      case Call::Stretch:
+        d.StretchBlt(c.dest, *c.bitmap, c.source, c.opacity, c.op);
+        break;
+      case Call::StretchH:
+        d.StretchBltH(c.dest, *c.bitmap, c.source, c.opacity, c.op);
+        break;
+      case Call::StretchV:
+        d.StretchBltV(c.dest, *c.bitmap, c.source, c.opacity, c.op);
+        break;
+      case Call::Pattern:
+        d.PatBltFromRect(c.dest, *c.bitmap, c.source, c.opacity, c.op);
+        break;
+      case Call::Fill:
+        d.FillRectangle(c.dest, c.a, c.op);
+        break;
       case Call::Gradient:
         d.FillRectangleGradient(c.dest, c.a, c.b, static_cast<MOrientation::Enum>(c.orientation), c.op);
         break;
-      case Call::Frame: d.Rectangle(c.dest, c.a, c.op); break;
+      case Call::Frame:
+        d.Rectangle(c.dest, c.a, c.op);
+        break;
       case Call::Triangle:
         d.FillTriangle({c.dest.left, c.dest.top}, {c.dest.right, c.dest.bottom}, {c.source.left, c.source.top}, c.a,
                        c.op);
         break;
-      case Call::Mask: d.BitBltImage(c.dest, *c.mask, {c.source.left, c.source.top}, c.a, c.op); break;
+      case Call::Mask:
+        d.BitBltImage(c.dest, *c.mask, {c.source.left, c.source.top}, c.a, c.op);
+        break;
     }
   }
 }
@@ -153,10 +171,10 @@ void AddFace(Style::Painter& painter, int w, int h, MColor top, MColor bottom, i
       bool const edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
       bool const cut = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
       auto mix = [&](unsigned char a, unsigned char b) { return static_cast<unsigned char>(a + (b - a) * y / h); };
-      image->bitmap.GetItem(x, y) = cut    ? MColor(0, 0, 0, 0)
-                                    : edge ? MColor(70, 76, 90, 255)
-                                           : MColor(mix(top.red, bottom.red), mix(top.green, bottom.green),
-                                                    mix(top.blue, bottom.blue), 255);
+      image->bitmap.GetItem(x, y) =
+          cut    ? MColor(0, 0, 0, 0)
+          : edge ? MColor(70, 76, 90, 255)
+                 : MColor(mix(top.red, bottom.red), mix(top.green, bottom.green), mix(top.blue, bottom.blue), 255);
     }
   }
   image->hCorner = image->vCorner = corner;
@@ -230,8 +248,8 @@ struct Setup {
     add(new MControl(&root, MString("list")), MControlType::ListBox, V(550, 120), V(220, 300));
     add(new MScrollBar(&root, MString("v"), MOrientation::Vertical, 0, 100, 30, 20, 1), MControlType::VScrollBar,
         V(770, 120), V(16, 300));
-    add(new MScrollBar(&root, MString("h"), MOrientation::Horizontal, 0, 100, 10, 30, 1),
-        MControlType::HScrollBar, V(550, 420), V(220, 16));
+    add(new MScrollBar(&root, MString("h"), MOrientation::Horizontal, 0, 100, 10, 30, 1), MControlType::HScrollBar,
+        V(550, 420), V(220, 16));
     auto* progress = new MProgressBar(&root, MString("p"), 0, 100);
     progress->SetValue(40);
     add(progress, MControlType::ProgressBar, V(230, 400), V(300, 18));

@@ -167,8 +167,7 @@ public:
 
     void Load(MXmlItem& element, MTexturedStyle& style);
     // The control painter over `rect` and the caption strip of the control's caption size.
-    void Paint(MControl& control, MDrawer& drawer, MTexturedStyle& style, MRectT<int> rect,
-               MControlState::Set state);
+    void Paint(MControl& control, MDrawer& drawer, MTexturedStyle& style, MRectT<int> rect, MControlState::Set state);
   };
 
   struct ButtonDescriptor {
@@ -209,9 +208,8 @@ public:
     // Narrows `rect` (the control's rectangle) to the span values map onto: start and end are the
     // pixels of ratio 0 and 1. The value button is only taken with `valueButton` (the control's
     // own flag) and enough width; valueButtonRect is empty otherwise.
-    void GetValuePositionRange(MControl& control, char valueButton, MRectT<int>& rect,
-                               MVector2DT<int>& pointerSize, MRectT<int>& valueButtonRect, int& start,
-                               int& end);
+    void GetValuePositionRange(MControl& control, char valueButton, MRectT<int>& rect, MVector2DT<int>& pointerSize,
+                               MRectT<int>& valueButtonRect, int& start, int& end);
     // The ratio of a pixel position on the control; 0 when the span is empty. Not clamped.
     double GetRatio(MControl& control, char valueButton, int position);
     // Track, selected span from `first` to `second` (NoPosition: the span's end), value button and,

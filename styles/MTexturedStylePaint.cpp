@@ -73,8 +73,7 @@ void MTexturedStyle::Painter::Paint(MDrawer& drawer, MRectT<int> rect, unsigned 
     unsigned char const imageAlpha = Scaled(alpha, extraAlpha);
     MRectT<int> const whole(0, 0, bitmap.GetWidth() - 1, bitmap.GetHeight() - 1);
     if (stretch) {
-      MRectT<int> const source =
-          frameValue ? FrameOf(bitmap.GetWidth(), bitmap.GetHeight(), *frameValue) : whole;
+      MRectT<int> const source = frameValue ? FrameOf(bitmap.GetWidth(), bitmap.GetHeight(), *frameValue) : whole;
       drawer.StretchBltWithCorners(rect, bitmap, source, MVector2DT<int>(chosen->hCorner, chosen->vCorner),
                                    MSet<char>(static_cast<char>(chosen->fill)),
                                    MSet<char>(static_cast<char>(chosen->hFill)),
@@ -91,9 +90,9 @@ void MTexturedStyle::Painter::Paint(MDrawer& drawer, MRectT<int> rect, unsigned 
   params.borderColor = rectangleColor;
   params.borderColor.alpha = Scaled(rectangleColor.alpha, extraAlpha);
   params.gradientEndColor = GradientEnd(params.fillColor, gradient);
-  params.rect = MRectT<int>(rect.left + rectangleBorderX + rectangleOfsX, rect.top + rectangleBorderY + rectangleOfsY,
-                            rect.right - rectangleBorderX + rectangleOfsX,
-                            rect.bottom - rectangleBorderY + rectangleOfsY);
+  params.rect =
+      MRectT<int>(rect.left + rectangleBorderX + rectangleOfsX, rect.top + rectangleBorderY + rectangleOfsY,
+                  rect.right - rectangleBorderX + rectangleOfsX, rect.bottom - rectangleBorderY + rectangleOfsY);
   // Over an image, Copy would punch the image out where the rectangle is translucent.
   if (op == MColorOp::Copy && images.GetCount() > 0) {
     params.fillOp = params.fillColor.alpha == 255 ? MColorOp::Copy : MColorOp::AlphaBlend;
@@ -157,8 +156,7 @@ unsigned char MTexturedStyle::ControlPainter::GetAlpha(MControlState::Set state)
   return stateAlpha[hl ? HL : Normal];
 }
 
-void MTexturedStyle::ControlPainter::Paint(MDrawer& drawer, MRectT<int> rect, MControlState::Set state,
-                                           char stretch) {
+void MTexturedStyle::ControlPainter::Paint(MDrawer& drawer, MRectT<int> rect, MControlState::Set state, char stretch) {
   GetPainter(state).Paint(drawer, rect, GetAlpha(state), stretch);
 }
 
@@ -187,26 +185,42 @@ void MTexturedStyle::ControlWithCaptionPainter::Paint(MControl& control, MDrawer
 }
 
 MTexturedStyle::CaptionDescriptor* MTexturedStyle::GetCaptionDescriptor(MControlType::Enum type,
-                                                                        MCaptionType::Enum caption,
-                                                                        char withSwitcher) {
+                                                                        MCaptionType::Enum caption, char withSwitcher) {
   ControlWithCaptionPainter* painter = nullptr;
   switch (type) {
-    case MControlType::Window: painter = &windowPainter; break;
-    case MControlType::Panel: painter = &panelPainter; break;
+    case MControlType::Window:
+      painter = &windowPainter;
+      break;
+    case MControlType::Panel:
+      painter = &panelPainter;
+      break;
     case MControlType::Control:
     case MControlType::ListBox:
-    case MControlType::TreeControl: painter = &controlPainter; break;
-    case MControlType::Edit: painter = &editPainter; break;
-    case MControlType::Switcher: painter = withSwitcher ? &editPainter : nullptr; break;
-    case MControlType::Menu: painter = &menuPainter; break;
-    default: break;
+    case MControlType::TreeControl:
+      painter = &controlPainter;
+      break;
+    case MControlType::Edit:
+      painter = &editPainter;
+      break;
+    case MControlType::Switcher:
+      painter = withSwitcher ? &editPainter : nullptr;
+      break;
+    case MControlType::Menu:
+      painter = &menuPainter;
+      break;
+    default:
+      break;
   }
   if (!painter) return nullptr;
   switch (caption) {
-    case MCaptionType::Small: return &painter->smallCaption;
-    case MCaptionType::Normal: return &painter->normalCaption;
-    case MCaptionType::Large: return &painter->largeCaption;
-    default: return nullptr;
+    case MCaptionType::Small:
+      return &painter->smallCaption;
+    case MCaptionType::Normal:
+      return &painter->normalCaption;
+    case MCaptionType::Large:
+      return &painter->largeCaption;
+    default:
+      return nullptr;
   }
 }
 
@@ -243,16 +257,30 @@ bool MTexturedStyle::PaintBackground(MControl& control, MDrawer& drawer) {
       windowPainter.Paint(control, drawer, *this, rect, state);
       PaintResizeMark(control, drawer, size);
       return true;
-    case MControlType::Panel: panelPainter.Paint(control, drawer, *this, rect, state); return true;
+    case MControlType::Panel:
+      panelPainter.Paint(control, drawer, *this, rect, state);
+      return true;
     case MControlType::Control:
     case MControlType::ListBox:
-    case MControlType::TreeControl: controlPainter.Paint(control, drawer, *this, rect, state); return true;
+    case MControlType::TreeControl:
+      controlPainter.Paint(control, drawer, *this, rect, state);
+      return true;
     case MControlType::Edit:
-    case MControlType::Switcher: editPainter.Paint(control, drawer, *this, rect, state); return true;
-    case MControlType::Menu: menuPainter.Paint(control, drawer, *this, rect, state); return true;
-    case MControlType::Button: button.painter.Paint(drawer, rect, state, 1); return true;
-    case MControlType::CaptionButton: captionButton.painter.Paint(drawer, rect, state, 1); return true;
-    case MControlType::CheckBox: PaintCheckBox(control, drawer, rect, state); return true;
+    case MControlType::Switcher:
+      editPainter.Paint(control, drawer, *this, rect, state);
+      return true;
+    case MControlType::Menu:
+      menuPainter.Paint(control, drawer, *this, rect, state);
+      return true;
+    case MControlType::Button:
+      button.painter.Paint(drawer, rect, state, 1);
+      return true;
+    case MControlType::CaptionButton:
+      captionButton.painter.Paint(drawer, rect, state, 1);
+      return true;
+    case MControlType::CheckBox:
+      PaintCheckBox(control, drawer, rect, state);
+      return true;
     // A tracker's values come from its value control; without one it shows no position.
     case MControlType::Tracker:
       return tracker.Paint(drawer, control, NoPosition, NoPosition, rect, state, 0, 1);
@@ -260,15 +288,24 @@ bool MTexturedStyle::PaintBackground(MControl& control, MDrawer& drawer) {
       auto* bar = dynamic_cast<MProgressBar*>(&control);
       return progressBar.Paint(drawer, control, 0, bar ? bar->GetRatio() : 0, rect, state, 0, 0);
     }
-    case MControlType::Rotator: rotator.Paint(*this, drawer, control, 0, state); return true;
-    case MControlType::Knob: knob.Paint(*this, drawer, control, 0, state); return true;
+    case MControlType::Rotator:
+      rotator.Paint(*this, drawer, control, 0, state);
+      return true;
+    case MControlType::Knob:
+      knob.Paint(*this, drawer, control, 0, state);
+      return true;
     case MControlType::HScrollBar:
     case MControlType::VScrollBar:
       if (auto* bar = dynamic_cast<MScrollBar*>(&control)) PaintScrollBar(*bar, drawer, state);
       return true;
-    case MControlType::TabSet: tabSet.image.Paint(drawer, rect, state, 1); return true;
-    case MControlType::MenuBar: menuBar.image.Paint(drawer, rect, state, 1); return true;
-    default: return true;  // empty, no background, static
+    case MControlType::TabSet:
+      tabSet.image.Paint(drawer, rect, state, 1);
+      return true;
+    case MControlType::MenuBar:
+      menuBar.image.Paint(drawer, rect, state, 1);
+      return true;
+    default:
+      return true;  // empty, no background, static
   }
 }
 
@@ -281,8 +318,8 @@ void MTexturedStyle::PaintResizeMark(MControl& window, MDrawer& drawer, MVector2
   int const t = std::max(std::min(entry.borderX, entry.borderY), s + 4);
   MColor color = drawer.GetColor(MStdColor::Shape);
   color.alpha = static_cast<unsigned char>((color.alpha * 180 + 180) >> 8);
-  drawer.FillTriangle(MVector2DT<int>(r - t, b - s), MVector2DT<int>(r - s, b - s), MVector2DT<int>(r - s, b - t), color,
-                      MColorOp::AlphaBlend);
+  drawer.FillTriangle(MVector2DT<int>(r - t, b - s), MVector2DT<int>(r - s, b - s), MVector2DT<int>(r - s, b - t),
+                      color, MColorOp::AlphaBlend);
 }
 
 void MTexturedStyle::PaintCheckBox(MControl& control, MDrawer& drawer, MRectT<int> rect, MControlState::Set state) {
@@ -320,9 +357,15 @@ MVector2DT<int> MTexturedStyle::GetBorderSize(MControlType::Enum type, char) {
 
 void MTexturedStyle::SetupControlClientArea(MControl& control, MRectT<int>& clientRect, MRectT<int>& frameRect) {
   switch (control.ControlType) {
-    case MControlType::Knob: clientRect = frameRect = knob.GetClientRect(*this, control); break;
-    case MControlType::Rotator: clientRect = frameRect = rotator.GetClientRect(*this, control); break;
-    default: MBaseStyle::SetupControlClientArea(control, clientRect, frameRect); break;
+    case MControlType::Knob:
+      clientRect = frameRect = knob.GetClientRect(*this, control);
+      break;
+    case MControlType::Rotator:
+      clientRect = frameRect = rotator.GetClientRect(*this, control);
+      break;
+    default:
+      MBaseStyle::SetupControlClientArea(control, clientRect, frameRect);
+      break;
   }
   if (!KnownKind(control.ControlType)) return;
   ControlTypeEntry const& entry = controlTypes[control.ControlType];

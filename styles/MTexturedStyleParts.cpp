@@ -15,8 +15,7 @@ int Luminance(MColor color) { return (color.red * 19595 + color.green * 38469 + 
 
 }  // namespace
 
-void MTexturedStyle::PaintControlCheck(MControl&, MDrawer& drawer, MListItemState::Set state,
-                                       MRectT<int> const& rect) {
+void MTexturedStyle::PaintControlCheck(MControl&, MDrawer& drawer, MListItemState::Set state, MRectT<int> const& rect) {
   int const check = state & MListItemState::CheckMask;
   MAlphaMask& mask = check == 2   ? controlCheckBox.iconGrayed
                      : check == 0 ? controlCheckBox.iconOff
@@ -82,8 +81,8 @@ void MTexturedStyle::PaintTreeControlLine(MControl& control, MDrawer& drawer, in
   drawer.Line(MVector2DT<int>(x1, y1), MVector2DT<int>(x2, y2), MDrawer::LineParams{line, MColorOp::AlphaBlend, 1});
 }
 
-void MTexturedStyle::PaintItemButton(TabSetDescriptor& descriptor, MControl& control, MDrawer& drawer,
-                                     MRectT<int> rect, char selected, MControlState::Set state) {
+void MTexturedStyle::PaintItemButton(TabSetDescriptor& descriptor, MControl& control, MDrawer& drawer, MRectT<int> rect,
+                                     char selected, MControlState::Set state) {
   ControlPainter& painter = selected ? descriptor.selectedItem : descriptor.item;
   painter.Paint(drawer, rect, state, 1);
   if (painter.GetPainter(state).SetupInversion(control)) control.Inverted = control.PreparedInversion;

@@ -25,18 +25,16 @@ MRectT<int> MTexturedStyle::RotatorDescriptor::GetClientRect(MTexturedStyle& sty
   int const side = style.ConvertStandardY(image.GetFrameSize().y);
   int const y0 = (size.y - side) / 2;
   int const left = enableValueButton ? side - 1 : 0;
-  MVector2DT<int> const border =
-      style.GetBorderSize(static_cast<MControlType::Enum>(control.ControlType), 0);
+  MVector2DT<int> const border = style.GetBorderSize(static_cast<MControlType::Enum>(control.ControlType), 0);
   int const bx = style.ConvertStandardX(border.x);
   int const by = style.ConvertStandardY(border.y);
   return MRectT<int>(left + bx, y0 + by, size.x - 1 - bx, y0 + side - 1 - by);
 }
 
 MVector2DT<int> MTexturedStyle::RotatorDescriptor::ClientAreaSizeToSize(MTexturedStyle& style, MControl& control,
-                                                                       MVector2DT<int> size) {
+                                                                        MVector2DT<int> size) {
   int const side = style.ConvertStandardY(image.GetFrameSize().y);
-  MVector2DT<int> const border =
-      style.GetBorderSize(static_cast<MControlType::Enum>(control.ControlType), 0);
+  MVector2DT<int> const border = style.GetBorderSize(static_cast<MControlType::Enum>(control.ControlType), 0);
   int const bx = style.ConvertStandardX(border.x);
   int const by = style.ConvertStandardY(border.y);
   int const width = enableValueButton ? side + 2 * bx + size.x : std::max(side, size.x + 2 * bx);

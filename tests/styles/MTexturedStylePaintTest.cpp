@@ -91,13 +91,11 @@ TEST_F(PaintTest, FrameStripsShowTheFrameOfTheValueAndStayInsideTheBitmap) {
     double value;
     Rect source;
   } const cases[] = {
-      {"strip", 0.5, Rect(0, 80, 15, 95)},    // 4.5 rounds up to frame 5
-      {"strip", 1.0, Rect(0, 144, 15, 159)},  // the last of ten
-      {"strip", 0.0, Rect(0, 0, 15, 15)},
-      {"strip", 0.3, Rect(0, 48, 15, 63)},    // 2.7 rounds up to 3
-      {"strip", 7.0, Rect(0, 144, 15, 159)},  // past the end: the last frame
-      {"strip", -1.0, Rect(0, 0, 15, 15)},
-      {"strip", std::numeric_limits<double>::quiet_NaN(), Rect(0, 0, 15, 15)},
+      {"strip", 0.5, Rect(0, 80, 15, 95)},                                         // 4.5 rounds up to frame 5
+      {"strip", 1.0, Rect(0, 144, 15, 159)},                                       // the last of ten
+      {"strip", 0.0, Rect(0, 0, 15, 15)},    {"strip", 0.3, Rect(0, 48, 15, 63)},  // 2.7 rounds up to 3
+      {"strip", 7.0, Rect(0, 144, 15, 159)},                                       // past the end: the last frame
+      {"strip", -1.0, Rect(0, 0, 15, 15)},   {"strip", std::numeric_limits<double>::quiet_NaN(), Rect(0, 0, 15, 15)},
       {"flat", 0.8, Rect(0, 0, 15, 7)},  // shorter than one frame: the whole bitmap
   };
   for (Case const& c : cases) {
@@ -192,13 +190,9 @@ TEST_F(PaintTest, AStatePainterStandsInForAMissingOneWithTheStatesOwnAlpha) {
     int alpha;
   } const cases[] = {
       {0, Style::Normal, 7},  // disabled without a "disabled" element
-      {C | H, Style::Normal, 7},
-      {Enabled | C | H, Style::Clicked, 6},
-      {Enabled | C, Style::Clicked, 5},
+      {C | H, Style::Normal, 7},       {Enabled | C | H, Style::Clicked, 6}, {Enabled | C, Style::Clicked, 5},
       {Enabled | F | H, Style::HL, 4},  // no focused painters: on to the highlighted one
-      {Enabled | F, Style::Normal, 2},
-      {Enabled | H, Style::HL, 3},
-      {Enabled, Style::Normal, 1},
+      {Enabled | F, Style::Normal, 2}, {Enabled | H, Style::HL, 3},          {Enabled, Style::Normal, 1},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.state);
@@ -215,12 +209,9 @@ TEST_F(PaintTest, InversionFollowsThePaintersAlgorithm) {
     bool inverted;
     bool byParent;
   } const cases[] = {
-      {"Automatic", "C80A0AFF", false, true, false},
-      {"Automatic", "7F7F7FFF", true, false, false},
-      {"Not inverted", "FFFFFFFF", false, false, false},
-      {"Inverted", "000000FF", false, true, false},
-      {"By the parent", "FFFFFFFF", true, true, true},
-      {"By the parent", "FFFFFFFF", false, false, true},
+      {"Automatic", "C80A0AFF", false, true, false},     {"Automatic", "7F7F7FFF", true, false, false},
+      {"Not inverted", "FFFFFFFF", false, false, false}, {"Inverted", "000000FF", false, true, false},
+      {"By the parent", "FFFFFFFF", true, true, true},   {"By the parent", "FFFFFFFF", false, false, true},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(c.inversion) + " " + c.color);
@@ -268,7 +259,7 @@ TEST_F(PaintTest, ItemPaintersPaintTheirLooksAndLeaveTheInversionForTheContent) 
     std::vector<Rect> sources;
     bool inverted;
   } const cases[] = {
-      {MListItemState::Enabled, 0, {}, false},  // back to the prepared mark
+      {MListItemState::Enabled, 0, {}, false},                 // back to the prepared mark
       {MListItemState::Enabled, 1, {Rect(0, 0, 9, 5)}, true},  // the selector only, yet selected colours
       {MListItemState::Enabled | MListItemState::Selected, 0, {Rect(0, 0, 39, 7)}, true},
       {MListItemState::Enabled | MListItemState::Selected, 1, {Rect(0, 0, 39, 7), Rect(0, 0, 9, 5)}, true},
@@ -337,7 +328,7 @@ TEST_F(PaintTest, ListCheckMarksFadeWithTheDrawersState) {
       {Enabled, 1, 1, (256 * 200) >> 8},
       {0, 3, 1, (256 * 100) >> 8},
       {Enabled | MControlState::Highlighted, 1, 1, 255},  // capped
-      {Enabled, 0, 0, 0},  // the "off" mask is empty
+      {Enabled, 0, 0, 0},                                 // the "off" mask is empty
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.drawerState);
@@ -354,8 +345,7 @@ TEST_F(PaintTest, ListCheckMarksFadeWithTheDrawersState) {
 
 TEST_F(PaintTest, TabsMenuBarItemsAndSplittersPaintForTheirState) {
   Load(style.tabSet.item, R"(<c><normal><image id="small" minw="1"/></normal></c>)");
-  Load(style.tabSet.selectedItem,
-       R"(<c inversion="By the parent"><normal><image id="wide" minw="1"/></normal></c>)");
+  Load(style.tabSet.selectedItem, R"(<c inversion="By the parent"><normal><image id="wide" minw="1"/></normal></c>)");
   MControl& tabs = Child(MControlType::TabSet, V(100, 20));
   tabs.PreparedInversion = true;
   mdtest::RecordingDrawer drawer;
@@ -374,7 +364,8 @@ TEST_F(PaintTest, TabsMenuBarItemsAndSplittersPaintForTheirState) {
   EXPECT_EQ(bar.calls[0].color.alpha, (256 * 50) >> 8);
 
   // An active splitter is painted clicked.
-  Load(style.splitterV, R"(<c><normal><image id="small" minw="1"/></normal><clicked><image id="wide" minw="1"/></clicked></c>)");
+  Load(style.splitterV,
+       R"(<c><normal><image id="small" minw="1"/></normal><clicked><image id="wide" minw="1"/></clicked></c>)");
   for (char active : {0, 1}) {
     mdtest::RecordingDrawer splitter;
     splitter.controlState = Enabled;

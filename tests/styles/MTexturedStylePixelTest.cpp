@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "draw/MDrawerToMBitmap.h"
-#include "tests/support/MBitmapTestUtil.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
+#include "tests/support/MBitmapTestUtil.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
@@ -72,7 +72,8 @@ Bytes Mark(bool radio, bool on) {
     if (!inside) return MColor(0, 0, 0, 0);
     if (frame) return MColor(70, 76, 90, 255);
     // A disc, or a tick: down from (3, 6) to (5, 8), then up to (9, 4), two pixels thick.
-    bool const tick = (x >= 3 && x <= 5 && (y == x + 3 || y == x + 4)) || (x >= 5 && x <= 9 && (y == 13 - x || y == 14 - x));
+    bool const tick =
+        (x >= 3 && x <= 5 && (y == x + 3 || y == x + 4)) || (x >= 5 && x <= 9 && (y == 13 - x || y == 14 - x));
     bool const mark = radio ? d2 <= 6 : tick;
     return on && mark ? MColor(30, 90, 200, 255) : White;
   });
@@ -165,8 +166,10 @@ TEST_F(PixelTest, ContrastChangedImagesPaintTheirNewChannels) {
 TEST_F(PixelTest, TheRectangleLayerFillsWithItsGradientOverTheImage) {
   Init();
   Style::ControlPainter painter;
-  Load(painter, R"(<c op="Copy" color="C86432FF" gradient="16" gradienttype="Vertical" rectangleborderx="2" rectanglebordery="2">)"
-                R"(<normal><image id="red"/></normal></c>)");
+  Load(
+      painter,
+      R"(<c op="Copy" color="C86432FF" gradient="16" gradienttype="Vertical" rectangleborderx="2" rectanglebordery="2">)"
+      R"(<normal><image id="red"/></normal></c>)");
   MBitmap const b = Painted(painter, V(12, 20));
   EXPECT_TRUE(Near(b.GetItem(0, 0), Red));  // the image outside the rectangle
   EXPECT_TRUE(Near(b.GetItem(5, 2), MColor(200, 100, 50, 255)));
