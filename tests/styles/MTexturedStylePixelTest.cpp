@@ -1,7 +1,8 @@
 // The textured style's painting rules as pixels through the software drawer: nine-patch corners,
 // tiling against stretching, state choice, alpha, contrast, the rectangle's gradient; and a form
 // of buttons, check boxes, scroll bars, a progress bar and a tracker painted with a small style
-// (written as a PNG under M_STYLE_SCREENSHOTS when that variable names a folder).
+// compared with its golden image (written as a PNG under M_STYLE_SCREENSHOTS when that variable
+// names a folder).
 #include <cstdlib>
 
 #include "draw/MDrawerToMBitmap.h"
@@ -249,6 +250,10 @@ TEST_F(PixelTest, AFormOfControls) {
   paint(*v, V(292, 46), V(16, 140));
 
   if (char const* folder = std::getenv("M_STYLE_SCREENSHOTS")) form.SavePNG(Utf8(std::string(folder) + "/form.png"));
+  // The whole form against its golden image (made by the line above after a deliberate change).
+  MBitmap golden;
+  golden.LoadPNG(Utf8(std::string(M_STYLE_FIXTURES) + "/TexturedForm.png"));
+  EXPECT_TRUE(mdtest::SamePixels(form, golden));
 
   // The buttons' states each show their own face; the disabled one fades toward the window.
   MColor const normal = form.GetItem(10 + 34, 10 + 3);
