@@ -555,6 +555,16 @@ TEST_F(PaintTest, RotatorGeometryMakesRoomForTheKnobAndItsBorder) {
   style.rotator.enableValueButton = 1;
   EXPECT_EQ(style.rotator.GetClientRect(style, rotator), Rect(21, 6, 57, 23));
   EXPECT_EQ(style.ClientAreaSizeToSize(rotator, V(30, 5), 0), V(54, 20));
+
+  // With the value button the knob moves to the left; the button (12 high) is centred beside it.
+  Load(style.rotator.valueButton, R"(<c><normal><image id="button"/></normal></c>)");
+  style.rotator.valueButtonOffsetX = 2;
+  style.rotator.valueButtonOffsetY = 1;
+  mdtest::RecordingDrawer drawer;
+  style.rotator.Paint(style, drawer, rotator, 0.5, Enabled);
+  ASSERT_EQ(drawer.calls.size(), 2u);
+  EXPECT_EQ(drawer.calls[0].rect, Rect(19 + 2, 14 - 6 + 1, 59, 14 - 6 + 1 + 11));  // cy = (10 + 19) / 2
+  EXPECT_EQ(drawer.calls[1].rect, Rect(0, 14 - 10, 19, 14 - 10 + 19));             // the knob around cy, natural size
 }
 
 TEST_F(PaintTest, TrackerSpansMapValuesInsideBordersPointersAndTheValueButton) {
