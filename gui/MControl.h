@@ -135,6 +135,8 @@ public:
   static bool CloseModalWindowsOnDeactivation;
   // Pointer moves requested by controls are not carried out (pens and tablets); false at start.
   static bool TabletMode;
+  // The element of one usage line in a control's help item.
+  static constexpr char const* HelpInfoControlItemElement = "controlitem";
 
   MControl(MControl* parent, MString const& id);
   ~MControl() override;

@@ -190,6 +190,24 @@ void StartModal(MControl& window, MControl* owner, bool nonBlocking) {
   if (popup) window.Flags.CloseOnDeactivation = true;
 }
 
+// Makes a control the window manager's exclusive window for a scope.
+class ExclusiveWindowScope {
+public:
+  explicit ExclusiveWindowScope(MControl* control)
+      : windows_(MWindowsInstance), previous_(windows_ ? windows_->ExclusiveWindow : nullptr) {
+    if (windows_) windows_->ExclusiveWindow = control;
+  }
+  ~ExclusiveWindowScope() {
+    if (windows_) windows_->ExclusiveWindow = previous_;
+  }
+  ExclusiveWindowScope(ExclusiveWindowScope const&) = delete;
+  ExclusiveWindowScope& operator=(ExclusiveWindowScope const&) = delete;
+
+private:
+  MWindows* windows_;
+  MControl* previous_;
+};
+
 // Lets other threads at the window's tree while the loop runs, and takes the same holds back on
 // every way out.
 class WindowLockReleased {
@@ -212,8 +230,12 @@ private:
 int MControl::DoModal(MControl* owner) {
   MWindowSystem* system = GetSystemOfWindow();
   if (!system || Window != this) return MModalValue::Cancel;
-  StartModal(*this, owner, false);
   {
+    // A window asked for from inside a flush of one window's events (a progress window's) would
+    // otherwise be neither activated nor given any input: the flush's restriction is not the new
+    // loop's.
+    ExclusiveWindowScope open(nullptr);
+    StartModal(*this, owner, false);
     WindowLockReleased released(*this);
     system->DoModal(*this);
   }
@@ -254,28 +276,6 @@ void MControl::FlushMessages() {
   MTreeLock lock(*this, 0);
   if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
 }
-
-namespace {
-
-// Makes a control the window manager's exclusive window for a scope.
-class ExclusiveWindowScope {
-public:
-  explicit ExclusiveWindowScope(MControl* control)
-      : windows_(MWindowsInstance), previous_(windows_ ? windows_->ExclusiveWindow : nullptr) {
-    if (windows_) windows_->ExclusiveWindow = control;
-  }
-  ~ExclusiveWindowScope() {
-    if (windows_) windows_->ExclusiveWindow = previous_;
-  }
-  ExclusiveWindowScope(ExclusiveWindowScope const&) = delete;
-  ExclusiveWindowScope& operator=(ExclusiveWindowScope const&) = delete;
-
-private:
-  MWindows* windows_;
-  MControl* previous_;
-};
-
-}  // namespace
 
 void MControl::FlushMessagesOfThisWindow() {
   MGuarded("MControl::FlushMessagesOfThisWindow", [this] {
