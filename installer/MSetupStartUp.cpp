@@ -1,5 +1,11 @@
 #include "installer/MSetupStartUp.h"
 
+#include "lists/RegisterLists.h"
+#include "styles/RegisterStyles.h"
 #include "widgets/RegisterWidgets.h"
 
-void MRegisterSetupLayers() { RegisterWidgets(); }
+void MRegisterSetupLayers() {
+  RegisterWidgets();
+  RegisterLists();
+  RegisterStyles();
+}
