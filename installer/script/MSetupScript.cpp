@@ -88,6 +88,11 @@ MControl* InnermostModalWindow() {
 }
 
 void Click(MControl& window, MControl& control) {
+  // A button is pressed as its key would press it, wherever the layout put it.
+  if (auto* button = dynamic_cast<MButton*>(&control)) {
+    button->UnpushKey(control.Size.x / 2, control.Size.y / 2);
+    return;
+  }
   MSystemEventParams record;
   record.x = control.TotalPosition.x + control.Size.x / 2;
   record.y = control.TotalPosition.y + control.Size.y / 2;

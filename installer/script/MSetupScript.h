@@ -20,6 +20,7 @@ class MControl;
 //                                                                 whose message holds the text
 // with the actions
 //   click | <control>              left click on the visible control with that id or shown text
+//                                  (a button is pressed as its key would press it)
 //   check | <control> | <0|1|2>    clicks a check box until it holds the state
 //   type | <control> | <text>      focuses the control and types the text
 //   answer | <button>              clicks the box's button (id or caption) and logs the box
