@@ -66,7 +66,7 @@ MControl::~MControl() {
     if (Window == this) DestroySystemWindow();
   }
   if (Window == this) {
-    if (!MTreeLock::Adopt(WindowLock)) delete WindowLock;
+    delete WindowLock;
     WindowLock = nullptr;
     delete Renderer;
     Renderer = nullptr;

@@ -1,14 +1,5 @@
 #include "gui/MControlLock.h"
 
-bool MTreeLock::Adopt(MSynchronizationObject* object) {
-  MTreeLock* outermost = nullptr;
-  for (MTreeLock* hold = innermost_; hold; hold = hold->outer_) {
-    if (hold->object_ == object) outermost = hold;
-  }
-  if (outermost) outermost->adopted_ = true;
-  return outermost != nullptr;
-}
-
 MTreeLock::Suspension::Suspension() : saved_(innermost_) {
   for (MTreeLock* hold = saved_; hold; hold = hold->outer_) {
     auto* lock = dynamic_cast<MERWLock*>(hold->object_);

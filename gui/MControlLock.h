@@ -23,18 +23,10 @@ public:
     innermost_ = this;
   }
   ~MTreeLock() {
-    if (!object_) return;
-    innermost_ = outer_;
-    if (!adopted_) return;
-    locker_.reset();
-    delete object_;
+    if (object_) innermost_ = outer_;
   }
   MTreeLock(MTreeLock const&) = delete;
   MTreeLock& operator=(MTreeLock const&) = delete;
-
-  // A window that goes while a scope of this thread holds its lock hands the lock over: the
-  // outermost such scope deletes it when it ends. False when no scope holds it.
-  static bool Adopt(MSynchronizationObject* object);
 
   // For a nested loop: gives back every lock the scopes of this thread hold, so other threads
   // get at those trees while it runs, and takes the same holds back when it ends. Inside, the
@@ -70,5 +62,4 @@ private:
   MSynchronizationObject* object_ = nullptr;
   MTreeLock* outer_ = nullptr;
   bool writing_ = false;
-  bool adopted_ = false;
 };

@@ -407,6 +407,54 @@ TEST_F(StateTest, ARunStartedInsideARunReturnsFirstAndTheWindowLockIsFreeMeanwhi
   EXPECT_EQ(order, (std::vector<std::string>{"inner", "outer"}));
 }
 
+// A handler runs inside its window's dispatch; a modal run it starts lets other threads at that
+// window's tree while its loop runs and gives the dispatch its hold back afterwards.
+TEST_F(StateTest, WindowLockOfADispatchIsFreeWhileAHandlersModalRunLoops) {
+  class Opener : public MControl {
+  public:
+    using MControl::MControl;
+    int Event(MSystemEventParams const& event) override {
+      if (event.type != MSystemEventParams::KeyDown) return MControl::Event(event);
+      result = dialog->DoModal(this);
+      std::thread([&] {
+        heldAgain = WindowLock->Lock(1, 0) != 0;
+        if (!heldAgain) WindowLock->Unlock(1);
+      }).join();
+      return 1;
+    }
+    MControl* dialog = nullptr;
+    int result = -1;
+    bool heldAgain = false;
+  };
+  MControl dialog(nullptr, "dialog");
+  Make(dialog);
+  dialog.Flags.AutoSaveState = false;
+  Opener main(nullptr, "main");
+  Make(main);
+  main.Flags.AutoSaveState = false;
+  main.dialog = &dialog;
+  bool freeMeanwhile = false;
+  system->ScriptCall(
+      [&] {
+        std::thread([&] {
+          freeMeanwhile = main.WindowLock->Lock(1, 0) == 0;
+          if (freeMeanwhile) main.WindowLock->Unlock(1);
+        }).join();
+        system->ScriptEndModal(MModalValue::Ok, "dialog");
+      },
+      "dialog");
+  MSystemEventParams key;
+  key.type = MSystemEventParams::KeyDown;
+  key.key = 'A';
+  EXPECT_EQ(main.EventDispatcher(key), 1);
+  EXPECT_TRUE(freeMeanwhile);
+  EXPECT_EQ(main.result, MModalValue::Ok);
+  EXPECT_TRUE(main.heldAgain);
+  // Given back with the record: a writer gets in at once.
+  EXPECT_EQ(main.WindowLock->Lock(1, 0), 0);
+  main.WindowLock->Unlock(1);
+}
+
 TEST_F(StateTest, MinimizingFollowsTheModalChainUnlessItIsAnchored) {
   MControl main(nullptr, "main");
   Make(main);
