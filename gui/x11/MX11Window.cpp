@@ -137,7 +137,7 @@ bool MX11Window::KeyboardEnabled() const {
 
 int MX11Window::DispatchMouse(std::uint32_t type, int x, int y, unsigned char buttons, int wheel) {
   if (!WindowControl) return 1;
-  if (!MGateMouseInput(*WindowControl, type)) return 1;
+  // Wheel steps are never empty here; one that were would be nobody's.
   if (type == E::Wheel && wheel == 0) return 0;
   E record;
   record.type = type;
@@ -145,7 +145,7 @@ int MX11Window::DispatchMouse(std::uint32_t type, int x, int y, unsigned char bu
   record.y = y;
   record.buttons = buttons;
   record.wheel = wheel;
-  return WindowControl->EventDispatcher(record);
+  return MDispatchMouseInput(*WindowControl, record);
 }
 
 int MX11Window::DispatchKey(std::uint32_t type, int x, int y, unsigned char buttons, int key, int character) {
