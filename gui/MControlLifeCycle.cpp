@@ -190,6 +190,24 @@ void StartModal(MControl& window, MControl* owner, bool nonBlocking) {
   if (popup) window.Flags.CloseOnDeactivation = true;
 }
 
+// Makes a control the window manager's exclusive window for a scope.
+class ExclusiveWindowScope {
+public:
+  explicit ExclusiveWindowScope(MControl* control)
+      : windows_(MWindowsInstance), previous_(windows_ ? windows_->ExclusiveWindow : nullptr) {
+    if (windows_) windows_->ExclusiveWindow = control;
+  }
+  ~ExclusiveWindowScope() {
+    if (windows_) windows_->ExclusiveWindow = previous_;
+  }
+  ExclusiveWindowScope(ExclusiveWindowScope const&) = delete;
+  ExclusiveWindowScope& operator=(ExclusiveWindowScope const&) = delete;
+
+private:
+  MWindows* windows_;
+  MControl* previous_;
+};
+
 // Lets other threads at the window's tree, and at the trees the scopes below hold (a handler of
 // the owner that opened the window runs inside the owner's dispatch), while the loop runs, and
 // takes the same holds back on every way out.
@@ -214,8 +232,12 @@ private:
 int MControl::DoModal(MControl* owner) {
   MWindowSystem* system = GetSystemOfWindow();
   if (!system || Window != this) return MModalValue::Cancel;
-  StartModal(*this, owner, false);
   {
+    // A window asked for from inside a flush of one window's events (a progress window's) would
+    // otherwise be neither activated nor given any input: the flush's restriction is not the new
+    // loop's.
+    ExclusiveWindowScope open(nullptr);
+    StartModal(*this, owner, false);
     WindowLockReleased released(*this);
     system->DoModal(*this);
   }
@@ -256,28 +278,6 @@ void MControl::FlushMessages() {
   MTreeLock lock(*this, 0);
   if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
 }
-
-namespace {
-
-// Makes a control the window manager's exclusive window for a scope.
-class ExclusiveWindowScope {
-public:
-  explicit ExclusiveWindowScope(MControl* control)
-      : windows_(MWindowsInstance), previous_(windows_ ? windows_->ExclusiveWindow : nullptr) {
-    if (windows_) windows_->ExclusiveWindow = control;
-  }
-  ~ExclusiveWindowScope() {
-    if (windows_) windows_->ExclusiveWindow = previous_;
-  }
-  ExclusiveWindowScope(ExclusiveWindowScope const&) = delete;
-  ExclusiveWindowScope& operator=(ExclusiveWindowScope const&) = delete;
-
-private:
-  MWindows* windows_;
-  MControl* previous_;
-};
-
-}  // namespace
 
 void MControl::FlushMessagesOfThisWindow() {
   MGuarded("MControl::FlushMessagesOfThisWindow", [this] {

@@ -48,6 +48,16 @@ double MProgressBar::GetValue() const {
   return Value;
 }
 
+double MProgressBar::GetMinimum() const {
+  MTreeLock lock(*this, 0);
+  return Minimum;
+}
+
+double MProgressBar::GetMaximum() const {
+  MTreeLock lock(*this, 0);
+  return Maximum;
+}
+
 void MProgressBar::SetValue(double value) {
   MTreeLock lock(*this, 1);
   if (value == Value) return;

@@ -20,6 +20,8 @@ public:
   double IncValue(double delta);
   void SetAll(double minimum, double maximum, double value);
   double GetValue() const;
+  double GetMinimum() const;
+  double GetMaximum() const;
   // (x - minimum) / (maximum - minimum), or 1 for an empty range.
   double GetRatio(double x) const;
   double GetRatio() const;

@@ -2,6 +2,7 @@
 
 #include "core/MControlEnumerations.h"
 #include "core/MEditorEnumerations.h"
+#include "core/MLocaleNames.h"
 #include "core/MStdIcon.h"
 #include "core/MThreadPriority.h"
 
@@ -10,6 +11,8 @@ template class MValueEnum<MModalValue>;
 template class MValueEnum<MCaptionType>;
 template class MValueEnum<MControlType>;
 template class MValueEnum<MThreadPriority>;
+template class MValueEnum<MLocale::Country>;
+template class MValueEnum<MLocale::Language>;
 template class MValueEnum<MVerticalObjectLayout>;
 template class MValueEnum<MHorizontalObjectLayout>;
 template class MValueEnum<MStdColor>;

@@ -125,26 +125,31 @@ private:
 };
 
 // A window manager on the headless window system with a test style, installed as the process's
-// manager for the life of the test.
+// manager for the life of the object (benchmarks use it without a test).
 template <class Style = TestStyle>
-class HeadlessFixture : public ::testing::Test {
-protected:
-  HeadlessFixture() {
+struct HeadlessMachine {
+  HeadlessMachine() {
     windows.WindowSystem = &system;
     windows.DefaultStyle = &style;
     MWindowsInstance = &windows;
     system.Initialize(windows);
   }
-  ~HeadlessFixture() override {
+  ~HeadlessMachine() {
     MWindowsInstance = nullptr;
-    // The manager owns its system and style; these are the fixture's.
+    // The manager owns its system and style; these are the machine's.
     windows.WindowSystem = nullptr;
     windows.DefaultStyle = nullptr;
   }
+  HeadlessMachine(HeadlessMachine const&) = delete;
+  HeadlessMachine& operator=(HeadlessMachine const&) = delete;
 
   MWindows windows;
   MWindowSystemHeadless system;
   Style style;
 };
+
+// The same for the life of a test.
+template <class Style = TestStyle>
+class HeadlessFixture : public ::testing::Test, public HeadlessMachine<Style> {};
 
 }  // namespace guitest

@@ -241,6 +241,35 @@ TEST_F(LifeCycleTest, FlushingOneWindowHoldsBackTheOthersInputButNotTheirPaints)
   EXPECT_EQ(log, (std::vector<std::string>{"a key"}));
 }
 
+// A question asked from an event of a window whose own events are being flushed (a progress
+// window's) runs a loop of its own: it is activated and takes input, and the flush's restriction
+// is back when it ends.
+TEST_F(LifeCycleTest, AModalRunInsideAFlushOfOneWindowTakesInput) {
+  Probe progress(nullptr, "progress", &log);
+  Probe question(nullptr, "question", &log);
+  Open(progress);
+  Make(question);
+  int result = 0;
+  MControl* exclusiveAfter = nullptr;
+  progress.onEvent = [&](MSystemEventParams const& e) {
+    if (e.type != E::KeyDown) return;
+    result = question.DoModal(&progress);
+    exclusiveAfter = windows.ExclusiveWindow;
+  };
+  system.ScriptCall([&] { system.PressKey(question, E::KeyCodeEscape, 0); }, "question");
+  MSystemEventParams key;
+  key.type = E::KeyDown;
+  system.PostInput(progress, key);
+  log.clear();
+  progress.FlushMessagesOfThisWindow();
+  EXPECT_EQ(result, MModalValue::Cancel) << "Escape reached the question";
+  EXPECT_EQ(log, (std::vector<std::string>{"progress key", "question activated", "question key", "question hidden",
+                                           "progress activated"}));
+  EXPECT_EQ(exclusiveAfter, &progress);
+  EXPECT_EQ(windows.ExclusiveWindow, nullptr);
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
 TEST_F(LifeCycleTest, SleepingRunsRoundsOfTenMillisecondsOnTheLoopsClock) {
   Probe window(nullptr, "w", &log);
   Open(window);

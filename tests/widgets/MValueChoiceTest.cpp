@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "ValueTestSupport.h"
 #include "core/MControlEnumerations.h"
+#include "core/MLocaleNames.h"
 #include "core/MStdIcon.h"
 #include "styles/MTexturedStyle.h"
 #include "widgets/MValueEnum.h"
@@ -99,6 +101,73 @@ TEST(MValueEnumTest, OutOfRangeIndexesAndRatiosStayInTheTable) {
   // A step from there lands in range.
   EXPECT_TRUE(value.Increase(-1));
   EXPECT_EQ(state, MCheckBoxState::Grayed);
+}
+
+// The locale's long tables: texts in any case select their keyword and show it as written,
+// anything else selects "Default", and both ends of the tables are reachable.
+struct LocaleCase {
+  char const* typed;
+  int index;
+  char const* shown;
+};
+
+template <class E>
+void CheckLocaleTable(std::vector<LocaleCase> const& cases, int count) {
+  typename E::Enum variable = E::Default;
+  MValueEnum<E> value(&variable);
+  EXPECT_EQ(value.GetAvailableValueCount(), count);
+  for (LocaleCase const& c : cases) {
+    SCOPED_TRACE(c.typed);
+    value.SetText(MString(c.typed));
+    EXPECT_EQ(static_cast<int>(variable), c.index);
+    EXPECT_EQ(Text(value.GetText()), c.shown);
+    EXPECT_EQ(ContentText(value.GetAvailableValueContent(c.index)), c.shown);
+    EXPECT_DOUBLE_EQ(value.GetRatio(), static_cast<double>(c.index) / (count - 1));
+  }
+  char const* last = E::Names[count - 1];
+  EXPECT_EQ(ContentText(value.GetRatioContent(1.0)), last);
+  EXPECT_EQ(ContentText(value.GetRatioContent(2.0)), last);
+  EXPECT_EQ(ContentText(value.GetAvailableValueContent(count)), last);
+  EXPECT_TRUE(value.SetRatio(1.0));
+  EXPECT_EQ(Text(value.GetText()), last);
+  EXPECT_FALSE(value.Increase(1)) << "already the last keyword";
+  EXPECT_TRUE(value.SetRatio(0.0));
+  EXPECT_EQ(Text(value.GetText()), "Default");
+  EXPECT_FALSE(value.Increase(-1));
+}
+
+TEST(MValueEnumTest, LocaleCountriesAndLanguages) {
+  {
+    SCOPED_TRACE("country");
+    CheckLocaleTable<MLocale::Country>({{"germany", 82, "Germany"},
+                                        {"UNITEDKINGDOM", 224, "UnitedKingdom"},
+                                        {"Zimbabwe", 240, "Zimbabwe"},
+                                        {"", 0, "Default"},
+                                        {"Atlantis", 0, "Default"},
+                                        {"Ireland", 104, "Ireland"},
+                                        {"United Kingdom", 0, "Default"}},
+                                       241);
+  }
+  {
+    SCOPED_TRACE("language");
+    CheckLocaleTable<MLocale::Language>({{"english", 31, "English"},
+                                         {"c", 1, "C"},
+                                         {"NYNORSK", 141, "Nynorsk"},
+                                         {"Klingon", 0, "Default"},
+                                         {"Zulu", 140, "Zulu"},
+                                         {"", 0, "Default"}},
+                                        142);
+  }
+  // Saved state holds the keyword.
+  MLocale::Country::Enum country = MLocale::Country::Germany;
+  MValueEnum<MLocale::Country> value(&country);
+  MXmlItem item;
+  Parse(item, "<state/>");
+  value.Save(item);
+  EXPECT_EQ(Text(item.GetAttribute(MString("value"), MString())), "Germany");
+  country = MLocale::Country::Default;
+  value.Load(item);
+  EXPECT_EQ(country, MLocale::Country::Germany);
 }
 
 // ---- lists ----

@@ -242,8 +242,8 @@ TEST_F(OpenGLPrimitivesTest, SingleLinesRunThroughPixelCentresAndOutlinesCoverPi
   EXPECT_EQ(sent[2].mode, unsigned(GL_QUADS));
   EXPECT_EQ(sent[2].blendDest, unsigned(GL_SRC_COLOR));
   ASSERT_EQ(sent[2].vertices.size(), 16u);
-  double const quads[4][4] = {{9.5, 19.5, 30.5, 20.5}, {9.5, 39.5, 30.5, 40.5}, {9.5, 20.5, 10.5, 39.5},
-                              {29.5, 20.5, 30.5, 39.5}};
+  double const quads[4][4] = {
+      {9.5, 19.5, 30.5, 20.5}, {9.5, 39.5, 30.5, 40.5}, {9.5, 20.5, 10.5, 39.5}, {29.5, 20.5, 30.5, 39.5}};
   for (int q = 0; q < 4; ++q) {
     EXPECT_TRUE(Near(sent[2].vertices[4 * q], quads[q][0], quads[q][1])) << q;
     EXPECT_TRUE(Near(sent[2].vertices[4 * q + 2], quads[q][2], quads[q][3])) << q;
@@ -255,8 +255,8 @@ TEST_F(OpenGLPrimitivesTest, SingleLinesRunThroughPixelCentresAndOutlinesCoverPi
 // software drawer blends twice (one row high, one column wide) included.
 TEST_F(OpenGLPrimitivesTest, AnOutlineCoversTheSoftwareOutlineForEveryOperator) {
   MColor const background(100, 100, 100), pen(200, 40, 240, 160);
-  MRectT<int> const shapes[] = {{10, 8, 40, 30}, {10, 8, 40, 9}, {10, 8, 40, 10}, {10, 8, 40, 8},
-                                {20, 5, 20, 30}, {40, 30, 10, 8}, {3, 3, 4, 4},   {5, 5, 5, 5}};
+  MRectT<int> const shapes[] = {{10, 8, 40, 30}, {10, 8, 40, 9},  {10, 8, 40, 10}, {10, 8, 40, 8},
+                                {20, 5, 20, 30}, {40, 30, 10, 8}, {3, 3, 4, 4},    {5, 5, 5, 5}};
   for (MRectT<int> const& rect : shapes) {
     MBitmap soft;
     soft.Create({64, 48});
@@ -308,16 +308,35 @@ TEST_F(OpenGLPrimitivesTest, LinesAndRoundOutlinesMatchTheSoftwareDrawerForEvery
     std::function<void(MDrawer&, MColor, int)> draw;
     bool wide = false;  // GL's smoothed lines draw the width; the drawer into bitmaps does not
   } const shapes[] = {
-      {"circle", [&](MDrawer& d, MColor c, int op) { d.Circle({30, 22}, 15, c, op); }},
-      {"small circle", [&](MDrawer& d, MColor c, int op) { d.Circle({10, 10}, 3, c, op); }},
+      {"circle",
+       [&](MDrawer& d, MColor c, int op) {
+         d.Circle({30, 22}, 15, c, op);
+       }},
+      {"small circle",
+       [&](MDrawer& d, MColor c, int op) {
+         d.Circle({10, 10}, 3, c, op);
+       }},
       {"rounded rectangle",
        [&](MDrawer& d, MColor c, int op) { d.RoundRectangle(MRectT<int>(6, 4, 57, 42), 9, c, op); }},
       {"rounded rectangle, radius past half",
        [&](MDrawer& d, MColor c, int op) { d.RoundRectangle(MRectT<int>(10, 10, 30, 20), 8, c, op); }},
-      {"line", [&](MDrawer& d, MColor c, int op) { d.Line({3, 5}, {60, 30}, {c, op, 1}); }},
-      {"steep line", [&](MDrawer& d, MColor c, int op) { d.Line({50, 2}, {44, 45}, {c, op, 1}); }},
-      {"line, width 3", [&](MDrawer& d, MColor c, int op) { d.Line({50, 2}, {44, 45}, {c, op, 3}); }, true},
-      {"fractional line", [&](MDrawer& d, MColor c, int op) { d.LineF({3.3, 40.5}, {58.7, 12.25}, {c, op, 1}); }},
+      {"line",
+       [&](MDrawer& d, MColor c, int op) {
+         d.Line({3, 5}, {60, 30}, {c, op, 1});
+       }},
+      {"steep line",
+       [&](MDrawer& d, MColor c, int op) {
+         d.Line({50, 2}, {44, 45}, {c, op, 1});
+       }},
+      {"line, width 3",
+       [&](MDrawer& d, MColor c, int op) {
+         d.Line({50, 2}, {44, 45}, {c, op, 3});
+       },
+       true},
+      {"fractional line",
+       [&](MDrawer& d, MColor c, int op) {
+         d.LineF({3.3, 40.5}, {58.7, 12.25}, {c, op, 1});
+       }},
       {"chain",
        [&](MDrawer& d, MColor c, int op) {
          d.LineFinish();
@@ -330,16 +349,24 @@ TEST_F(OpenGLPrimitivesTest, LinesAndRoundOutlinesMatchTheSoftwareDrawerForEvery
          for (D p : {D(5.5, 40.25), D(20, 8.75), D(40.5, 30), D(58, 29.5)}) d.LineToF(p, {c, op, 1});
          d.LineFinish();
        }},
-      {"polyline", [&](MDrawer& d, MColor c, int op) { d.PolyLine(zigzag, {c, op, 1}, {10, 8}); }},
-      {"fractional polyline", [&](MDrawer& d, MColor c, int op) { d.PolyLineF(curve, {c, op, 1}, {4, 3}); }},
+      {"polyline",
+       [&](MDrawer& d, MColor c, int op) {
+         d.PolyLine(zigzag, {c, op, 1}, {10, 8});
+       }},
+      {"fractional polyline",
+       [&](MDrawer& d, MColor c, int op) {
+         d.PolyLineF(curve, {c, op, 1}, {4, 3});
+       }},
       {"horizontal polyline",
-       [&](MDrawer& d, MColor c, int op) { d.PaintHorizontalPolyLine(curve, {c, op, 1}, {4, 3}); }},
+       [&](MDrawer& d, MColor c, int op) {
+         d.PaintHorizontalPolyLine(curve, {c, op, 1}, {4, 3});
+       }},
   };
   for (Shape const& shape : shapes) {
     for (int op = 0; op <= 17; ++op) {
       SCOPED_TRACE(testing::Message() << shape.name << ", op " << op);
-      bool const exact = op == MColorOp::Modulate || op == MColorOp::Copy || op == MColorOp::Invert ||
-                         op == MColorOp::Subtract;
+      bool const exact =
+          op == MColorOp::Modulate || op == MColorOp::Copy || op == MColorOp::Invert || op == MColorOp::Subtract;
       if (shape.wide && !exact) continue;
       MColor const pen = op == MColorOp::Invert ? White : MColor(200, 40, 240);
       MColor softPen = pen;
@@ -361,10 +388,12 @@ TEST_F(OpenGLPrimitivesTest, LinesAndRoundOutlinesMatchTheSoftwareDrawerForEvery
       MDrawerToMBitmap(&one).FillRectangle(MRectT<int>(0, 0, 0, 0), softPen, softOp);
       MColor const full = one.GetItem(0, 0);
       // The drawer into bitmaps rounds down at each visit; a pixel visited twice may lose 4.
-      int const tolerance = exact ? 5
-                                  : 4 * std::max({std::abs(full.red - background.red),
-                                                  std::abs(full.green - background.green),
-                                                  std::abs(full.blue - background.blue)}) / 5;
+      int const tolerance =
+          exact ? 5
+                : 4 *
+                      std::max({std::abs(full.red - background.red), std::abs(full.green - background.green),
+                                std::abs(full.blue - background.blue)}) /
+                      5;
       Start({64, 48}, background);
       shape.draw(drawer, pen, op);
       MBitmap const shot = Finish();
@@ -688,16 +717,28 @@ TEST_F(OpenGLPrimitivesTest, APolygonFillsTheSoftwareDrawersPixels) {
   } const cases[] = {
       {"star", star, {32, 24}},
       {"U", Polygon<I>({{8, 6}, {20, 6}, {20, 30}, {44, 30}, {44, 6}, {56, 6}, {56, 42}, {8, 42}}), {0, 0}},
-      {"U reversed, slanted", Polygon<I>({{2, 40}, {60, 44}, {54, 4}, {42, 4}, {40, 30}, {22, 28}, {18, 2}, {6, 3}}),
+      {"U reversed, slanted",
+       Polygon<I>({{2, 40}, {60, 44}, {54, 4}, {42, 4}, {40, 30}, {22, 28}, {18, 2}, {6, 3}}),
        {0, 0}},
       {"arrow", Polygon<I>({{0, 0}, {40, 20}, {0, 40}, {10, 20}}), {10, 3}},
       // The inner square runs the other way round: a hole, joined to the outside along row 24.
       {"square with a hole",
-       Polygon<I>({{4, 4}, {60, 4}, {60, 44}, {4, 44}, {4, 24}, {20, 24}, {20, 34}, {44, 34}, {44, 14}, {20, 14},
-                   {20, 24}, {4, 24}}),
+       Polygon<I>({{4, 4},
+                   {60, 4},
+                   {60, 44},
+                   {4, 44},
+                   {4, 24},
+                   {20, 24},
+                   {20, 34},
+                   {44, 34},
+                   {44, 14},
+                   {20, 14},
+                   {20, 24},
+                   {4, 24}}),
        {0, 0}},
       {"bow tie, its halves wound opposite ways", Polygon<I>({{4, 4}, {56, 40}, {56, 4}, {4, 40}}), {0, 0}},
-      {"square listed twice", Polygon<I>({{5, 5}, {30, 5}, {30, 30}, {5, 30}, {5, 5}, {30, 5}, {30, 30}, {5, 30}}),
+      {"square listed twice",
+       Polygon<I>({{5, 5}, {30, 5}, {30, 30}, {5, 30}, {5, 5}, {30, 5}, {30, 30}, {5, 30}}),
        {0, 0}},
   };
   for (Case const& c : cases) {

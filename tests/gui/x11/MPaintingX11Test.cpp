@@ -15,10 +15,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "X11TestSupport.h"
 
 namespace {
 
-Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
+using x11test::AsWindow;
 
 class FillStyle : public guitest::TestStyle {
 public:

@@ -34,6 +34,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
+#include "X11TestSupport.h"
 
 extern char** environ;
 
@@ -46,7 +47,7 @@ void RecordMessage(MString const& text) {
   shownMessages.emplace_back(utf8.GetBytes() ? utf8.GetBytes() : "", utf8.GetSize());
 }
 
-Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
+using x11test::AsWindow;
 
 // A second connection that looks at the windows as another program would.
 class Observer {

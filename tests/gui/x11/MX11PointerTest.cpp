@@ -21,6 +21,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "X11TestSupport.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ public:
   std::vector<MSystemEventParams> seen;
 };
 
-Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
+using x11test::AsWindow;
 
 class X11PointerTest : public ::testing::Test {
 protected:

@@ -7,9 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -27,64 +25,19 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
+#include "X11TestSupport.h"
 
 namespace {
 
+using x11test::AsWindow;
+using x11test::AtomOf;
 using Clock = std::chrono::steady_clock;
 
 long long Ms(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
-
-Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
-
-Atom AtomOf(Display* display, char const* name) { return XInternAtom(display, name, False); }
-
-// The window a root property names, 0 without one.
-Window RootWindowProperty(Display* display, char const* name) {
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  Window found = 0;
-  XGetWindowProperty(display, DefaultRootWindow(display), AtomOf(display, name), 0, 1, False, XA_WINDOW, &type, &format,
-                     &count, &after, &data);
-  if (data && count == 1) found = static_cast<Window>(reinterpret_cast<long*>(data)[0]);
-  if (data) XFree(data);
-  return found;
-}
-
-// openbox on the test's display for the life of the object; nothing without a program to start.
-class Openbox {
-public:
-  Openbox() {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return;
-    char const* argv[] = {"openbox", "--sm-disable", nullptr};
-    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    // Running once it has named its check window on the root.
-    for (int i = 0; pid_ && i < 500 && !running_; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      running_ = RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
-    }
-    XCloseDisplay(display);
-  }
-  ~Openbox() {
-    if (!pid_) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  bool Running() const { return running_; }
-
-private:
-  pid_t pid_ = 0;
-  bool running_ = false;
-};
 
 // Runs `work` with a display connection of its own in a child process (another program, as far
 // as the server can tell) and returns at once; Wait collects it.
@@ -189,29 +142,17 @@ public:
   int closed = 0;
 };
 
-// Param: whether openbox manages the windows.
-class X11ManagedTest : public ::testing::TestWithParam<bool> {
+class X11ManagedTest : public x11test::ManagedTest<guitest::TestStyle> {
 protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    if (GetParam()) {
-      manager_ = std::make_unique<Openbox>();
-      ASSERT_TRUE(manager_->Running()) << "openbox did not start (scripts/install-deps.sh installs it)";
-    }
-    MWindows::EnableGPU = false;
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
+    ManagedTest::SetUp();
+    if (!Ready()) return;
     observer = XOpenDisplay(nullptr);
     ASSERT_NE(observer, nullptr);
   }
   void TearDown() override {
     if (observer) XCloseDisplay(observer);
-    MWindowsInstance = nullptr;
-    windows.DefaultStyle = nullptr;
-    windows.WindowSystem = nullptr;
-    MWindows::EnableGPU = true;
+    ManagedTest::TearDown();
   }
 
   void Make(MControl& window, MControl* owner, MVector2DT<int> position, MVector2DT<int> size) {
@@ -251,10 +192,6 @@ protected:
     RunLoop(system, [&](long long t) { return t < ms; });
   }
 
-  std::unique_ptr<Openbox> manager_;
-  MWindows windows;
-  MWindowSystemX11 system;
-  guitest::TestStyle style;
   Display* observer = nullptr;
 };
 

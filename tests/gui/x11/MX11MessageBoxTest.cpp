@@ -1,0 +1,230 @@
+// Message boxes in real windows, answered as a user answers them: keys and clicks through the X
+// server (XTest), with and without a window manager.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/MControl.h"
+#include "gui/MEventLoop.h"
+#include "gui/MTimer.h"
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
+#include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MTestText.h"
+#include "widgets/MButton.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/RegisterWidgets.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include "X11TestSupport.h"
+
+namespace {
+
+using x11test::AsWindow;
+
+// What the user does once the window it acts in is shown and holds the keyboard focus: a key
+// (with Shift when asked) or a click on a control. Steps act in the message box unless they name
+// another window.
+struct Step {
+  KeySym key = 0;
+  bool shift = false;
+  int button = -1;              // a button of the box
+  MControl* control = nullptr;  // or this control
+  MControl* window = nullptr;   // the window of the step, null for the box
+};
+
+Step Key(KeySym key, bool shift = false, MControl* window = nullptr) { return Step{key, shift, -1, nullptr, window}; }
+Step Click(int button) { return Step{0, false, button, nullptr, nullptr}; }
+Step Click(MControl& control) { return Step{0, false, -1, &control, control.Window}; }
+
+// Plays the steps, one per tick once their window is ready; after 5 s ends the owner's modal box
+// and the owner's own run with "cancel".
+class User : public MTimer {
+public:
+  User(MWindowSystemX11& system, Display* input, MControl& owner, std::vector<Step> steps)
+      : system_(system), input_(input), owner_(owner), steps_(std::move(steps)) {
+    Start(20);
+  }
+  bool TimedOut() const { return timedOut_; }
+  bool Played() const { return next_ == steps_.size(); }
+  // The control the box had focused when its first step came.
+  MString FirstFocus() const { return firstFocus_; }
+
+  void OnTimer() override {
+    MControl* active = system_.GetActiveWindow();
+    if (++ticks_ > 250) {
+      timedOut_ = true;
+      if (MControl* modal = owner_.GetBottomLevelModalChild()) modal->EndModal(MModalValue::Cancel);
+      if (owner_.Flags.Modal) owner_.EndModal(MModalValue::Cancel);
+      return;
+    }
+    if (!active || Played()) return;
+    Step const& step = steps_[next_];
+    auto* box = dynamic_cast<MMessageDialogWindow*>(active);
+    if (step.window ? step.window != active : !box) return;
+    // A window manager may map and focus a window a little later than asked.
+    Window const top = AsWindow(system_.GetSystemHandle(*active));
+    Window const view = AsWindow(system_.GetSystemViewHandle(*active));
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(input_, top, &attributes);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(input_, &focus, &revert);
+    if (attributes.map_state != IsViewable || (focus != top && focus != view)) return;
+    if (box && firstFocus_.GetLength() == 0 && box->FocusedControl) firstFocus_ = box->FocusedControl->ID;
+    ++next_;
+    if (step.key) {
+      PressKey(step.key, step.shift);
+    } else {
+      MControl& control = step.control ? *step.control : *box->Buttons[step.button];
+      ClickAt(view, control.TotalPosition.x + control.Size.x / 2, control.TotalPosition.y + control.Size.y / 2);
+    }
+  }
+
+private:
+  void PressKey(KeySym keysym, bool shift) {
+    KeyCode const shiftKey = XKeysymToKeycode(input_, XK_Shift_L);
+    KeyCode const key = XKeysymToKeycode(input_, keysym);
+    if (shift) XTestFakeKeyEvent(input_, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(input_, key, True, CurrentTime);
+    XTestFakeKeyEvent(input_, key, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(input_, shiftKey, False, CurrentTime);
+    XSync(input_, False);
+  }
+  void ClickAt(Window view, int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(input_, view, DefaultRootWindow(input_), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(input_, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(input_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(input_, 1, False, CurrentTime);
+    XSync(input_, False);
+  }
+
+  MWindowSystemX11& system_;
+  Display* input_;
+  MControl& owner_;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  int ticks_ = 0;
+  bool timedOut_ = false;
+  MString firstFocus_;
+};
+
+// Asks the question from an event of a window and ends that window's modal run, if it has one.
+class Asker : public MEventTarget {
+public:
+  explicit Asker(MControl& window) : window_(window) {}
+  void Ask(MOnClickParams&) {
+    answer = MShowYesNoIgnore(MContent("Retry?", 0x18), &window_, 1);
+    if (window_.Flags.Modal) window_.EndModal(MModalValue::Ok);
+  }
+  int answer = 99;
+
+private:
+  MControl& window_;
+};
+
+class X11MessageBoxTest : public x11test::ManagedTest<rttest::FontStyle> {
+protected:
+  void SetUp() override {
+    ManagedTest::SetUp();
+    if (!Ready()) return;
+    RegisterWidgets();
+    input = XOpenDisplay(nullptr);
+    ASSERT_NE(input, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor));
+    owner = std::make_unique<MControl>(nullptr, "owner");
+    owner->MakeWindow(nullptr, "owner", 0, MVector2DT<int>(40, 40), MVector2DT<int>(700, 500), 0);
+    owner->Flags.AutoSaveState = false;
+    ask = new MButton(owner.get(), MString("ask"), MContent(MString("Ask"), 0x18));
+    owner->SetClientLayout(ask);
+    owner->Show();
+  }
+  void TearDown() override {
+    owner.reset();
+    if (input) XCloseDisplay(input);
+    ManagedTest::TearDown();
+  }
+
+  Display* input = nullptr;
+  std::unique_ptr<MControl> owner;
+  MButton* ask = nullptr;  // a button of the owner that asks nothing unless a test says so
+};
+
+TEST_P(X11MessageBoxTest, YesNoIgnoreIsAnsweredWithKeysAndClicks) {
+  struct Case {
+    char const* what;
+    int defaultChoice;
+    std::vector<Step> steps;
+    char const* firstFocus;
+    int answer;
+  };
+  std::vector<Case> const cases = {
+      {"Return takes the default Yes", 0, {Key(XK_Return)}, "Button0", 1},
+      {"Return takes the default Ignore", 7, {Key(XK_Return)}, "Button2", -1},
+      {"keypad Enter takes the default No", 1, {Key(XK_KP_Enter)}, "Button1", 0},
+      {"Escape does not answer; Tab moves on to No", 0, {Key(XK_Escape), Key(XK_Tab), Key(XK_Return)}, "Button0", 0},
+      {"Shift+Tab moves back from No to Yes", 1, {Key(XK_Tab, true), Key(XK_Return)}, "Button1", 1},
+      {"a click on Ignore", 0, {Click(2)}, "Button0", -1},
+      {"a click on No after Escape", 7, {Key(XK_Escape), Click(1)}, "Button2", 0},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    User user(system, input, *owner, c.steps);
+    int const answer = MShowYesNoIgnore(MContent("Retry?", 0x18), owner.get(), c.defaultChoice);
+    ASSERT_FALSE(user.TimedOut()) << "the box never answered";
+    EXPECT_TRUE(user.Played());
+    EXPECT_EQ(Text(user.FirstFocus()), c.firstFocus);
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
+TEST_P(X11MessageBoxTest, EscapeClosesAnInformationBox) {
+  User user(system, input, *owner, {Key(XK_Escape)});
+  MShowInfo(MContent("Done.", 0x18), owner.get());
+  EXPECT_FALSE(user.TimedOut()) << "Escape did not close the box";
+}
+
+// The box as an application meets it: asked from a button's click handler inside a modal window.
+TEST_P(X11MessageBoxTest, ABoxAskedFromAButtonOfAModalWindowTakesKeys) {
+  Asker asker(*owner);
+  ask->OnButtonClick.Add(&asker, &Asker::Ask);
+  for (bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "asked by Return" : "asked by a click");
+    asker.answer = 99;
+    if (byKey) ask->SetFocus();
+    User user(system, input, *owner,
+              {byKey ? Key(XK_Return, false, owner.get()) : Click(*ask), Key(XK_Tab), Key(XK_Return)});
+    owner->DoModal(nullptr);
+    ASSERT_FALSE(user.TimedOut()) << "the box never answered";
+    EXPECT_EQ(asker.answer, -1) << "Tab from the default No to Ignore";
+  }
+}
+
+// A progress window lets only its own events through while it flushes them; a box asked from a
+// press handled in such a flush runs a loop of its own and takes input.
+TEST_P(X11MessageBoxTest, ABoxAskedDuringAnExclusiveFlushTakesInput) {
+  Asker asker(*owner);
+  ask->Flags.ClickOnPress = true;
+  ask->OnPress.Add(&asker, &Asker::Ask);
+  owner->Activate();
+  User user(system, input, *owner, {Click(*ask), Key(XK_Tab), Key(XK_Return)});
+  while (asker.answer == 99 && !user.TimedOut()) {
+    owner->FlushMessagesOfThisWindow();
+    MTimerList::Global.FireDue(MClock::Now());
+    MClock::Sleep(5);
+  }
+  ASSERT_FALSE(user.TimedOut()) << "the box took no input";
+  EXPECT_EQ(asker.answer, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11MessageBoxTest, ::testing::Values(false, true),
+                         [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
+
+}  // namespace

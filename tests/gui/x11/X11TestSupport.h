@@ -1,0 +1,105 @@
+#pragma once
+
+// What the X11 tests share: window handles as Xlib types, a window manager on the display, and a
+// fixture that installs the X11 window system with and without one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
+
+// Xlib last: its macros must not reach our headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace x11test {
+
+inline Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(handle)); }
+
+inline Atom AtomOf(Display* display, char const* name) { return XInternAtom(display, name, False); }
+
+// The window a root property names, 0 without one.
+inline Window RootWindowProperty(Display* display, char const* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window found = 0;
+  XGetWindowProperty(display, DefaultRootWindow(display), AtomOf(display, name), 0, 1, False, XA_WINDOW, &type, &format,
+                     &count, &after, &data);
+  if (data && count == 1) found = static_cast<Window>(reinterpret_cast<long*>(data)[0]);
+  if (data) XFree(data);
+  return found;
+}
+
+// openbox on the test's display for the life of the object; nothing without a program to start.
+class Openbox {
+public:
+  Openbox() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    char const* argv[] = {"openbox", "--sm-disable", nullptr};
+    if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+    // Running once it has named its check window on the root.
+    for (int i = 0; pid_ && i < 500 && !running_; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      running_ = RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
+    }
+    XCloseDisplay(display);
+  }
+  ~Openbox() {
+    if (!pid_) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  Openbox(Openbox const&) = delete;
+  Openbox& operator=(Openbox const&) = delete;
+  bool Running() const { return running_; }
+
+private:
+  pid_t pid_ = 0;
+  bool running_ = false;
+};
+
+// Param: whether openbox manages the windows. Installs a window manager with the X11 system and
+// a `Style` for the process (software painting); a derived SetUp goes on only when this one did.
+template <class Style>
+class ManagedTest : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    if (GetParam()) {
+      manager_ = std::make_unique<Openbox>();
+      ASSERT_TRUE(manager_->Running()) << "openbox did not start (scripts/install-deps.sh installs it)";
+    }
+    MWindows::EnableGPU = false;
+    windows.WindowSystem = &system;
+    windows.DefaultStyle = &style;
+    MWindowsInstance = &windows;
+    system.Initialize(windows);
+  }
+  void TearDown() override {
+    MWindowsInstance = nullptr;
+    windows.DefaultStyle = nullptr;
+    windows.WindowSystem = nullptr;
+    MWindows::EnableGPU = true;
+  }
+  bool Ready() const { return !IsSkipped() && !HasFatalFailure(); }
+
+  std::unique_ptr<Openbox> manager_;
+  MWindows windows;
+  MWindowSystemX11 system;
+  Style style;
+};
+
+}  // namespace x11test

@@ -1,0 +1,33 @@
+#include "widgets/MNoteWindow.h"
+
+#include "core/MError.h"
+#include "io/MHTTPStream.h"
+#include "io/MMD5Stream.h"
+
+void MNoteWindow::SendNoteToServer(MString const& url, MString const& subject, MString const& checkKey,
+                                   MString const& text, MString const& email, MString const& attachmentName,
+                                   MString const& attachment, char hex) {
+  MString joined(checkKey);
+  joined << subject << email;
+  // Of the 8-bit form (diacritics removed, one byte per character), as the server recomputes it.
+  MString const hash = MMD5Stream::Get(joined);
+  MHTTPStream::FieldList fields;
+  fields.Add(new MAttribute(MString("email"), email));
+  fields.Add(new MAttribute(MString("text"), text));
+  fields.Add(new MAttribute(MString("subject"), subject));
+  fields.Add(new MAttribute(MString("hash"), hash));
+  if (!attachmentName.IsEmpty()) {
+    fields.Add(new MAttribute(MString("attachementname"), attachmentName));
+    fields.Add(new MAttribute(MString(hex ? "attachementhex" : "attachement"), attachment));
+  }
+  MString host, path;
+  MPORT port = 0;
+  MHTTPStream::ParseURL(url, host, path, port);
+  MHTTPStream http;
+  http.InitPOST(host, path, &fields, port);
+  // An error status with an empty body is no acceptance, and a redirect beyond the one allowed
+  // is no answer at all.
+  if (!http.Process(1)) MThrow(0, "The note could not be delivered (HTTP status {0}).", http.GetStatus());
+  MString const body = http.GetString(0);
+  if (!body.IsEmpty()) MThrowText(body, 0);
+}
