@@ -33,6 +33,16 @@ struct StatefulControl : MControl {
 };
 
 // A window manager with a headless system on a 1440 x 900 screen, below a temporary HOME.
+// Whether another thread gets the window lock for writing at once (it lets go again).
+bool OtherThreadWrites(MSynchronizationObject* lock) {
+  bool got = false;
+  std::thread([&] {
+    got = lock->Lock(1, 0) == 0;
+    if (got) lock->Unlock(1);
+  }).join();
+  return got;
+}
+
 class StateTest : public SandboxFolderTest {
 protected:
   void SetUp() override {
@@ -390,10 +400,7 @@ TEST_F(StateTest, ARunStartedInsideARunReturnsFirstAndTheWindowLockIsFreeMeanwhi
       [&] {
         system->ScriptEndModal(MModalValue::Ok, "inner");
         // The outer window's lock, held by the caller of DoModal, is free while the loop runs.
-        std::thread([&] {
-          EXPECT_EQ(outer.WindowLock->Lock(1, 0), 0);
-          outer.WindowLock->Unlock(1);
-        }).join();
+        EXPECT_TRUE(OtherThreadWrites(outer.WindowLock));
         EXPECT_EQ(inner.DoModal(&outer), MModalValue::Ok);
         order.push_back("inner");
         system->ScriptEndModal(MModalValue::Cancel, "outer");
@@ -416,10 +423,7 @@ TEST_F(StateTest, WindowLockOfADispatchIsFreeWhileAHandlersModalRunLoops) {
     int Event(MSystemEventParams const& event) override {
       if (event.type != MSystemEventParams::KeyDown) return MControl::Event(event);
       result = dialog->DoModal(this);
-      std::thread([&] {
-        heldAgain = WindowLock->Lock(1, 0) != 0;
-        if (!heldAgain) WindowLock->Unlock(1);
-      }).join();
+      heldAgain = !OtherThreadWrites(WindowLock);
       return 1;
     }
     MControl* dialog = nullptr;
@@ -436,10 +440,7 @@ TEST_F(StateTest, WindowLockOfADispatchIsFreeWhileAHandlersModalRunLoops) {
   bool freeMeanwhile = false;
   system->ScriptCall(
       [&] {
-        std::thread([&] {
-          freeMeanwhile = main.WindowLock->Lock(1, 0) == 0;
-          if (freeMeanwhile) main.WindowLock->Unlock(1);
-        }).join();
+        freeMeanwhile = OtherThreadWrites(main.WindowLock);
         system->ScriptEndModal(MModalValue::Ok, "dialog");
       },
       "dialog");
@@ -450,9 +451,7 @@ TEST_F(StateTest, WindowLockOfADispatchIsFreeWhileAHandlersModalRunLoops) {
   EXPECT_TRUE(freeMeanwhile);
   EXPECT_EQ(main.result, MModalValue::Ok);
   EXPECT_TRUE(main.heldAgain);
-  // Given back with the record: a writer gets in at once.
-  EXPECT_EQ(main.WindowLock->Lock(1, 0), 0);
-  main.WindowLock->Unlock(1);
+  EXPECT_TRUE(OtherThreadWrites(main.WindowLock)) << "given back with the record";
 }
 
 TEST_F(StateTest, MinimizingFollowsTheModalChainUnlessItIsAnchored) {
