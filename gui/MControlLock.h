@@ -7,7 +7,7 @@
 #include "gui/MControl.h"
 
 // Writer (1) or reader (0) hold, for a scope, of the lock of the tree the control is in now.
-// Internal to the control core's sources. A dispatch nests a dozen of these per record: one that
+// Internal to the control core's sources and its back ends. A dispatch nests a dozen of these per record: one that
 // a scope further out on the same thread already covers (the same lock, held for writing or both
 // for reading) takes nothing, and a tree without a lock costs no call. Holds are scoped, so an
 // inner one always ends before the outer one that covers it.

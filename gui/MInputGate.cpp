@@ -2,7 +2,6 @@
 
 #include "core/MEventBase.h"
 #include "gui/MControl.h"
-#include "gui/MControlLock.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindows.h"
 
@@ -30,12 +29,6 @@ bool MGateMouseInput(MControl& window, std::uint32_t type) {
   }
   child->Activate();
   return false;
-}
-
-int MDispatchMouseInput(MControl& window, MSystemEventParams const& record) {
-  MTreeLock hold(window, 0);
-  if (!MGateMouseInput(window, record.type)) return 1;
-  return window.EventDispatcher(record);
 }
 
 bool MGateKeyInput(MControl& window) {

@@ -14,11 +14,6 @@ class MControl;
 // was consumed here (the platform is told it was handled).
 bool MGateMouseInput(MControl& window, std::uint32_t type);
 
-// The gate and then the window's dispatcher for a mouse record, under one reader's hold of the
-// window's tree. Returns 1 for a record the gate consumed, else what the dispatcher returns.
-struct MSystemEventParams;
-int MDispatchMouseInput(MControl& window, MSystemEventParams const& record);
-
 // Key input passes only while no modal dependent window of the window is open.
 //
 // While the window manager's exclusive window is set (a flush of one window's events), it blocks
