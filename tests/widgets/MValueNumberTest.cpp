@@ -77,6 +77,21 @@ TEST(MValueNumberTest, ConstructionClampsAndTakesTheDefault) {
   EXPECT_TRUE(own.Variable.IsOwn());
 }
 
+TEST(MValueNumberTest, RangeClampTakesTheMaximumThenTheMinimum) {
+  struct Case {
+    double variable, minimum, maximum, expected;
+  } const cases[] = {{7, 10, 5, 10}, {3, 10, 5, 10}, {12, 0, 5, 5}, {-1, 0, 5, 0}, {2.5, 0, 5, 2.5}};
+  for (Case const& c : cases) {
+    double variable = 0;
+    MValueDouble value(&variable, 0, 100);
+    value.Minimum = c.minimum;
+    value.Maximum = c.maximum;
+    variable = c.variable;
+    value.EnsureRange();
+    EXPECT_EQ(variable, c.expected) << c.variable << " in " << c.minimum << ".." << c.maximum;
+  }
+}
+
 // ---- texts ----
 
 TEST(MValueNumberTest, TextsReadThroughTheFormat) {

@@ -57,28 +57,6 @@ TEST(MTypeStorageTest, AssignmentWritesOnChangeAndAlwaysForNaN) {
 
 // ---- interface ----
 
-// A value with n discrete values standing at a set ratio; the rest is inert.
-class FixedRatioValue : public MValue {
-public:
-  FixedRatioValue(int n, double ratio) : n_(n), ratio_(ratio) {}
-  double GetRatio() override { return ratio_; }
-  int GetAvailableValueCount() override { return n_; }
-  MString GetText_() const override { return MString(); }
-  MContent GetContent() override { return MValue::GetContent(); }
-  MContent GetRatioContent(double) override { return MContent(); }
-  MContent GetAvailableValueContent(int index) override { return MValue::GetAvailableValueContent(index); }
-  bool SetText_(MString const&) override { return false; }
-  void CustomizeTextEditor(MEditTextDialog&) override {}
-  void EnsureRange() override {}
-  bool UpDown(int, int) override { return false; }
-  bool Increase(int) override { return false; }
-  bool SetRatio(double) override { return false; }
-
-private:
-  int n_;
-  double ratio_;
-};
-
 TEST(MValueTest, AvailableValueRoundsHalvesUp) {
   struct Case {
     int n;
@@ -86,7 +64,7 @@ TEST(MValueTest, AvailableValueRoundsHalvesUp) {
     int expected;
   } const cases[] = {{5, 0.625, 3}, {5, 0.6, 2}, {5, 1.0, 4}, {1, 0.9, 0}, {0, 0.9, 0}};
   for (Case const& c : cases) {
-    FixedRatioValue value(c.n, c.ratio);
+    valuetest::RatioValue value(c.n, c.ratio);
     EXPECT_EQ(value.GetAvailableValue(), c.expected) << c.n << " " << c.ratio;
   }
 }

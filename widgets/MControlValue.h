@@ -1,0 +1,71 @@
+#pragma once
+
+#include "richtext/MControlContent.h"
+
+class MValue;
+
+// The base of controls that show and edit a value (knobs, trackers, value buttons): the content is
+// the value's own content, or with a maximum value the interval "value .. maximum". It steps,
+// resets, sets by ratio and cycles through the value's available values, paints an optional ratio
+// bar behind the content and keeps the value (and maximum) in the control's saved state.
+//
+// Ownership: the control deletes the value and the maximum it owns (ValueOwned, MaxValueOwned);
+// SetValue and LoadDefinition pass ownership. A borrowed value must outlive the control.
+//
+// Threads: every member that reads or changes the value takes the window lock (writer for
+// changes, reader for CanShowValueSetMenu and SaveState), so any thread may set the value; the
+// content is then rebuilt and the visible rectangle repainted. A user change (Increase, Default,
+// SetRatio, CycleValue) queues the change event; programmatic SetValue fires none.
+class MControlValue : public MControlContent {
+public:
+  MControlValue(MControl* parent, MString const& id, MValue* value = nullptr, char valueOwned = 0,
+                MValue* maxValue = nullptr, char maxValueOwned = 0);
+  ~MControlValue() override;
+
+  // The control's and the caption's attributes; then the sub-elements "value" and "maxvalue"
+  // replace the owned value and maximum (an unknown "type" leaves the control without it).
+  void LoadDefinition(MXmlItem& item) override;
+  void InitializeControl() override;
+  // The ratio bar (when BarLevel is set), then the content in the value's own letter case.
+  void Paint(MDrawer& drawer) override;
+  // Rebuilds the content from the value (and maximum) and repaints. An interval whose ends are
+  // reversed is put in order first.
+  void Actualise() override;
+  // The value's attribute, and the maximum's in the sub-item "MaxValue".
+  bool SaveState(MXmlItem& item) override;
+  // "selected" picks an available value (clamped into the range), else the value and maximum are
+  // loaded; the change event runs at once.
+  void LoadState(MXmlItem& item) override;
+  void SetDefaultState() override;
+
+  // Takes `value` (deleting an owned previous one) and shows it.
+  virtual void SetValue(MValue* value, char owned);
+  // What a label beside the control shows: nothing here.
+  virtual MContent GetLabelContent();
+
+  // Steps the value (or, with `which` nonzero, the maximum).
+  void Increase(int steps, int which = 0);
+  // Both ends back to their defaults.
+  void Default();
+  // Ratio clamped into 0..1, for the value (or, with `which` nonzero, the maximum).
+  void SetRatio(double ratio, int which = 0);
+  // A single value with at least one available value.
+  bool CanShowValueSetMenu();
+  // Moves `step` places through the available values, wrapping at both ends.
+  void CycleValue(int step);
+
+  MValue* Value = nullptr;
+  MValue* MaxValue = nullptr;
+  bool ValueOwned = false;
+  bool MaxValueOwned = false;
+  // Shift or a text part under the pointer makes a left press no drag.
+  bool TextEditingAllowed = true;
+  // Opacity factor of the ratio bar painted behind the content (0 = no bar).
+  unsigned char BarLevel = 0;
+
+private:
+  // The value or the maximum; null when that end does not exist.
+  MValue* End(int which) const;
+  // Deletes what the control owns and forgets both ends.
+  void ReleaseValues();
+};

@@ -1,0 +1,168 @@
+// MControlValueVerticalDragging: mouse, wheel and key editing of a value, its cursor and its help.
+#include "widgets/MControlValueVerticalDragging.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/MTranslator.h"
+#include "gui/MControlLock.h"
+#include "gui/MSystemEventParams.h"
+#include "gui/MValue.h"
+#include "io/MXmlItem.h"
+
+namespace {
+
+using E = MSystemEventParams;
+
+enum : int { KeyHome = 1, KeyEnd = 4, KeyBackspace = 8 };
+
+bool IsArrow(int key) { return key >= E::KeyCodeLeft && key <= E::KeyCodeDown; }
+
+// Few available values need a longer drag per step: two values 9 pixels, ninety-nine 1.
+int PixelsPerStepFor(MValue* value) {
+  int const count = value ? value->GetAvailableValueCount() : 0;
+  if (count < 1 || count > 99) return 1;
+  return std::max(1, static_cast<int>(std::sqrt(101.0 - count)));
+}
+
+char const* const HelpLines[] = {
+    "<control>Click/drag using left mouse button</control> to change the value.",
+    "<control>Right mouse button</control> selects default value.",
+    "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using <control>middle mouse "
+    "button</control> or using <control>left mouse button while holding Ctrl</control> modifies the value more "
+    "accurately.",
+    "<control>Home key</control> configures minimal possible value, conversely <control>end key</control> setups a "
+    "maximal one.",
+    "<control>Esc or Backspace keys</control> restore the original value when hit during dragging.",
+    "<control>Shift + left mouse button</control> or <control>double-click using left mouse button</control> lets "
+    "you edit the value as text. In some cases this shows a menu with all possible values instead.",
+};
+
+}  // namespace
+
+MControlValueVerticalDragging::MControlValueVerticalDragging(MControl* parent, MString const& id, MValue* value,
+                                                             char owned)
+    : MControlValue(parent, id, value, owned), PixelsPerStep(PixelsPerStepFor(value)) {}
+
+bool MControlValueVerticalDragging::IsTextArea(MVector2DT<int> const&) { return false; }
+
+void MControlValueVerticalDragging::StartDrag(MVector2DT<int> const& position) {
+  MTreeLock lock(*this, 1);
+  Dragging = true;
+  DragAnchor = position;
+  DragRemainder = 0;
+  StartRatio = Value ? Value->GetRatio() : 0;
+}
+
+void MControlValueVerticalDragging::MoveDrag(MVector2DT<int> const& position, MSystemEventParams const& event) {
+  int const travel = DragAnchor.y + DragRemainder - position.y;  // upward is positive
+  DragRemainder = travel % PixelsPerStep;
+  int steps = travel / PixelsPerStep;
+  bool const fine = (event.buttons & E::ControlKey) || (event.buttons & E::MiddleButton) || Flags.MiddleHeld;
+  if (!fine && PixelsPerStep == 1) steps *= 4;
+  Increase(steps);
+  // The pointer goes back to the anchor, so the next move measures from there.
+  if (position.x != DragAnchor.x || position.y != DragAnchor.y) DragAnchor = SetCursorPos(DragAnchor);
+}
+
+void MControlValueVerticalDragging::RestoreDragStart() {
+  MTreeLock lock(*this, 1);
+  if (!Value) return;
+  Value->SetRatio(StartRatio);
+  Actualise();
+  ExecuteOnChange();
+}
+
+int MControlValueVerticalDragging::Event(MSystemEventParams const& event) {
+  MVector2DT<int> const local(event.x - TotalPosition.x, event.y - TotalPosition.y);
+  bool const control = (event.buttons & E::ControlKey) != 0;
+  bool const shift = (event.buttons & E::ShiftKey) != 0;
+  switch (event.type) {
+    case E::LeftDown:
+      if (ClickCycles) return 1;
+      // A Shift press or a press on text is the start of a text edit, not of a drag.
+      if (TextEditingAllowed && (shift || IsTextArea(local))) return 1;
+      StartDrag(local);
+      return 1;
+    case E::RightDown:
+      if (!ClickCycles || control)
+        Default();
+      else
+        CycleValue(-1);
+      return 1;
+    case E::MiddleDown:
+      StartDrag(local);
+      return 1;
+    case E::LeftUp:
+      if (!Flags.LeftHeld) break;
+      if (Dragging)
+        Dragging = false;
+      else if (ClickCycles && !control)
+        CycleValue(+1);
+      return 1;
+    case E::MiddleUp:
+      Dragging = false;
+      return 1;
+    case E::LeftDoubleClick:
+      if (!TextEditingAllowed) break;
+      Dragging = false;
+      return 1;
+    case E::MouseMove:
+      if (!Dragging) break;
+      MoveDrag(local, event);
+      return 1;
+    case E::Wheel: {
+      int const d = event.wheel;
+      Increase(std::abs(d) > 119 ? d / 120 : (d > 0) - (d < 0));
+      return 1;
+    }
+    case E::KeyDown:
+      switch (event.key) {
+        case KeyHome:
+          SetRatio(0);
+          return 1;
+        case KeyEnd:
+          SetRatio(1);
+          return 1;
+        case E::KeyCodeEscape:
+        case KeyBackspace:
+          if (!Dragging) break;
+          RestoreDragStart();
+          return 1;
+        case E::KeyCodeLeft:
+        case E::KeyCodeDown:
+          Increase(control ? -1 : -10);
+          return 1;
+        case E::KeyCodeRight:
+        case E::KeyCodeUp:
+          Increase(control ? 1 : 10);
+          return 1;
+        default:
+          break;
+      }
+      break;
+    case E::KeyUp:
+      if (event.key == KeyHome || event.key == KeyEnd || IsArrow(event.key)) return 1;
+      if ((event.key == E::KeyCodeEscape || event.key == KeyBackspace) && Dragging) return 1;
+      break;
+    case E::FocusLost:
+      Dragging = false;
+      break;
+    default:
+      break;
+  }
+  return MControlValue::Event(event);
+}
+
+int MControlValueVerticalDragging::GetCursor(MVector2DT<int> const& position, MCursor**) {
+  if (ClickCycles) return MStdCursor::Link;
+  if (TextEditingAllowed && ((GetButtons() & E::ShiftKey) || IsTextArea(position))) return MStdCursor::Link;
+  return Dragging ? MStdCursor::Hollow : MStdCursor::ArrowUD;
+}
+
+void MControlValueVerticalDragging::GetHelpInfo(MXmlItem& item) {
+  MControlValue::GetHelpInfo(item);
+  MString const element(MControl::HelpInfoControlItemElement);
+  for (char const* line : HelpLines) (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(line)));
+}
