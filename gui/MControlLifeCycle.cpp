@@ -208,8 +208,9 @@ private:
   MControl* previous_;
 };
 
-// Lets other threads at the window's tree while the loop runs, and takes the same holds back on
-// every way out.
+// Lets other threads at the window's tree, and at the trees the scopes below hold (a handler of
+// the owner that opened the window runs inside the owner's dispatch), while the loop runs, and
+// takes the same holds back on every way out.
 class WindowLockReleased {
 public:
   explicit WindowLockReleased(MControl& window)
@@ -221,6 +222,7 @@ public:
   WindowLockReleased& operator=(WindowLockReleased const&) = delete;
 
 private:
+  MTreeLock::Suspension suspended_;
   MERWLock* lock_;
   unsigned holds_;
 };
