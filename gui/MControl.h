@@ -108,7 +108,7 @@ struct MControlFlags {
   bool UpperCaseText : 1 = true;
   bool TextShadow : 1 = true;
   bool GradientCaption : 1 = false;  // the window shows a gradient panel as its caption
-  bool LaidOut : 1 = false;  // placed by a layout
+  bool LaidOut : 1 = false;          // placed by a layout
 };
 
 // The base of every widget and window: one node of a control tree. A control knows its parent,
@@ -137,6 +137,9 @@ public:
   static bool TabletMode;
   // The element of one usage line in a control's help item.
   static constexpr char const* HelpInfoControlItemElement = "controlitem";
+  // The help item's attributes naming the kind of control and describing it.
+  static constexpr char const* HelpInfoControlName = "controlname";
+  static constexpr char const* HelpInfoControlAttribute = "control";
 
   MControl(MControl* parent, MString const& id);
   ~MControl() override;

@@ -6,11 +6,13 @@
 #include "draw/MClipRect.h"
 #include "draw/MDrawer.h"
 #include "gui/MControl.h"
+#include "gui/MValue.h"
 #include "richtext/MContent.h"
 #include "styles/MTexturedStyle.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
+#include "widgets/MTracker.h"
 
 namespace {
 
@@ -281,18 +283,30 @@ bool MTexturedStyle::PaintBackground(MControl& control, MDrawer& drawer) {
     case MControlType::CheckBox:
       PaintCheckBox(control, drawer, rect, state);
       return true;
-    // A tracker's values come from its value control; without one it shows no position.
-    case MControlType::Tracker:
-      return tracker.Paint(drawer, control, NoPosition, NoPosition, rect, state, 0, 1);
+    // A value alone is the span's end; an interval spans from the value to the maximum.
+    case MControlType::Tracker: {
+      auto* values = dynamic_cast<MControlValue*>(&control);
+      double first = NoPosition;
+      double second = NoPosition;
+      if (values && values->Value) {
+        if (values->MaxValue) {
+          first = values->Value->GetRatio();
+          second = values->MaxValue->GetRatio();
+        } else {
+          second = values->Value->GetRatio();
+        }
+      }
+      return tracker.Paint(drawer, control, first, second, rect, state, ValueButtonShown(control), 1);
+    }
     case MControlType::ProgressBar: {
       auto* bar = dynamic_cast<MProgressBar*>(&control);
       return progressBar.Paint(drawer, control, 0, bar ? bar->GetRatio() : 0, rect, state, 0, 0);
     }
     case MControlType::Rotator:
-      rotator.Paint(*this, drawer, control, 0, state);
+      rotator.Paint(*this, drawer, control, ValueRatio(control), state);
       return true;
     case MControlType::Knob:
-      knob.Paint(*this, drawer, control, 0, state);
+      knob.Paint(*this, drawer, control, ValueRatio(control), state);
       return true;
     case MControlType::HScrollBar:
     case MControlType::VScrollBar:
@@ -362,6 +376,16 @@ void MTexturedStyle::SetupControlClientArea(MControl& control, MRectT<int>& clie
       break;
     case MControlType::Rotator:
       clientRect = frameRect = rotator.GetClientRect(*this, control);
+      break;
+    case MControlType::Tracker:
+      if (tracker.enableValueButton && ValueButtonShown(control)) {
+        MRectT<int> const area = tracker.ButtonArea(control);
+        if (area.right >= area.left && area.bottom >= area.top) {
+          clientRect = frameRect = area;
+          break;
+        }
+      }
+      MBaseStyle::SetupControlClientArea(control, clientRect, frameRect);
       break;
     default:
       MBaseStyle::SetupControlClientArea(control, clientRect, frameRect);

@@ -6,9 +6,11 @@
 #include "draw/MClipRect.h"
 #include "draw/MDrawer.h"
 #include "gui/MControl.h"
+#include "gui/MValue.h"
 #include "styles/MStyleNumbers.h"
 #include "styles/MTexturedStyle.h"
 #include "widgets/MScrollBar.h"
+#include "widgets/MTracker.h"
 
 namespace {
 
@@ -180,11 +182,32 @@ bool MTexturedStyle::TrackerDescriptor::Paint(MDrawer& drawer, MControl& control
   return false;
 }
 
-// Trackers reach the style through MTracker, which the system does not have yet: no tracker
-// control exists to ask, so these answer for a tracker without a scale.
-double MTexturedStyle::GetTrackerRatio(MTracker&, int) { return 0; }
+MRectT<int> MTexturedStyle::TrackerDescriptor::ButtonArea(MControl& control) {
+  MVector2DT<int> const size = control.GetSizeInUse();
+  MRectT<int> rect(0, 0, size.x - 1, size.y - 1);
+  MVector2DT<int> pointerSize;
+  MRectT<int> buttonRect;
+  int start = 0;
+  int end = 0;
+  GetValuePositionRange(control, ValueButtonShown(control), rect, pointerSize, buttonRect, start, end);
+  return buttonRect;
+}
 
-MRectT<int> MTexturedStyle::GetTrackerButtonArea(MTracker&) { return NoRect; }
+double MTexturedStyle::GetTrackerRatio(MTracker& control, int position) {
+  return tracker.GetRatio(control, control.ShowsValueButton ? 1 : 0, position);
+}
+
+MRectT<int> MTexturedStyle::GetTrackerButtonArea(MTracker& control) { return tracker.ButtonArea(control); }
+
+char MTexturedStyle::ValueButtonShown(MControl& control) {
+  auto* slider = dynamic_cast<MTracker*>(&control);
+  return slider && slider->ShowsValueButton ? 1 : 0;
+}
+
+double MTexturedStyle::ValueRatio(MControl& control) {
+  auto* values = dynamic_cast<MControlValue*>(&control);
+  return values && values->Value ? values->Value->GetRatio() : 0.0;
+}
 
 // ---- scroll bars ----
 

@@ -10,11 +10,15 @@
 #include "gui/MYesNo.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MKnob.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
 #include "widgets/MStatic.h"
+#include "widgets/MSwitcher.h"
+#include "widgets/MTracker.h"
+#include "widgets/MValueButton.h"
 #include "widgets/MValueEnum.h"
 #include "widgets/MValueUnits.h"
 
@@ -85,5 +89,10 @@ void RegisterWidgets() {
   MControl::XmlLoader.RegisterControl<MCheckBox>("checkbox");
   MControl::XmlLoader.RegisterControl<MScrollBar>("scrollbar");
   MControl::XmlLoader.RegisterControl<MProgressBar>("progressbar");
+  MControl::XmlLoader.RegisterControl<MTracker>("tracker");
+  MControl::XmlLoader.RegisterControl<MRotator>("rotator");
+  MControl::XmlLoader.RegisterControl<MKnob>("knob");
+  MControl::XmlLoader.RegisterControl<MValueButton>("valuebutton");
+  MControl::XmlLoader.RegisterControl<MSwitcher>("switcher");
   RegisterValues(MControl::XmlLoader);
 }
