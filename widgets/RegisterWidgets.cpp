@@ -21,6 +21,7 @@
 #include "widgets/MValueButton.h"
 #include "widgets/MValueEnum.h"
 #include "widgets/MValueUnits.h"
+#include "widgets/MZoomer.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void RegisterWidgets() {
   MControl::XmlLoader.RegisterControl<MRotator>("rotator");
   MControl::XmlLoader.RegisterControl<MKnob>("knob");
   MControl::XmlLoader.RegisterControl<MValueButton>("valuebutton");
+  MControl::XmlLoader.RegisterControl<MZoomer>("zoomer");
   MControl::XmlLoader.RegisterControl<MSwitcher>("switcher");
   RegisterValues(MControl::XmlLoader);
 }

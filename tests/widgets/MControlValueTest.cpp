@@ -266,8 +266,9 @@ TEST_F(ControlValueTest, SavedStateRoundTripsAndSelectedIsClamped) {
 TEST_F(ControlValueTest, DefinitionMakesOwnedValuesAndKeepsABorrowedOne) {
   MControlValue& c = Placed(*new MControlValue(&window, MString("c")));
   MXmlItem definition;
-  Parse(definition,
-        R"(<valuecontrol id="gain"><value type="testownint" value="30"/><maxvalue type="testownint" value="10"/></valuecontrol>)");
+  Parse(
+      definition,
+      R"(<valuecontrol id="gain"><value type="testownint" value="30"/><maxvalue type="testownint" value="10"/></valuecontrol>)");
   c.LoadDefinition(definition);
   EXPECT_EQ(Text(c.ID), "gain");
   ASSERT_NE(c.Value, nullptr);
@@ -444,8 +445,12 @@ TEST_F(ControlValueTest, WheelAndKeysStepTheValue) {
     int key;
     unsigned char modifiers;
     double expected;
-  } const keys[] = {{E::KeyCodeLeft, 0, 988},  {E::KeyCodeDown, E::ControlKey, 987}, {E::KeyCodeRight, 0, 997},
-                    {E::KeyCodeUp, E::ControlKey, 998}, {1, 0, 0},    {4, 0, 2000}};
+  } const keys[] = {{E::KeyCodeLeft, 0, 988},
+                    {E::KeyCodeDown, E::ControlKey, 987},
+                    {E::KeyCodeRight, 0, 997},
+                    {E::KeyCodeUp, E::ControlKey, 998},
+                    {1, 0, 0},
+                    {4, 0, 2000}};
   for (Key const& k : keys) {
     system.PressKey(window, k.key, k.modifiers);
     EXPECT_EQ(d, k.expected) << k.key;
@@ -503,17 +508,16 @@ TEST_F(ControlValueTest, CursorTellsWhatAClickDoes) {
     bool cycles, editing, shift, dragging;
     int expected;
   } const cases[] = {
-      {true, true, false, false, MStdCursor::Link},      {false, true, true, false, MStdCursor::Link},
-      {false, true, false, false, MStdCursor::ArrowUD},  {false, true, false, true, MStdCursor::Hollow},
-      {false, false, true, false, MStdCursor::ArrowUD},  {false, false, true, true, MStdCursor::Hollow},
+      {true, true, false, false, MStdCursor::Link},     {false, true, true, false, MStdCursor::Link},
+      {false, true, false, false, MStdCursor::ArrowUD}, {false, true, false, true, MStdCursor::Hollow},
+      {false, false, true, false, MStdCursor::ArrowUD}, {false, false, true, true, MStdCursor::Hollow},
   };
   for (Case const& c : cases) {
     control.ClickCycles = c.cycles;
     control.TextEditingAllowed = c.editing;
     control.Dragging = c.dragging;
     system.SetHeldButtons(c.shift ? E::ShiftKey : 0);
-    EXPECT_EQ(control.GetCursor({5, 5}, nullptr), c.expected)
-        << c.cycles << c.editing << c.shift << c.dragging;
+    EXPECT_EQ(control.GetCursor({5, 5}, nullptr), c.expected) << c.cycles << c.editing << c.shift << c.dragging;
   }
 }
 
@@ -527,8 +531,7 @@ TEST_F(ControlValueTest, HelpListsTheSixWaysOfEditing) {
   MPointerList<MXmlItem> lines;
   help.GetListOfSubItemsAnyLevel(MString("controlitem"), lines);
   ASSERT_EQ(lines.GetCount(), 6);
-  EXPECT_EQ(Text(lines[0]->GetValue()),
-            "<control>Click/drag using left mouse button</control> to change the value.");
+  EXPECT_EQ(Text(lines[0]->GetValue()), "<control>Click/drag using left mouse button</control> to change the value.");
   EXPECT_EQ(Text(lines[1]->GetValue()), "<control>Right mouse button</control> selects default value.");
   EXPECT_EQ(Text(lines[4]->GetValue()),
             "<control>Esc or Backspace keys</control> restore the original value when hit during dragging.");
@@ -695,14 +698,15 @@ TEST_F(ControlValueTest, TrackerButtonAreaIsForTextNotDragging) {
 TEST_F(ControlValueTest, TrackerHelpNamesTheKindAndListsItsLines) {
   int v = 0, m = 0;
   MTracker& single = Placed(*new MTracker(&window, MString("s"), new MValueInt(&v, 0, 9), 1));
-  MTracker& pair =
-      Placed(*new MTracker(&window, MString("p"), new MValueInt(&v, 0, 9), 1, new MValueInt(&m, 0, 9), 1));
+  MTracker& pair = Placed(*new MTracker(&window, MString("p"), new MValueInt(&v, 0, 9), 1, new MValueInt(&m, 0, 9), 1));
   struct Case {
     MTracker& tracker;
     bool text;
     char const* name;
     int lines;
-  } const cases[] = {{single, true, "Tracker", 6}, {single, false, "Tracker", 5}, {pair, true, "Interval tracker", 7},
+  } const cases[] = {{single, true, "Tracker", 6},
+                     {single, false, "Tracker", 5},
+                     {pair, true, "Interval tracker", 7},
                      {pair, false, "Interval tracker", 5}};
   for (Case const& c : cases) {
     c.tracker.TextEditingAllowed = c.text;
