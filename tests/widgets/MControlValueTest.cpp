@@ -845,6 +845,25 @@ TEST_F(ControlValueTest, SwitcherStepsByButtonsKeysAndWheelAndFiresOnlyOnChange)
   EXPECT_EQ(bare.Children.GetCount(), 0);
 }
 
+TEST_F(ControlValueTest, SwitcherRightButtonRepeatsAfter200MsThenFaster) {
+  int v = 0;
+  MSwitcher& s = Placed(*new MSwitcher(&window, MString("s"), new MValueInt(&v, 0, 100), 1));
+  Placed(*s.RightButton, false);
+  struct Moment {
+    int advance, steps;
+  } const moments[] = {{0, 1}, {199, 1}, {1, 2}, {179, 2}, {1, 3}, {620, 7}};
+  Send(E::LeftDown, 60, 60, E::LeftButton);
+  for (Moment const& m : moments) {
+    system.AdvanceTime(m.advance);
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(v, m.steps) << m.advance;
+  }
+  Send(E::LeftUp, 60, 60, 0);
+  system.AdvanceTime(500);
+  MEventProcessor::Global.ExecuteEvents();
+  EXPECT_EQ(v, 7) << "released: no more steps";
+}
+
 TEST_F(ControlValueTest, SwitcherWithoutAvailableValuesShowsTheNormalCursor) {
   double d = 0.5;
   MSwitcher& s = Placed(*new MSwitcher(&window, MString("s"), new MValueDouble(&d, 0, 1), 1));
