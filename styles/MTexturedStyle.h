@@ -214,6 +214,8 @@ public:
     double GetRatio(MControl& control, char valueButton, int position);
     // The value button's rectangle in the control, empty when it does not show.
     MRectT<int> ButtonArea(MControl& control);
+    // The value span over the whole control; returns the value button's rectangle.
+    MRectT<int> SpanOf(MControl& control, char withValueButton, int& start, int& end);
     // Track, selected span from `first` to `second` (NoPosition: the span's end), value button and,
     // with `pointers`, a pointer at each given ratio. With pointers enabled the control's own
     // Paint runs before them and the answer is false (the control must not paint again).

@@ -112,14 +112,19 @@ void MTexturedStyle::TrackerDescriptor::GetValuePositionRange(MControl&, char wi
   end -= valueBorderSize;
 }
 
-double MTexturedStyle::TrackerDescriptor::GetRatio(MControl& control, char withValueButton, int position) {
+MRectT<int> MTexturedStyle::TrackerDescriptor::SpanOf(MControl& control, char withValueButton, int& start, int& end) {
   MVector2DT<int> const size = control.GetSizeInUse();
   MRectT<int> rect(0, 0, size.x - 1, size.y - 1);
   MVector2DT<int> pointerSize;
   MRectT<int> buttonRect;
+  GetValuePositionRange(control, withValueButton, rect, pointerSize, buttonRect, start, end);
+  return buttonRect;
+}
+
+double MTexturedStyle::TrackerDescriptor::GetRatio(MControl& control, char withValueButton, int position) {
   int start = 0;
   int end = 0;
-  GetValuePositionRange(control, withValueButton, rect, pointerSize, buttonRect, start, end);
+  SpanOf(control, withValueButton, start, end);
   if (end <= start) return 0;  // too narrow for its borders and pointer
   return double(position - start) / double(end - start);
 }
@@ -183,14 +188,9 @@ bool MTexturedStyle::TrackerDescriptor::Paint(MDrawer& drawer, MControl& control
 }
 
 MRectT<int> MTexturedStyle::TrackerDescriptor::ButtonArea(MControl& control) {
-  MVector2DT<int> const size = control.GetSizeInUse();
-  MRectT<int> rect(0, 0, size.x - 1, size.y - 1);
-  MVector2DT<int> pointerSize;
-  MRectT<int> buttonRect;
   int start = 0;
   int end = 0;
-  GetValuePositionRange(control, ValueButtonShown(control), rect, pointerSize, buttonRect, start, end);
-  return buttonRect;
+  return SpanOf(control, ValueButtonShown(control), start, end);
 }
 
 double MTexturedStyle::GetTrackerRatio(MTracker& control, int position) {

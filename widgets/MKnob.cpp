@@ -31,21 +31,6 @@ private:
   int saved_;
 };
 
-// Likewise for the upper-case flag while the value's text is painted.
-class NoUpperCase {
-public:
-  explicit NoUpperCase(MControl& control) : control_(control), saved_(control.Flags.UpperCaseText) {
-    control.Flags.UpperCaseText = false;
-  }
-  ~NoUpperCase() { control_.Flags.UpperCaseText = saved_; }
-  NoUpperCase(NoUpperCase const&) = delete;
-  NoUpperCase& operator=(NoUpperCase const&) = delete;
-
-private:
-  MControl& control_;
-  bool saved_;
-};
-
 }  // namespace
 
 MKnob::MKnob(MControl* parent, MString const& id, MValue* value, char valueOwned)
@@ -115,7 +100,7 @@ void MKnob::Paint(MDrawer& drawer) {
     upper.bottom = middle;
     Label.Paint(drawer, upper, drawer.GetControlState());
   }
-  NoUpperCase noUpperCase(*this);
+  UpperCaseOff upperCaseOff(*this);
   MRectT<int> lower = rect;
   lower.top = middle;
   GetContent().Paint(drawer, lower, drawer.GetControlState());

@@ -14,8 +14,6 @@ namespace {
 
 using E = MSystemEventParams;
 
-enum : int { KeyHome = 1, KeyEnd = 4, KeyBackspace = 8 };
-
 MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 char const* const IntervalHelp[] = {
@@ -32,19 +30,6 @@ char const* const IntervalHelp[] = {
 };
 // Lines only shown when text editing is allowed.
 bool const IntervalTextLine[] = {false, true, false, true, false, false, false};
-
-char const* const SingleHelp[] = {
-    "<control>Click/drag using left mouse button</control> to change the value.",
-    "<control>Right mouse button</control> selects default value.",
-    "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using <control>middle mouse "
-    "button</control> or using <control>left mouse button while holding Ctrl</control> modifies the value more "
-    "accurately.",
-    "<control>Home key</control> configures minimal possible value, conversely <control>end key</control> setups a "
-    "maximal one.",
-    "<control>Esc or Backspace keys</control> restore the original value when hit during dragging.",
-    "<control>Shift + left mouse button or double-click</control> lets you edit the value as text.",
-};
-bool const SingleTextLine[] = {false, false, false, false, false, true};
 
 }  // namespace
 
@@ -72,10 +57,15 @@ void MTracker::GetHelpInfo(MXmlItem& item) {
     for (int i = 0; i < count; ++i)
       if (!textLine[i] || TextEditingAllowed) (new MXmlItem(item, element))->SetValue(Translated(lines[i]));
   };
-  if (MaxValue)
+  if (MaxValue) {
     add(IntervalHelp, IntervalTextLine, static_cast<int>(std::size(IntervalHelp)));
-  else
-    add(SingleHelp, SingleTextLine, static_cast<int>(std::size(SingleHelp)));
+    return;
+  }
+  for (char const* line : ValueEditingHelp) (new MXmlItem(item, element))->SetValue(Translated(line));
+  if (TextEditingAllowed)
+    (new MXmlItem(item, element))
+        ->SetValue(Translated("<control>Shift + left mouse button or double-click</control> lets you edit the value "
+                              "as text."));
 }
 
 bool MTracker::InButtonArea(MVector2DT<int> const& position) {
@@ -102,15 +92,6 @@ void MTracker::SaveRatio(int which) {
 void MTracker::StartFineDrag(MVector2DT<int> const& position) {
   FineDragging = true;
   DragPoint = position;
-}
-
-void MTracker::RestoreSavedRatio() {
-  MTreeLock lock(*this, 1);
-  MValue* end = SavedEnd ? MaxValue : Value;
-  if (!end) return;
-  end->SetRatio(SavedRatio);
-  Actualise();
-  ExecuteOnChange();
 }
 
 int MTracker::Event(MSystemEventParams const& event) {
@@ -185,40 +166,25 @@ int MTracker::Event(MSystemEventParams const& event) {
         return 1;
       }
       break;
-    case E::Wheel: {
-      int const d = event.wheel;
-      Increase(std::abs(d) > 119 ? d / 120 : (d > 0) - (d < 0), target);
+    case E::Wheel:
+      StepByWheelOrKey(event, target);
       return 1;
-    }
     case E::KeyDown:
+      if (StepByWheelOrKey(event, target)) return 1;
       switch (event.key) {
-        case KeyHome:
-          SetRatio(0, target);
-          return 1;
-        case KeyEnd:
-          SetRatio(1, target);
-          return 1;
         case E::KeyCodeEscape:
-        case KeyBackspace:
+        case BackspaceKey:
           if (!FineDragging && !DirectDragging) break;
-          RestoreSavedRatio();
-          return 1;
-        case E::KeyCodeLeft:
-        case E::KeyCodeDown:
-          Increase(control ? -1 : -10, target);
-          return 1;
-        case E::KeyCodeRight:
-        case E::KeyCodeUp:
-          Increase(control ? 1 : 10, target);
+          RestoreRatio(SavedRatio, SavedEnd);
           return 1;
         default:
           break;
       }
       break;
     case E::KeyUp:
-      if (event.key == KeyHome || event.key == KeyEnd || (event.key >= E::KeyCodeLeft && event.key <= E::KeyCodeDown))
+      if (event.key == HomeKey || event.key == EndKey || (event.key >= E::KeyCodeLeft && event.key <= E::KeyCodeDown))
         return 1;
-      if ((event.key == E::KeyCodeEscape || event.key == KeyBackspace) && FineDragging) return 1;
+      if ((event.key == E::KeyCodeEscape || event.key == BackspaceKey) && FineDragging) return 1;
       break;
     default:
       break;

@@ -29,8 +29,6 @@ private:
   int Target(unsigned char buttons) const;
   void SaveRatio(int which);
   void StartFineDrag(MVector2DT<int> const& position);
-  // Back to the ratio the end had when the button went down.
-  void RestoreSavedRatio();
 
   MVector2DT<int> DragPoint;
   double SavedRatio = 0;
