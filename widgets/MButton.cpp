@@ -25,12 +25,9 @@ struct PresetRow {
 };
 
 constexpr PresetRow Presets[] = {
-    {"Ok", MStdIcon::Ok, MModalValue::Ok},
-    {"Cancel", MStdIcon::Cancel, MModalValue::Cancel},
-    {"Close", MStdIcon::Cancel, MModalValue::Cancel},
-    {"Yes", MStdIcon::Ok, MModalValue::Yes},
-    {"No", MStdIcon::Cancel, MModalValue::No},
-    {"Process", MStdIcon::Process, MModalValue::None},
+    {"Ok", MStdIcon::Ok, MModalValue::Ok},          {"Cancel", MStdIcon::Cancel, MModalValue::Cancel},
+    {"Close", MStdIcon::Cancel, MModalValue::Cancel}, {"Yes", MStdIcon::Ok, MModalValue::Yes},
+    {"No", MStdIcon::Cancel, MModalValue::No},       {"Process", MStdIcon::Process, MModalValue::None},
 };
 
 bool IsReturn(MSystemEventParams const& event, std::uint32_t type) {
@@ -192,6 +189,7 @@ bool MButton::PaintBackground(MDrawer& drawer) {
   return true;
 }
 
+
 int MButton::Event(MSystemEventParams const& event) {
   switch (event.type) {
     case E::LeftDown: {
@@ -328,10 +326,10 @@ void MRepeaterButton::OnTimer() {
 MButtonWithInfo::MButtonWithInfo(MControl* parent, MString const& id, MString const& title, MString const& info,
                                  MStdIcon::Enum icon)
     : MButton(parent, id) {
-  MString const image = icon == static_cast<MStdIcon::Enum>(-1)
-                            ? MString()
-                            : MString(MStringFormatter(MString("<img icon={0} align=center valign=center>"))
-                                          .arg(MString(MStdIcon::Names[icon])));
+  MString const image =
+      icon == static_cast<MStdIcon::Enum>(-1)
+          ? MString()
+          : MString(MStringFormatter(MString("<img icon={0} align=center valign=center>")).arg(MString(MStdIcon::Names[icon])));
   MString const markup =
       MStringFormatter(MString("<tr padding=0 cellspaces=0 height=100%><td valign=center width=MaxStdIconSizeX "
                                "padding=3>{0}</td><td valign=center autosize=1><p><b>{1}</b><p>{2}</td></tr>"))

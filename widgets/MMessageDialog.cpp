@@ -25,8 +25,8 @@ void SetButton(MButton& button, char const* text, MStdIcon::Enum icon, MModalVal
 
 }  // namespace
 
-MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& caption, MContent message, MContent picture,
-                                           int buttonCount, int defaultIndex)
+MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& caption, MContent message,
+                                           MContent picture, int buttonCount, int defaultIndex)
     : MControl(nullptr, MString()) {
   // More buttons than the row holds is a programmer's error, never a write past the array.
   M_ASSERT(buttonCount >= 0 && buttonCount <= MaxButtons, "a message box holds 0 to 8 buttons");
@@ -73,8 +73,8 @@ MMessageDialogWindow::~MMessageDialogWindow() = default;
 
 void MShowInfo(MContent const& message, MControl* parent, MString const& caption) {
   MNormalCursor cursor;
-  MMessageDialogWindow window(parent, CaptionOr(caption, "Information"), message, MContent(MStdBitmap::Notice, 0), 1,
-                              0);
+  MMessageDialogWindow window(parent, CaptionOr(caption, "Information"), message,
+                              MContent(MStdBitmap::Notice, 0), 1, 0);
   window.Buttons[0]->SetContent(MContent(MStdIcon::Ok, 0));
   window.DoModal(MControl::KeepOwner());
 }

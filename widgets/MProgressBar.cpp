@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/MLocale.h"
-#include "core/MTranslator.h"
 #include "draw/MDrawer.h"
+#include "core/MTranslator.h"
 #include "gui/MControlLock.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
@@ -107,7 +107,7 @@ void MProgressBar::LoadDefinition(MXmlItem& item) {
 void MProgressBar::GetHelpInfo(MXmlItem& item) {
   MControl::GetHelpInfo(item);
   item.SetAttribute("controlname", MTranslator::TranslateMessage(MString("Progress-bar")));
-  item.SetAttribute("control", MTranslator::TranslateMessage(
-                                   MString("Progressbar shows state during a time consuming operation. "
-                                           "The operation shall finish when the percentage reaches 100%.")));
+  item.SetAttribute("control",
+                    MTranslator::TranslateMessage(MString("Progressbar shows state during a time consuming operation. "
+                                                          "The operation shall finish when the percentage reaches 100%.")));
 }

@@ -29,8 +29,8 @@ public:
 
   // The first text line, the owner, the range of every bar, bar 0's first value, whether Cancel
   // shows, the number of bars (clamped to 1..4) and the caption ("Wait please..." when empty).
-  MProgressWindow(MContent const& info, MControl* parent, double minimum, double maximum, double value, char canCancel,
-                  int barCount, MString caption);
+  MProgressWindow(MContent const& info, MControl* parent, double minimum, double maximum, double value,
+                  char canCancel, int barCount, MString caption);
   ~MProgressWindow() override;
 
   // Shows the window modally over its owner without a loop of its own, activates and paints it.

@@ -6,7 +6,8 @@
 // it keeps its width in a layout (horizontal layout ratio 0).
 class MStatic : public MControlContent {
 public:
-  MStatic(MControl* parent, MString const& id, MContent const& content = MContent(MString(), 0x18), char stretch = 0);
+  MStatic(MControl* parent, MString const& id, MContent const& content = MContent(MString(), 0x18),
+          char stretch = 0);
 };
 
 // The static placed before another control: left and vertically centred in its cell, never

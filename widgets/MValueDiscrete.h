@@ -23,6 +23,8 @@ inline int Clamp(double index, int n) {
 }
 
 // The ratio of entry i; a single entry lies at 0.
-inline double IndexToRatio(int index, int n) { return n > 1 ? static_cast<double>(Clamp(index, n)) / (n - 1) : 0.0; }
+inline double IndexToRatio(int index, int n) {
+  return n > 1 ? static_cast<double>(Clamp(index, n)) / (n - 1) : 0.0;
+}
 
 }  // namespace MValueDiscrete

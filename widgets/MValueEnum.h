@@ -44,7 +44,8 @@ public:
   }
   bool UpDown(int count, int) override { return Increase(count); }
   bool Increase(int count) override {
-    return MoveTo(static_cast<Enum>(MValueDiscrete::Clamp(static_cast<double>(Variable.Get()) + count, N)));
+    return MoveTo(static_cast<Enum>(
+        MValueDiscrete::Clamp(static_cast<double>(Variable.Get()) + count, N)));
   }
   double GetRatio() override { return MValueDiscrete::IndexToRatio(Index(), N); }
   bool SetRatio(double ratio) override {

@@ -148,8 +148,7 @@ public:
       return 0;
     } else if constexpr (sizeof(Stored) > sizeof(int)) {
       // Only the low 32 bits of the count.
-      unsigned long long count =
-          static_cast<unsigned long long>(Maximum) - static_cast<unsigned long long>(Minimum) + 1;
+      unsigned long long count = static_cast<unsigned long long>(Maximum) - static_cast<unsigned long long>(Minimum) + 1;
       return static_cast<int>(static_cast<unsigned>(count & 0xffffffffu));
     } else {
       long long count = static_cast<long long>(Maximum) - static_cast<long long>(Minimum) + 1;
