@@ -10,6 +10,7 @@
 #include "styles/MBaseStyle.h"
 
 class MControl;
+class MControlValue;
 class MDrawer;
 class MScrollBar;
 class MXmlItem;
@@ -252,6 +253,8 @@ public:
     MVector2DT<int> ClientAreaSizeToSize(MTexturedStyle& style, MControl& control, MVector2DT<int> size);
     // The knob image turned to `ratio` (0 to 1), its pointer and value button.
     void Paint(MTexturedStyle& style, MDrawer& drawer, MControl& control, double ratio, MControlState::Set state);
+    // The same at the ratio of the control's value (0 without one); the char is not used.
+    void Paint(MTexturedStyle& style, MDrawer& drawer, MControlValue& control, char, MControlState::Set state);
   };
 
   struct ScrollBarDescriptor {
@@ -328,8 +331,6 @@ public:
   MRectT<int> GetTrackerButtonArea(MTracker& tracker) override;
   // Whether a tracker asks for its value button; other controls never do.
   static char ValueButtonShown(MControl& control);
-  // The ratio of a value control's value; 0 without one.
-  static double ValueRatio(MControl& control);
   int ProcessScrollBarMouseEvent(MScrollBar& bar, MSystemEventParams const& params) override;
   void GetScrollBarCursor(MScrollBar& bar, MVector2DT<int> const& point, MCursor** cursor) override;
   void PaintControlCheck(MControl& control, MDrawer& drawer, MListItemState::Set state,

@@ -9,6 +9,7 @@
 #include "gui/MValue.h"
 #include "styles/MStyleNumbers.h"
 #include "styles/MTexturedStyle.h"
+#include "widgets/MControlValue.h"
 #include "widgets/MScrollBar.h"
 #include "widgets/MTracker.h"
 
@@ -77,6 +78,11 @@ void MTexturedStyle::RotatorDescriptor::Paint(MTexturedStyle& style, MDrawer& dr
   int const left = cx - pointer.x / 2 + dx;
   int const top = cy + dy - pointer.y / 2;
   selector.Paint(drawer, MRectT<int>(left, top, left + pointer.x - 1, top + pointer.y - 1), state, 1);
+}
+
+void MTexturedStyle::RotatorDescriptor::Paint(MTexturedStyle& style, MDrawer& drawer, MControlValue& control, char,
+                                              MControlState::Set state) {
+  Paint(style, drawer, static_cast<MControl&>(control), control.Value ? control.Value->GetRatio() : 0.0, state);
 }
 
 // ---- trackers and progress bars ----
@@ -202,11 +208,6 @@ MRectT<int> MTexturedStyle::GetTrackerButtonArea(MTracker& control) { return tra
 char MTexturedStyle::ValueButtonShown(MControl& control) {
   auto* slider = dynamic_cast<MTracker*>(&control);
   return slider && slider->ShowsValueButton ? 1 : 0;
-}
-
-double MTexturedStyle::ValueRatio(MControl& control) {
-  auto* values = dynamic_cast<MControlValue*>(&control);
-  return values && values->Value ? values->Value->GetRatio() : 0.0;
 }
 
 // ---- scroll bars ----
