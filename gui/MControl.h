@@ -139,8 +139,7 @@ public:
   // and the element of one usage line.
   static constexpr char const* HelpInfoControlName = "controlname";
   static constexpr char const* HelpInfoControlItemElement = "controlitem";
-  // The help item's attributes naming the kind of control and describing it.
-  static constexpr char const* HelpInfoControlName = "controlname";
+  // The help item's attribute describing the kind of control.
   static constexpr char const* HelpInfoControlAttribute = "control";
 
   MControl(MControl* parent, MString const& id);

@@ -327,31 +327,7 @@ TEST_F(PixelTest, ValueControlsShowTheirValues) {
   form.Fill(White);
   MControl root(nullptr, MString("root"));
   root.SetStyle(&style);
-  // Background and the control's own paint into a bitmap of its size, copied into the form.
-  auto paint = [&](MControl& control, V at, V size) {
-    control.Size = size;
-    Rect client(0, 0, size.x - 1, size.y - 1), frame = client;
-    style.SetupControlClientArea(control, client, frame);
-    control.ClientRect = client;
-    control.VisibleRect = control.ControlRect = Rect(0, 0, size.x - 1, size.y - 1);
-    MBitmap bitmap(size);
-    bitmap.Fill(White);
-    {
-      MDrawerUsingStyle<MDrawerToMBitmap> drawer(control, style);
-      drawer.targetBitmap = &bitmap;
-      drawer.SetClipRect(Rect(0, 0, size.x - 1, size.y - 1));
-      if (style.PaintBackground(control, drawer)) control.Paint(drawer);
-    }
-    for (int y = 0; y < size.y; ++y)
-      for (int x = 0; x < size.x; ++x) form.GetItem(at.x + x, at.y + y) = bitmap.GetItem(x, y);
-    return bitmap;
-  };
-  auto differing = [](MBitmap const& a, MBitmap const& b) {
-    int n = 0;
-    for (int y = 0; y < a.GetHeight(); ++y)
-      for (int x = 0; x < a.GetWidth(); ++x) n += a.GetItem(x, y) != b.GetItem(x, y);
-    return n;
-  };
+  auto paint = [&](MControl& control, V at, V size) { return PaintControlInto(style, control, form, at, size); };
   auto isSpan = [](MColor c) { return c.blue > 150 && c.red < 130; };
 
   int low = 20, high = 80, from = 30, to = 70;
@@ -378,7 +354,7 @@ TEST_F(PixelTest, ValueControlsShowTheirValues) {
   MBitmap const k1 = paint(knobLeft, V(10, 72), V(90, 30));
   MBitmap const k2 = paint(knobRight, V(110, 72), V(90, 30));
   paint(rotator, V(210, 72), V(80, 30));
-  EXPECT_GT(differing(k1, k2), 10) << "the pointer turns with the value";
+  EXPECT_GT(DifferingPixels(k1, k2), 10) << "the pointer turns with the value";
 
   int choice = 2;
   MSwitcher switcher(&root, MString("s"), new MValueInt(&choice, 0, 5), 1, 0);
