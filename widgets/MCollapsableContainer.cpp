@@ -5,6 +5,7 @@
 #include "core/MTranslator.h"
 #include "gui/MControlLock.h"
 #include "widgets/MButton.h"
+#include "widgets/MSplitter.h"
 
 namespace {
 
@@ -84,7 +85,11 @@ void MCollapsableContainer::ActualiseCollapse() {
     ButtonLayout->Add(CollapseButton);
   }
   AppliedState = state;
-  if (StateInitialized) LayoutRatio = state ? CollapsedRatio : ExpandedRatio;
+  if (Splitter) {
+    if (Splitter->SetCellResizable(Cell, state ? 0 : 1)) Splitter->ActualiseControlSize(*this);
+  } else if (StateInitialized) {
+    LayoutRatio = state ? CollapsedRatio : ExpandedRatio;
+  }
 }
 
 void MCollapsableContainer::OnButtonClick(MOnClickParams&) {

@@ -6,6 +6,7 @@
 #include "widgets/MPanel.h"
 
 class MButton;
+class MSplitter;
 
 // A container whose content folds away to its collapse button, giving the window's space to
 // other editors. Collapsing shrinks the window; the first expansion measures how much the window
@@ -38,6 +39,10 @@ public:
   bool ResizeWindow = true;
   // How much the window grew at the last expansion; -1 while not yet measured.
   MVector2DT<int> SizeChange{-1, -1};
+  // The splitter whose cell holds the container, set by the owner that placed it there: folding
+  // then fixes that cell instead of changing the layout ratios.
+  MSplitter* Splitter = nullptr;
+  MVector2DT<int> Cell;
   bool StateInitialized = false;
   MVector2DT<int> CollapsedRatio;
   MVector2DT<int> ExpandedRatio;

@@ -6,6 +6,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "widgets/MButton.h"
 #include "widgets/MCollapsableContainer.h"
+#include "widgets/MSplitter.h"
 
 namespace {
 
@@ -110,6 +111,26 @@ TEST_F(CollapsableContainerTest, ABoundCharIsPickedUpByActualiseWithoutResizingT
   state = 0;
   c.Actualise();
   EXPECT_TRUE(c.Container->Flags.Visible);
+}
+
+TEST_F(CollapsableContainerTest, InASplitterFoldingFixesItsCellAndKeepsTheRatios) {
+  MControl parent(nullptr, MString("p"));
+  MSplitter splitter(&parent, MString("s"));
+  splitter.SetCount(V(1, 2));
+  auto* c = new MCollapsableContainer(&splitter, MString("c"), MSide::Left, MSide::Top);
+  splitter.SetCell(V(0, 1), c);
+  c->Splitter = &splitter;
+  c->Cell = V(0, 1);
+  c->InitializeState();
+  c->SetCollapsedState(MTypeStorage<char, char>(char(1)));
+  EXPECT_FALSE(splitter.CellAt({0, 1}).resizable);
+  EXPECT_FALSE(splitter.Rows[1].resizable);
+  EXPECT_EQ(c->LayoutRatio, V(100, 100));
+  // The row takes the folded container's minimal size.
+  EXPECT_DOUBLE_EQ(splitter.Rows[1].size, 2 * c->LayoutBorder.y + c->MinimalSize.y);
+  c->SetCollapsedState(MTypeStorage<char, char>(char(0)));
+  EXPECT_TRUE(splitter.Rows[1].resizable);
+  EXPECT_EQ(c->LayoutRatio, V(100, 100));
 }
 
 }  // namespace
