@@ -2,6 +2,7 @@
 // a double click on a caption does, the caption text's colour and place, and the tag tables
 // holding it all (a full table attaches nothing).
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,10 @@
 #include "tests/styles/TexturedStyleTestSupport.h"
 #include "tests/support/MBitmapTestUtil.h"
 #include "tests/support/MRecordingDrawer.h"
+#include "widgets/MCollapsableContainer.h"
 #include "widgets/MPanel.h"
+#include "widgets/MSplitter.h"
+#include "widgets/MStatic.h"
 
 namespace styletest {
 namespace {
@@ -40,9 +44,12 @@ protected:
         c.SetAttribute(S("contentbottomborder"), S("1"));
       }
     }
+    Configure(file);
     style().SetResourceLibrary(*file.Library().release());
     style().Initialize(machine_->windows);
   }
+  // More of the definition for a fixture that paints.
+  virtual void Configure(TexturedFile&) {}
   void TearDown() override {
     machine_.reset();
     StyleTest::TearDown();
@@ -350,6 +357,126 @@ TEST_F(CaptionTest, CaptionTextIsCentredUnlessWiderThanItsArea) {
     }
     EXPECT_EQ(Text(drawer.texts[0].first), text);
   }
+}
+
+// ---- a painted window ----
+
+// A mask of the size whose coverage the function gives.
+template <class F>
+Bytes MaskOf(int w, int h, F coverage) {
+  Bytes out{'M', 'A', 'S', 'K'};
+  for (unsigned v : {unsigned(w), unsigned(h), 0u, 0u}) Put32(out, v);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(coverage(x, y) ? 255 : 0);
+  return out;
+}
+
+// A vertical gradient from `top` to `bottom`, with a one-pixel frame of `frame` when its alpha is
+// not zero.
+Bytes Gradient(int w, int h, MColor top, MColor bottom, MColor frame = MColor(0, 0, 0, 0)) {
+  return TgaOf(w, h, [=](int x, int y) {
+    if (frame.alpha && (x == 0 || y == 0 || x == w - 1 || y == h - 1)) return frame;
+    auto mix = [&](unsigned char a, unsigned char b) { return static_cast<unsigned char>(a + (b - a) * y / (h - 1)); };
+    return MColor(mix(top.red, bottom.red), mix(top.green, bottom.green), mix(top.blue, bottom.blue), 255);
+  });
+}
+
+class CaptionPaintTest : public CaptionTest {
+protected:
+  void Configure(TexturedFile& file) override {
+    MColor const dark(40, 62, 98, 255), light(92, 126, 178, 255);
+    file.Add("caption", Gradient(16, 24, light, dark));
+    file.Add("panelcaption", Gradient(16, 20, MColor(214, 222, 236, 255), MColor(184, 196, 218, 255)));
+    file.Add("capbutton", Gradient(16, 16, MColor(120, 150, 200, 255), MColor(70, 98, 148, 255), MColor(30, 44, 70, 255)));
+    file.Add("capbuttonhl", Gradient(16, 16, MColor(150, 180, 230, 255), MColor(90, 120, 180, 255), MColor(30, 44, 70, 255)));
+    file.Add("bar", Gradient(6, 6, MColor(170, 178, 192, 255), MColor(150, 158, 172, 255)));
+    file.Add("face", Gradient(16, 16, MColor(250, 250, 252, 255), MColor(214, 218, 226, 255), MColor(70, 76, 90, 255)));
+    file.root.SetAttribute(S("IconSize10"), S("1"));
+    file.root.SetAttribute(S("vsplittersize"), S("4"));
+    file.root.SetAttribute(S("hsplittersize"), S("4"));
+    file.Add("icon10_close", MaskOf(10, 10, [](int x, int y) { return x == y || x == 9 - y || x + 1 == y || x == 10 - y; }));
+    file.Add("icon10_fullscreen", MaskOf(10, 10, [](int x, int y) { return x == 0 || y <= 1 || x == 9 || y == 9; }));
+    file.Add("icon10_minimize", MaskOf(10, 10, [](int, int y) { return y >= 7 && y <= 8; }));
+    file.Add("icon10_help", MaskOf(10, 10, [](int x, int y) {
+      return (y <= 1 && x >= 2 && x <= 7) || (x >= 7 && x <= 8 && y <= 4) || (x >= 4 && x <= 5 && y >= 4 && y <= 6) ||
+             (x >= 4 && x <= 5 && y == 9) || (y == 4 && x >= 5 && x <= 7);
+    }));
+    file.Add("icon10_collapse", MaskOf(10, 10, [](int x, int y) { return y >= 2 && y <= 7 && std::abs(x - 4) <= 7 - y - 1 + 1 && std::abs(2 * x - 9) <= 2 * (7 - y) + 1; }));
+    file.Add("icon10_eye", MaskOf(10, 10, [](int x, int y) { return (x - 4) * (x - 4) + (y - 4) * (y - 4) <= 12; }));
+    MXmlItem& window = *file.Element("window").GetSubItem(S("image"));
+    window.SetAttribute(S("color"), S("ECEEF2FF"));
+    window.SetAttribute(S("gradient"), S("12"));
+    for (char const* caption : {"smallcaption", "normalcaption", "largecaption"}) {
+      MXmlItem& c = *file.Element("window").GetSubItem(S(caption));
+      file.Painter(c, "caption");
+      c.SetAttribute(S("captionheight"), S("24"));
+      c.SetAttribute(S("contenttopborder"), S("3"));
+      c.SetAttribute(S("contentbottomborder"), S("3"));
+      MXmlItem& p = *file.Element("panel").GetSubItem(S(caption));
+      file.Painter(p, "panelcaption");
+      p.SetAttribute(S("captionheight"), S("20"));
+      p.SetAttribute(S("contenttopborder"), S("2"));
+      p.SetAttribute(S("contentbottomborder"), S("2"));
+      p.SetAttribute(S("captiontextcolorbw"), S("0"));
+    }
+    MXmlItem& panel = file.Painter(*file.Element("panel").GetSubItem(S("image")), "face");
+    panel.GetSubItem(S("normal"))->GetSubItem(S("image"))->SetAttribute(S("hcorner"), S("3"));
+    panel.GetSubItem(S("normal"))->GetSubItem(S("image"))->SetAttribute(S("vcorner"), S("3"));
+    MXmlItem& button = *file.Element("captionbutton").GetSubItem(S("image"));
+    file.Painter(button, "capbutton");
+    button.GetSubItem(S("normal"))->GetSubItem(S("image"))->SetAttribute(S("hcorner"), S("3"));
+    button.GetSubItem(S("normal"))->GetSubItem(S("image"))->SetAttribute(S("vcorner"), S("3"));
+    button.GetSubItem(S("hl"))->GetSubItem(S("image"))->SetAttribute(S("id"), S("capbuttonhl"));
+    file.Painter(*file.Element("splitter").GetSubItem(S("vimage")), "bar");
+  }
+};
+
+TEST_F(CaptionPaintTest, ACaptionedWindowWithButtonsAndASplitter) {
+  auto w = Window(0x0f);
+  w->Size = V(420, 260);
+  w->Caption = S("Setup options");
+  auto* eye = new MCaptionButton(true);
+  eye->SetContent(MContent(MStdIcon::Eye, MAlignment::Center));
+  eye->Flags |= MCaptionButton::Separated;
+  w->AddUserCaptionButton(eye);
+  auto* splitter = new MSplitter(w.get(), S("split"));
+  splitter->SetCount(V(2, 1));
+  auto* left = new MPanel(splitter, S("Components"));
+  left->CaptionType = MCaptionType::Normal;
+  left->Caption = S("Components");
+  left->Flags.Collapsable = true;
+  auto* right = new MPanel(splitter, S("Folder"));
+  right->CaptionType = MCaptionType::Normal;
+  right->Caption = S("Folder");
+  splitter->SetCell(V(0, 0), left);
+  splitter->SetCell(V(1, 0), right);
+  w->SetClientLayout(splitter);
+  w->Show();
+  system().PaintWindow(*w, MRectT<int>(0, 0, w->Size.x - 1, w->Size.y - 1));
+  MBitmap shot;
+  ASSERT_TRUE(system().GetScreenshot(*w, shot));
+  if (char const* folder = std::getenv("M_STYLE_SCREENSHOTS"))
+    shot.SavePNG(Utf8(std::string(folder) + "/captions.png"));
+
+  EXPECT_EQ(Buttons(*w), "Close Maximize Minimize Help|8|Button0");
+  EXPECT_EQ(Buttons(*left), "Collapse");
+  // The caption text is drawn in the bar left of the buttons: light pixels on the dark picture.
+  Instance& instance = *InstanceOf(*w);
+  MControl& panel = *instance.panel;
+  int light = 0;
+  for (int y = panel.Position.y; y < panel.Position.y + panel.Size.y; ++y)
+    for (int x = panel.Position.x; x <= panel.Position.x + panel.ClientRect.right; ++x)
+      if (shot.GetItem(x, y).red > 200) ++light;
+  EXPECT_GT(light, 20);
+  // The Close button's face, with its icon, stands at the right end of the caption.
+  MControl& close = *instance.close;
+  MColor const face = shot.GetItem(close.TotalPosition.x + 2, close.TotalPosition.y + close.Size.y / 2);
+  EXPECT_LT(face.red, 160);
+  EXPECT_GT(face.blue, face.red);
+  // The splitter's bar is painted between its two panels.
+  int const barX = left->TotalPosition.x + left->Size.x + 2 + 1;
+  MColor const bar = shot.GetItem(barX, left->TotalPosition.y + 40);
+  EXPECT_NEAR(bar.red, 160, 12);
 }
 
 }  // namespace
