@@ -135,7 +135,9 @@ public:
   static bool CloseModalWindowsOnDeactivation;
   // Pointer moves requested by controls are not carried out (pens and tablets); false at start.
   static bool TabletMode;
-  // The element of one usage line in a control's help item.
+  // Names shared by every control's help description: the attribute naming the kind of control
+  // and the element of one usage line.
+  static constexpr char const* HelpInfoControlName = "controlname";
   static constexpr char const* HelpInfoControlItemElement = "controlitem";
 
   MControl(MControl* parent, MString const& id);

@@ -10,6 +10,7 @@
 #include "styles/MBaseStyle.h"
 
 class MControl;
+class MControlValue;
 struct MOnNotifyParams;
 class MDrawer;
 class MScrollBar;
@@ -249,6 +250,8 @@ public:
     MVector2DT<int> ClientAreaSizeToSize(MTexturedStyle& style, MControl& control, MVector2DT<int> size);
     // The knob image turned to `ratio` (0 to 1), its pointer and value button.
     void Paint(MTexturedStyle& style, MDrawer& drawer, MControl& control, double ratio, MControlState::Set state);
+    // The same at the ratio of the control's value (0 without one); the char is not used.
+    void Paint(MTexturedStyle& style, MDrawer& drawer, MControlValue& control, char, MControlState::Set state);
   };
 
   struct ScrollBarDescriptor {

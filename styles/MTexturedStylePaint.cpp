@@ -6,9 +6,11 @@
 #include "draw/MClipRect.h"
 #include "draw/MDrawer.h"
 #include "gui/MControl.h"
+#include "gui/MValue.h"
 #include "richtext/MContent.h"
 #include "styles/MTexturedStyle.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MControlValue.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
 
@@ -283,19 +285,28 @@ bool MTexturedStyle::PaintBackground(MControl& control, MDrawer& drawer) {
     case MControlType::CheckBox:
       PaintCheckBox(control, drawer, rect, state);
       return true;
-    // A tracker's values come from its value control; without one it shows no position.
-    case MControlType::Tracker:
-      return tracker.Paint(drawer, control, NoPosition, NoPosition, rect, state, 0, 1);
+    // With one value the span runs from the start to it; with a maximum as well, between the two.
+    case MControlType::Tracker: {
+      auto* value = dynamic_cast<MControlValue*>(&control);
+      MValue* first = value ? value->Value : nullptr;
+      MValue* second = value ? value->MaxValue : nullptr;
+      double const from = first && second ? first->GetRatio() : NoPosition;
+      double const to = second ? second->GetRatio() : first ? first->GetRatio() : NoPosition;
+      return tracker.Paint(drawer, control, from, to, rect, state, 0, 1);
+    }
     case MControlType::ProgressBar: {
       auto* bar = dynamic_cast<MProgressBar*>(&control);
       return progressBar.Paint(drawer, control, 0, bar ? bar->GetRatio() : 0, rect, state, 0, 0);
     }
     case MControlType::Rotator:
-      rotator.Paint(*this, drawer, control, 0, state);
+    case MControlType::Knob: {
+      RotatorDescriptor& descriptor = control.ControlType == MControlType::Knob ? knob : rotator;
+      if (auto* value = dynamic_cast<MControlValue*>(&control))
+        descriptor.Paint(*this, drawer, *value, 0, state);
+      else
+        descriptor.Paint(*this, drawer, control, 0, state);
       return true;
-    case MControlType::Knob:
-      knob.Paint(*this, drawer, control, 0, state);
-      return true;
+    }
     case MControlType::HScrollBar:
     case MControlType::VScrollBar:
       if (auto* bar = dynamic_cast<MScrollBar*>(&control)) PaintScrollBar(*bar, drawer, state);

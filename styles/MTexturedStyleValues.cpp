@@ -6,8 +6,10 @@
 #include "draw/MClipRect.h"
 #include "draw/MDrawer.h"
 #include "gui/MControl.h"
+#include "gui/MValue.h"
 #include "styles/MStyleNumbers.h"
 #include "styles/MTexturedStyle.h"
+#include "widgets/MControlValue.h"
 #include "widgets/MScrollBar.h"
 
 namespace {
@@ -75,6 +77,11 @@ void MTexturedStyle::RotatorDescriptor::Paint(MTexturedStyle& style, MDrawer& dr
   int const left = cx - pointer.x / 2 + dx;
   int const top = cy + dy - pointer.y / 2;
   selector.Paint(drawer, MRectT<int>(left, top, left + pointer.x - 1, top + pointer.y - 1), state, 1);
+}
+
+void MTexturedStyle::RotatorDescriptor::Paint(MTexturedStyle& style, MDrawer& drawer, MControlValue& control, char,
+                                              MControlState::Set state) {
+  Paint(style, drawer, static_cast<MControl&>(control), control.Value ? control.Value->GetRatio() : 0.0, state);
 }
 
 // ---- trackers and progress bars ----

@@ -10,8 +10,10 @@
 #include "tests/styles/TexturedStyleTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MControlValue.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
+#include "widgets/MValueNumber.h"
 
 namespace styletest {
 namespace {
@@ -625,6 +627,42 @@ TEST_F(PaintTest, ATrackerWithoutAValueShowsTheSpanOverItsWholeWidth) {
   EXPECT_EQ(blits[0].source, Rect(0, 0, 39, 7));
   EXPECT_EQ(blits[0].rect, Rect(2, 0, 97, 19));
   EXPECT_EQ(drawer.clips, (std::vector<Rect>{Rect(2, 0, 97, 19)}));
+}
+
+TEST_F(PaintTest, ValueControlsShowTheirValuesRatios) {
+  Load(style.tracker.image, R"(<c><normal><image id="small" minw="1"/></normal></c>)");
+  Load(style.tracker.selector, R"(<c><normal><image id="wide" minw="1"/></normal></c>)");
+  style.tracker.borderSize = 2;
+  using Int = MValueNumber<int, int, true, false>;
+  int low = 20, high = 80;
+  struct Case {
+    bool withMaximum;
+    Rect span;  // start 2, span 95 - 1 = 94 pixels of ratio
+  } const cases[] = {{false, Rect(2, 0, 2 + 18, 19)}, {true, Rect(2 + 18, 0, 2 + 75, 19)}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.withMaximum);
+    auto* tracker = new MControlValue(&window, MString("t"), new Int(&low, 0, 100), 1,
+                                      c.withMaximum ? new Int(&high, 0, 100) : nullptr, 1);
+    tracker->ControlType = MControlType::Tracker;
+    tracker->Size = V(100, 20);
+    ClipRecordingDrawer drawer;
+    drawer.clip = Rect(0, 0, 99, 19);
+    EXPECT_TRUE(style.PaintBackground(*tracker, drawer));
+    ASSERT_FALSE(drawer.clips.empty());
+    EXPECT_EQ(drawer.clips.back(), c.span);
+  }
+  // A knob turns its frame strip to its value.
+  Load(style.knob.image, R"(<c><normal><image id="strip"/></normal></c>)");
+  style.knob.image.states[Style::Normal].frameValue = &style.knob.frameValue;
+  auto* knob = new MControlValue(&window, MString("k"), new Int(&high, 0, 100), 1);
+  knob->ControlType = MControlType::Knob;
+  knob->Size = V(20, 20);
+  mdtest::RecordingDrawer drawer;
+  style.PaintBackground(*knob, drawer);
+  EXPECT_EQ(style.knob.frameValue, 0.8);
+  ASSERT_EQ(drawer.calls.size(), 1u);
+  EXPECT_EQ(drawer.calls[0].name, "BitBlt");                // the 16-pixel frame at its own size
+  EXPECT_EQ(drawer.calls[0].source, Rect(0, 112, 0, 112));  // 9 x 0.8 = 7.2: frame 7
 }
 
 TEST_F(PaintTest, TrackerPointersMarkTheValues) {
