@@ -10,7 +10,9 @@
 #include "gui/MCaptionButton.h"
 #include "gui/MSystemEventParams.h"
 #include "richtext/MContent.h"
+#include "styles/MBuiltInResources.h"
 #include "styles/MTexturedStyleCaptions.h"
+#include "styles/RegisterStyles.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
 #include "tests/support/MBitmapTestUtil.h"
@@ -477,6 +479,63 @@ TEST_F(CaptionPaintTest, ACaptionedWindowWithButtonsAndASplitter) {
   int const barX = left->TotalPosition.x + left->Size.x + 2 + 1;
   MColor const bar = shot.GetItem(barX, left->TotalPosition.y + 40);
   EXPECT_NEAR(bar.red, 160, 12);
+}
+
+// The program's own look: the built-in library through RegisterStyles.
+TEST_F(StyleTest, TheBuiltInStylePaintsCaptionsButtonsAndSplitters) {
+  MMemoryStream stream;
+  MBuiltInBytes const block = MBuiltInResources();
+  stream.Attach(const_cast<char*>(block.bytes), block.size);
+  module_->resources.Load(stream);
+  auto const saved = MWindows::DefaultStyleFactory;
+  MWindows::DefaultStyleFactory = nullptr;
+  RegisterStyles();
+  MWindowSystemHeadless system;
+  {
+    MWindows windows;
+    windows.WindowSystem = &system;
+    MWindowsInstance = &windows;
+    system.Initialize(windows);
+    windows.CreateDefaultStyle(nullptr, nullptr);
+    auto* style = dynamic_cast<MTexturedStyle*>(windows.DefaultStyle);
+    ASSERT_NE(style, nullptr);
+    {
+      MWindow w(nullptr, S("w"), S("Setup options"), 0);
+      w.CaptionButtons = 0x0f;
+      w.HelpMessage = S("help");
+      w.Size = V(460, 280);
+      auto* eye = new MCaptionButton(true);
+      eye->SetContent(MContent(MStdIcon::Eye, MAlignment::Center));
+      eye->Flags |= MCaptionButton::Separated;
+      w.AddUserCaptionButton(eye);
+      auto* splitter = new MSplitter(&w, S("split"));
+      splitter->SetCount(V(2, 1));
+      auto* left = new MPanel(splitter, S("Components"));
+      left->CaptionType = MCaptionType::Normal;
+      left->Caption = S("Components");
+      left->Flags.Collapsable = true;
+      auto* right = new MPanel(splitter, S("Folder"));
+      right->CaptionType = MCaptionType::Normal;
+      right->Caption = S("Folder");
+      splitter->SetCell(V(0, 0), left);
+      splitter->SetCell(V(1, 0), right);
+      w.SetClientLayout(splitter);
+      w.Show();
+      system.PaintWindow(w, MRectT<int>(0, 0, w.Size.x - 1, w.Size.y - 1));
+      MBitmap shot;
+      ASSERT_TRUE(system.GetScreenshot(w, shot));
+      if (char const* folder = std::getenv("M_STYLE_SCREENSHOTS"))
+        shot.SavePNG(Utf8(std::string(folder) + "/captions-builtin.png"));
+      auto* instance = dynamic_cast<Instance*>(w.SystemData.GetObject(Style::CaptionInstanceKey));
+      ASSERT_NE(instance, nullptr);
+      EXPECT_TRUE(instance->close && instance->maximize && instance->minimize && instance->help);
+      EXPECT_GT(instance->panel->Size.y, 0);
+      EXPECT_NE(dynamic_cast<Instance*>(left->SystemData.GetObject(Style::CaptionInstanceKey))->collapse, nullptr);
+    }
+    MWindowsInstance = nullptr;
+    windows.WindowSystem = nullptr;
+  }
+  MWindows::DefaultStyleFactory = saved;
 }
 
 }  // namespace
