@@ -268,13 +268,8 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer) {
 
   MControlState::Set const state = control.GetControlState();
   d->painter.GetPainter(state).SetupInversion(panel);
-  MColor color = CaptionTextColor(panel.GetColor(MStdColor::Text), d->captionTextColorBW);
-  float factor = (state & MControlState::Enabled) ? 1.0f : stateAlphaFactors[0];
-  if (state & MControlState::Focused) factor *= stateAlphaFactors[1];
-  if (state & MControlState::Highlighted) factor *= stateAlphaFactors[2];
-  if (state & MControlState::Clicked) factor *= stateAlphaFactors[3];
-  float const alpha = float(color.alpha) * factor;
-  color.alpha = alpha >= 255.0f ? 255 : alpha >= 0 ? static_cast<unsigned char>(alpha) : 0;
+  MColor const color =
+      WithStateAlpha(CaptionTextColor(panel.GetColor(MStdColor::Text), d->captionTextColorBW), state);
 
   int const w = rect.right - rect.left + 1;
   auto centre = [&](int used) {

@@ -7,26 +7,6 @@
 #include "widgets/MButton.h"
 #include "widgets/MSplitter.h"
 
-namespace {
-
-// The window's initialised mark is cleared while the container rearranges itself, so the control
-// core does not lay the window out half-way.
-class WindowInitializationPause {
-public:
-  explicit WindowInitializationPause(MControl& window) : window_(window), saved_(window.Flags.WindowInitialized) {
-    window_.Flags.WindowInitialized = false;
-  }
-  ~WindowInitializationPause() { window_.Flags.WindowInitialized = saved_; }
-  WindowInitializationPause(WindowInitializationPause const&) = delete;
-  WindowInitializationPause& operator=(WindowInitializationPause const&) = delete;
-
-private:
-  MControl& window_;
-  bool saved_;
-};
-
-}  // namespace
-
 MCollapsableContainer::MCollapsableContainer(MControl* parent, MString const& id, MSide::Enum buttonSide,
                                              MSide::Enum direction)
     : MContainer(parent, id) {
@@ -71,7 +51,7 @@ void MCollapsableContainer::PrepareGenerateDoc() {
 
 void MCollapsableContainer::ActualiseCollapse() {
   MTreeLock lock(*this, 1);
-  WindowInitializationPause pause(*Window);
+  WindowInitializedOff pause(*Window);
   char const state = CollapsedState.Get();
   if (CollapseButton->OwnerLayout) CollapseButton->OwnerLayout->Delete(CollapseButton);
   Container->Flags.Visible = state == 0;

@@ -221,24 +221,20 @@ void MSplitter::GetSplitterIndices(int x, int y, int& column, int& row, char gra
   column = row = -1;
   if (x < ClientRect.left || x > ClientRect.right || y < ClientRect.top || y > ClientRect.bottom) return;
   MVector2DT<int> const gap = Gaps();
-  int p = ClientRect.left;
-  for (int i = 0; i + 1 < count_.x; ++i) {
-    int const start = p + Trunc(Columns[static_cast<size_t>(i)].size);
-    if (x >= start && x < start + gap.x) {
-      column = i;
-      if (grab) GrabOffsetX = x - start;
+  // The bar after entry i spans [p + size, p + size + gap); the last entry has none.
+  auto find = [](std::vector<RowCol> const& list, int start, int gap, int at, int& index, int& offset, char grab) {
+    int p = start;
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+      int const from = p + Trunc(list[i].size);
+      if (at >= from && at < from + gap) {
+        index = int(i);
+        if (grab) offset = at - from;
+      }
+      p = from + gap;
     }
-    p = start + gap.x;
-  }
-  p = ClientRect.top;
-  for (int i = 0; i + 1 < count_.y; ++i) {
-    int const start = p + Trunc(Rows[static_cast<size_t>(i)].size);
-    if (y >= start && y < start + gap.y) {
-      row = i;
-      if (grab) GrabOffsetY = y - start;
-    }
-    p = start + gap.y;
-  }
+  };
+  find(Columns, ClientRect.left, gap.x, x, column, GrabOffsetX, grab);
+  find(Rows, ClientRect.top, gap.y, y, row, GrabOffsetY, grab);
 }
 
 void MSplitter::ProcessSplitterMove(int position, int, int index, int gap, std::vector<RowCol>& list) {
@@ -306,22 +302,23 @@ void MSplitter::Paint(MDrawer& drawer) {
   MPanel::Paint(drawer);
   MStyle* style = GetEffectiveStyle();
   if (!style) return;
-  int const h = style->GetMetrics(MStyleMetrics::HSplitterSize);
-  int const v = style->GetMetrics(MStyleMetrics::VSplitterSize);
-  int p = ClientRect.left;
-  for (int i = 0; i + 1 < count_.x; ++i) {
-    int const x = Trunc(p + Columns[static_cast<size_t>(i)].size);
-    MRectT<int> const bar(x + BarBorder, ClientRect.top, x + v + BarBorder - 1, ClientRect.bottom);
-    style->PaintSplitter(*this, drawer, bar, MOrientation::Vertical, i == DragColumn);
-    p = bar.right + BarBorder + 1;
-  }
-  p = ClientRect.top;
-  for (int i = 0; i + 1 < count_.y; ++i) {
-    int const y = Trunc(p + Rows[static_cast<size_t>(i)].size);
-    MRectT<int> const bar(ClientRect.left, y + BarBorder, ClientRect.right, y + h + BarBorder - 1);
-    style->PaintSplitter(*this, drawer, bar, MOrientation::Horizontal, i == DragRow);
-    p = bar.bottom + BarBorder + 1;
-  }
+  // The bars after every entry but the last, each `thickness` wide plus the border on both sides.
+  auto bars = [&](std::vector<RowCol> const& list, int start, int thickness, int dragged, auto rectAt,
+                  MOrientation::Enum orientation) {
+    int p = start;
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+      int const from = Trunc(p + list[i].size) + BarBorder;
+      int const to = from + thickness - 1;
+      style->PaintSplitter(*this, drawer, rectAt(from, to), orientation, int(i) == dragged);
+      p = to + BarBorder + 1;
+    }
+  };
+  bars(Columns, ClientRect.left, style->GetMetrics(MStyleMetrics::VSplitterSize), DragColumn,
+       [&](int from, int to) { return MRectT<int>(from, ClientRect.top, to, ClientRect.bottom); },
+       MOrientation::Vertical);
+  bars(Rows, ClientRect.top, style->GetMetrics(MStyleMetrics::HSplitterSize), DragRow,
+       [&](int from, int to) { return MRectT<int>(ClientRect.left, from, ClientRect.right, to); },
+       MOrientation::Horizontal);
 }
 
 bool MSplitter::SaveState(MXmlItem& item) {

@@ -383,6 +383,28 @@ Bytes Gradient(int w, int h, MColor top, MColor bottom, MColor frame = MColor(0,
   });
 }
 
+// The sample window's content: a separated user switch and a splitter of two captioned panels,
+// the left one collapsable; answers the left panel.
+MPanel* BuildSample(MWindow& w) {
+  auto* eye = new MCaptionButton(true);
+  eye->SetContent(MContent(MStdIcon::Eye, MAlignment::Center));
+  eye->Flags |= MCaptionButton::Separated;
+  w.AddUserCaptionButton(eye);
+  auto* splitter = new MSplitter(&w, S("split"));
+  splitter->SetCount(V(2, 1));
+  auto* left = new MPanel(splitter, S("Components"));
+  left->CaptionType = MCaptionType::Normal;
+  left->Caption = S("Components");
+  left->Flags.Collapsable = true;
+  auto* right = new MPanel(splitter, S("Folder"));
+  right->CaptionType = MCaptionType::Normal;
+  right->Caption = S("Folder");
+  splitter->SetCell(V(0, 0), left);
+  splitter->SetCell(V(1, 0), right);
+  w.SetClientLayout(splitter);
+  return left;
+}
+
 class CaptionPaintTest : public CaptionTest {
 protected:
   void Configure(TexturedFile& file) override {
@@ -437,22 +459,7 @@ TEST_F(CaptionPaintTest, ACaptionedWindowWithButtonsAndASplitter) {
   auto w = Window(0x0f);
   w->Size = V(420, 260);
   w->Caption = S("Setup options");
-  auto* eye = new MCaptionButton(true);
-  eye->SetContent(MContent(MStdIcon::Eye, MAlignment::Center));
-  eye->Flags |= MCaptionButton::Separated;
-  w->AddUserCaptionButton(eye);
-  auto* splitter = new MSplitter(w.get(), S("split"));
-  splitter->SetCount(V(2, 1));
-  auto* left = new MPanel(splitter, S("Components"));
-  left->CaptionType = MCaptionType::Normal;
-  left->Caption = S("Components");
-  left->Flags.Collapsable = true;
-  auto* right = new MPanel(splitter, S("Folder"));
-  right->CaptionType = MCaptionType::Normal;
-  right->Caption = S("Folder");
-  splitter->SetCell(V(0, 0), left);
-  splitter->SetCell(V(1, 0), right);
-  w->SetClientLayout(splitter);
+  MPanel* left = BuildSample(*w);
   w->Show();
   system().PaintWindow(*w, MRectT<int>(0, 0, w->Size.x - 1, w->Size.y - 1));
   MBitmap shot;
@@ -504,22 +511,7 @@ TEST_F(StyleTest, TheBuiltInStylePaintsCaptionsButtonsAndSplitters) {
       w.CaptionButtons = 0x0f;
       w.HelpMessage = S("help");
       w.Size = V(460, 280);
-      auto* eye = new MCaptionButton(true);
-      eye->SetContent(MContent(MStdIcon::Eye, MAlignment::Center));
-      eye->Flags |= MCaptionButton::Separated;
-      w.AddUserCaptionButton(eye);
-      auto* splitter = new MSplitter(&w, S("split"));
-      splitter->SetCount(V(2, 1));
-      auto* left = new MPanel(splitter, S("Components"));
-      left->CaptionType = MCaptionType::Normal;
-      left->Caption = S("Components");
-      left->Flags.Collapsable = true;
-      auto* right = new MPanel(splitter, S("Folder"));
-      right->CaptionType = MCaptionType::Normal;
-      right->Caption = S("Folder");
-      splitter->SetCell(V(0, 0), left);
-      splitter->SetCell(V(1, 0), right);
-      w.SetClientLayout(splitter);
+      MPanel* left = BuildSample(w);
       w.Show();
       system.PaintWindow(w, MRectT<int>(0, 0, w.Size.x - 1, w.Size.y - 1));
       MBitmap shot;
