@@ -51,11 +51,14 @@ void MSplitter::SetCount(MVector2DT<int> const& wanted) {
   // A count below 1 would size the grid negatively.
   MVector2DT<int> const count(std::max(1, wanted.x), std::max(1, wanted.y));
   if (count != count_) {
-    std::vector<Cell> cells(static_cast<size_t>(count.x * count.y));
-    for (int y = 0; y < std::min(count.y, count_.y); ++y) {
-      for (int x = 0; x < std::min(count.x, count_.x); ++x) cells[static_cast<size_t>(y * count.x + x)] = CellAt({x, y});
-    }
-    cells_ = std::move(cells);
+    // The grid keeps nothing when it is resized: the cells that stay are carried over.
+    MVector2DT<int> const kept(std::min(count.x, count_.x), std::min(count.y, count_.y));
+    std::vector<Cell> old;
+    for (int y = 0; y < kept.y; ++y)
+      for (int x = 0; x < kept.x; ++x) old.push_back(CellAt({x, y}));
+    cells_.Resize(count.y, count.x);
+    for (int y = 0; y < kept.y; ++y)
+      for (int x = 0; x < kept.x; ++x) CellAt({x, y}) = old[static_cast<size_t>(y * kept.x + x)];
     count_ = count;
   }
   Columns.resize(static_cast<size_t>(count.x));
@@ -102,10 +105,13 @@ void MSplitter::ActualiseControlSize(MControl& control) {
 }
 
 void MSplitter::ComputeMinimalSizes() {
-  for (Cell& cell : cells_) {
-    MControl* c = cell.control;
-    cell.minimalWidth = c ? 2 * c->LayoutBorder.x + c->MinimalSize.x : 1;
-    cell.minimalHeight = c ? 2 * c->LayoutBorder.y + c->MinimalSize.y : 1;
+  for (int y = 0; y < count_.y; ++y) {
+    for (int x = 0; x < count_.x; ++x) {
+      Cell& cell = CellAt({x, y});
+      MControl* c = cell.control;
+      cell.minimalWidth = c ? 2 * c->LayoutBorder.x + c->MinimalSize.x : 1;
+      cell.minimalHeight = c ? 2 * c->LayoutBorder.y + c->MinimalSize.y : 1;
+    }
   }
   for (int y = 0; y < count_.y; ++y) {
     int largest = 0;
@@ -207,11 +213,13 @@ void MSplitter::InitializeControl() {
 int MSplitter::DetectResizability() {
   MTreeLock lock(*this, 0);
   int result = 0;
-  for (Cell const& cell : cells_) {
-    MControl const* c = cell.control;
-    if (!c || !c->Flags.Visible) continue;
-    if (c->LayoutRatio.x > 0) result |= 1;
-    if (c->LayoutRatio.y > 0) result |= 2;
+  for (int y = 0; y < count_.y; ++y) {
+    for (int x = 0; x < count_.x; ++x) {
+      MControl const* c = CellAt({x, y}).control;
+      if (!c || !c->Flags.Visible) continue;
+      if (c->LayoutRatio.x > 0) result |= 1;
+      if (c->LayoutRatio.y > 0) result |= 2;
+    }
   }
   return result;
 }

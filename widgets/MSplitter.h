@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/MList.h"
 #include "widgets/MPanel.h"
 
 // A panel that arranges its children in a grid of cells whose column and row bars the user drags.
@@ -50,7 +51,7 @@ public:
   // Moves the bar after entry `index` to `position`; only its two neighbours change.
   void ProcessSplitterMove(int position, int extent, int index, int gap, std::vector<RowCol>& list);
 
-  Cell& CellAt(MVector2DT<int> const& cell) { return cells_[static_cast<size_t>(cell.y * count_.x + cell.x)]; }
+  Cell& CellAt(MVector2DT<int> const& cell) { return cells_.At(cell.y, cell.x); }
   MVector2DT<int> GetCount() const { return count_; }
 
   std::vector<RowCol> Rows;
@@ -66,6 +67,6 @@ private:
   // The thickness of the bars between columns (x) and between rows (y).
   MVector2DT<int> Gaps();
 
-  std::vector<Cell> cells_;  // row by row
+  MGrid<Cell, MItemType::Value> cells_;
   MVector2DT<int> count_{0, 0};
 };

@@ -77,8 +77,16 @@ TEST_F(SplitterTest, AOneByOneSplitterHasNoBars) {
   MDrawer drawer;
   s.Paint(drawer);
   EXPECT_TRUE(style.bars.empty());
+  // Growing keeps the cells that stay; new ones are empty and resizable.
+  MControl* only = s.CellAt({0, 0}).control;
+  s.SetCount(V(2, 2));
+  EXPECT_EQ(s.CellAt({0, 0}).control, only);
+  EXPECT_EQ(s.CellAt({1, 1}).control, nullptr);
+  EXPECT_TRUE(s.CellAt({1, 1}).resizable);
+  EXPECT_EQ(s.Rows.size(), 2u);
   s.SetCount(V(0, -3));  // read as 1 by 1
   EXPECT_EQ(s.GetCount(), V(1, 1));
+  EXPECT_EQ(s.CellAt({0, 0}).control, only);
   EXPECT_EQ(s.Columns.size(), 1u);
 }
 
