@@ -12,7 +12,6 @@
 #include "richtext/MContent.h"
 #include "styles/MBuiltInResources.h"
 #include "styles/MTexturedStyleCaptions.h"
-#include "styles/RegisterStyles.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
 #include "tests/support/MBitmapTestUtil.h"
@@ -488,15 +487,16 @@ TEST_F(CaptionPaintTest, ACaptionedWindowWithButtonsAndASplitter) {
   EXPECT_NEAR(bar.red, 160, 12);
 }
 
-// The program's own look: the built-in library through RegisterStyles.
+// The program's own look: the built-in library through the window manager's default style.
 TEST_F(StyleTest, TheBuiltInStylePaintsCaptionsButtonsAndSplitters) {
   MMemoryStream stream;
   MBuiltInBytes const block = MBuiltInResources();
   stream.Attach(const_cast<char*>(block.bytes), block.size);
   module_->resources.Load(stream);
   auto const saved = MWindows::DefaultStyleFactory;
-  MWindows::DefaultStyleFactory = nullptr;
-  RegisterStyles();
+  // The factory RegisterStyles installs; RegisterStyles itself acts once a process, and its own
+  // test needs that first call.
+  MWindows::DefaultStyleFactory = []() -> MStyle* { return new MTexturedStyle(); };
   MWindowSystemHeadless system;
   {
     MWindows windows;

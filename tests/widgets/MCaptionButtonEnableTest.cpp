@@ -26,12 +26,12 @@ protected:
     button.OnItem.ExecuteImmediately(MOnItemParams<MCaptionButton*>(&button, &button));
   }
 
+  char state = 1;  // a bound switch: the window saves it when it closes
   MControl window{nullptr, MString("w")};
   MPanel* target = nullptr;
 };
 
 TEST_F(CaptionButtonEnableTest, EnableModeDisablesWhileOffAndLaysTheWindowOutWhenSwitched) {
-  char state = 1;
   auto* button = new MCaptionButtonEnable(&state, target, 0, MContent(MStdIcon::Enable, 0));
   window.AddUserCaptionButton(button);
   EXPECT_TRUE(target->Flags.Enabled);
@@ -45,7 +45,6 @@ TEST_F(CaptionButtonEnableTest, EnableModeDisablesWhileOffAndLaysTheWindowOutWhe
 }
 
 TEST_F(CaptionButtonEnableTest, ExpandModeCollapsesWhileOffAndLeavesTheTargetEnabled) {
-  char state = 1;
   auto* button = new MCaptionButtonEnable(&state, target, 1, MContent());
   window.AddUserCaptionButton(button);
   Click(*button, 0);
