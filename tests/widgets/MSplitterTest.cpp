@@ -105,6 +105,16 @@ TEST_F(SplitterTest, ColumnsShareTheWidthByTheirChildrensRatios) {
   EXPECT_EQ(style.bars[0].orientation, MOrientation::Vertical);
   EXPECT_EQ(style.bars[0].rect.right - style.bars[0].rect.left + 1, 4);
 
+  MControl other{nullptr, MString("w2")};
+  other.MakeWindow(nullptr, other.ID, 0, {0, 0}, {300, 200}, 0);
+  auto* weightedSplitter = new MSplitter(&other, MString("s"));
+  weightedSplitter->SetCount(V(2, 1));
+  weightedSplitter->SetCell(V(0, 0), new Stretchy(weightedSplitter, V(5, 5), V(300, 100)));
+  weightedSplitter->SetCell(V(1, 0), new Stretchy(weightedSplitter, V(5, 5)));
+  other.SetClientLayout(weightedSplitter);
+  other.Show();
+  EXPECT_NEAR(Width(*weightedSplitter, 0), 3 * Width(*weightedSplitter, 1), 3);
+
   List weighted = Entries({{300, 10, true}, {100, 10, true}});
   even.DistributeSpace(400, weighted);
   EXPECT_DOUBLE_EQ(weighted[0].size, 300);
