@@ -29,8 +29,15 @@ public:
 
   // The flags the style maps onto the button control it makes.
   enum Flag : unsigned short {
-    Visible = 0x01, Switchable = 0x02, Unswitchable = 0x04, UseSwitchedContent = 0x08, Separated = 0x10,
-    Enabled = 0x20, Documented = 0x40, AutomaticSize = 0x80, UpperCase = 0x100,
+    Visible = 0x01,
+    Switchable = 0x02,
+    Unswitchable = 0x04,
+    UseSwitchedContent = 0x08,
+    Separated = 0x10,
+    Enabled = 0x20,
+    Documented = 0x40,
+    AutomaticSize = 0x80,
+    UpperCase = 0x100,
   };
   static constexpr unsigned short DefaultFlags = 0x01E5;
 

@@ -9,7 +9,8 @@
 // upwards (modulo N), and lookups walk the same sequence. A walk never takes more than N steps,
 // so a missing key is simply not found, even in a full table; putting into a full table is a
 // programming error (assertion) unless the caller asked to be told (TrySet). Values of kind
-// Owned are MObjects that the table deletes when their entry is removed or the table dies. Not synchronised: the owner's lock covers it.
+// Owned are MObjects that the table deletes when their entry is removed or the table dies. Not
+// synchronised: the owner's lock covers it.
 template <int N>
 class MTagTableT {
 public:

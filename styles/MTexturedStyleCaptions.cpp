@@ -104,8 +104,8 @@ void Instance::Update(MTexturedStyle& style, MControl& control) {
   ClickHandler const onHelpR(&control, &MControl::OnControlHelpRHandler);
   ManageButton(close, (set & CloseButton) && top, style, MString("Close"), icon(MStdIcon::Close), onClose, onClose, 0,
                nullptr);
-  ManageButton(maximize, maximizable, style, MString("Maximize"), icon(MStdIcon::FullScreen), onMaximize, onMaximize,
-               0, nullptr);
+  ManageButton(maximize, maximizable, style, MString("Maximize"), icon(MStdIcon::FullScreen), onMaximize, onMaximize, 0,
+               nullptr);
   if (maximize) {
     maximize->Switchable = true;
     maximize->SetSwitched(control.IsMaximized() ? 1 : 0);
@@ -268,8 +268,7 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer) {
 
   MControlState::Set const state = control.GetControlState();
   d->painter.GetPainter(state).SetupInversion(panel);
-  MColor const color =
-      WithStateAlpha(CaptionTextColor(panel.GetColor(MStdColor::Text), d->captionTextColorBW), state);
+  MColor const color = WithStateAlpha(CaptionTextColor(panel.GetColor(MStdColor::Text), d->captionTextColorBW), state);
 
   int const w = rect.right - rect.left + 1;
   auto centre = [&](int used) {

@@ -87,7 +87,8 @@ void MCollapsableContainer::OnButtonClick(MOnClickParams&) {
     if (SizeChange.x < 0 && SizeChange.y < 0) {
       MVector2DT<int> const before = window.MinimalSize;
       window.DetectMinimalSize();
-      decrease = MVector2DT<int>(std::max(0, before.x - window.MinimalSize.x), std::max(0, before.y - window.MinimalSize.y));
+      decrease =
+          MVector2DT<int>(std::max(0, before.x - window.MinimalSize.x), std::max(0, before.y - window.MinimalSize.y));
     }
     size = MVector2DT<int>(std::max(0, size.x - decrease.x), std::max(0, size.y - decrease.y));
     window.SetSize(size);

@@ -321,12 +321,14 @@ void MSplitter::Paint(MDrawer& drawer) {
       p = to + BarBorder + 1;
     }
   };
-  bars(Columns, ClientRect.left, style->GetMetrics(MStyleMetrics::VSplitterSize), DragColumn,
-       [&](int from, int to) { return MRectT<int>(from, ClientRect.top, to, ClientRect.bottom); },
-       MOrientation::Vertical);
-  bars(Rows, ClientRect.top, style->GetMetrics(MStyleMetrics::HSplitterSize), DragRow,
-       [&](int from, int to) { return MRectT<int>(ClientRect.left, from, ClientRect.right, to); },
-       MOrientation::Horizontal);
+  bars(
+      Columns, ClientRect.left, style->GetMetrics(MStyleMetrics::VSplitterSize), DragColumn,
+      [&](int from, int to) { return MRectT<int>(from, ClientRect.top, to, ClientRect.bottom); },
+      MOrientation::Vertical);
+  bars(
+      Rows, ClientRect.top, style->GetMetrics(MStyleMetrics::HSplitterSize), DragRow,
+      [&](int from, int to) { return MRectT<int>(ClientRect.left, from, ClientRect.right, to); },
+      MOrientation::Horizontal);
 }
 
 bool MSplitter::SaveState(MXmlItem& item) {

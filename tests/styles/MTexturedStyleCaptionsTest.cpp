@@ -410,21 +410,27 @@ protected:
     MColor const dark(40, 62, 98, 255), light(92, 126, 178, 255);
     file.Add("caption", Gradient(16, 24, light, dark));
     file.Add("panelcaption", Gradient(16, 20, MColor(214, 222, 236, 255), MColor(184, 196, 218, 255)));
-    file.Add("capbutton", Gradient(16, 16, MColor(120, 150, 200, 255), MColor(70, 98, 148, 255), MColor(30, 44, 70, 255)));
-    file.Add("capbuttonhl", Gradient(16, 16, MColor(150, 180, 230, 255), MColor(90, 120, 180, 255), MColor(30, 44, 70, 255)));
+    file.Add("capbutton",
+             Gradient(16, 16, MColor(120, 150, 200, 255), MColor(70, 98, 148, 255), MColor(30, 44, 70, 255)));
+    file.Add("capbuttonhl",
+             Gradient(16, 16, MColor(150, 180, 230, 255), MColor(90, 120, 180, 255), MColor(30, 44, 70, 255)));
     file.Add("bar", Gradient(6, 6, MColor(170, 178, 192, 255), MColor(150, 158, 172, 255)));
     file.Add("face", Gradient(16, 16, MColor(250, 250, 252, 255), MColor(214, 218, 226, 255), MColor(70, 76, 90, 255)));
     file.root.SetAttribute(S("IconSize10"), S("1"));
     file.root.SetAttribute(S("vsplittersize"), S("4"));
     file.root.SetAttribute(S("hsplittersize"), S("4"));
-    file.Add("icon10_close", MaskOf(10, 10, [](int x, int y) { return x == y || x == 9 - y || x + 1 == y || x == 10 - y; }));
+    file.Add("icon10_close",
+             MaskOf(10, 10, [](int x, int y) { return x == y || x == 9 - y || x + 1 == y || x == 10 - y; }));
     file.Add("icon10_fullscreen", MaskOf(10, 10, [](int x, int y) { return x == 0 || y <= 1 || x == 9 || y == 9; }));
     file.Add("icon10_minimize", MaskOf(10, 10, [](int, int y) { return y >= 7 && y <= 8; }));
     file.Add("icon10_help", MaskOf(10, 10, [](int x, int y) {
-      return (y <= 1 && x >= 2 && x <= 7) || (x >= 7 && x <= 8 && y <= 4) || (x >= 4 && x <= 5 && y >= 4 && y <= 6) ||
-             (x >= 4 && x <= 5 && y == 9) || (y == 4 && x >= 5 && x <= 7);
-    }));
-    file.Add("icon10_collapse", MaskOf(10, 10, [](int x, int y) { return y >= 2 && y <= 7 && std::abs(x - 4) <= 7 - y - 1 + 1 && std::abs(2 * x - 9) <= 2 * (7 - y) + 1; }));
+               return (y <= 1 && x >= 2 && x <= 7) || (x >= 7 && x <= 8 && y <= 4) ||
+                      (x >= 4 && x <= 5 && y >= 4 && y <= 6) || (x >= 4 && x <= 5 && y == 9) ||
+                      (y == 4 && x >= 5 && x <= 7);
+             }));
+    file.Add("icon10_collapse", MaskOf(10, 10, [](int x, int y) {
+               return y >= 2 && y <= 7 && std::abs(x - 4) <= 7 - y - 1 + 1 && std::abs(2 * x - 9) <= 2 * (7 - y) + 1;
+             }));
     file.Add("icon10_eye", MaskOf(10, 10, [](int x, int y) { return (x - 4) * (x - 4) + (y - 4) * (y - 4) <= 12; }));
     MXmlItem& window = *file.Element("window").GetSubItem(S("image"));
     window.SetAttribute(S("color"), S("ECEEF2FF"));

@@ -54,8 +54,7 @@ protected:
     auto* s = new MSplitter(&window, MString("s"));
     s->SetCount(count);
     std::vector<MControl*> const controls = fill(*s);
-    for (size_t i = 0; i < controls.size(); ++i)
-      s->SetCell(V(int(i) % count.x, int(i) / count.x), controls[i]);
+    for (size_t i = 0; i < controls.size(); ++i) s->SetCell(V(int(i) % count.x, int(i) / count.x), controls[i]);
     window.SetClientLayout(s);
     window.Show();
     return *s;
@@ -134,7 +133,9 @@ TEST_F(SplitterTest, SpaceDistributionKeepsMinimumsAndFixedEntries) {
   } const cases[] = {
       {"a non-resizable entry gets exactly its minimum", Entries({{500, 40, false}, {100, 10, true}}), 200, {40, 160}},
       {"a small weight is repaired up to its minimum from the other's surplus",
-       Entries({{1000, 10, true}, {1, 50, true}}), 200, {150, 50}},
+       Entries({{1000, 10, true}, {1, 50, true}}),
+       200,
+       {150, 50}},
       // Only resizable entries give up their surplus: here nobody pays, and the repair overshoots.
       {"no resizable entry: an even deal, then the repair", Entries({{5, 10, false}, {5, 70, false}}), 100, {50, 70}},
       {"no space: nothing changes", Entries({{5, 10, true}}), 0, {5}},
@@ -153,9 +154,9 @@ TEST_F(SplitterTest, BarsStopAtTheNeighboursMinimums) {
     int minimumLeft, minimumRight;
     double left, right;
   } const cases[] = {
-      {60, 20, 20, 60, 140},   // free movement
-      {5, 20, 20, 20, 180},    // not past the left neighbour's minimum
-      {195, 20, 30, 170, 30},  // nor the right one's
+      {60, 20, 20, 60, 140},     // free movement
+      {5, 20, 20, 20, 180},      // not past the left neighbour's minimum
+      {195, 20, 30, 170, 30},    // nor the right one's
       {100, 150, 150, 150, 50},  // both do not fit: the left one keeps its minimum
   };
   for (Case const& c : cases) {
