@@ -273,8 +273,11 @@ void MControl::SetMenuPosition(MVector2DT<int> const& position) {
 // ---- keeping windows responsive ----
 
 void MControl::FlushMessages() {
-  MTreeLock lock(*this, 0);
-  if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
+  {
+    MTreeLock lock(*this, 0);
+    if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
+  }
+  if (MEventLoop::TurnHook) MEventLoop::TurnHook(false);
 }
 
 void MControl::FlushMessagesOfThisWindow() {
@@ -283,6 +286,7 @@ void MControl::FlushMessagesOfThisWindow() {
     ExclusiveWindowScope exclusive(this);
     if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
   });
+  if (MEventLoop::TurnHook) MEventLoop::TurnHook(false);
 }
 
 void MControl::SleepWhileProcessingMessages(int ms) {
