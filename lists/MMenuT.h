@@ -30,7 +30,8 @@ public:
   // ---- measuring ----
   // A grid of equal cells that fits the work area (see the source for the passes).
   void GetMinimalClientAreaSize(int& width, int& height) override;
-  void AdaptSize() override { this->DetectMinimalSize(); }
+  // Takes the measured size as the minimal size and grows the window to it.
+  void AdaptSize() override;
 
   // ---- showing ----
   // Readies a root menu at the mouse position; a style source of null or -1 keeps the style.

@@ -99,6 +99,15 @@ void MMenuT<MList<Item, 2>>::GetMinimalClientAreaSize(int& width, int& height) {
   height = std::max(height, rows * rowHeight);
 }
 
+template <class Item>
+void MMenuT<MList<Item, 2>>::AdaptSize() {
+  // The flag stays off so that showing does not measure again; measuring here must store.
+  bool const automatic = this->Flags.AutoDetectMinimalSize;
+  this->Flags.AutoDetectMinimalSize = true;
+  this->DetectMinimalSize();
+  this->Flags.AutoDetectMinimalSize = automatic;
+}
+
 // ---- showing ----
 
 template <class Item>

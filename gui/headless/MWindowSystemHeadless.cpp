@@ -184,6 +184,8 @@ void MWindowSystemHeadless::Show(MControl& control) {
 
 void MWindowSystemHeadless::Hide(MControl& control) {
   if (Record* record = GetRecord(control)) record->Visible = false;
+  // A hidden window is active no more; no window is active until the next Activate.
+  if (active_ == &control) active_ = nullptr;
 }
 
 void MWindowSystemHeadless::Activate(MControl& control) {

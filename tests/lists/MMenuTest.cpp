@@ -258,4 +258,216 @@ TEST_F(MenuFixture, XmlItemsBecomeRowsAndNestedItemsOwnedSubMenus) {
   EXPECT_TRUE(nested->SubMenu->GetItem(0)->State & MListItemState::Enabled);
 }
 
+// ---- interaction ----
+
+// Records the menu-closed records it receives.
+class NotifyTarget : public MControl {
+public:
+  NotifyTarget() : MControl(nullptr, MString("bar")) {}
+  int Event(MSystemEventParams const& event) override {
+    if (event.type != E::MenuClosed) return MControl::Event(event);
+    closed.push_back(event.value);
+    menus.push_back(event.otherWindow);
+    return 1;
+  }
+  std::vector<int> closed;
+  std::vector<MControl*> menus;
+};
+
+class Executed : public MEventTarget {
+public:
+  void OnExecute(MOnNotifyParams& params) { senders.push_back(params.sender); }
+  std::vector<MObject*> senders;
+};
+
+// root: "sub" (opens sub1: "subsub" opening sub2: "leaf" 9), "a" 1, disabled "b" 2, a separator,
+// "c" 3. The pointer rests at (100, 100).
+class ChainFixture : public MenuFixture {
+protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    system.SetPointer(MVector2DT<int>(100, 100));
+    root = MakeMenu("root");
+    sub1 = new MMenu(nullptr, MString("sub1"));
+    sub2 = new MMenu(nullptr, MString("sub2"));
+    sub2->AddItem(TextItem("leaf", 9));
+    sub1->AddItem(TextItem("subsub", 8));
+    sub1->GetItem(0)->SubMenu = sub2;
+    sub1->GetItem(0)->OwnsSubMenu = true;
+    root->AddItem(TextItem("sub", 0));
+    root->GetItem(0)->SubMenu = sub1;
+    root->GetItem(0)->OwnsSubMenu = true;
+    root->AddItem(TextItem("a", 1));
+    root->AddItem(TextItem("b", 2));
+    root->GetItem(2)->State &= ~MListItemState::Enabled;
+    root->AddSeparator();
+    root->AddItem(TextItem("c", 3));
+    root->GetItem(1)->OnExecute.Add(&executed, &Executed::OnExecute);
+  }
+  void Key(MControl& menu, int key) { system.PressKey(menu, key, 0); }
+  // Opens the whole chain from the root, the keyboard ending in sub2's parent sub1.
+  void OpenChain() {
+    root->SetSelected(0, 0);
+    Key(*root, E::KeyCodeRight);
+    sub1->SetSelected(0, 0);
+    Key(*sub1, E::KeyCodeRight);
+  }
+  static bool Shown(MControl& menu) { return menu.IsWindowVisible(); }
+  void MoveTo(MMenu& menu, int index) {
+    MRectT<int> const r = menu.GetItemRect(index);
+    MSystemEventParams move;
+    move.type = E::MouseMove;
+    move.x = (r.left + r.right) / 2;
+    move.y = (r.top + r.bottom) / 2;
+    system.SendInput(menu, move);
+  }
+
+  std::unique_ptr<MMenu> root;
+  MMenu* sub1 = nullptr;
+  MMenu* sub2 = nullptr;
+  Executed executed;
+};
+
+TEST_F(ChainFixture, EscapeInTheThirdLevelClosesTheChainWithCancel) {
+  bool allShown = false;
+  MControl* active = nullptr;
+  system.ScriptCall([&] {
+    OpenChain();
+    allShown = Shown(*root) && Shown(*sub1) && Shown(*sub2);
+    active = system.GetActiveWindow();
+    Key(*sub2, E::KeyCodeEscape);
+  });
+  EXPECT_EQ(root->DoModal(nullptr), MModalValue::Cancel);
+  EXPECT_TRUE(allShown);
+  EXPECT_EQ(active, sub2);
+  EXPECT_EQ(root->ResultID, -1);
+  EXPECT_EQ(root->ChosenItem, nullptr);
+  EXPECT_FALSE(Shown(*root) || Shown(*sub1) || Shown(*sub2));
+  EXPECT_EQ(root->SubMenu, nullptr);
+}
+
+TEST_F(ChainFixture, LeftClosesOnlyTheInnermostSubMenu) {
+  system.ScriptCall([&] {
+    root->SetSelected(0, 0);
+    Key(*root, E::KeyCodeRight);
+    ASSERT_EQ(system.GetActiveWindow(), sub1);
+    Key(*sub1, E::KeyCodeLeft);
+    EXPECT_FALSE(Shown(*sub1));
+    EXPECT_TRUE(Shown(*root));
+    EXPECT_EQ(system.GetActiveWindow(), root.get());
+    EXPECT_EQ(root->SubMenu, nullptr);
+    EXPECT_EQ(sub1->ParentMenu, nullptr);
+    Key(*root, E::KeyCodeEscape);
+  });
+  EXPECT_EQ(root->DoModal(nullptr), MModalValue::Cancel);
+}
+
+TEST_F(ChainFixture, ReturnOpensASubMenuAndKeepsTheKeyboardRightMovesIn) {
+  system.ScriptCall([&] {
+    root->SetSelected(0, 0);
+    Key(*root, E::KeyCodeReturn);
+    EXPECT_TRUE(Shown(*sub1));
+    EXPECT_EQ(sub1->ParentMenu, root.get());
+    EXPECT_EQ(system.GetActiveWindow(), root.get());
+    Key(*root, E::KeyCodeRight);
+    EXPECT_EQ(system.GetActiveWindow(), sub1);
+    Key(*sub1, E::KeyCodeReturn);  // opens sub2; nothing is executed
+    EXPECT_TRUE(Shown(*sub2));
+    sub2->SetSelected(0, 0);
+    Key(*sub2, E::KeyCodeReturn);
+  });
+  EXPECT_EQ(root->DoModal(nullptr), MModalValue::Ok);
+  EXPECT_EQ(root->ResultID, 9);
+  EXPECT_EQ(root->ChosenItem, sub2->GetItem(0));
+  EXPECT_FALSE(Shown(*sub1) || Shown(*sub2));
+}
+
+TEST_F(ChainFixture, ActivationOutsideTheChainCancelsInsideItDoesNot) {
+  MControl other(nullptr, MString("other"));
+  system.CreateWindowControl(other, other.ID, 0, {0, 0}, {50, 50}, 0);
+  other.Flags.HasSystemWindow = true;
+  system.ScriptCall([&] {
+    OpenChain();
+    root->Activate();  // the parent from a submenu
+    EXPECT_TRUE(Shown(*sub1) && Shown(*sub2));
+    sub1->Activate();
+    EXPECT_TRUE(Shown(*root) && Shown(*sub2));
+    system.Activate(other);
+  });
+  EXPECT_EQ(root->DoModal(nullptr), MModalValue::Cancel);
+  EXPECT_EQ(root->ResultID, -1);
+  EXPECT_FALSE(Shown(*sub1) || Shown(*sub2));
+}
+
+TEST_F(ChainFixture, NotifyControlLearnsTheResultAndDecidesOnDeactivation) {
+  NotifyTarget bar;
+  system.CreateWindowControl(bar, bar.ID, 0, {0, 0}, {50, 50}, 0);
+  bar.Flags.HasSystemWindow = true;
+  root->ShowMenu(300, 200, nullptr, &bar);
+  EXPECT_TRUE(Shown(*root));
+  EXPECT_EQ(root->Position, MVector2DT<int>(300, 200));
+  system.Activate(bar);  // losing activation does not close it: the notify control decides
+  EXPECT_TRUE(bar.closed.empty());
+  root->SetSelected(1, 0);
+  Key(*root, E::KeyCodeReturn);
+  Key(*root, E::KeyCodeEscape);
+  EXPECT_EQ(bar.closed, (std::vector<int>{MModalValue::Ok, MModalValue::Cancel}));
+  EXPECT_EQ(bar.menus, (std::vector<MControl*>{root.get(), root.get()}));
+  EXPECT_TRUE(Shown(*root));  // the notify control hides it
+  EXPECT_EQ(root->ResultID, -1);
+  EXPECT_EQ(root->ChosenItem, root->GetItem(1));
+  guitest::PumpEvents();
+  EXPECT_EQ(executed.senders, (std::vector<MObject*>{root->GetItem(1)}));
+}
+
+TEST_F(ChainFixture, EachShowingResetsTheResult) {
+  system.ScriptCall([&] {
+    MoveTo(*root, 1);
+    MSystemEventParams click;
+    MRectT<int> const r = root->GetItemRect(1);
+    click.x = (r.left + r.right) / 2;
+    click.y = (r.top + r.bottom) / 2;
+    click.type = E::LeftDown;
+    click.buttons = E::LeftButton;
+    system.SendInput(*root, click);
+    EXPECT_TRUE(Shown(*root));  // a press only selects
+    click.type = E::LeftUp;
+    click.buttons = 0;
+    system.SendInput(*root, click);
+  });
+  EXPECT_EQ(root->DoModal(nullptr), MModalValue::Ok);
+  EXPECT_EQ(root->ResultID, 1);
+  EXPECT_EQ(root->ChosenItem, root->GetItem(1));
+  int shownResult = 0;
+  MMenuItem* shownChoice = root->GetItem(0);
+  system.ScriptCall([&] {
+    shownResult = root->ResultID;
+    shownChoice = root->ChosenItem;
+    Key(*root, E::KeyCodeEscape);
+  });
+  EXPECT_EQ(root->DoModal(nullptr), MModalValue::Cancel);
+  EXPECT_EQ(shownResult, -1);
+  EXPECT_EQ(shownChoice, nullptr);
+  EXPECT_EQ(root->ChosenItem, nullptr);
+}
+
+TEST_F(ChainFixture, PointerSkipsSeparatorsAndDisabledRows) {
+  system.ScriptCall([&] {
+    MoveTo(*root, 1);
+    EXPECT_EQ(root->SelectedIndex, 1);
+    MoveTo(*root, 2);  // disabled
+    EXPECT_EQ(root->SelectedIndex, 1);
+    MoveTo(*root, 3);  // separator
+    EXPECT_EQ(root->SelectedIndex, 1);
+    MoveTo(*root, 4);
+    EXPECT_EQ(root->SelectedIndex, 4);
+    // The keyboard may reach a disabled row, which then does not execute.
+    root->SetSelected(2, 0);
+    Key(*root, E::KeyCodeReturn);
+    EXPECT_TRUE(Shown(*root));
+    Key(*root, E::KeyCodeEscape);
+  });
+  EXPECT_EQ(root->DoModal(nullptr), MModalValue::Cancel);
+}
+
 }  // namespace
