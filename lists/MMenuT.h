@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 #include "lists/MListBoxT.h"
 
 // MMenuT<MList<Item, 2>>: the popup menu over the list box template. A borderless top-level
@@ -67,6 +69,13 @@ public:
   int ArrowSpacing = 12;
 
 private:
+  // The item's submenu when it is a menu of this instance (a drop-down row's never is).
+  static MMenuT* SubMenuOf(Item const& item) {
+    if constexpr (std::is_convertible_v<decltype(item.SubMenu), MMenuT*>)
+      return item.SubMenu;
+    else
+      return nullptr;
+  }
   // The width of the arrow column; 0 without submenus.
   int ArrowColumnWidth(MDrawer& drawer);
   void ResetResult();

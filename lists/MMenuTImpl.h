@@ -61,7 +61,7 @@ void MMenuT<MList<Item, 2>>::GetMinimalClientAreaSize(int& width, int& height) {
   int const n = this->GetCount();
   HasSubMenus = false;
   for (int k = 0; k < n; ++k)
-    if ((*this->List)[k]->SubMenu) HasSubMenus = true;
+    if (SubMenuOf(*(*this->List)[k])) HasSubMenus = true;
   if (!drawer || n == 0) return;
 
   int extra = ArrowColumnWidth(*drawer);
@@ -165,7 +165,7 @@ void MMenuT<MList<Item, 2>>::PaintItemContent(MDrawer& drawer, MContent& content
     bool hasSubMenu = false;
     {
       MTreeLock lock(*this, 0);
-      hasSubMenu = this->IsItem(index) && (*this->List)[index]->SubMenu;
+      hasSubMenu = this->IsItem(index) && SubMenuOf(*(*this->List)[index]);
     }
     if (arrow && hasSubMenu) {
       MRectT<int> const column(rect.right + 1 - a, rect.top, rect.right, rect.bottom);
@@ -228,7 +228,7 @@ int MMenuT<MList<Item, 2>>::Event(MSystemEventParams const& event) {
         bool hasSubMenu = false;
         {
           MTreeLock lock(*this, 0);
-          hasSubMenu = this->IsItem(this->SelectedIndex) && (*this->List)[this->SelectedIndex]->SubMenu;
+          hasSubMenu = this->IsItem(this->SelectedIndex) && SubMenuOf(*(*this->List)[this->SelectedIndex]);
         }
         if (hasSubMenu) {
           ShowSubMenuByIndex(this->SelectedIndex);
@@ -283,7 +283,7 @@ void MMenuT<MList<Item, 2>>::ShowSubMenuByIndex(int index) {
   MTreeLock lock(*this, 0);
   if (!this->IsItem(index)) return;
   Item* item = (*this->List)[index];
-  ShowSubMenu((item->State & MListItemState::Enabled) ? item->SubMenu : nullptr, index);
+  ShowSubMenu((item->State & MListItemState::Enabled) ? SubMenuOf(*item) : nullptr, index);
 }
 
 template <class Item>
@@ -316,7 +316,7 @@ void MMenuT<MList<Item, 2>>::ExecuteSelected() {
   int const index = this->SelectedIndex;
   if (!this->IsItem(index)) return;
   Item* item = (*this->List)[index];
-  if (item->SubMenu) {
+  if (SubMenuOf(*item)) {
     ShowSubMenuByIndex(index);
     return;
   }

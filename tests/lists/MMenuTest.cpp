@@ -9,7 +9,10 @@
 #include "gui/MRenderer.h"
 #include "gui/headless/MWindowSystemHeadless.h"
 #include "io/MXmlItem.h"
+#include "lists/MComboEditMenu.h"
 #include "lists/MMenu.h"
+#include "lists/MWindowMenu.h"
+#include "widgets/MButton.h"
 #include "richtext/MSTML.h"
 #include "tests/lists/ListTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
@@ -468,6 +471,115 @@ TEST_F(ChainFixture, PointerSkipsSeparatorsAndDisabledRows) {
     Key(*root, E::KeyCodeEscape);
   });
   EXPECT_EQ(root->DoModal(nullptr), MModalValue::Cancel);
+}
+
+}  // namespace
+
+// ---- window menu ----
+
+namespace {
+
+// A window menu holding a 100 x 50 gap and a button that ends it with 12.
+class WindowMenuFixture : public MenuFixture {
+protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    new MSpacer(&menu, MString("gap"), MVector2DT<int>(100, 50));
+    auto* button = new MButton(&menu, MString("twelve"), MContent(MString("12")));
+    button->ModalValue = static_cast<MModalValue::Enum>(12);
+    button->Position = MVector2DT<int>(0, 60);
+  }
+  MWindowMenu menu{MString("values")};
+};
+
+TEST_F(WindowMenuFixture, OpensInsideTheWorkAreaAtTheCorner) {
+  system.SetPointer(MVector2DT<int>(995, 695));
+  MVector2DT<int> corner;
+  system.ScriptCall([&] {
+    corner = MVector2DT<int>(menu.Position.x + menu.GetSizeInUse().x, menu.Position.y + menu.GetSizeInUse().y);
+    menu.EndModal(MModalValue::Cancel);
+  });
+  menu.ExecuteModal(nullptr);
+  EXPECT_EQ(corner, MVector2DT<int>(1000, 700));
+}
+
+TEST_F(WindowMenuFixture, EndedByItsButtonOrByAnotherWindow) {
+  system.SetPointer(MVector2DT<int>(10, 10));
+  system.ScriptClick(MString("values"), MString("twelve"));
+  EXPECT_EQ(menu.ExecuteModal(nullptr), 12);
+
+  MControl other(nullptr, MString("other"));
+  system.CreateWindowControl(other, other.ID, 0, {0, 0}, {50, 50}, 0);
+  other.Flags.HasSystemWindow = true;
+  system.ScriptCall([&] { system.Activate(other); });
+  EXPECT_EQ(menu.ExecuteModal(nullptr), MModalValue::Cancel);
+}
+
+}  // namespace
+
+// ---- the combo edit's drop-down ----
+
+namespace {
+
+class Closed : public MEventTarget {
+public:
+  void OnClose(MOnNotifyParams&) { ++count; }
+  int count = 0;
+};
+
+class ComboMenuFixture : public MenuFixture {
+protected:
+  void Fill(std::initializer_list<char const*> texts) {
+    menu.List->Clear(false, true);
+    for (char const* text : texts) menu.AddItem(new MComboEditMenuItem(MString(text)));
+  }
+  MComboEditMenu menu{nullptr, MString()};
+};
+
+TEST_F(ComboMenuFixture, RowsArePlainTextsWithIdZero) {
+  MComboEditMenuItem row{MString("<b>x</b>")};
+  EXPECT_EQ(row.ID, 0);
+  EXPECT_EQ(row.State, 0x24);
+  EXPECT_EQ(Text(row.Text), "<b>x</b>");
+  EXPECT_EQ(Text(row.Content.GetText()), "<b>x</b>");  // not mark-up
+  EXPECT_EQ(row.Content.Data().document, nullptr);
+}
+
+TEST_F(ComboMenuFixture, ChoosingReportsTheRowCancellingMinusOne) {
+  Fill({"alpha", "beta", "gamma"});
+  Closed closed;
+  menu.OnClose.Add(&closed, &Closed::OnClose);
+  menu.ShowModal(nullptr);
+  ASSERT_EQ(menu.GetCount(), 3);
+  menu.SetSelected(1, 0);
+  system.PressKey(menu, E::KeyCodeReturn, 0);
+  guitest::PumpEvents();
+  EXPECT_EQ(closed.count, 1);
+  EXPECT_EQ(menu.ResultID, 0);
+  ASSERT_NE(menu.ChosenItem, nullptr);
+  EXPECT_EQ(Text(menu.ChosenItem->Text), "beta");
+
+  menu.ShowModal(nullptr);
+  system.PressKey(menu, E::KeyCodeEscape, 0);
+  guitest::PumpEvents();
+  EXPECT_EQ(closed.count, 2);
+  EXPECT_EQ(menu.ResultID, -1);
+  EXPECT_EQ(menu.ChosenItem, nullptr);
+}
+
+TEST_F(ComboMenuFixture, RefillingDeletesTheRowsAnEmptyMenuRefuses) {
+  Fill({"a", "b"});
+  Fill({"c"});
+  ASSERT_EQ(menu.GetCount(), 1);
+  EXPECT_EQ(Text(menu.GetItem(0)->Text), "c");
+  Fill({});
+  EXPECT_EQ(menu.GetCount(), 0);
+  EXPECT_EQ(menu.GetCursor(MVector2DT<int>(5, 5), nullptr), MStdCursor::No);
+  menu.ShowModal(nullptr);
+  system.PressKey(menu, E::KeyCodeReturn, 0);
+  EXPECT_TRUE(menu.IsWindowVisible());
+  system.PressKey(menu, E::KeyCodeEscape, 0);
+  EXPECT_FALSE(menu.IsWindowVisible());
 }
 
 }  // namespace
