@@ -7,6 +7,7 @@
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
 #include "gui/MRenderer.h"
+#include <cstdlib>
 #include "gui/headless/MWindowSystemHeadless.h"
 #include "io/MXmlItem.h"
 #include "lists/MComboEditMenu.h"
@@ -580,6 +581,64 @@ TEST_F(ComboMenuFixture, RefillingDeletesTheRowsAnEmptyMenuRefuses) {
   EXPECT_TRUE(menu.IsWindowVisible());
   system.PressKey(menu, E::KeyCodeEscape, 0);
   EXPECT_FALSE(menu.IsWindowVisible());
+}
+
+}  // namespace
+
+// ---- painting ----
+
+namespace {
+
+// The list style with a filled 8 x 8 "right" arrow.
+class ArrowStyle : public listtest::ListStyle {
+public:
+  ArrowStyle() {
+    arrow.Create(MVector2DT<int>(8, 8));
+    arrow.Fill(255);
+  }
+  MAlphaMask* GetIcon(MStdIcon::Enum icon, MControl*, MControlState::Set) override {
+    return icon == MStdIcon::Right ? &arrow : nullptr;
+  }
+  MAlphaMask arrow;
+};
+
+class PaintedMenuTest : public guitest::HeadlessFixture<ArrowStyle> {};
+
+// An open menu painted by the software drawer of its window; the picture is written for a person
+// to look at (MENU_SCREENSHOT names the file).
+TEST_F(PaintedMenuTest, OpenMenuShowsHighlightArrowAndDisabledRow) {
+  RegisterWidgets();
+  RegisterLists();
+  system.SetWorkArea(MRectT<int>(0, 0, 999, 699));
+  MMenu menu(nullptr, MString("menu"));
+  menu.Renderer = new MRenderer_MBitmap(0, 1);
+  menu.Renderer->Initialize(windows);
+  menu.AddItem(new MMenuItem(MString("Open"), static_cast<MStdIcon::Enum>(-1), 1));
+  menu.AddItem(new MMenuItem(MString("Recent"), static_cast<MStdIcon::Enum>(-1), 2));
+  auto* recent = new MMenu(nullptr, MString("recent"));
+  recent->AddItem(new MMenuItem(MString("one"), static_cast<MStdIcon::Enum>(-1), 3));
+  menu.GetItem(1)->SubMenu = recent;
+  menu.GetItem(1)->OwnsSubMenu = true;
+  menu.AddSeparator();
+  menu.AddItem(new MMenuItem(MString("<b>Save</b> as"), static_cast<MStdIcon::Enum>(-1), 4));
+  menu.GetItem(3)->State &= ~MListItemState::Enabled;
+  menu.AddItem(new MMenuItem(MString("Quit"), static_cast<MStdIcon::Enum>(-1), 5));
+  menu.ShowMenu(20, 20, nullptr, &menu);  // its own notify control: nothing ends a loop
+  menu.SetSelected(0, 0);
+  menu.Invalidate();
+  menu.PerformInvalidate();
+  system.Update(menu);
+  MBitmap& pixels = MWindowSystemHeadless::GetRecord(menu)->Bitmap;
+  auto at = [&](int x, int y) { return pixels.GetRow(y)[x]; };
+  MRectT<int> const open = menu.GetItemRect(0), sub = menu.GetItemRect(1), quit = menu.GetItemRect(4);
+  EXPECT_EQ(at(open.right - 2, (open.top + open.bottom) / 2), MColor(120, 160, 230, 255)) << "highlight";
+  EXPECT_EQ(at(quit.right - 2, (quit.top + quit.bottom) / 2), MColor(250, 250, 250, 255)) << "plain row";
+  // The arrow sits in the column at the right, only on the row with a submenu.
+  int const arrowX = sub.right - (menu.ArrowSpacing + 8) / 2;
+  EXPECT_LT(at(arrowX, (sub.top + sub.bottom) / 2).red, 40) << "arrow";
+  EXPECT_GT(at(arrowX, (quit.top + quit.bottom) / 2).red, 200) << "no arrow";
+  if (char const* path = std::getenv("MENU_SCREENSHOT")) pixels.SavePNG(MString(path));
+  menu.Hide();
 }
 
 }  // namespace
