@@ -28,8 +28,7 @@ void MMenu::LoadDefinition(MXmlItem& element) {
   MXmlItem::Iterator rows;
   rows.Reset(element, "item");
   while (MXmlItem* child = rows.GetNext()) {
-    MStdIcon::Enum const icon =
-        child->HasAttribute("icon") ? MStdIcon::ParseString(child->GetAttribute()) : static_cast<MStdIcon::Enum>(-1);
+    int const icon = child->HasAttribute("icon") ? MStdIcon::ParseString(child->GetAttribute()) : -1;
     int const id = child->HasAttribute("id") ? static_cast<int>(MLocale::StringToInteger(child->GetAttribute(), 10)) : 0;
     auto item = std::make_unique<MMenuItem>(child->GetAttribute("text", MString()), icon, id);
     if (child->GetExistingSubItem("item")) {

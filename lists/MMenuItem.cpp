@@ -20,19 +20,19 @@ char const* const BitmapRow =
 
 // The icon cell's mark-up; empty for -1 and for values outside the keyword table, which the
 // table must never be indexed with.
-MString IconMarkup(MStdIcon::Enum icon) {
+MString IconMarkup(int icon) {
   if (icon < 0 || icon > MStdIcon::Book) return MString();
   return MStringFormatter(MString("<img icon={0} align=center valign=center>")).arg(MStdIcon::Names[icon]);
 }
 
 }  // namespace
 
-MMenuItem::MMenuItem(MString const& text, MStdIcon::Enum icon, int id) : ID(id) {
+MMenuItem::MMenuItem(MString const& text, int icon, int id) : ID(id) {
   Content.Change().SetSTML(MString(MStringFormatter(MString(TextRow)).arg(IconMarkup(icon)).arg(text)));
   Content.Change().SetBorderSize(MVector2DT<int>(0, 0));
 }
 
-MMenuItem::MMenuItem(MString const& text, MString const& description, MStdIcon::Enum icon, int id) : ID(id) {
+MMenuItem::MMenuItem(MString const& text, MString const& description, int icon, int id) : ID(id) {
   auto document = std::make_unique<MSTML>(
       MString(MStringFormatter(MString(DescriptionRow)).arg(IconMarkup(icon)).arg(text).arg(description)));
   Content.Change().SetSTML(document.release());

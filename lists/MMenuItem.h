@@ -20,10 +20,11 @@ class MMenuItem : public MObject {
 public:
   static constexpr bool HasID = false;
 
-  // icon: -1 for none; a value that is no standard icon leaves the icon cell empty.
-  MMenuItem(MString const& text, MStdIcon::Enum icon, int id);
+  // icon: an MStdIcon value, or -1 for none (an int: -1 is no value of the enumeration); a value
+  // that is no standard icon leaves the icon cell empty.
+  MMenuItem(MString const& text, int icon, int id);
   // Two lines: the text bold, the description below it.
-  MMenuItem(MString const& text, MString const& description, MStdIcon::Enum icon, int id);
+  MMenuItem(MString const& text, MString const& description, int icon, int id);
   // The bitmap is referenced, not copied: it must outlive the row.
   MMenuItem(MString const& text, MBitmap& bitmap, int id);
   MMenuItem(MMenuItem const&) = delete;

@@ -50,7 +50,7 @@ private:
 };
 
 MMenuItem* BlockItem(int id, int width, int line, int* laidOut = nullptr) {
-  auto* item = new MMenuItem(MString(), static_cast<MStdIcon::Enum>(-1), id);
+  auto* item = new MMenuItem(MString(), -1, id);
   MContentData& data = item->Content.Change();
   data.SetDefaults();
   data.kinds = MContentData::KindCustom | MContentData::KindCustomOwned;
@@ -58,7 +58,7 @@ MMenuItem* BlockItem(int id, int width, int line, int* laidOut = nullptr) {
   return item;
 }
 
-MMenuItem* TextItem(char const* text, int id) { return new MMenuItem(MString(text), static_cast<MStdIcon::Enum>(-1), id); }
+MMenuItem* TextItem(char const* text, int id) { return new MMenuItem(MString(text), -1, id); }
 
 class MenuFixture : public guitest::HeadlessFixture<listtest::ListStyle> {
 protected:
@@ -148,7 +148,7 @@ TEST_F(MenuFixture, RowPaintsItsIconOnlyWhenItHasOne) {
   drawer.metrics[MStyleMetrics::MaxStdIconSizeX] = 24;
   // The icon's own mask, told from the text's by its size.
   auto iconMasks = [&](int icon) {
-    MMenuItem item(MString("x"), static_cast<MStdIcon::Enum>(icon), 5);
+    MMenuItem item(MString("x"), icon, 5);
     EXPECT_EQ(item.State, 0x24);
     EXPECT_EQ(item.ID, 5);
     drawer.calls.clear();
@@ -181,8 +181,8 @@ TEST_F(MenuFixture, BitmapRowShowsItsBitmapAsImageZero) {
 
 TEST_F(MenuFixture, TextIsMarkup) {
   auto menu = MakeMenu();
-  MMenuItem plain(MString("word"), static_cast<MStdIcon::Enum>(-1), 0);
-  MMenuItem bold(MString("<b>word</b>"), static_cast<MStdIcon::Enum>(-1), 0);
+  MMenuItem plain(MString("word"), -1, 0);
+  MMenuItem bold(MString("<b>word</b>"), -1, 0);
   auto drawer = MRenderer::DrawerForMeasuring(*menu);
   EXPECT_EQ(bold.Content.GetWidth(*drawer, 100), plain.Content.GetWidth(*drawer, 100));
 }
@@ -613,16 +613,16 @@ TEST_F(PaintedMenuTest, OpenMenuShowsHighlightArrowAndDisabledRow) {
   MMenu menu(nullptr, MString("menu"));
   menu.Renderer = new MRenderer_MBitmap(0, 1);
   menu.Renderer->Initialize(windows);
-  menu.AddItem(new MMenuItem(MString("Open"), static_cast<MStdIcon::Enum>(-1), 1));
-  menu.AddItem(new MMenuItem(MString("Recent"), static_cast<MStdIcon::Enum>(-1), 2));
+  menu.AddItem(new MMenuItem(MString("Open"), -1, 1));
+  menu.AddItem(new MMenuItem(MString("Recent"), -1, 2));
   auto* recent = new MMenu(nullptr, MString("recent"));
-  recent->AddItem(new MMenuItem(MString("one"), static_cast<MStdIcon::Enum>(-1), 3));
+  recent->AddItem(new MMenuItem(MString("one"), -1, 3));
   menu.GetItem(1)->SubMenu = recent;
   menu.GetItem(1)->OwnsSubMenu = true;
   menu.AddSeparator();
-  menu.AddItem(new MMenuItem(MString("<b>Save</b> as"), static_cast<MStdIcon::Enum>(-1), 4));
+  menu.AddItem(new MMenuItem(MString("<b>Save</b> as"), -1, 4));
   menu.GetItem(3)->State &= ~MListItemState::Enabled;
-  menu.AddItem(new MMenuItem(MString("Quit"), static_cast<MStdIcon::Enum>(-1), 5));
+  menu.AddItem(new MMenuItem(MString("Quit"), -1, 5));
   menu.ShowMenu(20, 20, nullptr, &menu);  // its own notify control: nothing ends a loop
   menu.SetSelected(0, 0);
   menu.Invalidate();

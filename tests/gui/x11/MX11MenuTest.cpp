@@ -68,7 +68,7 @@ protected:
 TEST_F(X11MenuTest, OpensInsideTheScreenAndClosesOnEscapeOrAPressOutside) {
   MMenu menu(nullptr, MString("menu"));
   for (char const* text : {"first", "second", "third"})
-    menu.AddItem(new MMenuItem(MString(text), static_cast<MStdIcon::Enum>(-1), 1));
+    menu.AddItem(new MMenuItem(MString(text), -1, 1));
   MovePointer(screen.x - 4, screen.y - 8);
   menu.ShowModal(nullptr);
   MVector2DT<int> const size = menu.GetSizeInUse();
