@@ -129,8 +129,8 @@ TEST_F(MenuFixture, SecondMeasurementKeepsColumnsAndRowHeight) {
   for (int i = 0; i < 50; ++i) menu->AddItem(BlockItem(i, 30, 28));
   Measure(*menu);
   ASSERT_EQ(menu->ColumnCount, 3);  // 23 rows of 30 per screen
-  while (menu->GetCount() > 4) menu->DeleteItem(menu->GetCount() - 1);
-  menu->GetItem(0)->Content.Change().customObject = new Block(30, 10);
+  while (menu->GetCount() > 3) menu->DeleteItem(menu->GetCount() - 1);
+  menu->AddItem(BlockItem(99, 30, 10));
   MVector2DT<int> const size = Measure(*menu);
   EXPECT_EQ(menu->ColumnCount, 3);
   EXPECT_EQ(menu->ItemHeight, 30);
@@ -480,14 +480,15 @@ TEST_F(ChainFixture, PointerSkipsSeparatorsAndDisabledRows) {
 
 namespace {
 
-// A window menu holding a 100 x 50 gap and a button that ends it with 12.
+// A window menu holding a 100 x 50 gap and a button that ends it with a value of its own, 6 (the
+// modal value enumeration holds no value above 7 without undefined behaviour).
 class WindowMenuFixture : public MenuFixture {
 protected:
   void SetUp() override {
     MenuFixture::SetUp();
     new MSpacer(&menu, MString("gap"), MVector2DT<int>(100, 50));
-    auto* button = new MButton(&menu, MString("twelve"), MContent(MString("12")));
-    button->ModalValue = static_cast<MModalValue::Enum>(12);
+    auto* button = new MButton(&menu, MString("six"), MContent(MString("6")));
+    button->ModalValue = static_cast<MModalValue::Enum>(6);
     button->Position = MVector2DT<int>(0, 60);
   }
   MWindowMenu menu{MString("values")};
@@ -506,8 +507,8 @@ TEST_F(WindowMenuFixture, OpensInsideTheWorkAreaAtTheCorner) {
 
 TEST_F(WindowMenuFixture, EndedByItsButtonOrByAnotherWindow) {
   system.SetPointer(MVector2DT<int>(10, 10));
-  system.ScriptClick(MString("values"), MString("twelve"));
-  EXPECT_EQ(menu.ExecuteModal(nullptr), 12);
+  system.ScriptClick(MString("values"), MString("six"));
+  EXPECT_EQ(menu.ExecuteModal(nullptr), 6);
 
   MControl other(nullptr, MString("other"));
   system.CreateWindowControl(other, other.ID, 0, {0, 0}, {50, 50}, 0);
@@ -610,9 +611,7 @@ TEST_F(PaintedMenuTest, OpenMenuShowsHighlightArrowAndDisabledRow) {
   RegisterWidgets();
   RegisterLists();
   system.SetWorkArea(MRectT<int>(0, 0, 999, 699));
-  MMenu menu(nullptr, MString("menu"));
-  menu.Renderer = new MRenderer_MBitmap(0, 1);
-  menu.Renderer->Initialize(windows);
+  MMenu menu(nullptr, MString("menu"));  // painted by the software renderer its window gets
   menu.AddItem(new MMenuItem(MString("Open"), -1, 1));
   menu.AddItem(new MMenuItem(MString("Recent"), -1, 2));
   auto* recent = new MMenu(nullptr, MString("recent"));
