@@ -87,6 +87,7 @@ struct MControlFlags {
   bool RepaintWholeWindow : 1 = false;
   bool SaveStateOnAcceptOnly : 1 = false;
   bool CloseOnDeactivation : 1 = false;  // set from MControl::CloseModalWindowsOnDeactivation
+  bool MenuWindow : 1 = false;  // a popup: no frame, grabs the pointer and keyboard while active
   bool ClickOnPress : 1 = false;
   bool AcceptsFiles : 1 = false;
   bool ReceivesMouse : 1 = true;

@@ -30,6 +30,7 @@ struct MSystemEventParams {
     Activation = 18,
     CollapseChanged = 19,
     Hidden = 20,
+    MenuClosed = 21,  // to a menu's notify control: the menu in otherWindow, the modal value in value
   };
 
   // Bits of the buttons byte.
@@ -64,6 +65,7 @@ struct MSystemEventParams {
   std::int32_t wheel = 0;           // type 10: the vertical delta times 120
   std::uint8_t flag = 0;            // type 18: 1 became active, 0 became inactive
   MControl* otherWindow = nullptr;  // type 18: the other window of the change, if known
+  std::int32_t value = 0;           // type 21: the modal value the menu closed with
 
   static bool IsRelease(std::uint32_t type) { return type >= LeftUp && type <= MiddleUp; }
 };

@@ -90,6 +90,7 @@ void MWindowSystemHeadless::CreateWindowControl(MControl& control, MString const
 void MWindowSystemHeadless::DestroyWindowControl(MControl& control) {
   std::erase_if(pendingInput_, [&](PendingInput const& p) { return p.window == &control; });
   control.SystemData.Remove(MControl::WindowRecordKey);
+  if (active_ == &control) active_ = nullptr;
 }
 
 void MWindowSystemHeadless::InitializeWindowControl(MControl&) {}
@@ -183,15 +184,27 @@ void MWindowSystemHeadless::Show(MControl& control) {
 
 void MWindowSystemHeadless::Hide(MControl& control) {
   if (Record* record = GetRecord(control)) record->Visible = false;
+  // A hidden window is active no more; no window is active until the next Activate.
+  if (active_ == &control) active_ = nullptr;
 }
 
 void MWindowSystemHeadless::Activate(MControl& control) {
+  MControl* previous = active_;
+  active_ = &control;
   MSystemEventParams record;
   record.type = MSystemEventParams::Activation;
+  if (previous && previous != &control) {
+    record.flag = 0;
+    record.otherWindow = &control;
+    previous->EventDispatcher(record);
+    // The deactivated window may have activated another one meanwhile (a menu's parent).
+    if (active_ != &control) return;
+  }
   record.flag = 1;
+  record.otherWindow = previous;
   control.EventDispatcher(record);
 }
-MControl* MWindowSystemHeadless::GetActiveWindow() { return nullptr; }
+MControl* MWindowSystemHeadless::GetActiveWindow() { return active_; }
 
 void MWindowSystemHeadless::DoMWindows() {
   Loop loop{nullptr, false, now_};

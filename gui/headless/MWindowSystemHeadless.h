@@ -32,6 +32,9 @@
 // DoMWindows runs the application loop the same way (without a timer of its own) until
 // EndMWindows.
 //
+// Activation: Activate makes a window the active one, first telling the window that was active
+// (activation record with flag 0 and the new window), then the new one (flag 1).
+//
 // Pending platform events: input posted with PostInput and the windows' paint requests wait
 // until a flush (FlushMessages) delivers them; input passes the input gate as it is delivered.
 class MWindowSystemHeadless : public MWindowSystem, public MEventLoop {
@@ -237,4 +240,5 @@ private:
   std::vector<MString> unexpectedAlerts_;
   size_t reportedUnexpected_ = 0;
   MVector2DT<int> pointer_;
+  MControl* active_ = nullptr;  // the window Activate made active last
 };

@@ -141,10 +141,11 @@ void SendNetMessage(Display* display, Window window, char const* name, long l0, 
 }
 
 // The activation record every back end sends, with or without a platform window.
-void DispatchActivation(MControl& control, std::uint8_t active) {
+void DispatchActivation(MControl& control, std::uint8_t active, MControl* other = nullptr) {
   MSystemEventParams record;
   record.type = MSystemEventParams::Activation;
   record.flag = active;
+  record.otherWindow = other;
   control.EventDispatcher(record);
 }
 
@@ -326,6 +327,7 @@ void MWindowSystemX11::DestroyWindowControl(MControl& control) {
   views_.erase(std::remove_if(views_.begin(), views_.end(), [&](auto const& v) { return v.second == &control; }),
                views_.end());
   if (active_ == &control) active_ = nullptr;
+  if (grabbing_ == &control) grabbing_ = nullptr;
   if (Record* record = GetRecord(control)) record->Destroy();
   control.SystemData.Remove(MControl::WindowRecordKey);
 }
@@ -503,6 +505,13 @@ void MWindowSystemX11::Show(MControl& control) {
     MX11DropTarget::MakeAware(record->display, record->window ? record->window : record->view);
   if (!record || !record->display || !record->window) return;
   Display* display = record->display;
+  if (control.Flags.MenuWindow && !record->OverrideRedirect) {
+    // A popup is placed and stacked by us alone; the attribute counts only before a map.
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display, record->window, CWOverrideRedirect, &attributes);
+    record->OverrideRedirect = true;
+  }
   if (!record->AboveSet) {
     // Every window of ours floats above ordinary ones, as panels do; set before the first map so a
     // window manager honours it.
@@ -525,9 +534,27 @@ void MWindowSystemX11::Show(MControl& control) {
 void MWindowSystemX11::Hide(MControl& control) {
   Record* record = GetRecord(control);
   if (!record || !record->display || !record->window) return;
+  if (grabbing_ == &control) ReleaseGrab(record->display);
   XUnmapWindow(record->display, record->window);
   XSync(record->display, False);
   if (active_ == &control) active_ = nullptr;
+}
+
+// The active popup takes every press and key of the display: a press outside the windows of the
+// program reaches it (and closes it, see the pump), keys reach it without the focus.
+void MWindowSystemX11::GrabForPopup(MControl& control, Display* display, unsigned long window) {
+  unsigned const mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+  if (XGrabPointer(display, window, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
+    return;
+  XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+  grabbing_ = &control;
+}
+
+void MWindowSystemX11::ReleaseGrab(Display* display) {
+  XUngrabPointer(display, CurrentTime);
+  XUngrabKeyboard(display, CurrentTime);
+  XFlush(display);
+  grabbing_ = nullptr;
 }
 
 void MWindowSystemX11::Activate(MControl& control) {
@@ -535,13 +562,17 @@ void MWindowSystemX11::Activate(MControl& control) {
   if (record && record->display && record->window) {
     Display* display = record->display;
     XRaiseWindow(display, record->window);
-    if (IsMapped(display, record->window)) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
-    if (HasWindowManager(display)) SendNetMessage(display, record->window, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
+    bool const mapped = IsMapped(display, record->window);
+    if (mapped) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
+    if (HasWindowManager(display) && !control.Flags.MenuWindow)
+      SendNetMessage(display, record->window, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
+    if (grabbing_ && grabbing_ != &control) ReleaseGrab(display);
+    if (control.Flags.MenuWindow && mapped && grabbing_ != &control) GrabForPopup(control, display, record->window);
     XFlush(display);
     // Without a window manager nobody tells the window that lost the activation: do it here.
     MControl* previous = active_;
     active_ = &control;
-    if (previous && previous != &control) DispatchActivation(*previous, 0);
+    if (previous && previous != &control) DispatchActivation(*previous, 0, &control);
   }
   DispatchActivation(control, 1);
 }

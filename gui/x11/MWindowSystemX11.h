@@ -14,6 +14,7 @@ class MDrawerOpenGL;
 class MX11PlatformCursor;
 class MX11Window;
 union _XEvent;
+struct _XDisplay;
 
 // The window system on Xlib: one X window per framework window, borderless, with a view window
 // inside it that carries the window's GLX context (or, for a child window, only the view, which
@@ -168,6 +169,11 @@ private:
   // Keeps the pointer's place from an input event of the window object's windows: inside a batch
   // of events the pointer is where the last of them put it, and the server is not asked.
   void LearnPointer(MX11Window& object, _XEvent& event);
+  void GrabForPopup(MControl& control, _XDisplay* display, unsigned long window);
+  void ReleaseGrab(_XDisplay* display);
+  // A press that the active popup's grab brought from outside its window: the popup loses the
+  // activation (and closes) as it would to another window. True when the press is used up.
+  bool PressOutsidePopup(MX11Window& object, _XEvent& event);
   // The control whose view is the X window, or null.
   MControl* ControlOfView(unsigned long view) const;
   // The window object whose top-level window or view is the X window, or null.
@@ -210,6 +216,7 @@ private:
   // The window this layer activated last (X sends no activation of its own without a window
   // manager); forgotten when it is hidden or destroyed.
   MControl* active_ = nullptr;
+  MControl* grabbing_ = nullptr;  // the popup holding the pointer and keyboard grab
   // The pointer as the events of the running batch place it (LearnPointer): the view it is over
   // (0: unknown), its place in that view and on the screen.
   unsigned long pointerView_ = 0;

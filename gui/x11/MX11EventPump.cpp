@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "gui/MControl.h"
+#include "gui/MSystemEventParams.h"
 #include "gui/x11/MClipboardX11.h"
 
 #include <poll.h>
@@ -93,6 +94,25 @@ void MWindowSystemX11::LearnPointer(MX11Window& object, XEvent& event) {
   pointerOnScreen_ = MVector2DT<int>(place.rootX, place.rootY);
 }
 
+bool MWindowSystemX11::PressOutsidePopup(MX11Window& object, XEvent& event) {
+  MControl* popup = grabbing_;
+  if (!popup) return false;
+  MControl* target = object.WindowControl;
+  if (target == popup) {
+    MVector2DT<int> const size = popup->GetSizeInUse();
+    XButtonEvent const& press = event.xbutton;
+    if (press.x >= 0 && press.y >= 0 && press.x < size.x && press.y < size.y) return false;
+  } else if (target && target->Flags.MenuWindow) {
+    return false;  // another menu of the chain takes its press itself
+  }
+  MSystemEventParams record;
+  record.type = MSystemEventParams::Activation;
+  record.flag = 0;
+  record.otherWindow = target == popup ? nullptr : target;
+  popup->EventDispatcher(record);
+  return target == popup;
+}
+
 int MWindowSystemX11::FlushMessages(MControl&) { return FlushPendingEvents(); }
 
 int MWindowSystemX11::FlushPendingEvents() {
@@ -131,6 +151,7 @@ int MWindowSystemX11::FlushPendingEvents() {
     if (event.type != Expose) {
       if (MX11Window* object = ObjectOfWindow(static_cast<unsigned long>(event.xany.window))) {
         LearnPointer(*object, event);
+        if (event.type == ButtonPress && PressOutsidePopup(*object, event)) continue;
         object->HandleEvent(event);
       }
       continue;

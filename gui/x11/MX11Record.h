@@ -79,4 +79,5 @@ public:
   }
   bool Minimized = false;  // unmapped by Minimize where no window manager iconifies
   bool AboveSet = false;   // _NET_WM_STATE_ABOVE is on the window
+  bool OverrideRedirect = false;  // a popup: no window manager places or frames it
 };

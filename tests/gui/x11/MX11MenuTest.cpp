@@ -1,0 +1,94 @@
+// A popup menu on the display: placed inside the screen at the pointer, closed by Escape and by
+// a press outside it, which its grab brings to it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
+#include "lists/MMenu.h"
+#include "lists/RegisterLists.h"
+#include "tests/richtext/ContentTestSupport.h"
+#include "widgets/RegisterWidgets.h"
+// Xlib last: its macros must not reach our headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+class X11MenuTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    RegisterWidgets();
+    RegisterLists();
+    MWindows::EnableGPU = false;
+    windows.WindowSystem = &system;
+    windows.DefaultStyle = &style;
+    MWindowsInstance = &windows;
+    system.Initialize(windows);
+    input = XOpenDisplay(nullptr);
+    ASSERT_NE(input, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor));
+    screen = MVector2DT<int>(DisplayWidth(input, DefaultScreen(input)), DisplayHeight(input, DefaultScreen(input)));
+  }
+  void TearDown() override {
+    if (input) XCloseDisplay(input);
+    MWindowsInstance = nullptr;
+    windows.DefaultStyle = nullptr;
+    windows.WindowSystem = nullptr;
+    MWindows::EnableGPU = true;
+  }
+  void MovePointer(int x, int y) {
+    XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+    XSync(input, False);
+  }
+  bool FlushUntil(std::function<bool()> const& done) {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+      system.FlushPendingEvents();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  MWindows windows;
+  MWindowSystemX11 system;
+  rttest::FontStyle style;
+  Display* input = nullptr;
+  MVector2DT<int> screen;
+};
+
+TEST_F(X11MenuTest, OpensInsideTheScreenAndClosesOnEscapeOrAPressOutside) {
+  MMenu menu(nullptr, MString("menu"));
+  for (char const* text : {"first", "second", "third"})
+    menu.AddItem(new MMenuItem(MString(text), -1, 1));
+  MovePointer(screen.x - 4, screen.y - 8);
+  menu.ShowModal(nullptr);
+  MVector2DT<int> const size = menu.GetSizeInUse();
+  EXPECT_EQ(menu.Position, MVector2DT<int>(screen.x - size.x, screen.y - size.y));
+  ASSERT_TRUE(menu.IsWindowVisible());
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, XK_Escape), True, CurrentTime);
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, XK_Escape), False, CurrentTime);
+  XSync(input, False);
+  EXPECT_TRUE(FlushUntil([&] { return !menu.IsWindowVisible(); }));
+  EXPECT_EQ(menu.ResultID, -1);
+
+  menu.ShowModal(nullptr);
+  ASSERT_TRUE(menu.IsWindowVisible());
+  menu.ResultID = 7;  // a press outside must set it back
+  MovePointer(10, 10);
+  XTestFakeButtonEvent(input, 1, True, CurrentTime);
+  XTestFakeButtonEvent(input, 1, False, CurrentTime);
+  XSync(input, False);
+  EXPECT_TRUE(FlushUntil([&] { return !menu.IsWindowVisible(); }));
+  EXPECT_EQ(menu.ResultID, -1);
+}
+
+}  // namespace
