@@ -49,7 +49,25 @@ int CompareKinds(MString const& a, int startA, MString const& b, int startB, int
   return Compare<IgnoreCase>(pa, la, b.GetUnicodeText() + startB, lb, count);
 }
 
+template <class C>
+unsigned long long Hash(C const* text, int length) {
+  // FNV-1a over the folded units the comparison sees, up to its end: the length or a unit that
+  // folds to 0, whichever comes first.
+  unsigned long long hash = 14695981039346656037ull;
+  for (int i = 0; i < length; ++i) {
+    unsigned short const u = LowerAZ(MChar(Unit(text[i])).GetWithoutDiacritics().code);
+    if (u == 0) break;
+    hash = (hash ^ u) * 1099511628211ull;
+  }
+  return hash;
+}
+
 }  // namespace
+
+unsigned long long MLocale::HashNoCS(MString const& text) {
+  if (text.IsStatic()) return Hash(text.GetStaticText(), text.GetLength());
+  return Hash(text.GetUnicodeText(), text.GetLength());
+}
 
 MString MLocale::GetLowerCase(MString const& text) {
   MString lowered(text);
