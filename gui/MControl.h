@@ -532,6 +532,10 @@ public:
   bool Inverted = false;
   // Flips Inverted while a widget paints one selected part of itself; written by the paint too.
   bool InvertToggle = false;
+  // Inverted as PreparePainting left it; the style's item painters return to it.
+  bool PreparedInversion = false;
+  // Made by a style or control for itself (a caption panel): keeps the inversion it is given.
+  bool SystemChild = false;
   MString Caption;
   MObject* CaptionContent = nullptr;  // owned, rebuilt from the caption
   int CaptionType = MCaptionType::None;
