@@ -12,13 +12,16 @@ inline unsigned short LowerAZ(unsigned short u) {
   return (u >= 'A' && u <= 'Z') ? static_cast<unsigned short>(u + 32) : u;
 }
 
+// The unit without diacritics; below 192 nothing changes, and that is nearly every unit compared.
+inline unsigned short Plain(unsigned short u) { return u < 192 ? u : MChar(u).GetWithoutDiacritics().code; }
+
 // Walks both texts from their starts; positions at or past a text's length read as its terminator.
 template <bool IgnoreCase, class A, class B>
 int Compare(A const* a, int lengthA, B const* b, int lengthB, int count) {
   for (int i = 0;; ++i, --count) {
     if (count <= 0) return 0;
-    unsigned short ca = i < lengthA ? MChar(Unit(a[i])).GetWithoutDiacritics().code : 0;
-    unsigned short cb = i < lengthB ? MChar(Unit(b[i])).GetWithoutDiacritics().code : 0;
+    unsigned short ca = i < lengthA ? Plain(Unit(a[i])) : 0;
+    unsigned short cb = i < lengthB ? Plain(Unit(b[i])) : 0;
     if (IgnoreCase) {
       ca = LowerAZ(ca);
       cb = LowerAZ(cb);
@@ -49,7 +52,25 @@ int CompareKinds(MString const& a, int startA, MString const& b, int startB, int
   return Compare<IgnoreCase>(pa, la, b.GetUnicodeText() + startB, lb, count);
 }
 
+template <class C>
+unsigned long long Hash(C const* text, int length) {
+  // FNV-1a over the folded units the comparison sees, up to its end: the length or a unit that
+  // folds to 0, whichever comes first.
+  unsigned long long hash = 14695981039346656037ull;
+  for (int i = 0; i < length; ++i) {
+    unsigned short const u = LowerAZ(Plain(Unit(text[i])));
+    if (u == 0) break;
+    hash = (hash ^ u) * 1099511628211ull;
+  }
+  return hash;
+}
+
 }  // namespace
+
+unsigned long long MLocale::HashNoCS(MString const& text) {
+  if (text.IsStatic()) return Hash(text.GetStaticText(), text.GetLength());
+  return Hash(text.GetUnicodeText(), text.GetLength());
+}
 
 MString MLocale::GetLowerCase(MString const& text) {
   MString lowered(text);

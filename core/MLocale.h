@@ -32,6 +32,9 @@ public:
   static int CompareStringsNoCS(MString const& a, MString const& b) {
     return CompareStringsNoCS(a, 0, b, 0, 0x7fffffff);
   }
+  // A hash of the text that agrees with CompareStringsNoCS: texts that compare equal there hash
+  // equal, so a table can find the candidates of a whole-text lookup without comparing each entry.
+  static unsigned long long HashNoCS(MString const& text);
 
   // ---- Number, date and duration texts ----
   // Digits 0-9 and A-F, a minus sign, the point as decimal separator, English words.

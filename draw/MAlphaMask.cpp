@@ -26,16 +26,6 @@ std::int32_t LittleEndian32(unsigned char const* b) {
 
 [[noreturn]] void ThrowInvalidMask() { MThrow(0, "Alphamask stream content is invalid."); }
 
-// Bytes left in the stream, or -1 when it cannot tell.
-long long Remaining(MStream& stream) {
-  try {
-    return stream.GetSize() - stream.GetPosition();
-  } catch (MException const& e) {
-    if (e.code != 1) throw;  // only "not implemented" means it cannot tell
-    return -1;
-  }
-}
-
 }  // namespace
 
 MAlphaMask::~MAlphaMask() { Clear(); }
@@ -119,7 +109,7 @@ void MAlphaMask::Load(MStream& stream) {
   if (w < 0 || h < 0) ThrowInvalidMask();
   const std::uint64_t count = std::uint64_t(w) * std::uint64_t(h);
   // A forged size must not cause a large allocation when the stream can say it is too short.
-  long long const remaining = Remaining(stream);
+  long long const remaining = stream.GetRemainingSize();
   if (remaining >= 0 && std::uint64_t(remaining) < count) MStream::ThrowOperatorError();
   Create({w, h});
   unsigned char* p = coverage_;

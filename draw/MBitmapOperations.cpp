@@ -19,6 +19,23 @@ MColor Mix(MColor const& a, MColor const& b, unsigned w) {
   return MColor(Mix(a.red, b.red, w), Mix(a.green, b.green, w), Mix(a.blue, b.blue, w), Mix(a.alpha, b.alpha, w));
 }
 
+// A per-pixel recolouring that depends on the pixel's own value only, repeated for a run of equal
+// pixels from the result it gave the first one: images hold long flat runs, and the colour-space
+// round trip is the costly part.
+template <class Op>
+auto RepeatingRuns(Op op) {
+  return [op, have = false, before = MColor(), after = MColor()](MColor& c) mutable {
+    if (have && c == before) {
+      c = after;
+      return;
+    }
+    before = c;
+    op(c);
+    after = c;
+    have = true;
+  };
+}
+
 }  // namespace
 
 template <class Op>
@@ -120,13 +137,13 @@ void MBitmap::Fill(MColor color) {
 
 void MBitmap::Colorize(MColor color, bool withSaturation, bool withBrightness) {
   if (withSaturation || withBrightness) {
-    ForEachColor([&](MColor& c) { c.Colorize(color, withSaturation, withBrightness); });
+    ForEachColor(RepeatingRuns([&](MColor& c) { c.Colorize(color, withSaturation, withBrightness); }));
   } else {
     // Unlike MColor::Colorize, the target's saturation is the one incremented here.
     unsigned char hT, sT, vT;
     color.GetHSV(hT, sT, vT);
     unsigned const a = color.alpha;
-    ForEachColor([&](MColor& c) {
+    ForEachColor(RepeatingRuns([&](MColor& c) {
       unsigned char h, s, v;
       c.GetHSV(h, s, v);
       MColor n = color;
@@ -134,7 +151,7 @@ void MBitmap::Colorize(MColor color, bool withSaturation, bool withBrightness) {
       c.red = static_cast<unsigned char>((c.red * (255u - a) + n.red * a) >> 8);
       c.green = static_cast<unsigned char>((c.green * (255u - a) + n.green * a) >> 8);
       c.blue = static_cast<unsigned char>((c.blue * (255u - a) + n.blue * a) >> 8);
-    });
+    }));
   }
   changed_ = true;
 }

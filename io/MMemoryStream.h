@@ -42,6 +42,7 @@ public:
   void Flush() override {}
   bool Eof() const override { return position_ >= size_; }
   long long GetSize() const override { return size_; }
+  long long GetRemainingSize() const override { return size_ - position_; }
   bool IsOpen() const override { return true; }
 
   // Bytes the block holds (its capacity).

@@ -1,5 +1,6 @@
 #include "io/MResourceLibrary.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/MError.h"
@@ -94,6 +95,7 @@ MResourceLibrary::~MResourceLibrary() {
 
 void MResourceLibrary::Clear() {
   resources_.Clear(false, true);
+  index_.clear();
   MString const name = header.GetName();
   header = MXmlItem();
   header.SetName(name);
@@ -152,6 +154,12 @@ void MResourceLibrary::Save(MStream& stream) {
 
 void MResourceLibrary::DetectResources() {
   resources_.Clear(false, true);
+  index_.clear();
+  // Sorted however the walk ends: a corrupt entry leaves the ones before it findable.
+  struct SortIndex {
+    std::vector<std::pair<unsigned long long, int>>& index;
+    ~SortIndex() { std::sort(index.begin(), index.end()); }
+  } const sortIndex{index_};
   MXmlItem::PrefixIterator entries;
   entries.item = header.GetSubItem(MString("resources"));
   entries.prefix = MString("resource");
@@ -167,12 +175,16 @@ void MResourceLibrary::DetectResources() {
     if (size > 0) item->memoryStream_.Attach(data_.bytes + offset, static_cast<int>(size));
     resources_.Add(item.get());
     item.release();
+    index_.emplace_back(MLocale::HashNoCS(id), resources_.GetCount() - 1);
   }
 }
 
 MResourceLibrary::Item* MResourceLibrary::Find(MString const& id) const {
-  for (int i = 0; i < resources_.GetCount(); ++i) {
-    if (MLocale::CompareStringsNoCS(resources_[i]->id_, id) == 0) return resources_[i];
+  std::pair<unsigned long long, int> const first(MLocale::HashNoCS(id), -1);
+  for (auto at = std::lower_bound(index_.begin(), index_.end(), first); at != index_.end() && at->first == first.first;
+       ++at) {
+    Item* const item = resources_[at->second];
+    if (MLocale::CompareStringsNoCS(item->id_, id) == 0) return item;
   }
   return nullptr;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/MBuffer.h"
 #include "core/MList.h"
@@ -95,5 +97,8 @@ private:
   Item* Find(MString const& id) const;
 
   MList<Item, MItemType::OwnedPointer> resources_;
+  // (HashNoCS of the id, position in resources_), sorted: Find compares only the entries whose
+  // hash matches, in the library's order, so the first matching entry still wins.
+  std::vector<std::pair<unsigned long long, int>> index_;
   MBufferData data_;
 };

@@ -4,6 +4,7 @@
 
 #include "core/MBuffer.h"
 #include "core/MError.h"
+#include "core/MException.h"
 #include "io/MEncoding.h"
 
 namespace {
@@ -129,6 +130,15 @@ bool MStream::Eof() const { ThrowNotImplemented("end of stream test"); }
 void MStream::Truncate() { ThrowNotImplemented("truncate stream"); }
 
 long long MStream::GetSize() const { ThrowNotImplemented("stream size detection"); }
+
+long long MStream::GetRemainingSize() const {
+  try {
+    return GetSize() - GetPosition();
+  } catch (MException const& e) {
+    if (e.code != 1) throw;  // only "not implemented" means it cannot tell
+    return -1;
+  }
+}
 
 bool MStream::IsOpen() const { return true; }
 

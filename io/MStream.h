@@ -43,6 +43,9 @@ public:
   virtual bool Eof() const;
   virtual void Truncate();
   virtual long long GetSize() const;
+  // Bytes left from the position to the end, or -1 when the stream cannot tell (its size or
+  // position is not implemented). Readers use it to refuse forged lengths before allocating.
+  virtual long long GetRemainingSize() const;
   virtual bool IsOpen() const;
 
   // Reads a line into `line` (emptied first), joining the pieces of ReadLineToBuffer. False only

@@ -40,6 +40,8 @@ public:
   bool Eof() const override;
   // Uncompressed bytes written or read since Reset.
   long long GetPosition() const override { return position_; }
+  // The inflated size is not known before the data have been read.
+  long long GetRemainingSize() const override { return -1; }
 
 private:
   struct Record;

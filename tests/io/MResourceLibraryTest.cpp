@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +273,48 @@ TEST(MResourceLibraryTest, LoadsAFile) {
   library.Load(folder.M("library.res"));
   std::filesystem::remove(folder.At("library.res"));
   ExpectSampleContents(library, sample);
+}
+
+// Ids are matched ignoring the case of A-Z and diacritics, and the first entry of a name wins
+// over later ones that differ only so.
+TEST(MResourceLibraryTest, LookupMatchesIgnoringCaseAndDiacriticsFirstEntryWins) {
+  char const* const ids[] = {"café", "CAFE", "Icon", "icon", "icon2", "Ünïcode", "unicode", "a"};
+  std::string header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<s><resources>";
+  for (int i = 0; i < 8; ++i)
+    header += "<resource id=\"" + std::string(ids[i]) + "\" offset=\"" + std::to_string(i) + "\" size=\"1\"/>";
+  header += "</resources></s>";
+  PlainStream plain(Library(header, Bytes{0, 1, 2, 3, 4, 5, 6, 7}));
+  MResourceLibrary library;
+  library.Load(plain);
+  struct Case {
+    char const* query;
+    int entry;  // -1: none
+  } const cases[] = {
+      {"café", 0},  {"cafe", 0},    {"CAFÉ", 0},     {"Cafe", 0},    {"caf", -1},     {"cafes", -1},
+      {"ICON", 2},  {"icon", 2},    {"icön", 2},     {"icon2", 4},   {"ICON2", 4},    {"icon3", -1},
+      {"unicode", 5}, {"UNICODE", 5}, {"Ünïcode", 5}, {"A", 7},       {"", -1},        {"b", -1},
+  };
+  MXmlItem* const entries = library.header.GetExistingSubItem(MString("resources"));
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.query);
+    MString query;
+    query.SetUTF8(c.query);
+    EXPECT_EQ(library.Exists(query), c.entry >= 0);
+    if (c.entry < 0) {
+      EXPECT_THROW(library.Get(query), MException);
+      continue;
+    }
+    MResourceLibrary::Item* const item = library.Get(query);
+    EXPECT_EQ(item->GetElement(), entries->GetSubItemAt(c.entry));
+    char byte = -1;
+    EXPECT_EQ(item->GetStream().Read(&byte, 1), 1);
+    EXPECT_EQ(byte, c.entry);
+    // The static (8-bit) form of an ASCII query finds the same entry.
+    std::string const text = c.query;
+    if (std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; })) {
+      EXPECT_EQ(library.Get(MString(c.query)), item);
+    }
+  }
 }
 
 }  // namespace
