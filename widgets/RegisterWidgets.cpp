@@ -5,6 +5,7 @@
 #include "gui/MYesNo.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
@@ -26,6 +27,8 @@ void RegisterWidgets() {
   MControl::XmlLoader.RegisterControl<MButton>("button");
   MControl::XmlLoader.RegisterControl<MRepeaterButton>("repeaterbutton");
   MControl::XmlLoader.RegisterControl<MCheckBox>("checkbox");
+  MControl::XmlLoader.RegisterControl<MEdit>("edit");
+  MControl::XmlLoader.RegisterControl<MMultiLineEdit>("multilineedit");
   MControl::XmlLoader.RegisterControl<MScrollBar>("scrollbar");
   MControl::XmlLoader.RegisterControl<MProgressBar>("progressbar");
 }
