@@ -104,10 +104,11 @@ void MEdit::DeleteSelectionNoLock() {
   if (SelectionEnd < 0) return;
   int first, last;
   GetSelection(first, last);
-  if (first >= 0 && last >= first) Text.Delete(first, last - first + 1);
+  int const removed = first >= 0 && last >= first ? last - first + 1 : 0;
+  if (removed > 0) Text.Delete(first, removed);
   CursorPos = std::clamp(first, 0, Text.GetLength());
   ClearSelection();
-  ActualiseLineList();
+  UpdateLines(CursorPos, -removed);
 }
 
 void MEdit::DeleteSelection() {
@@ -119,13 +120,13 @@ void MEdit::InsertCharacter(MChar c) {
   MTreeLock lock(*this, 1);
   DeleteSelectionNoLock();
   Text.Insert(CursorPos, c);
+  UpdateLines(CursorPos, 1);
   ++CursorPos;
   SelectionAnchor = CursorPos;
   AfterUserEdit();
 }
 
 void MEdit::AfterUserEdit() {
-  ActualiseLineList();
   EnsureTextCursorVisible();
   Invalidate();
   ExecuteOnChange();
@@ -231,21 +232,35 @@ void MEdit::EnsureTextCursorVisible() {
 
 void MEdit::ActualiseLineList() {
   MTreeLock lock(*this, 1);
+  RelayOut(nullptr, 0, 0);
+}
+
+void MEdit::UpdateLines(int index, int delta) {
+  MTreeLock lock(*this, 1);
+  bool const laidOut = !Lines.empty();
+  RelayOut(&laidOut, index, delta);
+}
+
+void MEdit::RelayOut(bool const* incremental, int index, int delta) {
   if (!MultiLine) {
     Lines.clear();
+    LineWidths.clear();
     ActualiseScrollBars();
     return;
   }
-  Lines.clear();
   MRectT<int> const field = GetFieldRect(ClientRect);
   int const width = field.right + 1 - field.left;
-  if (width <= 0) return;
+  if (width <= 0) {
+    Lines.clear();
+    LineWidths.clear();
+    return;
+  }
   MEditMeasure measure(*this);
-  if (WrapLines)
-    MEditLayout::Wrap(measure, Text, width - 1, Lines);
+  if (incremental && *incremental)
+    MEditLayout::Update(measure, Text, width - 1, WrapLines, Lines, LineWidths, index, delta);
   else
-    WidestLine = MEditLayout::SplitAtLineFeeds(measure, Text, Lines);
-  if (Lines.empty()) Lines.push_back(MEditLine{0, 0});
+    MEditLayout::Layout(measure, Text, width - 1, WrapLines, Lines, LineWidths);
+  WidestLine = LineWidths.empty() ? 0 : *std::max_element(LineWidths.begin(), LineWidths.end());
   FirstVisibleLine = std::max(0, std::min(FirstVisibleLine, static_cast<int>(Lines.size()) - 1));
   VisibleLineCount = (field.bottom + 1 - field.top) / measure.LineHeight();
   ActualiseScrollBars();

@@ -115,9 +115,14 @@ private:
   template <class F>
   void GuardClipboard(F&& operation);
   void DeleteSelectionNoLock();
+  // The lines after `delta` characters were inserted or removed at `index`; a full layout when
+  // there are none yet.
+  void UpdateLines(int index, int delta);
+  void RelayOut(bool const* incremental, int index, int delta);
   void RebuildLinesIfInitialized();
 
   std::vector<MEditLine> Lines;
+  std::vector<int> LineWidths;  // without wrapping: each line's width
   int CursorPos = 0;
   int ViewBegin = 0;
   int FirstVisibleLine = 0;

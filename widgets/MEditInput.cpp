@@ -122,8 +122,10 @@ int MEdit::EventKeyDown(MSystemEventParams const& event) {
       } else if (event.key == KeyBackspace && CursorPos > 0) {
         --CursorPos;
         Text.Delete(CursorPos, 1);
+        UpdateLines(CursorPos, -1);
       } else if (event.key == KeyDelete && CursorPos < Text.GetLength()) {
         Text.Delete(CursorPos, 1);
+        UpdateLines(CursorPos, -1);
       }
       ClearSelection();
       AfterUserEdit();
@@ -303,9 +305,9 @@ void MEdit::PasteSelection() {
       int const room = MaxLength - Text.GetLength();
       if (pasted.GetLength() > room) pasted = pasted.GetSubString(0, room);
       Text.Insert(CursorPos, pasted);
+      UpdateLines(CursorPos, pasted.GetLength());
       CursorPos += pasted.GetLength();
       SelectionAnchor = CursorPos;
-      ActualiseLineList();
       EnsureTextCursorVisible();
       ExecuteOnChange();
     }

@@ -33,11 +33,20 @@ private:
 };
 
 namespace MEditLayout {
-// Visual lines of a text wrapped at `width` pixels. Every line advances by at least one
-// character, and a word wider than the field is cut without losing the character at the cut.
-void Wrap(MEditMeasure const& measure, MString const& text, int width, std::vector<MEdit::MEditLine>& lines);
-// Lines ending only at line feeds; answers the widest line's width.
-int SplitAtLineFeeds(MEditMeasure const& measure, MString const& text, std::vector<MEdit::MEditLine>& lines);
+// One visual line from `pos` (wrapped at `width` pixels, or up to the next line feed), with its
+// width when not wrapping; answers where the next line starts. Wrapping always advances, and a
+// word wider than the field is cut without losing the character at the cut.
+int NextLine(MEditMeasure const& measure, MString const& text, int width, bool wrap, int pos, MEdit::MEditLine& line,
+             int* lineWidth);
+// Every line of the text, with each line's width (0 when wrapping); an empty text has one empty
+// line and a final line feed is followed by one.
+void Layout(MEditMeasure const& measure, MString const& text, int width, bool wrap, std::vector<MEdit::MEditLine>& lines,
+            std::vector<int>& widths);
+// The same after `delta` characters were inserted (above 0) or removed (below 0) at `index` of
+// a text the lines were laid out for: only the edited paragraph's lines up to the first line
+// that starts as before are laid out again, the rest shift.
+void Update(MEditMeasure const& measure, MString const& text, int width, bool wrap, std::vector<MEdit::MEditLine>& lines,
+            std::vector<int>& widths, int index, int delta);
 // Unit-for-unit equality.
 bool SameText(MString const& a, MString const& b);
 }  // namespace MEditLayout

@@ -179,6 +179,47 @@ TEST_F(EditTest, WrappingKeepsEveryCharacter) {
   EXPECT_EQ(edit.GetLines(), Lines({{0, 2}, {3, 2}})) << "the breaking space belongs to no line";
 }
 
+// Typing re-lays out only the edited paragraph; the lines must be those of a full layout.
+TEST_F(EditTest, EditsKeepTheLinesOfAFullLayout) {
+  for (bool wrap : {true, false}) {
+    MEdit& edit = Make("", true, 9 * charWidth + 1, 100);
+    edit.SetWrapLines(wrap);
+    edit.SetText(MString("alpha beta gamma\ndelta epsilonzetaeta\n\ntheta"));
+    edit.ActualiseLineList();
+    unsigned seed = 7;
+    auto next = [&seed](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    char const typed[] = "ab \nxyz  q\n";
+    for (int step = 0; step < 400; ++step) {
+      int const length = edit.GetText().GetLength();
+      edit.SetTextCursorPos(next(length + 1));
+      edit.ClearSelection();
+      switch (next(5)) {
+        case 0:
+          Key(edit, 8);
+          break;
+        case 1:
+          Key(edit, 127);
+          break;
+        case 2:
+          edit.SetSelection(edit.GetTextCursorPos(), next(length + 1));
+          Key(edit, 8);
+          break;
+        default:
+          edit.InsertCharacter(MChar(typed[next(static_cast<int>(sizeof typed) - 1)]));
+          break;
+      }
+      std::vector<MEdit::MEditLine> const incremental = edit.GetLines();
+      edit.ActualiseLineList();
+      ASSERT_EQ(incremental, edit.GetLines()) << "wrap " << wrap << " step " << step << " text \""
+                                              << Text(edit.GetText()) << "\"";
+    }
+    delete &edit;
+  }
+}
+
 TEST_F(EditTest, KeyTable) {
   struct Row {
     char const* text;
