@@ -410,8 +410,9 @@ void MEdit::LoadState(MXmlItem& item) {
   MTreeLock lock(*this, 1);
   MControl::LoadState(item);
   Text = item.GetAttribute(MString("text"), Text);
-  // The restored text may be shorter than where the cursor and selection stood.
+  // The restored text may be shorter than where the cursor stood and the lines ended.
   CursorPos = std::min(CursorPos, Text.GetLength());
+  if (MultiLine) ActualiseLineList();
   Invalidate();
   OnStateRestored.ExecuteImmediately(MOnNotifyParams(this));
 }

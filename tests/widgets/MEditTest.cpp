@@ -442,7 +442,9 @@ TEST_F(EditTest, PaintingSelectionCaretAndPassword) {
   EXPECT_EQ(fills[0].op, MColorOp::Invert);
   EXPECT_TRUE(lines.empty()) << "no caret without focus";
 
-  edit.ShowTextCursor();
+  MSystemEventParams focus;
+  focus.type = E::FocusGained;
+  edit.Event(focus);
   EXPECT_TRUE(edit.IsTextCursorShown());
   drawer.calls.clear();
   edit.Paint(drawer);
@@ -454,7 +456,8 @@ TEST_F(EditTest, PaintingSelectionCaretAndPassword) {
   EXPECT_FALSE(edit.IsTextCursorShown()) << "the phase changes every 200 ms";
   system.AdvanceTime(200);
   EXPECT_TRUE(edit.IsTextCursorShown());
-  edit.HideTextCursor();
+  focus.type = E::FocusLost;
+  edit.Event(focus);
   system.AdvanceTime(1000);
   EXPECT_FALSE(edit.IsTextCursorShown()) << "the blink stops with the focus";
 
@@ -547,6 +550,12 @@ TEST_F(EditTest, DefinitionAndSavedState) {
   EXPECT_EQ(Text(edit.GetText()), "ab");
   Type(edit, "7");
   EXPECT_EQ(Text(edit.GetText()), "ab7") << "the cursor stays inside the restored text";
+  MMultiLineEdit lines(&window, MString("ml"), MString("one\ntwo\nthree"));
+  Place(lines, 200, 60);
+  lines.ActualiseLineList();
+  lines.SetTextCursorPos(13);
+  lines.LoadState(shorter);
+  EXPECT_EQ(lines.GetLines(), Lines({{0, 2}})) << "no line reaches past the restored text";
 
   MXmlItem multi;
   multi.SetName(MString("multilineedit"));
@@ -585,6 +594,14 @@ TEST_F(EditTest, HelpAndClone) {
   EXPECT_EQ(Text(copy.GetText()), "abc") << "the filter came along";
 }
 
+// The fixture font's style with black text, for pictures a person looks at.
+class InkStyle : public rttest::FontStyle {
+public:
+  MColor GetColor(MStdColor::Enum color, MControl* c, MControlState::Set s) override {
+    return color == MStdColor::Text ? MColor(0, 0, 0, 255) : rttest::FontStyle::GetColor(color, c, s);
+  }
+};
+
 // The software drawer paints an edit with a selection; the image is kept for a look.
 TEST_F(EditTest, SoftwarePaintingOfASelection) {
   MEdit& edit = Make("Hello, edit box", false, 160, 24);
@@ -594,7 +611,8 @@ TEST_F(EditTest, SoftwarePaintingOfASelection) {
   MBitmap bitmap(MVector2DT<int>(160, 24));
   bitmap.Fill(MColor(255, 255, 255, 255));
   {
-    MDrawerUsingStyle<MDrawerToMBitmap> drawer(edit, style);
+    InkStyle ink;
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(edit, ink);
     drawer.targetBitmap = &bitmap;
     drawer.SetClipRect(MRectT<int>(0, 0, 159, 23));
     edit.Paint(drawer);
@@ -603,6 +621,11 @@ TEST_F(EditTest, SoftwarePaintingOfASelection) {
   for (int y = 0; y < 24; ++y)
     for (int x = 7 * charWidth; x < 11 * charWidth; ++x) inverted += bitmap.GetRow(y)[x].red < 128;
   EXPECT_GT(inverted, 4 * charWidth * 24 / 2) << "the selection is mostly dark over white";
+  int ink = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 7 * charWidth; ++x) ink += bitmap.GetRow(y)[x].red < 128;
+  EXPECT_GT(ink, 20) << "black text before the selection";
+  EXPECT_LT(ink, 7 * charWidth * 24 / 2);
   if (char const* folder = std::getenv("M_EDIT_SCREENSHOT")) bitmap.SavePNG(MString(folder));
 }
 
