@@ -96,6 +96,11 @@ protected:
     return {first, last};
   }
   static std::vector<MEdit::MEditLine> Lines(std::initializer_list<MEdit::MEditLine> lines) { return lines; }
+  // The fixture font and an opaque text colour, so the drawer's text helpers record the text.
+  void Prepare(mdtest::RecordingDrawer& drawer) {
+    drawer.defaultFont = &style.font;
+    drawer.colors[MStdColor::Text] = MColor(0, 0, 0, 255);
+  }
   int Changes() {
     MEventProcessor::Global.ExecuteEvents();
     return listener.changes;
@@ -421,14 +426,11 @@ TEST_F(EditTest, PaintingSelectionCaretAndPassword) {
   MEdit& edit = Make("secret", false, 200, 20);
   edit.ShowCharacter = MChar('*');
   EXPECT_EQ(Text(edit.GetDisplayedText()), "******");
-  MFont wide;
-  mdtest::LoadFixtureFont(wide, 12);
   int const star = style.font.GetTextWidth(MString("*"));
   edit.SetSelection(1, 3);
   edit.SetTextCursorPos(3);
   mdtest::RecordingDrawer drawer;
-  drawer.defaultFont = &style.font;
-  drawer.colors[MStdColor::Text] = MColor(0, 0, 0, 255);
+  Prepare(drawer);
   edit.Paint(drawer);
   ASSERT_EQ(drawer.texts.size(), 1u);
   EXPECT_EQ(Text(drawer.texts[0].first), "******");
@@ -482,8 +484,7 @@ TEST_F(EditTest, MultiLinePaintAndScrolling) {
   EXPECT_EQ(edit.VScrollBar->Pos, 1);
   edit.SetSelection(4, 7);
   mdtest::RecordingDrawer drawer;
-  drawer.defaultFont = &style.font;
-  drawer.colors[MStdColor::Text] = MColor(0, 0, 0, 255);
+  Prepare(drawer);
   edit.Paint(drawer);
   ASSERT_EQ(drawer.texts.size(), 2u);
   EXPECT_EQ(Text(drawer.texts[0].first), "l1");
