@@ -176,6 +176,62 @@ public:
     capacity_ = wanted;
   }
 
+  // Takes the element at from out and puts it back at to; the elements between shift by one place.
+  // Both indexes are clamped to the list; an empty list stays as it is.
+  void Move(int from, int to) {
+    if (count_ == 0) return;
+    from = from < 0 ? 0 : from >= count_ ? count_ - 1 : from;
+    to = to < 0 ? 0 : to >= count_ ? count_ - 1 : to;
+    if (from == to) return;
+    alignas(Item) unsigned char moving[sizeof(Item)];
+    std::memcpy(moving, static_cast<void const*>(items_ + from), sizeof(Item));
+    if (from < to)
+      std::memmove(static_cast<void*>(items_ + from), static_cast<void const*>(items_ + from + 1),
+                   sizeof(Item) * static_cast<std::size_t>(to - from));
+    else
+      std::memmove(static_cast<void*>(items_ + to + 1), static_cast<void const*>(items_ + to),
+                   sizeof(Item) * static_cast<std::size_t>(from - to));
+    std::memcpy(static_cast<void*>(items_ + to), moving, sizeof(Item));
+  }
+
+  // Reverses the order in place.
+  void Reverse() {
+    for (int i = 0; i < count_ - 1 - i; ++i) Swap(i, count_ - 1 - i);
+  }
+
+  // Index of the first slot comparing equal to key (`compare(slot, key)` gives 0), or -1. For
+  // texts ignoring case and diacritics: Search(text, MStringOrderNoCS()).
+  template <class Key, class Comparator>
+  int Search(Key const& key, Comparator const& compare) const {
+    for (int i = 0; i < count_; ++i) {
+      if (compare(items_[i], key) == 0) return i;
+    }
+    return -1;
+  }
+
+  // Cuts the list at index: the slots from max(index, 0) on are released (unless keep) and the
+  // array is fitted to the new count. An index past the count changes nothing.
+  void DeleteAllFrom(int index, bool keep = false) {
+    if (count_ < index) return;
+    int const start = index < 0 ? 0 : index;
+    if (!keep) {
+      for (int i = start; i < count_; ++i) Release(items_ + i);
+    }
+    count_ = start;
+    AllocateExact();
+  }
+
+  // Appends n copies of value (n >= 0).
+  void AddMultiple(int n, Item const& value) {
+    M_ASSERT(n >= 0, "negative number of copies");
+    Reserve(SumCount(count_, n));
+    for (int i = 0; i < n; ++i) {
+      Item copy = value;
+      Construct(items_ + count_, std::move(copy));
+      ++count_;
+    }
+  }
+
   // Moves every item to the end of dest in order without copying or releasing them; this list
   // ends empty with no array.
   void MoveToList(MList& dest) {
@@ -405,3 +461,67 @@ using MPointerList = MList<T, MItemType::BorrowedPointer>;
 // A list of plain values, copied bytewise.
 template <class T>
 using MStaticList = MList<T, MItemType::Value>;
+
+// A table of rows x columns cells of one kind (0 plain values, 1 objects in place with their own
+// release), each row an array of its own. Resizing keeps nothing; Clear releases every cell.
+// Not synchronised: one thread at a time.
+template <class T, int Kind>
+class MGrid {
+  static_assert(Kind == MItemType::Value || Kind == MItemType::InPlace, "grids hold values");
+
+public:
+  MGrid() = default;
+  MGrid(MGrid const&) = delete;
+  MGrid& operator=(MGrid const&) = delete;
+  ~MGrid() { Clear(); }
+
+  int GetRowCount() const { return rowCount_; }
+  int GetColumnCount() const { return columnCount_; }
+
+  // Empties the grid, then makes rows x columns default cells. Throws "Out of memory." with the
+  // grid left empty when the storage cannot be had.
+  void Resize(int rows, int columns) {
+    M_ASSERT(rows >= 0 && columns >= 0, "negative grid size");
+    Clear();
+    if (rows == 0 || columns == 0) return;
+    rows_ = static_cast<T**>(MReallocateOrThrow(nullptr, sizeof(T*) * static_cast<std::size_t>(rows)));
+    for (int r = 0; r < rows; ++r) rows_[r] = nullptr;
+    rowCount_ = rows;
+    columnCount_ = columns;
+    try {
+      for (int r = 0; r < rows; ++r) {
+        rows_[r] = static_cast<T*>(MReallocateOrThrow(nullptr, sizeof(T) * static_cast<std::size_t>(columns)));
+        for (int c = 0; c < columns; ++c) ::new (static_cast<void*>(rows_[r] + c)) T();
+      }
+    } catch (...) {
+      Clear();
+      throw;
+    }
+  }
+
+  T& At(int row, int column) {
+    M_ASSERT(row >= 0 && row < rowCount_ && column >= 0 && column < columnCount_, "grid cell out of range");
+    return rows_[row][column];
+  }
+
+  // Releases every cell and frees the rows and the row table; both counts become 0.
+  void Clear() {
+    for (int r = 0; r < rowCount_; ++r) {
+      if (!rows_[r]) continue;
+      if constexpr (Kind == MItemType::InPlace) {
+        for (int c = 0; c < columnCount_; ++c) rows_[r][c].~T();
+      }
+      std::free(rows_[r]);
+      rows_[r] = nullptr;
+    }
+    std::free(rows_);
+    rows_ = nullptr;
+    rowCount_ = 0;
+    columnCount_ = 0;
+  }
+
+private:
+  T** rows_ = nullptr;
+  int columnCount_ = 0;
+  int rowCount_ = 0;
+};

@@ -135,7 +135,9 @@ public:
   static bool CloseModalWindowsOnDeactivation;
   // Pointer moves requested by controls are not carried out (pens and tablets); false at start.
   static bool TabletMode;
-  // The element of one usage line in a control's help item.
+  // Names shared by every control's help description: the attribute naming the kind of control
+  // and the element of one usage line.
+  static constexpr char const* HelpInfoControlName = "controlname";
   static constexpr char const* HelpInfoControlItemElement = "controlitem";
 
   MControl(MControl* parent, MString const& id);
@@ -530,6 +532,10 @@ public:
   bool Inverted = false;
   // Flips Inverted while a widget paints one selected part of itself; written by the paint too.
   bool InvertToggle = false;
+  // Inverted as PreparePainting left it; the style's item painters return to it.
+  bool PreparedInversion = false;
+  // Made by a style or control for itself (a caption panel): keeps the inversion it is given.
+  bool SystemChild = false;
   MString Caption;
   MObject* CaptionContent = nullptr;  // owned, rebuilt from the caption
   int CaptionType = MCaptionType::None;

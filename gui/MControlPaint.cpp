@@ -107,6 +107,7 @@ void MControl::PaintDispatch(MPaintContext const& context) {
   if (!IsVisible()) return;
   MStyle* style = GetEffectiveStyle();
   if (style) style->PreparePainting(*this);
+  PreparedInversion = Inverted;
   bool const inverted = Inverted;
   MRenderer* renderer = Window ? Window->Renderer : nullptr;
   if (renderer) {

@@ -32,9 +32,10 @@ struct MControlState {
 };
 
 // The state of one list, tree or menu item as the item painters get it: the check state in the
-// two low bits (0 off, 1 on, 2 grayed), then enabled and selected.
+// two low bits (0 off, 1 on, 2 grayed), then enabled, selected, open (tree items) and whether the
+// item has a check box.
 struct MListItemState {
-  enum Enum { CheckMask = 3, Enabled = 4, Selected = 8 };
+  enum Enum { CheckMask = 3, Enabled = 4, Selected = 8, Open = 16, HasCheckBox = 32 };
   using Set = int;
 };
 

@@ -23,3 +23,7 @@ std::string MUnpackBuiltInResources(std::string_view text, int size);
 extern char const MBuiltInPackedText[];
 extern int const MBuiltInPackedLength;
 extern int const MBuiltInUnpackedSize;
+
+// The style wizard's demonstration window: XML in a zlib stream, for MXmlItem::LoadCompressed.
+extern unsigned char const StyleWizardWindow[];
+extern int const StyleWizardWindowSize;

@@ -9,6 +9,10 @@
 #include "draw/MColor.h"
 #include "styles/MBaseStyle.h"
 
+class MControl;
+class MControlValue;
+class MDrawer;
+class MScrollBar;
 class MXmlItem;
 
 // The sizes the configuration windows offer: a size divided by 100 is the resize factor.
@@ -23,9 +27,15 @@ struct MTexturedStyleSizes {
 // geometry; a painter holds its drawing settings and the images it owns. Every load replaces the
 // images of the painters it touches, so nothing handed out survives the next load.
 //
+// Painting reads the loaded painters only: a painter chooses its image by a linear scan and hands
+// each layer to the drawer in one call, without allocating. The controls' inverted mark is set
+// before each paint of a control (PreparePainting) and by the item painters.
+//
 // Split by seam: the model and its construction (MTexturedStyle.cpp), the value syntax, the
 // cascade and the painters (MTexturedStylePainters.cpp), the descriptors of the control families
-// (MTexturedStyleControls.cpp). GUI thread; no lock of its own.
+// (MTexturedStyleControls.cpp), painting a painter and a control's background with the client-area
+// answers (MTexturedStylePaint.cpp), the item parts (MTexturedStyleParts.cpp), the value controls
+// and scroll bars (MTexturedStyleValues.cpp). GUI thread; no lock of its own.
 class MTexturedStyle : public MBaseStyle {
 public:
   static constexpr char const* ID = "MTexturedStyle";
@@ -94,6 +104,13 @@ public:
     double* frameValue = nullptr;
 
     void Load(MXmlItem& element, MTexturedStyle& style, LoadingDefaults defaults);
+    // The first image whose minimal size fits (stretched as a nine-patch, else centred and shrunk
+    // to fit), then the rectangle layer; `alpha` scales both layers.
+    void Paint(MDrawer& drawer, MRectT<int> rect, unsigned char alpha, char stretch);
+    // Sets the control's inverted mark by `inversion`; true only for "by the parent".
+    bool SetupInversion(MControl& control) const;
+    // The bitmap's size, a frame strip's height being its width; (0, 0) without images.
+    MVector2DT<int> GetFrameSize() const;
   };
 
   enum State { Normal, Focused, HL, FocusedHL, Clicked, ClickedHL, Disabled, StateCount };
@@ -115,6 +132,13 @@ public:
     void Load(MXmlItem& element, MTexturedStyle& style);
     // The normal painter's size: (width, width) for a frame strip.
     MVector2DT<int> GetSize() const;
+    // The normal painter's frame size (Painter::GetFrameSize).
+    MVector2DT<int> GetFrameSize() const { return states[Normal].GetFrameSize(); }
+    // The state painter for the state, falling back to the normal painter.
+    Painter& GetPainter(MControlState::Set state);
+    // The alpha of the state, whichever painter stands in for it.
+    unsigned char GetAlpha(MControlState::Set state) const;
+    void Paint(MDrawer& drawer, MRectT<int> rect, MControlState::Set state, char stretch);
   };
 
   struct CaptionDescriptor {
@@ -143,6 +167,8 @@ public:
     CaptionDescriptor largeCaption;
 
     void Load(MXmlItem& element, MTexturedStyle& style);
+    // The control painter over `rect` and the caption strip of the control's caption size.
+    void Paint(MControl& control, MDrawer& drawer, MTexturedStyle& style, MRectT<int> rect, MControlState::Set state);
   };
 
   struct ButtonDescriptor {
@@ -179,6 +205,19 @@ public:
 
     void Load(MXmlItem& element, MTexturedStyle& style);
     void UpdateSizes(MTexturedStyle& style, MControlType::Enum type);
+
+    // Narrows `rect` (the control's rectangle) to the span values map onto: start and end are the
+    // pixels of ratio 0 and 1. The value button is only taken with `valueButton` (the control's
+    // own flag) and enough width; valueButtonRect is empty otherwise.
+    void GetValuePositionRange(MControl& control, char valueButton, MRectT<int>& rect, MVector2DT<int>& pointerSize,
+                               MRectT<int>& valueButtonRect, int& start, int& end);
+    // The ratio of a pixel position on the control; 0 when the span is empty. Not clamped.
+    double GetRatio(MControl& control, char valueButton, int position);
+    // Track, selected span from `first` to `second` (NoPosition: the span's end), value button and,
+    // with `pointers`, a pointer at each given ratio. With pointers enabled the control's own
+    // Paint runs before them and the answer is false (the control must not paint again).
+    bool Paint(MDrawer& drawer, MControl& control, double first, double second, MRectT<int> rect,
+               MControlState::Set state, char valueButton, char pointers);
   };
 
   struct RotatorDescriptor {
@@ -204,6 +243,14 @@ public:
     // "selector" or "enablemultiimage" shows nothing of an earlier style.
     void Load(MXmlItem& element, MTexturedStyle& style);
     void UpdateSizes(MTexturedStyle& style, MControlType::Enum type);
+
+    // The knob band with the control's border taken off, and the outer size for a client size.
+    MRectT<int> GetClientRect(MTexturedStyle& style, MControl& control);
+    MVector2DT<int> ClientAreaSizeToSize(MTexturedStyle& style, MControl& control, MVector2DT<int> size);
+    // The knob image turned to `ratio` (0 to 1), its pointer and value button.
+    void Paint(MTexturedStyle& style, MDrawer& drawer, MControl& control, double ratio, MControlState::Set state);
+    // The same at the ratio of the control's value (0 without one); the char is not used.
+    void Paint(MTexturedStyle& style, MDrawer& drawer, MControlValue& control, char, MControlState::Set state);
   };
 
   struct ScrollBarDescriptor {
@@ -241,6 +288,9 @@ public:
     ControlPainter* painter = nullptr;  // not owned; null: no background
   };
 
+  // A value ratio that is not given.
+  static constexpr double NoPosition = 1.7e308;
+
   MTexturedStyle();
   ~MTexturedStyle() override;
 
@@ -260,6 +310,39 @@ public:
 
   // The minimal and default sizes of `type` each become at least `size`.
   void RaiseSizes(MControlType::Enum type, MVector2DT<int> size);
+
+  // ---- painting and the client area ----
+  char IsInverted(MControl& control, MControlState::Set state) override;
+  // captionHeight of the caption descriptor, plus its topBorder unless `systemBorder`; 0 without.
+  int GetCaptionHeight(MControlType::Enum type, MCaptionType::Enum caption, char systemBorder) override;
+  MVector2DT<int> GetBorderSize(MControlType::Enum type, char frame) override;
+  void SetupControlClientArea(MControl& control, MRectT<int>& clientRect, MRectT<int>& frameRect) override;
+  MVector2DT<int> GetCollapsedControlSize(MControl& control) override;
+  MVector2DT<int> ClientAreaSizeToSize(MControl& control, MVector2DT<int> size, int frame) override;
+  int Event(MControl& control, MSystemEventParams const& params) override;
+  void PreparePainting(MControl& control) override;
+  bool PaintBackground(MControl& control, MDrawer& drawer) override;
+  void ModifyClientPaintRect(MControl& control, MRectT<int>& rect) override;
+  double GetTrackerRatio(MTracker& tracker, int position) override;
+  MRectT<int> GetTrackerButtonArea(MTracker& tracker) override;
+  int ProcessScrollBarMouseEvent(MScrollBar& bar, MSystemEventParams const& params) override;
+  void GetScrollBarCursor(MScrollBar& bar, MVector2DT<int> const& point, MCursor** cursor) override;
+  void PaintControlCheck(MControl& control, MDrawer& drawer, MListItemState::Set state,
+                         MRectT<int> const& rect) override;
+  void PaintControlItem(MControl& control, MDrawer& drawer, MRectT<int> const& rect, MListItemState::Set state,
+                        char current) override;
+  void PaintTreeControlParentCross(MControl& control, MDrawer& drawer, MRectT<int> const& rect, int x, int y,
+                                   char open) override;
+  void PaintTreeControlLine(MControl& control, MDrawer& drawer, int x1, int y1, int x2, int y2) override;
+  void PaintTabSetButton(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected) override;
+  void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected, char enabled) override;
+  void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, MOrientation::Enum orientation,
+                     char active) override;
+  // The inverted mark for the control's state; a system child keeps its own.
+  void SetupControlInversion(MControl& control);
+  // The caption bar's descriptor of a control type and caption size; null for none. The switcher
+  // shares the edit's caption bar, except for the caption height.
+  CaptionDescriptor* GetCaptionDescriptor(MControlType::Enum type, MCaptionType::Enum caption, char withSwitcher = 1);
 
   ControlTypeEntry controlTypes[KindCount];
   ControlWithCaptionPainter windowPainter;
@@ -292,6 +375,13 @@ public:
   MString defaultStyleName;
 
 private:
+  void PaintCheckBox(MControl& control, MDrawer& drawer, MRectT<int> rect, MControlState::Set state);
+  void PaintResizeMark(MControl& window, MDrawer& drawer, MVector2DT<int> size);
+  void PaintScrollBar(MScrollBar& bar, MDrawer& drawer, MControlState::Set state);
+  ScrollBarDescriptor& ScrollBarOf(MControl const& bar);
+  // A tab or menu-bar item painted like a control, its state painter then setting the inversion.
+  void PaintItemButton(TabSetDescriptor& descriptor, MControl& control, MDrawer& drawer, MRectT<int> rect,
+                       char selected, MControlState::Set state);
   void LoadStyleFile(MString const& path);
   void BuildControlTypes();
 };

@@ -444,3 +444,16 @@ TEST_F(EventTest, WorkersPostWhileTheOwnerDrainsAndChangesHandlers) {
   EXPECT_EQ(calls, workers * posts);
   EXPECT_EQ(event.GetHandlerCount(), 1);
 }
+
+TEST_F(EventTest, DeleteOfATargetWithTwoHandlersUnregistersTheEvent) {
+  auto event = std::make_unique<ItemEvent>();
+  Recorder a(log, "a");
+  event->Add(&a, &Recorder::OnItem);
+  event->Add(&a, &Recorder::OnNotify);
+  event->Delete(&a);
+  EXPECT_EQ(event->GetHandlerCount(), 0);
+  EXPECT_FALSE(event->ExecuteImmediately(MOnItemParams<int>(nullptr, 1)));
+  // The target no longer knows the event: destroying the event first leaves the target nothing
+  // dangling to touch when it goes (AddressSanitizer would see it).
+  event.reset();
+}

@@ -275,3 +275,125 @@ TEST(MListTest, BubbleSortIsStableInBothDirections) {
   empty.BubbleSort([](Item const& a, Item const& b) { return a.key - b.key; });
   EXPECT_EQ(empty.GetCount(), 0);
 }
+
+TEST(MListTest, AllocateUpAndExactFollowTheCapacityRule) {
+  MList<int, 0> list;
+  int const counts[] = {1, 2, 3, 5, 9};
+  int const capacities[] = {1, 2, 4, 8, 16};
+  for (int i = 0; i < 5; ++i) {
+    list.SetCount(counts[i]);
+    list.AllocateUp();
+    EXPECT_EQ(list.GetCapacity(), capacities[i]) << counts[i];
+  }
+  list.SetCount(3);
+  list.AllocateUp();
+  EXPECT_EQ(list.GetCapacity(), 16) << "AllocateUp never shrinks";
+  list.AllocateExact();
+  EXPECT_EQ(list.GetCapacity(), 4);
+  list.SetCount(0);
+  list.AllocateExact();
+  EXPECT_EQ(list.GetCapacity(), 0);
+  EXPECT_EQ(list.GetItems(), nullptr);
+}
+
+TEST(MListTest, MoveClampsAndShiftsTheElementsBetween) {
+  struct Case {
+    int from, to;
+    std::vector<int> expected;
+  };
+  Case const cases[] = {
+      {0, 3, {1, 2, 3, 0}}, {3, 0, {3, 0, 1, 2}}, {10, 1, {0, 3, 1, 2}}, {-4, 10, {1, 2, 3, 0}}, {2, 2, {0, 1, 2, 3}},
+  };
+  for (Case const& c : cases) {
+    MList<int, 0> list;
+    for (int i = 0; i < 4; ++i) list.Add(i);
+    list.Move(c.from, c.to);
+    EXPECT_EQ(std::vector<int>(list.GetItems(), list.GetItems() + 4), c.expected) << c.from << "->" << c.to;
+  }
+  MList<Tracked, 2> empty;
+  empty.Move(0, 5);  // nothing to move
+  EXPECT_EQ(empty.GetCount(), 0);
+}
+
+TEST(MListTest, ReverseOnShortLists) {
+  for (int n = 0; n <= 3; ++n) {
+    MList<int, 0> list;
+    std::vector<int> expected;
+    for (int i = 0; i < n; ++i) {
+      list.Add(i);
+      expected.insert(expected.begin(), i);
+    }
+    list.Reverse();
+    EXPECT_EQ(std::vector<int>(list.GetItems(), list.GetItems() + n), expected) << n;
+  }
+}
+
+TEST(MListTest, SearchIgnoresCaseAndDiacritics) {
+  MList<MString, 1> list;
+  list.Add("alpha");
+  list.Add(Wide(u"B\u00e9ta"));
+  list.Add("beta");
+  EXPECT_EQ(list.Search(MString("BETA"), MStringOrderNoCS()), 1);
+  EXPECT_EQ(list.Search(MString("Alpha"), MStringOrderNoCS()), 0);
+  EXPECT_EQ(list.Search(MString("alph"), MStringOrderNoCS()), -1);
+  EXPECT_EQ((MList<MString, 1>().Search(MString("a"), MStringOrderNoCS())), -1);
+}
+
+TEST(MListTest, DeleteAllFromCutsTheListAndFitsTheArray) {
+  auto make = [] {
+    MList<MString, 1> list;
+    for (char const* s : {"a", "b", "c"}) list.Add(s);
+    return list;
+  };
+  MList<MString, 1> list = make();
+  list.DeleteAllFrom(5);
+  EXPECT_EQ(Contents(list), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  list.Add("d");
+  list.Add("e");
+  list.Delete(4);
+  list.Delete(3);
+  EXPECT_EQ(list.GetCapacity(), 8);
+  list.DeleteAllFrom(3);
+  EXPECT_EQ(Contents(list), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  EXPECT_EQ(list.GetCapacity(), 4) << "an index at the count only trims the array";
+  list.DeleteAllFrom(1);
+  EXPECT_EQ(Contents(list), (std::vector<std::u16string>{u"a"}));
+  EXPECT_EQ(list.GetCapacity(), 1);
+  list.DeleteAllFrom(-1);
+  EXPECT_EQ(list.GetCount(), 0);
+  EXPECT_EQ(list.GetItems(), nullptr);
+
+  MList<Tracked, 2> owned;
+  for (int i = 0; i < 3; ++i) owned.Add(new Tracked(i));
+  Tracked* kept = owned[2];
+  owned.DeleteAllFrom(2, true);
+  EXPECT_EQ(Tracked::alive, 3) << "kept elements are not deleted";
+  delete kept;
+  owned.DeleteAllFrom(0);
+  EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST(MListTest, AddMultipleAppendsCopies) {
+  MList<int, 0> list;
+  list.Add(7);
+  list.AddMultiple(4, 3);
+  EXPECT_EQ(std::vector<int>(list.GetItems(), list.GetItems() + 5), (std::vector<int>{7, 3, 3, 3, 3}));
+  EXPECT_EQ(list.GetCapacity(), 8);
+  list.AddMultiple(0, 1);
+  EXPECT_EQ(list.GetCount(), 5);
+  MList<MString, 1> strings;
+  strings.AddMultiple(2, MString("x"));
+  EXPECT_EQ(Contents(strings), (std::vector<std::u16string>{u"x", u"x"}));
+}
+
+TEST(MListTest, GridClearReleasesEveryCell) {
+  MGrid<MString, 1> grid;
+  grid.Resize(3, 2);
+  grid.At(2, 1) = Wide(u"a longer text that lives on the heap");
+  EXPECT_EQ(grid.GetRowCount(), 3);
+  EXPECT_EQ(grid.GetColumnCount(), 2);
+  grid.Clear();  // LeakSanitizer sees a cell that is not released
+  EXPECT_EQ(grid.GetRowCount(), 0);
+  EXPECT_EQ(grid.GetColumnCount(), 0);
+  grid.Clear();
+}

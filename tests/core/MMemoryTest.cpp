@@ -55,3 +55,17 @@ TEST(MMemoryTest, SizesThatCannotBeRepresentedThrowBeforeAnythingChanges) {
   MBuffer buffer;
   ExpectOutOfMemory([&] { buffer.Allocate(-1); });
 }
+
+TEST(MMemoryTest, ListGrowthThatFailsLeavesTheListUnchanged) {
+  struct Big {
+    char bytes[1 << 20];
+  };
+  MList<Big, 0> list;
+  list.AddMultiple(1, Big{});
+  Big* items = list.GetItems();
+  // 2^29 megabytes: more than any address space holds.
+  ExpectOutOfMemory([&] { list.AddMultiple(1 << 29, Big{}); });
+  EXPECT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetCapacity(), 1);
+  EXPECT_EQ(list.GetItems(), items);
+}

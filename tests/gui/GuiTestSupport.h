@@ -10,6 +10,7 @@
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
 #include "io/MResourceLibrary.h"
+#include "tests/gui/NoPartsStyle.h"
 
 // The tests' view of a control's painting bookkeeping (private to the paint road): read to check
 // what the road did, written to start a case from a given state.
@@ -22,23 +23,6 @@ struct MControlPaintPeer {
 
 namespace guitest {
 
-// A style (MStyle or a style class derived from it) whose trackers, scroll bars and list, tree,
-// tab, menu-bar and splitter parts do and paint nothing.
-template <class Base>
-class NoPartsStyle : public Base {
-public:
-  double GetTrackerRatio(MTracker&, int) override { return 0; }
-  MRectT<int> GetTrackerButtonArea(MTracker&) override { return MRectT<int>(0, 0, -1, -1); }
-  int ProcessScrollBarMouseEvent(MScrollBar&, MSystemEventParams const&) override { return 0; }
-  void GetScrollBarCursor(MScrollBar&, MVector2DT<int> const&, MCursor** cursor) override { *cursor = nullptr; }
-  void PaintControlCheck(MControl&, MDrawer&, MListItemState::Set, MRectT<int> const&) override {}
-  void PaintControlItem(MControl&, MDrawer&, MRectT<int> const&, MListItemState::Set, char) override {}
-  void PaintTreeControlParentCross(MControl&, MDrawer&, MRectT<int> const&, int, int, char) override {}
-  void PaintTreeControlLine(MControl&, MDrawer&, int, int, int, int) override {}
-  void PaintTabSetButton(MControl&, MDrawer&, MRectT<int>, char) override {}
-  void PaintMenuBarItem(MControl&, MDrawer&, MRectT<int>, char, char) override {}
-  void PaintSplitter(MControl&, MDrawer&, MRectT<int>, MOrientation::Enum, char) override {}
-};
 
 // A style with fixed metrics: design units are `scale` pixels, every control has a client border
 // of `border` pixels on each side, a caption bar of 10 pixels at the top is the caption, and a
@@ -123,6 +107,10 @@ private:
   MVector2DT<int> inner_;
   int resizable_;
 };
+
+// Runs every event queued on the global processor, as the next tick of the GUI thread would:
+// call it before asserting on what handlers of queued events did.
+inline void PumpEvents() { MEventProcessor::Global.ExecuteEvents(); }
 
 // A window manager on the headless window system with a test style, installed as the process's
 // manager for the life of the object (benchmarks use it without a test).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "io/MResourceLibrary.h"
 #include "io/MXmlItem.h"
 #include "styles/MBuiltInResources.h"
+#include "widgets/MKeyboardMasks.h"
 #include "tests/support/MTestText.h"
 
 namespace {
@@ -294,6 +296,94 @@ TEST_F(BuiltInResources, EveryIconExistsAtEverySizeAsASquareMask) {
   EXPECT_EQ(large.GetItem(0, 0), 0);
 }
 
+// The ids that "image" elements anywhere below the element name.
+void CollectImageIds(MXmlItem& element, std::set<std::string>& ids) {
+  for (int i = 0; i < element.GetSubItemCount(); ++i) {
+    MXmlItem& child = *element.GetSubItemAt(i);
+    if (Text(child.GetName()) == "image" && child.HasAttribute(MString("id"))) ids.insert(Attribute(child, "id"));
+    CollectImageIds(child, ids);
+  }
+}
+
+// 580 icons, 5 bitmaps, 14 cursors, 3 item check masks and 35 painter images: the 637 resources
+// of the built-in style, each of one kind, plus the font.
+TEST_F(BuiltInResources, ResourcesAreTheSpecifiedSetByKind) {
+  MXmlItem& root = style_.header;
+  std::set<std::string> painterImages;
+  for (int i = 0; i < root.GetSubItemCount(); ++i) {
+    MXmlItem& element = *root.GetSubItemAt(i);
+    if (Text(element.GetName()) != "resources") CollectImageIds(element, painterImages);
+  }
+  EXPECT_EQ(painterImages.size(), 35u);
+  for (std::string const& id : painterImages) {
+    ASSERT_TRUE(style_.Exists(MString(id.c_str()))) << id;
+    std::string const tga = ResourceBytes(style_, id);
+    ASSERT_GT(tga.size(), 18u) << id;
+    EXPECT_EQ(static_cast<unsigned char>(tga[16]), 32u) << id;
+    MBitmap bitmap;
+    bitmap.LoadTGA(style_.Get(MString(id.c_str()))->GetStream());
+    EXPECT_GT(bitmap.GetWidth() * bitmap.GetHeight(), 1) << id;
+  }
+
+  MXmlItem* checks = root.GetExistingSubItem(MString("controlcheckbox"));
+  ASSERT_NE(checks, nullptr);
+  std::set<std::string> checkMasks;
+  for (char const* name : {"iconon", "iconoff", "icongrayed"}) {
+    std::string const id = Attribute(*checks, name);
+    ASSERT_TRUE(style_.Exists(MString(id.c_str()))) << name;
+    MAlphaMask mask;
+    mask.Load(style_.Get(MString(id.c_str()))->GetStream());
+    EXPECT_EQ(mask.GetWidth(), 8) << id;
+    EXPECT_EQ(mask.GetHeight(), 8) << id;
+    checkMasks.insert(id);
+  }
+  EXPECT_EQ(checkMasks.size(), 3u);
+
+  int icons = 0, bitmaps = 0, cursors = 0, fonts = 0, painters = 0, masks = 0;
+  MXmlItem& list = *root.GetSubItem(MString("resources"));
+  for (int i = 0; i < list.GetSubItemCount(); ++i) {
+    std::string const id = Attribute(*list.GetSubItemAt(i), "id");
+    int const kinds = int(id.rfind("icon", 0) == 0) + int(id.rfind("bitmap", 0) == 0) +
+                      int(id.rfind("cursor", 0) == 0) + int(id == "fontsans") + int(painterImages.count(id)) +
+                      int(checkMasks.count(id));
+    EXPECT_EQ(kinds, 1) << id;
+    icons += id.rfind("icon", 0) == 0;
+    bitmaps += id.rfind("bitmap", 0) == 0;
+    cursors += id.rfind("cursor", 0) == 0;
+    fonts += id == "fontsans";
+    painters += int(painterImages.count(id));
+    masks += int(checkMasks.count(id));
+  }
+  EXPECT_EQ(icons, 580);
+  EXPECT_EQ(bitmaps, 5);
+  EXPECT_EQ(cursors, 14);
+  EXPECT_EQ(painters, 35);
+  EXPECT_EQ(masks, 3);
+  EXPECT_EQ(fonts, 1);
+  EXPECT_EQ(icons + bitmaps + cursors + painters + masks, 637);
+  EXPECT_EQ(list.GetSubItemCount(), 638);
+}
+
+// The attributes the loaders require are all written, also on the caption elements that would
+// otherwise be created empty.
+TEST_F(BuiltInResources, RequiredControlAttributesArePresent) {
+  MXmlItem& root = style_.header;
+  for (char const* owner : {"window", "panel", "control", "edit", "menu"}) {
+    for (char const* caption : {"smallcaption", "normalcaption", "largecaption"}) {
+      MXmlItem* element = root.GetExistingSubItem(MString(owner));
+      ASSERT_NE(element, nullptr) << owner;
+      element = element->GetExistingSubItem(MString(caption));
+      ASSERT_NE(element, nullptr) << owner << " " << caption;
+      EXPECT_TRUE(element->HasAttribute(MString("captionheight"))) << owner << " " << caption;
+    }
+  }
+  for (char const* bar : {"hscrollbar", "vscrollbar"}) {
+    MXmlItem* element = root.GetExistingSubItem(MString(bar));
+    ASSERT_NE(element, nullptr) << bar;
+    EXPECT_TRUE(element->HasAttribute(MString("arrowsize"))) << bar;
+  }
+}
+
 TEST_F(BuiltInResources, OnlyTheFontIsStoredUncompressed) {
   MXmlItem& list = *style_.header.GetSubItem(MString("resources"));
   ASSERT_EQ(list.GetSubItemCount(), style_.GetCount());
@@ -302,6 +392,68 @@ TEST_F(BuiltInResources, OnlyTheFontIsStoredUncompressed) {
     std::string const id = Attribute(element, "id");
     EXPECT_EQ(Attribute(element, "compressed"), id == "fontsans" ? "0" : "1") << id;
   }
+}
+
+TEST(BuiltInData, KeyboardMasksAreMaskStreamsOfTheirSizes) {
+  struct Case {
+    unsigned char const* data;
+    std::size_t bytes;
+    int width, height;
+  };
+  Case const cases[] = {
+      {MEditKeyboardIcon, sizeof MEditKeyboardIcon, 19, 11},
+      {MKeyboardControlEnter, sizeof MKeyboardControlEnter, 24, 12},
+      {MKeyboardControlBackspace, sizeof MKeyboardControlBackspace, 20, 5},
+  };
+  EXPECT_EQ(cases[0].bytes, 229u);
+  EXPECT_EQ(cases[1].bytes, 308u);
+  EXPECT_EQ(cases[2].bytes, 120u);
+  for (Case const& c : cases) {
+    EXPECT_EQ(c.bytes, 20u + static_cast<std::size_t>(c.width * c.height));
+    MAlphaMask mask;
+    mask.Load(const_cast<unsigned char*>(c.data), static_cast<int>(c.bytes));
+    EXPECT_EQ(mask.GetWidth(), c.width);
+    EXPECT_EQ(mask.GetHeight(), c.height);
+    int covered = 0;
+    for (int i = 0; i < c.width * c.height; ++i) covered += mask.GetCoverage()[i] > 127;
+    EXPECT_GT(covered, c.width) << c.width;
+    EXPECT_LT(covered, c.width * c.height / 2) << c.width;
+  }
+}
+
+// The style wizard's demonstration window: a zlib stream of XML whose tree is the one the wizard
+// loads into its two demonstration containers.
+TEST(BuiltInData, DemonstrationWindowInflatesToItsTree) {
+  ASSERT_GT(StyleWizardWindowSize, 2);
+  EXPECT_EQ(StyleWizardWindow[0], 0x78);  // a zlib header
+  MMemoryStream stream;
+  stream.Attach(const_cast<unsigned char*>(StyleWizardWindow), StyleWizardWindowSize);
+  MXmlItem window;
+  window.LoadCompressed(stream);
+
+  // The tree as element names, captions and texts, depth first.
+  std::string tree;
+  MXmlItem::RecursiveIterator walk;
+  walk.Reset(window);
+  tree = Text(window.GetName()) + "(" + Attribute(window, "caption") + "," + Attribute(window, "captiontype") + ")";
+  while (MXmlItem* item = walk.GetNext()) {
+    std::string const name = Text(item->GetName());
+    if (name == "panel") tree += " panel(" + Attribute(*item, "caption") + "," + Attribute(*item, "collapsable") + ")";
+    if (name == "item") tree += " item(" + Attribute(*item, "text") + ")";
+    if (name == "checkbox")
+      tree += " checkbox(" + Attribute(*item, "check") + "," + Attribute(*item, "radiobutton") + ")";
+    if (name == "tracker" || name == "knob" || name == "rotator" || name == "valuebutton" || name == "edit" ||
+        name == "multilineedit" || name == "tabset")
+      tree += " " + name;
+  }
+  EXPECT_EQ(tree,
+            "window(Demonstration window,Large)"
+            " panel(Sliders,1) tracker tracker tracker tracker"
+            " panel(Knobs,1) knob knob rotator"
+            " panel(Value buttons,1) valuebutton valuebutton valuebutton valuebutton"
+            " multilineedit panel(Additional,1) tabset item(Tabset item 1) item(Tabset item 2) item(Tabset item 3)"
+            " checkbox(1,(absent)) checkbox(1,1) checkbox(0,(absent)) checkbox(0,1) edit");
+  EXPECT_EQ(Attribute(window, "autosavestate"), "0");
 }
 
 TEST(BuiltInResourcesUnpacking, DamagedTextIsRefused) {

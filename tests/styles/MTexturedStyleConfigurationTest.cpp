@@ -3,38 +3,14 @@
 #include <fstream>
 
 #include "gui/headless/MWindowSystemHeadless.h"
+#include "styles/RegisterStyles.h"
+#include "tests/support/MRecordingDrawer.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
 
 namespace styletest {
 namespace {
 
 using Style = MTexturedStyle;
-
-// A style definition complete enough for Initialize: every caption has a height, the scroll bars
-// an arrow size, the list check marks their icons.
-class TexturedFile : public StyleFile {
-public:
-  TexturedFile() {
-    for (char const* kind : {"window", "panel", "control", "edit", "menu"}) {
-      for (char const* caption : {"smallcaption", "normalcaption", "largecaption"}) {
-        Element(kind).GetSubItem(S(caption))->SetAttribute(S("captionheight"), S("10"));
-      }
-    }
-    for (char const* bar : {"hscrollbar", "vscrollbar"}) Element(bar).SetAttribute(S("arrowsize"), S("12"));
-    MXmlItem& checks = Element("controlcheckbox");
-    for (char const* icon : {"iconon", "iconoff", "icongrayed"}) checks.SetAttribute(S(icon), S("check"));
-    Add("check", Mask(5, 5));
-    Add("on12", Tga(12, 4));
-    Add("big", Tga(30, 20));
-    Add("small", Tga(8, 25));
-  }
-
-  // The control painter element, given a normal painter that shows the image.
-  MXmlItem& Painter(MXmlItem& element, char const* image) {
-    element.GetSubItem(S("normal"))->GetSubItem(S("image"))->SetAttribute(S("id"), S(image));
-    return element;
-  }
-};
 
 class TexturedStyleTest : public StyleTest {
 protected:
@@ -240,6 +216,41 @@ TEST(MTexturedStyleSizes, NamesMatchSizes) {
     EXPECT_EQ(std::to_string(MTexturedStyleSizes::Sizes[i]) + "%", MTexturedStyleSizes::Names[i]);
   }
   EXPECT_EQ(MTexturedStyleSizes::Sizes[8], 250);
+}
+
+// The program's start-up: RegisterStyles installs the textured style as the default style, the
+// window manager hands it the built-in library and it paints from that library's painters.
+TEST_F(TexturedStyleTest, RegisteredDefaultStyleStartsFromTheBuiltInLibrary) {
+  TexturedFile builtIn;
+  builtIn.Painter(*builtIn.Element("button").GetSubItem(S("image")), "big");
+  LibraryFile program;
+  program.Add("mstyle", builtIn.Build());
+  program.LoadInto(module_->resources);
+  auto const saved = MWindows::DefaultStyleFactory;
+  MWindows::DefaultStyleFactory = nullptr;
+  RegisterStyles();
+  ASSERT_NE(MWindows::DefaultStyleFactory, nullptr);
+  auto const installed = MWindows::DefaultStyleFactory;
+  MWindows::DefaultStyleFactory = nullptr;
+  RegisterStyles();  // once only
+  EXPECT_EQ(MWindows::DefaultStyleFactory, nullptr);
+  MWindows::DefaultStyleFactory = installed;
+  {
+    MWindows windows;
+    windows.CreateDefaultStyle(nullptr, nullptr);
+    auto* style = dynamic_cast<Style*>(windows.DefaultStyle);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(Text(style->GetInfo().styleId), "MTexturedStyle");
+    EXPECT_EQ(style->controlTypes[MControlType::Button].painter, &style->button.painter);
+    MControl button(nullptr, S("b"));
+    button.ControlType = MControlType::Button;
+    button.Size = MVector2DT<int>(60, 40);
+    mdtest::RecordingDrawer drawer;
+    EXPECT_TRUE(style->PaintBackground(button, drawer));
+    ASSERT_EQ(drawer.Named("StretchBlt").size(), 1u);
+    EXPECT_EQ(drawer.Named("StretchBlt")[0].source, MRectT<int>(0, 0, 29, 19));  // the 30 x 20 "big"
+  }
+  MWindows::DefaultStyleFactory = saved;
 }
 
 }  // namespace

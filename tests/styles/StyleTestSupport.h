@@ -34,8 +34,9 @@ inline void Put32(Bytes& out, unsigned value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-// An uncompressed 32-bit TGA, top row first, every pixel `color`.
-inline Bytes Tga(int width, int height, MColor color = MColor(10, 20, 30, 255)) {
+// An uncompressed 32-bit TGA, top row first, pixel (x, y) = pixel(x, y).
+template <class Pixel>
+Bytes TgaOf(int width, int height, Pixel pixel) {
   Bytes out(18, 0);
   out[2] = 2;
   out[12] = static_cast<unsigned char>(width);
@@ -44,8 +45,18 @@ inline Bytes Tga(int width, int height, MColor color = MColor(10, 20, 30, 255)) 
   out[15] = static_cast<unsigned char>(height >> 8);
   out[16] = 32;
   out[17] = 0x28;
-  for (int i = 0; i < width * height; ++i) out.insert(out.end(), {color.blue, color.green, color.red, color.alpha});
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      MColor const color = pixel(x, y);
+      out.insert(out.end(), {color.blue, color.green, color.red, color.alpha});
+    }
+  }
   return out;
+}
+
+// The same, every pixel `color`.
+inline Bytes Tga(int width, int height, MColor color = MColor(10, 20, 30, 255)) {
+  return TgaOf(width, height, [color](int, int) { return color; });
 }
 
 // An alpha mask in the "MASK" format, every coverage byte `value`.

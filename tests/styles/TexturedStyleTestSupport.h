@@ -1,7 +1,7 @@
 #pragma once
 
-// Textured-style tests: a concrete textured style with fixed caption and border sizes, image
-// resources in a small library, and element trees parsed from XML text.
+// Textured-style tests: image resources in a small library and element trees parsed from XML
+// text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,13 +16,33 @@
 
 namespace styletest {
 
-// The textured style with the painting operations that are not its own yet.
-class TestTexturedStyle : public guitest::NoPartsStyle<MTexturedStyle> {
+// The textured style itself: the tests reach its members directly.
+using TestTexturedStyle = MTexturedStyle;
+
+// A style definition complete enough for Initialize: every caption has a height, the scroll bars
+// an arrow size, the list check marks their icons.
+class TexturedFile : public StyleFile {
 public:
-  int GetCaptionHeight(MControlType::Enum, MCaptionType::Enum, char) override { return 20; }
-  MVector2DT<int> GetBorderSize(MControlType::Enum, char) override { return MVector2DT<int>(0, 0); }
-  bool PaintBackground(MControl&, MDrawer&) override { return true; }
-  void ModifyClientPaintRect(MControl&, MRectT<int>&) override {}
+  TexturedFile() {
+    for (char const* kind : {"window", "panel", "control", "edit", "menu"}) {
+      for (char const* caption : {"smallcaption", "normalcaption", "largecaption"}) {
+        Element(kind).GetSubItem(S(caption))->SetAttribute(S("captionheight"), S("10"));
+      }
+    }
+    for (char const* bar : {"hscrollbar", "vscrollbar"}) Element(bar).SetAttribute(S("arrowsize"), S("12"));
+    MXmlItem& checks = Element("controlcheckbox");
+    for (char const* icon : {"iconon", "iconoff", "icongrayed"}) checks.SetAttribute(S(icon), S("check"));
+    Add("check", Mask(5, 5));
+    Add("on12", Tga(12, 4));
+    Add("big", Tga(30, 20));
+    Add("small", Tga(8, 25));
+  }
+
+  // The control painter element, given a normal painter that shows the image.
+  MXmlItem& Painter(MXmlItem& element, char const* image) {
+    element.GetSubItem(S("normal"))->GetSubItem(S("image"))->SetAttribute(S("id"), S(image));
+    return element;
+  }
 };
 
 // The element parsed from the text.

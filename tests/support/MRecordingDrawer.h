@@ -19,7 +19,7 @@ public:
     std::string name;
     MRectT<int> rect;
     MRectT<int> source;  // blits: the source rectangle or position; triangles: the third corner
-    MColor color;
+    MColor color;        // blits: the opacity as alpha; circles: the radius as left of source
     int op = 0;
   };
 
@@ -46,23 +46,23 @@ public:
 
   MRectT<int> GetClipRect() const override { return clip; }
   void SetClipRect(MRectT<int> const& r) override { clip = r; }
-  void PatBltFromRect(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char, int op) override {
-    calls.push_back({"PatBlt", d, s, {}, op});
+  void PatBltFromRect(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char a, int op) override {
+    calls.push_back({"PatBlt", d, s, Opacity(a), op});
   }
-  void BitBlt(MRectT<int> d, MBitmap&, MVector2DT<int> p, unsigned char, int op) override {
-    calls.push_back({"BitBlt", d, {p.x, p.y, p.x, p.y}, {}, op});
+  void BitBlt(MRectT<int> d, MBitmap&, MVector2DT<int> p, unsigned char a, int op) override {
+    calls.push_back({"BitBlt", d, {p.x, p.y, p.x, p.y}, Opacity(a), op});
   }
   void AlphaMask(MRectT<int> d, MAlphaMask&, MVector2DT<int> p, MColor c, int op) override {
     calls.push_back({"AlphaMask", d, {p.x, p.y, p.x, p.y}, c, op});
   }
-  void StretchBlt(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char, int op) override {
-    calls.push_back({"StretchBlt", d, s, {}, op});
+  void StretchBlt(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char a, int op) override {
+    calls.push_back({"StretchBlt", d, s, Opacity(a), op});
   }
-  void StretchBltH(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char, int op) override {
-    calls.push_back({"StretchBltH", d, s, {}, op});
+  void StretchBltH(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char a, int op) override {
+    calls.push_back({"StretchBltH", d, s, Opacity(a), op});
   }
-  void StretchBltV(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char, int op) override {
-    calls.push_back({"StretchBltV", d, s, {}, op});
+  void StretchBltV(MRectT<int> d, MBitmap&, MRectT<int> s, unsigned char a, int op) override {
+    calls.push_back({"StretchBltV", d, s, Opacity(a), op});
   }
   void AlignedTextOutCore(MFont&, MRectT<int> r, MString const& s, MSet<char> a, MColor c, int op) override {
     calls.push_back({"Text", r, {}, c, op});
@@ -86,6 +86,16 @@ public:
   void FillTriangle(MVector2DT<int> a, MVector2DT<int> b, MVector2DT<int> c, MColor color, int op) override {
     calls.push_back({"FillTriangle", {a.x, a.y, b.x, b.y}, {c.x, c.y, c.x, c.y}, color, op});
   }
+  void Circle(MVector2DT<int> centre, int radius, MColor color, int op) override {
+    calls.push_back({"Circle", {centre.x, centre.y, centre.x, centre.y}, {radius, 0, 0, 0}, color, op});
+  }
+  void FillCircle(MVector2DT<int> centre, int radius, MColor color, int op) override {
+    calls.push_back({"FillCircle", {centre.x, centre.y, centre.x, centre.y}, {radius, 0, 0, 0}, color, op});
+  }
+  MControlState::Set GetControlState() const override { return controlState; }
+  void SetControlState(MControlState::Set state) override { controlState = state; }
+
+  static MColor Opacity(unsigned char a) { return MColor(0, 0, 0, a); }
 
   // The calls of one name, in order.
   std::vector<Call> Named(std::string const& name) const {
@@ -96,6 +106,7 @@ public:
   }
 
   MRectT<int> clip{0, 0, 999, 999};
+  MControlState::Set controlState = 0;  // the state of a drawer without a parent
   std::vector<Call> calls;
   std::vector<std::pair<MString, MSet<char>>> texts;  // the string and alignment of each "Text" call
   std::vector<std::pair<MColor, MColor>> gradientEnds;

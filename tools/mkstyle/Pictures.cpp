@@ -1,13 +1,12 @@
 #include "tools/mkstyle/Pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
-#include "core/MPolygonT.h"
-#include "draw/MBitmap.h"
-#include "raster/MPolygons.h"
+#include "core/MVector2DT.h"
 
 namespace {
 
@@ -21,19 +20,41 @@ constexpr int IconSizes[] = {10, 13, 17, 21};
 using Point = MVector2DT<double>;
 using Outline = std::vector<Point>;
 
-// Sample coverage of one picture: a bitmap Grid times larger, the outlines filled into it.
+// Sample coverage of one picture: Grid x Grid samples per pixel, each set when its centre lies
+// inside a filled outline (nonzero winding), so an edge on a pixel border covers exactly the
+// pixels on its side.
 class Canvas {
 public:
   Canvas(int width, int height)
-      : width_(width), height_(height), samples_(MVector2DT<int>{width * Grid, height * Grid}) {
-    samples_.Fill(MColor(0, 0, 0, 0));
-  }
+      : width_(width), height_(height), samples_(static_cast<std::size_t>(width * Grid * height * Grid), 0) {}
 
-  // Picture coordinates to sample centres: sample k lies at (k + 0.5) / Grid.
   void Fill(Outline const& outline) {
-    MPolygonT<Point> polygon;
-    for (Point const& p : outline) polygon.Add(Point{p.x * Grid - 0.5, p.y * Grid - 0.5});
-    samples_.FillPolygon(polygon, MVector2DT<int>{0, 0}, MColorOpT<MColorOp::Copy>{MColor(255, 255, 255, 255)});
+    int const columns = width_ * Grid;
+    struct Crossing {
+      double x;
+      int direction;
+    };
+    std::vector<Crossing> crossings;
+    for (int row = 0; row < height_ * Grid; ++row) {
+      double const y = (row + 0.5) / Grid;
+      crossings.clear();
+      for (std::size_t i = 0; i < outline.size(); ++i) {
+        Point const a = outline[i], b = outline[(i + 1) % outline.size()];
+        // Half-open in y, so a vertex on the row counts once.
+        if ((a.y <= y) == (b.y <= y)) continue;
+        crossings.push_back(Crossing{a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y), a.y < b.y ? 1 : -1});
+      }
+      std::sort(crossings.begin(), crossings.end(), [](Crossing const& p, Crossing const& q) { return p.x < q.x; });
+      int winding = 0;
+      for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+        winding += crossings[i].direction;
+        if (winding == 0) continue;
+        // Samples whose centre (k + 0.5) / Grid lies in [x0, x1).
+        int const first = std::max(0, static_cast<int>(std::ceil(crossings[i].x * Grid - 0.5)));
+        int const last = std::min(columns - 1, static_cast<int>(std::ceil(crossings[i + 1].x * Grid - 0.5)) - 1);
+        for (int k = first; k <= last; ++k) samples_[static_cast<std::size_t>(row * columns + k)] = 1;
+      }
+    }
   }
 
   // 0 ... 255 per pixel: the share of its samples inside any filled outline.
@@ -41,7 +62,8 @@ public:
     std::vector<unsigned> out(static_cast<std::size_t>(width_ * height_), 0);
     for (int y = 0; y < height_ * Grid; ++y)
       for (int x = 0; x < width_ * Grid; ++x)
-        if (samples_.GetItem(x, y).alpha != 0) ++out[static_cast<std::size_t>(y / Grid * width_ + x / Grid)];
+        if (samples_[static_cast<std::size_t>(y * width_ * Grid + x)])
+          ++out[static_cast<std::size_t>(y / Grid * width_ + x / Grid)];
     for (unsigned& c : out) c = (c * 255 + Grid * Grid / 2) / (Grid * Grid);
     return out;
   }
@@ -49,7 +71,7 @@ public:
 private:
   int width_;
   int height_;
-  MBitmap samples_;
+  std::vector<unsigned char> samples_;
 };
 
 Outline Circle(Point centre, double radius, bool reversed) {
@@ -72,6 +94,35 @@ void Stroke(Canvas& canvas, Point a, Point b, double w) {
   }
   canvas.Fill(Circle(a, w / 2, false));
   canvas.Fill(Circle(b, w / 2, false));
+}
+
+// Points along an arc, angles in degrees clockwise from straight up.
+std::vector<Point> ArcPoints(Point centre, double radius, double from, double to) {
+  int const steps = std::max(1, static_cast<int>(std::ceil(std::fabs(to - from) / 6)));
+  std::vector<Point> out;
+  for (int i = 0; i <= steps; ++i) {
+    double const a = (from + (to - from) * i / steps) * Pi / 180;
+    out.push_back(Point{centre.x + radius * std::sin(a), centre.y - radius * std::cos(a)});
+  }
+  return out;
+}
+
+// A rectangle from (x1, y1) to (x2, y2) with corners of radius top above and bottom below,
+// clockwise; grown by `grow` on every side (negative shrinks).
+Outline RoundRect(double x1, double y1, double x2, double y2, double top, double bottom, double grow) {
+  x1 -= grow, y1 -= grow, x2 += grow, y2 += grow;
+  top = std::max(0.0, top + grow);
+  bottom = std::max(0.0, bottom + grow);
+  Outline out;
+  auto corner = [&out](Point centre, double radius, double from) {
+    std::vector<Point> const arc = ArcPoints(centre, radius, from, from + 90);
+    out.insert(out.end(), arc.begin(), arc.end());
+  };
+  corner(Point{x2 - top, y1 + top}, top, 0);
+  corner(Point{x2 - bottom, y2 - bottom}, bottom, 90);
+  corner(Point{x1 + bottom, y2 - bottom}, bottom, 180);
+  corner(Point{x1 + top, y1 + top}, top, 270);
+  return out;
 }
 
 // Lays the coverage over the picture in the colour, or takes it away from the picture's alpha.
@@ -108,9 +159,13 @@ std::vector<Point> Points(std::vector<double> const& values, std::size_t from) {
 }
 
 // Paints one layer line into the picture.
+// `t` is the frame's place in a strip (0 to 1).
 void Paint(Picture& picture, std::string const& command, std::vector<double> values, double scale, unsigned color,
-           bool erase) {
-  for (double& value : values) value *= scale;
+           bool erase, double t) {
+  bool const arc = command == "arc" || command == "valuearc";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!arc || i < 4) values[i] *= scale;  // angles stay
+  }
   std::vector<double> const& v = values;
   Canvas canvas(picture.width, picture.height);
   if (command == "poly") {
@@ -135,6 +190,29 @@ void Paint(Picture& picture, std::string const& command, std::vector<double> val
     outline.insert(outline.end(), inner.begin(), inner.end());
     outline.push_back(inner.front());
     canvas.Fill(outline);
+  } else if (command == "arc" || command == "valuearc") {
+    if (v.size() != 6) throw std::runtime_error(command + " W X Y R FROM TO");
+    double const to = command == "arc" ? v[5] : v[4] + (v[5] - v[4]) * t;
+    if (std::fabs(to - v[4]) < 1e-9) return;
+    std::vector<Point> const points = ArcPoints(Point{v[1], v[2]}, v[3], v[4], to);
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) Stroke(canvas, points[i], points[i + 1], v[0]);
+  } else if (command == "rrect" || command == "rframe") {
+    bool const frameOnly = command == "rframe";
+    std::size_t const at = frameOnly ? 1 : 0;
+    if (v.size() != at + 5 && v.size() != at + 6)
+      throw std::runtime_error(command + (frameOnly ? " W" : "") + " X1 Y1 X2 Y2 R [RBOTTOM]");
+    double const w = frameOnly ? v[0] : 0;
+    double const x1 = v[at], y1 = v[at + 1], x2 = v[at + 2], y2 = v[at + 3], r = v[at + 4];
+    double const rb = v.size() == at + 6 ? v[at + 5] : r;
+    Outline outline = RoundRect(x1, y1, x2, y2, r, rb, w / 2);
+    if (frameOnly) {
+      // The inner outline the other way round, so the hole winds to 0.
+      outline.push_back(outline.front());
+      Outline inner = RoundRect(x1, y1, x2, y2, r, rb, -w / 2);
+      inner.push_back(inner.front());
+      outline.insert(outline.end(), inner.rbegin(), inner.rend());
+    }
+    canvas.Fill(outline);
   } else {
     throw std::runtime_error("unknown command " + command);
   }
@@ -153,6 +231,7 @@ std::map<std::string, Picture> DrawPictures(std::string const& description) {
   };
   struct Drawing {
     bool icon = false;
+    int frames = 1;  // a strip of square frames, top to bottom
     Picture picture;  // size and attributes
     std::vector<Layer> layers;
   };
@@ -168,23 +247,28 @@ std::map<std::string, Picture> DrawPictures(std::string const& description) {
       std::istringstream in(line);
       std::string command;
       if (!(in >> command)) continue;
-      if (command == "picture" || command == "icon") {
+      if (command == "picture" || command == "icon" || command == "mask" || command == "strip") {
         std::string id, word;
         Drawing drawing;
         drawing.icon = command == "icon";
         Picture& picture = drawing.picture;
+        picture.mask = command == "mask";
         if (!(in >> id)) throw std::runtime_error(command + " ID ...");
         if (drawing.icon) {
           picture.width = picture.height = IconGrid;
+        } else if (command == "strip") {
+          if (!(in >> picture.width >> drawing.frames) || picture.width <= 0 || drawing.frames < 2)
+            throw std::runtime_error("strip ID SIZE FRAMES");
+          picture.height = picture.width;
         } else if (!(in >> picture.width >> picture.height) || picture.width <= 0 || picture.height <= 0) {
-          throw std::runtime_error("picture ID W H");
+          throw std::runtime_error(command + " ID W H");
         }
         while (in >> word) {
           int x = 0, y = 0;
-          if (!drawing.icon && word == "hot" && in >> x >> y) {
+          if (command == "picture" && word == "hot" && in >> x >> y) {
             picture.attributes["hotx"] = std::to_string(x);
             picture.attributes["hoty"] = std::to_string(y);
-          } else if (!drawing.icon && word == "minalpha" && in >> x) {
+          } else if (command == "picture" && word == "minalpha" && in >> x) {
             picture.attributes["minalpha"] = std::to_string(x);
           } else {
             throw std::runtime_error("unknown option " + word);
@@ -217,14 +301,23 @@ std::map<std::string, Picture> DrawPictures(std::string const& description) {
   auto render = [](Drawing const& drawing, int width, int height, double scale) {
     Picture picture = drawing.picture;
     picture.width = width;
-    picture.height = height;
-    picture.rgba.assign(static_cast<std::size_t>(width * height * 4), '\0');
-    for (Layer const& layer : drawing.layers) {
-      try {
-        Paint(picture, layer.command, layer.values, scale, layer.color, layer.erase);
-      } catch (std::exception const& e) {
-        throw std::runtime_error("line " + std::to_string(layer.line) + ": " + e.what());
+    picture.height = height * drawing.frames;
+    picture.rgba.clear();
+    // A strip is its frames drawn one by one and stacked.
+    for (int frame = 0; frame < drawing.frames; ++frame) {
+      Picture one = drawing.picture;
+      one.width = width;
+      one.height = height;
+      one.rgba.assign(static_cast<std::size_t>(width * height * 4), '\0');
+      double const t = drawing.frames > 1 ? static_cast<double>(frame) / (drawing.frames - 1) : 0;
+      for (Layer const& layer : drawing.layers) {
+        try {
+          Paint(one, layer.command, layer.values, scale, layer.color, layer.erase, t);
+        } catch (std::exception const& e) {
+          throw std::runtime_error("line " + std::to_string(layer.line) + ": " + e.what());
+        }
       }
+      picture.rgba += one.rgba;
     }
     return picture;
   };

@@ -1,0 +1,32 @@
+#include "lists/MListBox.h"
+
+#include "io/MXmlItem.h"
+#include "lists/MListBoxTImpl.h"
+#include "widgets/MReadInt.h"
+
+template class MListBoxT<MList<MListBoxItem, 2>>;
+
+MListBox::MListBox(MControl* parent, MString const& id) : MListBoxT(parent, id) {}
+
+void MListBox::LoadDefinition(MXmlItem& item) {
+  MListBoxT::LoadDefinition(item);
+  MTreeLock lock(*this, 1);
+  CreateList();
+  OwnsItems = true;
+  MXmlItem::Iterator rows;
+  rows.Reset(item, MString("item"));
+  while (MXmlItem* row = rows.GetNext()) {
+    auto* listItem = new MListBoxItem;
+    try {
+      listItem->LoadDefinition(*row);
+    } catch (...) {
+      delete listItem;
+      throw;
+    }
+    List->Add(listItem);
+  }
+  int value = 0;
+  if (MReadInt(item, "selected", value)) SetSelected(value, 0);
+  if (MReadInt(item, "checkboxes", value)) ItemChecks = value != 0;
+  Actualise();
+}

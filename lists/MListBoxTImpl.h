@@ -1,0 +1,6 @@
+#pragma once
+
+// Every body of the list box template, for the one source of each instance that instantiates it.
+#include "lists/MListBoxTInput.h"
+#include "lists/MListBoxTLayout.h"
+#include "lists/MListBoxTModel.h"

@@ -1,0 +1,11 @@
+#include "lists/RegisterLists.h"
+
+#include "gui/MXmlLoader.h"
+#include "lists/MListBox.h"
+
+void RegisterLists() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  MControl::XmlLoader.RegisterControl<MListBox>("listbox");
+}

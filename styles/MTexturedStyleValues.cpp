@@ -1,0 +1,224 @@
+// MTexturedStyle: the controls that show a value on a scale (rotators and knobs, trackers and
+// progress bars) and the scroll bars: their geometry, value-to-pixel mapping and painting.
+#include <cmath>
+#include <numbers>
+
+#include "draw/MClipRect.h"
+#include "draw/MDrawer.h"
+#include "gui/MControl.h"
+#include "gui/MValue.h"
+#include "styles/MStyleNumbers.h"
+#include "styles/MTexturedStyle.h"
+#include "widgets/MControlValue.h"
+#include "widgets/MScrollBar.h"
+
+namespace {
+
+MRectT<int> const NoRect(0, 0, -1, -1);
+
+bool IsEmptyRect(MRectT<int> const& r) { return r.right < r.left || r.bottom < r.top; }
+
+}  // namespace
+
+// ---- rotators and knobs ----
+
+MRectT<int> MTexturedStyle::RotatorDescriptor::GetClientRect(MTexturedStyle& style, MControl& control) {
+  MVector2DT<int> const size = control.GetSizeInUse();
+  int const side = style.ConvertStandardY(image.GetFrameSize().y);
+  int const y0 = (size.y - side) / 2;
+  int const left = enableValueButton ? side - 1 : 0;
+  MVector2DT<int> const border = style.GetBorderSize(static_cast<MControlType::Enum>(control.ControlType), 0);
+  int const bx = style.ConvertStandardX(border.x);
+  int const by = style.ConvertStandardY(border.y);
+  return MRectT<int>(left + bx, y0 + by, size.x - 1 - bx, y0 + side - 1 - by);
+}
+
+MVector2DT<int> MTexturedStyle::RotatorDescriptor::ClientAreaSizeToSize(MTexturedStyle& style, MControl& control,
+                                                                        MVector2DT<int> size) {
+  int const side = style.ConvertStandardY(image.GetFrameSize().y);
+  MVector2DT<int> const border = style.GetBorderSize(static_cast<MControlType::Enum>(control.ControlType), 0);
+  int const bx = style.ConvertStandardX(border.x);
+  int const by = style.ConvertStandardY(border.y);
+  int const width = enableValueButton ? side + 2 * bx + size.x : std::max(side, size.x + 2 * bx);
+  return MVector2DT<int>(width, std::max(side, size.y + 2 * by));
+}
+
+void MTexturedStyle::RotatorDescriptor::Paint(MTexturedStyle& style, MDrawer& drawer, MControl& control, double ratio,
+                                              MControlState::Set state) {
+  MVector2DT<int> const size = control.GetSizeInUse();
+  int const side = style.ConvertStandardY(image.GetFrameSize().y);
+  int const y0 = (size.y - side) / 2;
+  int const x0 = enableValueButton ? 0 : (size.x - side) / 2;
+  int const x1 = x0 + side - 1;
+  int const cx = (x0 + x1) / 2;
+  int const cy = (2 * y0 + side - 1) / 2;
+  double const angle = baseAngle - std::numbers::pi / 2 + (2 * std::numbers::pi - 2 * baseAngle) * ratio;
+  double const c = std::cos(angle);
+  double const s = std::sin(angle);
+
+  if (enableValueButton) {
+    int const h = style.ConvertStandardY(valueButton.GetFrameSize().y);
+    int const top = cy - h / 2 + valueButtonOffsetY;
+    valueButton.Paint(drawer, MRectT<int>(x1 + valueButtonOffsetX, top, size.x - 1, top + h - 1), state, 1);
+  }
+
+  MVector2DT<int> const knobSize = image.GetFrameSize().GetScaledToFitKeepingRatio(MVector2DT<int>(side, side));
+  // A multi-image knob shows the frame for the value.
+  frameValue = ratio;
+  image.Paint(drawer, MRectT<int>(x0, cy - knobSize.y / 2, x1, cy - knobSize.y / 2 + knobSize.y - 1), state, 1);
+
+  if (!enablePointer) return;
+  MVector2DT<int> const pointer = selector.GetFrameSize();
+  auto offset = [this](double along, int half) {
+    return MStyleNumbers::TruncateToInt(MStyleNumbers::TruncateToInt(-(along * half)) * selectorRatio);
+  };
+  int const dx = offset(c, knobSize.x / 2);
+  int const dy = offset(s, knobSize.y / 2);
+  int const left = cx - pointer.x / 2 + dx;
+  int const top = cy + dy - pointer.y / 2;
+  selector.Paint(drawer, MRectT<int>(left, top, left + pointer.x - 1, top + pointer.y - 1), state, 1);
+}
+
+void MTexturedStyle::RotatorDescriptor::Paint(MTexturedStyle& style, MDrawer& drawer, MControlValue& control, char,
+                                              MControlState::Set state) {
+  Paint(style, drawer, static_cast<MControl&>(control), control.Value ? control.Value->GetRatio() : 0.0, state);
+}
+
+// ---- trackers and progress bars ----
+
+void MTexturedStyle::TrackerDescriptor::GetValuePositionRange(MControl&, char withValueButton, MRectT<int>& rect,
+                                                              MVector2DT<int>& pointerSize,
+                                                              MRectT<int>& valueButtonRect, int& start, int& end) {
+  valueButtonRect = NoRect;
+  int const buttonWidth = valueButton.states[Normal].width;
+  // The button only shows where the track keeps at least 0.3 of its width.
+  if (enableValueButton && withValueButton && 10 * (rect.right - rect.left + 1) >= 13 * buttonWidth) {
+    valueButtonRect = rect;
+    valueButtonRect.left = rect.right - buttonWidth;
+    rect.right = rect.right - buttonWidth - 1;
+  }
+  rect.left += borderSize;
+  rect.right -= borderSize;
+  start = rect.left;
+  end = rect.right;
+  pointerSize = MVector2DT<int>(0, 0);
+  if (enablePointer) {
+    pointerSize = pointer.GetSize();
+    int const height = rect.bottom - rect.top + 1;
+    // A pointer of no height has no proportions to keep.
+    if (resizePointerY && pointerSize.y > 0 && pointerSize.y < height) {
+      if (resizePointerX) pointerSize.x = (pointerSize.x * height + height - 1) / pointerSize.y;
+      pointerSize.y = height;
+    }
+    start += pointerSize.x / 2;
+    end -= pointerSize.x / 2;
+  }
+  start += valueBorderSize;
+  end -= valueBorderSize;
+}
+
+double MTexturedStyle::TrackerDescriptor::GetRatio(MControl& control, char withValueButton, int position) {
+  MVector2DT<int> const size = control.GetSizeInUse();
+  MRectT<int> rect(0, 0, size.x - 1, size.y - 1);
+  MVector2DT<int> pointerSize;
+  MRectT<int> buttonRect;
+  int start = 0;
+  int end = 0;
+  GetValuePositionRange(control, withValueButton, rect, pointerSize, buttonRect, start, end);
+  if (end <= start) return 0;  // too narrow for its borders and pointer
+  return double(position - start) / double(end - start);
+}
+
+bool MTexturedStyle::TrackerDescriptor::Paint(MDrawer& drawer, MControl& control, double first, double second,
+                                              MRectT<int> rect, MControlState::Set state, char withValueButton,
+                                              char pointers) {
+  MRectT<int> const reference = drawer.GetClipRect();
+  MVector2DT<int> pointerSize;
+  MRectT<int> buttonRect;
+  int start = 0;
+  int end = 0;
+  GetValuePositionRange(control, withValueButton, rect, pointerSize, buttonRect, start, end);
+  if (!IsEmptyRect(buttonRect)) valueButton.Paint(drawer, buttonRect, state, 1);
+
+  int x1 = rect.left;
+  int x2 = rect.right;
+  int const span = end - start - 1;
+  if (first != NoPosition) x1 = start + MStyleNumbers::TruncateToInt(span * first);
+  if (second != NoPosition) x2 = start + MStyleNumbers::TruncateToInt(span * second);
+
+  if (enablePointer && resizePointerY == 0) {
+    int const h = image.GetSize().y;
+    rect.top = (rect.top + rect.bottom + 1 - h) / 2;
+    rect.bottom = rect.top + h - 1;
+  }
+
+  if (selectorOverlay != 0) {
+    image.Paint(drawer, rect, state, 1);
+  } else {
+    if (x1 > reference.left) {
+      MClipRect clip(drawer);
+      clip.Set(MRectT<int>(rect.left, rect.top, x1 - 1, rect.bottom), 1);
+      if (!clip.Empty) image.Paint(drawer, rect, state, 1);
+    }
+    if (x2 < reference.right) {
+      MClipRect clip(drawer);
+      clip.Set(MRectT<int>(x2 + 1, rect.top, rect.right, rect.bottom), 1);
+      if (!clip.Empty) image.Paint(drawer, rect, state, 1);
+    }
+  }
+  {
+    MClipRect clip(drawer);
+    clip.Set(MRectT<int>(x1, rect.top, x2, rect.bottom), 1);
+    if (!clip.Empty) selector.Paint(drawer, rect, state, 1);
+  }
+
+  if (!enablePointer) return true;
+  // The control's text goes under the pointers.
+  control.Paint(drawer);
+  if (pointers) {
+    int const top = (rect.top + rect.bottom + 1 - pointerSize.y) / 2;
+    auto paintAt = [&](int x) {
+      int const left = x - pointerSize.x / 2;
+      pointer.Paint(drawer, MRectT<int>(left, top, left + pointerSize.x - 1, top + pointerSize.y - 1), state, 1);
+    };
+    if (second != NoPosition) paintAt(x2);
+    if (first != NoPosition) paintAt(x1);
+  }
+  return false;
+}
+
+// Trackers reach the style through MTracker, which the system does not have yet: no tracker
+// control exists to ask, so these answer for a tracker without a scale.
+double MTexturedStyle::GetTrackerRatio(MTracker&, int) { return 0; }
+
+MRectT<int> MTexturedStyle::GetTrackerButtonArea(MTracker&) { return NoRect; }
+
+// ---- scroll bars ----
+
+MTexturedStyle::ScrollBarDescriptor& MTexturedStyle::ScrollBarOf(MControl const& bar) {
+  return bar.ControlType == MControlType::HScrollBar ? hScrollBar : vScrollBar;
+}
+
+void MTexturedStyle::PaintScrollBar(MScrollBar& bar, MDrawer& drawer, MControlState::Set state) {
+  ScrollBarDescriptor& descriptor = ScrollBarOf(bar);
+  bool dark = false;
+  if (bar.Parent) {
+    MColor const shape = bar.Parent->GetColor(MStdColor::Shape);
+    dark = shape.red < 128 && shape.green < 128 && shape.blue < 128;
+  }
+  MVector2DT<int> const size = bar.GetSizeInUse();
+  (dark ? descriptor.imageDark : descriptor.image).Paint(drawer, MRectT<int>(0, 0, size.x - 1, size.y - 1), state, 1);
+  bar.CalculateLocatorPosition(descriptor.arrowSize, descriptor.locatorSize);
+  MRectT<int> const locator = bar.ControlType == MControlType::HScrollBar
+                                  ? MRectT<int>(bar.LocatorStart, 0, bar.LocatorEnd, size.y - 1)
+                                  : MRectT<int>(0, bar.LocatorStart, size.x - 1, bar.LocatorEnd);
+  (dark ? descriptor.locatorDark : descriptor.locator).Paint(drawer, locator, state, 1);
+}
+
+int MTexturedStyle::ProcessScrollBarMouseEvent(MScrollBar& bar, MSystemEventParams const& params) {
+  return bar.DefaultProcessScrollBarMouseEvent(ScrollBarOf(bar).arrowSize, params);
+}
+
+void MTexturedStyle::GetScrollBarCursor(MScrollBar& bar, MVector2DT<int> const& point, MCursor** cursor) {
+  bar.DefaultGetScrollBarCursor(ScrollBarOf(bar).arrowSize, point, cursor);
+}
