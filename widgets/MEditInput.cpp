@@ -94,9 +94,18 @@ int MEdit::Event(MSystemEventParams const& event) {
 }
 
 int MEdit::EventKeyDown(MSystemEventParams const& event) {
-  MTreeLock lock(*this, 0);
   bool const ctrl = (event.buttons & E::ControlKey) != 0;
   bool const shift = (event.buttons & E::ShiftKey) != 0;
+  // The clipboard keys hold no lock of their own: a failure's error box runs a modal loop.
+  if (ctrl && ClipboardAllowed && event.key == 'C') {
+    CopySelection();
+    return 1;
+  }
+  if (ctrl && ClipboardAllowed && !ReadOnly && event.key == 'V') {
+    PasteSelection();
+    return 1;
+  }
+  MTreeLock lock(*this, 0);
   int const line = GetTextCursorLine();
   int const lineCount = static_cast<int>(Lines.size());
   switch (event.key) {
@@ -189,14 +198,6 @@ int MEdit::EventKeyDown(MSystemEventParams const& event) {
         ExpandSelectionToCursor();
         Invalidate();
       }
-      return 1;
-    case 'C':
-      if (!ctrl || !ClipboardAllowed) break;
-      CopySelection();
-      return 1;
-    case 'V':
-      if (!ctrl || !ClipboardAllowed || ReadOnly) break;
-      PasteSelection();
       return 1;
     default:
       break;

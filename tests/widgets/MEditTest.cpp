@@ -5,6 +5,7 @@
 
 #include "core/MEventBase.h"
 #include "core/MException.h"
+#include "core/MSynchronizationObject.h"
 #include "draw/MBitmap.h"
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MDrawerUsingStyle.h"
@@ -47,6 +48,9 @@ protected:
     window.Size = MVector2DT<int>(300, 200);
     system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
     window.Flags.HasSystemWindow = true;
+    // The edit's operations nest reader and writer holds of the window's lock.
+    if (!window.WindowLock) window.WindowLock = new MERWLock;
+    ASSERT_EQ(window.GetWindowLockObject(), window.WindowLock);
     MClipboard::Install(nullptr);
     MClipboard::Set(MString("untouched"));
     charWidth = style.font.GetTextWidth(MString("a"));
