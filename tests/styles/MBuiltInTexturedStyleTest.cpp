@@ -9,6 +9,7 @@
 #include "gui/headless/MWindowSystemHeadless.h"
 #include "io/MModuleInstance.h"
 #include "styles/MBuiltInResources.h"
+#include "styles/RegisterStyles.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
 
 namespace {
@@ -272,12 +273,14 @@ TEST_F(BuiltInTexturedStyle, WindowManagerStartsWithTheBuiltInStyle) {
   ASSERT_TRUE(module_->resources.Exists(S("mstyle")));
 
   auto const saved = MWindows::DefaultStyleFactory;
-  MWindows::DefaultStyleFactory = []() -> MStyle* { return new TestTexturedStyle(); };
+  MWindows::DefaultStyleFactory = nullptr;
+  RegisterStyles();
+  ASSERT_NE(MWindows::DefaultStyleFactory, nullptr);
   {
     MWindows windows;
     EXPECT_EQ(ErrorOf([&] { windows.Initialize(nullptr, nullptr, nullptr, new MWindowSystemHeadless()); }),
               "no error");
-    auto* style = dynamic_cast<TestTexturedStyle*>(windows.DefaultStyle);
+    auto* style = dynamic_cast<MTexturedStyle*>(windows.DefaultStyle);
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(Text(style->GetResources().header.GetName()), "mstyle");
     EXPECT_NE(style->controlTypes[MControlType::Window].painter, nullptr);
