@@ -40,17 +40,11 @@ std::uintptr_t MCurrentThreadIdentity() {
   return identity;
 }
 
-bool MSpinLock::TryLock() {
-  return word_.load(std::memory_order_relaxed) == 0 && word_.exchange(1, std::memory_order_acquire) == 0;
-}
-
 int MSpinLock::Lock(int) {
   int spins = 0;
   while (!TryLock()) Backoff(spins);
   return 0;
 }
-
-void MSpinLock::Unlock() { word_.store(0, std::memory_order_release); }
 
 int MLock::Lock(int timeout) {
   std::uintptr_t const me = MCurrentThreadIdentity();

@@ -33,8 +33,10 @@ public:
   MSpinLock& operator=(MSpinLock const&) = delete;
 
   int Lock(int timeout = WaitForever) override;
-  void Unlock() override;
-  bool TryLock();
+  void Unlock() override { word_.store(0, std::memory_order_release); }
+  bool TryLock() {
+    return word_.load(std::memory_order_relaxed) == 0 && word_.exchange(1, std::memory_order_acquire) == 0;
+  }
 
 private:
   std::atomic<int> word_{0};

@@ -18,20 +18,49 @@ struct ThreadHold {
   unsigned nested;
 };
 
-// The locks the calling thread holds: a dispatch re-enters the same lock a dozen times per event,
-// and a per-thread system key would cost a library call each time.
-thread_local std::vector<ThreadHold> threadHolds;
+// The locks the calling thread holds: a dispatch takes a window's lock several times per event,
+// and a per-thread system key would cost a library call each time. A thread holds few locks at
+// once (its window's and those of windows it waits on): a short array without construction or
+// destruction keeps them, and a list takes any beyond.
+constexpr int ShortHolds = 8;
+struct HoldTable {
+  ThreadHold entries[ShortHolds];
+  int count;
+};
+thread_local HoldTable shortHolds;
+thread_local std::vector<ThreadHold> moreHolds;
 
 ThreadHold* FindHold(std::uint64_t lock) {
-  for (ThreadHold& hold : threadHolds)
+  HoldTable& table = shortHolds;
+  for (int i = 0; i < table.count; ++i)
+    if (table.entries[i].lock == lock) return &table.entries[i];
+  if (table.count < ShortHolds) return nullptr;
+  for (ThreadHold& hold : moreHolds)
     if (hold.lock == lock) return &hold;
   return nullptr;
 }
 
+void AddHold(ThreadHold const& hold) {
+  HoldTable& table = shortHolds;
+  if (table.count < ShortHolds)
+    table.entries[table.count++] = hold;
+  else
+    moreHolds.push_back(hold);
+}
+
 void DropIfEmpty(ThreadHold* hold) {
   if (hold->counted != 0 || hold->nested != 0) return;
-  *hold = threadHolds.back();
-  threadHolds.pop_back();
+  HoldTable& table = shortHolds;
+  if (hold >= table.entries && hold < table.entries + table.count) {
+    *hold = table.entries[--table.count];
+    if (table.count == ShortHolds - 1 && !moreHolds.empty()) {
+      table.entries[table.count++] = moreHolds.back();
+      moreHolds.pop_back();
+    }
+    return;
+  }
+  *hold = moreHolds.back();
+  moreHolds.pop_back();
 }
 
 std::atomic<std::uint64_t> nextLockSerial{1};
@@ -46,6 +75,7 @@ long long NowMilliseconds() {
 
 bool MSynchronizationObject::LockHeld(int) { return false; }
 bool MSynchronizationObject::UnlockHeld(int) { return false; }
+bool MSynchronizationObject::LockAtOnce(int) { return false; }
 void MSynchronizationObject::OnPreLock(int) {}
 void MSynchronizationObject::OnLock(int) {}
 void MSynchronizationObject::OnPostLock(bool, int) {}
@@ -54,7 +84,11 @@ bool MSynchronizationObject::OnUnlock(int) { return false; }
 int MSynchronizationObject::Lock(int modeWord, int timeout) {
   int const mode = modeWord & ModeMask;
   if (LockHeld(mode)) return 0;
-  lock_.Lock();
+  if (!lock_.TryLock()) lock_.Lock();
+  if (LockAtOnce(mode)) {
+    lock_.Unlock();
+    return 0;
+  }
   OnPreLock(mode);
   if (timeout == MSynchronizer::WaitForever) {
     bool counted = false;
@@ -100,7 +134,7 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
 
 void MSynchronizationObject::Unlock(int modeWord) {
   if (UnlockHeld(modeWord & ModeMask)) return;
-  lock_.Lock();
+  if (!lock_.TryLock()) lock_.Lock();
   bool const freed = OnUnlock(modeWord & ModeMask);
   // Read under the lock: a thread that found the object taken counts itself before it lets go.
   bool const contended = waiting_.load(std::memory_order_relaxed) > 0;
@@ -130,7 +164,7 @@ void MERWLock::SetThreadHolds(unsigned holds) {
     hold->counted = holds;
     DropIfEmpty(hold);
   } else if (holds != 0) {
-    threadHolds.push_back({serial_, holds, 0});
+    AddHold({serial_, holds, 0});
   }
 }
 
@@ -180,18 +214,36 @@ void MERWLock::OnPreLock(int mode) {
   waitingReaders_ += static_cast<int>(ThreadHolds() & 0xffff);
 }
 
-bool MERWLock::IsSignaled(int mode) {
-  unsigned const holds = ThreadHolds();
+bool MERWLock::MayTake(unsigned holds, int mode, bool preLocked) const {
   bool const writing = (holds >> 16) != 0;
   if (mode != 0) {
     if (writing) return true;
     if (writers_ > 0) return false;
     // Only readers that are themselves waiting to write remain: the caller may upgrade.
-    return readers_ == waitingReaders_;
+    int const waiting = waitingReaders_ + (preLocked ? 0 : static_cast<int>(holds & 0xffff));
+    return readers_ == waiting;
   }
   if (writing || (holds & 0xffff) != 0) return true;
   if (writers_ > 0) return false;
   return waitingWriters_ == 0;
+}
+
+bool MERWLock::IsSignaled(int mode) { return MayTake(ThreadHolds(), mode, true); }
+
+// The uncontended hold in one look at the thread's table.
+bool MERWLock::LockAtOnce(int mode) {
+  ThreadHold* hold = FindHold(serial_);
+  if (!MayTake(hold ? hold->counted : 0, mode, false)) return false;
+  unsigned const unit = mode != 0 ? 0x10000u : 1u;
+  if (mode != 0)
+    ++writers_;
+  else
+    ++readers_;
+  if (hold)
+    hold->counted += unit;
+  else
+    AddHold({serial_, unit, 0});
+  return true;
 }
 
 void MERWLock::OnLock(int mode) {
@@ -213,14 +265,13 @@ void MERWLock::OnPostLock(bool, int mode) {
 }
 
 bool MERWLock::OnUnlock(int mode) {
-  unsigned holds = ThreadHolds();
-  if (mode != 0) {
+  if (mode != 0)
     --writers_;
-    holds -= 0x10000;
-  } else {
+  else
     --readers_;
-    holds -= 1;
+  if (ThreadHold* hold = FindHold(serial_)) {
+    hold->counted -= mode != 0 ? 0x10000u : 1u;
+    DropIfEmpty(hold);
   }
-  SetThreadHolds(holds);
   return readers_ == 0 && writers_ == 0;
 }

@@ -29,6 +29,10 @@ protected:
   // it alone; return whether they did. Nothing else runs for such a hold.
   virtual bool LockHeld(int mode);
   virtual bool UnlockHeld(int mode);
+  // With the internal lock held and before OnPreLock: take the hold when it can be had at once,
+  // with the effect OnPreLock, IsSignaled, OnLock and OnPostLock would have together; return
+  // whether it was taken. When not, the polling path runs from OnPreLock.
+  virtual bool LockAtOnce(int mode);
   virtual void OnPreLock(int mode);
   virtual bool IsSignaled(int mode) = 0;
   virtual void OnLock(int mode);
@@ -74,6 +78,7 @@ public:
 protected:
   bool LockHeld(int mode) override;
   bool UnlockHeld(int mode) override;
+  bool LockAtOnce(int mode) override;
   void OnPreLock(int mode) override;
   bool IsSignaled(int mode) override;
   void OnLock(int mode) override;
@@ -85,6 +90,9 @@ private:
   // bits 16-31.
   unsigned ThreadHolds() const;
   void SetThreadHolds(unsigned holds);
+  // Whether a thread with the given counted holds may take one more in the mode; `preLocked`
+  // when OnPreLock has counted it among the waiting writers.
+  bool MayTake(unsigned holds, int mode, bool preLocked) const;
 
   int readers_ = 0;  // all shared holds
   int writers_ = 0;  // all exclusive holds

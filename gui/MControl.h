@@ -408,7 +408,12 @@ public:
   void DestroySystemWindow();
 
   // ---- mouse tracking and cursors ----
+  // Follows the pointer over `target` (the child under `position`, or null): the mouse control,
+  // enter and leave records. IsMouseTrackingCurrent answers whether that has nothing to do: while
+  // a control holds the capture, during a move or resize, or while the pointer stays over the same
+  // control, inside as before.
   void ActualiseCapture(MVector2DT<int> const& position, MControl* target);
+  bool IsMouseTrackingCurrent(MVector2DT<int> const& position, MControl* target) const;
   void UpdateCursor(MVector2DT<int> const& localPosition);
   void UpdateCursor();
   MVector2DT<int> GetLocalCursorPos() const;

@@ -31,6 +31,10 @@ MOnKeyboardShortcutParams ShortcutRecord(MControl* control, E const& event, unsi
 }  // namespace
 
 int MControl::EventDispatcher(MSystemEventParams const& record) {
+  // One reader's hold for the whole record: the steps below and the handlers they call nest
+  // inside it instead of each taking the lock again (a writer's hold upgrades it). A modal run
+  // started by a handler gives it back while its loop runs.
+  MTreeLock hold(*this, 0);
   // The record is copied only when held buttons are folded into it: a copy of a record the
   // caller has just filled in costs more than the rest of a motion's way through.
   MSystemEventParams folded;
@@ -39,9 +43,16 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
   MStyle* style = GetEffectiveStyle();
   int result = 0;
   if (IsPositional(current->type)) {
-    MControl* target = ControlAtPos(position);
-    bool const mayReceive = target && target->IsEnabled() && target->Flags.ReceivesMouse;
-    if (current->type <= E::Wheel) ActualiseCapture(position, target);
+    MControl* target = nullptr;
+    bool mayReceive = false, tracked = true;
+    {
+      // One hold for the look-ups; a move that changes the tracking takes a writer's hold after.
+      MTreeLock lock(*this, 0);
+      target = ControlAtPos(position);
+      mayReceive = target && target->IsEnabled() && target->Flags.ReceivesMouse;
+      if (current->type <= E::Wheel) tracked = IsMouseTrackingCurrent(position, target);
+    }
+    if (!tracked) ActualiseCapture(position, target);
     if (style) {
       if (int const answer = style->Event(*this, *current)) return answer;
     }

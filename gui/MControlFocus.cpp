@@ -217,12 +217,20 @@ int MControl::DispatchAtCursor(std::uint32_t type) {
   return EventDispatcher(record);
 }
 
+bool MControl::IsMouseTrackingCurrent(MVector2DT<int> const& position, MControl* target) const {
+  MTreeLock lock(*this, 0);
+  if (CapturedControl || Flags.ResizingOrMoving || IsCapturedControl()) return true;
+  if (target != MouseControl) return false;
+  MWindowSystem* system = GetSystemOfWindow();
+  if (system && (system->GetCapabilities() & MWindowSystem::EnterOnMoveOnly)) return Flags.MouseInside;
+  return IsInside(position) == Flags.MouseInside;
+}
+
 void MControl::ActualiseCapture(MVector2DT<int> const& position, MControl* target) {
-  {
-    MTreeLock lock(*this, 0);
-    if (CapturedControl || Flags.ResizingOrMoving || IsCapturedControl()) return;
-  }
+  // Most moves change nothing here: they need no writer's hold.
+  if (IsMouseTrackingCurrent(position, target)) return;
   MTreeLock lock(*this, 1);
+  if (CapturedControl || Flags.ResizingOrMoving || IsCapturedControl()) return;
   if (!target) target = ControlAtPos(position);
   SetMouseControl(target);
   MWindowSystem* system = GetSystemOfWindow();

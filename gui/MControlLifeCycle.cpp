@@ -208,8 +208,9 @@ private:
   MControl* previous_;
 };
 
-// Lets other threads at the window's tree while the loop runs, and takes the same holds back on
-// every way out.
+// Lets other threads at the window's tree, and at the trees the scopes below hold (a handler of
+// the owner that opened the window runs inside the owner's dispatch), while the loop runs, and
+// takes the same holds back on every way out.
 class WindowLockReleased {
 public:
   explicit WindowLockReleased(MControl& window)
@@ -221,6 +222,7 @@ public:
   WindowLockReleased& operator=(WindowLockReleased const&) = delete;
 
 private:
+  MTreeLock::Suspension suspended_;
   MERWLock* lock_;
   unsigned holds_;
 };
@@ -273,8 +275,11 @@ void MControl::SetMenuPosition(MVector2DT<int> const& position) {
 // ---- keeping windows responsive ----
 
 void MControl::FlushMessages() {
-  MTreeLock lock(*this, 0);
-  if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
+  {
+    MTreeLock lock(*this, 0);
+    if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
+  }
+  if (MEventLoop::TurnHook) MEventLoop::TurnHook(false);
 }
 
 void MControl::FlushMessagesOfThisWindow() {
@@ -283,6 +288,7 @@ void MControl::FlushMessagesOfThisWindow() {
     ExclusiveWindowScope exclusive(this);
     if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
   });
+  if (MEventLoop::TurnHook) MEventLoop::TurnHook(false);
 }
 
 void MControl::SleepWhileProcessingMessages(int ms) {

@@ -1,20 +1,65 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "core/MSynchronizationObject.h"
 #include "gui/MControl.h"
 
 // Writer (1) or reader (0) hold, for a scope, of the lock of the tree the control is in now.
-// Internal to the control core's sources. A tree without a lock costs no call: a dispatch takes
-// a dozen of these per record.
+// Internal to the control core's sources and its back ends. A dispatch nests a dozen of these per record: one that
+// a scope further out on the same thread already covers (the same lock, held for writing or both
+// for reading) takes nothing, and a tree without a lock costs no call. Holds are scoped, so an
+// inner one always ends before the outer one that covers it.
 class MTreeLock {
 public:
   MTreeLock(MControl const& control, int mode) {
-    if (MSynchronizationObject* object = control.GetWindowLockObject())
-      locker_.emplace(object, mode, MSynchronizer::WaitForever);
+    MSynchronizationObject* object = control.GetWindowLockObject();
+    if (!object || Covered(object, mode)) return;
+    locker_.emplace(object, mode, MSynchronizer::WaitForever);
+    object_ = object;
+    writing_ = mode != 0;
+    outer_ = innermost_;
+    innermost_ = this;
   }
+  ~MTreeLock() {
+    if (object_) innermost_ = outer_;
+  }
+  MTreeLock(MTreeLock const&) = delete;
+  MTreeLock& operator=(MTreeLock const&) = delete;
+
+  // For a nested loop: gives back every lock the scopes of this thread hold, so other threads
+  // get at those trees while it runs, and takes the same holds back when it ends. Inside, the
+  // scopes waiting below on the stack cover nothing.
+  class Suspension {
+  public:
+    Suspension();
+    ~Suspension();
+    Suspension(Suspension const&) = delete;
+    Suspension& operator=(Suspension const&) = delete;
+
+  private:
+    struct Released {
+      MERWLock* lock;
+      unsigned holds;
+    };
+    MTreeLock* saved_;
+    std::vector<Released> released_;
+  };
 
 private:
+  static bool Covered(MSynchronizationObject const* object, int mode) {
+    for (MTreeLock const* hold = innermost_; hold; hold = hold->outer_) {
+      if (hold->object_ == object && (hold->writing_ || mode == 0)) return true;
+    }
+    return false;
+  }
+
+  // The holds of this thread that took their lock, innermost first.
+  static inline thread_local MTreeLock* innermost_ = nullptr;
+
   std::optional<MSynchronizationObjectLocker> locker_;
+  MSynchronizationObject* object_ = nullptr;
+  MTreeLock* outer_ = nullptr;
+  bool writing_ = false;
 };

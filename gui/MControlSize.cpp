@@ -694,6 +694,11 @@ bool ResizesLive(MControl const& control) {
 }  // namespace
 
 int MControl::ProcessMouseMoveForResizeMove(MVector2DT<int> const& p) {
+  {
+    // Every move asks; a writer's hold only while a move or resize runs.
+    MTreeLock lock(*this, 0);
+    if (!Flags.Moving && ResizeMode == 0) return 0;
+  }
   MTreeLock lock(*this, 1);
   if (Flags.Moving) {
     SetWindowPosition(MVector2DT<int>(Position.x + p.x - ResizePosition.x, Position.y + p.y - ResizePosition.y));

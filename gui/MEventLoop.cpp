@@ -95,10 +95,16 @@ int MTimerList::FireDue(long long now) {
   return fired;
 }
 
+void (*MEventLoop::TurnHook)(bool inLoop) = nullptr;
+
 void MEventLoop::RunUntil(bool const& ended) {
   while (!ended) {
     MTimerList::Global.FireDue(MClock::Now());
     if (ended) break;
+    if (TurnHook) {
+      TurnHook(true);
+      if (ended) break;
+    }
     long long const next = MTimerList::Global.GetNextDueTime();
     int timeout = -1;
     if (next >= 0) {

@@ -71,6 +71,11 @@ public:
   // the loop waits: the wait ends at the next due time.
   void RunUntil(bool const& ended);
 
+  // Called on the GUI thread at every turn of a loop (inLoop true) and after every flush of a
+  // window's pending events (false). Only test builds of the program install it (their window
+  // script player); null in everything else.
+  static void (*TurnHook)(bool inLoop);
+
   // Handles the platform events that are already pending, without waiting; returns their count.
   virtual int FlushPendingEvents() = 0;
 

@@ -8,6 +8,7 @@
 #include "core/MException.h"
 #include "core/MGuard.h"
 #include "core/MThread.h"
+#include "installer/MSetupApplication.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
@@ -16,8 +17,6 @@
 #include "kernels/mkCpu.h"
 
 namespace {
-
-MModule* CreatePlainModule() { return new MModule(); }
 
 MString FromSystemText(char const* bytes) {
   MString text;
@@ -46,7 +45,7 @@ MString SearchPath(MString const& bareName) {
 
 }  // namespace
 
-MModuleFactory MModuleFactoryFunction = CreatePlainModule;
+MModuleFactory MModuleFactoryFunction = MCreateSetupApplication;
 
 void MCreateModuleInstance() {
   MGuarded("MCreateModuleInstance", [] {

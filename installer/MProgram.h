@@ -7,8 +7,8 @@ class MModule;
 // The program's start-up and end: the body of main, callable as a function so that tests and
 // fixture programs can drive it.
 
-// Creates the application module. The installer application installs its own factory here; until
-// it exists the default builds a plain MModule. Tests and fixture programs install theirs.
+// Creates the application module: the installer application (MSetupApplication) unless a test
+// or fixture program installs its own factory.
 using MModuleFactory = MModule* (*)();
 extern MModuleFactory MModuleFactoryFunction;
 

@@ -9,6 +9,7 @@
 #include "core/MRand.h"
 #include "core/MThread.h"
 #include "io/MModuleInstance.h"
+#include "styles/MBuiltInResources.h"
 
 int MGlobalCounter = 0;
 
@@ -16,12 +17,10 @@ void MGlobalRemovalProtection() { ++MGlobalCounter; }
 
 namespace {
 
-// The installer's own data: the built-in resource library. Nothing is built in until the default
-// style exists, so the block stays null.
+// The installer's own data: the built-in resource library (the default style file).
 struct BuiltInResources {
   BuiltInResources() {
-    MModuleResourceBuffer = nullptr;
-    MModuleResourceBufferSize = 0;
+    MUseBuiltInResources();
     MGlobalRemovalProtection();
   }
 } builtInResources;

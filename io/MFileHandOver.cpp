@@ -77,6 +77,13 @@ void HandOverAt(int parent, std::string const& name, std::string const& path) {
   (void)result;
 }
 
+bool GetInvokingUserHome(std::string& home) {
+  Elevation const e = CurrentElevation();
+  if (!e.active) return false;
+  home = e.home;
+  return true;
+}
+
 }  // namespace MFileSystem
 
 #if M_TEST_SEAMS

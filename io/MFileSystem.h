@@ -7,7 +7,8 @@
 
 #include "core/MString.h"
 
-// Shared helpers of the file-system functions and file streams (not for other callers).
+// Shared helpers of the file-system functions and file streams, and of the elevated start of the
+// installer (not for other callers).
 namespace MFileSystem {
 
 // The zero-terminated UTF-8 form the system receives. False when the text holds a zero
@@ -91,6 +92,9 @@ int OpenFileForWriting(std::string const& normalized, int access, bool create, i
 // normalized path of the new object, fd its descriptor (or -1 with parent and name for a link).
 void HandOver(int fd, std::string const& path);
 void HandOverAt(int parent, std::string const& name, std::string const& path);
+// The invoking user's home folder (normalized) while the process runs elevated as above; false
+// otherwise.
+bool GetInvokingUserHome(std::string& home);
 
 // The mount points of /proc/self/mounts-formatted text that name volumes: "/" and those mounted
 // from a device ("/dev/...") or a network file system. Octal escapes are decoded.

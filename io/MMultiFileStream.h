@@ -48,6 +48,8 @@ public:
   // below GetPartCount.
   bool TestPart(int index);
   int GetPartCount() const { return parts_.GetCount(); }
+  // The path the part's file was opened on; the index must be below GetPartCount.
+  MString const& GetPartPath(int index) { return parts_[index]->GetPath(); }
 
   // Throws "Invalid operation (writing to a read-only multistream)." unless writing.
   void Write(void const* data, int size) override;

@@ -20,7 +20,8 @@ fft_labels='^fft-(large|huge)$'
 
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  # Test builds of the installer: its window script player, its servers on the loopback address.
+  cmake -S . -B "$dir" -G Ninja -DMSETUP_SCRIPTING=ON -DMSETUP_LOOPBACK=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$fft_labels") || status=1
   # One at a time: windows of parallel tests would overlap on the one screen and expose each other.

@@ -7,6 +7,7 @@
 #include "core/MEventBase.h"
 #include "core/MEventParams.h"
 #include "gui/MControl.h"
+#include "gui/MControlLock.h"
 #include "gui/MEventLoop.h"
 #include "gui/MInputGate.h"
 #include "gui/MSystemEventParams.h"
@@ -137,6 +138,8 @@ bool MX11Window::KeyboardEnabled() const {
 
 int MX11Window::DispatchMouse(std::uint32_t type, int x, int y, unsigned char buttons, int wheel) {
   if (!WindowControl) return 1;
+  // The gate and the dispatcher nest in one reader's hold of the tree.
+  MTreeLock hold(*WindowControl, 0);
   if (!MGateMouseInput(*WindowControl, type)) return 1;
   if (type == E::Wheel && wheel == 0) return 0;
   E record;
@@ -216,7 +219,10 @@ int MX11Window::HandleMotion(XEvent& event) {
 
 int MX11Window::HandleKey(XEvent& event, int kind) {
   XKeyEvent& key = event.xkey;
-  if (!key.display || !KeyboardEnabled() || !WindowControl || !MGateKeyInput(*WindowControl)) return 0;
+  if (!key.display || !KeyboardEnabled() || !WindowControl) return 0;
+  // The gate and the one or two records of a key nest in one reader's hold of the tree.
+  MTreeLock hold(*WindowControl, 0);
+  if (!MGateKeyInput(*WindowControl)) return 0;
   // The character with Shift applied and Control and Alt ignored.
   XKeyEvent plain = key;
   plain.state &= ~static_cast<unsigned>(ControlMask | Mod1Mask);

@@ -158,6 +158,34 @@ TEST(LockERW, HoldsGivenBackInAnyOrderExcludeUntilTheLast) {
   EXPECT_EQ(b.ReleaseAllHolds(), 0u);
 }
 
+// More locks at once than a thread keeps in its short table: each keeps its own holds whichever
+// order they are taken and given back in.
+TEST(LockERW, ManyLocksHeldAtOnceKeepTheirOwnHolds) {
+  constexpr int Count = 20;
+  std::vector<MERWLock> locks(Count);
+  for (int i = 0; i < Count; ++i) {
+    int const mode = i % 2 ? Exclusive : Shared;
+    ASSERT_EQ(locks[i].Lock(mode, 0), 0);
+    ASSERT_EQ(locks[i].Lock(mode, 0), 0);
+  }
+  // First holds go back from the front of the table, second ones from the back.
+  for (int i = 0; i < Count; ++i) locks[i].Unlock(i % 2 ? Exclusive : Shared);
+  for (int i = 0; i < Count; ++i) {
+    EXPECT_FALSE(OtherThreadGets(locks[i], Exclusive)) << i;
+    EXPECT_EQ(OtherThreadGets(locks[i], Shared), i % 2 == 0) << i;
+  }
+  for (int i = Count - 1; i >= 0; i -= 3) locks[i].Unlock(i % 2 ? Exclusive : Shared);
+  for (int i = 0; i < Count; ++i) {
+    bool const free = (Count - 1 - i) % 3 == 0;
+    EXPECT_EQ(OtherThreadGets(locks[i], Exclusive), free) << i;
+    if (!free) locks[i].Unlock(i % 2 ? Exclusive : Shared);
+  }
+  for (MERWLock& lock : locks) {
+    EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
+    EXPECT_EQ(lock.ReleaseAllHolds(), 0u);
+  }
+}
+
 TEST(LockERW, SoleReaderUpgradesToWriter) {
   MERWLock lock;
   ASSERT_EQ(lock.Lock(Shared, Forever), 0);

@@ -33,6 +33,16 @@ struct StatefulControl : MControl {
 };
 
 // A window manager with a headless system on a 1440 x 900 screen, below a temporary HOME.
+// Whether another thread gets the window lock for writing at once (it lets go again).
+bool OtherThreadWrites(MSynchronizationObject* lock) {
+  bool got = false;
+  std::thread([&] {
+    got = lock->Lock(1, 0) == 0;
+    if (got) lock->Unlock(1);
+  }).join();
+  return got;
+}
+
 class StateTest : public SandboxFolderTest {
 protected:
   void SetUp() override {
@@ -390,10 +400,7 @@ TEST_F(StateTest, ARunStartedInsideARunReturnsFirstAndTheWindowLockIsFreeMeanwhi
       [&] {
         system->ScriptEndModal(MModalValue::Ok, "inner");
         // The outer window's lock, held by the caller of DoModal, is free while the loop runs.
-        std::thread([&] {
-          EXPECT_EQ(outer.WindowLock->Lock(1, 0), 0);
-          outer.WindowLock->Unlock(1);
-        }).join();
+        EXPECT_TRUE(OtherThreadWrites(outer.WindowLock));
         EXPECT_EQ(inner.DoModal(&outer), MModalValue::Ok);
         order.push_back("inner");
         system->ScriptEndModal(MModalValue::Cancel, "outer");
@@ -405,6 +412,46 @@ TEST_F(StateTest, ARunStartedInsideARunReturnsFirstAndTheWindowLockIsFreeMeanwhi
   }
   order.push_back("outer");
   EXPECT_EQ(order, (std::vector<std::string>{"inner", "outer"}));
+}
+
+// A handler runs inside its window's dispatch; a modal run it starts lets other threads at that
+// window's tree while its loop runs and gives the dispatch its hold back afterwards.
+TEST_F(StateTest, WindowLockOfADispatchIsFreeWhileAHandlersModalRunLoops) {
+  class Opener : public MControl {
+  public:
+    using MControl::MControl;
+    int Event(MSystemEventParams const& event) override {
+      if (event.type != MSystemEventParams::KeyDown) return MControl::Event(event);
+      result = dialog->DoModal(this);
+      heldAgain = !OtherThreadWrites(WindowLock);
+      return 1;
+    }
+    MControl* dialog = nullptr;
+    int result = -1;
+    bool heldAgain = false;
+  };
+  MControl dialog(nullptr, "dialog");
+  Make(dialog);
+  dialog.Flags.AutoSaveState = false;
+  Opener main(nullptr, "main");
+  Make(main);
+  main.Flags.AutoSaveState = false;
+  main.dialog = &dialog;
+  bool freeMeanwhile = false;
+  system->ScriptCall(
+      [&] {
+        freeMeanwhile = OtherThreadWrites(main.WindowLock);
+        system->ScriptEndModal(MModalValue::Ok, "dialog");
+      },
+      "dialog");
+  MSystemEventParams key;
+  key.type = MSystemEventParams::KeyDown;
+  key.key = 'A';
+  EXPECT_EQ(main.EventDispatcher(key), 1);
+  EXPECT_TRUE(freeMeanwhile);
+  EXPECT_EQ(main.result, MModalValue::Ok);
+  EXPECT_TRUE(main.heldAgain);
+  EXPECT_TRUE(OtherThreadWrites(main.WindowLock)) << "given back with the record";
 }
 
 TEST_F(StateTest, MinimizingFollowsTheModalChainUnlessItIsAnchored) {

@@ -2,6 +2,8 @@
 
 #include "core/MDateTime.h"
 #include "core/MRand.h"
+#include "io/MModuleInstance.h"
+#include "styles/MBuiltInResources.h"
 
 namespace {
 
@@ -22,6 +24,15 @@ TEST(MStaticInitTest, RandomStatesAreSeededFromTheClock) {
     matched = words[0] == MRand64::Global[0] && words[1] == MRand64::Global[1];
   }
   EXPECT_TRUE(matched);
+}
+
+// Before main the module's resource block became the built-in library, where the default style
+// file is looked up.
+TEST(MStaticInitTest, TheModuleUsesTheBuiltInResources) {
+  MBuiltInBytes const builtIn = MBuiltInResources();
+  EXPECT_EQ(MModuleResourceBuffer, static_cast<void const*>(builtIn.bytes));
+  EXPECT_EQ(MModuleResourceBufferSize, builtIn.size);
+  EXPECT_GT(builtIn.size, 0);
 }
 
 }  // namespace

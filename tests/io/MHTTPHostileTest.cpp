@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "IOTestSupport.h"
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "io/MHTTPStream.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "IOTestSupport.h"
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/MTestText.h"
 
 namespace {

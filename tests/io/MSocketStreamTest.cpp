@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "IOTestSupport.h"
-#include "LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/MException.h"
-#include "tests/io/LoopbackServer.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MNoteWindow.h"

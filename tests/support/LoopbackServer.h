@@ -1,6 +1,7 @@
 #pragma once
 
-// A scripted TCP server on 127.0.0.1 for the socket and HTTP tests. It listens on a free port and
+// A scripted TCP server on 127.0.0.1 for the socket and HTTP tests. It listens on a free port (or
+// on a listening socket it is given: any port, in another network namespace) and
 // serves one connection per script step, in order, on its own thread: it reads the request (an HTTP
 // head and as many body bytes as its Content-Length says, or a fixed byte count, or nothing),
 // records the raw bytes, sends the step's reply (at once, or in pieces with pauses between them)
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,7 +32,8 @@ class LoopbackServer {
 public:
   struct Step {
     enum class Read { HttpRequest, Bytes, Nothing };
-    enum class End { Close, Hold, Reset };  // Hold: close after holdMilliseconds
+    // Hold: close after holdMilliseconds; HoldUntilReleased: close after Release (or the stop).
+    enum class End { Close, Hold, Reset, HoldUntilReleased };
 
     std::string reply;
     Read read = Read::HttpRequest;
@@ -46,23 +49,40 @@ public:
   // Time a blocking call of the server waits at most.
   static constexpr int kWaitMilliseconds = 5000;
 
-  explicit LoopbackServer(std::vector<Step> script) : script_(std::move(script)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Listens on a free port.
+  explicit LoopbackServer(std::vector<Step> script) : LoopbackServer(Listen(0), std::move(script)) {}
+
+  // Serves on a listening socket made elsewhere (Listen, or one in another network namespace);
+  // takes it over. A negative descriptor gives a server that serves nothing (port 0).
+  LoopbackServer(int listener, std::vector<Step> script) : script_(std::move(script)), listener_(listener) {
+    Start(&LoopbackServer::Run);
+  }
+
+  // Serves by path until destroyed, every connection on a thread of its own: the request's target
+  // (the second word of its first line, the query included) picks its step; an unknown target gets
+  // "404 Not Found". Steps read the HTTP request whatever their Read says.
+  LoopbackServer(int listener, std::map<std::string, Step> routes) : routes_(std::move(routes)), listener_(listener) {
+    Start(&LoopbackServer::RunRoutes);
+  }
+
+  // Ends the connections held until released.
+  void Release() { released_ = true; }
+
+  // A listening socket on 127.0.0.1 at the port (0: a free one) in the calling thread's network
+  // namespace; -1 when the port cannot be had.
+  static int Listen(unsigned short port) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0) {
-      ::close(listener_);
-      listener_ = -1;
-      return;
+    address.sin_port = htons(port);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0) {
+      ::close(listener);
+      return -1;
     }
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Run(); });
+    return listener;
   }
 
   LoopbackServer(LoopbackServer const&) = delete;
@@ -71,6 +91,7 @@ public:
   ~LoopbackServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    for (std::thread& t : connections_) t.join();
     if (listener_ >= 0) ::close(listener_);
   }
 
@@ -102,6 +123,16 @@ public:
   }
 
 private:
+  // Learns the port and starts serving on the listener, when there is one.
+  void Start(void (LoopbackServer::*run)()) {
+    if (listener_ < 0) return;
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, run] { (this->*run)(); });
+  }
+
   // Waits for the descriptor to be readable in short slices so that a stop is noticed quickly.
   bool WaitReadable(int fd, int milliseconds) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -155,11 +186,11 @@ private:
   void Serve(int fd, Step const& step, std::size_t index) {
     timeval timeout{kWaitMilliseconds / 1000, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      requests_.emplace_back();
-    }
     while (!RequestComplete(step, Snapshot(index)) && ReceiveSome(fd, index)) {}
+    Reply(fd, step);
+  }
+
+  void Reply(int fd, Step const& step) {
     if (step.pieces.empty()) {
       SendAll(fd, step.reply.data(), step.reply.size());
     } else {
@@ -177,6 +208,8 @@ private:
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.holdMilliseconds);
     while (!stop_ && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (step.end == Step::End::HoldUntilReleased && !stop_ && !released_)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (step.end == Step::End::Reset) {
       linger hard{1, 0};
@@ -201,12 +234,43 @@ private:
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
+  std::size_t NewRequest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.emplace_back();
+    return requests_.size() - 1;
+  }
+
+  void ServeRoute(int fd, std::size_t index) {
+    timeval timeout{kWaitMilliseconds / 1000, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    Step const request;
+    while (!RequestComplete(request, Snapshot(index)) && ReceiveSome(fd, index)) {}
+    std::string const bytes = Snapshot(index);
+    std::size_t const start = bytes.find(' ');
+    std::size_t const end = start == std::string::npos ? start : bytes.find_first_of(" \r\n", start + 1);
+    std::string const target = end == std::string::npos ? std::string() : bytes.substr(start + 1, end - start - 1);
+    auto const route = routes_.find(target);
+    Step notFound;
+    notFound.reply = "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+    Reply(fd, route == routes_.end() ? notFound : route->second);
+  }
+
+  void RunRoutes() {
+    while (!stop_) {
+      if (!WaitReadable(listener_, 50)) continue;
+      int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      std::size_t const index = NewRequest();
+      connections_.emplace_back([this, fd, index] { ServeRoute(fd, index); });
+    }
+  }
+
   void Run() {
     for (std::size_t i = 0; i < script_.size() && !stop_; ++i) {
       if (!WaitReadable(listener_, kWaitMilliseconds)) break;
       int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) break;
-      Serve(fd, script_[i], i);
+      Serve(fd, script_[i], NewRequest());
     }
     std::lock_guard<std::mutex> lock(mutex_);
     done_ = true;
@@ -214,6 +278,7 @@ private:
   }
 
   std::vector<Step> script_;
+  std::map<std::string, Step> routes_;
   int listener_ = -1;
   unsigned short port_ = 0;
   std::thread thread_;
@@ -222,4 +287,6 @@ private:
   std::condition_variable done_changed_;
   bool done_ = false;
   std::vector<std::string> requests_;
+  std::vector<std::thread> connections_;
+  std::atomic<bool> released_{false};
 };

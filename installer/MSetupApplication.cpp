@@ -1,0 +1,154 @@
+#include "installer/MSetupApplication.h"
+
+#include "core/MError.h"
+#include "core/MGuard.h"
+#include "core/MLocale.h"
+#include "core/MTranslator.h"
+#include "gui/MWindows.h"
+#include "installer/MElevatedProcess.h"
+#include "installer/MExecuteAsRoot.h"
+#include "io/MFile.h"
+#include "io/MFileSystem.h"
+#include "io/MPathFormat.h"
+#include "io/MSystemPath.h"
+#include "richtext/MContent.h"
+#include "widgets/MMessageDialog.h"
+
+namespace {
+
+bool IsWord(MString const& text, char const* word) { return MLocale::CompareStringsNoCS(text, MString(word)) == 0; }
+
+MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
+
+// A folder itself, never a link to one: the old places are in folders the user may write, and a
+// link planted there must not make the elevated program move what it points to.
+bool IsRealFolder(MString const& path) {
+  return MFileSystem::GetKind(MFile::GetCorrectPath(path)) == MFileSystem::Kind::Folder;
+}
+
+void ShowError(MString const& message) { MShowError(MContent(message, 0x18), nullptr); }
+
+// A failed move is shown; the migration goes on.
+bool MoveShowingErrors(MString const& source, MString const& target) {
+  try {
+    MFile::Move(source, target);
+    return true;
+  } catch (MException& e) {
+    ShowError(e.message);
+    return false;
+  }
+}
+
+}  // namespace
+
+MModule* MCreateSetupApplication() { return new MSetupApplication(); }
+
+MSetupApplication::MSetupApplication() = default;
+MSetupApplication::~MSetupApplication() = default;
+
+void MSetupApplication::PerformInstallation() {}
+void MSetupApplication::PerformUpdatingEXE() {}
+void MSetupApplication::PerformDownloading(MStream&) { MThrow(0, "The downloader is not available."); }
+void MSetupApplication::RunUpdateManager() {}
+void MSetupApplication::RunUninstaller() {}
+
+int MSetupApplication::GeneralFailure() {
+  ShowError(Translated("There are no installer data availble. The installer is probably corrupt, please download it again."));
+  CloseMWindows();
+  return 0;
+}
+
+void MSetupApplication::MoveOldFolders() {
+  if (IsRealFolder(MString("/Users/Shared/AppData")))
+    MoveShowingErrors(MString("/Users/Shared/AppData"), MFile::SystemPath::Get(MFile::SystemPath::Data));
+  MString const appData = MFile::GetCorrectPath(MString("~/AppData"));
+  if (!IsRealFolder(appData)) return;
+  MoveShowingErrors(appData, MFile::SystemPath::Get(MFile::SystemPath::UserData));
+  MString const menu = MFile::GetCorrectPath(MString("~/Menu"));
+  if (IsRealFolder(menu)) MoveShowingErrors(menu, MFile::SystemPath::Get(MFile::SystemPath::UserStartMenu));
+  MString const tmp = MFile::GetCorrectPath(MString("~/tmp"));
+  if (IsRealFolder(tmp)) MGuarded("TMP remove", [&] { MFile::DeleteDir(tmp); });
+}
+
+int MSetupApplication::Main() {
+  MPrepareElevatedProcess();
+  MWindows::EnableGPU = false;
+  InitMWindows(nullptr, nullptr, nullptr);
+
+  MString const bundle = path;
+  MString const folder = MPathFormat<0>::ExtractPath(bundle);
+  if (parameters.GetCount() == 0 || !IsWord(parameters[0], "root")) {
+    try {
+      MString executable = bundle;
+      ExecuteAsRoot(executable << "/Contents/MacOS/setup.bin", "root");
+      return 1;
+    } catch (MException& e) {
+      MString text = Translated(
+          "Setup was unable to get administrator permissions and will try to perform the installation without "
+          "them.\n\nError message: ");
+      MShowInfo(MContent(text << e.message, 0x18), nullptr);
+    }
+  }
+
+  MoveOldFolders();
+
+  try {
+    if (parameters.GetCount() > 0 && IsWord(parameters[0], "md5")) {
+      GenerateMD5();
+      return 0;
+    }
+    MFile::SetCurrentPath(folder);
+    if (MFile::Exists(MPathFormat<0>::AppendPath(folder, MString("setup.state")))) {
+      MFile::SetCurrentPath(folder);
+      if (parameters.GetCount() > 0 && IsWord(parameters[0], "update")) {
+        RunUpdateManager();
+        return 0;
+      }
+      if ((parameters.GetCount() > 0 && IsWord(parameters[0], "updatesetup")) ||
+          IsWord(MPathFormat<0>::ExtractFileNameNoExt(bundle), "updatesetup")) {
+        MRefreshInstallerCopy(bundle, folder);
+        return 0;
+      }
+      RunUninstaller();
+      CloseMWindows();
+      return 0;
+    }
+
+    MString dataFile = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.dat"));
+    if (!MFile::Exists(dataFile)) dataFile = MPathFormat<0>::AppendPath(folder, MString("setup.dat"));
+    if (MFile::IsFile(dataFile)) {
+      if (!MCheckSetupDataFile(dataFile)) return -1;
+      setupFile.Open(dataFile, OpenRead);
+      setupStream = &setupFile;
+    } else {
+      MString index = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.multi"));
+      if (!MFile::Exists(index)) index = MPathFormat<0>::AppendPath(folder, MString("setup.multi"));
+      setupMulti.Open(index);
+      if (!CheckParts()) return -1;
+      setupStream = &setupMulti;
+    }
+
+    bool update = false;
+    try {
+      library.Load(*setupStream);
+      if (library.header.HasSubItem(MString("updateinformation")))
+        update = true;
+      else
+        PerformInstallation();
+    } catch (MException&) {
+      setupStream->Seek(0, MStream::Begin);
+      PerformDownloading(*setupStream);
+    }
+    if (update) {
+      try {
+        PerformUpdatingEXE();
+      } catch (MException& e) {
+        ShowError(e.message);
+      }
+    }
+    CloseMWindows();
+    return 0;
+  } catch (MException&) {
+    return GeneralFailure();
+  }
+}

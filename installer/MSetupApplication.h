@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/MString.h"
+#include "gui/MWindowsModule.h"
+#include "io/MFileStream.h"
+#include "io/MLargeResourceLibrary.h"
+#include "io/MMultiFileStream.h"
+
+class MStream;
+
+// The installer program's module. Main picks the run's role from the first parameter, what lies
+// beside the bundle and the data file: the launcher that relaunches the program with
+// administrator rights and waits ("root" absent), the "md5" tool, an installed copy (a
+// "setup.state" beside the bundle: update manager, refresh of the installer copy, uninstaller) or
+// a fresh installer, which verifies its data file (or multi-part data), loads it as the payload
+// library and installs it, installs an update package, or downloads the product. The members
+// are built in this order and destroyed in the reverse one; setupStream borrows setupFile or
+// setupMulti. Main thread.
+class MSetupApplication : public MWindowsModule {
+public:
+  MSetupApplication();
+  ~MSetupApplication() override;
+  MSetupApplication(MSetupApplication const&) = delete;
+  MSetupApplication& operator=(MSetupApplication const&) = delete;
+
+  // The run; its result is the exit status: 1 in the launcher after the relaunch, -1 when the
+  // user declined corrupt data, 0 on every other road.
+  int Main() override;
+
+  void PerformInstallation();
+  void PerformUpdatingEXE();
+  void PerformDownloading(MStream& stream);
+
+  MFileStream setupFile;
+  MMultiFileStream setupMulti;
+  MStream* setupStream = nullptr;
+  MLargeResourceLibrary library;
+
+private:
+  // Moves the data folders of older versions to their current places.
+  void MoveOldFolders();
+  // The "md5" tool: hashes the file named by the second parameter (or "setup.dat").
+  void GenerateMD5();
+  // Every part of setupMulti; false when the user declines corrupt parts. Errors pass on.
+  bool CheckParts();
+  // The update manager and the uninstaller of an installed copy.
+  void RunUpdateManager();
+  void RunUninstaller();
+  // Shows the general failure (no installer data), closes the window manager; Main's result.
+  int GeneralFailure();
+};
+
+// The installer's single data file against the first line of its ".md5" file, under a progress
+// window; false when the hash differs and the user declines to install anyway. Any failure of the
+// check itself (no or unreadable ".md5", a read error) turns it off: true, without a message.
+bool MCheckSetupDataFile(MString const& dataFile);
+
+// Copies bundle (without its data file) onto the installer copy "setup.app" in folder, retrying
+// a failed copy after a second up to 10,000 times; the copied setup.bin gets mode 0755. Reports
+// nothing. Nothing happens when bundle is that copy itself.
+void MRefreshInstallerCopy(MString const& bundle, MString const& folder);
+
+// The program's module factory (MModuleFactoryFunction).
+MModule* MCreateSetupApplication();

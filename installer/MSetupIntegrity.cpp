@@ -1,0 +1,102 @@
+// The integrity check of the installer's data and the "md5" tool that writes the integrity file.
+#include <memory>
+#include <vector>
+
+#include "core/MGuard.h"
+#include "core/MLocale.h"
+#include "core/MTranslator.h"
+#include "installer/MSetupApplication.h"
+#include "io/MClipboard.h"
+#include "io/MFileStream.h"
+#include "io/MMD5Stream.h"
+#include "richtext/MContent.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MProgressWindow.h"
+
+namespace {
+
+constexpr int kBlockSize = 1048576;
+
+MString Translated(MString const& text) { return MTranslator::TranslateMessage(text); }
+
+// One bar from 0 to maximum, no cancel button, the default caption; shown at once.
+std::unique_ptr<MProgressWindow> ShowProgress(char const* text, double maximum) {
+  auto window = std::make_unique<MProgressWindow>(MContent(Translated(MString(text)), 0x18), nullptr, 0.0, maximum,
+                                                  0.0, 0, 1, MString());
+  window->Show();
+  return window;
+}
+
+bool AskInstallAnyway(MString const& question) { return MShowYesNo(MContent(question, 0x18), nullptr, 1); }
+
+}  // namespace
+
+bool MCheckSetupDataFile(MString const& dataFile) {
+  bool declined = false;
+  MGuarded("No md5 is available.", [&] {
+    MString integrityFile = dataFile;
+    MFileStream stream(integrityFile << ".md5", OpenRead);
+    MString const expected = stream.ReadLine();
+    stream.Open(dataFile, OpenRead);
+    std::unique_ptr<MProgressWindow> progress = ShowProgress("Checking installer integrity...",
+                                                             static_cast<double>(stream.GetSize()));
+    MMD5Stream md5;
+    std::vector<char> buffer(kBlockSize);
+    for (;;) {
+      int const n = stream.Read(buffer.data(), kBlockSize);
+      if (n <= 0) break;
+      md5.Write(buffer.data(), n);
+      progress->Set(static_cast<double>(stream.GetPosition()), 0);
+    }
+    progress->Hide();
+    md5.Finalize();
+    if (MLocale::CompareStringsNoCS(md5.GetHash(), expected) == 0) return;
+    declined = !AskInstallAnyway(Translated(MString(
+        "We are very sorry, but the installer is corrupt. It is strongly recommended to download it again.\n\nDo you "
+        "want to try to install the software anyway?")));
+  });
+  return !declined;
+}
+
+bool MSetupApplication::CheckParts() {
+  int const count = setupMulti.GetPartCount();
+  std::unique_ptr<MProgressWindow> progress = ShowProgress("Checking installer integrity...", count);
+  MStringList corrupt;
+  for (int i = 0; i < count; ++i) {
+    if (!setupMulti.TestPart(i)) corrupt.Add(setupMulti.GetPartPath(i));
+    progress->Increase(1, 0);
+  }
+  progress->Hide();
+  if (corrupt.GetCount() == 0) return true;
+  MString question("We are very sorry, but following files are corrupt:\n ");
+  question << corrupt.GetString(MString("\n"))
+           << ("\nPlease check your internet connection and redownload the corrupt files again.Note that it is highly "
+              "recommended to use a downloader application instead of your browser if you are using a problematic "
+              "browser such as Safari.\n\nDo you want to try to install the software anyway?");
+  return AskInstallAnyway(Translated(question));
+}
+
+void MSetupApplication::GenerateMD5() {
+  try {
+    console.WriteLine(MString("Generate MD5"));
+    MString const file = parameters.GetCount() >= 2 ? parameters[1] : MString("setup.dat");
+    console.WriteLine(file);
+    MFileStream stream(file, OpenRead);
+    console.WriteLine(MString("Processing..."));
+    std::unique_ptr<MProgressWindow> progress = ShowProgress("Generating MD5...", 1);
+    MMD5Stream md5;
+    stream.CopyTo(md5);
+    md5.Finalize();
+    progress->Hide();
+    MString const hash = md5.GetHash();
+    MString line("Resulting hash: ");
+    console.WriteLine(line << hash);
+    MString integrityFile = file;
+    stream.Open(integrityFile << ".md5", MSet<unsigned char>(OpenWrite | OpenCreate));
+    stream.WriteLine(hash);
+    stream.Close();
+    MClipboard::Set(hash);
+  } catch (MException& e) {
+    MShowError(MContent(e.message, 0x18), nullptr);
+  }
+}

@@ -1,0 +1,66 @@
+// The refresh of the installer copy beside an installed product.
+#include <stdlib.h>
+
+#include <string>
+
+#include "core/MGuard.h"
+#include "core/MTestSeam.h"
+#include "core/MThread.h"
+#include "installer/MSetupApplication.h"
+#include "installer/MSetupTestSeam.h"
+#include "io/MFile.h"
+#include "io/MFileSystem.h"
+#include "io/MPathFormat.h"
+
+namespace {
+
+struct RefreshSleepSeam : MTestSeam<RefreshSleepSeam, void (*)(int)> {};
+
+void Sleep(int ms) {
+  if (auto sleep = RefreshSleepSeam::Get()) {
+    sleep(ms);
+    return;
+  }
+  MThread::Sleep(ms);
+}
+
+bool IsSameObject(MString const& a, MString const& b) {
+  std::string pathA, pathB;
+  if (!MFileSystem::ToSystemPath(MFile::GetCorrectPath(a), pathA) ||
+      !MFileSystem::ToSystemPath(MFile::GetCorrectPath(b), pathB))
+    return false;
+  char* realA = realpath(pathA.c_str(), nullptr);
+  char* realB = realpath(pathB.c_str(), nullptr);
+  bool const same = realA && realB && std::string(realA) == realB;
+  free(realA);
+  free(realB);
+  return same;
+}
+
+}  // namespace
+
+#if M_TEST_SEAMS
+void MSetRefreshSleepForTests(void (*sleep)(int ms)) { RefreshSleepSeam::Set(sleep); }
+#endif
+
+void MRefreshInstallerCopy(MString const& bundle, MString const& folder) {
+  MString name("setup");
+  MString const copy = MPathFormat<0>::AppendPath(folder, name << MFile::PostfixEXE);
+  // Copying a bundle onto itself would truncate every file before reading it.
+  if (IsSameObject(bundle, copy)) return;
+  MStringList excluded;
+  excluded.Add(MString("Contents/Resources/setup.dat"));
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    try {
+      MFile::CopyExcept(bundle, copy, excluded);
+    } catch (MException&) {
+      Sleep(1000);
+      continue;
+    }
+    // Never writable by others: the copy runs as root.
+    MGuarded("Set setup attributes", [&] {
+      MFile::SetFileAttributes(MPathFormat<0>::AppendPath(copy, MString("Contents/MacOS/setup.bin")), 0755);
+    });
+    return;
+  }
+}

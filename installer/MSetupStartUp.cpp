@@ -1,0 +1,11 @@
+#include "installer/MSetupStartUp.h"
+
+#include "lists/RegisterLists.h"
+#include "styles/RegisterStyles.h"
+#include "widgets/RegisterWidgets.h"
+
+void MRegisterSetupLayers() {
+  RegisterWidgets();
+  RegisterLists();
+  RegisterStyles();
+}

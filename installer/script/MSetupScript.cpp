@@ -1,0 +1,318 @@
+#include "installer/script/MSetupScript.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/MError.h"
+#include "core/MException.h"
+#include "core/MLocale.h"
+#include "draw/MBitmap.h"
+#include "gui/MControl.h"
+#include "gui/MEventLoop.h"
+#include "gui/MSystemEventParams.h"
+#include "gui/MWindowSystem.h"
+#include "gui/MWindows.h"
+#include "richtext/MControlContent.h"
+#include "widgets/MButton.h"
+#include "widgets/MCheckBox.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MStatic.h"
+
+namespace {
+
+MSetupScript* installed = nullptr;
+
+void PlayInstalled(bool inLoop) {
+  if (installed) installed->Turn(inLoop);
+}
+
+std::string Bytes(MString const& text) {
+  MCHARBuffer const bytes = text.GetUTF8(false);
+  return std::string(bytes.GetPointer() ? bytes.GetPointer() : "", static_cast<std::size_t>(bytes.GetSize()));
+}
+
+MString FromBytes(std::string const& bytes) {
+  MString text;
+  text.SetUTF8(bytes.c_str());
+  return text;
+}
+
+// A text on one transcript line: line feeds as "\n", backslashes doubled.
+std::string Escaped(MString const& text) {
+  std::string out;
+  for (char c : Bytes(text)) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\\') out += "\\\\";
+    else if (c != '\r') out += c;
+  }
+  return out;
+}
+
+std::string Trimmed(std::string const& text) {
+  std::size_t const start = text.find_first_not_of(" \t\r");
+  if (start == std::string::npos) return std::string();
+  return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
+}
+
+bool SameId(MString const& a, MString const& b) { return MLocale::CompareStrings(a, b) == 0; }
+
+bool Same(MString const& a, std::string const& b) { return MLocale::CompareStringsNoCS(a, FromBytes(b)) == 0; }
+
+MString ShownText(MControl& control) {
+  if (auto* content = dynamic_cast<MControlContent*>(&control)) return content->GetContent().GetText();
+  return MString();
+}
+
+MControl* FindVisible(MControl& root, std::string const& key) {
+  for (int i = 0; i < root.Children.GetCount(); ++i) {
+    MControl& child = *root.Children[i];
+    if (!child.IsVisible()) continue;
+    if (Same(child.ID, key) || Same(ShownText(child), key)) return &child;
+    if (MControl* found = FindVisible(child, key)) return found;
+  }
+  return nullptr;
+}
+
+MControl* InnermostModalWindow() {
+  if (!MWindowsInstance) return nullptr;
+  MList<MControl, MItemType::BorrowedPointer>& windows = MWindowsInstance->Windows;
+  for (int i = windows.GetCount() - 1; i >= 0; --i) {
+    MControl* window = windows[i];
+    if (window->Flags.Modal && window->IsVisible()) return window;
+  }
+  return nullptr;
+}
+
+void Click(MControl& window, MControl& control) {
+  // A button is pressed as its key would press it, wherever the layout put it.
+  if (auto* button = dynamic_cast<MButton*>(&control)) {
+    button->UnpushKey(control.Size.x / 2, control.Size.y / 2);
+    return;
+  }
+  MSystemEventParams record;
+  record.x = control.TotalPosition.x + control.Size.x / 2;
+  record.y = control.TotalPosition.y + control.Size.y / 2;
+  record.type = MSystemEventParams::LeftDown;
+  record.buttons = MSystemEventParams::LeftButton;
+  window.EventDispatcher(record);
+  record.type = MSystemEventParams::LeftUp;
+  record.buttons = 0;
+  window.EventDispatcher(record);
+}
+
+void Type(MControl& window, MString const& text) {
+  for (int i = 0; i < text.GetLength(); ++i) {
+    MSystemEventParams record;
+    record.type = MSystemEventParams::Character;
+    record.character = static_cast<std::uint16_t>(text[i].code);
+    window.EventDispatcher(record);
+  }
+}
+
+MControl& Need(MControl& window, std::string const& key) {
+  MControl* control = FindVisible(window, key);
+  if (!control) MThrow(0, "Window script: there is no visible control \"{0}\" in window \"{1}\".", FromBytes(key), window.ID);
+  return *control;
+}
+
+[[noreturn]] void End(MSetupScript& script, std::string const& line, int status) {
+  script.WriteTranscript(line);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  _exit(status);
+}
+
+}  // namespace
+
+void MSetupScript::Parse(std::string const& text) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](char const* why) { MThrow(0, "Window script line {0}: {1}", static_cast<long long>(number), why); };
+  while (std::getline(in, line)) {
+    ++number;
+    line = Trimmed(line);
+    if (line.empty() || line[0] == '#') continue;
+    if (windowSystem.empty()) {
+      if (line != "headless" && line != "x11") fail("the first line must be \"headless\" or \"x11\".");
+      windowSystem = line;
+      continue;
+    }
+    if (line.rfind("transcript ", 0) == 0) {
+      transcript = Trimmed(line.substr(11));
+      continue;
+    }
+    if (line.rfind("limit ", 0) == 0) {
+      limitMs = std::atoi(line.c_str() + 6);
+      if (limitMs <= 0) fail("the limit must be a positive number of milliseconds.");
+      continue;
+    }
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+      std::size_t const bar = line.find('|', start);
+      parts.push_back(Trimmed(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
+      if (bar == std::string::npos) break;
+      start = bar + 1;
+    }
+    Rule rule;
+    std::string const& match = parts[0];
+    if (match.rfind("window ", 0) == 0) {
+      rule.key = Trimmed(match.substr(7));
+    } else if (match.rfind("box ", 0) == 0) {
+      rule.box = true;
+      rule.key = Trimmed(match.substr(4));
+    } else {
+      fail("a rule starts with \"window\" or \"box\".");
+    }
+    if (parts.size() < 2 || rule.key.empty()) fail("a rule needs a window and an action.");
+    rule.action = parts[1];
+    if (parts.size() > 2) rule.target = parts[2];
+    if (parts.size() > 3) rule.value = parts[3];
+    static char const* const needsTarget[] = {"click", "check", "type", "answer", "end", "screenshot", "text"};
+    bool known = rule.action == "stop";
+    for (char const* name : needsTarget) {
+      if (rule.action == name) {
+        known = true;
+        if (rule.target.empty()) fail("the action needs a target.");
+      }
+    }
+    if (!known) fail("unknown action.");
+    if ((rule.action == "check" || rule.action == "type") && parts.size() < 4) fail("the action needs a value.");
+    if (rule.action == "end") {
+      bool valid = false;
+      for (char const* name : MModalValue::Names) valid = valid || rule.target == name;
+      if (!valid) fail("unknown modal value.");
+    }
+    rules.push_back(rule);
+  }
+  if (windowSystem.empty()) fail("the script is empty.");
+}
+
+bool MSetupScript::LoadFromEnvironment() {
+  char const* path = std::getenv("MSETUP_SCRIPT");
+  if (!path || !*path) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) MThrow(0, "Cannot read the window script \"{0}\".", FromBytes(path));
+  std::ostringstream text;
+  text << in.rdbuf();
+  Parse(text.str());
+  return true;
+}
+
+void MSetupScript::Install(MSetupScript* script) {
+  installed = script;
+  MEventLoop::TurnHook = script ? PlayInstalled : nullptr;
+}
+
+void MSetupScript::WriteTranscript(std::string const& line) {
+  if (transcript.empty()) return;
+  std::ofstream out(transcript, std::ios::app | std::ios::binary);
+  out << line << '\n';
+}
+
+bool MSetupScript::Seen::Is(MControl* other) const {
+  return other && other == window && SameId(other->ID, id);
+}
+
+void MSetupScript::LogWindows() {
+  if (!MWindowsInstance) return;
+  std::vector<Seen> now;
+  MList<MControl, MItemType::BorrowedPointer>& windows = MWindowsInstance->Windows;
+  for (int i = 0; i < windows.GetCount(); ++i) {
+    MControl* window = windows[i];
+    now.push_back(Seen{window, window->ID});
+    bool seen = false;
+    for (Seen const& old : known_) seen = seen || old.Is(window);
+    if (!seen) WriteTranscript("window " + Bytes(window->ID) + " \"" + Escaped(window->Caption) + "\"");
+  }
+  known_ = now;
+}
+
+void MSetupScript::Turn(bool inLoop) {
+  if (dry_) return;
+  LogWindows();
+  MControl* window = InnermostModalWindow();
+  if (!window) return;
+  long long const now = MClock::Now();
+  if (!current_.window.Is(window)) {
+    current_ = Showing{Seen{window, window->ID}, now, std::vector<bool>(rules.size(), false)};
+  }
+  auto* box = dynamic_cast<MMessageDialogWindow*>(window);
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    Rule const& rule = rules[i];
+    if (current_.fired[i]) continue;
+    bool matches = false;
+    if (rule.box)
+      matches = box && box->InfoStatic && ShownText(*box->InfoStatic).Search(FromBytes(rule.key), 0) >= 0;
+    else
+      matches = Same(window->ID, rule.key) || Same(window->Caption, rule.key);
+    if (!matches) continue;
+    current_.fired[i] = true;
+    current_.since = now;
+    WriteTranscript("rule " + std::to_string(i + 1) + " " + rule.action + " " + rule.target);
+    try {
+      Fire(rule, *window);
+    } catch (MException& e) {
+      // A rule that cannot act is the script's fault: the run stops here, as a dry one does.
+      dry_ = true;
+      End(*this, "script error: " + Bytes(e.message), 3);
+    }
+    return;
+  }
+  if (inLoop && now - current_.since > limitMs) {
+    dry_ = true;
+    End(*this, "script ran dry " + Bytes(window->ID), 3);
+  }
+}
+
+void MSetupScript::Fire(Rule const& rule, MControl& window) {
+  if (rule.action == "stop") End(*this, "stop", 0);
+  if (rule.action == "end") {
+    for (int v = 0; v <= MModalValue::No; ++v) {
+      if (rule.target == MModalValue::Names[v]) window.EndModal(static_cast<MModalValue::Enum>(v));
+    }
+    return;
+  }
+  if (rule.action == "screenshot") {
+    MBitmap bitmap;
+    if (MWindowsInstance && MWindowsInstance->WindowSystem &&
+        MWindowsInstance->WindowSystem->GetScreenshot(window, bitmap)) {
+      bitmap.SavePNG(FromBytes(rule.target));
+      WriteTranscript("screenshot " + rule.target);
+    }
+    return;
+  }
+  MControl& control = Need(window, rule.target);
+  if (rule.action == "text") {
+    WriteTranscript("text " + rule.target + " \"" + Escaped(ShownText(control)) + "\"");
+  } else if (rule.action == "click") {
+    Click(window, control);
+  } else if (rule.action == "check") {
+    auto* check = dynamic_cast<MCheckBox*>(&control);
+    if (!check) MThrow(0, "Window script: \"{0}\" is no check box.", FromBytes(rule.target));
+    char const wanted = static_cast<char>(std::atoi(rule.value.c_str()));
+    for (int i = 0; i < 3 && check->GetCheck() != wanted; ++i) Click(window, control);
+  } else if (rule.action == "type") {
+    control.SetFocus();
+    Type(window, FromBytes(rule.value));
+  } else if (rule.action == "answer") {
+    auto* box = dynamic_cast<MMessageDialogWindow*>(&window);
+    if (box) {
+      std::string buttons;
+      for (MButton* button : box->Buttons) {
+        if (!button) continue;
+        if (!buttons.empty()) buttons += ",";
+        MString const caption = ShownText(*button);
+        buttons += caption.GetLength() > 0 ? Bytes(caption) : Bytes(button->ID);
+      }
+      WriteTranscript("box \"" + Escaped(window.Caption) + "\" \"" +
+                      Escaped(box->InfoStatic ? ShownText(*box->InfoStatic) : MString()) + "\" buttons " + buttons +
+                      " answer " + rule.target);
+    }
+    Click(window, control);
+  }
+}

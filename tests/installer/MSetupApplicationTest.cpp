@@ -1,0 +1,283 @@
+#include "installer/MSetupApplication.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "SetupTestSupport.h"
+#include "installer/MSetupTestSeam.h"
+#include "io/MElevationTestSeam.h"
+#include "io/MClipboard.h"
+
+namespace {
+
+using setuptest::Box;
+
+constexpr char const* NoAdminRights =
+    "Setup was unable to get administrator permissions and will try to perform the installation without them.\n\n"
+    "Error message: Cannot get admin rights.";
+
+class SetupApplicationTest : public setuptest::SetupFixture {
+protected:
+  // A fake pkexec first on PATH that records its arguments and ends with status, or (status < 0)
+  // runs the rest, as pkexec does once the user agreed.
+  void InstallFakePkexec(int status) {
+    temp.WriteFile("bin/pkexec", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + temp.At("pkexec-calls") + "\"\n" +
+                                     (status >= 0 ? "exit " + std::to_string(status) + "\n" : "exec \"$@\"\n"));
+    chmod(temp.At("bin/pkexec").c_str(), 0755);
+    path_.emplace("PATH", (temp.At("bin") + ":/usr/bin:/bin").c_str());
+  }
+  bool PkexecCalled() { return std::filesystem::exists(temp.At("pkexec-calls")); }
+
+  std::optional<ScopedEnvironment> path_;
+};
+
+TEST_F(SetupApplicationTest, TheLauncherRelaunchesAsRootAndReturnsOne) {
+  InstallFakePkexec(-1);
+  // The relaunched program prints what it got and fails; its status is not passed on.
+  std::string const bundle = MakeBundle("product", "setup", "#!/bin/sh\necho \"relaunched $*\"\nexit 255\n");
+  chmod((bundle + "/Contents/MacOS/setup.bin").c_str(), 0755);
+  std::string output;
+  EXPECT_EQ(Run(bundle, {"md5", "d.bin"}, &output), 1);
+  EXPECT_EQ(output, "relaunched root\n") << "only \"root\" reaches the child";
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SetupApplicationTest, RootInAnyCaseDoesNotRelaunch) {
+  InstallFakePkexec(0);
+  std::string const bundle = MakeBundle("product");
+  for (char const* root : {"root", "ROOT", "Root"}) {
+    Answer(0);
+    EXPECT_EQ(Run(bundle, {root}), 0);
+  }
+  EXPECT_FALSE(PkexecCalled());
+  ASSERT_EQ(boxes.size(), 3u);
+  for (Box const& box : boxes) EXPECT_EQ(box.text, GeneralFailure) << "no data at all";
+}
+
+TEST_F(SetupApplicationTest, TheMD5ToolAfterARefusedRelaunch) {
+  InstallFakePkexec(126);
+  std::string const bundle = MakeBundle("product");
+  chmod((bundle + "/Contents/MacOS/setup.bin").c_str(), 0755);
+  ScopedCurrentFolder here(temp.Path());
+  struct Row {
+    char const* content;
+    char const* hash;
+  };
+  for (Row const& row : {Row{"abc", "900150983CD24FB0D6963F7D28E17F72"}, Row{"", "D41D8CD98F00B204E9800998ECF8427E"}}) {
+    temp.WriteFile("d.bin", row.content);
+    boxes.clear();
+    Answer(0);
+    std::string output;
+    EXPECT_EQ(Run(bundle, {"md5", "d.bin"}, &output), 0);
+    EXPECT_EQ(output, std::string("Generate MD5\nd.bin\nProcessing...\nResulting hash: ") + row.hash + "\n");
+    EXPECT_EQ(temp.ReadFile("d.bin.md5"), std::string(row.hash) + "\n");
+    EXPECT_EQ(Text(MClipboard::Get()), row.hash);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Information");
+    EXPECT_EQ(boxes[0].text, NoAdminRights);
+  }
+  // A missing file: one error box naming it, the output stops after the name.
+  boxes.clear();
+  Answer(0);
+  Answer(0);
+  std::string output;
+  EXPECT_EQ(Run(bundle, {"md5", "none.bin"}, &output), 0);
+  EXPECT_EQ(output, "Generate MD5\nnone.bin\n");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].caption, "Error");
+  EXPECT_EQ(boxes[1].text, "File \"" + temp.At("none.bin") + "\" could not be open. Make sure it exists.");
+  EXPECT_FALSE(std::filesystem::exists(temp.At("none.bin.md5")));
+
+  // Without a second parameter the tool hashes setup.dat.
+  temp.WriteFile("setup.dat", "abc");
+  boxes.clear();
+  Answer(0);
+  EXPECT_EQ(Run(bundle, {"MD5"}, &output), 0);
+  EXPECT_EQ(temp.ReadFile("setup.dat.md5"), "900150983CD24FB0D6963F7D28E17F72\n");
+}
+
+TEST_F(SetupApplicationTest, AStateFileBesideTheBundleMakesAnInstalledCopy) {
+  std::string const bundle = MakeBundle("installed");
+  temp.WriteFile("installed/setup.app/Contents/Resources/setup.dat", "abc");
+  temp.WriteFile("installed/setup.app/Contents/Resources/setup.dat.md5", "wrong");
+  temp.WriteFile("installed/setup.state", "<setup/>");
+  for (auto const& parameters : {std::vector<char const*>{"root"}, std::vector<char const*>{"root", "update"}}) {
+    EXPECT_EQ(Run(bundle, parameters), 0);
+  }
+  EXPECT_TRUE(boxes.empty()) << "neither the integrity question nor the general failure";
+}
+
+int sleeps = 0;
+int sleptMs = 0;
+
+class SetupRefreshTest : public SetupApplicationTest {
+protected:
+  void SetUp() override {
+    sleeps = sleptMs = 0;
+    MSetRefreshSleepForTests([](int ms) {
+      ++sleeps;
+      sleptMs += ms;
+    });
+  }
+  void TearDown() override { MSetRefreshSleepForTests(nullptr); }
+};
+
+TEST_F(SetupRefreshTest, TheInstallerCopyIsRefreshedWithoutItsData) {
+  std::string const bundle = MakeBundle("installed", "updatesetup", "new program");
+  temp.WriteFile("installed/updatesetup.app/Contents/Resources/setup.dat", "payload");
+  temp.WriteFile("installed/setup.state", "<setup/>");
+  MakeBundle("installed", "setup", "old program");
+  chmod(temp.At("installed/setup.app/Contents/MacOS/setup.bin").c_str(), 0700);
+  temp.WriteFile("installed/setup.app/Contents/Resources/only-old", "kept");
+
+  EXPECT_EQ(Run(bundle, {"root"}), 0) << "the bundle's name chooses the refresh";
+  EXPECT_EQ(temp.ReadFile("installed/setup.app/Contents/MacOS/setup.bin"), "new program");
+  struct stat st;
+  ASSERT_EQ(stat(temp.At("installed/setup.app/Contents/MacOS/setup.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u) << "never writable by others";
+  EXPECT_FALSE(std::filesystem::exists(temp.At("installed/setup.app/Contents/Resources/setup.dat")));
+  EXPECT_EQ(temp.ReadFile("installed/setup.app/Contents/Resources/only-old"), "kept");
+  EXPECT_EQ(sleeps, 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(SetupRefreshTest, ACopyOntoItselfLeavesItWhole) {
+  std::string const bundle = MakeBundle("installed", "setup", "the program");
+  temp.WriteFile("installed/setup.state", "<setup/>");
+  // The mode word counts only in a run whose relaunch failed (here: the program is not executable).
+  Answer(0);
+  EXPECT_EQ(Run(bundle, {"updatesetup"}), 0);
+  EXPECT_EQ(temp.ReadFile("installed/setup.app/Contents/MacOS/setup.bin"), "the program");
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(SetupRefreshTest, AFailingCopyIsTriedTenThousandTimesASecondApart) {
+  std::string const bundle = MakeBundle("installed", "updatesetup");
+  temp.WriteFile("installed/setup.state", "<setup/>");
+  temp.WriteFile("installed/setup.app", "a file where the copy's folder must go");
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  EXPECT_EQ(sleeps, 10000);
+  EXPECT_EQ(sleptMs, 10000 * 1000);
+  EXPECT_TRUE(boxes.empty()) << "silently";
+}
+
+class SetupMigrationTest : public SetupApplicationTest {
+protected:
+  // One run of a fresh installer without data: the migration, then the general failure.
+  void RunOnce() {
+    Answer(0);
+    EXPECT_EQ(Run(MakeBundle("product"), {"root"}), 0);
+  }
+  static constexpr char const* UserData = "home/Library/Application Support/Quorvant";
+};
+
+TEST_F(SetupMigrationTest, OldFoldersMoveToTheirCurrentPlaces) {
+  temp.WriteFile("home/AppData/old.txt", "old");
+  temp.WriteFile(std::string(UserData) + "/new.txt", "new");
+  temp.WriteFile("home/Menu/entry", "menu");
+  std::filesystem::create_directories(temp.At("home/tmp"));
+  RunOnce();
+  EXPECT_EQ(temp.ReadFile(std::string(UserData) + "/old.txt"), "old");
+  EXPECT_EQ(temp.ReadFile(std::string(UserData) + "/new.txt"), "new");
+  EXPECT_EQ(temp.ReadFile(std::string(UserData) + "/Menu/entry"), "menu");
+  EXPECT_FALSE(std::filesystem::exists(temp.At("home/AppData")));
+  EXPECT_FALSE(std::filesystem::exists(temp.At("home/Menu")));
+  EXPECT_FALSE(std::filesystem::exists(temp.At("home/tmp")));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, GeneralFailure);
+
+  // A ~/tmp that still holds files stays, without a message.
+  temp.WriteFile("home/AppData/again.txt", "again");
+  temp.WriteFile("home/tmp/file", "x");
+  boxes.clear();
+  RunOnce();
+  EXPECT_EQ(temp.ReadFile("home/tmp/file"), "x");
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(SetupMigrationTest, WithoutAppDataMenuAndTmpStay) {
+  temp.WriteFile("home/Menu/entry", "menu");
+  std::filesystem::create_directories(temp.At("home/tmp"));
+  RunOnce();
+  EXPECT_EQ(temp.ReadFile("home/Menu/entry"), "menu");
+  EXPECT_TRUE(std::filesystem::is_directory(temp.At("home/tmp")));
+}
+
+TEST_F(SetupMigrationTest, LinksAtTheOldPlacesAreLeftAlone) {
+  temp.WriteFile("elsewhere/AppData/target.txt", "target");
+  temp.WriteFile("elsewhere/Menu/entry", "menu");
+  std::filesystem::create_directories(temp.At("elsewhere/tmp"));
+  std::filesystem::create_directory_symlink(temp.At("elsewhere/AppData"), temp.At("home/AppData"));
+  RunOnce();
+  EXPECT_TRUE(std::filesystem::is_symlink(temp.At("home/AppData")));
+  EXPECT_EQ(temp.ReadFile("elsewhere/AppData/target.txt"), "target");
+
+  std::filesystem::remove(temp.At("home/AppData"));
+  temp.WriteFile("home/AppData/real.txt", "real");
+  std::filesystem::create_directory_symlink(temp.At("elsewhere/Menu"), temp.At("home/Menu"));
+  std::filesystem::create_directory_symlink(temp.At("elsewhere/tmp"), temp.At("home/tmp"));
+  RunOnce();
+  EXPECT_EQ(temp.ReadFile(std::string(UserData) + "/real.txt"), "real");
+  EXPECT_TRUE(std::filesystem::is_symlink(temp.At("home/Menu")));
+  EXPECT_TRUE(std::filesystem::is_symlink(temp.At("home/tmp")));
+  EXPECT_EQ(temp.ReadFile("elsewhere/Menu/entry"), "menu");
+  EXPECT_TRUE(std::filesystem::is_directory(temp.At("elsewhere/tmp")));
+  EXPECT_FALSE(std::filesystem::exists(temp.At(std::string(UserData) + "/Menu/entry")));
+}
+
+TEST_F(SetupMigrationTest, AFailedMoveIsShownAndTheRunGoesOn) {
+  temp.WriteFile("home/AppData/old.txt", "old");
+  // The new place is a file: the move cannot put a folder there.
+  temp.WriteFile(UserData, "in the way");
+  Answer(0);
+  RunOnce();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[1].text, GeneralFailure);
+  EXPECT_EQ(temp.ReadFile("home/AppData/old.txt"), "old");
+}
+
+// Elevated for user 4321 (as root only: handing over needs it): what the migration creates below
+// the home is the user's, and a link the user planted at the new place redirects nothing.
+class SetupElevatedMigrationTest : public SetupMigrationTest {
+protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "handing objects over needs root";
+    MSetElevationForTests(4321, 4321, temp.M("home"));
+  }
+  void TearDown() override { MClearElevationForTests(); }
+  static uid_t Owner(std::string const& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+  }
+};
+
+TEST_F(SetupElevatedMigrationTest, WhatIsCreatedBelowTheHomeIsTheUsers) {
+  temp.WriteFile("home/AppData/old.txt", "old");
+  RunOnce();
+  std::string const moved = temp.At(std::string(UserData) + "/old.txt");
+  EXPECT_EQ(temp.ReadFile(std::string(UserData) + "/old.txt"), "old");
+  for (std::string const& path : {temp.At("home/Library"), temp.At(UserData), moved}) {
+    EXPECT_EQ(Owner(path), 4321u) << path;
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0002, 0u) << path << " is writable by others";
+  }
+}
+
+TEST_F(SetupElevatedMigrationTest, ALinkPlantedAtTheNewPlaceGetsNothing) {
+  temp.WriteFile("home/AppData/old.txt", "old");
+  std::filesystem::create_directories(temp.At("rootowned"));
+  std::filesystem::create_directories(temp.At("home/Library/Application Support"));
+  std::filesystem::create_directory_symlink(temp.At("rootowned"), temp.At(UserData));
+  Answer(0);
+  RunOnce();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Error") << "the move is refused";
+  EXPECT_TRUE(std::filesystem::is_empty(temp.At("rootowned")));
+  EXPECT_EQ(temp.ReadFile("home/AppData/old.txt"), "old");
+}
+
+}  // namespace

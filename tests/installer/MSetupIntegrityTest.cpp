@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SetupTestSupport.h"
+#include "io/MMultiFileStream.h"
+
+namespace {
+
+using setuptest::Box;
+
+constexpr char const* Corrupt =
+    "We are very sorry, but the installer is corrupt. It is strongly recommended to download it again.\n\nDo you "
+    "want to try to install the software anyway?";
+constexpr char const* AbcMD5 = "900150983CD24FB0D6963F7D28E17F72";
+
+class SetupIntegrityTest : public setuptest::SetupFixture {};
+
+// Every run ends with the general failure: the data are no payload and there is no downloader.
+TEST_F(SetupIntegrityTest, TheIntegrityFileDecidesWhetherToAsk) {
+  struct Row {
+    char const* md5File;  // null: none
+    char const* data;
+    bool asks;
+  } const rows[] = {
+      {"900150983cd24fb0d6963f7d28e17f72", "abc", false},
+      {"900150983CD24FB0D6963F7D28E17F72\r\nsecond line", "abc", false},
+      {"900150983CD24FB0D6963F7D28E17F72  setup.dat\n", "abc", true},
+      {"", "abc", false},
+      {"\n", "abc", true},
+      {"00000000000000000000000000000000", "abc", true},
+      {nullptr, "abc", false},
+      {"d41d8cd98f00b204e9800998ecf8427e", "", false},
+  };
+  for (Row const& row : rows) {
+    std::string const bundle = MakeBundle("product");
+    temp.WriteFile("product/setup.app/Contents/Resources/setup.dat", row.data);
+    std::filesystem::remove(temp.At("product/setup.app/Contents/Resources/setup.dat.md5"));
+    if (row.md5File) temp.WriteFile("product/setup.app/Contents/Resources/setup.dat.md5", row.md5File);
+    boxes.clear();
+    if (row.asks) Answer(0);
+    Answer(0);
+    EXPECT_EQ(Run(bundle, {"root"}), 0);
+    std::vector<Box> expected;
+    if (row.asks) expected.push_back({"Question", Corrupt});
+    expected.push_back({"Error", GeneralFailure});
+    ASSERT_EQ(boxes.size(), expected.size()) << (row.md5File ? row.md5File : "(none)");
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(boxes[i].caption, expected[i].caption);
+      EXPECT_EQ(boxes[i].text, expected[i].text);
+    }
+  }
+}
+
+TEST_F(SetupIntegrityTest, NoEndsTheRunWithMinusOne) {
+  std::string const bundle = MakeBundle("product");
+  temp.WriteFile("product/setup.dat", "abc");
+  temp.WriteFile("product/setup.dat.md5", "wrong\n");
+  Answer(1);
+  EXPECT_EQ(Run(bundle, {"root"}), -1);
+  ASSERT_EQ(boxes.size(), 1u) << "no further window";
+  EXPECT_EQ(boxes[0].text, Corrupt);
+}
+
+TEST_F(SetupIntegrityTest, TheInnerDataFileComesFirstAndAFolderThereTakesThePartsRoad) {
+  std::string const bundle = MakeBundle("product");
+  temp.WriteFile("product/setup.app/Contents/Resources/setup.dat", "abc");
+  temp.WriteFile("product/setup.app/Contents/Resources/setup.dat.md5", AbcMD5);
+  temp.WriteFile("product/setup.dat", "outer");
+  temp.WriteFile("product/setup.dat.md5", AbcMD5);
+  Answer(0);
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  ASSERT_EQ(boxes.size(), 1u) << "the inner file was hashed";
+  EXPECT_EQ(boxes[0].text, GeneralFailure);
+
+  // A folder at the inner path: neither data file; without parts the index cannot be opened.
+  std::filesystem::remove_all(temp.At("product/setup.app/Contents/Resources"));
+  std::filesystem::create_directories(temp.At("product/setup.app/Contents/Resources/setup.dat"));
+  boxes.clear();
+  Answer(0);
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  ASSERT_EQ(boxes.size(), 1u) << "the outer data file is not used either";
+  EXPECT_EQ(boxes[0].text, GeneralFailure);
+}
+
+class SetupPartsTest : public SetupIntegrityTest {
+protected:
+  // Three parts of 4 bytes beside the bundle, indexed by setup.multi.
+  void WriteParts() {
+    MMultiFileStream parts;
+    parts.Create(temp.M("product/setup.multi"), temp.M("product/part"), 4);
+    parts.Write("0123456789", 10);
+    parts.Close();
+  }
+};
+
+TEST_F(SetupPartsTest, CorruptPartsAreListedInTheQuestion) {
+  std::string const bundle = MakeBundle("product");
+  WriteParts();
+  temp.WriteFile("product/part1.cab", "01234");
+  temp.WriteFile("product/part3.cab", "x");
+  Answer(1);
+  EXPECT_EQ(Run(bundle, {"root"}), -1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "We are very sorry, but following files are corrupt:\n " + temp.At("product/part1.cab") + "\n" +
+                temp.At("product/part3.cab") +
+                "\nPlease check your internet connection and redownload the corrupt files again.Note that it is "
+                "highly recommended to use a downloader application instead of your browser if you are using a "
+                "problematic browser such as Safari.\n\nDo you want to try to install the software anyway?");
+
+  // Sound parts pass silently; the data are no payload.
+  WriteParts();
+  boxes.clear();
+  Answer(0);
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, GeneralFailure);
+}
+
+TEST_F(SetupPartsTest, AMissingPartIsTheGeneralFailure) {
+  std::string const bundle = MakeBundle("product");
+  WriteParts();
+  std::filesystem::remove(temp.At("product/part2.cab"));
+  Answer(0);
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].text, GeneralFailure);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#pragma once
+
+// Runs the installer's module in this process on the headless window system: bundles in a
+// temporary folder that also holds HOME and the fixed system folders, message boxes answered by
+// the script and recorded.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/MException.h"
+#include "InstallerTestSupport.h"
+#include "installer/MSetupApplication.h"
+#include "io/MSystemPathTestSeam.h"
+#include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MTempFolder.h"
+#include "tests/support/MTestText.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MStatic.h"
+#include "widgets/RegisterWidgets.h"
+
+namespace setuptest {
+
+struct Box {
+  std::string caption;
+  std::string text;
+};
+
+// The module comes first and goes last: it starts and ends the font library the style's font uses.
+struct ModuleHolder {
+  MSetupApplication app;
+};
+
+class SetupFixture : private ModuleHolder, public guitest::HeadlessFixture<rttest::FontStyle> {
+protected:
+  SetupFixture() {
+    RegisterWidgets();
+    std::filesystem::create_directories(temp.At("home"));
+    home_.emplace("HOME", temp.At("home").c_str());
+    MSetSystemPathRootForTests(temp.M("root"));
+  }
+  ~SetupFixture() override { MSetSystemPathRootForTests(MString()); }
+
+  // Answers the next message box with its button number (Yes 0, No 1, Close/Ok 0), recording it.
+  void Answer(int button) {
+    system.ScriptCall([this] {
+      auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+      ASSERT_NE(box, nullptr);
+      boxes.push_back({Text(box->Caption), Text(box->InfoStatic->GetContent().GetText())});
+    });
+    system.ScriptClick(MString(), Utf8("Button" + std::to_string(button)));
+  }
+
+  // A bundle folder/<name>.app holding a program file; its path.
+  std::string MakeBundle(std::string const& folder, std::string const& name = "setup",
+                         std::string const& program = "program") {
+    std::string const bundle = folder + "/" + name + ".app";
+    temp.WriteFile(bundle + "/Contents/MacOS/setup.bin", program);
+    return temp.At(bundle);
+  }
+
+  // Main of the module for the bundle with the parameters; with descriptor 1 going to `output`.
+  int Run(std::string const& bundle, std::vector<char const*> const& parameters, std::string* output = nullptr) {
+    app.path = Utf8(bundle);
+    app.parameters.Clear();
+    app.setupStream = nullptr;
+    for (char const* p : parameters) app.parameters.Add(Utf8(p));
+    std::fflush(stdout);
+    int const saved = dup(1);
+    int const capture = open(temp.At("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(capture, 1);
+    close(capture);
+    int result = 0;
+    std::string thrown;
+    try {
+      result = app.Main();
+    } catch (MException& e) {
+      thrown = Text(e.message);
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    if (!thrown.empty()) {
+      ADD_FAILURE() << "Main threw " << thrown;
+      result = -1000;
+    }
+    if (output) *output = temp.ReadFile("stdout");
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << "every scripted answer was used";
+    return result;
+  }
+
+  static constexpr char const* GeneralFailure =
+      "There are no installer data availble. The installer is probably corrupt, please download it again.";
+
+  MTempFolder temp;
+  std::vector<Box> boxes;
+
+private:
+  std::optional<ScopedEnvironment> home_;
+  // Main changes the working folder.
+  ScopedCurrentFolder folder_{std::filesystem::current_path().string()};
+};
+
+}  // namespace setuptest

@@ -1,0 +1,90 @@
+#pragma once
+
+// Runs a program as the installer runs on a user's machine, without touching this machine: in a
+// forked child with private mount and network namespaces (root only), chrooted into a private
+// root built in the test's temporary folder:
+//   - the host's top-level folders bound read-only (links such as /bin -> usr/bin kept), /dev,
+//     /proc and /sys bound;
+//   - an empty /tmp holding only the test's temporary folder (at its own path, read-write) and
+//     /tmp/.X11-unix;
+//   - empty /Library, /Applications, /System and /Users of the test's own;
+//   - /etc/passwd and /etc/group with the test user 4321 (home /Users/tester, which exists and is
+//     owned by it);
+//   - a network of the test's own with the loopback interface up, shared by the servers the test
+//     starts through Listen, so they may take any port (80 too) and the program reaches them.
+// The environment is exactly the one given. A run is killed with its process group after the
+// time limit. The four folders stay in the test's folder for the listing afterwards.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/MTempFolder.h"
+
+namespace e2e {
+
+constexpr unsigned TesterUid = 4321;
+
+// The PATH of a run that finds the fake pkexec first.
+constexpr char const* PathWithPkexec = "PATH=/harness/bin:/usr/bin:/bin";
+
+// What the fake pkexec does after recording its call: refuse as pkexec does (126: not authorised,
+// 127: dialog dismissed), or run the rest as the invoking user's root with PKEXEC_UID=4321.
+enum class Pkexec { Refuse126, Refuse127, Grant };
+
+struct Result {
+  int status = -1;        // exit status, or 128 + signal
+  bool timedOut = false;  // killed at the limit
+  std::string output;     // standard output
+  std::string errors;     // standard error
+};
+
+class Harness {
+public:
+  // Skip reason: empty when runs are possible (root with namespaces).
+  static std::string Unavailable();
+
+  explicit Harness(MTempFolder& temp);
+  ~Harness();
+  Harness(Harness const&) = delete;
+  Harness& operator=(Harness const&) = delete;
+
+  // A listening socket on 127.0.0.1 at the port in the test's network (for LoopbackServer); -1
+  // when it cannot be had.
+  int Listen(unsigned short port);
+
+  // Path of an object inside the private root, as the host sees it ("/Library/x" -> ...).
+  std::string Host(std::string const& inside) const { return root_ + inside; }
+
+  // Runs program (a path inside the private root) with the arguments and environment.
+  Result Run(std::string const& program, std::vector<std::string> const& arguments,
+             std::vector<std::string> const& environment, int limitMs = 60000);
+
+  // Puts the fake pkexec at /harness/bin/pkexec. It appends its arguments (one a line, then an
+  // empty line) to /harness/pkexec.argv and its environment to /harness/pkexec.env, writes output
+  // to its standard output, then answers. It keeps its environment (a test's MSETUP_SCRIPT reaches
+  // the relaunched program only this way).
+  void InstallFakePkexec(Pkexec answer, std::string const& output = std::string());
+  // Copies the host's program to <folder>/<name>.app/Contents/MacOS/setup.bin inside the root
+  // (mode 0755; a copy, as the program finds its bundle by following links); the inside path of
+  // the bundle.
+  std::string MakeBundle(std::string const& folder, std::string const& name, std::string const& program);
+
+  // DISPLAY and XAUTHORITY for a run that opens windows on this process's display (the X
+  // authority file copied into the test's folder, where the run can read it); empty without a
+  // display.
+  std::vector<std::string> DisplayEnvironment();
+
+  // One line per object below the four folders, sorted by path: path, type (d, f, l), octal mode,
+  // owner uid, size of a file or target of a link.
+  std::string Listing() const;
+
+private:
+  // The test's network namespace (made on first use), held open by this descriptor.
+  int Network();
+
+  MTempFolder& temp_;
+  std::string root_;
+  int network_ = -1;
+};
+
+}  // namespace e2e

@@ -1,0 +1,129 @@
+#include "installer/script/MSetupScript.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/MException.h"
+#include "gui/MLayouts.h"
+#include "gui/MYesNo.h"
+#include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MTempFolder.h"
+#include "tests/support/MTestText.h"
+#include "widgets/MCheckBox.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MProgressWindow.h"
+#include "widgets/RegisterWidgets.h"
+
+namespace {
+
+TEST(SetupScriptParse, BadLinesAreNamed) {
+  struct Row {
+    char const* text;
+    char const* message;
+  } const rows[] = {
+      {"", "Window script line 0: the script is empty."},
+      {"wayland\n", "Window script line 1: the first line must be \"headless\" or \"x11\"."},
+      {"x11\n# note\nwindow a | jump | b\n", "Window script line 3: unknown action."},
+      {"x11\nwindow a | click\n", "Window script line 2: the action needs a target."},
+      {"x11\nwindow a | check | box\n", "Window script line 2: the action needs a value."},
+      {"x11\nwindow a | end | maybe\n", "Window script line 2: unknown modal value."},
+      {"x11\npanel a | stop\n", "Window script line 2: a rule starts with \"window\" or \"box\"."},
+      {"x11\nlimit 0\n", "Window script line 2: the limit must be a positive number of milliseconds."},
+  };
+  for (Row const& row : rows) {
+    MSetupScript script;
+    try {
+      script.Parse(row.text);
+      ADD_FAILURE() << row.text;
+    } catch (MException& e) {
+      EXPECT_EQ(Text(e.message), row.message);
+    }
+  }
+  MSetupScript script;
+  script.Parse("headless\ntranscript /tmp/t\nlimit 250\nbox corrupt | answer | No\nwindow Setup | type | name | a | b\n");
+  EXPECT_EQ(script.windowSystem, "headless");
+  EXPECT_EQ(script.transcript, "/tmp/t");
+  EXPECT_EQ(script.limitMs, 250);
+  ASSERT_EQ(script.rules.size(), 2u);
+  EXPECT_TRUE(script.rules[0].box);
+  EXPECT_EQ(script.rules[0].key, "corrupt");
+  EXPECT_EQ(script.rules[1].target, "name");
+  EXPECT_EQ(script.rules[1].value, "a");
+}
+
+class SetupScriptTest : public guitest::HeadlessFixture<rttest::FontStyle> {
+protected:
+  void SetUp() override { RegisterWidgets(); }
+  void TearDown() override { MSetupScript::Install(nullptr); }
+  void Play(std::string const& rules) {
+    script_.Parse("headless\ntranscript " + temp_.At("transcript") + "\n" + rules);
+    MSetupScript::Install(&script_);
+  }
+  std::string Transcript() { return temp_.ReadFile("transcript"); }
+
+  MTempFolder temp_;
+  MSetupScript script_;
+};
+
+TEST_F(SetupScriptTest, RulesAnswerBoxesAndTheTranscriptShowsThem) {
+  std::string const png = temp_.At("box.png");
+  Play("box corrupt | screenshot | " + png + "\nbox corrupt | text | Info\nbox corrupt | answer | No\n" +
+       "box Disk | answer | Button0\n");
+  EXPECT_FALSE(MShowYesNo(MContent("The data are corrupt.\nInstall anyway?", 0x18), nullptr, 1));
+  MShowError(MContent("Disk full.", 0x18), nullptr);
+  EXPECT_GT(std::filesystem::file_size(png), 100u);
+  // Window ids come from a counter shared by every window of the process.
+  std::vector<std::string> lines;
+  std::istringstream in(Transcript());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 10u) << Transcript();
+  EXPECT_EQ(lines[0].substr(0, 7), "window ");
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 11), " \"Question\"");
+  EXPECT_EQ(lines[7].substr(lines[7].size() - 8), " \"Error\"") << "a new box at the old one's address";
+  lines[0] = lines[7] = "";
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "", "rule 1 screenshot " + png, "screenshot " + png, "rule 2 text Info",
+                       "text Info \"The data are corrupt.\\nInstall anyway?\"", "rule 3 answer No",
+                       "box \"Question\" \"The data are corrupt.\\nInstall anyway?\" buttons Yes,No answer No", "",
+                       "rule 4 answer Button0", "box \"Error\" \"Disk full.\" buttons Close answer Button0"}));
+}
+
+TEST_F(SetupScriptTest, ACheckBoxIsSetAndTheWindowEnded) {
+  MWindow window(nullptr, MString("Licence"), MString("Licence agreement"), 0);
+  auto* box = new MCheckBox(&window, MString("agree"), MContent("I agree", 0x18));
+  (new MLayoutVertical(&window))->Add(box);
+  Play("window Licence agreement | check | I agree | 1\nwindow Licence | end | ok\n");
+  EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
+  EXPECT_EQ(box->GetCheck(), 1);
+}
+
+TEST_F(SetupScriptTest, AWaitingWindowWithoutARuleOrARuleThatCannotActEndsTheProgramWithStatusThree) {
+  EXPECT_EXIT(
+      {
+        Play("limit 500\nbox other | answer | Yes\n");
+        MShowInfo(MContent("Waiting.", 0x18), nullptr);
+      },
+      ::testing::ExitedWithCode(3), "script ran dry [0-9]+");
+  EXPECT_EXIT(
+      {
+        Play("box Waiting | click | Nothing\n");
+        MShowInfo(MContent("Waiting.", 0x18), nullptr);
+      },
+      ::testing::ExitedWithCode(3), "script error: Window script: there is no visible control \"Nothing\"");
+}
+
+TEST_F(SetupScriptTest, AWindowShownWhileTheProgramWorksNeverRunsDry) {
+  Play("limit 100\n");
+  MProgressWindow progress(MContent("Working...", 0x18), nullptr, 0, 10, 0, 0, 1, MString());
+  progress.Show();
+  for (int i = 1; i <= 10; ++i) {
+    system.AdvanceTime(1000);
+    progress.Set(i, 0);
+  }
+  EXPECT_NE(Transcript().find("\"Wait please...\""), std::string::npos) << "seen, and still running";
+}
+
+}  // namespace
