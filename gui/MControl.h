@@ -108,7 +108,7 @@ struct MControlFlags {
   bool UpperCaseText : 1 = true;
   bool TextShadow : 1 = true;
   bool GradientCaption : 1 = false;  // the window shows a gradient panel as its caption
-  bool LaidOut : 1 = false;  // placed by a layout
+  bool LaidOut : 1 = false;          // placed by a layout
 };
 
 // The base of every widget and window: one node of a control tree. A control knows its parent,
@@ -139,6 +139,8 @@ public:
   // and the element of one usage line.
   static constexpr char const* HelpInfoControlName = "controlname";
   static constexpr char const* HelpInfoControlItemElement = "controlitem";
+  // The help item's attribute describing the kind of control.
+  static constexpr char const* HelpInfoControlAttribute = "control";
 
   MControl(MControl* parent, MString const& id);
   ~MControl() override;

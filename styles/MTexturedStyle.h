@@ -213,6 +213,10 @@ public:
                                MRectT<int>& valueButtonRect, int& start, int& end);
     // The ratio of a pixel position on the control; 0 when the span is empty. Not clamped.
     double GetRatio(MControl& control, char valueButton, int position);
+    // The value button's rectangle in the control, empty when it does not show.
+    MRectT<int> ButtonArea(MControl& control);
+    // The value span over the whole control; returns the value button's rectangle.
+    MRectT<int> SpanOf(MControl& control, char withValueButton, int& start, int& end);
     // Track, selected span from `first` to `second` (NoPosition: the span's end), value button and,
     // with `pointers`, a pointer at each given ratio. With pointers enabled the control's own
     // Paint runs before them and the answer is false (the control must not paint again).
@@ -325,6 +329,8 @@ public:
   void ModifyClientPaintRect(MControl& control, MRectT<int>& rect) override;
   double GetTrackerRatio(MTracker& tracker, int position) override;
   MRectT<int> GetTrackerButtonArea(MTracker& tracker) override;
+  // Whether a tracker asks for its value button; other controls never do.
+  static char ValueButtonShown(MControl& control);
   int ProcessScrollBarMouseEvent(MScrollBar& bar, MSystemEventParams const& params) override;
   void GetScrollBarCursor(MScrollBar& bar, MVector2DT<int> const& point, MCursor** cursor) override;
   void PaintControlCheck(MControl& control, MDrawer& drawer, MListItemState::Set state,

@@ -13,6 +13,7 @@
 #include "widgets/MControlValue.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
+#include "widgets/MTracker.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ bool MTexturedStyle::PaintBackground(MControl& control, MDrawer& drawer) {
       MValue* second = value ? value->MaxValue : nullptr;
       double const from = first && second ? first->GetRatio() : NoPosition;
       double const to = second ? second->GetRatio() : first ? first->GetRatio() : NoPosition;
-      return tracker.Paint(drawer, control, from, to, rect, state, 0, 1);
+      return tracker.Paint(drawer, control, from, to, rect, state, ValueButtonShown(control), 1);
     }
     case MControlType::ProgressBar: {
       auto* bar = dynamic_cast<MProgressBar*>(&control);
@@ -373,6 +374,16 @@ void MTexturedStyle::SetupControlClientArea(MControl& control, MRectT<int>& clie
       break;
     case MControlType::Rotator:
       clientRect = frameRect = rotator.GetClientRect(*this, control);
+      break;
+    case MControlType::Tracker:
+      if (tracker.enableValueButton && ValueButtonShown(control)) {
+        MRectT<int> const area = tracker.ButtonArea(control);
+        if (area.right >= area.left && area.bottom >= area.top) {
+          clientRect = frameRect = area;
+          break;
+        }
+      }
+      MBaseStyle::SetupControlClientArea(control, clientRect, frameRect);
       break;
     default:
       MBaseStyle::SetupControlClientArea(control, clientRect, frameRect);

@@ -11,6 +11,7 @@
 #include "styles/MTexturedStyle.h"
 #include "widgets/MControlValue.h"
 #include "widgets/MScrollBar.h"
+#include "widgets/MTracker.h"
 
 namespace {
 
@@ -117,14 +118,19 @@ void MTexturedStyle::TrackerDescriptor::GetValuePositionRange(MControl&, char wi
   end -= valueBorderSize;
 }
 
-double MTexturedStyle::TrackerDescriptor::GetRatio(MControl& control, char withValueButton, int position) {
+MRectT<int> MTexturedStyle::TrackerDescriptor::SpanOf(MControl& control, char withValueButton, int& start, int& end) {
   MVector2DT<int> const size = control.GetSizeInUse();
   MRectT<int> rect(0, 0, size.x - 1, size.y - 1);
   MVector2DT<int> pointerSize;
   MRectT<int> buttonRect;
+  GetValuePositionRange(control, withValueButton, rect, pointerSize, buttonRect, start, end);
+  return buttonRect;
+}
+
+double MTexturedStyle::TrackerDescriptor::GetRatio(MControl& control, char withValueButton, int position) {
   int start = 0;
   int end = 0;
-  GetValuePositionRange(control, withValueButton, rect, pointerSize, buttonRect, start, end);
+  SpanOf(control, withValueButton, start, end);
   if (end <= start) return 0;  // too narrow for its borders and pointer
   return double(position - start) / double(end - start);
 }
@@ -187,11 +193,22 @@ bool MTexturedStyle::TrackerDescriptor::Paint(MDrawer& drawer, MControl& control
   return false;
 }
 
-// Trackers reach the style through MTracker, which the system does not have yet: no tracker
-// control exists to ask, so these answer for a tracker without a scale.
-double MTexturedStyle::GetTrackerRatio(MTracker&, int) { return 0; }
+MRectT<int> MTexturedStyle::TrackerDescriptor::ButtonArea(MControl& control) {
+  int start = 0;
+  int end = 0;
+  return SpanOf(control, ValueButtonShown(control), start, end);
+}
 
-MRectT<int> MTexturedStyle::GetTrackerButtonArea(MTracker&) { return NoRect; }
+double MTexturedStyle::GetTrackerRatio(MTracker& control, int position) {
+  return tracker.GetRatio(control, control.ShowsValueButton ? 1 : 0, position);
+}
+
+MRectT<int> MTexturedStyle::GetTrackerButtonArea(MTracker& control) { return tracker.ButtonArea(control); }
+
+char MTexturedStyle::ValueButtonShown(MControl& control) {
+  auto* slider = dynamic_cast<MTracker*>(&control);
+  return slider && slider->ShowsValueButton ? 1 : 0;
+}
 
 // ---- scroll bars ----
 

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/MLocale.h"
 #include "draw/MDrawer.h"
 #include "gui/MControlLock.h"
+#include "gui/MSystemEventParams.h"
 #include "gui/MValue.h"
 #include "gui/MXmlLoader.h"
 #include "io/MXmlItem.h"
@@ -20,22 +22,18 @@ constexpr char ValueAlignment = 25;
 
 MString const MaxValueItem("MaxValue");
 
-// Puts the control's upper-case flag back however the paint ends.
-class UpperCaseRestorer {
-public:
-  explicit UpperCaseRestorer(MControl& control) : control_(control), saved_(control.Flags.UpperCaseText) {
-    control.Flags.UpperCaseText = false;
-  }
-  ~UpperCaseRestorer() { control_.Flags.UpperCaseText = saved_; }
-  UpperCaseRestorer(UpperCaseRestorer const&) = delete;
-  UpperCaseRestorer& operator=(UpperCaseRestorer const&) = delete;
-
-private:
-  MControl& control_;
-  bool saved_;
-};
-
 }  // namespace
+
+char const* const MControlValue::ValueEditingHelp[5] = {
+    "<control>Click/drag using left mouse button</control> to change the value.",
+    "<control>Right mouse button</control> selects default value.",
+    "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using <control>middle mouse "
+    "button</control> or using <control>left mouse button while holding Ctrl</control> modifies the value more "
+    "accurately.",
+    "<control>Home key</control> configures minimal possible value, conversely <control>end key</control> setups a "
+    "maximal one.",
+    "<control>Esc or Backspace keys</control> restore the original value when hit during dragging.",
+};
 
 MControlValue::MControlValue(MControl* parent, MString const& id, MValue* value, char valueOwned, MValue* maxValue,
                              char maxValueOwned)
@@ -186,7 +184,7 @@ void MControlValue::Paint(MDrawer& drawer) {
     color.alpha = static_cast<unsigned char>(((color.alpha + 1) * BarLevel) / 256);
     drawer.FillRectangle(bar, color, MColorOp::AlphaBlend);
   }
-  UpperCaseRestorer restorer(*this);
+  UpperCaseOff upperCaseOff(*this);
   MControlContent::Paint(drawer);
 }
 
@@ -225,4 +223,48 @@ void MControlValue::SetDefaultState() {
   if (MaxValue) MaxValue->SetDefault();
   Actualise();
   ExecuteOnChangeImmediately();
+}
+
+MControlValue::UpperCaseOff::UpperCaseOff(MControl& control) : control_(control), saved_(control.Flags.UpperCaseText) {
+  control.Flags.UpperCaseText = false;
+}
+
+MControlValue::UpperCaseOff::~UpperCaseOff() { control_.Flags.UpperCaseText = saved_; }
+
+bool MControlValue::StepByWheelOrKey(MSystemEventParams const& event, int which) {
+  using E = MSystemEventParams;
+  bool const control = (event.buttons & E::ControlKey) != 0;
+  if (event.type == E::Wheel) {
+    int const d = event.wheel;
+    Increase(std::abs(d) > 119 ? d / 120 : (d > 0) - (d < 0), which);
+    return true;
+  }
+  if (event.type != E::KeyDown) return false;
+  switch (event.key) {
+    case HomeKey:
+      SetRatio(0, which);
+      return true;
+    case EndKey:
+      SetRatio(1, which);
+      return true;
+    case E::KeyCodeLeft:
+    case E::KeyCodeDown:
+      Increase(control ? -1 : -10, which);
+      return true;
+    case E::KeyCodeRight:
+    case E::KeyCodeUp:
+      Increase(control ? 1 : 10, which);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MControlValue::RestoreRatio(double ratio, int which) {
+  MTreeLock lock(*this, 1);
+  MValue* end = End(which);
+  if (!end) return;
+  end->SetRatio(ratio);
+  Actualise();
+  ExecuteOnChange();
 }

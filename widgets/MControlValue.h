@@ -18,6 +18,13 @@ class MValue;
 // SetRatio, CycleValue) queues the change event; programmatic SetValue fires none.
 class MControlValue : public MControlContent {
 public:
+  // Key codes of the editing keys the value controls read.
+  static constexpr int HomeKey = 1;
+  static constexpr int EndKey = 4;
+  static constexpr int BackspaceKey = 8;
+  // The help lines every single-value control shows for the mouse, the wheel and the keys.
+  static char const* const ValueEditingHelp[5];
+
   MControlValue(MControl* parent, MString const& id, MValue* value = nullptr, char valueOwned = 0,
                 MValue* maxValue = nullptr, char maxValueOwned = 0);
   ~MControlValue() override;
@@ -62,6 +69,28 @@ public:
   bool TextEditingAllowed = true;
   // Opacity factor of the ratio bar painted behind the content (0 = no bar).
   unsigned char BarLevel = 0;
+
+  // Turns the control's upper-case flag off until it goes out of scope, so a value's text keeps
+  // its own letter case however a paint ends.
+  class UpperCaseOff {
+  public:
+    explicit UpperCaseOff(MControl& control);
+    ~UpperCaseOff();
+    UpperCaseOff(UpperCaseOff const&) = delete;
+    UpperCaseOff& operator=(UpperCaseOff const&) = delete;
+
+  private:
+    MControl& control_;
+    bool saved_;
+  };
+
+protected:
+  // The wheel (a notch of 120 is one step, less is one step its way), Home and End (the ends of
+  // the range) and the arrows (10 steps, 1 with Ctrl) on the value or the maximum; true when the
+  // event was one of them.
+  bool StepByWheelOrKey(MSystemEventParams const& event, int which);
+  // Gives the value (or the maximum) a ratio back, as at the start of a drag, and reports it.
+  void RestoreRatio(double ratio, int which);
 
 private:
   // The value or the maximum; null when that end does not exist.

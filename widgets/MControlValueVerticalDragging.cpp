@@ -15,8 +15,6 @@ namespace {
 
 using E = MSystemEventParams;
 
-enum : int { KeyHome = 1, KeyEnd = 4, KeyBackspace = 8 };
-
 bool IsArrow(int key) { return key >= E::KeyCodeLeft && key <= E::KeyCodeDown; }
 
 // Few available values need a longer drag per step: two values 9 pixels, ninety-nine 1.
@@ -26,18 +24,10 @@ int PixelsPerStepFor(MValue* value) {
   return std::max(1, static_cast<int>(std::sqrt(101.0 - count)));
 }
 
-char const* const HelpLines[] = {
-    "<control>Click/drag using left mouse button</control> to change the value.",
-    "<control>Right mouse button</control> selects default value.",
-    "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using <control>middle mouse "
-    "button</control> or using <control>left mouse button while holding Ctrl</control> modifies the value more "
-    "accurately.",
-    "<control>Home key</control> configures minimal possible value, conversely <control>end key</control> setups a "
-    "maximal one.",
-    "<control>Esc or Backspace keys</control> restore the original value when hit during dragging.",
+// The line after the shared ones.
+char const* const TextHelpLine =
     "<control>Shift + left mouse button</control> or <control>double-click using left mouse button</control> lets "
-    "you edit the value as text. In some cases this shows a menu with all possible values instead.",
-};
+    "you edit the value as text. In some cases this shows a menu with all possible values instead.";
 
 }  // namespace
 
@@ -64,14 +54,6 @@ void MControlValueVerticalDragging::MoveDrag(MVector2DT<int> const& position, MS
   Increase(steps);
   // The pointer goes back to the anchor, so the next move measures from there.
   if (position.x != DragAnchor.x || position.y != DragAnchor.y) DragAnchor = SetCursorPos(DragAnchor);
-}
-
-void MControlValueVerticalDragging::RestoreDragStart() {
-  MTreeLock lock(*this, 1);
-  if (!Value) return;
-  Value->SetRatio(StartRatio);
-  Actualise();
-  ExecuteOnChange();
 }
 
 int MControlValueVerticalDragging::Event(MSystemEventParams const& event) {
@@ -112,39 +94,24 @@ int MControlValueVerticalDragging::Event(MSystemEventParams const& event) {
       if (!Dragging) break;
       MoveDrag(local, event);
       return 1;
-    case E::Wheel: {
-      int const d = event.wheel;
-      Increase(std::abs(d) > 119 ? d / 120 : (d > 0) - (d < 0));
+    case E::Wheel:
+      StepByWheelOrKey(event, 0);
       return 1;
-    }
     case E::KeyDown:
+      if (StepByWheelOrKey(event, 0)) return 1;
       switch (event.key) {
-        case KeyHome:
-          SetRatio(0);
-          return 1;
-        case KeyEnd:
-          SetRatio(1);
-          return 1;
         case E::KeyCodeEscape:
-        case KeyBackspace:
+        case BackspaceKey:
           if (!Dragging) break;
-          RestoreDragStart();
-          return 1;
-        case E::KeyCodeLeft:
-        case E::KeyCodeDown:
-          Increase(control ? -1 : -10);
-          return 1;
-        case E::KeyCodeRight:
-        case E::KeyCodeUp:
-          Increase(control ? 1 : 10);
+          RestoreRatio(StartRatio, 0);
           return 1;
         default:
           break;
       }
       break;
     case E::KeyUp:
-      if (event.key == KeyHome || event.key == KeyEnd || IsArrow(event.key)) return 1;
-      if ((event.key == E::KeyCodeEscape || event.key == KeyBackspace) && Dragging) return 1;
+      if (event.key == HomeKey || event.key == EndKey || IsArrow(event.key)) return 1;
+      if ((event.key == E::KeyCodeEscape || event.key == BackspaceKey) && Dragging) return 1;
       break;
     case E::FocusLost:
       Dragging = false;
@@ -164,5 +131,7 @@ int MControlValueVerticalDragging::GetCursor(MVector2DT<int> const& position, MC
 void MControlValueVerticalDragging::GetHelpInfo(MXmlItem& item) {
   MControlValue::GetHelpInfo(item);
   MString const element(MControl::HelpInfoControlItemElement);
-  for (char const* line : HelpLines) (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(line)));
+  for (char const* line : ValueEditingHelp)
+    (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(line)));
+  (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(TextHelpLine)));
 }

@@ -31,8 +31,6 @@ public:
 private:
   void StartDrag(MVector2DT<int> const& position);
   void MoveDrag(MVector2DT<int> const& position, MSystemEventParams const& event);
-  // Back to the ratio the drag began with.
-  void RestoreDragStart();
 
   MVector2DT<int> DragAnchor;
   // Drag pixels not yet turned into steps.

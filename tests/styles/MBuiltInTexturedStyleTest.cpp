@@ -2,6 +2,7 @@
 // settings, every painter that painting looks up is there, the icon sizes follow the scale, and
 // the window manager starts with it from the module's built-in bytes.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +12,11 @@
 #include "styles/MBuiltInResources.h"
 #include "styles/RegisterStyles.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
+#include "widgets/MKnob.h"
+#include "widgets/MSwitcher.h"
+#include "widgets/MTracker.h"
+#include "widgets/MValueNumber.h"
+#include "widgets/MValueUnits.h"
 
 namespace {
 
@@ -45,8 +51,8 @@ protected:
 
 // A painter that draws something: its images or a visible rectangle layer.
 bool Draws(Style::Painter const& painter) {
-  return painter.present && (painter.images.GetCount() > 0 || painter.color.alpha != 0 ||
-                             painter.rectangleColor.alpha != 0);
+  return painter.present &&
+         (painter.images.GetCount() > 0 || painter.color.alpha != 0 || painter.rectangleColor.alpha != 0);
 }
 
 // Every image of the painter came from the library (a missing id leaves a 1 x 1 bitmap).
@@ -69,8 +75,8 @@ TEST_F(BuiltInTexturedStyle, InitializesWithoutSettingsAndPaintsEveryControlType
   for (int type = 0; type < Style::KindCount; ++type) {
     Style::ControlTypeEntry const& entry = style->controlTypes[type];
     std::string const name = MControlType::Names[type];
-    bool const painted = type != MControlType::Empty && type != MControlType::NoBackground &&
-                         type != MControlType::Static;
+    bool const painted =
+        type != MControlType::Empty && type != MControlType::NoBackground && type != MControlType::Static;
     ASSERT_EQ(entry.painter != nullptr, painted) << name;
     if (!painted) continue;
     Style::Painter const& normal = entry.painter->states[Style::Normal];
@@ -81,16 +87,17 @@ TEST_F(BuiltInTexturedStyle, InitializesWithoutSettingsAndPaintsEveryControlType
       EXPECT_EQ(normal.inversion, MControlInversionAlgorithm::Automatic) << name;
   }
   // Bodies with a surface: window, panel, control, edit, menu, button.
-  for (Style::ControlPainter const* body : {&style->windowPainter.painter, &style->panelPainter.painter,
-                                            &style->controlPainter.painter, &style->editPainter.painter,
-                                            &style->menuPainter.painter, &style->button.painter})
+  for (Style::ControlPainter const* body :
+       {&style->windowPainter.painter, &style->panelPainter.painter, &style->controlPainter.painter,
+        &style->editPainter.painter, &style->menuPainter.painter, &style->button.painter})
     EXPECT_TRUE(Draws(body->states[Style::Normal]));
 
   // The fifteen caption bars have their heights and a picture.
   for (Style::ControlWithCaptionPainter const* owner :
        {&style->windowPainter, &style->panelPainter, &style->controlPainter, &style->editPainter,
         &style->menuPainter}) {
-    for (Style::CaptionDescriptor const* caption : {&owner->smallCaption, &owner->normalCaption, &owner->largeCaption}) {
+    for (Style::CaptionDescriptor const* caption :
+         {&owner->smallCaption, &owner->normalCaption, &owner->largeCaption}) {
       EXPECT_GT(caption->captionHeight, 12);
       EXPECT_EQ(caption->captionImageHeight, caption->captionHeight);
       EXPECT_TRUE(Draws(caption->painter.states[Style::Normal]));
@@ -111,7 +118,8 @@ TEST_F(BuiltInTexturedStyle, InitializesWithoutSettingsAndPaintsEveryControlType
   }
   // The check box entry leaves room for the mark before the text.
   int const column = style->checkBox.on.GetSize().x;
-  EXPECT_EQ(style->controlTypes[MControlType::CheckBox].contentOffsetX, (column + style->checkBox.contentSpace + 1) / 2);
+  EXPECT_EQ(style->controlTypes[MControlType::CheckBox].contentOffsetX,
+            (column + style->checkBox.contentSpace + 1) / 2);
 
   // Trackers and progress bars: track, span, and the tracker's handle.
   for (Style::TrackerDescriptor const* tracker : {&style->tracker, &style->progressBar}) {
@@ -168,8 +176,8 @@ TEST_F(BuiltInTexturedStyle, InitializesWithoutSettingsAndPaintsEveryControlType
     ExpectImagesLoaded(*part, "part");
 
   // The item check marks.
-  for (MAlphaMask const* mask : {&style->controlCheckBox.iconOn, &style->controlCheckBox.iconOff,
-                                 &style->controlCheckBox.iconGrayed}) {
+  for (MAlphaMask const* mask :
+       {&style->controlCheckBox.iconOn, &style->controlCheckBox.iconOff, &style->controlCheckBox.iconGrayed}) {
     EXPECT_EQ(mask->GetWidth(), 8);
     EXPECT_EQ(mask->GetHeight(), 8);
   }
@@ -278,8 +286,7 @@ TEST_F(BuiltInTexturedStyle, WindowManagerStartsWithTheBuiltInStyle) {
   ASSERT_NE(MWindows::DefaultStyleFactory, nullptr);
   {
     MWindows windows;
-    EXPECT_EQ(ErrorOf([&] { windows.Initialize(nullptr, nullptr, nullptr, new MWindowSystemHeadless()); }),
-              "no error");
+    EXPECT_EQ(ErrorOf([&] { windows.Initialize(nullptr, nullptr, nullptr, new MWindowSystemHeadless()); }), "no error");
     auto* style = dynamic_cast<MTexturedStyle*>(windows.DefaultStyle);
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(Text(style->GetResources().header.GetName()), "mstyle");
@@ -287,6 +294,46 @@ TEST_F(BuiltInTexturedStyle, WindowManagerStartsWithTheBuiltInStyle) {
     EXPECT_EQ(style->icons[0].GetWidth(), 10);
   }
   MWindows::DefaultStyleFactory = saved;
+}
+
+// Value controls in the built-in look: a tracker's span, an interval, knobs and rotators turned
+// to their values, a switcher with its arrows (a PNG under M_STYLE_SCREENSHOTS when set).
+TEST_F(BuiltInTexturedStyle, ValueControlsPaintTheirValues) {
+  auto style = Initialized();
+  ASSERT_EQ(error_, "no error");
+  MControl root(nullptr, S("root"));
+  root.SetStyle(style.get());
+  MBitmap form(MVector2DT<int>(360, 200));
+  form.Fill(MColor(255, 255, 255, 255));
+  auto paint = [&](MControl& control, int x, int y, int w, int h) {
+    return PaintControlInto(*style, control, form, MVector2DT<int>(x, y), MVector2DT<int>(w, h));
+  };
+  int low = 20, high = 80, from = 30, to = 70;
+  MTracker quiet(&root, S("t1"), new MValueInt(&low, 0, 100), 1);
+  MTracker loud(&root, S("t2"), new MValueInt(&high, 0, 100), 1);
+  MTracker interval(&root, S("t3"), new MValueInt(&from, 0, 100), 1, new MValueInt(&to, 0, 100), 1);
+  MBitmap const t1 = paint(quiet, 10, 10, 240, 24);
+  MBitmap const t2 = paint(loud, 10, 40, 240, 24);
+  paint(interval, 10, 70, 240, 24);
+  EXPECT_GT(DifferingPixels(t1, t2), 20) << "the span follows the value";
+
+  double none = 0, full = 1, gain = 0.5;
+  MKnob knobLow(&root, S("k1"), new MValueDouble(&none, 0, 1), 1);
+  knobLow.SetLabelContent(MContent("Gain", 24));
+  MKnob knobHigh(&root, S("k2"), new MValueDouble(&full, 0, 1), 1);
+  knobHigh.SetLabelContent(MContent("Gain", 24));
+  MBitmap const k1 = paint(knobLow, 10, 104, 110, 40);
+  MBitmap const k2 = paint(knobHigh, 130, 104, 110, 40);
+  EXPECT_GT(DifferingPixels(k1, k2), 10) << "the knob turns with the value";
+  MRotator rotator(&root, S("r"), new MValueVolume(&gain, 0, 1), 1);
+  paint(rotator, 260, 10, 90, 60);
+
+  int choice = 2;
+  MSwitcher switcher(&root, S("s"), new MValueInt(&choice, 0, 5), 1);
+  paint(switcher, 10, 156, 140, 24);
+
+  if (char const* folder = std::getenv("M_STYLE_SCREENSHOTS"))
+    form.SavePNG(Utf8(std::string(folder) + "/builtin-valuecontrols.png"));
 }
 
 }  // namespace

@@ -6,12 +6,19 @@
 #include <cstdlib>
 
 #include "draw/MDrawerToMBitmap.h"
+#include "draw/MDrawerUsingStyle.h"
+#include "draw/MFont.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
 #include "tests/support/MBitmapTestUtil.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MKnob.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
+#include "widgets/MSwitcher.h"
+#include "widgets/MTracker.h"
+#include "widgets/MValueNumber.h"
+#include "widgets/MValueUnits.h"
 
 namespace styletest {
 namespace {
@@ -275,6 +282,90 @@ TEST_F(PixelTest, AFormOfControls) {
   // The vertical scroll bar's locator lies between its arrows.
   EXPECT_GE(v->LocatorStart, 14);
   EXPECT_LE(v->LocatorEnd, 140 - 14);
+}
+
+// A 24 x 24 knob: a grey disc with a dark rim; the pointer is a 4 x 4 dark dot.
+Bytes Disc() {
+  return TgaOf(24, 24, [](int x, int y) {
+    int const dx = 2 * x - 23, dy = 2 * y - 23;
+    int const d2 = dx * dx + dy * dy;
+    if (d2 > 23 * 23) return MColor(0, 0, 0, 0);
+    if (d2 > 19 * 19) return MColor(70, 76, 90, 255);
+    return MColor(200, 204, 212, 255);
+  });
+}
+
+// Value controls feed the style their ratios: trackers (single and interval) span to their values,
+// knobs and rotators turn their pointers, a switcher shows its text in the edit frame.
+TEST_F(PixelTest, ValueControlsShowTheirValues) {
+  // A definition complete enough to initialise, so the style has its fonts for the texts.
+  TexturedFile textured;
+  textured.Add("disc", Disc());
+  textured.Add("dot", Tga(4, 4, MColor(20, 30, 60, 255)));
+  textured.Add("track", Face(8, 8, MColor(205, 208, 214, 255), MColor(225, 228, 232, 255)));
+  textured.Add("span", Face(8, 8, MColor(90, 150, 235, 255), MColor(40, 95, 190, 255)));
+  textured.Add("face", Face(16, 16, MColor(250, 250, 252, 255), MColor(214, 218, 226, 255)));
+  style.SetResourceLibrary(*textured.Library().release());
+  MFontLibrary::Start();
+  ASSERT_EQ(ThrownMessage([&] { style.Initialize(windows); }), "");
+  for (Style::TrackerDescriptor* t : {&style.tracker}) {
+    Load(t->image, R"(<c><normal><image id="track" hcorner="2" vcorner="2"/></normal></c>)");
+    Load(t->selector, R"(<c><normal><image id="span" hcorner="2" vcorner="2"/></normal></c>)");
+    t->borderSize = 1;
+  }
+  for (Style::RotatorDescriptor* r : {&style.knob, &style.rotator}) {
+    Load(r->image, R"(<c><normal><image id="disc"/></normal></c>)");
+    Load(r->selector, R"(<c><normal><image id="dot"/></normal></c>)");
+    Load(r->valueButton, R"(<c><normal><image id="face" hcorner="3" vcorner="3"/></normal></c>)");
+    r->enablePointer = 1;
+    r->enableValueButton = 1;
+    r->selectorRatio = 0.6;
+  }
+  Load(style.editPainter.painter, R"(<c><normal><image id="face" hcorner="3" vcorner="3"/></normal></c>)");
+
+  MBitmap form(V(300, 150));
+  form.Fill(White);
+  MControl root(nullptr, MString("root"));
+  root.SetStyle(&style);
+  auto paint = [&](MControl& control, V at, V size) { return PaintControlInto(style, control, form, at, size); };
+  auto isSpan = [](MColor c) { return c.blue > 150 && c.red < 130; };
+
+  int low = 20, high = 80, from = 30, to = 70;
+  MTracker quiet(&root, MString("t1"), new MValueInt(&low, 0, 100), 1);
+  MTracker loud(&root, MString("t2"), new MValueInt(&high, 0, 100), 1);
+  MTracker interval(&root, MString("t3"), new MValueInt(&from, 0, 100), 1, new MValueInt(&to, 0, 100), 1);
+  MBitmap const t1 = paint(quiet, V(10, 10), V(200, 12));
+  MBitmap const t2 = paint(loud, V(10, 30), V(200, 12));
+  MBitmap const t3 = paint(interval, V(10, 50), V(200, 12));
+  // A single value spans from the start to the value, an interval between its ends.
+  EXPECT_TRUE(isSpan(t1.GetItem(20, 6)));
+  EXPECT_FALSE(isSpan(t1.GetItem(60, 6)));
+  EXPECT_TRUE(isSpan(t2.GetItem(150, 6)));
+  EXPECT_FALSE(isSpan(t3.GetItem(20, 6)));
+  EXPECT_TRUE(isSpan(t3.GetItem(100, 6)));
+  EXPECT_FALSE(isSpan(t3.GetItem(180, 6)));
+
+  double left = 0, right = 1, half = 0.5;
+  MKnob knobLeft(&root, MString("k1"), new MValueDouble(&left, 0, 1), 1);
+  knobLeft.SetLabelContent(MContent("Gain", 24));
+  MKnob knobRight(&root, MString("k2"), new MValueDouble(&right, 0, 1), 1);
+  knobRight.SetLabelContent(MContent("Gain", 24));
+  MRotator rotator(&root, MString("r"), new MValueVolume(&half, 0, 1), 1);
+  MBitmap const k1 = paint(knobLeft, V(10, 72), V(90, 30));
+  MBitmap const k2 = paint(knobRight, V(110, 72), V(90, 30));
+  paint(rotator, V(210, 72), V(80, 30));
+  EXPECT_GT(DifferingPixels(k1, k2), 10) << "the pointer turns with the value";
+
+  int choice = 2;
+  MSwitcher switcher(&root, MString("s"), new MValueInt(&choice, 0, 5), 1, 0);
+  MBitmap const s = paint(switcher, V(10, 112), V(120, 24));
+  int text = 0;
+  for (int y = 0; y < s.GetHeight(); ++y)
+    for (int x = 4; x < s.GetWidth() - 4; ++x) text += s.GetItem(x, y).red < 100;
+  EXPECT_GT(text, 5) << "the switcher shows its value's text";
+
+  if (char const* folder = std::getenv("M_STYLE_SCREENSHOTS"))
+    form.SavePNG(Utf8(std::string(folder) + "/valuecontrols.png"));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/MException.h"
+#include "draw/MDrawerToMBitmap.h"
+#include "draw/MDrawerUsingStyle.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "styles/MTexturedStyle.h"
@@ -63,6 +65,36 @@ inline std::string ThrownMessage(std::function<void()> const& action) {
     return Text(e.message);
   }
   return std::string();
+}
+
+// A control as the window's paint shows it: its client area from the style, the background and
+// its own paint into a white bitmap of its size, which is also copied into `form` at `at`.
+inline MBitmap PaintControlInto(MStyle& style, MControl& control, MBitmap& form, MVector2DT<int> at,
+                                MVector2DT<int> size) {
+  control.Size = size;
+  MRectT<int> client(0, 0, size.x - 1, size.y - 1), frame = client;
+  style.SetupControlClientArea(control, client, frame);
+  control.ClientRect = client;
+  control.VisibleRect = control.ControlRect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+  MBitmap bitmap(size);
+  bitmap.Fill(MColor(255, 255, 255, 255));
+  {
+    MDrawerUsingStyle<MDrawerToMBitmap> drawer(control, style);
+    drawer.targetBitmap = &bitmap;
+    drawer.SetClipRect(MRectT<int>(0, 0, size.x - 1, size.y - 1));
+    if (style.PaintBackground(control, drawer)) control.Paint(drawer);
+  }
+  for (int y = 0; y < size.y; ++y)
+    for (int x = 0; x < size.x; ++x) form.GetItem(at.x + x, at.y + y) = bitmap.GetItem(x, y);
+  return bitmap;
+}
+
+// How many pixels two bitmaps of one size differ in.
+inline int DifferingPixels(MBitmap const& a, MBitmap const& b) {
+  int n = 0;
+  for (int y = 0; y < a.GetHeight(); ++y)
+    for (int x = 0; x < a.GetWidth(); ++x) n += a.GetItem(x, y) != b.GetItem(x, y);
+  return n;
 }
 
 }  // namespace styletest

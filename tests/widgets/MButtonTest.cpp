@@ -26,7 +26,8 @@ public:
 // A repeater that notes the virtual time of every click.
 class TimedRepeater : public MRepeaterButton {
 public:
-  TimedRepeater(MControl* parent, MWindowSystemHeadless& system) : MRepeaterButton(parent, MString("rep")), system(system) {}
+  TimedRepeater(MControl* parent, MWindowSystemHeadless& system)
+      : MRepeaterButton(parent, MString("rep")), system(system) {}
   void Click(int x, int y) override {
     times.push_back(system.GetTime() - start);
     MRepeaterButton::Click(x, y);
@@ -136,10 +137,14 @@ TEST_F(ButtonTest, Presets) {
     MModalValue::Enum modal;
   };
   Row const rows[] = {
-      {0, "Ok", MStdIcon::Ok, MModalValue::Ok},          {1, "Cancel", MStdIcon::Cancel, MModalValue::Cancel},
-      {2, "Close", MStdIcon::Cancel, MModalValue::Cancel}, {3, "Yes", MStdIcon::Ok, MModalValue::Yes},
-      {4, "No", MStdIcon::Cancel, MModalValue::No},       {5, "Process", MStdIcon::Process, MModalValue::None},
-      {6, "", MStdIcon::Ok, MModalValue::None},          {-1, "", MStdIcon::Ok, MModalValue::None},
+      {0, "Ok", MStdIcon::Ok, MModalValue::Ok},
+      {1, "Cancel", MStdIcon::Cancel, MModalValue::Cancel},
+      {2, "Close", MStdIcon::Cancel, MModalValue::Cancel},
+      {3, "Yes", MStdIcon::Ok, MModalValue::Yes},
+      {4, "No", MStdIcon::Cancel, MModalValue::No},
+      {5, "Process", MStdIcon::Process, MModalValue::None},
+      {6, "", MStdIcon::Ok, MModalValue::None},
+      {-1, "", MStdIcon::Ok, MModalValue::None},
   };
   for (Row const& row : rows) {
     MButton b(&window, MString("p"), static_cast<MButton::Preset::Enum>(row.preset));
@@ -160,7 +165,8 @@ TEST_F(ButtonTest, ModalValueEndsTheRunProcessDoesNot) {
     MModalValue::Enum result;
     int actionsLeft;
   };
-  Case const cases[] = {{MButton::Preset::Process, MModalValue::Cancel, 0}, {MButton::Preset::Yes, MModalValue::Yes, 1}};
+  Case const cases[] = {{MButton::Preset::Process, MModalValue::Cancel, 0},
+                        {MButton::Preset::Yes, MModalValue::Yes, 1}};
   for (Case const& c : cases) {
     MControl dialog(nullptr, MString("d"));
     dialog.Size = MVector2DT<int>(200, 100);

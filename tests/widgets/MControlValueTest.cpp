@@ -17,7 +17,12 @@
 #include "tests/support/MRecordingDrawer.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/ValueTestSupport.h"
+#include "widgets/MButton.h"
 #include "widgets/MControlValueVerticalDragging.h"
+#include "widgets/MKnob.h"
+#include "widgets/MSwitcher.h"
+#include "widgets/MTracker.h"
+#include "widgets/MValueButton.h"
 #include "widgets/MValueNumber.h"
 #include "widgets/RegisterWidgets.h"
 
@@ -53,7 +58,16 @@ public:
   OwnInt() : MValueInt(MTypeStorage<int, int>(0), 0, 100) {}
 };
 
-class ControlValueTest : public guitest::HeadlessFixture<rttest::FontStyle> {
+// A style that gives trackers a plain geometry: the ratio is x over a 40-pixel track, and the
+// button area is what a test sets.
+class SliderStyle : public rttest::FontStyle {
+public:
+  double GetTrackerRatio(MTracker&, int position) override { return position / 39.0; }
+  MRectT<int> GetTrackerButtonArea(MTracker&) override { return buttonArea; }
+  MRectT<int> buttonArea{0, 0, -1, -1};
+};
+
+class ControlValueTest : public guitest::HeadlessFixture<SliderStyle> {
 protected:
   void SetUp() override {
     RegisterWidgets();
@@ -252,8 +266,9 @@ TEST_F(ControlValueTest, SavedStateRoundTripsAndSelectedIsClamped) {
 TEST_F(ControlValueTest, DefinitionMakesOwnedValuesAndKeepsABorrowedOne) {
   MControlValue& c = Placed(*new MControlValue(&window, MString("c")));
   MXmlItem definition;
-  Parse(definition,
-        R"(<valuecontrol id="gain"><value type="testownint" value="30"/><maxvalue type="testownint" value="10"/></valuecontrol>)");
+  Parse(
+      definition,
+      R"(<valuecontrol id="gain"><value type="testownint" value="30"/><maxvalue type="testownint" value="10"/></valuecontrol>)");
   c.LoadDefinition(definition);
   EXPECT_EQ(Text(c.ID), "gain");
   ASSERT_NE(c.Value, nullptr);
@@ -290,10 +305,12 @@ class CaseDrawer : public mdtest::RecordingDrawer {
 public:
   MFont* GetFont(MStdFont::Enum font) override {
     if (control) upperCase.push_back(control->Flags.UpperCaseText);
+    if (control) fonts.push_back(control->Font);
     return RecordingDrawer::GetFont(font);
   }
   MControl* control = nullptr;
   std::vector<bool> upperCase;
+  std::vector<int> fonts;
 };
 
 TEST_F(ControlValueTest, PaintDrawsTheRatioBarThenTheTextInItsOwnCase) {
@@ -428,8 +445,12 @@ TEST_F(ControlValueTest, WheelAndKeysStepTheValue) {
     int key;
     unsigned char modifiers;
     double expected;
-  } const keys[] = {{E::KeyCodeLeft, 0, 988},  {E::KeyCodeDown, E::ControlKey, 987}, {E::KeyCodeRight, 0, 997},
-                    {E::KeyCodeUp, E::ControlKey, 998}, {1, 0, 0},    {4, 0, 2000}};
+  } const keys[] = {{E::KeyCodeLeft, 0, 988},
+                    {E::KeyCodeDown, E::ControlKey, 987},
+                    {E::KeyCodeRight, 0, 997},
+                    {E::KeyCodeUp, E::ControlKey, 998},
+                    {1, 0, 0},
+                    {4, 0, 2000}};
   for (Key const& k : keys) {
     system.PressKey(window, k.key, k.modifiers);
     EXPECT_EQ(d, k.expected) << k.key;
@@ -487,17 +508,16 @@ TEST_F(ControlValueTest, CursorTellsWhatAClickDoes) {
     bool cycles, editing, shift, dragging;
     int expected;
   } const cases[] = {
-      {true, true, false, false, MStdCursor::Link},      {false, true, true, false, MStdCursor::Link},
-      {false, true, false, false, MStdCursor::ArrowUD},  {false, true, false, true, MStdCursor::Hollow},
-      {false, false, true, false, MStdCursor::ArrowUD},  {false, false, true, true, MStdCursor::Hollow},
+      {true, true, false, false, MStdCursor::Link},     {false, true, true, false, MStdCursor::Link},
+      {false, true, false, false, MStdCursor::ArrowUD}, {false, true, false, true, MStdCursor::Hollow},
+      {false, false, true, false, MStdCursor::ArrowUD}, {false, false, true, true, MStdCursor::Hollow},
   };
   for (Case const& c : cases) {
     control.ClickCycles = c.cycles;
     control.TextEditingAllowed = c.editing;
     control.Dragging = c.dragging;
     system.SetHeldButtons(c.shift ? E::ShiftKey : 0);
-    EXPECT_EQ(control.GetCursor({5, 5}, nullptr), c.expected)
-        << c.cycles << c.editing << c.shift << c.dragging;
+    EXPECT_EQ(control.GetCursor({5, 5}, nullptr), c.expected) << c.cycles << c.editing << c.shift << c.dragging;
   }
 }
 
@@ -511,8 +531,7 @@ TEST_F(ControlValueTest, HelpListsTheSixWaysOfEditing) {
   MPointerList<MXmlItem> lines;
   help.GetListOfSubItemsAnyLevel(MString("controlitem"), lines);
   ASSERT_EQ(lines.GetCount(), 6);
-  EXPECT_EQ(Text(lines[0]->GetValue()),
-            "<control>Click/drag using left mouse button</control> to change the value.");
+  EXPECT_EQ(Text(lines[0]->GetValue()), "<control>Click/drag using left mouse button</control> to change the value.");
   EXPECT_EQ(Text(lines[1]->GetValue()), "<control>Right mouse button</control> selects default value.");
   EXPECT_EQ(Text(lines[4]->GetValue()),
             "<control>Esc or Backspace keys</control> restore the original value when hit during dragging.");
@@ -560,6 +579,301 @@ TEST_F(ControlValueTest, ThreadsWorkerSetsTheValueWhileGuiDragsAndPaints) {
   windows.OnTimer();
   system.Update(window);
   windows.RemoveWindow(window);
+}
+
+// ---- trackers ----
+
+TEST_F(ControlValueTest, TrackerPressFollowsThePointerAndEscapeRestoresThePressRatio) {
+  int v = 50;
+  MTracker& t = Placed(*new MTracker(&window, MString("t"), new MValueInt(&v, 0, 39), 1));
+  Send(E::LeftDown, 60, 55, E::LeftButton);  // x 10 of 39
+  EXPECT_EQ(v, 10);
+  Send(E::MouseMove, 80, 55, E::LeftButton);
+  EXPECT_EQ(v, 30);
+  EXPECT_EQ(t.GetCursor(MVector2DT<int>(30, 5), nullptr), MStdCursor::Arrow);
+  t.SetFocus();
+  system.PressKey(window, E::KeyCodeEscape, 0);
+  EXPECT_EQ(v, 39) << "the ratio of the value when the button went down (50 was clamped to 39)";
+  Send(E::LeftUp, 80, 55, 0);
+  EXPECT_FALSE(t.DirectDragging);
+  // Escape without a drag is not the tracker's.
+  system.PressKey(window, E::KeyCodeEscape, 0);
+  EXPECT_EQ(v, 39);
+}
+
+TEST_F(ControlValueTest, TrackerRightButtonResetsASingleValueAndDragsTheTopOfAnInterval) {
+  int v = 0;
+  auto* value = new MValueInt(&v, 0, 39);
+  MTracker& single = Placed(*new MTracker(&window, MString("s"), value, 1));
+  value->Default = 7;
+  v = 20;
+  Send(E::RightDown, 70, 55, E::RightButton);
+  EXPECT_EQ(v, 7);
+  Send(E::MouseMove, 85, 55, E::RightButton);
+  EXPECT_EQ(v, 7) << "a right drag without a maximum moves nothing";
+  Send(E::RightUp, 85, 55, 0);
+  delete &single;
+
+  int low = 5, high = 30;
+  Placed(*new MTracker(&window, MString("i"), new MValueInt(&low, 0, 39), 1, new MValueInt(&high, 0, 39), 1));
+  Send(E::RightDown, 70, 55, E::RightButton);
+  EXPECT_EQ(high, 20);
+  Send(E::MouseMove, 85, 55, E::RightButton);
+  EXPECT_EQ(high, 35);
+  EXPECT_EQ(low, 5);
+  Send(E::RightUp, 85, 55, 0);
+}
+
+TEST_F(ControlValueTest, IntervalTrackerAltActsOnTheTopValue) {
+  // From 10 .. 20 over 0..100; integer values step a quarter of the count.
+  struct Case {
+    char const* name;
+    E::Type type;
+    int key, wheel;
+    bool alt;
+    int low, high;
+  } const cases[] = {
+      {"wheel", E::Wheel, 0, 960, false, 12, 20},
+      {"alt wheel", E::Wheel, 0, 960, true, 10, 22},
+      {"up", E::KeyDown, E::KeyCodeUp, 0, false, 12, 20},
+      {"alt up", E::KeyDown, E::KeyCodeUp, 0, true, 10, 22},
+      {"alt left", E::KeyDown, E::KeyCodeLeft, 0, true, 10, 18},
+      {"home", E::KeyDown, 1, 0, false, 0, 20},
+      {"alt home", E::KeyDown, 1, 0, true, 0, 10},  // the ends are put in order
+      {"alt end", E::KeyDown, 4, 0, true, 10, 100},
+  };
+  for (Case const& c : cases) {
+    int low = 10, high = 20;
+    MTracker& t =
+        Placed(*new MTracker(&window, MString("i"), new MValueInt(&low, 0, 100), 1, new MValueInt(&high, 0, 100), 1));
+    unsigned char const alt = c.alt ? E::OptionKey : 0;
+    if (c.type == E::Wheel) {
+      Send(E::Wheel, 55, 55, alt, c.wheel);
+    } else {
+      t.SetFocus();
+      system.PressKey(window, c.key, alt);
+    }
+    EXPECT_EQ(low, c.low) << c.name;
+    EXPECT_EQ(high, c.high) << c.name;
+    delete &t;
+  }
+}
+
+TEST_F(ControlValueTest, TrackerWheelAndFineDragStepTheValue) {
+  auto* value = new StepValue(0, 0.5);
+  MTracker& t = Placed(*new MTracker(&window, MString("t"), value, 1));
+  for (int delta : {240, 30, -30, -360, 119}) Send(E::Wheel, 55, 55, 0, delta);
+  EXPECT_EQ(value->steps, (std::vector<int>{2, 1, -1, -3, 1}));
+  value->steps.clear();
+  // Ctrl with the left button drags vertically, one step a pixel, and holds the pointer.
+  Send(E::LeftDown, 60, 60, E::LeftButton | E::ControlKey);
+  EXPECT_DOUBLE_EQ(value->ratio, 0.5) << "no jump to the pointer";
+  Send(E::MouseMove, 60, 55, E::LeftButton | E::ControlKey);
+  EXPECT_EQ(t.GetCursor(MVector2DT<int>(10, 10), nullptr), MStdCursor::Hollow);
+  Send(E::MouseMove, 60, 58, E::LeftButton | E::ControlKey);
+  EXPECT_EQ(value->steps, (std::vector<int>{5, 2}));
+  Send(E::LeftUp, 60, 58, 0);
+  EXPECT_FALSE(t.FineDragging);
+}
+
+TEST_F(ControlValueTest, TrackerButtonAreaIsForTextNotDragging) {
+  style.buttonArea = MRectT<int>(30, 0, 39, 19);
+  int v = 3;
+  MTracker& t = Placed(*new MTracker(&window, MString("t"), new MValueInt(&v, 0, 39), 1));
+  EXPECT_EQ(t.GetCursor(MVector2DT<int>(35, 5), nullptr), MStdCursor::Link);
+  Send(E::LeftDown, 85, 55, E::LeftButton);
+  EXPECT_EQ(v, 3);
+  Send(E::LeftUp, 85, 55, 0);
+  Send(E::LeftDown, 60, 55, E::LeftButton | E::ShiftKey);
+  EXPECT_EQ(v, 3) << "Shift keeps the press for the text";
+  Send(E::LeftUp, 60, 55, 0);
+  t.TextEditingAllowed = false;
+  Send(E::LeftDown, 85, 55, E::LeftButton);
+  EXPECT_EQ(v, 35);
+  Send(E::LeftUp, 85, 55, 0);
+  EXPECT_NE(t.GetCursor(MVector2DT<int>(35, 5), nullptr), MStdCursor::Link);
+  style.buttonArea = MRectT<int>(0, 0, -1, -1);
+}
+
+TEST_F(ControlValueTest, TrackerHelpNamesTheKindAndListsItsLines) {
+  int v = 0, m = 0;
+  MTracker& single = Placed(*new MTracker(&window, MString("s"), new MValueInt(&v, 0, 9), 1));
+  MTracker& pair = Placed(*new MTracker(&window, MString("p"), new MValueInt(&v, 0, 9), 1, new MValueInt(&m, 0, 9), 1));
+  struct Case {
+    MTracker& tracker;
+    bool text;
+    char const* name;
+    int lines;
+  } const cases[] = {{single, true, "Tracker", 6},
+                     {single, false, "Tracker", 5},
+                     {pair, true, "Interval tracker", 7},
+                     {pair, false, "Interval tracker", 5}};
+  for (Case const& c : cases) {
+    c.tracker.TextEditingAllowed = c.text;
+    MXmlItem help;
+    c.tracker.GetHelpInfo(help);
+    EXPECT_EQ(Text(help.GetExistingAttribute(MControl::HelpInfoControlName)), c.name);
+    EXPECT_EQ(help.GetSubItemCount(), c.lines) << c.name << " text " << c.text;
+  }
+}
+
+// ---- knobs, rotators, value buttons ----
+
+TEST_F(ControlValueTest, KnobPixelsPerStepComeFromTheConstructedValue) {
+  MKnob built(&window, MString("k"), new StepValue(2), 1);
+  EXPECT_EQ(built.PixelsPerStep, 9);
+
+  MXmlItem item;
+  Parse(item, R"(<knob id="x"><value type="checkboxstate"/></knob>)");
+  MControl::XmlLoader.GetCreator(item)->Create(window, item, 0);
+  auto* fromXml = dynamic_cast<MKnob*>(window.Children[window.Children.GetCount() - 1]);
+  ASSERT_NE(fromXml, nullptr);
+  ASSERT_NE(fromXml->Value, nullptr);
+  EXPECT_EQ(fromXml->PixelsPerStep, 1);
+  auto* value = new StepValue(2);
+  fromXml->SetValue(value, 1);
+  Placed(*fromXml);
+  Send(E::LeftDown, 60, 60, E::LeftButton);
+  Send(E::MouseMove, 60, 59, E::LeftButton);
+  Send(E::MouseMove, 60, 59, E::LeftButton | E::ControlKey);
+  Send(E::LeftUp, 60, 60, 0);
+  EXPECT_EQ(value->steps, (std::vector<int>{4, 1}));
+}
+
+TEST_F(ControlValueTest, KnobLabelIsBoldInTheNormalFontAndAboveTheValue) {
+  int v = 5;
+  MKnob& knob = Placed(*new MKnob(&window, MString("k"), new MValueInt(&v, 0, 9), 1));
+  knob.Size = MVector2DT<int>(40, 60);
+  knob.VisibleRect = knob.ControlRect = knob.ClientRect = MRectT<int>(0, 0, 39, 59);
+  MXmlItem item;
+  Parse(item, R"(<knob label="Gain"/>)");
+  knob.LoadDefinition(item);
+  EXPECT_EQ(ContentText(knob.GetLabelContent()), "Gain");
+  EXPECT_EQ(knob.GetLabelContent().Data().textAlignment.GetValue(), 25);
+  struct Case {
+    int font, labelFont;
+  } const cases[] = {{MStdFont::Normal, MStdFont::Bold}, {MStdFont::Large2, MStdFont::Large2}};
+  for (Case const& c : cases) {
+    knob.Font = c.font;
+    knob.Flags.UpperCaseText = true;
+    CaseDrawer drawer;
+    drawer.control = &knob;
+    drawer.defaultFont = &style.font;
+    drawer.colors[MStdColor::Text] = MColor(0, 0, 0, 255);
+    knob.Paint(drawer);
+    ASSERT_GE(drawer.fonts.size(), 2u);
+    EXPECT_EQ(drawer.fonts.front(), c.labelFont);
+    EXPECT_EQ(drawer.fonts.back(), c.font);
+    EXPECT_FALSE(drawer.upperCase.back()) << "the value in its own case";
+    EXPECT_EQ(knob.Font, c.font) << "restored";
+    EXPECT_TRUE(knob.Flags.UpperCaseText);
+    std::vector<int> tops;
+    for (auto const& call : drawer.calls)
+      if (call.name == "Text") tops.push_back(call.rect.top);
+    ASSERT_EQ(tops.size(), 2u);
+    EXPECT_LT(tops[0], tops[1]) << "the label above the value";
+  }
+  // The text area is right of the knob square (as wide as the knob is high).
+  knob.Size = MVector2DT<int>(40, 20);
+  knob.ClientRect = MRectT<int>(0, 0, 39, 19);
+  EXPECT_FALSE(knob.IsTextArea(MVector2DT<int>(15, 5)));
+  EXPECT_TRUE(knob.IsTextArea(MVector2DT<int>(25, 5)));
+  EXPECT_FALSE(knob.IsTextArea(MVector2DT<int>(45, 5)));
+  int w = 0, h = 0;
+  knob.GetMinimalClientAreaSize(w, h);
+  EXPECT_GT(w, 0);
+  EXPECT_GT(h, 0);
+}
+
+TEST_F(ControlValueTest, ValueControlsTakeTheirTypesFromXml) {
+  struct Case {
+    char const* xml;
+    int type;
+  } const cases[] = {
+      {R"(<tracker><value type="int"/></tracker>)", MControlType::Tracker},
+      {R"(<knob><value type="int"/></knob>)", MControlType::Knob},
+      {R"(<rotator><value type="int"/></rotator>)", MControlType::Rotator},
+      {R"(<valuebutton><value type="int"/></valuebutton>)", MControlType::Button},
+      {R"(<switcher><value type="int"/></switcher>)", MControlType::Switcher},
+  };
+  for (Case const& c : cases) {
+    MXmlItem item;
+    Parse(item, c.xml);
+    MControl::XmlLoader.GetCreator(item)->Create(window, item, 0);
+    auto* control = dynamic_cast<MControlValue*>(window.Children[window.Children.GetCount() - 1]);
+    ASSERT_NE(control, nullptr) << c.xml;
+    EXPECT_EQ(control->ControlType, c.type) << c.xml;
+    EXPECT_NE(control->Value, nullptr) << c.xml;
+    EXPECT_EQ(control->DetectResizability(), 1) << c.xml;
+  }
+  int v = 0;
+  MValueButton edit(&window, MString("e"), new MValueInt(&v, 0, 9), 1, 0);
+  EXPECT_EQ(edit.ControlType, MControlType::Edit);
+  EXPECT_EQ(edit.BarLevel, 50);
+  MRotator rotator(&window, MString("r"));
+  EXPECT_EQ(rotator.Font, MStdFont::Large2);
+}
+
+// ---- switchers ----
+
+TEST_F(ControlValueTest, SwitcherStepsByButtonsKeysAndWheelAndFiresOnlyOnChange) {
+  int v = 1;
+  MSwitcher& s = Placed(*new MSwitcher(&window, MString("s"), new MValueInt(&v, 0, 3), 1));
+  ASSERT_NE(s.RightButton, nullptr);
+  ASSERT_NE(s.LeftButton, nullptr);
+  EXPECT_EQ(Text(s.RightButton->ID), "Right");
+  EXPECT_EQ(Text(s.LeftButton->ID), "Left");
+  EXPECT_EQ(s.Layouts.GetCount(), 2);
+  MOnNotifyParams params;
+  s.OnUpButtonClick(params);
+  EXPECT_EQ(v, 2);
+  s.SetFocus();
+  system.PressKey(window, E::KeyCodeDown, 0);
+  system.PressKey(window, E::KeyCodeDown, 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(Changes(), 3);
+  s.OnDownButtonClick(params);
+  system.PressKey(window, E::KeyCodeDown, 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(Changes(), 0) << "at the end nothing moves";
+  Send(E::Wheel, 55, 55, 0, 480);
+  EXPECT_EQ(v, 1) << "four counts are one integer step";
+  EXPECT_EQ(Changes(), 1);
+
+  MSwitcher bare(&window, MString("b"), nullptr, 0, 0);
+  EXPECT_EQ(bare.RightButton, nullptr);
+  EXPECT_EQ(bare.Children.GetCount(), 0);
+}
+
+TEST_F(ControlValueTest, SwitcherRightButtonRepeatsAfter200MsThenFaster) {
+  int v = 0;
+  MSwitcher& s = Placed(*new MSwitcher(&window, MString("s"), new MValueInt(&v, 0, 100), 1));
+  Placed(*s.RightButton, false);
+  struct Moment {
+    int advance, steps;
+  } const moments[] = {{0, 1}, {199, 1}, {1, 2}, {179, 2}, {1, 3}, {620, 7}};
+  Send(E::LeftDown, 60, 60, E::LeftButton);
+  for (Moment const& m : moments) {
+    system.AdvanceTime(m.advance);
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(v, m.steps) << m.advance;
+  }
+  Send(E::LeftUp, 60, 60, 0);
+  system.AdvanceTime(500);
+  MEventProcessor::Global.ExecuteEvents();
+  EXPECT_EQ(v, 7) << "released: no more steps";
+}
+
+TEST_F(ControlValueTest, SwitcherWithoutAvailableValuesShowsTheNormalCursor) {
+  double d = 0.5;
+  MSwitcher& s = Placed(*new MSwitcher(&window, MString("s"), new MValueDouble(&d, 0, 1), 1));
+  EXPECT_NE(s.GetCursor(MVector2DT<int>(5, 5), nullptr), MStdCursor::Link);
+  Send(E::LeftDown, 55, 55, E::LeftButton);
+  Send(E::LeftUp, 55, 55, 0);
+  EXPECT_EQ(d, 0.5);
+  int v = 0;
+  MSwitcher& list = Placed(*new MSwitcher(&window, MString("l"), new MValueInt(&v, 0, 3), 1));
+  EXPECT_EQ(list.GetCursor(MVector2DT<int>(5, 5), nullptr), MStdCursor::Link);
 }
 
 }  // namespace

@@ -73,8 +73,7 @@ TEST(NoteWindowTest, PostsTheFieldsInOrderWithTheHash) {
        "email=me%40example%2Ecom&text=Too%20slow%2E&subject=Subject&hash=EF8B0B003D70589278569FB6300480BA"
        "&attachementname=log%2Etxt&attachementhex=AB"},
       // The MD5 of "aCafe", the 8-bit form; that of the UTF-8 bytes would be 0F7F5F6D...
-      {"accented subject", accented,
-       "email=&text=Too%20slow%2E&subject=Caf%E9&hash=678F40129C8C368BC286236919DF5DE8"},
+      {"accented subject", accented, "email=&text=Too%20slow%2E&subject=Caf%E9&hash=678F40129C8C368BC286236919DF5DE8"},
   };
   for (Row const& row : rows) {
     LoopbackServer server({Ok("")});

@@ -67,9 +67,9 @@ TEST_F(ProgressBarTest, PercentageText) {
     char const* text;
   };
   Row const rows[] = {
-      {0, 1000, 125, "13%"},  {0, 1000, 124, "12%"},  {5, 5, 0, "100%"},   {5, 5, 7, "100%"},
-      {0, 100, -20, "-20%"},  {0, 100, 150, "150%"},  {100, 0, 25, "75%"}, {0, 100, 0, "0%"},
-      {0, 100, std::numeric_limits<double>::quiet_NaN(), "0%"},
+      {0, 1000, 125, "13%"}, {0, 1000, 124, "12%"}, {5, 5, 0, "100%"},
+      {5, 5, 7, "100%"},     {0, 100, -20, "-20%"}, {0, 100, 150, "150%"},
+      {100, 0, 25, "75%"},   {0, 100, 0, "0%"},     {0, 100, std::numeric_limits<double>::quiet_NaN(), "0%"},
   };
   for (Row const& row : rows) {
     MProgressBar& bar = Bar(row.minimum, row.maximum);

@@ -45,11 +45,8 @@ TEST_F(ScrollBarTest, SetAllClampsAndEnables) {
     bool enabled;
   };
   Row const rows[] = {
-      {0, 100, 95, 10, 91, 10, true},
-      {0, 5, 3, 10, 0, 6, false},
-      {0, 100, -7, 20, 0, 20, true},
-      {10, 20, 0, -3, 10, 0, true},
-      {0, 99, 0, 100, 0, 100, false},
+      {0, 100, 95, 10, 91, 10, true}, {0, 5, 3, 10, 0, 6, false},     {0, 100, -7, 20, 0, 20, true},
+      {10, 20, 0, -3, 10, 0, true},   {0, 99, 0, 100, 0, 100, false},
   };
   for (Row const& r : rows) {
     MScrollBar& bar = Bar(0, 0, 0, 0);
@@ -107,8 +104,8 @@ TEST_F(ScrollBarTest, WheelAndKeys) {
     int pos;
   };
   bar.Step = 3;
-  for (Key const& k : {Key{1, 0}, Key{4, 91}, Key{11, 81}, Key{12, 91}, Key{E::KeyCodeRight, 88},
-                       Key{E::KeyCodeUp, 85}, Key{E::KeyCodeLeft, 88}, Key{E::KeyCodeDown, 91}}) {
+  for (Key const& k : {Key{1, 0}, Key{4, 91}, Key{11, 81}, Key{12, 91}, Key{E::KeyCodeRight, 88}, Key{E::KeyCodeUp, 85},
+                       Key{E::KeyCodeLeft, 88}, Key{E::KeyCodeDown, 91}}) {
     MSystemEventParams e;
     e.type = E::KeyDown;
     e.key = k.code;

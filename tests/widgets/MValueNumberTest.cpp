@@ -166,12 +166,8 @@ TEST(MValueNumberTest, StepsMoveAsTheirRulesSay) {
     double moved;
     bool changed;
   } const intCases[] = {
-      {"Increase(3)", 3, -1000, 1, true},
-      {"Increase(-9)", -9, -1000, -2, true},
-      {"Increase(8)", 8, -1000, 2, true},
-      {"Increase(0)", 0, -1000, 0, false},
-      {"UpDown(1, 2)", 1, 2, 4, true},
-      {"UpDown(1, 5)", 1, 5, 10, true},
+      {"Increase(3)", 3, -1000, 1, true},  {"Increase(-9)", -9, -1000, -2, true}, {"Increase(8)", 8, -1000, 2, true},
+      {"Increase(0)", 0, -1000, 0, false}, {"UpDown(1, 2)", 1, 2, 4, true},       {"UpDown(1, 5)", 1, 5, 10, true},
       {"UpDown(1, -1)", 1, -1, 0, false},
   };
   for (Case const& c : intCases) {

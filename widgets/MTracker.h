@@ -1,0 +1,36 @@
+#pragma once
+
+#include "widgets/MControlValue.h"
+
+// A slider over a value, or over an interval when it has a maximum value (the right button and Alt
+// act on the top end). A press moves the value to the pointer and the drag follows it; Ctrl or the
+// middle button drags vertically in fine steps, holding the pointer in place. The style gives the
+// geometry: the pointer's ratio and the button area that shows the value's text.
+class MTracker : public MControlValue {
+public:
+  MTracker(MControl* parent, MString const& id, MValue* value = nullptr, char valueOwned = 0,
+           MValue* maxValue = nullptr, char maxValueOwned = 0);
+
+  int DetectResizability() override;
+  void GetHelpInfo(MXmlItem& item) override;
+  bool HasHelpInfo() const override { return true; }
+  int Event(MSystemEventParams const& event) override;
+  int GetCursor(MVector2DT<int> const& position, MCursor** cursor) override;
+
+  // Whether the style may give the tracker a button area for its text.
+  bool ShowsValueButton = true;
+  bool FineDragging = false;
+  bool DirectDragging = false;
+
+private:
+  bool InButtonArea(MVector2DT<int> const& position);
+  double PointerRatio(int x);
+  // 1 for the maximum value (Alt held, an interval), else 0.
+  int Target(unsigned char buttons) const;
+  void SaveRatio(int which);
+  void StartFineDrag(MVector2DT<int> const& position);
+
+  MVector2DT<int> DragPoint;
+  double SavedRatio = 0;
+  int SavedEnd = 0;
+};
