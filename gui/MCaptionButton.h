@@ -3,7 +3,10 @@
 #include "core/MEvent.h"
 #include "core/MObject.h"
 #include "core/MString.h"
+#include "core/MVector2DT.h"
+#include "gui/MTagTable.h"
 
+class MContent;
 class MControl;
 class MXmlItem;
 
@@ -24,7 +27,34 @@ public:
   // in SystemData ("IBCC").
   static constexpr int ControlKey = 0x49424343;
 
-  MCaptionButton() = default;
+  // The flags the style maps onto the button control it makes.
+  enum Flag : unsigned short {
+    Visible = 0x01,
+    Switchable = 0x02,
+    Unswitchable = 0x04,
+    UseSwitchedContent = 0x08,
+    Separated = 0x10,
+    Enabled = 0x20,
+    Documented = 0x40,
+    AutomaticSize = 0x80,
+    UpperCase = 0x100,
+  };
+  static constexpr unsigned short DefaultFlags = 0x01E5;
+
+  explicit MCaptionButton(bool switchable = false)
+      : Flags(static_cast<unsigned short>(DefaultFlags | (switchable ? Switchable : 0))) {}
+  ~MCaptionButton() override;
+
+  // Both copy the content (defined with the content, in richtext/).
+  void SetContent(MContent const& content);
+  void SetSwitchedContent(MContent const& content);
+
+  unsigned short Flags;
+  MObject* Content = nullptr;          // owned MContent, or none
+  MObject* SwitchedContent = nullptr;  // owned MContent, or none
+  MVector2DT<int> MinimalClientSize;   // rules the button's size without AutomaticSize
+  MControl* Control = nullptr;         // the button control the style shows for it, or none
+  MTagTableT<8> Tags;                  // the style's records on the button
 
   bool Shown = true;
   MString Name;

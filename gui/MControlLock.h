@@ -63,3 +63,19 @@ private:
   MTreeLock* outer_ = nullptr;
   bool writing_ = false;
 };
+
+// Holds the window's initialised mark off for a scope, so the control core does not lay the
+// window out half-way, and restores it on every way out.
+class WindowInitializedOff {
+public:
+  explicit WindowInitializedOff(MControl& window) : window_(window), saved_(window.Flags.WindowInitialized) {
+    window_.Flags.WindowInitialized = false;
+  }
+  ~WindowInitializedOff() { window_.Flags.WindowInitialized = saved_; }
+  WindowInitializedOff(WindowInitializedOff const&) = delete;
+  WindowInitializedOff& operator=(WindowInitializedOff const&) = delete;
+
+private:
+  MControl& window_;
+  bool saved_;
+};

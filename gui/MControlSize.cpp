@@ -13,22 +13,6 @@
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
 
-namespace {
-
-// Holds a flag of the window off for a scope and restores it on every way out.
-class WindowInitializedOff {
-public:
-  explicit WindowInitializedOff(MControl& window) : window_(window), saved_(window.Flags.WindowInitialized) {
-    window_.Flags.WindowInitialized = false;
-  }
-  ~WindowInitializedOff() { window_.Flags.WindowInitialized = saved_; }
-
-private:
-  MControl& window_;
-  bool saved_;
-};
-
-}  // namespace
 
 MVector2DT<int> MControl::GetSizeInUse() const {
   MVector2DT<int> size = Size;

@@ -47,6 +47,11 @@ MString SafeFileId(MString const& id) {
 
 }  // namespace
 
+MCaptionButton::~MCaptionButton() {
+  delete Content;
+  delete SwitchedContent;
+}
+
 bool MCaptionButton::SaveState(MXmlItem& item) {
   if (!SaveSwitch) return false;
   SwitchSaved = Switch ? *Switch : 0;

@@ -8,8 +8,9 @@
 // exclusive-or of its key's four bytes modulo N; a taken home sends it to the next free index
 // upwards (modulo N), and lookups walk the same sequence. A walk never takes more than N steps,
 // so a missing key is simply not found, even in a full table; putting into a full table is a
-// programming error (assertion). Values of kind Owned are MObjects that the table deletes when
-// their entry is removed or the table dies. Not synchronised: the owner's lock covers it.
+// programming error (assertion) unless the caller asked to be told (TrySet). Values of kind
+// Owned are MObjects that the table deletes when their entry is removed or the table dies. Not
+// synchronised: the owner's lock covers it.
 template <int N>
 class MTagTableT {
 public:
@@ -55,6 +56,10 @@ public:
   int Set(int key, void* value) { return Put(key, Plain, value); }
   // Puts an object the table owns from now on; returns its index.
   int SetOwned(int key, MObject* value) { return Put(key, Owned, static_cast<void*>(value)); }
+  // As Set and SetOwned, but a full table takes nothing and answers -1 (the caller keeps, or
+  // deletes, what it offered).
+  int TrySet(int key, void* value) { return Put(key, Plain, value, false); }
+  int TrySetOwned(int key, MObject* value) { return Put(key, Owned, static_cast<void*>(value), false); }
 
   // Frees the key's entry (deleting an owned value); false when the key has none.
   bool Remove(int key) {
@@ -73,7 +78,7 @@ public:
   Entry const& operator[](int index) const { return entries_[index]; }
 
 private:
-  int Put(int key, int kind, void* value) {
+  int Put(int key, int kind, void* value, bool mustFit = true) {
     M_ASSERT(key != FreeKey, "the free key cannot be stored");
     int index = Find(key);
     if (index >= 0) {
@@ -93,7 +98,7 @@ private:
         return index;
       }
     }
-    M_ASSERT(false, "tag table is full");
+    M_ASSERT(!mustFit, "tag table is full");
     return -1;
   }
 

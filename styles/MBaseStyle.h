@@ -76,6 +76,9 @@ public:
   // The control's override (alpha not 0), else the plain or inverted colour, with its alpha
   // scaled by the state's factors; without a control the plain colour.
   MColor GetColor(MStdColor::Enum color, MControl* control, MControlState::Set state) override;
+  // The colour's alpha times the state's alpha factors (disabled, focused, highlighted,
+  // clicked), kept within 0 to 255.
+  MColor WithStateAlpha(MColor color, MControlState::Set state) const;
   // Scales red, green and blue so that the largest becomes the shape colour's largest (128 for an
   // inverted control); black becomes that grey.
   MColor AdjustColor(MColor color, MControl* control, MControlState::Set state) override;

@@ -25,6 +25,10 @@ MColor MBaseStyle::GetColor(MStdColor::Enum color, MControl* control, MControlSt
     c = override;
   else if (IsInverted(*control, state))
     c = invertedColors[color];
+  return WithStateAlpha(c, state);
+}
+
+MColor MBaseStyle::WithStateAlpha(MColor c, MControlState::Set state) const {
   float factor = (state & MControlState::Enabled) ? 1.0f : stateAlphaFactors[0];
   if (state & MControlState::Focused) factor *= stateAlphaFactors[1];
   if (state & MControlState::Highlighted) factor *= stateAlphaFactors[2];

@@ -11,6 +11,7 @@
 
 class MControl;
 class MControlValue;
+struct MOnNotifyParams;
 class MDrawer;
 class MScrollBar;
 class MXmlItem;
@@ -344,6 +345,25 @@ public:
   void PaintMenuBarItem(MControl& control, MDrawer& drawer, MRectT<int> rect, char selected, char enabled) override;
   void PaintSplitter(MControl& control, MDrawer& drawer, MRectT<int> rect, MOrientation::Enum orientation,
                      char active) override;
+  // ---- captions (MTexturedStyleCaptions.cpp) ----
+  // A captioned control's caption panel and its buttons, kept in the control's SystemData.
+  class ControlCaptionInstance;
+  static constexpr int CaptionInstanceKey = 0x45444343;  // "CCDE"
+  static constexpr int CaptionButtonTagKey = 0x43425343;  // "CSBC", on a user caption button
+  // Creates or updates the caption instance of a control whose type has a caption bar.
+  void InitControl(MControl& control) override;
+  // Takes the caption instance down: the user buttons' controls, the panel, the instance.
+  void DestroyControl(MControl& control) override;
+  MControl* GetCaptionButtonControl(MControl& control, MCaptionButton& button) override;
+  // A double click on a caption panel: collapses or expands a collapsable control, else toggles
+  // a maximizable window.
+  void OnCaptionClick(MOnNotifyParams& params);
+  // The caption text or content in the free part of the caption panel; nothing without a caption
+  // instance.
+  void PaintCaptionContent(MControl& control, MDrawer& drawer);
+  // The caption colour: with `blackOrWhite`, white when the luminance is 128 or more, else black.
+  static MColor CaptionTextColor(MColor color, char blackOrWhite);
+
   // The inverted mark for the control's state; a system child keeps its own.
   void SetupControlInversion(MControl& control);
   // The caption bar's descriptor of a control type and caption size; null for none. The switcher

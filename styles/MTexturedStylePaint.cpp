@@ -175,16 +175,18 @@ void MTexturedStyle::ControlWithCaptionPainter::Paint(MControl& control, MDrawer
   if (caption->backgroundUnderCaption) {
     caption->painter.Paint(drawer, strip, state, 1);
     painter.Paint(drawer, MRectT<int>(rect.left, caption->captionImageHeight, rect.right, rect.bottom), state, 1);
-    return;
+  } else {
+    painter.Paint(drawer, rect, state, 1);
+    MClipRect clip(drawer);
+    clip.Set(strip, 1);
+    if (!clip.Empty) {
+      MRectT<int> picture = strip;
+      // Only the upper part of a tall caption picture shows.
+      if (caption->paintHighCaption) picture.bottom = picture.top + 256;
+      caption->painter.Paint(drawer, picture, state, 1);
+    }
   }
-  painter.Paint(drawer, rect, state, 1);
-  MClipRect clip(drawer);
-  clip.Set(strip, 1);
-  if (clip.Empty) return;
-  MRectT<int> picture = strip;
-  // Only the upper part of a tall caption picture shows.
-  if (caption->paintHighCaption) picture.bottom = picture.top + 256;
-  caption->painter.Paint(drawer, picture, state, 1);
+  style.PaintCaptionContent(control, drawer);
 }
 
 MTexturedStyle::CaptionDescriptor* MTexturedStyle::GetCaptionDescriptor(MControlType::Enum type,

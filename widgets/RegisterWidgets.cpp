@@ -14,6 +14,7 @@
 #include "widgets/MKnob.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MPanel.h"
+#include "widgets/MSplitter.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
 #include "widgets/MStatic.h"
@@ -82,6 +83,7 @@ void RegisterWidgets() {
   if (MShowYesNoFunction == MAcknowledgeYesNo) MShowYesNoFunction = MAskYesNoInBox;
   MShowErrorFunction = MShowErrorInBox;
   MControl::XmlLoader.RegisterControl<MPanel>("panel");
+  MControl::XmlLoader.RegisterControl<MSplitter>("splitter");
   MControl::XmlLoader.RegisterControl<MContainer>("container");
   MControl::XmlLoader.RegisterControl<MStatic>("static");
   MControl::XmlLoader.RegisterControl<MLabel>("label");

@@ -10,7 +10,6 @@
 #include "gui/headless/MWindowSystemHeadless.h"
 #include "io/MModuleInstance.h"
 #include "styles/MBuiltInResources.h"
-#include "styles/RegisterStyles.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
 #include "widgets/MKnob.h"
 #include "widgets/MSwitcher.h"
@@ -281,9 +280,9 @@ TEST_F(BuiltInTexturedStyle, WindowManagerStartsWithTheBuiltInStyle) {
   ASSERT_TRUE(module_->resources.Exists(S("mstyle")));
 
   auto const saved = MWindows::DefaultStyleFactory;
-  MWindows::DefaultStyleFactory = nullptr;
-  RegisterStyles();
-  ASSERT_NE(MWindows::DefaultStyleFactory, nullptr);
+  // The factory RegisterStyles installs; registration itself acts once per process and is
+  // tested on its own.
+  MWindows::DefaultStyleFactory = []() -> MStyle* { return new MTexturedStyle(); };
   {
     MWindows windows;
     EXPECT_EQ(ErrorOf([&] { windows.Initialize(nullptr, nullptr, nullptr, new MWindowSystemHeadless()); }), "no error");
