@@ -10,6 +10,7 @@
 #include "gui/MYesNo.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MEdit.h"
 #include "widgets/MKnob.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MPanel.h"
@@ -90,6 +91,8 @@ void RegisterWidgets() {
   MControl::XmlLoader.RegisterControl<MButton>("button");
   MControl::XmlLoader.RegisterControl<MRepeaterButton>("repeaterbutton");
   MControl::XmlLoader.RegisterControl<MCheckBox>("checkbox");
+  MControl::XmlLoader.RegisterControl<MEdit>("edit");
+  MControl::XmlLoader.RegisterControl<MMultiLineEdit>("multilineedit");
   MControl::XmlLoader.RegisterControl<MScrollBar>("scrollbar");
   MControl::XmlLoader.RegisterControl<MProgressBar>("progressbar");
   MControl::XmlLoader.RegisterControl<MTracker>("tracker");

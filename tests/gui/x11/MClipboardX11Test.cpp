@@ -16,6 +16,8 @@
 #include "io/MClipboard.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "gui/MSystemEventParams.h"
+#include "widgets/MEdit.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -158,6 +160,28 @@ TEST_F(X11Clipboard, TextGoesBothWaysThroughXclip) {
 
   Offer("-loops 1", "Müller from xclip");
   EXPECT_EQ(Utf8Of(MClipboard::Get()), "Müller from xclip");
+}
+
+// Ctrl+C in one edit and Ctrl+V in another travel through the real selection: another client
+// reads what the first edit copied and offers what the second pastes.
+TEST_F(X11Clipboard, EditsCopyAndPasteThroughTheSelection) {
+  auto key = [](MEdit& edit, int letter) {
+    MSystemEventParams e;
+    e.type = MSystemEventParams::KeyDown;
+    e.key = letter;
+    e.buttons = MSystemEventParams::ControlKey;
+    return edit.Event(e);
+  };
+  MEdit from(nullptr, MString("from"), FromUtf8("copy Grüße here"));
+  from.SetSelection(5, 10);
+  EXPECT_EQ(key(from, 'C'), 1);
+  EXPECT_EQ(Run("xclip -o -selection clipboard"), "Grüße");
+
+  Offer("-loops 1", "two\nlines");
+  MEdit into(nullptr, MString("into"), FromUtf8("[]"));
+  into.SetTextCursorPos(1);
+  EXPECT_EQ(key(into, 'V'), 1);
+  EXPECT_EQ(Utf8Of(into.GetText()), "[two lines]") << "a single-line edit pastes line feeds as spaces";
 }
 
 TEST_F(X11Clipboard, EmptyClipboardAndForeignFlavors) {

@@ -1,0 +1,160 @@
+#include "widgets/MEditText.h"
+
+#include <algorithm>
+
+#include "draw/MDrawer.h"
+#include "draw/MFont.h"
+#include "gui/MRenderer.h"
+
+MEditMeasure::MEditMeasure(MControl& control) : drawer_(MRenderer::DrawerForMeasuring(control)) {
+  if (drawer_) font_ = drawer_->GetFont(static_cast<MStdFont::Enum>(control.Font));
+}
+
+MEditMeasure::~MEditMeasure() = default;
+
+int MEditMeasure::Width(MFont* font, MString const& text, int start, int count) {
+  count = std::min(count, text.GetLength() - start);
+  if (!font || count <= 0 || start < 0) return 0;
+  return font->GetTextWidth(text.GetSubString(start, count));
+}
+
+int MEditMeasure::FitNoBreak(MString const& text, int start, int width) const {
+  int const rest = text.GetLength() - start;
+  if (rest <= 0) return 0;
+  if (!font_) {
+    int const feed = text.Search(MChar(10), start);
+    return feed < 0 ? rest : feed - start;
+  }
+  return font_->GetTextLengthToFitNWA(text.GetSubString(start, rest), width, nullptr);
+}
+
+int MEditMeasure::Fit(MString const& text, int start, int width) const {
+  int const rest = text.GetLength() - start;
+  if (rest <= 0) return 0;
+  if (!font_) {
+    int const feed = text.Search(MChar(10), start);
+    return feed < 0 ? rest : feed - start + 1;
+  }
+  // The answer depends only on the characters up to the first that does not fit: measure a
+  // window and widen it only while all of it fits, so a long text is not copied per line.
+  for (int window = 256;; window *= 4) {
+    int const n = std::min(window, rest);
+    MString const part = text.GetSubString(start, n);
+    int const count = font_->GetTextLengthToFit(part, width, nullptr);
+    if (count < n || n == rest || part[n - 1].code == 10) return count;
+  }
+}
+
+int MEditMeasure::LineHeight() const { return font_ ? std::max(1, font_->GetLineHeight()) : 1; }
+
+namespace MEditLayout {
+
+int NextLine(MEditMeasure const& measure, MString const& text, int width, bool wrap, int pos, MEdit::MEditLine& line,
+             int* lineWidth) {
+  int const length = text.GetLength();
+  if (!wrap) {
+    int feed = text.Search(MChar(10), pos);
+    if (feed < 0) feed = length;
+    line = MEdit::MEditLine{pos, feed - pos};
+    if (lineWidth) *lineWidth = measure.Width(text, pos, feed - pos);
+    return std::min(length, feed + 1);
+  }
+  int run = measure.Fit(text, pos, width);
+  int shown = run;
+  if (run <= 0) {
+    // Not even one character fits: show it alone rather than stall.
+    run = shown = 1;
+  } else {
+    MChar const last = text[pos + run - 1];
+    bool const remains = pos + run < length;
+    // A run cut inside a word keeps its last character; the break character belongs to no line.
+    if ((remains && last.code <= 32) || (!remains && last.code == 10)) shown = run - 1;
+  }
+  line = MEdit::MEditLine{pos, shown};
+  if (lineWidth) *lineWidth = 0;
+  return pos + run;
+}
+
+namespace {
+
+// The empty line after a final line feed, and the single empty line of an empty text.
+void AddEnd(MString const& text, std::vector<MEdit::MEditLine>& lines, std::vector<int>& widths) {
+  int const length = text.GetLength();
+  if (lines.empty() || (length > 0 && text[length - 1].code == 10)) {
+    lines.push_back(MEdit::MEditLine{length, 0});
+    widths.push_back(0);
+  }
+}
+
+}  // namespace
+
+void Layout(MEditMeasure const& measure, MString const& text, int width, bool wrap, std::vector<MEdit::MEditLine>& lines,
+            std::vector<int>& widths) {
+  lines.clear();
+  widths.clear();
+  int const length = text.GetLength();
+  MEdit::MEditLine line;
+  int w = 0;
+  for (int pos = 0; pos < length;) {
+    pos = NextLine(measure, text, width, wrap, pos, line, &w);
+    lines.push_back(line);
+    widths.push_back(w);
+  }
+  AddEnd(text, lines, widths);
+}
+
+void Update(MEditMeasure const& measure, MString const& text, int width, bool wrap, std::vector<MEdit::MEditLine>& lines,
+            std::vector<int>& widths, int index, int delta) {
+  int const length = text.GetLength();
+  // A paragraph is laid out independently of what stands before it; lines before the edited
+  // paragraph keep their places.
+  int paragraph = std::clamp(index, 0, length);
+  while (paragraph > 0 && text[paragraph - 1].code != 10) --paragraph;
+  auto const firstIt = std::lower_bound(lines.begin(), lines.end(), paragraph,
+                                        [](MEdit::MEditLine const& l, int start) { return l.Start < start; });
+  std::size_t const first = static_cast<std::size_t>(firstIt - lines.begin());
+  std::vector<MEdit::MEditLine> fresh;
+  std::vector<int> freshWidths;
+  int const settled = index + std::max(0, delta);
+  int const oldLength = length - delta;
+  std::size_t old = first;
+  bool resynced = false;
+  MEdit::MEditLine line;
+  int w = 0;
+  for (int pos = paragraph; pos < length;) {
+    if (pos >= settled) {
+      // From a start past the edit on, the old lines hold, shifted by delta.
+      while (old < lines.size() && lines[old].Start + delta < pos) ++old;
+      if (old < lines.size() && lines[old].Start + delta == pos && lines[old].Start < oldLength) {
+        resynced = true;
+        break;
+      }
+    }
+    pos = NextLine(measure, text, width, wrap, pos, line, &w);
+    fresh.push_back(line);
+    freshWidths.push_back(w);
+  }
+  std::vector<MEdit::MEditLine> tail;
+  std::vector<int> tailWidths;
+  if (resynced) {
+    for (std::size_t i = old; i < lines.size(); ++i) tail.push_back(MEdit::MEditLine{lines[i].Start + delta, lines[i].Length});
+    tailWidths.assign(widths.begin() + static_cast<std::ptrdiff_t>(std::min(old, widths.size())), widths.end());
+  }
+  lines.resize(first);
+  widths.resize(std::min(first, widths.size()));
+  lines.insert(lines.end(), fresh.begin(), fresh.end());
+  widths.insert(widths.end(), freshWidths.begin(), freshWidths.end());
+  lines.insert(lines.end(), tail.begin(), tail.end());
+  widths.insert(widths.end(), tailWidths.begin(), tailWidths.end());
+  if (!resynced) AddEnd(text, lines, widths);
+}
+
+bool SameText(MString const& a, MString const& b) {
+  int const n = a.GetLength();
+  if (n != b.GetLength()) return false;
+  for (int i = 0; i < n; ++i)
+    if (a[i].code != b[i].code) return false;
+  return true;
+}
+
+}  // namespace MEditLayout
