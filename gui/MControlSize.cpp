@@ -406,15 +406,20 @@ int MControl::LayoutItselfOneAxis(int ratio, int border, int low, int high, char
   return low + (high - low - size + 1) / 2;
 }
 
+// A layout places its controls in the rectangle it was given, which is in the parent's own
+// coordinates; adding the parent's ClientRect origin, the remainder the layouts leave, would move
+// them by the caption, the frame and the strips of the side layouts before them.
 int MControl::GetX() const {
   if (Flags.Overlay) return Position.x;
   if (Flags.IsClientLayout) return Position.x + (Flags.ClientLayoutNoScroll ? 0 : ScrollOffset.x);
+  if (Flags.LaidOut) return Position.x + ScrollOffset.x;
   return Position.x + ScrollOffset.x + (Parent ? Parent->ClientRect.left : 0);
 }
 
 int MControl::GetY() const {
   if (Flags.Overlay) return Position.y;
   if (Flags.IsClientLayout) return Position.y + (Flags.ClientLayoutNoScroll ? 0 : ScrollOffset.y);
+  if (Flags.LaidOut) return Position.y + ScrollOffset.y;
   return Position.y + ScrollOffset.y + (Parent ? Parent->ClientRect.top : 0);
 }
 

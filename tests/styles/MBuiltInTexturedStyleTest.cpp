@@ -11,7 +11,10 @@
 #include "io/MModuleInstance.h"
 #include "styles/MBuiltInResources.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
+#include "widgets/MButton.h"
 #include "widgets/MKnob.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MStatic.h"
 #include "widgets/MSwitcher.h"
 #include "widgets/MTracker.h"
 #include "widgets/MValueNumber.h"
@@ -333,6 +336,57 @@ TEST_F(BuiltInTexturedStyle, ValueControlsPaintTheirValues) {
 
   if (char const* folder = std::getenv("M_STYLE_SCREENSHOTS"))
     form.SavePNG(Utf8(std::string(folder) + "/builtin-valuecontrols.png"));
+}
+
+
+// A message box in the built-in look, whose window has a caption and a frame: the button row and
+// the picture, placed by side layouts, are shown whole inside the window's client area, and the
+// picture holds the style's message bitmap.
+TEST_F(BuiltInTexturedStyle, MessageBoxShowsItsButtonsAndPicture) {
+  auto style = Initialized();
+  ASSERT_EQ(error_, "no error");
+  MWindowSystemHeadless system;
+  windows_.WindowSystem = &system;
+  windows_.DefaultStyle = style.get();
+  MWindowsInstance = &windows_;
+  system.Initialize(windows_);
+  system.ScriptCall([&] {
+    auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+    ASSERT_NE(box, nullptr);
+    MRectT<int> const client = box->FullClientRect;
+    ASSERT_GT(client.top, 0) << "the caption lies above the client area";
+    auto expectShownWhole = [&](MControl& control) {
+      // Where painting and hit tests put the control in the window.
+      MVector2DT<int> const at = control.GetXY();
+      MRectT<int> const rect(at.x, at.y, at.x + control.Size.x - 1, at.y + control.Size.y - 1);
+      std::string const id = Text(control.ID);
+      EXPECT_GT(rect.right, rect.left) << id;
+      EXPECT_GT(rect.bottom, rect.top) << id;
+      EXPECT_TRUE(rect.left >= client.left && rect.top >= client.top && rect.right <= client.right &&
+                  rect.bottom <= client.bottom)
+          << id << " at " << rect.left << "," << rect.top << " - " << rect.right << "," << rect.bottom;
+      MRectT<int> const visible = control.VisibleRect;
+      EXPECT_TRUE(visible.left == 0 && visible.top == 0 && visible.right == rect.right - rect.left &&
+                  visible.bottom == rect.bottom - rect.top)
+          << id << " is clipped";
+    };
+    expectShownWhole(*box->Buttons[0]);
+    expectShownWhole(*box->ImageStatic);
+    MBitmap const* picture = style->GetBitmap(MStdBitmap::Exclamation, box->ImageStatic, 0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(picture->GetWidth(), 1);
+    EXPECT_GE(box->ImageStatic->Size.x, picture->GetWidth());
+    EXPECT_GE(box->ImageStatic->Size.y, picture->GetHeight());
+    EXPECT_LT(box->ImageStatic->GetX() + box->ImageStatic->Size.x, box->InfoStatic->GetX()) << "left of the text";
+    box->EndModal(MModalValue::Ok);
+  });
+  MShowError(MContent("There are no installer data available. The installer is probably corrupt, please download "
+                      "it again.",
+                      0x18),
+             nullptr);
+  MWindowsInstance = nullptr;
+  windows_.WindowSystem = nullptr;
+  windows_.DefaultStyle = nullptr;
 }
 
 }  // namespace
