@@ -9,6 +9,7 @@
 #include "tests/support/MRecordingDrawer.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MButton.h"
+#include "tests/widgets/WidgetWindowTest.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -37,14 +38,8 @@ public:
   std::vector<long long> times;
 };
 
-class ButtonTest : public guitest::HeadlessFixture<rttest::FontStyle> {
+class ButtonTest : public widgettest::WindowTest<rttest::FontStyle> {
 protected:
-  void SetUp() override {
-    RegisterWidgets();
-    window.Size = MVector2DT<int>(300, 200);
-    system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
-  }
   // Puts the control at (x, y) of the window, 40 x 20.
   static void Place(MControl& control, int x, int y) {
     control.TotalPosition = MVector2DT<int>(x, y);
@@ -73,7 +68,6 @@ protected:
     return log;
   }
 
-  MControl window{nullptr, MString("w")};
   Listener listener;
 };
 

@@ -8,6 +8,7 @@
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MCheckBox.h"
+#include "tests/widgets/WidgetWindowTest.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -21,13 +22,10 @@ public:
   int calls = 0;
 };
 
-class CheckBoxTest : public guitest::HeadlessFixture<rttest::FontStyle> {
+class CheckBoxTest : public widgettest::WindowTest<rttest::FontStyle> {
 protected:
   void SetUp() override {
-    RegisterWidgets();
-    window.Size = MVector2DT<int>(300, 200);
-    system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
+    WindowTest::SetUp();
     window.Flags.WindowInitialized = true;  // so changes mark the window dirty
   }
   MCheckBox& Box(char const* id, Storage storage = Storage()) {
@@ -44,7 +42,6 @@ protected:
     return MControlPaintPeer::DirtyPending(window) && dirty.top <= box.TotalPosition.y &&
            dirty.bottom >= box.TotalPosition.y + box.Size.y - 1;
   }
-  MControl window{nullptr, MString("w")};
 };
 
 TEST_F(CheckBoxTest, InitialStatesAreClamped) {

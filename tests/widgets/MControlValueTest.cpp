@@ -24,6 +24,7 @@
 #include "widgets/MTracker.h"
 #include "widgets/MValueButton.h"
 #include "widgets/MValueNumber.h"
+#include "tests/widgets/WidgetWindowTest.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -67,18 +68,15 @@ public:
   MRectT<int> buttonArea{0, 0, -1, -1};
 };
 
-class ControlValueTest : public guitest::HeadlessFixture<SliderStyle> {
+class ControlValueTest : public widgettest::WindowTest<SliderStyle> {
 protected:
   void SetUp() override {
-    RegisterWidgets();
+    WindowTest::SetUp();
     static bool registered = false;
     if (!registered) {
       MControl::XmlLoader.RegisterValue<OwnInt>("testownint");
       registered = true;
     }
-    window.Size = MVector2DT<int>(300, 200);
-    system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
   }
   // Puts the control at (50, 50) of the window, 40 x 20, and listens to its changes.
   template <class T>
@@ -111,7 +109,6 @@ protected:
   static std::string Shown(MControlContent& control) { return ContentText(control.GetContent()); }
   static int Alignment(MControlContent& control) { return control.GetContent().Data().textAlignment.GetValue(); }
 
-  MControl window{nullptr, MString("w")};
   Listener listener;
 };
 

@@ -19,6 +19,7 @@
 #include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MScrollBar.h"
+#include "tests/widgets/WidgetWindowTest.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -41,13 +42,10 @@ public:
   bool Fetch(MString const&, MBuffer&) override { throw MException(MString(), MString("No clipboard."), 0); }
 };
 
-class EditTest : public guitest::HeadlessFixture<rttest::FontStyle> {
+class EditTest : public widgettest::WindowTest<rttest::FontStyle> {
 protected:
   void SetUp() override {
-    RegisterWidgets();
-    window.Size = MVector2DT<int>(300, 200);
-    system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
+    WindowTest::SetUp();
     // The edit's operations nest reader and writer holds of the window's lock.
     if (!window.WindowLock) window.WindowLock = new MERWLock;
     ASSERT_EQ(window.GetWindowLockObject(), window.WindowLock);
@@ -110,7 +108,6 @@ protected:
     return listener.changes;
   }
 
-  MControl window{nullptr, MString("w")};
   Listener listener;
   int charWidth = 0;
   int lineHeight = 0;
