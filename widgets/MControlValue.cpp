@@ -45,7 +45,11 @@ MControlValue::MControlValue(MControl* parent, MString const& id, MValue* value,
   if (Value) Actualise();
 }
 
+MControlValue::ValueMenuHooks MControlValue::ValueMenus;
+
 MControlValue::~MControlValue() {
+  delete ValueMenu;
+  ValueMenu = nullptr;
   if (ValueOwned) delete Value;
   if (MaxValueOwned) delete MaxValue;
   Value = MaxValue = nullptr;
@@ -161,9 +165,30 @@ void MControlValue::CycleValue(int step) {
   int const n = Value->GetAvailableValueCount();
   // Wraps any step, however large, into 0..n-1.
   long long const index = ((static_cast<long long>(step) + Value->GetAvailableValue()) % n + n) % n;
-  Value->SetAvailableValue(static_cast<int>(index));
+  ChooseAvailableValue(static_cast<int>(index));
+}
+
+void MControlValue::ChooseAvailableValue(int index) {
+  MTreeLock lock(*this, 1);
+  if (!Value || index < 0 || index >= Value->GetAvailableValueCount()) return;
+  Value->SetAvailableValue(index);
   ExecuteOnChange();
   MControl::Initialize();
+}
+
+void MControlValue::ShowValueSetMenu() {
+  if (!ValueMenuAllowed || !CanShowValueSetMenu() || !ValueMenus.Show) return;
+  if (MControl* menu = ValueMenus.Show(*this)) {
+    delete ValueMenu;
+    ValueMenu = menu;
+  }
+}
+
+void MControlValue::ShowValueSetMenuHandler(MOnNotifyParams& params) {
+  auto* menu = dynamic_cast<MControl*>(params.sender);
+  if (!menu || menu != ValueMenu || !ValueMenus.ChosenIndex) return;
+  int const index = ValueMenus.ChosenIndex(*menu);
+  if (index >= 0) ChooseAvailableValue(index);
 }
 
 void MControlValue::InitializeControl() {

@@ -60,6 +60,27 @@ public:
   bool CanShowValueSetMenu();
   // Moves `step` places through the available values, wrapping at both ends.
   void CycleValue(int step);
+  // Makes the available value at `index` the value's, as a user's choice: the change event, then
+  // the control is initialised again. An index outside the values (a choice that arrived after
+  // the value changed) does nothing.
+  void ChooseAvailableValue(int index);
+  // Lets the user pick one of the available values from a menu (when CanShowValueSetMenu and
+  // ValueMenuAllowed): a popup menu for short lists, a window of grouped columns for long lists
+  // of grouped names. The popup does not block; its choice arrives through
+  // ShowValueSetMenuHandler.
+  void ShowValueSetMenu();
+  // The popup menu closed: its choice, if any, becomes the value.
+  void ShowValueSetMenuHandler(MOnNotifyParams& params);
+
+  // The menus are built by a higher layer (RegisterLists installs it); until then no menu opens.
+  struct ValueMenuHooks {
+    // Shows the menu of the control's available values. A popup menu is returned (the control
+    // keeps it in ValueMenu); a window that ran modally and applied its choice gives null.
+    MControl* (*Show)(MControlValue& control) = nullptr;
+    // The index a popup menu made by Show was closed with; -1 when it was cancelled.
+    int (*ChosenIndex)(MControl& menu) = nullptr;
+  };
+  static ValueMenuHooks ValueMenus;
 
   MValue* Value = nullptr;
   MValue* MaxValue = nullptr;
@@ -69,6 +90,10 @@ public:
   bool TextEditingAllowed = true;
   // Opacity factor of the ratio bar painted behind the content (0 = no bar).
   unsigned char BarLevel = 0;
+  // The value menu may be shown.
+  bool ValueMenuAllowed = true;
+  // The popup menu last shown (owned): the next one replaces it, the control deletes it.
+  MControl* ValueMenu = nullptr;
 
   // Turns the control's upper-case flag off until it goes out of scope, so a value's text keeps
   // its own letter case however a paint ends.
