@@ -1,6 +1,9 @@
 // The control core's builders: the ok/cancel row, labelled editors and the gradient caption.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "gui/MDocumentationContext.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "tests/richtext/ContentTestSupport.h"
@@ -9,6 +12,7 @@
 #include "tests/widgets/WidgetWindowTest.h"
 #include "widgets/MButton.h"
 #include "widgets/MControlBuilders.h"
+#include "widgets/MControlWithForwardGenerateDocCallback.h"
 #include "widgets/MKnob.h"
 #include "widgets/MPanel.h"
 #include "widgets/MTracker.h"
@@ -179,6 +183,33 @@ TEST_F(ControlBuildersTest, GradientCaptionReplacesTheSystemCaption) {
   auto* border = dynamic_cast<MLayoutOccupyBorder*>(dialog.Layouts[1]);
   ASSERT_NE(border, nullptr);
   EXPECT_EQ(MRectT<int>(border->X1, border->Y1, border->X2, border->Y2), MRectT<int>(10, 10, 10, 10));
+}
+
+// Records what the documentation events of a control carried.
+class DocListener : public MEventTarget {
+public:
+  void OnPrepare(MOnNotifyParams& params) { prepared.push_back(params.sender); }
+  void OnForward(MOnItemParams<MDocumentationContext*>& params) {
+    forwarded.push_back(params.sender);
+    contexts.push_back(params.item);
+  }
+  std::vector<MObject*> prepared, forwarded;
+  std::vector<MDocumentationContext*> contexts;
+};
+
+TEST_F(ControlBuildersTest, DocumentationEventsRunAtOnceWithTheControlAndContext) {
+  MControlWithForwardGenerateDocCallback<MControlContent> control(&window, MString("doc"));
+  EXPECT_EQ(control.GetContent().GetText().GetLength(), 0);
+  DocListener listener;
+  control.OnPrepareGenerateDoc.Add(&listener, &DocListener::OnPrepare);
+  control.OnForwardGenerateDoc.Add(&listener, &DocListener::OnForward);
+  MDocumentationContext context;
+  MControl& base = control;
+  base.PrepareGenerateDoc();
+  base.ForwardGenerateDoc(context);
+  EXPECT_EQ(listener.prepared, std::vector<MObject*>{&control});
+  EXPECT_EQ(listener.forwarded, std::vector<MObject*>{&control});
+  EXPECT_EQ(listener.contexts, std::vector<MDocumentationContext*>{&context});
 }
 
 }  // namespace
