@@ -34,6 +34,12 @@ MControl* DropValue(MValue* value, char owned) {
   return nullptr;
 }
 
+// Labelled editors go into the owner's last layout, or a new two-column grid of it.
+MLayout* LastLayoutOrGrid(MControl& owner) {
+  int const n = owner.Layouts.GetCount();
+  return n > 0 ? owner.Layouts[n - 1] : new MLayoutGrid(&owner, 2, 0);
+}
+
 }  // namespace
 
 void MControl::CreateBottomOkCancelButtons(int flag) {
@@ -48,7 +54,7 @@ void MControl::CreateBottomOkCancelButtons(int flag) {
 
 MLabel* MControl::CreateLabelForControl(MContent const& text, MControl* control) {
   MTreeLock lock(*this, 1);
-  MLayout* grid = Layouts.GetCount() > 0 ? Layouts[Layouts.GetCount() - 1] : new MLayoutGrid(this, 2, 0);
+  MLayout* grid = LastLayoutOrGrid(*this);
   MString labelId = control->ID;
   labelId << "Label";
   // An MLabel is placed left in its cell and never stretched.
@@ -81,28 +87,18 @@ MEdit* MControl::CreateLabel<MEdit>(MContent const& label, MString const& id) {
 
 MControl* MControl::CreateLabelByMode(MEditorMode::Enum mode, MContent label, MString const& id, MValue* value,
                                       char owned) {
-  MControlValue* editor = nullptr;
-  switch (mode) {
-    case MEditorMode::Sliders:
-      editor = new MTracker(this, id, value, owned);
-      break;
-    case MEditorMode::Buttons:
-      editor = new MValueButton(this, id, value, owned);
-      break;
-    case MEditorMode::Knobs: {
-      MTreeLock lock(*this, 1);
-      auto* knob = new MKnob(this, id, value, owned);
-      knob->SetLabelContent(label);
-      MLayout* grid = Layouts.GetCount() > 0 ? Layouts[Layouts.GetCount() - 1] : new MLayoutGrid(this, 2, 0);
-      grid->Add(knob);
-      grid->SetHSpan(knob, 2, 1);
-      return knob;
-    }
-    default:
-      return DropValue(value, owned);
+  // Trackers and value buttons are labelled as CreateLabelForTrackerOrButton labels them.
+  if (mode != MEditorMode::Knobs) {
+    if (mode != MEditorMode::Sliders && mode != MEditorMode::Buttons) return DropValue(value, owned);
+    return CreateLabelForTrackerOrButton(mode, label, id, value, owned);
   }
-  CreateLabelForControl(label, editor);
-  return editor;
+  MTreeLock lock(*this, 1);
+  auto* knob = new MKnob(this, id, value, owned);
+  knob->SetLabelContent(label);
+  MLayout* grid = LastLayoutOrGrid(*this);
+  grid->Add(knob);
+  grid->SetHSpan(knob, 2, 1);
+  return knob;
 }
 
 MControl* MControl::CreateLabelForTrackerOrButton(MEditorMode::Enum mode, MContent label, MString const& id,
