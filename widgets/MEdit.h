@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/MCharFilter.h"
@@ -87,6 +88,10 @@ public:
   bool IsTextCursorShown() const { return CursorShown; }
   void CloneEditState(MEdit& target);
   void OnScrollBarMove(MOnNotifyParams& params);
+  // Close handler of the context menu: acts on the chosen row.
+  void OnEditMenu(MOnNotifyParams& params);
+  // The context menu while it exists (it stays until the next one or the edit's end); null before.
+  MControl* GetEditMenu() const { return EditMenu.get(); }
 
   std::vector<MEditLine> const& GetLines() const { return Lines; }
   int GetFirstVisibleLine() const { return FirstVisibleLine; }
@@ -120,6 +125,8 @@ private:
   void UpdateLines(int index, int delta);
   void RelayOut(bool const* incremental, int index, int delta);
   void RebuildLinesIfInitialized();
+  // Replaces the context menu by a new one and shows it; nothing while no menu maker is installed.
+  void ShowEditMenu();
 
   std::vector<MEditLine> Lines;
   std::vector<int> LineWidths;  // without wrapping: each line's width
@@ -139,6 +146,7 @@ private:
   bool CenterText = false;
   bool WrapLines = true;
   bool LeftDrag = false;
+  std::unique_ptr<MControl> EditMenu;
 };
 
 // An edit that starts multi-line and stretches vertically in layouts.
