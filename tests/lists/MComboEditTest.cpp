@@ -55,6 +55,15 @@ protected:
     e.y = edit.TotalPosition.y + 3;
     return edit.Event(e);
   }
+  // A right button record through the window, over the edit.
+  int Right(MEdit& edit, E::Type type) {
+    MSystemEventParams e;
+    e.type = type;
+    e.buttons = type == E::RightDown ? E::RightButton : 0;
+    e.x = edit.TotalPosition.x + 30;
+    e.y = edit.TotalPosition.y + 4;
+    return system.SendInput(window, e);
+  }
   static MMenu* EditMenu(MEdit& edit) { return dynamic_cast<MMenu*>(edit.GetEditMenu()); }
   static std::string Enabled(MMenu& menu) {
     std::string bits;
@@ -100,12 +109,14 @@ TEST_F(EditMenuTest, TheMenuOpensOnTheRightReleaseWithItsRowsEnabledByTheEditsSt
     edit.SetSelection(0, c.selectionEnd);
     edit.SetReadOnly(c.readOnly);
     edit.ClipboardAllowed = c.clipboard;
-    EXPECT_EQ(Send(edit, E::RightDown), 1);
+    EXPECT_EQ(Right(edit, E::RightDown), 1);
     EXPECT_EQ(edit.GetEditMenu(), nullptr) << "the press alone opens nothing";
-    EXPECT_EQ(Send(edit, E::RightUp), 1);
+    EXPECT_EQ(Right(edit, E::RightUp), 1);
     MMenu* menu = EditMenu(edit);
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->IsWindowVisible());
+    EXPECT_EQ(menu->OwnerWindow, &window);
+    EXPECT_EQ(menu->Position, MVector2DT<int>(10 + 5 + 30, 20 + 7 + 4)) << "at the pointer";
     ASSERT_EQ(menu->GetCount(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(menu->GetItem(i)->ID, i);
     EXPECT_EQ(Enabled(*menu), c.enabled);
