@@ -17,7 +17,9 @@ class MScrollBar;
 // selection and cursor over the style's "edit" background, inverting the pixels beneath them.
 // Setters that change the text, cursor or selection take the window lock as writer, readers take
 // it shared; the flag setters and SetMaxLength take none. Programmatic setters fire nothing; user
-// edits queue the change event, Enter in a writable single-line edit queues OnEnter.
+// edits queue the change event, Enter in a writable single-line edit queues OnEnter. The right
+// button's release opens a context menu, which the lists make (MPopupMenuFunctions); the edit
+// owns the last one it showed.
 class MEdit : public MControl, public MTimer {
 public:
   // One visual line: its first index into the text and its length; the line feed or the space at
