@@ -116,8 +116,3 @@ MControl* MShowValueSetMenu(MControlValue& control) {
   }
   return ShowPopup(control, contents, columns);
 }
-
-int MValueSetMenuChosenIndex(MControl& menu) {
-  auto* popup = dynamic_cast<MMenu*>(&menu);
-  return popup && popup->ChosenItem ? popup->ResultID : -1;
-}

@@ -10,5 +10,3 @@ class MControlValue;
 // sharing a first word (such as "Saw 1" .. "Saw 5") are shown as a window of buttons grouped in
 // columns by that word; it runs modally, applies the choice and gives null. GUI thread.
 MControl* MShowValueSetMenu(MControlValue& control);
-// The index a popup menu made by MShowValueSetMenu was closed with; -1 when it was cancelled.
-int MValueSetMenuChosenIndex(MControl& menu);

@@ -12,6 +12,7 @@
 #include "gui/MValue.h"
 #include "gui/MXmlLoader.h"
 #include "io/MXmlItem.h"
+#include "widgets/MPopupMenuHook.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ MControlValue::MControlValue(MControl* parent, MString const& id, MValue* value,
   if (Value) Actualise();
 }
 
-MControlValue::ValueMenuHooks MControlValue::ValueMenus;
+MControlValue::ValueSetMenuFunction MControlValue::ShowValueSetMenuFunction = nullptr;
 
 MControlValue::~MControlValue() {
   delete ValueMenu;
@@ -177,8 +178,8 @@ void MControlValue::ChooseAvailableValue(int index) {
 }
 
 void MControlValue::ShowValueSetMenu() {
-  if (!ValueMenuAllowed || !CanShowValueSetMenu() || !ValueMenus.Show) return;
-  if (MControl* menu = ValueMenus.Show(*this)) {
+  if (!ValueMenuAllowed || !CanShowValueSetMenu() || !ShowValueSetMenuFunction) return;
+  if (MControl* menu = ShowValueSetMenuFunction(*this)) {
     delete ValueMenu;
     ValueMenu = menu;
   }
@@ -186,8 +187,8 @@ void MControlValue::ShowValueSetMenu() {
 
 void MControlValue::ShowValueSetMenuHandler(MOnNotifyParams& params) {
   auto* menu = dynamic_cast<MControl*>(params.sender);
-  if (!menu || menu != ValueMenu || !ValueMenus.ChosenIndex) return;
-  int const index = ValueMenus.ChosenIndex(*menu);
+  if (!menu || menu != ValueMenu || !MPopupMenuFunctions.ChosenID) return;
+  int const index = MPopupMenuFunctions.ChosenID(*menu);
   if (index >= 0) ChooseAvailableValue(index);
 }
 

@@ -72,15 +72,12 @@ public:
   // The popup menu closed: its choice, if any, becomes the value.
   void ShowValueSetMenuHandler(MOnNotifyParams& params);
 
-  // The menus are built by a higher layer (RegisterLists installs it); until then no menu opens.
-  struct ValueMenuHooks {
-    // Shows the menu of the control's available values. A popup menu is returned (the control
-    // keeps it in ValueMenu); a window that ran modally and applied its choice gives null.
-    MControl* (*Show)(MControlValue& control) = nullptr;
-    // The index a popup menu made by Show was closed with; -1 when it was cancelled.
-    int (*ChosenIndex)(MControl& menu) = nullptr;
-  };
-  static ValueMenuHooks ValueMenus;
+  // Shows the menu of the control's available values; the lists install it (RegisterLists), and
+  // until then no menu opens. A popup menu is returned (the control keeps it in ValueMenu; its
+  // choice is read through MPopupMenuFunctions.ChosenID); a window that ran modally and applied
+  // its choice gives null.
+  using ValueSetMenuFunction = MControl* (*)(MControlValue& control);
+  static ValueSetMenuFunction ShowValueSetMenuFunction;
 
   MValue* Value = nullptr;
   MValue* MaxValue = nullptr;
