@@ -44,22 +44,8 @@ std::vector<std::string> Words(std::vector<std::pair<char const*, int>> const& r
   return names;
 }
 
-class Listener : public MEventTarget {
-public:
-  void OnChange(MOnNotifyParams&) { ++changes; }
-  int changes = 0;
-};
-
-class ValueSetMenuTest : public guitest::HeadlessFixture<listtest::ListStyle> {
+class ValueSetMenuTest : public listtest::PopupWindowTest {
 protected:
-  void SetUp() override {
-    RegisterWidgets();
-    RegisterLists();
-    system.SetWorkArea(MRectT<int>(0, 0, 999, 699));
-    window.Size = MVector2DT<int>(300, 200);
-    system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
-  }
   // A switcher over the named values, reporting its changes to the listener.
   MSwitcher& Switcher(std::vector<std::string> names, int columns = 0) {
     auto* switcher = new MSwitcher(&window, MString("switch"), new NamedValue(std::move(names), columns), 1);
@@ -91,7 +77,6 @@ protected:
     return system.SendInput(window, record);
   }
 
-  MControl window{nullptr, MString("w")};
   Listener listener;
 };
 
