@@ -8,6 +8,7 @@
 
 class MContent;
 class MControl;
+class MDocumentationContext;
 class MXmlItem;
 
 // A control with an on/off state of its own (a switch button). A caption-button control answers
@@ -66,6 +67,9 @@ public:
   bool Loaded = false;      // LoadState has run for this button
   MControl* Owner = nullptr;
   MEvent<MOnItemParams<MCaptionButton*>> OnItem;
+  // Runs while the owner's documentation is written (in documentation mode), so the button can
+  // document what it opens.
+  MEvent<MOnItemParams<MDocumentationContext*>> OnDocumentation;
 
   // With SaveSwitch: writes the switch under the button's name (1 or 0) and answers true.
   bool SaveState(MXmlItem& item);

@@ -49,6 +49,9 @@ Instance::MCaptionPanel::MCaptionPanel(MControl* parent, CaptionDescriptor* desc
   Flags.EnableSaveState = false;
   Flags.AdaptSize = false;
   Flags.UseParentHelp = true;
+  // Its buttons' help is the owner's caption-button help: neither listed again nor documented.
+  Flags.HelpTransparent = false;
+  Flags.CaptionPart = true;
   SystemChild = true;
 }
 
