@@ -5,6 +5,7 @@
 #include "core/MString.h"
 #include "core/MVector2DT.h"
 #include "gui/MTagTable.h"
+#include "gui/MTypeStorage.h"
 
 class MContent;
 class MControl;
@@ -44,6 +45,10 @@ public:
 
   explicit MCaptionButton(bool switchable = false)
       : Flags(static_cast<unsigned short>(DefaultFlags | (switchable ? Switchable : 0))) {}
+  // A named button showing the content (a copy); a switch keeps its state in the storage: the
+  // caller's char it is bound to, or its own char (with the storage's value when it has one).
+  MCaptionButton(MString const& name, MContent const& content, char switchable,
+                 MTypeStorage<char, char> const& storage);
   ~MCaptionButton() override;
 
   // Both copy the content (defined with the content, in richtext/).
@@ -60,7 +65,8 @@ public:
   bool Shown = true;
   MString Name;
   MString HelpText;
-  char* Switch = nullptr;  // borrowed switch storage, or none
+  MTypeStorage<char, char> SwitchStorage;  // the switch's state (own or bound)
+  char* Switch = nullptr;  // where the switch is kept (SwitchStorage's variable, or borrowed), or none
   char SwitchSaved = 0;    // the switch's value when it was last saved
   char Clicked = 0;
   bool SaveSwitch = false;  // the switch's state is kept in the window's saved state

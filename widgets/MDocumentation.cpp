@@ -80,14 +80,16 @@ bool IsSection(MControl const& c) {
 
 bool HasParentWindow(MControl const& c) { return c.Window && c.Window->OwnerWindow; }
 
-// Replaces every picture tag of the name by the picture; answers whether there was one.
-bool PicturesInName(MString& name, MString const& shot) {
+// Replaces every picture tag of the name by the picture (taken only when the name has a tag);
+// answers whether there was one.
+template <class Shot>
+bool PicturesInName(MString& name, Shot&& shot) {
   bool any = false;
   for (int p = name.Search(MString("<img icon"), 0); p >= 0; p = name.Search(MString("<img icon"), p)) {
     int const end = name.Search(MChar('>'), p);
     name.Delete(p, end < 0 ? name.GetLength() - p : end - p + 1);
     MString picture("<img");
-    picture << shot << "/>";
+    picture << shot() << "/>";
     name.Insert(p, picture);
     p += picture.GetLength();
     any = true;
@@ -146,7 +148,11 @@ void ReplaceImgWithThis(MString& s) {
   for (int p = s.Search(MString("<img icon"), 0); p >= 0; p = s.Search(MString("<img icon"), p)) {
     int const end = s.Search(MChar('>'), p);
     // A tag that never closes takes the rest of the text with it.
-    s.Delete(p, end < 0 ? s.GetLength() - p : end - p + 1);
+    if (end < 0) {
+      s.Delete(p, s.GetLength() - p);
+      return;
+    }
+    s.Delete(p, end - p + 1);
     int q = p;
     while (q < s.GetLength() && s[q].code <= 32) ++q;
     unsigned const c = q < s.GetLength() ? s[q].code : 0;
@@ -302,7 +308,7 @@ void MControl::GenerateDoc_(MDocumentationContext& ctx) {
     }
     if (!info.IsEmpty() || !name.IsEmpty()) {
       info = ProcessDocumentationString(info);
-      bool const pictured = PicturesInName(name, GenerateDocScreenshot(ctx, MString()));
+      bool const pictured = PicturesInName(name, [&] { return GenerateDocScreenshot(ctx, MString()); });
       ReplaceImgWithThis(info);
       MString text;
       MVector2DT<int> const size = GetSizeInUse();
@@ -338,15 +344,15 @@ void MControl::GenerateDoc_(MDocumentationContext& ctx) {
         if (ContainsNoCase(h, "<name>")) name = NameInside(h);
         if (name.IsEmpty()) continue;
         h = ProcessDocumentationString(h);
-        MString shot = GenerateDocScreenshot(b, ctx, MString());
         MString title = name;
-        bool const pictured = PicturesInName(title, shot);
+        bool const pictured = PicturesInName(title, [&] { return GenerateDocScreenshot(b, ctx, MString()); });
         ReplaceImgWithThis(h);
         MString text;
         if (pictured)
           text << MString::Printf("%c<h6>", LF) << title << MString::Printf("</h6>%c", LF);
         else
-          text << MString::Printf("%c%c<h6><img", LF, LF) << shot << MString::Printf("/>%c", LF) << title << "</h6>";
+          text << MString::Printf("%c%c<h6><img", LF, LF) << GenerateDocScreenshot(b, ctx, MString())
+               << MString::Printf("/>%c", LF) << title << "</h6>";
         text << MString::Printf("%c<p>%c", LF, LF) << h << MString::Printf("%c</p>", LF);
         WriteString(ctx, text);
       }
