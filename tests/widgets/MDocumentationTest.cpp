@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,23 @@ TEST(DocumentationText, HelpTagsBecomeHtmlAndPictureTagsBecomeThis) {
   }
 }
 
+TEST(DocumentationStyleSheet, StylesEveryClassThePageUses) {
+  std::ifstream in(M_DOC_STYLE_SHEET);
+  std::string const sheet((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(sheet.empty());
+  for (char const* name : {"nopagebreak", "container1", "container2", "container3", "container4", "container5",
+                           "mainscreenshot", "subwindow", "controltypeinfo", "name", "shortcut", "shortcutnop",
+                           "control", "value", "range", "reference", "symbol", "example", "cred", "cblue", "cgreen"}) {
+    std::string const selector = std::string(".") + name;
+    bool found = false;
+    for (size_t p = sheet.find(selector); p != std::string::npos && !found; p = sheet.find(selector, p + 1)) {
+      char const next = sheet[p + selector.size()];
+      found = next == ' ' || next == ',' || next == '{';
+    }
+    EXPECT_TRUE(found) << name;
+  }
+}
+
 TEST_F(DocumentationTest, PageHeadBodyEncodingAndUsedControls) {
   window.ID = MString("Quorvant Main");
   window.SetHelpMessage(Utf8("<name>Main</name> window \xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"));
@@ -119,7 +138,8 @@ TEST_F(DocumentationTest, PageHeadBodyEncodingAndUsedControls) {
   b->Size = MVector2DT<int>(40, 20);
   b->SetHelpMessage(MString("Second gadget."));
   Layout();
-  WriteFile(std::string(GlobalData) + "/Data/Doc/DTAGS.txt", "<style>.name{}</style>");
+  std::filesystem::create_directories(At(std::string(GlobalData) + "/Data/Doc"));
+  std::filesystem::copy_file(M_DOC_STYLE_SHEET, At(std::string(GlobalData) + "/Data/Doc/DTAGS.txt"));
   MModuleInstance = &TestModule("Setup");
   MString const path = window.GenerateDoc();
   MModuleInstance = nullptr;
@@ -129,7 +149,7 @@ TEST_F(DocumentationTest, PageHeadBodyEncodingAndUsedControls) {
   std::string const head =
       "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
       "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">\n"
-      "<head>\n<title>Main</title>\n<style>.name{}</style>\n</head>\n<body>\n";
+      "<head>\n<title>Main</title>\n<style type=\"text/css\">\n";
   EXPECT_EQ(page.substr(0, head.size()), head);
   EXPECT_EQ(page.substr(page.size() - 8), "</body>\n");
   for (unsigned char c : page) ASSERT_LT(c, 128) << "the page is pure ASCII";
@@ -303,6 +323,57 @@ TEST_F(DocumentationTest, ScreenshotsAreNumberedPerModule) {
   for (auto const& entry : std::filesystem::directory_iterator(At(folder))) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Setup00.png", "Setup01.png", "Setup02.png"}));
+}
+
+TEST_F(DocumentationTest, DocumentationModePreparesTheWindowAndForwardsToCaptionButtons) {
+  MWindows::EnableDocumentation = true;
+  window.SetHelpMessage(MString("Window help."));
+  window.CaptionType = MCaptionType::Normal;
+  auto* folded = Child(&window, "folded", 0, 0, 100, 60, "Folded help.");
+  folded->SetControlType(MControlType::Panel);
+  folded->Flags.Collapsable = true;
+  folded->SetCollapsed(1);
+  folded->SetEnabled(0);
+  auto* eye = new MCaptionButton();
+  eye->Name = MString("eye");
+  MDocumentationContext* forwarded = nullptr;
+  struct Listener : MEventTarget {
+    MDocumentationContext** seen = nullptr;
+    void On(MOnItemParams<MDocumentationContext*>& params) { *seen = params.item; }
+  } listener;
+  listener.seen = &forwarded;
+  eye->OnDocumentation.Add(&listener, &Listener::On);
+  window.AddUserCaptionButton(eye);
+  Layout();
+  long long const start = system.GetTime();
+  window.GenerateDoc();
+  MWindows::EnableDocumentation = false;
+
+  EXPECT_GE(system.GetTime() - start, 2500) << "the window settles on the injected clock";
+  EXPECT_FALSE(folded->Flags.Collapsed);
+  EXPECT_TRUE(folded->Flags.Enabled);
+  EXPECT_TRUE(folded->Flags.CollapseOverride);
+  EXPECT_FALSE(window.Flags.AutoSaveState);
+  EXPECT_NE(forwarded, nullptr) << "the caption button's documentation event ran";
+  std::string const page = Page("w");
+  EXPECT_NE(page.find("<body>\n<div class=\"nopagebreak\"><h1>w documentation</h1></div>\n"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("Folded help."), std::string::npos);
+}
+
+TEST_F(DocumentationTest, HelpWindowButtonWritesTheDocumentationAndOpensIt) {
+  WriteFile("opener.sh", "#!/bin/sh\necho \"$1\" >> '" + At("opened") + "'\n");
+  chmod(At("opener.sh").c_str(), 0755);
+  MSetURLOpenerForTests(M("opener.sh"));
+  auto* c = Child(&window, "c", 0, 0, 50, 50, "C help.");
+  Layout();
+  system.ScriptClick(MString(), MString("Generate"));
+  c->DoHelp(MHelpReason::Key, c);
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+  for (int i = 0; i < 200 && !Present("opened"); ++i) usleep(10000);
+  EXPECT_EQ(ReadFile("opened"), "file://" + At(std::string(GlobalData) + "/Documentations/c/index.htm") + "\n")
+      << "the help owner's part of its window";
+  EXPECT_NE(Page("c").find("C help."), std::string::npos);
 }
 
 class PdfTest : public DocumentationTest {
