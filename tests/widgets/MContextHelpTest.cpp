@@ -9,6 +9,7 @@
 #include "gui/MWindows.h"
 #include "io/MXmlItem.h"
 #include "tests/richtext/ContentTestSupport.h"
+#include "tests/widgets/WidgetWindowTest.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MButton.h"
 #include "widgets/MContextHelp.h"
@@ -50,14 +51,8 @@ public:
   bool HasHelpInfo() const override { return true; }
 };
 
-class ContextHelpTest : public guitest::HeadlessFixture<rttest::FontStyle> {
+class ContextHelpTest : public widgettest::WindowTest<rttest::FontStyle> {
 protected:
-  void SetUp() override {
-    RegisterWidgets();
-    window.Size = MVector2DT<int>(300, 200);
-    system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
-  }
   std::string Page(MControl& c, MHelpReason::Enum reason = MHelpReason::Key) {
     return Text(windows.BuildHelpPage(reason, c).Text);
   }
@@ -71,7 +66,6 @@ protected:
     system.ScriptEndModal(end);
   }
   static std::string ShownText(MViewerWindow& viewer) { return Text(viewer.Viewer->Static->GetContent().GetText()); }
-  MControl window{nullptr, MString("w")};
 };
 
 TEST_F(ContextHelpTest, PageOfOneControl) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,10 +83,22 @@ protected:
     return c;
   }
   void Layout() { window.InitializeAllControls(); }
+  // A run that cuts pictures from a blank screenshot of the size into the folder "images".
+  MDocumentationContext& StartPictures(int width, int height) {
+    shot_ = std::make_unique<MBitmap>(MVector2DT<int>(width, height));
+    pictures_.Screenshot = shot_.get();
+    pictures_.ImagesPath = M("images");
+    std::filesystem::create_directories(At("images"));
+    return pictures_;
+  }
   std::string Page(char const* folder) {
     return ReadFile(std::string(GlobalData) + "/Documentations/" + folder + "/index.htm");
   }
   MControl window{nullptr, MString("w")};
+
+private:
+  std::unique_ptr<MBitmap> shot_;
+  MDocumentationContext pictures_;
 };
 
 TEST(DocumentationText, HelpTagsBecomeHtmlAndPictureTagsBecomeThis) {
@@ -249,11 +262,7 @@ TEST_F(DocumentationTest, ChildWindowHasNoUsedControlsAndBadNamesAreRefused) {
 }
 
 TEST_F(DocumentationTest, PicturesAreCutNamedAndSized) {
-  MBitmap shot(MVector2DT<int>(1000, 300));
-  MDocumentationContext ctx;
-  ctx.Screenshot = &shot;
-  ctx.ImagesPath = M("images");
-  std::filesystem::create_directories(At("images"));
+  MDocumentationContext& ctx = StartPictures(1000, 300);
 
   auto* wide = Child(&window, "wide", 0, 0, 901, 50);
   auto* narrow = Child(&window, "narrow", 0, 60, 900, 50);
@@ -290,11 +299,7 @@ TEST_F(DocumentationTest, PicturesAreCutNamedAndSized) {
 }
 
 TEST_F(DocumentationTest, LabelIsPicturedWithItsControl) {
-  MBitmap shot(MVector2DT<int>(400, 300));
-  MDocumentationContext ctx;
-  ctx.Screenshot = &shot;
-  ctx.ImagesPath = M("images");
-  std::filesystem::create_directories(At("images"));
+  MDocumentationContext& ctx = StartPictures(400, 300);
   auto* edit = new MControl(&window, MString("edit"));
   edit->MinimalClientSize = MVector2DT<int>(50, 20);
   MLabel* label = window.CreateLabelForControl(MContent("Name", 0x18), edit);

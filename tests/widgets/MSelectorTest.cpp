@@ -5,6 +5,7 @@
 #include "gui/MSystemEventParams.h"
 #include "io/MXmlItem.h"
 #include "tests/richtext/ContentTestSupport.h"
+#include "tests/widgets/WidgetWindowTest.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/ValueTestSupport.h"
 #include "widgets/MButton.h"
@@ -20,14 +21,8 @@ namespace {
 using E = MSystemEventParams;
 using valuetest::RatioValue;
 
-class SelectorTest : public guitest::HeadlessFixture<rttest::FontStyle> {
+class SelectorTest : public widgettest::WindowTest<rttest::FontStyle> {
 protected:
-  void SetUp() override {
-    RegisterWidgets();
-    window.Size = MVector2DT<int>(300, 200);
-    system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
-  }
   // Places the control at (0, 0) with the given size and lays it out.
   void Place(MControl& c, int w, int h) {
     window.Flags.WindowInitialized = true;
@@ -43,7 +38,6 @@ protected:
     record.key = key;
     return c.Event(record);
   }
-  MControl window{nullptr, MString("w")};
 };
 
 TEST_F(SelectorTest, BoundValueGivesTheItemsAndFollowsTheChoice) {
