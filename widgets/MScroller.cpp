@@ -123,6 +123,7 @@ MVector2DT<int> MViewer::GetFitSize() {
   if (fitted_) return fitSize_;
   fitted_ = true;
   std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(*Static);
+  if (!drawer) return fitSize_;  // nothing measures without a style
   MContent content = Static->GetContent();
   MRectT<int> const screen = GetScreenRect(Window);
   int const sw = screen.right - screen.left + 1;

@@ -111,7 +111,7 @@ void MSelector::GetMinimalClientAreaSize(int& width, int& height) {
   int cellW = 0, cellH = 0;
   if (n > 0) {
     std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(*this);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && drawer; ++i) {
       MVector2DT<int> const size = Items[i]->Content.GetSize(*drawer);
       cellW = std::max(cellW, size.x);
       cellH = std::max(cellH, size.y);
