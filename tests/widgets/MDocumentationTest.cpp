@@ -366,6 +366,46 @@ TEST_F(DocumentationTest, DocumentationModePreparesTheWindowAndForwardsToCaption
   EXPECT_NE(page.find("Folded help."), std::string::npos);
 }
 
+// A part that documents a window of its own instead of its children.
+class Opener : public MControl {
+public:
+  Opener(MControl* parent, MControl& dialog) : MControl(parent, MString("opener")), dialog_(dialog) {
+    Flags.DocumentRecursively = false;
+  }
+  void ForwardGenerateDoc(MDocumentationContext& ctx) override { dialog_.GenerateDocWindow(ctx, MString(), -1); }
+
+private:
+  MControl& dialog_;
+};
+
+TEST_F(DocumentationTest, PartsForwardToWindowsTheyOpen) {
+  MWindows::EnableDocumentation = true;
+  window.SetHelpMessage(MString("Main help."));
+  MControl dialog{nullptr, MString("options")};
+  MakeWindow(dialog, 120, 90);
+  dialog.SetHelpMessage(MString("Options help."));
+  Child(&dialog, "field", 5, 5, 60, 30)->SetControlType(MControlType::Static);
+  dialog.Flags.Visible = false;
+  auto* opener = new Opener(&window, dialog);
+  opener->Position = MVector2DT<int>(0, 0);
+  opener->Size = MVector2DT<int>(40, 20);
+  opener->SetHelpMessage(MString("Opens the options."));
+  Child(opener, "inside", 0, 0, 10, 10, "Never documented.");
+  Layout();
+  window.GenerateDoc();
+  MWindows::EnableDocumentation = false;
+
+  std::string const page = Page("w");
+  size_t const sub = page.find("<div class=\"subwindow\">\n");
+  ASSERT_NE(sub, std::string::npos) << page;
+  size_t const help = page.find("Options help.", sub);
+  ASSERT_NE(help, std::string::npos);
+  EXPECT_NE(page.find("</p>\n</div>", help), std::string::npos) << "the window's part closes the division";
+  EXPECT_EQ(page.find("Never documented."), std::string::npos) << "the opener's own children are left to it";
+  EXPECT_FALSE(dialog.Flags.Visible) << "the window is closed again";
+  EXPECT_FALSE(dialog.Flags.AutoSaveState);
+}
+
 TEST_F(DocumentationTest, HelpWindowButtonWritesTheDocumentationAndOpensIt) {
   WriteFile("opener.sh", "#!/bin/sh\necho \"$1\" >> '" + At("opened") + "'\n");
   chmod(At("opener.sh").c_str(), 0755);
