@@ -163,7 +163,7 @@ void MSelector::Paint(MDrawer& drawer) {
       c.alpha = static_cast<unsigned char>((i == selected ? 90 : 30) * (shape.alpha + 1) >> 8);
       drawer.FillRectangle(r, c, MColorOp::AlphaBlend);
     }
-    Items[i]->Content.Paint(drawer, r, GetControlState());
+    Items[i]->Content.Paint(drawer, r, drawer.GetControlState());
     Inverted = saved;
   }
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "gui/MSystemEventParams.h"
 #include "io/MXmlItem.h"
 #include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MRecordingDrawer.h"
 #include "tests/widgets/WidgetWindowTest.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/ValueTestSupport.h"
@@ -86,6 +88,55 @@ TEST_F(SelectorTest, SavedSelectionIsClampedAndAnOutsideIntegerCanHoldIt) {
   EXPECT_EQ(s->GetSelected(), 1);
   Send(*s, E::KeyDown, 0, 0, E::KeyCodeRight);
   EXPECT_EQ(outside, 2) << "the bound integer follows";
+}
+
+TEST_F(SelectorTest, PaintHighlightsTheSelectedItem) {
+  auto* s = new MSelector(&window, MString("s"));
+  for (char const* text : {"a", "b", "c"}) s->AddItem(MContent(text, 0x18));
+  Place(*s, 240, 60);
+  s->SetSelected(MTypeStorage<int, int>(1), 0);
+  mdtest::RecordingDrawer drawer;
+  drawer.colors[MStdColor::Shape] = MColor(100, 50, 200, 255);
+  drawer.colors[MStdColor::Text] = MColor(0, 0, 0, 255);
+  drawer.defaultFont = &style.font;
+  drawer.SetClipRect(MRectT<int>(0, 0, 999, 999));
+  s->Paint(drawer);
+  // The selected cell: a double gradient from the shape colour at alpha 180 to the same hue
+  // darkened by 40 on its largest channel, and back.
+  MColor const c1(100, 50, 200, 180), c2(80, 40, 160, 180);
+  std::vector<mdtest::RecordingDrawer::Call> gradients;
+  for (auto const& call : drawer.calls)
+    if (call.name == "Gradient2") gradients.push_back(call);
+  ASSERT_EQ(gradients.size(), 2u);
+  MRectT<int> const cell = s->GetItemRect(1);
+  EXPECT_EQ(gradients[0].rect.left, cell.left);
+  EXPECT_EQ(gradients[1].rect.bottom, cell.bottom);
+  EXPECT_EQ(gradients[0].color, c1);
+  EXPECT_EQ(gradients[1].color, c2);
+  EXPECT_EQ(drawer.Named("Text").size(), 3u) << "every caption paints";
+
+  // Plain highlight: the selected cell at 90 and the hot cell at 30 of 256.
+  s->GradientHighlight = false;
+  s->HotItem = 2;
+  mdtest::RecordingDrawer plain;
+  plain.colors[MStdColor::Shape] = MColor(100, 50, 200, 255);
+  plain.defaultFont = &style.font;
+  s->Paint(plain);
+  std::vector<unsigned char> alphas;
+  for (auto const& call : plain.calls)
+    if (call.name == "Fill") alphas.push_back(call.color.alpha);
+  EXPECT_EQ(alphas, (std::vector<unsigned char>{90, 30}));
+
+  // Without items only the background paints, and only with the focus or when asked.
+  auto* empty = new MSelector(&window, MString("e"));
+  Place(*empty, 30, 10);
+  empty->BackgroundAlways = true;
+  mdtest::RecordingDrawer back;
+  back.colors[MStdColor::Shape] = MColor(100, 50, 200, 255);
+  empty->Paint(back);
+  ASSERT_EQ(back.calls.size(), 1u);
+  EXPECT_EQ(back.calls[0].name, "Fill");
+  EXPECT_EQ(back.calls[0].color.alpha, 15);
 }
 
 TEST_F(SelectorTest, MinimalSizes) {
