@@ -28,6 +28,7 @@ MScroller::MScroller(MControl* parent, MString const& id, MOrientation::Set bars
   corner->BottomStack.Add(HScrollBar);
   corner->RightStack.Add(VScrollBar);
   Container = new MContainer(this, MString("container"));
+  SetupSizes();
 }
 
 MScrollBar* MScroller::MakeBar(MOrientation::Enum orientation, char const* id, bool visible) {

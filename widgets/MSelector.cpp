@@ -40,6 +40,7 @@ MSelector::MSelector(MControl* parent, MString const& id, MValue* value, char va
     : MControlValue(parent, id, value, valueOwned, nullptr, 0) {
   SetControlType(MControlType::Switcher);
   Flags.HoverRepaint = true;
+  SetupSizes();
   if (value) AddItemsFromValue(*value);
 }
 
