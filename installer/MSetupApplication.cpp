@@ -5,6 +5,7 @@
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
 #include "gui/MWindows.h"
+#include "installer/MDownloader.h"
 #include "installer/MElevatedProcess.h"
 #include "installer/MExecuteAsRoot.h"
 #include "io/MFile.h"
@@ -48,7 +49,7 @@ MSetupApplication::~MSetupApplication() = default;
 
 void MSetupApplication::PerformInstallation() {}
 void MSetupApplication::PerformUpdatingEXE() {}
-void MSetupApplication::PerformDownloading(MStream&) { MThrow(0, "The downloader is not available."); }
+void MSetupApplication::PerformDownloading(MStream& stream) { MPerformDownloading(stream, path); }
 void MSetupApplication::RunUpdateManager() {}
 void MSetupApplication::RunUninstaller() {}
 
