@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -127,20 +128,42 @@ bool ContainsNoCase(MString const& text, char const* word) {
   return false;
 }
 
-// The body of a reply, whole, into memory; false when it ended before its Content-length.
-bool ReadBody(MHTTPStream& http, MMemoryStream& body) {
-  body.Clear();
-  std::vector<char> block(kReadBlock);
-  for (;;) {
-    int const n = http.Read(block.data(), kReadBlock);
-    if (n <= 0) break;
-    // The memory stream counts in int: a body beyond that is not one this program can hold.
-    if (body.GetSize() > INT_MAX - n) return false;
-    body.Write(block.data(), n);
+// The body of a reply, held whole. Its room stays between parts, so a part reuses what the last
+// one took; the bytes are never cleared, only overwritten.
+class Body {
+public:
+  char const* Data() const { return data_.get(); }
+  int Size() const { return static_cast<int>(size_); }
+  void Drop() {
+    data_.reset();
+    size_ = capacity_ = 0;
   }
-  body.Seek(0, MStream::Begin);
-  return http.GetBodyEnd() == MHTTPStream::BodyEnd::Complete;
-}
+
+  // The whole body of the reply; false when it ended before its Content-length or is larger than
+  // the hashing and the file writes can take (they count in int).
+  bool Read(MHTTPStream& http) {
+    size_ = 0;
+    for (;;) {
+      if (capacity_ - size_ < kReadBlock) {
+        if (size_ > static_cast<std::size_t>(INT_MAX) - 2 * kReadBlock) return false;
+        std::size_t const capacity = std::max<std::size_t>(2 * capacity_, size_ + kReadBlock);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+      }
+      int const n = http.Read(data_.get() + size_, static_cast<int>(std::min<std::size_t>(capacity_ - size_, INT_MAX)));
+      if (n <= 0) break;
+      size_ += static_cast<std::size_t>(n);
+    }
+    return http.GetBodyEnd() == MHTTPStream::BodyEnd::Complete;
+  }
+
+private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // The progress window of the run. A window manager's close asks the cancel question, as the
 // Cancel button does, and leaves the window standing: the transfer looks at the answer after its
@@ -189,7 +212,7 @@ private:
   long long downloaded_ = 0;
   MString totalText_;
   std::unique_ptr<DownloadWindow> window_;
-  MMemoryStream buffer_;
+  Body buffer_;
   double speedSum_ = 0;
   int speedCount_ = 0;
 };
@@ -224,11 +247,13 @@ bool Downloader::FetchIndex() {
       MHTTPStream http;
       http.InitGET(MPathFormat<0>::AppendPath(base, MString("INDEX.ZIP")));
       if (!http.Process(10)) continue;
-      MMemoryStream body;
+      Body body;
       // A body cut short would load as the elements read so far: part of the product.
-      if (!ReadBody(http, body)) continue;
+      if (!body.Read(http)) continue;
+      MMemoryStream stream;
+      stream.Attach(const_cast<char*>(body.Data()), body.Size());
       MXmlItem index;
-      index.LoadCompressed(body);
+      index.LoadCompressed(stream);
       if (!IsUsableState(index)) continue;
       state_ = index;
     } catch (MException&) {
@@ -336,14 +361,13 @@ bool Downloader::TransferFile(MXmlItem& file) {
         url = mirrors_[current_];
         url << fileId << "." << name << ".zip";
       }
-      buffer_.Seek(0, MStream::Begin);
-      local.Write(buffer_.GetCurPtr(), static_cast<int>(buffer_.GetSize()));
-      offset += buffer_.GetSize();
+      long long const length = buffer_.Size();
+      local.Write(buffer_.Data(), buffer_.Size());
+      offset += length;
       ++partIndex;
       long long const nowValue = startValue + offset;
       window_->Set(static_cast<double>(nowValue), 0);
-      ShowSpeed(startMs, buffer_.GetSize(), nowValue);
-      buffer_.Clear();
+      ShowSpeed(startMs, length, nowValue);
       if (window_->Cancelled) {
         saveProgress();
         return false;
@@ -379,14 +403,14 @@ bool Downloader::Attempt(MString const& url, MString const& expected) {
     MHTTPStream http;
     http.InitGET(url);
     if (!http.Process(0)) return false;
-    ReadBody(http, buffer_);
-    MString const hash = MMD5Stream::Get(buffer_.GetCurPtr(), static_cast<int>(buffer_.GetSize()));
+    if (!buffer_.Read(http)) return false;
+    MString const hash = MMD5Stream::Get(buffer_.Data(), buffer_.Size());
     return MLocale::CompareStringsNoCS(hash, expected) == 0;
   } catch (MException&) {
     return false;
   } catch (std::bad_alloc&) {
     // A part the memory cannot hold is one more mirror that failed to deliver.
-    buffer_.Clear();
+    buffer_.Drop();
     return false;
   }
 }
