@@ -238,11 +238,12 @@ TEST_F(DownloaderTest, DefinitionsThatNameNoProductOrNoMirror) {
 }
 
 TEST_F(DownloaderTest, TheIndexComesFromTheFirstMirrorThatDeliversItWhole) {
-  // The first mirror's plain-XML index ends after its first file, its Content-length that of the
-  // whole: the second mirror's index is used.
+  // The first mirror's plain-XML index stops after its first file, its Content-length that of the
+  // whole; what arrived even reads as a whole document (closed at once): the second mirror's
+  // index is used all the same.
   File const second{"g.bin", "G", {"xyz"}, ""};
   std::string const whole = IndexXml({TheFile, second});
-  std::string const cut = whole.substr(0, whole.find("</File>") + 7);
+  std::string const cut = whole.substr(0, whole.find("</File>") + 7) + "</i>";
   auto routes = Routes({TheFile, second});
   routes["/m/P/INDEX.ZIP"] = Serve("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(whole.size()) + "\r\n\r\n" + cut);
   LoopbackServer& cutting = Mirror(routes);
