@@ -7,20 +7,17 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/BenchRatio.h"
@@ -28,6 +25,8 @@
 #include "installer/MDownloader.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ZlibText.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "widgets/RegisterWidgets.h"
 
@@ -36,16 +35,7 @@ namespace {
 constexpr int kParts = 64;
 constexpr std::size_t kPartBytes = 4u << 20;
 
-std::string Zlib(std::string const& text) {
-  uLongf length = compressBound(static_cast<uLong>(text.size()));
-  std::string out(length, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<Bytef const*>(text.data()),
-            static_cast<uLong>(text.size()), 9);
-  out.resize(length);
-  return out;
-}
-
-// The product's bytes, the parts' replies and the index's.
+// The product's bytes and the mirror's routes below /m/P/: the index and every part.
 struct Product {
   Product() : bytes(kPartBytes * kParts) {
     uint32_t x = 12345;
@@ -53,103 +43,30 @@ struct Product {
       x = x * 1664525u + 1013904223u;
       b = static_cast<char>(x >> 24);
     }
-    std::string index = "<i Size=\"" + std::to_string(bytes.size()) + "\"><File ID=\"F\" md5=\"" +
-                        Hash(bytes.data(), bytes.size()) + "\">f.bin";
-    for (int i = 0; i < kParts; ++i)
+    std::string index = "<i Size=\"" + std::to_string(bytes.size()) + "\"><File ID=\"F\" md5=\"" + Hash(bytes.data(), bytes.size()) +
+                        "\">f.bin";
+    for (int i = 0; i < kParts; ++i) {
       index += "<Part md5=\"" + Hash(Part(i), kPartBytes) + "\">" + std::to_string(i + 1) + "</Part>";
-    indexReply = Zlib(index + "</File></i>");
+      routes["/m/P/F." + std::to_string(i + 1) + ".zip"] = Reply(std::string(Part(i), kPartBytes));
+    }
+    routes["/m/P/INDEX.ZIP"] = Reply(ZlibCompress(index + "</File></i>"));
   }
   static std::string Hash(char const* data, std::size_t size) {
     MCHARBuffer const text = MMD5Stream::Get(data, static_cast<int>(size)).GetUTF8(true);
     return text.GetPointer();
   }
+  static LoopbackServer::Step Reply(std::string const& body) {
+    LoopbackServer::Step step;
+    step.reply = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return step;
+  }
   char const* Part(int i) const { return bytes.data() + static_cast<std::size_t>(i) * kPartBytes; }
 
   std::vector<char> bytes;
-  std::string indexReply;
+  std::map<std::string, LoopbackServer::Step> routes;
 };
 
-Product const* product = nullptr;
-
-// Serves the mirror below /m/P/, one connection at a time.
-class Mirror {
-public:
-  Mirror() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 8);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Mirror() {
-    stop_ = true;
-    thread_.join();
-    ::close(listener_);
-  }
-  unsigned short Port() const { return port_; }
-
-private:
-  void Run() {
-    while (!stop_) {
-      pollfd p{listener_, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      Serve(fd);
-      ::close(fd);
-    }
-  }
-
-  void Serve(int fd) {
-    std::string request;
-    char buffer[4096];
-    while (request.find("\n\n") == std::string::npos) {
-      ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) return;
-      request.append(buffer, static_cast<std::size_t>(n));
-    }
-    std::string const target = request.substr(4, request.find(' ', 4) - 4);
-    char const* body = nullptr;
-    std::size_t size = 0;
-    if (target == "/m/P/INDEX.ZIP") {
-      body = product->indexReply.data();
-      size = product->indexReply.size();
-    } else if (target.rfind("/m/P/F.", 0) == 0) {
-      int const part = std::atoi(target.c_str() + 7) - 1;
-      if (part >= 0 && part < kParts) {
-        body = product->Part(part);
-        size = kPartBytes;
-      }
-    }
-    std::string const head = body ? "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n"
-                                   : "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-    if (SendAll(fd, head.data(), head.size()) && body) SendAll(fd, body, size);
-  }
-
-  static bool SendAll(int fd, char const* data, std::size_t size) {
-    while (size > 0) {
-      ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  int listener_ = -1;
-  unsigned short port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-};
-
-Mirror* mirror = nullptr;
+LoopbackServer* mirror = nullptr;
 
 // One part over a blocking socket: the body after the head, hashed.
 std::string FetchAndHash(int part, std::vector<char>& buffer) {
@@ -222,9 +139,7 @@ void Downloader(benchmark::State& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Product const data;
-  product = &data;
-  Mirror running;
+  LoopbackServer running(LoopbackServer::Listen(0), Product().routes);
   mirror = &running;
   benchmark::RegisterBenchmark("download/bare", Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
   benchmark::RegisterBenchmark("download/downloader", Downloader)
@@ -237,6 +152,5 @@ int main(int argc, char** argv) {
   reporter.PrintRatios();
   benchmark::Shutdown();
   mirror = nullptr;
-  product = nullptr;
   return 0;
 }

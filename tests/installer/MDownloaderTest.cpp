@@ -2,7 +2,6 @@
 // definition, mirrors on 127.0.0.1 serving the index and the parts, the boxes answered by script.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/ZlibText.h"
 #include "widgets/MButton.h"
 #include "widgets/MProgressWindow.h"
 
@@ -33,15 +33,6 @@ constexpr char const* Downloaded = "The software has successfully been downloade
 constexpr char const* Offer =
     "The software has successfully been downloaded. Do you want to run the installer now?";
 constexpr char const* CancelQuestion = "Are you sure you want to cancel the operation?";
-
-std::string Zlib(std::string const& text) {
-  uLongf length = compressBound(static_cast<uLong>(text.size()));
-  std::string out(length, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<Bytef const*>(text.data()),
-            static_cast<uLong>(text.size()), 9);
-  out.resize(length);
-  return out;
-}
 
 std::string Md5(std::string const& bytes) {
   return Text(MMD5Stream::Get(bytes.data(), static_cast<int>(bytes.size())));
@@ -84,7 +75,7 @@ std::string IndexXml(std::vector<File> const& files, std::string const& extra = 
 // A mirror's routes for the index and every part of the files, below /m/P/.
 std::map<std::string, LoopbackServer::Step> Routes(std::vector<File> const& files, std::string const& extra = {}) {
   std::map<std::string, LoopbackServer::Step> routes;
-  routes["/m/P/INDEX.ZIP"] = Serve(Reply(Zlib(IndexXml(files, extra))));
+  routes["/m/P/INDEX.ZIP"] = Serve(Reply(ZlibCompress(IndexXml(files, extra))));
   for (File const& f : files)
     for (std::size_t i = 0; i < f.parts.size(); ++i)
       routes["/m/P/" + f.id + "." + std::to_string(i + 1) + ".zip"] = Serve(Reply(f.parts[i]));
@@ -134,7 +125,7 @@ protected:
   std::string BundleFor(std::vector<std::string> const& mirrors) {
     std::string definition = "<d ID=\"P\">";
     for (auto const& m : mirrors) definition += "<Mirror>" + m + "</Mirror>";
-    return Bundle(Zlib(definition + "</d>"));
+    return Bundle(ZlibCompress(definition + "</d>"));
   }
   int Download(std::string const& bundle) { return Run(bundle, {"root"}); }
 
@@ -222,7 +213,7 @@ TEST_F(DownloaderTest, DefinitionsThatNameNoProductOrNoMirror) {
     std::string data;
     std::string box;
   };
-  for (Row const& row : {Row{Zlib("<d/>"), "Could not find required attribute (ID)."},
+  for (Row const& row : {Row{ZlibCompress("<d/>"), "Could not find required attribute (ID)."},
                          Row{"", "Could not find required attribute (ID)."},
                          Row{"<d ID=\"P\"/>", NoMirrors},
                          Row{std::string("\x01\x02\xff garbage \x00", 13), GeneralFailure}}) {
@@ -331,7 +322,7 @@ TEST_F(DownloaderTest, ARedirectedPartIsABadAttempt) {
 TEST_F(DownloaderTest, ACorruptStateIsReplacedAndAFinishedFileThatIsGoneIsFetchedAgain) {
   LoopbackServer& mirror = Mirror(Routes({TheFile}));
   std::string const bundle = BundleFor({MirrorText(mirror)});
-  temp.WriteFile("x/dl/downloader.dat", Zlib("<i Size=\"6\"><File").substr(0, 12));
+  temp.WriteFile("x/dl/downloader.dat", ZlibCompress("<i Size=\"6\"><File").substr(0, 12));
   Answer(0);
   EXPECT_EQ(Download(bundle), 0);
   EXPECT_EQ(Count(mirror.Requests(), "/m/P/INDEX.ZIP"), 1);
@@ -356,7 +347,7 @@ TEST_F(DownloaderTest, SavedPositionsOutsideTheIndexMakeTheStateUnusable) {
     std::filesystem::remove_all(temp.At("x/dl"));
     File tampered = TheFile;
     tampered.attributes = attributes;
-    temp.WriteFile("x/dl/downloader.dat", Zlib(IndexXml({tampered})));
+    temp.WriteFile("x/dl/downloader.dat", ZlibCompress(IndexXml({tampered})));
     temp.WriteFile("x/dl/f.bin", "abc");
     boxes.clear();
     Answer(0);
@@ -413,7 +404,7 @@ TEST_F(DownloaderTest, AFileThatNeverMatchesIsFetchedAgainUntilTheUserCancels) {
   auto routes = Routes({TheFile});
   std::string index = IndexXml({TheFile});
   index.replace(index.find(Md5("abcdef")), 32, Md5("other"));
-  routes["/m/P/INDEX.ZIP"] = Serve(Reply(Zlib(index)));
+  routes["/m/P/INDEX.ZIP"] = Serve(Reply(ZlibCompress(index)));
   LoopbackServer& server = Mirror(routes);
   bool clicked = false;
   clock = [&] {

@@ -2,7 +2,6 @@
 // user 4321 (PKEXEC_UID), mirrors on 127.0.0.1:8081 and :8082 in the private root's network.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <map>
@@ -12,18 +11,10 @@
 #include "E2EHarness.h"
 #include "io/MMD5Stream.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/ZlibText.h"
 #include "tests/support/MTestText.h"
 
 namespace {
-
-std::string Zlib(std::string const& text) {
-  uLongf length = compressBound(static_cast<uLong>(text.size()));
-  std::string out(length, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<Bytef const*>(text.data()),
-            static_cast<uLong>(text.size()), 9);
-  out.resize(length);
-  return out;
-}
 
 std::string Md5(std::string const& bytes) { return Text(MMD5Stream::Get(bytes.data(), static_cast<int>(bytes.size()))); }
 
@@ -49,7 +40,7 @@ protected:
   std::string Bundle(std::string const& folder) {
     std::string const bundle = harness_.MakeBundle(folder, "dl", M_SETUP_PROGRAM);
     temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat",
-                    Zlib("<d ID=\"P\"><Mirror>http://127.0.0.1:8081/m</Mirror><Mirror>http://127.0.0.1:8082/m/</Mirror>"
+                    ZlibCompress("<d ID=\"P\"><Mirror>http://127.0.0.1:8081/m</Mirror><Mirror>http://127.0.0.1:8082/m/</Mirror>"
                          "</d>"));
     return bundle;
   }
@@ -81,7 +72,7 @@ protected:
 
 TEST_F(E2EDownloaderTest, TheRoadInTheUsersFolder) {
   std::map<std::string, LoopbackServer::Step> routes;
-  routes["/m/P/INDEX.ZIP"] = Reply(Zlib(
+  routes["/m/P/INDEX.ZIP"] = Reply(ZlibCompress(
       "<i Size=\"6\"><File ID=\"F\" md5=\"E80B5017098950FC58AAD83C8C14978E\">f.bin<Part "
       "md5=\"900150983CD24FB0D6963F7D28E17F72\">1</Part><Part md5=\"4ED9407630EB1000C0F6B63842DEFA7D\">2</Part></File></i>"));
   routes["/m/P/F.1.zip"] = Reply("abc");
@@ -115,7 +106,7 @@ TEST_F(E2EDownloaderTest, TheRoadInTheUsersFolder) {
 TEST_F(E2EDownloaderTest, AnInstallerTheUserCouldChangeNeverRunsAsRoot) {
   std::string const recorder = "#!/bin/sh\nid -u > /Users/tester/uid.tmp\nmv /Users/tester/uid.tmp /Users/tester/uid\n";
   std::map<std::string, LoopbackServer::Step> routes;
-  routes["/m/P/INDEX.ZIP"] = Reply(Zlib("<i><Directory>xsetupx.app/Contents/MacOS</Directory><File ID=\"S\" md5=\"" +
+  routes["/m/P/INDEX.ZIP"] = Reply(ZlibCompress("<i><Directory>xsetupx.app/Contents/MacOS</Directory><File ID=\"S\" md5=\"" +
                                         Md5(recorder) + "\">xsetupx.app/Contents/MacOS/setup.bin<Part md5=\"" +
                                         Md5(recorder) + "\">1</Part></File></i>"));
   routes["/m/P/S.1.zip"] = Reply(recorder);
