@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "SetupTestSupport.h"
+#include "core/MRand.h"
 #include "gui/MSystemEventParams.h"
 #include "installer/MSetupTestSeam.h"
 #include "core/MStringFormatter.h"
@@ -107,6 +108,8 @@ protected:
   ~DownloaderTest() override {
     MSetAbsoluteTimeForTests(nullptr);
     clock = nullptr;
+    // The run reseeds the process's random state; other tests read the start-up's seed.
+    MRand::Global = seed_;
   }
 
   // A mirror serving routes; the server goes with the test.
@@ -174,6 +177,7 @@ protected:
 
   std::vector<std::unique_ptr<LoopbackServer>> servers_;
   MXmlItem state_;
+  unsigned int const seed_ = MRand::Global;
 };
 
 TEST_F(DownloaderTest, TheRoadFetchesTheIndexAndThePartsAndASecondStartFetchesNothing) {
