@@ -231,9 +231,12 @@ void Downloader::OpenWindow(MString const& id) {
 void Downloader::LoadState() {
   if (!MFile::Exists(statePath_)) return;
   try {
-    state_.LoadCompressed(statePath_);
-    CheckNames(state_);
-    if (IsUsableState(state_)) return;
+    // A link in the user's folder would let the user choose what root reads as the state.
+    if (MFileSystem::GetKind(MFile::GetCorrectPath(statePath_)) != MFileSystem::Kind::Link) {
+      state_.LoadCompressed(statePath_);
+      CheckNames(state_);
+      if (IsUsableState(state_)) return;
+    }
   } catch (MException&) {
   }
   // A corrupt (or tampered) state is dropped without a message; the index is fetched anew.
@@ -323,8 +326,11 @@ bool Downloader::TransferFile(MXmlItem& file) {
   for (;;) {
     if (MFile::Exists(localPath) && file.HasAttribute(Attribute("Finished"))) return true;
     MString const fileId = file.GetExistingAttribute(Attribute("ID"));
+    // Created when missing, then read and written through one descriptor that no link led to:
+    // the whole-file check hashes the bytes this run wrote and kept.
     MFileStream local;
     local.Append(localPath);
+    local.Open(MString(), MSet<unsigned char>(OpenRead | OpenWrite));
     long long offset = ReadNumber(file, "NextPartSize");
     int partIndex = static_cast<int>(ReadNumber(file, "NextPartIndex"));
     // A file shorter than its saved parts cannot hold them: it starts again from its first part
@@ -375,12 +381,11 @@ bool Downloader::TransferFile(MXmlItem& file) {
     }
 
     window_->SetText(Text(Translated("Checking file integrity...")), 0);
-    local.Close();
-    MFileStream reader(localPath, OpenRead);
+    local.Seek(0, MStream::Begin);
     MMD5Stream md5;
-    reader.CopyTo(md5);
+    local.CopyToLarge(md5);
     md5.Finalize();
-    reader.Close();
+    local.Close();
     if (MLocale::CompareStringsNoCS(md5.GetHash(), file.GetExistingAttribute(Attribute("md5"))) == 0) {
       // Never writable by others: the installer it may be runs as root.
       MFile::SetFileAttributes(localPath, 0755);

@@ -323,7 +323,7 @@ TEST_F(DownloaderTest, ARedirectedPartIsABadAttempt) {
   EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.9.zip"), 0);
 }
 
-TEST_F(DownloaderTest, ACorruptStateIsReplacedAndAFinishedFileThatIsGoneIsFetchedAgain) {
+TEST_F(DownloaderTest, ACorruptOrLinkedStateIsReplacedAndAFinishedFileThatIsGoneIsFetchedAgain) {
   LoopbackServer& mirror = Mirror(Routes({TheFile}));
   std::string const bundle = BundleFor({MirrorText(mirror)});
   temp.WriteFile("x/dl/downloader.dat", ZlibCompress("<i Size=\"6\"><File").substr(0, 12));
@@ -339,6 +339,18 @@ TEST_F(DownloaderTest, ACorruptStateIsReplacedAndAFinishedFileThatIsGoneIsFetche
   EXPECT_EQ(Count(mirror.Requests(), "/m/P/INDEX.ZIP"), 1);
   EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 2);
   EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef");
+
+  // A state file that is a link is not read: whoever may write the folder could point it at any
+  // file. The link goes, its target stays.
+  std::string const elsewhere = temp.ReadFile("x/dl/downloader.dat");
+  temp.WriteFile("other.dat", elsewhere);
+  std::filesystem::remove(temp.At("x/dl/downloader.dat"));
+  std::filesystem::create_symlink(temp.At("other.dat"), temp.At("x/dl/downloader.dat"));
+  Answer(0);
+  EXPECT_EQ(Download(bundle), 0);
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/INDEX.ZIP"), 2);
+  EXPECT_FALSE(temp.IsLink("x/dl/downloader.dat"));
+  EXPECT_EQ(temp.ReadFile("other.dat"), elsewhere);
 }
 
 // Saved resume positions beyond the file's parts or the index's size are a corrupt state: they
@@ -383,6 +395,19 @@ TEST_F(DownloaderTest, NamesThatLeaveTheDownloadFolderAreRefused) {
       EXPECT_FALSE(temp.Present("x/dl/downloader.dat")) << "the refused index is not kept";
     }
   }
+}
+
+TEST_F(DownloaderTest, AFilePlantedAsALinkIsNeverWrittenThrough) {
+  LoopbackServer& mirror = Mirror(Routes({TheFile}));
+  temp.WriteFile("victim", "keep");
+  std::filesystem::create_directories(temp.At("x/dl"));
+  std::filesystem::create_symlink(temp.At("victim"), temp.At("x/dl/f.bin"));
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"File \"" + temp.At("x/dl/f.bin") +
+                                              "\" could not be open. Make sure it exists."});
+  EXPECT_EQ(temp.ReadFile("victim"), "keep");
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 0);
 }
 
 TEST_F(DownloaderTest, ACancelArrivingDuringTheLastBadAttemptComesAfterTheFailure) {
