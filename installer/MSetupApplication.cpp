@@ -1,6 +1,5 @@
 #include "installer/MSetupApplication.h"
 
-#include "core/MError.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
