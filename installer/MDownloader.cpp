@@ -1,11 +1,9 @@
 #include "installer/MDownloader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
