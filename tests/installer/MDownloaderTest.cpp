@@ -184,8 +184,14 @@ TEST_F(DownloaderTest, TheRoadFetchesTheIndexAndThePartsAndASecondStartFetchesNo
   LoopbackServer& mirror = Mirror(Routes({TheFile}));
   std::string const bundle = BundleFor({MirrorText(mirror)});
   std::string caption;
+  bool shownAsAsked = true;
   clock = [&] {
-    if (MProgressWindow* w = Progress()) caption = Text(w->Caption);
+    MProgressWindow* w = Progress();
+    if (!w) return 0.0;
+    caption = Text(w->Caption);
+    // Cancel offered, polled rather than thrown, the window resizable both ways.
+    shownAsAsked = shownAsAsked && w->CancelButton->Flags.Visible && !w->ThrowOnCancel && w->Flags.ResizableX &&
+                   w->Flags.ResizableY;
     return 0.0;
   };
   Answer(0);
@@ -202,6 +208,7 @@ TEST_F(DownloaderTest, TheRoadFetchesTheIndexAndThePartsAndASecondStartFetchesNo
   EXPECT_EQ(Attribute(state, "Downloaded"), "6");
   EXPECT_EQ(Attribute(state, "DownloadedTotal"), "6");
   EXPECT_EQ(caption, "P downloader");
+  EXPECT_TRUE(shownAsAsked);
   EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
   EXPECT_EQ(boxes[0].caption, "Information");
 
