@@ -163,6 +163,8 @@ protected:
   Item* GetPrevShownItem(Item* item);
   static bool IsOpen(Item* item) { return (item->State & MListItemState::Open) != 0; }
   static bool IsBelow(Item* item, Item* ancestor);
+  // Whether the item belongs to the hierarchy under Root.
+  bool IsInTree(Item* item) const;
   template <class Bits>
   static void SetBits(Bits& state, int clear, int set) {
     state = static_cast<Bits>((state & ~clear) | set);

@@ -48,6 +48,13 @@ bool MTreeControlT<Item>::IsBelow(Item* item, Item* ancestor) {
 }
 
 template <class Item>
+bool MTreeControlT<Item>::IsInTree(Item* item) const {
+  Item* top = item;
+  while (top && top->GetParent()) top = top->GetParent();
+  return top && top == Root;
+}
+
+template <class Item>
 void MTreeControlT<Item>::SetRoot(Item* root) {
   if (root == Root) return;
   bool destroyed = false;

@@ -190,7 +190,8 @@ void MTreeControlT<Item>::ActualiseState() {
   if (ClientHeight() <= 0) return;
   MTreeLock lock(*this, 1);
   bool defaulted = false;
-  if (!SelectedItem) {
+  // A selection left from another hierarchy (SetRoot keeps it before initialisation) counts as none.
+  if (!SelectedItem || !IsInTree(SelectedItem)) {
     SelectedItem = GetFirstItem();
     defaulted = true;
   }
@@ -245,6 +246,8 @@ void MTreeControlT<Item>::ScrollTo(Item* item) {
   if (ClientHeight() <= 0) return;
   MTreeLock lock(*this, 1);
   if (!item || item == GetFirstVisibleItem() || (item == Root && !ShowRoot)) return;
+  // A foreign item could never be reached: scrolling to it would start over forever.
+  if (!IsInTree(item)) return;
   FirstVisibleItem = item;
   ExpandToItem(item, 1);
   Actualise();
