@@ -11,62 +11,18 @@
 #include <map>
 
 #include "bench/BenchRatio.h"
+#include "bench/ListBenchSupport.h"
 #include "draw/MBitmap.h"
-#include "draw/MDrawerToMBitmap.h"
 #include "draw/MFont.h"
 #include "gui/MSystemEventParams.h"
 #include "lists/MTreeControl.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/support/MFontTestUtil.h"
 #include "widgets/MScrollBar.h"
 
 namespace {
 
-// The fixture font, plain row backgrounds, tree lines and crosses.
-class BenchStyle : public guitest::TestStyle {
-public:
-  BenchStyle() {
-    scale = 1;
-    MFontLibrary::Start();
-    mdtest::LoadFixtureFont(font, 12);
-  }
-  MFont* GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return &font; }
-  MColor GetColor(MStdColor::Enum, MControl*, MControlState::Set) override { return MColor(20, 20, 20, 255); }
-  int GetMetrics(MStyleMetrics::Enum metric) override {
-    return metric == MStyleMetrics::TreeItemCheckBoxSize ? 12 : 0;
-  }
-  void PaintControlItem(MControl&, MDrawer& drawer, MRectT<int> const& rect, MListItemState::Set state, char) override {
-    drawer.FillRectangle(rect, (state & MListItemState::Selected) ? MColor(120, 160, 230) : MColor(250, 250, 250),
-                         MColorOp::Copy);
-  }
-  void PaintTreeControlParentCross(MControl&, MDrawer& drawer, MRectT<int> const& rect, int, int, char) override {
-    drawer.Rectangle(rect, MColor(60, 60, 60), MColorOp::Copy);
-  }
-  void PaintTreeControlLine(MControl&, MDrawer& drawer, int x1, int y1, int x2, int y2) override {
-    // Tree lines are vertical or horizontal: a one-pixel rectangle.
-    drawer.FillRectangle(MRectT<int>(x1, y1, x2, y2), MColor(60, 60, 60), MColorOp::Copy);
-  }
-  MFont font;
-};
-
-// Draws into a bitmap with the style's font and colours.
-class StyledDrawer : public MDrawerToMBitmap {
-public:
-  StyledDrawer(MBitmap* target, MFont& font) : MDrawerToMBitmap(target), font_(font) {}
-  MFont* GetFont(MStdFont::Enum) override { return &font_; }
-  MColor GetColor(MStdColor::Enum) override { return MColor(20, 20, 20, 255); }
-
-private:
-  MFont& font_;
-};
-
 struct Scene : guitest::HeadlessMachine<BenchStyle> {
   Scene() {
-    window.Size = MVector2DT<int>(400, 400);
-    window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 399, 399);
-    system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
-    window.Flags.WindowInitialized = true;
+    guitest::OpenHeadlessWindow(system, window, MVector2DT<int>(400, 400));
   }
 
   MControl window{nullptr, MString("w")};

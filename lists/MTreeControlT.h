@@ -176,5 +176,6 @@ protected:
 
 private:
   void MoveSelectionBy(bool forward);
+  void SelectPage(bool forward);
   bool HandleKeyDown(int key);
 };

@@ -64,36 +64,29 @@ bool MTreeControlT<Item>::OpenerClick(MVector2DT<int> const& point) {
 
 template <class Item>
 void MTreeControlT<Item>::SelectPageUp() {
-  MTreeLock lock(*this, 1);
-  if (!Root) return;
-  InvalidateItem(SelectedItem);
-  if (PageRows > 0 && SelectedItem) {
-    for (int k = 0; k < PageRows; ++k) {
-      Item* prev = GetPrevShownItem(SelectedItem);
-      if (!prev) break;
-      SelectedItem = prev;
-    }
-  }
-  InvalidateItem(SelectedItem);
-  EnsureVisible(SelectedItem);
-  FireNotify(OnSelect);
+  SelectPage(false);
 }
 
 template <class Item>
 void MTreeControlT<Item>::SelectPageDown() {
+  SelectPage(true);
+}
+
+template <class Item>
+void MTreeControlT<Item>::SelectPage(bool forward) {
   MTreeLock lock(*this, 1);
   if (!Root) return;
   InvalidateItem(SelectedItem);
   if (PageRows > 0 && SelectedItem) {
     for (int k = 0; k < PageRows; ++k) {
-      Item* next = GetNextVisibleItem(SelectedItem);
-      if (!next) break;
-      SelectedItem = next;
+      Item* item = forward ? GetNextVisibleItem(SelectedItem) : GetPrevShownItem(SelectedItem);
+      if (!item) break;
+      SelectedItem = item;
     }
   }
   InvalidateItem(SelectedItem);
   EnsureVisible(SelectedItem);
-  FireNotify(OnSelect);
+  FireNotify(OnSelect);  // also when the selection could not move
 }
 
 template <class Item>
