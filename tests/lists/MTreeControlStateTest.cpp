@@ -188,8 +188,9 @@ TEST_F(TreeStateTest, SetRootClearsPointersIntoADeletedRoot) {
 }
 
 TEST_F(TreeStateTest, DefinitionBuildsTheHierarchy) {
-  MXmlItem def;
-  def.SetName(MString("treecontrol"));
+  MXmlItem definition;
+  MXmlItem& def = *new MXmlItem(definition, MString("treecontrol"));
+  def.SetAttribute(MString("id"), MString("fromxml"));
   def.SetAttribute(MString("showroot"), 0);
   def.SetAttribute(MString("checkboxes"), 1);
   MXmlItem* root = new MXmlItem(def, MString("item"));
@@ -207,9 +208,11 @@ TEST_F(TreeStateTest, DefinitionBuildsTheHierarchy) {
   b->SetAttribute(MString("enabled"), 0);
   (void)new MXmlItem(*b, MString("item"));
 
-  MTreeControl& tree = MakeTree();
-  Place(tree, 216, 200);
-  tree.LoadDefinition(def);
+  window.LoadDefinitionSubcontrols(definition, 0);
+  ASSERT_EQ(window.Children.GetCount(), 1);
+  auto* made = dynamic_cast<MTreeControl*>(window.Children[0]);
+  ASSERT_NE(made, nullptr) << "\"treecontrol\" makes a tree control";
+  MTreeControl& tree = *made;
   ASSERT_NE(tree.Root, nullptr);
   EXPECT_EQ(Text(tree.Root->GetID()), "top");
   EXPECT_FALSE(tree.ShowRoot);
