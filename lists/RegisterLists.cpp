@@ -6,6 +6,7 @@
 #include "lists/MComboEdit.h"
 #include "lists/MListBox.h"
 #include "lists/MMenu.h"
+#include "lists/MTreeControl.h"
 #include "lists/MValueSetMenu.h"
 #include "widgets/MControlValue.h"
 #include "widgets/MPopupMenuHook.h"
@@ -37,5 +38,6 @@ void RegisterLists() {
   MPopupMenuFunctions.ChosenID = PopupMenuChosenID;
   MControl::XmlLoader.RegisterControl<MListBox>("listbox");
   MControl::XmlLoader.RegisterControl<MComboEdit>("comboedit");
+  MControl::XmlLoader.RegisterControl<MTreeControl>("treecontrol");
   MControlValue::ShowValueSetMenuFunction = MShowValueSetMenu;
 }
