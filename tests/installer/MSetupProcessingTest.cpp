@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "io/MElevationTestSeam.h"
 #include "widgets/MButton.h"
 
 namespace {
@@ -407,6 +408,177 @@ TEST_F(SetupProcessingTest, AFontThatCannotBeReplacedIsSkippedWithoutAQuestion) 
                           "File exists = 1  rewritable = 1", "Pre-deleting file /F/Z.ttf", "Rewriting file /F/Z.ttf",
                           "File not open!", "Fixing file permissions"}));
   EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class PresetFileTest : public enginetest::EngineFixture {
+protected:
+  static constexpr char const* UserFile = "<presets><preset name=\"a\" v=\"mine\"/></presets>\n";
+  void LoadPresets(char const* shipped) {
+    std::string xml = "<s><files enabled=\"1\" currentpath=\"{T}/P\" rewritable=\"0\"><file name=\"XPresets.xml\" "
+                      "op=\"create\" content=\"";
+    for (char const* c = shipped; *c; ++c) xml += *c == '"' ? std::string("&quot;") : *c == '<' ? std::string("&lt;") : std::string(1, *c);
+    xml += "\"/></files></s>";
+    Load(xml);
+  }
+};
+
+TEST_F(PresetFileTest, ShippedPresetsAreMergedIntoTheKeptFileWithABackup) {
+  temp.WriteFile("t/P/XPresets.xml", UserFile);
+  LoadPresets("<presets><preset name=\"b\"/></presets>");
+  Install();
+  EXPECT_TRUE(Logged("Processing preset file /P/XPresets.xml"));
+  EXPECT_EQ(temp.ReadFile("t/P/XPresets.xmlbackup"), UserFile);
+  std::string const merged = temp.ReadFile("t/P/XPresets.xml");
+  EXPECT_EQ(merged.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << merged;
+  EXPECT_NE(merged.find("\t<preset name=\"a\" v=\"mine\"/>"), std::string::npos) << "indented: " << merged;
+  EXPECT_NE(merged.find("<preset ExchangeIndex=\"0\" name=\"b\"/>"), std::string::npos) << merged;
+  EXPECT_FALSE(Logged("Fixing file permissions"));
+}
+
+TEST_F(PresetFileTest, NothingNewLeavesTheFileAsItWas) {
+  temp.WriteFile("t/P/XPresets.xml", UserFile);
+  LoadPresets("<presets><Directory Name=\"empty\"/></presets>");
+  Install();
+  EXPECT_TRUE(Logged("Processing preset file /P/XPresets.xml"));
+  EXPECT_EQ(temp.ReadFile("t/P/XPresets.xml"), UserFile);
+  EXPECT_FALSE(temp.Present("t/P/XPresets.xmlbackup"));
+}
+
+TEST_F(PresetFileTest, TheUsersFileSurvivesEveryFailure) {
+  struct Row {
+    char const* what;
+    std::function<void()> prepare;
+    bool merged;
+    std::function<void()> check;
+  };
+  static std::string failing;
+  Row const rows[] = {
+      {"a failed save puts the user's file back",
+       [&] {
+         failing = T() + "/P/XPresets.xml";
+         MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path) == failing; });
+       },
+       false, [&] { EXPECT_FALSE(temp.Present("t/P/XPresets.xmlbackup")); }},
+      {"a folder of the backup's name is the user's: no merge",
+       [&] { temp.WriteFile("t/P/XPresets.xmlbackup/keep", "data"); }, false,
+       [&] { EXPECT_EQ(temp.ReadFile("t/P/XPresets.xmlbackup/keep"), "data"); }},
+      {"a link at the backup's name goes, its target stays",
+       [&] {
+         temp.WriteFile("outside/target", "other");
+         std::filesystem::create_directories(T() + "/P");
+         std::filesystem::create_symlink(temp.At("outside/target"), T() + "/P/XPresets.xmlbackup");
+       },
+       true,
+       [&] {
+         EXPECT_EQ(temp.ReadFile("outside/target"), "other");
+         EXPECT_FALSE(temp.IsLink("t/P/XPresets.xmlbackup"));
+         EXPECT_EQ(temp.ReadFile("t/P/XPresets.xmlbackup"), UserFile);
+       }},
+      {"a link at the preset file's place is not read for root",
+       [&] {
+         temp.WriteFile("outside/secret.xml", UserFile);
+         std::filesystem::remove(temp.At("t/P/XPresets.xml"));
+         std::filesystem::create_symlink(temp.At("outside/secret.xml"), T() + "/P/XPresets.xml");
+       },
+       false,
+       [&] {
+         EXPECT_TRUE(temp.IsLink("t/P/XPresets.xml"));
+         EXPECT_EQ(temp.ReadFile("outside/secret.xml"), UserFile);
+       }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(T());
+    std::filesystem::remove_all(temp.At("outside"));
+    temp.WriteFile("t/P/XPresets.xml", UserFile);
+    row.prepare();
+    LoadPresets("<presets><preset name=\"b\"/></presets>");
+    Install();
+    MSetFileWriteFailureForTests(nullptr);
+    EXPECT_TRUE(Logged("Processing preset file /P/XPresets.xml"));
+    std::string const now = temp.ReadFile("t/P/XPresets.xml");
+    if (row.merged)
+      EXPECT_NE(now.find("name=\"b\""), std::string::npos);
+    else
+      EXPECT_EQ(now, UserFile);
+    row.check();
+  }
+}
+
+// A fake "touch" first on PATH that records being called.
+class TouchTest : public enginetest::EngineFixture {
+protected:
+  TouchTest() {
+    temp.WriteFile("bin/touch", "#!/bin/sh\necho called >> \"" + temp.At("touch-calls") + "\"\n");
+    chmod(temp.At("bin/touch").c_str(), 0755);
+    std::string const path = temp.At("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    path_.emplace("PATH", path.c_str());
+  }
+  // Sets a folder's times to a day in 2001; its modification time.
+  static void SetOld(std::string const& path) {
+    timespec times[2] = {{978307200, 0}, {978307200, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  static time_t Modified(std::string const& path, bool follow) {
+    struct stat st;
+    if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return -1;
+    return st.st_mtime;
+  }
+  std::optional<ScopedEnvironment> path_;
+};
+
+constexpr char const* OneBundle =
+    "<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"X.bundle\" op=\"create\"/></files></s>";
+
+TEST_F(TouchTest, AFilledBundleIsTouchedWithoutRunningAnything) {
+  std::filesystem::create_directories(T() + "/D/X.bundle");
+  SetOld(T() + "/D/X.bundle");
+  Load(OneBundle);
+  time_t const start = time(nullptr);
+  Install();
+  EXPECT_TRUE(Logged("Touching bundle /D/X.bundle"));
+  EXPECT_GE(Modified(T() + "/D/X.bundle", false), start);
+  EXPECT_FALSE(temp.Present("touch-calls"));
+}
+
+TEST_F(TouchTest, ALinkAtTheBundlesPlaceIsTouchedItselfNotItsTarget) {
+  std::filesystem::create_directories(temp.At("elsewhere"));
+  SetOld(temp.At("elsewhere"));
+  std::filesystem::create_directories(T() + "/D");
+  std::filesystem::create_symlink(temp.At("elsewhere"), T() + "/D/X.bundle");
+  Load(OneBundle);
+  Install();
+  EXPECT_TRUE(Logged("Touching bundle /D/X.bundle"));
+  EXPECT_EQ(Modified(temp.At("elsewhere"), true), 978307200);
+  EXPECT_FALSE(temp.Present("touch-calls"));
+}
+
+// As root for an invoking user: what lands in the user's home belongs to the user.
+TEST_F(PresetFileTest, WhatLandsInTheInvokingUsersHomeIsTheirs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  std::string const home = temp.At("home");
+  MSetElevationForTests(4321, 4321, temp.M("home"));
+  temp.WriteFile("home/Presets/XPresets.xml", UserFile);
+  chown(temp.At("home/Presets").c_str(), 4321, 4321);
+  chown(temp.At("home/Presets/XPresets.xml").c_str(), 4321, 4321);
+  Load("<s><files enabled=\"1\" currentpath=\"" + home + "/Plugins\"><dir name=\"G\" op=\"create\"><file name=\"f\" "
+       "op=\"create\"/></dir></files><files enabled=\"1\" currentpath=\"" + home + "/Presets\" rewritable=\"0\">"
+       "<file name=\"XPresets.xml\" op=\"create\" content=\"&lt;p&gt;&lt;preset name=&quot;b&quot;/&gt;&lt;/p&gt;\"/>"
+       "</files></s>");
+  Install();
+  MClearElevationForTests();
+  for (char const* p : {"home/Plugins", "home/Plugins/G", "home/Plugins/G/f", "home/Presets/XPresets.xml",
+                        "home/Presets/XPresets.xmlbackup"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(temp.At(p).c_str(), &st), 0) << p;
+    EXPECT_EQ(st.st_uid, 4321u) << p;
+    EXPECT_EQ(st.st_gid, 4321u) << p;
+  }
+  EXPECT_NE(temp.ReadFile("home/Presets/XPresets.xml").find("name=\"b\""), std::string::npos);
 }
 
 }  // namespace
