@@ -392,7 +392,9 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MXmlItem& file, char r
   ShowObject("creating file {0} ({1} of {2})", fullPath);
   MString const folder = MPathFormat<0>::ExtractPath(fullPath);
   Log(Concat("Creating directory ", folder));
-  Retry([&] { MFile::CreatePath(folder); });
+  // Files mostly share their folder: one look spares a walk from the root for each. A link that
+  // only looks like the folder is refused by the opening below, which walks without following.
+  if (!MFile::IsDirectory(folder)) Retry([&] { MFile::CreatePath(folder); });
 
   bool const existed = MFile::Exists(fullPath);
   Log(MString::Printf("File exists = %d  rewritable = %d", existed ? 1 : 0, rewritable ? 1 : 0));
@@ -427,14 +429,18 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MXmlItem& file, char r
     }
   }
 
-  if (!target.IsOpen())
+  if (!target.IsOpen()) {
     Log(MString("File not open!"));
-  else
-    CopyFromPayload(target, file);
-
+    Log(MString("Fixing file permissions"));
+    MFile::SetFileAttributes(fullPath, 0755);
+    return;
+  }
+  CopyFromPayload(target, file);
   Log(MString("Fixing file permissions"));
-  // 0755: executable bundles work, and nothing the installer leaves is world-writable.
-  MFile::SetFileAttributes(fullPath, 0755);
+  // 0755: executable bundles work, and nothing the installer leaves is world-writable. Set on the
+  // file just written, through its descriptor: nothing swapped in at the path since is touched.
+  if (fchmod(target.GetDescriptor(), 0755) != 0) MThrow(0, "Cannot change file attributes for \"{0}\".", fullPath);
+  target.Close();
 }
 
 void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file) {
@@ -465,7 +471,6 @@ void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file) {
   }
   ++objectIndex_;
   Log(MString("Success, closing the file"));
-  target.Close();
   library_->ReleaseFile(*element, stream);
 }
 

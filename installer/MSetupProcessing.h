@@ -68,6 +68,7 @@ private:
   void ProcessFile(MString const& fullPath, MString const& op, MXmlItem& file, char rewritable,
                    ProcessingParams const& params);
   void WriteFile(MString const& fullPath, MXmlItem& file, char rewritable);
+  // Copies the file's data into the open target, which stays open for its mode.
   void CopyFromPayload(MFileStream& target, MXmlItem& file);
   void MergePresets(MString const& fullPath, MXmlItem& file);
   void RemoveFolder(MString const& fullPath);
