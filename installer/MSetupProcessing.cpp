@@ -131,7 +131,8 @@ void MSetupProcessing::ShowPhase(char const* text) {
 
 void MSetupProcessing::ShowObject(char const* pattern, MString const& path) {
   if (!objectText_) return;
-  MString const text = MString::Format(MString(pattern)).arg(path).arg(objectIndex_).arg(totalObjects_);
+  MString const text =
+      MString::Format(MTranslator::TranslateMessage(MString(pattern))).arg(path).arg(objectIndex_).arg(totalObjects_);
   objectText_->SetContent(MContent(text, 0x18));
   objectText_->FlushMessages();
 }
@@ -149,10 +150,9 @@ void MSetupProcessing::SetFileProgress() {
 }
 
 int MSetupProcessing::AskToRetry(MString const& path) {
-  MString pattern(
+  MString const pattern = MTranslator::TranslateMessage(MString(
       "Could not rewrite file\n\n{0}\n\n Do you want to try again? If you select \"No\", the installation will abort. "
-      "If you select ignore, the installation will continue without creating the file.");
-  if (MTranslator::Translator) pattern = MTranslator::Translator->Translate(pattern, MString());
+      "If you select ignore, the installation will continue without creating the file."));
   MString const text = MString::Format(pattern).arg(path);
   return MShowYesNoIgnore(MContent(text, 0x18), objectText_, 1);
 }
@@ -217,6 +217,13 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
       if (IsForThisPlatform(copy)) {
         totalObjects_ += count;
         totalBytes_ += bytes;
+        // A renaming that could leave the destination refuses the run before anything is written.
+        MPointerList<MXmlItem> extensions;
+        GetSubItems(copy, MString("extension"), extensions);
+        for (int e = 0; e < extensions.GetCount(); ++e) {
+          MString const target = extensions[e]->GetAttribute(MString("dst"), MString());
+          CheckDestinationExtension(target);
+        }
       }
     }
   }
@@ -258,7 +265,6 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
       for (int e = 0; e < extensions.GetCount(); ++e) {
         MString const source = GetRequired(*extensions[e], MString("src"));
         MString const target = GetRequired(*extensions[e], MString("dst"));
-        CheckDestinationExtension(target);
         params.sourceExtensions.Add(source);
         params.destinationExtensions.Add(target);
       }

@@ -290,7 +290,7 @@ TEST_F(SetupProcessingTest, NamesThatLeaveTheDestinationAreRefused) {
     Load(xml);
     EXPECT_EQ(Thrown([&] { Install(); }), std::string("Invalid file name \"") + row.refused + "\".");
     EXPECT_EQ(temp.Names("t"), std::vector<std::string>{"in"});
-    EXPECT_EQ(temp.Names("t/in/D").size(), row.extension ? 1u : 0u) << "only the unrenamed copy in D";
+    EXPECT_EQ(temp.Names("t/in/D").size(), 0u);
     EXPECT_EQ(temp.Names("t/in/C").size(), 0u);
   }
 }
