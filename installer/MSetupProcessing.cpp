@@ -8,11 +8,9 @@
 #include "core/MException.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
-#include "core/MTestSeam.h"
-#include "core/MThread.h"
 #include "core/MTranslator.h"
 #include "installer/MSetupDefinition.h"
-#include "installer/MSetupProcessingTestSeam.h"
+#include "installer/MSetupSleep.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MLargeResourceLibrary.h"
@@ -28,16 +26,6 @@ using namespace MSetupDefinition;
 
 namespace {
 
-struct SleepSeam : MTestSeam<SleepSeam, void (*)(int)> {};
-
-void Pause(int ms) {
-  if (auto sleep = SleepSeam::Get()) {
-    sleep(ms);
-    return;
-  }
-  MThread::Sleep(ms);
-}
-
 constexpr int Attempts = 10;
 constexpr int PauseMs = 100;
 
@@ -50,7 +38,7 @@ void Retry(Step&& step) {
       step();
       return;
     } catch (MException&) {
-      Pause(PauseMs);
+      MSetupSleep(PauseMs);
     }
   }
 }
@@ -101,10 +89,6 @@ MXmlItem* PayloadElement(MXmlItem& file, MXmlItem& copy) {
 }
 
 }  // namespace
-
-#if M_TEST_SEAMS
-void MSetSetupProcessingSleepForTests(void (*sleep)(int ms)) { SleepSeam::Set(sleep); }
-#endif
 
 MSetupProcessing::MSetupProcessing() : copyBuffer_(CopyBufferSize) {
   MGuarded("InstallerLog", [this] {

@@ -12,7 +12,7 @@
 
 #include "SetupTestSupport.h"
 #include "installer/MSetupProcessing.h"
-#include "installer/MSetupProcessingTestSeam.h"
+#include "installer/MSetupTestSeam.h"
 #include "io/MFileWriteTestSeam.h"
 #include "io/MLargeResourceLibrary.h"
 #include "io/MMemoryStream.h"
@@ -58,10 +58,10 @@ protected:
     fileBar = new MProgressBar(&window, MString("file"));
     totalBar = new MProgressBar(&window, MString("total"));
     pauses = 0;
-    MSetSetupProcessingSleepForTests(&CountPause);
+    MSetSetupSleepForTests(&CountPause);
   }
   ~EngineFixture() override {
-    MSetSetupProcessingSleepForTests(nullptr);
+    MSetSetupSleepForTests(nullptr);
     MSetFileWriteFailureForTests(nullptr);
   }
 
