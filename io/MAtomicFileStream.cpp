@@ -58,7 +58,7 @@ MAtomicFileStream::~MAtomicFileStream() {
 
 void MAtomicFileStream::Write(void const* data, int size) {
   if (fd_ < 0) MThrow(258, "File stream is not initialized.");
-  if (MFileWriteFailsForTests(path_)) MThrow(256, WriteError, path_);
+  if (MFileWriteFailureSeam::Fails(path_)) MThrow(256, WriteError, path_);
   int done = 0;
   while (done < size) {
     ssize_t const n = write(fd_, static_cast<char const*>(data) + done, static_cast<std::size_t>(size - done));

@@ -125,7 +125,7 @@ int MFileStream::Read(void* data, int size) {
 
 void MFileStream::Write(void const* data, int size) {
   CheckOpen();
-  if (MFileWriteFailsForTests(path_)) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
+  if (MFileWriteFailureSeam::Fails(path_)) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
   int done = 0;
   while (done < size) {
     char const* const at = static_cast<char const*>(data) + done;
