@@ -4,3 +4,7 @@
 // copy, the processing engine): they go to this function instead of the thread's sleep. Null
 // restores the sleep. Test builds only.
 void MSetSetupSleepForTests(void (*sleep)(int ms));
+
+// Test seam of the update manager that the installation road opens after the wizard: the function
+// runs instead of it. Null restores the update manager. Test builds only.
+void MSetSetupUpdateManagerForTests(void (*run)());

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "installer/MSetupPage.h"
+class MXmlItem;
+
+// The welcome and result pages: texts and programs of a definition item, the update offer.
+// For now the page skips itself in both directions and commits nothing.
+class MInfoSetupPage : public MSetupPage {
+public:
+  MInfoSetupPage(MControl* parent, MString id, MXmlItem* item, char updateOffer) : MSetupPage(parent, id) {
+    (void)item;
+    (void)updateOffer;
+  }
+  bool Do(int) override { return true; }
+};
