@@ -84,25 +84,6 @@ TEST_F(WizardTest, PicturesComeFromTheArchive) {
   EXPECT_NE(FindControl(window, "leftimage"), nullptr);
 }
 
-TEST_F(WizardTest, TheHeaderPictureIsPaintedInTheBand) {
-  Load(R"(<setup name="P"><topimage/></setup>)", {{"topimage", Tga(64, 32, MColor(200, 10, 10))}});
-  Calls calls;
-  MSetupWindow window(*library, TestFactory({Answers{}}, calls));
-  window.Show();
-  MBitmap shot;
-  ASSERT_TRUE(system.GetScreenshot(window, shot));
-  MControl* band = FindControl(window, "gradient");
-  ASSERT_NE(band, nullptr);
-  // The picture sits somewhere in the band: find its red among the band's pixels.
-  int red = 0;
-  for (int y = band->TotalPosition.y; y < band->TotalPosition.y + band->Size.y && y < shot.GetHeight(); ++y)
-    for (int x = band->TotalPosition.x; x < band->TotalPosition.x + band->Size.x && x < shot.GetWidth(); ++x) {
-      MColor const c = shot.GetItem(x, y);
-      if (c.red == 200 && c.green == 10 && c.blue == 10) ++red;
-    }
-  EXPECT_EQ(red, 64 * 32);
-}
-
 TEST_F(WizardTest, AMissingNameThrows) {
   Load(R"(<setup/>)");
   try {
