@@ -270,7 +270,7 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
 
   MString const fileName("file");
   MString const folderName("dir");
-  // The walk may not change the container's children, but index them all the same.
+  // By index: the walk changes nothing in the definition.
   for (int i = 0; i < container.GetSubItemCount(); ++i) {
     MXmlItem& child = *container.GetSubItemAt(i);
     bool const isFile = MLocale::CompareStringsNoCS(child.GetName(), fileName) == 0;
