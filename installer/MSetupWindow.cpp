@@ -39,13 +39,14 @@ bool IsRootsOwn(std::string const& path) {
   struct stat s;
   if (path.empty() || path[0] != '/' || lstat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
   if (s.st_uid != 0 || (s.st_mode & (S_IWGRP | S_IWOTH))) return false;
-  for (std::string folder = path; folder.size() > 1;) {
-    folder.erase(folder.find_last_of('/'));
-    if (folder.empty()) folder = "/";
+  // Every folder on the way, "/" last.
+  for (std::size_t end = path.find_last_of('/');; end = path.find_last_of('/', end - 1)) {
+    std::string const folder = end == 0 ? std::string("/") : path.substr(0, end);
     // A sticky folder (/tmp) lets no one else replace what root owns in it.
     if (lstat(folder.c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != 0 ||
         ((s.st_mode & (S_IWGRP | S_IWOTH)) && !(s.st_mode & S_ISVTX)))
       return false;
+    if (end == 0) break;
   }
   return true;
 }
