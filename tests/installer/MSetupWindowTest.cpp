@@ -81,7 +81,14 @@ TEST_F(WizardTest, PicturesComeFromTheArchive) {
   MSetupWindow window(*library);
   EXPECT_EQ(window.topImage.GetSize(), MVector2DT<int>(64, 32));
   EXPECT_EQ(window.leftImage.GetSize(), MVector2DT<int>(100, 300));
-  EXPECT_NE(FindControl(window, "leftimage"), nullptr);
+  // The band shows the top picture instead of the caption; the left static shows the other.
+  auto* band = dynamic_cast<MControlContent*>(FindControl(window, "gradient"));
+  auto* left = dynamic_cast<MControlContent*>(FindControl(window, "leftimage"));
+  ASSERT_NE(band, nullptr);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(band->GetContent().Data().picture, &window.topImage);
+  EXPECT_EQ(Text(band->GetContent().GetText()), "");
+  EXPECT_EQ(left->GetContent().Data().picture, &window.leftImage);
 }
 
 TEST_F(WizardTest, AMissingNameThrows) {
@@ -98,18 +105,28 @@ TEST_F(WizardTest, AMissingNameThrows) {
 
 class PreUninstallTest : public WizardTest {
 protected:
-  // An uninstaller that appends its arguments to the record, and its end after a pause.
-  std::string Program(std::string const& name) {
-    std::string const path = "products/" + name + "/setup.bin";
-    temp.WriteFile(path, "#!/bin/sh\necho \"" + name + " $*\" >> '" + temp.At("record") + "'\nsleep 0.2\necho \"" +
-                             name + " end\" >> '" + temp.At("record") + "'\n");
-    chmod(temp.At(path).c_str(), 0755);
-    return temp.At(path);
+  // An installed product: its folder with setup.state and the installer copy, whose program
+  // appends its arguments to the record and, after a pause, its end. Registered unless told not.
+  std::string Product(std::string const& name, bool registered = true) {
+    std::string const folder = "products/" + name;
+    std::string const program = folder + "/setup.app/Contents/MacOS/setup.bin";
+    temp.WriteFile(folder + "/setup.state", "<setup/>");
+    temp.WriteFile(program, "#!/bin/sh\necho \"" + name + " $*\" >> '" + temp.At("record") + "'\nsleep 0.2\necho \"" +
+                                name + " end\" >> '" + temp.At("record") + "'\n");
+    chmod(temp.At(program).c_str(), 0755);
+    if (registered) registry_ += "<" + name + " path=\"" + temp.At(folder) + "\"/>";
+    temp.WriteFile("root/Library/Application Support/Quorvant/MInstallations.dat",
+                   "<Installations>" + registry_ + "</Installations>");
+    return temp.At(program);
   }
   std::string Definition() {
-    return "<setup name=\"P\"><uninstall Execute=\"" + Program("A") + "\">A</uninstall><uninstall Execute=\"" +
-           Program("B") + "\">B</uninstall></setup>";
+    Product("A");
+    Product("B");
+    return R"(<setup name="P"><uninstall>A</uninstall><uninstall>B</uninstall></setup>)";
   }
+
+private:
+  std::string registry_;
 };
 
 TEST_F(PreUninstallTest, YesRunsEachUninstallerInTurn) {
@@ -133,17 +150,21 @@ TEST_F(PreUninstallTest, NoRunsNothingAndTheWizardIsBuilt) {
 }
 
 TEST_F(PreUninstallTest, NothingToRemoveAsksNothing) {
+  // A program named without a folder is never looked for along PATH.
+  std::string const elsewhere = Product("C", false);
+  ScopedEnvironment path("PATH", std::filesystem::path(elsewhere).parent_path().c_str());
   Load("<setup name=\"P\"><uninstall Execute=\"" + temp.At("missing/setup.bin") +
-       "\">A</uninstall><uninstall>Not Installed Anywhere</uninstall></setup>");
+       "\">A</uninstall><uninstall>Not Installed Anywhere</uninstall><uninstall "
+       "Execute=\"setup.bin\">C</uninstall></setup>");
   MSetupWindow window(*library);
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
 TEST_F(PreUninstallTest, AsRootAProgramOthersMayChangeNeverRuns) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
-  std::string const program = Program("A");
+  std::string const program = Product("A");
   ASSERT_EQ(chown(program.c_str(), 4321, 4321), 0);
-  Load("<setup name=\"P\"><uninstall Execute=\"" + program + "\">A</uninstall></setup>");
+  Load(R"(<setup name="P"><uninstall>A</uninstall></setup>)");
   Calls calls;
   AnswerInto(calls, 0);
   MSetupWindow window(*library);
