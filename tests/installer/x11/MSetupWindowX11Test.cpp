@@ -13,35 +13,12 @@
 #include "tests/support/MTempFolder.h"
 #include "widgets/RegisterWidgets.h"
 // Last: Xlib defines names our headers use.
+#include "X11WindowRequests.h"
 #include "tests/gui/x11/X11TestSupport.h"
 
 namespace {
 
 using namespace wizardtest;
-
-// The window with this name anywhere below the root (a window manager reparents it), or 0.
-Window FindNamed(Display* display, Window parent, std::string const& name, int depth = 0) {
-  Window root = 0, up = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (depth > 3 || !XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long length = 0, after = 0;
-    unsigned char* title = nullptr;
-    XGetWindowProperty(display, children[i], XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
-                       AnyPropertyType, &type, &format, &length, &after, &title);
-    if (title) {
-      if (format == 8 && name == std::string(reinterpret_cast<char*>(title), length)) found = children[i];
-      XFree(title);
-    }
-    if (!found) found = FindNamed(display, children[i], name, depth + 1);
-  }
-  if (children) XFree(children);
-  return found;
-}
 
 // Ends the window's modal run on the GUI thread once another thread asks for it.
 class EndWhenAsked : public MTimer {
@@ -87,24 +64,16 @@ TEST_P(SetupWindowX11Test, ACloseRequestAsksTheExitQuestionAndNoKeepsTheWizard) 
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     Window target = 0;
     while (!target && std::chrono::steady_clock::now() < deadline) {
-      target = FindNamed(display, DefaultRootWindow(display), "P installer");
+      target = x11requests::FindNamed(display, "P installer");
       if (!target) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (target) {
-      XEvent event{};
-      event.xclient.type = ClientMessage;
-      event.xclient.window = target;
-      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-      event.xclient.data.l[1] = CurrentTime;
-      XSendEvent(display, target, False, NoEventMask, &event);
-      XFlush(display);
+      x11requests::AskToClose(display, target);
       while (temp.ReadFile("transcript").find("answer No") == std::string::npos &&
              std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      stayed = FindNamed(display, DefaultRootWindow(display), "P installer") != 0;
+      stayed = x11requests::FindNamed(display, "P installer") != 0;
     }
     XCloseDisplay(display);
     ender.asked = true;
