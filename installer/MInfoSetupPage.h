@@ -7,9 +7,6 @@ class MXmlItem;
 // For now the page skips itself in both directions and commits nothing.
 class MInfoSetupPage : public MSetupPage {
 public:
-  MInfoSetupPage(MControl* parent, MString id, MXmlItem* item, char updateOffer) : MSetupPage(parent, id) {
-    (void)item;
-    (void)updateOffer;
-  }
+  MInfoSetupPage(MControl* parent, MString id, MXmlItem*, char) : MSetupPage(parent, id) {}
   bool Do(int) override { return true; }
 };

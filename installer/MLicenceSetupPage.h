@@ -7,6 +7,6 @@ class MXmlItem;
 // For now the page skips itself in both directions and commits nothing.
 class MLicenceSetupPage : public MSetupPage {
 public:
-  MLicenceSetupPage(MControl* parent, MString id, MXmlItem* item) : MSetupPage(parent, id) { (void)item; }
+  MLicenceSetupPage(MControl* parent, MString id, MXmlItem*) : MSetupPage(parent, id) {}
   bool Do(int) override { return true; }
 };
