@@ -9,6 +9,8 @@
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupTestSeam.h"
 #include "io/MPathFormat.h"
+#include "styles/MBuiltInResources.h"
+#include "styles/MTexturedStyle.h"
 #include "widgets/MPanel.h"
 
 using namespace wizardtest;
@@ -89,6 +91,49 @@ TEST_F(WizardTest, PicturesComeFromTheArchive) {
   EXPECT_EQ(band->GetContent().Data().picture, &window.topImage);
   EXPECT_EQ(Text(band->GetContent().GetText()), "");
   EXPECT_EQ(left->GetContent().Data().picture, &window.leftImage);
+}
+
+// The program's own look (the built-in style): the top picture's pixels stand in the band.
+TEST_F(WizardTest, TheHeaderPictureIsPaintedInTheBand) {
+  MMemoryStream resources;
+  MBuiltInBytes const block = MBuiltInResources();
+  resources.Attach(const_cast<char*>(block.bytes), block.size);
+  MModule* const savedModule = MModuleInstance;
+  MModuleInstance = &app;
+  app.resources.Load(resources);
+  auto const savedFactory = MWindows::DefaultStyleFactory;
+  MStyle* const savedStyle = windows.DefaultStyle;
+  MWindows::DefaultStyleFactory = []() -> MStyle* { return new MTexturedStyle(); };
+  windows.DefaultStyle = nullptr;
+  windows.CreateDefaultStyle(nullptr, nullptr);
+  std::unique_ptr<MStyle> textured(windows.DefaultStyle);
+  {
+    Load(R"(<setup name="P"><topimage/></setup>)", {{"topimage", Tga(64, 32, MColor(200, 10, 10))}});
+    Calls calls;
+    MSetupWindow window(*library, TestFactory({Answers{}}, calls));
+    window.Show();
+    system.PaintWindow(window, MRectT<int>(0, 0, window.Size.x - 1, window.Size.y - 1));
+    MBitmap shot;
+    ASSERT_TRUE(system.GetScreenshot(window, shot));
+    MControl* band = FindControl(window, "gradient");
+    ASSERT_NE(band, nullptr);
+    int red = 0;
+    for (int y = band->TotalPosition.y; y < band->TotalPosition.y + band->Size.y; ++y)
+      for (int x = band->TotalPosition.x; x < band->TotalPosition.x + band->Size.x; ++x) {
+        MColor const c = shot.GetItem(x, y);
+        if (c.red > 150 && c.green < 60 && c.blue < 60) ++red;
+      }
+    // Every pixel of the picture, and nothing else of that colour (the band is dark grey).
+    EXPECT_EQ(red, 64 * 32);
+    MColor const centre =
+        shot.GetItem(band->TotalPosition.x + band->Size.x / 2, band->TotalPosition.y + band->Size.y / 2);
+    EXPECT_NEAR(centre.red, 200, 2);
+    EXPECT_NEAR(centre.green, 10, 2);
+    EXPECT_NEAR(centre.blue, 10, 2);
+  }
+  windows.DefaultStyle = savedStyle;
+  MWindows::DefaultStyleFactory = savedFactory;
+  MModuleInstance = savedModule;
 }
 
 TEST_F(WizardTest, AMissingNameThrows) {
