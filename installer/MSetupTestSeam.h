@@ -8,3 +8,8 @@ void MSetSetupSleepForTests(void (*sleep)(int ms));
 // Test seam of the update manager that the installation road opens after the wizard: the function
 // runs instead of it. Null restores the update manager. Test builds only.
 void MSetSetupUpdateManagerForTests(void (*run)());
+
+// Test seam of the downloader's clock: the absolute time in seconds since 2001-01-01 (the first
+// mirror's choice and the speed of the parts) comes from this function instead of the system
+// clock. Null restores the clock. Test builds only.
+void MSetAbsoluteTimeForTests(double (*clock)());
