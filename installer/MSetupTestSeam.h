@@ -4,3 +4,8 @@
 // copy, the processing engine): they go to this function instead of the thread's sleep. Null
 // restores the sleep. Test builds only.
 void MSetSetupSleepForTests(void (*sleep)(int ms));
+
+// Test seam of the downloader's clock: the absolute time in seconds since 2001-01-01 (the first
+// mirror's choice and the speed of the parts) comes from this function instead of the system
+// clock. Null restores the clock. Test builds only.
+void MSetAbsoluteTimeForTests(double (*clock)());

@@ -19,6 +19,7 @@
 struct MControlPaintPeer {
   static MRectT<int>& RepaintRect(MControl& c) { return c.RepaintRect; }
   static MRectT<int>& DirtyRect(MControl& c) { return c.DirtyRect; }
+  static MRectT<int>& AcquiredRepaintRect(MControl& c) { return c.AcquiredRepaintRect; }
   static char& RepaintPending(MControl& c) { return c.RepaintPending; }
   static char& DirtyPending(MControl& c) { return c.DirtyPending; }
 };
