@@ -452,7 +452,7 @@ void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file) {
       fileBytesDone_ += read;
     }
     // A payload that ends early must not leave a short file counted as complete.
-    if (fileBytesDone_ < fileSize_) MThrow(0, "Could not read required data from stream.");
+    if (fileBytesDone_ < fileSize_) MThrow(256, "Could not read required data from stream.");
   } catch (MException&) {
     Log(MString("Error writing the file"));
     target.Close();
