@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PayloadTestSupport.h"
 #include "SetupTestSupport.h"
 #include "installer/MSetupProcessing.h"
 #include "installer/MSetupTestSeam.h"
@@ -73,12 +74,7 @@ protected:
   void Load(std::string xml, unsigned flags = 0) {
     for (std::size_t at; (at = xml.find("{T}")) != std::string::npos;) xml.replace(at, 3, T());
     MXmlItem header;
-    {
-      MMemoryStream text;
-      text.Write(xml.data(), static_cast<int>(xml.size()));
-      text.Seek(0, MStream::Begin);
-      header.Load(text);
-    }
+    payloadtest::ParseXml(xml, header);
     MMemoryStream out;
     MPayloadWriter writer(out, flags);
     MPointerList<MXmlItem> files;
@@ -91,8 +87,7 @@ protected:
       file.DeleteAttribute(MString("content"));
       file.DeleteAttribute(MString("fill"));
       MMemoryStream content;
-      if (!bytes.empty()) content.Write(bytes.data(), static_cast<int>(bytes.size()));
-      content.Seek(0, MStream::Begin);
+      payloadtest::Fill(content, bytes);
       writer.AddFile(file, content);
     }
     writer.Finish(header);

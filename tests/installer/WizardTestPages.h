@@ -13,6 +13,7 @@
 #include "io/MLargeResourceLibrary.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
 #include "tools/mkpayload/MPayloadWriter.h"
@@ -96,18 +97,12 @@ private:
 inline void LoadPayload(std::string const& xml, std::map<std::string, std::string> const& files,
                         std::unique_ptr<MMemoryStream>& archive, std::unique_ptr<MLargeResourceLibrary>& library) {
   MXmlItem header;
-  {
-    MMemoryStream text;
-    text.Write(xml.data(), static_cast<int>(xml.size()));
-    text.Seek(0, MStream::Begin);
-    header.Load(text);
-  }
+  payloadtest::ParseXml(xml, header);
   MMemoryStream out;
   MPayloadWriter writer(out, 0);
   for (auto const& [name, bytes] : files) {
     MMemoryStream content;
-    content.Write(bytes.data(), static_cast<int>(bytes.size()));
-    content.Seek(0, MStream::Begin);
+    payloadtest::Fill(content, bytes);
     writer.AddFile(*header.GetExistingSubItem(Utf8(name)), content);
   }
   writer.Finish(header);

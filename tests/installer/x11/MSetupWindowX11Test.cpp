@@ -7,14 +7,10 @@
 #include <thread>
 
 #include "gui/MTimer.h"
-#include "installer/script/MSetupScript.h"
 #include "tests/installer/WizardTestPages.h"
-#include "tests/richtext/ContentTestSupport.h"
-#include "tests/support/MTempFolder.h"
-#include "widgets/RegisterWidgets.h"
 // Last: Xlib defines names our headers use.
+#include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
-#include "tests/gui/x11/X11TestSupport.h"
 
 namespace {
 
@@ -33,18 +29,7 @@ private:
   MControl& window_;
 };
 
-class SetupWindowX11Test : public x11test::ManagedTest<rttest::FontStyle> {
-protected:
-  void SetUp() override {
-    ManagedTest::SetUp();
-    RegisterWidgets();
-  }
-  void TearDown() override {
-    MSetupScript::Install(nullptr);
-    ManagedTest::TearDown();
-  }
-  MTempFolder temp;
-};
+class SetupWindowX11Test : public SetupX11Test {};
 
 TEST_P(SetupWindowX11Test, ACloseRequestAsksTheExitQuestionAndNoKeepsTheWizard) {
   if (!Ready()) return;
