@@ -4,9 +4,13 @@
 
 #include "core/MCharFilter.h"
 #include "core/MEvent.h"
+#include "draw/MAlphaMask.h"
+#include "draw/MBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MTimer.h"
 
+class MButton;
+class MKeyboardControl;
 class MScrollBar;
 
 // The text entry control: a single- or multi-line editor of one string with a blinking text
@@ -16,7 +20,9 @@ class MScrollBar;
 // selection and cursor over the style's "edit" background, inverting the pixels beneath them.
 // Setters that change the text, cursor or selection take the window lock as writer, readers take
 // it shared; the flag setters and SetMaxLength take none. Programmatic setters fire nothing; user
-// edits queue the change event, Enter in a writable single-line edit queues OnEnter.
+// edits queue the change event, Enter in a writable single-line edit queues OnEnter. On request it
+// carries a "Key" button that opens an on-screen keyboard window over it; the edit owns that window
+// until the next opening or its own end.
 class MEdit : public MControl, public MTimer {
 public:
   // One visual line: its first index into the text and its length; the line feed or the space at
@@ -29,7 +35,7 @@ public:
 
   static constexpr int CaretPeriodMs = 200;
 
-  MEdit(MControl* parent, MString const& id, MString const& text = MString());
+  MEdit(MControl* parent, MString const& id, MString const& text = MString(), char keyboardButton = 0);
   ~MEdit() override;
 
   void LoadDefinition(MXmlItem& item) override;
@@ -87,6 +93,13 @@ public:
   bool IsTextCursorShown() const { return CursorShown; }
   void CloneEditState(MEdit& target);
   void OnScrollBarMove(MOnNotifyParams& params);
+  // The "Key" button's click: a keyboard window with a copy of this edit; whatever ends it, the
+  // copy's text and state come back and the change event is queued.
+  void OnShowKeyboard(MOnClickParams& params);
+  void OnShowKeyboardClose(MOnNotifyParams& params);
+  // A keyboard ("Keyboard") for this edit's filter and line mode, typing into this edit; the
+  // caller places it.
+  MKeyboardControl* CreateVirtualKeyboard(MControl* parent);
 
   std::vector<MEditLine> const& GetLines() const { return Lines; }
   int GetFirstVisibleLine() const { return FirstVisibleLine; }
@@ -99,6 +112,10 @@ public:
   MScrollBar* VScrollBar = nullptr;
   MScrollBar* HScrollBar = nullptr;
   MEvent<MOnNotifyParams> OnEnter;
+  MAlphaMask KeyboardIcon;
+  MButton* KeyboardButton = nullptr;
+  MControl* KeyboardWindow = nullptr;
+  MEdit* KeyboardEdit = nullptr;
 
 private:
   int EventKeyDown(MSystemEventParams const& event);
@@ -120,6 +137,7 @@ private:
   void UpdateLines(int index, int delta);
   void RelayOut(bool const* incremental, int index, int delta);
   void RebuildLinesIfInitialized();
+  void CreateKeyboardButton();
 
   std::vector<MEditLine> Lines;
   std::vector<int> LineWidths;  // without wrapping: each line's width
@@ -144,5 +162,5 @@ private:
 // An edit that starts multi-line and stretches vertically in layouts.
 class MMultiLineEdit : public MEdit {
 public:
-  MMultiLineEdit(MControl* parent, MString const& id, MString const& text = MString());
+  MMultiLineEdit(MControl* parent, MString const& id, MString const& text = MString(), char keyboardButton = 0);
 };
