@@ -84,4 +84,18 @@ TEST_F(ControlValueEditTest, ANewDialogReplacesTheOpenOne) {
   EXPECT_EQ(low, 5);
 }
 
+TEST_F(ControlValueEditTest, AnOpenDialogEndsWithItsControl) {
+  int value = 3;
+  {
+    MWindow other(nullptr, MString("other"), MString("Other"), 1);
+    auto* knob = new MControlValue(&other, MString("v"), new MValueInt(&value, 0, 100), 1);
+    other.SetClientLayout(knob);
+    other.Show();
+    knob->ShowEditText(0);
+    EXPECT_NE(other.GetModalChild(), nullptr);
+  }
+  EXPECT_EQ(value, 3);
+  EXPECT_EQ(windows.Windows.GetCount(), 1) << "only the fixture's window is left";
+}
+
 }  // namespace

@@ -264,6 +264,15 @@ TEST_F(KeyboardWindowTest, OpensOverTheEditAndCopiesBackOnAClickOutside) {
   EXPECT_FALSE(again.Flags.Modal);
 }
 
+TEST_F(KeyboardWindowTest, AnOpenKeyboardEndsWithItsEdit) {
+  MEdit& e = MakeEdit(false, true);
+  Open();
+  int const count = windows.Windows.GetCount();
+  delete &e;
+  EXPECT_EQ(windows.Windows.GetCount(), count - 1);
+  guitest::PumpEvents();
+}
+
 TEST_F(KeyboardWindowTest, StaysInsideTheWorkArea) {
   MEdit& e = MakeEdit(false, true);
   MRectT<int> const area = system.GetWorkArea();
