@@ -111,6 +111,8 @@ MKeyboardControl::MKeyboardControl(MControl* parent, MString const& id, MCharFil
   if (!letters && !specials) return;
   blocks->RegisterControl(*MakeSpacer(this));
   auto* panel = new MCollapsableContainer(this, MString("RightPanel"), MSide::Left, MSide::Right);
+  // Unfolded it takes only what its keys need: the letter and number blocks keep their share.
+  panel->LayoutRatio.x = 0;
   blocks->RegisterControl(*panel);
   panel->SetCollapsedState(MTypeStorage<char, char>(char(1)));
   MContainer* client = panel->Container;
