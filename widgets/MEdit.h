@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/MCharFilter.h"
@@ -20,9 +21,10 @@ class MScrollBar;
 // selection and cursor over the style's "edit" background, inverting the pixels beneath them.
 // Setters that change the text, cursor or selection take the window lock as writer, readers take
 // it shared; the flag setters and SetMaxLength take none. Programmatic setters fire nothing; user
-// edits queue the change event, Enter in a writable single-line edit queues OnEnter. On request it
-// carries a "Key" button that opens an on-screen keyboard window over it; the edit owns that window
-// until the next opening or its own end.
+// edits queue the change event, Enter in a writable single-line edit queues OnEnter. The right
+// button's release opens a context menu, which the lists make (MPopupMenuFunctions); the edit
+// owns the last one it showed. On request it carries a "Key" button that opens an on-screen
+// keyboard window over it; the edit owns that window until the next opening or its own end.
 class MEdit : public MControl, public MTimer {
 public:
   // One visual line: its first index into the text and its length; the line feed or the space at
@@ -100,6 +102,10 @@ public:
   // A keyboard ("Keyboard") for this edit's filter and line mode, typing into this edit; the
   // caller places it.
   MKeyboardControl* CreateVirtualKeyboard(MControl* parent);
+  // Close handler of the context menu: acts on the chosen row.
+  void OnEditMenu(MOnNotifyParams& params);
+  // The context menu while it exists (it stays until the next one or the edit's end); null before.
+  MControl* GetEditMenu() const { return EditMenu.get(); }
 
   std::vector<MEditLine> const& GetLines() const { return Lines; }
   int GetFirstVisibleLine() const { return FirstVisibleLine; }
@@ -138,6 +144,8 @@ private:
   void RelayOut(bool const* incremental, int index, int delta);
   void RebuildLinesIfInitialized();
   void CreateKeyboardButton();
+  // Replaces the context menu by a new one and shows it; nothing while no menu maker is installed.
+  void ShowEditMenu();
 
   std::vector<MEditLine> Lines;
   std::vector<int> LineWidths;  // without wrapping: each line's width
@@ -157,6 +165,7 @@ private:
   bool CenterText = false;
   bool WrapLines = true;
   bool LeftDrag = false;
+  std::unique_ptr<MControl> EditMenu;
 };
 
 // An edit that starts multi-line and stretches vertically in layouts.
