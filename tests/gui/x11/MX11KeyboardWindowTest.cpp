@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "core/MEventBase.h"
@@ -19,19 +20,16 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "X11TestSupport.h"
 
 namespace {
 
-class X11KeyboardWindowTest : public ::testing::Test {
+class X11KeyboardWindowTest : public x11test::ManagedTest<rttest::FontStyle> {
 protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    ManagedTest::SetUp();
+    if (!Ready()) return;
     RegisterWidgets();
-    MWindows::EnableGPU = false;
-    windows.WindowSystem = &system;
-    windows.DefaultStyle = &style;
-    MWindowsInstance = &windows;
-    system.Initialize(windows);
     input = XOpenDisplay(nullptr);
     ASSERT_NE(input, nullptr);
     int event = 0, error = 0, major = 0, minor = 0;
@@ -39,10 +37,7 @@ protected:
   }
   void TearDown() override {
     if (input) XCloseDisplay(input);
-    MWindowsInstance = nullptr;
-    windows.DefaultStyle = nullptr;
-    windows.WindowSystem = nullptr;
-    MWindows::EnableGPU = true;
+    ManagedTest::TearDown();
   }
   bool FlushUntil(std::function<bool()> const& done) {
     auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -60,13 +55,10 @@ protected:
     XSync(input, False);
   }
 
-  MWindows windows;
-  MWindowSystemX11 system;
-  rttest::FontStyle style;
   Display* input = nullptr;
 };
 
-TEST_F(X11KeyboardWindowTest, TypedKeysComeBackAfterAPressOutside) {
+TEST_P(X11KeyboardWindowTest, TypedKeysComeBackAfterAPressOutside) {
   MWindow window(nullptr, MString("main"), MString("Main"), 1);
   auto* edit = new MEdit(&window, MString("edit"), MString("ab"), 1);
   (new MLayoutTop(&window))->Add(edit);
@@ -98,5 +90,9 @@ TEST_F(X11KeyboardWindowTest, TypedKeysComeBackAfterAPressOutside) {
   EXPECT_TRUE(FlushUntil([&] { return !keys->IsWindowVisible(); }));
   EXPECT_TRUE(FlushUntil([&] { return Text(edit->GetText()) == "abc"; })) << Text(edit->GetText());
 }
+
+// On the bare server only: a manager places the half-hidden window where it likes.
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11KeyboardWindowTest, ::testing::Values(false),
+                         [](auto const&) { return std::string("None"); });
 
 }  // namespace
