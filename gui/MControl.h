@@ -13,6 +13,7 @@
 #include "core/MString.h"
 #include "core/MVector2DT.h"
 #include "draw/MColor.h"
+#include "gui/MControlProperties.h"
 #include "gui/MOnKeyboardShortcut.h"
 #include "gui/MPresetBaseT.h"
 #include "gui/MTagTable.h"
@@ -562,6 +563,7 @@ public:
   // ---- data ----
   MControlFlags Flags;
   MTagTableT<16> SystemData;
+  MControlProperties Properties;
   MString ID;
   MStyle* Style = nullptr;
   MRenderer* Renderer = nullptr;  // window only, owned

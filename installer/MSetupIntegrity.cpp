@@ -10,6 +10,7 @@
 #include "io/MFileStream.h"
 #include "io/MMD5Stream.h"
 #include "richtext/MContent.h"
+#include "widgets/MEditTextDialog.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MProgressWindow.h"
 
@@ -96,6 +97,9 @@ void MSetupApplication::GenerateMD5() {
     stream.WriteLine(hash);
     stream.Close();
     MClipboard::Set(hash);
+    // Shown for copying by hand; what the user does with it changes nothing.
+    MString shown = hash;
+    MShowEditText(MContent(Translated(MString("Resulting MD5 hash is")), 0x18), shown, 1, nullptr);
   } catch (MException& e) {
     MShowError(MContent(e.message, 0x18), nullptr);
   }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+
+#include "core/MCharFilter.h"
 #include "richtext/MControlContent.h"
 
+class MEditTextDialog;
 class MValue;
 
 // The base of controls that show and edit a value (knobs, trackers, value buttons): the content is
@@ -79,6 +83,18 @@ public:
   using ValueSetMenuFunction = MControl* (*)(MControlValue& control);
   static ValueSetMenuFunction ShowValueSetMenuFunction;
 
+  // Opens the text entry dialog, without blocking, for the value (0) or the maximum (1), which
+  // takes the entered text when the user confirms it; it replaces the control's earlier dialog.
+  void ShowEditText(int which);
+  void OnEditText(MOnStringParams& params);
+  void OnEditTextMax(MOnStringParams& params);
+  // A text entry dialog shown without blocking whose confirmed text goes to `handler`; the caller
+  // owns it.
+  MEditTextDialog* MShowEditText(MContent const& prompt, MString text,
+                                 MHandler<MOnStringParams, MEventTarget, MHandlerNoAdditionals> handler,
+                                 char canCancel, MControl* parent, MString const& caption,
+                                 MCharFilter::Interface& filter, char password);
+
   MValue* Value = nullptr;
   MValue* MaxValue = nullptr;
   bool ValueOwned = false;
@@ -115,6 +131,11 @@ protected:
   void RestoreRatio(double ratio, int which);
 
 private:
+  struct EditDialogDeleter {
+    void operator()(MEditTextDialog* dialog) const;
+  };
+  std::unique_ptr<MEditTextDialog, EditDialogDeleter> EditDialog;
+
   // The value or the maximum; null when that end does not exist.
   MValue* End(int which) const;
   // Deletes what the control owns and forgets both ends.

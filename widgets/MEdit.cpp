@@ -11,11 +11,13 @@
 #include "gui/MLayouts.h"
 #include "gui/MRenderer.h"
 #include "io/MXmlItem.h"
+#include "widgets/MButton.h"
 #include "widgets/MEditText.h"
 #include "widgets/MReadInt.h"
 #include "widgets/MScrollBar.h"
 
-MEdit::MEdit(MControl* parent, MString const& id, MString const& text) : MControl(parent, id), Text(text) {
+MEdit::MEdit(MControl* parent, MString const& id, MString const& text, char keyboardButton)
+    : MControl(parent, id), Text(text) {
   ControlType = MControlType::Edit;
   Flags.HoverRepaint = true;
   Flags.UpperCaseText = false;
@@ -28,9 +30,13 @@ MEdit::MEdit(MControl* parent, MString const& id, MString const& text) : MContro
   HScrollBar->OnChange.Add(this, &MEdit::OnScrollBarMove);
   HScrollBar->Flags.Visible = false;
   (new MLayoutBottom(this))->Add(HScrollBar);
+  if (keyboardButton) CreateKeyboardButton();
 }
 
-MEdit::~MEdit() { MTimerList::Global.Remove(*this); }
+MEdit::~MEdit() {
+  delete KeyboardWindow;
+  MTimerList::Global.Remove(*this);
+}
 
 MRectT<int> MEdit::GetFieldRect(MRectT<int> clientRect) { return clientRect; }
 
@@ -149,7 +155,10 @@ void MEdit::SetCharFilter(MCharFilter::Interface& filter) {
   Initialize();
 }
 
-void MEdit::SetReadOnly(char readOnly) { ReadOnly = readOnly != 0; }
+void MEdit::SetReadOnly(char readOnly) {
+  ReadOnly = readOnly != 0;
+  if (KeyboardButton) KeyboardButton->SetVisible(ReadOnly ? 0 : 1);
+}
 
 void MEdit::RebuildLinesIfInitialized() {
   if (!Window || !Window->Flags.WindowInitialized) return;
@@ -495,7 +504,8 @@ void MEdit::Paint(MDrawer& drawer) {
   drawer.SetClipRect(savedClip);
 }
 
-MMultiLineEdit::MMultiLineEdit(MControl* parent, MString const& id, MString const& text) : MEdit(parent, id, text) {
+MMultiLineEdit::MMultiLineEdit(MControl* parent, MString const& id, MString const& text, char keyboardButton)
+    : MEdit(parent, id, text, keyboardButton) {
   SetMultiLine(1);
   LayoutRatio.y = 100;
 }

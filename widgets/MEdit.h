@@ -5,9 +5,13 @@
 
 #include "core/MCharFilter.h"
 #include "core/MEvent.h"
+#include "draw/MAlphaMask.h"
+#include "draw/MBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MTimer.h"
 
+class MButton;
+class MKeyboardControl;
 class MScrollBar;
 
 // The text entry control: a single- or multi-line editor of one string with a blinking text
@@ -19,7 +23,8 @@ class MScrollBar;
 // it shared; the flag setters and SetMaxLength take none. Programmatic setters fire nothing; user
 // edits queue the change event, Enter in a writable single-line edit queues OnEnter. The right
 // button's release opens a context menu, which the lists make (MPopupMenuFunctions); the edit
-// owns the last one it showed.
+// owns the last one it showed. On request it carries a "Key" button that opens an on-screen
+// keyboard window over it; the edit owns that window until the next opening or its own end.
 class MEdit : public MControl, public MTimer {
 public:
   // One visual line: its first index into the text and its length; the line feed or the space at
@@ -32,7 +37,7 @@ public:
 
   static constexpr int CaretPeriodMs = 200;
 
-  MEdit(MControl* parent, MString const& id, MString const& text = MString());
+  MEdit(MControl* parent, MString const& id, MString const& text = MString(), char keyboardButton = 0);
   ~MEdit() override;
 
   void LoadDefinition(MXmlItem& item) override;
@@ -90,6 +95,13 @@ public:
   bool IsTextCursorShown() const { return CursorShown; }
   void CloneEditState(MEdit& target);
   void OnScrollBarMove(MOnNotifyParams& params);
+  // The "Key" button's click: a keyboard window with a copy of this edit; whatever ends it, the
+  // copy's text and state come back and the change event is queued.
+  void OnShowKeyboard(MOnClickParams& params);
+  void OnShowKeyboardClose(MOnNotifyParams& params);
+  // A keyboard ("Keyboard") for this edit's filter and line mode, typing into this edit; the
+  // caller places it.
+  MKeyboardControl* CreateVirtualKeyboard(MControl* parent);
   // Close handler of the context menu: acts on the chosen row.
   void OnEditMenu(MOnNotifyParams& params);
   // The context menu while it exists (it stays until the next one or the edit's end); null before.
@@ -106,6 +118,10 @@ public:
   MScrollBar* VScrollBar = nullptr;
   MScrollBar* HScrollBar = nullptr;
   MEvent<MOnNotifyParams> OnEnter;
+  MAlphaMask KeyboardIcon;
+  MButton* KeyboardButton = nullptr;
+  MControl* KeyboardWindow = nullptr;
+  MEdit* KeyboardEdit = nullptr;
 
 private:
   int EventKeyDown(MSystemEventParams const& event);
@@ -127,6 +143,7 @@ private:
   void UpdateLines(int index, int delta);
   void RelayOut(bool const* incremental, int index, int delta);
   void RebuildLinesIfInitialized();
+  void CreateKeyboardButton();
   // Replaces the context menu by a new one and shows it; nothing while no menu maker is installed.
   void ShowEditMenu();
 
@@ -154,5 +171,5 @@ private:
 // An edit that starts multi-line and stretches vertically in layouts.
 class MMultiLineEdit : public MEdit {
 public:
-  MMultiLineEdit(MControl* parent, MString const& id, MString const& text = MString());
+  MMultiLineEdit(MControl* parent, MString const& id, MString const& text = MString(), char keyboardButton = 0);
 };

@@ -19,6 +19,7 @@
 #include "richtext/MControlContent.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MStatic.h"
 
@@ -66,6 +67,7 @@ bool SameId(MString const& a, MString const& b) { return MLocale::CompareStrings
 bool Same(MString const& a, std::string const& b) { return MLocale::CompareStringsNoCS(a, FromBytes(b)) == 0; }
 
 MString ShownText(MControl& control) {
+  if (auto* edit = dynamic_cast<MEdit*>(&control)) return edit->GetDisplayedText();
   if (auto* content = dynamic_cast<MControlContent*>(&control)) return content->GetContent().GetText();
   return MString();
 }

@@ -9,6 +9,8 @@
 #include "installer/MSetupTestSeam.h"
 #include "io/MElevationTestSeam.h"
 #include "io/MClipboard.h"
+#include "widgets/MEdit.h"
+#include "widgets/MEditTextDialog.h"
 
 namespace {
 
@@ -29,8 +31,21 @@ protected:
     path_.emplace("PATH", (temp.At("bin") + ":/usr/bin:/bin").c_str());
   }
   bool PkexecCalled() { return std::filesystem::exists(temp.At("pkexec-calls")); }
+  // Ends the next text entry dialog with the button, recording its caption and its text.
+  void AnswerTextDialog(char const* button) {
+    system.ScriptCall([this] {
+      auto* dialog = dynamic_cast<MEditTextDialog*>(system.GetInnermostModalWindow());
+      ASSERT_NE(dialog, nullptr);
+      int first, last;
+      dialog->Editor->GetSelection(first, last);
+      shown.push_back(Text(dialog->Editor->Caption) + ": " + Text(dialog->Editor->GetText()) +
+                      (first == 0 && last == dialog->Editor->GetText().GetLength() - 1 ? " (selected)" : ""));
+    });
+    system.ScriptClick(MString(), MString(button));
+  }
 
   std::optional<ScopedEnvironment> path_;
+  std::vector<std::string> shown;
 };
 
 TEST_F(SetupApplicationTest, TheLauncherRelaunchesAsRootAndReturnsOne) {
@@ -64,11 +79,15 @@ TEST_F(SetupApplicationTest, TheMD5ToolAfterARefusedRelaunch) {
   struct Row {
     char const* content;
     char const* hash;
+    char const* button;  // of the dialog showing the hash; its answer changes nothing
   };
-  for (Row const& row : {Row{"abc", "900150983CD24FB0D6963F7D28E17F72"}, Row{"", "D41D8CD98F00B204E9800998ECF8427E"}}) {
+  for (Row const& row : {Row{"abc", "900150983CD24FB0D6963F7D28E17F72", "Ok"},
+                         Row{"", "D41D8CD98F00B204E9800998ECF8427E", "Cancel"}}) {
     temp.WriteFile("d.bin", row.content);
     boxes.clear();
+    shown.clear();
     Answer(0);
+    AnswerTextDialog(row.button);
     std::string output;
     EXPECT_EQ(Run(bundle, {"md5", "d.bin"}, &output), 0);
     EXPECT_EQ(output, std::string("Generate MD5\nd.bin\nProcessing...\nResulting hash: ") + row.hash + "\n");
@@ -77,6 +96,7 @@ TEST_F(SetupApplicationTest, TheMD5ToolAfterARefusedRelaunch) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Information");
     EXPECT_EQ(boxes[0].text, NoAdminRights);
+    EXPECT_EQ(shown, std::vector<std::string>{std::string("Resulting MD5 hash is: ") + row.hash + " (selected)"});
   }
   // A missing file: one error box naming it, the output stops after the name.
   boxes.clear();
@@ -94,6 +114,7 @@ TEST_F(SetupApplicationTest, TheMD5ToolAfterARefusedRelaunch) {
   temp.WriteFile("setup.dat", "abc");
   boxes.clear();
   Answer(0);
+  AnswerTextDialog("Ok");
   EXPECT_EQ(Run(bundle, {"MD5"}, &output), 0);
   EXPECT_EQ(temp.ReadFile("setup.dat.md5"), "900150983CD24FB0D6963F7D28E17F72\n");
 }

@@ -101,7 +101,8 @@ TEST_F(E2EProgramTest, TheMD5ToolAfterARefusal) {
   std::string const bundle = harness_.MakeBundle("/Users/tester", "setup", M_SETUP_PROGRAM);
   temp_.WriteFile("root/Users/tester/d.bin", "abc");
   temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") +
-                                "\nlimit 2000\nbox administrator | answer | Button0\n");
+                                "\nlimit 2000\nbox administrator | answer | Button0\n"
+                                "window EditDialog | text | Editor\nwindow EditDialog | click | Ok\n");
   e2e::Result const run =
       harness_.Run("/bin/sh", {"-c", "cd /Users/tester && exec " + bundle + "/Contents/MacOS/setup.bin md5 d.bin"},
                    {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
@@ -112,6 +113,8 @@ TEST_F(E2EProgramTest, TheMD5ToolAfterARefusal) {
                               "installation without them.\\n\\nError message: Cannot get admin rights.\""),
             std::string::npos)
       << Transcript();
+  // The hash is shown in the text entry dialog as well.
+  EXPECT_NE(Transcript().find("text Editor \"900150983CD24FB0D6963F7D28E17F72\""), std::string::npos) << Transcript();
 }
 
 TEST_F(E2EProgramTest, ADryScriptEndsTheProgramWithStatusThree) {
