@@ -30,12 +30,13 @@ protected:
   }
   // The program as pkexec starts it for user 4321: as root, with "root" and PKEXEC_UID. (The
   // launcher before it would run as root here too, which it never does on a user's machine.)
-  e2e::Result RunElevated(std::string const& bundle, std::string const& rules) {
+  e2e::Result RunElevated(std::string const& bundle, std::string const& rules,
+                          std::string const& home = "/Users/tester") {
     std::filesystem::remove(temp_.At("transcript"));
     temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 2000\n" + rules);
     return harness_.Run(
         bundle + "/Contents/MacOS/setup.bin", {"root"},
-        {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
+        {"PATH=/usr/bin:/bin", "HOME=" + home, "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
   }
   std::string Transcript() { return temp_.ReadFile("transcript"); }
   // Writes a file inside the private root as the test user's own.
@@ -143,6 +144,40 @@ TEST_F(E2EProgramTest, TheElevatedRunMovesOldFoldersAndHandsTheUsersOnesOver) {
     EXPECT_FALSE(std::filesystem::exists(harness_.Host(gone))) << gone;
   EXPECT_EQ(ListingFaults(), "") << harness_.Listing();
   EXPECT_NE(Transcript().find("\"" + std::string(GeneralFailure) + "\""), std::string::npos) << Transcript();
+}
+
+// HOME naming another user's home changes nothing there: the elevated run takes the invoking
+// user's home from the password database.
+TEST_F(E2EProgramTest, HomeNamingAnotherUsersFolderIsIgnored) {
+  std::string const bundle = harness_.MakeBundle("/Applications", "setup", M_SETUP_PROGRAM);
+  constexpr unsigned otherUid = 4322;
+  WriteUsersFile("/Users/tester/AppData/old.txt", "old");
+  temp_.WriteFile("root/Users/other/AppData/theirs.txt", "theirs");
+  temp_.WriteFile("root/Users/other/Menu/entry", "menu");
+  std::filesystem::create_directories(harness_.Host("/Users/other/Library"));
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(harness_.Host("/Users/other")))
+    ASSERT_EQ(lchown(entry.path().c_str(), otherUid, otherUid), 0);
+  ASSERT_EQ(lchown(harness_.Host("/Users/other").c_str(), otherUid, otherUid), 0);
+  // Every object below the home with its type, mode, owner, size and change time.
+  auto snapshot = [&] {
+    std::string listing;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(harness_.Host("/Users/other"))) {
+      struct stat st{};
+      lstat(entry.path().c_str(), &st);
+      listing += entry.path().string() + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
+                 std::to_string(st.st_size) + " " + std::to_string(st.st_ctim.tv_sec) + "." +
+                 std::to_string(st.st_ctim.tv_nsec) + "\n";
+    }
+    return listing;
+  };
+  std::string const before = snapshot();
+
+  e2e::Result const r = RunElevated(bundle, "box installer data | answer | Button0\n", "/Users/other");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(temp_.ReadFile("root/Users/tester/Library/Application Support/Quorvant/old.txt"), "old")
+      << "the invoking user's own folders are the ones moved";
+  EXPECT_NE(r.errors.find("HOME \"/Users/other\" ignored"), std::string::npos) << r.errors;
 }
 
 // A link the user planted at the new place, to a folder of root's, gets nothing from the move.
