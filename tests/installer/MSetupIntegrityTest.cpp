@@ -112,7 +112,9 @@ TEST_F(SetupIntegrityTest, OnlyRegularFilesAreReadAndNoneBlocks) {
     temp.WriteFile("product/setup.dat.md5", AbcMD5);
     std::string const at = temp.At(row.dataFile ? "product/setup.dat" : "product/setup.dat.md5");
     std::filesystem::remove(at);
-    if (row.kind == Fifo) ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    if (row.kind == Fifo) {
+      ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    }
     if (row.kind == LinkToZero) std::filesystem::create_symlink("/dev/zero", at);
     if (row.kind == LinkToGood) std::filesystem::create_symlink(temp.At("product/good"), at);
     boxes.clear();
@@ -121,10 +123,11 @@ TEST_F(SetupIntegrityTest, OnlyRegularFilesAreReadAndNoneBlocks) {
     EXPECT_EQ(Run(bundle, {"root"}), 0);
     std::vector<std::string> texts;
     for (Box const& b : boxes) texts.push_back(b.text);
-    if (row.dataFile)
+    if (row.dataFile) {
       EXPECT_EQ(texts, std::vector<std::string>{GeneralFailure});
-    else
+    } else {
       EXPECT_EQ(texts, (std::vector<std::string>{Corrupt, GeneralFailure}));
+    }
   }
 }
 

@@ -2,12 +2,16 @@
 // headless window system) copied into bundles, the fake pkexec first on PATH.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,6 +248,49 @@ TEST_F(E2EProgramTest, TheIntegrityCheckDecidesTheExitStatus) {
     std::string const transcript = Transcript();
     EXPECT_EQ(transcript.find("installer is corrupt") != std::string::npos, c.asked) << transcript;
     EXPECT_EQ(transcript.find(GeneralFailure) != std::string::npos, !c.asked) << transcript;
+  }
+}
+
+// A racer renames another data file over setup.dat as soon as a reader closes it (after the check
+// had read it): the run goes on with the file it checked. The swapped file, empty, would load as a
+// definition without a product and say so.
+TEST_F(E2EProgramTest, ADataFileSwappedAfterTheCheckIsNeverLoaded) {
+  std::string const bundle = harness_.MakeBundle("/Applications", "setup", M_SETUP_PROGRAM);
+  std::string const resources = harness_.Host(bundle + "/Contents/Resources");
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", "abcdef");
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5", "E80B5017098950FC58AAD83C8C14978E\n");
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/swap", "");
+    int const watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, resources.c_str(), IN_CLOSE_NOWRITE), 0);
+    std::atomic<bool> done{false};
+    std::thread racer([&] {
+      alignas(inotify_event) char events[4096];
+      for (pollfd p{watch, POLLIN, 0}; !done; p.revents = 0) {
+        if (::poll(&p, 1, 50) <= 0) continue;
+        ssize_t const n = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          auto const* event = reinterpret_cast<inotify_event const*>(events + at);
+          if (event->len > 0 && std::string(event->name) == "setup.dat") {
+            std::filesystem::rename(resources + "/swap", resources + "/setup.dat");
+            return;
+          }
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+      }
+    });
+    e2e::Result const r = RunElevated(bundle,
+                                      "box installer data | answer | Button0\n"
+                                      "box required attribute | answer | Button0\n");
+    done = true;
+    racer.join();
+    close(watch);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::string const transcript = Transcript();
+    EXPECT_NE(transcript.find(GeneralFailure), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("required attribute"), std::string::npos) << transcript;
   }
 }
 
