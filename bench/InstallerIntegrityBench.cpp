@@ -57,7 +57,8 @@ void WriteData() {
 void CheckOurs(benchmark::State& s) {
   guitest::HeadlessMachine<rttest::FontStyle> machine;
   for (auto _ : s) {
-    bool const passed = MCheckSetupDataFile(MString(DataPath().c_str()));
+    MFileStream data(MString(DataPath().c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
+    bool const passed = MCheckSetupDataFile(data);
     if (!passed) s.SkipWithError("the check did not pass");
   }
   s.SetBytesProcessed(int64_t(s.iterations()) * kBytes);

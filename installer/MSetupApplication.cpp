@@ -116,8 +116,10 @@ int MSetupApplication::Main() {
     MString dataFile = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.dat"));
     if (!MFile::Exists(dataFile)) dataFile = MPathFormat<0>::AppendPath(folder, MString("setup.dat"));
     if (MFile::IsFile(dataFile)) {
-      if (!MCheckSetupDataFile(dataFile)) return -1;
-      setupFile.Open(dataFile, OpenRead);
+      // Opened once: what is verified is what gets loaded. A link or anything but a regular file
+      // there is refused, without blocking on a FIFO.
+      setupFile.Open(dataFile, MSet<unsigned char>(OpenRead | OpenNoLink));
+      if (!MCheckSetupDataFile(setupFile)) return -1;
       setupStream = &setupFile;
     } else {
       MString index = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.multi"));

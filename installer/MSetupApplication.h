@@ -53,10 +53,12 @@ private:
   int GeneralFailure();
 };
 
-// The installer's single data file against the first line of its ".md5" file, under a progress
-// window; false when the hash differs and the user declines to install anyway. Any failure of the
-// check itself (no or unreadable ".md5", a read error) turns it off: true, without a message.
-bool MCheckSetupDataFile(MString const& dataFile);
+// The installer's single data file, open in data, against the first line of the ".md5" file beside
+// its path, under a progress window; false when the hash differs and the user declines to install
+// anyway. data's own position is left alone. Something at the ".md5" path that is not a regular
+// file (a link included) counts as a differing hash. Any other failure of the check itself (no
+// ".md5", a read error) turns it off: true, without a message.
+bool MCheckSetupDataFile(MFileStream& data);
 
 // Copies bundle (without its data file) onto the installer copy "setup.app" in folder, retrying
 // a failed copy after a second up to 10,000 times; the copied setup.bin gets mode 0755. Reports

@@ -7,6 +7,7 @@
 #include "core/MTranslator.h"
 #include "installer/MSetupApplication.h"
 #include "io/MClipboard.h"
+#include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MMD5Stream.h"
 #include "richtext/MContent.h"
@@ -32,26 +33,43 @@ bool AskInstallAnyway(MString const& question) { return MShowYesNo(MContent(ques
 
 }  // namespace
 
-bool MCheckSetupDataFile(MString const& dataFile) {
+bool MCheckSetupDataFile(MFileStream& data) {
   bool declined = false;
   MGuarded("No md5 is available.", [&] {
-    MString integrityFile = dataFile;
-    MFileStream stream(integrityFile << ".md5", OpenRead);
-    MString const expected = stream.ReadLine();
-    stream.Open(dataFile, OpenRead);
-    std::unique_ptr<MProgressWindow> progress = ShowProgress("Checking installer integrity...",
-                                                             static_cast<double>(stream.GetSize()));
-    MMD5Stream md5;
-    std::vector<char> buffer(kBlockSize);
-    for (;;) {
-      int const n = stream.Read(buffer.data(), kBlockSize);
-      if (n <= 0) break;
-      md5.Write(buffer.data(), n);
-      progress->Set(static_cast<double>(stream.GetPosition()), 0);
+    MString integrityFile = data.GetPath();
+    integrityFile << ".md5";
+    MString expected;
+    bool matches = false;
+    MFileStream integrity;
+    try {
+      integrity.Open(integrityFile, MSet<unsigned char>(OpenRead | OpenNoLink));
+      matches = true;
+    } catch (MException&) {
+      // A missing integrity file turns the check off; a link, FIFO or device standing there is
+      // no integrity file and must neither hang the check nor silence it.
+      if (!MFile::Exists(integrityFile)) throw;
     }
-    progress->Hide();
-    md5.Finalize();
-    if (MLocale::CompareStringsNoCS(md5.GetHash(), expected) == 0) return;
+    if (matches) {
+      expected = integrity.ReadLine();
+      // The open data file itself is hashed, at a position of its own: the payload is later read
+      // from this same file, whatever stands at its path by then.
+      MFileStream stream;
+      stream.OpenDuplicate(data);
+      std::unique_ptr<MProgressWindow> progress = ShowProgress("Checking installer integrity...",
+                                                               static_cast<double>(stream.GetSize()));
+      MMD5Stream md5;
+      std::vector<char> buffer(kBlockSize);
+      for (;;) {
+        int const n = stream.Read(buffer.data(), kBlockSize);
+        if (n <= 0) break;
+        md5.Write(buffer.data(), n);
+        progress->Set(static_cast<double>(stream.GetPosition()), 0);
+      }
+      progress->Hide();
+      md5.Finalize();
+      matches = MLocale::CompareStringsNoCS(md5.GetHash(), expected) == 0;
+    }
+    if (matches) return;
     declined = !AskInstallAnyway(Translated(MString(
         "We are very sorry, but the installer is corrupt. It is strongly recommended to download it again.\n\nDo you "
         "want to try to install the software anyway?")));

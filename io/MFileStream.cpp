@@ -52,7 +52,7 @@ void MFileStream::Open(MString const& path, MSet<unsigned char> mode) {
       if (MFileSystem::NormalizePath(path_, normalized))
         fd_ = MFileSystem::OpenFileForWriting(normalized, access, create, -1);
     } else {
-      fd_ = OpenRegularFile(s, access, 0);
+      fd_ = OpenRegularFile(s, access | (mode.Contains(OpenNoLink) ? O_NOFOLLOW : 0), 0);
     }
   }
   if (fd_ < 0) {

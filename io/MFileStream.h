@@ -9,7 +9,8 @@
 // The framework's file stream: a regular file opened by path, with 64-bit positions.
 //
 // The path is corrected (MFile::GetCorrectPath) and kept after Close, so Open with an empty path
-// reopens the same file. Writing never goes through a symbolic link at the path: OpenCreate
+// reopens the same file. Reading opens only a regular file and never blocks on a FIFO; with
+// OpenNoLink it also refuses a link at the last step. Writing never goes through a symbolic link at the path: OpenCreate
 // deletes what is there and creates a new file exclusively, and OpenWrite refuses a link.
 // Failures throw MException: 257 for opening ("File \"{0}\" could not be open. Make sure it
 // exists." / "... could not be created. ..."), 256 for transfers and seeks, 258 for any use while
@@ -22,6 +23,7 @@ enum MFileOpenMode : unsigned char {
   OpenRead = 1,
   OpenWrite = 2,   // with OpenRead: reading and writing
   OpenCreate = 4,  // only meaningful with OpenWrite
+  OpenNoLink = 8,  // reading: a link at the path's last step is refused, not followed
 };
 
 class MFileStream : public MStream {

@@ -2,13 +2,21 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
+#include "core/MTestSeam.h"
 #include "core/MUTF8Forms.h"
+#include "io/MHTTPTestSeam.h"
 #include "io/MPathFormat.h"
 
 namespace {
+
+// Tests shorten the body's pace window (milliseconds; 0: the real one).
+struct BodyWindowSeam : MTestSeam<BodyWindowSeam, int> {};
 
 // The code of the HTTP stream's own failures (the reply head, a missing header).
 constexpr int kHTTPErrorCode = 513;
@@ -17,6 +25,14 @@ constexpr int kHTTPErrorCode = 513;
 constexpr long long kMaxHeadLine = 8192;
 constexpr int kMaxHeadLines = 100;
 constexpr long long kMaxHead = 65536;
+
+}  // namespace
+
+#if M_TEST_SEAMS
+void MSetHTTPBodyWindowForTests(int milliseconds) { BodyWindowSeam::Set(milliseconds); }
+#endif
+
+namespace {
 
 bool IsAsciiLetterOrDigit(unsigned short c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -217,6 +233,7 @@ void MHTTPStream::SendRequest() {
 }
 
 void MHTTPStream::ReadReplyHead() {
+  bodyPaced_ = false;
   HeadLimiter limiter(*this);
   reader_.Open(limiter, MString("utf-8"), 1);
   // One byte per read: whatever follows the head must stay in the stream for the caller.
@@ -268,6 +285,52 @@ void MHTTPStream::ReadReplyHead() {
   replyHeaders_.Sort(
       [](MAttribute const* a, MAttribute const* b) { return MLocale::CompareStringsNoCS(a->name, b->name); });
   bodyStart_ = GetReceivedCount();
+  if (BodyWindowSeam::Get() > 0) bodyWindowMilliseconds_ = BodyWindowSeam::Get();
+  bodyPaced_ = true;
+  bodyTooSlow_ = false;
+  StartBodyWindow();
+}
+
+void MHTTPStream::StartBodyWindow() {
+  windowStart_ = GetReceivedCount();
+  windowEnd_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(bodyWindowMilliseconds_);
+}
+
+int MHTTPStream::Read(void* data, int size) {
+  if (!bodyPaced_) return MTCPClient::Read(data, size);
+  // A body that fell behind stays ended: a trickle must not be taken up again by the next read.
+  if (bodyTooSlow_) return 0;
+  // What a window must bring: the rate's worth, or all that the Content-length still lacks.
+  auto const quota = [&] {
+    long long need = static_cast<long long>(bodyMinimumBytesPerSecond_) * bodyWindowMilliseconds_ / 1000;
+    if (contentLength_ > 0) need = std::min(need, contentLength_ - (windowStart_ - bodyStart_));
+    return need;
+  };
+  char* const bytes = static_cast<char*>(data);
+  int got = 0;
+  for (;;) {
+    if (std::chrono::steady_clock::now() >= windowEnd_) {
+      if (GetReceivedCount() - windowStart_ < quota()) {
+        bodyTooSlow_ = true;
+        break;
+      }
+      StartBodyWindow();
+    }
+    // Each wait ends at the window's end, or earlier after the receive time-out.
+    auto const idleEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(receiveTimeoutMilliseconds_);
+    bool const idleFirst = idleEnd < windowEnd_;
+    hasReadDeadline_ = true;
+    readDeadline_ = idleFirst ? idleEnd : windowEnd_;
+    int const n = MTCPClient::Read(bytes + got, size - got);
+    hasReadDeadline_ = false;
+    if (n < 0) return got > 0 ? got : n;
+    got += n;
+    if (got == size || GetLastReadEnd() != ReadEnd::TimedOut) break;
+    // Nothing for the receive time-out before the window's end: a silent peer ends the read as
+    // it always did.
+    if (n == 0 && idleFirst) break;
+  }
+  return got;
 }
 
 bool MHTTPStream::Process(int depth) {
@@ -314,6 +377,7 @@ MHTTPStream::BodyEnd MHTTPStream::GetBodyEnd() const {
   if (status_ < 0) return BodyEnd::Reading;
   long long bodyRead = GetReceivedCount() - bodyStart_;
   if (contentLength_ > 0 && bodyRead >= contentLength_) return BodyEnd::Complete;
+  if (bodyTooSlow_) return BodyEnd::TimedOut;
   switch (GetLastReadEnd()) {
     case ReadEnd::Closed:
       // Without "Content-length" an orderly close is how an HTTP/1.0 body ends.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "core/MList.h"
 #include "core/MString.h"
 #include "io/MAttribute.h"
@@ -19,7 +21,9 @@
 // (30 s; a peer trickling bytes gets "MHTTPStream reading HTTP reply header."). Content-length
 // must be a plain decimal number and redirects must stay on http:// (this client speaks nothing
 // else). Connecting waits at most its own time-out, and Cancel (from another thread) ends a
-// transfer under way.
+// transfer under way. The body must keep an average of at least 1 KiB/s over every 30 s (or
+// bring the rest of its Content-length within them): a slower body ends its reads TimedOut, as a
+// silent peer does, and no further read gives data.
 //
 // Failures of the reply head are MExceptions with code 513; connecting, resolving and writing
 // fail with the socket stream's errors (code 512). A status outside 200-299 is no exception.
@@ -66,6 +70,8 @@ public:
   MString GetHeader(MString const& name) const;
   // The last reply's "Content-length"; 0 when it had none.
   long long GetSize() const override { return contentLength_; }
+  // Reads the reply body (or, before a reply, whatever the socket has) under the body's pace.
+  int Read(void* data, int size) override;
   // Called for every header line of a reply; this class appends the pair to the reply headers.
   virtual void ProcessHeaderRecord(MString const& name, MString const& value);
 
@@ -93,6 +99,9 @@ public:
 protected:
   // The most the whole reply head may take, from the request sent to its empty line.
   int headTimeoutMilliseconds_ = 30000;
+  // The body's pace: each window must bring at least the minimum rate's worth of bytes.
+  int bodyWindowMilliseconds_ = 30000;
+  int bodyMinimumBytesPerSecond_ = 1024;
 
 private:
   // A new socket connected to the host and port, reads and writes blocking.
@@ -115,4 +124,11 @@ private:
   int method_ = GET;
   // Socket bytes received when the reply head ended; what follows is body.
   long long bodyStart_ = 0;
+  // The body's pace: on after a reply head; the current window's end and the bytes received at
+  // its start; set once the body fell behind, after which reads give nothing.
+  bool bodyPaced_ = false;
+  bool bodyTooSlow_ = false;
+  std::chrono::steady_clock::time_point windowEnd_;
+  long long windowStart_ = 0;
+  void StartBodyWindow();
 };

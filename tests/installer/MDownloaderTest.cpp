@@ -15,6 +15,7 @@
 #include "core/MRand.h"
 #include "gui/MSystemEventParams.h"
 #include "installer/MSetupTestSeam.h"
+#include "io/MHTTPTestSeam.h"
 #include "core/MStringFormatter.h"
 #include "io/MMD5Stream.h"
 #include "io/MPathFormat.h"
@@ -328,6 +329,31 @@ TEST_F(DownloaderTest, ARedirectedPartIsABadAttempt) {
   EXPECT_EQ(Texts(), std::vector<std::string>{NoMirrors});
   EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 10);
   EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.9.zip"), 0);
+}
+
+// A mirror trickling a part (one byte every 40 ms, far below 1 KiB/s) is left after the pace
+// window (shortened to 300 ms) and the part comes from the other mirror.
+TEST_F(DownloaderTest, ATricklingPartMovesOnToTheNextMirror) {
+  struct Window {
+    Window() { MSetHTTPBodyWindowForTests(300); }
+    ~Window() { MSetHTTPBodyWindowForTests(0); }
+  } const window;
+  auto routes = Routes({TheFile});
+  std::string const head = "HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n";
+  LoopbackServer::Step slow = Serve(head + std::string(5000, 'x'));
+  slow.pieces.assign(1, head.size());
+  slow.pieces.resize(400, 1);
+  slow.pauseMilliseconds = 40;
+  routes["/m/P/F.1.zip"] = slow;
+  LoopbackServer& trickling = Mirror(routes);
+  LoopbackServer& good = Mirror(Routes({TheFile}));
+  auto const start = std::chrono::steady_clock::now();
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({MirrorText(trickling), MirrorText(good)})), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
+  EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef");
+  EXPECT_GE(Count(trickling.Requests(), "/m/P/F.1.zip"), 1);
 }
 
 TEST_F(DownloaderTest, ACorruptOrLinkedStateIsReplacedAndAFinishedFileThatIsGoneIsFetchedAgain) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "SetupTestSupport.h"
+#include "installer/MSetupApplication.h"
+#include "io/MFileStream.h"
 #include "io/MMultiFileStream.h"
 
 namespace {
@@ -82,6 +88,63 @@ TEST_F(SetupIntegrityTest, TheInnerDataFileComesFirstAndAFolderThereTakesThePart
   EXPECT_EQ(Run(bundle, {"root"}), 0);
   ASSERT_EQ(boxes.size(), 1u) << "the outer data file is not used either";
   EXPECT_EQ(boxes[0].text, GeneralFailure);
+}
+
+// Only a regular file at each name counts, reached without a link at the last step and opened
+// without blocking: anything else at the ".md5" is a differing hash, at the data file no data.
+TEST_F(SetupIntegrityTest, OnlyRegularFilesAreReadAndNoneBlocks) {
+  enum Kind { Fifo, LinkToZero, LinkToGood };
+  struct Row {
+    char const* name;
+    bool dataFile;  // the object stands at setup.dat, else at setup.dat.md5
+    Kind kind;
+  } const rows[] = {
+      {"FIFO as .md5", false, Fifo},           {"/dev/zero as .md5", false, LinkToZero},
+      {"link to a good .md5", false, LinkToGood}, {"FIFO as data file", true, Fifo},
+      {"/dev/zero as data file", true, LinkToZero}, {"link to a good data file", true, LinkToGood},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(temp.At("product"));
+    std::string const bundle = MakeBundle("product");
+    temp.WriteFile("product/good", row.dataFile ? "abc" : AbcMD5);
+    temp.WriteFile("product/setup.dat", "abc");
+    temp.WriteFile("product/setup.dat.md5", AbcMD5);
+    std::string const at = temp.At(row.dataFile ? "product/setup.dat" : "product/setup.dat.md5");
+    std::filesystem::remove(at);
+    if (row.kind == Fifo) {
+      ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+    }
+    if (row.kind == LinkToZero) std::filesystem::create_symlink("/dev/zero", at);
+    if (row.kind == LinkToGood) std::filesystem::create_symlink(temp.At("product/good"), at);
+    boxes.clear();
+    if (!row.dataFile) Answer(0);
+    Answer(0);
+    EXPECT_EQ(Run(bundle, {"root"}), 0);
+    std::vector<std::string> texts;
+    for (Box const& b : boxes) texts.push_back(b.text);
+    if (row.dataFile) {
+      EXPECT_EQ(texts, std::vector<std::string>{GeneralFailure});
+    } else {
+      EXPECT_EQ(texts, (std::vector<std::string>{Corrupt, GeneralFailure}));
+    }
+  }
+}
+
+// The file checked is the file loaded: a data file renamed over the checked one after the check
+// is never read. The check passes on "abc"; an empty definition would load and say so.
+TEST_F(SetupIntegrityTest, TheCheckedOpenFileIsTheOneRead) {
+  std::string const bundle = MakeBundle("product");
+  temp.WriteFile("product/setup.dat", "abc");
+  temp.WriteFile("product/setup.dat.md5", AbcMD5);
+  MFileStream data(temp.M("product/setup.dat"), MSet<unsigned char>(OpenRead | OpenNoLink));
+  EXPECT_TRUE(MCheckSetupDataFile(data));
+  temp.WriteFile("product/swapped", "");
+  std::filesystem::rename(temp.At("product/swapped"), temp.At("product/setup.dat"));
+  EXPECT_EQ(data.GetPosition(), 0) << "the check reads at a position of its own";
+  char bytes[8] = {};
+  EXPECT_EQ(data.Read(bytes, sizeof bytes), 3);
+  EXPECT_EQ(std::string(bytes, 3), "abc");
 }
 
 class SetupPartsTest : public SetupIntegrityTest {

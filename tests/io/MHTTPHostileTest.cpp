@@ -23,10 +23,11 @@ using Clock = std::chrono::steady_clock;
 // A client with short time-outs, so that the hostile cases end quickly.
 class ShortHTTPStream : public MHTTPStream {
 public:
-  ShortHTTPStream(int receive, int head, int connect = 15000) {
+  ShortHTTPStream(int receive, int head, int connect = 15000, int bodyWindow = 30000) {
     receiveTimeoutMilliseconds_ = receive;
     headTimeoutMilliseconds_ = head;
     connectTimeoutMilliseconds_ = connect;
+    bodyWindowMilliseconds_ = bodyWindow;
   }
 };
 
@@ -123,6 +124,55 @@ TEST(MHTTPHostileTest, TricklingHeadMeetsItsDeadline) {
   auto const start = Clock::now();
   ExpectMException([&] { http.Process(0); }, "MHTTPStream reading HTTP reply header.", 513);
   EXPECT_LT(MillisecondsSince(start), 2000);
+}
+
+// Bodies must keep 1 KiB/s over each window (300 ms here: 307 bytes), or bring the rest of their
+// Content-length within it; gaps stay far below the receive time-out, so only the pace decides.
+TEST(MHTTPHostileTest, BodiesMustKeepTheirPace) {
+  auto trickle = [](std::string head, std::size_t bytes, std::size_t piece, int pause) {
+    Step step = Reply(head + std::string(bytes, 'b'));
+    step.pieces.assign(1, head.size());
+    step.pieces.resize(1 + bytes / piece, piece);
+    step.pauseMilliseconds = pause;
+    return step;
+  };
+  struct Case {
+    char const* name;
+    Step step;
+    std::size_t bodySize;  // what a complete read gives
+    MHTTPStream::BodyEnd end;
+  } const cases[] = {
+      {"trickle without Content-length", trickle("HTTP/1.0 200 OK\n\n", 200, 1, 40), 0,
+       MHTTPStream::BodyEnd::TimedOut},
+      {"trickle below its Content-length", trickle("HTTP/1.0 200 OK\nContent-length: 5000\n\n", 200, 1, 40), 0,
+       MHTTPStream::BodyEnd::TimedOut},
+      {"small rest, slowly but within a window", trickle("HTTP/1.0 200 OK\nContent-length: 6\n\n", 6, 1, 30), 6,
+       MHTTPStream::BodyEnd::Complete},
+      {"steady body over several windows", trickle("HTTP/1.0 200 OK\n\n", 6000, 200, 20), 6000,
+       MHTTPStream::BodyEnd::Complete},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer server({c.step});
+    ShortHTTPStream http(2000, 2000, 15000, 300);
+    http.InitGET(MString("127.0.0.1"), MString("/"), nullptr, server.Port());
+    ASSERT_TRUE(http.Process(0));
+    auto const start = Clock::now();
+    std::string body;
+    char buffer[4096];
+    for (;;) {
+      int const n = http.Read(buffer, sizeof buffer);
+      if (n <= 0) break;
+      body.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(http.GetBodyEnd(), c.end);
+    if (c.end == MHTTPStream::BodyEnd::Complete) {
+      EXPECT_EQ(body, std::string(c.bodySize, 'b'));
+    } else {
+      EXPECT_LT(MillisecondsSince(start), 2000);
+      EXPECT_EQ(http.Read(buffer, sizeof buffer), 0) << "a body that fell behind stays ended";
+    }
+  }
 }
 
 // A listener whose queue is full: the system drops further connection requests, and a blocking

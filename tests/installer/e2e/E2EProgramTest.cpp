@@ -2,12 +2,16 @@
 // headless window system) copied into bundles, the fake pkexec first on PATH.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +37,13 @@ protected:
   }
   // The program as pkexec starts it for user 4321: as root, with "root" and PKEXEC_UID. (The
   // launcher before it would run as root here too, which it never does on a user's machine.)
-  e2e::Result RunElevated(std::string const& bundle, std::string const& rules) {
+  e2e::Result RunElevated(std::string const& bundle, std::string const& rules,
+                          std::string const& home = "/Users/tester") {
     std::filesystem::remove(temp_.At("transcript"));
     temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 2000\n" + rules);
     return harness_.Run(
         bundle + "/Contents/MacOS/setup.bin", {"root"},
-        {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
+        {"PATH=/usr/bin:/bin", "HOME=" + home, "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
   }
   std::string Transcript() { return temp_.ReadFile("transcript"); }
   // Writes a file inside the private root as the test user's own.
@@ -175,6 +180,40 @@ TEST_F(E2EProgramTest, TheElevatedRunMovesOldFoldersAndHandsTheUsersOnesOver) {
   EXPECT_NE(Transcript().find("\"" + std::string(GeneralFailure) + "\""), std::string::npos) << Transcript();
 }
 
+// HOME naming another user's home changes nothing there: the elevated run takes the invoking
+// user's home from the password database.
+TEST_F(E2EProgramTest, HomeNamingAnotherUsersFolderIsIgnored) {
+  std::string const bundle = harness_.MakeBundle("/Applications", "setup", M_SETUP_PROGRAM);
+  constexpr unsigned otherUid = 4322;
+  WriteUsersFile("/Users/tester/AppData/old.txt", "old");
+  temp_.WriteFile("root/Users/other/AppData/theirs.txt", "theirs");
+  temp_.WriteFile("root/Users/other/Menu/entry", "menu");
+  std::filesystem::create_directories(harness_.Host("/Users/other/Library"));
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(harness_.Host("/Users/other")))
+    ASSERT_EQ(lchown(entry.path().c_str(), otherUid, otherUid), 0);
+  ASSERT_EQ(lchown(harness_.Host("/Users/other").c_str(), otherUid, otherUid), 0);
+  // Every object below the home with its type, mode, owner, size and change time.
+  auto snapshot = [&] {
+    std::string listing;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(harness_.Host("/Users/other"))) {
+      struct stat st{};
+      lstat(entry.path().c_str(), &st);
+      listing += entry.path().string() + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
+                 std::to_string(st.st_size) + " " + std::to_string(st.st_ctim.tv_sec) + "." +
+                 std::to_string(st.st_ctim.tv_nsec) + "\n";
+    }
+    return listing;
+  };
+  std::string const before = snapshot();
+
+  e2e::Result const r = RunElevated(bundle, "box installer data | answer | Button0\n", "/Users/other");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(temp_.ReadFile("root/Users/tester/Library/Application Support/Quorvant/old.txt"), "old")
+      << "the invoking user's own folders are the ones moved";
+  EXPECT_NE(r.errors.find("HOME \"/Users/other\" ignored"), std::string::npos) << r.errors;
+}
+
 // A link the user planted at the new place, to a folder of root's, gets nothing from the move.
 TEST_F(E2EProgramTest, ALinkPlantedAtTheNewPlaceRedirectsNothing) {
   std::string const bundle = harness_.MakeBundle("/Applications", "setup", M_SETUP_PROGRAM);
@@ -239,6 +278,49 @@ TEST_F(E2EProgramTest, TheIntegrityCheckDecidesTheExitStatus) {
     std::string const transcript = Transcript();
     EXPECT_EQ(transcript.find("installer is corrupt") != std::string::npos, c.asked) << transcript;
     EXPECT_EQ(transcript.find(GeneralFailure) != std::string::npos, !c.asked) << transcript;
+  }
+}
+
+// A racer renames another data file over setup.dat as soon as a reader closes it (after the check
+// had read it): the run goes on with the file it checked. The swapped file, empty, would load as a
+// definition without a product and say so.
+TEST_F(E2EProgramTest, ADataFileSwappedAfterTheCheckIsNeverLoaded) {
+  std::string const bundle = harness_.MakeBundle("/Applications", "setup", M_SETUP_PROGRAM);
+  std::string const resources = harness_.Host(bundle + "/Contents/Resources");
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", "abcdef");
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5", "E80B5017098950FC58AAD83C8C14978E\n");
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/swap", "");
+    int const watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, resources.c_str(), IN_CLOSE_NOWRITE), 0);
+    std::atomic<bool> done{false};
+    std::thread racer([&] {
+      alignas(inotify_event) char events[4096];
+      for (pollfd p{watch, POLLIN, 0}; !done; p.revents = 0) {
+        if (::poll(&p, 1, 50) <= 0) continue;
+        ssize_t const n = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          auto const* event = reinterpret_cast<inotify_event const*>(events + at);
+          if (event->len > 0 && std::string(event->name) == "setup.dat") {
+            std::filesystem::rename(resources + "/swap", resources + "/setup.dat");
+            return;
+          }
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+      }
+    });
+    e2e::Result const r = RunElevated(bundle,
+                                      "box installer data | answer | Button0\n"
+                                      "box required attribute | answer | Button0\n");
+    done = true;
+    racer.join();
+    close(watch);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::string const transcript = Transcript();
+    EXPECT_NE(transcript.find(GeneralFailure), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("required attribute"), std::string::npos) << transcript;
   }
 }
 

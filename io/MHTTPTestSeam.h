@@ -1,0 +1,6 @@
+#pragma once
+
+// Test seam of the HTTP client: the window over which a reply body must keep its minimum rate, in
+// milliseconds (0: the real 30 s), for streams whose reply head is read after the call. Exists only
+// in test builds (core/MTestSeam.h).
+void MSetHTTPBodyWindowForTests(int milliseconds);
