@@ -2,10 +2,12 @@
 
 #include "gui/MXmlLoader.h"
 #include "lists/MListBox.h"
+#include "lists/MMenuBar.h"
 
 void RegisterLists() {
   static bool done = false;
   if (done) return;
   done = true;
   MControl::XmlLoader.RegisterControl<MListBox>("listbox");
+  MControl::XmlLoader.RegisterControl<MMenuBar>("menubar");
 }
