@@ -36,9 +36,10 @@ void MListBoxItem::LoadDefinition(MXmlItem& item) {
   int value = 0;
   if (MReadInt(item, "check", value))
     State = (State & ~MListItemState::CheckMask) | (value & MListItemState::CheckMask);
-  if (MReadInt(item, "hascheckbox", value)) SetBit(State, MListItemState::HasCheckBox, value != 0);
-  if (MReadInt(item, "enabled", value)) SetBit(State, MListItemState::Enabled, value != 0);
-  if (MReadInt(item, "selected", value)) SetBit(State, MListItemState::Selected, value != 0);
+  // The switches are byte-wide: only the low byte of the number counts.
+  if (MReadInt(item, "hascheckbox", value)) SetBit(State, MListItemState::HasCheckBox, (value & 0xff) != 0);
+  if (MReadInt(item, "enabled", value)) SetBit(State, MListItemState::Enabled, (value & 0xff) != 0);
+  if (MReadInt(item, "selected", value)) SetBit(State, MListItemState::Selected, (value & 0xff) != 0);
 }
 
 int MListBoxItem::CalculateItemHeight(MControl* control, int width, MContent& content) {
