@@ -140,8 +140,9 @@ void MTabSet::SetSelected(MTypeStorage<int, int> const& selection, char notify) 
       changed = true;
     }
   } else if (selection.IsDefined()) {
-    if (GetSelected() != selection.Get()) {
-      Selection = selection.Get();
+    // Compared after clamping: a value past the ends that names the selected tab is no change.
+    if (GetSelected() != k) {
+      Selection = k;
       changed = true;
     }
   } else if (!Selection.IsOwn()) {
