@@ -1,0 +1,118 @@
+// A menu bar on the display: while its popup grabs the pointer, moves over the bar still reach the
+// bar, so sliding along the captions switches the open popup.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
+#include "lists/MMenuBar.h"
+#include "lists/RegisterLists.h"
+#include "tests/richtext/ContentTestSupport.h"
+#include "widgets/RegisterWidgets.h"
+// Xlib last: its macros must not reach our headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using Bar = MMenuBarT<MMenu>;
+
+class X11MenuBarTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    RegisterWidgets();
+    RegisterLists();
+    MWindows::EnableGPU = false;
+    windows.WindowSystem = &system;
+    windows.DefaultStyle = &style;
+    MWindowsInstance = &windows;
+    system.Initialize(windows);
+    input = XOpenDisplay(nullptr);
+    ASSERT_NE(input, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor));
+  }
+  void TearDown() override {
+    if (input) XCloseDisplay(input);
+    MWindowsInstance = nullptr;
+    windows.DefaultStyle = nullptr;
+    windows.WindowSystem = nullptr;
+    MWindows::EnableGPU = true;
+  }
+  void MovePointer(int x, int y) {
+    XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+    XSync(input, False);
+  }
+  void Click() {
+    XTestFakeButtonEvent(input, 1, True, CurrentTime);
+    XTestFakeButtonEvent(input, 1, False, CurrentTime);
+    XSync(input, False);
+  }
+  bool FlushUntil(std::function<bool()> const& done) {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+      system.FlushPendingEvents();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  static MMenu* Popup(char const* row) {
+    auto* menu = new MMenu(nullptr, MString("popup"));
+    menu->AddItem(new MMenuItem(MString(row), -1, 1));
+    return menu;
+  }
+
+  MWindows windows;
+  MWindowSystemX11 system;
+  rttest::FontStyle style;
+  Display* input = nullptr;
+};
+
+TEST_F(X11MenuBarTest, SlidingAlongTheCaptionsSwitchesThePopup) {
+  MControl window(nullptr, MString("barwindow"));
+  window.Size = MVector2DT<int>(300, 120);
+  window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 299, 119);
+  system.CreateWindowControl(window, window.ID, 0, {100, 100}, window.Size, 0);
+  window.Position = MVector2DT<int>(100, 100);
+  window.Flags.HasSystemWindow = true;
+  window.Flags.WindowInitialized = true;
+  auto* bar = new MMenuBar(&window, MString("bar"));
+  bar->AddItem(new Bar::Item(MContent("File"), Popup("one"), 1, 1));
+  bar->AddItem(new Bar::Item(MContent("Edit"), Popup("two"), 1, 1));
+  bar->Position = bar->TotalPosition = MVector2DT<int>(0, 0);
+  bar->Size = MVector2DT<int>(300, 20);
+  bar->InitializeAllControls();
+  system.Show(window);
+  MMenu& first = *bar->GetItem(0)->SubMenu;
+  MMenu& second = *bar->GetItem(1)->SubMenu;
+  auto centre = [&](int index) {
+    MRectT<int> const r = bar->GetItemRect(index);
+    return MVector2DT<int>(100 + (r.left + r.right) / 2, 110);
+  };
+
+  MovePointer(centre(0).x, centre(0).y);
+  ASSERT_TRUE(FlushUntil([&] { return bar->SelectedIndex == 0; }));
+  Click();
+  ASSERT_TRUE(FlushUntil([&] { return first.IsWindowVisible(); }));
+  EXPECT_TRUE(bar->MenuMode);
+  MovePointer(centre(1).x, centre(1).y);
+  EXPECT_TRUE(FlushUntil([&] { return second.IsWindowVisible() && !first.IsWindowVisible(); }));
+  EXPECT_EQ(bar->SelectedIndex, 1);
+
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, XK_Escape), True, CurrentTime);
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, XK_Escape), False, CurrentTime);
+  XSync(input, False);
+  EXPECT_TRUE(FlushUntil([&] { return !second.IsWindowVisible(); }));
+  EXPECT_FALSE(bar->MenuMode);
+  EXPECT_EQ(bar->SelectedIndex, 1);
+  system.DestroyWindowControl(window);
+}
+
+}  // namespace
