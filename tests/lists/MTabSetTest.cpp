@@ -5,6 +5,7 @@
 #include "draw/MBitmap.h"
 #include "draw/MDrawerToMBitmap.h"
 #include "io/MXmlItem.h"
+#include "lists/MMenu.h"
 #include "lists/MTabSet.h"
 #include "tests/lists/BarTestSupport.h"
 #include "widgets/MButton.h"
@@ -229,6 +230,49 @@ TEST_F(TabSetTest, ScrollingShowsTheArrowsAndKeepsTheSelectedTabVisible) {
   EXPECT_TRUE(tabs->LeftButton->Flags.Visible);
   tabs->SetSelected(MTypeStorage<int, int>(0), 0);
   EXPECT_EQ(tabs->ScrollOffset, 0);
+}
+
+TEST_F(TabSetTest, ContextMenuOfAScrolledRowSelectsTheChosenTab) {
+  MakeTabs({60, 60, 60}, false);
+  MSystemEventParams up;
+  up.type = E::RightUp;
+  up.x = 5;
+  up.y = 5;
+  EXPECT_EQ(tabs->Event(up), 1);
+  MMenu* menu = tabs->ContextMenuObject;
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(menu->IsWindowVisible());
+  ASSERT_EQ(menu->GetCount(), 3);
+  EXPECT_EQ(menu->GetItem(2)->ID, 2);
+  menu->SetSelected(2, 0);
+  system.PressKey(*menu, E::KeyCodeReturn, 0);
+  guitest::PumpEvents();
+  EXPECT_EQ(tabs->GetSelected(), 2);
+  EXPECT_EQ(changes.count, 1);
+}
+
+class Shortcuts : public MEventTarget {
+public:
+  void OnShortcut(MOnKeyboardShortcutParams& p) { pages.push_back(p.control); }
+  std::vector<MControl*> pages;
+};
+
+TEST_F(TabSetTest, KeysGoFirstToTheShortcutsOfTheSelectedPage) {
+  MakeTabs({30, 40}, true, true);
+  Shortcuts log;
+  for (int i = 0; i < 2; ++i)
+    tabs->GetButton(i)->Page->OnKeyboardShortcut.Add(&log, &Shortcuts::OnShortcut, MKeyboardShortcut{'S', E::ControlKey});
+  MSystemEventParams key;
+  key.type = E::KeyDown;
+  key.key = 'S';
+  key.buttons = E::ControlKey;
+  EXPECT_EQ(tabs->PreEvent(nullptr, key), 1);
+  key.type = E::KeyUp;
+  EXPECT_EQ(tabs->PreEvent(nullptr, key), 1);
+  key.buttons = 0;
+  EXPECT_EQ(tabs->PreEvent(nullptr, key), 0);
+  guitest::PumpEvents();
+  EXPECT_EQ(log.pages, (std::vector<MControl*>{tabs->GetButton(0)->Page}));
 }
 
 TEST_F(TabSetTest, EnableSwitchReportsItsTab) {
