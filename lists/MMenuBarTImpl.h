@@ -193,15 +193,13 @@ void MMenuBarT<Menu>::Paint(MDrawer& drawer) {
 
 template <class Menu>
 void MMenuBarT<Menu>::PaintItemContent(MDrawer& drawer, int index, MRectT<int> rect, MControlState::Set state) {
-  MControlState::Set const saved = drawer.GetControlState();
-  drawer.SetControlState(state);
   MContent content;
   {
     MTreeLock lock(*this, 0);
     content = Items[index]->Content;
   }
+  // Paints in the given state and gives the drawer its own state back.
   content.Paint(drawer, rect, state);
-  drawer.SetControlState(saved);
 }
 
 // ---- selection and popups ----

@@ -209,15 +209,13 @@ void MTabSet::Paint(MDrawer& drawer) {
 }
 
 void MTabSet::PaintItemContent(MDrawer& drawer, int index, MRectT<int> rect, MControlState::Set state) {
-  MControlState::Set const saved = drawer.GetControlState();
-  drawer.SetControlState(state);
   MContent content;
   {
     MTreeLock lock(*this, 0);
     content = Buttons[index]->Content;
   }
+  // Paints in the given state and gives the drawer its own state back.
   content.Paint(drawer, rect, state);
-  drawer.SetControlState(saved);
 }
 
 // ---- input ----
@@ -288,12 +286,7 @@ int MTabSet::PreEvent(MControl* target, MSystemEventParams const& event) {
       if (selected >= 0 && selected < Buttons.GetCount()) page = Buttons[selected]->Page;
     }
     if (page) {
-      MOnKeyboardShortcutParams p;
-      p.control = page;
-      p.key = event.key;
-      p.modifiers = event.buttons;
-      p.x = event.x;
-      p.y = event.y;
+      MOnKeyboardShortcutParams const p = MKeyboardShortcutRecord(page, event, 0);
       if (event.type == E::KeyDown ? page->OnKeyboardShortcut.Execute(MEventProcessor::Global, p)
                                    : page->OnKeyboardShortcut.Matches(p))
         return 1;

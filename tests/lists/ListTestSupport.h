@@ -112,18 +112,29 @@ public:
   std::vector<MListBoxItem*> checked;
 };
 
-// A window 400 x 300 on the headless system; the list box under test sits at (10, 10).
-class ListFixture : public guitest::HeadlessFixture<ListStyle> {
+// A laid-out window of 400 x 300 on the headless system, at windowAt on the screen (set it before
+// SetUp), with the widgets and lists registered.
+template <class Style>
+class WindowFixture : public guitest::HeadlessFixture<Style> {
 protected:
   void SetUp() override {
     RegisterWidgets();
     RegisterLists();
     window.Size = MVector2DT<int>(400, 300);
     window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 399, 299);
-    system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
+    this->system.CreateWindowControl(window, window.ID, 0, windowAt, window.Size, 0);
+    window.Position = windowAt;
     window.Flags.HasSystemWindow = true;
     window.Flags.WindowInitialized = true;
   }
+
+  MVector2DT<int> windowAt{0, 0};
+  MControl window{nullptr, MString("w")};
+};
+
+// The list box under test sits at (10, 10).
+class ListFixture : public WindowFixture<ListStyle> {
+protected:
 
   // A list box of `count` text items "item <i>" in rows of `rowHeight` pixels (0: variable
   // heights), laid out at the given size. The scroll bar is 16 pixels wide unless hidden.
@@ -185,7 +196,6 @@ protected:
     return out;
   }
 
-  MControl window{nullptr, MString("w")};
   Counter counter;
 };
 

@@ -35,18 +35,11 @@ MMenu* PopupOf(std::vector<std::pair<char const*, int>> rows) {
 
 // A window of 400 x 300 at (100, 50) holding a bar of 300 x 20 at its top left with captions 40,
 // 50 and 60 wide: "File" (popup a 1, b 2), "Edit" (popup c 3) and the command "Run".
-class MenuBarTest : public guitest::HeadlessFixture<bartest::BarStyle> {
+class MenuBarTest : public listtest::WindowFixture<bartest::BarStyle> {
 protected:
   void SetUp() override {
-    RegisterWidgets();
-    RegisterLists();
-    system.SetWorkArea(MRectT<int>(0, 0, 999, 699));
-    window.Size = MVector2DT<int>(400, 300);
-    window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 399, 299);
-    system.CreateWindowControl(window, window.ID, 0, {100, 50}, window.Size, 0);
-    window.Position = MVector2DT<int>(100, 50);
-    window.Flags.HasSystemWindow = true;
-    window.Flags.WindowInitialized = true;
+    windowAt = MVector2DT<int>(100, 50);
+    WindowFixture::SetUp();
     bar = new MMenuBar(&window, MString("bar"));
     bar->AddItem(new Bar::Item(bartest::FixedContent(40, 12, "File"), PopupOf({{"a", 1}, {"b", 2}}), 1, 1));
     bar->AddItem(new Bar::Item(bartest::FixedContent(50, 12, "Edit"), PopupOf({{"c", 3}}), 1, 1));
@@ -83,7 +76,6 @@ protected:
     return bar->Event(e);
   }
 
-  MControl window{nullptr, MString("w")};
   MMenuBar* bar = nullptr;
   MenuLog log;
 };

@@ -24,17 +24,8 @@ public:
 
 // A window of 400 x 300 holding a tab set of 200 x 20 at its top left; the style's tab metrics
 // are L 4, R 4, O 3.
-class TabSetTest : public guitest::HeadlessFixture<bartest::BarStyle> {
+class TabSetTest : public listtest::WindowFixture<bartest::BarStyle> {
 protected:
-  void SetUp() override {
-    RegisterWidgets();
-    RegisterLists();
-    window.Size = MVector2DT<int>(400, 300);
-    window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 399, 299);
-    system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
-    window.Flags.WindowInitialized = true;
-  }
   MTabSet& MakeTabs(std::vector<int> widths, bool fitAll, bool withPages = false) {
     tabs = new MTabSet(&window, MString("tabs"), fitAll);
     for (std::size_t i = 0; i < widths.size(); ++i) {
@@ -80,7 +71,6 @@ protected:
     return out;
   }
 
-  MControl window{nullptr, MString("w")};
   MTabSet* tabs = nullptr;
   Changes changes;
 };
