@@ -426,7 +426,9 @@ int MControl::GetY() const {
 MVector2DT<int> MControl::GetXY() const { return MVector2DT<int>(GetX(), GetY()); }
 
 MRectT<int> MControl::GetRect() const {
-  return MRectT<int>(Position.x, Position.y, Position.x + Size.x - 1, Position.y + Size.y - 1);
+  // Where the parent sees the control: its client offset and scrolling included, as GetX/GetY.
+  int const x = GetX(), y = GetY();
+  return MRectT<int>(x, y, x + Size.x - 1, y + Size.y - 1);
 }
 
 void MControl::ActualiseTotalPosition() {

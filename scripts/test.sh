@@ -14,9 +14,6 @@ status=0
 # without one. The server must not reset when its last client leaves: a test that connects while
 # it resets finds no display.
 x11_label='^test_gui_x11$'
-# Message boxes answered with synthetic input under a window manager: now and then that input is
-# lost on a loaded machine (not yet understood), so they get up to three tries.
-wm_input_label='^x11-wm-input$'
 # The real FFT's largest orders (gigabytes each) run apart, one test at a time: label fft-large
 # after the normal build's tests; label fft-huge (about 4 GB) only by hand.
 fft_labels='^fft-(large|huge)$'
@@ -26,12 +23,10 @@ run_suite() {
   # Test builds of the installer: its window script player, its servers on the loopback address.
   cmake -S . -B "$dir" -G Ninja -DMSETUP_SCRIPTING=ON -DMSETUP_LOOPBACK=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$wm_input_label|$fft_labels") || status=1
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$fft_labels") || status=1
   # One at a time: windows of parallel tests would overlap on the one screen and expose each other.
   (cd "$dir" && xvfb-run -a -s "-screen 0 1440x900x24 -noreset" \
-     ctest --output-on-failure -j 1 --timeout 600 -L "$x11_label" -LE "$wm_input_label") || status=1
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1440x900x24 -noreset" \
-     ctest --output-on-failure -j 1 --timeout 600 -L "$wm_input_label" --repeat until-pass:3) || status=1
+     ctest --output-on-failure -j 1 --timeout 600 -L "$x11_label") || status=1
 }
 
 echo "== normal build =="

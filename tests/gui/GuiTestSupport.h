@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "gui/MControl.h"
 #include "gui/MLayout.h"
@@ -17,6 +19,7 @@
 struct MControlPaintPeer {
   static MRectT<int>& RepaintRect(MControl& c) { return c.RepaintRect; }
   static MRectT<int>& DirtyRect(MControl& c) { return c.DirtyRect; }
+  static MRectT<int>& AcquiredRepaintRect(MControl& c) { return c.AcquiredRepaintRect; }
   static char& RepaintPending(MControl& c) { return c.RepaintPending; }
   static char& DirtyPending(MControl& c) { return c.DirtyPending; }
 };
@@ -111,6 +114,24 @@ private:
 // Runs every event queued on the global processor, as the next tick of the GUI thread would:
 // call it before asserting on what handlers of queued events did.
 inline void PumpEvents() { MEventProcessor::Global.ExecuteEvents(); }
+
+// Runs `work` on a worker thread while this thread ticks the manager and paints `window`, as the
+// GUI thread does; one more tick and paint after the worker ends.
+template <class Work>
+void TickAndPaintWhile(MWindows& windows, MWindowSystemHeadless& system, MControl& window, Work work) {
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    work();
+    done = true;
+  });
+  while (!done) {
+    windows.OnTimer();
+    system.Update(window);
+  }
+  worker.join();
+  windows.OnTimer();
+  system.Update(window);
+}
 
 // A window manager on the headless window system with a test style, installed as the process's
 // manager for the life of the object (benchmarks use it without a test).

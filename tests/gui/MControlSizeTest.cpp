@@ -114,6 +114,30 @@ TEST_F(SizeTest, InitializeControlGivesEachKindOfChildItsVisibleRectangle) {
   EXPECT_EQ(row->VisibleRect, MRectT<int>(0, 0, row->Size.x - 1, row->Size.y - 1));
 }
 
+// A free child is placed in the client rectangle the layouts leave: its rectangle in the parent,
+// its visible part and the parent's repaint reaching it all count from there.
+TEST_F(SizeTest, AFreeChildBelowALayoutStripLiesInTheClientRectangle) {
+  MControl w(nullptr, "w");
+  w.Size = {200, 100};
+  auto* strip = new TestLayout(&w, 0, 0, 0, 0);
+  strip->take = 20;
+  auto* child = new MControl(&w, "child");
+  child->Position = {10, 5};
+  child->Size = {30, 10};
+  w.Flags.WindowInitialized = true;
+  w.InitializeAllControls();
+  EXPECT_EQ(child->GetRect(), MRectT<int>(10, 25, 39, 34));
+  EXPECT_EQ(child->VisibleRect, MRectT<int>(0, 0, 29, 9));
+  EXPECT_EQ(child->TotalPosition, MVector2DT<int>(10, 25));
+
+  // A repaint of the parent where the child stands reaches the child, in its own coordinates.
+  MControlPaintPeer::RepaintRect(*child) = MRectT<int>(0, 0, -1, -1);
+  w.AcquireRepaintRectangle(nullptr);
+  MRectT<int> part(0, 30, 199, 40);
+  w.AcquireRepaintRectangle(&part);
+  EXPECT_EQ(MControlPaintPeer::AcquiredRepaintRect(*child), MRectT<int>(0, 5, 29, 9));
+}
+
 TEST_F(SizeTest, RepaintMarks) {
   MControl c(nullptr, "c");
   struct Case {

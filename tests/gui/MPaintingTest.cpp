@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -408,21 +407,12 @@ TEST_F(PaintingTest, WorkerThreadsInvalidate) {
 
   // A worker marking under the window lock (as progress bars do) while the main thread ticks
   // and paints.
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
+  guitest::TickAndPaintWhile(windows, system, window, [&] {
     for (int i = 0; i < 200; ++i) {
       MSynchronizationObjectLocker hold(window.WindowLock, 1);
       child.Invalidate(Rect(i % 50, 0, i % 50 + 3, 3));
     }
-    done = true;
   });
-  while (!done) {
-    windows.OnTimer();
-    system.Update(window);
-  }
-  worker.join();
-  windows.OnTimer();
-  system.Update(window);
   EXPECT_FALSE(MControlPaintPeer::DirtyPending(window));
   EXPECT_FALSE(MControlPaintPeer::RepaintPending(child));
   windows.RemoveWindow(window);

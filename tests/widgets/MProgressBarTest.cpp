@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "core/MSynchronizationObject.h"
 #include "gui/MRenderer.h"
@@ -169,21 +167,12 @@ TEST_F(ProgressBarTest, ThreadsWorkerSetsWhileGuiPaints) {
   window.Renderer->Initialize(windows);
   MProgressBar& bar = Bar(0, 1000);
   windows.AddWindow(window);
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
+  guitest::TickAndPaintWhile(windows, system, window, [&] {
     for (int i = 0; i < 400; ++i) {
       bar.SetValue(i);
       if (i % 100 == 0) bar.SetAll(0, 1000 + i, i);
     }
-    done = true;
   });
-  while (!done) {
-    windows.OnTimer();
-    system.Update(window);
-  }
-  worker.join();
-  windows.OnTimer();
-  system.Update(window);
   EXPECT_EQ(bar.GetValue(), 399);
   EXPECT_FALSE(MControlPaintPeer::DirtyPending(window));
   windows.RemoveWindow(window);

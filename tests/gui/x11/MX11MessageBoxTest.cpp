@@ -63,12 +63,6 @@ public:
       return;
     }
     if (!active) return;
-    // Under a window manager on a loaded machine a synthetic key or click now and then goes
-    // astray before the window takes it: when the window it went to still stands a second later,
-    // the user does it again (only a last step, or a click that should have opened the box).
-    bool const again = next_ > 0 && active == playedIn_ && ticks_ - playedAt_ > 50 &&
-                       (Played() || steps_[next_ - 1].control != nullptr);
-    if (again) --next_;
     if (Played()) return;
     Step const& step = steps_[next_];
     auto* box = dynamic_cast<MMessageDialogWindow*>(active);
@@ -84,8 +78,6 @@ public:
     if (attributes.map_state != IsViewable || (focus != top && focus != view)) return;
     if (box && firstFocus_.GetLength() == 0 && box->FocusedControl) firstFocus_ = box->FocusedControl->ID;
     ++next_;
-    playedAt_ = ticks_;
-    playedIn_ = active;
     if (step.key) {
       PressKey(step.key, step.shift);
     } else {
@@ -120,8 +112,6 @@ private:
   std::vector<Step> steps_;
   std::size_t next_ = 0;
   int ticks_ = 0;
-  int playedAt_ = 0;              // the tick of the last step
-  MControl* playedIn_ = nullptr;  // and the window it went to
   bool timedOut_ = false;
   MString firstFocus_;
 };

@@ -48,12 +48,17 @@ public:
   Openbox() {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return;
+    // A manager that ran before on this display leaves its check window's name on the root: taken
+    // for the new one, the tests would make windows that the new one then takes over, focus and all.
+    XDeleteProperty(display, DefaultRootWindow(display), AtomOf(display, "_NET_SUPPORTING_WM_CHECK"));
+    XSync(display, False);
     char const* argv[] = {"openbox", "--sm-disable", nullptr};
     if (posix_spawnp(&pid_, "openbox", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-    // Running once it has named its check window on the root.
+    // Running once it owns the screen's manager selection and has named its check window.
     for (int i = 0; pid_ && i < 500 && !running_; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      running_ = RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
+      running_ = XGetSelectionOwner(display, AtomOf(display, "WM_S0")) != None &&
+                 RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
     }
     XCloseDisplay(display);
   }

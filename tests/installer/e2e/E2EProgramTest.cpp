@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "E2EHarness.h"
 
@@ -17,11 +23,55 @@ protected:
   }
   // Runs the bundle's program with the script (first line "headless" added) and the fake pkexec.
   e2e::Result Run(std::string const& bundle, std::vector<std::string> const& arguments, std::string const& rules) {
+    std::filesystem::remove(temp_.At("transcript"));
     temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 2000\n" + rules);
     return harness_.Run(bundle + "/Contents/MacOS/setup.bin", arguments,
                         {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
   }
+  // The program as pkexec starts it for user 4321: as root, with "root" and PKEXEC_UID. (The
+  // launcher before it would run as root here too, which it never does on a user's machine.)
+  e2e::Result RunElevated(std::string const& bundle, std::string const& rules) {
+    std::filesystem::remove(temp_.At("transcript"));
+    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 2000\n" + rules);
+    return harness_.Run(
+        bundle + "/Contents/MacOS/setup.bin", {"root"},
+        {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
+  }
   std::string Transcript() { return temp_.ReadFile("transcript"); }
+  // Writes a file inside the private root as the test user's own.
+  void WriteUsersFile(std::string const& inside, std::string const& content) {
+    temp_.WriteFile("root" + inside, content);
+    for (std::filesystem::path p = harness_.Host(inside); p.string().size() > harness_.Host("/Users/tester").size();
+         p = p.parent_path())
+      EXPECT_EQ(lchown(p.c_str(), e2e::TesterUid, e2e::TesterUid), 0) << p;
+  }
+  // The lines of the private root's listing that break the elevated rules: an object others may
+  // write (links aside), or one below the user's home that is not the user's.
+  std::string ListingFaults() const {
+    std::istringstream lines(harness_.Listing());
+    std::string line, faults;
+    while (std::getline(lines, line)) {
+      // path (which may hold spaces), type, octal mode, owner, then size or link target
+      std::istringstream fields(line);
+      std::vector<std::string> words;
+      for (std::string word; fields >> word;) words.push_back(word);
+      std::size_t at = 1;
+      while (at + 2 < words.size() &&
+             !(words[at].size() == 1 && std::string("dfl").find(words[at]) != std::string::npos))
+        ++at;
+      if (at + 2 >= words.size()) {
+        faults += "unreadable: " + line + "\n";
+        continue;
+      }
+      std::string path = words[0];
+      for (std::size_t i = 1; i < at; ++i) path += " " + words[i];
+      std::string const &type = words[at], &mode = words[at + 1], &owner = words[at + 2];
+      bool const othersWrite = type != "l" && (std::stoi(mode, nullptr, 8) & 02) != 0;
+      bool const notTheUsers = path.rfind("/Users/tester", 0) == 0 && owner != std::to_string(e2e::TesterUid);
+      if (othersWrite || notTheUsers) faults += line + "\n";
+    }
+    return faults;
+  }
 
   MTempFolder temp_;
   e2e::Harness harness_{temp_};
@@ -49,9 +99,9 @@ TEST_F(E2EProgramTest, TheMD5ToolAfterARefusal) {
   temp_.WriteFile("root/Users/tester/d.bin", "abc");
   temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") +
                                 "\nlimit 2000\nbox administrator | answer | Button0\n");
-  e2e::Result const run = harness_.Run(
-      "/bin/sh", {"-c", "cd /Users/tester && exec " + bundle + "/Contents/MacOS/setup.bin md5 d.bin"},
-      {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
+  e2e::Result const run =
+      harness_.Run("/bin/sh", {"-c", "cd /Users/tester && exec " + bundle + "/Contents/MacOS/setup.bin md5 d.bin"},
+                   {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.output, "Generate MD5\nd.bin\nProcessing...\nResulting hash: 900150983CD24FB0D6963F7D28E17F72\n");
   EXPECT_EQ(temp_.ReadFile("root/Users/tester/d.bin.md5"), "900150983CD24FB0D6963F7D28E17F72\n");
@@ -68,6 +118,98 @@ TEST_F(E2EProgramTest, ADryScriptEndsTheProgramWithStatusThree) {
   EXPECT_EQ(r.status, 3) << r.errors;
   EXPECT_NE(r.errors.find("script ran dry"), std::string::npos) << r.errors;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// Elevated for user 4321: the old folders move to their current places
+// (the shared one to the machine's, the user's to the user's), what is made below the home is the
+// user's, and nothing is left writable by others.
+TEST_F(E2EProgramTest, TheElevatedRunMovesOldFoldersAndHandsTheUsersOnesOver) {
+  std::string const bundle = harness_.MakeBundle("/Applications", "setup", M_SETUP_PROGRAM);
+  temp_.WriteFile("root/Users/Shared/AppData/shared.txt", "shared");
+  WriteUsersFile("/Users/tester/AppData/old.txt", "old");
+  WriteUsersFile("/Users/tester/Library/Application Support/Quorvant/new.txt", "new");
+  WriteUsersFile("/Users/tester/Menu/entry", "menu");
+  ASSERT_TRUE(std::filesystem::create_directory(harness_.Host("/Users/tester/tmp")));
+  ASSERT_EQ(chown(harness_.Host("/Users/tester/tmp").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+
+  e2e::Result const r = RunElevated(bundle, "box installer data | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(temp_.ReadFile("root/Library/Application Support/Quorvant/shared.txt"), "shared");
+  std::string const user = "root/Users/tester/Library/Application Support/Quorvant/";
+  EXPECT_EQ(temp_.ReadFile(user + "old.txt"), "old");
+  EXPECT_EQ(temp_.ReadFile(user + "new.txt"), "new");
+  EXPECT_EQ(temp_.ReadFile(user + "Menu/entry"), "menu");
+  for (char const* gone : {"/Users/Shared/AppData", "/Users/tester/AppData", "/Users/tester/Menu", "/Users/tester/tmp"})
+    EXPECT_FALSE(std::filesystem::exists(harness_.Host(gone))) << gone;
+  EXPECT_EQ(ListingFaults(), "") << harness_.Listing();
+  EXPECT_NE(Transcript().find("\"" + std::string(GeneralFailure) + "\""), std::string::npos) << Transcript();
+}
+
+// A link the user planted at the new place, to a folder of root's, gets nothing from the move.
+TEST_F(E2EProgramTest, ALinkPlantedAtTheNewPlaceRedirectsNothing) {
+  std::string const bundle = harness_.MakeBundle("/Applications", "setup", M_SETUP_PROGRAM);
+  WriteUsersFile("/Users/tester/AppData/old.txt", "old");
+  ASSERT_TRUE(std::filesystem::create_directories(harness_.Host("/Library/RootsOwn")));
+  WriteUsersFile("/Users/tester/Library/Application Support/placeholder", "");
+  std::string const link = harness_.Host("/Users/tester/Library/Application Support/Quorvant");
+  std::filesystem::create_directory_symlink("/Library/RootsOwn", link);
+  ASSERT_EQ(lchown(link.c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+
+  e2e::Result const r = RunElevated(bundle, "box Quorvant | answer | Button0\nbox installer data | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(harness_.Host("/Library/RootsOwn")));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(temp_.ReadFile("root/Users/tester/AppData/old.txt"), "old");
+  EXPECT_NE(Transcript().find("\"" + std::string(GeneralFailure) + "\""), std::string::npos) << Transcript();
+}
+
+// The update copy of the installer refreshes the installed copy with its own program, byte for
+// byte and never writable by others, leaves the data out and keeps what only the old copy has.
+TEST_F(E2EProgramTest, TheUpdateCopyRefreshesTheInstalledInstaller) {
+  std::string const bundle = harness_.MakeBundle("/Applications/Product", "updatesetup", M_SETUP_PROGRAM);
+  temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", "payload");
+  temp_.WriteFile("root/Applications/Product/setup.state", "<setup/>");
+  temp_.WriteFile("root/Applications/Product/setup.app/Contents/MacOS/setup.bin", "old program");
+  temp_.WriteFile("root/Applications/Product/setup.app/Contents/Resources/only-old", "kept");
+
+  e2e::Result const r = Run(bundle, {"root"}, "");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  std::string const copy = "root/Applications/Product/setup.app/Contents/";
+  EXPECT_TRUE(temp_.ReadFile(copy + "MacOS/setup.bin") == temp_.ReadFile("root" + bundle + "/Contents/MacOS/setup.bin"))
+      << "not the new program";
+  EXPECT_EQ(temp_.Mode(copy + "MacOS/setup.bin"), 0755);
+  EXPECT_FALSE(std::filesystem::exists(temp_.At(copy + "Resources/setup.dat")));
+  EXPECT_EQ(temp_.ReadFile(copy + "Resources/only-old"), "kept");
+}
+
+// The integrity check through the program: a hash that matches passes silently (the data are no
+// payload: the general failure follows); a damaged one asks, and No ends the process with 255.
+TEST_F(E2EProgramTest, TheIntegrityCheckDecidesTheExitStatus) {
+  struct Case {
+    char const* what;
+    char const* md5;
+    char const* answer;
+    int status;
+    bool asked;
+  } const cases[] = {
+      {"lower case", "e80b5017098950fc58aad83c8c14978e", "Button0", 0, false},
+      {"upper case with CR LF", "E80B5017098950FC58AAD83C8C14978E\r\n", "Button0", 0, false},
+      {"the hash followed by the name, answered No", "E80B5017098950FC58AAD83C8C14978E  setup.dat\n", "Button1", 255,
+       true},
+  };
+  std::string const bundle = harness_.MakeBundle("/Applications", "setup", M_SETUP_PROGRAM);
+  temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", "abcdef");
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5", c.md5);
+    e2e::Result const r =
+        Run(bundle, {"root"},
+            std::string("box corrupt | answer | ") + c.answer + "\nbox installer data | answer | Button0\n");
+    EXPECT_EQ(r.status, c.status) << r.errors;
+    std::string const transcript = Transcript();
+    EXPECT_EQ(transcript.find("installer is corrupt") != std::string::npos, c.asked) << transcript;
+    EXPECT_EQ(transcript.find(GeneralFailure) != std::string::npos, !c.asked) << transcript;
+  }
 }
 
 }  // namespace
