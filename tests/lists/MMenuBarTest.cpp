@@ -217,7 +217,10 @@ TEST_F(MenuBarTest, CommandCaptionPostsOnlyWhenEnabled) {
   EXPECT_EQ(log.menus[0].item, bar->GetItem(2));
   EXPECT_EQ(log.clicks, (std::vector<MObject*>{bar->GetItem(2)}));
 
+  MVector2DT<int> const over(130, 5);
+  EXPECT_EQ(bar->GetCursor(over, nullptr), MStdCursor::Link);
   bar->GetItem(2)->Enabled = false;
+  EXPECT_NE(bar->GetCursor(over, nullptr), MStdCursor::Link);
   Press(2);
   EXPECT_FALSE(bar->MenuMode);
   guitest::PumpEvents();
