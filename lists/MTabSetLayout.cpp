@@ -182,7 +182,7 @@ void MTabSet::PaintTab(MDrawer& drawer, int index, bool selected, MControlState:
     PaintItemContent(drawer, index, GetButtonContentRect(r), state);
     return;
   }
-  MColor full = drawer.GetColor(MStdColor::Shape);
+  MColor full = GetColor(MStdColor::Shape);
   full.alpha = 255;
   drawer.FillRectangle(r, full, MColorOp::AlphaBlend);
   bool const saved = Inverted;
@@ -197,7 +197,7 @@ void MTabSet::Paint(MDrawer& drawer) {
   if (n == 0) return;
   MControlState::Set const state = GetControlState() & ~MControlState::Highlighted;
   if (ControlType != MControlType::TabSet) {
-    MColor shade = drawer.GetColor(MStdColor::Shape);
+    MColor shade = GetColor(MStdColor::Shape);
     shade.alpha = static_cast<unsigned char>((shade.alpha * 30 + 30) >> 8);
     drawer.FillRectangle(drawer.GetClipRect(), shade, MColorOp::AlphaBlend);
   }

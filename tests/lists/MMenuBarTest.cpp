@@ -265,8 +265,14 @@ TEST_F(MenuBarTest, BarDestroyedFirstLeavesASharedPopupIntact) {
     other.AddItem(new Bar::Item(MContent("two"), menu.get(), 0, 1));
     other.Items.Delete(0);
     EXPECT_NE(menu->SystemData.GetObject(Bar::CorrectorKey), nullptr);
+    other.MenuMode = true;
+    other.SetSelected(0);
+    ASSERT_TRUE(menu->IsWindowVisible());
+    ASSERT_EQ(menu->NotifyControl, &other);
   }
   EXPECT_EQ(menu->SystemData.GetObject(Bar::CorrectorKey), nullptr);
+  EXPECT_FALSE(menu->IsWindowVisible()) << "a popup never reports to a bar that is gone";
+  EXPECT_EQ(menu->NotifyControl, nullptr);
   menu.reset();  // writes into no item (checked under the sanitizers)
 }
 

@@ -134,6 +134,27 @@ TEST_F(TabSetTest, OverlapHitsTheLowerIndexAndPaintsTheSelectedOnTop) {
   EXPECT_EQ(Painted(), (std::vector<std::pair<int, bool>>{{0, false}, {80, false}, {35, true}}));
 }
 
+// With another control type the style paints no tabs: a faint shade, the selected tab solid.
+TEST_F(TabSetTest, AnotherControlTypeShadesAndMarksTheSelectedTab) {
+  MakeTabs({30, 40, 50}, false);
+  tabs->SetSelected(MTypeStorage<int, int>(1), 0);
+  tabs->SetControlType(MControlType::Panel);
+  style.parts.clear();
+  MBitmap bitmap;
+  bitmap.Create(MVector2DT<int>(200, 20));
+  MDrawerToMBitmap drawer(&bitmap);
+  drawer.SetClipRect(MRectT<int>(0, 0, 199, 19));
+  drawer.FillRectangle(MRectT<int>(0, 0, 199, 19), MColor(255, 255, 255, 255), MColorOp::Copy);
+  tabs->Paint(drawer);
+  EXPECT_TRUE(style.parts.empty());
+  EXPECT_EQ(bitmap.GetRow(10)[60], MColor(20, 20, 20, 255));
+  for (int x : {10, 190}) {
+    // (255 * 30 + 30) >> 8 = 30 of 255 of the shape colour over white.
+    int const red = bitmap.GetRow(10)[x].red;
+    EXPECT_NEAR(red, 255 - (255 - 20) * 30 / 255, 2) << x;
+  }
+}
+
 TEST_F(TabSetTest, SelectingTheSelectedTabChangesNothing) {
   MakeTabs({30, 40, 50}, true, true);
   Click(tabs->GetButtonRect(0).left + 2);
