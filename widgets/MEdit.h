@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/MCharFilter.h"
@@ -16,7 +17,9 @@ class MScrollBar;
 // selection and cursor over the style's "edit" background, inverting the pixels beneath them.
 // Setters that change the text, cursor or selection take the window lock as writer, readers take
 // it shared; the flag setters and SetMaxLength take none. Programmatic setters fire nothing; user
-// edits queue the change event, Enter in a writable single-line edit queues OnEnter.
+// edits queue the change event, Enter in a writable single-line edit queues OnEnter. The right
+// button's release opens a context menu, which the lists make (MPopupMenuFunctions); the edit
+// owns the last one it showed.
 class MEdit : public MControl, public MTimer {
 public:
   // One visual line: its first index into the text and its length; the line feed or the space at
@@ -87,6 +90,10 @@ public:
   bool IsTextCursorShown() const { return CursorShown; }
   void CloneEditState(MEdit& target);
   void OnScrollBarMove(MOnNotifyParams& params);
+  // Close handler of the context menu: acts on the chosen row.
+  void OnEditMenu(MOnNotifyParams& params);
+  // The context menu while it exists (it stays until the next one or the edit's end); null before.
+  MControl* GetEditMenu() const { return EditMenu.get(); }
 
   std::vector<MEditLine> const& GetLines() const { return Lines; }
   int GetFirstVisibleLine() const { return FirstVisibleLine; }
@@ -120,6 +127,8 @@ private:
   void UpdateLines(int index, int delta);
   void RelayOut(bool const* incremental, int index, int delta);
   void RebuildLinesIfInitialized();
+  // Replaces the context menu by a new one and shows it; nothing while no menu maker is installed.
+  void ShowEditMenu();
 
   std::vector<MEditLine> Lines;
   std::vector<int> LineWidths;  // without wrapping: each line's width
@@ -139,6 +148,7 @@ private:
   bool CenterText = false;
   bool WrapLines = true;
   bool LeftDrag = false;
+  std::unique_ptr<MControl> EditMenu;
 };
 
 // An edit that starts multi-line and stretches vertically in layouts.

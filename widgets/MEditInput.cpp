@@ -256,6 +256,9 @@ int MEdit::EventMouse(MSystemEventParams const& event) {
     }
     case E::RightDown:
       return 1;
+    case E::RightUp:
+      ShowEditMenu();
+      return 1;
     case E::Wheel:
       if (!MultiLine) return 0;
       return VScrollBar->EventDispatcher(event);

@@ -10,10 +10,12 @@
 
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
+#include "core/MEventBase.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuBar.h"
 #include "lists/RegisterLists.h"
 #include "tests/richtext/ContentTestSupport.h"
+#include "widgets/MEdit.h"
 #include "widgets/RegisterWidgets.h"
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -141,6 +143,40 @@ TEST_F(X11MenuTest, MenuBarPopupsSwitchAsThePointerSlidesAlongTheCaptions) {
   EXPECT_FALSE(bar->MenuMode);
   EXPECT_EQ(bar->SelectedIndex, 1);
   system.DestroyWindowControl(window);
+}
+
+// An edit in a window on the display: the right press opens nothing, the release opens the edit's
+// menu at the pointer, and a click on its "Clear" row empties the edit.
+TEST_F(X11MenuTest, AnEditsMenuOpensOnTheRightReleaseAndActs) {
+  MControl owner(nullptr, "owner");
+  owner.MakeWindow(nullptr, "owner", 0, MVector2DT<int>(40, 40), MVector2DT<int>(300, 80), 0);
+  owner.Flags.AutoSaveState = false;
+  auto* edit = new MEdit(&owner, MString("edit"), MString("some text"));
+  owner.SetClientLayout(edit);
+  owner.Show();
+  ASSERT_TRUE(FlushUntil([&] { return owner.IsWindowVisible(); }));
+  MVector2DT<int> const at(owner.Position.x + edit->TotalPosition.x + 20, owner.Position.y + edit->TotalPosition.y + 5);
+  MovePointer(at.x, at.y);
+  XTestFakeButtonEvent(input, 3, True, CurrentTime);
+  XSync(input, False);
+  auto const settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  FlushUntil([&] { return std::chrono::steady_clock::now() > settled; });
+  EXPECT_EQ(edit->GetEditMenu(), nullptr) << "the press alone opens nothing";
+  XTestFakeButtonEvent(input, 3, False, CurrentTime);
+  XSync(input, False);
+  auto menu = [&] { return dynamic_cast<MMenu*>(edit->GetEditMenu()); };
+  ASSERT_TRUE(FlushUntil([&] { return menu() && menu()->IsWindowVisible(); }));
+  EXPECT_EQ(menu()->Position, at);
+  MRectT<int> const clear = menu()->GetItemRect(3);
+  MovePointer(menu()->Position.x + (clear.left + clear.right) / 2, menu()->Position.y + (clear.top + clear.bottom) / 2);
+  XTestFakeButtonEvent(input, 1, True, CurrentTime);
+  XTestFakeButtonEvent(input, 1, False, CurrentTime);
+  XSync(input, False);
+  EXPECT_TRUE(FlushUntil([&] {
+    MEventProcessor::Global.ExecuteEvents();
+    return edit->GetText().IsEmpty();
+  }));
+  EXPECT_FALSE(menu()->IsWindowVisible());
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// The demo as scripts/demo.sh runs it without a display of the user's: the walk ends with status 0
+// and leaves a picture of every window it met, none of them blank.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "draw/MBitmap.h"
+#include "tests/support/MTempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+// How many different colours the picture holds.
+std::size_t ColourCount(MBitmap const& picture) {
+  std::set<unsigned> colours;
+  for (int y = 0; y < picture.GetHeight(); ++y)
+    for (int x = 0; x < picture.GetWidth(); ++x) {
+      MColor const c = picture.GetItem(x, y);
+      colours.insert(unsigned(c.red) << 16 | unsigned(c.green) << 8 | c.blue);
+    }
+  return colours.size();
+}
+
+TEST(DemoSmokeTest, TheWalkEndsWellAndPicturesEveryWindow) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  MTempFolder temp;
+  std::string const shots = temp.At("shots");
+  char const* argv[] = {M_DEMO_RUNNER, "--walk", shots.c_str(), M_DEMO_FOLDER, nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, M_DEMO_RUNNER, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  std::string const transcript = temp.ReadFile("shots/transcript.txt");
+  std::size_t windows = 0, pictures = 0;
+  for (std::size_t at = 0; (at = transcript.find("\nwindow ", at)) != std::string::npos; ++at) ++windows;
+  if (transcript.rfind("window ", 0) == 0) ++windows;
+  for (auto const& entry : std::filesystem::directory_iterator(shots)) {
+    if (entry.path().extension() != ".png") continue;
+    ++pictures;
+    MBitmap picture;
+    picture.LoadPNG(temp.M("shots/" + entry.path().filename().string()));
+    EXPECT_GT(ColourCount(picture), 8u) << entry.path() << " is blank";
+  }
+  EXPECT_GT(windows, 0u) << transcript;
+  EXPECT_EQ(pictures, windows) << transcript;
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The program itself on the display: its windows are real X11 windows that a window manager may
+// ask to close.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/MTempFolder.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// The top-level window (a child of the root, as there is no window manager) with this name, or 0.
+Window FindTopLevel(Display* display, std::string const& name) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long length = 0, after = 0;
+    unsigned char* title = nullptr;
+    XGetWindowProperty(display, children[i], XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
+                       AnyPropertyType, &type, &format, &length, &after, &title);
+    if (title) {
+      if (format == 8 && name == std::string(reinterpret_cast<char*>(title), length)) found = children[i];
+      XFree(title);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+void AskToClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+// The window manager's close request to the integrity check's window ends neither the check nor
+// the process: the question about the damaged data still comes, and No ends the run with 255.
+TEST(SetupProgramX11Test, ACloseRequestToTheIntegrityWindowDoesNotEndTheProcess) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  MTempFolder temp;
+  std::string const program = temp.At("setup.app/Contents/MacOS/setup.bin");
+  std::filesystem::create_directories(temp.At("setup.app/Contents/MacOS"));
+  std::filesystem::copy_file(M_SETUP_PROGRAM, program);
+  // Long enough to hash that the request comes while the window stands; sparse, so cheap to make.
+  temp.WriteFile("setup.app/Contents/Resources/setup.dat", "");
+  std::filesystem::resize_file(temp.At("setup.app/Contents/Resources/setup.dat"), 1500ull << 20);
+  temp.WriteFile("setup.app/Contents/Resources/setup.dat.md5", "00000000000000000000000000000000\n");
+  temp.WriteFile("script", "x11\ntranscript " + temp.At("transcript") + "\nbox corrupt | answer | Button1\n");
+  ASSERT_EQ(setenv("MSETUP_SCRIPT", temp.At("script").c_str(), 1), 0);
+  char const* argv[] = {program.c_str(), "root", nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  unsetenv("MSETUP_SCRIPT");
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  Window progress = 0;
+  int status = -1;
+  auto const start = std::chrono::steady_clock::now();
+  while (!progress && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    progress = FindTopLevel(display, "Wait please...");
+    if (!progress && waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_NE(progress, 0u) << "the integrity window never showed";
+  if (progress) AskToClose(display, progress);
+  XCloseDisplay(display);
+  if (status == -1) {
+    for (int i = 0; i < 6000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (status == -1) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  std::string const transcript = temp.ReadFile("transcript");
+  EXPECT_NE(transcript.find("the installer is corrupt"), std::string::npos) << transcript;
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+#!/bin/sh
+echo "Demo Product is installed."

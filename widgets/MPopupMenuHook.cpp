@@ -1,0 +1,3 @@
+#include "widgets/MPopupMenuHook.h"
+
+MPopupMenuHooks MPopupMenuFunctions;
