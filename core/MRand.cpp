@@ -9,13 +9,14 @@ unsigned int MRand::SeedFromAbsoluteTime(double seconds) {
   return static_cast<unsigned int>(static_cast<unsigned long long>(static_cast<long long>(seconds * 1000.0)));
 }
 
-unsigned int MRand::ClockSeed() {
+double MRand::AbsoluteTime() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   // Absolute time counts from 2001-01-01, 978,307,200 s after the Unix epoch.
-  double seconds = static_cast<double>(now.tv_sec - 978307200LL) + static_cast<double>(now.tv_nsec) * 1e-9;
-  return SeedFromAbsoluteTime(seconds);
+  return static_cast<double>(now.tv_sec - 978307200LL) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+unsigned int MRand::ClockSeed() { return SeedFromAbsoluteTime(AbsoluteTime()); }
 
 void MRand64::SeedFromNanoSeconds(long long n, unsigned long long words[2]) {
   unsigned long long const k = 0xABCDEF12ull;

@@ -21,7 +21,9 @@ public:
   // The seed for an absolute time in seconds: the time in milliseconds, truncated to a 64-bit
   // integer, of which the low 32 bits are kept. Starts within one millisecond seed alike.
   static unsigned int SeedFromAbsoluteTime(double seconds);
-  // The seed for the system clock's current absolute time (seconds since 2001-01-01).
+  // The system clock's absolute time: seconds since 2001-01-01.
+  static double AbsoluteTime();
+  // The seed for the system clock's current absolute time.
   static unsigned int ClockSeed();
 };
 

@@ -5,9 +5,11 @@
 #include "core/MString.h"
 #include "core/MVector2DT.h"
 #include "gui/MTagTable.h"
+#include "gui/MTypeStorage.h"
 
 class MContent;
 class MControl;
+class MDocumentationContext;
 class MXmlItem;
 
 // A control with an on/off state of its own (a switch button). A caption-button control answers
@@ -43,6 +45,10 @@ public:
 
   explicit MCaptionButton(bool switchable = false)
       : Flags(static_cast<unsigned short>(DefaultFlags | (switchable ? Switchable : 0))) {}
+  // A named button showing the content (a copy); a switch keeps its state in the storage: the
+  // caller's char it is bound to, or its own char (with the storage's value when it has one).
+  MCaptionButton(MString const& name, MContent const& content, char switchable,
+                 MTypeStorage<char, char> const& storage);
   ~MCaptionButton() override;
 
   // Both copy the content (defined with the content, in richtext/).
@@ -59,13 +65,17 @@ public:
   bool Shown = true;
   MString Name;
   MString HelpText;
-  char* Switch = nullptr;  // borrowed switch storage, or none
+  MTypeStorage<char, char> SwitchStorage;  // the switch's state (own or bound)
+  char* Switch = nullptr;  // where the switch is kept (SwitchStorage's variable, or borrowed), or none
   char SwitchSaved = 0;    // the switch's value when it was last saved
   char Clicked = 0;
   bool SaveSwitch = false;  // the switch's state is kept in the window's saved state
   bool Loaded = false;      // LoadState has run for this button
   MControl* Owner = nullptr;
   MEvent<MOnItemParams<MCaptionButton*>> OnItem;
+  // Runs while the owner's documentation is written (in documentation mode), so the button can
+  // document what it opens.
+  MEvent<MOnItemParams<MDocumentationContext*>> OnDocumentation;
 
   // With SaveSwitch: writes the switch under the button's name (1 or 0) and answers true.
   bool SaveState(MXmlItem& item);

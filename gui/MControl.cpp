@@ -156,7 +156,17 @@ MColor MControl::GetColorOverride(MStdColor::Enum) { return MColor(0, 0, 0, 0); 
 void MControl::Paint(MDrawer&) {}
 void MControl::Actualise() { Invalidate(); }
 bool MControl::HasHelpInfo() const { return false; }
-void MControl::PrepareGenerateDoc() {}
+void MControl::PrepareGenerateDoc() {
+  SetCollapsed(0);
+  SetEnabled(1);
+  Flags.CollapseOverride = true;
+  Flags.AutoSaveState = false;
+  Flags.CloseOnDeactivation = false;
+  // A child may add or remove children while it prepares: the count is read again each time.
+  for (int i = 0; i < Children.GetCount(); ++i) {
+    if (Children[i]->IsVisible()) Children[i]->PrepareGenerateDoc();
+  }
+}
 void MControl::ForwardGenerateDoc(MDocumentationContext&) {}
 
 void MControl::ExecuteOnChange() { OnChange.Execute(MEventProcessor::Global, MOnNotifyParams(this)); }

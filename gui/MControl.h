@@ -23,6 +23,7 @@ class MDocumentationContext;
 class MDrawer;
 class MDrawerOpenGL;
 class MFont;
+class MLabel;
 class MLayout;
 class MPaintContext;
 class MRenderer;
@@ -110,6 +111,16 @@ struct MControlFlags {
   bool TextShadow : 1 = true;
   bool GradientCaption : 1 = false;  // the window shows a gradient panel as its caption
   bool LaidOut : 1 = false;          // placed by a layout
+  // Context help and documentation: help lists the sub-controls' help; a help-transparent
+  // container is looked through for its children's help; the documentation visits the parts,
+  // a part documents its own parts, a caption part (the style's caption panel) is left out.
+  bool SubControlHelp : 1 = true;
+  bool HelpTransparent : 1 = false;
+  bool MainWindow : 1 = false;
+  bool DocumentParts : 1 = true;
+  bool DocumentRecursively : 1 = true;
+  bool CaptionPart : 1 = false;
+  bool CollapseOverride : 1 = false;  // documentation shows the control expanded
 };
 
 // The base of every widget and window: one node of a control tree. A control knows its parent,
@@ -138,6 +149,7 @@ public:
   static bool TabletMode;
   // Names shared by every control's help description: the attribute naming the kind of control
   // and the element of one usage line.
+  static constexpr char const* HelpInfoInstanceAttribute = "info";
   static constexpr char const* HelpInfoControlName = "controlname";
   static constexpr char const* HelpInfoControlItemElement = "controlitem";
   // The help item's attribute describing the kind of control.
@@ -332,6 +344,10 @@ public:
   // Drops the help caption button when neither the control nor (unless it is a help group) its
   // shown user caption buttons and visible children have any help text.
   void EnsureHelpButtonIsUseful();
+  // True when a child at any depth has a help message (visible or not).
+  bool IsSubControlHelpMessage();
+  // A copy of the caption text, read under the window lock.
+  MString GetCaptionText();
   // The help caption button: documentation with Control+Option+Shift while documentation is
   // enabled, else the context help.
   void OnControlHelpHandler(MOnNotifyParams& params);
@@ -340,6 +356,28 @@ public:
   // The documentation generator's work on this window, reached through the window manager.
   void GenerateDocPDF();
   void GenerateScreenshot();
+
+  // ---- documentation (defined with the generator, widgets/MDocumentation*.cpp) ----
+  // Writes the HTML documentation of this control's part of its window into the folder
+  // "Documentations" of the global data folder and returns the path of its "index.htm".
+  MString GenerateDoc();
+  // Documents this control as one window of a run ("#" is always written; any other name once).
+  void GenerateDoc(MDocumentationContext& context, MString name, int level);
+  // For a window opened only to be documented: shows it, documents it and closes it.
+  void GenerateDocWindow(MDocumentationContext& context, MString name, int level);
+  // Documents this control and, recursively, its parts.
+  void GenerateDoc_(MDocumentationContext& context);
+  // Saves the picture of this control (or of one of its caption buttons) into the run's images
+  // folder and answers the attribute text that places it in the page; empty without a screenshot.
+  MString GenerateDocScreenshot(MDocumentationContext& context, MString prefix);
+  MString GenerateDocScreenshot(MCaptionButton& button, MDocumentationContext& context, MString prefix);
+  // Puts a label before the control in this control's last layout (a new two-column grid when it
+  // has none) and links the two.
+  MLabel* CreateLabelForControl(MContent const& text, MControl* control);
+  // Names of documentation text files written before the window part, after it and at the end.
+  static MStringList DocumentationFilesPre;
+  static MStringList DocumentationFiles;
+  static MStringList DocumentationFilesPost;
   // The held buttons and modifiers (an input record's buttons byte); 0 without a platform window.
   unsigned char GetButtons();
 

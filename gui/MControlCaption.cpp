@@ -62,9 +62,22 @@ void MControl::EnsureHelpButtonIsUseful() {
   CaptionButtons &= static_cast<unsigned char>(~HelpButton);
 }
 
+bool MControl::IsSubControlHelpMessage() {
+  MTreeLock lock(*this, 0);
+  for (int i = 0; i < Children.GetCount(); ++i) {
+    if (!Children[i]->HelpMessage.IsEmpty() || Children[i]->IsSubControlHelpMessage()) return true;
+  }
+  return false;
+}
+
+MString MControl::GetCaptionText() {
+  MTreeLock lock(*this, 0);
+  return Caption;
+}
+
 void MControl::GetHelpInfo(MXmlItem& item) {
   MTreeLock lock(*this, 0);
-  if (!HelpMessage.IsEmpty()) item.SetAttribute("info", HelpMessage);
+  if (!HelpMessage.IsEmpty()) item.SetAttribute(HelpInfoInstanceAttribute, HelpMessage);
 }
 
 void MControl::DoHelp(MHelpReason::Enum reason, MControl* control) {

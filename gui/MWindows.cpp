@@ -287,7 +287,7 @@ bool MWindows::IsThereVisibleWindow() {
 }
 
 void MWindows::DoHelp(MHelpReason::Enum reason, MControl* control) {
-  if (HelpHandler) HelpHandler(reason, control);
+  if (HelpHandler && control) HelpHandler(reason, control);
 }
 
 void MWindows::AddControlInvalidator(MControlInvalidator& invalidator) {

@@ -92,6 +92,18 @@ public:
   // Shows the context help of the control (reason Key from F1 or Control+H, CaptionButton from
   // the help caption button).
   void DoHelp(MHelpReason::Enum reason, MControl* control);
+  // The mark-up listing the help of the control's shown caption buttons and visible sub-controls
+  // (through help-transparent ones); empty when the control lists none.
+  MString GetSubControlHelp(MHelpReason::Enum reason, MControl& control);
+  // The context help page of a control: its text (the help tag sets, then the body), the help
+  // owner (the control, or the first one up its use-parent-help chain that has no such flag) and
+  // whether there is anything to show.
+  struct HelpPage {
+    MString Text;
+    MControl* Owner = nullptr;
+    bool Show = false;
+  };
+  HelpPage BuildHelpPage(MHelpReason::Enum reason, MControl& control);
 
   void AddControlInvalidator(MControlInvalidator& invalidator);
   // Throws "Index out of range." for one that is not registered.

@@ -1,10 +1,10 @@
 #include "installer/MSetupApplication.h"
 
-#include "core/MError.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
 #include "gui/MWindows.h"
+#include "installer/MDownloader.h"
 #include "installer/MElevatedProcess.h"
 #include "installer/MExecuteAsRoot.h"
 #include "io/MFile.h"
@@ -48,7 +48,7 @@ MSetupApplication::~MSetupApplication() = default;
 
 void MSetupApplication::PerformInstallation() {}
 void MSetupApplication::PerformUpdatingEXE() {}
-void MSetupApplication::PerformDownloading(MStream&) { MThrow(0, "The downloader is not available."); }
+void MSetupApplication::PerformDownloading(MStream& stream) { MPerformDownloading(stream, path); }
 void MSetupApplication::RunUpdateManager() {}
 void MSetupApplication::RunUninstaller() {}
 

@@ -266,6 +266,20 @@ int OpenFolder(MString const& path, MString const& corrected) {
   return 0;
 }
 
+// The resolved path of a file that root alone can change: it and every folder above it belong
+// to root and give no write permission to the group or others.
+bool IsRootOnly(std::string const& resolved) {
+  std::string path = resolved;
+  for (;;) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 022) != 0) return false;
+    if (path == "/") return true;
+    std::size_t const slash = path.find_last_of('/');
+    if (slash == std::string::npos) return false;
+    path.resize(slash == 0 ? 1 : slash);
+  }
+}
+
 }  // namespace
 
 #if M_TEST_SEAMS
@@ -325,4 +339,22 @@ void MFile::ExecuteWWW(MString const& address) {
   ChildPlan plan;
   if (!ToSystemPath(text, target) || !PrepareOpener(target, plan)) return;
   StartDetached(plan);
+}
+
+bool MFile::ExecuteUntrustedFile(MString const& path) {
+  std::string program;
+  if (!ToSystemPath(GetCorrectPath(path), program)) ThrowCannotExecute(path);
+  ChildPlan plan;
+  // The resolved path is what runs: no link on the way can be changed between the check and the
+  // start once every step belongs to root alone.
+  char* resolved = realpath(program.c_str(), nullptr);
+  bool const trusted = resolved && IsRootOnly(resolved);
+  std::string const target = trusted ? std::string(resolved) : program;
+  free(resolved);
+  if (!trusted && !PrepareInvokingUser(plan)) ThrowCannotExecute(path);
+  plan.candidates.push_back(target);
+  plan.arguments.push_back(program);
+  plan.Seal();
+  if (!StartDetachedAndConfirm(plan)) ThrowCannotExecute(path);
+  return plan.dropRights;
 }

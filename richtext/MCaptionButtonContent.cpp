@@ -12,3 +12,15 @@ void MCaptionButton::SetSwitchedContent(MContent const& content) {
   delete SwitchedContent;
   SwitchedContent = new MContent(content);
 }
+
+MCaptionButton::MCaptionButton(MString const& name, MContent const& content, char switchable,
+                               MTypeStorage<char, char> const& storage)
+    : MCaptionButton(switchable != 0) {
+  Name = name;
+  SetContent(content);
+  SwitchStorage = storage;
+  if (switchable) {
+    Switch = SwitchStorage.GetPointer();
+    SaveSwitch = true;
+  }
+}

@@ -49,6 +49,9 @@ Instance::MCaptionPanel::MCaptionPanel(MControl* parent, CaptionDescriptor* desc
   Flags.EnableSaveState = false;
   Flags.AdaptSize = false;
   Flags.UseParentHelp = true;
+  // Its buttons' help is the owner's caption-button help: neither listed again nor documented.
+  Flags.HelpTransparent = false;
+  Flags.CaptionPart = true;
   SystemChild = true;
 }
 
@@ -140,6 +143,7 @@ void Instance::Update(MTexturedStyle& style, MControl& control) {
     b.Flags.Visible = (f & MCaptionButton::Visible) != 0;
     b.Flags.Enabled = (f & MCaptionButton::Enabled) != 0;
     b.Flags.UpperCaseText = (f & MCaptionButton::UpperCase) != 0;
+    b.Flags.DocumentRecursively = (f & MCaptionButton::Documented) != 0;
     if (!(f & MCaptionButton::AutomaticSize)) b.Flags.AutoDetectMinimalSize = b.Flags.AdaptSize = false;
     b.Switchable = (f & MCaptionButton::Switchable) != 0;
     if (b.Switchable) {
@@ -174,6 +178,7 @@ bool Instance::ManageButton(MCaptionButtonControl*& slot, int show, MTexturedSty
     slot->LayoutRatio.x = 0;
     slot->Flags.TabStop = false;
     slot->Flags.HelpGroup = false;
+    slot->Flags.SubControlHelp = false;
     if (userButton) {
       slot->MinimalClientSize = userButton->MinimalClientSize;
       slot->Flags.UpperCaseText = (userButton->Flags & MCaptionButton::UpperCase) != 0;

@@ -5,11 +5,7 @@
 
 MCaptionButtonEnable::MCaptionButtonEnable(MTypeStorage<char, char> const& storage, MControl* target, char expand,
                                            MContent const& content)
-    : MCaptionButton(true), Target(target), Expand(expand), storage_(storage) {
-  Name = MString("Enable");
-  SetContent(content);
-  Switch = storage_.GetPointer();
-  SaveSwitch = true;
+    : MCaptionButton(MString("Enable"), content, 1, storage), Target(target), Expand(expand) {
   Actualise();
   OnItem.Add(this, &MCaptionButtonEnable::OnClickHandler);
 }

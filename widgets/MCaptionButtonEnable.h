@@ -19,7 +19,4 @@ public:
 
   MControl* Target;
   char Expand;
-
-private:
-  MTypeStorage<char, char> storage_;
 };

@@ -9,6 +9,7 @@
 MPanel::MPanel(MControl* parent, MString const& id, char framed) : MControl(parent, id) {
   Flags.TabStop = false;
   Flags.PartOfParent = true;
+  Flags.HelpTransparent = true;
   if (framed) {
     ControlType = MControlType::Panel;
   } else {

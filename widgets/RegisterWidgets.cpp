@@ -6,9 +6,12 @@
 #include "core/MStdIcon.h"
 #include "core/MThreadPriority.h"
 #include "gui/MControl.h"
+#include "gui/MWindows.h"
 #include "gui/MXmlLoader.h"
 #include "gui/MYesNo.h"
 #include "widgets/MButton.h"
+#include "widgets/MContextHelp.h"
+#include "widgets/MDocumentation.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MEdit.h"
 #include "widgets/MKnob.h"
@@ -82,6 +85,9 @@ void RegisterWidgets() {
   // The message boxes answer the control core's questions; a hook a test installed stays.
   if (MShowYesNoFunction == MAcknowledgeYesNo) MShowYesNoFunction = MAskYesNoInBox;
   MShowErrorFunction = MShowErrorInBox;
+  MWindows::HelpHandler = MShowContextHelp;
+  MWindows::GenerateDocPDFHandler = MGenerateDocPDF;
+  MWindows::GenerateScreenshotHandler = MGenerateScreenshot;
   MControl::XmlLoader.RegisterControl<MPanel>("panel");
   MControl::XmlLoader.RegisterControl<MSplitter>("splitter");
   MControl::XmlLoader.RegisterControl<MContainer>("container");

@@ -16,7 +16,8 @@ constexpr char const* AbcMD5 = "900150983CD24FB0D6963F7D28E17F72";
 
 class SetupIntegrityTest : public setuptest::SetupFixture {};
 
-// Every run ends with the general failure: the data are no payload and there is no downloader.
+// Every run ends with the general failure, as the data are neither a payload nor a downloader
+// definition; an empty data file is a definition without a product.
 TEST_F(SetupIntegrityTest, TheIntegrityFileDecidesWhetherToAsk) {
   struct Row {
     char const* md5File;  // null: none
@@ -43,7 +44,7 @@ TEST_F(SetupIntegrityTest, TheIntegrityFileDecidesWhetherToAsk) {
     EXPECT_EQ(Run(bundle, {"root"}), 0);
     std::vector<Box> expected;
     if (row.asks) expected.push_back({"Question", Corrupt});
-    expected.push_back({"Error", GeneralFailure});
+    expected.push_back({"Error", *row.data ? GeneralFailure : "Could not find required attribute (ID)."});
     ASSERT_EQ(boxes.size(), expected.size()) << (row.md5File ? row.md5File : "(none)");
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(boxes[i].caption, expected[i].caption);

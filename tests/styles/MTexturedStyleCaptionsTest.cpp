@@ -209,7 +209,8 @@ TEST_F(CaptionTest, UserButtonFlagsReachTheirControlsAndAClickReachesTheSwitch) 
   auto w = Window(0x00);
   char on = 0;
   auto* plain = new MCaptionButton;
-  plain->Flags &= static_cast<unsigned short>(~(MCaptionButton::Enabled | MCaptionButton::AutomaticSize));
+  plain->Flags &= static_cast<unsigned short>(
+      ~(MCaptionButton::Enabled | MCaptionButton::AutomaticSize | MCaptionButton::Documented));
   plain->MinimalClientSize = V(30, 12);
   plain->HelpText = S("plain help");
   auto* toggle = new MCaptionButton(true);
@@ -236,6 +237,9 @@ TEST_F(CaptionTest, UserButtonFlagsReachTheirControlsAndAClickReachesTheSwitch) 
   EXPECT_FALSE(p->Switchable);
   EXPECT_TRUE(t->Switchable);
   EXPECT_FALSE(t->Unswitchable);
+  EXPECT_FALSE(p->Flags.DocumentRecursively) << "the documented flag";
+  EXPECT_TRUE(t->Flags.DocumentRecursively);
+  EXPECT_FALSE(t->Flags.SubControlHelp) << "a caption-button control lists no sub-control help";
 
   E record;
   record.x = t->TotalPosition.x + t->Size.x / 2;

@@ -85,4 +85,26 @@ TEST_F(CaptionButtonEnableTest, OnlySwitchesSaveTheirStateUnderTheirName) {
   EXPECT_EQ(*on.Switch, 0);
 }
 
+TEST_F(CaptionButtonEnableTest, NamedButtonKeepsItsSwitchInTheStorage) {
+  char outside = 1;
+  MCaptionButton bound(MString("Eye"), MContent("E", 0x18), 1, MTypeStorage<char, char>(&outside));
+  EXPECT_EQ(Text(bound.Name), "Eye");
+  ASSERT_NE(bound.Content, nullptr);
+  EXPECT_EQ(Text(static_cast<MContent*>(bound.Content)->GetText()), "E");
+  EXPECT_EQ(bound.Switch, &outside) << "bound to the caller's char";
+  MXmlItem item;
+  item.SetAttribute(MString("Eye"), 0);
+  bound.LoadState(item);
+  EXPECT_EQ(outside, 0);
+
+  MCaptionButton own(MString("Lock"), MContent(), 1, MTypeStorage<char, char>(char(1)));
+  EXPECT_EQ(*own.Switch, 1);
+  EXPECT_NE(own.Switch, &outside);
+  MCaptionButton plain(MString("Info"), MContent(), 0, MTypeStorage<char, char>());
+  EXPECT_EQ(plain.Switch, nullptr);
+  EXPECT_EQ(plain.Flags, MCaptionButton::DefaultFlags);
+  MXmlItem saved;
+  EXPECT_FALSE(plain.SaveState(saved));
+}
+
 }  // namespace

@@ -1,0 +1,482 @@
+#include "installer/MDownloader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/MError.h"
+#include "core/MLocale.h"
+#include "core/MRand.h"
+#include "core/MTestSeam.h"
+#include "core/MTranslator.h"
+#include "installer/MSetupTestSeam.h"
+#include "io/MFile.h"
+#include "io/MFileStream.h"
+#include "io/MFileSystem.h"
+#include "io/MHTTPStream.h"
+#include "io/MMD5Stream.h"
+#include "io/MMemoryStream.h"
+#include "io/MPathFormat.h"
+#include "io/MXmlItem.h"
+#include "richtext/MContent.h"
+#include "widgets/MButton.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MProgressWindow.h"
+
+namespace {
+
+struct AbsoluteClockSeam : MTestSeam<AbsoluteClockSeam, double (*)()> {};
+
+constexpr int kAttempts = 10;
+constexpr int kPartsPerSpeedText = 4;
+constexpr int kReadBlock = 65536;
+
+// Seconds since 2001-01-01.
+double AbsoluteTime() {
+  if (auto clock = AbsoluteClockSeam::Get()) return clock();
+  return MRand::AbsoluteTime();
+}
+
+long long NowMs() { return static_cast<long long>(AbsoluteTime() * 1000.0); }
+
+MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
+
+MContent Text(MString const& text) { return MContent(text, 0x18); }
+
+MString Attribute(char const* name) { return MString(name); }
+
+[[noreturn]] void ThrowNoMirrors() { MThrow(0, "No mirrors are available. Please check your internet connection."); }
+
+// A whole decimal number (an optional minus and digits only), as the downloader writes them.
+bool ReadDecimal(MString const& text, long long& value) {
+  int used = 0;
+  value = MLocale::StringToInteger(text, 10, &used);
+  bool const digits = used > 0 && !(used == 1 && text[0].code == '-');
+  return digits && used == text.GetLength() && used <= 19;
+}
+
+long long ReadNumber(MXmlItem const& item, char const* name) {
+  return MLocale::StringToInteger(item.GetAttribute(Attribute(name), MString("0")), 10);
+}
+
+// A saved resume position is usable when it is a plain number inside the file's parts and the
+// index's total size: anything else would let Seek and Truncate grow a file without bound or skip
+// parts that do not exist.
+bool IsUsableFile(MXmlItem const& file, long long size) {
+  long long index = 0;
+  long long offset = 0;
+  if (!ReadDecimal(file.GetAttribute(Attribute("NextPartIndex"), MString("0")), index) ||
+      !ReadDecimal(file.GetAttribute(Attribute("NextPartSize"), MString("0")), offset))
+    return false;
+  int parts = 0;
+  for (int i = 0; i < file.GetSubItemCount(); ++i)
+    if (MLocale::CompareStringsNoCS(file.GetSubItemAt(i)->GetName(), MString("Part")) == 0) ++parts;
+  return index >= 0 && index <= parts && offset >= 0 && offset <= size;
+}
+
+bool IsUsableState(MXmlItem const& state) {
+  long long size = 0;
+  if (!ReadDecimal(state.GetAttribute(Attribute("Size"), MString("0")), size) || size < 0) return false;
+  for (int i = 0; i < state.GetSubItemCount(); ++i) {
+    MXmlItem const& item = *state.GetSubItemAt(i);
+    if (MLocale::CompareStringsNoCS(item.GetName(), MString("File")) == 0 && !IsUsableFile(item, size)) return false;
+  }
+  return true;
+}
+
+bool IsEntry(MXmlItem const& item) {
+  return MLocale::CompareStringsNoCS(item.GetName(), MString("File")) == 0 ||
+         MLocale::CompareStringsNoCS(item.GetName(), MString("Directory")) == 0;
+}
+
+// Every folder and file the index names lies below the download folder.
+void CheckNames(MXmlItem const& state) {
+  for (int i = 0; i < state.GetSubItemCount(); ++i) {
+    MXmlItem const& item = *state.GetSubItemAt(i);
+    if (IsEntry(item) && !MFile::IsValidStoredName(item.GetValue()))
+      MThrow(0, "Invalid file name \"{0}\".", item.GetValue());
+  }
+}
+
+// Whether the index names the bundle folder entry (a relative folder name) or something inside it.
+bool IndexNames(MXmlItem const& state, MString const& entry) {
+  MString prefix = entry;
+  prefix << "/";
+  for (int i = 0; i < state.GetSubItemCount(); ++i) {
+    MXmlItem const& item = *state.GetSubItemAt(i);
+    if (!IsEntry(item)) continue;
+    MString const& name = item.GetValue();
+    if (MFileSystem::IsSameText(name, entry) ||
+        (name.GetLength() > prefix.GetLength() &&
+         MFileSystem::IsSameText(name.GetSubString(0, prefix.GetLength()), prefix)))
+      return true;
+  }
+  return false;
+}
+
+bool ContainsNoCase(MString const& text, char const* word) {
+  MString const w(word);
+  for (int i = 0; i + w.GetLength() <= text.GetLength(); ++i)
+    if (MLocale::CompareStringsNoCS(text, i, w, 0, w.GetLength()) == 0) return true;
+  return false;
+}
+
+// The body of a reply, held whole. Its room stays between parts, so a part reuses what the last
+// one took; the bytes are never cleared, only overwritten.
+class Body {
+public:
+  char const* Data() const { return data_.get(); }
+  int Size() const { return static_cast<int>(size_); }
+  void Drop() {
+    data_.reset();
+    size_ = capacity_ = 0;
+  }
+
+  // The whole body of the reply; false when it ended before its Content-length or is larger than
+  // the hashing and the file writes can take (they count in int).
+  bool Read(MHTTPStream& http) {
+    size_ = 0;
+    for (;;) {
+      if (capacity_ - size_ < kReadBlock) {
+        if (size_ > static_cast<std::size_t>(INT_MAX) - 2 * kReadBlock) return false;
+        std::size_t const capacity = std::max<std::size_t>(2 * capacity_, size_ + kReadBlock);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+      }
+      int const n = http.Read(data_.get() + size_, static_cast<int>(std::min<std::size_t>(capacity_ - size_, INT_MAX)));
+      if (n <= 0) break;
+      size_ += static_cast<std::size_t>(n);
+    }
+    return http.GetBodyEnd() == MHTTPStream::BodyEnd::Complete;
+  }
+
+private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The progress window of the run. A window manager's close asks the cancel question, as the
+// Cancel button does, and leaves the window standing: the transfer looks at the answer after its
+// part and saves its state before it ends.
+class DownloadWindow : public MProgressWindow {
+public:
+  using MProgressWindow::MProgressWindow;
+  bool CanClose() override {
+    MOnClickParams params;
+    if (CancelButton->Flags.Visible) OnCancel(params);
+    return false;
+  }
+};
+
+class Downloader {
+public:
+  explicit Downloader(MString const& bundlePath)
+      : folder_(MPathFormat<0>::ExtractFilePathNoExt(bundlePath)),
+        statePath_(MPathFormat<0>::AppendPath(folder_, MString("downloader.dat"))) {}
+
+  void Run(MXmlItem& definition);
+  void CloseWindow() {
+    if (!window_) return;
+    window_->Hide();
+    window_.reset();
+  }
+
+private:
+  void OpenWindow(MString const& id);
+  void LoadState();
+  bool FetchIndex();
+  void ChooseMirror();
+  void SaveState() { state_.SaveCompressed(statePath_, MString("utf-8")); }
+  // False when the user cancelled.
+  bool TransferFile(MXmlItem& file);
+  // Whether the part is good, into buffer_.
+  bool Attempt(MString const& url, MString const& expected);
+  void ShowSpeed(long long startMs, long long length, long long nowValue);
+  void Finish();
+
+  MString folder_;
+  MString statePath_;
+  MXmlItem state_;
+  std::vector<MString> mirrors_;
+  unsigned current_ = 0;
+  long long downloaded_ = 0;
+  MString totalText_;
+  std::unique_ptr<DownloadWindow> window_;
+  Body buffer_;
+  double speedSum_ = 0;
+  int speedCount_ = 0;
+};
+
+void Downloader::OpenWindow(MString const& id) {
+  MString caption = id;
+  caption << Translated(" downloader");
+  window_ = std::make_unique<DownloadWindow>(Text(Translated("Connecting the download server...")), nullptr, 0.0, 0.0,
+                                             0.0, 1, 1, caption);
+  window_->Show();
+  window_->SetCanCancel(1);
+  window_->ThrowOnCancel = false;
+  window_->Flags.ResizableX = window_->Flags.ResizableY = true;
+}
+
+void Downloader::LoadState() {
+  if (!MFile::Exists(statePath_)) return;
+  try {
+    // A link in the user's folder would let the user choose what root reads as the state.
+    if (MFileSystem::GetKind(MFile::GetCorrectPath(statePath_)) != MFileSystem::Kind::Link) {
+      state_.LoadCompressed(statePath_);
+      CheckNames(state_);
+      if (IsUsableState(state_)) return;
+    }
+  } catch (MException&) {
+  }
+  // A corrupt (or tampered) state is dropped without a message; the index is fetched anew.
+  state_ = MXmlItem();
+  MFile::DeleteFile(statePath_);
+}
+
+bool Downloader::FetchIndex() {
+  for (MString const& base : mirrors_) {
+    try {
+      MHTTPStream http;
+      http.InitGET(MPathFormat<0>::AppendPath(base, MString("INDEX.ZIP")));
+      if (!http.Process(10)) continue;
+      Body body;
+      // A body cut short would load as the elements read so far: part of the product.
+      if (!body.Read(http)) continue;
+      MMemoryStream stream;
+      stream.Attach(const_cast<char*>(body.Data()), body.Size());
+      MXmlItem index;
+      index.LoadCompressed(stream);
+      if (!IsUsableState(index)) continue;
+      state_ = index;
+    } catch (MException&) {
+      continue;
+    }
+    CheckNames(state_);
+    return true;
+  }
+  return false;
+}
+
+void Downloader::ChooseMirror() {
+  MRand::Global = MRand::SeedFromAbsoluteTime(AbsoluteTime());
+  MRand::Step(MRand::Global);
+  current_ = (MRand::Global >> 16) % static_cast<unsigned>(mirrors_.size());
+}
+
+void Downloader::Run(MXmlItem& definition) {
+  MString const id = definition.GetExistingAttribute(Attribute("ID"));
+  MXmlItem::Iterator mirrors;
+  mirrors.Reset(definition, MString("Mirror"));
+  while (MXmlItem* mirror = mirrors.GetNext()) {
+    MString base = mirror->GetValue();
+    if (base.IsEmpty() || base[base.GetLength() - 1].code != '/') base << "/";
+    base << id << "/";
+    mirrors_.push_back(base);
+  }
+  if (mirrors_.empty()) ThrowNoMirrors();
+
+  OpenWindow(id);
+  MFile::CreatePath(folder_);
+  LoadState();
+  if (!MFile::Exists(statePath_)) {
+    if (!FetchIndex())
+      MThrow(0, "Could not connect to any download server. Please check your internet connection.");
+    SaveState();
+  }
+  for (int i = 0; i < state_.GetSubItemCount(); ++i) {
+    MXmlItem const& item = *state_.GetSubItemAt(i);
+    if (MLocale::CompareStringsNoCS(item.GetName(), MString("Directory")) == 0)
+      MFile::CreatePath(MPathFormat<0>::AppendPath(folder_, item.GetValue()));
+  }
+  ChooseMirror();
+
+  long long const size = ReadNumber(state_, "Size");
+  downloaded_ = ReadNumber(state_, "Downloaded");
+  long long const total = ReadNumber(state_, "DownloadedTotal");
+  totalText_ = MPathFormat<0>::GetSizeString(size);
+  window_->SetText(Text(Translated("Downloading files...")), 0);
+  window_->SetRange(0.0, static_cast<double>(size), 0);
+  window_->Set(static_cast<double>(total), 0);
+  window_->InitializeStart();
+
+  for (int i = 0; i < state_.GetSubItemCount(); ++i) {
+    MXmlItem& file = *state_.GetSubItemAt(i);
+    if (MLocale::CompareStringsNoCS(file.GetName(), MString("File")) != 0) continue;
+    if (!TransferFile(file)) {
+      CloseWindow();
+      return;
+    }
+  }
+  Finish();
+}
+
+bool Downloader::TransferFile(MXmlItem& file) {
+  MString const localPath = MPathFormat<0>::AppendPath(folder_, file.GetValue());
+  for (;;) {
+    if (MFile::Exists(localPath) && file.HasAttribute(Attribute("Finished"))) return true;
+    MString const fileId = file.GetExistingAttribute(Attribute("ID"));
+    // Created when missing, then read and written through one descriptor that no link led to:
+    // the whole-file check hashes the bytes this run wrote and kept.
+    MFileStream local;
+    local.Append(localPath);
+    local.Open(MString(), MSet<unsigned char>(OpenRead | OpenWrite));
+    long long offset = ReadNumber(file, "NextPartSize");
+    int partIndex = static_cast<int>(ReadNumber(file, "NextPartIndex"));
+    // A file shorter than its saved parts cannot hold them: it starts again from its first part
+    // rather than being lengthened with zeros.
+    if (offset > local.GetSize()) offset = partIndex = 0;
+    local.Seek(offset, MStream::Begin);
+    local.Truncate();
+    long long const startValue = downloaded_;
+
+    auto saveProgress = [&] {
+      file.SetAttribute(Attribute("NextPartIndex"), partIndex);
+      file.SetAttribute(Attribute("NextPartSize"), offset);
+      state_.SetAttribute(Attribute("DownloadedTotal"), startValue + offset);
+      SaveState();
+    };
+
+    MXmlItem::Iterator parts;
+    parts.Reset(file, MString("Part"));
+    for (int skipped = 0; skipped < partIndex && parts.GetNext(); ++skipped) {
+    }
+    while (MXmlItem* part = parts.GetNext()) {
+      MString const name = part->GetValue();
+      MString const expected = part->GetExistingAttribute(Attribute("md5"));
+      long long const startMs = NowMs();
+      MString url = mirrors_[current_];
+      url << fileId << "." << name << ".zip";
+      for (int attempt = 0;;) {
+        if (Attempt(url, expected)) break;
+        current_ = (current_ + 1) % static_cast<unsigned>(mirrors_.size());
+        if (++attempt >= kAttempts) {
+          saveProgress();
+          ThrowNoMirrors();
+        }
+        url = mirrors_[current_];
+        url << fileId << "." << name << ".zip";
+      }
+      long long const length = buffer_.Size();
+      local.Write(buffer_.Data(), buffer_.Size());
+      offset += length;
+      ++partIndex;
+      long long const nowValue = startValue + offset;
+      window_->Set(static_cast<double>(nowValue), 0);
+      ShowSpeed(startMs, length, nowValue);
+      if (window_->Cancelled) {
+        saveProgress();
+        return false;
+      }
+    }
+
+    window_->SetText(Text(Translated("Checking file integrity...")), 0);
+    local.Seek(0, MStream::Begin);
+    MMD5Stream md5;
+    local.CopyToLarge(md5);
+    md5.Finalize();
+    local.Close();
+    if (MLocale::CompareStringsNoCS(md5.GetHash(), file.GetExistingAttribute(Attribute("md5"))) == 0) {
+      // Never writable by others: the installer it may be runs as root.
+      MFile::SetFileAttributes(localPath, 0755);
+      window_->SetText(Text(Translated("Downloading...")), 0);
+      file.SetAttribute(Attribute("Finished"), MString("1"));
+      downloaded_ = startValue + offset;
+      state_.SetAttribute(Attribute("Downloaded"), downloaded_);
+      state_.SetAttribute(Attribute("DownloadedTotal"), downloaded_);
+      SaveState();
+      return true;
+    }
+    window_->SetText(Text(Translated("Download failed, retrying...")), 0);
+    file.SetAttribute(Attribute("NextPartIndex"), 0);
+    file.SetAttribute(Attribute("NextPartSize"), 0LL);
+  }
+}
+
+bool Downloader::Attempt(MString const& url, MString const& expected) {
+  try {
+    MHTTPStream http;
+    http.InitGET(url);
+    if (!http.Process(0)) return false;
+    if (!buffer_.Read(http)) return false;
+    MString const hash = MMD5Stream::Get(buffer_.Data(), buffer_.Size());
+    return MLocale::CompareStringsNoCS(hash, expected) == 0;
+  } catch (MException&) {
+    return false;
+  } catch (std::bad_alloc&) {
+    // A part the memory cannot hold is one more mirror that failed to deliver.
+    buffer_.Drop();
+    return false;
+  }
+}
+
+void Downloader::ShowSpeed(long long startMs, long long length, long long nowValue) {
+  float const elapsed = static_cast<float>(NowMs() - startMs) * 0.001f;
+  speedSum_ += static_cast<double>(length) / std::max(0.0001, static_cast<double>(elapsed));
+  if (++speedCount_ < kPartsPerSpeedText) return;
+  double const shown = speedSum_ / kPartsPerSpeedText;
+  window_->CustomStatisticsText = MString::Format(Translated("Speed: {0}/s\nDownloaded: {1}\nTotal size: {2}"))
+                                      .arg(MPathFormat<0>::GetSizeString(static_cast<long long>(shown)))
+                                      .arg(MPathFormat<0>::GetSizeString(nowValue))
+                                      .arg(totalText_)
+                                      .GetString();
+  speedSum_ = 0;
+  speedCount_ = 0;
+}
+
+void Downloader::Finish() {
+  SaveState();
+  window_->Hide();
+  MStringList entries;
+  MFile::GetFileList(1, 0, folder_, folder_, 0, entries);
+  for (int i = 0; i < entries.GetCount(); ++i) {
+    MString const& entry = entries[i];
+    if (!ContainsNoCase(entry, "setup") ||
+        MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(entry), MString(MFile::ExtensionEXE)) != 0)
+      continue;
+    // Only a bundle the index named: a folder planted beside the download is never offered.
+    if (!IndexNames(state_, entry)) continue;
+    if (MShowYesNo(Text(Translated("The software has successfully been downloaded. Do you want to run the installer now?")),
+                   nullptr, 1)) {
+      MString program = MPathFormat<0>::AppendPath(folder_, entry);
+      program << "/Contents/MacOS/setup.bin";
+      if (MFile::ExecuteUntrustedFile(program)) {
+        MString line("Started ");
+        line << program << " as the invoking user: root does not own it alone.";
+        MCHARBuffer const text = line.GetUTF8(true);
+        std::fprintf(stderr, "%s\n", text.GetPointer() ? text.GetPointer() : "");
+      }
+    }
+    CloseWindow();
+    return;
+  }
+  MShowInfo(Text(Translated("The software has successfully been downloaded.")), nullptr);
+  CloseWindow();
+}
+
+}  // namespace
+
+#if M_TEST_SEAMS
+void MSetAbsoluteTimeForTests(double (*clock)()) { AbsoluteClockSeam::Set(clock); }
+#endif
+
+void MPerformDownloading(MStream& stream, MString const& bundlePath) {
+  MXmlItem definition;
+  // An empty data file holds no element: a definition without attributes.
+  if (stream.GetSize() > 0) definition.LoadCompressed(stream);
+  Downloader downloader(bundlePath);
+  try {
+    downloader.Run(definition);
+  } catch (MException& e) {
+    downloader.CloseWindow();
+    MShowError(Text(e.message), nullptr);
+  }
+}

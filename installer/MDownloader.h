@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/MString.h"
+
+class MStream;
+
+// The downloader: a small bundle whose data file is a downloader definition (the product's "ID"
+// and its "Mirror" base addresses) fetches the product from the mirrors into the folder beside the
+// bundle that bears the bundle's name, in parts checked by MD5, resumable across runs through
+// "downloader.dat" in that folder, and finally offers to start the installer it fetched.
+//
+// The stream is the data file at its start. An MException while the definition is read goes back
+// to the caller; every later one closes the progress window and is shown in an error box. Runs on
+// the GUI thread, with its own progress window.
+//
+// Everything the mirrors' index names is untrusted, as the program may run elevated: every
+// "Directory" and "File" text must be a relative name below the download folder (else "Invalid
+// file name \"{0}\"."), saved resume positions outside the index's parts and size make the state
+// unusable (it is deleted and the index fetched again), and the installer offered at the end is
+// a bundle the index names, started as the invoking user unless root alone can change it.
+void MPerformDownloading(MStream& stream, MString const& bundlePath);

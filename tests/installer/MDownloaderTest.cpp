@@ -1,0 +1,582 @@
+// The downloader through the program's start-up: a bundle whose setup.dat is a downloader
+// definition, mirrors on 127.0.0.1 serving the index and the parts, the boxes answered by script.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SetupTestSupport.h"
+#include "core/MRand.h"
+#include "gui/MSystemEventParams.h"
+#include "installer/MSetupTestSeam.h"
+#include "core/MStringFormatter.h"
+#include "io/MMD5Stream.h"
+#include "io/MPathFormat.h"
+#include "io/MXmlItem.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ZlibText.h"
+#include "widgets/MButton.h"
+#include "widgets/MProgressWindow.h"
+
+namespace {
+
+using E = MSystemEventParams;
+
+constexpr char const* NoMirrors = "No mirrors are available. Please check your internet connection.";
+constexpr char const* NoServer = "Could not connect to any download server. Please check your internet connection.";
+constexpr char const* Downloaded = "The software has successfully been downloaded.";
+constexpr char const* Offer =
+    "The software has successfully been downloaded. Do you want to run the installer now?";
+constexpr char const* CancelQuestion = "Are you sure you want to cancel the operation?";
+
+std::string Md5(std::string const& bytes) {
+  return Text(MMD5Stream::Get(bytes.data(), static_cast<int>(bytes.size())));
+}
+
+std::string Reply(std::string const& body, std::string const& head = "HTTP/1.0 200 OK") {
+  return head + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+LoopbackServer::Step Serve(std::string const& reply) {
+  LoopbackServer::Step step;
+  step.reply = reply;
+  return step;
+}
+
+// One file of the index: its text, mirror ID and parts in order.
+struct File {
+  std::string name;
+  std::string id;
+  std::vector<std::string> parts;
+  std::string attributes;  // further attributes, written as they are
+};
+
+std::string IndexXml(std::vector<File> const& files, std::string const& extra = std::string()) {
+  long long size = 0;
+  std::string body;
+  for (File const& f : files) {
+    std::string whole;
+    std::string parts;
+    for (std::size_t i = 0; i < f.parts.size(); ++i) {
+      whole += f.parts[i];
+      parts += "<Part md5=\"" + Md5(f.parts[i]) + "\">" + std::to_string(i + 1) + "</Part>";
+    }
+    size += static_cast<long long>(whole.size());
+    body += "<File ID=\"" + f.id + "\" md5=\"" + Md5(whole) + "\"" + f.attributes + ">" + f.name + parts + "</File>";
+  }
+  return "<i Size=\"" + std::to_string(size) + "\">" + extra + body + "</i>";
+}
+
+// A mirror's routes for the index and every part of the files, below /m/P/.
+std::map<std::string, LoopbackServer::Step> Routes(std::vector<File> const& files, std::string const& extra = {}) {
+  std::map<std::string, LoopbackServer::Step> routes;
+  routes["/m/P/INDEX.ZIP"] = Serve(Reply(ZlibCompress(IndexXml(files, extra))));
+  for (File const& f : files)
+    for (std::size_t i = 0; i < f.parts.size(); ++i)
+      routes["/m/P/" + f.id + "." + std::to_string(i + 1) + ".zip"] = Serve(Reply(f.parts[i]));
+  return routes;
+}
+
+File const TheFile{"f.bin", "F", {"abc", "def"}, ""};
+
+std::string Get(std::string const& path, unsigned short port) {
+  return "GET " + path + " HTTP/1.0\nHost: 127.0.0.1:" + std::to_string(port) + "\nConnection: Close\n\n";
+}
+
+int Count(std::vector<std::string> const& requests, std::string const& path) {
+  int n = 0;
+  for (auto const& r : requests) n += r.rfind("GET " + path + " ", 0) == 0;
+  return n;
+}
+
+// The clock the downloader reads: a test function answers every call.
+std::function<double()> clock;
+double ClockSeam() { return clock ? clock() : 0.0; }
+
+class DownloaderTest : public setuptest::SetupFixture {
+protected:
+  DownloaderTest() {
+    clock = nullptr;
+    MSetAbsoluteTimeForTests(&ClockSeam);
+  }
+  ~DownloaderTest() override {
+    MSetAbsoluteTimeForTests(nullptr);
+    clock = nullptr;
+    // The run reseeds the process's random state; other tests read the start-up's seed.
+    MRand::Global = seed_;
+  }
+
+  // A mirror serving routes; the server goes with the test.
+  LoopbackServer& Mirror(std::map<std::string, LoopbackServer::Step> routes) {
+    servers_.push_back(std::make_unique<LoopbackServer>(LoopbackServer::Listen(0), std::move(routes)));
+    return *servers_.back();
+  }
+  static std::string MirrorText(LoopbackServer const& server) {
+    return "http://127.0.0.1:" + std::to_string(server.Port()) + "/m";
+  }
+  // dl.app with the data file; the bundle's path.
+  std::string Bundle(std::string const& data) {
+    temp.WriteFile("x/dl.app/Contents/Resources/setup.dat", data);
+    return MakeBundle("x", "dl");
+  }
+  std::string BundleFor(std::vector<std::string> const& mirrors) {
+    std::string definition = "<d ID=\"P\">";
+    for (auto const& m : mirrors) definition += "<Mirror>" + m + "</Mirror>";
+    return Bundle(ZlibCompress(definition + "</d>"));
+  }
+  int Download(std::string const& bundle) { return Run(bundle, {"root"}); }
+
+  // The saved state, read anew.
+  MXmlItem& State() {
+    state_.LoadCompressed(temp.M("x/dl/downloader.dat"));
+    return state_;
+  }
+  static MXmlItem& StateFile(MXmlItem& state) { return *state.GetExistingSubItem(MString("File")); }
+  static std::string Attribute(MXmlItem const& item, char const* name) {
+    return Text(item.GetAttribute(MString(name), MString("-")));
+  }
+
+  MProgressWindow* Progress() { return dynamic_cast<MProgressWindow*>(system.GetActiveWindow()); }
+
+  // A click on the progress window's Cancel, waiting among its pending events as a user's would;
+  // the virtual time moves on so that the window's next bar change handles its events.
+  void PostCancelClick() {
+    MProgressWindow* w = Progress();
+    ASSERT_NE(w, nullptr);
+    MButton& button = *w->CancelButton;
+    E record;
+    record.x = button.TotalPosition.x + button.Size.x / 2;
+    record.y = button.TotalPosition.y + button.Size.y / 2;
+    record.type = E::LeftDown;
+    record.buttons = E::LeftButton;
+    system.PostInput(*w, record);
+    record.type = E::LeftUp;
+    record.buttons = 0;
+    system.PostInput(*w, record);
+    system.AdvanceTime(1000);
+  }
+
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (auto const& b : boxes) texts.push_back(b.text);
+    return texts;
+  }
+
+  // The yes/no questions the window system answered.
+  std::vector<std::string> Questions() {
+    std::vector<std::string> texts;
+    for (auto const& a : system.GetAlerts()) texts.push_back(Text(a));
+    return texts;
+  }
+
+  std::vector<std::unique_ptr<LoopbackServer>> servers_;
+  MXmlItem state_;
+  unsigned int const seed_ = MRand::Global;
+};
+
+TEST_F(DownloaderTest, TheRoadFetchesTheIndexAndThePartsAndASecondStartFetchesNothing) {
+  LoopbackServer& mirror = Mirror(Routes({TheFile}));
+  std::string const bundle = BundleFor({MirrorText(mirror)});
+  std::string caption;
+  bool shownAsAsked = true;
+  clock = [&] {
+    MProgressWindow* w = Progress();
+    if (!w) return 0.0;
+    caption = Text(w->Caption);
+    // Cancel offered, polled rather than thrown, the window resizable both ways.
+    shownAsAsked = shownAsAsked && w->CancelButton->Flags.Visible && !w->ThrowOnCancel && w->Flags.ResizableX &&
+                   w->Flags.ResizableY;
+    return 0.0;
+  };
+  Answer(0);
+  EXPECT_EQ(Download(bundle), 0);
+
+  unsigned short const port = mirror.Port();
+  EXPECT_EQ(mirror.Requests(), (std::vector<std::string>{Get("/m/P/INDEX.ZIP", port), Get("/m/P/F.1.zip", port),
+                                                          Get("/m/P/F.2.zip", port)}));
+  EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef");
+  EXPECT_EQ(temp.Mode("x/dl/f.bin"), 0755);
+  MXmlItem& state = State();
+  EXPECT_EQ(Attribute(StateFile(state), "Finished"), "1");
+  EXPECT_EQ(Attribute(state, "Size"), "6");
+  EXPECT_EQ(Attribute(state, "Downloaded"), "6");
+  EXPECT_EQ(Attribute(state, "DownloadedTotal"), "6");
+  EXPECT_EQ(caption, "P downloader");
+  EXPECT_TRUE(shownAsAsked);
+  EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
+  EXPECT_EQ(boxes[0].caption, "Information");
+
+  Answer(0);
+  EXPECT_EQ(Download(bundle), 0);
+  EXPECT_EQ(mirror.Requests().size(), 3u) << "no request on the second start";
+  EXPECT_EQ(Texts(), (std::vector<std::string>{Downloaded, Downloaded}));
+}
+
+TEST_F(DownloaderTest, DefinitionsThatNameNoProductOrNoMirror) {
+  LoopbackServer& mirror = Mirror(Routes({TheFile}));
+  struct Row {
+    std::string data;
+    std::string box;
+  };
+  for (Row const& row : {Row{ZlibCompress("<d/>"), "Could not find required attribute (ID)."},
+                         Row{"", "Could not find required attribute (ID)."},
+                         Row{"<d ID=\"P\"/>", NoMirrors},
+                         Row{std::string("\x01\x02\xff garbage \x00", 13), GeneralFailure}}) {
+    boxes.clear();
+    std::string const bundle = Bundle(row.data);
+    Answer(0);
+    EXPECT_EQ(Download(bundle), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{row.box});
+    EXPECT_EQ(boxes[0].caption, "Error");
+  }
+  EXPECT_TRUE(mirror.Requests().empty());
+  EXPECT_FALSE(temp.Present("x/dl/downloader.dat"));
+}
+
+TEST_F(DownloaderTest, TheIndexComesFromTheFirstMirrorThatDeliversItWhole) {
+  // The first mirror's plain-XML index stops after its first file, its Content-length that of the
+  // whole; what arrived even reads as a whole document (closed at once): the second mirror's
+  // index is used all the same.
+  File const second{"g.bin", "G", {"xyz"}, ""};
+  std::string const whole = IndexXml({TheFile, second});
+  std::string const cut = whole.substr(0, whole.find("</File>") + 7) + "</i>";
+  auto routes = Routes({TheFile, second});
+  routes["/m/P/INDEX.ZIP"] = Serve("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(whole.size()) + "\r\n\r\n" + cut);
+  LoopbackServer& cutting = Mirror(routes);
+  LoopbackServer& good = Mirror(Routes({TheFile, second}));
+  std::string const refusing = "http://127.0.0.1:" + std::to_string(LoopbackServer::UnusedPort()) + "/m";
+
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({refusing, MirrorText(cutting), MirrorText(good)})), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
+  EXPECT_EQ(temp.ReadFile("x/dl/g.bin"), "xyz") << "the whole index was used";
+  EXPECT_EQ(Count(good.Requests(), "/m/P/INDEX.ZIP"), 1);
+
+  // No mirror answering at all.
+  std::filesystem::remove_all(temp.At("x/dl"));
+  boxes.clear();
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({refusing, refusing})), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{NoServer});
+  EXPECT_FALSE(temp.Present("x/dl/downloader.dat"));
+}
+
+TEST_F(DownloaderTest, TheFirstMirrorComesFromTheClock) {
+  struct Row {
+    double seconds;
+    int two, three;
+  };
+  // 4294967.296 s is 2^32 ms: only the low 32 bits of the milliseconds count, so it chooses as 0 does.
+  for (Row const row : {Row{0.0, 0, 2}, Row{0.5, 1, 0}, Row{1.0, 0, 1}, Row{4294967.296, 0, 2}}) {
+    for (int count : {2, 3}) {
+      servers_.clear();
+      std::vector<std::string> mirrors;
+      for (int i = 0; i < count; ++i) mirrors.push_back(MirrorText(Mirror(Routes({TheFile}))));
+      std::filesystem::remove_all(temp.At("x/dl"));
+      clock = [&] { return row.seconds; };
+      Answer(0);
+      EXPECT_EQ(Download(BundleFor(mirrors)), 0);
+      int chosen = -1;
+      for (int i = 0; i < count; ++i)
+        if (Count(servers_[static_cast<std::size_t>(i)]->Requests(), "/m/P/F.1.zip") == 1) chosen = i;
+      EXPECT_EQ(chosen, count == 2 ? row.two : row.three) << row.seconds << " s, " << count << " mirrors";
+    }
+  }
+}
+
+TEST_F(DownloaderTest, APartNoMirrorDeliversSavesTheStateAndAResumeCutsTheFileBack) {
+  auto routes = Routes({TheFile});
+  routes["/m/P/F.2.zip"] = Serve(Reply("xyz"));
+  LoopbackServer& first = Mirror(routes);
+  LoopbackServer& second = Mirror(routes);
+  std::string const bundle = BundleFor({MirrorText(first), MirrorText(second)});
+  Answer(0);
+  EXPECT_EQ(Download(bundle), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{NoMirrors});
+  // Ten attempts, turning from the chosen mirror (the clock says 0: the first) to the other.
+  EXPECT_EQ(Count(first.Requests(), "/m/P/F.2.zip"), 5);
+  EXPECT_EQ(Count(second.Requests(), "/m/P/F.2.zip"), 5);
+  MXmlItem& state = State();
+  EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "1");
+  EXPECT_EQ(Attribute(StateFile(state), "NextPartSize"), "3");
+  EXPECT_EQ(Attribute(state, "DownloadedTotal"), "3");
+
+  // Started again with good mirrors and a local file lengthened behind the saved parts.
+  temp.WriteFile("x/dl/f.bin", "abcXY");
+  LoopbackServer& good = Mirror(Routes({TheFile}));
+  boxes.clear();
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({MirrorText(good)})), 0);
+  EXPECT_EQ(good.Requests(), std::vector<std::string>{Get("/m/P/F.2.zip", good.Port())});
+  EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef");
+  EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
+}
+
+TEST_F(DownloaderTest, ARedirectedPartIsABadAttempt) {
+  auto routes = Routes({TheFile});
+  routes["/m/P/F.1.zip"] = Serve("HTTP/1.0 302 Found\r\nLocation: /m/P/F.9.zip\r\nContent-Length: 0\r\n\r\n");
+  routes["/m/P/F.9.zip"] = Serve(Reply("abc"));
+  LoopbackServer& mirror = Mirror(routes);
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{NoMirrors});
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 10);
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.9.zip"), 0);
+}
+
+TEST_F(DownloaderTest, ACorruptOrLinkedStateIsReplacedAndAFinishedFileThatIsGoneIsFetchedAgain) {
+  LoopbackServer& mirror = Mirror(Routes({TheFile}));
+  std::string const bundle = BundleFor({MirrorText(mirror)});
+  temp.WriteFile("x/dl/downloader.dat", ZlibCompress("<i Size=\"6\"><File").substr(0, 12));
+  Answer(0);
+  EXPECT_EQ(Download(bundle), 0);
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/INDEX.ZIP"), 1);
+  MXmlItem& state = State();
+  EXPECT_EQ(Attribute(StateFile(state), "Finished"), "1");
+
+  std::filesystem::remove(temp.At("x/dl/f.bin"));
+  Answer(0);
+  EXPECT_EQ(Download(bundle), 0);
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/INDEX.ZIP"), 1);
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 2);
+  EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef");
+
+  // A state file that is a link is not read: whoever may write the folder could point it at any
+  // file. The link goes, its target stays.
+  std::string const elsewhere = temp.ReadFile("x/dl/downloader.dat");
+  temp.WriteFile("other.dat", elsewhere);
+  std::filesystem::remove(temp.At("x/dl/downloader.dat"));
+  std::filesystem::create_symlink(temp.At("other.dat"), temp.At("x/dl/downloader.dat"));
+  Answer(0);
+  EXPECT_EQ(Download(bundle), 0);
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/INDEX.ZIP"), 2);
+  EXPECT_FALSE(temp.IsLink("x/dl/downloader.dat"));
+  EXPECT_EQ(temp.ReadFile("other.dat"), elsewhere);
+}
+
+// Saved resume positions beyond the file's parts or the index's size are a corrupt state: they
+// never grow a file, and the download completes.
+TEST_F(DownloaderTest, SavedPositionsOutsideTheIndexMakeTheStateUnusable) {
+  LoopbackServer& mirror = Mirror(Routes({TheFile}));
+  std::string const bundle = BundleFor({MirrorText(mirror)});
+  for (char const* attributes : {" NextPartSize=\"1000000000000000\" NextPartIndex=\"1\"", " NextPartIndex=\"-5\"",
+                                 " NextPartIndex=\"1000000\"", " NextPartSize=\"3x\""}) {
+    std::filesystem::remove_all(temp.At("x/dl"));
+    File tampered = TheFile;
+    tampered.attributes = attributes;
+    temp.WriteFile("x/dl/downloader.dat", ZlibCompress(IndexXml({tampered})));
+    temp.WriteFile("x/dl/f.bin", "abc");
+    boxes.clear();
+    Answer(0);
+    EXPECT_EQ(Download(bundle), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded}) << attributes;
+    EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef") << attributes;
+  }
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/INDEX.ZIP"), 4) << "each tampered state was fetched anew";
+}
+
+TEST_F(DownloaderTest, NamesThatLeaveTheDownloadFolderAreRefused) {
+  for (std::string const name : {"../out.bin", "/tmp/abs.bin", "a/../../out.bin", "a//b"}) {
+    for (bool directory : {false, true}) {
+      servers_.clear();
+      std::filesystem::remove_all(temp.At("x/dl"));
+      File f = TheFile;
+      std::string extra;
+      if (directory)
+        extra = "<Directory>" + name + "</Directory>";
+      else
+        f.name = name;
+      LoopbackServer& mirror = Mirror(Routes({f}, extra));
+      boxes.clear();
+      Answer(0);
+      EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0);
+      EXPECT_EQ(Texts(), std::vector<std::string>{"Invalid file name \"" + name + "\"."});
+      EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 0) << name;
+      EXPECT_FALSE(temp.Present("x/out.bin")) << name;
+      EXPECT_FALSE(temp.Present("x/dl/downloader.dat")) << "the refused index is not kept";
+    }
+  }
+}
+
+TEST_F(DownloaderTest, AFilePlantedAsALinkIsNeverWrittenThrough) {
+  LoopbackServer& mirror = Mirror(Routes({TheFile}));
+  temp.WriteFile("victim", "keep");
+  std::filesystem::create_directories(temp.At("x/dl"));
+  std::filesystem::create_symlink(temp.At("victim"), temp.At("x/dl/f.bin"));
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"File \"" + temp.At("x/dl/f.bin") +
+                                              "\" could not be open. Make sure it exists."});
+  EXPECT_EQ(temp.ReadFile("victim"), "keep");
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 0);
+}
+
+TEST_F(DownloaderTest, ACancelArrivingDuringTheLastBadAttemptComesAfterTheFailure) {
+  auto routes = Routes({TheFile});
+  routes["/m/P/F.2.zip"] = Serve(Reply("xyz"));
+  LoopbackServer& mirror = Mirror(routes);
+  int calls = 0;
+  // Calls: the mirror's choice, then the start and end of part 1, then the start of part 2.
+  clock = [&] {
+    if (++calls == 4) PostCancelClick();
+    return 0.0;
+  };
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{NoMirrors});
+  EXPECT_TRUE(Questions().empty()) << "no cancel question";
+  MXmlItem& state = State();
+  EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "1");
+}
+
+TEST_F(DownloaderTest, AFileThatNeverMatchesIsFetchedAgainUntilTheUserCancels) {
+  // The index's whole-file MD5 is that of other bytes.
+  auto routes = Routes({TheFile});
+  std::string index = IndexXml({TheFile});
+  index.replace(index.find(Md5("abcdef")), 32, Md5("other"));
+  routes["/m/P/INDEX.ZIP"] = Serve(Reply(ZlibCompress(index)));
+  LoopbackServer& server = Mirror(routes);
+  bool clicked = false;
+  clock = [&] {
+    MProgressWindow* w = Progress();
+    if (!clicked && w && Text(w->Lines[0]->GetContent().GetText()) == "Download failed, retrying...") {
+      clicked = true;
+      PostCancelClick();
+    }
+    return 0.0;
+  };
+  system.ScriptAnswerYesNo(true, MString(CancelQuestion));
+  EXPECT_EQ(Download(BundleFor({MirrorText(server)})), 0);
+  EXPECT_EQ(Questions(), std::vector<std::string>{CancelQuestion});
+  EXPECT_TRUE(boxes.empty()) << "no box after the cancel";
+  EXPECT_EQ(Count(server.Requests(), "/m/P/F.1.zip"), 2) << "the file again from its first part";
+  MXmlItem& state = State();
+  EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "1");
+  EXPECT_EQ(Attribute(StateFile(state), "NextPartSize"), "3");
+  EXPECT_EQ(Attribute(StateFile(state), "Finished"), "-");
+}
+
+TEST_F(DownloaderTest, AWindowManagerCloseAsksTheCancelQuestionAndTheStateIsSaved) {
+  LoopbackServer& mirror = Mirror(Routes({TheFile}));
+  int calls = 0;
+  bool stillShown = false;
+  clock = [&] {
+    if (++calls == 2) {
+      MProgressWindow* w = Progress();
+      MOnNotifyParams params;
+      w->OnCloseHandler(params);
+      stillShown = system.IsVisible(*w);
+    }
+    return 0.0;
+  };
+  system.ScriptAnswerYesNo(true, MString(CancelQuestion));
+  EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0);
+  EXPECT_TRUE(stillShown) << "the close request leaves the window to the transfer";
+  EXPECT_EQ(Questions(), std::vector<std::string>{CancelQuestion});
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.2.zip"), 0) << "the run ended after the part under way";
+  MXmlItem& state = State();
+  EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "1");
+  EXPECT_EQ(Attribute(state, "DownloadedTotal"), "3");
+}
+
+TEST_F(DownloaderTest, TheSpeedTextShowsTheMeanOfEveryFourParts) {
+  File nine{"n.bin", "N", {}, ""};
+  for (int i = 0; i < 9; ++i) nine.parts.push_back(std::string(static_cast<std::size_t>(1000 * (i + 1)), 'a' + i));
+  LoopbackServer& mirror = Mirror(Routes({nine}));
+  // Part k (1-based) starts at 1000 k s and takes k - 1 ms, so part 1 counts as 0.0001 s and
+  // part 2 as 0.001 s.
+  // Half a millisecond more, so that the truncation to whole milliseconds gives exactly these.
+  std::vector<double> times = {5.0};
+  for (int k = 1; k <= 9; ++k) {
+    times.push_back((1000000.0 * k + 0.5) / 1000.0);
+    times.push_back((1000000.0 * k + (k - 1) + 0.5) / 1000.0);
+  }
+  std::size_t call = 0;
+  std::vector<std::string> texts;
+  clock = [&] {
+    if (MProgressWindow* w = Progress()) texts.push_back(Text(w->CustomStatisticsText));
+    return call < times.size() ? times[call++] : 0.0;
+  };
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0);
+  ASSERT_EQ(texts.size(), times.size());
+
+  auto speed = [](int k) {
+    float const elapsed = static_cast<float>(k - 1) * 0.001f;
+    return 1000.0 * k / std::max(0.0001, static_cast<double>(elapsed));
+  };
+  auto text = [](double sum, long long now) {
+    return Text(MString::Format(MString("Speed: {0}/s\nDownloaded: {1}\nTotal size: {2}"))
+                    .arg(MPathFormat<0>::GetSizeString(static_cast<long long>(sum / 4)))
+                    .arg(MPathFormat<0>::GetSizeString(now))
+                    .arg(MPathFormat<0>::GetSizeString(45000))
+                    .GetString());
+  };
+  // texts[i] is what the window held at clock call i: call 2k - 1 starts part k, call 2k ends it
+  // before its speed counts.
+  EXPECT_EQ(texts[8], "") << "nothing before the fourth part ended";
+  std::string const afterFour = text(speed(1) + speed(2) + speed(3) + speed(4), 10000);
+  std::string const afterEight = text(speed(5) + speed(6) + speed(7) + speed(8), 36000);
+  EXPECT_EQ(texts[9], afterFour);
+  EXPECT_EQ(texts[16], afterFour);
+  EXPECT_EQ(texts[17], afterEight);
+  EXPECT_EQ(speed(1), 1000.0 / 0.0001);
+  EXPECT_EQ(speed(2), 2000.0 / static_cast<double>(0.001f));
+}
+
+// The offer of the downloaded installer: only a bundle the index names, started without waiting,
+// and as the invoking user when root alone cannot change it.
+TEST_F(DownloaderTest, TheInstallerTheIndexNamesIsOfferedAndStartedAsTheInvokingUser) {
+  std::filesystem::permissions(temp.Path(), std::filesystem::perms(0755));
+  std::filesystem::create_directories(temp.At("record"));
+  std::filesystem::permissions(temp.At("record"), std::filesystem::perms(0777));
+  std::string const program = "#!/bin/sh\nid -u > " + temp.At("record/uid.tmp") + "\nmv " + temp.At("record/uid.tmp") +
+                              " " + temp.At("record/uid") + "\nsleep 5\n";
+  File installer{"xsetupx.app/Contents/MacOS/setup.bin", "S", {program}, ""};
+  LoopbackServer& mirror = Mirror(Routes({installer}, "<Directory>xsetupx.app/Contents/MacOS</Directory>"));
+  std::string const bundle = BundleFor({MirrorText(mirror)});
+  // A bundle planted beside the download, sorted first: never offered.
+  temp.WriteFile("x/dl/asetup.app/Contents/MacOS/setup.bin", "#!/bin/sh\ntouch " + temp.At("record/planted") + "\n");
+  chmod(temp.At("x/dl/asetup.app/Contents/MacOS/setup.bin").c_str(), 0755);
+
+  auto waitForRecord = [&] {
+    for (int i = 0; i < 500 && !temp.Present("record/uid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return temp.ReadFile("record/uid");
+  };
+  // No: nothing starts, nothing more shows.
+  Answer(1);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Download(bundle), 0);
+  EXPECT_EQ(Texts(), std::vector<std::string>{Offer});
+  EXPECT_EQ(temp.Mode("x/dl/xsetupx.app/Contents/MacOS/setup.bin"), 0755);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(temp.Present("record/uid"));
+
+  // Yes in a process elevated for another user: the program runs, as that user, and the
+  // downloader does not wait for it.
+  {
+    ScopedEnvironment elevated("PKEXEC_UID", "65534");
+    Answer(0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Download(bundle), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "not waited for";
+    EXPECT_EQ(waitForRecord(), "65534\n");
+  }
+  EXPECT_FALSE(temp.Present("record/planted"));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{Offer, Offer}));
+
+  // Not elevated: it runs as this process's user.
+  std::filesystem::remove(temp.At("record/uid"));
+  Answer(0);
+  EXPECT_EQ(Download(bundle), 0);
+  EXPECT_EQ(waitForRecord(), std::to_string(geteuid()) + "\n");
+}
+
+}  // namespace
