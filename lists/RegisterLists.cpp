@@ -8,6 +8,7 @@
 #include "lists/MMenu.h"
 #include "lists/MMenuBar.h"
 #include "lists/MTabSet.h"
+#include "lists/MTreeControl.h"
 #include "widgets/MPopupMenuHook.h"
 
 namespace {
@@ -38,5 +39,6 @@ void RegisterLists() {
   MControl::XmlLoader.RegisterControl<MListBox>("listbox");
   MControl::XmlLoader.RegisterControl<MComboEdit>("comboedit");
   MControl::XmlLoader.RegisterControl<MTabSet>("tabset");
+  MControl::XmlLoader.RegisterControl<MTreeControl>("treecontrol");
   MControl::XmlLoader.RegisterControl<MMenuBar>("menubar");
 }

@@ -120,12 +120,7 @@ protected:
   void SetUp() override {
     RegisterWidgets();
     RegisterLists();
-    window.Size = MVector2DT<int>(400, 300);
-    window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 399, 299);
-    this->system.CreateWindowControl(window, window.ID, 0, windowAt, window.Size, 0);
-    window.Position = windowAt;
-    window.Flags.HasSystemWindow = true;
-    window.Flags.WindowInitialized = true;
+    guitest::OpenHeadlessWindow(this->system, window, MVector2DT<int>(400, 300), windowAt);
   }
 
   MVector2DT<int> windowAt{0, 0};
@@ -135,7 +130,6 @@ protected:
 // The list box under test sits at (10, 10).
 class ListFixture : public WindowFixture<ListStyle> {
 protected:
-
   // A list box of `count` text items "item <i>" in rows of `rowHeight` pixels (0: variable
   // heights), laid out at the given size. The scroll bar is 16 pixels wide unless hidden.
   MListBox& MakeList(int count, int rowHeight, int width, int height, bool scrollBar = true) {
