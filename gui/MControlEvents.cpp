@@ -17,17 +17,6 @@ bool Inside(MRectT<int> const& r, MVector2DT<int> const& p) {
   return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
 
-MOnKeyboardShortcutParams ShortcutRecord(MControl* control, E const& event, unsigned char phase) {
-  MOnKeyboardShortcutParams p;
-  p.control = control;
-  p.key = event.key;
-  p.modifiers = event.buttons;
-  p.x = event.x;
-  p.y = event.y;
-  p.phase = phase;
-  return p;
-}
-
 }  // namespace
 
 int MControl::EventDispatcher(MSystemEventParams const& record) {
@@ -100,9 +89,9 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
 
   // The common tail.
   if (current->type == E::KeyUp) {
-    result = OnKeyboardShortcut.Matches(ShortcutRecord(this, *current, 0)) ? 1 : 0;
+    result = OnKeyboardShortcut.Matches(MKeyboardShortcutRecord(this, *current, 0)) ? 1 : 0;
   } else if (current->type == E::KeyDown) {
-    result = OnKeyboardShortcut.Execute(MEventProcessor::Global, ShortcutRecord(this, *current, 0)) ? 1 : 0;
+    result = OnKeyboardShortcut.Execute(MEventProcessor::Global, MKeyboardShortcutRecord(this, *current, 0)) ? 1 : 0;
   }
   if (Window == this && result == 0) {
     for (int i = 0; i < PostEventControls.GetCount() && result == 0; ++i)
@@ -253,10 +242,10 @@ int MControl::PreEvent(MControl*, MSystemEventParams const& event) {
       return 0;
     case E::KeyDown:
       UpdateCursor();
-      return OnKeyboardShortcut.Execute(MEventProcessor::Global, ShortcutRecord(this, event, 1)) ? 1 : 0;
+      return OnKeyboardShortcut.Execute(MEventProcessor::Global, MKeyboardShortcutRecord(this, event, 1)) ? 1 : 0;
     case E::KeyUp:
       UpdateCursor();
-      return OnKeyboardShortcut.Matches(ShortcutRecord(this, event, 1)) ? 1 : 0;
+      return OnKeyboardShortcut.Matches(MKeyboardShortcutRecord(this, event, 1)) ? 1 : 0;
     default:
       return 0;
   }

@@ -1,5 +1,7 @@
 #include "gui/MOnKeyboardShortcut.h"
 
+#include "gui/MSystemEventParams.h"
+
 bool MOnKeyboardShortcut::HandlerMatches(MKeyboardShortcut const& shortcut, MOnKeyboardShortcutParams const& params) {
   if (shortcut.phase != params.phase || shortcut.key != params.key) return false;
   // Held mouse buttons never take part in a match.
@@ -25,4 +27,16 @@ bool MOnKeyboardShortcut::MatchesHandler(Handler const& handler, MOnKeyboardShor
 void MOnKeyboardShortcut::PrepareHandlerCall(Handler const& handler, MOnKeyboardShortcutParams& params) {
   params.data1 = handler.additionals.data1;
   params.data2 = handler.additionals.data2;
+}
+
+MOnKeyboardShortcutParams MKeyboardShortcutRecord(MControl* control, MSystemEventParams const& event,
+                                                  unsigned char phase) {
+  MOnKeyboardShortcutParams p;
+  p.control = control;
+  p.key = event.key;
+  p.modifiers = event.buttons;
+  p.x = event.x;
+  p.y = event.y;
+  p.phase = phase;
+  return p;
 }

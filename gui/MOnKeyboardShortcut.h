@@ -3,6 +3,7 @@
 #include "core/MEvent.h"
 
 class MControl;
+struct MSystemEventParams;
 
 // A queued key press offered to the keyboard shortcuts of a control. The modifier byte has its
 // three mouse-button bits cleared; data 1 and 2 are those of the handler being called.
@@ -16,6 +17,10 @@ struct MOnKeyboardShortcutParams : MEventParams {
   int data1 = 0;
   int data2 = 0;
 };
+
+// The record of a key event offered to the shortcuts of `control` in the given phase.
+MOnKeyboardShortcutParams MKeyboardShortcutRecord(MControl* control, MSystemEventParams const& event,
+                                                  unsigned char phase);
 
 // What a shortcut handler answers: its key, its modifiers (exactly, with subset 0; at least these,
 // with subset 1), its phase, and two numbers handed to it in the record.

@@ -27,6 +27,6 @@ void MListBox::LoadDefinition(MXmlItem& item) {
   }
   int value = 0;
   if (MReadInt(item, "selected", value)) SetSelected(value, 0);
-  if (MReadInt(item, "checkboxes", value)) ItemChecks = value != 0;
+  if (MReadInt(item, "checkboxes", value)) ItemChecks = (value & 0xff) != 0;
   Actualise();
 }

@@ -27,8 +27,9 @@ void MListBoxItem::LoadStateBits(MXmlItem& item, MListItemState::Set& state) {
   int value = 0;
   if (MReadInt(item, "check", value))
     state = (state & ~MListItemState::CheckMask) | (value & MListItemState::CheckMask);
-  if (MReadInt(item, "hascheckbox", value)) SetBit(state, MListItemState::HasCheckBox, value != 0);
-  if (MReadInt(item, "enabled", value)) SetBit(state, MListItemState::Enabled, value != 0);
+  // The switches are byte-wide: only the low byte of the number counts.
+  if (MReadInt(item, "hascheckbox", value)) SetBit(state, MListItemState::HasCheckBox, (value & 0xff) != 0);
+  if (MReadInt(item, "enabled", value)) SetBit(state, MListItemState::Enabled, (value & 0xff) != 0);
 }
 
 MListBoxItem::MListBoxItem() { SingleLineLeftCentered(Content); }
@@ -43,7 +44,7 @@ void MListBoxItem::LoadDefinition(MXmlItem& item) {
   Content.LoadDefinition(item);
   LoadStateBits(item, State);
   int value = 0;
-  if (MReadInt(item, "selected", value)) SetBit(State, MListItemState::Selected, value != 0);
+  if (MReadInt(item, "selected", value)) SetBit(State, MListItemState::Selected, (value & 0xff) != 0);
 }
 
 int MListBoxItem::CalculateItemHeight(MControl* control, int width, MContent& content) {

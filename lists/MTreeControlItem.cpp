@@ -22,7 +22,8 @@ MTreeControlItem* MTreeControlItem::LoadDefinition(MXmlItem& definition) {
     int value = 0;
     if (MReadInt(element, "open", value)) item.SetOpen(value != 0);
     value = 0;
-    if (MReadInt(element, "selected", value) && value != 0) selected = &item;
+    // A byte-wide switch, as in list items: only the low byte counts.
+    if (MReadInt(element, "selected", value) && (value & 0xff) != 0) selected = &item;
   };
   // Depth first with a stack of its own: a definition may nest deeply.
   struct Frame {

@@ -6,6 +6,8 @@
 #include "lists/MComboEdit.h"
 #include "lists/MListBox.h"
 #include "lists/MMenu.h"
+#include "lists/MMenuBar.h"
+#include "lists/MTabSet.h"
 #include "lists/MTreeControl.h"
 #include "lists/MValueSetMenu.h"
 #include "widgets/MControlValue.h"
@@ -38,6 +40,8 @@ void RegisterLists() {
   MPopupMenuFunctions.ChosenID = PopupMenuChosenID;
   MControl::XmlLoader.RegisterControl<MListBox>("listbox");
   MControl::XmlLoader.RegisterControl<MComboEdit>("comboedit");
+  MControl::XmlLoader.RegisterControl<MTabSet>("tabset");
   MControl::XmlLoader.RegisterControl<MTreeControl>("treecontrol");
   MControlValue::ShowValueSetMenuFunction = MShowValueSetMenu;
+  MControl::XmlLoader.RegisterControl<MMenuBar>("menubar");
 }

@@ -159,11 +159,13 @@ struct HeadlessMachine {
 
 // Makes `window` a top-level window of the given size at (0, 0) of the headless system, its
 // client area the whole window, already initialised.
-inline void OpenHeadlessWindow(MWindowSystemHeadless& system, MControl& window, MVector2DT<int> size) {
+inline void OpenHeadlessWindow(MWindowSystemHeadless& system, MControl& window, MVector2DT<int> size,
+                               MVector2DT<int> position = MVector2DT<int>(0, 0)) {
   window.Size = size;
   window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect =
       MRectT<int>(0, 0, size.x - 1, size.y - 1);
-  system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
+  system.CreateWindowControl(window, window.ID, 0, position, window.Size, 0);
+  window.Position = position;
   window.Flags.HasSystemWindow = true;
   window.Flags.WindowInitialized = true;
 }

@@ -112,15 +112,24 @@ public:
   std::vector<MListBoxItem*> checked;
 };
 
-// A window 400 x 300 on the headless system; the list box under test sits at (10, 10).
-class ListFixture : public guitest::HeadlessFixture<ListStyle> {
+// A laid-out window of 400 x 300 on the headless system, at windowAt on the screen (set it before
+// SetUp), with the widgets and lists registered.
+template <class Style>
+class WindowFixture : public guitest::HeadlessFixture<Style> {
 protected:
   void SetUp() override {
     RegisterWidgets();
     RegisterLists();
-    guitest::OpenHeadlessWindow(system, window, MVector2DT<int>(400, 300));
+    guitest::OpenHeadlessWindow(this->system, window, MVector2DT<int>(400, 300), windowAt);
   }
 
+  MVector2DT<int> windowAt{0, 0};
+  MControl window{nullptr, MString("w")};
+};
+
+// The list box under test sits at (10, 10).
+class ListFixture : public WindowFixture<ListStyle> {
+protected:
   // A list box of `count` text items "item <i>" in rows of `rowHeight` pixels (0: variable
   // heights), laid out at the given size. The scroll bar is 16 pixels wide unless hidden.
   MListBox& MakeList(int count, int rowHeight, int width, int height, bool scrollBar = true) {
@@ -181,7 +190,6 @@ protected:
     return out;
   }
 
-  MControl window{nullptr, MString("w")};
   Counter counter;
 };
 

@@ -238,6 +238,53 @@ TEST_F(ListBoxModelTest, DefinitionBuildsTheRowsAndSwitches) {
   EXPECT_THROW(item.LoadDefinition(bad), MException);
 }
 
+// Item switches are bytes: a number counts by its low byte ("check" by its low two bits).
+TEST_F(ListBoxModelTest, DefinitionSwitchesReadOnlyTheirLowBits) {
+  struct Case {
+    char const* name;
+    char const* value;
+    MListItemState::Set state;
+  };
+  using S = MListItemState;
+  for (Case c : {Case{"check", "7", S::Enabled | S::HasCheckBox | 3}, Case{"check", "6", S::Enabled | S::HasCheckBox | 2},
+                 Case{"enabled", "256", S::HasCheckBox}, Case{"enabled", "257", S::Enabled | S::HasCheckBox},
+                 Case{"hascheckbox", "512", S::Enabled}, Case{"hascheckbox", "0", S::Enabled},
+                 Case{"selected", "256", S::Enabled | S::HasCheckBox},
+                 Case{"selected", "-1", S::Enabled | S::HasCheckBox | S::Selected}}) {
+    MXmlItem row;
+    row.SetAttribute(c.name, MString(c.value));
+    MListBoxItem item;
+    item.LoadDefinition(row);
+    EXPECT_EQ(item.State, c.state) << c.name << "=" << c.value;
+  }
+}
+
+// The list's own attributes: "selected" past the rows is ignored; "checkboxes" is "itemchecks"
+// by another name.
+TEST_F(ListBoxModelTest, DefinitionSelectedPastTheRowsAndCheckBoxes) {
+  struct Case {
+    char const* name;
+    char const* value;
+    bool checks;
+  };
+  for (Case c : {Case{"checkboxes", "1", true}, Case{"itemchecks", "1", true}, Case{"checkboxes", "0", false},
+                 Case{"itemchecks", "0", false}, Case{"checkboxes", "256", false}}) {
+    MXmlItem def;
+    def.SetAttribute(c.name, MString(c.value));
+    def.SetAttribute("selected", MString("2"));
+    for (int i = 0; i < 2; ++i) new MXmlItem(def, MString("item"));
+    MListBox list(&window, MString("l"));
+    list.LoadDefinition(def);
+    EXPECT_EQ(list.ItemChecks, c.checks) << c.name << "=" << c.value;
+    MXmlItem plain;
+    for (int i = 0; i < 2; ++i) new MXmlItem(plain, MString("item"));
+    MListBox reference(&window, MString("r"));
+    reference.LoadDefinition(plain);
+    EXPECT_EQ(list.SelectedIndex, reference.SelectedIndex) << "as if there were no \"selected\"";
+    EXPECT_EQ(list.GetCount(), 2);
+  }
+}
+
 TEST_F(ListBoxModelTest, HelpLines) {
   struct Case {
     bool multi, movable;

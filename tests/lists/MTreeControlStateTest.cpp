@@ -239,6 +239,28 @@ TEST_F(TreeStateTest, DefinitionBuildsTheHierarchy) {
   tree.LoadDefinition(empty);
   ASSERT_NE(tree.Root, nullptr) << "no item element: an empty root";
   EXPECT_EQ(tree.Root->GetSubItemCount(), 0);
+  EXPECT_NE(empty.GetExistingSubItem(MString("item")), nullptr) << "the definition gains an empty \"item\"";
+}
+
+// Switches of tree items are bytes, as those of list items: only the low byte counts.
+TEST_F(TreeStateTest, DefinitionSwitchesReadOnlyTheirLowByte) {
+  MXmlItem def;
+  MXmlItem* root = new MXmlItem(def, MString("item"));
+  MXmlItem* a = new MXmlItem(*root, MString("item"));
+  a->SetAttribute(MString("selected"), 1);
+  a->SetAttribute(MString("enabled"), 256);
+  a->SetAttribute(MString("check"), 7);
+  MXmlItem* b = new MXmlItem(*root, MString("item"));
+  b->SetAttribute(MString("selected"), 512);
+  b->SetAttribute(MString("hascheckbox"), 257);
+  MTreeControl tree(&window, MString("bytes"));
+  tree.LoadDefinition(def);
+  MTreeControlItem* ia = tree.Root->GetSubItemAt(0);
+  MTreeControlItem* ib = tree.Root->GetSubItemAt(1);
+  EXPECT_EQ(tree.SelectedItem, ia) << "512 does not select the later item";
+  EXPECT_EQ(ia->State & MListItemState::Enabled, 0);
+  EXPECT_EQ(ia->State & MListItemState::CheckMask, 3);
+  EXPECT_TRUE(ib->State & MListItemState::HasCheckBox);
 }
 
 TEST_F(TreeStateTest, HelpNamesTheControlAndItsFiveLines) {

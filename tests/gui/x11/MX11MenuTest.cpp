@@ -1,5 +1,6 @@
 // A popup menu on the display: placed inside the screen at the pointer, closed by Escape and by
-// a press outside it, which its grab brings to it.
+// a press outside it, which its grab brings to it; a menu bar's popups follow the pointer along
+// the bar.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "gui/x11/MWindowSystemX11.h"
 #include "core/MEventBase.h"
 #include "lists/MMenu.h"
+#include "lists/MMenuBar.h"
 #include "lists/RegisterLists.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "widgets/MEdit.h"
@@ -60,6 +62,12 @@ protected:
     return false;
   }
 
+  static MMenu* PopupWith(char const* row) {
+    auto* menu = new MMenu(nullptr, MString("popup"));
+    menu->AddItem(new MMenuItem(MString(row), -1, 1));
+    return menu;
+  }
+
   MWindows windows;
   MWindowSystemX11 system;
   rttest::FontStyle style;
@@ -91,6 +99,50 @@ TEST_F(X11MenuTest, OpensInsideTheScreenAndClosesOnEscapeOrAPressOutside) {
   XSync(input, False);
   EXPECT_TRUE(FlushUntil([&] { return !menu.IsWindowVisible(); }));
   EXPECT_EQ(menu.ResultID, -1);
+}
+
+// While a menu bar's popup grabs the pointer, moves over the bar still reach the bar: sliding
+// along the captions switches the open popup.
+TEST_F(X11MenuTest, MenuBarPopupsSwitchAsThePointerSlidesAlongTheCaptions) {
+  MControl window(nullptr, MString("barwindow"));
+  window.Size = MVector2DT<int>(300, 120);
+  window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 299, 119);
+  system.CreateWindowControl(window, window.ID, 0, {100, 100}, window.Size, 0);
+  window.Position = MVector2DT<int>(100, 100);
+  window.Flags.HasSystemWindow = true;
+  window.Flags.WindowInitialized = true;
+  auto* bar = new MMenuBar(&window, MString("bar"));
+  bar->AddItem(new MMenuBarT<MMenu>::Item(MContent("File"), PopupWith("one"), 1, 1));
+  bar->AddItem(new MMenuBarT<MMenu>::Item(MContent("Edit"), PopupWith("two"), 1, 1));
+  bar->Position = bar->TotalPosition = MVector2DT<int>(0, 0);
+  bar->Size = MVector2DT<int>(300, 20);
+  bar->InitializeAllControls();
+  system.Show(window);
+  MMenu& first = *bar->GetItem(0)->SubMenu;
+  MMenu& second = *bar->GetItem(1)->SubMenu;
+  auto centre = [&](int index) {
+    MRectT<int> const r = bar->GetItemRect(index);
+    return MVector2DT<int>(100 + (r.left + r.right) / 2, 110);
+  };
+
+  MovePointer(centre(0).x, centre(0).y);
+  ASSERT_TRUE(FlushUntil([&] { return bar->SelectedIndex == 0; }));
+  XTestFakeButtonEvent(input, 1, True, CurrentTime);
+  XTestFakeButtonEvent(input, 1, False, CurrentTime);
+  XSync(input, False);
+  ASSERT_TRUE(FlushUntil([&] { return first.IsWindowVisible(); }));
+  EXPECT_TRUE(bar->MenuMode);
+  MovePointer(centre(1).x, centre(1).y);
+  EXPECT_TRUE(FlushUntil([&] { return second.IsWindowVisible() && !first.IsWindowVisible(); }));
+  EXPECT_EQ(bar->SelectedIndex, 1);
+
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, XK_Escape), True, CurrentTime);
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, XK_Escape), False, CurrentTime);
+  XSync(input, False);
+  EXPECT_TRUE(FlushUntil([&] { return !second.IsWindowVisible(); }));
+  EXPECT_FALSE(bar->MenuMode);
+  EXPECT_EQ(bar->SelectedIndex, 1);
+  system.DestroyWindowControl(window);
 }
 
 // An edit in a window on the display: the right press opens nothing, the release opens the edit's
