@@ -12,58 +12,18 @@
 #include <map>
 
 #include "bench/BenchRatio.h"
+#include "bench/ListBenchSupport.h"
 #include "draw/MBitmap.h"
-#include "draw/MDrawerToMBitmap.h"
 #include "draw/MFont.h"
 #include "io/MXmlItem.h"
 #include "lists/MListBox.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/support/MFontTestUtil.h"
 #include "widgets/MScrollBar.h"
 
 namespace {
 
-// The fixture font, plain row backgrounds and check squares.
-class BenchStyle : public guitest::TestStyle {
-public:
-  BenchStyle() {
-    scale = 1;
-    MFontLibrary::Start();
-    mdtest::LoadFixtureFont(font, 12);
-  }
-  MFont* GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return &font; }
-  MColor GetColor(MStdColor::Enum, MControl*, MControlState::Set) override { return MColor(20, 20, 20, 255); }
-  int GetMetrics(MStyleMetrics::Enum metric) override {
-    return metric == MStyleMetrics::ListBoxItemCheckBoxSize ? 12 : 0;
-  }
-  void PaintControlItem(MControl&, MDrawer& drawer, MRectT<int> const& rect, MListItemState::Set state, char) override {
-    drawer.FillRectangle(rect, (state & MListItemState::Selected) ? MColor(120, 160, 230) : MColor(250, 250, 250),
-                         MColorOp::Copy);
-  }
-  void PaintControlCheck(MControl&, MDrawer& drawer, MListItemState::Set, MRectT<int> const& rect) override {
-    drawer.Rectangle(rect, MColor(60, 60, 60), MColorOp::Copy);
-  }
-  MFont font;
-};
-
-// Draws into a bitmap with the style's font and colours.
-class StyledDrawer : public MDrawerToMBitmap {
-public:
-  StyledDrawer(MBitmap* target, MFont& font) : MDrawerToMBitmap(target), font_(font) {}
-  MFont* GetFont(MStdFont::Enum) override { return &font_; }
-  MColor GetColor(MStdColor::Enum) override { return MColor(20, 20, 20, 255); }
-
-private:
-  MFont& font_;
-};
-
 struct Scene : guitest::HeadlessMachine<BenchStyle> {
   Scene() {
-    window.Size = MVector2DT<int>(400, 400);
-    window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 399, 399);
-    system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
-    window.Flags.WindowInitialized = true;
+    guitest::OpenHeadlessWindow(system, window, MVector2DT<int>(400, 400));
   }
   ~Scene() { delete list; }
   // A 300 x 300 list box of `rows` rows with check boxes; 0 row height measures every row.

@@ -8,12 +8,6 @@
 
 namespace {
 
-void SingleLineLeftCentered(MContent& content) {
-  MContentData& data = content.Change();
-  data.textAlignment = data.textAlignment | 0x10;
-  data.placement = MAlignment::Left;
-}
-
 void SetBit(MListItemState::Set& state, int bit, bool on) {
   if (on)
     state |= bit;
@@ -22,6 +16,20 @@ void SetBit(MListItemState::Set& state, int bit, bool on) {
 }
 
 }  // namespace
+
+void MListBoxItem::SingleLineLeftCentered(MContent& content) {
+  MContentData& data = content.Change();
+  data.textAlignment = data.textAlignment | 0x10;
+  data.placement = MAlignment::Left;
+}
+
+void MListBoxItem::LoadStateBits(MXmlItem& item, MListItemState::Set& state) {
+  int value = 0;
+  if (MReadInt(item, "check", value))
+    state = (state & ~MListItemState::CheckMask) | (value & MListItemState::CheckMask);
+  if (MReadInt(item, "hascheckbox", value)) SetBit(state, MListItemState::HasCheckBox, value != 0);
+  if (MReadInt(item, "enabled", value)) SetBit(state, MListItemState::Enabled, value != 0);
+}
 
 MListBoxItem::MListBoxItem() { SingleLineLeftCentered(Content); }
 
@@ -33,11 +41,8 @@ MListBoxItem::~MListBoxItem() {
 
 void MListBoxItem::LoadDefinition(MXmlItem& item) {
   Content.LoadDefinition(item);
+  LoadStateBits(item, State);
   int value = 0;
-  if (MReadInt(item, "check", value))
-    State = (State & ~MListItemState::CheckMask) | (value & MListItemState::CheckMask);
-  if (MReadInt(item, "hascheckbox", value)) SetBit(State, MListItemState::HasCheckBox, value != 0);
-  if (MReadInt(item, "enabled", value)) SetBit(State, MListItemState::Enabled, value != 0);
   if (MReadInt(item, "selected", value)) SetBit(State, MListItemState::Selected, value != 0);
 }
 

@@ -30,6 +30,12 @@ struct MListBoxItem {
   // The content, then "check", "hascheckbox", "enabled" and "selected" into the state bits.
   void LoadDefinition(MXmlItem& item);
 
+  // A new item's content layout: one line, placed "left,center".
+  static void SingleLineLeftCentered(MContent& content);
+  // "check", "hascheckbox" and "enabled" of an item definition into the state bits; absent
+  // attributes leave their bits.
+  static void LoadStateBits(MXmlItem& item, MListItemState::Set& state);
+
   // The content's height laid out in width pixels (its minimal height for width <= 0), measured
   // with the drawer the control measures with; 0 when the control has no style.
   static int CalculateItemHeight(MControl* control, int width, MContent& content);

@@ -3,24 +3,12 @@
 // The list box template: construction, items, settings, definition, saved state and help.
 #include <algorithm>
 
-#include "core/MLocale.h"
-#include "core/MTranslator.h"
 #include "gui/MControlLock.h"
 #include "io/MXmlItem.h"
 #include "lists/MListBoxT.h"
+#include "lists/MListIDs.h"
 #include "widgets/MReadInt.h"
 #include "widgets/MScrollBar.h"
-
-namespace mlists {
-
-// Ids match ignoring the case of A-Z over their whole length; an empty id matches nothing.
-inline bool SameID(MString const& a, MString const& b) {
-  return !a.IsEmpty() && a.GetLength() == b.GetLength() && MLocale::CompareStringsNoCS(a, b) == 0;
-}
-
-inline MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
-}  // namespace mlists
 
 template <class Item>
 MListBoxT<MList<Item, 2>>::MListBoxT(MControl* parent, MString const& id) : MListBoxBase(parent, id, 0) {

@@ -6,6 +6,7 @@
 #include "lists/MComboEdit.h"
 #include "lists/MListBox.h"
 #include "lists/MMenu.h"
+#include "lists/MTreeControl.h"
 #include "widgets/MPopupMenuHook.h"
 
 namespace {
@@ -35,4 +36,5 @@ void RegisterLists() {
   MPopupMenuFunctions.ChosenID = PopupMenuChosenID;
   MControl::XmlLoader.RegisterControl<MListBox>("listbox");
   MControl::XmlLoader.RegisterControl<MComboEdit>("comboedit");
+  MControl::XmlLoader.RegisterControl<MTreeControl>("treecontrol");
 }

@@ -157,6 +157,17 @@ struct HeadlessMachine {
   Style style;
 };
 
+// Makes `window` a top-level window of the given size at (0, 0) of the headless system, its
+// client area the whole window, already initialised.
+inline void OpenHeadlessWindow(MWindowSystemHeadless& system, MControl& window, MVector2DT<int> size) {
+  window.Size = size;
+  window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect =
+      MRectT<int>(0, 0, size.x - 1, size.y - 1);
+  system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
+  window.Flags.HasSystemWindow = true;
+  window.Flags.WindowInitialized = true;
+}
+
 // The same for the life of a test.
 template <class Style = TestStyle>
 class HeadlessFixture : public ::testing::Test, public HeadlessMachine<Style> {};

@@ -118,11 +118,7 @@ protected:
   void SetUp() override {
     RegisterWidgets();
     RegisterLists();
-    window.Size = MVector2DT<int>(400, 300);
-    window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 399, 299);
-    system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
-    window.Flags.WindowInitialized = true;
+    guitest::OpenHeadlessWindow(system, window, MVector2DT<int>(400, 300));
   }
 
   // A list box of `count` text items "item <i>" in rows of `rowHeight` pixels (0: variable

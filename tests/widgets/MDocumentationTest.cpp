@@ -453,8 +453,12 @@ TEST_F(PdfTest, ToolGetsTwoPlainPathsAndThePdfIsOpened) {
   InstallTool(0, true);
   window.GenerateDocPDF();
   EXPECT_EQ(ReadFile("args"), DocFolder() + "/index.htm\n" + DocFolder() + "/w_documentation.pdf\n");
-  // The opener runs without waiting.
-  for (int i = 0; i < 200 && !Present("opened"); ++i) usleep(10000);
+  // The opener runs without waiting: its line is whole once it ends with the line feed.
+  auto opened = [this] {
+    std::string const text = Present("opened") ? ReadFile("opened") : std::string();
+    return !text.empty() && text.back() == '\n';
+  };
+  for (int i = 0; i < 1000 && !opened(); ++i) usleep(10000);
   EXPECT_EQ(ReadFile("opened"), "file://" + DocFolder() + "/w_documentation.pdf\n");
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
