@@ -39,7 +39,8 @@ struct MCaptionType {
 
 // Result of a modal run.
 struct MModalValue {
-  enum Enum {
+  // Fixed as int: dialogs end their runs with their own values too (a menu window 100 + index).
+  enum Enum : int {
     None, Ok, Cancel, Yes, No,
   };
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/MControlEnumerations.h"
+#include "core/MEditorEnumerations.h"
 #include "core/MEvent.h"
 #include "core/MEventParams.h"
 #include "core/MList.h"
@@ -19,11 +20,12 @@
 class MCaptionButton;
 class MContent;
 class MCursor;
+class MLabel;
+class MValue;
 class MDocumentationContext;
 class MDrawer;
 class MDrawerOpenGL;
 class MFont;
-class MLabel;
 class MLayout;
 class MPaintContext;
 class MRenderer;
@@ -371,9 +373,6 @@ public:
   // folder and answers the attribute text that places it in the page; empty without a screenshot.
   MString GenerateDocScreenshot(MDocumentationContext& context, MString prefix);
   MString GenerateDocScreenshot(MCaptionButton& button, MDocumentationContext& context, MString prefix);
-  // Puts a label before the control in this control's last layout (a new two-column grid when it
-  // has none) and links the two.
-  MLabel* CreateLabelForControl(MContent const& text, MControl* control);
   // Names of documentation text files written before the window part, after it and at the end.
   static MStringList DocumentationFilesPre;
   static MStringList DocumentationFiles;
@@ -419,6 +418,27 @@ public:
   int ResendEvent(MControl& target, MSystemEventParams event);
   // Lets the control see every event of its window after dispatch (writer lock).
   void SetPostEventControl();
+
+  // ---- builders of common control groups ----
+  // These build widgets, so they are defined in the widgets layer (widgets/MControlBuilders.cpp,
+  // whose header declares the CreateLabel forms); nothing below it calls them.
+  // A bottom row of an "ok" and a "cancel" icon button ending the modal run with ok or cancel,
+  // laid out before every other layout; flag 0 makes both default buttons (writer lock).
+  void CreateBottomOkCancelButtons(int flag);
+  // A label showing `text` placed before `control` in this control's last layout (a new
+  // two-column grid when there is none), linked to the control (writer lock).
+  MLabel* CreateLabelForControl(MContent const& text, MControl* control);
+  // A child of type T with the id showing `text`, labelled by `label` (CreateLabelForControl).
+  template <class T, class Text>
+  T* CreateLabel(MContent const& label, MString const& id, Text text);
+  template <class T>
+  T* CreateLabel(MContent const& label, MString const& id);
+  // The editor of a value by the editor mode (a tracker, a knob that shows its label itself, or a
+  // value button), labelled; null for another mode. `owned` passes the value to the editor.
+  MControl* CreateLabelByMode(MEditorMode::Enum mode, MContent label, MString const& id, MValue* value, char owned);
+  // A tracker for mode 0, a value button for modes 1 and 2, labelled; null for another mode.
+  MControl* CreateLabelForTrackerOrButton(MEditorMode::Enum mode, MContent label, MString const& id, MValue* value,
+                                          char owned);
 
   // ---- focus ----
   bool IsFocused() const;
@@ -656,6 +676,10 @@ private:
 class MWindow : public MControl {
 public:
   MWindow(MControl* owner, MString const& id, MString const& caption, char flag);
+
+  // Replaces the system caption by a dark gradient band "gradient" showing `caption` at the top,
+  // with a border of 10 around the rest (writer lock). Defined in the widgets layer.
+  void CreateGradientCaption(MContent const& caption);
 };
 
 // An invisible gap of a fixed minimal size that does not stretch.

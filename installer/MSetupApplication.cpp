@@ -46,7 +46,6 @@ MModule* MCreateSetupApplication() { return new MSetupApplication(); }
 MSetupApplication::MSetupApplication() = default;
 MSetupApplication::~MSetupApplication() = default;
 
-void MSetupApplication::PerformInstallation() {}
 void MSetupApplication::PerformUpdatingEXE() {}
 void MSetupApplication::PerformDownloading(MStream& stream) { MPerformDownloading(stream, path); }
 void MSetupApplication::RunUpdateManager() {}

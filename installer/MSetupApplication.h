@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/MString.h"
 #include "gui/MWindowsModule.h"
 #include "io/MFileStream.h"
@@ -7,6 +9,7 @@
 #include "io/MMultiFileStream.h"
 
 class MStream;
+class MXmlItem;
 
 // The installer program's module. Main picks the run's role from the first parameter, what lies
 // beside the bundle and the data file: the launcher that relaunches the program with
@@ -59,6 +62,13 @@ bool MCheckSetupDataFile(MString const& dataFile);
 // a failed copy after a second up to 10,000 times; the copied setup.bin gets mode 0755. Reports
 // nothing. Nothing happens when bundle is that copy itself.
 void MRefreshInstallerCopy(MString const& bundle, MString const& folder);
+
+// After the wizard: runs the update manager on the installed folder (which becomes the current
+// folder) when the definition has "updateaddress", its "executeupdate" item (appended when
+// missing) an "enabled" that is not 0, and the installation reached installedSetupPath. An
+// MException of the update manager is shown; the installation stays done. True when it ran.
+bool MOpenUpdateManagerAfterInstallation(MXmlItem& definition, MString const& installedSetupPath,
+                                         std::function<void()> const& updateManager);
 
 // The program's module factory (MModuleFactoryFunction).
 MModule* MCreateSetupApplication();

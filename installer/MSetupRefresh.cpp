@@ -4,25 +4,13 @@
 #include <string>
 
 #include "core/MGuard.h"
-#include "core/MTestSeam.h"
-#include "core/MThread.h"
 #include "installer/MSetupApplication.h"
-#include "installer/MSetupTestSeam.h"
+#include "installer/MSetupSleep.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
 
 namespace {
-
-struct RefreshSleepSeam : MTestSeam<RefreshSleepSeam, void (*)(int)> {};
-
-void Sleep(int ms) {
-  if (auto sleep = RefreshSleepSeam::Get()) {
-    sleep(ms);
-    return;
-  }
-  MThread::Sleep(ms);
-}
 
 bool IsSameObject(MString const& a, MString const& b) {
   std::string pathA, pathB;
@@ -39,10 +27,6 @@ bool IsSameObject(MString const& a, MString const& b) {
 
 }  // namespace
 
-#if M_TEST_SEAMS
-void MSetRefreshSleepForTests(void (*sleep)(int ms)) { RefreshSleepSeam::Set(sleep); }
-#endif
-
 void MRefreshInstallerCopy(MString const& bundle, MString const& folder) {
   MString name("setup");
   MString const copy = MPathFormat<0>::AppendPath(folder, name << MFile::PostfixEXE);
@@ -54,7 +38,7 @@ void MRefreshInstallerCopy(MString const& bundle, MString const& folder) {
     try {
       MFile::CopyExcept(bundle, copy, excluded);
     } catch (MException&) {
-      Sleep(1000);
+      MSetupSleep(1000);
       continue;
     }
     // Never writable by others: the copy runs as root.

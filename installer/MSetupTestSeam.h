@@ -1,8 +1,13 @@
 #pragma once
 
-// Test seam of the installer copy's refresh: the wait between two failed copies (1000 ms) goes
-// to this function instead of the thread's sleep. Null restores the sleep. Test builds only.
-void MSetRefreshSleepForTests(void (*sleep)(int ms));
+// Test seam of the installer's pauses between attempts (MSetupSleep: the refresh of the installer
+// copy, the processing engine): they go to this function instead of the thread's sleep. Null
+// restores the sleep. Test builds only.
+void MSetSetupSleepForTests(void (*sleep)(int ms));
+
+// Test seam of the update manager that the installation road opens after the wizard: the function
+// runs instead of it. Null restores the update manager. Test builds only.
+void MSetSetupUpdateManagerForTests(void (*run)());
 
 // Test seam of the downloader's clock: the absolute time in seconds since 2001-01-01 (the first
 // mirror's choice and the speed of the parts) comes from this function instead of the system

@@ -12,6 +12,7 @@
 #include "core/MError.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
+#include "io/MFileWriteSeam.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ MAtomicFileStream::~MAtomicFileStream() {
 
 void MAtomicFileStream::Write(void const* data, int size) {
   if (fd_ < 0) MThrow(258, "File stream is not initialized.");
+  if (MFileWriteFailureSeam::Fails(path_)) MThrow(256, WriteError, path_);
   int done = 0;
   while (done < size) {
     ssize_t const n = write(fd_, static_cast<char const*>(data) + done, static_cast<std::size_t>(size - done));

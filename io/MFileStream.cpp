@@ -10,6 +10,8 @@
 #include "core/MException.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
+#include "io/MFileWriteSeam.h"
+#include "io/MFileWriteTestSeam.h"
 
 namespace {
 
@@ -28,6 +30,10 @@ int OpenRegularFile(std::string const& path, int flags, mode_t mode) {
 }
 
 }  // namespace
+
+#if M_TEST_SEAMS
+void MSetFileWriteFailureForTests(bool (*fails)(MString const& path)) { MFileWriteFailureSeam::Set(fails); }
+#endif
 
 MFileStream::MFileStream(MString const& path, MSet<unsigned char> mode) { Open(path, mode); }
 
@@ -119,6 +125,7 @@ int MFileStream::Read(void* data, int size) {
 
 void MFileStream::Write(void const* data, int size) {
   CheckOpen();
+  if (MFileWriteFailureSeam::Fails(path_)) MThrow(256, "Error writing to file \"{0}\". Probably disk full.", path_);
   int done = 0;
   while (done < size) {
     char const* const at = static_cast<char const*>(data) + done;

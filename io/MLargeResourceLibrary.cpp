@@ -36,14 +36,20 @@ std::unique_ptr<MStream> MakeInflater(MStream* source, char bzip2) {
 // their creation, so that stream's position is nobody's concern until the next GetFile seeks it.
 class ReadAheadStream : public MStream {
 public:
-  explicit ReadAheadStream(MStream& source) : source_(source), buffer_(new char[kSize]) {}
+  explicit ReadAheadStream(MStream& source) : source_(source) {}
   int Read(void* data, int size) override {
     char* out = static_cast<char*>(data);
     int done = 0;
     while (done < size) {
       if (at_ == filled_) {
+        // The stored length of a compressed file is not known: start small, so that a small file
+        // does not read a large piece of the archive, and grow for large ones.
+        if (!buffer_ || chunk_ < kSize) {
+          chunk_ = buffer_ ? chunk_ * 2 : kFirstSize;
+          buffer_.reset(new char[chunk_]);
+        }
         at_ = 0;
-        filled_ = source_.Read(buffer_.get(), kSize);
+        filled_ = source_.Read(buffer_.get(), chunk_);
         if (filled_ <= 0) {
           filled_ = 0;
           break;
@@ -58,9 +64,11 @@ public:
   }
 
 private:
+  static constexpr int kFirstSize = 16 << 10;
   static constexpr int kSize = 256 << 10;
   MStream& source_;
   std::unique_ptr<char[]> buffer_;
+  int chunk_ = 0;
   int at_ = 0;
   int filled_ = 0;
 };

@@ -134,3 +134,5 @@ MString MPathFormat<0>::GetSizeString(long long size) {
   text << unit;
   return text;
 }
+
+bool MPathFormat<0>::IsURL(MString const& text) { return text.Search(MString("://"), 0) >= 0; }

@@ -37,4 +37,6 @@ struct MPathFormat<0> {
   // A byte count for the user: "10239 B", "10 kB", "10 MB", "10 GB" (units from 10 KiB, 10 MiB
   // and 10 GiB on, truncated).
   static MString GetSizeString(long long size);
+  // The text holds "://" anywhere: a web address rather than a file.
+  static bool IsURL(MString const& text);
 };

@@ -7,6 +7,8 @@
 #include "lists/MListBox.h"
 #include "lists/MMenu.h"
 #include "lists/MTreeControl.h"
+#include "lists/MValueSetMenu.h"
+#include "widgets/MControlValue.h"
 #include "widgets/MPopupMenuHook.h"
 
 namespace {
@@ -37,4 +39,5 @@ void RegisterLists() {
   MControl::XmlLoader.RegisterControl<MListBox>("listbox");
   MControl::XmlLoader.RegisterControl<MComboEdit>("comboedit");
   MControl::XmlLoader.RegisterControl<MTreeControl>("treecontrol");
+  MControlValue::ShowValueSetMenuFunction = MShowValueSetMenu;
 }

@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the XML keywords of the lists; a second call does nothing.
+// Registers the XML keywords of the lists and installs the value controls' menus; a second call
+// does nothing.
 void RegisterLists();

@@ -12,6 +12,7 @@
 #include "gui/MValue.h"
 #include "gui/MXmlLoader.h"
 #include "io/MXmlItem.h"
+#include "widgets/MPopupMenuHook.h"
 
 namespace {
 
@@ -45,7 +46,11 @@ MControlValue::MControlValue(MControl* parent, MString const& id, MValue* value,
   if (Value) Actualise();
 }
 
+MControlValue::ValueSetMenuFunction MControlValue::ShowValueSetMenuFunction = nullptr;
+
 MControlValue::~MControlValue() {
+  delete ValueMenu;
+  ValueMenu = nullptr;
   if (ValueOwned) delete Value;
   if (MaxValueOwned) delete MaxValue;
   Value = MaxValue = nullptr;
@@ -161,9 +166,30 @@ void MControlValue::CycleValue(int step) {
   int const n = Value->GetAvailableValueCount();
   // Wraps any step, however large, into 0..n-1.
   long long const index = ((static_cast<long long>(step) + Value->GetAvailableValue()) % n + n) % n;
-  Value->SetAvailableValue(static_cast<int>(index));
+  ChooseAvailableValue(static_cast<int>(index));
+}
+
+void MControlValue::ChooseAvailableValue(int index) {
+  MTreeLock lock(*this, 1);
+  if (!Value || index < 0 || index >= Value->GetAvailableValueCount()) return;
+  Value->SetAvailableValue(index);
   ExecuteOnChange();
   MControl::Initialize();
+}
+
+void MControlValue::ShowValueSetMenu() {
+  if (!ValueMenuAllowed || !CanShowValueSetMenu() || !ShowValueSetMenuFunction) return;
+  if (MControl* menu = ShowValueSetMenuFunction(*this)) {
+    delete ValueMenu;
+    ValueMenu = menu;
+  }
+}
+
+void MControlValue::ShowValueSetMenuHandler(MOnNotifyParams& params) {
+  auto* menu = dynamic_cast<MControl*>(params.sender);
+  if (!menu || menu != ValueMenu || !MPopupMenuFunctions.ChosenID) return;
+  int const index = MPopupMenuFunctions.ChosenID(*menu);
+  if (index >= 0) ChooseAvailableValue(index);
 }
 
 void MControlValue::InitializeControl() {

@@ -60,6 +60,24 @@ public:
   bool CanShowValueSetMenu();
   // Moves `step` places through the available values, wrapping at both ends.
   void CycleValue(int step);
+  // Makes the available value at `index` the value's, as a user's choice: the change event, then
+  // the control is initialised again. An index outside the values (a choice that arrived after
+  // the value changed) does nothing.
+  void ChooseAvailableValue(int index);
+  // Lets the user pick one of the available values from a menu (when CanShowValueSetMenu and
+  // ValueMenuAllowed): a popup menu for short lists, a window of grouped columns for long lists
+  // of grouped names. The popup does not block; its choice arrives through
+  // ShowValueSetMenuHandler.
+  void ShowValueSetMenu();
+  // The popup menu closed: its choice, if any, becomes the value.
+  void ShowValueSetMenuHandler(MOnNotifyParams& params);
+
+  // Shows the menu of the control's available values; the lists install it (RegisterLists), and
+  // until then no menu opens. A popup menu is returned (the control keeps it in ValueMenu; its
+  // choice is read through MPopupMenuFunctions.ChosenID); a window that ran modally and applied
+  // its choice gives null.
+  using ValueSetMenuFunction = MControl* (*)(MControlValue& control);
+  static ValueSetMenuFunction ShowValueSetMenuFunction;
 
   MValue* Value = nullptr;
   MValue* MaxValue = nullptr;
@@ -69,6 +87,10 @@ public:
   bool TextEditingAllowed = true;
   // Opacity factor of the ratio bar painted behind the content (0 = no bar).
   unsigned char BarLevel = 0;
+  // The value menu may be shown.
+  bool ValueMenuAllowed = true;
+  // The popup menu last shown (owned): the next one replaces it, the control deletes it.
+  MControl* ValueMenu = nullptr;
 
   // Turns the control's upper-case flag off until it goes out of scope, so a value's text keeps
   // its own letter case however a paint ends.

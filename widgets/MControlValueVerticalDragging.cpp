@@ -56,13 +56,18 @@ void MControlValueVerticalDragging::MoveDrag(MVector2DT<int> const& position, MS
   if (position.x != DragAnchor.x || position.y != DragAnchor.y) DragAnchor = SetCursorPos(DragAnchor);
 }
 
+void MControlValueVerticalDragging::EditAsText() {
+  // A value with few enough values to need two pixels per step is picked from its menu.
+  if (PixelsPerStep >= 2 && ValueMenuAllowed && CanShowValueSetMenu()) ShowValueSetMenu();
+}
+
 int MControlValueVerticalDragging::Event(MSystemEventParams const& event) {
   MVector2DT<int> const local(event.x - TotalPosition.x, event.y - TotalPosition.y);
   bool const control = (event.buttons & E::ControlKey) != 0;
   bool const shift = (event.buttons & E::ShiftKey) != 0;
   switch (event.type) {
     case E::LeftDown:
-      if (ClickCycles) return 1;
+      if (ClickCycles || ClickOpensMenu) return 1;
       // A Shift press or a press on text is the start of a text edit, not of a drag.
       if (TextEditingAllowed && (shift || IsTextArea(local))) return 1;
       StartDrag(local);
@@ -82,6 +87,10 @@ int MControlValueVerticalDragging::Event(MSystemEventParams const& event) {
         Dragging = false;
       else if (ClickCycles && !control)
         CycleValue(+1);
+      else if (ClickOpensMenu)
+        ShowValueSetMenu();
+      else if (TextEditingAllowed && (shift || IsTextArea(local)))
+        EditAsText();
       return 1;
     case E::MiddleUp:
       Dragging = false;
@@ -89,6 +98,7 @@ int MControlValueVerticalDragging::Event(MSystemEventParams const& event) {
     case E::LeftDoubleClick:
       if (!TextEditingAllowed) break;
       Dragging = false;
+      EditAsText();
       return 1;
     case E::MouseMove:
       if (!Dragging) break;
@@ -123,7 +133,7 @@ int MControlValueVerticalDragging::Event(MSystemEventParams const& event) {
 }
 
 int MControlValueVerticalDragging::GetCursor(MVector2DT<int> const& position, MCursor**) {
-  if (ClickCycles) return MStdCursor::Link;
+  if (ClickCycles || ClickOpensMenu) return MStdCursor::Link;
   if (TextEditingAllowed && ((GetButtons() & E::ShiftKey) || IsTextArea(position))) return MStdCursor::Link;
   return Dragging ? MStdCursor::Hollow : MStdCursor::ArrowUD;
 }

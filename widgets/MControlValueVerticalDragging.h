@@ -27,8 +27,13 @@ public:
   // Set by derived widgets: a left click steps to the next available value, a right click to the
   // previous one.
   bool ClickCycles = false;
+  // Set by derived widgets: a left click opens the value menu.
+  bool ClickOpensMenu = false;
 
 private:
+  // A Shift click, a click on text or a double click: the value menu where the value is a short
+  // list; other values have no text editor yet.
+  void EditAsText();
   void StartDrag(MVector2DT<int> const& position);
   void MoveDrag(MVector2DT<int> const& position, MSystemEventParams const& event);
 

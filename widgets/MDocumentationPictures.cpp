@@ -10,7 +10,6 @@
 #include "gui/MControlLock.h"
 #include "gui/MCursor.h"
 #include "gui/MDocumentationContext.h"
-#include "gui/MLayoutGrid.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
@@ -21,7 +20,6 @@
 #include "richtext/MContent.h"
 #include "widgets/MDocumentation.h"
 #include "widgets/MMessageDialog.h"
-#include "widgets/MStatic.h"
 
 namespace {
 
@@ -135,21 +133,6 @@ MString MControl::GenerateDocScreenshot(MCaptionButton& button, MDocumentationCo
   MString base = PictureBase(*this, prefix);
   base << "_" << button.Name;
   return SavePicture(ctx, picture, base, false);
-}
-
-MLabel* MControl::CreateLabelForControl(MContent const& text, MControl* control) {
-  MTreeLock lock(*this, 1);
-  MLayout* grid = Layouts.GetCount() > 0 ? Layouts[Layouts.GetCount() - 1] : new MLayoutGrid(this, 2, 0);
-  MString id = control->ID;
-  id << "Label";
-  auto* label = new MLabel(this, id, text);
-  label->LayoutPlacement = 1;
-  label->LayoutRatio = MVector2DT<int>(0, 0);
-  grid->Add(label);
-  control->LayoutRatio.x = 100;
-  control->LinkedLabel = label;
-  grid->Add(control);
-  return label;
 }
 
 void MGenerateScreenshot(MControl& control) {

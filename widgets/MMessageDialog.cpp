@@ -19,7 +19,8 @@ MString CaptionOr(MString const& caption, char const* standard) {
 }
 
 void SetButton(MButton& button, char const* text, MStdIcon::Enum icon, MModalValue::Enum modal) {
-  button.SetContent(MContent(Translated(text), icon, MSide::Left));
+  // The icon stands left of the text.
+  button.SetContent(MContent(Translated(text), icon, MSide::Right));
   button.ModalValue = modal;
 }
 

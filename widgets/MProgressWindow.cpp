@@ -15,6 +15,7 @@
 #include "gui/MLayouts.h"
 #include "gui/MYesNo.h"
 #include "widgets/MButton.h"
+#include "widgets/MControlBuilders.h"
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MStatic.h"
@@ -44,13 +45,7 @@ MProgressWindow::MProgressWindow(MContent const& info, MControl* parent, double 
   Flags.AutoSaveState = false;
   Flags.AutoDetectMinimalSize = true;
   Flags.SizesAdapted = false;
-  CaptionType = MCaptionType::None;
-  Flags.GradientCaption = true;
-
-  auto* title = new MPanelGradientBlack(this, MString("gradient"), MContent(caption, 0x18), 1);
-  title->SetFont(MStdFont::Large3);
-  (new MLayoutTop(this))->Add(title);
-  new MLayoutOccupyBorder(this, 8, 8, 8, 8);
+  MAddGradientCaption(*this, MContent(caption, 0x18), 8);
 
   CancelButton = new MButton(this, MString("cancel"), MContent(Translated("Cancel"), MStdIcon::Cancel, MSide::Right));
   CancelButton->MinimalClientSize.y = 24;

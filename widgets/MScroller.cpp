@@ -22,6 +22,8 @@ MScroller::MScroller(MControl* parent, MString const& id, MOrientation::Set bars
     : MControl(parent, id) {
   SetControlType(type);
   Flags.TabStop = false;
+  // Focus changes repaint nothing here, and the pointer shows the parent's cursor.
+  Flags.PartOfParent = true;
   auto* corner = new MLayoutCorner(this);
   HScrollBar = MakeBar(MOrientation::Horizontal, "hscrollbar", (bars & MOrientation::Horizontal) != 0);
   VScrollBar = MakeBar(MOrientation::Vertical, "vscrollbar", (bars & MOrientation::Vertical) != 0);

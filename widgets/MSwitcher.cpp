@@ -53,6 +53,15 @@ void MSwitcher::OnDownButtonClick(MOnNotifyParams&) { Step(-1); }
 
 int MSwitcher::Event(MSystemEventParams const& event) {
   switch (event.type) {
+    case E::LeftUp: {
+      int const x = event.x - TotalPosition.x, y = event.y - TotalPosition.y;
+      bool const inside = x >= ClientRect.left && x <= ClientRect.right && y >= ClientRect.top && y <= ClientRect.bottom;
+      if (inside && CanShowValueSetMenu()) {
+        ShowValueSetMenu();
+        return 1;
+      }
+      break;
+    }
     case E::Wheel: {
       MTreeLock lock(*this, 1);
       int const d = event.wheel;
@@ -67,9 +76,14 @@ int MSwitcher::Event(MSystemEventParams const& event) {
         Step(event.key == E::KeyCodeUp ? 1 : -1);
         return 1;
       }
+      if (event.key == E::KeyCodeReturn && CanShowValueSetMenu()) {
+        ShowValueSetMenu();
+        return 1;
+      }
       break;
     case E::KeyUp:
       if (event.key == E::KeyCodeUp || event.key == E::KeyCodeDown) return 1;
+      if (event.key == E::KeyCodeReturn && CanShowValueSetMenu()) return 1;
       break;
     default:
       break;

@@ -45,9 +45,12 @@ MString FromBytes(std::string const& bytes) {
 std::string Escaped(MString const& text) {
   std::string out;
   for (char c : Bytes(text)) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\\') out += "\\\\";
-    else if (c != '\r') out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\\')
+      out += "\\\\";
+    else if (c != '\r')
+      out += c;
   }
   return out;
 }
@@ -115,7 +118,8 @@ void Type(MControl& window, MString const& text) {
 
 MControl& Need(MControl& window, std::string const& key) {
   MControl* control = FindVisible(window, key);
-  if (!control) MThrow(0, "Window script: there is no visible control \"{0}\" in window \"{1}\".", FromBytes(key), window.ID);
+  if (!control)
+    MThrow(0, "Window script: there is no visible control \"{0}\" in window \"{1}\".", FromBytes(key), window.ID);
   return *control;
 }
 
@@ -214,9 +218,7 @@ void MSetupScript::WriteTranscript(std::string const& line) {
   out << line << '\n';
 }
 
-bool MSetupScript::Seen::Is(MControl* other) const {
-  return other && other == window && SameId(other->ID, id);
-}
+bool MSetupScript::Seen::Is(MControl* other) const { return other && other == window && SameId(other->ID, id); }
 
 void MSetupScript::LogWindows() {
   if (!MWindowsInstance) return;
@@ -224,6 +226,9 @@ void MSetupScript::LogWindows() {
   MList<MControl, MItemType::BorrowedPointer>& windows = MWindowsInstance->Windows;
   for (int i = 0; i < windows.GetCount(); ++i) {
     MControl* window = windows[i];
+    // A window the user never saw (a wizard whose chain ended before it opened) is no window of
+    // the run; it is logged once it shows.
+    if (!window->Flags.Shown) continue;
     now.push_back(Seen{window, window->ID});
     bool seen = false;
     for (Seen const& old : known_) seen = seen || old.Is(window);

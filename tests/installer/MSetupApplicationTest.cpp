@@ -116,12 +116,12 @@ class SetupRefreshTest : public SetupApplicationTest {
 protected:
   void SetUp() override {
     sleeps = sleptMs = 0;
-    MSetRefreshSleepForTests([](int ms) {
+    MSetSetupSleepForTests([](int ms) {
       ++sleeps;
       sleptMs += ms;
     });
   }
-  void TearDown() override { MSetRefreshSleepForTests(nullptr); }
+  void TearDown() override { MSetSetupSleepForTests(nullptr); }
 };
 
 TEST_F(SetupRefreshTest, TheInstallerCopyIsRefreshedWithoutItsData) {

@@ -34,7 +34,7 @@ struct ModuleHolder {
   MSetupApplication app;
 };
 
-class SetupFixture : private ModuleHolder, public guitest::HeadlessFixture<rttest::FontStyle> {
+class SetupFixture : protected ModuleHolder, public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
   SetupFixture() {
     RegisterWidgets();

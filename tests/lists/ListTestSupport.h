@@ -185,4 +185,26 @@ protected:
   Counter counter;
 };
 
+// A window 300 x 200 at (10, 20) on the headless system, whose work area of 1000 x 700 takes
+// the popups its controls open, and a listener of change events.
+class PopupWindowTest : public guitest::HeadlessFixture<ListStyle> {
+protected:
+  class Listener : public MEventTarget {
+  public:
+    void OnChange(MOnNotifyParams&) { ++changes; }
+    int changes = 0;
+  };
+
+  void SetUp() override {
+    RegisterWidgets();
+    RegisterLists();
+    system.SetWorkArea(MRectT<int>(0, 0, 999, 699));
+    window.Size = MVector2DT<int>(300, 200);
+    system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
+    window.Flags.HasSystemWindow = true;
+  }
+
+  MControl window{nullptr, MString("w")};
+};
+
 }  // namespace listtest

@@ -18,21 +18,10 @@ namespace {
 
 using listtest::E;
 
-class Listener : public MEventTarget {
-public:
-  void OnChange(MOnNotifyParams&) { ++changes; }
-  int changes = 0;
-};
-
-class EditMenuTest : public guitest::HeadlessFixture<listtest::ListStyle> {
+class EditMenuTest : public listtest::PopupWindowTest {
 protected:
   void SetUp() override {
-    RegisterWidgets();
-    RegisterLists();
-    system.SetWorkArea(MRectT<int>(0, 0, 999, 699));
-    window.Size = MVector2DT<int>(300, 200);
-    system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
+    PopupWindowTest::SetUp();
     if (!window.WindowLock) window.WindowLock = new MERWLock;
     MClipboard::Install(nullptr);
     MClipboard::Set(MString("untouched"));
@@ -83,7 +72,6 @@ protected:
     return listener.changes;
   }
 
-  MControl window{nullptr, MString("w")};
   Listener listener;
 };
 

@@ -480,15 +480,14 @@ TEST_F(ChainFixture, PointerSkipsSeparatorsAndDisabledRows) {
 
 namespace {
 
-// A window menu holding a 100 x 50 gap and a button that ends it with a value of its own, 6 (the
-// modal value enumeration holds no value above 7 without undefined behaviour).
+// A window menu holding a 100 x 50 gap and a button that ends it with a value of its own, 12.
 class WindowMenuFixture : public MenuFixture {
 protected:
   void SetUp() override {
     MenuFixture::SetUp();
     new MSpacer(&menu, MString("gap"), MVector2DT<int>(100, 50));
-    auto* button = new MButton(&menu, MString("six"), MContent(MString("6")));
-    button->ModalValue = static_cast<MModalValue::Enum>(6);
+    auto* button = new MButton(&menu, MString("twelve"), MContent(MString("12")));
+    button->ModalValue = static_cast<MModalValue::Enum>(12);
     button->Position = MVector2DT<int>(0, 60);
   }
   MWindowMenu menu{MString("values")};
@@ -507,8 +506,8 @@ TEST_F(WindowMenuFixture, OpensInsideTheWorkAreaAtTheCorner) {
 
 TEST_F(WindowMenuFixture, EndedByItsButtonOrByAnotherWindow) {
   system.SetPointer(MVector2DT<int>(10, 10));
-  system.ScriptClick(MString("values"), MString("six"));
-  EXPECT_EQ(menu.ExecuteModal(nullptr), 6);
+  system.ScriptClick(MString("values"), MString("twelve"));
+  EXPECT_EQ(menu.ExecuteModal(nullptr), 12);
 
   MControl other(nullptr, MString("other"));
   system.CreateWindowControl(other, other.ID, 0, {0, 0}, {50, 50}, 0);

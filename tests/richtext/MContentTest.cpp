@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/MError.h"
+#include "core/MStringFormatter.h"
 #include "draw/MBitmap.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
@@ -195,6 +196,16 @@ TEST_F(ContentTest, PictureThatResolvesToNothingCountsAsNone) {
 
   MContent pictureOnly(MStdBitmap::Question, 0);
   EXPECT_EQ(pictureOnly.GetSize(drawer), MVector2DT<int>(0, 4));
+}
+
+TEST_F(ContentTest, TextConstructorsKeepTheirFlags) {
+  MContent const formatted(MStringFormatter(MString("{0} MB")).arg(12), 0x18);
+  MContent const plain("Ready", 25);
+  EXPECT_EQ(Text(formatted.GetText()), "12 MB");
+  EXPECT_EQ(formatted.Data().textAlignment.GetValue(), 0x18);
+  EXPECT_EQ(formatted.GetReferenceCount(), 1);
+  EXPECT_EQ(Text(plain.GetText()), "Ready");
+  EXPECT_EQ(plain.Data().textAlignment.GetValue(), 25);
 }
 
 TEST_F(ContentTest, CopiesShareUntilOneChanges) {

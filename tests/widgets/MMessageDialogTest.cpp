@@ -93,6 +93,8 @@ TEST_F(MessageDialogTest, YesNoAndError) {
     EXPECT_TRUE(box.Buttons[1]->Default) << "no is the default";
     EXPECT_EQ(box.Buttons[0]->GetContent().Data().pictureIndex, 49);
     EXPECT_EQ(box.Buttons[1]->GetContent().Data().pictureIndex, 50);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(box.Buttons[i]->GetContent().Data().textSide, MSide::Right) << "icon left, text right";
     EXPECT_FALSE(box.Flags.CloseOnEscape);
   });
   PressEscape();
@@ -107,6 +109,7 @@ TEST_F(MessageDialogTest, YesNoAndError) {
     EXPECT_EQ(box.Buttons[1], nullptr);
     EXPECT_EQ(Text(ButtonText(box, 0)), "Close");
     EXPECT_EQ(box.Buttons[0]->GetContent().Data().pictureIndex, 31);
+    EXPECT_EQ(box.Buttons[0]->GetContent().Data().textSide, MSide::Right);
   });
   system.ScriptClick(MString(), MString("Button0"));
   MShowError(MContent("Disk full.", 0x18), nullptr);

@@ -182,6 +182,12 @@ TEST_F(SelectorTest, ScrollerShiftsItsContainerByTheBars) {
   scroller->VScrollBar->SetPosition(30, 1);
   guitest::PumpEvents();
   EXPECT_EQ(scroller->Container->Position.y, -30);
+
+  // The scroller is part of its parent: the pointer over it shows the parent's cursor.
+  auto* holder = new MControl(&window, "holder");
+  holder->Flags.ClickOnPress = true;
+  auto* inHolder = new MScroller(holder, MString("sc2"), 3);
+  EXPECT_EQ(inHolder->GetCursor(MVector2DT<int>(1, 1), nullptr), MStdCursor::Link);
 }
 
 TEST_F(SelectorTest, ViewerOfAShortTextIsAnEighthOfTheScreenWide) {

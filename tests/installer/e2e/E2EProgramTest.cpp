@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include "E2EHarness.h"
+#include "io/MMemoryStream.h"
+#include "io/MXmlItem.h"
+#include "tools/mkpayload/MPayloadWriter.h"
 
 namespace {
 
@@ -118,6 +121,30 @@ TEST_F(E2EProgramTest, ADryScriptEndsTheProgramWithStatusThree) {
   EXPECT_EQ(r.status, 3) << r.errors;
   EXPECT_NE(r.errors.find("script ran dry"), std::string::npos) << r.errors;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// A definition with only a name: every page of the wizard skips itself, so the chain ends inside
+// the wizard's constructor; the program ends with 0 without ever opening the wizard (a modal run
+// of a window with nothing on it would wait for ever, and a dry script would end with 3).
+TEST_F(E2EProgramTest, ANameOnlyDefinitionEndsWithoutOpeningTheWizard) {
+  std::string const bundle = harness_.MakeBundle("/Users/tester", "setup", M_SETUP_PROGRAM);
+  MXmlItem header;
+  header.SetName(MString("setup"));
+  header.SetAttribute(MString("name"), MString("Demo Product"));
+  MMemoryStream out;
+  MPayloadWriter(out, 0).Finish(header);
+  temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat",
+                  std::string(reinterpret_cast<char const*>(out.GetBuffer().GetBytes()), out.GetSize()));
+  e2e::Result const r = RunElevated(bundle, "");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(r.errors.find("script ran dry"), std::string::npos) << r.errors;
+  std::string const transcript = temp_.Present("transcript") ? Transcript() : std::string();
+  EXPECT_EQ(transcript.find("MSetupWindow"), std::string::npos) << transcript;
+  // The folders the path macros made below the home are the user's (the bundle is the test's).
+  std::istringstream faults(ListingFaults());
+  for (std::string line; std::getline(faults, line);)
+    if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
+  EXPECT_TRUE(std::filesystem::is_directory(harness_.Host("/Users/tester/Movies")));
 }
 
 // Elevated for user 4321: the old folders move to their current places

@@ -10,50 +10,16 @@
 
 #include "tests/support/MTempFolder.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "X11WindowRequests.h"
 
 extern char** environ;
 
 namespace {
 
-// The top-level window (a child of the root, as there is no window manager) with this name, or 0.
-Window FindTopLevel(Display* display, std::string const& name) {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long length = 0, after = 0;
-    unsigned char* title = nullptr;
-    XGetWindowProperty(display, children[i], XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
-                       AnyPropertyType, &type, &format, &length, &after, &title);
-    if (title) {
-      if (format == 8 && name == std::string(reinterpret_cast<char*>(title), length)) found = children[i];
-      XFree(title);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-void AskToClose(Display* display, Window window) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-}
+using x11requests::AskToClose;
 
 // The window manager's close request to the integrity check's window ends neither the check nor
 // the process: the question about the damaged data still comes, and No ends the run with 255.
@@ -80,7 +46,7 @@ TEST(SetupProgramX11Test, ACloseRequestToTheIntegrityWindowDoesNotEndTheProcess)
   int status = -1;
   auto const start = std::chrono::steady_clock::now();
   while (!progress && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-    progress = FindTopLevel(display, "Wait please...");
+    progress = x11requests::FindNamed(display, "Wait please...");
     if (!progress && waitpid(pid, &status, WNOHANG) == pid) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

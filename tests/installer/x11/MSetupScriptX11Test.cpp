@@ -5,28 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "installer/script/MSetupScript.h"
-#include "tests/richtext/ContentTestSupport.h"
-#include "tests/support/MTempFolder.h"
 #include "widgets/MMessageDialog.h"
-#include "widgets/RegisterWidgets.h"
 // Last: Xlib defines names our headers use.
-#include "tests/gui/x11/X11TestSupport.h"
+#include "SetupX11Fixture.h"
 
 namespace {
 
-class SetupScriptX11Test : public x11test::ManagedTest<rttest::FontStyle> {
-protected:
-  void SetUp() override {
-    ManagedTest::SetUp();
-    RegisterWidgets();
-  }
-  void TearDown() override {
-    MSetupScript::Install(nullptr);
-    ManagedTest::TearDown();
-  }
-  MTempFolder temp;
-};
+class SetupScriptX11Test : public SetupX11Test {};
 
 TEST_P(SetupScriptX11Test, RulesAnswerARealBox) {
   if (!Ready()) return;

@@ -1,0 +1,141 @@
+#include "installer/MSetupPage.h"
+
+#include "core/MError.h"
+#include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+#include "installer/MSetupWindow.h"
+#include "io/MXmlItem.h"
+#include "richtext/MContent.h"
+#include "widgets/MButton.h"
+#include "widgets/MMessageDialog.h"
+
+MSetupPage::MSetupPage(MControl* parent, MString id) : MPanel(parent, id, 0) {
+  Flags.Visible = false;
+  LayoutPlacement = MAlignment::Center;
+}
+
+bool MSetupPage::Do(int) { return false; }
+void MSetupPage::RunPage() {}
+bool MSetupPage::IsNextAvailable() { return true; }
+bool MSetupPage::IsPrevAvailable() { return true; }
+bool MSetupPage::IsExitAvailable() { return true; }
+bool MSetupPage::DoNext() { return true; }
+bool MSetupPage::DoPrev() { return true; }
+void MSetupPage::DoExit() {}
+
+MSetupWindow& MSetupPage::GetSetupWindow() const {
+  auto* window = dynamic_cast<MSetupWindow*>(Window);
+  if (!window) MThrow(0, "The page is not in a setup window.");
+  return *window;
+}
+
+int MSetupPage::GetPageIndex() {
+  auto& pages = GetSetupWindow().pages;
+  for (int i = 0; i < pages.GetCount(); ++i)
+    if (pages[i] == this) return i;
+  return -1;
+}
+
+void MSetupPage::ShowFailure(MException const& error) {
+  MSetupWindow& window = GetSetupWindow();
+  SetVisible(0);
+  if (window.errorPage) window.errorPage->Process(0);
+  MShowError(MContent(error.message, 0x18), this);
+}
+
+void MSetupPage::Process(int backwards) {
+  MSetupWindow& window = GetSetupWindow();
+  try {
+    if (Do(backwards)) {
+      MSetupPage* target = backwards == 1 ? prevPage : nextPage;
+      if (target) {
+        DoNext();
+        SetVisible(0);
+        target->Process(backwards);
+      } else {
+        window.EndRun(MModalValue::Ok);
+      }
+    } else {
+      window.currentPage = this;
+      SetVisible(1);
+      ActualiseButtons();
+    }
+  } catch (MException& e) {
+    ShowFailure(e);
+  }
+  Initialize();
+  FlushMessages();
+  RunPage();
+}
+
+void MSetupPage::ActualiseButtons() {
+  MSetupWindow& window = GetSetupWindow();
+  int const index = GetPageIndex();
+  int const last = window.pages.GetCount() - 1;
+  window.nextButton->SetVisible(finalPage == 0);
+  window.prevButton->SetVisible(finalPage == 0);
+  window.nextButton->SetEnabled(index != last && IsNextAvailable());
+  window.prevButton->SetEnabled(index != 0 && IsPrevAvailable());
+  window.exitButton->SetVisible(IsExitAvailable());
+}
+
+void MSetupPage::ProcessNextClick() {
+  MSetupWindow& window = GetSetupWindow();
+  if (GetPageIndex() == window.pages.GetCount() - 1) return;
+  if (!IsNextAvailable()) return;
+  if (!DoNext()) return;
+  if (nextPage) {
+    SetVisible(0);
+    nextPage->Process(0);
+  } else {
+    window.EndRun(MModalValue::Ok);
+  }
+}
+
+void MSetupPage::ProcessPrevClick() {
+  if (GetPageIndex() == 0) return;
+  if (!IsPrevAvailable()) return;
+  if (!DoPrev()) return;
+  if (!prevPage) return;
+  SetVisible(0);
+  prevPage->Process(1);
+}
+
+void MSetupPage::ProcessExitClick() {
+  MSetupWindow& window = GetSetupWindow();
+  if (finalPage) {
+    DoExit();
+    window.EndRun(MModalValue::Cancel);
+    return;
+  }
+  MXmlItem& root = window.GetDefinition();
+  MString const question =
+      root.HasAttribute(MString("exitconfirm"))
+          ? root.GetAttribute()
+          : MTranslator::TranslateMessage(MString("Are you sure you want to exit the installation."));
+  if (!MShowYesNo(MContent(question, 0x18), this, 1)) return;
+  DoExit();
+  SetVisible(0);
+  if (window.abortPage) window.abortPage->Process(0);
+}
+
+MString MSetupPage::ExpandPathString(MString const& text) { return GetSetupWindow().ExpandPathString(text); }
+
+// ---- the heading ----
+
+MStaticHeader::MStaticHeader(MControl* parent, MString const& id, MString const& text)
+    : MStaticMultiLine(parent, id, MString(), 8) {
+  SetText(text);
+  Flags.Plastic = true;
+}
+
+void MStaticHeader::SetText(MString const& text) {
+  if (text.IsEmpty()) {
+    SetContent(MContent(MString(), 0x18));
+    return;
+  }
+  MContent content;
+  content.Change().SetSTML(MString(MStringFormatter(MString("<left><l1><cgreen>{0}</left><p>")).arg(text)));
+  SetContent(content);
+}

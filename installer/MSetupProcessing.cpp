@@ -1,0 +1,509 @@
+#include "installer/MSetupProcessing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/MError.h"
+#include "core/MException.h"
+#include "core/MGuard.h"
+#include "core/MLocale.h"
+#include "core/MTranslator.h"
+#include "installer/MSetupDefinition.h"
+#include "installer/MSetupSleep.h"
+#include "io/MFile.h"
+#include "io/MFileSystem.h"
+#include "io/MLargeResourceLibrary.h"
+#include "io/MPathFormat.h"
+#include "io/MSystemPath.h"
+#include "io/MXmlItem.h"
+#include "presets/MPresetManagerBase.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MProgressBar.h"
+#include "widgets/MStatic.h"
+
+using namespace MSetupDefinition;
+
+namespace {
+
+constexpr int Attempts = 10;
+constexpr int PauseMs = 100;
+
+// Runs the step up to ten times with a pause after each failure; the last failure is dropped (a
+// later step reports what is still wrong).
+template <class Step>
+void Retry(Step&& step) {
+  for (int attempt = 0; attempt < Attempts; ++attempt) {
+    try {
+      step();
+      return;
+    } catch (MException&) {
+      MSetupSleep(PauseMs);
+    }
+  }
+}
+
+MString Concat(char const* text, MString const& tail) {
+  MString line(text);
+  line << tail;
+  return line;
+}
+
+bool HasDot(MString const& text) { return text.Search(MChar('.'), 0) >= 0; }
+
+[[noreturn]] void ThrowInvalidName(MString const& name) { MThrow(0, "Invalid file name \"{0}\".", name); }
+
+// An extension's replacement may only change the extension: no separator, no way up.
+void CheckDestinationExtension(MString const& extension) {
+  if (extension.Search(MChar('/'), 0) >= 0 || extension.Search(MChar('\\'), 0) >= 0 ||
+      extension.Search(MString(".."), 0) >= 0)
+    ThrowInvalidName(extension);
+}
+
+// The object at the path without following a link at its last step; false when there is none.
+bool StatNoFollow(MString const& path, struct stat& st) {
+  std::string system;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), system)) return false;
+  return lstat(system.c_str(), &st) == 0;
+}
+
+// Sets the times of a folder to now, reached by the trusted walk; a link standing at the path is
+// touched itself, never its target.
+void TouchNoFollow(MString const& path) {
+  std::string normalized;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized)) return;
+  std::string name;
+  int const parent = MFileSystem::OpenParent(normalized, name);
+  if (parent < 0) return;
+  utimensat(parent, name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+  close(parent);
+}
+
+// The element to hand the payload library: the library refuses a nameless element (its name
+// would be no place to write to), so such a file's data are found by position alone, on a copy.
+MXmlItem* PayloadElement(MXmlItem& file, MXmlItem& copy) {
+  if (!file.GetAttribute(MString("name"), MString()).IsEmpty()) return &file;
+  copy = file;
+  copy.DeleteAttribute(MString("name"));
+  return &copy;
+}
+
+}  // namespace
+
+MSetupProcessing::MSetupProcessing() : copyBuffer_(CopyBufferSize) {
+  MGuarded("InstallerLog", [this] {
+    MString const path =
+        MPathFormat<0>::AppendPath(MFile::SystemPath::Get(MFile::SystemPath::UserData), MString("InstallerLog.txt"));
+    log_.Open(path, MSet<unsigned char>(OpenWrite | OpenCreate));
+  });
+}
+
+MSetupProcessing::~MSetupProcessing() = default;
+
+void MSetupProcessing::Log(MString const& line) {
+  if (!log_.IsOpen()) return;
+  MString text(line);
+  text << MCRLF;
+  log_.WriteString(text);
+}
+
+void MSetupProcessing::ShowPhase(char const* text) {
+  if (!phaseText_) return;
+  phaseText_->SetContent(MContent(MTranslator::TranslateMessage(MString(text)), 0x18));
+  phaseText_->FlushMessages();
+}
+
+void MSetupProcessing::ShowObject(char const* pattern, MString const& path) {
+  if (!objectText_) return;
+  MString const text =
+      MString::Format(MTranslator::TranslateMessage(MString(pattern))).arg(path).arg(objectIndex_).arg(totalObjects_);
+  objectText_->SetContent(MContent(text, 0x18));
+  objectText_->FlushMessages();
+}
+
+void MSetupProcessing::SetTotalProgress(long long maximum, long long value) {
+  if (!totalProgress_) return;
+  totalProgress_->SetAll(0, static_cast<double>(maximum), static_cast<double>(value));
+  totalProgress_->FlushMessages();
+}
+
+void MSetupProcessing::SetFileProgress() {
+  if (!fileProgress_) return;
+  fileProgress_->SetAll(0, static_cast<double>(fileSize_), static_cast<double>(fileBytesDone_));
+  fileProgress_->FlushMessages();
+}
+
+int MSetupProcessing::AskToRetry(MString const& path) {
+  MString const pattern = MTranslator::TranslateMessage(MString(
+      "Could not rewrite file\n\n{0}\n\n Do you want to try again? If you select \"No\", the installation will abort. "
+      "If you select ignore, the installation will continue without creating the file."));
+  MString const text = MString::Format(pattern).arg(path);
+  return MShowYesNoIgnore(MContent(text, 0x18), objectText_, 1);
+}
+
+void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* library, MStatic* phaseText,
+                               MStatic* objectText, MProgressBar* fileProgress, MProgressBar* totalProgress,
+                               char uninstall) {
+  library_ = library;
+  phaseText_ = phaseText;
+  objectText_ = objectText;
+  fileProgress_ = fileProgress;
+  totalProgress_ = totalProgress;
+  totalBytes_ = bytesDone_ = fileSize_ = fileBytesDone_ = 0;
+  totalObjects_ = objectIndex_ = 0;
+  failedRemovals_ = 0;
+
+  MString const filesName("files");
+  MString const copyName("copy");
+  MString const currentPathName("currentpath");
+  MString const createPathName("createpath");
+  MString const enabledName("enabled");
+
+  ShowPhase("Checking installation...");
+
+  MPointerList<MXmlItem> items;
+  GetSubItems(*definition, filesName, items);
+
+  // Sizing: every enabled destination is created before anything is written.
+  for (int i = 0; i < items.GetCount(); ++i) {
+    MXmlItem& item = *items[i];
+    MPointerList<MXmlItem> files;
+    item.GetListOfSubItemsAnyLevel(MString("file"), files);
+    int count = 0;
+    long long bytes = 0;
+    for (int f = 0; f < files.GetCount(); ++f) {
+      if (uninstall) {
+        ++count;
+        continue;
+      }
+      MString const op = GetRequired(*files[f], MString("op"));
+      if (IsKeyword(op, "leave")) continue;
+      ++count;
+      if (IsKeyword(op, "create") || IsKeyword(op, "update")) bytes += GetRequiredInteger(*files[f], MString("filesize"));
+    }
+    if (GetFlag(item, enabledName, false)) {
+      if (!uninstall) {
+        MString const destination = GetRequired(item, currentPathName);
+        if (GetFlag(item, createPathName, true)) MFile::CreatePath(destination);
+      }
+      totalObjects_ += count;
+      totalBytes_ += bytes;
+    }
+    MPointerList<MXmlItem> copies;
+    GetSubItems(item, copyName, copies);
+    for (int c = 0; c < copies.GetCount(); ++c) {
+      MXmlItem& copy = *copies[c];
+      if (!GetFlag(copy, enabledName, false)) continue;
+      if (!uninstall) {
+        MString const destination = GetRequired(copy, currentPathName);
+        if (GetFlag(copy, createPathName, true)) MFile::CreatePath(destination);
+      }
+      if (IsForThisPlatform(copy)) {
+        totalObjects_ += count;
+        totalBytes_ += bytes;
+        // A renaming that could leave the destination refuses the run before anything is written.
+        MPointerList<MXmlItem> extensions;
+        GetSubItems(copy, MString("extension"), extensions);
+        for (int e = 0; e < extensions.GetCount(); ++e) {
+          MString const target = extensions[e]->GetAttribute(MString("dst"), MString());
+          CheckDestinationExtension(target);
+        }
+      }
+    }
+  }
+
+  ShowPhase("Copying files...");
+  Log(MString("Performing installation"));
+
+  for (int i = 0; i < items.GetCount(); ++i) {
+    MXmlItem& item = *items[i];
+    if (uninstall && !GetFlag(item, MString("uninstall"), true)) continue;
+    bool const removeDestinations = GetFlag(item, createPathName, true);
+    if (GetFlag(item, enabledName, false)) {
+      MString const destination = GetRequired(item, currentPathName);
+      Log(Concat("Initiating install to ", destination));
+      ProcessingParams params;
+      params.uninstall = uninstall;
+      params.ignoreSubfolders = GetFlag(item, MString("ignoresubdirs"), false) && !HasDot(destination);
+      ProcessObjects(destination, item, 1, params);
+      if (uninstall && removeDestinations) {
+        Log(Concat("Deleting directory ", destination));
+        try {
+          MFile::DeleteDir(destination);
+        } catch (MException&) {
+          ++failedRemovals_;
+        }
+      }
+    }
+    MPointerList<MXmlItem> copies;
+    GetSubItems(item, copyName, copies);
+    for (int c = 0; c < copies.GetCount(); ++c) {
+      MXmlItem& copy = *copies[c];
+      if (!GetFlag(copy, enabledName, false) || !IsForThisPlatform(copy)) continue;
+      MString const destination = GetRequired(copy, currentPathName);
+      ProcessingParams params;
+      params.uninstall = uninstall;
+      params.ignoreSubfolders = GetFlag(copy, MString("ignoresubdirs"), false) && !HasDot(destination);
+      MPointerList<MXmlItem> extensions;
+      GetSubItems(copy, MString("extension"), extensions);
+      for (int e = 0; e < extensions.GetCount(); ++e) {
+        MString const source = GetRequired(*extensions[e], MString("src"));
+        MString const target = GetRequired(*extensions[e], MString("dst"));
+        params.sourceExtensions.Add(source);
+        params.destinationExtensions.Add(target);
+      }
+      ProcessObjects(destination, item, 1, params);
+      if (uninstall && removeDestinations) {
+        try {
+          MFile::DeleteDir(destination);
+        } catch (MException&) {
+          ++failedRemovals_;
+        }
+      }
+    }
+  }
+}
+
+void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char rewritable, ProcessingParams& params) {
+  char const effective = rewritable && GetFlag(container, MString("rewritable"), true);
+  if (params.uninstall && (!GetFlag(container, MString("uninstall"), true) || !effective)) return;
+
+  MString const fileName("file");
+  MString const folderName("dir");
+  // By index: the walk changes nothing in the definition.
+  for (int i = 0; i < container.GetSubItemCount(); ++i) {
+    MXmlItem& child = *container.GetSubItemAt(i);
+    bool const isFile = MLocale::CompareStringsNoCS(child.GetName(), fileName) == 0;
+    if (!isFile && MLocale::CompareStringsNoCS(child.GetName(), folderName) != 0) continue;
+
+    MString name = GetRequired(child, MString("name"));
+    // A nameless child takes the file name of its container's "path".
+    if (name.IsEmpty()) name = MPathFormat<0>::ExtractFileName(GetRequired(container, MString("path")));
+    if (params.sourceExtensions.GetCount() > 0) {
+      MString const extension = MPathFormat<0>::ExtractExtension(name);
+      for (int e = 0; e < params.sourceExtensions.GetCount(); ++e) {
+        if (MLocale::CompareStringsNoCS(extension, params.sourceExtensions[e]) == 0) {
+          name = MPathFormat<0>::ChangeExtension(name, params.destinationExtensions[e]);
+          break;
+        }
+      }
+    }
+    // The name comes from a payload, an update package or a state file: it must stay inside path.
+    if (!MFile::IsValidStoredName(name)) ThrowInvalidName(name);
+    MString const fullPath = MPathFormat<0>::AppendPath(path, name);
+    MString const op = GetRequired(child, MString("op"));
+    fileSize_ = 0;
+    fileBytesDone_ = 0;
+    if (isFile)
+      ProcessFile(fullPath, op, child, effective, params);
+    else
+      ProcessFolder(path, name, fullPath, op, child, effective, params);
+  }
+}
+
+void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, MString const& fullPath,
+                                     MString const& op, MXmlItem& folder, char rewritable, ProcessingParams& params) {
+  MString line("Processing directory \"");
+  line << fullPath << "\" operation " << op;
+  Log(line);
+
+  char const ignoreSubfolders = params.ignoreSubfolders;
+  if (ignoreSubfolders) {
+    if (!HasDot(name)) {
+      ProcessObjects(path, folder, rewritable, params);
+      return;
+    }
+    params.ignoreSubfolders = 0;
+  }
+  // Restores the flag however the walk below ends.
+  struct Restore {
+    char& flag;
+    char value;
+    ~Restore() { flag = value; }
+  } restore{params.ignoreSubfolders, ignoreSubfolders};
+
+  bool const create = IsKeyword(op, "create");
+  if (!params.uninstall && create) {
+    ShowObject("creating directory {0} ({1} of {2})", fullPath);
+    Log(Concat("Creating directory ", fullPath));
+    Retry([&] { MFile::CreatePath(fullPath); });
+  }
+  ProcessObjects(fullPath, folder, rewritable, params);
+  if (!params.uninstall) {
+    if (create && HasDot(name)) {
+      Log(Concat("Touching bundle ", fullPath));
+      TouchNoFollow(fullPath);
+      return;
+    }
+    if (!IsKeyword(op, "delete")) return;
+    ShowObject("deleting directory {0} ({1} of {2})", fullPath);
+  } else {
+    SetTotalProgress(totalObjects_, objectIndex_);
+  }
+  RemoveFolder(fullPath);
+}
+
+void MSetupProcessing::RemoveFolder(MString const& fullPath) {
+  Log(Concat("Deleting directory ", fullPath));
+  try {
+    if (MFile::Exists(fullPath)) MFile::DeleteDir(fullPath);
+  } catch (MException&) {
+    ++failedRemovals_;
+  }
+}
+
+void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& op, MXmlItem& file, char rewritable,
+                                   ProcessingParams const& params) {
+  MString line("Processing file \"");
+  line << fullPath << "\" operation " << op;
+  Log(line);
+
+  if (params.uninstall) {
+    SetTotalProgress(totalObjects_, objectIndex_);
+  } else if (IsKeyword(op, "delete")) {
+    ShowObject("deleting file {0} ({1} of {2})", fullPath);
+  } else if (IsKeyword(op, "create") || IsKeyword(op, "update")) {
+    WriteFile(fullPath, file, rewritable);
+    return;
+  } else {
+    return;
+  }
+  ++objectIndex_;
+  if (!rewritable || !MFile::Exists(fullPath)) return;
+  Log(Concat("Deleting file ", fullPath));
+  try {
+    MFile::DeleteFile(fullPath);
+  } catch (MException&) {
+    ++failedRemovals_;
+  }
+}
+
+void MSetupProcessing::WriteFile(MString const& fullPath, MXmlItem& file, char rewritable) {
+  ShowObject("creating file {0} ({1} of {2})", fullPath);
+  MString const folder = MPathFormat<0>::ExtractPath(fullPath);
+  Log(Concat("Creating directory ", folder));
+  // Files mostly share their folder: one look spares a walk from the root for each. A link that
+  // only looks like the folder is refused by the opening below, which walks without following.
+  if (!MFile::IsDirectory(folder)) Retry([&] { MFile::CreatePath(folder); });
+
+  bool const existed = MFile::Exists(fullPath);
+  Log(MString::Printf("File exists = %d  rewritable = %d", existed ? 1 : 0, rewritable ? 1 : 0));
+  if (existed && !rewritable) {
+    if (fullPath.Search(MString("presets."), 0) >= 0) MergePresets(fullPath, file);
+    return;
+  }
+  if (existed) {
+    Log(Concat("Pre-deleting file ", fullPath));
+    Retry([&] { MFile::DeleteFile(fullPath); });
+  }
+
+  Log(Concat("Rewriting file ", fullPath));
+  MFileStream target;
+  for (;;) {
+    try {
+      // Created exclusively, never through a link standing at the path.
+      target.Open(fullPath, MSet<unsigned char>(OpenWrite | OpenCreate));
+      Log(MString("File successfuly created"));
+      break;
+    } catch (MException&) {
+      if (existed && MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(fullPath), MString("ttf")) == 0)
+        break;
+      int const answer = AskToRetry(fullPath);
+      if (answer == 1) continue;
+      if (answer == 0) {
+        Log(MString("File could NOT been created. Terminating."));
+        throw;
+      }
+      Log(MString("File could NOT been created. Ignoring."));
+      break;
+    }
+  }
+
+  if (!target.IsOpen()) {
+    Log(MString("File not open!"));
+    Log(MString("Fixing file permissions"));
+    MFile::SetFileAttributes(fullPath, 0755);
+    return;
+  }
+  CopyFromPayload(target, file);
+  Log(MString("Fixing file permissions"));
+  // 0755: executable bundles work, and nothing the installer leaves is world-writable. Set on the
+  // file just written, through its descriptor: nothing swapped in at the path since is touched.
+  if (fchmod(target.GetDescriptor(), 0755) != 0) MThrow(0, "Cannot change file attributes for \"{0}\".", fullPath);
+  target.Close();
+}
+
+void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file) {
+  MXmlItem named;
+  MXmlItem* element = PayloadElement(file, named);
+  MStream* stream = library_->GetFile(*element, 0);
+  char* buffer = const_cast<char*>(copyBuffer_.GetCurPtr());
+  try {
+    fileSize_ = stream->GetSize();
+    fileBytesDone_ = 0;
+    Log(MString::Printf("Writing file %lld", static_cast<long long>(fileSize_)));
+    for (;;) {
+      SetTotalProgress(totalBytes_, bytesDone_);
+      SetFileProgress();
+      int const read = stream->Read(buffer, CopyBufferSize);
+      if (read <= 0) break;
+      target.Write(buffer, read);
+      bytesDone_ += read;
+      fileBytesDone_ += read;
+    }
+    // A payload that ends early must not leave a short file counted as complete.
+    if (fileBytesDone_ < fileSize_) MThrow(256, "Could not read required data from stream.");
+  } catch (MException&) {
+    Log(MString("Error writing the file"));
+    target.Close();
+    library_->ReleaseFile(*element, stream);
+    throw;
+  }
+  ++objectIndex_;
+  Log(MString("Success, closing the file"));
+  library_->ReleaseFile(*element, stream);
+}
+
+void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {
+  Log(Concat("Processing preset file ", fullPath));
+  MGuarded("Merge presets", [&] {
+    // Only the user's own regular file is read: a link could show root another file's content.
+    struct stat st;
+    if (!StatNoFollow(fullPath, st) || !S_ISREG(st.st_mode)) return;
+    MXmlItem target;
+    target.Load(fullPath);
+    MXmlItem source;
+    {
+      MXmlItem named;
+      MXmlItem* element = PayloadElement(file, named);
+      MStream* stream = library_->GetFile(*element, 0);
+      try {
+        source.Load(*stream);
+      } catch (...) {
+        library_->ReleaseFile(*element, stream);
+        throw;
+      }
+      library_->ReleaseFile(*element, stream);
+    }
+    if (MPresetManagerBase::Merge(target, source, 0, 1) <= 0) return;
+
+    MString backup(fullPath);
+    backup << "backup";
+    // A folder of the backup's name is the user's data, never deleted: the merge is skipped.
+    struct stat backupStat;
+    if (StatNoFollow(backup, backupStat) && S_ISDIR(backupStat.st_mode)) return;
+    bool renamed = false;
+    MGuarded("Rename current preset as backup", [&] {
+      if (MFile::Exists(backup)) MFile::DeleteFile(backup);
+      MFile::Rename(fullPath, backup);
+      renamed = true;
+    });
+    try {
+      target.Save(fullPath, 0, MString("utf-8"));
+    } catch (...) {
+      // The save left nothing at the path: the user's file comes back from the backup.
+      if (renamed && !MFile::Exists(fullPath)) MFile::Rename(backup, fullPath);
+      throw;
+    }
+  });
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/MString.h"
+#include "io/MFileStream.h"
+#include "io/MMemoryStream.h"
+
+class MLargeResourceLibrary;
+class MProgressBar;
+class MStatic;
+class MXmlItem;
+
+// The processing engine: installs or removes every file and folder that the "files" items of a
+// setup definition (and their "copy" children) list, writing files out of the payload library,
+// and keeps the installer log "InstallerLog.txt" in the user data folder. One engine per
+// installation run, update manager window or uninstaller window; one thread at a time.
+//
+// Every name read from the definition is untrusted (it may come from an update package over
+// plain HTTP, or from a state file the user can edit): names that could leave their folder throw
+// "Invalid file name \"{0}\".", files are created exclusively without following a link, and
+// nothing created is world-writable.
+class MSetupProcessing {
+public:
+  // The record each walk of one "files" item or copy shares.
+  struct ProcessingParams {
+    char uninstall = 0;
+    // Cleared inside a bundle folder (a name holding '.').
+    char ignoreSubfolders = 0;
+    // A name whose extension equals sourceExtensions[i] (ignoring case, first match) gets
+    // destinationExtensions[i].
+    MStringList sourceExtensions;
+    MStringList destinationExtensions;
+  };
+
+  // Replaces the log with an empty file; without a log the engine works all the same.
+  MSetupProcessing();
+  ~MSetupProcessing();
+  MSetupProcessing(MSetupProcessing const&) = delete;
+  MSetupProcessing& operator=(MSetupProcessing const&) = delete;
+
+  // Installs (uninstall 0) or removes what the definition's "files" items describe. Installing
+  // needs the library, the object text and both bars; uninstalling only the total bar; the phase
+  // text is optional. Failures end the run as MExceptions; nothing done is undone.
+  void Process(MXmlItem* definition, MLargeResourceLibrary* library, MStatic* phaseText, MStatic* objectText,
+               MProgressBar* fileProgress, MProgressBar* totalProgress, char uninstall);
+  // Carries out the "file" and "dir" children of one container into the folder path.
+  void ProcessObjects(MString path, MXmlItem& container, char rewritable, ProcessingParams& params);
+
+  // Files and folders whose removal failed in the last run (the uninstaller adds its own).
+  int GetFailedRemovalCount() const { return failedRemovals_; }
+  void AddFailedRemoval() { ++failedRemovals_; }
+
+  static constexpr int CopyBufferSize = 1048576;
+
+private:
+  // One line of the log when it is open; a failing write throws.
+  void Log(MString const& line);
+  void ShowPhase(char const* text);
+  void ShowObject(char const* pattern, MString const& path);
+  void SetTotalProgress(long long maximum, long long value);
+  void SetFileProgress();
+  // Yes (1), No (0) or Ignore (-1) to the question whether to try creating the file again. The
+  // one place the question is asked, so that a worker thread's caller can route it.
+  int AskToRetry(MString const& path);
+  void ProcessFolder(MString const& path, MString const& name, MString const& fullPath, MString const& op,
+                     MXmlItem& folder, char rewritable, ProcessingParams& params);
+  void ProcessFile(MString const& fullPath, MString const& op, MXmlItem& file, char rewritable,
+                   ProcessingParams const& params);
+  void WriteFile(MString const& fullPath, MXmlItem& file, char rewritable);
+  // Copies the file's data into the open target, which stays open for its mode.
+  void CopyFromPayload(MFileStream& target, MXmlItem& file);
+  void MergePresets(MString const& fullPath, MXmlItem& file);
+  void RemoveFolder(MString const& fullPath);
+
+  MLargeResourceLibrary* library_ = nullptr;
+  MMemoryStream copyBuffer_;
+  int64_t totalBytes_ = 0;
+  int64_t bytesDone_ = 0;
+  int64_t fileSize_ = 0;
+  int64_t fileBytesDone_ = 0;
+  int32_t totalObjects_ = 0;
+  int32_t objectIndex_ = 0;
+  MStatic* phaseText_ = nullptr;
+  MStatic* objectText_ = nullptr;
+  MProgressBar* fileProgress_ = nullptr;
+  MProgressBar* totalProgress_ = nullptr;
+  MFileStream log_;
+  int32_t failedRemovals_ = 0;
+};

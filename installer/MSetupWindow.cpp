@@ -1,0 +1,333 @@
+#include "installer/MSetupWindow.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/MError.h"
+#include "core/MGuard.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+#include "gui/MLayouts.h"
+#include "gui/MStyle.h"
+#include "installer/MSetupDefinition.h"
+#include "installer/MSetupPage.h"
+#include "installer/MSetupPages.h"
+#include "io/MFile.h"
+#include "io/MFileSystem.h"
+#include "io/MLargeResourceLibrary.h"
+#include "io/MSystemPath.h"
+#include "io/MXmlItem.h"
+#include "richtext/MContent.h"
+#include "widgets/MButton.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MPanel.h"
+#include "widgets/MStatic.h"
+
+namespace {
+
+MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
+
+MXmlItem* FindItem(MXmlItem& root, char const* name) { return root.GetExistingSubItem(MString(name)); }
+
+// A program root may start: a regular file that root owns and only root may write, in folders
+// likewise up to "/". Anything else a user could have replaced.
+bool IsRootsOwn(std::string const& path) {
+  struct stat s;
+  if (path.empty() || path[0] != '/' || lstat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
+  if (s.st_uid != 0 || (s.st_mode & (S_IWGRP | S_IWOTH))) return false;
+  // Every folder on the way, "/" last.
+  for (std::size_t end = path.find_last_of('/');; end = path.find_last_of('/', end - 1)) {
+    std::string const folder = end == 0 ? std::string("/") : path.substr(0, end);
+    // A sticky folder (/tmp) lets no one else replace what root owns in it.
+    if (lstat(folder.c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != 0 ||
+        ((s.st_mode & (S_IWGRP | S_IWOTH)) && !(s.st_mode & S_ISVTX)))
+      return false;
+    if (end == 0) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void MRunUninstaller(MString const& program) {
+  // The search along PATH is for commands; an uninstaller is a file of its own.
+  MString const path = MFile::GetCorrectPath(program);
+  std::string system;
+  if (geteuid() == 0 && (!MFileSystem::ToSystemPath(path, system) || !IsRootsOwn(system))) {
+    std::fprintf(stderr, "Uninstaller not started: it may be changed by others than root: %s\n", system.c_str());
+    return;
+  }
+  MStringList arguments;
+  arguments.Add(MString("uninstall"));
+  MFile::ExecuteFile(path, &arguments, MString(), 1);
+}
+
+// ---- page factory ----
+
+void MSetupWindow::PageFactory::CreateChainPages(MSetupWindow& window) const {
+  MXmlItem& root = window.GetDefinition();
+  if (MXmlItem* item = FindItem(root, "onstart"))
+    window.pages.Add(new MInfoSetupPage(&window, MString("onstart"), item, 0));
+  if (MXmlItem* item = FindItem(root, "licence"))
+    window.pages.Add(new MLicenceSetupPage(&window, MString("licence"), item));
+  if (FindItem(root, "configuration")) window.pages.Add(new MConfigurationSetupPage(&window, MString("configuration")));
+  if (FindItem(root, "files")) window.pages.Add(new MComponentSetupPage(&window, MString("components")));
+  if (FindItem(root, "directory")) window.pages.Add(new MDirectorySetupPage(&window, MString("directories")));
+  window.pages.Add(new MProcessingSetupPage(&window, MString("processing")));
+  auto* success = new MInfoSetupPage(&window, MString("onsuccess"), FindItem(root, "onsuccess"),
+                                     root.HasAttribute(MString("updateaddress")) ? 1 : 0);
+  success->finalPage = 1;
+  window.pages.Add(success);
+}
+
+MSetupPage* MSetupWindow::PageFactory::CreateResultPage(MSetupWindow& window, MString const& id, MXmlItem* item) const {
+  return new MInfoSetupPage(&window, id, item, 0);
+}
+
+// ---- construction ----
+
+MSetupWindow::MSetupWindow(MLargeResourceLibrary& archive) : MSetupWindow(archive, PageFactory()) {}
+
+MSetupWindow::MSetupWindow(MLargeResourceLibrary& archive, PageFactory const& factory)
+    : MControl(nullptr, MString("MSetupWindow")), library(archive) {
+  Build(factory);
+}
+
+MSetupWindow::~MSetupWindow() {
+  macroNames.Clear();
+  macroValues.Clear();
+}
+
+MXmlItem& MSetupWindow::GetDefinition() const { return library.header; }
+
+void MSetupWindow::RemoveSoftwareFirst() {
+  MXmlItem& root = GetDefinition();
+  MStringList names, programs;
+  MPointerList<MXmlItem> items;
+  MSetupDefinition::GetSubItems(root, MString("uninstall"), items);
+  for (int i = 0; i < items.GetCount(); ++i) {
+    MXmlItem& item = *items[i];
+    MGuarded("Uninstall", [&] {
+      MString const name = item.GetValue();
+      MString program;
+      if (item.HasAttribute(MString("Execute")))
+        program = item.GetAttribute();
+      else
+        program = MFile::GetSoftwareInstallationPath(name) << "/setup.app/Contents/MacOS/setup.bin";
+      if (MFile::Exists(program)) {
+        names.Add(name);
+        programs.Add(program);
+      }
+    });
+  }
+  if (names.GetCount() == 0) return;
+  MString question = Translated("Setup needs to uninstall following software from your computer.");
+  question << "\n\n" << names.GetString(MString("\n")) << "\n\n" << Translated("Do you want to proceed?");
+  if (!MShowYesNo(MContent(question, 0x18), nullptr, 1)) return;
+  for (int i = 0; i < programs.GetCount(); ++i) {
+    try {
+      MRunUninstaller(programs[i]);
+    } catch (MException&) {
+      // A failing uninstaller does not stop the next one or the installation.
+    }
+  }
+}
+
+void MSetupWindow::LoadImage(MXmlItem& item, MBitmap& bitmap) {
+  MStream* stream = library.GetFile(item, 0);
+  try {
+    bitmap.LoadTGA(*stream);
+  } catch (...) {
+    library.ReleaseFile(item, stream);
+    throw;
+  }
+  library.ReleaseFile(item, stream);
+}
+
+void MSetupWindow::Build(PageFactory const& factory) {
+  RemoveSoftwareFirst();
+  InitPathMacros();
+  adminRights = 1;
+  MXmlItem& root = GetDefinition();
+  productName = root.GetExistingAttribute(MString("name"));
+  MString caption = productName;
+  caption << Translated(" installer");
+
+  MakeWindow(nullptr, caption, 1, MVector2DT<int>(0, 0), MVector2DT<int>(1, 1), 0);
+  SetCaptionType(MCaptionType::None);
+  SetCaptionButtons(MSet<char>());
+  Flags.MoveByCaptionOnly = false;
+  Flags.AutoSaveState = false;
+  if (Style) {
+    int const border = std::max(Style->GetMetrics(MStyleMetrics::WindowBorderSizeX),
+                                Style->GetMetrics(MStyleMetrics::WindowBorderSizeY));
+    ResizeBorder = static_cast<signed char>(std::min(border, 127));
+  }
+
+  MContent header(caption, 0x18);
+  if (MXmlItem* item = FindItem(root, "topimage")) {
+    LoadImage(*item, topImage);
+    header = MContent(topImage, MSet<unsigned char>());
+  }
+  auto* gradient = new MPanelGradientBlack(this, MString("gradient"), header, 1);
+  gradient->SetFont(MStdFont::Large3);
+  (new MLayoutTop(this))->Add(gradient);
+
+  auto* bottom = new MLayoutBottom(this);
+
+  if (MXmlItem* item = FindItem(root, "leftimage")) {
+    LoadImage(*item, leftImage);
+    MContent picture(leftImage, MSet<unsigned char>());
+    picture.Change().SetBorderSize(MVector2DT<int>(0, 0));
+    (new MLayoutLeft(this))->Add(new MStatic(this, MString("leftimage"), picture, 0));
+  }
+
+  new MLayoutOccupyBorder(this, 8, 8, 8, 0);
+  switchLayout_ = new MLayoutSwitch(this);
+  switchLayout_->AllControlsCount = true;
+
+  factory.CreateChainPages(*this);
+  LinkPages();
+
+  abortPage = factory.CreateResultPage(*this, MString("onabort"), FindItem(root, "onabort"));
+  abortPage->finalPage = 1;
+  pages.Add(abortPage);
+  switchLayout_->Add(abortPage);
+  errorPage = factory.CreateResultPage(*this, MString("onerror"), FindItem(root, "onerror"));
+  errorPage->finalPage = 1;
+  pages.Add(errorPage);
+  switchLayout_->Add(errorPage);
+
+  auto* box = new MColorBox(this, MString("Buttons"));
+  box->ColorIndex = MStdColor::Shape;
+  box->LayoutRatio.y = 0;
+  bottom->Add(box);
+  auto* row = new MLayoutHorizontal(box);
+  row->SetDefLayoutBorder(4, 4);
+  struct Entry {
+    char const* id;
+    char const* caption;
+    MButton** member;
+    void (MSetupWindow::*handler)(MOnClickParams&);
+  };
+  Entry const buttons[] = {{"Prev", "< Previous", &prevButton, &MSetupWindow::OnPrev},
+                           {"Next", "Next >", &nextButton, &MSetupWindow::OnNext},
+                           {"Exit", "Exit", &exitButton, &MSetupWindow::OnExit}};
+  for (Entry const& entry : buttons) {
+    auto* button = new MButton(box, MString(entry.id), MContent(Translated(entry.caption), 0x18));
+    button->SetFont(MStdFont::Large1);
+    button->OnButtonClick.Add(this, entry.handler);
+    row->Add(button);
+    *entry.member = button;
+  }
+  nextButton->SetFocus();
+
+  Flags.CloseOnEscape = false;
+  showComponents = 1;
+  if (pages.GetCount() > 0) pages[0]->Process(0);
+}
+
+void MSetupWindow::LinkPages() {
+  MSetupPage* previous = nullptr;
+  for (int i = 0; i < pages.GetCount(); ++i) {
+    MSetupPage* page = pages[i];
+    if (previous) previous->nextPage = page;
+    page->prevPage = previous;
+    page->MinimalClientSize = MVector2DT<int>(400, 0);
+    switchLayout_->Add(page);
+    previous = page;
+  }
+  switchLayout_->ShowControl(pages.GetCount() > 0 ? pages[0] : nullptr, 1);
+  MinimalClientSize = MVector2DT<int>(750, 400);
+}
+
+// ---- the run ----
+
+void MSetupWindow::EndRun(MModalValue::Enum value) {
+  if (!runStarted_) {
+    if (earlyEnd_ == MModalValue::None) earlyEnd_ = value;
+    return;
+  }
+  EndModal(value);
+}
+
+int MSetupWindow::RunModal() {
+  if (earlyEnd_ != MModalValue::None) return earlyEnd_;
+  runStarted_ = true;
+  return DoModal(nullptr);
+}
+
+template <class Action>
+void MSetupWindow::OnButton(Action action) {
+  MSetupPage* page = currentPage;
+  if (!page) return;
+  try {
+    action(*page);
+  } catch (MException& e) {
+    page->ShowFailure(e);
+  }
+}
+
+void MSetupWindow::OnNext(MOnClickParams&) {
+  OnButton([](MSetupPage& page) { page.ProcessNextClick(); });
+}
+
+void MSetupWindow::OnPrev(MOnClickParams&) {
+  OnButton([](MSetupPage& page) { page.ProcessPrevClick(); });
+}
+
+void MSetupWindow::OnExit(MOnClickParams&) {
+  OnButton([](MSetupPage& page) { page.ProcessExitClick(); });
+}
+
+bool MSetupWindow::CanClose() {
+  if (currentPage && exitButton && exitButton->Flags.Visible && currentPage->IsExitAvailable()) {
+    MOnClickParams params(exitButton, 0, 0);
+    OnExit(params);
+  }
+  return false;
+}
+
+// ---- path macros ----
+
+void MSetupWindow::AddPathMacro(MString const& name, MString const& value) {
+  macroNames.Add(MString(MStringFormatter(MString("{{{0}}}")).arg(name)));
+  macroValues.Add(value);
+}
+
+void MSetupWindow::InitPathMacros() {
+  macroNames.Clear();
+  macroValues.Clear();
+  for (int kind = 0; kind <= MFile::SystemPath::UserDataTemp; ++kind) {
+    MGuarded("Creating path macros", [&] {
+      MString path = MFile::SystemPath::Get(static_cast<MFile::SystemPath::Enum>(kind));
+      MString const keyword(kind <= MFile::SystemPath::Logs ? MFile::SystemPath::Names[kind] : "");
+      MString name = keyword;
+      AddPathMacro(name << "32", path);
+      if (x64) path.ReplaceAll(MString(" (x86)"), MString());
+      AddPathMacro(keyword, path);
+      if (x64) {
+        name = keyword;
+        AddPathMacro(name << "64", path);
+      }
+    });
+  }
+  AddPathMacro(MString(".exe"), MString(MFile::PostfixEXE));
+}
+
+MString MSetupWindow::ExpandPathString(MString const& text) const {
+  // A macro whose value names itself, directly or through others, would replace for ever.
+  constexpr int kMaxPasses = 32;
+  constexpr int kMaxLength = 64 * 1024;
+  MString result = text;
+  for (int pass = 0; pass < kMaxPasses && result.GetLength() <= kMaxLength; ++pass) {
+    int replaced = 0;
+    for (int i = 0; i < macroNames.GetCount(); ++i) replaced += result.ReplaceAll(macroNames[i], macroValues[i]);
+    if (replaced == 0) break;
+  }
+  return result;
+}

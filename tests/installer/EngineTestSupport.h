@@ -1,0 +1,157 @@
+#pragma once
+
+// Runs the processing engine in this process on the headless window system: a definition with
+// its payload built in memory, a test window with the engine's four controls, HOME and the system
+// folders in the test's temporary folder, and the retry question answered by the script.
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PayloadTestSupport.h"
+#include "SetupTestSupport.h"
+#include "installer/MSetupProcessing.h"
+#include "installer/MSetupTestSeam.h"
+#include "io/MFileWriteTestSeam.h"
+#include "io/MLargeResourceLibrary.h"
+#include "io/MMemoryStream.h"
+#include "io/MXmlItem.h"
+#include "tools/mkpayload/MPayloadWriter.h"
+#include "widgets/MProgressBar.h"
+#include "widgets/MStatic.h"
+
+namespace enginetest {
+
+// The archive in memory. Reads of it can be watched, and the bytes from cutAt on can be made to
+// end early, as a file truncated under the installer would.
+class ArchiveStream : public MMemoryStream {
+public:
+  int Read(void* data, int size) override {
+    if (onRead) onRead();
+    long long const at = GetPosition();
+    if (cutAt >= 0 && at < cutEnd) {
+      if (at >= cutAt) return 0;
+      if (at + size > cutAt) size = static_cast<int>(cutAt - at);
+    }
+    return MMemoryStream::Read(data, size);
+  }
+  std::function<void()> onRead;
+  long long cutAt = -1;
+  long long cutEnd = -1;
+};
+
+inline int pauses = 0;
+inline void CountPause(int) { ++pauses; }
+
+class EngineFixture : public setuptest::SetupFixture {
+protected:
+  EngineFixture() {
+    window.ControlType = MControlType::Window;
+    window.Size = MVector2DT<int>(400, 200);
+    window.VisibleRect = MRectT<int>(0, 0, 399, 199);
+    system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
+    window.Flags.HasSystemWindow = true;
+    window.Flags.WindowInitialized = true;
+    phase = new MStatic(&window, MString("phase"));
+    object = new MStatic(&window, MString("object"));
+    fileBar = new MProgressBar(&window, MString("file"));
+    totalBar = new MProgressBar(&window, MString("total"));
+    pauses = 0;
+    MSetSetupSleepForTests(&CountPause);
+  }
+  ~EngineFixture() override {
+    MSetSetupSleepForTests(nullptr);
+    MSetFileWriteFailureForTests(nullptr);
+  }
+
+  // The test folder's "t" (where destinations go) as the definitions name it.
+  std::string T() const { return temp.At("t"); }
+
+  // Loads a definition whose "{T}" stands for T(). Each "file" is stored in the payload with the
+  // bytes of its test attribute "content", or "fill" bytes of a pattern; the attributes go.
+  void Load(std::string xml, unsigned flags = 0) {
+    for (std::size_t at; (at = xml.find("{T}")) != std::string::npos;) xml.replace(at, 3, T());
+    MXmlItem header;
+    payloadtest::ParseXml(xml, header);
+    MMemoryStream out;
+    MPayloadWriter writer(out, flags);
+    MPointerList<MXmlItem> files;
+    header.GetListOfSubItemsAnyLevel(MString("file"), files);
+    for (int i = 0; i < files.GetCount(); ++i) {
+      MXmlItem& file = *files[i];
+      std::string bytes = Narrow(file.GetAttribute(MString("content"), MString()));
+      long long const fill = MLocale::StringToInteger(file.GetAttribute(MString("fill"), MString("0")), 10);
+      for (long long b = 0; b < fill; ++b) bytes.push_back(static_cast<char>('a' + b % 26));
+      file.DeleteAttribute(MString("content"));
+      file.DeleteAttribute(MString("fill"));
+      MMemoryStream content;
+      payloadtest::Fill(content, bytes);
+      writer.AddFile(file, content);
+    }
+    writer.Finish(header);
+    archive = std::make_unique<ArchiveStream>();
+    archive->Write(out.GetBuffer().GetBytes(), static_cast<int>(out.GetSize()));
+    archive->Seek(0, MStream::Begin);
+    library = std::make_unique<MLargeResourceLibrary>();
+    library->Load(*archive);
+  }
+
+  MXmlItem& Definition() { return library->header; }
+
+  // A new engine (which empties the log) running the definition.
+  void Install() {
+    engine = std::make_unique<MSetupProcessing>();
+    engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+  }
+  void Uninstall() {
+    engine = std::make_unique<MSetupProcessing>();
+    engine->Process(&Definition(), nullptr, nullptr, nullptr, nullptr, totalBar, 1);
+  }
+  // The message of the MException the action throws; empty when it throws none.
+  static std::string Thrown(std::function<void()> const& action) {
+    try {
+      action();
+    } catch (MException const& e) {
+      return Text(e.message);
+    }
+    return std::string();
+  }
+
+  std::string LogPath() const { return temp.At("home/Library/Application Support/Quorvant/InstallerLog.txt"); }
+  // The log's lines with T() dropped, so "{T}/D" reads "/D".
+  std::vector<std::string> Log() const {
+    std::string text = temp.ReadFile("home/Library/Application Support/Quorvant/InstallerLog.txt");
+    for (std::size_t at; (at = text.find(T())) != std::string::npos;) text.erase(at, T().size());
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start) + "(no line feed)");
+    return lines;
+  }
+  bool Logged(std::string const& line) const {
+    for (std::string const& l : Log())
+      if (l == line) return true;
+    return false;
+  }
+  std::string ObjectText() const { return Text(object->GetContent().GetText()); }
+
+  static std::string Narrow(MString const& s) {
+    std::string out;
+    for (int i = 0; i < s.GetLength(); ++i) out.push_back(static_cast<char>(s[i].code & 0xFF));
+    return out;
+  }
+
+  MControl window{nullptr, MString("w")};
+  MStatic* phase = nullptr;
+  MStatic* object = nullptr;
+  MProgressBar* fileBar = nullptr;
+  MProgressBar* totalBar = nullptr;
+  std::unique_ptr<ArchiveStream> archive;
+  std::unique_ptr<MLargeResourceLibrary> library;
+  std::unique_ptr<MSetupProcessing> engine;
+};
+
+}  // namespace enginetest

@@ -1,0 +1,584 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "io/MElevationTestSeam.h"
+#include "widgets/MButton.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SetupProcessingTest : public enginetest::EngineFixture {};
+
+constexpr char const* OneFile =
+    "<setup name=\"P\"><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a.txt\" op=\"create\" "
+    "content=\"hello\"/></files></setup>";
+
+TEST_F(SetupProcessingTest, TheLogOfAnInstallationAndOfItsRemoval) {
+  Load(OneFile);
+  Install();
+  EXPECT_EQ(Log(), (Lines{"Performing installation", "Initiating install to /D",
+                          "Processing file \"/D/a.txt\" operation create", "Creating directory /D",
+                          "File exists = 0  rewritable = 1", "Rewriting file /D/a.txt", "File successfuly created",
+                          "Writing file 5", "Success, closing the file", "Fixing file permissions"}));
+  EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "hello");
+  EXPECT_EQ(temp.Mode("t/D/a.txt"), 0755);
+  EXPECT_EQ(ObjectText(), "creating file " + T() + "/D/a.txt (0 of 1)");
+  EXPECT_EQ(Text(phase->GetContent().GetText()), "Copying files...");
+
+  Uninstall();
+  EXPECT_EQ(Log(), (Lines{"Performing installation", "Initiating install to /D",
+                          "Processing file \"/D/a.txt\" operation create", "Deleting file /D/a.txt",
+                          "Deleting directory /D"}));
+  EXPECT_FALSE(temp.Present("t/D"));
+  EXPECT_EQ(engine->GetFailedRemovalCount(), 0);
+}
+
+TEST_F(SetupProcessingTest, LogEdges) {
+  // The op as written; a new engine empties the log; without "files" a single line.
+  Load("<setup><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a\" op=\"Create\"/></files></setup>");
+  Install();
+  EXPECT_TRUE(Logged("Processing file \"/D/a\" operation Create"));
+  EXPECT_TRUE(Logged("Writing file 0")) << "a zero-byte file";
+  EXPECT_TRUE(temp.Present("t/D/a"));
+  EXPECT_EQ(temp.ReadFile("t/D/a"), "");
+
+  Load("<setup name=\"nothing\"/>");
+  totalBar->SetAll(0, 7, 3);
+  Install();
+  EXPECT_EQ(Log(), Lines{"Performing installation"});
+  EXPECT_EQ(totalBar->GetMaximum(), 7) << "no bar changes";
+
+  engine.reset();
+  engine = std::make_unique<MSetupProcessing>();
+  EXPECT_EQ(temp.ReadFile("home/Library/Application Support/Quorvant/InstallerLog.txt"), "");
+}
+
+TEST_F(SetupProcessingTest, AFailingLogWriteEndsTheRun) {
+  Load(OneFile);
+  static std::string failing;
+  failing = LogPath();
+  MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path) == failing; });
+  EXPECT_EQ(Thrown([&] { Install(); }), "Error writing to file \"" + LogPath() + "\". Probably disk full.");
+  EXPECT_FALSE(temp.Present("t/D/a.txt")) << "nothing after the first line";
+}
+
+TEST_F(SetupProcessingTest, BarsFollowTheCopyInBlocks) {
+  Load("<setup><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"big\" op=\"create\" fill=\"3145728\"/>"
+       "</files></setup>");
+  std::vector<double> seen;
+  archive->onRead = [&] {
+    EXPECT_EQ(fileBar->GetMaximum(), 3145728);
+    EXPECT_EQ(totalBar->GetMaximum(), 3145728);
+    EXPECT_EQ(totalBar->GetValue(), fileBar->GetValue());
+    seen.push_back(fileBar->GetValue());
+  };
+  Install();
+  seen.push_back(fileBar->GetValue());
+  EXPECT_EQ(seen, (std::vector<double>{0, 1048576, 2097152, 3145728}));
+  EXPECT_EQ(std::filesystem::file_size(temp.At("t/D/big")), 3145728u);
+  EXPECT_EQ(ObjectText(), "creating file " + T() + "/D/big (0 of 1)");
+}
+
+TEST_F(SetupProcessingTest, UninstallingSetsTheTotalBarByObjects) {
+  Load("<setup><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a\" op=\"create\"/><file name=\"b\" "
+       "op=\"leave\"/><dir name=\"X\" op=\"create\"><file name=\"c\" op=\"create\"/></dir></files></setup>");
+  Install();
+  temp.WriteFile("t/D/b", "kept");
+  // Every line written shows where the bar stood.
+  static std::vector<double>* values;
+  static MProgressBar* bar;
+  std::vector<double> seen;
+  values = &seen;
+  bar = totalBar;
+  MSetFileWriteFailureForTests([](MString const&) {
+    EXPECT_EQ(bar->GetMaximum(), 3);
+    if (values->empty() || values->back() != bar->GetValue()) values->push_back(bar->GetValue());
+    return false;
+  });
+  totalBar->SetAll(0, 3, 0);
+  Uninstall();
+  EXPECT_EQ(seen, (std::vector<double>{0, 1, 2, 3}));
+  EXPECT_FALSE(temp.Present("t/D"));
+}
+
+TEST_F(SetupProcessingTest, TreeRules) {
+  struct Row {
+    char const* what;
+    char const* xml;
+    std::function<void()> before;
+    std::vector<char const*> present;
+    std::vector<char const*> absent;
+    std::function<void()> check;
+  };
+  Row const rows[] = {
+      {"a copy's first matching extension pair renames files and folders",
+       "<s><files enabled=\"1\" currentpath=\"{T}/A\"><copy enabled=\"1\" currentpath=\"{T}/B\">"
+       "<extension src=\"PLUGIN\" dst=\"bundle\"/><extension src=\"plugin\" dst=\"other\"/></copy>"
+       "<dir name=\"X.plugin\" op=\"create\"><file name=\"in\" op=\"create\"/></dir>"
+       "<file name=\"Y.plugin\" op=\"create\"/><file name=\"z.txt\" op=\"create\"/></files></s>",
+       nullptr,
+       {"t/A/X.plugin/in", "t/A/Y.plugin", "t/B/X.bundle/in", "t/B/Y.bundle", "t/B/z.txt"},
+       {"t/B/X.plugin", "t/B/X.other", "t/B/Y.other"},
+       nullptr},
+      {"ignoresubdirs flattens folders without '.', never below a bundle or into a dotted destination",
+       "<s><files enabled=\"1\" currentpath=\"{T}/I\" ignoresubdirs=\"1\"><copy enabled=\"1\" currentpath=\"{T}/J.v1\" "
+       "ignoresubdirs=\"1\"/><dir name=\"Plugins\" op=\"create\"><file name=\"p\" op=\"create\"/></dir>"
+       "<dir name=\"Y.bundle\" op=\"create\"><dir name=\"Contents\" op=\"create\"><file name=\"q\" op=\"create\"/>"
+       "</dir></dir></files></s>",
+       nullptr,
+       {"t/I/p", "t/I/Y.bundle/Contents/q", "t/J.v1/Plugins/p", "t/J.v1/Y.bundle/Contents/q"},
+       {"t/I/Plugins", "t/I/Y.bundle/q"},
+       nullptr},
+      {"an existing file in a non-rewritable container is kept and not counted as done",
+       "<s><files enabled=\"1\" currentpath=\"{T}/K\" rewritable=\"0\"><file name=\"k\" op=\"create\" "
+       "content=\"new\"/></files><files enabled=\"1\" currentpath=\"{T}/L\"><file name=\"n\" op=\"create\"/></files></s>",
+       [this] { temp.WriteFile("t/K/k", "old"); },
+       {"t/L/n"},
+       {},
+       [this] {
+         EXPECT_EQ(temp.ReadFile("t/K/k"), "old");
+         EXPECT_EQ(ObjectText(), "creating file " + T() + "/L/n (0 of 2)");
+         EXPECT_TRUE(Logged("File exists = 1  rewritable = 0"));
+         Lines const log = Log();
+         EXPECT_EQ(std::count(log.begin(), log.end(), "Fixing file permissions"), 1);
+       }},
+      {"a disabled item's enabled copy still writes; a copy with mac 0 only gets its folder",
+       "<s><files currentpath=\"{T}/off\"><copy enabled=\"1\" currentpath=\"{T}/C\"/><copy enabled=\"1\" mac=\"0\" "
+       "currentpath=\"{T}/M\"/><file name=\"f\" op=\"create\"/></files></s>",
+       nullptr,
+       {"t/C/f", "t/M"},
+       {"t/off", "t/M/f"},
+       [this] { EXPECT_EQ(ObjectText(), "creating file " + T() + "/C/f (0 of 1)"); }},
+      {"folders with op leave or update are only walked; their files follow their own ops",
+       "<s><files enabled=\"1\" currentpath=\"{T}/W\"><dir name=\"L\" op=\"leave\"><file name=\"f\" op=\"create\"/>"
+       "</dir><dir name=\"U\" op=\"update\"><file name=\"old\" op=\"delete\"/></dir><dir name=\"E\" op=\"leave\"/>"
+       "<file name=\"stay\" op=\"leave\"/><file name=\"g\" op=\"update\"/></files></s>",
+       [this] {
+         temp.WriteFile("t/W/U/old", "x");
+         temp.WriteFile("t/W/stay", "mine");
+       },
+       {"t/W/L/f", "t/W/U", "t/W/g"},
+       {"t/W/E", "t/W/U/old"},
+       [this] {
+         EXPECT_EQ(temp.ReadFile("t/W/stay"), "mine");
+         // f, old, g: the file left alone is not counted; the deletion advanced the index.
+         EXPECT_EQ(ObjectText(), "creating file " + T() + "/W/g (2 of 3)");
+         EXPECT_TRUE(Logged("Deleting file /W/U/old"));
+       }},
+      {"nameless children take the container's path file name",
+       "<s><files enabled=\"1\" currentpath=\"{T}/N\" path=\"some/where/plug.vst\"><file name=\"\" op=\"create\" "
+       "content=\"data\"/></files></s>",
+       nullptr,
+       {"t/N/plug.vst"},
+       {},
+       [this] { EXPECT_EQ(temp.ReadFile("t/N/plug.vst"), "data"); }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(T());
+    if (row.before) row.before();
+    Load(row.xml);
+    Install();
+    for (char const* p : row.present) EXPECT_TRUE(temp.Present(p)) << p;
+    for (char const* p : row.absent) EXPECT_FALSE(temp.Present(p)) << p;
+    if (row.check) row.check();
+  }
+}
+
+TEST_F(SetupProcessingTest, UninstallRules) {
+  struct Row {
+    char const* what;
+    char const* xml;
+    std::vector<char const*> present;
+    std::vector<char const*> absent;
+    int failedRemovals;
+    int barMaximum;  // the run's object count, or 0 when no bar was set
+  };
+  Row const rows[] = {
+      {"every file goes whatever its op",
+       "<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a\" op=\"leave\"/><file name=\"b\" op=\"update\"/>"
+       "<file name=\"c\" op=\"delete\"/><dir name=\"S\" op=\"leave\"><file name=\"d\" op=\"create\"/></dir></files></s>",
+       {"t/E/e"},
+       {"t/D"},
+       0,
+       4},
+      {"a non-rewritable container keeps its files and is not entered",
+       "<s><files enabled=\"1\" currentpath=\"{T}/D\" rewritable=\"0\"><file name=\"a\" op=\"create\"/>"
+       "<dir name=\"S\" op=\"create\"><file name=\"d\" op=\"create\"/></dir></files></s>",
+       {"t/D/a", "t/D/b", "t/D/S/d"},
+       {},
+       1,
+       0},
+      {"an item with uninstall 0 is skipped with its copies, yet its files count",
+       "<s><files enabled=\"1\" currentpath=\"{T}/D\" uninstall=\"0\"><copy enabled=\"1\" currentpath=\"{T}/C\"/>"
+       "<file name=\"a\" op=\"create\"/></files><files enabled=\"1\" currentpath=\"{T}/E\"><file name=\"e\" "
+       "op=\"create\"/></files></s>",
+       {"t/D/a", "t/C/a"},
+       {"t/E"},
+       0,
+       3},
+      {"a destination left non-empty counts as one failed removal and the run goes on",
+       "<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a\" op=\"create\"/></files>"
+       "<files enabled=\"1\" currentpath=\"{T}/E\"><file name=\"e\" op=\"create\"/></files></s>",
+       {"t/D/b"},
+       {"t/D/a", "t/E"},
+       1,
+       2},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(T());
+    for (char const* f : {"t/D/a", "t/D/b", "t/D/c", "t/D/S/d", "t/C/a", "t/E/e"}) temp.WriteFile(f, "x");
+    Load(row.xml);
+    totalBar->SetAll(0, 0, 0);
+    Uninstall();
+    for (char const* p : row.present) EXPECT_TRUE(temp.Present(p)) << p;
+    for (char const* p : row.absent) EXPECT_FALSE(temp.Present(p)) << p;
+    EXPECT_EQ(engine->GetFailedRemovalCount(), row.failedRemovals);
+    EXPECT_EQ(totalBar->GetMaximum(), row.barMaximum);
+  }
+}
+
+TEST_F(SetupProcessingTest, ReadingRulesOfTheEngine) {
+  // "1x" enables, "yes" does not; names in any case.
+  Load("<s><FILES Enabled=\"1x\" CurrentPath=\"{T}/A\"><FILE Name=\"a\" OP=\"CREATE\"/></FILES>"
+       "<files enabled=\"yes\" currentpath=\"{T}/B\"><file name=\"b\" op=\"create\"/></files></s>");
+  Install();
+  EXPECT_TRUE(temp.Present("t/A/a"));
+  EXPECT_FALSE(temp.Present("t/B"));
+
+  Load("<s><files enabled=\"1\"><file name=\"a\" op=\"create\"/></files></s>");
+  EXPECT_EQ(Thrown([&] { Install(); }), "Could not find required attribute (currentpath).");
+  EXPECT_EQ(Log(), Lines{}) << "the sizing phase ends the run before anything is logged";
+}
+
+TEST_F(SetupProcessingTest, NamesThatLeaveTheDestinationAreRefused) {
+  struct Row {
+    char const* child;
+    char const* extension;  // dst of a copy's pair for "x", or null
+    char const* refused;
+  };
+  Row const rows[] = {
+      {"<file name=\"../escape\" op=\"create\"/>", nullptr, "../escape"},
+      {"<file name=\"/abs\" op=\"create\"/>", nullptr, "/abs"},
+      {"<dir name=\"a/../../up\" op=\"create\"/>", nullptr, "a/../../up"},
+      {"<file name=\"a\\b\" op=\"create\"/>", nullptr, "a\\b"},
+      {"<file name=\".\" op=\"create\"/>", nullptr, "."},
+      {"<dir name=\"..\" op=\"create\"/>", nullptr, ".."},
+      {"<file name=\"\" op=\"create\"/>", nullptr, ""},
+      {"<file name=\"f.x\" op=\"create\"/>", "x/../../../up", "x/../../../up"},
+      {"<file name=\"f.x\" op=\"create\"/>", "a\\b", "a\\b"},
+      {"<file name=\"f.x\" op=\"create\"/>", "..", ".."},
+      {"<file name=\"f.x\" op=\"create\"/>", "sub/name", "sub/name"},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.child);
+    std::filesystem::remove_all(temp.At("t"));
+    std::string xml = "<s><files enabled=\"1\" currentpath=\"{T}/in/D\" path=\"\">";
+    if (row.extension)
+      xml += std::string("<copy enabled=\"1\" currentpath=\"{T}/in/C\"><extension src=\"x\" dst=\"") + row.extension +
+             "\"/></copy>";
+    xml += std::string(row.child) + "</files></s>";
+    Load(xml);
+    EXPECT_EQ(Thrown([&] { Install(); }), std::string("Invalid file name \"") + row.refused + "\".");
+    EXPECT_EQ(temp.Names("t"), std::vector<std::string>{"in"});
+    EXPECT_EQ(temp.Names("t/in/D").size(), 0u);
+    EXPECT_EQ(temp.Names("t/in/C").size(), 0u);
+  }
+}
+
+TEST_F(SetupProcessingTest, ALinkAtAFilesPathIsReplacedNotFollowed) {
+  temp.WriteFile("outside/victim", "precious");
+  int const mode = temp.Mode("outside/victim");
+  std::filesystem::create_directories(T() + "/D");
+  std::filesystem::create_symlink(temp.At("outside/victim"), T() + "/D/a.txt");
+  Load(OneFile);
+  Install();
+  EXPECT_EQ(temp.ReadFile("outside/victim"), "precious");
+  EXPECT_FALSE(temp.IsLink("t/D/a.txt"));
+  EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "hello");
+  EXPECT_EQ(temp.Mode("outside/victim"), mode) << "nor its mode";
+}
+
+TEST_F(SetupProcessingTest, ModesIgnoreTheUmask) {
+  mode_t const old = umask(0);
+  Load("<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"S\" op=\"create\"><file name=\"f\" op=\"create\"/>"
+       "</dir></files></s>");
+  Install();
+  umask(old);
+  EXPECT_EQ(temp.Mode("t/D/S/f"), 0755);
+  EXPECT_EQ(temp.Mode("t/D/S"), 0755);
+  EXPECT_EQ(temp.Mode("t/D"), 0755);
+}
+
+TEST_F(SetupProcessingTest, AShortPayloadIsAnError) {
+  for (unsigned flags : {0u, 3u}) {
+    SCOPED_TRACE(flags);
+    std::filesystem::remove_all(T());
+    Load("<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"f\" op=\"create\" fill=\"100000\"/>"
+         "</files></s>",
+         flags);
+    MXmlItem& file = *Definition().GetSubItem(MString("files"))->GetSubItem(MString("file"));
+    if (flags == 0) {
+      // The archive's file ends under the installer after 1000 bytes.
+      long long const start = MLocale::StringToInteger(file.GetAttribute(MString("filestart"), MString()), 10);
+      archive->cutAt = start + 1000;
+      archive->cutEnd = start + 100000;
+    } else {
+      // Inflating gives fewer bytes than the header promises.
+      file.SetAttribute(MString("filesize"), MString("100001"));
+    }
+    EXPECT_EQ(Thrown([&] { Install(); }), "Could not read required data from stream.");
+    EXPECT_TRUE(Logged("Error writing the file"));
+    EXPECT_FALSE(Logged("Success, closing the file"));
+  }
+}
+
+constexpr char const* RetryText =
+    "Could not rewrite file\n\n{0}\n\n Do you want to try again? If you select \"No\", the installation will abort. "
+    "If you select ignore, the installation will continue without creating the file.";
+
+std::string RetryQuestion(std::string const& path) {
+  std::string text = RetryText;
+  text.replace(text.find("{0}"), 3, path);
+  return text;
+}
+
+TEST_F(SetupProcessingTest, TheRetryQuestion) {
+  std::string const path = T() + "/D/a.txt";
+  // A folder at the file's path: the pre-delete and every opening fail.
+  std::filesystem::create_directories(path + "/inside");
+
+  // Yes twice; before the second answer the way is cleared: three openings.
+  Load(OneFile);
+  Answer(0);
+  system.ScriptCall([&] { std::filesystem::remove_all(path); });
+  Answer(0);
+  Install();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].caption, "Question");
+  EXPECT_EQ(boxes[0].text, RetryQuestion(path));
+  EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "hello");
+  EXPECT_EQ(enginetest::pauses, 10) << "ten pre-delete attempts";
+  EXPECT_TRUE(Logged("Pre-deleting file /D/a.txt"));
+  EXPECT_TRUE(Logged("File successfuly created"));
+
+  // No is the default and ends the run.
+  std::filesystem::remove_all(path);
+  std::filesystem::create_directories(path);
+  boxes.clear();
+  system.ScriptCall([&] {
+    auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->Buttons[1]->Default);
+  });
+  Answer(1);
+  EXPECT_EQ(Thrown([&] { Install(); }),
+            "File \"" + path + "\" could not be created. Make sure there is no write-protected file already existing.");
+  EXPECT_EQ(Log().back(), "File could NOT been created. Terminating.");
+
+  // Ignore goes on without the file.
+  Load("<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a.txt\" op=\"create\"/><file name=\"b\" "
+       "op=\"create\"/></files></s>");
+  Answer(2);
+  Install();
+  Lines const log = Log();
+  auto at = std::find(log.begin(), log.end(), "File could NOT been created. Ignoring.");
+  ASSERT_NE(at, log.end());
+  EXPECT_EQ(*(at + 1), "File not open!");
+  EXPECT_EQ(*(at + 2), "Fixing file permissions");
+  EXPECT_TRUE(temp.Present("t/D/b"));
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
+TEST_F(SetupProcessingTest, AFontThatCannotBeReplacedIsSkippedWithoutAQuestion) {
+  std::filesystem::create_directories(T() + "/F/Z.ttf/x");
+  Load("<s><files enabled=\"1\" currentpath=\"{T}/F\"><file name=\"Z.ttf\" op=\"create\"/></files></s>");
+  Install();
+  EXPECT_EQ(Log(), (Lines{"Performing installation", "Initiating install to /F",
+                          "Processing file \"/F/Z.ttf\" operation create", "Creating directory /F",
+                          "File exists = 1  rewritable = 1", "Pre-deleting file /F/Z.ttf", "Rewriting file /F/Z.ttf",
+                          "File not open!", "Fixing file permissions"}));
+  EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class PresetFileTest : public enginetest::EngineFixture {
+protected:
+  static constexpr char const* UserFile = "<presets><preset name=\"a\" v=\"mine\"/></presets>\n";
+  void LoadPresets(char const* shipped) {
+    std::string xml = "<s><files enabled=\"1\" currentpath=\"{T}/P\" rewritable=\"0\"><file name=\"XPresets.xml\" "
+                      "op=\"create\" content=\"";
+    for (char const* c = shipped; *c; ++c) xml += *c == '"' ? std::string("&quot;") : *c == '<' ? std::string("&lt;") : std::string(1, *c);
+    xml += "\"/></files></s>";
+    Load(xml);
+  }
+};
+
+TEST_F(PresetFileTest, ShippedPresetsAreMergedIntoTheKeptFileWithABackup) {
+  temp.WriteFile("t/P/XPresets.xml", UserFile);
+  LoadPresets("<presets><preset name=\"b\"/></presets>");
+  Install();
+  EXPECT_TRUE(Logged("Processing preset file /P/XPresets.xml"));
+  EXPECT_EQ(temp.ReadFile("t/P/XPresets.xmlbackup"), UserFile);
+  std::string const merged = temp.ReadFile("t/P/XPresets.xml");
+  EXPECT_EQ(merged.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << merged;
+  EXPECT_NE(merged.find("\t<preset name=\"a\" v=\"mine\"/>"), std::string::npos) << "indented: " << merged;
+  EXPECT_NE(merged.find("<preset ExchangeIndex=\"0\" name=\"b\"/>"), std::string::npos) << merged;
+  EXPECT_FALSE(Logged("Fixing file permissions"));
+}
+
+TEST_F(PresetFileTest, NothingNewLeavesTheFileAsItWas) {
+  temp.WriteFile("t/P/XPresets.xml", UserFile);
+  LoadPresets("<presets><Directory Name=\"empty\"/></presets>");
+  Install();
+  EXPECT_TRUE(Logged("Processing preset file /P/XPresets.xml"));
+  EXPECT_EQ(temp.ReadFile("t/P/XPresets.xml"), UserFile);
+  EXPECT_FALSE(temp.Present("t/P/XPresets.xmlbackup"));
+}
+
+TEST_F(PresetFileTest, TheUsersFileSurvivesEveryFailure) {
+  struct Row {
+    char const* what;
+    std::function<void()> prepare;
+    bool merged;
+    std::function<void()> check;
+  };
+  static std::string failing;
+  Row const rows[] = {
+      {"a failed save puts the user's file back",
+       [&] {
+         failing = T() + "/P/XPresets.xml";
+         MSetFileWriteFailureForTests([](MString const& path) { return Narrow(path) == failing; });
+       },
+       false, [&] { EXPECT_FALSE(temp.Present("t/P/XPresets.xmlbackup")); }},
+      {"a folder of the backup's name is the user's: no merge",
+       [&] { temp.WriteFile("t/P/XPresets.xmlbackup/keep", "data"); }, false,
+       [&] { EXPECT_EQ(temp.ReadFile("t/P/XPresets.xmlbackup/keep"), "data"); }},
+      {"a link at the backup's name goes, its target stays",
+       [&] {
+         temp.WriteFile("outside/target", "other");
+         std::filesystem::create_directories(T() + "/P");
+         std::filesystem::create_symlink(temp.At("outside/target"), T() + "/P/XPresets.xmlbackup");
+       },
+       true,
+       [&] {
+         EXPECT_EQ(temp.ReadFile("outside/target"), "other");
+         EXPECT_FALSE(temp.IsLink("t/P/XPresets.xmlbackup"));
+         EXPECT_EQ(temp.ReadFile("t/P/XPresets.xmlbackup"), UserFile);
+       }},
+      {"a link at the preset file's place is not read for root",
+       [&] {
+         temp.WriteFile("outside/secret.xml", UserFile);
+         std::filesystem::remove(temp.At("t/P/XPresets.xml"));
+         std::filesystem::create_symlink(temp.At("outside/secret.xml"), T() + "/P/XPresets.xml");
+       },
+       false,
+       [&] {
+         EXPECT_TRUE(temp.IsLink("t/P/XPresets.xml"));
+         EXPECT_EQ(temp.ReadFile("outside/secret.xml"), UserFile);
+       }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(T());
+    std::filesystem::remove_all(temp.At("outside"));
+    temp.WriteFile("t/P/XPresets.xml", UserFile);
+    row.prepare();
+    LoadPresets("<presets><preset name=\"b\"/></presets>");
+    Install();
+    MSetFileWriteFailureForTests(nullptr);
+    EXPECT_TRUE(Logged("Processing preset file /P/XPresets.xml"));
+    std::string const now = temp.ReadFile("t/P/XPresets.xml");
+    if (row.merged)
+      EXPECT_NE(now.find("name=\"b\""), std::string::npos);
+    else
+      EXPECT_EQ(now, UserFile);
+    row.check();
+  }
+}
+
+// A fake "touch" first on PATH that records being called.
+class TouchTest : public enginetest::EngineFixture {
+protected:
+  TouchTest() {
+    temp.WriteFile("bin/touch", "#!/bin/sh\necho called >> \"" + temp.At("touch-calls") + "\"\n");
+    chmod(temp.At("bin/touch").c_str(), 0755);
+    std::string const path = temp.At("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+    path_.emplace("PATH", path.c_str());
+  }
+  // Sets a folder's times to a day in 2001; its modification time.
+  static void SetOld(std::string const& path) {
+    timespec times[2] = {{978307200, 0}, {978307200, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+  static time_t Modified(std::string const& path, bool follow) {
+    struct stat st;
+    if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return -1;
+    return st.st_mtime;
+  }
+  std::optional<ScopedEnvironment> path_;
+};
+
+constexpr char const* OneBundle =
+    "<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"X.bundle\" op=\"create\"/></files></s>";
+
+TEST_F(TouchTest, AFilledBundleIsTouchedWithoutRunningAnything) {
+  std::filesystem::create_directories(T() + "/D/X.bundle");
+  SetOld(T() + "/D/X.bundle");
+  Load(OneBundle);
+  time_t const start = time(nullptr);
+  Install();
+  EXPECT_TRUE(Logged("Touching bundle /D/X.bundle"));
+  EXPECT_GE(Modified(T() + "/D/X.bundle", false), start);
+  EXPECT_FALSE(temp.Present("touch-calls"));
+}
+
+TEST_F(TouchTest, ALinkAtTheBundlesPlaceIsTouchedItselfNotItsTarget) {
+  std::filesystem::create_directories(temp.At("elsewhere"));
+  SetOld(temp.At("elsewhere"));
+  std::filesystem::create_directories(T() + "/D");
+  std::filesystem::create_symlink(temp.At("elsewhere"), T() + "/D/X.bundle");
+  Load(OneBundle);
+  Install();
+  EXPECT_TRUE(Logged("Touching bundle /D/X.bundle"));
+  EXPECT_EQ(Modified(temp.At("elsewhere"), true), 978307200);
+  EXPECT_FALSE(temp.Present("touch-calls"));
+}
+
+// As root for an invoking user: what lands in the user's home belongs to the user.
+TEST_F(PresetFileTest, WhatLandsInTheInvokingUsersHomeIsTheirs) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  std::string const home = temp.At("home");
+  MSetElevationForTests(4321, 4321, temp.M("home"));
+  temp.WriteFile("home/Presets/XPresets.xml", UserFile);
+  chown(temp.At("home/Presets").c_str(), 4321, 4321);
+  chown(temp.At("home/Presets/XPresets.xml").c_str(), 4321, 4321);
+  Load("<s><files enabled=\"1\" currentpath=\"" + home + "/Plugins\"><dir name=\"G\" op=\"create\"><file name=\"f\" "
+       "op=\"create\"/></dir></files><files enabled=\"1\" currentpath=\"" + home + "/Presets\" rewritable=\"0\">"
+       "<file name=\"XPresets.xml\" op=\"create\" content=\"&lt;p&gt;&lt;preset name=&quot;b&quot;/&gt;&lt;/p&gt;\"/>"
+       "</files></s>");
+  Install();
+  MClearElevationForTests();
+  for (char const* p : {"home/Plugins", "home/Plugins/G", "home/Plugins/G/f", "home/Presets/XPresets.xml",
+                        "home/Presets/XPresets.xmlbackup"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(temp.At(p).c_str(), &st), 0) << p;
+    EXPECT_EQ(st.st_uid, 4321u) << p;
+    EXPECT_EQ(st.st_gid, 4321u) << p;
+  }
+  EXPECT_NE(temp.ReadFile("home/Presets/XPresets.xml").find("name=\"b\""), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The wizard on the X11 window system: a window manager's close request is its Exit button.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "gui/MTimer.h"
+#include "tests/installer/WizardTestPages.h"
+// Last: Xlib defines names our headers use.
+#include "SetupX11Fixture.h"
+#include "X11WindowRequests.h"
+
+namespace {
+
+using namespace wizardtest;
+
+// Ends the window's modal run on the GUI thread once another thread asks for it.
+class EndWhenAsked : public MTimer {
+public:
+  explicit EndWhenAsked(MControl& window) : window_(window) {}
+  void OnTimer() override {
+    if (asked.exchange(false)) window_.EndModal(MModalValue::Cancel);
+  }
+  std::atomic<bool> asked{false};
+
+private:
+  MControl& window_;
+};
+
+class SetupWindowX11Test : public SetupX11Test {};
+
+TEST_P(SetupWindowX11Test, ACloseRequestAsksTheExitQuestionAndNoKeepsTheWizard) {
+  if (!Ready()) return;
+  std::unique_ptr<MMemoryStream> archive;
+  std::unique_ptr<MLargeResourceLibrary> library;
+  LoadPayload(R"(<setup name="P"/>)", {}, archive, library);
+  MSetupScript script;
+  script.Parse("x11\ntranscript " + temp.At("transcript") + "\nbox exit the installation | answer | No\n");
+  MSetupScript::Install(&script);
+  Calls calls;
+  MSetupWindow window(*library, TestFactory({Answers{}}, calls));
+  EndWhenAsked ender(window);
+  ender.Start(50);
+  bool stayed = false;
+  std::thread closer([&] {
+    Display* display = XOpenDisplay(nullptr);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Window target = 0;
+    while (!target && std::chrono::steady_clock::now() < deadline) {
+      target = x11requests::FindNamed(display, "P installer");
+      if (!target) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (target) {
+      x11requests::AskToClose(display, target);
+      while (temp.ReadFile("transcript").find("answer No") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stayed = x11requests::FindNamed(display, "P installer") != 0;
+    }
+    XCloseDisplay(display);
+    ender.asked = true;
+  });
+  int const result = window.RunModal();
+  closer.join();
+  EXPECT_EQ(result, MModalValue::Cancel);
+  EXPECT_TRUE(stayed);
+  std::string const transcript = temp.ReadFile("transcript");
+  EXPECT_NE(transcript.find("\"Are you sure you want to exit the installation.\" buttons Yes,No answer No"),
+            std::string::npos)
+      << transcript;
+  ASSERT_NE(window.currentPage, nullptr);
+  EXPECT_EQ(Text(window.currentPage->ID), "p0");
+  EXPECT_TRUE(window.currentPage->Flags.Visible);
+  EXPECT_EQ(calls, (Calls{"p0.Do(0)", "p0.RunPage"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, SetupWindowX11Test, ::testing::Values(false, true),
+                         [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
+
+}  // namespace

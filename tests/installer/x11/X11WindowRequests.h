@@ -1,0 +1,54 @@
+#pragma once
+
+// What a window manager does to the program's windows, done from a connection of the test's own:
+// find a window by its name and ask it to close.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace x11requests {
+
+// The window with this name below parent (a window manager reparents top-level windows into
+// frames), or 0.
+inline Window FindNamed(Display* display, Window parent, std::string const& name, int depth = 0) {
+  Window root = 0, up = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (depth > 3 || !XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long length = 0, after = 0;
+    unsigned char* title = nullptr;
+    XGetWindowProperty(display, children[i], XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
+                       AnyPropertyType, &type, &format, &length, &after, &title);
+    if (title) {
+      if (format == 8 && name == std::string(reinterpret_cast<char*>(title), length)) found = children[i];
+      XFree(title);
+    }
+    if (!found) found = FindNamed(display, children[i], name, depth + 1);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+inline Window FindNamed(Display* display, std::string const& name) {
+  return FindNamed(display, DefaultRootWindow(display), name);
+}
+
+// The window manager's close request (WM_DELETE_WINDOW).
+inline void AskToClose(Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+}  // namespace x11requests

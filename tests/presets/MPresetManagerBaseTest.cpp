@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/MException.h"
+#include "io/MMemoryStream.h"
+#include "io/MXmlItem.h"
+#include "presets/MPresetManagerBase.h"
+#include "tests/support/MTestText.h"
+
+namespace {
+
+void Parse(MXmlItem& item, std::string const& xml) {
+  MMemoryStream stream;
+  stream.Write(xml.data(), static_cast<int>(xml.size()));
+  stream.Seek(0, MStream::Begin);
+  item.Load(stream);
+}
+
+// The tree as compact XML without its declaration line.
+std::string Compact(MXmlItem const& item) {
+  MMemoryStream stream;
+  item.Save(stream, 1, MString("utf-8"));
+  std::string text(stream.GetBuffer().GetBytes(), static_cast<std::size_t>(stream.GetSize()));
+  std::size_t const end = text.find("?>");
+  text = text.substr(end + 2);
+  std::string out;
+  for (char c : text)
+    if (c != '\n' && c != '\r') out += c;
+  return out;
+}
+
+TEST(PresetMerge, Table) {
+  struct Row {
+    char const* what;
+    char const* target;
+    char const* source;
+    int index;
+    char replace;
+    int count;
+    char const* merged;
+  };
+  Row const rows[] = {
+      {"an empty target receives everything; the count covers every depth", "<p/>",
+       "<s><preset name=\"a\"/><Directory Name=\"F\"><preset name=\"b\"/><Directory Name=\"G\"><preset "
+       "name=\"c\"/></Directory></Directory></s>",
+       4, 1, 3,
+       "<p><preset ExchangeIndex=\"4\" name=\"a\"/><Directory Name=\"F\"><preset ExchangeIndex=\"4\" name=\"b\"/>"
+       "<Directory Name=\"G\"><preset ExchangeIndex=\"4\" name=\"c\"/></Directory></Directory></p>"},
+      {"Bass replaces bass in its place and takes the source's name", "<p><preset name=\"bass\" v=\"1\"/><preset name=\"x\"/></p>",
+       "<s><preset name=\"Bass\" v=\"2\"/></s>", 0, 1, 1,
+       "<p><preset ExchangeIndex=\"0\" name=\"Bass\" v=\"2\"/><preset name=\"x\"/></p>"},
+      {"a new folder without presets is appended and adds nothing", "<p><preset name=\"a\"/></p>",
+       "<s><Directory Name=\"Empty\"><Directory Name=\"Deeper\"/></Directory></s>", 0, 1, 0,
+       "<p><preset name=\"a\"/><Directory Name=\"Empty\"><Directory Name=\"Deeper\"/></Directory></p>"},
+      {"two source presets of one name replace the target's twice: the later wins",
+       "<p><preset name=\"a\" v=\"0\"/></p>", "<s><preset name=\"A\" v=\"1\"/><preset name=\"a\" v=\"2\"/></s>", 7, 1, 2,
+       "<p><preset ExchangeIndex=\"7\" name=\"a\" v=\"2\"/></p>"},
+      {"two source presets the target lacks are both appended", "<p/>",
+       "<s><preset name=\"n\" v=\"1\"/><preset name=\"n\" v=\"2\"/></s>", 1, 0, 2,
+       "<p><preset ExchangeIndex=\"1\" name=\"n\" v=\"1\"/><preset ExchangeIndex=\"1\" name=\"n\" v=\"2\"/></p>"},
+      {"without replace a known name changes nothing", "<p><preset name=\"a\" v=\"0\"/></p>",
+       "<s><preset name=\"a\" v=\"1\"/></s>", 3, 0, 0, "<p><preset name=\"a\" v=\"0\"/></p>"},
+      {"a level's presets come before its folders; folders merge recursively",
+       "<p><Directory Name=\"F\"><preset name=\"old\"/></Directory></p>",
+       "<s><Directory Name=\"f\"><preset name=\"new\"/></Directory><preset name=\"top\"/><Directory Name=\"N\"/></s>",
+       2, 1, 2,
+       "<p><Directory Name=\"F\"><preset name=\"old\"/><preset ExchangeIndex=\"2\" name=\"new\"/></Directory>"
+       "<preset ExchangeIndex=\"2\" name=\"top\"/><Directory Name=\"N\"/></p>"},
+  };
+  for (Row const& row : rows) {
+    MXmlItem target;
+    MXmlItem source;
+    Parse(target, row.target);
+    Parse(source, row.source);
+    std::string const sourceBefore = Compact(source);
+    EXPECT_EQ(MPresetManagerBase::Merge(target, source, row.index, row.replace), row.count) << row.what;
+    EXPECT_EQ(Compact(target), row.merged) << row.what;
+    EXPECT_EQ(Compact(source), sourceBefore) << row.what << ": the source is only read";
+  }
+}
+
+TEST(PresetMerge, ATreeMergedIntoItselfWithoutReplaceAddsNothing) {
+  MXmlItem tree;
+  Parse(tree, "<p><preset name=\"a\"/><preset name=\"b\"/><Directory Name=\"F\"><preset name=\"c\"/></Directory></p>");
+  std::string const before = Compact(tree);
+  EXPECT_EQ(MPresetManagerBase::Merge(tree, tree, 5, 0), 0);
+  EXPECT_EQ(Compact(tree), before);
+}
+
+TEST(PresetMerge, AMissingNameThrowsWithTheTargetPartlyMerged) {
+  MXmlItem target;
+  MXmlItem source;
+  Parse(target, "<p/>");
+  Parse(source, "<s><preset name=\"a\"/><preset title=\"nameless\"/><preset name=\"c\"/></s>");
+  try {
+    MPresetManagerBase::Merge(target, source, 0, 1);
+    ADD_FAILURE() << "no exception";
+  } catch (MException const& e) {
+    EXPECT_EQ(Text(e.message), "Could not find required attribute (name).");
+  }
+  EXPECT_EQ(Compact(target), "<p><preset ExchangeIndex=\"0\" name=\"a\"/></p>");
+
+  MXmlItem folders;
+  Parse(folders, "<s><Directory title=\"nameless\"/></s>");
+  try {
+    MPresetManagerBase::Merge(target, folders, 0, 1);
+    ADD_FAILURE() << "no exception";
+  } catch (MException const& e) {
+    EXPECT_EQ(Text(e.message), "Could not find required attribute (Name).");
+  }
+}
+
+TEST(PresetMerge, SetExchangeIndexWithoutAllSkipsStampedPresets) {
+  MXmlItem tree;
+  Parse(tree,
+        "<p><preset name=\"a\" ExchangeIndex=\"9\"/><preset name=\"b\"/><Directory Name=\"F\"><preset name=\"c\" "
+        "exchangeindex=\"-1\"/><preset name=\"d\"/></Directory></p>");
+  EXPECT_EQ(MPresetManagerBase::SetExchangeIndex(tree, 0, MString("0")), 2);
+  EXPECT_EQ(Compact(tree),
+            "<p><preset ExchangeIndex=\"9\" name=\"a\"/><preset ExchangeIndex=\"0\" name=\"b\"/><Directory Name=\"F\">"
+            "<preset exchangeindex=\"-1\" name=\"c\"/><preset ExchangeIndex=\"0\" name=\"d\"/></Directory></p>");
+  EXPECT_EQ(MPresetManagerBase::SetExchangeIndex(tree, 1, MString("12")), 4);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "widgets/MControlWithForwardGenerateDocCallback.h"
+
+template class MControlWithForwardGenerateDocCallback<MControlContent>;
