@@ -1,5 +1,7 @@
 #include "core/MLocale.h"
 
+#include <algorithm>
+
 MLocale MLocale::Locale;
 MLocale MLocale::LocaleC;
 
@@ -18,7 +20,16 @@ inline unsigned short Plain(unsigned short u) { return u < 192 ? u : MChar(u).Ge
 // Walks both texts from their starts; positions at or past a text's length read as its terminator.
 template <bool IgnoreCase, class A, class B>
 int Compare(A const* a, int lengthA, B const* b, int lengthB, int count) {
-  for (int i = 0;; ++i, --count) {
+  // The common prefix first: equal units below 192 fold alike, so they need no folding.
+  int const common = std::min(std::min(lengthA, lengthB), count);
+  int i = 0;
+  for (; i < common; ++i) {
+    unsigned short const u = Unit(a[i]);
+    if (u != Unit(b[i]) || u >= 192) break;
+    if (u == 0) return 0;
+  }
+  count -= i;
+  for (;; ++i, --count) {
     if (count <= 0) return 0;
     unsigned short ca = i < lengthA ? Plain(Unit(a[i])) : 0;
     unsigned short cb = i < lengthB ? Plain(Unit(b[i])) : 0;

@@ -6,8 +6,12 @@
 
 #include <zlib.h>
 
+// One use's state; released as soon as the use ends, so an idle or finished stream holds no
+// more than the object itself (a resource library keeps one per compressed resource).
 struct MZLibStream::Record {
   z_stream stream{};
+  unsigned char input[kInputSize];
+  unsigned char output[kOutputSize];
 };
 
 namespace {
@@ -67,13 +71,13 @@ void MZLibStream::Write(void const* data, int size) {
   z.next_in = static_cast<Bytef*>(const_cast<void*>(data));
   z.avail_in = static_cast<uInt>(size);
   do {
-    z.next_out = output_;
+    z.next_out = state_->output;
     z.avail_out = kOutputSize;
     int result = deflate(&z, Z_NO_FLUSH);
     // Z_BUF_ERROR only says that no progress was possible, which is not a failure.
     if (result != Z_OK && result != Z_BUF_ERROR) MThrowText(MString("Data could not be compressed."), 256);
     int produced = kOutputSize - static_cast<int>(z.avail_out);
-    if (produced > 0) inner_->Write(output_, produced);
+    if (produced > 0) inner_->Write(state_->output, produced);
   } while (z.avail_out == 0);
   position_ += size;
 }
@@ -84,39 +88,44 @@ void MZLibStream::Finalize() {
   z.next_in = nullptr;
   z.avail_in = 0;
   for (;;) {
-    z.next_out = output_;
+    z.next_out = state_->output;
     z.avail_out = kOutputSize;
     int result = deflate(&z, Z_FINISH);
     if (result != Z_OK && result != Z_STREAM_END) MThrowText(MString("Data could not be compressed."), 0);
     int produced = kOutputSize - static_cast<int>(z.avail_out);
-    if (produced > 0) inner_->Write(output_, produced);
+    if (produced > 0) inner_->Write(state_->output, produced);
     if (result == Z_STREAM_END) break;
   }
   ReleaseRecord();
 }
 
 int MZLibStream::Read(void* data, int size) {
+  if (!mode_ && ended_) return 0;
   if (mode_ || !state_) return MStream::Read(data, size);
-  if (size <= 0 || ended_) return 0;
+  if (size <= 0) return 0;
   z_stream& z = state_->stream;
   z.next_out = static_cast<Bytef*>(data);
   z.avail_out = static_cast<uInt>(size);
   for (;;) {
     if (z.avail_in == 0) {
-      int got = inner_->Read(input_, kInputSize);
+      int got = inner_->Read(state_->input, kInputSize);
       // The library keeps the unread rest of its input until its output is delivered, so an inner
       // stream that runs dry here has ended before the compressed data.
       if (got <= 0) ThrowInvalidContent(0);
-      z.next_in = input_;
+      z.next_in = state_->input;
       z.avail_in = static_cast<uInt>(got);
     }
     int result = inflate(&z, Z_SYNC_FLUSH);
     if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR)
       ThrowInvalidContent(256);
     if (result == Z_STREAM_END) {
-      // Remember the end: a further Read returns 0 instead of asking the inner stream again.
+      // Remember the end: a further Read returns 0 instead of asking the inner stream again. The
+      // state (about 50 KB with zlib's window) is not needed any more.
       ended_ = true;
-      break;
+      int const produced = size - static_cast<int>(z.avail_out);
+      position_ += produced;
+      ReleaseRecord();
+      return produced;
     }
     if (z.avail_out == 0) break;
   }

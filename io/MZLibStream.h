@@ -11,8 +11,8 @@
 // Decompressing: Reset(inner, 0) → Read … → Close. Once the compressed data has ended, Read
 // returns 0.
 //
-// The buffers live in the object (about 8 KB), so users create it on the heap. One thread at a
-// time.
+// The buffers and zlib's state are allocated per use and freed when it ends (Close, Reset, or the
+// end of the compressed data when reading). One thread at a time.
 class MZLibStream : public MStream {
 public:
   // Quality is a percentage; (quality - 1) / 10 clamped to 0 … 9 is the zlib level (100 gives 9).
@@ -56,8 +56,6 @@ private:
   int mode_ = 0;
   MStream* inner_ = nullptr;
   Record* state_ = nullptr;
-  unsigned char input_[kInputSize];
-  unsigned char output_[kOutputSize];
   long long position_ = 0;
   bool ended_ = false;
 };

@@ -60,10 +60,15 @@ void MTexturedStyle::ImageLoadingDefaults::Read(MXmlItem& element) {
   ReadFill(element, "vfill", vFill);
   ReadFill(element, "hfill", hFill);
   ReadFill(element, "fill", fill);
+  // Literal keys: every painter and image element reads these eight, and a formatted key costs
+  // more than the lookup.
+  static char const* const ColorKeys[4] = {"changecolortomain0", "changecolortomain1", "changecolortomain2",
+                                           "changecolortomain3"};
+  static char const* const RectColorKeys[4] = {"changerectcolortomain0", "changerectcolortomain1",
+                                               "changerectcolortomain2", "changerectcolortomain3"};
   for (int i = 0; i < 4; ++i) {
-    changeColorToMain[i] = ReadByte(element, MString::Printf("changecolortomain%d", i), changeColorToMain[i]);
-    changeRectColorToMain[i] =
-        ReadByte(element, MString::Printf("changerectcolortomain%d", i), changeRectColorToMain[i]);
+    changeColorToMain[i] = ReadByte(element, ColorKeys[i], changeColorToMain[i]);
+    changeRectColorToMain[i] = ReadByte(element, RectColorKeys[i], changeRectColorToMain[i]);
   }
   colorizeWithSaturation = ReadFlag(element, "colorizewithsaturation", colorizeWithSaturation);
   colorizeWithBrightness = ReadFlag(element, "colorizewithbrightness", colorizeWithBrightness);
