@@ -7,7 +7,7 @@
 #include "io/MXmlItem.h"
 #include "widgets/MButton.h"
 
-MComboEdit::MComboEdit(MControl* parent, MString const& id, MString const& text) : MEdit(parent, id, text) {
+MComboEdit::MComboEdit(MControl* parent, MString const& id, MString const& text) : MEdit(parent, id, text, 1) {
   InitMenuButton();
 }
 

@@ -80,7 +80,7 @@ MStatic* MControl::CreateLabel<MStatic, char const*>(MContent const& label, MStr
 
 template <>
 MEdit* MControl::CreateLabel<MEdit>(MContent const& label, MString const& id) {
-  auto* edit = new MEdit(this, id, MString());
+  auto* edit = new MEdit(this, id, MString(), 1);
   CreateLabelForControl(label, edit);
   return edit;
 }

@@ -57,8 +57,12 @@ void MControlValueVerticalDragging::MoveDrag(MVector2DT<int> const& position, MS
 }
 
 void MControlValueVerticalDragging::EditAsText() {
-  // A value with few enough values to need two pixels per step is picked from its menu.
-  if (PixelsPerStep >= 2 && ValueMenuAllowed && CanShowValueSetMenu()) ShowValueSetMenu();
+  // A value with few enough values to need two pixels per step is picked from its menu; any
+  // other is typed.
+  if (PixelsPerStep >= 2 && ValueMenuAllowed && CanShowValueSetMenu())
+    ShowValueSetMenu();
+  else
+    ShowEditText(0);
 }
 
 int MControlValueVerticalDragging::Event(MSystemEventParams const& event) {

@@ -105,7 +105,10 @@ int MTracker::Event(MSystemEventParams const& event) {
     case E::LeftDoubleClick:
     case E::RightDoubleClick:
       // A double click belongs to the text editor when there is one.
-      if (TextEditingAllowed) return 1;
+      if (TextEditingAllowed) {
+        ShowEditText(event.type == E::LeftDoubleClick ? 0 : 1);
+        return 1;
+      }
       {
         MSystemEventParams press = event;
         press.type = event.type == E::LeftDoubleClick ? E::LeftDown : E::RightDown;
@@ -122,7 +125,10 @@ int MTracker::Event(MSystemEventParams const& event) {
       return 1;
     case E::LeftUp:
       if (!Flags.LeftHeld) break;
-      DirectDragging = false;
+      if (DirectDragging)
+        DirectDragging = false;
+      else if (!FineDragging && editsText())
+        ShowEditText(0);
       FineDragging = false;
       return 1;
     case E::RightDown:
@@ -142,7 +148,10 @@ int MTracker::Event(MSystemEventParams const& event) {
     case E::RightUp:
       if (!Flags.RightHeld || !MaxValue) break;
       FineDragging = false;
-      DirectDragging = false;
+      if (DirectDragging)
+        DirectDragging = false;
+      else if (editsText())
+        ShowEditText(1);
       return 1;
     case E::MiddleDown:
       SaveRatio(target);

@@ -205,6 +205,7 @@ TEST_F(EditMenuTest, ComboDefinitionReadsTheItems) {
 
 TEST_F(EditMenuTest, ComboChoiceKeysAndHelp) {
   auto& combo = Make<MComboEdit>("beta");
+  EXPECT_NE(combo.KeyboardButton, nullptr) << "a combo edit has the keyboard button too";
   MStringList list;
   for (char const* s : {"alpha", "BETA", "gamma"}) list.Add(MString(s));
   combo.SetList(list);

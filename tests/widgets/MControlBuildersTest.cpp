@@ -155,6 +155,7 @@ TEST_F(ControlBuildersTest, LabelledStaticsAndEditAndTheLabelFollowsItsControl) 
   EXPECT_EQ(size->GetContent().Data().textAlignment.GetValue(), 0x18);
   EXPECT_EQ(ContentText(path->GetContent()), "/opt");
   EXPECT_EQ(name->GetText().GetLength(), 0);
+  EXPECT_NE(name->KeyboardButton, nullptr) << "the labelled edit has its keyboard button";
   ASSERT_EQ(page.Layouts.GetCount(), 1);
   EXPECT_EQ(dynamic_cast<MLayoutGrid*>(page.Layouts[0])->Rows.GetCount(), 3);
 

@@ -21,6 +21,7 @@
 #include "widgets/MControlValueVerticalDragging.h"
 #include "widgets/MKnob.h"
 #include "widgets/MSwitcher.h"
+#include "widgets/MEditTextDialog.h"
 #include "widgets/MTracker.h"
 #include "widgets/MValueButton.h"
 #include "widgets/MValueNumber.h"
@@ -673,17 +674,53 @@ TEST_F(ControlValueTest, TrackerWheelAndFineDragStepTheValue) {
   EXPECT_FALSE(t.FineDragging);
 }
 
+// A value of many values is typed: Shift with a click or a double click opens its text editor.
+TEST_F(ControlValueTest, ShiftClickAndDoubleClickOpenTheTextEditorOfAFineValue) {
+  int v = 500;
+  Dragger(new MValueInt(&v, 0, 1000));
+  for (bool doubleClick : {false, true}) {
+    if (doubleClick) {
+      Send(E::LeftDoubleClick, 60, 60, E::LeftButton);
+    } else {
+      Send(E::LeftDown, 60, 60, E::LeftButton | E::ShiftKey);
+      Send(E::LeftUp, 60, 60, E::ShiftKey);
+    }
+    auto* dialog = dynamic_cast<MEditTextDialog*>(window.GetModalChild());
+    ASSERT_NE(dialog, nullptr) << doubleClick;
+    system.TypeText(*dialog, MString("7"));
+    system.ClickControl(*dialog, MString("Ok"));
+    guitest::PumpEvents();
+    EXPECT_EQ(v, 7) << "the typed text replaces the selected value";
+    v = 500;
+  }
+}
+
 TEST_F(ControlValueTest, TrackerButtonAreaIsForTextNotDragging) {
   style.buttonArea = MRectT<int>(30, 0, 39, 19);
   int v = 3;
   MTracker& t = Placed(*new MTracker(&window, MString("t"), new MValueInt(&v, 0, 39), 1));
   EXPECT_EQ(t.GetCursor(MVector2DT<int>(35, 5), nullptr), MStdCursor::Link);
+  // The text editor that a release opened, answered with Cancel; false when none opened.
+  auto editorOpened = [&] {
+    auto* dialog = dynamic_cast<MEditTextDialog*>(window.GetModalChild());
+    if (dialog) system.ClickControl(*dialog, MString("Cancel"));
+    guitest::PumpEvents();
+    return dialog != nullptr && window.GetModalChild() == nullptr;
+  };
   Send(E::LeftDown, 85, 55, E::LeftButton);
   EXPECT_EQ(v, 3);
   Send(E::LeftUp, 85, 55, 0);
+  EXPECT_TRUE(editorOpened()) << "a release in the button area edits the text";
   Send(E::LeftDown, 60, 55, E::LeftButton | E::ShiftKey);
   EXPECT_EQ(v, 3) << "Shift keeps the press for the text";
+  Send(E::LeftUp, 60, 55, E::ShiftKey);
+  EXPECT_TRUE(editorOpened());
+  Send(E::LeftDoubleClick, 60, 55, E::LeftButton);
+  EXPECT_TRUE(editorOpened()) << "a double click edits the text";
+  Send(E::LeftDown, 60, 55, E::LeftButton);
   Send(E::LeftUp, 60, 55, 0);
+  EXPECT_FALSE(editorOpened()) << "a direct drag ends without the editor";
+  EXPECT_EQ(v, 10);
   t.TextEditingAllowed = false;
   Send(E::LeftDown, 85, 55, E::LeftButton);
   EXPECT_EQ(v, 35);
