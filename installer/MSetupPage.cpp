@@ -136,6 +136,9 @@ void MStaticHeader::SetText(MString const& text) {
     return;
   }
   MContent content;
-  content.Change().SetSTML(MString(MStringFormatter(MString("<left><l1><cgreen>{0}</left><p>")).arg(text)));
+  MString const markup(MStringFormatter(MString("<left><l1><cgreen>{0}</left><p>")).arg(text));
+  content.Change().SetSTML(markup);
+  // Kept as the text too (not painted beside the document), so what the heading shows can be read.
+  content.Change().text = markup;
   SetContent(content);
 }

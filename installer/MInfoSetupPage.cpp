@@ -1,0 +1,164 @@
+#include "installer/MInfoSetupPage.h"
+
+#include "core/MError.h"
+#include "core/MTranslator.h"
+#include "gui/MLayouts.h"
+#include "installer/MSetupConfig.h"
+#include "installer/MSetupDefinition.h"
+#include "installer/MSetupWindow.h"
+#include "io/MFile.h"
+#include "io/MPathFormat.h"
+#include "io/MXmlItem.h"
+#include "widgets/MCheckBox.h"
+#include "widgets/MMessageDialog.h"
+
+namespace {
+
+using MSetupDefinition::IsKeyword;
+
+bool IsNamed(MXmlItem const& item, char const* name) { return IsKeyword(item.GetName(), name); }
+
+// Rich text that keeps its mark-up as its text, so what a page shows can be read back.
+MContent Markup(MString const& markup) {
+  MContent content;
+  content.Change().SetSTML(markup);
+  content.Change().text = markup;
+  return content;
+}
+
+MString Format(char const* pattern, MString const& a) { return MString(MStringFormatter(MString(pattern)).arg(a)); }
+
+}  // namespace
+
+MInfoSetupPage::MInfoSetupPage(MControl* parent, MString id, MXmlItem* item, char offerUpdate)
+    : MSetupPage(parent, id), infoItem(item) {
+  header = new MStaticHeader(this, MString("title"), MString());
+  (new MLayoutTop(this))->Add(header);
+
+  infoText = new MStaticMultiLine(this, MString("info"), MString(), 8);
+  infoText->MinimalClientSize = MVector2DT<int>(400, 400);
+  infoText->Flags.Plastic = true;
+  ClientLayoutControl = infoText;
+
+  // Made from the last "execute" to the first: bottom layouts stack upwards, so the boxes read in
+  // definition order from the top.
+  MPointerList<MXmlItem> labelled;
+  if (infoItem) {
+    MPointerList<MXmlItem> executes;
+    MSetupDefinition::GetSubItems(*infoItem, MString("execute"), executes);
+    for (int i = 0; i < executes.GetCount(); ++i)
+      if (!executes[i]->GetValue().IsEmpty()) labelled.Add(executes[i]);
+  }
+  for (int i = labelled.GetCount() - 1; i >= 0; --i) {
+    auto* box = new MCheckBox(this, MString(), Markup(labelled[i]->GetValue()));
+    box->SetCheck(MTypeStorage<char, char>(char(1)));
+    boxes_.push_back({box, labelled[i]});
+  }
+  if (offerUpdate) {
+    MXmlItem& update = *GetSetupWindow().GetDefinition().GetSubItem(MString("executeupdate"));
+    if (MSetupDefinition::GetInteger(update, MString("enabled"), 0) != 0) {
+      MString const offer = MTranslator::TranslateMessage(
+          MString("<b>Search for updates</b><p>The sofware supports automatic update management. It is highly "
+                  "recommended to update it now."));
+      auto* box = new MCheckBox(this, MString(), Markup(offer));
+      box->SetCheck(MTypeStorage<char, char>(char(0)));
+      update.SetAttribute(MString("enabled"), 0);
+      boxes_.push_back({box, &update});
+    }
+  }
+  for (Box const& b : boxes_) {
+    (new MLayoutBottom(this))->Add(b.box);
+    b.box->OnChange.Add(this, &MInfoSetupPage::OnExecuteChange);
+    b.box->Flags.Plastic = true;
+    b.box->LayoutRatio.y = 0;
+  }
+  if (!boxes_.empty()) new MLayoutOccupyBorder(this, 0, 0, 0, 64);
+}
+
+bool MInfoSetupPage::Do(int) {
+  infoIndex = 0;
+  return DoNext();
+}
+
+bool MInfoSetupPage::DoNext() {
+  MXmlItem* info = GetNextInfo();
+  if (!info) return true;
+  MString title;
+  MString const text = GetInfoContent(*info, title);
+  header->SetText(title);
+  infoText->SetContent(Markup(text));
+  return false;
+}
+
+void MInfoSetupPage::DoExit() {
+  while (GetNextInfo()) {
+  }
+  MSetupPage::DoExit();
+}
+
+MXmlItem* MInfoSetupPage::GetNextInfo() {
+  while (infoItem && infoIndex < infoItem->GetSubItemCount()) {
+    MXmlItem& sub = *infoItem->GetSubItemAt(infoIndex);
+    if (IsNamed(sub, "info")) {
+      ++infoIndex;
+      return &sub;
+    }
+    if (IsNamed(sub, "execute")) RunExecute(sub);
+    ++infoIndex;
+  }
+  return nullptr;
+}
+
+void MInfoSetupPage::RunExecute(MXmlItem& execute) {
+  MString const destination = ExpandPathString(MSetupDefinition::GetRequired(execute, MString("destination")));
+  char const wait = static_cast<char>(MSetupDefinition::GetInteger(execute, MString("wait"), 0));
+  bool const address = MPathFormat<0>::IsURL(destination);
+  if (MSetupDefinition::GetInteger(execute, MString("enabled"), 1) == 0) return;
+  if (!address && !MFile::Exists(destination)) return;
+  try {
+    // An address is opened for the invoking user; run as a program it would never open.
+    if (address)
+      MFile::ExecuteWWW(destination);
+    else
+      MFile::ExecuteFile(destination, nullptr, MPathFormat<0>::ExtractPath(destination), wait);
+  } catch (MException const& e) {
+    MShowError(MContent(e.message, 0x18), this);
+  }
+}
+
+MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {
+  MString const& product = GetSetupWindow().productName;
+  MString const type = info.HasAttribute(MString("type")) ? info.GetAttribute() : MString();
+  if (IsKeyword(type, "introduction")) {
+    title = Format("Welcome to {0} installation wizard.", product);
+    return MString(MStringFormatter(MString("<p>You are going to install {0}.</p> It is strongly recommended that you "
+                                            "uninstall any previous version of {1} and exit all programs before "
+                                            "proceeding to installation. "))
+                       .arg(product)
+                       .arg(product));
+  }
+  if (IsKeyword(type, "success")) {
+    title = MString("Installation successfully finished.");
+    MString text = Format("<p>Thank you for choosing {0}. For more information about Quorvant products see <cgreen>",
+                          product);
+    text << MString(MSetupConfig::WebAddress) << MString("</cgreen>.");
+    return text;
+  }
+  if (IsKeyword(type, "error")) {
+    title = MString("Installation has not been completed.");
+    return MString(
+        "An error occured during installation. It is usually caused by corrupt installation files or insufficient "
+        "rights.");
+  }
+  if (IsKeyword(type, "abort")) {
+    title = MString("Installation has been aborted.");
+    return MString("You have aborted the installation. Launch the installation wizard again to install the software.");
+  }
+  title = info.HasAttribute(MString("title")) ? info.GetAttribute() : MString();
+  return info.GetValue();
+}
+
+void MInfoSetupPage::OnExecuteChange(MOnNotifyParams& params) {
+  for (Box const& b : boxes_)
+    if (b.box == params.sender) b.item->SetAttribute(MString("enabled"), static_cast<int>(b.box->GetCheck()));
+}
