@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "draw/MBitmap.h"
@@ -41,9 +42,21 @@ TEST(DemoSmokeTest, TheWalkEndsWellAndPicturesEveryWindow) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
   std::string const transcript = temp.ReadFile("shots/transcript.txt");
-  std::size_t windows = 0, pictures = 0;
-  for (std::size_t at = 0; (at = transcript.find("\nwindow ", at)) != std::string::npos; ++at) ++windows;
-  if (transcript.rfind("window ", 0) == 0) ++windows;
+  // Every window shown is pictured before the next one shows (the wizard once per page); every
+  // picture taken is on disk.
+  std::size_t windows = 0, pictured = 0, screenshots = 0, pictures = 0;
+  bool open = false;
+  std::istringstream lines(transcript);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("window ", 0) == 0) {
+      ++windows;
+      open = true;
+    } else if (line.rfind("screenshot ", 0) == 0) {
+      ++screenshots;
+      if (open) ++pictured;
+      open = false;
+    }
+  }
   for (auto const& entry : std::filesystem::directory_iterator(shots)) {
     if (entry.path().extension() != ".png") continue;
     ++pictures;
@@ -52,7 +65,8 @@ TEST(DemoSmokeTest, TheWalkEndsWellAndPicturesEveryWindow) {
     EXPECT_GT(ColourCount(picture), 8u) << entry.path() << " is blank";
   }
   EXPECT_GT(windows, 0u) << transcript;
-  EXPECT_EQ(pictures, windows) << transcript;
+  EXPECT_EQ(pictured, windows) << transcript;
+  EXPECT_EQ(pictures, screenshots) << transcript;
 }
 
 }  // namespace
