@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
+#include "io/MClipboard.h"
 #include "richtext/MControlContent.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
@@ -54,6 +56,35 @@ std::string Escaped(MString const& text) {
       out += c;
   }
   return out;
+}
+
+// Stands between the program and the clipboard the window system installed, and writes the text
+// the program puts there into the transcript.
+class TranscribingClipboard : public MClipboardSystem {
+public:
+  void Put(MString const& flavor, MBuffer const& bytes) override {
+    inner->Put(flavor, bytes);
+    if (!installed || MLocale::CompareStrings(flavor, MString(MClipboard::TextFlavor)) != 0) return;
+    // UTF-16 units in the processor's order; the text ends at the first zero unit.
+    int const units = bytes.GetSize() / 2;
+    MWCHARBuffer text;
+    text.Allocate((units + 1) * 2);
+    std::memcpy(text.GetWritableBytes(), bytes.GetBytes(), std::size_t(units) * 2);
+    text.GetWritablePointer()[units] = 0;
+    installed->WriteTranscript("clipboard \"" + Escaped(MString(text.GetPointer())) + "\"");
+  }
+  bool Fetch(MString const& flavor, MBuffer& bytes) override { return inner->Fetch(flavor, bytes); }
+
+  MClipboardSystem* inner = nullptr;
+} transcribingClipboard;
+
+// The window system may put its clipboard in place after the script started: the watcher goes in
+// front of whichever is there.
+void WatchClipboard() {
+  MClipboardSystem& current = MClipboard::GetSystem();
+  if (&current == &transcribingClipboard) return;
+  transcribingClipboard.inner = &current;
+  MClipboard::Install(&transcribingClipboard);
 }
 
 std::string Trimmed(std::string const& text) {
@@ -212,6 +243,10 @@ bool MSetupScript::LoadFromEnvironment() {
 void MSetupScript::Install(MSetupScript* script) {
   installed = script;
   MEventLoop::TurnHook = script ? PlayInstalled : nullptr;
+  if (script)
+    WatchClipboard();
+  else if (&MClipboard::GetSystem() == &transcribingClipboard)
+    MClipboard::Install(transcribingClipboard.inner);
 }
 
 void MSetupScript::WriteTranscript(std::string const& line) {
@@ -241,6 +276,7 @@ void MSetupScript::LogWindows() {
 
 void MSetupScript::Turn(bool inLoop) {
   if (dry_) return;
+  WatchClipboard();
   LogWindows();
   MControl* window = InnermostModalWindow();
   if (!window) return;

@@ -21,6 +21,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "X11TestSupport.h"
 
 namespace {
 
@@ -35,10 +36,8 @@ protected:
     windows.DefaultStyle = &style;
     MWindowsInstance = &windows;
     system.Initialize(windows);
-    input = XOpenDisplay(nullptr);
-    ASSERT_NE(input, nullptr);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor));
+    input = x11test::OpenInputDisplay();
+    ASSERT_NE(input, nullptr) << "no XTest on the display";
     screen = MVector2DT<int>(DisplayWidth(input, DefaultScreen(input)), DisplayHeight(input, DefaultScreen(input)));
   }
   void TearDown() override {

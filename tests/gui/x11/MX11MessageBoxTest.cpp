@@ -136,10 +136,8 @@ protected:
     ManagedTest::SetUp();
     if (!Ready()) return;
     RegisterWidgets();
-    input = XOpenDisplay(nullptr);
-    ASSERT_NE(input, nullptr);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor));
+    input = x11test::OpenInputDisplay();
+    ASSERT_NE(input, nullptr) << "no XTest on the display";
     owner = std::make_unique<MControl>(nullptr, "owner");
     owner->MakeWindow(nullptr, "owner", 0, MVector2DT<int>(40, 40), MVector2DT<int>(700, 500), 0);
     owner->Flags.AutoSaveState = false;

@@ -47,10 +47,8 @@ protected:
     MWindows::EnableGPU = false;
     windows.WindowSystem = &system;
     system.Initialize(windows);
-    input = XOpenDisplay(nullptr);
-    ASSERT_NE(input, nullptr);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(input, &event, &error, &major, &minor));
+    input = x11test::OpenInputDisplay();
+    ASSERT_NE(input, nullptr) << "no XTest on the display";
   }
   void TearDown() override {
     if (input) XCloseDisplay(input);

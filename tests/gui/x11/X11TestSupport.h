@@ -17,6 +17,7 @@
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -40,6 +41,18 @@ inline Window RootWindowProperty(Display* display, char const* name) {
   if (data && count == 1) found = static_cast<Window>(reinterpret_cast<long*>(data)[0]);
   if (data) XFree(data);
   return found;
+}
+
+// A second connection to the display for synthetic input (XTest); null without the display or
+// the extension.
+inline Display* OpenInputDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (display && !XTestQueryExtension(display, &event, &error, &major, &minor)) {
+    XCloseDisplay(display);
+    display = nullptr;
+  }
+  return display;
 }
 
 // openbox on the test's display for the life of the object; nothing without a program to start.

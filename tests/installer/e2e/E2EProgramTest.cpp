@@ -120,6 +120,7 @@ TEST_F(E2EProgramTest, TheMD5ToolAfterARefusal) {
       << Transcript();
   // The hash is shown in the text entry dialog as well.
   EXPECT_NE(Transcript().find("text Editor \"900150983CD24FB0D6963F7D28E17F72\""), std::string::npos) << Transcript();
+  EXPECT_NE(Transcript().find("clipboard \"900150983CD24FB0D6963F7D28E17F72\""), std::string::npos) << Transcript();
 }
 
 TEST_F(E2EProgramTest, ADryScriptEndsTheProgramWithStatusThree) {

@@ -1,4 +1,5 @@
 #include "installer/script/MSetupScript.h"
+#include "io/MClipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ TEST(SetupScriptParse, BadLinesAreNamed) {
     }
   }
   MSetupScript script;
-  script.Parse("headless\ntranscript /tmp/t\nlimit 250\nbox corrupt | answer | No\nwindow Setup | type | name | a | b\n");
+  script.Parse(
+      "headless\ntranscript /tmp/t\nlimit 250\nbox corrupt | answer | No\nwindow Setup | type | name | a | b\n");
   EXPECT_EQ(script.windowSystem, "headless");
   EXPECT_EQ(script.transcript, "/tmp/t");
   EXPECT_EQ(script.limitMs, 250);
@@ -89,6 +91,22 @@ TEST_F(SetupScriptTest, RulesAnswerBoxesAndTheTranscriptShowsThem) {
                        "text Info \"The data are corrupt.\\nInstall anyway?\"", "rule 3 answer No",
                        "box \"Question\" \"The data are corrupt.\\nInstall anyway?\" buttons Yes,No answer No", "",
                        "rule 4 answer Button0", "box \"Error\" \"Disk full.\" buttons Close answer Button0"}));
+}
+
+// Text the program puts on the clipboard is written to the transcript, also when another
+// clipboard was put in place after the script started; without a script nothing is written.
+TEST_F(SetupScriptTest, ClipboardTextGoesToTheTranscript) {
+  Play("");
+  MClipboard::Set(MString("first\nline"));
+  MMemoryClipboard later;
+  MClipboard::Install(&later);
+  script_.Turn(false);
+  MClipboard::Set(MString("second"));
+  EXPECT_EQ(MClipboard::Get().GetLength(), 6) << "the text still reaches the clipboard";
+  MSetupScript::Install(nullptr);
+  MClipboard::Set(MString("third"));
+  EXPECT_EQ(Transcript(), "clipboard \"first\\nline\"\nclipboard \"second\"\n");
+  MClipboard::Install(nullptr);
 }
 
 TEST_F(SetupScriptTest, ACheckBoxIsSetAndTheWindowEnded) {
