@@ -2,6 +2,7 @@
 // headless window system) copied into bundles, the fake pkexec first on PATH.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,10 @@
 #include <unistd.h>
 
 #include "E2EHarness.h"
+#include "installer/MSetupConfig.h"
+#include "io/MMD5Stream.h"
+#include "tests/installer/PayloadTestSupport.h"
+#include "tests/support/MTestText.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "tools/mkpayload/MPayloadWriter.h"
@@ -326,3 +331,107 @@ TEST_F(E2EProgramTest, ADataFileSwappedAfterTheCheckIsNeverLoaded) {
 }
 
 }  // namespace
+
+// A fresh installation as a user runs it: elevated for user 4321 from the Downloads folder, the
+// data checked against their ".md5", one file installed, the installer copied beside it, the
+// product recorded and its state saved, the success page reached and left with Exit. The rules
+// click Next on the components and folder pages whenever those pages show.
+TEST_F(E2EProgramTest, AFreshInstallationEndsOnTheSuccessPage) {
+  std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
+  // The user's own Downloads folder, as on the user's machine.
+  ASSERT_EQ(lchown(harness_.Host("/Users/tester/Downloads").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+  MXmlItem header;
+  payloadtest::ParseXml(
+      R"(<setup name="Demo Product"><directory id="destination" name="Folder" default="{programfiles}/Demo" path="/Applications/Demo"/>)"
+      R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" filestart="0" filesize="5"/></files>)"
+      R"(<onsuccess><info type="success"/></onsuccess></setup>)",
+      header);
+  header.GetExistingSubItem(MString("files"))->GetExistingSubItem(MString("file"))->SetAttribute(MString("content"),
+                                                                                             MString("hello"));
+  std::string const data = payloadtest::BuildPayload(header);
+  temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", data);
+  temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5",
+                  Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
+
+  std::string const wizard = "window Demo Product installer";
+  e2e::Result const r = RunElevated(bundle, wizard + " @ components | click | Next\n" + wizard +
+                                                " @ directories | click | Next\n" + wizard +
+                                                " @ onsuccess | text | title\n" + wizard +
+                                                " @ onsuccess | text | info\n" + wizard + " @ onsuccess | click | Exit\n");
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  std::string const transcript = Transcript();
+  EXPECT_NE(transcript.find("text title \"<left><l1><cgreen>Installation successfully finished.</left><p>\""),
+            std::string::npos)
+      << transcript;
+  EXPECT_NE(transcript.find("text info \"<p>Thank you for choosing Demo Product. For more information about Quorvant "
+                            "products see <cgreen>" +
+                            std::string(MSetupConfig::WebAddress) + "</cgreen>.\""),
+            std::string::npos)
+      << transcript;
+
+  struct stat st{};
+  ASSERT_EQ(lstat(harness_.Host("/Applications/Demo/a.txt").c_str(), &st), 0);
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "hello");
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_uid, 0u);
+
+  // The installed copy: the bundle without its data, byte for byte.
+  auto files = [](std::string const& folder) {
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
+      names.push_back(entry.path().string().substr(folder.size()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> expected = files(harness_.Host(bundle));
+  expected.erase(std::find(expected.begin(), expected.end(), "/Contents/Resources/setup.dat"));
+  EXPECT_EQ(files(harness_.Host("/Applications/Demo/setup.app")), expected);
+  for (std::string const& name : expected) {
+    if (std::filesystem::is_regular_file(harness_.Host(bundle) + name)) {
+      EXPECT_TRUE(temp_.ReadFile("root/Applications/Demo/setup.app" + name) == temp_.ReadFile("root" + bundle + name))
+          << name;
+    }
+  }
+  EXPECT_EQ(temp_.Mode("root/Applications/Demo/setup.app/Contents/MacOS/setup.bin"), 0755);
+
+  std::string const stateText = temp_.ReadFile("root/Applications/Demo/setup.state");
+  EXPECT_EQ(stateText.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << stateText.substr(0, 80);
+  MXmlItem state;
+  state.Load(temp_.M("root/Applications/Demo/setup.state"));
+  auto attribute = [](MXmlItem* item, char const* name) {
+    return item ? Text(item->GetAttribute(MString(name), MString("(absent)"))) : std::string("(no item)");
+  };
+  EXPECT_EQ(attribute(&state, "name"), "Demo Product");
+  EXPECT_EQ(attribute(&state, "mainpath"), "/Applications/Demo");
+  EXPECT_EQ(attribute(&state, "adminrights"), "1");
+  EXPECT_EQ(attribute(state.GetExistingSubItem(MString("files")), "enabled"), "1");
+  EXPECT_EQ(attribute(state.GetExistingSubItem(MString("files")), "currentpath"), "/Applications/Demo");
+  EXPECT_EQ(attribute(state.GetExistingSubItem(MString("directory")), "path"), "/Applications/Demo");
+
+  MXmlItem registry;
+  registry.Load(temp_.M("root/Library/Application Support/Quorvant/MInstallations.dat"));
+  EXPECT_EQ(Text(registry.GetName()), "Installations");
+  ASSERT_EQ(registry.GetSubItemCount(), 1);
+  MXmlItem& entry = *registry.GetSubItemAt(0);
+  EXPECT_EQ(Text(entry.GetName()), "DemoProduct");
+  ASSERT_EQ(entry.GetAttributes().GetCount(), 1);
+  EXPECT_EQ(attribute(&entry, "path"), "/Applications/Demo");
+
+  std::string const userData = "/Users/tester/Library/Application Support/Quorvant";
+  EXPECT_EQ(temp_.ReadFile("root" + userData + "/InstallerLog.txt"),
+            "Performing installation\nInitiating install to /Applications/Demo\n"
+            "Processing file \"/Applications/Demo/a.txt\" operation create\nCreating directory /Applications/Demo\n"
+            "File exists = 0  rewritable = 1\nRewriting file /Applications/Demo/a.txt\nFile successfuly created\n"
+            "Writing file 5\nSuccess, closing the file\nFixing file permissions\n");
+  ASSERT_EQ(lstat(harness_.Host(userData + "/InstallerLog.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, e2e::TesterUid);
+
+  // Nothing writable by others; everything below the home is the user's (the bundle is the test's).
+  std::istringstream faults(ListingFaults());
+  for (std::string line; std::getline(faults, line);)
+    if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
+  for (std::string const& folder : std::vector<std::string>{"/Users/tester/Documents", "/Users/tester/Desktop", "/Users/tester/Downloads",
+                                   "/Users/tester/Music", "/Users/tester/Movies", "/Users/tester/Pictures", userData,
+                                   userData + "/Menu", userData + "/!temp"})
+    EXPECT_TRUE(std::filesystem::is_directory(harness_.Host(folder))) << folder;
+}
