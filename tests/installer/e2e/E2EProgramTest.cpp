@@ -51,6 +51,25 @@ protected:
         {"PATH=/usr/bin:/bin", "HOME=" + home, "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
   }
   std::string Transcript() { return temp_.ReadFile("transcript"); }
+  // An installer in the user's Downloads folder whose data are the definition's payload (files
+  // stored as payloadtest::BuildPayload stores them) with their ".md5"; the inside path.
+  std::string InstallerBundle(std::string const& definition) {
+    std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
+    // The user's own folder, as on the user's machine.
+    EXPECT_EQ(lchown(harness_.Host("/Users/tester/Downloads").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+    MXmlItem header;
+    payloadtest::ParseXml(definition, header);
+    std::string const data = payloadtest::BuildPayload(header);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", data);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5",
+                    Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
+    return bundle;
+  }
+  // The rules that take the wizard past the pages a definition without choices shows.
+  static std::string PastTheChoices() {
+    return "window Demo Product installer @ components | click | Next\n"
+           "window Demo Product installer @ directories | click | Next\n";
+  }
   // Writes a file inside the private root as the test user's own.
   void WriteUsersFile(std::string const& inside, std::string const& content) {
     temp_.WriteFile("root" + inside, content);
@@ -137,8 +156,8 @@ TEST_F(E2EProgramTest, ADryScriptEndsTheProgramWithStatusThree) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-// A definition with only a name: every page of the wizard skips itself, so the chain ends inside
-// the wizard's constructor; the program ends with 0 without ever opening the wizard (a modal run
+// A definition with only a name: the processing page does its work inside the wizard's
+// constructor and the success page has nothing to show, so the chain ends there; the program ends with 0 without ever opening the wizard (a modal run
 // of a window with nothing on it would wait for ever, and a dry script would end with 3).
 TEST_F(E2EProgramTest, ANameOnlyDefinitionEndsWithoutOpeningTheWizard) {
   std::string const bundle = harness_.MakeBundle("/Users/tester", "setup", M_SETUP_PROGRAM);
@@ -337,26 +356,12 @@ TEST_F(E2EProgramTest, ADataFileSwappedAfterTheCheckIsNeverLoaded) {
 // product recorded and its state saved, the success page reached and left with Exit. The rules
 // click Next on the components and folder pages whenever those pages show.
 TEST_F(E2EProgramTest, AFreshInstallationEndsOnTheSuccessPage) {
-  std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
-  // The user's own Downloads folder, as on the user's machine.
-  ASSERT_EQ(lchown(harness_.Host("/Users/tester/Downloads").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
-  MXmlItem header;
-  payloadtest::ParseXml(
+  std::string const bundle = InstallerBundle(
       R"(<setup name="Demo Product"><directory id="destination" name="Folder" default="{programfiles}/Demo" path="/Applications/Demo"/>)"
-      R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" filestart="0" filesize="5"/></files>)"
-      R"(<onsuccess><info type="success"/></onsuccess></setup>)",
-      header);
-  header.GetExistingSubItem(MString("files"))->GetExistingSubItem(MString("file"))->SetAttribute(MString("content"),
-                                                                                             MString("hello"));
-  std::string const data = payloadtest::BuildPayload(header);
-  temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", data);
-  temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5",
-                  Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
-
+      R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" filestart="0" filesize="5" content="hello"/>)"
+      R"(</files><onsuccess><info type="success"/></onsuccess></setup>)");
   std::string const wizard = "window Demo Product installer";
-  e2e::Result const r = RunElevated(bundle, wizard + " @ components | click | Next\n" + wizard +
-                                                " @ directories | click | Next\n" + wizard +
-                                                " @ onsuccess | text | title\n" + wizard +
+  e2e::Result const r = RunElevated(bundle, PastTheChoices() + wizard + " @ onsuccess | text | title\n" + wizard +
                                                 " @ onsuccess | text | info\n" + wizard + " @ onsuccess | click | Exit\n");
   EXPECT_EQ(r.status, 0) << r.errors << Transcript();
   std::string const transcript = Transcript();
@@ -434,4 +439,36 @@ TEST_F(E2EProgramTest, AFreshInstallationEndsOnTheSuccessPage) {
                                    "/Users/tester/Music", "/Users/tester/Movies", "/Users/tester/Pictures", userData,
                                    userData + "/Menu", userData + "/!temp"})
     EXPECT_TRUE(std::filesystem::is_directory(harness_.Host(folder))) << folder;
+}
+
+// The links of an elevated installation: on the user's desktop, also from inside a shortcut
+// folder, they are the user's; in the machine's menu folder root's.
+TEST_F(E2EProgramTest, DesktopLinksBelongToTheUser) {
+  std::string const bundle = InstallerBundle(
+      R"(<setup name="Demo Product"><files enabled="1" destination="/Applications/Demo">)"
+      R"(<file name="a.txt" op="create" content="hello"/></files>)"
+      R"(<shortcut name="Demo" destination="/Applications/Demo/a.txt" desktop="1"/>)"
+      R"(<shortcutdirectory name="Demo Product"><shortcut name="Read me" destination="/Applications/Demo/a.txt"/>)"
+      R"(<shortcut name="Demo web" destination="http://example.invalid/" desktop="1"/></shortcutdirectory></setup>)");
+  e2e::Result const r = RunElevated(bundle, PastTheChoices());
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  struct Row {
+    char const* link;
+    char const* target;
+    unsigned owner;
+  } const rows[] = {
+      {"/Users/tester/Desktop/Demo", "/Applications/Demo/a.txt", e2e::TesterUid},
+      {"/Users/tester/Desktop/Demo web", "http://example.invalid/", e2e::TesterUid},
+      {"/Library/Application Support/Quorvant/Menu/Demo Product/Read me", "/Applications/Demo/a.txt", 0},
+  };
+  for (Row const& row : rows) {
+    struct stat st{};
+    ASSERT_EQ(lstat(harness_.Host(row.link).c_str(), &st), 0) << row.link;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << row.link;
+    EXPECT_EQ(st.st_uid, row.owner) << row.link;
+    EXPECT_EQ(std::filesystem::read_symlink(harness_.Host(row.link)).string(), row.target) << row.link;
+  }
+  std::istringstream faults(ListingFaults());
+  for (std::string line; std::getline(faults, line);)
+    if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
 }
