@@ -169,6 +169,21 @@ TEST_F(DirectoryTreeTest, CreateMakesTheFolderBelowTheSelectionAndSelectsIt) {
   EXPECT_EQ(Snapshot(sandbox.Path()), before);
 }
 
+// Create reads the selected folder again: a top row among its former sub-folders is reset.
+TEST_F(DirectoryTreeTest, CreateWhileScrolledIntoTheSelectedFolder) {
+  Folders({"a/s1", "a/s2", "a/s3", "a/s4", "a/s5", "b"});
+  MDirectoryTreeControl& tree = MakeDirectoryTree(0, MString(), 60);
+  tree.SetSelectedSubPath(MString("a/s3"), 0);
+  tree.ScrollTo(Item(tree, "a/s3"));
+  tree.SetSelectedItem(Item(tree, "a"), 0);
+  ASSERT_EQ(Text(tree.GetFirstVisibleItem()->Name), "s3");
+  AnswerPrompt(MString("s6"));
+  Create(tree);
+  EXPECT_EQ(Selected(tree), "a/s6");
+  EXPECT_EQ(Text(tree.GetFirstVisibleItem()->GetParent()->Name), "a") << "a row of the fresh sub-folders";
+  EXPECT_EQ(Children(Item(tree, "a")), "s1,s2,s3,s4,s5,s6");
+}
+
 TEST_F(DirectoryTreeTest, RenameKeepsTheRowInPlace) {
   Folders({"a/inner", "b", "c"});
   MDirectoryTreeControl& tree = MakeDirectoryTree();
