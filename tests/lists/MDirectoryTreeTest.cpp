@@ -361,20 +361,20 @@ TEST_F(DirectoryTreeTest, DeletingANodeSelectsTheRowAboveIt) {
 TEST_F(DirectoryTreeTest, DeleteItemRefusesANodeItsParentDoesNotList) {
   Folders({"a", "b"});
   MDirectoryTreeControl& tree = MakeDirectoryTree();
-  Node* b = Item(tree, "b");
-  tree.SetSelectedItem(b, 0);
-  Node* const first = tree.GetFirstVisibleItem();
+  Node stray(sandbox.M("tree"), 0, MString("x"), 0, 0);
+  MTreeLock lock(tree, 1);
+  // Selected and on top: what the removal would move first.
+  tree.SelectedItem = tree.FirstVisibleItem = &stray;
   try {
-    MTreeLock lock(tree, 1);
-    Node fake(sandbox.M("tree"), 0, MString("x"), 0, 0);
-    tree.DeleteItem(fake, 0);
-    FAIL() << "no exception";
+    tree.DeleteItem(stray, 1);
+    ADD_FAILURE() << "no exception";
   } catch (MException const& e) {
     EXPECT_EQ(Text(e.message), "Index out of range.");
   }
-  EXPECT_EQ(tree.SelectedItem, b) << "nothing moved";
-  EXPECT_EQ(tree.GetFirstVisibleItem(), first);
+  EXPECT_EQ(tree.SelectedItem, &stray) << "nothing moved";
+  EXPECT_EQ(tree.FirstVisibleItem, &stray);
   EXPECT_EQ(Children(tree.Root), "a,b");
+  tree.SelectedItem = tree.FirstVisibleItem = nullptr;
 }
 
 TEST_F(DirectoryTreeTest, DeletingTheRootThatIsNotOwnedEmptiesTheControl) {
