@@ -135,6 +135,13 @@ TEST_F(DirectoryTreeTest, SubPathsFindTheDeepestExistingFolderIgnoringCase) {
   EXPECT_EQ(Selected(tree), "other");
   tree.SetSelectedPath(sandbox.M("home"), 0);
   EXPECT_EQ(tree.SelectedItem, tree.Root) << "a folder outside the root";
+
+  // Two folders told apart by case only: the exact name wins.
+  Folders({"alpha/x"});
+  tree.ToggleOpenItem(tree.Root);  // closed and opened: read again
+  tree.ToggleOpenItem(tree.Root);
+  tree.SetSelectedSubPath(MString("alpha/x"), 0);
+  EXPECT_EQ(Selected(tree), "alpha/x");
 }
 
 // ---- commands
