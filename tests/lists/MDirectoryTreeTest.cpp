@@ -216,19 +216,25 @@ TEST_F(DirectoryTreeTest, DeleteAsksAndRemovesTheFolderWithEverythingInIt) {
   sandbox.WriteFile("tree/b/c/file", "1");
   MDirectoryTreeControl& tree = MakeDirectoryTree();
   tree.SetSelectedSubPath(MString("b"), 0);
+  treetest::TreeCounter<Node> counter;
+  tree.OnSelect.Add(&counter, &treetest::TreeCounter<Node>::OnSelect);
   std::string const before = Snapshot(sandbox.Path());
   AnswerBox(1);  // No
   Delete(tree);
   system.ScriptEndModal(MModalValue::Cancel);  // the box closed without an answer
   Delete(tree);
+  guitest::PumpEvents();
   EXPECT_EQ(Snapshot(sandbox.Path()), before);
   EXPECT_EQ(Selected(tree), "b");
+  EXPECT_EQ(counter.selects, 0);
 
   AnswerBox(0);  // Yes
   Delete(tree);
+  guitest::PumpEvents();
   EXPECT_FALSE(fs::exists(sandbox.At("tree/b")));
   EXPECT_EQ(Children(tree.Root), "a,e");
   EXPECT_EQ(Selected(tree), "a");
+  EXPECT_EQ(counter.selects, 1) << "the selected folder changed";
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
@@ -330,12 +336,15 @@ TEST_F(DirectoryTreeTest, TheRootButtonIsMadeForTheFileSystemRootOnly) {
   MString const documents = sandbox.M("home/Documents");
   int const documentsRow = 1;
   EXPECT_EQ(Text(top.RootPaths[top.RootMenu->GetItem(documentsRow)->ID]), Text(documents));
+  treetest::TreeCounter<Node> counter;
+  top.OnSelect.Add(&counter, &treetest::TreeCounter<Node>::OnSelect);
   top.RootMenu->SetSelected(documentsRow, 0);
   system.PressKey(*top.RootMenu, E::KeyCodeReturn, 0);
   guitest::PumpEvents();
   EXPECT_EQ(Text(top.GetRootPath()), Text(documents));
   EXPECT_EQ(Text(top.RootContent.GetText()), Text(documents));
   EXPECT_EQ(top.RootContent.Change().font, MStdFont::Italic);
+  EXPECT_EQ(counter.selects, 1) << "re-rooted";
 }
 
 // ---- removing nodes
