@@ -25,15 +25,12 @@ protected:
     RunFromBundle(MakeBundle("Downloads"));
   }
 
-  // The wizard for the definition ("{T}" stands for T()); without pages before it, the
-  // processing page installs inside the constructor, or on Next from the components page. Boxes
-  // are answered by Answer beforehand.
+  // The wizard for the definition ("{T}" stands for T()) without the pages of choices: the
+  // processing page installs inside the constructor. Boxes are answered by Answer beforehand.
   std::unique_ptr<MSetupWindow> Wizard(std::string const& xml, std::function<void()> const& beforeRun = {}) {
     Load(xml);
     if (beforeRun) beforeRun();
-    auto window = std::make_unique<MSetupWindow>(*library);
-    // A definition with "files" shows the components page first: Next, as a user would.
-    if (window->currentPage && Text(window->currentPage->ID) == "components") window->currentPage->ProcessNextClick();
+    auto window = std::make_unique<MSetupWindow>(*library, wizardtest::InstallingFactory());
     EXPECT_EQ(system.GetPendingActionCount(), 0) << "every scripted answer was used";
     return window;
   }
@@ -125,8 +122,8 @@ TEST_F(ProcessingPageTest, TheFirstAvailableDirectoryIsTheMainPath) {
 
 TEST_F(ProcessingPageTest, CurrentPathsOfEnabledGroupsAndCopies) {
   auto window = Wizard(R"(<setup name="P">
-      <files name="one" destination="{T}/one" destinationmac="{T}/mac"/>
-      <files name="two" configurations="" destination="{T}/two"><copy name="copy" destination="{T}/copy"/><copy name="off" configurations="" destination="{T}/off"/></files>
+      <files enabled="1" destination="{T}/one" destinationmac="{T}/mac"/>
+      <files destination="{T}/two"><copy enabled="1" destination="{T}/copy"/><copy destination="{T}/off"/></files>
     </setup>)");
   MXmlItem state;
   state.Load(temp.M(std::string(Global) + "/setup.state"));

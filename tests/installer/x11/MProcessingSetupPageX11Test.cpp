@@ -16,6 +16,7 @@
 #include "io/MModuleInstance.h"
 #include "io/MSystemPathTestSeam.h"
 #include "tests/installer/PayloadTestSupport.h"
+#include "tests/installer/WizardTestPages.h"
 #include "tests/support/MTestText.h"
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
@@ -76,11 +77,10 @@ TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {
 
   MSetupScript script;
   script.Parse("x11\ntranscript " + temp.At("transcript") +
-               "\nlimit 20000\nwindow P installer @ onstart | click | Next\nwindow P installer @ components | click | Next\n"
-               "window P installer @ directories | click | Next\nwindow P installer @ onsuccess | end | ok\n");
+               "\nlimit 20000\nwindow P installer @ onstart | click | Next\nwindow P installer @ onsuccess | end | ok\n");
   MSetupScript::Install(&script);
   std::optional<Wizard> wizard;
-  wizard.emplace(library);
+  wizard.emplace(library, wizardtest::InstallingFactory());
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   bool asked = false;
