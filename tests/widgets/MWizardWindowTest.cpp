@@ -13,6 +13,7 @@
 #include "widgets/MPanel.h"
 #include "widgets/MTimeLine.h"
 #include "widgets/MWizardWindow.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -40,7 +41,7 @@ public:
 
 class WizardWindowTest : public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
-  void SetUp() override { RegisterWidgets(); }
+  void SetUp() override { RegisterWidgets(); RegisterXmlKeywords(); }
   // Runs check on the wizard while its loop runs.
   void Inspect(std::function<void(TestWizard&)> check) {
     system.ScriptCall([this, check] {

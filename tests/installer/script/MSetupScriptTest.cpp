@@ -16,6 +16,7 @@
 #include "widgets/MCheckBox.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MProgressWindow.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(SetupScriptParse, BadLinesAreNamed) {
 
 class SetupScriptTest : public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
-  void SetUp() override { RegisterWidgets(); }
+  void SetUp() override { RegisterWidgets(); RegisterXmlKeywords(); }
   void TearDown() override { MSetupScript::Install(nullptr); }
   void Play(std::string const& rules) {
     script_.Parse("headless\ntranscript " + temp_.At("transcript") + "\n" + rules);

@@ -5,6 +5,7 @@
 #include "installer/script/MSetupScript.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTempFolder.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 // Last: Xlib defines names our headers use.
 #include "tests/gui/x11/X11TestSupport.h"
@@ -14,6 +15,7 @@ protected:
   void SetUp() override {
     ManagedTest::SetUp();
     RegisterWidgets();
+    RegisterXmlKeywords();
   }
   void TearDown() override {
     MSetupScript::Install(nullptr);
