@@ -6,26 +6,12 @@
 #include "draw/MDrawer.h"
 #include "gui/MControlLock.h"
 #include "gui/MRenderer.h"
+#include "widgets/MFontStandIn.h"
 
 namespace {
 
 constexpr int Baseline = 8;  // the line lies this far above the bottom
 constexpr unsigned char FadedOpacity = 150;
-
-// Stands a font in for the control's own while it lives (-1: none).
-class FontSwap {
-public:
-  FontSwap(MControl& control, int font) : control_(control), saved_(control.Font) {
-    if (font != -1) control_.Font = font;
-  }
-  ~FontSwap() { control_.Font = saved_; }
-  FontSwap(FontSwap const&) = delete;
-  FontSwap& operator=(FontSwap const&) = delete;
-
-private:
-  MControl& control_;
-  int saved_;
-};
 
 }  // namespace
 
@@ -43,7 +29,7 @@ void MTimeLine::GetMinimalClientAreaSize(int& width, int& height) {
   if (!Steps || Steps->GetCount() == 0) return;
   std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(*this);
   if (!drawer) return;
-  FontSwap font(*this, CurrentStepFont);
+  MFontStandIn font(*this, CurrentStepFont);
   int widest = 0;
   int tallest = 0;
   for (int i = 0; i < Steps->GetCount(); ++i) {
@@ -72,7 +58,7 @@ void MTimeLine::Paint(MDrawer& drawer) {
     MContent& caption = *(*Steps)[i];
     MContentData& data = caption.Change();
     data.textOpacity = data.pictureOpacity = current ? 255 : FadedOpacity;
-    FontSwap font(*this, current ? CurrentStepFont : -1);
+    MFontStandIn font(*this, current ? CurrentStepFont : -1);
     caption.Paint(drawer, MRectT<int>(x, r.top, x + slot, r.bottom - 2 * Baseline), drawer.GetControlState());
   }
 }
