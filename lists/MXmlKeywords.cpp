@@ -9,6 +9,7 @@
 #include "core/MStdIcon.h"
 #include "core/MThreadPriority.h"
 #include "lists/MComboEdit.h"
+#include "lists/MDirectoryTreeControl.h"
 #include "lists/MListBox.h"
 #include "lists/MMenuBar.h"
 #include "lists/MTabSet.h"
@@ -99,12 +100,11 @@ void RegisterVocabulary(MControl::MXmlLoader& loader) {
   loader.RegisterControl<MZoomer>("zoomer");
   loader.RegisterControl<MSplitter>("splitter", char(0));
   loader.RegisterControl<MSwitcher>("switcher", NoValue, char(0), char(1));
-  // DIRECTORY AND FILE CONTROLS, part 1 of 2: "directorytree" (MDirectoryTreeControl: root "/",
-  // 0, 1) registers here once its class exists.
+  loader.RegisterControl<MDirectoryTreeControl>("directorytree", MString("/"), char(0), char(1));
   Provided(loader, "coloreditor");
   Provided(loader, "colorselectbutton");
-  // DIRECTORY AND FILE CONTROLS, part 2 of 2: "filelistbox" (MFileListBox: 0, 1), then
-  // "fileselector" (MFileSelector: root "/", no file filter, flags 0x76) register here.
+  // FILE CONTROLS: "filelistbox" (MFileListBox: 0, 1), then "fileselector" (MFileSelector:
+  // root "/", no file filter, flags 0x76) register here once their classes exist.
   Provided(loader, "grapheditor");
   Provided(loader, "signalgeneratoreditor");
   Provided(loader, "vector2deditor");

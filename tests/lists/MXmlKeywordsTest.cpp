@@ -16,6 +16,7 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "lists/MComboEdit.h"
+#include "lists/MDirectoryTreeControl.h"
 #include "lists/MListBox.h"
 #include "lists/MMenuBar.h"
 #include "lists/MTabSet.h"
@@ -111,7 +112,7 @@ Keyword const controls[] = {
     {"zoomer", Is<MZoomer>},
     {"splitter", Is<MSplitter>},
     {"switcher", Is<MSwitcher>},
-    {"directorytree", nullptr},
+    {"directorytree", Is<MDirectoryTreeControl>},
     {"coloreditor", nullptr},
     {"colorselectbutton", nullptr},
     {"filelistbox", nullptr},
