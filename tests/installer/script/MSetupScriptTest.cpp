@@ -19,7 +19,6 @@
 #include "widgets/MCheckBox.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MProgressWindow.h"
-#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -62,14 +61,10 @@ TEST(SetupScriptParse, BadLinesAreNamed) {
 
 class SetupScriptTest : public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
-<<<<<<< HEAD
-  void SetUp() override { RegisterWidgets(); RegisterXmlKeywords(); }
-=======
   void SetUp() override {
     RegisterWidgets();
     RegisterLists();
   }
->>>>>>> main
   void TearDown() override { MSetupScript::Install(nullptr); }
   void Play(std::string const& rules) {
     script_ = MSetupScript();
