@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/MString.h"
 #include "gui/MControl.h"
@@ -67,6 +68,14 @@ private:
   MString ComposeNote() const;
   void SendNote(MString const& text);
   void SetStatus(char const* text);
+  // Elevated for a user: the product's folder when the registry of installations, as root wrote
+  // it, records it for the key and it is the folder the uninstaller runs in; else empty.
+  MString TrustedFolder(MString key) const;
+  // Runs a removal: with the invoking user's rights below their home; elsewhere only inside the
+  // trusted folder (else an MException). Not elevated, as it is.
+  void Remove(MString const& path, std::function<void()> const& remove) const;
+
+  MString trustedFolder_;
 
   bool loaded_ = false;
   bool removing_ = false;

@@ -21,6 +21,7 @@
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUninstallWindow.h"
+#include "io/MElevationTestSeam.h"
 #include "io/MFile.h"
 #include "io/MMD5Stream.h"
 #include "io/MSystemPath.h"
@@ -93,7 +94,8 @@ protected:
   // with the root's attributes (a missing "adminrights" when rootAttributes names it with "-"),
   // the registry with an entry of another product and this one's. The working folder is main.
   void Install(std::string const& rootAttributes = " adminrights=\"1\"", bool intoFiles = false,
-               std::string const& registry = "<Other path=\"/Applications/Other\"/><DemoProduct path=\"@\"/>") {
+               std::string const& registry = "<Other path=\"/Applications/Other\"/><DemoProduct path=\"@\"/>",
+               std::string const& moreItems = "") {
     std::string const files = intoFiles ? main + "/Files" : main;
     temp.WriteFile("Applications/Demo/" + std::string(intoFiles ? "Files/" : "") + "a.txt", "a");
     temp.WriteFile("Applications/Demo/setup.app/Contents/MacOS/setup.bin", "program");
@@ -101,7 +103,7 @@ protected:
     temp.WriteFile("Applications/Demo/setup.state",
                    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup name=\"Demo Product\" mainpath=\"" + main + "\"" +
                        rootAttributes + "><files name=\"Demo Product\" enabled=\"1\" currentpath=\"" + files +
-                       "\"><file name=\"a.txt\" op=\"create\"/></files></setup>");
+                       "\"><file name=\"a.txt\" op=\"create\"/></files>" + moreItems + "</setup>");
     std::string entries = registry;
     for (std::size_t at; (at = entries.find('@')) != std::string::npos;) entries.replace(at, 1, main);
     registryFile = Text(MFile::GetSystemInstallationFile());
@@ -530,4 +532,62 @@ TEST_F(UninstallTest, TheInstalledCopyIsTheUninstaller) {
   EXPECT_TRUE(shown);
   EXPECT_TRUE(boxes.empty());
   EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
+}
+
+// Elevated for a user, an edited state decides nothing root removes: below the user's home only
+// what the user could remove goes, elsewhere only what lies in the product's folder as the
+// registry, root's own, records it.
+TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t nobody = 65534;
+  struct Case {
+    char const* what;
+    mode_t registryMode;
+    bool productFilesGo;
+  } const cases[] = {
+      {"a registry of root's", 0644, true},
+      {"a registry others may write", 0666, false},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(main);
+    std::filesystem::remove_all(temp.At("home"));
+    std::filesystem::remove_all(temp.At("Applications/Other"));
+    std::filesystem::remove_all(temp.At("System"));
+    // Another product, a system folder, and in the home a file of the user's and one of root's.
+    temp.WriteFile("Applications/Other/x.txt", "other");
+    temp.WriteFile("Applications/Other/d/y.txt", "other");
+    temp.WriteFile("System/Keep/z.txt", "system");
+    temp.WriteFile("home/Docs/user.txt", "user");
+    temp.WriteFile("home/Roots/root.txt", "root");
+    for (char const* path : {"home", "home/Docs", "home/Docs/user.txt"})
+      ASSERT_EQ(lchown(temp.At(path).c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+    auto item = [](std::string const& folder, std::string const& children) {
+      return "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + folder + "\">" + children + "</files>";
+    };
+    Install(" adminrights=\"0\"", false, "<DemoProduct path=\"@\"/>",
+            item(temp.At("Applications/Other"), "<file name=\"x.txt\" op=\"create\"/><dir name=\"d\" op=\"create\"/>") +
+                item(temp.At("System"), "<dir name=\"Keep\" op=\"create\"/>") +
+                item(temp.At("home/Docs"), "<file name=\"user.txt\" op=\"create\"/>") +
+                item(temp.At("home/Roots"), "<file name=\"root.txt\" op=\"create\"/>"));
+    ASSERT_EQ(chmod(registryFile.c_str(), c.registryMode), 0);
+    MSetElevationForTests(nobody, nobody, temp.M("home"));
+    boxes.clear();
+    {
+      MUninstallWindow window(nullptr);
+      EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
+    }
+    MClearElevationForTests();
+    for (char const* kept : {"Applications/Other/x.txt", "Applications/Other/d/y.txt", "System/Keep/z.txt",
+                             "home/Roots/root.txt"})
+      EXPECT_FALSE(Gone(kept)) << c.what << ": " << kept;
+    EXPECT_TRUE(Gone("home/Docs/user.txt")) << c.what;
+    EXPECT_EQ(Gone("Applications/Demo/a.txt"), c.productFilesGo) << c.what;
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    // The folder outside the trusted one cannot even lose its state file without the registry.
+    EXPECT_EQ(boxes[0].text, c.productFilesGo ? Rich
+                                              : "Not removed: the installation record does not name \"" + main +
+                                                    "/setup.state\".")
+        << c.what;
+  }
 }
