@@ -16,6 +16,7 @@
 #include "core/MError.h"
 #include "core/MGuard.h"
 #include "installer/MSetupDefinition.h"
+#include "installer/MSetupShortcuts.h"
 #include "installer/MUninstallWindow.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
@@ -171,5 +172,6 @@ void MUninstallWindow::PerformUninstallation() {
   SetStatus("Done.");
 }
 
-// TEMPORARY until the shortcut removal is merged.
-void MUninstallWindow::DeleteShortcuts(MString, MXmlItem&) {}
+void MUninstallWindow::DeleteShortcuts(MString folder, MXmlItem& item) {
+  MSetupShortcuts::DeleteShortcuts(folder, item, adminRights != 0);
+}

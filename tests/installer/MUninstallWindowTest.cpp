@@ -591,3 +591,38 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
         << c.what;
   }
 }
+
+TEST_F(UninstallTest, ShortcutsGoFromTheMenuOfTheirRights) {
+  struct Case {
+    char const* adminRights;
+    MFile::SystemPath::Enum menu;
+  } const cases[] = {
+      {"1", MFile::SystemPath::StartMenuPrograms},
+      {"0", MFile::SystemPath::UserStartMenuPrograms},
+      {"256", MFile::SystemPath::UserStartMenuPrograms},
+  };
+  std::string const shortcuts =
+      "<shortcutdirectory name=\"Demo\"><shortcut name=\"A\" destination=\"x\"/><shortcut name=\"B\" "
+      "destination=\"x\"/></shortcutdirectory><shortcut name=\"Desk\" desktop=\"1\" destination=\"x\"/>";
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(main);
+    Install(std::string(" adminrights=\"") + c.adminRights + "\"", true, "<DemoProduct path=\"@\"/>", shortcuts);
+    std::string const menu = Text(MFile::SystemPath::Get(c.menu)) + "/Demo";
+    std::string const desktop = temp.At("home/Desktop");
+    std::filesystem::create_directories(menu);
+    std::filesystem::create_directories(desktop);
+    ASSERT_EQ(symlink((main + "/Files/a.txt").c_str(), (menu + "/A").c_str()), 0);
+    ASSERT_EQ(symlink((main + "/Files/a.txt").c_str(), (desktop + "/Desk").c_str()), 0);
+    // A file the user put where a link was is theirs.
+    WriteHostFile(menu + "/B", "mine");
+    boxes.clear();
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.adminRights;
+    struct stat s;
+    EXPECT_NE(lstat((menu + "/A").c_str(), &s), 0) << c.adminRights;
+    EXPECT_NE(lstat((desktop + "/Desk").c_str(), &s), 0) << c.adminRights;
+    EXPECT_EQ(ReadHostFile(menu + "/B"), "mine") << c.adminRights;
+    std::filesystem::remove(menu + "/B");
+    std::filesystem::remove(menu);
+  }
+}
