@@ -10,10 +10,14 @@
 
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
+#include "installer/MSetupTestSeam.h"
 #include "installer/MUninstallWindow.h"
 #include "io/MSystemPathTestSeam.h"
 #include "tests/installer/InstallerTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/MTestText.h"
 #include "widgets/MButton.h"
+#include "widgets/MEdit.h"
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
@@ -74,17 +78,27 @@ TEST_P(UninstallWindowX11Test, ACloseRequestIsCancelUntilTheRemovalStarts) {
   EXPECT_TRUE(std::filesystem::exists(temp.At("Demo/setup.state")));
 }
 
+// The close request comes while the note is on its way; the handler flushes the window's events
+// once the note is done, before the removal.
 TEST_P(UninstallWindowX11Test, ACloseRequestWhileRemovingIsIgnored) {
   if (!Ready()) return;
+  LoopbackServer::Step held;
+  held.end = LoopbackServer::Step::End::HoldUntilReleased;
+  LoopbackServer server({held});
+  MSetUninstallNoteAddressForTests(Utf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/n.php"));
   ScopedCurrentFolder folder(temp.At("Demo"));
   MUninstallWindow window(nullptr);
+  window.details->SetText(MString("C"));
   RunWhenAsked uninstall([&] {
     MOnClickParams params(window.uninstallButton, 0, 0);
     window.OnUninstall(params);
   });
   uninstall.Start(50);
-  // Ends the result box, the one modal window above the uninstaller then.
+  // Ends the result box, the one modal window above the uninstaller then; the uninstaller's run
+  // has not been told to end by then.
+  int endedWith = -1;
   RunWhenAsked answer([&] {
+    endedWith = window.ModalResult;
     MList<MControl, MItemType::BorrowedPointer>& windows = MWindowsInstance->Windows;
     for (int i = windows.GetCount() - 1; i >= 0; --i)
       if (windows[i] != &window && windows[i]->Flags.Modal) {
@@ -98,17 +112,20 @@ TEST_P(UninstallWindowX11Test, ACloseRequestWhileRemovingIsIgnored) {
     Display* display = XOpenDisplay(nullptr);
     Window const target = Await(display, "Uninstaller");
     uninstall.asked = true;
-    // The removal is done and its result box shows: the handler still runs.
-    if (target && Await(display, "Information")) {
-      x11requests::AskToClose(display, target);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      stayed = x11requests::FindNamed(display, "Uninstaller") != 0;
-    }
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (target) x11requests::AskToClose(display, target);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    server.Release();
+    if (target && Await(display, "Information")) stayed = x11requests::FindNamed(display, "Uninstaller") != 0;
     XCloseDisplay(display);
     answer.asked = true;
   });
   int const result = window.RunModal();
   closer.join();
+  MSetUninstallNoteAddressForTests(MString());
+  EXPECT_EQ(endedWith, 0) << "no end was asked for (Xlib spells None otherwise)";
   EXPECT_TRUE(stayed);
   EXPECT_EQ(result, MModalValue::Ok);
   EXPECT_FALSE(std::filesystem::exists(temp.At("Demo")));
