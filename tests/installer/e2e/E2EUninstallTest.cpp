@@ -260,3 +260,28 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A state that does not load shows its box and no uninstaller; one without a name is the start-up's
+// general failure.
+TEST_F(E2EUninstallTest, StatesThatCannotServe) {
+  std::string const bundle = harness_.MakeBundle("/Applications/X", "setup", M_SETUP_PROGRAM);
+  struct Case {
+    char const* state;
+    char const* box;
+  } const cases[] = {
+      {"<setup name=\"X\"", "Sorry. The software definition file has not been found."},
+      {"<setup mainpath=\"/Applications/X\" adminrights=\"1\"/>",
+       "There are no installer data availble. The installer is probably corrupt, please download it again."},
+  };
+  for (Case const& c : cases) {
+    temp_.WriteFile("root/Applications/X/setup.state", c.state);
+    e2e::Result const r = RunElevated(bundle, "box " + std::string(c.box).substr(0, 20) + " | answer | Button0\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(Transcript().find("\"" + std::string(c.box) + "\" buttons Close"), std::string::npos) << Transcript();
+    EXPECT_EQ(Transcript().find("window uninstaller"), std::string::npos) << Transcript();
+  }
+}
+
+}  // namespace
