@@ -197,7 +197,8 @@ TEST_F(E2EUninstallTest, AProductInItsOwnFolderEndsWithThePlainBox) {
 }
 
 // One installation, several starts of its copy: Cancel; a data file in the bundle; "update" with
-// the relaunch granted; and last an edited state, which removes only what the installation made.
+// the relaunch granted; and last an edited state, which removes only what the installation made,
+// following no link.
 TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   Install();
   // Cancel: nothing is sent (no server listens), removed or logged.
@@ -246,12 +247,19 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   addItem("/Applications/Other", "file", "x.txt");
   addItem("/Applications/Other", "dir", "d");
   addItem("/System/Library", "dir", "Keep");
+  // Links are never followed: one the user planted in the home to a system folder, one inside the
+  // installer copy to a folder outside.
+  ASSERT_EQ(symlink("/System/Library", harness_.Host("/Users/tester/planted").c_str()), 0);
+  ASSERT_EQ(lchown(harness_.Host("/Users/tester/planted").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+  addItem("/Users/tester/planted", "dir", "Keep");
+  temp_.WriteFile("root/Users/Shared/outside/keep.txt", "keep");
+  ASSERT_EQ(symlink("/Users/Shared/outside", harness_.Host(std::string(Installed) + "/Contents/outside").c_str()), 0);
   state.Save(Utf8(statePath), 0, MString("utf-8"));
   ASSERT_EQ(chown(statePath.c_str(), e2e::TesterUid, e2e::TesterUid), 0);
   r = RunElevated(Installed, "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors;
   for (char const* kept : {"root/Applications/Other/x.txt", "root/Applications/Other/d/y.txt",
-                           "root/System/Library/Keep/z.txt"})
+                           "root/System/Library/Keep/z.txt", "root/Users/Shared/outside/keep.txt"})
     EXPECT_TRUE(temp_.Present(kept)) << kept;
   for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
                            "/Users/tester/Desktop/Desk"})
