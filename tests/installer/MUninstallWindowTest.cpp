@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FormFieldsSupport.h"
 #include "PayloadTestSupport.h"
 #include "SetupTestSupport.h"
 #include "core/MDateTime.h"
@@ -49,37 +50,6 @@ LoopbackServer::Step Reply(std::string reply) {
 
 LoopbackServer::Step Ok(std::string const& body = "") {
   return Reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-}
-
-std::string Decoded(std::string const& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// The form fields of a request's body, in order.
-std::vector<std::pair<std::string, std::string>> Fields(std::string const& request) {
-  std::size_t const end = request.find("\n\n");
-  std::string const body = end == std::string::npos ? std::string() : request.substr(end + 2);
-  std::vector<std::pair<std::string, std::string>> fields;
-  for (std::size_t start = 0; start <= body.size();) {
-    std::size_t amp = body.find('&', start);
-    if (amp == std::string::npos) amp = body.size();
-    std::string const field = body.substr(start, amp - start);
-    std::size_t const eq = field.find('=');
-    fields.emplace_back(Decoded(field.substr(0, eq)), eq == std::string::npos ? "" : Decoded(field.substr(eq + 1)));
-    start = amp + 1;
-  }
-  return fields;
 }
 
 class UninstallTest : public setuptest::SetupFixture {
@@ -316,7 +286,7 @@ TEST_F(UninstallTest, TheNoteCarriesTheReasonsAndTheComment) {
       continue;
     }
     ASSERT_EQ(requests.size(), 1u) << c.what;
-    auto const fields = Fields(requests[0]);
+    auto const fields = formtest::Fields(formtest::BodyOf(requests[0]));
     ASSERT_EQ(fields.size(), 4u) << c.what << ": " << requests[0];
     EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"email", ""})) << c.what;
     EXPECT_EQ(fields[1], (std::pair<std::string, std::string>{"text", c.text})) << c.what;

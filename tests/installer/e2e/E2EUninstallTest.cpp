@@ -16,6 +16,7 @@
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "tests/installer/FormFieldsSupport.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MTestText.h"
@@ -29,19 +30,6 @@ constexpr char const* Rich =
 constexpr char const* Installed = "/Applications/Demo/setup.app";
 constexpr char const* Registry = "/Library/Application Support/Quorvant/MInstallations.dat";
 constexpr char const* Log = "/Users/tester/Library/Application Support/Quorvant/InstallerLog.txt";
-
-std::string Decoded(std::string const& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i] == '+' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
 
 class E2EUninstallTest : public ::testing::Test {
 protected:
@@ -159,15 +147,7 @@ TEST_F(E2EUninstallTest, TheNoteAndTheRemoval) {
                                         "Content-Type: application/x-www-form-urlencoded\n"
                                         "Content-Length: " + std::to_string(body.size()) +
                                             "\nHost: 127.0.0.1:80\nConnection: Close\n\n");
-  std::vector<std::pair<std::string, std::string>> fields;
-  for (std::size_t start = 0; start <= body.size();) {
-    std::size_t amp = body.find('&', start);
-    if (amp == std::string::npos) amp = body.size();
-    std::string const field = body.substr(start, amp - start);
-    std::size_t const eq = field.find('=');
-    fields.emplace_back(Decoded(field.substr(0, eq)), eq == std::string::npos ? "" : Decoded(field.substr(eq + 1)));
-    start = amp + 1;
-  }
+  auto const fields = formtest::Fields(body);
   std::string const subject = "UNINSTALLATION - Demo Product";
   ASSERT_EQ(fields.size(), 4u) << body;
   EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"email", ""}));
