@@ -381,6 +381,7 @@ TEST_F(UninstallTest, RemovalVariants) {
     char const* box;
     std::vector<std::string> kept;
     std::vector<std::string> registryAfter;
+    std::string items = "";
   };
   std::vector<Case> const cases = {
       {"a user's file in the main folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
@@ -393,10 +394,18 @@ TEST_F(UninstallTest, RemovalVariants) {
        "<DemoProduct path=\"@\"/><demoPRODUCT2 path=\"@\"/>", [] {}, Plain, {}, {"DemoProduct"}},
       {"a registry without the entry", " adminrights=\"1\"", true, "<A path=\"/a\"/><B path=\"/b\"/>", [] {}, Plain,
        {}, {"A", "B"}},
+      {"a user's file in an installed folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
+       [this] {
+         temp.WriteFile("Applications/Demo/Extra/sub/b.txt", "b");
+         temp.WriteFile("Applications/Demo/Extra/sub/mine.txt", "mine");
+       },
+       Rich, {"Applications/Demo/Extra/sub/mine.txt"}, {},
+       "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + main +
+           "/Extra\"><dir name=\"sub\" op=\"create\"><file name=\"b.txt\" op=\"create\"/></dir></files>"},
   };
   for (Case const& c : cases) {
     std::filesystem::remove_all(main);
-    Install(c.attributes, c.intoFiles, c.registry);
+    Install(c.attributes, c.intoFiles, c.registry, c.items);
     c.before();
     boxes.clear();
     MUninstallWindow window(nullptr);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,8 +182,11 @@ TEST_F(E2EUninstallTest, AProductInItsOwnFolderEndsWithThePlainBox) {
 // following no link.
 TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   Install();
-  // Cancel: nothing is sent (no server listens), removed or logged.
+  // Cancel: nothing is sent, removed or logged.
+  auto server = std::make_unique<LoopbackServer>(harness_.Listen(80), std::vector<LoopbackServer::Step>{});
   e2e::Result r = RunElevated(Installed, "window uninstaller | click | Cancel\n");
+  EXPECT_TRUE(server->Requests().empty());
+  server.reset();
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_NE(Transcript().find("window uninstaller \"Uninstaller\""), std::string::npos) << Transcript();
   EXPECT_FALSE(Gone("/Applications/Demo/a.txt"));
