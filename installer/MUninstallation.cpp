@@ -152,7 +152,11 @@ void MUninstallWindow::PerformUninstallation() {
     registry.SetName(MString("Installations"));
     registry.Load(file);
     key.CutOffInside();
-    if (registry.HasSubItem(key)) registry.GetSubItem()->Delete();
+    // Elevated, only an entry that records this very folder goes: the state names no other
+    // product's entry.
+    std::string home;
+    bool const elevated = MFileSystem::GetInvokingUserHome(home);
+    if (registry.HasSubItem(key) && (!elevated || !trustedFolder_.IsEmpty())) registry.GetSubItem()->Delete();
     registry.Save(file, 0, MString("utf-8"));
   });
 

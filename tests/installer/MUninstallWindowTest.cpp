@@ -522,10 +522,13 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
   struct Case {
     char const* what;
     mode_t registryMode;
+    std::string attributes;
     bool productFilesGo;
+    std::vector<std::string> registryAfter;
   } const cases[] = {
-      {"a registry of root's", 0644, true},
-      {"a registry others may write", 0666, false},
+      {"a registry of root's", 0644, "", true, {"Other"}},
+      {"a registry others may write", 0666, "", false, {"DemoProduct", "Other"}},
+      {"a state naming another product", 0644, " installationname=\"Other\"", false, {"DemoProduct", "Other"}},
   };
   for (Case const& c : cases) {
     std::filesystem::remove_all(main);
@@ -544,7 +547,8 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     auto item = [](std::string const& folder, std::string const& children) {
       return "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + folder + "\">" + children + "</files>";
     };
-    Install(" adminrights=\"0\"", false, "<DemoProduct path=\"@\"/>",
+    Install(" adminrights=\"0\"" + c.attributes, false,
+            "<DemoProduct path=\"@\"/><Other path=\"" + temp.At("Applications/Other") + "\"/>",
             item(temp.At("Applications/Other"), "<file name=\"x.txt\" op=\"create\"/><dir name=\"d\" op=\"create\"/>") +
                 item(temp.At("System"), "<dir name=\"Keep\" op=\"create\"/>") +
                 item(temp.At("home/Docs"), "<file name=\"user.txt\" op=\"create\"/>") +
@@ -562,6 +566,7 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
       EXPECT_FALSE(Gone(kept)) << c.what << ": " << kept;
     EXPECT_TRUE(Gone("home/Docs/user.txt")) << c.what;
     EXPECT_EQ(Gone("Applications/Demo/a.txt"), c.productFilesGo) << c.what;
+    EXPECT_EQ(RegistryEntries(), c.registryAfter) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
     // The folder outside the trusted one cannot even lose its state file without the registry.
     EXPECT_EQ(boxes[0].text, c.productFilesGo ? Rich
