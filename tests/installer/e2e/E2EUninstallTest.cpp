@@ -76,7 +76,8 @@ protected:
     writer.Finish(header);
     temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat",
                     std::string(reinterpret_cast<char const*>(out.GetBuffer().GetBytes()), out.GetSize()));
-    e2e::Result const r = RunElevated(bundle, "window Demo Product installer | click | Exit\n");
+    e2e::Result const r =
+        RunElevated(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
     ASSERT_EQ(r.status, 0) << r.errors << Transcript();
     std::string folder = files;
     folder.replace(0, std::string("{destination}").size(), "/Applications/Demo");
