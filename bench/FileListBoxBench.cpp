@@ -2,7 +2,8 @@
 // reading the same names with readdir and sorting them with std::sort by the same comparison; and
 // the list's own sort of 100,000 rows in a shuffled order against std::sort of the same pointers.
 // Names mix the case of their letters, so the comparison ignoring case has work to do. The folder
-// is made below $TMPDIR (or /tmp) and removed afterwards.
+// is made below $TMPDIR (or /tmp) and removed afterwards. The file layer's listing alone is timed
+// too, to tell its share from the list's.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -20,7 +21,9 @@
 #include "bench/BenchRatio.h"
 #include "bench/ListBenchSupport.h"
 #include "core/MLocale.h"
+#include "io/MFile.h"
 #include "lists/MFileListBox.h"
+
 
 namespace {
 
@@ -140,7 +143,18 @@ void Sort_StdSort(benchmark::State& state) {
   }
 }
 
+// The file layer's listing alone (readdir, name checks, sort), the part of SetPath below the list.
+void SetPath_Listing(benchmark::State& state) {
+  MString folder;
+  folder.SetUTF8(TheFolder().path.c_str());
+  for (auto _ : state) {
+    MStringList files;
+    MFile::GetFileList(0, 1, folder, folder, 0, files, nullptr);
+    benchmark::DoNotOptimize(files.GetCount());
+  }
+}
 BENCHMARK(SetPath_ReaddirSort)->Name("SetPath/floor")->Unit(benchmark::kMillisecond);
+BENCHMARK(SetPath_Listing)->Name("SetPath/listing")->Unit(benchmark::kMillisecond);
 BENCHMARK(SetPath_List)->Name("SetPath/list")->Unit(benchmark::kMillisecond);
 BENCHMARK(Sort_StdSort)->Name("Sort/std")->Unit(benchmark::kMillisecond);
 BENCHMARK(Sort_List)->Name("Sort/list")->Unit(benchmark::kMillisecond);
@@ -153,6 +167,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nspeed ratio = baseline time / contender time (aim: SetPath 0.7 or better)\n");
   reporter.PrintRatio("SetPath 100,000 files: list against readdir + std::sort", "SetPath/floor", "SetPath/list");
+  reporter.PrintRatio("  of which the file layer's listing alone             ", "SetPath/floor", "SetPath/listing");
   reporter.PrintRatio("Sort 100,000 rows: list sort against std::sort       ", "Sort/std", "Sort/list");
   benchmark::Shutdown();
   return 0;

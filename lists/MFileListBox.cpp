@@ -27,7 +27,10 @@ using Path = MPathFormat<0>;
 MFileListBoxItem::MFileListBoxItem(MString const& folder, char loadIcon, MString const& fileName,
                                    MString const& showName, char isDirectory)
     : FileName(fileName), ShowName(showName), IsDirectory((isDirectory & 1) != 0) {
-  if (loadIcon || IsDirectory) MFile::GetFileIcon(Path::AppendPath(folder, fileName), Icon, 0);
+  if (!loadIcon && !IsDirectory) return;
+  auto icon = std::make_unique<MBitmap>();
+  MFile::GetFileIcon(Path::AppendPath(folder, fileName), *icon, 0);
+  if (!icon->IsEmpty()) Icon = std::move(icon);
 }
 
 int MFileListBoxItem::Compare(MFileListBoxItem const& other) const {
@@ -41,9 +44,9 @@ int MFileListBoxItem::NameOrder::operator()(MFileListBoxItem const* item, MStrin
 
 MContent MFileListBoxItem::GetContent(MControl*, MListItemState::Set) const {
   MContent content(ShowName, 0x18);
-  if (!Icon.IsEmpty()) {
+  if (Icon) {
     MContentData& data = content.Change();
-    data.Set(Icon);
+    data.Set(*Icon);
     data.placement = MAlignment::Left;
   } else if (IsDirectory) {
     MContentData& data = content.Change();
@@ -114,7 +117,12 @@ void MFileListBox::SetPath(MString const& folder, MFileFilter const* filter) {
     MString const show = single.IsEmpty() ? name : Path::ExtractFileNameNoExt(name);
     List->Add(new MFileListBoxItem(folder, Icons, name, show, 0));
   }
-  List->Sort(0, List->GetCount() - 1, MFileListBoxItem::Order());
+  // The listing arrives sorted by name; a strictly ascending list is its own sorted order (and
+  // the sort could only reorder equal neighbours), so one comparison per row may spare the sort.
+  int const count = List->GetCount();
+  int i = 1;
+  while (i < count && (*List)[i - 1]->Compare(*(*List)[i]) < 0) ++i;
+  if (i < count) List->Sort(0, count - 1, MFileListBoxItem::Order());
   Actualise();
   UpdateButtons();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "draw/MBitmap.h"
 #include "lists/MListBoxT.h"
 
@@ -38,8 +40,9 @@ struct MFileListBoxItem {
   MString FileName;
   MString ShowName;
   bool IsDirectory = false;
-  // Mutable: contents reference the picture rather than copy it.
-  mutable MBitmap Icon;
+  // The icon when one was found, else null: most rows have none, and a bitmap is large beside a
+  // row. Contents reference the picture rather than copy it.
+  std::unique_ptr<MBitmap> Icon;
 };
 
 extern template class MListBoxT<MList<MFileListBoxItem, 2>>;
