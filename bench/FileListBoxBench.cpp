@@ -24,7 +24,6 @@
 #include "io/MFile.h"
 #include "lists/MFileListBox.h"
 
-
 namespace {
 
 constexpr int kFiles = 100000;

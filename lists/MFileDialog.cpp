@@ -66,8 +66,8 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
   CreateLabelForControl(MContent(Translated("Path"), 0x18), PathEdit);
   PathEdit->LayoutBorder.y = 4;
   PathEdit->OnEnter.Add(this, &MFileDialog::OnChangeDir);
-  PathEdit->SetHelpMessage(Translated(
-      "<name>Path</name> contains current path. Write a different one and press enter to get into it."));
+  PathEdit->SetHelpMessage(
+      Translated("<name>Path</name> contains current path. Write a different one and press enter to get into it."));
   if (options & 0x80) {
     PathEdit->Hide();
     if (PathEdit->LinkedLabel) PathEdit->LinkedLabel->Hide();
@@ -218,9 +218,9 @@ MString MFileDialog::GetFilePath() const {
 void MFileDialog::SetSubPath(MString const& relativePath, char pin) {
   MDirectoryTreeControl& tree = *Selector->Tree;
   if (!MFile::IsDirectory(Path::AppendPath(tree.GetRootPath(), relativePath))) {
-    MShowError(MContent(MStringFormatter(Translated("Sorry, directory {0} is not accessible.")).arg(relativePath),
-                        0x18),
-               this);
+    MShowError(
+        MContent(MStringFormatter(Translated("Sorry, directory {0} is not accessible.")).arg(relativePath), 0x18),
+        this);
     return;
   }
   Selector->SetSubPath(relativePath, MString());
@@ -260,7 +260,7 @@ void MFileDialog::OnFileDblClick(MOnNotifyParams&) {
 
 void MFileDialog::OnOkClick(MOnNotifyParams&) {
   // A typed name is one entry of the folder: it may not climb out of it or name the folder.
-  if (Save && !MFileListBox::IsValidEntryName(FileNameEdit->GetText())) {
+  if (Save && !MFile::IsValidEntryName(FileNameEdit->GetText())) {
     MShowError(MContent(MStringFormatter(Translated("Invalid file name \"{0}\".")).arg(FileNameEdit->GetText()), 0x18),
                this);
     return;

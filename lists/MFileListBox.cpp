@@ -90,11 +90,6 @@ MString MFileListBox::WithExtension(MString const& name, MString const& extensio
   return out;
 }
 
-bool MFileListBox::IsValidEntryName(MString const& name) {
-  // The file layer reads '\' as a separator too, so it may not appear either.
-  return MFile::IsValidStoredName(name) && name.Search(MChar('/'), 0) < 0;
-}
-
 void MFileListBox::SetPath(MString const& folder, MFileFilter const* filter) {
   MTreeLock lock(*this, 1);
   FolderPath = folder;
@@ -214,9 +209,9 @@ void MFileListBox::OnFileRename(MOnNotifyParams&) {
   if (GetSelectedFileItem() != item) return;
   name.CutOff();
   try {
-    if (!IsValidEntryName(name)) MThrow(0, "Invalid file name \"{0}\".", name);
+    if (!MFile::IsValidEntryName(name)) MThrow(0, "Invalid file name \"{0}\".", name);
     name = WithExtension(name, SingleExtension(Filter));
-    if (!IsValidEntryName(name)) MThrow(0, "Invalid file name \"{0}\".", name);
+    if (!MFile::IsValidEntryName(name)) MThrow(0, "Invalid file name \"{0}\".", name);
     MFile::Rename(oldPath, Path::AppendPath(Path::ExtractPath(oldPath), name));
   } catch (MException const& e) {
     MShowError(MContent(e.message), this);
@@ -236,8 +231,9 @@ void MFileListBox::OnFileDelete(MOnNotifyParams&) {
   MFileListBoxItem* item = GetSelectedFileItem();
   if (!item) return;
   MString const path = GetSelectedFilePath();
-  char const* question = MFile::IsDirectory(path) ? "Are you sure you want to delete directory \"{0}\" and all subdirectories?"
-                                                  : "Are you sure you want to delete file \"{0}\"?";
+  char const* question = MFile::IsDirectory(path)
+                             ? "Are you sure you want to delete directory \"{0}\" and all subdirectories?"
+                             : "Are you sure you want to delete file \"{0}\"?";
   MString const text = MString::Format(mlists::Translated(question)).arg(item->ShowName);
   if (!MAskYesNo(text, this, 0, MString())) return;
   if (GetSelectedFileItem() != item) return;

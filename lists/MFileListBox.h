@@ -84,9 +84,6 @@ public:
   // The name followed by "." and the extension, unless it already ends so (ignoring case) or the
   // extension is empty.
   static MString WithExtension(MString const& name, MString const& extension);
-  // A name typed for an entry of a folder: not empty, ".", ".." and without '/', '\' or a zero
-  // character, so that it cannot leave the folder.
-  static bool IsValidEntryName(MString const& name);
 
   MString FolderPath;
   bool ListFolders = false;

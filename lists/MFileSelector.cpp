@@ -28,7 +28,8 @@ MFileSelector::MFileSelector(MControl* parent, MString const& id, MString const&
     holder = Splitter;
   }
 
-  Tree = new MDirectoryTreeControl(holder, MString("DirectoryTree"), rootPath, 0, (options & Options::TreeIcons) ? 1 : 0);
+  Tree =
+      new MDirectoryTreeControl(holder, MString("DirectoryTree"), rootPath, 0, (options & Options::TreeIcons) ? 1 : 0);
   if (options & Options::Captions) Tree->SetCaption(mlists::Translated("Directory tree"), MCaptionType::Small);
   Tree->OnSelect.Add(this, &MFileSelector::OnTreeSelChange);
   Tree->Flags.UseParentHelp = true;
@@ -144,10 +145,11 @@ void MFileSelector::GetHelpInfo(MXmlItem& item) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(item);
   item.SetAttribute(HelpInfoControlName, mlists::Translated("File selector"));
-  item.SetAttribute(HelpInfoControlAttribute,
-                    mlists::Translated("File selector contains a directory tree you use to move across the file system. "
-                                       "In many cases the range is limited to a subtree to maintain better organisation. "
-                                       "Next to the tree you can see list of files present in selected directory. There "
-                                       "is a splitter between both of them you can use to change size of both of the "
-                                       "lists."));
+  item.SetAttribute(
+      HelpInfoControlAttribute,
+      mlists::Translated("File selector contains a directory tree you use to move across the file system. "
+                         "In many cases the range is limited to a subtree to maintain better organisation. "
+                         "Next to the tree you can see list of files present in selected directory. There "
+                         "is a splitter between both of them you can use to change size of both of the "
+                         "lists."));
 }

@@ -19,18 +19,17 @@ public:
   // Option bits.
   struct Options {
     enum Enum : short {
-      Captions = 0x01,          // "Directory tree" and "Available files" captions
-      FolderButtons = 0x02,     // create, rename and delete under the tree
-      FileButtons = 0x04,       // rename and delete under the list
+      Captions = 0x01,       // "Directory tree" and "Available files" captions
+      FolderButtons = 0x02,  // create, rename and delete under the tree
+      FileButtons = 0x04,    // rename and delete under the list
       TreeIcons = 0x10,
       ListIcons = 0x20,
-      NoIconsForOneType = 0x40, // no list icons under a filter of a single extension
-      NoTree = 0x80,            // the tree is hidden and the list fills the selector
+      NoIconsForOneType = 0x40,  // no list icons under a filter of a single extension
+      NoTree = 0x80,             // the tree is hidden and the list fills the selector
     };
   };
 
-  MFileSelector(MControl* parent, MString const& id, MString const& rootPath, MFileFilter const* filter,
-                short options);
+  MFileSelector(MControl* parent, MString const& id, MString const& rootPath, MFileFilter const* filter, short options);
   ~MFileSelector() override;
 
   int DetectResizability() override { return 3; }

@@ -142,7 +142,8 @@ TEST_F(FileDialogTest, DoubleClickClosesAnOpenDialogAndAsksInASaveDialog) {
       dialog->Selector->OnFileDblClickHandler(params);
       guitest::PumpEvents();  // the selector's event reaches the dialog
     });
-    if (save) system.ScriptAnswerYesNo(true, Utf8("Are you sure you want to rewrite file \"" + temp.At("root/a.txt") + "\"?"));
+    if (save)
+      system.ScriptAnswerYesNo(true, Utf8("Are you sure you want to rewrite file \"" + temp.At("root/a.txt") + "\"?"));
     EXPECT_EQ(dialog->DoModal(nullptr), MModalValue::Ok) << int(save);
     EXPECT_EQ(Text(dialog->GetFilePath()), temp.At("root/a.txt")) << int(save);
     EXPECT_EQ(system.GetPendingActionCount(), 0) << int(save);
@@ -214,6 +215,42 @@ TEST_F(FileDialogTest, TheFilterChoiceIsSavedAfterOkOnly) {
   }
   EXPECT_EQ(StateFile(), saved);
   EXPECT_TRUE(system.GetUnexpectedAlerts().empty());
+}
+
+// After OK the folder and name come back in the next dialog of that name, unless the caller
+// pinned others; the path field follows the tree.
+TEST_F(FileDialogTest, TheSavedFolderAndNameReturnUnlessPinned) {
+  temp.WriteFile("root/a/b.mpresets", "");
+  temp.WriteFile("root/c/d.mpresets", "");
+  {
+    auto dialog = Make(1, presets);
+    system.ScriptCall([&] {
+      dialog->Selector->Tree->SetSelectedSubPath(MString("a"), 1);
+      guitest::PumpEvents();
+      EXPECT_EQ(Text(dialog->PathEdit->GetText()), "a");
+      dialog->SetFileName(MString("new"), 0);
+      dialog->OnOkClick(params);
+    });
+    EXPECT_EQ(dialog->DoModal(nullptr), MModalValue::Ok);
+  }
+  std::string const saved = StateFile();
+  EXPECT_NE(saved.find("Path=\"a\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("FileName=\"new.mpresets\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("filterindex"), std::string::npos) << "one entry only";
+  for (bool pinned : {false, true}) {
+    auto dialog = Make(1, presets);
+    if (pinned) {
+      dialog->SetSubPath(MString("c"), 1);
+      dialog->SetFileName(MString("d.mpresets"), 1);
+    }
+    system.ScriptCall([&] {
+      EXPECT_EQ(Folder(*dialog), pinned ? "c" : "a");
+      EXPECT_EQ(Text(dialog->PathEdit->GetText()), pinned ? "c" : "a");
+      EXPECT_EQ(Text(dialog->FileNameEdit->GetText()), pinned ? "d" : "new");
+      dialog->EndModal(MModalValue::Cancel);
+    });
+    EXPECT_EQ(dialog->DoModal(nullptr), MModalValue::Cancel);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/MFile.h"
 #include "io/MFileFilter.h"
 #include "tests/lists/ListTestSupport.h"
 #include "tests/support/MTempFolder.h"
@@ -19,7 +20,9 @@ namespace {
 
 using Item = MFileListBoxItem;
 
-Item* File(char const* name, bool folder = false) { return new Item(MString("/"), 0, MString(name), MString(name), folder); }
+Item* File(char const* name, bool folder = false) {
+  return new Item(MString("/"), 0, MString(name), MString(name), folder);
+}
 
 // The sort routines written out plainly, step by step as the list's order is defined, over a
 // vector of pointers; the list's own sort must give exactly the same sequence.
@@ -160,8 +163,12 @@ TEST(FileListItemOrder, FilesBeforeFoldersNamesIgnoringCaseAndDiacritics) {
     int sign;
   };
   Row const rows[] = {
-      {"zz", false, "aa", true, -1},  {"aa", true, "zz", false, 1},          {"Readme.txt", false, "README.TXT", false, 0},
-      {"caf\xc3\xa9", false, "cafe", false, 0}, {"a", false, "b", false, -1}, {"B", true, "a", true, 1},
+      {"zz", false, "aa", true, -1},
+      {"aa", true, "zz", false, 1},
+      {"Readme.txt", false, "README.TXT", false, 0},
+      {"caf\xc3\xa9", false, "cafe", false, 0},
+      {"a", false, "b", false, -1},
+      {"B", true, "a", true, 1},
   };
   for (Row const& row : rows) {
     Item a(MString("/"), 0, Utf8(row.a), Utf8(row.a), row.aFolder);
@@ -184,9 +191,9 @@ TEST(FileListItemOrder, SortGivesExactlyThePlainRoutinesOrder) {
     int stackPushes;
   };
   Row const rows[] = {
-      {7, "random", 0, 0},       {8, "random", 1, 0},       {1025, "random", -1, 1}, {1025, "sorted", -1, 1},
-      {1025, "reversed", -1, 1}, {1025, "equal", -1, 1},    {300, "random", -1, 0},  {0, "random", 0, 0},
-      {1, "random", 0, 0},
+      {7, "random", 0, 0},     {8, "random", 1, 0},       {1025, "random", -1, 1},
+      {1025, "sorted", -1, 1}, {1025, "reversed", -1, 1}, {1025, "equal", -1, 1},
+      {300, "random", -1, 0},  {0, "random", 0, 0},       {1, "random", 0, 0},
   };
   for (Row const& row : rows) {
     std::vector<std::string> const names = Names(row.count, row.shape);
@@ -290,7 +297,8 @@ TEST_F(FileListTest, SingleExtensionFilterHidesTheExtensionAndRenameAddsItOnce) 
     char const* shown;
   };
   // A bare name gets the extension; a name typed with it (in any case) keeps it once.
-  Row const rows[] = {{"Cold", "Cold.mpresets", "Cold"}, {"  Hot.mpresets ", "Hot.mpresets", "Hot"},
+  Row const rows[] = {{"Cold", "Cold.mpresets", "Cold"},
+                      {"  Hot.mpresets ", "Hot.mpresets", "Hot"},
                       {"Mild.MPRESETS", "Mild.MPRESETS", "Mild"}};
   for (Row const& row : rows) {
     ScriptRename(row.typed);
@@ -395,8 +403,8 @@ TEST_F(FileListTest, TypedNamesThatLeaveTheFolderAreRefused) {
   MString withZero("a");
   withZero.AddCharacters(MChar(0), 1);
   withZero << "b";
-  EXPECT_FALSE(MFileListBox::IsValidEntryName(withZero));
-  EXPECT_TRUE(MFileListBox::IsValidEntryName(MString("..a")));
+  EXPECT_FALSE(MFile::IsValidEntryName(withZero));
+  EXPECT_TRUE(MFile::IsValidEntryName(MString("..a")));
 }
 
 TEST_F(FileListTest, DeleteAsksAndRemovesOnlyAfterYes) {

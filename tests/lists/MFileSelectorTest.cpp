@@ -90,8 +90,8 @@ TEST_F(FileSelectorTest, OneTypeFiltersMayTurnTheListsIconsOff) {
     MFileFilter const* filter;
     bool icons;
   };
-  Row const rows[] = {{0x60, &presets, false}, {0x20, &presets, true}, {0x60, &two, true}, {0x40, &two, false},
-                      {0x60, nullptr, true}};
+  Row const rows[] = {
+      {0x60, &presets, false}, {0x20, &presets, true}, {0x60, &two, true}, {0x40, &two, false}, {0x60, nullptr, true}};
   for (Row const& row : rows) {
     MFileSelector& selector = Make(row.options, row.filter);
     EXPECT_EQ(selector.List->Icons, row.icons) << row.options;
