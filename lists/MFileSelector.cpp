@@ -1,5 +1,7 @@
 #include "lists/MFileSelector.h"
 
+#include <string>
+
 #include "core/MGuard.h"
 #include "core/MTranslator.h"
 #include "gui/MControlLock.h"
@@ -57,7 +59,10 @@ MFileSelector::MFileSelector(MControl* parent, MString const& id, MString const&
     Splitter->SetCell(MVector2DT<int>(1, 0), List);
   }
 
-  MGuarded("MFileSelector::MFileSelector create root path", [&] { MFile::CreatePath(rootPath); });
+  std::string operation = "MFileSelector::MFileSelector create root path ";
+  MCHARBuffer const path = rootPath.GetUTF8(false);
+  operation.append(path.GetBytes() ? path.GetBytes() : "", static_cast<std::size_t>(path.GetSize()));
+  MGuarded(operation.c_str(), [&] { MFile::CreatePath(rootPath); });
 }
 
 MFileSelector::~MFileSelector() = default;
