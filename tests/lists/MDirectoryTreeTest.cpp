@@ -87,6 +87,7 @@ TEST_F(DirectoryTreeTest, FolderSettingsChooseTheRowFont) {
   for (Case const& c : cases) {
     Node* node = Item(tree, c.folder);
     ASSERT_NE(node, nullptr) << c.folder;
+    node->Decorate();
     EXPECT_EQ(node->Font, c.font) << c.folder;
     EXPECT_EQ(node->GetContent(&tree, 0).Change().font, c.font) << c.folder;
   }
@@ -105,6 +106,8 @@ TEST_F(DirectoryTreeTest, SiblingsWithoutAnIconOfTheirOwnShareTheirFolders) {
   Node* a = Item(tree, "p/a");
   Node* b = Item(tree, "p/b");
   Node* c = Item(tree, "p/c");
+  EXPECT_EQ(a->Icon, nullptr) << "looked for when the row is shown";
+  for (Node* n : {a, b, c}) n->Decorate();
   ASSERT_TRUE(a->Icon && b->Icon && c->Icon);
   EXPECT_EQ(a->Icon, c->Icon) << "one decoded picture";
   EXPECT_EQ(a->Icon->GetWidth(), 2);
