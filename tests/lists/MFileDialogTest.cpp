@@ -20,8 +20,6 @@
 #include "tests/support/MTempFolder.h"
 #include "widgets/MButton.h"
 #include "widgets/MEdit.h"
-#include "widgets/MMessageDialog.h"
-#include "widgets/MStatic.h"
 
 namespace {
 
@@ -63,15 +61,6 @@ protected:
 
   std::unique_ptr<MFileDialog> Make(char save, MFileFilter const& filter) {
     return std::make_unique<MFileDialog>(MString("t"), save, MString("Choose"), filter, temp.M("root"), 0x76);
-  }
-  // Expects a message box with that text and closes it.
-  void ScriptBox(std::string const& text) {
-    system.ScriptCall([this, text] {
-      auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
-      ASSERT_NE(box, nullptr);
-      EXPECT_EQ(Text(box->InfoStatic->GetContent().GetText()), text);
-    });
-    system.ScriptClick(MString(), MString("Button0"));
   }
   std::string StateFile() const {
     std::ifstream in(temp.At("home/Library/Application Support/Quorvant/fd/Window_File_t.winstate"));
@@ -122,7 +111,7 @@ TEST_F(FileDialogTest, OkOnAnExistingFileAsksAndNoKeepsTheDialog) {
     dialog->FileNameEdit->SetText(MString("../escape"));
     dialog->OnOkClick(params);
   });
-  ScriptBox("Invalid file name \"../escape\".");
+  listtest::ScriptMessageBox(system, "Invalid file name \"../escape\".");
   system.ScriptCall([&] {
     dialog->FileNameEdit->SetText(MString("x"));
     dialog->OnOkClick(params);
@@ -155,7 +144,7 @@ TEST_F(FileDialogTest, OpenOkWithoutAFileAsksForOne) {
   std::filesystem::create_directories(temp.At("root/sub"));
   auto dialog = Make(0, none);
   system.ScriptCall([&] { dialog->OnOkClick(params); });
-  ScriptBox("You have to select a file.");
+  listtest::ScriptMessageBox(system, "You have to select a file.");
   system.ScriptCall([&] { dialog->EndModal(MModalValue::Cancel); });
   EXPECT_EQ(dialog->DoModal(nullptr), MModalValue::Cancel);
 }
@@ -166,7 +155,7 @@ TEST_F(FileDialogTest, AFolderThatIsNotThereKeepsThePreviousOne) {
   dialog->SetSubPath(MString("a"), 0);
   EXPECT_EQ(Folder(*dialog), "a");
   EXPECT_EQ(Text(dialog->PathEdit->GetText()), "a");
-  ScriptBox("Sorry, directory nothere is not accessible.");
+  listtest::ScriptMessageBox(system, "Sorry, directory nothere is not accessible.");
   dialog->SetSubPath(MString("nothere"), 0);
   EXPECT_EQ(Folder(*dialog), "a");
   EXPECT_EQ(Text(dialog->PathEdit->GetText()), "a");

@@ -13,8 +13,6 @@
 #include "tests/lists/ListTestSupport.h"
 #include "tests/support/MTempFolder.h"
 #include "widgets/MButton.h"
-#include "widgets/MMessageDialog.h"
-#include "widgets/MStatic.h"
 
 namespace {
 
@@ -259,15 +257,6 @@ protected:
     system.ScriptTypeText(Utf8(typed));
     system.ScriptClick(MString(), MString("Ok"));
   }
-  // Expects an error box with that text and closes it.
-  void ScriptError(std::string const& text) {
-    system.ScriptCall([this, text] {
-      auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
-      ASSERT_NE(box, nullptr);
-      EXPECT_EQ(Text(box->InfoStatic->GetContent().GetText()), text);
-    });
-    system.ScriptClick(MString(), MString("Button0"));
-  }
   std::vector<std::string> OnDisk() const {
     std::vector<std::string> out;
     for (auto const& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
@@ -394,7 +383,7 @@ TEST_F(FileListTest, TypedNamesThatLeaveTheFolderAreRefused) {
     std::string name = typed;
     name.erase(0, name.find_first_not_of(' '));
     name.erase(name.find_last_not_of(' ') + 1);
-    ScriptError("Invalid file name \"" + name + "\".");
+    listtest::ScriptMessageBox(system, "Invalid file name \"" + name + "\".");
     list.OnFileRename(params);
     EXPECT_EQ(system.GetPendingActionCount(), 0) << typed;
     EXPECT_EQ(OnDisk(), before) << typed;
