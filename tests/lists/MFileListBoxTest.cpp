@@ -141,7 +141,7 @@ std::vector<Item*> MakeItems(std::vector<std::string> const& names) {
   int i = 0;
   for (auto const& name : names) {
     std::string const key = name.substr(0, name.find('#'));
-    items.push_back(new Item(MString("/"), 0, MString(name.c_str()), MString(key.c_str()), (i++ % 5) == 4));
+    items.push_back(new Item(MString("/"), 0, Utf8(name), Utf8(key), (i++ % 5) == 4));
   }
   return items;
 }
