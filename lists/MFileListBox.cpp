@@ -94,7 +94,9 @@ void MFileListBox::SetPath(MString const& folder, MFileFilter const* filter) {
   MTreeLock lock(*this, 1);
   FolderPath = folder;
   Filter = filter;
-  List->Clear(false, true);
+  // The array is kept while the rows are made and fitted afterwards: a folder listed again at
+  // its size costs no freeing and growing of a large array.
+  List->Clear(false, false);
   MString const single = SingleExtension(filter);
   if (ListFolders) {
     MStringList folders;
@@ -112,6 +114,7 @@ void MFileListBox::SetPath(MString const& folder, MFileFilter const* filter) {
     MString const show = single.IsEmpty() ? name : Path::ExtractFileNameNoExt(name);
     List->Add(new MFileListBoxItem(folder, Icons, name, show, 0));
   }
+  List->AllocateExact();
   // The listing arrives sorted by name; a strictly ascending list is its own sorted order (and
   // the sort could only reorder equal neighbours), so one comparison per row may spare the sort.
   int const count = List->GetCount();
