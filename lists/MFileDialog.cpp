@@ -259,11 +259,18 @@ void MFileDialog::OnFileDblClick(MOnNotifyParams&) {
 }
 
 void MFileDialog::OnOkClick(MOnNotifyParams&) {
-  // A typed name is one entry of the folder: it may not climb out of it or name the folder.
-  if (Save && !MFile::IsValidEntryName(FileNameEdit->GetText())) {
-    MShowError(MContent(MStringFormatter(Translated("Invalid file name \"{0}\".")).arg(FileNameEdit->GetText()), 0x18),
-               this);
-    return;
+  if (Save) {
+    // A typed name is one entry of the folder: it may not climb out of it or name the folder, and
+    // an empty one would otherwise become the bare extension.
+    MString const typed = FileNameEdit->GetText();
+    if (typed.IsEmpty()) {
+      MShowInfo(MContent(Translated("You have to select a file."), 0x18), this);
+      return;
+    }
+    if (!MFile::IsValidEntryName(typed)) {
+      MShowError(MContent(MStringFormatter(Translated("Invalid file name \"{0}\".")).arg(typed), 0x18), this);
+      return;
+    }
   }
   MString const path = GetFilePath();
   if (MFile::IsDirectory(path) || (!Save && !MFile::Exists(path))) {

@@ -113,6 +113,11 @@ TEST_F(FileDialogTest, OkOnAnExistingFileAsksAndNoKeepsTheDialog) {
   });
   listtest::ScriptMessageBox(system, "Invalid file name \"../escape\".");
   system.ScriptCall([&] {
+    dialog->FileNameEdit->SetText(MString());
+    dialog->OnOkClick(params);
+  });
+  listtest::ScriptMessageBox(system, "You have to select a file.");
+  system.ScriptCall([&] {
     dialog->FileNameEdit->SetText(MString("x"));
     dialog->OnOkClick(params);
   });

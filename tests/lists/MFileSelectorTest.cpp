@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/MFileFilter.h"
+#include "io/MXmlItem.h"
 #include "lists/MDirectoryTreeControl.h"
 #include "lists/MFileListBox.h"
 #include "tests/lists/ListTestSupport.h"
@@ -97,6 +98,20 @@ TEST_F(FileSelectorTest, OneTypeFiltersMayTurnTheListsIconsOff) {
     EXPECT_EQ(selector.List->Icons, row.icons) << row.options;
     delete &selector;
   }
+}
+
+TEST_F(FileSelectorTest, HelpNamesTheSelectorAndItsParts) {
+  std::filesystem::create_directories(folder.At("root"));
+  MFileSelector& selector = Make(0x77);
+  MXmlItem help;
+  selector.GetHelpInfo(help);
+  EXPECT_EQ(Text(help.GetAttribute(MString("controlname"), MString())), "File selector");
+  EXPECT_EQ(Text(help.GetAttribute(MString("control"), MString())).rfind("File selector contains a directory tree", 0),
+            0u);
+  EXPECT_EQ(selector.DetectResizability(), 3);
+  EXPECT_TRUE(selector.Tree->Flags.UseParentHelp && selector.List->Flags.UseParentHelp);
+  EXPECT_NE(selector.List->RenameButton, nullptr) << "file buttons";
+  EXPECT_NE(selector.Tree->RenameButton, nullptr) << "folder buttons";
 }
 
 TEST_F(FileSelectorTest, AFolderThatWentAwayDisablesAndEmptiesTheList) {
