@@ -100,6 +100,25 @@ TEST_F(FileSelectorTest, OneTypeFiltersMayTurnTheListsIconsOff) {
   }
 }
 
+// The list's saved row is restored after the list holds the restored folder's files.
+TEST_F(FileSelectorTest, SavedStateRestoresTheFolderThenTheRow) {
+  for (char const* name : {"root/a/x.txt", "root/b/y1.txt", "root/b/y2.txt", "root/b/y3.txt"})
+    folder.WriteFile(name, "");
+  MXmlItem state;
+  {
+    MFileSelector& selector = Make(0x76);
+    selector.SetSubPath(MString("b"), MString("y2.txt"));
+    selector.SaveState(state);
+    delete &selector;
+  }
+  MFileSelector& selector = Make(0x76);
+  EXPECT_EQ(selector.List->GetCount(), 0) << "nothing listed before a reload";
+  selector.LoadState(state);
+  EXPECT_EQ(Folder(selector), "b");
+  EXPECT_EQ(Listed(selector), std::vector<std::string>({"y1.txt", "y2.txt", "y3.txt"}));
+  EXPECT_EQ(Text(selector.List->GetSelectedFileName()), "y2.txt");
+}
+
 TEST_F(FileSelectorTest, HelpNamesTheSelectorAndItsParts) {
   std::filesystem::create_directories(folder.At("root"));
   MFileSelector& selector = Make(0x77);
