@@ -163,6 +163,12 @@ MString MFileDialog::SingleExtension() const {
   return extensions.GetCount() == 1 ? extensions[0] : MString();
 }
 
+MString MFileDialog::WithoutSingleExtension(MString const& name) const {
+  MString const single = SingleExtension();
+  if (single.IsEmpty() || MLocale::CompareStringsNoCS(Path::ExtractExtension(name), single) != 0) return name;
+  return Path::ExtractFilePathNoExt(name);
+}
+
 void MFileDialog::OnFilterButton(MOnNotifyParams&) {
   if (FilterCount() <= 1) return;
   FilterMenu = std::make_unique<MMenu>(nullptr, MString("FilterMenu"));
@@ -184,10 +190,7 @@ void MFileDialog::FillPath() {
 
 void MFileDialog::FillFileName() {
   if (!Save) return;
-  MString name = Selector->List->GetSelectedFileName();
-  MString const single = SingleExtension();
-  if (!single.IsEmpty() && MLocale::CompareStringsNoCS(Path::ExtractExtension(name), single) == 0)
-    name = Path::ExtractFilePathNoExt(name);
+  MString const name = WithoutSingleExtension(Selector->List->GetSelectedFileName());
   FileNameEdit->SetText(name);
   FileNameEdit->SetSelection(0, name.GetLength());
 }
@@ -196,10 +199,7 @@ void MFileDialog::SetFileName(MString const& name, char pin) {
   Selector->SetFileName(name);
   Selector->Flags.EnableSaveState = !pin;
   if (!Save) return;
-  MString shown = name;
-  MString const single = SingleExtension();
-  if (!single.IsEmpty() && MLocale::CompareStringsNoCS(Path::ExtractExtension(name), single) == 0)
-    shown = Path::ExtractFilePathNoExt(name);
+  MString const shown = WithoutSingleExtension(name);
   FileNameEdit->SetText(shown);
   FileNameEdit->SetSelection(0, shown.GetLength());
 }

@@ -67,5 +67,7 @@ private:
   void Init(char save, MString const& caption, MString const& rootPath, MFileFilter const* filter, short options);
   // The extension of the entry in use when it has exactly one, else empty.
   MString SingleExtension() const;
+  // The name without the single extension when it ends with it (ignoring case).
+  MString WithoutSingleExtension(MString const& name) const;
   int FilterCount() const { return Filter ? Filter->types.GetCount() : 0; }
 };
