@@ -85,6 +85,8 @@ TEST_F(FileDialogTest, SaveNamesGetTheSingleExtensionOnce) {
   temp.WriteFile("root/y.txt", "");
   auto dialog = Make(1, presets);
   EXPECT_EQ(Text(dialog->ID), "File_t");
+  EXPECT_EQ(dialog->Size.x, 400) << "a third of the work area";
+  EXPECT_EQ(dialog->Size.y, 300);
   EXPECT_FALSE(dialog->FilterButton->IsEnabled()) << "one entry";
   EXPECT_EQ(Text(dialog->FilterButton->GetContent().GetText()), "Presets (mpresets)");
   ASSERT_EQ(dialog->Selector->List->GetCount(), 1);
