@@ -68,10 +68,7 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
   PathEdit->OnEnter.Add(this, &MFileDialog::OnChangeDir);
   PathEdit->SetHelpMessage(
       Translated("<name>Path</name> contains current path. Write a different one and press enter to get into it."));
-  if (options & 0x80) {
-    PathEdit->Hide();
-    if (PathEdit->LinkedLabel) PathEdit->LinkedLabel->Hide();
-  }
+  if (options & 0x80) PathEdit->SetVisible(0);  // its label too
 
   Selector = new MFileSelector(this, MString("fileselector"), rootPath, filter, options);
   Selector->SetMinVisibleRows(16);
@@ -145,7 +142,7 @@ void MFileDialog::SetupFilter() {
   MTreeLock lock(*this, 1);
   if (FilterCount() == 0) {
     Selector->SetFilter(nullptr);
-    if (FilterButton) FilterButton->Hide();
+    if (FilterButton) FilterButton->SetVisible(0);
     return;
   }
   // A saved index from another filter falls back to the first entry.
@@ -153,7 +150,7 @@ void MFileDialog::SetupFilter() {
   CurrentFilter.types.Clear();
   CurrentFilter.types.Add(new MFileType(*Filter->types[FilterIndex]));
   Selector->SetFilter(&CurrentFilter);
-  FilterButton->Show();
+  FilterButton->SetVisible(1);
   FilterButton->SetContent(MContent(GetFilterString(FilterIndex), 0x18));
 }
 

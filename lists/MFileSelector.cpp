@@ -52,7 +52,11 @@ MFileSelector::MFileSelector(MControl* parent, MString const& id, MString const&
   List->OnClick.Add(&OnFileClick, &MEvent<MOnNotifyParams>::OnEvent);
 
   if (noTree) {
-    Tree->Hide();
+    // Hidden, yet its selection still decides the folder listed.
+    if (Tree->Window)
+      Tree->SetVisible(0);
+    else
+      Tree->Flags.Visible = false;
     SetClientLayout(List);
   } else {
     Splitter->SetCell(MVector2DT<int>(0, 0), Tree);

@@ -147,6 +147,15 @@ TEST_F(FileDialogTest, DoubleClickClosesAnOpenDialogAndAsksInASaveDialog) {
   EXPECT_TRUE(system.GetUnexpectedAlerts().empty());
 }
 
+TEST_F(FileDialogTest, WithoutTreeThePathFieldIsHiddenToo) {
+  MFileDialog dialog(MString("h"), 0, MString("Open"), none, temp.M("root"), 0xf6);
+  EXPECT_FALSE(dialog.Selector->Tree->Flags.Visible);
+  EXPECT_FALSE(dialog.PathEdit->Flags.Visible);
+  ASSERT_NE(dialog.PathEdit->LinkedLabel, nullptr);
+  EXPECT_FALSE(dialog.PathEdit->LinkedLabel->Flags.Visible);
+  EXPECT_EQ(dialog.FilterButton, nullptr) << "no entries, no button";
+}
+
 TEST_F(FileDialogTest, OpenOkWithoutAFileAsksForOne) {
   std::filesystem::create_directories(temp.At("root/sub"));
   auto dialog = Make(0, none);
