@@ -95,9 +95,13 @@ TEST_F(FileDialogTest, SaveNamesGetTheSingleExtensionOnce) {
   EXPECT_EQ(Text(dialog->FileNameEdit->GetText()), "x");
   std::string const path = temp.At("root/x.mpresets");
   EXPECT_EQ(Text(dialog->GetFilePath()), path);
-  for (char const* typed : {"x.mpresets", "x.MPRESETS", "x"}) {
-    dialog->FileNameEdit->SetText(MString(typed));
-    EXPECT_EQ(Text(dialog->GetFilePath()).size(), path.size()) << typed;
+  struct Row {
+    char const* typed;
+    char const* file;
+  };
+  for (Row const& row : {Row{"x.mpresets", "x.mpresets"}, Row{"x", "x.mpresets"}, Row{"x.MPRESETS", "x.MPRESETS"}}) {
+    dialog->FileNameEdit->SetText(MString(row.typed));
+    EXPECT_EQ(Text(dialog->GetFilePath()), temp.At("root/" + std::string(row.file))) << row.typed;
   }
 }
 
