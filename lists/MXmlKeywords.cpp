@@ -55,8 +55,9 @@ struct Provision {
 
 // The keywords whose classes live above this folder, in table order.
 Provision provisions[] = {
-    {"coloreditor", nullptr},           {"colorselectbutton", nullptr}, {"grapheditor", nullptr},
-    {"signalgeneratoreditor", nullptr}, {"vector2deditor", nullptr},    {"signalgeneratorshape", nullptr},
+    {"coloreditor", nullptr},           {"colorselectbutton", nullptr},
+    {"grapheditor", nullptr},           {"signalgeneratoreditor", nullptr},
+    {"vector2deditor", nullptr},        {"signalgeneratorshape", nullptr},
 };
 
 bool registered = false;  // the vocabulary has run
