@@ -278,8 +278,7 @@ TEST_F(XmlKeywordsTest, ControlsJoinTheLayoutTheyAreWrittenIn) {
   Define(
       "<x><logginglayout><loggingcontrol id=\"inside\"><loggingcontrol id=\"nested\"/></loggingcontrol>"
       "</logginglayout><loggingcontrol id=\"outside\"/></x>");
-  EXPECT_EQ(definitionLog,
-            (std::vector<std::string>{"control nested", "control inside", "layout inside", "control outside"}));
+  EXPECT_EQ(definitionLog, (std::vector<std::string>{"control nested", "control inside", "layout inside", "control outside"}));
   MControl* inside = Child("inside");
   ASSERT_NE(inside, nullptr);
   EXPECT_EQ(inside->OwnerLayout, window.Layouts[0]);
