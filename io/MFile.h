@@ -67,6 +67,9 @@ public:
   // (another system's separator) and without a zero character. Everything that writes a file
   // under such a name checks it here first.
   static bool IsValidStoredName(MString const& name);
+  // Whether a name typed for one entry of a folder stays that entry: a stored name of one step
+  // (no '/'), so that it can neither climb out of the folder nor name the folder itself.
+  static bool IsValidEntryName(MString const& name);
 
   // Creates the last folder of the path; its parent must exist.
   static void CreateDir(MString const& path);
