@@ -7,6 +7,7 @@
 #include "installer/MDownloader.h"
 #include "installer/MElevatedProcess.h"
 #include "installer/MExecuteAsRoot.h"
+#include "installer/MUpdateInstallerWindow.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
@@ -48,7 +49,7 @@ MSetupApplication::~MSetupApplication() = default;
 
 void MSetupApplication::PerformUpdatingEXE() {}
 void MSetupApplication::PerformDownloading(MStream& stream) { MPerformDownloading(stream, path); }
-void MSetupApplication::RunUpdateManager() {}
+void MSetupApplication::RunUpdateManager() { MUpdateInstallerWindow::PerformUpdate(); }
 void MSetupApplication::RunUninstaller() {}
 
 int MSetupApplication::GeneralFailure() {

@@ -13,3 +13,7 @@ void MSetSetupUpdateManagerForTests(void (*run)());
 // mirror's choice and the speed of the parts) comes from this function instead of the system
 // clock. Null restores the clock. Test builds only.
 void MSetAbsoluteTimeForTests(double (*clock)());
+
+// Test seam of the update manager's server port (80): requests go to this port instead. 0
+// restores 80. Test builds only.
+void MSetUpdateServerPortForTests(int port);
