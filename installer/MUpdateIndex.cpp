@@ -154,6 +154,11 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
   long long received = 0;
   char block[kReadBlock];
   try {
+    // Room for the announced body at once, rather than a copy at every doubling; a body longer
+    // or shorter than announced still grows or ends the stream as it comes.
+    auto* memory = dynamic_cast<MMemoryStream*>(&out);
+    if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= 0x7fffffff)
+      memory->Allocate(static_cast<int>(http.GetSize()));
     for (;;) {
       int const n = http.Read(block, kReadBlock);
       if (n <= 0) break;
