@@ -13,6 +13,7 @@
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
+#include "installer/MUpdateTexts.h"
 #include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
@@ -27,16 +28,7 @@ struct UpdateServerPortSeam : MTestSeam<UpdateServerPortSeam, int> {};
 
 constexpr int kReadBlock = 1024;
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
-MContent Text(MString const& text) { return MContent(text, 0x18); }
-
-MContent Markup(MString const& markup) {
-  MContent content;
-  content.Change().SetSTML(markup);
-  content.Change().text = markup;
-  return content;
-}
+using namespace MUpdateTexts;
 
 MString Format(MString const& pattern, MString const& value) { return MStringFormatter(pattern).arg(value).GetString(); }
 

@@ -1,5 +1,6 @@
 // The update manager's window: construction, the list boxes, the summary and the buttons.
 #include "installer/MUpdateInstallerWindow.h"
+#include "installer/MUpdateTexts.h"
 
 #include "core/MError.h"
 #include "core/MEvent.h"
@@ -19,17 +20,7 @@
 
 namespace {
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
-MContent Text(MString const& text) { return MContent(text, 0x18); }
-
-// Rich text that keeps its mark-up as its text, so what the window shows can be read back.
-MContent Markup(MString const& markup) {
-  MContent content;
-  content.Change().SetSTML(markup);
-  content.Change().text = markup;
-  return content;
-}
+using namespace MUpdateTexts;
 
 long long SizeOf(MXmlItem const& entry) {
   return MLocale::StringToInteger(entry.GetExistingAttribute(MString("size")), 10);
