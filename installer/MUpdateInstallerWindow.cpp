@@ -10,6 +10,8 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "io/MFile.h"
+#include "io/MFileStream.h"
 #include "io/MPathFormat.h"
 #include "richtext/MContent.h"
 #include "widgets/MButton.h"
@@ -82,7 +84,12 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
   Flags.AutoSaveState = false;
   Flags.CloseOnEscape = false;
   try {
-    setupState.Load(MString("setup.state"));
+    // A link at the state is refused like a missing state: the elevated program must not take
+    // another file for it.
+    MFileStream file;
+    file.Open(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")),
+              MSet<unsigned char>(OpenRead | OpenNoLink));
+    setupState.Load(file);
     mainPath = setupState.GetExistingAttribute(MString("mainpath"));
   } catch (MException&) {
     MThrow(0, "Software definition file has not been found. Please reinstall the application.");

@@ -257,12 +257,18 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
       {"no server", At(), {}, NoServer, 0},
       {"status line without a space", At(), {Serve("HTTP/1.0\r\n\r\n")}, "Invalid HTTP reply header line.", 1},
       {"no mainpath", "-", {}, NoDefinition, 0},
+      {"a link at the state", "link", {}, NoDefinition, 0},
   };
   for (Row const& row : rows) {
-    if (row.state == "-")
+    std::filesystem::remove(temp.At("inst/setup.state"));
+    if (row.state == "-") {
       temp.WriteFile("inst/setup.state", "<s name=\"P\"" + At() + "/>");
-    else
+    } else if (row.state == "link") {
+      temp.WriteFile("elsewhere.state", "<s name=\"P\" mainpath=\"/\"" + At() + "/>");
+      std::filesystem::create_symlink(temp.At("elsewhere.state"), temp.At("inst/setup.state"));
+    } else {
       State(row.state);
+    }
     std::unique_ptr<LoopbackServer> server;
     if (row.script.empty()) {
       MSetUpdateServerPortForTests(LoopbackServer::UnusedPort());
