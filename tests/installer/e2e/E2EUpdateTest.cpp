@@ -9,12 +9,19 @@
 #include <vector>
 
 #include "E2EHarness.h"
+#include "io/MMemoryStream.h"
+#include "io/MXmlItem.h"
+#include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tools/mkpayload/MPayloadWriter.h"
 
 namespace {
 
 constexpr char const* GeneralFailure = "There are no installer data availble";
 constexpr char const* Refused = "Setup was unable to get administrator permissions";
+constexpr char const* Offer =
+    "<b>Search for updates</b><p>The sofware supports automatic update management. It is highly recommended to "
+    "update it now.";
 
 LoopbackServer::Step Reply(std::string const& reply) {
   LoopbackServer::Step step;
@@ -161,6 +168,62 @@ TEST_F(E2EUpdateTest, TheUpdateModeShowsFailuresAndTheRunEndsWell) {
     EXPECT_EQ(Count(row.text), 1) << row.name << Transcript();
     EXPECT_EQ(Count(GeneralFailure), 0) << row.name << Transcript();
     EXPECT_EQ(Count("script ran dry"), 0) << row.name << Transcript();
+  }
+}
+
+// After an installation whose success page offered the search and the user ticked it, the update
+// manager runs on the installed product; its failure is told, and the installation stays done.
+TEST_F(E2EUpdateTest, TheInstallationRoadShowsTheSearchsFailure) {
+  std::string const installer = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
+  MXmlItem header;
+  payloadtest::ParseXml(
+      "<setup name=\"Fresh Product\" updateaddress=\"127.0.0.1/upd\"><directory id=\"destination\" name=\"Folder\" "
+      "default=\"{programfiles}/Fresh\" path=\"/Applications/Fresh\"/><files enabled=\"1\" "
+      "destination=\"{destination}\"><file name=\"a.txt\" op=\"create\" filestart=\"0\" filesize=\"5\"/></files>"
+      "<executeupdate enabled=\"1\"/><onsuccess><info type=\"success\"/></onsuccess></setup>",
+      header);
+  MMemoryStream out;
+  MPayloadWriter writer(out, 0);
+  writer.WriteData("hello", 5);
+  writer.Finish(header);
+  temp_.WriteFile("root" + installer + "/Contents/Resources/setup.dat",
+                  std::string(reinterpret_cast<char const*>(out.GetBuffer().GetBytes()), out.GetSize()));
+  struct Row {
+    std::string name;
+    bool listening;
+    std::string text;
+  } const rows[] = {
+      {"404", true, "Could not download a file from the update server."},
+      {"no server", false,
+       "Could not connect to the update server. The computer probably does not have internet access. Please check "
+       "http://www.example.invalid for potential updates."},
+  };
+  for (Row const& row : rows) {
+    std::unique_ptr<LoopbackServer> server;
+    if (row.listening)
+      server = std::make_unique<LoopbackServer>(
+          harness_.Listen(80),
+          std::vector<LoopbackServer::Step>{Reply("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")});
+    std::filesystem::remove(temp_.At("transcript"));
+    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") +
+                                  "\nlimit 3000\nwindow Fresh Product installer | check | " + Offer +
+                                  " | 1\nwindow Fresh Product installer | click | Exit\nbox " + row.text.substr(0, 30) +
+                                  " | answer | Button0\n");
+    e2e::Result const r = harness_.Run(installer + "/Contents/MacOS/setup.bin", {"root"},
+                                       {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321",
+                                        "MSETUP_SCRIPT=" + temp_.At("script")},
+                                       30000);
+    EXPECT_EQ(r.status, 0) << row.name << r.errors << Transcript();
+    EXPECT_EQ(Count(row.text), 1) << row.name << Transcript();
+    EXPECT_EQ(Count(GeneralFailure), 0) << row.name << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root/Applications/Fresh/a.txt"), "hello") << row.name;
+    if (server) {
+      server->WaitDone();
+      ASSERT_EQ(server->Requests().size(), 1u) << row.name;
+      EXPECT_EQ(server->Requests()[0].substr(0, server->Requests()[0].find('\n')),
+                "GET /updmac/?op=getindex HTTP/1.0")
+          << row.name;
+    }
   }
 }
 
