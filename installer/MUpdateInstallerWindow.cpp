@@ -1,5 +1,8 @@
 // The update manager's window: construction, the list boxes, the summary and the buttons.
 #include "installer/MUpdateInstallerWindow.h"
+
+#include <vector>
+
 #include "installer/MUpdateTexts.h"
 
 #include "core/MError.h"
@@ -44,6 +47,11 @@ void MUpdateInstallerWindow::ListBoxType::Actualise() {
   MTreeLock lock(*this, 1);
   // Straight on the list: the list box's own Clear and AddItem actualise, which is this.
   CreateList();
+  // Every new layout of the window rebuilds the rows: the user's ticks stay with their rows
+  // while the rows stand for the same entries.
+  std::vector<MListItemState::Set> checks;
+  if (List->GetCount() == list_.GetCount())
+    for (int i = 0; i < List->GetCount(); ++i) checks.push_back((*List)[i]->State & MListItemState::CheckMask);
   List->Clear(false, true);
   for (int i = 0; i < list_.GetCount(); ++i) {
     MXmlItem const& entry = *list_[i];
@@ -61,6 +69,7 @@ void MUpdateInstallerWindow::ListBoxType::Actualise() {
                             .GetString();
     auto* item = new MListBoxItem();
     item->Content = Markup(row);
+    if (!checks.empty()) item->State = (item->State & ~MListItemState::CheckMask) | checks[static_cast<std::size_t>(i)];
     List->Add(item);
   }
   MListBox::Actualise();

@@ -31,7 +31,8 @@ struct MOnNotifyParams;
 class MUpdateInstallerWindow : public MWindow {
 public:
   // A list box of index entries: one rich-text row per element of the bound list (size, date,
-  // name and description), rebuilt by Actualise.
+  // name and description), rebuilt by Actualise (which every new layout of the window runs);
+  // the rows keep their ticks while the list holds as many entries.
   class ListBoxType : public MListBox {
   public:
     ListBoxType(MControl* parent, MString const& id, MPointerList<MXmlItem>& list);

@@ -233,6 +233,12 @@ TEST_F(UpdateTest, TickingAPackageEnablesProcessAndCountsOnlyItsSize) {
   guitest::PumpEvents();
   EXPECT_TRUE(window->processButton->IsEnabled());
   EXPECT_EQ(window->stepCount, 1);
+  // A resized window lays its lists out anew; the tick stays.
+  window->Show();
+  window->SetSize(MVector2DT<int>(window->Size.x + 40, window->Size.y + 40));
+  ASSERT_EQ(window->packagesList->GetCount(), 2);
+  EXPECT_EQ(window->packagesList->GetItem(1)->State & MListItemState::CheckMask, 1);
+  EXPECT_EQ(window->packagesList->GetItem(0)->State & MListItemState::CheckMask, 0);
   EXPECT_EQ(ContentText(window->summaryText->GetContent()),
             "<tr><td><p>Number of updates: 0<p>Size: 0 B</td><td><p>Number of packages: 1 of 2<p>Size: 20 kB</td><td "
             "valign=center><p><b>To download: <cgreen>20 kB</cgreen></b>");
