@@ -25,12 +25,12 @@ protected:
     RunFromBundle(MakeBundle("Downloads"));
   }
 
-  // The wizard for the definition ("{T}" stands for T()); without pages before it, the
+  // The wizard for the definition ("{T}" stands for T()) without the pages of choices: the
   // processing page installs inside the constructor. Boxes are answered by Answer beforehand.
   std::unique_ptr<MSetupWindow> Wizard(std::string const& xml, std::function<void()> const& beforeRun = {}) {
     Load(xml);
     if (beforeRun) beforeRun();
-    auto window = std::make_unique<MSetupWindow>(*library);
+    auto window = std::make_unique<MSetupWindow>(*library, wizardtest::InstallingFactory());
     EXPECT_EQ(system.GetPendingActionCount(), 0) << "every scripted answer was used";
     return window;
   }
