@@ -19,7 +19,9 @@ struct MOnClickParams;
 // the current folder, asks why the product goes, posts the answers as a note to the maker, removes
 // the installation (files, shortcuts, registry entry, state file, installer copy, folder) and
 // reports the result; or it hands over to the update manager when the state offers updates. Its
-// engine replaces the installer log when the window is built. The children belong to the control
+// engine replaces the installer log when the window is built. Elevated for a user, what the state
+// names is removed with that user's rights below their home, and elsewhere only inside the folder
+// the registry of installations records for the product. The children belong to the control
 // tree. GUI thread only.
 class MUninstallWindow : public MWindow {
 public:

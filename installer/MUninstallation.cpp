@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ public:
     int const count = getgroups(0, nullptr);
     groups_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
     if (count > 0 && getgroups(count, groups_.data()) != count) groups_.clear();
-    if (syscall(SYS_setgroups, 1, &gid) != 0) MThrow(0, "Could not take the rights of user {0}.", static_cast<long long>(uid));
+    if (syscall(SYS_setgroups, 1, &gid) != 0)
+      MThrow(0, "Could not take the rights of user {0}.", static_cast<long long>(uid));
     setfsgid(gid);
     setfsuid(uid);
   }
@@ -67,6 +69,19 @@ public:
 private:
   std::vector<gid_t> groups_;
 };
+
+// Elevated for a user and path below their home: runs action with the user's rights and answers
+// true. Otherwise false, without running it.
+bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action) {
+  uid_t uid;
+  gid_t gid;
+  std::string home, normalized;
+  if (!MFileSystem::GetInvokingUser(uid, gid, home) || !Normalized(path, normalized) || !IsAtOrBelow(normalized, home))
+    return false;
+  UserRights rights(uid, gid);
+  action();
+  return true;
+}
 
 }  // namespace
 
@@ -92,21 +107,16 @@ MString MUninstallWindow::TrustedFolder(MString key) const {
 }
 
 void MUninstallWindow::Remove(MString const& path, std::function<void()> const& remove) const {
-  uid_t uid;
-  gid_t gid;
-  std::string home, normalized;
-  if (!MFileSystem::GetInvokingUser(uid, gid, home)) {
+  std::string home;
+  if (!MFileSystem::GetInvokingUserHome(home)) {
     remove();
     return;
   }
-  if (Normalized(path, normalized) && IsAtOrBelow(normalized, home)) {
-    UserRights rights(uid, gid);
-    remove();
-    return;
-  }
-  std::string trusted;
+  if (RunAsUserBelowHome(path, remove)) return;
+  std::string normalized, trusted;
   // An empty text would name the root folder.
-  if (trustedFolder_.IsEmpty() || !Normalized(trustedFolder_, trusted) || !IsAtOrBelow(normalized, trusted))
+  if (trustedFolder_.IsEmpty() || !Normalized(path, normalized) || !Normalized(trustedFolder_, trusted) ||
+      !IsAtOrBelow(normalized, trusted))
     MThrow(0, "Not removed: the installation record does not name \"{0}\".", path);
   remove();
 }
@@ -125,16 +135,7 @@ void MUninstallWindow::PerformUninstallation() {
   using Kind = MFile::SystemPath;
   // The user's own menu with the user's rights; the machine's menu is root's.
   auto deleteShortcuts = [this](MString const& folder) {
-    uid_t uid;
-    gid_t gid;
-    std::string home, normalized;
-    if (MFileSystem::GetInvokingUser(uid, gid, home) && Normalized(folder, normalized) &&
-        IsAtOrBelow(normalized, home)) {
-      UserRights rights(uid, gid);
-      DeleteShortcuts(folder, state);
-    } else {
-      DeleteShortcuts(folder, state);
-    }
+    if (!RunAsUserBelowHome(folder, [&] { DeleteShortcuts(folder, state); })) DeleteShortcuts(folder, state);
   };
   try {
     deleteShortcuts(Kind::Get(adminRights ? Kind::StartMenuPrograms : Kind::UserStartMenuPrograms));
@@ -152,7 +153,11 @@ void MUninstallWindow::PerformUninstallation() {
     registry.SetName(MString("Installations"));
     registry.Load(file);
     key.CutOffInside();
-    if (registry.HasSubItem(key)) registry.GetSubItem()->Delete();
+    // Elevated, only an entry that records this very folder goes: the state names no other
+    // product's entry.
+    std::string home;
+    bool const elevated = MFileSystem::GetInvokingUserHome(home);
+    if (registry.HasSubItem(key) && (!elevated || !trustedFolder_.IsEmpty())) registry.GetSubItem()->Delete();
     registry.Save(file, 0, MString("utf-8"));
   });
 

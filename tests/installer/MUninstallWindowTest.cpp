@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FormFieldsSupport.h"
 #include "PayloadTestSupport.h"
 #include "SetupTestSupport.h"
 #include "core/MDateTime.h"
@@ -49,37 +50,6 @@ LoopbackServer::Step Reply(std::string reply) {
 
 LoopbackServer::Step Ok(std::string const& body = "") {
   return Reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-}
-
-std::string Decoded(std::string const& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// The form fields of a request's body, in order.
-std::vector<std::pair<std::string, std::string>> Fields(std::string const& request) {
-  std::size_t const end = request.find("\n\n");
-  std::string const body = end == std::string::npos ? std::string() : request.substr(end + 2);
-  std::vector<std::pair<std::string, std::string>> fields;
-  for (std::size_t start = 0; start <= body.size();) {
-    std::size_t amp = body.find('&', start);
-    if (amp == std::string::npos) amp = body.size();
-    std::string const field = body.substr(start, amp - start);
-    std::size_t const eq = field.find('=');
-    fields.emplace_back(Decoded(field.substr(0, eq)), eq == std::string::npos ? "" : Decoded(field.substr(eq + 1)));
-    start = amp + 1;
-  }
-  return fields;
 }
 
 class UninstallTest : public setuptest::SetupFixture {
@@ -316,7 +286,7 @@ TEST_F(UninstallTest, TheNoteCarriesTheReasonsAndTheComment) {
       continue;
     }
     ASSERT_EQ(requests.size(), 1u) << c.what;
-    auto const fields = Fields(requests[0]);
+    auto const fields = formtest::Fields(formtest::BodyOf(requests[0]));
     ASSERT_EQ(fields.size(), 4u) << c.what << ": " << requests[0];
     EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"email", ""})) << c.what;
     EXPECT_EQ(fields[1], (std::pair<std::string, std::string>{"text", c.text})) << c.what;
@@ -411,6 +381,7 @@ TEST_F(UninstallTest, RemovalVariants) {
     char const* box;
     std::vector<std::string> kept;
     std::vector<std::string> registryAfter;
+    std::string items = "";
   };
   std::vector<Case> const cases = {
       {"a user's file in the main folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
@@ -423,10 +394,18 @@ TEST_F(UninstallTest, RemovalVariants) {
        "<DemoProduct path=\"@\"/><demoPRODUCT2 path=\"@\"/>", [] {}, Plain, {}, {"DemoProduct"}},
       {"a registry without the entry", " adminrights=\"1\"", true, "<A path=\"/a\"/><B path=\"/b\"/>", [] {}, Plain,
        {}, {"A", "B"}},
+      {"a user's file in an installed folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
+       [this] {
+         temp.WriteFile("Applications/Demo/Extra/sub/b.txt", "b");
+         temp.WriteFile("Applications/Demo/Extra/sub/mine.txt", "mine");
+       },
+       Rich, {"Applications/Demo/Extra/sub/mine.txt"}, {},
+       "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + main +
+           "/Extra\"><dir name=\"sub\" op=\"create\"><file name=\"b.txt\" op=\"create\"/></dir></files>"},
   };
   for (Case const& c : cases) {
     std::filesystem::remove_all(main);
-    Install(c.attributes, c.intoFiles, c.registry);
+    Install(c.attributes, c.intoFiles, c.registry, c.items);
     c.before();
     boxes.clear();
     MUninstallWindow window(nullptr);
@@ -543,10 +522,13 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
   struct Case {
     char const* what;
     mode_t registryMode;
+    std::string attributes;
     bool productFilesGo;
+    std::vector<std::string> registryAfter;
   } const cases[] = {
-      {"a registry of root's", 0644, true},
-      {"a registry others may write", 0666, false},
+      {"a registry of root's", 0644, "", true, {"Other"}},
+      {"a registry others may write", 0666, "", false, {"DemoProduct", "Other"}},
+      {"a state naming another product", 0644, " installationname=\"Other\"", false, {"DemoProduct", "Other"}},
   };
   for (Case const& c : cases) {
     std::filesystem::remove_all(main);
@@ -565,7 +547,8 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     auto item = [](std::string const& folder, std::string const& children) {
       return "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + folder + "\">" + children + "</files>";
     };
-    Install(" adminrights=\"0\"", false, "<DemoProduct path=\"@\"/>",
+    Install(" adminrights=\"0\"" + c.attributes, false,
+            "<DemoProduct path=\"@\"/><Other path=\"" + temp.At("Applications/Other") + "\"/>",
             item(temp.At("Applications/Other"), "<file name=\"x.txt\" op=\"create\"/><dir name=\"d\" op=\"create\"/>") +
                 item(temp.At("System"), "<dir name=\"Keep\" op=\"create\"/>") +
                 item(temp.At("home/Docs"), "<file name=\"user.txt\" op=\"create\"/>") +
@@ -583,6 +566,7 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
       EXPECT_FALSE(Gone(kept)) << c.what << ": " << kept;
     EXPECT_TRUE(Gone("home/Docs/user.txt")) << c.what;
     EXPECT_EQ(Gone("Applications/Demo/a.txt"), c.productFilesGo) << c.what;
+    EXPECT_EQ(RegistryEntries(), c.registryAfter) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
     // The folder outside the trusted one cannot even lose its state file without the registry.
     EXPECT_EQ(boxes[0].text, c.productFilesGo ? Rich

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "tests/installer/FormFieldsSupport.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MTestText.h"
@@ -29,19 +31,6 @@ constexpr char const* Rich =
 constexpr char const* Installed = "/Applications/Demo/setup.app";
 constexpr char const* Registry = "/Library/Application Support/Quorvant/MInstallations.dat";
 constexpr char const* Log = "/Users/tester/Library/Application Support/Quorvant/InstallerLog.txt";
-
-std::string Decoded(std::string const& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i] == '+' ? ' ' : text[i];
-    }
-  }
-  return out;
-}
 
 class E2EUninstallTest : public ::testing::Test {
 protected:
@@ -159,15 +148,7 @@ TEST_F(E2EUninstallTest, TheNoteAndTheRemoval) {
                                         "Content-Type: application/x-www-form-urlencoded\n"
                                         "Content-Length: " + std::to_string(body.size()) +
                                             "\nHost: 127.0.0.1:80\nConnection: Close\n\n");
-  std::vector<std::pair<std::string, std::string>> fields;
-  for (std::size_t start = 0; start <= body.size();) {
-    std::size_t amp = body.find('&', start);
-    if (amp == std::string::npos) amp = body.size();
-    std::string const field = body.substr(start, amp - start);
-    std::size_t const eq = field.find('=');
-    fields.emplace_back(Decoded(field.substr(0, eq)), eq == std::string::npos ? "" : Decoded(field.substr(eq + 1)));
-    start = amp + 1;
-  }
+  auto const fields = formtest::Fields(body);
   std::string const subject = "UNINSTALLATION - Demo Product";
   ASSERT_EQ(fields.size(), 4u) << body;
   EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"email", ""}));
@@ -197,11 +178,15 @@ TEST_F(E2EUninstallTest, AProductInItsOwnFolderEndsWithThePlainBox) {
 }
 
 // One installation, several starts of its copy: Cancel; a data file in the bundle; "update" with
-// the relaunch granted; and last an edited state, which removes only what the installation made.
+// the relaunch granted; and last an edited state, which removes only what the installation made,
+// following no link.
 TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   Install();
-  // Cancel: nothing is sent (no server listens), removed or logged.
+  // Cancel: nothing is sent, removed or logged.
+  auto server = std::make_unique<LoopbackServer>(harness_.Listen(80), std::vector<LoopbackServer::Step>{});
   e2e::Result r = RunElevated(Installed, "window uninstaller | click | Cancel\n");
+  EXPECT_TRUE(server->Requests().empty());
+  server.reset();
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_NE(Transcript().find("window uninstaller \"Uninstaller\""), std::string::npos) << Transcript();
   EXPECT_FALSE(Gone("/Applications/Demo/a.txt"));
@@ -246,12 +231,19 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   addItem("/Applications/Other", "file", "x.txt");
   addItem("/Applications/Other", "dir", "d");
   addItem("/System/Library", "dir", "Keep");
+  // Links are never followed: one the user planted in the home to a system folder, one inside the
+  // installer copy to a folder outside.
+  ASSERT_EQ(symlink("/System/Library", harness_.Host("/Users/tester/planted").c_str()), 0);
+  ASSERT_EQ(lchown(harness_.Host("/Users/tester/planted").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+  addItem("/Users/tester/planted", "dir", "Keep");
+  temp_.WriteFile("root/Users/Shared/outside/keep.txt", "keep");
+  ASSERT_EQ(symlink("/Users/Shared/outside", harness_.Host(std::string(Installed) + "/Contents/outside").c_str()), 0);
   state.Save(Utf8(statePath), 0, MString("utf-8"));
   ASSERT_EQ(chown(statePath.c_str(), e2e::TesterUid, e2e::TesterUid), 0);
   r = RunElevated(Installed, "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors;
   for (char const* kept : {"root/Applications/Other/x.txt", "root/Applications/Other/d/y.txt",
-                           "root/System/Library/Keep/z.txt"})
+                           "root/System/Library/Keep/z.txt", "root/Users/Shared/outside/keep.txt"})
     EXPECT_TRUE(temp_.Present(kept)) << kept;
   for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
                            "/Users/tester/Desktop/Desk"})
