@@ -323,7 +323,8 @@ TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
     EXPECT_TRUE(window->processingPanel->Flags.Visible);
     EXPECT_FALSE(window->settingsPanel->Flags.Visible);
     // The worker has ended; it still counts as started, and its end waits in the event queue.
-    while (window->worker.GetResult() == -2) MThread::Sleep(1);
+    for (int i = 0; i < 5000 && window->worker.GetResult() == -2; ++i) MThread::Sleep(1);
+    EXPECT_EQ(window->worker.GetResult(), 0) << "the worker ended";
   });
   // Exit (its handler at once: a click would queue behind the worker's end).
   system.ScriptCall([&] {
