@@ -7,6 +7,7 @@
 #include "installer/MDownloader.h"
 #include "installer/MElevatedProcess.h"
 #include "installer/MExecuteAsRoot.h"
+#include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUninstallWindow.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
@@ -49,7 +50,7 @@ MSetupApplication::~MSetupApplication() = default;
 
 void MSetupApplication::PerformUpdatingEXE() {}
 void MSetupApplication::PerformDownloading(MStream& stream) { MPerformDownloading(stream, path); }
-void MSetupApplication::RunUpdateManager() {}
+void MSetupApplication::RunUpdateManager() { MUpdateInstallerWindow::PerformUpdate(); }
 void MSetupApplication::RunUninstaller() {
   MUninstallWindow window(nullptr);
   window.RunModal();

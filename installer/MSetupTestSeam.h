@@ -16,6 +16,10 @@ void MSetSetupUpdateManagerForTests(void (*run)());
 // clock. Null restores the clock. Test builds only.
 void MSetAbsoluteTimeForTests(double (*clock)());
 
+// Test seam of the update manager's server port (80): requests go to this port instead. 0
+// restores 80. Test builds only.
+void MSetUpdateServerPortForTests(int port);
+
 // Test seam of the uninstaller's note address: the note goes there instead of the maker's
 // endpoint. Empty restores the endpoint. Test builds only.
 void MSetUninstallNoteAddressForTests(MString const& address);
