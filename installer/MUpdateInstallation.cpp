@@ -1,17 +1,183 @@
-// The installation of downloaded updates on the update manager's worker thread. Not part of this
-// build yet: the worker reports that it cannot install, and installing a package throws, so no
-// run ever tells the user that something was installed.
+// The installation of updates and packages on the update manager's worker thread.
+#include <memory>
+#include <thread>
+
 #include "core/MError.h"
+#include "core/MLocale.h"
+#include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
+#include "gui/MControlLock.h"
 #include "installer/MUpdateInstallerWindow.h"
+#include "installer/MUpdateTexts.h"
+#include "io/MFile.h"
+#include "io/MLargeResourceLibrary.h"
+#include "io/MPathFormat.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MProgressBar.h"
+#include "widgets/MStatic.h"
 
 namespace {
-constexpr char const* kNotAvailable = "Installing updates is not available in this version.";
+
+using namespace MUpdateTexts;
+
+bool Flag(MXmlItem const& item, char const* name) {
+  return MLocale::StringToInteger(item.GetAttribute(MString(name), MString("0")), 10) != 0;
+}
+
+bool Named(MXmlItem const& item, char const* name) {
+  return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
+}
+
+// A bundle folder at the end of the path (a last component with a '.') is dropped.
+void ShortenPath(MXmlItem& item) {
+  MString const path = item.GetAttribute(MString("currentpath"), MString());
+  if (MPathFormat<0>::ExtractFileName(path).Search(MChar('.'), 0) >= 0)
+    item.SetAttribute(MString("currentpath"), MPathFormat<0>::ExtractPath(path));
+}
+
+// The index of the first direct "files" child at or after start, or -1.
+int NextFiles(MXmlItem const& item, int start) {
+  for (int i = start; i < item.GetSubItemCount(); ++i)
+    if (Named(*item.GetSubItemAt(i), "files")) return i;
+  return -1;
+}
+
+// The state's and the package's "files" lists, merged pair by pair in document order.
+void MergeFileLists(MXmlItem& state, MXmlItem& package) {
+  for (int s = NextFiles(state, 0), p = NextFiles(package, 0); s >= 0 && p >= 0;
+       s = NextFiles(state, s + 1), p = NextFiles(package, p + 1)) {
+    MXmlItem& to = *state.GetSubItemAt(s);
+    MXmlItem& from = *package.GetSubItemAt(p);
+    if (Flag(from, "removelastfilefrompath")) {
+      try {
+        if (Flag(to, "enabled")) ShortenPath(to);
+        for (int i = 0; i < to.GetSubItemCount(); ++i) {
+          MXmlItem& copy = *to.GetSubItemAt(i);
+          if (Named(copy, "copy") && Flag(copy, "enabled")) ShortenPath(copy);
+        }
+      } catch (MException&) {
+        MThrowText(MString("Installation log is not complete. Please download and use the newest installer. There is "
+                           "no need to remove current installation."),
+                   0);
+      }
+    }
+    to.DeleteSubItems(MString("file"));
+    to.DeleteSubItems(MString("dir"));
+    from.DeleteSubItems(MString("copy"));
+    for (int i = 0; i < from.GetSubItemCount(); ++i) {
+      MXmlItem const& child = *from.GetSubItemAt(i);
+      *new MXmlItem(to, child.GetName()) = child;
+    }
+  }
+}
+
+// "execute" names a program inside the installed folder; an index must not pick one elsewhere.
+MString ProgramPath(MString const& mainPath, MString const& execute) {
+  bool outside = execute.IsEmpty() || execute[0].code == '/';
+  MStringList components;
+  execute.Split(MChar('/'), components);
+  for (int i = 0; i < components.GetCount() && !outside; ++i) outside = MLocale::CompareStrings(components[i], MString("..")) == 0;
+  if (outside) MThrow(0, "Could not execute file \"{0}\".", execute);
+  return MPathFormat<0>::AppendPath(mainPath, execute);
+}
+
 }  // namespace
 
 int MUpdateInstallerWindow::Thread() {
-  errorText = MTranslator::TranslateMessage(MString(kNotAvailable));
+  try {
+    if (updateItem) {
+      InstallUpdate(*updateItem, *packageStream);
+      return 0;
+    }
+    totalProgress->SetAll(0, stepCount, 0);
+    for (int i = 0; i < updates.GetCount(); ++i) {
+      if (worker.IsStopped()) return 0;
+      if (DownloadInstallUpdate(*updates[i])) return 1;
+    }
+    for (int j = 0; j < packages.GetCount(); ++j) {
+      if (worker.IsStopped()) return 0;
+      bool checked = false;
+      {
+        MTreeLock lock(*packagesList, 0);
+        checked = packagesList->IsItem(j) && (packagesList->GetItem(j)->State & MListItemState::CheckMask) != 0;
+      }
+      if (checked && DownloadInstallUpdate(*packages[j])) return 1;
+    }
+  } catch (MException& e) {
+    errorText = e.message;
+  }
   return 0;
 }
 
-bool MUpdateInstallerWindow::InstallUpdate(MXmlItem&, MStream&) { MThrow(0, kNotAvailable); }
+bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
+  bool const package = Flag(entry, "package");
+  MString const name = entry.GetExistingAttribute(MString("name"));
+  // Checked before anything is written: an update installed but not recorded would leave its
+  // files out of the state, and the uninstaller would never remove them.
+  if (!package) entry.GetExistingAttribute(MString("time"));
+  stepText->SetContent(Markup(MStringFormatter(Translated("<b>Installing <i>{0}</i>...")).arg(name).GetString()));
+
+  auto archive = std::make_unique<MLargeResourceLibrary>();
+  try {
+    stream.Seek(0, MStream::Begin);
+    archive->Load(stream);
+  } catch (MException&) {
+    MThrow(0, "The update has not been downloaded correctly. Please try again.");
+  }
+  fileInfo->SetContent(Text(MStringFormatter(Translated("Installing {0}...")).arg(name).GetString()));
+
+  MergeFileLists(setupState, archive->header);
+  engine.Process(&setupState, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
+  fileInfo->SetContent(Text(MString("Updating installation state...")));
+
+  if (package) {
+    auto* record = new MXmlItem(setupState, MString("package"));
+    *record = entry;
+    record->SetName(MString("package"));
+  } else {
+    setupState.SetAttribute(MString("time"), entry.GetExistingAttribute(MString("time")));
+  }
+  setupState.Save(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")), 0, MString("utf-8"));
+  totalProgress->IncValue(1);
+
+  if (entry.HasAttribute(MString("showinfo"))) {
+    MString const info = entry.GetAttribute();
+    OnGuiThread([this, info] { MShowInfo(Markup(info), this); });
+  }
+  bool const restart = Flag(entry, "restart");
+  if (restart && !updateItem)
+    OnGuiThread([this] {
+      MShowInfo(Text(Translated("The update requires the installer to exit. Please run the update installer again "
+                                "later.")),
+                this);
+    });
+  if (entry.HasAttribute(MString("execute"))) {
+    MString const program = ProgramPath(mainPath, entry.GetAttribute());
+    MFile::ExecuteUntrustedFile(program, mainPath, restart ? 0 : 1);
+  }
+  return restart;
+}
+
+void MUpdateInstallerWindow::OnGuiThread(std::function<void()> const& request) {
+  if (std::this_thread::get_id() == guiThread_) {
+    request();
+    return;
+  }
+  // Modal boxes belong to the GUI thread: it runs the request from its event queue while the
+  // worker waits for the answer.
+  guiRequest_ = &request;
+  guiRequestEvent_.Execute(MEventProcessor::Global, MEventParams{});
+  guiAnswered_.Lock();
+}
+
+void MUpdateInstallerWindow::OnGuiRequest(MEventParams&) {
+  std::function<void()> const* request = guiRequest_;
+  guiRequest_ = nullptr;
+  try {
+    if (request) (*request)();
+  } catch (...) {
+    guiAnswered_.Unlock();
+    throw;
+  }
+  guiAnswered_.Unlock();
+}

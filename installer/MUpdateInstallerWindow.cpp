@@ -92,6 +92,7 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
     : MWindow(nullptr, MString("updateinstaller"), Translated("Update installer"), 1), updateItem(update) {
   Flags.AutoSaveState = false;
   Flags.CloseOnEscape = false;
+  guiRequestEvent_.Add(this, &MUpdateInstallerWindow::OnGuiRequest);
   try {
     // A link at the state is refused like a missing state: the elevated program must not take
     // another file for it.

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <thread>
+
+#include "core/MEvent.h"
 #include "core/MList.h"
+#include "core/MSemaphore.h"
 #include "core/MDateTime.h"
 #include "core/MString.h"
 #include "core/MThread.h"
@@ -76,13 +81,19 @@ public:
   // Downloads the entry's package and installs it; true when the entry asks the installer to
   // exit. Worker thread.
   bool DownloadInstallUpdate(MXmlItem& entry);
-  // Installs a downloaded package: not part of this build yet, it throws.
+  // Installs the entry's payload archive from the stream (rewound first): the file lists merged
+  // into the state, the files written, the entry recorded and setup.state saved, its message
+  // shown and its program run. True when the entry asks the installer to exit. Throws.
   bool InstallUpdate(MXmlItem& entry, MStream& stream);
   // Whether the update may be installed, asking when it is not newer than the installation.
   // Never throws.
   bool IsUpdateUsable(MXmlItem& entry);
-  // The worker's procedure.
+  // The worker's procedure: 1 when an update asked the installer to exit, else 0; a failure
+  // goes to errorText.
   int Thread();
+  // Runs the request on the GUI thread (modal boxes live there): at once on it, otherwise queued
+  // on MEventProcessor::Global while the calling worker waits for it to end.
+  void OnGuiThread(std::function<void()> const& request);
 
   void UpdateInfo();
   void OnProcess(MOnNotifyParams& params);
@@ -124,6 +135,12 @@ private:
   void BuildSettings();
   void BuildProcessing();
 
+  void OnGuiRequest(MEventParams& params);
+
   // The worker's system thread exists (it stays so after the worker ended).
   bool workerStarted_ = false;
+  std::thread::id guiThread_ = std::this_thread::get_id();
+  std::function<void()> const* guiRequest_ = nullptr;
+  MEvent<MEventParams> guiRequestEvent_;
+  MSemaphore guiAnswered_{1, 0};
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PayloadTestSupport.h"
 #include "SetupTestSupport.h"
 #include "core/MDateTime.h"
 #include "core/MLocale.h"
@@ -34,6 +35,10 @@ constexpr char const* NoServer =
 constexpr char const* NoDefinition = "Software definition file has not been found. Please reinstall the application.";
 constexpr char const* NoTime = "Could not find required attribute (time).";
 constexpr char const* BadTime = "Invalid datetime format.";
+constexpr char const* NotDownloaded = "The update has not been downloaded correctly. Please try again.";
+constexpr char const* RestartInfo =
+    "The update requires the installer to exit. Please run the update installer again later.";
+constexpr char const* Success = "Updates has been successfully installed.";
 constexpr char const* CloseQuestion = "Are you sure you want to close the application?";
 constexpr char const* StopQuestion = "Are you sure you want to terminate the installation?";
 constexpr char const* StopInfo = "Program will terminate as soon as current update is installed.";
@@ -337,9 +342,9 @@ TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
   system.ScriptCall([] { guitest::PumpEvents(); });
   Answer(0);
   Window::PerformUpdate();
-  // Installing is not part of this build: the worker says so, never that something was installed.
+  // The worker's error (this index entry names no file) is what its end shows.
   EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, StopInfo,
-                                               "Installing updates is not available in this version."}));
+                                               "Could not find required attribute (filename)."}));
 }
 
 // ---- downloads ----
@@ -410,7 +415,7 @@ TEST_F(UpdateTest, DownloadInstallUpdateShowsTheEntryAndRequestsItsEncodedStem) 
   window->DeriveAddress();
   MXmlItem entry;
   MMemoryStream xml;
-  std::string const text = "<update name=\"Fix\" filename=\"tools/fix pack+1.zip\"/>";
+  std::string const text = "<update name=\"Fix\" time=\"2031-01-01 00:00:00\" filename=\"tools/fix pack+1.zip\"/>";
   xml.Write(text.data(), static_cast<int>(text.size()));
   xml.Seek(0, MStream::Begin);
   entry.Load(xml);
@@ -425,8 +430,8 @@ TEST_F(UpdateTest, DownloadInstallUpdateShowsTheEntryAndRequestsItsEncodedStem) 
   EXPECT_EQ(ContentText(window->stepText->GetContent()), "<b>Installing Fix...");
   EXPECT_EQ(ContentText(window->fileInfo->GetContent()), "Downloading Fix...");
   EXPECT_EQ(window->fileProgress->GetValue(), 7);
-  // The installation itself is not part of this build: it fails, never reporting success.
-  EXPECT_EQ(error, "Installing updates is not available in this version.");
+  // The body is handed to the installation, which finds no archive in it.
+  EXPECT_EQ(error, NotDownloaded);
 }
 
 // ---- the reinstall question ----
@@ -488,6 +493,280 @@ TEST_F(UpdateTest, TheWindowLockTakenForWritingIsTakenAgainByItsThread) {
   window->Invalidate();
   system.PaintWindow(*window, MRectT<int>(0, 0, 10000, 10000));
   EXPECT_GT(system.GetRecord(*window)->PaintCount, paints);
+}
+
+// ---- installing ----
+
+// A product whose state has one "files" list: enabled, in its bundle folder X.app, with one enabled
+// and one disabled copy. The packages have two lists.
+class InstallTest : public UpdateTest {
+protected:
+  InstallTest() {
+    State(At(), StateFiles());
+    window = Open();
+    window->Show();
+  }
+  std::string StateFiles(std::string const& enabled = "1") const {
+    return "<files enabled=\"" + enabled + "\" currentpath=\"" + temp.At("inst/X.app") +
+           "\" keep=\"k\"><file name=\"old\"/><dir name=\"olddir\"/><copy enabled=\"1\" currentpath=\"" +
+           temp.At("inst/C/Y.app") + "\"/><copy enabled=\"0\" currentpath=\"" + temp.At("inst/D/Z.app") +
+           "\"/></files>";
+  }
+  // The archive of a package header.
+  static std::string Archive(std::string const& header) {
+    MXmlItem item;
+    payloadtest::ParseXml(header, item);
+    return payloadtest::BuildPayload(item);
+  }
+  static std::string Header(std::string const& filesAttributes = " removelastfilefrompath=\"1\"",
+                            std::string const& name = "a.txt") {
+    return "<setup" + std::string(" name=\"Pk\"") + "><files" + filesAttributes + "><file name=\"" + name +
+           "\" op=\"create\" content=\"AAA\"/><copy enabled=\"1\" currentpath=\"/nowhere\"/></files><files><file "
+           "name=\"b.txt\" op=\"create\" content=\"B\"/></files></setup>";
+  }
+  // setup.state as saved, parsed.
+  void Saved(MXmlItem& state) { payloadtest::ParseXml(temp.ReadFile("inst/setup.state"), state); }
+  // Installs the entry from the archive bytes; the MException's text, or "" with the result.
+  std::string Install(std::string const& entryXml, std::string const& archive, bool* restart = nullptr) {
+    MXmlItem entry;
+    payloadtest::ParseXml(entryXml, entry);
+    payloadtest::ArchiveStream stream(archive);
+    stream.Seek(5, MStream::Begin);  // any position: it is rewound
+    try {
+      bool const r = window->InstallUpdate(entry, stream);
+      if (restart) *restart = r;
+    } catch (MException& e) {
+      return Text(e.message);
+    }
+    return "";
+  }
+  std::unique_ptr<Window> window;
+};
+
+TEST_F(InstallTest, APackageIsMergedWrittenAndRecorded) {
+  std::string const entry =
+      "<update name=\"P1\" time=\"2031-01-01 00:00:00\" package=\"1\" size=\"5\">text<sub a=\"1\"/></update>";
+  bool restart = true;
+  ASSERT_EQ(Install(entry, Archive(Header()), &restart), "");
+  EXPECT_FALSE(restart);
+  EXPECT_EQ(ContentText(window->stepText->GetContent()), "<b>Installing <i>P1</i>...");
+  EXPECT_EQ(ContentText(window->fileInfo->GetContent()), "Updating installation state...");
+  // The bundle folder was dropped before the files were written: into the installed folder.
+  EXPECT_EQ(temp.ReadFile("inst/a.txt"), "AAA");
+  EXPECT_FALSE(temp.Present("inst/X.app/a.txt"));
+  EXPECT_FALSE(temp.Present("inst/b.txt")) << "an unpaired package list is ignored";
+  // Step 10 adds one to what the engine left.
+  EXPECT_EQ(window->totalProgress->GetValue(), window->totalProgress->GetMaximum() + 1);
+
+  MXmlItem state;
+  Saved(state);
+  MXmlItem const& files = *state.GetSubItemAt(0);
+  EXPECT_EQ(Text(files.GetAttribute(MString("currentpath"), MString())), temp.At("inst"));
+  EXPECT_EQ(Text(files.GetAttribute(MString("keep"), MString())), "k");
+  std::vector<std::string> children;
+  for (int i = 0; i < files.GetSubItemCount(); ++i) {
+    MXmlItem const& child = *files.GetSubItemAt(i);
+    children.push_back(Text(child.GetName()) + ":" + Text(child.GetAttribute(MString("name"), MString())) + ":" +
+                       Text(child.GetAttribute(MString("currentpath"), MString())));
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"copy::" + temp.At("inst/C"), "copy::" + temp.At("inst/D/Z.app"),
+                                                "file:a.txt:"}));
+  EXPECT_EQ(state.GetSubItemCount(), 2);
+  // The record: the entry as a last child "package"; the root's time untouched.
+  MXmlItem const& record = *state.GetSubItemAt(state.GetSubItemCount() - 1);
+  EXPECT_EQ(Text(record.GetName()), "package");
+  EXPECT_EQ(Text(record.GetAttribute(MString("time"), MString())), "2031-01-01 00:00:00");
+  EXPECT_EQ(Text(record.GetAttribute(MString("size"), MString())), "5");
+  EXPECT_EQ(Text(record.GetValue()), "text");
+  ASSERT_EQ(record.GetSubItemCount(), 1);
+  EXPECT_EQ(Text(record.GetSubItemAt(0)->GetAttribute(MString("a"), MString())), "1");
+  EXPECT_FALSE(state.HasAttribute(MString("time")));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(InstallTest, UpdatesRecordTheirTimeShowTheirTextsAndRunTheirProgram) {
+  // A program in the installed folder that records its working folder and how it ended.
+  temp.WriteFile("inst/tools/post", "#!/bin/sh\nsleep 0.1\npwd > ran.txt\n");
+  std::filesystem::permissions(temp.At("inst/tools/post"), std::filesystem::perms::owner_all);
+  std::string const state0 = temp.ReadFile("inst/setup.state");
+  std::string const t = "2031-02-03 04:05:06";
+  struct Row {
+    std::string name, attributes, archive, error;
+    std::vector<std::string> boxes;
+    bool restart, written, recorded, ran;
+  } const rows[] = {
+      {"plain", "", Archive(Header("")), "", {}, false, true, true, false},
+      {"showinfo and restart", " showinfo=\"&lt;b&gt;Hi\" restart=\"1\"", Archive(Header("")), "", {"<b>Hi", RestartInfo},
+       true, true, true, false},
+      {"execute is waited for", " execute=\"tools/post\"", Archive(Header("")), "", {}, false, true, true, true},
+      {"execute out of the folder", " execute=\"../../bin/x\"", Archive(Header("")),
+       "Could not execute file \"../../bin/x\".", {}, false, true, true, false},
+      {"no archive", "", "not an archive", NotDownloaded, {}, false, false, false, false},
+      {"no time", " notime=\"1\"", Archive(Header("")), NoTime, {}, false, false, false, false},
+      {"a name out of the folder", "", Archive(Header("", "../../../etc/x")), "Invalid file name \"../../../etc/x\".",
+       {}, false, false, false, false},
+  };
+  for (Row const& row : rows) {
+    temp.WriteFile("inst/setup.state", state0);
+    std::filesystem::remove(temp.At("inst/a.txt"));
+    std::filesystem::remove(temp.At("inst/X.app/a.txt"));
+    std::filesystem::remove(temp.At("inst/ran.txt"));
+    window = std::make_unique<Window>(nullptr);
+    window->Show();
+    boxes.clear();
+    for (std::size_t i = 0; i < row.boxes.size(); ++i) Answer(0);
+    std::string entry = "<update name=\"U\"" + row.attributes + " time=\"" + t + "\"/>";
+    if (row.attributes == " notime=\"1\"") entry = "<update name=\"U\"/>";
+    bool restart = false;
+    EXPECT_EQ(Install(entry, row.archive, &restart), row.error) << row.name;
+    if (row.error.empty()) {
+      EXPECT_EQ(restart, row.restart) << row.name;
+    }
+    EXPECT_EQ(Texts(), row.boxes) << row.name;
+    EXPECT_EQ(temp.Present("inst/X.app/a.txt") || temp.Present("inst/a.txt"), row.written) << row.name;
+    MXmlItem state;
+  Saved(state);
+    EXPECT_EQ(Text(state.GetAttribute(MString("time"), MString())), row.recorded ? t : "") << row.name;
+    if (!row.recorded) {
+      EXPECT_EQ(temp.ReadFile("inst/setup.state"), state0) << row.name;
+    }
+    EXPECT_EQ(temp.ReadFile("inst/ran.txt"), row.ran ? temp.At("inst") + "\n" : "") << row.name;
+  }
+  EXPECT_FALSE(temp.Present("etc/x"));
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
+TEST_F(InstallTest, OnlyEnabledPathsAreShortened) {
+  State(At(), StateFiles("0"));
+  window = Open();
+  ASSERT_EQ(Install("<update name=\"U\" time=\"2031-01-01 00:00:00\"/>", Archive(Header())), "");
+  MXmlItem state;
+  Saved(state);
+  MXmlItem const& files = *state.GetSubItemAt(0);
+  EXPECT_EQ(Text(files.GetAttribute(MString("currentpath"), MString())), temp.At("inst/X.app"));
+  EXPECT_EQ(Text(files.GetSubItemAt(0)->GetAttribute(MString("currentpath"), MString())), temp.At("inst/C"));
+  EXPECT_EQ(Text(files.GetSubItemAt(1)->GetAttribute(MString("currentpath"), MString())), temp.At("inst/D/Z.app"));
+}
+
+// ---- the worker ----
+
+// Two updates and two packages on the server, the first package ticked.
+class WorkerTest : public InstallTest {
+protected:
+  static std::string Entry(std::string const& name, std::string const& time, std::string const& file,
+                           std::string const& extra = "") {
+    return "<update name=\"" + name + "\" time=\"" + time + "\" size=\"10\" filename=\"" + file + "\"" + extra +
+           ">d</update>";
+  }
+  LoopbackServer& Serve4(std::string const& u1Extra, std::string const& u1Body) {
+    std::string const index =
+        "<i>" + Entry("U1", "2031-01-01 00:00:00", "tools/fix1.zip", u1Extra) +
+        Entry("U2", "2031-02-01 00:00:00", "fix2.zip") + Entry("P1", "2031-03-01 00:00:00", "p1.zip", " package=\"1\"") +
+        Entry("P2", "2031-04-01 00:00:00", "p2.zip", " package=\"1\"") + "</i>";
+    std::string const archive = Archive(Header(""));
+    return Server({{"/umac/?op=getindex", Serve(Ok(index))},
+                   {"/umac/?op=getupdate&updatename=fix1", Serve(Ok(u1Body))},
+                   {"/umac/?op=getupdate&updatename=fix2", Serve(Ok(archive))},
+                   {"/umac/?op=getupdate&updatename=p1", Serve(Ok(archive))},
+                   {"/umac/?op=getupdate&updatename=p2", Serve(Ok(archive))}});
+  }
+  void Search() {
+    window->DeriveAddress();
+    window->ReceiveUpdateList();
+    MListBoxItem* row = window->packagesList->GetItem(0);
+    row->State = (row->State & ~MListItemState::CheckMask) | 1;
+    window->UpdateInfo();
+  }
+  static std::vector<std::string> Gets(LoopbackServer& server) {
+    std::vector<std::string> gets;
+    for (auto const& request : server.Requests()) {
+      std::string const line = FirstLine(request);
+      std::size_t const at = line.find("updatename=");
+      gets.push_back(at == std::string::npos ? "index" : line.substr(at + 11, line.find(' ', at) - at - 11));
+    }
+    return gets;
+  }
+};
+
+TEST_F(WorkerTest, DownloadModeInstallsUpdatesThenTickedPackagesUntilAStopOrARestart) {
+  struct Row {
+    std::string name, u1Extra;
+    bool u1Broken, stopAtInfo;
+    std::vector<std::string> gets, boxes;
+    int result;
+    std::string error, time;
+    bool packageRecorded;
+  } const rows[] = {
+      {"everything", "", false, false, {"index", "fix1", "fix2", "p1"}, {}, 0, "", "2031-02-01 00:00:00", true},
+      {"restart", " restart=\"1\"", false, false, {"index", "fix1"}, {RestartInfo}, 1, "", "2031-01-01 00:00:00",
+       false},
+      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"}, {"Hi"}, 0, "",
+       "2031-01-01 00:00:00", false},
+      {"broken first", "", true, false, {"index", "fix1"}, {}, 0, NotDownloaded, "", false},
+  };
+  std::string const state0 = temp.ReadFile("inst/setup.state");
+  for (Row const& row : rows) {
+    temp.WriteFile("inst/setup.state", state0);
+    LoopbackServer& server = Serve4(row.u1Extra, row.u1Broken ? "not an archive" : Archive(Header("")));
+    window = std::make_unique<Window>(nullptr);
+    window->Show();
+    Search();
+    ASSERT_EQ(window->stepCount, 3) << row.name;
+    boxes.clear();
+    if (row.stopAtInfo) system.ScriptCall([&] { window->worker.Stop(); });
+    for (std::size_t i = 0; i < row.boxes.size(); ++i) Answer(0);
+    EXPECT_EQ(window->Thread(), row.result) << row.name;
+    EXPECT_EQ(Text(window->errorText), row.error) << row.name;
+    EXPECT_EQ(Gets(server), row.gets) << row.name;
+    EXPECT_EQ(Texts(), row.boxes) << row.name;
+    if (row.u1Broken) {
+      // Nothing reached the bar after its start.
+      EXPECT_EQ(window->totalProgress->GetMinimum(), 0);
+      EXPECT_EQ(window->totalProgress->GetMaximum(), 3);
+      EXPECT_EQ(window->totalProgress->GetValue(), 0);
+    }
+    MXmlItem state;
+    Saved(state);
+    EXPECT_EQ(Text(state.GetAttribute(MString("time"), MString())), row.time) << row.name;
+    MXmlItem const* last = state.GetSubItemAt(state.GetSubItemCount() - 1);
+    EXPECT_EQ(Text(last->GetName()) == "package" && Text(last->GetAttribute(MString("name"), MString())) == "P1",
+              row.packageRecorded)
+        << row.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
+  }
+}
+
+TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
+  Serve4(" showinfo=\"Hi\"", Archive(Header("")));
+  window.reset();
+  Window* run = nullptr;
+  system.ScriptCall([&] {
+    run = dynamic_cast<Window*>(system.GetInnermostModalWindow());
+    ASSERT_NE(run, nullptr);
+    MListBoxItem* row = run->packagesList->GetItem(0);
+    row->State = (row->State & ~MListItemState::CheckMask) | 1;
+    run->UpdateInfo();
+  });
+  system.ScriptClick(MString("updateinstaller"), MString("Process"));
+  // The worker's request waits in the GUI thread's queue; draining it shows the box here, whose
+  // loop takes the answer.
+  system.ScriptCall([&] {
+    for (int i = 0; i < 5000 && boxes.empty(); ++i) {
+      guitest::PumpEvents();
+      MThread::Sleep(1);
+    }
+  });
+  Answer(0);
+  system.ScriptCall([&] {
+    for (int i = 0; i < 5000 && run->worker.GetResult() == -2; ++i) MThread::Sleep(1);
+    guitest::PumpEvents();
+  });
+  Answer(0);
+  Window::PerformUpdate();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Hi", Success}));
+  MXmlItem state;
+  Saved(state);
+  EXPECT_EQ(Text(state.GetSubItemAt(state.GetSubItemCount() - 1)->GetAttribute(MString("name"), MString())), "P1");
 }
 
 }  // namespace
