@@ -427,7 +427,8 @@ TEST_F(UpdateTest, DownloadInstallUpdateShowsTheEntryAndRequestsItsEncodedStem) 
   }
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(FirstLine(server.Requests()[0]), "GET /umac/?op=getupdate&updatename=fix%20pack%2B1 HTTP/1.0");
-  EXPECT_EQ(ContentText(window->stepText->GetContent()), "<b>Installing Fix...");
+  // The installation has taken over the step text by the time the archive is found wanting.
+  EXPECT_EQ(ContentText(window->stepText->GetContent()), "<b>Installing <i>Fix</i>...");
   EXPECT_EQ(ContentText(window->fileInfo->GetContent()), "Downloading Fix...");
   EXPECT_EQ(window->fileProgress->GetValue(), 7);
   // The body is handed to the installation, which finds no archive in it.
