@@ -277,7 +277,11 @@ void MControl::SetMenuPosition(MVector2DT<int> const& position) {
 void MControl::FlushMessages() {
   {
     MTreeLock lock(*this, 0);
-    if (MWindowSystem* system = GetSystemOfWindow()) system->FlushMessages(*Window);
+    MWindowSystem* system = GetSystemOfWindow();
+    // A worker's progress is painted by the GUI thread's own loop; window-system events are
+    // never processed on another thread.
+    if (system && !system->IsGuiThread()) return;
+    if (system) system->FlushMessages(*Window);
   }
   if (MEventLoop::TurnHook) MEventLoop::TurnHook(false);
 }

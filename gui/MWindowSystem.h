@@ -1,5 +1,7 @@
 #pragma once
 
+#include <thread>
+
 #include "core/MControlEnumerations.h"
 #include "core/MObject.h"
 #include "core/MRectT.h"
@@ -43,6 +45,8 @@ public:
   virtual Info GetInfo() const = 0;
   // Binds to the window manager and reads the screen; the calling thread becomes the GUI thread.
   virtual void Initialize(MWindows& windows) = 0;
+  // Whether the calling thread is the one that initialised the system.
+  bool IsGuiThread() const { return std::this_thread::get_id() == guiThread_; }
   // The usable screen rectangle (inclusive); the argument is ignored.
   virtual MRectT<int> GetScreenRect(MVector2DT<int> const* point) = 0;
   // Platform mouse and keyboard input on or off (bit 0 of each).
@@ -107,4 +111,11 @@ public:
   virtual void ProcessMouseEnterLeave(MControl& control, char entered) = 0;
   // The held buttons and modifiers as the buttons byte of an input record.
   virtual unsigned char GetButtons() = 0;
+
+protected:
+  // Initialize calls it: the calling thread becomes the GUI thread.
+  void BindGuiThread() { guiThread_ = std::this_thread::get_id(); }
+
+private:
+  std::thread::id guiThread_;
 };

@@ -138,7 +138,13 @@ int MSetupProcessing::AskToRetry(MString const& path) {
       "Could not rewrite file\n\n{0}\n\n Do you want to try again? If you select \"No\", the installation will abort. "
       "If you select ignore, the installation will continue without creating the file."));
   MString const text = MString::Format(pattern).arg(path);
-  return MShowYesNoIgnore(MContent(text, 0x18), objectText_, 1);
+  int answer = 0;
+  auto const ask = [&] { answer = MShowYesNoIgnore(MContent(text, 0x18), objectText_, 1); };
+  if (questionGate)
+    questionGate(ask);
+  else
+    ask();
+  return answer;
 }
 
 void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* library, MStatic* phaseText,

@@ -58,6 +58,8 @@ public:
   // that the caller may run it with other rights or refuse it with an MException, which counts as
   // a failed removal.
   std::function<void(MString const& path, std::function<void()> const& remove)> removalGate;
+  // When set, the retry question is asked through it: a worker's caller runs it on its GUI thread.
+  std::function<void(std::function<void()> const& ask)> questionGate;
 
 private:
   // One line of the log when it is open; a failing write throws.

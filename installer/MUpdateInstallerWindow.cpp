@@ -93,6 +93,7 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
   Flags.AutoSaveState = false;
   Flags.CloseOnEscape = false;
   guiRequestEvent_.Add(this, &MUpdateInstallerWindow::OnGuiRequest);
+  engine.questionGate = [this](std::function<void()> const& ask) { OnGuiThread(ask); };
   try {
     // A link at the state is refused like a missing state: the elevated program must not take
     // another file for it.

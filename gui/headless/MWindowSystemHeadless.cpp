@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/MAssert.h"
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "gui/MControl.h"
@@ -60,6 +61,7 @@ MWindowSystem::Info MWindowSystemHeadless::GetInfo() const {
 }
 
 void MWindowSystemHeadless::Initialize(MWindows& windows) {
+  BindGuiThread();
   windows_ = &windows;
   generateMouse_ = true;
   generateKeyboard_ = true;
@@ -329,6 +331,8 @@ void MWindowSystemHeadless::PostInput(MControl& window, MSystemEventParams recor
 }
 
 void MWindowSystemHeadless::DoModal(MControl& control) {
+  // The real window systems crash on a second thread's loop; the tests run here.
+  M_ASSERT(IsGuiThread(), "a modal loop runs off the thread that initialised the window system");
   Loop loop{&control, false, now_};
   MModalTimer timer;
   RunLoop(loop);

@@ -188,6 +188,7 @@ void MWindowSystemX11::Initialize(MWindows& windows) {
   generateMouse_ = true;
   generateKeyboard_ = true;
   guiThread_ = static_cast<unsigned long>(pthread_self());
+  BindGuiThread();
   if (!display_) {
     XSetErrorHandler(RecordXError);
     display_ = XOpenDisplay(nullptr);

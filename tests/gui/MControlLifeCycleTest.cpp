@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GuiTestSupport.h"
@@ -237,6 +238,21 @@ TEST_F(LifeCycleTest, FlushingOneWindowHoldsBackTheOthersInputButNotTheirPaints)
   MSystemEventParams key;
   key.type = E::KeyDown;
   system.PostInput(a, key);
+  a.FlushMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"a key"}));
+}
+
+// A worker that reports progress flushes nothing: the input stays for the GUI thread.
+TEST_F(LifeCycleTest, AFlushOffTheGuiThreadReturnsAtOnce) {
+  Probe a(nullptr, "a", &log);
+  Open(a);
+  log.clear();
+  MSystemEventParams key;
+  key.type = E::KeyDown;
+  system.PostInput(a, key);
+  std::thread([&] { a.FlushMessages(); }).join();
+  EXPECT_EQ(system.GetPendingInputCount(), 1);
+  EXPECT_TRUE(log.empty());
   a.FlushMessages();
   EXPECT_EQ(log, (std::vector<std::string>{"a key"}));
 }

@@ -738,7 +738,11 @@ TEST_F(WorkerTest, DownloadModeInstallsUpdatesThenTickedPackagesUntilAStopOrARes
 }
 
 TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
+  // The headless window system aborts on a modal loop off its thread: every box below (the
+  // engine's retry question, the update's message, the end) must come to this thread.
   Serve4(" showinfo=\"Hi\"", Archive(Header("")));
+  std::filesystem::create_directories(temp.At("inst/X.app/a.txt/inside"));
+  MSetSetupSleepForTests([](int) {});
   window.reset();
   Window* run = nullptr;
   system.ScriptCall([&] {
@@ -749,22 +753,29 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
     run->UpdateInfo();
   });
   system.ScriptClick(MString("updateinstaller"), MString("Process"));
-  // The worker's request waits in the GUI thread's queue; draining it shows the box here, whose
-  // loop takes the answer.
-  system.ScriptCall([&] {
-    for (int i = 0; i < 5000 && boxes.empty(); ++i) {
-      guitest::PumpEvents();
-      MThread::Sleep(1);
-    }
-  });
-  Answer(0);
-  system.ScriptCall([&] {
-    for (int i = 0; i < 5000 && run->worker.GetResult() == -2; ++i) MThread::Sleep(1);
-    guitest::PumpEvents();
-  });
-  Answer(0);
+  // Each request of the worker waits in this thread's queue; draining it shows the box, whose
+  // loop takes the answer scripted next.
+  auto const next = [&](int button) {
+    system.ScriptCall([&] {
+      std::size_t const shown = boxes.size();
+      for (int i = 0; i < 5000 && boxes.size() == shown; ++i) {
+        guitest::PumpEvents();
+        MThread::Sleep(1);
+      }
+    });
+    Answer(button);
+  };
+  next(2);  // U1's file: Ignore
+  next(0);  // U1's message
+  next(2);  // U2's file
+  next(2);  // P1's file
+  next(0);  // the end
   Window::PerformUpdate();
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"Hi", Success}));
+  MSetSetupSleepForTests(nullptr);
+  std::string const question = "Could not rewrite file\n\n" + temp.At("inst/X.app/a.txt") +
+                               "\n\n Do you want to try again? If you select \"No\", the installation will abort. If "
+                               "you select ignore, the installation will continue without creating the file.";
+  EXPECT_EQ(Texts(), (std::vector<std::string>{question, "Hi", question, question, Success}));
   MXmlItem state;
   Saved(state);
   EXPECT_EQ(Text(state.GetSubItemAt(state.GetSubItemCount() - 1)->GetAttribute(MString("name"), MString())), "P1");
