@@ -6,7 +6,6 @@
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
-#include "gui/MControlLock.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUpdateTexts.h"
 #include "io/MFile.h"
@@ -76,7 +75,8 @@ MString ProgramPath(MString const& mainPath, MString const& execute) {
   bool outside = execute.IsEmpty() || execute[0].code == '/';
   MStringList components;
   execute.Split(MChar('/'), components);
-  for (int i = 0; i < components.GetCount() && !outside; ++i) outside = MLocale::CompareStrings(components[i], MString("..")) == 0;
+  for (int i = 0; i < components.GetCount() && !outside; ++i)
+    outside = MLocale::CompareStrings(components[i], MString("..")) == 0;
   if (outside) MThrow(0, "Could not execute file \"{0}\".", execute);
   return MPathFormat<0>::AppendPath(mainPath, execute);
 }
@@ -96,12 +96,7 @@ int MUpdateInstallerWindow::Thread() {
     }
     for (int j = 0; j < packages.GetCount(); ++j) {
       if (worker.IsStopped()) return 0;
-      bool checked = false;
-      {
-        MTreeLock lock(*packagesList, 0);
-        checked = packagesList->IsItem(j) && (packagesList->GetItem(j)->State & MListItemState::CheckMask) != 0;
-      }
-      if (checked && DownloadInstallUpdate(*packages[j])) return 1;
+      if (IsPackageTicked(j) && DownloadInstallUpdate(*packages[j])) return 1;
     }
   } catch (MException& e) {
     errorText = e.message;

@@ -218,12 +218,7 @@ void MUpdateInstallerWindow::UpdateInfo() {
   long long sizePackages = 0;
   int ticked = 0;
   for (int i = 0; i < packages.GetCount(); ++i) {
-    bool checked = false;
-    {
-      MTreeLock lock(*packagesList, 0);
-      checked = packagesList->IsItem(i) && (packagesList->GetItem(i)->State & MListItemState::CheckMask) != 0;
-    }
-    if (!checked) continue;
+    if (!IsPackageTicked(i)) continue;
     sizePackages += SizeOf(*packages[i]);
     ++ticked;
   }
@@ -240,6 +235,12 @@ void MUpdateInstallerWindow::UpdateInfo() {
           .arg(SizeText(sizePackages))
           .arg(SizeText(sizeUpdates + sizePackages))
           .GetString()));
+}
+
+bool MUpdateInstallerWindow::IsPackageTicked(int row) {
+  // The worker reads the ticks too: under the window lock, taken for reading.
+  MTreeLock lock(*packagesList, 0);
+  return packagesList->IsItem(row) && (packagesList->GetItem(row)->State & MListItemState::CheckMask) != 0;
 }
 
 void MUpdateInstallerWindow::OnChangeSettings(MOnNotifyParams&) { UpdateInfo(); }

@@ -136,6 +136,8 @@ private:
   void BuildProcessing();
 
   void OnGuiRequest(MEventParams& params);
+  // Whether the package list's row is ticked.
+  bool IsPackageTicked(int row);
 
   // The worker's system thread exists (it stays so after the worker ended).
   bool workerStarted_ = false;
