@@ -48,7 +48,8 @@ TEST_F(WizardTest, ANameOnlyGivesTheFixedPagesAndTheCaptionInTheBand) {
 }
 
 TEST_F(WizardTest, EveryOptionalPageInTableOrderAndTheButtons) {
-  Load(R"(<setup name="P"><directory/><files/><configuration/><licence/><onstart/></setup>)");
+  Load(R"(<setup name="P"><directory id="d" name="D"/><files/><configuration/><licence/><onstart/></setup>)",
+       {{"licence", "terms"}});
   MSetupWindow window(*library);
   EXPECT_EQ(PageIds(window),
             (std::vector<std::string>{"onstart", "licence", "configuration", "components", "directories", "processing",
