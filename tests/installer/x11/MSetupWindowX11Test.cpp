@@ -64,11 +64,16 @@ protected:
     script_.Parse("x11\ntranscript " + temp.At("transcript") + "\nbox exit the installation | answer | No\n");
     MSetupScript::Install(&script_);
   }
-  void ExpectTheExitQuestion() {
+  // The question was asked and answered No, and the wizard still shows the page.
+  void ExpectTheExitQuestion(MSetupWindow& window, bool stayed, char const* page) {
+    EXPECT_TRUE(stayed);
     std::string const transcript = temp.ReadFile("transcript");
     EXPECT_NE(transcript.find("\"Are you sure you want to exit the installation.\" buttons Yes,No answer No"),
               std::string::npos)
         << transcript;
+    ASSERT_NE(window.currentPage, nullptr);
+    EXPECT_EQ(Text(window.currentPage->ID), page);
+    EXPECT_TRUE(window.currentPage->Flags.Visible);
   }
 
 private:
@@ -85,11 +90,7 @@ TEST_P(SetupWindowX11Test, ACloseRequestAsksTheExitQuestionAndNoKeepsTheWizard) 
   MSetupWindow window(*library, TestFactory({Answers{}}, calls));
   bool stayed = false;
   EXPECT_EQ(CloseAndStay(window, stayed), MModalValue::Cancel);
-  EXPECT_TRUE(stayed);
-  ExpectTheExitQuestion();
-  ASSERT_NE(window.currentPage, nullptr);
-  EXPECT_EQ(Text(window.currentPage->ID), "p0");
-  EXPECT_TRUE(window.currentPage->Flags.Visible);
+  ExpectTheExitQuestion(window, stayed, "p0");
   EXPECT_EQ(calls, (Calls{"p0.Do(0)", "p0.RunPage"}));
 }
 
@@ -102,11 +103,7 @@ TEST_P(SetupWindowX11Test, ACloseRequestOnTheLicencePageAsksTheExitQuestion) {
   MSetupWindow window(*library);
   bool stayed = false;
   EXPECT_EQ(CloseAndStay(window, stayed), MModalValue::Cancel);
-  EXPECT_TRUE(stayed);
-  ExpectTheExitQuestion();
-  ASSERT_NE(window.currentPage, nullptr);
-  EXPECT_EQ(Text(window.currentPage->ID), "licence");
-  EXPECT_TRUE(window.currentPage->Flags.Visible);
+  ExpectTheExitQuestion(window, stayed, "licence");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, SetupWindowX11Test, ::testing::Values(false, true),
