@@ -51,7 +51,8 @@ public:
   static bool IsDirectory(MString const& path);
   static bool IsFile(MString const& path);
   // A folder's icon: the folder and then each parent (the root not included) is searched for a
-  // DirectoryIconFileName that loads as PNG; a load that fails goes on with the parent. Nothing
+  // DirectoryIconFileName that loads as PNG; a load that fails goes on with the parent, and so
+  // does a file over 1 MiB or a picture wider or higher than 1024 (refused undecoded). Nothing
   // happens for a path that is not a folder or when no icon loads (a found icon that opened but
   // did not decode has cleared the bitmap). Only regular files are read, without blocking. The
   // last argument is not used. Defined in the GUI library, next to the PNG loader.

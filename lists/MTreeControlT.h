@@ -19,6 +19,10 @@ struct MSystemEventParams;
 //   MString GetID() const;                       the id of saved state and paths (empty: none)
 //   MContent GetContent(MControl*, MListItemState::Set) const;  what its row shows
 //   State                                        an integer of MListItemState bits
+// An item type whose closing drops its sub-items (a folder read from disk) declares
+//   static constexpr bool DropsSubItemsOnClose = true;  bool IsLoaded() const;
+// and the template then never reads sub-items it does not need and moves the selection and the
+// top row out of every item it closes.
 //
 // The shown items are those reached from the first item (the root with ShowRoot, else the
 // root's first sub-item) entering the sub-items of open items only. FirstVisibleItem is the top
@@ -146,6 +150,11 @@ public:
   bool OwnsRoot = true;
 
 protected:
+  static constexpr bool DropsSubItems = requires { Item::DropsSubItemsOnClose; };
+
+  // Closes the item; when closing drops its sub-items, the selection inside moves to the item
+  // (quietly) and a top row inside is reset first, so nothing points into the dropped items.
+  void CloseItem(Item* item);
   // RowsFromFirstVisible when FirstVisibleItem lies inside a closed item.
   static constexpr int NotInWalk = -1;
 

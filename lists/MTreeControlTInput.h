@@ -22,7 +22,7 @@ void MTreeControlT<Item>::ToggleOpenItem(Item* item) {
   if (IsOpen(item)) {
     // The selection would be hidden: it goes to the closed item, quietly.
     if (SelectedItem && IsBelow(SelectedItem, item)) SelectedItem = item;
-    item->SetOpen(false);
+    CloseItem(item);
   } else {
     item->SetOpen(true);
     if (int const count = item->GetSubItemCount(); count > 0) EnsureVisible(item->GetSubItemAt(count - 1));

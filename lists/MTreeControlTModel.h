@@ -134,6 +134,13 @@ int MTreeControlT<Item>::GetItemByID(Item& parent, MString const& id) {
 template <class Item>
 void MTreeControlT<Item>::SetDefaultItemStates(Item& item) {
   MTreeLock lock(*this, 1);
+  if constexpr (DropsSubItems) {
+    // Closing drops the sub-items; the fresh ones read again have nothing loaded below them.
+    CloseItem(&item);
+    SetBits(item.State, MListItemState::CheckMask, 0);
+    item.GetSubItemCount();
+    return;
+  }
   // Closed before its sub-items are looked at: a closing item may drop them.
   ForSubtree(&item, [](Item* i) {
     i->SetOpen(false);
@@ -224,7 +231,14 @@ bool MTreeControlT<Item>::SaveTreeState(Item& item, MXmlItem& element) {
     MString const id = child.GetID();
     if (id.IsEmpty()) continue;
     auto* sub = new MXmlItem(element, MString("item"));
-    if (SaveTreeState(child, *sub)) {
+    bool saved;
+    if constexpr (DropsSubItems) {
+      // Below a folder not read the open state means nothing, and reading it would walk the disk.
+      saved = child.IsLoaded() ? SaveTreeState(child, *sub) : SaveTreeCheckState(child, *sub);
+    } else {
+      saved = SaveTreeState(child, *sub);
+    }
+    if (saved) {
       sub->SetAttribute(MString("id"), id);
       result = true;
     } else {

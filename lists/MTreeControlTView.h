@@ -2,6 +2,7 @@
 
 // The tree control template: the shown items, geometry, scrolling and painting.
 #include <algorithm>
+#include <vector>
 
 #include "draw/MClipRect.h"
 #include "draw/MDrawer.h"
@@ -261,10 +262,27 @@ void MTreeControlT<Item>::OnScrollBarMove(MOnNotifyParams&) {
 }
 
 template <class Item>
+void MTreeControlT<Item>::CloseItem(Item* item) {
+  if constexpr (DropsSubItems) {
+    if (SelectedItem && IsBelow(SelectedItem, item)) SelectedItem = item;
+    if (FirstVisibleItem && IsBelow(FirstVisibleItem, item)) FirstVisibleItem = nullptr;
+  }
+  item->SetOpen(false);
+}
+
+template <class Item>
 void MTreeControlT<Item>::ExpandToItem(Item* item, char open) {
   if (!item) return;
   MTreeLock lock(*this, 1);
-  for (Item* p = item->GetParent(); p; p = p->GetParent()) p->SetOpen(open != 0);
+  // Collected first: closing a parent may drop the item and the inner ancestors.
+  std::vector<Item*> ancestors;
+  for (Item* p = item->GetParent(); p; p = p->GetParent()) ancestors.push_back(p);
+  for (Item* p : ancestors) {
+    if (open)
+      p->SetOpen(true);
+    else
+      CloseItem(p);
+  }
   Invalidate();
 }
 
@@ -272,9 +290,23 @@ template <class Item>
 void MTreeControlT<Item>::ExpandTree(Item* item, char open) {
   MTreeLock lock(*this, 1);
   if (Item* top = item ? item : Root) {
-    ForSubtree(top, [top, open](Item* i) {
-      if (i != top) i->SetOpen(open != 0);
-    });
+    if constexpr (DropsSubItems) {
+      // Closing a loaded sub-item drops everything below it; unloaded ones are never read.
+      if (!open) {
+        if (top->IsLoaded()) {
+          for (Item* i = top->GetSubItemCount() > 0 ? top->GetSubItemAt(0) : nullptr; i; i = i->GetNext())
+            CloseItem(i);
+        }
+      } else {
+        ForSubtree(top, [top](Item* i) {
+          if (i != top) i->SetOpen(true);
+        });
+      }
+    } else {
+      ForSubtree(top, [top, open](Item* i) {
+        if (i != top) i->SetOpen(open != 0);
+      });
+    }
   }
   ExpandToItem(item, open);
   Invalidate();

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -535,6 +537,38 @@ TEST_F(FolderIcon, TheNearestLoadableIconWins) {
 TEST_F(FolderIcon, AFileLeavesTheBitmapUnchanged) {
   dir.WriteFile("a/b/file.txt", "x");
   EXPECT_EQ(Pixels(IconOf("a/b/file.txt")), (std::vector<MColor>{MColor(9, 9, 9, 9)}));
+}
+
+TEST_F(FolderIcon, OversizedIconsAreRefusedBeforeDecoding) {
+  struct Case {
+    char const* name;
+    std::function<void(MString const&)> write;
+    bool loads;
+  };
+  auto picture = [](int w, int h) {
+    return [w, h](MString const& path) {
+      MBitmap b;
+      b.Create(MVector2DT<int>(w, h));
+      b.SavePNG(path);
+    };
+  };
+  std::vector<Case> const cases = {
+      {"1024 x 1024", picture(1024, 1024), true},
+      {"1025 wide", picture(1025, 1), false},
+      {"1025 high", picture(1, 1025), false},
+      {"a small picture in a file over 1 MiB",
+       [this](MString const& path) {
+         MakeBitmap(1, 1, {MColor(2, 2, 2, 255)}).SavePNG(path);
+         std::ofstream(dir.At("a/b/.directoryicon"), std::ios::binary | std::ios::app) << std::string((1 << 20) + 1, '\0');
+       },
+       false},
+  };
+  for (Case const& c : cases) {
+    c.write(dir.M("a/b/.directoryicon"));
+    MBitmap const icon = IconOf("a/b");
+    // A refused icon goes on with the parent's.
+    EXPECT_EQ(icon.GetWidth() == 1 && Pixels(icon) == std::vector<MColor>{MColor(1, 1, 1, 255)}, !c.loads) << c.name;
+  }
 }
 
 TEST_F(FolderIcon, AFifoIconIsSkippedWithoutBlocking) {

@@ -1,0 +1,356 @@
+#include "lists/MDirectoryTreeControl.h"
+
+#include <algorithm>
+
+#include "core/MError.h"
+#include "core/MException.h"
+#include "core/MStdIcon.h"
+#include "gui/MControlLock.h"
+#include "gui/MLayouts.h"
+#include "io/MFile.h"
+#include "io/MPathFormat.h"
+#include "io/MSystemPath.h"
+#include "lists/MListIDs.h"
+#include "lists/MMenu.h"
+#include "lists/MTreeControlTImpl.h"
+#include "widgets/MButton.h"
+#include "widgets/MEditTextDialog.h"
+#include "widgets/MMessageDialog.h"
+
+template class MTreeControlT<MDirectoryTreeDynamic>;
+
+namespace {
+
+using mlists::Translated;
+
+struct Slash {
+  bool Belongs(MChar c) const { return c.code == '/'; }
+};
+
+// The eight fixed entries of the root menu.
+struct SystemDir {
+  char const* label;
+  int kind;  // an MFile::SystemPath kind; -1: the file-system root
+  MStdIcon::Enum icon;
+};
+SystemDir const SystemDirs[] = {
+    {"Root", -1, MStdIcon::Www},
+    {"Documents", MFile::SystemPath::UserDocuments, MStdIcon::Pencil},
+    {"Home", MFile::SystemPath::User, MStdIcon::User},
+    {"Desktop", MFile::SystemPath::UserDesktop, MStdIcon::Layout},
+    {"Downloads", MFile::SystemPath::Temp, MStdIcon::Download},
+    {"My Music", MFile::SystemPath::Logs, MStdIcon::Audio},
+    {"My Video", MFile::SystemPath::Movies, MStdIcon::Video},
+    {"My Pictures", MFile::SystemPath::Pictures, MStdIcon::Eye},
+};
+
+bool IsFileSystemRoot(MString const& path) { return path.GetLength() == 1 && path[0].code == '/'; }
+
+// Shows the message of a failed command once the lock is released.
+void ShowFailure(MString const& message, MControl* parent) {
+  if (!message.IsEmpty()) MShowError(MContent(message, 0x18), parent);
+}
+
+}  // namespace
+
+MDirectoryTreeControl::MDirectoryTreeControl(MControl* parent, MString const& id, MString const& rootPath,
+                                             char listFiles, char icons)
+    : MTreeControlT(parent, id), RootContent(rootPath, 0x18) {
+  if (icons) SetItemHeight(std::max(ItemHeight, 18));
+  auto* root = new Node(rootPath, listFiles, icons);
+  SetRoot(root);
+  root->SetOpen(true);
+  SetRootContent(Translated("Root"));
+  OnSelect.Add(this, &MDirectoryTreeControl::OnSelectionChange);
+}
+
+MDirectoryTreeControl::~MDirectoryTreeControl() = default;
+
+void MDirectoryTreeControl::SetRootContent(MString const& text) {
+  MContent content(text, 0x18);
+  content.Change().font = MStdFont::Italic;
+  RootContent = content;
+}
+
+void MDirectoryTreeControl::SetRootItemContent(MContent const& content) {
+  MTreeLock lock(*this, 1);
+  RootContent = content;
+  InvalidateItem(Root);
+}
+
+MString MDirectoryTreeControl::GetRootPath() const {
+  MTreeLock lock(*this, 0);
+  return Root ? Root->RootPath : MString();
+}
+
+MString MDirectoryTreeControl::GetPath(Node* node) const {
+  MTreeLock lock(*this, 0);
+  return node ? node->GetPath() : GetRootPath();
+}
+
+MString MDirectoryTreeControl::GetSubPath(Node* node) const {
+  MTreeLock lock(*this, 0);
+  return node ? node->GetSubPath() : MString();
+}
+
+MDirectoryTreeDynamic* MDirectoryTreeControl::GetSubPathItem(MString const& relativePath, char nearest) {
+  MTreeLock lock(*this, 0);
+  if (!Root) return nullptr;
+  // A path that did not come out relative to the root (another folder altogether).
+  if (relativePath.GetLength() > 0 && relativePath[0].code == '/') return nearest ? Root : nullptr;
+  MStringList steps;
+  Slash slash;
+  relativePath.SplitT(slash, steps);
+  Node* node = Root;
+  for (int i = 0; i < steps.GetCount(); ++i) {
+    int const index = MLocale::CompareStrings(steps[i], MString("..")) == 0 ? -1 : node->SearchSubItem(steps[i]);
+    if (index < 0) return nearest ? node : nullptr;
+    node = node->GetSubItemAt(index);
+  }
+  return node;
+}
+
+void MDirectoryTreeControl::SetRootPath(MString const& path, char notify) {
+  {
+    MTreeLock lock(*this, 1);
+    char const options = Root ? Root->Options : 0;
+    auto root = std::make_unique<Node>(path, static_cast<char>(options & Node::ListFiles),
+                                       static_cast<char>((options & Node::Icons) ? 1 : 0));
+    Clear();
+    SetRoot(root.get());
+    root.release()->SetOpen(true);
+    SetRootContent(Translated("Root"));
+    Actualise();
+  }
+  if (notify) {
+    ExecuteOnChange();
+    FireNotify(OnSelect);
+  }
+}
+
+void MDirectoryTreeControl::SetSelectedSubPath(MString const& relativePath, char notify) {
+  MTreeLock lock(*this, 1);
+  Node* node = GetSubPathItem(relativePath, 1);
+  if (!node) return;
+  ExpandToItem(node, 1);
+  ActualiseState();  // the page counts EnsureVisible uses
+  EnsureVisible(node);
+  SetSelectedItem(node, notify);
+}
+
+void MDirectoryTreeControl::SetSelectedPath(MString const& path, char notify) {
+  MString const relative = MPathFormat<0>::GetRelativePath(path, GetRootPath());
+  SetSelectedSubPath(relative, notify);
+}
+
+void MDirectoryTreeControl::CreateButtons(MLayout* layout, char flat) {
+  MTreeLock lock(*this, 1);
+  if (!layout) layout = new MLayoutBottom(this);
+  auto add = [&](char const* id, MContent const& content, void (MDirectoryTreeControl::*handler)(MOnNotifyParams&)) {
+    auto* button = new MButton(this, MString(id), content);
+    button->OnButtonClick.Add(this, handler);
+    button->SetControlType(flat ? MControlType::NoBackground : MControlType::Button);
+    button->SetupSizes();
+    button->LayoutRatio.x = 0;
+    layout->RegisterControl(*button);
+    return button;
+  };
+  add("create", MContent(Translated("Create"), 0x18), &MDirectoryTreeControl::OnDirectoryCreate);
+  RenameButton = add("rename", MContent(Translated("Rename"), 0x18), &MDirectoryTreeControl::OnDirectoryRename);
+  DeleteButton = add("delete", MContent(Translated("Delete"), 0x18), &MDirectoryTreeControl::OnDirectoryDelete);
+  if (IsFileSystemRoot(GetRootPath()))
+    add("root", MContent(MStdIcon::Directory, 0), &MDirectoryTreeControl::OnSelectRoot);
+  UpdateButtons();
+}
+
+void MDirectoryTreeControl::CheckNewName(MString const& name) {
+  // One step: IsValidStoredName refuses "", ".", "..", '\' and the zero character, and a '/'
+  // would lead into another folder.
+  if (!MFile::IsValidStoredName(name) || name.Search(MChar('/'), 0) >= 0)
+    MThrow(0, "Invalid directory name \"{0}\".", name);
+}
+
+MDirectoryTreeDynamic* MDirectoryTreeControl::GetSelectedFolder() {
+  MTreeLock lock(*this, 0);
+  return SelectedItem && SelectedItem != Root && IsInTree(SelectedItem) ? SelectedItem : nullptr;
+}
+
+void MDirectoryTreeControl::OnDirectoryCreate(MOnNotifyParams&) {
+  MString name;
+  if (!MShowEditText(MContent(Translated("Enter new directory name"), 0x18), name, 1, this)) return;
+  name.CutOff();
+  MString error, created, refreshed;
+  {
+    MTreeLock lock(*this, 1);
+    // Without a selection the folder goes below the root, which is refreshed.
+    Node* const parent = SelectedItem && IsInTree(SelectedItem) ? SelectedItem : Root;
+    if (!parent) return;
+    refreshed = parent->GetSubPath();
+    try {
+      CheckNewName(name);
+      created = MPathFormat<0>::AppendPath(parent->GetPath(), name);
+      MFile::CreatePath(created);
+    } catch (MException const& e) {
+      error = e.message;
+    }
+  }
+  ShowFailure(error, this);
+  if (created.IsEmpty()) return;  // refused before the disk was touched
+  MTreeLock lock(*this, 1);
+  if (Node* parent = GetSubPathItem(refreshed, 0)) {
+    // Its sub-items are read again: nothing may point into them any more.
+    if (SelectedItem && IsBelow(SelectedItem, parent)) SelectedItem = parent;
+    if (FirstVisibleItem && IsBelow(FirstVisibleItem, parent)) FirstVisibleItem = nullptr;
+    parent->SetOpen(false);
+    parent->SetOpen(true);
+    parent->NodeFlags &= static_cast<unsigned char>(~(Node::Probed | Node::ProbedEmpty));
+  }
+  SetSelectedPath(created, 1);
+  Actualise();
+}
+
+void MDirectoryTreeControl::OnDirectoryRename(MOnNotifyParams&) {
+  Node* const node = GetSelectedFolder();
+  if (!node) return;
+  MString name = node->Name;
+  MString const prompt = MStringFormatter(Translated("Rename directory \"{0}\" to")).arg(node->Name);
+  if (!MShowEditText(MContent(prompt, 0x18), name, 1, this)) return;
+  name.CutOff();
+  MString error;
+  {
+    MTreeLock lock(*this, 1);
+    // The prompt ran a modal loop: act only on the row it was asked for.
+    if (GetSelectedFolder() != node) return;
+    try {
+      CheckNewName(name);
+      MString const oldPath = node->GetPath();
+      MFile::Rename(oldPath, MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(oldPath), name));
+      node->Name = name;
+      InvalidateItem(node);
+    } catch (MException const& e) {
+      error = e.message;
+    }
+  }
+  ShowFailure(error, this);
+}
+
+void MDirectoryTreeControl::OnDirectoryDelete(MOnNotifyParams&) {
+  Node* const node = GetSelectedFolder();
+  if (!node) return;
+  MString const question =
+      MStringFormatter(Translated("Are you sure you want to delete directory \"{0}\" and all subdirectories?"))
+          .arg(node->Name);
+  if (!MShowYesNo(MContent(question, 0x18), this, 0)) return;
+  MString error;
+  {
+    MTreeLock lock(*this, 1);
+    if (GetSelectedFolder() != node) return;
+    try {
+      // Delete never follows a link: a linked folder loses the link, never its content.
+      MFile::Delete(node->GetPath(), 0);
+      DeleteItem(*node, 0);
+      Actualise();
+    } catch (MException const& e) {
+      error = e.message;
+    }
+  }
+  if (error.IsEmpty()) FireNotify(OnSelect);
+  ShowFailure(error, this);
+}
+
+void MDirectoryTreeControl::OnSelectRoot(MOnNotifyParams&) {
+  MTreeLock lock(*this, 1);
+  RootPaths.Clear();
+  VolumeIcons.clear();
+  MStringList volumes;
+  MFile::GetDriveList(volumes);
+  for (int i = 0; i < volumes.GetCount(); ++i) RootPaths.Add(volumes[i]);
+  int const n = volumes.GetCount();
+  auto menu = std::make_unique<MMenu>(nullptr, MString());
+  int number = n;
+  for (SystemDir const& dir : SystemDirs) {
+    RootPaths.Add(dir.kind < 0 ? MString("/") : MFile::SystemPath::Get(static_cast<MFile::SystemPath::Enum>(dir.kind)));
+    menu->AddItem(new MMenuItem(Translated(dir.label), dir.icon, number++));
+  }
+  if (n > 0) menu->AddSeparator();
+  for (int k = 0; k < n; ++k) {
+    auto icon = std::make_unique<MBitmap>();
+    MFile::GetFileIcon(volumes[k], *icon, 0);
+    if (!icon->IsEmpty() && icon->GetWidth() > 0 && icon->GetHeight() > 0) {
+      menu->AddItem(new MMenuItem(volumes[k], *icon, k));
+      VolumeIcons.push_back(std::move(icon));
+    } else {
+      menu->AddItem(new MMenuItem(volumes[k], MStdIcon::Save, k));
+    }
+  }
+  menu->OnClose.Add(this, &MDirectoryTreeControl::OnSelectRootHandler);
+  RootMenu = std::move(menu);
+  RootMenu->ShowModal(this);
+}
+
+void MDirectoryTreeControl::OnSelectRootHandler(MOnNotifyParams& params) {
+  // Only the current menu's own choice counts.
+  if (!RootMenu || params.sender != static_cast<MObject*>(RootMenu.get()) || !RootMenu->ChosenItem) return;
+  int const number = RootMenu->ResultID;
+  if (number < 0 || number >= RootPaths.GetCount()) return;
+  MString const path = RootPaths[number];
+  SetRootPath(path, 1);
+  MTreeLock lock(*this, 1);
+  SetRootContent(path.IsEmpty() ? Translated("Root") : path);
+  InvalidateItem(Root);
+}
+
+void MDirectoryTreeControl::SetItemHeight(int height) {
+  MTreeLock lock(*this, 1);
+  if (height == ItemHeight) return;
+  ItemHeight = height;
+  if (Window && Window->Flags.WindowInitialized) {
+    SelectedItem = FirstVisibleItem = nullptr;
+    Actualise();
+    Invalidate();
+  }
+}
+
+void MDirectoryTreeControl::Clear() {
+  MTreeLock lock(*this, 1);
+  delete Root;
+  Root = SelectedItem = FirstVisibleItem = nullptr;
+  Invalidate();
+}
+
+void MDirectoryTreeControl::DeleteItem(Node& node, char notify) {
+  if (&node == Root) {
+    FirstVisibleItem = nullptr;
+    SetSelectedItem(nullptr, notify);
+    if (OwnsRoot) delete Root;
+    Root = nullptr;
+  } else {
+    Node* const parent = node.GetParent();
+    // Checked before anything moves: a node its parent does not list changes nothing.
+    int index = -1;
+    if (parent) {
+      auto const& siblings = parent->GetSubItems();
+      for (int i = 0; i < siblings.GetCount() && index < 0; ++i)
+        if (siblings[i] == &node) index = i;
+    }
+    if (index < 0) MThrowText(MString("Index out of range."), 0);
+    if (SelectedItem == &node || IsBelow(SelectedItem, &node)) SetSelectedItem(node.GetPrevItem(), notify);
+    if (FirstVisibleItem == &node || IsBelow(FirstVisibleItem, &node)) FirstVisibleItem = nullptr;
+    node.Delete();
+  }
+  Actualise();
+}
+
+void MDirectoryTreeControl::Actualise() {
+  MTreeControlT::Actualise();
+  UpdateButtons();
+}
+
+void MDirectoryTreeControl::UpdateButtons() {
+  MTreeLock lock(*this, 1);
+  char const enabled = GetSelectedFolder() ? 1 : 0;
+  if (RenameButton && RenameButton->IsEnabled() != (enabled != 0)) RenameButton->SetEnabled(enabled);
+  if (DeleteButton && DeleteButton->IsEnabled() != (enabled != 0)) DeleteButton->SetEnabled(enabled);
+}
+
+void MDirectoryTreeControl::OnSelectionChange(MOnNotifyParams&) { UpdateButtons(); }

@@ -1,0 +1,149 @@
+#include "lists/MDirectoryTreeDynamic.h"
+
+#include <vector>
+
+#include "core/MException.h"
+#include "core/MGuard.h"
+#include "draw/MBitmap.h"
+#include "io/MFile.h"
+#include "io/MFileStream.h"
+#include "io/MPathFormat.h"
+#include "io/MXmlItem.h"
+#include "lists/MDirectoryTreeControl.h"
+#include "lists/MListBoxItem.h"
+
+namespace {
+
+char const* const SettingsFileName = ".dirsettings";
+// A settings file holds one element; anything longer is not read (the tree runs as root over
+// folders anybody may write).
+constexpr long long MaxSettingsFileSize = 64 * 1024;
+
+std::shared_ptr<MBitmap> LoadIcon(MString const& path) {
+  auto icon = std::make_shared<MBitmap>();
+  MFile::GetFileIcon(path, *icon, 0);
+  if (icon->IsEmpty() || icon->GetWidth() <= 0 || icon->GetHeight() <= 0) return nullptr;
+  return icon;
+}
+
+}  // namespace
+
+MDirectoryTreeDynamic::MDirectoryTreeDynamic(MString const& parentPath, char icons, MString const& name, char leaf,
+                                             char listFiles)
+    : Name(name), Leaf(leaf) {
+  Options = static_cast<char>((listFiles ? ListFiles : 0) | (icons ? Icons : 0));
+  if (icons) LoadIconAndSettings(parentPath, nullptr);
+}
+
+MDirectoryTreeDynamic::MDirectoryTreeDynamic(std::shared_ptr<MBitmap> const* inherited, MString const& parentPath,
+                                             char options, MString const& name, char leaf)
+    : Name(name), Leaf(leaf), Options(options) {
+  if (options & Icons) LoadIconAndSettings(parentPath, inherited);
+}
+
+MDirectoryTreeDynamic::MDirectoryTreeDynamic(MString const& path, char listFiles, char icons)
+    : Name(path), RootPath(path) {
+  Options = static_cast<char>((listFiles ? ListFiles : 0) | (icons ? Icons : 0));
+}
+
+MDirectoryTreeDynamic::~MDirectoryTreeDynamic() {
+  if (DataKind == 2) delete Data;
+  Data = nullptr;
+}
+
+void MDirectoryTreeDynamic::LoadIconAndSettings(MString const& parentPath,
+                                                std::shared_ptr<MBitmap> const* inherited) {
+  MString const path = MPathFormat<0>::AppendPath(parentPath, Name);
+  if (Leaf) return;  // a file has neither icon nor settings
+  // Without a picture of its own a folder shows the one its parent folder found.
+  if (inherited && !MFile::Exists(MPathFormat<0>::AppendPath(path, MString(MFile::DirectoryIconFileName))))
+    Icon = *inherited;
+  else
+    Icon = LoadIcon(path);
+  MString const settings = MPathFormat<0>::AppendPath(path, MString(SettingsFileName));
+  if (!MFile::Exists(settings)) return;
+  MGuarded("Load directory settings", [&] {
+    MFileStream stream(settings, MSet<unsigned char>(OpenRead));
+    if (stream.GetSize() > MaxSettingsFileSize) return;
+    MXmlItem xml;
+    xml.Load(stream);
+    if (xml.HasAttribute(MString("font"))) Font = MStdFont::ParseString(xml.GetAttribute());
+  });
+}
+
+void MDirectoryTreeDynamic::AppendEntries(MStringList const& names, char leaf,
+                                          std::shared_ptr<MBitmap> const* inherited) {
+  MString const path = GetPath();
+  for (int i = 0; i < names.GetCount(); ++i) {
+    std::unique_ptr<MDirectoryTreeDynamic> child(new MDirectoryTreeDynamic(inherited, path, Options, names[i], leaf));
+    AppendSubItem(child.get());
+    child.release();  // the list's from here on
+  }
+}
+
+void MDirectoryTreeDynamic::LoadSubItems() {
+  if (Leaf) return;
+  MString const path = GetPath();
+  MStringList folders, files;
+  // A folder that cannot be read simply has no sub-items.
+  MGuarded("Load sub-directories", [&] {
+    MFile::GetFileList(1, 0, path, path, 0, folders);
+    if (Options & ListFiles) MFile::GetFileList(0, 1, path, path, 0, files);
+  });
+  std::shared_ptr<MBitmap> inherited;
+  if (Options & Icons) inherited = GetParent() ? Icon : LoadIcon(path);
+  AppendEntries(folders, 0, &inherited);
+  AppendEntries(files, 1, &inherited);
+}
+
+MString MDirectoryTreeDynamic::GetSubPath() const {
+  std::vector<MDirectoryTreeDynamic const*> chain;
+  for (MDirectoryTreeDynamic const* n = this; n->GetParent(); n = n->GetParent()) chain.push_back(n);
+  MString path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    path = path.IsEmpty() ? (*it)->Name : MPathFormat<0>::AppendPath(path, (*it)->Name);
+  return path;
+}
+
+MString MDirectoryTreeDynamic::GetPath() const {
+  MDirectoryTreeDynamic const* root = this;
+  while (root->GetParent()) root = root->GetParent();
+  if (root == this) return RootPath;
+  return MPathFormat<0>::AppendPath(root->RootPath, GetSubPath());
+}
+
+char MDirectoryTreeDynamic::IsEmpty() {
+  if (IsLoaded()) return MTree::GetSubItemCount() == 0;
+  if (NodeFlags & Probed) return (NodeFlags & ProbedEmpty) != 0;
+  if (Leaf) return 1;
+  bool empty = false;
+  try {
+    // Files count with the list-files option: every listed entry is reached by opening its folder.
+    MFile::Iterator iterator(GetPath(), 1, (Options & ListFiles) ? 1 : 0, nullptr);
+    MFile::Iterator::File first;
+    empty = !iterator.GetNext(first);
+  } catch (MException const&) {
+    empty = false;  // shown with an opener; opening finds what there is
+  }
+  NodeFlags = static_cast<unsigned char>((NodeFlags & ~ProbedEmpty) | Probed | (empty ? ProbedEmpty : 0));
+  return empty ? 1 : 0;
+}
+
+MContent MDirectoryTreeDynamic::GetContent(MControl* control, MListItemState::Set) const {
+  if (!GetParent()) {
+    if (auto* tree = dynamic_cast<MDirectoryTreeControl*>(control)) return tree->RootContent;
+  }
+  MContent content(Name, 0x18);
+  if (Icon) content.Change().Set(*Icon);
+  if (Font != -1) content.Change().font = Font;
+  return content;
+}
+
+void MDirectoryTreeDynamic::SetOpen(MControl*, bool open) {
+  if (open) {
+    State |= MListItemState::Open;
+    return;
+  }
+  State &= ~MListItemState::Open;
+  DropSubItems();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+
+#include "core/MControlEnumerations.h"
+#include "core/MString.h"
+#include "lists/MTreeDynamic.h"
+#include "richtext/MContent.h"
+
+class MBitmap;
+class MControl;
+class MListItemData;
+
+// One folder (or, with the list-files option, one file) of a directory tree. A node reads its
+// sub-folders from disk the first time the tree needs them and drops them when it is closed;
+// whether it has any is probed with a single directory entry and cached. Its path is never
+// stored: it is rebuilt from the names up to the root, whose name and RootPath are the root
+// folder's absolute path. With the icons option a folder shows the ".directoryicon" picture of
+// itself or its nearest parent that has one (siblings share one decoded picture) and the font
+// of its ".dirsettings" file. Owns its sub-items and an attached object of kind 2. GUI thread,
+// under the tree control's window lock.
+class MDirectoryTreeDynamic : public MTreeDynamic<MDirectoryTreeDynamic> {
+public:
+  enum Option : char { ListFiles = 1, Icons = 2 };
+
+  // A child entry of the folder parentPath; with icons it loads its icon and folder settings.
+  MDirectoryTreeDynamic(MString const& parentPath, char icons, MString const& name, char leaf, char listFiles);
+  // A root: name and root path are the path; no icon, no folder settings.
+  MDirectoryTreeDynamic(MString const& path, char listFiles, char icons);
+  MDirectoryTreeDynamic(MDirectoryTreeDynamic const&) = delete;
+  MDirectoryTreeDynamic& operator=(MDirectoryTreeDynamic const&) = delete;
+  ~MDirectoryTreeDynamic();
+
+  // Appends the sub-folders sorted ignoring case, then (with list files) the files as leaves.
+  // A folder that cannot be listed has none.
+  void LoadSubItems();
+  MString GetPath() const;
+  // The path below the root; "" for the root.
+  MString GetSubPath() const;
+  // No sub-items; unloaded folders answer from one directory entry, cached.
+  char IsEmpty();
+  // The root shows the control's root content; others their name with icon and font.
+  MContent GetContent(MControl* control, MListItemState::Set state) const;
+  // Closing also drops the sub-items (the emptiness cache stays).
+  void SetOpen(MControl* control, bool open);
+
+  // ---- what the tree template asks of an item ----
+  bool HasSubItems() { return !IsEmpty(); }
+  void SetOpen(bool open) { SetOpen(nullptr, open); }
+  MString GetID() const { return Name; }
+
+  MString Name;
+  char Leaf = 0;
+  int DataKind = 0;
+  MListItemData* Data = nullptr;
+  MListItemState::Set State = MListItemState::Enabled | MListItemState::HasCheckBox;
+  MString RootPath;
+  char Options = 0;
+  std::shared_ptr<MBitmap> Icon;  // null or empty: none
+  int Font = -1;                  // an MStdFont value; -1: the control's font
+
+private:
+  // A child whose icon, when it has no picture of its own, is the one its folder inherits.
+  MDirectoryTreeDynamic(std::shared_ptr<MBitmap> const* inherited, MString const& parentPath, char options,
+                        MString const& name, char leaf);
+  void LoadIconAndSettings(MString const& parentPath, std::shared_ptr<MBitmap> const* inherited);
+  void AppendEntries(MStringList const& names, char leaf, std::shared_ptr<MBitmap> const* inherited);
+};
