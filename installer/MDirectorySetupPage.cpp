@@ -11,6 +11,8 @@
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
+#include "lists/MDirectoryDialog.h"
+#include "lists/MDirectoryTreeControl.h"
 #include "widgets/MButton.h"
 #include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
@@ -38,10 +40,34 @@ bool InstallsInto(MXmlItem& item, MString const& macro) {
   return GetInteger(item, MString("enabled"), 0) != 0 && Destination(item).Search(macro, 0) >= 0;
 }
 
+// The framework's folder chooser with OK and Cancel.
+class FrameworkDialog : public MDirectorySetupPage::DirectoryDialog {
+public:
+  FrameworkDialog(MString const& caption, MString const& root) : dialog_(MString(), caption, root, 1) {}
+  void SetSelectedPath(MString const& path) override {
+    // Below the root "/" the tree's own path lookup finds no shared leading folder; the path
+    // without its leading separator is already the way from there.
+    MString const root = dialog_.Tree->GetRootPath();
+    if (root.GetLength() == 1 && root[0].code == '/' && path.GetLength() > 0 && path[0].code == '/')
+      dialog_.Tree->SetSelectedSubPath(path.GetSubString(1, path.GetLength() - 1), 0);
+    else
+      dialog_.Tree->SetSelectedPath(path, 0);
+  }
+  int DoModal(MControl* owner) override { return dialog_.DoModal(owner); }
+  MString GetPath() override { return dialog_.Tree->GetPath(dialog_.Tree->SelectedItem); }
+
+private:
+  MDirectoryDialog dialog_;
+};
+
 }  // namespace
 
 MDirectorySetupPage::MDirectorySetupPage(MControl* parent, MString id, DialogFactory dialogs)
     : MSetupPage(parent, id), dialogs_(std::move(dialogs)) {
+  if (!dialogs_)
+    dialogs_ = [](MString const& caption, MString const& root) -> std::unique_ptr<DirectoryDialog> {
+      return std::make_unique<FrameworkDialog>(caption, root);
+    };
   MSetupWindow& window = GetSetupWindow();
   auto* header =
       new MStaticHeader(this, MString("header"), Translated("Specify installation directories, then click Next."));

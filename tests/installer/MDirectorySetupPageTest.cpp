@@ -9,6 +9,8 @@
 #include "installer/MInfoSetupPage.h"
 #include "installer/MSetupDefinition.h"
 #include "io/MFileServicesTestSeam.h"
+#include "lists/MDirectoryDialog.h"
+#include "lists/MDirectoryTreeControl.h"
 #include "gui/MLayoutGrid.h"
 #include "widgets/MButton.h"
 #include "widgets/MEdit.h"
@@ -409,4 +411,35 @@ TEST_F(DirectoryPageTest, AFailingChooserIsReportedAndThePageStays) {
   page.ProcessNextClick();
   EXPECT_EQ(Attribute(Directory(w, 0), "path"), "/base/X");
   EXPECT_EQ(w.RunModal(), MModalValue::Ok);
+}
+
+TEST_F(DirectoryPageTest, BrowsingWithTheFrameworksDialog) {
+  Folder("t/base/X");
+  Folder("t/q");
+  struct Case {
+    char const* button;
+    std::string result;
+  } const cases[] = {{"okbutton", "T/q/X"}, {"cancelbutton", "T/base/X"}};
+  for (Case const& c : cases) {
+    auto w = Open(Paths("<directory id=\"a\" name=\"A\" default=\"T/base/X\"/>" + Uses("a")));
+    MDirectorySetupPage& page = *Page(*w);
+    std::string caption, id, start;
+    system.ScriptCall([&] {
+      auto* dialog = dynamic_cast<MDirectoryDialog*>(system.GetInnermostModalWindow());
+      ASSERT_NE(dialog, nullptr);
+      caption = Text(dialog->Caption);
+      id = Text(dialog->ID);
+      start = Text(dialog->Tree->GetPath(dialog->Tree->SelectedItem));
+      dialog->Tree->SetSelectedSubPath(Utf8(Paths("T/q").substr(1)), 1);
+    });
+    system.ScriptClick(MString(), MString(c.button));
+    auto& button = dynamic_cast<MButton&>(*page.browseButtons[0]);
+    button.OnButtonClick.Execute(MEventProcessor::Global, MOnClickParams(&button, 0, 0));
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << c.button;
+    EXPECT_EQ(caption, "Select directory") << c.button;
+    EXPECT_EQ(id, "Directory_") << c.button;
+    EXPECT_EQ(start, Paths("T/base/X")) << c.button;
+    EXPECT_EQ(Text(page.edits[0]->GetText()), Paths(c.result)) << c.button;
+  }
 }
