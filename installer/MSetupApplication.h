@@ -60,6 +60,10 @@ private:
 // ".md5", a read error) turns it off: true, without a message.
 bool MCheckSetupDataFile(MFileStream& data);
 
+// Copies bundle without its data file to copy and gives the copied setup.bin mode 0755 (a
+// failure of that alone is ignored). Nothing happens when bundle is copy itself. Copy errors throw.
+void MCopyInstallerBundle(MString const& bundle, MString const& copy);
+
 // Copies bundle (without its data file) onto the installer copy "setup.app" in folder, retrying
 // a failed copy after a second up to 10,000 times; the copied setup.bin gets mode 0755. Reports
 // nothing. Nothing happens when bundle is that copy itself.

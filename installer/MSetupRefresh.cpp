@@ -1,4 +1,4 @@
-// The refresh of the installer copy beside an installed product.
+// The installer copy beside an installed product: made by the installation, refreshed later.
 #include <stdlib.h>
 
 #include <string>
@@ -27,24 +27,27 @@ bool IsSameObject(MString const& a, MString const& b) {
 
 }  // namespace
 
-void MRefreshInstallerCopy(MString const& bundle, MString const& folder) {
-  MString name("setup");
-  MString const copy = MPathFormat<0>::AppendPath(folder, name << MFile::PostfixEXE);
+void MCopyInstallerBundle(MString const& bundle, MString const& copy) {
   // Copying a bundle onto itself would truncate every file before reading it.
   if (IsSameObject(bundle, copy)) return;
   MStringList excluded;
   excluded.Add(MString("Contents/Resources/setup.dat"));
+  MFile::CopyExcept(bundle, copy, excluded);
+  // Never writable by others: the copy runs as root.
+  MGuarded("Set setup attributes", [&] {
+    MFile::SetFileAttributes(MPathFormat<0>::AppendPath(copy, MString("Contents/MacOS/setup.bin")), 0755);
+  });
+}
+
+void MRefreshInstallerCopy(MString const& bundle, MString const& folder) {
+  MString name("setup");
+  MString const copy = MPathFormat<0>::AppendPath(folder, name << MFile::PostfixEXE);
   for (int attempt = 0; attempt < 10000; ++attempt) {
     try {
-      MFile::CopyExcept(bundle, copy, excluded);
+      MCopyInstallerBundle(bundle, copy);
+      return;
     } catch (MException&) {
       MSetupSleep(1000);
-      continue;
     }
-    // Never writable by others: the copy runs as root.
-    MGuarded("Set setup attributes", [&] {
-      MFile::SetFileAttributes(MPathFormat<0>::AppendPath(copy, MString("Contents/MacOS/setup.bin")), 0755);
-    });
-    return;
   }
 }

@@ -217,7 +217,8 @@ void MFile::DeleteDir(MString const& path) {
 void MFile::CreateLink(MString target, MString linkPath, MString const&, MString const&) {
   std::string t;
   Parent parent;
-  if (!ToSystemPath(GetCorrectPath(target), t) || !OpenParentOf(linkPath, parent) ||
+  // An address is kept as written; corrected it would become a path below the working folder.
+  if (!ToSystemPath(MPathFormat<0>::IsURL(target) ? target : GetCorrectPath(target), t) || !OpenParentOf(linkPath, parent) ||
       symlinkat(t.c_str(), parent.fd.Get(), parent.name.c_str()) != 0) {
     MThrow(0, "Could not create file link at \"{0}\" to \"{1}\".", linkPath, target);
   }

@@ -95,7 +95,7 @@ public:
   static void DeleteDir(MString const& path);
   // Deletes a file or a whole folder tree, innermost entries first. Refuses the root folder.
   static void Delete(MString const& path, char unused = 0);
-  // Creates a symbolic link at linkPath pointing to target.
+  // Creates a symbolic link at linkPath pointing to target (an address, holding "://", as written).
   static void CreateLink(MString target, MString linkPath, MString const& unused1 = MString(),
                          MString const& unused2 = MString());
   // Deletes path + ".url" when that exists, else the path.

@@ -199,6 +199,11 @@ void MSetupScript::Parse(std::string const& text) {
     std::string const& match = parts[0];
     if (match.rfind("window ", 0) == 0) {
       rule.key = Trimmed(match.substr(7));
+      std::size_t const at = rule.key.find(" @ ");
+      if (at != std::string::npos) {
+        rule.showing = Trimmed(rule.key.substr(at + 3));
+        rule.key = Trimmed(rule.key.substr(0, at));
+      }
     } else if (match.rfind("box ", 0) == 0) {
       rule.box = true;
       rule.key = Trimmed(match.substr(4));
@@ -292,7 +297,8 @@ void MSetupScript::Turn(bool inLoop) {
     if (rule.box)
       matches = box && box->InfoStatic && ShownText(*box->InfoStatic).Search(FromBytes(rule.key), 0) >= 0;
     else
-      matches = Same(window->ID, rule.key) || Same(window->Caption, rule.key);
+      matches = (Same(window->ID, rule.key) || Same(window->Caption, rule.key)) &&
+                (rule.showing.empty() || FindVisible(*window, rule.showing));
     if (!matches) continue;
     current_.fired[i] = true;
     current_.since = now;

@@ -16,6 +16,7 @@ class MControl;
 //   transcript <file>      lines are appended to the file (both processes of a relaunch append)
 //   limit <ms>             how long a modal window may wait without a rule (10000 by default)
 //   window <id or caption> | <action> [| <target> [| <value>]]   a rule for that window
+//   window <id or caption> @ <control> | ...      only while it shows that control (a page's id)
 //   box <text> | <action> [| <target> [| <value>]]               a rule for a message box
 //                                                                 whose message holds the text
 // with the actions
@@ -39,6 +40,7 @@ public:
   struct Rule {
     bool box = false;
     std::string key;
+    std::string showing;  // a visible control the window must hold, when not empty
     std::string action;
     std::string target;
     std::string value;

@@ -24,23 +24,7 @@
 
 namespace enginetest {
 
-// The archive in memory. Reads of it can be watched, and the bytes from cutAt on can be made to
-// end early, as a file truncated under the installer would.
-class ArchiveStream : public MMemoryStream {
-public:
-  int Read(void* data, int size) override {
-    if (onRead) onRead();
-    long long const at = GetPosition();
-    if (cutAt >= 0 && at < cutEnd) {
-      if (at >= cutAt) return 0;
-      if (at + size > cutAt) size = static_cast<int>(cutAt - at);
-    }
-    return MMemoryStream::Read(data, size);
-  }
-  std::function<void()> onRead;
-  long long cutAt = -1;
-  long long cutEnd = -1;
-};
+using payloadtest::ArchiveStream;
 
 inline int pauses = 0;
 inline void CountPause(int) { ++pauses; }
@@ -69,31 +53,13 @@ protected:
   // The test folder's "t" (where destinations go) as the definitions name it.
   std::string T() const { return temp.At("t"); }
 
-  // Loads a definition whose "{T}" stands for T(). Each "file" is stored in the payload with the
-  // bytes of its test attribute "content", or "fill" bytes of a pattern; the attributes go.
+  // Loads a definition whose "{T}" stands for T(), its files stored as payloadtest::BuildPayload
+  // stores them.
   void Load(std::string xml, unsigned flags = 0) {
     for (std::size_t at; (at = xml.find("{T}")) != std::string::npos;) xml.replace(at, 3, T());
     MXmlItem header;
     payloadtest::ParseXml(xml, header);
-    MMemoryStream out;
-    MPayloadWriter writer(out, flags);
-    MPointerList<MXmlItem> files;
-    header.GetListOfSubItemsAnyLevel(MString("file"), files);
-    for (int i = 0; i < files.GetCount(); ++i) {
-      MXmlItem& file = *files[i];
-      std::string bytes = Narrow(file.GetAttribute(MString("content"), MString()));
-      long long const fill = MLocale::StringToInteger(file.GetAttribute(MString("fill"), MString("0")), 10);
-      for (long long b = 0; b < fill; ++b) bytes.push_back(static_cast<char>('a' + b % 26));
-      file.DeleteAttribute(MString("content"));
-      file.DeleteAttribute(MString("fill"));
-      MMemoryStream content;
-      payloadtest::Fill(content, bytes);
-      writer.AddFile(file, content);
-    }
-    writer.Finish(header);
-    archive = std::make_unique<ArchiveStream>();
-    archive->Write(out.GetBuffer().GetBytes(), static_cast<int>(out.GetSize()));
-    archive->Seek(0, MStream::Begin);
+    archive = std::make_unique<ArchiveStream>(payloadtest::BuildPayload(header, flags));
     library = std::make_unique<MLargeResourceLibrary>();
     library->Load(*archive);
   }

@@ -42,13 +42,14 @@ TEST_F(WizardTest, ANameOnlyGivesTheFixedPagesAndTheCaptionInTheBand) {
   EXPECT_EQ(window.adminRights, 1);
   EXPECT_FALSE(window.Flags.CloseOnEscape);
   EXPECT_EQ(window.CaptionType, MCaptionType::None);
-  // Every placeholder skips itself: the chain ran off its end inside the constructor, and the
-  // run ends with ok without a modal window.
+  // The processing page installed nothing and the success page had nothing to show: the chain
+  // ran off its end inside the constructor, and the run ends with ok without a modal window.
   EXPECT_EQ(window.RunModal(), MModalValue::Ok);
 }
 
 TEST_F(WizardTest, EveryOptionalPageInTableOrderAndTheButtons) {
-  Load(R"(<setup name="P"><directory id="d" name="D"/><files/><configuration/><licence/><onstart/></setup>)",
+  Load("<setup name=\"P\"><directory id=\"d\" name=\"D\" path=\"" + temp.At("d") +
+           "\"/><files/><configuration/><licence/><onstart/></setup>",
        {{"licence", "terms"}});
   MSetupWindow window(*library);
   EXPECT_EQ(PageIds(window),

@@ -1,10 +1,13 @@
 #pragma once
 
 // Payload pieces built in memory for the installer's tests.
+#include <functional>
 #include <string>
 
+#include "core/MLocale.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "tools/mkpayload/MPayloadWriter.h"
 
 namespace payloadtest {
 
@@ -20,5 +23,50 @@ inline void ParseXml(std::string const& xml, MXmlItem& into) {
   Fill(text, xml);
   into.Load(text);
 }
+
+// The payload of a definition: each "file" element, at any depth, stored with the bytes of its
+// test attribute "content", or "fill" bytes of a pattern; both attributes go, and the header gets
+// each file's place. The archive's bytes.
+inline std::string BuildPayload(MXmlItem& header, unsigned flags = 0) {
+  MMemoryStream out;
+  MPayloadWriter writer(out, flags);
+  MPointerList<MXmlItem> files;
+  header.GetListOfSubItemsAnyLevel(MString("file"), files);
+  for (int i = 0; i < files.GetCount(); ++i) {
+    MXmlItem& file = *files[i];
+    // One byte per character (its low 8 bits), so any byte value can be written.
+    MString const content = file.GetAttribute(MString("content"), MString());
+    std::string bytes;
+    for (int c = 0; c < content.GetLength(); ++c) bytes.push_back(static_cast<char>(content[c].code & 0xFF));
+    long long const fill = MLocale::StringToInteger(file.GetAttribute(MString("fill"), MString("0")), 10);
+    for (long long b = 0; b < fill; ++b) bytes.push_back(static_cast<char>('a' + b % 26));
+    file.DeleteAttribute(MString("content"));
+    file.DeleteAttribute(MString("fill"));
+    MMemoryStream stream;
+    Fill(stream, bytes);
+    writer.AddFile(file, stream);
+  }
+  writer.Finish(header);
+  return std::string(reinterpret_cast<char const*>(out.GetBuffer().GetBytes()), static_cast<std::size_t>(out.GetSize()));
+}
+
+// An archive in memory. Reads of it can be watched, and the bytes from cutAt on can be made to
+// end early, as a file truncated under the installer would.
+class ArchiveStream : public MMemoryStream {
+public:
+  explicit ArchiveStream(std::string const& bytes = std::string()) { Fill(*this, bytes); }
+  int Read(void* data, int size) override {
+    if (onRead) onRead();
+    long long const at = GetPosition();
+    if (cutAt >= 0 && at < cutEnd) {
+      if (at >= cutAt) return 0;
+      if (at + size > cutAt) size = static_cast<int>(cutAt - at);
+    }
+    return MMemoryStream::Read(data, size);
+  }
+  std::function<void()> onRead;
+  long long cutAt = -1;
+  long long cutEnd = -1;
+};
 
 }  // namespace payloadtest

@@ -14,6 +14,7 @@
 #include "core/MException.h"
 #include "InstallerTestSupport.h"
 #include "installer/MSetupApplication.h"
+#include "io/MModuleInstance.h"
 #include "io/MSystemPathTestSeam.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTempFolder.h"
@@ -42,7 +43,17 @@ protected:
     home_.emplace("HOME", temp.At("home").c_str());
     MSetSystemPathRootForTests(temp.M("root"));
   }
-  ~SetupFixture() override { MSetSystemPathRootForTests(MString()); }
+  ~SetupFixture() override {
+    MModuleInstance = savedModule_;
+    MSetSystemPathRootForTests(MString());
+  }
+
+  // The module as the program's entry leaves it, running from the bundle: the processing page
+  // copies that bundle into the installed folder.
+  void RunFromBundle(std::string const& bundle) {
+    app.path = Utf8(bundle);
+    MModuleInstance = &app;
+  }
 
   // Answers the next message box with its button number (Yes 0, No 1, Close/Ok 0), recording it.
   void Answer(int button) {
@@ -99,6 +110,7 @@ protected:
   std::vector<Box> boxes;
 
 private:
+  MModule* const savedModule_ = MModuleInstance;
   std::optional<ScopedEnvironment> home_;
   // Main changes the working folder.
   ScopedCurrentFolder folder_{std::filesystem::current_path().string()};

@@ -22,6 +22,8 @@ namespace wizardtest {
 
 class WizardFixture : public setuptest::SetupFixture {
 protected:
+  WizardFixture() { RunFromBundle(MakeBundle("Downloads")); }
+
   // Loads the definition; each entry of files is stored in the payload for the root's sub-item
   // of that name.
   void Load(std::string const& xml, std::map<std::string, std::string> const& files = {}) {

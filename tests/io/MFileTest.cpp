@@ -235,6 +235,8 @@ TEST_F(MFileTest, Links) {
   EXPECT_EQ(std::filesystem::read_symlink(At("link")).string(), At("target"));  // the corrected target
   ExpectMException([&] { MFile::CreateLink(MString("target"), MString("link")); },
                    "Could not create file link at \"link\" to \"target\".", 0);
+  MFile::CreateLink(MString("http://example.invalid/a"), MString("web"));
+  EXPECT_EQ(std::filesystem::read_symlink(At("web")).string(), "http://example.invalid/a");
 
   // DeleteLink prefers the ".url" file of that name.
   WriteFile("link.url", "u");

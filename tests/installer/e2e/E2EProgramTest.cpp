@@ -2,6 +2,7 @@
 // headless window system) copied into bundles, the fake pkexec first on PATH.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -16,6 +17,10 @@
 #include <unistd.h>
 
 #include "E2EHarness.h"
+#include "installer/MSetupConfig.h"
+#include "io/MMD5Stream.h"
+#include "tests/installer/PayloadTestSupport.h"
+#include "tests/support/MTestText.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "tools/mkpayload/MPayloadWriter.h"
@@ -46,6 +51,25 @@ protected:
         {"PATH=/usr/bin:/bin", "HOME=" + home, "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
   }
   std::string Transcript() { return temp_.ReadFile("transcript"); }
+  // An installer in the user's Downloads folder whose data are the definition's payload (files
+  // stored as payloadtest::BuildPayload stores them) with their ".md5"; the inside path.
+  std::string InstallerBundle(std::string const& definition) {
+    std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
+    // The user's own folder, as on the user's machine.
+    EXPECT_EQ(lchown(harness_.Host("/Users/tester/Downloads").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+    MXmlItem header;
+    payloadtest::ParseXml(definition, header);
+    std::string const data = payloadtest::BuildPayload(header);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", data);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5",
+                    Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
+    return bundle;
+  }
+  // The rules that take the wizard past the pages a definition without choices shows.
+  static std::string PastTheChoices() {
+    return "window Demo Product installer @ components | click | Next\n"
+           "window Demo Product installer @ directories | click | Next\n";
+  }
   // Writes a file inside the private root as the test user's own.
   void WriteUsersFile(std::string const& inside, std::string const& content) {
     temp_.WriteFile("root" + inside, content);
@@ -132,8 +156,8 @@ TEST_F(E2EProgramTest, ADryScriptEndsTheProgramWithStatusThree) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-// A definition with only a name: every page of the wizard skips itself, so the chain ends inside
-// the wizard's constructor; the program ends with 0 without ever opening the wizard (a modal run
+// A definition with only a name: the processing page does its work inside the wizard's
+// constructor and the success page has nothing to show, so the chain ends there; the program ends with 0 without ever opening the wizard (a modal run
 // of a window with nothing on it would wait for ever, and a dry script would end with 3).
 TEST_F(E2EProgramTest, ANameOnlyDefinitionEndsWithoutOpeningTheWizard) {
   std::string const bundle = harness_.MakeBundle("/Users/tester", "setup", M_SETUP_PROGRAM);
@@ -326,3 +350,125 @@ TEST_F(E2EProgramTest, ADataFileSwappedAfterTheCheckIsNeverLoaded) {
 }
 
 }  // namespace
+
+// A fresh installation as a user runs it: elevated for user 4321 from the Downloads folder, the
+// data checked against their ".md5", one file installed, the installer copied beside it, the
+// product recorded and its state saved, the success page reached and left with Exit. The rules
+// click Next on the components and folder pages whenever those pages show.
+TEST_F(E2EProgramTest, AFreshInstallationEndsOnTheSuccessPage) {
+  std::string const bundle = InstallerBundle(
+      R"(<setup name="Demo Product"><directory id="destination" name="Folder" default="{programfiles}/Demo" path="/Applications/Demo"/>)"
+      R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" filestart="0" filesize="5" content="hello"/>)"
+      R"(</files><onsuccess><info type="success"/></onsuccess></setup>)");
+  std::string const wizard = "window Demo Product installer";
+  e2e::Result const r = RunElevated(bundle, PastTheChoices() + wizard + " @ onsuccess | text | title\n" + wizard +
+                                                " @ onsuccess | text | info\n" + wizard + " @ onsuccess | click | Exit\n");
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  std::string const transcript = Transcript();
+  EXPECT_NE(transcript.find("text title \"<left><l1><cgreen>Installation successfully finished.</left><p>\""),
+            std::string::npos)
+      << transcript;
+  EXPECT_NE(transcript.find("text info \"<p>Thank you for choosing Demo Product. For more information about Quorvant "
+                            "products see <cgreen>" +
+                            std::string(MSetupConfig::WebAddress) + "</cgreen>.\""),
+            std::string::npos)
+      << transcript;
+
+  struct stat st{};
+  ASSERT_EQ(lstat(harness_.Host("/Applications/Demo/a.txt").c_str(), &st), 0);
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "hello");
+  EXPECT_EQ(st.st_mode & 07777, 0755u);
+  EXPECT_EQ(st.st_uid, 0u);
+
+  // The installed copy: the bundle without its data, byte for byte.
+  auto files = [](std::string const& folder) {
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
+      names.push_back(entry.path().string().substr(folder.size()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> expected = files(harness_.Host(bundle));
+  expected.erase(std::find(expected.begin(), expected.end(), "/Contents/Resources/setup.dat"));
+  EXPECT_EQ(files(harness_.Host("/Applications/Demo/setup.app")), expected);
+  for (std::string const& name : expected) {
+    if (std::filesystem::is_regular_file(harness_.Host(bundle) + name)) {
+      EXPECT_TRUE(temp_.ReadFile("root/Applications/Demo/setup.app" + name) == temp_.ReadFile("root" + bundle + name))
+          << name;
+    }
+  }
+  EXPECT_EQ(temp_.Mode("root/Applications/Demo/setup.app/Contents/MacOS/setup.bin"), 0755);
+
+  std::string const stateText = temp_.ReadFile("root/Applications/Demo/setup.state");
+  EXPECT_EQ(stateText.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << stateText.substr(0, 80);
+  MXmlItem state;
+  state.Load(temp_.M("root/Applications/Demo/setup.state"));
+  auto attribute = [](MXmlItem* item, char const* name) {
+    return item ? Text(item->GetAttribute(MString(name), MString("(absent)"))) : std::string("(no item)");
+  };
+  EXPECT_EQ(attribute(&state, "name"), "Demo Product");
+  EXPECT_EQ(attribute(&state, "mainpath"), "/Applications/Demo");
+  EXPECT_EQ(attribute(&state, "adminrights"), "1");
+  EXPECT_EQ(attribute(state.GetExistingSubItem(MString("files")), "enabled"), "1");
+  EXPECT_EQ(attribute(state.GetExistingSubItem(MString("files")), "currentpath"), "/Applications/Demo");
+  EXPECT_EQ(attribute(state.GetExistingSubItem(MString("directory")), "path"), "/Applications/Demo");
+
+  MXmlItem registry;
+  registry.Load(temp_.M("root/Library/Application Support/Quorvant/MInstallations.dat"));
+  EXPECT_EQ(Text(registry.GetName()), "Installations");
+  ASSERT_EQ(registry.GetSubItemCount(), 1);
+  MXmlItem& entry = *registry.GetSubItemAt(0);
+  EXPECT_EQ(Text(entry.GetName()), "DemoProduct");
+  ASSERT_EQ(entry.GetAttributes().GetCount(), 1);
+  EXPECT_EQ(attribute(&entry, "path"), "/Applications/Demo");
+
+  std::string const userData = "/Users/tester/Library/Application Support/Quorvant";
+  EXPECT_EQ(temp_.ReadFile("root" + userData + "/InstallerLog.txt"),
+            "Performing installation\nInitiating install to /Applications/Demo\n"
+            "Processing file \"/Applications/Demo/a.txt\" operation create\nCreating directory /Applications/Demo\n"
+            "File exists = 0  rewritable = 1\nRewriting file /Applications/Demo/a.txt\nFile successfuly created\n"
+            "Writing file 5\nSuccess, closing the file\nFixing file permissions\n");
+  ASSERT_EQ(lstat(harness_.Host(userData + "/InstallerLog.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, e2e::TesterUid);
+
+  // Nothing writable by others; everything below the home is the user's (the bundle is the test's).
+  std::istringstream faults(ListingFaults());
+  for (std::string line; std::getline(faults, line);)
+    if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
+  for (std::string const& folder : std::vector<std::string>{"/Users/tester/Documents", "/Users/tester/Desktop", "/Users/tester/Downloads",
+                                   "/Users/tester/Music", "/Users/tester/Movies", "/Users/tester/Pictures", userData,
+                                   userData + "/Menu", userData + "/!temp"})
+    EXPECT_TRUE(std::filesystem::is_directory(harness_.Host(folder))) << folder;
+}
+
+// The links of an elevated installation: on the user's desktop, also from inside a shortcut
+// folder, they are the user's; in the machine's menu folder root's.
+TEST_F(E2EProgramTest, DesktopLinksBelongToTheUser) {
+  std::string const bundle = InstallerBundle(
+      R"(<setup name="Demo Product"><files enabled="1" destination="/Applications/Demo">)"
+      R"(<file name="a.txt" op="create" content="hello"/></files>)"
+      R"(<shortcut name="Demo" destination="/Applications/Demo/a.txt" desktop="1"/>)"
+      R"(<shortcutdirectory name="Demo Product"><shortcut name="Read me" destination="/Applications/Demo/a.txt"/>)"
+      R"(<shortcut name="Demo web" destination="http://example.invalid/" desktop="1"/></shortcutdirectory></setup>)");
+  e2e::Result const r = RunElevated(bundle, PastTheChoices());
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  struct Row {
+    char const* link;
+    char const* target;
+    unsigned owner;
+  } const rows[] = {
+      {"/Users/tester/Desktop/Demo", "/Applications/Demo/a.txt", e2e::TesterUid},
+      {"/Users/tester/Desktop/Demo web", "http://example.invalid/", e2e::TesterUid},
+      {"/Library/Application Support/Quorvant/Menu/Demo Product/Read me", "/Applications/Demo/a.txt", 0},
+  };
+  for (Row const& row : rows) {
+    struct stat st{};
+    ASSERT_EQ(lstat(harness_.Host(row.link).c_str(), &st), 0) << row.link;
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << row.link;
+    EXPECT_EQ(st.st_uid, row.owner) << row.link;
+    EXPECT_EQ(std::filesystem::read_symlink(harness_.Host(row.link)).string(), row.target) << row.link;
+  }
+  std::istringstream faults(ListingFaults());
+  for (std::string line; std::getline(faults, line);)
+    if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
+}

@@ -113,7 +113,9 @@ TEST_F(SetupScriptTest, ACheckBoxIsSetAndTheWindowEnded) {
   MWindow window(nullptr, MString("Licence"), MString("Licence agreement"), 0);
   auto* box = new MCheckBox(&window, MString("agree"), MContent("I agree", 0x18));
   (new MLayoutVertical(&window))->Add(box);
-  Play("window Licence agreement | check | I agree | 1\nwindow Licence | end | ok\n");
+  // A rule for a control the window does not show waits; one for a control it shows fires.
+  Play("window Licence @ nothing | end | cancel\nwindow Licence agreement @ agree | check | I agree | 1\n"
+       "window Licence | end | ok\n");
   EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
   EXPECT_EQ(box->GetCheck(), 1);
 }

@@ -1,0 +1,206 @@
+#include "installer/MProcessingSetupPage.h"
+
+#include "core/MError.h"
+#include "core/MException.h"
+#include "core/MGuard.h"
+#include "core/MTranslator.h"
+#include "gui/MLayoutGrid.h"
+#include "gui/MLayouts.h"
+#include "installer/MSetupApplication.h"
+#include "installer/MSetupDefinition.h"
+#include "installer/MSetupProcessing.h"
+#include "installer/MSetupShortcuts.h"
+#include "installer/MSetupWindow.h"
+#include "io/MFile.h"
+#include "io/MModule.h"
+#include "io/MModuleInstance.h"
+#include "io/MPathFormat.h"
+#include "io/MSystemPath.h"
+#include "io/MXmlItem.h"
+#include "richtext/MContent.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MPanel.h"
+#include "widgets/MProgressBar.h"
+#include "widgets/MStatic.h"
+
+namespace {
+
+using MSetupDefinition::GetInteger;
+using MSetupDefinition::GetRequired;
+
+MContent Translated(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 0x18); }
+
+MString SetupCopyPath(MString const& folder) {
+  MString name("setup");
+  return MPathFormat<0>::AppendPath(folder, name << MFile::PostfixEXE);
+}
+
+// Element names are written as they are; the reader takes every character into a name but codes
+// 0-32 and < > " / ! =, and reads "<?" as a processing instruction. A key it could not read back
+// would leave a registry that no later installation can load.
+bool IsReadableKey(MString const& key) {
+  if (key.IsEmpty() || key[0].code == '?') return false;
+  for (int i = 0; i < key.GetLength(); ++i) {
+    unsigned const c = key[i].code;
+    if (c <= 32 || c == '<' || c == '>' || c == '"' || c == '/' || c == '!' || c == '=') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
+    : MSetupPage(parent, id), mainPath(MFile::SystemPath::Get(MFile::SystemPath::Data)) {
+  auto* header = new MStaticHeader(this, MString("header"),
+                                   MTranslator::TranslateMessage(MString("Setup is now installing the software, please wait.")));
+  (new MLayoutTop(this))->Add(header);
+
+  auto* grid = new MLayoutGrid(this, 2, 0);
+  infoText = CreateLabel<MStatic, char const*>(Translated("Actually performing"), MString("Info"), "");
+  infoText->SetFont(MStdFont::Bold);
+  fileInfoText = CreateLabel<MStatic, char const*>(MContent(MString(), 0x18), MString("FileInfo"), "");
+  auto* space = new MContainer(this, MString("space"));
+  space->MinimalClientSize.y = 24;
+  space->LayoutRatio = MVector2DT<int>(0, 0);
+  grid->Add(space);
+  grid->OmitOneField();
+  totalProgress = new MProgressBar(this, MString("TotalProgess"));
+  CreateLabelForControl(Translated("Total progress"), totalProgress);
+  fileProgress = new MProgressBar(this, MString("OpProgress"));
+  CreateLabelForControl(Translated("File progress"), fileProgress);
+}
+
+bool MProcessingSetupPage::Do(int) {
+  MSetupWindow& window = GetSetupWindow();
+  MPointerList<MXmlItem> directories;
+  MSetupDefinition::GetSubItems(window.GetDefinition(), MString("directory"), directories);
+  bool first = true;
+  for (int i = 0; i < directories.GetCount(); ++i) {
+    MXmlItem& directory = *directories[i];
+    try {
+      if (GetInteger(directory, MString("Available"), 1) == 0) continue;
+      MString const path = GetRequired(directory, MString("path"));
+      if (first) mainPath = path;
+      first = false;
+      window.AddPathMacro(GetRequired(directory, MString("id")), path);
+      MFile::CreatePath(path);
+    } catch (MException& e) {
+      MShowError(MContent(e.message, 0x18), this);
+    }
+  }
+  Initialize();
+  return false;
+}
+
+void MProcessingSetupPage::RunPage() {
+  MSetupWindow& window = GetSetupWindow();
+  try {
+    Install();
+  } catch (MException& e) {
+    MShowError(MContent(e.message, 0x18), this);
+    SetVisible(0);
+    if (window.errorPage) window.errorPage->Process(0);
+    return;
+  }
+  SetVisible(0);
+  if (nextPage) nextPage->Process(0);
+}
+
+void MProcessingSetupPage::Install() {
+  MSetupWindow& window = GetSetupWindow();
+  MXmlItem& root = window.GetDefinition();
+  SetDestinations(root);
+  {
+    MSetupProcessing engine;
+    engine.Process(&root, &window.library, infoText, fileInfoText, fileProgress, totalProgress, 0);
+    FlushMessages();
+  }
+
+  MString const setupPath = SetupCopyPath(mainPath);
+  window.installedSetupPath = setupPath;
+  CopyInstaller(setupPath);
+
+  MString const name = GetRequired(root, MString("name"));
+  StoreInstallation(root.GetAttribute(MString("installationname"), name));
+
+  infoText->SetContent(MContent(MString("Creating shortcuts..."), 0x18));
+  MString const menu = MFile::SystemPath::Get(window.adminRights ? MFile::SystemPath::StartMenuPrograms
+                                                                 : MFile::SystemPath::UserStartMenuPrograms);
+  CreateShortcuts(menu, root);
+
+  root.SetAttribute(MString("mainpath"), mainPath);
+  root.SetAttribute(MString("adminrights"), window.adminRights);
+  root.Save(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), 0, MString("utf-8"));
+}
+
+void MProcessingSetupPage::SetDestinations(MXmlItem& root) {
+  auto setCurrentPath = [this](MXmlItem& item) {
+    if (GetInteger(item, MString("enabled"), 0) == 0) return;
+    MString const destination = item.HasAttribute(MString("destinationmac"))
+                                    ? item.GetAttribute()
+                                    : GetRequired(item, MString("destination"));
+    item.SetAttribute(MString("currentpath"), ExpandPathString(destination));
+  };
+  MPointerList<MXmlItem> groups;
+  MSetupDefinition::GetSubItems(root, MString("files"), groups);
+  for (int i = 0; i < groups.GetCount(); ++i) {
+    setCurrentPath(*groups[i]);
+    MPointerList<MXmlItem> copies;
+    MSetupDefinition::GetSubItems(*groups[i], MString("copy"), copies);
+    for (int c = 0; c < copies.GetCount(); ++c) setCurrentPath(*copies[c]);
+  }
+}
+
+void MProcessingSetupPage::CopyInstaller(MString const& setupPath) {
+  if (!MModuleInstance || MModuleInstance->path.IsEmpty()) MThrow(0, "The running installer has no path.");
+  MCopyInstallerBundle(MModuleInstance->path, setupPath);
+}
+
+void MProcessingSetupPage::StoreInstallation(MString const& name) {
+  MGuarded("Store installations XML", [&] {
+    MString const file = MFile::GetSystemInstallationFile();
+    MXmlItem registry;
+    registry.SetName(MString("Installations"));
+    // Only a registry that is not there starts anew: one that cannot be read holds the other
+    // products' entries and stays as it is.
+    if (MFile::Exists(file)) registry.Load(file);
+    MString key = name;
+    key.CutOffInside();
+    if (!IsReadableKey(key)) return;
+    registry.GetSubItem(key)->SetAttribute(MString("path"), MPathFormat<0>::ExtractPath(SetupCopyPath(mainPath)));
+    registry.Save(file, 0, MString("utf-8"));
+  });
+}
+
+void MProcessingSetupPage::CreateShortcuts(MString folder, MXmlItem& item) {
+  bool const adminRights = GetSetupWindow().adminRights != 0;
+  MPointerList<MXmlItem> shortcuts;
+  MSetupDefinition::GetSubItems(item, MString("shortcut"), shortcuts);
+  for (int i = 0; i < shortcuts.GetCount(); ++i) {
+    MXmlItem& shortcut = *shortcuts[i];
+    MString target, arguments;
+    if (shortcut.HasAttribute(MString("preset"))) {
+      MString const preset = shortcut.GetAttribute();
+      if (MSetupDefinition::IsKeyword(preset, "uninstall") || MSetupDefinition::IsKeyword(preset, "update")) {
+        target = SetupCopyPath(mainPath);
+        arguments = preset;
+      }
+    } else {
+      target = ExpandPathString(GetRequired(shortcut, MString("destination")));
+      arguments = shortcut.GetAttribute(MString("arguments"), MString());
+    }
+    if (target.IsEmpty() || !(MFile::Exists(target) || MPathFormat<0>::IsURL(target))) continue;
+    GetRequired(shortcut, MString("name"));
+    MGuarded("Links", [&] {
+      MFile::CreateLink(target, MSetupShortcuts::GetLinkPath(folder, shortcut, adminRights), arguments,
+                        shortcut.GetValue());
+    });
+  }
+  MPointerList<MXmlItem> directories;
+  MSetupDefinition::GetSubItems(item, MString("shortcutdirectory"), directories);
+  for (int i = 0; i < directories.GetCount(); ++i) {
+    MString const sub = MSetupShortcuts::GetSubFolder(folder, *directories[i]);
+    MFile::CreatePath(sub);
+    CreateShortcuts(sub, *directories[i]);
+  }
+}

@@ -1,0 +1,316 @@
+// The processing page in this process: the folders it registers, the installation it runs, the
+// installer copy, the registry of installations, the shortcuts, setup.state and the error road.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "WizardTestPages.h"
+#include "installer/MProcessingSetupPage.h"
+#include "installer/MSetupShortcuts.h"
+#include "installer/MSetupWindow.h"
+#include "io/MFile.h"
+#include "widgets/MButton.h"
+
+namespace {
+
+constexpr char const* Global = "root/Library/Application Support/Quorvant";
+constexpr char const* Menu = "root/Library/Application Support/Quorvant/Menu";
+
+class ProcessingPageTest : public enginetest::EngineFixture {
+protected:
+  ProcessingPageTest() {
+    temp.WriteFile("Downloads/setup.app/Contents/Resources/setup.dat", "payload");
+    RunFromBundle(MakeBundle("Downloads"));
+  }
+
+  // The wizard for the definition ("{T}" stands for T()); without pages before it, the
+  // processing page installs inside the constructor. Boxes are answered by Answer beforehand.
+  std::unique_ptr<MSetupWindow> Wizard(std::string const& xml, std::function<void()> const& beforeRun = {}) {
+    Load(xml);
+    if (beforeRun) beforeRun();
+    auto window = std::make_unique<MSetupWindow>(*library);
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << "every scripted answer was used";
+    return window;
+  }
+  // The file's XML in compact form, without its declaration.
+  std::string Compact(std::string const& relative) {
+    MXmlItem item;
+    item.Load(temp.M(relative));
+    MMemoryStream out;
+    item.Save(out, 1, MString("utf-8"));
+    std::string const text(out.GetBuffer().GetBytes(), static_cast<std::size_t>(out.GetSize()));
+    std::size_t const end = text.find("?>");
+    std::size_t const start = end == std::string::npos ? 0 : end + 2;
+    std::string compact;
+    for (char c : text.substr(start))
+      if (c != '\n' && c != '\r' && c != '\t') compact.push_back(c);
+    return compact;
+  }
+  std::string StateAttribute(std::string const& folder, char const* name) {
+    MXmlItem state;
+    state.Load(temp.M(folder + "/setup.state"));
+    return Text(state.GetAttribute(MString(name), MString("(absent)")));
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (auto const& box : boxes) texts.push_back(box.text);
+    return texts;
+  }
+  static std::string Replace(std::string text, std::string const& from, std::string const& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+      text.replace(at, from.size(), to);
+    return text;
+  }
+  std::string LinkTarget(std::string const& relative) const {
+    std::error_code error;
+    return std::filesystem::read_symlink(temp.At(relative), error).string();
+  }
+};
+
+}  // namespace
+
+TEST_F(ProcessingPageTest, TheFirstAvailableDirectoryIsTheMainPath) {
+  struct Row {
+    char const* name;
+    std::string directories;
+    std::string main;
+    std::vector<std::string> boxes;
+  } const rows[] = {
+      {"no directory", "", Global, {}},
+      {"none available", R"(<directory id="a" name="A" Available="0" path="{T}/a"/>)", Global, {}},
+      {"first available",
+       R"(<directory id="a" name="A" Available="0" path="{T}/a"/><directory id="b" name="B" path="{T}/b"/>)"
+       R"(<directory id="c" name="C" path="{T}/c"/>)",
+       "t/b",
+       {}},
+      {"no path", R"(<directory id="a" name="A"/><directory id="b" name="B" path="{T}/b"/>)", "t/b",
+       {"Could not find required attribute (path)."}},
+      {"cannot be created", R"(<directory id="b" name="B" path="{T}/b"/><directory id="x" name="X" path="{T}/f/x"/>)",
+       "t/b", {"Could not create path \"{T}/f\"."}},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    temp.WriteFile("t/f", "a file where a folder is wanted");
+    boxes.clear();
+    for (std::size_t i = 0; i < row.boxes.size(); ++i) Answer(0);
+    bool const b = row.main == "t/b";
+    // A file group installs into the macro of the first available folder.
+    auto window = Wizard("<setup name=\"P\">" + row.directories +
+                         (b ? R"(<files enabled="1" destination="{b}/app"><file name="a.txt" op="create" content="hi"/></files>)"
+                            : "") +
+                         "</setup>");
+    std::vector<std::string> expectedBoxes;
+    for (auto const& box : row.boxes) expectedBoxes.push_back(Replace(box, "{T}", T()));
+    EXPECT_EQ(BoxTexts(), expectedBoxes) << row.name;
+    EXPECT_EQ(Text(window->installedSetupPath), temp.At(row.main) + "/setup.app") << row.name;
+    EXPECT_EQ(temp.ReadFile(row.main + "/setup.app/Contents/MacOS/setup.bin"), "program") << row.name;
+    EXPECT_FALSE(temp.Present(row.main + "/setup.app/Contents/Resources/setup.dat")) << row.name;
+    EXPECT_EQ(StateAttribute(row.main, "mainpath"), temp.At(row.main)) << row.name;
+    EXPECT_EQ(StateAttribute(row.main, "adminrights"), "1") << row.name;
+    EXPECT_EQ(Compact(std::string(Global) + "/MInstallations.dat"),
+              "<Installations><P path=\"" + temp.At(row.main) + "\"/></Installations>")
+        << row.name;
+    if (b) {
+      EXPECT_EQ(temp.ReadFile("t/b/app/a.txt"), "hi") << row.name;
+    }
+    EXPECT_EQ(window->RunModal(), MModalValue::Ok) << row.name;
+  }
+}
+
+TEST_F(ProcessingPageTest, CurrentPathsOfEnabledGroupsAndCopies) {
+  auto window = Wizard(R"(<setup name="P">
+      <files enabled="1" destination="{T}/one" destinationmac="{T}/mac"/>
+      <files destination="{T}/two"><copy enabled="1" destination="{T}/copy"/><copy destination="{T}/off"/></files>
+    </setup>)");
+  MXmlItem state;
+  state.Load(temp.M(std::string(Global) + "/setup.state"));
+  MPointerList<MXmlItem> groups;
+  state.GetListOfSubItemsAnyLevel(MString("files"), groups);
+  ASSERT_EQ(groups.GetCount(), 2);
+  EXPECT_EQ(Text(groups[0]->GetAttribute(MString("currentpath"), MString())), T() + "/mac");
+  EXPECT_FALSE(groups[1]->HasAttribute(MString("currentpath")));
+  MXmlItem* copy = groups[1]->GetExistingSubItem(MString("copy"));
+  EXPECT_EQ(Text(copy->GetAttribute(MString("currentpath"), MString())), T() + "/copy");
+  EXPECT_FALSE(groups[1]->GetSubItemAt(1)->HasAttribute(MString("currentpath")));
+}
+
+TEST_F(ProcessingPageTest, TheRegistryKeepsEveryOtherProduct) {
+  std::string const registry = std::string(Global) + "/MInstallations.dat";
+  std::string const other = "<Installations><Other path=\"/o\"/></Installations>";
+  std::string const old = "<Installations><DemoProduct extra=\"1\" path=\"/old\"/></Installations>";
+  struct Row {
+    char const* name;           // the installation name
+    char const* before;         // the registry's text, null when there is none
+    std::string after;          // compact, "{M}" the main path; "unchanged": byte for byte
+  } const rows[] = {
+      {"Demo Product", nullptr, "<Installations><DemoProduct path=\"{M}\"/></Installations>"},
+      {"Demo Product", other.c_str(), "<Installations><Other path=\"/o\"/><DemoProduct path=\"{M}\"/></Installations>"},
+      {"Demo  Product", old.c_str(), "<Installations><DemoProduct extra=\"1\" path=\"{M}\"/></Installations>"},
+      {"demo product", old.c_str(), "<Installations><DemoProduct extra=\"1\" path=\"{M}\"/></Installations>"},
+      {"Demo Product", "not a registry <", "unchanged"},
+      {"AC/DC", other.c_str(), "unchanged"},
+      {"a=b", other.c_str(), "unchanged"},
+      {"?pi", other.c_str(), "unchanged"},
+      {"3D &amp; Co", other.c_str(), "<Installations><Other path=\"/o\"/><3D&Co path=\"{M}\"/></Installations>"},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(temp.At("root"));
+    if (row.before) temp.WriteFile(registry, row.before);
+    auto window = Wizard(std::string("<setup name=\"P\" installationname=\"") + row.name + "\"/>");
+    EXPECT_TRUE(temp.Present(std::string(Global) + "/setup.state")) << row.name;
+    if (row.after == "unchanged") {
+      EXPECT_EQ(temp.ReadFile(registry), row.before) << row.name;
+    } else {
+      EXPECT_EQ(Compact(registry), Replace(row.after, "{M}", temp.At(Global))) << row.name;
+    }
+  }
+  // The last key reads back and is found by the product's name.
+  EXPECT_EQ(Text(MFile::GetSoftwareInstallationPath(MString("3D & Co"))), temp.At(Global));
+}
+
+TEST_F(ProcessingPageTest, SavesThatFailLeaveNoHalfFile) {
+  std::string const registry = std::string(Global) + "/MInstallations.dat";
+  std::string const before = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Installations>\n\t<Other path=\"/o\"/>\n</Installations>\n";
+  Answer(0);
+  auto window = Wizard(R"(<setup name="P"><onerror><info type="error"/></onerror></setup>)", [&] {
+    temp.WriteFile(registry, before);
+    MSetFileWriteFailureForTests([](MString const& path) {
+      std::string const p = Text(path);
+      return p.find("MInstallations.dat") != std::string::npos || p.find("setup.state") != std::string::npos;
+    });
+  });
+  MSetFileWriteFailureForTests(nullptr);
+  // The registry's failure is ignored; the state's ends on the error page.
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0].rfind("Error writing to file \"", 0), 0u) << BoxTexts()[0];
+  EXPECT_NE(BoxTexts()[0].find("setup.state"), std::string::npos) << BoxTexts()[0];
+  EXPECT_EQ(window->currentPage, window->errorPage);
+  EXPECT_EQ(temp.ReadFile(registry), before);
+  for (std::string const& name : temp.Names(Global))
+    EXPECT_TRUE(name == "MInstallations.dat" || name == "setup.app" || name == "Menu" || name == "tmp") << name;
+}
+
+TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPage) {
+  struct Row {
+    char const* name;
+    std::string body;
+    std::function<void()> beforeRun;
+    std::string box;
+    bool registered;
+  } const rows[] = {
+      {"short payload", R"(<files enabled="1" destination="{T}/d"><file name="a.txt" op="create" content="hello"/></files>)",
+       [this] {
+         // The archive ends under the installer inside the file's data.
+         MXmlItem& file = *Definition().GetSubItem(MString("files"))->GetSubItem(MString("file"));
+         archive->cutAt = MLocale::StringToInteger(file.GetAttribute(MString("filestart"), MString()), 10) + 2;
+         archive->cutEnd = archive->cutAt + 1000;
+       },
+       "Could not read required data from stream.", false},
+      {"refused shortcut folder", R"(<shortcutdirectory name="../out"/>)", {}, "Invalid file name \"../out\".", true},
+      {"no destination", R"(<files enabled="1"/>)", {}, "Could not find required attribute (destination).", false},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(temp.At("root"));
+    boxes.clear();
+    Answer(0);
+    auto window = Wizard("<setup name=\"P\">" + row.body + "<onerror><info type=\"error\"/></onerror></setup>",
+                         row.beforeRun);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{row.box}) << row.name;
+    EXPECT_EQ(window->currentPage, window->errorPage) << row.name;
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.state")) << row.name;
+    EXPECT_EQ(temp.Present(std::string(Global) + "/MInstallations.dat"), row.registered) << row.name;
+    EXPECT_FALSE(temp.Present("root/Library/Application Support/Quorvant/out")) << row.name;
+  }
+}
+
+TEST_F(ProcessingPageTest, ShortcutsAreMadeWhereRemovalFindsThem) {
+  temp.WriteFile("t/target.txt", "x");
+  temp.WriteFile("t/old.txt", "x");
+  std::filesystem::create_directories(temp.At(Menu));
+  ASSERT_EQ(symlink(temp.At("t/old.txt").c_str(), temp.At(std::string(Menu) + "/Existing").c_str()), 0);
+  auto window = Wizard(R"(<setup name="P">
+      <shortcut name="File" destination="{T}/target.txt" arguments="-x">Description</shortcut>
+      <shortcut name="Web" destination="http://example.invalid/x"/>
+      <shortcut name="Up" preset="UPDATE"/>
+      <shortcut name="Other" preset="other"/>
+      <shortcut name="Gone" destination="{T}/missing"/>
+      <shortcut name="Existing" destination="{T}/target.txt"/>
+      <shortcut name="Desk" destination="{T}/target.txt" desktop="1"/>
+      <shortcut name="../Escape" destination="{T}/target.txt"/>
+      <shortcutdirectory name="Sub"><shortcutdirectory name="Deeper"><shortcut name="In" destination="{T}"/>
+        </shortcutdirectory><shortcut name="SubDesk" destination="{T}/target.txt" desktop="1"/></shortcutdirectory>
+    </setup>)");
+  std::string const menu(Menu);
+  EXPECT_EQ(LinkTarget(menu + "/File"), T() + "/target.txt");
+  EXPECT_EQ(LinkTarget(menu + "/Web"), "http://example.invalid/x");
+  EXPECT_EQ(LinkTarget(menu + "/Up"), temp.At(Global) + "/setup.app");
+  EXPECT_EQ(LinkTarget(menu + "/Existing"), T() + "/old.txt");
+  EXPECT_EQ(LinkTarget(menu + "/Sub/Deeper/In"), T());
+  EXPECT_EQ(LinkTarget("home/Desktop/Desk"), T() + "/target.txt");
+  EXPECT_EQ(LinkTarget("home/Desktop/SubDesk"), T() + "/target.txt");
+  EXPECT_EQ(temp.Names(Menu), (std::vector<std::string>{"Existing", "File", "Sub", "Up", "Web"}));
+  EXPECT_EQ(temp.Names(menu + "/Sub"), std::vector<std::string>{"Deeper"});
+  EXPECT_FALSE(temp.Present(std::string(Global) + "/Escape"));
+  ASSERT_TRUE(temp.Present(std::string(Global) + "/setup.state"));
+
+  // Removal with the state finds every link the installation made.
+  MXmlItem state;
+  state.Load(temp.M(std::string(Global) + "/setup.state"));
+  MSetupShortcuts::DeleteShortcuts(temp.M(Menu), state, true);
+  EXPECT_EQ(temp.Names(Menu), std::vector<std::string>{});
+  EXPECT_EQ(temp.Names("home/Desktop"), std::vector<std::string>{});
+}
+
+TEST_F(ProcessingPageTest, TheCopyIsSkippedWhenTheInstallerRunsFromIt) {
+  std::string const bundle = MakeBundle("t/b");
+  temp.WriteFile("t/b/setup.app/Contents/Resources/setup.dat", "payload");
+  chmod(temp.At("t/b/setup.app/Contents/MacOS/setup.bin").c_str(), 0700);
+  RunFromBundle(bundle);
+  auto window = Wizard(R"(<setup name="P"><directory id="b" name="B" path="{T}/b"/></setup>)");
+  EXPECT_EQ(temp.ReadFile("t/b/setup.app/Contents/Resources/setup.dat"), "payload");
+  EXPECT_EQ(temp.ReadFile("t/b/setup.app/Contents/MacOS/setup.bin"), "program");
+  EXPECT_EQ(Text(window->installedSetupPath), bundle);
+  EXPECT_EQ(StateAttribute("t/b", "mainpath"), T() + "/b");
+}
+
+TEST_F(ProcessingPageTest, ThePageShowsItsWorkAndNoButtonActs) {
+  std::string whileRunning;
+  auto window = Wizard(
+      R"(<setup name="P"><files enabled="1" destination="{T}/d"><file name="a.txt" op="create" content="hello"/></files></setup>)",
+      [&] {
+        archive->onRead = [&] {
+          if (!whileRunning.empty()) return;
+          MSetupWindow* w = nullptr;
+          for (int i = 0; i < windows.Windows.GetCount() && !w; ++i) w = dynamic_cast<MSetupWindow*>(windows.Windows[i]);
+          ASSERT_NE(w, nullptr);
+          auto* page = dynamic_cast<MProcessingSetupPage*>(w->currentPage);
+          ASSERT_NE(page, nullptr);
+          // A close request is turned down without a question while the page works.
+          whileRunning = std::to_string(w->nextButton->IsEnabled()) + std::to_string(w->prevButton->IsEnabled()) +
+                         std::to_string(w->exitButton->IsVisible()) + std::to_string(w->CanClose()) + " " +
+                         Text(page->fileInfoText->GetContent().GetText());
+        };
+      });
+  EXPECT_EQ(whileRunning, "0000 creating file " + T() + "/d/a.txt (0 of 1)");
+  MProcessingSetupPage* page = nullptr;
+  for (int i = 0; i < window->pages.GetCount() && !page; ++i) page = dynamic_cast<MProcessingSetupPage*>(window->pages[i]);
+  ASSERT_NE(page, nullptr);
+  auto label = [&](char const* id) {
+    MControl* control = wizardtest::FindControl(*page, id);
+    return control && control->LinkedLabel ? Text(dynamic_cast<MControlContent&>(*control->LinkedLabel).GetContent().GetText())
+                                           : std::string("(none)");
+  };
+  EXPECT_EQ(Text(dynamic_cast<MControlContent&>(*wizardtest::FindControl(*page, "header")).GetContent().GetText()),
+            "<left><l1><cgreen>Setup is now installing the software, please wait.</left><p>");
+  EXPECT_EQ(label("Info"), "Actually performing");
+  EXPECT_EQ(label("FileInfo"), "");
+  EXPECT_EQ(label("TotalProgess"), "Total progress");
+  EXPECT_EQ(label("OpProgress"), "File progress");
+  EXPECT_EQ(page->infoText->Font, MStdFont::Bold);
+  EXPECT_EQ(Text(page->infoText->GetContent().GetText()), "Creating shortcuts...");
+  EXPECT_EQ(wizardtest::FindControl(*page, "space")->MinimalClientSize.y, 24);
+  EXPECT_FALSE(page->IsVisible());
+}

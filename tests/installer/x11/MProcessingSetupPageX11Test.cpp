@@ -1,0 +1,112 @@
+// The processing page on the X11 window system: a window manager's close request while it works
+// is turned down and the installation runs to its end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "installer/MSetupPage.h"
+#include "installer/MSetupWindow.h"
+#include "io/MLargeResourceLibrary.h"
+#include "io/MModule.h"
+#include "io/MModuleInstance.h"
+#include "io/MSystemPathTestSeam.h"
+#include "tests/installer/PayloadTestSupport.h"
+#include "tests/support/MTestText.h"
+// Last: Xlib defines names our headers use.
+#include "SetupX11Fixture.h"
+#include "X11WindowRequests.h"
+
+namespace {
+
+// The wizard, noting the page on screen at each close request.
+class Wizard : public MSetupWindow {
+public:
+  using MSetupWindow::MSetupWindow;
+  bool CanClose() override {
+    closes.push_back(currentPage ? Text(currentPage->ID) : std::string());
+    return MSetupWindow::CanClose();
+  }
+  std::vector<std::string> closes;
+};
+
+// The module comes first and goes last: it starts and ends the font library the style's font uses.
+struct ModuleHolder {
+  MModule module;
+};
+
+// HOME and the fixed system folders in the test's folder; the program runs from a bundle there.
+class ProcessingPageX11Test : protected ModuleHolder, public SetupX11Test {
+protected:
+  void SetUp() override {
+    SetupX11Test::SetUp();
+    std::filesystem::create_directories(temp.At("home"));
+    home_.emplace("HOME", temp.At("home").c_str());
+    MSetSystemPathRootForTests(temp.M("root"));
+    temp.WriteFile("Downloads/setup.app/Contents/MacOS/setup.bin", "program");
+    module.path = temp.M("Downloads/setup.app");
+    MModuleInstance = &module;
+  }
+  void TearDown() override {
+    MModuleInstance = nullptr;
+    MSetSystemPathRootForTests(MString());
+    home_.reset();
+    SetupX11Test::TearDown();
+  }
+
+private:
+  std::optional<ScopedEnvironment> home_;
+};
+
+TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {
+  if (!Ready()) return;
+  // Three blocks of data: the engine shows its progress between them.
+  MXmlItem header;
+  payloadtest::ParseXml("<setup name=\"P\"><onstart><info>Welcome</info></onstart><files enabled=\"1\" destination=\"" +
+                            temp.At("t") + "\"><file name=\"big\" op=\"create\" fill=\"3145728\"/></files>"
+                            "<onsuccess><info type=\"success\"/></onsuccess></setup>",
+                        header);
+  payloadtest::ArchiveStream archive(payloadtest::BuildPayload(header));
+  MLargeResourceLibrary library;
+  library.Load(archive);
+
+  MSetupScript script;
+  script.Parse("x11\ntranscript " + temp.At("transcript") +
+               "\nlimit 20000\nwindow P installer @ onstart | click | Next\nwindow P installer @ onsuccess | end | ok\n");
+  MSetupScript::Install(&script);
+  std::optional<Wizard> wizard;
+  wizard.emplace(library);
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  bool asked = false;
+  archive.onRead = [&] {
+    // Once the data are being read, the close request comes and is handled before they go on.
+    if (asked || !wizard->currentPage || Text(wizard->currentPage->ID) != "processing") return;
+    asked = true;
+    Window const target = x11requests::FindNamed(display, "P installer");
+    ASSERT_NE(target, 0u);
+    x11requests::AskToClose(display, target);
+    XSync(display, False);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (wizard->closes.empty() && std::chrono::steady_clock::now() < deadline) {
+      wizard->FlushMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  int const result = wizard->RunModal();
+  XCloseDisplay(display);
+  EXPECT_EQ(result, MModalValue::Ok);
+  EXPECT_EQ(wizard->closes, std::vector<std::string>{"processing"});
+  EXPECT_EQ(std::filesystem::file_size(temp.At("t/big")), 3145728u);
+  EXPECT_TRUE(std::filesystem::exists(temp.At("root/Library/Application Support/Quorvant/setup.state")));
+  EXPECT_EQ(temp.ReadFile("transcript").find("box "), std::string::npos) << "no question, no error";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, ProcessingPageX11Test, ::testing::Values(true),
+                         [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
+
+}  // namespace
