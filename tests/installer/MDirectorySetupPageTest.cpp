@@ -20,16 +20,35 @@ using namespace wizardtest;
 
 namespace {
 
+// The welcome page when the definition has one, the directory page with the chooser the test
+// gives (none: the framework's), and a success page: the definition's attributes reach the page
+// as written, with no other page deciding what is enabled.
+class DirectoryChain : public MSetupWindow::PageFactory {
+public:
+  explicit DirectoryChain(MDirectorySetupPage::DialogFactory dialogs = {}) : dialogs_(std::move(dialogs)) {}
+  void CreateChainPages(MSetupWindow& window) const override {
+    if (MXmlItem* start = window.GetDefinition().GetExistingSubItem(MString("onstart")))
+      window.pages.Add(new MInfoSetupPage(&window, MString("onstart"), start, 0));
+    window.pages.Add(new MDirectorySetupPage(&window, MString("directories"), dialogs_));
+    auto* success = new MInfoSetupPage(&window, MString("onsuccess"), nullptr, 0);
+    success->finalPage = 1;
+    window.pages.Add(success);
+  }
+
+private:
+  MDirectorySetupPage::DialogFactory dialogs_;
+};
+
 class DirectoryPageTest : public WizardFixture {
 protected:
   DirectoryPageTest() { MSetApplicationsFolderForTests(temp.M("apps")); }
   ~DirectoryPageTest() override { MSetApplicationsFolderForTests(MString()); }
 
-  // A definition with the directories and the files elements; the page is in the wizard's
-  // chain with the other pages the definition asks for.
-  std::unique_ptr<MSetupWindow> Open(std::string const& body, std::string const& root = "") {
+  // A definition with the directories and the files elements, in the directory chain.
+  std::unique_ptr<MSetupWindow> Open(std::string const& body, std::string const& root = "",
+                                     MDirectorySetupPage::DialogFactory dialogs = {}) {
     Load("<setup name=\"Demo Product\"" + root + "><onerror><info>failed</info></onerror>" + body + "</setup>");
-    return std::make_unique<MSetupWindow>(*library);
+    return std::make_unique<MSetupWindow>(*library, DirectoryChain(std::move(dialogs)));
   }
   static MDirectorySetupPage* Page(MSetupWindow& w) {
     return dynamic_cast<MDirectorySetupPage*>(FindControl(w, "directories"));
@@ -183,8 +202,9 @@ TEST_F(DirectoryPageTest, ADirectoryWithoutIdOrNameStopsTheWizard) {
   };
   for (Case const& c : cases) {
     std::string message;
+    Load(std::string("<setup name=\"P\">") + c.directory + "</setup>");
     try {
-      Open(c.directory);
+      MSetupWindow window(*library);
     } catch (MException const& e) {
       message = Text(e.message);
     }
@@ -338,23 +358,12 @@ private:
   ChooserScript& script_;
 };
 
-// The directory page with the scripted chooser, then the fixed pages.
-class BrowseFactory : public MSetupWindow::PageFactory {
-public:
-  explicit BrowseFactory(ChooserScript& script) : script_(script) {}
-  void CreateChainPages(MSetupWindow& window) const override {
-    ChooserScript& script = script_;
-    window.pages.Add(new MDirectorySetupPage(&window, MString("directories"),
-                                             [&script](MString const& caption, MString const& root) {
-                                               script.seen.push_back(Text(caption) + " " + Text(root));
-                                               return std::make_unique<ScriptedChooser>(script);
-                                             }));
-    window.pages.Add(new MInfoSetupPage(&window, MString("onsuccess"), nullptr, 0));
-  }
-
-private:
-  ChooserScript& script_;
-};
+MDirectorySetupPage::DialogFactory Scripted(ChooserScript& script) {
+  return [&script](MString const& caption, MString const& root) {
+    script.seen.push_back(Text(caption) + " " + Text(root));
+    return std::make_unique<ScriptedChooser>(script);
+  };
+}
 
 }  // namespace
 
@@ -374,13 +383,12 @@ TEST_F(DirectoryPageTest, BrowsingKeepsTheLastFolderName) {
       {"cancelled", "/base/X", MModalValue::Cancel, "/q", "/base/X", "/base/X"},
   };
   for (Case const& c : cases) {
-    Load("<setup name=\"P\"><directory id=\"a\" name=\"A\" default=\"/d\"/>" + Uses("a") + "</setup>");
     ChooserScript script;
     script.modalValue = c.modalValue;
     script.picked = c.picked;
-    MSetupWindow w(*library, BrowseFactory(script));
-    MDirectorySetupPage& page = *Page(w);
-    ASSERT_EQ(w.currentPage, &page) << c.name;
+    auto w = Open("<directory id=\"a\" name=\"A\" default=\"/d\"/>" + Uses("a"), "", Scripted(script));
+    MDirectorySetupPage& page = *Page(*w);
+    ASSERT_EQ(w->currentPage, &page) << c.name;
     page.edits[0]->SetText(Utf8(c.text));
     auto& button = dynamic_cast<MButton&>(*page.browseButtons[0]);
     button.OnButtonClick.Execute(MEventProcessor::Global, MOnClickParams(&button, 0, 0));
@@ -391,11 +399,10 @@ TEST_F(DirectoryPageTest, BrowsingKeepsTheLastFolderName) {
 }
 
 TEST_F(DirectoryPageTest, AFailingChooserIsReportedAndThePageStays) {
-  Load("<setup name=\"P\"><directory id=\"a\" name=\"A\" default=\"/d\"/>" + Uses("a") + "</setup>");
   ChooserScript script;
   script.fail = true;
-  MSetupWindow w(*library, BrowseFactory(script));
-  MDirectorySetupPage& page = *Page(w);
+  auto w = Open("<directory id=\"a\" name=\"A\" default=\"/d\"/>" + Uses("a"), "", Scripted(script));
+  MDirectorySetupPage& page = *Page(*w);
   Calls calls;
   AnswerInto(calls, 0);
   page.edits[0]->SetText(MString("/base/X"));
@@ -404,13 +411,13 @@ TEST_F(DirectoryPageTest, AFailingChooserIsReportedAndThePageStays) {
   MEventProcessor::Global.ExecuteEvents();
   EXPECT_EQ(calls, (Calls{"box: The folder tree cannot be read."}));
   EXPECT_EQ(Text(page.edits[0]->GetText()), "/base/X");
-  EXPECT_EQ(w.currentPage, &page);
+  EXPECT_EQ(w->currentPage, &page);
   EXPECT_TRUE(page.Flags.Visible);
   EXPECT_EQ(system.GetPendingActionCount(), 0);
   // The user goes on as before.
   page.ProcessNextClick();
-  EXPECT_EQ(Attribute(Directory(w, 0), "path"), "/base/X");
-  EXPECT_EQ(w.RunModal(), MModalValue::Ok);
+  EXPECT_EQ(Attribute(Directory(*w, 0), "path"), "/base/X");
+  EXPECT_EQ(w->RunModal(), MModalValue::Ok);
 }
 
 TEST_F(DirectoryPageTest, BrowsingWithTheFrameworksDialog) {

@@ -7,6 +7,7 @@
 
 #include "EngineTestSupport.h"
 #include "WizardTestPages.h"
+#include "installer/MInfoSetupPage.h"
 #include "installer/MProcessingSetupPage.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MSetupWindow.h"
@@ -17,6 +18,20 @@ namespace {
 
 constexpr char const* Global = "root/Library/Application Support/Quorvant";
 constexpr char const* Menu = "root/Library/Application Support/Quorvant/Menu";
+
+// The processing page and the success page: no page before them changes what the definition
+// enables or the folders it names.
+class ProcessingChain : public MSetupWindow::PageFactory {
+public:
+  void CreateChainPages(MSetupWindow& window) const override {
+    MXmlItem& root = window.GetDefinition();
+    window.pages.Add(new MProcessingSetupPage(&window, MString("processing")));
+    auto* success = new MInfoSetupPage(&window, MString("onsuccess"), root.GetExistingSubItem(MString("onsuccess")),
+                                       root.HasAttribute(MString("updateaddress")) ? 1 : 0);
+    success->finalPage = 1;
+    window.pages.Add(success);
+  }
+};
 
 class ProcessingPageTest : public enginetest::EngineFixture {
 protected:
@@ -30,7 +45,7 @@ protected:
   std::unique_ptr<MSetupWindow> Wizard(std::string const& xml, std::function<void()> const& beforeRun = {}) {
     Load(xml);
     if (beforeRun) beforeRun();
-    auto window = std::make_unique<MSetupWindow>(*library);
+    auto window = std::make_unique<MSetupWindow>(*library, ProcessingChain());
     EXPECT_EQ(system.GetPendingActionCount(), 0) << "every scripted answer was used";
     return window;
   }
