@@ -44,6 +44,22 @@ SystemDir const SystemDirs[] = {
     {"My Pictures", MFile::SystemPath::Pictures, MStdIcon::Eye},
 };
 
+bool SameText(MString const& a, MString const& b) {
+  if (a.GetLength() != b.GetLength()) return false;
+  for (int i = 0; i < a.GetLength(); ++i)
+    if (a[i].code != b[i].code) return false;
+  return true;
+}
+
+// The sub-item named exactly so, else the first whose name matches ignoring case and
+// diacritics: on a file system that tells "Data" from "data" the path must lead to its own folder.
+int FindStep(MDirectoryTreeDynamic& node, MString const& name) {
+  int const count = node.GetSubItemCount();
+  for (int i = 0; i < count; ++i)
+    if (SameText(node.GetSubItemAt(i)->Name, name)) return i;
+  return node.SearchSubItem(name);
+}
+
 bool IsFileSystemRoot(MString const& path) { return path.GetLength() == 1 && path[0].code == '/'; }
 
 // Shows the message of a failed command once the lock is released.
@@ -103,7 +119,7 @@ MDirectoryTreeDynamic* MDirectoryTreeControl::GetSubPathItem(MString const& rela
   relativePath.SplitT(slash, steps);
   Node* node = Root;
   for (int i = 0; i < steps.GetCount(); ++i) {
-    int const index = MLocale::CompareStrings(steps[i], MString("..")) == 0 ? -1 : node->SearchSubItem(steps[i]);
+    int const index = SameText(steps[i], MString("..")) ? -1 : FindStep(*node, steps[i]);
     if (index < 0) return nearest ? node : nullptr;
     node = node->GetSubItemAt(index);
   }

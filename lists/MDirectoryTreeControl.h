@@ -39,9 +39,9 @@ public:
   MString GetPath(Node* node) const;
   // The node's path below the root; "" for null.
   MString GetSubPath(Node* node) const;
-  // The node of a path below the root, names matched ignoring case. A step that is not there
-  // gives the node reached so far with nearest, else null; a path that leaves the root (leading
-  // '/' or a ".." step) reaches nothing below the root.
+  // The node of a path below the root, each name matched exactly or else ignoring case. A step
+  // that is not there gives the node reached so far with nearest, else null; a path that leaves
+  // the root (leading '/' or a ".." step) reaches nothing below the root.
   Node* GetSubPathItem(MString const& relativePath, char nearest);
   void SetRootPath(MString const& path, char notify);
   // Opens the way to the deepest existing folder of the path, scrolls to it and selects it.

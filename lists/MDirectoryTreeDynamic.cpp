@@ -32,13 +32,12 @@ MDirectoryTreeDynamic::MDirectoryTreeDynamic(MString const& parentPath, char ico
                                              char listFiles)
     : Name(name), Leaf(leaf) {
   Options = static_cast<char>((listFiles ? ListFiles : 0) | (icons ? Icons : 0));
-  if (icons) LoadIconAndSettings(parentPath, nullptr);
+  if (icons) LoadIconAndSettings(MPathFormat<0>::AppendPath(parentPath, Name), nullptr);
 }
 
-MDirectoryTreeDynamic::MDirectoryTreeDynamic(std::shared_ptr<MBitmap> const* inherited, MString const& parentPath,
-                                             char options, MString const& name, char leaf)
+MDirectoryTreeDynamic::MDirectoryTreeDynamic(Listed, char options, MString const& name, char leaf)
     : Name(name), Leaf(leaf), Options(options) {
-  if (options & Icons) LoadIconAndSettings(parentPath, inherited);
+  decorated_ = !(options & Icons);
 }
 
 MDirectoryTreeDynamic::MDirectoryTreeDynamic(MString const& path, char listFiles, char icons)
@@ -51,9 +50,7 @@ MDirectoryTreeDynamic::~MDirectoryTreeDynamic() {
   Data = nullptr;
 }
 
-void MDirectoryTreeDynamic::LoadIconAndSettings(MString const& parentPath,
-                                                std::shared_ptr<MBitmap> const* inherited) {
-  MString const path = MPathFormat<0>::AppendPath(parentPath, Name);
+void MDirectoryTreeDynamic::LoadIconAndSettings(MString const& path, std::shared_ptr<MBitmap> const* inherited) const {
   if (Leaf) return;  // a file has neither icon nor settings
   // Without a picture of its own a folder shows the one its parent folder found.
   if (inherited && !MFile::Exists(MPathFormat<0>::AppendPath(path, MString(MFile::DirectoryIconFileName))))
@@ -71,11 +68,28 @@ void MDirectoryTreeDynamic::LoadIconAndSettings(MString const& parentPath,
   });
 }
 
-void MDirectoryTreeDynamic::AppendEntries(MStringList const& names, char leaf,
-                                          std::shared_ptr<MBitmap> const* inherited) {
-  MString const path = GetPath();
+std::shared_ptr<MBitmap> MDirectoryTreeDynamic::GetInheritedIcon() const {
+  if (GetParent()) {
+    Decorate();
+    return Icon;
+  }
+  if (!rootIconLoaded_) {
+    rootIcon_ = LoadIcon(RootPath);
+    rootIconLoaded_ = true;
+  }
+  return rootIcon_;
+}
+
+void MDirectoryTreeDynamic::Decorate() const {
+  if (decorated_) return;
+  decorated_ = true;
+  std::shared_ptr<MBitmap> const inherited = GetParent() ? GetParent()->GetInheritedIcon() : nullptr;
+  LoadIconAndSettings(GetPath(), GetParent() ? &inherited : nullptr);
+}
+
+void MDirectoryTreeDynamic::AppendEntries(MStringList const& names, char leaf) {
   for (int i = 0; i < names.GetCount(); ++i) {
-    std::unique_ptr<MDirectoryTreeDynamic> child(new MDirectoryTreeDynamic(inherited, path, Options, names[i], leaf));
+    std::unique_ptr<MDirectoryTreeDynamic> child(new MDirectoryTreeDynamic(Listed{}, Options, names[i], leaf));
     AppendSubItem(child.get());
     child.release();  // the list's from here on
   }
@@ -90,10 +104,8 @@ void MDirectoryTreeDynamic::LoadSubItems() {
     MFile::GetFileList(1, 0, path, path, 0, folders);
     if (Options & ListFiles) MFile::GetFileList(0, 1, path, path, 0, files);
   });
-  std::shared_ptr<MBitmap> inherited;
-  if (Options & Icons) inherited = GetParent() ? Icon : LoadIcon(path);
-  AppendEntries(folders, 0, &inherited);
-  AppendEntries(files, 1, &inherited);
+  AppendEntries(folders, 0);
+  AppendEntries(files, 1);
 }
 
 MString MDirectoryTreeDynamic::GetSubPath() const {
@@ -133,6 +145,7 @@ MContent MDirectoryTreeDynamic::GetContent(MControl* control, MListItemState::Se
   if (!GetParent()) {
     if (auto* tree = dynamic_cast<MDirectoryTreeControl*>(control)) return tree->RootContent;
   }
+  Decorate();
   MContent content(Name, 0x18);
   if (Icon) content.Change().Set(*Icon);
   if (Font != -1) content.Change().font = Font;

@@ -17,8 +17,10 @@ class MListItemData;
 // stored: it is rebuilt from the names up to the root, whose name and RootPath are the root
 // folder's absolute path. With the icons option a folder shows the ".directoryicon" picture of
 // itself or its nearest parent that has one (siblings share one decoded picture) and the font
-// of its ".dirsettings" file. Owns its sub-items and an attached object of kind 2. GUI thread,
-// under the tree control's window lock.
+// of its ".dirsettings" file; a node read with its folder looks for them when its row is first
+// shown (Decorate), so that opening a folder of thousands reads only the rows on the page. Owns
+// its sub-items and an attached object of kind 2. GUI thread, under the tree control's window
+// lock.
 class MDirectoryTreeDynamic : public MTreeDynamic<MDirectoryTreeDynamic> {
 public:
   enum Option : char { ListFiles = 1, Icons = 2 };
@@ -39,6 +41,8 @@ public:
   MString GetSubPath() const;
   // No sub-items; unloaded folders answer from one directory entry, cached.
   char IsEmpty();
+  // Loads the icon and the folder settings of a node read with its folder, once.
+  void Decorate() const;
   // The root shows the control's root content; others their name with icon and font.
   MContent GetContent(MControl* control, MListItemState::Set state) const;
   // Closing also drops the sub-items (the emptiness cache stays).
@@ -56,13 +60,21 @@ public:
   MListItemState::Set State = MListItemState::Enabled | MListItemState::HasCheckBox;
   MString RootPath;
   char Options = 0;
-  std::shared_ptr<MBitmap> Icon;  // null or empty: none
-  int Font = -1;                  // an MStdFont value; -1: the control's font
+  // Both valid after Decorate.
+  mutable std::shared_ptr<MBitmap> Icon;  // null: none
+  mutable int Font = -1;                  // an MStdFont value; -1: the control's font
 
 private:
-  // A child whose icon, when it has no picture of its own, is the one its folder inherits.
-  MDirectoryTreeDynamic(std::shared_ptr<MBitmap> const* inherited, MString const& parentPath, char options,
-                        MString const& name, char leaf);
-  void LoadIconAndSettings(MString const& parentPath, std::shared_ptr<MBitmap> const* inherited);
-  void AppendEntries(MStringList const& names, char leaf, std::shared_ptr<MBitmap> const* inherited);
+  // A child read with its folder: its icon and settings wait for Decorate.
+  struct Listed {};
+  MDirectoryTreeDynamic(Listed, char options, MString const& name, char leaf);
+  void LoadIconAndSettings(MString const& path, std::shared_ptr<MBitmap> const* inherited) const;
+  // The picture a sub-folder without one of its own shows: for the root the nearest found from
+  // its folder up, for others their own icon.
+  std::shared_ptr<MBitmap> GetInheritedIcon() const;
+  void AppendEntries(MStringList const& names, char leaf);
+
+  mutable bool decorated_ = true;
+  mutable bool rootIconLoaded_ = false;
+  mutable std::shared_ptr<MBitmap> rootIcon_;
 };

@@ -19,6 +19,8 @@
 #include "gui/MWindows.h"
 #include "installer/MComponentListBoxItem.h"
 #include "io/MClipboard.h"
+#include "lists/MDirectoryDialog.h"
+#include "lists/MDirectoryTreeControl.h"
 #include "richtext/MControlContent.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
@@ -232,7 +234,7 @@ void MSetupScript::Parse(std::string const& text) {
     if (parts.size() > 2) rule.target = parts[2];
     if (parts.size() > 3) rule.value = parts[3];
     static char const* const needsTarget[] = {"click", "check", "clickcheck", "type", "answer", "end", "screenshot",
-                                             "text"};
+                                             "text", "pick"};
     bool known = rule.action == "stop";
     for (char const* name : needsTarget) {
       if (rule.action == name) {
@@ -351,6 +353,18 @@ void MSetupScript::Fire(Rule const& rule, MControl& window) {
       bitmap.SavePNG(FromBytes(rule.target));
       WriteTranscript("screenshot " + rule.target);
     }
+    return;
+  }
+  if (rule.action == "pick") {
+    auto* dialog = dynamic_cast<MDirectoryDialog*>(&window);
+    if (!dialog || !dialog->Tree) MThrow(0, "Window script: \"{0}\" is no directory dialog.", window.ID);
+    // The tree selects the deepest folder of the path that exists: only the whole path counts.
+    MString const path = FromBytes(rule.target);
+    dialog->Tree->SetSelectedPath(path, 1);
+    MString const picked = dialog->Tree->GetPath(dialog->Tree->SelectedItem);
+    if (!dialog->Tree->SelectedItem || Bytes(picked) != rule.target)
+      MThrow(0, "Window script: the folder \"{0}\" cannot be picked.", path);
+    WriteTranscript("picked " + Bytes(picked));
     return;
   }
   MControl& control = Need(window, rule.target);

@@ -30,6 +30,7 @@ class MControl;
 //   end | <none|ok|cancel|yes|no>  ends the window's modal run with the value
 //   screenshot | <file>            saves the window's pixels as PNG
 //   text | <control>               writes the control's shown text to the transcript
+//   pick | <folder>                selects the folder (absolute path) in a directory dialog's tree
 //   stop                           ends the program (status 0)
 // At every turn of a loop and every flush of a window's events the innermost visible modal window
 // is matched: the first rule that matches it and has not yet fired for this showing of the window

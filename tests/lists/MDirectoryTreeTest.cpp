@@ -87,6 +87,7 @@ TEST_F(DirectoryTreeTest, FolderSettingsChooseTheRowFont) {
   for (Case const& c : cases) {
     Node* node = Item(tree, c.folder);
     ASSERT_NE(node, nullptr) << c.folder;
+    node->Decorate();
     EXPECT_EQ(node->Font, c.font) << c.folder;
     EXPECT_EQ(node->GetContent(&tree, 0).Change().font, c.font) << c.folder;
   }
@@ -105,6 +106,8 @@ TEST_F(DirectoryTreeTest, SiblingsWithoutAnIconOfTheirOwnShareTheirFolders) {
   Node* a = Item(tree, "p/a");
   Node* b = Item(tree, "p/b");
   Node* c = Item(tree, "p/c");
+  EXPECT_EQ(a->Icon, nullptr) << "looked for when the row is shown";
+  for (Node* n : {a, b, c}) n->Decorate();
   ASSERT_TRUE(a->Icon && b->Icon && c->Icon);
   EXPECT_EQ(a->Icon, c->Icon) << "one decoded picture";
   EXPECT_EQ(a->Icon->GetWidth(), 2);
@@ -132,6 +135,13 @@ TEST_F(DirectoryTreeTest, SubPathsFindTheDeepestExistingFolderIgnoringCase) {
   EXPECT_EQ(Selected(tree), "other");
   tree.SetSelectedPath(sandbox.M("home"), 0);
   EXPECT_EQ(tree.SelectedItem, tree.Root) << "a folder outside the root";
+
+  // Two folders told apart by case only: the exact name wins.
+  Folders({"alpha/x"});
+  tree.ToggleOpenItem(tree.Root);  // closed and opened: read again
+  tree.ToggleOpenItem(tree.Root);
+  tree.SetSelectedSubPath(MString("alpha/x"), 0);
+  EXPECT_EQ(Selected(tree), "alpha/x");
 }
 
 // ---- commands
@@ -166,6 +176,21 @@ TEST_F(DirectoryTreeTest, CreateMakesTheFolderBelowTheSelectionAndSelectsIt) {
   EXPECT_EQ(Snapshot(sandbox.Path()), before);
 }
 
+// Create reads the selected folder again: a top row among its former sub-folders is reset.
+TEST_F(DirectoryTreeTest, CreateWhileScrolledIntoTheSelectedFolder) {
+  Folders({"a/s1", "a/s2", "a/s3", "a/s4", "a/s5", "b"});
+  MDirectoryTreeControl& tree = MakeDirectoryTree(0, MString(), 60);
+  tree.SetSelectedSubPath(MString("a/s3"), 0);
+  tree.ScrollTo(Item(tree, "a/s3"));
+  tree.SetSelectedItem(Item(tree, "a"), 0);
+  ASSERT_EQ(Text(tree.GetFirstVisibleItem()->Name), "s3");
+  AnswerPrompt(MString("s6"));
+  Create(tree);
+  EXPECT_EQ(Selected(tree), "a/s6");
+  EXPECT_EQ(Text(tree.GetFirstVisibleItem()->GetParent()->Name), "a") << "a row of the fresh sub-folders";
+  EXPECT_EQ(Children(Item(tree, "a")), "s1,s2,s3,s4,s5,s6");
+}
+
 TEST_F(DirectoryTreeTest, RenameKeepsTheRowInPlace) {
   Folders({"a/inner", "b", "c"});
   MDirectoryTreeControl& tree = MakeDirectoryTree();
@@ -191,19 +216,25 @@ TEST_F(DirectoryTreeTest, DeleteAsksAndRemovesTheFolderWithEverythingInIt) {
   sandbox.WriteFile("tree/b/c/file", "1");
   MDirectoryTreeControl& tree = MakeDirectoryTree();
   tree.SetSelectedSubPath(MString("b"), 0);
+  treetest::TreeCounter<Node> counter;
+  tree.OnSelect.Add(&counter, &treetest::TreeCounter<Node>::OnSelect);
   std::string const before = Snapshot(sandbox.Path());
   AnswerBox(1);  // No
   Delete(tree);
   system.ScriptEndModal(MModalValue::Cancel);  // the box closed without an answer
   Delete(tree);
+  guitest::PumpEvents();
   EXPECT_EQ(Snapshot(sandbox.Path()), before);
   EXPECT_EQ(Selected(tree), "b");
+  EXPECT_EQ(counter.selects, 0);
 
   AnswerBox(0);  // Yes
   Delete(tree);
+  guitest::PumpEvents();
   EXPECT_FALSE(fs::exists(sandbox.At("tree/b")));
   EXPECT_EQ(Children(tree.Root), "a,e");
   EXPECT_EQ(Selected(tree), "a");
+  EXPECT_EQ(counter.selects, 1) << "the selected folder changed";
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
@@ -305,12 +336,15 @@ TEST_F(DirectoryTreeTest, TheRootButtonIsMadeForTheFileSystemRootOnly) {
   MString const documents = sandbox.M("home/Documents");
   int const documentsRow = 1;
   EXPECT_EQ(Text(top.RootPaths[top.RootMenu->GetItem(documentsRow)->ID]), Text(documents));
+  treetest::TreeCounter<Node> counter;
+  top.OnSelect.Add(&counter, &treetest::TreeCounter<Node>::OnSelect);
   top.RootMenu->SetSelected(documentsRow, 0);
   system.PressKey(*top.RootMenu, E::KeyCodeReturn, 0);
   guitest::PumpEvents();
   EXPECT_EQ(Text(top.GetRootPath()), Text(documents));
   EXPECT_EQ(Text(top.RootContent.GetText()), Text(documents));
   EXPECT_EQ(top.RootContent.Change().font, MStdFont::Italic);
+  EXPECT_EQ(counter.selects, 1) << "re-rooted";
 }
 
 // ---- removing nodes
@@ -343,20 +377,20 @@ TEST_F(DirectoryTreeTest, DeletingANodeSelectsTheRowAboveIt) {
 TEST_F(DirectoryTreeTest, DeleteItemRefusesANodeItsParentDoesNotList) {
   Folders({"a", "b"});
   MDirectoryTreeControl& tree = MakeDirectoryTree();
-  Node* b = Item(tree, "b");
-  tree.SetSelectedItem(b, 0);
-  Node* const first = tree.GetFirstVisibleItem();
+  Node stray(sandbox.M("tree"), 0, MString("x"), 0, 0);
+  MTreeLock lock(tree, 1);
+  // Selected and on top: what the removal would move first.
+  tree.SelectedItem = tree.FirstVisibleItem = &stray;
   try {
-    MTreeLock lock(tree, 1);
-    Node fake(sandbox.M("tree"), 0, MString("x"), 0, 0);
-    tree.DeleteItem(fake, 0);
-    FAIL() << "no exception";
+    tree.DeleteItem(stray, 1);
+    ADD_FAILURE() << "no exception";
   } catch (MException const& e) {
     EXPECT_EQ(Text(e.message), "Index out of range.");
   }
-  EXPECT_EQ(tree.SelectedItem, b) << "nothing moved";
-  EXPECT_EQ(tree.GetFirstVisibleItem(), first);
+  EXPECT_EQ(tree.SelectedItem, &stray) << "nothing moved";
+  EXPECT_EQ(tree.FirstVisibleItem, &stray);
   EXPECT_EQ(Children(tree.Root), "a,b");
+  tree.SelectedItem = tree.FirstVisibleItem = nullptr;
 }
 
 TEST_F(DirectoryTreeTest, DeletingTheRootThatIsNotOwnedEmptiesTheControl) {

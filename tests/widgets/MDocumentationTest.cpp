@@ -66,6 +66,16 @@ protected:
     MSetURLOpenerForTests(MString());
     SandboxFolderTest::TearDown();
   }
+  // The opener runs without waiting: its line is whole once it ends with the line feed (the
+  // shell creates the file before it writes).
+  std::string Opened() {
+    auto whole = [this] {
+      std::string const text = Present("opened") ? ReadFile("opened") : std::string();
+      return !text.empty() && text.back() == '\n';
+    };
+    for (int i = 0; i < 1000 && !whole(); ++i) usleep(10000);
+    return Present("opened") ? ReadFile("opened") : std::string();
+  }
   void MakeWindow(MControl& w, int width, int height) {
     w.Size = MVector2DT<int>(width, height);
     system.CreateWindowControl(w, w.ID, 0, {10, 20}, w.Size, 0);
@@ -415,8 +425,7 @@ TEST_F(DocumentationTest, HelpWindowButtonWritesTheDocumentationAndOpensIt) {
   system.ScriptClick(MString(), MString("Generate"));
   c->DoHelp(MHelpReason::Key, c);
   EXPECT_EQ(system.GetPendingActionCount(), 0);
-  for (int i = 0; i < 200 && !Present("opened"); ++i) usleep(10000);
-  EXPECT_EQ(ReadFile("opened"), "file://" + At(std::string(GlobalData) + "/Documentations/c/index.htm") + "\n")
+  EXPECT_EQ(Opened(), "file://" + At(std::string(GlobalData) + "/Documentations/c/index.htm") + "\n")
       << "the help owner's part of its window";
   EXPECT_NE(Page("c").find("C help."), std::string::npos);
 }
@@ -453,13 +462,7 @@ TEST_F(PdfTest, ToolGetsTwoPlainPathsAndThePdfIsOpened) {
   InstallTool(0, true);
   window.GenerateDocPDF();
   EXPECT_EQ(ReadFile("args"), DocFolder() + "/index.htm\n" + DocFolder() + "/w_documentation.pdf\n");
-  // The opener runs without waiting: its line is whole once it ends with the line feed.
-  auto opened = [this] {
-    std::string const text = Present("opened") ? ReadFile("opened") : std::string();
-    return !text.empty() && text.back() == '\n';
-  };
-  for (int i = 0; i < 1000 && !opened(); ++i) usleep(10000);
-  EXPECT_EQ(ReadFile("opened"), "file://" + DocFolder() + "/w_documentation.pdf\n");
+  EXPECT_EQ(Opened(), "file://" + DocFolder() + "/w_documentation.pdf\n");
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 

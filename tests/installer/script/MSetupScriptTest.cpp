@@ -15,6 +15,9 @@
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
+#include "lists/MDirectoryDialog.h"
+#include "lists/MDirectoryTreeControl.h"
+#include "lists/RegisterLists.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MProgressWindow.h"
@@ -61,9 +64,13 @@ TEST(SetupScriptParse, BadLinesAreNamed) {
 
 class SetupScriptTest : public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
-  void SetUp() override { RegisterWidgets(); }
+  void SetUp() override {
+    RegisterWidgets();
+    RegisterLists();
+  }
   void TearDown() override { MSetupScript::Install(nullptr); }
   void Play(std::string const& rules) {
+    script_ = MSetupScript();
     script_.Parse("headless\ntranscript " + temp_.At("transcript") + "\n" + rules);
     MSetupScript::Install(&script_);
   }
@@ -166,6 +173,25 @@ TEST_F(SetupScriptTest, AWindowShownWhileTheProgramWorksNeverRunsDry) {
     progress.Set(i, 0);
   }
   EXPECT_NE(Transcript().find("\"Wait please...\""), std::string::npos) << "seen, and still running";
+}
+
+// "pick" selects a folder in a directory dialog; a folder the tree cannot reach whole stops the run.
+TEST_F(SetupScriptTest, AFolderIsPickedInADirectoryDialog) {
+  std::filesystem::create_directories(temp_.At("root/a/b"));
+  {
+    MDirectoryDialog dialog(MString("Pick"), MString("Select directory"), temp_.M("root"), 1);
+    Play("window Select directory | pick | " + temp_.At("root/a/b") + "\nwindow Select directory | end | ok\n");
+    EXPECT_EQ(dialog.DoModal(nullptr), MModalValue::Ok);
+    EXPECT_EQ(Text(dialog.Tree->GetPath(dialog.Tree->SelectedItem)), temp_.At("root/a/b"));
+    EXPECT_NE(Transcript().find("picked " + temp_.At("root/a/b") + "\n"), std::string::npos) << Transcript();
+  }
+  EXPECT_EXIT(
+      {
+        MDirectoryDialog dialog(MString("Pick"), MString("Select directory"), temp_.M("root"), 1);
+        Play("window Select directory | pick | " + temp_.At("root/a/missing") + "\n");
+        dialog.DoModal(nullptr);
+      },
+      ::testing::ExitedWithCode(3), "script error: Window script: the folder .* cannot be picked.");
 }
 
 }  // namespace

@@ -34,11 +34,13 @@ TEST(SetupProgramX11Test, ACloseRequestToTheIntegrityWindowDoesNotEndTheProcess)
   std::filesystem::resize_file(temp.At("setup.app/Contents/Resources/setup.dat"), 1500ull << 20);
   temp.WriteFile("setup.app/Contents/Resources/setup.dat.md5", "00000000000000000000000000000000\n");
   temp.WriteFile("script", "x11\ntranscript " + temp.At("transcript") + "\nbox corrupt | answer | Button1\n");
-  ASSERT_EQ(setenv("MSETUP_SCRIPT", temp.At("script").c_str(), 1), 0);
+  // The program's per-user files (its font cache) go to a home of the test's.
+  std::filesystem::create_directories(temp.At("home"));
+  ScopedEnvironment script("MSETUP_SCRIPT", temp.At("script").c_str());
+  ScopedEnvironment home("HOME", temp.At("home").c_str());
   char const* argv[] = {program.c_str(), "root", nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  unsetenv("MSETUP_SCRIPT");
 
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);

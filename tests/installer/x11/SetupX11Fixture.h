@@ -1,8 +1,13 @@
 #pragma once
 
 // The installer's X11 tests: the X11 window system with and without openbox, the widgets
-// registered, no window script left installed afterwards, and a temporary folder.
+// registered, no window script left installed afterwards, and a temporary folder that holds the
+// home folder and the fixed system folders, so no test creates /Applications or ~/Documents.
+#include <filesystem>
+#include <optional>
+
 #include "installer/script/MSetupScript.h"
+#include "io/MSystemPathTestSeam.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTempFolder.h"
 #include "widgets/RegisterWidgets.h"
@@ -14,10 +19,18 @@ protected:
   void SetUp() override {
     ManagedTest::SetUp();
     RegisterWidgets();
+    std::filesystem::create_directories(temp.At("home"));
+    home_.emplace("HOME", temp.At("home").c_str());
+    MSetSystemPathRootForTests(temp.M("root"));
   }
   void TearDown() override {
     MSetupScript::Install(nullptr);
     ManagedTest::TearDown();
+    MSetSystemPathRootForTests(MString());
+    home_.reset();
   }
   MTempFolder temp;
+
+private:
+  std::optional<ScopedEnvironment> home_;
 };
