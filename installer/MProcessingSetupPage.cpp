@@ -103,7 +103,10 @@ void MProcessingSetupPage::RunPage() {
     return;
   }
   SetVisible(0);
-  if (nextPage) nextPage->Process(0);
+  if (nextPage)
+    nextPage->Process(0);
+  else
+    window.EndRun(MModalValue::Ok);
 }
 
 void MProcessingSetupPage::Install() {

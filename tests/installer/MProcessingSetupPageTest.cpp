@@ -7,7 +7,6 @@
 
 #include "EngineTestSupport.h"
 #include "WizardTestPages.h"
-#include "installer/MInfoSetupPage.h"
 #include "installer/MProcessingSetupPage.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MSetupWindow.h"
@@ -19,20 +18,6 @@ namespace {
 constexpr char const* Global = "root/Library/Application Support/Quorvant";
 constexpr char const* Menu = "root/Library/Application Support/Quorvant/Menu";
 
-// The processing page and the success page: no page before them changes what the definition
-// enables or the folders it names.
-class ProcessingChain : public MSetupWindow::PageFactory {
-public:
-  void CreateChainPages(MSetupWindow& window) const override {
-    MXmlItem& root = window.GetDefinition();
-    window.pages.Add(new MProcessingSetupPage(&window, MString("processing")));
-    auto* success = new MInfoSetupPage(&window, MString("onsuccess"), root.GetExistingSubItem(MString("onsuccess")),
-                                       root.HasAttribute(MString("updateaddress")) ? 1 : 0);
-    success->finalPage = 1;
-    window.pages.Add(success);
-  }
-};
-
 class ProcessingPageTest : public enginetest::EngineFixture {
 protected:
   ProcessingPageTest() {
@@ -40,12 +25,12 @@ protected:
     RunFromBundle(MakeBundle("Downloads"));
   }
 
-  // The wizard for the definition ("{T}" stands for T()); without pages before it, the
+  // The wizard for the definition ("{T}" stands for T()) without the pages of choices: the
   // processing page installs inside the constructor. Boxes are answered by Answer beforehand.
   std::unique_ptr<MSetupWindow> Wizard(std::string const& xml, std::function<void()> const& beforeRun = {}) {
     Load(xml);
     if (beforeRun) beforeRun();
-    auto window = std::make_unique<MSetupWindow>(*library, ProcessingChain());
+    auto window = std::make_unique<MSetupWindow>(*library, wizardtest::InstallingFactory());
     EXPECT_EQ(system.GetPendingActionCount(), 0) << "every scripted answer was used";
     return window;
   }

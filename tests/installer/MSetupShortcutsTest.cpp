@@ -26,8 +26,6 @@ protected:
     std::filesystem::create_directories(std::filesystem::path(At(at)).parent_path());
     ASSERT_EQ(symlink(target.c_str(), At(at).c_str()), 0) << at;
   }
-  bool IsLink(std::string const& at) const { return std::filesystem::is_symlink(At(at)); }
-  bool There(std::string const& at) const { return std::filesystem::symlink_status(At(at)).type() != std::filesystem::file_type::not_found; }
   std::string Thrown(std::function<void()> const& action) {
     try {
       action();
@@ -100,7 +98,7 @@ TEST_F(ShortcutsTest, RemovalTakesLinksAndEmptiedFoldersOnly) {
   MSetupShortcuts::DeleteShortcuts(M("menu"), *state, true);
 
   for (char const* gone : {"menu/App", "menu/Web", "menu/Tools/Deep", "home/Desktop/Desk", "menu/Kept/Doc", "menu/Url.url"})
-    EXPECT_FALSE(There(gone)) << gone;
+    EXPECT_FALSE(Present(gone)) << gone;
   EXPECT_EQ(ReadFile("menu/Kept/notes.txt"), "mine");
   EXPECT_EQ(ReadFile("menu/Plain"), "a file of the user's under a link's name");
   EXPECT_TRUE(std::filesystem::is_directory(At("menu/Folder/inner")));

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/MError.h"
+#include "installer/MInfoSetupPage.h"
+#include "installer/MProcessingSetupPage.h"
 #include "installer/MSetupPage.h"
 #include "installer/MSetupWindow.h"
 #include "io/MLargeResourceLibrary.h"
@@ -90,6 +92,22 @@ public:
 private:
   std::vector<Answers> chain_;
   Calls& calls_;
+};
+
+// The pages that install and nothing the user chooses on: the welcome page when the definition
+// has "onstart", the processing page and the success page. The definition's "directory" and
+// "files" items count as the choice pages would have left them.
+class InstallingFactory : public MSetupWindow::PageFactory {
+public:
+  void CreateChainPages(MSetupWindow& window) const override {
+    MXmlItem& root = window.GetDefinition();
+    if (MXmlItem* item = root.GetExistingSubItem(MString("onstart")))
+      window.pages.Add(new MInfoSetupPage(&window, MString("onstart"), item, 0));
+    window.pages.Add(new MProcessingSetupPage(&window, MString("processing")));
+    auto* success = new MInfoSetupPage(&window, MString("onsuccess"), root.GetExistingSubItem(MString("onsuccess")), 0);
+    success->finalPage = 1;
+    window.pages.Add(success);
+  }
 };
 
 // A payload whose header is the definition; each entry of files is stored for the root's

@@ -16,6 +16,7 @@
 #include "io/MModuleInstance.h"
 #include "io/MSystemPathTestSeam.h"
 #include "tests/installer/PayloadTestSupport.h"
+#include "tests/installer/WizardTestPages.h"
 #include "tests/support/MTestText.h"
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
@@ -80,7 +81,7 @@ TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {
                "window P installer @ onsuccess | end | ok\n");
   MSetupScript::Install(&script);
   std::optional<Wizard> wizard;
-  wizard.emplace(library);
+  wizard.emplace(library, wizardtest::InstallingFactory());
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   bool asked = false;
