@@ -243,7 +243,8 @@ void MSetupScript::Parse(std::string const& text) {
       }
     }
     if (!known) fail("unknown action.");
-    if ((rule.action == "check" || rule.action == "clickcheck" || rule.action == "type") && parts.size() < 4) fail("the action needs a value.");
+    if ((rule.action == "check" || rule.action == "clickcheck" || rule.action == "type") && parts.size() < 4)
+      fail("the action needs a value.");
     if (rule.action == "end") {
       bool valid = false;
       for (char const* name : MModalValue::Names) valid = valid || rule.target == name;
