@@ -44,15 +44,7 @@ bool InstallsInto(MXmlItem& item, MString const& macro) {
 class FrameworkDialog : public MDirectorySetupPage::DirectoryDialog {
 public:
   FrameworkDialog(MString const& caption, MString const& root) : dialog_(MString(), caption, root, 1) {}
-  void SetSelectedPath(MString const& path) override {
-    // Below the root "/" the tree's own path lookup finds no shared leading folder; the path
-    // without its leading separator is already the way from there.
-    MString const root = dialog_.Tree->GetRootPath();
-    if (root.GetLength() == 1 && root[0].code == '/' && path.GetLength() > 0 && path[0].code == '/')
-      dialog_.Tree->SetSelectedSubPath(path.GetSubString(1, path.GetLength() - 1), 0);
-    else
-      dialog_.Tree->SetSelectedPath(path, 0);
-  }
+  void SetSelectedPath(MString const& path) override { dialog_.Tree->SetSelectedPath(path, 0); }
   int DoModal(MControl* owner) override { return dialog_.DoModal(owner); }
   MString GetPath() override { return dialog_.Tree->GetPath(dialog_.Tree->SelectedItem); }
 

@@ -437,7 +437,7 @@ TEST_F(DirectoryPageTest, BrowsingWithTheFrameworksDialog) {
       caption = Text(dialog->Caption);
       id = Text(dialog->ID);
       start = Text(dialog->Tree->GetPath(dialog->Tree->SelectedItem));
-      dialog->Tree->SetSelectedSubPath(Utf8(Paths("T/q").substr(1)), 1);
+      dialog->Tree->SetSelectedPath(Utf8(Paths("T/q")), 1);
     });
     system.ScriptClick(MString(), MString(c.button));
     auto& button = dynamic_cast<MButton&>(*page.browseButtons[0]);
