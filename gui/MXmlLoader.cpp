@@ -49,8 +49,13 @@ void MControl::MXmlLoader::Initialize() {
   RegisterLayout<MLayoutHorizontal>("horizontal");
   RegisterLayout<MLayoutSwitch>("overlay");
   RegisterLayout<MLayoutOccupyBorder>("occupyborder");
-  // The widgets, lists and editors register their keywords when they are built.
   RegisterControl<MControlContainer>("control");
+  if (vocabulary_) vocabulary_(*this);
+}
+
+void MControl::MXmlLoader::SetVocabulary(Vocabulary vocabulary) {
+  vocabulary_ = vocabulary;
+  if (initialized_ && vocabulary) vocabulary(*this);
 }
 
 MControl::MXmlLoader::Creator* MControl::MXmlLoader::GetCreator(MXmlItem& item) { return GetCreator(item.GetName()); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tuple>
 #include <type_traits>
 
 #include "core/MList.h"
@@ -34,15 +35,16 @@ public:
     MString Keyword;
   };
 
-  // A control made as a child of the parent with an empty name, reading its element; with the
-  // flag set and unless it became the parent's client-layout child, it joins the parent's last
-  // layout, which then reads the element too.
-  template <class T>
+  // A control made as a child of the parent with an empty name and the fixed arguments of its
+  // keyword, reading its element; with the flag set and unless it became the parent's
+  // client-layout child, it joins the parent's last layout, which then reads the element too.
+  template <class T, class... Args>
   class Control : public Creator {
   public:
-    using Creator::Creator;
+    explicit Control(char const* keyword, Args const&... args) : Creator(keyword), args_(args...) {}
     void Create(MControl& parent, MXmlItem& item, char addToLayout) override {
-      T* control = new T(&parent, MString());  // the parent owns it from here
+      // The parent owns it from here.
+      T* control = std::apply([&parent](Args const&... args) { return new T(&parent, MString(), args...); }, args_);
       control->LoadDefinition(item);
       if (addToLayout && parent.ClientLayoutControl != control && parent.Layouts.GetCount() > 0) {
         MLayout* layout = parent.Layouts[parent.Layouts.GetCount() - 1];
@@ -50,6 +52,9 @@ public:
         layout->LoadControlDefinition(*control, item);
       }
     }
+
+  private:
+    std::tuple<Args...> args_;
   };
 
   // A layout made on the parent (becoming its last layout), reading its element; the element's
@@ -88,8 +93,12 @@ public:
   MXmlLoader(MXmlLoader const&) = delete;
   MXmlLoader& operator=(MXmlLoader const&) = delete;
 
-  // Fills the tables once: the layouts, then the plain container "control".
+  // Fills the tables once: the layouts, the plain container "control", then the vocabulary.
   void Initialize();
+  // The registration of every other control and value keyword, which the folder that sees their
+  // classes installs at start-up; run by Initialize, or at once when the tables are filled.
+  using Vocabulary = void (*)(MXmlLoader& loader);
+  void SetVocabulary(Vocabulary vocabulary);
   // The creator of the element's name, or null.
   Creator* GetCreator(MXmlItem& item);
   Creator* GetCreator(MString const& name);
@@ -100,9 +109,10 @@ public:
   void RegisterLayout(char const* keyword) {
     AddCreator(new Layout<T>(keyword));
   }
-  template <class T>
-  void RegisterControl(char const* keyword) {
-    AddCreator(new Control<T>(keyword));
+  // The control is made with the arguments given after the keyword.
+  template <class T, class... Args>
+  void RegisterControl(char const* keyword, Args const&... args) {
+    AddCreator(new Control<T, Args...>(keyword, args...));
   }
   template <class T>
   void RegisterValue(char const* keyword) {
@@ -128,6 +138,7 @@ private:
   MList<ValueCreator, MItemType::OwnedPointer> values_[ValueBuckets];
   int valueCount_ = 0;
   bool initialized_ = false;
+  Vocabulary vocabulary_ = nullptr;
 };
 
 // A plain control with no behaviour of its own, the keyword "control": sized by its style at

@@ -30,7 +30,11 @@ MRepeaterButton* ScrollButton(MTabSet& owner, char const* id, MStdIcon::Enum ico
 
 }  // namespace
 
-MTabSet::Button::~Button() { delete PopupWindow; }
+MTabSet::Button::~Button() {
+  Properties.Clear();
+  delete PopupWindow;
+  PopupWindow = nullptr;
+}
 
 MTabSet::MTabSet(MControl* parent, MString const& id, int fitAllButtons)
     : MControl(parent, id), FitAllButtons(fitAllButtons != 0) {

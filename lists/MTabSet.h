@@ -3,6 +3,7 @@
 #include "core/MEvent.h"
 #include "core/MEventParams.h"
 #include "gui/MControl.h"
+#include "gui/MTagTable.h"
 #include "gui/MTypeStorage.h"
 #include "richtext/MContent.h"
 
@@ -27,9 +28,10 @@ public:
     Button() = default;
     Button(Button const&) = delete;
     Button& operator=(Button const&) = delete;
-    // Deletes the popup window when the tab is torn out.
+    // Frees the properties (deleting the owned ones), then the popup window of a torn-out tab.
     virtual ~Button();
 
+    MTagTableT<4> Properties;  // values a user of the tab hangs on it
     MControl* Page = nullptr;  // borrowed
     MContent Content;
     int Width = 0;

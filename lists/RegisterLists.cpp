@@ -10,6 +10,7 @@
 #include "lists/MTabSet.h"
 #include "lists/MTreeControl.h"
 #include "lists/MValueSetMenu.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/MControlValue.h"
 #include "widgets/MPopupMenuHook.h"
 
@@ -36,12 +37,8 @@ void RegisterLists() {
   static bool done = false;
   if (done) return;
   done = true;
+  RegisterXmlKeywords();
   MPopupMenuFunctions.Make = MakePopupMenu;
   MPopupMenuFunctions.ChosenID = PopupMenuChosenID;
-  MControl::XmlLoader.RegisterControl<MListBox>("listbox");
-  MControl::XmlLoader.RegisterControl<MComboEdit>("comboedit");
-  MControl::XmlLoader.RegisterControl<MTabSet>("tabset");
-  MControl::XmlLoader.RegisterControl<MTreeControl>("treecontrol");
   MControlValue::ShowValueSetMenuFunction = MShowValueSetMenu;
-  MControl::XmlLoader.RegisterControl<MMenuBar>("menubar");
 }

@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the XML keywords of the lists and installs the value controls' menus; a second call
-// does nothing.
+// Registers the XML keywords of the controls and values (lists/MXmlKeywords.h) and installs the
+// menus of the edits and value controls; a second call does nothing.
 void RegisterLists();

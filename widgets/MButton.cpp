@@ -8,6 +8,7 @@
 #include "core/MTranslator.h"
 #include "draw/MDrawer.h"
 #include "gui/MControlLock.h"
+#include "gui/MLayouts.h"
 #include "gui/MEventLoop.h"
 #include "gui/MStyle.h"
 #include "gui/MSystemEventParams.h"
@@ -344,3 +345,10 @@ MButtonWithInfo::MButtonWithInfo(MControl* parent, MString const& id, MString co
 }
 
 MButtonWithInfo::~MButtonWithInfo() = default;
+
+void MButtonClose::Create(MControl& control) {
+  Layout = new MLayoutBottom(&control);
+  Button = new MButton(&control, MString("closebutton"), MButton::Preset::Close);
+  Button->SetDefault();
+  Layout->Add(Button);
+}

@@ -105,3 +105,14 @@ public:
   MButtonWithInfo(MControl* parent, MString const& id, MString const& title, MString const& info, MStdIcon::Enum icon);
   ~MButtonWithInfo() override;
 };
+
+class MLayoutBottom;
+
+// The close-button row of a window: a bottom layout holding one "closebutton" (the Close preset)
+// that is the window's default button. Both belong to the control they were made for.
+struct MButtonClose {
+  void Create(MControl& control);
+
+  MLayoutBottom* Layout = nullptr;
+  MButton* Button = nullptr;
+};

@@ -10,26 +10,15 @@
 #include "gui/MRenderer.h"
 #include "gui/MStyle.h"
 #include "io/MXmlItem.h"
+#include "widgets/MFontStandIn.h"
 
 namespace {
 
 constexpr char LabelAlignment = 25;
 constexpr char TextAlignment = 24;
 
-// A label in the normal font is measured and painted bold; the font is set back however it ends.
-class BoldLabelFont {
-public:
-  explicit BoldLabelFont(MControl& control) : control_(control), saved_(control.Font) {
-    if (saved_ == MStdFont::Normal) control.Font = MStdFont::Bold;
-  }
-  ~BoldLabelFont() { control_.Font = saved_; }
-  BoldLabelFont(BoldLabelFont const&) = delete;
-  BoldLabelFont& operator=(BoldLabelFont const&) = delete;
-
-private:
-  MControl& control_;
-  int saved_;
-};
+// A label in the normal font is measured and painted bold.
+int LabelFont(MControl const& control) { return control.Font == MStdFont::Normal ? MStdFont::Bold : -1; }
 
 }  // namespace
 
@@ -81,7 +70,7 @@ void MKnob::GetMinimalClientAreaSize(int& width, int& height) {
   MLocker contentLock(ContentLock);
   std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(*this);
   if (!drawer) return;
-  BoldLabelFont bold(*this);
+  MFontStandIn bold(*this, LabelFont(*this));
   MVector2DT<int> const label = Label.GetSize(*drawer);
   width = std::max(width, label.x);
   height = std::max(height, label.y);
@@ -95,7 +84,7 @@ void MKnob::Paint(MDrawer& drawer) {
   if (MStyle* style = GetEffectiveStyle()) style->ModifyClientPaintRect(*this, rect);
   int const middle = (rect.top + rect.bottom) / 2;
   {
-    BoldLabelFont bold(*this);
+    MFontStandIn bold(*this, LabelFont(*this));
     MRectT<int> upper = rect;
     upper.bottom = middle;
     Label.Paint(drawer, upper, drawer.GetControlState());

@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the XML keywords of the widgets with MControl::XmlLoader; a second call does nothing.
+// Installs the widgets' hooks (message boxes, context help, documentation); their XML keywords
+// come with lists/MXmlKeywords.h. A second call does nothing.
 void RegisterWidgets();

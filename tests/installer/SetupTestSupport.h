@@ -21,6 +21,7 @@
 #include "tests/support/MTestText.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MStatic.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace setuptest {
@@ -39,6 +40,7 @@ class SetupFixture : protected ModuleHolder, public guitest::HeadlessFixture<rtt
 protected:
   SetupFixture() {
     RegisterWidgets();
+    RegisterXmlKeywords();
     std::filesystem::create_directories(temp.At("home"));
     home_.emplace("HOME", temp.At("home").c_str());
     MSetSystemPathRootForTests(temp.M("root"));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/lists/ListTestSupport.h"
+#include "tests/richtext/ContentTestSupport.h"
 
 namespace bartest {
 
@@ -38,34 +39,7 @@ public:
   std::vector<Part> parts;
 };
 
-// Measures width x height whatever it is given; paints nothing.
-class FixedSize : public MContentCustomObject {
-public:
-  FixedSize(int width, int height) : width_(width), height_(height) {}
-  MContentCustomObject* Duplicate() const override { return new FixedSize(width_, height_); }
-  void Paint(MContent&, MDrawer&, MRectT<int> const&) override {}
-  void GetSize(MContent&, MDrawer&, int& width, int& height) override {
-    width = width_;
-    height = height_;
-  }
-  bool IsPlastic(MContent&) override { return false; }
-  int GetWidth(MContent&, MDrawer&, int) override { return width_; }
-  int GetHeight(MContent&, MDrawer&, int, int*) override { return height_; }
-  int GetMinimalWidth(MContent&, MDrawer&) override { return width_; }
-  int GetMinimalHeight(MContent&, MDrawer&) override { return height_; }
-
-private:
-  int width_, height_;
-};
-
-inline MContent FixedContent(int width, int height, char const* text = "") {
-  MContent content;
-  MContentData& data = content.Change();
-  data.text = MString(text);
-  data.kinds = MContentData::KindCustom | MContentData::KindCustomOwned;
-  data.customObject = new FixedSize(width, height);
-  data.SetBorderSize(MVector2DT<int>(0, 0));
-  return content;
-}
+using rttest::FixedContent;
+using rttest::FixedSize;
 
 }  // namespace bartest

@@ -75,6 +75,32 @@ protected:
   Changes changes;
 };
 
+// Logs its own destruction.
+struct Logged : MObject {
+  Logged(std::vector<std::string>& log, char const* name) : log_(log), name_(name) {}
+  ~Logged() override { log_.push_back(name_); }
+  std::vector<std::string>& log_;
+  char const* name_;
+};
+
+struct LoggedWindow : MControl {
+  LoggedWindow(std::vector<std::string>& log) : MControl(nullptr, MString("popup")), log_(log) {}
+  ~LoggedWindow() override { log_.push_back("popup"); }
+  std::vector<std::string>& log_;
+};
+
+TEST_F(TabSetTest, ATabButtonFreesItsPropertiesBeforeItsPopup) {
+  std::vector<std::string> log;
+  Logged borrowed(log, "borrowed");
+  {
+    auto button = std::make_unique<MTabSet::Button>();
+    button->Properties.SetOwned(1, new Logged(log, "owned"));
+    button->Properties.Set(2, &borrowed);
+    button->PopupWindow = new LoggedWindow(log);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"owned", "popup"}));  // the borrowed value only freed its slot
+}
+
 TEST_F(TabSetTest, WithoutTabsItIsNothing) {
   MakeTabs({}, true);
   EXPECT_TRUE(Painted().empty());

@@ -2,6 +2,7 @@
 
 #include "core/MError.h"
 #include "core/MStringFormatter.h"
+#include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
@@ -206,6 +207,34 @@ TEST_F(ContentTest, TextConstructorsKeepTheirFlags) {
   EXPECT_EQ(formatted.GetReferenceCount(), 1);
   EXPECT_EQ(Text(plain.GetText()), "Ready");
   EXPECT_EQ(plain.Data().textAlignment.GetValue(), 25);
+}
+
+TEST_F(ContentTest, PictureConstructorsSetOnlyTheirSettings) {
+  MContent const icon(MStdIcon::Directory, 0);
+  EXPECT_EQ(MStdIcon::Directory, 47);
+  EXPECT_EQ(icon.Data().kinds.GetValue(), MContentData::KindPicture);
+  EXPECT_EQ(icon.Data().pictureKind, MContentData::PictureIcon);
+  EXPECT_EQ(icon.Data().pictureIndex, MStdIcon::Directory);
+  EXPECT_TRUE(icon.GetText().IsEmpty());
+
+  MAlphaMask mask;
+  {
+    MContent const masked(mask, MStdColor::Red, 9);
+    MContent const beside(MString("Go"), mask, MStdColor::Green, MSide::Left);
+    EXPECT_EQ(masked.Data().kinds.GetValue(), MContentData::KindPicture);
+    EXPECT_EQ(masked.Data().pictureKind, MContentData::PictureMask);
+    EXPECT_EQ(masked.Data().picture, &mask);
+    EXPECT_EQ(masked.Data().pictureColor, MStdColor::Red);
+    EXPECT_EQ(masked.Data().pictureAlignment.GetValue(), 9);
+    EXPECT_TRUE(masked.GetText().IsEmpty());
+    EXPECT_EQ(beside.Data().kinds.GetValue(), MContentData::KindText | MContentData::KindPicture);
+    EXPECT_EQ(beside.Data().picture, &mask);  // both refer to the one mask
+    EXPECT_EQ(beside.Data().pictureColor, MStdColor::Green);
+    EXPECT_EQ(beside.Data().textSide, MSide::Left);
+    EXPECT_EQ(beside.Data().pictureAlignment.GetValue(), MContentData().pictureAlignment.GetValue());
+    EXPECT_EQ(Text(beside.GetText()), "Go");
+  }
+  EXPECT_EQ(mask.GetWidth(), 0);  // the contents are gone, the mask is untouched
 }
 
 TEST_F(ContentTest, CopiesShareUntilOneChanges) {

@@ -4,6 +4,7 @@
 
 #include "core/MEventBase.h"
 #include "gui/MSystemEventParams.h"
+#include "gui/MLayouts.h"
 #include "io/MXmlItem.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
@@ -121,6 +122,23 @@ TEST_F(ButtonTest, DefaultButtonSeesReturnOfItsWindow) {
   up.key = E::KeyCodeReturn;
   EXPECT_EQ(b.PostEvent(up), 1);
   EXPECT_EQ(Events(), "k");
+}
+
+TEST_F(ButtonTest, CloseRowIsOneDefaultButtonInABottomLayout) {
+  int const layoutsBefore = window.Layouts.GetCount();
+  MButtonClose row;
+  row.Create(window);
+  ASSERT_EQ(window.Layouts.GetCount(), layoutsBefore + 1);
+  EXPECT_EQ(window.Layouts[layoutsBefore], row.Layout);
+  ASSERT_NE(dynamic_cast<MLayoutBottom*>(row.Layout), nullptr);
+  ASSERT_EQ(row.Layout->Controls.GetCount(), 1);
+  EXPECT_EQ(row.Layout->Controls[0], row.Button);
+  ASSERT_EQ(window.Children.GetCount(), 1);
+  EXPECT_EQ(Text(row.Button->ID), "closebutton");
+  EXPECT_EQ(row.Button->ModalValue, MModalValue::Cancel);
+  EXPECT_TRUE(row.Button->Default);
+  ASSERT_EQ(window.PostEventControls.GetCount(), 1);
+  EXPECT_EQ(window.PostEventControls[0], row.Button);
 }
 
 TEST_F(ButtonTest, Presets) {

@@ -9,6 +9,7 @@
 #include "widgets/MEdit.h"
 #include "widgets/MEditTextDialog.h"
 #include "widgets/MValueNumber.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -23,6 +24,7 @@ class ControlValueEditTest : public guitest::HeadlessFixture<rttest::FontStyle> 
 protected:
   void SetUp() override {
     RegisterWidgets();
+    RegisterXmlKeywords();
     control = new MControlValue(&window, MString("range"), new MValueInt(&low, 0, 100), 1,
                                 new MValueInt(&high, 0, 100), 1);
     control->OnChange.Add(&listener, &Listener::OnChange);

@@ -827,7 +827,7 @@ TEST_F(ControlValueTest, ValueControlsTakeTheirTypesFromXml) {
       {R"(<tracker><value type="int"/></tracker>)", MControlType::Tracker},
       {R"(<knob><value type="int"/></knob>)", MControlType::Knob},
       {R"(<rotator><value type="int"/></rotator>)", MControlType::Rotator},
-      {R"(<valuebutton><value type="int"/></valuebutton>)", MControlType::Button},
+      {R"(<valuebutton><value type="int"/></valuebutton>)", MControlType::Edit},  // the XML form looks like an edit
       {R"(<switcher><value type="int"/></switcher>)", MControlType::Switcher},
   };
   for (Case const& c : cases) {

@@ -24,6 +24,7 @@
 #include "widgets/MDocumentationTestSeam.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MStatic.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -59,6 +60,7 @@ protected:
   void SetUp() override {
     SandboxFolderTest::SetUp();
     RegisterWidgets();
+    RegisterXmlKeywords();
     MakeWindow(window, 300, 200);
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "widgets/MKeyboardControl.h"
 #include "widgets/MPanel.h"
 #include "widgets/MStatic.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -37,7 +38,7 @@ MContent Markup(char const* stml) {
 
 class EditTextDialogTest : public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
-  void SetUp() override { RegisterWidgets(); }
+  void SetUp() override { RegisterWidgets(); RegisterXmlKeywords(); }
   // Runs `check` on the dialog while its loop runs.
   void Inspect(std::function<void(MEditTextDialog&)> check) {
     system.ScriptCall([this, check] {

@@ -14,6 +14,7 @@
 #include "widgets/MCollapsableContainer.h"
 #include "widgets/MEdit.h"
 #include "widgets/MKeyboardControl.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -30,7 +31,7 @@ public:
 
 class KeyboardTest : public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
-  void SetUp() override { RegisterWidgets(); }
+  void SetUp() override { RegisterWidgets(); RegisterXmlKeywords(); }
   // A shown window holding an edit (with the "Key" button when asked) above a keyboard for it.
   MEdit& MakeEdit(bool multiLine, bool keyButton = false) {
     edit = multiLine ? new MMultiLineEdit(&window, MString("edit"), MString(), keyButton ? 1 : 0)

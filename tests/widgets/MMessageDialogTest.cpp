@@ -11,6 +11,7 @@
 #include "widgets/MButton.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MStatic.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -19,7 +20,7 @@ using E = MSystemEventParams;
 
 class MessageDialogTest : public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
-  void SetUp() override { RegisterWidgets(); }
+  void SetUp() override { RegisterWidgets(); RegisterXmlKeywords(); }
   // Runs `check` on the box while its loop runs.
   void Inspect(std::function<void(MMessageDialogWindow&)> check) {
     system.ScriptCall([this, check] {

@@ -12,6 +12,7 @@
 #include "tests/support/MRecordingDrawer.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MProgressBar.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -22,6 +23,7 @@ class ProgressBarTest : public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
   void SetUp() override {
     RegisterWidgets();
+    RegisterXmlKeywords();
     window.ControlType = MControlType::Window;
     window.Size = MVector2DT<int>(300, 100);
     window.VisibleRect = Rect(0, 0, 299, 99);

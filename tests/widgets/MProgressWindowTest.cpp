@@ -15,6 +15,7 @@
 #include "widgets/MProgressBar.h"
 #include "widgets/MProgressWindow.h"
 #include "widgets/MStatic.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -25,6 +26,7 @@ class ProgressWindowTest : public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:
   void SetUp() override {
     RegisterWidgets();
+    RegisterXmlKeywords();
     system.AdvanceTime(50000);  // whole seconds, and far from the clock's start
   }
   std::unique_ptr<MProgressWindow> Make(int bars, double maximum = 10, char canCancel = 0, char const* caption = "") {

@@ -6,6 +6,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MScrollBar.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -21,7 +22,7 @@ public:
 
 class ScrollBarTest : public guitest::HeadlessFixture<guitest::TestStyle> {
 protected:
-  void SetUp() override { RegisterWidgets(); }
+  void SetUp() override { RegisterWidgets(); RegisterXmlKeywords(); }
   // A vertical bar 20 x `length` at the root's origin.
   MScrollBar& Bar(int minimum, int maximum, int position, int page, int length = 216) {
     auto* bar = new MScrollBar(&root, MString("s"), MOrientation::Vertical, minimum, maximum, position, page, 1);

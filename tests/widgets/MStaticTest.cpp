@@ -9,6 +9,7 @@
 #include "tests/support/MTestText.h"
 #include "widgets/MPanel.h"
 #include "widgets/MStatic.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -25,6 +26,7 @@ class StaticTest : public guitest::HeadlessFixture<FontStyle> {
 protected:
   void SetUp() override {
     RegisterWidgets();
+    RegisterXmlKeywords();
     drawer.defaultFont = &style.font;
     drawer.colors[MStdColor::Text] = MColor(0, 0, 0, 255);
     drawer.colors[MStdColor::Shape] = MColor(90, 90, 90, 200);

@@ -12,6 +12,7 @@
 #include "gui/MXmlLoader.h"
 #include "widgets/MValueEnum.h"
 #include "widgets/MValueUnits.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST(MValueUnitsTest, SpecialIntegerShowsItsWordInTextAndMenu) {
 
 class ValueFactoryTest : public ::testing::Test {
 protected:
-  void SetUp() override { RegisterWidgets(); }
+  void SetUp() override { RegisterWidgets(); RegisterXmlKeywords(); }
   std::unique_ptr<MValue> Create(std::string const& xml) {
     MXmlItem item;
     Parse(item, xml);

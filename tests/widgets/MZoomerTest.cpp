@@ -11,6 +11,7 @@
 #include "widgets/MButton.h"
 #include "widgets/MScrollBar.h"
 #include "widgets/MZoomer.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -99,6 +100,7 @@ TEST_F(ZoomerTest, TheBarShowsThePageAndMovesThePosition) {
 
 TEST_F(ZoomerTest, DefinitionUsesPositionAndSavedStateUsesPos) {
   RegisterWidgets();
+  RegisterXmlKeywords();
   MXmlItem item;
   Parse(item, R"(<zoomer id="zx" vertical="0" mmin="0" mmax="100" minpagesize="5" pagesize="50" position="30"/>)");
   MControl::XmlLoader.GetCreator(item)->Create(window, item, 0);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/gui/GuiTestSupport.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace widgettest {
@@ -12,6 +13,7 @@ class WindowTest : public guitest::HeadlessFixture<Style> {
 protected:
   void SetUp() override {
     RegisterWidgets();
+    RegisterXmlKeywords();
     window.Size = MVector2DT<int>(300, 200);
     this->system.CreateWindowControl(window, window.ID, 0, {10, 20}, window.Size, 0);
     window.Flags.HasSystemWindow = true;

@@ -15,6 +15,7 @@
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MEdit.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -30,6 +31,7 @@ protected:
     ManagedTest::SetUp();
     if (!Ready()) return;
     RegisterWidgets();
+    RegisterXmlKeywords();
     input = x11test::OpenInputDisplay();
     ASSERT_NE(input, nullptr) << "no XTest on the display";
   }

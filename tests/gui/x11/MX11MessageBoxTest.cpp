@@ -15,6 +15,7 @@
 #include "tests/support/MTestText.h"
 #include "widgets/MButton.h"
 #include "widgets/MMessageDialog.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 
 #include <X11/Xlib.h>
@@ -136,6 +137,7 @@ protected:
     ManagedTest::SetUp();
     if (!Ready()) return;
     RegisterWidgets();
+    RegisterXmlKeywords();
     input = x11test::OpenInputDisplay();
     ASSERT_NE(input, nullptr) << "no XTest on the display";
     owner = std::make_unique<MControl>(nullptr, "owner");

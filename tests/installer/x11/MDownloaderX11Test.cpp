@@ -21,6 +21,7 @@
 #include "tests/support/MTestText.h"
 #include "tests/support/ZlibText.h"
 #include "widgets/MProgressWindow.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 // Last: Xlib defines names our headers use.
 #include "tests/gui/x11/X11TestSupport.h"
@@ -47,6 +48,7 @@ protected:
     ManagedTest::SetUp();
     if (!Ready()) return;
     RegisterWidgets();
+    RegisterXmlKeywords();
     observer_ = XOpenDisplay(nullptr);
     ASSERT_NE(observer_, nullptr);
     MSetAbsoluteTimeForTests(&ClockSeam);

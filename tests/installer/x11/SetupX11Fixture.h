@@ -10,6 +10,7 @@
 #include "io/MSystemPathTestSeam.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTempFolder.h"
+#include "lists/MXmlKeywords.h"
 #include "widgets/RegisterWidgets.h"
 // Last: Xlib defines names our headers use.
 #include "tests/gui/x11/X11TestSupport.h"
@@ -19,6 +20,7 @@ protected:
   void SetUp() override {
     ManagedTest::SetUp();
     RegisterWidgets();
+    RegisterXmlKeywords();
     std::filesystem::create_directories(temp.At("home"));
     home_.emplace("HOME", temp.At("home").c_str());
     MSetSystemPathRootForTests(temp.M("root"));
