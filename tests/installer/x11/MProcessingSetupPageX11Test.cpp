@@ -68,8 +68,7 @@ TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {
 
   MSetupScript script;
   script.Parse("x11\ntranscript " + temp.At("transcript") +
-               "\nlimit 20000\nwindow P installer @ onstart | click | Next\nwindow P installer @ components | click | Next\n"
-               "window P installer @ onsuccess | end | ok\n");
+               "\nlimit 20000\nwindow P installer @ onstart | click | Next\nwindow P installer @ onsuccess | end | ok\n");
   MSetupScript::Install(&script);
   std::optional<Wizard> wizard;
   wizard.emplace(library, wizardtest::InstallingFactory());
