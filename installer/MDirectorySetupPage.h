@@ -42,7 +42,8 @@ public:
   // Writes "Available" and enables the rows in use; 1 when none is.
   virtual int SetupItems();
   void FillDefaults();
-  // params.sender is the browse button.
+  // params.sender is the browse button. A chooser that fails is reported in an error box over the
+  // page and the edit keeps its text.
   void OnBrowseForDirectory(MOnNotifyParams& params);
 
   MList<MEdit, MItemType::BorrowedPointer> edits;
