@@ -1,11 +1,41 @@
 #pragma once
 
+#include "core/MList.h"
+#include "installer/MComponentListBoxItem.h"
 #include "installer/MSetupPage.h"
 
-// The choice of the components to install.
-// For now the page skips itself in both directions and commits nothing.
+class MCheckBox;
+class MXmlItem;
+
+// The choice of the optional parts of the product. Every "files" element of the definition and
+// every "copy" inside one becomes a row, elements of one name (in any case) sharing it; required
+// elements and those of another platform get none. At most 8 rows show as check boxes, more in
+// the scrolling component list. Entering forwards presets the rows from the chosen
+// configuration; leaving forwards, or skipping, writes each row's mark as "enabled" into its
+// elements. GUI thread only.
 class MComponentSetupPage : public MSetupPage {
 public:
-  MComponentSetupPage(MControl* parent, MString id) : MSetupPage(parent, id) {}
-  bool Do(int) override { return true; }
+  // Throws when an element without "name" has a parent without one.
+  MComponentSetupPage(MControl* parent, MString id);
+
+  // Classifies the element, writes its first "enabled" and adds it to its row.
+  void AddComponent(MXmlItem* element);
+  // Presets the rows from the first element's "configurations" and the chosen configuration.
+  void SetupItems();
+  // Presets the rows when entered forwards; skips the page while the configuration hides it.
+  bool Do(int backwards) override;
+  // Writes every row's mark into its elements; never holds the user back.
+  bool DoNext() override;
+
+  // Look and size of the page's check boxes, shared with the configuration page: plastic,
+  // stretching vertically, at least 400 wide, the caption as written.
+  static void SetChoiceBoxSettings(MCheckBox& box);
+
+  int GetRowCount() const { return componentList->GetCount(); }
+  MComponentListBoxItem& GetRow(int index) const { return *componentList->GetItem(index); }
+
+  // Owns the rows; hidden when the page shows check boxes.
+  MComponentListBox* componentList = nullptr;
+  // Entry i stands for row i; empty when the list is shown. Children of the page.
+  MList<MCheckBox, MItemType::BorrowedPointer> checkBoxes;
 };

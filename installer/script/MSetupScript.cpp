@@ -17,6 +17,7 @@
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
+#include "installer/MComponentListBoxItem.h"
 #include "io/MClipboard.h"
 #include "lists/MDirectoryDialog.h"
 #include "lists/MDirectoryTreeControl.h"
@@ -95,6 +96,20 @@ std::string Trimmed(std::string const& text) {
   return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
 }
 
+// A value in double quotes is taken as written, spaces at its ends included, with "\n" for a
+// line feed and "\\" for a backslash; any other value as it stands.
+std::string Unquoted(std::string const& value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return value;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+    if (value[i] == '\\' && i + 2 < value.size() && (value[i + 1] == 'n' || value[i + 1] == '\\'))
+      out += value[++i] == 'n' ? '\n' : '\\';
+    else
+      out += value[i];
+  }
+  return out;
+}
+
 bool SameId(MString const& a, MString const& b) { return MLocale::CompareStrings(a, b) == 0; }
 
 bool Same(MString const& a, std::string const& b) { return MLocale::CompareStringsNoCS(a, FromBytes(b)) == 0; }
@@ -125,21 +140,37 @@ MControl* InnermostModalWindow() {
   return nullptr;
 }
 
-void Click(MControl& window, MControl& control) {
-  // A button is pressed as its key would press it, wherever the layout put it.
-  if (auto* button = dynamic_cast<MButton*>(&control)) {
-    button->UnpushKey(control.Size.x / 2, control.Size.y / 2);
-    return;
-  }
+// A left press and release at the point in the control's own coordinates.
+void ClickAt(MControl& window, MControl& control, int x, int y) {
   MSystemEventParams record;
-  record.x = control.TotalPosition.x + control.Size.x / 2;
-  record.y = control.TotalPosition.y + control.Size.y / 2;
+  record.x = control.TotalPosition.x + x;
+  record.y = control.TotalPosition.y + y;
   record.type = MSystemEventParams::LeftDown;
   record.buttons = MSystemEventParams::LeftButton;
   window.EventDispatcher(record);
   record.type = MSystemEventParams::LeftUp;
   record.buttons = 0;
   window.EventDispatcher(record);
+}
+
+void Click(MControl& window, MControl& control) {
+  // A button is pressed as its key would press it, wherever the layout put it.
+  if (auto* button = dynamic_cast<MButton*>(&control)) {
+    button->UnpushKey(control.Size.x / 2, control.Size.y / 2);
+    return;
+  }
+  ClickAt(window, control, control.Size.x / 2, control.Size.y / 2);
+}
+
+// A click on the check rectangle of the list's row, scrolled into view first.
+void ClickRowCheck(MControl& window, MControl& control, std::string const& target, std::string const& value) {
+  auto* list = dynamic_cast<MComponentListBox*>(&control);
+  if (!list) MThrow(0, "Window script: \"{0}\" is no component list.", FromBytes(target));
+  int const row = std::atoi(value.c_str());
+  if (!list->IsItem(row)) MThrow(0, "Window script: the list \"{0}\" has no row {1}.", FromBytes(target), row);
+  list->EnsureVisible(row);
+  MRectT<int> const check = list->GetItemCheckRect(row);
+  ClickAt(window, *list, (check.left + check.right) / 2, (check.top + check.bottom) / 2);
 }
 
 void Type(MControl& window, MString const& text) {
@@ -215,8 +246,9 @@ void MSetupScript::Parse(std::string const& text) {
     if (parts.size() < 2 || rule.key.empty()) fail("a rule needs a window and an action.");
     rule.action = parts[1];
     if (parts.size() > 2) rule.target = parts[2];
-    if (parts.size() > 3) rule.value = parts[3];
-    static char const* const needsTarget[] = {"click", "check", "type", "answer", "end", "screenshot", "text", "pick"};
+    if (parts.size() > 3) rule.value = Unquoted(parts[3]);
+    static char const* const needsTarget[] = {"click", "check", "clickcheck", "type", "answer", "end", "screenshot",
+                                             "text", "pick"};
     bool known = rule.action == "stop";
     for (char const* name : needsTarget) {
       if (rule.action == name) {
@@ -225,7 +257,8 @@ void MSetupScript::Parse(std::string const& text) {
       }
     }
     if (!known) fail("unknown action.");
-    if ((rule.action == "check" || rule.action == "type") && parts.size() < 4) fail("the action needs a value.");
+    if ((rule.action == "check" || rule.action == "clickcheck" || rule.action == "type") && parts.size() < 4)
+      fail("the action needs a value.");
     if (rule.action == "end") {
       bool valid = false;
       for (char const* name : MModalValue::Names) valid = valid || rule.target == name;
@@ -359,6 +392,8 @@ void MSetupScript::Fire(Rule const& rule, MControl& window) {
     if (!check) MThrow(0, "Window script: \"{0}\" is no check box.", FromBytes(rule.target));
     char const wanted = static_cast<char>(std::atoi(rule.value.c_str()));
     for (int i = 0; i < 3 && check->GetCheck() != wanted; ++i) Click(window, control);
+  } else if (rule.action == "clickcheck") {
+    ClickRowCheck(window, control, rule.target, rule.value);
   } else if (rule.action == "type") {
     control.SetFocus();
     Type(window, FromBytes(rule.value));

@@ -23,7 +23,10 @@ class MControl;
 //   click | <control>              left click on the visible control with that id or shown text
 //                                  (a button is pressed as its key would press it)
 //   check | <control> | <0|1|2>    clicks a check box until it holds the state
-//   type | <control> | <text>      focuses the control and types the text
+//   clickcheck | <list> | <row>    left click on the check rectangle of the component list's row
+//                                  (counted from 0), scrolled into view first
+//   type | <control> | <text>      focuses the control and types the text ("text" in double quotes
+//                                  keeps its spaces; \n in it is a line feed)
 //   answer | <button>              clicks the box's button (id or caption) and logs the box
 //   end | <none|ok|cancel|yes|no>  ends the window's modal run with the value
 //   screenshot | <file>            saves the window's pixels as PNG

@@ -10,6 +10,8 @@
 #include "core/MException.h"
 #include "gui/MLayouts.h"
 #include "gui/MYesNo.h"
+#include "installer/MComponentListBoxItem.h"
+#include "io/MXmlItem.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
@@ -33,6 +35,7 @@ TEST(SetupScriptParse, BadLinesAreNamed) {
       {"x11\n# note\nwindow a | jump | b\n", "Window script line 3: unknown action."},
       {"x11\nwindow a | click\n", "Window script line 2: the action needs a target."},
       {"x11\nwindow a | check | box\n", "Window script line 2: the action needs a value."},
+      {"x11\nwindow a | clickcheck | list\n", "Window script line 2: the action needs a value."},
       {"x11\nwindow a | end | maybe\n", "Window script line 2: unknown modal value."},
       {"x11\npanel a | stop\n", "Window script line 2: a rule starts with \"window\" or \"box\"."},
       {"x11\nlimit 0\n", "Window script line 2: the limit must be a positive number of milliseconds."},
@@ -57,6 +60,13 @@ TEST(SetupScriptParse, BadLinesAreNamed) {
   EXPECT_EQ(script.rules[0].key, "corrupt");
   EXPECT_EQ(script.rules[1].target, "name");
   EXPECT_EQ(script.rules[1].value, "a");
+  // Quotes keep the spaces; \n is a line feed, \\ a backslash.
+  script.rules.clear();
+  script.windowSystem.clear();
+  script.Parse("headless\nwindow S | type | e | \"  C \\n\\\\ \"\nwindow S | type | e | \"\n");
+  ASSERT_EQ(script.rules.size(), 2u);
+  EXPECT_EQ(script.rules[0].value, "  C \n\\ ");
+  EXPECT_EQ(script.rules[1].value, "\"");
 }
 
 class SetupScriptTest : public guitest::HeadlessFixture<rttest::FontStyle> {
@@ -125,6 +135,25 @@ TEST_F(SetupScriptTest, ACheckBoxIsSetAndTheWindowEnded) {
        "window Licence | end | ok\n");
   EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
   EXPECT_EQ(box->GetCheck(), 1);
+}
+
+TEST_F(SetupScriptTest, ARowIsTickedByItsCheckRectangle) {
+  MWindow window(nullptr, MString("Components"), MString("Components"), 0);
+  window.MinimalClientSize = MVector2DT<int>(300, 300);
+  auto* list = new MComponentListBox(&window, MString("componentpanel"));
+  list->CreateList();
+  list->ItemChecks = true;
+  list->SetItemHeight(0);
+  MXmlItem definition;
+  for (char const* name : {"a", "b", "c"})
+    list->List->Add(new MComponentListBoxItem(new MXmlItem(definition, MString("files")), MString(name)));
+  (new MLayoutVertical(&window))->Add(list);
+  Play("window Components | clickcheck | componentpanel | 1\nwindow Components | end | ok\n");
+  EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
+  std::vector<int> checks;
+  for (int i = 0; i < 3; ++i) checks.push_back(list->GetItem(i)->State & MListItemState::CheckMask);
+  EXPECT_EQ(checks, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(list->SelectedIndex, 0) << "the row is not selected by its check rectangle";
 }
 
 TEST_F(SetupScriptTest, AWaitingWindowWithoutARuleOrARuleThatCannotActEndsTheProgramWithStatusThree) {
