@@ -206,12 +206,11 @@ TEST_F(E2EUpdateTest, TheInstallationRoadShowsTheSearchsFailure) {
           std::vector<LoopbackServer::Step>{Reply("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")});
     std::filesystem::remove(temp_.At("transcript"));
     temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") +
-                                  "\nlimit 3000\nwindow Fresh Product installer @ components | click | Next\n"
-                                  "window Fresh Product installer @ directories | click | Next\n"
+                                  "\nlimit 3000\nwindow Fresh Product installer @ components | click | Next\n" +
+                                  "window Fresh Product installer @ directories | click | Next\n" +
                                   "window Fresh Product installer @ onsuccess | check | " + Offer +
                                   " | 1\nwindow Fresh Product installer @ onsuccess | click | Exit\nbox " +
-                                  row.text.substr(0, 30) +
-                                  " | answer | Button0\n");
+                                  row.text.substr(0, 30) + " | answer | Button0\n");
     e2e::Result const r = harness_.Run(installer + "/Contents/MacOS/setup.bin", {"root"},
                                        {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321",
                                         "MSETUP_SCRIPT=" + temp_.At("script")},
