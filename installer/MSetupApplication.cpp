@@ -7,6 +7,8 @@
 #include "installer/MDownloader.h"
 #include "installer/MElevatedProcess.h"
 #include "installer/MExecuteAsRoot.h"
+#include "installer/MUpdateInstallerWindow.h"
+#include "installer/MUninstallWindow.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
@@ -48,8 +50,11 @@ MSetupApplication::~MSetupApplication() = default;
 
 void MSetupApplication::PerformUpdatingEXE() {}
 void MSetupApplication::PerformDownloading(MStream& stream) { MPerformDownloading(stream, path); }
-void MSetupApplication::RunUpdateManager() {}
-void MSetupApplication::RunUninstaller() {}
+void MSetupApplication::RunUpdateManager() { MUpdateInstallerWindow::PerformUpdate(); }
+void MSetupApplication::RunUninstaller() {
+  MUninstallWindow window(nullptr);
+  window.RunModal();
+}
 
 int MSetupApplication::GeneralFailure() {
   ShowError(Translated("There are no installer data availble. The installer is probably corrupt, please download it again."));

@@ -33,6 +33,8 @@ public:
   void PerformInstallation();
   void PerformUpdatingEXE();
   void PerformDownloading(MStream& stream);
+  // The update manager of an installed copy.
+  static void RunUpdateManager();
 
   MFileStream setupFile;
   MMultiFileStream setupMulti;
@@ -46,8 +48,7 @@ private:
   void GenerateMD5();
   // Every part of setupMulti; false when the user declines corrupt parts. Errors pass on.
   bool CheckParts();
-  // The update manager and the uninstaller of an installed copy.
-  void RunUpdateManager();
+  // The uninstaller of an installed copy.
   void RunUninstaller();
   // Shows the general failure (no installer data), closes the window manager; Main's result.
   int GeneralFailure();
@@ -75,6 +76,9 @@ void MRefreshInstallerCopy(MString const& bundle, MString const& folder);
 // MException of the update manager is shown; the installation stays done. True when it ran.
 bool MOpenUpdateManagerAfterInstallation(MXmlItem& definition, MString const& installedSetupPath,
                                          std::function<void()> const& updateManager);
+
+// The update manager of an installed copy, or the test seam's stand-in in test builds.
+void MRunUpdateManager();
 
 // The program's module factory (MModuleFactoryFunction).
 MModule* MCreateSetupApplication();

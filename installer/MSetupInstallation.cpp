@@ -28,6 +28,13 @@ void MSetupApplication::PerformInstallation() {
   MOpenUpdateManagerAfterInstallation(library.header, window.installedSetupPath, [this] { RunUpdateManager(); });
 }
 
+void MRunUpdateManager() {
+  if (auto run = UpdateManagerSeam::Get())
+    run();
+  else
+    MSetupApplication::RunUpdateManager();
+}
+
 bool MOpenUpdateManagerAfterInstallation(MXmlItem& definition, MString const& installedSetupPath,
                                          std::function<void()> const& updateManager) {
   if (!definition.HasAttribute(MString("updateaddress"))) return false;

@@ -229,7 +229,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
       if (uninstall && removeDestinations) {
         Log(Concat("Deleting directory ", destination));
         try {
-          MFile::DeleteDir(destination);
+          Remove(destination, [&] { MFile::DeleteDir(destination); });
         } catch (MException&) {
           ++failedRemovals_;
         }
@@ -255,7 +255,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
       ProcessObjects(destination, item, 1, params);
       if (uninstall && removeDestinations) {
         try {
-          MFile::DeleteDir(destination);
+          Remove(destination, [&] { MFile::DeleteDir(destination); });
         } catch (MException&) {
           ++failedRemovals_;
         }
@@ -346,10 +346,17 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
 void MSetupProcessing::RemoveFolder(MString const& fullPath) {
   Log(Concat("Deleting directory ", fullPath));
   try {
-    if (MFile::Exists(fullPath)) MFile::DeleteDir(fullPath);
+    if (MFile::Exists(fullPath)) Remove(fullPath, [&] { MFile::DeleteDir(fullPath); });
   } catch (MException&) {
     ++failedRemovals_;
   }
+}
+
+void MSetupProcessing::Remove(MString const& path, std::function<void()> const& remove) {
+  if (removalGate)
+    removalGate(path, remove);
+  else
+    remove();
 }
 
 void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& op, MXmlItem& file, char rewritable,
@@ -372,7 +379,7 @@ void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& op, M
   if (!rewritable || !MFile::Exists(fullPath)) return;
   Log(Concat("Deleting file ", fullPath));
   try {
-    MFile::DeleteFile(fullPath);
+    Remove(fullPath, [&] { MFile::DeleteFile(fullPath); });
   } catch (MException&) {
     ++failedRemovals_;
   }

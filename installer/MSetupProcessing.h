@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/MString.h"
 #include "io/MFileStream.h"
@@ -53,6 +54,11 @@ public:
 
   static constexpr int CopyBufferSize = 1048576;
 
+  // When set, every removal of a file or folder runs through it (the path and the removal), so
+  // that the caller may run it with other rights or refuse it with an MException, which counts as
+  // a failed removal.
+  std::function<void(MString const& path, std::function<void()> const& remove)> removalGate;
+
 private:
   // One line of the log when it is open; a failing write throws.
   void Log(MString const& line);
@@ -72,6 +78,8 @@ private:
   void CopyFromPayload(MFileStream& target, MXmlItem& file);
   void MergePresets(MString const& fullPath, MXmlItem& file);
   void RemoveFolder(MString const& fullPath);
+  // Runs the removal through the gate, when there is one.
+  void Remove(MString const& path, std::function<void()> const& remove);
 
   MLargeResourceLibrary* library_ = nullptr;
   MMemoryStream copyBuffer_;

@@ -1,15 +1,25 @@
 #pragma once
 
+#include "core/MString.h"
+
 // Test seam of the installer's pauses between attempts (MSetupSleep: the refresh of the installer
 // copy, the processing engine): they go to this function instead of the thread's sleep. Null
 // restores the sleep. Test builds only.
 void MSetSetupSleepForTests(void (*sleep)(int ms));
 
-// Test seam of the update manager that the installation road opens after the wizard: the function
-// runs instead of it. Null restores the update manager. Test builds only.
+// Test seam of the update manager that the installation road opens after the wizard and the
+// uninstaller's Update button starts: the function runs instead of it. Null restores the update manager. Test builds only.
 void MSetSetupUpdateManagerForTests(void (*run)());
 
 // Test seam of the downloader's clock: the absolute time in seconds since 2001-01-01 (the first
 // mirror's choice and the speed of the parts) comes from this function instead of the system
 // clock. Null restores the clock. Test builds only.
 void MSetAbsoluteTimeForTests(double (*clock)());
+
+// Test seam of the update manager's server port (80): requests go to this port instead. 0
+// restores 80. Test builds only.
+void MSetUpdateServerPortForTests(int port);
+
+// Test seam of the uninstaller's note address: the note goes there instead of the maker's
+// endpoint. Empty restores the endpoint. Test builds only.
+void MSetUninstallNoteAddressForTests(MString const& address);

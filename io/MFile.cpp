@@ -85,6 +85,10 @@ void MFile::SetCurrentPath(MString const& path) {
   }
 }
 
+bool MFile::IsValidEntryName(MString const& name) {
+  return IsValidStoredName(name) && name.Search(MChar('/'), 0) < 0;
+}
+
 bool MFile::IsValidStoredName(MString const& name) {
   int const n = name.GetLength();
   if (n == 0 || name[0].code == '/') return false;

@@ -67,6 +67,9 @@ public:
   // (another system's separator) and without a zero character. Everything that writes a file
   // under such a name checks it here first.
   static bool IsValidStoredName(MString const& name);
+  // Whether a name typed for one entry of a folder stays that entry: a stored name of one step
+  // (no '/'), so that it can neither climb out of the folder nor name the folder itself.
+  static bool IsValidEntryName(MString const& name);
 
   // Creates the last folder of the path; its parent must exist.
   static void CreateDir(MString const& path);
@@ -127,13 +130,14 @@ public:
   // any other folder goes to the desktop's opener; arguments, working folder and wait play no
   // part there and 0 comes back at once.
   static int ExecuteFile(MString const& path, MStringList const* arguments, MString const& workingFolder, char wait);
-  // Starts a program file without arguments and without waiting, for a file that another user
-  // may have put in place (a download in the user's folders): an elevated process runs it as root
-  // only when the file and every folder above it belong to root and nobody else may write them,
-  // and otherwise as the invoking user (uid, gid and groups taken in the child before it starts),
-  // never as root. True when it runs as that user. Throws "Could not execute file \"{0}\"." when
-  // it cannot be started.
-  static bool ExecuteUntrustedFile(MString const& path);
+  // Starts a program file without arguments, for a file that another user may have put in place
+  // (a download in the user's folders, a program of an installed product): an elevated process
+  // runs it as root only when the file and every folder above it belong to root and nobody else
+  // may write them, and otherwise as the invoking user (uid, gid and groups taken in the child
+  // before it starts), never as root. In the working folder when one is given; with wait, returns
+  // after the program ended. True when it runs as that user. Throws "Could not execute file
+  // \"{0}\"." when it cannot be started (or the working folder cannot be entered).
+  static bool ExecuteUntrustedFile(MString const& path, MString const& workingFolder = MString(), char wait = 0);
   // Hands an address (a path starting with '/' becomes a file:// address) to the desktop's
   // opener, as the invoking user when the process was elevated. A text starting with '-' (an
   // option to the opener) is not handed on. Reports nothing.

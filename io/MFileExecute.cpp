@@ -196,6 +196,20 @@ bool StartDetached(ChildPlan const& plan) {
   return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Runs the child and waits for its end: its raw wait status (0 when it could not be waited for).
+// A child that could not start the program throws.
+int RunAndWait(ChildPlan const& plan, MString const& path) {
+  long const limit = DescriptorLimit();
+  pid_t const child = fork();
+  if (child < 0) ThrowCannotExecute(path);
+  if (child == 0) RunChild(plan, limit);
+  bool ok = false;
+  int const status = WaitFor(child, ok);
+  if (!ok) return 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == (kFailureCode & 0xFF)) ThrowCannotExecute(path);
+  return status;
+}
+
 // StartDetached, then whether the program itself started (its exec went through). The errno of a
 // failed exec arrives through a pipe that a successful exec closes.
 bool StartDetachedAndConfirm(ChildPlan& plan) {
@@ -315,15 +329,7 @@ int MFile::ExecuteFile(MString const& path, MStringList const* arguments, MStrin
     if (!StartDetached(plan)) ThrowCannotExecute(path);
     return 0;
   }
-  long const limit = DescriptorLimit();
-  pid_t const child = fork();
-  if (child < 0) ThrowCannotExecute(path);
-  if (child == 0) RunChild(plan, limit);
-  bool ok = false;
-  int const status = WaitFor(child, ok);
-  if (!ok) return 0;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == (kFailureCode & 0xFF)) ThrowCannotExecute(path);
-  return status;
+  return RunAndWait(plan, path);
 }
 
 void MFile::ExecuteWWW(MString const& address) {
@@ -341,7 +347,7 @@ void MFile::ExecuteWWW(MString const& address) {
   StartDetached(plan);
 }
 
-bool MFile::ExecuteUntrustedFile(MString const& path) {
+bool MFile::ExecuteUntrustedFile(MString const& path, MString const& workingFolder, char wait) {
   std::string program;
   if (!ToSystemPath(GetCorrectPath(path), program)) ThrowCannotExecute(path);
   ChildPlan plan;
@@ -352,9 +358,17 @@ bool MFile::ExecuteUntrustedFile(MString const& path) {
   std::string const target = trusted ? std::string(resolved) : program;
   free(resolved);
   if (!trusted && !PrepareInvokingUser(plan)) ThrowCannotExecute(path);
+  if (!workingFolder.IsEmpty()) {
+    plan.changeFolder = true;
+    if (!ToSystemPath(workingFolder, plan.workingFolder)) ThrowCannotExecute(path);
+  }
   plan.candidates.push_back(target);
   plan.arguments.push_back(program);
   plan.Seal();
-  if (!StartDetachedAndConfirm(plan)) ThrowCannotExecute(path);
+  if (!wait) {
+    if (!StartDetachedAndConfirm(plan)) ThrowCannotExecute(path);
+    return plan.dropRights;
+  }
+  RunAndWait(plan, path);
   return plan.dropRights;
 }

@@ -84,6 +84,15 @@ bool GetInvokingUserHome(std::string& home) {
   return true;
 }
 
+bool GetInvokingUser(uid_t& uid, gid_t& gid, std::string& home) {
+  Elevation const e = CurrentElevation();
+  if (!e.active) return false;
+  uid = e.uid;
+  gid = e.gid;
+  home = e.home;
+  return true;
+}
+
 }  // namespace MFileSystem
 
 #if M_TEST_SEAMS

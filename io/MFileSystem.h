@@ -95,6 +95,8 @@ void HandOverAt(int parent, std::string const& name, std::string const& path);
 // The invoking user's home folder (normalized) while the process runs elevated as above; false
 // otherwise.
 bool GetInvokingUserHome(std::string& home);
+// The invoking user's ids and home folder (normalized), as above.
+bool GetInvokingUser(uid_t& uid, gid_t& gid, std::string& home);
 
 // The mount points of /proc/self/mounts-formatted text that name volumes: "/" and those mounted
 // from a device ("/dev/...") or a network file system. Octal escapes are decoded.

@@ -183,9 +183,7 @@ void MDirectoryTreeControl::CreateButtons(MLayout* layout, char flat) {
 }
 
 void MDirectoryTreeControl::CheckNewName(MString const& name) {
-  // One step: IsValidStoredName refuses "", ".", "..", '\' and the zero character, and a '/'
-  // would lead into another folder.
-  if (!MFile::IsValidStoredName(name) || name.Search(MChar('/'), 0) >= 0)
+  if (!MFile::IsValidEntryName(name))
     MThrow(0, "Invalid directory name \"{0}\".", name);
 }
 

@@ -10,6 +10,8 @@
 #include "core/MThreadPriority.h"
 #include "lists/MComboEdit.h"
 #include "lists/MDirectoryTreeControl.h"
+#include "lists/MFileListBox.h"
+#include "lists/MFileSelector.h"
 #include "lists/MListBox.h"
 #include "lists/MMenuBar.h"
 #include "lists/MTabSet.h"
@@ -103,8 +105,9 @@ void RegisterVocabulary(MControl::MXmlLoader& loader) {
   loader.RegisterControl<MDirectoryTreeControl>("directorytree", MString("/"), char(0), char(1));
   Provided(loader, "coloreditor");
   Provided(loader, "colorselectbutton");
-  // FILE CONTROLS: "filelistbox" (MFileListBox: 0, 1), then "fileselector" (MFileSelector:
-  // root "/", no file filter, flags 0x76) register here once their classes exist.
+  loader.RegisterControl<MFileListBox>("filelistbox", char(0), char(1));
+  loader.RegisterControl<MFileSelector>("fileselector", MString("/"), static_cast<MFileFilter const*>(nullptr),
+                                        short(0x76));
   Provided(loader, "grapheditor");
   Provided(loader, "signalgeneratoreditor");
   Provided(loader, "vector2deditor");

@@ -96,6 +96,20 @@ std::string Trimmed(std::string const& text) {
   return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
 }
 
+// A value in double quotes is taken as written, spaces at its ends included, with "\n" for a
+// line feed and "\\" for a backslash; any other value as it stands.
+std::string Unquoted(std::string const& value) {
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return value;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+    if (value[i] == '\\' && i + 2 < value.size() && (value[i + 1] == 'n' || value[i + 1] == '\\'))
+      out += value[++i] == 'n' ? '\n' : '\\';
+    else
+      out += value[i];
+  }
+  return out;
+}
+
 bool SameId(MString const& a, MString const& b) { return MLocale::CompareStrings(a, b) == 0; }
 
 bool Same(MString const& a, std::string const& b) { return MLocale::CompareStringsNoCS(a, FromBytes(b)) == 0; }
@@ -232,7 +246,7 @@ void MSetupScript::Parse(std::string const& text) {
     if (parts.size() < 2 || rule.key.empty()) fail("a rule needs a window and an action.");
     rule.action = parts[1];
     if (parts.size() > 2) rule.target = parts[2];
-    if (parts.size() > 3) rule.value = parts[3];
+    if (parts.size() > 3) rule.value = Unquoted(parts[3]);
     static char const* const needsTarget[] = {"click", "check", "clickcheck", "type", "answer", "end", "screenshot",
                                              "text", "pick"};
     bool known = rule.action == "stop";

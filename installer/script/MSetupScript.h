@@ -25,7 +25,8 @@ class MControl;
 //   check | <control> | <0|1|2>    clicks a check box until it holds the state
 //   clickcheck | <list> | <row>    left click on the check rectangle of the component list's row
 //                                  (counted from 0), scrolled into view first
-//   type | <control> | <text>      focuses the control and types the text
+//   type | <control> | <text>      focuses the control and types the text ("text" in double quotes
+//                                  keeps its spaces; \n in it is a line feed)
 //   answer | <button>              clicks the box's button (id or caption) and logs the box
 //   end | <none|ok|cancel|yes|no>  ends the window's modal run with the value
 //   screenshot | <file>            saves the window's pixels as PNG

@@ -123,8 +123,10 @@ TEST_F(SetupApplicationTest, AStateFileBesideTheBundleMakesAnInstalledCopy) {
   std::string const bundle = MakeBundle("installed");
   temp.WriteFile("installed/setup.app/Contents/Resources/setup.dat", "abc");
   temp.WriteFile("installed/setup.app/Contents/Resources/setup.dat.md5", "wrong");
-  temp.WriteFile("installed/setup.state", "<setup/>");
+  temp.WriteFile("installed/setup.state", "<setup name=\"P\" mainpath=\"" + temp.At("installed") + "\"/>");
+  // Both are the uninstaller (a word after "root" plays no part), left with Cancel.
   for (auto const& parameters : {std::vector<char const*>{"root"}, std::vector<char const*>{"root", "update"}}) {
+    system.ScriptClick(MString("uninstaller"), MString("Cancel"));
     EXPECT_EQ(Run(bundle, parameters), 0);
   }
   EXPECT_TRUE(boxes.empty()) << "neither the integrity question nor the general failure";

@@ -288,3 +288,30 @@ TEST_F(MFileExecuteTest, ElevatedProcessOpensAddressesAsTheInvokingUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program of an installed product, waited for in its folder: started as the invoking user when
+// others than root could have changed it (the temporary folder is writable by all), never as root.
+TEST_F(MFileExecuteTest, AnUntrustedProgramWaitedForRunsInItsFolderAsTheInvokingUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  chmod(At("").c_str(), 0777);
+  std::filesystem::create_directories(At("product"));
+  std::filesystem::copy_file(M_EXEC_PROBE, At("product/post"));
+  chmod(At("product/post").c_str(), 0755);
+  {
+    ScopedEnvironment invoker("PKEXEC_UID", "65534");
+    EXPECT_TRUE(MFile::ExecuteUntrustedFile(M("product/post"), M("product"), 1));
+    // Waited for: its record is there at once.
+    auto const records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].uid, "65534");
+    EXPECT_EQ(records[0].cwd, At("product"));
+    EXPECT_EQ(records[0].args, std::vector<std::string>{At("product/post")});
+    // A working folder that cannot be entered is a program that cannot be started.
+    ExpectMException([&] { MFile::ExecuteUntrustedFile(M("product/post"), M("missing"), 1); },
+                     ("Could not execute file \"" + At("product/post") + "\".").c_str(), 0);
+  }
+}
+
+}  // namespace

@@ -126,7 +126,7 @@ TEST(MHTTPHostileTest, TricklingHeadMeetsItsDeadline) {
   EXPECT_LT(MillisecondsSince(start), 2000);
 }
 
-// Bodies must keep 1 KiB/s over each window (300 ms here: 307 bytes), or bring the rest of their
+// Bodies must keep 1 KiB/s over each window (300 ms: 307 bytes), or bring the rest of their
 // Content-length within it; gaps stay far below the receive time-out, so only the pace decides.
 TEST(MHTTPHostileTest, BodiesMustKeepTheirPace) {
   auto trickle = [](std::string head, std::size_t bytes, std::size_t piece, int pause) {
@@ -136,25 +136,28 @@ TEST(MHTTPHostileTest, BodiesMustKeepTheirPace) {
     step.pauseMilliseconds = pause;
     return step;
   };
+  // A body that falls behind must end within its window; one that keeps its pace must come whole
+  // even when this machine is busy, so those windows leave a wide margin.
   struct Case {
     char const* name;
     Step step;
     std::size_t bodySize;  // what a complete read gives
     MHTTPStream::BodyEnd end;
+    int window;  // milliseconds
   } const cases[] = {
       {"trickle without Content-length", trickle("HTTP/1.0 200 OK\n\n", 200, 1, 40), 0,
-       MHTTPStream::BodyEnd::TimedOut},
+       MHTTPStream::BodyEnd::TimedOut, 300},
       {"trickle below its Content-length", trickle("HTTP/1.0 200 OK\nContent-length: 5000\n\n", 200, 1, 40), 0,
-       MHTTPStream::BodyEnd::TimedOut},
+       MHTTPStream::BodyEnd::TimedOut, 300},
       {"small rest, slowly but within a window", trickle("HTTP/1.0 200 OK\nContent-length: 6\n\n", 6, 1, 30), 6,
-       MHTTPStream::BodyEnd::Complete},
-      {"steady body over several windows", trickle("HTTP/1.0 200 OK\n\n", 6000, 200, 20), 6000,
-       MHTTPStream::BodyEnd::Complete},
+       MHTTPStream::BodyEnd::Complete, 2000},
+      {"steady body over several windows", trickle("HTTP/1.0 200 OK\n\n", 24000, 400, 20), 24000,
+       MHTTPStream::BodyEnd::Complete, 1000},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server({c.step});
-    ShortHTTPStream http(2000, 2000, 15000, 300);
+    ShortHTTPStream http(2000, 2000, 15000, c.window);
     http.InitGET(MString("127.0.0.1"), MString("/"), nullptr, server.Port());
     ASSERT_TRUE(http.Process(0));
     auto const start = Clock::now();

@@ -2,6 +2,8 @@
 
 // List box tests: a style with settable metrics that records (and paints, plainly) the item parts,
 // items of fixed measured heights, and a window on the headless system holding one list box.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "lists/RegisterLists.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTestText.h"
+#include "widgets/MMessageDialog.h"
 #include "widgets/MScrollBar.h"
+#include "widgets/MStatic.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace listtest {
@@ -102,6 +106,16 @@ inline MListBoxItem* TallItem(int index, int height) {
   data.customObject = new FixedHeight(height);
   data.SetBorderSize(MVector2DT<int>(0, 0));
   return item;
+}
+
+// Scripts a message box expected next with that text (a plain text), and its closing.
+inline void ScriptMessageBox(MWindowSystemHeadless& system, std::string const& text) {
+  system.ScriptCall([&system, text] {
+    auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box->InfoStatic->GetContent().GetText()), text);
+  });
+  system.ScriptClick(MString(), MString("Button0"));
 }
 
 class Counter : public MEventTarget {

@@ -17,6 +17,8 @@
 #include "gui/MLayouts.h"
 #include "lists/MComboEdit.h"
 #include "lists/MDirectoryTreeControl.h"
+#include "lists/MFileListBox.h"
+#include "lists/MFileSelector.h"
 #include "lists/MListBox.h"
 #include "lists/MMenuBar.h"
 #include "lists/MTabSet.h"
@@ -115,8 +117,8 @@ Keyword const controls[] = {
     {"directorytree", Is<MDirectoryTreeControl>},
     {"coloreditor", nullptr},
     {"colorselectbutton", nullptr},
-    {"filelistbox", nullptr},
-    {"fileselector", nullptr},
+    {"filelistbox", Is<MFileListBox>},
+    {"fileselector", Is<MFileSelector>},
     {"grapheditor", nullptr},
     {"signalgeneratoreditor", nullptr},
     {"vector2deditor", nullptr},

@@ -27,6 +27,13 @@ constexpr unsigned TesterUid = 4321;
 // The PATH of a run that finds the fake pkexec first.
 constexpr char const* PathWithPkexec = "PATH=/harness/bin:/usr/bin:/bin";
 
+// Window-script rules that take the demo product's wizard past the pages a definition without
+// choices shows.
+inline std::string PastTheChoices() {
+  return "window Demo Product installer @ components | click | Next\n"
+         "window Demo Product installer @ directories | click | Next\n";
+}
+
 // What the fake pkexec does after recording its call: refuse as pkexec does (126: not authorised,
 // 127: dialog dismissed), or run the rest as the invoking user's root with PKEXEC_UID=4321.
 enum class Pkexec { Refuse126, Refuse127, Grant };

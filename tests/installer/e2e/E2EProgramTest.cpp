@@ -65,11 +65,6 @@ protected:
                     Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
     return bundle;
   }
-  // The rules that take the wizard past the pages a definition without choices shows.
-  static std::string PastTheChoices() {
-    return "window Demo Product installer @ components | click | Next\n"
-           "window Demo Product installer @ directories | click | Next\n";
-  }
   // Writes a file inside the private root as the test user's own.
   void WriteUsersFile(std::string const& inside, std::string const& content) {
     temp_.WriteFile("root" + inside, content);
@@ -446,7 +441,7 @@ TEST_F(E2EProgramTest, AFreshInstallationEndsOnTheSuccessPage) {
       R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" filestart="0" filesize="5" content="hello"/>)"
       R"(</files><onsuccess><info type="success"/></onsuccess></setup>)");
   std::string const wizard = "window Demo Product installer";
-  e2e::Result const r = RunElevated(bundle, PastTheChoices() + wizard + " @ onsuccess | text | title\n" + wizard +
+  e2e::Result const r = RunElevated(bundle, e2e::PastTheChoices() + wizard + " @ onsuccess | text | title\n" + wizard +
                                                 " @ onsuccess | text | info\n" + wizard + " @ onsuccess | click | Exit\n");
   EXPECT_EQ(r.status, 0) << r.errors << Transcript();
   std::string const transcript = Transcript();
@@ -493,7 +488,7 @@ TEST_F(E2EProgramTest, DesktopLinksBelongToTheUser) {
       R"(<shortcut name="Demo" destination="/Applications/Demo/a.txt" desktop="1"/>)"
       R"(<shortcutdirectory name="Demo Product"><shortcut name="Read me" destination="/Applications/Demo/a.txt"/>)"
       R"(<shortcut name="Demo web" destination="http://example.invalid/" desktop="1"/></shortcutdirectory></setup>)");
-  e2e::Result const r = RunElevated(bundle, PastTheChoices());
+  e2e::Result const r = RunElevated(bundle, e2e::PastTheChoices());
   EXPECT_EQ(r.status, 0) << r.errors << Transcript();
   struct Row {
     char const* link;

@@ -60,6 +60,13 @@ TEST(SetupScriptParse, BadLinesAreNamed) {
   EXPECT_EQ(script.rules[0].key, "corrupt");
   EXPECT_EQ(script.rules[1].target, "name");
   EXPECT_EQ(script.rules[1].value, "a");
+  // Quotes keep the spaces; \n is a line feed, \\ a backslash.
+  script.rules.clear();
+  script.windowSystem.clear();
+  script.Parse("headless\nwindow S | type | e | \"  C \\n\\\\ \"\nwindow S | type | e | \"\n");
+  ASSERT_EQ(script.rules.size(), 2u);
+  EXPECT_EQ(script.rules[0].value, "  C \n\\ ");
+  EXPECT_EQ(script.rules[1].value, "\"");
 }
 
 class SetupScriptTest : public guitest::HeadlessFixture<rttest::FontStyle> {

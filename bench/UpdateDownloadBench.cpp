@@ -1,0 +1,121 @@
+// The update manager's download: a 256 MiB body with Content-Length from a loopback server into
+// the window's memory stream, in 1 KiB reads, with the file bar following (headless window
+// system), against a bare blocking recv loop into a preallocated buffer from the same server.
+// After the runs the ratio bare time / DownloadFile time is printed (median of the repetitions,
+// with their spread); 1.0 means the download costs nothing beyond the transfer.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/BenchRatio.h"
+#include "installer/MSetupTestSeam.h"
+#include "installer/MUpdateInstallerWindow.h"
+#include "io/MMemoryStream.h"
+#include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+#include "widgets/RegisterWidgets.h"
+
+namespace {
+
+constexpr std::size_t kBodyBytes = 256u << 20;
+
+LoopbackServer* server = nullptr;
+
+std::map<std::string, LoopbackServer::Step> Routes() {
+  std::string body(kBodyBytes, '\0');
+  uint32_t x = 12345;
+  for (auto& b : body) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<char>(x >> 24);
+  }
+  LoopbackServer::Step step;
+  step.reply = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  return {{"/u/?op=getupdate&updatename=big", step}};
+}
+
+void Bare(benchmark::State& s) {
+  std::vector<char> buffer(kBodyBytes + 4096);
+  for (auto _ : s) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(server->Port());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+    std::string const request = "GET /u/?op=getupdate&updatename=big HTTP/1.0\nHost: 127.0.0.1:80\nConnection: Close\n\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) std::abort();
+    std::size_t got = 0;
+    for (;;) {
+      ssize_t n = ::recv(fd, buffer.data() + got, buffer.size() - got, 0);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got < kBodyBytes) std::abort();
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(kBodyBytes));
+}
+
+struct Machine : guitest::HeadlessMachine<rttest::FontStyle> {
+  Machine() {
+    MClock::SetSource(nullptr);
+    RegisterWidgets();
+  }
+};
+
+void Download(benchmark::State& s) {
+  Machine machine;
+  char const* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/update_bench_XXXXXX";
+  if (!mkdtemp(folder.data())) std::abort();
+  std::ofstream(folder + "/setup.state") << "<s name=\"P\" mainpath=\"" << folder << "\" updateaddress=\"127.0.0.1/u\" "
+                                         << "updateaddressmac=\"127.0.0.1/u\"/>";
+  auto const previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  MSetUpdateServerPortForTests(server->Port());
+  {
+    MUpdateInstallerWindow window(nullptr);
+    window.DeriveAddress();
+    for (auto _ : s) {
+      MMemoryStream stream;
+      window.DownloadFile(MString("op=getupdate&updatename=big"), stream, window.fileProgress);
+      if (stream.GetSize() != static_cast<long long>(kBodyBytes)) s.SkipWithError("the download did not complete");
+    }
+  }
+  MSetUpdateServerPortForTests(0);
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(folder);
+  s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(kBodyBytes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LoopbackServer running(LoopbackServer::Listen(0), Routes());
+  server = &running;
+  benchmark::RegisterBenchmark("update/bare", Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+  benchmark::RegisterBenchmark("update/DownloadFile", Download)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Iterations(3);
+  benchmark::Initialize(&argc, argv);
+  benchratio::Reporter reporter("bare");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  server = nullptr;
+  return 0;
+}

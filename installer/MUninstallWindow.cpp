@@ -1,0 +1,247 @@
+#include "installer/MUninstallWindow.h"
+
+#include <cxxabi.h>
+
+#include "core/MDateTime.h"
+#include "core/MError.h"
+#include "core/MGuard.h"
+#include "core/MLocale.h"
+#include "core/MStringFormatter.h"
+#include "core/MTestSeam.h"
+#include "core/MTranslator.h"
+#include "gui/MLayouts.h"
+#include "installer/MSetupApplication.h"
+#include "installer/MSetupConfig.h"
+#include "installer/MSetupDefinition.h"
+#include "io/MFile.h"
+#include "io/MFileStream.h"
+#include "io/MPathFormat.h"
+#include "richtext/MContent.h"
+#include "widgets/MButton.h"
+#include "widgets/MCheckBox.h"
+#include "widgets/MEdit.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MNoteWindow.h"
+#include "widgets/MProgressBar.h"
+#include "widgets/MStatic.h"
+
+namespace {
+
+struct NoteAddressSeam : MTestSeam<NoteAddressSeam, MString> {};
+
+MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
+
+// Rich text that keeps its mark-up as its text, so what a box or caption shows can be read back.
+MContent Markup(MString const& markup) {
+  MContent content;
+  content.Change().SetSTML(markup);
+  content.Change().text = markup;
+  return content;
+}
+
+// A 10-unit empty band between two rows.
+void Gap(MControl& window) { new MLayoutOccupyBorder(&window, 0, 10, 0, 0); }
+
+void AddTop(MControl& window, MControl* control) { (new MLayoutTop(&window))->Add(control); }
+
+}  // namespace
+
+#if M_TEST_SEAMS
+void MSetUninstallNoteAddressForTests(MString const& address) { NoteAddressSeam::Set(address); }
+#endif
+
+char const* const MUninstallWindow::Options[OptionCount] = {
+    "I like it, I will install it again.",
+    "It is too complicated for me.",
+    "It is too slow.",
+    "I just don't like it.",
+    "It does not work... <i>(please specify what it does)</i>",
+    "I use another software... <i>(please specify)</i>",
+    "Something else... <i>(please specify)</i>",
+};
+
+MString MUninstallNoteKey(int year) {
+  // The key has always been the wrapped 32-bit product; the server recomputes it so.
+  auto const product = static_cast<std::int32_t>(static_cast<std::uint32_t>(year) *
+                                                 static_cast<std::uint32_t>(MSetupConfig::NoteConstant));
+  return MLocale::IntegerToString(static_cast<long long>(product), 10, 0, MChar(' '));
+}
+
+MUninstallWindow::MUninstallWindow(MControl* parent)
+    : MWindow(parent, MString("uninstaller"), Translated("Uninstaller"), 1) {
+  try {
+    // A link standing at the state is refused like a corrupt state: the elevated uninstaller
+    // must not read what another file names.
+    MFileStream file;
+    file.Open(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")),
+              MSet<unsigned char>(OpenRead | OpenNoLink));
+    state.Load(file);
+  } catch (MException&) {
+    MShowError(MContent(Translated("Sorry. The software definition file has not been found."), 0x18), nullptr);
+    return;
+  }
+  loaded_ = true;
+  Build();
+}
+
+MUninstallWindow::~MUninstallWindow() = default;
+
+void MUninstallWindow::Build() {
+  Flags.AutoSaveState = false;
+  MString const name = state.GetExistingAttribute(MString("name"));
+  MString caption = name;
+  caption << Translated(" uninstaller");
+  CreateGradientCaption(MContent(caption, 0x18));
+  softwareName = name;
+
+  MString const question =
+      MString(MStringFormatter(Translated("Are you sure you want to uninstall {0}?")).arg(softwareName));
+  auto* top = new MStatic(this, MString("top"), MContent(question, 0x18));
+  top->LayoutRatio.x = 0;
+  top->SetFont(MStdFont::Large1);
+  top->MinimalClientSize = MVector2DT<int>(500, 0);
+  AddTop(*this, top);
+  Gap(*this);
+
+  auto* request = new MStaticMultiLine(
+      this, MString("top2"),
+      Translated("If you are certain you want to remove the software from your computer, please help us improve it "
+                 "by selecting the reasons you are doing so. We would appreciate any information that would help "
+                 "us make our software better. Thank you!"),
+      8);
+  request->Flags.Plastic = true;
+  AddTop(*this, request);
+  Gap(*this);
+
+  for (int i = 0; i < OptionCount; ++i) {
+    MString id("option");
+    id << MLocale::IntegerToString(static_cast<long long>(i), 10, 0, MChar(' '));
+    options[i] = new MCheckBox(this, id, Markup(Translated(Options[i])));
+    options[i]->Flags.Plastic = true;
+    AddTop(*this, options[i]);
+  }
+  Gap(*this);
+
+  details = new MMultiLineEdit(this, MString("details"), MString(), 1);
+  details->SetCaption(Translated("Comments"), MCaptionType::Small);
+  details->MinimalClientSize = MVector2DT<int>(0, 64);
+  AddTop(*this, details);
+
+  auto* buttons = new MLayoutBottom(this);
+  auto makeButton = [&](char const* id) {
+    auto* button = new MButton(this, MString(id), MContent(Translated(id), 0x18));
+    button->SetFont(MStdFont::Large1);
+    buttons->Add(button);
+    return button;
+  };
+  uninstallButton = makeButton("Uninstall");
+  uninstallButton->OnButtonClick.Add(this, &MUninstallWindow::OnUninstall);
+  if (MSetupDefinition::GetInteger(state, MString("update"), 0) != 0) {
+    updateButton = makeButton("Update");
+    updateButton->OnButtonClick.Add(this, &MUninstallWindow::OnUpdate);
+  }
+  cancelButton = makeButton("Cancel");
+  cancelButton->ModalValue = MModalValue::Cancel;
+  Gap(*this);
+
+  info = new MStatic(this, MString("info"), MContent(Translated("Preparing..."), 0x18));
+  info->LayoutRatio.x = 100;
+  AddTop(*this, info);
+  Gap(*this);
+  progress = new MProgressBar(this, MString("progress"), 0.0, 100.0);
+  AddTop(*this, progress);
+  Gap(*this);
+
+  MinimalClientSize = MVector2DT<int>(400, 0);
+  Flags.CloseOnEscape = false;
+  Flags.AutoSaveState = false;
+  mainPath = state.GetExistingAttribute(MString("mainpath"));
+}
+
+int MUninstallWindow::RunModal() {
+  if (!loaded_) return MModalValue::Ok;
+  return DoModal(nullptr);
+}
+
+bool MUninstallWindow::CanClose() { return !removing_; }
+
+MString MUninstallWindow::ComposeNote() const {
+  MString reasons;
+  for (int i = 0; i < OptionCount; ++i)
+    if (options[i]->GetCheck()) reasons << Options[i] << "\n";
+  MString comment = details->GetText();
+  comment.CutOff();
+  if (reasons.IsEmpty() && comment.IsEmpty()) return MString();
+  reasons << "\n\n" << comment;
+  return reasons;
+}
+
+void MUninstallWindow::SendNote(MString const& text) {
+  // The note is a courtesy: whatever happens to it, the removal goes on.
+  MGuarded("MUninstallWindow::OnUninstall", [&] {
+    MString subject("UNINSTALLATION - ");
+    subject << softwareName;
+    MString address = NoteAddressSeam::Get();
+    if (address.IsEmpty()) address = MString(MSetupConfig::NoteAddress);
+    MNoteWindow::SendNoteToServer(address, subject, MUninstallNoteKey(MDateTime::GetCurrentUTC().date.year), text,
+                                  MString(), MString(), MString(), 0);
+  });
+}
+
+void MUninstallWindow::SetStatus(char const* text) {
+  info->SetContent(MContent(Translated(text), 0x18));
+  FlushMessages();
+}
+
+void MUninstallWindow::OnUninstall(MOnClickParams&) {
+  removing_ = true;
+  try {
+    MString const note = ComposeNote();
+    if (!note.IsEmpty()) SendNote(note);
+    uninstallButton->SetEnabled(0);
+    if (updateButton) updateButton->SetEnabled(0);
+    cancelButton->SetEnabled(0);
+    FlushMessages();
+
+    // A removal that failed is told as such, never as a completed one.
+    bool failed = false;
+    MString failure;
+    try {
+      PerformUninstallation();
+    } catch (MException& e) {
+      failed = true;
+      failure = e.message;
+    } catch (abi::__forced_unwind&) {
+      throw;
+    } catch (...) {
+      MReportSystemException("PerformUninstallation");
+    }
+    progress->SetAll(0, 1, 1);
+    if (failed)
+      MShowError(MContent(failure, 0x18), this);
+    else if (processing.GetFailedRemovalCount() > 0)
+      MShowInfo(Markup(Translated("<b>Uninstallation has been completed.</b><p><p>Some of the files could not be "
+                                  "deleted. You may delete them manually, but they are completely harmless.")),
+                this);
+    else
+      MShowInfo(MContent(Translated("Uninstallation has been completed."), 0x18), this);
+    EndModal(MModalValue::Ok);
+    return;
+  } catch (MException&) {
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    MReportSystemException("MUninstallWindow::OnUninstall");
+  }
+  // The buttons are off, Escape and the caption are gone: Cancel is the one way left out.
+  removing_ = false;
+  cancelButton->SetEnabled(1);
+}
+
+void MUninstallWindow::OnUpdate(MOnClickParams&) {
+  MGuarded("MUninstallWindow::OnUpdate", [&] {
+    EndModal(MModalValue::Ok);
+    Hide();
+    MRunUpdateManager();
+  });
+}

@@ -1,0 +1,182 @@
+// The removal of an installed product: its files, shortcuts, registry entry, state file, installer
+// copy and, when nothing else is left, its folder.
+//
+// Run elevated for a user, it never lets "setup.state" (a file that user may have changed) decide
+// what root removes: below the user's home every removal is done with the user's rights, and
+// elsewhere only what lies in the product's folder as the registry of installations, written by
+// root at install time, records it.
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/MError.h"
+#include "core/MGuard.h"
+#include "installer/MSetupDefinition.h"
+#include "installer/MSetupShortcuts.h"
+#include "installer/MUninstallWindow.h"
+#include "io/MFile.h"
+#include "io/MFileSystem.h"
+#include "io/MPathFormat.h"
+#include "io/MSystemPath.h"
+
+namespace {
+
+bool IsAtOrBelow(std::string const& path, std::string const& folder) {
+  if (folder.empty()) return false;
+  if (path == folder) return true;
+  std::string const prefix = folder == "/" ? folder : folder + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool Normalized(MString const& path, std::string& out) {
+  return MFileSystem::NormalizePath(MFile::GetCorrectPath(path), out);
+}
+
+// Root's alone: owned by root and writable by no one else.
+bool IsRootsOwn(std::string const& path, bool folder) {
+  struct stat s;
+  return lstat(path.c_str(), &s) == 0 && (folder ? S_ISDIR(s.st_mode) : S_ISREG(s.st_mode)) && s.st_uid == 0 &&
+         (s.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// This thread's file-system rights become the user's (their uid, their group as the only one) for
+// the scope. The raw system calls change this thread alone; the C library's forms of setgroups
+// would change every thread of the process.
+class UserRights {
+public:
+  UserRights(uid_t uid, gid_t gid) {
+    int const count = getgroups(0, nullptr);
+    groups_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count > 0 && getgroups(count, groups_.data()) != count) groups_.clear();
+    if (syscall(SYS_setgroups, 1, &gid) != 0)
+      MThrow(0, "Could not take the rights of user {0}.", static_cast<long long>(uid));
+    setfsgid(gid);
+    setfsuid(uid);
+  }
+  ~UserRights() {
+    setfsuid(0);
+    setfsgid(0);
+    syscall(SYS_setgroups, groups_.size(), groups_.data());
+  }
+  UserRights(UserRights const&) = delete;
+  UserRights& operator=(UserRights const&) = delete;
+
+private:
+  std::vector<gid_t> groups_;
+};
+
+// Elevated for a user and path below their home: runs action with the user's rights and answers
+// true. Otherwise false, without running it.
+bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action) {
+  uid_t uid;
+  gid_t gid;
+  std::string home, normalized;
+  if (!MFileSystem::GetInvokingUser(uid, gid, home) || !Normalized(path, normalized) || !IsAtOrBelow(normalized, home))
+    return false;
+  UserRights rights(uid, gid);
+  action();
+  return true;
+}
+
+}  // namespace
+
+MString MUninstallWindow::TrustedFolder(MString key) const {
+  std::string file, installed, current;
+  if (!Normalized(MFile::GetSystemInstallationFile(), file) || !Normalized(mainPath, installed) ||
+      !Normalized(MFile::GetCurrentPath(), current) || installed != current)
+    return MString();
+  // A registry that someone but root could have written records nothing root may trust.
+  if (!IsRootsOwn(file, false) || !IsRootsOwn(file.substr(0, file.find_last_of('/')), true)) return MString();
+  MXmlItem registry;
+  try {
+    registry.Load(MFile::GetSystemInstallationFile());
+  } catch (MException&) {
+    return MString();
+  }
+  key.CutOffInside();
+  std::string recorded;
+  if (!registry.HasSubItem(key) || !Normalized(registry.GetSubItem()->GetAttribute(MString("path"), MString()), recorded) ||
+      recorded != installed || recorded == "/")
+    return MString();
+  return MFileSystem::FromSystemPath(recorded.c_str());
+}
+
+void MUninstallWindow::Remove(MString const& path, std::function<void()> const& remove) const {
+  std::string home;
+  if (!MFileSystem::GetInvokingUserHome(home)) {
+    remove();
+    return;
+  }
+  if (RunAsUserBelowHome(path, remove)) return;
+  std::string normalized, trusted;
+  // An empty text would name the root folder.
+  if (trustedFolder_.IsEmpty() || !Normalized(path, normalized) || !Normalized(trustedFolder_, trusted) ||
+      !IsAtOrBelow(normalized, trusted))
+    MThrow(0, "Not removed: the installation record does not name \"{0}\".", path);
+  remove();
+}
+
+void MUninstallWindow::PerformUninstallation() {
+  adminRights = static_cast<std::uint8_t>(
+      MSetupDefinition::ToInteger(state.GetExistingAttribute(MString("adminrights"))) & 0xFF);
+  SetStatus("Removing files...");
+
+  MString key = state.HasAttribute(MString("installationname")) ? state.GetAttribute()
+                                                                 : state.GetExistingAttribute(MString("name"));
+  trustedFolder_ = TrustedFolder(key);
+  processing.removalGate = [this](MString const& path, std::function<void()> const& remove) { Remove(path, remove); };
+  processing.Process(&state, nullptr, nullptr, nullptr, nullptr, progress, 1);
+
+  using Kind = MFile::SystemPath;
+  // The user's own menu with the user's rights; the machine's menu is root's.
+  auto deleteShortcuts = [this](MString const& folder) {
+    if (!RunAsUserBelowHome(folder, [&] { DeleteShortcuts(folder, state); })) DeleteShortcuts(folder, state);
+  };
+  try {
+    deleteShortcuts(Kind::Get(adminRights ? Kind::StartMenuPrograms : Kind::UserStartMenuPrograms));
+  } catch (MException&) {
+    try {
+      deleteShortcuts(Kind::Get(adminRights ? Kind::StartMenu : Kind::UserStartMenu));
+    } catch (MException&) {
+      processing.AddFailedRemoval();
+    }
+  }
+
+  MGuarded("Store installations XML", [&] {
+    MString const file = MFile::GetSystemInstallationFile();
+    MXmlItem registry;
+    registry.SetName(MString("Installations"));
+    registry.Load(file);
+    key.CutOffInside();
+    // Elevated, only an entry that records this very folder goes: the state names no other
+    // product's entry.
+    std::string home;
+    bool const elevated = MFileSystem::GetInvokingUserHome(home);
+    if (registry.HasSubItem(key) && (!elevated || !trustedFolder_.IsEmpty())) registry.GetSubItem()->Delete();
+    registry.Save(file, 0, MString("utf-8"));
+  });
+
+  MString const stateFile = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
+  Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
+  MString copy("setup");
+  copy << MFile::PostfixEXE;
+  copy = MPathFormat<0>::AppendPath(mainPath, copy);
+  try {
+    Remove(copy, [&] { MFile::Delete(copy); });
+  } catch (MException&) {
+  }
+  try {
+    Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
+  } catch (MException&) {
+  }
+  SetStatus("Done.");
+}
+
+void MUninstallWindow::DeleteShortcuts(MString folder, MXmlItem& item) {
+  MSetupShortcuts::DeleteShortcuts(folder, item, adminRights != 0);
+}

@@ -1,0 +1,199 @@
+// The update manager and its server: the address, the index, the downloads and the reinstall
+// question.
+#include <new>
+
+#include "core/MError.h"
+#include "core/MGuard.h"
+#include "core/MLocale.h"
+#include "core/MStringFormatter.h"
+#include "core/MTestSeam.h"
+#include "core/MTranslator.h"
+#include "gui/MControlLock.h"
+#include "installer/MSetupConfig.h"
+#include "installer/MSetupDefinition.h"
+#include "installer/MSetupTestSeam.h"
+#include "installer/MUpdateInstallerWindow.h"
+#include "installer/MUpdateTexts.h"
+#include "io/MHTTPStream.h"
+#include "io/MMemoryStream.h"
+#include "io/MPathFormat.h"
+#include "richtext/MContent.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MProgressBar.h"
+#include "widgets/MStatic.h"
+
+namespace {
+
+struct UpdateServerPortSeam : MTestSeam<UpdateServerPortSeam, int> {};
+
+constexpr int kReadBlock = 1024;
+
+using namespace MUpdateTexts;
+
+MString Format(MString const& pattern, MString const& value) { return MStringFormatter(pattern).arg(value).GetString(); }
+
+bool IsPackage(MXmlItem const& entry) {
+  return MSetupDefinition::ToInteger(entry.GetAttribute(MString("package"), MString("0"))) != 0;
+}
+
+// The server is always on port 80; tests move it to a port of their own.
+MPORT UpdateServerPort() {
+  int const port = UpdateServerPortSeam::Get();
+  return static_cast<MPORT>(port > 0 ? port : 80);
+}
+
+[[noreturn]] void ThrowDownloadFailed() { MThrow(0, "Could not download a file from the update server."); }
+
+}  // namespace
+
+#if M_TEST_SEAMS
+void MSetUpdateServerPortForTests(int port) { UpdateServerPortSeam::Set(port); }
+#endif
+
+void MUpdateInstallerWindow::DeriveAddress() {
+  if (!setupState.HasAttribute(MString("updateaddress"))) {
+    // Throws without "id": no way to name the product to the maker's server.
+    MString name = setupState.GetExistingAttribute(MString("id"));
+    name << "mac";
+    serverHost = MString(MSetupConfig::UpdateServerHost);
+    // Encoded as a query value: an "&", "#" or "=" in the id would change the query.
+    requestPath = MString("/downloadupdate/?name=");
+    requestPath << MHTTPStream::GetHTTPString(name) << "&";
+    return;
+  }
+  MString address;
+  if (setupState.HasAttribute(MString("updateaddressmac"))) {
+    address = setupState.GetAttribute();
+  } else {
+    address = setupState.GetAttribute(MString("updateaddress"), MString());
+    address << "mac";
+  }
+  int const slash = address.Search(MChar('/'), 0);
+  if (slash < 0) {
+    serverHost = address;
+    requestPath = MString("/");
+  } else {
+    serverHost = address.GetSubString(0, slash);
+    requestPath = address.GetSubString(slash, address.GetLength());
+    if (requestPath[requestPath.GetLength() - 1].code != '/') requestPath << "/";
+  }
+  requestPath << "?";
+}
+
+void MUpdateInstallerWindow::ReceiveUpdateList() {
+  try {
+    DeriveAddress();
+  } catch (MException&) {
+    MShowError(Text(Translated("Sorry. This software does not support automatic updates.")), this);
+    EndModal(MModalValue::Ok);
+    return;
+  }
+
+  MMemoryStream stream;
+  DownloadFile(MString("op=getindex"), stream, nullptr);
+  stream.Seek(0, MStream::Begin);
+  try {
+    updateIndex.Load(stream);
+  } catch (MException&) {
+    MThrow(0, "Could not connect the server. Please try again later.");
+  }
+  stream.Seek(0, MStream::Begin);
+
+  for (int i = 0; i < updateIndex.GetSubItemCount(); ++i) {
+    MXmlItem& entry = *updateIndex.GetSubItemAt(i);
+    if (MLocale::CompareStringsNoCS(entry.GetName(), MString("update")) != 0) continue;
+    MString const timeText = entry.GetExistingAttribute(MString("time"));
+    MDateTime const time = MDateTime::ParseString(timeText);
+    if (!IsPackage(entry)) {
+      if (installedTime.Compare(time) < 0) updates.Add(&entry);
+      continue;
+    }
+    bool installed = false;
+    for (int j = 0; j < setupState.GetSubItemCount() && !installed; ++j) {
+      MXmlItem const& record = *setupState.GetSubItemAt(j);
+      if (MLocale::CompareStringsNoCS(record.GetName(), MString("package")) != 0) continue;
+      installed = MLocale::CompareStringsNoCS(record.GetExistingAttribute(MString("time")), timeText) == 0;
+    }
+    if (!installed) packages.Add(&entry);
+  }
+
+  if (updates.GetCount() > 0 || packages.GetCount() > 0) {
+    updatesList->Actualise();
+    packagesList->Actualise();
+    UpdateInfo();
+    return;
+  }
+  MShowInfo(Text(Translated("No updates or packages are available at the moment.")), this);
+  EndModal(MModalValue::Ok);
+}
+
+void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MProgressBar* bar) {
+  if (bar) bar->SetAll(0, 100, 0);
+  MString path = requestPath;
+  path << query;
+  MHTTPStream http;
+  try {
+    http.InitGET(serverHost, path, nullptr, UpdateServerPort());
+  } catch (MException&) {
+    MString text("Could not connect to the update server. The computer probably does not have internet access. "
+                 "Please check ");
+    text << MSetupConfig::WebAddress << " for potential updates.";
+    MThrowText(MTranslator::TranslateMessage(text), 0);
+  }
+  if (!http.Process(5)) ThrowDownloadFailed();
+
+  double const size = static_cast<double>(http.GetSize());
+  long long received = 0;
+  char block[kReadBlock];
+  try {
+    // Room for the announced body at once, rather than a copy at every doubling; a body longer
+    // or shorter than announced still grows or ends the stream as it comes.
+    auto* memory = dynamic_cast<MMemoryStream*>(&out);
+    if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= 0x7fffffff)
+      memory->Allocate(static_cast<int>(http.GetSize()));
+    for (;;) {
+      int const n = http.Read(block, kReadBlock);
+      if (n <= 0) break;
+      out.Write(block, n);
+      received += n;
+      if (bar) bar->SetAll(0, size, static_cast<double>(received));
+    }
+  } catch (MException&) {
+    // A body the stream cannot hold (or a broken connection) is no file.
+    ThrowDownloadFailed();
+  } catch (std::bad_alloc&) {
+    ThrowDownloadFailed();
+  }
+  // A body cut before its Content-length (or given up as too slow) would pass as a whole package.
+  if (http.GetBodyEnd() != MHTTPStream::BodyEnd::Complete) ThrowDownloadFailed();
+}
+
+bool MUpdateInstallerWindow::DownloadInstallUpdate(MXmlItem& entry) {
+  MString const name = entry.GetExistingAttribute(MString("name"));
+  stepText->SetContent(Markup(Format(Translated("<b>Installing {0}..."), name)));
+  fileInfo->SetContent(Text(Format(Translated("Downloading {0}..."), name)));
+  MString query("op=getupdate&updatename=");
+  // Encoded as a query value, so a name holding "&", "#" or "+" stays one value.
+  query << MHTTPStream::GetHTTPString(
+      MPathFormat<0>::ExtractFileNameNoExt(entry.GetExistingAttribute(MString("filename"))));
+  MMemoryStream stream;
+  DownloadFile(query, stream, fileProgress);
+  return InstallUpdate(entry, stream);
+}
+
+bool MUpdateInstallerWindow::IsUpdateUsable(MXmlItem& entry) {
+  bool usable = true;
+  MGuarded("MUpdateInstallerWindow::IsUpdateUsable", [&] {
+    if (IsPackage(entry)) return;
+    MDateTime const time = MDateTime::ParseString(entry.GetExistingAttribute(MString("time")));
+    if (time.Compare(installedTime) > 0) return;
+    MTreeLock lock(*this, 1);
+    usable = MShowYesNo(
+        Markup(Translated("<b>The update has already been installed. Do you want to reinstall it anyway?</b><p><p>"
+                          "Reinstalling existing update may help if you experience problems or if you accidentally "
+                          "destroyed the software files. However note that this may be dangerous, so it is always "
+                          "adviced to use the newest installer instead.")),
+        nullptr, 1);
+  });
+  return usable;
+}

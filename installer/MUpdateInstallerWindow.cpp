@@ -1,0 +1,288 @@
+// The update manager's window: construction, the list boxes, the summary and the buttons.
+#include "installer/MUpdateInstallerWindow.h"
+
+#include <vector>
+
+#include "installer/MUpdateTexts.h"
+
+#include "core/MError.h"
+#include "core/MEvent.h"
+#include "core/MLocale.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+#include "gui/MControlLock.h"
+#include "gui/MLayoutGrid.h"
+#include "gui/MLayouts.h"
+#include "io/MFile.h"
+#include "io/MFileStream.h"
+#include "io/MPathFormat.h"
+#include "richtext/MContent.h"
+#include "widgets/MButton.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MPanel.h"
+#include "widgets/MProgressBar.h"
+#include "widgets/MStatic.h"
+
+namespace {
+
+using namespace MUpdateTexts;
+
+long long SizeOf(MXmlItem const& entry) {
+  return MLocale::StringToInteger(entry.GetExistingAttribute(MString("size")), 10);
+}
+
+MString SizeText(long long size) { return MPathFormat<0>::GetSizeString(size); }
+
+}  // namespace
+
+// ---- list box ----
+
+MUpdateInstallerWindow::ListBoxType::ListBoxType(MControl* parent, MString const& id, MPointerList<MXmlItem>& list)
+    : MListBox(parent, id), list_(list) {
+  SetItemHeight(0);
+  MinimalClientSize.y = 150;
+}
+
+void MUpdateInstallerWindow::ListBoxType::Actualise() {
+  MTreeLock lock(*this, 1);
+  // Straight on the list: the list box's own Clear and AddItem actualise, which is this.
+  CreateList();
+  // Every new layout of the window rebuilds the rows: the user's ticks stay with their rows
+  // while the rows stand for the same entries.
+  std::vector<MListItemState::Set> checks;
+  if (List->GetCount() == list_.GetCount())
+    for (int i = 0; i < List->GetCount(); ++i) checks.push_back((*List)[i]->State & MListItemState::CheckMask);
+  List->Clear(false, true);
+  for (int i = 0; i < list_.GetCount(); ++i) {
+    MXmlItem const& entry = *list_[i];
+    MString const name = entry.GetExistingAttribute(MString("name"));
+    MString description = entry.GetValue();
+    description.CutOffInsideNewLines();
+    long long const size = SizeOf(entry);
+    MDateTime const time = MDateTime::ParseString(entry.GetExistingAttribute(MString("time")));
+    MString const row = MStringFormatter(MString("<tr><td valign=center width=140><center>{0}<center><i>{1}</i></td><td>"
+                                                 "<justify><b>{2}</b></justify>{3}</td></tr>"))
+                            .arg(SizeText(size))
+                            .arg(MLocale::DateTimeToString(time))
+                            .arg(name)
+                            .arg(description)
+                            .GetString();
+    auto* item = new MListBoxItem();
+    item->Content = Markup(row);
+    if (!checks.empty()) item->State = (item->State & ~MListItemState::CheckMask) | checks[static_cast<std::size_t>(i)];
+    List->Add(item);
+  }
+  MListBox::Actualise();
+}
+
+// ---- worker ----
+
+MUpdateInstallerWindow::MProcessingThread::~MProcessingThread() { Join(); }
+
+void MUpdateInstallerWindow::MProcessingThread::Join() {
+  Stop();
+  WaitForBody();
+}
+
+int MUpdateInstallerWindow::MProcessingThread::Thread() { return window ? window->Thread() : 0; }
+
+// ---- construction ----
+
+MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
+    : MWindow(nullptr, MString("updateinstaller"), Translated("Update installer"), 1), updateItem(update) {
+  Flags.AutoSaveState = false;
+  Flags.CloseOnEscape = false;
+  try {
+    // A link at the state is refused like a missing state: the elevated program must not take
+    // another file for it.
+    MFileStream file;
+    file.Open(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")),
+              MSet<unsigned char>(OpenRead | OpenNoLink));
+    setupState.Load(file);
+    mainPath = setupState.GetExistingAttribute(MString("mainpath"));
+  } catch (MException&) {
+    MThrow(0, "Software definition file has not been found. Please reinstall the application.");
+  }
+  MString caption = setupState.GetExistingAttribute(MString("name"));
+  caption << Translated(" update manager");
+  CreateGradientCaption(Text(caption));
+
+  auto* bottom = new MLayoutBottom(this);
+  processButton = new MButton(this, MString("Process"),
+                              Text(Translated(updateItem ? "Install" : "Download and install")));
+  processButton->OnButtonClick.Add(this, &MUpdateInstallerWindow::OnProcess);
+  processButton->SetDefault();
+  processButton->SetFont(MStdFont::Large1);
+  bottom->Add(processButton);
+  exitButton = new MButton(this, MString("Exit"), Text(Translated("Exit")));
+  exitButton->OnButtonClick.Add(this, &MUpdateInstallerWindow::OnExit);
+  exitButton->SetFont(MStdFont::Large1);
+  bottom->Add(exitButton);
+
+  panelSwitch = new MLayoutSwitch(this);
+  settingsPanel = new MContainer(this, MString("settings"));
+  settingsPanel->MinimalClientSize.y = 200;
+  panelSwitch->Add(settingsPanel);
+  processingPanel = new MContainer(this, MString("processing"));
+  panelSwitch->Add(processingPanel);
+
+  BuildSettings();
+
+  auto* info = new MPanel(this, MString("info"), 0);
+  info->MinimalClientSize.x = 400;
+  SetClientLayout(info);
+
+  BuildProcessing();
+  panelSwitch->ShowControl(settingsPanel, 1);
+
+  installedTime.SecondsToDateTime(0);
+  MString const time = setupState.GetAttribute(MString("time"), MString());
+  if (!time.IsEmpty()) {
+    try {
+      installedTime = MDateTime::ParseString(time);
+    } catch (MException&) {
+      // An unreadable time counts as no update installed: every update is newer.
+    }
+  }
+}
+
+void MUpdateInstallerWindow::BuildSettings() {
+  if (updateItem) {
+    MString text = Translated(MLocale::StringToInteger(updateItem->GetAttribute(MString("package"), MString("0")), 10)
+                                  ? "<justify>You are going to install a package with following information:<p><p>"
+                                  : "<justify>You are going to install an update with following information:<p><p>");
+    text << MStringFormatter(MString("<b>{0}</b><p><p>{1}"))
+                .arg(updateItem->GetAttribute(MString("name"), MString()))
+                .arg(updateItem->GetValue())
+                .GetString();
+    auto* info = new MStaticMultiLine(settingsPanel, MString("info"));
+    info->SetContent(Markup(text));
+    info->MinimalClientSize.x = 600;
+    info->LayoutRatio = MVector2DT<int>(100, 100);
+    settingsPanel->SetClientLayout(info);
+    return;
+  }
+  auto* column = new MLayoutVertical(settingsPanel);
+  column->Add(new MStatic(settingsPanel, MString(), Text(MString("Available updates"))));
+  updatesList = new ListBoxType(settingsPanel, MString("UpdatesListBox"), updates);
+  column->Add(updatesList);
+  column->Add(new MSpacer(settingsPanel, MString(), MVector2DT<int>(8, 8)));
+  column->Add(new MStatic(settingsPanel, MString(), Text(MString("Available packages"))));
+  packagesList = new ListBoxType(settingsPanel, MString("PackagesListBox"), packages);
+  packagesList->ItemChecks = true;
+  packagesList->OnItemCheck.Add(this, &MUpdateInstallerWindow::OnChangeSettings);
+  column->Add(packagesList);
+  summaryText = new MStaticMultiLine(settingsPanel, MString("info"));
+  column->Add(summaryText);
+  UpdateInfo();
+}
+
+void MUpdateInstallerWindow::BuildProcessing() {
+  auto* top = new MLayoutTop(processingPanel);
+  stepText = new MStaticMultiLine(processingPanel, MString("info"), Translated("Processing files..."));
+  stepText->SetFont(MStdFont::Bold);
+  top->Add(stepText);
+  new MLayoutGrid(processingPanel, 2, 0);
+  totalProgress = new MProgressBar(processingPanel, MString("totalprogress"), 0, 100);
+  processingPanel->CreateLabelForControl(Text(Translated("Total progress")), totalProgress);
+  fileInfo = new MStatic(processingPanel, MString("fileinfo"), Text(Translated("Processing files...")));
+  processingPanel->CreateLabelForControl(Text(MString()), fileInfo);
+  fileProgress = new MProgressBar(processingPanel, MString("opprogress"), 0, 100);
+  processingPanel->CreateLabelForControl(Text(Translated("File progress")), fileProgress);
+}
+
+MUpdateInstallerWindow::~MUpdateInstallerWindow() {
+  // An update being installed is finished first; the worker uses the members below.
+  worker.Join();
+}
+
+// ---- the run ----
+
+void MUpdateInstallerWindow::PerformUpdate() {
+  // Every failure of the search is told to the user here: the callers have no way to show it.
+  try {
+    MUpdateInstallerWindow window(nullptr);
+    window.Show();
+    window.ReceiveUpdateList();
+    if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) window.DoModal(nullptr);
+  } catch (MException& e) {
+    MShowError(Text(e.message), nullptr);
+  }
+}
+
+void MUpdateInstallerWindow::UpdateInfo() {
+  long long sizeUpdates = 0;
+  for (int i = 0; i < updates.GetCount(); ++i) sizeUpdates += SizeOf(*updates[i]);
+  long long sizePackages = 0;
+  int ticked = 0;
+  for (int i = 0; i < packages.GetCount(); ++i) {
+    bool checked = false;
+    {
+      MTreeLock lock(*packagesList, 0);
+      checked = packagesList->IsItem(i) && (packagesList->GetItem(i)->State & MListItemState::CheckMask) != 0;
+    }
+    if (!checked) continue;
+    sizePackages += SizeOf(*packages[i]);
+    ++ticked;
+  }
+  stepCount = updates.GetCount() + ticked;
+  processButton->SetEnabled(stepCount > 0 ? 1 : 0);
+  if (!summaryText) return;
+  summaryText->SetContent(Markup(
+      MStringFormatter(Translated("<tr><td><p>Number of updates: {0}<p>Size: {1}</td><td><p>Number of packages: {2} of "
+                                  "{3}<p>Size: {4}</td><td valign=center><p><b>To download: <cgreen>{5}</cgreen></b>"))
+          .arg(updates.GetCount())
+          .arg(SizeText(sizeUpdates))
+          .arg(ticked)
+          .arg(packages.GetCount())
+          .arg(SizeText(sizePackages))
+          .arg(SizeText(sizeUpdates + sizePackages))
+          .GetString()));
+}
+
+void MUpdateInstallerWindow::OnChangeSettings(MOnNotifyParams&) { UpdateInfo(); }
+
+void MUpdateInstallerWindow::OnProcess(MOnNotifyParams&) {
+  panelSwitch->ShowControl(processingPanel, 1);
+  processButton->SetEnabled(0);
+  if (updateItem) {
+    exitButton->SetEnabled(0);
+    if (!IsUpdateUsable(*updateItem)) {
+      EndModal(MModalValue::Cancel);
+      return;
+    }
+  }
+  worker.window = this;
+  worker.SetProcessor(&MEventProcessor::Global);
+  worker.Finished.Add(this, &MUpdateInstallerWindow::OnFinished);
+  worker.Run();
+  workerStarted_ = true;
+}
+
+void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
+  if (workerStarted_) {
+    if (!MShowYesNo(Text(Translated("Are you sure you want to terminate the installation?")), this, 1)) return;
+    worker.Stop();
+    MShowInfo(Text(Translated("Program will terminate as soon as current update is installed.")), this);
+    return;
+  }
+  if (MShowYesNo(Text(Translated("Are you sure you want to close the application?")), this, 1))
+    EndModal(MModalValue::Ok);
+}
+
+void MUpdateInstallerWindow::OnFinished(MEventParams&) {
+  if (!errorText.IsEmpty())
+    MShowError(Text(errorText), this);
+  else
+    MShowInfo(Text(Translated("Updates has been successfully installed.")), this);
+  EndModal(MModalValue::Ok);
+}
+
+bool MUpdateInstallerWindow::CanClose() {
+  // Only Exit's questions may end the run; during the work they only ask the worker to stop.
+  if (exitButton->IsEnabled()) {
+    MOnNotifyParams params(this);
+    OnExit(params);
+  }
+  return false;
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/MList.h"
+#include "core/MDateTime.h"
+#include "core/MString.h"
+#include "core/MThread.h"
+#include "gui/MControl.h"
+#include "installer/MSetupProcessing.h"
+#include "io/MXmlItem.h"
+#include "lists/MListBox.h"
+
+class MButton;
+class MContainer;
+class MLayoutSwitch;
+class MProgressBar;
+class MStatic;
+class MStaticMultiLine;
+class MStream;
+struct MEventParams;
+struct MOnNotifyParams;
+
+// The update manager of an installed product: one modal window over the product's setup.state
+// (read from the current folder). In download mode (no update element) it asks the product's
+// update server for its index, lists the updates newer than the installation and the packages
+// not yet installed, and installs every update and each ticked package on its worker thread; in
+// package mode (an update element and its opened package stream) it installs that one package.
+//
+// The lists borrow their elements from updateIndex, which outlives them and the list boxes. The
+// worker writes the progress controls through their own locks; everything else is the GUI
+// thread's. Destruction stops and joins the worker first.
+class MUpdateInstallerWindow : public MWindow {
+public:
+  // A list box of index entries: one rich-text row per element of the bound list (size, date,
+  // name and description), rebuilt by Actualise (which every new layout of the window runs);
+  // the rows keep their ticks while the list holds as many entries.
+  class ListBoxType : public MListBox {
+  public:
+    ListBoxType(MControl* parent, MString const& id, MPointerList<MXmlItem>& list);
+    // Throws the lookup's MException for an element without "name", "size" or a valid "time".
+    void Actualise() override;
+
+  private:
+    MPointerList<MXmlItem>& list_;
+  };
+
+  // The worker thread: runs the window's Thread.
+  class MProcessingThread : public MThread {
+  public:
+    ~MProcessingThread() override;
+    // Asks the body to stop and waits until it has ended (at once when it never ran).
+    void Join();
+    MUpdateInstallerWindow* window = nullptr;
+
+  protected:
+    int Thread() override;
+  };
+
+  // Download mode for null, package mode for the update element. Throws "Software definition file
+  // has not been found. Please reinstall the application." when setup.state or its "mainpath"
+  // cannot be read.
+  explicit MUpdateInstallerWindow(MXmlItem* update);
+  ~MUpdateInstallerWindow() override;
+
+  // The download-mode run: the window shown, the index fetched, the modal run when something is
+  // offered. Every MException of the run is shown in an error box; nothing leaves.
+  static void PerformUpdate();
+
+  // serverHost and requestPath from the state; throws without "updateaddress" and "id".
+  void DeriveAddress();
+  // The server's index into the two lists and list boxes, or the message that there is nothing
+  // to do (the window then closes). Throws the download's or the index's MException.
+  void ReceiveUpdateList();
+  // requestPath + query from serverHost into out, the bar (may be null) following the body.
+  // Throws the connection, status and short-body errors.
+  void DownloadFile(MString const& query, MStream& out, MProgressBar* bar);
+  // Downloads the entry's package and installs it; true when the entry asks the installer to
+  // exit. Worker thread.
+  bool DownloadInstallUpdate(MXmlItem& entry);
+  // Installs a downloaded package: not part of this build yet, it throws.
+  bool InstallUpdate(MXmlItem& entry, MStream& stream);
+  // Whether the update may be installed, asking when it is not newer than the installation.
+  // Never throws.
+  bool IsUpdateUsable(MXmlItem& entry);
+  // The worker's procedure.
+  int Thread();
+
+  void UpdateInfo();
+  void OnProcess(MOnNotifyParams& params);
+  void OnExit(MOnNotifyParams& params);
+  void OnChangeSettings(MOnNotifyParams& params);
+  void OnFinished(MEventParams& params);
+
+  // The window manager's close is Exit, with its questions; it never closes the window itself.
+  bool CanClose() override;
+
+  MButton* processButton = nullptr;
+  MButton* exitButton = nullptr;
+  MLayoutSwitch* panelSwitch = nullptr;
+  MContainer* settingsPanel = nullptr;
+  MContainer* processingPanel = nullptr;
+  MStaticMultiLine* summaryText = nullptr;
+  MStaticMultiLine* stepText = nullptr;
+  MStatic* fileInfo = nullptr;
+  MProgressBar* totalProgress = nullptr;
+  MProgressBar* fileProgress = nullptr;
+  MString mainPath;
+  MXmlItem setupState;
+  MDateTime installedTime;
+  MXmlItem updateIndex;
+  MString serverHost;
+  MString requestPath;
+  MPointerList<MXmlItem> updates;
+  MPointerList<MXmlItem> packages;
+  int stepCount = 0;
+  MXmlItem* updateItem = nullptr;
+  MStream* packageStream = nullptr;
+  ListBoxType* updatesList = nullptr;
+  ListBoxType* packagesList = nullptr;
+  MSetupProcessing engine;
+  MString errorText;
+  MProcessingThread worker;
+
+private:
+  void BuildSettings();
+  void BuildProcessing();
+
+  // The worker's system thread exists (it stays so after the worker ended).
+  bool workerStarted_ = false;
+};

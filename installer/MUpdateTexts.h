@@ -1,0 +1,21 @@
+#pragma once
+
+// The update manager's ways of showing a text: translated, as a plain text content, or as rich
+// text that keeps its mark-up as its text, so that what a window shows can be read back.
+#include "core/MTranslator.h"
+#include "richtext/MContent.h"
+
+namespace MUpdateTexts {
+
+inline MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
+
+inline MContent Text(MString const& text) { return MContent(text, 0x18); }
+
+inline MContent Markup(MString const& markup) {
+  MContent content;
+  content.Change().SetSTML(markup);
+  content.Change().text = markup;
+  return content;
+}
+
+}  // namespace MUpdateTexts

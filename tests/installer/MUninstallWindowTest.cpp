@@ -1,0 +1,612 @@
+// The uninstaller in this process: its window, the removal note, the removal of an installed
+// folder the test makes, and the ways out of the window.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FormFieldsSupport.h"
+#include "PayloadTestSupport.h"
+#include "SetupTestSupport.h"
+#include "core/MDateTime.h"
+#include "core/MError.h"
+#include "core/MEventBase.h"
+#include "installer/MSetupConfig.h"
+#include "installer/MSetupTestSeam.h"
+#include "installer/MUninstallWindow.h"
+#include "io/MElevationTestSeam.h"
+#include "io/MFile.h"
+#include "io/MMD5Stream.h"
+#include "io/MSystemPath.h"
+#include "io/MXmlItem.h"
+#include "tests/support/LoopbackServer.h"
+#include "widgets/MButton.h"
+#include "widgets/MCheckBox.h"
+#include "widgets/MEdit.h"
+#include "widgets/MPanel.h"
+#include "widgets/MProgressBar.h"
+#include "widgets/MStatic.h"
+
+namespace {
+
+constexpr char const* Rich =
+    "<b>Uninstallation has been completed.</b><p><p>Some of the files could not be deleted. You may delete them "
+    "manually, but they are completely harmless.";
+constexpr char const* Plain = "Uninstallation has been completed.";
+
+LoopbackServer::Step Reply(std::string reply) {
+  LoopbackServer::Step step;
+  step.reply = std::move(reply);
+  return step;
+}
+
+LoopbackServer::Step Ok(std::string const& body = "") {
+  return Reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+class UninstallTest : public setuptest::SetupFixture {
+protected:
+  UninstallTest() { MSetUninstallNoteAddressForTests(MString()); }
+  ~UninstallTest() override {
+    MSetUninstallNoteAddressForTests(MString());
+    MSetSetupUpdateManagerForTests(nullptr);
+  }
+
+  // The installed folder: a.txt in it (or in its "Files" folder), the installer copy, setup.state
+  // with the root's attributes (a missing "adminrights" when rootAttributes names it with "-"),
+  // the registry with an entry of another product and this one's. The working folder is main.
+  void Install(std::string const& rootAttributes = " adminrights=\"1\"", bool intoFiles = false,
+               std::string const& registry = "<Other path=\"/Applications/Other\"/><DemoProduct path=\"@\"/>",
+               std::string const& moreItems = "") {
+    std::string const files = intoFiles ? main + "/Files" : main;
+    temp.WriteFile("Applications/Demo/" + std::string(intoFiles ? "Files/" : "") + "a.txt", "a");
+    temp.WriteFile("Applications/Demo/setup.app/Contents/MacOS/setup.bin", "program");
+    temp.WriteFile("Applications/Demo/setup.app/Contents/Resources/x.dat", "x");
+    temp.WriteFile("Applications/Demo/setup.state",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<setup name=\"Demo Product\" mainpath=\"" + main + "\"" +
+                       rootAttributes + "><files name=\"Demo Product\" enabled=\"1\" currentpath=\"" + files +
+                       "\"><file name=\"a.txt\" op=\"create\"/></files>" + moreItems + "</setup>");
+    std::string entries = registry;
+    for (std::size_t at; (at = entries.find('@')) != std::string::npos;) entries.replace(at, 1, main);
+    registryFile = Text(MFile::GetSystemInstallationFile());
+    std::filesystem::create_directories(std::filesystem::path(registryFile).parent_path());
+    WriteHostFile(registryFile, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Installations>" + entries +
+                                    "</Installations>\n");
+    std::filesystem::current_path(main);
+  }
+
+  static void WriteHostFile(std::string const& path, std::string const& content) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(content.data(), 1, content.size(), f);
+    std::fclose(f);
+  }
+  static std::string ReadHostFile(std::string const& path) {
+    std::string content;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) content.append(buffer, n);
+      std::fclose(f);
+    }
+    return content;
+  }
+
+  // The registry's entry names in order.
+  std::vector<std::string> RegistryEntries() const {
+    MXmlItem registry;
+    registry.Load(Utf8(registryFile));
+    std::vector<std::string> names;
+    for (int i = 0; i < registry.GetSubItemCount(); ++i) names.push_back(Text(registry.GetSubItemAt(i)->GetName()));
+    return names;
+  }
+
+  std::string Log() const {
+    return ReadHostFile(Text(MFile::SystemPath::Get(MFile::SystemPath::UserData)) + "/InstallerLog.txt");
+  }
+
+  // Clicks a button of the running window and runs the click's handler.
+  void Click(char const* id) {
+    system.ScriptClick(MString("uninstaller"), Utf8(id));
+    system.ScriptCall([] { MEventProcessor::Global.ExecuteEvents(); });
+  }
+
+  // Ticks the options, types the comment, clicks Uninstall and answers the result box; the run's
+  // value.
+  int Uninstall(MUninstallWindow& window, std::vector<int> const& ticks = {}, std::string const& comment = "") {
+    system.ScriptCall([&window, ticks, comment] {
+      for (int i : ticks) window.options[i]->SetCheck(MTypeStorage<char, char>(char(1)));
+      window.details->SetText(Utf8(comment));
+    });
+    Click("Uninstall");
+    Answer(0);
+    return window.RunModal();
+  }
+
+  static MControl* Child(MControl& window, char const* id) {
+    for (int i = 0; i < window.Children.GetCount(); ++i)
+      if (Text(window.Children[i]->ID) == id) return window.Children[i];
+    return nullptr;
+  }
+
+  static std::string Shown(MControl& control) {
+    if (auto* content = dynamic_cast<MControlContent*>(&control)) return Text(content->GetContent().GetText());
+    return std::string();
+  }
+
+  bool Gone(std::string const& path) const {
+    struct stat s;
+    return lstat(temp.At(path).c_str(), &s) != 0;
+  }
+
+  std::string const main = temp.At("Applications/Demo");
+  std::string registryFile;
+};
+
+}  // namespace
+
+TEST_F(UninstallTest, TheWindowAsBuilt) {
+  struct Case {
+    char const* update;  // null: absent
+    std::vector<std::string> buttons;
+  } const cases[] = {
+      {nullptr, {"Uninstall", "Cancel"}},
+      {"0", {"Uninstall", "Cancel"}},
+      {"1", {"Uninstall", "Update", "Cancel"}},
+      {"2", {"Uninstall", "Update", "Cancel"}},
+  };
+  for (Case const& c : cases) {
+    Install(std::string(" adminrights=\"1\"") + (c.update ? std::string(" update=\"") + c.update + "\"" : ""));
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Text(window.ID), "uninstaller");
+    EXPECT_EQ(Text(window.Caption), "Uninstaller");
+    std::vector<std::string> buttons;
+    for (int i = 0; i < window.Children.GetCount(); ++i)
+      if (dynamic_cast<MButton*>(window.Children[i])) buttons.push_back(Text(window.Children[i]->ID));
+    EXPECT_EQ(buttons, c.buttons) << (c.update ? c.update : "absent");
+    EXPECT_EQ(window.updateButton != nullptr, c.buttons.size() == 3);
+    if (c.update) continue;
+
+    auto* gradient = dynamic_cast<MPanelGradientBlack*>(Child(window, "gradient"));
+    ASSERT_NE(gradient, nullptr);
+    EXPECT_EQ(Shown(*gradient), "Demo Product uninstaller");
+    EXPECT_EQ(Shown(*Child(window, "top")), "Are you sure you want to uninstall Demo Product?");
+    EXPECT_EQ(Child(window, "top")->MinimalClientSize.x, 500);
+    for (int i = 0; i < MUninstallWindow::OptionCount; ++i) {
+      EXPECT_EQ(Shown(*window.options[i]), MUninstallWindow::Options[i]);
+      EXPECT_EQ(window.options[i]->GetCheck(), 0);
+      EXPECT_EQ(Text(window.options[i]->ID), "option" + std::to_string(i));
+    }
+    EXPECT_EQ(Text(window.details->GetText()), "");
+    EXPECT_EQ(window.details->MinimalClientSize.y, 64);
+    EXPECT_EQ(Shown(*window.info), "Preparing...");
+    EXPECT_EQ(window.progress->GetMinimum(), 0.0);
+    EXPECT_EQ(window.progress->GetMaximum(), 100.0);
+    EXPECT_EQ(window.cancelButton->ModalValue, MModalValue::Cancel);
+    EXPECT_FALSE(window.Flags.CloseOnEscape);
+    EXPECT_FALSE(window.Flags.AutoSaveState);
+    EXPECT_EQ(window.MinimalClientSize.x, 400);
+    EXPECT_EQ(Text(window.mainPath), main);
+    EXPECT_EQ(Text(window.softwareName), "Demo Product");
+  }
+}
+
+TEST_F(UninstallTest, AStateThatCannotBeReadShowsNoWindow) {
+  struct Case {
+    char const* what;
+    std::function<void()> make;
+  } const cases[] = {
+      {"missing", [] {}},
+      {"corrupt", [this] { temp.WriteFile("Applications/Demo/setup.state", "<setup name=\"x\""); }},
+      // A link is refused even when what it names is a good state.
+      {"a link", [this] {
+         temp.WriteFile("elsewhere/setup.state", "<setup name=\"Demo Product\" mainpath=\"" + main + "\"/>");
+         ASSERT_EQ(symlink(temp.At("elsewhere/setup.state").c_str(), temp.At("Applications/Demo/setup.state").c_str()),
+                   0);
+       }},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(main);
+    std::filesystem::create_directories(main);
+    std::filesystem::current_path(main);
+    c.make();
+    boxes.clear();
+    Answer(0);
+    MUninstallWindow window(nullptr);
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes[0].text, "Sorry. The software definition file has not been found.") << c.what;
+    EXPECT_EQ(window.Children.GetCount(), 0) << c.what;
+    EXPECT_EQ(window.RunModal(), MModalValue::Ok) << c.what;
+    EXPECT_FALSE(window.Flags.Shown) << c.what;
+  }
+  // Required attributes reach the caller.
+  for (char const* missing : {"name", "mainpath"}) {
+    std::string const attributes = std::string(missing) == "name" ? " mainpath=\"/x\"" : " name=\"x\"";
+    std::filesystem::remove(main + "/setup.state");
+    temp.WriteFile("Applications/Demo/setup.state", "<setup" + attributes + "/>");
+    try {
+      MUninstallWindow window(nullptr);
+      ADD_FAILURE() << missing;
+    } catch (MException& e) {
+      EXPECT_EQ(Text(e.message), "Could not find required attribute (" + std::string(missing) + ").");
+    }
+  }
+}
+
+TEST_F(UninstallTest, CancelSendsAndRemovesNothing) {
+  LoopbackServer server({Ok()});
+  MSetUninstallNoteAddressForTests(Utf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/submitnoteprog.php"));
+  Install();
+  MUninstallWindow window(nullptr);
+  system.ScriptCall([&window] { window.options[2]->SetCheck(MTypeStorage<char, char>(char(1))); });
+  Click("Cancel");
+  EXPECT_EQ(window.RunModal(), MModalValue::Cancel);
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
+  EXPECT_FALSE(Gone("Applications/Demo/setup.state"));
+  EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"Other", "DemoProduct"}));
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(UninstallTest, TheNoteCarriesTheReasonsAndTheComment) {
+  struct Case {
+    char const* what;
+    std::vector<int> ticks;
+    std::string comment;
+    char const* text;  // null: no note
+  } const cases[] = {
+      {"reason and comment", {2}, "  C  ", "It is too slow.\n\n\nC"},
+      {"only a comment", {}, "C", "\n\nC"},
+      {"reasons 0 and 6",
+       {0, 6},
+       "",
+       "I like it, I will install it again.\nSomething else... <i>(please specify)</i>\n\n\n"},
+      {"a comment cannot add fields", {}, "a&hash=0", "\n\na&hash=0"},
+      {"nothing to say", {}, " \n \r\n ", nullptr},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(main);
+    Install();
+    LoopbackServer server({Ok()});
+    MSetUninstallNoteAddressForTests(Utf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/submitnoteprog.php"));
+    MUninstallWindow window(nullptr);
+    int const year = MDateTime::GetCurrentUTC().date.year;
+    EXPECT_EQ(Uninstall(window, c.ticks, c.comment), MModalValue::Ok) << c.what;
+    EXPECT_TRUE(Gone("Applications/Demo/a.txt")) << c.what;
+    std::vector<std::string> const requests = server.Requests();
+    if (!c.text) {
+      EXPECT_TRUE(requests.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(requests.size(), 1u) << c.what;
+    auto const fields = formtest::Fields(formtest::BodyOf(requests[0]));
+    ASSERT_EQ(fields.size(), 4u) << c.what << ": " << requests[0];
+    EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"email", ""})) << c.what;
+    EXPECT_EQ(fields[1], (std::pair<std::string, std::string>{"text", c.text})) << c.what;
+    EXPECT_EQ(fields[2], (std::pair<std::string, std::string>{"subject", "UNINSTALLATION - Demo Product"})) << c.what;
+    EXPECT_EQ(fields[3].first, "hash");
+    // Either year, should the test run across New Year.
+    std::vector<std::string> hashes;
+    for (int y : {year, year + 1}) {
+      std::string const key = std::to_string(static_cast<long long>(y) * MSetupConfig::NoteConstant);
+      hashes.push_back(Text(MMD5Stream::Get(Utf8(key + "UNINSTALLATION - Demo Product"))));
+    }
+    EXPECT_TRUE(fields[3].second == hashes[0] || fields[3].second == hashes[1]) << fields[3].second;
+  }
+}
+
+TEST_F(UninstallTest, TheKeyIsTheWrapped32BitProduct) {
+  EXPECT_EQ(Text(MUninstallNoteKey(2026)), std::to_string(2026LL * MSetupConfig::NoteConstant));
+  // 271828 x 7901 passes 2^31 and wraps to a negative value, as the server computes it.
+  EXPECT_EQ(Text(MUninstallNoteKey(7901)), std::to_string(static_cast<long long>(
+                                                static_cast<std::int32_t>(7901u * 271828u))));
+}
+
+TEST_F(UninstallTest, AFailingNoteNeverStopsTheRemoval) {
+  std::vector<LoopbackServer::Step> const replies[] = {
+      {Ok("Refused")},
+      {Reply("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")},
+      {},
+  };
+  for (auto const& reply : replies) {
+    std::filesystem::remove_all(main);
+    Install();
+    std::unique_ptr<LoopbackServer> server;
+    unsigned short port = LoopbackServer::UnusedPort();
+    if (!reply.empty()) {
+      server = std::make_unique<LoopbackServer>(reply);
+      port = server->Port();
+    }
+    MSetUninstallNoteAddressForTests(Utf8("http://127.0.0.1:" + std::to_string(port) + "/submitnoteprog.php"));
+    boxes.clear();
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window, {1}), MModalValue::Ok);
+    EXPECT_TRUE(Gone("Applications/Demo"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Rich);
+  }
+}
+
+// Files installed into the main folder: the engine's removal of that folder fails while the state
+// and the installer copy are in it, so the rich box shows, although the folder goes at the end.
+TEST_F(UninstallTest, RemovesTheInstallation) {
+  struct Case {
+    char const* what;
+    bool intoFiles;
+    char const* box;
+    char const* lastLine;
+  } const cases[] = {
+      {"into the main folder", false, Rich, "Deleting directory @"},
+      {"into its own folder", true, Plain, "Deleting directory @/Files"},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(main);
+    Install(" adminrights=\"1\"", c.intoFiles);
+    boxes.clear();
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
+    for (char const* path : {"Applications/Demo/a.txt", "Applications/Demo/setup.state", "Applications/Demo/setup.app",
+                             "Applications/Demo"})
+      EXPECT_TRUE(Gone(path)) << c.what << ": " << path;
+    EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"}) << c.what;
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes[0].text, c.box) << c.what;
+    EXPECT_EQ(Shown(*window.info), "Done.");
+    EXPECT_EQ(window.progress->GetRatio(), 1.0);
+    EXPECT_FALSE(window.uninstallButton->IsEnabled());
+    EXPECT_FALSE(window.cancelButton->IsEnabled());
+    std::string const files = c.intoFiles ? main + "/Files" : main;
+    std::string last = c.lastLine;
+    last.replace(last.find('@'), 1, main);
+    EXPECT_EQ(Log(), "Performing installation\nInitiating install to " + files + "\nProcessing file \"" + files +
+                         "/a.txt\" operation create\nDeleting file " + files + "/a.txt\n" + last + "\n")
+        << c.what;
+  }
+}
+
+TEST_F(UninstallTest, RemovalVariants) {
+  struct Case {
+    char const* what;
+    std::string attributes;
+    bool intoFiles;
+    std::string registry;
+    std::function<void()> before;
+    char const* box;
+    std::vector<std::string> kept;
+    std::vector<std::string> registryAfter;
+    std::string items = "";
+  };
+  std::vector<Case> const cases = {
+      {"a user's file in the main folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
+       [this] { temp.WriteFile("Applications/Demo/mine.txt", "mine"); }, Plain,
+       {"Applications/Demo/mine.txt"}, {}},
+      {"a user's file in the files folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
+       [this] { temp.WriteFile("Applications/Demo/Files/mine.txt", "mine"); }, Rich,
+       {"Applications/Demo/Files/mine.txt"}, {}},
+      {"an installation name spelled otherwise", " adminrights=\"1\" installationname=\"Demo Product 2\"", true,
+       "<DemoProduct path=\"@\"/><demoPRODUCT2 path=\"@\"/>", [] {}, Plain, {}, {"DemoProduct"}},
+      {"a registry without the entry", " adminrights=\"1\"", true, "<A path=\"/a\"/><B path=\"/b\"/>", [] {}, Plain,
+       {}, {"A", "B"}},
+      {"a user's file in an installed folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
+       [this] {
+         temp.WriteFile("Applications/Demo/Extra/sub/b.txt", "b");
+         temp.WriteFile("Applications/Demo/Extra/sub/mine.txt", "mine");
+       },
+       Rich, {"Applications/Demo/Extra/sub/mine.txt"}, {},
+       "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + main +
+           "/Extra\"><dir name=\"sub\" op=\"create\"><file name=\"b.txt\" op=\"create\"/></dir></files>"},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(main);
+    Install(c.attributes, c.intoFiles, c.registry, c.items);
+    c.before();
+    boxes.clear();
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
+    EXPECT_TRUE(Gone("Applications/Demo/Files/a.txt")) << c.what;
+    EXPECT_TRUE(Gone("Applications/Demo/setup.state")) << c.what;
+    for (std::string const& path : c.kept) EXPECT_FALSE(Gone(path)) << c.what << ": " << path;
+    EXPECT_EQ(RegistryEntries(), c.registryAfter) << c.what;
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes[0].text, c.box) << c.what;
+  }
+}
+
+TEST_F(UninstallTest, AFailedRemovalIsToldAsSuch) {
+  Install(" update=\"0\"");
+  MUninstallWindow window(nullptr);
+  EXPECT_EQ(Uninstall(window), MModalValue::Ok);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].text, "Could not find required attribute (adminrights).");
+  EXPECT_EQ(window.progress->GetRatio(), 1.0);
+  EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
+  EXPECT_FALSE(Gone("Applications/Demo/setup.state"));
+  EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"Other", "DemoProduct"}));
+}
+
+// The installer copy is removed without following links: what they point at stays.
+TEST_F(UninstallTest, LinksAreNeverFollowed) {
+  for (bool copyIsLink : {false, true}) {
+    std::filesystem::remove_all(main);
+    std::filesystem::remove_all(temp.At("outside"));
+    Install(" adminrights=\"1\"", true);
+    temp.WriteFile("outside/keep.txt", "keep");
+    std::string const link = copyIsLink ? main + "/setup.app" : main + "/setup.app/Contents/outside";
+    if (copyIsLink) std::filesystem::remove_all(link);
+    ASSERT_EQ(symlink(temp.At("outside").c_str(), link.c_str()), 0);
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window), MModalValue::Ok);
+    EXPECT_EQ(temp.ReadFile("outside/keep.txt"), "keep") << copyIsLink;
+    EXPECT_TRUE(Gone("Applications/Demo")) << copyIsLink;
+  }
+}
+
+// The close request is Cancel before Uninstall and ignored while the removal runs; an error in
+// the handler leaves Cancel as the way out.
+TEST_F(UninstallTest, TheWayOutStaysOpen) {
+  Install();
+  {
+    MUninstallWindow window(nullptr);
+    EXPECT_TRUE(window.CanClose());
+    system.ScriptCall([&window] { window.Close(); });
+    EXPECT_EQ(window.RunModal(), MModalValue::Cancel);
+    EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
+  }
+  MUninstallWindow window(nullptr);
+  bool closable = true;
+  Click("Uninstall");
+  // The result box fails: the handler's guard drops the error.
+  system.ScriptCall([&] {
+    closable = window.CanClose();
+    MThrowText(MString("injected"), 0);
+  });
+  system.ScriptCall([&] {
+    EXPECT_FALSE(window.uninstallButton->IsEnabled());
+    EXPECT_TRUE(window.cancelButton->IsEnabled());
+    EXPECT_TRUE(window.IsVisible());
+  });
+  Click("Cancel");
+  EXPECT_EQ(window.RunModal(), MModalValue::Cancel);
+  EXPECT_FALSE(closable);
+}
+
+TEST_F(UninstallTest, UpdateHandsOverAndRemovesNothing) {
+  static int runs;
+  static bool visible;
+  static MUninstallWindow* current;
+  runs = 0;
+  MSetSetupUpdateManagerForTests([] {
+    ++runs;
+    visible = current->IsVisible();
+  });
+  Install(" adminrights=\"1\" update=\"1\"");
+  MUninstallWindow window(nullptr);
+  current = &window;
+  Click("Update");
+  EXPECT_EQ(window.RunModal(), MModalValue::Ok);
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(visible);
+  EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
+  EXPECT_FALSE(Gone("Applications/Demo/setup.state"));
+}
+
+// An installed copy started with "root" (and a data file in its bundle) is the uninstaller: no
+// integrity check comes first.
+TEST_F(UninstallTest, TheInstalledCopyIsTheUninstaller) {
+  Install();
+  temp.WriteFile("Applications/Demo/setup.app/Contents/Resources/setup.dat", "data");
+  temp.WriteFile("Applications/Demo/setup.app/Contents/Resources/setup.dat.md5", "0\n");
+  bool shown = false;
+  system.ScriptCall([&] { shown = Text(system.GetInnermostModalWindow()->ID) == "uninstaller"; });
+  system.ScriptClick(MString("uninstaller"), MString("Cancel"));
+  EXPECT_EQ(Run(main + "/setup.app", {"root"}), 0);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
+}
+
+// Elevated for a user, an edited state decides nothing root removes: below the user's home only
+// what the user could remove goes, elsewhere only what lies in the product's folder as the
+// registry, root's own, records it.
+TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t nobody = 65534;
+  struct Case {
+    char const* what;
+    mode_t registryMode;
+    std::string attributes;
+    bool productFilesGo;
+    std::vector<std::string> registryAfter;
+  } const cases[] = {
+      {"a registry of root's", 0644, "", true, {"Other"}},
+      {"a registry others may write", 0666, "", false, {"DemoProduct", "Other"}},
+      {"a state naming another product", 0644, " installationname=\"Other\"", false, {"DemoProduct", "Other"}},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(main);
+    std::filesystem::remove_all(temp.At("home"));
+    std::filesystem::remove_all(temp.At("Applications/Other"));
+    std::filesystem::remove_all(temp.At("System"));
+    // Another product, a system folder, and in the home a file of the user's and one of root's.
+    temp.WriteFile("Applications/Other/x.txt", "other");
+    temp.WriteFile("Applications/Other/d/y.txt", "other");
+    temp.WriteFile("System/Keep/z.txt", "system");
+    temp.WriteFile("home/Docs/user.txt", "user");
+    temp.WriteFile("home/Roots/root.txt", "root");
+    for (char const* path : {"home", "home/Docs", "home/Docs/user.txt"})
+      ASSERT_EQ(lchown(temp.At(path).c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+    auto item = [](std::string const& folder, std::string const& children) {
+      return "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + folder + "\">" + children + "</files>";
+    };
+    Install(" adminrights=\"0\"" + c.attributes, false,
+            "<DemoProduct path=\"@\"/><Other path=\"" + temp.At("Applications/Other") + "\"/>",
+            item(temp.At("Applications/Other"), "<file name=\"x.txt\" op=\"create\"/><dir name=\"d\" op=\"create\"/>") +
+                item(temp.At("System"), "<dir name=\"Keep\" op=\"create\"/>") +
+                item(temp.At("home/Docs"), "<file name=\"user.txt\" op=\"create\"/>") +
+                item(temp.At("home/Roots"), "<file name=\"root.txt\" op=\"create\"/>"));
+    ASSERT_EQ(chmod(registryFile.c_str(), c.registryMode), 0);
+    MSetElevationForTests(nobody, nobody, temp.M("home"));
+    boxes.clear();
+    {
+      MUninstallWindow window(nullptr);
+      EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
+    }
+    MClearElevationForTests();
+    for (char const* kept : {"Applications/Other/x.txt", "Applications/Other/d/y.txt", "System/Keep/z.txt",
+                             "home/Roots/root.txt"})
+      EXPECT_FALSE(Gone(kept)) << c.what << ": " << kept;
+    EXPECT_TRUE(Gone("home/Docs/user.txt")) << c.what;
+    EXPECT_EQ(Gone("Applications/Demo/a.txt"), c.productFilesGo) << c.what;
+    EXPECT_EQ(RegistryEntries(), c.registryAfter) << c.what;
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    // The folder outside the trusted one cannot even lose its state file without the registry.
+    EXPECT_EQ(boxes[0].text, c.productFilesGo ? Rich
+                                              : "Not removed: the installation record does not name \"" + main +
+                                                    "/setup.state\".")
+        << c.what;
+  }
+}
+
+TEST_F(UninstallTest, ShortcutsGoFromTheMenuOfTheirRights) {
+  struct Case {
+    char const* adminRights;
+    MFile::SystemPath::Enum menu;
+  } const cases[] = {
+      {"1", MFile::SystemPath::StartMenuPrograms},
+      {"0", MFile::SystemPath::UserStartMenuPrograms},
+      {"256", MFile::SystemPath::UserStartMenuPrograms},
+  };
+  std::string const shortcuts =
+      "<shortcutdirectory name=\"Demo\"><shortcut name=\"A\" destination=\"x\"/><shortcut name=\"B\" "
+      "destination=\"x\"/></shortcutdirectory><shortcut name=\"Desk\" desktop=\"1\" destination=\"x\"/>";
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(main);
+    Install(std::string(" adminrights=\"") + c.adminRights + "\"", true, "<DemoProduct path=\"@\"/>", shortcuts);
+    std::string const menu = Text(MFile::SystemPath::Get(c.menu)) + "/Demo";
+    std::string const desktop = temp.At("home/Desktop");
+    std::filesystem::create_directories(menu);
+    std::filesystem::create_directories(desktop);
+    ASSERT_EQ(symlink((main + "/Files/a.txt").c_str(), (menu + "/A").c_str()), 0);
+    ASSERT_EQ(symlink((main + "/Files/a.txt").c_str(), (desktop + "/Desk").c_str()), 0);
+    // A file the user put where a link was is theirs.
+    WriteHostFile(menu + "/B", "mine");
+    boxes.clear();
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.adminRights;
+    struct stat s;
+    EXPECT_NE(lstat((menu + "/A").c_str(), &s), 0) << c.adminRights;
+    EXPECT_NE(lstat((desktop + "/Desk").c_str(), &s), 0) << c.adminRights;
+    EXPECT_EQ(ReadHostFile(menu + "/B"), "mine") << c.adminRights;
+    std::filesystem::remove(menu + "/B");
+    std::filesystem::remove(menu);
+  }
+}

@@ -1,0 +1,493 @@
+// The update manager in this process: a product folder with its setup.state as the current folder,
+// the update server on a free loopback port, the boxes answered by script.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SetupTestSupport.h"
+#include "core/MDateTime.h"
+#include "core/MLocale.h"
+#include "gui/MControlLock.h"
+#include "installer/MSetupTestSeam.h"
+#include "installer/MUpdateInstallerWindow.h"
+#include "io/MMemoryStream.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+#include "widgets/MButton.h"
+#include "widgets/MPanel.h"
+#include "widgets/MProgressBar.h"
+
+namespace {
+
+using Window = MUpdateInstallerWindow;
+
+constexpr char const* Unsupported = "Sorry. This software does not support automatic updates.";
+constexpr char const* Nothing = "No updates or packages are available at the moment.";
+constexpr char const* DownloadFailed = "Could not download a file from the update server.";
+constexpr char const* NotXml = "Could not connect the server. Please try again later.";
+constexpr char const* NoServer =
+    "Could not connect to the update server. The computer probably does not have internet access. Please check "
+    "http://www.example.invalid for potential updates.";
+constexpr char const* NoDefinition = "Software definition file has not been found. Please reinstall the application.";
+constexpr char const* NoTime = "Could not find required attribute (time).";
+constexpr char const* BadTime = "Invalid datetime format.";
+constexpr char const* CloseQuestion = "Are you sure you want to close the application?";
+constexpr char const* StopQuestion = "Are you sure you want to terminate the installation?";
+constexpr char const* StopInfo = "Program will terminate as soon as current update is installed.";
+constexpr char const* Reinstall =
+    "<b>The update has already been installed. Do you want to reinstall it anyway?</b><p><p>Reinstalling existing "
+    "update may help if you experience problems or if you accidentally destroyed the software files. However note that "
+    "this may be dangerous, so it is always adviced to use the newest installer instead.";
+
+std::string Ok(std::string const& body) {
+  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+LoopbackServer::Step Serve(std::string const& reply) {
+  LoopbackServer::Step step;
+  step.reply = reply;
+  return step;
+}
+
+std::string Get(std::string const& target, unsigned short port) {
+  return "GET " + target + " HTTP/1.0\nHost: 127.0.0.1:" + std::to_string(port) + "\nConnection: Close\n\n";
+}
+
+std::string FirstLine(std::string const& request) { return request.substr(0, request.find('\n')); }
+
+std::string Update(std::string const& name, std::string const& time, std::string const& extra = "") {
+  return "<update name=\"" + name + "\" time=\"" + time + "\" size=\"10240\"" + extra + ">d</update>";
+}
+
+std::string ContentText(MContent const& content) { return Text(content.GetText()); }
+
+class UpdateTest : public setuptest::SetupFixture {
+protected:
+  ~UpdateTest() override { MSetUpdateServerPortForTests(0); }
+
+  // setup.state in the product folder, which becomes the current folder: root attributes and
+  // children as written.
+  void State(std::string const& attributes, std::string const& children = "") {
+    temp.WriteFile("inst/setup.state", "<s name=\"P\" mainpath=\"" + temp.At("inst") + "\"" + attributes + ">" +
+                                            children + "</s>");
+  }
+
+  // The update server at /u/ (state "updateaddress" "127.0.0.1/u", as "127.0.0.1/umac/?").
+  LoopbackServer& Server(std::map<std::string, LoopbackServer::Step> routes) {
+    server_ = std::make_unique<LoopbackServer>(LoopbackServer::Listen(0), std::move(routes));
+    MSetUpdateServerPortForTests(server_->Port());
+    return *server_;
+  }
+  LoopbackServer& Index(std::string const& xml) { return Server({{"/umac/?op=getindex", Serve(Ok(xml))}}); }
+  static std::string At() { return " updateaddress=\"127.0.0.1/u\""; }
+
+  std::unique_ptr<Window> Open() { return std::make_unique<Window>(nullptr); }
+
+  // The texts of the boxes answered, in order.
+  std::vector<std::string> Texts() {
+    std::vector<std::string> texts;
+    for (auto const& b : boxes) texts.push_back(b.text);
+    return texts;
+  }
+
+  std::unique_ptr<LoopbackServer> server_;
+  static std::string Made(std::string const& folder) {
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  ScopedCurrentFolder in_{Made(temp.At("inst"))};
+};
+
+// ---- the address ----
+
+TEST_F(UpdateTest, TheAddressComesFromTheStateAsWritten) {
+  struct Row {
+    std::string attributes, host, path;
+  } const rows[] = {
+      {" updateaddress=\"h/app/tool\"", "h", "/app/toolmac/?"},
+      {" updateaddress=\"h/app/tool\" updateaddressmac=\"h2/x/\"", "h2", "/x/?"},
+      {" updateaddress=\"h\" updateaddressmac=\"h2\"", "h2", "/?"},
+      {" updateaddress=\"h\"", "hmac", "/?"},
+      {" id=\"abc\"", "127.0.0.1", "/downloadupdate/?name=abcmac&"},
+      // Query values are encoded: an id cannot add fields of its own.
+      {" id=\"a&amp;b\"", "127.0.0.1", "/downloadupdate/?name=a%26bmac&"},
+  };
+  for (Row const& row : rows) {
+    State(row.attributes);
+    auto window = Open();
+    window->DeriveAddress();
+    EXPECT_EQ(Text(window->serverHost), row.host) << row.attributes;
+    EXPECT_EQ(Text(window->requestPath), row.path) << row.attributes;
+  }
+}
+
+TEST_F(UpdateTest, TheIndexRequestOnTheWireEncodesTheName) {
+  struct Row {
+    std::string id, target;
+  } const rows[] = {
+      {"abc", "/downloadupdate/?name=abcmac&op=getindex"},
+      {"a&amp;b", "/downloadupdate/?name=a%26bmac&op=getindex"},
+      {"\xC3\xA9", "/downloadupdate/?name=%E9mac&op=getindex"},
+      {"\xE2\x82\xAC", "/downloadupdate/?name=%E2%82%ACmac&op=getindex"},
+  };
+  for (Row const& row : rows) {
+    LoopbackServer::Step step = Serve(Ok("<i/>"));
+    auto server = std::make_unique<LoopbackServer>(std::vector<LoopbackServer::Step>{step});
+    MSetUpdateServerPortForTests(server->Port());
+    State(" id=\"" + row.id + "\"");
+    auto window = Open();
+    MMemoryStream out;
+    window->DeriveAddress();
+    window->DownloadFile(MString("op=getindex"), out, nullptr);
+    ASSERT_EQ(server->Requests().size(), 1u);
+    EXPECT_EQ(server->Requests()[0], Get(row.target, server->Port())) << row.id;
+  }
+}
+
+// ---- the index and the lists ----
+
+TEST_F(UpdateTest, AnUpdateIsListedWithItsRowAndTheSummary) {
+  State(At());
+  Index("<i><update name=\"U1\" time=\"2030-01-02 03:04:05\" size=\"10240\" filename=\"tools/fixpack.zip\">d</update></i>");
+  auto window = Open();
+  window->ReceiveUpdateList();
+  ASSERT_EQ(window->updates.GetCount(), 1);
+  ASSERT_EQ(window->updatesList->GetCount(), 1);
+  std::string const date = Text(MLocale::DateTimeToString(MDateTime::ParseString(MString("2030-01-02 03:04:05"))));
+  EXPECT_EQ(date, "2.1.2030 3:04:05");
+  EXPECT_EQ(ContentText(window->updatesList->GetItem(0)->Content),
+            "<tr><td valign=center width=140><center>10 kB<center><i>" + date +
+                "</i></td><td><justify><b>U1</b></justify>d</td></tr>");
+  EXPECT_EQ(ContentText(window->summaryText->GetContent()),
+            "<tr><td><p>Number of updates: 1<p>Size: 10 kB</td><td><p>Number of packages: 0 of 0<p>Size: 0 B</td><td "
+            "valign=center><p><b>To download: <cgreen>10 kB</cgreen></b>");
+  EXPECT_TRUE(window->processButton->IsEnabled());
+  EXPECT_EQ(window->stepCount, 1);
+}
+
+TEST_F(UpdateTest, ADescriptionIsOneParagraph) {
+  State(At());
+  Index("<i><update name=\"U\" time=\"2030-01-02 03:04:05\" size=\"1\">one\ntwo\r\nthree</update></i>");
+  auto window = Open();
+  window->ReceiveUpdateList();
+  std::string const row = ContentText(window->updatesList->GetItem(0)->Content);
+  EXPECT_EQ(row.find('\n'), std::string::npos) << row;
+  EXPECT_EQ(row.find('\r'), std::string::npos) << row;
+}
+
+TEST_F(UpdateTest, EntriesAreFilteredByTime) {
+  std::string const t = "2030-01-02 03:04:05";
+  std::string const later = "2030-01-02 03:04:06";
+  struct Row {
+    std::string name, attributes, children, index;
+    std::vector<std::string> updates, packages;
+    std::string error;
+  } const rows[] = {
+      {"same time dropped, a second later listed", " time=\"" + t + "\"", "",
+       Update("Old", t) + Update("New", later), {"New"}, {}, ""},
+      {"no state time", "", "", Update("A", "2001-01-01 00:00:00"), {"A"}, {}, ""},
+      {"invalid state time", " time=\"yesterday\"", "", Update("A", "2001-01-01 00:00:00"), {"A"}, {}, ""},
+      {"installed package in other capitals", "", "<PACKAGE time=\"" + t + "\"/>",
+       Update("P1", t, " package=\"1\"") + Update("P2", later, " package=\"1\""), {}, {"P2"}, ""},
+      {"package record without time", "", "<package/>", Update("P", t, " package=\"1\""), {}, {}, NoTime},
+      {"other children, any root", "", "", "<x/>" + Update("A", t) + "<note/>", {"A"}, {}, ""},
+      {"upper-case entries", "", "", "<UPDATE name=\"A\" time=\"" + t + "\" size=\"1\"/>", {"A"}, {}, ""},
+      {"entry without time", "", "", "<update name=\"A\" size=\"1\"/>", {}, {}, NoTime},
+      {"entry with a date alone", "", "", Update("A", "2030-01-02"), {}, {}, BadTime},
+  };
+  for (Row const& row : rows) {
+    State(At() + row.attributes, row.children);
+    Index("<anything>" + row.index + "</anything>");
+    auto window = Open();
+    std::string error;
+    try {
+      window->ReceiveUpdateList();
+    } catch (MException& e) {
+      error = Text(e.message);
+    }
+    EXPECT_EQ(error, row.error) << row.name;
+    std::vector<std::string> updates, packages;
+    for (int i = 0; i < window->updates.GetCount(); ++i)
+      updates.push_back(Text(window->updates[i]->GetAttribute(MString("name"), MString())));
+    for (int i = 0; i < window->packages.GetCount(); ++i)
+      packages.push_back(Text(window->packages[i]->GetAttribute(MString("name"), MString())));
+    if (error.empty()) {
+      EXPECT_EQ(updates, row.updates) << row.name;
+      EXPECT_EQ(packages, row.packages) << row.name;
+    }
+  }
+}
+
+TEST_F(UpdateTest, TickingAPackageEnablesProcessAndCountsOnlyItsSize) {
+  State(At());
+  Index("<i>" + Update("P1", "2030-01-02 03:04:05", " package=\"1\"") +
+        "<update name=\"P2\" time=\"2030-01-02 03:04:06\" size=\"20480\" package=\"1\"/></i>");
+  auto window = Open();
+  window->ReceiveUpdateList();
+  EXPECT_FALSE(window->processButton->IsEnabled());
+  EXPECT_EQ(window->stepCount, 0);
+  window->packagesList->SetItemCheck(1, 1, 1);
+  guitest::PumpEvents();
+  EXPECT_TRUE(window->processButton->IsEnabled());
+  EXPECT_EQ(window->stepCount, 1);
+  // A resized window lays its lists out anew; the tick stays.
+  window->Show();
+  window->SetSize(MVector2DT<int>(window->Size.x + 40, window->Size.y + 40));
+  ASSERT_EQ(window->packagesList->GetCount(), 2);
+  EXPECT_EQ(window->packagesList->GetItem(1)->State & MListItemState::CheckMask, 1);
+  EXPECT_EQ(window->packagesList->GetItem(0)->State & MListItemState::CheckMask, 0);
+  EXPECT_EQ(ContentText(window->summaryText->GetContent()),
+            "<tr><td><p>Number of updates: 0<p>Size: 0 B</td><td><p>Number of packages: 1 of 2<p>Size: 20 kB</td><td "
+            "valign=center><p><b>To download: <cgreen>20 kB</cgreen></b>");
+}
+
+// ---- the run and its messages ----
+
+TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
+  LoopbackServer::Step redirect = Serve("HTTP/1.0 302 Found\r\nLocation: /umac/?op=getindex\r\n\r\n");
+  struct Row {
+    std::string name, state;
+    std::vector<LoopbackServer::Step> script;  // none: nothing listens
+    std::string text;
+    std::size_t requests;
+  } const rows[] = {
+      {"no address and no id", "", {}, Unsupported, 0},
+      {"nothing new", At() + " time=\"2030-01-02 03:04:05\"", {Serve(Ok("<i>" + Update("U", "2030-01-02 03:04:05") + "</i>"))},
+       Nothing, 1},
+      {"404", At(), {Serve("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")}, DownloadFailed, 1},
+      {"six redirects", At(), std::vector<LoopbackServer::Step>(6, redirect), DownloadFailed, 6},
+      {"not xml", At(), {Serve(Ok("not xml"))}, NotXml, 1},
+      {"no server", At(), {}, NoServer, 0},
+      {"status line without a space", At(), {Serve("HTTP/1.0\r\n\r\n")}, "Invalid HTTP reply header line.", 1},
+      {"no mainpath", "-", {}, NoDefinition, 0},
+      {"a link at the state", "link", {}, NoDefinition, 0},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove(temp.At("inst/setup.state"));
+    if (row.state == "-") {
+      temp.WriteFile("inst/setup.state", "<s name=\"P\"" + At() + "/>");
+    } else if (row.state == "link") {
+      temp.WriteFile("elsewhere.state", "<s name=\"P\" mainpath=\"/\"" + At() + "/>");
+      std::filesystem::create_symlink(temp.At("elsewhere.state"), temp.At("inst/setup.state"));
+    } else {
+      State(row.state);
+    }
+    std::unique_ptr<LoopbackServer> server;
+    if (row.script.empty()) {
+      MSetUpdateServerPortForTests(LoopbackServer::UnusedPort());
+    } else {
+      server = std::make_unique<LoopbackServer>(row.script);
+      MSetUpdateServerPortForTests(server->Port());
+    }
+    boxes.clear();
+    Answer(0);
+    Window::PerformUpdate();
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
+    ASSERT_EQ(boxes.size(), 1u) << row.name;
+    EXPECT_EQ(boxes[0].text, row.text) << row.name;
+    if (server) {
+      server->WaitDone();
+      EXPECT_EQ(server->Requests().size(), row.requests) << row.name;
+    }
+    EXPECT_EQ(system.GetInnermostModalWindow(), nullptr);
+  }
+}
+
+TEST_F(UpdateTest, ExitBeforeProcessAsksToCloseAndYesEndsTheWindow) {
+  State(At());
+  Index("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>");
+  for (int button : {1, 0}) {
+    system.ScriptClick(MString("updateinstaller"), MString("Exit"));
+    system.ScriptCall([] { guitest::PumpEvents(); });
+    Answer(button);
+  }
+  Window::PerformUpdate();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{CloseQuestion, CloseQuestion}));
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
+TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
+  State(At());
+  Index("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>");
+  Window* window = nullptr;
+  system.ScriptCall([&] { window = dynamic_cast<Window*>(system.GetInnermostModalWindow()); });
+  system.ScriptClick(MString("updateinstaller"), MString("Process"));
+  system.ScriptCall([&] {
+    guitest::PumpEvents();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->processButton->IsEnabled());
+    EXPECT_TRUE(window->exitButton->IsEnabled()) << "download mode keeps Exit to ask for a stop";
+    EXPECT_TRUE(window->processingPanel->Flags.Visible);
+    EXPECT_FALSE(window->settingsPanel->Flags.Visible);
+    // The worker has ended; it still counts as started, and its end waits in the event queue.
+    for (int i = 0; i < 5000 && window->worker.GetResult() == -2; ++i) MThread::Sleep(1);
+    EXPECT_EQ(window->worker.GetResult(), 0) << "the worker ended";
+  });
+  // Exit (its handler at once: a click would queue behind the worker's end).
+  system.ScriptCall([&] {
+    MOnNotifyParams params(window->exitButton);
+    window->OnExit(params);
+  });
+  Answer(0);
+  Answer(0);
+  // The worker's end shows its box and ends the run.
+  system.ScriptCall([] { guitest::PumpEvents(); });
+  Answer(0);
+  Window::PerformUpdate();
+  // Installing is not part of this build: the worker says so, never that something was installed.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, StopInfo,
+                                               "Installing updates is not available in this version."}));
+}
+
+// ---- downloads ----
+
+TEST_F(UpdateTest, DownloadFileReadsTheWholeBodyAndScalesTheBar) {
+  std::string const body(3000, 'x');
+  struct Row {
+    std::string name, reply, error;
+    double maximum, value;
+  } const rows[] = {
+      {"without Content-Length", "HTTP/1.0 200 OK\r\n\r\n" + body, "", 0, 3000},
+      {"with Content-Length", Ok(body), "", 3000, 3000},
+      {"cut short", "HTTP/1.0 200 OK\r\nContent-Length: 3000\r\n\r\n" + body.substr(0, 2000), DownloadFailed, 3000,
+       2000},
+  };
+  for (Row const& row : rows) {
+    State(At());
+    LoopbackServer& server = Server({{"/umac/?q", Serve(row.reply)}});
+    auto window = Open();
+    window->DeriveAddress();
+    MMemoryStream out;
+    MProgressBar* bar = window->fileProgress;
+    std::string error;
+    try {
+      window->DownloadFile(MString("q"), out, bar);
+    } catch (MException& e) {
+      error = Text(e.message);
+    }
+    EXPECT_EQ(error, row.error) << row.name;
+    EXPECT_EQ(bar->GetMinimum(), 0) << row.name;
+    EXPECT_EQ(bar->GetMaximum(), row.maximum) << row.name;
+    EXPECT_EQ(bar->GetValue(), row.value) << row.name;
+    if (error.empty()) {
+      EXPECT_EQ(std::string(out.GetBuffer().GetBytes(), out.GetSize()), body) << row.name;
+    }
+    EXPECT_EQ(server.Requests().size(), 1u);
+  }
+}
+
+// A stream that holds a few bytes and then fails as a full memory stream does.
+class SmallStream : public MMemoryStream {
+public:
+  void Write(void const* data, int size) override {
+    if (GetSize() + size > 1500) MThrowOutOfMemory();
+    MMemoryStream::Write(data, size);
+  }
+};
+
+TEST_F(UpdateTest, ABodyTheStreamCannotHoldIsAFailedDownload) {
+  State(At());
+  Server({{"/umac/?q", Serve(Ok(std::string(3000, 'x')))}});
+  auto window = Open();
+  window->DeriveAddress();
+  SmallStream out;
+  try {
+    window->DownloadFile(MString("q"), out, nullptr);
+    ADD_FAILURE() << "no exception";
+  } catch (MException& e) {
+    EXPECT_EQ(Text(e.message), DownloadFailed);
+  }
+  EXPECT_LE(out.GetSize(), 1500);
+}
+
+TEST_F(UpdateTest, DownloadInstallUpdateShowsTheEntryAndRequestsItsEncodedStem) {
+  State(At());
+  LoopbackServer& server = Server({{"/umac/?op=getupdate&updatename=fix%20pack%2B1", Serve(Ok("package"))}});
+  auto window = Open();
+  window->DeriveAddress();
+  MXmlItem entry;
+  MMemoryStream xml;
+  std::string const text = "<update name=\"Fix\" filename=\"tools/fix pack+1.zip\"/>";
+  xml.Write(text.data(), static_cast<int>(text.size()));
+  xml.Seek(0, MStream::Begin);
+  entry.Load(xml);
+  std::string error;
+  try {
+    window->DownloadInstallUpdate(entry);
+  } catch (MException& e) {
+    error = Text(e.message);
+  }
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(FirstLine(server.Requests()[0]), "GET /umac/?op=getupdate&updatename=fix%20pack%2B1 HTTP/1.0");
+  EXPECT_EQ(ContentText(window->stepText->GetContent()), "<b>Installing Fix...");
+  EXPECT_EQ(ContentText(window->fileInfo->GetContent()), "Downloading Fix...");
+  EXPECT_EQ(window->fileProgress->GetValue(), 7);
+  // The installation itself is not part of this build: it fails, never reporting success.
+  EXPECT_EQ(error, "Installing updates is not available in this version.");
+}
+
+// ---- the reinstall question ----
+
+TEST_F(UpdateTest, IsUpdateUsableAsksOnlyAboutAnUpdateNotNewerThanTheInstallation) {
+  std::string const t = "2030-01-02 03:04:05";
+  struct Row {
+    std::string name, entry;
+    int answer;  // -1: no question
+    bool usable;
+  } const rows[] = {
+      {"package", "<update time=\"" + t + "\" package=\"1\"/>", -1, true},
+      {"later update", "<update time=\"2030-01-02 03:04:06\"/>", -1, true},
+      {"same time, Yes", "<update time=\"" + t + "\"/>", 1, true},
+      {"same time, No", "<update time=\"" + t + "\"/>", 0, false},
+      {"older, No", "<update time=\"2029-01-02 03:04:05\"/>", 0, false},
+      {"no time", "<update/>", -1, true},
+      {"bad time", "<update time=\"soon\"/>", -1, true},
+  };
+  State(" time=\"" + t + "\"");
+  auto window = Open();
+  window->Show();
+  for (Row const& row : rows) {
+    boxes.clear();
+    bool painted = false;
+    if (row.answer >= 0) {
+      // The question's loop runs while the window lock is held for writing: painting the window
+      // there takes it again on the same thread.
+      system.ScriptCall([&] {
+        window->Invalidate();
+        system.PaintWindow(*window, MRectT<int>(0, 0, 10000, 10000));
+        painted = true;
+      });
+      Answer(row.answer == 1 ? 0 : 1);
+    }
+    MMemoryStream xml;
+    xml.Write(row.entry.data(), static_cast<int>(row.entry.size()));
+    xml.Seek(0, MStream::Begin);
+    MXmlItem entry;
+    entry.Load(xml);
+    EXPECT_EQ(window->IsUpdateUsable(entry), row.usable) << row.name;
+    EXPECT_EQ(Texts(), row.answer >= 0 ? std::vector<std::string>{Reinstall} : std::vector<std::string>{}) << row.name;
+    EXPECT_EQ(painted, row.answer >= 0) << row.name;
+  }
+}
+
+TEST_F(UpdateTest, TheWindowLockTakenForWritingIsTakenAgainByItsThread) {
+  State("");
+  auto window = Open();
+  window->Show();
+  MTreeLock writer(*window, 1);
+  // Without waiting: a lock that does not let its writer in again throws at once.
+  EXPECT_NO_THROW({
+    MSynchronizationObjectLocker reader(window->WindowLock, 0, 0);
+    MSynchronizationObjectLocker again(window->WindowLock, 1, 0);
+  });
+  // A loop run while the question is open paints the window on this thread.
+  int const paints = system.GetRecord(*window)->PaintCount;
+  window->Invalidate();
+  system.PaintWindow(*window, MRectT<int>(0, 0, 10000, 10000));
+  EXPECT_GT(system.GetRecord(*window)->PaintCount, paints);
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The uninstaller end to end: a product installed through the wizard in the private root, then
+// its installed copy started as pkexec starts it for user 4321, with the note endpoint on port 80.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "E2EHarness.h"
+#include "core/MDateTime.h"
+#include "installer/MSetupConfig.h"
+#include "io/MMD5Stream.h"
+#include "io/MXmlItem.h"
+#include "tests/installer/FormFieldsSupport.h"
+#include "tests/installer/PayloadTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/MTestText.h"
+
+namespace {
+
+constexpr char const* Rich =
+    "<b>Uninstallation has been completed.</b><p><p>Some of the files could not be deleted. You may delete them "
+    "manually, but they are completely harmless.";
+constexpr char const* Installed = "/Applications/Demo/setup.app";
+constexpr char const* Registry = "/Library/Application Support/Quorvant/MInstallations.dat";
+constexpr char const* Log = "/Users/tester/Library/Application Support/Quorvant/InstallerLog.txt";
+
+class E2EUninstallTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string const reason = e2e::Harness::Unavailable();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+  }
+
+  // The program of the bundle as pkexec starts it for user 4321, with the rules.
+  e2e::Result RunElevated(std::string const& bundle, std::string const& rules,
+                          std::vector<std::string> const& arguments = {"root"},
+                          std::string const& path = "PATH=/usr/bin:/bin") {
+    std::filesystem::remove(temp_.At("transcript"));
+    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 2000\n" + rules);
+    return harness_.Run(bundle + "/Contents/MacOS/setup.bin", arguments,
+                        {path, "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")},
+                        20000);
+  }
+  std::string Transcript() { return temp_.Present("transcript") ? temp_.ReadFile("transcript") : std::string(); }
+  bool Gone(std::string const& inside) const {
+    struct stat s;
+    return lstat(harness_.Host(inside).c_str(), &s) != 0;
+  }
+
+  // Installs D1 through the wizard (its files into files, "{destination}" by default), with a
+  // menu shortcut in "Demo" and a desktop shortcut to a.txt; then puts a second product's entry
+  // into the registry.
+  void Install(std::string const& files = "{destination}") {
+    std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
+    MXmlItem header;
+    payloadtest::ParseXml(
+        "<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" default=\"{programfiles}/Demo\" "
+        "path=\"/Applications/Demo\"/><files enabled=\"1\" destination=\"" +
+            files +
+            "\"><file name=\"a.txt\" op=\"create\" filestart=\"0\" filesize=\"5\"/></files>"
+            "<shortcutdirectory name=\"Demo\"><shortcut name=\"A\" destination=\"" +
+            files + "/a.txt\"/></shortcutdirectory><shortcut name=\"Desk\" desktop=\"1\" destination=\"" + files +
+            "/a.txt\"/><onsuccess><info type=\"success\"/></onsuccess></setup>",
+        header);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", payloadtest::PayloadWithData(header, "hello"));
+    e2e::Result const r =
+        RunElevated(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
+    ASSERT_EQ(r.status, 0) << r.errors << Transcript();
+    std::string folder = files;
+    folder.replace(0, std::string("{destination}").size(), "/Applications/Demo");
+    ASSERT_FALSE(Gone(folder + "/a.txt")) << Transcript();
+    ASSERT_FALSE(Gone("/Library/Application Support/Quorvant/Menu/Demo/A"));
+    ASSERT_FALSE(Gone("/Users/tester/Desktop/Desk"));
+    MXmlItem registry;
+    registry.Load(Utf8(harness_.Host(Registry)));
+    new MXmlItem(registry, MString("Other"));
+    registry.Save(Utf8(harness_.Host(Registry)), 0, MString("utf-8"));
+  }
+
+  std::vector<std::string> RegistryEntries() const {
+    MXmlItem registry;
+    registry.Load(Utf8(harness_.Host(Registry)));
+    std::vector<std::string> names;
+    for (int i = 0; i < registry.GetSubItemCount(); ++i) names.push_back(Text(registry.GetSubItemAt(i)->GetName()));
+    return names;
+  }
+
+  // Everything the installation made is gone, the other registry entry stays, the log names the
+  // removal in files.
+  void ExpectRemoved(std::string const& files) {
+    for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
+                             "/Users/tester/Desktop/Desk"})
+      EXPECT_TRUE(Gone(path)) << path;
+    EXPECT_FALSE(Gone("/Library/Application Support/Quorvant/Menu"));
+    EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+    EXPECT_EQ(temp_.ReadFile("root" + std::string(Log)),
+              "Performing installation\nInitiating install to " + files + "\nProcessing file \"" + files +
+                  "/a.txt\" operation create\nDeleting file " + files + "/a.txt\nDeleting directory " + files + "\n");
+    struct stat s;
+    ASSERT_EQ(lstat(harness_.Host(Log).c_str(), &s), 0);
+    EXPECT_EQ(s.st_uid, e2e::TesterUid);
+  }
+
+  MTempFolder temp_;
+  e2e::Harness harness_{temp_};
+};
+
+// The window, the note's raw request and the removal of D1, whose files lie in its main folder.
+TEST_F(E2EUninstallTest, TheNoteAndTheRemoval) {
+  LoopbackServer::Step ok;
+  ok.reply = "HTTP/1.0 200 OK\nContent-Length: 0\n\n";
+  LoopbackServer server(harness_.Listen(80), {ok});
+  ASSERT_EQ(server.Port(), 80);
+  Install();
+  int const year = MDateTime::GetCurrentUTC().date.year;
+  e2e::Result const r = RunElevated(Installed,
+                                    "window uninstaller | text | gradient\n"
+                                    "window uninstaller | text | top\n"
+                                    "window uninstaller | check | option2 | 1\n"
+                                    "window uninstaller | type | details | \"  C  \"\n"
+                                    "window uninstaller | click | Uninstall\n"
+                                    "box Uninstallation | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  std::string const transcript = Transcript();
+  for (std::string const& line : std::vector<std::string>{"window uninstaller \"Uninstaller\"", "text gradient \"Demo Product uninstaller\"",
+        "text top \"Are you sure you want to uninstall Demo Product?\"", "\"" + std::string(Rich) + "\""})
+    EXPECT_NE(transcript.find(line), std::string::npos) << line << "\n" << transcript;
+
+  std::vector<std::string> const requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  std::string const& request = requests[0];
+  std::size_t const end = request.find("\n\n");
+  ASSERT_NE(end, std::string::npos) << request;
+  std::string const body = request.substr(end + 2);
+  EXPECT_EQ(request.substr(0, end + 2), "POST /submitnoteprog.php HTTP/1.0\n"
+                                        "Content-Type: application/x-www-form-urlencoded\n"
+                                        "Content-Length: " + std::to_string(body.size()) +
+                                            "\nHost: 127.0.0.1:80\nConnection: Close\n\n");
+  auto const fields = formtest::Fields(body);
+  std::string const subject = "UNINSTALLATION - Demo Product";
+  ASSERT_EQ(fields.size(), 4u) << body;
+  EXPECT_EQ(fields[0], (std::pair<std::string, std::string>{"email", ""}));
+  EXPECT_EQ(fields[1], (std::pair<std::string, std::string>{"text", "It is too slow.\n\n\nC"}));
+  EXPECT_EQ(fields[2], (std::pair<std::string, std::string>{"subject", subject}));
+  EXPECT_EQ(fields[3].first, "hash");
+  bool hashMatches = false;
+  for (int y : {year, year + 1})
+    hashMatches = hashMatches || fields[3].second == Text(MMD5Stream::Get(Utf8(
+                                                         std::to_string(static_cast<long long>(y) *
+                                                                        MSetupConfig::NoteConstant) +
+                                                         subject)));
+  EXPECT_TRUE(hashMatches) << fields[3].second;
+
+  ExpectRemoved("/Applications/Demo");
+}
+
+// D2 installs into a folder of its own, which the engine can remove: the plain box.
+TEST_F(E2EUninstallTest, AProductInItsOwnFolderEndsWithThePlainBox) {
+  Install("{destination}/Files");
+  e2e::Result const r = RunElevated(Installed,
+                                    "window uninstaller | click | Uninstall\n"
+                                    "box Uninstallation | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("\"Uninstallation has been completed.\" buttons"), std::string::npos) << Transcript();
+  ExpectRemoved("/Applications/Demo/Files");
+}
+
+// One installation, several starts of its copy: Cancel; a data file in the bundle; "update" with
+// the relaunch granted; and last an edited state, which removes only what the installation made,
+// following no link.
+TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
+  Install();
+  // Cancel: nothing is sent, removed or logged.
+  auto server = std::make_unique<LoopbackServer>(harness_.Listen(80), std::vector<LoopbackServer::Step>{});
+  e2e::Result r = RunElevated(Installed, "window uninstaller | click | Cancel\n");
+  EXPECT_TRUE(server->Requests().empty());
+  server.reset();
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("window uninstaller \"Uninstaller\""), std::string::npos) << Transcript();
+  EXPECT_FALSE(Gone("/Applications/Demo/a.txt"));
+  EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"}));
+  EXPECT_EQ(temp_.ReadFile("root" + std::string(Log)), "");
+
+  // A data file in the installed copy: still the uninstaller, no integrity check before it.
+  temp_.WriteFile("root" + std::string(Installed) + "/Contents/Resources/setup.dat", "data");
+  temp_.WriteFile("root" + std::string(Installed) + "/Contents/Resources/setup.dat.md5", "0\n");
+  r = RunElevated(Installed, "window uninstaller | click | Cancel\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(Transcript().find("Wait please"), std::string::npos) << Transcript();
+  EXPECT_NE(Transcript().find("window uninstaller"), std::string::npos) << Transcript();
+
+  // "update" through a granted relaunch: the relaunched process sees only "root".
+  harness_.InstallFakePkexec(e2e::Pkexec::Grant);
+  std::filesystem::remove(temp_.At("transcript"));
+  temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") +
+                                "\nlimit 2000\nwindow uninstaller | click | Cancel\n");
+  r = harness_.Run(std::string(Installed) + "/Contents/MacOS/setup.bin", {"update"},
+                   {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
+  EXPECT_EQ(r.status, 1) << r.errors;
+  EXPECT_NE(Transcript().find("window uninstaller"), std::string::npos) << Transcript();
+
+  // The state, handed to the user, edited to name a second product's file and folder and a
+  // system folder: none of them goes, the product's own files do.
+  temp_.WriteFile("root/Applications/Other/x.txt", "other");
+  temp_.WriteFile("root/Applications/Other/d/y.txt", "other");
+  temp_.WriteFile("root/System/Library/Keep/z.txt", "system");
+  std::string const statePath = harness_.Host("/Applications/Demo/setup.state");
+  MXmlItem state;
+  state.Load(Utf8(statePath));
+  auto addItem = [&](char const* folder, char const* kind, char const* name) {
+    auto* item = new MXmlItem(state, MString("files"));
+    item->SetAttribute(MString("enabled"), MString("1"));
+    item->SetAttribute(MString("createpath"), MString("0"));
+    item->SetAttribute(MString("currentpath"), Utf8(folder));
+    auto* object = new MXmlItem(*item, Utf8(kind));
+    object->SetAttribute(MString("name"), Utf8(name));
+    object->SetAttribute(MString("op"), MString("create"));
+  };
+  addItem("/Applications/Other", "file", "x.txt");
+  addItem("/Applications/Other", "dir", "d");
+  addItem("/System/Library", "dir", "Keep");
+  // Links are never followed: one the user planted in the home to a system folder, one inside the
+  // installer copy to a folder outside.
+  ASSERT_EQ(symlink("/System/Library", harness_.Host("/Users/tester/planted").c_str()), 0);
+  ASSERT_EQ(lchown(harness_.Host("/Users/tester/planted").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+  addItem("/Users/tester/planted", "dir", "Keep");
+  temp_.WriteFile("root/Users/Shared/outside/keep.txt", "keep");
+  ASSERT_EQ(symlink("/Users/Shared/outside", harness_.Host(std::string(Installed) + "/Contents/outside").c_str()), 0);
+  state.Save(Utf8(statePath), 0, MString("utf-8"));
+  ASSERT_EQ(chown(statePath.c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+  r = RunElevated(Installed, "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  for (char const* kept : {"root/Applications/Other/x.txt", "root/Applications/Other/d/y.txt",
+                           "root/System/Library/Keep/z.txt", "root/Users/Shared/outside/keep.txt"})
+    EXPECT_TRUE(temp_.Present(kept)) << kept;
+  for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
+                           "/Users/tester/Desktop/Desk"})
+    EXPECT_TRUE(Gone(path)) << path;
+  EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+}
+
+}  // namespace
+
+namespace {
+
+// A state that does not load shows its box and no uninstaller; one without a name is the start-up's
+// general failure.
+TEST_F(E2EUninstallTest, StatesThatCannotServe) {
+  std::string const bundle = harness_.MakeBundle("/Applications/X", "setup", M_SETUP_PROGRAM);
+  struct Case {
+    char const* state;
+    char const* box;
+  } const cases[] = {
+      {"<setup name=\"X\"", "Sorry. The software definition file has not been found."},
+      {"<setup mainpath=\"/Applications/X\" adminrights=\"1\"/>",
+       "There are no installer data availble. The installer is probably corrupt, please download it again."},
+  };
+  for (Case const& c : cases) {
+    temp_.WriteFile("root/Applications/X/setup.state", c.state);
+    e2e::Result const r = RunElevated(bundle, "box " + std::string(c.box).substr(0, 20) + " | answer | Button0\n");
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(Transcript().find("\"" + std::string(c.box) + "\" buttons Close"), std::string::npos) << Transcript();
+    EXPECT_EQ(Transcript().find("window uninstaller"), std::string::npos) << Transcript();
+  }
+}
+
+}  // namespace
