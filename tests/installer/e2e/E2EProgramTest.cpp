@@ -178,10 +178,10 @@ protected:
            R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" filestart="0" filesize="5" content="hello"/>)"
            R"(</files><onsuccess><info type="success"/></onsuccess></setup>)";
   }
-  // PastTheChoices, after writing the folder the folder page shows to the transcript, and Exit on
+  // e2e::PastTheChoices, after writing the folder the folder page shows to the transcript, and Exit on
   // the success page.
   static std::string ShowTheFolderThenToTheEnd() {
-    return "window Demo Product installer @ directories | text | destination\n" + PastTheChoices() +
+    return "window Demo Product installer @ directories | text | destination\n" + e2e::PastTheChoices() +
            "window Demo Product installer @ onsuccess | click | Exit\n";
   }
 
