@@ -40,11 +40,7 @@ protected:
     std::thread closer([&] {
       Display* display = XOpenDisplay(nullptr);
       auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      Window target = 0;
-      while (!target && std::chrono::steady_clock::now() < deadline) {
-        target = x11requests::FindNamed(display, "P installer");
-        if (!target) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
+      Window const target = x11requests::WaitForNamed(display, "P installer", deadline);
       if (target) {
         x11requests::AskToClose(display, target);
         while (temp.ReadFile("transcript").find("answer No") == std::string::npos &&
