@@ -1,11 +1,60 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/MEventParams.h"
+#include "core/MList.h"
 #include "installer/MSetupPage.h"
 
-// The installation folders.
-// For now the page skips itself in both directions and commits nothing.
+class MEdit;
+class MXmlItem;
+
+// The installation folders: one row per "directory" of the definition that applies here (its
+// name, an edit with the folder, a browse button, its description). Every entry fills the edits
+// with the defaults (for the product's main folder, an earlier installation's folder), enables the
+// folders that the enabled components install into and skips the page when none is. Going on
+// writes each folder into its element's "path". GUI thread only.
 class MDirectorySetupPage : public MSetupPage {
 public:
-  MDirectorySetupPage(MControl* parent, MString id) : MSetupPage(parent, id) {}
-  bool Do(int) override { return true; }
+  // The folder chooser a browse button opens.
+  class DirectoryDialog {
+  public:
+    virtual ~DirectoryDialog() = default;
+    virtual void SetSelectedPath(MString const& path) = 0;
+    // The modal value: 1 when a folder was chosen.
+    virtual int DoModal(MControl* owner) = 0;
+    // The chosen folder.
+    virtual MString GetPath() = 0;
+  };
+  // Makes a chooser with the caption, rooted at the folder.
+  using DialogFactory = std::function<std::unique_ptr<DirectoryDialog>(MString const& caption, MString const& root)>;
+
+  // A directory without "id" or "name" throws. Without a factory the page opens the framework's
+  // directory dialog.
+  MDirectorySetupPage(MControl* parent, MString id, DialogFactory dialogs = DialogFactory());
+
+  // FillDefaults, then SetupItems: true (skip) when no folder is in use.
+  bool Do(int backwards) override;
+  // Writes every edit's folder, corrected, into its element's "path".
+  bool DoNext() override;
+  // Writes "Available" and enables the rows in use; 1 when none is.
+  virtual int SetupItems();
+  void FillDefaults();
+  // params.sender is the browse button. A chooser that fails is reported in an error box over the
+  // page and the edit keeps its text.
+  void OnBrowseForDirectory(MOnNotifyParams& params);
+
+  MList<MEdit, MItemType::BorrowedPointer> edits;
+  MList<MControl, MItemType::BorrowedPointer> browseButtons;
+
+private:
+  MString DefaultFolder(MXmlItem& directory);
+  // The expanded, corrected folder of a default text.
+  MString Corrected(MString const& text);
+
+  // The "directory" element of the edit with the same index.
+  std::vector<MXmlItem*> elements_;
+  DialogFactory dialogs_;
 };

@@ -155,7 +155,10 @@ void MDirectoryTreeControl::SetSelectedSubPath(MString const& relativePath, char
 }
 
 void MDirectoryTreeControl::SetSelectedPath(MString const& path, char notify) {
-  MString const relative = MPathFormat<0>::GetRelativePath(path, GetRootPath());
+  MString relative = MPathFormat<0>::GetRelativePath(path, GetRootPath());
+  // "/" shares no leading folder with any path, yet every absolute path lies below it.
+  if (IsFileSystemRoot(GetRootPath()) && relative.GetLength() > 0 && relative[0].code == '/')
+    relative = relative.GetSubString(1, relative.GetLength() - 1);
   SetSelectedSubPath(relative, notify);
 }
 

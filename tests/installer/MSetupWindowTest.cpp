@@ -49,7 +49,8 @@ TEST_F(WizardTest, ANameOnlyGivesTheFixedPagesAndTheCaptionInTheBand) {
 
 TEST_F(WizardTest, EveryOptionalPageInTableOrderAndTheButtons) {
   Load("<setup name=\"P\"><directory id=\"d\" name=\"D\" path=\"" + temp.At("d") +
-       "\"/><files/><configuration name=\"C\" id=\"c\"/><licence/><onstart/></setup>");
+           "\"/><files/><configuration name=\"C\" id=\"c\"/><licence/><onstart/></setup>",
+       {{"licence", "terms"}});
   MSetupWindow window(*library);
   EXPECT_EQ(PageIds(window),
             (std::vector<std::string>{"onstart", "licence", "configuration", "components", "directories", "processing",

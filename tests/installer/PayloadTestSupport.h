@@ -50,6 +50,16 @@ inline std::string BuildPayload(MXmlItem& header, unsigned flags = 0) {
   return std::string(reinterpret_cast<char const*>(out.GetBuffer().GetBytes()), static_cast<std::size_t>(out.GetSize()));
 }
 
+// A payload of raw data bytes under the header, whose "file" items name their own "filestart" and
+// "filesize" in those bytes.
+inline std::string PayloadWithData(MXmlItem& header, std::string const& data) {
+  MMemoryStream out;
+  MPayloadWriter writer(out, 0);
+  writer.WriteData(data.data(), static_cast<int>(data.size()));
+  writer.Finish(header);
+  return std::string(reinterpret_cast<char const*>(out.GetBuffer().GetBytes()), static_cast<std::size_t>(out.GetSize()));
+}
+
 // An archive in memory. Reads of it can be watched, and the bytes from cutAt on can be made to
 // end early, as a file truncated under the installer would.
 class ArchiveStream : public MMemoryStream {

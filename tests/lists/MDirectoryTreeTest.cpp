@@ -135,6 +135,9 @@ TEST_F(DirectoryTreeTest, SubPathsFindTheDeepestExistingFolderIgnoringCase) {
   EXPECT_EQ(Selected(tree), "other");
   tree.SetSelectedPath(sandbox.M("home"), 0);
   EXPECT_EQ(tree.SelectedItem, tree.Root) << "a folder outside the root";
+  MDirectoryTreeControl& whole = MakeDirectoryTree(0, MString("/"));
+  whole.SetSelectedPath(sandbox.M("tree/other"), 0);
+  EXPECT_EQ(Text(whole.GetPath(whole.SelectedItem)), sandbox.At("tree/other")) << "below the root \"/\"";
 
   // Two folders told apart by case only: the exact name wins.
   Folders({"alpha/x"});

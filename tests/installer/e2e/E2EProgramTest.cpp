@@ -100,6 +100,91 @@ protected:
     return faults;
   }
 
+  // What a fresh installation of the one-file product leaves, installed into folder: the file,
+  // the installer copy (the bundle without its data, byte for byte), setup.state, the registry
+  // entry, the log, nothing writable by others and the user's folders the user's.
+  void ExpectInstalled(std::string const& bundle, std::string const& folder) {
+    struct stat st{};
+    ASSERT_EQ(lstat(harness_.Host(folder + "/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(temp_.ReadFile("root" + folder + "/a.txt"), "hello");
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(st.st_uid, 0u);
+
+    // The installed copy: the bundle without its data, byte for byte.
+    auto files = [](std::string const& folder) {
+      std::vector<std::string> names;
+      for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(entry.path().string().substr(folder.size()));
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    std::vector<std::string> expected = files(harness_.Host(bundle));
+    expected.erase(std::find(expected.begin(), expected.end(), "/Contents/Resources/setup.dat"));
+    EXPECT_EQ(files(harness_.Host(folder + "/setup.app")), expected);
+    for (std::string const& name : expected) {
+      if (std::filesystem::is_regular_file(harness_.Host(bundle) + name)) {
+        EXPECT_TRUE(temp_.ReadFile("root" + folder + "/setup.app" + name) == temp_.ReadFile("root" + bundle + name))
+            << name;
+      }
+    }
+    EXPECT_EQ(temp_.Mode("root" + folder + "/setup.app/Contents/MacOS/setup.bin"), 0755);
+
+    std::string const stateText = temp_.ReadFile("root" + folder + "/setup.state");
+    EXPECT_EQ(stateText.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << stateText.substr(0, 80);
+    MXmlItem state;
+    state.Load(temp_.M("root" + folder + "/setup.state"));
+    auto attribute = [](MXmlItem* item, char const* name) {
+      return item ? Text(item->GetAttribute(MString(name), MString("(absent)"))) : std::string("(no item)");
+    };
+    EXPECT_EQ(attribute(&state, "name"), "Demo Product");
+    EXPECT_EQ(attribute(&state, "mainpath"), folder);
+    EXPECT_EQ(attribute(&state, "adminrights"), "1");
+    EXPECT_EQ(attribute(state.GetExistingSubItem(MString("files")), "enabled"), "1");
+    EXPECT_EQ(attribute(state.GetExistingSubItem(MString("files")), "currentpath"), folder);
+    EXPECT_EQ(attribute(state.GetExistingSubItem(MString("directory")), "path"), folder);
+    EXPECT_EQ(attribute(state.GetExistingSubItem(MString("directory")), "Available"), "1");
+
+    MXmlItem registry;
+    registry.Load(temp_.M("root/Library/Application Support/Quorvant/MInstallations.dat"));
+    EXPECT_EQ(Text(registry.GetName()), "Installations");
+    ASSERT_EQ(registry.GetSubItemCount(), 1);
+    MXmlItem& entry = *registry.GetSubItemAt(0);
+    EXPECT_EQ(Text(entry.GetName()), "DemoProduct");
+    ASSERT_EQ(entry.GetAttributes().GetCount(), 1);
+    EXPECT_EQ(attribute(&entry, "path"), folder);
+
+    std::string const userData = "/Users/tester/Library/Application Support/Quorvant";
+    EXPECT_EQ(temp_.ReadFile("root" + userData + "/InstallerLog.txt"),
+              "Performing installation\nInitiating install to " + folder + "\nProcessing file \"" + folder +
+                  "/a.txt\" operation create\nCreating directory " + folder + "\nFile exists = 0  rewritable = 1\n"
+                  "Rewriting file " + folder + "/a.txt\nFile successfuly created\nWriting file 5\n"
+                  "Success, closing the file\nFixing file permissions\n");
+    ASSERT_EQ(lstat(harness_.Host(userData + "/InstallerLog.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, e2e::TesterUid);
+
+    // Nothing writable by others; everything below the home is the user's (the bundle is the test's).
+    std::istringstream faults(ListingFaults());
+    for (std::string line; std::getline(faults, line);)
+      if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
+    for (std::string const& folder : std::vector<std::string>{"/Users/tester/Documents", "/Users/tester/Desktop", "/Users/tester/Downloads",
+                                     "/Users/tester/Music", "/Users/tester/Movies", "/Users/tester/Pictures", userData,
+                                     userData + "/Menu", userData + "/!temp"})
+      EXPECT_TRUE(std::filesystem::is_directory(harness_.Host(folder))) << folder;
+}
+
+  // One file into the "destination" folder, which has a default but no recorded "path".
+  static std::string OneFileProduct() {
+    return R"(<setup name="Demo Product"><directory id="destination" name="Folder" default="{programfiles}/Demo"/>)"
+           R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" filestart="0" filesize="5" content="hello"/>)"
+           R"(</files><onsuccess><info type="success"/></onsuccess></setup>)";
+  }
+  // e2e::PastTheChoices, after writing the folder the folder page shows to the transcript, and Exit on
+  // the success page.
+  static std::string ShowTheFolderThenToTheEnd() {
+    return "window Demo Product installer @ directories | text | destination\n" + e2e::PastTheChoices() +
+           "window Demo Product installer @ onsuccess | click | Exit\n";
+  }
+
   MTempFolder temp_;
   e2e::Harness harness_{temp_};
 };
@@ -368,72 +453,30 @@ TEST_F(E2EProgramTest, AFreshInstallationEndsOnTheSuccessPage) {
                             std::string(MSetupConfig::WebAddress) + "</cgreen>.\""),
             std::string::npos)
       << transcript;
+  ExpectInstalled(bundle, "/Applications/Demo");
+}
 
-  struct stat st{};
-  ASSERT_EQ(lstat(harness_.Host("/Applications/Demo/a.txt").c_str(), &st), 0);
-  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "hello");
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
-  EXPECT_EQ(st.st_uid, 0u);
+// The same product without a recorded folder: the folder page offers "{programfiles}/Demo" (its
+// parent exists), Next records it and the installation is the one above.
+TEST_F(E2EProgramTest, AFreshInstallationIntoTheOfferedFolder) {
+  std::string const bundle = InstallerBundle(OneFileProduct());
+  e2e::Result const r = RunElevated(bundle, ShowTheFolderThenToTheEnd());
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  EXPECT_NE(Transcript().find("text destination \"/Applications/Demo\""), std::string::npos) << Transcript();
+  ExpectInstalled(bundle, "/Applications/Demo");
+}
 
-  // The installed copy: the bundle without its data, byte for byte.
-  auto files = [](std::string const& folder) {
-    std::vector<std::string> names;
-    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
-      names.push_back(entry.path().string().substr(folder.size()));
-    std::sort(names.begin(), names.end());
-    return names;
-  };
-  std::vector<std::string> expected = files(harness_.Host(bundle));
-  expected.erase(std::find(expected.begin(), expected.end(), "/Contents/Resources/setup.dat"));
-  EXPECT_EQ(files(harness_.Host("/Applications/Demo/setup.app")), expected);
-  for (std::string const& name : expected) {
-    if (std::filesystem::is_regular_file(harness_.Host(bundle) + name)) {
-      EXPECT_TRUE(temp_.ReadFile("root/Applications/Demo/setup.app" + name) == temp_.ReadFile("root" + bundle + name))
-          << name;
-    }
-  }
-  EXPECT_EQ(temp_.Mode("root/Applications/Demo/setup.app/Contents/MacOS/setup.bin"), 0755);
-
-  std::string const stateText = temp_.ReadFile("root/Applications/Demo/setup.state");
-  EXPECT_EQ(stateText.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << stateText.substr(0, 80);
-  MXmlItem state;
-  state.Load(temp_.M("root/Applications/Demo/setup.state"));
-  auto attribute = [](MXmlItem* item, char const* name) {
-    return item ? Text(item->GetAttribute(MString(name), MString("(absent)"))) : std::string("(no item)");
-  };
-  EXPECT_EQ(attribute(&state, "name"), "Demo Product");
-  EXPECT_EQ(attribute(&state, "mainpath"), "/Applications/Demo");
-  EXPECT_EQ(attribute(&state, "adminrights"), "1");
-  EXPECT_EQ(attribute(state.GetExistingSubItem(MString("files")), "enabled"), "1");
-  EXPECT_EQ(attribute(state.GetExistingSubItem(MString("files")), "currentpath"), "/Applications/Demo");
-  EXPECT_EQ(attribute(state.GetExistingSubItem(MString("directory")), "path"), "/Applications/Demo");
-
-  MXmlItem registry;
-  registry.Load(temp_.M("root/Library/Application Support/Quorvant/MInstallations.dat"));
-  EXPECT_EQ(Text(registry.GetName()), "Installations");
-  ASSERT_EQ(registry.GetSubItemCount(), 1);
-  MXmlItem& entry = *registry.GetSubItemAt(0);
-  EXPECT_EQ(Text(entry.GetName()), "DemoProduct");
-  ASSERT_EQ(entry.GetAttributes().GetCount(), 1);
-  EXPECT_EQ(attribute(&entry, "path"), "/Applications/Demo");
-
-  std::string const userData = "/Users/tester/Library/Application Support/Quorvant";
-  EXPECT_EQ(temp_.ReadFile("root" + userData + "/InstallerLog.txt"),
-            "Performing installation\nInitiating install to /Applications/Demo\n"
-            "Processing file \"/Applications/Demo/a.txt\" operation create\nCreating directory /Applications/Demo\n"
-            "File exists = 0  rewritable = 1\nRewriting file /Applications/Demo/a.txt\nFile successfuly created\n"
-            "Writing file 5\nSuccess, closing the file\nFixing file permissions\n");
-  ASSERT_EQ(lstat(harness_.Host(userData + "/InstallerLog.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, e2e::TesterUid);
-
-  // Nothing writable by others; everything below the home is the user's (the bundle is the test's).
-  std::istringstream faults(ListingFaults());
-  for (std::string line; std::getline(faults, line);)
-    if (line.rfind(bundle, 0) != 0) ADD_FAILURE() << line;
-  for (std::string const& folder : std::vector<std::string>{"/Users/tester/Documents", "/Users/tester/Desktop", "/Users/tester/Downloads",
-                                   "/Users/tester/Music", "/Users/tester/Movies", "/Users/tester/Pictures", userData,
-                                   userData + "/Menu", userData + "/!temp"})
-    EXPECT_TRUE(std::filesystem::is_directory(harness_.Host(folder))) << folder;
+// An earlier installation recorded in the registry is offered instead, and installed into.
+TEST_F(E2EProgramTest, AnEarlierInstallationIsOfferedAndInstalledInto) {
+  temp_.WriteFile("root/Applications/Other/setup.state", "<setup name=\"Demo Product\"/>");
+  temp_.WriteFile("root/Library/Application Support/Quorvant/MInstallations.dat",
+                  "<Installations><DemoProduct path=\"/Applications/Other\"/></Installations>");
+  std::string const bundle = InstallerBundle(OneFileProduct());
+  e2e::Result const r = RunElevated(bundle, ShowTheFolderThenToTheEnd());
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  EXPECT_NE(Transcript().find("text destination \"/Applications/Other\""), std::string::npos) << Transcript();
+  ExpectInstalled(bundle, "/Applications/Other");
+  EXPECT_FALSE(std::filesystem::exists(harness_.Host("/Applications/Demo")));
 }
 
 // The links of an elevated installation: on the user's desktop, also from inside a shortcut

@@ -15,13 +15,11 @@
 #include "core/MDateTime.h"
 #include "installer/MSetupConfig.h"
 #include "io/MMD5Stream.h"
-#include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "tests/installer/FormFieldsSupport.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MTestText.h"
-#include "tools/mkpayload/MPayloadWriter.h"
 
 namespace {
 
@@ -70,12 +68,7 @@ protected:
             files + "/a.txt\"/></shortcutdirectory><shortcut name=\"Desk\" desktop=\"1\" destination=\"" + files +
             "/a.txt\"/><onsuccess><info type=\"success\"/></onsuccess></setup>",
         header);
-    MMemoryStream out;
-    MPayloadWriter writer(out, 0);
-    writer.WriteData("hello", 5);
-    writer.Finish(header);
-    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat",
-                    std::string(reinterpret_cast<char const*>(out.GetBuffer().GetBytes()), out.GetSize()));
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", payloadtest::PayloadWithData(header, "hello"));
     e2e::Result const r =
         RunElevated(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
     ASSERT_EQ(r.status, 0) << r.errors << Transcript();

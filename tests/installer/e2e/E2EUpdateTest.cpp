@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "E2EHarness.h"
-#include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
-#include "tools/mkpayload/MPayloadWriter.h"
 
 namespace {
 
@@ -182,12 +180,7 @@ TEST_F(E2EUpdateTest, TheInstallationRoadShowsTheSearchsFailure) {
       "destination=\"{destination}\"><file name=\"a.txt\" op=\"create\" filestart=\"0\" filesize=\"5\"/></files>"
       "<executeupdate enabled=\"1\"/><onsuccess><info type=\"success\"/></onsuccess></setup>",
       header);
-  MMemoryStream out;
-  MPayloadWriter writer(out, 0);
-  writer.WriteData("hello", 5);
-  writer.Finish(header);
-  temp_.WriteFile("root" + installer + "/Contents/Resources/setup.dat",
-                  std::string(reinterpret_cast<char const*>(out.GetBuffer().GetBytes()), out.GetSize()));
+  temp_.WriteFile("root" + installer + "/Contents/Resources/setup.dat", payloadtest::PayloadWithData(header, "hello"));
   struct Row {
     std::string name;
     bool listening;

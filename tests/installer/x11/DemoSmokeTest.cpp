@@ -1,5 +1,6 @@
 // The demo as scripts/demo.sh runs it without a display of the user's: the walk ends with status 0
-// and leaves a picture of every window it met, none of them blank.
+// and leaves a picture of every window it met, none of them blank, the licence page's before and
+// after its box is ticked.
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -65,6 +66,17 @@ TEST(DemoSmokeTest, TheWalkEndsWellAndPicturesEveryWindow) {
     EXPECT_GT(ColourCount(picture), 8u) << entry.path() << " is blank";
   }
   EXPECT_GT(windows, 0u) << transcript;
+  // The licence page before and after its box is ticked (the names walk.script gives them).
+  MBitmap before, after;
+  before.LoadPNG(temp.M("shots/03-licence.png"));
+  after.LoadPNG(temp.M("shots/04-licence-agreed.png"));
+  ASSERT_EQ(before.GetWidth(), after.GetWidth());
+  ASSERT_EQ(before.GetHeight(), after.GetHeight());
+  bool differ = false;
+  for (int y = 0; y < before.GetHeight() && !differ; ++y)
+    for (int x = 0; x < before.GetWidth() && !differ; ++x)
+      differ = !(before.GetItem(x, y) == after.GetItem(x, y));
+  EXPECT_TRUE(differ) << "ticking the licence box changed nothing on screen";
   EXPECT_EQ(pictured, windows) << transcript;
   EXPECT_EQ(pictures, screenshots) << transcript;
 }

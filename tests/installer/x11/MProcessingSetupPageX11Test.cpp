@@ -14,7 +14,6 @@
 #include "io/MLargeResourceLibrary.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
-#include "io/MSystemPathTestSeam.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/installer/WizardTestPages.h"
 #include "tests/support/MTestText.h"
@@ -40,27 +39,19 @@ struct ModuleHolder {
   MModule module;
 };
 
-// HOME and the fixed system folders in the test's folder; the program runs from a bundle there.
+// The program runs from a bundle in the test's folder.
 class ProcessingPageX11Test : protected ModuleHolder, public SetupX11Test {
 protected:
   void SetUp() override {
     SetupX11Test::SetUp();
-    std::filesystem::create_directories(temp.At("home"));
-    home_.emplace("HOME", temp.At("home").c_str());
-    MSetSystemPathRootForTests(temp.M("root"));
     temp.WriteFile("Downloads/setup.app/Contents/MacOS/setup.bin", "program");
     module.path = temp.M("Downloads/setup.app");
     MModuleInstance = &module;
   }
   void TearDown() override {
     MModuleInstance = nullptr;
-    MSetSystemPathRootForTests(MString());
-    home_.reset();
     SetupX11Test::TearDown();
   }
-
-private:
-  std::optional<ScopedEnvironment> home_;
 };
 
 TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {

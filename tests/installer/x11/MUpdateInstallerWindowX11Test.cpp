@@ -44,11 +44,7 @@ TEST_P(UpdateInstallerX11Test, ACloseRequestBeforeProcessAsksToCloseAndYesEndsTh
   std::thread closer([&] {
     Display* display = XOpenDisplay(nullptr);
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    Window target = 0;
-    while (!target && std::chrono::steady_clock::now() < deadline) {
-      target = x11requests::FindNamed(display, "Update installer");
-      if (!target) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    Window const target = x11requests::WaitForNamed(display, "Update installer", deadline);
     if (target) x11requests::AskToClose(display, target);
     XCloseDisplay(display);
   });

@@ -5,7 +5,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace x11requests {
 
@@ -36,6 +38,17 @@ inline Window FindNamed(Display* display, Window parent, std::string const& name
 
 inline Window FindNamed(Display* display, std::string const& name) {
   return FindNamed(display, DefaultRootWindow(display), name);
+}
+
+// The window with this name once it appears, looked for until the deadline; 0 when it never does.
+inline Window WaitForNamed(Display* display, std::string const& name,
+                           std::chrono::steady_clock::time_point deadline) {
+  Window found = FindNamed(display, name);
+  while (!found && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    found = FindNamed(display, name);
+  }
+  return found;
 }
 
 // The window manager's close request (WM_DELETE_WINDOW).

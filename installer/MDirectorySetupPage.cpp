@@ -1,0 +1,212 @@
+#include "installer/MDirectorySetupPage.h"
+
+#include "core/MException.h"
+#include "core/MLocale.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+#include "gui/MLayoutGrid.h"
+#include "gui/MLayouts.h"
+#include "installer/MSetupDefinition.h"
+#include "installer/MSetupWindow.h"
+#include "io/MFile.h"
+#include "io/MPathFormat.h"
+#include "io/MXmlItem.h"
+#include "lists/MDirectoryDialog.h"
+#include "lists/MDirectoryTreeControl.h"
+#include "widgets/MButton.h"
+#include "widgets/MEdit.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MStatic.h"
+
+namespace {
+
+using namespace MSetupDefinition;
+
+MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
+
+MString Joined(MString const& a, char const* b) {
+  MString joined(a);
+  joined << b;
+  return joined;
+}
+
+// The destination a "files" or "copy" element installs into.
+MString Destination(MXmlItem& item) {
+  if (item.HasAttribute(MString("destinationmac"))) return item.GetAttribute();
+  return GetRequired(item, MString("destination"));
+}
+
+bool InstallsInto(MXmlItem& item, MString const& macro) {
+  return GetInteger(item, MString("enabled"), 0) != 0 && Destination(item).Search(macro, 0) >= 0;
+}
+
+// The framework's folder chooser with OK and Cancel.
+class FrameworkDialog : public MDirectorySetupPage::DirectoryDialog {
+public:
+  FrameworkDialog(MString const& caption, MString const& root) : dialog_(MString(), caption, root, 1) {}
+  void SetSelectedPath(MString const& path) override { dialog_.Tree->SetSelectedPath(path, 0); }
+  int DoModal(MControl* owner) override { return dialog_.DoModal(owner); }
+  MString GetPath() override { return dialog_.Tree->GetPath(dialog_.Tree->SelectedItem); }
+
+private:
+  MDirectoryDialog dialog_;
+};
+
+}  // namespace
+
+MDirectorySetupPage::MDirectorySetupPage(MControl* parent, MString id, DialogFactory dialogs)
+    : MSetupPage(parent, id), dialogs_(std::move(dialogs)) {
+  if (!dialogs_)
+    dialogs_ = [](MString const& caption, MString const& root) -> std::unique_ptr<DirectoryDialog> {
+      return std::make_unique<FrameworkDialog>(caption, root);
+    };
+  MSetupWindow& window = GetSetupWindow();
+  auto* header =
+      new MStaticHeader(this, MString("header"), Translated("Specify installation directories, then click Next."));
+  (new MLayoutTop(this))->Add(header);
+  auto* grid = new MLayoutGrid(this, 3, 0);
+
+  MPointerList<MXmlItem> directories;
+  GetSubItems(window.GetDefinition(), MString("directory"), directories);
+  for (int i = 0; i < directories.GetCount(); ++i) {
+    MXmlItem& directory = *directories[i];
+    directory.SetAttribute(MString("Available"), MString("0"));
+    if (!IsForThisPlatform(directory)) continue;
+    if (GetInteger(directory, MString("x64"), 0) != 0 && !window.x64) continue;
+    directory.SetAttribute(MString("Available"), MString("1"));
+    bool const hidden = GetInteger(directory, MString("Hidden"), 0) != 0;
+    MString const name = GetRequired(directory, MString("id"));
+
+    auto* caption = new MStatic(this, Joined(name, "label"), MContent(GetRequired(directory, MString("name")), 0x18));
+    caption->SetFont(MStdFont::Bold);
+    caption->AdaptSize();
+    auto* edit = new MEdit(this, name, MString(), 1);
+    edit->MinimalClientSize.x = 300;
+    auto* button = new MButton(this, Joined(name, "browse"), MContent(Translated("Browse"), 0x18));
+    button->LayoutRatio.x = 0;
+    button->OnButtonClick.Add(this, &MDirectorySetupPage::OnBrowseForDirectory);
+    grid->Add(caption);
+    grid->Add(edit);
+    grid->Add(button);
+    edits.Add(edit);
+    browseButtons.Add(button);
+    elements_.push_back(&directory);
+
+    if (hidden) {
+      caption->SetVisible(0);
+      edit->SetVisible(0);
+      button->SetVisible(0);
+    } else {
+      auto* info = new MStaticMultiLine(this, Joined(name, "info"), MString(), 8);
+      MString markup("<i>");
+      markup << directory.GetValue();
+      MContent content;
+      content.Change().SetSTML(markup);
+      content.Change().text = markup;
+      info->SetContent(content);
+      info->Flags.Plastic = true;
+      grid->OmitOneField();
+      grid->Add(info);
+      grid->SetHSpan(info, 2, 1);
+    }
+  }
+}
+
+bool MDirectorySetupPage::Do(int) {
+  FillDefaults();
+  return SetupItems() != 0;
+}
+
+MString MDirectorySetupPage::Corrected(MString const& text) { return MFile::GetCorrectPath(ExpandPathString(text)); }
+
+MString MDirectorySetupPage::DefaultFolder(MXmlItem& directory) {
+  MString const folder = Corrected(directory.HasAttribute(MString("defaultmac"))
+                                       ? directory.GetAttribute()
+                                       : GetRequired(directory, MString("default")));
+  MPointerList<MXmlItem> children;
+  GetSubItems(directory, MString("defaultmac"), children);
+  MStringList candidates;
+  for (int i = 0; i < children.GetCount(); ++i) candidates.Add(Corrected(children[i]->GetValue()));
+
+  if (MFile::Exists(folder)) return folder;
+  for (int i = 0; i < candidates.GetCount(); ++i)
+    if (MFile::Exists(candidates[i])) return candidates[i];
+  if (MFile::Exists(MPathFormat<0>::ExtractPath(folder))) return folder;
+  for (int i = 0; i < candidates.GetCount(); ++i)
+    if (MFile::Exists(MPathFormat<0>::ExtractPath(candidates[i]))) return candidates[i];
+  return folder;
+}
+
+void MDirectorySetupPage::FillDefaults() {
+  MSetupWindow& window = GetSetupWindow();
+  window.InitPathMacros();
+  MXmlItem& root = window.GetDefinition();
+  for (int i = 0; i < edits.GetCount(); ++i) {
+    MXmlItem& directory = *elements_[static_cast<size_t>(i)];
+    MString folder;
+    bool earlier = false;
+    if (IsKeyword(GetRequired(directory, MString("id")), "destination")) {
+      MString const product =
+          root.HasAttribute(MString("installationname")) ? root.GetAttribute() : GetRequired(root, MString("name"));
+      try {
+        folder = MFile::GetSoftwareInstallationPath(product);
+        earlier = true;
+      } catch (MException&) {
+        // Not installed before: the defaults apply.
+      }
+    }
+    if (!earlier) folder = DefaultFolder(directory);
+    edits[i]->SetText(folder);
+  }
+}
+
+int MDirectorySetupPage::SetupItems() {
+  if (edits.GetCount() == 0) return 1;
+  MPointerList<MXmlItem> files;
+  GetSubItems(GetSetupWindow().GetDefinition(), MString("files"), files);
+  bool anyUsed = false;
+  for (int i = 0; i < edits.GetCount(); ++i) {
+    MXmlItem& directory = *elements_[static_cast<size_t>(i)];
+    MString const macro(MStringFormatter(MString("{{{0}}}")).arg(GetRequired(directory, MString("id"))));
+    bool used = false;
+    for (int f = 0; f < files.GetCount() && !used; ++f) {
+      used = InstallsInto(*files[f], macro);
+      MPointerList<MXmlItem> copies;
+      GetSubItems(*files[f], MString("copy"), copies);
+      for (int c = 0; c < copies.GetCount() && !used; ++c) used = InstallsInto(*copies[c], macro);
+    }
+    directory.SetAttribute(MString("Available"), used ? 1 : 0);
+    edits[i]->SetEnabled(used ? 1 : 0);
+    browseButtons[i]->SetEnabled(used ? 1 : 0);
+    anyUsed = anyUsed || used;
+  }
+  return anyUsed ? 0 : 1;
+}
+
+bool MDirectorySetupPage::DoNext() {
+  for (int i = 0; i < edits.GetCount(); ++i)
+    elements_[static_cast<size_t>(i)]->SetAttribute(MString("path"), MFile::GetCorrectPath(edits[i]->GetText()));
+  return true;
+}
+
+void MDirectorySetupPage::OnBrowseForDirectory(MOnNotifyParams& params) {
+  MEdit* edit = nullptr;
+  for (int i = 0; i < browseButtons.GetCount(); ++i)
+    if (browseButtons[i] == params.sender) edit = edits[i];
+  if (!edit) return;
+  // A failing dialog is reported here: past this handler it would end the installation.
+  try {
+    MString const current = MFile::GetCorrectPath(edit->GetText());
+    std::unique_ptr<DirectoryDialog> dialog = dialogs_(Translated("Select directory"), MString("/"));
+    dialog->SetSelectedPath(current);
+    if (dialog->DoModal(Window) != MModalValue::Ok) return;
+    MString const last = MPathFormat<0>::ExtractFileName(current);
+    MString chosen = dialog->GetPath();
+    // Picking a parent folder keeps the product's own folder name at the end.
+    if (!last.IsEmpty() && MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractFileName(chosen), last) != 0)
+      chosen = MPathFormat<0>::AppendPath(chosen, last);
+    edit->SetText(chosen);
+  } catch (MException& e) {
+    MShowError(MContent(e.message, 0x18), this);
+  }
+}

@@ -1,0 +1,51 @@
+#include "installer/MLicenceSetupPage.h"
+
+#include "core/MTranslator.h"
+#include "gui/MLayouts.h"
+#include "installer/MSetupWindow.h"
+#include "io/MLargeResourceLibrary.h"
+#include "io/MXmlItem.h"
+#include "widgets/MCheckBox.h"
+#include "widgets/MEdit.h"
+
+namespace {
+
+MString ReadAgreement(MLargeResourceLibrary& library, MXmlItem& item) {
+  MStream* stream = library.GetFile(item, 0);
+  try {
+    MString text = stream->GetString(1);
+    library.ReleaseFile(item, stream);
+    return text;
+  } catch (...) {
+    library.ReleaseFile(item, stream);
+    throw;
+  }
+}
+
+}  // namespace
+
+MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* item) : MSetupPage(parent, id) {
+  MString const agreement = ReadAgreement(GetSetupWindow().library, *item);
+
+  auto* header = new MStaticHeader(
+      this, MString("header"),
+      MTranslator::TranslateMessage(MString(
+          "Please read the following Licence Agreement. Use the scrollbar to view the rest of the agreement.")));
+  (new MLayoutTop(this))->Add(header);
+
+  licenceEdit = new MMultiLineEdit(this, MString("licenceedit"), agreement, 1);
+  licenceEdit->SetReadOnly(1);
+  ClientLayoutControl = licenceEdit;
+
+  // The definition's own caption is shown as written.
+  MString const caption = item->HasAttribute(MString("agreetext"))
+                              ? item->GetAttribute()
+                              : MTranslator::TranslateMessage(MString("I agree to the licence terms."));
+  agreeBox = new MCheckBox(this, MString("licenceagree"), MContent(caption, 0x18), MTypeStorage<char, char>(char(0)));
+  agreeBox->OnChange.Add(this, &MLicenceSetupPage::OnAgreeChange);
+  (new MLayoutBottom(this))->Add(agreeBox);
+}
+
+bool MLicenceSetupPage::IsNextAvailable() { return agreeBox->GetCheck() != 0; }
+
+void MLicenceSetupPage::OnAgreeChange(MOnNotifyParams&) { ActualiseButtons(); }

@@ -1,0 +1,452 @@
+// The directory page: defaults (an earlier installation, the default and its candidates), which
+// folders are in use, the folders it writes, its errors and the browse button.
+#include <gtest/gtest.h>
+
+#include "WizardTestSupport.h"
+#include "core/MEventBase.h"
+#include "core/MException.h"
+#include "installer/MDirectorySetupPage.h"
+#include "installer/MInfoSetupPage.h"
+#include "installer/MSetupDefinition.h"
+#include "io/MFileServicesTestSeam.h"
+#include "lists/MDirectoryDialog.h"
+#include "lists/MDirectoryTreeControl.h"
+#include "gui/MLayoutGrid.h"
+#include "widgets/MButton.h"
+#include "widgets/MEdit.h"
+#include "widgets/MStatic.h"
+
+using namespace wizardtest;
+
+namespace {
+
+// The welcome page when the definition has one, the directory page with the chooser the test
+// gives (none: the framework's), and a success page: the definition's attributes reach the page
+// as written, with no other page deciding what is enabled.
+class DirectoryChain : public MSetupWindow::PageFactory {
+public:
+  explicit DirectoryChain(MDirectorySetupPage::DialogFactory dialogs = {}) : dialogs_(std::move(dialogs)) {}
+  void CreateChainPages(MSetupWindow& window) const override {
+    if (MXmlItem* start = window.GetDefinition().GetExistingSubItem(MString("onstart")))
+      window.pages.Add(new MInfoSetupPage(&window, MString("onstart"), start, 0));
+    window.pages.Add(new MDirectorySetupPage(&window, MString("directories"), dialogs_));
+    auto* success = new MInfoSetupPage(&window, MString("onsuccess"), nullptr, 0);
+    success->finalPage = 1;
+    window.pages.Add(success);
+  }
+
+private:
+  MDirectorySetupPage::DialogFactory dialogs_;
+};
+
+class DirectoryPageTest : public WizardFixture {
+protected:
+  DirectoryPageTest() { MSetApplicationsFolderForTests(temp.M("apps")); }
+  ~DirectoryPageTest() override { MSetApplicationsFolderForTests(MString()); }
+
+  // A definition with the directories and the files elements, in the directory chain.
+  std::unique_ptr<MSetupWindow> Open(std::string const& body, std::string const& root = "",
+                                     MDirectorySetupPage::DialogFactory dialogs = {}) {
+    Load("<setup name=\"Demo Product\"" + root + "><onerror><info>failed</info></onerror>" + body + "</setup>");
+    return std::make_unique<MSetupWindow>(*library, DirectoryChain(std::move(dialogs)));
+  }
+  static MDirectorySetupPage* Page(MSetupWindow& w) {
+    return dynamic_cast<MDirectorySetupPage*>(FindControl(w, "directories"));
+  }
+  static std::string Current(MSetupWindow& w) { return w.currentPage ? Text(w.currentPage->ID) : std::string(); }
+  static MXmlItem& Directory(MSetupWindow& w, int index = 0) {
+    MPointerList<MXmlItem> list;
+    MSetupDefinition::GetSubItems(w.GetDefinition(), MString("directory"), list);
+    return *list[index];
+  }
+  static MXmlItem& Directory(MSetupWindow& w, std::string const& id) {
+    MPointerList<MXmlItem> list;
+    MSetupDefinition::GetSubItems(w.GetDefinition(), MString("directory"), list);
+    for (int i = 0; i < list.GetCount(); ++i)
+      if (Attribute(*list[i], "id") == id) return *list[i];
+    throw std::runtime_error("no directory " + id);
+  }
+  static std::string Attribute(MXmlItem& item, char const* name) {
+    return Text(item.GetAttribute(MString(name), MString("(absent)")));
+  }
+  struct Installation {
+    std::string product;
+    std::string folder;
+    bool state = true;  // the folder holds setup.state
+  };
+  // The registry of installations holding exactly these (products named without spaces, as the
+  // registry keeps them).
+  void Register(std::vector<Installation> const& installations) {
+    std::string registry;
+    for (auto const& i : installations) {
+      registry += "<" + i.product + " path=\"" + temp.At(i.folder) + "\"/>";
+      std::filesystem::create_directories(temp.At(i.folder));
+      if (i.state) temp.WriteFile(i.folder + "/setup.state", "<setup/>");
+    }
+    temp.WriteFile("root/Library/Application Support/Quorvant/MInstallations.dat",
+                   "<Installations>" + registry + "</Installations>");
+  }
+  void Folder(std::string const& relative) { std::filesystem::create_directories(temp.At(relative)); }
+  // "T/" stands for the test's folder t, "H/" for HOME.
+  std::string Paths(std::string text) const {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (i + 1 < text.size() && text[i + 1] == '/' && (text[i] == 'T' || text[i] == 'H')) {
+        out += temp.At(text[i] == 'T' ? "t/" : "home/");
+        ++i;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  }
+};
+
+// A files element that installs into the directory with the id.
+std::string Uses(std::string const& id) { return "<files enabled=\"1\" destination=\"{" + id + "}/x\"/>"; }
+
+}  // namespace
+
+// ---- defaults ----
+
+TEST_F(DirectoryPageTest, DefaultsInTheirOrder) {
+  struct Case {
+    char const* name;
+    std::string id;
+    std::string attributes;  // "T/" stands for the temporary folder
+    std::string children;
+    std::vector<std::string> folders;
+    std::vector<Installation> installed;
+    std::string root;
+    std::string expected;
+  } const cases[] = {
+      {"an earlier installation wins for the main folder", "Destination", "default=\"T/exists\"", "", {"exists"},
+       {{"DemoProduct", "t/old"}}, "", "T/old"},
+      {"found under the installation name", "destination", "default=\"T/exists\"", "", {"exists"},
+       {{"DemoProduct", "t/old"}, {"Inst", "t/inst"}}, " installationname=\"Inst\"", "T/inst"},
+      {"other ids never look for one", "data", "default=\"T/exists\"", "", {"exists"}, {{"DemoProduct", "t/old"}}, "",
+       "T/exists"},
+      {"defaultmac wins over default", "data", "default=\"T/a\" defaultmac=\"T/b\"", "", {"a", "b"}, {}, "", "T/b"},
+      {"an existing default before the candidates", "data", "default=\"T/a\"", "<defaultmac>T/c</defaultmac>",
+       {"a", "c"}, {}, "", "T/a"},
+      {"the first existing candidate", "data", "default=\"T/none/a\"",
+       "<defaultmac>T/m1</defaultmac><defaultmac>T/c2</defaultmac><defaultmac>T/c3</defaultmac>", {"c2", "c3"}, {},
+       "", "T/c2"},
+      {"a default whose parent exists before the candidates' parents", "data", "default=\"T/p/a\"",
+       "<defaultmac>T/q/c</defaultmac>", {"p", "q"}, {}, "", "T/p/a"},
+      {"the first candidate whose parent exists", "data", "default=\"T/none/a\"",
+       "<defaultmac>T/none/c1</defaultmac><defaultmac>T/q/c2</defaultmac><defaultmac>T/r/c3</defaultmac>",
+       {"q", "r"}, {}, "", "T/q/c2"},
+      {"nothing exists: the default all the same", "data", "default=\"T/none/a\"",
+       "<defaultmac>T/none/c</defaultmac>", {}, {}, "", "T/none/a"},
+      {"a registry entry without setup.state is no installation", "destination", "default=\"T/exists\"", "",
+       {"exists"}, {{"DemoProduct", "t/old", false}}, "", "T/exists"},
+      {"home expanded, trailing separator removed", "data", "default=\"~/Products/\"", "", {}, {}, "",
+       "H/Products"},
+      {"path macros expanded", "data", "default=\"{userdata}/Sub\"", "", {}, {}, "",
+       "H/Library/Application Support/Quorvant/Sub"},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    for (auto const& folder : c.folders) Folder("t/" + folder);
+    Register(c.installed);
+    auto w = Open(Paths("<directory id=\"" + c.id + "\" name=\"To\" " + c.attributes + ">" + c.children +
+                          "</directory>" + Uses(c.id)),
+                  c.root);
+    MDirectorySetupPage* page = Page(*w);
+    ASSERT_NE(page, nullptr) << c.name;
+    ASSERT_EQ(Current(*w), "directories") << c.name;
+    ASSERT_EQ(page->edits.GetCount(), 1) << c.name;
+    EXPECT_EQ(Text(page->edits[0]->GetText()), Paths(c.expected)) << c.name;
+  }
+}
+
+// ---- errors ----
+
+TEST_F(DirectoryPageTest, ErrorsOnEnteringGoToTheErrorPage) {
+  struct Case {
+    char const* name;
+    std::string body;
+    char const* message;
+  } const cases[] = {
+      {"no default", "<directory id=\"data\" name=\"To\"/>" + Uses("data"),
+       "Could not find required attribute (default)."},
+      {"no default and no earlier installation", "<directory id=\"destination\" name=\"To\"/>" + Uses("destination"),
+       "Could not find required attribute (default)."},
+      {"an enabled files element without destination",
+       "<directory id=\"data\" name=\"To\" default=\"/d\"/><files enabled=\"1\"/>" + Uses("data"),
+       "Could not find required attribute (destination)."},
+      {"an enabled copy without destination",
+       "<directory id=\"data\" name=\"To\" default=\"/d\"/><files><copy enabled=\"1\"/></files>" + Uses("data"),
+       "Could not find required attribute (destination)."},
+  };
+  for (Case const& c : cases) {
+    Calls calls;
+    AnswerInto(calls, 0);
+    auto w = Open(c.body);
+    EXPECT_EQ(calls, (Calls{std::string("box: ") + c.message})) << c.name;
+    EXPECT_EQ(Current(*w), "onerror") << c.name;
+    EXPECT_FALSE(Page(*w)->Flags.Visible) << c.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << c.name;
+  }
+}
+
+TEST_F(DirectoryPageTest, ADirectoryWithoutIdOrNameStopsTheWizard) {
+  struct Case {
+    char const* directory;
+    char const* message;
+  } const cases[] = {
+      {"<directory name=\"To\" default=\"/d\"/>", "Could not find required attribute (id)."},
+      {"<directory id=\"data\" default=\"/d\"/>", "Could not find required attribute (name)."},
+  };
+  for (Case const& c : cases) {
+    std::string message;
+    Load(std::string("<setup name=\"P\">") + c.directory + "</setup>");
+    try {
+      MSetupWindow window(*library);
+    } catch (MException const& e) {
+      message = Text(e.message);
+    }
+    EXPECT_EQ(message, c.message);
+  }
+}
+
+// ---- usage ----
+
+TEST_F(DirectoryPageTest, FoldersInUse) {
+  Folder("t");
+  struct Case {
+    char const* name;
+    std::string body;
+    bool shown;
+    int edits;
+    std::vector<std::string> available;  // of each directory
+    std::vector<std::string> paths;      // after going on ("(absent)" when not written)
+    bool hidden = false;
+  } const cases[] = {
+      {"every directory elsewhere", "<directory id=\"a\" name=\"A\" mac=\"0\" default=\"T/a\"/>" + Uses("a"), false,
+       0, {"0"}, {"(absent)"}},
+      {"used by no enabled component",
+       "<directory id=\"a\" name=\"A\" default=\"T/a\"/><files destination=\"{a}/x\"/>"
+       "<files enabled=\"1\" destination=\"T/elsewhere\"/>",
+       false, 1, {"0"}, {"T/a"}},
+      {"only the copy of a disabled files element",
+       "<directory id=\"a\" name=\"A\" default=\"T/a\"/><files destination=\"T/x\">"
+       "<copy enabled=\"1\" destination=\"{a}/c\"/></files>",
+       true, 1, {"1"}, {"T/a"}},
+      {"the macro in another case", "<directory id=\"Data\" name=\"A\" default=\"T/a\"/>" + Uses("dATA"), true, 1,
+       {"1"}, {"T/a"}},
+      {"hidden and in use", "<directory id=\"a\" name=\"A\" Hidden=\"1\" default=\"T/a\"/>" + Uses("a"), true, 1,
+       {"1"}, {"T/a"}, true},
+      {"64-bit only: never gets controls",
+       "<directory id=\"a\" name=\"A\" x64=\"1\" default=\"T/a\"/><directory id=\"b\" name=\"B\" default=\"T/b\"/>" +
+           Uses("a") + Uses("b"),
+       true, 1, {"0", "1"}, {"(absent)", "T/b"}},
+      {"one of two in use", "<directory id=\"a\" name=\"A\" default=\"T/a\"/><directory id=\"b\" name=\"B\" default=\"T/b\"/>" +
+           Uses("b"), true, 2, {"0", "1"}, {"T/a", "T/b"}},
+  };
+  for (Case const& c : cases) {
+    auto w = Open(Paths(c.body));
+    MDirectorySetupPage& page = *Page(*w);
+    EXPECT_EQ(Current(*w) == "directories", c.shown) << c.name;
+    ASSERT_EQ(page.edits.GetCount(), c.edits) << c.name;
+    for (std::size_t i = 0; i < c.available.size(); ++i)
+      EXPECT_EQ(Attribute(Directory(*w, static_cast<int>(i)), "Available"), c.available[i]) << c.name << " " << i;
+    for (int i = 0; i < page.edits.GetCount(); ++i) {
+      std::string const id = Text(page.edits[i]->ID);
+      bool const used = Attribute(Directory(*w, id), "Available") == "1";
+      EXPECT_EQ(page.edits[i]->Flags.Enabled, used) << c.name;
+      EXPECT_EQ(page.browseButtons[i]->Flags.Enabled, used) << c.name;
+      for (std::string const control : {"label", "", "browse"})
+        EXPECT_EQ(FindControl(page, (id + control).c_str())->Flags.Visible, !c.hidden) << c.name << " " << control;
+      EXPECT_EQ(FindControl(page, (id + "info").c_str()) == nullptr, c.hidden) << c.name;
+    }
+    if (c.shown) page.ProcessNextClick();
+    for (std::size_t i = 0; i < c.paths.size(); ++i)
+      EXPECT_EQ(Attribute(Directory(*w, static_cast<int>(i)), "path"), Paths(c.paths[i])) << c.name << " " << i;
+  }
+}
+
+TEST_F(DirectoryPageTest, TheRowsOfTheGrid) {
+  auto w = Open("<directory id=\"a\" name=\"Program\" default=\"/d\">Where it &lt;b&gt;goes&lt;/b&gt;.</directory>"
+                "<directory id=\"b\" name=\"Hidden one\" Hidden=\"1\" default=\"/e\"/>" +
+                Uses("a") + Uses("b"));
+  MDirectorySetupPage& page = *Page(*w);
+  auto* header = dynamic_cast<MStaticHeader*>(FindControl(page, "header"));
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(Text(header->GetContent().GetText()),
+            "<left><l1><cgreen>Specify installation directories, then click Next.</left><p>");
+  auto* caption = dynamic_cast<MStatic*>(FindControl(page, "alabel"));
+  ASSERT_NE(caption, nullptr);
+  EXPECT_EQ(Text(caption->GetContent().GetText()), "Program");
+  EXPECT_EQ(caption->Font, MStdFont::Bold);
+  MEdit& edit = *page.edits[0];
+  EXPECT_EQ(Text(edit.ID), "a");
+  EXPECT_NE(edit.KeyboardButton, nullptr);
+  EXPECT_EQ(edit.MinimalClientSize.x, 300);
+  auto* browse = dynamic_cast<MButton*>(FindControl(page, "abrowse"));
+  ASSERT_EQ(browse, page.browseButtons[0]);
+  EXPECT_EQ(Text(browse->GetContent().GetText()), "Browse");
+  EXPECT_EQ(browse->LayoutRatio.x, 0);
+  auto* info = dynamic_cast<MStaticMultiLine*>(FindControl(page, "ainfo"));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(Text(info->GetContent().GetText()), "<i>Where it <b>goes</b>.");
+  EXPECT_TRUE(info->Flags.Plastic);
+
+  // Three columns: caption, edit, button; the description below the edit over two columns; the
+  // hidden directory's row without one.
+  MLayoutGrid* grid = nullptr;
+  for (int i = 0; i < page.Layouts.GetCount() && !grid; ++i) grid = dynamic_cast<MLayoutGrid*>(page.Layouts[i]);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_EQ(grid->Columns, 3);
+  ASSERT_EQ(grid->Rows.GetCount(), 3);
+  std::vector<std::vector<std::string>> cells;
+  for (int r = 0; r < grid->Rows.GetCount(); ++r) {
+    cells.emplace_back();
+    for (int col = 0; col < 3; ++col) {
+      MControl* cell = grid->Rows[r].Cells[col];
+      cells.back().push_back(cell ? Text(cell->ID) : "-");
+    }
+  }
+  EXPECT_EQ(cells, (std::vector<std::vector<std::string>>{
+                       {"alabel", "a", "abrowse"}, {"-", "ainfo", "-"}, {"blabel", "b", "bbrowse"}}));
+  EXPECT_EQ(MLayoutGrid::GetHSpan(*info), 2);
+}
+
+TEST_F(DirectoryPageTest, EachEntryStartsFromTheDefaultsAndNextWritesTheCorrectedFolder) {
+  Folder("t");
+  auto w = Open(Paths("<directory id=\"a\" name=\"A\" default=\"T/a\"/>" + Uses("a") + "<onstart><info>hi</info></onstart>"));
+  w->currentPage->ProcessNextClick();
+  MDirectorySetupPage& page = *Page(*w);
+  ASSERT_EQ(w->currentPage, &page);
+  page.edits[0]->SetText(Utf8(Paths("T/typed/")));
+  page.ProcessPrevClick();
+  EXPECT_EQ(Current(*w), "onstart");
+  EXPECT_EQ(Attribute(Directory(*w, 0), "path"), "(absent)");
+  w->currentPage->ProcessNextClick();
+  ASSERT_EQ(w->currentPage, &page);
+  EXPECT_EQ(Text(page.edits[0]->GetText()), Paths("T/a"));
+  page.edits[0]->SetText(Utf8(Paths("T/typed/")));
+  page.ProcessNextClick();
+  EXPECT_EQ(Attribute(Directory(*w, 0), "path"), Paths("T/typed"));
+}
+
+// ---- browsing ----
+
+namespace {
+
+// What the scripted chooser saw and how it answers.
+struct ChooserScript {
+  int modalValue = MModalValue::Ok;
+  std::string picked;
+  bool fail = false;
+  std::vector<std::string> seen;  // "caption root", then the selected start folder
+};
+
+class ScriptedChooser : public MDirectorySetupPage::DirectoryDialog {
+public:
+  explicit ScriptedChooser(ChooserScript& script) : script_(script) {}
+  void SetSelectedPath(MString const& path) override { script_.seen.push_back(Text(path)); }
+  int DoModal(MControl*) override {
+    if (script_.fail) MThrow(0, "The folder tree cannot be read.");
+    return script_.modalValue;
+  }
+  MString GetPath() override { return Utf8(script_.picked); }
+
+private:
+  ChooserScript& script_;
+};
+
+MDirectorySetupPage::DialogFactory Scripted(ChooserScript& script) {
+  return [&script](MString const& caption, MString const& root) {
+    script.seen.push_back(Text(caption) + " " + Text(root));
+    return std::make_unique<ScriptedChooser>(script);
+  };
+}
+
+}  // namespace
+
+TEST_F(DirectoryPageTest, BrowsingKeepsTheLastFolderName) {
+  struct Case {
+    char const* name;
+    std::string text;  // in the edit before browsing
+    int modalValue;
+    std::string picked;
+    std::string start;  // the folder the chooser starts on
+    std::string result;
+  } const cases[] = {
+      {"a parent folder", "/base/X", MModalValue::Ok, "/q", "/base/X", "/q/X"},
+      {"a folder of that name in another case", "/base/X", MModalValue::Ok, "/q/x", "/base/X", "/q/x"},
+      {"a text ending in a separator", "/base/X/", MModalValue::Ok, "/q", "/base/X", "/q/X"},
+      {"an empty text", "", MModalValue::Ok, "/q", "/", "/q"},
+      {"cancelled", "/base/X", MModalValue::Cancel, "/q", "/base/X", "/base/X"},
+  };
+  for (Case const& c : cases) {
+    ChooserScript script;
+    script.modalValue = c.modalValue;
+    script.picked = c.picked;
+    auto w = Open("<directory id=\"a\" name=\"A\" default=\"/d\"/>" + Uses("a"), "", Scripted(script));
+    MDirectorySetupPage& page = *Page(*w);
+    ASSERT_EQ(w->currentPage, &page) << c.name;
+    page.edits[0]->SetText(Utf8(c.text));
+    auto& button = dynamic_cast<MButton&>(*page.browseButtons[0]);
+    button.OnButtonClick.Execute(MEventProcessor::Global, MOnClickParams(&button, 0, 0));
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(script.seen, (std::vector<std::string>{"Select directory /", c.start})) << c.name;
+    EXPECT_EQ(Text(page.edits[0]->GetText()), c.result) << c.name;
+  }
+}
+
+TEST_F(DirectoryPageTest, AFailingChooserIsReportedAndThePageStays) {
+  ChooserScript script;
+  script.fail = true;
+  auto w = Open("<directory id=\"a\" name=\"A\" default=\"/d\"/>" + Uses("a"), "", Scripted(script));
+  MDirectorySetupPage& page = *Page(*w);
+  Calls calls;
+  AnswerInto(calls, 0);
+  page.edits[0]->SetText(MString("/base/X"));
+  auto& button = dynamic_cast<MButton&>(*page.browseButtons[0]);
+  button.OnButtonClick.Execute(MEventProcessor::Global, MOnClickParams(&button, 0, 0));
+  MEventProcessor::Global.ExecuteEvents();
+  EXPECT_EQ(calls, (Calls{"box: The folder tree cannot be read."}));
+  EXPECT_EQ(Text(page.edits[0]->GetText()), "/base/X");
+  EXPECT_EQ(w->currentPage, &page);
+  EXPECT_TRUE(page.Flags.Visible);
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+  // The user goes on as before.
+  page.ProcessNextClick();
+  EXPECT_EQ(Attribute(Directory(*w, 0), "path"), "/base/X");
+  EXPECT_EQ(w->RunModal(), MModalValue::Ok);
+}
+
+TEST_F(DirectoryPageTest, BrowsingWithTheFrameworksDialog) {
+  Folder("t/base/X");
+  Folder("t/q");
+  struct Case {
+    char const* button;
+    std::string result;
+  } const cases[] = {{"okbutton", "T/q/X"}, {"cancelbutton", "T/base/X"}};
+  for (Case const& c : cases) {
+    auto w = Open(Paths("<directory id=\"a\" name=\"A\" default=\"T/base/X\"/>" + Uses("a")));
+    MDirectorySetupPage& page = *Page(*w);
+    std::string caption, id, start;
+    system.ScriptCall([&] {
+      auto* dialog = dynamic_cast<MDirectoryDialog*>(system.GetInnermostModalWindow());
+      ASSERT_NE(dialog, nullptr);
+      caption = Text(dialog->Caption);
+      id = Text(dialog->ID);
+      start = Text(dialog->Tree->GetPath(dialog->Tree->SelectedItem));
+      dialog->Tree->SetSelectedPath(Utf8(Paths("T/q")), 1);
+    });
+    system.ScriptClick(MString(), MString(c.button));
+    auto& button = dynamic_cast<MButton&>(*page.browseButtons[0]);
+    button.OnButtonClick.Execute(MEventProcessor::Global, MOnClickParams(&button, 0, 0));
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << c.button;
+    EXPECT_EQ(caption, "Select directory") << c.button;
+    EXPECT_EQ(id, "Directory_") << c.button;
+    EXPECT_EQ(start, Paths("T/base/X")) << c.button;
+    EXPECT_EQ(Text(page.edits[0]->GetText()), Paths(c.result)) << c.button;
+  }
+}

@@ -1,0 +1,124 @@
+// The licence page: the agreement from the payload, read-only, and the box that gates Next.
+#include <gtest/gtest.h>
+
+#include "WizardTestSupport.h"
+#include "core/MEventBase.h"
+#include "core/MTranslator.h"
+#include "installer/MLicenceSetupPage.h"
+#include "widgets/MCheckBox.h"
+#include "widgets/MEdit.h"
+
+using namespace wizardtest;
+
+namespace {
+
+class LicencePageTest : public WizardFixture {
+protected:
+  ~LicencePageTest() override { MTranslator::Translator = nullptr; }
+
+  std::unique_ptr<MSetupWindow> Open(std::string const& agreement, std::string const& licence = "<licence/>",
+                                     std::string const& before = "") {
+    Load("<setup name=\"P\">" + before + licence + "</setup>", {{"licence", agreement}});
+    return std::make_unique<MSetupWindow>(*library);
+  }
+  static MLicenceSetupPage& Page(MSetupWindow& w) {
+    return dynamic_cast<MLicenceSetupPage&>(*FindControl(w, "licence"));
+  }
+  static std::string Caption(MCheckBox& box) { return Text(box.GetContent().GetText()); }
+  void Tick(MSetupWindow& w) {
+    Page(w).agreeBox->Click(0, 0);
+    MEventProcessor::Global.ExecuteEvents();
+  }
+
+  MTranslator translator;
+};
+
+}  // namespace
+
+TEST_F(LicencePageTest, NextFollowsTheBoxAndPreviousTheBaseRules) {
+  struct Case {
+    char const* name;
+    std::string before;
+    bool prev;
+  } const cases[] = {
+      {"first page", "", false},
+      {"after the welcome page", "<onstart><info>hello</info></onstart>", true},
+  };
+  for (Case const& c : cases) {
+    auto w = Open("terms", "<licence/>", c.before);
+    if (!c.before.empty()) w->currentPage->ProcessNextClick();
+    MLicenceSetupPage& page = Page(*w);
+    ASSERT_EQ(w->currentPage, &page) << c.name;
+    EXPECT_FALSE(w->nextButton->Flags.Enabled) << c.name;
+    EXPECT_EQ(w->prevButton->Flags.Enabled, c.prev) << c.name;
+    // Next on the page does nothing while the box is clear.
+    page.ProcessNextClick();
+    EXPECT_EQ(w->currentPage, &page) << c.name;
+
+    Tick(*w);
+    EXPECT_EQ(page.agreeBox->GetCheck(), 1) << c.name;
+    EXPECT_TRUE(w->nextButton->Flags.Enabled) << c.name;
+    EXPECT_EQ(w->prevButton->Flags.Enabled, c.prev) << c.name;
+    Tick(*w);
+    EXPECT_FALSE(w->nextButton->Flags.Enabled) << c.name;
+    EXPECT_EQ(w->prevButton->Flags.Enabled, c.prev) << c.name;
+  }
+}
+
+TEST_F(LicencePageTest, TheBoxKeepsItsStateAcrossVisits) {
+  auto w = Open("terms", "<licence/>", "<onstart><info>hello</info></onstart>");
+  w->currentPage->ProcessNextClick();
+  MLicenceSetupPage& page = Page(*w);
+  Tick(*w);
+  page.ProcessPrevClick();
+  EXPECT_NE(w->currentPage, &page);
+  w->currentPage->ProcessNextClick();
+  ASSERT_EQ(w->currentPage, &page);
+  EXPECT_TRUE(w->nextButton->Flags.Enabled);
+}
+
+TEST_F(LicencePageTest, TextsAndTheirTranslation) {
+  translator.Add(MString("I agree to the licence terms."), MString(), MString("Einverstanden."));
+  translator.Add(MString("Mine to accept"), MString(), MString("translated"));
+  translator.Add(
+      MString("Please read the following Licence Agreement. Use the scrollbar to view the rest of the agreement."),
+      MString(), MString("Bitte lesen."));
+  MTranslator::Translator = &translator;
+  struct Case {
+    char const* name;
+    std::string licence;
+    char const* caption;
+  } const cases[] = {
+      {"built-in caption, translated", "<licence/>", "Einverstanden."},
+      {"the definition's caption, as written", "<licence agreetext=\"Mine to accept\"/>", "Mine to accept"},
+  };
+  for (Case const& c : cases) {
+    // Zero bytes of the stored agreement show as line feeds; other control characters go.
+    auto w = Open(std::string("One\0Two\r\n\x01three", 15), c.licence);
+    MLicenceSetupPage& page = Page(*w);
+    EXPECT_EQ(Caption(*page.agreeBox), c.caption) << c.name;
+    EXPECT_EQ(Text(page.licenceEdit->GetText()), "One\nTwo\nthree") << c.name;
+    EXPECT_EQ(Text(dynamic_cast<MStaticHeader&>(*FindControl(page, "header")).GetContent().GetText()),
+              "<left><l1><cgreen>Bitte lesen.</left><p>")
+        << c.name;
+    EXPECT_EQ(page.ClientLayoutControl, page.licenceEdit) << c.name;
+  }
+}
+
+TEST_F(LicencePageTest, TypingIntoTheAgreementChangesNothing) {
+  auto w = Open("terms");
+  MLicenceSetupPage& page = Page(*w);
+  page.licenceEdit->SetFocus();
+  system.TypeText(*w, MString("xyz\n"));
+  system.PressKey(*w, 8, 0);  // Backspace
+  system.PressKey(*w, 127, 0);  // Delete
+  MEventProcessor::Global.ExecuteEvents();
+  EXPECT_TRUE(page.licenceEdit->IsReadOnly());
+  EXPECT_EQ(Text(page.licenceEdit->GetText()), "terms");
+}
+
+TEST_F(LicencePageTest, AnUnreadableAgreementStopsTheWizard) {
+  // The entry names more bytes than the archive holds.
+  Load("<setup name=\"P\"><licence filestart=\"0\" filesize=\"99999\"/></setup>");
+  EXPECT_THROW(MSetupWindow{*library}, MException);
+}
