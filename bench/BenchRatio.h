@@ -81,6 +81,12 @@ public:
     PrintLine(label, base->second, other->second);
   }
 
+  // The median time of a run named freely (as for PrintRatio); 0 when it is missing.
+  double Median(std::string const& name) const {
+    auto const it = runs_.find(name);
+    return it == runs_.end() ? 0 : it->second.median;
+  }
+
   static void PrintHeading(char const* baseline) {
     std::printf("\nratio = %s time / contender time (above 1: contender faster); median [min-max]\n", baseline);
   }

@@ -1,9 +1,14 @@
 // The tree control with 1k, 10k and 100k shown items (a root, groups of 100 under it, all open):
 // Actualise, End (from the top), Page Down (from the middle), a click on a row and a full paint
-// into a bitmap. After the runs it prints the growth of each operation: painting and the click
-// look only at the rows of the page and should not grow from 1k to 100k items; Actualise, End and
-// Page Down walk the shown items and should grow linearly (near 10 from 10k to 100k); Walk, a bare
-// pass over the shown items, shows how much of that growth the memory itself adds.
+// into a bitmap. The items are made from the root down, in the order a definition or a folder
+// listing makes them. After the runs it prints the growth of each operation: painting and the
+// click look only at the rows of the page and should not grow from 1k to 100k items; Actualise,
+// End and Page Down walk the shown items and should grow linearly (near 10 from 10k to 100k).
+//
+// Walk, a bare pass over the shown items, is the floor: its growth is that of the memory the
+// items lie in. Where a core's own cache holds the 10k items (about 800 KB) but not the 100k ones,
+// the 100k walk streams them from the shared cache and the floor itself grows past 10; the last
+// lines divide each walk's growth by the floor's, which is what the operations add (1.0: nothing).
 
 #include <benchmark/benchmark.h>
 
@@ -169,6 +174,15 @@ int main(int argc, char** argv) {
   for (char const* op : {"Walk", "Actualise", "End", "PageDown"}) {
     std::snprintf(label, sizeof label, "%-10s 100k / 10k (linear: at most 12)", op);
     reporter.PrintRatio(label, std::string(op) + "/100000", std::string(op) + "/10000");
+  }
+  auto growth = [&reporter](std::string const& op) {
+    double const small = reporter.Median(op + "/10000");
+    return small > 0 ? reporter.Median(op + "/100000") / small : 0;
+  };
+  if (double const floor = growth("Walk"); floor > 0) {
+    for (char const* op : {"Actualise", "End", "PageDown"}) {
+      if (double const g = growth(op); g > 0) std::printf("%-10s 100k / 10k over Walk's growth  %6.2f\n", op, g / floor);
+    }
   }
   benchmark::Shutdown();
   return 0;

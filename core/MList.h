@@ -449,9 +449,10 @@ private:
     jOut = j;
   }
 
-  int capacity_ = 0;
+  // The two ints side by side: a list is 16 bytes, which keeps tree nodes holding one small.
   Item* items_ = nullptr;
   int count_ = 0;
+  int capacity_ = 0;
 };
 
 // A list of pointers owned elsewhere.

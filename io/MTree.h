@@ -148,9 +148,10 @@ protected:
   }
 
 private:
+  // What a walk reads comes first and fills 44 bytes; an item's first field takes the 4 after.
   T* parent_ = nullptr;
   T* next_ = nullptr;
   T* previous_ = nullptr;
-  int depth_ = 0;
   MList<T, MItemType::OwnedPointer> subItems_;
+  int depth_ = 0;
 };

@@ -3,8 +3,40 @@
 #include <memory>
 #include <vector>
 
+#include "core/MSlotPool.h"
 #include "io/MXmlItem.h"
 #include "widgets/MReadInt.h"
+
+namespace {
+
+// AddressSanitizer sees items one by one only when they come from its own allocator: it then
+// reports a leaked or freed item exactly.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UsePool = false;
+#else
+constexpr bool UsePool = true;
+#endif
+
+MSlotPool& ItemPool() {
+  // Never destroyed: items of static trees may outlive every other static.
+  static auto* pool = new MSlotPool(sizeof(MTreeControlItem));
+  return *pool;
+}
+
+}  // namespace
+
+void* MTreeControlItem::operator new(std::size_t size) {
+  // A larger derived item does not fit a block.
+  if (!UsePool || size != sizeof(MTreeControlItem)) return ::operator new(size);
+  return ItemPool().Allocate();
+}
+
+void MTreeControlItem::operator delete(void* block, std::size_t size) noexcept {
+  if (!UsePool || size != sizeof(MTreeControlItem))
+    ::operator delete(block);
+  else
+    ItemPool().Free(block);
+}
 
 MTreeControlItem::MTreeControlItem() { MListBoxItem::SingleLineLeftCentered(Content); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "io/MTree.h"
 #include "lists/MListBoxItem.h"
 
@@ -13,6 +15,11 @@ class MTreeControlItem : public MTree<MTreeControlItem> {
 public:
   MTreeControlItem();
   ~MTreeControlItem();
+
+  // Items come from one pool, side by side in the order they are made: a tree built from the root
+  // down lies in memory in the order its walks visit it, apart from the content records.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   // Appends an item created with new as the last sub-item, which this item then owns.
   void AddSubItem(MTreeControlItem* child) { AppendSubItem(child); }

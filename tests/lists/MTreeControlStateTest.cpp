@@ -242,6 +242,41 @@ TEST_F(TreeStateTest, DefinitionBuildsTheHierarchy) {
   EXPECT_NE(empty.GetExistingSubItem(MString("item")), nullptr) << "the definition gains an empty \"item\"";
 }
 
+// Walks follow the items through memory: items read from a definition, each with its content
+// record and text made in between, still lie one after the other in tree order.
+TEST_F(TreeStateTest, ItemsOfADefinitionLieInTreeOrder) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "items come from the sanitizer's allocator";
+#else
+  MXmlItem def;
+  for (int g = 0; g < 5; ++g) {
+    MXmlItem* group = new MXmlItem(def, MString("item"));
+    group->SetAttribute(MString("text"), MString::Printf("Group %d", g));
+    for (int i = 0; i < 20; ++i)
+      (new MXmlItem(*group, MString("item")))->SetAttribute(MString("text"), MString::Printf("Leaf %d.%d", g, i));
+  }
+  MTreeControlItem root;
+  root.LoadDefinition(def);
+  std::vector<MTreeControlItem*> order;
+  for (MTreeControlItem* item = root.GetSubItemAt(0); item;) {
+    order.push_back(item);
+    if (item->GetSubItemCount() > 0) {
+      item = item->GetSubItemAt(0);
+    } else {
+      while (item->GetParent() != &root && !item->GetNext()) item = item->GetParent();
+      item = item->GetNext();
+    }
+  }
+  ASSERT_EQ(order.size(), 105u);
+  int apart = 0;
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    auto const step = reinterpret_cast<char*>(order[k]) - reinterpret_cast<char*>(order[k - 1]);
+    if (step <= 0 || step >= static_cast<std::ptrdiff_t>(2 * sizeof(MTreeControlItem))) ++apart;
+  }
+  EXPECT_LE(apart, 1) << "only where a block of the pool ends";
+#endif
+}
+
 // Switches of tree items are bytes, as those of list items: only the low byte counts.
 TEST_F(TreeStateTest, DefinitionSwitchesReadOnlyTheirLowByte) {
   MXmlItem def;
