@@ -24,6 +24,7 @@
 #include "io/MClipboard.h"
 #include "lists/MDirectoryDialog.h"
 #include "lists/MDirectoryTreeControl.h"
+#include "lists/MListBox.h"
 #include "richtext/MControlContent.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
@@ -165,15 +166,24 @@ void Click(MControl& window, MControl& control) {
   ClickAt(window, control, control.Size.x / 2, control.Size.y / 2);
 }
 
-// A click on the check rectangle of the list's row, scrolled into view first.
-void ClickRowCheck(MControl& window, MControl& control, std::string const& target, std::string const& value) {
-  auto* list = dynamic_cast<MComponentListBox*>(&control);
-  if (!list) MThrow(0, "Window script: \"{0}\" is no component list.", FromBytes(target));
-  int const row = std::atoi(value.c_str());
+// A click on the check rectangle of the list's row, scrolled into view first; false when the
+// control is no list of that kind.
+template <class List>
+bool ClickRowCheckOf(MControl& window, MControl& control, std::string const& target, int row) {
+  auto* list = dynamic_cast<List*>(&control);
+  if (!list) return false;
   if (!list->IsItem(row)) MThrow(0, "Window script: the list \"{0}\" has no row {1}.", FromBytes(target), row);
   list->EnsureVisible(row);
   MRectT<int> const check = list->GetItemCheckRect(row);
   ClickAt(window, *list, (check.left + check.right) / 2, (check.top + check.bottom) / 2);
+  return true;
+}
+
+void ClickRowCheck(MControl& window, MControl& control, std::string const& target, std::string const& value) {
+  int const row = std::atoi(value.c_str());
+  if (!ClickRowCheckOf<MComponentListBox>(window, control, target, row) &&
+      !ClickRowCheckOf<MListBox>(window, control, target, row))
+    MThrow(0, "Window script: \"{0}\" is no list.", FromBytes(target));
 }
 
 void Type(MControl& window, MString const& text) {

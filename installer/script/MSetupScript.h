@@ -23,8 +23,8 @@ class MControl;
 //   click | <control>              left click on the visible control with that id or shown text
 //                                  (a button is pressed as its key would press it)
 //   check | <control> | <0|1|2>    clicks a check box until it holds the state
-//   clickcheck | <list> | <row>    left click on the check rectangle of the component list's row
-//                                  (counted from 0), scrolled into view first
+//   clickcheck | <list> | <row>    left click on the check rectangle of the row (counted from 0)
+//                                  of a component list or list box, scrolled into view first
 //   type | <control> | <text>      focuses the control and types the text ("text" in double quotes
 //                                  keeps its spaces; \n in it is a line feed)
 //   answer | <button>              clicks the box's button (id or caption) and logs the box
