@@ -337,13 +337,11 @@ void MSetupScript::Turn(bool inLoop) {
     if (inLoop) KeepPaceWithWorkers(now);
     return;
   }
-  if (!current_.window.Is(window)) {
-    current_ = Showing{Seen{window, window->ID}, now, std::vector<bool>(rules.size(), false)};
-  }
+  Showing& current = ShowingOf(*window, now);
   auto* box = dynamic_cast<MMessageDialogWindow*>(window);
   for (std::size_t i = 0; i < rules.size(); ++i) {
     Rule const& rule = rules[i];
-    if (current_.fired[i]) continue;
+    if (current.fired[i]) continue;
     bool matches = false;
     if (rule.box)
       matches = box && box->InfoStatic && ShownText(*box->InfoStatic).Search(FromBytes(rule.key), 0) >= 0;
@@ -351,8 +349,8 @@ void MSetupScript::Turn(bool inLoop) {
       matches = (Same(window->ID, rule.key) || Same(window->Caption, rule.key)) &&
                 (rule.showing.empty() || FindVisible(*window, rule.showing));
     if (!matches) continue;
-    current_.fired[i] = true;
-    current_.since = now;
+    current.fired[i] = true;
+    current.since = now;
     WriteTranscript("rule " + std::to_string(i + 1) + " " + rule.action + " " + rule.target);
     try {
       Fire(rule, *window);
@@ -364,10 +362,33 @@ void MSetupScript::Turn(bool inLoop) {
     return;
   }
   if (inLoop) KeepPaceWithWorkers(now);
-  if (inLoop && now - current_.since > limitMs) {
+  if (inLoop && now - current.since > limitMs) {
     dry_ = true;
     End(*this, "script ran dry " + Bytes(window->ID), 3);
   }
+}
+
+MSetupScript::Showing& MSetupScript::ShowingOf(MControl& window, long long now) {
+  // Windows that ended are forgotten; a new window at the address of one of them is new.
+  std::vector<MControl*> modal;
+  if (MWindowsInstance) {
+    MList<MControl, MItemType::BorrowedPointer>& windows = MWindowsInstance->Windows;
+    for (int i = 0; i < windows.GetCount(); ++i)
+      if (windows[i]->Flags.Modal && windows[i]->IsVisible()) modal.push_back(windows[i]);
+  }
+  std::erase_if(showings_, [&](Showing const& showing) {
+    return std::none_of(modal.begin(), modal.end(), [&](MControl* w) { return showing.window.Is(w); });
+  });
+  auto const found =
+      std::find_if(showings_.begin(), showings_.end(), [&](Showing const& showing) { return showing.window.Is(&window); });
+  if (found == showings_.end()) {
+    showings_.push_back(Showing{Seen{&window, window.ID}, now, std::vector<bool>(rules.size(), false)});
+  } else if (found + 1 != showings_.end()) {
+    // Back from a box it opened: the same showing, its fired rules stay fired.
+    showings_.erase(found + 1, showings_.end());
+    showings_.back().since = now;
+  }
+  return showings_.back();
 }
 
 void MSetupScript::KeepPaceWithWorkers(long long now) {

@@ -2,6 +2,7 @@
 // the update server on a free loopback port, the boxes answered by script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/MDateTime.h"
 #include "core/MLocale.h"
 #include "gui/MControlLock.h"
+#include "gui/MEventLoop.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MMemoryStream.h"
@@ -659,7 +661,7 @@ protected:
     return "<update name=\"" + name + "\" time=\"" + time + "\" size=\"10\" filename=\"" + file + "\"" + extra +
            ">d</update>";
   }
-  LoopbackServer& Serve4(std::string const& u1Extra, std::string const& u1Body) {
+  LoopbackServer& Serve4(std::string const& u1Extra, std::string const& u1Body, std::string p1Body = "") {
     std::string const index =
         "<i>" + Entry("U1", "2031-01-01 00:00:00", "tools/fix1.zip", u1Extra) +
         Entry("U2", "2031-02-01 00:00:00", "fix2.zip") + Entry("P1", "2031-03-01 00:00:00", "p1.zip", " package=\"1\"") +
@@ -668,7 +670,7 @@ protected:
     return Server({{"/umac/?op=getindex", Serve(Ok(index))},
                    {"/umac/?op=getupdate&updatename=fix1", Serve(Ok(u1Body))},
                    {"/umac/?op=getupdate&updatename=fix2", Serve(Ok(archive))},
-                   {"/umac/?op=getupdate&updatename=p1", Serve(Ok(archive))},
+                   {"/umac/?op=getupdate&updatename=p1", Serve(Ok(p1Body.empty() ? archive : p1Body))},
                    {"/umac/?op=getupdate&updatename=p2", Serve(Ok(archive))}});
   }
   void Search() {
@@ -735,6 +737,50 @@ TEST_F(WorkerTest, DownloadModeInstallsUpdatesThenTickedPackagesUntilAStopOrARes
         << row.name;
     EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
   }
+}
+
+// The bar as each flush of the run finds it, with the entry being installed.
+struct BarSample {
+  std::string step, file;
+  double minimum, maximum, value;
+};
+std::vector<BarSample>* barSamples = nullptr;
+Window* sampled = nullptr;
+
+TEST_F(WorkerTest, TheTotalBarStartsAtTheStepCountThenCountsTheEnginesBytes) {
+  // P1 writes five bytes into the installed folder and five into its enabled copy.
+  Serve4("", Archive(Header("")),
+         Archive("<setup name=\"Pk\"><files><file name=\"p.txt\" op=\"create\" content=\"PPPPP\"/></files></setup>"));
+  window = std::make_unique<Window>(nullptr);
+  window->Show();
+  Search();
+  std::vector<BarSample> samples;
+  barSamples = &samples;
+  sampled = window.get();
+  MEventLoop::TurnHook = [](bool) {
+    MProgressBar const& bar = *sampled->totalProgress;
+    barSamples->push_back({ContentText(sampled->stepText->GetContent()), ContentText(sampled->fileInfo->GetContent()),
+                           bar.GetMinimum(), bar.GetMaximum(), bar.GetValue()});
+  };
+  EXPECT_EQ(window->Thread(), 0);
+  MEventLoop::TurnHook = nullptr;
+  EXPECT_EQ(Text(window->errorText), "");
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(samples[0].step, "<b>Installing <i>U1</i>...");
+  EXPECT_EQ(std::vector<double>({samples[0].minimum, samples[0].maximum, samples[0].value}),
+            std::vector<double>({0, 3, 0}));
+  // While P1's files are written: from the engine's first count on, its bytes of 10.
+  std::vector<double> p1Values;
+  for (BarSample const& sample : samples) {
+    bool const writing = sample.step == "<b>Installing <i>P1</i>..." && sample.file.rfind("creating file", 0) == 0;
+    if (!writing || (p1Values.empty() && sample.value != 0)) continue;
+    EXPECT_EQ(sample.minimum, 0);
+    EXPECT_EQ(sample.maximum, 10) << sample.file;
+    p1Values.push_back(sample.value);
+  }
+  ASSERT_GE(p1Values.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(p1Values.begin(), p1Values.end()));
+  EXPECT_NE(std::find(p1Values.begin(), p1Values.end(), 5), p1Values.end()) << "the main folder's file counted";
 }
 
 TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
