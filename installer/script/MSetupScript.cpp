@@ -379,8 +379,8 @@ MSetupScript::Showing& MSetupScript::ShowingOf(MControl& window, long long now) 
   std::erase_if(showings_, [&](Showing const& showing) {
     return std::none_of(modal.begin(), modal.end(), [&](MControl* w) { return showing.window.Is(w); });
   });
-  auto const found =
-      std::find_if(showings_.begin(), showings_.end(), [&](Showing const& showing) { return showing.window.Is(&window); });
+  auto const found = std::find_if(showings_.begin(), showings_.end(),
+                                  [&](Showing const& showing) { return showing.window.Is(&window); });
   if (found == showings_.end()) {
     showings_.push_back(Showing{Seen{&window, window.ID}, now, std::vector<bool>(rules.size(), false)});
   } else if (found + 1 != showings_.end()) {

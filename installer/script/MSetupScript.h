@@ -35,7 +35,8 @@ class MControl;
 //   stop                           ends the program (status 0)
 // At every turn of a loop and every flush of a window's events the innermost visible modal window
 // is matched: the first rule that matches it and has not yet fired for this showing of the window
-// fires. A box the window opened does not end its showing: back on top, it fires no rule again. A modal loop that waits longer than the limit without one ends the program with status 3
+// fires. A box the window opened does not end its showing: back on top, the window fires no rule
+// again. A modal loop that waits longer than the limit without one ends the program with status 3
 // after "script ran dry <window id>" (a window shown while the program works, like a progress
 // window, only flushes and never runs dry). While a worker thread runs (MThread), the loop's
 // time is the worker's real time: virtual time does not run ahead of the clock on the wall, so the

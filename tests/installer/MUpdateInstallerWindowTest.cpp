@@ -691,7 +691,9 @@ protected:
   }
 };
 
-TEST_F(WorkerTest, DownloadModeInstallsUpdatesThenTickedPackagesUntilAStopOrARestart) {
+// The worker thread itself, as Process starts it: the bars are set from it while this thread
+// paints, the ticks read under the window lock; its boxes come here.
+TEST_F(WorkerTest, TheWorkerInstallsUpdatesThenTickedPackagesUntilAStopOrARestart) {
   struct Row {
     std::string name, u1Extra;
     bool u1Broken, stopAtInfo;
@@ -700,33 +702,60 @@ TEST_F(WorkerTest, DownloadModeInstallsUpdatesThenTickedPackagesUntilAStopOrARes
     std::string error, time;
     bool packageRecorded;
   } const rows[] = {
-      {"everything", "", false, false, {"index", "fix1", "fix2", "p1"}, {}, 0, "", "2031-02-01 00:00:00", true},
-      {"restart", " restart=\"1\"", false, false, {"index", "fix1"}, {RestartInfo}, 1, "", "2031-01-01 00:00:00",
-       false},
-      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"}, {"Hi"}, 0, "",
+      {"everything", "", false, false, {"index", "fix1", "fix2", "p1"}, {Success}, 0, "", "2031-02-01 00:00:00", true},
+      {"restart", " restart=\"1\"", false, false, {"index", "fix1"}, {RestartInfo, Success}, 1, "",
        "2031-01-01 00:00:00", false},
-      {"broken first", "", true, false, {"index", "fix1"}, {}, 0, NotDownloaded, "", false},
+      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"}, {"Hi", Success}, 0, "",
+       "2031-01-01 00:00:00", false},
+      {"broken first", "", true, false, {"index", "fix1"}, {NotDownloaded}, 0, NotDownloaded, "", false},
   };
+  window.reset();
   std::string const state0 = temp.ReadFile("inst/setup.state");
   for (Row const& row : rows) {
     temp.WriteFile("inst/setup.state", state0);
     LoopbackServer& server = Serve4(row.u1Extra, row.u1Broken ? "not an archive" : Archive(Header("")));
-    window = std::make_unique<Window>(nullptr);
-    window->Show();
-    Search();
-    ASSERT_EQ(window->stepCount, 3) << row.name;
     boxes.clear();
-    if (row.stopAtInfo) system.ScriptCall([&] { window->worker.Stop(); });
-    for (std::size_t i = 0; i < row.boxes.size(); ++i) Answer(0);
-    EXPECT_EQ(window->Thread(), row.result) << row.name;
-    EXPECT_EQ(Text(window->errorText), row.error) << row.name;
+    Window* run = nullptr;
+    system.ScriptCall([&] {
+      run = dynamic_cast<Window*>(system.GetInnermostModalWindow());
+      ASSERT_NE(run, nullptr);
+      MListBoxItem* item = run->packagesList->GetItem(0);
+      item->State = (item->State & ~MListItemState::CheckMask) | 1;
+      run->UpdateInfo();
+      ASSERT_EQ(run->stepCount, 3);
+    });
+    system.ScriptClick(MString("updateinstaller"), MString("Process"));
+    int result = -1;
+    std::string error;
+    std::vector<double> bar;
+    for (std::size_t i = 0; i < row.boxes.size(); ++i) {
+      // The worker's request waits in this thread's queue; draining it shows the box, whose loop
+      // runs what is scripted next.
+      system.ScriptCall([&] {
+        std::size_t const shown = boxes.size();
+        for (int n = 0; n < 5000 && boxes.size() == shown; ++n) {
+          guitest::PumpEvents();
+          MThread::Sleep(1);
+        }
+      });
+      if (row.stopAtInfo && i == 0) system.ScriptCall([&] { run->worker.Stop(); });
+      // The last box is OnFinished's: the worker has ended.
+      if (i + 1 == row.boxes.size())
+        system.ScriptCall([&] {
+          result = run->worker.GetResult();
+          error = Text(run->errorText);
+          bar = {run->totalProgress->GetMinimum(), run->totalProgress->GetMaximum(), run->totalProgress->GetValue()};
+        });
+      Answer(0);
+    }
+    Window::PerformUpdate();
+    EXPECT_EQ(result, row.result) << row.name;
+    EXPECT_EQ(error, row.error) << row.name;
     EXPECT_EQ(Gets(server), row.gets) << row.name;
     EXPECT_EQ(Texts(), row.boxes) << row.name;
+    // A failure before any engine run leaves the bar at its start.
     if (row.u1Broken) {
-      // Nothing reached the bar after its start.
-      EXPECT_EQ(window->totalProgress->GetMinimum(), 0);
-      EXPECT_EQ(window->totalProgress->GetMaximum(), 3);
-      EXPECT_EQ(window->totalProgress->GetValue(), 0);
+      EXPECT_EQ(bar, (std::vector<double>{0, 3, 0})) << row.name;
     }
     MXmlItem state;
     Saved(state);

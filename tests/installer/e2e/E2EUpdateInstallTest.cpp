@@ -97,13 +97,14 @@ protected:
         "</setup>",
         header);
     temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", payloadtest::PayloadWithData(header, "hello"));
-    e2e::Result const r = Run(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
+    e2e::Result const r =
+        Run(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
     ASSERT_EQ(r.status, 0) << r.errors << Transcript();
     MXmlItem state;
     payloadtest::ParseXml(temp_.ReadFile(StatePath()), state);
     state.SetAttribute(MString("updateaddress"), MString("127.0.0.1/upd"));
     state.SetAttribute(MString("update"), MString("1"));
-    state.Save(MString(harness_.Host("/Applications/Demo/setup.state").c_str()), 0, MString("utf-8"));
+    Save(state);
     state0_ = temp_.ReadFile(StatePath());
   }
 
@@ -113,10 +114,9 @@ protected:
   e2e::Result Run(std::string const& bundle, std::string const& rules) {
     std::filesystem::remove(temp_.At("transcript"));
     temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 5000\n" + rules);
-    return harness_.Run(bundle + "/Contents/MacOS/setup.bin", {"root"},
-                        {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321",
-                         "MSETUP_SCRIPT=" + temp_.At("script")},
-                        30000);
+    return harness_.Run(
+        bundle + "/Contents/MacOS/setup.bin", {"root"},
+        {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 30000);
   }
   // The installed uninstaller's "Update", then the rules.
   e2e::Result RunUpdate(std::string const& rules) {
@@ -148,12 +148,15 @@ protected:
     return boxes;
   }
   void State(MXmlItem& state) { payloadtest::ParseXml(temp_.ReadFile(StatePath()), state); }
+  void Save(MXmlItem const& state) {
+    state.Save(MString(harness_.Host("/Applications/Demo/setup.state").c_str()), 0, MString("utf-8"));
+  }
   bool Present(std::string const& inside) const {
     struct stat st {};
     return lstat(harness_.Host(inside).c_str(), &st) == 0;
   }
-  // A program the test user planted in the installed folder (the folder handed to the user):
-  // it writes what it saw, after a pause, into the file.
+  // A shell program in a folder of the installed product that the test user owns: planted by
+  // the user, who could change it at any time.
   void Plant(std::string const& name, std::string const& body) {
     std::string const path = "/Applications/Demo/tools/" + name;
     temp_.WriteFile("root" + path, "#!/bin/sh\n" + body);
@@ -184,15 +187,15 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
   MXmlItem& off = *new MXmlItem(list, MString("copy"));
   off.SetAttribute(MString("enabled"), MString("0"));
   off.SetAttribute(MString("currentpath"), MString("/Applications/Demo/D/Z.app"));
-  state.Save(MString(harness_.Host("/Applications/Demo/setup.state").c_str()), 0, MString("utf-8"));
+  Save(state);
   // The program sees whether U2 is there yet when it ends: it is waited for, so it is not.
-  Plant("post", "sleep 0.3\n{ id -u; pwd; test -e u2.txt && echo u2 || echo no u2; } > /Users/tester/post.tmp\n"
-                "mv /Users/tester/post.tmp /Users/tester/post\n");
+  Plant("post",
+        "sleep 0.3\n{ id -u; pwd; test -e u2.txt && echo u2 || echo no u2; } > /Users/tester/post.tmp\n"
+        "mv /Users/tester/post.tmp /Users/tester/post\n");
 
-  std::string const p1 =
-      Entry("P1", TP, "p1.zip", " package=\"1\" kind=\"extra\"", "text<sub a=\"1\"><leaf/></sub>");
-  std::string const index = "<i>" + Entry("U1", T1, "tools/fix1.zip", " execute=\"tools/post\"") +
-                            Entry("U2", T2, "fix2.zip") + p1 + "</i>";
+  std::string const p1 = Entry("P1", TP, "p1.zip", " package=\"1\" kind=\"extra\"", "text<sub a=\"1\"><leaf/></sub>");
+  std::string const index =
+      "<i>" + Entry("U1", T1, "tools/fix1.zip", " execute=\"tools/post\"") + Entry("U2", T2, "fix2.zip") + p1 + "</i>";
   LoopbackServer server(
       harness_.Listen(80),
       std::map<std::string, LoopbackServer::Step>{
@@ -243,8 +246,8 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
       "<files enabled=\"1\" destination=\"{destination}\" currentpath=\"/Applications/Demo\" keep=\"k\">"
       "<copy enabled=\"1\" currentpath=\"/Applications/Demo/C\"/><copy enabled=\"0\" "
       "currentpath=\"/Applications/Demo/D/Z.app\"/>"
-          "<file name=\"p1.txt\" op=\"create\" filestart=\"0\" filesize=\"3\"/><dir name=\"pd\" op=\"create\"/>"
-          "</files>",
+      "<file name=\"p1.txt\" op=\"create\" filestart=\"0\" filesize=\"3\"/><dir name=\"pd\" op=\"create\"/>"
+      "</files>",
       expectedList);
   MXmlItem const* savedList = saved.GetExistingSubItem(MString("files"));
   ASSERT_NE(savedList, nullptr);
@@ -269,13 +272,14 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
   EXPECT_EQ(Count("No updates or packages are available at the moment."), 1) << Transcript();
 }
 
-// Three updates on the server; each row's U1 or server ends the run its own way.
-TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopAndANameOutOfTheFolder) {
+// Three updates on the server; each row's U1, state or server ends the run its own way.
+TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
   constexpr char const* NotDownloaded = "The update has not been downloaded correctly. Please try again.";
   constexpr char const* BadName = "Invalid file name \"../../../etc/x\".";
   // Runs until the test kills it: it is not waited for when the update asks for a restart.
-  Plant("slow", "exec >/dev/null 2>&1\necho $$ > /Users/tester/slow.pid\ni=0\n"
-                "while [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\ntouch /Users/tester/slow.end\n");
+  Plant("slow",
+        "exec >/dev/null 2>&1\necho $$ > /Users/tester/slow.pid\ni=0\n"
+        "while [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\ntouch /Users/tester/slow.end\n");
   std::string const process = "window updateinstaller | click | Process\n";
   struct Row {
     std::string name, u1Extra, u1Body;
@@ -284,24 +288,68 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopAndANameOutOfTheFolder) {
     std::vector<std::string> gets, boxes;
     std::string time;  // root "time" afterwards; empty: setup.state unchanged
     std::vector<std::string> written;
+    bool disabledList = false;  // the state's list disabled, in a bundle folder
   } const rows[] = {
-      {"restart", " restart=\"1\" execute=\"tools/slow\"", Archive("<files>" + File("u1.txt", "one") + "</files>"),
+      {"restart",
+       " restart=\"1\" execute=\"tools/slow\"",
+       Archive("<files>" + File("u1.txt", "one") + "</files>"),
        false,
        process + "box requires the installer to exit | answer | Button0\nbox successfully installed | answer | "
                  "Button0\n",
-       {Index, Get("fix1")}, {RestartInfo, Success}, T1, {"u1.txt"}},
-      {"a body that is no archive", "", "not an archive", false, process + "box not been downloaded | answer | Button0\n",
-       {Index, Get("fix1")}, {NotDownloaded}, "", {}},
-      {"stop", "", Archive("<files>" + File("u1.txt", "one") + "</files>"), true,
+       {Index, Get("fix1")},
+       {RestartInfo, Success},
+       T1,
+       {"u1.txt"}},
+      {"a body that is no archive",
+       "",
+       "not an archive",
+       false,
+       process + "box not been downloaded | answer | Button0\n",
+       {Index, Get("fix1")},
+       {NotDownloaded},
+       "",
+       {}},
+      {"stop",
+       "",
+       Archive("<files>" + File("u1.txt", "one") + "</files>"),
+       true,
        process + "window updateinstaller @ Downloading U2... | click | Exit\nbox terminate the installation | answer "
                  "| Yes\nbox as soon as current update | answer | Button0\nbox successfully installed | answer | "
                  "Button0\n",
-       {Index, Get("fix1"), Get("fix2")}, {StopQuestion, StopInfo, Success}, T2, {"u1.txt", "u2.txt"}},
-      {"a name out of the folder", "", Archive("<files>" + File("../../../etc/x", "evil") + "</files>"), false,
-       process + "box Invalid file name | answer | Button0\n", {Index, Get("fix1")}, {BadName}, "", {}},
+       {Index, Get("fix1"), Get("fix2")},
+       {StopQuestion, StopInfo, Success},
+       T2,
+       {"u1.txt", "u2.txt"}},
+      {"a name out of the folder",
+       "",
+       Archive("<files>" + File("../../../etc/x", "evil") + "</files>"),
+       false,
+       process + "box Invalid file name | answer | Button0\n",
+       {Index, Get("fix1")},
+       {BadName},
+       "",
+       {}},
+      {"a disabled list keeps its bundle folder",
+       "",
+       Archive("<files removelastfilefrompath=\"1\">" + File("u1.txt", "one") + "</files>"),
+       false,
+       process + "box successfully installed | answer | Button0\n",
+       {Index, Get("fix1"), Get("fix2"), Get("fix3")},
+       {Success},
+       T3,
+       {},
+       true},
   };
   for (Row const& row : rows) {
     temp_.WriteFile(StatePath(), state0_);
+    if (row.disabledList) {
+      MXmlItem state;
+      State(state);
+      MXmlItem& list = *state.GetExistingSubItem(MString("files"));
+      list.SetAttribute(MString("enabled"), MString("0"));
+      list.SetAttribute(MString("currentpath"), MString("/Applications/Demo/X.app"));
+      Save(state);
+    }
     for (char const* name : {"u1.txt", "u2.txt"}) std::filesystem::remove(harness_.Host("/Applications/Demo/") + name);
     std::string const index = "<i>" + Entry("U1", T1, "tools/fix1.zip", row.u1Extra) + Entry("U2", T2, "fix2.zip") +
                               Entry("U3", T3, "fix3.zip") + "</i>";
@@ -335,14 +383,19 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopAndANameOutOfTheFolder) {
       MXmlItem state;
       State(state);
       EXPECT_EQ(Text(state.GetAttribute(MString("time"), MString())), row.time) << row.name;
+      EXPECT_EQ(Text(state.GetExistingSubItem(MString("files"))->GetAttribute(MString("currentpath"), MString())),
+                row.disabledList ? "/Applications/Demo/X.app" : "/Applications/Demo")
+          << row.name;
     }
+    EXPECT_FALSE(Present("/Applications/Demo/X.app")) << row.name;
     for (char const* name : {"u1.txt", "u2.txt", "u3.txt"}) {
       bool const expected = std::find(row.written.begin(), row.written.end(), name) != row.written.end();
       EXPECT_EQ(Present(std::string("/Applications/Demo/") + name), expected) << row.name << " " << name;
     }
   }
   // The restart's program was started as the user and left running.
-  std::string const pid = temp_.Present("root/Users/tester/slow.pid") ? temp_.ReadFile("root/Users/tester/slow.pid") : "";
+  std::string const pid =
+      temp_.Present("root/Users/tester/slow.pid") ? temp_.ReadFile("root/Users/tester/slow.pid") : "";
   ASSERT_FALSE(pid.empty());
   EXPECT_FALSE(Present("/Users/tester/slow.end")) << "not waited for";
   struct stat st {};
@@ -353,6 +406,5 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopAndANameOutOfTheFolder) {
   EXPECT_FALSE(Present("/etc/x"));
   EXPECT_FALSE(std::filesystem::exists("/etc/x"));
 }
-
 
 }  // namespace
