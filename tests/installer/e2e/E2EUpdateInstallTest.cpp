@@ -277,9 +277,10 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
   constexpr char const* NotDownloaded = "The update has not been downloaded correctly. Please try again.";
   constexpr char const* BadName = "Invalid file name \"../../../etc/x\".";
   // Runs until the test kills it: it is not waited for when the update asks for a restart.
-  Plant("slow",
-        "exec >/dev/null 2>&1\necho $$ > /Users/tester/slow.pid\ni=0\n"
-        "while [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\ntouch /Users/tester/slow.end\n");
+  Plant(
+      "slow",
+      "exec >/dev/null 2>&1\necho $$ > /Users/tester/slow.tmp\nmv /Users/tester/slow.tmp /Users/tester/slow.pid\ni=0\n"
+      "while [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\ntouch /Users/tester/slow.end\n");
   std::string const process = "window updateinstaller | click | Process\n";
   struct Row {
     std::string name, u1Extra, u1Body;
@@ -393,9 +394,11 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
       EXPECT_EQ(Present(std::string("/Applications/Demo/") + name), expected) << row.name << " " << name;
     }
   }
-  // The restart's program was started as the user and left running.
-  std::string const pid =
-      temp_.Present("root/Users/tester/slow.pid") ? temp_.ReadFile("root/Users/tester/slow.pid") : "";
+  // The restart's program was started as the user and left running (the run did not wait for
+  // it: it may not even have written its number yet).
+  for (int i = 0; i < 500 && !Present("/Users/tester/slow.pid"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string const pid = Present("/Users/tester/slow.pid") ? temp_.ReadFile("root/Users/tester/slow.pid") : "";
   ASSERT_FALSE(pid.empty());
   EXPECT_FALSE(Present("/Users/tester/slow.end")) << "not waited for";
   struct stat st {};
