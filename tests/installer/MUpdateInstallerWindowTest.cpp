@@ -49,15 +49,8 @@ constexpr char const* Reinstall =
     "update may help if you experience problems or if you accidentally destroyed the software files. However note that "
     "this may be dangerous, so it is always adviced to use the newest installer instead.";
 
-std::string Ok(std::string const& body) {
-  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-LoopbackServer::Step Serve(std::string const& reply) {
-  LoopbackServer::Step step;
-  step.reply = reply;
-  return step;
-}
+using loopback::Ok;
+LoopbackServer::Step Serve(std::string const& reply) { return loopback::Reply(reply); }
 
 std::string Get(std::string const& target, unsigned short port) {
   return "GET " + target + " HTTP/1.0\nHost: 127.0.0.1:" + std::to_string(port) + "\nConnection: Close\n\n";
@@ -680,6 +673,29 @@ protected:
     row->State = (row->State & ~MListItemState::CheckMask) | 1;
     window->UpdateInfo();
   }
+  // In the window PerformUpdate opens: P1 ticked (the window into run), then Process.
+  void TickP1AndProcess(Window*& run) {
+    system.ScriptCall([&run, this] {
+      run = dynamic_cast<Window*>(system.GetInnermostModalWindow());
+      ASSERT_NE(run, nullptr);
+      MListBoxItem* item = run->packagesList->GetItem(0);
+      item->State = (item->State & ~MListItemState::CheckMask) | 1;
+      run->UpdateInfo();
+      ASSERT_EQ(run->stepCount, 3);
+    });
+    system.ScriptClick(MString("updateinstaller"), MString("Process"));
+  }
+  // Each request of the worker waits in this thread's queue; draining it shows the box, whose
+  // loop runs what is scripted next.
+  void AwaitBox() {
+    system.ScriptCall([this] {
+      std::size_t const shown = boxes.size();
+      for (int i = 0; i < 5000 && boxes.size() == shown; ++i) {
+        guitest::PumpEvents();
+        MThread::Sleep(1);
+      }
+    });
+  }
   static std::vector<std::string> Gets(LoopbackServer& server) {
     std::vector<std::string> gets;
     for (auto const& request : server.Requests()) {
@@ -716,28 +732,12 @@ TEST_F(WorkerTest, TheWorkerInstallsUpdatesThenTickedPackagesUntilAStopOrARestar
     LoopbackServer& server = Serve4(row.u1Extra, row.u1Broken ? "not an archive" : Archive(Header("")));
     boxes.clear();
     Window* run = nullptr;
-    system.ScriptCall([&] {
-      run = dynamic_cast<Window*>(system.GetInnermostModalWindow());
-      ASSERT_NE(run, nullptr);
-      MListBoxItem* item = run->packagesList->GetItem(0);
-      item->State = (item->State & ~MListItemState::CheckMask) | 1;
-      run->UpdateInfo();
-      ASSERT_EQ(run->stepCount, 3);
-    });
-    system.ScriptClick(MString("updateinstaller"), MString("Process"));
+    TickP1AndProcess(run);
     int result = -1;
     std::string error;
     std::vector<double> bar;
     for (std::size_t i = 0; i < row.boxes.size(); ++i) {
-      // The worker's request waits in this thread's queue; draining it shows the box, whose loop
-      // runs what is scripted next.
-      system.ScriptCall([&] {
-        std::size_t const shown = boxes.size();
-        for (int n = 0; n < 5000 && boxes.size() == shown; ++n) {
-          guitest::PumpEvents();
-          MThread::Sleep(1);
-        }
-      });
+      AwaitBox();
       if (row.stopAtInfo && i == 0) system.ScriptCall([&] { run->worker.Stop(); });
       // The last box is OnFinished's: the worker has ended.
       if (i + 1 == row.boxes.size())
@@ -820,24 +820,9 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
   MSetSetupSleepForTests([](int) {});
   window.reset();
   Window* run = nullptr;
-  system.ScriptCall([&] {
-    run = dynamic_cast<Window*>(system.GetInnermostModalWindow());
-    ASSERT_NE(run, nullptr);
-    MListBoxItem* row = run->packagesList->GetItem(0);
-    row->State = (row->State & ~MListItemState::CheckMask) | 1;
-    run->UpdateInfo();
-  });
-  system.ScriptClick(MString("updateinstaller"), MString("Process"));
-  // Each request of the worker waits in this thread's queue; draining it shows the box, whose
-  // loop takes the answer scripted next.
+  TickP1AndProcess(run);
   auto const next = [&](int button) {
-    system.ScriptCall([&] {
-      std::size_t const shown = boxes.size();
-      for (int i = 0; i < 5000 && boxes.size() == shown; ++i) {
-        guitest::PumpEvents();
-        MThread::Sleep(1);
-      }
-    });
+    AwaitBox();
     Answer(button);
   };
   next(2);  // U1's file: Ignore

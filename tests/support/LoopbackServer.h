@@ -292,3 +292,19 @@ private:
   std::vector<std::thread> connections_;
   std::atomic<bool> released_{false};
 };
+
+namespace loopback {
+
+// A step that sends the reply as it stands.
+inline LoopbackServer::Step Reply(std::string const& reply) {
+  LoopbackServer::Step step;
+  step.reply = reply;
+  return step;
+}
+
+// An HTTP/1.0 "200 OK" reply with its Content-Length.
+inline std::string Ok(std::string const& body) {
+  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+}  // namespace loopback

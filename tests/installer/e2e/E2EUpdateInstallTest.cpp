@@ -38,15 +38,8 @@ constexpr char const* T2 = "2031-02-01 00:00:00";
 constexpr char const* T3 = "2031-02-15 00:00:00";
 constexpr char const* TP = "2031-03-01 00:00:00";
 
-std::string Ok(std::string const& body) {
-  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-LoopbackServer::Step Reply(std::string const& reply) {
-  LoopbackServer::Step step;
-  step.reply = reply;
-  return step;
-}
+using loopback::Ok;
+using loopback::Reply;
 
 // An index entry.
 std::string Entry(std::string const& name, std::string const& time, std::string const& file,

@@ -21,11 +21,7 @@ constexpr char const* Offer =
     "<b>Search for updates</b><p>The sofware supports automatic update management. It is highly recommended to "
     "update it now.";
 
-LoopbackServer::Step Reply(std::string const& reply) {
-  LoopbackServer::Step step;
-  step.reply = reply;
-  return step;
-}
+using loopback::Reply;
 
 class E2EUpdateTest : public ::testing::Test {
 protected:
