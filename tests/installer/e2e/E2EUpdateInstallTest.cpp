@@ -117,12 +117,7 @@ protected:
   }
 
   std::string Transcript() { return temp_.Present("transcript") ? temp_.ReadFile("transcript") : std::string(); }
-  int Count(std::string const& text) {
-    std::string const t = Transcript();
-    int n = 0;
-    for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
-    return n;
-  }
+  int Count(std::string const& text) { return e2e::Occurrences(Transcript(), text); }
   // The request lines, in order.
   static std::vector<std::string> Gets(LoopbackServer& server) {
     std::vector<std::string> gets;
