@@ -217,6 +217,36 @@ TEST_F(SetupScriptTest, AWindowWaitsForItsWorkerInRealTime) {
   EXPECT_TRUE(worker.done);
 }
 
+// A window back on top after a box it opened is the same showing: its rules do not fire again.
+TEST_F(SetupScriptTest, ABoxDoesNotEndTheShowingOfItsWindow) {
+  MWindow window(nullptr, MString("Ask"), MString("Ask"), 0);
+  window.MinimalClientSize = MVector2DT<int>(100, 100);
+  auto* done = new MStatic(&window, MString("done"), MContent("Done", 0x18));
+  auto* layout = new MLayoutVertical(&window);
+  layout->Add(new MStatic(&window, MString("label"), MContent("Label", 0x18)));
+  layout->Add(done);
+  done->SetVisible(0);
+  struct Asker : MTimer {
+    MWindow* window = nullptr;
+    MControl* done = nullptr;
+    void OnTimer() override {
+      if (done->IsVisible()) return;
+      MShowInfo(MContent("Hello.", 0x18), window);
+      done->SetVisible(1);
+    }
+  } asker;
+  asker.window = &window;
+  asker.done = done;
+  asker.Start(100);
+  Play("window Ask | text | label\nbox Hello | answer | Button0\nwindow Ask @ done | end | ok\n");
+  EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
+  std::string const transcript = Transcript();
+  std::size_t const first = transcript.find("rule 1 text");
+  ASSERT_NE(first, std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("rule 1 text", first + 1), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("rule 3 end ok"), std::string::npos) << transcript;
+}
+
 // "pick" selects a folder in a directory dialog; a folder the tree cannot reach whole stops the run.
 TEST_F(SetupScriptTest, AFolderIsPickedInADirectoryDialog) {
   std::filesystem::create_directories(temp_.At("root/a/b"));
