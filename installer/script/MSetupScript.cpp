@@ -369,6 +369,7 @@ void MSetupScript::Turn(bool inLoop) {
 }
 
 MSetupScript::Showing& MSetupScript::ShowingOf(MControl& window, long long now) {
+  bool const wasOnTop = !showings_.empty() && showings_.back().window.Is(&window);
   // Windows that ended are forgotten; a new window at the address of one of them is new.
   std::vector<MControl*> modal;
   if (MWindowsInstance) {
@@ -383,11 +384,12 @@ MSetupScript::Showing& MSetupScript::ShowingOf(MControl& window, long long now) 
                                   [&](Showing const& showing) { return showing.window.Is(&window); });
   if (found == showings_.end()) {
     showings_.push_back(Showing{Seen{&window, window.ID}, now, std::vector<bool>(rules.size(), false)});
-  } else if (found + 1 != showings_.end()) {
-    // Back from a box it opened: the same showing, its fired rules stay fired.
-    showings_.erase(found + 1, showings_.end());
-    showings_.back().since = now;
+    return showings_.back();
   }
+  // Back from a box it opened: the same showing, its fired rules stay fired; the limit counts
+  // from the box's end.
+  showings_.erase(found + 1, showings_.end());
+  if (!wasOnTop) showings_.back().since = now;
   return showings_.back();
 }
 
