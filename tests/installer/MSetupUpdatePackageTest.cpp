@@ -164,7 +164,9 @@ TEST_F(UpdatePackageTest, ThePackageFindsItsInstallationInstallsAndRefreshesTheI
       EXPECT_EQ(process, "Install");
     }
     // Once "Process" is pressed, the work cannot be left.
-    if (processed) EXPECT_FALSE(exitEnabled);
+    if (processed) {
+      EXPECT_FALSE(exitEnabled);
+    }
     for (std::string const& d : dialogs) EXPECT_EQ(d, "Directory_SelectInstallation Select installation path /");
     EXPECT_EQ(temp.Present("inst/new.txt"), row.installed);
     if (row.installed) {
