@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MThread.h"
 #include "draw/MBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MEventLoop.h"
@@ -323,8 +326,11 @@ void MSetupScript::Turn(bool inLoop) {
   WatchClipboard();
   LogWindows();
   MControl* window = InnermostModalWindow();
-  if (!window) return;
   long long const now = MClock::Now();
+  if (!window) {
+    if (inLoop) KeepPaceWithWorkers(now);
+    return;
+  }
   if (!current_.window.Is(window)) {
     current_ = Showing{Seen{window, window->ID}, now, std::vector<bool>(rules.size(), false)};
   }
@@ -355,10 +361,29 @@ void MSetupScript::Turn(bool inLoop) {
     }
     return;
   }
+  if (inLoop) KeepPaceWithWorkers(now);
   if (inLoop && now - current_.since > limitMs) {
     dry_ = true;
     End(*this, "script ran dry " + Bytes(window->ID), 3);
   }
+}
+
+void MSetupScript::KeepPaceWithWorkers(long long now) {
+  if (MThread::GetRunningBodyCount() == 0) {
+    paceVirtual_ = -1;
+    return;
+  }
+  long long const real =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  if (paceVirtual_ < 0) {
+    paceVirtual_ = now;
+    paceReal_ = real;
+    return;
+  }
+  // The loop's next wait moves virtual time on by a tick at most: a short sleep keeps it level.
+  long long const ahead = (now - paceVirtual_) - (real - paceReal_);
+  if (ahead > 0) MThread::Sleep(static_cast<int>(std::min<long long>(ahead, 100)));
 }
 
 void MSetupScript::Fire(Rule const& rule, MControl& window) {

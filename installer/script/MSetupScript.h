@@ -39,8 +39,10 @@ class MControl;
 // is matched: the first rule that matches it and has not yet fired for this showing of the window
 // fires. A modal loop that waits longer than the limit without one ends the program with status 3
 // after "script ran dry <window id>" (a window shown while the program works, like a progress
-// window, only flushes and never runs dry). A rule that cannot act (no such control) ends the
-// program the same way after "script error: <message>". GUI thread.
+// window, only flushes and never runs dry). While a worker thread runs (MThread), the loop's
+// time is the worker's real time: virtual time does not run ahead of the clock on the wall, so the
+// limit waits for real work. A rule that cannot act (no such control) ends the program the same
+// way after "script error: <message>". GUI thread.
 class MSetupScript {
 public:
   struct Rule {
@@ -75,6 +77,7 @@ public:
 private:
   void Fire(Rule const& rule, MControl& window);
   void LogWindows();
+  void KeepPaceWithWorkers(long long now);
 
   // A window as the script knows it: its address and its id, since a new window may take the
   // address of one just destroyed.
@@ -92,4 +95,7 @@ private:
   Showing current_;
   std::vector<bool> spent_;  // the "once" rules that fired
   bool dry_ = false;
+  // While workers run: the virtual and the real time at which the pacing began (-1: no worker).
+  long long paceVirtual_ = -1;
+  long long paceReal_ = 0;
 };

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/MException.h"
+#include "core/MThread.h"
+#include "gui/MTimer.h"
 #include "gui/MLayouts.h"
 #include "gui/MYesNo.h"
 #include "installer/MComponentListBoxItem.h"
@@ -21,6 +24,7 @@
 #include "widgets/MCheckBox.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MProgressWindow.h"
+#include "widgets/MStatic.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -189,6 +193,37 @@ TEST_F(SetupScriptTest, AWindowShownWhileTheProgramWorksNeverRunsDry) {
     progress.Set(i, 0);
   }
   EXPECT_NE(Transcript().find("\"Wait please...\""), std::string::npos) << "seen, and still running";
+}
+
+// A worker's real time is waited for: virtual time alone would pass the limit at once.
+TEST_F(SetupScriptTest, AWindowWaitsForItsWorkerInRealTime) {
+  struct Worker : MThread {
+    std::atomic<bool> done{false};
+    int Thread() override {
+      MThread::Sleep(300);
+      done = true;
+      return 0;
+    }
+  } worker;
+  MWindow window(nullptr, MString("Wait"), MString("Wait"), 0);
+  window.MinimalClientSize = MVector2DT<int>(100, 100);
+  auto* done = new MStatic(&window, MString("done"), MContent("Done", 0x18));
+  (new MLayoutVertical(&window))->Add(done);
+  done->SetVisible(0);
+  struct Watch : MTimer {
+    Worker* worker = nullptr;
+    MControl* done = nullptr;
+    void OnTimer() override {
+      if (worker->done) done->SetVisible(1);
+    }
+  } watch;
+  watch.worker = &worker;
+  watch.done = done;
+  watch.Start(25);
+  Play("limit 5000\nwindow Wait @ done | end | ok\n");
+  worker.Run();
+  EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
+  EXPECT_TRUE(worker.done);
 }
 
 // "pick" selects a folder in a directory dialog; a folder the tree cannot reach whole stops the run.
