@@ -24,6 +24,7 @@
 #include "io/MClipboard.h"
 #include "lists/MDirectoryDialog.h"
 #include "lists/MDirectoryTreeControl.h"
+#include "lists/MListBox.h"
 #include "richtext/MControlContent.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
@@ -165,15 +166,24 @@ void Click(MControl& window, MControl& control) {
   ClickAt(window, control, control.Size.x / 2, control.Size.y / 2);
 }
 
-// A click on the check rectangle of the list's row, scrolled into view first.
-void ClickRowCheck(MControl& window, MControl& control, std::string const& target, std::string const& value) {
-  auto* list = dynamic_cast<MComponentListBox*>(&control);
-  if (!list) MThrow(0, "Window script: \"{0}\" is no component list.", FromBytes(target));
-  int const row = std::atoi(value.c_str());
+// A click on the check rectangle of the list's row, scrolled into view first; false when the
+// control is no list of that kind.
+template <class List>
+bool ClickRowCheckOf(MControl& window, MControl& control, std::string const& target, int row) {
+  auto* list = dynamic_cast<List*>(&control);
+  if (!list) return false;
   if (!list->IsItem(row)) MThrow(0, "Window script: the list \"{0}\" has no row {1}.", FromBytes(target), row);
   list->EnsureVisible(row);
   MRectT<int> const check = list->GetItemCheckRect(row);
   ClickAt(window, *list, (check.left + check.right) / 2, (check.top + check.bottom) / 2);
+  return true;
+}
+
+void ClickRowCheck(MControl& window, MControl& control, std::string const& target, std::string const& value) {
+  int const row = std::atoi(value.c_str());
+  if (!ClickRowCheckOf<MComponentListBox>(window, control, target, row) &&
+      !ClickRowCheckOf<MListBox>(window, control, target, row))
+    MThrow(0, "Window script: \"{0}\" is no list.", FromBytes(target));
 }
 
 void Type(MControl& window, MString const& text) {
@@ -331,13 +341,11 @@ void MSetupScript::Turn(bool inLoop) {
     if (inLoop) KeepPaceWithWorkers(now);
     return;
   }
-  if (!current_.window.Is(window)) {
-    current_ = Showing{Seen{window, window->ID}, now, std::vector<bool>(rules.size(), false)};
-  }
+  Showing& current = ShowingOf(*window, now);
   auto* box = dynamic_cast<MMessageDialogWindow*>(window);
   for (std::size_t i = 0; i < rules.size(); ++i) {
     Rule const& rule = rules[i];
-    if (current_.fired[i] || (rule.once && i < spent_.size() && spent_[i])) continue;
+    if (current.fired[i] || (rule.once && i < spent_.size() && spent_[i])) continue;
     bool matches = false;
     if (rule.box)
       matches = box && box->InfoStatic && ShownText(*box->InfoStatic).Search(FromBytes(rule.key), 0) >= 0;
@@ -345,12 +353,12 @@ void MSetupScript::Turn(bool inLoop) {
       matches = (Same(window->ID, rule.key) || Same(window->Caption, rule.key)) &&
                 (rule.showing.empty() || FindVisible(*window, rule.showing));
     if (!matches) continue;
-    current_.fired[i] = true;
+    current.fired[i] = true;
     if (rule.once) {
       spent_.resize(rules.size(), false);
       spent_[i] = true;
     }
-    current_.since = now;
+    current.since = now;
     WriteTranscript("rule " + std::to_string(i + 1) + " " + rule.action + " " + rule.target);
     try {
       Fire(rule, *window);
@@ -362,10 +370,33 @@ void MSetupScript::Turn(bool inLoop) {
     return;
   }
   if (inLoop) KeepPaceWithWorkers(now);
-  if (inLoop && now - current_.since > limitMs) {
+  if (inLoop && now - current.since > limitMs) {
     dry_ = true;
     End(*this, "script ran dry " + Bytes(window->ID), 3);
   }
+}
+
+MSetupScript::Showing& MSetupScript::ShowingOf(MControl& window, long long now) {
+  // Windows that ended are forgotten; a new window at the address of one of them is new.
+  std::vector<MControl*> modal;
+  if (MWindowsInstance) {
+    MList<MControl, MItemType::BorrowedPointer>& windows = MWindowsInstance->Windows;
+    for (int i = 0; i < windows.GetCount(); ++i)
+      if (windows[i]->Flags.Modal && windows[i]->IsVisible()) modal.push_back(windows[i]);
+  }
+  std::erase_if(showings_, [&](Showing const& showing) {
+    return std::none_of(modal.begin(), modal.end(), [&](MControl* w) { return showing.window.Is(w); });
+  });
+  auto const found = std::find_if(showings_.begin(), showings_.end(),
+                                  [&](Showing const& showing) { return showing.window.Is(&window); });
+  if (found == showings_.end()) {
+    showings_.push_back(Showing{Seen{&window, window.ID}, now, std::vector<bool>(rules.size(), false)});
+  } else if (found + 1 != showings_.end()) {
+    // Back from a box it opened: the same showing, its fired rules stay fired.
+    showings_.erase(found + 1, showings_.end());
+    showings_.back().since = now;
+  }
+  return showings_.back();
 }
 
 void MSetupScript::KeepPaceWithWorkers(long long now) {

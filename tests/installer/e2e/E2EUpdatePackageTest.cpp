@@ -58,12 +58,7 @@ protected:
                         30000);
   }
   std::string Transcript() { return temp_.Present("transcript") ? temp_.ReadFile("transcript") : std::string(); }
-  int Count(std::string const& text) {
-    std::string const t = Transcript();
-    int n = 0;
-    for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
-    return n;
-  }
+  int Count(std::string const& text) { return e2e::Occurrences(Transcript(), text); }
   bool NewFileWritten() { return temp_.Present("root/Applications/Demo/new.txt"); }
   bool Refreshed() { return temp_.ReadFile(std::string(Copy) + "MacOS/setup.bin") != "old program"; }
 
