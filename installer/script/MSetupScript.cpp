@@ -242,7 +242,11 @@ void MSetupScript::Parse(std::string const& text) {
       start = bar + 1;
     }
     Rule rule;
-    std::string const& match = parts[0];
+    std::string match = parts[0];
+    if (match.rfind("once ", 0) == 0) {
+      rule.once = true;
+      match = Trimmed(match.substr(5));
+    }
     if (match.rfind("window ", 0) == 0) {
       rule.key = Trimmed(match.substr(7));
       std::size_t const at = rule.key.find(" @ ");
@@ -341,7 +345,7 @@ void MSetupScript::Turn(bool inLoop) {
   auto* box = dynamic_cast<MMessageDialogWindow*>(window);
   for (std::size_t i = 0; i < rules.size(); ++i) {
     Rule const& rule = rules[i];
-    if (current.fired[i]) continue;
+    if (current.fired[i] || (rule.once && i < spent_.size() && spent_[i])) continue;
     bool matches = false;
     if (rule.box)
       matches = box && box->InfoStatic && ShownText(*box->InfoStatic).Search(FromBytes(rule.key), 0) >= 0;
@@ -350,6 +354,10 @@ void MSetupScript::Turn(bool inLoop) {
                 (rule.showing.empty() || FindVisible(*window, rule.showing));
     if (!matches) continue;
     current.fired[i] = true;
+    if (rule.once) {
+      spent_.resize(rules.size(), false);
+      spent_[i] = true;
+    }
     current.since = now;
     WriteTranscript("rule " + std::to_string(i + 1) + " " + rule.action + " " + rule.target);
     try {

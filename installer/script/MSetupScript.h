@@ -19,6 +19,8 @@ class MControl;
 //   window <id or caption> @ <control> | ...      only while it shows that control (a page's id)
 //   box <text> | <action> [| <target> [| <value>]]               a rule for a message box
 //                                                                 whose message holds the text
+//   once window ... | ...  or  once box ... | ...                 a rule that fires at one showing
+//                                                                 only, the first it matches
 // with the actions
 //   click | <control>              left click on the visible control with that id or shown text
 //                                  (a button is pressed as its key would press it)
@@ -46,6 +48,7 @@ class MSetupScript {
 public:
   struct Rule {
     bool box = false;
+    bool once = false;
     std::string key;
     std::string showing;  // a visible control the window must hold, when not empty
     std::string action;
@@ -94,6 +97,7 @@ private:
 
   std::vector<Seen> known_;
   std::vector<Showing> showings_;  // of the modal windows shown, the innermost last
+  std::vector<bool> spent_;        // the "once" rules that fired
   bool dry_ = false;
   // While workers run: the virtual and the real time at which the pacing began (-1: no worker).
   long long paceVirtual_ = -1;

@@ -114,6 +114,15 @@ TEST_F(SetupScriptTest, RulesAnswerBoxesAndTheTranscriptShowsThem) {
                        "rule 4 answer Button0", "box \"Error\" \"Disk full.\" buttons Close answer Button0"}));
 }
 
+// A "once" rule acts at the first showing it matches; later showings of the same box go on to
+// the next rule.
+TEST_F(SetupScriptTest, AOnceRuleFiresAtOneShowingOnly) {
+  Play("once box Install | answer | No\nbox Install | answer | Yes\n");
+  EXPECT_FALSE(MShowYesNo(MContent("Install anyway?", 0x18), nullptr, 1));
+  EXPECT_TRUE(MShowYesNo(MContent("Install anyway?", 0x18), nullptr, 1));
+  EXPECT_TRUE(MShowYesNo(MContent("Install anyway?", 0x18), nullptr, 1));
+}
+
 // Text the program puts on the clipboard is written to the transcript, also when another
 // clipboard was put in place after the script started; without a script nothing is written.
 TEST_F(SetupScriptTest, ClipboardTextGoesToTheTranscript) {
