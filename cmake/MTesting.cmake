@@ -33,8 +33,6 @@ function(m_add_test_suite name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  # GoogleTest's headers are parsed once per suite instead of once per file.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   m_link_test_seams(${name} ${ARG_DEPS})
   include(GoogleTest)
   if(ARG_THREADS)
