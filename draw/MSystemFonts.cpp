@@ -76,8 +76,9 @@ MString CachePath() {
   return MModuleInstance->GetDataPath_File_User(MString("SystemFonts.cache"), 0);
 }
 
-// The folders the scan reads, in its order.
-MStringList FontFolders() {
+// The folders the scan reads, in its order. Without `create` the data folder's "Fonts" is only
+// named, not created: checking a path against the folders needs their names alone.
+MStringList FontFolders(bool create = true) {
   MStringList folders;
   folders.Add(MFile::SystemPath::Get(MFile::SystemPath::Fonts));
   for (char const* fixed : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
@@ -86,7 +87,10 @@ MStringList FontFolders() {
     folders.Add(folder);
   }
   folders.Add(MFile::GetCorrectPath(MString("~/.local/share/fonts")));
-  folders.Add(MModule::GetDataPath_Global(MString("Fonts")));
+  MString const fonts("Fonts");
+  folders.Add(create ? MModule::GetDataPath_Global(fonts)
+                     : MFile::GetCorrectPath(MPathFormat<0>::AppendPath(
+                           MFile::SystemPath::Get(MFile::SystemPath::Data), fonts)));
   return folders;
 }
 
@@ -97,7 +101,7 @@ bool IsUsableCachedFont(MString const& path) {
   MCHARBuffer const utf8 = path.GetUTF8(true);
   std::string const text = utf8.GetBytes() ? utf8.GetBytes() : "";
   if (text.find("/../") != std::string::npos || text.find("/./") != std::string::npos) return false;
-  MStringList const folders = FontFolders();
+  MStringList const folders = FontFolders(false);
   bool inside = false;
   for (int i = 0; i < folders.GetCount() && !inside; ++i) {
     MCHARBuffer const folder = folders[i].GetUTF8(true);
