@@ -246,11 +246,19 @@ public:
       count_ = 0;
       return;
     }
+    MoveItemsTo(dest);
+    Clear(true, true);
+  }
+
+  // Appends the items to dest, which takes them over into an array of its own sized for them; this
+  // list ends empty but keeps its array, so a list refilled many times grows only once.
+  void MoveItemsTo(MList& dest) {
+    if (&dest == this || count_ == 0) return;
     dest.Reserve(SumCount(dest.count_, count_));
     std::memcpy(static_cast<void*>(dest.items_ + dest.count_), static_cast<void const*>(items_),
                 sizeof(Item) * static_cast<std::size_t>(count_));
     dest.count_ += count_;
-    Clear(true, true);
+    count_ = 0;
   }
 
   // Sorts slots first..last (inclusive) ascending; equal elements may change order. Ranges of more

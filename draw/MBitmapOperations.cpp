@@ -1,5 +1,6 @@
 // MBitmap: whole-image operations (mirror, rotate, recolour, blur) and the bilinear sample.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,20 +20,27 @@ MColor Mix(MColor const& a, MColor const& b, unsigned w) {
   return MColor(Mix(a.red, b.red, w), Mix(a.green, b.green, w), Mix(a.blue, b.blue, w), Mix(a.alpha, b.alpha, w));
 }
 
-// A per-pixel recolouring that depends on the pixel's own value only, repeated for a run of equal
-// pixels from the result it gave the first one: images hold long flat runs, and the colour-space
-// round trip is the costly part.
+// A per-pixel recolouring that depends on the pixel's own value only, done once per colour met
+// recently: images hold flat runs and few distinct colours (anti-aliased shapes over a flat fill),
+// and the colour-space round trip is the costly part. Results are remembered by a hash of the
+// colour.
 template <class Op>
-auto RepeatingRuns(Op op) {
-  return [op, have = false, before = MColor(), after = MColor()](MColor& c) mutable {
-    if (have && c == before) {
-      c = after;
+auto RememberedColors(Op op) {
+  struct Slot {
+    MColor before, after;
+    bool used = false;
+  };
+  return [op, slots = std::array<Slot, 256>()](MColor& c) mutable {
+    unsigned const key = c.red | (c.green << 8) | (c.blue << 16) | (static_cast<unsigned>(c.alpha) << 24);
+    Slot& slot = slots[(key * 2654435761u) >> 24];
+    if (slot.used && slot.before == c) {
+      c = slot.after;
       return;
     }
-    before = c;
+    slot.before = c;
     op(c);
-    after = c;
-    have = true;
+    slot.after = c;
+    slot.used = true;
   };
 }
 
@@ -136,14 +144,14 @@ void MBitmap::Fill(MColor color) {
 }
 
 void MBitmap::Colorize(MColor color, bool withSaturation, bool withBrightness) {
+  unsigned char hT, sT, vT;
+  color.GetHSV(hT, sT, vT);
   if (withSaturation || withBrightness) {
-    ForEachColor(RepeatingRuns([&](MColor& c) { c.Colorize(color, withSaturation, withBrightness); }));
+    ForEachColor(RememberedColors([&](MColor& c) { c.Colorize(color, hT, sT, vT, withSaturation, withBrightness); }));
   } else {
     // Unlike MColor::Colorize, the target's saturation is the one incremented here.
-    unsigned char hT, sT, vT;
-    color.GetHSV(hT, sT, vT);
     unsigned const a = color.alpha;
-    ForEachColor(RepeatingRuns([&](MColor& c) {
+    ForEachColor(RememberedColors([&](MColor& c) {
       unsigned char h, s, v;
       c.GetHSV(h, s, v);
       MColor n = color;

@@ -77,9 +77,15 @@ void MColor::SetHSV(unsigned char h, unsigned char s, unsigned char v) {
 }
 
 void MColor::Colorize(MColor const& target, bool withSaturation, bool withBrightness) {
-  unsigned char hC, sC, vC, hT, sT, vT;
-  GetHSV(hC, sC, vC);
+  unsigned char hT, sT, vT;
   target.GetHSV(hT, sT, vT);
+  Colorize(target, hT, sT, vT, withSaturation, withBrightness);
+}
+
+void MColor::Colorize(MColor const& target, unsigned char hT, unsigned char sT, unsigned char vT,
+                      bool withSaturation, bool withBrightness) {
+  unsigned char hC, sC, vC;
+  GetHSV(hC, sC, vC);
   unsigned const s = withSaturation ? sT : ((sC + 1u) * sT) >> 8;
   unsigned v = vC;
   if (withBrightness) {

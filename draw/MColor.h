@@ -32,6 +32,9 @@ struct MColor {
   // scaled by it; this colour's brightness or, withBrightness, mixed with the target's. The result
   // is blended in by the target's alpha; this colour's alpha is kept.
   void Colorize(MColor const& target, bool withSaturation, bool withBrightness);
+  // The same with the target's GetHSV given (a bitmap recolours every pixel toward one target).
+  void Colorize(MColor const& target, unsigned char hT, unsigned char sT, unsigned char vT, bool withSaturation,
+                bool withBrightness);
   // Inverts the brightness keeping hue and saturation; black becomes white. Alpha kept.
   void InvertBrightness();
   // Bright colours (largest channel 128 or more) become black, dark ones are brightened until the

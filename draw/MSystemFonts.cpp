@@ -19,6 +19,7 @@
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -75,8 +76,9 @@ MString CachePath() {
   return MModuleInstance->GetDataPath_File_User(MString("SystemFonts.cache"), 0);
 }
 
-// The folders the scan reads, in its order.
-MStringList FontFolders() {
+// The folders the scan reads, in its order. Without `create` the data folder's "Fonts" is only
+// named, not created: checking a path against the folders needs their names alone.
+MStringList FontFolders(bool create = true) {
   MStringList folders;
   folders.Add(MFile::SystemPath::Get(MFile::SystemPath::Fonts));
   for (char const* fixed : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
@@ -85,7 +87,10 @@ MStringList FontFolders() {
     folders.Add(folder);
   }
   folders.Add(MFile::GetCorrectPath(MString("~/.local/share/fonts")));
-  folders.Add(MModule::GetDataPath_Global(MString("Fonts")));
+  MString const fonts("Fonts");
+  folders.Add(create ? MModule::GetDataPath_Global(fonts)
+                     : MFile::GetCorrectPath(MPathFormat<0>::AppendPath(
+                           MFile::SystemPath::Get(MFile::SystemPath::Data), fonts)));
   return folders;
 }
 
@@ -96,7 +101,7 @@ bool IsUsableCachedFont(MString const& path) {
   MCHARBuffer const utf8 = path.GetUTF8(true);
   std::string const text = utf8.GetBytes() ? utf8.GetBytes() : "";
   if (text.find("/../") != std::string::npos || text.find("/./") != std::string::npos) return false;
-  MStringList const folders = FontFolders();
+  MStringList const folders = FontFolders(false);
   bool inside = false;
   for (int i = 0; i < folders.GetCount() && !inside; ++i) {
     MCHARBuffer const folder = folders[i].GetUTF8(true);
@@ -109,6 +114,57 @@ bool IsUsableCachedFont(MString const& path) {
   int const fd = MOpenFontFile(path, false);
   if (fd < 0) return false;
   close(fd);
+  return true;
+}
+
+// The cache file as last read or written, kept while the file is the same object (device and
+// inode) with the same size and modification time: a style asks for several fonts in a row, and another process
+// may edit the file between two of them.
+struct CacheMemo {
+  struct stat identity {};
+  MXmlItem item;
+  bool valid = false;
+
+  static bool Identify(MString const& path, struct stat& out) {
+    MCHARBuffer const utf8 = path.GetUTF8(true);
+    return utf8.GetBytes() && stat(utf8.GetBytes(), &out) == 0 && S_ISREG(out.st_mode);
+  }
+  bool Matches(struct stat const& now) const {
+    return valid && identity.st_dev == now.st_dev &&
+           identity.st_ino == now.st_ino && identity.st_size == now.st_size &&
+           identity.st_mtim.tv_sec == now.st_mtim.tv_sec && identity.st_mtim.tv_nsec == now.st_mtim.tv_nsec;
+  }
+  // `seen`: the file's identity before it was read, so that a change during the read shows.
+  void Remember(struct stat const& seen, MXmlItem const& contents) {
+    identity = seen;
+    item = contents;
+    valid = true;
+  }
+};
+
+CacheMemo& Memo() {
+  static CacheMemo memo;
+  return memo;
+}
+
+// Reads the cache file into `cache`, from the memo while the file is unchanged. False when there
+// is no readable cache.
+bool LoadCache(MString const& path, MXmlItem& cache) {
+  CacheMemo& memo = Memo();
+  struct stat now {};
+  bool const regular = CacheMemo::Identify(path, now);
+  if (!regular && !MFile::Exists(path)) return false;
+  if (regular && memo.Matches(now)) {
+    cache = memo.item;
+    return true;
+  }
+  memo.valid = false;
+  try {
+    cache.Load(path);
+  } catch (MException&) {
+    return false;
+  }
+  if (regular) memo.Remember(now, cache);
   return true;
 }
 
@@ -160,12 +216,7 @@ void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic,
   bool cacheLoaded = false;
   if (EnableSystemCache) {
     cachePath = CachePath();
-    if (!cachePath.IsEmpty() && MFile::Exists(cachePath)) {
-      try {
-        cache.Load(cachePath);
-        cacheLoaded = true;
-      } catch (MException&) {}
-    }
+    if (!cachePath.IsEmpty()) cacheLoaded = LoadCache(cachePath, cache);
     // A cached file that is gone or unusable is answered anew, and its entry replaced below.
     if (cacheLoaded && cache.HasAttribute(key) && IsUsableCachedFont(cache.GetAttribute())) {
       out.familyName = name;
@@ -215,7 +266,10 @@ void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic,
         cache.SetName(MString("MSystemFontCache"));
       }
       cache.SetAttribute(key, out.filePath);
+      Memo().valid = false;
       cache.Save(cachePath, 0, MString("utf-8"));
+      struct stat written {};
+      if (CacheMemo::Identify(cachePath, written)) Memo().Remember(written, cache);
     });
   }
 }

@@ -3,6 +3,7 @@
 #include "core/MGuard.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
+#include "gui/MStyle.h"
 #include "gui/MWindows.h"
 #include "installer/MDownloader.h"
 #include "installer/MElevatedProcess.h"
@@ -42,6 +43,24 @@ bool MoveShowingErrors(MString const& source, MString const& target) {
 }
 
 }  // namespace
+
+void MInstallBundleStyles(MString const& bundle, MStyle& style) {
+  MGuarded("MInstallBundleStyles", [&] {
+    MString const shipped = MPathFormat<0>::AppendPath(bundle, MString("Contents/Resources/MTexturedStyles"));
+    if (!IsRealFolder(shipped)) return;
+    MString const folder = style.GetResourcePath();
+    if (!MFile::IsDirectory(folder)) return;
+    MStringList files;
+    MFile::GetFileList(0, 1, MString(), shipped, 0, files);
+    for (int i = 0; i < files.GetCount(); ++i) {
+      MString const name = MPathFormat<0>::ExtractFileName(files[i]);
+      MString const target = MPathFormat<0>::AppendPath(folder, name);
+      // What is there already, a style the user edited or anything else, stays.
+      if (MFile::Exists(target)) continue;
+      MGuarded("MInstallBundleStyles", [&] { MFile::CopyFile(MPathFormat<0>::AppendPath(shipped, name), target); });
+    }
+  });
+}
 
 MModule* MCreateSetupApplication() { return new MSetupApplication(); }
 
@@ -94,6 +113,7 @@ int MSetupApplication::Main() {
   }
 
   MoveOldFolders();
+  if (MWindowsInstance && MWindowsInstance->DefaultStyle) MInstallBundleStyles(bundle, *MWindowsInstance->DefaultStyle);
 
   try {
     if (parameters.GetCount() > 0 && IsWord(parameters[0], "md5")) {

@@ -9,6 +9,7 @@
 #include "io/MMultiFileStream.h"
 
 class MStream;
+class MStyle;
 class MXmlItem;
 
 // The installer program's module. Main picks the run's role from the first parameter, what lies
@@ -60,6 +61,12 @@ private:
 // file (a link included) counts as a differing hash. Any other failure of the check itself (no
 // ".md5", a read error) turns it off: true, without a message.
 bool MCheckSetupDataFile(MFileStream& data);
+
+// Copies the style files the bundle carries (Contents/Resources/MTexturedStyles) into the folder
+// where the style looks for style files (its GetResourcePath; Main passes the default style), so
+// that the fallbacks to a named style ("Minimalistic") find them. A file already there, edited or
+// not, stays; failures are silent.
+void MInstallBundleStyles(MString const& bundle, MStyle& style);
 
 // Copies bundle without its data file to copy and gives the copied setup.bin mode 0755 (a
 // failure of that alone is ignored). Nothing happens when bundle is copy itself. Copy errors throw.

@@ -7,6 +7,8 @@
 namespace MMarkup {
 
 MString DecodeEntities(MString const& text) {
+  // Nearly every text has no reference: no converter is made for it.
+  if (text.Search(MChar('&'), 0) < 0) return text;
   MEscapeConvertor const decoder;
   return decoder.ConvertEscapeSequencies(text);
 }

@@ -190,9 +190,14 @@ MResourceLibrary::Item* MResourceLibrary::Find(MString const& id) const {
 }
 
 MResourceLibrary::Item* MResourceLibrary::Get(MString const& id) {
-  Item* item = Find(id);
+  Item* item = GetIfExists(id);
   if (!item) MThrow(0, "Cannot find requested resource ({0}).", id);
-  item->memoryStream_.Seek(0, MStream::Begin);
+  return item;
+}
+
+MResourceLibrary::Item* MResourceLibrary::GetIfExists(MString const& id) {
+  Item* item = Find(id);
+  if (item) item->memoryStream_.Seek(0, MStream::Begin);
   return item;
 }
 

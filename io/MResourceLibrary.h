@@ -79,6 +79,8 @@ public:
   // The resource with the id (ignoring case and diacritics), its memory stream rewound. Throws
   // "Cannot find requested resource ({0})." when there is none.
   Item* Get(MString const& id);
+  // The same, or null when there is none.
+  Item* GetIfExists(MString const& id);
   bool Exists(MString const& id) const;
 
   // The extension of library files.

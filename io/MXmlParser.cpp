@@ -26,7 +26,7 @@ bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPoin
     } else {
       element = new MXmlItem(*current_, name);
     }
-    attributes.MoveToList(element->attributes_);
+    attributes.MoveItemsTo(element->attributes_);
     current_ = element;
     return false;
   }

@@ -14,7 +14,43 @@ struct MZLibStream::Record {
   unsigned char output[kOutputSize];
 };
 
+// Inflating records that have ended, kept for the next use on the same thread: a resource library
+// inflates hundreds of small resources one after another, and zlib's state and window cost more
+// to allocate than a small resource costs to inflate (inflateReset keeps the window).
+struct MZLibIdleInflaters {
+  static constexpr int Most = 4;
+  MZLibStream::Record* records[Most] = {};
+  int count = 0;
+  // Set once the thread's records are gone: a stream ending later (a static one at exit) frees
+  // its own.
+  bool closed = false;
+
+  ~MZLibIdleInflaters() {
+    closed = true;
+    while (count > 0) {
+      MZLibStream::Record* const record = records[--count];
+      inflateEnd(&record->stream);
+      delete record;
+    }
+  }
+  MZLibStream::Record* Take() {
+    if (count == 0) return nullptr;
+    MZLibStream::Record* const record = records[--count];
+    if (inflateReset(&record->stream) == Z_OK) return record;
+    inflateEnd(&record->stream);
+    delete record;
+    return nullptr;
+  }
+  bool Keep(MZLibStream::Record* record) {
+    if (closed || count == Most) return false;
+    records[count++] = record;
+    return true;
+  }
+};
+
 namespace {
+
+thread_local MZLibIdleInflaters idleInflaters;
 
 int LevelFor(int quality) {
   int p = (quality - 1) / 10;
@@ -38,10 +74,18 @@ MZLibStream::~MZLibStream() {
 
 void MZLibStream::ReleaseRecord() {
   if (!state_) return;
-  if (mode_)
+  if (mode_) {
     deflateEnd(&state_->stream);
-  else
+  } else {
+    // The input the record still holds belongs to this use only.
+    state_->stream.next_in = nullptr;
+    state_->stream.avail_in = 0;
+    if (idleInflaters.Keep(state_)) {
+      state_ = nullptr;
+      return;
+    }
     inflateEnd(&state_->stream);
+  }
   delete state_;
   state_ = nullptr;
 }
@@ -53,6 +97,10 @@ void MZLibStream::Reset(MStream* inner, char compress, int quality) {
   position_ = 0;
   ended_ = false;
   if (!inner) return;
+  if (!mode_) {
+    state_ = idleInflaters.Take();
+    if (state_) return;
+  }
   state_ = new Record;
   int result = mode_ ? deflateInit(&state_->stream, LevelFor(quality)) : inflateInit(&state_->stream);
   if (result != Z_OK) {

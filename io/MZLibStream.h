@@ -11,8 +11,9 @@
 // Decompressing: Reset(inner, 0) → Read … → Close. Once the compressed data has ended, Read
 // returns 0.
 //
-// The buffers and zlib's state are allocated per use and freed when it ends (Close, Reset, or the
-// end of the compressed data when reading). One thread at a time.
+// The buffers and zlib's state are allocated per use and given up when it ends (Close, Reset, or
+// the end of the compressed data when reading); a few inflating ones are kept per thread for the
+// next decompressing use. One thread at a time.
 class MZLibStream : public MStream {
 public:
   // Quality is a percentage; (quality - 1) / 10 clamped to 0 … 9 is the zlib level (100 gives 9).
@@ -44,6 +45,7 @@ public:
   long long GetRemainingSize() const override { return -1; }
 
 private:
+  friend struct MZLibIdleInflaters;
   struct Record;
   // The input is read from the inner stream in fixed 4 KiB pieces, as defined, though inflate
   // fed everything at once is faster (this stream runs at 0.82-0.91 of it; 0.90-0.99 of inflate

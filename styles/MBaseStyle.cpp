@@ -95,25 +95,24 @@ void MBaseStyle::GetResourceList(MStringList& list) {
 }
 
 void MBaseStyle::LoadStyleAlphaMask(MAlphaMask& mask, MString const& id, char) {
-  MResourceLibrary& resources = GetResources();
-  if (!resources.Exists(id)) {
+  MResourceLibrary::Item* const item = GetResources().GetIfExists(id);
+  if (!item) {
     mask.Clear();
     return;
   }
   try {
-    mask.Load(resources.Get(id)->GetStream());
+    mask.Load(item->GetStream());
   } catch (MException&) {
     // A damaged icon is not worth stopping the style for.
   }
 }
 
 void MBaseStyle::LoadStyleBitmap(MBitmap& bitmap, MString const& id, char scale) {
-  MResourceLibrary& resources = GetResources();
-  if (!resources.Exists(id)) {
+  MResourceLibrary::Item* const item = GetResources().GetIfExists(id);
+  if (!item) {
     bitmap.Create(MVector2DT<int>(1, 1));
     bitmap.GetPixels()[0] = MColor(0, 0, 0, 0);
   } else {
-    MResourceLibrary::Item* item = resources.Get(id);
     try {
       bitmap.LoadTGA(item->GetStream());
     } catch (MException&) {

@@ -146,8 +146,12 @@ void MBaseStyle::Initialize(MWindows& manager) {
   int const base = ReadInteger(root, "IconSizeBase", 10);
   int const size = FindIconSize(root, std::max(ConvertStandardY(base), base));
   if (size > 0) {
-    for (int i = 0; i <= MStdIcon::Book; ++i)
-      LoadStyleAlphaMask(icons[i], MString::Printf("icon%d_%s", size, MStdIcon::Names[i]), 0);
+    MString const prefix = MString::Printf("icon%d_", size);
+    for (int i = 0; i <= MStdIcon::Book; ++i) {
+      MString id = prefix;
+      id << MStdIcon::Names[i];
+      LoadStyleAlphaMask(icons[i], id, 0);
+    }
   }
   MAlphaMask& collapseH = icons[MStdIcon::CollapseH];
   if (collapseH.GetWidth() == 0 || collapseH.GetHeight() == 0) icons[MStdIcon::Collapse].GetRotatedR(collapseH);

@@ -260,6 +260,25 @@ TEST(MListTest, MoveToList) {
   EXPECT_EQ(more.GetCapacity(), 0);
 }
 
+// The refilled list keeps its array; the items arrive in order, into an empty list or after what
+// it holds.
+TEST(MListTest, MoveItemsToKeepsTheSourceArray) {
+  MList<MString, 1> source, target;
+  for (char const* text : {"a", "b", "c"}) source.Add(text);
+  MString* const array = source.GetItems();
+  int const capacity = source.GetCapacity();
+  source.MoveItemsTo(target);
+  EXPECT_NE(target.GetItems(), array);
+  EXPECT_EQ(source.GetCount(), 0);
+  EXPECT_EQ(source.GetItems(), array);
+  EXPECT_EQ(source.GetCapacity(), capacity);
+  for (char const* text : {"d", "e"}) source.Add(text);
+  EXPECT_EQ(source.GetItems(), array);
+  source.MoveItemsTo(target);
+  EXPECT_EQ(Contents(target), (std::vector<std::u16string>{u"a", u"b", u"c", u"d", u"e"}));
+  EXPECT_EQ(source.GetCount(), 0);
+}
+
 TEST(MListTest, BubbleSortIsStableInBothDirections) {
   struct Item {
     int key, tag;

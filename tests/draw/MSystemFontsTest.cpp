@@ -10,6 +10,7 @@
 #include "draw/MFont.h"
 #include "draw/MSystemFontsTestSeam.h"
 #include "io/MModule.h"
+#include "io/MMemoryStream.h"
 #include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
 #include "tests/support/MFontSandbox.h"
@@ -106,6 +107,34 @@ TEST_F(SystemFontsTest, AnswersAreCachedUnderTheRequestKey) {
   // Italic, with fallback: the bold face answers, cached under its own key.
   Find("DejaVu Sans", 0, 1, 1);
   EXPECT_EQ(Text(Cache()->GetAttribute(MString("DejaVuSans0I"), MString())), bold);
+}
+
+// The file is read again once another process has changed it, whether it replaced the file or
+// wrote it in place.
+TEST_F(SystemFontsTest, ACacheEditedByAnotherProcessIsReadAgain) {
+  std::string const regular = Install(Liberation("LiberationSans-Regular"), "root/Library/Fonts");
+  std::string const bold = Install(Liberation("LiberationSans-Bold"), "root/Library/Fonts");
+  EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), regular);
+  for (bool const inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace);
+    std::string const answer = inPlace ? regular : bold;
+    MXmlItem edited;
+    edited.SetName(MString("MSystemFontCache"));
+    edited.SetAttribute(MString("LiberationSans00"), Utf8(answer));
+    edited.SetAttribute(MString("Note00"), MString(inPlace ? "x" : "longer"));
+    if (inPlace) {
+      MMemoryStream text;
+      edited.Save(text, 0, MString("utf-8"));
+      std::ofstream(CacheFile(), std::ios::binary | std::ios::in | std::ios::out)
+          .write(text.GetBuffer().GetBytes(), static_cast<std::streamsize>(text.GetSize()));
+      std::filesystem::resize_file(CacheFile(), static_cast<std::uintmax_t>(text.GetSize()));
+    } else {
+      edited.Save(Utf8(CacheFile()), 0, MString("utf-8"));
+    }
+    ForgetSystemFonts();
+    EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), answer);
+    EXPECT_FALSE(MFont::SystemFontsScanned);
+  }
 }
 
 TEST_F(SystemFontsTest, AnEntryWhoseFileIsGoneIsAnsweredAgain) {

@@ -9,6 +9,7 @@
 #include "installer/MSetupTestSeam.h"
 #include "io/MElevationTestSeam.h"
 #include "io/MClipboard.h"
+#include "styles/MTexturedStyle.h"
 #include "widgets/MEdit.h"
 #include "widgets/MEditTextDialog.h"
 
@@ -260,6 +261,37 @@ TEST_F(SetupMigrationTest, AFailedMoveIsShownAndTheRunGoesOn) {
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[1].text, GeneralFailure);
   EXPECT_EQ(temp.ReadFile("home/AppData/old.txt"), "old");
+}
+
+// The style files the bundle carries reach the folder the default style looks in; the textured
+// style's fallback to "Minimalistic" then finds the shipped file through its own lookup.
+TEST_F(SetupMigrationTest, TheBundlesStylesReachTheStyleFolder) {
+  std::string const bundle = MakeBundle("product");
+  std::filesystem::create_directories(bundle + "/Contents/Resources/MTexturedStyles");
+  std::filesystem::copy_file(M_MINIMALISTIC_STYLE, bundle + "/Contents/Resources/MTexturedStyles/Minimalistic.mstyle");
+  Answer(0);
+  EXPECT_EQ(Run(bundle, {"root"}), 0);
+  std::string const installed = Text(style.GetResourcePath()) + "/Minimalistic.mstyle";
+  EXPECT_EQ(std::filesystem::file_size(installed), std::filesystem::file_size(M_MINIMALISTIC_STYLE));
+
+  MTexturedStyle textured;
+  std::string const folder = Text(textured.GetResourcePath());
+  EXPECT_EQ(folder, temp.At("root/Library/Application Support/Quorvant/MTexturedStyles"));
+  // A file of that name already there is the user's and stays.
+  temp.WriteFile("root/Library/Application Support/Quorvant/MTexturedStyles/Edited.mstyle", "mine");
+  std::filesystem::copy_file(bundle + "/Contents/Resources/MTexturedStyles/Minimalistic.mstyle",
+                             bundle + "/Contents/Resources/MTexturedStyles/Edited.mstyle");
+  MInstallBundleStyles(Utf8(bundle), textured);
+  EXPECT_EQ(temp.ReadFile("root/Library/Application Support/Quorvant/MTexturedStyles/Edited.mstyle"), "mine");
+  ASSERT_TRUE(std::filesystem::exists(folder + "/Minimalistic.mstyle"));
+
+  MXmlItem settings;
+  settings.SetName(Utf8("StyleConfiguration"));
+  textured.LoadConfiguration(settings);
+  EXPECT_EQ(Text(textured.styleName), "Minimalistic");
+  // The compact file, not the built-in style: only the two smaller icon sets.
+  EXPECT_TRUE(textured.GetResources().Exists(Utf8("icon13_left")));
+  EXPECT_FALSE(textured.GetResources().Exists(Utf8("icon17_left")));
 }
 
 // Elevated for user 4321 (as root only: handing over needs it): what the migration creates below

@@ -133,7 +133,9 @@ std::vector<std::string> LookupOrder(MXmlItem& header, std::map<std::string, Res
   return order;
 }
 
-// Lays the resources out in lookup order and names them in the header's "resources" element.
+// Lays the resources out in lookup order and names them in the header's "resources" element. Every
+// entry is a "resource" element: one name shared by all of them is read once, where names of
+// their own would each be a new text to the reader.
 std::string LayOut(MXmlItem& header, std::map<std::string, Resource> const& resources) {
   std::vector<std::string> const order = LookupOrder(header, resources);
   header.DeleteSubItems(MString("resources"));
@@ -141,7 +143,7 @@ std::string LayOut(MXmlItem& header, std::map<std::string, Resource> const& reso
   std::string data;
   for (std::string const& id : order) {
     Resource const& resource = resources.at(id);
-    auto* element = new MXmlItem(list, Utf8("resource" + id));
+    auto* element = new MXmlItem(list, MString("resource"));
     element->SetAttribute(MString("id"), Utf8(id));
     element->SetAttribute(MString("offset"), static_cast<int>(data.size()));
     element->SetAttribute(MString("size"), static_cast<int>(resource.bytes.size()));
