@@ -193,32 +193,18 @@ bool MERWLock::UnlockHeld(int mode) {
 
 int MERWLock::Lock(int modeWord, int timeout) {
   int const mode = modeWord & ModeMask;
-  ThreadHold* hold = FindHold(serial_);
-  unsigned const counted = hold ? hold->counted : 0;
-  unsigned const unit = mode != 0 ? 0x10000u : 1u;
-  if ((mode != 0 ? counted >> 16 : counted & 0xffff) != 0) {
-    hold->nested += unit;
-    return 0;
-  }
+  // The hooks called directly (the class is final): no virtual calls on the common way.
+  if (LockHeld(mode)) return 0;
   MSpinLock& internal = InternalLock();
   if (internal.TryLock()) {
-    bool const taken = MayTake(counted, mode, false);
-    if (taken) {
-      if (mode != 0)
-        ++writers_;
-      else
-        ++readers_;
-      if (hold)
-        hold->counted += unit;
-      else
-        AddHold({serial_, unit, 0});
-    }
+    bool const taken = LockAtOnce(mode);
     internal.Unlock();
     if (taken) return 0;
   }
   return MSynchronizationObject::Lock(modeWord, timeout);
 }
 
+// UnlockHeld and OnUnlock together, with one look at the thread's table.
 void MERWLock::Unlock(int modeWord) {
   int const mode = modeWord & ModeMask;
   ThreadHold* hold = FindHold(serial_);

@@ -81,7 +81,7 @@ public:
   void RestoreHolds(unsigned holds);
 
   // A dispatch takes the lock once per input record: the uncontended hold and its release are
-  // done here with one look at the thread's table; anything else goes the general way.
+  // done here without virtual calls; anything else goes the general way.
   int Lock(int modeWord, int timeout) override;
   void Unlock(int modeWord) override;
 
