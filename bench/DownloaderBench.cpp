@@ -5,30 +5,17 @@
 // must. After the runs the ratio bare time / downloader time is printed (median of the
 // repetitions, with their spread); 1.0 means the downloader costs nothing beyond the transfer.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "bench/BenchRatio.h"
-#include "gui/MEventLoop.h"
+#include "bench/InstallerBenchSupport.h"
 #include "installer/MDownloader.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/support/ZlibText.h"
-#include "tests/richtext/ContentTestSupport.h"
-#include "widgets/RegisterWidgets.h"
 
 namespace {
 
@@ -70,15 +57,8 @@ LoopbackServer* mirror = nullptr;
 
 // One part over a blocking socket: the body after the head, hashed.
 std::string FetchAndHash(int part, std::vector<char>& buffer) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(mirror->Port());
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
-  std::string const request = "GET /m/P/F." + std::to_string(part + 1) +
-                              ".zip HTTP/1.0\nHost: 127.0.0.1\nConnection: Close\n\n";
-  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) std::abort();
+  int fd = installerbench::SendRequest(
+      mirror->Port(), "GET /m/P/F." + std::to_string(part + 1) + ".zip HTTP/1.0\nHost: 127.0.0.1\nConnection: Close\n\n");
   std::size_t got = 0;
   for (;;) {
     if (got == buffer.size()) buffer.resize(buffer.size() * 2);
@@ -103,19 +83,9 @@ void Bare(benchmark::State& s) {
   s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(kPartBytes) * kParts);
 }
 
-// The tests' machine on the steady clock: the window repaints every 100 ms of real time.
-struct Machine : guitest::HeadlessMachine<rttest::FontStyle> {
-  Machine() {
-    MClock::SetSource(nullptr);
-    RegisterWidgets();
-  }
-};
-
 void Downloader(benchmark::State& s) {
-  Machine machine;
-  char const* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/downloader_bench_XXXXXX";
-  if (!mkdtemp(folder.data())) std::abort();
+  installerbench::SteadyMachine machine;
+  std::string const folder = installerbench::MakeTempFolder("downloader_bench_");
   std::string const definition =
       "<d ID=\"P\"><Mirror>http://127.0.0.1:" + std::to_string(mirror->Port()) + "/m</Mirror></d>";
   MString bundle;
@@ -139,18 +109,6 @@ void Downloader(benchmark::State& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  LoopbackServer running(LoopbackServer::Listen(0), Product().routes);
-  mirror = &running;
-  benchmark::RegisterBenchmark("download/bare", Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-  benchmark::RegisterBenchmark("download/downloader", Downloader)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
-  benchmark::Initialize(&argc, argv);
-  benchratio::Reporter reporter("bare");
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  mirror = nullptr;
-  return 0;
+  return installerbench::DownloadBenchMain(argc, argv, Product().routes, mirror, "download/bare", Bare,
+                                           "download/downloader", Downloader);
 }

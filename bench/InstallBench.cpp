@@ -20,40 +20,29 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchRatio.h"
+#include "bench/InstallerBenchSupport.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupProcessing.h"
 #include "io/MFileStream.h"
 #include "io/MLargeResourceLibrary.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
-#include "tests/richtext/ContentTestSupport.h"
 #include "tools/mkpayload/MPayloadWriter.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MStatic.h"
-#include "widgets/RegisterWidgets.h"
 
 namespace {
 
-constexpr int kFolders = 200;
-constexpr int kFilesPerFolder = 100;
+using installerbench::kFilesPerFolder;
+using installerbench::kFolders;
+using installerbench::Run;
 
-std::string Root() {
-  static std::string const root = [] {
-    char const* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/install-bench-" + std::to_string(getpid());
-  }();
-  return root;
-}
+std::string Root() { return installerbench::ProcessRoot("install-bench"); }
 
 MString FromUtf8(std::string const& s) {
   MString m;
   m.SetUTF8(s.c_str());
   return m;
-}
-
-void Run(std::string const& command) {
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
 }
 
 // Text-like bytes (about 3:1 under zlib), different for every file.

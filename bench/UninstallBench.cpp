@@ -14,32 +14,21 @@
 #include <memory>
 #include <string>
 
-#include "bench/BenchRatio.h"
+#include "bench/InstallerBenchSupport.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MUninstallWindow.h"
 #include "io/MSystemPathTestSeam.h"
-#include "tests/richtext/ContentTestSupport.h"
-#include "widgets/RegisterWidgets.h"
 
 namespace {
 
-constexpr int kFolders = 200;
-constexpr int kFilesPerFolder = 100;
+using installerbench::kFilesPerFolder;
+using installerbench::kFolders;
+using installerbench::Run;
 
-std::string Root() {
-  static std::string const root = [] {
-    char const* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/uninstall-bench-" + std::to_string(getpid());
-  }();
-  return root;
-}
+std::string Root() { return installerbench::ProcessRoot("uninstall-bench"); }
 
 std::string Target() { return Root() + "/Applications/Demo"; }
 std::string Template() { return Root() + "/template"; }
-
-void Run(std::string const& command) {
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
-}
 
 void WriteFile(std::string const& path, std::string const& content) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -4,28 +4,17 @@
 // After the runs the ratio bare time / DownloadFile time is printed (median of the repetitions,
 // with their spread); 1.0 means the download costs nothing beyond the transfer.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <benchmark/benchmark.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "bench/BenchRatio.h"
+#include "bench/InstallerBenchSupport.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MMemoryStream.h"
-#include "tests/richtext/ContentTestSupport.h"
-#include "tests/support/LoopbackServer.h"
-#include "widgets/RegisterWidgets.h"
 
 namespace {
 
@@ -48,14 +37,8 @@ std::map<std::string, LoopbackServer::Step> Routes() {
 void Bare(benchmark::State& s) {
   std::vector<char> buffer(kBodyBytes + 4096);
   for (auto _ : s) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(server->Port());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
-    std::string const request = "GET /u/?op=getupdate&updatename=big HTTP/1.0\nHost: 127.0.0.1:80\nConnection: Close\n\n";
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) std::abort();
+    int fd = installerbench::SendRequest(
+        server->Port(), "GET /u/?op=getupdate&updatename=big HTTP/1.0\nHost: 127.0.0.1:80\nConnection: Close\n\n");
     std::size_t got = 0;
     for (;;) {
       ssize_t n = ::recv(fd, buffer.data() + got, buffer.size() - got, 0);
@@ -69,18 +52,9 @@ void Bare(benchmark::State& s) {
   s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(kBodyBytes));
 }
 
-struct Machine : guitest::HeadlessMachine<rttest::FontStyle> {
-  Machine() {
-    MClock::SetSource(nullptr);
-    RegisterWidgets();
-  }
-};
-
 void Download(benchmark::State& s) {
-  Machine machine;
-  char const* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/update_bench_XXXXXX";
-  if (!mkdtemp(folder.data())) std::abort();
+  installerbench::SteadyMachine machine;
+  std::string const folder = installerbench::MakeTempFolder("update_bench_");
   std::ofstream(folder + "/setup.state") << "<s name=\"P\" mainpath=\"" << folder << "\" updateaddress=\"127.0.0.1/u\" "
                                          << "updateaddressmac=\"127.0.0.1/u\"/>";
   auto const previous = std::filesystem::current_path();
@@ -104,18 +78,6 @@ void Download(benchmark::State& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  LoopbackServer running(LoopbackServer::Listen(0), Routes());
-  server = &running;
-  benchmark::RegisterBenchmark("update/bare", Bare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-  benchmark::RegisterBenchmark("update/DownloadFile", Download)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
-      ->Iterations(3);
-  benchmark::Initialize(&argc, argv);
-  benchratio::Reporter reporter("bare");
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
-  benchmark::Shutdown();
-  server = nullptr;
-  return 0;
+  return installerbench::DownloadBenchMain(argc, argv, Routes(), server, "update/bare", Bare, "update/DownloadFile",
+                                           Download);
 }

@@ -30,9 +30,13 @@ function(m_add_test_suite name)
   if(NOT sources)
     return()
   endif()
+  if(M_TSAN AND ARG_THREADS)
+    m_thread_test_sources(sources "${ARG_THREADS}" ${sources})
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  m_suite_build_options(${name})
   m_link_test_seams(${name} ${ARG_DEPS})
   include(GoogleTest)
   if(ARG_THREADS)
@@ -54,6 +58,43 @@ function(m_add_test_suite name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${name})
   endif()
+endfunction()
+
+# m_suite_build_options(<target>): under the sanitizers a suite's own code is built without
+# optimisation. The libraries under test keep theirs; the suites' compile time halves, and the
+# sanitizer stages are most of the test command's time.
+function(m_suite_build_options target)
+  if(M_SANITIZE OR M_TSAN)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+# m_thread_test_sources(<out> <filter> <sources...>): the sources that define tests of the suites
+# the gtest filter names ("Lock*:WorkerTest.TheWorkers*"), and every source that is not a test
+# file (shared support). The ThreadSanitizer stage builds only these.
+function(m_thread_test_sources out filter)
+  string(REPLACE ":" ";" patterns "${filter}")
+  set(regexes)
+  foreach(pattern IN LISTS patterns)
+    string(REGEX REPLACE "\\..*$" "" suite "${pattern}")
+    string(REPLACE "*" "[A-Za-z0-9_]*" suite "${suite}")
+    list(APPEND regexes "TEST(_F|_P)?\\([ \t\n]*${suite}[ \t\n]*,")
+  endforeach()
+  set(chosen)
+  foreach(source IN LISTS ARGN)
+    if(NOT source MATCHES "Test\\.cpp$")
+      list(APPEND chosen ${source})
+      continue()
+    endif()
+    file(READ ${source} text)
+    foreach(regex IN LISTS regexes)
+      if(text MATCHES "${regex}")
+        list(APPEND chosen ${source})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${chosen} PARENT_SCOPE)
 endfunction()
 
 # m_add_test_seams(<library> <sources...>): the sources of the library that hold test seams

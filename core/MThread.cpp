@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "core/MError.h"
@@ -9,6 +10,23 @@
 #include "core/MGuard.h"
 
 bool MThread::NoWaitFor = false;
+
+namespace {
+
+// Threads from their creation until their body has ended (or will never start): a body about to
+// start counts already.
+std::atomic<int> runningBodies{0};
+
+struct BodyEnded {
+  BodyEnded() = default;
+  ~BodyEnded() { --runningBodies; }
+  BodyEnded(BodyEnded const&) = delete;
+  BodyEnded& operator=(BodyEnded const&) = delete;
+};
+
+}  // namespace
+
+int MThread::GetRunningBodyCount() { return runningBodies.load(); }
 
 MThread::MThread() {
   MLocker lock(stopLock_);
@@ -59,7 +77,11 @@ void MThread::WaitForBody() { MLocker lock(runLock_); }
 
 void MThread::CreateSystemThread() {
   if (started_) return;
-  if (pthread_create(&handle_, nullptr, MThreadProc, this) != 0) MThrow(0, "Could not create thread.");
+  ++runningBodies;
+  if (pthread_create(&handle_, nullptr, MThreadProc, this) != 0) {
+    --runningBodies;
+    MThrow(0, "Could not create thread.");
+  }
   started_ = true;
 }
 
@@ -72,6 +94,7 @@ void MThread::Sleep(int milliseconds) {
 void* MThreadProc(void* argument) {
   auto* thread = static_cast<MThread*>(argument);
   MGuarded("MThreadProc", [thread] {
+    BodyEnded const counted;
     thread->start_.Wait(MSynchronizer::WaitForever);
     bool deleteSelf = false;
     {

@@ -53,6 +53,8 @@ public:
 
   // Suspends the calling thread for the given milliseconds.
   static void Sleep(int milliseconds);
+  // How many threads run their body now or are about to, on any thread.
+  static int GetRunningBodyCount();
 
 protected:
   // The work; the returned value becomes the result.

@@ -8,7 +8,7 @@
 
 namespace {
 
-int SpaceMetric(MLayout const& layout, char fromControls, MStyleMetrics::Enum metric) {
+int MetricPlusSpace(MLayout const& layout, char fromControls, int metric) {
   MStyle* style = nullptr;
   if (fromControls) {
     if (layout.Controls.GetCount() == 0) return 0;
@@ -16,7 +16,7 @@ int SpaceMetric(MLayout const& layout, char fromControls, MStyleMetrics::Enum me
   } else if (MWindowsInstance) {
     style = MWindowsInstance->DefaultStyle;
   }
-  return (style ? style->GetMetrics(metric) : 0) + layout.Space;
+  return (style && metric >= 0 ? style->GetMetrics(static_cast<MStyleMetrics::Enum>(metric)) : 0) + layout.Space;
 }
 
 void ReadInt(MXmlItem& item, char const* name, int& into) {
@@ -43,11 +43,11 @@ void MLayout::LoadDefinition(MXmlItem& item) {
 void MLayout::LoadControlDefinition(MControl&, MXmlItem&) {}
 
 int MLayout::GetLayoutSpace(char fromControls) const {
-  return SpaceMetric(*this, fromControls, MStyleMetrics::DefLayoutSpace);
+  return MetricPlusSpace(*this, fromControls, SpaceMetric);
 }
 
 int MLayout::GetLayoutSpaceGrid(char fromControls) const {
-  return SpaceMetric(*this, fromControls, MStyleMetrics::DefGridLayoutSpace);
+  return MetricPlusSpace(*this, fromControls, MStyleMetrics::DefGridLayoutSpace);
 }
 
 void MLayout::RegisterControl(MControl& control) {

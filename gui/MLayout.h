@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MControlEnumerations.h"
 #include "core/MList.h"
 #include "core/MObject.h"
 #include "core/MRectT.h"
@@ -51,9 +52,9 @@ public:
   // Bit 0: the layout can grow horizontally; bit 1: vertically.
   virtual int DetectResizability();
 
-  // The space between laid-out controls: the style metric "deflayoutspace" (of the first
-  // control's window with a nonzero argument, 0 while the layout is empty; of the default style
-  // otherwise) plus Space. The grid form uses "defgridlayoutspace".
+  // The space between laid-out controls: the style metric SpaceMetric (of the first control's
+  // window with a nonzero argument, 0 while the layout is empty; of the default style otherwise)
+  // plus Space. The grid form uses "defgridlayoutspace".
   int GetLayoutSpace(char fromControls) const;
   int GetLayoutSpaceGrid(char fromControls) const;
   void SetDefLayoutBorder(int x, int y);
@@ -62,6 +63,10 @@ public:
 
   MList<MControl, MItemType::BorrowedPointer> Controls;
   int Space = 0;
+  // "deflayoutspace" unless an owner keeps its own spacing (the scroller's gap before its bars);
+  // NoSpaceMetric leaves Space alone.
+  static constexpr int NoSpaceMetric = -1;
+  int SpaceMetric = MStyleMetrics::DefLayoutSpace;
   int DefaultLayoutBorderX = -1;
   int DefaultLayoutBorderY = -1;
 };

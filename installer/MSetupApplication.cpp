@@ -48,7 +48,6 @@ MModule* MCreateSetupApplication() { return new MSetupApplication(); }
 MSetupApplication::MSetupApplication() = default;
 MSetupApplication::~MSetupApplication() = default;
 
-void MSetupApplication::PerformUpdatingEXE() {}
 void MSetupApplication::PerformDownloading(MStream& stream) { MPerformDownloading(stream, path); }
 void MSetupApplication::RunUpdateManager() { MUpdateInstallerWindow::PerformUpdate(); }
 void MSetupApplication::RunUninstaller() {

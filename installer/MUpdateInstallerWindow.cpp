@@ -212,6 +212,12 @@ void MUpdateInstallerWindow::PerformUpdate() {
   }
 }
 
+void MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream) {
+  MUpdateInstallerWindow window(&update);
+  window.packageStream = &stream;
+  window.DoModal(KeepOwner());
+}
+
 void MUpdateInstallerWindow::UpdateInfo() {
   long long sizeUpdates = 0;
   for (int i = 0; i < updates.GetCount(); ++i) sizeUpdates += SizeOf(*updates[i]);

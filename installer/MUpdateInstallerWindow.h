@@ -69,6 +69,10 @@ public:
   // The download-mode run: the window shown, the index fetched, the modal run when something is
   // offered. Every MException of the run is shown in an error box; nothing leaves.
   static void PerformUpdate();
+  // The package-mode run on the installation in the current folder: the window over the update
+  // element, installing from the package's stream. Its MExceptions (no readable setup.state) pass
+  // on; the work's own failure is shown by the window.
+  static void PerformUpdate(MXmlItem& update, MStream& stream);
 
   // serverHost and requestPath from the state; throws without "updateaddress" and "id".
   void DeriveAddress();

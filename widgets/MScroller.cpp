@@ -24,11 +24,15 @@ MScroller::MScroller(MControl* parent, MString const& id, MOrientation::Set bars
   Flags.TabStop = false;
   // Focus changes repaint nothing here, and the pointer shows the parent's cursor.
   Flags.PartOfParent = true;
-  auto* corner = new MLayoutCorner(this);
+  barLayout_ = new MLayoutCorner(this);
+  // The bars lie against the edges at the style's bar sizes; the scroller's own spacing (style
+  // metric "scrollerlayoutspace") lies between them and the content.
+  barLayout_->SpaceMetric = MStyleMetrics::ScrollerLayoutSpace;
+  barLayout_->RightStack.SpaceMetric = barLayout_->BottomStack.SpaceMetric = MLayout::NoSpaceMetric;
   HScrollBar = MakeBar(MOrientation::Horizontal, "hscrollbar", (bars & MOrientation::Horizontal) != 0);
   VScrollBar = MakeBar(MOrientation::Vertical, "vscrollbar", (bars & MOrientation::Vertical) != 0);
-  corner->BottomStack.Add(HScrollBar);
-  corner->RightStack.Add(VScrollBar);
+  barLayout_->BottomStack.Add(HScrollBar);
+  barLayout_->RightStack.Add(VScrollBar);
   Container = new MContainer(this, MString("container"));
   SetupSizes();
 }
@@ -50,8 +54,11 @@ void MScroller::LoadDefinition(MXmlItem& item) {
 }
 
 void MScroller::GetMinimalClientAreaSize(int& width, int& height) {
-  if (!HScrollBar->Flags.Visible) width = Container->MinimalSize.x;
-  if (!VScrollBar->Flags.Visible) height = Container->MinimalSize.y;
+  // The bar layout counts the bars but not the gap before them: without it the content of a
+  // scroller at its minimal size would lose that gap.
+  int const gap = barLayout_->GetLayoutSpace(0);
+  if (!HScrollBar->Flags.Visible) width = Container->MinimalSize.x + (VScrollBar->Flags.Visible ? gap : 0);
+  if (!VScrollBar->Flags.Visible) height = Container->MinimalSize.y + (HScrollBar->Flags.Visible ? gap : 0);
 }
 
 int MScroller::DetectResizability() { return 3; }

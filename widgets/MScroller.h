@@ -5,6 +5,7 @@
 #include "richtext/MContent.h"
 
 class MContainer;
+class MLayoutCorner;
 class MScrollBar;
 class MStaticMultiLine;
 
@@ -34,6 +35,8 @@ public:
   MContainer* Container = nullptr;
 
 private:
+  MLayoutCorner* barLayout_ = nullptr;  // owned by Layouts
+
   MScrollBar* MakeBar(MOrientation::Enum orientation, char const* id, bool visible);
   // One axis of the layout: the bar's range and the container's extent and offset.
   void PlaceAxis(MScrollBar* bar, int minimal, int visible, int& offset, int& extent);

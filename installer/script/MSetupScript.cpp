@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MThread.h"
 #include "draw/MBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MEventLoop.h"
@@ -21,6 +24,7 @@
 #include "io/MClipboard.h"
 #include "lists/MDirectoryDialog.h"
 #include "lists/MDirectoryTreeControl.h"
+#include "lists/MListBox.h"
 #include "richtext/MControlContent.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
@@ -162,15 +166,24 @@ void Click(MControl& window, MControl& control) {
   ClickAt(window, control, control.Size.x / 2, control.Size.y / 2);
 }
 
-// A click on the check rectangle of the list's row, scrolled into view first.
-void ClickRowCheck(MControl& window, MControl& control, std::string const& target, std::string const& value) {
-  auto* list = dynamic_cast<MComponentListBox*>(&control);
-  if (!list) MThrow(0, "Window script: \"{0}\" is no component list.", FromBytes(target));
-  int const row = std::atoi(value.c_str());
+// A click on the check rectangle of the list's row, scrolled into view first; false when the
+// control is no list of that kind.
+template <class List>
+bool ClickRowCheckOf(MControl& window, MControl& control, std::string const& target, int row) {
+  auto* list = dynamic_cast<List*>(&control);
+  if (!list) return false;
   if (!list->IsItem(row)) MThrow(0, "Window script: the list \"{0}\" has no row {1}.", FromBytes(target), row);
   list->EnsureVisible(row);
   MRectT<int> const check = list->GetItemCheckRect(row);
   ClickAt(window, *list, (check.left + check.right) / 2, (check.top + check.bottom) / 2);
+  return true;
+}
+
+void ClickRowCheck(MControl& window, MControl& control, std::string const& target, std::string const& value) {
+  int const row = std::atoi(value.c_str());
+  if (!ClickRowCheckOf<MComponentListBox>(window, control, target, row) &&
+      !ClickRowCheckOf<MListBox>(window, control, target, row))
+    MThrow(0, "Window script: \"{0}\" is no list.", FromBytes(target));
 }
 
 void Type(MControl& window, MString const& text) {
@@ -229,7 +242,11 @@ void MSetupScript::Parse(std::string const& text) {
       start = bar + 1;
     }
     Rule rule;
-    std::string const& match = parts[0];
+    std::string match = parts[0];
+    if (match.rfind("once ", 0) == 0) {
+      rule.once = true;
+      match = Trimmed(match.substr(5));
+    }
     if (match.rfind("window ", 0) == 0) {
       rule.key = Trimmed(match.substr(7));
       std::size_t const at = rule.key.find(" @ ");
@@ -319,15 +336,16 @@ void MSetupScript::Turn(bool inLoop) {
   WatchClipboard();
   LogWindows();
   MControl* window = InnermostModalWindow();
-  if (!window) return;
   long long const now = MClock::Now();
-  if (!current_.window.Is(window)) {
-    current_ = Showing{Seen{window, window->ID}, now, std::vector<bool>(rules.size(), false)};
+  if (!window) {
+    if (inLoop) KeepPaceWithWorkers(now);
+    return;
   }
+  Showing& current = ShowingOf(*window, now);
   auto* box = dynamic_cast<MMessageDialogWindow*>(window);
   for (std::size_t i = 0; i < rules.size(); ++i) {
     Rule const& rule = rules[i];
-    if (current_.fired[i]) continue;
+    if (current.fired[i] || (rule.once && i < spent_.size() && spent_[i])) continue;
     bool matches = false;
     if (rule.box)
       matches = box && box->InfoStatic && ShownText(*box->InfoStatic).Search(FromBytes(rule.key), 0) >= 0;
@@ -335,8 +353,12 @@ void MSetupScript::Turn(bool inLoop) {
       matches = (Same(window->ID, rule.key) || Same(window->Caption, rule.key)) &&
                 (rule.showing.empty() || FindVisible(*window, rule.showing));
     if (!matches) continue;
-    current_.fired[i] = true;
-    current_.since = now;
+    current.fired[i] = true;
+    if (rule.once) {
+      spent_.resize(rules.size(), false);
+      spent_[i] = true;
+    }
+    current.since = now;
     WriteTranscript("rule " + std::to_string(i + 1) + " " + rule.action + " " + rule.target);
     try {
       Fire(rule, *window);
@@ -347,10 +369,54 @@ void MSetupScript::Turn(bool inLoop) {
     }
     return;
   }
-  if (inLoop && now - current_.since > limitMs) {
+  if (inLoop) KeepPaceWithWorkers(now);
+  if (inLoop && now - current.since > limitMs) {
     dry_ = true;
     End(*this, "script ran dry " + Bytes(window->ID), 3);
   }
+}
+
+MSetupScript::Showing& MSetupScript::ShowingOf(MControl& window, long long now) {
+  bool const wasOnTop = !showings_.empty() && showings_.back().window.Is(&window);
+  // Windows that ended are forgotten; a new window at the address of one of them is new.
+  std::vector<MControl*> modal;
+  if (MWindowsInstance) {
+    MList<MControl, MItemType::BorrowedPointer>& windows = MWindowsInstance->Windows;
+    for (int i = 0; i < windows.GetCount(); ++i)
+      if (windows[i]->Flags.Modal && windows[i]->IsVisible()) modal.push_back(windows[i]);
+  }
+  std::erase_if(showings_, [&](Showing const& showing) {
+    return std::none_of(modal.begin(), modal.end(), [&](MControl* w) { return showing.window.Is(w); });
+  });
+  auto const found = std::find_if(showings_.begin(), showings_.end(),
+                                  [&](Showing const& showing) { return showing.window.Is(&window); });
+  if (found == showings_.end()) {
+    showings_.push_back(Showing{Seen{&window, window.ID}, now, std::vector<bool>(rules.size(), false)});
+    return showings_.back();
+  }
+  // Back from a box it opened: the same showing, its fired rules stay fired; the limit counts
+  // from the box's end.
+  showings_.erase(found + 1, showings_.end());
+  if (!wasOnTop) showings_.back().since = now;
+  return showings_.back();
+}
+
+void MSetupScript::KeepPaceWithWorkers(long long now) {
+  if (MThread::GetRunningBodyCount() == 0) {
+    paceVirtual_ = -1;
+    return;
+  }
+  long long const real =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  if (paceVirtual_ < 0) {
+    paceVirtual_ = now;
+    paceReal_ = real;
+    return;
+  }
+  // The loop's next wait moves virtual time on by a tick at most: a short sleep keeps it level.
+  long long const ahead = (now - paceVirtual_) - (real - paceReal_);
+  if (ahead > 0) MThread::Sleep(static_cast<int>(std::min<long long>(ahead, 100)));
 }
 
 void MSetupScript::Fire(Rule const& rule, MControl& window) {

@@ -19,12 +19,14 @@ class MControl;
 //   window <id or caption> @ <control> | ...      only while it shows that control (a page's id)
 //   box <text> | <action> [| <target> [| <value>]]               a rule for a message box
 //                                                                 whose message holds the text
+//   once window ... | ...  or  once box ... | ...                 a rule that fires at one showing
+//                                                                 only, the first it matches
 // with the actions
 //   click | <control>              left click on the visible control with that id or shown text
 //                                  (a button is pressed as its key would press it)
 //   check | <control> | <0|1|2>    clicks a check box until it holds the state
-//   clickcheck | <list> | <row>    left click on the check rectangle of the component list's row
-//                                  (counted from 0), scrolled into view first
+//   clickcheck | <list> | <row>    left click on the check rectangle of the row (counted from 0)
+//                                  of a component list or list box, scrolled into view first
 //   type | <control> | <text>      focuses the control and types the text ("text" in double quotes
 //                                  keeps its spaces; \n in it is a line feed)
 //   answer | <button>              clicks the box's button (id or caption) and logs the box
@@ -35,14 +37,18 @@ class MControl;
 //   stop                           ends the program (status 0)
 // At every turn of a loop and every flush of a window's events the innermost visible modal window
 // is matched: the first rule that matches it and has not yet fired for this showing of the window
-// fires. A modal loop that waits longer than the limit without one ends the program with status 3
+// fires. A box the window opened does not end its showing: back on top, the window fires no rule
+// again. A modal loop that waits longer than the limit without one ends the program with status 3
 // after "script ran dry <window id>" (a window shown while the program works, like a progress
-// window, only flushes and never runs dry). A rule that cannot act (no such control) ends the
-// program the same way after "script error: <message>". GUI thread.
+// window, only flushes and never runs dry). While a worker thread runs (MThread), the loop's
+// time is the worker's real time: virtual time does not run ahead of the clock on the wall, so the
+// limit waits for real work. A rule that cannot act (no such control) ends the program the same
+// way after "script error: <message>". GUI thread.
 class MSetupScript {
 public:
   struct Rule {
     bool box = false;
+    bool once = false;
     std::string key;
     std::string showing;  // a visible control the window must hold, when not empty
     std::string action;
@@ -72,6 +78,7 @@ public:
 private:
   void Fire(Rule const& rule, MControl& window);
   void LogWindows();
+  void KeepPaceWithWorkers(long long now);
 
   // A window as the script knows it: its address and its id, since a new window may take the
   // address of one just destroyed.
@@ -85,7 +92,14 @@ private:
     long long since = 0;
     std::vector<bool> fired;
   };
+  // The window's showing: a new one for a window not yet on the stack of showings.
+  Showing& ShowingOf(MControl& window, long long now);
+
   std::vector<Seen> known_;
-  Showing current_;
+  std::vector<Showing> showings_;  // of the modal windows shown, the innermost last
+  std::vector<bool> spent_;        // the "once" rules that fired
   bool dry_ = false;
+  // While workers run: the virtual and the real time at which the pacing began (-1: no worker).
+  long long paceVirtual_ = -1;
+  long long paceReal_ = 0;
 };

@@ -14,14 +14,15 @@
 #include "tests/support/MFontTestUtil.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
+#include "tests/support/MFileBytes.h"
 
 namespace {
 
 using mdtest::FontTest;
 
 std::vector<unsigned char> ReadFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string const bytes = ReadFileBytes(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 TEST_F(FontTest, CharactersFrom256OnLiveInTheMapApartFromTheDirectSlots) {

@@ -6,7 +6,6 @@
 #include "core/MEventBase.h"
 #include "core/MException.h"
 #include "installer/MDirectorySetupPage.h"
-#include "installer/MInfoSetupPage.h"
 #include "installer/MSetupDefinition.h"
 #include "io/MFileServicesTestSeam.h"
 #include "lists/MDirectoryDialog.h"
@@ -20,35 +19,20 @@ using namespace wizardtest;
 
 namespace {
 
-// The welcome page when the definition has one, the directory page with the chooser the test
-// gives (none: the framework's), and a success page: the definition's attributes reach the page
-// as written, with no other page deciding what is enabled.
-class DirectoryChain : public MSetupWindow::PageFactory {
-public:
-  explicit DirectoryChain(MDirectorySetupPage::DialogFactory dialogs = {}) : dialogs_(std::move(dialogs)) {}
-  void CreateChainPages(MSetupWindow& window) const override {
-    if (MXmlItem* start = window.GetDefinition().GetExistingSubItem(MString("onstart")))
-      window.pages.Add(new MInfoSetupPage(&window, MString("onstart"), start, 0));
-    window.pages.Add(new MDirectorySetupPage(&window, MString("directories"), dialogs_));
-    auto* success = new MInfoSetupPage(&window, MString("onsuccess"), nullptr, 0);
-    success->finalPage = 1;
-    window.pages.Add(success);
-  }
-
-private:
-  MDirectorySetupPage::DialogFactory dialogs_;
-};
-
 class DirectoryPageTest : public WizardFixture {
 protected:
   DirectoryPageTest() { MSetApplicationsFolderForTests(temp.M("apps")); }
   ~DirectoryPageTest() override { MSetApplicationsFolderForTests(MString()); }
 
-  // A definition with the directories and the files elements, in the directory chain.
+  // A definition with the directories and the files elements, the directory page alone in the
+  // chain with the chooser the test gives (none: the framework's).
   std::unique_ptr<MSetupWindow> Open(std::string const& body, std::string const& root = "",
                                      MDirectorySetupPage::DialogFactory dialogs = {}) {
     Load("<setup name=\"Demo Product\"" + root + "><onerror><info>failed</info></onerror>" + body + "</setup>");
-    return std::make_unique<MSetupWindow>(*library, DirectoryChain(std::move(dialogs)));
+    SinglePageChain const chain([&dialogs](MSetupWindow& window) {
+      return new MDirectorySetupPage(&window, MString("directories"), dialogs);
+    });
+    return std::make_unique<MSetupWindow>(*library, chain);
   }
   static MDirectorySetupPage* Page(MSetupWindow& w) {
     return dynamic_cast<MDirectorySetupPage*>(FindControl(w, "directories"));

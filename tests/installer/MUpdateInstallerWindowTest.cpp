@@ -2,6 +2,7 @@
 // the update server on a free loopback port, the boxes answered by script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/MDateTime.h"
 #include "core/MLocale.h"
 #include "gui/MControlLock.h"
+#include "gui/MEventLoop.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MMemoryStream.h"
@@ -47,15 +49,8 @@ constexpr char const* Reinstall =
     "update may help if you experience problems or if you accidentally destroyed the software files. However note that "
     "this may be dangerous, so it is always adviced to use the newest installer instead.";
 
-std::string Ok(std::string const& body) {
-  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-LoopbackServer::Step Serve(std::string const& reply) {
-  LoopbackServer::Step step;
-  step.reply = reply;
-  return step;
-}
+using loopback::Ok;
+LoopbackServer::Step Serve(std::string const& reply) { return loopback::Reply(reply); }
 
 std::string Get(std::string const& target, unsigned short port) {
   return "GET " + target + " HTTP/1.0\nHost: 127.0.0.1:" + std::to_string(port) + "\nConnection: Close\n\n";
@@ -659,7 +654,7 @@ protected:
     return "<update name=\"" + name + "\" time=\"" + time + "\" size=\"10\" filename=\"" + file + "\"" + extra +
            ">d</update>";
   }
-  LoopbackServer& Serve4(std::string const& u1Extra, std::string const& u1Body) {
+  LoopbackServer& Serve4(std::string const& u1Extra, std::string const& u1Body, std::string p1Body = "") {
     std::string const index =
         "<i>" + Entry("U1", "2031-01-01 00:00:00", "tools/fix1.zip", u1Extra) +
         Entry("U2", "2031-02-01 00:00:00", "fix2.zip") + Entry("P1", "2031-03-01 00:00:00", "p1.zip", " package=\"1\"") +
@@ -668,7 +663,7 @@ protected:
     return Server({{"/umac/?op=getindex", Serve(Ok(index))},
                    {"/umac/?op=getupdate&updatename=fix1", Serve(Ok(u1Body))},
                    {"/umac/?op=getupdate&updatename=fix2", Serve(Ok(archive))},
-                   {"/umac/?op=getupdate&updatename=p1", Serve(Ok(archive))},
+                   {"/umac/?op=getupdate&updatename=p1", Serve(Ok(p1Body.empty() ? archive : p1Body))},
                    {"/umac/?op=getupdate&updatename=p2", Serve(Ok(archive))}});
   }
   void Search() {
@@ -677,6 +672,29 @@ protected:
     MListBoxItem* row = window->packagesList->GetItem(0);
     row->State = (row->State & ~MListItemState::CheckMask) | 1;
     window->UpdateInfo();
+  }
+  // In the window PerformUpdate opens: P1 ticked (the window into run), then Process.
+  void TickP1AndProcess(Window*& run) {
+    system.ScriptCall([&run, this] {
+      run = dynamic_cast<Window*>(system.GetInnermostModalWindow());
+      ASSERT_NE(run, nullptr);
+      MListBoxItem* item = run->packagesList->GetItem(0);
+      item->State = (item->State & ~MListItemState::CheckMask) | 1;
+      run->UpdateInfo();
+      ASSERT_EQ(run->stepCount, 3);
+    });
+    system.ScriptClick(MString("updateinstaller"), MString("Process"));
+  }
+  // Each request of the worker waits in this thread's queue; draining it shows the box, whose
+  // loop runs what is scripted next.
+  void AwaitBox() {
+    system.ScriptCall([this] {
+      std::size_t const shown = boxes.size();
+      for (int i = 0; i < 5000 && boxes.size() == shown; ++i) {
+        guitest::PumpEvents();
+        MThread::Sleep(1);
+      }
+    });
   }
   static std::vector<std::string> Gets(LoopbackServer& server) {
     std::vector<std::string> gets;
@@ -689,7 +707,9 @@ protected:
   }
 };
 
-TEST_F(WorkerTest, DownloadModeInstallsUpdatesThenTickedPackagesUntilAStopOrARestart) {
+// The worker thread itself, as Process starts it: the bars are set from it while this thread
+// paints, the ticks read under the window lock; its boxes come here.
+TEST_F(WorkerTest, TheWorkerInstallsUpdatesThenTickedPackagesUntilAStopOrARestart) {
   struct Row {
     std::string name, u1Extra;
     bool u1Broken, stopAtInfo;
@@ -698,33 +718,44 @@ TEST_F(WorkerTest, DownloadModeInstallsUpdatesThenTickedPackagesUntilAStopOrARes
     std::string error, time;
     bool packageRecorded;
   } const rows[] = {
-      {"everything", "", false, false, {"index", "fix1", "fix2", "p1"}, {}, 0, "", "2031-02-01 00:00:00", true},
-      {"restart", " restart=\"1\"", false, false, {"index", "fix1"}, {RestartInfo}, 1, "", "2031-01-01 00:00:00",
-       false},
-      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"}, {"Hi"}, 0, "",
+      {"everything", "", false, false, {"index", "fix1", "fix2", "p1"}, {Success}, 0, "", "2031-02-01 00:00:00", true},
+      {"restart", " restart=\"1\"", false, false, {"index", "fix1"}, {RestartInfo, Success}, 1, "",
        "2031-01-01 00:00:00", false},
-      {"broken first", "", true, false, {"index", "fix1"}, {}, 0, NotDownloaded, "", false},
+      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"}, {"Hi", Success}, 0, "",
+       "2031-01-01 00:00:00", false},
+      {"broken first", "", true, false, {"index", "fix1"}, {NotDownloaded}, 0, NotDownloaded, "", false},
   };
+  window.reset();
   std::string const state0 = temp.ReadFile("inst/setup.state");
   for (Row const& row : rows) {
     temp.WriteFile("inst/setup.state", state0);
     LoopbackServer& server = Serve4(row.u1Extra, row.u1Broken ? "not an archive" : Archive(Header("")));
-    window = std::make_unique<Window>(nullptr);
-    window->Show();
-    Search();
-    ASSERT_EQ(window->stepCount, 3) << row.name;
     boxes.clear();
-    if (row.stopAtInfo) system.ScriptCall([&] { window->worker.Stop(); });
-    for (std::size_t i = 0; i < row.boxes.size(); ++i) Answer(0);
-    EXPECT_EQ(window->Thread(), row.result) << row.name;
-    EXPECT_EQ(Text(window->errorText), row.error) << row.name;
+    Window* run = nullptr;
+    TickP1AndProcess(run);
+    int result = -1;
+    std::string error;
+    std::vector<double> bar;
+    for (std::size_t i = 0; i < row.boxes.size(); ++i) {
+      AwaitBox();
+      if (row.stopAtInfo && i == 0) system.ScriptCall([&] { run->worker.Stop(); });
+      // The last box is OnFinished's: the worker has ended.
+      if (i + 1 == row.boxes.size())
+        system.ScriptCall([&] {
+          result = run->worker.GetResult();
+          error = Text(run->errorText);
+          bar = {run->totalProgress->GetMinimum(), run->totalProgress->GetMaximum(), run->totalProgress->GetValue()};
+        });
+      Answer(0);
+    }
+    Window::PerformUpdate();
+    EXPECT_EQ(result, row.result) << row.name;
+    EXPECT_EQ(error, row.error) << row.name;
     EXPECT_EQ(Gets(server), row.gets) << row.name;
     EXPECT_EQ(Texts(), row.boxes) << row.name;
+    // A failure before any engine run leaves the bar at its start.
     if (row.u1Broken) {
-      // Nothing reached the bar after its start.
-      EXPECT_EQ(window->totalProgress->GetMinimum(), 0);
-      EXPECT_EQ(window->totalProgress->GetMaximum(), 3);
-      EXPECT_EQ(window->totalProgress->GetValue(), 0);
+      EXPECT_EQ(bar, (std::vector<double>{0, 3, 0})) << row.name;
     }
     MXmlItem state;
     Saved(state);
@@ -737,6 +768,50 @@ TEST_F(WorkerTest, DownloadModeInstallsUpdatesThenTickedPackagesUntilAStopOrARes
   }
 }
 
+// The bar as each flush of the run finds it, with the entry being installed.
+struct BarSample {
+  std::string step, file;
+  double minimum, maximum, value;
+};
+std::vector<BarSample>* barSamples = nullptr;
+Window* sampled = nullptr;
+
+TEST_F(WorkerTest, TheTotalBarStartsAtTheStepCountThenCountsTheEnginesBytes) {
+  // P1 writes five bytes into the installed folder and five into its enabled copy.
+  Serve4("", Archive(Header("")),
+         Archive("<setup name=\"Pk\"><files><file name=\"p.txt\" op=\"create\" content=\"PPPPP\"/></files></setup>"));
+  window = std::make_unique<Window>(nullptr);
+  window->Show();
+  Search();
+  std::vector<BarSample> samples;
+  barSamples = &samples;
+  sampled = window.get();
+  MEventLoop::TurnHook = [](bool) {
+    MProgressBar const& bar = *sampled->totalProgress;
+    barSamples->push_back({ContentText(sampled->stepText->GetContent()), ContentText(sampled->fileInfo->GetContent()),
+                           bar.GetMinimum(), bar.GetMaximum(), bar.GetValue()});
+  };
+  EXPECT_EQ(window->Thread(), 0);
+  MEventLoop::TurnHook = nullptr;
+  EXPECT_EQ(Text(window->errorText), "");
+  ASSERT_FALSE(samples.empty());
+  EXPECT_EQ(samples[0].step, "<b>Installing <i>U1</i>...");
+  EXPECT_EQ(std::vector<double>({samples[0].minimum, samples[0].maximum, samples[0].value}),
+            std::vector<double>({0, 3, 0}));
+  // While P1's files are written: from the engine's first count on, its bytes of 10.
+  std::vector<double> p1Values;
+  for (BarSample const& sample : samples) {
+    bool const writing = sample.step == "<b>Installing <i>P1</i>..." && sample.file.rfind("creating file", 0) == 0;
+    if (!writing || (p1Values.empty() && sample.value != 0)) continue;
+    EXPECT_EQ(sample.minimum, 0);
+    EXPECT_EQ(sample.maximum, 10) << sample.file;
+    p1Values.push_back(sample.value);
+  }
+  ASSERT_GE(p1Values.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(p1Values.begin(), p1Values.end()));
+  EXPECT_NE(std::find(p1Values.begin(), p1Values.end(), 5), p1Values.end()) << "the main folder's file counted";
+}
+
 TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
   // The headless window system aborts on a modal loop off its thread: every box below (the
   // engine's retry question, the update's message, the end) must come to this thread.
@@ -745,24 +820,9 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
   MSetSetupSleepForTests([](int) {});
   window.reset();
   Window* run = nullptr;
-  system.ScriptCall([&] {
-    run = dynamic_cast<Window*>(system.GetInnermostModalWindow());
-    ASSERT_NE(run, nullptr);
-    MListBoxItem* row = run->packagesList->GetItem(0);
-    row->State = (row->State & ~MListItemState::CheckMask) | 1;
-    run->UpdateInfo();
-  });
-  system.ScriptClick(MString("updateinstaller"), MString("Process"));
-  // Each request of the worker waits in this thread's queue; draining it shows the box, whose
-  // loop takes the answer scripted next.
+  TickP1AndProcess(run);
   auto const next = [&](int button) {
-    system.ScriptCall([&] {
-      std::size_t const shown = boxes.size();
-      for (int i = 0; i < 5000 && boxes.size() == shown; ++i) {
-        guitest::PumpEvents();
-        MThread::Sleep(1);
-      }
-    });
+    AwaitBox();
     Answer(button);
   };
   next(2);  // U1's file: Ignore

@@ -2,6 +2,7 @@
 
 // Pages of a test chain for the setup wizard: they answer from a table and record their calls;
 // and a payload library built in memory from a definition.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,20 +95,33 @@ private:
   Calls& calls_;
 };
 
-// The pages that install and nothing the user chooses on: the welcome page when the definition
-// has "onstart", the processing page and the success page. The definition's "directory" and
-// "files" items count as the choice pages would have left them.
-class InstallingFactory : public MSetupWindow::PageFactory {
+// One page under test between the welcome page (when the definition has "onstart") and the
+// success page: the definition reaches that page as written, with no other page deciding what is
+// enabled.
+class SinglePageChain : public MSetupWindow::PageFactory {
 public:
+  explicit SinglePageChain(std::function<MSetupPage*(MSetupWindow&)> page) : page_(std::move(page)) {}
   void CreateChainPages(MSetupWindow& window) const override {
     MXmlItem& root = window.GetDefinition();
     if (MXmlItem* item = root.GetExistingSubItem(MString("onstart")))
       window.pages.Add(new MInfoSetupPage(&window, MString("onstart"), item, 0));
-    window.pages.Add(new MProcessingSetupPage(&window, MString("processing")));
+    window.pages.Add(page_(window));
     auto* success = new MInfoSetupPage(&window, MString("onsuccess"), root.GetExistingSubItem(MString("onsuccess")), 0);
     success->finalPage = 1;
     window.pages.Add(success);
   }
+
+private:
+  std::function<MSetupPage*(MSetupWindow&)> page_;
+};
+
+// The pages that install and nothing the user chooses on: the processing page in the single-page
+// chain. The definition's "directory" and "files" items count as the choice pages would have left
+// them.
+class InstallingFactory : public SinglePageChain {
+public:
+  InstallingFactory()
+      : SinglePageChain([](MSetupWindow& window) { return new MProcessingSetupPage(&window, MString("processing")); }) {}
 };
 
 // A payload whose header is the definition; each entry of files is stored for the root's

@@ -30,6 +30,7 @@ TEST_F(BuiltInStyleStartUp, BaseStyleInitializesFromTheBuiltInLibrary) {
 
   // Metrics at scale 1 are the file's design units.
   EXPECT_EQ(style.GetMetrics(MStyleMetrics::DefGridLayoutSpace), 8);
+  EXPECT_EQ(style.GetMetrics(MStyleMetrics::ScrollerLayoutSpace), 1);
   EXPECT_EQ(style.GetMetrics(MStyleMetrics::WindowBorderSizeX), 3);
   EXPECT_EQ(style.GetMetrics(MStyleMetrics::MaxStdBitmapSizeX), 48);
 

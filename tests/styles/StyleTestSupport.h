@@ -25,6 +25,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/MFontSandbox.h"
 #include "tests/support/MTestText.h"
+#include "tests/support/MFileBytes.h"
 
 namespace styletest {
 
@@ -71,8 +72,8 @@ inline Bytes Mask(int width, int height, unsigned char value = 200) {
 }
 
 inline Bytes FileBytes(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string const bytes = ReadFileBytes(path);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 inline MString S(char const* text) { return MString(text); }

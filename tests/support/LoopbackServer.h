@@ -44,6 +44,7 @@ public:
     // last piece), each sent on its own after a pause of pauseMilliseconds.
     std::vector<std::size_t> pieces;
     int pauseMilliseconds = 0;
+    bool replyAfterRelease = false;  // the reply waits for Release (or the stop)
   };
 
   // Time a blocking call of the server waits at most.
@@ -65,7 +66,7 @@ public:
     Start(&LoopbackServer::RunRoutes);
   }
 
-  // Ends the connections held until released.
+  // Ends the connections held until released and sends the replies held back until then.
   void Release() { released_ = true; }
 
   // A listening socket on 127.0.0.1 at the port (0: a free one) in the calling thread's network
@@ -191,6 +192,7 @@ private:
   }
 
   void Reply(int fd, Step const& step) {
+    while (step.replyAfterRelease && !stop_ && !released_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (step.pieces.empty()) {
       SendAll(fd, step.reply.data(), step.reply.size());
     } else {
@@ -290,3 +292,19 @@ private:
   std::vector<std::thread> connections_;
   std::atomic<bool> released_{false};
 };
+
+namespace loopback {
+
+// A step that sends the reply as it stands.
+inline LoopbackServer::Step Reply(std::string const& reply) {
+  LoopbackServer::Step step;
+  step.reply = reply;
+  return step;
+}
+
+// An HTTP/1.0 "200 OK" reply with its Content-Length.
+inline std::string Ok(std::string const& body) {
+  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+}  // namespace loopback

@@ -21,6 +21,7 @@
 
 #include "core/MString.h"
 #include "tests/support/MChildProcess.h"
+#include "tests/support/MFileBytes.h"
 
 // A text given as UTF-8.
 inline MString Utf8(std::string const& text) {
@@ -80,8 +81,7 @@ public:
     std::ofstream(At(relative), std::ios::binary) << content;
   }
   std::string ReadFile(std::string const& relative) const {
-    std::ifstream in(At(relative), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadFileBytes(At(relative));
   }
   bool Present(std::string const& relative) const {
     struct stat st;

@@ -1,6 +1,7 @@
 #include "E2EHarness.h"
 
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MFileBytes.h"
 
 #include <fcntl.h>
 #include <net/if.h>
@@ -92,8 +93,7 @@ void EnterRoot(std::string const& root, std::string const& testFolder, int netwo
 }
 
 std::string ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ReadFileBytes(path);
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ inline std::string PastTheChoices() {
          "window Demo Product installer @ directories | click | Next\n";
 }
 
+// How often the text holds what (a transcript's lines, for example).
+inline int Occurrences(std::string const& text, std::string const& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 // What the fake pkexec does after recording its call: refuse as pkexec does (126: not authorised,
 // 127: dialog dismissed), or run the rest as the invoking user's root with PKEXEC_UID=4321.
 enum class Pkexec { Refuse126, Refuse127, Grant };

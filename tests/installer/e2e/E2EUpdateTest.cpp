@@ -21,11 +21,7 @@ constexpr char const* Offer =
     "<b>Search for updates</b><p>The sofware supports automatic update management. It is highly recommended to "
     "update it now.";
 
-LoopbackServer::Step Reply(std::string const& reply) {
-  LoopbackServer::Step step;
-  step.reply = reply;
-  return step;
-}
+using loopback::Reply;
 
 class E2EUpdateTest : public ::testing::Test {
 protected:
@@ -65,12 +61,7 @@ protected:
                         {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=" + temp_.At("script")}, 30000);
   }
   std::string Transcript() { return temp_.Present("transcript") ? temp_.ReadFile("transcript") : std::string(); }
-  int Count(std::string const& text) {
-    std::string const t = Transcript();
-    int n = 0;
-    for (std::size_t at = t.find(text); at != std::string::npos; at = t.find(text, at + 1)) ++n;
-    return n;
-  }
+  int Count(std::string const& text) { return e2e::Occurrences(Transcript(), text); }
 
   MTempFolder temp_;
   e2e::Harness harness_{temp_};

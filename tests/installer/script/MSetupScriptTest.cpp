@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/MException.h"
+#include "core/MThread.h"
+#include "gui/MTimer.h"
 #include "gui/MLayouts.h"
 #include "gui/MYesNo.h"
 #include "installer/MComponentListBoxItem.h"
@@ -21,6 +24,7 @@
 #include "widgets/MCheckBox.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MProgressWindow.h"
+#include "widgets/MStatic.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -110,6 +114,15 @@ TEST_F(SetupScriptTest, RulesAnswerBoxesAndTheTranscriptShowsThem) {
                        "rule 4 answer Button0", "box \"Error\" \"Disk full.\" buttons Close answer Button0"}));
 }
 
+// A "once" rule acts at the first showing it matches; later showings of the same box go on to
+// the next rule.
+TEST_F(SetupScriptTest, AOnceRuleFiresAtOneShowingOnly) {
+  Play("once box Install | answer | No\nbox Install | answer | Yes\n");
+  EXPECT_FALSE(MShowYesNo(MContent("Install anyway?", 0x18), nullptr, 1));
+  EXPECT_TRUE(MShowYesNo(MContent("Install anyway?", 0x18), nullptr, 1));
+  EXPECT_TRUE(MShowYesNo(MContent("Install anyway?", 0x18), nullptr, 1));
+}
+
 // Text the program puts on the clipboard is written to the transcript, also when another
 // clipboard was put in place after the script started; without a script nothing is written.
 TEST_F(SetupScriptTest, ClipboardTextGoesToTheTranscript) {
@@ -180,6 +193,67 @@ TEST_F(SetupScriptTest, AWindowShownWhileTheProgramWorksNeverRunsDry) {
     progress.Set(i, 0);
   }
   EXPECT_NE(Transcript().find("\"Wait please...\""), std::string::npos) << "seen, and still running";
+}
+
+// A worker's real time is waited for: virtual time alone would pass the limit at once.
+TEST_F(SetupScriptTest, AWindowWaitsForItsWorkerInRealTime) {
+  struct Worker : MThread {
+    std::atomic<bool> done{false};
+    int Thread() override {
+      MThread::Sleep(300);
+      done = true;
+      return 0;
+    }
+  } worker;
+  MWindow window(nullptr, MString("Wait"), MString("Wait"), 0);
+  window.MinimalClientSize = MVector2DT<int>(100, 100);
+  auto* done = new MStatic(&window, MString("done"), MContent("Done", 0x18));
+  (new MLayoutVertical(&window))->Add(done);
+  done->SetVisible(0);
+  struct Watch : MTimer {
+    Worker* worker = nullptr;
+    MControl* done = nullptr;
+    void OnTimer() override {
+      if (worker->done) done->SetVisible(1);
+    }
+  } watch;
+  watch.worker = &worker;
+  watch.done = done;
+  watch.Start(25);
+  Play("limit 5000\nwindow Wait @ done | end | ok\n");
+  worker.Run();
+  EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
+  EXPECT_TRUE(worker.done);
+}
+
+// A window back on top after a box it opened is the same showing: its rules do not fire again.
+TEST_F(SetupScriptTest, ABoxDoesNotEndTheShowingOfItsWindow) {
+  MWindow window(nullptr, MString("Ask"), MString("Ask"), 0);
+  window.MinimalClientSize = MVector2DT<int>(100, 100);
+  auto* done = new MStatic(&window, MString("done"), MContent("Done", 0x18));
+  auto* layout = new MLayoutVertical(&window);
+  layout->Add(new MStatic(&window, MString("label"), MContent("Label", 0x18)));
+  layout->Add(done);
+  done->SetVisible(0);
+  struct Asker : MTimer {
+    MWindow* window = nullptr;
+    MControl* done = nullptr;
+    void OnTimer() override {
+      if (done->IsVisible()) return;
+      MShowInfo(MContent("Hello.", 0x18), window);
+      done->SetVisible(1);
+    }
+  } asker;
+  asker.window = &window;
+  asker.done = done;
+  asker.Start(100);
+  Play("window Ask | text | label\nbox Hello | answer | Button0\nwindow Ask @ done | end | ok\n");
+  EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
+  std::string const transcript = Transcript();
+  std::size_t const first = transcript.find("rule 1 text");
+  ASSERT_NE(first, std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("rule 1 text", first + 1), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("rule 3 end ok"), std::string::npos) << transcript;
 }
 
 // "pick" selects a folder in a directory dialog; a folder the tree cannot reach whole stops the run.

@@ -29,9 +29,15 @@ TEST(SetupProgramX11Test, ACloseRequestToTheIntegrityWindowDoesNotEndTheProcess)
   std::string const program = temp.At("setup.app/Contents/MacOS/setup.bin");
   std::filesystem::create_directories(temp.At("setup.app/Contents/MacOS"));
   std::filesystem::copy_file(M_SETUP_PROGRAM, program);
-  // Long enough to hash that the request comes while the window stands; sparse, so cheap to make.
+  // Long enough to hash that the request comes while the window stands (some seconds); sparse, so
+  // cheap to make. Under the address sanitizer hashing is about six times slower.
+#if defined(__SANITIZE_ADDRESS__)
+  unsigned long long const megabytes = 250;
+#else
+  unsigned long long const megabytes = 1500;
+#endif
   temp.WriteFile("setup.app/Contents/Resources/setup.dat", "");
-  std::filesystem::resize_file(temp.At("setup.app/Contents/Resources/setup.dat"), 1500ull << 20);
+  std::filesystem::resize_file(temp.At("setup.app/Contents/Resources/setup.dat"), megabytes << 20);
   temp.WriteFile("setup.app/Contents/Resources/setup.dat.md5", "00000000000000000000000000000000\n");
   temp.WriteFile("script", "x11\ntranscript " + temp.At("transcript") + "\nbox corrupt | answer | Button1\n");
   // The program's per-user files (its font cache) go to a home of the test's.

@@ -1,0 +1,64 @@
+// An update package given as the data file: installed into the product's installation, whose
+// installer copy is then refreshed from the package's bundle.
+#include <memory>
+
+#include "core/MError.h"
+#include "core/MTranslator.h"
+#include "installer/MSetupApplication.h"
+#include "installer/MUpdateInstallerWindow.h"
+#include "io/MFile.h"
+#include "io/MPathFormat.h"
+#include "lists/MDirectoryDialog.h"
+#include "lists/MDirectoryTreeControl.h"
+#include "richtext/MContent.h"
+#include "widgets/MMessageDialog.h"
+
+namespace {
+
+MContent Translated(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 0x18); }
+
+// The folder the user picks until it holds an installation; empty when the user does not want to
+// look for one. Cancelling the choice throws.
+MString AskForInstallation() {
+  if (!MShowYesNo(Translated("No installation has been found on this computer. Would you like to select the "
+                             "installation directory manually?"),
+                  nullptr, 1))
+    return MString();
+  for (;;) {
+    auto dialog = std::make_unique<MDirectoryDialog>(MString("SelectInstallation"), MString("Select installation path"),
+                                                     MString("/"), 1);
+    if (dialog->DoModal(MControl::KeepOwner()) == MModalValue::Cancel)
+      MThrow(0, "Update installation has been cancelled.");
+    MString const folder = dialog->Tree->GetPath(dialog->Tree->SelectedItem);
+    if (MFile::IsSoftwareInstallationPath(folder)) return folder;
+    MShowError(Translated("Sorry, there is no installation present in specified directory."), nullptr);
+  }
+}
+
+}  // namespace
+
+void MSetupApplication::PerformUpdatingEXE() {
+  MXmlItem& definition = library.header;
+  MXmlItem& update = *definition.GetExistingSubItemOrException(MString("updateinformation"));
+  MString product = definition.GetExistingAttribute(MString("name"));
+  if (definition.HasAttribute(MString("installationname"))) product = definition.GetAttribute();
+
+  MString folder;
+  try {
+    folder = MFile::GetSoftwareInstallationPath(product);
+  } catch (MException&) {
+    folder = AskForInstallation();
+  }
+  // Without a folder the installation beside the package's bundle (the current folder) is used.
+  if (!folder.IsEmpty()) MFile::SetCurrentPath(folder);
+
+  MUpdateInstallerWindow::PerformUpdate(update, *setupStream);
+
+  // The installed copy of the installer takes the package's; a failure leaves the old copy.
+  try {
+    MString name("setup");
+    MCopyInstallerBundle(path, MPathFormat<0>::AppendPath(folder.IsEmpty() ? MFile::GetCurrentPath() : folder,
+                                                          name << MFile::PostfixEXE));
+  } catch (MException&) {
+  }
+}

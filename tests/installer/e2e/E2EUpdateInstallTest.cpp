@@ -1,0 +1,401 @@
+// The update manager's download mode end to end: a product installed through the wizard in the
+// private root, its uninstaller's "Update" clicked in the elevated run (user 4321), the update
+// server on 127.0.0.1:80 serving the index and the packages.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "E2EHarness.h"
+#include "io/MXmlItem.h"
+#include "tests/installer/PayloadTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/MTestText.h"
+
+namespace {
+
+constexpr char const* Success = "Updates has been successfully installed.";
+constexpr char const* RestartInfo =
+    "The update requires the installer to exit. Please run the update installer again later.";
+constexpr char const* StopQuestion = "Are you sure you want to terminate the installation?";
+constexpr char const* StopInfo = "Program will terminate as soon as current update is installed.";
+constexpr char const* Index = "GET /updmac/?op=getindex HTTP/1.0";
+constexpr char const* Installed = "/Applications/Demo/setup.app";
+constexpr char const* Log = "/Users/tester/Library/Application Support/Quorvant/InstallerLog.txt";
+constexpr char const* T1 = "2031-01-01 00:00:00";
+constexpr char const* T2 = "2031-02-01 00:00:00";
+constexpr char const* T3 = "2031-02-15 00:00:00";
+constexpr char const* TP = "2031-03-01 00:00:00";
+
+using loopback::Ok;
+using loopback::Reply;
+
+// An index entry.
+std::string Entry(std::string const& name, std::string const& time, std::string const& file,
+                  std::string const& extra = "", std::string const& content = "d") {
+  return "<update name=\"" + name + "\" time=\"" + time + "\" size=\"10\" filename=\"" + file + "\"" + extra + ">" +
+         content + "</update>";
+}
+
+// A package archive whose header holds the "files" lists.
+std::string Archive(std::string const& files) {
+  MXmlItem header;
+  payloadtest::ParseXml("<setup name=\"Pk\">" + files + "</setup>", header);
+  return payloadtest::BuildPayload(header);
+}
+
+// One file to create in a "files" list.
+std::string File(std::string const& name, std::string const& content) {
+  return "<file name=\"" + name + "\" op=\"create\" content=\"" + content + "\"/>";
+}
+
+// An element as a line per node: name, attributes in order, text, then the children indented.
+std::string Shape(MXmlItem const& item, std::string const& indent = "") {
+  std::string out = indent + Text(item.GetName());
+  for (int i = 0; i < item.GetAttributes().GetCount(); ++i)
+    out += " " + Text(item.GetAttributes()[i]->name) + "=" + Text(item.GetAttributes()[i]->value);
+  out += " [" + Text(item.GetValue()) + "]\n";
+  for (int i = 0; i < item.GetSubItemCount(); ++i) out += Shape(*item.GetSubItemAt(i), indent + "  ");
+  return out;
+}
+
+class E2EUpdateInstallTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string const reason = e2e::Harness::Unavailable();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+    InstallD1();
+  }
+
+  // The product installed through the wizard into /Applications/Demo, then "updateaddress" and
+  // "update" added to its state's root; that state is the one every run starts from.
+  void InstallD1() {
+    std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
+    MXmlItem header;
+    payloadtest::ParseXml(
+        "<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" default=\"{programfiles}/Demo\" "
+        "path=\"/Applications/Demo\"/><files enabled=\"1\" destination=\"{destination}\"><file name=\"a.txt\" "
+        "op=\"create\" filestart=\"0\" filesize=\"5\"/></files><onsuccess><info type=\"success\"/></onsuccess>"
+        "</setup>",
+        header);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", payloadtest::PayloadWithData(header, "hello"));
+    e2e::Result const r =
+        Run(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
+    ASSERT_EQ(r.status, 0) << r.errors << Transcript();
+    MXmlItem state;
+    payloadtest::ParseXml(temp_.ReadFile(StatePath()), state);
+    state.SetAttribute(MString("updateaddress"), MString("127.0.0.1/upd"));
+    state.SetAttribute(MString("update"), MString("1"));
+    Save(state);
+    state0_ = temp_.ReadFile(StatePath());
+  }
+
+  static std::string StatePath() { return "root/Applications/Demo/setup.state"; }
+
+  // The program of the bundle as pkexec starts it for user 4321, with the rules.
+  e2e::Result Run(std::string const& bundle, std::string const& rules) {
+    std::filesystem::remove(temp_.At("transcript"));
+    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 5000\n" + rules);
+    return harness_.Run(
+        bundle + "/Contents/MacOS/setup.bin", {"root"},
+        {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 30000);
+  }
+  // The installed uninstaller's "Update", then the rules.
+  e2e::Result RunUpdate(std::string const& rules) {
+    return Run(Installed, "window uninstaller | click | Update\n" + rules);
+  }
+
+  std::string Transcript() { return temp_.Present("transcript") ? temp_.ReadFile("transcript") : std::string(); }
+  int Count(std::string const& text) { return e2e::Occurrences(Transcript(), text); }
+  // The request lines, in order.
+  static std::vector<std::string> Gets(LoopbackServer& server) {
+    std::vector<std::string> gets;
+    for (auto const& request : server.Requests()) gets.push_back(request.substr(0, request.find('\n')));
+    return gets;
+  }
+  static std::string Get(std::string const& name) {
+    return "GET /updmac/?op=getupdate&updatename=" + name + " HTTP/1.0";
+  }
+  // The transcript's lines of the boxes answered.
+  std::vector<std::string> Boxes() {
+    std::vector<std::string> boxes;
+    std::istringstream in(Transcript());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("box \"", 0) == 0) boxes.push_back(line);
+    return boxes;
+  }
+  void State(MXmlItem& state) { payloadtest::ParseXml(temp_.ReadFile(StatePath()), state); }
+  void Save(MXmlItem const& state) {
+    state.Save(MString(harness_.Host("/Applications/Demo/setup.state").c_str()), 0, MString("utf-8"));
+  }
+  bool Present(std::string const& inside) const {
+    struct stat st {};
+    return lstat(harness_.Host(inside).c_str(), &st) == 0;
+  }
+  // A shell program in a folder of the installed product that the test user owns: planted by
+  // the user, who could change it at any time.
+  void Plant(std::string const& name, std::string const& body) {
+    std::string const path = "/Applications/Demo/tools/" + name;
+    temp_.WriteFile("root" + path, "#!/bin/sh\n" + body);
+    chmod(harness_.Host(path).c_str(), 0755);
+    for (std::string const& p : {std::string("/Applications/Demo/tools"), path})
+      EXPECT_EQ(lchown(harness_.Host(p).c_str(), e2e::TesterUid, e2e::TesterUid), 0) << p;
+  }
+
+  MTempFolder temp_;
+  e2e::Harness harness_{temp_};
+  std::string state0_;
+};
+
+// U1 and U2 are installed, then the ticked package P1; U1 carries a program the user planted,
+// which runs as the user in the installed folder and is waited for; U1 drops the bundle folder
+// of the state's list first; P1's second list has no partner in the state. A second search
+// offers nothing.
+TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage) {
+  // The state's list in a bundle folder, with an enabled and a disabled copy.
+  MXmlItem state;
+  State(state);
+  MXmlItem& list = *state.GetExistingSubItem(MString("files"));
+  list.SetAttribute(MString("currentpath"), MString("/Applications/Demo/X.app"));
+  list.SetAttribute(MString("keep"), MString("k"));
+  MXmlItem& on = *new MXmlItem(list, MString("copy"));
+  on.SetAttribute(MString("enabled"), MString("1"));
+  on.SetAttribute(MString("currentpath"), MString("/Applications/Demo/C/Y.app"));
+  MXmlItem& off = *new MXmlItem(list, MString("copy"));
+  off.SetAttribute(MString("enabled"), MString("0"));
+  off.SetAttribute(MString("currentpath"), MString("/Applications/Demo/D/Z.app"));
+  Save(state);
+  // The program sees whether U2 is there yet when it ends: it is waited for, so it is not.
+  Plant("post",
+        "sleep 0.3\n{ id -u; pwd; test -e u2.txt && echo u2 || echo no u2; } > /Users/tester/post.tmp\n"
+        "mv /Users/tester/post.tmp /Users/tester/post\n");
+
+  std::string const p1 = Entry("P1", TP, "p1.zip", " package=\"1\" kind=\"extra\"", "text<sub a=\"1\"><leaf/></sub>");
+  std::string const index =
+      "<i>" + Entry("U1", T1, "tools/fix1.zip", " execute=\"tools/post\"") + Entry("U2", T2, "fix2.zip") + p1 + "</i>";
+  LoopbackServer server(
+      harness_.Listen(80),
+      std::map<std::string, LoopbackServer::Step>{
+          {"/updmac/?op=getindex", Reply(Ok(index))},
+          {"/updmac/?op=getupdate&updatename=fix1",
+           Reply(Ok(Archive("<files removelastfilefrompath=\"1\">" + File("u1.txt", "one") + "</files>")))},
+          {"/updmac/?op=getupdate&updatename=fix2", Reply(Ok(Archive("<files>" + File("u2.txt", "two") + "</files>")))},
+          {"/updmac/?op=getupdate&updatename=p1",
+           Reply(Ok(Archive("<files>" + File("p1.txt", "pee") +
+                            "<dir name=\"pd\" op=\"create\"/><copy enabled=\"1\" currentpath=\"/nowhere\"/></files>"
+                            "<files>" +
+                            File("second.txt", "no") + "</files>")))}});
+  e2e::Result r = RunUpdate(
+      "window updateinstaller | clickcheck | PackagesListBox | 0\n"
+      "window updateinstaller | click | Process\n"
+      "box successfully installed | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  EXPECT_EQ(Gets(server), (std::vector<std::string>{Index, Get("fix1"), Get("fix2"), Get("p1")}));
+  std::vector<std::string> const boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << Transcript();
+  EXPECT_NE(boxes[0].find(Success), std::string::npos) << Transcript();
+
+  // Every package's files in the installed folder, none in the bundle folder or from P1's
+  // unpaired list; the log holds the engine's lines.
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/u1.txt"), "one");
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/u2.txt"), "two");
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/p1.txt"), "pee");
+  EXPECT_TRUE(Present("/Applications/Demo/pd"));
+  EXPECT_FALSE(Present("/Applications/Demo/X.app"));
+  EXPECT_FALSE(Present("/Applications/Demo/second.txt"));
+  std::string const log = temp_.ReadFile("root" + std::string(Log));
+  for (char const* line : {"Processing file \"/Applications/Demo/u1.txt\" operation create",
+                           "Processing file \"/Applications/Demo/u2.txt\" operation create",
+                           "Processing file \"/Applications/Demo/p1.txt\" operation create"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+  // The planted program ran as the user, in the installed folder, and ended before U2 came.
+  std::string const post = temp_.Present("root/Users/tester/post") ? temp_.ReadFile("root/Users/tester/post") : "";
+  EXPECT_EQ(post, "4321\n/Applications/Demo\nno u2\n");
+
+  // The state: U2's time; the list's own attributes and copies kept, the bundle folders dropped
+  // where enabled, the last package's files and folders and no package copy; P1's entry recorded.
+  MXmlItem saved;
+  State(saved);
+  EXPECT_EQ(Text(saved.GetAttribute(MString("time"), MString())), T2);
+  MXmlItem expectedList;
+  payloadtest::ParseXml(
+      "<files enabled=\"1\" destination=\"{destination}\" currentpath=\"/Applications/Demo\" keep=\"k\">"
+      "<copy enabled=\"1\" currentpath=\"/Applications/Demo/C\"/><copy enabled=\"0\" "
+      "currentpath=\"/Applications/Demo/D/Z.app\"/>"
+      "<file name=\"p1.txt\" op=\"create\" filestart=\"0\" filesize=\"3\"/><dir name=\"pd\" op=\"create\"/>"
+      "</files>",
+      expectedList);
+  MXmlItem const* savedList = saved.GetExistingSubItem(MString("files"));
+  ASSERT_NE(savedList, nullptr);
+  // The installation's own attributes of the list stay as they were; only the ones named here
+  // are compared with the expected shape.
+  MXmlItem shownList;
+  shownList = *savedList;
+  for (int i = shownList.GetAttributes().GetCount() - 1; i >= 0; --i) {
+    MString const name = shownList.GetAttributes()[i]->name;
+    if (!expectedList.HasAttribute(name)) shownList.DeleteAttribute(name);
+  }
+  EXPECT_EQ(Shape(shownList), Shape(expectedList)) << temp_.ReadFile(StatePath());
+  MXmlItem entry;
+  payloadtest::ParseXml(p1, entry);
+  entry.SetName(MString("package"));
+  ASSERT_GT(saved.GetSubItemCount(), 0);
+  EXPECT_EQ(Shape(*saved.GetSubItemAt(saved.GetSubItemCount() - 1)), Shape(entry));
+
+  // The same index again: nothing left to offer.
+  r = RunUpdate("box No updates or packages | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  EXPECT_EQ(Count("No updates or packages are available at the moment."), 1) << Transcript();
+}
+
+// Three updates on the server; each row's U1, state or server ends the run its own way.
+TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
+  constexpr char const* NotDownloaded = "The update has not been downloaded correctly. Please try again.";
+  constexpr char const* BadName = "Invalid file name \"../../../etc/x\".";
+  // Runs until the test kills it: it is not waited for when the update asks for a restart.
+  Plant(
+      "slow",
+      "exec >/dev/null 2>&1\necho $$ > /Users/tester/slow.tmp\nmv /Users/tester/slow.tmp /Users/tester/slow.pid\ni=0\n"
+      "while [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\ntouch /Users/tester/slow.end\n");
+  std::string const process = "window updateinstaller | click | Process\n";
+  struct Row {
+    std::string name, u1Extra, u1Body;
+    bool stop;  // U2's reply held until the stop's box is answered
+    std::string rules;
+    std::vector<std::string> gets, boxes;
+    std::string time;  // root "time" afterwards; empty: setup.state unchanged
+    std::vector<std::string> written;
+    bool disabledList = false;  // the state's list disabled, in a bundle folder
+  } const rows[] = {
+      {"restart",
+       " restart=\"1\" execute=\"tools/slow\"",
+       Archive("<files>" + File("u1.txt", "one") + "</files>"),
+       false,
+       process + "box requires the installer to exit | answer | Button0\nbox successfully installed | answer | "
+                 "Button0\n",
+       {Index, Get("fix1")},
+       {RestartInfo, Success},
+       T1,
+       {"u1.txt"}},
+      {"a body that is no archive",
+       "",
+       "not an archive",
+       false,
+       process + "box not been downloaded | answer | Button0\n",
+       {Index, Get("fix1")},
+       {NotDownloaded},
+       "",
+       {}},
+      {"stop",
+       "",
+       Archive("<files>" + File("u1.txt", "one") + "</files>"),
+       true,
+       process + "window updateinstaller @ Downloading U2... | click | Exit\nbox terminate the installation | answer "
+                 "| Yes\nbox as soon as current update | answer | Button0\nbox successfully installed | answer | "
+                 "Button0\n",
+       {Index, Get("fix1"), Get("fix2")},
+       {StopQuestion, StopInfo, Success},
+       T2,
+       {"u1.txt", "u2.txt"}},
+      {"a name out of the folder",
+       "",
+       Archive("<files>" + File("../../../etc/x", "evil") + "</files>"),
+       false,
+       process + "box Invalid file name | answer | Button0\n",
+       {Index, Get("fix1")},
+       {BadName},
+       "",
+       {}},
+      {"a disabled list keeps its bundle folder",
+       "",
+       Archive("<files removelastfilefrompath=\"1\">" + File("u1.txt", "one") + "</files>"),
+       false,
+       process + "box successfully installed | answer | Button0\n",
+       {Index, Get("fix1"), Get("fix2"), Get("fix3")},
+       {Success},
+       T3,
+       {},
+       true},
+  };
+  for (Row const& row : rows) {
+    temp_.WriteFile(StatePath(), state0_);
+    if (row.disabledList) {
+      MXmlItem state;
+      State(state);
+      MXmlItem& list = *state.GetExistingSubItem(MString("files"));
+      list.SetAttribute(MString("enabled"), MString("0"));
+      list.SetAttribute(MString("currentpath"), MString("/Applications/Demo/X.app"));
+      Save(state);
+    }
+    for (char const* name : {"u1.txt", "u2.txt"}) std::filesystem::remove(harness_.Host("/Applications/Demo/") + name);
+    std::string const index = "<i>" + Entry("U1", T1, "tools/fix1.zip", row.u1Extra) + Entry("U2", T2, "fix2.zip") +
+                              Entry("U3", T3, "fix3.zip") + "</i>";
+    LoopbackServer::Step u2 = Reply(Ok(Archive("<files>" + File("u2.txt", "two") + "</files>")));
+    u2.replyAfterRelease = row.stop;
+    LoopbackServer server(harness_.Listen(80),
+                          std::map<std::string, LoopbackServer::Step>{
+                              {"/updmac/?op=getindex", Reply(Ok(index))},
+                              {"/updmac/?op=getupdate&updatename=fix1", Reply(Ok(row.u1Body))},
+                              {"/updmac/?op=getupdate&updatename=fix2", u2},
+                              {"/updmac/?op=getupdate&updatename=fix3",
+                               Reply(Ok(Archive("<files>" + File("u3.txt", "three") + "</files>")))}});
+    // U2 comes once the stop's box has been answered.
+    std::atomic<bool> ended{false};
+    std::thread release([&] {
+      while (!ended && Count(StopInfo) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      server.Release();
+    });
+    e2e::Result const r = RunUpdate(row.rules);
+    ended = true;
+    release.join();
+    EXPECT_EQ(r.status, 0) << row.name << r.errors << Transcript();
+    EXPECT_EQ(Gets(server), row.gets) << row.name;
+    std::vector<std::string> const boxes = Boxes();
+    ASSERT_EQ(boxes.size(), row.boxes.size()) << row.name << Transcript();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      EXPECT_NE(boxes[i].find(row.boxes[i]), std::string::npos) << row.name << Transcript();
+    if (row.time.empty()) {
+      EXPECT_EQ(temp_.ReadFile(StatePath()), state0_) << row.name;
+    } else {
+      MXmlItem state;
+      State(state);
+      EXPECT_EQ(Text(state.GetAttribute(MString("time"), MString())), row.time) << row.name;
+      EXPECT_EQ(Text(state.GetExistingSubItem(MString("files"))->GetAttribute(MString("currentpath"), MString())),
+                row.disabledList ? "/Applications/Demo/X.app" : "/Applications/Demo")
+          << row.name;
+    }
+    EXPECT_FALSE(Present("/Applications/Demo/X.app")) << row.name;
+    for (char const* name : {"u1.txt", "u2.txt", "u3.txt"}) {
+      bool const expected = std::find(row.written.begin(), row.written.end(), name) != row.written.end();
+      EXPECT_EQ(Present(std::string("/Applications/Demo/") + name), expected) << row.name << " " << name;
+    }
+  }
+  // The restart's program was started as the user and left running (the run did not wait for
+  // it: it may not even have written its number yet).
+  for (int i = 0; i < 500 && !Present("/Users/tester/slow.pid"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string const pid = Present("/Users/tester/slow.pid") ? temp_.ReadFile("root/Users/tester/slow.pid") : "";
+  ASSERT_FALSE(pid.empty());
+  EXPECT_FALSE(Present("/Users/tester/slow.end")) << "not waited for";
+  struct stat st {};
+  ASSERT_EQ(lstat(harness_.Host("/Users/tester/slow.pid").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, e2e::TesterUid);
+  kill(std::stoi(pid), SIGKILL);
+  // Nothing left the installed folder.
+  EXPECT_FALSE(Present("/etc/x"));
+  EXPECT_FALSE(std::filesystem::exists("/etc/x"));
+}
+
+}  // namespace
