@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <type_traits>
 
@@ -121,6 +122,9 @@ private:
   void WithdrawFromQueues();
 
   MList<Handler, MItemType::InPlace> handlers_;
+  // The handlers' count as of the last change, readable without the event lock: most events
+  // (a control's keyboard shortcuts, asked twice per key) have none, and need not take it.
+  std::atomic<int> handlerCount_{0};
   MList<P, MItemType::InPlace> pending_;
   Delivery* deliveries_ = nullptr;
 };
@@ -134,12 +138,14 @@ MEvent<P, A>::~MEvent() {
   pending_.Clear(false, true);
   for (int i = 0; i < handlers_.GetCount(); ++i) handlers_[i].target->UnRegisterEvent(*this);
   handlers_.Clear(false, true);
+  handlerCount_.store(0, std::memory_order_relaxed);
 }
 
 template <class P, class A>
 void MEvent<P, A>::AddHandler(Handler const& handler) {
   MEventSynchronizer lock;
   handlers_.Add(handler);
+  handlerCount_.store(handlers_.GetCount(), std::memory_order_relaxed);
   handler.target->RegisterEvent(*this);
 }
 
@@ -154,6 +160,7 @@ bool MEvent<P, A>::ExecuteImmediately(P params) {
 
 template <class P, class A>
 bool MEvent<P, A>::HasMatchingHandler(P const& params) const {
+  if (handlerCount_.load(std::memory_order_relaxed) == 0) return false;
   MEventSynchronizer lock;
   for (int i = 0; i < handlers_.GetCount(); ++i) {
     if (MatchesHandler(handlers_[i], params)) return true;
@@ -163,6 +170,7 @@ bool MEvent<P, A>::HasMatchingHandler(P const& params) const {
 
 template <class P, class A>
 bool MEvent<P, A>::Execute(MEventProcessor& processor, P params) {
+  if (handlerCount_.load(std::memory_order_relaxed) == 0) return false;
   MEventSynchronizer lock;
   if (!HasMatchingHandler(params)) return false;
   processor_ = &processor;
@@ -301,6 +309,7 @@ void MEvent<P, A>::Delete(MEventTarget* target) {
       if (d->fixedEnd && i < d->end) --d->end;
     }
   }
+  handlerCount_.store(handlers_.GetCount(), std::memory_order_relaxed);
   if (removed) target->UnRegisterEvent(*this);
 }
 

@@ -191,6 +191,44 @@ bool MERWLock::UnlockHeld(int mode) {
   return true;
 }
 
+int MERWLock::Lock(int modeWord, int timeout) {
+  int const mode = modeWord & ModeMask;
+  // The hooks called directly (the class is final): no virtual calls on the common way.
+  if (LockHeld(mode)) return 0;
+  MSpinLock& internal = InternalLock();
+  if (internal.TryLock()) {
+    bool const taken = LockAtOnce(mode);
+    internal.Unlock();
+    if (taken) return 0;
+  }
+  return MSynchronizationObject::Lock(modeWord, timeout);
+}
+
+// UnlockHeld and OnUnlock together, with one look at the thread's table.
+void MERWLock::Unlock(int modeWord) {
+  int const mode = modeWord & ModeMask;
+  ThreadHold* hold = FindHold(serial_);
+  unsigned const unit = mode != 0 ? 0x10000u : 1u;
+  if (hold && (mode != 0 ? hold->nested >> 16 : hold->nested & 0xffff) != 0) {
+    hold->nested -= unit;
+    return;
+  }
+  MSpinLock& internal = InternalLock();
+  if (!internal.TryLock()) internal.Lock();
+  if (mode != 0)
+    --writers_;
+  else
+    --readers_;
+  if (hold) {
+    hold->counted -= unit;
+    DropIfEmpty(hold);
+  }
+  bool const freed = readers_ == 0 && writers_ == 0;
+  bool const contended = HasWaiters();
+  internal.Unlock();
+  if (freed && contended && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
+}
+
 unsigned MERWLock::ReleaseAllHolds() {
   ThreadHold* hold = FindHold(serial_);
   if (!hold) return 0;

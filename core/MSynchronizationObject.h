@@ -21,10 +21,15 @@ public:
   MSynchronizationObject& operator=(MSynchronizationObject const&) = delete;
 
   // 0 when acquired within the time-out (ms, MSynchronizer::WaitForever for no limit), 1 when not.
-  int Lock(int modeWord, int timeout);
-  void Unlock(int modeWord);
+  // A subclass may answer the common case itself and leave the rest to these.
+  virtual int Lock(int modeWord, int timeout);
+  virtual void Unlock(int modeWord);
 
 protected:
+  // The internal lock the hooks run under, for a subclass's own quick path.
+  MSpinLock& InternalLock() { return lock_; }
+  bool HasWaiters() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+
   // Take or give back a hold without the internal lock when the calling thread's own holds decide
   // it alone; return whether they did. Nothing else runs for such a hold.
   virtual bool LockHeld(int mode);
@@ -74,6 +79,11 @@ public:
   // back, waiting as long as it must.
   unsigned ReleaseAllHolds();
   void RestoreHolds(unsigned holds);
+
+  // A dispatch takes the lock once per input record: the uncontended hold and its release are
+  // done here without virtual calls; anything else goes the general way.
+  int Lock(int modeWord, int timeout) override;
+  void Unlock(int modeWord) override;
 
 protected:
   bool LockHeld(int mode) override;

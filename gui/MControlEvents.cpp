@@ -34,13 +34,10 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
   if (IsPositional(current->type)) {
     MControl* target = nullptr;
     bool mayReceive = false, tracked = true;
-    {
-      // One hold for the look-ups; a move that changes the tracking takes a writer's hold after.
-      MTreeLock lock(*this, 0);
-      target = ControlAtPos(position);
-      mayReceive = target && target->IsEnabled() && target->Flags.ReceivesMouse;
-      if (current->type <= E::Wheel) tracked = IsMouseTrackingCurrent(position, target);
-    }
+    // The look-ups under the record's hold; a move that changes the tracking takes a writer's hold after.
+    target = ControlAtPos(position);
+    mayReceive = target && target->IsEnabled() && target->Flags.ReceivesMouse;
+    if (current->type <= E::Wheel) tracked = IsMouseTrackingCurrent(position, target);
     if (!tracked) ActualiseCapture(position, target);
     if (style) {
       if (int const answer = style->Event(*this, *current)) return answer;

@@ -219,11 +219,17 @@ int MControl::DispatchAtCursor(std::uint32_t type) {
 
 bool MControl::IsMouseTrackingCurrent(MVector2DT<int> const& position, MControl* target) const {
   MTreeLock lock(*this, 0);
-  if (CapturedControl || Flags.ResizingOrMoving || IsCapturedControl()) return true;
-  if (target != MouseControl) return false;
-  MWindowSystem* system = GetSystemOfWindow();
-  if (system && (system->GetCapabilities() & MWindowSystem::EnterOnMoveOnly)) return Flags.MouseInside;
-  return IsInside(position) == Flags.MouseInside;
+  if (CapturedControl || Flags.ResizingOrMoving) return true;
+  // Asked on every pointer move, where the tracking is mostly current: the capture of the
+  // parent is looked at last.
+  bool current = false;
+  if (target == MouseControl) {
+    MWindowSystem* system = GetSystemOfWindow();
+    current = system && (system->GetCapabilities() & MWindowSystem::EnterOnMoveOnly)
+                  ? Flags.MouseInside
+                  : IsInside(position) == Flags.MouseInside;
+  }
+  return current || IsCapturedControl();
 }
 
 void MControl::ActualiseCapture(MVector2DT<int> const& position, MControl* target) {

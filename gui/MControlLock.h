@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "core/MSynchronizationObject.h"
@@ -13,17 +12,21 @@
 // inner one always ends before the outer one that covers it.
 class MTreeLock {
 public:
+  // A covered scope stores nothing but the null object: it is most of them.
   MTreeLock(MControl const& control, int mode) {
     MSynchronizationObject* object = control.GetWindowLockObject();
     if (!object || Covered(object, mode)) return;
-    locker_.emplace(object, mode, MSynchronizer::WaitForever);
+    // Waiting for ever, the lock is always had.
+    object->Lock(mode, MSynchronizer::WaitForever);
     object_ = object;
-    writing_ = mode != 0;
+    mode_ = mode;
     outer_ = innermost_;
     innermost_ = this;
   }
   ~MTreeLock() {
-    if (object_) innermost_ = outer_;
+    if (!object_) return;
+    innermost_ = outer_;
+    object_->Unlock(mode_);
   }
   MTreeLock(MTreeLock const&) = delete;
   MTreeLock& operator=(MTreeLock const&) = delete;
@@ -50,7 +53,7 @@ public:
 private:
   static bool Covered(MSynchronizationObject const* object, int mode) {
     for (MTreeLock const* hold = innermost_; hold; hold = hold->outer_) {
-      if (hold->object_ == object && (hold->writing_ || mode == 0)) return true;
+      if (hold->object_ == object && (hold->mode_ != 0 || mode == 0)) return true;
     }
     return false;
   }
@@ -58,10 +61,9 @@ private:
   // The holds of this thread that took their lock, innermost first.
   static inline thread_local MTreeLock* innermost_ = nullptr;
 
-  std::optional<MSynchronizationObjectLocker> locker_;
   MSynchronizationObject* object_ = nullptr;
   MTreeLock* outer_ = nullptr;
-  bool writing_ = false;
+  int mode_ = 0;
 };
 
 // Holds the window's initialised mark off for a scope, so the control core does not lay the

@@ -595,7 +595,7 @@ bool MControl::IsMaximized() {
 
 int MControl::IsResizePoint(MVector2DT<int> const& p) {
   MTreeLock lock(*this, 0);
-  if (Flags.Collapsed || BackgroundBitmap || !(Flags.ResizableX || Flags.ResizableY) || IsMaximized()) return 0;
+  if (Flags.Collapsed || BackgroundBitmap || !(Flags.ResizableX || Flags.ResizableY)) return 0;
   int const w = Size.x, h = Size.y, b = ResizeBorder;
   bool const nearX = std::min(w - p.x, p.x) <= 4 * b;
   bool const nearY = std::min(h - p.y, p.y) <= 4 * b;
@@ -613,7 +613,8 @@ int MControl::IsResizePoint(MVector2DT<int> const& p) {
     else if (p.y < g && !Flags.FixedPosition)
       edges |= 0x04;
   }
-  if (edges && ControlAtPos(p)) return 0;
+  // Asked on every pointer move: the window system only near an edge.
+  if (!edges || IsMaximized() || ControlAtPos(p)) return 0;
   return edges;
 }
 

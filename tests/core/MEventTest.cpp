@@ -86,6 +86,20 @@ TEST_F(EventTest, ExecuteWithoutHandlersQueuesNothing) {
   EXPECT_FALSE(event.Execute(processor, MOnItemParams<int>(nullptr, 1)));
   EXPECT_EQ(processor.GetQueueCount(), 0);
   EXPECT_FALSE(event.ExecuteImmediately(MOnItemParams<int>(nullptr, 1)));
+  // Nor once the last handler has gone, by Delete or with its target; a new one is seen at once.
+  {
+    Recorder a(log, "a");
+    event.Add(&a, &Recorder::OnItem);
+    EXPECT_TRUE(event.Execute(processor, MOnItemParams<int>(nullptr, 2)));
+    event.Delete(&a);
+    EXPECT_FALSE(event.Execute(processor, MOnItemParams<int>(nullptr, 3)));
+    event.Add(&a, &Recorder::OnItem);
+    EXPECT_TRUE(event.ExecuteImmediately(MOnItemParams<int>(nullptr, 4)));
+  }
+  EXPECT_FALSE(event.Execute(processor, MOnItemParams<int>(nullptr, 5)));
+  EXPECT_EQ(processor.GetQueueCount(), 1);
+  processor.ExecuteEvents();
+  EXPECT_EQ(log, (Log{"a:4"}));
 }
 
 TEST_F(EventTest, QueuedRecordsRunOnTheNextDrainInOrder) {

@@ -406,8 +406,10 @@ TEST_F(LifeCycleTest, CaptionButtonHandlersMaximizeMinimizeAndClose) {
   Probe window(nullptr, "w", &log);
   Open(window);
   MOnNotifyParams params(&window);
+  EXPECT_EQ(window.IsResizePoint({1, 40}), 0x01);
   window.OnMaximizeHandler(params);
   EXPECT_TRUE(window.IsMaximized());
+  EXPECT_EQ(window.IsResizePoint({1, 40}), 0) << "a maximized window has no edges to drag";
   window.OnMaximizeHandler(params);
   EXPECT_FALSE(window.IsMaximized());
   window.OnMinimizeHandler(params);
