@@ -60,12 +60,14 @@ function(m_add_test_suite name)
   endif()
 endfunction()
 
-# m_suite_build_options(<target>): under the sanitizers a suite's own code is built without
-# optimisation. The libraries under test keep theirs; the suites' compile time halves, and the
-# sanitizer stages are most of the test command's time.
+# m_suite_build_options(<target>): a suite's own code is built with less optimisation than the
+# libraries under test, which keep theirs: without any under the sanitizers (it halves their
+# compile time, most of the test command's), -O1 otherwise.
 function(m_suite_build_options target)
   if(M_SANITIZE OR M_TSAN)
     target_compile_options(${target} PRIVATE -O0)
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
 
