@@ -15,17 +15,15 @@
 #include "richtext/MControlContent.h"
 #include "widgets/MButton.h"
 #include "widgets/MPanel.h"
+#include "tests/installer/UpdateTexts.h"
 
 namespace {
 
+using namespace updatetexts;
+
 constexpr char const* Installed = "2030-01-01 00:00:00";
 constexpr char const* Later = "2031-01-01 00:00:00";
-constexpr char const* Success = "Updates has been successfully installed.";
-constexpr char const* Question =
-    "No installation has been found on this computer. Would you like to select the installation directory manually?";
-constexpr char const* NoInstallation = "Sorry, there is no installation present in specified directory.";
 constexpr char const* Cancelled = "Update installation has been cancelled.";
-constexpr char const* NoDefinition = "Software definition file has not been found. Please reinstall the application.";
 constexpr char const* Reinstall = "<b>The update has already been installed. Do you want to reinstall it anyway?</b>";
 
 class UpdatePackageTest : public setuptest::SetupFixture {

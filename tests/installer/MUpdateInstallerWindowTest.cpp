@@ -22,8 +22,11 @@
 #include "widgets/MButton.h"
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
+#include "tests/installer/UpdateTexts.h"
 
 namespace {
+
+using namespace updatetexts;
 
 using Window = MUpdateInstallerWindow;
 
@@ -34,16 +37,10 @@ constexpr char const* NotXml = "Could not connect the server. Please try again l
 constexpr char const* NoServer =
     "Could not connect to the update server. The computer probably does not have internet access. Please check "
     "http://www.example.invalid for potential updates.";
-constexpr char const* NoDefinition = "Software definition file has not been found. Please reinstall the application.";
 constexpr char const* NoTime = "Could not find required attribute (time).";
 constexpr char const* BadTime = "Invalid datetime format.";
 constexpr char const* NotDownloaded = "The update has not been downloaded correctly. Please try again.";
-constexpr char const* RestartInfo =
-    "The update requires the installer to exit. Please run the update installer again later.";
-constexpr char const* Success = "Updates has been successfully installed.";
 constexpr char const* CloseQuestion = "Are you sure you want to close the application?";
-constexpr char const* StopQuestion = "Are you sure you want to terminate the installation?";
-constexpr char const* StopInfo = "Program will terminate as soon as current update is installed.";
 constexpr char const* Reinstall =
     "<b>The update has already been installed. Do you want to reinstall it anyway?</b><p><p>Reinstalling existing "
     "update may help if you experience problems or if you accidentally destroyed the software files. However note that "

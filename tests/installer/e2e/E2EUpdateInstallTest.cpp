@@ -22,14 +22,12 @@
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MTestText.h"
+#include "tests/installer/UpdateTexts.h"
 
 namespace {
 
-constexpr char const* Success = "Updates has been successfully installed.";
-constexpr char const* RestartInfo =
-    "The update requires the installer to exit. Please run the update installer again later.";
-constexpr char const* StopQuestion = "Are you sure you want to terminate the installation?";
-constexpr char const* StopInfo = "Program will terminate as soon as current update is installed.";
+using namespace updatetexts;
+
 constexpr char const* Index = "GET /updmac/?op=getindex HTTP/1.0";
 constexpr char const* Installed = "/Applications/Demo/setup.app";
 constexpr char const* Log = "/Users/tester/Library/Application Support/Quorvant/InstallerLog.txt";

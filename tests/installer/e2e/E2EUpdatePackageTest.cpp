@@ -10,17 +10,16 @@
 #include "io/MXmlItem.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/MTestText.h"
+#include "tests/installer/UpdateTexts.h"
 
 namespace {
+
+using namespace updatetexts;
 
 constexpr char const* Installed = "2030-01-01 00:00:00";
 constexpr char const* Later = "2031-01-01 00:00:00";
 constexpr char const* Registry = "root/Library/Application Support/Quorvant/MInstallations.dat";
 constexpr char const* Copy = "root/Applications/Demo/setup.app/Contents/";
-constexpr char const* Question =
-    "No installation has been found on this computer. Would you like to select the installation directory manually?";
-constexpr char const* Sorry = "Sorry, there is no installation present in specified directory.";
-constexpr char const* Success = "Updates has been successfully installed.";
 
 class E2EUpdatePackageTest : public ::testing::Test {
 protected:
@@ -118,12 +117,12 @@ TEST_F(E2EUpdatePackageTest, TheInstallationIsAskedForDeclinedOrNotFound) {
        "box " + std::string(Question) + " | answer | Button0\n"
        "once window Directory_SelectInstallation | pick | /Users/tester/Downloads\n"
        "once window Directory_SelectInstallation | click | okbutton\n"
-       "box " + Sorry + " | answer | Button0\n"
+       "box " + NoInstallation + " | answer | Button0\n"
        "window Directory_SelectInstallation | pick | /Applications/Demo\n"
        "window Directory_SelectInstallation | click | okbutton\n"
        "window updateinstaller | click | Process\n"
        "box " + Success + " | answer | Button0\n",
-       {Question, Sorry, Success}, {"/Users/tester/Downloads", "/Applications/Demo"}, true, true},
+       {Question, NoInstallation, Success}, {"/Users/tester/Downloads", "/Applications/Demo"}, true, true},
       {"the choice cancelled", " name=\"Demo Product\"", Later, false,
        "box " + std::string(Question) + " | answer | Button0\n"
        "window Directory_SelectInstallation | click | cancelbutton\n"

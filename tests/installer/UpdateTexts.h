@@ -1,0 +1,17 @@
+#pragma once
+
+// The update manager's messages, exactly as its boxes show them.
+namespace updatetexts {
+
+inline constexpr char const* Success = "Updates has been successfully installed.";
+inline constexpr char const* RestartInfo =
+    "The update requires the installer to exit. Please run the update installer again later.";
+inline constexpr char const* StopQuestion = "Are you sure you want to terminate the installation?";
+inline constexpr char const* StopInfo = "Program will terminate as soon as current update is installed.";
+inline constexpr char const* NoDefinition =
+    "Software definition file has not been found. Please reinstall the application.";
+inline constexpr char const* Question =
+    "No installation has been found on this computer. Would you like to select the installation directory manually?";
+inline constexpr char const* NoInstallation = "Sorry, there is no installation present in specified directory.";
+
+}  // namespace updatetexts
