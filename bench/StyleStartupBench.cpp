@@ -94,12 +94,13 @@ StyleFile& Style() {
   return file;
 }
 
-// The style file read into a new library as the window manager reads "mstyle".
+// The style file read into a new library as the window manager reads "mstyle" from the built-in
+// block: in place, the bytes living as long as the process.
 std::unique_ptr<MResourceLibrary> ReadLibrary(StyleFile& file) {
   auto library = std::make_unique<MResourceLibrary>();
   MMemoryStream stream;
   stream.Attach(file.bytes.data(), static_cast<int>(file.bytes.size()));
-  library->Load(static_cast<MStream&>(stream));
+  library->Load(stream);
   return library;
 }
 

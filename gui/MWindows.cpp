@@ -116,9 +116,7 @@ void MWindows::LoadAndInitializeSystemStyleConfiguration(MXmlItem* settings) {
   PrepareChangeStyle(nullptr);
   try {
     if (!MModuleInstance) MThrow(0, "Cannot find requested resource ({0}).", "mstyle");
-    MResourceLibrary::Item* item = MModuleInstance->resources.Get("mstyle");
-    auto library = std::make_unique<MResourceLibrary>();
-    library->Load(item->GetStream());
+    std::unique_ptr<MResourceLibrary> library = MLoadModuleLibrary(*MModuleInstance, MString("mstyle"));
     // The style owns its library from here on.
     DefaultStyle->SetResourceLibrary(*library.release());
     DefaultStyle->Initialize(*this);

@@ -6,6 +6,7 @@
 #include "core/MThread.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
+#include "io/MResourceLibrary.h"
 
 MModule* MModuleInstance = nullptr;
 MModule* MApplicationInstance = nullptr;
@@ -65,6 +66,16 @@ void MLoadGlobalResources() {
     if (MModuleTranslationBuffer)
       module->translation.Attach(const_cast<void*>(MModuleTranslationBuffer), MModuleTranslationBufferSize);
   });
+}
+
+std::unique_ptr<MResourceLibrary> MLoadModuleLibrary(MModule& module, MString const& id) {
+  MResourceLibrary::Item* item = module.resources.Get(id);
+  auto library = std::make_unique<MResourceLibrary>();
+  if (module.resources.IsInPlace() && !item->IsCompressed())
+    library->Load(item->GetMemoryStream());
+  else
+    library->Load(item->GetStream());
+  return library;
 }
 
 MMessageBoxFunction MShowMessageBoxFunction = WriteToStandardError;

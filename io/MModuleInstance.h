@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/MLock.h"
 #include "core/MString.h"
 #include "io/MIOForward.h"
@@ -13,7 +15,7 @@ extern MLock ModuleLock;
 
 // The built-in resource library in the program's data, set before main by the program's static
 // initialisation (null and 0 while nothing is built in), and the built-in translation table (none
-// in this program).
+// in this program). The resource buffer is read in place and must live as long as the process.
 extern void const* MModuleResourceBuffer;
 extern int MModuleResourceBufferSize;
 extern void const* MModuleTranslationBuffer;
@@ -24,6 +26,11 @@ void MDestroyModuleInstance();
 // Puts the built-in blocks into the module: the resource library and the translation stream.
 // Guarded.
 void MLoadGlobalResources();
+// Reads the module's resource with the id, itself a resource library (a style file). It is read in
+// place when the module's library lies in place, which only the built-in block (living as long as
+// the process) makes it, and the resource is stored uncompressed; otherwise it is copied. Throws
+// "Cannot find requested resource ({0})." and the library's reading errors.
+std::unique_ptr<MResourceLibrary> MLoadModuleLibrary(MModule& module, MString const& id);
 
 // Shows a message to the user and returns when it is closed. The window system installs its alert
 // box in MShowMessageBoxFunction at start-up; until then, and in programs without one, the text

@@ -90,6 +90,8 @@ public:
   // Number of resources, and size of the data block in bytes.
   int GetCount() const { return resources_.GetCount(); }
   int GetDataSize() const { return data_.size; }
+  // Whether the data block is read where it lies (loaded from a memory stream) rather than owned.
+  bool IsInPlace() const { return data_.IsAttached(); }
 
   MXmlItem header;
 

@@ -55,7 +55,7 @@ void MBaseStyle::LoadDefaults() {
   try {
     MModule* module = windows && windows->Module ? windows->Module : MModuleInstance;
     if (!module) MThrow(0, "Cannot find requested resource ({0}).", "mstyle");
-    Load(module->resources.Get(MString("mstyle"))->GetStream());
+    SetResourceLibrary(*MLoadModuleLibrary(*module, MString("mstyle")).release());
   } catch (MException&) {
     MXmlItem empty;
     LoadConfiguration(empty);

@@ -26,6 +26,7 @@ TEST_F(BuiltInStyleStartUp, BaseStyleInitializesFromTheBuiltInLibrary) {
   TestBaseStyle style;
   style.LoadDefaults();
   EXPECT_EQ(Text(style.GetResources().header.GetName()), "mstyle");
+  EXPECT_TRUE(style.GetResources().IsInPlace()) << "the built-in style is read where it lies, not copied";
   ASSERT_EQ(ErrorOf([&] { style.Initialize(windows_); }), "no error");
 
   // Metrics at scale 1 are the file's design units.

@@ -292,6 +292,7 @@ TEST_F(BuiltInTexturedStyle, WindowManagerStartsWithTheBuiltInStyle) {
     auto* style = dynamic_cast<MTexturedStyle*>(windows.DefaultStyle);
     ASSERT_NE(style, nullptr);
     EXPECT_EQ(Text(style->GetResources().header.GetName()), "mstyle");
+    EXPECT_TRUE(style->GetResources().IsInPlace()) << "the built-in style is read where it lies, not copied";
     EXPECT_NE(style->controlTypes[MControlType::Window].painter, nullptr);
     EXPECT_EQ(style->icons[0].GetWidth(), 10);
   }
