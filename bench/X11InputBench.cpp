@@ -252,6 +252,7 @@ void Ratio(char const* what, std::vector<double> ours, std::vector<double> glfw)
 
 int main(int argc, char** argv) {
   int const repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
+  if (repetitions < 1) Fail("usage: bench_X11Input [repetitions, 1 or more]");
   if (!std::getenv("DISPLAY")) Fail("needs a display (run under xvfb-run)");
   Input input;
   std::vector<double> oursWall, glfwWall, oursCpu, glfwCpu, madeWall, madeCpu, glfw2Wall, glfw2Cpu;
