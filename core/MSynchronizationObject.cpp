@@ -30,7 +30,9 @@ struct HoldTable {
 thread_local HoldTable shortHolds;
 thread_local std::vector<ThreadHold> moreHolds;
 
-ThreadHold* FindHold(std::uint64_t lock) {
+// Inlined into the lock's quick paths: a call costs more than the look-up of the few holds a
+// thread has.
+[[gnu::always_inline]] inline ThreadHold* FindHold(std::uint64_t lock) {
   HoldTable& table = shortHolds;
   for (int i = 0; i < table.count; ++i)
     if (table.entries[i].lock == lock) return &table.entries[i];
@@ -40,16 +42,17 @@ ThreadHold* FindHold(std::uint64_t lock) {
   return nullptr;
 }
 
-void AddHold(ThreadHold const& hold) {
+[[gnu::noinline]] void AddMoreHold(ThreadHold const& hold) { moreHolds.push_back(hold); }
+
+[[gnu::always_inline]] inline void AddHold(ThreadHold const& hold) {
   HoldTable& table = shortHolds;
-  if (table.count < ShortHolds)
+  if (table.count < ShortHolds) [[likely]]
     table.entries[table.count++] = hold;
   else
-    moreHolds.push_back(hold);
+    AddMoreHold(hold);
 }
 
-void DropIfEmpty(ThreadHold* hold) {
-  if (hold->counted != 0 || hold->nested != 0) return;
+[[gnu::noinline]] void DropEmpty(ThreadHold* hold) {
   HoldTable& table = shortHolds;
   if (hold >= table.entries && hold < table.entries + table.count) {
     *hold = table.entries[--table.count];
@@ -61,6 +64,29 @@ void DropIfEmpty(ThreadHold* hold) {
   }
   *hold = moreHolds.back();
   moreHolds.pop_back();
+}
+
+// The last entry of a short table that takes every hold, the usual one, is dropped in place.
+[[gnu::always_inline]] inline void DropIfEmpty(ThreadHold* hold) {
+  if (hold->counted != 0 || hold->nested != 0) return;
+  HoldTable& table = shortHolds;
+  if (table.count < ShortHolds && hold == &table.entries[table.count - 1]) [[likely]] {
+    --table.count;
+    return;
+  }
+  DropEmpty(hold);
+}
+
+constexpr unsigned SharedMask = 0xffffu;
+constexpr unsigned ExclusiveMask = 0xffff0000u;
+constexpr unsigned Unit(int mode) { return mode != 0 ? 0x10000u : 1u; }
+constexpr unsigned KindMask(int mode) { return mode != 0 ? ExclusiveMask : SharedMask; }
+
+// A nested hold of the mode's kind given back; false when the thread has none.
+[[gnu::always_inline]] inline bool DropNested(ThreadHold* hold, int mode) {
+  if (!hold || (hold->nested & KindMask(mode)) == 0) return false;
+  hold->nested -= Unit(mode);
+  return true;
 }
 
 std::atomic<std::uint64_t> nextLockSerial{1};
@@ -168,38 +194,80 @@ void MERWLock::SetThreadHolds(unsigned holds) {
   }
 }
 
+namespace {
+
 // A shared hold on top of a counted shared one, or an exclusive on top of a counted exclusive one,
 // is granted at once (the thread already excludes whom it must) and frees nothing when given
 // back while the counted hold stays.
-bool MERWLock::LockHeld(int mode) {
-  ThreadHold* hold = FindHold(serial_);
-  if (!hold) return false;
-  unsigned const unit = mode != 0 ? 0x10000u : 1u;
-  unsigned const counted = mode != 0 ? hold->counted >> 16 : hold->counted & 0xffff;
-  if (counted == 0) return false;
-  hold->nested += unit;
+[[gnu::always_inline]] inline bool TakeNested(ThreadHold* hold, int mode) {
+  if (!hold || (hold->counted & KindMask(mode)) == 0) return false;
+  hold->nested += Unit(mode);
   return true;
 }
 
-bool MERWLock::UnlockHeld(int mode) {
-  ThreadHold* hold = FindHold(serial_);
-  if (!hold) return false;
-  unsigned const unit = mode != 0 ? 0x10000u : 1u;
-  unsigned const nested = mode != 0 ? hold->nested >> 16 : hold->nested & 0xffff;
-  if (nested == 0) return false;
-  hold->nested -= unit;
-  return true;
+// The thread's side of a counted hold taken or given back; `hold` is its entry, if any.
+[[gnu::always_inline]] inline void AddCounted(std::uint64_t lock, ThreadHold* hold, int mode) {
+  if (hold)
+    hold->counted += Unit(mode);
+  else
+    AddHold({lock, Unit(mode), 0});
 }
 
+[[gnu::always_inline]] inline void DropCounted(ThreadHold* hold, int mode) {
+  if (!hold) return;
+  hold->counted -= Unit(mode);
+  DropIfEmpty(hold);
+}
+
+}  // namespace
+
+inline bool MERWLock::MayTake(unsigned holds, int mode, bool preLocked) const {
+  bool const writing = (holds >> 16) != 0;
+  if (mode != 0) {
+    if (writing) return true;
+    if (writers_ > 0) return false;
+    // Only readers that are themselves waiting to write remain: the caller may upgrade.
+    int const waiting = waitingReaders_ + (preLocked ? 0 : static_cast<int>(holds & 0xffff));
+    return readers_ == waiting;
+  }
+  if (writing || (holds & 0xffff) != 0) return true;
+  if (writers_ > 0) return false;
+  return waitingWriters_ == 0;
+}
+
+inline void MERWLock::CountIn(int mode) {
+  if (mode != 0)
+    ++writers_;
+  else
+    ++readers_;
+}
+
+inline bool MERWLock::CountOut(int mode) {
+  if (mode != 0)
+    --writers_;
+  else
+    --readers_;
+  return readers_ == 0 && writers_ == 0;
+}
+
+bool MERWLock::LockHeld(int mode) { return TakeNested(FindHold(serial_), mode); }
+
+bool MERWLock::UnlockHeld(int mode) { return DropNested(FindHold(serial_), mode); }
+
+// LockHeld and LockAtOnce together, with one look at the thread's table and no calls.
 int MERWLock::Lock(int modeWord, int timeout) {
   int const mode = modeWord & ModeMask;
-  // The hooks called directly (the class is final): no virtual calls on the common way.
-  if (LockHeld(mode)) return 0;
+  ThreadHold* hold = FindHold(serial_);
+  if (TakeNested(hold, mode)) return 0;
   MSpinLock& internal = InternalLock();
   if (internal.TryLock()) {
-    bool const taken = LockAtOnce(mode);
+    if (MayTake(hold ? hold->counted : 0, mode, false)) {
+      CountIn(mode);
+      AddCounted(serial_, hold, mode);
+      internal.Unlock();
+      return 0;
+    }
     internal.Unlock();
-    if (taken) return 0;
   }
   return MSynchronizationObject::Lock(modeWord, timeout);
 }
@@ -208,22 +276,11 @@ int MERWLock::Lock(int modeWord, int timeout) {
 void MERWLock::Unlock(int modeWord) {
   int const mode = modeWord & ModeMask;
   ThreadHold* hold = FindHold(serial_);
-  unsigned const unit = mode != 0 ? 0x10000u : 1u;
-  if (hold && (mode != 0 ? hold->nested >> 16 : hold->nested & 0xffff) != 0) {
-    hold->nested -= unit;
-    return;
-  }
+  if (DropNested(hold, mode)) return;
   MSpinLock& internal = InternalLock();
   if (!internal.TryLock()) internal.Lock();
-  if (mode != 0)
-    --writers_;
-  else
-    --readers_;
-  if (hold) {
-    hold->counted -= unit;
-    DropIfEmpty(hold);
-  }
-  bool const freed = readers_ == 0 && writers_ == 0;
+  bool const freed = CountOut(mode);
+  DropCounted(hold, mode);
   bool const contended = HasWaiters();
   internal.Unlock();
   if (freed && contended && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
@@ -252,35 +309,14 @@ void MERWLock::OnPreLock(int mode) {
   waitingReaders_ += static_cast<int>(ThreadHolds() & 0xffff);
 }
 
-bool MERWLock::MayTake(unsigned holds, int mode, bool preLocked) const {
-  bool const writing = (holds >> 16) != 0;
-  if (mode != 0) {
-    if (writing) return true;
-    if (writers_ > 0) return false;
-    // Only readers that are themselves waiting to write remain: the caller may upgrade.
-    int const waiting = waitingReaders_ + (preLocked ? 0 : static_cast<int>(holds & 0xffff));
-    return readers_ == waiting;
-  }
-  if (writing || (holds & 0xffff) != 0) return true;
-  if (writers_ > 0) return false;
-  return waitingWriters_ == 0;
-}
-
-bool MERWLock::IsSignaled(int mode) { return MayTake(ThreadHolds(), mode, true); }
+inline bool MERWLock::IsSignaled(int mode) { return MayTake(ThreadHolds(), mode, true); }
 
 // The uncontended hold in one look at the thread's table.
 bool MERWLock::LockAtOnce(int mode) {
   ThreadHold* hold = FindHold(serial_);
   if (!MayTake(hold ? hold->counted : 0, mode, false)) return false;
-  unsigned const unit = mode != 0 ? 0x10000u : 1u;
-  if (mode != 0)
-    ++writers_;
-  else
-    ++readers_;
-  if (hold)
-    hold->counted += unit;
-  else
-    AddHold({serial_, unit, 0});
+  CountIn(mode);
+  AddCounted(serial_, hold, mode);
   return true;
 }
 
@@ -303,13 +339,7 @@ void MERWLock::OnPostLock(bool, int mode) {
 }
 
 bool MERWLock::OnUnlock(int mode) {
-  if (mode != 0)
-    --writers_;
-  else
-    --readers_;
-  if (ThreadHold* hold = FindHold(serial_)) {
-    hold->counted -= mode != 0 ? 0x10000u : 1u;
-    DropIfEmpty(hold);
-  }
-  return readers_ == 0 && writers_ == 0;
+  bool const freed = CountOut(mode);
+  DropCounted(FindHold(serial_), mode);
+  return freed;
 }

@@ -103,6 +103,9 @@ private:
   // Whether a thread with the given counted holds may take one more in the mode; `preLocked`
   // when OnPreLock has counted it among the waiting writers.
   bool MayTake(unsigned holds, int mode, bool preLocked) const;
+  // The lock's counts for one hold of the mode; CountOut answers whether the lock became free.
+  void CountIn(int mode);
+  bool CountOut(int mode);
 
   int readers_ = 0;  // all shared holds
   int writers_ = 0;  // all exclusive holds
