@@ -185,10 +185,7 @@ void MControl::SetDefaultState() {}
 
 bool MControl::IsEnabled() const {
   MTreeLock lock(*this, 0);
-  for (MControl const* c = this; c; c = c->Parent) {
-    if (!c->Flags.Enabled) return false;
-  }
-  return true;
+  return IsEnabledInTree();
 }
 
 void MControl::SetEnabled(char enabled) {

@@ -17,6 +17,7 @@
 #include "gui/MOnKeyboardShortcut.h"
 #include "gui/MPresetBaseT.h"
 #include "gui/MTagTable.h"
+#include "gui/MWindows.h"
 
 class MCaptionButton;
 class MContent;
@@ -672,7 +673,25 @@ private:
   void ApplyResizeRect();
 
   static int idCounter_;
+
+  // IsEnabled under a hold the caller has.
+  bool IsEnabledInTree() const {
+    for (MControl const* c = this; c; c = c->Parent) {
+      if (!c->Flags.Enabled) return false;
+    }
+    return true;
+  }
 };
+
+// Asked several times for every input record: inline.
+inline MStyle* MControl::GetEffectiveStyle() const {
+  if (Window && Window->Style) return Window->Style;
+  return MWindowsInstance ? MWindowsInstance->DefaultStyle : nullptr;
+}
+
+inline MWindowSystem* MControl::GetSystemOfWindow() const {
+  return Window && Window->Flags.HasSystemWindow ? MGetWindowSystem() : nullptr;
+}
 
 // A top-level window: a control without parent made a window at once.
 class MWindow : public MControl {

@@ -323,9 +323,11 @@ void MControl::SetPostEventControl() {
 }
 
 int MControl::GetControlState() {
+  // Asked for every cursor choice: IsEnabled and IsFocused under one hold.
+  MTreeLock lock(*this, 0);
   int state = 0;
-  if (IsEnabled()) state |= MControlState::Enabled;
-  if (IsFocused()) state |= MControlState::Focused;
+  if (IsEnabledInTree()) state |= MControlState::Enabled;
+  if (Window->FocusedControl == this) state |= MControlState::Focused;
   if (Flags.HoverRepaint && Flags.MouseInside) state |= MControlState::Highlighted;
   return state;
 }

@@ -61,9 +61,10 @@ private:
   // The holds of this thread that took their lock, innermost first.
   static inline thread_local MTreeLock* innermost_ = nullptr;
 
+  // A covered scope sets only the object: the rest is read when it took the lock.
   MSynchronizationObject* object_ = nullptr;
-  MTreeLock* outer_ = nullptr;
-  int mode_ = 0;
+  MTreeLock* outer_;
+  int mode_;
 };
 
 // Holds the window's initialised mark off for a scope, so the control core does not lay the

@@ -14,14 +14,6 @@
 #include "gui/MWindows.h"
 #include "io/MXmlItem.h"
 
-MStyle* MControl::GetEffectiveStyle() const {
-  if (Window && Window->Style) return Window->Style;
-  return MWindowsInstance ? MWindowsInstance->DefaultStyle : nullptr;
-}
-
-MWindowSystem* MControl::GetSystemOfWindow() const {
-  return Window && Window->Flags.HasSystemWindow ? MGetWindowSystem() : nullptr;
-}
 
 MString MControl::GetCompoundID(int length) const {
   MString text;

@@ -35,7 +35,6 @@ MWindows::DocumentationFunction MWindows::GenerateScreenshotHandler = nullptr;
 
 MWindows* MWindowsInstance = nullptr;
 
-MWindowSystem* MGetWindowSystem() { return MWindowsInstance ? MWindowsInstance->WindowSystem : nullptr; }
 
 namespace {
 

@@ -137,4 +137,4 @@ private:
 extern MWindows* MWindowsInstance;
 
 // The window system of the window manager, or null when there is none.
-MWindowSystem* MGetWindowSystem();
+inline MWindowSystem* MGetWindowSystem() { return MWindowsInstance ? MWindowsInstance->WindowSystem : nullptr; }
