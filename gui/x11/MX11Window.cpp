@@ -51,9 +51,16 @@ unsigned long long MX11PressedButtons(unsigned int state) {
 }
 
 unsigned char MX11ModifiersToButtons(unsigned long long pressed, unsigned int state, int type) {
-  bool left = (pressed & LeftBit) || type == E::LeftDown || type == E::LeftDoubleClick;
-  bool const middle = (pressed & OtherBit) || type == E::MiddleDown || type == E::MiddleDoubleClick;
-  bool right = (pressed & RightBit) || type == E::RightDown || type == E::RightDoubleClick;
+  bool left = pressed & LeftBit;
+  bool middle = pressed & OtherBit;
+  bool right = pressed & RightBit;
+  // A press or double click counts its own button; a move (-1) or a release counts none.
+  if (type >= 0 && type <= int(E::MiddleDoubleClick)) {
+    int const which = type >= int(E::LeftDoubleClick) ? type - int(E::LeftDoubleClick) : type;
+    left = left || which == int(E::LeftDown);
+    right = right || which == int(E::RightDown);
+    middle = middle || which == int(E::MiddleDown);
+  }
   unsigned char byte = 0;
   if (state & ControlMask) byte |= E::ControlKey;
   if (state & Mod1Mask) byte |= E::OptionKey;

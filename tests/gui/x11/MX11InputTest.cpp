@@ -293,6 +293,41 @@ TEST_F(X11InputTest, ButtonsWheelAndControlClick) {
   EXPECT_EQ(style.seen, (std::vector<Seen>{{E::MouseMove, 0, 0, 0x41, 0}}));
 }
 
+// The buttons byte straight from a held mask, a modifier state and the record's type: a press or
+// double click counts its own button even when the mask does not have it yet, a release or a move
+// counts only what is held.
+TEST(X11Buttons, ByteOfHeldButtonsModifiersAndType) {
+  struct Case {
+    unsigned long long pressed;
+    unsigned state;
+    int type;
+    unsigned char byte;
+  };
+  unsigned long long const left = 1, right = 2, other = 4;
+  std::vector<Case> const cases = {
+      {0, 0, -1, 0},
+      {left | other, ShiftMask, -1, E::LeftButton | E::MiddleButton | E::ShiftKey},
+      {0, Mod1Mask, E::LeftDown, E::LeftButton | E::OptionKey},
+      {0, 0, E::RightDown, E::RightButton},
+      {0, 0, E::MiddleDown, E::MiddleButton},
+      {0, 0, E::LeftDoubleClick, E::LeftButton},
+      {0, 0, E::RightDoubleClick, E::RightButton},
+      {0, 0, E::MiddleDoubleClick, E::MiddleButton},
+      {0, 0, E::LeftUp, 0},
+      {right, 0, E::RightUp, E::RightButton},
+      {0, 0, E::MiddleUp, 0},
+      {0, 0, E::Wheel, 0},
+      {0, ControlMask, E::LeftDown, E::RightButton | E::ControlKey},
+      {left, ControlMask, -1, E::RightButton | E::ControlKey},
+      {other, ControlMask | ShiftMask | Mod1Mask, E::MiddleDoubleClick,
+       E::MiddleButton | E::ControlKey | E::ShiftKey | E::OptionKey},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    Case const& c = cases[i];
+    EXPECT_EQ(MX11ModifiersToButtons(c.pressed, c.state, c.type), c.byte) << "case " << i;
+  }
+}
+
 TEST_F(X11InputTest, DoubleClicksComeFromTwoNearPressesInTime) {
   struct Step {
     long long after;  // milliseconds since the previous press
