@@ -674,6 +674,9 @@ private:
 
   static int idCounter_;
 
+  // ControlAtPos and IsMouseTrackingCurrent under a hold the caller has.
+  MControl* ControlAtPosInTree(MVector2DT<int> const& position) const;
+  bool IsMouseTrackingCurrentInTree(MVector2DT<int> const& position, MControl* target) const;
   // IsEnabled under a hold the caller has.
   bool IsEnabledInTree() const {
     for (MControl const* c = this; c; c = c->Parent) {

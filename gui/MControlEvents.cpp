@@ -35,9 +35,9 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
     MControl* target = nullptr;
     bool mayReceive = false, tracked = true;
     // The look-ups under the record's hold; a move that changes the tracking takes a writer's hold after.
-    target = ControlAtPos(position);
+    target = ControlAtPosInTree(position);
     mayReceive = target && target->IsEnabled() && target->Flags.ReceivesMouse;
-    if (current->type <= E::Wheel) tracked = IsMouseTrackingCurrent(position, target);
+    if (current->type <= E::Wheel) tracked = IsMouseTrackingCurrentInTree(position, target);
     if (!tracked) ActualiseCapture(position, target);
     if (style) {
       if (int const answer = style->Event(*this, *current)) return answer;

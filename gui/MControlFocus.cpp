@@ -219,6 +219,10 @@ int MControl::DispatchAtCursor(std::uint32_t type) {
 
 bool MControl::IsMouseTrackingCurrent(MVector2DT<int> const& position, MControl* target) const {
   MTreeLock lock(*this, 0);
+  return IsMouseTrackingCurrentInTree(position, target);
+}
+
+bool MControl::IsMouseTrackingCurrentInTree(MVector2DT<int> const& position, MControl* target) const {
   if (CapturedControl || Flags.ResizingOrMoving) return true;
   // Asked on every pointer move, where the tracking is mostly current: the capture of the
   // parent is looked at last.

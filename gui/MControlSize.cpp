@@ -614,7 +614,7 @@ int MControl::IsResizePoint(MVector2DT<int> const& p) {
       edges |= 0x04;
   }
   // Asked on every pointer move: the window system only near an edge.
-  if (!edges || IsMaximized() || ControlAtPos(p)) return 0;
+  if (!edges || IsMaximized() || ControlAtPosInTree(p)) return 0;
   return edges;
 }
 

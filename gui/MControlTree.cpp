@@ -301,6 +301,10 @@ bool MControl::IsInside(MVector2DT<int> const& position) const {
 
 MControl* MControl::ControlAtPos(MVector2DT<int> const& position) const {
   MTreeLock lock(*this, 0);
+  return ControlAtPosInTree(position);
+}
+
+MControl* MControl::ControlAtPosInTree(MVector2DT<int> const& position) const {
   for (int i = 0; i < Children.GetCount(); ++i) {
     MControl* child = Children[i];
     if (child->Flags.Visible && child->IsInside(position)) return child;
@@ -311,7 +315,7 @@ MControl* MControl::ControlAtPos(MVector2DT<int> const& position) const {
 MControl* MControl::ControlDirectlyAtPos(MVector2DT<int> const& position) const {
   MTreeLock lock(*this, 0);
   MControl const* c = this;
-  while (MControl* inner = c->ControlAtPos(position)) c = inner;
+  while (MControl* inner = c->ControlAtPosInTree(position)) c = inner;
   return const_cast<MControl*>(c);
 }
 
