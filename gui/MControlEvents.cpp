@@ -115,7 +115,6 @@ void MControl::QueueClick(MEvent<MOnClickParams>& event, MSystemEventParams cons
 }
 
 int MControl::BasicEventProcessing(MSystemEventParams const& event) {
-  MVector2DT<int> const local(event.x - TotalPosition.x, event.y - TotalPosition.y);
   bool repaint = false;
   switch (event.type) {
     case E::LeftDown:
@@ -124,6 +123,7 @@ int MControl::BasicEventProcessing(MSystemEventParams const& event) {
       MTreeLock lock(*this, 1);
       SetFocus();
       if (event.type == E::LeftDown) {
+        MVector2DT<int> const local(event.x - TotalPosition.x, event.y - TotalPosition.y);
         if (Flags.ClickOnPress && Inside(ControlRect, local)) QueueClick(OnPress, event);
         if (!Flags.NoCaptureOnPress) SetCapture();
         Flags.LeftHeld = true;
@@ -181,19 +181,23 @@ int MControl::BasicEventProcessing(MSystemEventParams const& event) {
 }
 
 int MControl::BasicEventPostProcessing(MSystemEventParams const& event, int handled) {
-  MVector2DT<int> const local(event.x - TotalPosition.x, event.y - TotalPosition.y);
-  bool const inside = Inside(ControlRect, local);
+  // Asked only for the records that may queue a click.
+  auto inside = [&] {
+    return Inside(ControlRect, MVector2DT<int>(event.x - TotalPosition.x, event.y - TotalPosition.y));
+  };
   switch (event.type) {
     case E::LeftUp:
     case E::RightUp:
     case E::MiddleUp: {
       MTreeLock lock(*this, 1);
+      // Taken before the capture goes: giving it back may move the control.
+      bool const released = inside();
       if (event.type == E::LeftUp) Flags.LeftHeld = false;
       if (event.type == E::RightUp) Flags.RightHeld = false;
       if (event.type == E::MiddleUp) Flags.MiddleHeld = false;
       ReleaseCapture();
       if (Flags.HoverRepaint && !Flags.PartOfParent) Invalidate();
-      if (inside) {
+      if (released) {
         QueueClick(event.type == E::LeftUp ? OnClick : event.type == E::RightUp ? OnRightClick : OnMiddleClick, event);
       }
       break;
@@ -202,7 +206,7 @@ int MControl::BasicEventPostProcessing(MSystemEventParams const& event, int hand
     case E::RightDoubleClick:
     case E::MiddleDoubleClick: {
       MTreeLock lock(*this, 1);
-      if (inside) {
+      if (inside()) {
         QueueClick(event.type == E::LeftDoubleClick    ? OnDoubleClick
                    : event.type == E::RightDoubleClick ? OnRightDoubleClick
                                                        : OnMiddleDoubleClick,
