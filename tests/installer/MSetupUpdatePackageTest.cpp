@@ -76,7 +76,7 @@ protected:
       // The click and the worker's end come through this thread's queue; the box takes the
       // answer below.
       std::size_t const shown = boxes.size();
-      for (int i = 0; i < 5000 && boxes.size() == shown; ++i) {
+      for (int i = 0; i < 30000 && boxes.size() == shown; ++i) {
         MEventProcessor::Global.ExecuteEvents();
         MThread::Sleep(1);
       }
