@@ -7,8 +7,10 @@
 //
 // Walk, a bare pass over the shown items, is the floor: its growth is that of the memory the
 // items lie in. Where a core's own cache holds the 10k items (about 800 KB) but not the 100k ones,
-// the 100k walk streams them from the shared cache and the floor itself grows past 10; the last
-// lines divide each walk's growth by the floor's, which is what the operations add (1.0: nothing).
+// the 100k walk streams them from the shared cache and the floor itself grows past 10; the walks
+// also run on 1M items, whose growth over 100k (both beyond the core's cache) shows linearity
+// without that step, and the last lines divide each walk's growth by the floor's, which is what
+// the operations add (1.0: nothing).
 
 #include <benchmark/benchmark.h>
 
@@ -152,10 +154,15 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(Walk)->Apply(Sizes);
-BENCHMARK(Actualise)->Apply(Sizes);
-BENCHMARK(End)->Apply(Sizes);
-BENCHMARK(PageDown)->Apply(Sizes);
+void WalkSizes(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  b->Arg(1000000);
+}
+
+BENCHMARK(Walk)->Apply(WalkSizes);
+BENCHMARK(Actualise)->Apply(WalkSizes);
+BENCHMARK(End)->Apply(WalkSizes);
+BENCHMARK(PageDown)->Apply(WalkSizes);
 BENCHMARK(Click)->Apply(Sizes);
 BENCHMARK(Paint)->Apply(Sizes);
 
@@ -174,6 +181,10 @@ int main(int argc, char** argv) {
   for (char const* op : {"Walk", "Actualise", "End", "PageDown"}) {
     std::snprintf(label, sizeof label, "%-10s 100k / 10k (linear: at most 12)", op);
     reporter.PrintRatio(label, std::string(op) + "/100000", std::string(op) + "/10000");
+  }
+  for (char const* op : {"Walk", "Actualise", "End", "PageDown"}) {
+    std::snprintf(label, sizeof label, "%-10s 1M / 100k (linear: near 10)", op);
+    reporter.PrintRatio(label, std::string(op) + "/1000000", std::string(op) + "/100000");
   }
   auto growth = [&reporter](std::string const& op) {
     double const small = reporter.Median(op + "/10000");

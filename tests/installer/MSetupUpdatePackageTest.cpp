@@ -21,9 +21,6 @@ namespace {
 
 using namespace updatetexts;
 
-constexpr char const* Installed = "2030-01-01 00:00:00";
-constexpr char const* Later = "2031-01-01 00:00:00";
-constexpr char const* Cancelled = "Update installation has been cancelled.";
 constexpr char const* Reinstall = "<b>The update has already been installed. Do you want to reinstall it anyway?</b>";
 
 class UpdatePackageTest : public setuptest::SetupFixture {
