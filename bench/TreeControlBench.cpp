@@ -5,17 +5,18 @@
 // click look only at the rows of the page and should not grow from 1k to 100k items; Actualise,
 // End and Page Down walk the shown items and should grow linearly (near 10 from 10k to 100k).
 //
-// Walk, a bare pass over the shown items, is the floor: its growth is that of the memory the
-// items lie in. Where a core's own cache holds the 10k items (about 800 KB) but not the 100k ones,
-// the 100k walk streams them from the shared cache and the floor itself grows past 10; the walks
-// also run on 1M items, whose growth over 100k (both beyond the core's cache) shows linearity
-// without that step, and the last lines divide each walk's growth by the floor's, which is what
-// the operations add (1.0: nothing).
+// Two floors: Chain walks a plain array of nodes of an item's size through their links (no tree
+// code: its growth is the caches' alone), Walk makes one step of the visible walk per shown item.
+// Where a core's own cache holds 10k items (about 800 KB) but not 100k, and the shared cache
+// holds 100k but not 1M, each size lies one level further out and both floors grow past 10 per
+// step; the last lines divide each walk's growth by Walk's, which is what the operations add
+// (1.0: nothing).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "bench/BenchRatio.h"
 #include "bench/ListBenchSupport.h"
@@ -90,6 +91,23 @@ void Walk(benchmark::State& state) {
   }
 }
 
+// The machine's own floor: a chain of plain nodes of an item's size, side by side in one array,
+// walked through their links. No tree code at all: its growth is the caches' alone.
+void Chain(benchmark::State& state) {
+  struct Node {
+    Node* next;
+    char rest[sizeof(MTreeControlItem) - sizeof(Node*)];
+  };
+  std::vector<Node> nodes(static_cast<std::size_t>(Shown(state)));
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
+  nodes.back().next = nullptr;
+  for (auto _ : state) {
+    int count = 0;
+    for (Node* n = nodes.data(); n; n = n->next) ++count;
+    benchmark::DoNotOptimize(count);
+  }
+}
+
 void Actualise(benchmark::State& state) {
   MTreeControl& tree = Built(Shown(state));
   tree.ScrollTo(Middle(tree));
@@ -159,6 +177,7 @@ void WalkSizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000000);
 }
 
+BENCHMARK(Chain)->Apply(WalkSizes);
 BENCHMARK(Walk)->Apply(WalkSizes);
 BENCHMARK(Actualise)->Apply(WalkSizes);
 BENCHMARK(End)->Apply(WalkSizes);
@@ -178,12 +197,12 @@ int main(int argc, char** argv) {
     std::snprintf(label, sizeof label, "%-10s 100k / 1k  (at most 1.2)", op);
     reporter.PrintRatio(label, std::string(op) + "/100000", std::string(op) + "/1000");
   }
-  for (char const* op : {"Walk", "Actualise", "End", "PageDown"}) {
+  for (char const* op : {"Chain", "Walk", "Actualise", "End", "PageDown"}) {
     std::snprintf(label, sizeof label, "%-10s 100k / 10k (linear: at most 12)", op);
     reporter.PrintRatio(label, std::string(op) + "/100000", std::string(op) + "/10000");
   }
-  for (char const* op : {"Walk", "Actualise", "End", "PageDown"}) {
-    std::snprintf(label, sizeof label, "%-10s 1M / 100k (linear: near 10)", op);
+  for (char const* op : {"Chain", "Walk", "Actualise", "End", "PageDown"}) {
+    std::snprintf(label, sizeof label, "%-10s 1M / 100k", op);
     reporter.PrintRatio(label, std::string(op) + "/1000000", std::string(op) + "/100000");
   }
   auto growth = [&reporter](std::string const& op) {
