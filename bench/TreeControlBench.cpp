@@ -5,15 +5,18 @@
 // click look only at the rows of the page and should not grow from 1k to 100k items; Actualise,
 // End and Page Down walk the shown items and should grow linearly (near 10 from 10k to 100k).
 //
-// Walk, a bare pass over the shown items, is the floor: its growth is that of the memory the
-// items lie in. Where a core's own cache holds the 10k items (about 800 KB) but not the 100k ones,
-// the 100k walk streams them from the shared cache and the floor itself grows past 10; the last
-// lines divide each walk's growth by the floor's, which is what the operations add (1.0: nothing).
+// Two floors: Chain walks a plain array of nodes of an item's size through their links (no tree
+// code: its growth is the caches' alone), Walk makes one step of the visible walk per shown item.
+// Where a core's own cache holds 10k items (about 800 KB) but not 100k, and the shared cache
+// holds 100k but not 1M, each size lies one level further out and both floors grow past 10 per
+// step; the last lines divide each walk's growth by Walk's, which is what the operations add
+// (1.0: nothing).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "bench/BenchRatio.h"
 #include "bench/ListBenchSupport.h"
@@ -88,6 +91,23 @@ void Walk(benchmark::State& state) {
   }
 }
 
+// The machine's own floor: a chain of plain nodes of an item's size, side by side in one array,
+// walked through their links. No tree code at all: its growth is the caches' alone.
+void Chain(benchmark::State& state) {
+  struct Node {
+    Node* next;
+    char rest[sizeof(MTreeControlItem) - sizeof(Node*)];
+  };
+  std::vector<Node> nodes(static_cast<std::size_t>(Shown(state)));
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
+  nodes.back().next = nullptr;
+  for (auto _ : state) {
+    int count = 0;
+    for (Node* n = nodes.data(); n; n = n->next) ++count;
+    benchmark::DoNotOptimize(count);
+  }
+}
+
 void Actualise(benchmark::State& state) {
   MTreeControl& tree = Built(Shown(state));
   tree.ScrollTo(Middle(tree));
@@ -152,10 +172,16 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(Walk)->Apply(Sizes);
-BENCHMARK(Actualise)->Apply(Sizes);
-BENCHMARK(End)->Apply(Sizes);
-BENCHMARK(PageDown)->Apply(Sizes);
+void WalkSizes(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  b->Arg(1000000);
+}
+
+BENCHMARK(Chain)->Apply(WalkSizes);
+BENCHMARK(Walk)->Apply(WalkSizes);
+BENCHMARK(Actualise)->Apply(WalkSizes);
+BENCHMARK(End)->Apply(WalkSizes);
+BENCHMARK(PageDown)->Apply(WalkSizes);
 BENCHMARK(Click)->Apply(Sizes);
 BENCHMARK(Paint)->Apply(Sizes);
 
@@ -171,9 +197,13 @@ int main(int argc, char** argv) {
     std::snprintf(label, sizeof label, "%-10s 100k / 1k  (at most 1.2)", op);
     reporter.PrintRatio(label, std::string(op) + "/100000", std::string(op) + "/1000");
   }
-  for (char const* op : {"Walk", "Actualise", "End", "PageDown"}) {
+  for (char const* op : {"Chain", "Walk", "Actualise", "End", "PageDown"}) {
     std::snprintf(label, sizeof label, "%-10s 100k / 10k (linear: at most 12)", op);
     reporter.PrintRatio(label, std::string(op) + "/100000", std::string(op) + "/10000");
+  }
+  for (char const* op : {"Chain", "Walk", "Actualise", "End", "PageDown"}) {
+    std::snprintf(label, sizeof label, "%-10s 1M / 100k", op);
+    reporter.PrintRatio(label, std::string(op) + "/1000000", std::string(op) + "/100000");
   }
   auto growth = [&reporter](std::string const& op) {
     double const small = reporter.Median(op + "/10000");

@@ -573,7 +573,7 @@ TEST_F(DownloaderTest, TheInstallerTheIndexNamesIsOfferedAndStartedAsTheInvoking
   chmod(temp.At("x/dl/asetup.app/Contents/MacOS/setup.bin").c_str(), 0755);
 
   auto waitForRecord = [&] {
-    for (int i = 0; i < 500 && !temp.Present("record/uid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && !temp.Present("record/uid"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return temp.ReadFile("record/uid");
   };
   // No: nothing starts, nothing more shows.

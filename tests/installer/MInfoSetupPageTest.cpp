@@ -41,7 +41,7 @@ protected:
   }
   // The opener is not waited for: the log is read once it holds the expected number of lines.
   std::string Log(size_t lines = 0) {
-    for (int i = 0; i < 500 && Count(LogNow()) < lines; ++i)
+    for (int i = 0; i < 3000 && Count(LogNow()) < lines; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return LogNow();
   }

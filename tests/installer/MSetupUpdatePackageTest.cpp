@@ -21,9 +21,6 @@ namespace {
 
 using namespace updatetexts;
 
-constexpr char const* Installed = "2030-01-01 00:00:00";
-constexpr char const* Later = "2031-01-01 00:00:00";
-constexpr char const* Cancelled = "Update installation has been cancelled.";
 constexpr char const* Reinstall = "<b>The update has already been installed. Do you want to reinstall it anyway?</b>";
 
 class UpdatePackageTest : public setuptest::SetupFixture {
@@ -76,7 +73,7 @@ protected:
       // The click and the worker's end come through this thread's queue; the box takes the
       // answer below.
       std::size_t const shown = boxes.size();
-      for (int i = 0; i < 5000 && boxes.size() == shown; ++i) {
+      for (int i = 0; i < 30000 && boxes.size() == shown; ++i) {
         MEventProcessor::Global.ExecuteEvents();
         MThread::Sleep(1);
       }

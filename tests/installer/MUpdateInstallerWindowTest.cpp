@@ -320,7 +320,7 @@ TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
     EXPECT_TRUE(window->processingPanel->Flags.Visible);
     EXPECT_FALSE(window->settingsPanel->Flags.Visible);
     // The worker has ended; it still counts as started, and its end waits in the event queue.
-    for (int i = 0; i < 5000 && window->worker.GetResult() == -2; ++i) MThread::Sleep(1);
+    for (int i = 0; i < 30000 && window->worker.GetResult() == -2; ++i) MThread::Sleep(1);
     EXPECT_EQ(window->worker.GetResult(), 0) << "the worker ended";
   });
   // Exit (its handler at once: a click would queue behind the worker's end).
@@ -687,7 +687,7 @@ protected:
   void AwaitBox() {
     system.ScriptCall([this] {
       std::size_t const shown = boxes.size();
-      for (int i = 0; i < 5000 && boxes.size() == shown; ++i) {
+      for (int i = 0; i < 30000 && boxes.size() == shown; ++i) {
         guitest::PumpEvents();
         MThread::Sleep(1);
       }

@@ -13,5 +13,10 @@ inline constexpr char const* NoDefinition =
 inline constexpr char const* Question =
     "No installation has been found on this computer. Would you like to select the installation directory manually?";
 inline constexpr char const* NoInstallation = "Sorry, there is no installation present in specified directory.";
+inline constexpr char const* Cancelled = "Update installation has been cancelled.";
+
+// An installation's recorded time and an update made after it.
+inline constexpr char const* Installed = "2030-01-01 00:00:00";
+inline constexpr char const* Later = "2031-01-01 00:00:00";
 
 }  // namespace updatetexts

@@ -261,7 +261,12 @@ TEST_P(X11ManagedTest, ABurstOfResizesSettlesAtTheLastSizeAndTheTickKeepsRunning
   EXPECT_EQ(settledControl, sizes.back());
   EXPECT_EQ(late, 0);
   // Each resize lays out and paints a slow window here; the flood test below holds the tick to 50 ms.
+  // Under AddressSanitizer the layout and painting cost more (134 ms CPU was seen on two cores).
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_LE(gaps.cpu, 300);
+#else
   EXPECT_LE(gaps.cpu, 100);
+#endif
   EXPECT_LE(gaps.wall, 500);
 }
 

@@ -34,6 +34,8 @@ protected:
   void SetUp() override {
     std::string const reason = e2e::Harness::Unavailable();
     if (!reason.empty()) GTEST_SKIP() << reason;
+    // The installers the runs start are not waited for: they live on until their record is read.
+    harness_.KeepLeftoversUntilEnd();
   }
 
   // dl.app in the folder (inside the private root) with the definition naming both mirrors.
@@ -44,11 +46,10 @@ protected:
                          "</d>"));
     return bundle;
   }
-  // The elevated program, as the fake pkexec starts it for the test user. The run's process group
-  // ends with it, so a second passes before: time for a program it started to leave its record.
+  // The elevated program, as the fake pkexec starts it for the test user.
   e2e::Result Run(std::string const& bundle, std::string const& rules) {
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 5000\n" + rules);
-    return harness_.Run("/bin/sh", {"-c", bundle + "/Contents/MacOS/setup.bin root; s=$?; sleep 1; exit $s"},
+    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 30000\n" + rules);
+    return harness_.Run("/bin/sh", {"-c", bundle + "/Contents/MacOS/setup.bin root"},
                         {e2e::PathWithPkexec, "HOME=/Users/tester", "PKEXEC_UID=4321",
                          "MSETUP_SCRIPT=" + temp_.At("script")},
                         30000);
@@ -59,9 +60,9 @@ protected:
     lstat(harness_.Host(inside).c_str(), &st);
     return Stat{st.st_uid, st.st_mode & 07777u};
   }
-  // Waits for a file a started program writes.
+  // Waits for a file a started program writes (seconds on a loaded machine).
   std::string WaitFor(std::string const& inside) {
-    for (int i = 0; i < 500 && !temp_.Present("root" + inside); ++i)
+    for (int i = 0; i < 3000 && !temp_.Present("root" + inside); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return temp_.ReadFile("root" + inside);
   }

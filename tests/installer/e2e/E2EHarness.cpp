@@ -160,6 +160,7 @@ std::vector<std::string> Harness::DisplayEnvironment() {
 }
 
 Harness::~Harness() {
+  for (int group : leftoverGroups_) kill(-group, SIGKILL);
   if (network_ >= 0) close(network_);
 }
 
@@ -229,7 +230,10 @@ Result Harness::Run(std::string const& program, std::vector<std::string> const& 
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   // What the program left running in its group goes with it.
-  kill(-pid, SIGKILL);
+  if (keepLeftovers_)
+    leftoverGroups_.push_back(pid);
+  else
+    kill(-pid, SIGKILL);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.output = ReadAll(out);
   result.errors = ReadAll(err);

@@ -69,7 +69,10 @@ public:
   // Path of an object inside the private root, as the host sees it ("/Library/x" -> ...).
   std::string Host(std::string const& inside) const { return root_ + inside; }
 
-  // Runs program (a path inside the private root) with the arguments and environment.
+  // Runs program (a path inside the private root) with the arguments and environment. What the
+  // program leaves running in its process group is killed when it ends, or with the harness after
+  // KeepLeftoversUntilEnd (a test that checks a program the run started and did not wait for).
+  void KeepLeftoversUntilEnd() { keepLeftovers_ = true; }
   Result Run(std::string const& program, std::vector<std::string> const& arguments,
              std::vector<std::string> const& environment, int limitMs = 60000);
 
@@ -99,6 +102,8 @@ private:
   MTempFolder& temp_;
   std::string root_;
   int network_ = -1;
+  bool keepLeftovers_ = false;
+  std::vector<int> leftoverGroups_;
 };
 
 }  // namespace e2e

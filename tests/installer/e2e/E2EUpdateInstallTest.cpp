@@ -3,7 +3,6 @@
 // server on 127.0.0.1:80 serving the index and the packages.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,7 +103,7 @@ protected:
   // The program of the bundle as pkexec starts it for user 4321, with the rules.
   e2e::Result Run(std::string const& bundle, std::string const& rules) {
     std::filesystem::remove(temp_.At("transcript"));
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 5000\n" + rules);
+    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 30000\n" + rules);
     return harness_.Run(
         bundle + "/Contents/MacOS/setup.bin", {"root"},
         {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 30000);
@@ -266,7 +265,8 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
   Plant(
       "slow",
       "exec >/dev/null 2>&1\necho $$ > /Users/tester/slow.tmp\nmv /Users/tester/slow.tmp /Users/tester/slow.pid\ni=0\n"
-      "while [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\ntouch /Users/tester/slow.end\n");
+      "while [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\ntouch /Users/tester/slow.end\n");
+  harness_.KeepLeftoversUntilEnd();
   std::string const process = "window updateinstaller | click | Process\n";
   struct Row {
     std::string name, u1Extra, u1Body;
@@ -381,8 +381,9 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
     }
   }
   // The restart's program was started as the user and left running (the run did not wait for
-  // it: it may not even have written its number yet).
-  for (int i = 0; i < 500 && !Present("/Users/tester/slow.pid"); ++i)
+  // it: it may not even have written its number yet; on a loaded machine it may take seconds to
+  // start). The harness ends it.
+  for (int i = 0; i < 3000 && !Present("/Users/tester/slow.pid"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::string const pid = Present("/Users/tester/slow.pid") ? temp_.ReadFile("root/Users/tester/slow.pid") : "";
   ASSERT_FALSE(pid.empty());
@@ -390,7 +391,6 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
   struct stat st {};
   ASSERT_EQ(lstat(harness_.Host("/Users/tester/slow.pid").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, e2e::TesterUid);
-  kill(std::stoi(pid), SIGKILL);
   // Nothing left the installed folder.
   EXPECT_FALSE(Present("/etc/x"));
   EXPECT_FALSE(std::filesystem::exists("/etc/x"));

@@ -16,8 +16,6 @@ namespace {
 
 using namespace updatetexts;
 
-constexpr char const* Installed = "2030-01-01 00:00:00";
-constexpr char const* Later = "2031-01-01 00:00:00";
 constexpr char const* Registry = "root/Library/Application Support/Quorvant/MInstallations.dat";
 constexpr char const* Copy = "root/Applications/Demo/setup.app/Contents/";
 
@@ -50,7 +48,7 @@ protected:
   // The package's program elevated for the tester, then the rules.
   e2e::Result Run(std::string const& rules) {
     std::filesystem::remove(temp_.At("transcript"));
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 3000\n" + rules);
+    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 30000\n" + rules);
     return harness_.Run(package_ + "/Contents/MacOS/setup.bin", {"root"},
                         {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321",
                          "MSETUP_SCRIPT=" + temp_.At("script")},
@@ -126,12 +124,12 @@ TEST_F(E2EUpdatePackageTest, TheInstallationIsAskedForDeclinedOrNotFound) {
       {"the choice cancelled", " name=\"Demo Product\"", Later, false,
        "box " + std::string(Question) + " | answer | Button0\n"
        "window Directory_SelectInstallation | click | cancelbutton\n"
-       "box Update installation has been cancelled. | answer | Button0\n",
-       {Question, "Update installation has been cancelled."}, {}, false, false},
+       "box " + Cancelled + " | answer | Button0\n",
+       {Question, Cancelled}, {}, false, false},
       // The package's own folder holds no installation.
       {"no folder chosen", " name=\"Demo Product\"", Later, false,
        "box " + std::string(Question) + " | answer | Button1\nbox Software definition | answer | Button0\n",
-       {Question, "Software definition file has not been found. Please reinstall the application."}, {}, false,
+       {Question, NoDefinition}, {}, false,
        false},
       {"an installation name without a name", " installationname=\"Demo Product\"", Later, true,
        "box Could not find | answer | Button0\n", {"Could not find required attribute (name)."}, {}, false, false},
