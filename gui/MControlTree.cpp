@@ -14,7 +14,6 @@
 #include "gui/MWindows.h"
 #include "io/MXmlItem.h"
 
-
 MString MControl::GetCompoundID(int length) const {
   MString text;
   for (MControl const* c = this; c; c = c->Parent) {

@@ -35,7 +35,6 @@ MWindows::DocumentationFunction MWindows::GenerateScreenshotHandler = nullptr;
 
 MWindows* MWindowsInstance = nullptr;
 
-
 namespace {
 
 char const* const SettingsFileName = "StyleSettings.cfg";
