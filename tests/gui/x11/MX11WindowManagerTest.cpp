@@ -260,14 +260,12 @@ TEST_P(X11ManagedTest, ABurstOfResizesSettlesAtTheLastSizeAndTheTickKeepsRunning
   EXPECT_EQ(settledServer, sizes.back());
   EXPECT_EQ(settledControl, sizes.back());
   EXPECT_EQ(late, 0);
-  // Each resize lays out and paints a slow window here; the flood test below holds the tick to 50 ms.
-  // Under AddressSanitizer the layout and painting cost more (134 ms CPU was seen on two cores).
-#if defined(__SANITIZE_ADDRESS__)
-  EXPECT_LE(gaps.cpu, 300);
-#else
-  EXPECT_LE(gaps.cpu, 100);
-#endif
+  // A loop that kept taking the burst's events without ticking would show the whole burst (100
+  // resizes 5 ms apart, each painting a slow window) as one gap. On a loaded machine the resizes
+  // pile up while the loop waits for a core and one flush takes all that is pending, so the CPU
+  // gap grows with the load (6-23 ms quiet; 119 and 134 ms seen on two busy cores).
   EXPECT_LE(gaps.wall, 500);
+  EXPECT_LE(gaps.cpu, 400);
 }
 
 TEST_P(X11ManagedTest, ADeleteRequestAsksCanCloseAndClosesLikeTheCloseButton) {
