@@ -34,7 +34,9 @@ echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DM_BUILD_BENCH=OFF
 (cd build && ctest --output-on-failure -j 1 --timeout 600 -L '^fft-large$') || status=1
 echo "== sanitizer build (ASan + UBSan) =="
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The leak check stops every thread at exit; Mesa's software-rendering and shader-cache threads
+# once crashed its tracer after an OpenGL test had passed: those tests draw on one thread here.
+LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_SANITIZE=ON -DM_BUILD_BENCH=OFF
 # Under the sanitizers only real orders 24 and 25 of the large label (the staging copy of every
 # form, the nested level of SSE2), about a minute; the full label would take several.
