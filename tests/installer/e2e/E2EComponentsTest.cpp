@@ -44,7 +44,7 @@ TEST(E2EComponentsTest, TheChosenConfigurationAndRowsDecideWhatIsInstalled) {
                  Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
 
   std::string const wizard = "window Demo Product installer @ ";
-  temp.WriteFile("script", "headless\ntranscript " + temp.At("transcript") + "\nlimit 30000\n" + wizard +
+  temp.WriteFile("script", e2e::ScriptHead(temp.At("transcript")) + wizard +
                                "configuration | click | lite\n" + wizard + "configuration | click | Next\n" + wizard +
                                "components | clickcheck | componentpanel | 3\n" + wizard +
                                "components | click | Next\n" + wizard + "directories | click | Next\n" + wizard +

@@ -48,7 +48,7 @@ protected:
   }
   // The elevated program, as the fake pkexec starts it for the test user.
   e2e::Result Run(std::string const& bundle, std::string const& rules) {
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 30000\n" + rules);
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + rules);
     return harness_.Run("/bin/sh", {"-c", bundle + "/Contents/MacOS/setup.bin root"},
                         {e2e::PathWithPkexec, "HOME=/Users/tester", "PKEXEC_UID=4321",
                          "MSETUP_SCRIPT=" + temp_.At("script")},

@@ -35,6 +35,13 @@ inline std::string PastTheChoices() {
 }
 
 // How often the text holds what (a transcript's lines, for example).
+// The opening lines of a run's window script: headless windows, the transcript file, and a limit
+// that lets a worker's real work take seconds on a loaded machine (a script that runs dry without
+// a worker still ends at once, in virtual time).
+inline std::string ScriptHead(std::string const& transcript) {
+  return "headless\ntranscript " + transcript + "\nlimit 30000\n";
+}
+
 inline int Occurrences(std::string const& text, std::string const& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;

@@ -36,7 +36,7 @@ protected:
   // Runs the bundle's program with the script (first line "headless" added) and the fake pkexec.
   e2e::Result Run(std::string const& bundle, std::vector<std::string> const& arguments, std::string const& rules) {
     std::filesystem::remove(temp_.At("transcript"));
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 30000\n" + rules);
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + rules);
     return harness_.Run(bundle + "/Contents/MacOS/setup.bin", arguments,
                         {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
   }
@@ -45,7 +45,7 @@ protected:
   e2e::Result RunElevated(std::string const& bundle, std::string const& rules,
                           std::string const& home = "/Users/tester") {
     std::filesystem::remove(temp_.At("transcript"));
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 30000\n" + rules);
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + rules);
     return harness_.Run(
         bundle + "/Contents/MacOS/setup.bin", {"root"},
         {"PATH=/usr/bin:/bin", "HOME=" + home, "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
@@ -209,8 +209,7 @@ TEST_F(E2EProgramTest, TheMD5ToolAfterARefusal) {
   harness_.InstallFakePkexec(e2e::Pkexec::Refuse126);
   std::string const bundle = harness_.MakeBundle("/Users/tester", "setup", M_SETUP_PROGRAM);
   temp_.WriteFile("root/Users/tester/d.bin", "abc");
-  temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") +
-                                "\nlimit 30000\nbox administrator | answer | Button0\n"
+  temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + "box administrator | answer | Button0\n"
                                 "window EditDialog | text | Editor\nwindow EditDialog | click | Ok\n");
   e2e::Result const run =
       harness_.Run("/bin/sh", {"-c", "cd /Users/tester && exec " + bundle + "/Contents/MacOS/setup.bin md5 d.bin"},

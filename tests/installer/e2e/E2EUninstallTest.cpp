@@ -42,7 +42,7 @@ protected:
                           std::vector<std::string> const& arguments = {"root"},
                           std::string const& path = "PATH=/usr/bin:/bin") {
     std::filesystem::remove(temp_.At("transcript"));
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 30000\n" + rules);
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + rules);
     return harness_.Run(bundle + "/Contents/MacOS/setup.bin", arguments,
                         {path, "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")},
                         20000);
@@ -198,8 +198,7 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   // "update" through a granted relaunch: the relaunched process sees only "root".
   harness_.InstallFakePkexec(e2e::Pkexec::Grant);
   std::filesystem::remove(temp_.At("transcript"));
-  temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") +
-                                "\nlimit 30000\nwindow uninstaller | click | Cancel\n");
+  temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + "window uninstaller | click | Cancel\n");
   r = harness_.Run(std::string(Installed) + "/Contents/MacOS/setup.bin", {"update"},
                    {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=" + temp_.At("script")}, 20000);
   EXPECT_EQ(r.status, 1) << r.errors;

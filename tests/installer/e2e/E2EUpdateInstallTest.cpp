@@ -103,7 +103,7 @@ protected:
   // The program of the bundle as pkexec starts it for user 4321, with the rules.
   e2e::Result Run(std::string const& bundle, std::string const& rules) {
     std::filesystem::remove(temp_.At("transcript"));
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 30000\n" + rules);
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + rules);
     return harness_.Run(
         bundle + "/Contents/MacOS/setup.bin", {"root"},
         {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At("script")}, 30000);

@@ -44,8 +44,8 @@ protected:
   // rules.
   e2e::Result RunUpdateButton(std::string const& rules) {
     std::filesystem::remove(temp_.At("transcript"));
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") +
-                                  "\nlimit 30000\nwindow uninstaller | click | Update\n" + rules);
+    temp_.WriteFile("script",
+                    e2e::ScriptHead(temp_.At("transcript")) + "window uninstaller | click | Update\n" + rules);
     return harness_.Run(bundle_ + "/Contents/MacOS/setup.bin", {"root"},
                         {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321",
                          "MSETUP_SCRIPT=" + temp_.At("script")},
@@ -55,7 +55,7 @@ protected:
   // setup.bin update, the refusal's box answered, then the rules.
   e2e::Result RunUpdate(std::string const& rules) {
     std::filesystem::remove(temp_.At("transcript"));
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") + "\nlimit 30000\nbox " + Refused +
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) + "box " + Refused +
                                   " | answer | Button0\n" + rules);
     return harness_.Run(bundle_ + "/Contents/MacOS/setup.bin", {"update"},
                         {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=" + temp_.At("script")}, 30000);
@@ -189,8 +189,8 @@ TEST_F(E2EUpdateTest, TheInstallationRoadShowsTheSearchsFailure) {
           harness_.Listen(80),
           std::vector<LoopbackServer::Step>{Reply("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")});
     std::filesystem::remove(temp_.At("transcript"));
-    temp_.WriteFile("script", "headless\ntranscript " + temp_.At("transcript") +
-                                  "\nlimit 30000\nwindow Fresh Product installer @ components | click | Next\n" +
+    temp_.WriteFile("script", e2e::ScriptHead(temp_.At("transcript")) +
+                                  "window Fresh Product installer @ components | click | Next\n" +
                                   "window Fresh Product installer @ directories | click | Next\n" +
                                   "window Fresh Product installer @ onsuccess | check | " + Offer +
                                   " | 1\nwindow Fresh Product installer @ onsuccess | click | Exit\nbox " +
