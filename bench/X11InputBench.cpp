@@ -121,13 +121,14 @@ void Gather(Display* display) {
 }
 
 // A flush handles at most a few milliseconds of events before the timers get their turn: as
-// many flushes as the queue takes.
+// many flushes as the queue takes. Not inlined, here and for GLFW, so a profiler can take the
+// timed part alone (valgrind --toggle-collect='*DrainQueue*' --toggle-collect='*GlfwDrain*').
 template <typename Window>
-void DrainQueue(MWindowSystemX11& system, Window const& window) {
+[[gnu::noinline]] void DrainQueue(MWindowSystemX11& system, Window const& window) {
   while ((window.moves < Motions || window.presses < Keys) && system.FlushPendingEvents() > 0) {}
 }
 
-Run OursOnce(Input& input) {
+[[gnu::noinline]] Run OursOnce(Input& input) {
   MWindows::EnableGPU = false;  // the input path is measured, not painting
   MWindows windows;
   auto* system = new MWindowSystemX11();
@@ -152,7 +153,7 @@ Run OursOnce(Input& input) {
 }
 
 // The same with a window made by MakeWindow under a window manager instance with a style.
-Run MadeOnce(Input& input) {
+[[gnu::noinline]] Run MadeOnce(Input& input) {
   MWindows::EnableGPU = false;
   MWindows windows;
   MWindowSystemX11 system;
@@ -190,6 +191,8 @@ Run MadeOnce(Input& input) {
   return used;
 }
 
+[[gnu::noinline]] void GlfwDrain() { glfwPollEvents(); }
+
 int glfwMoves = 0, glfwPresses = 0;
 void GlfwError(int code, char const* text) { std::fprintf(stderr, "GLFW error %d: %s\n", code, text); }
 void OnCursor(GLFWwindow*, double, double) { ++glfwMoves; }
@@ -215,7 +218,7 @@ Run GlfwOnce(Input& input) {
   input.Send();
   Gather(glfwGetX11Display());
   double const start = Now(), cpu = CpuNow();
-  glfwPollEvents();
+  GlfwDrain();
   Run const used{Now() - start, CpuNow() - cpu};
   if (glfwMoves < Motions || glfwPresses < Keys) {
     std::fprintf(stderr, "GLFW saw %d moves and %d key presses\n", glfwMoves, glfwPresses);

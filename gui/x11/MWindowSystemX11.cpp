@@ -319,6 +319,7 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
   record->depth = depth;
   record->gc = XCreateGC(display, record->view, 0, nullptr);
   views_.emplace_back(static_cast<unsigned long>(record->view), &control);
+  lastObject_ = nullptr;
   if (openGL) SetUpOpenGL(*record, control);
   record->WindowControl = &control;
   XFlush(display);
@@ -327,6 +328,7 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
 void MWindowSystemX11::DestroyWindowControl(MControl& control) {
   views_.erase(std::remove_if(views_.begin(), views_.end(), [&](auto const& v) { return v.second == &control; }),
                views_.end());
+  lastObject_ = nullptr;
   if (active_ == &control) active_ = nullptr;
   if (grabbing_ == &control) grabbing_ = nullptr;
   if (Record* record = GetRecord(control)) record->Destroy();

@@ -207,6 +207,9 @@ private:
   MClipboardSystem* previousClipboard_ = nullptr;
   // Each window's view and its control, for the exposes.
   std::vector<std::pair<unsigned long, MControl*>> views_;
+  // The window object ObjectOfWindow found last (events come in runs for one window); forgotten
+  // whenever a window is made or destroyed.
+  MX11Window* lastObject_ = nullptr;
   bool shmAvailable_ = false;
   bool useShm_ = false;
   MX11DropTarget drops_;

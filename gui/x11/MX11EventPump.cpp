@@ -27,9 +27,10 @@ long long CoarseMilliseconds() {
 
 MX11Window* MWindowSystemX11::ObjectOfWindow(unsigned long window) {
   if (!window) return nullptr;
+  if (lastObject_ && (lastObject_->view == window || lastObject_->window == window)) return lastObject_;
   for (auto const& v : views_) {
     Record* record = GetRecord(*v.second);
-    if (record && (record->view == window || record->window == window)) return record;
+    if (record && (record->view == window || record->window == window)) return lastObject_ = record;
   }
   return nullptr;
 }
@@ -133,7 +134,9 @@ int MWindowSystemX11::FlushPendingEvents() {
     XEvent event;
     XNextEvent(display, &event);
     ++count;
-    if (clipboard_ && clipboard_->HandleEvent(&event)) continue;
+    // Only selection and property events can be the clipboard's: the rest skip the call.
+    if (event.type >= PropertyNotify && event.type <= SelectionNotify && clipboard_ && clipboard_->HandleEvent(&event))
+      continue;
     // A new keyboard map (another layout, say) is read again before the next key.
     if (event.type == MappingNotify) {
       XRefreshKeyboardMapping(&event.xmapping);

@@ -45,12 +45,16 @@ int SingleCharacter(KeySym keysym) {
 
 }  // namespace
 
-unsigned long long MX11PressedButtons(unsigned int state) {
+namespace {
+
+// Inlined into the per-event handlers, where the call would cost as much as the bits: the
+// exported functions below are the same.
+[[gnu::always_inline]] inline unsigned long long PressedBits(unsigned int state) {
   return ((state & Button1Mask) ? LeftBit : 0) | ((state & Button3Mask) ? RightBit : 0) |
          ((state & Button2Mask) ? OtherBit : 0);
 }
 
-unsigned char MX11ModifiersToButtons(unsigned long long pressed, unsigned int state, int type) {
+[[gnu::always_inline]] inline unsigned char ButtonsByte(unsigned long long pressed, unsigned int state, int type) {
   bool left = pressed & LeftBit;
   bool middle = pressed & OtherBit;
   bool right = pressed & RightBit;
@@ -73,6 +77,14 @@ unsigned char MX11ModifiersToButtons(unsigned long long pressed, unsigned int st
   if (middle) byte |= E::MiddleButton;
   if (right) byte |= E::RightButton;
   return byte;
+}
+
+}  // namespace
+
+unsigned long long MX11PressedButtons(unsigned int state) { return PressedBits(state); }
+
+unsigned char MX11ModifiersToButtons(unsigned long long pressed, unsigned int state, int type) {
+  return ButtonsByte(pressed, state, type);
 }
 
 int MX11NamedKeyCode(unsigned long keysym) {
@@ -173,11 +185,11 @@ int MX11Window::HandleButton(XEvent& event) {
   if (!MouseEnabled()) return 0;
   XButtonEvent const& b = event.xbutton;
   bool const press = event.type == ButtonPress;
-  unsigned long long pressed = MX11PressedButtons(b.state);
+  unsigned long long pressed = PressedBits(b.state);
   if (b.button == Button4 || b.button == Button5) {
     // Each wheel step is a press and a release; the press is the step.
     if (!press) return 0;
-    return DispatchMouse(E::Wheel, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, E::Wheel),
+    return DispatchMouse(E::Wheel, b.x, b.y, ButtonsByte(pressed, b.state, E::Wheel),
                          b.button == Button4 ? 120 : -120);
   }
   // Horizontal wheel steps.
@@ -192,7 +204,7 @@ int MX11Window::HandleButton(XEvent& event) {
   if (which == 0 && (b.state & ControlMask)) which = 1;
   if (!press) {
     std::uint32_t const type = E::LeftUp + which;
-    return DispatchMouse(type, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, int(type)), 0);
+    return DispatchMouse(type, b.x, b.y, ButtonsByte(pressed, b.state, int(type)), 0);
   }
   long long const now = MClock::Now();
   bool const series = which == lastButton_ && now - lastPressTime_ <= DoubleClickMs &&
@@ -208,10 +220,10 @@ int MX11Window::HandleButton(XEvent& event) {
   // Only the second press of a series is a double click; a third is a plain press again.
   if (clickCount_ == 2) {
     std::uint32_t const doubleType = E::LeftDoubleClick + which;
-    result = DispatchMouse(doubleType, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, int(doubleType)), 0);
-    if (!result) result = DispatchMouse(type, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, int(type)), 0);
+    result = DispatchMouse(doubleType, b.x, b.y, ButtonsByte(pressed, b.state, int(doubleType)), 0);
+    if (!result) result = DispatchMouse(type, b.x, b.y, ButtonsByte(pressed, b.state, int(type)), 0);
   } else {
-    result = DispatchMouse(type, b.x, b.y, MX11ModifiersToButtons(pressed, b.state, int(type)), 0);
+    result = DispatchMouse(type, b.x, b.y, ButtonsByte(pressed, b.state, int(type)), 0);
   }
   // The clicks a left press queued run before the press is over (the window may be gone after).
   if (leftPress) MEventProcessor::Global.ExecuteEvents();
@@ -221,7 +233,7 @@ int MX11Window::HandleButton(XEvent& event) {
 int MX11Window::HandleMotion(XEvent& event) {
   if (!MouseEnabled()) return 0;
   XMotionEvent const& m = event.xmotion;
-  return DispatchMouse(E::MouseMove, m.x, m.y, MX11ModifiersToButtons(MX11PressedButtons(m.state), m.state, -1), 0);
+  return DispatchMouse(E::MouseMove, m.x, m.y, ButtonsByte(PressedBits(m.state), m.state, -1), 0);
 }
 
 int MX11Window::HandleKey(XEvent& event, int kind) {
@@ -236,7 +248,7 @@ int MX11Window::HandleKey(XEvent& event, int kind) {
   char bytes[16];
   KeySym keysym = NoSymbol;
   XLookupString(&plain, bytes, sizeof bytes, &keysym, nullptr);
-  unsigned char const buttons = MX11ModifiersToButtons(MX11PressedButtons(key.state), key.state, -1);
+  unsigned char const buttons = ButtonsByte(PressedBits(key.state), key.state, -1);
   std::uint32_t const type = static_cast<std::uint32_t>(kind);
 
   // Named keys carry no text on X: they are recognised before the text is looked at.
