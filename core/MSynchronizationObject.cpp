@@ -99,6 +99,12 @@ long long NowMilliseconds() {
 
 }  // namespace
 
+void MSynchronizationObject::TakeInternal() {
+  if (!lock_.TryLock()) lock_.Lock();
+}
+
+void MSynchronizationObject::GiveBackInternal() { lock_.Unlock(); }
+
 bool MSynchronizationObject::LockHeld(int) { return false; }
 bool MSynchronizationObject::UnlockHeld(int) { return false; }
 bool MSynchronizationObject::LockAtOnce(int) { return false; }
@@ -110,9 +116,9 @@ bool MSynchronizationObject::OnUnlock(int) { return false; }
 int MSynchronizationObject::Lock(int modeWord, int timeout) {
   int const mode = modeWord & ModeMask;
   if (LockHeld(mode)) return 0;
-  if (!lock_.TryLock()) lock_.Lock();
+  TakeInternal();
   if (LockAtOnce(mode)) {
-    lock_.Unlock();
+    GiveBackInternal();
     return 0;
   }
   OnPreLock(mode);
@@ -122,15 +128,15 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
       if (IsSignaled(mode)) {
         OnLock(mode);
         OnPostLock(true, mode);
-        lock_.Unlock();
+        GiveBackInternal();
         if (counted) waiting_.fetch_sub(1, std::memory_order_relaxed);
         return 0;
       }
       if (!counted) waiting_.fetch_add(1, std::memory_order_relaxed);
       counted = true;
-      lock_.Unlock();
+      GiveBackInternal();
       std::this_thread::yield();
-      lock_.Lock();
+      TakeInternal();
     }
   }
 
@@ -140,31 +146,31 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
     if (IsSignaled(mode)) {
       OnPostLock(true, mode);
       OnLock(mode);
-      lock_.Unlock();
+      GiveBackInternal();
       if (counted) waiting_.fetch_sub(1, std::memory_order_relaxed);
       return 0;
     }
     if (!counted) waiting_.fetch_add(1, std::memory_order_relaxed);
     counted = true;
-    lock_.Unlock();
+    GiveBackInternal();
     std::this_thread::yield();
     if (NowMilliseconds() - start >= timeout) break;
-    lock_.Lock();
+    TakeInternal();
   }
   if (counted) waiting_.fetch_sub(1, std::memory_order_relaxed);
-  lock_.Lock();
+  TakeInternal();
   OnPostLock(false, mode);
-  lock_.Unlock();
+  GiveBackInternal();
   return 1;
 }
 
 void MSynchronizationObject::Unlock(int modeWord) {
   if (UnlockHeld(modeWord & ModeMask)) return;
-  if (!lock_.TryLock()) lock_.Lock();
+  TakeInternal();
   bool const freed = OnUnlock(modeWord & ModeMask);
   // Read under the lock: a thread that found the object taken counts itself before it lets go.
   bool const contended = waiting_.load(std::memory_order_relaxed) > 0;
-  lock_.Unlock();
+  GiveBackInternal();
   if (freed && contended && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
 }
 
@@ -221,69 +227,104 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The lock's state word: the busy bit, then 21 bits each for all shared holds, all exclusive
+// holds and the waiting writers.
+constexpr std::uint64_t Busy = 1;
+constexpr int ReadersShift = 1, WritersShift = 22, WaitingWritersShift = 43;
+constexpr std::uint64_t FieldMask = (std::uint64_t{1} << 21) - 1;
+constexpr std::uint64_t ReadersMask = FieldMask << ReadersShift;
+constexpr std::uint64_t WritersMask = FieldMask << WritersShift;
+constexpr std::uint64_t WaitingWritersMask = FieldMask << WaitingWritersShift;
+constexpr std::uint64_t HeldMask = ReadersMask | WritersMask;
+constexpr std::uint64_t WaitingWriter = std::uint64_t{1} << WaitingWritersShift;
+constexpr std::uint64_t StateUnit(int mode) {
+  return std::uint64_t{1} << (mode != 0 ? WritersShift : ReadersShift);
+}
+constexpr int Field(std::uint64_t word, int shift) { return static_cast<int>((word >> shift) & FieldMask); }
+
+}  // namespace
+
 inline bool MERWLock::MayTake(unsigned holds, int mode, bool preLocked) const {
+  std::uint64_t const word = state_.load(std::memory_order_relaxed);
   bool const writing = (holds >> 16) != 0;
   if (mode != 0) {
     if (writing) return true;
-    if (writers_ > 0) return false;
+    if ((word & WritersMask) != 0) return false;
     // Only readers that are themselves waiting to write remain: the caller may upgrade.
     int const waiting = waitingReaders_ + (preLocked ? 0 : static_cast<int>(holds & 0xffff));
-    return readers_ == waiting;
+    return Field(word, ReadersShift) == waiting;
   }
   if (writing || (holds & 0xffff) != 0) return true;
-  if (writers_ > 0) return false;
-  return waitingWriters_ == 0;
+  return (word & (WritersMask | WaitingWritersMask)) == 0;
 }
 
-inline void MERWLock::CountIn(int mode) {
-  if (mode != 0)
-    ++writers_;
-  else
-    ++readers_;
-}
+inline void MERWLock::CountIn(int mode) { state_.fetch_add(StateUnit(mode), std::memory_order_relaxed); }
 
 inline bool MERWLock::CountOut(int mode) {
-  if (mode != 0)
-    --writers_;
-  else
-    --readers_;
-  return readers_ == 0 && writers_ == 0;
+  std::uint64_t const unit = StateUnit(mode);
+  return ((state_.fetch_sub(unit, std::memory_order_relaxed) - unit) & HeldMask) == 0;
 }
+
+// Owning the busy bit orders everything the general paths do with the word and the plain fields.
+void MERWLock::TakeInternal() {
+  int spins = 0;
+  while ((state_.load(std::memory_order_relaxed) & Busy) != 0 ||
+         (state_.fetch_or(Busy, std::memory_order_acquire) & Busy) != 0)
+    MSpinBackoff(spins);
+}
+
+void MERWLock::GiveBackInternal() { state_.fetch_and(~Busy, std::memory_order_release); }
 
 bool MERWLock::LockHeld(int mode) { return TakeNested(FindHold(serial_), mode); }
 
 bool MERWLock::UnlockHeld(int mode) { return DropNested(FindHold(serial_), mode); }
 
-// LockHeld and LockAtOnce together, with one look at the thread's table and no calls.
+// LockHeld and the common cases of LockAtOnce, with one look at the thread's table and no calls:
+// a shared hold while nobody writes or waits to, or the thread itself writes; an exclusive one
+// when nobody holds anything. An upgrade needs the waiting readers and goes the general way.
 int MERWLock::Lock(int modeWord, int timeout) {
   int const mode = modeWord & ModeMask;
   ThreadHold* hold = FindHold(serial_);
   if (TakeNested(hold, mode)) return 0;
-  MSpinLock& internal = InternalLock();
-  if (internal.TryLock()) {
-    if (MayTake(hold ? hold->counted : 0, mode, false)) {
-      CountIn(mode);
-      AddCounted(serial_, hold, mode);
-      internal.Unlock();
-      return 0;
-    }
-    internal.Unlock();
+  unsigned const holds = hold ? hold->counted : 0;
+  if (mode == 0 || holds == 0) {
+    // Anything of these in the word sends the take the general way.
+    std::uint64_t const blockers = mode != 0                  ? Busy | HeldMask
+                                   : (holds >> 16) != 0       ? Busy
+                                                              : Busy | WritersMask | WaitingWritersMask;
+    std::uint64_t const unit = StateUnit(mode);
+    std::uint64_t word = state_.load(std::memory_order_relaxed);
+    // A failure means another quick path changed the counts, or a general path took the word.
+    while ((word & blockers) == 0)
+      if (state_.compare_exchange_weak(word, word + unit, std::memory_order_acquire, std::memory_order_relaxed)) {
+        AddCounted(serial_, hold, mode);
+        return 0;
+      }
   }
   return MSynchronizationObject::Lock(modeWord, timeout);
 }
 
-// UnlockHeld and OnUnlock together, with one look at the thread's table.
+// UnlockHeld and OnUnlock together, with one look at the thread's table, while no general path
+// owns the word.
 void MERWLock::Unlock(int modeWord) {
   int const mode = modeWord & ModeMask;
   ThreadHold* hold = FindHold(serial_);
   if (DropNested(hold, mode)) return;
-  MSpinLock& internal = InternalLock();
-  if (!internal.TryLock()) internal.Lock();
-  bool const freed = CountOut(mode);
-  DropCounted(hold, mode);
-  bool const contended = HasWaiters();
-  internal.Unlock();
-  if (freed && contended && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
+  std::uint64_t const unit = StateUnit(mode);
+  std::uint64_t word = state_.load(std::memory_order_relaxed);
+  while ((word & Busy) == 0)
+    // Acquire as well: a waiter counts itself in waiting_ while it owns the busy bit, so a count
+    // out that comes after the waiter gave the bit back reads its release and sees the waiter;
+    // one that comes before it took the bit is seen by the waiter's next poll.
+    if (state_.compare_exchange_weak(word, word - unit, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+      DropCounted(hold, mode);
+      bool const freed = ((word - unit) & HeldMask) == 0;
+      if (freed && HasWaiters() && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
+      return;
+    }
+  MSynchronizationObject::Unlock(modeWord);
 }
 
 unsigned MERWLock::ReleaseAllHolds() {
@@ -305,7 +346,7 @@ void MERWLock::RestoreHolds(unsigned holds) {
 
 void MERWLock::OnPreLock(int mode) {
   if (mode == 0) return;
-  ++waitingWriters_;
+  state_.fetch_add(WaitingWriter, std::memory_order_relaxed);
   waitingReaders_ += static_cast<int>(ThreadHolds() & 0xffff);
 }
 
@@ -321,20 +362,13 @@ bool MERWLock::LockAtOnce(int mode) {
 }
 
 void MERWLock::OnLock(int mode) {
-  unsigned holds = ThreadHolds();
-  if (mode != 0) {
-    ++writers_;
-    holds += 0x10000;
-  } else {
-    ++readers_;
-    holds += 1;
-  }
-  SetThreadHolds(holds);
+  CountIn(mode);
+  SetThreadHolds(ThreadHolds() + Unit(mode));
 }
 
 void MERWLock::OnPostLock(bool, int mode) {
   if (mode == 0) return;
-  --waitingWriters_;
+  state_.fetch_sub(WaitingWriter, std::memory_order_relaxed);
   waitingReaders_ -= static_cast<int>(ThreadHolds() & 0xffff);
 }
 
