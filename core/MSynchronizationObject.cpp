@@ -27,15 +27,35 @@ struct HoldTable {
   ThreadHold entries[ShortHolds];
   int count;
 };
-thread_local HoldTable shortHolds;
-thread_local std::vector<ThreadHold> moreHolds;
+// Position-independent code would reach these through a library call that the compiler must
+// assume clobbers registers, even where the linker later turns it into a plain offset; the
+// quick paths then save and restore half the registers. The table is small enough for the static
+// space glibc keeps for libraries that are loaded later.
+[[gnu::tls_model("initial-exec")]] thread_local HoldTable shortHolds;
+[[gnu::tls_model("initial-exec")]] thread_local std::vector<ThreadHold> moreHolds;
 
-// Inlined into the lock's quick paths: a call costs more than the look-up of the few holds a
+// While the short table has room, every hold of the thread lies in it (the list is refilled
+// before the table has room again): the lock's quick paths then use these alone and make no call.
+[[gnu::always_inline]] inline ThreadHold* FindShortHold(HoldTable& table, std::uint64_t lock) {
+  for (ThreadHold *entry = table.entries, *end = entry + table.count; entry != end; ++entry)
+    if (entry->lock == lock) return entry;
+  return nullptr;
+}
+
+[[gnu::always_inline]] inline void AddShortHold(HoldTable& table, ThreadHold const& hold) {
+  table.entries[table.count++] = hold;
+}
+
+// The last entry takes the place of an emptied one.
+[[gnu::always_inline]] inline void DropShortIfEmpty(HoldTable& table, ThreadHold* hold) {
+  if (hold->counted == 0 && hold->nested == 0) *hold = table.entries[--table.count];
+}
+
+// Inlined into the general paths' hooks: a call costs more than the look-up of the few holds a
 // thread has.
 [[gnu::always_inline]] inline ThreadHold* FindHold(std::uint64_t lock) {
   HoldTable& table = shortHolds;
-  for (int i = 0; i < table.count; ++i)
-    if (table.entries[i].lock == lock) return &table.entries[i];
+  if (ThreadHold* hold = FindShortHold(table, lock)) return hold;
   if (table.count < ShortHolds) return nullptr;
   for (ThreadHold& hold : moreHolds)
     if (hold.lock == lock) return &hold;
@@ -47,7 +67,7 @@ thread_local std::vector<ThreadHold> moreHolds;
 [[gnu::always_inline]] inline void AddHold(ThreadHold const& hold) {
   HoldTable& table = shortHolds;
   if (table.count < ShortHolds) [[likely]]
-    table.entries[table.count++] = hold;
+    AddShortHold(table, hold);
   else
     AddMoreHold(hold);
 }
@@ -66,15 +86,12 @@ thread_local std::vector<ThreadHold> moreHolds;
   moreHolds.pop_back();
 }
 
-// The last entry of a short table that takes every hold, the usual one, is dropped in place.
 [[gnu::always_inline]] inline void DropIfEmpty(ThreadHold* hold) {
-  if (hold->counted != 0 || hold->nested != 0) return;
   HoldTable& table = shortHolds;
-  if (table.count < ShortHolds && hold == &table.entries[table.count - 1]) [[likely]] {
-    --table.count;
-    return;
-  }
-  DropEmpty(hold);
+  if (table.count < ShortHolds) [[likely]]
+    DropShortIfEmpty(table, hold);
+  else if (hold->counted == 0 && hold->nested == 0)
+    DropEmpty(hold);
 }
 
 constexpr unsigned SharedMask = 0xffffu;
@@ -244,6 +261,60 @@ constexpr std::uint64_t StateUnit(int mode) {
 }
 constexpr int Field(std::uint64_t word, int shift) { return static_cast<int>((word >> shift) & FieldMask); }
 
+// The quick paths, one per kind of hold so that every mask is a constant. Without a call while
+// the thread's short table has room: a take answers whether it took the hold.
+template <int Mode>
+[[gnu::always_inline]] inline bool TakeQuick(std::atomic<std::uint64_t>& state, std::uint64_t lock) {
+  HoldTable& table = shortHolds;
+  if (table.count >= ShortHolds) [[unlikely]]
+    return false;
+  ThreadHold* hold = FindShortHold(table, lock);
+  if (TakeNested(hold, Mode)) return true;
+  // Past TakeNested a counted hold is of the other kind. An upgrade needs the waiting readers.
+  if (Mode != 0 && hold && hold->counted != 0) return false;
+  // Anything of these in the word sends the take the general way: a shared hold waits for
+  // writers and waiting writers unless the thread itself writes; an exclusive one for any hold.
+  std::uint64_t const blockers = Mode != 0                   ? Busy | HeldMask
+                                 : hold && hold->counted != 0 ? Busy
+                                                              : Busy | WritersMask | WaitingWritersMask;
+  std::uint64_t word = state.load(std::memory_order_relaxed);
+  // A failure means another quick path changed the counts, or a general path took the word.
+  while ((word & blockers) == 0)
+    if (state.compare_exchange_weak(word, word + StateUnit(Mode), std::memory_order_acquire,
+                                    std::memory_order_relaxed)) {
+      if (hold)
+        hold->counted += Unit(Mode);
+      else
+        AddShortHold(table, {lock, Unit(Mode), 0});
+      return true;
+    }
+  return false;
+}
+
+enum class GivenBack { NotQuick, Held, Freed };
+
+template <int Mode>
+[[gnu::always_inline]] inline GivenBack GiveBackQuick(std::atomic<std::uint64_t>& state, std::uint64_t lock) {
+  HoldTable& table = shortHolds;
+  if (table.count >= ShortHolds) [[unlikely]]
+    return GivenBack::NotQuick;
+  ThreadHold* hold = FindShortHold(table, lock);
+  if (!hold) return GivenBack::NotQuick;
+  if (DropNested(hold, Mode)) return GivenBack::Held;
+  std::uint64_t word = state.load(std::memory_order_relaxed);
+  while ((word & Busy) == 0)
+    // Acquire as well: a waiter counts itself in waiting_ while it owns the busy bit, so a count
+    // out that comes after the waiter gave the bit back reads its release, and the caller's look
+    // at waiting_ sees the waiter; one that comes before it took the bit is seen by its next poll.
+    if (state.compare_exchange_weak(word, word - StateUnit(Mode), std::memory_order_acq_rel,
+                                    std::memory_order_relaxed)) {
+      hold->counted -= Unit(Mode);
+      DropShortIfEmpty(table, hold);
+      return ((word - StateUnit(Mode)) & HeldMask) == 0 ? GivenBack::Freed : GivenBack::Held;
+    }
+  return GivenBack::NotQuick;
+}
+
 }  // namespace
 
 inline bool MERWLock::MayTake(unsigned holds, int mode, bool preLocked) const {
@@ -281,50 +352,19 @@ bool MERWLock::LockHeld(int mode) { return TakeNested(FindHold(serial_), mode); 
 
 bool MERWLock::UnlockHeld(int mode) { return DropNested(FindHold(serial_), mode); }
 
-// LockHeld and the common cases of LockAtOnce, with one look at the thread's table and no calls:
-// a shared hold while nobody writes or waits to, or the thread itself writes; an exclusive one
-// when nobody holds anything. An upgrade needs the waiting readers and goes the general way.
+// LockHeld and the common cases of LockAtOnce, with one look at the thread's table and one
+// compare-and-swap; an upgrade and a thread with a full short table go the general way.
 int MERWLock::Lock(int modeWord, int timeout) {
-  int const mode = modeWord & ModeMask;
-  ThreadHold* hold = FindHold(serial_);
-  if (TakeNested(hold, mode)) return 0;
-  unsigned const holds = hold ? hold->counted : 0;
-  if (mode == 0 || holds == 0) {
-    // Anything of these in the word sends the take the general way.
-    std::uint64_t const blockers = mode != 0                  ? Busy | HeldMask
-                                   : (holds >> 16) != 0       ? Busy
-                                                              : Busy | WritersMask | WaitingWritersMask;
-    std::uint64_t const unit = StateUnit(mode);
-    std::uint64_t word = state_.load(std::memory_order_relaxed);
-    // A failure means another quick path changed the counts, or a general path took the word.
-    while ((word & blockers) == 0)
-      if (state_.compare_exchange_weak(word, word + unit, std::memory_order_acquire, std::memory_order_relaxed)) {
-        AddCounted(serial_, hold, mode);
-        return 0;
-      }
-  }
+  if ((modeWord & ModeMask) != 0 ? TakeQuick<1>(state_, serial_) : TakeQuick<0>(state_, serial_)) return 0;
   return MSynchronizationObject::Lock(modeWord, timeout);
 }
 
-// UnlockHeld and OnUnlock together, with one look at the thread's table, while no general path
-// owns the word.
+// UnlockHeld and OnUnlock together, the same way.
 void MERWLock::Unlock(int modeWord) {
-  int const mode = modeWord & ModeMask;
-  ThreadHold* hold = FindHold(serial_);
-  if (DropNested(hold, mode)) return;
-  std::uint64_t const unit = StateUnit(mode);
-  std::uint64_t word = state_.load(std::memory_order_relaxed);
-  while ((word & Busy) == 0)
-    // Acquire as well: a waiter counts itself in waiting_ while it owns the busy bit, so a count
-    // out that comes after the waiter gave the bit back reads its release and sees the waiter;
-    // one that comes before it took the bit is seen by the waiter's next poll.
-    if (state_.compare_exchange_weak(word, word - unit, std::memory_order_acq_rel, std::memory_order_relaxed)) {
-      DropCounted(hold, mode);
-      bool const freed = ((word - unit) & HeldMask) == 0;
-      if (freed && HasWaiters() && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
-      return;
-    }
-  MSynchronizationObject::Unlock(modeWord);
+  GivenBack const given =
+      (modeWord & ModeMask) != 0 ? GiveBackQuick<1>(state_, serial_) : GiveBackQuick<0>(state_, serial_);
+  if (given == GivenBack::NotQuick) return MSynchronizationObject::Unlock(modeWord);
+  if (given == GivenBack::Freed && HasWaiters() && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
 }
 
 unsigned MERWLock::ReleaseAllHolds() {
