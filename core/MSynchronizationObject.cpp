@@ -268,7 +268,8 @@ template <int Mode>
   HoldTable& table = shortHolds;
   if (table.count >= ShortHolds) [[unlikely]]
     return false;
-  ThreadHold* hold = FindShortHold(table, lock);
+  // Most takes come from a thread that holds no lock at all.
+  ThreadHold* hold = table.count == 0 ? nullptr : FindShortHold(table, lock);
   if (TakeNested(hold, Mode)) return true;
   // Past TakeNested a counted hold is of the other kind. An upgrade needs the waiting readers.
   if (Mode != 0 && hold && hold->counted != 0) return false;
