@@ -18,9 +18,13 @@ void CpuRelax() {
 #endif
 }
 
-// Spins briefly, then gives the processor away, so a long wait does not starve the owner on a
-// machine with few cores.
-void Backoff(int& spins) {
+void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+std::atomic<std::uintptr_t> nextThreadIdentity{1};
+
+}  // namespace
+
+void MSpinBackoff(int& spins) {
   if (spins < 64) {
     ++spins;
     CpuRelax();
@@ -29,12 +33,6 @@ void Backoff(int& spins) {
   }
 }
 
-void SleepOneMillisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-
-std::atomic<std::uintptr_t> nextThreadIdentity{1};
-
-}  // namespace
-
 std::uintptr_t MCurrentThreadIdentity() {
   thread_local std::uintptr_t const identity = nextThreadIdentity.fetch_add(1, std::memory_order_relaxed);
   return identity;
@@ -42,7 +40,7 @@ std::uintptr_t MCurrentThreadIdentity() {
 
 int MSpinLock::Lock(int) {
   int spins = 0;
-  while (!TryLock()) Backoff(spins);
+  while (!TryLock()) MSpinBackoff(spins);
   return 0;
 }
 
@@ -65,7 +63,7 @@ int MLock::Lock(int timeout) {
     if (!tryWord()) return 1;
   } else if (timeout == WaitForever) {
     int spins = 0;
-    while (!tryWord()) Backoff(spins);
+    while (!tryWord()) MSpinBackoff(spins);
   } else {
     for (int attempt = 0;; ++attempt) {
       if (tryWord()) break;

@@ -24,6 +24,10 @@ protected:
   ~MSynchronizer() = default;
 };
 
+// One step of waiting for a spin lock's word: spins briefly, then gives the processor away, so a
+// long wait does not starve the owner on a machine with few cores. `spins` starts at 0.
+void MSpinBackoff(int& spins);
+
 // A bare spin lock: not recursive, ignores the time-out and always acquires. For very short
 // critical sections only (it guards MLock's bookkeeping).
 class MSpinLock final : public MSynchronizer {

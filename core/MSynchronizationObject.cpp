@@ -27,15 +27,35 @@ struct HoldTable {
   ThreadHold entries[ShortHolds];
   int count;
 };
-thread_local HoldTable shortHolds;
-thread_local std::vector<ThreadHold> moreHolds;
+// Position-independent code would reach these through a library call that the compiler must
+// assume clobbers registers, even where the linker later turns it into a plain offset; the
+// quick paths then save and restore half the registers. The table is small enough for the static
+// space glibc keeps for libraries that are loaded later.
+[[gnu::tls_model("initial-exec")]] thread_local HoldTable shortHolds;
+[[gnu::tls_model("initial-exec")]] thread_local std::vector<ThreadHold> moreHolds;
 
-// Inlined into the lock's quick paths: a call costs more than the look-up of the few holds a
+// While the short table has room, every hold of the thread lies in it (the list is refilled
+// before the table has room again): the lock's quick paths then use these alone and make no call.
+[[gnu::always_inline]] inline ThreadHold* FindShortHold(HoldTable& table, std::uint64_t lock) {
+  for (ThreadHold *entry = table.entries, *end = entry + table.count; entry != end; ++entry)
+    if (entry->lock == lock) return entry;
+  return nullptr;
+}
+
+[[gnu::always_inline]] inline void AddShortHold(HoldTable& table, ThreadHold const& hold) {
+  table.entries[table.count++] = hold;
+}
+
+// The last entry takes the place of an emptied one.
+[[gnu::always_inline]] inline void DropShortIfEmpty(HoldTable& table, ThreadHold* hold) {
+  if (hold->counted == 0 && hold->nested == 0) *hold = table.entries[--table.count];
+}
+
+// Inlined into the general paths' hooks: a call costs more than the look-up of the few holds a
 // thread has.
 [[gnu::always_inline]] inline ThreadHold* FindHold(std::uint64_t lock) {
   HoldTable& table = shortHolds;
-  for (int i = 0; i < table.count; ++i)
-    if (table.entries[i].lock == lock) return &table.entries[i];
+  if (ThreadHold* hold = FindShortHold(table, lock)) return hold;
   if (table.count < ShortHolds) return nullptr;
   for (ThreadHold& hold : moreHolds)
     if (hold.lock == lock) return &hold;
@@ -47,7 +67,7 @@ thread_local std::vector<ThreadHold> moreHolds;
 [[gnu::always_inline]] inline void AddHold(ThreadHold const& hold) {
   HoldTable& table = shortHolds;
   if (table.count < ShortHolds) [[likely]]
-    table.entries[table.count++] = hold;
+    AddShortHold(table, hold);
   else
     AddMoreHold(hold);
 }
@@ -66,15 +86,12 @@ thread_local std::vector<ThreadHold> moreHolds;
   moreHolds.pop_back();
 }
 
-// The last entry of a short table that takes every hold, the usual one, is dropped in place.
 [[gnu::always_inline]] inline void DropIfEmpty(ThreadHold* hold) {
-  if (hold->counted != 0 || hold->nested != 0) return;
   HoldTable& table = shortHolds;
-  if (table.count < ShortHolds && hold == &table.entries[table.count - 1]) [[likely]] {
-    --table.count;
-    return;
-  }
-  DropEmpty(hold);
+  if (table.count < ShortHolds) [[likely]]
+    DropShortIfEmpty(table, hold);
+  else if (hold->counted == 0 && hold->nested == 0)
+    DropEmpty(hold);
 }
 
 constexpr unsigned SharedMask = 0xffffu;
@@ -99,6 +116,12 @@ long long NowMilliseconds() {
 
 }  // namespace
 
+void MSynchronizationObject::TakeInternal() {
+  if (!lock_.TryLock()) lock_.Lock();
+}
+
+void MSynchronizationObject::GiveBackInternal() { lock_.Unlock(); }
+
 bool MSynchronizationObject::LockHeld(int) { return false; }
 bool MSynchronizationObject::UnlockHeld(int) { return false; }
 bool MSynchronizationObject::LockAtOnce(int) { return false; }
@@ -110,9 +133,9 @@ bool MSynchronizationObject::OnUnlock(int) { return false; }
 int MSynchronizationObject::Lock(int modeWord, int timeout) {
   int const mode = modeWord & ModeMask;
   if (LockHeld(mode)) return 0;
-  if (!lock_.TryLock()) lock_.Lock();
+  TakeInternal();
   if (LockAtOnce(mode)) {
-    lock_.Unlock();
+    GiveBackInternal();
     return 0;
   }
   OnPreLock(mode);
@@ -122,15 +145,15 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
       if (IsSignaled(mode)) {
         OnLock(mode);
         OnPostLock(true, mode);
-        lock_.Unlock();
+        GiveBackInternal();
         if (counted) waiting_.fetch_sub(1, std::memory_order_relaxed);
         return 0;
       }
       if (!counted) waiting_.fetch_add(1, std::memory_order_relaxed);
       counted = true;
-      lock_.Unlock();
+      GiveBackInternal();
       std::this_thread::yield();
-      lock_.Lock();
+      TakeInternal();
     }
   }
 
@@ -140,31 +163,31 @@ int MSynchronizationObject::Lock(int modeWord, int timeout) {
     if (IsSignaled(mode)) {
       OnPostLock(true, mode);
       OnLock(mode);
-      lock_.Unlock();
+      GiveBackInternal();
       if (counted) waiting_.fetch_sub(1, std::memory_order_relaxed);
       return 0;
     }
     if (!counted) waiting_.fetch_add(1, std::memory_order_relaxed);
     counted = true;
-    lock_.Unlock();
+    GiveBackInternal();
     std::this_thread::yield();
     if (NowMilliseconds() - start >= timeout) break;
-    lock_.Lock();
+    TakeInternal();
   }
   if (counted) waiting_.fetch_sub(1, std::memory_order_relaxed);
-  lock_.Lock();
+  TakeInternal();
   OnPostLock(false, mode);
-  lock_.Unlock();
+  GiveBackInternal();
   return 1;
 }
 
 void MSynchronizationObject::Unlock(int modeWord) {
   if (UnlockHeld(modeWord & ModeMask)) return;
-  if (!lock_.TryLock()) lock_.Lock();
+  TakeInternal();
   bool const freed = OnUnlock(modeWord & ModeMask);
   // Read under the lock: a thread that found the object taken counts itself before it lets go.
   bool const contended = waiting_.load(std::memory_order_relaxed) > 0;
-  lock_.Unlock();
+  GiveBackInternal();
   if (freed && contended && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
 }
 
@@ -221,69 +244,128 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The lock's state word: the busy bit, then 21 bits each for all shared holds, all exclusive
+// holds and the waiting writers.
+constexpr std::uint64_t Busy = 1;
+constexpr int ReadersShift = 1, WritersShift = 22, WaitingWritersShift = 43;
+constexpr std::uint64_t FieldMask = (std::uint64_t{1} << 21) - 1;
+constexpr std::uint64_t ReadersMask = FieldMask << ReadersShift;
+constexpr std::uint64_t WritersMask = FieldMask << WritersShift;
+constexpr std::uint64_t WaitingWritersMask = FieldMask << WaitingWritersShift;
+constexpr std::uint64_t HeldMask = ReadersMask | WritersMask;
+constexpr std::uint64_t WaitingWriter = std::uint64_t{1} << WaitingWritersShift;
+constexpr std::uint64_t StateUnit(int mode) {
+  return std::uint64_t{1} << (mode != 0 ? WritersShift : ReadersShift);
+}
+constexpr int Field(std::uint64_t word, int shift) { return static_cast<int>((word >> shift) & FieldMask); }
+
+// The quick paths, one per kind of hold so that every mask is a constant. Without a call while
+// the thread's short table has room: a take answers whether it took the hold.
+template <int Mode>
+[[gnu::always_inline]] inline bool TakeQuick(std::atomic<std::uint64_t>& state, std::uint64_t lock) {
+  HoldTable& table = shortHolds;
+  if (table.count >= ShortHolds) [[unlikely]]
+    return false;
+  // Most takes come from a thread that holds no lock at all.
+  ThreadHold* hold = table.count == 0 ? nullptr : FindShortHold(table, lock);
+  if (TakeNested(hold, Mode)) return true;
+  // Past TakeNested a counted hold is of the other kind. An upgrade needs the waiting readers.
+  if (Mode != 0 && hold && hold->counted != 0) return false;
+  // Anything of these in the word sends the take the general way: a shared hold waits for
+  // writers and waiting writers unless the thread itself writes; an exclusive one for any hold.
+  std::uint64_t const blockers = Mode != 0                   ? Busy | HeldMask
+                                 : hold && hold->counted != 0 ? Busy
+                                                              : Busy | WritersMask | WaitingWritersMask;
+  std::uint64_t word = state.load(std::memory_order_relaxed);
+  // A failure means another quick path changed the counts, or a general path took the word.
+  while ((word & blockers) == 0)
+    if (state.compare_exchange_weak(word, word + StateUnit(Mode), std::memory_order_acquire,
+                                    std::memory_order_relaxed)) {
+      if (hold)
+        hold->counted += Unit(Mode);
+      else
+        AddShortHold(table, {lock, Unit(Mode), 0});
+      return true;
+    }
+  return false;
+}
+
+enum class GivenBack { NotQuick, Held, Freed };
+
+template <int Mode>
+[[gnu::always_inline]] inline GivenBack GiveBackQuick(std::atomic<std::uint64_t>& state, std::uint64_t lock) {
+  HoldTable& table = shortHolds;
+  if (table.count >= ShortHolds) [[unlikely]]
+    return GivenBack::NotQuick;
+  ThreadHold* hold = FindShortHold(table, lock);
+  if (!hold) return GivenBack::NotQuick;
+  if (DropNested(hold, Mode)) return GivenBack::Held;
+  std::uint64_t word = state.load(std::memory_order_relaxed);
+  while ((word & Busy) == 0)
+    // Acquire as well: a waiter counts itself in waiting_ while it owns the busy bit, so a count
+    // out that comes after the waiter gave the bit back reads its release, and the caller's look
+    // at waiting_ sees the waiter; one that comes before it took the bit is seen by its next poll.
+    if (state.compare_exchange_weak(word, word - StateUnit(Mode), std::memory_order_acq_rel,
+                                    std::memory_order_relaxed)) {
+      hold->counted -= Unit(Mode);
+      DropShortIfEmpty(table, hold);
+      return ((word - StateUnit(Mode)) & HeldMask) == 0 ? GivenBack::Freed : GivenBack::Held;
+    }
+  return GivenBack::NotQuick;
+}
+
+}  // namespace
+
 inline bool MERWLock::MayTake(unsigned holds, int mode, bool preLocked) const {
+  std::uint64_t const word = state_.load(std::memory_order_relaxed);
   bool const writing = (holds >> 16) != 0;
   if (mode != 0) {
     if (writing) return true;
-    if (writers_ > 0) return false;
+    if ((word & WritersMask) != 0) return false;
     // Only readers that are themselves waiting to write remain: the caller may upgrade.
     int const waiting = waitingReaders_ + (preLocked ? 0 : static_cast<int>(holds & 0xffff));
-    return readers_ == waiting;
+    return Field(word, ReadersShift) == waiting;
   }
   if (writing || (holds & 0xffff) != 0) return true;
-  if (writers_ > 0) return false;
-  return waitingWriters_ == 0;
+  return (word & (WritersMask | WaitingWritersMask)) == 0;
 }
 
-inline void MERWLock::CountIn(int mode) {
-  if (mode != 0)
-    ++writers_;
-  else
-    ++readers_;
-}
+inline void MERWLock::CountIn(int mode) { state_.fetch_add(StateUnit(mode), std::memory_order_relaxed); }
 
 inline bool MERWLock::CountOut(int mode) {
-  if (mode != 0)
-    --writers_;
-  else
-    --readers_;
-  return readers_ == 0 && writers_ == 0;
+  std::uint64_t const unit = StateUnit(mode);
+  return ((state_.fetch_sub(unit, std::memory_order_relaxed) - unit) & HeldMask) == 0;
 }
+
+// Owning the busy bit orders everything the general paths do with the word and the plain fields.
+void MERWLock::TakeInternal() {
+  int spins = 0;
+  while ((state_.load(std::memory_order_relaxed) & Busy) != 0 ||
+         (state_.fetch_or(Busy, std::memory_order_acquire) & Busy) != 0)
+    MSpinBackoff(spins);
+}
+
+void MERWLock::GiveBackInternal() { state_.fetch_and(~Busy, std::memory_order_release); }
 
 bool MERWLock::LockHeld(int mode) { return TakeNested(FindHold(serial_), mode); }
 
 bool MERWLock::UnlockHeld(int mode) { return DropNested(FindHold(serial_), mode); }
 
-// LockHeld and LockAtOnce together, with one look at the thread's table and no calls.
+// LockHeld and the common cases of LockAtOnce, with one look at the thread's table and one
+// compare-and-swap; an upgrade and a thread with a full short table go the general way.
 int MERWLock::Lock(int modeWord, int timeout) {
-  int const mode = modeWord & ModeMask;
-  ThreadHold* hold = FindHold(serial_);
-  if (TakeNested(hold, mode)) return 0;
-  MSpinLock& internal = InternalLock();
-  if (internal.TryLock()) {
-    if (MayTake(hold ? hold->counted : 0, mode, false)) {
-      CountIn(mode);
-      AddCounted(serial_, hold, mode);
-      internal.Unlock();
-      return 0;
-    }
-    internal.Unlock();
-  }
+  if ((modeWord & ModeMask) != 0 ? TakeQuick<1>(state_, serial_) : TakeQuick<0>(state_, serial_)) return 0;
   return MSynchronizationObject::Lock(modeWord, timeout);
 }
 
-// UnlockHeld and OnUnlock together, with one look at the thread's table.
+// UnlockHeld and OnUnlock together, the same way.
 void MERWLock::Unlock(int modeWord) {
-  int const mode = modeWord & ModeMask;
-  ThreadHold* hold = FindHold(serial_);
-  if (DropNested(hold, mode)) return;
-  MSpinLock& internal = InternalLock();
-  if (!internal.TryLock()) internal.Lock();
-  bool const freed = CountOut(mode);
-  DropCounted(hold, mode);
-  bool const contended = HasWaiters();
-  internal.Unlock();
-  if (freed && contended && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
+  GivenBack const given =
+      (modeWord & ModeMask) != 0 ? GiveBackQuick<1>(state_, serial_) : GiveBackQuick<0>(state_, serial_);
+  if (given == GivenBack::NotQuick) return MSynchronizationObject::Unlock(modeWord);
+  if (given == GivenBack::Freed && HasWaiters() && (modeWord & NoYieldOnUnlock) == 0) std::this_thread::yield();
 }
 
 unsigned MERWLock::ReleaseAllHolds() {
@@ -305,7 +387,7 @@ void MERWLock::RestoreHolds(unsigned holds) {
 
 void MERWLock::OnPreLock(int mode) {
   if (mode == 0) return;
-  ++waitingWriters_;
+  state_.fetch_add(WaitingWriter, std::memory_order_relaxed);
   waitingReaders_ += static_cast<int>(ThreadHolds() & 0xffff);
 }
 
@@ -321,20 +403,13 @@ bool MERWLock::LockAtOnce(int mode) {
 }
 
 void MERWLock::OnLock(int mode) {
-  unsigned holds = ThreadHolds();
-  if (mode != 0) {
-    ++writers_;
-    holds += 0x10000;
-  } else {
-    ++readers_;
-    holds += 1;
-  }
-  SetThreadHolds(holds);
+  CountIn(mode);
+  SetThreadHolds(ThreadHolds() + Unit(mode));
 }
 
 void MERWLock::OnPostLock(bool, int mode) {
   if (mode == 0) return;
-  --waitingWriters_;
+  state_.fetch_sub(WaitingWriter, std::memory_order_relaxed);
   waitingReaders_ -= static_cast<int>(ThreadHolds() & 0xffff);
 }
 

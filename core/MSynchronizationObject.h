@@ -26,8 +26,10 @@ public:
   virtual void Unlock(int modeWord);
 
 protected:
-  // The internal lock the hooks run under, for a subclass's own quick path.
-  MSpinLock& InternalLock() { return lock_; }
+  // The internal lock the hooks and the polling run under, taken only on the general paths. A
+  // subclass whose quick path decides on a state word of its own keeps the lock in that word.
+  virtual void TakeInternal();
+  virtual void GiveBackInternal();
   bool HasWaiters() const { return waiting_.load(std::memory_order_relaxed) > 0; }
 
   // Take or give back a hold without the internal lock when the calling thread's own holds decide
@@ -81,11 +83,13 @@ public:
   void RestoreHolds(unsigned holds);
 
   // A dispatch takes the lock once per input record: the uncontended hold and its release are
-  // done here without virtual calls; anything else goes the general way.
+  // one compare-and-swap on the state word each, without calls; anything else goes the general way.
   int Lock(int modeWord, int timeout) override;
   void Unlock(int modeWord) override;
 
 protected:
+  void TakeInternal() override;
+  void GiveBackInternal() override;
   bool LockHeld(int mode) override;
   bool UnlockHeld(int mode) override;
   bool LockAtOnce(int mode) override;
@@ -101,16 +105,18 @@ private:
   unsigned ThreadHolds() const;
   void SetThreadHolds(unsigned holds);
   // Whether a thread with the given counted holds may take one more in the mode; `preLocked`
-  // when OnPreLock has counted it among the waiting writers.
+  // when OnPreLock has counted it among the waiting writers. With the busy bit owned.
   bool MayTake(unsigned holds, int mode, bool preLocked) const;
-  // The lock's counts for one hold of the mode; CountOut answers whether the lock became free.
+  // The lock's counts for one hold of the mode, with the busy bit owned; CountOut answers whether
+  // the lock became free.
   void CountIn(int mode);
   bool CountOut(int mode);
 
-  int readers_ = 0;  // all shared holds
-  int writers_ = 0;  // all exclusive holds
-  int waitingWriters_ = 0;
-  int waitingReaders_ = 0;  // shared holds of the threads waiting for exclusive access
+  // Bit 0 busy (the internal lock: the general paths own it while they look and change), then
+  // the counts of all shared holds, all exclusive holds and waiting writers. A quick path changes
+  // the word only by a compare-and-swap that expects busy clear.
+  std::atomic<std::uint64_t> state_{0};
+  int waitingReaders_ = 0;  // shared holds of the threads waiting for exclusive access; busy owned
   // Names this lock in the threads' hold tables; never reused, unlike an address.
   std::uint64_t const serial_;
 };

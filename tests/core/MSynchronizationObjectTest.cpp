@@ -296,3 +296,48 @@ TEST(LockERW, ModeWordFlagsAreNotPartOfTheMode) {
   lock.Unlock(MSynchronizationObject::NoYieldOnUnlock | Shared);
   EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
 }
+
+// Quick shared holds racing a writer that also reads and hands its holds back mid-write, and a
+// reader that upgrades: a plain counter shows any overlap (and ThreadSanitizer any missing order).
+TEST(LockERW, QuickReadersWriterAndUpgraderExcludeEachOther) {
+  constexpr int Rounds = 200;
+  MERWLock lock;
+  int value = 0;  // odd while a write is half done
+  std::atomic<int> torn{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < Rounds; ++i) {
+        MSynchronizationObjectLocker locker(&lock, Shared);
+        MSynchronizationObjectLocker nested(&lock, Shared);
+        if (value % 2 != 0) ++torn;
+      }
+    });
+  threads.emplace_back([&] {
+    for (int i = 0; i < Rounds; ++i) {
+      MSynchronizationObjectLocker writer(&lock, Exclusive);
+      ++value;
+      MSynchronizationObjectLocker reader(&lock, Shared);
+      std::this_thread::yield();
+      ++value;
+      unsigned const holds = lock.ReleaseAllHolds();
+      std::this_thread::yield();
+      lock.RestoreHolds(holds);
+      if (value % 2 != 0) ++torn;
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < Rounds; ++i) {
+      MSynchronizationObjectLocker reader(&lock, Shared);
+      if (value % 2 != 0) ++torn;
+      MSynchronizationObjectLocker writer(&lock, Exclusive);
+      ++value;
+      std::this_thread::yield();
+      ++value;
+    }
+  });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(value, 4 * Rounds);
+  EXPECT_TRUE(OtherThreadGets(lock, Exclusive));
+}
