@@ -27,10 +27,11 @@ long long CoarseMilliseconds() {
 
 MX11Window* MWindowSystemX11::ObjectOfWindow(unsigned long window) {
   if (!window) return nullptr;
-  if (lastObject_ && (lastObject_->view == window || lastObject_->window == window)) return lastObject_;
+  auto const isOf = [window](MX11Window const& object) { return object.view == window || object.window == window; };
+  if (lastObject_ && isOf(*lastObject_)) return lastObject_;
   for (auto const& v : views_) {
     Record* record = GetRecord(*v.second);
-    if (record && (record->view == window || record->window == window)) return lastObject_ = record;
+    if (record && isOf(*record)) return lastObject_ = record;
   }
   return nullptr;
 }

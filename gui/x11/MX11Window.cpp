@@ -43,10 +43,6 @@ int SingleCharacter(KeySym keysym) {
   return static_cast<int>(c);
 }
 
-}  // namespace
-
-namespace {
-
 // Inlined into the per-event handlers, where the call would cost as much as the bits: the
 // exported functions below are the same.
 [[gnu::always_inline]] inline unsigned long long PressedBits(unsigned int state) {

@@ -34,7 +34,6 @@ inline std::string PastTheChoices() {
          "window Demo Product installer @ directories | click | Next\n";
 }
 
-// How often the text holds what (a transcript's lines, for example).
 // The opening lines of a run's window script: headless windows, the transcript file, and a limit
 // that lets a worker's real work take seconds on a loaded machine (a script that runs dry without
 // a worker still ends at once, in virtual time).
@@ -42,6 +41,7 @@ inline std::string ScriptHead(std::string const& transcript) {
   return "headless\ntranscript " + transcript + "\nlimit 30000\n";
 }
 
+// How often the text holds what (a transcript's lines, for example).
 inline int Occurrences(std::string const& text, std::string const& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
