@@ -677,6 +677,8 @@ private:
   // ControlAtPos and IsMouseTrackingCurrent under a hold the caller has.
   MControl* ControlAtPosInTree(MVector2DT<int> const& position) const;
   bool IsMouseTrackingCurrentInTree(MVector2DT<int> const& position, MControl* target) const;
+  // UpdateCursor at a position under a hold the caller has.
+  void ChooseCursorInTree(MVector2DT<int> const& localPosition);
   // IsEnabled under a hold the caller has.
   bool IsEnabledInTree() const {
     for (MControl const* c = this; c; c = c->Parent) {

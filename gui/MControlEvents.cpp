@@ -13,6 +13,15 @@ using E = MSystemEventParams;
 bool IsPositional(std::uint32_t type) { return type <= E::MouseLeave; }
 bool IsPress(std::uint32_t type) { return type <= E::MiddleDown; }
 
+// The records BasicEventProcessing or BasicEventPostProcessing act on (their switches' cases):
+// moves, wheel turns and keys, most of what comes, skip both calls.
+constexpr std::uint32_t BasicStepTypes =
+    (1u << E::LeftDown) | (1u << E::RightDown) | (1u << E::MiddleDown) | (1u << E::LeftUp) | (1u << E::RightUp) |
+    (1u << E::MiddleUp) | (1u << E::LeftDoubleClick) | (1u << E::RightDoubleClick) | (1u << E::MiddleDoubleClick) |
+    (1u << E::MouseEnter) | (1u << E::MouseLeave) | (1u << E::FocusGained) | (1u << E::FocusLost) |
+    (1u << E::Activation);
+bool TakesBasicSteps(std::uint32_t type) { return type < 32 && ((BasicStepTypes >> type) & 1); }
+
 bool Inside(MRectT<int> const& r, MVector2DT<int> const& p) {
   return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
@@ -24,6 +33,7 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
   // inside it instead of each taking the lock again (a writer's hold upgrades it). A modal run
   // started by a handler gives it back while its loop runs.
   MTreeLock hold(*this, 0);
+  MSynchronizationObject const* const held = GetWindowLockObject();
   // The record is copied only when held buttons are folded into it: a copy of a record the
   // caller has just filled in costs more than the rest of a motion's way through.
   MSystemEventParams folded;
@@ -65,7 +75,14 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
           }
           result = ProcessOwnEvent(*current);
         }
-        if (!childTook) UpdateCursor(MVector2DT<int>(current->x - TotalPosition.x, current->y - TotalPosition.y));
+        if (!childTook) {
+          // The record's hold covers the cursor choice unless a handler moved the control to another tree.
+          MVector2DT<int> const local(current->x - TotalPosition.x, current->y - TotalPosition.y);
+          if (GetWindowLockObject() == held)
+            ChooseCursorInTree(local);
+          else
+            UpdateCursor(local);
+        }
       }
     }
     if (result) return result;
@@ -95,16 +112,17 @@ int MControl::EventDispatcher(MSystemEventParams const& record) {
       result = PostEventControls[i]->PostEvent(*current);
     if (result == 0) result = PostEvent(*current);
   }
-  if (Window == this && Flags.HelpKeys && current->type == E::KeyDown &&
+  if (current->type == E::KeyDown && Window == this && Flags.HelpKeys &&
       (current->key == E::KeyCodeF1 || (current->key == E::KeyCodeH && (current->buttons & E::ControlKey)))) {
     MControl* under = ControlDirectlyAtPos(position);
     under->DoHelp(MHelpReason::Key, under);
   }
-  if (!Flags.PassPresses && Window->Flags.MoveByCaptionOnly && IsPress(current->type)) result = 1;
+  if (IsPress(current->type) && !Flags.PassPresses && Window->Flags.MoveByCaptionOnly) result = 1;
   return result;
 }
 
 int MControl::ProcessOwnEvent(MSystemEventParams const& event) {
+  if (!TakesBasicSteps(event.type)) return Event(event);
   BasicEventProcessing(event);
   int const handled = Event(event);
   return handled | BasicEventPostProcessing(event, handled);

@@ -315,6 +315,10 @@ int MControl::GetCursor(MVector2DT<int> const& position, MCursor**) {
 
 void MControl::UpdateCursor(MVector2DT<int> const& localPosition) {
   MTreeLock lock(*this, 0);
+  ChooseCursorInTree(localPosition);
+}
+
+void MControl::ChooseCursorInTree(MVector2DT<int> const& localPosition) {
   MWindowSystem* system = GetSystemOfWindow();
   MStyle* style = GetEffectiveStyle();
   // The window manager forces no cursor until it exists.
@@ -342,7 +346,7 @@ void MControl::UpdateCursor() {
   MVector2DT<int> const position = GetCursorPos();
   if (IsInside(position)) {
     MControl* c = ControlDirectlyAtPos(position);
-    c->UpdateCursor(MVector2DT<int>(position.x - c->TotalPosition.x, position.y - c->TotalPosition.y));
+    c->ChooseCursorInTree(MVector2DT<int>(position.x - c->TotalPosition.x, position.y - c->TotalPosition.y));
     return;
   }
   if (ResizeMode) {

@@ -161,6 +161,48 @@ TEST_F(EventsTest, ReleasesRaiseClicksOnlyForTheirOwnPressInside) {
   EXPECT_EQ(listener.clicks, 0);
 }
 
+// The dispatcher calls the basic steps only for the records they act on: for every other record
+// they must change nothing (held buttons, capture, focus, repaint marks, queued clicks).
+TEST_F(EventsTest, TheBasicStepsLeaveMovesWheelsKeysAndNotesAlone) {
+  Ready();
+  Listener listener;
+  for (auto* event : {&a->OnClick, &a->OnRightClick, &a->OnMiddleClick, &a->OnDoubleClick, &a->OnPress})
+    event->Add(&listener, &Listener::OnClickHandler);
+  a->Flags.HoverRepaint = true;
+  a->Flags.ClickOnPress = true;
+  a->Flags.LeftHeld = a->Flags.RightHeld = a->Flags.MiddleHeld = true;
+  a->Flags.Active = true;
+  a->SetCapture();
+  MEventProcessor::Global.ExecuteEvents();
+  MControlPaintPeer::RepaintPending(*a) = 0;
+  MControlPaintPeer::DirtyPending(*window) = 0;
+  MControl* const focused = window->FocusedControl;
+  for (std::uint32_t type : {E::MouseMove, E::Wheel, E::KeyDown, E::KeyUp, E::Character, E::CollapseChanged, E::Hidden,
+                             E::MenuClosed}) {
+    SCOPED_TRACE(type);
+    MSystemEventParams e;
+    e.type = type;
+    e.x = 20;
+    e.y = 20;
+    EXPECT_EQ(a->BasicEventProcessing(e), 0);
+    EXPECT_EQ(a->BasicEventPostProcessing(e, 1), 1);
+    EXPECT_EQ(a->BasicEventPostProcessing(e, 0), 0);
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(listener.clicks, 0);
+    EXPECT_TRUE(a->Flags.LeftHeld && a->Flags.RightHeld && a->Flags.MiddleHeld && a->Flags.Active);
+    EXPECT_EQ(window->CapturedControl, a);
+    EXPECT_EQ(window->FocusedControl, focused);
+    EXPECT_EQ(MControlPaintPeer::RepaintPending(*a), 0);
+    EXPECT_EQ(MControlPaintPeer::DirtyPending(*window), 0);
+  }
+  // A type they act on does change them: the check above can see a change.
+  MSystemEventParams leave;
+  leave.type = E::MouseLeave;
+  a->BasicEventPostProcessing(leave, 0);
+  EXPECT_FALSE(a->Flags.LeftHeld);
+  EXPECT_NE(MControlPaintPeer::DirtyPending(*window), 0);
+}
+
 TEST_F(EventsTest, ClickOnPressQueuesOnPress) {
   Ready();
   Listener listener;
