@@ -6,7 +6,8 @@
 // FlushPendingEvents (as many as the queue takes) against one glfwPollEvents. Needs a display: xvfb-run -s "-noreset"
 // (a server that resets when our window system disconnects refuses GLFW meanwhile). A second case makes the window as
 // an application does (MakeWindow with the window manager instance and a style set up): window lock, tree locks and
-// cursor updates are then all live. Usage: bench_X11Input [repetitions].
+// cursor updates are then all live. Each case ends with its ratio over the runs a throughput probe
+// either side found on an uncontended core (see Probe). Usage: bench_X11Input [repetitions].
 
 #include <GLFW/glfw3.h>
 
@@ -47,10 +48,40 @@ double CpuNow() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The core's own throughput: CPU time of a fixed run of independent integer operations. On a
+// virtual machine a busy neighbour on the same physical core (another guest's hyperthread) slows
+// code that issues several operations per cycle by up to three times, and every case here does.
+[[gnu::noinline]] double Probe() {
+  double const start = CpuNow();
+  unsigned long a = 1, b = 2, c = 3, d = 4, e = 5, f = 6;
+  for (unsigned long i = 0; i < 300000; ++i) {
+    a += i;
+    b ^= i;
+    c += a;
+    d ^= b;
+    e += 7;
+    f ^= e;
+    asm volatile("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d), "+r"(e), "+r"(f));
+  }
+  return CpuNow() - start;
+}
+
 struct Run {
   double wall;
   double cpu;
+  double probe = 0;  // the slower of the probes just before and just after
 };
+
+// Times a drain with a probe either side.
+template <typename Drain>
+Run Timed(Drain drain) {
+  double const before = Probe();
+  double const start = Now(), cpu = CpuNow();
+  drain();
+  Run used{Now() - start, CpuNow() - cpu};
+  used.probe = std::max(before, Probe());
+  return used;
+}
 
 // Another program's connection that makes the input.
 class Input {
@@ -144,9 +175,7 @@ template <typename Window>
   window.moves = window.presses = 0;
   input.Send();
   Gather(static_cast<Display*>(system->GetDisplay()));
-  double const start = Now(), cpu = CpuNow();
-  DrainQueue(*system, window);
-  Run const used{Now() - start, CpuNow() - cpu};
+  Run const used = Timed([&] { DrainQueue(*system, window); });
   if (window.moves < Motions || window.presses < Keys) Fail("our window lost events");
   system->DestroyWindowControl(window);
   return used;
@@ -177,9 +206,7 @@ template <typename Window>
     window.moves = window.presses = 0;
     input.Send();
     Gather(static_cast<Display*>(system.GetDisplay()));
-    double const start = Now(), cpu = CpuNow();
-    DrainQueue(system, window);
-    used = Run{Now() - start, CpuNow() - cpu};
+    used = Timed([&] { DrainQueue(system, window); });
     if (window.moves < Motions || window.presses < Keys) {
       std::fprintf(stderr, "the made window saw %d moves and %d key presses\n", window.moves, window.presses);
       Fail("the made window lost events");
@@ -217,9 +244,7 @@ Run GlfwOnce(Input& input) {
   glfwMoves = glfwPresses = 0;
   input.Send();
   Gather(glfwGetX11Display());
-  double const start = Now(), cpu = CpuNow();
-  GlfwDrain();
-  Run const used{Now() - start, CpuNow() - cpu};
+  Run const used = Timed(GlfwDrain);
   if (glfwMoves < Motions || glfwPresses < Keys) {
     std::fprintf(stderr, "GLFW saw %d moves and %d key presses\n", glfwMoves, glfwPresses);
     Fail("the GLFW window lost events");
@@ -251,6 +276,28 @@ void Ratio(char const* what, std::vector<double> ours, std::vector<double> glfw)
               glfw[glfw.size() / 2] / ours[ours.size() / 2], lo, hi);
 }
 
+// The same ratio over the runs whose probes found the core at full speed (the slower probe within
+// 10% of the fastest probe of the whole benchmark): the neighbour's load left out of the figure.
+void UncontendedRatio(std::vector<Run> const& ours, std::vector<Run> const& glfw, double fastestProbe) {
+  auto cpuOfQuiet = [fastestProbe](std::vector<Run> const& runs) {
+    std::vector<double> kept;
+    for (Run const& r : runs) {
+      if (r.probe <= fastestProbe * 1.1) kept.push_back(r.cpu);
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+  };
+  std::vector<double> const o = cpuOfQuiet(ours), g = cpuOfQuiet(glfw);
+  std::printf("CPU time on an uncontended core (probe within 10%% of its fastest, %.3f ms)\n", fastestProbe * 1e3);
+  if (o.empty() || g.empty()) {
+    std::printf("  too few runs: %zu of ours, %zu of glfw\n", o.size(), g.size());
+    return;
+  }
+  std::printf("  ours   ms per run: median %.2f (%zu of %zu runs)\n", o[o.size() / 2] * 1e3, o.size(), ours.size());
+  std::printf("  glfw   ms per run: median %.2f (%zu of %zu runs)\n", g[g.size() / 2] * 1e3, g.size(), glfw.size());
+  std::printf("  ratio glfw / ours (goal 0.8 or better): %.2f\n", g[g.size() / 2] / o[o.size() / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,29 +306,36 @@ int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY")) Fail("needs a display (run under xvfb-run)");
   Input input;
   std::vector<double> oursWall, glfwWall, oursCpu, glfwCpu, madeWall, madeCpu, glfw2Wall, glfw2Cpu;
+  std::vector<Run> ours, glfw, made, glfw2;
   for (int i = 0; i < repetitions; ++i) {
-    Run const o = OursOnce(input);
-    Run const g = GlfwOnce(input);
-    oursWall.push_back(o.wall);
-    oursCpu.push_back(o.cpu);
-    glfwWall.push_back(g.wall);
-    glfwCpu.push_back(g.cpu);
+    ours.push_back(OursOnce(input));
+    glfw.push_back(GlfwOnce(input));
+    oursWall.push_back(ours.back().wall);
+    oursCpu.push_back(ours.back().cpu);
+    glfwWall.push_back(glfw.back().wall);
+    glfwCpu.push_back(glfw.back().cpu);
   }
   // Afterwards, so the first case runs as it always has; its own GLFW runs make the pairs.
   for (int i = 0; i < repetitions; ++i) {
-    Run const m = MadeOnce(input);
-    Run const g = GlfwOnce(input);
-    madeWall.push_back(m.wall);
-    madeCpu.push_back(m.cpu);
-    glfw2Wall.push_back(g.wall);
-    glfw2Cpu.push_back(g.cpu);
+    made.push_back(MadeOnce(input));
+    glfw2.push_back(GlfwOnce(input));
+    madeWall.push_back(made.back().wall);
+    madeCpu.push_back(made.back().cpu);
+    glfw2Wall.push_back(glfw2.back().wall);
+    glfw2Cpu.push_back(glfw2.back().cpu);
+  }
+  double fastestProbe = 1e300;
+  for (auto const* runs : {&ours, &glfw, &made, &glfw2}) {
+    for (Run const& r : *runs) fastestProbe = std::min(fastestProbe, r.probe);
   }
   std::printf("%d XTest motions and %d key presses, read and translated to the dispatcher / callbacks\n", Motions,
               Keys);
   Ratio("CPU time of the reading thread", oursCpu, glfwCpu);
   Ratio("wall time", oursWall, glfwWall);
+  UncontendedRatio(ours, glfw, fastestProbe);
   std::printf("\nthe same into a window made by MakeWindow (window manager instance, style, window lock)\n");
   Ratio("CPU time of the reading thread", madeCpu, glfw2Cpu);
   Ratio("wall time", madeWall, glfw2Wall);
+  UncontendedRatio(made, glfw2, fastestProbe);
   return 0;
 }
