@@ -260,8 +260,12 @@ void Summary(char const* name, std::vector<double> v) {
               v.front() * 1e3, v.back() * 1e3, v.size());
 }
 
-// glfw / ours of the medians, with the spread of the runs taken in pairs (run i against run i).
-void Ratio(char const* what, std::vector<double> ours, std::vector<double> glfw) {
+// glfw / ours of the medians of one figure of the runs (CPU or wall time), with the spread of the
+// runs taken in pairs (run i against run i).
+void Ratio(char const* what, std::vector<Run> const& oursRuns, std::vector<Run> const& glfwRuns, double Run::*figure) {
+  std::vector<double> ours, glfw;
+  for (Run const& r : oursRuns) ours.push_back(r.*figure);
+  for (Run const& r : glfwRuns) glfw.push_back(r.*figure);
   std::printf("%s\n", what);
   Summary("ours", ours);
   Summary("glfw", glfw);
@@ -305,24 +309,15 @@ int main(int argc, char** argv) {
   if (repetitions < 1) Fail("usage: bench_X11Input [repetitions, 1 or more]");
   if (!std::getenv("DISPLAY")) Fail("needs a display (run under xvfb-run)");
   Input input;
-  std::vector<double> oursWall, glfwWall, oursCpu, glfwCpu, madeWall, madeCpu, glfw2Wall, glfw2Cpu;
   std::vector<Run> ours, glfw, made, glfw2;
   for (int i = 0; i < repetitions; ++i) {
     ours.push_back(OursOnce(input));
     glfw.push_back(GlfwOnce(input));
-    oursWall.push_back(ours.back().wall);
-    oursCpu.push_back(ours.back().cpu);
-    glfwWall.push_back(glfw.back().wall);
-    glfwCpu.push_back(glfw.back().cpu);
   }
   // Afterwards, so the first case runs as it always has; its own GLFW runs make the pairs.
   for (int i = 0; i < repetitions; ++i) {
     made.push_back(MadeOnce(input));
     glfw2.push_back(GlfwOnce(input));
-    madeWall.push_back(made.back().wall);
-    madeCpu.push_back(made.back().cpu);
-    glfw2Wall.push_back(glfw2.back().wall);
-    glfw2Cpu.push_back(glfw2.back().cpu);
   }
   double fastestProbe = 1e300;
   for (auto const* runs : {&ours, &glfw, &made, &glfw2}) {
@@ -330,12 +325,12 @@ int main(int argc, char** argv) {
   }
   std::printf("%d XTest motions and %d key presses, read and translated to the dispatcher / callbacks\n", Motions,
               Keys);
-  Ratio("CPU time of the reading thread", oursCpu, glfwCpu);
-  Ratio("wall time", oursWall, glfwWall);
+  Ratio("CPU time of the reading thread", ours, glfw, &Run::cpu);
+  Ratio("wall time", ours, glfw, &Run::wall);
   UncontendedRatio(ours, glfw, fastestProbe);
   std::printf("\nthe same into a window made by MakeWindow (window manager instance, style, window lock)\n");
-  Ratio("CPU time of the reading thread", madeCpu, glfw2Cpu);
-  Ratio("wall time", madeWall, glfw2Wall);
+  Ratio("CPU time of the reading thread", made, glfw2, &Run::cpu);
+  Ratio("wall time", made, glfw2, &Run::wall);
   UncontendedRatio(made, glfw2, fastestProbe);
   return 0;
 }
