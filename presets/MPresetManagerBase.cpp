@@ -174,7 +174,9 @@ int MPresetManagerBase::Compress(MXmlItem& root) {
 void MPresetManagerBase::Expand(MXmlItem const& preset, MXmlItem& target) {
   MString const& hex = preset.GetValue();
   if (hex.GetLength() > UntrustedTextLimit) MThrowInvalidContents("The text is longer than allowed.");
+  // Sized up front: the bytes arrive one Write at a time.
   MMemoryStream bytes;
+  bytes.Allocate(hex.GetLength() / 2);
   bytes.WriteBinarizedHexaString(hex);
   bytes.Seek(0, MStream::Begin);
   LoadUntrusted(target, bytes);
