@@ -1,6 +1,7 @@
 #include "presets/MPresetManagerBase.h"
 
-#include "core/MError.h"
+#include "core/MAssert.h"
+#include "core/MException.h"
 #include "core/MLocale.h"
 #include "io/MFile.h"
 #include "io/MMemoryStream.h"
@@ -162,7 +163,7 @@ MString MPresetManagerBase::GetPresetFileName() const {
 }
 
 MString MPresetManagerBase::GetPresetFilePath() const {
-  if (!MApplicationInstance) MThrow(0, "No application module.");
+  M_ASSERT(MApplicationInstance != nullptr, "preset files need the application module");
   return MApplicationInstance->GetDataPath_File_User(GetPresetFileName(), 1);
 }
 

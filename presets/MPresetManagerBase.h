@@ -54,7 +54,7 @@ public:
   // The manager name followed by "presets.xml".
   MString GetPresetFileName() const;
   // That file in the application module's user data folder; a file found only in the global data
-  // folder is copied there first. Throws "No application module." without one.
+  // folder is copied there first. Needs the application module.
   MString GetPresetFilePath() const;
 
   // Compresses the plain presets below root, depth first in document order, and returns how many

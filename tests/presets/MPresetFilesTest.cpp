@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
 #include "presets/MPresetManagerBase.h"
@@ -205,6 +206,13 @@ TEST(PresetFiles, OversizedCompressedPresetsAreDamaged) {
   EXPECT_LT(bomb.GetValue().GetLength(), 1 << 20);
   MXmlItem target;
   ExpectMException([&] { Base::Expand(bomb, target); }, "Invalid file contents. The text is longer than allowed.", 256);
+
+  // A document from outside is bounded the same way when it is plain text.
+  MMemoryStream plain;
+  plain.Write(xml.data(), static_cast<int>(xml.size()));
+  plain.Seek(0, MStream::Begin);
+  ExpectMException([&] { Base::LoadUntrusted(target, plain); }, "Invalid file contents. The text is longer than allowed.",
+                   256);
 
   MXmlItem longHex;
   longHex.SetValue(MString(std::string((16 << 20) + 2, '0').c_str()));
