@@ -61,7 +61,7 @@ void FillPreset(MXmlItem& preset, int index) {
   synth.level = static_cast<double>(NextRandom() % 1000000) / 999983.0;
   synth.mode = 1;
   synth.SavePreset(preset, 0, nullptr, 1);
-  for (int p = 0; p < 8; ++p) {
+  for (int p = 0; p < 16; ++p) {
     auto* point = new MXmlItem(preset, MString("Point"));
     point->SetAttribute(MString("x"), static_cast<double>(NextRandom() % 100000) / 99991.0);
     point->SetAttribute(MString("y"), static_cast<double>(NextRandom() % 100000) / 99989.0);
