@@ -1,10 +1,12 @@
-// The processing page on the X11 window system: a window manager's close request while it works
-// is turned down and the installation runs to its end.
+// The processing page on the X11 window system: the screen shows its work as it goes, a window
+// manager's close request while it works is turned down and the installation runs to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +19,11 @@
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/installer/WizardTestPages.h"
 #include "tests/support/MTestText.h"
+#include "widgets/MProgressBar.h"
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -33,6 +37,34 @@ public:
   }
   std::vector<std::string> closes;
 };
+
+// Paints every control white and a progress bar's done part green, so that a picture of the
+// screen tells how far a bar is.
+class BarStyle : public rttest::FontStyle {
+public:
+  static constexpr unsigned Green = 0x00C000;
+  BarStyle() { minimalClient = MVector2DT<int>(0, 16); }
+  bool PaintBackground(MControl& control, MDrawer& drawer) override {
+    MVector2DT<int> const size = control.GetSizeInUse();
+    drawer.FillRectangle(MRectT<int>(0, 0, size.x - 1, size.y - 1), MColor(255, 255, 255, 255), MColorOp::Copy);
+    if (auto* bar = dynamic_cast<MProgressBar*>(&control)) {
+      int const done = static_cast<int>(size.x * bar->GetRatio());
+      drawer.FillRectangle(MRectT<int>(0, 0, done - 1, size.y - 1), MColor(0, 0xC0, 0, 255), MColorOp::Copy);
+    }
+    return true;
+  }
+};
+
+// How many pixels of the control's top row are green on the screen, read by another client.
+int GreenOnScreen(Display* display, Window view, MControl& control) {
+  XImage* image = XGetImage(display, view, control.TotalPosition.x, control.TotalPosition.y,
+                            static_cast<unsigned>(control.Size.x), 1, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  int green = 0;
+  for (int x = 0; x < control.Size.x; ++x) green += (XGetPixel(image, x, 0) & 0xFFFFFF) == BarStyle::Green;
+  XDestroyImage(image);
+  return green;
+}
 
 // The module comes first and goes last: it starts and ends the font library the style's font uses.
 struct ModuleHolder {
@@ -96,6 +128,58 @@ TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {
   EXPECT_EQ(std::filesystem::file_size(temp.At("t/big")), 3145728u);
   EXPECT_TRUE(std::filesystem::exists(temp.At("root/Library/Application Support/Quorvant/setup.state")));
   EXPECT_EQ(temp.ReadFile("transcript").find("box "), std::string::npos) << "no question, no error";
+}
+
+// The engine flushes after every step; each step here takes 50 ms. Another client's pictures of
+// the screen show the processing page with its bar growing, and a close request sent meanwhile
+// reaches the window's closing road before the work ends.
+TEST_P(ProcessingPageX11Test, TheScreenShowsTheWorkAndItsInputIsHandledAsItGoes) {
+  if (!Ready()) return;
+  BarStyle barStyle;
+  windows.DefaultStyle = &barStyle;
+  std::string files;
+  for (int i = 0; i < 40; ++i) files += "<file name=\"f" + std::to_string(i) + "\" op=\"create\" fill=\"20000\"/>";
+  MXmlItem header;
+  payloadtest::ParseXml("<setup name=\"P\"><onstart><info>Welcome</info></onstart><files enabled=\"1\" destination=\"" +
+                            temp.At("t") + "\">" + files + "</files><onsuccess><info type=\"success\"/></onsuccess></setup>",
+                        header);
+  payloadtest::ArchiveStream archive(payloadtest::BuildPayload(header));
+  MLargeResourceLibrary library;
+  library.Load(archive);
+
+  MSetupScript script;
+  script.Parse("x11\ntranscript " + temp.At("transcript") +
+               "\nlimit 20000\nwindow P installer @ onstart | click | Next\nwindow P installer @ onsuccess | end | ok\n");
+  MSetupScript::Install(&script);
+  std::optional<Wizard> wizard;
+  wizard.emplace(library, wizardtest::InstallingFactory());
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  std::vector<int> greens;
+  int closedAt = -1;
+  archive.onRead = [&] {
+    if (!wizard->currentPage || Text(wizard->currentPage->ID) != "processing") return;
+    MControl* bar = wizardtest::FindControl(*wizard, "TotalProgess");
+    ASSERT_NE(bar, nullptr);
+    greens.push_back(GreenOnScreen(display, x11test::AsWindow(system.GetSystemViewHandle(*wizard)), *bar));
+    if (greens.size() == 10) {
+      Window const target = x11requests::FindNamed(display, "P installer");
+      ASSERT_NE(target, 0u);
+      x11requests::AskToClose(display, target);
+    }
+    if (closedAt < 0 && !wizard->closes.empty()) closedAt = static_cast<int>(greens.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  int const result = wizard->RunModal();
+  XCloseDisplay(display);
+  EXPECT_EQ(result, MModalValue::Ok);
+  EXPECT_EQ(wizard->closes, std::vector<std::string>{"processing"});
+  EXPECT_TRUE(closedAt > 10 && closedAt < 20) << "asked at step 10, handled at step " << closedAt << " (-1: after the work)";
+  ASSERT_GE(greens.size(), 30u);
+  // The bar on the screen never goes back and moves on step after step.
+  EXPECT_TRUE(std::is_sorted(greens.begin(), greens.end())) << ::testing::PrintToString(greens);
+  EXPECT_GE(std::set<int>(greens.begin(), greens.end()).size(), 10u) << ::testing::PrintToString(greens);
+  EXPECT_GT(greens.back(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, ProcessingPageX11Test, ::testing::Values(true),
