@@ -19,7 +19,6 @@
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/installer/WizardTestPages.h"
 #include "tests/support/MTestText.h"
-#include "widgets/MProgressBar.h"
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
@@ -38,30 +37,13 @@ public:
   std::vector<std::string> closes;
 };
 
-// Paints every control white and a progress bar's done part green, so that a picture of the
-// screen tells how far a bar is.
-class BarStyle : public rttest::FontStyle {
-public:
-  static constexpr unsigned Green = 0x00C000;
-  BarStyle() { minimalClient = MVector2DT<int>(0, 16); }
-  bool PaintBackground(MControl& control, MDrawer& drawer) override {
-    MVector2DT<int> const size = control.GetSizeInUse();
-    drawer.FillRectangle(MRectT<int>(0, 0, size.x - 1, size.y - 1), MColor(255, 255, 255, 255), MColorOp::Copy);
-    if (auto* bar = dynamic_cast<MProgressBar*>(&control)) {
-      int const done = static_cast<int>(size.x * bar->GetRatio());
-      drawer.FillRectangle(MRectT<int>(0, 0, done - 1, size.y - 1), MColor(0, 0xC0, 0, 255), MColorOp::Copy);
-    }
-    return true;
-  }
-};
-
 // How many pixels of the control's top row are green on the screen, read by another client.
 int GreenOnScreen(Display* display, Window view, MControl& control) {
   XImage* image = XGetImage(display, view, control.TotalPosition.x, control.TotalPosition.y,
                             static_cast<unsigned>(control.Size.x), 1, AllPlanes, ZPixmap);
   if (!image) return -1;
   int green = 0;
-  for (int x = 0; x < control.Size.x; ++x) green += (XGetPixel(image, x, 0) & 0xFFFFFF) == BarStyle::Green;
+  for (int x = 0; x < control.Size.x; ++x) green += (XGetPixel(image, x, 0) & 0xFFFFFF) == PaintedStyle::Green;
   XDestroyImage(image);
   return green;
 }
@@ -135,8 +117,8 @@ TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {
 // reaches the window's closing road before the work ends.
 TEST_P(ProcessingPageX11Test, TheScreenShowsTheWorkAndItsInputIsHandledAsItGoes) {
   if (!Ready()) return;
-  BarStyle barStyle;
-  windows.DefaultStyle = &barStyle;
+  PaintedStyle painted;
+  windows.DefaultStyle = &painted;
   std::string files;
   for (int i = 0; i < 40; ++i) files += "<file name=\"f" + std::to_string(i) + "\" op=\"create\" fill=\"20000\"/>";
   MXmlItem header;
