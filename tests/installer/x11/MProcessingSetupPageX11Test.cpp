@@ -53,7 +53,9 @@ struct ModuleHolder {
   MModule module;
 };
 
-// The program runs from a bundle in the test's folder.
+// The program runs from a bundle in the test's folder. Start makes the wizard over a payload of
+// the given "file" elements, installed into "t", with a script that clicks Next on the welcome
+// page and ends the run on the success page.
 class ProcessingPageX11Test : protected ModuleHolder, public SetupX11Test {
 protected:
   void SetUp() override {
@@ -63,33 +65,41 @@ protected:
     MModuleInstance = &module;
   }
   void TearDown() override {
+    wizard.reset();
+    library.reset();
+    archive.reset();
     MModuleInstance = nullptr;
     SetupX11Test::TearDown();
   }
+  void Start(std::string const& files) {
+    MXmlItem header;
+    payloadtest::ParseXml("<setup name=\"P\"><onstart><info>Welcome</info></onstart><files enabled=\"1\" destination=\"" +
+                              temp.At("t") + "\">" + files + "</files><onsuccess><info type=\"success\"/></onsuccess></setup>",
+                          header);
+    archive.emplace(payloadtest::BuildPayload(header));
+    library.emplace();
+    library->Load(*archive);
+    script.Parse("x11\ntranscript " + temp.At("transcript") +
+                 "\nlimit 20000\nwindow P installer @ onstart | click | Next\nwindow P installer @ onsuccess | end | ok\n");
+    MSetupScript::Install(&script);
+    wizard.emplace(*library, wizardtest::InstallingFactory());
+  }
+
+  PaintedStyle painted;
+  std::optional<payloadtest::ArchiveStream> archive;
+  std::optional<MLargeResourceLibrary> library;
+  MSetupScript script;
+  std::optional<Wizard> wizard;
 };
 
 TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {
   if (!Ready()) return;
   // Three blocks of data: the engine shows its progress between them.
-  MXmlItem header;
-  payloadtest::ParseXml("<setup name=\"P\"><onstart><info>Welcome</info></onstart><files enabled=\"1\" destination=\"" +
-                            temp.At("t") + "\"><file name=\"big\" op=\"create\" fill=\"3145728\"/></files>"
-                            "<onsuccess><info type=\"success\"/></onsuccess></setup>",
-                        header);
-  payloadtest::ArchiveStream archive(payloadtest::BuildPayload(header));
-  MLargeResourceLibrary library;
-  library.Load(archive);
-
-  MSetupScript script;
-  script.Parse("x11\ntranscript " + temp.At("transcript") +
-               "\nlimit 20000\nwindow P installer @ onstart | click | Next\nwindow P installer @ onsuccess | end | ok\n");
-  MSetupScript::Install(&script);
-  std::optional<Wizard> wizard;
-  wizard.emplace(library, wizardtest::InstallingFactory());
+  Start("<file name=\"big\" op=\"create\" fill=\"3145728\"/>");
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   bool asked = false;
-  archive.onRead = [&] {
+  archive->onRead = [&] {
     // Once the data are being read, the close request comes and is handled before they go on.
     if (asked || !wizard->currentPage || Text(wizard->currentPage->ID) != "processing") return;
     asked = true;
@@ -117,29 +127,15 @@ TEST_P(ProcessingPageX11Test, ACloseRequestWhileInstallingIsTurnedDown) {
 // reaches the window's closing road before the work ends.
 TEST_P(ProcessingPageX11Test, TheScreenShowsTheWorkAndItsInputIsHandledAsItGoes) {
   if (!Ready()) return;
-  PaintedStyle painted;
   windows.DefaultStyle = &painted;
   std::string files;
   for (int i = 0; i < 40; ++i) files += "<file name=\"f" + std::to_string(i) + "\" op=\"create\" fill=\"20000\"/>";
-  MXmlItem header;
-  payloadtest::ParseXml("<setup name=\"P\"><onstart><info>Welcome</info></onstart><files enabled=\"1\" destination=\"" +
-                            temp.At("t") + "\">" + files + "</files><onsuccess><info type=\"success\"/></onsuccess></setup>",
-                        header);
-  payloadtest::ArchiveStream archive(payloadtest::BuildPayload(header));
-  MLargeResourceLibrary library;
-  library.Load(archive);
-
-  MSetupScript script;
-  script.Parse("x11\ntranscript " + temp.At("transcript") +
-               "\nlimit 20000\nwindow P installer @ onstart | click | Next\nwindow P installer @ onsuccess | end | ok\n");
-  MSetupScript::Install(&script);
-  std::optional<Wizard> wizard;
-  wizard.emplace(library, wizardtest::InstallingFactory());
+  Start(files);
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
   std::vector<int> greens;
   int closedAt = -1;
-  archive.onRead = [&] {
+  archive->onRead = [&] {
     if (!wizard->currentPage || Text(wizard->currentPage->ID) != "processing") return;
     MControl* bar = wizardtest::FindControl(*wizard, "TotalProgess");
     ASSERT_NE(bar, nullptr);
