@@ -17,7 +17,8 @@
 #include "tests/gui/x11/X11TestSupport.h"
 
 // Paints every control white and a progress bar's done part green, so that a picture of the
-// screen tells a painted window from one that is not, and how far a bar is.
+// screen tells a painted window from one that is not, and how far a bar is. Controls are at least
+// 16 pixels high (the test style gives them no height of their own).
 class PaintedStyle : public rttest::FontStyle {
 public:
   static constexpr unsigned Green = 0x00C000;
