@@ -205,6 +205,8 @@ void MUpdateInstallerWindow::PerformUpdate() {
   try {
     MUpdateInstallerWindow window(nullptr);
     window.Show();
+    // Painted before the index request, which may take the stream's whole time-out.
+    window.FlushMessages();
     window.ReceiveUpdateList();
     if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) window.DoModal(nullptr);
   } catch (MException& e) {

@@ -16,6 +16,7 @@
 #include "gui/MEventLoop.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
+#include "io/MHTTPTestSeam.h"
 #include "io/MMemoryStream.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/LoopbackServer.h"
@@ -63,7 +64,10 @@ std::string ContentText(MContent const& content) { return Text(content.GetText()
 
 class UpdateTest : public setuptest::SetupFixture {
 protected:
-  ~UpdateTest() override { MSetUpdateServerPortForTests(0); }
+  ~UpdateTest() override {
+    MSetUpdateServerPortForTests(0);
+    MSetHTTPHeadTimeoutForTests(0);
+  }
 
   // setup.state in the product folder, which becomes the current folder: root attributes and
   // children as written.
@@ -245,6 +249,10 @@ TEST_F(UpdateTest, TickingAPackageEnablesProcessAndCountsOnlyItsSize) {
 
 TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
   LoopbackServer::Step redirect = Serve("HTTP/1.0 302 Found\r\nLocation: /umac/?op=getindex\r\n\r\n");
+  // Takes the request and never answers; the reply head's time-out is cut short.
+  LoopbackServer::Step silent = Serve("");
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  MSetHTTPHeadTimeoutForTests(300);
   struct Row {
     std::string name, state;
     std::vector<LoopbackServer::Step> script;  // none: nothing listens
@@ -258,6 +266,8 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
       {"six redirects", At(), std::vector<LoopbackServer::Step>(6, redirect), DownloadFailed, 6},
       {"not xml", At(), {Serve(Ok("not xml"))}, NotXml, 1},
       {"no server", At(), {}, NoServer, 0},
+      {"a server that never answers", At(), {silent}, NoServer, 1},
+      {"a redirect to one that never answers", At(), {redirect, silent}, NoServer, 2},
       {"status line without a space", At(), {Serve("HTTP/1.0\r\n\r\n")}, "Invalid HTTP reply header line.", 1},
       {"no mainpath", "-", {}, NoDefinition, 0},
       {"a link at the state", "link", {}, NoDefinition, 0},

@@ -73,6 +73,8 @@ public:
       running_ = XGetSelectionOwner(display, AtomOf(display, "WM_S0")) != None &&
                  RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
     }
+    // It takes a while longer before it maps new windows: a window shown meanwhile may never be.
+    if (running_) running_ = ManagesNewWindows(display);
     XCloseDisplay(display);
   }
   ~Openbox() {
@@ -85,6 +87,30 @@ public:
   bool Running() const { return running_; }
 
 private:
+  // Whether a new window is put into a frame and mapped within 5 s. A window mapped while the
+  // manager still starts may never be: each probe gets 200 ms, then the next one is made.
+  static bool ManagesNewWindows(Display* display) {
+    Window const root = DefaultRootWindow(display);
+    bool managed = false;
+    for (int probes = 0; probes < 25 && !managed; ++probes) {
+      Window const probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+      XMapWindow(display, probe);
+      for (int i = 0; i < 20 && !managed; ++i) {
+        XSync(display, False);
+        Window up = 0, top = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XWindowAttributes attributes{};
+        if (XQueryTree(display, probe, &top, &up, &children, &count) && children) XFree(children);
+        managed = up != root && XGetWindowAttributes(display, probe, &attributes) && attributes.map_state == IsViewable;
+        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      XDestroyWindow(display, probe);
+      XSync(display, False);
+    }
+    return managed;
+  }
+
   pid_t pid_ = 0;
   bool running_ = false;
 };
