@@ -79,8 +79,8 @@ void MAudioImageGraph::Paint(MGraphEditor& editor, MDrawer& drawer) {
   MRectT<int> const& f = editor.Field;
   if (Bitmap->GetSize() != MVector2DT<int>(f.right - f.left + 1, f.bottom - f.top + 1)) Actualise(editor);
   if (Bitmap->GetWidth() < 1) return;
-  drawer.StretchBlt(f, *Bitmap, MRectT<int>(0, 0, Bitmap->GetWidth() - 1, Bitmap->GetHeight() - 1),
-                    static_cast<unsigned char>(std::clamp(ImageAlpha, 0, 255)), 1);
+  // The image has the field's size: its stretch onto the field is a plain blit.
+  drawer.BitBlt(f, *Bitmap, MVector2DT<int>(0, 0), static_cast<unsigned char>(std::clamp(ImageAlpha, 0, 255)), 1);
 }
 
 void MAudioImageGraph::Zoomed(MGraphEditor& editor) {

@@ -6,7 +6,7 @@
 #include "gui/MTypeStorage.h"
 
 // The waveform of an audio buffer (borrowed; null shows nothing) as an image layer: rendered
-// into a bitmap of the field's size once per view or size change, then only stretched onto the
+// into a bitmap of the field's size once per view or size change, then only blitted onto the
 // field at ImageAlpha. Time runs along x, or along y with Vertical. The image is OwnBitmap or a
 // caller's bitmap (borrowed).
 class MAudioImageGraph : public MGraph {

@@ -242,7 +242,7 @@ TEST_F(LayersTest, ASelectionGivenBackwardsPaintsTheNormalisedRectangle) {
   EXPECT_FALSE(r.IsInside(MVector2DT<double>(1.001, 0.5)));
 }
 
-TEST_F(LayersTest, TheWaveformIsRenderedOncePerViewAndThenOnlyStretched) {
+TEST_F(LayersTest, TheWaveformIsRenderedOncePerViewAndThenOnlyBlitted) {
   MAudioBuffer audio;
   audio.Create(2, 44100, 4000, 1);
   for (int i = 0; i < 4000; ++i) audio.GetChannel(0)[i] = audio.GetChannel(1)[i] = float(std::sin(i * 0.05));
@@ -258,10 +258,10 @@ TEST_F(LayersTest, TheWaveformIsRenderedOncePerViewAndThenOnlyStretched) {
   editor->Paint(d);
   editor->Actualise();  // a new layout of the same size and view
   editor->Paint(d);
-  std::vector<mdtest::RecordingDrawer::Call> const blits = d.Named("StretchBlt");
+  std::vector<mdtest::RecordingDrawer::Call> const blits = d.Named("BitBlt");
   ASSERT_EQ(blits.size(), 2u);
   EXPECT_EQ(blits[0].rect, f);
-  EXPECT_EQ(blits[0].source, MRectT<int>(0, 0, f.right - f.left, f.bottom - f.top));
+  EXPECT_EQ(blits[0].source, MRectT<int>(0, 0, 0, 0));
   EXPECT_EQ(blits[0].color.alpha, 200);
   EXPECT_EQ(image.Bitmap->GetItem(0, 0), marker) << "not rendered again";
 
