@@ -21,11 +21,6 @@ inline int ToPixel(double v, int extent) {
   return static_cast<int>(std::clamp(v, -limit, limit));
 }
 
-inline MColor Scaled(MColor c, unsigned factor) {
-  c.alpha = static_cast<unsigned char>(((c.alpha + 1u) * factor) >> 8);
-  return c;
-}
-
 // Bar width and pixels for the whole x range, or false when bars cannot be drawn or edited.
 inline bool Geometry(MGraphEditor& editor, int count, double minValue, double maxValue, double& whole, double& width) {
   if (count <= 0 || !editor.HasField()) return false;
@@ -56,9 +51,9 @@ void MBarGraph<Base>::Paint(MGraphEditor& editor, MDrawer& drawer) {
   if (clip.Empty) return;
 
   MColor const c = this->GetColorValue(editor, drawer);
-  MColor const normal[2] = {mbargraph::Scaled(c, 100), mbargraph::Scaled(c, 80)};
-  MColor const emphasised[2] = {mbargraph::Scaled(c, 180), mbargraph::Scaled(c, 150)};
-  MColor const column = mbargraph::Scaled(drawer.GetColor(MStdColor::Blue), 50);
+  MColor const normal[2] = {MGraph::ScaledAlpha(c, 100), MGraph::ScaledAlpha(c, 80)};
+  MColor const emphasised[2] = {MGraph::ScaledAlpha(c, 180), MGraph::ScaledAlpha(c, 150)};
+  MColor const column = MGraph::ScaledAlpha(drawer.GetColor(MStdColor::Blue), 50);
   bool const editable = this->Has(MGraph::Editable);
   double const shift = editor.ViewX.min * X;
   for (int i = 0; i < n; ++i) {
@@ -107,8 +102,7 @@ int MBarGraph<Base>::Event(MGraphEditor& editor, MSystemEventParams const& event
     v = std::clamp(MaxValue - (y - f.top + editor.ViewY.min * s) / (s / span), std::min(MinValue, MaxValue),
                    std::max(MinValue, MaxValue));
     if (QuantizationSteps > 1) {
-      double const q = (v - MinValue) / span * (QuantizationSteps - 1);
-      double const r = std::floor(q) + (q - std::floor(q) >= 0.5 ? 1 : 0);
+      double const r = MGraph::RoundHalfUp((v - MinValue) / span * (QuantizationSteps - 1));
       v = span * r / (QuantizationSteps - 1) + MinValue;
     }
   }

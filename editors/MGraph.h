@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/MControlEnumerations.h"
@@ -45,6 +46,18 @@ public:
   MGraph(MGraph const&) = delete;
   MGraph& operator=(MGraph const&) = delete;
   ~MGraph() override;
+
+  // The colour with its alpha a scaled to ((a + 1) * factor) >> 8, the layers' shades of one colour.
+  static MColor ScaledAlpha(MColor color, unsigned factor) {
+    color.alpha = static_cast<unsigned char>(((color.alpha + 1u) * factor) >> 8);
+    return color;
+  }
+
+  // floor(v), plus one when the fraction is at least one half.
+  static double RoundHalfUp(double v) {
+    double const whole = std::floor(v);
+    return whole + (v - whole >= 0.5 ? 1 : 0);
+  }
 
   bool Has(std::uint32_t flag) const { return (Flags & flag) != 0; }
   void Set(std::uint32_t flag, bool on) { Flags = on ? (Flags | flag) : (Flags & ~flag); }

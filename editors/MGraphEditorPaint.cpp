@@ -19,15 +19,9 @@ struct MGraphEditorColors {
 
 namespace {
 
-MColor GraphWithAlpha(MColor c, unsigned factor) {
-  c.alpha = static_cast<unsigned char>(((c.alpha + 1u) * factor) >> 8);
-  return c;
-}
-
 int GraphRoundHalfUp(double v) {
-  double const f = std::floor(v);
   // Pixel positions are limited before their conversion: a huge view would not fit an int.
-  return static_cast<int>(std::clamp(f + (v - f >= 0.5 ? 1 : 0), -1e8, 1e8));
+  return static_cast<int>(std::clamp(MGraph::RoundHalfUp(v), -1e8, 1e8));
 }
 
 // Paints a renderer's label content in the axis colour and the small font.
@@ -192,9 +186,9 @@ void MGraphEditor::Paint(MDrawer& drawer) {
   MColor const shape = GetColor(MStdColor::Shape);
   MColor contrast = shape;
   contrast.SetMostDifferentBrightness();
-  colors.axis = GraphWithAlpha(shape, 150);
-  colors.major = GraphWithAlpha(contrast, 120);
-  colors.minor = GraphWithAlpha(contrast, 50);
+  colors.axis = MGraph::ScaledAlpha(shape, 150);
+  colors.major = MGraph::ScaledAlpha(contrast, 120);
+  colors.minor = MGraph::ScaledAlpha(contrast, 50);
   colors.font = drawer.GetFont(MStdFont::Small);
   int const L = Field.left, T = Field.top, R = Field.right, B = Field.bottom;
   if (Has(AxisLines)) {
@@ -236,7 +230,7 @@ void MGraphEditor::Paint(MDrawer& drawer) {
                                      RangeY.min + (RangeY.max - RangeY.min) * f.y);
       MString text = PositionName(this, value);
       MColor color = drawer.GetColor(MStdColor::Shape);
-      PaintCursorTextImmediately(drawer, text, color, mouse);
+      PaintCursorTextImmediately(drawer, text, color, MVector2DT<int>(AtMouse, AtMouse));
     }
   }
   if (Has(Banding)) PaintBand(drawer);
@@ -277,7 +271,7 @@ void MGraphEditor::PaintText(MDrawer& drawer, MString& text, MColor textColor, M
   }
   drawer.Rectangle(rect, boxColor, 1);
   drawer.FillRectangle(MRectT<int>(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1),
-                       GraphWithAlpha(boxColor, 100), 1);
+                       MGraph::ScaledAlpha(boxColor, 100), 1);
   drawer.AlignedTextOut(font, MRectT<int>(rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2), text,
                         MSet<char>(0), textColor, 1);
 }

@@ -24,10 +24,8 @@ template <class Base>
 void MLineGraphVertical<Base>::Paint(MGraphEditor& editor, MDrawer& drawer) {
   double x = 0;
   if (!LinePixel(x)) return;
-  MColor color = this->GetColorValue(editor, drawer);
-  color.alpha = static_cast<unsigned char>(((color.alpha + 1) * 120) >> 8);
-  double const whole = std::floor(x);
-  double const px = whole + (x - whole >= 0.5 ? 1 : 0);
+  MColor const color = MGraph::ScaledAlpha(this->GetColorValue(editor, drawer), 120);
+  double const px = MGraph::RoundHalfUp(x);
   MDrawer::LineParams const line{color, 1, this->Has(Thick) ? 3 : 1};
   drawer.LineF(MVector2DT<double>(px, editor.Field.top), MVector2DT<double>(px, editor.Field.bottom), line);
   if (this->Has(Dragging)) {
