@@ -19,6 +19,7 @@
 
 #include "audio/MAudioBuffer.h"
 #include "bench/BenchRatio.h"
+#include "bench/ListBenchSupport.h"
 #include "draw/MClipRect.h"
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MFont.h"
@@ -29,35 +30,11 @@
 #include "editors/MLineGraph.h"
 #include "gui/MSystemEventParams.h"
 #include "kernels/mksMinMax.h"
-#include "tests/gui/GuiTestSupport.h"
-#include "tests/support/MFontTestUtil.h"
 
 namespace {
 
 constexpr int kWidth = 800, kHeight = 400, kPoints = 100000;
 constexpr int kSamples = 10 * 60 * 44100;
-
-class GraphBenchStyle : public guitest::TestStyle {
-public:
-  GraphBenchStyle() {
-    scale = 1;
-    MFontLibrary::Start();
-    mdtest::LoadFixtureFont(font, 11);
-  }
-  MFont* GetFont(MStdFont::Enum, MControl*, MControlState::Set) override { return &font; }
-  MColor GetColor(MStdColor::Enum, MControl*, MControlState::Set) override { return MColor(40, 40, 40, 255); }
-  MFont font;
-};
-
-class GraphBenchDrawer : public MDrawerToMBitmap {
-public:
-  GraphBenchDrawer(MBitmap* target, MFont& font) : MDrawerToMBitmap(target), font_(font) {}
-  MFont* GetFont(MStdFont::Enum) override { return &font_; }
-  MColor GetColor(MStdColor::Enum) override { return MColor(40, 40, 40, 255); }
-
-private:
-  MFont& font_;
-};
 
 // A curve of kPoints points over the whole width of a rectangle.
 MPolygonT<MVector2DT<double>> Curve(MRectT<int> const& r) {
@@ -93,7 +70,7 @@ struct EditorStage {
     editor->ActualiseTotalPosition();
     editor->InitializeAllControls();
   }
-  guitest::HeadlessMachine<GraphBenchStyle> machine;
+  guitest::HeadlessMachine<BenchStyle> machine;
   MControl window{nullptr, MString("w")};
   MGraphEditor* editor = nullptr;
 };
@@ -114,7 +91,7 @@ void PaintEditor(benchmark::State& s) {
   curve.points = Curve(stage.editor->Field);
   stage.editor->AddGraph(curve, 0);
   MBitmap target(MVector2DT<int>(kWidth, kHeight));
-  GraphBenchDrawer drawer(&target, stage.machine.style.font);
+  StyledDrawer drawer(&target, stage.machine.style.font);
   for (auto _ : s) {
     stage.editor->Paint(drawer);
     benchmark::ClobberMemory();
@@ -238,7 +215,7 @@ void DragRepaint(benchmark::State& s) {
   editor.AddGraph(bars, 0);
   editor.AddGraph(image, 0);
   MBitmap target(MVector2DT<int>(kWidth, kHeight));
-  GraphBenchDrawer drawer(&target, stage.machine.style.font);
+  StyledDrawer drawer(&target, stage.machine.style.font);
   editor.Paint(drawer);  // renders the image once
 
   MSystemEventParams e;

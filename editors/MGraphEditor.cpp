@@ -172,21 +172,16 @@ MVector2DT<double> MGraphEditor::GestureFractions(MVector2DT<int> p) const {
   return f;
 }
 
-void MGraphEditor::ZoomIn(MVector2DT<int> point) {
+void MGraphEditor::ZoomAbout(MVector2DT<int> point, bool in) {
   MVector2DT<double> const f = GestureFractions(point);
-  if (Has(ZoomX)) ZoomerX->ZoomInAtPos(f.x, 0);
-  if (Has(ZoomY)) ZoomerY->ZoomInAtPos(1 - f.y, 0);
+  if (Has(ZoomX)) in ? ZoomerX->ZoomInAtPos(f.x, 0) : ZoomerX->ZoomOutAtPos(f.x, 0);
+  if (Has(ZoomY)) in ? ZoomerY->ZoomInAtPos(1 - f.y, 0) : ZoomerY->ZoomOutAtPos(1 - f.y, 0);
   MOnNotifyParams params(this);
   OnZoom(params);
 }
 
-void MGraphEditor::ZoomOut(MVector2DT<int> point) {
-  MVector2DT<double> const f = GestureFractions(point);
-  if (Has(ZoomX)) ZoomerX->ZoomOutAtPos(f.x, 0);
-  if (Has(ZoomY)) ZoomerY->ZoomOutAtPos(1 - f.y, 0);
-  MOnNotifyParams params(this);
-  OnZoom(params);
-}
+void MGraphEditor::ZoomIn(MVector2DT<int> point) { ZoomAbout(point, true); }
+void MGraphEditor::ZoomOut(MVector2DT<int> point) { ZoomAbout(point, false); }
 
 double MGraphEditor::SnapToGridX(double const& value) { return GraphSnap(SnapX, SnapXSorted, value); }
 double MGraphEditor::SnapToGridY(double const& value) { return GraphSnap(SnapY, SnapYSorted, value); }

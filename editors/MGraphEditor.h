@@ -151,6 +151,7 @@ public:
 private:
   // The fractions of a point for the zoom gestures: an axis without extent gives its view's centre.
   MVector2DT<double> GestureFractions(MVector2DT<int> point) const;
+  void ZoomAbout(MVector2DT<int> point, bool in);
   int LayerEvent(MSystemEventParams const& event);
   int ZoomGesture(MSystemEventParams const& event, MVector2DT<int> point, bool& handled);
   void PaintAxes(MDrawer& drawer, MRectT<int> const& client, MGraphEditorColors const& colors);

@@ -82,20 +82,42 @@ void MGraphEditor::PaintAxes(MDrawer& drawer, MRectT<int> const& client, MGraphE
     }
   };
 
+  // A renderer's labels laid out along `along` and painted under the clip; false when the clip
+  // leaves nothing.
+  auto render = [&](MAxisRendererList& axis, MRectT<int> const& along, MOrientation::Enum orientation,
+                    Interval const& view, MRectT<int> const& clipRect, bool labels, char alignment,
+                    MAxisRenderer::Result& result, MClipRect& clip) {
+    axis.Process(drawer, along, orientation, result, params, view.min, view.max);
+    clip.Set(clipRect, 1);
+    if (clip.Empty) return false;
+    for (int i = 0; labels && i < result.Items.GetCount(); ++i)
+      GraphPaintLabel(drawer, *result.Items[i], colors.axis, alignment);
+    return true;
+  };
+  // Generated labels of a vertical axis between the columns left and right: the ends at the
+  // bottom and the top, and one every LabelSpacingY pixels between.
+  auto verticalLabels = [&](int left, int right, UnitNameCallback name, Interval const& range, char alignment) {
+    int const H = B + 1 - T;
+    double const lo = range.min + (range.max - range.min) * ViewY.min;
+    double const hi = range.min + (range.max - range.min) * ViewY.max;
+    MRectT<int> const band(left, T, right, B);
+    text(band, name(this, lo), single | bottom | alignment);
+    text(band, name(this, hi), single | alignment);
+    int const m = LabelSpacingY > 0 ? H / LabelSpacingY : 0;
+    for (int i = 1; m >= 2 && i < m; ++i) {
+      int const y = B - (H * i) / m;
+      text(MRectT<int>(left, y - 10, right, y + 10), name(this, lo + i * (hi - lo) / m), single | vcentre | alignment);
+    }
+  };
+
   // Bottom axis.
   MAxisRendererList* axis = AxisXOverride ? AxisXOverride : AxisX;
   if (axis && ViewX.max - ViewX.min > 0.1) {
     MAxisRenderer::Result result;
-    axis->Process(drawer, MRectT<int>(L, B + 1, R, client.bottom), MOrientation::Horizontal, result, params, ViewX.min,
-                  ViewX.max);
     MClipRect clip(drawer);
-    clip.Set(MRectT<int>(L, T, R, client.bottom), 1);
-    if (!clip.Empty) {
-      if (Has(LabelsX)) {
-        for (int i = 0; i < result.Items.GetCount(); ++i) GraphPaintLabel(drawer, *result.Items[i], colors.axis, 0);
-      }
+    if (render(*axis, MRectT<int>(L, B + 1, R, client.bottom), MOrientation::Horizontal, ViewX,
+               MRectT<int>(L, T, R, client.bottom), Has(LabelsX), 0, result, clip))
       rendererGrid(result, true, GridDivisionsX, SnapX);
-    }
   } else {
     int const W = R + 1 - L;
     double const lo = RangeX.min + (RangeX.max - RangeX.min) * ViewX.min;
@@ -122,29 +144,13 @@ void MGraphEditor::PaintAxes(MDrawer& drawer, MRectT<int> const& client, MGraphE
   axis = AxisYOverride ? AxisYOverride : AxisY;
   if (axis && ViewY.max - ViewY.min > 0.1) {
     MAxisRenderer::Result result;
-    axis->Process(drawer, MRectT<int>(client.left, T, L - 4, B), MOrientation::Vertical, result, params, ViewY.min,
-                  ViewY.max);
     MClipRect clip(drawer);
-    clip.Set(MRectT<int>(client.left, T, R, B), 1);
-    if (!clip.Empty) {
-      for (int i = 0; i < result.Items.GetCount(); ++i) GraphPaintLabel(drawer, *result.Items[i], colors.axis, right);
+    if (render(*axis, MRectT<int>(client.left, T, L - 4, B), MOrientation::Vertical, ViewY,
+               MRectT<int>(client.left, T, R, B), true, right, result, clip))
       rendererGrid(result, false, GridDivisionsY, SnapY);
-    }
   } else {
+    if (Has(LabelsY)) verticalLabels(client.left, L - 4, UnitNameY, RangeY, right);
     int const H = B + 1 - T;
-    double const lo = RangeY.min + (RangeY.max - RangeY.min) * ViewY.min;
-    double const hi = RangeY.min + (RangeY.max - RangeY.min) * ViewY.max;
-    if (Has(LabelsY)) {
-      MRectT<int> const band(client.left, T, L - 4, B);
-      text(band, UnitNameY(this, lo), single | bottom | right);
-      text(band, UnitNameY(this, hi), single | right);
-      int const m = LabelSpacingY > 0 ? H / LabelSpacingY : 0;
-      for (int i = 1; m >= 2 && i < m; ++i) {
-        int const y = B - (H * i) / m;
-        text(MRectT<int>(client.left, y - 10, L - 4, y + 10), UnitNameY(this, lo + i * (hi - lo) / m),
-             single | vcentre | right);
-      }
-    }
     if (LabelSpacingX > 0 && LabelSpacingY > 0 && GridDivisionsY > 0) {
       int const count = (H / LabelSpacingY) * GridDivisionsY * std::max(1, LabelSpacingY / LabelSpacingX);
       for (int j = 1; count >= 2 && j < count; ++j)
@@ -156,26 +162,11 @@ void MGraphEditor::PaintAxes(MDrawer& drawer, MRectT<int> const& client, MGraphE
   axis = AxisRightOverride ? AxisRightOverride : AxisRight;
   if (axis && ViewY.max - ViewY.min > 0.1) {
     MAxisRenderer::Result result;
-    axis->Process(drawer, MRectT<int>(R + 4, T, client.right, B), MOrientation::Vertical, result, params, ViewY.min,
-                  ViewY.max);
     MClipRect clip(drawer);
-    clip.Set(MRectT<int>(R, T, client.right, B), 1);
-    if (!clip.Empty) {
-      for (int i = 0; i < result.Items.GetCount(); ++i) GraphPaintLabel(drawer, *result.Items[i], colors.axis, 0);
-    }
+    render(*axis, MRectT<int>(R + 4, T, client.right, B), MOrientation::Vertical, ViewY, MRectT<int>(R, T, client.right, B),
+           true, 0, result, clip);
   } else if (Has(LabelsRight)) {
-    int const H = B + 1 - T;
-    double const lo = RangeRight.min + (RangeRight.max - RangeRight.min) * ViewY.min;
-    double const hi = RangeRight.min + (RangeRight.max - RangeRight.min) * ViewY.max;
-    MRectT<int> const band(R + 4, T, client.right, B);
-    text(band, UnitNameRight(this, lo), single | bottom);
-    text(band, UnitNameRight(this, hi), single);
-    int const m = LabelSpacingY > 0 ? H / LabelSpacingY : 0;
-    for (int i = 1; m >= 2 && i < m; ++i) {
-      int const y = B - (H * i) / m;
-      text(MRectT<int>(R + 4, y - 10, client.right, y + 10), UnitNameRight(this, lo + i * (hi - lo) / m),
-           single | vcentre);
-    }
+    verticalLabels(R + 4, client.right, UnitNameRight, RangeRight, 0);
   }
 }
 
