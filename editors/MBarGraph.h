@@ -33,8 +33,9 @@ public:
 // A row of bars over the whole x range, one per value, growing from BaseValue. The left button
 // sets the bar under the mouse (quantised to QuantizationSteps levels when above 1), the right
 // button resets it to BaseValue; OnItemChange is queued with the bar's index. Base provides
-// SetItem(int, double) and may hide IsEmphasised(int); the bodies are in MBarGraphImpl.h. Bars narrower than a pixel, or a value range
-// without extent, are neither drawn nor edited; a NaN value is drawn as BaseValue.
+// SetItem(int, double) and may hide IsEmphasised(int); the bodies are in MBarGraphImpl.h. Bars
+// narrower than a pixel, or a value range without extent, are neither drawn nor edited; a NaN
+// value is drawn as BaseValue.
 template <class Base>
 class MBarGraph : public Base {
 public:

@@ -24,7 +24,7 @@ namespace {
 MString GraphEditorTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 // Joins a zoomer to one stack of the corner layout, as a definition naming that stack would.
-void PlaceInCorner(MLayoutCorner& corner, MControl& control, char const* target) {
+void GraphEditorPlaceZoomer(MLayoutCorner& corner, MControl& control, char const* target) {
   MXmlItem item;
   item.SetAttribute(MString("target"), MString(target));
   corner.LoadControlDefinition(control, item);
@@ -84,11 +84,11 @@ MGraphEditor::MGraphEditor(MControl* parent, MString const& id)
   ZoomerX->PositionOutput = &ViewX.min;
   ZoomerX->EndOutput = &ViewX.max;
   ZoomerX->Actualise(0);
-  PlaceInCorner(*corner, *ZoomerX, "bottom");
+  GraphEditorPlaceZoomer(*corner, *ZoomerX, "bottom");
   ZoomerY = new MZoomer(this, MString("ZoomerY"), MOrientation::Vertical, 0.0, 1.0, buttons, 1e-8);
   ZoomerY->OnChange.Add(this, &MGraphEditor::OnZoom);
   ZoomerY->Actualise(0);
-  PlaceInCorner(*corner, *ZoomerY, "right");
+  GraphEditorPlaceZoomer(*corner, *ZoomerY, "right");
   Invalidator.SetControl(this);
 }
 

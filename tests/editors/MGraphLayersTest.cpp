@@ -13,7 +13,9 @@
 #include "editors/MAudioImageGraph.h"
 #include "editors/MBarGraph.h"
 #include "editors/MLineGraph.h"
+#include "gui/MRenderer.h"
 #include "gui/MWindows.h"
+#include "gui/headless/MWindowSystemHeadless.h"
 #include "tests/editors/GraphTestSupport.h"
 #include "tests/support/MTestText.h"
 
@@ -301,6 +303,27 @@ TEST_F(LayersTest, AnOverlayLayerIsPaintedByItsOwnControlWithoutTheGPU) {
   MRectT<int> const& f = editor->Field;
   EXPECT_EQ(own.Named("Fill")[0].rect, MRectT<int>(f.left - c.left, f.top - c.top, f.right - c.left, f.bottom - c.top))
       << "the layer paints in the editor's coordinates";
+
+  // Through the window's paint: repainting the painter leaves the editor unpainted.
+  window.ControlType = MControlType::Window;
+  window.Renderer = new MRenderer_MBitmap(0, 1);
+  window.Renderer->Initialize(windows);
+  Lay();
+  painter->ActualiseTotalPosition();
+  Counter paints;
+  editor->OnPaint.Add(&paints, &Counter::OnNotify);
+  window.Invalidate();
+  window.PerformInvalidate();
+  system.Update(window);
+  int const editorPaints = paints.notified, layerPaints = layer.paints;
+  ASSERT_GE(editorPaints, 1);
+  ASSERT_GT(layerPaints, 1);
+  painter->Invalidate();
+  window.PerformInvalidate();
+  system.Update(window);
+  EXPECT_EQ(paints.notified, editorPaints);
+  EXPECT_GT(layer.paints, layerPaints);
+
   editor->RemoveGraph(layer);
   EXPECT_EQ(layer.OverlayPainter, nullptr);
 }
