@@ -1,0 +1,683 @@
+#include "generators/MEnvelopeComputer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "audio/MAudioSse.h"
+#include "audio/MInterpolation.h"
+#include "core/MError.h"
+#include "core/MVector2DT.h"
+#include "generators/MEnvelope.h"
+#include "kernels/MSystemInformation.h"
+#include "kernels/mksCopy.h"
+
+namespace {
+
+using EnvelopePoint = MVector2DT<double>;
+using EnvelopeItem = MEnvelopeComputer::Item;
+
+constexpr double kEnvelopePi = 3.14159265358979323846;
+
+// floor(v), plus 1 when the fraction is at least one half. Kept in double: the counts derived
+// from it never pass through an integer conversion.
+double RoundEnvelopeHalfUp(double v) {
+  double const f = std::floor(v);
+  return v - f >= 0.5 ? f + 1.0 : f;
+}
+
+// The repeat count of the periodic shapes: round(c^2 * 64).
+double EnvelopeRepeats(double c) { return RoundEnvelopeHalfUp(c * c * 64.0); }
+
+// Block form of the items that evaluate each position through their single-value form (a
+// non-virtual Value, so it inlines); positions accumulate by repeated addition.
+template <class Out, class Shape>
+void EnvelopeEachPosition(Shape const& shape, Out* out, double start, double step, int count) {
+  double x = start;
+  for (int i = 0; i < count; ++i) {
+    out[i] = static_cast<Out>(shape.Value(x));
+    x += step;
+  }
+}
+
+// Block form of the stepped shapes: one run of equal values per step of the shape. The run
+// length is taken as at least 1, so the fill ends whatever rounding does to the positions.
+template <class Out, class Level>
+void EnvelopeRunLengthFill(Out* out, double start, double step, int count, double ax, double w, double rate,
+                           Level const& level) {
+  double a = start;
+  while (count > 0) {
+    double const k = std::trunc((a - ax) * rate);
+    Out const v = static_cast<Out>(level(k));
+    double r = std::trunc(((k + 1) * w + ax - a) / step) + 1;
+    if (!(r >= 1)) r = 1;
+    int const n = r < count ? static_cast<int>(r) : count;
+    std::fill(out, out + n, v);
+    out += n;
+    count -= n;
+    a += n * step;
+  }
+}
+
+// The fourth-order shape n(u) of a curvature on the unit square, moved to the rectangle p0..p1:
+// c*u^4 + (1 - c)*u for c > 0, its mirror through the centre for c <= 0.
+MInterpolation::FourthOrder EnvelopeFourthOrder(double c, EnvelopePoint const& p0, EnvelopePoint const& p1) {
+  MInterpolation::FourthOrder f;
+  double* k = f.coefficients;
+  if (c > 0) {
+    k[0] = c;
+    k[3] = 1 - c;
+  } else {
+    k[0] = c;
+    k[1] = -4 * c;
+    k[2] = 6 * c;
+    k[3] = 1 - 3 * c;
+  }
+  f.MoveToRect(p0, p1);
+  return f;
+}
+
+// ---- The evaluators -----------------------------------------------------------------------------
+
+class ItemConstant : public EnvelopeItem {
+public:
+  ItemConstant(double value, double endX) : EnvelopeItem(endX), value(value) {}
+  EnvelopeItem* Duplicate() const override { return new ItemConstant(*this); }
+  double Get(double) const override { return value; }
+  void Get(double* out, double, double, int count) const override {
+    if (count > 0) mksSet_64f(value, out, count);
+  }
+  void Get(float* out, double, double, int count) const override {
+    if (count > 0) mksSet_32f(static_cast<float>(value), out, count);
+  }
+  double GetDerivativeLeft(double) const override { return 0; }
+  double GetDerivativeRight(double) const override { return 0; }
+
+  double value;
+};
+
+class ItemLinear : public EnvelopeItem {
+public:
+  ItemLinear(EnvelopePoint const& a, EnvelopePoint const& b) : EnvelopeItem(b.x) {
+    k = (b.y - a.y) / (b.x - a.x);
+    offset = a.y - k * a.x;
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemLinear(*this); }
+  double Get(double x) const override { return k * x + offset; }
+  void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  double GetDerivativeLeft(double) const override { return k; }
+  double GetDerivativeRight(double) const override { return k; }
+
+  double k, offset;
+
+private:
+  // Each value adds k*step to the one before.
+  template <class Out>
+  void Fill(Out* out, double start, double step, int count) const {
+    double v = k * start + offset;
+    double const dv = k * step;
+    for (int i = 0; i < count; ++i) {
+      out[i] = static_cast<Out>(v);
+      v += dv;
+    }
+  }
+};
+
+// Slope (1 - c)*dy/dx at A, through B.
+class ItemQuadratic : public EnvelopeItem {
+public:
+  ItemQuadratic(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x) {
+    double const dx = b.x - a.x, dy = b.y - a.y;
+    double const s = (1 - c) * dy / dx;
+    double const q = (dy - s * dx) / (dx * dx);
+    coefficients[0] = q;
+    coefficients[1] = s - 2 * q * a.x;
+    coefficients[2] = a.y - s * a.x + q * a.x * a.x;
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemQuadratic(*this); }
+  double Value(double x) const { return coefficients[0] * (x * x) + coefficients[1] * x + coefficients[2]; }
+  double Get(double x) const override { return Value(x); }
+  void Get(double* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+  void Get(float* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+  double GetDerivativeLeft(double x) const override { return 2 * coefficients[0] * x + coefficients[1]; }
+  double GetDerivativeRight(double x) const override { return 2 * coefficients[0] * x + coefficients[1]; }
+
+  double coefficients[3];  // of x^2, x, 1
+};
+
+class ItemQuadraticSSE : public ItemQuadratic {
+public:
+  using ItemQuadratic::ItemQuadratic;
+  using ItemQuadratic::Get;
+  EnvelopeItem* Duplicate() const override { return new ItemQuadraticSSE(*this); }
+  void Get(double* out, double start, double step, int count) const override {
+    if (count > 0) _asm_InterpolationQuadratic(coefficients, out, &start, &step, count);
+  }
+  void Get(float* out, double start, double step, int count) const override {
+    if (count > 0) _asm_InterpolationQuadraticFloat(coefficients, out, &start, &step, count);
+  }
+};
+
+class ItemFourthOrder : public EnvelopeItem {
+public:
+  ItemFourthOrder(EnvelopePoint const& a, EnvelopePoint const& b, double c)
+      : EnvelopeItem(b.x), curve(EnvelopeFourthOrder(c, a, b)) {}
+  EnvelopeItem* Duplicate() const override { return new ItemFourthOrder(*this); }
+  double Get(double x) const override { return curve.Get(x); }
+  void Get(double* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
+  double GetDerivativeLeft(double x) const override { return Slope(x); }
+  double GetDerivativeRight(double x) const override { return Slope(x); }
+
+  MInterpolation::FourthOrder curve;
+
+private:
+  double Slope(double x) const {
+    double const* a = curve.coefficients;
+    return 4 * a[0] * x * x * x + 3 * a[1] * x * x + 2 * a[2] * x + a[3];
+  }
+};
+
+class ItemFourthOrderSSE : public ItemFourthOrder {
+public:
+  using ItemFourthOrder::ItemFourthOrder;
+  using ItemFourthOrder::Get;
+  EnvelopeItem* Duplicate() const override { return new ItemFourthOrderSSE(*this); }
+  void Get(double* out, double start, double step, int count) const override {
+    if (count > 0) _asm_InterpolationFourthOrder(curve.coefficients, out, &start, &step, count);
+  }
+  void Get(float* out, double start, double step, int count) const override {
+    if (count > 0) _asm_InterpolationFourthOrderFloat(curve.coefficients, out, &start, &step, count);
+  }
+};
+
+// A.y + dy*(1 - (1 - u^e)^(1/e)) with e = exp(3c).
+class ItemExponencial : public EnvelopeItem {
+public:
+  ItemExponencial(EnvelopePoint const& a, EnvelopePoint const& b, double c)
+      : EnvelopeItem(b.x), minusX(-a.x), inverseWidth(1 / (b.x - a.x)), y0(a.y), dy(b.y - a.y), e(std::exp(3 * c)),
+        inverseE(1 / e) {}
+  EnvelopeItem* Duplicate() const override { return new ItemExponencial(*this); }
+  double Value(double x) const {
+    double const u = (x + minusX) * inverseWidth;
+    double w = 1 - std::pow(u, e);
+    if (!(w > 0)) w = 0;
+    return y0 + dy * (1 - std::pow(w, inverseE));
+  }
+  double Get(double x) const override { return Value(x); }
+  void Get(double* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+  void Get(float* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+
+  double minusX, inverseWidth, y0, dy, e, inverseE;
+};
+
+class ItemBezier : public EnvelopeItem {
+public:
+  ItemBezier(EnvelopePoint const& a, EnvelopePoint const& control, EnvelopePoint const& b) : EnvelopeItem(b.x) {
+    curve.Initialize(a, control, b);
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemBezier(*this); }
+  double Get(double x) const override { return curve.Get(x); }
+  void Get(double* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
+
+  MInterpolation::BezierQuadratic curve;
+};
+
+class ItemBezierSSE : public ItemBezier {
+public:
+  using ItemBezier::ItemBezier;
+  using ItemBezier::Get;
+  EnvelopeItem* Duplicate() const override { return new ItemBezierSSE(*this); }
+  void Get(double* out, double start, double step, int count) const override {
+    curve.GetSSE(out, start, step, count);
+  }
+  void Get(float* out, double start, double step, int count) const override {
+    curve.GetSSE(out, start, step, count);
+  }
+};
+
+// An S-curve: the fourth-order shape with c up to the middle, with -c after it.
+class ItemDouble : public EnvelopeItem {
+public:
+  ItemDouble(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x) {
+    EnvelopePoint const middle((a.x + b.x) / 2, (a.y + b.y) / 2);
+    first = EnvelopeFourthOrder(c, a, middle);
+    second = EnvelopeFourthOrder(-c, middle, b);
+    splitX = middle.x;
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemDouble(*this); }
+  double Get(double x) const override { return x < splitX ? first.Get(x) : second.Get(x); }
+  void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+
+  MInterpolation::FourthOrder first, second;
+  double splitX;
+
+private:
+  template <class Out>
+  void Fill(Out* out, double start, double step, int count) const {
+    int d = 0;
+    if (start < splitX) {
+      // Compared in double before the conversion: a tiny step would overflow an int.
+      double const before = std::trunc((splitX - start) / step) + 1;
+      d = before < count ? static_cast<int>(before) : count;
+      first.Get(out, start, step, d);
+    }
+    second.Get(out + d, start + d * step, step, count - d);
+  }
+};
+
+class ItemCubic : public EnvelopeItem {
+public:
+  ItemCubic(EnvelopePoint const& a, double slopeA, EnvelopePoint const& b, double slopeB) : EnvelopeItem(b.x) {
+    curve.InitializeByDerivatives(a, slopeA, b, slopeB);
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemCubic(*this); }
+  double Get(double x) const override { return curve.Get(x); }
+  void Get(double* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
+  double GetDerivativeLeft(double x) const override { return Slope(x); }
+  double GetDerivativeRight(double x) const override { return Slope(x); }
+
+  MInterpolation::Cubic curve;
+
+private:
+  double Slope(double x) const {
+    double const* a = curve.coefficients;
+    return 3 * a[0] * x * x + 2 * a[1] * x + a[2];
+  }
+};
+
+// Not an ItemCubic: its slopes are the numeric ones.
+class ItemCubicSSE : public EnvelopeItem {
+public:
+  ItemCubicSSE(EnvelopePoint const& a, double slopeA, EnvelopePoint const& b, double slopeB) : EnvelopeItem(b.x) {
+    curve.InitializeByDerivatives(a, slopeA, b, slopeB);
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemCubicSSE(*this); }
+  double Get(double x) const override { return curve.Get(x); }
+  void Get(double* out, double start, double step, int count) const override {
+    if (count > 0) _asm_InterpolationCubic(curve.coefficients, out, &start, &step, count);
+  }
+  void Get(float* out, double start, double step, int count) const override {
+    if (count > 0) _asm_InterpolationCubicFloat(curve.coefficients, out, &start, &step, count);
+  }
+
+  MInterpolation::Cubic curve;
+};
+
+// m = max(1, n) levels A.y, A.y + h, ... of equal width.
+class ItemStairs : public EnvelopeItem {
+public:
+  ItemStairs(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x), ax(a.x), ay(a.y) {
+    double const m = std::max(1.0, EnvelopeRepeats(c));
+    w = (b.x - a.x) / m;
+    rate = 1 / w;
+    h = (b.y - a.y) / m;
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemStairs(*this); }
+  double Level(double k) const { return ay + k * h; }
+  double Get(double x) const override { return Level(std::trunc((x - ax) * rate)); }
+  void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  double GetDerivativeLeft(double) const override { return 0; }
+  double GetDerivativeRight(double) const override { return 0; }
+
+  double ax, ay, w, rate, h;
+
+private:
+  template <class Out>
+  void Fill(Out* out, double start, double step, int count) const {
+    EnvelopeRunLengthFill(out, start, step, count, ax, w, rate, [this](double k) { return Level(k); });
+  }
+};
+
+// n pulses: the first level on even steps, the second on odd ones.
+class ItemPulses : public EnvelopeItem {
+public:
+  ItemPulses(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x), ax(a.x) {
+    double const n = EnvelopeRepeats(c);
+    w = n <= 0 ? (b.x - a.x) / 2 : (b.x - a.x) / (2 * n);
+    rate = 1 / w;
+    firstLevel = c > 1e-20 ? b.y : a.y;
+    secondLevel = c > 1e-20 ? a.y : b.y;
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemPulses(*this); }
+  double Level(double k) const { return std::fmod(k, 2.0) == 0 ? firstLevel : secondLevel; }
+  double Get(double x) const override { return Level(std::trunc((x - ax) * rate)); }
+  void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  double GetDerivativeLeft(double) const override { return 0; }
+  double GetDerivativeRight(double) const override { return 0; }
+
+  double ax, w, rate, firstLevel, secondLevel;
+
+private:
+  template <class Out>
+  void Fill(Out* out, double start, double step, int count) const {
+    EnvelopeRunLengthFill(out, start, step, count, ax, w, rate, [this](double k) { return Level(k); });
+  }
+};
+
+// The periodic shapes run from lo at A.x; a negative curvature swaps the levels.
+struct EnvelopeWave {
+  EnvelopeWave(EnvelopePoint const& a, EnvelopePoint const& b, double c)
+      : ax(a.x), lo(c >= -1e-20 ? a.y : b.y), hi(c >= -1e-20 ? b.y : a.y), n(EnvelopeRepeats(c)), dx(b.x - a.x) {}
+  double ax, lo, hi, n, dx;
+};
+
+// n teeth rising from lo.
+class ItemSaw : public EnvelopeItem {
+public:
+  ItemSaw(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x) {
+    EnvelopeWave const wave(a, b, c);
+    ax = wave.ax;
+    lo = wave.lo;
+    range = wave.hi - wave.lo;
+    rate = wave.n <= 0 ? 1 / wave.dx : wave.n / wave.dx;
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemSaw(*this); }
+  double Value(double x) const { return lo + range * std::fmod((x - ax) * rate, 1.0); }
+  double Get(double x) const override { return Value(x); }
+  void Get(double* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+  void Get(float* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+
+  double ax, lo, range, rate;
+};
+
+// 2n - 1 rises and falls from lo to hi.
+class ItemTriangles : public EnvelopeItem {
+public:
+  ItemTriangles(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x) {
+    EnvelopeWave const wave(a, b, c);
+    ax = wave.ax;
+    lo = wave.lo;
+    range = wave.hi - wave.lo;
+    rate = wave.n <= 0 ? 1 / wave.dx : (2 * wave.n - 1) / wave.dx;
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemTriangles(*this); }
+  double Value(double x) const { return lo + range * (1 - std::fabs(std::fmod((x - ax) * rate, 2.0) - 1)); }
+  double Get(double x) const override { return Value(x); }
+  void Get(double* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+  void Get(float* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+
+  double ax, lo, range, rate;
+};
+
+// n - 1/2 periods from lo at A.x to hi at B.x.
+class ItemSines : public EnvelopeItem {
+public:
+  ItemSines(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x) {
+    EnvelopeWave const wave(a, b, c);
+    ax = wave.ax;
+    amplitude = (wave.hi - wave.lo) / 2;
+    middle = wave.lo + amplitude;
+    omega = wave.n <= 0 ? kEnvelopePi / wave.dx : (2 * kEnvelopePi * wave.n - kEnvelopePi) / wave.dx;
+  }
+  EnvelopeItem* Duplicate() const override { return new ItemSines(*this); }
+  double Value(double x) const { return middle + amplitude * std::sin((x - ax) * omega - kEnvelopePi / 2); }
+  double Get(double x) const override { return Value(x); }
+  void Get(double* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+  void Get(float* out, double start, double step, int count) const override {
+    EnvelopeEachPosition(*this, out, start, step, count);
+  }
+
+  double ax, amplitude, middle, omega;
+};
+
+EnvelopeItem* NewEnvelopeCubic(bool sse, EnvelopePoint const& a, double slopeA, EnvelopePoint const& b,
+                               double slopeB) {
+  if (sse) return new ItemCubicSSE(a, slopeA, b, slopeB);
+  return new ItemCubic(a, slopeA, b, slopeB);
+}
+
+EnvelopeItem* NewEnvelopeBezier(bool sse, EnvelopePoint const& a, EnvelopePoint const& control,
+                                EnvelopePoint const& b) {
+  if (sse) return new ItemBezierSSE(a, control, b);
+  return new ItemBezier(a, control, b);
+}
+
+// The evaluator of the segment from a (whose type and curvature it takes) to b; null for the
+// smooth types, whose cubics need the neighbouring segments first.
+EnvelopeItem* NewEnvelopeSegment(bool sse, MEnvelopeItem const& pa, MEnvelopeItem const& pb) {
+  EnvelopePoint const a(pa.x, pa.y), b(pb.x, pb.y);
+  double const c = pa.c;
+  if (std::fabs(b.x - a.x) <= 1e-8) return new ItemConstant(a.y, b.x);
+  switch (pa.Type) {
+    case MEnvelopeItemType::Stairs:
+      if (EnvelopeRepeats(c) > 1) return new ItemStairs(a, b, c);
+      return new ItemConstant(a.y, b.x);
+    case MEnvelopeItemType::Pulses:
+      return new ItemPulses(a, b, c);
+    case MEnvelopeItemType::Saw:
+      return new ItemSaw(a, b, c);
+    case MEnvelopeItemType::Triangles:
+      return new ItemTriangles(a, b, c);
+    case MEnvelopeItemType::Sines:
+      return new ItemSines(a, b, c);
+    case MEnvelopeItemType::Smooth1:
+    case MEnvelopeItemType::Smooth2:
+      return nullptr;
+    default:
+      break;
+  }
+  if (std::fabs(a.y - b.y) < 1e-20) return new ItemConstant(a.y, b.x);
+  if (pa.Type == MEnvelopeItemType::Free1) {
+    if (std::fabs(pa.cx) < 1e-20 && std::fabs(c) < 1e-20) return new ItemLinear(a, b);
+    EnvelopePoint const control(a.x + (b.x - a.x) * (1 + pa.cx) / 2, a.y + (b.y - a.y) * (1 + c) / 2);
+    return NewEnvelopeBezier(sse, a, control, b);
+  }
+  if (std::fabs(c) < 1e-20) return new ItemLinear(a, b);
+  switch (pa.Type) {
+    case MEnvelopeItemType::Mode1:
+      if (sse) return new ItemQuadraticSSE(a, b, c);
+      return new ItemQuadratic(a, b, c);
+    case MEnvelopeItemType::Mode2:
+      if (sse) return new ItemFourthOrderSSE(a, b, c);
+      return new ItemFourthOrder(a, b, c);
+    case MEnvelopeItemType::Mode3:
+      return new ItemExponencial(a, b, c);
+    case MEnvelopeItemType::Double1:
+      return new ItemDouble(a, b, c);
+    default:
+      MThrow(0, "Invalid control point type.");
+  }
+}
+
+// A segment whose cubic is built once all other segments exist.
+struct MEnvelopeComputerItemToInitialize {
+  int index;  // its place in the items
+  MEnvelopeItemType::Enum type;
+  EnvelopePoint before, a, b, after;  // before is a for the first point, after is b for the last
+};
+
+// "Smooth 2": the mean of the chords on both sides of a point that lies above the lower of its
+// neighbours, else 0.
+double EnvelopeSmoothSlope(EnvelopePoint const& p, EnvelopePoint const& a, EnvelopePoint const& n) {
+  if (std::fabs(p.x - a.x) < 1e-6 || std::fabs(a.x - n.x) < 1e-6) return 0;
+  if (!(a.y - 1e-20 > std::min(p.y, n.y))) return 0;
+  return ((n.y - a.y) / (n.x - a.x) + (a.y - p.y) / (a.x - p.x)) / 2;
+}
+
+}  // namespace
+
+// ---- MEnvelopeComputer --------------------------------------------------------------------------
+
+double EnvelopeItem::GetDerivativeLeft(double x) const { return (Get(x) - Get(x - 1e-10)) * 1e10; }
+
+double EnvelopeItem::GetDerivativeRight(double x) const { return (Get(x + 1e-10) - Get(x)) * 1e10; }
+
+MEnvelopeComputer::MEnvelopeComputer(MEnvelope const& envelope) { Initialize(envelope); }
+
+void MEnvelopeComputer::Initialize(MEnvelope const& envelope) {
+  bool const sse = MSystemInformation::SSE2Available;
+  cursor = 0;
+  items.Clear(false, true);
+  MinX = envelope.MinX;
+  MaxX = envelope.MaxX;
+  ZeroTailStart = 1.7e308;
+  position = MinX;
+
+  auto const& points = envelope.points;
+  int const n = points.GetCount();
+  if (n < 2) {
+    items.Add(new ItemConstant(n == 0 ? (envelope.MinY + envelope.MaxY) / 2 : points[0]->y, 1.7e308));
+    return;
+  }
+
+  // Flat before the first point.
+  items.Add(new ItemConstant(points[0]->y, points[0]->x));
+  MStaticList<MEnvelopeComputerItemToInitialize> deferred;
+  for (int i = 0; i + 1 < n; ++i) {
+    MEnvelopeItem const& pa = *points[i];
+    MEnvelopeItem const& pb = *points[i + 1];
+    EnvelopeItem* item = NewEnvelopeSegment(sse, pa, pb);
+    if (!item) {
+      MEnvelopeItem const& before = *points[i > 0 ? i - 1 : i];
+      MEnvelopeItem const& after = *points[i + 2 < n ? i + 2 : i + 1];
+      deferred.Add({items.GetCount(), pa.Type, EnvelopePoint(before.x, before.y), EnvelopePoint(pa.x, pa.y),
+                    EnvelopePoint(pb.x, pb.y), EnvelopePoint(after.x, after.y)});
+    }
+    items.Add(item);
+  }
+  items.Add(new ItemConstant(points[n - 1]->y, 1.7e308));
+
+  // The smooth segments, in order: a "Smooth 1" reads the slopes of the items beside it, 0 for a
+  // place still empty.
+  for (int r = 0; r < deferred.GetCount(); ++r) {
+    MEnvelopeComputerItemToInitialize const& d = deferred[r];
+    double slopeA = 0, slopeB = 0;
+    if (d.type == MEnvelopeItemType::Smooth2) {
+      slopeA = EnvelopeSmoothSlope(d.before, d.a, d.b);
+      slopeB = EnvelopeSmoothSlope(d.a, d.b, d.after);
+    } else {
+      slopeA = items[d.index - 1]->GetDerivativeLeft(d.a.x);
+      if (EnvelopeItem const* next = items[d.index + 1]) slopeB = next->GetDerivativeRight(d.b.x);
+    }
+    items[d.index] = NewEnvelopeCubic(sse, d.a, slopeA, d.b, slopeB);
+  }
+
+  // Corners, from the last point down so that inserting keeps the indices below valid. items[j]
+  // ends at point j, items[j + 1] starts there.
+  bool nonZeroMet = false;
+  for (int j = n - 1; j >= 0; --j) {
+    MEnvelopeItem const& p = *points[j];
+    if ((j + 1 < n && std::fabs(points[j + 1]->x - p.x) < 1e-8) || (j > 0 && std::fabs(p.x - points[j - 1]->x) < 1e-8))
+      continue;
+    if (!nonZeroMet) {
+      if (std::fabs(p.y) < 1e-20)
+        ZeroTailStart = p.x;
+      else
+        nonZeroMet = true;
+    }
+    if (std::fabs(p.SmoothX2) < 1e-5 && std::fabs(p.SmoothX1) < 1e-5) continue;
+    double left = 0, right = 0;
+    envelope.GetSmoothWidthPosition(j, left, right);
+    EnvelopeItem* before = items[j];
+    EnvelopeItem const* after = items[j + 1];
+    double const yL = before->Get(left);
+    double const yR = after->Get(right);
+    if (std::fabs(yL - yR) < 1e-20 && std::fabs(yL - p.y) < 1e-20) continue;
+    double const sL = before->GetDerivativeLeft(left);
+    double const sR = after->GetDerivativeRight(right);
+    EnvelopePoint const from(left, yL), to(right, yR);
+    EnvelopeItem* corner = nullptr;
+    // Smoothing types other than "Mode 2" smooth as "Mode 1".
+    if (p.SmoothingType != MEnvelopeSmoothingType::Mode2) {
+      // Where the two tangents meet, as a distance from left.
+      double const t = std::fabs(sL - sR) < 1e-20 ? 1.7e308 : ((yL - yR) - (left - right) * sR) / (sR - sL);
+      if (t >= 1e-10 && t <= (right - left) - 1e-10)
+        corner = NewEnvelopeBezier(sse, from, EnvelopePoint(left + t, yL + sL * t), to);
+    }
+    if (!corner) corner = NewEnvelopeCubic(sse, from, sL, to, sR);
+    items.Insert(j + 1, corner);
+    if (!nonZeroMet) {
+      if (std::fabs(yR) < 1e-20)
+        ZeroTailStart = right;
+      else
+        nonZeroMet = true;
+    }
+    before->endX = left;
+  }
+  position = MinX;
+}
+
+void MEnvelopeComputer::AdvanceCursor(double x) {
+  int const last = items.GetCount() - 1;
+  while (cursor < last && x >= items[cursor]->endX) ++cursor;
+}
+
+double MEnvelopeComputer::Get(double const& x) {
+  // A NaN would walk nowhere sensible; it reads the last position instead.
+  double const at = std::isnan(x) ? position : x;
+  AdvanceCursor(at);
+  position = at;
+  return items[cursor]->Get(at);
+}
+
+void MEnvelopeComputer::SetPosition(double const& x) {
+  if (!(x < position)) return;
+  while (cursor > 0 && items[cursor - 1]->endX > x) --cursor;
+  position = x;
+}
+
+template <class T>
+void MEnvelopeComputer::GetBlock(T* out, double start, double step, int count) {
+  if (count <= 0) return;
+  if (std::isnan(start) || std::isnan(step)) {
+    std::fill(out, out + count, static_cast<T>(items[cursor]->Get(position)));
+    return;
+  }
+  AdvanceCursor(start);
+  int const last = items.GetCount() - 1;
+  double a = start;
+  double const inverseStep = 1 / step;
+  while (count > 0) {
+    EnvelopeItem const* item = items[cursor];
+    int d = count;
+    bool advance = false;
+    if (cursor < last) {
+      // Compared in double first: far ends or tiny steps would overflow an int.
+      double const run = std::ceil((item->endX - a) * inverseStep);
+      if (count > run) {
+        d = run > 0 ? static_cast<int>(run) : 0;
+        advance = true;
+      }
+    }
+    if (d > 0) item->Get(out, a, step, d);
+    a += d * step;
+    out += d;
+    count -= d;
+    if (advance) {
+      if constexpr (std::is_same_v<T, float>) {
+        if (a < item->endX) a = item->endX;
+      }
+      ++cursor;
+    }
+  }
+  position = a;
+}
+
+void MEnvelopeComputer::Get(double* out, double start, double step, int count) { GetBlock(out, start, step, count); }
+
+void MEnvelopeComputer::Get(float* out, double start, double step, int count) { GetBlock(out, start, step, count); }
