@@ -648,11 +648,12 @@ void MEnvelopeComputer::GetBlock(T* out, double start, double step, int count) {
     std::fill(out, out + count, static_cast<T>(items[cursor]->Get(position)));
     return;
   }
-  AdvanceCursor(start);
   int const last = items.GetCount() - 1;
   double a = start;
   double const inverseStep = 1 / step;
   while (count > 0) {
+    // Passes over the items that end before a, as a zero run would, also for an infinite a.
+    AdvanceCursor(a);
     EnvelopeItem const* item = items[cursor];
     int d = count;
     bool advance = false;
@@ -664,10 +665,12 @@ void MEnvelopeComputer::GetBlock(T* out, double start, double step, int count) {
         advance = true;
       }
     }
-    if (d > 0) item->Get(out, a, step, d);
-    a += d * step;
-    out += d;
-    count -= d;
+    if (d > 0) {
+      item->Get(out, a, step, d);
+      a += d * step;  // not for d = 0: 0 * inf would make a NaN
+      out += d;
+      count -= d;
+    }
     if (advance) {
       if constexpr (std::is_same_v<T, float>) {
         if (a < item->endX) a = item->endX;
