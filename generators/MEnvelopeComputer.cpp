@@ -26,6 +26,19 @@ double RoundEnvelopeHalfUp(double v) {
   return v - f >= 0.5 ? f + 1.0 : f;
 }
 
+// std::trunc without the library call: below 2^52 through a 64-bit integer (never reached by a
+// NaN or an infinity), above it the value is whole already. Zero may lose its sign, which no
+// caller tells apart.
+double EnvelopeTrunc(double v) {
+  if (std::fabs(v) < 4503599627370496.0) return static_cast<double>(static_cast<long long>(v));
+  return v;
+}
+
+// fmod(v, 1) and fmod(v, 2), exactly: the remainders are representable, so the subtractions
+// round nothing.
+double EnvelopeFraction(double v) { return v - EnvelopeTrunc(v); }
+double EnvelopeRemainder2(double v) { return v - 2 * EnvelopeTrunc(v * 0.5); }
+
 // The repeat count of the periodic shapes: round(c^2 * 64).
 double EnvelopeRepeats(double c) { return RoundEnvelopeHalfUp(c * c * 64.0); }
 
@@ -46,10 +59,20 @@ template <class Out, class Level>
 void EnvelopeRunLengthFill(Out* out, double start, double step, int count, double ax, double w, double rate,
                            Level const& level) {
   double a = start;
+  // Steps narrower than a position step (with room for rounding) make every run one value long:
+  // the same values without a division per value.
+  double const reach = std::fabs(start) + std::fabs(ax) + count * std::fabs(step);
+  if (w + 1e-12 * reach < step) {
+    for (int i = 0; i < count; ++i) {
+      out[i] = static_cast<Out>(level(EnvelopeTrunc((a - ax) * rate)));
+      a += step;
+    }
+    return;
+  }
   while (count > 0) {
-    double const k = std::trunc((a - ax) * rate);
+    double const k = EnvelopeTrunc((a - ax) * rate);
     Out const v = static_cast<Out>(level(k));
-    double r = std::trunc(((k + 1) * w + ax - a) / step) + 1;
+    double r = EnvelopeTrunc(((k + 1) * w + ax - a) / step) + 1;
     if (!(r >= 1)) r = 1;
     int const n = r < count ? static_cast<int>(r) : count;
     std::fill(out, out + n, v);
@@ -269,7 +292,7 @@ private:
     int d = 0;
     if (start < splitX) {
       // Compared in double before the conversion: a tiny step would overflow an int.
-      double const before = std::trunc((splitX - start) / step) + 1;
+      double const before = EnvelopeTrunc((splitX - start) / step) + 1;
       d = before < count ? static_cast<int>(before) : count;
       first.Get(out, start, step, d);
     }
@@ -327,7 +350,7 @@ public:
   }
   EnvelopeItem* Duplicate() const override { return new ItemStairs(*this); }
   double Level(double k) const { return ay + k * h; }
-  double Get(double x) const override { return Level(std::trunc((x - ax) * rate)); }
+  double Get(double x) const override { return Level(EnvelopeTrunc((x - ax) * rate)); }
   void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
   void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
   double GetDerivativeLeft(double) const override { return 0; }
@@ -353,8 +376,8 @@ public:
     secondLevel = c > 1e-20 ? a.y : b.y;
   }
   EnvelopeItem* Duplicate() const override { return new ItemPulses(*this); }
-  double Level(double k) const { return std::fmod(k, 2.0) == 0 ? firstLevel : secondLevel; }
-  double Get(double x) const override { return Level(std::trunc((x - ax) * rate)); }
+  double Level(double k) const { return EnvelopeRemainder2(k) == 0 ? firstLevel : secondLevel; }
+  double Get(double x) const override { return Level(EnvelopeTrunc((x - ax) * rate)); }
   void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
   void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
   double GetDerivativeLeft(double) const override { return 0; }
@@ -387,7 +410,7 @@ public:
     rate = wave.n <= 0 ? 1 / wave.dx : wave.n / wave.dx;
   }
   EnvelopeItem* Duplicate() const override { return new ItemSaw(*this); }
-  double Value(double x) const { return lo + range * std::fmod((x - ax) * rate, 1.0); }
+  double Value(double x) const { return lo + range * EnvelopeFraction((x - ax) * rate); }
   double Get(double x) const override { return Value(x); }
   void Get(double* out, double start, double step, int count) const override {
     EnvelopeEachPosition(*this, out, start, step, count);
@@ -410,7 +433,7 @@ public:
     rate = wave.n <= 0 ? 1 / wave.dx : (2 * wave.n - 1) / wave.dx;
   }
   EnvelopeItem* Duplicate() const override { return new ItemTriangles(*this); }
-  double Value(double x) const { return lo + range * (1 - std::fabs(std::fmod((x - ax) * rate, 2.0) - 1)); }
+  double Value(double x) const { return lo + range * (1 - std::fabs(EnvelopeRemainder2((x - ax) * rate) - 1)); }
   double Get(double x) const override { return Value(x); }
   void Get(double* out, double start, double step, int count) const override {
     EnvelopeEachPosition(*this, out, start, step, count);

@@ -256,6 +256,32 @@ TEST(EnvelopeComputer, BlockSweepAgreesWithSingleValues) {
   }
 }
 
+// Stairs and pulses fill runs of equal values, narrower than a position step or wider; the
+// values are those of the single form at the same positions.
+TEST(EnvelopeComputer, SteppedShapesFillRuns) {
+  for (auto type : {EnvType::Stairs, EnvType::Pulses}) {
+    for (double c : {1.0, 0.25}) {
+      for (double step : {0.0137, 0.000317}) {
+        MEnvelope envelope;
+        AddPoints(envelope, {{.x = 0.1031, .y = 0.2, .type = type, .c = c}, {.x = 0.9017, .y = 0.7}});
+        MEnvelopeComputer computer(envelope);
+        int const count = static_cast<int>(0.79 / step);
+        std::vector<double> block(count);
+        std::vector<float> floats(count);
+        computer.Get(block.data(), 0.1031, step, count);
+        computer.SetPosition(0.1031);
+        computer.Get(floats.data(), 0.1031, step, count);
+        MEnvelopeComputer::Item const& item = *computer.items[1];
+        double x = 0.1031;
+        for (int i = 0; i < count; ++i, x += step) {
+          ASSERT_EQ(block[i], item.Get(x)) << type << " c " << c << " step " << step << " at " << i;
+          ASSERT_EQ(floats[i], static_cast<float>(item.Get(x))) << type << " c " << c << " step " << step << " at " << i;
+        }
+      }
+    }
+  }
+}
+
 // Far and NaN positions stay on the item list and never reach an item as NaN.
 TEST(EnvelopeComputer, FarAndNaNPositionsStayOnTheList) {
   double const inf = std::numeric_limits<double>::infinity();
