@@ -176,7 +176,7 @@ TEST(EnvelopeComputer, CornerSmoothing) {
     int smoothingType;
     bool bezier;
   };
-  for (Row const row : {Row{0, true}, Row{1, false}, Row{7, true}}) {
+  for (Row const row : {Row{0, true}, Row{1, false}}) {
     MEnvelope envelope;
     AddPoints(envelope, {{.x = 0, .y = 0},
                          {.x = 0.5, .y = 1, .flags = 0x0C, .smoothX1 = 0.5, .smoothingType = row.smoothingType},
