@@ -42,17 +42,6 @@ double EnvelopeRemainder2(double v) { return v - 2 * EnvelopeTrunc(v * 0.5); }
 // The repeat count of the periodic shapes: round(c^2 * 64).
 double EnvelopeRepeats(double c) { return RoundEnvelopeHalfUp(c * c * 64.0); }
 
-// Block form of the items that evaluate each position through their single-value form (a
-// non-virtual Value, so it inlines); positions accumulate by repeated addition.
-template <class Out, class Shape>
-void EnvelopeEachPosition(Shape const& shape, Out* out, double start, double step, int count) {
-  double x = start;
-  for (int i = 0; i < count; ++i) {
-    out[i] = static_cast<Out>(shape.Value(x));
-    x += step;
-  }
-}
-
 // Block form of the stepped shapes: one run of equal values per step of the shape. The run
 // length is taken as at least 1, so the fill ends whatever rounding does to the positions.
 template <class Out, class Level>
@@ -102,6 +91,64 @@ MInterpolation::FourthOrder EnvelopeFourthOrder(double c, EnvelopePoint const& p
 
 // ---- The evaluators -----------------------------------------------------------------------------
 
+// Items whose block forms evaluate each position through Derived's non-virtual Value (so it
+// inlines); positions accumulate by repeated addition.
+template <class Derived>
+class PerPositionEnvelopeItem : public EnvelopeItem {
+public:
+  using EnvelopeItem::EnvelopeItem;
+  EnvelopeItem* Duplicate() const override { return new Derived(Self()); }
+  double Get(double x) const override { return Self().Value(x); }
+  void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+
+private:
+  Derived const& Self() const { return static_cast<Derived const&>(*this); }
+  template <class Out>
+  void Fill(Out* out, double start, double step, int count) const {
+    double x = start;
+    for (int i = 0; i < count; ++i) {
+      out[i] = static_cast<Out>(Self().Value(x));
+      x += step;
+    }
+  }
+};
+
+// Stairs and pulses: level k of Derived holds from A.x + k*w on; block forms fill runs.
+template <class Derived>
+class SteppedEnvelopeItem : public EnvelopeItem {
+public:
+  SteppedEnvelopeItem(double endX, double ax, double w) : EnvelopeItem(endX), ax(ax), w(w), rate(1 / w) {}
+  EnvelopeItem* Duplicate() const override { return new Derived(Self()); }
+  double Get(double x) const override { return Self().Level(EnvelopeTrunc((x - ax) * rate)); }
+  void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
+  double GetDerivativeLeft(double) const override { return 0; }
+  double GetDerivativeRight(double) const override { return 0; }
+
+  double ax, w, rate;
+
+private:
+  Derived const& Self() const { return static_cast<Derived const&>(*this); }
+  template <class Out>
+  void Fill(Out* out, double start, double step, int count) const {
+    EnvelopeRunLengthFill(out, start, step, count, ax, w, rate, [this](double k) { return Self().Level(k); });
+  }
+};
+
+// Items on a curve of MInterpolation: its single and block forms.
+template <class Derived, class Curve>
+class CurveEnvelopeItem : public EnvelopeItem {
+public:
+  using EnvelopeItem::EnvelopeItem;
+  EnvelopeItem* Duplicate() const override { return new Derived(static_cast<Derived const&>(*this)); }
+  double Get(double x) const override { return curve.Get(x); }
+  void Get(double* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
+  void Get(float* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
+
+  Curve curve;
+};
+
 class ItemConstant : public EnvelopeItem {
 public:
   ItemConstant(double value, double endX) : EnvelopeItem(endX), value(value) {}
@@ -148,9 +195,9 @@ private:
 };
 
 // Slope (1 - c)*dy/dx at A, through B.
-class ItemQuadratic : public EnvelopeItem {
+class ItemQuadratic : public PerPositionEnvelopeItem<ItemQuadratic> {
 public:
-  ItemQuadratic(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x) {
+  ItemQuadratic(EnvelopePoint const& a, EnvelopePoint const& b, double c) : PerPositionEnvelopeItem(b.x) {
     double const dx = b.x - a.x, dy = b.y - a.y;
     double const s = (1 - c) * dy / dx;
     double const q = (dy - s * dx) / (dx * dx);
@@ -158,15 +205,7 @@ public:
     coefficients[1] = s - 2 * q * a.x;
     coefficients[2] = a.y - s * a.x + q * a.x * a.x;
   }
-  EnvelopeItem* Duplicate() const override { return new ItemQuadratic(*this); }
   double Value(double x) const { return coefficients[0] * (x * x) + coefficients[1] * x + coefficients[2]; }
-  double Get(double x) const override { return Value(x); }
-  void Get(double* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
-  void Get(float* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
   double GetDerivativeLeft(double x) const override { return 2 * coefficients[0] * x + coefficients[1]; }
   double GetDerivativeRight(double x) const override { return 2 * coefficients[0] * x + coefficients[1]; }
 
@@ -186,18 +225,13 @@ public:
   }
 };
 
-class ItemFourthOrder : public EnvelopeItem {
+class ItemFourthOrder : public CurveEnvelopeItem<ItemFourthOrder, MInterpolation::FourthOrder> {
 public:
-  ItemFourthOrder(EnvelopePoint const& a, EnvelopePoint const& b, double c)
-      : EnvelopeItem(b.x), curve(EnvelopeFourthOrder(c, a, b)) {}
-  EnvelopeItem* Duplicate() const override { return new ItemFourthOrder(*this); }
-  double Get(double x) const override { return curve.Get(x); }
-  void Get(double* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
-  void Get(float* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
+  ItemFourthOrder(EnvelopePoint const& a, EnvelopePoint const& b, double c) : CurveEnvelopeItem(b.x) {
+    curve = EnvelopeFourthOrder(c, a, b);
+  }
   double GetDerivativeLeft(double x) const override { return Slope(x); }
   double GetDerivativeRight(double x) const override { return Slope(x); }
-
-  MInterpolation::FourthOrder curve;
 
 private:
   double Slope(double x) const {
@@ -220,40 +254,26 @@ public:
 };
 
 // A.y + dy*(1 - (1 - u^e)^(1/e)) with e = exp(3c).
-class ItemExponencial : public EnvelopeItem {
+class ItemExponencial : public PerPositionEnvelopeItem<ItemExponencial> {
 public:
   ItemExponencial(EnvelopePoint const& a, EnvelopePoint const& b, double c)
-      : EnvelopeItem(b.x), minusX(-a.x), inverseWidth(1 / (b.x - a.x)), y0(a.y), dy(b.y - a.y), e(std::exp(3 * c)),
-        inverseE(1 / e) {}
-  EnvelopeItem* Duplicate() const override { return new ItemExponencial(*this); }
+      : PerPositionEnvelopeItem(b.x), minusX(-a.x), inverseWidth(1 / (b.x - a.x)), y0(a.y), dy(b.y - a.y),
+        e(std::exp(3 * c)), inverseE(1 / e) {}
   double Value(double x) const {
     double const u = (x + minusX) * inverseWidth;
     double w = 1 - std::pow(u, e);
     if (!(w > 0)) w = 0;
     return y0 + dy * (1 - std::pow(w, inverseE));
   }
-  double Get(double x) const override { return Value(x); }
-  void Get(double* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
-  void Get(float* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
 
   double minusX, inverseWidth, y0, dy, e, inverseE;
 };
 
-class ItemBezier : public EnvelopeItem {
+class ItemBezier : public CurveEnvelopeItem<ItemBezier, MInterpolation::BezierQuadratic> {
 public:
-  ItemBezier(EnvelopePoint const& a, EnvelopePoint const& control, EnvelopePoint const& b) : EnvelopeItem(b.x) {
+  ItemBezier(EnvelopePoint const& a, EnvelopePoint const& control, EnvelopePoint const& b) : CurveEnvelopeItem(b.x) {
     curve.Initialize(a, control, b);
   }
-  EnvelopeItem* Duplicate() const override { return new ItemBezier(*this); }
-  double Get(double x) const override { return curve.Get(x); }
-  void Get(double* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
-  void Get(float* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
-
-  MInterpolation::BezierQuadratic curve;
 };
 
 class ItemBezierSSE : public ItemBezier {
@@ -300,19 +320,13 @@ private:
   }
 };
 
-class ItemCubic : public EnvelopeItem {
+class ItemCubic : public CurveEnvelopeItem<ItemCubic, MInterpolation::Cubic> {
 public:
-  ItemCubic(EnvelopePoint const& a, double slopeA, EnvelopePoint const& b, double slopeB) : EnvelopeItem(b.x) {
+  ItemCubic(EnvelopePoint const& a, double slopeA, EnvelopePoint const& b, double slopeB) : CurveEnvelopeItem(b.x) {
     curve.InitializeByDerivatives(a, slopeA, b, slopeB);
   }
-  EnvelopeItem* Duplicate() const override { return new ItemCubic(*this); }
-  double Get(double x) const override { return curve.Get(x); }
-  void Get(double* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
-  void Get(float* out, double start, double step, int count) const override { curve.Get(out, start, step, count); }
   double GetDerivativeLeft(double x) const override { return Slope(x); }
   double GetDerivativeRight(double x) const override { return Slope(x); }
-
-  MInterpolation::Cubic curve;
 
 private:
   double Slope(double x) const {
@@ -322,150 +336,78 @@ private:
 };
 
 // Not an ItemCubic: its slopes are the numeric ones.
-class ItemCubicSSE : public EnvelopeItem {
+class ItemCubicSSE : public CurveEnvelopeItem<ItemCubicSSE, MInterpolation::Cubic> {
 public:
-  ItemCubicSSE(EnvelopePoint const& a, double slopeA, EnvelopePoint const& b, double slopeB) : EnvelopeItem(b.x) {
+  ItemCubicSSE(EnvelopePoint const& a, double slopeA, EnvelopePoint const& b, double slopeB) : CurveEnvelopeItem(b.x) {
     curve.InitializeByDerivatives(a, slopeA, b, slopeB);
   }
-  EnvelopeItem* Duplicate() const override { return new ItemCubicSSE(*this); }
-  double Get(double x) const override { return curve.Get(x); }
+  using CurveEnvelopeItem::Get;
   void Get(double* out, double start, double step, int count) const override {
     if (count > 0) _asm_InterpolationCubic(curve.coefficients, out, &start, &step, count);
   }
   void Get(float* out, double start, double step, int count) const override {
     if (count > 0) _asm_InterpolationCubicFloat(curve.coefficients, out, &start, &step, count);
   }
-
-  MInterpolation::Cubic curve;
 };
 
 // m = max(1, n) levels A.y, A.y + h, ... of equal width.
-class ItemStairs : public EnvelopeItem {
+class ItemStairs : public SteppedEnvelopeItem<ItemStairs> {
 public:
-  ItemStairs(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x), ax(a.x), ay(a.y) {
-    double const m = std::max(1.0, EnvelopeRepeats(c));
-    w = (b.x - a.x) / m;
-    rate = 1 / w;
-    h = (b.y - a.y) / m;
-  }
-  EnvelopeItem* Duplicate() const override { return new ItemStairs(*this); }
+  ItemStairs(EnvelopePoint const& a, EnvelopePoint const& b, double c)
+      : SteppedEnvelopeItem(b.x, a.x, (b.x - a.x) / StairsOf(c)), ay(a.y), h((b.y - a.y) / StairsOf(c)) {}
   double Level(double k) const { return ay + k * h; }
-  double Get(double x) const override { return Level(EnvelopeTrunc((x - ax) * rate)); }
-  void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
-  void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
-  double GetDerivativeLeft(double) const override { return 0; }
-  double GetDerivativeRight(double) const override { return 0; }
 
-  double ax, ay, w, rate, h;
+  double ay, h;
 
 private:
-  template <class Out>
-  void Fill(Out* out, double start, double step, int count) const {
-    EnvelopeRunLengthFill(out, start, step, count, ax, w, rate, [this](double k) { return Level(k); });
-  }
+  static double StairsOf(double c) { return std::max(1.0, EnvelopeRepeats(c)); }
 };
 
 // n pulses: the first level on even steps, the second on odd ones.
-class ItemPulses : public EnvelopeItem {
+class ItemPulses : public SteppedEnvelopeItem<ItemPulses> {
 public:
-  ItemPulses(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x), ax(a.x) {
-    double const n = EnvelopeRepeats(c);
-    w = n <= 0 ? (b.x - a.x) / 2 : (b.x - a.x) / (2 * n);
-    rate = 1 / w;
-    firstLevel = c > 1e-20 ? b.y : a.y;
-    secondLevel = c > 1e-20 ? a.y : b.y;
-  }
-  EnvelopeItem* Duplicate() const override { return new ItemPulses(*this); }
+  ItemPulses(EnvelopePoint const& a, EnvelopePoint const& b, double c)
+      : SteppedEnvelopeItem(b.x, a.x, (b.x - a.x) / (EnvelopeRepeats(c) <= 0 ? 2 : 2 * EnvelopeRepeats(c))),
+        firstLevel(c > 1e-20 ? b.y : a.y), secondLevel(c > 1e-20 ? a.y : b.y) {}
   double Level(double k) const { return EnvelopeRemainder2(k) == 0 ? firstLevel : secondLevel; }
-  double Get(double x) const override { return Level(EnvelopeTrunc((x - ax) * rate)); }
-  void Get(double* out, double start, double step, int count) const override { Fill(out, start, step, count); }
-  void Get(float* out, double start, double step, int count) const override { Fill(out, start, step, count); }
-  double GetDerivativeLeft(double) const override { return 0; }
-  double GetDerivativeRight(double) const override { return 0; }
 
-  double ax, w, rate, firstLevel, secondLevel;
-
-private:
-  template <class Out>
-  void Fill(Out* out, double start, double step, int count) const {
-    EnvelopeRunLengthFill(out, start, step, count, ax, w, rate, [this](double k) { return Level(k); });
-  }
+  double firstLevel, secondLevel;
 };
 
-// The periodic shapes run from lo at A.x; a negative curvature swaps the levels.
-struct EnvelopeWave {
-  EnvelopeWave(EnvelopePoint const& a, EnvelopePoint const& b, double c)
-      : ax(a.x), lo(c >= -1e-20 ? a.y : b.y), hi(c >= -1e-20 ? b.y : a.y), n(EnvelopeRepeats(c)), dx(b.x - a.x) {}
-  double ax, lo, hi, n, dx;
+// The periodic shapes run from lo at A.x, the phase (x - A.x)*rate; a negative curvature swaps
+// the levels. rate is repeating/dx, or single/dx when n is 0.
+template <class Derived>
+class WaveEnvelopeItem : public PerPositionEnvelopeItem<Derived> {
+public:
+  WaveEnvelopeItem(EnvelopePoint const& a, EnvelopePoint const& b, double c, double repeating, double single)
+      : PerPositionEnvelopeItem<Derived>(b.x), ax(a.x), lo(c >= -1e-20 ? a.y : b.y), range((c >= -1e-20 ? b.y : a.y) - lo),
+        rate((EnvelopeRepeats(c) <= 0 ? single : repeating) / (b.x - a.x)) {}
+
+  double ax, lo, range, rate;
 };
 
 // n teeth rising from lo.
-class ItemSaw : public EnvelopeItem {
+class ItemSaw : public WaveEnvelopeItem<ItemSaw> {
 public:
-  ItemSaw(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x) {
-    EnvelopeWave const wave(a, b, c);
-    ax = wave.ax;
-    lo = wave.lo;
-    range = wave.hi - wave.lo;
-    rate = wave.n <= 0 ? 1 / wave.dx : wave.n / wave.dx;
-  }
-  EnvelopeItem* Duplicate() const override { return new ItemSaw(*this); }
+  ItemSaw(EnvelopePoint const& a, EnvelopePoint const& b, double c)
+      : WaveEnvelopeItem(a, b, c, EnvelopeRepeats(c), 1) {}
   double Value(double x) const { return lo + range * EnvelopeFraction((x - ax) * rate); }
-  double Get(double x) const override { return Value(x); }
-  void Get(double* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
-  void Get(float* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
-
-  double ax, lo, range, rate;
 };
 
 // 2n - 1 rises and falls from lo to hi.
-class ItemTriangles : public EnvelopeItem {
+class ItemTriangles : public WaveEnvelopeItem<ItemTriangles> {
 public:
-  ItemTriangles(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x) {
-    EnvelopeWave const wave(a, b, c);
-    ax = wave.ax;
-    lo = wave.lo;
-    range = wave.hi - wave.lo;
-    rate = wave.n <= 0 ? 1 / wave.dx : (2 * wave.n - 1) / wave.dx;
-  }
-  EnvelopeItem* Duplicate() const override { return new ItemTriangles(*this); }
+  ItemTriangles(EnvelopePoint const& a, EnvelopePoint const& b, double c)
+      : WaveEnvelopeItem(a, b, c, 2 * EnvelopeRepeats(c) - 1, 1) {}
   double Value(double x) const { return lo + range * (1 - std::fabs(EnvelopeRemainder2((x - ax) * rate) - 1)); }
-  double Get(double x) const override { return Value(x); }
-  void Get(double* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
-  void Get(float* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
-
-  double ax, lo, range, rate;
 };
 
-// n - 1/2 periods from lo at A.x to hi at B.x.
-class ItemSines : public EnvelopeItem {
+// n - 1/2 periods from lo at A.x to hi at B.x; rate is the angular frequency.
+class ItemSines : public WaveEnvelopeItem<ItemSines> {
 public:
-  ItemSines(EnvelopePoint const& a, EnvelopePoint const& b, double c) : EnvelopeItem(b.x) {
-    EnvelopeWave const wave(a, b, c);
-    ax = wave.ax;
-    amplitude = (wave.hi - wave.lo) / 2;
-    middle = wave.lo + amplitude;
-    omega = wave.n <= 0 ? kEnvelopePi / wave.dx : (2 * kEnvelopePi * wave.n - kEnvelopePi) / wave.dx;
-  }
-  EnvelopeItem* Duplicate() const override { return new ItemSines(*this); }
-  double Value(double x) const { return middle + amplitude * std::sin((x - ax) * omega - kEnvelopePi / 2); }
-  double Get(double x) const override { return Value(x); }
-  void Get(double* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
-  void Get(float* out, double start, double step, int count) const override {
-    EnvelopeEachPosition(*this, out, start, step, count);
-  }
-
-  double ax, amplitude, middle, omega;
+  ItemSines(EnvelopePoint const& a, EnvelopePoint const& b, double c)
+      : WaveEnvelopeItem(a, b, c, 2 * kEnvelopePi * EnvelopeRepeats(c) - kEnvelopePi, kEnvelopePi) {}
+  double Value(double x) const { return lo + range / 2 + range / 2 * std::sin((x - ax) * rate - kEnvelopePi / 2); }
 };
 
 EnvelopeItem* NewEnvelopeCubic(bool sse, EnvelopePoint const& a, double slopeA, EnvelopePoint const& b,
