@@ -41,7 +41,7 @@ double RoundEnvelopeCount(double v) {
   return v - f >= 0.5 ? f + 1.0 : f;
 }
 
-int PercentOf(double v) { return static_cast<int>(RoundEnvelopeCount(v * 100.0)); }
+int EnvelopePercentOf(double v) { return static_cast<int>(RoundEnvelopeCount(v * 100.0)); }
 
 }  // namespace
 
@@ -87,9 +87,9 @@ MString MEnvelopeItem::GetCurvatureString() const {
     case MEnvelopeItemType::Mode2:
     case MEnvelopeItemType::Mode3:
     case MEnvelopeItemType::Double1:
-      return MString::Printf("%d%%", PercentOf(c));
+      return MString::Printf("%d%%", EnvelopePercentOf(c));
     case MEnvelopeItemType::Free1:
-      return MString::Printf("%d%% x %d%%", PercentOf(cx), PercentOf(c));
+      return MString::Printf("%d%% x %d%%", EnvelopePercentOf(cx), EnvelopePercentOf(c));
     case MEnvelopeItemType::Stairs:
     case MEnvelopeItemType::Pulses:
     case MEnvelopeItemType::Saw:

@@ -16,11 +16,10 @@
 namespace {
 
 using envtest::AddPoints;
-using envtest::PointSpec;
 using EnvType = MEnvelopeItemType;
 using EnvPoint = MVector2DT<double>;
 
-double const kPi = 3.14159265358979323846;
+double const kEnvTestPi = 3.14159265358979323846;
 
 // A quadratic Bezier on the unit square through (0, 0), the control point and (1, 1).
 double UnitBezier(double cx, double cy, double u) {
@@ -98,8 +97,8 @@ TEST(EnvelopeComputer, SegmentShapes) {
       {EnvType::Saw, 0.25, 0, [](double u) { return 4 * u - std::floor(4 * u); }},
       {EnvType::Saw, -0.25, 0, [](double u) { return 1 - (4 * u - std::floor(4 * u)); }},
       {EnvType::Triangles, 0.25, 0, [](double u) { return 1 - std::fabs(std::fmod(7 * u, 2.0) - 1); }},
-      {EnvType::Sines, -0.5, 0, [](double u) { return 1 - (0.5 + 0.5 * std::sin(31 * kPi * u - kPi / 2)); }},
-      {EnvType::Sines, 0, 0, [](double u) { return 0.5 + 0.5 * std::sin(kPi * u - kPi / 2); }},
+      {EnvType::Sines, -0.5, 0, [](double u) { return 1 - (0.5 + 0.5 * std::sin(31 * kEnvTestPi * u - kEnvTestPi / 2)); }},
+      {EnvType::Sines, 0, 0, [](double u) { return 0.5 + 0.5 * std::sin(kEnvTestPi * u - kEnvTestPi / 2); }},
   };
   for (Row const& row : rows) {
     for (bool sse : {false, true}) {

@@ -15,8 +15,7 @@
 namespace {
 
 using envtest::AddPoints;
-using envtest::PointSpec;
-using Type = MEnvelopeItemType;
+using EnvType = MEnvelopeItemType;
 
 // Loads an envelope from the XML of its element.
 void LoadEnvelopeXml(MEnvelope& envelope, std::string const& xml) {
@@ -50,12 +49,12 @@ TEST(EnvelopeStore, PointTypeAndFlagsFollowTheOlderForms) {
     int flags;
   };
   Row const rows[] = {
-      {R"(<Point c="0.5"/>)", Type::Mode3, 0x0C},           // files before "Type": a curvature meant "Mode 3"
-      {R"(<Point c="0"/>)", Type::Mode2, 0x0C},             // ... and none "Mode 2"
-      {R"(<Point c="0.5" Type="Wobble"/>)", Type::Mode1, 0x0C},  // unknown keywords give the first type
-      {R"(<Point Type="sines" fixed="1"/>)", Type::Sines, 0x0D},  // "fixed" stands in for absent flags
-      {R"(<Point Flags="3" fixed="1"/>)", Type::Mode2, 0x03},     // ... but not for present ones
-      {R"(<Point Flags="0"/>)", Type::Mode2, 0x00},
+      {R"(<Point c="0.5"/>)", EnvType::Mode3, 0x0C},           // files before "Type": a curvature meant "Mode 3"
+      {R"(<Point c="0"/>)", EnvType::Mode2, 0x0C},             // ... and none "Mode 2"
+      {R"(<Point c="0.5" Type="Wobble"/>)", EnvType::Mode1, 0x0C},  // unknown keywords give the first type
+      {R"(<Point Type="sines" fixed="1"/>)", EnvType::Sines, 0x0D},  // "fixed" stands in for absent flags
+      {R"(<Point Flags="3" fixed="1"/>)", EnvType::Mode2, 0x03},     // ... but not for present ones
+      {R"(<Point Flags="0"/>)", EnvType::Mode2, 0x00},
   };
   for (Row const& row : rows) {
     MEnvelope envelope;
@@ -67,7 +66,7 @@ TEST(EnvelopeStore, PointTypeAndFlagsFollowTheOlderForms) {
 
   // Saving leaves "Type" out when it is the curvature's default, and always writes the flags.
   MEnvelope envelope;
-  AddPoints(envelope, {{.x = 0, .type = Type::Mode2}, {.x = 0.5, .type = Type::Mode3, .c = 0.5}, {.x = 1, .type = Type::Mode1}});
+  AddPoints(envelope, {{.x = 0, .type = EnvType::Mode2}, {.x = 0.5, .type = EnvType::Mode3, .c = 0.5}, {.x = 1, .type = EnvType::Mode1}});
   std::string const xml = SaveEnvelopeXml(envelope);
   EXPECT_EQ(xml, R"(<Envelope><Point Flags="0"/><Point c="0.5" Flags="0" x="0.5"/>)"
                  R"(<Point Flags="0" Type="Mode 1" x="1"/></Envelope>)");
@@ -96,10 +95,10 @@ TEST(EnvelopeStore, SaveThenLoadRestoresEveryField) {
   envelope.DrawingMode = 1;
   envelope.SnapToGridY = 1;
   envelope.OverrideUnitsX = 7;
-  AddPoints(envelope, {{.x = -0.5, .y = -0.5, .type = Type::Free1, .c = -0.5, .flags = 0x13, .smoothX1 = 0.25,
+  AddPoints(envelope, {{.x = -0.5, .y = -0.5, .type = EnvType::Free1, .c = -0.5, .flags = 0x13, .smoothX1 = 0.25,
                         .smoothX2 = 0.5, .cx = 0.25, .smoothingType = 1},
-                       {.x = 0.25, .y = 0.75, .type = Type::Stairs, .c = 0.25, .flags = 0x4C, .smoothX1 = 0.5},
-                       {.x = 2, .y = 0, .type = Type::Sines, .c = -0.25, .flags = 0x01}});
+                       {.x = 0.25, .y = 0.75, .type = EnvType::Stairs, .c = 0.25, .flags = 0x4C, .smoothX1 = 0.5},
+                       {.x = 2, .y = 0, .type = EnvType::Sines, .c = -0.25, .flags = 0x01}});
   envelope.points[1]->SmoothX2 = 0.5;  // what locked sides give when loading
   std::string const xml = SaveEnvelopeXml(envelope);
 
@@ -249,12 +248,12 @@ TEST(EnvelopeItemText, CurvatureStrings) {
     char const* text;
   };
   Row const rows[] = {
-      {Type::Stairs, 0.1, 0, "1 stair"},     {Type::Stairs, 0.5, 0, "16 stairs"},
-      {Type::Mode1, -0.125, 0, "-12%"},      {Type::Double1, 0.125, 0, "13%"},
-      {Type::Free1, -0.25, 0.5, "50% x -25%"}, {Type::Pulses, 0.25, 0, "4 pulses"},
-      {Type::Saw, 1, 0, "64 teeth"},         {Type::Saw, 0.15, 0, "1 tooth"},
-      {Type::Triangles, 0.2, 0, "3 triangles"}, {Type::Sines, -0.1, 0, "1 wave"},
-      {Type::Smooth2, 0.5, 0, ""},
+      {EnvType::Stairs, 0.1, 0, "1 stair"},     {EnvType::Stairs, 0.5, 0, "16 stairs"},
+      {EnvType::Mode1, -0.125, 0, "-12%"},      {EnvType::Double1, 0.125, 0, "13%"},
+      {EnvType::Free1, -0.25, 0.5, "50% x -25%"}, {EnvType::Pulses, 0.25, 0, "4 pulses"},
+      {EnvType::Saw, 1, 0, "64 teeth"},         {EnvType::Saw, 0.15, 0, "1 tooth"},
+      {EnvType::Triangles, 0.2, 0, "3 triangles"}, {EnvType::Sines, -0.1, 0, "1 wave"},
+      {EnvType::Smooth2, 0.5, 0, ""},
   };
   for (Row const& row : rows) {
     MEnvelopeItem item;
