@@ -194,6 +194,24 @@ TEST(EnvelopeComputer, CornerSmoothing) {
   }
 }
 
+// Where the envelope stays 0 to its end: the first point of a zero run, or the end of a
+// smoothing that reaches 0.
+TEST(EnvelopeComputer, ZeroTailStart) {
+  struct Row {
+    double smooth;
+    double ys[3];
+    double start;
+  };
+  for (Row const row : {Row{0, {1, 0, 0}, 0.5}, Row{0.5, {1, 0, 0}, 0.625}, Row{0, {0, 1, 0}, 1},
+                        Row{0, {0, 0, 1}, 1.7e308}}) {
+    MEnvelope envelope;
+    AddPoints(envelope, {{.x = 0, .y = row.ys[0]},
+                         {.x = 0.5, .y = row.ys[1], .flags = 0x0C, .smoothX1 = row.smooth},
+                         {.x = 1, .y = row.ys[2]}});
+    EXPECT_EQ(MEnvelopeComputer(envelope).ZeroTailStart, row.start) << row.smooth << " " << row.ys[0] << row.ys[1];
+  }
+}
+
 TEST(EnvelopeComputer, TheCursorOnlyMovesForwardUnlessSetBack) {
   MEnvelope envelope;
   AddPoints(envelope, {{.x = 0, .y = 0}, {.x = 0.5, .y = 1}, {.x = 1, .y = 0}});
