@@ -2,11 +2,9 @@
 // reach them as the headless tests send them, with and without a window manager.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/MEventBase.h"
@@ -96,28 +94,13 @@ protected:
     return focus && (focus == AsWindow(system.GetSystemHandle(*window)) ||
                      focus == AsWindow(system.GetSystemViewHandle(*window)));
   }
-  bool FlushUntil(std::function<bool()> const& done, int ms = 3000) {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      system.FlushPendingEvents();
-      MEventProcessor::Global.ExecuteEvents();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
+  bool FlushUntil(std::function<bool()> const& done, int ms = 3000) { return x11test::FlushUntil(system, done, ms); }
   // Everything sent so far has been handled, and a little more time has passed.
   void Settle() {
     XSync(input, False);
     FlushUntil([] { return false; }, 150);
   }
-  void Press(Stroke const& stroke) {
-    for (KeySym held : stroke.held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, held), True, CurrentTime);
-    XTestFakeKeyEvent(input, XKeysymToKeycode(input, stroke.key), True, CurrentTime);
-    XTestFakeKeyEvent(input, XKeysymToKeycode(input, stroke.key), False, CurrentTime);
-    for (KeySym held : stroke.held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, held), False, CurrentTime);
-    XSync(input, False);
-  }
+  void Press(Stroke const& stroke) { x11test::PressKey(input, stroke.key, stroke.held); }
   void PointAt(MControl& control) {
     int x = 0, y = 0;
     Window child = 0;

@@ -112,11 +112,7 @@ protected:
   }
 
   void Press(KeySym key, KeySym held = NoSymbol) {
-    if (held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, held), True, CurrentTime);
-    XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), True, CurrentTime);
-    XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), False, CurrentTime);
-    if (held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, held), False, CurrentTime);
-    XSync(input, False);
+    x11test::PressKey(input, key, held ? std::vector<KeySym>{held} : std::vector<KeySym>{});
   }
   void ClickInto(MControl& control) {
     int x = 0, y = 0;
