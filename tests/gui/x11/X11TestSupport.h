@@ -8,9 +8,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "core/MEventBase.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
 
@@ -53,6 +56,28 @@ inline Display* OpenInputDisplay() {
     display = nullptr;
   }
   return display;
+}
+
+// A key pressed and released through XTest, with the modifiers held around it.
+inline void PressKey(Display* input, KeySym key, std::vector<KeySym> const& held = {}) {
+  for (KeySym modifier : held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, modifier), True, CurrentTime);
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), True, CurrentTime);
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), False, CurrentTime);
+  for (KeySym modifier : held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, modifier), False, CurrentTime);
+  XSync(input, False);
+}
+
+// Takes the window system's events and runs the queued ones until done() holds; false when it
+// did not within ms milliseconds.
+inline bool FlushUntil(MWindowSystemX11& system, std::function<bool()> const& done, int ms = 3000) {
+  auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    system.FlushPendingEvents();
+    MEventProcessor::Global.ExecuteEvents();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 // openbox on the test's display for the life of the object; nothing without a program to start.
