@@ -5,6 +5,7 @@
 #include "core/MGuard.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
+#include "installer/MPrivateCopy.h"
 #include "installer/MSetupApplication.h"
 #include "io/MClipboard.h"
 #include "io/MFile.h"
@@ -33,7 +34,7 @@ bool AskInstallAnyway(MString const& question) { return MShowYesNo(MContent(ques
 
 }  // namespace
 
-bool MCheckSetupDataFile(MFileStream& data) {
+bool MCheckSetupDataFile(MFileStream& data, MString const* knownHash) {
   bool declined = false;
   MGuarded("No md5 is available.", [&] {
     MString integrityFile = data.GetPath();
@@ -49,7 +50,9 @@ bool MCheckSetupDataFile(MFileStream& data) {
       // no integrity file and must neither hang the check nor silence it.
       if (!MFile::Exists(integrityFile)) throw;
     }
-    if (matches) {
+    if (matches && knownHash) {
+      matches = MLocale::CompareStringsNoCS(*knownHash, integrity.ReadLine()) == 0;
+    } else if (matches) {
       expected = integrity.ReadLine();
       // The open data file itself is hashed, at a position of its own: the payload is later read
       // from this same file, whatever stands at its path by then.
@@ -75,6 +78,20 @@ bool MCheckSetupDataFile(MFileStream& data) {
         "want to try to install the software anyway?")));
   });
   return !declined;
+}
+
+bool MOpenSetupDataFile(MString const& path, MFileStream& file) {
+  file.Open(path, MSet<unsigned char>(OpenRead | OpenNoLink));
+  if (!MPayloadNeedsPrivateCopy(file.GetDescriptor())) return MCheckSetupDataFile(file);
+  // Whoever may write the file could change it between the check and the reads of the
+  // installation: root checks and installs its own copy, which has no name and goes with the
+  // process.
+  MFileStream copy;
+  MOpenInstallerTemporaryFile(copy);
+  MString const hash = MCopyPayloadPrivately(file, copy, "Checking installer integrity...");
+  if (!MCheckSetupDataFile(file, &hash)) return false;
+  file.OpenDuplicate(copy);
+  return true;
 }
 
 bool MSetupApplication::CheckParts() {
