@@ -99,7 +99,16 @@ bool MSetupApplication::CheckParts() {
   std::unique_ptr<MProgressWindow> progress = ShowProgress("Checking installer integrity...", count);
   MStringList corrupt;
   for (int i = 0; i < count; ++i) {
-    if (!setupMulti.TestPart(i)) corrupt.Add(setupMulti.GetPartPath(i));
+    bool good;
+    if (MPayloadNeedsPrivateCopy(setupMulti.GetPartDescriptor(i))) {
+      // As for a single data file: a part someone else may write is checked and read as a copy.
+      MFileStream copy;
+      MOpenInstallerTemporaryFile(copy);
+      good = setupMulti.CopyAndTestPart(i, copy);
+    } else {
+      good = setupMulti.TestPart(i);
+    }
+    if (!good) corrupt.Add(setupMulti.GetPartPath(i));
     progress->Increase(1, 0);
   }
   progress->Hide();
