@@ -393,25 +393,37 @@ TEST_F(MLargeResourceLibraryTest, WindowsOutsideTheDataAreRefused) {
 }
 
 TEST_F(MLargeResourceLibraryTest, DataEndingBeforeTheWindowIsAnError) {
-  // A compressed file whose stream ends before its "filesize".
+  // A compressed file of 5000 bytes whose "filesize" says otherwise: a stream ending before the
+  // window, or going on after it, is damaged; the bytes before the window's end are not.
+  struct Case {
+    char const* filesize;
+    char const* message;
+    int code;
+  };
+  Case const cases[] = {
+      {"5001", "Could not read required data from stream.", 256},
+      {"4999", "Source compressed stream has invalid content.", 0},
+  };
   for (unsigned flags : {1u, 5u}) {
-    SCOPED_TRACE("flags " + std::to_string(flags));
-    MMemoryStream compressed;
-    {
-      MPayloadWriter writer(compressed, flags);
-      MXmlItem element;
-      std::unique_ptr<MMemoryStream> content(MemoryOf(std::string(5000, 'z')));
-      writer.AddFile(element, *content);
+    for (auto const& c : cases) {
+      SCOPED_TRACE("flags " + std::to_string(flags) + ", filesize " + c.filesize);
+      MMemoryStream compressed;
+      {
+        MPayloadWriter writer(compressed, flags);
+        MXmlItem element;
+        std::unique_ptr<MMemoryStream> content(MemoryOf(std::string(5000, 'z')));
+        writer.AddFile(element, *content);
+      }
+      std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(
+          flags, ContentOf(compressed), std::string("<p><file filestart=\"0\" filesize=\"") + c.filesize + "\"/></p>")));
+      MLargeResourceLibrary library;
+      library.Load(*stream);
+      MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
+      std::vector<char> buffer(5000);
+      EXPECT_EQ(window->Read(buffer.data(), 4000), 4000);
+      ExpectMException([&] { window->Read(buffer.data(), 5000); }, c.message, c.code);
+      library.ReleaseFile(library.header, window);
     }
-    std::unique_ptr<MMemoryStream> stream(
-        MemoryOf(RawArchive(flags, ContentOf(compressed), "<p><file filestart=\"0\" filesize=\"5001\"/></p>")));
-    MLargeResourceLibrary library;
-    library.Load(*stream);
-    MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
-    std::vector<char> buffer(4000);
-    EXPECT_EQ(window->Read(buffer.data(), 4000), 4000);
-    ExpectMException([&] { window->Read(buffer.data(), 4000); }, "Could not read required data from stream.", 256);
-    library.ReleaseFile(library.header, window);
   }
 
   // A plain archive that lost its end after it was loaded.
@@ -493,26 +505,6 @@ TEST_F(MLargeResourceLibraryTest, CutDataPartsFailTheFilesTheyCut) {
     }
   }
 
-  // A compressed file longer than its recorded size is damaged too; the bytes before its end are not.
-  for (unsigned flags : {1u, 5u}) {
-    SCOPED_TRACE("flags " + std::to_string(flags));
-    MMemoryStream compressed;
-    {
-      MPayloadWriter writer(compressed, flags);
-      MXmlItem element;
-      std::unique_ptr<MMemoryStream> content(MemoryOf(std::string(5000, 'z')));
-      writer.AddFile(element, *content);
-    }
-    std::unique_ptr<MMemoryStream> stream(
-        MemoryOf(RawArchive(flags, ContentOf(compressed), "<p><file filestart=\"0\" filesize=\"4999\"/></p>")));
-    MLargeResourceLibrary library;
-    library.Load(*stream);
-    MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
-    std::vector<char> buffer(5000);
-    EXPECT_EQ(window->Read(buffer.data(), 4000), 4000);
-    ExpectMException([&] { window->Read(buffer.data(), 5000); }, "Source compressed stream has invalid content.", 0);
-    library.ReleaseFile(library.header, window);
-  }
 }
 
 TEST_F(MLargeResourceLibraryTest, ToolWritesArchivesFromAFolder) {
