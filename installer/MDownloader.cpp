@@ -32,7 +32,9 @@ namespace {
 
 struct AbsoluteClockSeam : MTestSeam<AbsoluteClockSeam, double (*)()> {};
 
-constexpr int kAttempts = 10;
+// A part (or a whole file) that fails this often on one mirror is fetched from the next; once it
+// failed so on every mirror, the download ends with its error.
+constexpr int kAttemptsPerMirror = 3;
 constexpr int kPartsPerSpeedText = 4;
 constexpr int kReadBlock = 65536;
 
@@ -195,6 +197,19 @@ private:
   // Streams the part's body onto the local file at offset (where it stands), hashing it on the
   // way; whether it is good, and its length. A body that is not good is cut off the file again.
   bool Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset, long long& length);
+  MString PartUrl(MString const& fileId, MString const& name) const {
+    MString url = mirrors_[current_];
+    url << fileId << "." << name << ".zip";
+    return url;
+  }
+  // The failures of one part or file: on the current mirror, and the mirrors it failed on.
+  struct Failures {
+    int here = 0;
+    std::size_t mirrorsFailed = 0;
+  };
+  // Counts a failure: after a few on the current mirror the next one is current. False once
+  // every mirror failed.
+  bool CountFailure(Failures& failures);
   void ShowSpeed(long long startMs, long long length, long long nowValue);
   void Finish();
 
@@ -319,6 +334,7 @@ void Downloader::Run(MXmlItem& definition) {
 
 bool Downloader::TransferFile(MXmlItem& file) {
   MString const localPath = MPathFormat<0>::AppendPath(folder_, file.GetValue());
+  Failures fileFailures;
   for (;;) {
     if (MFile::Exists(localPath) && file.HasAttribute(Attribute("Finished"))) return true;
     MString const fileId = file.GetExistingAttribute(Attribute("ID"));
@@ -351,18 +367,13 @@ bool Downloader::TransferFile(MXmlItem& file) {
       MString const name = part->GetValue();
       MString const expected = part->GetExistingAttribute(Attribute("md5"));
       long long const startMs = NowMs();
-      MString url = mirrors_[current_];
-      url << fileId << "." << name << ".zip";
+      Failures failures;
       long long length = 0;
-      for (int attempt = 0;;) {
-        if (Attempt(url, expected, local, offset, length)) break;
-        current_ = (current_ + 1) % static_cast<unsigned>(mirrors_.size());
-        if (++attempt >= kAttempts) {
+      while (!Attempt(PartUrl(fileId, name), expected, local, offset, length)) {
+        if (!CountFailure(failures)) {
           saveProgress();
           ThrowNoMirrors();
         }
-        url = mirrors_[current_];
-        url << fileId << "." << name << ".zip";
       }
       offset += length;
       ++partIndex;
@@ -392,10 +403,24 @@ bool Downloader::TransferFile(MXmlItem& file) {
       SaveState();
       return true;
     }
-    window_->SetText(Text(Translated("Download failed, retrying...")), 0);
+    // Every part matched, the whole does not: fetched again from its first part, a few times from
+    // each mirror in turn.
     file.SetAttribute(Attribute("NextPartIndex"), 0);
     file.SetAttribute(Attribute("NextPartSize"), 0LL);
+    if (!CountFailure(fileFailures)) {
+      state_.SetAttribute(Attribute("DownloadedTotal"), startValue);
+      SaveState();
+      ThrowNoMirrors();
+    }
+    window_->SetText(Text(Translated("Download failed, retrying...")), 0);
   }
+}
+
+bool Downloader::CountFailure(Failures& failures) {
+  if (++failures.here < kAttemptsPerMirror) return true;
+  failures.here = 0;
+  current_ = (current_ + 1) % static_cast<unsigned>(mirrors_.size());
+  return ++failures.mirrorsFailed < mirrors_.size();
 }
 
 bool Downloader::Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset,

@@ -280,10 +280,20 @@ void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
 }
 
 void MUpdateInstallerWindow::OnFinished(MEventParams&) {
-  if (!errorText.IsEmpty())
+  if (!errorText.IsEmpty()) {
     MShowError(Text(errorText), this);
-  else
+  } else if (stopped && installedNames.GetCount() == 0) {
+    MShowInfo(Text(Translated("The installation has been stopped. No update has been installed.")), this);
+  } else if (stopped) {
+    MString names;
+    for (int i = 0; i < installedNames.GetCount(); ++i) names << (i > 0 ? ", " : "") << installedNames[i];
+    MShowInfo(Text(MStringFormatter(Translated("The installation has been stopped. Installed updates: {0}."))
+                       .arg(names)
+                       .GetString()),
+              this);
+  } else {
     MShowInfo(Text(Translated("Updates has been successfully installed.")), this);
+  }
   EndModal(MModalValue::Ok);
 }
 

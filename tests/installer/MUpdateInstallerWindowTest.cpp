@@ -782,8 +782,8 @@ TEST_F(WorkerTest, TheWorkerInstallsUpdatesThenTickedPackagesUntilAStopOrARestar
       {"everything", "", false, false, {"index", "fix1", "fix2", "p1"}, {Success}, 0, "", "2031-02-01 00:00:00", true},
       {"restart", " restart=\"1\"", false, false, {"index", "fix1"}, {RestartInfo, Success}, 1, "",
        "2031-01-01 00:00:00", false},
-      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"}, {"Hi", Success}, 0, "",
-       "2031-01-01 00:00:00", false},
+      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"},
+       {"Hi", StoppedAfter("U1")}, 0, "", "2031-01-01 00:00:00", false},
       {"broken first", "", true, false, {"index", "fix1"}, {NotDownloaded}, 0, NotDownloaded, "", false},
   };
   window.reset();
@@ -871,6 +871,49 @@ TEST_F(WorkerTest, TheTotalBarStartsAtTheStepCountThenCountsTheEnginesBytes) {
   ASSERT_GE(p1Values.size(), 3u);
   EXPECT_TRUE(std::is_sorted(p1Values.begin(), p1Values.end()));
   EXPECT_NE(std::find(p1Values.begin(), p1Values.end(), 5), p1Values.end()) << "the main folder's file counted";
+}
+
+// The stop request as the flushes of the entry named by stopStep see it (before the first entry
+// when empty).
+Window* stopping = nullptr;
+std::string stopStep;
+
+// A stop is looked at before each entry still to install: what the end says follows what was left.
+TEST_F(WorkerTest, TheEndOfAStoppedRunNamesWhatWasInstalled) {
+  struct Row {
+    std::string stopStep;
+    std::vector<std::string> gets;
+    bool stopped;
+    std::string box;
+  } const rows[] = {
+      {"", {"index"}, true, StoppedBeforeAny},
+      {"<b>Installing <i>U2</i>...", {"index", "fix1", "fix2"}, true, StoppedAfter("U1, U2")},
+      // P1 is the last ticked entry: nothing was left out.
+      {"<b>Installing <i>P1</i>...", {"index", "fix1", "fix2", "p1"}, false, Success},
+  };
+  std::string const state0 = temp.ReadFile("inst/setup.state");
+  for (Row const& row : rows) {
+    temp.WriteFile("inst/setup.state", state0);
+    LoopbackServer& server = Serve4("", Archive(Header("")));
+    window = std::make_unique<Window>(nullptr);
+    window->Show();
+    Search();
+    stopping = window.get();
+    stopStep = row.stopStep;
+    if (stopStep.empty()) window->worker.Stop();
+    MEventLoop::TurnHook = [](bool) {
+      if (ContentText(stopping->stepText->GetContent()) == stopStep) stopping->worker.Stop();
+    };
+    EXPECT_EQ(window->Thread(), 0) << row.stopStep;
+    MEventLoop::TurnHook = nullptr;
+    EXPECT_EQ(window->stopped, row.stopped) << row.stopStep;
+    EXPECT_EQ(Gets(server), row.gets) << row.stopStep;
+    boxes.clear();
+    Answer(0);
+    MEventParams params;
+    window->OnFinished(params);
+    EXPECT_EQ(Texts(), std::vector<std::string>{row.box}) << row.stopStep;
+  }
 }
 
 TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
