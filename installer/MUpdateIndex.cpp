@@ -9,11 +9,13 @@
 #include "core/MTestSeam.h"
 #include "core/MTranslator.h"
 #include "gui/MControlLock.h"
+#include "installer/MPrivateCopy.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUpdateTexts.h"
+#include "io/MFileStream.h"
 #include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
@@ -27,6 +29,8 @@ namespace {
 struct UpdateServerPortSeam : MTestSeam<UpdateServerPortSeam, int> {};
 
 constexpr int kReadBlock = 1024;
+// The most a download held in memory (the index) may take; a package goes to a file.
+constexpr long long kMostInMemory = 16ll << 20;
 
 using namespace MUpdateTexts;
 
@@ -160,13 +164,15 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
   char block[kReadBlock];
   try {
     // Room for the announced body at once, rather than a copy at every doubling; a body longer
-    // or shorter than announced still grows or ends the stream as it comes.
+    // or shorter than announced still grows or ends the stream as it comes. Memory holds no more
+    // than a bounded body: the server chooses the size.
     auto* memory = dynamic_cast<MMemoryStream*>(&out);
-    if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= 0x7fffffff)
+    if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= kMostInMemory)
       memory->Allocate(static_cast<int>(http.GetSize()));
     for (;;) {
       int const n = http.Read(block, kReadBlock);
       if (n <= 0) break;
+      if (memory && received + n > kMostInMemory) ThrowDownloadFailed();
       out.Write(block, n);
       received += n;
       if (bar) bar->SetAll(0, size, static_cast<double>(received));
@@ -189,7 +195,10 @@ bool MUpdateInstallerWindow::DownloadInstallUpdate(MXmlItem& entry) {
   // Encoded as a query value, so a name holding "&", "#" or "+" stays one value.
   query << MHTTPStream::GetHTTPString(
       MPathFormat<0>::ExtractFileNameNoExt(entry.GetExistingAttribute(MString("filename"))));
-  MMemoryStream stream;
+  // On disk, not in memory: a package is as large as the server makes it. The file has no name
+  // and goes with the stream.
+  MFileStream stream;
+  MOpenInstallerTemporaryFile(stream);
   DownloadFile(query, stream, fileProgress);
   return InstallUpdate(entry, stream);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBodyTestSupport.h"
 #include "PayloadTestSupport.h"
 #include "SetupTestSupport.h"
 #include "core/MDateTime.h"
@@ -20,6 +21,8 @@
 #include "io/MMemoryStream.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MChildProcess.h"
+#include "tools/mkpayload/MPayloadWriter.h"
 #include "widgets/MButton.h"
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
@@ -654,6 +657,67 @@ TEST_F(InstallTest, OnlyEnabledPathsAreShortened) {
 // ---- the worker ----
 
 // Two updates and two packages on the server, the first package ticked.
+// Keeps what is written after its first skip bytes: the end of an archive whose data part
+// starts with more bytes than a test should hold.
+class TailStream : public MStream {
+public:
+  explicit TailStream(unsigned long long skip) : skip_(skip) {}
+  void Write(void const* data, int size) override {
+    char const* bytes = static_cast<char const*>(data);
+    for (int i = 0; i < size; ++i, ++at_)
+      if (at_ >= skip_) tail.push_back(bytes[i]);
+  }
+  long long GetPosition() const override { return static_cast<long long>(at_); }
+  std::string tail;
+
+private:
+  unsigned long long skip_;
+  unsigned long long at_ = 0;
+};
+
+class UpdateMemoryTest : public InstallTest {
+protected:
+  // A package archive of size bytes and more: a data part of size unused bytes, then one small
+  // file and the header. Downloaded and installed in a child that may grow by less than that.
+  void RunUnderCap(unsigned long long size) {
+    if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
+    TailStream archive(size);
+    {
+      MPayloadWriter writer(archive, 0);
+      std::string unused(1 << 20, 'u');
+      for (unsigned long long at = 0; at < size; at += unused.size()) writer.WriteData(unused.data(), 1 << 20);
+      MXmlItem header;
+      payloadtest::ParseXml("<setup name=\"Pk\"><files><file name=\"big.txt\" op=\"create\"/></files></setup>", header);
+      MMemoryStream content;
+      content.Write("BIG", 3);
+      content.Seek(0, MStream::Begin);
+      writer.AddFile(*header.GetSubItemAt(0)->GetSubItemAt(0), content);
+      writer.Finish(header);
+    }
+    Server({{"/umac/?op=getupdate&updatename=big", bodytest::PatternReply(size, archive.tail)}});
+    window->DeriveAddress();
+    MXmlItem entry;
+    payloadtest::ParseXml("<update name=\"Big\" time=\"2031-01-01 00:00:00\" package=\"1\" filename=\"big.zip\"/>",
+                          entry);
+    std::string const result = MRunWithAddressSpaceCap(bodytest::kCap, [&]() -> std::string {
+      try {
+        window->DownloadInstallUpdate(entry);
+      } catch (MException& e) {
+        return Text(e.message);
+      }
+      return temp.ReadFile("inst/X.app/big.txt") == "BIG" ? std::string() : std::string("not installed");
+    });
+    EXPECT_EQ(result, "");
+  }
+};
+
+TEST_F(UpdateMemoryTest, APackageLargerThanTheMemoryCapIsDownloadedToAFile) { RunUnderCap(bodytest::kBody); }
+
+TEST_F(UpdateMemoryTest, Large) {
+  if (!bodytest::LargeRun()) GTEST_SKIP() << "label download-large";
+  RunUnderCap(bodytest::kLargeBody);
+}
+
 class WorkerTest : public InstallTest {
 protected:
   static std::string Entry(std::string const& name, std::string const& time, std::string const& file,
