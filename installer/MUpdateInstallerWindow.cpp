@@ -64,8 +64,8 @@ void MUpdateInstallerWindow::ListBoxType::Actualise() {
                                                  "<justify><b>{2}</b></justify>{3}</td></tr>"))
                             .arg(SizeText(size))
                             .arg(MLocale::DateTimeToString(time))
-                            .arg(name)
-                            .arg(description)
+                            .arg(MMarkup::EscapeText(name))
+                            .arg(MMarkup::EscapeText(description))
                             .GetString();
     auto* item = new MListBoxItem();
     item->Content = Markup(row);
@@ -154,8 +154,8 @@ void MUpdateInstallerWindow::BuildSettings() {
                                   ? "<justify>You are going to install a package with following information:<p><p>"
                                   : "<justify>You are going to install an update with following information:<p><p>");
     text << MStringFormatter(MString("<b>{0}</b><p><p>{1}"))
-                .arg(updateItem->GetAttribute(MString("name"), MString()))
-                .arg(updateItem->GetValue())
+                .arg(MMarkup::EscapeText(updateItem->GetAttribute(MString("name"), MString())))
+                .arg(MMarkup::EscapeText(updateItem->GetValue()))
                 .GetString();
     auto* info = new MStaticMultiLine(settingsPanel, MString("info"));
     info->SetContent(Markup(text));
