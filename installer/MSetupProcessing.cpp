@@ -309,6 +309,15 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
 
 void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, MString const& fullPath,
                                      MString const& op, MXmlItem& folder, char rewritable, ProcessingParams& params) {
+  if (folderDepth_ >= MaxFolderDepth) ThrowInvalidName(fullPath);
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(d) { ++depth; }
+    Level(Level const&) = delete;
+    Level& operator=(Level const&) = delete;
+    ~Level() { --depth; }
+  } level(folderDepth_);
+
   MString line("Processing directory \"");
   line << fullPath << "\" operation " << op;
   Log(line);

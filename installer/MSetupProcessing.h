@@ -53,6 +53,9 @@ public:
   void AddFailedRemoval() { ++failedRemovals_; }
 
   static constexpr int CopyBufferSize = 1048576;
+  // Folders nested deeper in one "files" item are refused with "Invalid file name \"{0}\"." (the
+  // path of the first too deep) before anything is done in them: the walk recurses per level.
+  static constexpr int MaxFolderDepth = 128;
 
   // When set, every removal of a file or folder runs through it (the path and the removal), so
   // that the caller may run it with other rights or refuse it with an MException, which counts as
@@ -97,4 +100,5 @@ private:
   MProgressBar* totalProgress_ = nullptr;
   MFileStream log_;
   int32_t failedRemovals_ = 0;
+  int folderDepth_ = 0;
 };
