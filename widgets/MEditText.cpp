@@ -21,6 +21,8 @@ int MEditMeasure::Width(MFont* font, MString const& text, int start, int count) 
 int MEditMeasure::StartToFit(MFont* font, MString const& text, int from, int end, int width) {
   if (!font || end <= from) return std::max(from, end);
   auto fits = [&](int start) { return Width(font, text, start, end - start) <= width; };
+  // The usual case, a view that already fits: one measurement of what shows.
+  if (end - from <= 1024 && fits(from)) return from;
   // Widths add up, so the fitting starts are one range ending at end: widen a window back from
   // end until it no longer fits, then bisect inside it.
   int good = end;
