@@ -108,7 +108,11 @@ int main(int argc, char** argv) {
   };
   // The floor ignores the size: it is registered beside each contender for the ratio table.
   for (Case c : {Case{"repaint/floor", Floor}, Case{"repaint/long", Long}, Case{"repaint/pasted", Pasted}})
-    benchmark::RegisterBenchmark(c.name, c.fn)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)->Repetitions(7);
+    benchmark::RegisterBenchmark(c.name, c.fn)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(7);
   benchmark::Initialize(&argc, argv);
   benchratio::Reporter rep("floor");
   benchmark::RunSpecifiedBenchmarks(&rep);

@@ -29,7 +29,8 @@ thread_local int definitionControls = 0;
 struct DefinitionLevel {
   DefinitionLevel() {
     if (definitionDepth == 0) definitionControls = 0;
-    if (definitionDepth >= MControl::MaxDefinitionDepth) MThrow(0, "The window definition nests its controls too deep.");
+    if (definitionDepth >= MControl::MaxDefinitionDepth)
+      MThrow(0, "The window definition nests its controls too deep.");
     ++definitionDepth;
   }
   DefinitionLevel(DefinitionLevel const&) = delete;

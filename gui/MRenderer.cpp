@@ -110,8 +110,7 @@ bool MRenderer_MBitmap::InvalidateControl(MControl& control, MRectT<int> const& 
   if (!MarkRepaintRect(control, rect)) return false;
   SurfacePlace const place = FindSurface(control);
   if (place.own) return true;
-  if (place.owner)
-    MarkRepaintRect(*place.owner, Intersect(Moved(rect, place.dx, place.dy), place.owner->VisibleRect));
+  if (place.owner) MarkRepaintRect(*place.owner, Intersect(Moved(rect, place.dx, place.dy), place.owner->VisibleRect));
   return true;
 }
 
@@ -174,7 +173,8 @@ void MRenderer_MBitmap::PaintIntoOwner(MControl& control, MRectT<int> const& cli
     control.PaintControl(drawer);
   }
   target->SetClipRect(MRectT<int>(0, 0, target->GetWidth() - 1, target->GetHeight() - 1));
-  MRectT<int> const painted = Intersect(Moved(clip, dx, dy), MRectT<int>(0, 0, target->GetWidth() - 1, target->GetHeight() - 1));
+  MRectT<int> const painted =
+      Intersect(Moved(clip, dx, dy), MRectT<int>(0, 0, target->GetWidth() - 1, target->GetHeight() - 1));
   if (IsEmpty(painted)) return;
   context.WindowDrawer().BitBlt(Moved(painted, control.TotalPosition.x - dx, control.TotalPosition.y - dy), *target,
                                 MVector2DT<int>(painted.left, painted.top), 255, MColorOp::Copy);

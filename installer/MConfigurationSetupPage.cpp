@@ -24,7 +24,8 @@ MConfigurationSetupPage::MConfigurationSetupPage(MControl* parent, MString id) :
       MThrow(0, "The setup definition offers too many configurations.");
     // "name" is asked before "id".
     MString markup("<b>");
-    markup << MMarkup::EscapeText(MSetupDefinition::GetRequired(element, MString("name"))) << "</b><justify>" << element.GetValue();
+    markup << MMarkup::EscapeText(MSetupDefinition::GetRequired(element, MString("name"))) << "</b><justify>"
+           << element.GetValue();
     MString const boxId = MSetupDefinition::GetRequired(element, MString("id"));
     MContent caption;
     caption.Change().SetSTML(new MSTML(markup));

@@ -60,13 +60,14 @@ void MUpdateInstallerWindow::ListBoxType::Actualise() {
     description.CutOffInsideNewLines();
     long long const size = SizeOf(entry);
     MDateTime const time = MDateTime::ParseString(entry.GetExistingAttribute(MString("time")));
-    MString const row = MStringFormatter(MString("<tr><td valign=center width=140><center>{0}<center><i>{1}</i></td><td>"
-                                                 "<justify><b>{2}</b></justify>{3}</td></tr>"))
-                            .arg(SizeText(size))
-                            .arg(MLocale::DateTimeToString(time))
-                            .arg(MMarkup::EscapeText(name))
-                            .arg(MMarkup::EscapeText(description))
-                            .GetString();
+    MString const row =
+        MStringFormatter(MString("<tr><td valign=center width=140><center>{0}<center><i>{1}</i></td><td>"
+                                 "<justify><b>{2}</b></justify>{3}</td></tr>"))
+            .arg(SizeText(size))
+            .arg(MLocale::DateTimeToString(time))
+            .arg(MMarkup::EscapeText(name))
+            .arg(MMarkup::EscapeText(description))
+            .GetString();
     auto* item = new MListBoxItem();
     item->Content = Markup(row);
     if (!checks.empty()) item->State = (item->State & ~MListItemState::CheckMask) | checks[static_cast<std::size_t>(i)];

@@ -493,7 +493,8 @@ TEST(TargetOfManyEvents, RegistersAndForgetsEachWithoutWalkingTheOthers) {
     events[1]->ExecuteImmediately(MOnItemParams<int>(nullptr, 7));
     target.reset();
     for (int i = 1; i < Count; i += 2)
-      if (events[static_cast<std::size_t>(i)]->GetHandlerCount() != 0) return "event " + std::to_string(i) + " kept a handler";
+      if (events[static_cast<std::size_t>(i)]->GetHandlerCount() != 0)
+        return "event " + std::to_string(i) + " kept a handler";
     return log == Log{"t:7", "t:7"} ? "" : "calls: " + std::to_string(log.size());
   });
   EXPECT_EQ(failure, "");

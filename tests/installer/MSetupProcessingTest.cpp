@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
-#include "tests/support/MChildProcess.h"
 #include "io/MElevationTestSeam.h"
+#include "tests/support/MChildProcess.h"
 #include "widgets/MButton.h"
 
 namespace {

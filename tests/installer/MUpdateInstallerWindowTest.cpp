@@ -21,11 +21,11 @@
 #include "richtext/MSTMLParagraph.h"
 #include "richtext/MSTMLTableRow.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/installer/UpdateTexts.h"
 #include "tests/support/LoopbackServer.h"
 #include "widgets/MButton.h"
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
-#include "tests/installer/UpdateTexts.h"
 
 namespace {
 
@@ -190,13 +190,15 @@ TEST_F(UpdateTest, ADescriptionIsOneParagraph) {
 // The index comes over plain HTTP: its names and texts are shown as written, never obeyed.
 TEST_F(UpdateTest, MarkUpInAnEntryIsShownAsText) {
   State(At());
-  Index("<i><update name=\"&lt;l4&gt;U&amp;amp;\" time=\"2030-01-02 03:04:05\" size=\"1\">"
-        "&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;</update></i>");
+  Index(
+      "<i><update name=\"&lt;l4&gt;U&amp;amp;\" time=\"2030-01-02 03:04:05\" size=\"1\">"
+      "&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;</update></i>");
   auto window = Open();
   window->ReceiveUpdateList();
   MContent const& content = window->updatesList->GetItem(0)->Content;
-  EXPECT_NE(ContentText(content).find("<b>&lt;l4&gt;U&amp;amp;</b></justify>&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;"),
-            std::string::npos)
+  EXPECT_NE(
+      ContentText(content).find("<b>&lt;l4&gt;U&amp;amp;</b></justify>&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;"),
+      std::string::npos)
       << ContentText(content);
   // One row of two cells; the second shows the name and the description as plain words.
   MSTML const& document = *content.Data().document;
@@ -291,8 +293,11 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
     std::size_t requests;
   } const rows[] = {
       {"no address and no id", "", {}, Unsupported, 0},
-      {"nothing new", At() + " time=\"2030-01-02 03:04:05\"", {Serve(Ok("<i>" + Update("U", "2030-01-02 03:04:05") + "</i>"))},
-       Nothing, 1},
+      {"nothing new",
+       At() + " time=\"2030-01-02 03:04:05\"",
+       {Serve(Ok("<i>" + Update("U", "2030-01-02 03:04:05") + "</i>"))},
+       Nothing,
+       1},
       {"404", At(), {Serve("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")}, DownloadFailed, 1},
       {"six redirects", At(), std::vector<LoopbackServer::Step>(6, redirect), DownloadFailed, 6},
       {"not xml", At(), {Serve(Ok("not xml"))}, NotXml, 1},
@@ -300,13 +305,17 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
       {"status line without a space", At(), {Serve("HTTP/1.0\r\n\r\n")}, "Invalid HTTP reply header line.", 1},
       {"no mainpath", "-", {}, NoDefinition, 0},
       {"too many entries", At(), {Serve(Ok(ManyEntries(Window::MaxIndexEntries + 1)))}, TooLarge, 1},
-      {"a name too long", At(),
+      {"a name too long",
+       At(),
        {Serve(Ok("<i>" + Update(std::string(Window::MaxIndexTextLength + 1, 'n'), "2030-01-02 03:04:05") + "</i>"))},
-       TooLarge, 1},
-      {"a description too long", At(),
+       TooLarge,
+       1},
+      {"a description too long",
+       At(),
        {Serve(Ok("<i><update name=\"U\" time=\"2030-01-02 03:04:05\" size=\"1\">" +
                  std::string(Window::MaxIndexTextLength + 1, 'd') + "</update></i>"))},
-       TooLarge, 1},
+       TooLarge,
+       1},
       {"a link at the state", "link", {}, NoDefinition, 0},
   };
   for (Row const& row : rows) {

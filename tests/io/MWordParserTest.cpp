@@ -290,7 +290,8 @@ TEST(MMLParserTest, EntityDecodingFollowsTheConverter) {
 // character: no tag, comment or reference of its own survives.
 TEST(MMLParserTest, EscapedTextReadsBackAsItself) {
   std::u16string const inputs[] = {
-      u"plain", u"<b>bold</b>", u"a&amp;b", u"&lt;", u"<!-- c -->x", u"<![CDATA[y]]>", u"\"q\" 'a' <", u"\u0160<\u0161>",
+      u"plain",       u"<b>bold</b>",   u"a&amp;b",     u"&lt;",
+      u"<!-- c -->x", u"<![CDATA[y]]>", u"\"q\" 'a' <", u"\u0160<\u0161>",
   };
   for (std::u16string const& input : inputs) {
     MString const text = Wide(input);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "draw/MBitmap.h"
-#include "tests/support/MChildProcess.h"
 #include "tests/richtext/RichTextTestSupport.h"
+#include "tests/support/MChildProcess.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
 #include "tests/support/MTestText.h"
+#include "tests/widgets/WidgetWindowTest.h"
 #include "widgets/MEdit.h"
 #include "widgets/MEditText.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MScrollBar.h"
-#include "tests/widgets/WidgetWindowTest.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
