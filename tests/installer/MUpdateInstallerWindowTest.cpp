@@ -293,11 +293,8 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
     std::size_t requests;
   } const rows[] = {
       {"no address and no id", "", {}, Unsupported, 0},
-      {"nothing new",
-       At() + " time=\"2030-01-02 03:04:05\"",
-       {Serve(Ok("<i>" + Update("U", "2030-01-02 03:04:05") + "</i>"))},
-       Nothing,
-       1},
+      {"nothing new", At() + " time=\"2030-01-02 03:04:05\"", {Serve(Ok("<i>" + Update("U", "2030-01-02 03:04:05") + "</i>"))},
+       Nothing, 1},
       {"404", At(), {Serve("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")}, DownloadFailed, 1},
       {"six redirects", At(), std::vector<LoopbackServer::Step>(6, redirect), DownloadFailed, 6},
       {"not xml", At(), {Serve(Ok("not xml"))}, NotXml, 1},
