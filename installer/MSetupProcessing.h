@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/MString.h"
+#include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
 
@@ -47,6 +48,10 @@ public:
                MProgressBar* fileProgress, MProgressBar* totalProgress, char uninstall);
   // Carries out the "file" and "dir" children of one container into the folder path.
   void ProcessObjects(MString path, MXmlItem& container, char rewritable, ProcessingParams& params);
+  // The same with the folder at path held open (or null): folders made below it are made from
+  // their parent's descriptor, not by a walk from the root for every level.
+  void ProcessObjects(MString path, MXmlItem& container, char rewritable, ProcessingParams& params,
+                      MFile::HeldFolder const* held);
 
   // Files and folders whose removal failed in the last run (the uninstaller adds its own).
   int GetFailedRemovalCount() const { return failedRemovals_; }
@@ -75,7 +80,7 @@ private:
   // one place the question is asked, so that a worker thread's caller can route it.
   int AskToRetry(MString const& path);
   void ProcessFolder(MString const& path, MString const& name, MString const& fullPath, MString const& op,
-                     MXmlItem& folder, char rewritable, ProcessingParams& params);
+                     MXmlItem& folder, char rewritable, ProcessingParams& params, MFile::HeldFolder const* held);
   void ProcessFile(MString const& fullPath, MString const& op, MXmlItem& file, char rewritable,
                    ProcessingParams const& params);
   void WriteFile(MString const& fullPath, MXmlItem& file, char rewritable);
