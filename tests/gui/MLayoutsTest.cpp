@@ -115,7 +115,7 @@ TEST_F(LayoutTest, DefinitionsPastTheDepthOrCountBoundAreRefused) {
       {nested(100000), deep},
       {flat(MControl::MaxDefinitionControls), ""},
       {nested(2) + flat(MControl::MaxDefinitionControls - 1), many},
-      {flat(200000), many},
+      {flat(100000), many},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.xml.substr(0, 40) + " of " + std::to_string(row.xml.size()));
