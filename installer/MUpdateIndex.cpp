@@ -55,6 +55,21 @@ MPORT UpdateServerPort() {
   MThrowText(MTranslator::TranslateMessage(text), 0);
 }
 
+// Refuses an index beyond what the window may show before any entry is looked at.
+void CheckIndexBounds(MXmlItem const& index) {
+  auto tooLong = [](MString const& text) { return text.GetLength() > MUpdateInstallerWindow::MaxIndexTextLength; };
+  int entries = 0;
+  for (int i = 0; i < index.GetSubItemCount(); ++i) {
+    MXmlItem const& entry = *index.GetSubItemAt(i);
+    if (MLocale::CompareStringsNoCS(entry.GetName(), MString("update")) != 0) continue;
+    bool refused = ++entries > MUpdateInstallerWindow::MaxIndexEntries || tooLong(entry.GetValue());
+    MList<MAttribute, MItemType::OwnedPointer> const& attributes = entry.GetAttributes();
+    for (int a = 0; a < attributes.GetCount() && !refused; ++a)
+      refused = tooLong(attributes[a]->name) || tooLong(attributes[a]->value);
+    if (refused) MThrow(0, "The update index is too large.");
+  }
+}
+
 }  // namespace
 
 #if M_TEST_SEAMS
@@ -109,6 +124,7 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
     MThrow(0, "Could not connect the server. Please try again later.");
   }
   stream.Seek(0, MStream::Begin);
+  CheckIndexBounds(updateIndex);
 
   for (int i = 0; i < updateIndex.GetSubItemCount(); ++i) {
     MXmlItem& entry = *updateIndex.GetSubItemAt(i);
@@ -189,7 +205,7 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
 
 bool MUpdateInstallerWindow::DownloadInstallUpdate(MXmlItem& entry) {
   MString const name = entry.GetExistingAttribute(MString("name"));
-  stepText->SetContent(Markup(Format(Translated("<b>Installing {0}..."), name)));
+  stepText->SetContent(Markup(Format(Translated("<b>Installing {0}..."), MMarkup::EscapeText(name))));
   fileInfo->SetContent(Text(Format(Translated("Downloading {0}..."), name)));
   MString query("op=getupdate&updatename=");
   // Encoded as a query value, so a name holding "&", "#" or "+" stays one value.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "core/MChar.h"
 #include "core/MString.h"
@@ -33,6 +34,7 @@ class MXmlItem;
 // working folder is process-wide.
 class MFile {
 public:
+  class HeldFolder;
   MFile() = delete;
 
   static char const* const PostfixEXE;             // ".app"
@@ -78,6 +80,13 @@ public:
   static void CreateDir(MString const& path);
   // Creates every missing folder along the path.
   static void CreatePath(MString const& path);
+  // CreatePath, keeping the folder open for what is made below it.
+  static HeldFolder CreateAndHoldPath(MString const& path);
+  // The folder `name` (a stored name: one or more steps, see IsValidStoredName) below an open
+  // folder, each missing step made from its parent's descriptor as CreatePath makes it, instead of
+  // walking from the root again. Throws "Could not create path \"{0}\"." with the path up to the
+  // step that failed.
+  static HeldFolder CreateAndHoldBelow(HeldFolder const& parent, MString const& name);
   // Sets the permission bits; nothing happens when the path names nothing (or a link).
   static void SetFileAttributes(MString const& path, int mode);
 
@@ -161,6 +170,25 @@ public:
   // /Applications/Quorvant. Throws "Software installation has not been found. Please use the
   // newest installer." when none holds an installation.
   static MString GetSoftwareInstallationPath(MString const& name);
+};
+
+// A folder held open by a walk that creates what lies below it (MFile::CreateAndHoldPath and
+// CreateAndHoldBelow); closed with its owner. Empty (not open) by default.
+class MFile::HeldFolder {
+public:
+  HeldFolder() = default;
+  HeldFolder(HeldFolder&& other) noexcept;
+  HeldFolder& operator=(HeldFolder&& other) noexcept;
+  HeldFolder(HeldFolder const&) = delete;
+  HeldFolder& operator=(HeldFolder const&) = delete;
+  ~HeldFolder();
+  bool IsOpen() const { return fd_ >= 0; }
+
+private:
+  friend class MFile;
+  int fd_ = -1;
+  bool trusted_ = false;  // links in it are the system's (see the contract above)
+  std::string path_;      // normalized, as the system receives it
 };
 
 // Told about each folder before a listing enters it.

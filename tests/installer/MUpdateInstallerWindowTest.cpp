@@ -19,14 +19,17 @@
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MHTTPTestSeam.h"
 #include "io/MMemoryStream.h"
+#include "richtext/MSTML.h"
+#include "richtext/MSTMLParagraph.h"
+#include "richtext/MSTMLTableRow.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/installer/UpdateTexts.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MChildProcess.h"
 #include "tools/mkpayload/MPayloadWriter.h"
 #include "widgets/MButton.h"
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
-#include "tests/installer/UpdateTexts.h"
 
 namespace {
 
@@ -64,6 +67,15 @@ std::string Update(std::string const& name, std::string const& time, std::string
 }
 
 std::string ContentText(MContent const& content) { return Text(content.GetText()); }
+
+constexpr char const* TooLarge = "The update index is too large.";
+
+// An index of count updates, all newer than any installation.
+std::string ManyEntries(int count) {
+  std::string xml = "<i>";
+  for (int i = 0; i < count; ++i) xml += Update("U" + std::to_string(i), "2030-01-02 03:04:05");
+  return xml + "</i>";
+}
 
 class UpdateTest : public setuptest::SetupFixture {
 protected:
@@ -182,6 +194,35 @@ TEST_F(UpdateTest, ADescriptionIsOneParagraph) {
   EXPECT_EQ(row.find('\r'), std::string::npos) << row;
 }
 
+// The index comes over plain HTTP: its names and texts are shown as written, never obeyed.
+TEST_F(UpdateTest, MarkUpInAnEntryIsShownAsText) {
+  State(At());
+  Index(
+      "<i><update name=\"&lt;l4&gt;U&amp;amp;\" time=\"2030-01-02 03:04:05\" size=\"1\">"
+      "&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;</update></i>");
+  auto window = Open();
+  window->ReceiveUpdateList();
+  MContent const& content = window->updatesList->GetItem(0)->Content;
+  EXPECT_NE(
+      ContentText(content).find("<b>&lt;l4&gt;U&amp;amp;</b></justify>&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;"),
+      std::string::npos)
+      << ContentText(content);
+  // One row of two cells; the second shows the name and the description as plain words.
+  MSTML const& document = *content.Data().document;
+  ASSERT_EQ(document.children.GetCount(), 1);
+  auto const* row = dynamic_cast<MSTMLTableRow const*>(document.children[0]);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->cells.GetCount(), 2);
+  std::string shown;
+  MSTMLTableCell const& cell = *row->cells[1];
+  for (int i = 0; i < cell.children.GetCount(); ++i) {
+    auto const* paragraph = dynamic_cast<MSTMLParagraph const*>(cell.children[i]);
+    ASSERT_NE(paragraph, nullptr) << "item " << i << " is no paragraph";
+    for (int k = 0; k < paragraph->words.GetCount(); ++k) shown += Text(paragraph->words[k]->text);
+  }
+  EXPECT_EQ(shown, "<l4>U&amp;<tr><td>x</td></tr>");
+}
+
 TEST_F(UpdateTest, EntriesAreFilteredByTime) {
   std::string const t = "2030-01-02 03:04:05";
   std::string const later = "2030-01-02 03:04:06";
@@ -273,6 +314,18 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
       {"a redirect to one that never answers", At(), {redirect, silent}, NoServer, 2},
       {"status line without a space", At(), {Serve("HTTP/1.0\r\n\r\n")}, "Invalid HTTP reply header line.", 1},
       {"no mainpath", "-", {}, NoDefinition, 0},
+      {"too many entries", At(), {Serve(Ok(ManyEntries(Window::MaxIndexEntries + 1)))}, TooLarge, 1},
+      {"a name too long",
+       At(),
+       {Serve(Ok("<i>" + Update(std::string(Window::MaxIndexTextLength + 1, 'n'), "2030-01-02 03:04:05") + "</i>"))},
+       TooLarge,
+       1},
+      {"a description too long",
+       At(),
+       {Serve(Ok("<i><update name=\"U\" time=\"2030-01-02 03:04:05\" size=\"1\">" +
+                 std::string(Window::MaxIndexTextLength + 1, 'd') + "</update></i>"))},
+       TooLarge,
+       1},
       {"a link at the state", "link", {}, NoDefinition, 0},
   };
   for (Row const& row : rows) {
