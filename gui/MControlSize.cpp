@@ -521,7 +521,8 @@ void MControl::UpdateSystemWindowPositionAndSize() {
     MRectT<int> rect(Position.x, Position.y, Position.x + Size.x - 1, Position.y + Size.y - 1);
     MRectT<int> const screen = GetScreenRect(Window);
     int const sw = screen.right - screen.left + 1, sh = screen.bottom - screen.top + 1;
-    if (sw < Size.x || sh < Size.y) {
+    // A window as large as its screen has one place on it.
+    if (sw <= Size.x || sh <= Size.y) {
       auto fit = [](int& low, int& high, int screenLow, int screenHigh) {
         if (high > screenHigh) {
           low -= high - screenHigh;

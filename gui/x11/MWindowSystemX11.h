@@ -161,6 +161,8 @@ private:
   void RunLoop(Loop& loop);
 
   Record* GetRecord(MControl& control);
+  // Puts the window's place, size and size limits in its WM_NORMAL_HINTS when they changed.
+  void UpdateNormalHints(Record& record, MControl& control);
   bool MakeCurrent(Record& record);
   void ClearCurrent();
   static void PaintDispatch(MDrawerOpenGL& drawer, void* control);

@@ -73,6 +73,11 @@ public:
       running_ = XGetSelectionOwner(display, AtomOf(display, "WM_S0")) != None &&
                  RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
     }
+    // Named, it may not manage windows yet: a window mapped during its start-up is lost or mapped by the
+    // server alone and taken over later. A probe window that it frames says it works.
+    bool framed = false;
+    for (int i = 0; running_ && i < 25 && !framed; ++i) framed = ProbeIsFramed(display);
+    running_ = running_ && framed;
     XCloseDisplay(display);
   }
   ~Openbox() {
@@ -85,6 +90,23 @@ public:
   bool Running() const { return running_; }
 
 private:
+  static bool ProbeIsFramed(Display* display) {
+    Window const probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(display, probe, StructureNotifyMask);
+    XMapWindow(display, probe);
+    XSync(display, False);
+    bool framed = false;
+    for (int i = 0; i < 20 && !framed; ++i) {
+      XEvent event;
+      while (!framed && XCheckTypedWindowEvent(display, probe, ReparentNotify, &event))
+        framed = event.xreparent.parent != DefaultRootWindow(display);
+      if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return framed;
+  }
+
   pid_t pid_ = 0;
   bool running_ = false;
 };
