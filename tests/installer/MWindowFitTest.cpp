@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInStyleSupport.h"
 #include "WizardTestSupport.h"
 #include "gui/MLayouts.h"
 #include "installer/MUninstallWindow.h"
 #include "installer/MUpdateInstallerWindow.h"
-#include "io/MMemoryStream.h"
 #include "lists/MDirectoryDialog.h"
-#include "styles/MBuiltInResources.h"
-#include "styles/MTexturedStyle.h"
 #include "widgets/MEdit.h"
 #include "widgets/MEditTextDialog.h"
 #include "widgets/MMessageDialog.h"
@@ -29,23 +27,9 @@ MRectT<int> const SmallWorkArea(0, 0, 1023, 767);
 class WindowFitTest : public wizardtest::WizardFixture {
 protected:
   WindowFitTest() {
-    MBuiltInBytes const block = MBuiltInResources();
-    resources_.Attach(const_cast<char*>(block.bytes), block.size);
-    MModuleInstance = &app;
-    app.resources.Load(resources_);
-    savedFactory_ = MWindows::DefaultStyleFactory;
-    savedStyle_ = windows.DefaultStyle;
-    MWindows::DefaultStyleFactory = []() -> MStyle* { return new MTexturedStyle(); };
-    windows.DefaultStyle = nullptr;
-    windows.CreateDefaultStyle(nullptr, nullptr);
-    builtIn_.reset(windows.DefaultStyle);
     system.SetWorkArea(SmallWorkArea);
     temp.WriteFile("inst/setup.state",
                    "<setup name=\"Demo Product\" mainpath=\"" + temp.At("inst") + "\" adminrights=\"1\" update=\"1\"/>");
-  }
-  ~WindowFitTest() override {
-    windows.DefaultStyle = savedStyle_;
-    MWindows::DefaultStyleFactory = savedFactory_;
   }
 
   // Where the shown window stands, and every visible control that does not lie inside its edges,
@@ -98,11 +82,7 @@ protected:
     }
   }
 
-private:
-  MMemoryStream resources_;
-  std::unique_ptr<MStyle> builtIn_;
-  MWindows::StyleFactory savedFactory_ = nullptr;
-  MStyle* savedStyle_ = nullptr;
+  ScopedBuiltInStyle const builtIn_{windows, app};
 };
 
 TEST_F(WindowFitTest, EveryWindowOpensInsideTheWorkArea) {
