@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BuiltInStyleSupport.h"
+#include "ControlsInsideSupport.h"
 #include "WizardTestSupport.h"
 #include "gui/MLayouts.h"
 #include "installer/MUninstallWindow.h"
@@ -47,11 +48,11 @@ protected:
     EXPECT_EQ(size.y, std::min(std::max(size.y, window.MinimalSize.y), area.bottom - area.top + 1));
     std::vector<MLayoutSwitch*> switches;
     Collect(window, switches);
-    ExpectInside(window, window, "first page");
+    ExpectControlsInside(window, window, "first page");
     for (MLayoutSwitch* pages : switches) {
       for (int i = 0; i < pages->Controls.GetCount(); ++i) {
         pages->ShowControl(pages->Controls[i], 1);
-        ExpectInside(window, window, Text(pages->Controls[i]->ID));
+        ExpectControlsInside(window, window, Text(pages->Controls[i]->ID));
       }
     }
     // Made smaller than its content from outside (a window manager that ignores the hints): back
@@ -60,26 +61,13 @@ protected:
     EXPECT_EQ(window.GetSizeInUse(),
               MVector2DT<int>(std::min(window.MinimalSize.x, area.right - area.left + 1),
                               std::min(window.MinimalSize.y, area.bottom - area.top + 1)));
-    ExpectInside(window, window, "after a resize");
+    ExpectControlsInside(window, window, "after a resize");
   }
 
   static void Collect(MControl& control, std::vector<MLayoutSwitch*>& switches) {
     for (int i = 0; i < control.Layouts.GetCount(); ++i)
       if (auto* pages = dynamic_cast<MLayoutSwitch*>(control.Layouts[i])) switches.push_back(pages);
     for (int i = 0; i < control.Children.GetCount(); ++i) Collect(*control.Children[i], switches);
-  }
-
-  static void ExpectInside(MControl& window, MControl& control, std::string const& page) {
-    MVector2DT<int> const edge = window.GetSizeInUse();
-    for (int i = 0; i < control.Children.GetCount(); ++i) {
-      MControl& child = *control.Children[i];
-      if (!child.Flags.Visible) continue;
-      MVector2DT<int> const at = child.TotalPosition, size = child.GetSizeInUse();
-      EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x + size.x <= edge.x && at.y + size.y <= edge.y)
-          << page << ": " << Text(child.ID) << " at " << at.x << "," << at.y << " of " << size.x << " x " << size.y
-          << " in " << edge.x << " x " << edge.y;
-      ExpectInside(window, child, page);
-    }
   }
 
   ScopedBuiltInStyle const builtIn_{windows, app};

@@ -17,8 +17,6 @@
 
 namespace {
 
-using x11test::AtomOf;
-
 class X11ProgressWindowTest : public x11test::ManagedTest<rttest::FontStyle> {
 protected:
   void SetUp() override {
@@ -52,22 +50,7 @@ TEST_P(X11ProgressWindowTest, ACloseRequestIsTheCancelButtonWhereCancellingIsAll
     MProgressWindow window(MContent("Working"), nullptr, 0, 100, 0, canCancel, 1, MString("work"));
     window.ThrowOnCancel = false;
     window.Show();
-    Window const top = x11test::AsWindow(system.GetSystemHandle(window));
-    // As the window manager sends it, or as it asks its manager to.
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.format = 32;
-    e.xclient.window = top;
-    if (GetParam()) {
-      e.xclient.message_type = AtomOf(observer, "_NET_CLOSE_WINDOW");
-      e.xclient.data.l[1] = 2;
-      XSendEvent(observer, DefaultRootWindow(observer), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    } else {
-      e.xclient.message_type = AtomOf(observer, "WM_PROTOCOLS");
-      e.xclient.data.l[0] = long(AtomOf(observer, "WM_DELETE_WINDOW"));
-      XSendEvent(observer, top, False, NoEventMask, &e);
-    }
-    XSync(observer, False);
+    x11test::RequestClose(observer, x11test::AsWindow(system.GetSystemHandle(window)), GetParam());
     // The work: a step, then the window's pending events, until the answer is in.
     auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(canCancel ? 3000 : 800);
     for (int step = 0; std::chrono::steady_clock::now() < end && !window.Cancelled; ++step) {

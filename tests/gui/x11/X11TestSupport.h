@@ -55,6 +55,26 @@ inline Display* OpenInputDisplay() {
   return display;
 }
 
+// A close request for a top-level window: asked of the window manager (_NET_CLOSE_WINDOW, as the
+// user's click on its close button asks it), which sends the window its delete request, or sent
+// straight to the window without one.
+inline void RequestClose(Display* display, Window window, bool managed) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.format = 32;
+  e.xclient.window = window;
+  if (managed) {
+    e.xclient.message_type = AtomOf(display, "_NET_CLOSE_WINDOW");
+    e.xclient.data.l[1] = 2;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    e.xclient.message_type = AtomOf(display, "WM_PROTOCOLS");
+    e.xclient.data.l[0] = long(AtomOf(display, "WM_DELETE_WINDOW"));
+    XSendEvent(display, window, False, NoEventMask, &e);
+  }
+  XSync(display, False);
+}
+
 // openbox on the test's display for the life of the object; nothing without a program to start.
 class Openbox {
 public:

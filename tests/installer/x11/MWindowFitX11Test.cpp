@@ -14,8 +14,8 @@
 #include "installer/MSetupApplication.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "tests/installer/BuiltInStyleSupport.h"
+#include "tests/installer/ControlsInsideSupport.h"
 #include "tests/installer/InstallerTestSupport.h"
-#include "tests/support/MTestText.h"
 #include "widgets/MEdit.h"
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
@@ -57,7 +57,7 @@ protected:
   }
   // The window's rectangle on the screen, as the server says.
   MRectT<int> OnScreen(MControl& window) {
-    Window const w = static_cast<Window>(reinterpret_cast<std::uintptr_t>(system.GetSystemHandle(window)));
+    Window const w = x11test::AsWindow(system.GetSystemHandle(window));
     Window root = 0, child = 0;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
@@ -71,17 +71,6 @@ protected:
         << what << ": " << r.left << "," << r.top << " to " << r.right << "," << r.bottom;
     EXPECT_EQ(MVector2DT<int>(r.right - r.left + 1, r.bottom - r.top + 1), window.GetSizeInUse()) << what;
     ExpectControlsInside(window, window, what);
-  }
-  static void ExpectControlsInside(MControl& window, MControl& control, char const* what) {
-    MVector2DT<int> const edge = window.GetSizeInUse();
-    for (int i = 0; i < control.Children.GetCount(); ++i) {
-      MControl& child = *control.Children[i];
-      if (!child.Flags.Visible) continue;
-      MVector2DT<int> const at = child.TotalPosition, size = child.GetSizeInUse();
-      EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x + size.x <= edge.x && at.y + size.y <= edge.y)
-          << what << ": " << Text(child.ID) << " at " << at.x << "," << at.y << " of " << size.x << " x " << size.y;
-      ExpectControlsInside(window, child, what);
-    }
   }
 
   Display* observer = nullptr;
@@ -104,7 +93,7 @@ TEST_P(WindowFitX11Test, TheUpdateManagerAndTheKeyboardFitTheWorkArea) {
     Settle();
     ExpectInsideTheArea(window, "update manager");
     // The user (through the manager) or another program makes it smaller.
-    Window const top = static_cast<Window>(reinterpret_cast<std::uintptr_t>(system.GetSystemHandle(window)));
+    Window const top = x11test::AsWindow(system.GetSystemHandle(window));
     if (GetParam()) {
       XEvent e{};
       e.xclient.type = ClientMessage;
