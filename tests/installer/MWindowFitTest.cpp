@@ -29,8 +29,8 @@ class WindowFitTest : public wizardtest::WizardFixture {
 protected:
   WindowFitTest() {
     system.SetWorkArea(SmallWorkArea);
-    temp.WriteFile("inst/setup.state",
-                   "<setup name=\"Demo Product\" mainpath=\"" + temp.At("inst") + "\" adminrights=\"1\" update=\"1\"/>");
+    temp.WriteFile("inst/setup.state", "<setup name=\"Demo Product\" mainpath=\"" + temp.At("inst") +
+                                           "\" adminrights=\"1\" update=\"1\"/>");
   }
 
   // Where the shown window stands, and every visible control that does not lie inside its edges,
@@ -58,9 +58,8 @@ protected:
     // Made smaller than its content from outside (a window manager that ignores the hints): back
     // to the least the content needs within the work area, laid out at that size.
     window.AcceptResize(MVector2DT<int>(1, 1));
-    EXPECT_EQ(window.GetSizeInUse(),
-              MVector2DT<int>(std::min(window.MinimalSize.x, area.right - area.left + 1),
-                              std::min(window.MinimalSize.y, area.bottom - area.top + 1)));
+    EXPECT_EQ(window.GetSizeInUse(), MVector2DT<int>(std::min(window.MinimalSize.x, area.right - area.left + 1),
+                                                     std::min(window.MinimalSize.y, area.bottom - area.top + 1)));
     ExpectControlsInside(window, window, "after a resize");
   }
 

@@ -446,7 +446,11 @@ TEST_P(X11ManagedTest, TheSizeHintsCarryThePlaceAndTheLimits) {
       {"least only", {300, 200}, {0x7fffffff, 0x7fffffff}, true, {300, 200}, {0, 0}},
       {"least and largest", {300, 200}, {600, 400}, true, {300, 200}, {600, 400}},
       {"fixed height", {300, 200}, {0x7fffffff, 0x7fffffff}, false, {300, 240}, {32767, 240}},
-      {"content larger than the work area", {screen.x + 300, screen.y + 100}, {0x7fffffff, 0x7fffffff}, true, screen,
+      {"content larger than the work area",
+       {screen.x + 300, screen.y + 100},
+       {0x7fffffff, 0x7fffffff},
+       true,
+       screen,
        {0, 0}},
   };
   for (Row const& row : rows) {

@@ -147,8 +147,8 @@ public:
       Atom const dock = AtomOf(display_, "_NET_WM_WINDOW_TYPE_DOCK");
       XChangeProperty(display_, dock_, AtomOf(display_, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char const*>(&dock), 1);
-      long const strut[12] = {0, screenWidth - width, 0, screenHeight - height, 0, 0, 0, screenHeight - 1,
-                              0, 0, 0, screenWidth - 1};
+      long const strut[12] = {0, screenWidth - width, 0, screenHeight - height, 0, 0, 0, screenHeight - 1, 0, 0,
+                              0, screenWidth - 1};
       XChangeProperty(display_, dock_, AtomOf(display_, "_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
                       reinterpret_cast<unsigned char const*>(strut), 12);
       XChangeProperty(display_, dock_, AtomOf(display_, "_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
