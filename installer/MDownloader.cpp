@@ -32,7 +32,9 @@ namespace {
 
 struct AbsoluteClockSeam : MTestSeam<AbsoluteClockSeam, double (*)()> {};
 
-constexpr int kAttempts = 10;
+// A part (or a whole file) that fails this often on one mirror is fetched from the next; once it
+// failed so on every mirror, the download ends with its error.
+constexpr int kAttemptsPerMirror = 3;
 constexpr int kPartsPerSpeedText = 4;
 constexpr int kReadBlock = 65536;
 
@@ -186,6 +188,19 @@ private:
   bool TransferFile(MXmlItem& file);
   // Whether the part is good, into buffer_.
   bool Attempt(MString const& url, MString const& expected);
+  MString PartUrl(MString const& fileId, MString const& name) const {
+    MString url = mirrors_[current_];
+    url << fileId << "." << name << ".zip";
+    return url;
+  }
+  // The failures of one part or file: on the current mirror, and the mirrors it failed on.
+  struct Failures {
+    int here = 0;
+    std::size_t mirrorsFailed = 0;
+  };
+  // Counts a failure: after a few on the current mirror the next one is current. False once
+  // every mirror failed.
+  bool CountFailure(Failures& failures);
   void ShowSpeed(long long startMs, long long length, long long nowValue);
   void Finish();
 
@@ -310,6 +325,7 @@ void Downloader::Run(MXmlItem& definition) {
 
 bool Downloader::TransferFile(MXmlItem& file) {
   MString const localPath = MPathFormat<0>::AppendPath(folder_, file.GetValue());
+  Failures fileFailures;
   for (;;) {
     if (MFile::Exists(localPath) && file.HasAttribute(Attribute("Finished"))) return true;
     MString const fileId = file.GetExistingAttribute(Attribute("ID"));
@@ -342,17 +358,12 @@ bool Downloader::TransferFile(MXmlItem& file) {
       MString const name = part->GetValue();
       MString const expected = part->GetExistingAttribute(Attribute("md5"));
       long long const startMs = NowMs();
-      MString url = mirrors_[current_];
-      url << fileId << "." << name << ".zip";
-      for (int attempt = 0;;) {
-        if (Attempt(url, expected)) break;
-        current_ = (current_ + 1) % static_cast<unsigned>(mirrors_.size());
-        if (++attempt >= kAttempts) {
+      Failures failures;
+      while (!Attempt(PartUrl(fileId, name), expected)) {
+        if (!CountFailure(failures)) {
           saveProgress();
           ThrowNoMirrors();
         }
-        url = mirrors_[current_];
-        url << fileId << "." << name << ".zip";
       }
       long long const length = buffer_.Size();
       local.Write(buffer_.Data(), buffer_.Size());
@@ -384,10 +395,24 @@ bool Downloader::TransferFile(MXmlItem& file) {
       SaveState();
       return true;
     }
-    window_->SetText(Text(Translated("Download failed, retrying...")), 0);
+    // Every part matched, the whole does not: fetched again from its first part, a few times from
+    // each mirror in turn.
     file.SetAttribute(Attribute("NextPartIndex"), 0);
     file.SetAttribute(Attribute("NextPartSize"), 0LL);
+    if (!CountFailure(fileFailures)) {
+      state_.SetAttribute(Attribute("DownloadedTotal"), startValue);
+      SaveState();
+      ThrowNoMirrors();
+    }
+    window_->SetText(Text(Translated("Download failed, retrying...")), 0);
   }
+}
+
+bool Downloader::CountFailure(Failures& failures) {
+  if (++failures.here < kAttemptsPerMirror) return true;
+  failures.here = 0;
+  current_ = (current_ + 1) % static_cast<unsigned>(mirrors_.size());
+  return ++failures.mirrorsFailed < mirrors_.size();
 }
 
 bool Downloader::Attempt(MString const& url, MString const& expected) {

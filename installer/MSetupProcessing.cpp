@@ -158,6 +158,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
   totalBytes_ = bytesDone_ = fileSize_ = fileBytesDone_ = 0;
   totalObjects_ = objectIndex_ = 0;
   failedRemovals_ = 0;
+  failedFolders_.Clear();
 
   MString const filesName("files");
   MString const copyName("copy");
@@ -237,7 +238,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
         try {
           Remove(destination, [&] { MFile::DeleteDir(destination); });
         } catch (MException&) {
-          ++failedRemovals_;
+          AddFailedFolder(destination);
         }
       }
     }
@@ -263,7 +264,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
         try {
           Remove(destination, [&] { MFile::DeleteDir(destination); });
         } catch (MException&) {
-          ++failedRemovals_;
+          AddFailedFolder(destination);
         }
       }
     }
@@ -354,8 +355,15 @@ void MSetupProcessing::RemoveFolder(MString const& fullPath) {
   try {
     if (MFile::Exists(fullPath)) Remove(fullPath, [&] { MFile::DeleteDir(fullPath); });
   } catch (MException&) {
-    ++failedRemovals_;
+    AddFailedFolder(fullPath);
   }
+}
+
+int MSetupProcessing::GetFailedRemovalCount() const {
+  int count = failedRemovals_;
+  for (int i = 0; i < failedFolders_.GetCount(); ++i)
+    if (MFile::Exists(failedFolders_[i])) ++count;
+  return count;
 }
 
 void MSetupProcessing::Remove(MString const& path, std::function<void()> const& remove) {

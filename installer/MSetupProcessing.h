@@ -48,9 +48,13 @@ public:
   // Carries out the "file" and "dir" children of one container into the folder path.
   void ProcessObjects(MString path, MXmlItem& container, char rewritable, ProcessingParams& params);
 
-  // Files and folders whose removal failed in the last run (the uninstaller adds its own).
-  int GetFailedRemovalCount() const { return failedRemovals_; }
+  // Removals that failed in the last run (the uninstaller adds its own): every file, and every
+  // folder that still exists now. A folder often goes only after the run, with what its caller
+  // removes last (the uninstaller's state file and installer copy).
+  int GetFailedRemovalCount() const;
   void AddFailedRemoval() { ++failedRemovals_; }
+  // A folder whose removal failed: it counts while it exists.
+  void AddFailedFolder(MString const& path) { failedFolders_.Add(path); }
 
   static constexpr int CopyBufferSize = 1048576;
 
@@ -97,4 +101,5 @@ private:
   MProgressBar* totalProgress_ = nullptr;
   MFileStream log_;
   int32_t failedRemovals_ = 0;
+  MStringList failedFolders_;
 };

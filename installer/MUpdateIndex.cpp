@@ -44,6 +44,13 @@ MPORT UpdateServerPort() {
 
 [[noreturn]] void ThrowDownloadFailed() { MThrow(0, "Could not download a file from the update server."); }
 
+[[noreturn]] void ThrowNoUpdateServer() {
+  MString text("Could not connect to the update server. The computer probably does not have internet access. "
+               "Please check ");
+  text << MSetupConfig::WebAddress << " for potential updates.";
+  MThrowText(MTranslator::TranslateMessage(text), 0);
+}
+
 }  // namespace
 
 #if M_TEST_SEAMS
@@ -135,12 +142,18 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
   try {
     http.InitGET(serverHost, path, nullptr, UpdateServerPort());
   } catch (MException&) {
-    MString text("Could not connect to the update server. The computer probably does not have internet access. "
-                 "Please check ");
-    text << MSetupConfig::WebAddress << " for potential updates.";
-    MThrowText(MTranslator::TranslateMessage(text), 0);
+    ThrowNoUpdateServer();
   }
-  if (!http.Process(5)) ThrowDownloadFailed();
+  bool ok = false;
+  try {
+    ok = http.Process(5);
+  } catch (MException&) {
+    // A server that took the connection and never answered is as good as none; the client's own
+    // texts are for a reply that came and is wrong.
+    if (http.GetLastReadEnd() == MSocketStream::ReadEnd::TimedOut) ThrowNoUpdateServer();
+    throw;
+  }
+  if (!ok) ThrowDownloadFailed();
 
   double const size = static_cast<double>(http.GetSize());
   long long received = 0;

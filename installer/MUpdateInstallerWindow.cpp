@@ -205,6 +205,8 @@ void MUpdateInstallerWindow::PerformUpdate() {
   try {
     MUpdateInstallerWindow window(nullptr);
     window.Show();
+    // Painted before the index request, which may take the stream's whole time-out.
+    window.FlushMessages();
     window.ReceiveUpdateList();
     if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) window.DoModal(nullptr);
   } catch (MException& e) {
@@ -280,10 +282,20 @@ void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
 }
 
 void MUpdateInstallerWindow::OnFinished(MEventParams&) {
-  if (!errorText.IsEmpty())
+  if (!errorText.IsEmpty()) {
     MShowError(Text(errorText), this);
-  else
+  } else if (stopped && installedNames.GetCount() == 0) {
+    MShowInfo(Text(Translated("The installation has been stopped. No update has been installed.")), this);
+  } else if (stopped) {
+    MString names;
+    for (int i = 0; i < installedNames.GetCount(); ++i) names << (i > 0 ? ", " : "") << installedNames[i];
+    MShowInfo(Text(MStringFormatter(Translated("The installation has been stopped. Installed updates: {0}."))
+                       .arg(names)
+                       .GetString()),
+              this);
+  } else {
     MShowInfo(Text(Translated("Updates has been successfully installed.")), this);
+  }
   EndModal(MModalValue::Ok);
 }
 

@@ -133,6 +133,10 @@ public:
   ListBoxType* packagesList = nullptr;
   MSetupProcessing engine;
   MString errorText;
+  // Written by the worker before its end is queued, read by OnFinished: the names of the entries
+  // installed and recorded, and whether a stop request left entries out.
+  MStringList installedNames;
+  bool stopped = false;
   MProcessingThread worker;
 
 private:

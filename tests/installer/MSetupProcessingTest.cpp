@@ -245,6 +245,10 @@ TEST_F(SetupProcessingTest, UninstallRules) {
     EXPECT_EQ(engine->GetFailedRemovalCount(), row.failedRemovals);
     EXPECT_EQ(totalBar->GetMaximum(), row.barMaximum);
   }
+  // A folder counts only while it is there: the last row's destination, removed afterwards, no
+  // longer counts.
+  std::filesystem::remove_all(temp.At("t/D"));
+  EXPECT_EQ(engine->GetFailedRemovalCount(), 0);
 }
 
 TEST_F(SetupProcessingTest, ReadingRulesOfTheEngine) {

@@ -16,6 +16,7 @@
 #include "gui/MEventLoop.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
+#include "io/MHTTPTestSeam.h"
 #include "io/MMemoryStream.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/LoopbackServer.h"
@@ -63,7 +64,10 @@ std::string ContentText(MContent const& content) { return Text(content.GetText()
 
 class UpdateTest : public setuptest::SetupFixture {
 protected:
-  ~UpdateTest() override { MSetUpdateServerPortForTests(0); }
+  ~UpdateTest() override {
+    MSetUpdateServerPortForTests(0);
+    MSetHTTPHeadTimeoutForTests(0);
+  }
 
   // setup.state in the product folder, which becomes the current folder: root attributes and
   // children as written.
@@ -245,6 +249,10 @@ TEST_F(UpdateTest, TickingAPackageEnablesProcessAndCountsOnlyItsSize) {
 
 TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
   LoopbackServer::Step redirect = Serve("HTTP/1.0 302 Found\r\nLocation: /umac/?op=getindex\r\n\r\n");
+  // Takes the request and never answers; the reply head's time-out is cut short.
+  LoopbackServer::Step silent = Serve("");
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  MSetHTTPHeadTimeoutForTests(300);
   struct Row {
     std::string name, state;
     std::vector<LoopbackServer::Step> script;  // none: nothing listens
@@ -258,6 +266,8 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
       {"six redirects", At(), std::vector<LoopbackServer::Step>(6, redirect), DownloadFailed, 6},
       {"not xml", At(), {Serve(Ok("not xml"))}, NotXml, 1},
       {"no server", At(), {}, NoServer, 0},
+      {"a server that never answers", At(), {silent}, NoServer, 1},
+      {"a redirect to one that never answers", At(), {redirect, silent}, NoServer, 2},
       {"status line without a space", At(), {Serve("HTTP/1.0\r\n\r\n")}, "Invalid HTTP reply header line.", 1},
       {"no mainpath", "-", {}, NoDefinition, 0},
       {"a link at the state", "link", {}, NoDefinition, 0},
@@ -718,8 +728,8 @@ TEST_F(WorkerTest, TheWorkerInstallsUpdatesThenTickedPackagesUntilAStopOrARestar
       {"everything", "", false, false, {"index", "fix1", "fix2", "p1"}, {Success}, 0, "", "2031-02-01 00:00:00", true},
       {"restart", " restart=\"1\"", false, false, {"index", "fix1"}, {RestartInfo, Success}, 1, "",
        "2031-01-01 00:00:00", false},
-      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"}, {"Hi", Success}, 0, "",
-       "2031-01-01 00:00:00", false},
+      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"},
+       {"Hi", StoppedAfter("U1")}, 0, "", "2031-01-01 00:00:00", false},
       {"broken first", "", true, false, {"index", "fix1"}, {NotDownloaded}, 0, NotDownloaded, "", false},
   };
   window.reset();
@@ -807,6 +817,49 @@ TEST_F(WorkerTest, TheTotalBarStartsAtTheStepCountThenCountsTheEnginesBytes) {
   ASSERT_GE(p1Values.size(), 3u);
   EXPECT_TRUE(std::is_sorted(p1Values.begin(), p1Values.end()));
   EXPECT_NE(std::find(p1Values.begin(), p1Values.end(), 5), p1Values.end()) << "the main folder's file counted";
+}
+
+// The stop request as the flushes of the entry named by stopStep see it (before the first entry
+// when empty).
+Window* stopping = nullptr;
+std::string stopStep;
+
+// A stop is looked at before each entry still to install: what the end says follows what was left.
+TEST_F(WorkerTest, TheEndOfAStoppedRunNamesWhatWasInstalled) {
+  struct Row {
+    std::string stopStep;
+    std::vector<std::string> gets;
+    bool stopped;
+    std::string box;
+  } const rows[] = {
+      {"", {"index"}, true, StoppedBeforeAny},
+      {"<b>Installing <i>U2</i>...", {"index", "fix1", "fix2"}, true, StoppedAfter("U1, U2")},
+      // P1 is the last ticked entry: nothing was left out.
+      {"<b>Installing <i>P1</i>...", {"index", "fix1", "fix2", "p1"}, false, Success},
+  };
+  std::string const state0 = temp.ReadFile("inst/setup.state");
+  for (Row const& row : rows) {
+    temp.WriteFile("inst/setup.state", state0);
+    LoopbackServer& server = Serve4("", Archive(Header("")));
+    window = std::make_unique<Window>(nullptr);
+    window->Show();
+    Search();
+    stopping = window.get();
+    stopStep = row.stopStep;
+    if (stopStep.empty()) window->worker.Stop();
+    MEventLoop::TurnHook = [](bool) {
+      if (ContentText(stopping->stepText->GetContent()) == stopStep) stopping->worker.Stop();
+    };
+    EXPECT_EQ(window->Thread(), 0) << row.stopStep;
+    MEventLoop::TurnHook = nullptr;
+    EXPECT_EQ(window->stopped, row.stopped) << row.stopStep;
+    EXPECT_EQ(Gets(server), row.gets) << row.stopStep;
+    boxes.clear();
+    Answer(0);
+    MEventParams params;
+    window->OnFinished(params);
+    EXPECT_EQ(Texts(), std::vector<std::string>{row.box}) << row.stopStep;
+  }
 }
 
 TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {

@@ -8,9 +8,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "core/MEventBase.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
 
@@ -75,6 +78,28 @@ inline void RequestClose(Display* display, Window window, bool managed) {
   XSync(display, False);
 }
 
+// A key pressed and released through XTest, with the modifiers held around it.
+inline void PressKey(Display* input, KeySym key, std::vector<KeySym> const& held = {}) {
+  for (KeySym modifier : held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, modifier), True, CurrentTime);
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), True, CurrentTime);
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), False, CurrentTime);
+  for (KeySym modifier : held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, modifier), False, CurrentTime);
+  XSync(input, False);
+}
+
+// Takes the window system's events and runs the queued ones until done() holds; false when it
+// did not within ms milliseconds.
+inline bool FlushUntil(MWindowSystemX11& system, std::function<bool()> const& done, int ms = 3000) {
+  auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    system.FlushPendingEvents();
+    MEventProcessor::Global.ExecuteEvents();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 // openbox on the test's display for the life of the object; nothing without a program to start.
 class Openbox {
 public:
@@ -93,11 +118,8 @@ public:
       running_ = XGetSelectionOwner(display, AtomOf(display, "WM_S0")) != None &&
                  RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
     }
-    // Named, it may not manage windows yet: a window mapped during its start-up is lost or mapped by the
-    // server alone and taken over later. A probe window that it frames says it works.
-    bool framed = false;
-    for (int i = 0; running_ && i < 25 && !framed; ++i) framed = ProbeIsFramed(display);
-    running_ = running_ && framed;
+    // It takes a while longer before it maps new windows: a window shown meanwhile may never be.
+    if (running_) running_ = ManagesNewWindows(display);
     XCloseDisplay(display);
   }
   ~Openbox() {
@@ -110,21 +132,28 @@ public:
   bool Running() const { return running_; }
 
 private:
-  static bool ProbeIsFramed(Display* display) {
-    Window const probe = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
-    XSelectInput(display, probe, StructureNotifyMask);
-    XMapWindow(display, probe);
-    XSync(display, False);
-    bool framed = false;
-    for (int i = 0; i < 20 && !framed; ++i) {
-      XEvent event;
-      while (!framed && XCheckTypedWindowEvent(display, probe, ReparentNotify, &event))
-        framed = event.xreparent.parent != DefaultRootWindow(display);
-      if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Whether a new window is put into a frame and mapped within 5 s. A window mapped while the
+  // manager still starts may never be: each probe gets 200 ms, then the next one is made.
+  static bool ManagesNewWindows(Display* display) {
+    Window const root = DefaultRootWindow(display);
+    bool managed = false;
+    for (int probes = 0; probes < 25 && !managed; ++probes) {
+      Window const probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+      XMapWindow(display, probe);
+      for (int i = 0; i < 20 && !managed; ++i) {
+        XSync(display, False);
+        Window up = 0, top = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XWindowAttributes attributes{};
+        if (XQueryTree(display, probe, &top, &up, &children, &count) && children) XFree(children);
+        managed = up != root && XGetWindowAttributes(display, probe, &attributes) && attributes.map_state == IsViewable;
+        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      XDestroyWindow(display, probe);
+      XSync(display, False);
     }
-    XDestroyWindow(display, probe);
-    XSync(display, False);
-    return framed;
+    return managed;
   }
 
   pid_t pid_ = 0;

@@ -4,12 +4,9 @@
 // leaves the update manager whole.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
-#include "core/MEventBase.h"
 #include "gui/MLayouts.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MUpdateInstallerWindow.h"
@@ -42,14 +39,7 @@ protected:
     SetupX11Test::TearDown();
   }
   bool FlushUntil(std::function<bool()> const& done, int ms = 3000) {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      system.FlushPendingEvents();
-      MEventProcessor::Global.ExecuteEvents();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return x11test::FlushUntil(system, done, ms);
   }
   // Lets the window system take what the server and a window manager answer.
   void Settle() {
