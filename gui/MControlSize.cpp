@@ -302,6 +302,17 @@ void MControl::PlasticAdaptSize(int& width, int& height) {
   height = std::max(height, hW);
 }
 
+namespace {
+
+// A window never grows beyond its screen: the size cut to the screen of the window, axis by axis.
+MVector2DT<int> CutToScreenOfWindow(MControl& window, MVector2DT<int> size) {
+  MRectT<int> const screen = window.GetScreenRect(&window);
+  return MVector2DT<int>(std::min(size.x, screen.right - screen.left + 1),
+                         std::min(size.y, screen.bottom - screen.top + 1));
+}
+
+}  // namespace
+
 void MControl::SetSize(MVector2DT<int> size) {
   MTreeLock lock(*this, 1);
   if (size == Size) return;
@@ -309,9 +320,7 @@ void MControl::SetSize(MVector2DT<int> size) {
   if (!Parent) {
     if (Flags.WindowInitialized) Initialize();
     if (Flags.HasSystemWindow) {
-      MRectT<int> const screen = GetScreenRect(this);
-      Size.x = std::min(Size.x, screen.right - screen.left + 1);
-      Size.y = std::min(Size.y, screen.bottom - screen.top + 1);
+      Size = CutToScreenOfWindow(*this, Size);
       if (Flags.WindowInitialized) UpdateSystemWindowPositionAndSize();
     }
   } else if (Window->Flags.WindowInitialized) {
@@ -512,7 +521,8 @@ void MControl::UpdateSystemWindowPositionAndSize() {
     MRectT<int> rect(Position.x, Position.y, Position.x + Size.x - 1, Position.y + Size.y - 1);
     MRectT<int> const screen = GetScreenRect(Window);
     int const sw = screen.right - screen.left + 1, sh = screen.bottom - screen.top + 1;
-    if (sw < Size.x || sh < Size.y) {
+    // A window as large as its screen has one place on it.
+    if (sw <= Size.x || sh <= Size.y) {
       auto fit = [](int& low, int& high, int screenLow, int screenHigh) {
         if (high > screenHigh) {
           low -= high - screenHigh;
@@ -565,13 +575,19 @@ void MControl::SetWindowPositionAndSize(MRectT<int> const& rect) {
 
 void MControl::AcceptResize(MVector2DT<int> const& size) {
   MTreeLock lock(*this, 1);
+  // A window whose content needs more than its screen takes the screen and lays the content out
+  // in it: raised to the minimal size past the screen, the content would lie beyond the edges.
+  bool const onScreen = !Parent && Flags.HasSystemWindow;
   if (size.x <= 0 || size.y <= 0) {
-    Size = MinimalSize;
+    Size = onScreen ? CutToScreenOfWindow(*this, MinimalSize) : MinimalSize;
     if (Window->Flags.WindowInitialized) Initialize();
     return;
   }
   if (size == Size) return;
-  if (!Flags.Collapsed) Size = MVector2DT<int>(std::max(size.x, MinimalSize.x), std::max(size.y, MinimalSize.y));
+  if (!Flags.Collapsed) {
+    MVector2DT<int> const raised(std::max(size.x, MinimalSize.x), std::max(size.y, MinimalSize.y));
+    Size = onScreen ? CutToScreenOfWindow(*this, raised) : raised;
+  }
   if (Window->Flags.WindowInitialized) Initialize();
 }
 

@@ -160,19 +160,6 @@ private:
   std::size_t capacity_ = 0;
 };
 
-// The progress window of the run. A window manager's close asks the cancel question, as the
-// Cancel button does, and leaves the window standing: the transfer looks at the answer after its
-// part and saves its state before it ends.
-class DownloadWindow : public MProgressWindow {
-public:
-  using MProgressWindow::MProgressWindow;
-  bool CanClose() override {
-    MOnClickParams params;
-    if (CancelButton->Flags.Visible) OnCancel(params);
-    return false;
-  }
-};
-
 class Downloader {
 public:
   explicit Downloader(MString const& bundlePath)
@@ -220,7 +207,7 @@ private:
   unsigned current_ = 0;
   long long downloaded_ = 0;
   MString totalText_;
-  std::unique_ptr<DownloadWindow> window_;
+  std::unique_ptr<MProgressWindow> window_;
   // A part's body passes through this block on its way to the file: the memory a part takes does
   // not grow with the part.
   std::unique_ptr<char[]> block_ = std::make_unique<char[]>(kReadBlock);
@@ -231,8 +218,10 @@ private:
 void Downloader::OpenWindow(MString const& id) {
   MString caption = id;
   caption << Translated(" downloader");
-  window_ = std::make_unique<DownloadWindow>(Text(Translated("Connecting the download server...")), nullptr, 0.0, 0.0,
-                                             0.0, 1, 1, caption);
+  // A window manager's close asks the cancel question and leaves the window standing: the
+  // transfer looks at the answer after its part and saves its state before it ends.
+  window_ = std::make_unique<MProgressWindow>(Text(Translated("Connecting the download server...")), nullptr, 0.0, 0.0,
+                                              0.0, 1, 1, caption);
   window_->Show();
   window_->SetCanCancel(1);
   window_->ThrowOnCancel = false;

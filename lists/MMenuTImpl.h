@@ -346,11 +346,17 @@ template <class Item>
 void MMenuT<MList<Item, 2>>::OnDeactivate(MControl* activated) {
   MTreeLock lock(*this, 0);
   MMenuT* root = GetRootMenu();
-  if (root->NotifyControl) return;
   for (MMenuT* menu = SubMenu; menu; menu = menu->SubMenu)
     if (menu == activated) return;
   for (MMenuT* menu = ParentMenu; menu; menu = menu->ParentMenu)
     if (menu == activated) return;
+  if (MControl* notify = root->NotifyControl) {
+    if (!root->IsWindowVisible()) return;
+    // A press on the notify control itself is its own (a second click on a menu bar's caption
+    // closes the popup there); a press anywhere else closes the chain, as for any other popup,
+    // instead of leaving it open with its grab.
+    if (activated && activated == notify->Window && notify->IsInside(notify->GetCursorPos())) return;
+  }
   ResultID = -1;
   root->CloseMenuWindows(MModalValue::Cancel);
 }

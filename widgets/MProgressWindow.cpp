@@ -211,6 +211,12 @@ void MProgressWindow::OnCancel(MOnClickParams&) {
   if (MAskYesNo(Translated("Are you sure you want to cancel the operation?"), this, 0, MString())) *CancelledFlag = 1;
 }
 
+bool MProgressWindow::CanClose() {
+  MOnClickParams params;
+  if (CancelButton->Flags.Visible) OnCancel(params);
+  return false;
+}
+
 void MProgressWindow::InitializeControl() {
   MControl::InitializeControl();
   MTimer::Start(Statistics ? StatisticsPeriodMs : 0);

@@ -57,6 +57,9 @@ public:
 
   void InitializeControl() override;
   void OnTimer() override;
+  // A close request (a window manager's) asks the Cancel button's question where cancelling is
+  // allowed and is refused otherwise: the window stays up until the work that drives it ends.
+  bool CanClose() override;
 
   int GetProgressBarCount() const { return BarCount; }
   double GetStoredValue(int bar) const;

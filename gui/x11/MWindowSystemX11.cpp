@@ -4,6 +4,7 @@
 #include "gui/x11/MAlertX11.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -103,6 +104,12 @@ bool IsMapped(Display* display, Window window) {
   return window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
 }
 
+// XCheckIfEvent's test for the events that place or frame the window `data` points at.
+Bool IsPlacementOf(Display*, XEvent* event, XPointer data) {
+  Window const window = *reinterpret_cast<Window const*>(data);
+  return (event->type == ConfigureNotify || event->type == ReparentNotify) && event->xany.window == window;
+}
+
 // The window a property of `window` names, 0 without one.
 Window WindowProperty(Display* display, Window window, Atom property) {
   Atom type = 0;
@@ -138,6 +145,53 @@ void SendNetMessage(Display* display, Window window, char const* name, long l0, 
   event.xclient.data.l[1] = l1;
   event.xclient.data.l[2] = l2;
   XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// What a window manager may make of a window's size: the least the content needs (no more than
+// the work area, where the window opens smaller and lays its content out in it, and no more than
+// the size it has), and the largest where it has one. An axis the user may not resize keeps its size.
+std::array<long, 9> NormalHintsOf(MControl const& control, MVector2DT<int> position, MVector2DT<int> size,
+                                  MRectT<int> const& area) {
+  long least[2] = {}, most[2] = {};
+  bool limited = false;
+  int const areaExtent[2] = {area.right - area.left + 1, area.bottom - area.top + 1};
+  int const extent[2] = {size.x, size.y};
+  int const minimal[2] = {control.MinimalSize.x, control.MinimalSize.y};
+  int const maximal[2] = {control.MaximalSize.x, control.MaximalSize.y};
+  bool const resizable[2] = {control.Flags.ResizableX, control.Flags.ResizableY};
+  for (int axis = 0; axis < 2; ++axis) {
+    if (!resizable[axis]) {
+      least[axis] = most[axis] = extent[axis];
+      limited = true;
+      continue;
+    }
+    int wanted = std::min(minimal[axis], extent[axis]);
+    if (areaExtent[axis] > 0) wanted = std::min(wanted, areaExtent[axis]);
+    least[axis] = std::max(1, wanted);
+    // The largest X window; a maximal size of its own limits the window only where one is set.
+    most[axis] = 32767;
+    if (maximal[axis] < 32767) {
+      most[axis] = std::max(maximal[axis], extent[axis]);
+      limited = true;
+    }
+  }
+  long const flags = USPosition | USSize | PMinSize | (limited ? PMaxSize : 0);
+  return {flags, position.x, position.y, size.x, size.y, least[0], least[1], most[0], most[1]};
+}
+
+void SetNormalHints(Display* display, Window window, std::array<long, 9> const& h) {
+  XSizeHints hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.flags = h[0];
+  hints.x = int(h[1]);
+  hints.y = int(h[2]);
+  hints.width = int(h[3]);
+  hints.height = int(h[4]);
+  hints.min_width = int(h[5]);
+  hints.min_height = int(h[6]);
+  hints.max_width = int(h[7]);
+  hints.max_height = int(h[8]);
+  XSetWMNormalHints(display, window, &hints);
 }
 
 // The activation record every back end sends, with or without a platform window.
@@ -260,7 +314,7 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
   control.SystemData.SetOwned(MControl::WindowRecordKey, record);
   if (!display) MThrow(0, "Cannot create main window.");
   record->Position = position;
-  record->Size = size;
+  record->Size = record->ViewAsked = size;
 
   int const screen = DefaultScreen(display);
   Window const root = RootWindow(display, screen);
@@ -294,14 +348,8 @@ void MWindowSystemX11::CreateWindowControl(MControl& control, MString const& cap
     Atom const motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     XChangeProperty(display, record->window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
                     5);
-    XSizeHints sizeHints;
-    std::memset(&sizeHints, 0, sizeof sizeHints);
-    sizeHints.flags = USPosition | USSize;
-    sizeHints.x = position.x;
-    sizeHints.y = position.y;
-    sizeHints.width = int(width);
-    sizeHints.height = int(height);
-    XSetWMNormalHints(display, record->window, &sizeHints);
+    record->SentHints = NormalHintsOf(control, position, MVector2DT<int>(int(width), int(height)), screenRect_);
+    SetNormalHints(display, record->window, record->SentHints);
     SetProgramProperties(display, record->window);
     SetUTF8Property(display, record->window, "WM_NAME", caption);
     SetUTF8Property(display, record->window, "_NET_WM_NAME", caption);
@@ -400,10 +448,19 @@ void MWindowSystemX11::SetPosition(MControl& control, MVector2DT<int> const& pos
   Record* record = GetRecord(control);
   if (record && record->display && record->window) {
     record->Position = position;
+    UpdateNormalHints(*record, control);
+    record->PlaceRequest = NextRequest(record->display);
     XMoveWindow(record->display, record->window, position.x, position.y);
     XFlush(record->display);
   }
   control.Position = position;
+}
+
+void MWindowSystemX11::UpdateNormalHints(Record& record, MControl& control) {
+  std::array<long, 9> const hints = NormalHintsOf(control, record.Position, record.Size, screenRect_);
+  if (hints == record.SentHints) return;
+  record.SentHints = hints;
+  SetNormalHints(record.display, record.window, hints);
 }
 
 void MWindowSystemX11::SetPositionAndSize(MControl& control, MRectT<int> const& rect) {
@@ -415,12 +472,25 @@ void MWindowSystemX11::SetPositionAndSize(MControl& control, MRectT<int> const& 
   // The frame the window has already (the server reported it, or we asked for it last) is never
   // asked for again: echoing a reported size back would start a resize of its own, and during a
   // burst of resizes an old one.
-  if (position == record->Position && size == record->Size) return;
+  bool const unchanged = position == record->Position && size == record->Size;
   record->Position = position;
   record->Size = size;
   if (!record->display) return;
-  if (record->window) XMoveResizeWindow(record->display, record->window, rect.left, rect.top, width, height);
-  if (record->view) XResizeWindow(record->display, record->view, width, height);
+  // Before the request, so that a window manager measures it by the new hints; the least size
+  // may change without the frame.
+  if (record->window) UpdateNormalHints(*record, control);
+  if (unchanged) {
+    XFlush(record->display);
+    return;
+  }
+  if (record->window) {
+    record->PlaceRequest = NextRequest(record->display);
+    XMoveResizeWindow(record->display, record->window, rect.left, rect.top, width, height);
+  }
+  if (record->view) {
+    XResizeWindow(record->display, record->view, width, height);
+    record->ViewAsked = size;
+  }
   XFlush(record->display);
 }
 
@@ -515,14 +585,9 @@ void MWindowSystemX11::Show(MControl& control) {
     XChangeWindowAttributes(display, record->window, CWOverrideRedirect, &attributes);
     record->OverrideRedirect = true;
   }
-  if (!record->AboveSet) {
-    // Every window of ours floats above ordinary ones, as panels do; set before the first map so a
-    // window manager honours it.
-    Atom const above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-    XChangeProperty(display, record->window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char const*>(&above), 1);
-    record->AboveSet = true;
-  }
+  // No window of ours floats above other programs: a window with an owner stays above its owner
+  // only (WM_TRANSIENT_FOR, SetParent). The hints say where the window is before a manager sees it.
+  UpdateNormalHints(*record, control);
   record->Minimized = false;
   XMapRaised(display, record->window);
   XSync(display, False);
@@ -531,6 +596,12 @@ void MWindowSystemX11::Show(MControl& control) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (IsMapped(display, record->window)) XSetInputFocus(display, record->window, RevertToParent, CurrentTime);
+  // What a window manager did to the window while mapping it (its place, its frame) is taken now:
+  // taken after the program's next request, that old figure would undo the request.
+  XSync(display, False);
+  XEvent event;
+  while (XCheckIfEvent(display, &event, IsPlacementOf, reinterpret_cast<XPointer>(&record->window)))
+    record->HandleEvent(event);
   XFlush(display);
 }
 

@@ -24,6 +24,11 @@ struct _XDisplay;
 // while the context starts or the drawer binds turns the GPU switch off for good and tells the
 // user once.
 //
+// Window managers: a top-level window tells its place, its size and the least and largest size
+// its content allows (WM_NORMAL_HINTS, the least no more than the work area read at Initialize),
+// stays above its owner only (WM_TRANSIENT_FOR), and learns the place a manager or the user gives
+// it, so that its next layout leaves it there.
+//
 // Input: each window's MX11Window turns the X events of its windows into input records (see
 // there); files dropped from other programs arrive through XDND (MX11DropTarget). Cursors: an
 // MCursor with a picture gets one X cursor, attached to it (freed with it, or with this system
@@ -169,6 +174,8 @@ private:
   long long lastWorkRound_ = -WorkRoundIntervalMs;
 
   Record* GetRecord(MControl& control);
+  // Puts the window's place, size and size limits in its WM_NORMAL_HINTS when they changed.
+  void UpdateNormalHints(Record& record, MControl& control);
   bool MakeCurrent(Record& record);
   void ClearCurrent();
   static void PaintDispatch(MDrawerOpenGL& drawer, void* control);

@@ -1,6 +1,7 @@
 // MWindowSystemX11's private side, shared by its files: the X resources of one window and small Xlib helpers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/MString.h"
@@ -78,6 +79,8 @@ public:
     imageShared = false;
   }
   bool Minimized = false;  // unmapped by Minimize where no window manager iconifies
-  bool AboveSet = false;   // _NET_WM_STATE_ABOVE is on the window
   bool OverrideRedirect = false;  // a popup: no window manager places or frames it
+  // The WM_NORMAL_HINTS last put on the window (flags, place, size, least and largest size):
+  // unchanged hints are not sent again.
+  std::array<long, 9> SentHints{};
 };

@@ -258,9 +258,24 @@ void MX11Window::HandleConfigure(XEvent& event) {
   XConfigureEvent const& c = event.xconfigure;
   MVector2DT<int> const size(c.width, c.height);
   if (window && c.window == window) {
+    // In a window manager's frame the server reports the place inside the frame; the manager
+    // reports the place on the screen in a message of its own.
+    bool const onScreen = c.send_event || !Framed;
+    if (onScreen && static_cast<long>(c.serial - PlaceRequest) >= 0 && MVector2DT<int>(c.x, c.y) != Position) {
+      Position = MVector2DT<int>(c.x, c.y);
+      // A move the program drives itself keeps its own figures.
+      if (WindowControl && !WindowControl->Flags.ResizingOrMoving) {
+        MTreeLock hold(*WindowControl, 1);
+        WindowControl->Position = Position;
+      }
+    }
     // The view follows its window (a window manager may have resized it); its own configure
-    // event then reports the new frame.
-    if (view && size != Size && c.display) XResizeWindow(c.display, view, unsigned(c.width), unsigned(c.height));
+    // event then reports the new frame. Compared with what it was asked last, not with the frame
+    // it reported: a window resized and back before the view reported would leave it behind.
+    if (view && size != ViewAsked && c.display) {
+      XResizeWindow(c.display, view, unsigned(c.width), unsigned(c.height));
+      ViewAsked = size;
+    }
     return;
   }
   if (c.window != view || size == Size) return;
@@ -350,6 +365,10 @@ int MX11Window::HandleEvent(XEvent& event) {
       return 0;
     case FocusOut:
       HandleFocusOut(event);
+      return 0;
+    case ReparentNotify:
+      if (event.xreparent.window == window)
+        Framed = event.xreparent.parent != DefaultRootWindow(event.xreparent.display);
       return 0;
     case ClientMessage:
       if (HandleProtocol(event)) return 1;

@@ -42,6 +42,8 @@ public:
   int HandleButton(_XEvent& event);
   int HandleMotion(_XEvent& event);
   int HandleKey(_XEvent& event, int kind);
+  // A new size of either window, and a new place on the screen of the top-level window, which
+  // the control learns so that its next layout leaves the window where the user put it.
   void HandleConfigure(_XEvent& event);
   void HandleCrossing(_XEvent& event);
   void HandleFocusOut(_XEvent& event);
@@ -55,8 +57,13 @@ public:
   unsigned long view = 0;
   MVector2DT<int> Position;
   MVector2DT<int> Size;             // the view's frame as the window system last set or was told
+  MVector2DT<int> ViewAsked;        // the size last asked of the view, which follows its window
   unsigned long CurrentCursor = 0;  // 0: the arrow
   bool Embedded = false;            // the view lives in another program's window
+  bool Framed = false;              // a window manager holds the top-level window in a frame of its own
+  // The request serial of the program's last move of the top-level window: a place reported
+  // before the server took that request is an old one.
+  unsigned long PlaceRequest = 0;
 
 private:
   // Dispatches one mouse record through the input gate; the answer as the platform sees it.

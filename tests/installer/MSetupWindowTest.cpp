@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "BuiltInStyleSupport.h"
 #include "WizardTestSupport.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupTestSeam.h"
 #include "io/MPathFormat.h"
-#include "styles/MBuiltInResources.h"
-#include "styles/MTexturedStyle.h"
 #include "widgets/MPanel.h"
 
 using namespace wizardtest;
@@ -97,18 +96,7 @@ TEST_F(WizardTest, PicturesComeFromTheArchive) {
 
 // The program's own look (the built-in style): the top picture's pixels stand in the band.
 TEST_F(WizardTest, TheHeaderPictureIsPaintedInTheBand) {
-  MMemoryStream resources;
-  MBuiltInBytes const block = MBuiltInResources();
-  resources.Attach(const_cast<char*>(block.bytes), block.size);
-  MModule* const savedModule = MModuleInstance;
-  MModuleInstance = &app;
-  app.resources.Load(resources);
-  auto const savedFactory = MWindows::DefaultStyleFactory;
-  MStyle* const savedStyle = windows.DefaultStyle;
-  MWindows::DefaultStyleFactory = []() -> MStyle* { return new MTexturedStyle(); };
-  windows.DefaultStyle = nullptr;
-  windows.CreateDefaultStyle(nullptr, nullptr);
-  std::unique_ptr<MStyle> textured(windows.DefaultStyle);
+  ScopedBuiltInStyle const builtIn(windows, app);
   {
     Load(R"(<setup name="P"><topimage/></setup>)", {{"topimage", Tga(64, 32, MColor(200, 10, 10))}});
     Calls calls;
@@ -133,9 +121,6 @@ TEST_F(WizardTest, TheHeaderPictureIsPaintedInTheBand) {
     EXPECT_NEAR(centre.green, 10, 2);
     EXPECT_NEAR(centre.blue, 10, 2);
   }
-  windows.DefaultStyle = savedStyle;
-  MWindows::DefaultStyleFactory = savedFactory;
-  MModuleInstance = savedModule;
 }
 
 TEST_F(WizardTest, AMissingNameThrows) {

@@ -242,6 +242,46 @@ TEST_F(MenuBarTest, FocusLossClosesThePopupOnlyWhenItIsNotTheBarsOwn) {
   EXPECT_EQ(bar->SelectedIndex, -1);
 }
 
+// The popup loses the activation as the platform reports a press while it is open: a press on the
+// bar is the bar's, one anywhere else closes the popup with cancel (the highlight stays).
+TEST_F(MenuBarTest, APressOutsideTheBarClosesItsPopup) {
+  MControl other(nullptr, MString("other"));
+  system.CreateWindowControl(other, other.ID, 0, {600, 50}, {50, 50}, 0);
+  other.Flags.HasSystemWindow = true;
+  MRectT<int> const caption = bar->GetItemRect(0);
+  MVector2DT<int> const onCaption(100 + (caption.left + caption.right) / 2, 60), belowBar(120, 200);
+  struct Row {
+    char const* where;
+    MVector2DT<int> pointer;
+    MControl* activated;  // null: outside the program
+    bool stays;
+  } const rows[] = {
+      {"on the caption", onCaption, &window, true},
+      {"in the bar's window below the bar", belowBar, &window, false},
+      {"in another window", MVector2DT<int>(620, 70), &other, false},
+      {"outside the program", belowBar, nullptr, false},
+  };
+  for (Row const& row : rows) {
+    if (!Open(0)) Press(0);
+    ASSERT_TRUE(Open(0)) << row.where;
+    Popup(0).Activate();
+    system.SetPointer(row.pointer);
+    if (row.activated) {
+      system.Activate(*row.activated);
+    } else {
+      MSystemEventParams lost;
+      lost.type = E::Activation;
+      lost.flag = 0;
+      Popup(0).EventDispatcher(lost);
+    }
+    EXPECT_EQ(Open(0), row.stays) << row.where;
+    EXPECT_EQ(bar->MenuMode, row.stays) << row.where;
+    EXPECT_EQ(bar->SelectedIndex, 0) << row.where;
+  }
+  guitest::PumpEvents();
+  EXPECT_TRUE(log.menus.empty());
+}
+
 TEST_F(MenuBarTest, PopupDestroyedFirstLeavesACommandCaption) {
   auto menu = std::unique_ptr<MMenu>(PopupOf({{"x", 9}}));
   bar->AddItem(new Bar::Item(bartest::FixedContent(30, 12), menu.get(), 0, 1));

@@ -410,7 +410,11 @@ TEST_F(ChainFixture, NotifyControlLearnsTheResultAndDecidesOnDeactivation) {
   root->ShowMenu(300, 200, nullptr, &bar);
   EXPECT_TRUE(Shown(*root));
   EXPECT_EQ(root->Position, MVector2DT<int>(300, 200));
-  system.Activate(bar);  // losing activation does not close it: the notify control decides
+  // Losing the activation to a press on the notify control does not close it: that press is the
+  // notify control's.
+  bar.VisibleRect = MRectT<int>(0, 0, 49, 49);
+  system.SetPointer(MVector2DT<int>(10, 10));
+  system.Activate(bar);
   EXPECT_TRUE(bar.closed.empty());
   root->SetSelected(1, 0);
   Key(*root, E::KeyCodeReturn);

@@ -220,6 +220,28 @@ TEST_F(ProgressWindowTest, CancelAsksAndThenEverySetterThrows) {
   }
 }
 
+// A window manager's close request, as the platform hands it to the window: the Cancel button's
+// question where cancelling is allowed, nothing otherwise; the window never goes from under the work.
+TEST_F(ProgressWindowTest, ACloseRequestIsTheCancelButtonWhereCancellingIsAllowed) {
+  struct Row {
+    char canCancel;
+    bool yes;
+  } const rows[] = {{1, true}, {1, false}, {0, false}};
+  for (Row const& row : rows) {
+    auto w = Make(1, 10, row.canCancel);
+    w->Show();
+    std::size_t const asked = system.GetAlerts().size();
+    if (row.canCancel) system.ScriptAnswerYesNo(row.yes, MString("Are you sure you want to cancel the operation?"));
+    MOnNotifyParams close(w.get());
+    w->OnCloseHandler(close);
+    EXPECT_EQ(system.GetAlerts().size(), asked + (row.canCancel ? 1 : 0)) << int(row.canCancel);
+    EXPECT_EQ(system.GetPendingActionCount(), 0);
+    EXPECT_EQ(w->Cancelled, row.yes ? 1 : 0);
+    EXPECT_TRUE(w->IsWindowVisible()) << int(row.canCancel) << row.yes;
+    if (row.yes) ExpectCancelled([&] { w->Set(2, 0); }, "Set after the close request");
+  }
+}
+
 // A worker drives a bar of a shown window while the GUI thread reports text and paints.
 TEST_F(ProgressWindowTest, ThreadsWorkerSetsABarWhileTheWindowPaints) {
   auto w = Make(2, 1000);

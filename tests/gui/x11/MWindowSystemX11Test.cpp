@@ -544,7 +544,7 @@ TEST_F(X11Test, ShowHideCaptionPlacementAndStates) {
   EXPECT_FALSE(system.IsVisible(window));
   system.Show(window);
   EXPECT_TRUE(system.IsVisible(window));
-  EXPECT_TRUE(HasAtom(observer, w, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
+  EXPECT_FALSE(HasAtom(observer, w, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE")) << "above its owner only";
 
   MString caption;
   caption.SetUTF8(

@@ -67,6 +67,31 @@ protected:
     return menu;
   }
 
+  // A window of 300 x 120 at (100, 100), shown, with a menu bar across its top holding "File"
+  // (popup "one") and "Edit" (popup "two").
+  MMenuBar* ShowBarWindow(MControl& window) {
+    window.Size = MVector2DT<int>(300, 120);
+    window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 299, 119);
+    system.CreateWindowControl(window, window.ID, 0, {100, 100}, window.Size, 0);
+    window.Position = MVector2DT<int>(100, 100);
+    window.Flags.HasSystemWindow = true;
+    window.Flags.WindowInitialized = true;
+    auto* bar = new MMenuBar(&window, MString("bar"));
+    bar->AddItem(new MMenuBarT<MMenu>::Item(MContent("File"), PopupWith("one"), 1, 1));
+    bar->AddItem(new MMenuBarT<MMenu>::Item(MContent("Edit"), PopupWith("two"), 1, 1));
+    bar->Position = bar->TotalPosition = MVector2DT<int>(0, 0);
+    bar->Size = MVector2DT<int>(300, 20);
+    bar->InitializeAllControls();
+    system.Show(window);
+    return bar;
+  }
+  void Click(MVector2DT<int> at) {
+    MovePointer(at.x, at.y);
+    XTestFakeButtonEvent(input, 1, True, CurrentTime);
+    XTestFakeButtonEvent(input, 1, False, CurrentTime);
+    XSync(input, False);
+  }
+
   MWindows windows;
   MWindowSystemX11 system;
   rttest::FontStyle style;
@@ -104,19 +129,7 @@ TEST_F(X11MenuTest, OpensInsideTheScreenAndClosesOnEscapeOrAPressOutside) {
 // along the captions switches the open popup.
 TEST_F(X11MenuTest, MenuBarPopupsSwitchAsThePointerSlidesAlongTheCaptions) {
   MControl window(nullptr, MString("barwindow"));
-  window.Size = MVector2DT<int>(300, 120);
-  window.VisibleRect = window.ControlRect = window.ClientRect = window.FullClientRect = MRectT<int>(0, 0, 299, 119);
-  system.CreateWindowControl(window, window.ID, 0, {100, 100}, window.Size, 0);
-  window.Position = MVector2DT<int>(100, 100);
-  window.Flags.HasSystemWindow = true;
-  window.Flags.WindowInitialized = true;
-  auto* bar = new MMenuBar(&window, MString("bar"));
-  bar->AddItem(new MMenuBarT<MMenu>::Item(MContent("File"), PopupWith("one"), 1, 1));
-  bar->AddItem(new MMenuBarT<MMenu>::Item(MContent("Edit"), PopupWith("two"), 1, 1));
-  bar->Position = bar->TotalPosition = MVector2DT<int>(0, 0);
-  bar->Size = MVector2DT<int>(300, 20);
-  bar->InitializeAllControls();
-  system.Show(window);
+  MMenuBar* bar = ShowBarWindow(window);
   MMenu& first = *bar->GetItem(0)->SubMenu;
   MMenu& second = *bar->GetItem(1)->SubMenu;
   auto centre = [&](int index) {
@@ -141,6 +154,40 @@ TEST_F(X11MenuTest, MenuBarPopupsSwitchAsThePointerSlidesAlongTheCaptions) {
   EXPECT_TRUE(FlushUntil([&] { return !second.IsWindowVisible(); }));
   EXPECT_FALSE(bar->MenuMode);
   EXPECT_EQ(bar->SelectedIndex, 1);
+  system.DestroyWindowControl(window);
+}
+
+// A press anywhere but on the bar closes the bar's popup and ends its grab, as for any popup; a
+// second press on the caption closes it too.
+TEST_F(X11MenuTest, APressOutsideClosesAMenuBarsPopupAndEndsItsGrab) {
+  MControl window(nullptr, MString("barwindow"));
+  MMenuBar* bar = ShowBarWindow(window);
+  MMenu& popup = *bar->GetItem(0)->SubMenu;
+  MRectT<int> const r = bar->GetItemRect(0);
+  MVector2DT<int> const caption(100 + (r.left + r.right) / 2, 110);
+  struct Row {
+    char const* where;
+    MVector2DT<int> at;
+  } const rows[] = {
+      {"the caption again", caption},
+      {"the bar's window below the bar", MVector2DT<int>(250, 190)},
+      {"outside the program's windows", MVector2DT<int>(20, 20)},
+  };
+  for (Row const& row : rows) {
+    Click(caption);
+    ASSERT_TRUE(FlushUntil([&] { return popup.IsWindowVisible(); })) << row.where;
+    Click(row.at);
+    EXPECT_TRUE(FlushUntil([&] { return !popup.IsWindowVisible(); })) << row.where;
+    EXPECT_FALSE(bar->MenuMode) << row.where;
+    // Nothing holds the pointer any more: another program can take it.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                           None, CurrentTime),
+              GrabSuccess)
+        << row.where;
+    XCloseDisplay(other);
+  }
   system.DestroyWindowControl(window);
 }
 

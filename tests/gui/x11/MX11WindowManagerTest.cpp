@@ -191,6 +191,64 @@ protected:
   void Run(int ms) {
     RunLoop(system, [&](long long t) { return t < ms; });
   }
+  // Where the window is on the screen, as the server says.
+  MVector2DT<int> ServerPlace(Window w) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(observer, w, DefaultRootWindow(observer), 0, 0, &x, &y, &child);
+    return MVector2DT<int>(x, y);
+  }
+  // The place in the stacking order (bottom first) of the frame that holds the window, or of the
+  // window itself without a window manager.
+  long StackPlace(Window w) {
+    for (;;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      XQueryTree(observer, w, &root, &parent, &children, &count);
+      if (children) XFree(children);
+      if (parent == root || !parent) break;
+      w = parent;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(observer, DefaultRootWindow(observer), &root, &parent, &children, &count);
+    std::vector<Window> const order(children, children + count);
+    if (children) XFree(children);
+    return std::find(order.begin(), order.end(), w) - order.begin();
+  }
+  // A move or resize as the user asks it of the window manager (source 2), or as another program
+  // makes it without one.
+  void PlaceFromOutside(Window w, MVector2DT<int> const* place, MVector2DT<int> const* size) {
+    if (GetParam()) {
+      long const flags = (place ? 0x300 : 0) | (size ? 0xC00 : 0) | (2 << 12);
+      XEvent e{};
+      e.xclient.type = ClientMessage;
+      e.xclient.format = 32;
+      e.xclient.window = w;
+      e.xclient.message_type = AtomOf(observer, "_NET_MOVERESIZE_WINDOW");
+      e.xclient.data.l[0] = flags;
+      e.xclient.data.l[1] = place ? place->x : 0;
+      e.xclient.data.l[2] = place ? place->y : 0;
+      e.xclient.data.l[3] = size ? size->x : 0;
+      e.xclient.data.l[4] = size ? size->y : 0;
+      XSendEvent(observer, DefaultRootWindow(observer), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else {
+      XWindowChanges changes{};
+      unsigned mask = 0;
+      if (place) {
+        changes.x = place->x;
+        changes.y = place->y;
+        mask |= CWX | CWY;
+      }
+      if (size) {
+        changes.width = size->x;
+        changes.height = size->y;
+        mask |= CWWidth | CWHeight;
+      }
+      XConfigureWindow(observer, w, mask, &changes);
+    }
+    XSync(observer, False);
+  }
 
   Display* observer = nullptr;
 };
@@ -343,25 +401,115 @@ TEST_P(X11ManagedTest, ADialogStaysAboveItsOwnerOnlyUnderAWindowManager) {
   XRaiseWindow(observer, TopOf(owner));
   XSync(observer, False);
   Run(300);
-  // The order of the root's children (bottom first) of the frames that hold each window.
-  auto frameOf = [&](Window w) {
-    for (;;) {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      XQueryTree(observer, w, &root, &parent, &children, &count);
-      if (children) XFree(children);
-      if (parent == root || !parent) return w;
-      w = parent;
-    }
-  };
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  XQueryTree(observer, DefaultRootWindow(observer), &root, &parent, &children, &count);
-  std::vector<Window> order(children, children + count);
-  if (children) XFree(children);
-  auto place = [&](Window w) { return std::find(order.begin(), order.end(), frameOf(w)) - order.begin(); };
-  EXPECT_EQ(place(TopOf(dialog)) > place(TopOf(owner)), GetParam());
+  EXPECT_EQ(StackPlace(TopOf(dialog)) > StackPlace(TopOf(owner)), GetParam());
   dialog.Hide();
+}
+
+// Another program's window activated over ours comes to the front: ours stay above their owners
+// only, never above everything.
+TEST_P(X11ManagedTest, AnotherProgramsWindowActivatedOverOursComesToTheFront) {
+  MControl window(nullptr, "w");
+  Make(window, nullptr, {100, 100}, {300, 200});
+  Run(200);
+  Window const other = XCreateSimpleWindow(observer, DefaultRootWindow(observer), 150, 150, 200, 120, 0, 0, 0);
+  XStoreName(observer, other, "another program");
+  XMapRaised(observer, other);
+  XSync(observer, False);
+  Run(200);
+  if (GetParam()) SendMessage(other, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0, true);
+  Run(300);
+  EXPECT_GT(StackPlace(other), StackPlace(TopOf(window)));
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(observer, TopOf(window), AtomOf(observer, "_NET_WM_STATE"), 0, 16, False, XA_ATOM, &type, &format,
+                     &count, &after, &data);
+  for (unsigned long i = 0; data && i < count; ++i)
+    EXPECT_NE(Atom(reinterpret_cast<long*>(data)[i]), AtomOf(observer, "_NET_WM_STATE_ABOVE"));
+  if (data) XFree(data);
+  XDestroyWindow(observer, other);
+  XSync(observer, False);
+}
+
+// The window manager learns the real place, the least size (no more than the work area) and the
+// largest; a size below the least that reaches the window anyway is not taken.
+TEST_P(X11ManagedTest, TheSizeHintsCarryThePlaceAndTheLimits) {
+  MRectT<int> const area = system.GetScreenRect(nullptr);
+  MVector2DT<int> const screen(area.right - area.left + 1, area.bottom - area.top + 1);
+  struct Row {
+    char const* what;
+    MVector2DT<int> minimal, maximal;
+    bool resizableY;
+    MVector2DT<int> least, most;  // most 0: no largest size
+  } const rows[] = {
+      {"least only", {300, 200}, {0x7fffffff, 0x7fffffff}, true, {300, 200}, {0, 0}},
+      {"least and largest", {300, 200}, {600, 400}, true, {300, 200}, {600, 400}},
+      {"fixed height", {300, 200}, {0x7fffffff, 0x7fffffff}, false, {300, 240}, {32767, 240}},
+      {"content larger than the work area",
+       {screen.x + 300, screen.y + 100},
+       {0x7fffffff, 0x7fffffff},
+       true,
+       screen,
+       {0, 0}},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    MControl window(nullptr, "w");
+    Make(window, nullptr, {60, 50}, {320, 240});
+    window.MinimalSize = row.minimal;
+    window.MaximalSize = row.maximal;
+    window.Flags.ResizableY = row.resizableY;
+    window.SetWindowPositionAndSize(MRectT<int>(70, 60, 70 + 320 - 1, 60 + 240 - 1));
+    Run(300);
+    Window const top = TopOf(window);
+    MVector2DT<int> const size = window.GetSizeInUse();
+    MVector2DT<int> const place = ServerPlace(top);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(observer, top, &hints, &supplied));
+    EXPECT_EQ(MVector2DT<int>(hints.x, hints.y), place);
+    EXPECT_EQ(MVector2DT<int>(hints.width, hints.height), size);
+    ASSERT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(MVector2DT<int>(hints.min_width, hints.min_height), row.least);
+    EXPECT_EQ((hints.flags & PMaxSize) != 0, row.most.x != 0);
+    if (row.most.x) {
+      EXPECT_EQ(MVector2DT<int>(hints.max_width, hints.max_height), row.most);
+    }
+    // A window too large for the work area stands in it.
+    if (row.minimal.x > screen.x) {
+      EXPECT_EQ(place, MVector2DT<int>(area.left, area.top));
+    }
+
+    // Smaller than its content from outside: a manager keeps to the hints, and without one the
+    // window takes its size back.
+    MVector2DT<int> const small(100, 80);
+    PlaceFromOutside(top, nullptr, &small);
+    Run(400);
+    EXPECT_EQ(ServerSize(top), window.GetSizeInUse());
+    EXPECT_GE(ServerSize(top).x, std::min(row.minimal.x, screen.x));
+    EXPECT_GE(ServerSize(top).y, std::min(row.minimal.y, screen.y));
+    window.Hide();
+  }
+}
+
+// A window the user moved stays where it was put when its content later changes its size.
+TEST_P(X11ManagedTest, AWindowTheUserPlacedStaysThereWhenItsContentChanges) {
+  MControl window(nullptr, "w");
+  Make(window, nullptr, {80, 80}, {300, 200});
+  Run(200);
+  Window const top = TopOf(window);
+  MVector2DT<int> const target(400, 300);
+  PlaceFromOutside(top, &target, nullptr);
+  Run(300);
+  MVector2DT<int> const placed = ServerPlace(top);
+  EXPECT_NE(placed, MVector2DT<int>(80, 80)) << "the move reached the window";
+  EXPECT_EQ(window.Position, placed);
+  window.SetSize(MVector2DT<int>(340, 220));
+  Run(300);
+  EXPECT_EQ(ServerPlace(top), placed);
+  EXPECT_EQ(ServerSize(top), MVector2DT<int>(340, 220));
+  EXPECT_EQ(window.Position, placed);
 }
 
 // The same fixture, without a window manager only.

@@ -58,6 +58,26 @@ inline Display* OpenInputDisplay() {
   return display;
 }
 
+// A close request for a top-level window: asked of the window manager (_NET_CLOSE_WINDOW, as the
+// user's click on its close button asks it), which sends the window its delete request, or sent
+// straight to the window without one.
+inline void RequestClose(Display* display, Window window, bool managed) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.format = 32;
+  e.xclient.window = window;
+  if (managed) {
+    e.xclient.message_type = AtomOf(display, "_NET_CLOSE_WINDOW");
+    e.xclient.data.l[1] = 2;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    e.xclient.message_type = AtomOf(display, "WM_PROTOCOLS");
+    e.xclient.data.l[0] = long(AtomOf(display, "WM_DELETE_WINDOW"));
+    XSendEvent(display, window, False, NoEventMask, &e);
+  }
+  XSync(display, False);
+}
+
 // A key pressed and released through XTest, with the modifiers held around it.
 inline void PressKey(Display* input, KeySym key, std::vector<KeySym> const& held = {}) {
   for (KeySym modifier : held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, modifier), True, CurrentTime);
@@ -138,6 +158,67 @@ private:
 
   pid_t pid_ = 0;
   bool running_ = false;
+};
+
+// A work area of width x height at the screen's top left for the life of the object, as a panel
+// along the right and the bottom edge leaves it: with a window manager a dock window reserves the
+// rest and the manager publishes the area; without one the root's _NET_WORKAREA is written as a
+// manager would. A window system reads the work area when it is initialised.
+class SmallWorkArea {
+public:
+  SmallWorkArea(bool managed, int width, int height) : display_(XOpenDisplay(nullptr)) {
+    if (!display_) return;
+    Window const root = DefaultRootWindow(display_);
+    int const screenWidth = DisplayWidth(display_, DefaultScreen(display_));
+    int const screenHeight = DisplayHeight(display_, DefaultScreen(display_));
+    if (managed) {
+      dock_ = XCreateSimpleWindow(display_, root, width, height, 1, 1, 0, 0, 0);
+      Atom const dock = AtomOf(display_, "_NET_WM_WINDOW_TYPE_DOCK");
+      XChangeProperty(display_, dock_, AtomOf(display_, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char const*>(&dock), 1);
+      long const strut[12] = {0, screenWidth - width, 0, screenHeight - height, 0, 0, 0, screenHeight - 1, 0, 0,
+                              0, screenWidth - 1};
+      XChangeProperty(display_, dock_, AtomOf(display_, "_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char const*>(strut), 12);
+      XChangeProperty(display_, dock_, AtomOf(display_, "_NET_WM_STRUT"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char const*>(strut), 4);
+      XMapWindow(display_, dock_);
+    } else {
+      long const area[4] = {0, 0, width, height};
+      XChangeProperty(display_, root, AtomOf(display_, "_NET_WORKAREA"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char const*>(area), 4);
+    }
+    XSync(display_, False);
+    for (int i = 0; i < 300 && !ready_; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(display_, root, AtomOf(display_, "_NET_WORKAREA"), 0, 4, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data);
+      long const* v = reinterpret_cast<long const*>(data);
+      ready_ = data && count == 4 && v[0] == 0 && v[1] == 0 && v[2] == width && v[3] == height;
+      if (data) XFree(data);
+      if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~SmallWorkArea() {
+    if (!display_) return;
+    if (dock_)
+      XDestroyWindow(display_, dock_);
+    else
+      XDeleteProperty(display_, DefaultRootWindow(display_), AtomOf(display_, "_NET_WORKAREA"));
+    XCloseDisplay(display_);
+  }
+  SmallWorkArea(SmallWorkArea const&) = delete;
+  SmallWorkArea& operator=(SmallWorkArea const&) = delete;
+  // Whether the root publishes the area.
+  bool Ready() const { return ready_; }
+
+private:
+  Display* display_;
+  Window dock_ = 0;
+  bool ready_ = false;
 };
 
 // Param: whether openbox manages the windows. Installs a window manager with the X11 system and

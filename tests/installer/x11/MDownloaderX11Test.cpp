@@ -66,24 +66,8 @@ protected:
       if (auto* w = dynamic_cast<MProgressWindow*>(windows.Windows[i])) return w;
     return nullptr;
   }
-  // The close request as the window manager sends it, or as the user's click on its close button
-  // asks the manager to.
   void RequestClose(MControl& window) {
-    Window const top = x11test::AsWindow(system.GetSystemHandle(window));
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.format = 32;
-    e.xclient.window = top;
-    if (GetParam()) {
-      e.xclient.message_type = x11test::AtomOf(observer_, "_NET_CLOSE_WINDOW");
-      e.xclient.data.l[1] = 2;
-      XSendEvent(observer_, DefaultRootWindow(observer_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    } else {
-      e.xclient.message_type = x11test::AtomOf(observer_, "WM_PROTOCOLS");
-      e.xclient.data.l[0] = long(x11test::AtomOf(observer_, "WM_DELETE_WINDOW"));
-      XSendEvent(observer_, top, False, NoEventMask, &e);
-    }
-    XSync(observer_, False);
+    x11test::RequestClose(observer_, x11test::AsWindow(system.GetSystemHandle(window)), GetParam());
   }
 
   MTempFolder temp_;
