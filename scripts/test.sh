@@ -61,9 +61,9 @@ cmake --build build-tsan -j "$jobs" --target m_thread_suites
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
   -L '^threads$') || status=1
 
-if ! diff <(echo "$machine_before") <(machine_folders) >/dev/null; then
+if ! changes=$(diff <(echo "$machine_before") <(machine_folders)); then
   echo "The tests created or changed the machine's own folders (< before, > after):"
-  diff <(echo "$machine_before") <(machine_folders) || true
+  echo "$changes"
   status=1
 fi
 exit $status
