@@ -43,6 +43,9 @@ function(m_unity target)
     endif()
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${M_UNITY_BATCH})
+  # A batch includes its sources like headers, and GCC then warns of every test fixture in an
+  # unnamed namespace; the batch is one translation unit, so no other can see those types.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # m_add_library(<name> [DEPS libs...] [ALONE sources...]): static library from every .cpp of the

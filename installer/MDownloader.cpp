@@ -128,16 +128,11 @@ bool ContainsNoCase(MString const& text, char const* word) {
   return false;
 }
 
-// The body of a reply, held whole. Its room stays between parts, so a part reuses what the last
-// one took; the bytes are never cleared, only overwritten.
+// The body of a reply (the mirror's index), held whole.
 class Body {
 public:
   char const* Data() const { return data_.get(); }
   int Size() const { return static_cast<int>(size_); }
-  void Drop() {
-    data_.reset();
-    size_ = capacity_ = 0;
-  }
 
   // The whole body of the reply; false when it ended before its Content-length or is larger than
   // the hashing and the file writes can take (they count in int).
@@ -199,8 +194,9 @@ private:
   void SaveState() { state_.SaveCompressed(statePath_, MString("utf-8")); }
   // False when the user cancelled.
   bool TransferFile(MXmlItem& file);
-  // Whether the part is good, into buffer_.
-  bool Attempt(MString const& url, MString const& expected);
+  // Streams the part's body onto the local file at offset (where it stands), hashing it on the
+  // way; whether it is good, and its length. A body that is not good is cut off the file again.
+  bool Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset, long long& length);
   MString PartUrl(MString const& fileId, MString const& name) const {
     MString url = mirrors_[current_];
     url << fileId << "." << name << ".zip";
@@ -225,7 +221,9 @@ private:
   long long downloaded_ = 0;
   MString totalText_;
   std::unique_ptr<DownloadWindow> window_;
-  Body buffer_;
+  // A part's body passes through this block on its way to the file: the memory a part takes does
+  // not grow with the part.
+  std::unique_ptr<char[]> block_ = std::make_unique<char[]>(kReadBlock);
   double speedSum_ = 0;
   int speedCount_ = 0;
 };
@@ -370,14 +368,13 @@ bool Downloader::TransferFile(MXmlItem& file) {
       MString const expected = part->GetExistingAttribute(Attribute("md5"));
       long long const startMs = NowMs();
       Failures failures;
-      while (!Attempt(PartUrl(fileId, name), expected)) {
+      long long length = 0;
+      while (!Attempt(PartUrl(fileId, name), expected, local, offset, length)) {
         if (!CountFailure(failures)) {
           saveProgress();
           ThrowNoMirrors();
         }
       }
-      long long const length = buffer_.Size();
-      local.Write(buffer_.Data(), buffer_.Size());
       offset += length;
       ++partIndex;
       long long const nowValue = startValue + offset;
@@ -426,21 +423,44 @@ bool Downloader::CountFailure(Failures& failures) {
   return ++failures.mirrorsFailed < mirrors_.size();
 }
 
-bool Downloader::Attempt(MString const& url, MString const& expected) {
+bool Downloader::Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset,
+                         long long& length) {
+  length = 0;
+  bool good = false;
+  MMD5Stream md5;
+  MHTTPStream http;
+  bool replied = false;
   try {
-    MHTTPStream http;
     http.InitGET(url);
-    if (!http.Process(0)) return false;
-    if (!buffer_.Read(http)) return false;
-    MString const hash = MMD5Stream::Get(buffer_.Data(), buffer_.Size());
-    return MLocale::CompareStringsNoCS(hash, expected) == 0;
+    replied = http.Process(0);
   } catch (MException&) {
-    return false;
-  } catch (std::bad_alloc&) {
-    // A part the memory cannot hold is one more mirror that failed to deliver.
-    buffer_.Drop();
-    return false;
   }
+  while (replied) {
+    int n = -1;
+    try {
+      n = http.Read(block_.get(), kReadBlock);
+    } catch (MException&) {
+      // A broken transfer is one more mirror that failed to deliver.
+      break;
+    }
+    if (n <= 0) {
+      // A body cut before its Content-length would be a part with bytes missing.
+      if (http.GetBodyEnd() == MHTTPStream::BodyEnd::Complete) {
+        md5.Finalize();
+        good = MLocale::CompareStringsNoCS(md5.GetHash(), expected) == 0;
+      }
+      break;
+    }
+    // The local file's own errors ("Probably disk full.") end the run; they are no mirror's fault.
+    local.Write(block_.get(), n);
+    md5.Write(block_.get(), n);
+    length += n;
+  }
+  if (!good && length > 0) {
+    local.Seek(offset, MStream::Begin);
+    local.Truncate();
+  }
+  return good;
 }
 
 void Downloader::ShowSpeed(long long startMs, long long length, long long nowValue) {

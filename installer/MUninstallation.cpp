@@ -200,17 +200,16 @@ void MUninstallWindow::PerformUninstallation() {
     processing.AddFailedFolder(mainPath);
   } else {
     MGuarded("Store installations XML", [&] {
-      MString const file = MFile::GetSystemInstallationFile();
-      MXmlItem registry;
-      registry.SetName(MString("Installations"));
-      registry.Load(file);
       key.CutOffInside();
       // Elevated, only an entry that records this very folder goes: the state names no other
       // product's entry.
       std::string home;
       bool const elevated = MFileSystem::GetInvokingUserHome(home);
-      if (registry.HasSubItem(key) && (!elevated || !trustedFolder_.IsEmpty())) registry.GetSubItem()->Delete();
-      registry.Save(file, 0, MString("utf-8"));
+      MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
+        if (!registry.HasSubItem(key) || (elevated && trustedFolder_.IsEmpty())) return false;
+        registry.GetSubItem()->Delete();
+        return true;
+      });
     });
   }
   SetStatus("Done.");

@@ -116,7 +116,8 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   // Checked before anything is written: an update installed but not recorded would leave its
   // files out of the state, and the uninstaller would never remove them.
   if (!package) entry.GetExistingAttribute(MString("time"));
-  stepText->SetContent(Markup(MStringFormatter(Translated("<b>Installing <i>{0}</i>...")).arg(name).GetString()));
+  stepText->SetContent(
+      Markup(MStringFormatter(Translated("<b>Installing <i>{0}</i>...")).arg(MMarkup::EscapeText(name)).GetString()));
 
   auto archive = std::make_unique<MLargeResourceLibrary>();
   try {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "GeneratedBodyTestSupport.h"
 #include "SetupTestSupport.h"
 #include "core/MRand.h"
 #include "gui/MSystemEventParams.h"
@@ -21,6 +22,7 @@
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MChildProcess.h"
 #include "tests/support/ZlibText.h"
 #include "widgets/MButton.h"
 #include "widgets/MProgressWindow.h"
@@ -659,6 +661,40 @@ TEST_F(DownloaderTest, TheInstallerTheIndexNamesIsOfferedAndStartedAsTheInvoking
   Answer(0);
   EXPECT_EQ(Download(bundle), 0);
   EXPECT_EQ(waitForRecord(), std::to_string(geteuid()) + "\n");
+}
+
+class DownloaderMemoryTest : public DownloaderTest {
+protected:
+  void RunUnderCap(unsigned long long size) {
+    if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
+    std::string const md5 = bodytest::PatternMd5(size);
+    std::map<std::string, LoopbackServer::Step> routes;
+    routes["/m/P/INDEX.ZIP"] = Serve(Reply(ZlibCompress("<i Size=\"" + std::to_string(size) +
+                                                        "\"><File ID=\"B\" md5=\"" + md5 + "\">big.bin<Part md5=\"" +
+                                                        md5 + "\">1</Part></File></i>")));
+    routes["/m/P/B.1.zip"] = bodytest::PatternReply(size);
+    LoopbackServer& mirror = Mirror(std::move(routes));
+    std::string const bundle = BundleFor({MirrorText(mirror)});
+    Answer(0);
+    // A part larger than the memory the run may take streams onto its file and is checked there.
+    std::string const result = MRunWithAddressSpaceCap(bodytest::kCap, [&]() -> std::string {
+      if (Download(bundle) != 0) return "the run failed";
+      struct stat st;
+      if (stat(temp.At("x/dl/big.bin").c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_size) != size)
+        return "the file is not whole";
+      if (Attribute(StateFile(State()), "Finished") != "1") return "not finished";
+      return std::string();
+    });
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(mirror.Requests().size(), 2u) << "the index and the part, once";
+  }
+};
+
+TEST_F(DownloaderMemoryTest, APartLargerThanTheMemoryCapGoesToItsFile) { RunUnderCap(bodytest::kBody); }
+
+TEST_F(DownloaderMemoryTest, Large) {
+  if (!bodytest::LargeRun()) GTEST_SKIP() << "label download-large";
+  RunUnderCap(bodytest::kLargeBody);
 }
 
 }  // namespace
