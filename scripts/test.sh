@@ -2,13 +2,25 @@
 # Builds and runs every test: a normal build, then an AddressSanitizer + UndefinedBehaviorSanitizer
 # build, then a ThreadSanitizer build of the suites with threaded tests (target m_thread_suites)
 # that runs the tests labelled `threads`. The normal build's tests include the layer check and
-# the check that the shipped setup.bin carries no test seam. Exits non-zero on any failure.
+# the check that setup.bin, built there also as shipped, carries no test code. Exits non-zero on
+# any failure, and when a run created or changed the machine's /Library, /Applications, /System
+# or /Users.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
 status=0
+
+# Tests write only in their own folders; a program that installs runs inside the end-to-end
+# harness's private root (tests/installer/e2e). Each object of the four folders, or their absence.
+machine_folders() {
+  local folder
+  for folder in /Library /Applications /System /Users; do
+    if [ -e "$folder" ]; then find "$folder" -printf '%p %y %m %U %G %s %T@\n' | sort; else echo "$folder absent"; fi
+  done
+}
+machine_before=$(machine_folders)
 
 # The X11 window-system tests (label test_gui_x11) need a display: they run under Xvfb, the rest
 # without one. The server must not reset when its last client leaves: a test that connects while
@@ -53,4 +65,9 @@ cmake --build build-tsan -j "$jobs" --target m_thread_suites
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
   -L '^threads$') || status=1
 
+if ! changes=$(diff <(echo "$machine_before") <(machine_folders)); then
+  echo "The tests created or changed the machine's own folders (< before, > after):"
+  echo "$changes"
+  status=1
+fi
 exit $status

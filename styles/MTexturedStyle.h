@@ -32,11 +32,14 @@ struct MTexturedStyleSizes {
 // each layer to the drawer in one call, without allocating. The controls' inverted mark is set
 // before each paint of a control (PreparePainting) and by the item painters.
 //
-// Split by seam: the model and its construction (MTexturedStyle.cpp), the value syntax, the
-// cascade and the painters (MTexturedStylePainters.cpp), the descriptors of the control families
-// (MTexturedStyleControls.cpp), painting a painter and a control's background with the client-area
-// answers (MTexturedStylePaint.cpp), the item parts (MTexturedStyleParts.cpp), the value controls
-// and scroll bars (MTexturedStyleValues.cpp). GUI thread; no lock of its own.
+// Split by stage, not by control family (gui/README.md, "A style family"): the model and its
+// construction (MTexturedStyle.cpp), the choice of the style file (MTexturedStyleConfiguration.cpp),
+// the value syntax, the cascade and the painters (MTexturedStylePainters.cpp), the descriptors of
+// the control families (MTexturedStyleControls.cpp) and their loading (MTexturedStyleInitialize.cpp),
+// painting a painter and a control's background with the client-area answers
+// (MTexturedStylePaint.cpp), the item parts (MTexturedStyleParts.cpp), the value controls and
+// scroll bars (MTexturedStyleValues.cpp), the caption bars (MTexturedStyleCaptions.cpp). GUI thread;
+// no lock of its own.
 class MTexturedStyle : public MBaseStyle {
 public:
   static constexpr char const* ID = "MTexturedStyle";

@@ -1,41 +1,51 @@
 #!/usr/bin/env python3
-"""Fails when a shipped program carries a test seam.
+"""Fails when a shipped program carries a test seam or other code of the tests.
 
-Usage: tools/check_seams.py PROGRAM              (exit 1 when nm lists a seam symbol)
-       tools/check_seams.py --must-find PROGRAM  (exit 1 unless it lists one: run on a test
+Usage: tools/check_seams.py [--absent=REGEX...] PROGRAM              (exit 1 when nm lists one)
+       tools/check_seams.py --must-find PROGRAM  (exit 1 unless it lists a seam: run on a test
                                                   suite, it shows that the check sees seams)
+       tools/check_seams.py --must-find --absent=REGEX... PROGRAM  (exit 1 unless each pattern
+                                                  matches: run on a test build of a program)
 
 Seams are the setters named M...ForTests, the values of MTestSeam (core/MTestSeam.h) and the
-kernels' replaceable CPUID source and cache lookup.
+kernels' replaceable CPUID source and cache lookup. Each --absent adds a pattern of symbols that
+must be absent as well (test-only code such as the window script player).
 """
 import re
 import subprocess
 import sys
 
-SEAM = re.compile(r"\bM\w*ForTests\b|\bMTestSeam<|\bmkSetCpuIdSource\b|\bmkSetKernelCacheSizeLookup\b")
+SEAM = r"\bM\w*ForTests\b|\bMTestSeam<|\bmkSetCpuIdSource\b|\bmkSetKernelCacheSizeLookup\b"
 
 
-def seams(program):
+def symbols(program):
     listing = subprocess.run(["nm", "-C", program], check=True, capture_output=True, text=True).stdout
-    return sorted({line.split(" ", 2)[-1] for line in listing.splitlines() if SEAM.search(line)})
+    return sorted({line.split(" ", 2)[-1] for line in listing.splitlines()})
 
 
 def main():
     args = sys.argv[1:]
-    must_find = args[:1] == ["--must-find"]
-    if must_find:
-        args = args[1:]
-    if len(args) != 1:
+    must_find = "--must-find" in args
+    absent = [a[len("--absent="):] for a in args if a.startswith("--absent=")]
+    patterns = [SEAM] + absent
+    rest = [a for a in args if a != "--must-find" and not a.startswith("--absent=")]
+    if len(rest) != 1:
         sys.exit(__doc__)
-    found = seams(args[0])
+    program = rest[0]
+    names = symbols(program)
+    found = {p: [n for n in names if re.search(p, n)] for p in patterns}
     if must_find:
-        if not found:
-            sys.exit("%s: no test seam found; the check would miss one" % args[0])
-        print("%s: %d seam symbols found, as a test build should have" % (args[0], len(found)))
+        missing = [p for p in (absent or [SEAM]) if not found[p]]
+        for p in missing:
+            print("%s: no symbol matches %s; the check would miss one" % (program, p))
+        if missing:
+            sys.exit(1)
+        print("%s: every pattern matches symbols, as a test build should" % program)
         return
-    for name in found:
-        print("%s: test seam in a shipped program: %s" % (args[0], name))
-    if found:
+    hits = sorted({n for p in patterns for n in found[p]})
+    for name in hits:
+        print("%s: test code in a shipped program: %s" % (program, name))
+    if hits:
         sys.exit(1)
 
 

@@ -235,6 +235,25 @@ TEST_F(E2EProgramTest, ADryScriptEndsTheProgramWithStatusThree) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+// A script the program cannot read or parse ends it before any window, with the script's message.
+TEST_F(E2EProgramTest, AScriptThatCannotBeReadEndsTheProgramWithStatusThree) {
+  std::string const bundle = harness_.MakeBundle("/Users/tester", "setup", M_SETUP_PROGRAM);
+  temp_.WriteFile("wayland", "wayland\n");
+  struct Case {
+    std::string script;
+    std::string message;
+  } const cases[] = {
+      {temp_.At("missing"), "Cannot read the window script \"" + temp_.At("missing") + "\"."},
+      {temp_.At("wayland"), "Window script line 1: the first line must be \"headless\" or \"x11\"."},
+  };
+  for (Case const& c : cases) {
+    e2e::Result const r = harness_.Run(bundle + "/Contents/MacOS/setup.bin", {"root"},
+                                       {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "MSETUP_SCRIPT=" + c.script});
+    EXPECT_EQ(r.status, 3) << c.script << r.errors;
+    EXPECT_EQ(r.errors, c.message + "\n") << c.script;
+  }
+}
+
 // A definition with only a name: the processing page does its work inside the wizard's
 // constructor and the success page has nothing to show, so the chain ends there; the program ends with 0 without ever opening the wizard (a modal run
 // of a window with nothing on it would wait for ever, and a dry script would end with 3).

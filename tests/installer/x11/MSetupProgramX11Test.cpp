@@ -1,21 +1,19 @@
 // The program itself on the display: its windows are real X11 windows that a window manager may
-// ask to close.
+// ask to close. It runs as root, so inside the end-to-end harness's private root.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "e2e/E2EHarness.h"
 #include "tests/support/MTempFolder.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include "X11WindowRequests.h"
-
-extern char** environ;
 
 namespace {
 
@@ -24,11 +22,14 @@ using x11requests::AskToClose;
 // The window manager's close request to the integrity check's window ends neither the check nor
 // the process: the question about the damaged data still comes, and No ends the run with 255.
 TEST(SetupProgramX11Test, ACloseRequestToTheIntegrityWindowDoesNotEndTheProcess) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  std::string const reason = e2e::Harness::Unavailable();
+  if (!reason.empty()) GTEST_SKIP() << reason;
   MTempFolder temp;
-  std::string const program = temp.At("setup.app/Contents/MacOS/setup.bin");
-  std::filesystem::create_directories(temp.At("setup.app/Contents/MacOS"));
-  std::filesystem::copy_file(M_SETUP_PROGRAM, program);
+  e2e::Harness harness(temp);
+  std::vector<std::string> environment = harness.DisplayEnvironment();
+  if (environment.empty()) GTEST_SKIP() << "no display";
+  std::string const bundle = harness.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
+  std::string const data = harness.Host(bundle + "/Contents/Resources/setup.dat");
   // Long enough to hash that the request comes while the window stands (some seconds); sparse, so
   // cheap to make. Under the address sanitizer hashing is about six times slower.
 #if defined(__SANITIZE_ADDRESS__)
@@ -36,41 +37,36 @@ TEST(SetupProgramX11Test, ACloseRequestToTheIntegrityWindowDoesNotEndTheProcess)
 #else
   unsigned long long const megabytes = 1500;
 #endif
-  temp.WriteFile("setup.app/Contents/Resources/setup.dat", "");
-  std::filesystem::resize_file(temp.At("setup.app/Contents/Resources/setup.dat"), megabytes << 20);
-  temp.WriteFile("setup.app/Contents/Resources/setup.dat.md5", "00000000000000000000000000000000\n");
+  temp.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", "");
+  std::filesystem::resize_file(data, megabytes << 20);
+  temp.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5", "00000000000000000000000000000000\n");
   temp.WriteFile("script", "x11\ntranscript " + temp.At("transcript") + "\nbox corrupt | answer | Button1\n");
   // The program's per-user files (its font cache) go to a home of the test's.
   std::filesystem::create_directories(temp.At("home"));
-  ScopedEnvironment script("MSETUP_SCRIPT", temp.At("script").c_str());
-  ScopedEnvironment home("HOME", temp.At("home").c_str());
-  char const* argv[] = {program.c_str(), "root", nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  environment.insert(environment.end(),
+                     {"PATH=/usr/bin:/bin", "HOME=" + temp.At("home"), "MSETUP_SCRIPT=" + temp.At("script")});
 
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  Window progress = 0;
-  int status = -1;
-  auto const start = std::chrono::steady_clock::now();
-  while (!progress && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-    progress = x11requests::FindNamed(display, "Wait please...");
-    if (!progress && waitpid(pid, &status, WNOHANG) == pid) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_NE(progress, 0u) << "the integrity window never showed";
-  if (progress) AskToClose(display, progress);
-  XCloseDisplay(display);
-  if (status == -1) {
-    for (int i = 0; i < 6000 && waitpid(pid, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (status == -1) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+  std::atomic<bool> ended{false};
+  bool shown = false;
+  std::thread closer([&] {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    Window progress = 0;
+    auto const start = std::chrono::steady_clock::now();
+    while (!progress && !ended && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+      progress = x11requests::FindNamed(display, "Wait please...");
+      if (!progress) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-  }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
-  EXPECT_EQ(WEXITSTATUS(status), 255);
+    shown = progress != 0;
+    if (progress) AskToClose(display, progress);
+    XCloseDisplay(display);
+  });
+  e2e::Result const r = harness.Run(bundle + "/Contents/MacOS/setup.bin", {"root"}, environment, 90000);
+  ended = true;
+  closer.join();
+  EXPECT_TRUE(shown) << "the integrity window never showed";
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 255) << r.errors;
   std::string const transcript = temp.ReadFile("transcript");
   EXPECT_NE(transcript.find("the installer is corrupt"), std::string::npos) << transcript;
 }
