@@ -257,19 +257,7 @@ MSignalGenerator& MSignalGenerator::operator=(MSignalGenerator const& other) {
   StepBaseLowest = other.StepBaseLowest;
   StepQuantization = other.StepQuantization;
   StepDepth = other.StepDepth;
-  OperationsSettings& o = Operations;
-  OperationsSettings const& p = other.Operations;
-  o.Phase = p.Phase;
-  o.Skew = p.Skew;
-  o.FullSkew = p.FullSkew;
-  o.Halve = p.Halve;
-  std::memcpy(o.Harmonic, p.Harmonic, sizeof(o.Harmonic));
-  std::memcpy(o.HarmonicPhase, p.HarmonicPhase, sizeof(o.HarmonicPhase));
-  o.Fundamental = p.Fundamental;
-  o.TransformEnable = p.TransformEnable;
-  o.AmplitudeTransformEnable = p.AmplitudeTransformEnable;
-  o.Transform = p.Transform;
-  o.AmplitudeTransform = p.AmplitudeTransform;
+  Operations = other.Operations;  // the envelopes deep
   Harmonics = other.Harmonics;
   FFT.SetNormalising(other.FFT.IsNormalising());
   FFT.SetScale(other.FFT.GetScale());

@@ -19,6 +19,7 @@
 #include "lists/MXmlKeywords.h"
 #include "richtext/MContent.h"
 #include "tests/generators/EnvelopeTestSupport.h"
+#include "tests/generators/SignalGeneratorTestSupport.h"
 #include "tests/support/MTestText.h"
 #include "tests/support/ProcessorFlags.h"
 #include "widgets/RegisterWidgets.h"
@@ -357,22 +358,7 @@ TEST(SignalGeneratorTest, ThePlainLoopsRenderAsTheSseRoutines) {
   auto render = [](bool sse) {
     ProcessorFlags flags(sse);
     auto g = NewGenerator();
-    g->Value = 6.3;
-    g->EnvelopeDepth = 0.3;
-    g->StepDepth = 0.4;
-    g->StepTypes[2] = 11;
-    g->HasCustomSample = true;
-    for (int n = 0; n < kGenN; ++n) g->CustomSample[n] = static_cast<float>(std::cos(n * 0.01));
-    g->CustomSampleDepth = 0.2;
-    g->Operations.Phase = 0.1;
-    g->Operations.Skew = 0.3;
-    g->Operations.FullSkew = -0.2;
-    g->Operations.Halve = 0.2;
-    g->Operations.Harmonic[1] = 0.3;
-    g->Operations.Fundamental = 0.8;
-    g->Operations.TransformEnable = true;
-    g->Operations.AmplitudeTransformEnable = true;
-    g->Smoothness = 0.2;
+    siggentest::SetEveryNormalLayer(*g);
     g->Actualise();
     std::vector<float> normal(g->Period, g->Period + kGenN);
     g->Mode = MSignalGeneratorMode::Harmonics;
