@@ -182,8 +182,7 @@ void MSignalGenerator::ComposeLayers() {
 
 void MSignalGenerator::ApplyOperations() {
   OperationsSettings const& o = Operations;
-  float* const s1 = Scratch1;
-  float* const s2 = Scratch2;
+  // The scratch arrays are indexed by name, so that a bounds check sees every wrapped index.
 
   double const phase = SigFinite(o.Phase);
   // A phase of a whole period or more shifts nothing; testing first keeps the product in range.
@@ -191,15 +190,15 @@ void MSignalGenerator::ApplyOperations() {
     int shift = static_cast<int>(SigRoundHalfUp(phase * kSigN));
     if (shift < 0) shift += kSigN;
     if (shift >= 1 && shift <= kSigN - 1) {
-      std::memcpy(s2, s1, sizeof(Scratch2));
-      for (int n = 0; n < kSigN; ++n) s1[n] = s2[SigWrap(static_cast<long long>(n) - shift)];
+      std::memcpy(Scratch2, Scratch1, sizeof(Scratch2));
+      for (int n = 0; n < kSigN; ++n) Scratch1[n] = Scratch2[SigWrap(static_cast<long long>(n) - shift)];
     }
   }
 
   double skew = SigFinite(o.Skew);
   if (skew > 2) skew = 2;  // steeper ends would carry the warp outside the period
   if (std::fabs(skew) >= kSigTiny) {
-    std::memcpy(s2, s1, sizeof(Scratch2));
+    std::memcpy(Scratch2, Scratch1, sizeof(Scratch2));
     double const p = std::pow(3.0, skew);
     MInterpolation::Cubic cubic;
     cubic.InitializeByDerivatives(MVector2DT<double>(0, 0), p, MVector2DT<double>(1, 1), p);
@@ -207,20 +206,20 @@ void MSignalGenerator::ApplyOperations() {
       float const pos = static_cast<float>(cubic.Get(n / 8191.0)) * 8191;
       int const j = static_cast<int>(pos);
       float const frac = pos - static_cast<float>(j);
-      s1[n] = (1 - frac) * s2[SigWrap(j)] + frac * s2[SigWrap(j + 1LL)];
+      Scratch1[n] = (1 - frac) * Scratch2[SigWrap(j)] + frac * Scratch2[SigWrap(j + 1LL)];
     }
   }
 
   double const fullSkew = SigFinite(o.FullSkew);
   if (std::fabs(fullSkew) >= kSigTiny) {
-    std::memcpy(s2, s1, sizeof(Scratch2));
+    std::memcpy(Scratch2, Scratch1, sizeof(Scratch2));
     double const exponent = std::pow(10.0, std::fabs(fullSkew));
     for (int n = 0; n < kSigN; ++n) {
       double const x = n / 8191.0;
       double const pos = (fullSkew > 0 ? std::pow(x, exponent) : 1 - std::pow(1 - x, exponent)) * 8191;
       int const j = static_cast<int>(pos);
       double const frac = pos - j;
-      s1[n] = static_cast<float>((1 - frac) * s2[SigWrap(j)] + frac * s2[SigWrap(j + 1LL)]);
+      Scratch1[n] = static_cast<float>((1 - frac) * Scratch2[SigWrap(j)] + frac * Scratch2[SigWrap(j + 1LL)]);
     }
   }
 
@@ -228,10 +227,10 @@ void MSignalGenerator::ApplyOperations() {
   halve = halve < -1 ? -1 : (halve > 1 ? 1 : halve);
   int const h = static_cast<int>(halve * 4094);
   if (std::fabs(halve) >= kSigTiny && h != 0) {
-    std::memcpy(s2, s1, sizeof(Scratch2));
+    std::memcpy(Scratch2, Scratch1, sizeof(Scratch2));
     // Resamples the half that starts at b into length samples at out.
-    auto resample = [s2](float* out, int b, int length) {
-      out[0] = s2[b];
+    auto resample = [this](float* out, int b, int length) {
+      out[0] = Scratch2[b];
       if (length - 1 >= 2) {
         double const step = 4095.0 / (length - 1);
         double q = 0;
@@ -240,20 +239,20 @@ void MSignalGenerator::ApplyOperations() {
           int j = static_cast<int>(q);
           if (j > 4094) j = 4094;
           double const frac = q - j;
-          out[k] = static_cast<float>((1 - frac) * s2[b + j] + frac * s2[b + j + 1]);
+          out[k] = static_cast<float>((1 - frac) * Scratch2[b + j] + frac * Scratch2[b + j + 1]);
         }
       }
-      if (length >= 2) out[length - 1] = s2[b + 4095];
+      if (length >= 2) out[length - 1] = Scratch2[b + 4095];
     };
-    resample(s1, 0, 4096 + h);
-    resample(s1 + 4096 + h, 4096, 4096 - h);
+    resample(Scratch1, 0, 4096 + h);
+    resample(Scratch1 + 4096 + h, 4096, 4096 - h);
   }
 
   bool anyHarmonic = false;
   for (double amount : o.Harmonic) anyHarmonic = anyHarmonic || std::fabs(amount) >= kSigTiny;
   if (anyHarmonic) {
-    std::memcpy(s2, s1, sizeof(Scratch2));
-    if (std::fabs(o.Fundamental - 1) >= kSigTiny) SigScaleInPlace(s1, kSigN, static_cast<float>(o.Fundamental));
+    std::memcpy(Scratch2, Scratch1, sizeof(Scratch2));
+    if (std::fabs(o.Fundamental - 1) >= kSigTiny) SigScaleInPlace(Scratch1, kSigN, static_cast<float>(o.Fundamental));
     for (int i = 0; i < 7; ++i) {
       double const amount = o.Harmonic[i];
       if (!(std::fabs(amount) >= kSigTiny)) continue;
@@ -262,20 +261,20 @@ void MSignalGenerator::ApplyOperations() {
       if (ph < 0) ph += 1;
       if (std::fabs(ph) < kSigTiny) {
         float const gain = static_cast<float>(amount);
-        for (int n = 0; n < kSigN; ++n) s1[n] += gain * s2[SigWrap(n * m)];
+        for (int n = 0; n < kSigN; ++n) Scratch1[n] += gain * Scratch2[SigWrap(n * m)];
       } else {
         long long const offset = static_cast<long long>(ph * kSigN);
         double const frac = ph * kSigN - static_cast<double>(offset);
         for (int n = 0; n < kSigN; ++n) {
           long long const at = n * m + offset;
-          s1[n] += static_cast<float>(((1 - frac) * s2[SigWrap(at)] + frac * s2[SigWrap(at + 1)]) * amount);
+          Scratch1[n] += static_cast<float>(((1 - frac) * Scratch2[SigWrap(at)] + frac * Scratch2[SigWrap(at + 1)]) * amount);
         }
       }
     }
   }
 
   if (o.TransformEnable) {
-    std::memcpy(s2, s1, sizeof(Scratch2));
+    std::memcpy(Scratch2, Scratch1, sizeof(Scratch2));
     {
       MEnvelopeComputer computer(o.Transform);
       computer.Get(Scratch3, 0.0, 1.0 / 8191, kSigN);
@@ -286,7 +285,7 @@ void MSignalGenerator::ApplyOperations() {
       if (!(std::fabs(pos) < 2147483520.0f)) pos = 0;
       int const j = static_cast<int>(pos);
       float const frac = pos - static_cast<float>(j);
-      s1[n] = (1 - frac) * s2[SigWrap(j)] + frac * s2[SigWrap(j + 1LL)];
+      Scratch1[n] = (1 - frac) * Scratch2[SigWrap(j)] + frac * Scratch2[SigWrap(j + 1LL)];
     }
   }
 
@@ -294,7 +293,7 @@ void MSignalGenerator::ApplyOperations() {
   smoothness = smoothness < 0 ? 0 : (smoothness > 1 ? 1 : smoothness);  // the kernel fits the period
   if (smoothness >= kSigTiny) {
     Smoother.Initialize(smoothness * 256);
-    Smoother.ProcessWrapped(s1, s1, kSigN, 1);
+    Smoother.ProcessWrapped(Scratch1, Scratch1, kSigN, 1);
   }
 }
 
