@@ -1,5 +1,6 @@
 #include "generators/MSignalGenerator.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -289,9 +290,15 @@ void MSignalGenerator::SetDefault() {
   h.Slope = -0.5;
   h.Fullness = 0.5;
   h.FundamentalMinimum = 0.75;
-  unsigned long long& state = MRand64::Global[0];
-  state = state * 214013ull + 2531011ull;
-  h.Seed = state;
+  // Generators may be constructed on several threads at once: the step of the shared state is
+  // atomic, so each draws its own seed.
+  std::atomic_ref<unsigned long long> state(MRand64::Global[0]);
+  unsigned long long drawn = state.load(std::memory_order_relaxed);
+  unsigned long long next;
+  do {
+    next = drawn * 214013ull + 2531011ull;
+  } while (!state.compare_exchange_weak(drawn, next, std::memory_order_relaxed));
+  h.Seed = next;
   h.SampleRatio = 1;
   h.SamplePosition = 0.2;
   h.SampleAveraging = 1;
