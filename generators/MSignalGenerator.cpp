@@ -22,6 +22,7 @@ MKeywordResolver<MSignalGenerator::ShapeCount> MSignalGenerator::KeywordResolver
 
 namespace {
 
+// clang-format off
 constexpr char const* kSignalShapeNames[MSignalGenerator::ShapeCount] = {
     "Exponential", "Triangle",         "Sine power 8", "Sine power 4", "Sine square", "Sine",
     "Harmonics",   "More harmonics",   "Disharmonics", "Sine square root", "Sine 4-root", "Rectangle",
@@ -38,6 +39,7 @@ constexpr char const* kSignalStepShapeNames[MSignalGenerator::StepShapeCount] = 
     "Wobble 2 mirror",  "Wobble 3 mirror",  "Wobble 4 mirror",   "Wobble 1 mirror",  "Wobble 2 mirror",
     "Wobble 3 mirror",  "Wobble 4 mirror",
 };
+// clang-format on
 
 double const kSignalPi = 3.14159265358979323846;
 
@@ -80,10 +82,10 @@ void BuildSignalShapes() {
     table(6)[n] = static_cast<float>(h6);
     table(7)[n] = static_cast<float>(static_cast<float>(h6) + 0.05 * std::sin(n * 16 * kSignalPi / 8192) +
                                      0.02 * std::sin(n * 32 * kSignalPi / 8192));
-    table(8)[n] = static_cast<float>(
-        0.3 * std::sin(n * 2 * kSignalPi / 8192) + 0.2 * std::sin(n * 2.2 * kSignalPi / 8192) +
-        0.2 * std::sin(n * 2.4 * kSignalPi / 8192) + 0.2 * std::sin(n * 2.6 * kSignalPi / 8192) +
-        0.1 * std::sin(n * 2.8 * kSignalPi / 8192));
+    table(8)[n] =
+        static_cast<float>(0.3 * std::sin(n * 2 * kSignalPi / 8192) + 0.2 * std::sin(n * 2.2 * kSignalPi / 8192) +
+                           0.2 * std::sin(n * 2.4 * kSignalPi / 8192) + 0.2 * std::sin(n * 2.6 * kSignalPi / 8192) +
+                           0.1 * std::sin(n * 2.8 * kSignalPi / 8192));
   }
   for (int j = 0; j < 1024; ++j) {
     double const fade = j / 1023.0;
@@ -143,9 +145,8 @@ void BuildSignalStepShapes() {
     int const first = 21 + 4 * group;
     fill(first, [p](int, double x) { return std::pow(x, p); });
     for (int k = 2; k <= 4; ++k) {
-      fill(first + k - 1, [p, k](int i, double) {
-        return (0.8 + 0.2 * i / 1023) * std::pow(std::fmod(k * i / 1023.0, 1.0), p);
-      });
+      fill(first + k - 1,
+           [p, k](int i, double) { return (0.8 + 0.2 * i / 1023) * std::pow(std::fmod(k * i / 1023.0, 1.0), p); });
     }
     for (int m = 0; m < 4; ++m) mirror(29 + 4 * group + m, first + m);
   }
@@ -325,11 +326,7 @@ MString MSignalGenerator::GetText(double position) {
   }
   if (d >= 100) return MString(TypeNames[k + 1]);
   if (d <= 0) return MString(TypeNames[k]);
-  return MString::Format(MString("{0}% {1}, {2}% {3}"))
-      .arg(100 - d)
-      .arg(TypeNames[k])
-      .arg(d)
-      .arg(TypeNames[k + 1]);
+  return MString::Format(MString("{0}% {1}, {2}% {3}")).arg(100 - d).arg(TypeNames[k]).arg(d).arg(TypeNames[k + 1]);
 }
 
 double MSignalGenerator::ParseString(MString const& text) {

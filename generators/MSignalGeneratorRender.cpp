@@ -267,7 +267,8 @@ void MSignalGenerator::ApplyOperations() {
         double const frac = ph * kSigN - static_cast<double>(offset);
         for (int n = 0; n < kSigN; ++n) {
           long long const at = n * m + offset;
-          Scratch1[n] += static_cast<float>(((1 - frac) * Scratch2[SigWrap(at)] + frac * Scratch2[SigWrap(at + 1)]) * amount);
+          Scratch1[n] +=
+              static_cast<float>(((1 - frac) * Scratch2[SigWrap(at)] + frac * Scratch2[SigWrap(at + 1)]) * amount);
         }
       }
     }

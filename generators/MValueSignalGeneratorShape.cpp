@@ -4,8 +4,7 @@
 #include "richtext/MContent.h"
 #include "widgets/MValueContent.h"
 
-MValueSignalGeneratorShape::MValueSignalGeneratorShape()
-    : MValueDouble(MTypeStorage<double, double>(5.0), 0, 15) {}
+MValueSignalGeneratorShape::MValueSignalGeneratorShape() : MValueDouble(MTypeStorage<double, double>(5.0), 0, 15) {}
 
 MString MValueSignalGeneratorShape::GetText_() const { return MSignalGenerator::GetText(Variable.Get()); }
 

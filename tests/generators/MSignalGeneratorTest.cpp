@@ -111,9 +111,15 @@ TEST(SignalGeneratorTest, ShapeNamesParseAndPositionsShowAsText) {
     double position;
     char const* text;
   } const cases[] = {
-      {0, "Exponential"}, {0.004, "Exponential"}, {-3, "Exponential"}, {0.996, "Triangle"},
-      {5, "Sine"},        {5.25, "75% Sine, 25% Harmonics"},             {14.999, "Mess"},
-      {20, "Mess"},       {13.5, "50% Full saw, 50% Noise"},
+      {0, "Exponential"},
+      {0.004, "Exponential"},
+      {-3, "Exponential"},
+      {0.996, "Triangle"},
+      {5, "Sine"},
+      {5.25, "75% Sine, 25% Harmonics"},
+      {14.999, "Mess"},
+      {20, "Mess"},
+      {13.5, "50% Full saw, 50% Noise"},
   };
   for (Case const& c : cases) EXPECT_EQ(Text(Gen::GetText(c.position)), c.text) << c.position;
 
@@ -270,8 +276,7 @@ TEST(SignalGeneratorTest, HarmonicsModeSumsSines) {
   g->SignificantBins = 77;
   RenderRaw(*g);
   EXPECT_EQ(g->SignificantBins, 77) << "without a worker the count stays";
-  for (int t = 0; t < kGenN; t += 64)
-    ASSERT_NEAR(g->Period[t], 2.0 / 8192 * std::sin(2 * M_PI * t / 8192), 1e-8) << t;
+  for (int t = 0; t < kGenN; t += 64) ASSERT_NEAR(g->Period[t], 2.0 / 8192 * std::sin(2 * M_PI * t / 8192), 1e-8) << t;
   EXPECT_NEAR(g->Period[0], 0, 1e-9);
   g->Normalize = true;
   g->Actualise();
@@ -306,7 +311,8 @@ TEST(SignalGeneratorTest, TheTailHoldsForEveryRender) {
   struct Case {
     MSignalGeneratorMode::Enum mode;
     double value, phase;
-  } const cases[] = {{MSignalGeneratorMode::Normal, 5, 0.1}, {MSignalGeneratorMode::Normal, 14, 0},
+  } const cases[] = {{MSignalGeneratorMode::Normal, 5, 0.1},
+                     {MSignalGeneratorMode::Normal, 14, 0},
                      {MSignalGeneratorMode::Harmonics, 5, 0}};
   for (Case const& c : cases) {
     g->Mode = c.mode;
@@ -472,10 +478,12 @@ TEST(SignalGeneratorTest, OutOfRangeSettingsStayInsideTheTables) {
   };
   EXPECT_TRUE(limited(amounts[1].set, 5, 2));
   EXPECT_TRUE(limited(amounts[3].set, -3, -1));
-  EXPECT_TRUE(limited([](Gen& x, double v) {
-    x.Operations.Harmonic[0] = 1;
-    x.Operations.HarmonicPhase[0] = v;
-  }, -0.25, 0.75));
+  EXPECT_TRUE(limited(
+      [](Gen& x, double v) {
+        x.Operations.Harmonic[0] = 1;
+        x.Operations.HarmonicPhase[0] = v;
+      },
+      -0.25, 0.75));
 
   // A step type outside the table is flat; 40 steps render as 32; 1000 harmonics as 256.
   g->Value = 5;
