@@ -11,6 +11,14 @@ void MFFT<float>::Release() {
   workBuffer_ = nullptr;
 }
 
+void MFFT<float>::SetNormalising(bool normalise) {
+  if ((normalise_ != 0) == normalise) return;
+  Release();
+  normalise_ = normalise ? 1 : 0;
+  size_ = 0;
+  order_ = 0;
+}
+
 void MFFT<float>::SetSize(int size) {
   if (size == size_) return;
   Release();

@@ -28,6 +28,8 @@ public:
   int GetSize() const { return size_; }
   int GetOrder() const { return order_; }
   bool IsNormalising() const { return normalise_ != 0; }
+  // A changed flag drops the specification; the next SetSize makes it anew.
+  void SetNormalising(bool normalise);
   float GetScale() const { return scale_; }
   void SetScale(float scale) { scale_ = scale; }
   FFTSpec_R_32f* GetSpecification() const { return specification_; }

@@ -28,6 +28,18 @@ void GrowTo(MList<float, MItemType::Value>& list, int n) {
 
 SmoothGauss<float, 256>::SmoothGauss(int width) { Initialize(width); }
 
+SmoothGauss<float, 256>& SmoothGauss<float, 256>::operator=(SmoothGauss const& other) {
+  if (this == &other) return *this;
+  radius_ = other.radius_;
+  kernel_ = other.kernel_;
+  work_ = other.work_;
+  spectrumSize_ = other.spectrumSize_;
+  kernelSpectrum_ = other.kernelSpectrum_;
+  kernelSum_ = other.kernelSum_;
+  fft_.SetSize(other.fft_.GetSize());
+  return *this;
+}
+
 void SmoothGauss<float, 256>::Initialize(double width) {
   M_ASSERT(!(width > 16777216.0), "smoothing width out of range");
   int r = 0;

@@ -20,7 +20,8 @@ public:
   explicit SmoothGauss(int width);
   ~SmoothGauss() = default;
   SmoothGauss(SmoothGauss const&) = delete;
-  SmoothGauss& operator=(SmoothGauss const&) = delete;
+  // Takes over the other's kernel, buffers and spectrum; the FFT is made the other's size.
+  SmoothGauss& operator=(SmoothGauss const& other);
 
   // Builds the kernel for the width: radius ceil(width), tap j from the centre exp(-(2j/width)^2)
   // before normalisation. A width with the current radius keeps the current kernel. Widths whose

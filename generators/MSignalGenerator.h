@@ -1,0 +1,178 @@
+#pragma once
+
+#include "audio/MAudioBuffer.h"
+#include "audio/MFFT.h"
+#include "audio/MSmoothGauss.h"
+#include "core/MArray.h"
+#include "core/MEditorEnumerations.h"
+#include "core/MKeywordResolver.h"
+#include "core/MList.h"
+#include "core/MLock.h"
+#include "core/MString.h"
+#include "generators/MBandLimitWorker.h"
+#include "generators/MEnvelope.h"
+#include "presets/MPresetManagerT.h"
+
+// One period of a periodic waveform, 8192 float samples, and the settings it is rendered from.
+// In the mode Normal the period morphs between two neighbouring shapes of 16 built-in shapes,
+// overlaid with a drawn shape, a step pattern and a custom sample, then passed through a chain of
+// operations; in the mode Harmonics it is the sum of up to 256 sine harmonics. The owner edits
+// the settings and calls Actualise. Actualise holds Synchronizer for its whole run; setters take
+// no lock, so an owner that renders on another thread holds Synchronizer while it changes
+// settings. About 200 KB: owners keep it on the heap.
+class MSignalGenerator {
+public:
+  using MHarmonicDetectionMode = ::MHarmonicDetectionMode;
+
+  static constexpr int PeriodSize = 8192;
+  static constexpr int ShapeCount = 16;
+  static constexpr int StepShapeCount = 37;
+  static constexpr int StepShapeSize = 1024;
+  static constexpr int MaxSteps = 32;
+  static constexpr int MaxHarmonics = 256;
+
+  // One band-limited version of the period, made by the owner's worker. Only Valid is read here;
+  // a copy gets its own, unlocked lock.
+  class MBandLimited {
+  public:
+    MBandLimited() = default;
+    MBandLimited(MBandLimited const& other);
+    MBandLimited& operator=(MBandLimited const&) = delete;
+
+    bool Valid = false;
+    float CutOff = 0;  // the worker's highest harmonic, relative to the period
+    MList<float, MItemType::Value> Samples;
+    int HarmonicCount = 0;
+    bool Pending = false;
+    MLock Lock;
+  };
+
+  struct OperationsSettings {
+    OperationsSettings();
+    // Zeroes Phase through HarmonicPhase, sets Fundamental 1 and both enables off; the envelopes
+    // stay.
+    void ResetScalars();
+
+    double Phase;
+    double Skew;
+    double FullSkew;
+    double Halve;
+    double Harmonic[7];       // element i adds harmonic i + 2
+    double HarmonicPhase[7];  // in periods
+    double Fundamental;
+    bool TransformEnable;
+    bool AmplitudeTransformEnable;
+    MEnvelope Transform;           // output position -> source position, 0..1
+    MEnvelope AmplitudeTransform;  // wave shaper, -1..1
+  };
+
+  struct HarmonicsSettings {
+    HarmonicsSettings() = default;
+
+    int Count = 32;
+    float Magnitudes[MaxHarmonics] = {1};  // element i belongs to harmonic i + 1; amplitude = square
+    float Phases[MaxHarmonics] = {};       // in periods
+    double Harmonicity = 0.5;
+    double Slope = -0.5;
+    double Fullness = 0.5;
+    double FundamentalMinimum = 0.75;
+    unsigned long long Seed = 0;
+    double SampleRatio = 1;
+    double SamplePosition = 0.2;
+    double SampleAveraging = 1;
+    MHarmonicDetectionMode::Enum DetectionMode = MHarmonicDetectionMode::AccurateByPitch;
+    MString SampleFilePath;
+    MAudioBuffer Sample;
+    MAudioBuffer SamplePeriod;
+    MString SampleInfo;
+    double PostProcessSharpen = 0;
+    double PostProcessNoise = 0;
+    double PostProcessClean = 0;
+    double PostProcessCompress = 0;
+    double PostProcessHarmonize = 0;
+  };
+
+  MSignalGenerator();
+  // Copies settings and rendered state, not the lock, the preset manager or the worker.
+  MSignalGenerator(MSignalGenerator const&) = delete;
+  MSignalGenerator& operator=(MSignalGenerator const& other);
+  ~MSignalGenerator();
+
+  // Builds the process-wide tables once; any thread may call it at any time.
+  static void Initialize();
+  // The display text of a shape position: a name, or a mix such as "75% Sine, 25% Harmonics".
+  static MString GetText(double position);
+  // The position (0..15) of a shape name, ignoring case; throws for any other text.
+  static double ParseString(MString const& text);
+
+  // Resets the settings listed in the class's defaults and renders.
+  void SetDefault();
+  // Renders Period from the settings under Synchronizer.
+  void Actualise();
+  // Writes the 8192 samples of the step pattern, every level scaled by depth.
+  void RenderStepSequencer(float* out, double const& depth);
+  // Fills PrecomputedFFT and SignificantBins from Period, once per rendered period.
+  void CreatePrecomputedFFT();
+
+  double PeriodLength = 0;
+  double TableStep = 0;
+  double MorphFraction = 0;
+  alignas(16) float Period[PeriodSize + 2] = {};  // with copies of samples 0 and 1 after the end
+  alignas(16) float Scratch1[PeriodSize];
+  alignas(16) float Scratch2[PeriodSize];
+  alignas(16) float Scratch3[PeriodSize];
+  MSignalGeneratorMode::Enum Mode = MSignalGeneratorMode::Normal;
+  bool UseRectangleHFO = false;
+  double Value = 5.0;
+  double CycleRate = 1.0;
+  double SampleRate = 1.0;
+  bool Normalize = true;
+  MEnvelope Envelope;
+  double EnvelopeDepth = 0;
+  bool HasCustomSample = false;
+  alignas(16) float CustomSample[PeriodSize] = {};
+  double CustomSampleDepth = 0;
+  double Smoothness = 0;
+  MInterpolation::SmoothGauss<float, 256> Smoother{1};
+  bool ChangePending = false;
+  MSynchronizer* Synchronizer = nullptr;
+  MLock Lock;
+  MPresetManagerT<MSignalGenerator> PresetManager;
+  MArray<float, MaxSteps> StepValues;
+  int StepItemCount = 8;
+  MArray<char, MaxSteps> StepTypes;
+  bool StepBaseLowest = true;
+  int StepQuantization = 1;
+  double StepDepth = 0;
+  OperationsSettings Operations;
+  HarmonicsSettings Harmonics;
+  MFFT<float> FFT{true};
+  MList<MBandLimited, MItemType::OwnedPointer> BandLimited;
+  int SignificantBins = 0x7fffffff;
+  alignas(16) float PrecomputedFFT[PeriodSize] = {};
+  bool PrecomputedValid = false;
+  MBandLimitWorker* BandLimitWorker = nullptr;  // owned
+  bool OwnerFlagA = false;
+  bool OwnerFlagB = false;
+
+  // The process-wide tables, built by Initialize and read-only afterwards.
+  static bool PrecomputationDone;
+  static char const* TypeNames[ShapeCount];
+  static char const* StepSequencerTypeNames[StepShapeCount];
+  static float Essentials[ShapeCount * PeriodSize];
+  static float EssentialsRectangleHFO[PeriodSize];
+  static float StepSequencerShapes[StepShapeCount * StepShapeSize];
+  // Shape positions; -1 until Initialize has run.
+  static double Triangle;
+  static double Sine;
+  static double Rectangle;
+  static double Default;
+  static MKeywordResolver<ShapeCount> KeywordResolver;
+
+private:
+  void RenderNormal();
+  void RenderHarmonics();
+  void ApplyOperations();
+  void EvaluateDrawnShape(float* out);
+  void ComposeLayers();
+};
