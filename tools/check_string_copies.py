@@ -15,6 +15,8 @@ import re
 import sys
 import tempfile
 
+from source_check import report, write_file
+
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 OPENING = re.compile(r'\bMString\b\s*(?:(?:const\s+)?[A-Za-z_]\w*\s*)?([({=])')
 ENDS_WITH_C_STR = re.compile(r'(?:\.|->)\s*c_str\s*\(\s*\)\s*$', re.S)
@@ -109,10 +111,7 @@ def violations(root):
 def self_test():
     with tempfile.TemporaryDirectory() as root:
         def write(path, text):
-            full = os.path.join(root, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w") as f:
-                f.write(text)
+            write_file(root, path, text)
         write("core/A.cpp", '// MString(s.c_str()) in a comment\n'
                             'MString a(std::string const& s) { return MString(s); }\n'
                             'char const* t = "MString(s.c_str())";\n'
@@ -139,10 +138,7 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     found = violations(sys.argv[1])
-    for line in found:
-        print(line)
-    if found:
-        sys.exit(1)
+    report(found)
 
 
 if __name__ == "__main__":
