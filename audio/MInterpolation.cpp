@@ -54,6 +54,8 @@ void Cubic::InitializeByDerivatives(MVector2DT<double> const& p0, double const& 
   coefficients[3] = c2 * x0 * x0 + y0 - d0 * x0 - c3 * x0 * x0 * x0;
 }
 
+double Cubic::Get(double x) const { return CubicAt(coefficients, x); }
+
 void Cubic::Get(double* out, double start, double step, int count) const {
   Evaluate(out, start, step, count, [this](double x) { return CubicAt(coefficients, x); });
 }
@@ -89,6 +91,8 @@ void BezierQuadratic::Initialize(MVector2DT<double> const& p0, MVector2DT<double
     solve[3] = 1.0 / f;
   }
 }
+
+double BezierQuadratic::Get(double x) const { return BezierAt(*this, x); }
 
 void BezierQuadratic::Get(double* out, double start, double step, int count) const {
   Evaluate(out, start, step, count, [this](double x) { return BezierAt(*this, x); });
@@ -134,6 +138,8 @@ void FourthOrder::MoveToRect(MVector2DT<double> const& p0, MVector2DT<double> co
   c[3] = s1 - 2.0 * s2 * x0 + 3.0 * s3 * x02 - 4.0 * s4 * x03;
   c[4] = p0.y + c0 * dy - s1 * x0 + s2 * x02 - s3 * x03 + s4 * x04;
 }
+
+double FourthOrder::Get(double x) const { return FourthOrderAt(coefficients, x); }
 
 void FourthOrder::Get(double* out, double start, double step, int count) const {
   Evaluate(out, start, step, count, [this](double x) { return FourthOrderAt(coefficients, x); });

@@ -20,6 +20,8 @@ struct Cubic {
   // The cubic through p0 with slope d0 and p1 with slope d1; p0.x != p1.x is the caller's duty.
   void InitializeByDerivatives(MVector2DT<double> const& p0, double const& d0, MVector2DT<double> const& p1,
                                double const& d1);
+  // One value; the block forms give the same bits at the same x.
+  double Get(double x) const;
   void Get(double* out, double start, double step, int count) const;
   void Get(float* out, double start, double step, int count) const;
 };
@@ -36,6 +38,7 @@ struct BezierQuadratic {
 
   void Initialize(MVector2DT<double> const& p0, MVector2DT<double> const& p1, MVector2DT<double> const& p2);
   // Outside the curve's x range the square root's radicand is taken as 0, never NaN.
+  double Get(double x) const;
   void Get(double* out, double start, double step, int count) const;
   void Get(float* out, double start, double step, int count) const;
   void GetSSE(double* out, double start, double step, int count) const;
@@ -50,6 +53,7 @@ struct FourthOrder {
   // Rewrites the shape n(u) as y0 + (y1 - y0) * n((x - x0) / (x1 - x0)); p0.x != p1.x is the
   // caller's duty.
   void MoveToRect(MVector2DT<double> const& p0, MVector2DT<double> const& p1);
+  double Get(double x) const;
   void Get(double* out, double start, double step, int count) const;
   void Get(float* out, double start, double step, int count) const;
 };

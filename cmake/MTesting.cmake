@@ -1,7 +1,58 @@
-# m_add_library(<name> [DEPS libs...]): static library from every .cpp of the current folder
-# (subfolders included), public include root at the source tree's top.
+# Unity builds: most of a compile is spent on the same headers; a batch of a target's sources
+# compiled as one unit reads them once. M_UNITY=OFF builds every source alone (to find a name that
+# two sources of one batch both define).
+option(M_UNITY "Compile each target's sources in batches" ON)
+set(M_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
+
+# m_unity(<target> [ALONE sources...]): batch the target's sources. These stay alone: a source that
+# selects an instruction set or optimisation with `#pragma GCC` (the pragma would reach the sources
+# after it), one that includes Xlib or GL headers (their macros, `None`, `Status`, `Bool`, would
+# rewrite the next source's names), and the ALONE ones (relative to the target's folder), which
+# define a file-local name that a batch-mate defines too.
+function(m_unity target)
+  cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
+  if(NOT M_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(alone_sources)
+  foreach(source IN LISTS ARG_ALONE)
+    get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${dir}")
+    list(APPEND alone_sources "${source}")
+  endforeach()
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${dir}/${source}")
+    endif()
+    if(NOT source MATCHES "\\.(cpp|c)$" OR NOT EXISTS "${source}")
+      continue()
+    endif()
+    set(alone OFF)
+    if(source IN_LIST alone_sources)
+      set(alone ON)
+    else()
+      file(STRINGS "${source}" hits
+           REGEX "^[ \t]*#[ \t]*(pragma[ \t]+GCC[ \t]+(target|optimize|push_options)|include[ \t]*<(X11|GL)/)")
+      if(hits)
+        set(alone ON)
+      endif()
+    endif()
+    if(alone)
+      set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${M_UNITY_BATCH})
+  # A batch includes its sources like headers, and GCC then warns of every test fixture in an
+  # unnamed namespace; the batch is one translation unit, so no other can see those types.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# m_add_library(<name> [DEPS libs...] [ALONE sources...]): static library from every .cpp of the
+# current folder (subfolders included), public include root at the source tree's top, built in
+# unity batches (m_unity; ALONE passes on).
 function(m_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   if(NOT sources)
     add_library(${name} INTERFACE)
@@ -13,18 +64,19 @@ function(m_add_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  m_unity(${name} ALONE ${ARG_ALONE})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   endif()
 endfunction()
 
-# m_add_test_suite(<name> [DEPS libs...] [THREADS gtest-filter]): one GoogleTest executable from
-# every *.cpp of the current test folder, each test registered with CTest and labelled with the
+# m_add_test_suite(<name> [DEPS libs...] [THREADS gtest-filter] [ALONE sources...]): one GoogleTest
+# executable from every *.cpp of the current test folder, built in unity batches (m_unity), each test registered with CTest and labelled with the
 # suite's name. The tests the THREADS filter selects ("LockTest*:MThreadTest*") also carry the
 # label `threads`: the ThreadSanitizer stage of scripts/test.sh builds the target
 # m_thread_suites and runs that label.
 function(m_add_test_suite name)
-  cmake_parse_arguments(ARG "" "THREADS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "THREADS" "DEPS;ALONE" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
@@ -37,6 +89,7 @@ function(m_add_test_suite name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   m_suite_build_options(${name})
+  m_unity(${name} ALONE ${ARG_ALONE})
   m_link_test_seams(${name} ${ARG_DEPS})
   include(GoogleTest)
   if(ARG_THREADS)
@@ -109,6 +162,8 @@ function(m_add_test_seams library)
     return()
   endif()
   list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  # Each stays its own archive member, or the member it shared would clash with the seam object.
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   add_library(${library}_test_seams OBJECT ${ARGN})
   target_compile_definitions(${library}_test_seams PRIVATE M_TEST_SEAMS=1)
   target_link_libraries(${library}_test_seams PUBLIC ${library})

@@ -6,31 +6,22 @@ constinit MEventProcessor MEventProcessor::Global;
 
 MEventTarget::~MEventTarget() {
   MEventSynchronizer lock;
-  while (events_.GetCount() > 0) {
-    int const before = events_.GetCount();
-    events_[0]->Delete(this);
+  while (!events_.empty()) {
+    MEventBase* const event = *events_.begin();
+    event->Delete(this);
     // Delete unregisters the event only when it removed a handler; never loop on a stale entry.
-    if (events_.GetCount() == before) events_.Delete(0);
+    events_.erase(event);
   }
-  events_.Clear(false, true);
 }
 
 void MEventTarget::RegisterEvent(MEventBase& event) {
   MEventSynchronizer lock;
-  for (int i = 0; i < events_.GetCount(); ++i) {
-    if (events_[i] == &event) return;
-  }
-  events_.Add(&event);
+  events_.insert(&event);
 }
 
 void MEventTarget::UnRegisterEvent(MEventBase& event) {
   MEventSynchronizer lock;
-  for (int i = 0; i < events_.GetCount(); ++i) {
-    if (events_[i] == &event) {
-      events_.Delete(i);
-      return;
-    }
-  }
+  events_.erase(&event);
 }
 
 MEventProcessor::~MEventProcessor() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unordered_set>
+
 #include "core/MList.h"
 #include "core/MLock.h"
 #include "core/MObject.h"
@@ -38,13 +40,15 @@ public:
   MEventTarget& operator=(MEventTarget const&) = delete;
   ~MEventTarget() override;
 
-  // Adds the event to this target's list unless it is there already.
+  // Adds the event to this target's set unless it is there already.
   void RegisterEvent(MEventBase& event);
-  // Removes the event from this target's list.
+  // Removes the event from this target's set.
   void UnRegisterEvent(MEventBase& event);
 
 private:
-  MList<MEventBase, MItemType::BorrowedPointer> events_;
+  // A set, not a list: a page may hang a handler on each of thousands of controls' events, and
+  // each registration and removal must not walk the others.
+  std::unordered_set<MEventBase*> events_;
 };
 
 class MEventBase : public MEventTarget {

@@ -144,6 +144,9 @@ public:
   void PaintRectangle(MRectangleDrawParams const& params);
   void PaintRectangleBordersLR(MRectangleDrawParams const& params, int inset);
   void PaintRectangleBordersUD(MRectangleDrawParams const& params, int inset);
+  // The selection rectangle of a rubber band: rect normalised (edges given in either order), filled
+  // with the standard colour at a fifth of its alpha and outlined in it opaque.
+  void DrawSelection(MRectT<int> rect, MStdColor::Enum color);
   // Text placed by this drawer's origin, with a shadow (text-shadow strength) under fonts whose
   // line pitch is 11 pixels or more. Never throws.
   void AlignedTextOut(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment, MColor color, int op);

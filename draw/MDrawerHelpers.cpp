@@ -271,6 +271,17 @@ void MDrawer::PaintRectangle(MRectangleDrawParams const& p) {
   PaintRectangleBordersLR(p, w);
 }
 
+void MDrawer::DrawSelection(MRectT<int> rect, MStdColor::Enum color) {
+  MColor c = GetColor(color);
+  if (rect.left > rect.right) std::swap(rect.left, rect.right);
+  if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+  unsigned char const alpha = c.alpha;
+  c.alpha = static_cast<unsigned char>(((alpha + 1) * 50) >> 8);
+  FillRectangle(rect, c, 1);
+  c.alpha = 255;
+  Rectangle(rect, c, 1);
+}
+
 void MDrawer::AlignedTextOut(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment, MColor color,
                              int op) {
   if (color.alpha == 0) return;

@@ -247,8 +247,14 @@ public:
   // The control owns the button from now on.
   void AddUserCaptionButton(MCaptionButton* button);
   void SetClientLayout(MControl* child);
-  // Creates a child for every element of the item that the control registry knows.
+  // Creates a child for every element of the item that the control registry knows. One
+  // definition (everything loaded below the outermost call on a thread) nests at most
+  // MaxDefinitionDepth elements deep and makes at most MaxDefinitionControls controls and layouts;
+  // beyond, it throws "The window definition nests its controls too deep." or "The window
+  // definition holds too many controls.", keeping what was made.
   void LoadDefinitionSubcontrols(MXmlItem& item, char addToLastLayout);
+  static constexpr int MaxDefinitionDepth = 100;
+  static constexpr int MaxDefinitionControls = 20000;
   // Whether a descendant accepts dropped files (then the window is marked as accepting them).
   bool DetectAcceptFiles();
   // Hands dropped files to the control under the pointer, or the nearest ancestor that takes

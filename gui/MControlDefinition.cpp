@@ -1,4 +1,5 @@
 #include "core/MControlEnumerations.h"
+#include "core/MError.h"
 #include "core/MLocale.h"
 #include "gui/MControl.h"
 #include "gui/MXmlLoader.h"
@@ -19,6 +20,23 @@ void Flag(MXmlItem& item, char const* name, Setter set) {
   int value = 0;
   if (Int(item, name, value)) set(value != 0);
 }
+
+// The definition being loaded on this thread: how deep its elements nest and how many controls
+// and layouts it has made. Definitions come from files a user or a payload can change.
+thread_local int definitionDepth = 0;
+thread_local int definitionControls = 0;
+
+struct DefinitionLevel {
+  DefinitionLevel() {
+    if (definitionDepth == 0) definitionControls = 0;
+    if (definitionDepth >= MControl::MaxDefinitionDepth)
+      MThrow(0, "The window definition nests its controls too deep.");
+    ++definitionDepth;
+  }
+  DefinitionLevel(DefinitionLevel const&) = delete;
+  DefinitionLevel& operator=(DefinitionLevel const&) = delete;
+  ~DefinitionLevel() { --definitionDepth; }
+};
 
 }  // namespace
 
@@ -67,8 +85,12 @@ void MControl::LoadDefinition(MXmlItem& item) {
 }
 
 void MControl::LoadDefinitionSubcontrols(MXmlItem& item, char addToLastLayout) {
+  DefinitionLevel const level;
   for (int i = 0; i < item.GetSubItemCount(); ++i) {
     MXmlItem& element = *item.GetSubItemAt(i);
-    if (MXmlLoader::Creator* creator = XmlLoader.GetCreator(element)) creator->Create(*this, element, addToLastLayout);
+    MXmlLoader::Creator* creator = XmlLoader.GetCreator(element);
+    if (!creator) continue;
+    if (++definitionControls > MaxDefinitionControls) MThrow(0, "The window definition holds too many controls.");
+    creator->Create(*this, element, addToLastLayout);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "core/MLocale.h"
 #include "gui/MControl.h"
+#include "gui/MLayoutMeasure.h"
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
 #include "io/MXmlItem.h"
@@ -107,12 +108,8 @@ MVector2DT<int> MLayout::GetTotalMinSize(MControl& owner, MVector2DT<int>& inner
   return MVector2DT<int>(usedW, usedH);
 }
 
-namespace {
-
-int UsedWidth(MControl& c) { return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x; }
-int UsedHeight(MControl& c) { return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y; }
-
-}  // namespace
+using MLayoutMeasure::UsedHeight;
+using MLayoutMeasure::UsedWidth;
 
 int MLayout::CurrentSizeComputer::GetW(MControl& c) {
   return (c.Flags.Plastic ? c.MinimalSize.x : UsedWidth(c)) + 2 * c.LayoutBorder.x;

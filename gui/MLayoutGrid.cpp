@@ -6,18 +6,13 @@
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "gui/MControl.h"
+#include "gui/MLayoutMeasure.h"
 #include "io/MXmlItem.h"
+
+using namespace MLayoutMeasure;
 
 namespace {
 
-int RatioX(MControl const& c) { return std::max(0, c.LayoutRatio.x); }
-int RatioY(MControl const& c) { return std::max(0, c.LayoutRatio.y); }
-int UsedWidth(MControl const& c) { return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x; }
-int UsedHeight(MControl const& c) { return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y; }
-int Share(int ratio, int free, int total) {
-  if (total <= 0) return 0;
-  return static_cast<int>(static_cast<long long>(ratio) * free / total);
-}
 int ReadInt(MXmlItem& item) { return MLocale::StringToInteger(item.GetAttribute(), 10, nullptr); }
 
 }  // namespace

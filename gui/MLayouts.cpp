@@ -5,23 +5,13 @@
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "gui/MControl.h"
+#include "gui/MLayoutMeasure.h"
 #include "gui/MStyle.h"
 #include "io/MXmlItem.h"
 
+using namespace MLayoutMeasure;
+
 namespace {
-
-// A ratio below 0 counts as none: mixed signs could bring the remaining total to 0 mid-stack.
-int RatioX(MControl const& c) { return std::max(0, c.LayoutRatio.x); }
-int RatioY(MControl const& c) { return std::max(0, c.LayoutRatio.y); }
-
-int UsedWidth(MControl const& c) { return c.Flags.Collapsed && c.CollapsedSize.x != 0 ? c.CollapsedSize.x : c.Size.x; }
-int UsedHeight(MControl const& c) { return c.Flags.Collapsed && c.CollapsedSize.y != 0 ? c.CollapsedSize.y : c.Size.y; }
-
-// Share of `free` for `ratio` out of `total`; nothing when the total is used up.
-int Share(int ratio, int free, int total) {
-  if (total <= 0) return 0;
-  return static_cast<int>(static_cast<long long>(ratio) * free / total);
-}
 
 MRectT<int> const Empty(0, 0, -1, -1);
 

@@ -1,6 +1,10 @@
 #include "gui/MRenderer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "draw/MBitmap.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "draw/MDrawerUsingStyle.h"
 #include "gui/MControl.h"
 #include "gui/MPaintRects.h"
@@ -10,17 +14,39 @@ using namespace MPaintRects;
 
 namespace {
 
-// The nearest ancestor with a surface of its own, and the offset of `control`'s origin in it;
-// null when every ancestor is "empty".
-MControl* SurfaceAncestor(MControl& control, int& dx, int& dy) {
-  dx = control.GetX();
-  dy = control.GetY();
+// Where a control's pixels live under the bitmap renderer: the nearest ancestor with a bitmap of
+// its own (null when there is none) with the offset of the control's origin in it, and whether
+// the control keeps a bitmap of its own.
+struct SurfacePlace {
+  MControl* owner = nullptr;
+  int dx = 0;
+  int dy = 0;
+  bool own = false;
+};
+
+SurfacePlace FindSurface(MControl& control) {
+  // Every ancestor with a surface, nearest first, with the offset of the control's origin in it.
+  struct Step {
+    MControl* ancestor;
+    int dx, dy;
+  };
+  std::vector<Step> steps;
+  int dx = control.GetX(), dy = control.GetY();
   for (MControl* a = control.Parent; a; a = a->Parent) {
-    if (a->ControlType != MControlType::Empty) return a;
+    if (a->ControlType != MControlType::Empty) steps.push_back({a, dx, dy});
     dx += a->GetX();
     dy += a->GetY();
   }
-  return nullptr;
+  int const levels = static_cast<int>(steps.size());  // the control's own level
+  SurfacePlace place;
+  place.own = control.ControlType != MControlType::Empty && levels < MRenderer_MBitmap::MaxSurfaceLevels;
+  if (steps.empty()) return place;
+  // The nearest ancestor on a level that keeps bitmaps: the last steps are the top levels.
+  Step const& s = steps[static_cast<std::size_t>(std::max(0, levels - MRenderer_MBitmap::MaxSurfaceLevels))];
+  place.owner = s.ancestor;
+  place.dx = s.dx;
+  place.dy = s.dy;
+  return place;
 }
 
 MStyle& StyleOf(MControl& control) {
@@ -82,15 +108,19 @@ std::unique_ptr<MDrawer> MRenderer_ToWindow::GetControlDrawer(MControl& control)
 
 bool MRenderer_MBitmap::InvalidateControl(MControl& control, MRectT<int> const& rect) {
   if (!MarkRepaintRect(control, rect)) return false;
-  if (control.ControlType != MControlType::Empty) return true;
-  int dx = 0, dy = 0;
-  if (MControl* owner = SurfaceAncestor(control, dx, dy))
-    MarkRepaintRect(*owner, Intersect(Moved(rect, dx, dy), owner->VisibleRect));
+  SurfacePlace const place = FindSurface(control);
+  if (place.own) return true;
+  if (place.owner) MarkRepaintRect(*place.owner, Intersect(Moved(rect, place.dx, place.dy), place.owner->VisibleRect));
   return true;
 }
 
 void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip, MPaintContext const& context) {
   if (control.ControlType == MControlType::Empty) return;
+  SurfacePlace const place = FindSurface(control);
+  if (!place.own) {
+    PaintIntoOwner(control, clip, context, place.owner, place.dx, place.dy);
+    return;
+  }
   MVector2DT<int> const size = control.GetSizeInUse();
   MBitmap* bitmap = ControlBitmap(control);
   if (!bitmap) {
@@ -105,11 +135,9 @@ void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip,
   MRectT<int> const bounds(0, 0, bitmap->GetWidth() - 1, bitmap->GetHeight() - 1);
   bitmap->SetClipRect(Intersect(clip, bounds));
 
-  int dx = 0, dy = 0;
-  MControl* owner = control.Parent ? SurfaceAncestor(control, dx, dy) : nullptr;
-  MBitmap* beneath = owner ? ControlBitmap(*owner) : nullptr;
-  if (owner) {
-    if (beneath) bitmap->BitBltFast(clip, *beneath, MVector2DT<int>(clip.left + dx, clip.top + dy));
+  MBitmap* beneath = place.owner ? ControlBitmap(*place.owner) : nullptr;
+  if (place.owner) {
+    if (beneath) bitmap->BitBltFast(clip, *beneath, MVector2DT<int>(clip.left + place.dx, clip.top + place.dy));
   } else if (control.ControlType != MControlType::Window && FillFlag) {
     bitmap->FillRectangleFast(clip, MColor(0, 0, 0, 255));
   }
@@ -125,6 +153,31 @@ void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip,
 
   context.WindowDrawer().BitBlt(Moved(clip, control.TotalPosition.x, control.TotalPosition.y), *bitmap,
                                 MVector2DT<int>(clip.left, clip.top), 255, MColorOp::Copy);
+}
+
+void MRenderer_MBitmap::PaintIntoOwner(MControl& control, MRectT<int> const& clip, MPaintContext const& context,
+                                       MControl* owner, int dx, int dy) {
+  MBitmap* target = owner ? ControlBitmap(*owner) : nullptr;
+  if (!target) return;  // the owner has not painted: nothing to paint over yet
+  MDrawerToMBitmap surface(target);
+  surface.drawerFlag = DrawerFlag;
+  {
+    MDrawerUsingStyle<MDrawer> drawer(control, StyleOf(control));
+    drawer.parentDrawer = &surface;
+    drawer.originX = dx;
+    drawer.originY = dy;
+    MVector2DT<int> const size = control.GetSizeInUse();
+    drawer.sizeWidth = size.x;
+    drawer.sizeHeight = size.y;
+    drawer.SetClipRect(clip);
+    control.PaintControl(drawer);
+  }
+  target->SetClipRect(MRectT<int>(0, 0, target->GetWidth() - 1, target->GetHeight() - 1));
+  MRectT<int> const painted =
+      Intersect(Moved(clip, dx, dy), MRectT<int>(0, 0, target->GetWidth() - 1, target->GetHeight() - 1));
+  if (IsEmpty(painted)) return;
+  context.WindowDrawer().BitBlt(Moved(painted, control.TotalPosition.x - dx, control.TotalPosition.y - dy), *target,
+                                MVector2DT<int>(painted.left, painted.top), 255, MColorOp::Copy);
 }
 
 std::unique_ptr<MDrawer> MRenderer_MBitmap::GetControlDrawer(MControl& control) {

@@ -71,6 +71,11 @@ public:
 // control's SystemData under "MBCP" until the control is hidden or destroyed), starting from what
 // its surface-owning ancestor shows beneath it, and copies the painted part into the window's
 // drawer. Controls of type "empty" have no surface: their marks go to that ancestor.
+//
+// Only the first MaxSurfaceLevels levels of controls with a surface keep bitmaps of their own, so
+// memory follows the window's area, not how deep its controls nest: a control below them paints
+// straight into the bitmap of its ancestor on the last of those levels, and its marks go to that
+// ancestor too, which then repaints with everything above it in the marked part.
 class MRenderer_MBitmap : public MRenderer {
 public:
   MRenderer_MBitmap(unsigned char drawerFlag = 0, unsigned char fillFlag = 1)
@@ -83,7 +88,14 @@ public:
 
   // The key of a control's bitmap in its SystemData.
   static int const BitmapKey;
+  static constexpr int MaxSurfaceLevels = 8;
 
   unsigned char DrawerFlag;
   unsigned char FillFlag;
+
+private:
+  // A control below the levels that keep bitmaps, painted over its owner's bitmap (dx, dy: its
+  // origin there) and copied from it to the window.
+  void PaintIntoOwner(MControl& control, MRectT<int> const& clip, MPaintContext const& context, MControl* owner, int dx,
+                      int dy);
 };

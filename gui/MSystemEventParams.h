@@ -52,6 +52,7 @@ struct MSystemEventParams {
     KeyCodeRight = 29,
     KeyCodeUp = 30,
     KeyCodeDown = 31,
+    KeyCodeSpace = 32,
     KeyCodeH = 72,
     KeyCodeF1 = 300,
   };

@@ -1,5 +1,6 @@
 #include "installer/MComponentListBoxItem.h"
 
+#include "io/MMLParser.h"
 #include "io/MXmlItem.h"
 #include "lists/MListBoxTImpl.h"
 
@@ -13,6 +14,6 @@ MComponentListBoxItem::MComponentListBoxItem(MXmlItem* element, MString rowName)
 MSTML* MComponentListBoxItem::GetMSTML(MControl*, char) const {
   // Joined, not formatted: a "{1}" inside the name must stay as it is.
   MString markup("<b>");
-  markup << name << "</b><justify>" << description;
+  markup << MMarkup::EscapeText(name) << "</b><justify>" << description;
   return new MSTML(markup);
 }

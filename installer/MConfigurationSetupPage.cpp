@@ -1,5 +1,6 @@
 #include "installer/MConfigurationSetupPage.h"
 
+#include "core/MError.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
 #include "installer/MComponentSetupPage.h"
@@ -19,9 +20,12 @@ MConfigurationSetupPage::MConfigurationSetupPage(MControl* parent, MString id) :
   for (int i = 0; i < configurations.GetCount(); ++i) {
     MXmlItem& element = *configurations[i];
     if (!MSetupDefinition::IsForThisPlatform(element)) continue;
+    if (static_cast<int>(boxes_.size()) == MaxConfigurations)
+      MThrow(0, "The setup definition offers too many configurations.");
     // "name" is asked before "id".
     MString markup("<b>");
-    markup << MSetupDefinition::GetRequired(element, MString("name")) << "</b><justify>" << element.GetValue();
+    markup << MMarkup::EscapeText(MSetupDefinition::GetRequired(element, MString("name"))) << "</b><justify>"
+           << element.GetValue();
     MString const boxId = MSetupDefinition::GetRequired(element, MString("id"));
     MContent caption;
     caption.Change().SetSTML(new MSTML(markup));

@@ -15,7 +15,11 @@ class MXmlItem;
 // fewer than two are offered. GUI thread only.
 class MConfigurationSetupPage : public MSetupPage {
 public:
-  // Throws when an offered configuration lacks "name" or "id".
+  // More configurations than one page can sensibly offer; each becomes a check box.
+  static constexpr int MaxConfigurations = 256;
+
+  // Throws when an offered configuration lacks "name" or "id", and "The setup definition offers
+  // too many configurations." past MaxConfigurations offered.
   MConfigurationSetupPage(MControl* parent, MString id);
 
   // Re-evaluates the wizard's buttons after a box changed.

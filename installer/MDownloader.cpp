@@ -32,7 +32,9 @@ namespace {
 
 struct AbsoluteClockSeam : MTestSeam<AbsoluteClockSeam, double (*)()> {};
 
-constexpr int kAttempts = 10;
+// A part (or a whole file) that fails this often on one mirror is fetched from the next; once it
+// failed so on every mirror, the download ends with its error.
+constexpr int kAttemptsPerMirror = 3;
 constexpr int kPartsPerSpeedText = 4;
 constexpr int kReadBlock = 65536;
 
@@ -126,16 +128,11 @@ bool ContainsNoCase(MString const& text, char const* word) {
   return false;
 }
 
-// The body of a reply, held whole. Its room stays between parts, so a part reuses what the last
-// one took; the bytes are never cleared, only overwritten.
+// The body of a reply (the mirror's index), held whole.
 class Body {
 public:
   char const* Data() const { return data_.get(); }
   int Size() const { return static_cast<int>(size_); }
-  void Drop() {
-    data_.reset();
-    size_ = capacity_ = 0;
-  }
 
   // The whole body of the reply; false when it ended before its Content-length or is larger than
   // the hashing and the file writes can take (they count in int).
@@ -197,8 +194,22 @@ private:
   void SaveState() { state_.SaveCompressed(statePath_, MString("utf-8")); }
   // False when the user cancelled.
   bool TransferFile(MXmlItem& file);
-  // Whether the part is good, into buffer_.
-  bool Attempt(MString const& url, MString const& expected);
+  // Streams the part's body onto the local file at offset (where it stands), hashing it on the
+  // way; whether it is good, and its length. A body that is not good is cut off the file again.
+  bool Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset, long long& length);
+  MString PartUrl(MString const& fileId, MString const& name) const {
+    MString url = mirrors_[current_];
+    url << fileId << "." << name << ".zip";
+    return url;
+  }
+  // The failures of one part or file: on the current mirror, and the mirrors it failed on.
+  struct Failures {
+    int here = 0;
+    std::size_t mirrorsFailed = 0;
+  };
+  // Counts a failure: after a few on the current mirror the next one is current. False once
+  // every mirror failed.
+  bool CountFailure(Failures& failures);
   void ShowSpeed(long long startMs, long long length, long long nowValue);
   void Finish();
 
@@ -210,7 +221,9 @@ private:
   long long downloaded_ = 0;
   MString totalText_;
   std::unique_ptr<DownloadWindow> window_;
-  Body buffer_;
+  // A part's body passes through this block on its way to the file: the memory a part takes does
+  // not grow with the part.
+  std::unique_ptr<char[]> block_ = std::make_unique<char[]>(kReadBlock);
   double speedSum_ = 0;
   int speedCount_ = 0;
 };
@@ -321,6 +334,7 @@ void Downloader::Run(MXmlItem& definition) {
 
 bool Downloader::TransferFile(MXmlItem& file) {
   MString const localPath = MPathFormat<0>::AppendPath(folder_, file.GetValue());
+  Failures fileFailures;
   for (;;) {
     if (MFile::Exists(localPath) && file.HasAttribute(Attribute("Finished"))) return true;
     MString const fileId = file.GetExistingAttribute(Attribute("ID"));
@@ -353,20 +367,14 @@ bool Downloader::TransferFile(MXmlItem& file) {
       MString const name = part->GetValue();
       MString const expected = part->GetExistingAttribute(Attribute("md5"));
       long long const startMs = NowMs();
-      MString url = mirrors_[current_];
-      url << fileId << "." << name << ".zip";
-      for (int attempt = 0;;) {
-        if (Attempt(url, expected)) break;
-        current_ = (current_ + 1) % static_cast<unsigned>(mirrors_.size());
-        if (++attempt >= kAttempts) {
+      Failures failures;
+      long long length = 0;
+      while (!Attempt(PartUrl(fileId, name), expected, local, offset, length)) {
+        if (!CountFailure(failures)) {
           saveProgress();
           ThrowNoMirrors();
         }
-        url = mirrors_[current_];
-        url << fileId << "." << name << ".zip";
       }
-      long long const length = buffer_.Size();
-      local.Write(buffer_.Data(), buffer_.Size());
       offset += length;
       ++partIndex;
       long long const nowValue = startValue + offset;
@@ -395,27 +403,64 @@ bool Downloader::TransferFile(MXmlItem& file) {
       SaveState();
       return true;
     }
-    window_->SetText(Text(Translated("Download failed, retrying...")), 0);
+    // Every part matched, the whole does not: fetched again from its first part, a few times from
+    // each mirror in turn.
     file.SetAttribute(Attribute("NextPartIndex"), 0);
     file.SetAttribute(Attribute("NextPartSize"), 0LL);
+    if (!CountFailure(fileFailures)) {
+      state_.SetAttribute(Attribute("DownloadedTotal"), startValue);
+      SaveState();
+      ThrowNoMirrors();
+    }
+    window_->SetText(Text(Translated("Download failed, retrying...")), 0);
   }
 }
 
-bool Downloader::Attempt(MString const& url, MString const& expected) {
+bool Downloader::CountFailure(Failures& failures) {
+  if (++failures.here < kAttemptsPerMirror) return true;
+  failures.here = 0;
+  current_ = (current_ + 1) % static_cast<unsigned>(mirrors_.size());
+  return ++failures.mirrorsFailed < mirrors_.size();
+}
+
+bool Downloader::Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset,
+                         long long& length) {
+  length = 0;
+  bool good = false;
+  MMD5Stream md5;
+  MHTTPStream http;
+  bool replied = false;
   try {
-    MHTTPStream http;
     http.InitGET(url);
-    if (!http.Process(0)) return false;
-    if (!buffer_.Read(http)) return false;
-    MString const hash = MMD5Stream::Get(buffer_.Data(), buffer_.Size());
-    return MLocale::CompareStringsNoCS(hash, expected) == 0;
+    replied = http.Process(0);
   } catch (MException&) {
-    return false;
-  } catch (std::bad_alloc&) {
-    // A part the memory cannot hold is one more mirror that failed to deliver.
-    buffer_.Drop();
-    return false;
   }
+  while (replied) {
+    int n = -1;
+    try {
+      n = http.Read(block_.get(), kReadBlock);
+    } catch (MException&) {
+      // A broken transfer is one more mirror that failed to deliver.
+      break;
+    }
+    if (n <= 0) {
+      // A body cut before its Content-length would be a part with bytes missing.
+      if (http.GetBodyEnd() == MHTTPStream::BodyEnd::Complete) {
+        md5.Finalize();
+        good = MLocale::CompareStringsNoCS(md5.GetHash(), expected) == 0;
+      }
+      break;
+    }
+    // The local file's own errors ("Probably disk full.") end the run; they are no mirror's fault.
+    local.Write(block_.get(), n);
+    md5.Write(block_.get(), n);
+    length += n;
+  }
+  if (!good && length > 0) {
+    local.Seek(offset, MStream::Begin);
+    local.Truncate();
+  }
+  return good;
 }
 
 void Downloader::ShowSpeed(long long startMs, long long length, long long nowValue) {

@@ -7,6 +7,7 @@
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
+#include "io/MMLParser.h"
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
 #include "widgets/MCheckBox.h"
@@ -127,7 +128,8 @@ void MInfoSetupPage::RunExecute(MXmlItem& execute) {
 }
 
 MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {
-  MString const& product = GetSetupWindow().productName;
+  // The product's name is shown as written, whatever mark-up characters it holds.
+  MString const product = MMarkup::EscapeText(GetSetupWindow().productName);
   MString const type = info.HasAttribute(MString("type")) ? info.GetAttribute() : MString();
   if (IsKeyword(type, "introduction")) {
     title = Format("Welcome to {0} installation wizard.", product);
@@ -154,7 +156,7 @@ MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {
     title = MString("Installation has been aborted.");
     return MString("You have aborted the installation. Launch the installation wizard again to install the software.");
   }
-  title = info.HasAttribute(MString("title")) ? info.GetAttribute() : MString();
+  title = info.HasAttribute(MString("title")) ? MMarkup::EscapeText(info.GetAttribute()) : MString();
   return info.GetValue();
 }
 

@@ -161,17 +161,15 @@ void MProcessingSetupPage::CopyInstaller(MString const& setupPath) {
 
 void MProcessingSetupPage::StoreInstallation(MString const& name) {
   MGuarded("Store installations XML", [&] {
-    MString const file = MFile::GetSystemInstallationFile();
-    MXmlItem registry;
-    registry.SetName(MString("Installations"));
-    // Only a registry that is not there starts anew: one that cannot be read holds the other
-    // products' entries and stays as it is.
-    if (MFile::Exists(file)) registry.Load(file);
     MString key = name;
     key.CutOffInside();
     if (!IsReadableKey(key)) return;
-    registry.GetSubItem(key)->SetAttribute(MString("path"), MPathFormat<0>::ExtractPath(SetupCopyPath(mainPath)));
-    registry.Save(file, 0, MString("utf-8"));
+    // Only a registry that is not there starts anew: one that cannot be read holds the other
+    // products' entries and stays as it is.
+    MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
+      registry.GetSubItem(key)->SetAttribute(MString("path"), MPathFormat<0>::ExtractPath(SetupCopyPath(mainPath)));
+      return true;
+    });
   });
 }
 

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "core/MException.h"
@@ -41,6 +44,46 @@ MString SearchPath(MString const& bareName) {
     if (MFile::Exists(candidate)) return candidate;
   }
   return bareName;
+}
+
+// The text of the exception being handled: an MException's message, a standard exception's own
+// text, or a word for anything else.
+MString CurrentExceptionText() {
+  try {
+    throw;
+  } catch (MException& e) {
+    return e.message;
+  } catch (std::exception& e) {
+    return FromSystemText(e.what());
+  } catch (...) {
+    return MString("unknown exception");
+  }
+}
+
+// Shows why the program could not run: its name and the reason, in the error box.
+void ShowStartFailure(char const* argv0, MString const& reason) {
+  MString text = MPathFormat<0>::ExtractFileName(FromSystemText(argv0 && *argv0 ? argv0 : "setup.bin"));
+  text << ": " << reason;
+  MShowMessageBox(text);
+}
+
+// MCreateModuleInstance, handing back the reason of a failure instead of dropping it.
+bool CreateModuleInstance(MString& reason) {
+  try {
+    MModule* module = MModuleFactoryFunction ? MModuleFactoryFunction() : nullptr;
+    if (!module) {
+      reason = MString("no application module was made");
+      return false;
+    }
+    MModuleInstance = module;
+    if (!MApplicationInstance) MApplicationInstance = module;
+    return true;
+  } catch (abi::__forced_unwind&) {
+    throw;
+  } catch (...) {
+    reason = CurrentExceptionText();
+    return false;
+  }
 }
 
 }  // namespace
@@ -87,12 +130,21 @@ int MRunProgram(int argc, char** argv) {
   MSystemInformation::DetectCPU();
   mkStaticInit();
 
-  MCreateModuleInstance();
+  char const* const name = argc > 0 ? argv[0] : nullptr;
+  MString reason;
+  CreateModuleInstance(reason);
   MApplicationInstance = MModuleInstance;
   MModule* module = MModuleInstance;
-  // Every later step needs the module; the factory's failure was swallowed where it happened.
-  if (!module) return -1;
+  // Every later step needs the module.
+  if (!module) {
+    ShowStartFailure(name, reason);
+    return -1;
+  }
 
+  // A failure that ends the run before Main could show anything of its own (the module's
+  // Initialize, or Main's start-up: the window system, the relaunch) is shown with the program's
+  // name and its reason; the program still ends in order.
+  int result = -1;
   try {
     if (argc > 0 && argv[0]) {
       MString resolved;
@@ -101,14 +153,13 @@ int MRunProgram(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) module->parameters.Add(FromSystemText(argv[i]));
 
     module->Initialize();
-    int const result = module->PerformMain_();
-    MDestroyModuleInstance();
-    return result;
-  } catch (MException& e) {
-    MShowMessageBox(e.message);
+    result = module->Main();
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (...) {
-    // Only a module's own Initialize can throw something else; the program still ends in order.
+    ShowStartFailure(name, CurrentExceptionText());
+    result = -1;
   }
   MDestroyModuleInstance();
-  return -1;
+  return result;
 }

@@ -26,6 +26,7 @@ bool MResolveModulePath(MString const& argv0, MString& modulePath);
 inline constexpr int MMaxLinksFollowed = 40;
 
 // Detects the processor, creates the module, sets its path and parameters, initialises it, runs
-// Main and destroys it. Returns Main's result; -1 when Main threw, when Initialize threw (an
-// MException's message is shown first) or when no module could be created.
+// Main and destroys it. Returns Main's result; -1 when no module could be created, or when
+// Initialize or Main threw: then the error box (MShowMessageBox) shows the program's file name,
+// ": " and the reason (an MException's message, a standard exception's text).
 int MRunProgram(int argc, char** argv);

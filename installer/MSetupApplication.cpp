@@ -142,8 +142,7 @@ int MSetupApplication::Main() {
     if (MFile::IsFile(dataFile)) {
       // Opened once: what is verified is what gets loaded. A link or anything but a regular file
       // there is refused, without blocking on a FIFO.
-      setupFile.Open(dataFile, MSet<unsigned char>(OpenRead | OpenNoLink));
-      if (!MCheckSetupDataFile(setupFile)) return -1;
+      if (!MOpenSetupDataFile(dataFile, setupFile)) return -1;
       setupStream = &setupFile;
     } else {
       MString index = MPathFormat<0>::AppendPath(bundle, MString("/Contents/Resources/setup.multi"));

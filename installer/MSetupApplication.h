@@ -59,8 +59,16 @@ private:
 // its path, under a progress window; false when the hash differs and the user declines to install
 // anyway. data's own position is left alone. Something at the ".md5" path that is not a regular
 // file (a link included) counts as a differing hash. Any other failure of the check itself (no
-// ".md5", a read error) turns it off: true, without a message.
-bool MCheckSetupDataFile(MFileStream& data);
+// ".md5", a read error) turns it off: true, without a message. With knownHash (the file's MD5,
+// taken while it was copied) the file is not read again.
+bool MCheckSetupDataFile(MFileStream& data, MString const* knownHash = nullptr);
+
+// Opens the single data file at path into file (refusing a link or anything but a regular file)
+// and checks it (MCheckSetupDataFile); false when the user declines corrupt data. When elevated
+// and the file may be written by someone but root, the file is copied into a temporary file of
+// its own while it is hashed, the check takes that hash, and file is left open on the copy: what
+// was checked is what the installation reads. Errors of the copy throw.
+bool MOpenSetupDataFile(MString const& path, MFileStream& file);
 
 // Copies the style files the bundle carries (Contents/Resources/MTexturedStyles) into the folder
 // where the style looks for style files (its GetResourcePath; Main passes the default style), so

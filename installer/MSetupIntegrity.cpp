@@ -5,6 +5,7 @@
 #include "core/MGuard.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
+#include "installer/MPrivateCopy.h"
 #include "installer/MSetupApplication.h"
 #include "io/MClipboard.h"
 #include "io/MFile.h"
@@ -33,7 +34,7 @@ bool AskInstallAnyway(MString const& question) { return MShowYesNo(MContent(ques
 
 }  // namespace
 
-bool MCheckSetupDataFile(MFileStream& data) {
+bool MCheckSetupDataFile(MFileStream& data, MString const* knownHash) {
   bool declined = false;
   MGuarded("No md5 is available.", [&] {
     MString integrityFile = data.GetPath();
@@ -49,7 +50,9 @@ bool MCheckSetupDataFile(MFileStream& data) {
       // no integrity file and must neither hang the check nor silence it.
       if (!MFile::Exists(integrityFile)) throw;
     }
-    if (matches) {
+    if (matches && knownHash) {
+      matches = MLocale::CompareStringsNoCS(*knownHash, integrity.ReadLine()) == 0;
+    } else if (matches) {
       expected = integrity.ReadLine();
       // The open data file itself is hashed, at a position of its own: the payload is later read
       // from this same file, whatever stands at its path by then.
@@ -77,12 +80,35 @@ bool MCheckSetupDataFile(MFileStream& data) {
   return !declined;
 }
 
+bool MOpenSetupDataFile(MString const& path, MFileStream& file) {
+  file.Open(path, MSet<unsigned char>(OpenRead | OpenNoLink));
+  if (!MPayloadNeedsPrivateCopy(file.GetDescriptor())) return MCheckSetupDataFile(file);
+  // Whoever may write the file could change it between the check and the reads of the
+  // installation: root checks and installs its own copy, which has no name and goes with the
+  // process.
+  MFileStream copy;
+  MOpenInstallerTemporaryFile(copy);
+  MString const hash = MCopyPayloadPrivately(file, copy, "Checking installer integrity...");
+  if (!MCheckSetupDataFile(file, &hash)) return false;
+  file.OpenDuplicate(copy);
+  return true;
+}
+
 bool MSetupApplication::CheckParts() {
   int const count = setupMulti.GetPartCount();
   std::unique_ptr<MProgressWindow> progress = ShowProgress("Checking installer integrity...", count);
   MStringList corrupt;
   for (int i = 0; i < count; ++i) {
-    if (!setupMulti.TestPart(i)) corrupt.Add(setupMulti.GetPartPath(i));
+    bool good;
+    if (MPayloadNeedsPrivateCopy(setupMulti.GetPartDescriptor(i))) {
+      // As for a single data file: a part someone else may write is checked and read as a copy.
+      MFileStream copy;
+      MOpenInstallerTemporaryFile(copy);
+      good = setupMulti.CopyAndTestPart(i, copy);
+    } else {
+      good = setupMulti.TestPart(i);
+    }
+    if (!good) corrupt.Add(setupMulti.GetPartPath(i));
     progress->Increase(1, 0);
   }
   progress->Hide();

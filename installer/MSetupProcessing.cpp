@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MGuard.h"
@@ -158,6 +160,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
   totalBytes_ = bytesDone_ = fileSize_ = fileBytesDone_ = 0;
   totalObjects_ = objectIndex_ = 0;
   failedRemovals_ = 0;
+  failedFolders_.Clear();
 
   MString const filesName("files");
   MString const copyName("copy");
@@ -237,7 +240,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
         try {
           Remove(destination, [&] { MFile::DeleteDir(destination); });
         } catch (MException&) {
-          ++failedRemovals_;
+          AddFailedFolder(destination);
         }
       }
     }
@@ -263,7 +266,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
         try {
           Remove(destination, [&] { MFile::DeleteDir(destination); });
         } catch (MException&) {
-          ++failedRemovals_;
+          AddFailedFolder(destination);
         }
       }
     }
@@ -271,6 +274,11 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
 }
 
 void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char rewritable, ProcessingParams& params) {
+  ProcessObjects(std::move(path), container, rewritable, params, nullptr);
+}
+
+void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char rewritable, ProcessingParams& params,
+                                      MFile::HeldFolder const* held) {
   char const effective = rewritable && GetFlag(container, MString("rewritable"), true);
   if (params.uninstall && (!GetFlag(container, MString("uninstall"), true) || !effective)) return;
 
@@ -303,12 +311,22 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
     if (isFile)
       ProcessFile(fullPath, op, child, effective, params);
     else
-      ProcessFolder(path, name, fullPath, op, child, effective, params);
+      ProcessFolder(path, name, fullPath, op, child, effective, params, held);
   }
 }
 
 void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, MString const& fullPath,
-                                     MString const& op, MXmlItem& folder, char rewritable, ProcessingParams& params) {
+                                     MString const& op, MXmlItem& folder, char rewritable, ProcessingParams& params,
+                                     MFile::HeldFolder const* held) {
+  if (folderDepth_ >= MaxFolderDepth) ThrowInvalidName(fullPath);
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(d) { ++depth; }
+    Level(Level const&) = delete;
+    Level& operator=(Level const&) = delete;
+    ~Level() { --depth; }
+  } level(folderDepth_);
+
   MString line("Processing directory \"");
   line << fullPath << "\" operation " << op;
   Log(line);
@@ -316,7 +334,7 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
   char const ignoreSubfolders = params.ignoreSubfolders;
   if (ignoreSubfolders) {
     if (!HasDot(name)) {
-      ProcessObjects(path, folder, rewritable, params);
+      ProcessObjects(path, folder, rewritable, params, held);
       return;
     }
     params.ignoreSubfolders = 0;
@@ -329,12 +347,16 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
   } restore{params.ignoreSubfolders, ignoreSubfolders};
 
   bool const create = IsKeyword(op, "create");
+  // Held while the folder's content is processed: each level is made from its parent's descriptor.
+  MFile::HeldFolder made;
   if (!params.uninstall && create) {
     ShowObject("creating directory {0} ({1} of {2})", fullPath);
     Log(Concat("Creating directory ", fullPath));
-    Retry([&] { MFile::CreatePath(fullPath); });
+    Retry([&] {
+      made = held && held->IsOpen() ? MFile::CreateAndHoldBelow(*held, name) : MFile::CreateAndHoldPath(fullPath);
+    });
   }
-  ProcessObjects(fullPath, folder, rewritable, params);
+  ProcessObjects(fullPath, folder, rewritable, params, made.IsOpen() ? &made : nullptr);
   if (!params.uninstall) {
     if (create && HasDot(name)) {
       Log(Concat("Touching bundle ", fullPath));
@@ -354,8 +376,15 @@ void MSetupProcessing::RemoveFolder(MString const& fullPath) {
   try {
     if (MFile::Exists(fullPath)) Remove(fullPath, [&] { MFile::DeleteDir(fullPath); });
   } catch (MException&) {
-    ++failedRemovals_;
+    AddFailedFolder(fullPath);
   }
+}
+
+int MSetupProcessing::GetFailedRemovalCount() const {
+  int count = failedRemovals_;
+  for (int i = 0; i < failedFolders_.GetCount(); ++i)
+    if (MFile::Exists(failedFolders_[i])) ++count;
+  return count;
 }
 
 void MSetupProcessing::Remove(MString const& path, std::function<void()> const& remove) {

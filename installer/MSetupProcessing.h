@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/MString.h"
+#include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MMemoryStream.h"
 
@@ -47,12 +48,23 @@ public:
                MProgressBar* fileProgress, MProgressBar* totalProgress, char uninstall);
   // Carries out the "file" and "dir" children of one container into the folder path.
   void ProcessObjects(MString path, MXmlItem& container, char rewritable, ProcessingParams& params);
+  // The same with the folder at path held open (or null): folders made below it are made from
+  // their parent's descriptor, not by a walk from the root for every level.
+  void ProcessObjects(MString path, MXmlItem& container, char rewritable, ProcessingParams& params,
+                      MFile::HeldFolder const* held);
 
-  // Files and folders whose removal failed in the last run (the uninstaller adds its own).
-  int GetFailedRemovalCount() const { return failedRemovals_; }
+  // Removals that failed in the last run (the uninstaller adds its own): every file, and every
+  // folder that still exists now. A folder often goes only after the run, with what its caller
+  // removes last (the uninstaller's state file and installer copy).
+  int GetFailedRemovalCount() const;
   void AddFailedRemoval() { ++failedRemovals_; }
+  // A folder whose removal failed: it counts while it exists.
+  void AddFailedFolder(MString const& path) { failedFolders_.Add(path); }
 
   static constexpr int CopyBufferSize = 1048576;
+  // Folders nested deeper in one "files" item are refused with "Invalid file name \"{0}\"." (the
+  // path of the first too deep) before anything is done in them: the walk recurses per level.
+  static constexpr int MaxFolderDepth = 128;
 
   // When set, every removal of a file or folder runs through it (the path and the removal), so
   // that the caller may run it with other rights or refuse it with an MException, which counts as
@@ -72,7 +84,7 @@ private:
   // one place the question is asked, so that a worker thread's caller can route it.
   int AskToRetry(MString const& path);
   void ProcessFolder(MString const& path, MString const& name, MString const& fullPath, MString const& op,
-                     MXmlItem& folder, char rewritable, ProcessingParams& params);
+                     MXmlItem& folder, char rewritable, ProcessingParams& params, MFile::HeldFolder const* held);
   void ProcessFile(MString const& fullPath, MString const& op, MXmlItem& file, char rewritable,
                    ProcessingParams const& params);
   void WriteFile(MString const& fullPath, MXmlItem& file, char rewritable);
@@ -97,4 +109,6 @@ private:
   MProgressBar* totalProgress_ = nullptr;
   MFileStream log_;
   int32_t failedRemovals_ = 0;
+  MStringList failedFolders_;
+  int folderDepth_ = 0;
 };

@@ -1,15 +1,18 @@
 // The removal of an installed product: its files, shortcuts, registry entry, state file, installer
-// copy and, when nothing else is left, its folder.
+// copy and, when nothing else is left, its folder. While anything else is left in the folder, the
+// entry, the state file and the copy stay, so that the product can still be uninstalled.
 //
 // Run elevated for a user, it never lets "setup.state" (a file that user may have changed) decide
 // what root removes: below the user's home every removal is done with the user's rights, and
 // elsewhere only what lies in the product's folder as the registry of installations, written by
 // root at install time, records it.
+#include <dirent.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,6 +86,33 @@ bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action
   return true;
 }
 
+// Whether the folder holds anything besides the state file and the installer copy; an unreadable
+// folder holds something. A folder that is not there holds nothing.
+bool HoldsMoreThanTheUninstaller(MString const& folder) {
+  std::string path;
+  if (!MFileSystem::ToSystemPath(MFile::GetCorrectPath(folder), path)) return true;
+  DIR* listing = opendir(path.c_str());
+  if (!listing) return errno != ENOENT;
+  std::string const copy = std::string("setup") + MFile::PostfixEXE;
+  bool more = false;
+  while (dirent const* entry = readdir(listing)) {
+    std::string const name = entry->d_name;
+    if (name != "." && name != ".." && name != "setup.state" && name != copy) {
+      more = true;
+      break;
+    }
+  }
+  closedir(listing);
+  return more;
+}
+
+// Whether the folder is the shared data folder that holds the registry of installations.
+bool IsTheRegistryFolder(MString const& folder) {
+  std::string registry, normalized;
+  return Normalized(MPathFormat<0>::ExtractPath(MFile::GetSystemInstallationFile()), registry) &&
+         Normalized(folder, normalized) && registry == normalized;
+}
+
 }  // namespace
 
 MString MUninstallWindow::TrustedFolder(MString key) const {
@@ -147,32 +177,40 @@ void MUninstallWindow::PerformUninstallation() {
     }
   }
 
-  MGuarded("Store installations XML", [&] {
-    MString const file = MFile::GetSystemInstallationFile();
-    MXmlItem registry;
-    registry.SetName(MString("Installations"));
-    registry.Load(file);
-    key.CutOffInside();
-    // Elevated, only an entry that records this very folder goes: the state names no other
-    // product's entry.
-    std::string home;
-    bool const elevated = MFileSystem::GetInvokingUserHome(home);
-    if (registry.HasSubItem(key) && (!elevated || !trustedFolder_.IsEmpty())) registry.GetSubItem()->Delete();
-    registry.Save(file, 0, MString("utf-8"));
-  });
-
+  // The product stays registered, with its state file and its installer copy, until its folder
+  // is gone: a removal that left something behind can be run again. A product without a folder
+  // of its own keeps its state in the shared data folder, which stays.
   MString const stateFile = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
-  Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
-  MString copy("setup");
-  copy << MFile::PostfixEXE;
-  copy = MPathFormat<0>::AppendPath(mainPath, copy);
-  try {
-    Remove(copy, [&] { MFile::Delete(copy); });
-  } catch (MException&) {
+  bool const shared = IsTheRegistryFolder(mainPath);
+  if (shared || !HoldsMoreThanTheUninstaller(mainPath)) {
+    Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
+    MString copy("setup");
+    copy << MFile::PostfixEXE;
+    copy = MPathFormat<0>::AppendPath(mainPath, copy);
+    try {
+      Remove(copy, [&] { MFile::Delete(copy); });
+    } catch (MException&) {
+    }
+    try {
+      Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
+    } catch (MException&) {
+    }
   }
-  try {
-    Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
-  } catch (MException&) {
+  if (!shared && MFile::Exists(mainPath)) {
+    processing.AddFailedFolder(mainPath);
+  } else {
+    MGuarded("Store installations XML", [&] {
+      key.CutOffInside();
+      // Elevated, only an entry that records this very folder goes: the state names no other
+      // product's entry.
+      std::string home;
+      bool const elevated = MFileSystem::GetInvokingUserHome(home);
+      MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
+        if (!registry.HasSubItem(key) || (elevated && trustedFolder_.IsEmpty())) return false;
+        registry.GetSubItem()->Delete();
+        return true;
+      });
+    });
   }
   SetStatus("Done.");
 }

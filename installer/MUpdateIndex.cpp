@@ -9,11 +9,13 @@
 #include "core/MTestSeam.h"
 #include "core/MTranslator.h"
 #include "gui/MControlLock.h"
+#include "installer/MPrivateCopy.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUpdateTexts.h"
+#include "io/MFileStream.h"
 #include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MPathFormat.h"
@@ -27,6 +29,8 @@ namespace {
 struct UpdateServerPortSeam : MTestSeam<UpdateServerPortSeam, int> {};
 
 constexpr int kReadBlock = 1024;
+// The most a download held in memory (the index) may take; a package goes to a file.
+constexpr long long kMostInMemory = 16ll << 20;
 
 using namespace MUpdateTexts;
 
@@ -43,6 +47,28 @@ MPORT UpdateServerPort() {
 }
 
 [[noreturn]] void ThrowDownloadFailed() { MThrow(0, "Could not download a file from the update server."); }
+
+[[noreturn]] void ThrowNoUpdateServer() {
+  MString text("Could not connect to the update server. The computer probably does not have internet access. "
+               "Please check ");
+  text << MSetupConfig::WebAddress << " for potential updates.";
+  MThrowText(MTranslator::TranslateMessage(text), 0);
+}
+
+// Refuses an index beyond what the window may show before any entry is looked at.
+void CheckIndexBounds(MXmlItem const& index) {
+  auto tooLong = [](MString const& text) { return text.GetLength() > MUpdateInstallerWindow::MaxIndexTextLength; };
+  int entries = 0;
+  for (int i = 0; i < index.GetSubItemCount(); ++i) {
+    MXmlItem const& entry = *index.GetSubItemAt(i);
+    if (MLocale::CompareStringsNoCS(entry.GetName(), MString("update")) != 0) continue;
+    bool refused = ++entries > MUpdateInstallerWindow::MaxIndexEntries || tooLong(entry.GetValue());
+    MList<MAttribute, MItemType::OwnedPointer> const& attributes = entry.GetAttributes();
+    for (int a = 0; a < attributes.GetCount() && !refused; ++a)
+      refused = tooLong(attributes[a]->name) || tooLong(attributes[a]->value);
+    if (refused) MThrow(0, "The update index is too large.");
+  }
+}
 
 }  // namespace
 
@@ -98,6 +124,7 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
     MThrow(0, "Could not connect the server. Please try again later.");
   }
   stream.Seek(0, MStream::Begin);
+  CheckIndexBounds(updateIndex);
 
   for (int i = 0; i < updateIndex.GetSubItemCount(); ++i) {
     MXmlItem& entry = *updateIndex.GetSubItemAt(i);
@@ -135,25 +162,33 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
   try {
     http.InitGET(serverHost, path, nullptr, UpdateServerPort());
   } catch (MException&) {
-    MString text("Could not connect to the update server. The computer probably does not have internet access. "
-                 "Please check ");
-    text << MSetupConfig::WebAddress << " for potential updates.";
-    MThrowText(MTranslator::TranslateMessage(text), 0);
+    ThrowNoUpdateServer();
   }
-  if (!http.Process(5)) ThrowDownloadFailed();
+  bool ok = false;
+  try {
+    ok = http.Process(5);
+  } catch (MException&) {
+    // A server that took the connection and never answered is as good as none; the client's own
+    // texts are for a reply that came and is wrong.
+    if (http.GetLastReadEnd() == MSocketStream::ReadEnd::TimedOut) ThrowNoUpdateServer();
+    throw;
+  }
+  if (!ok) ThrowDownloadFailed();
 
   double const size = static_cast<double>(http.GetSize());
   long long received = 0;
   char block[kReadBlock];
   try {
     // Room for the announced body at once, rather than a copy at every doubling; a body longer
-    // or shorter than announced still grows or ends the stream as it comes.
+    // or shorter than announced still grows or ends the stream as it comes. Memory holds no more
+    // than a bounded body: the server chooses the size.
     auto* memory = dynamic_cast<MMemoryStream*>(&out);
-    if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= 0x7fffffff)
+    if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= kMostInMemory)
       memory->Allocate(static_cast<int>(http.GetSize()));
     for (;;) {
       int const n = http.Read(block, kReadBlock);
       if (n <= 0) break;
+      if (memory && received + n > kMostInMemory) ThrowDownloadFailed();
       out.Write(block, n);
       received += n;
       if (bar) bar->SetAll(0, size, static_cast<double>(received));
@@ -170,13 +205,16 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
 
 bool MUpdateInstallerWindow::DownloadInstallUpdate(MXmlItem& entry) {
   MString const name = entry.GetExistingAttribute(MString("name"));
-  stepText->SetContent(Markup(Format(Translated("<b>Installing {0}..."), name)));
+  stepText->SetContent(Markup(Format(Translated("<b>Installing {0}..."), MMarkup::EscapeText(name))));
   fileInfo->SetContent(Text(Format(Translated("Downloading {0}..."), name)));
   MString query("op=getupdate&updatename=");
   // Encoded as a query value, so a name holding "&", "#" or "+" stays one value.
   query << MHTTPStream::GetHTTPString(
       MPathFormat<0>::ExtractFileNameNoExt(entry.GetExistingAttribute(MString("filename"))));
-  MMemoryStream stream;
+  // On disk, not in memory: a package is as large as the server makes it. The file has no name
+  // and goes with the stream.
+  MFileStream stream;
+  MOpenInstallerTemporaryFile(stream);
   DownloadFile(query, stream, fileProgress);
   return InstallUpdate(entry, stream);
 }

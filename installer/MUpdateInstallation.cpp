@@ -90,13 +90,19 @@ int MUpdateInstallerWindow::Thread() {
       return 0;
     }
     totalProgress->SetAll(0, stepCount, 0);
+    // Looked at before each entry that is to be installed: a stop after the last one stops nothing.
+    auto stopRequested = [this] {
+      stopped = worker.IsStopped();
+      return stopped;
+    };
     for (int i = 0; i < updates.GetCount(); ++i) {
-      if (worker.IsStopped()) return 0;
+      if (stopRequested()) return 0;
       if (DownloadInstallUpdate(*updates[i])) return 1;
     }
     for (int j = 0; j < packages.GetCount(); ++j) {
-      if (worker.IsStopped()) return 0;
-      if (IsPackageTicked(j) && DownloadInstallUpdate(*packages[j])) return 1;
+      if (!IsPackageTicked(j)) continue;
+      if (stopRequested()) return 0;
+      if (DownloadInstallUpdate(*packages[j])) return 1;
     }
   } catch (MException& e) {
     errorText = e.message;
@@ -110,7 +116,8 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   // Checked before anything is written: an update installed but not recorded would leave its
   // files out of the state, and the uninstaller would never remove them.
   if (!package) entry.GetExistingAttribute(MString("time"));
-  stepText->SetContent(Markup(MStringFormatter(Translated("<b>Installing <i>{0}</i>...")).arg(name).GetString()));
+  stepText->SetContent(
+      Markup(MStringFormatter(Translated("<b>Installing <i>{0}</i>...")).arg(MMarkup::EscapeText(name)).GetString()));
 
   auto archive = std::make_unique<MLargeResourceLibrary>();
   try {
@@ -133,6 +140,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
     setupState.SetAttribute(MString("time"), entry.GetExistingAttribute(MString("time")));
   }
   setupState.Save(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")), 0, MString("utf-8"));
+  installedNames.Add(name);
   totalProgress->IncValue(1);
 
   if (entry.HasAttribute(MString("showinfo"))) {

@@ -60,13 +60,14 @@ void MUpdateInstallerWindow::ListBoxType::Actualise() {
     description.CutOffInsideNewLines();
     long long const size = SizeOf(entry);
     MDateTime const time = MDateTime::ParseString(entry.GetExistingAttribute(MString("time")));
-    MString const row = MStringFormatter(MString("<tr><td valign=center width=140><center>{0}<center><i>{1}</i></td><td>"
-                                                 "<justify><b>{2}</b></justify>{3}</td></tr>"))
-                            .arg(SizeText(size))
-                            .arg(MLocale::DateTimeToString(time))
-                            .arg(name)
-                            .arg(description)
-                            .GetString();
+    MString const row =
+        MStringFormatter(MString("<tr><td valign=center width=140><center>{0}<center><i>{1}</i></td><td>"
+                                 "<justify><b>{2}</b></justify>{3}</td></tr>"))
+            .arg(SizeText(size))
+            .arg(MLocale::DateTimeToString(time))
+            .arg(MMarkup::EscapeText(name))
+            .arg(MMarkup::EscapeText(description))
+            .GetString();
     auto* item = new MListBoxItem();
     item->Content = Markup(row);
     if (!checks.empty()) item->State = (item->State & ~MListItemState::CheckMask) | checks[static_cast<std::size_t>(i)];
@@ -154,8 +155,8 @@ void MUpdateInstallerWindow::BuildSettings() {
                                   ? "<justify>You are going to install a package with following information:<p><p>"
                                   : "<justify>You are going to install an update with following information:<p><p>");
     text << MStringFormatter(MString("<b>{0}</b><p><p>{1}"))
-                .arg(updateItem->GetAttribute(MString("name"), MString()))
-                .arg(updateItem->GetValue())
+                .arg(MMarkup::EscapeText(updateItem->GetAttribute(MString("name"), MString())))
+                .arg(MMarkup::EscapeText(updateItem->GetValue()))
                 .GetString();
     auto* info = new MStaticMultiLine(settingsPanel, MString("info"));
     info->SetContent(Markup(text));
@@ -205,6 +206,8 @@ void MUpdateInstallerWindow::PerformUpdate() {
   try {
     MUpdateInstallerWindow window(nullptr);
     window.Show();
+    // Painted before the index request, which may take the stream's whole time-out.
+    window.FlushMessages();
     window.ReceiveUpdateList();
     if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) window.DoModal(nullptr);
   } catch (MException& e) {
@@ -280,10 +283,20 @@ void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
 }
 
 void MUpdateInstallerWindow::OnFinished(MEventParams&) {
-  if (!errorText.IsEmpty())
+  if (!errorText.IsEmpty()) {
     MShowError(Text(errorText), this);
-  else
+  } else if (stopped && installedNames.GetCount() == 0) {
+    MShowInfo(Text(Translated("The installation has been stopped. No update has been installed.")), this);
+  } else if (stopped) {
+    MString names;
+    for (int i = 0; i < installedNames.GetCount(); ++i) names << (i > 0 ? ", " : "") << installedNames[i];
+    MShowInfo(Text(MStringFormatter(Translated("The installation has been stopped. Installed updates: {0}."))
+                       .arg(names)
+                       .GetString()),
+              this);
+  } else {
     MShowInfo(Text(Translated("Updates has been successfully installed.")), this);
+  }
   EndModal(MModalValue::Ok);
 }
 

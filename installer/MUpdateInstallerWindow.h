@@ -76,8 +76,13 @@ public:
 
   // serverHost and requestPath from the state; throws without "updateaddress" and "id".
   void DeriveAddress();
+  // What one index may hold: the index comes over plain HTTP, and every entry becomes a list row.
+  static constexpr int MaxIndexEntries = 1000;
+  static constexpr int MaxIndexTextLength = 4096;
   // The server's index into the two lists and list boxes, or the message that there is nothing
-  // to do (the window then closes). Throws the download's or the index's MException.
+  // to do (the window then closes). Throws the download's or the index's MException, and "The
+  // update index is too large." for more entries, or a longer name, attribute or text in one,
+  // than the bounds above.
   void ReceiveUpdateList();
   // requestPath + query from serverHost into out, the bar (may be null) following the body.
   // Throws the connection, status and short-body errors.
@@ -133,6 +138,10 @@ public:
   ListBoxType* packagesList = nullptr;
   MSetupProcessing engine;
   MString errorText;
+  // Written by the worker before its end is queued, read by OnFinished: the names of the entries
+  // installed and recorded, and whether a stop request left entries out.
+  MStringList installedNames;
+  bool stopped = false;
   MProcessingThread worker;
 
 private:

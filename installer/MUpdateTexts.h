@@ -3,6 +3,7 @@
 // The update manager's ways of showing a text: translated, as a plain text content, or as rich
 // text that keeps its mark-up as its text, so that what a window shows can be read back.
 #include "core/MTranslator.h"
+#include "io/MMLParser.h"
 #include "richtext/MContent.h"
 
 namespace MUpdateTexts {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "core/MError.h"
 #include "io/MFileSystem.h"
@@ -154,6 +155,50 @@ void MFile::CreatePath(MString const& path) {
   // The message names the first folder that could not be made or entered.
   if (folder.Get() < 0)
     MThrow(0, "Could not create path \"{0}\".", failed.empty() ? path : MFileSystem::FromSystemPath(failed.c_str()));
+}
+
+MFile::HeldFolder::HeldFolder(HeldFolder&& other) noexcept
+    : fd_(other.fd_), trusted_(other.trusted_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+MFile::HeldFolder& MFile::HeldFolder::operator=(HeldFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    trusted_ = other.trusted_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+MFile::HeldFolder::~HeldFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+MFile::HeldFolder MFile::CreateAndHoldPath(MString const& path) {
+  HeldFolder held;
+  std::string failed;
+  if (!path.IsEmpty() && MFileSystem::NormalizePath(GetCorrectPath(path), held.path_))
+    held.fd_ = MFileSystem::CreateFolderPath(held.path_, held.trusted_, &failed);
+  if (held.fd_ < 0)
+    MThrow(0, "Could not create path \"{0}\".", failed.empty() ? path : MFileSystem::FromSystemPath(failed.c_str()));
+  return held;
+}
+
+MFile::HeldFolder MFile::CreateAndHoldBelow(HeldFolder const& parent, MString const& name) {
+  std::string relative;
+  HeldFolder held;
+  std::string failed;
+  if (parent.IsOpen() && IsValidStoredName(name) && MFileSystem::ToSystemPath(name, relative)) {
+    held.trusted_ = parent.trusted_;
+    held.fd_ = MFileSystem::CreateFolderBelow(parent.fd_, held.trusted_, parent.path_, relative, &failed);
+    held.path_ = (parent.path_ == "/" ? std::string() : parent.path_) + "/" + relative;
+  }
+  if (held.fd_ < 0)
+    MThrow(0, "Could not create path \"{0}\".", MFileSystem::FromSystemPath((failed.empty() ? held.path_ : failed).c_str()));
+  return held;
 }
 
 void MFile::SetFileAttributes(MString const& path, int mode) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "core/MChar.h"
 #include "core/MString.h"
 
 class MBitmap;
 class MFileFilter;
+class MXmlItem;
 
 // The framework's way to the file system: static functions only, never instantiated.
 //
@@ -30,6 +34,7 @@ class MFileFilter;
 // working folder is process-wide.
 class MFile {
 public:
+  class HeldFolder;
   MFile() = delete;
 
   static char const* const PostfixEXE;             // ".app"
@@ -75,6 +80,13 @@ public:
   static void CreateDir(MString const& path);
   // Creates every missing folder along the path.
   static void CreatePath(MString const& path);
+  // CreatePath, keeping the folder open for what is made below it.
+  static HeldFolder CreateAndHoldPath(MString const& path);
+  // The folder `name` (a stored name: one or more steps, see IsValidStoredName) below an open
+  // folder, each missing step made from its parent's descriptor as CreatePath makes it, instead of
+  // walking from the root again. Throws "Could not create path \"{0}\"." with the path up to the
+  // step that failed.
+  static HeldFolder CreateAndHoldBelow(HeldFolder const& parent, MString const& name);
   // Sets the permission bits; nothing happens when the path names nothing (or a link).
   static void SetFileAttributes(MString const& path, int mode);
 
@@ -107,13 +119,15 @@ public:
   // Appends the entries below path to list (never cleared). With an empty base they come out as
   // absolute paths, otherwise relative to base. A non-recursive listing sorts the whole list
   // ignoring case; a recursive one puts each folder before its content, in the system's order.
-  // A path that names nothing adds nothing.
+  // A path that names nothing adds nothing. A link is an entry of its own, never entered; with
+  // linkedFolders (what a user browses) a link to a folder is listed as a folder, still not
+  // entered by a recursive listing.
   static void GetFileList(char includeFolders, char includeFiles, MString base, MString path, char recursive,
                           MStringList& list, MFileFilter const* filter = nullptr,
-                          GetFileListProgress* progress = nullptr);
+                          GetFileListProgress* progress = nullptr, char linkedFolders = 0);
   static void GetFileListRecursed(char includeFolders, char includeFiles, MString const& folder, MString const& prefix,
                                   char recursive, MStringList& list, MFileFilter const* filter,
-                                  GetFileListProgress* progress);
+                                  GetFileListProgress* progress, char linkedFolders = 0);
   // Appends the mount points of the mounted volumes ("/" first among them), then sorts the list.
   static void GetDriveList(MStringList& list);
 
@@ -144,12 +158,37 @@ public:
   static void ExecuteWWW(MString const& address);
   // The registry file in the global data folder, which is created when missing.
   static MString GetSystemInstallationFile();
+  // Reads the registry (a missing one starts as an empty "Installations"), lets change edit it
+  // and writes it back (replacing the file whole) when change returns true, all under an
+  // exclusive lock that every writer of the registry takes: two installers at once lose no entry.
+  // The lock is a file beside the registry, opened without following a link. Throws "Could not
+  // acquire lock." when it cannot be taken within 30 s, and the registry's read and write errors.
+  static void ChangeSystemInstallations(std::function<bool(MXmlItem&)> const& change);
   // The folder holds an object named "setup.state".
   static bool IsSoftwareInstallationPath(MString const& folder);
   // The installed folder of a product: its registry entry, then the two fixed places below
   // /Applications/Quorvant. Throws "Software installation has not been found. Please use the
   // newest installer." when none holds an installation.
   static MString GetSoftwareInstallationPath(MString const& name);
+};
+
+// A folder held open by a walk that creates what lies below it (MFile::CreateAndHoldPath and
+// CreateAndHoldBelow); closed with its owner. Empty (not open) by default.
+class MFile::HeldFolder {
+public:
+  HeldFolder() = default;
+  HeldFolder(HeldFolder&& other) noexcept;
+  HeldFolder& operator=(HeldFolder&& other) noexcept;
+  HeldFolder(HeldFolder const&) = delete;
+  HeldFolder& operator=(HeldFolder const&) = delete;
+  ~HeldFolder();
+  bool IsOpen() const { return fd_ >= 0; }
+
+private:
+  friend class MFile;
+  int fd_ = -1;
+  bool trusted_ = false;  // links in it are the system's (see the contract above)
+  std::string path_;      // normalized, as the system receives it
 };
 
 // Told about each folder before a listing enters it.
@@ -161,17 +200,20 @@ public:
 };
 
 // The direct entries of one folder, one at a time, filtered. "." and ".." are not listed; a link
-// is listed as an entry of its own, never as a folder. Holds the system's folder handle from
-// construction to destruction. One thread at a time.
+// is listed as an entry of its own, not as a folder, unless linkedFolders asks to list a link to
+// a folder as a folder (for what a user browses; the engine's walks never follow a link). Holds
+// the system's folder handle from construction to destruction. One thread at a time.
 class MFile::Iterator {
 public:
   struct File {
     MString name;  // the entry's name, without its folder
     bool directory = false;
+    bool link = false;  // a link listed as a folder
   };
 
   // Throws "Could not access path \"{0}\" to get file list." when the folder cannot be read.
-  Iterator(MString const& path, char includeFolders, char includeFiles, MFileFilter const* filter);
+  Iterator(MString const& path, char includeFolders, char includeFiles, MFileFilter const* filter,
+           char linkedFolders = 0);
   Iterator(Iterator const&) = delete;
   Iterator& operator=(Iterator const&) = delete;
   ~Iterator();
@@ -186,6 +228,7 @@ private:
   MString path_;
   bool includeFolders_;
   bool includeFiles_;
+  bool linkedFolders_;
   MFileFilter const* filter_;
   void* handle_ = nullptr;  // the system's folder stream
   bool volumes_;            // listing "/Volumes": every entry is a volume, so a folder

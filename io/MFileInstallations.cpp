@@ -1,10 +1,21 @@
-// The registry of installations: MFile::GetSystemInstallationFile, IsSoftwareInstallationPath and
-// GetSoftwareInstallationPath.
+// The registry of installations: MFile::GetSystemInstallationFile, ChangeSystemInstallations,
+// IsSoftwareInstallationPath and GetSoftwareInstallationPath.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MTestSeam.h"
 #include "io/MFile.h"
 #include "io/MFileServicesTestSeam.h"
+#include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
@@ -25,6 +36,49 @@ MString FromRegistry(MString const& name) {
   return registry.GetSubItem()->GetAttribute(MString("path"), MString());
 }
 
+[[noreturn]] void ThrowRegistryLockFailed() { MThrow(0, "Could not acquire lock."); }
+
+// The lock file beside the registry: the registry itself is replaced by a rename on every write,
+// so a lock on it would hold an inode the next writer no longer opens. Root's lock file is
+// root's alone (mode 0600): a user who could open it could hold the lock and stop every
+// installer. One that root does not own was planted and is replaced.
+int OpenRegistryLockFile(MString const& registry) {
+  MString path = registry;
+  path << ".lock";
+  std::string normalized, name;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized)) ThrowRegistryLockFailed();
+  MFileSystem::Descriptor folder(MFileSystem::OpenParent(normalized, name));
+  if (folder.Get() < 0) ThrowRegistryLockFailed();
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    int const fd = openat(folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (geteuid() != 0 || st.st_uid == 0)) return fd;
+    if (fd >= 0) close(fd);
+    // Whatever stands there otherwise (a link, a folder, another user's file) is not the lock.
+    if (unlinkat(folder.Get(), name.c_str(), 0) != 0 && errno != ENOENT) break;
+  }
+  ThrowRegistryLockFailed();
+}
+
+// Holds the registry's exclusive lock for its lifetime.
+class RegistryLock {
+public:
+  explicit RegistryLock(MString const& registry) : fd_(OpenRegistryLockFile(registry)) {
+    // A writer holds the lock for one read-change-write; one that has not let go after this long
+    // hangs, and the change fails instead of waiting for ever.
+    auto const giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp)
+        ThrowRegistryLockFailed();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // Closing the descriptor lets the lock go.
+
+private:
+  MFileSystem::Descriptor fd_;
+};
+
 }  // namespace
 
 #if M_TEST_SEAMS
@@ -33,6 +87,15 @@ void MSetApplicationsFolderForTests(MString const& folder) { ApplicationsFolder:
 
 MString MFile::GetSystemInstallationFile() {
   return MPathFormat<0>::AppendPath(SystemPath::Get(SystemPath::Data), MString("MInstallations.dat"));
+}
+
+void MFile::ChangeSystemInstallations(std::function<bool(MXmlItem&)> const& change) {
+  MString const file = GetSystemInstallationFile();
+  RegistryLock const lock(file);
+  MXmlItem registry;
+  registry.SetName(MString("Installations"));
+  if (Exists(file)) registry.Load(file);
+  if (change(registry)) registry.Save(file, 0, MString("utf-8"));
 }
 
 bool MFile::IsSoftwareInstallationPath(MString const& folder) {

@@ -32,8 +32,13 @@ bool IsNameable(char const* bytes, MString const& name) {
 
 }  // namespace
 
-MFile::Iterator::Iterator(MString const& path, char includeFolders, char includeFiles, MFileFilter const* filter)
-    : path_(path), includeFolders_(includeFolders != 0), includeFiles_(includeFiles != 0), filter_(filter) {
+MFile::Iterator::Iterator(MString const& path, char includeFolders, char includeFiles, MFileFilter const* filter,
+                          char linkedFolders)
+    : path_(path),
+      includeFolders_(includeFolders != 0),
+      includeFiles_(includeFiles != 0),
+      linkedFolders_(linkedFolders != 0),
+      filter_(filter) {
   MString const corrected = GetCorrectPath(path);
   volumes_ = MLocale::CompareStringsNoCS(corrected, MString("/Volumes")) == 0;
   std::string s;
@@ -63,9 +68,18 @@ bool MFile::Iterator::GetNext(File& file) {
     file.name = MFileSystem::FromSystemPath(name);
     if (!IsNameable(name, file.name)) continue;
     bool directory = entry->d_type == DT_DIR;
+    bool link = entry->d_type == DT_LNK;
     if (entry->d_type == DT_UNKNOWN) {
       struct stat st;
-      directory = fstatat(dirfd(folder), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      bool const known = fstatat(dirfd(folder), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      directory = known && S_ISDIR(st.st_mode);
+      link = known && S_ISLNK(st.st_mode);
+    }
+    file.link = false;
+    if (link && linkedFolders_) {
+      struct stat target;
+      file.link = fstatat(dirfd(folder), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+      directory = file.link;
     }
     file.directory = directory || volumes_;
     if (IsFileOk(file)) return true;
@@ -79,7 +93,8 @@ bool MFile::Iterator::IsFileOk(File& file) {
 }
 
 void MFile::GetFileList(char includeFolders, char includeFiles, MString base, MString path, char recursive,
-                        MStringList& list, MFileFilter const* filter, GetFileListProgress* progress) {
+                        MStringList& list, MFileFilter const* filter, GetFileListProgress* progress,
+                        char linkedFolders) {
   path = GetCorrectPath(path);
   MString prefix;
   if (base.IsEmpty()) {
@@ -89,7 +104,7 @@ void MFile::GetFileList(char includeFolders, char includeFiles, MString base, MS
     prefix = MPathFormat<0>::GetRelativePath(path, base);
   }
   if (IsDirectory(path)) {
-    GetFileListRecursed(includeFolders, includeFiles, path, prefix, recursive, list, filter, progress);
+    GetFileListRecursed(includeFolders, includeFiles, path, prefix, recursive, list, filter, progress, linkedFolders);
     if (!recursive) list.list.Sort(MStringOrderNoCS());
   } else if (includeFiles && Exists(path)) {
     if (filter && !filter->Accepts(path)) return;
@@ -99,17 +114,18 @@ void MFile::GetFileList(char includeFolders, char includeFiles, MString base, MS
 
 void MFile::GetFileListRecursed(char includeFolders, char includeFiles, MString const& folder, MString const& prefix,
                                 char recursive, MStringList& list, MFileFilter const* filter,
-                                GetFileListProgress* progress) {
+                                GetFileListProgress* progress, char linkedFolders) {
   if (progress && !progress->OnFolder(folder)) return;
-  Iterator iterator(folder, (includeFolders || recursive) ? 1 : 0, includeFiles, filter);
+  Iterator iterator(folder, (includeFolders || recursive) ? 1 : 0, includeFiles, filter, linkedFolders);
   Iterator::File file;
   while (iterator.GetNext(file)) {
     MString const entry = MPathFormat<0>::AppendPath(prefix, file.name);
     if (file.directory) {
       if (includeFolders) list.Add(entry);
-      if (recursive) {
+      // A link is never entered: it may lead above the listing, or round in a circle.
+      if (recursive && !file.link) {
         GetFileListRecursed(includeFolders, includeFiles, MPathFormat<0>::AppendPath(folder, file.name), entry,
-                            recursive, list, filter, progress);
+                            recursive, list, filter, progress, linkedFolders);
       }
     } else {
       list.Add(entry);

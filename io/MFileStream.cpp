@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "core/MError.h"
 #include "core/MException.h"
@@ -64,6 +65,35 @@ void MFileStream::Open(MString const& path, MSet<unsigned char> mode) {
   }
   open_ = true;
   sizeAtOpen_ = GetSize();
+}
+
+void MFileStream::OpenTemporary(MString const& folder) {
+  Close();
+  path_ = MFile::GetCorrectPath(folder);
+  std::string normalized;
+  if (MFileSystem::NormalizePath(path_, normalized)) {
+    MFileSystem::Descriptor parent(MFileSystem::OpenFolderPath(normalized, false, false));
+    if (parent.Get() >= 0) {
+      fd_ = openat(parent.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      // File systems without unnamed files: a new name, taken away at once.
+      for (unsigned attempt = 0; fd_ < 0 && attempt < 16; ++attempt) {
+        std::string const name = ".mtemp-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        fd_ = openat(parent.Get(), name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0 && unlinkat(parent.Get(), name.c_str(), 0) != 0) {
+          close(fd_);
+          fd_ = -1;
+          break;
+        }
+      }
+    }
+  }
+  if (fd_ < 0) {
+    fd_ = -1;
+    MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+           path_);
+  }
+  open_ = true;
+  sizeAtOpen_ = 0;
 }
 
 void MFileStream::OpenDuplicate(MFileStream const& source) {

@@ -55,6 +55,11 @@ public:
   void Truncate() override;
   long long GetSize() const override;
   bool IsOpen() const override { return open_; }
+  // Opens a new, empty file without a name in folder, for reading and writing, readable and
+  // writable by its owner only: no other process can open it by a path, and it is gone once
+  // closed, however the process ends. The folder is reached without following a planted link.
+  // Throws "File \"{0}\" could not be created. ..." (257) naming the folder.
+  void OpenTemporary(MString const& folder);
   // Opens this stream, for reading, on the file source has open (not on its path: what stands at
   // the path now may be another file), with a position of its own starting at 0.
   void OpenDuplicate(MFileStream const& source);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/MException.h"
@@ -160,13 +161,11 @@ int OpenStep(int fd, std::string const& step, bool trusted, int flags) {
   return openat(fd, step.c_str(), flags | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Walks the first count steps from the root; trusted tells whether the folder reached is one
-// whose links the system put there.
-int Walk(std::vector<std::string> const& steps, std::size_t count, bool create, std::size_t* reached, bool& trusted) {
-  Descriptor fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() < 0) return -1;
-  trusted = IsSystemFolder(fd.Get());
-  std::string path;
+// Walks the first count steps from the open folder start at path base (taking it over); trusted
+// tells, on entry, whether start is one whose links the system put there, and on return the same
+// of the folder reached.
+int WalkFrom(Descriptor fd, std::string path, std::vector<std::string> const& steps, std::size_t count, bool create,
+             std::size_t* reached, bool& trusted) {
   for (std::size_t i = 0; i < count; ++i) {
     if (reached) *reached = i;
     path += "/" + steps[i];
@@ -183,7 +182,37 @@ int Walk(std::vector<std::string> const& steps, std::size_t count, bool create, 
   return fd.Release();
 }
 
+// Walks the first count steps from the root.
+int Walk(std::vector<std::string> const& steps, std::size_t count, bool create, std::size_t* reached, bool& trusted) {
+  Descriptor fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (fd.Get() < 0) return -1;
+  trusted = IsSystemFolder(fd.Get());
+  return WalkFrom(std::move(fd), std::string(), steps, count, create, reached, trusted);
+}
+
 }  // namespace
+
+int CreateFolderPath(std::string const& normalized, bool& trusted, std::string* failed) {
+  Descriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root.Get() < 0) return -1;
+  trusted = IsSystemFolder(root.Get());
+  return CreateFolderBelow(root.Get(), trusted, "/", normalized.substr(1), failed);
+}
+
+int CreateFolderBelow(int folder, bool& trusted, std::string const& base, std::string const& relative,
+                      std::string* failed) {
+  Descriptor start(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (start.Get() < 0) return -1;
+  std::string const prefix = base == "/" ? std::string() : base;
+  std::vector<std::string> const steps = SplitSteps("/" + relative);
+  std::size_t reached = 0;
+  int const fd = WalkFrom(std::move(start), prefix, steps, steps.size(), true, &reached, trusted);
+  if (fd < 0 && failed) {
+    *failed = prefix;
+    for (std::size_t i = 0; i <= reached && i < steps.size(); ++i) *failed += "/" + steps[i];
+  }
+  return fd;
+}
 
 int OpenParent(std::string const& normalized, std::string& name, bool* trusted) {
   std::vector<std::string> const steps = SplitSteps(normalized);

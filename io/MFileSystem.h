@@ -75,6 +75,16 @@ int OpenParent(std::string const& normalized, std::string& name, bool* trusted =
 // a trusted link at the last step, as a copy's target folder must be a folder of its own.
 // On failure, failed (when given) receives the path up to the step that failed.
 int OpenFolderPath(std::string const& normalized, bool create, bool refuseLink, std::string* failed = nullptr);
+// OpenFolderPath with create for the whole path, telling whether the folder reached is one
+// whose links the system put there.
+int CreateFolderPath(std::string const& normalized, bool& trusted, std::string* failed = nullptr);
+// The folder at a relative path of plain steps ('/'-separated, no "." or "..") below an open
+// folder, each step opened as the walk from the root opens it and made where missing. trusted
+// tells, on entry, whether links in the open folder are the system's, and on return the same of
+// the folder reached; base is the open folder's normalized path. -1 with errno on failure;
+// failed (when given) receives the path up to the step that failed.
+int CreateFolderBelow(int folder, bool& trusted, std::string const& base, std::string const& relative,
+                      std::string* failed = nullptr);
 // Creates the named folder in parent (mode 0755, handed over); false with errno on failure.
 // An existing folder is no failure when existing is given (set to true then).
 bool MakeFolderAt(int parent, std::string const& name, std::string const& path, bool* existing);

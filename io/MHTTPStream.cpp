@@ -15,8 +15,9 @@
 
 namespace {
 
-// Tests shorten the body's pace window (milliseconds; 0: the real one).
+// Tests shorten the body's pace window and the reply head's time-out (milliseconds; 0: the real one).
 struct BodyWindowSeam : MTestSeam<BodyWindowSeam, int> {};
+struct HeadTimeoutSeam : MTestSeam<HeadTimeoutSeam, int> {};
 
 // The code of the HTTP stream's own failures (the reply head, a missing header).
 constexpr int kHTTPErrorCode = 513;
@@ -30,6 +31,7 @@ constexpr long long kMaxHead = 65536;
 
 #if M_TEST_SEAMS
 void MSetHTTPBodyWindowForTests(int milliseconds) { BodyWindowSeam::Set(milliseconds); }
+void MSetHTTPHeadTimeoutForTests(int milliseconds) { HeadTimeoutSeam::Set(milliseconds); }
 #endif
 
 namespace {
@@ -240,6 +242,7 @@ void MHTTPStream::ReadReplyHead() {
   reader_.GetReader().buffer.Allocate(1);
   // The whole head within its time-out, however the peer spaces its bytes.
   hasReadDeadline_ = true;
+  if (HeadTimeoutSeam::Get() > 0) headTimeoutMilliseconds_ = HeadTimeoutSeam::Get();
   readDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(headTimeoutMilliseconds_);
   struct EndHead {
     MHTTPStream& stream;

@@ -4,3 +4,5 @@
 // milliseconds (0: the real 30 s), for streams whose reply head is read after the call. Exists only
 // in test builds (core/MTestSeam.h).
 void MSetHTTPBodyWindowForTests(int milliseconds);
+// The same for the time-out of a reply head (0: the real 30 s).
+void MSetHTTPHeadTimeoutForTests(int milliseconds);

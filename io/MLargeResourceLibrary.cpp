@@ -34,9 +34,11 @@ std::unique_ptr<MStream> MakeInflater(MStream* source, char bzip2) {
 // Reads the archive in large pieces for a decompressor that asks for a few kilobytes at a time.
 // It reads ahead of what was consumed; windows over the shared archive stream never seek it after
 // their creation, so that stream's position is nobody's concern until the next GetFile seeks it.
+// It stops at the end of the data part: a compressed file cut short must not go on inflating the
+// header's bytes.
 class ReadAheadStream : public MStream {
 public:
-  explicit ReadAheadStream(MStream& source) : source_(source) {}
+  ReadAheadStream(MStream& source, long long limit) : source_(source), left_(limit) {}
   int Read(void* data, int size) override {
     char* out = static_cast<char*>(data);
     int done = 0;
@@ -49,11 +51,13 @@ public:
           buffer_.reset(new char[chunk_]);
         }
         at_ = 0;
-        filled_ = source_.Read(buffer_.get(), chunk_);
+        int const piece = left_ < chunk_ ? static_cast<int>(left_) : chunk_;
+        filled_ = piece > 0 ? source_.Read(buffer_.get(), piece) : 0;
         if (filled_ <= 0) {
           filled_ = 0;
           break;
         }
+        left_ -= filled_;
       }
       int const count = filled_ - at_ < size - done ? filled_ - at_ : size - done;
       std::memcpy(out + done, buffer_.get() + at_, static_cast<std::size_t>(count));
@@ -67,6 +71,7 @@ private:
   static constexpr int kFirstSize = 16 << 10;
   static constexpr int kSize = 256 << 10;
   MStream& source_;
+  long long left_;
   std::unique_ptr<char[]> buffer_;
   int chunk_ = 0;
   int at_ = 0;
@@ -98,7 +103,10 @@ MLargeResourceLibraryStream::~MLargeResourceLibraryStream() = default;
 int MLargeResourceLibraryStream::Read(void* data, int size) {
   long long const left = GetSize() - GetPosition();
   int const wanted = left < size ? static_cast<int>(left) : size;
-  if (wanted <= 0) return 0;
+  if (wanted <= 0) {
+    CheckDecompressorEnd();
+    return 0;
+  }
   char* bytes = static_cast<char*>(data);
   int done = 0;
   while (done < wanted) {
@@ -107,7 +115,18 @@ int MLargeResourceLibraryStream::Read(void* data, int size) {
     if (got <= 0) MStream::ThrowOperatorError();
     done += got;
   }
+  // Checked before the last bytes are handed out, so a reader never takes a damaged file whole.
+  if (GetPosition() == GetSize()) CheckDecompressorEnd();
   return wanted;
+}
+
+void MLargeResourceLibraryStream::CheckDecompressorEnd() {
+  if (!decompressor_ || endChecked_) return;
+  endChecked_ = true;
+  // The compressed stream must end, checksum included, exactly where the recorded size does: data
+  // cut short fail in the decompressor, more data than recorded here.
+  char probe;
+  if (decompressor_->Read(&probe, 1) > 0) MThrow(0, "Source compressed stream has invalid content.");
 }
 
 void MLargeResourceLibrary::Load(MStream& stream) {
@@ -178,8 +197,9 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, c
   long long const start = MLocale::StringToInteger(element.GetExistingAttribute(MString("filestart")), 10);
   long long const size = MLocale::StringToInteger(element.GetExistingAttribute(MString("filesize")), 10);
   // The header is checked against its digest, but not against the archive it came with: keep
-  // every window inside the data part. A compressed file's stored length is not known; its
-  // inflater fails or the window comes short if the data run out.
+  // every window inside the data part. A compressed file's stored length is not known: its
+  // decompressor reads no further than the data part's end, and the window checks that the
+  // compressed stream ends with it.
   if (start < 0 || size < 0 || start > dataEnd_ || (!fileCompression_ && size > dataEnd_ - start)) ThrowInvalidFormat();
 
   // The name is where a caller will write the file: one that could leave the target folder
@@ -201,7 +221,7 @@ MLargeResourceLibraryStream* MLargeResourceLibrary::GetFile(MXmlItem& element, c
   std::unique_ptr<MStream> readAhead;
   std::unique_ptr<MStream> inflater;
   if (fileCompression_) {
-    readAhead = std::make_unique<ReadAheadStream>(*source);
+    readAhead = std::make_unique<ReadAheadStream>(*source, dataEnd_ - start);
     inflater = MakeInflater(readAhead.get(), bzip2_);
   }
   MStream* inner = inflater ? inflater.get() : source;

@@ -10,7 +10,10 @@
 // decompressor reading the archive. It owns the decompressor and, for a duplicated window, the
 // archive file it reads through. Unlike a bare MSizeStream it never ends early: when the data
 // behind it runs out before the window's end, Read throws "Could not read required data from
-// stream." (code 256). One thread at a time.
+// stream." (code 256). A compressed file must also end where the window does: the read that
+// reaches the window's end throws "Source compressed stream has invalid content." (or the
+// decompressor's error for a stream cut short) when the stream goes on or lacks its end. One
+// thread at a time.
 class MLargeResourceLibraryStream : public MSizeStream {
 public:
   // The window starts at the inner stream's current position. The inner stream is the archive
@@ -24,6 +27,9 @@ public:
   int Read(void* data, int size) override;
 
 private:
+  void CheckDecompressorEnd();
+
+  bool endChecked_ = false;
   // Destroyed in reverse order: each stream before the one it reads.
   std::unique_ptr<MFileStream> duplicate_;
   std::unique_ptr<MStream> readAhead_;

@@ -13,6 +13,18 @@ MString DecodeEntities(MString const& text) {
   return decoder.ConvertEscapeSequencies(text);
 }
 
+MString EscapeText(MString const& text) {
+  static MCharReplacer const* const escaper = [] {
+    auto* table = new MCharReplacer;
+    table->SetReplacement('&', MString("&amp;"));
+    table->SetReplacement('<', MString("&lt;"));
+    table->SetReplacement('>', MString("&gt;"));
+    table->SetReplacement('"', MString("&quot;"));
+    return table;
+  }();
+  return escaper->Replace(text);
+}
+
 void SwitchEncoding(MWordParser& parser, MString const& encoding) {
   MStreamTextReader* reader = parser.GetReader();
   if (!reader) return;

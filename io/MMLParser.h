@@ -53,6 +53,10 @@ namespace MMarkup {
 // Decodes the default entities of a text with a converter over MEscapeConvertor::DefItems (the
 // common case, a text without "&", costs nothing).
 MString DecodeEntities(MString const& text);
+// The text as mark-up that shows it literally: "&", "<", ">" and '"' become entity references,
+// which DecodeEntities turns back. Every name, path or message from a file, a server or the user
+// goes through it before it is spliced into mark-up.
+MString EscapeText(MString const& text);
 // Switches the parser's reader to the codec of the encoding name (throws for unknown names);
 // nothing without a reader.
 void SwitchEncoding(MWordParser& parser, MString const& encoding);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 
 #include "core/MAssert.h"
@@ -69,6 +70,7 @@ void MMultiFileStream::Open(MString const& indexPath) {
     parts_.Add(item);
     item->element = element;
     if (!OpenPartWithoutLink(*item, path)) ThrowFileNotFound(name);
+    item->partPath = item->GetPath();
   }
 }
 
@@ -98,6 +100,31 @@ bool MMultiFileStream::TestPart(int index) {
   return part.checked;
 }
 
+bool MMultiFileStream::CopyAndTestPart(int index, MFileStream& copy) {
+  M_ASSERT(index >= 0 && index < parts_.GetCount(), "part index out of range");
+  Item& part = *parts_[index];
+  part.Seek(0, Begin);
+  MMD5Stream md5;
+  constexpr int kBlock = 1 << 20;
+  std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlock);
+  long long size = 0;
+  for (;;) {
+    int const n = part.Read(block.get(), kBlock);
+    if (n <= 0) break;
+    copy.Write(block.get(), n);
+    md5.Write(block.get(), n);
+    size += n;
+  }
+  md5.Finalize();
+  // From here on the part is the copy: the original may change, the copy cannot.
+  part.OpenDuplicate(copy);
+  if (index == currentPart_) part.Seek(offsetInPart_, Begin);
+  long long const expected = MLocale::StringToInteger(part.element->GetAttribute(MString("Size"), MString()), 10);
+  part.checked = size == expected &&
+                 MLocale::CompareStringsNoCS(md5.GetHash(), part.element->GetAttribute(MString("MD5"), MString())) == 0;
+  return part.checked;
+}
+
 MString MMultiFileStream::DigestOf(Item& part) {
   part.Seek(0, Begin);
   MMD5Stream md5;
@@ -115,6 +142,7 @@ void MMultiFileStream::CreatePart(int index) {
   item->element->SetAttribute(MString("Name"), MPathFormat<0>::ExtractFileName(path));
   // Read access too: Close digests what was written.
   item->Open(path, MSet<unsigned char>(OpenRead | OpenWrite | OpenCreate));
+  item->partPath = item->GetPath();
   item->checked = true;
 }
 

@@ -24,6 +24,8 @@ public:
     MXmlItem* element = nullptr;
     // The part passed its size and MD5 check (or was written by this stream).
     bool checked = false;
+    // The path the part was opened on, also once it is read from a copy.
+    MString partPath;
   };
 
   // The root element's name of an index written by the stream.
@@ -47,9 +49,16 @@ public:
   // its end unless it is the current part: the stream reads on where it stood. The index must be
   // below GetPartCount.
   bool TestPart(int index);
+  // TestPart on a private copy: copies the part from its start into copy (an empty file open for
+  // reading and writing, which the caller may close afterwards), hashing the bytes on the way, and
+  // reads the part from the copy from then on, so that what was checked is what is read. Read and
+  // write errors throw.
+  bool CopyAndTestPart(int index, MFileStream& copy);
+  // The descriptor of the part's open file; the index must be below GetPartCount.
+  int GetPartDescriptor(int index) { return parts_[index]->GetDescriptor(); }
   int GetPartCount() const { return parts_.GetCount(); }
   // The path the part's file was opened on; the index must be below GetPartCount.
-  MString const& GetPartPath(int index) { return parts_[index]->GetPath(); }
+  MString const& GetPartPath(int index) { return parts_[index]->partPath; }
 
   // Throws "Invalid operation (writing to a read-only multistream)." unless writing.
   void Write(void const* data, int size) override;

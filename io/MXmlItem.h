@@ -173,8 +173,9 @@ public:
   bool Load(MStream& stream);
   void Load(MString const& path);
   // Loads zlib-compressed text when the data start with a zlib header (then an error of the
-  // inflater is the error), else plain text.
-  void LoadCompressed(MStream& stream);
+  // inflater is the error), else plain text. With a limit of 0 or more, a text (inflated or plain)
+  // longer than limit bytes throws "Invalid file contents. The text is longer than allowed." (256).
+  void LoadCompressed(MStream& stream, long long limit = -1);
   void LoadCompressed(MString const& path);
 
 private:

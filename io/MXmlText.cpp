@@ -455,7 +455,38 @@ void MXmlItem::Load(MString const& path) {
   Load(file);
 }
 
-void MXmlItem::LoadCompressed(MStream& stream) {
+namespace {
+
+// Passes reads through until more than the limit has been read; then the text counts as damaged.
+class XmlSizeLimitedReader : public MStream {
+public:
+  XmlSizeLimitedReader(MStream& inner, long long limit) : inner_(inner), left_(limit) {}
+
+  MStream* GetStream() override { return &inner_; }
+  int Read(void* data, int size) override {
+    int const n = inner_.Read(data, size);
+    left_ -= n > 0 ? n : 0;
+    if (left_ < 0) MThrowInvalidContents("The text is longer than allowed.");
+    return n;
+  }
+
+private:
+  MStream& inner_;
+  long long left_;
+};
+
+void LoadXmlWithin(MXmlItem& item, MStream& stream, long long limit) {
+  if (limit < 0) {
+    item.Load(stream);
+    return;
+  }
+  XmlSizeLimitedReader limited(stream, limit);
+  item.Load(limited);
+}
+
+}  // namespace
+
+void MXmlItem::LoadCompressed(MStream& stream, long long limit) {
   long long const position = stream.GetPosition();
   // A zlib header says the data are compressed; then the inflater's error is the answer (a cut
   // file must not be read again as text). Anything else is read as plain text.
@@ -469,11 +500,11 @@ void MXmlItem::LoadCompressed(MStream& stream) {
   stream.Seek(position, MStream::Begin);
   bool const zlib = got == 2 && (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && ((head[0] << 8) | head[1]) % 31 == 0;
   if (!zlib) {
-    Load(stream);
+    LoadXmlWithin(*this, stream, limit);
     return;
   }
   MZLibStream inflater(&stream, 0, 100);
-  Load(inflater);
+  LoadXmlWithin(*this, inflater, limit);
   inflater.Close();
 }
 

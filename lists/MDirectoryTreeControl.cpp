@@ -8,6 +8,7 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayouts.h"
 #include "io/MFile.h"
+#include "io/MMLParser.h"
 #include "io/MPathFormat.h"
 #include "io/MSystemPath.h"
 #include "lists/MListIDs.h"
@@ -293,11 +294,13 @@ void MDirectoryTreeControl::OnSelectRoot(MOnNotifyParams&) {
   for (int k = 0; k < n; ++k) {
     auto icon = std::make_unique<MBitmap>();
     MFile::GetFileIcon(volumes[k], *icon, 0);
+    // A menu row is mark-up; a volume's path holds whatever its label says.
+    MString const label = MMarkup::EscapeText(volumes[k]);
     if (!icon->IsEmpty() && icon->GetWidth() > 0 && icon->GetHeight() > 0) {
-      menu->AddItem(new MMenuItem(volumes[k], *icon, k));
+      menu->AddItem(new MMenuItem(label, *icon, k));
       VolumeIcons.push_back(std::move(icon));
     } else {
-      menu->AddItem(new MMenuItem(volumes[k], MStdIcon::Save, k));
+      menu->AddItem(new MMenuItem(label, MStdIcon::Save, k));
     }
   }
   menu->OnClose.Add(this, &MDirectoryTreeControl::OnSelectRootHandler);

@@ -101,8 +101,9 @@ void MDirectoryTreeDynamic::LoadSubItems() {
   MStringList folders, files;
   // A folder that cannot be read simply has no sub-items.
   MGuarded("Load sub-directories", [&] {
-    MFile::GetFileList(1, 0, path, path, 0, folders);
-    if (Options & ListFiles) MFile::GetFileList(0, 1, path, path, 0, files);
+    // Linked folders (/bin, a user's links) are folders to whoever browses.
+    MFile::GetFileList(1, 0, path, path, 0, folders, nullptr, nullptr, 1);
+    if (Options & ListFiles) MFile::GetFileList(0, 1, path, path, 0, files, nullptr, nullptr, 1);
   });
   AppendEntries(folders, 0);
   AppendEntries(files, 1);
@@ -131,7 +132,7 @@ char MDirectoryTreeDynamic::IsEmpty() {
   bool empty = false;
   try {
     // Files count with the list-files option: every listed entry is reached by opening its folder.
-    MFile::Iterator iterator(GetPath(), 1, (Options & ListFiles) ? 1 : 0, nullptr);
+    MFile::Iterator iterator(GetPath(), 1, (Options & ListFiles) ? 1 : 0, nullptr, 1);
     MFile::Iterator::File first;
     empty = !iterator.GetNext(first);
   } catch (MException const&) {

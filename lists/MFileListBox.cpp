@@ -100,7 +100,8 @@ void MFileListBox::SetPath(MString const& folder, MFileFilter const* filter) {
   MString const single = SingleExtension(filter);
   if (ListFolders) {
     MStringList folders;
-    MFile::GetFileList(1, 0, folder, folder, 0, folders);
+    // Linked folders are folders to whoever browses, not files.
+    MFile::GetFileList(1, 0, folder, folder, 0, folders, nullptr, nullptr, 1);
     for (int i = 0; i < folders.GetCount(); ++i) {
       MString const& name = folders[i];
       if (name.GetLength() > 0 && name[0] == '.') continue;
@@ -108,7 +109,7 @@ void MFileListBox::SetPath(MString const& folder, MFileFilter const* filter) {
     }
   }
   MStringList files;
-  MFile::GetFileList(0, 1, folder, folder, 0, files, filter);
+  MFile::GetFileList(0, 1, folder, folder, 0, files, filter, nullptr, 1);
   for (int i = 0; i < files.GetCount(); ++i) {
     MString const& name = files[i];
     MString const show = single.IsEmpty() ? name : Path::ExtractFileNameNoExt(name);

@@ -1,19 +1,43 @@
 #pragma once
 
+#include "core/MEventBase.h"
+#include "core/MEventParams.h"
 #include "core/MHashMap.h"
+#include "core/MList.h"
+#include "core/MStdIcon.h"
 #include "core/MString.h"
 
+class MCaptionButton;
+class MControl;
+class MStream;
 class MXmlItem;
+
+// How LoadPresetFile found a preset file.
+struct MPresetFileState {
+  enum Enum { Loaded, Missing, Unreadable };
+};
 
 // The shared base of the preset managers. A preset tree is an element whose direct "preset"
 // children (identified by "name") are presets and whose direct "Directory" children (identified by
 // "Name") are folders holding presets and folders the same way. "ExchangeIndex" on a preset is the
 // number of the exchange that brought or last replaced it, as decimal text.
-class MPresetManagerBase {
+//
+// A preset is stored plain (its attributes and sub-elements) or compressed: "name", "info" when
+// not empty, "compressed" = "1" and, as its value, the plain element's compact text deflated and
+// written in upper-case hexadecimal. "SharedAttribute0" to "SharedAttribute99" of a folder reach
+// the compressed presets directly inside it when they are loaded.
+//
+// Apart from the name operations everything works on the tree it is given. GUI thread.
+class MPresetManagerBase : public MEventTarget {
 public:
   // Names to elements of one level while merging: 8 buckets kept sorted ignoring case; equal
   // names are not rejected.
   using NameMap = MHashMapT<MMapItemT<MStaticListItemWithRelease<MString>, MPointerListItem<MXmlItem>>, 8>;
+
+  // The most a compressed preset's hexadecimal text, or the text read from an untrusted
+  // document, may hold: presets come from imports and the online exchange, and a small deflated
+  // value could otherwise inflate without bound.
+  static constexpr long long UntrustedTextLimit = 16LL << 20;
 
   // Merges the source into the target and returns how many presets were added or replaced at
   // every depth. Per level the presets come first, then the folders; additions are appended in
@@ -26,4 +50,68 @@ public:
   // Sets "ExchangeIndex" to the text on the presets at every depth: on all of them, or with a
   // zero all flag only on those without one. Returns how many it set.
   static int SetExchangeIndex(MXmlItem& tree, char all, MString const& text);
+
+  // The manager name followed by "presets.xml".
+  MString GetPresetFileName() const;
+  // That file in the application module's user data folder; a file found only in the global data
+  // folder is copied there first. Needs the application module.
+  MString GetPresetFilePath() const;
+
+  // Compresses the plain presets below root, depth first in document order, and returns how many
+  // it compressed. The first preset without "name" ends the walk with the result 0; what was
+  // compressed before it stays compressed.
+  static int Compress(MXmlItem& root);
+  // The plain element of a compressed preset (its value read back) into target. Throws the XML
+  // reader's errors for a damaged value, also for one longer than UntrustedTextLimit.
+  static void Expand(MXmlItem const& preset, MXmlItem& target);
+  // LoadCompressed bounded by UntrustedTextLimit: for documents from outside (imports, the
+  // exchange's replies).
+  static void LoadUntrusted(MXmlItem& item, MStream& stream);
+  // Sets SharedAttribute0, 1, ... on target from the preset, else from its parent, up to the
+  // first index on neither.
+  static void CopySharedAttributes(MXmlItem& preset, MXmlItem& target);
+
+  // Appends the "preset" children of element, then, folder by folder, those of each "Directory"
+  // the same way. With dropRandomizer, the first "Randomizer" and the first "Randomizer Multi"
+  // folder directly under element are first deleted from the tree.
+  static void GetPresetList(MXmlItem& element, MPointerList<MXmlItem>& list, char dropRandomizer);
+  // Folder names and the preset's name joined by '~' (Synth~Bass~Pad); for a preset without a
+  // name '~' and its index in the list (-1 when absent). Names are not escaped: a '~' in a name
+  // gives an ID that does not resolve.
+  static MString GetPresetID(MXmlItem& preset, MPointerList<MXmlItem>& list);
+  // The list index of the preset the ID names, or -1. Never throws.
+  static int GetPresetIndexByID(MXmlItem& root, MPointerList<MXmlItem>& list, MString const& id);
+
+  // The one way preset files are read and written. Loading tells a missing file from an
+  // unreadable one (root is then left empty, its name kept). Saving writes the whole tree
+  // indented in UTF-8, atomically. Saving over a file that loaded as unreadable first renames it
+  // to its name + ".unreadable" (".unreadable2", ... when taken) so that its presets are not
+  // lost; when that rename fails nothing is written and the rename's error is thrown.
+  static MPresetFileState::Enum LoadPresetFile(MString const& path, MXmlItem& root);
+  static void SavePresetFile(MString const& path, MXmlItem const& root, MPresetFileState::Enum& state);
+
+  MString ManagerName;
+  // Appended to "Probability" to name the randomizer's weight attribute.
+  MString ProbabilitySuffix;
+
+protected:
+  // What the manager template shares over all its objects, kept out of the template.
+  // The control that sent a handler's record (a caption button's click comes from its owner).
+  static MControl* SenderControl(MOnNotifyParams& params);
+  // Names the button, gives it the translated help text and adds it to the control's caption.
+  static void AddPresetCaptionButton(MControl* control, MCaptionButton& button, char const* id, char const* help);
+  static void SetIconContent(MCaptionButton& button, MStdIcon::Enum icon);
+  // The translated text with the icon on its right.
+  static void SetTextAndIconContent(MCaptionButton& button, char const* text, MStdIcon::Enum icon);
+  // The presets button's look: the name as one line, or "Presets" (translated when asked) with
+  // its icon for an empty name. The style's control for the button follows.
+  static void ShowPresetName(MCaptionButton& button, MString const& name, char translate);
+  static void InitializeControl(MControl* control);
+  static void DeleteWindow(MControl* window);
+  static void PutOnClipboard(MXmlItem& element);
+  static void GetFromClipboard(MXmlItem& element);
+  // Loads the preset file into root and lists it without the randomizer's folders; the preset
+  // step away from the one the ID names (wrapping; from none, +1 gives the first and -1 the one
+  // before the last), or null when the file cannot be read or holds no presets.
+  MXmlItem* LoadNeighbourPreset(MXmlItem& root, MPointerList<MXmlItem>& list, MString const& currentID, int step) const;
 };

@@ -2,6 +2,8 @@
 // image table. The mark-up callbacks are in richtext/MSTMLParser.cpp.
 #include "richtext/MSTML.h"
 
+#include <atomic>
+
 #include "core/MError.h"
 #include "draw/MDrawer.h"
 #include "io/MWordParser.h"
@@ -27,7 +29,11 @@ void MSTML::Load(MString const& text) {
 }
 
 MSTMLState MSTML::MakeState(MDrawer& drawer, MStdFont::Enum font) {
+  // Wraps after four billion passes; a cell's remembered pass is long stale by then.
+  static std::atomic<unsigned> passes{0};
   MSTMLState state;
+  state.pass = passes.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (state.pass == 0) state.pass = passes.fetch_add(1, std::memory_order_relaxed) + 1;
   state.document = this;
   state.drawer = &drawer;
   state.font = static_cast<int>(font) == -1 ? MStdFont::Normal : font;

@@ -40,6 +40,10 @@ public:
 
   // Recorded tags one Load replays at most: sets that use other sets can multiply without end.
   static constexpr int ReplayBudget = 65536;
+  // Rows and bullets open at once at most. Deeper ones are ignored with their closing tags and
+  // their content stays in the cell around them, so measuring and painting, which recurse through
+  // the rows, have a bounded depth.
+  static constexpr int MaxNesting = 256;
 
   // An empty document: no items, an empty image table, alignment and single-line flag 0.
   MSTML();
@@ -129,7 +133,7 @@ protected:
   MSTMLParagraph* currentParagraph_ = nullptr;
   MList<TagSet, MItemType::OwnedPointer> tagSets_;
   // Open rows and bullets, innermost last; a null entry stands for a row or bullet opened where
-  // no container was current, ignored together with its closing tag.
+  // no container was current, or past MaxNesting, ignored together with its closing tag.
   MList<MSTMLTableRow, MItemType::BorrowedPointer> rowStack_;
   TagSet* recording_ = nullptr;
   int replaysLeft_ = ReplayBudget;

@@ -154,6 +154,23 @@ int MSTMLTableCell::Prepare(MSTMLState& state, MVector2DT<int> size) {
 }
 
 int MSTMLTableCell::ComputeMinimalHeight(MSTMLState& state, int width_, int& usedWidth) {
+  if (state.pass != 0) {
+    for (Measured const& m : measured_) {
+      if (m.pass == state.pass && m.width == width_) {
+        usedWidth = m.usedWidth;
+        return m.height;
+      }
+    }
+  }
+  int const height_ = MeasureMinimalHeight(state, width_, usedWidth);
+  if (state.pass != 0) {
+    measured_[nextMeasured_] = Measured{state.pass, width_, height_, usedWidth};
+    nextMeasured_ ^= 1;
+  }
+  return height_;
+}
+
+int MSTMLTableCell::MeasureMinimalHeight(MSTMLState& state, int width_, int& usedWidth) {
   int const g = GetInset();
   int const h = MSTMLContainer::ComputeMinimalHeight(state, MSTMLSaturate(static_cast<long long>(width_) - 2 * g), usedWidth);
   usedWidth = MSTMLSaturate(static_cast<long long>(usedWidth) + 2 * g);

@@ -19,6 +19,9 @@ struct MSTMLState {
   MDrawer* drawer = nullptr;
   MStdFont::Enum font = MStdFont::Normal;  // a caller's -1 is stored as Normal
   MColor color;                            // the document's default text colour
+  // Numbers one measurement or paint of a document; results remembered under it hold while it
+  // lasts, since the items do not change meanwhile. 0 remembers nothing.
+  unsigned pass = 0;
 };
 
 // An item of a parsed rich-text document (STML). Containers stack their children from top to
@@ -116,4 +119,18 @@ public:
   short border = 0;
   MVerticalObjectLayout::Enum verticalPlacement = MVerticalObjectLayout::Top;
   bool autosize = false;
+
+private:
+  int MeasureMinimalHeight(MSTMLState& state, int width, int& usedWidth);
+
+  // The last two heights measured in the current pass. A row measures an autosize cell twice
+  // (for its width, then at it), which nested autosize cells would repeat at every level.
+  struct Measured {
+    unsigned pass = 0;
+    int width = 0;
+    int height = 0;
+    int usedWidth = 0;
+  };
+  Measured measured_[2];
+  int nextMeasured_ = 0;
 };

@@ -353,7 +353,7 @@ void MSTML::ProcessTableRow(AttributeList& attributes, char closing) {
     if (rowStack_.GetCount() > 0) CloseRow();
     return;
   }
-  if (!currentContainer_) {
+  if (!currentContainer_ || rowStack_.GetCount() >= MaxNesting) {
     // Between the cells of a row there is nowhere to put a row: ignore it and its closing tag.
     rowStack_.Add(nullptr);
     return;
@@ -404,7 +404,7 @@ void MSTML::ProcessBullet(AttributeList& attributes, char closing) {
     CloseRow();
     return;
   }
-  if (!currentContainer_) {
+  if (!currentContainer_ || rowStack_.GetCount() >= MaxNesting) {
     rowStack_.Add(nullptr);
     return;
   }

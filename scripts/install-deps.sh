@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3 clang
+  # the linker of every build
+  mold
   # the libFuzzer runtime: the fuzz targets are built by the tests
   libclang-rt-dev
   # the table generators' drift checks

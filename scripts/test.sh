@@ -17,13 +17,16 @@ x11_label='^test_gui_x11$'
 # The real FFT's largest orders (gigabytes each) run apart, one test at a time: label fft-large
 # after the normal build's tests; label fft-huge (about 4 GB) only by hand.
 fft_labels='^fft-(large|huge)$'
+# The downloads past the memory cap at full size (600 MiB bodies, some seconds each) run apart as
+# well: label download-large, after the normal build's tests; the default run keeps smaller bodies.
+large_labels="$fft_labels|^download-large\$"
 
 run_suite() {
   local dir=$1; shift
   # Test builds of the installer: its window script player, its servers on the loopback address.
   cmake -S . -B "$dir" -G Ninja -DMSETUP_SCRIPTING=ON -DMSETUP_LOOPBACK=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$fft_labels") || status=1
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$large_labels") || status=1
   # One at a time: windows of parallel tests would overlap on the one screen and expose each other.
   (cd "$dir" && xvfb-run -a -s "-screen 0 1440x900x24 -noreset" \
      ctest --output-on-failure -j 1 --timeout 600 -L "$x11_label") || status=1
@@ -33,6 +36,7 @@ echo "== normal build =="
 # The benchmarks are measuring tools, not tests: they are built where they are measured.
 run_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DM_BUILD_BENCH=OFF
 (cd build && ctest --output-on-failure -j 1 --timeout 600 -L '^fft-large$') || status=1
+(cd build && ctest --output-on-failure -j 1 --timeout 600 -L '^download-large$') || status=1
 echo "== sanitizer build (ASan + UBSan) =="
 # The leak check stops every thread at exit; Mesa's software-rendering and shader-cache threads
 # once crashed its tracer after an OpenGL test had passed: those tests draw on one thread here.

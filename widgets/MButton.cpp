@@ -31,8 +31,9 @@ constexpr PresetRow Presets[] = {
     {"No", MStdIcon::Cancel, MModalValue::No},       {"Process", MStdIcon::Process, MModalValue::None},
 };
 
-bool IsReturn(MSystemEventParams const& event, std::uint32_t type) {
-  return event.type == type && event.key == E::KeyCodeReturn;
+// Return, or for the focused button also Space, as every desktop presses a focused button.
+bool IsPushKey(MSystemEventParams const& event, std::uint32_t type, bool focused) {
+  return event.type == type && (event.key == E::KeyCodeReturn || (focused && event.key == E::KeyCodeSpace));
 }
 
 }  // namespace
@@ -210,27 +211,29 @@ int MButton::Event(MSystemEventParams const& event) {
     default:
       break;
   }
-  if (HandleReturn(event, false)) return 1;
+  if (HandlePushKey(event, false)) return 1;
   return MControlContent::Event(event);
 }
 
 // The default button takes Return from any control of its window; its release always repaints.
 int MButton::PostEvent(MSystemEventParams const& event) {
-  if (HandleReturn(event, true)) return 1;
+  if (HandlePushKey(event, true)) return 1;
   return MControlContent::PostEvent(event);
 }
 
-bool MButton::HandleReturn(MSystemEventParams const& event, bool repaintRelease) {
-  if (IsReturn(event, E::KeyDown)) {
+bool MButton::HandlePushKey(MSystemEventParams const& event, bool asDefault) {
+  if (IsPushKey(event, E::KeyDown, !asDefault)) {
     MTreeLock lock(*this, 1);
     PushedByKey = true;
     Invalidate();
     PushKey(event.x, event.y);
     return true;
   }
-  if (IsReturn(event, E::KeyUp)) {
+  if (IsPushKey(event, E::KeyUp, !asDefault)) {
     MTreeLock lock(*this, 1);
-    if (PushedByKey || repaintRelease) {
+    // A Space whose press another control took clicks nothing here.
+    if (event.key == E::KeyCodeSpace && !PushedByKey) return true;
+    if (PushedByKey || asDefault) {
       PushedByKey = false;
       Invalidate();
     }

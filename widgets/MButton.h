@@ -74,8 +74,10 @@ protected:
   int UnswitchedValue = -1;
 
 private:
-  // Return pushes on its press and clicks on its release; true when the record was Return's.
-  bool HandleReturn(MSystemEventParams const& event, bool repaintRelease);
+  // Return (and Space, at the focused button) pushes on its press and clicks on its release;
+  // true when the record was such a key's. The default button (asDefault) takes Return alone,
+  // and its release always repaints.
+  bool HandlePushKey(MSystemEventParams const& event, bool asDefault);
 };
 
 // A button that keeps clicking while it is held: at once, then after 200 ms and ever shorter

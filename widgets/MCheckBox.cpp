@@ -75,11 +75,12 @@ int MCheckBox::Event(MSystemEventParams const& event) {
     if (IsInside(MVector2DT<int>(event.x, event.y))) Click(event.x, event.y);
     return 1;
   }
-  if (event.type == E::KeyDown && event.key == E::KeyCodeReturn) {
+  bool const toggleKey = event.key == E::KeyCodeReturn || event.key == E::KeyCodeSpace;
+  if (event.type == E::KeyDown && toggleKey) {
     Click(event.x, event.y);
     return 1;
   }
-  if (event.type == E::KeyUp && event.key == E::KeyCodeReturn) return 1;
+  if (event.type == E::KeyUp && toggleKey) return 1;
   return MControlContent::Event(event);
 }
 

@@ -1,3 +1,4 @@
 #include "widgets/MControlWithForwardGenerateDocCallback.h"
 
+template class MControlWithForwardGenerateDocCallback<MControl>;
 template class MControlWithForwardGenerateDocCallback<MControlContent>;

@@ -28,4 +28,5 @@ public:
   MEvent<MOnItemParams<MDocumentationContext*>, MHandlerNoAdditionals> OnForwardGenerateDoc;
 };
 
+extern template class MControlWithForwardGenerateDocCallback<MControl>;
 extern template class MControlWithForwardGenerateDocCallback<MControlContent>;

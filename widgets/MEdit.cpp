@@ -479,15 +479,13 @@ void MEdit::Paint(MDrawer& drawer) {
       }
     }
   } else {
-    if (CursorPos < ViewBegin) {
+    int const width = field.right - field.left;
+    if (CursorPos < ViewBegin)
       SetViewBeginPos(CursorPos);
-    } else {
-      int const width = field.right - field.left;
-      while (ViewBegin < shown.GetLength() &&
-             MEditMeasure::Width(font, shown, ViewBegin, CursorPos - ViewBegin) > width)
-        SetViewBeginPos(ViewBegin + 1);
-    }
-    MString const visible = shown.GetSubString(ViewBegin, shown.GetLength() - ViewBegin);
+    else
+      SetViewBeginPos(MEditMeasure::StartToFit(font, shown, ViewBegin, std::min(CursorPos, shown.GetLength()), width));
+    // Only the run that shows is measured and drawn: the text may be as long as a paste.
+    MString const visible = shown.GetSubString(ViewBegin, MEditMeasure::RunToShow(font, shown, ViewBegin, width + 1));
     drawer.AlignedTextOut(*font, field, visible, MSet<char>(0x18) | centre, textColor, MColorOp::AlphaBlend);
     int const s = std::max(first - ViewBegin, 0);
     int const e = last - ViewBegin;

@@ -36,6 +36,8 @@ public:
   };
 
   static constexpr int CaretPeriodMs = 200;
+  // What a single-line edit takes from one paste; the rest of the clipboard text is dropped.
+  static constexpr int MaxSingleLinePaste = 65536;
 
   MEdit(MControl* parent, MString const& id, MString const& text = MString(), char keyboardButton = 0);
   ~MEdit() override;

@@ -301,7 +301,10 @@ void MEdit::PasteSelection() {
       // The selection goes even when nothing fits in its place.
       if (hadSelection) ExecuteOnChange();
     } else {
-      if (!MultiLine) pasted.WhiteSpaceToSpace();
+      if (!MultiLine) {
+        if (pasted.GetLength() > MaxSingleLinePaste) pasted = pasted.GetSubString(0, MaxSingleLinePaste);
+        pasted.WhiteSpaceToSpace();
+      }
       if (Filter != &MCharFilter::All) {
         CutOffClassificators::Filter filter{Filter};
         pasted.CutOffInsideT(filter);

@@ -18,6 +18,42 @@ int MEditMeasure::Width(MFont* font, MString const& text, int start, int count) 
   return font->GetTextWidth(text.GetSubString(start, count));
 }
 
+int MEditMeasure::StartToFit(MFont* font, MString const& text, int from, int end, int width) {
+  if (!font || end <= from) return std::max(from, end);
+  auto fits = [&](int start) { return Width(font, text, start, end - start) <= width; };
+  // The usual case, a view that already fits: one measurement of what shows.
+  if (end - from <= 1024 && fits(from)) return from;
+  // Widths add up, so the fitting starts are one range ending at end: widen a window back from
+  // end until it no longer fits, then bisect inside it.
+  int good = end;
+  int step = 64;
+  for (;;) {
+    int const probe = std::max(from, end - step);
+    if (!fits(probe)) {
+      int bad = probe;
+      while (good - bad > 1) {
+        int const mid = bad + (good - bad) / 2;
+        (fits(mid) ? good : bad) = mid;
+      }
+      return good;
+    }
+    if (probe == from) return from;
+    good = probe;
+    step *= 2;
+  }
+}
+
+int MEditMeasure::RunToShow(MFont* font, MString const& text, int start, int width) {
+  int const rest = text.GetLength() - start;
+  if (rest <= 0) return 0;
+  if (!font) return rest;
+  for (int window = 256;; window *= 4) {
+    int const n = std::min(window, rest);
+    int const count = font->GetTextLengthToFitNWA(text.GetSubString(start, n), width, nullptr);
+    if (count < n || n == rest) return std::min(rest, count + 1);
+  }
+}
+
 int MEditMeasure::FitNoBreak(MString const& text, int start, int width) const {
   int const rest = text.GetLength() - start;
   if (rest <= 0) return 0;

@@ -20,6 +20,12 @@ public:
 
   // Width of `count` characters from `start`.
   static int Width(MFont* font, MString const& text, int start, int count);
+  // The first position in [from, end] from which the characters up to end are at most width
+  // pixels wide; measures only about as many characters as fit, however long the text.
+  static int StartToFit(MFont* font, MString const& text, int from, int end, int width);
+  // The characters from start that cover width pixels: those that fit and the one cut at the
+  // edge; measures only about as many characters as fit.
+  static int RunToShow(MFont* font, MString const& text, int start, int width);
   int Width(MString const& text, int start, int count) const { return Width(font_, text, start, count); }
   // Characters from `start` that fit into `width` pixels, without word breaks, up to a line feed.
   int FitNoBreak(MString const& text, int start, int width) const;

@@ -3,6 +3,7 @@
 #include "core/MError.h"
 #include "io/MHTTPStream.h"
 #include "io/MMD5Stream.h"
+#include "io/MMemoryStream.h"
 
 void MNoteWindow::SendNoteToServer(MString const& url, MString const& subject, MString const& checkKey,
                                    MString const& text, MString const& email, MString const& attachmentName,
@@ -28,6 +29,18 @@ void MNoteWindow::SendNoteToServer(MString const& url, MString const& subject, M
   // An error status with an empty body is no acceptance, and a redirect beyond the one allowed
   // is no answer at all.
   if (!http.Process(1)) MThrow(0, "The note could not be delivered (HTTP status {0}).", http.GetStatus());
-  MString const body = http.GetString(0);
+  // A reply is empty or a short refusal: no more than this is read of what the server sends, so
+  // a server cannot fill the memory (nor hold the call) with an endless body.
+  constexpr int kMostReplyBytes = 4096;
+  char bytes[kMostReplyBytes];
+  int got = 0;
+  while (got < kMostReplyBytes) {
+    int const n = http.Read(bytes + got, kMostReplyBytes - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  MMemoryStream reply;
+  if (got > 0) reply.Write(bytes, got);
+  MString const body = reply.GetString(1);
   if (!body.IsEmpty()) MThrowText(body, 0);
 }

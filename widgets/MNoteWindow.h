@@ -13,8 +13,8 @@ public:
   // url: "http://host[:port]/path". Without an attachment name no attachment field is sent; with
   // one, the content goes under "attachementhex" when hex is non-zero, else "attachement", as it is.
   // The server accepts with a 2xx reply and an empty body. A 2xx reply with a body is a refusal,
-  // thrown as an MException carrying the body (code 0); any other final status throws too, and so
-  // do the HTTP stream's own failures.
+  // thrown as an MException carrying the body (code 0; at most its first 4096 bytes are read);
+  // any other final status throws too, and so do the HTTP stream's own failures.
   static void SendNoteToServer(MString const& url, MString const& subject, MString const& checkKey,
                                MString const& text, MString const& email, MString const& attachmentName,
                                MString const& attachment, char hex);

@@ -7,6 +7,7 @@
 #include "core/MLocale.h"
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
+#include "gui/MKeyInput.h"
 #include "gui/MModalTimer.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
@@ -547,32 +548,23 @@ void MWindowSystemHeadless::ClickControl(MControl& window, MString const& contro
 
 void MWindowSystemHeadless::TypeText(MControl& window, MString const& text) {
   for (int i = 0; i < text.GetLength(); ++i) {
-    int const c = static_cast<unsigned short>(text[i]);
-    MSystemEventParams record;
-    record.x = pointer_.x;
-    record.y = pointer_.y;
-    record.type = MSystemEventParams::Character;
-    record.character = static_cast<std::uint16_t>(c);
-    bool const handled = SendInput(window, record) != 0;
-    record.character = 0;
-    record.key = c >= 'a' && c <= 'z' ? c - 32 : c;
-    if (!handled) {
-      record.type = MSystemEventParams::KeyDown;
-      SendInput(window, record);
-    }
-    record.type = MSystemEventParams::KeyUp;
-    SendInput(window, record);
+    MKeyStroke stroke;
+    stroke.x = pointer_.x;
+    stroke.y = pointer_.y;
+    stroke.character = static_cast<unsigned short>(text[i]);
+    MDispatchKeyStroke(window, stroke);
+    stroke.press = false;
+    MDispatchKeyStroke(window, stroke);
   }
 }
 
 void MWindowSystemHeadless::PressKey(MControl& window, int key, unsigned char modifiers) {
-  MSystemEventParams record;
-  record.type = MSystemEventParams::KeyDown;
-  record.key = key;
-  record.buttons = modifiers;
-  SendInput(window, record);
-  record.type = MSystemEventParams::KeyUp;
-  SendInput(window, record);
+  MKeyStroke stroke;
+  stroke.key = key;
+  stroke.buttons = modifiers;
+  MDispatchKeyStroke(window, stroke);
+  stroke.press = false;
+  MDispatchKeyStroke(window, stroke);
 }
 
 int MWindowSystemHeadless::TurnWheel(MControl& window, MVector2DT<int> position, int steps) {

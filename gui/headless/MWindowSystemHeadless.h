@@ -147,15 +147,19 @@ public:
   int SendInput(MControl& window, MSystemEventParams record);
   // Press and release of the left button at the centre of the control with that id.
   void ClickControl(MControl& window, MString const& controlId);
-  // Per character: the character record, the key press unless the character was handled, and
-  // the key release. Letters give upper-case key codes.
+  // Keys go the road of the program's keys (MDispatchKeyStroke, gui/MKeyInput.h). TypeText
+  // presses and releases one key per character, the key that types it (for a space: the character
+  // record, then the key press unless the character was handled, then the release; a control
+  // character such as a line feed gives its key records only).
   void TypeText(MControl& window, MString const& text);
   // Queues an input record for the window as pending platform input (see above).
   void PostInput(MControl& window, MSystemEventParams record);
   int GetPendingInputCount() const { return static_cast<int>(pendingInput_.size()); }
   // What GetButtons answers: the held buttons and modifiers.
   void SetHeldButtons(unsigned char buttons) { heldButtons_ = buttons; }
-  // Key press and release with the given buttons-and-modifiers byte.
+  // Press and release of the key with that code and the buttons-and-modifiers byte: a key that
+  // types nothing, as a named key or a letter with Control (PressKey(window, 'A', ControlKey) is
+  // what the program gets for Ctrl+A).
   void PressKey(MControl& window, int key, unsigned char modifiers);
   // Puts the pointer at a screen position, as the user would move it (GetMouseCursorPos and
   // GetWindowMouseCursorPos read it; input records move it too).

@@ -159,6 +159,14 @@ private:
   };
   // Runs events until the loop ends, with the loop on the stack of running loops meanwhile.
   void RunLoop(Loop& loop);
+  // Handles the events pending now (a batch of at most a few milliseconds); their count.
+  int HandlePendingBatch(_XDisplay* display);
+  // Paints and presents the damage each window has been handed.
+  void PaintDamage();
+  // FlushMessages runs a round at most this often (a few dozen frames a second), unless input is
+  // already waiting; the coarse monotonic milliseconds of the last round.
+  static constexpr int WorkRoundIntervalMs = 25;
+  long long lastWorkRound_ = -WorkRoundIntervalMs;
 
   Record* GetRecord(MControl& control);
   bool MakeCurrent(Record& record);

@@ -5,6 +5,7 @@
 
 #include "gui/MControl.h"
 #include "gui/MSystemEventParams.h"
+#include "gui/MWindows.h"
 #include "gui/x11/MClipboardX11.h"
 
 #include <poll.h>
@@ -115,11 +116,38 @@ bool MWindowSystemX11::PressOutsidePopup(MX11Window& object, XEvent& event) {
   return target == popup;
 }
 
-int MWindowSystemX11::FlushMessages(MControl&) { return FlushPendingEvents(); }
+int MWindowSystemX11::FlushMessages(MControl&) {
+  Display* display = AsDisplay(display_);
+  if (!display) return 0;
+  // Long work calls this after each of its steps, thousands of times a second. A round (reading
+  // the connection, handling what came, painting what the work invalidated and putting it on the
+  // screen) runs at most once per interval, or at once for input already read; a call between two
+  // rounds costs a clock read. What such a call leaves stays marked: the next round, or the loop's
+  // tick once the work returns to it, shows it.
+  long long const now = CoarseMilliseconds();
+  if (QLength(display) == 0 && now - lastWorkRound_ < WorkRoundIntervalMs) return 0;
+  lastWorkRound_ = now;
+  int const count = HandlePendingBatch(display);
+  // What the tick would hand over: the marks of other threads and every window's dirty rectangle.
+  if (windows_) windows_->OnTimer();
+  PaintDamage();
+  return count;
+}
 
 int MWindowSystemX11::FlushPendingEvents() {
   Display* display = AsDisplay(display_);
   if (!display) return 0;
+  int const count = HandlePendingBatch(display);
+  PaintDamage();
+  return count;
+}
+
+// Damage handed over since the last paint: by the tick, by an expose, or by the flush itself.
+void MWindowSystemX11::PaintDamage() {
+  for (std::size_t i = 0; i < views_.size(); ++i) Update(*views_[i].second);
+}
+
+int MWindowSystemX11::HandlePendingBatch(_XDisplay* display) {
   // The events pending now, not those their handling brings (repaints, answers to our own
   // requests): the timers run between two batches however fast events come. One read of the
   // connection here; the batch is then taken from the queue without another.
@@ -169,8 +197,6 @@ int MWindowSystemX11::FlushPendingEvents() {
   }
   // Outside a batch the server is asked where the pointer is.
   pointerView_ = 0;
-  // Damage the tick handed over since.
-  for (std::size_t i = 0; i < views_.size(); ++i) Update(*views_[i].second);
   return count;
 }
 

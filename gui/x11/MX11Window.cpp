@@ -1,5 +1,6 @@
-// MX11Window: the translation of X input into input records (mouse, wheel, keys with their key
-// table), resizes, pointer crossings and the loss of the input focus.
+// MX11Window: the translation of X input into input records (mouse, wheel) and key strokes (by
+// the key table; the records of a key come from the shared road, gui/MKeyInput.h), resizes,
+// pointer crossings and the loss of the input focus.
 #include "gui/x11/MX11Window.h"
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "gui/MControlLock.h"
 #include "gui/MEventLoop.h"
 #include "gui/MInputGate.h"
+#include "gui/MKeyInput.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/x11/MWindowSystemX11.h"
 
@@ -166,17 +168,6 @@ int MX11Window::DispatchMouse(std::uint32_t type, int x, int y, unsigned char bu
   return WindowControl->EventDispatcher(record);
 }
 
-int MX11Window::DispatchKey(std::uint32_t type, int x, int y, unsigned char buttons, int key, int character) {
-  E record;
-  record.type = type;
-  record.x = x;
-  record.y = y;
-  record.buttons = buttons;
-  record.key = key;
-  record.character = static_cast<std::uint16_t>(character);
-  return WindowControl->EventDispatcher(record);
-}
-
 int MX11Window::HandleButton(XEvent& event) {
   if (!MouseEnabled()) return 0;
   XButtonEvent const& b = event.xbutton;
@@ -235,42 +226,32 @@ int MX11Window::HandleMotion(XEvent& event) {
 int MX11Window::HandleKey(XEvent& event, int kind) {
   XKeyEvent& key = event.xkey;
   if (!key.display || !KeyboardEnabled() || !WindowControl) return 0;
-  // The gate and the one or two records of a key nest in one reader's hold of the tree.
-  MTreeLock hold(*WindowControl, 0);
-  if (!MGateKeyInput(*WindowControl)) return 0;
+  MKeyStroke stroke;
+  stroke.press = kind == E::KeyDown;
+  stroke.x = key.x;
+  stroke.y = key.y;
+  stroke.buttons = ButtonsByte(PressedBits(key.state), key.state, -1);
   // The character with Shift applied and Control and Alt ignored.
   XKeyEvent plain = key;
   plain.state &= ~static_cast<unsigned>(ControlMask | Mod1Mask);
   char bytes[16];
   KeySym keysym = NoSymbol;
   XLookupString(&plain, bytes, sizeof bytes, &keysym, nullptr);
-  unsigned char const buttons = ButtonsByte(PressedBits(key.state), key.state, -1);
-  std::uint32_t const type = static_cast<std::uint32_t>(kind);
-
   // Named keys carry no text on X: they are recognised before the text is looked at.
-  if (int const code = MX11NamedKeyCode(keysym); code >= 0) return DispatchKey(type, key.x, key.y, buttons, code, 0);
-  if (keysym == XK_Tab || keysym == XK_ISO_Left_Tab || keysym == XK_Return || keysym == XK_space) {
-    int const c = keysym == XK_Return ? 13 : keysym == XK_space ? 32 : 9;
-    if (type == E::KeyDown) {
-      if (int const handled = DispatchKey(E::Character, key.x, key.y, buttons, 0, c)) return handled;
+  if (int const code = MX11NamedKeyCode(keysym); code >= 0) {
+    stroke.key = code;
+  } else if (keysym == XK_Tab || keysym == XK_ISO_Left_Tab || keysym == XK_Return) {
+    stroke.key = keysym == XK_Return ? E::KeyCodeReturn : E::KeyCodeTab;
+  } else {
+    // Keypad keys by the key itself: with Num Lock off they give keypad cursor keysyms and no text.
+    for (unsigned level = 0; IsKeypadKey(keysym) && level < 2 && !stroke.key; ++level) {
+      KeySym const sym = XkbKeycodeToKeysym(key.display, static_cast<KeyCode>(key.keycode), 0, level);
+      if (int const code = MX11KeypadKeyCode(sym); code >= 0) stroke.key = code;
     }
-    return DispatchKey(type, key.x, key.y, buttons, c, 0);
+    if (!stroke.key) stroke.character = SingleCharacter(keysym);
   }
-  // Keypad keys by the key itself: with Num Lock off they give keypad cursor keysyms and no text.
-  for (unsigned level = 0; IsKeypadKey(keysym) && level < 2; ++level) {
-    KeySym const sym = XkbKeycodeToKeysym(key.display, static_cast<KeyCode>(key.keycode), 0, level);
-    if (int const code = MX11KeypadKeyCode(sym); code >= 0) return DispatchKey(type, key.x, key.y, buttons, code, 0);
-  }
-  int const c = SingleCharacter(keysym);
-  if (c < 0) return 0;
-  if (type == E::KeyDown) {
-    if (int const handled = DispatchKey(E::Character, key.x, key.y, buttons, 0, c)) return handled;
-  }
-  int const code = c >= 'a' && c <= 'z' ? c - 32 : c;
-  int const handled = DispatchKey(type, key.x, key.y, buttons, code, 0);
-  if (handled) return handled;
-  // Digits count as used, so they never reach a host's own key handling.
-  return c >= '0' && c <= '9' ? 1 : 0;
+  if (stroke.character < 0) return 0;
+  return MDispatchKeyStroke(*WindowControl, stroke);
 }
 
 void MX11Window::HandleConfigure(XEvent& event) {

@@ -61,7 +61,6 @@ public:
 private:
   // Dispatches one mouse record through the input gate; the answer as the platform sees it.
   int DispatchMouse(std::uint32_t type, int x, int y, unsigned char buttons, int wheel);
-  int DispatchKey(std::uint32_t type, int x, int y, unsigned char buttons, int key, int character);
   bool MouseEnabled() const;
   bool KeyboardEnabled() const;
 

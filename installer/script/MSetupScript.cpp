@@ -17,6 +17,7 @@
 #include "draw/MBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MEventLoop.h"
+#include "gui/MKeyInput.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
@@ -186,12 +187,14 @@ void ClickRowCheck(MControl& window, MControl& control, std::string const& targe
     MThrow(0, "Window script: \"{0}\" is no list.", FromBytes(target));
 }
 
+// Each character as the key that types it, on the road of every back end's keys.
 void Type(MControl& window, MString const& text) {
   for (int i = 0; i < text.GetLength(); ++i) {
-    MSystemEventParams record;
-    record.type = MSystemEventParams::Character;
-    record.character = static_cast<std::uint16_t>(text[i].code);
-    window.EventDispatcher(record);
+    MKeyStroke stroke;
+    stroke.character = static_cast<std::uint16_t>(text[i].code);
+    MDispatchKeyStroke(window, stroke);
+    stroke.press = false;
+    MDispatchKeyStroke(window, stroke);
   }
 }
 

@@ -3,31 +3,8 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "kernels/MSystemInformation.h"
 #include "kernels/mkMemory.h"
-
-// Forces the SSE flags that the audio code reads for the scope of a test and restores them.
-class ProcessorFlags {
-public:
-  explicit ProcessorFlags(bool sse)
-      : sse_(MSystemInformation::SSEAvailable),
-        sse2_(MSystemInformation::SSE2Available),
-        sse3_(MSystemInformation::SSE3Available) {
-    MSystemInformation::SSEAvailable = sse;
-    MSystemInformation::SSE2Available = sse;
-    MSystemInformation::SSE3Available = sse;
-  }
-  ~ProcessorFlags() {
-    MSystemInformation::SSEAvailable = sse_;
-    MSystemInformation::SSE2Available = sse2_;
-    MSystemInformation::SSE3Available = sse3_;
-  }
-  ProcessorFlags(ProcessorFlags const&) = delete;
-  ProcessorFlags& operator=(ProcessorFlags const&) = delete;
-
-private:
-  bool sse_, sse2_, sse3_;
-};
+#include "tests/support/ProcessorFlags.h"
 
 // Counts the kernel library's block allocations (i_malloc) for the scope of a test.
 class KernelAllocations {

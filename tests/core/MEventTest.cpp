@@ -1,6 +1,7 @@
 #include "core/MEvent.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/MException.h"
+#include "tests/support/MChildProcess.h"
 
 namespace {
 
@@ -470,4 +472,30 @@ TEST_F(EventTest, DeleteOfATargetWithTwoHandlersUnregistersTheEvent) {
   // The target no longer knows the event: destroying the event first leaves the target nothing
   // dangling to touch when it goes (AddressSanitizer would see it).
   event.reset();
+}
+
+// A page hangs a handler on each of its many controls' events: registering, removing and the
+// target's destruction must not walk every other event of the target (that took minutes).
+TEST(TargetOfManyEvents, RegistersAndForgetsEachWithoutWalkingTheOthers) {
+  std::string const failure = MRunInChild([]() -> std::string {
+    alarm(10);  // a walk per registration runs far past this
+    constexpr int Count = 200000;
+    Log log;
+    auto target = std::make_unique<Recorder>(log, "t");
+    std::vector<std::unique_ptr<ItemEvent>> events;
+    events.reserve(Count);
+    for (int i = 0; i < Count; ++i) {
+      events.push_back(std::make_unique<ItemEvent>());
+      events.back()->Add(target.get(), &Recorder::OnItem);
+      events.back()->Add(target.get(), &Recorder::OnItem);  // registered once, however often added
+    }
+    for (int i = 0; i < Count; i += 2) events[static_cast<std::size_t>(i)].reset();
+    events[1]->ExecuteImmediately(MOnItemParams<int>(nullptr, 7));
+    target.reset();
+    for (int i = 1; i < Count; i += 2)
+      if (events[static_cast<std::size_t>(i)]->GetHandlerCount() != 0)
+        return "event " + std::to_string(i) + " kept a handler";
+    return log == Log{"t:7", "t:7"} ? "" : "calls: " + std::to_string(log.size());
+  });
+  EXPECT_EQ(failure, "");
 }

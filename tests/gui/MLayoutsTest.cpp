@@ -16,6 +16,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
+#include "tests/support/MChildProcess.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ std::string S(MString const& text) {
 }
 
 using Rect = MRectT<int>;
+
+std::string Repeat(std::string const& text, int count) {
+  std::string out;
+  out.reserve(text.size() * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
 
 void Parse(MXmlItem& item, std::string const& xml) {
   MMemoryStream stream;
@@ -89,6 +97,40 @@ protected:
   MWindows windows;
   MControl* owner = new MControl(nullptr, "owner");
 };
+
+// ---- bounds of a definition ----
+
+// A definition may come from a file anyone can edit: nesting and counts have bounds, checked
+// before the recursion or the memory runs away (in a child with a memory cap).
+TEST_F(LayoutTest, DefinitionsPastTheDepthOrCountBoundAreRefused) {
+  auto nested = [](int depth) { return Repeat("<control>", depth) + Repeat("</control>", depth); };
+  auto flat = [](int count) { return Repeat("<control/>", count); };
+  std::string const deep = "The window definition nests its controls too deep.";
+  std::string const many = "The window definition holds too many controls.";
+  struct Row {
+    std::string xml, error;
+  } const rows[] = {
+      {nested(MControl::MaxDefinitionDepth - 1), ""},
+      {nested(MControl::MaxDefinitionDepth), deep},
+      {nested(100000), deep},
+      {flat(MControl::MaxDefinitionControls), ""},
+      {nested(2) + flat(MControl::MaxDefinitionControls - 1), many},
+      {flat(100000), many},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.xml.substr(0, 40) + " of " + std::to_string(row.xml.size()));
+    auto check = [&]() -> std::string {
+      std::string error;
+      try {
+        Define(("<w>" + row.xml + "</w>").c_str());
+      } catch (MException const& e) {
+        error = S(e.message);
+      }
+      return error == row.error ? "" : "thrown: " + error;
+    };
+    EXPECT_EQ(MAddressSpaceCapWorks ? MRunWithAddressSpaceCap(std::size_t(256) << 20, check) : MRunInChild(check), "");
+  }
+}
 
 // ---- side and client layouts ----
 

@@ -17,6 +17,7 @@
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
 #include "tests/support/MBitmapTestUtil.h"
+#include "tests/support/MChildProcess.h"
 
 namespace {
 
@@ -288,6 +289,33 @@ TEST_F(PaintingTest, LaterSiblingsPaintOverEarlierOnes) {
   EXPECT_EQ(At(50, 50), Green);
   EXPECT_EQ(At(30, 30), Red);
   EXPECT_EQ(At(150, 10), Grey);
+}
+
+// Controls nested thousands deep, each as large as the window: only the top levels keep bitmaps
+// of their own (memory capped in the child), and a deep control repainted alone still shows
+// what lies above and beneath it.
+TEST_F(PaintingTest, DeeplyNestedControlsShareTheBitmapsOfTheTopLevels) {
+  auto check = [this]() -> std::string {
+    std::vector<MControl*> chain;
+    MControl* parent = &window;
+    for (int i = 0; i < 2000; ++i) {
+      chain.push_back(new MControl(parent, i == 1500 ? "middle" : "c"));
+      Place(*chain.back(), 0, 0, 200, 100);
+      parent = chain.back();
+    }
+    MControl* innermost = new MControl(parent, "innermost");
+    Place(*innermost, 50, 50, 10, 10);
+    style.colours = {{&window, Grey}, {chain[1500], Green}, {innermost, Blue}};
+    system.PaintWindow(window, Rect(0, 0, 199, 99));
+    if (At(5, 5) != Green || At(55, 55) != Blue) return "first paint";
+    style.colours[chain[1500]] = Red;
+    chain[1500]->Invalidate(Rect(0, 0, 99, 99));
+    Repaint();
+    if (At(5, 5) != Red || At(150, 5) != Green) return "the middle control's repaint";
+    if (At(55, 55) != Blue) return "what lies above the middle control";
+    return "";
+  };
+  EXPECT_EQ(MAddressSpaceCapWorks ? MRunWithAddressSpaceCap(std::size_t(48) << 20, check) : MRunInChild(check), "");
 }
 
 TEST_F(PaintingTest, FullRepaintFlagPaintsEveryVisibleControlWhole) {

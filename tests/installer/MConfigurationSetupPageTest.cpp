@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ChoicePagesTestSupport.h"
+#include "richtext/MSTML.h"
+#include "richtext/MSTMLParagraph.h"
 
 using namespace choicetest;
 
@@ -154,5 +156,32 @@ TEST_F(ConfigurationPageTest, AnOfferedConfigurationNeedsANameFirst) {
     } catch (MException const& e) {
       EXPECT_EQ(Text(e.message), std::string("Could not find required attribute (") + c.missing + ").");
     }
+  }
+}
+
+// Every configuration becomes a check box: a definition offering far more is refused before the
+// page is built, one at the bound still opens. A name is shown as written.
+TEST_F(ConfigurationPageTest, ConfigurationsPastTheBoundAreRefused) {
+  auto offering = [](int count) {
+    std::string configurations = "<configuration name=\"&lt;l4&gt;A&amp;amp;\" id=\"c0\">first</configuration>";
+    for (int i = 1; i < count; ++i)
+      configurations += "<configuration name=\"C\" id=\"c" + std::to_string(i) + "\">d</configuration>";
+    return configurations;
+  };
+  auto w = Open(offering(MConfigurationSetupPage::MaxConfigurations), {"configuration", "next"});
+  MConfigurationSetupPage& page = Configuration(*w);
+  Box(page, ("c" + std::to_string(MConfigurationSetupPage::MaxConfigurations - 1)).c_str());
+  MSTML const& caption = *Box(page, "c0").GetContent().Data().document;
+  auto const* name = dynamic_cast<MSTMLParagraph const*>(caption.children[0]);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(Text(name->words[0]->text), "<l4>A&amp;");
+  w.reset();
+
+  Load("<setup name=\"P\">" + offering(MConfigurationSetupPage::MaxConfigurations + 1) + "</setup>");
+  try {
+    MSetupWindow refused(*library);
+    ADD_FAILURE() << "no exception";
+  } catch (MException const& e) {
+    EXPECT_EQ(Text(e.message), "The setup definition offers too many configurations.");
   }
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "GeneratedBodyTestSupport.h"
 #include "SetupTestSupport.h"
 #include "core/MRand.h"
 #include "gui/MSystemEventParams.h"
@@ -21,6 +22,7 @@
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MChildProcess.h"
 #include "tests/support/ZlibText.h"
 #include "widgets/MButton.h"
 #include "widgets/MProgressWindow.h"
@@ -300,9 +302,9 @@ TEST_F(DownloaderTest, APartNoMirrorDeliversSavesTheStateAndAResumeCutsTheFileBa
   Answer(0);
   EXPECT_EQ(Download(bundle), 0);
   EXPECT_EQ(Texts(), std::vector<std::string>{NoMirrors});
-  // Ten attempts, turning from the chosen mirror (the clock says 0: the first) to the other.
-  EXPECT_EQ(Count(first.Requests(), "/m/P/F.2.zip"), 5);
-  EXPECT_EQ(Count(second.Requests(), "/m/P/F.2.zip"), 5);
+  // Three attempts on the chosen mirror (the clock says 0: the first), then three on the other.
+  EXPECT_EQ(Count(first.Requests(), "/m/P/F.2.zip"), 3);
+  EXPECT_EQ(Count(second.Requests(), "/m/P/F.2.zip"), 3);
   MXmlItem& state = State();
   EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "1");
   EXPECT_EQ(Attribute(StateFile(state), "NextPartSize"), "3");
@@ -327,8 +329,45 @@ TEST_F(DownloaderTest, ARedirectedPartIsABadAttempt) {
   Answer(0);
   EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0);
   EXPECT_EQ(Texts(), std::vector<std::string>{NoMirrors});
-  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 10);
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 3);
   EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.9.zip"), 0);
+}
+
+// Mirrors that always send a wrong first part: each is tried three times, in turn from the chosen
+// one (the first), every one of them however many there are, and the parts after it come from the
+// mirror that delivered.
+TEST_F(DownloaderTest, APartThatFailsItsMD5MovesOnAfterAFewAttemptsAndEndsWhenEveryMirrorFailed) {
+  struct Row {
+    char const* what;
+    int wrong;  // mirrors sending a wrong part, listed first
+    bool good;  // a mirror serving every part, listed last
+  } const rows[] = {
+      {"one wrong mirror", 1, false},
+      {"four wrong mirrors", 4, false},
+      {"a wrong mirror, then a good one", 1, true},
+  };
+  for (Row const& row : rows) {
+    servers_.clear();
+    std::filesystem::remove_all(temp.At("x/dl"));
+    auto wrongRoutes = Routes({TheFile});
+    wrongRoutes["/m/P/F.1.zip"] = Serve(Reply("abd"));
+    std::vector<std::string> texts;
+    for (int i = 0; i < row.wrong; ++i) texts.push_back(MirrorText(Mirror(wrongRoutes)));
+    if (row.good) texts.push_back(MirrorText(Mirror(Routes({TheFile}))));
+    boxes.clear();
+    Answer(0);
+    EXPECT_EQ(Download(BundleFor(texts)), 0) << row.what;
+    EXPECT_EQ(Texts(), std::vector<std::string>{row.good ? Downloaded : NoMirrors}) << row.what;
+    for (int i = 0; i < row.wrong; ++i) {
+      EXPECT_EQ(Count(servers_[i]->Requests(), "/m/P/F.1.zip"), 3) << row.what << ": mirror " << i;
+      EXPECT_EQ(Count(servers_[i]->Requests(), "/m/P/F.2.zip"), 0) << row.what << ": mirror " << i;
+    }
+    if (row.good) {
+      EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef") << row.what;
+    } else {
+      EXPECT_EQ(Attribute(StateFile(State()), "NextPartIndex"), "0") << row.what;
+    }
+  }
 }
 
 // A mirror trickling a part (one byte every 40 ms, far below 1 KiB/s) is left after the pace
@@ -461,12 +500,31 @@ TEST_F(DownloaderTest, ACancelArrivingDuringTheLastBadAttemptComesAfterTheFailur
   EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "1");
 }
 
-TEST_F(DownloaderTest, AFileThatNeverMatchesIsFetchedAgainUntilTheUserCancels) {
+// Every part matches, the whole file does not: it is fetched again from its first part, three
+// times from each mirror, and then the download ends with its error, the file to start anew.
+TEST_F(DownloaderTest, AFileThatNeverMatchesIsFetchedAgainAFewTimesOrUntilTheUserCancels) {
   // The index's whole-file MD5 is that of other bytes.
   auto routes = Routes({TheFile});
   std::string index = IndexXml({TheFile});
   index.replace(index.find(Md5("abcdef")), 32, Md5("other"));
   routes["/m/P/INDEX.ZIP"] = Serve(Reply(ZlibCompress(index)));
+  {
+    LoopbackServer& first = Mirror(routes);
+    LoopbackServer& second = Mirror(routes);
+    Answer(0);
+    EXPECT_EQ(Download(BundleFor({MirrorText(first), MirrorText(second)})), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{NoMirrors});
+    EXPECT_EQ(Count(first.Requests(), "/m/P/F.2.zip"), 3);
+    EXPECT_EQ(Count(second.Requests(), "/m/P/F.2.zip"), 3);
+    MXmlItem& state = State();
+    EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "0");
+    EXPECT_EQ(Attribute(StateFile(state), "NextPartSize"), "0");
+    EXPECT_EQ(Attribute(state, "DownloadedTotal"), "0");
+    EXPECT_EQ(Attribute(StateFile(state), "Finished"), "-");
+  }
+  servers_.clear();
+  std::filesystem::remove_all(temp.At("x/dl"));
+  boxes.clear();
   LoopbackServer& server = Mirror(routes);
   bool clicked = false;
   clock = [&] {
@@ -603,6 +661,40 @@ TEST_F(DownloaderTest, TheInstallerTheIndexNamesIsOfferedAndStartedAsTheInvoking
   Answer(0);
   EXPECT_EQ(Download(bundle), 0);
   EXPECT_EQ(waitForRecord(), std::to_string(geteuid()) + "\n");
+}
+
+class DownloaderMemoryTest : public DownloaderTest {
+protected:
+  void RunUnderCap(unsigned long long size) {
+    if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
+    std::string const md5 = bodytest::PatternMd5(size);
+    std::map<std::string, LoopbackServer::Step> routes;
+    routes["/m/P/INDEX.ZIP"] = Serve(Reply(ZlibCompress("<i Size=\"" + std::to_string(size) +
+                                                        "\"><File ID=\"B\" md5=\"" + md5 + "\">big.bin<Part md5=\"" +
+                                                        md5 + "\">1</Part></File></i>")));
+    routes["/m/P/B.1.zip"] = bodytest::PatternReply(size);
+    LoopbackServer& mirror = Mirror(std::move(routes));
+    std::string const bundle = BundleFor({MirrorText(mirror)});
+    Answer(0);
+    // A part larger than the memory the run may take streams onto its file and is checked there.
+    std::string const result = MRunWithAddressSpaceCap(bodytest::kCap, [&]() -> std::string {
+      if (Download(bundle) != 0) return "the run failed";
+      struct stat st;
+      if (stat(temp.At("x/dl/big.bin").c_str(), &st) != 0 || static_cast<unsigned long long>(st.st_size) != size)
+        return "the file is not whole";
+      if (Attribute(StateFile(State()), "Finished") != "1") return "not finished";
+      return std::string();
+    });
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(mirror.Requests().size(), 2u) << "the index and the part, once";
+  }
+};
+
+TEST_F(DownloaderMemoryTest, APartLargerThanTheMemoryCapGoesToItsFile) { RunUnderCap(bodytest::kBody); }
+
+TEST_F(DownloaderMemoryTest, Large) {
+  if (!bodytest::LargeRun()) GTEST_SKIP() << "label download-large";
+  RunUnderCap(bodytest::kLargeBody);
 }
 
 }  // namespace

@@ -189,8 +189,11 @@ TEST_F(ProcessingPageTest, SavesThatFailLeaveNoHalfFile) {
   EXPECT_NE(BoxTexts()[0].find("setup.state"), std::string::npos) << BoxTexts()[0];
   EXPECT_EQ(window->currentPage, window->errorPage);
   EXPECT_EQ(temp.ReadFile(registry), before);
+  // The registry's lock file is no half-written file: it stays for the next writer.
   for (std::string const& name : temp.Names(Global))
-    EXPECT_TRUE(name == "MInstallations.dat" || name == "setup.app" || name == "Menu" || name == "tmp") << name;
+    EXPECT_TRUE(name == "MInstallations.dat" || name == "MInstallations.dat.lock" || name == "setup.app" ||
+                name == "Menu" || name == "tmp")
+        << name;
 }
 
 TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPage) {

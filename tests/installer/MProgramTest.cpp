@@ -85,22 +85,22 @@ TEST_F(MProgramTest, MainsResultIsTheProgramsResult) {
   EXPECT_EQ(MApplicationInstance, nullptr);
 }
 
-TEST_F(MProgramTest, FailuresEndWithMinusOneAndShowOnlyAnInitializeMException) {
+TEST_F(MProgramTest, FailuresEndWithMinusOneAndShowTheProgramAndTheReason) {
   struct Case {
     Failure failure;
     std::vector<std::string> messages;
   };
   Case const cases[] = {
-      {Failure::InitializeMException, {"Initialize failed"}},
-      {Failure::InitializeOther, {}},
-      {Failure::MainMException, {}},
-      {Failure::MainOther, {}},
-      {Failure::MainInt, {}},
+      {Failure::InitializeMException, {"setup.bin: Initialize failed"}},
+      {Failure::InitializeOther, {"setup.bin: Initialize failed"}},
+      {Failure::MainMException, {"setup.bin: Main failed"}},
+      {Failure::MainOther, {"setup.bin: Main failed"}},
+      {Failure::MainInt, {"setup.bin: unknown exception"}},
   };
   for (Case const& c : cases) {
     run_ = Observed();
     failure = c.failure;
-    EXPECT_EQ(Start({"setup.bin"}), -1) << static_cast<int>(c.failure);
+    EXPECT_EQ(Start({"/somewhere/setup.app/Contents/MacOS/setup.bin"}), -1) << static_cast<int>(c.failure);
     EXPECT_EQ(run_.messages, c.messages) << static_cast<int>(c.failure);
     EXPECT_TRUE(run_.destroyed) << static_cast<int>(c.failure);
     EXPECT_EQ(MModuleInstance, nullptr);
@@ -108,15 +108,20 @@ TEST_F(MProgramTest, FailuresEndWithMinusOneAndShowOnlyAnInitializeMException) {
 }
 
 TEST_F(MProgramTest, NoModuleMeansMinusOne) {
-  MModuleFactory const factories[] = {
-      [] { return static_cast<MModule*>(nullptr); },
-      []() -> MModule* { throw MException(MString(), MString("no module"), 0); },
-      []() -> MModule* { throw std::bad_alloc(); },
+  struct Case {
+    MModuleFactory factory;
+    char const* message;
   };
-  for (MModuleFactory factory : factories) {
-    MModuleFactoryFunction = factory;
+  Case const cases[] = {
+      {[] { return static_cast<MModule*>(nullptr); }, "setup.bin: no application module was made"},
+      {[]() -> MModule* { throw MException(MString(), MString("no module"), 0); }, "setup.bin: no module"},
+      {[]() -> MModule* { throw std::bad_alloc(); }, "setup.bin: std::bad_alloc"},
+  };
+  for (Case const& c : cases) {
+    run_ = Observed();
+    MModuleFactoryFunction = c.factory;
     EXPECT_EQ(Start({"setup.bin", "x"}), -1);
-    EXPECT_TRUE(run_.messages.empty());
+    EXPECT_EQ(run_.messages, std::vector<std::string>{c.message});
     EXPECT_EQ(MModuleInstance, nullptr);
   }
 }

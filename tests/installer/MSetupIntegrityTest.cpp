@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "SetupTestSupport.h"
 #include "installer/MSetupApplication.h"
+#include "io/MElevationTestSeam.h"
 #include "io/MFileStream.h"
 #include "io/MMultiFileStream.h"
 
@@ -145,6 +149,37 @@ TEST_F(SetupIntegrityTest, TheCheckedOpenFileIsTheOneRead) {
   char bytes[8] = {};
   EXPECT_EQ(data.Read(bytes, sizeof bytes), 3);
   EXPECT_EQ(std::string(bytes, 3), "abc");
+}
+
+// Elevated, a data file someone else may still write is read from root's own copy, hashed as it
+// was copied: rewriting it in place after the check changes nothing the installation reads. A
+// file nobody else may write (as root: root's own; otherwise: a run that is not elevated) is read
+// in place.
+TEST_F(SetupIntegrityTest, ElevatedRunsReadTheCopyTheyChecked) {
+  for (bool elevated : {true, false}) {
+    SCOPED_TRACE(elevated ? "elevated, a file others may write" : "a file nobody else may write");
+    MakeBundle("product");
+    temp.WriteFile("product/setup.dat", "abc");
+    temp.WriteFile("product/setup.dat.md5", AbcMD5);
+    ASSERT_EQ(chmod(temp.At("product/setup.dat").c_str(), elevated ? 0666 : 0644), 0);
+    if (elevated) MSetElevationForTests(getuid(), getgid(), temp.M("home"));
+    MFileStream data;
+    bool const passed = MOpenSetupDataFile(temp.M("product/setup.dat"), data);
+    MClearElevationForTests();
+    EXPECT_TRUE(passed);
+    EXPECT_TRUE(boxes.empty());
+    {
+      // The same file, rewritten where it stands.
+      std::ofstream racer(temp.At("product/setup.dat"), std::ios::in | std::ios::out | std::ios::binary);
+      racer << "xyz";
+    }
+    char bytes[8] = {};
+    EXPECT_EQ(data.Read(bytes, sizeof bytes), 3);
+    EXPECT_EQ(std::string(bytes, 3), elevated ? "abc" : "xyz");
+  }
+  // The copy has no name that anyone could open.
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(temp.At("root")))
+    EXPECT_FALSE(entry.is_regular_file()) << entry.path();
 }
 
 class SetupPartsTest : public SetupIntegrityTest {

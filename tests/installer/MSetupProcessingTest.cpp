@@ -9,6 +9,7 @@
 
 #include "EngineTestSupport.h"
 #include "io/MElevationTestSeam.h"
+#include "tests/support/MChildProcess.h"
 #include "widgets/MButton.h"
 
 namespace {
@@ -245,6 +246,10 @@ TEST_F(SetupProcessingTest, UninstallRules) {
     EXPECT_EQ(engine->GetFailedRemovalCount(), row.failedRemovals);
     EXPECT_EQ(totalBar->GetMaximum(), row.barMaximum);
   }
+  // A folder counts only while it is there: the last row's destination, removed afterwards, no
+  // longer counts.
+  std::filesystem::remove_all(temp.At("t/D"));
+  EXPECT_EQ(engine->GetFailedRemovalCount(), 0);
 }
 
 TEST_F(SetupProcessingTest, ReadingRulesOfTheEngine) {
@@ -292,6 +297,44 @@ TEST_F(SetupProcessingTest, NamesThatLeaveTheDestinationAreRefused) {
     EXPECT_EQ(temp.Names("t"), std::vector<std::string>{"in"});
     EXPECT_EQ(temp.Names("t/in/D").size(), 0u);
     EXPECT_EQ(temp.Names("t/in/C").size(), 0u);
+  }
+}
+
+// Folders nest at most MaxFolderDepth deep; a definition nesting them without end is refused at
+// the first folder too deep (the walk recurses per level), in the child so an overflow fails.
+TEST_F(SetupProcessingTest, FoldersNestedTooDeepAreRefused) {
+  auto nested = [](int depth) {
+    std::string xml = "<s><files enabled=\"1\" currentpath=\"{T}/D\">";
+    for (int i = 0; i < depth; ++i) xml += "<dir name=\"d\" op=\"create\">";
+    xml += "<file name=\"f\" op=\"create\" content=\"x\" filesize=\"1\"/>";
+    for (int i = 0; i < depth; ++i) xml += "</dir>";
+    return xml + "</files></s>";
+  };
+  std::string deepest = "t/D";
+  for (int i = 0; i < MSetupProcessing::MaxFolderDepth; ++i) deepest += "/d";
+  Load(nested(MSetupProcessing::MaxFolderDepth));
+  Install();
+  EXPECT_EQ(temp.ReadFile(deepest + "/f"), "x");
+
+  // Such a definition may be a state file or an update's header: run on the tree itself.
+  for (int depth : {MSetupProcessing::MaxFolderDepth + 1, 50000}) {
+    SCOPED_TRACE(depth);
+    std::filesystem::remove_all(T());
+    std::string const failure = MRunInChild([&]() -> std::string {
+      alarm(20);
+      std::string xml = nested(depth);
+      for (std::size_t at; (at = xml.find("{T}")) != std::string::npos;) xml.replace(at, 3, T());
+      MXmlItem definition;
+      payloadtest::ParseXml(xml, definition);
+      MSetupProcessing walk;
+      std::string const message =
+          Thrown([&] { walk.Process(&definition, library.get(), phase, object, fileBar, totalBar, 0); });
+      if (message != "Invalid file name \"" + temp.At(deepest) + "/d\".") return message;
+      bool const removed =
+          Thrown([&] { walk.Process(&definition, nullptr, nullptr, nullptr, nullptr, totalBar, 1); }) == message;
+      return removed ? "" : "the removal went on";
+    });
+    EXPECT_EQ(failure, "");
   }
 }
 

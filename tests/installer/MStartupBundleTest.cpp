@@ -119,10 +119,10 @@ TEST_F(MStartupBundleTest, FailuresExitWithMinusOne) {
   std::string const program = At("x/setup.app/Contents/MacOS/setup.bin");
   Outcome o = Start(program, {program, "throw-initialize"}, "/usr/bin", At("home"));
   EXPECT_EQ(o.status, 255);
-  EXPECT_EQ(o.output, "MESSAGE:Initialize failed\ndestroyed\n");
+  EXPECT_EQ(o.output, "MESSAGE:setup.bin: Initialize failed\ndestroyed\n");
   o = Start(program, {program, "throw-main"}, "/usr/bin", At("home"));
   EXPECT_EQ(o.status, 255);
-  EXPECT_EQ(o.output, "destroyed\n");
+  EXPECT_EQ(o.output, "MESSAGE:setup.bin: Main failed\ndestroyed\n");
 }
 
 // A module still alive when the process exits is destroyed at exit, without waiting for

@@ -330,21 +330,20 @@ TEST_F(UninstallTest, AFailingNoteNeverStopsTheRemoval) {
     EXPECT_EQ(Uninstall(window, {1}), MModalValue::Ok);
     EXPECT_TRUE(Gone("Applications/Demo"));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, Rich);
+    EXPECT_EQ(boxes[0].text, Plain);
   }
 }
 
 // Files installed into the main folder: the engine's removal of that folder fails while the state
-// and the installer copy are in it, so the rich box shows, although the folder goes at the end.
+// and the installer copy are in it, yet the folder goes at the end, so nothing failed.
 TEST_F(UninstallTest, RemovesTheInstallation) {
   struct Case {
     char const* what;
     bool intoFiles;
-    char const* box;
     char const* lastLine;
   } const cases[] = {
-      {"into the main folder", false, Rich, "Deleting directory @"},
-      {"into its own folder", true, Plain, "Deleting directory @/Files"},
+      {"into the main folder", false, "Deleting directory @"},
+      {"into its own folder", true, "Deleting directory @/Files"},
   };
   for (Case const& c : cases) {
     std::filesystem::remove_all(main);
@@ -357,7 +356,7 @@ TEST_F(UninstallTest, RemovesTheInstallation) {
       EXPECT_TRUE(Gone(path)) << c.what << ": " << path;
     EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"}) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
-    EXPECT_EQ(boxes[0].text, c.box) << c.what;
+    EXPECT_EQ(boxes[0].text, Plain) << c.what;
     EXPECT_EQ(Shown(*window.info), "Done.");
     EXPECT_EQ(window.progress->GetRatio(), 1.0);
     EXPECT_FALSE(window.uninstallButton->IsEnabled());
@@ -371,6 +370,8 @@ TEST_F(UninstallTest, RemovesTheInstallation) {
   }
 }
 
+// Whatever is left in the main folder keeps the product registered, with its state file and its
+// installer copy, and is told as a failure.
 TEST_F(UninstallTest, RemovalVariants) {
   struct Case {
     char const* what;
@@ -383,13 +384,19 @@ TEST_F(UninstallTest, RemovalVariants) {
     std::vector<std::string> registryAfter;
     std::string items = "";
   };
+  std::vector<std::string> const uninstaller = {"Applications/Demo/setup.state", "Applications/Demo/setup.app"};
+  auto keeps = [&uninstaller](std::string const& path) {
+    std::vector<std::string> kept = uninstaller;
+    kept.push_back(path);
+    return kept;
+  };
   std::vector<Case> const cases = {
       {"a user's file in the main folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
-       [this] { temp.WriteFile("Applications/Demo/mine.txt", "mine"); }, Plain,
-       {"Applications/Demo/mine.txt"}, {}},
+       [this] { temp.WriteFile("Applications/Demo/mine.txt", "mine"); }, Rich, keeps("Applications/Demo/mine.txt"),
+       {"DemoProduct"}},
       {"a user's file in the files folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
        [this] { temp.WriteFile("Applications/Demo/Files/mine.txt", "mine"); }, Rich,
-       {"Applications/Demo/Files/mine.txt"}, {}},
+       keeps("Applications/Demo/Files/mine.txt"), {"DemoProduct"}},
       {"an installation name spelled otherwise", " adminrights=\"1\" installationname=\"Demo Product 2\"", true,
        "<DemoProduct path=\"@\"/><demoPRODUCT2 path=\"@\"/>", [] {}, Plain, {}, {"DemoProduct"}},
       {"a registry without the entry", " adminrights=\"1\"", true, "<A path=\"/a\"/><B path=\"/b\"/>", [] {}, Plain,
@@ -399,7 +406,7 @@ TEST_F(UninstallTest, RemovalVariants) {
          temp.WriteFile("Applications/Demo/Extra/sub/b.txt", "b");
          temp.WriteFile("Applications/Demo/Extra/sub/mine.txt", "mine");
        },
-       Rich, {"Applications/Demo/Extra/sub/mine.txt"}, {},
+       Rich, keeps("Applications/Demo/Extra/sub/mine.txt"), {"DemoProduct"},
        "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + main +
            "/Extra\"><dir name=\"sub\" op=\"create\"><file name=\"b.txt\" op=\"create\"/></dir></files>"},
   };
@@ -411,12 +418,42 @@ TEST_F(UninstallTest, RemovalVariants) {
     MUninstallWindow window(nullptr);
     EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
     EXPECT_TRUE(Gone("Applications/Demo/Files/a.txt")) << c.what;
-    EXPECT_TRUE(Gone("Applications/Demo/setup.state")) << c.what;
     for (std::string const& path : c.kept) EXPECT_FALSE(Gone(path)) << c.what << ": " << path;
+    if (c.kept.empty()) {
+      EXPECT_TRUE(Gone("Applications/Demo")) << c.what;
+    }
     EXPECT_EQ(RegistryEntries(), c.registryAfter) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
     EXPECT_EQ(boxes[0].text, c.box) << c.what;
   }
+}
+
+// Elevated for the user whose home holds a product only root may change, the removal can delete
+// nothing: the product stays registered and can be uninstalled again once the obstacle is gone.
+TEST_F(UninstallTest, ARemovalThatLeavesTheFolderKeepsTheProduct) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t nobody = 65534;
+  Install(" adminrights=\"1\"");
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  MSetElevationForTests(nobody, nobody, temp.M("Applications"));
+  {
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window), MModalValue::Ok);
+  }
+  MClearElevationForTests();
+  for (char const* kept : {"Applications/Demo/a.txt", "Applications/Demo/setup.state", "Applications/Demo/setup.app"})
+    EXPECT_FALSE(Gone(kept)) << kept;
+  EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"Other", "DemoProduct"}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Rich);
+
+  boxes.clear();
+  MUninstallWindow again(nullptr);
+  EXPECT_EQ(Uninstall(again), MModalValue::Ok);
+  EXPECT_TRUE(Gone("Applications/Demo"));
+  EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, Plain);
 }
 
 TEST_F(UninstallTest, AFailedRemovalIsToldAsSuch) {
@@ -567,12 +604,10 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     EXPECT_TRUE(Gone("home/Docs/user.txt")) << c.what;
     EXPECT_EQ(Gone("Applications/Demo/a.txt"), c.productFilesGo) << c.what;
     EXPECT_EQ(RegistryEntries(), c.registryAfter) << c.what;
+    // A folder outside the trusted one keeps the product's files, and with them its state file.
+    EXPECT_EQ(Gone("Applications/Demo/setup.state"), c.productFilesGo) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
-    // The folder outside the trusted one cannot even lose its state file without the registry.
-    EXPECT_EQ(boxes[0].text, c.productFilesGo ? Rich
-                                              : "Not removed: the installation record does not name \"" + main +
-                                                    "/setup.state\".")
-        << c.what;
+    EXPECT_EQ(boxes[0].text, Rich) << c.what;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratedBodyTestSupport.h"
 #include "PayloadTestSupport.h"
 #include "SetupTestSupport.h"
 #include "core/MDateTime.h"
@@ -16,13 +17,19 @@
 #include "gui/MEventLoop.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
+#include "io/MHTTPTestSeam.h"
 #include "io/MMemoryStream.h"
+#include "richtext/MSTML.h"
+#include "richtext/MSTMLParagraph.h"
+#include "richtext/MSTMLTableRow.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/installer/UpdateTexts.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MChildProcess.h"
+#include "tools/mkpayload/MPayloadWriter.h"
 #include "widgets/MButton.h"
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
-#include "tests/installer/UpdateTexts.h"
 
 namespace {
 
@@ -61,9 +68,21 @@ std::string Update(std::string const& name, std::string const& time, std::string
 
 std::string ContentText(MContent const& content) { return Text(content.GetText()); }
 
+constexpr char const* TooLarge = "The update index is too large.";
+
+// An index of count updates, all newer than any installation.
+std::string ManyEntries(int count) {
+  std::string xml = "<i>";
+  for (int i = 0; i < count; ++i) xml += Update("U" + std::to_string(i), "2030-01-02 03:04:05");
+  return xml + "</i>";
+}
+
 class UpdateTest : public setuptest::SetupFixture {
 protected:
-  ~UpdateTest() override { MSetUpdateServerPortForTests(0); }
+  ~UpdateTest() override {
+    MSetUpdateServerPortForTests(0);
+    MSetHTTPHeadTimeoutForTests(0);
+  }
 
   // setup.state in the product folder, which becomes the current folder: root attributes and
   // children as written.
@@ -175,6 +194,35 @@ TEST_F(UpdateTest, ADescriptionIsOneParagraph) {
   EXPECT_EQ(row.find('\r'), std::string::npos) << row;
 }
 
+// The index comes over plain HTTP: its names and texts are shown as written, never obeyed.
+TEST_F(UpdateTest, MarkUpInAnEntryIsShownAsText) {
+  State(At());
+  Index(
+      "<i><update name=\"&lt;l4&gt;U&amp;amp;\" time=\"2030-01-02 03:04:05\" size=\"1\">"
+      "&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;</update></i>");
+  auto window = Open();
+  window->ReceiveUpdateList();
+  MContent const& content = window->updatesList->GetItem(0)->Content;
+  EXPECT_NE(
+      ContentText(content).find("<b>&lt;l4&gt;U&amp;amp;</b></justify>&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;"),
+      std::string::npos)
+      << ContentText(content);
+  // One row of two cells; the second shows the name and the description as plain words.
+  MSTML const& document = *content.Data().document;
+  ASSERT_EQ(document.children.GetCount(), 1);
+  auto const* row = dynamic_cast<MSTMLTableRow const*>(document.children[0]);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->cells.GetCount(), 2);
+  std::string shown;
+  MSTMLTableCell const& cell = *row->cells[1];
+  for (int i = 0; i < cell.children.GetCount(); ++i) {
+    auto const* paragraph = dynamic_cast<MSTMLParagraph const*>(cell.children[i]);
+    ASSERT_NE(paragraph, nullptr) << "item " << i << " is no paragraph";
+    for (int k = 0; k < paragraph->words.GetCount(); ++k) shown += Text(paragraph->words[k]->text);
+  }
+  EXPECT_EQ(shown, "<l4>U&amp;<tr><td>x</td></tr>");
+}
+
 TEST_F(UpdateTest, EntriesAreFilteredByTime) {
   std::string const t = "2030-01-02 03:04:05";
   std::string const later = "2030-01-02 03:04:06";
@@ -245,6 +293,10 @@ TEST_F(UpdateTest, TickingAPackageEnablesProcessAndCountsOnlyItsSize) {
 
 TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
   LoopbackServer::Step redirect = Serve("HTTP/1.0 302 Found\r\nLocation: /umac/?op=getindex\r\n\r\n");
+  // Takes the request and never answers; the reply head's time-out is cut short.
+  LoopbackServer::Step silent = Serve("");
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  MSetHTTPHeadTimeoutForTests(300);
   struct Row {
     std::string name, state;
     std::vector<LoopbackServer::Step> script;  // none: nothing listens
@@ -258,8 +310,22 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
       {"six redirects", At(), std::vector<LoopbackServer::Step>(6, redirect), DownloadFailed, 6},
       {"not xml", At(), {Serve(Ok("not xml"))}, NotXml, 1},
       {"no server", At(), {}, NoServer, 0},
+      {"a server that never answers", At(), {silent}, NoServer, 1},
+      {"a redirect to one that never answers", At(), {redirect, silent}, NoServer, 2},
       {"status line without a space", At(), {Serve("HTTP/1.0\r\n\r\n")}, "Invalid HTTP reply header line.", 1},
       {"no mainpath", "-", {}, NoDefinition, 0},
+      {"too many entries", At(), {Serve(Ok(ManyEntries(Window::MaxIndexEntries + 1)))}, TooLarge, 1},
+      {"a name too long",
+       At(),
+       {Serve(Ok("<i>" + Update(std::string(Window::MaxIndexTextLength + 1, 'n'), "2030-01-02 03:04:05") + "</i>"))},
+       TooLarge,
+       1},
+      {"a description too long",
+       At(),
+       {Serve(Ok("<i><update name=\"U\" time=\"2030-01-02 03:04:05\" size=\"1\">" +
+                 std::string(Window::MaxIndexTextLength + 1, 'd') + "</update></i>"))},
+       TooLarge,
+       1},
       {"a link at the state", "link", {}, NoDefinition, 0},
   };
   for (Row const& row : rows) {
@@ -644,6 +710,67 @@ TEST_F(InstallTest, OnlyEnabledPathsAreShortened) {
 // ---- the worker ----
 
 // Two updates and two packages on the server, the first package ticked.
+// Keeps what is written after its first skip bytes: the end of an archive whose data part
+// starts with more bytes than a test should hold.
+class TailStream : public MStream {
+public:
+  explicit TailStream(unsigned long long skip) : skip_(skip) {}
+  void Write(void const* data, int size) override {
+    char const* bytes = static_cast<char const*>(data);
+    for (int i = 0; i < size; ++i, ++at_)
+      if (at_ >= skip_) tail.push_back(bytes[i]);
+  }
+  long long GetPosition() const override { return static_cast<long long>(at_); }
+  std::string tail;
+
+private:
+  unsigned long long skip_;
+  unsigned long long at_ = 0;
+};
+
+class UpdateMemoryTest : public InstallTest {
+protected:
+  // A package archive of size bytes and more: a data part of size unused bytes, then one small
+  // file and the header. Downloaded and installed in a child that may grow by less than that.
+  void RunUnderCap(unsigned long long size) {
+    if (!MAddressSpaceCapWorks) GTEST_SKIP() << "an address-space cap means nothing under a sanitizer";
+    TailStream archive(size);
+    {
+      MPayloadWriter writer(archive, 0);
+      std::string unused(1 << 20, 'u');
+      for (unsigned long long at = 0; at < size; at += unused.size()) writer.WriteData(unused.data(), 1 << 20);
+      MXmlItem header;
+      payloadtest::ParseXml("<setup name=\"Pk\"><files><file name=\"big.txt\" op=\"create\"/></files></setup>", header);
+      MMemoryStream content;
+      content.Write("BIG", 3);
+      content.Seek(0, MStream::Begin);
+      writer.AddFile(*header.GetSubItemAt(0)->GetSubItemAt(0), content);
+      writer.Finish(header);
+    }
+    Server({{"/umac/?op=getupdate&updatename=big", bodytest::PatternReply(size, archive.tail)}});
+    window->DeriveAddress();
+    MXmlItem entry;
+    payloadtest::ParseXml("<update name=\"Big\" time=\"2031-01-01 00:00:00\" package=\"1\" filename=\"big.zip\"/>",
+                          entry);
+    std::string const result = MRunWithAddressSpaceCap(bodytest::kCap, [&]() -> std::string {
+      try {
+        window->DownloadInstallUpdate(entry);
+      } catch (MException& e) {
+        return Text(e.message);
+      }
+      return temp.ReadFile("inst/X.app/big.txt") == "BIG" ? std::string() : std::string("not installed");
+    });
+    EXPECT_EQ(result, "");
+  }
+};
+
+TEST_F(UpdateMemoryTest, APackageLargerThanTheMemoryCapIsDownloadedToAFile) { RunUnderCap(bodytest::kBody); }
+
+TEST_F(UpdateMemoryTest, Large) {
+  if (!bodytest::LargeRun()) GTEST_SKIP() << "label download-large";
+  RunUnderCap(bodytest::kLargeBody);
+}
+
 class WorkerTest : public InstallTest {
 protected:
   static std::string Entry(std::string const& name, std::string const& time, std::string const& file,
@@ -718,8 +845,8 @@ TEST_F(WorkerTest, TheWorkerInstallsUpdatesThenTickedPackagesUntilAStopOrARestar
       {"everything", "", false, false, {"index", "fix1", "fix2", "p1"}, {Success}, 0, "", "2031-02-01 00:00:00", true},
       {"restart", " restart=\"1\"", false, false, {"index", "fix1"}, {RestartInfo, Success}, 1, "",
        "2031-01-01 00:00:00", false},
-      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"}, {"Hi", Success}, 0, "",
-       "2031-01-01 00:00:00", false},
+      {"stop while the first is installed", " showinfo=\"Hi\"", false, true, {"index", "fix1"},
+       {"Hi", StoppedAfter("U1")}, 0, "", "2031-01-01 00:00:00", false},
       {"broken first", "", true, false, {"index", "fix1"}, {NotDownloaded}, 0, NotDownloaded, "", false},
   };
   window.reset();
@@ -807,6 +934,49 @@ TEST_F(WorkerTest, TheTotalBarStartsAtTheStepCountThenCountsTheEnginesBytes) {
   ASSERT_GE(p1Values.size(), 3u);
   EXPECT_TRUE(std::is_sorted(p1Values.begin(), p1Values.end()));
   EXPECT_NE(std::find(p1Values.begin(), p1Values.end(), 5), p1Values.end()) << "the main folder's file counted";
+}
+
+// The stop request as the flushes of the entry named by stopStep see it (before the first entry
+// when empty).
+Window* stopping = nullptr;
+std::string stopStep;
+
+// A stop is looked at before each entry still to install: what the end says follows what was left.
+TEST_F(WorkerTest, TheEndOfAStoppedRunNamesWhatWasInstalled) {
+  struct Row {
+    std::string stopStep;
+    std::vector<std::string> gets;
+    bool stopped;
+    std::string box;
+  } const rows[] = {
+      {"", {"index"}, true, StoppedBeforeAny},
+      {"<b>Installing <i>U2</i>...", {"index", "fix1", "fix2"}, true, StoppedAfter("U1, U2")},
+      // P1 is the last ticked entry: nothing was left out.
+      {"<b>Installing <i>P1</i>...", {"index", "fix1", "fix2", "p1"}, false, Success},
+  };
+  std::string const state0 = temp.ReadFile("inst/setup.state");
+  for (Row const& row : rows) {
+    temp.WriteFile("inst/setup.state", state0);
+    LoopbackServer& server = Serve4("", Archive(Header("")));
+    window = std::make_unique<Window>(nullptr);
+    window->Show();
+    Search();
+    stopping = window.get();
+    stopStep = row.stopStep;
+    if (stopStep.empty()) window->worker.Stop();
+    MEventLoop::TurnHook = [](bool) {
+      if (ContentText(stopping->stepText->GetContent()) == stopStep) stopping->worker.Stop();
+    };
+    EXPECT_EQ(window->Thread(), 0) << row.stopStep;
+    MEventLoop::TurnHook = nullptr;
+    EXPECT_EQ(window->stopped, row.stopped) << row.stopStep;
+    EXPECT_EQ(Gets(server), row.gets) << row.stopStep;
+    boxes.clear();
+    Answer(0);
+    MEventParams params;
+    window->OnFinished(params);
+    EXPECT_EQ(Texts(), std::vector<std::string>{row.box}) << row.stopStep;
+  }
 }
 
 TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {

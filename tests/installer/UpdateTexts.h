@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The update manager's messages, exactly as its boxes show them.
 namespace updatetexts {
 
@@ -8,6 +10,11 @@ inline constexpr char const* RestartInfo =
     "The update requires the installer to exit. Please run the update installer again later.";
 inline constexpr char const* StopQuestion = "Are you sure you want to terminate the installation?";
 inline constexpr char const* StopInfo = "Program will terminate as soon as current update is installed.";
+inline constexpr char const* StoppedBeforeAny = "The installation has been stopped. No update has been installed.";
+// What a stop after the entries named (", "-separated) ends with.
+inline std::string StoppedAfter(std::string const& names) {
+  return "The installation has been stopped. Installed updates: " + names + ".";
+}
 inline constexpr char const* NoDefinition =
     "Software definition file has not been found. Please reinstall the application.";
 inline constexpr char const* Question =

@@ -19,6 +19,7 @@
 #include "io/MElevationTestSeam.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
+#include "tests/support/MTestText.h"
 
 namespace {
 
@@ -98,6 +99,8 @@ TEST_F(MFileHostileTest, NoWriteGoesThroughALinkInTheParentSteps) {
       {"DeleteDir", [&] { MFile::DeleteDir(M("in/link/sub")); }},
       {"CreatePath", [&] { MFile::CreatePath(M("in/link/new/sub")); }},
       {"CreateDir", [&] { MFile::CreateDir(M("in/link/new")); }},
+      {"CreateAndHoldPath", [&] { MFile::CreateAndHoldPath(M("in/link/new/sub")); }},
+      {"CreateAndHoldBelow", [&] { MFile::CreateAndHoldBelow(MFile::CreateAndHoldPath(M("in")), MString("link/new")); }},
       {"SetFileAttributes", [&] { MFile::SetFileAttributes(M("in/link/keep"), 0600); }},
       {"CopyFile", [&] { MFile::CopyFile(M("in/src/file"), M("in/link/keep")); }},
       {"Copy", [&] { MFile::Copy(M("in/src"), M("in/link/copy")); }},
@@ -122,6 +125,24 @@ TEST_F(MFileHostileTest, NoWriteGoesThroughALinkInTheParentSteps) {
     EXPECT_FALSE(Present("in/taken"));
   }
   EXPECT_EQ(ReadFile("in/src/file"), "source");
+}
+
+// A held folder makes what lies below it from its own descriptor: wherever the folder has gone
+// since, never through a walk from the root again.
+TEST_F(MFileHostileTest, AHeldFolderMakesItsSubfoldersFromItsDescriptor) {
+  MFile::HeldFolder const held = MFile::CreateAndHoldPath(M("in/p"));
+  fs::rename(At("in/p"), At("in/q"));
+  MFile::HeldFolder const below = MFile::CreateAndHoldBelow(held, MString("n/m"));
+  EXPECT_TRUE(below.IsOpen());
+  EXPECT_TRUE(fs::is_directory(At("in/q/n/m")));
+  EXPECT_FALSE(Present("in/p"));
+  WriteFile("in/q/file", "x");
+  try {
+    MFile::CreateAndHoldBelow(held, MString("file/sub"));
+    ADD_FAILURE() << "no exception";
+  } catch (MException const& e) {
+    EXPECT_EQ(Text(e.message), "Could not create path \"" + At("in/p") + "/file\".") << "named as it was held";
+  }
 }
 
 TEST_F(MFileHostileTest, ParentStepsAreResolvedAsText) {

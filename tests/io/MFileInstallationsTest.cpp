@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "FileTestSupport.h"
@@ -9,6 +13,7 @@
 #include "io/MFile.h"
 #include "io/MFileServicesTestSeam.h"
 #include "io/MSystemPathTestSeam.h"
+#include "io/MXmlItem.h"
 #include "tests/support/MTestText.h"
 
 namespace {
@@ -98,6 +103,50 @@ TEST_F(MFileInstallationsTest, AnyObjectNamedSetupStateMarksAnInstallation) {
   std::filesystem::create_directories(At("b"));
   EXPECT_TRUE(MFile::IsSoftwareInstallationPath(M("a")));
   EXPECT_FALSE(MFile::IsSoftwareInstallationPath(M("b")));
+}
+
+TEST_F(MFileInstallationsTest, WritersTakeTurnsAndLoseNoEntry) {
+  // A link planted as the lock file leads nowhere.
+  WriteFile("elsewhere", "keep");
+  std::filesystem::create_directories(std::filesystem::path(At(registry)).parent_path());
+  std::filesystem::create_symlink(At("elsewhere"), At(registry + ".lock"));
+  // A change that writes nothing leaves no registry behind.
+  MFile::ChangeSystemInstallations([](MXmlItem&) { return false; });
+  EXPECT_FALSE(std::filesystem::exists(At(registry)));
+
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = fork();
+    if (writers[w] == 0) {
+      int status = 0;
+      for (int i = 0; i < 100; ++i) {
+        try {
+          MFile::ChangeSystemInstallations([&](MXmlItem& entries) {
+            new MXmlItem(entries, Utf8("W" + std::to_string(w) + "E" + std::to_string(i)));
+            return true;
+          });
+        } catch (...) {
+          status = 1;
+        }
+      }
+      _exit(status);
+    }
+  }
+  for (pid_t writer : writers) {
+    int status = -1;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  MXmlItem entries;
+  entries.Load(M(registry));
+  std::set<std::string> names;
+  for (int i = 0; i < entries.GetSubItemCount(); ++i) names.insert(Text(entries.GetSubItemAt(i)->GetName()));
+  std::set<std::string> expected;
+  for (int w = 0; w < 2; ++w)
+    for (int i = 0; i < 100; ++i) expected.insert("W" + std::to_string(w) + "E" + std::to_string(i));
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(ReadFile("elsewhere"), "keep");
+  EXPECT_FALSE(std::filesystem::is_symlink(At(registry + ".lock")));
 }
 
 }  // namespace

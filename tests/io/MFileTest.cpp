@@ -381,6 +381,40 @@ TEST_F(MFileListTest, LinksAreEntriesNeverFolders) {
   EXPECT_EQ(Texts(through), (std::vector<std::string>{"secret"}));
 }
 
+TEST_F(MFileListTest, BrowsingListsLinkedFoldersAsFoldersWithoutEnteringThem) {
+  WriteFile("outside/secret", "s");
+  std::filesystem::create_directory_symlink(At("outside"), At("top/link"));
+  std::filesystem::create_symlink(At("top/A.txt"), At("top/filelink"));
+  std::filesystem::create_symlink(At("nowhere"), At("top/dangling"));
+  struct Case {
+    char includeFolders;
+    char includeFiles;
+    char recursive;
+    char linkedFolders;
+    std::vector<std::string> expected;
+  };
+  Case const cases[] = {
+      // The engine's listings: every link is an entry of its own.
+      {1, 0, 0, 0, {"Empty", "sub"}},
+      {0, 1, 0, 0, {"A.txt", "b.wav", "dangling", "filelink", "link"}},
+      // What a user browses: a link to a folder is a folder.
+      {1, 0, 0, 1, {"Empty", "link", "sub"}},
+      {0, 1, 0, 1, {"A.txt", "b.wav", "dangling", "filelink"}},
+      // Listed, never entered.
+      {1, 0, 1, 1, {"Empty", "link", "sub", "sub/deeper"}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(std::string(1, '0' + c.includeFolders) + char('0' + c.includeFiles) + char('0' + c.recursive) +
+                 char('0' + c.linkedFolders));
+    MStringList list;
+    MFile::GetFileList(c.includeFolders, c.includeFiles, M("top"), M("top"), c.recursive, list, nullptr, nullptr,
+                       c.linkedFolders);
+    std::vector<std::string> got = Texts(list);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
 TEST(MFileDrives, DriveListHoldsMountedFolders) {
   MStringList drives;
   MFile::GetDriveList(drives);

@@ -393,25 +393,37 @@ TEST_F(MLargeResourceLibraryTest, WindowsOutsideTheDataAreRefused) {
 }
 
 TEST_F(MLargeResourceLibraryTest, DataEndingBeforeTheWindowIsAnError) {
-  // A compressed file whose stream ends before its "filesize".
+  // A compressed file of 5000 bytes whose "filesize" says otherwise: a stream ending before the
+  // window, or going on after it, is damaged; the bytes before the window's end are not.
+  struct Case {
+    char const* filesize;
+    char const* message;
+    int code;
+  };
+  Case const cases[] = {
+      {"5001", "Could not read required data from stream.", 256},
+      {"4999", "Source compressed stream has invalid content.", 0},
+  };
   for (unsigned flags : {1u, 5u}) {
-    SCOPED_TRACE("flags " + std::to_string(flags));
-    MMemoryStream compressed;
-    {
-      MPayloadWriter writer(compressed, flags);
-      MXmlItem element;
-      std::unique_ptr<MMemoryStream> content(MemoryOf(std::string(5000, 'z')));
-      writer.AddFile(element, *content);
+    for (auto const& c : cases) {
+      SCOPED_TRACE("flags " + std::to_string(flags) + ", filesize " + c.filesize);
+      MMemoryStream compressed;
+      {
+        MPayloadWriter writer(compressed, flags);
+        MXmlItem element;
+        std::unique_ptr<MMemoryStream> content(MemoryOf(std::string(5000, 'z')));
+        writer.AddFile(element, *content);
+      }
+      std::unique_ptr<MMemoryStream> stream(MemoryOf(RawArchive(
+          flags, ContentOf(compressed), std::string("<p><file filestart=\"0\" filesize=\"") + c.filesize + "\"/></p>")));
+      MLargeResourceLibrary library;
+      library.Load(*stream);
+      MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
+      std::vector<char> buffer(5000);
+      EXPECT_EQ(window->Read(buffer.data(), 4000), 4000);
+      ExpectMException([&] { window->Read(buffer.data(), 5000); }, c.message, c.code);
+      library.ReleaseFile(library.header, window);
     }
-    std::unique_ptr<MMemoryStream> stream(
-        MemoryOf(RawArchive(flags, ContentOf(compressed), "<p><file filestart=\"0\" filesize=\"5001\"/></p>")));
-    MLargeResourceLibrary library;
-    library.Load(*stream);
-    MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
-    std::vector<char> buffer(4000);
-    EXPECT_EQ(window->Read(buffer.data(), 4000), 4000);
-    ExpectMException([&] { window->Read(buffer.data(), 4000); }, "Could not read required data from stream.", 256);
-    library.ReleaseFile(library.header, window);
   }
 
   // A plain archive that lost its end after it was loaded.
@@ -424,6 +436,75 @@ TEST_F(MLargeResourceLibraryTest, DataEndingBeforeTheWindowIsAnError) {
   MLargeResourceLibraryStream* window = library.GetFile(*FileElements(library.header)[0], 0);
   ExpectMException([&] { Drain(*window, 256); }, "Could not read required data from stream.", 256);
   library.ReleaseFile(library.header, window);
+}
+
+// What a window gives until its end or its first error; the error's text follows "!".
+std::string DrainOrError(MLargeResourceLibrary& library, MXmlItem& element) {
+  std::string out;
+  MLargeResourceLibraryStream* window = nullptr;
+  try {
+    window = library.GetFile(element, 0);
+    out = Drain(*window, 4096);
+  } catch (MException& e) {
+    // Whatever came before the error, the error is what a reader must see.
+    out = "!" + Text(e.message);
+  }
+  library.ReleaseFile(element, window);
+  return out;
+}
+
+TEST_F(MLargeResourceLibraryTest, CutDataPartsFailTheFilesTheyCut) {
+  std::string second;
+  for (int i = 0; i < 400; ++i) second += "second file, line " + std::to_string(i) + "\n";
+  std::vector<std::string> const files = {"hello", second};
+  for (unsigned flags : {0u, 3u, 7u}) {
+    MMemoryStream out;
+    MPayloadWriter writer(out, flags);
+    MXmlItem header;
+    header.SetName(MString("p"));
+    std::vector<long long> ends;
+    for (auto const& content : files) {
+      std::unique_ptr<MMemoryStream> stream(MemoryOf(content));
+      writer.AddFile(*new MXmlItem(header, MString("file")), *stream);
+      ends.push_back(writer.GetPosition());
+    }
+    writer.Finish(header);
+    std::string const whole = ContentOf(out);
+    long long const firstEnd = ends[0];
+    long long const dataEnd = ends[1];
+    // The data part loses its tail; the header and trailer, which do not record its length, stay.
+    // Every cut inside the first file: what the bytes after a cut make of a compressed stream
+    // depends on where it falls.
+    struct Case {
+      long long cut;
+      bool firstWhole;
+      bool secondWhole;
+    };
+    std::vector<Case> cases;
+    for (long long cut = 0; cut < firstEnd; ++cut) cases.push_back({cut, false, false});
+    cases.push_back({firstEnd, true, false});
+    cases.push_back({dataEnd - 1, true, false});
+    cases.push_back({dataEnd, true, true});
+    for (auto const& c : cases) {
+      SCOPED_TRACE("flags " + std::to_string(flags) + ", data cut to " + std::to_string(c.cut));
+      std::unique_ptr<MMemoryStream> stream(
+          MemoryOf(whole.substr(0, static_cast<std::size_t>(c.cut)) + whole.substr(static_cast<std::size_t>(dataEnd))));
+      MLargeResourceLibrary library;
+      library.Load(*stream);
+      auto const elements = FileElements(library.header);
+      std::string const first = DrainOrError(library, *elements[0]);
+      std::string const next = DrainOrError(library, *elements[1]);
+      if (c.firstWhole)
+        EXPECT_EQ(first, files[0]);
+      else
+        EXPECT_EQ(first.substr(0, 1), "!") << first;
+      if (c.secondWhole)
+        EXPECT_EQ(next, files[1]);
+      else
+        EXPECT_EQ(next.substr(0, 1), "!") << next.substr(0, 80);
+    }
+  }
+
 }
 
 TEST_F(MLargeResourceLibraryTest, ToolWritesArchivesFromAFolder) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ protected:
   static std::string Join(std::string const& folder, std::string const& name) {
     return folder.empty() ? name : folder + "/" + name;
   }
+  // Overwrites the file's bytes where it stands (the same file, not a new one at the name).
+  void WriteFileInPlace(std::string const& name, std::string const& bytes) {
+    std::ofstream out(At(name), std::ios::in | std::ios::out | std::ios::binary);
+    out << bytes;
+  }
   std::string ReadAll(MStream& s) {
     std::string out;
     char buffer[33];
@@ -63,6 +69,35 @@ protected:
   std::string data_;
   std::string indexPath_;
 };
+
+TEST_F(MMultiFileStreamTest, CopiedPartsAreCheckedAndReadFromTheirCopies) {
+  MakeParts();
+  std::filesystem::create_directories(At("private"));
+  MMultiFileStream stream;
+  stream.Open(M(indexPath_));
+  std::string const second = stream.GetPartCount() > 1 ? Text(stream.GetPartPath(1)) : std::string();
+  for (int i = 0; i < stream.GetPartCount(); ++i) {
+    MFileStream copy;
+    copy.OpenTemporary(M("private"));
+    EXPECT_TRUE(stream.CopyAndTestPart(i, copy)) << i;
+  }
+  // Rewritten in place after the check: what is read is what was checked.
+  WriteFileInPlace("setup2.cab", std::string(100, 'X'));
+  EXPECT_EQ(ReadAll(stream), data_);
+  EXPECT_EQ(Text(stream.GetPartPath(1)), second);
+  EXPECT_TRUE(std::filesystem::is_empty(At("private")));
+
+  // A part changed before its copy fails its check and is never read.
+  MMultiFileStream changed;
+  changed.Open(M(indexPath_));
+  MFileStream copy;
+  copy.OpenTemporary(M("private"));
+  EXPECT_TRUE(changed.CopyAndTestPart(0, copy));
+  copy.OpenTemporary(M("private"));
+  EXPECT_FALSE(changed.CopyAndTestPart(1, copy));
+  char buffer[200];
+  ExpectMException([&] { changed.Read(buffer, 200); }, "Part setup2.cab of a multistream is damaged.", 0);
+}
 
 TEST_F(MMultiFileStreamTest, ReadsAndSeeksAcrossParts) {
   MakeParts();

@@ -286,4 +286,22 @@ TEST(MMLParserTest, EntityDecodingFollowsTheConverter) {
   EXPECT_EQ(calls[1], "T " + std::string(50000, '<'));
 }
 
+// An escaped text spliced into mark-up comes back from the grammar as one text, character for
+// character: no tag, comment or reference of its own survives.
+TEST(MMLParserTest, EscapedTextReadsBackAsItself) {
+  std::u16string const inputs[] = {
+      u"plain",       u"<b>bold</b>",   u"a&amp;b",     u"&lt;",
+      u"<!-- c -->x", u"<![CDATA[y]]>", u"\"q\" 'a' <", u"\u0160<\u0161>",
+  };
+  for (std::u16string const& input : inputs) {
+    MString const text = Wide(input);
+    MString markup("<r a=\"");
+    markup << MMarkup::EscapeText(text) << "\">" << MMarkup::EscapeText(text) << "</r>";
+    std::string const shown = Show(text);
+    EXPECT_EQ(Transcript(Text(markup)), (Calls{"S r a=" + shown, "T " + shown, "E r"})) << shown;
+  }
+  MString const plain("nothing to escape");
+  EXPECT_EQ(U16(MMarkup::EscapeText(plain)), U16(plain));
+}
+
 }  // namespace

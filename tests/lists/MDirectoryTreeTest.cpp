@@ -63,6 +63,21 @@ TEST_F(DirectoryTreeTest, FoldersAreReadWhenNeededAndAgainAfterClosing) {
   EXPECT_FALSE(Item(tree, "a/x")->State & MListItemState::Open) << "the former open state is lost";
 }
 
+TEST_F(DirectoryTreeTest, LinkedFoldersAreBrowsedLikeFolders) {
+  Folders({"real"});
+  fs::create_directories(sandbox.At("outside/inner"));
+  fs::create_directory_symlink(sandbox.At("outside"), sandbox.At("tree/linked"));
+  fs::create_symlink(sandbox.At("nowhere"), sandbox.At("tree/dangling"));
+  MDirectoryTreeControl& tree = MakeDirectoryTree();
+  EXPECT_EQ(Children(tree.Root), "linked,real");
+  Node* linked = Item(tree, "linked");
+  ASSERT_NE(linked, nullptr);
+  EXPECT_TRUE(linked->HasSubItems());
+  tree.ToggleOpenItem(linked);
+  EXPECT_EQ(Children(linked), "inner");
+  EXPECT_EQ(Text(Item(tree, "linked/inner")->GetPath()), sandbox.At("tree/linked/inner"));
+}
+
 TEST_F(DirectoryTreeTest, FolderSettingsChooseTheRowFont) {
   struct Case {
     char const* folder;

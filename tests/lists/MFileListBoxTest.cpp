@@ -336,6 +336,15 @@ TEST_F(FileListTest, FoldersFollowFilesAndDotFoldersAreLeftOut) {
   EXPECT_TRUE(list.GetItem(2)->IsDirectory);
   EXPECT_EQ(list.GetItem(2)->GetContent(&list, 0).Data().pictureKind, MContentData::PictureIcon);
   EXPECT_EQ(list.GetItem(0)->GetContent(&list, 0).Data().kinds.GetValue() & MContentData::KindPicture, 0);
+
+  // Links to folders are folders here; links to files and dangling links are files.
+  std::filesystem::create_directory_symlink(folder.At("alpha"), folder.At("linked"));
+  std::filesystem::create_symlink(folder.At("zz.txt"), folder.At("shortcut.txt"));
+  std::filesystem::create_symlink(folder.At("gone"), folder.At("dangling"));
+  list.SetPath(folder.M(""), nullptr);
+  EXPECT_EQ(Listed(list), std::vector<std::string>({"dangling", "Mid.txt", "shortcut.txt", "zz.txt", "alpha", "linked",
+                                                    "Zeta"}));
+  EXPECT_TRUE(list.GetItem(5)->IsDirectory);
 }
 
 // Rename and delete act on a file row only: an empty list or a folder row leaves the buttons

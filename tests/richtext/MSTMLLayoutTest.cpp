@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include "draw/MBitmap.h"
 #include "tests/richtext/RichTextTestSupport.h"
+#include "tests/support/MChildProcess.h"
 
 namespace {
 
@@ -193,6 +195,39 @@ TEST_F(LayoutTest, HighlightedRunsAndInvertedParagraphsDrawLightTextOnTheTextCol
   ASSERT_EQ(shades.size(), 2u);
   EXPECT_EQ(shades[0].rect.top, LineHeight());
   EXPECT_EQ(drawer.gradientEnds[0], std::make_pair(MColor(0, 0, 0, 255), MColor(16, 16, 16, 255)));
+}
+
+// Mark-up from a server may nest rows without end: the parser keeps MaxNesting levels and puts
+// deeper content into the innermost cell, so measuring and painting neither exhaust the stack
+// nor (with autosize cells, measured twice per level) take time doubling with the depth.
+TEST_F(LayoutTest, RowsNestedPastTheLimitAreFlattenedIntoTheInnermostCell) {
+  for (char const* opener : {"<tr><td>", "<tr><td autosize=1>", "<li>"}) {
+    SCOPED_TRACE(opener);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += opener;
+    text += "deep";
+    std::string const failure = MRunInChild([&]() -> std::string {
+      alarm(20);  // a hang fails the test instead of stalling it
+      MSTML doc{MString(text.c_str())};
+      MSTMLContainer* container = &doc;
+      int depth = 0;
+      while (container->children.GetCount() > 0) {
+        auto* row = As<MSTMLTableRow>(container->children[0]);
+        if (!row) break;
+        ++depth;
+        container = row->cells[row->cells.GetCount() - 1];
+      }
+      if (depth != MSTML::MaxNesting) return "depth " + std::to_string(depth);
+      if (rttest::Runs(ParagraphAt(*container, 0)) != std::vector<std::string>{"deep"}) return "the text is lost";
+      doc.GetHeight(drawer, 300, nullptr, MStdFont::Normal);
+      doc.GetWidth(drawer, 40, MStdFont::Normal);
+      doc.GetMinimalHeight(drawer, MStdFont::Normal);
+      MSTML copy(doc);
+      copy.Paint(drawer, MRectT<int>(0, 0, 299, 199), 0, MStdFont::Normal, MColor());
+      return "";
+    });
+    EXPECT_EQ(failure, "");
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,6 +46,11 @@ public:
     std::vector<std::size_t> pieces;
     int pauseMilliseconds = 0;
     bool replyAfterRelease = false;  // the reply waits for Release (or the stop)
+    // After the reply, generatedSize more bytes made as they are sent: generate fills count
+    // bytes of the body from offset on. For bodies too large to hold (called from the serving
+    // thread; it must not touch the test's state).
+    unsigned long long generatedSize = 0;
+    std::function<void(unsigned long long offset, char* out, std::size_t count)> generate;
   };
 
   // Time a blocking call of the server waits at most.
@@ -206,6 +212,15 @@ private:
         std::size_t size = i < step.pieces.size() ? std::min(step.pieces[i], rest) : rest;
         if (!SendAll(fd, step.reply.data() + at, size)) break;
         at += size;
+      }
+    }
+    if (step.generatedSize > 0) {
+      std::vector<char> block(1 << 18);
+      for (unsigned long long at = 0; at < step.generatedSize && !stop_;) {
+        std::size_t const count = static_cast<std::size_t>(std::min<unsigned long long>(block.size(), step.generatedSize - at));
+        step.generate(at, block.data(), count);
+        if (!SendAll(fd, block.data(), count)) break;
+        at += count;
       }
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.holdMilliseconds);

@@ -101,6 +101,39 @@ TEST_F(ButtonTest, ReturnReleaseClicksWithoutThePress) {
   EXPECT_EQ(Events(), "k");
 }
 
+// Space comes as the program gets it: its character, then its key.
+TEST_F(ButtonTest, SpacePressesTheFocusedButtonButNeverTheDefaultOne) {
+  auto& b = Listened(*new MButton(&window, MString("b"), MContent("Go")));
+  auto& ok = *new MButton(&window, MString("ok"), MButton::Preset::Ok);
+  Place(b, 50, 50);
+  Place(ok, 150, 50);
+  ok.SetDefault();
+  b.SetFocus();
+  MSystemEventParams space;
+  space.type = E::KeyDown;
+  space.key = E::KeyCodeSpace;
+  EXPECT_EQ(b.Event(space), 1);
+  EXPECT_TRUE(b.PushedByKey);
+  EXPECT_EQ(Events(), "") << "the press does not click";
+  space.type = E::KeyUp;
+  EXPECT_EQ(b.Event(space), 1);
+  EXPECT_FALSE(b.PushedByKey);
+  EXPECT_EQ(Events(), "k");
+  EXPECT_EQ(b.Event(space), 1);
+  EXPECT_EQ(Events(), "") << "a release without its press clicks nothing";
+  system.TypeText(window, MString(" "));
+  EXPECT_EQ(Events(), "k");
+  // Focus on a control that takes no keys: the default button sees them after it.
+  ok.OnButtonClick.Add(&listener, &Listener::OnClick);
+  auto& plain = *new MControl(&window, MString("plain"));
+  Place(plain, 250, 50);
+  plain.SetFocus();
+  ASSERT_TRUE(plain.IsFocused());
+  system.TypeText(window, MString(" "));
+  EXPECT_FALSE(ok.PushedByKey);
+  EXPECT_EQ(Events(), "") << "Space is not Return";
+}
+
 TEST_F(ButtonTest, DefaultButtonSeesReturnOfItsWindow) {
   auto& b = Listened(*new MButton(&window, MString("ok"), MButton::Preset::Ok));
   auto& other = *new MButton(&window, MString("other"), MContent("x"));

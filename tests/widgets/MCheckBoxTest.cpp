@@ -86,7 +86,7 @@ TEST_F(CheckBoxTest, ClicksCycleTheStates) {
   EXPECT_EQ(two.GetCheck(), 2) << "set states stay paintable";
 }
 
-TEST_F(CheckBoxTest, PressAndReturnToggle) {
+TEST_F(CheckBoxTest, PressReturnAndSpaceToggle) {
   MCheckBox& box = Box("b");
   MSystemEventParams press;
   press.type = E::LeftDown;
@@ -112,6 +112,8 @@ TEST_F(CheckBoxTest, PressAndReturnToggle) {
   key.type = E::KeyUp;
   EXPECT_EQ(box.Event(key), 1);
   EXPECT_EQ(box.GetCheck(), 0) << "the key-up does nothing";
+  system.TypeText(window, MString(" "));
+  EXPECT_EQ(box.GetCheck(), 1) << "Space toggles as Return does, once per stroke";
 }
 
 TEST_F(CheckBoxTest, GroupRules) {

@@ -16,10 +16,11 @@
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
 #include "tests/support/MTestText.h"
+#include "tests/widgets/WidgetWindowTest.h"
 #include "widgets/MEdit.h"
+#include "widgets/MEditText.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MScrollBar.h"
-#include "tests/widgets/WidgetWindowTest.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -397,6 +398,43 @@ TEST_F(EditTest, ClipboardRoundTrip) {
   full.ClipboardAllowed = false;
   Key(full, 'C', Ctrl);
   EXPECT_EQ(Text(MClipboard::Get()), "keep");
+}
+
+// A clipboard far longer than a line: a single-line edit takes its first MaxSingleLinePaste
+// characters, and a paint measures and draws only the run in view (it once measured the whole
+// text for every character the view moved: minutes for such a paste).
+TEST_F(EditTest, AHugePasteIsCutAndPaintedByItsVisibleRunOnly) {
+  std::string pasted;
+  for (int i = 0; static_cast<int>(pasted.size()) < 3 * MEdit::MaxSingleLinePaste; ++i) pasted += i % 3 ? "iw" : "W ";
+  MClipboard::Set(MString(pasted.c_str()));
+  MEdit& edit = Make("", false, 200, 20);
+  edit.PasteSelection();
+  int const length = edit.GetText().GetLength();
+  ASSERT_EQ(length, MEdit::MaxSingleLinePaste);
+  EXPECT_EQ(edit.GetTextCursorPos(), length);
+
+  mdtest::RecordingDrawer drawer;
+  Prepare(drawer);
+  edit.Paint(drawer);
+  edit.Paint(drawer);
+  MRectT<int> const field = edit.GetFieldRect(edit.ClientRect);
+  int const width = field.right - field.left;
+  // The view begins at the first position from which the text up to the cursor fits.
+  MString const& text = edit.GetText();
+  int begin = length;
+  while (begin > 0 && MEditMeasure::Width(&style.font, text, begin - 1, length - begin + 1) <= width) --begin;
+  EXPECT_EQ(edit.GetViewBeginPos(), begin);
+  ASSERT_EQ(drawer.texts.size(), 2u);
+  EXPECT_EQ(Text(drawer.texts[1].first), pasted.substr(static_cast<std::size_t>(begin), length - begin));
+
+  // Back at the start, the run drawn ends with the first character cut at the right edge.
+  edit.SetTextCursorPos(0);
+  drawer.texts.clear();
+  edit.Paint(drawer);
+  ASSERT_EQ(drawer.texts.size(), 1u);
+  std::string const shown = Text(drawer.texts[0].first);
+  EXPECT_GT(MEditMeasure::Width(&style.font, text, 0, static_cast<int>(shown.size())), width);
+  EXPECT_LE(MEditMeasure::Width(&style.font, text, 0, static_cast<int>(shown.size()) - 1), width + 1);
 }
 
 TEST_F(EditTest, ClipboardFailureShowsTheErrorAndKeepsTheEdit) {

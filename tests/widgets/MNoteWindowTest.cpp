@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,15 @@ Step Reply(std::string reply) {
 
 Step Ok(std::string const& body) {
   return Reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+// A refusal of 64 MiB of 'r', made as it is sent.
+Step EndlessRefusal() {
+  Step step;
+  step.generatedSize = 64ull << 20;
+  step.reply = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(step.generatedSize) + "\r\n\r\n";
+  step.generate = [](unsigned long long, char* out, std::size_t count) { std::fill(out, out + count, 'r'); };
+  return step;
 }
 
 Step Redirect(unsigned short port) {
@@ -88,6 +98,7 @@ TEST(NoteWindowTest, PostsTheFieldsInOrderWithTheHash) {
 }
 
 TEST(NoteWindowTest, OnlyAnEmptySuccessfulReplyAccepts) {
+  std::string const longest(4096, 'r');
   struct Row {
     char const* what;
     Step reply;
@@ -98,6 +109,8 @@ TEST(NoteWindowTest, OnlyAnEmptySuccessfulReplyAccepts) {
       {"closed without a length", Reply("HTTP/1.0 204 No Content\r\n\r\n"), nullptr},
       {"refusal", Ok("Bad hash"), "Bad hash"},
       {"acknowledgement", Ok("Thanks!\nSee you."), "Thanks!\nSee you."},
+      // Read no further than a refusal could reasonably reach.
+      {"endless refusal", EndlessRefusal(), longest.c_str()},
       {"error status, empty body", Reply("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n"),
        "The note could not be delivered (HTTP status 500)."},
       {"error status with a page", Reply("HTTP/1.0 404 Not Found\r\n\r\n<html>gone</html>"),

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-  if (size > (1 << 16)) return 0;
+  // Large enough for rows nested far past the parser's limit.
+  if (size > (1 << 20)) return 0;
   static MBitmap bitmap(MVector2DT<int>(120, 80));
   static FuzzDrawer drawer(bitmap);
   drawer.SetClipRect(MRectT<int>(0, 0, 119, 79));

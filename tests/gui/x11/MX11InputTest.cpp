@@ -154,14 +154,19 @@ TEST_F(X11InputTest, KeysGiveTheirCodesAndCharacters) {
       {XK_Prior, 0, {key(11)}},
       {XK_Next, 0, {key(12)}},
       {XK_Print, 0, {key(321)}},
-      {XK_Tab, 0, {chr(9), key(9)}},
-      {XK_Tab, ShiftMask, {chr(9, 0x40), key(9, 0x40)}},  // ISO_Left_Tab
-      {XK_Return, 0, {chr(13), key(13)}},
+      // Tab and Return are keys only; Space types its character too.
+      {XK_Tab, 0, {key(9)}},
+      {XK_Tab, ShiftMask, {key(9, 0x40)}},  // ISO_Left_Tab
+      {XK_Return, 0, {key(13)}},
+      {XK_Return, ControlMask, {key(13, 0x10)}},
       {XK_space, 0, {chr(32), key(32)}},
       {XK_a, 0, {chr(97), key(65)}},
       {XK_a, ShiftMask, {chr(65, 0x40), key(65, 0x40)}},
-      {XK_a, ControlMask, {chr(97, 0x10), key(65, 0x10)}},
-      {XK_a, Mod1Mask, {chr(97, 0x20), key(65, 0x20)}},
+      // Control and Alt make a command of a key: no text.
+      {XK_a, ControlMask, {key(65, 0x10)}},
+      {XK_a, Mod1Mask, {key(65, 0x20)}},
+      {XK_space, ControlMask, {key(32, 0x10)}},
+      {XK_1, ControlMask | ShiftMask, {key('!', 0x50)}},
       {XK_1, 0, {chr('1'), key('1')}},
       {XK_KP_Enter, 0, {key(13)}},
       {XK_KP_Multiply, 0, {key(266)}},

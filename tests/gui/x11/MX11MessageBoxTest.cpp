@@ -186,6 +186,19 @@ TEST_P(X11MessageBoxTest, YesNoIgnoreIsAnsweredWithKeysAndClicks) {
   }
 }
 
+// The installer's questions (the exit question among them): Escape leaves the box open, Return
+// takes the default.
+TEST_P(X11MessageBoxTest, EscapeLeavesAYesNoQuestionOpen) {
+  for (bool yesIsDefault : {true, false}) {
+    SCOPED_TRACE(yesIsDefault ? "Yes is the default" : "No is the default");
+    User user(system, input, *owner, {Key(XK_Escape), Key(XK_Return)});
+    bool const yes = MShowYesNo(MContent("Exit?", 0x18), owner.get(), yesIsDefault ? 1 : 0, MString());
+    ASSERT_FALSE(user.TimedOut()) << "the box never answered";
+    EXPECT_TRUE(user.Played()) << "the box was gone before Return";
+    EXPECT_EQ(yes, yesIsDefault);
+  }
+}
+
 TEST_P(X11MessageBoxTest, EscapeClosesAnInformationBox) {
   User user(system, input, *owner, {Key(XK_Escape)});
   MShowInfo(MContent("Done.", 0x18), owner.get());

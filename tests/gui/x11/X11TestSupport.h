@@ -8,9 +8,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "core/MEventBase.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
 
@@ -55,6 +58,28 @@ inline Display* OpenInputDisplay() {
   return display;
 }
 
+// A key pressed and released through XTest, with the modifiers held around it.
+inline void PressKey(Display* input, KeySym key, std::vector<KeySym> const& held = {}) {
+  for (KeySym modifier : held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, modifier), True, CurrentTime);
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), True, CurrentTime);
+  XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), False, CurrentTime);
+  for (KeySym modifier : held) XTestFakeKeyEvent(input, XKeysymToKeycode(input, modifier), False, CurrentTime);
+  XSync(input, False);
+}
+
+// Takes the window system's events and runs the queued ones until done() holds; false when it
+// did not within ms milliseconds.
+inline bool FlushUntil(MWindowSystemX11& system, std::function<bool()> const& done, int ms = 3000) {
+  auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    system.FlushPendingEvents();
+    MEventProcessor::Global.ExecuteEvents();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 // openbox on the test's display for the life of the object; nothing without a program to start.
 class Openbox {
 public:
@@ -73,6 +98,8 @@ public:
       running_ = XGetSelectionOwner(display, AtomOf(display, "WM_S0")) != None &&
                  RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
     }
+    // It takes a while longer before it maps new windows: a window shown meanwhile may never be.
+    if (running_) running_ = ManagesNewWindows(display);
     XCloseDisplay(display);
   }
   ~Openbox() {
@@ -85,6 +112,30 @@ public:
   bool Running() const { return running_; }
 
 private:
+  // Whether a new window is put into a frame and mapped within 5 s. A window mapped while the
+  // manager still starts may never be: each probe gets 200 ms, then the next one is made.
+  static bool ManagesNewWindows(Display* display) {
+    Window const root = DefaultRootWindow(display);
+    bool managed = false;
+    for (int probes = 0; probes < 25 && !managed; ++probes) {
+      Window const probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+      XMapWindow(display, probe);
+      for (int i = 0; i < 20 && !managed; ++i) {
+        XSync(display, False);
+        Window up = 0, top = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        XWindowAttributes attributes{};
+        if (XQueryTree(display, probe, &top, &up, &children, &count) && children) XFree(children);
+        managed = up != root && XGetWindowAttributes(display, probe, &attributes) && attributes.map_state == IsViewable;
+        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      XDestroyWindow(display, probe);
+      XSync(display, False);
+    }
+    return managed;
+  }
+
   pid_t pid_ = 0;
   bool running_ = false;
 };

@@ -26,6 +26,7 @@ namespace {
 constexpr char const* Rich =
     "<b>Uninstallation has been completed.</b><p><p>Some of the files could not be deleted. You may delete them "
     "manually, but they are completely harmless.";
+constexpr char const* Plain = "Uninstallation has been completed.";
 constexpr char const* Installed = "/Applications/Demo/setup.app";
 constexpr char const* Registry = "/Library/Application Support/Quorvant/MInstallations.dat";
 constexpr char const* Log = "/Users/tester/Library/Application Support/Quorvant/InstallerLog.txt";
@@ -53,15 +54,15 @@ protected:
     return lstat(harness_.Host(inside).c_str(), &s) != 0;
   }
 
-  // Installs D1 through the wizard (its files into files, "{destination}" by default), with a
-  // menu shortcut in "Demo" and a desktop shortcut to a.txt; then puts a second product's entry
-  // into the registry.
-  void Install(std::string const& files = "{destination}") {
+  // Installs D1 through the wizard into folder (its files into files, "{destination}" by default),
+  // with a menu shortcut in "Demo" and a desktop shortcut to a.txt; then puts a second product's
+  // entry into the registry.
+  void Install(std::string const& files = "{destination}", std::string const& folder = "/Applications/Demo") {
     std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
     MXmlItem header;
     payloadtest::ParseXml(
-        "<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" default=\"{programfiles}/Demo\" "
-        "path=\"/Applications/Demo\"/><files enabled=\"1\" destination=\"" +
+        "<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" default=\"" +
+            folder + "\"/><files enabled=\"1\" destination=\"" +
             files +
             "\"><file name=\"a.txt\" op=\"create\" filestart=\"0\" filesize=\"5\"/></files>"
             "<shortcutdirectory name=\"Demo\"><shortcut name=\"A\" destination=\"" +
@@ -72,9 +73,9 @@ protected:
     e2e::Result const r =
         RunElevated(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
     ASSERT_EQ(r.status, 0) << r.errors << Transcript();
-    std::string folder = files;
-    folder.replace(0, std::string("{destination}").size(), "/Applications/Demo");
-    ASSERT_FALSE(Gone(folder + "/a.txt")) << Transcript();
+    std::string installed = files;
+    installed.replace(0, std::string("{destination}").size(), folder);
+    ASSERT_FALSE(Gone(installed + "/a.txt")) << Transcript();
     ASSERT_FALSE(Gone("/Library/Application Support/Quorvant/Menu/Demo/A"));
     ASSERT_FALSE(Gone("/Users/tester/Desktop/Desk"));
     MXmlItem registry;
@@ -111,7 +112,8 @@ protected:
   e2e::Harness harness_{temp_};
 };
 
-// The window, the note's raw request and the removal of D1, whose files lie in its main folder.
+// The window, the note's raw request and the removal of D1, whose files lie in its main folder:
+// the folder goes last, so nothing failed.
 TEST_F(E2EUninstallTest, TheNoteAndTheRemoval) {
   LoopbackServer::Step ok;
   ok.reply = "HTTP/1.0 200 OK\nContent-Length: 0\n\n";
@@ -129,7 +131,7 @@ TEST_F(E2EUninstallTest, TheNoteAndTheRemoval) {
   EXPECT_EQ(r.status, 0) << r.errors;
   std::string const transcript = Transcript();
   for (std::string const& line : std::vector<std::string>{"window uninstaller \"Uninstaller\"", "text gradient \"Demo Product uninstaller\"",
-        "text top \"Are you sure you want to uninstall Demo Product?\"", "\"" + std::string(Rich) + "\""})
+        "text top \"Are you sure you want to uninstall Demo Product?\"", "\"" + std::string(Plain) + "\" buttons"})
     EXPECT_NE(transcript.find(line), std::string::npos) << line << "\n" << transcript;
 
   std::vector<std::string> const requests = server.Requests();
@@ -167,8 +169,39 @@ TEST_F(E2EUninstallTest, AProductInItsOwnFolderEndsWithThePlainBox) {
                                     "window uninstaller | click | Uninstall\n"
                                     "box Uninstallation | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_NE(Transcript().find("\"Uninstallation has been completed.\" buttons"), std::string::npos) << Transcript();
+  EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
   ExpectRemoved("/Applications/Demo/Files");
+}
+
+// D1 in a folder of the user's home that only root may change (as an older installation left
+// it): elevated for the user, the uninstaller removes with the user's rights and deletes nothing.
+// The product stays registered with its state file and its installer copy, the box says that
+// files were left, and once the folder is the user's a second run removes everything.
+TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProduct) {
+  Install("{destination}", "/Users/tester/Demo");
+  std::string const copy = "/Users/tester/Demo/setup.app";
+  auto ownAll = [this](unsigned owner) {
+    std::string const folder = harness_.Host("/Users/tester/Demo");
+    ASSERT_EQ(lchown(folder.c_str(), owner, owner), 0);
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
+      ASSERT_EQ(lchown(entry.path().c_str(), owner, owner), 0) << entry.path();
+  };
+  std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+  ownAll(0);
+  e2e::Result r = RunElevated(copy, rules);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("\"" + std::string(Rich) + "\""), std::string::npos) << Transcript();
+  for (char const* kept : {"/Users/tester/Demo/a.txt", "/Users/tester/Demo/setup.state",
+                           "/Users/tester/Demo/setup.app/Contents/MacOS/setup.bin"})
+    EXPECT_FALSE(Gone(kept)) << kept;
+  EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"}));
+
+  ownAll(e2e::TesterUid);
+  r = RunElevated(copy, rules);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
+  EXPECT_TRUE(Gone("/Users/tester/Demo"));
+  EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
 }
 
 // One installation, several starts of its copy: Cancel; a data file in the bundle; "update" with

@@ -301,10 +301,9 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
        Archive("<files>" + File("u1.txt", "one") + "</files>"),
        true,
        process + "window updateinstaller @ Downloading U2... | click | Exit\nbox terminate the installation | answer "
-                 "| Yes\nbox as soon as current update | answer | Button0\nbox successfully installed | answer | "
-                 "Button0\n",
+                 "| Yes\nbox as soon as current update | answer | Button0\nbox has been stopped | answer | Button0\n",
        {Index, Get("fix1"), Get("fix2")},
-       {StopQuestion, StopInfo, Success},
+       {StopQuestion, StopInfo, StoppedAfter("U1, U2")},
        T2,
        {"u1.txt", "u2.txt"}},
       {"a name out of the folder",

@@ -1,7 +1,10 @@
-// The update manager on the X11 window system: a window manager's close request before "Process"
-// is its Exit button, with the question.
+// The update manager on the X11 window system: its window is on the screen, painted, while the
+// index request waits, and a server that never answers is told as none; a window manager's close
+// request before "Process" is its Exit button, with the question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -9,11 +12,13 @@
 
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
+#include "io/MHTTPTestSeam.h"
 #include "tests/installer/InstallerTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -21,6 +26,7 @@ class UpdateInstallerX11Test : public SetupX11Test {
 protected:
   void TearDown() override {
     MSetUpdateServerPortForTests(0);
+    MSetHTTPHeadTimeoutForTests(0);
     SetupX11Test::TearDown();
   }
 };
@@ -55,6 +61,63 @@ TEST_P(UpdateInstallerX11Test, ACloseRequestBeforeProcessAsksToCloseAndYesEndsTh
   EXPECT_NE(transcript.find("\"Are you sure you want to close the application?\" buttons Yes,No answer Yes"),
             std::string::npos)
       << transcript;
+}
+
+// The share of white pixels (in percent) of a 64 x 64 block at the centre of the window on the
+// screen; -1 when it cannot be read.
+int WhiteShareOnScreen(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return -1;
+  XImage* image = XGetImage(display, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64, AllPlanes,
+                            ZPixmap);
+  if (!image) return -1;
+  int white = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) white += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
+  XDestroyImage(image);
+  return white * 100 / (64 * 64);
+}
+
+TEST_P(UpdateInstallerX11Test, TheWindowIsPaintedWhileTheIndexIsAwaitedAndSilenceIsNoServer) {
+  if (!Ready()) return;
+  PaintedStyle painted;
+  windows.DefaultStyle = &painted;
+  // Takes the index request and never answers; the reply head's time-out is cut to 2 s.
+  LoopbackServer::Step silent = loopback::Reply("");
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  LoopbackServer server({silent});
+  MSetUpdateServerPortForTests(server.Port());
+  MSetHTTPHeadTimeoutForTests(2000);
+  temp.WriteFile("inst/setup.state", "<s name=\"P\" mainpath=\"" + temp.At("inst") + "\" updateaddress=\"127.0.0.1/u\"/>");
+  ScopedCurrentFolder in(temp.At("inst"));
+  MSetupScript script;
+  // Whatever the box says, it is answered; the transcript tells what it said.
+  script.Parse("x11\ntranscript " + temp.At("transcript") + "\nbox . | answer | Button0\n");
+  MSetupScript::Install(&script);
+
+  std::atomic<int> white{-1};
+  std::thread watcher([&] {
+    Display* display = XOpenDisplay(nullptr);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The request is in the server's hands: the program waits for the reply now.
+    Window const target = x11requests::WaitForNamed(display, "Update installer", deadline);
+    for (int i = 0; target && i < 5; ++i) {
+      white = std::max(white.load(), WhiteShareOnScreen(display, target));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    XCloseDisplay(display);
+  });
+  MUpdateInstallerWindow::PerformUpdate();
+  watcher.join();
+  EXPECT_GE(white.load(), 90) << "the window on the screen while the index was awaited";
+  std::string const transcript = temp.ReadFile("transcript");
+  EXPECT_NE(transcript.find("\"Could not connect to the update server. The computer probably does not have internet "
+                            "access."),
+            std::string::npos)
+      << transcript;
+  EXPECT_EQ(transcript.find("Invalid HTTP"), std::string::npos) << transcript;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, UpdateInstallerX11Test, ::testing::Values(false, true),

@@ -1,0 +1,5 @@
+target_link_libraries(bench_${stem} PRIVATE mpresets)
+# libxml2 and zlib are the floors only; nothing else links them here.
+find_package(LibXml2 REQUIRED)
+find_package(ZLIB REQUIRED)
+target_link_libraries(bench_${stem} PRIVATE LibXml2::LibXml2 ZLIB::ZLIB)

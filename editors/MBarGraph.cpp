@@ -1,0 +1,4 @@
+// MBarGraph: the harmonic instance.
+#include "editors/MBarGraphImpl.h"
+
+template class MBarGraph<MHarmonicBarGraphBase>;

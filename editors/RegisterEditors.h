@@ -1,0 +1,5 @@
+#pragma once
+
+// Provides the XML keywords of the editors ("grapheditor") to the control registry; a second call
+// does nothing. Call after RegisterWidgets() and RegisterLists().
+void RegisterEditors();

@@ -1,0 +1,75 @@
+#include "installer/MPrivateCopy.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "core/MError.h"
+#include "core/MException.h"
+#include "core/MTranslator.h"
+#include "io/MFileStream.h"
+#include "io/MFileSystem.h"
+#include "io/MMD5Stream.h"
+#include "io/MSystemPath.h"
+#include "richtext/MContent.h"
+#include "widgets/MProgressWindow.h"
+
+namespace {
+
+constexpr int kPrivateCopyBlock = 1 << 20;
+
+// Elevated in the sense that matters here: root, or what the file functions treat as elevated.
+bool IsElevatedForPrivateCopy() {
+  std::string home;
+  return geteuid() == 0 || MFileSystem::GetInvokingUserHome(home);
+}
+
+}  // namespace
+
+void MOpenInstallerTemporaryFile(MFileStream& file) {
+  using Kind = MFile::SystemPath;
+  MString const folders[] = {Kind::Get(Kind::DataTemp), MString(), MString("/tmp")};
+  for (int i = 0; i < 3; ++i) {
+    try {
+      // The user's folder is asked for only when the global one did not serve: it may throw.
+      file.OpenTemporary(i == 1 ? Kind::Get(Kind::UserDataTemp) : folders[i]);
+      return;
+    } catch (MException&) {
+      if (i == 2) throw;
+    }
+  }
+}
+
+bool MPayloadNeedsPrivateCopy(int fd) {
+  if (!IsElevatedForPrivateCopy()) return false;
+  struct stat st;
+  // What cannot be looked at cannot be trusted.
+  if (fstat(fd, &st) != 0) return true;
+  // Group bits also stand for an access list's named users and groups.
+  return st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+MString MCopyPayloadPrivately(MFileStream& source, MFileStream& copy, char const* text) {
+  MFileStream reader;
+  reader.OpenDuplicate(source);
+  long long const size = reader.GetSize();
+  auto progress = std::make_unique<MProgressWindow>(
+      MContent(MTranslator::TranslateMessage(MString(text)), 0x18), nullptr, 0.0, static_cast<double>(size), 0.0, 0, 1,
+      MString());
+  progress->Show();
+  MMD5Stream md5;
+  std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kPrivateCopyBlock);
+  for (;;) {
+    int const n = reader.Read(block.get(), kPrivateCopyBlock);
+    if (n <= 0) break;
+    copy.Write(block.get(), n);
+    md5.Write(block.get(), n);
+    progress->Set(static_cast<double>(reader.GetPosition()), 0);
+  }
+  progress->Hide();
+  md5.Finalize();
+  copy.Seek(0, MStream::Begin);
+  return md5.GetHash();
+}

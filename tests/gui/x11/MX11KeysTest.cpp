@@ -1,0 +1,254 @@
+// The keyboard of real windows, pressed through the X server (XTest): the keys the widgets know
+// reach them as the headless tests send them, with and without a window manager.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/MEventBase.h"
+#include "gui/MLayouts.h"
+#include "gui/MWindows.h"
+#include "gui/x11/MWindowSystemX11.h"
+#include "lists/MTreeControl.h"
+#include "lists/MXmlKeywords.h"
+#include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MTestText.h"
+#include "widgets/MButton.h"
+#include "widgets/MCheckBox.h"
+#include "widgets/MEdit.h"
+#include "widgets/RegisterWidgets.h"
+// Xlib last: its macros must not reach our headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include "X11TestSupport.h"
+
+namespace {
+
+using x11test::AsWindow;
+
+class Count : public MEventTarget {
+public:
+  void OnClick(MOnClickParams&) { ++count; }
+  void OnNotify(MOnNotifyParams&) { ++count; }
+  int count = 0;
+};
+
+// A control that counts the help it is asked for.
+class HelpProbe : public MButton {
+public:
+  using MButton::MButton;
+  void DoHelp(MHelpReason::Enum, MControl*) override { ++helps; }
+  int helps = 0;
+};
+
+// A key with the modifiers held around it.
+struct Stroke {
+  KeySym key;
+  std::vector<KeySym> held;
+};
+
+class X11KeysTest : public x11test::ManagedTest<rttest::FontStyle> {
+protected:
+  void SetUp() override {
+    ManagedTest::SetUp();
+    if (!Ready()) return;
+    RegisterWidgets();
+    RegisterXmlKeywords();
+    input = x11test::OpenInputDisplay();
+    ASSERT_NE(input, nullptr) << "no XTest on the display";
+    window = std::make_unique<MWindow>(nullptr, MString("keys"), MString("Keys"), 1);
+    window->Flags.AutoSaveState = false;
+    go = new MButton(window.get(), MString("go"), MContent(MString("Go"), 0x18));
+    tick = new MCheckBox(window.get(), MString("tick"), MContent(MString("Tick"), 0x18));
+    name = new MEdit(window.get(), MString("name"), MString("hello"), 1);
+    other = new MEdit(window.get(), MString("other"), MString("x"), 1);
+    tree = new MTreeControl(window.get(), MString("tree"));
+    help = new HelpProbe(window.get(), MString("help"), MContent(MString("Help"), 0x18));
+    for (MControl* c : std::vector<MControl*>{go, tick, name, other, tree, help}) (new MLayoutTop(window.get()))->Add(c);
+    tree->MinimalClientSize.y = 60;
+    auto* root = new MTreeControlItem;
+    root->Content.Change().Set(MString("root"));
+    leaf = new MTreeControlItem;
+    leaf->Content.Change().Set(MString("leaf"));
+    root->AddSubItem(leaf);
+    tree->SetRoot(root);
+    go->OnButtonClick.Add(&clicks, &Count::OnClick);
+    name->OnEnter.Add(&enters, &Count::OnNotify);
+    window->Show();
+    window->Activate();
+    ASSERT_TRUE(FlushUntil([&] { return window->IsWindowVisible() && HasFocus(); })) << "the window never got the focus";
+  }
+  void TearDown() override {
+    window.reset();
+    if (input) XCloseDisplay(input);
+    ManagedTest::TearDown();
+  }
+
+  bool HasFocus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(input, &focus, &revert);
+    return focus && (focus == AsWindow(system.GetSystemHandle(*window)) ||
+                     focus == AsWindow(system.GetSystemViewHandle(*window)));
+  }
+  bool FlushUntil(std::function<bool()> const& done, int ms = 3000) { return x11test::FlushUntil(system, done, ms); }
+  // Everything sent so far has been handled, and a little more time has passed.
+  void Settle() {
+    XSync(input, False);
+    FlushUntil([] { return false; }, 150);
+  }
+  void Press(Stroke const& stroke) { x11test::PressKey(input, stroke.key, stroke.held); }
+  void PointAt(MControl& control) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(input, AsWindow(system.GetSystemViewHandle(*window)), DefaultRootWindow(input),
+                          control.TotalPosition.x + control.Size.x / 2, control.TotalPosition.y + control.Size.y / 2,
+                          &x, &y, &child);
+    XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+    XSync(input, False);
+  }
+  void ClickInto(MControl& control) {
+    PointAt(control);
+    XTestFakeButtonEvent(input, 1, True, CurrentTime);
+    XTestFakeButtonEvent(input, 1, False, CurrentTime);
+    XSync(input, False);
+  }
+  std::string Selection(MEdit& edit) {
+    int first = 0, last = 0;
+    edit.GetSelection(first, last);
+    return std::to_string(first) + ".." + std::to_string(last);
+  }
+
+  // What a failed case shows: the edits' texts and selections and the focused control.
+  std::string State() {
+    MControl* focused = window->FocusedControl;
+    return "name \"" + Text(name->GetText()) + "\" " + Selection(*name) + ", other \"" + Text(other->GetText()) +
+           "\", focus " + (focused ? Text(focused->ID) : std::string("none"));
+  }
+
+  Display* input = nullptr;
+  std::unique_ptr<MWindow> window;
+  MButton* go = nullptr;
+  MCheckBox* tick = nullptr;
+  MEdit* name = nullptr;
+  MEdit* other = nullptr;
+  MTreeControl* tree = nullptr;
+  MTreeControlItem* leaf = nullptr;
+  HelpProbe* help = nullptr;
+  Count clicks, enters;
+};
+
+TEST_P(X11KeysTest, TheWidgetsKeysReachThem) {
+  if (!Ready()) return;
+  struct Case {
+    char const* what;
+    std::function<void()> start;  // where the focus is put, by code or by a click
+    std::vector<Stroke> keys;
+    std::function<bool()> done;   // holds once the keys did their work, and still after a while
+  };
+  auto focus = [](MControl* c) { return [c] { c->SetFocus(); }; };
+  std::vector<Case> const cases = {
+      {"Space presses the focused button", focus(go), {{XK_space, {}}}, [&] { return clicks.count == 1; }},
+      {"Space toggles the focused check box once", focus(tick), {{XK_space, {}}}, [&] { return tick->GetCheck() == 1; }},
+      {"Tab after a click into an edit moves the focus on", [&] { ClickInto(*name); }, {{XK_Tab, {}}},
+       [&] { return other->IsFocused(); }},
+      {"Shift+Tab moves it back", focus(other), {{XK_Tab, {XK_Shift_L}}}, [&] { return name->IsFocused(); }},
+      {"Return in a single-line edit", [&] { ClickInto(*name); }, {{XK_Return, {}}},
+       [&] { return enters.count == 1 && Text(name->GetText()) == "hello"; }},
+      {"Ctrl+A selects the text and types nothing", [&] { ClickInto(*name); }, {{XK_a, {XK_Control_L}}},
+       [&] { return Text(name->GetText()) == "hello" && Selection(*name) == "0..4"; }},
+      {"Ctrl+C and Ctrl+V copy and paste", [&] { ClickInto(*name); },
+       {{XK_a, {XK_Control_L}}, {XK_c, {XK_Control_L}}, {XK_End, {}}, {XK_v, {XK_Control_L}}},
+       [&] { return Text(name->GetText()) == "hellohello"; }},
+      {"a typed letter and a space", [&] { ClickInto(*other); }, {{XK_End, {}}, {XK_b, {XK_Shift_L}}, {XK_space, {}}},
+       [&] { return Text(other->GetText()) == "xB "; }},
+      {"Left on a tree leaf moves the focus back",
+       [&] {
+         tree->SetSelectedItem(leaf, 0);
+         tree->SetFocus();
+       },
+       {{XK_Left, {}}}, [&] { return other->IsFocused() && tree->SelectedItem == leaf; }},
+      {"F1 asks the control under the pointer for help",
+       [&] {
+         focus(name)();
+         PointAt(*help);
+       },
+       {{XK_F1, {}}}, [&] { return help->helps == 1; }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    name->SetText(MString("hello"));
+    other->SetText(MString("x"));
+    tick->SetCheck(MTypeStorage<char, char>(char(0)));
+    clicks.count = enters.count = help->helps = 0;
+    c.start();
+    Settle();
+    for (Stroke const& key : c.keys) Press(key);
+    EXPECT_TRUE(FlushUntil(c.done)) << State();
+    Settle();
+    EXPECT_TRUE(c.done()) << "a key acted twice; " << State();
+  }
+}
+
+// Without the keyboard extension Xlib keeps a copy of the core keyboard map, which only the
+// window system's answer to MappingNotify brings up to date (with the extension, Xlib follows the
+// map on its own).
+class X11KeyMapTest : public X11KeysTest {
+protected:
+  void SetUp() override {
+    setenv("XKB_DISABLE", "1", 1);
+    X11KeysTest::SetUp();
+  }
+  void TearDown() override {
+    X11KeysTest::TearDown();
+    unsetenv("XKB_DISABLE");
+  }
+};
+
+// A key the map did not have types what the new map says.
+TEST_P(X11KeyMapTest, TheKeyboardMapIsReadAgainWhenItChanges) {
+  if (!Ready()) return;
+  int low = 0, high = 0;
+  XDisplayKeycodes(input, &low, &high);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(input, KeyCode(low), high - low + 1, &perCode);
+  ASSERT_NE(map, nullptr);
+  int free = 0;
+  for (int code = high; code >= low && !free; --code) {
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i) empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+    if (empty) free = code;
+  }
+  XFree(map);
+  ASSERT_NE(free, 0);
+  name->SetText(MString());
+  name->SetFocus();
+  // A key typed first makes Xlib read the map it keeps.
+  Press({XK_x, {}});
+  ASSERT_TRUE(FlushUntil([&] { return Text(name->GetText()) == "x"; }));
+  KeySym letters[2] = {XK_Cyrillic_ef, XK_Cyrillic_EF};
+  XChangeKeyboardMapping(input, free, 2, letters, 1);
+  XSync(input, False);
+  Settle();
+  XTestFakeKeyEvent(input, unsigned(free), True, CurrentTime);
+  XTestFakeKeyEvent(input, unsigned(free), False, CurrentTime);
+  XSync(input, False);
+  bool const typed = FlushUntil([&] { return name->GetText().GetLength() == 2; });
+  KeySym none[2] = {NoSymbol, NoSymbol};
+  XChangeKeyboardMapping(input, free, 2, none, 1);
+  XSync(input, False);
+  Settle();
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(static_cast<unsigned short>(name->GetText()[1]), 0x444);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11KeysTest, ::testing::Values(false, true),
+                         [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
+// The map's road does not depend on a window manager.
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11KeyMapTest, ::testing::Values(false),
+                         [](auto const&) { return std::string("None"); });
+
+}  // namespace

@@ -1,0 +1,321 @@
+#include "presets/MPresetManagerT.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/MEmptyClass.h"
+#include "core/MError.h"
+#include "gui/MControl.h"
+#include "io/MClipboard.h"
+#include "io/MModule.h"
+#include "io/MModuleInstance.h"
+#include "lists/MXmlKeywords.h"
+#include "richtext/MContent.h"
+#include "tests/presets/PresetTestSupport.h"
+#include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MSandboxFolder.h"
+#include "tests/support/MTestText.h"
+#include "widgets/MEdit.h"
+#include "widgets/MEditTextDialog.h"
+#include "widgets/RegisterWidgets.h"
+
+namespace {
+
+using presettest::Compact;
+using presettest::Parse;
+
+// An object with named presets stored through MXmlStore; "broken" makes its loading fail.
+class TestSynth : public MPresetBaseT<MEventTarget> {
+public:
+  static constexpr bool PresetRandomizer = true;
+
+  bool SavePreset(MXmlItem& preset, int index, MControl* parent, char silent) {
+    if (!MPresetBaseT<MEmptyClass>::SavePreset(preset, index, parent, silent)) return false;
+    MXmlStore store(1, preset);
+    Store(store);
+    return true;
+  }
+  void Store(MXmlStore& store) {
+    if (!store.saving && store.item->HasAttribute(MString("broken"))) MThrow(0, "Broken preset.");
+    store.Store(MString("level"), level, 0.5);
+    store.Store(MString("mode"), mode, char(0));
+  }
+
+  double level = 0.5;
+  char mode = 0;
+};
+
+class ChangeCounter : public MEventTarget {
+public:
+  void OnChange(MOnNotifyParams& params) { senders.push_back(params.sender); }
+  std::vector<MObject*> senders;
+};
+
+// The module stops the font library when it goes, so it must outlive the style's font.
+struct PresetModuleHolder {
+  MModule module_;
+};
+
+class PresetManagerTest : public PresetModuleHolder,
+                          public SandboxFolderTest,
+                          public guitest::HeadlessMachine<rttest::FontStyle> {
+protected:
+  void SetUp() override {
+    SandboxFolderTest::SetUp();
+    RegisterWidgets();
+    RegisterXmlKeywords();
+    module_.name = "synth";
+    MApplicationInstance = &module_;
+    manager.Initialize(synth, MString("TestSynth"), &host);
+    manager.OnChange.Add(&changes, &ChangeCounter::OnChange);
+  }
+  void TearDown() override {
+    MApplicationInstance = nullptr;
+    SandboxFolderTest::TearDown();
+  }
+  void WritePresets(std::string const& body) {
+    WriteFile(std::string(UserData) + "/synth/TestSynthpresets.xml", "<TestSynthpresets>" + body + "</TestSynthpresets>");
+  }
+  // Runs `check` on the naming dialog while its loop runs.
+  void InspectDialog(std::function<void(MEditTextDialog&)> check) {
+    system.ScriptCall([this, check] {
+      auto* dialog = dynamic_cast<MEditTextDialog*>(system.GetInnermostModalWindow());
+      ASSERT_NE(dialog, nullptr);
+      check(*dialog);
+    });
+  }
+  static std::string ContentText(MCaptionButton const& button) {
+    return Text(static_cast<MContent const*>(button.Content)->GetText());
+  }
+  static int ContentIcon(MCaptionButton const& button) {
+    MContentData const* data = static_cast<MContent const*>(button.Content)->Get();
+    return data->pictureKind == MContentData::PictureIcon ? data->pictureIndex : -1;
+  }
+
+  MControl host{nullptr, MString("host")};
+  TestSynth synth;
+  MPresetManagerT<TestSynth> manager;
+  ChangeCounter changes;
+};
+
+TEST_F(PresetManagerTest, SavePresetNamesThroughTheDialogUntilANameIsGiven) {
+  MXmlItem silent;
+  EXPECT_TRUE(MPresetBaseT<MEmptyClass>::SavePreset(silent, 0, nullptr, 1));
+  EXPECT_EQ(silent.GetAttributes().GetCount(), 0);
+
+  MXmlItem preset;
+  Parse(preset, "<preset info=\"old\"/>");
+  InspectDialog([](MEditTextDialog& dialog) {
+    EXPECT_EQ(Text(dialog.Editor->GetText()), "Preset 5");
+    EXPECT_EQ(Text(dialog.SecondEditor->GetText()), "old");
+    dialog.Editor->SetText(MString());
+  });
+  system.ScriptClick(MString(), MString("Ok"));
+  InspectDialog([](MEditTextDialog& dialog) { EXPECT_EQ(Text(dialog.Editor->GetText()), ""); });
+  system.ScriptClick(MString(), MString("Cancel"));
+  EXPECT_FALSE(MPresetBaseT<MEmptyClass>::SavePreset(preset, 4, &host, 0));
+  EXPECT_EQ(Compact(preset), "<preset info=\"old\"/>");
+
+  InspectDialog([](MEditTextDialog& dialog) {
+    dialog.Editor->SetText(MString("Warm pad"));
+    dialog.SecondEditor->SetText(MString());
+  });
+  system.ScriptClick(MString(), MString("Ok"));
+  synth.level = 0.75;
+  EXPECT_TRUE(synth.SavePreset(preset, 0, nullptr, 0));
+  EXPECT_EQ(Compact(preset), "<preset info=\"\" level=\"0.75\" name=\"Warm pad\"/>");
+}
+
+TEST_F(PresetManagerTest, TheDefaultListEntryIsThePresetsName) {
+  struct Row {
+    char const* xml;
+    bool set;
+    char const* text;
+  };
+  Row const rows[] = {{"<preset name=\"Pad\"/>", true, "Pad"},
+                      {"<preset name=\"\"/>", true, "Unnamed preset"},
+                      {"<preset level=\"1\"/>", false, "untouched"}};
+  for (Row const& row : rows) {
+    MXmlItem preset;
+    Parse(preset, row.xml);
+    MContent content("untouched", 0);
+    EXPECT_EQ(MPresetBaseT<MEmptyClass>::GetPresetContent(preset, content, nullptr), row.set) << row.xml;
+    EXPECT_EQ(Text(content.GetText()), row.text);
+    if (row.set) {
+      EXPECT_EQ(content.Get()->textAlignment.GetValue(), 24);
+    }
+  }
+}
+
+TEST_F(PresetManagerTest, SteppingWrapsAndStartsFromTheEnds) {
+  WritePresets(
+      "<preset name=\"a\" level=\"0.1\"/><Directory Name=\"Randomizer\"><preset name=\"r\" level=\"9\"/></Directory>"
+      "<Directory Name=\"F\"><preset name=\"b\" level=\"0.2\"/><preset name=\"c\" level=\"0.3\"/></Directory>");
+  struct Row {
+    char const* current;
+    int step;
+    double level;
+    char const* id;
+  };
+  Row const rows[] = {
+      {"F~c", 1, 0.1, "a"}, {"a", -1, 0.3, "F~c"}, {"", 1, 0.1, "a"}, {"", -1, 0.2, "F~b"}, {"F~gone", -1, 0.2, "F~b"},
+  };
+  for (Row const& row : rows) {
+    manager.State->CurrentPresetID = MString(row.current);
+    EXPECT_TRUE(manager.LoadNextPreset(&host, row.step)) << row.current;
+    EXPECT_DOUBLE_EQ(synth.level, row.level) << row.current << " " << row.step;
+    EXPECT_EQ(Text(manager.State->CurrentPresetID), row.id);
+  }
+  EXPECT_EQ(changes.senders, std::vector<MObject*>(5, &synth));
+}
+
+TEST_F(PresetManagerTest, AnUnnamedPresetIsRememberedByPosition) {
+  manager.CreateCaptionButton(&host, 1, 0);
+  WritePresets("<preset name=\"a\"/><preset name=\"b\"/><preset level=\"0.7\"/>");
+  manager.State->CurrentPresetID = MString("b");
+  ASSERT_TRUE(manager.LoadNextPreset(&host, 1));
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "~2");
+  EXPECT_EQ(ContentText(*manager.PresetsButton), "Presets");
+  EXPECT_EQ(ContentIcon(*manager.PresetsButton), MStdIcon::Presets);
+
+  ASSERT_TRUE(manager.LoadNextPreset(&host, -1));
+  EXPECT_EQ(ContentText(*manager.PresetsButton), "b");
+  EXPECT_EQ(ContentIcon(*manager.PresetsButton), -1);
+}
+
+TEST_F(PresetManagerTest, NothingToStepThrough) {
+  EXPECT_FALSE(manager.LoadNextPreset(&host, 1)) << "no file";
+  WritePresets("<Directory Name=\"Randomizer\"><preset name=\"r\"/></Directory>");
+  EXPECT_FALSE(manager.LoadNextPreset(&host, 1)) << "only the randomizer's";
+  WriteFile(std::string(UserData) + "/synth/TestSynthpresets.xml", "<TestSynthpresets><preset");
+  EXPECT_FALSE(manager.LoadNextPreset(&host, 1)) << "unreadable";
+  EXPECT_TRUE(changes.senders.empty());
+}
+
+TEST_F(PresetManagerTest, LoadPresetExpandsAndReportsAFailingHook) {
+  MXmlItem root;
+  Parse(root,
+        "<r><Directory Name=\"F\" SharedAttribute0=\"s\"><preset name=\"p\" level=\"0.25\" mode=\"1\"/>"
+        "<preset name=\"q\" broken=\"1\"/></Directory></r>");
+  MPresetManagerBase::Compress(root);
+  MXmlItem& folder = *root.GetSubItemAt(0);
+  EXPECT_TRUE(manager.LoadPreset(*folder.GetSubItemAt(0), &host));
+  EXPECT_DOUBLE_EQ(synth.level, 0.25);
+  EXPECT_EQ(synth.mode, 1);
+  EXPECT_EQ(changes.senders.size(), 1u);
+
+  EXPECT_FALSE(manager.LoadPreset(*folder.GetSubItemAt(1), &host));
+  EXPECT_EQ(changes.senders.size(), 1u) << "no change event after a failing hook";
+
+  MXmlItem damaged;
+  Parse(damaged, "<preset name=\"d\" compressed=\"1\">78DA0000</preset>");
+  EXPECT_THROW(manager.LoadPreset(damaged, &host), MException);
+}
+
+TEST_F(PresetManagerTest, InitializeForgetsTheCurrentPresetOnlyForAnotherName) {
+  manager.State->CurrentPresetID = MString("a");
+  manager.State->CurrentPresetName = MString("a");
+  manager.Initialize(synth, MString("testsynth"), &host);
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "a");
+  EXPECT_EQ(Text(manager.ManagerName), "TestSynth");
+  manager.Initialize(synth, MString("Other"), nullptr);
+  EXPECT_TRUE(manager.State->CurrentPresetID.IsEmpty() && manager.State->CurrentPresetName.IsEmpty());
+  EXPECT_EQ(Text(manager.ManagerName), "Other");
+  EXPECT_EQ(manager.ParentControl, nullptr);
+}
+
+TEST_F(PresetManagerTest, TheClipboardCarriesTheSettings) {
+  synth.level = 0.8;
+  synth.mode = 1;
+  EXPECT_TRUE(manager.ClipboardCopy());
+  synth.level = 0.1;
+  synth.mode = 0;
+  EXPECT_TRUE(manager.ClipboardPaste());
+  EXPECT_DOUBLE_EQ(synth.level, 0.8);
+  EXPECT_EQ(synth.mode, 1);
+
+  MXmlItem foreign;
+  Parse(foreign, "<mcolor value=\"red\" level=\"0.25\"/>");
+  MClipboard::Set(MString("MPresetManager"), foreign);
+  EXPECT_TRUE(manager.ClipboardPaste());
+  EXPECT_DOUBLE_EQ(synth.level, 0.25);
+  EXPECT_EQ(synth.mode, 0);
+  EXPECT_EQ(changes.senders.size(), 2u);
+
+  MClipboard::Set(MString("MPresetManager"), MBuffer());
+  EXPECT_FALSE(manager.ClipboardPaste());
+  EXPECT_EQ(changes.senders.size(), 2u);
+}
+
+TEST_F(PresetManagerTest, CaptionButtonsComeInOrderWithTheirLooks) {
+  manager.CreateCaptionButtonRandom(&host, 1);
+  auto* presets = manager.CreateCaptionButton(&host, 1, 0);
+  manager.CreateCaptionButtonsCopyPaste(&host);
+  EXPECT_EQ(manager.PresetsButton, presets);
+  EXPECT_EQ(presets->MinimalClientSize.x, 160);
+  struct Row {
+    char const* id;
+    unsigned short flags;
+    char const* text;
+    int icon;
+    char const* help;
+  };
+  Row const rows[] = {
+      {"Random", 0x1F5, "Random", MStdIcon::Randomize,
+       "<name><img icon=randomize> Random button</name> generates random settings using existing presets."},
+      {"PresetsButton", 0x065, "Presets", MStdIcon::Presets,
+       "<name><img icon=presets /> Presets button</name> displays a window where you can load and manage available "
+       "presets. Hold <control>Ctrl</control> to load a random preset instead."},
+      {"PresetPrevious", 0x1E5, "", MStdIcon::LeftTriangle,
+       "<name><img icon=lefttriangle> Left arrow button</name> loads previous preset."},
+      {"PresetNext", 0x1E5, "", MStdIcon::RightTriangle,
+       "<name><img icon=righttriangle> Right arrow button</name> loads next preset."},
+      {"PresetRandom", 0x1F5, "", MStdIcon::Randomize,
+       "<name><img icon=randomize> Randomize button</name> loads a random preset."},
+      {"Copy", 0x1E5, "", MStdIcon::ClipboardCopy,
+       "<name><img icon=clipboardcopy> button</name> copies the settings into the system clipboard."},
+      {"Paste", 0x1F5, "", MStdIcon::ClipboardPaste,
+       "<name><img icon=clipboardpaste> button</name> loads the settings from the system clipboard."},
+  };
+  int const count = static_cast<int>(sizeof rows / sizeof rows[0]);
+  ASSERT_EQ(host.UserCaptionButtons.GetCount(), count);
+  for (int i = 0; i < count; ++i) {
+    MCaptionButton const& button = *host.UserCaptionButtons[i];
+    EXPECT_EQ(Text(button.Name), rows[i].id);
+    EXPECT_EQ(button.Flags, rows[i].flags) << rows[i].id;
+    EXPECT_EQ(ContentText(button), rows[i].text) << rows[i].id;
+    EXPECT_EQ(ContentIcon(button), rows[i].icon) << rows[i].id;
+    EXPECT_EQ(Text(button.HelpText), rows[i].help);
+  }
+}
+
+TEST_F(PresetManagerTest, TheCaptionButtonsStepAndCopy) {
+  WritePresets("<preset name=\"a\" level=\"0.1\"/><preset name=\"b\" level=\"0.2\"/>");
+  manager.CreateCaptionButton(&host, 0, 0);
+  manager.CreateCaptionButtonsCopyPaste(&host);
+  auto click = [&](int index) {
+    MCaptionButton* button = host.UserCaptionButtons[index];
+    button->OnItem.ExecuteImmediately(MOnItemParams<MCaptionButton*>(&host, button));
+  };
+  click(2);
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "a");
+  click(1);
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "b");
+  click(4);
+  synth.level = 0.9;
+  click(5);
+  EXPECT_DOUBLE_EQ(synth.level, 0.2);
+}
+
+TEST_F(PresetManagerTest, TheManagerForgetsThePresetsButtonWithItsControl) {
+  auto* holder = new MControl(nullptr, MString("holder"));
+  manager.CreateCaptionButton(holder, 0, 0);
+  manager.State->CurrentPresetName = MString("kept");
+  delete holder;
+  EXPECT_EQ(manager.PresetsButton, nullptr);
+  manager.UpdatePresetName();
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// Test tool: shows every editor element of the window definitions in a real X11 window, saves one
+// PNG screenshot per editor into a folder and prints each editor's saved state.
+//   meditorgallery <folder>       exit 0, 1 on a failure, 2 without a display
+//   meditorgallery --check <png>  exit 0 when the image exists and is not one flat colour
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "audio/MAudioBuffer.h"
+#include "core/MException.h"
+#include "draw/MBitmap.h"
+#include "editors/MAudioImageGraph.h"
+#include "editors/MBarGraph.h"
+#include "editors/MGraphEditor.h"
+#include "editors/MLineGraph.h"
+#include "editors/RegisterEditors.h"
+#include "gui/MWindowSystem.h"
+#include "gui/MWindows.h"
+#include "gui/MWindowsModule.h"
+#include "gui/x11/MWindowSystemX11.h"
+#include "io/MMemoryStream.h"
+#include "io/MModuleInstance.h"
+#include "io/MXmlItem.h"
+#include "lists/RegisterLists.h"
+#include "styles/MBuiltInResources.h"
+#include "styles/RegisterStyles.h"
+#include "widgets/RegisterWidgets.h"
+
+namespace {
+
+char const* const GalleryDefinition = R"(<window>
+  <grapheditor id="graph" clientlayout="1" minclientsizex="520" minclientsizey="260"/>
+</window>)";
+
+std::string GalleryText(MString const& s) {
+  MCHARBuffer const bytes = s.GetUTF8(true);
+  return bytes.GetPointer() ? bytes.GetPointer() : "";
+}
+
+int CheckImage(char const* path) {
+  MBitmap image;
+  try {
+    image.LoadPNG(MString(path));
+  } catch (MException const& e) {
+    std::fprintf(stderr, "%s: %s\n", path, GalleryText(e.message).c_str());
+    return 1;
+  }
+  MColor const* pixels = image.GetPixels();
+  if (!pixels || image.GetWidth() < 2 || image.GetHeight() < 2) {
+    std::fprintf(stderr, "%s: no image\n", path);
+    return 1;
+  }
+  long long const n = 1LL * image.GetWidth() * image.GetHeight();
+  for (long long i = 1; i < n; ++i) {
+    if (!(pixels[i] == pixels[0])) return 0;
+  }
+  std::fprintf(stderr, "%s: one flat colour\n", path);
+  return 1;
+}
+
+// The layers of the graph editor: a waveform, harmonic bars and a line.
+struct GraphGallery {
+  explicit GraphGallery(MGraphEditor& editor) {
+    audio.Create(2, 44100, 44100, 0);
+    for (int i = 0; i < 44100; ++i) {
+      double const t = i / 44100.0;
+      audio.GetChannel(0)[i] = float(0.8 * std::sin(2 * M_PI * 220 * t) * std::exp(-3 * t));
+      audio.GetChannel(1)[i] = float(0.5 * std::sin(2 * M_PI * 330 * t) * (1 - t));
+    }
+    image.SetAudio(&audio, MTypeStorage<MBitmap, MBitmap const&>(), 0);
+    for (int i = 0; i < 16; ++i) values[i] = float(1.0 / (i + 1));
+    bars.Values = values;
+    bars.Count = &count;
+    bars.Opacity = 0.8f;
+    line.Value = &position;
+    line.Set(MLineGraphVertical<MGraphWithRangesBase<0, 1, 0, 1>>::Thick, true);
+    line.StdColor = MStdColor::Red;
+    editor.AddGraph(line, 0);
+    editor.AddGraph(bars, 0);
+    editor.AddGraph(image, 0);
+  }
+
+  MAudioBuffer audio;
+  MAudioImageGraph image;
+  float values[16] = {};
+  int count = 16;
+  MBarGraph<MHarmonicBarGraphBase> bars;
+  double position = 0.3;
+  MLineGraphVertical<MGraphWithRangesBase<0, 1, 0, 1>> line;
+};
+
+int RunGallery(std::string const& folder) {
+  MWindowSystemX11::InstallAsDefault();
+  RegisterWidgets();
+  RegisterLists();
+  RegisterStyles();
+  RegisterEditors();
+  MUseBuiltInResources();
+  MWindows::EnableGPU = false;
+  MWindowsModule module;
+  // The module loads the built-in resources (the default style) as the program's module.
+  MModuleInstance = &module;
+  module.Initialize();
+  module.InitMWindows(nullptr, nullptr, nullptr);
+  int result = 0;
+  {
+    MXmlItem definition;
+    MMemoryStream stream;
+    stream.Write(GalleryDefinition, static_cast<int>(std::strlen(GalleryDefinition)));
+    stream.Seek(0, MStream::Begin);
+    definition.Load(stream);
+    MWindow window(nullptr, MString("EditorGallery"), MString("Editor gallery"), 1);
+    window.Flags.AutoSaveState = false;
+    window.LoadDefinition(definition);
+    auto* graph = dynamic_cast<MGraphEditor*>(window.Children.GetCount() > 0 ? window.ClientLayoutControl : nullptr);
+    if (!graph) {
+      std::fprintf(stderr, "meditorgallery: the definition made no graph editor\n");
+      module.CloseMWindows();
+      MModuleInstance = nullptr;
+      return 1;
+    }
+    GraphGallery layers(*graph);
+    window.Show();
+    window.SleepWhileProcessingMessages(300);
+
+    MWindowSystem* system = MWindowsInstance->WindowSystem;
+    MBitmap shot;
+    std::string const path = folder + "/grapheditor.png";
+    if (!system->GetScreenshot(window, shot) || shot.IsEmpty()) {
+      std::fprintf(stderr, "meditorgallery: no screenshot of the graph editor\n");
+      result = 1;
+    } else {
+      // The editor's part of the window.
+      MBitmap editorShot(graph->Size);
+      editorShot.BitBltFast(MRectT<int>(0, 0, graph->Size.x - 1, graph->Size.y - 1), shot, graph->TotalPosition);
+      editorShot.SavePNG(MString(path.c_str()));
+      std::printf("grapheditor: %s\n", path.c_str());
+    }
+    MXmlItem state;
+    state.SetName(MString("grapheditor"));
+    graph->SaveState(state);
+    MMemoryStream out;
+    state.Save(out, 0, MString("UTF-8"));
+    std::string text(static_cast<std::size_t>(out.GetSize()), '\0');
+    out.Seek(0, MStream::Begin);
+    out.Read(text.data(), static_cast<int>(text.size()));
+    std::printf("%s\n", text.c_str());
+    window.Hide();
+  }
+  module.CloseMWindows();
+  MModuleInstance = nullptr;
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return CheckImage(argv[2]);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: meditorgallery <folder> | --check <png>\n");
+    return 1;
+  }
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "meditorgallery: no display (DISPLAY is not set)\n");
+    return 2;
+  }
+  try {
+    return RunGallery(argv[1]);
+  } catch (MException const& e) {
+    std::fprintf(stderr, "meditorgallery: %s\n", GalleryText(e.message).c_str());
+    return 1;
+  }
+}
