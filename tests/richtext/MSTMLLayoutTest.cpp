@@ -208,7 +208,7 @@ TEST_F(LayoutTest, RowsNestedPastTheLimitAreFlattenedIntoTheInnermostCell) {
     text += "deep";
     std::string const failure = MRunInChild([&]() -> std::string {
       alarm(20);  // a hang fails the test instead of stalling it
-      MSTML doc{MString(text.c_str())};
+      MSTML doc{MString(text)};
       MSTMLContainer* container = &doc;
       int depth = 0;
       while (container->children.GetCount() > 0) {
