@@ -73,7 +73,7 @@ struct Setup {
     d.filePath = MString(M_FONT_FIXTURE);
     font.Load(d);
     font.SetSize(-kPixels, 0);
-    for (std::string const& line : lines) texts.push_back(MString(line.c_str()));
+    for (std::string const& line : lines) texts.push_back(MString(line));
     for (auto const& p : polygonPoints) {
       polygons.emplace_back();
       for (MVector2DT<int> v : p) polygons.back().Add(v);

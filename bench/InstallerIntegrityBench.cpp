@@ -16,6 +16,7 @@
 
 #include "bench/BenchRatio.h"
 #include "installer/MSetupApplication.h"
+#include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MMD5Stream.h"
 #include "tests/richtext/ContentTestSupport.h"
@@ -32,7 +33,7 @@ std::string DataPath() {
 
 // Writes the data file and its ".md5", then reads it once so that both contenders find it cached.
 void WriteData() {
-  MFileStream out(MString(DataPath().c_str()), MSet<unsigned char>(OpenWrite | OpenCreate));
+  MFileStream out(MString(DataPath()), MSet<unsigned char>(OpenWrite | OpenCreate));
   MMD5Stream md5;
   std::vector<unsigned char> block(1 << 20);
   uint32_t x = 12345;
@@ -47,7 +48,7 @@ void WriteData() {
   out.Close();
   md5.Finalize();
   std::string const md5Path = DataPath() + ".md5";
-  MFileStream hash(MString(md5Path.c_str()), MSet<unsigned char>(OpenWrite | OpenCreate));
+  MFileStream hash(MString(md5Path), MSet<unsigned char>(OpenWrite | OpenCreate));
   hash.WriteLine(md5.GetHash());
   hash.Close();
   std::string const warm = "cat '" + DataPath() + "' > /dev/null";
@@ -56,8 +57,10 @@ void WriteData() {
 
 void CheckOurs(benchmark::State& s) {
   guitest::HeadlessMachine<rttest::FontStyle> machine;
+  // Without its ".md5" the check passes at once, having hashed nothing.
+  if (!MFile::Exists(MString(DataPath() + ".md5"))) s.SkipWithError("no integrity file");
   for (auto _ : s) {
-    MFileStream data(MString(DataPath().c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
+    MFileStream data(MString(DataPath()), MSet<unsigned char>(OpenRead | OpenNoLink));
     bool const passed = MCheckSetupDataFile(data);
     if (!passed) s.SkipWithError("the check did not pass");
   }

@@ -56,7 +56,7 @@ std::string const& DataFile() {
 }
 
 MString HashFile(MProgressWindow* window) {
-  MFileStream in(MString(DataFile().c_str()), OpenRead);
+  MFileStream in(MString(DataFile()), OpenRead);
   MMD5Stream md5;
   std::vector<unsigned char> buffer(kPiece);
   long long position = 0;

@@ -92,7 +92,7 @@ void CollectWords(MSTMLContainer& c, MString& out) {
 }
 
 struct Setup {
-  Setup() : page(MString(HelpPage().c_str())), drawer(nullptr, font, icon) {
+  Setup() : page(MString(HelpPage())), drawer(nullptr, font, icon) {
     MFontLibrary::Start();
     MFontDescriptor d;
     d.filePath = MString(M_FONT_FIXTURE);

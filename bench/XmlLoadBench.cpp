@@ -249,7 +249,7 @@ xmlDocPtr LibXml2Load(Document const& d) {
 }
 
 void OursLoad(Document const& d, MXmlItem& item) {
-  MString const path(const_cast<char*>(d.path.c_str()));
+  MString const path(d.path);
   if (d.compressed)
     item.LoadCompressed(path);
   else
@@ -276,7 +276,7 @@ void LoadLibXml2(benchmark::State& s, Document const* d) {
 void SaveOurs(benchmark::State& s, Document const* d) {
   MXmlItem item;
   OursLoad(*d, item);
-  MString const path(const_cast<char*>(g_outPath.c_str()));
+  MString const path(g_outPath);
   for (auto _ : s) {
     MFileStream file(path, MSet<unsigned char>(OpenWrite | OpenCreate));
     item.Save(file, 0, MString("utf-8"));
@@ -286,7 +286,7 @@ void SaveOurs(benchmark::State& s, Document const* d) {
 void SaveOursAtomic(benchmark::State& s, Document const* d) {
   MXmlItem item;
   OursLoad(*d, item);
-  MString const path(const_cast<char*>(g_outPath.c_str()));
+  MString const path(g_outPath);
   for (auto _ : s) item.Save(path, 0, MString("utf-8"));
 }
 

@@ -100,6 +100,16 @@ void MString::Initialize(char* text) {
   NewBlock(static_cast<int>(n) + 1, static_cast<char const*>(text), static_cast<int>(n));
 }
 
+MString::MString(std::string_view text) {
+  if (text.empty()) {
+    InitializeStaticString(EmptyStaticString);
+    return;
+  }
+  if (text.size() >= 0x7fffffffu) MThrowOutOfMemory();
+  int const n = static_cast<int>(text.size());
+  NewBlock(n + 1, text.data(), n);
+}
+
 void MString::Initialize(unsigned short const* text) {
   if (!text) {
     InitializeStaticString(EmptyStaticString);

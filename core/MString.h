@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "core/MBuffer.h"
 #include "core/MChar.h"
 #include "core/MList.h"
@@ -82,6 +84,9 @@ public:
   MString(char const* literal) { InitializeStaticString(literal); }
   // Heap copy of a writable 8-bit text up to its zero byte; null gives the empty string.
   MString(char* text) { Initialize(text); }
+  // Heap copy of every byte of the text (zero bytes too), widened as the literal mode reads them.
+  // The way from a std::string: MString(s.c_str()) would keep a pointer into s.
+  explicit MString(std::string_view text);
   // Heap copy of a zero-terminated UTF-16 text; null gives the empty string.
   MString(unsigned short const* text) { Initialize(text); }
   MString(MString const& other) { Attach(other); }

@@ -19,6 +19,12 @@ namespace {
 // Whether the entry name, as a text of this system, leads back to the same entry: a '\' would be
 // read as a separator, and bytes that are no UTF-8 would come back as other bytes.
 bool IsNameable(char const* bytes, MString const& name) {
+  // ASCII bytes decode unit for unit and encode back to themselves: such a name needs no second
+  // conversion, only the look for a '\'.
+  unsigned char const* p = reinterpret_cast<unsigned char const*>(bytes);
+  while (*p != 0 && *p < 0x80 && *p != '\\') ++p;
+  if (*p == 0) return true;
+  if (*p == '\\') return false;
   if (name.Search(MChar('\\'), 0) >= 0) return false;
   std::string again;
   return MFileSystem::ToSystemPath(name, again) && again == bytes;

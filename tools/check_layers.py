@@ -17,6 +17,8 @@ import re
 import sys
 import tempfile
 
+from source_check import report, write_file
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp")
 
@@ -64,10 +66,7 @@ def self_test():
     layers = ["core", "io", "gui+draw+raster", "installer"]
     with tempfile.TemporaryDirectory() as root:
         def write(path, text):
-            full = os.path.join(root, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w") as f:
-                f.write(text)
+            write_file(root, path, text)
         write("core/A.h", '#include "core/B.h"\n#include <vector>\n')
         write("io/C.h", '#include "core/A.h"\n')
         write("gui/D.h", '#include "draw/E.h"\n#include "raster/F.h"\n')
@@ -104,10 +103,7 @@ def main():
     backends = [a[len("--backend="):] for a in args if a.startswith("--backend=")]
     layers = [a for a in args if not a.startswith("--backend=")]
     found = violations(sys.argv[1], layers, backends)
-    for line in found:
-        print(line)
-    if found:
-        sys.exit(1)
+    report(found)
 
 
 if __name__ == "__main__":

@@ -30,6 +30,13 @@ long long NowSeconds() { return MClock::Now() / 1000; }
 
 constexpr unsigned char MinimizeButtonOnly = 0x04;
 
+bool ProgressTextsEqual(MString const& a, MString const& b) {
+  if (a.GetLength() != b.GetLength()) return false;
+  for (int i = 0; i < a.GetLength(); ++i)
+    if (a[i].code != b[i].code) return false;
+  return true;
+}
+
 }  // namespace
 
 MProgressWindow::MProgressWindow(MContent const& info, MControl* parent, double minimum, double maximum, double value,
@@ -192,19 +199,29 @@ void MProgressWindow::UpdateStatistics() {
   double p = r;
   if (std::fabs(s - 1) >= 1e-20) p = std::clamp((r - s) / (1 - s), 0.0, 1.0);
   long long const elapsed = NowSeconds() - StatisticsStart;
-  MString estimatedText, remainingText;
-  if (p > 1e-8) {
-    // Bounded so that a tiny share of progress cannot overflow the conversion.
-    auto const estimated = static_cast<long long>(std::min(static_cast<double>(elapsed) / p, 1e15));
-    estimatedText = MLocale::SecondsToStringLong(estimated);
-    remainingText = MLocale::SecondsToStringLong(estimated - elapsed);
+  // Bounded so that a tiny share of progress cannot overflow the conversion; -1: no estimate yet.
+  long long const estimated = p > 1e-8 ? static_cast<long long>(std::min(static_cast<double>(elapsed) / p, 1e15)) : -1;
+  // The text names whole seconds: it is built again only when one of them changed, not at every
+  // step of the caller's work.
+  if (!StatisticsShown || elapsed != ShownElapsed || estimated != ShownEstimated) {
+    MString estimatedText, remainingText;
+    if (estimated >= 0) {
+      estimatedText = MLocale::SecondsToStringLong(estimated);
+      remainingText = MLocale::SecondsToStringLong(estimated - elapsed);
+    }
+    MString const text = MStringFormatter(Translated("Elapsed: {0}\nEstimated: {1}\nRemaining: {2}"))
+                             .arg(MLocale::SecondsToStringLong(elapsed))
+                             .arg(estimatedText)
+                             .arg(remainingText);
+    StatisticsStatic->SetContent(MContent(text, 0x08));
+    StatisticsShown = true;
+    ShownElapsed = elapsed;
+    ShownEstimated = estimated;
   }
-  MString const text = MStringFormatter(Translated("Elapsed: {0}\nEstimated: {1}\nRemaining: {2}"))
-                           .arg(MLocale::SecondsToStringLong(elapsed))
-                           .arg(estimatedText)
-                           .arg(remainingText);
-  StatisticsStatic->SetContent(MContent(text, 0x08));
-  if (!CustomStatisticsText.IsEmpty()) CustomStatisticsStatic->SetContent(MContent(CustomStatisticsText, 0x08));
+  if (!CustomStatisticsText.IsEmpty() && !ProgressTextsEqual(CustomStatisticsText, ShownCustomText)) {
+    CustomStatisticsStatic->SetContent(MContent(CustomStatisticsText, 0x08));
+    ShownCustomText = CustomStatisticsText;
+  }
 }
 
 void MProgressWindow::OnCancel(MOnClickParams&) {

@@ -92,4 +92,9 @@ private:
   double StartRatio = 0;
   double Values[MaxBars] = {};
   long long LastRepaint = 0;  // milliseconds
+  // What the statistics texts show, so that they are set only when they change.
+  bool StatisticsShown = false;
+  long long ShownElapsed = 0;
+  long long ShownEstimated = 0;
+  MString ShownCustomText;
 };

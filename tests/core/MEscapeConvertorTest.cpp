@@ -83,7 +83,7 @@ TEST(EscapeConvertor, LongTextsCrossManyBufferFlushes) {
   MEscapeConvertor convertor;
   convertor.InitializeEncoder();
   std::string ampersands(3000, '&');
-  MString encoded = convertor.ConvertSpecialChars(MString(const_cast<char*>(ampersands.c_str())));
+  MString encoded = convertor.ConvertSpecialChars(MString(ampersands));
   ASSERT_EQ(encoded.GetLength(), 3000 * 5);
   std::string expected;
   for (int i = 0; i < 3000; ++i) expected += "&amp;";
@@ -91,7 +91,7 @@ TEST(EscapeConvertor, LongTextsCrossManyBufferFlushes) {
   EXPECT_EQ(Text(convertor.ConvertEscapeSequencies(encoded)), ampersands);
 
   std::string plain(2049, 'x');
-  EXPECT_EQ(Text(convertor.ConvertSpecialChars(MString(const_cast<char*>(plain.c_str())))), plain);
+  EXPECT_EQ(Text(convertor.ConvertSpecialChars(MString(plain))), plain);
 }
 
 TEST(EscapeConvertor, RoundTripsAnyAsciiText) {
@@ -99,8 +99,8 @@ TEST(EscapeConvertor, RoundTripsAnyAsciiText) {
   for (int c = 1; c < 128; ++c) all.push_back(static_cast<char>(c));
   MEscapeConvertor convertor;
   convertor.InitializeEncoder();
-  MString encoded = convertor.ConvertSpecialChars(MString(const_cast<char*>(all.c_str())));
-  EXPECT_EQ(Text(convertor.ConvertEscapeSequencies(encoded)), Text(MString(const_cast<char*>(all.c_str()))));
+  MString encoded = convertor.ConvertSpecialChars(MString(all));
+  EXPECT_EQ(Text(convertor.ConvertEscapeSequencies(encoded)), Text(MString(all)));
 }
 
 TEST(EscapeConvertor, OwnTablesAndCodesBeyondTheEncoder) {
@@ -181,7 +181,7 @@ TEST(EscapeConvertor, DecodesLargeTextsInLinearTime) {
     decoded += "<&\n&lt;&nbsp;";
   }
   ASSERT_GE(encoded.size(), 720000u);
-  MString const text(const_cast<char*>(encoded.c_str()));
+  MString const text(encoded);
   MEscapeConvertor const convertor;
   auto const start = std::chrono::steady_clock::now();
   MString const result = convertor.ConvertEscapeSequencies(text);

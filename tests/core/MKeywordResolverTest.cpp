@@ -106,7 +106,7 @@ std::string Alternating(std::string s) {
 }
 
 // A heap copy, so lookups also see texts that are not literals.
-MString Heap(std::string const& s) { return MString(const_cast<char*>(s.c_str())); }
+MString Heap(std::string const& s) { return MString(s); }
 
 std::string ThrownMessage(std::function<void()> f) {
   try {

@@ -43,6 +43,26 @@ TEST(MStringTest, WritableAndWideTextsAreCopied) {
   EXPECT_EQ(U16(MString(wide)), u"\u00E9x");
 }
 
+TEST(MStringTest, StandardStringsAreCopiedWhole) {
+  struct Case {
+    std::string text;
+    std::u16string expected;
+  } const cases[] = {
+      {"", u""},
+      {"path/setup.dat", u"path/setup.dat"},
+      {"\xE9t\x80", u"\uFFE9t\uFF80"},  // widened as a literal's bytes are
+      {"a\0b"s, u"a\0b"s},               // a zero byte is a unit like any other
+  };
+  for (Case const& c : cases) {
+    std::string source = c.text;
+    MString const s(source);
+    source.assign(64, 'x');  // the copy must not point into the source's storage
+    source.shrink_to_fit();
+    EXPECT_EQ(U16(s), c.expected) << c.text;
+    EXPECT_EQ(s.IsStatic(), c.text.empty()) << c.text;
+  }
+}
+
 TEST(MStringTest, CopiesShareUntilOneSideIsEdited) {
   using Edit = std::function<void(MString&)>;
   struct Case {

@@ -355,13 +355,21 @@ TEST_F(MFileListTest, LinksAreEntriesNeverFolders) {
   WriteFile("top/odd\\name", "o");
   // Bytes that are no UTF-8 would come back as other bytes, naming another file.
   WriteFile("top/broken\xFFname", "b");
+  // Every other ASCII byte, and UTF-8, names its file.
+  std::string ascii;
+  for (char c = 1; c < 0x7F; ++c)
+    if (c != '/' && c != '\\') ascii += c;
+  WriteFile("top/" + ascii, "a");
+  WriteFile("top/caf\xC3\xA9", "c");
   MStringList list;
   MFile::GetFileList(1, 1, M("top"), M("top"), 1, list);
   std::vector<std::string> got = Texts(list);
+  EXPECT_NE(std::find(got.begin(), got.end(), ascii), got.end());
+  EXPECT_NE(std::find(got.begin(), got.end(), "caf\\u00E9"), got.end());
   EXPECT_NE(std::find(got.begin(), got.end(), "link"), got.end());
   EXPECT_EQ(std::find(got.begin(), got.end(), "link/secret"), got.end());
   EXPECT_EQ(std::find(got.begin(), got.end(), "odd\\name"), got.end());
-  EXPECT_EQ(got.size(), 8u);  // the seven entries of the fixture and the link
+  EXPECT_EQ(got.size(), 10u);  // the seven entries of the fixture, the link and the two names
 
   MStringList folders;
   MFile::GetFileList(1, 0, M("top"), M("top"), 0, folders);

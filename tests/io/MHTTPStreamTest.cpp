@@ -146,7 +146,7 @@ TEST(MHTTPStreamTest, GetOfAFullAddressSendsItsQueryUnchanged) {
   LoopbackServer server({Reply("HTTP/1.0 200 OK\n\nbody"), Reply("HTTP/1.0 200 OK\n\n")});
   MHTTPStream http;
   std::string port = std::to_string(server.Port());
-  http.InitGET(MString(("http://127.0.0.1:" + port + "/dir/get.php?x=1&y=a%20b").c_str()));
+  http.InitGET(MString("http://127.0.0.1:" + port + "/dir/get.php?x=1&y=a%20b"));
   EXPECT_EQ(Text(http.GetHost()), "127.0.0.1");
   EXPECT_EQ(Text(http.GetPath()), "/dir/get.php");
   EXPECT_EQ(Text(http.GetQuery()), "x=1&y=a%20b");

@@ -243,8 +243,9 @@ TEST(MStringSaveTest, LongTextIsCutAtACharacterBoundary) {
 
   // A literal is stored byte for byte.
   std::string literal(70000, 'q');
+  char const* const bytes = literal.c_str();  // outlives the string, as a literal does
   PlainStream l;
-  MString(literal.c_str()).Save(l);
+  MString(bytes).Save(l);
   EXPECT_EQ(l.written.size(), 2u + 65535);
 }
 

@@ -163,7 +163,7 @@ TEST(MWordParserTest, SequenceMustLieInsideOneWord) {
     Source source(c.input);
     MWordParser parser(source.reader);
     std::string const sequence = std::string(c.input).find("]]") != std::string::npos ? "]]>" : "-->";
-    EXPECT_EQ(Text(parser.ReadToSequence(MString(sequence.c_str()))), c.body) << c.input;
+    EXPECT_EQ(Text(parser.ReadToSequence(MString(sequence))), c.body) << c.input;
     EXPECT_EQ(Text(parser.Read()), c.after) << c.input;
   }
   MWordParser parser(MString("-- >"));

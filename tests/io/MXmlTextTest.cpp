@@ -24,7 +24,7 @@ namespace {
 std::string const Header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
 
 // A heap copy: MString(char const*) would keep pointing at the standard string's bytes.
-MString Own(std::string const& text) { return MString(const_cast<char*>(text.c_str())); }
+MString Own(std::string const& text) { return MString(text); }
 
 void Fill(MMemoryStream& stream, std::string const& bytes) {
   if (!bytes.empty()) stream.Write(bytes.data(), static_cast<int>(bytes.size()));

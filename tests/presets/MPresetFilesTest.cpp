@@ -215,7 +215,7 @@ TEST(PresetFiles, OversizedCompressedPresetsAreDamaged) {
                    256);
 
   MXmlItem longHex;
-  longHex.SetValue(MString(std::string((16 << 20) + 2, '0').c_str()));
+  longHex.SetValue(MString(std::string((16 << 20) + 2, '0')));
   ExpectMException([&] { Base::Expand(longHex, target); }, "Invalid file contents. The text is longer than allowed.",
                    256);
 }

@@ -235,6 +235,32 @@ TEST(MBlitsTest, AlphaBlendRunsOfClearAndOpaqueMatchThePixelStep) {
     }
 }
 
+TEST(MBlitsTest, AlphaBlendMatchesThePixelStepForEveryValueAndWeight) {
+  // Every destination value d against every source value s at every weight: at opacity 255 the
+  // weight is the source alpha, here (x + y) & 255, so neighbours differ and the four-pixel blend
+  // (not the runs of clear or opaque) takes nearly all of them.
+  MBitmap src({256, 256});
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      src.GetItem(x, y) = MColor(x, 255 - x, x ^ 0x5A, (x + y) & 255);
+  MColorOpT<E::AlphaBlend> const op{MColor(255, 255, 255, 255)};
+  for (int d = 0; d < 256; ++d) {
+    MColor const base(d, 255 - d, d ^ 0xA5, d);
+    MBitmap got({256, 256});
+    got.Fill(base);
+    got.BitBlt({0, 0, 255, 255}, src, {0, 0}, op);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        MColor want = base;
+        mraster::ProcessBlit(want, src.GetItem(x, y), op);
+        if (got.GetItem(x, y) != want) {
+          ADD_FAILURE() << "d " << d << " at " << x << "," << y;
+          return;
+        }
+      }
+  }
+}
+
 TEST(MBlitsTest, CopyRowsMatchThePixelStep) {
   MBitmap src({9, 2});
   for (int i = 0; i < 18; ++i) src.GetItem(i % 9, i / 9) = MColor(i, 2 * i, 3 * i, (i * 37) & 255);

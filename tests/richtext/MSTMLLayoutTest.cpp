@@ -172,7 +172,7 @@ TEST_F(LayoutTest, IndicatorWithoutARangeOrWithValuesThatAreNotFiniteDrawsNoBarA
     mdtest::RecordingDrawer d;
     d.colors[MStdColor::Text] = MColor(0, 0, 0, 255);
     std::string text = std::string("<indicator width=\"101\" height=\"10\" ") + c.attributes + "/>";
-    MSTML doc{MString(text.c_str())};
+    MSTML doc{MString(text)};
     doc.Paint(d, R(0, 0, 100, 9), 0, MStdFont::Normal, MColor());
     EXPECT_EQ(d.Named("Gradient2").size(), c.gradients);
     EXPECT_EQ(d.Named("Fill").size(), c.marks);
@@ -208,7 +208,7 @@ TEST_F(LayoutTest, RowsNestedPastTheLimitAreFlattenedIntoTheInnermostCell) {
     text += "deep";
     std::string const failure = MRunInChild([&]() -> std::string {
       alarm(20);  // a hang fails the test instead of stalling it
-      MSTML doc{MString(text.c_str())};
+      MSTML doc{MString(text)};
       MSTMLContainer* container = &doc;
       int depth = 0;
       while (container->children.GetCount() > 0) {

@@ -237,7 +237,7 @@ TEST(STMLParser, TagSetFanOutIsCutAtTheReplayBudget) {
   text += "<q9>t";
   auto const start = std::chrono::steady_clock::now();
   StackProbe doc;
-  doc.Load(MString(text.c_str()));
+  doc.Load(MString(text));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   ASSERT_EQ(doc.seen.size(), 1u);
   EXPECT_LE(doc.seen[0].second.size(), size_t(MSTML::ReplayBudget) + 1);

@@ -216,7 +216,7 @@ TEST_F(BuiltInResources, FontsNameArialAndTheEmbeddedFace) {
 
 // Reads a resource's bytes (inflated when compressed).
 std::string ResourceBytes(MResourceLibrary& library, std::string const& id) {
-  MStream& stream = library.Get(MString(id.c_str()))->GetStream();
+  MStream& stream = library.Get(MString(id))->GetStream();
   std::string out;
   char buffer[4096];
   for (int n; (n = stream.Read(buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
@@ -238,8 +238,8 @@ TEST_F(BuiltInResources, BitmapsAndCursorsAre32BitTgaImages) {
   for (Kind const& kind : kinds) {
     for (char const* name : kind.names) {
       std::string const id = kind.prefix + name;
-      ASSERT_TRUE(style_.Exists(MString(id.c_str()))) << id;
-      MResourceLibrary::Item* item = style_.Get(MString(id.c_str()));
+      ASSERT_TRUE(style_.Exists(MString(id))) << id;
+      MResourceLibrary::Item* item = style_.Get(MString(id));
       EXPECT_TRUE(item->IsCompressed()) << id;
       std::string const tga = ResourceBytes(style_, id);
       ASSERT_GT(tga.size(), 18u) << id;
@@ -271,8 +271,8 @@ TEST_F(BuiltInResources, EveryIconExistsAtEverySizeAsASquareMask) {
   for (int size : {10, 13, 17, 21}) {
     for (char const* name : MStdIcon::Names) {
       std::string const id = "icon" + std::to_string(size) + "_" + name;
-      ASSERT_TRUE(style_.Exists(MString(id.c_str()))) << id;
-      MResourceLibrary::Item* item = style_.Get(MString(id.c_str()));
+      ASSERT_TRUE(style_.Exists(MString(id))) << id;
+      MResourceLibrary::Item* item = style_.Get(MString(id));
       EXPECT_TRUE(item->IsCompressed()) << id;
       MAlphaMask mask;
       mask.Load(item->GetStream());
@@ -316,12 +316,12 @@ TEST_F(BuiltInResources, ResourcesAreTheSpecifiedSetByKind) {
   }
   EXPECT_EQ(painterImages.size(), 35u);
   for (std::string const& id : painterImages) {
-    ASSERT_TRUE(style_.Exists(MString(id.c_str()))) << id;
+    ASSERT_TRUE(style_.Exists(MString(id))) << id;
     std::string const tga = ResourceBytes(style_, id);
     ASSERT_GT(tga.size(), 18u) << id;
     EXPECT_EQ(static_cast<unsigned char>(tga[16]), 32u) << id;
     MBitmap bitmap;
-    bitmap.LoadTGA(style_.Get(MString(id.c_str()))->GetStream());
+    bitmap.LoadTGA(style_.Get(MString(id))->GetStream());
     EXPECT_GT(bitmap.GetWidth() * bitmap.GetHeight(), 1) << id;
   }
 
@@ -330,9 +330,9 @@ TEST_F(BuiltInResources, ResourcesAreTheSpecifiedSetByKind) {
   std::set<std::string> checkMasks;
   for (char const* name : {"iconon", "iconoff", "icongrayed"}) {
     std::string const id = Attribute(*checks, name);
-    ASSERT_TRUE(style_.Exists(MString(id.c_str()))) << name;
+    ASSERT_TRUE(style_.Exists(MString(id))) << name;
     MAlphaMask mask;
-    mask.Load(style_.Get(MString(id.c_str()))->GetStream());
+    mask.Load(style_.Get(MString(id))->GetStream());
     EXPECT_EQ(mask.GetWidth(), 8) << id;
     EXPECT_EQ(mask.GetHeight(), 8) << id;
     checkMasks.insert(id);

@@ -406,7 +406,7 @@ TEST_F(EditTest, ClipboardRoundTrip) {
 TEST_F(EditTest, AHugePasteIsCutAndPaintedByItsVisibleRunOnly) {
   std::string pasted;
   for (int i = 0; static_cast<int>(pasted.size()) < 3 * MEdit::MaxSingleLinePaste; ++i) pasted += i % 3 ? "iw" : "W ";
-  MClipboard::Set(MString(pasted.c_str()));
+  MClipboard::Set(MString(pasted));
   MEdit& edit = Make("", false, 200, 20);
   edit.PasteSelection();
   int const length = edit.GetText().GetLength();

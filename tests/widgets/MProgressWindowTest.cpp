@@ -188,6 +188,23 @@ TEST_F(ProgressWindowTest, StatisticsEstimateFromTheStartRatio) {
   EXPECT_EQ(Text(idle->CustomStatisticsStatic->GetContent().GetText()), "12 of 40 files");
 }
 
+TEST_F(ProgressWindowTest, StatisticsFollowEveryChangeWithinASecond) {
+  // The texts are set again only when they change: a new estimate or custom text within the same
+  // second still shows.
+  auto w = Make(1, 100);
+  w->Show();
+  system.AdvanceTime(40000);
+  w->Set(25, 0);
+  EXPECT_EQ(Statistics(*w), "Elapsed: 0 min, 40 sec\nEstimated: 2 min, 40 sec\nRemaining: 2 min, 0 sec");
+  w->Set(50, 0);
+  EXPECT_EQ(Statistics(*w), "Elapsed: 0 min, 40 sec\nEstimated: 1 min, 20 sec\nRemaining: 0 min, 40 sec");
+  for (char const* custom : {"1 of 2 files", "2 of 2 files", "1 of 2 files"}) {
+    w->CustomStatisticsText = MString(custom);
+    w->Set(w->GetStoredValue(0) + 1, 0);
+    EXPECT_EQ(Text(w->CustomStatisticsStatic->GetContent().GetText()), custom);
+  }
+}
+
 TEST_F(ProgressWindowTest, CancelAsksAndThenEverySetterThrows) {
   for (bool yes : {false, true}) {
     auto w = Make(2, 10, 1);

@@ -135,7 +135,7 @@ int RunGallery(std::string const& folder) {
       // The editor's part of the window.
       MBitmap editorShot(graph->Size);
       editorShot.BitBltFast(MRectT<int>(0, 0, graph->Size.x - 1, graph->Size.y - 1), shot, graph->TotalPosition);
-      editorShot.SavePNG(MString(path.c_str()));
+      editorShot.SavePNG(MString(path));
       std::printf("grapheditor: %s\n", path.c_str());
     }
     MXmlItem state;

@@ -134,7 +134,7 @@ protected:
   }
   void State(MXmlItem& state) { payloadtest::ParseXml(temp_.ReadFile(StatePath()), state); }
   void Save(MXmlItem const& state) {
-    state.Save(MString(harness_.Host("/Applications/Demo/setup.state").c_str()), 0, MString("utf-8"));
+    state.Save(MString(harness_.Host("/Applications/Demo/setup.state")), 0, MString("utf-8"));
   }
   bool Present(std::string const& inside) const {
     struct stat st {};
