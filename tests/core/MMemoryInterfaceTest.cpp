@@ -50,10 +50,10 @@ TEST(MMemoryInterfaceTest, FailuresThrowTheirTexts) {
   EXPECT_EQ(MessageOf([] { MFREE_IMPLEMENTATION(nullptr); }), "NULL cannot be released.");
 }
 
-class Tracked : public MObject {
+class InterfaceTracked : public MObject {
 public:
-  Tracked(std::string& log, char id) : log_(log), id_(id) {}
-  ~Tracked() override { log_ += id_; }
+  InterfaceTracked(std::string& log, char id) : log_(log), id_(id) {}
+  ~InterfaceTracked() override { log_ += id_; }
 
 private:
   std::string& log_;
@@ -64,9 +64,9 @@ TEST(MDLLServiceParametersTest, OwnedSlotsAreDeletedLastSlotFirst) {
   std::string log;
   {
     int kept = 5;
-    MDLLService::Parameters params(MTagBase<0>::OwnedObject(new Tracked(log, '1')), MTagBase<0>::Of(&kept),
-                                   MTagBase<0>::OwnedObject(new Tracked(log, '3')),
-                                   MTagBase<0>::OwnedObject(new Tracked(log, '4')));
+    MDLLService::Parameters params(MTagBase<0>::OwnedObject(new InterfaceTracked(log, '1')), MTagBase<0>::Of(&kept),
+                                   MTagBase<0>::OwnedObject(new InterfaceTracked(log, '3')),
+                                   MTagBase<0>::OwnedObject(new InterfaceTracked(log, '4')));
     EXPECT_EQ(params.Get(1).Pointer<int>(), &kept);
     // Replacing an owned slot deletes its object; replacing a slot by its own object keeps it.
     params.Set(2, MTagBase<0>(MTagBase<0>::Value, 9));

@@ -21,7 +21,7 @@ using mdtest::ForOperator;
 using mdtest::NumberedBitmap;
 using mdtest::SamePixels;
 
-constexpr MColor kPen(200, 60, 30, 140);
+constexpr MColor kBitmapPen(200, 60, 30, 140);
 
 // A drawer over its own copy of a numbered background, and the same background for the expected
 // pixels.
@@ -102,12 +102,12 @@ TEST(DrawerToMBitmap, EveryOperatorNumberDrawsThroughItsOwnTemplateInstance) {
     } const shapes[] = {
         {"FillRectangle",
          [](MDrawer& d, int o) {
-           d.FillRectangle({-2, 3, 13, 8}, kPen, o);
+           d.FillRectangle({-2, 3, 13, 8}, kBitmapPen, o);
          },
          [](MBitmap& b, int o) {
-           ForOperator(o, kPen, [&](auto const& p) {
+           ForOperator(o, kBitmapPen, [&](auto const& p) {
              if (o == MColorOp::Copy) {
-               b.FillRectangleFast({-2, 3, 13, 8}, kPen);
+               b.FillRectangleFast({-2, 3, 13, 8}, kBitmapPen);
              } else {
                for (int y = 3; y <= 8; ++y) b.HLine(-2, y, 13, p);
              }
@@ -115,52 +115,52 @@ TEST(DrawerToMBitmap, EveryOperatorNumberDrawsThroughItsOwnTemplateInstance) {
          }},
         {"Rectangle",
          [](MDrawer& d, int o) {
-           d.Rectangle({2, 2, 15, 11}, kPen, o);
+           d.Rectangle({2, 2, 15, 11}, kBitmapPen, o);
          },
-         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) {
+         [](MBitmap& b, int o) { ForOperator(o, kBitmapPen, [&](auto const& p) {
                                    b.Rectangle({2, 2, 15, 11}, p);
                                  }); }},
         {"RoundRectangle",
          [](MDrawer& d, int o) {
-           d.RoundRectangle({1, 1, 20, 16}, 5, kPen, o);
+           d.RoundRectangle({1, 1, 20, 16}, 5, kBitmapPen, o);
          },
          [](MBitmap& b, int o) {
-           ForOperator(o, kPen, [&](auto const& p) { b.RoundRectangle({1, 1, 20, 16}, 5, p); });
+           ForOperator(o, kBitmapPen, [&](auto const& p) { b.RoundRectangle({1, 1, 20, 16}, 5, p); });
          }},
         {"FillRoundRectangle",
          [](MDrawer& d, int o) {
-           d.FillRoundRectangle({1, 1, 20, 16}, 5, kPen, o);
+           d.FillRoundRectangle({1, 1, 20, 16}, 5, kBitmapPen, o);
          },
          [](MBitmap& b, int o) {
-           ForOperator(o, kPen, [&](auto const& p) { b.FillRoundRectangle({1, 1, 20, 16}, 5, p); });
+           ForOperator(o, kBitmapPen, [&](auto const& p) { b.FillRoundRectangle({1, 1, 20, 16}, 5, p); });
          }},
         {"Circle",
          [](MDrawer& d, int o) {
-           d.Circle({10, 9}, 7, kPen, o);
+           d.Circle({10, 9}, 7, kBitmapPen, o);
          },
-         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) {
+         [](MBitmap& b, int o) { ForOperator(o, kBitmapPen, [&](auto const& p) {
                                    b.Circle({10, 9}, 7, p);
                                  }); }},
         {"FillCircle",
          [](MDrawer& d, int o) {
-           d.FillCircle({10, 9}, 7, kPen, o);
+           d.FillCircle({10, 9}, 7, kBitmapPen, o);
          },
-         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) {
+         [](MBitmap& b, int o) { ForOperator(o, kBitmapPen, [&](auto const& p) {
                                    b.FillCircle({10, 9}, 7, p);
                                  }); }},
         {"Line",
          [](MDrawer& d, int o) {
-           d.Line({1, 2}, {20, 15}, {kPen, o, 1});
+           d.Line({1, 2}, {20, 15}, {kBitmapPen, o, 1});
          },
-         [](MBitmap& b, int o) { ForOperator(o, kPen, [&](auto const& p) {
+         [](MBitmap& b, int o) { ForOperator(o, kBitmapPen, [&](auto const& p) {
                                    b.Line({1, 2}, {20, 15}, p);
                                  }); }},
         {"FillTriangle",
          [](MDrawer& d, int o) {
-           d.FillTriangle({1, 1}, {20, 4}, {6, 18}, kPen, o);
+           d.FillTriangle({1, 1}, {20, 4}, {6, 18}, kBitmapPen, o);
          },
          [](MBitmap& b, int o) {
-           ForOperator(o, kPen, [&](auto const& p) {
+           ForOperator(o, kBitmapPen, [&](auto const& p) {
              b.FillPolygon(MArray<MVector2DT<int>, 3>{{{1, 1}, {20, 4}, {6, 18}}}, p);
            });
          }},
@@ -193,7 +193,7 @@ TEST(DrawerToMBitmap, EveryOperatorNumberBlitsThroughItsOwnTemplateInstance) {
     s.drawer.StretchBlt({0, 8, 12, 19}, source, {0, 0, 8, 6}, 150, op);
     s.drawer.StretchBltH({13, 8, 18, 19}, source, {1, 1, 7, 3}, 150, op);
     s.drawer.StretchBltV({19, 8, 23, 19}, source, {1, 1, 3, 5}, 150, op);
-    s.drawer.AlphaMask({16, 1, 21, 6}, mask, {0, 0}, kPen, op);
+    s.drawer.AlphaMask({16, 1, 21, 6}, mask, {0, 0}, kBitmapPen, op);
     ForOperator(op, white, [&](auto const& o) {
       if (op == MColorOp::Copy) {
         s.expected.BitBltFast({1, 1, 6, 5}, source, {2, 1});
@@ -205,7 +205,7 @@ TEST(DrawerToMBitmap, EveryOperatorNumberBlitsThroughItsOwnTemplateInstance) {
       s.expected.StretchBltH({13, 8, 18, 19}, source, 1.0f, 1, 7.0f, 3, o);
       s.expected.StretchBltV({19, 8, 23, 19}, source, 1, 1.0f, 3, 5.0f, o);
     });
-    ForOperator(op, kPen, [&](auto const& o) { s.expected.AlphaMask({16, 1, 21, 6}, mask, {0, 0}, o, 0); });
+    ForOperator(op, kBitmapPen, [&](auto const& o) { s.expected.AlphaMask({16, 1, 21, 6}, mask, {0, 0}, o, 0); });
     EXPECT_TRUE(SamePixels(s.target, s.expected));
   }
 }
@@ -219,8 +219,8 @@ TEST(DrawerToMBitmap, AStyleDrawerWithATargetDrawsLikeThePlainDrawer) {
   d.SetClipRect({2, 2, 15, 12});
   plain.drawer.SetClipRect({2, 2, 15, 12});
   for (MDrawer* drawer : {static_cast<MDrawer*>(&d), static_cast<MDrawer*>(&plain.drawer)}) {
-    drawer->FillRectangle({0, 0, 30, 30}, kPen, MColorOp::Add);
-    drawer->FillCircle({10, 10}, 6, kPen, MColorOp::Invert);
+    drawer->FillRectangle({0, 0, 30, 30}, kBitmapPen, MColorOp::Add);
+    drawer->FillCircle({10, 10}, 6, kBitmapPen, MColorOp::Invert);
   }
   EXPECT_EQ(d.GetWidth(), 24);
   EXPECT_TRUE(SamePixels(styled.target, plain.target));
@@ -235,54 +235,54 @@ TEST(DrawerToMBitmap, OperatorNumbersOutsideTheFamilyDrawNothing) {
     SCOPED_TRACE(op);
     Scene s;
     MDrawer& d = s.drawer;
-    d.FillRectangle({0, 0, 10, 10}, kPen, op);
-    d.Rectangle({0, 0, 10, 10}, kPen, op);
-    d.RoundRectangle({0, 0, 20, 15}, 4, kPen, op);
-    d.FillRoundRectangle({0, 0, 20, 15}, 4, kPen, op);
-    d.Circle({10, 10}, 6, kPen, op);
-    d.FillCircle({10, 10}, 6, kPen, op);
-    d.Line({0, 0}, {20, 19}, {kPen, op, 1});
-    d.LineF({0.5, 0}, {20, 18.5}, {kPen, op, 1});
-    d.FillTriangle({1, 1}, {20, 4}, {6, 18}, kPen, op);
-    d.FillPolygon(poly, kPen, op, {0, 0});
-    d.PolyLine(poly, {kPen, op, 1}, {0, 0});
+    d.FillRectangle({0, 0, 10, 10}, kBitmapPen, op);
+    d.Rectangle({0, 0, 10, 10}, kBitmapPen, op);
+    d.RoundRectangle({0, 0, 20, 15}, 4, kBitmapPen, op);
+    d.FillRoundRectangle({0, 0, 20, 15}, 4, kBitmapPen, op);
+    d.Circle({10, 10}, 6, kBitmapPen, op);
+    d.FillCircle({10, 10}, 6, kBitmapPen, op);
+    d.Line({0, 0}, {20, 19}, {kBitmapPen, op, 1});
+    d.LineF({0.5, 0}, {20, 18.5}, {kBitmapPen, op, 1});
+    d.FillTriangle({1, 1}, {20, 4}, {6, 18}, kBitmapPen, op);
+    d.FillPolygon(poly, kBitmapPen, op, {0, 0});
+    d.PolyLine(poly, {kBitmapPen, op, 1}, {0, 0});
     d.BitBlt({0, 0, 5, 5}, source, {0, 0}, 255, op);
     d.StretchBlt({0, 0, 15, 15}, source, {0, 0, 5, 5}, 255, op);
     d.PatBltFromRect({0, 0, 15, 15}, source, {0, 0, 2, 2}, 255, op);
-    d.FillRectangleGradient({0, 0, 23, 19}, kPen, MColor(0, 0, 0), MOrientation::Vertical, op);
+    d.FillRectangleGradient({0, 0, 23, 19}, kBitmapPen, MColor(0, 0, 0), MOrientation::Vertical, op);
     EXPECT_TRUE(SamePixels(s.target, s.expected));
   }
 }
 
 TEST(DrawerToMBitmap, ConnectedLinesStartWithAMoveAndCountInvalidOperators) {
-  const MDrawer::LineParams pen{kPen, MColorOp::AlphaBlend, 1};
+  const MDrawer::LineParams pen{kBitmapPen, MColorOp::AlphaBlend, 1};
   Scene s;
   s.drawer.LineTo({2, 2}, pen);  // fresh drawer: only a move
   EXPECT_TRUE(SamePixels(s.target, s.expected));
   s.drawer.LineTo({15, 9}, pen);
-  s.expected.Line({2, 2}, {15, 9}, MColorOpT<MColorOp::AlphaBlend>{kPen});
+  s.expected.Line({2, 2}, {15, 9}, MColorOpT<MColorOp::AlphaBlend>{kBitmapPen});
   EXPECT_TRUE(SamePixels(s.target, s.expected));
 
   Scene t;
   t.drawer.LineTo({3, 3}, pen);
   t.drawer.LineFinish();
-  t.drawer.LineTo({1, 10}, {kPen, 0, 1});  // nothing drawn, yet it moves the pen and counts
+  t.drawer.LineTo({1, 10}, {kBitmapPen, 0, 1});  // nothing drawn, yet it moves the pen and counts
   EXPECT_TRUE(SamePixels(t.target, t.expected));
   t.drawer.LineTo({20, 12}, pen);
-  t.expected.Line({1, 10}, {20, 12}, MColorOpT<MColorOp::AlphaBlend>{kPen});
+  t.expected.Line({1, 10}, {20, 12}, MColorOpT<MColorOp::AlphaBlend>{kBitmapPen});
   EXPECT_TRUE(SamePixels(t.target, t.expected));
 }
 
 TEST(DrawerToMBitmap, SpanOutlinesDrawAOneRowRectangleTwiceAndNoSides) {
-  MColorOpT<MColorOp::Overlay> const overlay{kPen};
+  MColorOpT<MColorOp::Overlay> const overlay{kBitmapPen};
   Scene one;
-  one.drawer.Rectangle({2, 5, 12, 5}, kPen, MColorOp::Overlay);
+  one.drawer.Rectangle({2, 5, 12, 5}, kBitmapPen, MColorOp::Overlay);
   one.expected.HLine(2, 5, 12, overlay);
   one.expected.HLine(2, 5, 12, overlay);
   EXPECT_TRUE(SamePixels(one.target, one.expected));
 
   Scene two;
-  two.drawer.Rectangle({2, 5, 12, 6}, kPen, MColorOp::Overlay);
+  two.drawer.Rectangle({2, 5, 12, 6}, kBitmapPen, MColorOp::Overlay);
   two.expected.HLine(2, 5, 12, overlay);
   two.expected.HLine(2, 6, 12, overlay);
   EXPECT_TRUE(SamePixels(two.target, two.expected));
@@ -298,18 +298,18 @@ TEST(DrawerToMBitmap, EmptySourcesDrawNothing) {
 }
 
 TEST(DrawerToMBitmap, HorizontalGraphFillsDownToTheBaselineAndGivesThePolygonBack) {
-  MColorOpT<MColorOp::AlphaBlend> const blend{kPen};
+  MColorOpT<MColorOp::AlphaBlend> const blend{kBitmapPen};
   MPolygonT<MVector2DT<double>> line;
   line.Add({0, 5});
 
   Scene one(30, 30);
-  one.drawer.PaintHorizontalGraph(line, 20, kPen, MColorOp::AlphaBlend, {0, 0});
+  one.drawer.PaintHorizontalGraph(line, 20, kBitmapPen, MColorOp::AlphaBlend, {0, 0});
   EXPECT_TRUE(SamePixels(one.target, one.expected));
   EXPECT_EQ(line.GetCount(), 1);
 
   line.Add({10, 7});
   Scene s(30, 30);
-  s.drawer.PaintHorizontalGraph(line, 20, kPen, MColorOp::AlphaBlend, {2, 1});
+  s.drawer.PaintHorizontalGraph(line, 20, kBitmapPen, MColorOp::AlphaBlend, {2, 1});
   MPolygonT<MVector2DT<double>> quad;
   for (MVector2DT<double> v :
        {MVector2DT<double>(0, 5), MVector2DT<double>(10, 7), MVector2DT<double>(10, 20), MVector2DT<double>(0, 20)})
@@ -321,7 +321,7 @@ TEST(DrawerToMBitmap, HorizontalGraphFillsDownToTheBaselineAndGivesThePolygonBac
   EXPECT_EQ(line[1].y, 7);
 
   // An invalid operator still adds and removes its points.
-  s.drawer.PaintHorizontalGraph(line, 20, kPen, 0, {0, 0});
+  s.drawer.PaintHorizontalGraph(line, 20, kBitmapPen, 0, {0, 0});
   EXPECT_EQ(line.GetCount(), 2);
 }
 
@@ -333,11 +333,11 @@ TEST(DrawerToMBitmap, IntervalGraphFillsTheBandAndLeavesTheUpperLineAsItWas) {
        {MVector2DT<double>(1, 12), MVector2DT<double>(6, 15), MVector2DT<double>(11, 13), MVector2DT<double>(16, 17)})
     lower.Add(v);
   Scene s;
-  s.drawer.PaintHorizontalIntervalGraph(upper, lower, kPen, MColorOp::AlphaBlend, {0, 0});
+  s.drawer.PaintHorizontalIntervalGraph(upper, lower, kBitmapPen, MColorOp::AlphaBlend, {0, 0});
   MPolygonT<MVector2DT<double>> band;
   for (int i = 0; i < 3; ++i) band.Add(upper[i]);
   for (int i = 3; i >= 0; --i) band.Add(lower[i]);
-  s.expected.FillPolygon(band, {0, 0}, MColorOpT<MColorOp::AlphaBlend>{kPen});
+  s.expected.FillPolygon(band, {0, 0}, MColorOpT<MColorOp::AlphaBlend>{kBitmapPen});
   EXPECT_TRUE(SamePixels(s.target, s.expected));
   EXPECT_EQ(upper.GetCount(), 3);
   EXPECT_EQ(upper[2].x, 16);
@@ -355,14 +355,14 @@ TEST(DrawerToMBitmap, WithoutATargetNothingIsDrawnAndTheDrawerHasNoArea) {
   MRectT<int> const clip = d.GetClipRect();
   EXPECT_LT(clip.right, clip.left);
   d.SetClipRect({0, 0, 10, 10});
-  d.FillRectangle({0, 0, 5, 5}, kPen, MColorOp::Copy);
-  d.FillRectangle({0, 0, 5, 5}, kPen, MColorOp::Add);
+  d.FillRectangle({0, 0, 5, 5}, kBitmapPen, MColorOp::Copy);
+  d.FillRectangle({0, 0, 5, 5}, kBitmapPen, MColorOp::Add);
   d.BitBlt({0, 0, 3, 3}, source, {0, 0}, 255, MColorOp::Copy);
-  d.LineTo({1, 1}, {kPen, 1, 1});
-  d.LineTo({3, 1}, {kPen, 1, 1});
-  d.SetPixel({0, 0}, kPen);
-  d.FillRectangleGradient({0, 0, 5, 5}, kPen, kPen, MOrientation::Vertical, 1);
-  d.PaintHorizontalGraph(line, 9, kPen, 1, {0, 0});
+  d.LineTo({1, 1}, {kBitmapPen, 1, 1});
+  d.LineTo({3, 1}, {kBitmapPen, 1, 1});
+  d.SetPixel({0, 0}, kBitmapPen);
+  d.FillRectangleGradient({0, 0, 5, 5}, kBitmapPen, kBitmapPen, MOrientation::Vertical, 1);
+  d.PaintHorizontalGraph(line, 9, kBitmapPen, 1, {0, 0});
   EXPECT_EQ(line.GetCount(), 2);
 }
 

@@ -16,7 +16,7 @@ namespace {
 using E = MSystemEventParams;
 using Storage = MTypeStorage<char, char>;
 
-class Listener : public MEventTarget {
+class CheckBoxListener : public MEventTarget {
 public:
   void OnNotify(MOnNotifyParams&) { ++calls; }
   int calls = 0;
@@ -68,8 +68,8 @@ TEST_F(CheckBoxTest, InitialStatesAreClamped) {
 TEST_F(CheckBoxTest, ClicksCycleTheStates) {
   MCheckBox& three = Box("t");
   three.ThreeState = true;
-  Listener listener;
-  three.OnChange.Add(&listener, &Listener::OnNotify);
+  CheckBoxListener listener;
+  three.OnChange.Add(&listener, &CheckBoxListener::OnNotify);
   std::string seen;
   for (int i = 0; i < 3; ++i) {
     three.Click(0, 0);

@@ -14,7 +14,7 @@
 
 namespace {
 
-class Listener : public MEventTarget {
+class ControlValueEditListener : public MEventTarget {
 public:
   void OnChange(MOnNotifyParams&) { ++changes; }
   int changes = 0;
@@ -27,7 +27,7 @@ protected:
     RegisterXmlKeywords();
     control = new MControlValue(&window, MString("range"), new MValueInt(&low, 0, 100), 1,
                                 new MValueInt(&high, 0, 100), 1);
-    control->OnChange.Add(&listener, &Listener::OnChange);
+    control->OnChange.Add(&listener, &ControlValueEditListener::OnChange);
     window.SetClientLayout(control);
     window.Show();
   }
@@ -48,7 +48,7 @@ protected:
   int low = 5, high = 60;
   MWindow window{nullptr, MString("main"), MString("Main"), 1};
   MControlValue* control = nullptr;
-  Listener listener;
+  ControlValueEditListener listener;
 };
 
 TEST_F(ControlValueEditTest, TheConfirmedTextSetsTheValueOrTheMaximum) {

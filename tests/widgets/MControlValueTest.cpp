@@ -35,7 +35,7 @@ using valuetest::ContentText;
 using valuetest::Parse;
 
 // Counts change events.
-class Listener : public MEventTarget {
+class ControlValueListener : public MEventTarget {
 public:
   void OnChange(MOnNotifyParams&) { ++changes; }
   int changes = 0;
@@ -85,7 +85,7 @@ protected:
     control.TotalPosition = control.Position = MVector2DT<int>(50, 50);
     control.Size = MVector2DT<int>(40, 20);
     control.VisibleRect = control.ControlRect = control.ClientRect = MRectT<int>(0, 0, 39, 19);
-    if (listen) control.OnChange.Add(&listener, &Listener::OnChange);
+    if (listen) control.OnChange.Add(&listener, &ControlValueListener::OnChange);
     return control;
   }
   MControlValueVerticalDragging& Dragger(MValue* value, bool listen = true) {
@@ -110,7 +110,7 @@ protected:
   static std::string Shown(MControlContent& control) { return ContentText(control.GetContent()); }
   static int Alignment(MControlContent& control) { return control.GetContent().Data().textAlignment.GetValue(); }
 
-  Listener listener;
+  ControlValueListener listener;
 };
 
 // ---- the value and its interval ----

@@ -28,7 +28,7 @@ namespace {
 using E = MSystemEventParams;
 constexpr int Ctrl = E::ControlKey, Shift = E::ShiftKey;
 
-class Listener : public MEventTarget {
+class EditListener : public MEventTarget {
 public:
   void OnChange(MOnNotifyParams&) { ++changes; }
   void OnEnter(MOnNotifyParams&) { ++enters; }
@@ -61,7 +61,7 @@ protected:
     Place(*edit, w, h);
     edit->SetMultiLine(multiLine);
     edit->ActualiseLineList();
-    edit->OnChange.Add(&listener, &Listener::OnChange);
+    edit->OnChange.Add(&listener, &EditListener::OnChange);
     return *edit;
   }
   static void Place(MEdit& edit, int w, int h) {
@@ -109,7 +109,7 @@ protected:
     return listener.changes;
   }
 
-  Listener listener;
+  EditListener listener;
   int charWidth = 0;
   int lineHeight = 0;
 };
@@ -310,7 +310,7 @@ TEST_F(EditTest, EnterInSingleLineEdit) {
   MEdit& edit = Make("x", false);
   EXPECT_EQ(Key(edit, 13), 0) << "without a handler Enter goes on";
   EXPECT_EQ(Key(edit, 13, 0, E::KeyUp), 0);
-  edit.OnEnter.Add(&listener, &Listener::OnEnter);
+  edit.OnEnter.Add(&listener, &EditListener::OnEnter);
   EXPECT_EQ(Key(edit, 13), 1);
   EXPECT_EQ(Key(edit, 13, 0, E::KeyUp), 1);
   EXPECT_EQ(listener.enters, 0) << "queued, not run inside the input";

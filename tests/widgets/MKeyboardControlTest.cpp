@@ -23,7 +23,7 @@ using E = MSystemEventParams;
 using kbdtest::Find;
 using kbdtest::Key;
 
-class Listener : public MEventTarget {
+class KeyboardControlListener : public MEventTarget {
 public:
   void OnChange(MOnNotifyParams&) { ++changes; }
   int changes = 0;
@@ -36,7 +36,7 @@ protected:
   MEdit& MakeEdit(bool multiLine, bool keyButton = false) {
     edit = multiLine ? new MMultiLineEdit(&window, MString("edit"), MString(), keyButton ? 1 : 0)
                      : new MEdit(&window, MString("edit"), MString(), keyButton ? 1 : 0);
-    edit->OnChange.Add(&listener, &Listener::OnChange);
+    edit->OnChange.Add(&listener, &KeyboardControlListener::OnChange);
     (new MLayoutTop(&window))->Add(edit);
     keyboard = edit->CreateVirtualKeyboard(&window);
     window.SetClientLayout(keyboard);
@@ -57,7 +57,7 @@ protected:
   MWindow window{nullptr, MString("main"), MString("Main"), 1};
   MEdit* edit = nullptr;
   MKeyboardControl* keyboard = nullptr;
-  Listener listener;
+  KeyboardControlListener listener;
 };
 
 TEST_F(KeyboardTest, BlocksFollowTheFilter) {

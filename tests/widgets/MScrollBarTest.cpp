@@ -14,7 +14,7 @@ namespace {
 using E = MSystemEventParams;
 constexpr int A = MScrollBar::DefaultArrowLength;
 
-class Listener : public MEventTarget {
+class ScrollBarListener : public MEventTarget {
 public:
   void OnNotify(MOnNotifyParams&) { ++calls; }
   int calls = 0;
@@ -77,8 +77,8 @@ TEST_F(ScrollBarTest, OrientationAndConstruction) {
 
 TEST_F(ScrollBarTest, WheelAndKeys) {
   MScrollBar& bar = Bar(0, 100, 50, 10);
-  Listener listener;
-  bar.OnChange.Add(&listener, &Listener::OnNotify);
+  ScrollBarListener listener;
+  bar.OnChange.Add(&listener, &ScrollBarListener::OnNotify);
   struct Step {
     int delta;
     int pos;

@@ -17,7 +17,7 @@ using E = MSystemEventParams;
 using List = std::vector<MSplitter::RowCol>;
 
 // Counts the bars the splitter asks the style to paint; bars are 4 + 2 * 2 = 8 pixels thick.
-class BarStyle : public guitest::TestStyle {
+class SplitterBarStyle : public guitest::TestStyle {
 public:
   void PaintSplitter(MControl&, MDrawer&, MRectT<int> rect, MOrientation::Enum orientation, char active) override {
     bars.push_back({rect, orientation, active});
@@ -45,7 +45,7 @@ List Entries(std::initializer_list<std::tuple<double, int, bool>> entries) {
   return list;
 }
 
-class SplitterTest : public guitest::HeadlessFixture<BarStyle> {
+class SplitterTest : public guitest::HeadlessFixture<SplitterBarStyle> {
 protected:
   // A window of 300 x 200 whose client area is the splitter of the given cells (column, row).
   MSplitter& Open(V count, std::vector<MControl*> (*fill)(MSplitter&)) {

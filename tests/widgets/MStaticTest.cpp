@@ -16,7 +16,7 @@ namespace {
 
 using rttest::FontStyle;
 
-class Listener : public MEventTarget {
+class StaticListener : public MEventTarget {
 public:
   void OnNotify(MOnNotifyParams&) { ++calls; }
   int calls = 0;
@@ -42,7 +42,7 @@ protected:
     MEventProcessor::Global.ExecuteEvents();
     return listener.calls - before;
   }
-  Listener listener;
+  StaticListener listener;
   MControl root{nullptr, MString("root")};
   mdtest::RecordingDrawer drawer;
 };
@@ -154,7 +154,7 @@ TEST_F(StaticTest, BlackGradientShowsItsCaptionWhiteWithBorders) {
 
 TEST_F(StaticTest, ChangeEvents) {
   MPanelGradient panel(&root, MString("g"));
-  panel.OnChange.Add(&listener, &Listener::OnNotify);
+  panel.OnChange.Add(&listener, &StaticListener::OnNotify);
   int result = -1;
   EXPECT_EQ(Fired(panel, MSystemEventParams::LeftDown, &result), 1);
   EXPECT_EQ(result, 0) << "the press stays unhandled";
@@ -165,7 +165,7 @@ TEST_F(StaticTest, ChangeEvents) {
   EXPECT_EQ(framed.ControlType, MControlType::Panel);
   EXPECT_EQ(plain.ControlType, MControlType::Empty);
   EXPECT_TRUE(plain.Flags.UseParentHelp);
-  framed.OnChange.Add(&listener, &Listener::OnNotify);
+  framed.OnChange.Add(&listener, &StaticListener::OnNotify);
   int const before = listener.calls;
   framed.OnCollapsedChanged();
   MEventProcessor::Global.ExecuteEvents();

@@ -18,7 +18,7 @@ namespace {
 
 using valuetest::Parse;
 
-class Listener : public MEventTarget {
+class ZoomerListener : public MEventTarget {
 public:
   void OnChange(MOnNotifyParams&) { ++changes; }
   int changes = 0;
@@ -78,8 +78,8 @@ TEST_F(ZoomerTest, TheBarShowsThePageAndMovesThePosition) {
   double position = 0, end = 0;
   z.PositionOutput = &position;
   z.EndOutput = &end;
-  Listener listener;
-  z.OnChange.Add(&listener, &Listener::OnChange);
+  ZoomerListener listener;
+  z.OnChange.Add(&listener, &ZoomerListener::OnChange);
   z.SetAll(10, 20, 12, 2, 0);
   MScrollBar& bar = *z.ScrollBar;
   EXPECT_EQ(bar.Maximum, MZoomer::BarRange);
