@@ -52,6 +52,18 @@ protected:
     if (observer) XCloseDisplay(observer);
   }
 
+  // A top-level window painted on the CPU through the bitmap renderer.
+  void CreatePaintedWindow(MControl& window, char const* title, MVector2DT<int> size) {
+    window.ControlType = MControlType::Window;
+    window.Size = size;
+    window.VisibleRect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+    system.CreateWindowControl(window, title, 0, {0, 0}, window.Size, 0);
+    window.Flags.HasSystemWindow = true;
+    window.Flags.WindowInitialized = true;
+    window.Renderer = new MRenderer_MBitmap(0, 1);
+    window.Renderer->Initialize(windows);
+  }
+
   // The view's pixel as 0xRRGGBB, read by another client.
   unsigned long ScreenPixel(Window view, int x, int y) {
     XSync(observer, False);
@@ -94,14 +106,7 @@ TEST_P(X11PaintingTest, PaintedWindowsReadBackAndExposesPresentOnlyTheirPart) {
   system.SetUseSharedMemory(GetParam());
   if (GetParam() && !system.UsesSharedMemory()) GTEST_SKIP() << "no MIT-SHM";
   MControl window(nullptr, "w");
-  window.ControlType = MControlType::Window;
-  window.Size = MVector2DT<int>(64, 48);
-  window.VisibleRect = MRectT<int>(0, 0, 63, 47);
-  system.CreateWindowControl(window, "paint", 0, {0, 0}, window.Size, 0);
-  window.Flags.HasSystemWindow = true;
-  window.Flags.WindowInitialized = true;
-  window.Renderer = new MRenderer_MBitmap(0, 1);
-  window.Renderer->Initialize(windows);
+  CreatePaintedWindow(window, "paint", MVector2DT<int>(64, 48));
 
   Window const top = AsWindow(system.GetSystemHandle(window));
   Window const view = AsWindow(system.GetSystemViewHandle(window));
@@ -141,14 +146,7 @@ TEST_P(X11PaintingTest, ALargePresentArrivesWholeAndOnlyInItsRectangle) {
   if (GetParam() && !system.UsesSharedMemory()) GTEST_SKIP() << "no MIT-SHM";
   int const w = 1024, h = 300;
   MControl window(nullptr, "w");
-  window.ControlType = MControlType::Window;
-  window.Size = MVector2DT<int>(w, h);
-  window.VisibleRect = MRectT<int>(0, 0, w - 1, h - 1);
-  system.CreateWindowControl(window, "bands", 0, {0, 0}, window.Size, 0);
-  window.Flags.HasSystemWindow = true;
-  window.Flags.WindowInitialized = true;
-  window.Renderer = new MRenderer_MBitmap(0, 1);
-  window.Renderer->Initialize(windows);
+  CreatePaintedWindow(window, "bands", MVector2DT<int>(w, h));
   Window const view = AsWindow(system.GetSystemViewHandle(window));
   XMapWindow(observer, AsWindow(system.GetSystemHandle(window)));
   XSync(observer, False);
