@@ -1,7 +1,10 @@
 // Presenting a window bitmap on the X server: XPutImage (baseline) against XShmPutImage, and a
 // full repaint plus presentation of a window of 50 controls through the bitmap renderer. Run
 // under xvfb-run; every frame ends with XSync and the times are wall-clock times, so the server's
-// work is counted.
+// work is counted. The server is a second process and its core changes both times (XPutImage's
+// bytes through the socket cost more across cores, and a shared-memory present overlaps with the
+// server's copy only there): pin the server too (taskset -p on the pid in /tmp/.X<n>-lock, or start
+// xvfb-run itself under taskset to share the bench's core), and say where it ran.
 
 #include <benchmark/benchmark.h>
 

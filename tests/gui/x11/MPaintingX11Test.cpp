@@ -52,6 +52,18 @@ protected:
     if (observer) XCloseDisplay(observer);
   }
 
+  // A top-level window painted on the CPU through the bitmap renderer.
+  void CreatePaintedWindow(MControl& window, char const* title, MVector2DT<int> size) {
+    window.ControlType = MControlType::Window;
+    window.Size = size;
+    window.VisibleRect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+    system.CreateWindowControl(window, title, 0, {0, 0}, window.Size, 0);
+    window.Flags.HasSystemWindow = true;
+    window.Flags.WindowInitialized = true;
+    window.Renderer = new MRenderer_MBitmap(0, 1);
+    window.Renderer->Initialize(windows);
+  }
+
   // The view's pixel as 0xRRGGBB, read by another client.
   unsigned long ScreenPixel(Window view, int x, int y) {
     XSync(observer, False);
@@ -94,14 +106,7 @@ TEST_P(X11PaintingTest, PaintedWindowsReadBackAndExposesPresentOnlyTheirPart) {
   system.SetUseSharedMemory(GetParam());
   if (GetParam() && !system.UsesSharedMemory()) GTEST_SKIP() << "no MIT-SHM";
   MControl window(nullptr, "w");
-  window.ControlType = MControlType::Window;
-  window.Size = MVector2DT<int>(64, 48);
-  window.VisibleRect = MRectT<int>(0, 0, 63, 47);
-  system.CreateWindowControl(window, "paint", 0, {0, 0}, window.Size, 0);
-  window.Flags.HasSystemWindow = true;
-  window.Flags.WindowInitialized = true;
-  window.Renderer = new MRenderer_MBitmap(0, 1);
-  window.Renderer->Initialize(windows);
+  CreatePaintedWindow(window, "paint", MVector2DT<int>(64, 48));
 
   Window const top = AsWindow(system.GetSystemHandle(window));
   Window const view = AsWindow(system.GetSystemViewHandle(window));
@@ -130,6 +135,56 @@ TEST_P(X11PaintingTest, PaintedWindowsReadBackAndExposesPresentOnlyTheirPart) {
   ASSERT_TRUE(system.GetScreenshot(window, shot));
   EXPECT_EQ(shot.GetWidth(), 64);
   EXPECT_EQ(shot.GetRow(0)[0].alpha, 255);
+  system.DestroyWindowControl(window);
+}
+
+// A present taller than the bands a shared-memory present is cut into, starting at a column that
+// is not a multiple of four: every pixel of the rectangle arrives with its own colour (alpha
+// dropped), and nothing around it changes.
+TEST_P(X11PaintingTest, ALargePresentArrivesWholeAndOnlyInItsRectangle) {
+  system.SetUseSharedMemory(GetParam());
+  if (GetParam() && !system.UsesSharedMemory()) GTEST_SKIP() << "no MIT-SHM";
+  int const w = 1024, h = 300;
+  MControl window(nullptr, "w");
+  CreatePaintedWindow(window, "bands", MVector2DT<int>(w, h));
+  Window const view = AsWindow(system.GetSystemViewHandle(window));
+  XMapWindow(observer, AsWindow(system.GetSystemHandle(window)));
+  XSync(observer, False);
+  ASSERT_TRUE(WaitFor(view, w - 1, h - 1, 0xff0000));
+
+  auto pattern = [](int x, int y) {
+    return MColor(static_cast<unsigned char>(x * 7 + y), static_cast<unsigned char>(x ^ (y * 3)),
+                  static_cast<unsigned char>(y * 5 + x / 3), static_cast<unsigned char>(x));
+  };
+  MBitmap* pixels = system.GetWindowBitmap(window);
+  ASSERT_NE(pixels, nullptr);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels->GetRow(y)[x] = pattern(x, y);
+  MRectT<int> const rect(3, 5, w - 6, h - 9);
+  system.PaintWindow(window, rect);
+  XSync(static_cast<Display*>(system.GetDisplay()), False);
+
+  XSync(observer, False);
+  XImage* image = XGetImage(observer, view, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->red_mask, 0xff0000UL);
+  ASSERT_EQ(image->green_mask, 0x00ff00UL);
+  ASSERT_EQ(image->blue_mask, 0x0000ffUL);
+  int wrong = 0;
+  for (int y = 0; y < h && wrong < 5; ++y)
+    for (int x = 0; x < w && wrong < 5; ++x) {
+      bool const inside = x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom;
+      MColor const c = pattern(x, y);
+      unsigned long const want =
+          inside ? (static_cast<unsigned long>(c.red) << 16) | (static_cast<unsigned long>(c.green) << 8) | c.blue
+                 : 0xff0000UL;
+      unsigned long const got = XGetPixel(image, x, y) & 0xffffffUL;
+      if (got != want) {
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got << " instead of " << want;
+        ++wrong;
+      }
+    }
+  XDestroyImage(image);
   system.DestroyWindowControl(window);
 }
 
