@@ -36,7 +36,7 @@ struct AbsoluteClockSeam : MTestSeam<AbsoluteClockSeam, double (*)()> {};
 // failed so on every mirror, the download ends with its error.
 constexpr int kAttemptsPerMirror = 3;
 constexpr int kPartsPerSpeedText = 4;
-constexpr int kReadBlock = 65536;
+constexpr int kReadBlock = 256 << 10;
 
 // Seconds since 2001-01-01.
 double AbsoluteTime() {
