@@ -1,8 +1,9 @@
 // The update manager's download: a 256 MiB body with Content-Length from a loopback server into
-// the window's memory stream, in 1 KiB reads, with the file bar following (headless window
-// system), against a bare blocking recv loop into a preallocated buffer from the same server.
-// After the runs the ratio bare time / DownloadFile time is printed (median of the repetitions,
-// with their spread); 1.0 means the download costs nothing beyond the transfer.
+// an unnamed temporary file, as a package goes, with the file bar following (headless window
+// system), against a bare blocking recv loop that writes each piece it receives to an unnamed file
+// in the same folder. After the runs the ratio bare time / DownloadFile time is printed (median
+// of the repetitions, with their spread); 1.0 means the download costs nothing beyond the
+// transfer. The download also reports how much its run raised the process's peak memory.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "bench/InstallerBenchSupport.h"
+#include "installer/MPrivateCopy.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
-#include "io/MMemoryStream.h"
+#include "io/MFileStream.h"
 
 namespace {
 
@@ -34,20 +39,30 @@ std::map<std::string, LoopbackServer::Step> Routes() {
   return {{"/u/?op=getupdate&updatename=big", step}};
 }
 
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 void Bare(benchmark::State& s) {
-  std::vector<char> buffer(kBodyBytes + 4096);
+  std::vector<char> buffer(64 << 10);
   for (auto _ : s) {
+    // The same folder (and disk) the download's file is made in.
+    MFileStream file;
+    MOpenInstallerTemporaryFile(file);
+    int const out = file.GetDescriptor();
     int fd = installerbench::SendRequest(
         server->Port(), "GET /u/?op=getupdate&updatename=big HTTP/1.0\nHost: 127.0.0.1:80\nConnection: Close\n\n");
     std::size_t got = 0;
     for (;;) {
-      ssize_t n = ::recv(fd, buffer.data() + got, buffer.size() - got, 0);
+      ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
       if (n <= 0) break;
+      if (::write(out, buffer.data(), static_cast<std::size_t>(n)) != n) std::abort();
       got += static_cast<std::size_t>(n);
     }
     ::close(fd);
     if (got < kBodyBytes) std::abort();
-    benchmark::DoNotOptimize(buffer.data());
   }
   s.SetBytesProcessed(int64_t(s.iterations()) * int64_t(kBodyBytes));
 }
@@ -63,11 +78,14 @@ void Download(benchmark::State& s) {
   {
     MUpdateInstallerWindow window(nullptr);
     window.DeriveAddress();
+    long const peakBefore = PeakKiB();
     for (auto _ : s) {
-      MMemoryStream stream;
+      MFileStream stream;
+      MOpenInstallerTemporaryFile(stream);
       window.DownloadFile(MString("op=getupdate&updatename=big"), stream, window.fileProgress);
       if (stream.GetSize() != static_cast<long long>(kBodyBytes)) s.SkipWithError("the download did not complete");
     }
+    s.counters["peak_growth_KiB"] = static_cast<double>(PeakKiB() - peakBefore);
   }
   MSetUpdateServerPortForTests(0);
   std::filesystem::current_path(previous);

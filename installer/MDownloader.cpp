@@ -36,7 +36,7 @@ struct AbsoluteClockSeam : MTestSeam<AbsoluteClockSeam, double (*)()> {};
 // failed so on every mirror, the download ends with its error.
 constexpr int kAttemptsPerMirror = 3;
 constexpr int kPartsPerSpeedText = 4;
-constexpr int kReadBlock = 65536;
+constexpr int kReadBlock = 256 << 10;
 
 // Seconds since 2001-01-01.
 double AbsoluteTime() {
@@ -182,8 +182,11 @@ private:
   // False when the user cancelled.
   bool TransferFile(MXmlItem& file);
   // Streams the part's body onto the local file at offset (where it stands), hashing it on the
-  // way; whether it is good, and its length. A body that is not good is cut off the file again.
-  bool Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset, long long& length);
+  // way for the part and, carried on from `whole`, for the file; whether it is good, and its
+  // length. A good part leaves the file's hash in `whole`; a body that is not good is cut off the
+  // file again and leaves `whole` as it was.
+  bool Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset, MMD5Stream& whole,
+               long long& length);
   MString PartUrl(MString const& fileId, MString const& name) const {
     MString url = mirrors_[current_];
     url << fileId << "." << name << ".zip";
@@ -327,8 +330,7 @@ bool Downloader::TransferFile(MXmlItem& file) {
   for (;;) {
     if (MFile::Exists(localPath) && file.HasAttribute(Attribute("Finished"))) return true;
     MString const fileId = file.GetExistingAttribute(Attribute("ID"));
-    // Created when missing, then read and written through one descriptor that no link led to:
-    // the whole-file check hashes the bytes this run wrote and kept.
+    // Created when missing, then read and written through one descriptor that no link led to.
     MFileStream local;
     local.Append(localPath);
     local.Open(MString(), MSet<unsigned char>(OpenRead | OpenWrite));
@@ -337,6 +339,16 @@ bool Downloader::TransferFile(MXmlItem& file) {
     // A file shorter than its saved parts cannot hold them: it starts again from its first part
     // rather than being lengthened with zeros.
     if (offset > local.GetSize()) offset = partIndex = 0;
+    // The file's hash goes along with its parts: the parts a saved run finished are read and
+    // hashed here once, every part after them as it arrives.
+    MMD5Stream whole;
+    local.Seek(0, MStream::Begin);
+    for (long long done = 0; done < offset;) {
+      int const n = local.Read(block_.get(), static_cast<int>(std::min<long long>(kReadBlock, offset - done)));
+      if (n <= 0) MThrow(256, "Could not read required data from stream.");
+      whole.Write(block_.get(), n);
+      done += n;
+    }
     local.Seek(offset, MStream::Begin);
     local.Truncate();
     long long const startValue = downloaded_;
@@ -358,7 +370,7 @@ bool Downloader::TransferFile(MXmlItem& file) {
       long long const startMs = NowMs();
       Failures failures;
       long long length = 0;
-      while (!Attempt(PartUrl(fileId, name), expected, local, offset, length)) {
+      while (!Attempt(PartUrl(fileId, name), expected, local, offset, whole, length)) {
         if (!CountFailure(failures)) {
           saveProgress();
           ThrowNoMirrors();
@@ -376,12 +388,9 @@ bool Downloader::TransferFile(MXmlItem& file) {
     }
 
     window_->SetText(Text(Translated("Checking file integrity...")), 0);
-    local.Seek(0, MStream::Begin);
-    MMD5Stream md5;
-    local.CopyToLarge(md5);
-    md5.Finalize();
+    whole.Finalize();
     local.Close();
-    if (MLocale::CompareStringsNoCS(md5.GetHash(), file.GetExistingAttribute(Attribute("md5"))) == 0) {
+    if (MLocale::CompareStringsNoCS(whole.GetHash(), file.GetExistingAttribute(Attribute("md5"))) == 0) {
       // Never writable by others: the installer it may be runs as root.
       MFile::SetFileAttributes(localPath, 0755);
       window_->SetText(Text(Translated("Downloading...")), 0);
@@ -413,10 +422,12 @@ bool Downloader::CountFailure(Failures& failures) {
 }
 
 bool Downloader::Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset,
-                         long long& length) {
+                         MMD5Stream& whole, long long& length) {
   length = 0;
   bool good = false;
   MMD5Stream md5;
+  MMD5Stream carried;
+  carried.CopyFrom(whole);
   MHTTPStream http;
   bool replied = false;
   try {
@@ -437,12 +448,13 @@ bool Downloader::Attempt(MString const& url, MString const& expected, MFileStrea
       if (http.GetBodyEnd() == MHTTPStream::BodyEnd::Complete) {
         md5.Finalize();
         good = MLocale::CompareStringsNoCS(md5.GetHash(), expected) == 0;
+        if (good) whole.CopyFrom(carried);
       }
       break;
     }
     // The local file's own errors ("Probably disk full.") end the run; they are no mirror's fault.
     local.Write(block_.get(), n);
-    md5.Write(block_.get(), n);
+    MMD5Stream::WritePair(md5, carried, block_.get(), n);
     length += n;
   }
   if (!good && length > 0) {

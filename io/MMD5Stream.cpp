@@ -1,5 +1,6 @@
 #include "io/MMD5Stream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -70,6 +71,44 @@ template <int K>
   }
 }
 
+// Steps K … 63 of two digests at once, each step of the one beside the same step of the other.
+template <int K>
+[[gnu::always_inline]] inline void Md5PairSteps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d,
+                                                unsigned char const* block, uint32_t& e, uint32_t& f, uint32_t& g,
+                                                uint32_t& h, unsigned char const* other) {
+  if constexpr (K < 64) {
+    Step<K>(a, b, c, d, block);
+    Step<K>(e, f, g, h, other);
+    Md5PairSteps<K + 1>(d, a, b, c, block, h, e, f, g, other);
+  }
+}
+
+void Md5TransformPair(uint32_t* state, unsigned char const* blocks, uint32_t* otherState,
+                      unsigned char const* otherBlocks, std::size_t count) {
+  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  uint32_t e = otherState[0], f = otherState[1], g = otherState[2], h = otherState[3];
+  for (; count > 0; --count, blocks += 64, otherBlocks += 64) {
+    uint32_t const a0 = a, b0 = b, c0 = c, d0 = d, e0 = e, f0 = f, g0 = g, h0 = h;
+    Md5PairSteps<0>(a, b, c, d, blocks, e, f, g, h, otherBlocks);
+    a += a0;
+    b += b0;
+    c += c0;
+    d += d0;
+    e += e0;
+    f += f0;
+    g += g0;
+    h += h0;
+  }
+  state[0] = a;
+  state[1] = b;
+  state[2] = c;
+  state[3] = d;
+  otherState[0] = e;
+  otherState[1] = f;
+  otherState[2] = g;
+  otherState[3] = h;
+}
+
 }  // namespace
 
 MMD5Stream::MMD5Stream() { Reset(); }
@@ -100,10 +139,7 @@ void MMD5Stream::Transform(unsigned char const* blocks, std::size_t count) {
   state_[3] = d;
 }
 
-void MMD5Stream::Write(void const* data, int size) {
-  if (size <= 0) return;
-  unsigned char const* bytes = static_cast<unsigned char const*>(data);
-  std::size_t n = static_cast<std::size_t>(size);
+std::size_t MMD5Stream::Absorb(unsigned char const*& bytes, std::size_t n) {
   unsigned index = (bitCount_[0] >> 3) & 63;
   uint32_t const bits = static_cast<uint32_t>(n) << 3;
   bitCount_[0] += bits;
@@ -114,18 +150,49 @@ void MMD5Stream::Write(void const* data, int size) {
     std::size_t room = 64 - index;
     if (n < room) {
       std::memcpy(block_ + index, bytes, n);
-      return;
+      return 0;
     }
     std::memcpy(block_ + index, bytes, room);
     Transform(block_, 1);
     bytes += room;
     n -= room;
   }
+  return n;
+}
+
+void MMD5Stream::Hold(unsigned char const* bytes, std::size_t n) {
+  if (n > 0) std::memcpy(block_, bytes, n);
+}
+
+void MMD5Stream::Write(void const* data, int size) {
+  if (size <= 0) return;
+  unsigned char const* bytes = static_cast<unsigned char const*>(data);
+  std::size_t n = Absorb(bytes, static_cast<std::size_t>(size));
   // Whole blocks are digested straight from the caller's memory.
   Transform(bytes, n / 64);
-  bytes += n & ~std::size_t(63);
-  n &= 63;
-  if (n > 0) std::memcpy(block_, bytes, n);
+  Hold(bytes + (n & ~std::size_t(63)), n & 63);
+}
+
+void MMD5Stream::CopyFrom(MMD5Stream const& other) {
+  std::memcpy(bitCount_, other.bitCount_, sizeof bitCount_);
+  std::memcpy(block_, other.block_, sizeof block_);
+  std::memcpy(state_, other.state_, sizeof state_);
+}
+
+void MMD5Stream::WritePair(MMD5Stream& first, MMD5Stream& second, void const* data, int size) {
+  if (size <= 0) return;
+  unsigned char const* firstBytes = static_cast<unsigned char const*>(data);
+  unsigned char const* secondBytes = firstBytes;
+  std::size_t const firstLeft = first.Absorb(firstBytes, static_cast<std::size_t>(size));
+  std::size_t const secondLeft = second.Absorb(secondBytes, static_cast<std::size_t>(size));
+  // The two may stand at different places in their blocks: each digests its own whole blocks, side
+  // by side as far as both have them, then the one block the other lacks on its own.
+  std::size_t const both = std::min(firstLeft, secondLeft) / 64;
+  Md5TransformPair(first.state_, firstBytes, second.state_, secondBytes, both);
+  first.Transform(firstBytes + 64 * both, firstLeft / 64 - both);
+  second.Transform(secondBytes + 64 * both, secondLeft / 64 - both);
+  first.Hold(firstBytes + (firstLeft & ~std::size_t(63)), firstLeft & 63);
+  second.Hold(secondBytes + (secondLeft & ~std::size_t(63)), secondLeft & 63);
 }
 
 void MMD5Stream::Finalize() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "io/MHashStream.h"
@@ -19,6 +20,13 @@ public:
   void WriteHash(MStream& target) override;
   int GetHashSize() override { return 16; }
 
+  // Takes over another digest's state: the same bytes written to both from here on give the same
+  // digest.
+  void CopyFrom(MMD5Stream const& other);
+  // Advances two digests over the same bytes in one pass. Their compression chains are
+  // independent, so the processor runs them side by side for about the time of one.
+  static void WritePair(MMD5Stream& first, MMD5Stream& second, void const* data, int size);
+
   // The MD5 of a memory block.
   static MString Get(void const* data, int size);
   // The MD5 of the text's 8-bit form (GetASCII without terminator).
@@ -27,6 +35,10 @@ public:
 private:
   // Applies the compression function to `count` consecutive 64-byte blocks.
   void Transform(unsigned char const* blocks, std::size_t count);
+  // Counts the bytes and completes the held block from them; what is left for whole blocks.
+  std::size_t Absorb(unsigned char const*& bytes, std::size_t n);
+  // Holds the last n (< 64) bytes, which start a block.
+  void Hold(unsigned char const* bytes, std::size_t n);
 
   uint32_t bitCount_[2];  // message length in bits, low word first
   unsigned char block_[64];

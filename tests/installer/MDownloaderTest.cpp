@@ -321,6 +321,27 @@ TEST_F(DownloaderTest, APartNoMirrorDeliversSavesTheStateAndAResumeCutsTheFileBa
   EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
 }
 
+// The parts a saved run finished are hashed from the file as it stands: bytes changed behind them
+// fail the whole-file check and the file is fetched again from its first part.
+TEST_F(DownloaderTest, AResumedFileIsCheckedWithTheBytesItsSavedPartsHoldNow) {
+  auto routes = Routes({TheFile});
+  routes["/m/P/F.2.zip"] = Serve(Reply("xyz"));
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({MirrorText(Mirror(routes))})), 0);
+  EXPECT_EQ(Attribute(StateFile(State()), "NextPartSize"), "3");
+
+  temp.WriteFile("x/dl/f.bin", "abX");
+  LoopbackServer& good = Mirror(Routes({TheFile}));
+  boxes.clear();
+  Answer(0);
+  EXPECT_EQ(Download(BundleFor({MirrorText(good)})), 0);
+  unsigned short const port = good.Port();
+  EXPECT_EQ(good.Requests(), (std::vector<std::string>{Get("/m/P/F.2.zip", port), Get("/m/P/F.1.zip", port),
+                                                       Get("/m/P/F.2.zip", port)}));
+  EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef");
+  EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
+}
+
 TEST_F(DownloaderTest, ARedirectedPartIsABadAttempt) {
   auto routes = Routes({TheFile});
   routes["/m/P/F.1.zip"] = Serve("HTTP/1.0 302 Found\r\nLocation: /m/P/F.9.zip\r\nContent-Length: 0\r\n\r\n");
