@@ -39,16 +39,7 @@ protected:
     if (input) XCloseDisplay(input);
     ManagedTest::TearDown();
   }
-  bool FlushUntil(std::function<bool()> const& done) {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-      system.FlushPendingEvents();
-      MEventProcessor::Global.ExecuteEvents();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-  }
+  bool FlushUntil(std::function<bool()> const& done) { return x11test::FlushUntil(system, done); }
   void Key(KeySym key) {
     XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), True, CurrentTime);
     XTestFakeKeyEvent(input, XKeysymToKeycode(input, key), False, CurrentTime);
