@@ -193,7 +193,9 @@ void MProgressWindow::UpdateStatistics() {
   if (std::fabs(s - 1) >= 1e-20) p = std::clamp((r - s) / (1 - s), 0.0, 1.0);
   long long const elapsed = NowSeconds() - StatisticsStart;
   MString estimatedText, remainingText;
-  if (p > 1e-8) {
+  // A guess from under a second or a sliver of the work swings wildly (and reads "0 min, 0 sec"
+  // half way through a quick job): show one only once there is something to go on.
+  if (p >= 0.03 && elapsed >= 1) {
     // Bounded so that a tiny share of progress cannot overflow the conversion.
     auto const estimated = static_cast<long long>(std::min(static_cast<double>(elapsed) / p, 1e15));
     estimatedText = MLocale::SecondsToStringLong(estimated);
