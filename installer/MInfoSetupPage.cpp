@@ -72,6 +72,7 @@ MInfoSetupPage::MInfoSetupPage(MControl* parent, MString id, MXmlItem* item, cha
     b.box->OnChange.Add(this, &MInfoSetupPage::OnExecuteChange);
     b.box->Flags.Plastic = true;
     b.box->LayoutRatio.y = 0;
+    b.box->Flags.UpperCaseText = false;  // running text, often with an address in it
   }
   if (!boxes_.empty()) new MLayoutOccupyBorder(this, 0, 0, 0, 64);
 }

@@ -59,6 +59,7 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
   infoText = CreateLabel<MStatic, char const*>(Translated("Actually performing"), MString("Info"), "");
   infoText->SetFont(MStdFont::Bold);
   fileInfoText = CreateLabel<MStatic, char const*>(MContent(MString(), 0x18), MString("FileInfo"), "");
+  fileInfoText->Flags.UpperCaseText = false;  // file paths, in their own letter case
   auto* space = new MContainer(this, MString("space"));
   space->MinimalClientSize.y = 24;
   space->LayoutRatio = MVector2DT<int>(0, 0);

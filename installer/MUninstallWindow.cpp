@@ -151,6 +151,9 @@ void MUninstallWindow::Build() {
   progress = new MProgressBar(this, MString("progress"), 0.0, 100.0);
   AddTop(*this, progress);
   Gap(*this);
+  // A status and a bar at 0 % read as work going on while the window still waits for the answer.
+  info->Flags.Visible = false;
+  progress->Flags.Visible = false;
 
   MinimalClientSize = MVector2DT<int>(400, 0);
   Flags.CloseOnEscape = false;
@@ -193,6 +196,13 @@ void MUninstallWindow::SetStatus(char const* text) {
   FlushMessages();
 }
 
+void MUninstallWindow::ShowProgressRows() {
+  // The window keeps its size: the rows take the free band above the buttons.
+  info->SetVisible(1);
+  progress->SetVisible(1);
+  Initialize();
+}
+
 void MUninstallWindow::OnUninstall(MOnClickParams&) {
   removing_ = true;
   try {
@@ -201,6 +211,7 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
     uninstallButton->SetEnabled(0);
     if (updateButton) updateButton->SetEnabled(0);
     cancelButton->SetEnabled(0);
+    ShowProgressRows();
     FlushMessages();
 
     // A removal that failed is told as such, never as a completed one.

@@ -70,6 +70,8 @@ private:
   MString ComposeNote() const;
   void SendNote(MString const& text);
   void SetStatus(char const* text);
+  // Shows the status line and the bar, which wait hidden until removal starts.
+  void ShowProgressRows();
   // Elevated for a user: the product's folder when the registry of installations, as root wrote
   // it, records it for the key and it is the folder the uninstaller runs in; else empty.
   MString TrustedFolder(MString key) const;

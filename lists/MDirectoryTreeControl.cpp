@@ -63,6 +63,12 @@ int FindStep(MDirectoryTreeDynamic& node, MString const& name) {
 
 bool IsFileSystemRoot(MString const& path) { return path.GetLength() == 1 && path[0].code == '/'; }
 
+// The file system's root shows as "/": a folder named "root" (the administrator's home) must not
+// read the same.
+MString DirectoryTreeRootCaption(MString const& rootPath) {
+  return IsFileSystemRoot(rootPath) ? rootPath : Translated("Root");
+}
+
 // Shows the message of a failed command once the lock is released.
 void ShowFailure(MString const& message, MControl* parent) {
   if (!message.IsEmpty()) MShowError(MContent(message, 0x18), parent);
@@ -77,7 +83,7 @@ MDirectoryTreeControl::MDirectoryTreeControl(MControl* parent, MString const& id
   auto* root = new Node(rootPath, listFiles, icons);
   SetRoot(root);
   root->SetOpen(true);
-  SetRootContent(Translated("Root"));
+  SetRootContent(DirectoryTreeRootCaption(rootPath));
   OnSelect.Add(this, &MDirectoryTreeControl::OnSelectionChange);
 }
 
@@ -136,7 +142,7 @@ void MDirectoryTreeControl::SetRootPath(MString const& path, char notify) {
     Clear();
     SetRoot(root.get());
     root.release()->SetOpen(true);
-    SetRootContent(Translated("Root"));
+    SetRootContent(DirectoryTreeRootCaption(path));
     Actualise();
   }
   if (notify) {

@@ -11,6 +11,7 @@
 #include "widgets/MScrollBar.h"
 
 MListBoxBase::MListBoxBase(MControl* parent, MString const& id, char tree) : MControl(parent, id) {
+  Flags.UpperCaseText = false;  // names, paths and menu entries keep their own letter case
   MStyle* style = GetEffectiveStyle();
   if (style)
     ItemHeight =

@@ -38,6 +38,22 @@ MContent CaptionContentCopy(MControl& control, MStdFont::Enum font) {
   return content;
 }
 
+// Captions and titles are drawn in capitals whatever their control shows inside: the caption
+// font is shared, so leaving the choice to whoever asked for it last made it change from run to run.
+class CaptionCapitalsOn {
+public:
+  explicit CaptionCapitalsOn(MControl& control) : control_(control), saved_(control.Flags.UpperCaseText) {
+    control.Flags.UpperCaseText = true;
+  }
+  ~CaptionCapitalsOn() { control_.Flags.UpperCaseText = saved_; }
+  CaptionCapitalsOn(CaptionCapitalsOn const&) = delete;
+  CaptionCapitalsOn& operator=(CaptionCapitalsOn const&) = delete;
+
+private:
+  MControl& control_;
+  bool saved_;
+};
+
 }  // namespace
 
 // ---- the panel ----
@@ -61,11 +77,12 @@ void Instance::MCaptionPanel::GetMinimalClientAreaSize(int& width, int& height) 
   auto* style = dynamic_cast<MTexturedStyle*>(GetEffectiveStyle());
   int caption = 0;
   if (control && style) {
+    CaptionCapitalsOn capitals(*control);
     if (dynamic_cast<MContent*>(control->CaptionContent)) {
       MContent content = CaptionContentCopy(*control, Descriptor->captionFont);
       MDrawerUsingStyle<MDrawer> drawer(*control, *style);
       caption = content.GetSize(drawer).x;
-    } else if (MFont* font = style->GetFont(Descriptor->captionFont, nullptr, 0)) {
+    } else if (MFont* font = style->GetFont(Descriptor->captionFont, control, 0)) {
       caption = font->GetTextWidth(control->Caption);
     }
   }
@@ -282,6 +299,7 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer) {
     rect.left += (w - used) / 2;
     rect.right -= (w - used) / 2;
   };
+  CaptionCapitalsOn capitals(control);
   if (dynamic_cast<MContent*>(control.CaptionContent)) {
     MContent content = CaptionContentCopy(control, d->captionFont);
     MContentData& data = content.Change();
@@ -291,7 +309,7 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer) {
     content.Paint(drawer, rect, state);
     return;
   }
-  MFont* font = GetFont(d->captionFont, nullptr, 0);
+  MFont* font = GetFont(d->captionFont, &control, 0);
   if (!font) return;
   centre(font->GetTextWidth(control.Caption));
   drawer.AlignedTextOut(*font, rect, control.Caption, 0x18, color, 1);

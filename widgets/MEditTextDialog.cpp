@@ -28,6 +28,7 @@ MEditTextDialog::MEditTextDialog(MControl* parent, MContent const& explanation, 
   Flags.AutoDetectMinimalSize = false;
   Flags.SizesAdapted = false;
   Flags.SaveSubControlState = false;
+  Flags.UpperCaseText = false;
   if (caption.IsEmpty()) SetCaptionType(MCaptionType::None);
 
   auto* buttons = new MLayoutBottom(this);

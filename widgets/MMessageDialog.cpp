@@ -39,6 +39,7 @@ MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& capt
   Flags.AutoDetectMinimalSize = false;
   Flags.SizesAdapted = false;
   Flags.CloseOnDeactivation = false;
+  Flags.UpperCaseText = false;
 
   ImageStatic = new MStatic(this, MString("Image"), picture, 0);
 

@@ -199,8 +199,11 @@ void MProgressWindow::UpdateStatistics() {
   double p = r;
   if (std::fabs(s - 1) >= 1e-20) p = std::clamp((r - s) / (1 - s), 0.0, 1.0);
   long long const elapsed = NowSeconds() - StatisticsStart;
-  // Bounded so that a tiny share of progress cannot overflow the conversion; -1: no estimate yet.
-  long long const estimated = p > 1e-8 ? static_cast<long long>(std::min(static_cast<double>(elapsed) / p, 1e15)) : -1;
+  // A guess from under a second or a sliver of the work swings wildly (and reads "0 min, 0 sec"
+  // half way through a quick job): none until there is something to go on. Bounded so that a
+  // small share of progress cannot overflow the conversion; -1: no estimate yet.
+  long long const estimated =
+      p >= 0.03 && elapsed >= 1 ? static_cast<long long>(std::min(static_cast<double>(elapsed) / p, 1e15)) : -1;
   // The text names whole seconds: it is built again only when one of them changed, not at every
   // step of the caller's work.
   if (!StatisticsShown || elapsed != ShownElapsed || estimated != ShownEstimated) {

@@ -120,12 +120,12 @@ void MScroller::OnScrollBarMove(MOnNotifyParams&) {
 
 MViewer::MViewer(MControl* parent, MString const& id, MContent const& content, char fitToScreen)
     : MScroller(parent, id, MOrientation::Vertical, MControlType::Panel), content_(content), fitToScreen_(fitToScreen) {
+  Flags.UpperCaseText = false;
   new MLayoutOccupyBorder(this, 10, 10, 10, 10);
   Static = new MStaticMultiLine(Container, MString("static"));
   Static->SetContent(content);
   Static->LayoutRatio = MVector2DT<int>(100, 100);
   Static->Flags.Plastic = true;
-  Static->Flags.UpperCaseText = false;
   Container->SetClientLayout(Static);
 }
 

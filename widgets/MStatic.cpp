@@ -26,6 +26,7 @@ void MLabel::GetMinimalClientAreaSize(int& width, int& height) {
 MStaticMultiLine::MStaticMultiLine(MControl* parent, MString const& id, MString const& text, MSet<char> alignment)
     : MStatic(parent, id, MContent(text, static_cast<char>(alignment.GetValue() & ~0x10)), 0) {
   LayoutRatio = MVector2DT<int>(100, 100);
+  Flags.UpperCaseText = false;  // running text reads in its own letter case
 }
 
 void MStaticMultiLine::SetContent(MContent const& content) {

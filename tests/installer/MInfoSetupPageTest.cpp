@@ -86,6 +86,27 @@ TEST_F(InfoPageTest, TextsShowInTurnAndExecuteRunsWhenPassed) {
   EXPECT_EQ(Log(), temp.At("bin") + " rec\n" + temp.At("bin") + " rec\n");
 }
 
+// The text, its heading and the boxes' labels, often with an address in them, keep their own letter
+// case; the wizard's buttons are drawn in capitals.
+TEST_F(InfoPageTest, BodyTextsKeepTheirLetterCase) {
+  auto w = Open("<info title=\"Done\">Visit http://www.example.invalid</info>" +
+                Exec("Open http://www.example.invalid"));
+  MInfoSetupPage& page = Page(*w);
+  auto boxes = Boxes(page);
+  ASSERT_EQ(boxes.size(), 1u);
+  struct Case {
+    char const* what;
+    MControl* control;
+    bool capitals;
+  } const cases[] = {
+      {"heading", page.header, false},
+      {"Next", w->nextButton, true},
+      {"text", page.infoText, false},
+      {"execute box", boxes[0], false},
+  };
+  for (Case const& c : cases) EXPECT_EQ(c.control->Flags.UpperCaseText, c.capitals) << c.what;
+}
+
 TEST_F(InfoPageTest, CheckBoxesSwitchExecuteItems) {
   struct Case {
     char const* name;

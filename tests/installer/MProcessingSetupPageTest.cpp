@@ -314,6 +314,7 @@ TEST_F(ProcessingPageTest, ThePageShowsItsWorkAndNoButtonActs) {
   EXPECT_EQ(label("OpProgress"), "File progress");
   EXPECT_EQ(page->infoText->Font, MStdFont::Bold);
   EXPECT_EQ(Text(page->infoText->GetContent().GetText()), "Creating shortcuts...");
+  EXPECT_FALSE(page->fileInfoText->Flags.UpperCaseText) << "file paths in their own letter case";
   EXPECT_EQ(wizardtest::FindControl(*page, "space")->MinimalClientSize.y, 24);
   EXPECT_FALSE(page->IsVisible());
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ControlsInsideSupport.h"
 #include "FormFieldsSupport.h"
 #include "PayloadTestSupport.h"
 #include "SetupTestSupport.h"
@@ -368,6 +369,40 @@ TEST_F(UninstallTest, RemovesTheInstallation) {
                          "/a.txt\" operation create\nDeleting file " + files + "/a.txt\n" + last + "\n")
         << c.what;
   }
+}
+
+// The status line and the bar wait hidden for the answer; once removal starts they show, the
+// status line in the band between the comment and the buttons.
+TEST_F(UninstallTest, TheProgressShowsOnlyOnceRemovalStarts) {
+  Install();
+  boxes.clear();
+  MUninstallWindow window(nullptr);
+  struct Seen {
+    bool info = false, progress = false;
+    int detailsEnd = 0, infoTop = 0, infoEnd = 0, buttonsTop = 0;
+  };
+  auto look = [&window](Seen& seen, char const* when) {
+    seen.info = window.info->IsVisible();
+    seen.progress = window.progress->Flags.Visible;
+    seen.detailsEnd = window.details->TotalPosition.y + window.details->GetSizeInUse().y;
+    seen.infoTop = window.info->TotalPosition.y;
+    seen.infoEnd = window.info->TotalPosition.y + window.info->GetSizeInUse().y;
+    seen.buttonsTop = window.cancelButton->TotalPosition.y;
+    ExpectControlsInside(window, window, when);
+  };
+  Seen waiting, removing;
+  system.ScriptCall([&] { look(waiting, "waiting"); });
+  Click("Uninstall");
+  system.ScriptCall([&] { look(removing, "removing"); });  // under the result box
+  Answer(0);
+  ASSERT_EQ(window.RunModal(), MModalValue::Ok);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(waiting.info);
+  EXPECT_FALSE(waiting.progress);
+  EXPECT_TRUE(removing.info);
+  EXPECT_TRUE(removing.progress);
+  EXPECT_GE(removing.infoTop, removing.detailsEnd);
+  EXPECT_LE(removing.infoEnd, removing.buttonsTop);
 }
 
 // Whatever is left in the main folder keeps the product registered, with its state file and its

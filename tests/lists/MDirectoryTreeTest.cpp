@@ -365,6 +365,28 @@ TEST_F(DirectoryTreeTest, TheRootButtonIsMadeForTheFileSystemRootOnly) {
   EXPECT_EQ(counter.selects, 1) << "re-rooted";
 }
 
+// The file system's root reads "/" so that it never shares a name with a folder called "root";
+// any other root of the tree reads "Root".
+TEST_F(DirectoryTreeTest, TheRootRowNamesTheFileSystemRootByItsPath) {
+  struct Case {
+    char const* what;
+    MString made, reRooted;
+    char const* shown;
+  } const cases[] = {
+      {"made at /", MString("/"), MString(), "/"},
+      {"made at a folder", sandbox.M("tree"), MString(), "Root"},
+      {"re-rooted at /", sandbox.M("tree"), MString("/"), "/"},
+      {"re-rooted at a folder", MString("/"), sandbox.M("tree"), "Root"},
+  };
+  for (Case const& c : cases) {
+    MDirectoryTreeControl& tree = MakeDirectoryTree(0, c.made);
+    if (!c.reRooted.IsEmpty()) tree.SetRootPath(c.reRooted, 0);
+    EXPECT_EQ(Text(tree.RootContent.GetText()), c.shown) << c.what;
+    EXPECT_EQ(tree.RootContent.Change().font, MStdFont::Italic) << c.what;
+    delete &tree;
+  }
+}
+
 // ---- removing nodes
 
 TEST_F(DirectoryTreeTest, DeletingANodeSelectsTheRowAboveIt) {

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "draw/MBitmap.h"
 #include "draw/MClipRect.h"
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MDrawerUsingStyle.h"
 #include "gui/MRenderer.h"
+#include "lists/MDirectoryTreeControl.h"
+#include "lists/MFileListBox.h"
+#include "lists/MMenu.h"
+#include "lists/MTreeControl.h"
 #include "tests/lists/ListTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
+#include "widgets/MButton.h"
+#include "widgets/MScroller.h"
+#include "widgets/MStatic.h"
 
 namespace {
 
@@ -23,6 +32,27 @@ TEST_F(ListBoxLayoutTest, LaysOutTheClientBesideTheScrollBar) {
   EXPECT_EQ(list.ColumnWidth, 100);
   EXPECT_EQ(list.ControlType, MControlType::ListBox);
   EXPECT_FALSE(list.Flags.UpperCaseText);
+}
+
+// Names, paths and running text keep their own letter case; labels and buttons are drawn in capitals.
+TEST_F(ListBoxLayoutTest, WhichControlsDrawInCapitals) {
+  auto menu = std::make_unique<MMenu>(nullptr, MString("menu"));
+  struct Case {
+    char const* kind;
+    MControl* control;
+    bool capitals;
+  } const cases[] = {
+      {"list box", &MakeList(1, 20, 100, 40), false},
+      {"tree", new MTreeControl(&window, MString("tree")), false},
+      {"directory tree", new MDirectoryTreeControl(&window, MString("dirs"), MString("/"), 0, 0), false},
+      {"file list", new MFileListBox(&window, MString("files"), 0, 0), false},
+      {"menu", menu.get(), false},
+      {"multi-line static", new MStaticMultiLine(&window, MString("text")), false},
+      {"viewer", new MViewer(&window, MString("viewer"), MContent(MString("text")), 0), false},
+      {"static", new MStatic(&window, MString("label"), MContent(MString("Name")), 0), true},
+      {"button", new MButton(&window, MString("ok"), MContent(MString("Ok"))), true},
+  };
+  for (Case const& c : cases) EXPECT_EQ(c.control->Flags.UpperCaseText, c.capitals) << c.kind;
 }
 
 TEST_F(ListBoxLayoutTest, FixedRowsFillThePage) {

@@ -364,6 +364,35 @@ TEST_F(CaptionTest, CaptionTextIsCentredUnlessWiderThanItsArea) {
   }
 }
 
+// Captions are drawn in capitals whatever the control shows inside and whoever asked for the
+// shared caption font last; the control's own setting is left as it was.
+TEST_F(CaptionTest, CaptionsAreAlwaysInCapitals) {
+  struct CaseDrawer : mdtest::RecordingDrawer {
+    std::vector<int> upperCase;
+    void AlignedTextOutCore(MFont& f, MRectT<int> r, MString const& s, MSet<char> a, MColor c, int op) override {
+      upperCase.push_back(f.upperCase);
+      RecordingDrawer::AlignedTextOutCore(f, r, s, a, c, op);
+    }
+  };
+  auto w = Window(0x01);
+  w->Show();
+  w->Caption = S("Comments");
+  MFont& font = *style().GetFont(MStdFont::Normal, nullptr, 0);
+  struct Case {
+    bool controlCapitals;
+    char fontLeftAs;
+  } const cases[] = {{true, 0}, {true, 1}, {false, 0}, {false, 1}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(testing::Message() << "control " << c.controlCapitals << ", font left as " << int(c.fontLeftAs));
+    w->Flags.UpperCaseText = c.controlCapitals;
+    font.upperCase = c.fontLeftAs;
+    CaseDrawer drawer;
+    style().PaintCaptionContent(*w, drawer);
+    EXPECT_EQ(drawer.upperCase, std::vector<int>{1});
+    EXPECT_EQ(w->Flags.UpperCaseText, c.controlCapitals);
+  }
+}
+
 // ---- a painted window ----
 
 // A mask of the size whose coverage the function gives.

@@ -170,7 +170,7 @@ TEST_F(ProgressWindowTest, StatisticsEstimateFromTheStartRatio) {
   system.AdvanceTime(7000);
   w->Set(0, 1);
   w->UpdateStatistics();
-  EXPECT_EQ(Statistics(*w), "Elapsed: 0 min, 0 sec\nEstimated: 0 min, 0 sec\nRemaining: 0 min, 0 sec");
+  EXPECT_EQ(Statistics(*w), "Elapsed: 0 min, 0 sec\nEstimated: \nRemaining: ") << "no guess from no time";
   system.AdvanceTime(3000);
   w->SetRange(0, 200, 0);
   system.AdvanceTime(2000);
@@ -202,6 +202,30 @@ TEST_F(ProgressWindowTest, StatisticsFollowEveryChangeWithinASecond) {
     w->CustomStatisticsText = MString(custom);
     w->Set(w->GetStoredValue(0) + 1, 0);
     EXPECT_EQ(Text(w->CustomStatisticsStatic->GetContent().GetText()), custom);
+  }
+}
+
+// A guess needs a second of work and a few per cent of it; before that none shows.
+TEST_F(ProgressWindowTest, AnEstimateWaitsForEnoughWork) {
+  struct Case {
+    long long afterMs;
+    double value;  // of 100
+    char const* shown;
+  } const cases[] = {
+      {0, 50, "Elapsed: 0 min, 0 sec\nEstimated: \nRemaining: "},
+      {999, 52, "Elapsed: 0 min, 0 sec\nEstimated: \nRemaining: "},
+      {30000, 2, "Elapsed: 0 min, 30 sec\nEstimated: \nRemaining: "},
+      {1000, 3, "Elapsed: 0 min, 1 sec\nEstimated: 0 min, 33 sec\nRemaining: 0 min, 32 sec"},
+      {4000, 50, "Elapsed: 0 min, 4 sec\nEstimated: 0 min, 8 sec\nRemaining: 0 min, 4 sec"},
+      {65000, 100, "Elapsed: 1 min, 5 sec\nEstimated: 1 min, 5 sec\nRemaining: 0 min, 0 sec"},
+  };
+  for (Case const& c : cases) {
+    auto w = Make(1, 100);
+    w->InitializeStart();
+    w->InitializeStatistics();
+    system.AdvanceTime(c.afterMs);
+    w->Set(c.value, 0);
+    EXPECT_EQ(Statistics(*w), c.shown) << c.afterMs << " ms, " << c.value << " %";
   }
 }
 
