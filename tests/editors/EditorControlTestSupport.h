@@ -1,0 +1,49 @@
+// The stage of the piano, vector and colour editor tests: a headless window of 720 x 420, one
+// pixel per unit, opaque standard colours and the fixture font, with the editors' keywords
+// registered.
+#pragma once
+
+#include <cstdint>
+
+#include "core/MEventBase.h"
+#include "gui/MSystemEventParams.h"
+#include "tests/editors/GraphTestSupport.h"
+
+namespace edtest {
+
+// Counts the change events of one control.
+struct ChangeCounter : MEventTarget {
+  void OnNotify(MOnNotifyParams&) { ++count; }
+  int count = 0;
+};
+
+class ControlTest : public guitest::HeadlessFixture<graphtest::GraphStyle> {
+protected:
+  void SetUp() override {
+    RegisterWidgets();
+    RegisterLists();
+    RegisterEditors();
+    guitest::OpenHeadlessWindow(system, window, MVector2DT<int>(720, 420));
+  }
+  // Places the control at `at` with the size and lays it out.
+  static void Lay(MControl& control, MVector2DT<int> size, MVector2DT<int> at = MVector2DT<int>(0, 0)) {
+    control.Position = at;
+    control.Size = size;
+    control.InitializeClientRect();
+    control.ActualiseTotalPosition();
+    control.InitializeAllControls();
+  }
+  static MSystemEventParams Input(std::uint32_t type, int x, int y, std::uint8_t buttons = 0, int wheel = 0) {
+    MSystemEventParams e;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    e.buttons = buttons;
+    e.wheel = wheel;
+    return e;
+  }
+
+  MControl window{nullptr, MString("w")};
+};
+
+}  // namespace edtest
