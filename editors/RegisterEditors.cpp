@@ -1,6 +1,7 @@
 #include "editors/RegisterEditors.h"
 
 #include "editors/MGraphEditor.h"
+#include "editors/MVector2DEditor.h"
 #include "lists/MXmlKeywords.h"
 
 void RegisterEditors() {
@@ -8,4 +9,5 @@ void RegisterEditors() {
   if (done) return;
   done = true;
   MProvideXmlKeyword("grapheditor", MRegisterXmlControl<MGraphEditor>);
+  MProvideXmlKeyword("vector2deditor", MRegisterXmlControl<MVector2DEditor>);
 }

@@ -43,6 +43,13 @@ protected:
     return e;
   }
 
+  // Forgets the window's pending repaint; Repainted answers whether one was asked for since.
+  void ForgetRepaints() {
+    MControlPaintPeer::DirtyPending(window) = 0;
+    MControlPaintPeer::DirtyRect(window) = MRectT<int>(0, 0, -1, -1);
+  }
+  bool Repainted() { return MControlPaintPeer::DirtyPending(window) != 0; }
+
   MControl window{nullptr, MString("w")};
 };
 
