@@ -1,5 +1,6 @@
 #include "editors/RegisterEditors.h"
 
+#include "editors/MColorSelectButton.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MVector2DEditor.h"
 #include "lists/MXmlKeywords.h"
@@ -10,4 +11,6 @@ void RegisterEditors() {
   done = true;
   MProvideXmlKeyword("grapheditor", MRegisterXmlControl<MGraphEditor>);
   MProvideXmlKeyword("vector2deditor", MRegisterXmlControl<MVector2DEditor>);
+  MProvideXmlKeyword("coloreditor", MRegisterXmlControl<MColorEditor>);
+  MProvideXmlKeyword("colorselectbutton", MRegisterXmlControl<MColorSelectButton>);
 }

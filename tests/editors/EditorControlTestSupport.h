@@ -1,4 +1,5 @@
-// The stage of the piano, vector and colour editor tests: a headless window of 720 x 420, one
+// The stage of the piano, vector and colour editor tests: a headless window (720 x 420 unless
+// the test sets windowSize before SetUp), one
 // pixel per unit, opaque standard colours and the fixture font, with the editors' keywords
 // registered.
 #pragma once
@@ -17,13 +18,23 @@ struct ChangeCounter : MEventTarget {
   int count = 0;
 };
 
+// Runs queued events, and those they queue, until none is left.
+inline void PumpAll() {
+  for (int i = 0; i < 100 && MEventProcessor::Global.GetQueueCount() > 0; ++i) guitest::PumpEvents();
+}
+
 class ControlTest : public guitest::HeadlessFixture<graphtest::GraphStyle> {
 protected:
   void SetUp() override {
     RegisterWidgets();
     RegisterLists();
     RegisterEditors();
-    guitest::OpenHeadlessWindow(system, window, MVector2DT<int>(720, 420));
+    guitest::OpenHeadlessWindow(system, window, windowSize);
+  }
+  // Makes the control the window's client and lays the window out.
+  void Fill(MControl& control) {
+    window.SetClientLayout(&control);
+    window.Initialize();
   }
   // Places the control at `at` with the size and lays it out.
   static void Lay(MControl& control, MVector2DT<int> size, MVector2DT<int> at = MVector2DT<int>(0, 0)) {
@@ -50,6 +61,7 @@ protected:
   }
   bool Repainted() { return MControlPaintPeer::DirtyPending(window) != 0; }
 
+  MVector2DT<int> windowSize{720, 420};
   MControl window{nullptr, MString("w")};
 };
 
