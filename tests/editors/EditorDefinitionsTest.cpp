@@ -46,6 +46,9 @@ TEST_F(EditorDefinitionsTest, EachEditorBuildsSavesAndRestores) {
   } const cases[] = {
       {R"(<vector2deditor id="v" value="3,4"/>)", "<vector2deditor/>", "y", "0.8", "0"},
       {R"(<vector2deditor id="v" value="-5;0"/>)", "<vector2deditor/>", "x", "-1", "0"},
+      {R"(<coloreditor id="v" color="FF000080" savesubcontrolstate="1"/>)", R"(<coloreditor savesubcontrolstate="1"/>)",
+       "color", "FF000080", "FFFFFFFF"},
+      {R"(<colorselectbutton id="v" color="00ff00"/>)", "<colorselectbutton/>", "color", "00FF00FF", "FFFFFFFF"},
   };
   for (Case const& c : cases) {
     MControl* made = Build(c.definition);

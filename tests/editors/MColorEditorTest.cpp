@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editors/MColorEditor.h"
+#include "editors/MColorSelectButton.h"
 #include "io/MClipboard.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
@@ -316,6 +317,53 @@ TEST_F(ColorEditorTest, TheStateCarriesTheColourOnlyWhenSubcontrolStateIsOn) {
   EXPECT_EQ(editor->GetColor(), mine);
   editor->SetColor(MColorStorage(MColor(7, 7, 7, 7)), 1);
   EXPECT_EQ(mine, MColor(7, 7, 7, 7));
+}
+
+}  // namespace
+
+namespace {
+
+// Records the button's colour at each of its change events.
+struct ColorSelectListener : MEventTarget {
+  void OnNotify(MOnNotifyParams& p) { seen.push_back(static_cast<MColorButton*>(p.sender)->GetColor()); }
+  std::vector<MColor> seen;
+};
+
+class ColorSelectButtonTest : public edtest::ControlTest {};
+
+TEST_F(ColorSelectButtonTest, TheWindowKeepsOrRestoresTheColourAndTheButtonFiresOnceMore) {
+  MColor const before(10, 20, 30, 255);
+  MColor const moved(200, 20, 30, 255);
+  struct Case {
+    MModalValue::Enum end;
+    MColor result;
+  } const cases[] = {{MModalValue::Cancel, before}, {MModalValue::Ok, moved}};
+  for (Case const& c : cases) {
+    auto* button = new MColorSelectButton(&window, MString("pick"), MColorStorage(before));
+    Lay(*button, MVector2DT<int>(40, 20), MVector2DT<int>(5, 5));
+    ColorSelectListener listener;
+    button->OnChange.Add(&listener, &ColorSelectListener::OnNotify);
+    system.ScriptCall([&] {
+      auto* editor = dynamic_cast<MColorEditor*>(system.GetInnermostModalWindow());
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(Text(editor->ID), "pickEditor");
+      EXPECT_EQ(Text(editor->Caption), "Select a color");
+      EXPECT_EQ(editor->GetColor(), before);
+      // The user drags the red tracker.
+      editor->ChannelValues[0].Variable = 200;
+      editor->Trackers[0]->ExecuteOnChange();
+    });
+    system.ScriptAdvanceClock(100);  // ticks run the queued change events
+    system.ScriptCall([&] { EXPECT_EQ(button->GetColor(), moved) << "the button follows the editor"; });
+    system.ScriptEndModal(c.end);
+    button->Click(0, 0);
+    edtest::PumpAll();
+    EXPECT_EQ(button->GetColor(), c.result) << c.end;
+    ASSERT_EQ(listener.seen.size(), 2u) << "the live change and one more at the end";
+    EXPECT_EQ(listener.seen.back(), c.result);
+    EXPECT_EQ(system.GetPendingActionCount(), 0);
+    delete button;
+  }
 }
 
 }  // namespace
