@@ -22,6 +22,12 @@ namespace {
 
 constexpr int kMoves = 1000;
 
+// The time of one move, beside the time of a run.
+void PerMove(benchmark::State& state) {
+  state.counters["per_move"] = benchmark::Counter(double(state.iterations()) * kMoves,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 struct ColorBenchStage {
   ColorBenchStage() {
     guitest::OpenHeadlessWindow(machine.system, window, MVector2DT<int>(1000, 700));
@@ -63,9 +69,7 @@ void Drag(benchmark::State& state, bool strip) {
     stage.Send(E::LeftUp, x0, 128, 0);
     MEventProcessor::Global.ExecuteEvents();
   }
-  state.counters["us_per_move"] =
-      benchmark::Counter(double(state.iterations()) * kMoves, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                         benchmark::Counter::kIs1000);
+  PerMove(state);
 }
 
 void PixmanRows(benchmark::State& state) {
@@ -83,9 +87,7 @@ void PixmanRows(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels.data());
   }
   pixman_image_unref(image);
-  state.counters["us_per_move"] =
-      benchmark::Counter(double(state.iterations()) * kMoves, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                         benchmark::Counter::kIs1000);
+  PerMove(state);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/MException.h"
 #include "core/MTranslator.h"
 #include "draw/MDrawer.h"
+#include "editors/MEditorUnits.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MControlLock.h"
 #include "gui/MLayoutGrid.h"
@@ -103,7 +104,8 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
   };
   for (int i = 0; i < 4; ++i) {
     MString const name(ColorEditorChannelNames[i]);
-    auto* label = new MLabel(this, MString::Printf("%slabel", ColorEditorChannelNames[i]), MContent(ColorEditorTranslated(ColorEditorChannelNames[i]), 0x18));
+    auto* label = new MLabel(this, MString::Printf("%slabel", ColorEditorChannelNames[i]),
+                             MContent(ColorEditorTranslated(ColorEditorChannelNames[i]), 0x18));
     label->LayoutRatio = MVector2DT<int>(0, 0);
     label->LayoutPlacement = 1;
     grid->Add(label);
@@ -111,7 +113,8 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
   }
   for (int k = 0; k < 3; ++k) {
     MString const name(ColorEditorHsvNames[k]);
-    auto* box = new MCheckBox(this, MString::Printf("%slabel", ColorEditorHsvNames[k]), MContent(ColorEditorTranslated(ColorEditorHsvNames[k]), 0x18),
+    auto* box = new MCheckBox(this, MString::Printf("%slabel", ColorEditorHsvNames[k]),
+                              MContent(ColorEditorTranslated(ColorEditorHsvNames[k]), 0x18),
                               MTypeStorage<char, char>(char(k == Field->Fixed ? 1 : 0)));
     FixedGroup.Add(*box);
     box->Properties.SetInt(0, k);
@@ -180,9 +183,8 @@ void MColorEditor::LoadDefinition(MXmlItem& item) {
 }
 
 void MColorEditor::GetMinimalClientAreaSize(int& width, int& height) {
-  MStyle* style = GetEffectiveStyle();
-  width = style ? style->ConvertStandardX(32) : 32;
-  height = style ? style->ConvertStandardY(32) : 32;
+  width = MEditorStandardX(*this, 32);
+  height = MEditorStandardY(*this, 32);
 }
 
 void MColorEditor::Paint(MDrawer& drawer) {
@@ -246,7 +248,8 @@ void MColorEditor::OnHSVTrackerChange(MOnNotifyParams&) {
   {
     MTreeLock lock(*this, 1);
     MColor c = GetColor();
-    c.SetHSV(static_cast<unsigned char>(HsvValues[0].Variable.Get()), static_cast<unsigned char>(HsvValues[1].Variable.Get()),
+    c.SetHSV(static_cast<unsigned char>(HsvValues[0].Variable.Get()),
+             static_cast<unsigned char>(HsvValues[1].Variable.Get()),
              static_cast<unsigned char>(HsvValues[2].Variable.Get()));
     SetColor(MColorStorage(c), 1);
   }
@@ -303,8 +306,7 @@ bool MColorEditor::LoadPreset(MXmlItem& preset, MControl*) {
 }
 
 bool MColorEditor::GetPresetContent(MXmlItem& preset, MContent& content, MControl*) {
-  MStyle* style = GetEffectiveStyle();
-  auto* swatch = new MBitmap(MVector2DT<int>(style ? style->ConvertStandardX(48) : 48, style ? style->ConvertStandardY(24) : 24));
+  auto* swatch = new MBitmap(MVector2DT<int>(MEditorStandardX(*this, 48), MEditorStandardY(*this, 24)));
   swatch->Fill(MColor::ParseString(preset.GetAttribute(MString("value"), MString())));
   content.Change().SetOwnedBitmap(swatch);
   return true;

@@ -3,6 +3,7 @@
 
 #include "draw/MDrawer.h"
 #include "editors/MColorEditor.h"
+#include "editors/MEditorUnits.h"
 #include "gui/MControlLock.h"
 #include "gui/MStyle.h"
 #include "gui/MSystemEventParams.h"
@@ -37,7 +38,9 @@ void MColorEditorField::FillSelectorBitmap() {
   MTreeLock lock(*this, 0);
   for (int b = 0; b < FieldSize; ++b) {
     auto const c = static_cast<unsigned char>(b);
-    MColor const color = Fixed == 0 ? FieldHsv(c, 255, 255) : Fixed == 1 ? FieldHsv(Hue, c, Value) : FieldHsv(Hue, Saturation, c);
+    MColor const color = Fixed == 0   ? FieldHsv(c, 255, 255)
+                         : Fixed == 1 ? FieldHsv(Hue, c, Value)
+                                      : FieldHsv(Hue, Saturation, c);
     MColor* row = SelectorBitmap.GetRow(FieldSize - 1 - b);
     std::fill(row, row + StripWidth, color);
   }
@@ -105,13 +108,13 @@ void MColorEditorField::Paint(MDrawer& drawer) {
   MColor const under = FieldBitmap.GetItem(x, FieldSize - 1 - y);
   drawer.Circle(MVector2DT<int>(left + x, top + FieldSize - 1 - y), 4, under.GetMostDifferentColor(),
                 MColorOp::AlphaBlend);
-  drawer.BitBlt(MRectT<int>(left + StripLeft, top, left + StripLeft + StripWidth - 1, ClientRect.bottom), SelectorBitmap,
-                MVector2DT<int>(0, 0), 255, MColorOp::Copy);
+  drawer.BitBlt(MRectT<int>(left + StripLeft, top, left + StripLeft + StripWidth - 1, ClientRect.bottom),
+                SelectorBitmap, MVector2DT<int>(0, 0), 255, MColorOp::Copy);
   int const row = top + FieldSize - 1 - StripComponent();
   MDrawer::LineParams const line{drawer.GetColor(MStdColor::Shape), MColorOp::AlphaBlend, 1};
   drawer.Line(MVector2DT<int>(left + StripLeft - 8, row), MVector2DT<int>(left + StripLeft - 1, row), line);
-  drawer.Line(MVector2DT<int>(left + StripLeft + StripWidth, row), MVector2DT<int>(left + StripLeft + StripWidth + 8, row),
-              line);
+  drawer.Line(MVector2DT<int>(left + StripLeft + StripWidth, row),
+              MVector2DT<int>(left + StripLeft + StripWidth + 8, row), line);
 }
 
 int MColorEditorField::Event(MSystemEventParams const& event) {
@@ -162,9 +165,8 @@ void MColorButton::LoadDefinition(MXmlItem& item) {
 }
 
 void MColorButton::GetMinimalClientAreaSize(int& width, int& height) {
-  MStyle* style = GetEffectiveStyle();
-  width = style ? style->ConvertStandardX(32) : 32;
-  height = style ? style->ConvertStandardY(16) : 16;
+  width = MEditorStandardX(*this, 32);
+  height = MEditorStandardY(*this, 16);
 }
 
 void MColorButton::Paint(MDrawer& drawer) {
@@ -175,8 +177,8 @@ void MColorButton::Paint(MDrawer& drawer) {
   MColor const frame = GetColor(MStdColor::Shape);
   drawer.Rectangle(r, frame, MColorOp::AlphaBlend);
   MColor const c = Color.Get();
-  drawer.FillRectangle(MRectT<int>(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), MColor(c.red, c.green, c.blue, frame.alpha),
-                       MColorOp::AlphaBlend);
+  drawer.FillRectangle(MRectT<int>(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1),
+                       MColor(c.red, c.green, c.blue, frame.alpha), MColorOp::AlphaBlend);
 }
 
 bool MColorButton::SaveState(MXmlItem& item) {

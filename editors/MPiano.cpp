@@ -6,9 +6,9 @@
 #include "core/MTranslator.h"
 #include "draw/MClipRect.h"
 #include "draw/MDrawer.h"
+#include "editors/MEditorUnits.h"
 #include "gui/MControlLock.h"
 #include "gui/MLayouts.h"
-#include "gui/MStyle.h"
 #include "gui/MSystemEventParams.h"
 #include "io/MXmlItem.h"
 #include "widgets/MApplyStorage.h"
@@ -16,8 +16,8 @@
 #include "widgets/MScrollBar.h"
 
 MPiano::Key const MPiano::PianoKeys[12] = {
-    {9, 13, false},  {19, 15, true},  {28, 29, false}, {38, 31, true},  {46, 46, false},  {55, 61, false},
-    {65, 63, true},  {73, 77, false}, {83, 79, true},  {91, 92, false}, {101, 94, true}, {109, 109, false},
+    {9, 13, false}, {19, 15, true},  {28, 29, false}, {38, 31, true},  {46, 46, false}, {55, 61, false},
+    {65, 63, true}, {73, 77, false}, {83, 79, true},  {91, 92, false}, {101, 94, true}, {109, 109, false},
 };
 
 namespace {
@@ -53,7 +53,7 @@ MPiano::MPiano(MControl* parent, MString const& id, int withButtons) : MControl(
   SetControlType(MControlType::NoBackground);
   SetScrollable(1);
   if (withButtons) {
-    int const step = StandardX(55);
+    int const step = MEditorStandardX(*this, 55);
     LeftButton = PianoArrow(*this, "Left", MStdIcon::LeftTriangle, -step);
     (new MLayoutLeft(this))->Add(LeftButton);
     RightButton = PianoArrow(*this, "Right", MStdIcon::RightTriangle, step);
@@ -113,21 +113,11 @@ bool MPiano::IsHighlighted(int key) const {
   return key >= 0 && std::size_t(key) < HighlightedKeys.size() && HighlightedKeys[key] != 0;
 }
 
-int MPiano::StandardX(int units) const {
-  MStyle* style = GetEffectiveStyle();
-  return style ? style->ConvertStandardX(units) : units;
-}
-
-int MPiano::StandardY(int units) const {
-  MStyle* style = GetEffectiveStyle();
-  return style ? style->ConvertStandardY(units) : units;
-}
-
 void MPiano::SetScrollable(char scrollable) {
   MTreeLock lock(*this, 1);
   Scrollable = scrollable != 0;
-  for (MControl* c : {static_cast<MControl*>(ScrollBar), static_cast<MControl*>(LeftButton),
-                      static_cast<MControl*>(RightButton)})
+  for (MControl* c :
+       {static_cast<MControl*>(ScrollBar), static_cast<MControl*>(LeftButton), static_cast<MControl*>(RightButton)})
     if (c) c->SetVisible(Scrollable ? 1 : 0);
 }
 
@@ -143,18 +133,19 @@ void MPiano::EnsureVisible(int key) {
   int const b = VisibleWidth();
   if (b <= 0) return;
   int const c = GetScrollBarPosition();
-  long long const x = 1LL * StandardX(OctaveUnits) * key / 12;
+  long long const x = 1LL * MEditorStandardX(*this, OctaveUnits) * key / 12;
   if (x < c || x >= 1LL * c + b) SetScrollBarPosition(static_cast<int>(x - b / 2));
 }
 
 void MPiano::ActualiseScrollBar() {
   MTreeLock lock(*this, 0);
-  if (ScrollBar) ScrollBar->SetAll(0, OctaveCount * StandardX(OctaveUnits), ScrollBar->Pos, VisibleWidth(), 0);
+  if (ScrollBar)
+    ScrollBar->SetAll(0, OctaveCount * MEditorStandardX(*this, OctaveUnits), ScrollBar->Pos, VisibleWidth(), 0);
 }
 
 void MPiano::SetScrollBarPosition(int position) {
   MTreeLock lock(*this, 1);
-  int const total = OctaveCount * StandardX(OctaveUnits);
+  int const total = OctaveCount * MEditorStandardX(*this, OctaveUnits);
   int const b = VisibleWidth();
   if (ScrollBar) {
     ScrollBar->SetAll(0, total, position, b, 0);
@@ -176,11 +167,12 @@ int MPiano::KeyAtPos(int x, int y) {
   int const h = c.bottom - c.top - 13;
   if (y < c.top || y > h) return -1;
   bool const upper = y <= (2 * h) / 3;
-  int const w8 = StandardX(OctaveUnits);
+  int const w8 = MEditorStandardX(*this, OctaveUnits);
   int x0 = c.left - GetScrollBarPosition();
   for (int o = 0; o < OctaveCount; ++o, x0 += w8) {
     for (int k = 0; k < 12; ++k) {
-      if (x < x0 + StandardX(upper ? PianoKeys[k].upperRight : PianoKeys[k].lowerRight)) return 12 * o + k;
+      if (x < x0 + MEditorStandardX(*this, upper ? PianoKeys[k].upperRight : PianoKeys[k].lowerRight))
+        return 12 * o + k;
     }
   }
   return -1;
@@ -227,7 +219,7 @@ void MPiano::InitializeControl() {
 
 void MPiano::GetMinimalClientAreaSize(int& width, int& height) {
   MTreeLock lock(*this, 0);
-  width = Scrollable ? 1 : OctaveCount * StandardX(OctaveUnits);
+  width = Scrollable ? 1 : OctaveCount * MEditorStandardX(*this, OctaveUnits);
   height = 56;
 }
 
@@ -285,8 +277,8 @@ void MPiano::Paint(MDrawer& drawer) {
 
   int const h = c.bottom - c.top - 13;
   int const zone = (2 * h) / 3;
-  int const w8 = StandardX(OctaveUnits);
-  int const labelTop = c.bottom - StandardY(14) + 1;
+  int const w8 = MEditorStandardX(*this, OctaveUnits);
+  int const labelTop = c.bottom - MEditorStandardY(*this, 14) + 1;
   int const selected = Selected.Get();
   MFont* font = GetFontObject();
   int x0 = c.left - GetScrollBarPosition();
@@ -295,8 +287,12 @@ void MPiano::Paint(MDrawer& drawer) {
       Key const& key = PianoKeys[k];
       int const n = 12 * o + k;
       bool const isSelected = MarkedKeys.data() ? IsMarked(n) : n == selected;
-      MColor base = key.black ? (isSelected ? selectionDark : IsHighlighted(n) ? highlightDark : black)
-                              : (isSelected ? selection : IsHighlighted(n) ? highlight : white);
+      MColor base = key.black ? (isSelected         ? selectionDark
+                                 : IsHighlighted(n) ? highlightDark
+                                                    : black)
+                              : (isSelected         ? selection
+                                 : IsHighlighted(n) ? highlight
+                                                    : white);
       if (n == HoverKey) {
         base.alpha = static_cast<unsigned char>(std::min(255, base.alpha + 20));
         base = PianoShade(base, 20);
@@ -306,12 +302,14 @@ void MPiano::Paint(MDrawer& drawer) {
       MColor const dark = PianoShade(normal, -40);
       // E and B leave a one-pixel gap to the next white key.
       int const gap = (k == 4 || k == 11) ? 1 : 0;
-      int const upperLeft = k == 0 ? x0 : x0 + StandardX(PianoKeys[k - 1].upperRight) + 1;
-      int const lowerLeft = k == 0 ? x0 : x0 + StandardX(PianoKeys[k - 1].lowerRight) + 1;
-      drawer.FillRectangleGradient(MRectT<int>(upperLeft, c.top, x0 + StandardX(key.upperRight) - gap, zone), light,
-                                   normal, MOrientation::Vertical, MColorOp::AlphaBlend);
-      drawer.FillRectangleGradient(MRectT<int>(lowerLeft, zone + 1, x0 + StandardX(key.lowerRight) - gap, h), normal,
-                                   dark, MOrientation::Vertical, MColorOp::AlphaBlend);
+      int const upperLeft = k == 0 ? x0 : x0 + MEditorStandardX(*this, PianoKeys[k - 1].upperRight) + 1;
+      int const lowerLeft = k == 0 ? x0 : x0 + MEditorStandardX(*this, PianoKeys[k - 1].lowerRight) + 1;
+      drawer.FillRectangleGradient(
+          MRectT<int>(upperLeft, c.top, x0 + MEditorStandardX(*this, key.upperRight) - gap, zone), light, normal,
+          MOrientation::Vertical, MColorOp::AlphaBlend);
+      drawer.FillRectangleGradient(
+          MRectT<int>(lowerLeft, zone + 1, x0 + MEditorStandardX(*this, key.lowerRight) - gap, h), normal, dark,
+          MOrientation::Vertical, MColorOp::AlphaBlend);
     }
     MRectT<int> const label(x0, labelTop, x0 + w8 - 2, c.bottom);
     drawer.FillRectangle(label, black, MColorOp::AlphaBlend);

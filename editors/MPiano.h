@@ -87,8 +87,6 @@ public:
   bool Scrollable = false;
 
 private:
-  int StandardX(int units) const;
-  int StandardY(int units) const;
   int VisibleWidth() const { return ClientRect.right - ClientRect.left + 1; }
   bool IsMarked(int key) const;
   bool IsHighlighted(int key) const;

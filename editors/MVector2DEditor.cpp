@@ -6,8 +6,8 @@
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
 #include "draw/MDrawer.h"
+#include "editors/MEditorUnits.h"
 #include "gui/MControlLock.h"
-#include "gui/MStyle.h"
 #include "gui/MSystemEventParams.h"
 #include "io/MXmlItem.h"
 
@@ -76,14 +76,12 @@ void MVector2DEditor::SetVector(Storage const& vector) {
 void MVector2DEditor::LoadDefinition(MXmlItem& item) {
   MTreeLock lock(*this, 1);
   MControl::LoadDefinition(item);
-  if (item.HasAttribute(MString("value")))
-    SetVector(Storage(MVector2DT<double>::ParseString(item.GetAttribute())));
+  if (item.HasAttribute(MString("value"))) SetVector(Storage(MVector2DT<double>::ParseString(item.GetAttribute())));
 }
 
 void MVector2DEditor::GetMinimalClientAreaSize(int& width, int& height) {
-  MStyle* style = GetEffectiveStyle();
-  width = style ? style->ConvertStandardX(64) : 64;
-  height = style ? style->ConvertStandardY(64) : 64;
+  width = MEditorStandardX(*this, 64);
+  height = MEditorStandardY(*this, 64);
 }
 
 MVector2DT<int> MVector2DEditor::Centre() const {
@@ -142,7 +140,8 @@ void MVector2DEditor::GetHelpInfo(MXmlItem& item) {
   item.SetAttribute(MString(HelpInfoControlAttribute),
                     VectorEditorTranslated("Vector editor is a simple control used to specify a 2D vector."));
   (new MXmlItem(item, MString(HelpInfoControlItemElement)))
-      ->SetValue(VectorEditorTranslated("<control>Click/drag using left mouse button</control> to set the vector direction."));
+      ->SetValue(
+          VectorEditorTranslated("<control>Click/drag using left mouse button</control> to set the vector direction."));
 }
 
 bool MVector2DEditor::HasHelpInfo() const { return true; }

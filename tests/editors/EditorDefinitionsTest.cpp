@@ -41,8 +41,8 @@ TEST_F(EditorDefinitionsTest, EachEditorBuildsSavesAndRestores) {
     char const* definition;
     char const* bare;
     char const* attribute;
-    char const* defined;   // the attribute's saved text after the definition
-    char const* initial;   // the bare control's
+    char const* defined;  // the attribute's saved text after the definition
+    char const* initial;  // the bare control's
   } const cases[] = {
       {R"(<vector2deditor id="v" value="3,4"/>)", "<vector2deditor/>", "y", "0.8", "0"},
       {R"(<vector2deditor id="v" value="-5;0"/>)", "<vector2deditor/>", "x", "-1", "0"},

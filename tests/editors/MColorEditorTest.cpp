@@ -78,7 +78,7 @@ TEST_F(ColorEditorTest, SwatchesAreNineGreysAndAPaletteOfHues) {
   struct Case {
     int index, h, s, v;
   } const palette[] = {
-      {0, 0, 255, 255}, {3, 76, 255, 255}, {9, 229, 255, 255}, {10, 0, 127, 255},
+      {0, 0, 255, 255},  {3, 76, 255, 255},   {9, 229, 255, 255}, {10, 0, 127, 255},
       {20, 0, 255, 191}, {45, 127, 255, 127}, {79, 229, 127, 63},
   };
   for (Case const& c : palette) {
@@ -102,8 +102,8 @@ TEST_F(ColorEditorTest, BlackKeepsHueAndSaturationAndAGreyKeepsHue) {
     int hue, saturation, value;
   } const cases[] = {
       {MColor(0, 0, 255, 255), 170, 255, 255},
-      {MColor(0, 0, 0, 255), 170, 255, 0},       // black: hue and saturation stay
-      {MColor(100, 100, 100, 255), 170, 0, 100}, // a grey: the hue stays
+      {MColor(0, 0, 0, 255), 170, 255, 0},        // black: hue and saturation stay
+      {MColor(100, 100, 100, 255), 170, 0, 100},  // a grey: the hue stays
       {MColor(255, 0, 0, 128), 0, 255, 255},
   };
   for (Case const& c : cases) {
@@ -128,10 +128,10 @@ TEST_F(ColorEditorTest, FieldPressesAndDragsSetTheComponentsUnderThePointer) {
     int hue, saturation, value;
   } const cases[] = {
       {{100, 55}, {100, 55}, 100, 200, 255},
-      {{259, 55}, {263, 55}, 255, 200, 255},   // the margin right of the field is still the field
-      {{264, 155}, {264, 155}, 255, 200, 100}, // the strip
-      {{10, 10}, {10, -30}, 10, 255, 100},     // dragged above the control
-      {{10, 10}, {-5, 400}, 0, 0, 100},        // dragged below row 255 and left of the field
+      {{259, 55}, {263, 55}, 255, 200, 255},    // the margin right of the field is still the field
+      {{264, 155}, {264, 155}, 255, 200, 100},  // the strip
+      {{10, 10}, {10, -30}, 10, 255, 100},      // dragged above the control
+      {{10, 10}, {-5, 400}, 0, 0, 100},         // dragged below row 255 and left of the field
       {{280, 10}, {280, -1}, 0, 0, 255},
   };
   int count = 0;

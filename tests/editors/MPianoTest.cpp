@@ -43,9 +43,9 @@ TEST_F(PianoTest, KeysAreHitByZone) {
   struct Case {
     int x, y, key;
   } const cases[] = {
-      {20, 30, 2},  {14, 70, 1},   {20, 90, -1},  // upper D, lower C sharp strip, below h = 86
-      {18, 57, 1},  {18, 58, 2},                  // the black zone ends at row 57
-      {0, 86, 0},   {0, 87, -1},                  // keys down to row h
+      {20, 30, 2},   {14, 70, 1},   {20, 90, -1},                     // upper D, lower C sharp strip, below h = 86
+      {18, 57, 1},   {18, 58, 2},                                     // the black zone ends at row 57
+      {0, 86, 0},    {0, 87, -1},                                     // keys down to row h
       {108, 10, 11}, {109, 10, 12}, {1098, 10, 119}, {1099, 10, -1},  // a right edge starts the next key
   };
   for (Case const& c : cases) EXPECT_EQ(piano->KeyAtPos(c.x, c.y), c.key) << c.x << "," << c.y;
@@ -106,9 +106,9 @@ TEST_F(PianoTest, ClicksChooseAKeyAndAlwaysQueueOnChange) {
   struct Case {
     int x, y, selected, queued, changed;
   } const cases[] = {
-      {20, 30, 2, 1, 1},   // a new key
-      {20, 30, 2, 2, 1},   // the selected key again: queued only
-      {20, 90, 2, 3, 1},   // outside every key: queued, nothing changes
+      {20, 30, 2, 1, 1},  // a new key
+      {20, 30, 2, 2, 1},  // the selected key again: queued only
+      {20, 90, 2, 3, 1},  // outside every key: queued, nothing changes
       {14, 70, 1, 4, 2},
   };
   for (Case const& c : cases) {
@@ -209,9 +209,9 @@ TEST_F(PianoTest, PaintingDrawsEveryKeyWithLabelsUnderTheOctaves) {
     MRectT<int> upper;
     MColor top;
   } const cases[] = {
-      {0, {0, 0, 9, 57}, {255, 255, 255, 255}},     // white, brightened by 20 and capped
-      {1, {10, 0, 19, 57}, {0, 0, 224, 255}},    // highlighted black: 0.8 of blue, brightened
-      {2, {20, 0, 28, 57}, {255, 0, 0, 255}},    // selected white: red
+      {0, {0, 0, 9, 57}, {255, 255, 255, 255}},    // white, brightened by 20 and capped
+      {1, {10, 0, 19, 57}, {0, 0, 224, 255}},      // highlighted black: 0.8 of blue, brightened
+      {2, {20, 0, 28, 57}, {255, 0, 0, 255}},      // selected white: red
       {4, {39, 0, 45, 57}, {255, 255, 255, 255}},  // E ends a pixel early
       {5, {47, 0, 55, 57}, {255, 255, 255, 255}},  // hovered
       {12, {110, 0, 119, 57}, {255, 255, 255, 255}},

@@ -70,11 +70,10 @@ TEST_F(VectorEditorTest, ClicksPointFromTheCentre) {
     bool yUp;
     MVector2DT<double> vector;
   } const cases[] = {
-      {60, 70, false, {0, 0}},   // the centre pixel
-      {60, 90, false, {0, 1}},   // below the centre: positive y
-      {60, 90, true, {0, -1}},   // y up
-      {63, 74, false, {0.6, 0.8}},
-      {30, 70, false, {-1, 0}},
+      {60, 70, false, {0, 0}},  // the centre pixel
+      {60, 90, false, {0, 1}},  // below the centre: positive y
+      {60, 90, true, {0, -1}},  // y up
+      {63, 74, false, {0.6, 0.8}}, {30, 70, false, {-1, 0}},
   };
   int expected = 0;
   for (Case const& c : cases) {
@@ -99,7 +98,7 @@ TEST_F(VectorEditorTest, ClicksPointFromTheCentre) {
 TEST_F(VectorEditorTest, AStateWithOneCoordinateKeepsTheOtherAndNormalises) {
   editor->SetVector(MVector2DEditor::Storage(MVector2DT<double>(0.6, 0.8)));
   MXmlItem state;
-    Fill(state, {{"x", "0.8"}});
+  Fill(state, {{"x", "0.8"}});
   editor->LoadState(state);
   double const l = std::hypot(0.8, 0.8);
   EXPECT_NEAR(editor->GetVector().x, 0.8 / l, 1e-12);
