@@ -223,6 +223,29 @@ TEST_F(ColorEditorTest, FieldPaintingShowsBothMarkers) {
   EXPECT_EQ(lines[1].rect, MRectT<int>(296, 0, 304, 0));
 }
 
+// The swatch is a frame in the shape colour around the colour at the shape colour's alpha; the
+// editor's background is its colour.
+TEST_F(ColorEditorTest, SwatchesAndTheBackgroundShowTheColour) {
+  MColorButton* swatch = Swatches()[3];
+  swatch->ClientRect = MRectT<int>(0, 0, 39, 19);
+  graphtest::GraphDrawer d;
+  swatch->Paint(d);
+  ASSERT_EQ(d.calls.size(), 2u);
+  EXPECT_EQ(d.calls[0].name, "Rectangle");
+  EXPECT_EQ(d.calls[0].rect, MRectT<int>(4, 4, 35, 15));
+  EXPECT_EQ(d.calls[0].color, graphtest::ShapeColor);
+  EXPECT_EQ(d.calls[1].name, "Fill");
+  EXPECT_EQ(d.calls[1].rect, MRectT<int>(5, 5, 34, 14));
+  EXPECT_EQ(d.calls[1].color, MColor(95, 95, 95, 255));
+
+  editor->SetColor(MColorStorage(MColor(1, 2, 3, 4)), 1);
+  graphtest::GraphDrawer background;
+  editor->Paint(background);
+  ASSERT_EQ(background.calls.size(), 1u);
+  EXPECT_EQ(background.calls[0].rect, editor->ClientRect);
+  EXPECT_EQ(background.calls[0].color, MColor(1, 2, 3, 4));
+}
+
 TEST_F(ColorEditorTest, PresetsAreColours) {
   editor->SetColor(MColorStorage(MColor(10, 20, 30, 40)), 1);
   MXmlItem saved;
