@@ -167,15 +167,19 @@ function(m_add_library name)
   endif()
 endfunction()
 
-# m_add_test_suite(<name> [DEPS libs...] [THREADS gtest-filter] [ALONE sources...]): one GoogleTest
-# executable from every *.cpp of the current test folder, built in unity batches (m_unity), each test registered with CTest and labelled with the
-# suite's name. The tests the THREADS filter selects ("LockTest*:MThreadTest*") also carry the
+# m_add_test_suite(<name> [DEPS libs...] [THREADS gtest-filter] [ALONE sources...] [EXCLUDE regexes...]):
+# one GoogleTest executable from every *.cpp of the current test folder but those whose path
+# matches an EXCLUDE regex, built in unity batches (m_unity), each test registered with CTest and
+# labelled with the suite's name. The tests the THREADS filter selects ("LockTest*:MThreadTest*") also carry the
 # label `threads`: the ThreadSanitizer stage of scripts/test.sh builds the target
 # m_thread_suites and runs that label.
 function(m_add_test_suite name)
-  cmake_parse_arguments(ARG "" "THREADS" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "THREADS" "DEPS;ALONE;EXCLUDE" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   if(NOT sources)
     return()
   endif()
