@@ -207,12 +207,19 @@ public:
   static double Default;
   static MKeywordResolver<ShapeCount> KeywordResolver;
 
+protected:
+  // The last stage of HarmonicGenerator on the table as it stands: normalise, sharpen, noise,
+  // clean, compress, harmonize, clamp. The noise continues the random sequence when
+  // randomStarted, else starts it from Seed.
+  void PostProcessHarmonics(unsigned long long& random, bool randomStarted);
+
 private:
   // The next state of MRand64::Global[0], stepped atomically.
   static unsigned long long NextGlobalSeed();
+  // Analyses Harmonics.Sample into the table; the weight left for the synthesis is 1 when
+  // nothing was analysed.
   void AnalyseSample(double& synthesisWeight);
   void SynthesiseHarmonics(double w, unsigned long long& random, bool& randomStarted);
-  void PostProcessHarmonics(unsigned long long& random, bool randomStarted);
   void LoadSteps(MXmlItem& step);
   void RenderNormal();
   void RenderHarmonics();
