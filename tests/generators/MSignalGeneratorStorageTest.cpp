@@ -72,20 +72,21 @@ TEST(SignalGeneratorStorageTest, ADefaultGeneratorSavesItsNormalSettingsOnly) {
   item.SetName(MString("generator"));
   EXPECT_TRUE(g->Save(item));
   EXPECT_EQ(AttributeNames(item), "EnvelopeDepth Mode Normalize Smoothness value");
-  EXPECT_EQ(Attr(item, "Mode"), "Normal");
-  EXPECT_EQ(Attr(item, "Normalize"), "1");
-  EXPECT_EQ(Attr(item, "value"), "5");
-  EXPECT_EQ(Attr(item, "Smoothness"), "0");
-  EXPECT_EQ(Attr(item, "EnvelopeDepth"), "0");
   EXPECT_EQ(SubItemNames(item), "Envelope Step Operations");
   EXPECT_EQ(item.GetExistingSubItem(MString("Envelope"))->GetSubItemCount(), 4);
   MXmlItem& step = *item.GetExistingSubItem(MString("Step"));
   EXPECT_EQ(AttributeNames(step), "Item0 Item1 Item2 Item3 Item4 Item5 Item6 Item7 StepDepth StepItemCount");
-  EXPECT_EQ(Attr(step, "StepItemCount"), "8");
-  EXPECT_EQ(Attr(step, "StepDepth"), "0");
-  EXPECT_EQ(Attr(step, "Item0"), "1.000000");
-  EXPECT_EQ(Attr(step, "Item1"), "-1.000000");
-  EXPECT_EQ(Attr(step, "Item7"), "-1.000000");
+  struct Written {
+    MXmlItem const& element;
+    char const* name;
+    char const* text;
+  } const written[] = {
+      {item, "Mode", "Normal"},        {item, "Normalize", "1"},        {item, "value", "5"},
+      {item, "Smoothness", "0"},       {item, "EnvelopeDepth", "0"},    {step, "StepItemCount", "8"},
+      {step, "StepDepth", "0"},        {step, "Item0", "1.000000"},     {step, "Item1", "-1.000000"},
+      {step, "Item6", "1.000000"},     {step, "Item7", "-1.000000"},
+  };
+  for (Written const& w : written) EXPECT_EQ(Attr(w.element, w.name), w.text) << w.name;
   MXmlItem& operations = *item.GetExistingSubItem(MString("Operations"));
   EXPECT_EQ(AttributeNames(operations), "");
   EXPECT_EQ(SubItemNames(operations), "Transform AmplitudeTransform");
