@@ -117,7 +117,11 @@ int main(int argc, char** argv) {
   MSystemInformation::DetectCPU();
   benchmark::RegisterBenchmark("convert/ours", ConvertOurs)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("convert/fftw", ConvertFftw)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("analysis/averaging", Analysis)->Arg(1)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("analysis/averaging", Analysis)
+      ->Arg(1)
+      ->Arg(16)
+      ->Arg(256)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("save/normal", Save, false)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("load/normal", Load, false)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("save/harmonics", Save, true)->Unit(benchmark::kMicrosecond);

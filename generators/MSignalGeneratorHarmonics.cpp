@@ -41,7 +41,9 @@ inline unsigned long long HarmStep(unsigned long long& r) {
   r = r * 214013ull + 2531011ull;
   return r;
 }
-inline double HarmDraw(unsigned long long& r) { return static_cast<double>(HarmStep(r)) * (1.0 / 18446744073709551616.0); }
+inline double HarmDraw(unsigned long long& r) {
+  return static_cast<double>(HarmStep(r)) * (1.0 / 18446744073709551616.0);
+}
 inline unsigned long long HarmSeedState(unsigned long long seed) { return seed * (seed + 1) * 0xabcdef12ull; }
 
 float HarmPeak(float const* src, int count) {
@@ -349,10 +351,9 @@ void MSignalGenerator::RandomizeHarmonicGenerator(double const& amount) {
       double* value;
       double low;
     } const settings[] = {
-        {&h.Harmonicity, -1},      {&h.Slope, -1},           {&h.Fullness, 0},
-        {&h.FundamentalMinimum, 0}, {&h.PostProcessSharpen, -1}, {&h.PostProcessNoise, 0},
-        {&h.PostProcessClean, 0},  {&h.PostProcessCompress, 0}, {&h.PostProcessHarmonize, 0},
-        {&h.SampleRatio, 0},
+        {&h.Harmonicity, -1},         {&h.Slope, -1},           {&h.Fullness, 0},         {&h.FundamentalMinimum, 0},
+        {&h.PostProcessSharpen, -1},  {&h.PostProcessNoise, 0}, {&h.PostProcessClean, 0}, {&h.PostProcessCompress, 0},
+        {&h.PostProcessHarmonize, 0}, {&h.SampleRatio, 0},
     };
     for (Nudged const& s : settings) {
       double const d = (HarmGlobalDraw() - 16383) / 16384.0;
@@ -375,8 +376,8 @@ void MSignalGenerator::RandomizeHarmonicGenerator(double const& amount) {
   h.Seed = seed;
   double const sharpen = draw();
   h.PostProcessSharpen = sharpen <= 0.5 ? 2 * sharpen - 1 : -1;
-  for (double* value : {&h.PostProcessNoise, &h.PostProcessClean, &h.PostProcessCompress, &h.PostProcessHarmonize,
-                        &h.SampleRatio}) {
+  for (double* value :
+       {&h.PostProcessNoise, &h.PostProcessClean, &h.PostProcessCompress, &h.PostProcessHarmonize, &h.SampleRatio}) {
     double const v = draw();
     *value = v <= 0.5 ? v : 0;
   }

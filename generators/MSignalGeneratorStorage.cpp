@@ -235,15 +235,15 @@ void MSignalGenerator::StoreHarmonics(MXmlStore& store) {
     item.GetSubItem(phasesName)->SetValue(h.Phases, bytes, 1);
     return;
   }
-  if (item.HasAttribute(countName)) h.Count = StoredCount(MLocale::StringToInteger(item.GetAttribute(), 10), 1, MaxHarmonics);
+  if (item.HasAttribute(countName))
+    h.Count = StoredCount(MLocale::StringToInteger(item.GetAttribute(), 10), 1, MaxHarmonics);
   int const count = StoredCount(h.Count, 0, MaxHarmonics);
   if (MXmlItem* magnitudes = item.GetExistingSubItem(magnitudesName)) {
     // A damaged table is no error: what does not decode reads 0.
     try {
       magnitudes->GetValue(h.Magnitudes, count * 4, 1, 2);
       item.GetSubItem(phasesName)->GetValue(h.Phases, count * 4, 1, 2);
-    } catch (MException const&) {
-    }
+    } catch (MException const&) {}
     return;
   }
   // The older form: one attribute per harmonic.

@@ -247,8 +247,7 @@ TEST(SignalGeneratorHarmonicsTest, SamplesWithoutACrossingOrWithLongPeriodsAreRe
   for (auto mode : {HarmGen::MHarmonicDetectionMode::Quick, HarmGen::MHarmonicDetectionMode::AccurateByDetection,
                     HarmGen::MHarmonicDetectionMode::AccurateByPitch}) {
     auto paused = NewHarmGenerator();
-    LoadSampleInto(*paused, folder, 70000,
-                   [](int n) { return n >= 40000 && n < 60000 ? 0.25 : Tone441(n); });
+    LoadSampleInto(*paused, folder, 70000, [](int n) { return n >= 40000 && n < 60000 ? 0.25 : Tone441(n); });
     paused->Harmonics.SamplePosition = 0;
     paused->Harmonics.SampleAveraging = 1000;
     paused->Harmonics.DetectionMode = mode;
@@ -329,8 +328,8 @@ TEST(SignalGeneratorHarmonicsTest, RandomisingNudgesOrRedrawsTheSettings) {
     double const* value;
     double low;
   } const ranges[] = {
-      {&h.Harmonicity, -1},       {&h.Slope, -1},           {&h.Fullness, 0},       {&h.FundamentalMinimum, 0},
-      {&h.PostProcessSharpen, -1}, {&h.PostProcessNoise, 0}, {&h.PostProcessClean, 0}, {&h.PostProcessCompress, 0},
+      {&h.Harmonicity, -1},         {&h.Slope, -1},           {&h.Fullness, 0},         {&h.FundamentalMinimum, 0},
+      {&h.PostProcessSharpen, -1},  {&h.PostProcessNoise, 0}, {&h.PostProcessClean, 0}, {&h.PostProcessCompress, 0},
       {&h.PostProcessHarmonize, 0}, {&h.SampleRatio, 0},
   };
   for (Range const& r : ranges) EXPECT_TRUE(*r.value >= r.low && *r.value <= 1);

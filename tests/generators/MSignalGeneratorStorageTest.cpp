@@ -10,13 +10,13 @@
 #include "core/MException.h"
 #include "generators/MSignalGenerator.h"
 #include "gui/MControl.h"
+#include "io/MModule.h"
 #include "io/MXmlItem.h"
 #include "lists/MXmlKeywords.h"
 #include "presets/MXmlStore.h"
 #include "richtext/MContent.h"
-#include "io/MModule.h"
-#include "tests/richtext/ContentTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTestText.h"
 #include "widgets/RegisterWidgets.h"
 
@@ -46,7 +46,8 @@ std::string AttributeNames(MXmlItem const& item) {
 
 std::string SubItemNames(MXmlItem const& item) {
   std::string names;
-  for (int i = 0; i < item.GetSubItemCount(); ++i) names += (names.empty() ? "" : " ") + Text(item.GetSubItemAt(i)->GetName());
+  for (int i = 0; i < item.GetSubItemCount(); ++i)
+    names += (names.empty() ? "" : " ") + Text(item.GetSubItemAt(i)->GetName());
   return names;
 }
 
@@ -81,10 +82,10 @@ TEST(SignalGeneratorStorageTest, ADefaultGeneratorSavesItsNormalSettingsOnly) {
     char const* name;
     char const* text;
   } const written[] = {
-      {item, "Mode", "Normal"},        {item, "Normalize", "1"},        {item, "value", "5"},
-      {item, "Smoothness", "0"},       {item, "EnvelopeDepth", "0"},    {step, "StepItemCount", "8"},
-      {step, "StepDepth", "0"},        {step, "Item0", "1.000000"},     {step, "Item1", "-1.000000"},
-      {step, "Item6", "1.000000"},     {step, "Item7", "-1.000000"},
+      {item, "Mode", "Normal"},    {item, "Normalize", "1"},     {item, "value", "5"},
+      {item, "Smoothness", "0"},   {item, "EnvelopeDepth", "0"}, {step, "StepItemCount", "8"},
+      {step, "StepDepth", "0"},    {step, "Item0", "1.000000"},  {step, "Item1", "-1.000000"},
+      {step, "Item6", "1.000000"}, {step, "Item7", "-1.000000"},
   };
   for (Written const& w : written) EXPECT_EQ(Attr(w.element, w.name), w.text) << w.name;
   MXmlItem& operations = *item.GetExistingSubItem(MString("Operations"));
@@ -268,8 +269,7 @@ TEST(SignalGeneratorStorageTest, ADamagedCustomSampleThrowsAndLeavesTheSampleAsI
     auto g = NewStoreGenerator();
     g->CustomSample[10] = 0.25f;
     MXmlItem root;
-    Element(root, "<g><Operations Phase=\"0.5\"/><CustomSample Depth=\"0.7\">" + c.value +
-                      "</CustomSample></g>");
+    Element(root, "<g><Operations Phase=\"0.5\"/><CustomSample Depth=\"0.7\">" + c.value + "</CustomSample></g>");
     for (int pass = 0; pass < 2; ++pass) {
       try {
         if (pass == 0) {
@@ -311,8 +311,8 @@ TEST(SignalGeneratorStorageTest, StoredCountsAndNumbersAreMadeSafeOnEveryLoading
       {"<g><Step StepItemCount=\"3\" Types1=\"-4\"/></g>", ByLoad, [](StoreGen& g) { return g.StepTypes[1]; }, 0},
       {"<g><Step StepDepth=\"2\"/></g>", ByLoad, [](StoreGen& g) { return g.StepDepth; }, 2},
       {"<g><Operations Harmonic3=\"5\"/></g>", ByLoad, [](StoreGen& g) { return g.Operations.Harmonic[1]; }, 5},
-      {"<g Mode=\"Harmonics\"><Harmonics Count=\"1000\"/></g>", ByLoad,
-       [](StoreGen& g) { return g.Harmonics.Count; }, 256},
+      {"<g Mode=\"Harmonics\"><Harmonics Count=\"1000\"/></g>", ByLoad, [](StoreGen& g) { return g.Harmonics.Count; },
+       256},
       {"<g><Harmonics Count=\"1000\"/></g>", ByHarmonics, [](StoreGen& g) { return g.Harmonics.Count; }, 256},
       {"<g><Harmonics Count=\"0\"/></g>", ByHarmonics, [](StoreGen& g) { return g.Harmonics.Count; }, 1},
   };
