@@ -36,9 +36,10 @@ std::unique_ptr<G> NewHarmGenerator() {
   return std::make_unique<G>();
 }
 
-// A mono 32-bit float WAV at 44100 Hz of the samples f(0) .. f(count - 1), written into the folder
-// and loaded as the generator's owner loads it.
-void LoadSampleInto(HarmGen& g, MTempFolder const& folder, int count, std::function<double(int)> const& f) {
+// A mono 32-bit float WAV of the samples f(0) .. f(count - 1), written into the folder and loaded
+// as the generator's owner loads it.
+void LoadSampleInto(HarmGen& g, MTempFolder const& folder, int count, std::function<double(int)> const& f,
+                    int rate = 44100) {
   std::string data;
   for (int n = 0; n < count; ++n) {
     float const v = static_cast<float>(f(n));
@@ -49,6 +50,7 @@ void LoadSampleInto(HarmGen& g, MTempFolder const& folder, int count, std::funct
   audiofixtures::Wav wav;
   wav.tag = 3;
   wav.bits = 32;
+  wav.rate = rate;
   wav.data = data;
   folder.WriteFile("sample.wav", audiofixtures::MakeWAV(wav));
   g.Harmonics.Sample.Load(folder.M("sample.wav"));
@@ -230,7 +232,7 @@ TEST(SignalGeneratorHarmonicsTest, AnalysisPositionsStayInsideTheSample) {
   EXPECT_NE(analyse(44100, 0), analyse(44100, 0.2));
 }
 
-TEST(SignalGeneratorHarmonicsTest, SamplesWithoutACrossingOrWithLongPeriodsAreReadWithinTheirLength) {
+TEST(SignalGeneratorHarmonicsTest, SamplesWithoutACrossingOrWithShortOrLongPeriodsAreReadWithinTheirLength) {
   MTempFolder folder;
   auto synthesised = NewHarmGenerator();
   synthesised->HarmonicGenerator();
@@ -256,6 +258,17 @@ TEST(SignalGeneratorHarmonicsTest, SamplesWithoutACrossingOrWithLongPeriodsAreRe
     EXPECT_EQ(info.rfind("Sample analyzed successfully.", 0), 0u) << info;
     EXPECT_EQ(paused->Value, HarmGen::Sine) << mode;
     for (float m : paused->Harmonics.Magnitudes) ASSERT_TRUE(m >= 0 && m <= 1) << mode;
+
+    // A detected period below three samples (1340 Hz at 4000 Hz): each period still moves the
+    // walk on, so averaging without limit ends with the sample.
+    auto fast = NewHarmGenerator();
+    LoadSampleInto(
+        *fast, folder, 12000, [](int n) { return std::sin(2 * kHarmTestPi * 1340 * (n + 0.25) / 4000); }, 4000);
+    fast->Harmonics.SampleAveraging = std::numeric_limits<double>::infinity();
+    fast->Harmonics.DetectionMode = mode;
+    fast->HarmonicGenerator();
+    std::string const fastInfo = Text(fast->Harmonics.SampleInfo);
+    EXPECT_EQ(fastInfo.rfind("Sample analyzed successfully.\nDetected pitch 1340", 0), 0u) << fastInfo;
   }
 }
 
