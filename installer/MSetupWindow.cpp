@@ -207,7 +207,12 @@ void MSetupWindow::Build(PageFactory const& factory) {
   box->LayoutRatio.y = 0;
   bottom->Add(box);
   auto* row = new MLayoutHorizontal(box);
-  row->SetDefLayoutBorder(4, 4);
+  row->SetDefLayoutBorder(ButtonRowBorder, ButtonRowBorder);
+  // The free width goes before the buttons: they keep their own size at the row's right end, so
+  // Exit stays where it is when Previous and Next are hidden on the result pages.
+  auto* filler = new MSpacer(box, MString("filler"), MVector2DT<int>(0, 0));
+  filler->LayoutRatio.x = 100;
+  row->Add(filler);
   struct Entry {
     char const* id;
     char const* caption;
@@ -220,6 +225,8 @@ void MSetupWindow::Build(PageFactory const& factory) {
   for (Entry const& entry : buttons) {
     auto* button = new MButton(box, MString(entry.id), MContent(Translated(entry.caption), 0x18));
     button->SetFont(MStdFont::Large1);
+    button->LayoutRatio.x = 0;
+    button->MinimalClientSize.x = ButtonMinimalWidth;
     button->OnButtonClick.Add(this, entry.handler);
     row->Add(button);
     *entry.member = button;
