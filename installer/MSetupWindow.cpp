@@ -208,11 +208,6 @@ void MSetupWindow::Build(PageFactory const& factory) {
   bottom->Add(box);
   auto* row = new MLayoutHorizontal(box);
   row->SetDefLayoutBorder(ButtonRowBorder, ButtonRowBorder);
-  // The free width goes before the buttons: they keep their own size at the row's right end, so
-  // Exit stays where it is when Previous and Next are hidden on the result pages.
-  auto* filler = new MSpacer(box, MString("filler"), MVector2DT<int>(0, 0));
-  filler->LayoutRatio.x = 100;
-  row->Add(filler);
   struct Entry {
     char const* id;
     char const* caption;
@@ -223,6 +218,13 @@ void MSetupWindow::Build(PageFactory const& factory) {
                            {"Next", "Next >", &nextButton, &MSetupWindow::OnNext},
                            {"Exit", "Exit", &exitButton, &MSetupWindow::OnExit}};
   for (Entry const& entry : buttons) {
+    // The free width goes between Next and Exit: every button keeps its own size and place when
+    // Exit is hidden on the processing page and Previous and Next on the result pages.
+    if (entry.member == &exitButton) {
+      auto* filler = new MSpacer(box, MString("filler"), MVector2DT<int>(0, 0));
+      filler->LayoutRatio.x = 100;
+      row->Add(filler);
+    }
     auto* button = new MButton(box, MString(entry.id), MContent(Translated(entry.caption), 0x18));
     button->SetFont(MStdFont::Large1);
     button->LayoutRatio.x = 0;
