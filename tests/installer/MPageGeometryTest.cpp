@@ -19,6 +19,7 @@
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MMemoryStream.h"
 #include "lists/MDirectoryDialog.h"
+#include "lists/MDirectoryTreeControl.h"
 #include "widgets/MEdit.h"
 #include "widgets/MEditTextDialog.h"
 #include "widgets/MMessageDialog.h"
@@ -203,7 +204,18 @@ TEST_F(PageGeometryTest, EveryPageAndDialogIsTidyOnBothScreens) {
        [] {
          return std::make_unique<MDirectoryDialog>(MString(), MString("Select directory"), MString("/"), 1);
        },
-       nullptr},
+       // The folder buttons have a strip of their own below the rows and the scroll bar.
+       [](MControl& control, std::string const& what) {
+         MDirectoryTreeControl& tree = *dynamic_cast<MDirectoryDialog&>(control).Tree;
+         MControl* bar = FindControl(tree, "VScrollBar");
+         ASSERT_NE(bar, nullptr);
+         for (char const* id : {"create", "rename", "delete", "root"}) {
+           MControl* button = FindControl(tree, id);
+           ASSERT_NE(button, nullptr) << id;
+           EXPECT_GT(RectInWindow(*button).top, RectInWindow(*bar).bottom) << what << ": " << id;
+           EXPECT_GT(button->Position.y, tree.ClientRect.bottom) << what << ": " << id << " under the rows";
+         }
+       }},
       {"folder name",
        [] {
          return std::make_unique<MEditTextDialog>(nullptr, MContent(MString("Enter new directory name"), 0x18),
