@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BuiltInStyleSupport.h"
+#include "ControlsInsideSupport.h"
 #include "WizardTestSupport.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
@@ -154,7 +155,7 @@ protected:
     window.AcceptResize(MVector2DT<int>(area.right - area.left + 1, area.bottom - area.top + 1));
     ExpectTidyTree(window, window, what + ", large");
     std::vector<MLayoutSwitch*> switches;
-    CollectSwitches(window, switches);
+    CollectSwitchLayouts(window, switches);
     for (MLayoutSwitch* pages : switches) {
       for (int i = 0; i < pages->Controls.GetCount(); ++i) {
         pages->ShowControl(pages->Controls[i], 1);
@@ -162,12 +163,6 @@ protected:
       }
     }
     window.Hide();
-  }
-
-  static void CollectSwitches(MControl& control, std::vector<MLayoutSwitch*>& switches) {
-    for (int i = 0; i < control.Layouts.GetCount(); ++i)
-      if (auto* pages = dynamic_cast<MLayoutSwitch*>(control.Layouts[i])) switches.push_back(pages);
-    for (int i = 0; i < control.Children.GetCount(); ++i) CollectSwitches(*control.Children[i], switches);
   }
 
   ScopedBuiltInStyle const builtIn_{windows, app};
