@@ -27,6 +27,7 @@
 #include "widgets/MProgressWindow.h"
 #include "widgets/MScrollBar.h"
 
+namespace mpagegeometrytest {
 namespace {
 
 MRectT<int> RectInWindow(MControl const& control) {
@@ -266,3 +267,4 @@ TEST_F(PageGeometryTest, EveryPageAndDialogIsTidyOnBothScreens) {
 }
 
 }  // namespace
+}  // namespace mpagegeometrytest
