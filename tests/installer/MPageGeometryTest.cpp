@@ -66,8 +66,8 @@ void ExpectTidyTree(MControl& window, MControl& control, std::string const& what
     EXPECT_TRUE(Inside(r, windowRect)) << what << ": " << Describe(child) << " leaves the window";
     EXPECT_TRUE(Inside(r, parentRect)) << what << ": " << Describe(child) << " leaves " << Describe(control);
     for (MControl* other : placed) {
-      EXPECT_FALSE(Overlap(r, RectInWindow(*other))) << what << ": " << Describe(child) << " overlaps "
-                                                     << Describe(*other);
+      EXPECT_FALSE(Overlap(r, RectInWindow(*other)))
+          << what << ": " << Describe(child) << " overlaps " << Describe(*other);
     }
     placed.push_back(&child);
     ExpectTidyTree(window, child, what);
@@ -197,9 +197,7 @@ TEST_F(PageGeometryTest, EveryPageAndDialogIsTidyOnBothScreens) {
        },
        nullptr},
       {"folder dialog",
-       [] {
-         return std::make_unique<MDirectoryDialog>(MString(), MString("Select directory"), MString("/"), 1);
-       },
+       [] { return std::make_unique<MDirectoryDialog>(MString(), MString("Select directory"), MString("/"), 1); },
        // The folder buttons have a strip of their own below the rows and the scroll bar.
        [](MControl& control, std::string const& what) {
          MDirectoryTreeControl& tree = *dynamic_cast<MDirectoryDialog&>(control).Tree;
@@ -237,7 +235,8 @@ TEST_F(PageGeometryTest, EveryPageAndDialogIsTidyOnBothScreens) {
          window.AcceptResize(MVector2DT<int>(900, 700));
          int const space = window.GetEffectiveStyle()->GetMetrics(MStyleMetrics::DefLayoutSpace);
          MControl& panel = *window.updatesList->Parent;
-         for (MControl* list : {static_cast<MControl*>(window.updatesList), static_cast<MControl*>(window.packagesList)}) {
+         for (MControl* list :
+              {static_cast<MControl*>(window.updatesList), static_cast<MControl*>(window.packagesList)}) {
            int index = 0;
            while (index < panel.Children.GetCount() && panel.Children[index] != list) ++index;
            ASSERT_GT(index, 0);

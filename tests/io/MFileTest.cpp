@@ -447,8 +447,8 @@ TEST(MFileDrives, MountInfoKeepsVolumesAUserPicks) {
       "34 21 8:65 / /mnt/short\n";
   MStringList points;
   MFileSystem::ParseMountInfo(table, points);
-  EXPECT_EQ(Texts(points), (std::vector<std::string>{"/", "/media/usb stick", "/mnt/nfs", "/mnt/smb",
-                                                     "/run/media/tester/CARD"}));
+  EXPECT_EQ(Texts(points),
+            (std::vector<std::string>{"/", "/media/usb stick", "/mnt/nfs", "/mnt/smb", "/run/media/tester/CARD"}));
 }
 
 TEST(MFileNames, StoredNamesStayBelowTheirFolder) {
