@@ -8,6 +8,7 @@
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
 #include "gui/MKeyInput.h"
+#include "gui/MMouseInput.h"
 #include "gui/MModalTimer.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
@@ -518,17 +519,37 @@ bool MWindowSystemHeadless::AnswerQuestion(MString const& question, MControl*, c
 // ---- synthetic input ----
 
 int MWindowSystemHeadless::SendInput(MControl& window, MSystemEventParams record) {
-  bool const isKey = record.type >= MSystemEventParams::KeyDown && record.type <= MSystemEventParams::Character;
-  if (isKey) {
-    if (!MGateKeyInput(window)) return 0;
-  } else if (record.type <= MSystemEventParams::Wheel) {
-    if (!MGateMouseInput(window, record.type)) return 1;
-  }
-  if (record.type <= MSystemEventParams::MouseLeave) {
+  using E = MSystemEventParams;
+  if (record.type <= E::MouseLeave) {
+    // The pointer goes where the input puts it, as the display's events place it.
     Record* r = GetRecord(window);
     MVector2DT<int> const origin = r ? r->Position : MVector2DT<int>();
     pointer_ = MVector2DT<int>(origin.x + record.x, origin.y + record.y);
   }
+  if (record.type <= E::Wheel) {
+    // Mouse input takes the program's road: the record is read back as the platform's event.
+    MMouseInput input;
+    input.x = record.x;
+    input.y = record.y;
+    input.buttons = record.buttons;
+    input.wheel = record.wheel;
+    if (record.type <= E::MiddleDown) {
+      input.kind = MMouseInput::Press;
+      input.button = static_cast<int>(record.type - E::LeftDown);
+    } else if (record.type <= E::MiddleUp) {
+      input.kind = MMouseInput::Release;
+      input.button = static_cast<int>(record.type - E::LeftUp);
+    } else if (record.type <= E::MiddleDoubleClick) {
+      input.kind = MMouseInput::Press;
+      input.button = static_cast<int>(record.type - E::LeftDoubleClick);
+      input.doubleClick = true;
+    } else {
+      input.kind = record.type == E::Wheel ? MMouseInput::Wheel : MMouseInput::Move;
+    }
+    return MDispatchMouseInput(window, input);
+  }
+  bool const isKey = record.type >= E::KeyDown && record.type <= E::Character;
+  if (isKey && !MGateKeyInput(window)) return 0;
   return window.EventDispatcher(record);
 }
 

@@ -7,6 +7,7 @@
 
 class MControl;
 class MWindowSystemX11;
+struct MMouseInput;
 union _XEvent;
 
 // The X side of one framework window: its top-level X window and its view (the child that covers
@@ -66,8 +67,8 @@ public:
   unsigned long PlaceRequest = 0;
 
 private:
-  // Dispatches one mouse record through the input gate; the answer as the platform sees it.
-  int DispatchMouse(std::uint32_t type, int x, int y, unsigned char buttons, int wheel);
+  // Hands mouse input to the shared road; a destroyed window answers handled.
+  int DispatchMouse(MMouseInput const& input);
   bool MouseEnabled() const;
   bool KeyboardEnabled() const;
 
