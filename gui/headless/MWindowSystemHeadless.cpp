@@ -227,53 +227,11 @@ void MWindowSystemHeadless::DrawResizeRect(MControl&, int, int, int, int, char) 
 void MWindowSystemHeadless::PaintWindow(MControl& control, MRectT<int> rect) {
   Record* record = GetRecord(control);
   if (!record) return;
-  MVector2DT<int> const size = record->Size;
-  if (record->PaintedSize != size || record->BitmapDrawer.targetBitmap != &record->Bitmap) {
-    record->Bitmap.Create(size);
-    record->BitmapDrawer.targetBitmap = &record->Bitmap;
-    record->BitmapDrawer.drawerFlag = 1;
-    record->PaintedSize = size;
-    control.InvalidateControl();
-    rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
-  }
-  control.PerformPaintDispatch(record->BitmapDrawer);
+  record->PaintBitmap(control, rect);
   record->Presented = rect;
   ++record->PaintCount;
 }
 
-// Only records the damage: the painting lock is held here.
-void MWindowSystemHeadless::Invalidate(MControl& control, MRectT<int> rect) {
-  Record* record = GetRecord(control);
-  if (!record) return;
-  record->MWindowStates::Invalidate(control, rect, record->Size);
-}
-
-void MWindowSystemHeadless::Update(MControl& control) {
-  Record* record = GetRecord(control);
-  MRectT<int> damage;
-  if (record && record->TakeDamage(damage)) PaintWindow(control, damage);
-}
-
-MDrawer* MWindowSystemHeadless::GetDrawer(MControl& control) {
-  Record* record = GetRecord(control);
-  if (!record) return nullptr;
-  MDrawer& drawer = record->BitmapDrawer;
-  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
-  return &drawer;
-}
-
-bool MWindowSystemHeadless::GetScreenshot(MControl& control, MBitmap& bitmap) {
-  for (int round = 0; round < 2; ++round) {
-    control.Invalidate();
-    control.PerformInvalidate();
-    control.Update();
-  }
-  Record* record = GetRecord(control);
-  if (!record) return true;
-  bitmap.Duplicate(record->Bitmap);
-  bitmap.SetAlpha(255);
-  return true;
-}
 void MWindowSystemHeadless::SetMouseCapture(MControl&, char) {}
 
 void MWindowSystemHeadless::SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) {

@@ -3,8 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/MEventLoop.h"
-#include "gui/MWindowSystem.h"
+#include "gui/MWindowSystemCore.h"
 #include "gui/x11/MX11Drop.h"
 #include "io/MModuleInstance.h"
 
@@ -39,7 +38,7 @@ struct _XDisplay;
 // With a display, Initialize installs the alert window (MAlertX11) as MShowMessageBox's hook;
 // the destructor puts the previous hook back.
 // Xlib and GLX types stay inside the implementation file. GUI thread only.
-class MWindowSystemX11 : public MWindowSystem, public MEventLoop {
+class MWindowSystemX11 : public MWindowSystemCore {
 public:
   MWindowSystemX11();
   ~MWindowSystemX11() override;
@@ -84,10 +83,6 @@ public:
   void DoMWindows() override;
   void EndMWindows() override;
   void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) override;
-  void Invalidate(MControl& control, MRectT<int> rect) override;
-  void Update(MControl& control) override;
-  MDrawer* GetDrawer(MControl& control) override;
-  bool GetScreenshot(MControl& control, MBitmap& bitmap) override;
   void SetMouseCapture(MControl& control, char capture) override;
   void SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) override;
   void GetMouseCursorPos(MVector2DT<int>& position) override;
@@ -145,7 +140,7 @@ public:
   // joins the dirty region, which is painted through the OpenGL drawer, and the frame is swapped
   // on screen. On the CPU path: the whole window at the first paint and after a resize, then the
   // tree's marks, then the asked rectangle put on screen. Exposes and Update call it.
-  void PaintWindow(MControl& control, MRectT<int> rect);
+  void PaintWindow(MControl& control, MRectT<int> rect) override;
   // The window's pixel bitmap (null without a record), for tests and screenshots.
   MBitmap* GetWindowBitmap(MControl& control);
   // Whether presentation goes through shared memory (MIT-SHM); may be switched off, e.g. to
@@ -155,6 +150,9 @@ public:
 
 protected:
   void WaitForEvents(int timeoutMs, bool const& ended) override;
+  MWindowStates* GetWindowStates(MControl& control) override;
+  MDrawer* GetOwnDrawer(MControl& control) override;
+  bool GetOwnScreenshot(MControl& control, MBitmap& bitmap) override;
 
 private:
   class Record;
