@@ -1,7 +1,59 @@
 #include "gui/MWindowSystemCore.h"
 
 #include "gui/MControl.h"
+#include "gui/MModalTimer.h"
 #include "gui/MWindowStates.h"
+
+// ---- loops ----
+
+void MWindowSystemCore::DoMWindows() {
+  Loop loop{nullptr, false, MClock::Now()};
+  RunLoop(loop);
+}
+
+void MWindowSystemCore::EndMWindows() {
+  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+    if (!(*it)->window) {
+      (*it)->ended = true;
+      return;
+    }
+  }
+}
+
+void MWindowSystemCore::DoModal(MControl& control) {
+  Loop loop{&control, false, MClock::Now()};
+  MModalTimer timer;
+  RunLoop(loop);
+}
+
+void MWindowSystemCore::EndModal(MControl& control, MModalValue::Enum value) {
+  if (control.ModalResult != MModalValue::None) return;
+  control.ModalResult = value;
+  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
+    if ((*it)->window == &control) {
+      (*it)->ended = true;
+      return;
+    }
+  }
+}
+
+MControl* MWindowSystemCore::GetInnermostModalWindow() const {
+  Loop const* loop = GetInnermostLoop();
+  return loop ? loop->window : nullptr;
+}
+
+void MWindowSystemCore::RunLoop(Loop& loop) {
+  loops_.push_back(&loop);
+  try {
+    RunUntil(loop.ended);
+  } catch (...) {
+    loops_.pop_back();
+    throw;
+  }
+  loops_.pop_back();
+}
+
+// ---- painting ----
 
 void MWindowSystemCore::Invalidate(MControl& control, MRectT<int> rect) {
   if (MWindowStates* states = GetWindowStates(control)) states->Invalidate(control, rect);

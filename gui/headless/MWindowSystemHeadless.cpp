@@ -9,7 +9,6 @@
 #include "gui/MInputGate.h"
 #include "gui/MKeyInput.h"
 #include "gui/MMouseInput.h"
-#include "gui/MModalTimer.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
 
@@ -210,19 +209,6 @@ void MWindowSystemHeadless::Activate(MControl& control) {
 }
 MControl* MWindowSystemHeadless::GetActiveWindow() { return active_; }
 
-void MWindowSystemHeadless::DoMWindows() {
-  Loop loop{nullptr, false, now_};
-  RunLoop(loop);
-}
-
-void MWindowSystemHeadless::EndMWindows() {
-  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
-    if (!(*it)->window) {
-      (*it)->ended = true;
-      return;
-    }
-  }
-}
 void MWindowSystemHeadless::DrawResizeRect(MControl&, int, int, int, int, char) {}
 void MWindowSystemHeadless::PaintWindow(MControl& control, MRectT<int> rect) {
   Record* record = GetRecord(control);
@@ -293,24 +279,7 @@ void MWindowSystemHeadless::PostInput(MControl& window, MSystemEventParams recor
 void MWindowSystemHeadless::DoModal(MControl& control) {
   // The real window systems crash on a second thread's loop; the tests run here.
   M_ASSERT(IsGuiThread(), "a modal loop runs off the thread that initialised the window system");
-  Loop loop{&control, false, now_};
-  MModalTimer timer;
-  RunLoop(loop);
-}
-
-void MWindowSystemHeadless::EndModal(MControl& control, MModalValue::Enum value) {
-  if (control.ModalResult != MModalValue::None) return;
-  control.ModalResult = value;
-  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
-    if ((*it)->window == &control) {
-      (*it)->ended = true;
-      return;
-    }
-  }
-}
-
-MControl* MWindowSystemHeadless::GetInnermostModalWindow() const {
-  return loops_.empty() ? nullptr : loops_.back()->window;
+  MWindowSystemCore::DoModal(control);
 }
 
 void MWindowSystemHeadless::AdvanceTime(int ms) {
@@ -325,7 +294,7 @@ void MWindowSystemHeadless::AdvanceTime(int ms) {
 }
 
 void MWindowSystemHeadless::WaitForEvents(int timeoutMs, bool const& ended) {
-  Loop& loop = *loops_.back();
+  Loop& loop = *GetInnermostLoop();
   if (unexpectedAlerts_.size() > reportedUnexpected_) {
     reportedUnexpected_ = unexpectedAlerts_.size();
     FailLoop(MString("a message box the script did not expect: ") << unexpectedAlerts_.back());
@@ -344,7 +313,7 @@ void MWindowSystemHeadless::WaitForEvents(int timeoutMs, bool const& ended) {
 }
 
 void MWindowSystemHeadless::FailLoop(MString const& reason) {
-  MControl* window = loops_.back()->window;
+  MControl* window = GetInnermostModalWindow();
   if (!window) MThrow(0, "Scripted application loop stopped: {0}.", reason);
   MThrow(0, "Scripted modal loop of window \"{0}\" stopped: {1}.", window->ID, reason);
 }
@@ -554,15 +523,4 @@ int MWindowSystemHeadless::TurnWheel(MControl& window, MVector2DT<int> position,
   record.y = position.y;
   record.wheel = steps * 120;
   return SendInput(window, record);
-}
-
-void MWindowSystemHeadless::RunLoop(Loop& loop) {
-  loops_.push_back(&loop);
-  try {
-    RunUntil(loop.ended);
-  } catch (...) {
-    loops_.pop_back();
-    throw;
-  }
-  loops_.pop_back();
 }

@@ -105,10 +105,8 @@ public:
   void Activate(MControl& control) override;
   MControl* GetActiveWindow() override;
   int FlushMessages(MControl& control) override;
+  // The modal loop, on the GUI thread only.
   void DoModal(MControl& control) override;
-  void EndModal(MControl& control, MModalValue::Enum value) override;
-  void DoMWindows() override;
-  void EndMWindows() override;
   void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) override;
   void SetMouseCapture(MControl& control, char capture) override;
   void SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) override;
@@ -183,9 +181,6 @@ public:
   std::vector<MString> const& GetAlertTitles() const { return alertTitles_; }
   std::vector<MString> const& GetUnexpectedAlerts() const { return unexpectedAlerts_; }
 
-  // The window of the innermost running modal loop, or null.
-  MControl* GetInnermostModalWindow() const;
-
 protected:
   void WaitForEvents(int timeoutMs, bool const& ended) override;
   MWindowStates* GetWindowStates(MControl& control) override { return GetRecord(control); }
@@ -203,14 +198,6 @@ private:
   private:
     MWindowSystemHeadless& owner_;
   };
-
-  struct Loop {
-    MControl* window;  // null: the application loop
-    bool ended;
-    long long idleSince;
-  };
-  // Runs events until the loop ends, with the loop on the stack of running loops meanwhile.
-  void RunLoop(Loop& loop);
 
   static void RecordMessageBox(MString const& text);
   static void RecordTitledMessageBox(MString const& title, MString const& text);
@@ -238,7 +225,6 @@ private:
   std::deque<PendingInput> pendingInput_;
   unsigned char heldButtons_ = 0;
   std::deque<Action> script_;
-  std::vector<Loop*> loops_;
   std::vector<MString> alerts_;
   std::vector<MString> alertTitles_;
   std::vector<MString> unexpectedAlerts_;

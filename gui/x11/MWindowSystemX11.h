@@ -33,8 +33,8 @@ struct _XDisplay;
 // MCursor with a picture gets one X cursor, attached to it (freed with it, or with this system
 // when that ends first); otherwise the standard cursor of the kind is shown.
 //
-// Loops are nested loops on the GUI thread that poll the X connection with the time-out of the
-// next timer. Without a display every window creation throws "Cannot create main window.".
+// The loops (MWindowSystemCore's) wait by polling the X connection with the time-out of the next
+// timer. Without a display every window creation throws "Cannot create main window.".
 // With a display, Initialize installs the alert window (MAlertX11) as MShowMessageBox's hook;
 // the destructor puts the previous hook back.
 // Xlib and GLX types stay inside the implementation file. GUI thread only.
@@ -78,10 +78,6 @@ public:
   void Activate(MControl& control) override;
   MControl* GetActiveWindow() override;
   int FlushMessages(MControl& control) override;
-  void DoModal(MControl& control) override;
-  void EndModal(MControl& control, MModalValue::Enum value) override;
-  void DoMWindows() override;
-  void EndMWindows() override;
   void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) override;
   void SetMouseCapture(MControl& control, char capture) override;
   void SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) override;
@@ -156,12 +152,6 @@ protected:
 
 private:
   class Record;
-  struct Loop {
-    MControl* window;
-    bool ended;
-  };
-  // Runs events until the loop ends, with the loop on the stack of running loops meanwhile.
-  void RunLoop(Loop& loop);
   // Handles the events pending now (a batch of at most a few milliseconds); their count.
   int HandlePendingBatch(_XDisplay* display);
   // Paints and presents the damage each window has been handed.
@@ -214,7 +204,6 @@ private:
   bool openGLTried_ = false;
   void* visualInfo_ = nullptr;
   void* sharedContext_ = nullptr;
-  std::vector<Loop*> loops_;
   // The CLIPBOARD selection on this display, installed as the clipboard while the display is open.
   MClipboardX11* clipboard_ = nullptr;
   MClipboardSystem* previousClipboard_ = nullptr;
