@@ -158,16 +158,28 @@ TEST_F(PresetRandomizerTest, PresetsAreMixedInPassesByTheSourcesCount) {
   }
 }
 
+// Stored plain or compressed, the preset loads as it was saved, with the source's shared
+// attributes.
 TEST_F(PresetRandomizerTest, MergeZeroLoadsOnePresetWithTheSourcesSharedAttributes) {
-  WritePresets("<Directory Name=\"Randomizer\" Merge=\"0\" SharedAttribute0=\"s\">" + Presets(4) + "</Directory>");
-  MRand::Global = 7;
-  EXPECT_EQ(mixer.Randomize(), 4);
-  unsigned int s = 7;
-  MRand::Step(s);  // the coin
-  int const pick = DrawFrom(s, 4);
-  ASSERT_EQ(target.loads.size(), 1u);
-  EXPECT_EQ(target.loads[0], "<preset level=\"" + std::to_string(pick) + "\" name=\"p" + std::to_string(pick) +
-                                 "\" SharedAttribute0=\"s\"><ActivePreset Edit=\"1\"/></preset>");
+  for (bool compressed : {false, true}) {
+    MXmlItem file;
+    Parse(file, "<TestSynthpresets><Directory Name=\"Randomizer\" Merge=\"0\" SharedAttribute0=\"s\">" + Presets(4) +
+                    "</Directory></TestSynthpresets>");
+    if (compressed) {
+      ASSERT_EQ(MPresetManagerBase::Compress(file), 4);
+    }
+    WriteFile(FilePath(), Compact(file));
+    MRand::Global = 7;
+    target.loads.clear();
+    EXPECT_EQ(mixer.Randomize(), 4);
+    unsigned int s = 7;
+    MRand::Step(s);  // the coin
+    int const pick = DrawFrom(s, 4);
+    ASSERT_EQ(target.loads.size(), 1u);
+    EXPECT_EQ(target.loads[0], "<preset level=\"" + std::to_string(pick) + "\" name=\"p" + std::to_string(pick) +
+                                   "\" SharedAttribute0=\"s\"><ActivePreset Edit=\"1\"/></preset>")
+        << compressed;
+  }
 }
 
 TEST_F(PresetRandomizerTest, WeightedChoices) {
