@@ -10,6 +10,7 @@
 #include "raster/MLineWalks.h"
 
 #include <GL/glew.h>
+#include "draw/opengl/MOpenGLError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,6 @@
 namespace gl = MOpenGLCommands;
 
 namespace {
-
-void DiscardError() { glGetError(); }
 
 bool IsEmpty(MRectT<int> const& r) { return r.right < r.left || r.bottom < r.top; }
 
@@ -66,9 +65,9 @@ void MDrawerOpenGL::PaintGLTexture(MRectT<int> const& dest, MRectT<int> const& s
   MGuarded("MDrawerOpenGL::PaintGLTexture", [&] {
     if (!texture || IsEmpty(dest)) return;
     UpdateBeforeDrawing();
-    DiscardError();
+    MDiscardGLError();
     gl::BlendOf(op);
-    DiscardError();
+    MDiscardGLError();
     // Pixel positions of the source to texture coordinates, whether the texture holds the source
     // exactly, stretched, or in its top-left corner.
     double const u = texture->uScale / double(texture->width);
@@ -89,7 +88,7 @@ void MDrawerOpenGL::PaintGLTexture(MRectT<int> const& dest, MRectT<int> const& s
     gl::Vertex(x[0], y[1]);
     gl::End();
     gl::BindTexture(0);
-    DiscardError();
+    MDiscardGLError();
   });
 }
 
@@ -157,7 +156,7 @@ void MDrawerOpenGL::StretchBltV(MRectT<int> dest, MBitmap& source, MRectT<int> s
 void MDrawerOpenGL::AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment,
                                        MColor color, int op) {
   MGuarded("MDrawerOpenGL::AlignedTextOutCore", [&] {
-    DiscardError();
+    MDiscardGLError();
     MFont::StringSource source(text, &font, 0);
     MFont::Drawer<MFont::StringSource> layout(rect, source, alignment);
     MFont::GetNextParams glyph;
@@ -368,7 +367,7 @@ void MDrawerOpenGL::DrawPixels() {
   gl::BlendOfCoverage(pixelOp_);
   // Quads that share a pixel blend into it one after the other, as the walks paint it twice.
   gl::DrawArrays(GL_QUADS, pixelVertices_.data(), 1, pixelColors_.data(), int(pixelVertices_.size()));
-  DiscardError();
+  MDiscardGLError();
 }
 
 void MDrawerOpenGL::AddLinePixels(MVector2DT<int> from, MVector2DT<int> to) {

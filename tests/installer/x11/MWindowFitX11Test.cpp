@@ -17,6 +17,7 @@
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 
+namespace mwindowfitx11test {
 namespace {
 
 constexpr int AreaWidth = 1024, AreaHeight = 768;
@@ -125,3 +126,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, WindowFitX11Test, ::testing::Values(fals
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace mwindowfitx11test
