@@ -11,6 +11,8 @@
 #include "io/MXmlItem.h"
 #include "presets/MPresetManagerBase.h"
 #include "presets/MPresetManagerState.h"
+#include "presets/MPresetTree.h"
+#include "presets/MPresetWindow.h"
 #include "presets/MXmlStore.h"
 
 // Objects whose managers have the randomizer's "Random" button say so with a constant
@@ -44,6 +46,10 @@ public:
     MPresetManagerT& Manager;
     MEvent<MOnNotifyParams> OnDestroy;
   };
+
+  // A folder of the preset window's tree.
+  using PresetTree = MPresetTree;
+  class PresetWindow;
 
   MPresetManagerT() = default;
   MPresetManagerT(MPresetManagerT const&) = delete;
@@ -184,8 +190,25 @@ public:
     });
   }
 
+  // Opens a new preset window over the control, shown without blocking; the one opened before
+  // goes once the new one exists. Construction errors reach the caller, with no window left.
+  PresetWindow* SelectPreset(MControl* control) {
+    auto* window = new PresetWindow(*this, control);
+    DeleteWindow(Window);
+    Window = window;
+    window->ShowModal(control);
+    return window;
+  }
+
   // Handlers; each passes the control that sent the record on.
-  void OnSelectPreset(MOnNotifyParams&) {}
+  void OnSelectPreset(MOnNotifyParams& params) {
+    MControl* control = SenderControl(params);
+    try {
+      SelectPreset(control);
+    } catch (MException const& error) {
+      MPresetWindowBase::ShowOpeningError(error, control);
+    }
+  }
   void OnSelectPresetSimple(MOnNotifyParams&) {}
   void OnSelectRandomPreset(MOnNotifyParams&) {}
   void OnRandomizeHandler(MOnNotifyParams&)
@@ -240,3 +263,5 @@ private:
       return nullptr;
   }
 };
+
+#include "presets/MPresetWindowT.h"
