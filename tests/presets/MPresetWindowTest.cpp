@@ -15,6 +15,7 @@
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MSandboxFolder.h"
+#include "tests/lists/ListTestSupport.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/KeyboardTestSupport.h"
 #include "widgets/MEdit.h"
@@ -296,6 +297,166 @@ TEST_F(PresetWindowTest, NamesAreReadFromTheStoredPreset) {
   Window& window = Open();
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"a", "Unnamed preset", "z"}));
   EXPECT_GE(window.List->ColumnWidth, 10 + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PresetWindowTest, TheInformationFieldLiesBetweenTheListsAndTheCloseButton) {
+  WritePresets("<preset name=\"a\"/>");
+  Window& window = Open();
+  ASSERT_NE(window.Info, nullptr);
+  EXPECT_EQ(window.ClientLayoutControl, kbdtest::Find(window, "splitter"));
+  ASSERT_EQ(window.Layouts.GetCount(), 2);
+  EXPECT_EQ(window.Layouts[0], window.CloseButton.Layout) << "laid out first: the lowest row";
+  EXPECT_EQ(window.Layouts[1]->Controls[0], window.Info);
+  EXPECT_TRUE(window.Info->Flags.Collapsed);
+  EXPECT_EQ(Text(window.CloseButton.Button->ID), "closebutton");
+  EXPECT_EQ(window.Tree->LayoutRatio.x, 1);
+  EXPECT_EQ(window.List->MinimalClientSize, MVector2DT<int>(150, 300));
+}
+
+TEST_F(PresetWindowTest, TheCurrentPresetIsSelectedWithItsFolderAndInformation) {
+  WritePresets(
+      "<preset name=\"a\"/><Directory Name=\"F\"><preset name=\"x\"/><preset name=\"b\" info=\"hello\"/></Directory>"
+      "<Directory Name=\"G\"><preset name=\"g\"/></Directory>");
+  WriteFile(std::string(UserData) + "/synth/Window_Presets_TestSynth.winstate",
+            "<ControlState><splitter><tree><selected><item id=\"G\"/></selected></tree></splitter></ControlState>");
+  manager.State->CurrentPresetID = MString("F~b");
+  Window& window = Open();
+  EXPECT_EQ(window.Tree->SelectedItem, Folder(window, "F"));
+  EXPECT_EQ(window.List->SelectedIndex, 1);
+  EXPECT_EQ(Text(window.Info->GetText()), "hello");
+  EXPECT_EQ(window.PendingPreset, nullptr) << "cleared once the saved state is restored";
+  guitest::PumpEvents();
+  EXPECT_EQ(window.Tree->SelectedItem, Folder(window, "F"));
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"x", "b"}));
+}
+
+TEST_F(PresetWindowTest, WithoutACurrentPresetTheSavedFolderOrTheRootIsShown) {
+  WritePresets("<preset name=\"a\"/><Directory Name=\"G\"><preset name=\"g\"/></Directory>");
+  manager.State->CurrentPresetID = MString("G~gone");
+  Window& first = Open();
+  EXPECT_EQ(first.PendingPreset, nullptr);
+  EXPECT_EQ(first.Tree->SelectedItem, first.RootFolder);
+  SelectFolder(first, "G");
+  first.Close();
+  EXPECT_NE(ReadFile(std::string(UserData) + "/synth/Window_Presets_TestSynth.winstate").find("<item id=\"G\"/>"),
+            std::string::npos);
+
+  Window& second = Open();
+  guitest::PumpEvents();
+  EXPECT_EQ(second.Tree->SelectedItem, Folder(second, "G"));
+  EXPECT_EQ(Rows(second), std::vector<std::string>{"g"});
+}
+
+TEST_F(PresetWindowTest, TheCurrentPresetInAHiddenFolderSelectsTheRootAndNoOtherRow) {
+  WritePresets(
+      "<preset name=\"a\"/><preset name=\"b\"/>"
+      "<Directory Name=\"F\"><Directory Name=\"Randomizer\"><preset name=\"r1\"/><preset name=\"r2\"/></Directory>"
+      "</Directory>");
+  manager.State->CurrentPresetID = MString("F~Randomizer~r2");
+  Window& window = Open();
+  EXPECT_EQ(window.Tree->SelectedItem, window.RootFolder);
+  EXPECT_EQ(window.List->SelectedIndex, 0);
+}
+
+TEST_F(PresetWindowTest, LoadingARowMakesItTheCurrentPresetByItsNavigationID) {
+  WritePresets(
+      "<preset name=\"a\"/><Directory Name=\"Randomizer\"><preset level=\"0.1\"/></Directory>"
+      "<Directory Name=\"F\"><preset name=\"b\" level=\"0.75\"/><preset name=\"c\" level=\"0.25\"/></Directory>");
+  manager.CreateCaptionButton(&host, 1, 0);
+  Window& window = Open();
+  SelectFolder(window, "F");
+  struct Row {
+    int row;
+    double level;
+    char const* id;
+    char const* name;
+  };
+  Row const rows[] = {{0, 0.75, "F~b", "b"}, {1, 0.25, "F~c", "c"}};
+  for (Row const& row : rows) {
+    window.List->SetSelected(row.row, 0);
+    MOnNotifyParams params(window.List);
+    window.OnListBoxDoubleClick(params);
+    EXPECT_DOUBLE_EQ(synth.level, row.level);
+    EXPECT_EQ(Text(manager.State->CurrentPresetID), row.id);
+    EXPECT_EQ(Text(manager.State->CurrentPresetName), row.name);
+  }
+  window.Save();
+  EXPECT_NE(ReadFile(FileName()).find("Randomizer"), std::string::npos);
+}
+
+TEST_F(PresetWindowTest, TheButtonOpensOneWindowAndShowsWhyItCannot) {
+  WritePresets("<preset name=\"a\"/>");
+  auto* presets = manager.CreateCaptionButton(&host, 0, 0);
+  auto click = [&] { presets->OnItem.ExecuteImmediately(MOnItemParams<MCaptionButton*>(&host, presets)); };
+  click();
+  MControl* first = manager.Window;
+  ASSERT_NE(first, nullptr);
+  click();
+  ASSERT_NE(manager.Window, nullptr);
+  EXPECT_NE(manager.Window, first);
+  int windowsOpen = 0;
+  for (int i = 0; i < windows.Windows.GetCount(); ++i)
+    if (Text(windows.Windows[i]->ID) == "Presets_TestSynth") ++windowsOpen;
+  EXPECT_EQ(windowsOpen, 1);
+
+  struct Row {
+    char const* body;
+    char const* rootAttributes;
+    char const* message;
+  };
+  Row const rows[] = {
+      {"<preset name=\"a\"/>", " LastOnlineExchange=\"yesterday\"", "Invalid datetime format."},
+      {"<Directory><preset name=\"a\"/></Directory>", "", "Could not find required attribute (Name)."},
+  };
+  manager.ExchangeAddress = MString("http://127.0.0.1:1/exchange");
+  for (Row const& row : rows) {
+    WritePresets(row.body, row.rootAttributes);
+    MControl* before = manager.Window;
+    listtest::ScriptMessageBox(system, row.message);
+    click();
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.message;
+    EXPECT_EQ(manager.Window, before) << "the open window stays";
+  }
+}
+
+TEST_F(PresetWindowTest, WritingOverAnUnreadableFileKeepsItAside) {
+  WriteFile(FileName(), "<TestSynthpresets><preset name=\"a\"");
+  Window& window = Open();
+  EXPECT_EQ(Folders(window), std::vector<std::string>{"Default"});
+  EXPECT_EQ(ReadFile(FileName()), "<TestSynthpresets><preset name=\"a\"") << "opening writes nothing";
+  new MXmlItem(window.File, MString("Directory"));
+  window.File.GetSubItemAt(0)->SetAttribute(MString("Name"), MString("New"));
+  window.Save();
+  EXPECT_EQ(ReadFile(FileName() + ".unreadable"), "<TestSynthpresets><preset name=\"a\"");
+  EXPECT_NE(ReadFile(FileName()).find("New"), std::string::npos);
+}
+
+TEST(PresetWindowExchangeTest, AnExchangeIsDueOnlyAfterTheWholeInterval) {
+  MString const stamp("2024-05-01 13:07:09");
+  long long const then = MDateTime::ParseString(stamp).DateTimeToSeconds();
+  struct Row {
+    char const* last;
+    long long now;
+    bool due;
+  };
+  Row const rows[] = {
+      {"2024-05-01 13:07:09", then + 7 * 86400, false},
+      {"2024-05-01 13:07:09", then + 7 * 86400 + 1, true},
+      {"2024-05-01 13:07:09", then, false},
+      {nullptr, then, true},
+  };
+  for (Row const& row : rows) {
+    MXmlItem root;
+    if (row.last) root.SetAttribute(MString("LastOnlineExchange"), MString(row.last));
+    EXPECT_EQ(MPresetWindowBase::IsExchangeDue(root, 7, row.now), row.due) << row.now - then;
+  }
+  MXmlItem bad;
+  bad.SetAttribute(MString("LastOnlineExchange"), MString("soon"));
+  EXPECT_THROW(MPresetWindowBase::IsExchangeDue(bad, 7, then), MException);
 }
 
 }  // namespace
