@@ -324,11 +324,18 @@ TEST_F(PresetWindowTest, TheCurrentPresetIsSelectedWithItsFolderAndInformation) 
   WriteFile(std::string(UserData) + "/synth/Window_Presets_TestSynth.winstate",
             "<ControlState><splitter><tree><selected><item id=\"G\"/></selected></tree></splitter></ControlState>");
   manager.State->CurrentPresetID = MString("F~b");
-  Window& window = Open();
+  Window window(manager, &host);
   EXPECT_EQ(window.Tree->SelectedItem, Folder(window, "F"));
   EXPECT_EQ(window.List->SelectedIndex, 1);
+  ASSERT_NE(window.PendingPreset, nullptr);
+  EXPECT_EQ(Text(window.PendingPreset->GetAttribute(MString("name"), MString())), "b");
+  EXPECT_EQ(Text(window.Info->GetText()), "") << "made after the preset was selected";
+
+  window.ShowModal(&host);
+  EXPECT_EQ(window.Tree->SelectedItem, Folder(window, "F")) << "over the saved folder";
+  EXPECT_EQ(window.List->SelectedIndex, 1);
   EXPECT_EQ(Text(window.Info->GetText()), "hello");
-  EXPECT_EQ(window.PendingPreset, nullptr) << "cleared once the saved state is restored";
+  EXPECT_EQ(window.PendingPreset, nullptr);
   guitest::PumpEvents();
   EXPECT_EQ(window.Tree->SelectedItem, Folder(window, "F"));
   EXPECT_EQ(Rows(window), (std::vector<std::string>{"x", "b"}));
