@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
   add("open/libxml2", OpenLibXml2);
   add("pictures/ours", PicturesOurs);
   add("pictures/libxml2", PicturesLibXml2);
-  int const result = benchratio::Main(argc, argv, std::string("libxml2"));
+  int const result = benchratio::Main(argc, argv, "libxml2");
   xmlCleanupParser();
   return result;
 }
