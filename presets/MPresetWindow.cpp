@@ -126,8 +126,9 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
 }
 
 MButton* MPresetWindowBase::AddButton(MControl& parent, MLayout& layout, char const* id, MContent const& content,
-                                      char const* help) {
+                                      Command click, char const* help) {
   auto* button = new MButton(&parent, MString(id), content);
+  button->OnButtonClick.Add(static_cast<MPresetWindowBase*>(this), click);
   button->Flags.TabStop = false;
   button->SetHelpMessage(TranslatedPresetText(help));
   layout.Add(button);
@@ -157,19 +158,22 @@ void MPresetWindowBase::CreateTree(MSplitter& splitter, MPresetTree* root) {
   auto* first = new MLayoutBottom(Tree);
   auto* second = new MLayoutBottom(Tree);
   new MLayoutBottom(Tree);
-  AddButton(*Tree, *second, "add", PresetButtonContent("Add", MStdIcon::Add),
+  AddButton(*Tree, *second, "add", PresetButtonContent("Add", MStdIcon::Add), &MPresetWindowBase::OnAddDirectory,
             "<name><img icon=add> Add button</name> creates a new folder in the tree");
   FolderRenameButton = AddButton(*Tree, *second, "rename", PresetButtonContent("Rename", MStdIcon::Pencil),
+                                 &MPresetWindowBase::OnRenameDirectory,
                                  "<name><img icon=rename> Rename button</name> lets you rename selected folder.");
   FolderDeleteButton =
       AddButton(*Tree, *second, "delete", PresetButtonContent("Delete", MStdIcon::Delete),
+                &MPresetWindowBase::OnDeleteDirectory,
                 "<name><img icon=delete> Delete button</name> deletes the folder including all presets and subfolders "
                 "in it.");
   ExportButton = AddButton(*Tree, *first, "export", PresetButtonContent("Export", MStdIcon::Export),
+                           &MPresetWindowBase::OnExportDirectory,
                            "<name><img icon=export> Export button</name> lets you export the selected folder including "
                            "all presets and subfolder into a file, which you can then transfer to any computer.");
   ImportButton = AddButton(
-      *Tree, *first, "import", PresetButtonContent("Import", MStdIcon::Import),
+      *Tree, *first, "import", PresetButtonContent("Import", MStdIcon::Import), &MPresetWindowBase::OnImportDirectory,
       "<name><img icon=import> Import button</name> lets you import a file containing presets and folders and add it "
       "to selected folder. Note that all contents of the specified folder are first deleted and then the selected "
       "file is imported including all presets and subfolders.");
@@ -195,24 +199,28 @@ void MPresetWindowBase::CreateList(MSplitter& splitter, bool named) {
 
   auto* row = new MLayoutBottom(List);
   LoadButton = AddButton(*List, *row, "load", PresetButtonContent("Load", MStdIcon::Load),
+                         &MPresetWindowBase::OnListBoxDoubleClick,
                          "<name><img icon=load> Load button</name> loads specified preset. Note that you can do the "
                          "same thing by double-clicking the preset item or pressing enter key.");
-  LoadButton->OnButtonClick.Add(self, &MPresetWindowBase::OnListBoxDoubleClick);
   RandomButton = AddButton(*List, *row, "loadrandom", MContent(MStdIcon::Randomize, 0),
+                           &MPresetWindowBase::OnSelectRandomPresetFromList,
                            "<name><img icon=randomize> Randomize button</name> selects a random preset from current "
                            "folder and loads. This way you can quickly browse the presets in the folder in completely "
                            "random order.");
   RandomButton->LayoutRatio.x = 0;
-  AddButton(*List, *row, "add", PresetButtonContent("Add", MStdIcon::Add),
+  AddButton(*List, *row, "add", PresetButtonContent("Add", MStdIcon::Add), &MPresetWindowBase::OnAdd,
             "<name><img icon=add> Add button</name> creates a new preset using current settings.");
   if (named) {
     RenameButton = AddButton(*List, *row, "rename", PresetButtonContent("Rename", MStdIcon::Pencil),
+                             &MPresetWindowBase::OnRename,
                              "<name><img icon=pencil> Rename button</name> lets you rename the selected preset.");
   }
   ReplaceButton = AddButton(*List, *row, "replace", PresetButtonContent("Replace", MStdIcon::Replace),
+                            &MPresetWindowBase::OnReplace,
                             "<name><img icon=replace> Replace button</name> replaces the selected preset by current "
                             "settings.");
   DeleteButton = AddButton(*List, *row, "delete", PresetButtonContent("Delete", MStdIcon::Delete),
+                           &MPresetWindowBase::OnDelete,
                            "<name><img icon=delete> Delete button</name> deletes the specified preset.");
 }
 

@@ -48,6 +48,29 @@ public:
   void OnListBoxSelect(MOnNotifyParams& params);
   // Loads the selected preset into the object and makes it current.
   void OnListBoxDoubleClick(MOnNotifyParams& params);
+  // Selects a row drawn from MRand::Global (quietly) and loads it.
+  void OnSelectRandomPresetFromList(MOnNotifyParams& params);
+  // A new preset of the object's settings in the current folder; made current, then the window
+  // closes. A cancelled naming leaves nothing.
+  void OnAdd(MOnNotifyParams& params);
+  // Asks for the selected preset's name and information and takes them as given.
+  void OnRename(MOnNotifyParams& params);
+  // After a question, the selected preset gets the object's settings (keeping its name and
+  // information) and becomes current; then the window closes.
+  void OnReplace(MOnNotifyParams& params);
+  // After a question, deletes the selected preset; the current preset is left as it is.
+  void OnDelete(MOnNotifyParams& params);
+  // A new folder, named as the user types it, at the end of the current folder; selected.
+  void OnAddDirectory(MOnNotifyParams& params);
+  void OnRenameDirectory(MOnNotifyParams& params);
+  // After a question, deletes the current folder (not the root) with everything in it and
+  // selects its parent.
+  void OnDeleteDirectory(MOnNotifyParams& params);
+  // Writes the current folder's element, indented and not compressed, to a file the user picks.
+  void OnExportDirectory(MOnNotifyParams& params);
+  // After a question, replaces the current folder's contents by those of a file the user picks,
+  // then rebuilds the tree with the root selected and on top.
+  void OnImportDirectory(MOnNotifyParams& params);
 
   // Whether an exchange is due: no "LastOnlineExchange" on the root, or more than interval days
   // between it and now (seconds). An unreadable time throws "Invalid datetime format.".
@@ -90,14 +113,28 @@ protected:
   virtual void LoadPresetIntoObject(MXmlItem& preset) = 0;
   // The manager's UpdatePresetName.
   virtual void ShowCurrentPresetName() = 0;
+  // The object's SavePreset into the element with the window as the parent.
+  virtual bool SavePresetFromObject(MXmlItem& preset, int index, char silent) = 0;
+  // Whether the object's presets are named (then replacing one asks no name).
+  virtual bool HasNamedPresets() const = 0;
 
 private:
   // A button of the parent with its id, caption and help text, registered in the layout; Tab
   // skips it.
-  MButton* AddButton(MControl& parent, MLayout& layout, char const* id, MContent const& content, char const* help);
+  using Command = void (MPresetWindowBase::*)(MOnNotifyParams&);
+  MButton* AddButton(MControl& parent, MLayout& layout, char const* id, MContent const& content, Command click,
+                     char const* help);
   void CreateTree(MSplitter& splitter, MPresetTree* root);
   void CreateList(MSplitter& splitter, bool named);
   void CreateInformationField();
   // The window's answer to a failed step: its message in an error box over the window.
   void ShowError(MException const& error);
+  // Runs a command, showing its MException over the window.
+  template <class F>
+  void RunCommand(F&& command);
+  // Throws "Could not find required attribute (Name)." for a folder without a name that the tree
+  // would read from this root.
+  static void CheckFolderNames(MXmlItem& root);
+  // The "mpresets" file dialog; false when cancelled.
+  bool ChoosePresetExchangeFile(char save, MString& path);
 };

@@ -19,4 +19,8 @@ protected:
   }
   void LoadPresetIntoObject(MXmlItem& preset) override { Owner.LoadPreset(preset, this); }
   void ShowCurrentPresetName() override { Owner.UpdatePresetName(); }
+  bool SavePresetFromObject(MXmlItem& preset, int index, char silent) override {
+    return Owner.Object->SavePreset(preset, index, this, silent);
+  }
+  bool HasNamedPresets() const override { return true; }
 };
