@@ -199,21 +199,44 @@ public:
     window->ShowModal(control);
     return window;
   }
-
-  // Handlers; each passes the control that sent the record on.
-  void OnSelectPreset(MOnNotifyParams& params) {
-    MControl* control = SenderControl(params);
+  // SelectPreset for the presets button: a window that cannot be built says why over the control.
+  void OpenPresetWindow(MControl* control) {
     try {
       SelectPreset(control);
     } catch (MException const& error) {
       MPresetWindowBase::ShowOpeningError(error, control);
     }
   }
-  void OnSelectPresetSimple(MOnNotifyParams&) {}
-  void OnSelectRandomPreset(MOnNotifyParams&) {}
+
+  // ---- random presets, the randomizer, the quick menu and new presets ----
+  // (MPresetManagerRandom.h and MPresetManagerLister.h)
+  // The preset file's top-level presets with the object's captions for them.
+  class Lister;
+  // Loads a preset drawn from the whole file (the randomizer's folders left out) and makes it
+  // current. False when the file is missing or unreadable or holds no presets.
+  bool SelectRandomPreset(MControl* control);
+  // Mixes presets that the file's randomizer folders describe into new settings for X, which then
+  // belong to no stored preset. Returns the number of presets the mix was drawn from, squared for
+  // the "Randomizer Multi" folder; 0 when the file cannot be read.
+  int Randomize()
+    requires MPresetRandomizerObject<X>;
+  // The quick menu of the first 100 top-level presets: a chosen preset loads, "Add" adds one.
+  // Returns 1 for "Presets" and 255 for "Edit" (asking the caller to open the preset window), else
+  // 0.
+  char ShowRootMenu(MControl* control, char withEdit, MString entryHelp, MString closeHelp);
+  // Saves X, named through the dialog, as the last top-level preset; nothing is written on a
+  // cancel.
+  void AddPreset();
+
+  // Handlers; each passes the control that sent the record on.
+  void OnSelectPreset(MOnNotifyParams& params);
+  void OnSelectPresetSimple(MOnNotifyParams& params);
+  void OnSelectRandomPreset(MOnNotifyParams& params) { SelectRandomPreset(SenderControl(params)); }
   void OnRandomizeHandler(MOnNotifyParams&)
     requires MPresetRandomizerObject<X>
-  {}
+  {
+    Randomize();
+  }
   void OnLoadPreviousPreset(MOnNotifyParams& params) { LoadNextPreset(SenderControl(params), -1); }
   void OnLoadNextPreset(MOnNotifyParams& params) { LoadNextPreset(SenderControl(params), 1); }
   void OnClipboardCopy(MOnNotifyParams&) { ClipboardCopy(); }
@@ -264,4 +287,6 @@ private:
   }
 };
 
+#include "presets/MPresetManagerLister.h"
+#include "presets/MPresetManagerRandom.h"
 #include "presets/MPresetWindowT.h"
