@@ -92,7 +92,12 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
 
   if (!exchangeAddress.IsEmpty() &&
       IsExchangeDue(File, exchangeInterval, MDateTime::GetCurrent().DateTimeToSeconds())) {
-    (void)parent;
+    try {
+      if (Manager.PerformOnlineExchange(exchangeAddress, parent) > 0)
+        FileState = MPresetManagerBase::LoadPresetFile(FilePath, File);
+    } catch (MException const&) {
+      // The exchange is a convenience: the window opens with what the file holds.
+    }
   }
 
   auto root = std::make_unique<MPresetTree>();
@@ -313,15 +318,15 @@ void MPresetWindowBase::SelectPreset(MXmlItem& preset) {
   Tree->SetSelectedItem(folder, 0);
   Tree->EnsureVisible(folder);
   Actualise();
-  // A preset of a hidden folder has no row here; its position would pick another folder's row.
+  // The preset's own row: presets that get no row (or a hidden folder's) would shift a position.
   if (!folder) return;
-  int index = 0;
-  for (int i = 0; i < folderElement->GetSubItemCount(); ++i) {
-    MXmlItem* child = folderElement->GetSubItemAt(i);
-    if (child == &preset) break;
-    if (IsPresetWindowElement(*child, "preset")) ++index;
+  for (int i = 0; i < List->GetCount(); ++i) {
+    auto* row = dynamic_cast<MPresetWindowRow*>(List->GetItem(i)->Data);
+    if (row && row->Preset == &preset) {
+      List->SetSelected(i, 0);
+      return;
+    }
   }
-  List->SetSelected(index, 0);
 }
 
 void MPresetWindowBase::MarkSelectedPreset(MXmlItem& preset) {

@@ -14,13 +14,39 @@ public:
   MPresetManagerT& Owner;
 
 protected:
+  // Picture objects draw every preset from its plain element (a compressed one expanded first; one
+  // that cannot be expanded keeps an empty row); the others name it from the stored element and
+  // skip it when it gives nothing.
   bool GetPresetContent(MXmlItem& preset, MContent& content) override {
-    return X::GetPresetContent(preset, content, this);
+    if constexpr (MPresetPictureObject<X>) {
+      if (!preset.HasAttribute(MString("compressed"))) {
+        Describe(preset, content);
+        return true;
+      }
+      MXmlItem expanded;
+      try {
+        Expand(preset, expanded);
+      } catch (MException const&) {
+        return true;
+      }
+      Describe(expanded, content);
+      return true;
+    } else {
+      return Describe(preset, content);
+    }
   }
   void LoadPresetIntoObject(MXmlItem& preset) override { Owner.LoadPreset(preset, this); }
   void ShowCurrentPresetName() override { Owner.UpdatePresetName(); }
   bool SavePresetFromObject(MXmlItem& preset, int index, char silent) override {
     return Owner.Object->SavePreset(preset, index, this, silent);
   }
-  bool HasNamedPresets() const override { return true; }
+  bool HasNamedPresets() const override { return !MPresetPictureObject<X>; }
+
+private:
+  bool Describe(MXmlItem& preset, MContent& content) {
+    if constexpr (requires { X::GetPresetContent(preset, content, this); })
+      return X::GetPresetContent(preset, content, this);
+    else
+      return Owner.Object->GetPresetContent(preset, content, this);
+  }
 };
