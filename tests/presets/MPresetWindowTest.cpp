@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "core/MDateTime.h"
+#include "draw/MDrawer.h"
 #include "core/MError.h"
 #include "gui/MControl.h"
 #include "gui/MLayouts.h"
+#include "gui/MRenderer.h"
 #include "gui/MWindowsModule.h"
 #include "io/MModuleInstance.h"
 #include "lists/MXmlKeywords.h"
@@ -16,6 +18,7 @@
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MSandboxFolder.h"
 #include "tests/lists/ListTestSupport.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/KeyboardTestSupport.h"
 #include "widgets/MEdit.h"
@@ -464,6 +467,114 @@ TEST(PresetWindowExchangeTest, AnExchangeIsDueOnlyAfterTheWholeInterval) {
   MXmlItem bad;
   bad.SetAttribute(MString("LastOnlineExchange"), MString("soon"));
   EXPECT_THROW(MPresetWindowBase::IsExchangeDue(bad, 7, then), MException);
+}
+
+}  // namespace
+
+namespace {
+
+// The local time `secondsAgo` before now, as the exchange stamps it.
+std::string StampSecondsAgo(long long secondsAgo) {
+  MDateTime when;
+  when.SecondsToDateTime(MDateTime::GetCurrent().DateTimeToSeconds() - secondsAgo);
+  return Text(when.GetString());
+}
+
+TEST_F(PresetWindowTest, TheExchangeRunsWhenItsIntervalHasPassed) {
+  long long const week = 7 * 86400;
+  struct Row {
+    char const* why;
+    bool address;
+    long long ago;  // -1: no stamp
+    bool runs;
+  };
+  Row const rows[] = {
+      {"exactly the interval", true, week, false},
+      {"a second more", true, week + 1, true},
+      {"never run", true, -1, true},
+      {"no address", false, -1, false},
+  };
+  for (Row const& row : rows) {
+    LoopbackServer server({loopback::Reply(loopback::Ok("<presets/>"))});
+    manager.ExchangeAddress = row.address ? MUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/x") : MString();
+    // The stamp and the opening must fall in one second for the boundary to be exact.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      long long const before = MDateTime::GetCurrent().DateTimeToSeconds();
+      WritePresets("<preset name=\"Mine\"/>",
+                   row.ago < 0 ? std::string() : " LastOnlineExchange=\"" + StampSecondsAgo(row.ago) + "\"");
+      Window& window = Open();
+      EXPECT_EQ(Rows(window), std::vector<std::string>{"Mine"}) << row.why;
+      if (MDateTime::GetCurrent().DateTimeToSeconds() == before) break;
+    }
+    EXPECT_EQ(server.Requests().size(), row.runs ? 1u : 0u) << row.why;
+  }
+}
+
+TEST_F(PresetWindowTest, PresetsTheExchangeMergedAreShown) {
+  LoopbackServer server({loopback::Reply(loopback::Ok("<presets><preset name=\"Shared\" ExchangeIndex=\"3\"/></presets>")),
+                         loopback::Reply(loopback::Ok("OK"))});
+  manager.ExchangeAddress = MUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/x");
+  WritePresets("<preset name=\"Mine\"/>");
+  Window& window = Open();
+  EXPECT_EQ(server.Requests().size(), 2u);
+  EXPECT_EQ(Rows(window), (std::vector<std::string>{"Mine", "Shared"}));
+  EXPECT_TRUE(window.File.HasAttribute(MString("LastOnlineExchange")));
+}
+
+// Presets shown as pictures: a swatch whose width is the preset's "width".
+class SwatchPresetObject : public MPresetBaseT<MEventTarget> {
+public:
+  static constexpr bool PresetPictures = true;
+  void Store(MXmlStore& store) { store.Store(MString("width"), width, 8.0); }
+  bool SavePreset(MXmlItem& preset, int, MControl*, char) {
+    MXmlStore store(1, preset);
+    Store(store);
+    return true;
+  }
+  static bool GetPresetContent(MXmlItem& preset, MContent& content, MControl*) {
+    int const width = static_cast<int>(MLocale::StringToInteger(preset.GetAttribute(MString("width"), MString("0")), 10));
+    if (width > 0) content.Change().SetOwnedBitmap(new MBitmap(MVector2DT<int>(width, 4)));
+    return true;
+  }
+  double width = 8;
+};
+
+TEST_F(PresetWindowTest, PicturePresetsAreDrawnFromTheirExpandedSettings) {
+  MXmlItem named;
+  Parse(named, "<r><preset name=\"w\" width=\"50\"/></r>");
+  MPresetManagerBase::Compress(named);
+  std::string const compressed = Compact(*named.GetSubItemAt(0));
+  WriteFile(std::string(UserData) + "/synth/Picturespresets.xml",
+            "<Picturespresets><preset width=\"30\"/>" + compressed +
+                "<preset name=\"broken\" compressed=\"1\">78DA00</preset>"
+                "<Directory Name=\"Randomizer\"><preset width=\"1\"/></Directory>"
+                "<Directory Name=\"F\"><preset width=\"12\"/></Directory></Picturespresets>");
+  SwatchPresetObject picture;
+  MPresetManagerT<SwatchPresetObject> pictures;
+  pictures.Initialize(picture, MString("Pictures"), &host);
+  pictures.State->CurrentPresetID = MString("~1");
+  auto& window = *pictures.SelectPreset(&host);
+  ASSERT_EQ(window.List->GetCount(), 3) << "every preset gets a row";
+  EXPECT_EQ(window.RenameButton, nullptr);
+  std::vector<int> widths;
+  for (int i = 0; i < 3; ++i) {
+    MBitmap* bitmap = window.List->GetItem(i)->Content.Data().ownedPicture.get();
+    widths.push_back(bitmap ? bitmap->GetWidth() : 0);
+  }
+  EXPECT_EQ(widths, (std::vector<int>{30, 50, 0})) << "the second from its compressed form, the broken one empty";
+  EXPECT_EQ(window.List->SelectedIndex, 1) << "the current preset ~1";
+  std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(window);
+  EXPECT_EQ(window.List->ColumnWidth, window.List->GetItem(1)->Content.GetSize(*drawer).x + 10) << "the widest";
+
+  // An unnamed preset's ID counts the presets outside the top-level randomizer folder.
+  window.Tree->SetSelectedItem(window.RootFolder->GetSubItemAt(0), 0);
+  window.Actualise();
+  ASSERT_EQ(window.List->GetCount(), 1);
+  MOnNotifyParams params(window.List);
+  window.OnListBoxDoubleClick(params);
+  EXPECT_DOUBLE_EQ(picture.width, 12);
+  EXPECT_EQ(Text(pictures.State->CurrentPresetID), "~3");
+  EXPECT_NE(window.File.GetExistingSubItem(MString("Directory")), nullptr) << "the randomizer stays in the copy";
 }
 
 }  // namespace
