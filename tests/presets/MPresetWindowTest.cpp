@@ -11,6 +11,7 @@
 #include "gui/MRenderer.h"
 #include "gui/MWindowsModule.h"
 #include "io/MModuleInstance.h"
+#include "lists/MMenu.h"
 #include "lists/MXmlKeywords.h"
 #include "presets/MPresetManagerT.h"
 #include "richtext/MContent.h"
@@ -22,6 +23,7 @@
 #include "tests/support/MTestText.h"
 #include "tests/widgets/KeyboardTestSupport.h"
 #include "widgets/MEdit.h"
+#include "widgets/MEditTextDialog.h"
 #include "widgets/MSplitter.h"
 #include "widgets/RegisterWidgets.h"
 
@@ -103,6 +105,15 @@ protected:
     window.Tree->SetSelectedItem(Folder(window, path), 1);
     guitest::PumpEvents();
   }
+  // Answers the next text dialog with the text and OK.
+  void AnswerText(char const* text) {
+    system.ScriptCall([this, text] {
+      auto* dialog = dynamic_cast<MEditTextDialog*>(system.GetInnermostModalWindow());
+      ASSERT_NE(dialog, nullptr);
+      dialog->Editor->SetText(MString(text));
+    });
+    system.ScriptClick(MString(), MString("Ok"));
+  }
   static bool Enabled(MControl& parent, char const* id) {
     MControl* control = kbdtest::Find(parent, id);
     EXPECT_NE(control, nullptr) << id;
@@ -110,6 +121,7 @@ protected:
   }
 
   MControl host{nullptr, MString("host")};
+  MOnNotifyParams params;
   WindowSynth synth;
   MPresetManagerT<WindowSynth> manager;
 };
@@ -438,9 +450,9 @@ TEST_F(PresetWindowTest, WritingOverAnUnreadableFileKeepsItAside) {
   Window& window = Open();
   EXPECT_EQ(Folders(window), std::vector<std::string>{"Default"});
   EXPECT_EQ(ReadFile(FileName()), "<TestSynthpresets><preset name=\"a\"") << "opening writes nothing";
-  new MXmlItem(window.File, MString("Directory"));
-  window.File.GetSubItemAt(0)->SetAttribute(MString("Name"), MString("New"));
-  window.Save();
+  AnswerText("New");
+  window.OnAddDirectory(params);
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
   EXPECT_EQ(ReadFile(FileName() + ".unreadable"), "<TestSynthpresets><preset name=\"a\"");
   EXPECT_NE(ReadFile(FileName()).find("New"), std::string::npos);
 }
@@ -575,6 +587,26 @@ TEST_F(PresetWindowTest, PicturePresetsAreDrawnFromTheirExpandedSettings) {
   EXPECT_DOUBLE_EQ(picture.width, 12);
   EXPECT_EQ(Text(pictures.State->CurrentPresetID), "~3");
   EXPECT_NE(window.File.GetExistingSubItem(MString("Directory")), nullptr) << "the randomizer stays in the copy";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PresetWindowTest, TheQuickMenusPresetsEntryOpensTheWindow) {
+  WritePresets("<preset name=\"a\" level=\"0.25\"/>");
+  auto* presets = manager.CreateCaptionButton(&host, 0, 1);
+  system.ScriptCall([this] {
+    auto* menu = dynamic_cast<MMenu*>(system.GetInnermostModalWindow());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetItem(menu->GetCount() - 2)->ID, 100001) << "Presets";
+    menu->SetSelected(menu->GetCount() - 2, 0);
+    system.PressKey(*menu, MSystemEventParams::KeyCodeReturn, 0);
+  });
+  presets->OnItem.ExecuteImmediately(MOnItemParams<MCaptionButton*>(&host, presets));
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+  ASSERT_NE(dynamic_cast<Window*>(manager.Window), nullptr);
+  EXPECT_EQ(Rows(*static_cast<Window*>(manager.Window)), std::vector<std::string>{"a"});
 }
 
 }  // namespace
