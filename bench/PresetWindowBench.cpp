@@ -6,7 +6,12 @@
 //             the controls made and the list filled with the folder's 20 names (each read from
 //             the stored preset), then the window destroyed;
 //   pictures  Actualise of a folder of 200 compressed presets shown as pictures: each preset
-//             expanded and drawn into a small bitmap, measured, listed.
+//             expanded and drawn into a small bitmap, measured, listed; a second floor ("inflate")
+//             turns each preset's hexadecimal to bytes, inflates and parses it with libxml2;
+//   transfer  exporting a folder of 2000 compressed presets to a file and importing that file back
+//             into the folder (read, names checked, contents replaced, tree rebuilt, list filled,
+//             preset file written), against libxml2 writing the folder's document indented and
+//             reading it back.
 // Ratios are the floor's CPU time / ours (above 1: ours faster), medians of the repetitions.
 
 #include <benchmark/benchmark.h>
@@ -15,6 +20,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "bench/BenchRatio.h"
 #include "bench/ListBenchSupport.h"
@@ -42,6 +50,7 @@ public:
 // Presets shown as a 48 x 16 swatch of their colour.
 class BenchPicture : public MPresetBaseT<MEventTarget> {
 public:
+  static constexpr bool PresetPictures = true;
   void Store(MXmlStore& store) { store.Store(MString("Level"), level, 0.5); }
   bool SavePreset(MXmlItem&, int, MControl*, char) { return true; }
   static bool GetPresetContent(MXmlItem& preset, MContent& content, MControl*) {
@@ -79,7 +88,9 @@ struct Scene : guitest::HeadlessMachine<BenchStyle> {
   BenchPicture picture;
   MPresetManagerT<BenchNamed> namedManager;
   MPresetManagerT<BenchPicture> pictureManager;
-  std::string namedFile, pictureFile;
+  BenchNamed transferred;
+  MPresetManagerT<BenchNamed> transferManager;
+  std::string namedFile, pictureFile, transferFile, exportFile, floorFile;
 };
 
 Scene* g_scene = nullptr;
@@ -113,6 +124,63 @@ void PicturesOurs(benchmark::State& state) {
 
 void PicturesLibXml2(benchmark::State& state) { ParseFloor(state, g_scene->pictureFile); }
 
+int HexDigit(char c) { return c <= '9' ? c - '0' : (c & 7) + 9; }
+
+// What the pictures cannot do without: each preset's hexadecimal turned to bytes, inflated and
+// parsed by libxml2.
+void PicturesInflate(benchmark::State& state) {
+  MXmlItem file;
+  file.Load(MString(g_scene->pictureFile.c_str()));
+  MXmlItem& folder = *file.GetSubItemAt(0);
+  std::vector<std::string> hex;
+  for (int i = 0; i < folder.GetSubItemCount(); ++i) {
+    MCHARBuffer const bytes = folder.GetSubItemAt(i)->GetValue().GetUTF8(true);
+    hex.emplace_back(bytes.GetPointer());
+  }
+  std::vector<Bytef> packed, text(1 << 20);
+  for (auto _ : state) {
+    for (std::string const& h : hex) {
+      packed.resize(h.size() / 2);
+      for (std::size_t i = 0; i < packed.size(); ++i)
+        packed[i] = static_cast<Bytef>(HexDigit(h[2 * i]) << 4 | HexDigit(h[2 * i + 1]));
+      uLongf size = text.size();
+      uncompress(text.data(), &size, packed.data(), packed.size());
+      xmlDocPtr doc = xmlReadMemory(reinterpret_cast<char const*>(text.data()), static_cast<int>(size), nullptr,
+                                    nullptr, 0);
+      if (!doc) state.SkipWithError("libxml2 could not read a preset");
+      xmlFreeDoc(doc);
+    }
+  }
+}
+
+void TransferOurs(benchmark::State& state) {
+  MPresetManagerT<BenchNamed>::PresetWindow window(g_scene->transferManager, &g_scene->host);
+  MString const path = MString(g_scene->exportFile.c_str());
+  for (auto _ : state) {
+    MPresetTree& folder = *window.RootFolder->GetSubItemAt(0);
+    window.ExportFolder(folder, path);
+    MXmlItem imported;
+    MPresetWindowBase::LoadImportFile(path, imported);
+    window.ImportFolder(*window.RootFolder->GetSubItemAt(0), imported);
+    if (window.File.GetSubItemAt(0)->GetSubItemCount() != 2000) state.SkipWithError("the folder's presets are missing");
+  }
+}
+
+void TransferLibXml2(benchmark::State& state) {
+  xmlDocPtr source = xmlReadFile(g_scene->transferFile.c_str(), nullptr, 0);
+  xmlNodePtr folder = xmlFirstElementChild(xmlDocGetRootElement(source));
+  for (auto _ : state) {
+    xmlDocPtr out = xmlNewDoc(BAD_CAST "1.0");
+    xmlDocSetRootElement(out, xmlCopyNode(folder, 1));
+    if (xmlSaveFormatFileEnc(g_scene->floorFile.c_str(), out, "utf-8", 1) < 0) state.SkipWithError("not written");
+    xmlFreeDoc(out);
+    xmlDocPtr back = xmlReadFile(g_scene->floorFile.c_str(), nullptr, 0);
+    if (!back) state.SkipWithError("libxml2 could not read the file");
+    xmlFreeDoc(back);
+  }
+  xmlFreeDoc(source);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,7 +210,18 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 200; ++i) FillPreset(*new MXmlItem(*folder, MString("preset")), i);
   scene.pictureFile = Write(scene.pictureManager, pictureTree);
 
-  std::printf("open: 1000 compressed presets in 50 folders; pictures: a folder of 200 compressed presets\n");
+  scene.transferManager.Initialize(scene.transferred, MString("BenchTransfer"), &scene.host);
+  MXmlItem transferTree;
+  transferTree.SetName(MString("BenchTransferpresets"));
+  auto* big = new MXmlItem(transferTree, MString("Directory"));
+  big->SetAttribute(MString("Name"), MString("Big"));
+  for (int i = 0; i < 2000; ++i) FillPreset(*new MXmlItem(*big, MString("preset")), i);
+  scene.transferFile = Write(scene.transferManager, transferTree);
+  scene.exportFile = scene.transferFile + ".export.mpresets";
+  scene.floorFile = scene.transferFile + ".floor.mpresets";
+
+  std::printf("open: 1000 compressed presets in 50 folders; pictures: a folder of 200 compressed presets; "
+              "transfer: a folder of 2000 compressed presets\n");
   xmlInitParser();
   auto add = [](char const* name, void (*run)(benchmark::State&)) {
     benchmark::RegisterBenchmark(name, run)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -151,7 +230,10 @@ int main(int argc, char** argv) {
   add("open/libxml2", OpenLibXml2);
   add("pictures/ours", PicturesOurs);
   add("pictures/libxml2", PicturesLibXml2);
-  int const result = benchratio::Main(argc, argv, "libxml2");
+  add("pictures/inflate", PicturesInflate);
+  add("transfer/ours", TransferOurs);
+  add("transfer/libxml2", TransferLibXml2);
+  int const result = benchratio::Main(argc, argv, std::vector<std::string>{"libxml2", "inflate"});
   xmlCleanupParser();
   return result;
 }

@@ -74,6 +74,15 @@ public:
 
   // Whether an exchange is due: no "LastOnlineExchange" on the root, or more than interval days
   // between it and now (seconds). An unreadable time throws "Invalid datetime format.".
+  // The folder's element, indented and not compressed, into the file.
+  void ExportFolder(MPresetTree& folder, MString const& path);
+  // Reads an exported folder (plain XML); throws "Could not find required attribute (Name)." for
+  // a folder without a name that the tree would read, before anything changes.
+  static void LoadImportFile(MString const& path, MXmlItem& imported);
+  // The folder's contents become copies of the imported root's; the tree is rebuilt with the root
+  // selected and on top, then the copy is written.
+  void ImportFolder(MPresetTree& folder, MXmlItem& imported);
+
   // A window that could not be built says why over the control that asked for it.
   static void ShowOpeningError(MException const& error, MControl* control);
 
@@ -132,9 +141,6 @@ private:
   // Runs a command, showing its MException over the window.
   template <class F>
   void RunCommand(F&& command);
-  // Throws "Could not find required attribute (Name)." for a folder without a name that the tree
-  // would read from this root.
-  static void CheckFolderNames(MXmlItem& root);
   // The "mpresets" file dialog; false when cancelled.
   bool ChoosePresetExchangeFile(char save, MString& path);
 };

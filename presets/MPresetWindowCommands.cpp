@@ -182,7 +182,7 @@ void MPresetWindowBase::OnExportDirectory(MOnNotifyParams&) {
     if (!folder) return;
     MString path;
     if (!ChoosePresetExchangeFile(1, path)) return;
-    folder->Element->Save(path, 0, MString("utf-8"));
+    ExportFolder(*folder, path);
   });
 }
 
@@ -193,35 +193,43 @@ void MPresetWindowBase::OnImportDirectory(MOnNotifyParams&) {
     MString path;
     if (!ChoosePresetExchangeFile(0, path)) return;
     MXmlItem imported;
-    imported.Load(path);
-    CheckFolderNames(imported);
+    LoadImportFile(path, imported);
     if (!AskPresetQuestion("This function will replace remove all presets in selected directory and replace them "
                            "with presets loaded from the file. Are you sure you want to continue?",
                            this))
       return;
-    // The items go first: nothing may point at the elements about to be replaced.
-    Tree->SetSelectedItem(RootFolder, 0);
-    Tree->FirstVisibleItem = RootFolder;
-    RootFolder->DeleteSubItems();
-    MXmlItem& target = *folder->Element;
-    while (target.GetSubItemCount() > 0) target.GetSubItemAt(target.GetSubItemCount() - 1)->Delete();
-    for (int i = 0; i < imported.GetSubItemCount(); ++i) {
-      auto* copy = new MXmlItem(target, MString());
-      *copy = *imported.GetSubItemAt(i);
-    }
-    // Rebuilt before the write, so a failed write leaves a tree over the new elements.
-    RootFolder->Load(File);
-    Tree->Actualise();
-    Actualise();
-    Save();
+    ImportFolder(*folder, imported);
   });
 }
 
-void MPresetWindowBase::CheckFolderNames(MXmlItem& root) {
+void MPresetWindowBase::ExportFolder(MPresetTree& folder, MString const& path) {
+  folder.Element->Save(path, 0, MString("utf-8"));
+}
+
+void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported) {
+  imported.Load(path);
   // The tree is built from the file the same way: a folder it would read without "Name" throws
   // here, before anything changes, instead of after the file was written.
   MPresetTree scratch;
-  scratch.Load(root);
+  scratch.Load(imported);
+}
+
+void MPresetWindowBase::ImportFolder(MPresetTree& folder, MXmlItem& imported) {
+  // The items go first: nothing may point at the elements about to be replaced.
+  MXmlItem& target = *folder.Element;
+  Tree->SetSelectedItem(RootFolder, 0);
+  Tree->FirstVisibleItem = RootFolder;
+  RootFolder->DeleteSubItems();
+  while (target.GetSubItemCount() > 0) target.GetSubItemAt(target.GetSubItemCount() - 1)->Delete();
+  for (int i = 0; i < imported.GetSubItemCount(); ++i) {
+    auto* copy = new MXmlItem(target, MString());
+    *copy = *imported.GetSubItemAt(i);
+  }
+  // Rebuilt before the write, so a failed write leaves a tree over the new elements.
+  RootFolder->Load(File);
+  Tree->Actualise();
+  Actualise();
+  Save();
 }
 
 bool MPresetWindowBase::ChoosePresetExchangeFile(char save, MString& path) {
