@@ -365,7 +365,7 @@ TEST_F(PresetWindowTest, WritingOverAnUnreadableFileKeepsItAside) {
   EXPECT_NE(ReadFile(FileName()).find("New"), std::string::npos);
 }
 
-TEST(PresetWindowExchangeTest, AnExchangeIsDueOnlyAfterTheWholeInterval) {
+TEST(PresetExchangeIntervalTest, AnExchangeIsDueOnlyAfterTheWholeInterval) {
   MString const stamp("2024-05-01 13:07:09");
   long long const then = MDateTime::ParseString(stamp).DateTimeToSeconds();
   struct Row {
@@ -400,7 +400,10 @@ std::string StampSecondsAgo(long long secondsAgo) {
   return Text(when.GetString());
 }
 
-TEST_F(PresetWindowTest, TheExchangeRunsWhenItsIntervalHasPassed) {
+// The exchange against a loopback server, whose thread makes these thread tests.
+class PresetWindowExchangeTest : public PresetWindowTest {};
+
+TEST_F(PresetWindowExchangeTest, TheExchangeRunsWhenItsIntervalHasPassed) {
   long long const week = 7 * 86400;
   struct Row {
     char const* why;
@@ -430,7 +433,7 @@ TEST_F(PresetWindowTest, TheExchangeRunsWhenItsIntervalHasPassed) {
   }
 }
 
-TEST_F(PresetWindowTest, PresetsTheExchangeMergedAreShown) {
+TEST_F(PresetWindowExchangeTest, PresetsTheExchangeMergedAreShown) {
   LoopbackServer server({loopback::Reply(loopback::Ok("<presets><preset name=\"Shared\" ExchangeIndex=\"3\"/></presets>")),
                          loopback::Reply(loopback::Ok("OK"))});
   manager.ExchangeAddress = MUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/x");
