@@ -115,7 +115,7 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
   splitter->SetCount(MVector2DT<int>(2, 1));
   SetClientLayout(splitter);
   RootFolder = root.get();
-  CreateTree(*splitter, root.release());
+  CreateTree(*splitter, std::move(root));
   CreateList(*splitter, named);
 
   MPointerList<MXmlItem> presets;
@@ -148,12 +148,12 @@ MContent PresetButtonContent(char const* caption, MStdIcon::Enum icon) {
 
 }  // namespace
 
-void MPresetWindowBase::CreateTree(MSplitter& splitter, MPresetTree* root) {
+void MPresetWindowBase::CreateTree(MSplitter& splitter, std::unique_ptr<MPresetTree> root) {
   Tree = new MPresetTreeControl(&splitter, MString("tree"));
   Tree->SetCaption(TranslatedPresetText("Folders"), MCaptionType::Small);
   Tree->OnSelect.Add(static_cast<MPresetWindowBase*>(this), &MPresetWindowBase::OnTreeSelect);
   Tree->LayoutRatio.x = 1;
-  Tree->SetRoot(root);
+  Tree->SetRoot(root.release());
   Tree->ShowRoot = true;
   Tree->SetHelpMessage(TranslatedPresetText(
       "<name>Folders tree</name> lets you organize your presets into any number of folders. Use the buttons in the "

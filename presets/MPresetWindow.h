@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "gui/MControl.h"
 #include "io/MXmlItem.h"
 #include "lists/MListBox.h"
@@ -72,8 +74,6 @@ public:
   // then rebuilds the tree with the root selected and on top.
   void OnImportDirectory(MOnNotifyParams& params);
 
-  // Whether an exchange is due: no "LastOnlineExchange" on the root, or more than interval days
-  // between it and now (seconds). An unreadable time throws "Invalid datetime format.".
   // The folder's element, indented and not compressed, into the file.
   void ExportFolder(MPresetTree& folder, MString const& path);
   // Reads an exported folder (plain XML); throws "Could not find required attribute (Name)." for
@@ -86,6 +86,8 @@ public:
   // A window that could not be built says why over the control that asked for it.
   static void ShowOpeningError(MException const& error, MControl* control);
 
+  // Whether an exchange is due: no "LastOnlineExchange" on the root, or more than interval days
+  // between it and now (seconds). An unreadable time throws "Invalid datetime format.".
   static bool IsExchangeDue(MXmlItem& root, int intervalDays, long long now);
 
   MXmlItem File;
@@ -128,12 +130,12 @@ protected:
   virtual bool HasNamedPresets() const = 0;
 
 private:
-  // A button of the parent with its id, caption and help text, registered in the layout; Tab
-  // skips it.
   using Command = void (MPresetWindowBase::*)(MOnNotifyParams&);
+  // A button of the parent with its id, caption, click handler and help text, registered in the
+  // layout; Tab skips it.
   MButton* AddButton(MControl& parent, MLayout& layout, char const* id, MContent const& content, Command click,
                      char const* help);
-  void CreateTree(MSplitter& splitter, MPresetTree* root);
+  void CreateTree(MSplitter& splitter, std::unique_ptr<MPresetTree> root);
   void CreateList(MSplitter& splitter, bool named);
   void CreateInformationField();
   // The window's answer to a failed step: its message in an error box over the window.
