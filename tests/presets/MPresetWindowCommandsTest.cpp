@@ -271,6 +271,10 @@ TEST_F(PresetCommandTest, ExportWritesTheFolderAndImportReplacesAnotherFoldersCo
   EXPECT_NE(whole.find("Randomizer"), std::string::npos);
   EXPECT_NE(whole.find("\n\t<preset compressed=\"1\" name=\"top\">"), std::string::npos) << "indented";
 
+  window.Tree->SetSelectedItem(nullptr, 0);
+  Click(*window.Tree, "export");
+  Click(*window.Tree, "import");
+
   SelectFolder(window, "Src");
   CancelFile();
   Click(*window.Tree, "export");
@@ -339,6 +343,14 @@ TEST_F(PresetCommandTest, ImportRefusesWhatTheTreeCouldNotReadBeforeAsking) {
     Click(*window.Tree, "import");
     EXPECT_EQ(ReadFile(FileName()), before) << row.file;
     EXPECT_EQ(Rows(window), std::vector<std::string>{"old"}) << row.file;
+  }
+
+  MXmlItem none;
+  try {
+    MPresetWindowBase::LoadImportFile(MUtf8(At("missing.mpresets")), none);
+    ADD_FAILURE() << "a missing file was read";
+  } catch (MException const& error) {
+    EXPECT_EQ(Text(error.message), "File \"" + At("missing.mpresets") + "\" could not be open. Make sure it exists.");
   }
 
   ChooseFile("weights.mpresets");
