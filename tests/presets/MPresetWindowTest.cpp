@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/MDateTime.h"
+#include "draw/MBitmap.h"
 #include "draw/MDrawer.h"
 #include "core/MError.h"
 #include "gui/MControl.h"

@@ -19,6 +19,7 @@
 #include "tests/support/MSandboxFolder.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/KeyboardTestSupport.h"
+#include "widgets/MEdit.h"
 #include "widgets/MEditTextDialog.h"
 #include "widgets/RegisterWidgets.h"
 
