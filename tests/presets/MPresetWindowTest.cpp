@@ -419,18 +419,22 @@ TEST_F(PresetWindowExchangeTest, TheExchangeRunsWhenItsIntervalHasPassed) {
       {"no address", false, -1, false},
   };
   for (Row const& row : rows) {
-    LoopbackServer server({loopback::Reply(loopback::Ok("<presets/>"))});
-    manager.ExchangeAddress = row.address ? MUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/x") : MString();
-    // The stamp and the opening must fall in one second for the boundary to be exact.
+    // The stamp and the opening must fall in one second for the boundary to be exact: an attempt
+    // across a second is made again, with a fresh server.
+    std::size_t requests = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
+      LoopbackServer server({loopback::Reply(loopback::Ok("<presets/>"))});
+      manager.ExchangeAddress =
+          row.address ? MUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/x") : MString();
       long long const before = MDateTime::GetCurrent().DateTimeToSeconds();
       WritePresets("<preset name=\"Mine\"/>",
                    row.ago < 0 ? std::string() : " LastOnlineExchange=\"" + StampSecondsAgo(row.ago) + "\"");
       Window& window = Open();
       EXPECT_EQ(Rows(window), std::vector<std::string>{"Mine"}) << row.why;
+      requests = server.Requests().size();
       if (MDateTime::GetCurrent().DateTimeToSeconds() == before) break;
     }
-    EXPECT_EQ(server.Requests().size(), row.runs ? 1u : 0u) << row.why;
+    EXPECT_EQ(requests, row.runs ? 1u : 0u) << row.why;
   }
 }
 
