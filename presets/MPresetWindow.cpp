@@ -7,6 +7,7 @@
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
+#include "draw/MDrawer.h"
 #include "gui/MControlLock.h"
 #include "gui/MLayouts.h"
 #include "gui/MRenderer.h"
