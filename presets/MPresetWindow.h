@@ -143,6 +143,8 @@ private:
   // Runs a command, showing its MException over the window.
   template <class F>
   void RunCommand(F&& command);
+  // Writes the copy, makes the preset current and closes the window (adding and replacing).
+  void SaveAndClose(MXmlItem& preset);
   // The "mpresets" file dialog; false when cancelled.
   bool ChoosePresetExchangeFile(char save, MString& path);
 };

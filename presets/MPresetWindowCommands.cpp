@@ -41,6 +41,13 @@ void MPresetWindowBase::RunCommand(F&& command) {
   }
 }
 
+void MPresetWindowBase::SaveAndClose(MXmlItem& preset) {
+  // Save compresses the preset with the rest of the copy.
+  Save();
+  MarkSelectedPreset(preset);
+  EndModal(MModalValue::Cancel);
+}
+
 void MPresetWindowBase::OnSelectRandomPresetFromList(MOnNotifyParams& params) {
   RunCommand([&] {
     int const count = List->GetCount();
@@ -66,10 +73,7 @@ void MPresetWindowBase::OnAdd(MOnNotifyParams&) {
       preset->Delete();
       return;
     }
-    MPresetManagerBase::Compress(*preset);
-    Save();
-    MarkSelectedPreset(*preset);
-    EndModal(MModalValue::Cancel);
+    SaveAndClose(*preset);
   });
 }
 
@@ -100,10 +104,7 @@ void MPresetWindowBase::OnReplace(MOnNotifyParams&) {
     preset->SetValue(MString());
     preset->DeleteAttribute(MString("compressed"));
     SavePresetFromObject(*preset, List->GetCount(), HasNamedPresets() ? 1 : 0);
-    MPresetManagerBase::Compress(*preset);
-    Save();
-    MarkSelectedPreset(*preset);
-    EndModal(MModalValue::Cancel);
+    SaveAndClose(*preset);
   });
 }
 
