@@ -130,7 +130,7 @@ int HexDigit(char c) { return c <= '9' ? c - '0' : (c & 7) + 9; }
 // parsed by libxml2.
 void PicturesInflate(benchmark::State& state) {
   MXmlItem file;
-  file.Load(MString(g_scene->pictureFile.c_str()));
+  file.Load(MString(g_scene->pictureFile));
   MXmlItem& folder = *file.GetSubItemAt(0);
   std::vector<std::string> hex;
   for (int i = 0; i < folder.GetSubItemCount(); ++i) {
@@ -155,7 +155,7 @@ void PicturesInflate(benchmark::State& state) {
 
 void TransferOurs(benchmark::State& state) {
   MPresetManagerT<BenchNamed>::PresetWindow window(g_scene->transferManager, &g_scene->host);
-  MString const path = MString(g_scene->exportFile.c_str());
+  MString const path = MString(g_scene->exportFile);
   for (auto _ : state) {
     MPresetTree& folder = *window.RootFolder->GetSubItemAt(0);
     window.ExportFolder(folder, path);

@@ -111,8 +111,8 @@ TEST_F(PresetWindowTest, NamesDifferingInCaseSitTogetherAndASavedIdFindsTheFirst
   std::vector<std::string> folders = Folders(window);
   ASSERT_EQ(folders.size(), 5u);
   EXPECT_EQ(folders[1], "a");
-  EXPECT_EQ(MLocale::CompareStringsNoCS(MString(folders[2].c_str()), MString("abc")), 0);
-  EXPECT_EQ(MLocale::CompareStringsNoCS(MString(folders[3].c_str()), MString("abc")), 0);
+  EXPECT_EQ(MLocale::CompareStringsNoCS(MString(folders[2]), MString("abc")), 0);
+  EXPECT_EQ(MLocale::CompareStringsNoCS(MString(folders[3]), MString("abc")), 0);
   EXPECT_EQ(folders[4], "b");
 
   MXmlItem state;

@@ -88,7 +88,7 @@ protected:
     size_t start = 0;
     while (item && start < path.size()) {
       size_t const end = std::min(path.find('/', start), path.size());
-      int const index = window.Tree->GetItemByID(*item, MString(path.substr(start, end - start).c_str()));
+      int const index = window.Tree->GetItemByID(*item, MString(path.substr(start, end - start)));
       item = index < 0 ? nullptr : item->GetSubItemAt(index);
       start = end + 1;
     }
