@@ -143,7 +143,7 @@ public:
   MCheckBoxGroup FixedGroup;
   MList<MTracker, MItemType::BorrowedPointer> Trackers;
   MEdit* HexEdit = nullptr;
-  // Last, so that it goes first: it closes its window while the editor is whole.
+  // Last, so that it is the first member to go.
   MPresetManagerT<MColorEditor> Presets;
 
 private:
