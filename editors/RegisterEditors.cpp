@@ -2,6 +2,7 @@
 
 #include "editors/MColorSelectButton.h"
 #include "editors/MGraphEditor.h"
+#include "editors/MValueFrequencyTextEditorPiano.h"
 #include "editors/MVector2DEditor.h"
 #include "lists/MXmlKeywords.h"
 
@@ -13,4 +14,5 @@ void RegisterEditors() {
   MProvideXmlKeyword("vector2deditor", MRegisterXmlControl<MVector2DEditor>);
   MProvideXmlKeyword("coloreditor", MRegisterXmlControl<MColorEditor>);
   MProvideXmlKeyword("colorselectbutton", MRegisterXmlControl<MColorSelectButton>);
+  MFrequencyTextEditor = &MValueFrequencyTextEditorPiano::AddToDialog;
 }
