@@ -8,6 +8,7 @@
 #include "core/MString.h"
 
 class MCaptionButton;
+class MContent;
 class MControl;
 class MStream;
 class MXmlItem;
@@ -90,6 +91,20 @@ public:
   static MPresetFileState::Enum LoadPresetFile(MString const& path, MXmlItem& root);
   static void SavePresetFile(MString const& path, MXmlItem const& root, MPresetFileState::Enum& state);
 
+  // One run of the online exchange with the server at the address (an HTTP/1.0 form POST of "id"
+  // and "cmd"): the presets others offered are received and merged where their names are new,
+  // then the user's own new presets are offered ("data": the offer tree deflated, in upper-case
+  // hexadecimal) and stamped "0". Under a progress window over parent that can cancel. Returns
+  // how many received presets were merged; 0, with nothing saved, when a received preset has no
+  // name. A failed receive saves only "LastOnlineExchange" and throws "Could not access the
+  // preset exchange server.", as a failed send does with nothing saved. Needs the application
+  // module.
+  int PerformOnlineExchange(MString const& address, MControl* parent);
+
+  // A stand-alone plain copy of a preset into target: the element itself, or its compressed value
+  // expanded (without shared attributes).
+  static void LoadPresetXML(MXmlItem& preset, MXmlItem& target);
+
   MString ManagerName;
   // Appended to "Probability" to name the randomizer's weight attribute.
   MString ProbabilitySuffix;
@@ -114,4 +129,29 @@ protected:
   // step away from the one the ID names (wrapping; from none, +1 gives the first and -1 the one
   // before the last), or null when the file cannot be read or holds no presets.
   MXmlItem* LoadNeighbourPreset(MXmlItem& root, MPointerList<MXmlItem>& list, MString const& currentID, int step) const;
+
+  // Loads the preset file into root and lists it without the randomizer's folders; a preset drawn
+  // from MRand::Global, or null when the file cannot be read or holds no presets.
+  MXmlItem* LoadRandomPreset(MXmlItem& root, MPointerList<MXmlItem>& list) const;
+  // What the randomizer made of a preset file: the result of Randomize, whether mix holds
+  // settings for the object, and the chosen folder's "AllowPostProcessing" (1 when absent).
+  struct RandomMix {
+    int result = 0;
+    bool loaded = false;
+    long long allowPostProcessing = 1;
+  };
+  // Chooses the randomizer's folder and source in the loaded tree, draws the first preset and
+  // mixes further ones into mix, all from MRand::Global. mix then holds "ActivePreset" with
+  // "Edit" = "1".
+  RandomMix MixRandomPresets(MXmlItem& root, MXmlItem& mix) const;
+  // The quick menu over control: the captions with their positions as commands, then "Add"
+  // (100000), "Presets" (100001), "Edit" (100002, with withEdit only) and "Close" (-1). The
+  // chosen command, or -1 when none was chosen.
+  static int RunRootMenu(MControl* control, MList<MContent, MItemType::OwnedPointer>& captions, char withEdit,
+                         MString const& entryHelp, MString const& closeHelp);
+  // Whether Ctrl is held over the control's window.
+  static bool IsControlKeyHeld(MControl* control);
+  static MString TranslatedText(char const* text);
+  // The name of the root the manager gives a preset file it loads: manager name + "presets".
+  MString GetPresetRootName() const;
 };

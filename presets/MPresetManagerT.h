@@ -184,13 +184,35 @@ public:
     });
   }
 
+  // ---- random presets, the randomizer, the quick menu and new presets ----
+  // (MPresetManagerRandom.h and MPresetManagerLister.h)
+  // The preset file's top-level presets with the object's captions for them.
+  class Lister;
+  // Loads a preset drawn from the whole file (the randomizer's folders left out) and makes it
+  // current. False when the file is missing or unreadable or holds no presets.
+  bool SelectRandomPreset(MControl* control);
+  // Mixes presets that the file's randomizer folders describe into new settings for X, which then
+  // belong to no stored preset. Returns the number of presets the mix was drawn from, squared for
+  // the "Randomizer Multi" folder; 0 when the file cannot be read.
+  int Randomize()
+    requires MPresetRandomizerObject<X>;
+  // The quick menu of the first 100 top-level presets: a chosen preset loads, "Add" adds one.
+  // Returns 1 for "Presets" and 255 for "Edit" (asking the caller to open the preset window), else
+  // 0.
+  char ShowRootMenu(MControl* control, char withEdit, MString entryHelp, MString closeHelp);
+  // Saves X, named through the dialog, as the last top-level preset; nothing is written on a
+  // cancel.
+  void AddPreset();
+
   // Handlers; each passes the control that sent the record on.
-  void OnSelectPreset(MOnNotifyParams&) {}
-  void OnSelectPresetSimple(MOnNotifyParams&) {}
-  void OnSelectRandomPreset(MOnNotifyParams&) {}
+  void OnSelectPreset(MOnNotifyParams& params);
+  void OnSelectPresetSimple(MOnNotifyParams& params);
+  void OnSelectRandomPreset(MOnNotifyParams& params) { SelectRandomPreset(SenderControl(params)); }
   void OnRandomizeHandler(MOnNotifyParams&)
     requires MPresetRandomizerObject<X>
-  {}
+  {
+    Randomize();
+  }
   void OnLoadPreviousPreset(MOnNotifyParams& params) { LoadNextPreset(SenderControl(params), -1); }
   void OnLoadNextPreset(MOnNotifyParams& params) { LoadNextPreset(SenderControl(params), 1); }
   void OnClipboardCopy(MOnNotifyParams&) { ClipboardCopy(); }
@@ -240,3 +262,6 @@ private:
       return nullptr;
   }
 };
+
+#include "presets/MPresetManagerLister.h"
+#include "presets/MPresetManagerRandom.h"
