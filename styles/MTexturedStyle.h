@@ -311,6 +311,12 @@ public:
   void LoadConfiguration(MXmlItem& settings) override;
   // The base keys, then "Style".
   void SaveConfiguration(MXmlItem& settings) override;
+  // The textured configuration window (TexturedConfigurationWindow); false while none is
+  // installed.
+  bool ShowConfiguration(MControl* parent) override;
+  // Installed by RegisterEditors(), which builds the window's colour buttons.
+  using TexturedConfigurationHook = bool (*)(MTexturedStyle& style, MControl* parent);
+  static TexturedConfigurationHook TexturedConfigurationWindow;
   // The base style's tables, then every painter and descriptor from the current definition (the
   // elements created when missing); rebuilds `controlTypes`. A loader's MException passes on,
   // leaving the painters loaded before it with their new contents.

@@ -65,6 +65,12 @@ void MTexturedStyle::LoadStyleFile(MString const& path) {
   Load(stream);
 }
 
+MTexturedStyle::TexturedConfigurationHook MTexturedStyle::TexturedConfigurationWindow = nullptr;
+
+bool MTexturedStyle::ShowConfiguration(MControl* parent) {
+  return TexturedConfigurationWindow ? TexturedConfigurationWindow(*this, parent) : false;
+}
+
 void MTexturedStyle::LoadConfiguration(MXmlItem& settings) {
   MString const folder = GetResourcePath();
   styleName = settings.GetAttribute(MString("Style"), MString());
