@@ -2,5 +2,6 @@
 
 // Provides the XML keywords of the editors ("grapheditor", "coloreditor", "colorselectbutton",
 // "vector2deditor") to the control registry and installs the piano of the frequency values' text
-// editor; a second call does nothing. Call after RegisterWidgets() and RegisterLists().
+// editor and the textured style's configuration window; a second call does nothing. Call after
+// RegisterWidgets() and RegisterLists().
 void RegisterEditors();

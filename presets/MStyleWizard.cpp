@@ -1,7 +1,5 @@
 #include "presets/MStyleWizard.h"
 
-#include <cmath>
-
 #include "core/MEditorEnumerations.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
@@ -66,17 +64,6 @@ MContent WizardMarkup(char const* markup) {
 }
 
 MString WizardTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
-// The index of the first size not below the factor (in percent, halves rounded up); "100%" above
-// the largest.
-int WizardSizeIndex(double factor) {
-  double const percent = factor * 100;
-  double const whole = std::floor(percent);
-  double const rounded = percent - whole >= 0.5 ? whole + 1 : whole;
-  for (int i = 0; i < MTexturedStyleSizes::Count; ++i)
-    if (rounded <= MTexturedStyleSizes::Sizes[i]) return i;
-  return 2;
-}
 
 }  // namespace
 
@@ -177,7 +164,7 @@ MStyleWizard::MStyleWizard(MString id)
   PresetManager.Style = dynamic_cast<MBaseStyle*>(style);
   UpdateColorSchemeList();
   ColorSchemeSelector->SetSelected(MTypeStorage<int, int>(MStyleNumbers::ReadInteger(Settings, "ColorScheme", 0)), 0);
-  SizeSelector->SetSelected(MTypeStorage<int, int>(WizardSizeIndex(MStyleNumbers::ReadDecimal(Settings, "ResizeX", 1.0))), 0);
+  SizeSelector->SetSelected(MTypeStorage<int, int>(MTexturedStyleSizes::IndexOf(MStyleNumbers::ReadDecimal(Settings, "ResizeX", 1.0))), 0);
   EditorModeSelector->SetSelected(MTypeStorage<int, int>(static_cast<int>(MWindows::EditorMode)), 0);
 }
 

@@ -21,6 +21,9 @@ struct MTexturedStyleSizes {
   static constexpr int Count = 9;
   static char const* const Names[Count];
   static int const Sizes[Count];
+  // The index of the first size not below the factor in percent (halves rounded up); the index
+  // of "100%" for a factor above the largest.
+  static int IndexOf(double factor);
 };
 
 // The style that paints every control from images of its style definition. Each control kind is
