@@ -72,10 +72,10 @@ MTexturedStyleConfiguration::MTexturedStyleConfiguration(MControl*, MTexturedSty
   new MLayoutGrid(size, 2, 0);
   WidthScale.Variable = MTexturedStyleSizes::IndexOf(style.resizeX);
   HeightScale.Variable = MTexturedStyleSizes::IndexOf(style.resizeY);
-  ConfigurationSizeSelector(*size, "resizex", "X", WidthScale, 0)
-      ->OnChange.Add(this, &MTexturedStyleConfiguration::OnStyleResizeChange);
-  ConfigurationSizeSelector(*size, "resizey", "Y", HeightScale, 1)
-      ->OnChange.Add(this, &MTexturedStyleConfiguration::OnStyleResizeChange);
+  WidthSelector = ConfigurationSizeSelector(*size, "resizex", "X", WidthScale, 0);
+  WidthSelector->OnChange.Add(this, &MTexturedStyleConfiguration::OnStyleResizeChange);
+  HeightSelector = ConfigurationSizeSelector(*size, "resizey", "Y", HeightScale, 1);
+  HeightSelector->OnChange.Add(this, &MTexturedStyleConfiguration::OnStyleResizeChange);
 
   MPanel* colors = ConfigurationPanel(*this, *column, "colors", "Color settings");
   PresetManager.CreateCaptionButton(colors, 1, 0);
@@ -124,10 +124,14 @@ void MTexturedStyleConfiguration::OnStyleResizeChange(MOnNotifyParams& params) {
     int tag = 0;
     auto* sender = dynamic_cast<MControl*>(params.sender);
     if (sender) sender->Properties.GetInt(0, tag);
-    if (tag != 0)
+    // The other selector shows the copy; Actualise raises no event.
+    if (tag != 0) {
       WidthScale.Variable = HeightScale.Variable.Get();
-    else
+      WidthSelector->Actualise();
+    } else {
       HeightScale.Variable = WidthScale.Variable.Get();
+      HeightSelector->Actualise();
+    }
   }
   UpdateStyle(0);
 }
@@ -136,7 +140,7 @@ void MTexturedStyleConfiguration::UpdateStyle(char setDefaultColors) {
   auto& style = static_cast<MTexturedStyle&>(ConfiguredStyle);
   MXmlItem settings;
   style.SaveConfiguration(settings);
-  int const selected = Styles->GetFirstSelected();
+  int const selected = SelectedStyle();
   if (selected >= 0) settings.SetAttribute(MString("Style"), Styles->GetItem(selected)->Text);
   settings.SetAttribute(MString("ResizeX"), MTexturedStyleSizes::Sizes[WidthScale.Variable.Get()] * 0.01);
   settings.SetAttribute(MString("ResizeY"), MTexturedStyleSizes::Sizes[HeightScale.Variable.Get()] * 0.01);
@@ -154,8 +158,12 @@ void MTexturedStyleConfiguration::UpdateStyle(char setDefaultColors) {
   if (GetEffectiveStyle() != &ConfiguredStyle) Initialize();
 }
 
+int MTexturedStyleConfiguration::SelectedStyle() const {
+  return Styles->IsItem(Styles->SelectedIndex) ? Styles->SelectedIndex : -1;
+}
+
 void MTexturedStyleConfiguration::UpdateSelectedStyle() {
-  int const selected = Styles->GetFirstSelected();
+  int const selected = SelectedStyle();
   if (selected >= 0) PresetManager.SetStyleName(Styles->GetItem(selected)->Text);
 }
 

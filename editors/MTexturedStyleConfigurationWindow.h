@@ -4,6 +4,7 @@
 #include "widgets/MValueList.h"
 #include "lists/MStringListBox.h"
 
+class MSelector;
 class MTexturedStyle;
 
 // The textured style's configuration window: the available styles, the width and height sizes
@@ -29,9 +30,13 @@ public:
   MValueTextList WidthScale;
   MValueTextList HeightScale;
   char Linked = 1;
+  MSelector* WidthSelector = nullptr;   // "resizex"
+  MSelector* HeightSelector = nullptr;  // "resizey"
 
 private:
   void OnPresetApplied(MOnNotifyParams& params);
+  // The selected item of the styles list, -1 when it has none.
+  int SelectedStyle() const;
 };
 
 // Runs the window modally over `parent` and answers whether the style changed.
