@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
+#include "bench/PresetBenchSupport.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
@@ -31,48 +32,9 @@
 
 namespace {
 
-unsigned g_seed = 2024;
-unsigned NextRandom() { return g_seed = g_seed * 1664525u + 1013904223u; }
-
-// A synthesizer-like object: 64 step values and a few settings.
-class BenchSynth {
-public:
-  void Store(MXmlStore& store) {
-    store.StoreArrayOfTypes(steps, MString("Item"), 0);
-    store.Store(MString("Level"), level, 0.5);
-    store.Store(MString("Mode"), mode, char(0));
-  }
-  bool SavePreset(MXmlItem& preset, int, MControl*, char) {
-    MXmlStore store(1, preset);
-    Store(store);
-    return true;
-  }
-  MArray<float, 64> steps{};
-  double level = 0.5;
-  char mode = 0;
-};
-
-// A plain preset of about 2 KB: the object's attributes and a few points.
-void FillPreset(MXmlItem& preset, int index) {
-  preset.SetAttribute(MString("name"), MString::Printf("Preset %d", index));
-  preset.SetAttribute(MString("info"), MString());
-  BenchSynth synth;
-  for (int i = 0; i < 64; ++i) synth.steps[i] = static_cast<float>(NextRandom() % 100000) / 100000.0f;
-  synth.level = static_cast<double>(NextRandom() % 1000000) / 999983.0;
-  synth.mode = 1;
-  synth.SavePreset(preset, 0, nullptr, 1);
-  for (int p = 0; p < 16; ++p) {
-    auto* point = new MXmlItem(preset, MString("Point"));
-    point->SetAttribute(MString("x"), static_cast<double>(NextRandom() % 100000) / 99991.0);
-    point->SetAttribute(MString("y"), static_cast<double>(NextRandom() % 100000) / 99989.0);
-  }
-}
-
-std::string Compact(MXmlItem const& item) {
-  MMemoryStream stream;
-  item.Save(stream, 1, MString("utf-8"));
-  return std::string(stream.GetBuffer().GetBytes(), static_cast<std::size_t>(stream.GetSize()));
-}
+using presetbench::BenchSynth;
+using presetbench::Compact;
+using presetbench::FillPreset;
 
 MXmlItem g_plain;                  // 1000 plain presets
 MXmlItem g_compressed;             // the same, compressed
@@ -120,19 +82,12 @@ void ExpandOurs(benchmark::State& state) {
   }
 }
 
-int HexDigit(char c) { return c <= '9' ? c - '0' : (c & 7) + 9; }
-
 void ExpandZlib(benchmark::State& state) {
   std::vector<Bytef> packed, text;
   for (auto _ : state) {
     for (std::size_t k = 0; k < g_hex.size(); ++k) {
-      std::string const& hex = g_hex[k];
-      packed.resize(hex.size() / 2);
-      for (std::size_t i = 0; i < packed.size(); ++i)
-        packed[i] = static_cast<Bytef>(HexDigit(hex[2 * i]) << 4 | HexDigit(hex[2 * i + 1]));
       text.resize(g_texts[k].size());
-      uLongf size = text.size();
-      uncompress(text.data(), &size, packed.data(), packed.size());
+      presetbench::InflateHex(g_hex[k], packed, text);
       benchmark::DoNotOptimize(text.data());
     }
   }

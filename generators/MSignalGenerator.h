@@ -134,7 +134,10 @@ public:
   // with a new Seed. Draws from the process-wide random states: GUI thread.
   void RandomizeHarmonicGenerator(double const& amount);
   // In the mode Harmonics: new settings, a new table and a render; in the mode Normal nothing.
+  // The preset manager's randomizer runs it after a mix unless the chosen folder's
+  // "AllowPostProcessing" is 0.
   void RandomizeUsingPresets();
+  static constexpr bool PresetRandomizer = true;
 
   // Storage in one XML element: only the current mode's settings are written. Load renders; a
   // damaged custom sample throws "Value doesn't have correct format." and leaves it as it was.

@@ -1,10 +1,13 @@
 #pragma once
 // The part of a window's record that both window-system back ends keep by the same rules: the
-// maximized state with the placement it returns to, and the damage that waits for a paint. A back
-// end's record derives from it; what the platform does (mapping, reading the placement, putting
-// pixels on screen) stays in the back end. GUI thread.
+// maximized state with the placement it returns to, the damage that waits for a paint, and the
+// window's pixels on the CPU path with their drawer. A back end's record derives from it and
+// tells the size of its window's pixels; what the platform does (mapping, reading the placement,
+// putting pixels on screen) stays in the back end. GUI thread.
 
 #include "core/MRectT.h"
+#include "draw/MBitmap.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MPaintRects.h"
 
@@ -13,6 +16,15 @@ struct MWindowStates {
   bool IsMaximized = false;
   MRectT<int> Damage{0, 0, -1, -1};
   bool PaintRequested = false;
+  // The CPU path: the window's pixels, their drawer (drawer flag 1) and the size of the last paint.
+  MBitmap Bitmap;
+  MDrawerToMBitmap BitmapDrawer;
+  MVector2DT<int> PaintedSize;
+
+  virtual ~MWindowStates() = default;
+
+  // The size of the window's pixels as the platform last gave it.
+  virtual MVector2DT<int> GetWindowSize() const = 0;
 
   // Maximizing a maximized window keeps the first placement. placement() reads the current one.
   template <typename Placement>
@@ -31,9 +43,12 @@ struct MWindowStates {
   }
 
   // Records damage and asks for a paint; a window repainted whole takes its whole size.
-  void Invalidate(MControl const& control, MRectT<int> rect, MVector2DT<int> size) {
+  void Invalidate(MControl const& control, MRectT<int> rect) {
     MControl const* top = control.Window ? control.Window : &control;
-    if (top->Flags.RepaintWholeWindow) rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+    if (top->Flags.RepaintWholeWindow) {
+      MVector2DT<int> const size = GetWindowSize();
+      rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+    }
     MPaintRects::Unite(Damage, rect);
     PaintRequested = true;
   }
@@ -45,5 +60,24 @@ struct MWindowStates {
     Damage = MRectT<int>(0, 0, -1, -1);
     PaintRequested = false;
     return true;
+  }
+
+  // The paint of the window's tree into its pixels. At the first paint and after a resize the
+  // bitmap is made anew at the window's size and the whole tree marked: `rect`, what is to be put
+  // on screen, becomes the whole window, and the answer is true (the back end drops what it kept
+  // of the old bitmap).
+  bool PaintBitmap(MControl& control, MRectT<int>& rect) {
+    MVector2DT<int> const size = GetWindowSize();
+    bool const renewed = PaintedSize != size || BitmapDrawer.targetBitmap != &Bitmap;
+    if (renewed) {
+      Bitmap.Create(size);
+      BitmapDrawer.targetBitmap = &Bitmap;
+      BitmapDrawer.drawerFlag = 1;
+      PaintedSize = size;
+      control.InvalidateControl();
+      rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
+    }
+    control.PerformPaintDispatch(BitmapDrawer);
+    return renewed;
   }
 };

@@ -25,6 +25,25 @@ public:
   T* GetSubItemAt(int index) const { return subItems_[index]; }
   MList<T, MItemType::OwnedPointer> const& GetSubItems() const { return subItems_; }
 
+  // The first item of this subtree, pre-order (this item, then each sub-item's subtree in list
+  // order), that T::Matches(key) accepts; null when none does. Walks the links, without one call
+  // frame per level.
+  template <class K>
+  T* Search(K const& key) const {
+    T const* top = static_cast<T const*>(this);
+    T const* node = top;
+    for (;;) {
+      if (node->Matches(key)) return const_cast<T*>(node);
+      if (node->GetSubItemCount() > 0) {
+        node = node->GetSubItemAt(0);
+        continue;
+      }
+      while (node != top && !node->GetNext()) node = node->GetParent();
+      if (node == top) return nullptr;
+      node = node->GetNext();
+    }
+  }
+
   // Makes this node a copy of the source's hierarchy below it: sets the parent and depth given,
   // appends a copy of every sub-item of the source (and of theirs, depth + 1 each level) after the
   // existing sub-items and relinks the sibling chain. The source must not lie in this node's
@@ -135,6 +154,14 @@ protected:
     T* self = static_cast<T*>(this);
     for (int i = 0; i < subItems_.GetCount(); ++i) self->ForgetSubItem(subItems_[i]);
     subItems_.Clear(false, true);
+  }
+
+  // Sorts the sub-items with the comparator (negative, 0 or positive; equal items may change
+  // order) and relinks them.
+  template <class Comparator>
+  void SortSubItems(Comparator const& compare) {
+    subItems_.Sort(compare);
+    RelinkSubItems();
   }
 
   // Sets the sibling links of every sub-item from the list order.

@@ -57,6 +57,8 @@ void PostToExchange(MHTTPStream& http, MString const& address, MString const& id
 // inflated, since the server is not ours to trust.
 void ReadReply(MHTTPStream& http, MXmlItem& received) {
   MMemoryStream body;
+  long long const announced = http.GetSize();
+  if (announced > 0 && announced <= MPresetManagerBase::UntrustedTextLimit) body.Allocate(static_cast<int>(announced));
   char block[65536];
   long long total = 0;
   for (;;) {
@@ -68,9 +70,8 @@ void ReadReply(MHTTPStream& http, MXmlItem& received) {
   }
   if (http.GetBodyEnd() != MHTTPStream::BodyEnd::Complete) ThrowServerUnreachable();
   body.Seek(0, MStream::Begin);
-  MXmlItem loaded;
-  MPresetManagerBase::LoadUntrusted(loaded, body);
-  received = loaded;
+  // A failed load may leave part of a tree; the caller empties it.
+  MPresetManagerBase::LoadUntrusted(received, body);
 }
 
 // A folder without "Name" cannot be merged or shown: it goes, with everything in it.
@@ -108,30 +109,36 @@ bool FilterReceived(MXmlItem& element, int lastIndex, int& highest) {
   return true;
 }
 
-// Keeps the presets worth offering: never exchanged, and named by the user (not "Preset 3"). A
-// preset without an exchange index must have a name. Returns how many stay.
-int KeepOffered(MXmlItem& element) {
+// The element's name, value and attributes, without its sub-elements.
+void CopyElementAlone(MXmlItem const& from, MXmlItem& to) {
+  to.SetName(from.GetName());
+  to.SetValue(from.GetValue());
+  for (int k = 0; k < from.GetAttributes().GetCount(); ++k)
+    to.SetAttribute(from.GetAttributes()[k]->name, from.GetAttributes()[k]->value);
+}
+
+// Copies into offer the tree with only the presets worth offering: never exchanged, and named by
+// the user (not "Preset 3"). A preset without an exchange index must have a name. Returns how many
+// it copied. The file's presets are mostly exchanged ones, so they are left out rather than copied
+// and deleted.
+int CopyOffered(MXmlItem& element, MXmlItem& offer) {
   int kept = 0;
   MString const nameKey("name");
   MString const indexKey(ExchangeIndexKey);
   MString const defaultWord("preset");
-  for (int i = 0; i < element.GetSubItemCount();) {
+  for (int i = 0; i < element.GetSubItemCount(); ++i) {
     MXmlItem& child = *element.GetSubItemAt(i);
-    if (ExchangeIsNamed(child, ExchangePresetName)) {
-      bool keep = false;
-      if (!child.HasAttribute(indexKey)) {
-        MString const name = child.GetExistingAttribute(nameKey);
-        keep = !name.IsEmpty() && name.Search(defaultWord, 0) < 0;
-      }
-      if (!keep) {
-        child.Delete();
-        continue;
-      }
-      ++kept;
-    } else {
-      kept += KeepOffered(child);
+    if (!ExchangeIsNamed(child, ExchangePresetName)) {
+      auto* copy = new MXmlItem(offer, MString());
+      CopyElementAlone(child, *copy);
+      kept += CopyOffered(child, *copy);
+      continue;
     }
-    ++i;
+    if (child.HasAttribute(indexKey)) continue;
+    MString const name = child.GetExistingAttribute(nameKey);
+    if (name.IsEmpty() || name.Search(defaultWord, 0) >= 0) continue;
+    *new MXmlItem(offer, MString()) = child;
+    ++kept;
   }
   return kept;
 }
@@ -199,8 +206,8 @@ int MPresetManagerBase::PerformOnlineExchange(MString const& address, MControl* 
   advance();
 
   MXmlItem offer;
-  offer = root;
-  int const offered = KeepOffered(offer);
+  CopyElementAlone(root, offer);
+  int const offered = CopyOffered(root, offer);
   DropEmptyFolders(offer);
   advance();
 

@@ -88,11 +88,16 @@ void MPresetManagerT<X>::AddPreset() {
 template <class X>
 void MPresetManagerT<X>::OnSelectPreset(MOnNotifyParams& params) {
   MControl* control = SenderControl(params);
-  if (IsControlKeyHeld(control)) SelectRandomPreset(control);
+  if (IsControlKeyHeld(control))
+    SelectRandomPreset(control);
+  else
+    OpenPresetWindow(control);
 }
 
 template <class X>
 void MPresetManagerT<X>::OnSelectPresetSimple(MOnNotifyParams& params) {
-  ShowRootMenu(SenderControl(params), 0, TranslatedText("Shows a preset editor providing additional features."),
-               TranslatedText("Closes this menu."));
+  MControl* control = SenderControl(params);
+  if (ShowRootMenu(control, 0, TranslatedText("Shows a preset editor providing additional features."),
+                   TranslatedText("Closes this menu.")))
+    OpenPresetWindow(control);
 }

@@ -11,6 +11,8 @@
 #include "io/MXmlItem.h"
 #include "presets/MPresetManagerBase.h"
 #include "presets/MPresetManagerState.h"
+#include "presets/MPresetTree.h"
+#include "presets/MPresetWindow.h"
 #include "presets/MXmlStore.h"
 
 // Objects whose managers have the randomizer's "Random" button say so with a constant
@@ -44,6 +46,10 @@ public:
     MPresetManagerT& Manager;
     MEvent<MOnNotifyParams> OnDestroy;
   };
+
+  // A folder of the preset window's tree.
+  using PresetTree = MPresetTree;
+  class PresetWindow;
 
   MPresetManagerT() = default;
   MPresetManagerT(MPresetManagerT const&) = delete;
@@ -184,6 +190,24 @@ public:
     });
   }
 
+  // Opens a new preset window over the control, shown without blocking; the one opened before
+  // goes once the new one exists. Construction errors reach the caller, with no window left.
+  PresetWindow* SelectPreset(MControl* control) {
+    auto* window = new PresetWindow(*this, control);
+    DeleteWindow(Window);
+    Window = window;
+    window->ShowModal(control);
+    return window;
+  }
+  // SelectPreset for the presets button: a window that cannot be built says why over the control.
+  void OpenPresetWindow(MControl* control) {
+    try {
+      SelectPreset(control);
+    } catch (MException const& error) {
+      MPresetWindowBase::ShowOpeningError(error, control);
+    }
+  }
+
   // ---- random presets, the randomizer, the quick menu and new presets ----
   // (MPresetManagerRandom.h and MPresetManagerLister.h)
   // The preset file's top-level presets with the object's captions for them.
@@ -265,3 +289,4 @@ private:
 
 #include "presets/MPresetManagerLister.h"
 #include "presets/MPresetManagerRandom.h"
+#include "presets/MPresetWindowT.h"

@@ -149,10 +149,10 @@ int MPresetManagerBase::RunRootMenu(MControl* control, MList<MContent, MItemType
     row->Content = *captions[i];
     menu->AddItem(row);
   }
-  menu->AddItem(new MMenuItem(MString("Add"), entryHelp, MStdIcon::Add, 100000));
-  menu->AddItem(new MMenuItem(MString("Presets"), entryHelp, MStdIcon::Presets, 100001));
-  if (withEdit) menu->AddItem(new MMenuItem(MString("Edit"), entryHelp, MStdIcon::Pencil, 100002));
-  menu->AddItem(new MMenuItem(MString("Close"), closeHelp, MStdIcon::Close, -1));
+  menu->AddItem(new MMenuItem(TranslatedText("Add"), entryHelp, MStdIcon::Add, 100000));
+  menu->AddItem(new MMenuItem(TranslatedText("Presets"), entryHelp, MStdIcon::Presets, 100001));
+  if (withEdit) menu->AddItem(new MMenuItem(TranslatedText("Edit"), entryHelp, MStdIcon::Pencil, 100002));
+  menu->AddItem(new MMenuItem(TranslatedText("Close"), closeHelp, MStdIcon::Close, -1));
   menu->DoModal(control);
   return menu->ChosenItem ? menu->ChosenItem->ID : -1;
 }

@@ -8,7 +8,7 @@
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
 #include "gui/MKeyInput.h"
-#include "gui/MModalTimer.h"
+#include "gui/MMouseInput.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
 
@@ -209,70 +209,15 @@ void MWindowSystemHeadless::Activate(MControl& control) {
 }
 MControl* MWindowSystemHeadless::GetActiveWindow() { return active_; }
 
-void MWindowSystemHeadless::DoMWindows() {
-  Loop loop{nullptr, false, now_};
-  RunLoop(loop);
-}
-
-void MWindowSystemHeadless::EndMWindows() {
-  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
-    if (!(*it)->window) {
-      (*it)->ended = true;
-      return;
-    }
-  }
-}
 void MWindowSystemHeadless::DrawResizeRect(MControl&, int, int, int, int, char) {}
 void MWindowSystemHeadless::PaintWindow(MControl& control, MRectT<int> rect) {
   Record* record = GetRecord(control);
   if (!record) return;
-  MVector2DT<int> const size = record->Size;
-  if (record->PaintedSize != size || record->BitmapDrawer.targetBitmap != &record->Bitmap) {
-    record->Bitmap.Create(size);
-    record->BitmapDrawer.targetBitmap = &record->Bitmap;
-    record->BitmapDrawer.drawerFlag = 1;
-    record->PaintedSize = size;
-    control.InvalidateControl();
-    rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
-  }
-  control.PerformPaintDispatch(record->BitmapDrawer);
+  record->PaintBitmap(control, rect);
   record->Presented = rect;
   ++record->PaintCount;
 }
 
-// Only records the damage: the painting lock is held here.
-void MWindowSystemHeadless::Invalidate(MControl& control, MRectT<int> rect) {
-  Record* record = GetRecord(control);
-  if (!record) return;
-  record->MWindowStates::Invalidate(control, rect, record->Size);
-}
-
-void MWindowSystemHeadless::Update(MControl& control) {
-  Record* record = GetRecord(control);
-  MRectT<int> damage;
-  if (record && record->TakeDamage(damage)) PaintWindow(control, damage);
-}
-
-MDrawer* MWindowSystemHeadless::GetDrawer(MControl& control) {
-  Record* record = GetRecord(control);
-  if (!record) return nullptr;
-  MDrawer& drawer = record->BitmapDrawer;
-  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
-  return &drawer;
-}
-
-bool MWindowSystemHeadless::GetScreenshot(MControl& control, MBitmap& bitmap) {
-  for (int round = 0; round < 2; ++round) {
-    control.Invalidate();
-    control.PerformInvalidate();
-    control.Update();
-  }
-  Record* record = GetRecord(control);
-  if (!record) return true;
-  bitmap.Duplicate(record->Bitmap);
-  bitmap.SetAlpha(255);
-  return true;
-}
 void MWindowSystemHeadless::SetMouseCapture(MControl&, char) {}
 
 void MWindowSystemHeadless::SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) {
@@ -334,24 +279,7 @@ void MWindowSystemHeadless::PostInput(MControl& window, MSystemEventParams recor
 void MWindowSystemHeadless::DoModal(MControl& control) {
   // The real window systems crash on a second thread's loop; the tests run here.
   M_ASSERT(IsGuiThread(), "a modal loop runs off the thread that initialised the window system");
-  Loop loop{&control, false, now_};
-  MModalTimer timer;
-  RunLoop(loop);
-}
-
-void MWindowSystemHeadless::EndModal(MControl& control, MModalValue::Enum value) {
-  if (control.ModalResult != MModalValue::None) return;
-  control.ModalResult = value;
-  for (auto it = loops_.rbegin(); it != loops_.rend(); ++it) {
-    if ((*it)->window == &control) {
-      (*it)->ended = true;
-      return;
-    }
-  }
-}
-
-MControl* MWindowSystemHeadless::GetInnermostModalWindow() const {
-  return loops_.empty() ? nullptr : loops_.back()->window;
+  MWindowSystemCore::DoModal(control);
 }
 
 void MWindowSystemHeadless::AdvanceTime(int ms) {
@@ -366,7 +294,7 @@ void MWindowSystemHeadless::AdvanceTime(int ms) {
 }
 
 void MWindowSystemHeadless::WaitForEvents(int timeoutMs, bool const& ended) {
-  Loop& loop = *loops_.back();
+  Loop& loop = *GetInnermostLoop();
   if (unexpectedAlerts_.size() > reportedUnexpected_) {
     reportedUnexpected_ = unexpectedAlerts_.size();
     FailLoop(MString("a message box the script did not expect: ") << unexpectedAlerts_.back());
@@ -385,7 +313,7 @@ void MWindowSystemHeadless::WaitForEvents(int timeoutMs, bool const& ended) {
 }
 
 void MWindowSystemHeadless::FailLoop(MString const& reason) {
-  MControl* window = loops_.back()->window;
+  MControl* window = GetInnermostModalWindow();
   if (!window) MThrow(0, "Scripted application loop stopped: {0}.", reason);
   MThrow(0, "Scripted modal loop of window \"{0}\" stopped: {1}.", window->ID, reason);
 }
@@ -518,17 +446,37 @@ bool MWindowSystemHeadless::AnswerQuestion(MString const& question, MControl*, c
 // ---- synthetic input ----
 
 int MWindowSystemHeadless::SendInput(MControl& window, MSystemEventParams record) {
-  bool const isKey = record.type >= MSystemEventParams::KeyDown && record.type <= MSystemEventParams::Character;
-  if (isKey) {
-    if (!MGateKeyInput(window)) return 0;
-  } else if (record.type <= MSystemEventParams::Wheel) {
-    if (!MGateMouseInput(window, record.type)) return 1;
-  }
-  if (record.type <= MSystemEventParams::MouseLeave) {
+  using E = MSystemEventParams;
+  if (record.type <= E::MouseLeave) {
+    // The pointer goes where the input puts it, as the display's events place it.
     Record* r = GetRecord(window);
     MVector2DT<int> const origin = r ? r->Position : MVector2DT<int>();
     pointer_ = MVector2DT<int>(origin.x + record.x, origin.y + record.y);
   }
+  if (record.type <= E::Wheel) {
+    // Mouse input takes the program's road: the record is read back as the platform's event.
+    MMouseInput input;
+    input.x = record.x;
+    input.y = record.y;
+    input.buttons = record.buttons;
+    input.wheel = record.wheel;
+    if (record.type <= E::MiddleDown) {
+      input.kind = MMouseInput::Press;
+      input.button = static_cast<int>(record.type - E::LeftDown);
+    } else if (record.type <= E::MiddleUp) {
+      input.kind = MMouseInput::Release;
+      input.button = static_cast<int>(record.type - E::LeftUp);
+    } else if (record.type <= E::MiddleDoubleClick) {
+      input.kind = MMouseInput::Press;
+      input.button = static_cast<int>(record.type - E::LeftDoubleClick);
+      input.doubleClick = true;
+    } else {
+      input.kind = record.type == E::Wheel ? MMouseInput::Wheel : MMouseInput::Move;
+    }
+    return MDispatchMouseInput(window, input);
+  }
+  bool const isKey = record.type >= E::KeyDown && record.type <= E::Character;
+  if (isKey && !MGateKeyInput(window)) return 0;
   return window.EventDispatcher(record);
 }
 
@@ -575,15 +523,4 @@ int MWindowSystemHeadless::TurnWheel(MControl& window, MVector2DT<int> position,
   record.y = position.y;
   record.wheel = steps * 120;
   return SendInput(window, record);
-}
-
-void MWindowSystemHeadless::RunLoop(Loop& loop) {
-  loops_.push_back(&loop);
-  try {
-    RunUntil(loop.ended);
-  } catch (...) {
-    loops_.pop_back();
-    throw;
-  }
-  loops_.pop_back();
 }

@@ -6,11 +6,10 @@
 
 #include "core/MObject.h"
 #include "draw/MBitmap.h"
-#include "draw/MDrawerToMBitmap.h"
 #include "gui/MEventLoop.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindowStates.h"
-#include "gui/MWindowSystem.h"
+#include "gui/MWindowSystemCore.h"
 #include "gui/MYesNo.h"
 #include "io/MModuleInstance.h"
 
@@ -37,12 +36,11 @@
 //
 // Pending platform events: input posted with PostInput and the windows' paint requests wait
 // until a flush (FlushMessages) delivers them; input passes the input gate as it is delivered.
-class MWindowSystemHeadless : public MWindowSystem, public MEventLoop {
+class MWindowSystemHeadless : public MWindowSystemCore {
 public:
   // The per-window record under MControl::WindowRecordKey.
   class Record : public MObject, public MWindowStates {
   public:
-    MBitmap Bitmap;
     MControl* WindowControl = nullptr;
     bool HasWindow = false;  // a top-level window (not only a view)
     void* View = nullptr;    // the view's handle: the record's own address
@@ -54,12 +52,12 @@ public:
     bool Minimized = false;
     int CursorNumber = -1;  // the standard cursor last set, -1 none
     MCursor* Cursor = nullptr;
-    // Painting: the drawer over Bitmap (drawer flag 1), the size of the last paint, and what the
-    // last paint presented (the damage waiting for a paint is in MWindowStates).
-    MDrawerToMBitmap BitmapDrawer;
-    MVector2DT<int> PaintedSize;
+    // What the last paint presented, and how many paints there were (the pixels, Bitmap, and the
+    // damage waiting for a paint are in MWindowStates).
     MRectT<int> Presented{0, 0, -1, -1};
     int PaintCount = 0;
+
+    MVector2DT<int> GetWindowSize() const override { return Size; }
   };
 
   // One step of a modal script.
@@ -107,15 +105,9 @@ public:
   void Activate(MControl& control) override;
   MControl* GetActiveWindow() override;
   int FlushMessages(MControl& control) override;
+  // The modal loop, on the GUI thread only.
   void DoModal(MControl& control) override;
-  void EndModal(MControl& control, MModalValue::Enum value) override;
-  void DoMWindows() override;
-  void EndMWindows() override;
   void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) override;
-  void Invalidate(MControl& control, MRectT<int> rect) override;
-  void Update(MControl& control) override;
-  MDrawer* GetDrawer(MControl& control) override;
-  bool GetScreenshot(MControl& control, MBitmap& bitmap) override;
   void SetMouseCapture(MControl& control, char capture) override;
   void SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) override;
   void GetMouseCursorPos(MVector2DT<int>& position) override;
@@ -130,9 +122,10 @@ public:
   // ---- test controls ----
   static Record* GetRecord(MControl& control);
 
-  // The platform's paint request for `rect` (window coordinates): the whole window at the first
-  // paint and after a resize, the control tree's pending marks otherwise.
-  void PaintWindow(MControl& control, MRectT<int> rect);
+  // The platform's paint request for `rect` (window coordinates): the tree painted into the
+  // record's Bitmap (the whole window at the first paint and after a resize, the tree's pending
+  // marks otherwise); `rect` counts as presented.
+  void PaintWindow(MControl& control, MRectT<int> rect) override;
 
   void SetWorkArea(MRectT<int> const& area) { workArea_ = area; }
   MRectT<int> GetWorkArea() const { return workArea_; }
@@ -143,7 +136,11 @@ public:
   // Virtual time a loop may run without script actions before it fails; 60 s by default.
   int TimeLimitMs = 60000;
 
-  // Synthetic input through the input gate into the window; the dispatcher's answer.
+  // Synthetic input into the window; the dispatcher's answer. A mouse record (a press, release,
+  // double click, move or wheel step) is read back as the platform's event and takes the
+  // program's road (MDispatchMouseInput, gui/MMouseInput.h): a double click no control takes is
+  // followed by its press, and a left press runs the events it queued. A key record passes the key
+  // gate; any other record goes straight to the dispatcher.
   int SendInput(MControl& window, MSystemEventParams record);
   // Press and release of the left button at the centre of the control with that id.
   void ClickControl(MControl& window, MString const& controlId);
@@ -184,11 +181,9 @@ public:
   std::vector<MString> const& GetAlertTitles() const { return alertTitles_; }
   std::vector<MString> const& GetUnexpectedAlerts() const { return unexpectedAlerts_; }
 
-  // The window of the innermost running modal loop, or null.
-  MControl* GetInnermostModalWindow() const;
-
 protected:
   void WaitForEvents(int timeoutMs, bool const& ended) override;
+  MWindowStates* GetWindowStates(MControl& control) override { return GetRecord(control); }
 
 private:
   class VirtualClock : public MClock::Source {
@@ -203,14 +198,6 @@ private:
   private:
     MWindowSystemHeadless& owner_;
   };
-
-  struct Loop {
-    MControl* window;  // null: the application loop
-    bool ended;
-    long long idleSince;
-  };
-  // Runs events until the loop ends, with the loop on the stack of running loops meanwhile.
-  void RunLoop(Loop& loop);
 
   static void RecordMessageBox(MString const& text);
   static void RecordTitledMessageBox(MString const& title, MString const& text);
@@ -238,7 +225,6 @@ private:
   std::deque<PendingInput> pendingInput_;
   unsigned char heldButtons_ = 0;
   std::deque<Action> script_;
-  std::vector<Loop*> loops_;
   std::vector<MString> alerts_;
   std::vector<MString> alertTitles_;
   std::vector<MString> unexpectedAlerts_;

@@ -3,8 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/MEventLoop.h"
-#include "gui/MWindowSystem.h"
+#include "gui/MWindowSystemCore.h"
 #include "gui/x11/MX11Drop.h"
 #include "io/MModuleInstance.h"
 
@@ -34,12 +33,12 @@ struct _XDisplay;
 // MCursor with a picture gets one X cursor, attached to it (freed with it, or with this system
 // when that ends first); otherwise the standard cursor of the kind is shown.
 //
-// Loops are nested loops on the GUI thread that poll the X connection with the time-out of the
-// next timer. Without a display every window creation throws "Cannot create main window.".
+// The loops (MWindowSystemCore's) wait by polling the X connection with the time-out of the next
+// timer. Without a display every window creation throws "Cannot create main window.".
 // With a display, Initialize installs the alert window (MAlertX11) as MShowMessageBox's hook;
 // the destructor puts the previous hook back.
 // Xlib and GLX types stay inside the implementation file. GUI thread only.
-class MWindowSystemX11 : public MWindowSystem, public MEventLoop {
+class MWindowSystemX11 : public MWindowSystemCore {
 public:
   MWindowSystemX11();
   ~MWindowSystemX11() override;
@@ -79,15 +78,7 @@ public:
   void Activate(MControl& control) override;
   MControl* GetActiveWindow() override;
   int FlushMessages(MControl& control) override;
-  void DoModal(MControl& control) override;
-  void EndModal(MControl& control, MModalValue::Enum value) override;
-  void DoMWindows() override;
-  void EndMWindows() override;
   void DrawResizeRect(MControl& control, int left, int top, int right, int bottom, char show) override;
-  void Invalidate(MControl& control, MRectT<int> rect) override;
-  void Update(MControl& control) override;
-  MDrawer* GetDrawer(MControl& control) override;
-  bool GetScreenshot(MControl& control, MBitmap& bitmap) override;
   void SetMouseCapture(MControl& control, char capture) override;
   void SetMouseCursor(MControl& control, MCursor& cursor, MStdCursor::Enum standard) override;
   void GetMouseCursorPos(MVector2DT<int>& position) override;
@@ -145,7 +136,7 @@ public:
   // joins the dirty region, which is painted through the OpenGL drawer, and the frame is swapped
   // on screen. On the CPU path: the whole window at the first paint and after a resize, then the
   // tree's marks, then the asked rectangle put on screen. Exposes and Update call it.
-  void PaintWindow(MControl& control, MRectT<int> rect);
+  void PaintWindow(MControl& control, MRectT<int> rect) override;
   // The window's pixel bitmap (null without a record), for tests and screenshots.
   MBitmap* GetWindowBitmap(MControl& control);
   // Whether presentation goes through shared memory (MIT-SHM); may be switched off, e.g. to
@@ -155,15 +146,12 @@ public:
 
 protected:
   void WaitForEvents(int timeoutMs, bool const& ended) override;
+  MWindowStates* GetWindowStates(MControl& control) override;
+  MDrawer* GetOwnDrawer(MControl& control) override;
+  bool GetOwnScreenshot(MControl& control, MBitmap& bitmap) override;
 
 private:
   class Record;
-  struct Loop {
-    MControl* window;
-    bool ended;
-  };
-  // Runs events until the loop ends, with the loop on the stack of running loops meanwhile.
-  void RunLoop(Loop& loop);
   // Handles the events pending now (a batch of at most a few milliseconds); their count.
   int HandlePendingBatch(_XDisplay* display);
   // Paints and presents the damage each window has been handed.
@@ -216,7 +204,6 @@ private:
   bool openGLTried_ = false;
   void* visualInfo_ = nullptr;
   void* sharedContext_ = nullptr;
-  std::vector<Loop*> loops_;
   // The CLIPBOARD selection on this display, installed as the clipboard while the display is open.
   MClipboardX11* clipboard_ = nullptr;
   MClipboardSystem* previousClipboard_ = nullptr;

@@ -53,17 +53,8 @@ void MWindowSystemX11::PaintWindow(MControl& control, MRectT<int> rect) {
     PresentOpenGL(control, record->Size, PaintDispatch, &control);
     return;
   }
-  MVector2DT<int> const size = record->Size;
-  if (record->PaintedSize != size || record->BitmapDrawer.targetBitmap != &record->Bitmap) {
-    record->Bitmap.Create(size);
-    record->BitmapDrawer.targetBitmap = &record->Bitmap;
-    record->BitmapDrawer.drawerFlag = 1;
-    record->PaintedSize = size;
-    record->ReleaseImage();
-    control.InvalidateControl();
-    rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
-  }
-  control.PerformPaintDispatch(record->BitmapDrawer);
+  // A new bitmap needs an image of its size.
+  if (record->PaintBitmap(control, rect)) record->ReleaseImage();
   Present(*record, rect);
 }
 
@@ -176,38 +167,10 @@ void MWindowSystemX11::Present(Record& record, MRectT<int> rect) {
   XFlush(display);
 }
 
-// Only records the damage and asks for a paint: the painting lock is held here.
-void MWindowSystemX11::Invalidate(MControl& control, MRectT<int> rect) {
-  Record* record = GetRecord(control);
-  if (!record) return;
-  record->MWindowStates::Invalidate(control, rect, record->Size);
-}
+MWindowStates* MWindowSystemX11::GetWindowStates(MControl& control) { return GetRecord(control); }
 
-void MWindowSystemX11::Update(MControl& control) {
-  Record* record = GetRecord(control);
-  MRectT<int> damage;
-  if (record && record->TakeDamage(damage)) PaintWindow(control, damage);
-}
+MDrawer* MWindowSystemX11::GetOwnDrawer(MControl& control) { return OpenGLDrawerOf(control); }
 
-MDrawer* MWindowSystemX11::GetDrawer(MControl& control) {
-  Record* record = GetRecord(control);
-  if (!record) return nullptr;
-  if (record->context) return OpenGLDrawerOf(control);
-  MDrawer& drawer = record->BitmapDrawer;
-  drawer.SetClipRect(MRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
-  return &drawer;
-}
-
-bool MWindowSystemX11::GetScreenshot(MControl& control, MBitmap& bitmap) {
-  for (int round = 0; round < 2; ++round) {
-    control.Invalidate();
-    control.PerformInvalidate();
-    control.Update();
-  }
-  if (OpenGLScreenshot(control, bitmap)) return true;
-  if (Record* record = GetRecord(control)) {
-    bitmap.Duplicate(record->Bitmap);
-    bitmap.SetAlpha(255);
-  }
-  return true;
+bool MWindowSystemX11::GetOwnScreenshot(MControl& control, MBitmap& bitmap) {
+  return OpenGLScreenshot(control, bitmap);
 }

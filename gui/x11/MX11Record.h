@@ -5,8 +5,6 @@
 #include <cstdint>
 
 #include "core/MString.h"
-#include "draw/MBitmap.h"
-#include "draw/MDrawerToMBitmap.h"
 #include "draw/opengl/MDrawerOpenGL.h"
 #include "gui/MWindowStates.h"
 #include "gui/x11/MWindowSystemX11.h"
@@ -52,11 +50,8 @@ public:
   GLXContext context = nullptr;
   MDrawerOpenGL OpenGLDrawer;
 
-  // The CPU path: the window's pixels, their drawer, the size of the last paint, and the image
-  // (shared-memory or plain) presentation converts into (the damage is in MWindowStates).
-  MBitmap Bitmap;
-  MDrawerToMBitmap BitmapDrawer;
-  MVector2DT<int> PaintedSize;
+  // The CPU path: the image (shared-memory or plain) presentation converts the window's pixels
+  // into (the pixels and the damage are in MWindowStates).
   Visual* visual = nullptr;
   int depth = 0;
   GC gc = nullptr;
@@ -78,6 +73,8 @@ public:
     image = nullptr;
     imageShared = false;
   }
+  MVector2DT<int> GetWindowSize() const override { return Size; }
+
   bool Minimized = false;  // unmapped by Minimize where no window manager iconifies
   bool OverrideRedirect = false;  // a popup: no window manager places or frames it
   // The WM_NORMAL_HINTS last put on the window (flags, place, size, least and largest size):

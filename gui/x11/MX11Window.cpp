@@ -1,5 +1,5 @@
-// MX11Window: the translation of X input into input records (mouse, wheel) and key strokes (by
-// the key table; the records of a key come from the shared road, gui/MKeyInput.h), resizes,
+// MX11Window: the translation of X input into mouse input and key strokes (by the key table; the
+// records of both come from the shared roads, gui/MMouseInput.h and gui/MKeyInput.h), resizes,
 // pointer crossings and the loss of the input focus.
 #include "gui/x11/MX11Window.h"
 
@@ -10,8 +10,8 @@
 #include "gui/MControl.h"
 #include "gui/MControlLock.h"
 #include "gui/MEventLoop.h"
-#include "gui/MInputGate.h"
 #include "gui/MKeyInput.h"
+#include "gui/MMouseInput.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/x11/MWindowSystemX11.h"
 
@@ -153,19 +153,9 @@ bool MX11Window::KeyboardEnabled() const {
   return !Embedded || !WindowSystem || WindowSystem->GeneratesKeyboardEvents();
 }
 
-int MX11Window::DispatchMouse(std::uint32_t type, int x, int y, unsigned char buttons, int wheel) {
+int MX11Window::DispatchMouse(MMouseInput const& input) {
   if (!WindowControl) return 1;
-  // The gate and the dispatcher nest in one reader's hold of the tree.
-  MTreeLock hold(*WindowControl, 0);
-  if (!MGateMouseInput(*WindowControl, type)) return 1;
-  if (type == E::Wheel && wheel == 0) return 0;
-  E record;
-  record.type = type;
-  record.x = x;
-  record.y = y;
-  record.buttons = buttons;
-  record.wheel = wheel;
-  return WindowControl->EventDispatcher(record);
+  return MDispatchMouseInput(*WindowControl, input);
 }
 
 int MX11Window::HandleButton(XEvent& event) {
@@ -173,11 +163,16 @@ int MX11Window::HandleButton(XEvent& event) {
   XButtonEvent const& b = event.xbutton;
   bool const press = event.type == ButtonPress;
   unsigned long long pressed = PressedBits(b.state);
+  MMouseInput input;
+  input.x = b.x;
+  input.y = b.y;
   if (b.button == Button4 || b.button == Button5) {
     // Each wheel step is a press and a release; the press is the step.
     if (!press) return 0;
-    return DispatchMouse(E::Wheel, b.x, b.y, ButtonsByte(pressed, b.state, E::Wheel),
-                         b.button == Button4 ? 120 : -120);
+    input.kind = MMouseInput::Wheel;
+    input.buttons = ButtonsByte(pressed, b.state, E::Wheel);
+    input.wheel = b.button == Button4 ? 120 : -120;
+    return DispatchMouse(input);
   }
   // Horizontal wheel steps.
   if (b.button == 6 || b.button == 7) return 0;
@@ -189,9 +184,11 @@ int MX11Window::HandleButton(XEvent& event) {
   // 0 left, 1 right, 2 other; Control with the left button is the right button.
   int which = b.button == Button1 ? 0 : b.button == Button3 ? 1 : 2;
   if (which == 0 && (b.state & ControlMask)) which = 1;
+  input.button = which;
   if (!press) {
-    std::uint32_t const type = E::LeftUp + which;
-    return DispatchMouse(type, b.x, b.y, ButtonsByte(pressed, b.state, int(type)), 0);
+    input.kind = MMouseInput::Release;
+    input.buttons = ButtonsByte(pressed, b.state, int(E::LeftUp) + which);
+    return DispatchMouse(input);
   }
   long long const now = MClock::Now();
   bool const series = which == lastButton_ && now - lastPressTime_ <= DoubleClickMs &&
@@ -201,26 +198,21 @@ int MX11Window::HandleButton(XEvent& event) {
   lastButton_ = which;
   lastPressTime_ = now;
   lastPressPosition_ = MVector2DT<int>(b.x, b.y);
-  bool const leftPress = which == 0;
-  std::uint32_t const type = E::LeftDown + which;
-  int result = 0;
+  input.kind = MMouseInput::Press;
   // Only the second press of a series is a double click; a third is a plain press again.
-  if (clickCount_ == 2) {
-    std::uint32_t const doubleType = E::LeftDoubleClick + which;
-    result = DispatchMouse(doubleType, b.x, b.y, ButtonsByte(pressed, b.state, int(doubleType)), 0);
-    if (!result) result = DispatchMouse(type, b.x, b.y, ButtonsByte(pressed, b.state, int(type)), 0);
-  } else {
-    result = DispatchMouse(type, b.x, b.y, ButtonsByte(pressed, b.state, int(type)), 0);
-  }
-  // The clicks a left press queued run before the press is over (the window may be gone after).
-  if (leftPress) MEventProcessor::Global.ExecuteEvents();
-  return result;
+  input.doubleClick = clickCount_ == 2;
+  input.buttons = ButtonsByte(pressed, b.state, int(E::LeftDown) + which);
+  return DispatchMouse(input);
 }
 
 int MX11Window::HandleMotion(XEvent& event) {
   if (!MouseEnabled()) return 0;
   XMotionEvent const& m = event.xmotion;
-  return DispatchMouse(E::MouseMove, m.x, m.y, ButtonsByte(PressedBits(m.state), m.state, -1), 0);
+  MMouseInput input;
+  input.x = m.x;
+  input.y = m.y;
+  input.buttons = ButtonsByte(PressedBits(m.state), m.state, -1);
+  return DispatchMouse(input);
 }
 
 int MX11Window::HandleKey(XEvent& event, int kind) {

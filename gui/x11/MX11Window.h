@@ -7,12 +7,14 @@
 
 class MControl;
 class MWindowSystemX11;
+struct MMouseInput;
 union _XEvent;
 
 // The X side of one framework window: its top-level X window and its view (the child that covers
 // it, or alone for a window another program takes in), the control it carries and the window
 // system, the cursor shown over the view, and the translation of the X input that reaches either
-// window into input records for the control's dispatcher.
+// window into mouse input and key strokes, which the shared roads (gui/MMouseInput.h,
+// gui/MKeyInput.h) make into the control's input records.
 //
 // Destroy clears the control and the window system: from then on a resize only changes the
 // frame and input is answered as handled without being dispatched. Tests build one without a
@@ -66,8 +68,8 @@ public:
   unsigned long PlaceRequest = 0;
 
 private:
-  // Dispatches one mouse record through the input gate; the answer as the platform sees it.
-  int DispatchMouse(std::uint32_t type, int x, int y, unsigned char buttons, int wheel);
+  // Hands mouse input to the shared road; a destroyed window answers handled.
+  int DispatchMouse(MMouseInput const& input);
   bool MouseEnabled() const;
   bool KeyboardEnabled() const;
 

@@ -210,10 +210,19 @@ TEST_F(EventsTest, ClickOnPressQueuesOnPress) {
   a->OnPress.Add(&listener, &Listener::OnClickHandler);
   Send(E::RightDown, 20, 20, 0, 0x04);
   Send(E::RightUp, 20, 20);
-  Send(E::LeftDown, 20, 20, 0, 0x01);
+  // The dispatcher queues the press...
+  MSystemEventParams press;
+  press.type = E::LeftDown;
+  press.x = press.y = 20;
+  press.buttons = 0x01;
+  window->EventDispatcher(press);
   EXPECT_EQ(listener.clicks, 0);
   MEventProcessor::Global.ExecuteEvents();
   EXPECT_EQ(listener.clicks, 1);
+  Send(E::LeftUp, 20, 20);
+  // ...and the platform's road runs what a left press queued before the press is over.
+  Send(E::LeftDown, 20, 20, 0, 0x01);
+  EXPECT_EQ(listener.clicks, 2);
   Send(E::LeftUp, 20, 20);
 }
 

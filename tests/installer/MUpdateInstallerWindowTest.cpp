@@ -396,14 +396,15 @@ TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
     window->OnExit(params);
   });
   Answer(0);
+  // The press on the question's answer runs the events queued before it: the worker's end shows
+  // its box and ends the run, then the stop's information comes.
   Answer(0);
-  // The worker's end shows its box and ends the run.
   system.ScriptCall([] { guitest::PumpEvents(); });
   Answer(0);
   Window::PerformUpdate();
   // The worker's error (this index entry names no file) is what its end shows.
-  EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, StopInfo,
-                                               "Could not find required attribute (filename)."}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, "Could not find required attribute (filename).",
+                                               StopInfo}));
 }
 
 // ---- downloads ----

@@ -40,7 +40,7 @@ std::string OfferedTree(std::string const& request) {
   std::size_t const at = body.find("&data=");
   if (at == std::string::npos) return "no data";
   MMemoryStream bytes;
-  bytes.WriteBinarizedHexaString(MString(body.substr(at + 6).c_str()));
+  bytes.WriteBinarizedHexaString(Utf8(body.substr(at + 6)));
   bytes.Seek(0, MStream::Begin);
   MXmlItem offer;
   offer.LoadCompressed(bytes);
@@ -131,7 +131,7 @@ TEST_F(PresetExchangeTest, ReceivedPresetsAreFilteredMergedAndOwnOnesOffered) {
 TEST_F(PresetExchangeTest, AFailedReceiveSavesOnlyTheDateOfTheRun) {
   MXmlItem bomb;
   bomb.SetName(MString("presets"));
-  (new MXmlItem(bomb, MString("preset")))->SetAttribute(MString("name"), MString(std::string(17 << 20, 'a').c_str()));
+  (new MXmlItem(bomb, MString("preset")))->SetAttribute(MString("name"), MUtf8(std::string(17 << 20, 'a')));
   MMemoryStream deflatedBomb;
   bomb.SaveCompressed(deflatedBomb, MString("utf-8"));
   std::string const errorBody = "<presets><preset name=\"a\" ExchangeIndex=\"1\"/></presets>";

@@ -4,6 +4,8 @@
 // leaves the update manager whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 
@@ -101,7 +103,8 @@ TEST_P(WindowFitX11Test, TheUpdateManagerAndTheKeyboardFitTheWorkArea) {
     XSync(observer, False);
     Settle();
     ExpectInsideTheArea(window, "update manager after a resize");
-    EXPECT_EQ(window.GetSizeInUse(), MVector2DT<int>(AreaWidth, AreaHeight));
+    // Back to the least its content needs, cut to the area.
+    EXPECT_EQ(window.GetSizeInUse(), MVector2DT<int>(AreaWidth, std::min(window.MinimalSize.y, AreaHeight)));
     window.Hide();
   }
 

@@ -1,0 +1,245 @@
+// The preset window's commands: loading, adding, renaming, replacing and deleting presets and
+// folders, and exporting and importing folders. Each runs under one handler that shows an
+// exception's message over the window; a confirmed change writes the whole copy.
+#include <memory>
+
+#include "core/MCharFilter.h"
+#include "core/MException.h"
+#include "core/MRand.h"
+#include "core/MTranslator.h"
+#include "io/MFileFilter.h"
+#include "lists/MFileDialog.h"
+#include "presets/MPresetWindow.h"
+#include "widgets/MEditTextDialog.h"
+#include "widgets/MMessageDialog.h"
+
+namespace {
+
+MContent PresetCommandText(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 24); }
+
+bool AskPresetQuestion(char const* question, MControl* parent) {
+  return MShowYesNo(PresetCommandText(question), parent, 1);
+}
+
+// The index of the sub-item among its parent's, or -1.
+int IndexAmongSiblings(MPresetTree& item) {
+  MPresetTree* parent = item.GetParent();
+  if (!parent) return -1;
+  for (int i = 0; i < parent->GetSubItemCount(); ++i)
+    if (parent->GetSubItemAt(i) == &item) return i;
+  return -1;
+}
+
+}  // namespace
+
+template <class F>
+void MPresetWindowBase::RunCommand(F&& command) {
+  try {
+    command();
+  } catch (MException const& error) {
+    ShowError(error);
+  }
+}
+
+void MPresetWindowBase::SaveAndClose(MXmlItem& preset) {
+  // Save compresses the preset with the rest of the copy.
+  Save();
+  MarkSelectedPreset(preset);
+  EndModal(MModalValue::Cancel);
+}
+
+void MPresetWindowBase::OnSelectRandomPresetFromList(MOnNotifyParams& params) {
+  RunCommand([&] {
+    int const count = List->GetCount();
+    if (count == 0) return;
+    List->SetSelected(static_cast<int>((MRand::Next() >> 16) % static_cast<unsigned>(count)), 0);
+    OnListBoxDoubleClick(params);
+  });
+}
+
+void MPresetWindowBase::OnAdd(MOnNotifyParams&) {
+  RunCommand([&] {
+    MPresetTree* folder = Tree->SelectedItem;
+    if (!folder) return;
+    auto* preset = new MXmlItem(*folder->Element, MString("preset"));
+    bool saved = false;
+    try {
+      saved = SavePresetFromObject(*preset, List->GetCount(), 0);
+    } catch (MException const&) {
+      preset->Delete();
+      throw;
+    }
+    if (!saved) {
+      preset->Delete();
+      return;
+    }
+    SaveAndClose(*preset);
+  });
+}
+
+void MPresetWindowBase::OnRename(MOnNotifyParams&) {
+  RunCommand([&] {
+    MXmlItem* preset = GetSelectedPreset();
+    if (!preset) return;
+    MString const nameKey("name");
+    MString const infoKey("info");
+    MString name = preset->GetAttribute(nameKey, MString());
+    MString info = preset->GetAttribute(infoKey, MString());
+    if (!MShowEditTextAndInfo(PresetCommandText("Rename preset"), name, MString("Information"), info, 1, this))
+      return;
+    preset->SetAttribute(nameKey, name);
+    preset->SetAttribute(infoKey, info);
+    Save();
+    Actualise();
+    MarkSelectedPreset(*preset);
+  });
+}
+
+void MPresetWindowBase::OnReplace(MOnNotifyParams&) {
+  RunCommand([&] {
+    MXmlItem* preset = GetSelectedPreset();
+    if (!preset) return;
+    if (!AskPresetQuestion("Are you sure you want to replace selected preset?", this)) return;
+    while (preset->GetSubItemCount() > 0) preset->GetSubItemAt(preset->GetSubItemCount() - 1)->Delete();
+    preset->SetValue(MString());
+    preset->DeleteAttribute(MString("compressed"));
+    SavePresetFromObject(*preset, List->GetCount(), HasNamedPresets() ? 1 : 0);
+    SaveAndClose(*preset);
+  });
+}
+
+void MPresetWindowBase::OnDelete(MOnNotifyParams&) {
+  RunCommand([&] {
+    MXmlItem* preset = GetSelectedPreset();
+    if (!Tree->SelectedItem || !preset) return;
+    if (!AskPresetQuestion("Are you sure you want to delete selected preset?", this)) return;
+    // The row goes before its element, and the list is rebuilt before the write: a failed write
+    // leaves nothing that points at the deleted element.
+    List->DeleteItem(List->SelectedIndex);
+    preset->Delete();
+    Actualise();
+    Save();
+  });
+}
+
+void MPresetWindowBase::OnAddDirectory(MOnNotifyParams&) {
+  RunCommand([&] {
+    MPresetTree* folder = Tree->SelectedItem;
+    if (!folder) return;
+    MString name = MTranslator::TranslateMessage(MString("New folder "));
+    if (!MShowEditText(PresetCommandText("Enter name of the new folder"), name, 1, this)) return;
+    auto* element = new MXmlItem(*folder->Element, MString("Directory"));
+    element->SetAttribute(MString("Name"), name);
+    auto item = std::make_unique<MPresetTree>(name, element);
+    folder->AddSubItem(item.get());
+    MPresetTree* added = item.release();
+    Save();
+    Tree->SetSelectedItem(added, 0);
+    Tree->Actualise();
+    Actualise();
+  });
+}
+
+void MPresetWindowBase::OnRenameDirectory(MOnNotifyParams&) {
+  RunCommand([&] {
+    MPresetTree* folder = Tree->SelectedItem;
+    if (!folder || folder == RootFolder) return;
+    MString name = folder->Name;
+    if (!MShowEditText(PresetCommandText("Enter new name of the folder"), name, 1, this)) return;
+    folder->Element->SetAttribute(MString("Name"), name);
+    folder->Name = name;
+    Save();
+    Tree->Actualise();
+    Actualise();
+  });
+}
+
+void MPresetWindowBase::OnDeleteDirectory(MOnNotifyParams&) {
+  RunCommand([&] {
+    MPresetTree* folder = Tree->SelectedItem;
+    if (!folder || folder == RootFolder) return;
+    if (!AskPresetQuestion(
+            "Are you sure you want to delete selected folder including all presets and subfolders?", this))
+      return;
+    MPresetTree* parent = folder->GetParent();
+    Tree->SetSelectedItem(parent, 0);
+    for (MPresetTree* top = Tree->FirstVisibleItem; top; top = top->GetParent()) {
+      if (top != folder) continue;
+      Tree->FirstVisibleItem = parent;
+      break;
+    }
+    int const index = IndexAmongSiblings(*folder);
+    folder->Element->Delete();
+    parent->DeleteSubItem(index);
+    Save();
+    Tree->Actualise();
+    Actualise();
+  });
+}
+
+void MPresetWindowBase::OnExportDirectory(MOnNotifyParams&) {
+  RunCommand([&] {
+    MPresetTree* folder = Tree->SelectedItem;
+    if (!folder) return;
+    MString path;
+    if (!ChoosePresetExchangeFile(1, path)) return;
+    ExportFolder(*folder, path);
+  });
+}
+
+void MPresetWindowBase::OnImportDirectory(MOnNotifyParams&) {
+  RunCommand([&] {
+    MPresetTree* folder = Tree->SelectedItem;
+    if (!folder) return;
+    MString path;
+    if (!ChoosePresetExchangeFile(0, path)) return;
+    MXmlItem imported;
+    LoadImportFile(path, imported);
+    if (!AskPresetQuestion("This function will replace remove all presets in selected directory and replace them "
+                           "with presets loaded from the file. Are you sure you want to continue?",
+                           this))
+      return;
+    ImportFolder(*folder, imported);
+  });
+}
+
+void MPresetWindowBase::ExportFolder(MPresetTree& folder, MString const& path) {
+  folder.Element->Save(path, 0, MString("utf-8"));
+}
+
+void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported) {
+  imported.Load(path);
+  // The tree is built from the file the same way: a folder it would read without "Name" throws
+  // here, before anything changes, instead of after the file was written.
+  MPresetTree scratch;
+  scratch.Load(imported);
+}
+
+void MPresetWindowBase::ImportFolder(MPresetTree& folder, MXmlItem& imported) {
+  // The items go first: nothing may point at the elements about to be replaced.
+  MXmlItem& target = *folder.Element;
+  Tree->SetSelectedItem(RootFolder, 0);
+  Tree->FirstVisibleItem = RootFolder;
+  RootFolder->DeleteSubItems();
+  while (target.GetSubItemCount() > 0) target.GetSubItemAt(target.GetSubItemCount() - 1)->Delete();
+  for (int i = 0; i < imported.GetSubItemCount(); ++i) {
+    auto* copy = new MXmlItem(target, MString());
+    *copy = *imported.GetSubItemAt(i);
+  }
+  // Rebuilt before the write, so a failed write leaves a tree over the new elements.
+  RootFolder->Load(File);
+  Tree->Actualise();
+  Actualise();
+  Save();
+}
+
+bool MPresetWindowBase::ChoosePresetExchangeFile(char save, MString& path) {
+  MFileFilter filter;
+  filter.Add(MTranslator::TranslateMessage(MString("Preset directories")), MString("mpresets"));
+  MString const caption =
+      MTranslator::TranslateMessage(MString(save ? "Export preset directory" : "Import preset directory"));
+  MFileDialog dialog(MString("ExportPresets"), save, caption, filter, MString("/"), 0x76);
+  if (dialog.DoModal(this) != MModalValue::Ok) return false;
+  path = dialog.GetFilePath();
+  return true;
+}

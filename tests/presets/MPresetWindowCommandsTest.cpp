@@ -1,0 +1,402 @@
+// The preset window's commands on the headless system with scripted answers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/MRand.h"
+#include "io/MFileWriteTestSeam.h"
+#include "lists/MFileDialog.h"
+#include "presets/MPresetManagerT.h"
+#include "tests/lists/ListTestSupport.h"
+#include "tests/presets/PresetTestSupport.h"
+#include "tests/presets/PresetWindowTestSupport.h"
+#include "widgets/MEdit.h"
+
+namespace {
+
+using presettest::Compact;
+using presettest::Parse;
+
+class PresetCommandTest : public presetwindowtest::PresetWindowTest {
+protected:
+  void TearDown() override {
+    MSetFileWriteFailureForTests(nullptr);
+    PresetWindowTest::TearDown();
+  }
+  // The preset file as compact XML, compressed presets expanded.
+  std::string FileTree() {
+    MXmlItem root;
+    Parse(root, ReadFile(FileName()));
+    MXmlItem::RecursiveIterator walk;
+    walk.Reset(root);
+    for (MXmlItem* item = walk.GetNext(); item; item = walk.GetNext()) {
+      if (!item->HasAttribute(MString("compressed"))) continue;
+      MXmlItem plain;
+      MPresetManagerBase::Expand(*item, plain);
+      item->SetValue(MString());
+      item->DeleteAttribute(MString("compressed"));
+      // The stored "name" and "info" are the preset's; the compressed value keeps those it was made with.
+      for (int i = 0; i < plain.GetAttributes().GetCount(); ++i)
+        if (!item->HasAttribute(plain.GetAttributes()[i]->name))
+          item->SetAttribute(plain.GetAttributes()[i]->name, plain.GetAttributes()[i]->value);
+    }
+    return Compact(root);
+  }
+  // Answers the next question with yes or no.
+  void Answer(bool yes, char const* question) {
+    std::string const text = question;
+    system.ScriptCall([this, text] {
+      auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+      ASSERT_NE(box, nullptr) << text << " / " << Text(system.GetInnermostModalWindow()->ID);
+      EXPECT_EQ(Text(box->InfoStatic->GetContent().GetText()), text);
+    });
+    system.ScriptClick(MString(), MString(yes ? "Button0" : "Button1"));
+  }
+  // Chooses the file in the next file dialog (a path below the sandbox) and confirms.
+  void ChooseFile(std::string const& relative) {
+    std::string const path = At(relative);
+    system.ScriptCall([this, path] {
+      auto* dialog = dynamic_cast<MFileDialog*>(system.GetInnermostModalWindow());
+      ASSERT_NE(dialog, nullptr);
+      std::size_t const slash = path.rfind('/');
+      dialog->SetSubPath(MUtf8(path.substr(1, slash - 1)), 1);
+      if (dialog->Save)
+        dialog->FileNameEdit->SetText(MUtf8(path.substr(slash + 1)));
+      else
+        dialog->SetFileName(MUtf8(path.substr(slash + 1)), 1);
+      MOnNotifyParams ok(dialog);
+      dialog->OnOkClick(ok);
+    });
+  }
+  void CancelFile() { system.ScriptEndModal(MModalValue::Cancel); }
+  void Click(MControl& parent, char const* id) {
+    auto* button = dynamic_cast<MButton*>(kbdtest::Find(parent, id));
+    ASSERT_NE(button, nullptr) << id;
+    button->OnButtonClick.ExecuteImmediately(MOnClickParams(button, 0, 0));
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << id << ": the script was not used up";
+  }
+};
+
+TEST_F(PresetCommandTest, DoubleClickEnterAndLoadLoadTheSelectedPreset) {
+  WritePresets(
+      "<preset name=\"a\" level=\"0.1\"/><preset name=\"b\" level=\"0.2\"/>"
+      "<preset name=\"d\" compressed=\"1\">78DA00</preset><Directory Name=\"Empty\"/>");
+  Window& window = Open();
+  struct Row {
+    char const* how;
+    std::function<void()> fire;
+  };
+  Row const rows[] = {
+      {"double-click", [&] { window.List->OnDoubleClick.ExecuteImmediately(MOnClickParams(window.List, 0, 0)); }},
+      {"enter", [&] { window.List->OnActivate.ExecuteImmediately(MOnNotifyParams(window.List)); }},
+      {"load", [&] { Click(*window.List, "load"); }},
+  };
+  for (Row const& row : rows) {
+    synth.level = 0.5;
+    manager.State->CurrentPresetID = MString();
+    window.List->SetSelected(1, 0);
+    row.fire();
+    EXPECT_DOUBLE_EQ(synth.level, 0.2) << row.how;
+    EXPECT_EQ(Text(manager.State->CurrentPresetID), "b") << row.how;
+  }
+
+  // A damaged preset: the error is shown and the preset does not become current.
+  window.List->SetSelected(2, 0);
+  listtest::ScriptMessageBox(system, "Source compressed stream has invalid content.");
+  Click(*window.List, "load");
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "b");
+
+  SelectFolder(window, "Empty");
+  for (Row const& row : rows) {
+    row.fire();
+    EXPECT_EQ(Text(manager.State->CurrentPresetID), "b") << row.how << " without a row";
+  }
+}
+
+TEST_F(PresetCommandTest, TheRandomButtonDrawsARowQuietly) {
+  WritePresets(
+      "<preset name=\"a\" info=\"A\" level=\"0.1\"/><preset name=\"b\" level=\"0.2\"/><preset name=\"c\" level=\"0.3\"/>"
+      "<Directory Name=\"One\"><preset name=\"o\" level=\"0.9\"/></Directory>");
+  Window& window = Open();
+  window.List->SetSelected(0, 1);
+  guitest::PumpEvents();
+  double const levels[] = {0.1, 0.2, 0.3};
+  for (unsigned seed : {1u, 7u, 12345u, 0xFFFFFFFFu}) {
+    MRand::Global = seed;
+    unsigned const row = ((seed * 214013u + 2531011u) >> 16) % 3u;
+    Click(*window.List, "loadrandom");
+    guitest::PumpEvents();
+    EXPECT_EQ(window.List->SelectedIndex, static_cast<int>(row)) << seed;
+    EXPECT_DOUBLE_EQ(synth.level, levels[row]) << seed;
+    EXPECT_EQ(Text(window.Info->GetText()), "A") << "no selection event";
+  }
+  SelectFolder(window, "One");
+  Click(*window.List, "loadrandom");
+  EXPECT_DOUBLE_EQ(synth.level, 0.9);
+}
+
+TEST_F(PresetCommandTest, AddingNamesTheNewPresetAndClosesTheWindow) {
+  WritePresets(
+      "<preset name=\"r\"/><Directory Name=\"F\"><preset name=\"1\"/><preset name=\"2\"/><preset name=\"3\"/>"
+      "<preset name=\"4\"/></Directory>");
+  Window& window = Open();
+  std::string const before = ReadFile(FileName());
+  SelectFolder(window, "F");
+  system.ScriptCall([this] {
+    auto* dialog = dynamic_cast<MEditTextDialog*>(system.GetInnermostModalWindow());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog->Editor->GetText()), "Preset 5");
+  });
+  system.ScriptClick(MString(), MString("Cancel"));
+  Click(*window.List, "add");
+  EXPECT_EQ(ReadFile(FileName()), before) << "cancelled: nothing written";
+  EXPECT_EQ(window.File.GetSubItemAt(1)->GetSubItemCount(), 4);
+
+  synth.level = 0.75;
+  AnswerText("Fifth");
+  Click(*window.List, "add");
+  EXPECT_EQ(FileTree(),
+            "<TestSynthpresets><preset name=\"r\"/><Directory Name=\"F\"><preset name=\"1\"/><preset name=\"2\"/>"
+            "<preset name=\"3\"/><preset name=\"4\"/><preset info=\"\" level=\"0.75\" name=\"Fifth\"/></Directory>"
+            "</TestSynthpresets>");
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "F~Fifth");
+  EXPECT_FALSE(window.IsWindowVisible());
+
+  Window& again = Open();
+  SelectFolder(again, "");
+  AnswerText("Top");
+  Click(*again.List, "add");
+  EXPECT_NE(FileTree().find("</Directory><preset info=\"\" level=\"0.75\" name=\"Top\"/></TestSynthpresets>"),
+            std::string::npos) << FileTree();
+}
+
+TEST_F(PresetCommandTest, ReplaceRenameAndDeleteChangeOnlyTheirPreset) {
+  WritePresets("<preset name=\"a\" info=\"keep\" level=\"0.1\"/><preset name=\"b\" level=\"0.2\"/>");
+  manager.State->CurrentPresetID = MString("b");
+  Window& window = Open();
+
+  window.List->SetSelected(0, 0);
+  Answer(false, "Are you sure you want to replace selected preset?");
+  Click(*window.List, "replace");
+  synth.level = 0.9;
+  Answer(true, "Are you sure you want to replace selected preset?");
+  Click(*window.List, "replace");
+  EXPECT_EQ(FileTree(),
+            "<TestSynthpresets><preset info=\"keep\" level=\"0.9\" name=\"a\"/><preset level=\"0.2\" name=\"b\"/>"
+            "</TestSynthpresets>");
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "a");
+  EXPECT_FALSE(window.IsWindowVisible());
+
+  Window& second = Open();
+  second.List->SetSelected(1, 0);
+  system.ScriptCall([this] {
+    auto* dialog = dynamic_cast<MEditTextDialog*>(system.GetInnermostModalWindow());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog->Editor->GetText()), "b");
+    dialog->Editor->SetText(MString());
+    dialog->SecondEditor->SetText(MString("new info"));
+  });
+  system.ScriptClick(MString(), MString("Ok"));
+  Click(*second.List, "rename");
+  EXPECT_EQ(Rows(second), (std::vector<std::string>{"a", "Unnamed preset"}));
+  EXPECT_EQ(Text(second.Info->GetText()), "new info");
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "");
+
+  manager.State->CurrentPresetID = MString("a");
+  second.List->SetSelected(0, 0);
+  Answer(true, "Are you sure you want to delete selected preset?");
+  Click(*second.List, "delete");
+  EXPECT_EQ(Rows(second), std::vector<std::string>{"Unnamed preset"});
+  EXPECT_EQ(FileTree(), "<TestSynthpresets><preset info=\"new info\" level=\"0.2\" name=\"\"/></TestSynthpresets>");
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "a") << "the current preset is left alone";
+}
+
+TEST_F(PresetCommandTest, FoldersAreAddedAsTypedRenamedAndDeletedWithEverythingInThem) {
+  WritePresets(
+      "<Directory Name=\"Keep\"/><Directory Name=\"Gone\"><preset name=\"p\"/><Directory Name=\"Sub\"/>"
+      "<Directory Name=\"Randomizer\"><preset name=\"r\"/></Directory></Directory>");
+  Window& window = Open();
+  SelectFolder(window, "Keep");
+  for (char const* name : {"Twin", "Twin"}) {
+    AnswerText(name);
+    Click(*window.Tree, "add");
+    SelectFolder(window, "Keep");
+  }
+  system.ScriptClick(MString(), MString("Ok"));
+  Click(*window.Tree, "add");
+  EXPECT_EQ(Text(window.Tree->SelectedItem->Name), "New folder ");
+  EXPECT_EQ(window.Tree->SelectedItem->GetParent(), Folder(window, "Keep"));
+
+  SelectFolder(window, "Gone");
+  AnswerText("Gone for good");
+  Click(*window.Tree, "rename");
+  EXPECT_EQ(Text(Folder(window, "Gone for good")->Element->GetAttribute(MString("Name"), MString())), "Gone for good");
+
+  SelectFolder(window, "Gone for good/Sub");
+  window.Tree->FirstVisibleItem = Folder(window, "Gone for good/Sub");
+  SelectFolder(window, "Gone for good");
+  Answer(false, "Are you sure you want to delete selected folder including all presets and subfolders?");
+  Click(*window.Tree, "delete");
+  EXPECT_NE(Folder(window, "Gone for good"), nullptr);
+  Answer(true, "Are you sure you want to delete selected folder including all presets and subfolders?");
+  Click(*window.Tree, "delete");
+  EXPECT_EQ(window.Tree->SelectedItem, window.RootFolder);
+  EXPECT_EQ(window.Tree->FirstVisibleItem, window.RootFolder) << "the top row was inside the deleted folder";
+  window.Tree->Actualise();
+  EXPECT_EQ(FileTree(),
+            "<TestSynthpresets><Directory Name=\"Keep\"><Directory Name=\"Twin\"/><Directory Name=\"Twin\"/>"
+            "<Directory Name=\"New folder \"/></Directory></TestSynthpresets>");
+
+  Window& reopened = Open();
+  EXPECT_EQ(Folders(reopened), (std::vector<std::string>{"Default", "Keep", "New folder ", "Twin", "Twin"}));
+}
+
+TEST_F(PresetCommandTest, ExportWritesTheFolderAndImportReplacesAnotherFoldersContents) {
+  WritePresets(
+      "<preset name=\"top\"/><Directory Name=\"Randomizer\"><preset name=\"r\"/></Directory>"
+      "<Directory Name=\"Src\" Extra=\"1\"><preset name=\"s\" level=\"0.3\"/><Directory Name=\"Deep\"/></Directory>"
+      "<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>",
+      " ExchangeIndex=\"4\"");
+  Window& window = Open();
+
+  // The root: the whole copy, randomizer and root attributes included, indented and plain.
+  ChooseFile("root-export.mpresets");
+  Click(*window.Tree, "export");
+  std::string const whole = ReadFile("root-export.mpresets");
+  EXPECT_EQ(whole.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u);
+  EXPECT_NE(whole.find("ExchangeIndex=\"4\""), std::string::npos);
+  EXPECT_NE(whole.find("Randomizer"), std::string::npos);
+  EXPECT_NE(whole.find("\n\t<preset compressed=\"1\" name=\"top\">"), std::string::npos) << "indented";
+
+  window.Tree->SetSelectedItem(nullptr, 0);
+  Click(*window.Tree, "export");
+  Click(*window.Tree, "import");
+
+  SelectFolder(window, "Src");
+  CancelFile();
+  Click(*window.Tree, "export");
+  EXPECT_FALSE(Present("src"));
+  ChooseFile("src");
+  Click(*window.Tree, "export");
+  ASSERT_TRUE(Present("src.mpresets")) << "the filter's extension is added";
+
+  SelectFolder(window, "Dst");
+  ChooseFile("src.mpresets");
+  Answer(false,
+         "This function will replace remove all presets in selected directory and replace them with presets loaded "
+         "from the file. Are you sure you want to continue?");
+  Click(*window.Tree, "import");
+  EXPECT_EQ(Folder(window, "Dst")->GetSubItemCount(), 0);
+
+  window.Tree->FirstVisibleItem = Folder(window, "Src");
+  ChooseFile("src.mpresets");
+  Answer(true,
+         "This function will replace remove all presets in selected directory and replace them with presets loaded "
+         "from the file. Are you sure you want to continue?");
+  Click(*window.Tree, "import");
+  EXPECT_EQ(window.Tree->SelectedItem, window.RootFolder);
+  EXPECT_EQ(window.Tree->FirstVisibleItem, window.RootFolder);
+  EXPECT_NE(Folder(window, "Dst/Deep"), nullptr);
+  MXmlItem written;
+  Parse(written, ReadFile(FileName()));
+  MXmlItem& dst = *written.GetSubItemAt(3);
+  EXPECT_EQ(Text(dst.GetAttribute(MString("Name"), MString())), "Dst");
+  EXPECT_EQ(Text(dst.GetSubItemAt(0)->GetAttribute(MString("compressed"), MString())), "1") << "compressed on saving";
+  EXPECT_NE(FileTree().find("<Directory Name=\"Dst\"><preset level=\"0.3\" name=\"s\"/><Directory Name=\"Deep\"/>"),
+            std::string::npos);
+
+  // Into the root: the root keeps its attributes.
+  ChooseFile("src.mpresets");
+  Answer(true,
+         "This function will replace remove all presets in selected directory and replace them with presets loaded "
+         "from the file. Are you sure you want to continue?");
+  Click(*window.Tree, "import");
+  EXPECT_EQ(FileTree(),
+            "<TestSynthpresets ExchangeIndex=\"4\"><preset level=\"0.3\" name=\"s\"/><Directory Name=\"Deep\"/>"
+            "</TestSynthpresets>");
+}
+
+TEST_F(PresetCommandTest, ImportRefusesWhatTheTreeCouldNotReadBeforeAsking) {
+  WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
+  WriteFile("nameless.mpresets", "<x><Directory Name=\"A\"><Directory><preset name=\"p\"/></Directory></Directory></x>");
+  WriteFile("weights.mpresets",
+            "<x><Directory Name=\"randomizer multi\"><Directory Probability=\"5\"><preset name=\"p\"/></Directory>"
+            "</Directory><preset name=\"q\"/></x>");
+  WriteFile("empty.mpresets", "<?xml version=\"1.0\"?>");
+  Window& window = Open();
+  std::string const before = ReadFile(FileName());
+  SelectFolder(window, "Dst");
+  struct Row {
+    char const* file;
+    std::string message;
+  };
+  Row const rows[] = {
+      {"nameless.mpresets", "Could not find required attribute (Name)."},
+      {"empty.mpresets", "The XML does not contain any elements."},
+  };
+  for (Row const& row : rows) {
+    ChooseFile(row.file);
+    listtest::ScriptMessageBox(system, row.message);
+    Click(*window.Tree, "import");
+    EXPECT_EQ(ReadFile(FileName()), before) << row.file;
+    EXPECT_EQ(Rows(window), std::vector<std::string>{"old"}) << row.file;
+  }
+
+  MXmlItem none;
+  try {
+    MPresetWindowBase::LoadImportFile(MUtf8(At("missing.mpresets")), none);
+    ADD_FAILURE() << "a missing file was read";
+  } catch (MException const& error) {
+    EXPECT_EQ(Text(error.message), "File \"" + At("missing.mpresets") + "\" could not be open. Make sure it exists.");
+  }
+
+  ChooseFile("weights.mpresets");
+  Answer(true,
+         "This function will replace remove all presets in selected directory and replace them with presets loaded "
+         "from the file. Are you sure you want to continue?");
+  Click(*window.Tree, "import");
+  EXPECT_NE(ReadFile(FileName()).find("Probability=\"5\""), std::string::npos);
+  EXPECT_EQ(Folder(window, "Dst")->GetSubItemCount(), 0) << "the randomizer folder is hidden";
+  EXPECT_NE(ReadFile(FileName()).find("<preset compressed=\"1\" name=\"q\">"), std::string::npos)
+      << "plain imported presets are compressed";
+}
+
+bool FailPresetFileWrites(MString const& path) {
+  return Text(path).find("TestSynthpresets.xml") != std::string::npos;
+}
+
+TEST_F(PresetCommandTest, AFailedWriteLeavesAWindowThatStillWorks) {
+  WritePresets("<preset name=\"a\"/><preset name=\"b\"/><Directory Name=\"F\"><Directory Name=\"G\"/></Directory>");
+  WriteFile("import.mpresets", "<x><Directory Name=\"New\"/><preset name=\"n\"/></x>");
+  Window& window = Open();
+  MSetFileWriteFailureForTests(FailPresetFileWrites);
+
+  window.List->SetSelected(0, 0);
+  Answer(true, "Are you sure you want to delete selected preset?");
+  system.ScriptClick(MString(), MString("Button0"));
+  Click(*window.List, "delete");
+  EXPECT_EQ(Rows(window), std::vector<std::string>{"b"});
+  window.List->SetSelected(0, 0);
+  Click(*window.List, "load");
+  EXPECT_EQ(Text(manager.State->CurrentPresetID), "b");
+
+  SelectFolder(window, "F");
+  ChooseFile("import.mpresets");
+  Answer(true,
+         "This function will replace remove all presets in selected directory and replace them with presets loaded "
+         "from the file. Are you sure you want to continue?");
+  system.ScriptClick(MString(), MString("Button0"));
+  Click(*window.Tree, "import");
+  EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "F", "New"}));
+  SelectFolder(window, "F");
+  EXPECT_EQ(Rows(window), std::vector<std::string>{"n"});
+
+  MSetFileWriteFailureForTests(nullptr);
+  window.Save();
+  EXPECT_NE(ReadFile(FileName()).find("New"), std::string::npos);
+}
+
+}  // namespace

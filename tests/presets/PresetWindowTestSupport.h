@@ -1,0 +1,122 @@
+#pragma once
+
+// The preset window's tests: a named-preset object, its manager over a headless window system with
+// a temporary HOME, and helpers that read the window's tree and list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/MEmptyClass.h"
+#include "gui/MControl.h"
+#include "gui/MWindowsModule.h"
+#include "io/MModuleInstance.h"
+#include "lists/MXmlKeywords.h"
+#include "presets/MPresetManagerT.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MSandboxFolder.h"
+#include "tests/support/MTestText.h"
+#include "tests/widgets/KeyboardTestSupport.h"
+#include "widgets/MEdit.h"
+#include "widgets/MEditTextDialog.h"
+#include "widgets/RegisterWidgets.h"
+
+namespace presetwindowtest {
+
+// Named presets stored through MXmlStore.
+class WindowSynth : public MPresetBaseT<MEventTarget> {
+public:
+  bool SavePreset(MXmlItem& preset, int index, MControl* parent, char silent) {
+    if (!MPresetBaseT<MEmptyClass>::SavePreset(preset, index, parent, silent)) return false;
+    MXmlStore store(1, preset);
+    Store(store);
+    return true;
+  }
+  void Store(MXmlStore& store) { store.Store(MString("level"), level, 0.5); }
+
+  double level = 0.5;
+};
+
+struct PresetWindowModuleHolder {
+  MWindowsModule module_;
+};
+
+class PresetWindowTest : public PresetWindowModuleHolder,
+                         public SandboxFolderTest,
+                         public guitest::HeadlessMachine<rttest::FontStyle> {
+protected:
+  using Window = MPresetManagerT<WindowSynth>::PresetWindow;
+
+  void SetUp() override {
+    SandboxFolderTest::SetUp();
+    RegisterWidgets();
+    RegisterXmlKeywords();
+    module_.name = "synth";
+    MApplicationInstance = &module_;
+    windows.Module = &module_;
+    manager.Initialize(synth, MString("TestSynth"), &host);
+  }
+  void TearDown() override {
+    windows.Module = nullptr;
+    MApplicationInstance = nullptr;
+    SandboxFolderTest::TearDown();
+  }
+
+  static std::string FileName() { return std::string(UserData) + "/synth/TestSynthpresets.xml"; }
+  void WritePresets(std::string const& body, std::string const& rootAttributes = std::string()) {
+    WriteFile(FileName(), "<TestSynthpresets" + rootAttributes + ">" + body + "</TestSynthpresets>");
+  }
+  Window& Open() { return *manager.SelectPreset(&host); }
+
+  // The rows of the list as their texts.
+  static std::vector<std::string> Rows(Window& window) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < window.List->GetCount(); ++i) rows.push_back(Text(window.List->GetItem(i)->Content.GetText()));
+    return rows;
+  }
+  // The folders the tree shows, top down, by their painted texts.
+  static std::vector<std::string> Folders(Window& window) {
+    std::vector<std::string> names;
+    for (MPresetTree* item = window.Tree->GetFirstItem(); item; item = window.Tree->GetNextVisibleItem(item))
+      names.push_back(Text(item->GetContent(nullptr, 0).GetText()));
+    return names;
+  }
+  static MPresetTree* Folder(Window& window, std::string const& path) {
+    MPresetTree* item = window.RootFolder;
+    size_t start = 0;
+    while (item && start < path.size()) {
+      size_t const end = std::min(path.find('/', start), path.size());
+      int const index = window.Tree->GetItemByID(*item, MString(path.substr(start, end - start)));
+      item = index < 0 ? nullptr : item->GetSubItemAt(index);
+      start = end + 1;
+    }
+    return item;
+  }
+  static void SelectFolder(Window& window, std::string const& path) {
+    window.Tree->SetSelectedItem(Folder(window, path), 1);
+    guitest::PumpEvents();
+  }
+  // Answers the next text dialog with the text and OK.
+  void AnswerText(char const* text) {
+    system.ScriptCall([this, text] {
+      auto* dialog = dynamic_cast<MEditTextDialog*>(system.GetInnermostModalWindow());
+      ASSERT_NE(dialog, nullptr);
+      dialog->Editor->SetText(MString(text));
+    });
+    system.ScriptClick(MString(), MString("Ok"));
+  }
+  static bool Enabled(MControl& parent, char const* id) {
+    MControl* control = kbdtest::Find(parent, id);
+    EXPECT_NE(control, nullptr) << id;
+    return control && control->Flags.Enabled;
+  }
+
+  MControl host{nullptr, MString("host")};
+  MOnNotifyParams params;
+  WindowSynth synth;
+  MPresetManagerT<WindowSynth> manager;
+};
+
+}  // namespace presetwindowtest
