@@ -161,4 +161,28 @@ TEST_F(StyleConfigurationWindowTest, ColourChangesReachTheDefinition) {
   EXPECT_EQ(window.Changed, 1);
 }
 
+TEST_F(StyleConfigurationWindowTest, TheColourPanelsPresetsOpenAndApply) {
+  LoadStyle("Dark");
+  MTexturedStyleConfiguration window(nullptr, style);
+  ASSERT_EQ(Text(window.PresetManager.GetName()), "StyleSettings_Dark");
+  ASSERT_NE(window.PresetManager.PresetsButton, nullptr);
+  MControl* colors = kbdtest::Find(window, "colors");
+  window.PresetManager.PresetsButton->OnItem.ExecuteImmediately(
+      MOnItemParams<MCaptionButton*>(colors, window.PresetManager.PresetsButton));
+  ASSERT_NE(window.PresetManager.Window, nullptr) << "the Presets window";
+  EXPECT_EQ(Text(window.PresetManager.Window->ID), "Presets_StyleSettings_Dark");
+
+  // Choosing a scheme loads it through the manager, which re-applies the style.
+  edtest::ChangeCounter heard;
+  window.OnChange.Add(&heard, &edtest::ChangeCounter::OnNotify);
+  ASSERT_TRUE(window.PresetManager.LoadNextPreset(&window, 1));
+  edtest::PumpAll();
+  EXPECT_EQ(Header("MainColor0"), "101010FF");
+  EXPECT_EQ(window.Changed, 1);
+  EXPECT_EQ(heard.count, 1) << "the window's own change event";
+  ASSERT_TRUE(window.PresetManager.LoadNextPreset(&window, 1));
+  EXPECT_EQ(Header("MainColor1"), "C1C1C1FF");
+  EXPECT_EQ(Header("InvertColors"), "1");
+}
+
 }  // namespace
