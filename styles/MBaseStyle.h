@@ -72,8 +72,8 @@ public:
   // The configuration window (ConfigurationWindow); false while none is installed.
   bool ShowConfiguration(MControl* parent) override;
 
-  // The colour schemes are presets, and the configuration windows controls, of higher folders;
-  // those install these hooks (RegisterPresets(), RegisterEditors()). Null: no scheme, no window.
+  // Colour schemes are presets and the configuration window is made of controls, both of higher
+  // folders: RegisterPresets() installs these hooks. Null: no scheme, no window.
   // Merges colour scheme number `scheme` of the style named `styleName` into `root`; an
   // MException it throws is ignored.
   using ColorSchemeHook = void (*)(MBaseStyle& style, MString const& styleName, int scheme, MXmlItem& root);
