@@ -202,8 +202,6 @@ void MStyleWizard::AddEditorModeControl(MControlValue* control) {
 void MStyleWizard::UpdateColorSchemeList() {
   if (StyleNames.GetCount() > 0) {
     PresetManager.SetStyleName(StyleNames[StyleSelector->GetSelected()]);
-    // The lister is reused: a style without a preset file must not show the last style's presets.
-    static_cast<MXmlItem&>(Lister) = MXmlItem();
     Lister.Initialize(PresetManager);
     MList<MContent, MItemType::OwnedPointer> previews;
     Lister.GetContents(this, previews, 8);
