@@ -2,6 +2,7 @@
 
 #include "editors/MColorSelectButton.h"
 #include "editors/MGraphEditor.h"
+#include "editors/MSignalGeneratorEditor.h"
 #include "editors/MTexturedStyleConfigurationWindow.h"
 #include "editors/MValueFrequencyTextEditorPiano.h"
 #include "editors/MVector2DEditor.h"
@@ -13,6 +14,7 @@ void RegisterEditors() {
   if (done) return;
   done = true;
   MProvideXmlKeyword("grapheditor", MRegisterXmlControl<MGraphEditor>);
+  MProvideXmlKeyword("signalgeneratoreditor", MRegisterXmlControl<MSignalGeneratorEditor>);
   MProvideXmlKeyword("vector2deditor", MRegisterXmlControl<MVector2DEditor>);
   MProvideXmlKeyword("coloreditor", MRegisterXmlControl<MColorEditor>);
   MProvideXmlKeyword("colorselectbutton", MRegisterXmlControl<MColorSelectButton>);

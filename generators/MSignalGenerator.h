@@ -138,6 +138,8 @@ public:
   // "AllowPostProcessing" is 0.
   void RandomizeUsingPresets();
   static constexpr bool PresetRandomizer = true;
+  // Its editor shows the whole group of preset caption buttons.
+  static constexpr bool PresetButtonGroup = true;
 
   // Storage in one XML element: only the current mode's settings are written. Load renders; a
   // damaged custom sample throws "Value doesn't have correct format." and leaves it as it was.

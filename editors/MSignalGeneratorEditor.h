@@ -1,0 +1,142 @@
+#pragma once
+
+#include <memory>
+
+#include "core/MEditorEnumerations.h"
+#include "core/MEvent.h"
+#include "core/MEventParams.h"
+#include "editors/MBarGraph.h"
+#include "generators/MSignalGenerator.h"
+#include "gui/MControl.h"
+#include "gui/MTypeStorage.h"
+#include "gui/MXmlLoader.h"
+#include "widgets/MAxisRenderer.h"
+#include "widgets/MValueUnits.h"
+
+class MBitmap;
+class MButton;
+class MContainer;
+class MGraphEditor;
+class MMenu;
+class MSignalGeneratorViewer;
+class MValue;
+
+// The editor of a signal generator: a page of the four shape parameters with the waveform view
+// and a page of the harmonic magnitudes and phases, switched by the two mode buttons, with the
+// generator's preset buttons in the caption and a shape menu on the view's right click. It edits
+// a caller's generator in place or one of its own. Every edit renders the generator, repaints and
+// fires the change event; the finer events say which group of settings changed, after the
+// editor's own handlers ran.
+//
+// Definition: "type", a shape name. Saved state: the whole generator under "value".
+// Threads: GUI thread.
+class MSignalGeneratorEditor : public MControl {
+public:
+  using Storage = MTypeStorage<MSignalGenerator, MSignalGenerator const&>;
+
+  // The harmonic bars over the generator's 256 floats and its count.
+  class BarGraphArrayBase : public MBarGraphArrayWithCountBase<float, 256> {};
+
+  // A bar graph that reads the generator's count through a copy kept within 0..256, so a count
+  // from anywhere never leads the bars or their labels past the 256 floats.
+  class HarmonicBars : public MBarGraph<BarGraphArrayBase> {
+  public:
+    void Paint(MGraphEditor& editor, MDrawer& drawer) override;
+    int Event(MGraphEditor& editor, MSystemEventParams const& event) override;
+    void Bind(float* values, int* count);
+    int Refresh();
+
+    int* Source = nullptr;
+    int Shown = 0;
+  };
+
+  MSignalGeneratorEditor(MControl* parent, MString const& id, Storage const& generator = Storage(),
+                         MEditorMode::Enum mode = static_cast<MEditorMode::Enum>(-1), int layout = 1);
+  ~MSignalGeneratorEditor() override;
+
+  void LoadDefinition(MXmlItem& item) override;
+  int DetectResizability() override;
+  void InitializeControl() override;
+  void Actualise() override;
+  void GetHelpInfo(MXmlItem& item) override;
+  bool HasHelpInfo() const override;
+  void PrepareGenerateDoc() override;
+  void ForwardGenerateDoc(MDocumentationContext& context) override;
+  bool SaveState(MXmlItem& item) override;
+  void LoadState(MXmlItem& item) override;
+
+  void UpdateModeButtons();
+  void ActualiseHarmonicsAxisRenderer();
+  MSignalGenerator& GetGenerator() const { return *Generator; }
+  // The parameter grid's column count (3 or 5).
+  int GetGridColumns() const { return GridColumns; }
+
+  // Handlers (see the class comment for what each serves).
+  void OnTrackerChange(MOnNotifyParams& params);
+  void OnModeChange(MOnNotifyParams& params);
+  void OnRandomize(MOnNotifyParams& params);
+  void OnPresetLoad(MOnNotifyParams& params);
+  void OnConvertShapeToHarmonics(MOnNotifyParams& params);
+  void OnHarmonicsRandomizerRandom(MOnNotifyParams& params);
+  void OnHarmonicsCountChange(MOnNotifyParams& params);
+  void OnHarmonicsChange(MOnItemParams<int>& params);
+  void OnShapeHarmonicChangeHandler(MOnNotifyParams& params);
+  void OnContextMenu(MOnNotifyParams& params);
+  void OnContextMenuHandler(MOnNotifyParams& params);
+
+  MEditorMode::Enum EditorMode;
+  MContainer* NormalPage = nullptr;
+  MContainer* HarmonicsPage = nullptr;
+  MButton* ModeButtons[2] = {};
+  MBitmap* ShapeIcons[16] = {};  // owned, drawn when the menu first needs them
+  MButton* ConvertButton = nullptr;
+  MSignalGeneratorViewer* Viewer = nullptr;
+  MControl* ParameterControls[4] = {};
+  MValueStepDouble ShapeValue;
+  MValuePercents EnvelopeDepthValue;
+  MValuePercents StepDepthValue;
+  MValuePercents SmoothnessValue;
+  struct HarmonicsGraphs {
+    HarmonicBars Magnitudes;
+    HarmonicBars Phases;
+    MGraphEditor* MagnitudesEditor = nullptr;
+    MGraphEditor* PhasesEditor = nullptr;
+    MAxisRendererList Axis;
+  };
+  std::unique_ptr<HarmonicsGraphs> Graphs;
+  MMenu* ContextMenu = nullptr;  // owned: the last menu shown
+
+  MEvent<MOnNotifyParams> OnParameterChange;
+  MEvent<MOnNotifyParams> OnPhaseChange;
+  MEvent<MOnNotifyParams> OnOperationsChange;
+  MEvent<MOnNotifyParams> OnEnvelopeChange;
+  MEvent<MOnNotifyParams> OnHarmonicGeneratorChange;
+  MEvent<MOnItemParams<int>> OnStepChange;
+  MEvent<MOnItemParams<int>> OnStepTypeChange;
+  MEvent<MOnItemParams<int>> OnHarmonicLevelChange;
+  MEvent<MOnItemParams<int>> OnHarmonicPhaseChange;
+  MEvent<MOnItemParams<int>> OnMagnitudesChange;
+  MEvent<MOnItemParams<int>> OnPhasesChange;
+
+private:
+  MControl* CreateParameter(MControl& parent, MControl* grid, MEditorMode::Enum mode, int index);
+  void BuildHarmonicsPage();
+  void LoadValues();
+  void RenderAndNotify();
+  void DrawShapeIcon(int shape);
+
+  std::unique_ptr<MSignalGenerator> Own;
+  MSignalGenerator* Generator = nullptr;
+  int GridColumns = 5;
+};
+
+// The XML element builds its editor over a generator of its own, made per element.
+template <>
+class MControl::MXmlLoader::Control<MSignalGeneratorEditor> : public MControl::MXmlLoader::Creator {
+public:
+  explicit Control(char const* keyword) : Creator(keyword) {}
+  void Create(MControl& parent, MXmlItem& item, char addToLayout) override;
+};
+
+// The display text of a shape position held by the value; the format is not used.
+MString MSignalGeneratorValueTextConvertor(MValue* value, MString const& format);
