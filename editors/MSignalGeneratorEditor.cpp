@@ -237,7 +237,8 @@ MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, MControl* gr
     value->ValueMenuAllowed = false;
     if (index == 0) value->TextEditingAllowed = false;
   }
-  if (index == 0) control->Flags.AutoDetectMinimalSize = false;
+  // The shape control keeps measuring its minimal size: without it the control has none and
+  // vanishes from the grid.
   control->SetHelpMessage(SigEditorTranslated(p.help));
   control->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
   control->OnChange.Add(&OnParameterChange, &MEvent<MOnNotifyParams>::OnEvent);

@@ -17,6 +17,7 @@
 #include "editors/MGraphEditor.h"
 #include "editors/MLineGraph.h"
 #include "editors/MPiano.h"
+#include "editors/MSignalGeneratorEditor.h"
 #include "editors/RegisterEditors.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
@@ -52,6 +53,13 @@ GalleryEntry const GalleryEntries[] = {
   <vector2deditor id="vector" clientlayout="1" value="3,-4" minclientsizex="160" minclientsizey="160"/>
 </window>)"},
     {"piano", "<window/>"},
+    {"signalgeneratoreditor", R"(<window>
+  <signalgeneratoreditor id="signal" clientlayout="1" type="Triangle" minclientsizex="560" minclientsizey="240"/>
+</window>)"},
+    // The same editor showing its harmonics page.
+    {"signalgeneratoreditor-harmonics", R"(<window>
+  <signalgeneratoreditor id="signal" clientlayout="1" minclientsizex="560" minclientsizey="240"/>
+</window>)"},
 };
 
 std::string GalleryText(MString const& s) {
@@ -148,6 +156,13 @@ int RunGallery(std::string const& folder) {
       continue;
     }
     if (auto* graph = dynamic_cast<MGraphEditor*>(editor)) layers = std::make_unique<GraphGallery>(*graph);
+    if (auto* signal = dynamic_cast<MSignalGeneratorEditor*>(editor);
+        signal && std::strcmp(entry.name, "signalgeneratoreditor-harmonics") == 0) {
+      signal->GetGenerator().ConvertBufferToHarmonics(signal->GetGenerator().Period);
+      signal->GetGenerator().Harmonics.Count = 24;
+      signal->Actualise();
+      signal->ActualiseHarmonicsAxisRenderer();
+    }
     window.Show();
     window.SleepWhileProcessingMessages(300);
 
