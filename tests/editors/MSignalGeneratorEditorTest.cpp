@@ -10,6 +10,7 @@
 #include "editors/MSignalGeneratorEditor.h"
 #include "editors/MSignalGeneratorViewer.h"
 #include "gui/MLayoutGrid.h"
+#include "gui/MRenderer.h"
 #include "gui/MWindows.h"
 #include "gui/MXmlLoader.h"
 #include "io/MMemoryStream.h"
@@ -213,7 +214,12 @@ TEST_F(SignalEditorTest, AnyHarmonicCountStaysWithinTheTables) {
   MSignalGenerator& g = editor->GetGenerator();
   g.Mode = MSignalGeneratorMode::Harmonics;
   editor->UpdateModeButtons();
+  window.ControlType = MControlType::Window;
+  window.Renderer = new MRenderer_MBitmap(0, 1);
+  window.Renderer->Initialize(windows);
   window.Initialize();
+  edtest::ChangeCounter paints;
+  editor->Graphs->MagnitudesEditor->OnPaint.Add(&paints, &edtest::ChangeCounter::OnNotify);
   struct Case {
     int count;
     int labels;
@@ -224,7 +230,11 @@ TEST_F(SignalEditorTest, AnyHarmonicCountStaysWithinTheTables) {
     int labels = 0;
     editor->Graphs->Axis.WithLabels([&](auto& list) { labels = list.GetCount(); });
     EXPECT_EQ(labels, c.labels) << c.count;
+    int const before = paints.count;
+    window.Invalidate();
+    window.PerformInvalidate();
     system.Update(window);
+    ASSERT_GT(paints.count, before) << "painted";
     MGraphEditor& bars = *editor->Graphs->MagnitudesEditor;
     // Wide enough for 300 bars of a pixel: an unbounded count would be drawn past the table.
     ASSERT_GE(bars.Field.right - bars.Field.left + 1, 300);
