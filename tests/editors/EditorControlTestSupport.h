@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/MEventBase.h"
 #include "gui/MSystemEventParams.h"
+#include "gui/MXmlLoader.h"
+#include "io/MMemoryStream.h"
+#include "io/MXmlItem.h"
 #include "tests/editors/GraphTestSupport.h"
 
 namespace edtest {
@@ -52,6 +56,21 @@ protected:
     e.buttons = buttons;
     e.wheel = wheel;
     return e;
+  }
+
+  // Builds the control of one XML element through the registry, as a window definition would;
+  // null when nothing was made.
+  MControl* BuildFromXml(char const* text) {
+    MXmlItem item;
+    MMemoryStream stream;
+    stream.Write(text, static_cast<int>(std::strlen(text)));
+    stream.Seek(0, MStream::Begin);
+    item.Load(stream);
+    auto* creator = MControl::XmlLoader.GetCreator(item);
+    if (!creator) return nullptr;
+    int const before = window.Children.GetCount();
+    creator->Create(window, item, 0);
+    return window.Children.GetCount() > before ? window.Children[window.Children.GetCount() - 1] : nullptr;
   }
 
   // Forgets the window's pending repaint; Repainted answers whether one was asked for since.

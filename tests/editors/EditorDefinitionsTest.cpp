@@ -13,19 +13,7 @@ namespace {
 
 class EditorDefinitionsTest : public edtest::ControlTest {
 protected:
-  // Builds the control of one XML element through the registry, as a window definition would.
-  MControl* Build(char const* text) {
-    MXmlItem item;
-    MMemoryStream stream;
-    stream.Write(text, static_cast<int>(std::strlen(text)));
-    stream.Seek(0, MStream::Begin);
-    item.Load(stream);
-    auto* creator = MControl::XmlLoader.GetCreator(item);
-    if (!creator) return nullptr;
-    int const before = window.Children.GetCount();
-    creator->Create(window, item, 0);
-    return window.Children.GetCount() > before ? window.Children[window.Children.GetCount() - 1] : nullptr;
-  }
+  MControl* Build(char const* text) { return BuildFromXml(text); }
   static std::string Saved(MControl& control, char const* attribute) {
     MXmlItem state;
     state.SetName(MString("state"));

@@ -12,8 +12,6 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MRenderer.h"
 #include "gui/MWindows.h"
-#include "gui/MXmlLoader.h"
-#include "io/MMemoryStream.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MSystemPathTestSeam.h"
@@ -50,17 +48,7 @@ protected:
   Editor* Make(MEditorMode::Enum mode, int layout) {
     return new Editor(&window, MString("sg"), Editor::Storage(), mode, layout);
   }
-  Editor* FromXml(char const* text) {
-    MXmlItem item;
-    MMemoryStream stream;
-    stream.Write(text, static_cast<int>(std::strlen(text)));
-    stream.Seek(0, MStream::Begin);
-    item.Load(stream);
-    auto* creator = MControl::XmlLoader.GetCreator(item);
-    if (!creator) return nullptr;
-    creator->Create(window, item, 0);
-    return dynamic_cast<Editor*>(window.Children[window.Children.GetCount() - 1]);
-  }
+  Editor* FromXml(char const* text) { return dynamic_cast<Editor*>(BuildFromXml(text)); }
   // The columns of the grid the parameter controls are laid in.
   static int GridColumns(Editor& editor) {
     MControl& trackers = *editor.NormalPage->Children[0];
