@@ -106,8 +106,8 @@ int MSignalGeneratorEditor::HarmonicBars::Event(MGraphEditor& editor, MSystemEve
 
 // ---- construction ----
 
-MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& id, Storage const& generator,
-                                               MEditorMode::Enum mode, int layout)
+MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& id, Storage const& generator, int mode,
+                                               int layout)
     : MControl(parent, id),
       EditorMode(mode),
       ShapeValue(MTypeStorage<double, double>(SigEditorSinePosition()), 0.01, 0, 15),
@@ -130,7 +130,7 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   SetupSizes();
   Flags.HelpTransparent = true;
 
-  MEditorMode::Enum const used = static_cast<int>(mode) == -1 ? MWindows::EditorMode : mode;
+  MEditorMode::Enum const used = mode == -1 ? MWindows::EditorMode : static_cast<MEditorMode::Enum>(mode);
   GridColumns = (layout > 0 || (layout >= 0 && used == MEditorMode::Buttons)) ? 5 : 3;
 
   g.PresetManager.CreateCaptionButtons(this, 1);
@@ -335,8 +335,7 @@ MSignalGeneratorEditor::~MSignalGeneratorEditor() {
 }
 
 void MControl::MXmlLoader::Control<MSignalGeneratorEditor>::Create(MControl& parent, MXmlItem& item, char addToLayout) {
-  auto* control = new MSignalGeneratorEditor(&parent, MString(), MSignalGeneratorEditor::Storage(),
-                                             static_cast<MEditorMode::Enum>(-1), 1);
+  auto* control = new MSignalGeneratorEditor(&parent, MString(), MSignalGeneratorEditor::Storage(), -1, 1);
   control->LoadDefinition(item);
   if (addToLayout && parent.ClientLayoutControl != control && parent.Layouts.GetCount() > 0) {
     MLayout* layout = parent.Layouts[parent.Layouts.GetCount() - 1];

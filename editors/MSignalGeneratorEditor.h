@@ -50,8 +50,10 @@ public:
     int Shown = 0;
   };
 
-  MSignalGeneratorEditor(MControl* parent, MString const& id, Storage const& generator = Storage(),
-                         MEditorMode::Enum mode = static_cast<MEditorMode::Enum>(-1), int layout = 1);
+  // mode: an MEditorMode value, or -1 for MWindows::EditorMode (an int: -1 is no value of the
+  // enumeration). layout: 1 five grid columns, 0 five in the mode Buttons, -1 three.
+  MSignalGeneratorEditor(MControl* parent, MString const& id, Storage const& generator = Storage(), int mode = -1,
+                         int layout = 1);
   ~MSignalGeneratorEditor() override;
 
   void LoadDefinition(MXmlItem& item) override;
@@ -84,7 +86,7 @@ public:
   void OnContextMenu(MOnNotifyParams& params);
   void OnContextMenuHandler(MOnNotifyParams& params);
 
-  MEditorMode::Enum EditorMode;
+  int EditorMode;  // as given, -1 included: handed to the windows the editor opens
   MContainer* NormalPage = nullptr;
   MContainer* HarmonicsPage = nullptr;
   MButton* ModeButtons[2] = {};

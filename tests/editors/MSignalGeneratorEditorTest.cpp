@@ -45,7 +45,7 @@ protected:
 
   void TearDown() override { MWindows::EditorMode = savedMode; }
 
-  Editor* Make(MEditorMode::Enum mode, int layout) {
+  Editor* Make(int mode, int layout) {
     return new Editor(&window, MString("sg"), Editor::Storage(), mode, layout);
   }
   Editor* FromXml(char const* text) { return dynamic_cast<Editor*>(BuildFromXml(text)); }
@@ -81,7 +81,7 @@ TEST_F(SignalEditorTest, GridWidthFollowsTheLayoutAndTheMode) {
   for (Case const& c : cases) {
     MWindows::EditorMode = c.mode;
     Editor* editor = c.layout == 2 ? FromXml("<signalgeneratoreditor id=\"sg\"/>")
-                                   : Make(static_cast<MEditorMode::Enum>(-1), c.layout);
+                                   : Make(-1, c.layout);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(GridColumns(*editor), c.columns) << c.layout << " mode " << c.mode;
     EXPECT_EQ(editor->GetGridColumns(), c.columns);
