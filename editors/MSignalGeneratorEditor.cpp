@@ -186,13 +186,14 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   auto* right = new MLayoutRight(trackers);
   ShapeValue.Variable = g.Value;
   ShapeValue.Convertor = &MSignalGeneratorValueTextConvertor;
-  auto* grid = new MLayoutGrid(trackers, GridColumns, 0);
+  new MLayoutGrid(trackers, GridColumns, 0);  // the container's layout list owns it
+  // Five columns hold two rows without spans; three hold four rows, the shape and the smoothness
+  // spanning two columns.
   if (GridColumns == 3) {
-    for (int i = 0; i < 4; ++i) CreateParameter(*trackers, trackers, used, i);
+    for (int i = 0; i < 4; ++i) CreateParameter(*trackers, true, used, i);
   } else {
-    for (int i : {0, 1, 3, 2}) CreateParameter(*trackers, nullptr, used, i);
+    for (int i : {0, 1, 3, 2}) CreateParameter(*trackers, false, used, i);
   }
-  (void)grid;
   auto* advanced = new MButton(trackers, MString("Advanced"), MContent(SigEditorTranslated("Advanced"), SigEditorCentred));
   advanced->SetHelpMessage(SigEditorTranslated(
       "<name>Advanced button</name> displays an additional window with more advanced settings for post-processing the "
@@ -212,7 +213,7 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   ActualiseHarmonicsAxisRenderer();
 }
 
-MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, MControl* grid, MEditorMode::Enum mode, int index) {
+MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, bool spans, MEditorMode::Enum mode, int index) {
   MSignalGenerator& g = *Generator;
   SigEditorParameter const& p = SigEditorParameters[index];
   MValueDouble* values[4] = {&ShapeValue, &EnvelopeDepthValue, &StepDepthValue, &SmoothnessValue};
@@ -223,7 +224,8 @@ MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, MControl* gr
   ParameterControls[index] = control;
   if (!control) return nullptr;
   MLayout* layout = parent.Layouts[parent.Layouts.GetCount() - 1];
-  if (grid && p.span && mode != MEditorMode::Knobs) layout->SetHSpan(control, 2, 1);
+  // A knob spans two columns by itself.
+  if (spans && p.span && mode != MEditorMode::Knobs) layout->SetHSpan(control, 2, 1);
   if (index == 1 || index == 2) {
     auto* edit = new MButton(&parent, MString("edit"),
                              MContent(SigEditorTranslated("Edit"), index == 1 ? MStdIcon::Graph : MStdIcon::Analyse,
@@ -235,10 +237,10 @@ MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, MControl* gr
   }
   if (auto* value = dynamic_cast<MControlValue*>(control)) {
     value->ValueMenuAllowed = false;
+    // The shape control keeps measuring its minimal size: without that it has none and vanishes
+    // from the grid.
     if (index == 0) value->TextEditingAllowed = false;
   }
-  // The shape control keeps measuring its minimal size: without it the control has none and
-  // vanishes from the grid.
   control->SetHelpMessage(SigEditorTranslated(p.help));
   control->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
   control->OnChange.Add(&OnParameterChange, &MEvent<MOnNotifyParams>::OnEvent);

@@ -34,8 +34,8 @@ class MSignalGeneratorEditor : public MControl {
 public:
   using Storage = MTypeStorage<MSignalGenerator, MSignalGenerator const&>;
 
-  // The harmonic bars over the generator's 256 floats and its count.
-  class BarGraphArrayBase : public MBarGraphArrayWithCountBase<float, 256> {};
+  // The harmonic bars over the generator's 256 floats and its count, the octaves emphasised.
+  using BarGraphArrayBase = MHarmonicBarGraphBase;
 
   // A bar graph that reads the generator's count through a copy kept within 0..256, so a count
   // from anywhere never leads the bars or their labels past the 256 floats.
@@ -121,7 +121,7 @@ public:
   MEvent<MOnItemParams<int>> OnPhasesChange;
 
 private:
-  MControl* CreateParameter(MControl& parent, MControl* grid, MEditorMode::Enum mode, int index);
+  MControl* CreateParameter(MControl& parent, bool spans, MEditorMode::Enum mode, int index);
   void BuildHarmonicsPage();
   void LoadValues();
   void RenderAndNotify();
