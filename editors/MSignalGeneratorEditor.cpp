@@ -13,6 +13,7 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "gui/MSystemEventParams.h"
 #include "gui/MWindows.h"
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
