@@ -1,6 +1,7 @@
 #include "editors/RegisterEditors.h"
 
 #include "editors/MColorSelectButton.h"
+#include "editors/MEnvelopeGraphMenu.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MVector2DEditor.h"
 #include "lists/MXmlKeywords.h"
@@ -13,4 +14,5 @@ void RegisterEditors() {
   MProvideXmlKeyword("vector2deditor", MRegisterXmlControl<MVector2DEditor>);
   MProvideXmlKeyword("coloreditor", MRegisterXmlControl<MColorEditor>);
   MProvideXmlKeyword("colorselectbutton", MRegisterXmlControl<MColorSelectButton>);
+  MEnvelopeGraphMenu::Install();
 }
