@@ -16,6 +16,7 @@
 #include "draw/MBitmap.h"
 #include "editors/MAudioImageGraph.h"
 #include "editors/MBarGraph.h"
+#include "editors/MEnvelopeEditor.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MLineGraph.h"
 #include "editors/MPiano.h"
@@ -147,7 +148,8 @@ int ShowAndShoot(MWindow& window, MControl& editor, char const* name, std::strin
   return result;
 }
 
-// The editor windows made in code: a step sequencer over a signal generator.
+// The editor windows made in code: an envelope editor window and control, and a step sequencer
+// over a signal generator.
 int ShowCodeMadeEditors(std::string const& folder) {
   int result = 0;
   MSignalGenerator::Initialize();
@@ -156,6 +158,26 @@ int ShowCodeMadeEditors(std::string const& folder) {
   for (int i = 0; i < MSignalGenerator::MaxSteps; ++i) {
     generator->StepValues[i] = float(std::sin(i * 0.7));
     generator->StepTypes[i] = static_cast<char>(i % MSignalGenerator::StepShapeCount);
+  }
+  MEnvelope envelope;
+  double const points[][2] = {{0.0, 0.1}, {0.3, 0.9}, {0.7, 0.4}, {1.0, 0.0}};
+  for (auto const& p : points) {
+    auto* item = new MEnvelopeItem();
+    item->x = p[0];
+    item->y = p[1];
+    envelope.points.Add(item);
+  }
+  {
+    MEnvelopeEditor editor(MString("EnvelopeEditor"), MString("Envelope"), envelope);
+    editor.Flags.AutoSaveState = false;
+    result |= ShowAndShoot(editor, editor, "envelopeeditor", folder);
+  }
+  {
+    MWindow window(nullptr, MString("EditorGallery"), MString("Editor gallery"), 1);
+    window.Flags.AutoSaveState = false;
+    auto* control = new MEnvelopeEditorControl(&window, MString("EnvelopeControl"), &envelope, 260);
+    window.SetClientLayout(control);
+    result |= ShowAndShoot(window, *control, "envelopeeditorcontrol", folder);
   }
   {
     MStepSequencerEditor steps(MString("StepSequencer"), MString("Step sequencer"), generator->StepItemCount,
