@@ -107,34 +107,38 @@ void MEnvelopeGraphMenu::Install() {
   MEnvelopeGraph::MenuDocumenter = &EnvelopeMenuDocument;
 }
 
-void MEnvelopeGraphMenu::DrawTypeIcon(MAlphaMask& mask, int type) {
-  mask.Create(MVector2DT<int>(IconSize, IconSize));
-  mask.Fill(0);
-  mask.penF = MVector2DT<double>(3, 45);
-  auto stroke = [&](double x, double y) { mask.LineToF(MVector2DT<double>(x, y), EnvelopeMenuFullCoverage); };
+void MEnvelopeGraphMenu::GetTypeIconPath(int type, MPolygonT<MVector2DT<double>>& path) {
+  path.Clear();
+  path.Add(MVector2DT<double>(3, 45));
+  auto add = [&](double x, double y) { path.Add(MVector2DT<double>(x, y)); };
   if (type == MEnvelopeItemType::Stairs) {
-    double const path[][2] = {{13.5, 45},    {13.5, 31.14}, {24, 31.14}, {24, 17.28},
-                              {34.5, 17.28}, {34.5, 3},     {45, 3}};
-    for (auto const& p : path) stroke(p[0], p[1]);
+    double const stairs[][2] = {{13.5, 45},    {13.5, 31.14}, {24, 31.14}, {24, 17.28},
+                                {34.5, 17.28}, {34.5, 3},     {45, 3}};
+    for (auto const& p : stairs) add(p[0], p[1]);
     return;
   }
   if (type == MEnvelopeItemType::Pulses) {
-    double const path[][2] = {{3, 3},  {13.5, 3},  {13.5, 45}, {24, 45}, {24, 3},
-                              {34.5, 3}, {34.5, 45}, {45, 45},   {45, 3}};
-    for (auto const& p : path) stroke(p[0], p[1]);
+    double const pulses[][2] = {{3, 3},  {13.5, 3},  {13.5, 45}, {24, 45}, {24, 3},
+                                {34.5, 3}, {34.5, 45}, {45, 45},   {45, 3}};
+    for (auto const& p : pulses) add(p[0], p[1]);
     return;
   }
   EnvelopeMenuIconCurve curve(type);
-  double dotY = 0;
-  for (int x = 4; x <= 44; ++x) {
-    double const y = 45 - 42 * curve((x - 3) / 42.0);
-    if (x == 24) dotY = y;
-    stroke(x, y);
-  }
-  if (type == MEnvelopeItemType::Mode3) stroke(45, 3);
+  for (int x = 4; x <= 44; ++x) add(x, 45 - 42 * curve((x - 3) / 42.0));
+  if (type == MEnvelopeItemType::Mode3) add(45, 3);
+}
+
+void MEnvelopeGraphMenu::DrawTypeIcon(MAlphaMask& mask, int type) {
+  mask.Create(MVector2DT<int>(IconSize, IconSize));
+  mask.Fill(0);
+  MPolygonT<MVector2DT<double>> path;
+  GetTypeIconPath(type, path);
+  mask.penF = path[0];
+  for (int i = 1; i < path.GetCount(); ++i) mask.LineToF(path[i], EnvelopeMenuFullCoverage);
+  // The curvature dot sits on the curve at x = 24, the vertex 21 steps from the start.
   if (type == MEnvelopeItemType::Mode1 || type == MEnvelopeItemType::Mode2 || type == MEnvelopeItemType::Mode3 ||
       type == MEnvelopeItemType::Double1)
-    mask.FillCircle(MVector2DT<int>(24, static_cast<int>(dotY)), 2, EnvelopeMenuFullCoverage);
+    mask.FillCircle(MVector2DT<int>(24, static_cast<int>(path[21].y)), 2, EnvelopeMenuFullCoverage);
   if (type == MEnvelopeItemType::Free1) mask.FillCircle(MVector2DT<int>(45, 37), 2, EnvelopeMenuFullCoverage);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MList.h"
+#include "core/MPolygonT.h"
 #include "core/MVector2DT.h"
 #include "editors/MEnvelopeGraph.h"
 #include "lists/MWindowMenu.h"
@@ -34,7 +35,9 @@ public:
   // Queues the graph's change events and repaints the editor.
   void ExecuteOnChange() override;
 
-  // The 48 x 48 coverage picture of a segment type.
+  // The stroke of a segment type's icon: the pen's start (3, 45), then every vertex.
+  static void GetTypeIconPath(int type, MPolygonT<MVector2DT<double>>& path);
+  // The 48 x 48 coverage picture of a segment type: the stroke and, for some types, a dot.
   static void DrawTypeIcon(MAlphaMask& mask, int type);
   // Makes the menu the one every envelope graph opens and documents.
   static void Install();
