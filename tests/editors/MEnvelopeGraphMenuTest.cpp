@@ -23,13 +23,6 @@ namespace {
 
 using MenuItem = MEnvelopeItem;
 
-MControl* EnvelopeMenuFind(MControl& root, std::string const& id) {
-  if (Text(root.ID) == id) return &root;
-  for (int i = 0; i < root.Children.GetCount(); ++i)
-    if (MControl* found = EnvelopeMenuFind(*root.Children[i], id)) return found;
-  return nullptr;
-}
-
 class EnvelopeGraphMenuTest : public envgraphtest::EnvelopeGraphTest {
 protected:
   // Points at x = 0, 1/(n-1), ... 1 with y = 0.5; the listed ones by index.
@@ -72,12 +65,12 @@ TEST_F(EnvelopeGraphMenuTest, ControlsFollowTheListedPoints) {
     for (int i = 0; i < c.listed; ++i) listed.push_back(i);
     Points(5, listed);
     MEnvelopeGraphMenu menu(*editor, graph, MVector2DT<int>(0, 0), list, 1);
-    EXPECT_EQ(EnvelopeMenuFind(menu, "Distribute") != nullptr, c.distribute);
+    EXPECT_EQ(graphtest::FindControl(menu, "Distribute") != nullptr, c.distribute);
     for (char const* id : {"Randomize", "Clear", "Curvature", "Smoothing"})
-      EXPECT_EQ(EnvelopeMenuFind(menu, id) != nullptr, c.listControls) << id;
+      EXPECT_EQ(graphtest::FindControl(menu, id) != nullptr, c.listControls) << id;
     for (char const* id : {"DrawingMode", "Locked", "Insert", "StepSequencer"})
-      EXPECT_NE(EnvelopeMenuFind(menu, id), nullptr) << id;
-    EXPECT_EQ(EnvelopeMenuFind(menu, "SnaptogridX"), nullptr) << "no grid was drawn";
+      EXPECT_NE(graphtest::FindControl(menu, id), nullptr) << id;
+    EXPECT_EQ(graphtest::FindControl(menu, "SnaptogridX"), nullptr) << "no grid was drawn";
   }
 }
 
@@ -97,7 +90,7 @@ TEST_F(EnvelopeGraphMenuTest, ClearPointsSparesFixedPointsAndKeepsTheMinimum) {
     MEnvelopeItem* kept[] = {env().points[0], env().points[3]};
     graph.MinPoints = c.minPoints;
     MEnvelopeGraphMenu menu(*editor, graph, MVector2DT<int>(0, 0), list, 0);
-    auto* clear = EnvelopeMenuFind(menu, "Clear");
+    auto* clear = graphtest::FindControl(menu, "Clear");
     ASSERT_NE(clear, nullptr);
     EXPECT_EQ(clear->Flags.Enabled, c.enabled);
     system.ScriptEndModal(static_cast<MModalValue::Enum>(MEnvelopeGraphMenu::ClearResult), MString("EnvelopeMenu"));
@@ -118,9 +111,9 @@ TEST_F(EnvelopeGraphMenuTest, TheUnitsPopUpOffersThreeToSixteenAndDisable) {
   graph.UpdateUnits(*editor);
   ASSERT_NE(editor->AxisXOverride, nullptr);
   MEnvelopeGraphMenu menu(*editor, graph, MVector2DT<int>(0, 0), list, 0);
-  auto* units = EnvelopeMenuFind(menu, "SnapX");
+  auto* units = graphtest::FindControl(menu, "SnapX");
   ASSERT_NE(units, nullptr);
-  EXPECT_EQ(EnvelopeMenuFind(menu, "SnapY"), nullptr);
+  EXPECT_EQ(graphtest::FindControl(menu, "SnapY"), nullptr);
   std::vector<int> ids;
   system.ScriptCall([&] {
     auto* popup = dynamic_cast<MMenu*>(system.GetInnermostModalWindow());
@@ -192,7 +185,7 @@ TEST_F(EnvelopeGraphMenuTest, TheStepSequencerTurnsStepsIntoStairs) {
     MEnvelopeGraphMenu menu(*editor, graph, MVector2DT<int>(0, 0), list, 0);
     // The step sequencer runs nested in the menu's modal run.
     system.ScriptCall([&] {
-      MOnNotifyParams click(EnvelopeMenuFind(menu, "StepSequencer"));
+      MOnNotifyParams click(graphtest::FindControl(menu, "StepSequencer"));
       menu.OnStepSequencer(click);
     });
     system.ScriptCall([&] {

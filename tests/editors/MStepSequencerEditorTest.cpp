@@ -14,6 +14,8 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MSystemEventParams.h"
 #include "io/MClipboard.h"
+#include "tests/editors/EnvelopeGraphTestSupport.h"
+#include "tests/editors/GraphTestSupport.h"
 #include "tests/presets/PresetManagerTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
 
@@ -21,13 +23,6 @@ namespace {
 
 using presettest::Compact;
 using presettest::Parse;
-
-MControl* StepEditorFind(MControl& root, std::string const& id) {
-  if (Text(root.ID) == id) return &root;
-  for (int i = 0; i < root.Children.GetCount(); ++i)
-    if (MControl* found = StepEditorFind(*root.Children[i], id)) return found;
-  return nullptr;
-}
 
 std::vector<std::pair<double, std::string>> StepEditorLabels(MAxisRendererList& axis) {
   std::vector<std::pair<double, std::string>> out;
@@ -261,8 +256,8 @@ TEST_F(StepSequencerEditorTest, WithoutAGeneratorOnlyTheCountIsEdited) {
     SCOPED_TRACE(c.withGenerator);
     MStepSequencerEditor& e = Open(c.withGenerator, 8);
     for (char const* id : {"Types", "Quantization", "RandomValues", "RandomShapes", "Type36"})
-      EXPECT_EQ(StepEditorFind(e, id) != nullptr, c.withGenerator) << id;
-    EXPECT_NE(StepEditorFind(e, "Count"), nullptr);
+      EXPECT_EQ(graphtest::FindControl(e, id) != nullptr, c.withGenerator) << id;
+    EXPECT_NE(graphtest::FindControl(e, "Count"), nullptr);
     bool base = false;
     for (int i = 0; i < e.UserCaptionButtons.GetCount(); ++i)
       base |= Text(e.UserCaptionButtons[i]->Name) == "StepBaseLowest";
@@ -301,6 +296,32 @@ TEST_F(StepSequencerEditorTest, QuantizationAndBaseSwitchRebuildTheValueAxis) {
   EXPECT_EQ(e.GraphEditor->AxisY, &e.YAxisPercents);
   EXPECT_EQ(e.GraphEditor->RangeY.min, -1.0);
   EXPECT_EQ(e.BaseValue, 0.0);
+}
+
+// With a generator the rendered waveform is filled down to the base row; without one the bars are
+// drawn.
+TEST_F(StepSequencerEditorTest, AGeneratorShowsTheRenderedWaveformInsteadOfBars) {
+  for (bool withGenerator : {true, false}) {
+    SCOPED_TRACE(withGenerator);
+    generator->StepBaseLowest = true;
+    MStepSequencerEditor& e = Open(withGenerator, 8);
+    MRectT<int> const f = e.GraphEditor->Field;
+    envgraphtest::EnvelopeDrawer drawer;
+    drawer.SetClipRect(MRectT<int>(0, 0, 2000, 2000));
+    static_cast<MGraph&>(e).Paint(*e.GraphEditor, drawer);
+    int graphs = 0, fills = 0;
+    for (auto const& call : drawer.calls) {
+      if (call.name == "Graph") {
+        ++graphs;
+        EXPECT_GE(call.rect.top, f.bottom) << "based on the lowest level the fill reaches the bottom";
+        EXPECT_EQ(call.rect.right, f.right - f.left + 1) << "one point per column";
+      }
+      fills += call.name == "Fill";
+    }
+    EXPECT_EQ(graphs, withGenerator ? 1 : 0);
+    EXPECT_EQ(fills > 0, !withGenerator);
+    editor.reset();
+  }
 }
 
 }  // namespace
