@@ -1,6 +1,5 @@
 #include "installer/MSetupWindow.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MLargeResourceLibrary.h"
+#include "io/MRootOwnership.h"
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
@@ -33,31 +33,17 @@ MString Translated(char const* text) { return MTranslator::TranslateMessage(MStr
 
 MXmlItem* FindItem(MXmlItem& root, char const* name) { return root.GetExistingSubItem(MString(name)); }
 
-// A program root may start: a regular file that root owns and only root may write, in folders
-// likewise up to "/". Anything else a user could have replaced.
-bool IsRootsOwn(std::string const& path) {
-  struct stat s;
-  if (path.empty() || path[0] != '/' || lstat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
-  if (s.st_uid != 0 || (s.st_mode & (S_IWGRP | S_IWOTH))) return false;
-  // Every folder on the way, "/" last.
-  for (std::size_t end = path.find_last_of('/');; end = path.find_last_of('/', end - 1)) {
-    std::string const folder = end == 0 ? std::string("/") : path.substr(0, end);
-    // A sticky folder (/tmp) lets no one else replace what root owns in it.
-    if (lstat(folder.c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != 0 ||
-        ((s.st_mode & (S_IWGRP | S_IWOTH)) && !(s.st_mode & S_ISVTX)))
-      return false;
-    if (end == 0) break;
-  }
-  return true;
-}
-
 }  // namespace
 
 void MRunUninstaller(MString const& program) {
   // The search along PATH is for commands; an uninstaller is a file of its own.
   MString const path = MFile::GetCorrectPath(program);
   std::string system;
-  if (geteuid() == 0 && (!MFileSystem::ToSystemPath(path, system) || !IsRootsOwn(system))) {
+  // Root runs only a file that nobody else could have replaced: root's alone in root's folders,
+  // where a sticky folder (/tmp) lets nobody else replace what root owns in it.
+  if (geteuid() == 0 &&
+      (!MFileSystem::ToSystemPath(path, system) ||
+       !MRootOwnership::IsRootOnly(system, MRootOwnership::Kind::File, MRootOwnership::Above::EveryOrSticky))) {
     std::fprintf(stderr, "Uninstaller not started: it may be changed by others than root: %s\n", system.c_str());
     return;
   }
