@@ -6,7 +6,6 @@
 
 #include "core/MRectT.h"
 #include "gui/MControl.h"
-#include "gui/MPaintRects.h"
 
 struct MWindowStates {
   MRectT<int> RestoreRect{0, 0, -1, -1};  // the placement a maximized window returns to
@@ -27,14 +26,14 @@ struct MWindowStates {
   void UnMaximize(MControl& control) {
     if (!IsMaximized) return;
     IsMaximized = false;
-    if (!MPaintRects::IsEmpty(RestoreRect)) control.SetWindowPositionAndSize(RestoreRect);
+    if (!RestoreRect.IsEmpty()) control.SetWindowPositionAndSize(RestoreRect);
   }
 
   // Records damage and asks for a paint; a window repainted whole takes its whole size.
   void Invalidate(MControl const& control, MRectT<int> rect, MVector2DT<int> size) {
     MControl const* top = control.Window ? control.Window : &control;
     if (top->Flags.RepaintWholeWindow) rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
-    MPaintRects::Unite(Damage, rect);
+    Damage.Unite(rect);
     PaintRequested = true;
   }
 

@@ -229,7 +229,7 @@ template <class Item>
 MRectT<int> MListBoxT<MList<Item, 2>>::GetItemCheckRect(int index) {
   MTreeLock lock(*this, 0);
   MRectT<int> r = GetItemRect(index);
-  if (r.right < r.left || r.bottom < r.top) return r;
+  if (r.IsEmpty()) return r;
   int const s = GetStyleMetric(MStyleMetrics::ListBoxItemCheckBoxSize);
   int const h = IsVariableHeight() ? GetItemHeightOfItem(index) : GetItemHeightValue();
   int const left = r.left + ItemMargin;
@@ -308,9 +308,7 @@ void MListBoxT<MList<Item, 2>>::Paint(MDrawer& drawer) {
     if (index >= count) break;
     MRectT<int> const r = GetItemRect(index);
     if (r.top > ClientRect.bottom) break;
-    MRectT<int> const visible(std::max(r.left, ClientRect.left), std::max(r.top, ClientRect.top),
-                              std::min(r.right, ClientRect.right), std::min(r.bottom, ClientRect.bottom));
-    clip.Set(visible, 1);
+    clip.Set(r.Intersection(ClientRect), 1);
     if (!clip.Empty) PaintItem(drawer, r, index);
   }
 }

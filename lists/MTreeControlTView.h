@@ -331,9 +331,8 @@ void MTreeControlT<Item>::Paint(MDrawer& drawer) {
     if (row < firstRow) continue;
     int const top = ClientRect.top + row * h;
     MRectT<int> const r(ClientRect.left, top, ClientRect.right, top + h - 1);
-    MRectT<int> const visible(std::max(r.left, narrowed.left), std::max(r.top, narrowed.top),
-                              std::min(r.right, narrowed.right), std::min(r.bottom, narrowed.bottom));
-    if (visible.left > visible.right || visible.top > visible.bottom) continue;
+    MRectT<int> const visible = r.Intersection(narrowed);
+    if (visible.IsEmpty()) continue;
     clip.Set(visible, 0);
     if (!clip.Empty) PaintItem(drawer, MRectT<int>(r.left + 2, r.top, r.right - 2, r.bottom), ClientRect, item);
   }

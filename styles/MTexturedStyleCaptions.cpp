@@ -283,7 +283,7 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer) {
   rect.right += panel.Position.x;
   rect.top += panel.Position.y + d->captionTextOffset;
   rect.bottom += panel.Position.y + d->captionTextOffset;
-  if (rect.right < rect.left || rect.bottom < rect.top) return;
+  if (rect.IsEmpty()) return;
   MClipRect clip(drawer);
   clip.Set(rect, 1);
   if (clip.Empty) return;

@@ -436,9 +436,8 @@ void MEdit::Paint(MDrawer& drawer) {
   GetSelection(first, last);
   MRectT<int> const field = GetFieldRect(ClientRect);
   MRectT<int> const savedClip = drawer.GetClipRect();
-  MRectT<int> const clip(std::max(savedClip.left, field.left), std::max(savedClip.top, field.top),
-                         std::min(savedClip.right, field.right), std::min(savedClip.bottom, field.bottom));
-  if (clip.right < clip.left || clip.bottom < clip.top) return;
+  MRectT<int> const clip = savedClip.Intersection(field);
+  if (clip.IsEmpty()) return;
   drawer.SetClipRect(clip);
   MColor const textColor = drawer.GetColor(MStdColor::Text);
   MColor const white(255, 255, 255, 255);

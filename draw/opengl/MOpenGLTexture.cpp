@@ -136,7 +136,7 @@ MOpenGLTexture* MOpenGLTexture::Get(MBitmap& bitmap, MRectT<int>& rect, MDrawerO
       bitmap.GetHeight() <= MDrawerOpenGL::MaxTextureSize)
     return Get(bitmap, drawer, 0);
   // An empty rectangle holds no pixels to upload.
-  if (rect.right < rect.left || rect.bottom < rect.top) return nullptr;
+  if (rect.IsEmpty()) return nullptr;
   MOpenGLTexture* result = nullptr;
   MGuarded("MOpenGLTexture::Get", [&] {
     MOpenGLTexture* d = nullptr;
