@@ -1,5 +1,6 @@
 #include "installer/MLicenceSetupPage.h"
 
+#include "core/MScopeGuard.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
 #include "installer/MSetupWindow.h"
@@ -12,14 +13,8 @@ namespace {
 
 MString ReadAgreement(MLargeResourceLibrary& library, MXmlItem& item) {
   MStream* stream = library.GetFile(item, 0);
-  try {
-    MString text = stream->GetString(1);
-    library.ReleaseFile(item, stream);
-    return text;
-  } catch (...) {
-    library.ReleaseFile(item, stream);
-    throw;
-  }
+  MScopeGuard release([&] { library.ReleaseFile(item, stream); });
+  return stream->GetString(1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/MError.h"
 #include "core/MGuard.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
@@ -125,13 +126,8 @@ void MSetupWindow::RemoveSoftwareFirst() {
 
 void MSetupWindow::LoadImage(MXmlItem& item, MBitmap& bitmap) {
   MStream* stream = library.GetFile(item, 0);
-  try {
-    bitmap.LoadTGA(*stream);
-  } catch (...) {
-    library.ReleaseFile(item, stream);
-    throw;
-  }
-  library.ReleaseFile(item, stream);
+  MScopeGuard release([&] { library.ReleaseFile(item, stream); });
+  bitmap.LoadTGA(*stream);
 }
 
 void MSetupWindow::Build(PageFactory const& factory) {

@@ -4,6 +4,7 @@
 
 #include "core/MError.h"
 #include "core/MLocale.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "installer/MUpdateInstallerWindow.h"
@@ -176,11 +177,6 @@ void MUpdateInstallerWindow::OnGuiThread(std::function<void()> const& request) {
 void MUpdateInstallerWindow::OnGuiRequest(MEventParams&) {
   std::function<void()> const* request = guiRequest_;
   guiRequest_ = nullptr;
-  try {
-    if (request) (*request)();
-  } catch (...) {
-    guiAnswered_.Unlock();
-    throw;
-  }
-  guiAnswered_.Unlock();
+  MScopeGuard answer([&] { guiAnswered_.Unlock(); });
+  if (request) (*request)();
 }
