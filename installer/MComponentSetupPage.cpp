@@ -20,7 +20,7 @@ bool SameName(MString const& a, MString const& b) { return MLocale::CompareStrin
 
 MComponentSetupPage::MComponentSetupPage(MControl* parent, MString id) : MSetupPage(parent, id) {
   auto* header = new MStaticHeader(
-      this, MString("header"), MTranslator::TranslateMessage(MString("Select components you want to install, then click Next.")));
+      this, MString("header"), MTranslated("Select components you want to install, then click Next."));
   (new MLayoutTop(this))->Add(header);
 
   componentList = new MComponentListBox(this, MString("componentpanel"));

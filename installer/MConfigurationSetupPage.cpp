@@ -11,7 +11,7 @@
 
 MConfigurationSetupPage::MConfigurationSetupPage(MControl* parent, MString id) : MSetupPage(parent, id) {
   auto* header = new MStaticHeader(
-      this, MString("header"), MTranslator::TranslateMessage(MString("Click the type of setup you prefer, then click Next.")));
+      this, MString("header"), MTranslated("Click the type of setup you prefer, then click Next."));
   (new MLayoutTop(this))->Add(header);
   auto* client = new MLayoutVertical(this);
 

@@ -17,7 +17,7 @@
 namespace {
 
 [[noreturn]] void ThrowCannotRun(MString const& path) {
-  MString text = MTranslator::TranslateMessage(MString("Cannot run "));
+  MString text = MTranslated("Cannot run ");
   MThrowText(text << path, 0);
 }
 

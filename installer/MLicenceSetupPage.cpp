@@ -24,8 +24,8 @@ MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* ite
 
   auto* header = new MStaticHeader(
       this, MString("header"),
-      MTranslator::TranslateMessage(MString(
-          "Please read the following Licence Agreement. Use the scrollbar to view the rest of the agreement.")));
+      MTranslated(
+          "Please read the following Licence Agreement. Use the scrollbar to view the rest of the agreement."));
   (new MLayoutTop(this))->Add(header);
 
   licenceEdit = new MMultiLineEdit(this, MString("licenceedit"), agreement, 1);
@@ -35,7 +35,7 @@ MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* ite
   // The definition's own caption is shown as written.
   MString const caption = item->HasAttribute(MString("agreetext"))
                               ? item->GetAttribute()
-                              : MTranslator::TranslateMessage(MString("I agree to the licence terms."));
+                              : MTranslated("I agree to the licence terms.");
   agreeBox = new MCheckBox(this, MString("licenceagree"), MContent(caption, 0x18), MTypeStorage<char, char>(char(0)));
   agreeBox->OnChange.Add(this, &MLicenceSetupPage::OnAgreeChange);
   (new MLayoutBottom(this))->Add(agreeBox);

@@ -28,8 +28,6 @@ namespace {
 using MSetupDefinition::GetInteger;
 using MSetupDefinition::GetRequired;
 
-MContent Translated(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 0x18); }
-
 MString SetupCopyPath(MString const& folder) {
   MString name("setup");
   return MPathFormat<0>::AppendPath(folder, name << MFile::PostfixEXE);
@@ -52,11 +50,11 @@ bool IsReadableKey(MString const& key) {
 MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
     : MSetupPage(parent, id), mainPath(MFile::SystemPath::Get(MFile::SystemPath::Data)) {
   auto* header = new MStaticHeader(this, MString("header"),
-                                   MTranslator::TranslateMessage(MString("Setup is now installing the software, please wait.")));
+                                   MTranslated("Setup is now installing the software, please wait."));
   (new MLayoutTop(this))->Add(header);
 
   auto* grid = new MLayoutGrid(this, 2, 0);
-  infoText = CreateLabel<MStatic, char const*>(Translated("Actually performing"), MString("Info"), "");
+  infoText = CreateLabel<MStatic, char const*>(MContent(MTranslated("Actually performing"), 0x18), MString("Info"), "");
   infoText->SetFont(MStdFont::Bold);
   fileInfoText = CreateLabel<MStatic, char const*>(MContent(MString(), 0x18), MString("FileInfo"), "");
   fileInfoText->Flags.UpperCaseText = false;  // file paths, in their own letter case
@@ -66,9 +64,9 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
   grid->Add(space);
   grid->OmitOneField();
   totalProgress = new MProgressBar(this, MString("TotalProgess"));
-  CreateLabelForControl(Translated("Total progress"), totalProgress);
+  CreateLabelForControl(MContent(MTranslated("Total progress"), 0x18), totalProgress);
   fileProgress = new MProgressBar(this, MString("OpProgress"));
-  CreateLabelForControl(Translated("File progress"), fileProgress);
+  CreateLabelForControl(MContent(MTranslated("File progress"), 0x18), fileProgress);
 }
 
 bool MProcessingSetupPage::Do(int) {

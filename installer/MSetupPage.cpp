@@ -113,7 +113,7 @@ void MSetupPage::ProcessExitClick() {
   MString const question =
       root.HasAttribute(MString("exitconfirm"))
           ? root.GetAttribute()
-          : MTranslator::TranslateMessage(MString("Are you sure you want to exit the installation."));
+          : MTranslated("Are you sure you want to exit the installation.");
   if (!MShowYesNo(MContent(question, 0x18), this, 1)) return;
   DoExit();
   SetVisible(0);

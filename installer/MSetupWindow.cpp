@@ -30,8 +30,6 @@
 
 namespace {
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 MXmlItem* FindItem(MXmlItem& root, char const* name) { return root.GetExistingSubItem(MString(name)); }
 
 }  // namespace
@@ -112,8 +110,8 @@ void MSetupWindow::RemoveSoftwareFirst() {
     });
   }
   if (names.GetCount() == 0) return;
-  MString question = Translated("Setup needs to uninstall following software from your computer.");
-  question << "\n\n" << names.GetString(MString("\n")) << "\n\n" << Translated("Do you want to proceed?");
+  MString question = MTranslated("Setup needs to uninstall following software from your computer.");
+  question << "\n\n" << names.GetString(MString("\n")) << "\n\n" << MTranslated("Do you want to proceed?");
   if (!MShowYesNo(MContent(question, 0x18), nullptr, 1)) return;
   for (int i = 0; i < programs.GetCount(); ++i) {
     try {
@@ -137,7 +135,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
   MXmlItem& root = GetDefinition();
   productName = root.GetExistingAttribute(MString("name"));
   MString caption = productName;
-  caption << Translated(" installer");
+  caption << MTranslated(" installer");
 
   MakeWindow(nullptr, caption, 1, MVector2DT<int>(0, 0), MVector2DT<int>(1, 1), 0);
   SetCaptionType(MCaptionType::None);
@@ -200,7 +198,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
                            {"Next", "Next >", &nextButton, &MSetupWindow::OnNext},
                            {"Exit", "Exit", &exitButton, &MSetupWindow::OnExit}};
   for (Entry const& entry : buttons) {
-    auto* button = new MButton(box, MString(entry.id), MContent(Translated(entry.caption), 0x18));
+    auto* button = new MButton(box, MString(entry.id), MContent(MTranslated(entry.caption), 0x18));
     button->SetFont(MStdFont::Large1);
     button->OnButtonClick.Add(this, entry.handler);
     row->Add(button);

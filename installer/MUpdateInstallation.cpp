@@ -118,7 +118,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   // files out of the state, and the uninstaller would never remove them.
   if (!package) entry.GetExistingAttribute(MString("time"));
   stepText->SetContent(
-      Markup(MStringFormatter(Translated("<b>Installing <i>{0}</i>...")).arg(MMarkup::EscapeText(name)).GetString()));
+      Markup(MStringFormatter(MTranslated("<b>Installing <i>{0}</i>...")).arg(MMarkup::EscapeText(name)).GetString()));
 
   auto archive = std::make_unique<MLargeResourceLibrary>();
   try {
@@ -127,7 +127,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   } catch (MException&) {
     MThrow(0, "The update has not been downloaded correctly. Please try again.");
   }
-  fileInfo->SetContent(Text(MStringFormatter(Translated("Installing {0}...")).arg(name).GetString()));
+  fileInfo->SetContent(Text(MStringFormatter(MTranslated("Installing {0}...")).arg(name).GetString()));
 
   MergeFileLists(setupState, archive->header);
   engine.Process(&setupState, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
@@ -151,7 +151,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   bool const restart = Flag(entry, "restart");
   if (restart && !updateItem)
     OnGuiThread([this] {
-      MShowInfo(Text(Translated("The update requires the installer to exit. Please run the update installer again "
+      MShowInfo(Text(MTranslated("The update requires the installer to exit. Please run the update installer again "
                                 "later.")),
                 this);
     });

@@ -146,6 +146,6 @@ void MControlValueVerticalDragging::GetHelpInfo(MXmlItem& item) {
   MControlValue::GetHelpInfo(item);
   MString const element(MControl::HelpInfoControlItemElement);
   for (char const* line : ValueEditingHelp)
-    (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(line)));
-  (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(TextHelpLine)));
+    (new MXmlItem(item, element))->SetValue(MTranslated(line));
+  (new MXmlItem(item, element))->SetValue(MTranslated(TextHelpLine));
 }

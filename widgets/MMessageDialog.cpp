@@ -12,15 +12,13 @@
 
 namespace {
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 MString CaptionOr(MString const& caption, char const* standard) {
-  return caption.GetLength() > 0 ? caption : Translated(standard);
+  return caption.GetLength() > 0 ? caption : MTranslated(standard);
 }
 
 void SetButton(MButton& button, char const* text, MStdIcon::Enum icon, MModalValue::Enum modal) {
   // The icon stands left of the text.
-  button.SetContent(MContent(Translated(text), icon, MSide::Right));
+  button.SetContent(MContent(MTranslated(text), icon, MSide::Right));
   button.ModalValue = modal;
 }
 

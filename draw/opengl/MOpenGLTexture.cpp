@@ -254,7 +254,7 @@ void MOpenGLTexture::CreateFinish() {
   if (error != GL_NO_ERROR) {
     failed = 1;
     glBindTexture(GL_TEXTURE_2D, 0);
-    MString text = MTranslator::TranslateMessage(MString("Error loading OpenGL texture: "));
+    MString text = MTranslated("Error loading OpenGL texture: ");
     text << reinterpret_cast<char const*>(gluErrorString(error));
     MThrowText(text, 0);
   }
