@@ -75,12 +75,12 @@ MDirectorySetupPage::MDirectorySetupPage(MControl* parent, MString id, DialogFac
     bool const hidden = GetInteger(directory, MString("Hidden"), 0) != 0;
     MString const name = GetRequired(directory, MString("id"));
 
-    auto* caption = new MStatic(this, Joined(name, "label"), MContent(GetRequired(directory, MString("name")), 0x18));
+    auto* caption = new MStatic(this, Joined(name, "label"), MContent(GetRequired(directory, MString("name")), MContent::SingleLine));
     caption->SetFont(MStdFont::Bold);
     caption->AdaptSize();
     auto* edit = new MEdit(this, name, MString(), 1);
     edit->MinimalClientSize.x = 300;
-    auto* button = new MButton(this, Joined(name, "browse"), MContent(MTranslated("Browse"), 0x18));
+    auto* button = new MButton(this, Joined(name, "browse"), MContent(MTranslated("Browse"), MContent::SingleLine));
     button->LayoutRatio.x = 0;
     button->OnButtonClick.Add(this, &MDirectorySetupPage::OnBrowseForDirectory);
     grid->Add(caption);
@@ -205,6 +205,6 @@ void MDirectorySetupPage::OnBrowseForDirectory(MOnNotifyParams& params) {
       chosen = MPathFormat<0>::AppendPath(chosen, last);
     edit->SetText(chosen);
   } catch (MException& e) {
-    MShowError(MContent(e.message, 0x18), this);
+    MShowError(MContent(e.message, MContent::SingleLine), this);
   }
 }

@@ -46,7 +46,7 @@ double AbsoluteTime() {
 
 long long NowMs() { return static_cast<long long>(AbsoluteTime() * 1000.0); }
 
-MContent Text(MString const& text) { return MContent(text, 0x18); }
+MContent Text(MString const& text) { return MContent(text, MContent::SingleLine); }
 
 MString Attribute(char const* name) { return MString(name); }
 

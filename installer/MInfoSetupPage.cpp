@@ -124,7 +124,7 @@ void MInfoSetupPage::RunExecute(MXmlItem& execute) {
     else
       MFile::ExecuteFile(destination, nullptr, MPathFormat<0>::ExtractPath(destination), wait);
   } catch (MException const& e) {
-    MShowError(MContent(e.message, 0x18), this);
+    MShowError(MContent(e.message, MContent::SingleLine), this);
   }
 }
 

@@ -36,7 +36,7 @@ MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* ite
   MString const caption = item->HasAttribute(MString("agreetext"))
                               ? item->GetAttribute()
                               : MTranslated("I agree to the licence terms.");
-  agreeBox = new MCheckBox(this, MString("licenceagree"), MContent(caption, 0x18), MTypeStorage<char, char>(char(0)));
+  agreeBox = new MCheckBox(this, MString("licenceagree"), MContent(caption, MContent::SingleLine), MTypeStorage<char, char>(char(0)));
   agreeBox->OnChange.Add(this, &MLicenceSetupPage::OnAgreeChange);
   (new MLayoutBottom(this))->Add(agreeBox);
 }

@@ -53,7 +53,7 @@ MString MCopyPayloadPrivately(MFileStream& source, MFileStream& copy, char const
   reader.OpenDuplicate(source);
   long long const size = reader.GetSize();
   auto progress = std::make_unique<MProgressWindow>(
-      MContent(MTranslated(text), 0x18), nullptr, 0.0, static_cast<double>(size), 0.0, 0, 1,
+      MContent(MTranslated(text), MContent::SingleLine), nullptr, 0.0, static_cast<double>(size), 0.0, 0, 1,
       MString());
   progress->Show();
   MMD5Stream md5;

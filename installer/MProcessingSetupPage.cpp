@@ -54,9 +54,9 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
   (new MLayoutTop(this))->Add(header);
 
   auto* grid = new MLayoutGrid(this, 2, 0);
-  infoText = CreateLabel<MStatic, char const*>(MContent(MTranslated("Actually performing"), 0x18), MString("Info"), "");
+  infoText = CreateLabel<MStatic, char const*>(MContent(MTranslated("Actually performing"), MContent::SingleLine), MString("Info"), "");
   infoText->SetFont(MStdFont::Bold);
-  fileInfoText = CreateLabel<MStatic, char const*>(MContent(MString(), 0x18), MString("FileInfo"), "");
+  fileInfoText = CreateLabel<MStatic, char const*>(MContent(MString(), MContent::SingleLine), MString("FileInfo"), "");
   fileInfoText->Flags.UpperCaseText = false;  // file paths, in their own letter case
   auto* space = new MContainer(this, MString("space"));
   space->MinimalClientSize.y = 24;
@@ -64,9 +64,9 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
   grid->Add(space);
   grid->OmitOneField();
   totalProgress = new MProgressBar(this, MString("TotalProgess"));
-  CreateLabelForControl(MContent(MTranslated("Total progress"), 0x18), totalProgress);
+  CreateLabelForControl(MContent(MTranslated("Total progress"), MContent::SingleLine), totalProgress);
   fileProgress = new MProgressBar(this, MString("OpProgress"));
-  CreateLabelForControl(MContent(MTranslated("File progress"), 0x18), fileProgress);
+  CreateLabelForControl(MContent(MTranslated("File progress"), MContent::SingleLine), fileProgress);
 }
 
 bool MProcessingSetupPage::Do(int) {
@@ -84,7 +84,7 @@ bool MProcessingSetupPage::Do(int) {
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
       MFile::CreatePath(path);
     } catch (MException& e) {
-      MShowError(MContent(e.message, 0x18), this);
+      MShowError(MContent(e.message, MContent::SingleLine), this);
     }
   }
   Initialize();
@@ -96,7 +96,7 @@ void MProcessingSetupPage::RunPage() {
   try {
     Install();
   } catch (MException& e) {
-    MShowError(MContent(e.message, 0x18), this);
+    MShowError(MContent(e.message, MContent::SingleLine), this);
     SetVisible(0);
     if (window.errorPage) window.errorPage->Process(0);
     return;
@@ -125,7 +125,7 @@ void MProcessingSetupPage::Install() {
   MString const name = GetRequired(root, MString("name"));
   StoreInstallation(root.GetAttribute(MString("installationname"), name));
 
-  infoText->SetContent(MContent(MString("Creating shortcuts..."), 0x18));
+  infoText->SetContent(MContent(MString("Creating shortcuts..."), MContent::SingleLine));
   MString const menu = MFile::SystemPath::Get(window.adminRights ? MFile::SystemPath::StartMenuPrograms
                                                                  : MFile::SystemPath::UserStartMenuPrograms);
   CreateShortcuts(menu, root);

@@ -27,7 +27,7 @@ bool IsRealFolder(MString const& path) {
   return MFileSystem::GetKind(MFile::GetCorrectPath(path)) == MFileSystem::Kind::Folder;
 }
 
-void ShowError(MString const& message) { MShowError(MContent(message, 0x18), nullptr); }
+void ShowError(MString const& message) { MShowError(MContent(message, MContent::SingleLine), nullptr); }
 
 // A failed move is shown; the migration goes on.
 bool MoveShowingErrors(MString const& source, MString const& target) {
@@ -106,7 +106,7 @@ int MSetupApplication::Main() {
       MString text = MTranslated(
           "Setup was unable to get administrator permissions and will try to perform the installation without "
           "them.\n\nError message: ");
-      MShowInfo(MContent(text << e.message, 0x18), nullptr);
+      MShowInfo(MContent(text << e.message, MContent::SingleLine), nullptr);
     }
   }
 

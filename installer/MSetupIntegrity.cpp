@@ -22,13 +22,13 @@ constexpr int kBlockSize = 1048576;
 
 // One bar from 0 to maximum, no cancel button, the default caption; shown at once.
 std::unique_ptr<MProgressWindow> ShowProgress(char const* text, double maximum) {
-  auto window = std::make_unique<MProgressWindow>(MContent(MTranslated(MString(text)), 0x18), nullptr, 0.0, maximum,
+  auto window = std::make_unique<MProgressWindow>(MContent(MTranslated(MString(text)), MContent::SingleLine), nullptr, 0.0, maximum,
                                                   0.0, 0, 1, MString());
   window->Show();
   return window;
 }
 
-bool AskInstallAnyway(MString const& question) { return MShowYesNo(MContent(question, 0x18), nullptr, 1); }
+bool AskInstallAnyway(MString const& question) { return MShowYesNo(MContent(question, MContent::SingleLine), nullptr, 1); }
 
 }  // namespace
 
@@ -141,8 +141,8 @@ void MSetupApplication::GenerateMD5() {
     MClipboard::Set(hash);
     // Shown for copying by hand; what the user does with it changes nothing.
     MString shown = hash;
-    MShowEditText(MContent(MTranslated(MString("Resulting MD5 hash is")), 0x18), shown, 1, nullptr);
+    MShowEditText(MContent(MTranslated(MString("Resulting MD5 hash is")), MContent::SingleLine), shown, 1, nullptr);
   } catch (MException& e) {
-    MShowError(MContent(e.message, 0x18), nullptr);
+    MShowError(MContent(e.message, MContent::SingleLine), nullptr);
   }
 }

@@ -111,7 +111,7 @@ void MSetupProcessing::Log(MString const& line) {
 
 void MSetupProcessing::ShowPhase(char const* text) {
   if (!phaseText_) return;
-  phaseText_->SetContent(MContent(MTranslated(text), 0x18));
+  phaseText_->SetContent(MContent(MTranslated(text), MContent::SingleLine));
   phaseText_->FlushMessages();
 }
 
@@ -119,7 +119,7 @@ void MSetupProcessing::ShowObject(char const* pattern, MString const& path) {
   if (!objectText_) return;
   MString const text =
       MString::Format(MTranslated(pattern)).arg(path).arg(objectIndex_).arg(totalObjects_);
-  objectText_->SetContent(MContent(text, 0x18));
+  objectText_->SetContent(MContent(text, MContent::SingleLine));
   objectText_->FlushMessages();
 }
 
@@ -141,7 +141,7 @@ int MSetupProcessing::AskToRetry(MString const& path) {
       "If you select ignore, the installation will continue without creating the file.");
   MString const text = MString::Format(pattern).arg(path);
   int answer = 0;
-  auto const ask = [&] { answer = MShowYesNoIgnore(MContent(text, 0x18), objectText_, 1); };
+  auto const ask = [&] { answer = MShowYesNoIgnore(MContent(text, MContent::SingleLine), objectText_, 1); };
   if (questionGate)
     questionGate(ask);
   else

@@ -20,7 +20,7 @@ namespace {
 MString AskForInstallation() {
   if (!MShowYesNo(MContent(MTranslated("No installation has been found on this computer. Would you like to select the "
                                       "installation directory manually?"),
-                           0x18),
+                           MContent::SingleLine),
                   nullptr, 1))
     return MString();
   for (;;) {
@@ -30,7 +30,7 @@ MString AskForInstallation() {
       MThrow(0, "Update installation has been cancelled.");
     MString const folder = dialog->Tree->GetPath(dialog->Tree->SelectedItem);
     if (MFile::IsSoftwareInstallationPath(folder)) return folder;
-    MShowError(MContent(MTranslated("Sorry, there is no installation present in specified directory."), 0x18), nullptr);
+    MShowError(MContent(MTranslated("Sorry, there is no installation present in specified directory."), MContent::SingleLine), nullptr);
   }
 }
 

@@ -112,7 +112,7 @@ void MSetupWindow::RemoveSoftwareFirst() {
   if (names.GetCount() == 0) return;
   MString question = MTranslated("Setup needs to uninstall following software from your computer.");
   question << "\n\n" << names.GetString(MString("\n")) << "\n\n" << MTranslated("Do you want to proceed?");
-  if (!MShowYesNo(MContent(question, 0x18), nullptr, 1)) return;
+  if (!MShowYesNo(MContent(question, MContent::SingleLine), nullptr, 1)) return;
   for (int i = 0; i < programs.GetCount(); ++i) {
     try {
       MRunUninstaller(programs[i]);
@@ -148,7 +148,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
     ResizeBorder = static_cast<signed char>(std::min(border, 127));
   }
 
-  MContent header(caption, 0x18);
+  MContent header(caption, MContent::SingleLine);
   if (MXmlItem* item = FindItem(root, "topimage")) {
     LoadImage(*item, topImage);
     header = MContent(topImage, MSet<unsigned char>());
@@ -198,7 +198,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
                            {"Next", "Next >", &nextButton, &MSetupWindow::OnNext},
                            {"Exit", "Exit", &exitButton, &MSetupWindow::OnExit}};
   for (Entry const& entry : buttons) {
-    auto* button = new MButton(box, MString(entry.id), MContent(MTranslated(entry.caption), 0x18));
+    auto* button = new MButton(box, MString(entry.id), MContent(MTranslated(entry.caption), MContent::SingleLine));
     button->SetFont(MStdFont::Large1);
     button->OnButtonClick.Add(this, entry.handler);
     row->Add(button);

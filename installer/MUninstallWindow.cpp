@@ -75,7 +75,7 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
               MSet<unsigned char>(OpenRead | OpenNoLink));
     state.Load(file);
   } catch (MException&) {
-    MShowError(MContent(MTranslated("Sorry. The software definition file has not been found."), 0x18), nullptr);
+    MShowError(MContent(MTranslated("Sorry. The software definition file has not been found."), MContent::SingleLine), nullptr);
     return;
   }
   loaded_ = true;
@@ -89,12 +89,12 @@ void MUninstallWindow::Build() {
   MString const name = state.GetExistingAttribute(MString("name"));
   MString caption = name;
   caption << MTranslated(" uninstaller");
-  CreateGradientCaption(MContent(caption, 0x18));
+  CreateGradientCaption(MContent(caption, MContent::SingleLine));
   softwareName = name;
 
   MString const question =
       MString(MStringFormatter(MTranslated("Are you sure you want to uninstall {0}?")).arg(softwareName));
-  auto* top = new MStatic(this, MString("top"), MContent(question, 0x18));
+  auto* top = new MStatic(this, MString("top"), MContent(question, MContent::SingleLine));
   top->LayoutRatio.x = 0;
   top->SetFont(MStdFont::Large1);
   top->MinimalClientSize = MVector2DT<int>(500, 0);
@@ -127,7 +127,7 @@ void MUninstallWindow::Build() {
 
   auto* buttons = new MLayoutBottom(this);
   auto makeButton = [&](char const* id) {
-    auto* button = new MButton(this, MString(id), MContent(MTranslated(id), 0x18));
+    auto* button = new MButton(this, MString(id), MContent(MTranslated(id), MContent::SingleLine));
     button->SetFont(MStdFont::Large1);
     buttons->Add(button);
     return button;
@@ -142,7 +142,7 @@ void MUninstallWindow::Build() {
   cancelButton->ModalValue = MModalValue::Cancel;
   Gap(*this);
 
-  info = new MStatic(this, MString("info"), MContent(MTranslated("Preparing..."), 0x18));
+  info = new MStatic(this, MString("info"), MContent(MTranslated("Preparing..."), MContent::SingleLine));
   info->LayoutRatio.x = 100;
   AddTop(*this, info);
   Gap(*this);
@@ -190,7 +190,7 @@ void MUninstallWindow::SendNote(MString const& text) {
 }
 
 void MUninstallWindow::SetStatus(char const* text) {
-  info->SetContent(MContent(MTranslated(text), 0x18));
+  info->SetContent(MContent(MTranslated(text), MContent::SingleLine));
   FlushMessages();
 }
 
@@ -227,13 +227,13 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
     }
     progress->SetAll(0, 1, 1);
     if (failed)
-      MShowError(MContent(failure, 0x18), this);
+      MShowError(MContent(failure, MContent::SingleLine), this);
     else if (processing.GetFailedRemovalCount() > 0)
       MShowInfo(Markup(MTranslated("<b>Uninstallation has been completed.</b><p><p>Some of the files could not be "
                                   "deleted. You may delete them manually, but they are completely harmless.")),
                 this);
     else
-      MShowInfo(MContent(MTranslated("Uninstallation has been completed."), 0x18), this);
+      MShowInfo(MContent(MTranslated("Uninstallation has been completed."), MContent::SingleLine), this);
     EndModal(MModalValue::Ok);
     return;
   } catch (MException&) {

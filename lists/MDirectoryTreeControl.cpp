@@ -71,14 +71,14 @@ MString DirectoryTreeRootCaption(MString const& rootPath) {
 
 // Shows the message of a failed command once the lock is released.
 void ShowFailure(MString const& message, MControl* parent) {
-  if (!message.IsEmpty()) MShowError(MContent(message, 0x18), parent);
+  if (!message.IsEmpty()) MShowError(MContent(message, MContent::SingleLine), parent);
 }
 
 }  // namespace
 
 MDirectoryTreeControl::MDirectoryTreeControl(MControl* parent, MString const& id, MString const& rootPath,
                                              char listFiles, char icons)
-    : MTreeControlT(parent, id), RootContent(rootPath, 0x18) {
+    : MTreeControlT(parent, id), RootContent(rootPath, MContent::SingleLine) {
   if (icons) SetItemHeight(std::max(ItemHeight, 18));
   auto* root = new Node(rootPath, listFiles, icons);
   SetRoot(root);
@@ -90,7 +90,7 @@ MDirectoryTreeControl::MDirectoryTreeControl(MControl* parent, MString const& id
 MDirectoryTreeControl::~MDirectoryTreeControl() = default;
 
 void MDirectoryTreeControl::SetRootContent(MString const& text) {
-  MContent content(text, 0x18);
+  MContent content(text, MContent::SingleLine);
   content.Change().font = MStdFont::Italic;
   RootContent = content;
 }
@@ -181,9 +181,9 @@ void MDirectoryTreeControl::CreateButtons(MLayout* layout, char flat) {
     layout->RegisterControl(*button);
     return button;
   };
-  add("create", MContent(MTranslated("Create"), 0x18), &MDirectoryTreeControl::OnDirectoryCreate);
-  RenameButton = add("rename", MContent(MTranslated("Rename"), 0x18), &MDirectoryTreeControl::OnDirectoryRename);
-  DeleteButton = add("delete", MContent(MTranslated("Delete"), 0x18), &MDirectoryTreeControl::OnDirectoryDelete);
+  add("create", MContent(MTranslated("Create"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryCreate);
+  RenameButton = add("rename", MContent(MTranslated("Rename"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryRename);
+  DeleteButton = add("delete", MContent(MTranslated("Delete"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryDelete);
   if (IsFileSystemRoot(GetRootPath()))
     add("root", MContent(MStdIcon::Directory, 0), &MDirectoryTreeControl::OnSelectRoot);
   UpdateButtons();
@@ -201,7 +201,7 @@ MDirectoryTreeDynamic* MDirectoryTreeControl::GetSelectedFolder() {
 
 void MDirectoryTreeControl::OnDirectoryCreate(MOnNotifyParams&) {
   MString name;
-  if (!MShowEditText(MContent(MTranslated("Enter new directory name"), 0x18), name, 1, this)) return;
+  if (!MShowEditText(MContent(MTranslated("Enter new directory name"), MContent::SingleLine), name, 1, this)) return;
   name.CutOff();
   MString error, created, refreshed;
   {
@@ -238,7 +238,7 @@ void MDirectoryTreeControl::OnDirectoryRename(MOnNotifyParams&) {
   if (!node) return;
   MString name = node->Name;
   MString const prompt = MStringFormatter(MTranslated("Rename directory \"{0}\" to")).arg(node->Name);
-  if (!MShowEditText(MContent(prompt, 0x18), name, 1, this)) return;
+  if (!MShowEditText(MContent(prompt, MContent::SingleLine), name, 1, this)) return;
   name.CutOff();
   MString error;
   {
@@ -264,7 +264,7 @@ void MDirectoryTreeControl::OnDirectoryDelete(MOnNotifyParams&) {
   MString const question =
       MStringFormatter(MTranslated("Are you sure you want to delete directory \"{0}\" and all subdirectories?"))
           .arg(node->Name);
-  if (!MShowYesNo(MContent(question, 0x18), this, 0)) return;
+  if (!MShowYesNo(MContent(question, MContent::SingleLine), this, 0)) return;
   MString error;
   {
     MTreeLock lock(*this, 1);

@@ -63,7 +63,7 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
       "can use to change size of both of the lists."));
 
   PathEdit = new MEdit(this, MString("path"));
-  CreateLabelForControl(MContent(MTranslated("Path"), 0x18), PathEdit);
+  CreateLabelForControl(MContent(MTranslated("Path"), MContent::SingleLine), PathEdit);
   PathEdit->LayoutBorder.y = 4;
   PathEdit->OnEnter.Add(this, &MFileDialog::OnChangeDir);
   PathEdit->SetHelpMessage(
@@ -79,7 +79,7 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
 
   MStatic* fileNameLabel = nullptr;
   if (Save) {
-    fileNameLabel = new MStatic(this, MString("filenamelabel"), MContent(MTranslated("Filename"), 0x18));
+    fileNameLabel = new MStatic(this, MString("filenamelabel"), MContent(MTranslated("Filename"), MContent::SingleLine));
     fileNameLabel->LayoutRatio.x = 0;
     FileNameEdit = new MEdit(this, MString("filename"));
     FileNameEdit->LayoutBorder = MVector2DT<int>(4, 4);
@@ -90,7 +90,7 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
   }
 
   if (FilterCount() >= 1) {
-    FilterButton = new MButton(this, MString("filter"), MContent(MTranslated("Filter"), 0x18));
+    FilterButton = new MButton(this, MString("filter"), MContent(MTranslated("Filter"), MContent::SingleLine));
     FilterButton->SetEnabled(FilterCount() > 1 ? 1 : 0);
     FilterButton->OnButtonClick.Add(this, &MFileDialog::OnFilterButton);
     FilterButton->SetHelpMessage(
@@ -151,7 +151,7 @@ void MFileDialog::SetupFilter() {
   CurrentFilter.types.Add(new MFileType(*Filter->types[FilterIndex]));
   Selector->SetFilter(&CurrentFilter);
   FilterButton->SetVisible(1);
-  FilterButton->SetContent(MContent(GetFilterString(FilterIndex), 0x18));
+  FilterButton->SetContent(MContent(GetFilterString(FilterIndex), MContent::SingleLine));
 }
 
 MString MFileDialog::SingleExtension() const {
@@ -216,7 +216,7 @@ void MFileDialog::SetSubPath(MString const& relativePath, char pin) {
   MDirectoryTreeControl& tree = *Selector->Tree;
   if (!MFile::IsDirectory(Path::AppendPath(tree.GetRootPath(), relativePath))) {
     MShowError(
-        MContent(MStringFormatter(MTranslated("Sorry, directory {0} is not accessible.")).arg(relativePath), 0x18),
+        MContent(MStringFormatter(MTranslated("Sorry, directory {0} is not accessible.")).arg(relativePath), MContent::SingleLine),
         this);
     return;
   }
@@ -261,17 +261,17 @@ void MFileDialog::OnOkClick(MOnNotifyParams&) {
     // an empty one would otherwise become the bare extension.
     MString const typed = FileNameEdit->GetText();
     if (typed.IsEmpty()) {
-      MShowInfo(MContent(MTranslated("You have to select a file."), 0x18), this);
+      MShowInfo(MContent(MTranslated("You have to select a file."), MContent::SingleLine), this);
       return;
     }
     if (!MFile::IsValidEntryName(typed)) {
-      MShowError(MContent(MStringFormatter(MTranslated("Invalid file name \"{0}\".")).arg(typed), 0x18), this);
+      MShowError(MContent(MStringFormatter(MTranslated("Invalid file name \"{0}\".")).arg(typed), MContent::SingleLine), this);
       return;
     }
   }
   MString const path = GetFilePath();
   if (MFile::IsDirectory(path) || (!Save && !MFile::Exists(path))) {
-    MShowInfo(MContent(MTranslated("You have to select a file."), 0x18), this);
+    MShowInfo(MContent(MTranslated("You have to select a file."), MContent::SingleLine), this);
     return;
   }
   EndModal(MModalValue::Ok);

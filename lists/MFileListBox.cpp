@@ -43,7 +43,7 @@ int MFileListBoxItem::NameOrder::operator()(MFileListBoxItem const* item, MStrin
 }
 
 MContent MFileListBoxItem::GetContent(MControl*, MListItemState::Set) const {
-  MContent content(ShowName, 0x18);
+  MContent content(ShowName, MContent::SingleLine);
   if (Icon) {
     MContentData& data = content.Change();
     data.Set(*Icon);
@@ -181,7 +181,7 @@ void MFileListBox::CreateButtons(MLayout* layout, char flat) {
   Entry const buttons[] = {{"rename", "Rename", &RenameButton, &MFileListBox::OnFileRename},
                            {"delete", "Delete", &DeleteButton, &MFileListBox::OnFileDelete}};
   for (Entry const& entry : buttons) {
-    auto* button = new MButton(this, MString(entry.id), MContent(mlists::Translated(entry.caption), 0x18));
+    auto* button = new MButton(this, MString(entry.id), MContent(mlists::Translated(entry.caption), MContent::SingleLine));
     button->OnButtonClick.Add(this, entry.handler);
     button->SetControlType(flat ? MControlType::NoBackground : MControlType::Button);
     button->SetupSizes();

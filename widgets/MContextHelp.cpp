@@ -20,7 +20,7 @@ int RunDetails(MContent const& content, MControl* parent, MString const& caption
   window.MinimalClientSize.x = 400;
   window.Flags.AutoSaveState = false;
   if (generate) {
-    auto* button = new MButton(&window, MString("Generate"), MContent(MTranslated("Display in web browser"), 0x18));
+    auto* button = new MButton(&window, MString("Generate"), MContent(MTranslated("Display in web browser"), MContent::SingleLine));
     button->ModalValue = MModalValue::Yes;
     button->SetHelpMessage(
         MTranslated("<name>Display in web browser button</name> generates the documentation as HTML and opens it in "
@@ -56,9 +56,9 @@ void MShowContextHelp(MHelpReason::Enum reason, MControl* control) {
       content.Change().SetSTML(page.Text);
       if (MShowDetailsWithGenerate(content, owner->Window, MString())) MFile::ExecuteWWW(owner->GenerateDoc());
     } else if (reason == MHelpReason::CaptionButton) {
-      MShowDetails(MContent(MTranslated("Sorry, no help is defined for this control."), 0x18), owner->Window, MString());
+      MShowDetails(MContent(MTranslated("Sorry, no help is defined for this control."), MContent::SingleLine), owner->Window, MString());
     }
   } catch (MException const& e) {
-    MShowError(MContent(e.message, 0x18), owner, MString());
+    MShowError(MContent(e.message, MContent::SingleLine), owner, MString());
   }
 }

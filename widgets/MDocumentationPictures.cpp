@@ -142,7 +142,7 @@ void MGenerateScreenshot(MControl& control) {
     shot.SavePNG(path);
   } catch (MException const& e) {
     MWaitCursor::SetNormal();
-    MShowError(MContent(e.message, 0x18), &control, MString());
+    MShowError(MContent(e.message, MContent::SingleLine), &control, MString());
     return;
   }
   MWaitCursor::SetNormal();

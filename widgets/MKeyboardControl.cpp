@@ -127,7 +127,7 @@ MKeyboardControl::MKeyboardControl(MControl* parent, MString const& id, MCharFil
     };
     for (Mode const& mode : {Mode{"AutoCapsLock", " Auto Caps ", &AutoCaps}, Mode{"CapsLock", " Caps Lock ", &CapsLock},
                              Mode{"NoCapsLock", " Disabled ", nullptr}}) {
-      auto* box = new MCheckBox(modes, MString(mode.id), MContent(MTranslated(mode.caption), 0x18),
+      auto* box = new MCheckBox(modes, MString(mode.id), MContent(MTranslated(mode.caption), MContent::SingleLine),
                                 mode.state ? MTypeStorage<char, char>(mode.state) : MTypeStorage<char, char>());
       box->Flags.TabStop = false;
       ModeGroup.Add(*box);

@@ -50,7 +50,7 @@ MProgressWindow::MProgressWindow(MContent const& info, MControl* parent, double 
   Flags.AutoSaveState = false;
   Flags.AutoDetectMinimalSize = true;
   Flags.SizesAdapted = false;
-  MAddGradientCaption(*this, MContent(caption, 0x18), 8);
+  MAddGradientCaption(*this, MContent(caption, MContent::SingleLine), 8);
 
   CancelButton = new MButton(this, MString("cancel"), MContent(MTranslated("Cancel"), MStdIcon::Cancel, MSide::Right));
   CancelButton->MinimalClientSize.y = 24;
@@ -62,16 +62,16 @@ MProgressWindow::MProgressWindow(MContent const& info, MControl* parent, double 
   (new MLayoutBottom(this))->Add(StatisticsContainer);
   auto* image = new MStatic(StatisticsContainer, MString("image"), MContent(MStdBitmap::Notice, 0));
   (new MLayoutLeft(StatisticsContainer))->Add(image);
-  StatisticsStatic = new MStatic(StatisticsContainer, MString("Statistics"), MContent(MString(), 0x18), 1);
+  StatisticsStatic = new MStatic(StatisticsContainer, MString("Statistics"), MContent(MString(), MContent::SingleLine), 1);
   StatisticsStatic->MinimalClientSize.x = 250;
-  CustomStatisticsStatic = new MStatic(StatisticsContainer, MString("CustomStatistics"), MContent(MString(), 0x18), 1);
+  CustomStatisticsStatic = new MStatic(StatisticsContainer, MString("CustomStatistics"), MContent(MString(), MContent::SingleLine), 1);
   auto* row = new MLayoutHorizontal(StatisticsContainer);
   row->Add(StatisticsStatic);
   row->Add(CustomStatisticsStatic);
 
   auto* column = new MLayoutVertical(this);
   for (int i = 0; i < MaxBars; ++i) {
-    MStatic* line = new MStatic(this, MString("info"), i == 0 ? info : MContent(MString(), 0x18), 0);
+    MStatic* line = new MStatic(this, MString("info"), i == 0 ? info : MContent(MString(), MContent::SingleLine), 0);
     line->LayoutRatio = MVector2DT<int>(100, 100);
     line->LayoutBorder = MVector2DT<int>(10, 10);
     line->MinimalClientSize.y = 40;

@@ -37,12 +37,12 @@ void MWizardWindow::InitializeWizard(char cancelButton) {
   SwitchLayout->AllControlsCount = true;  // as large as the largest page
   ButtonLayout = new MLayoutBottom(this);
 
-  PreviousButton = MakeButton(*this, "Previous", MContent(MTranslated("Previous"), 0x18));
+  PreviousButton = MakeButton(*this, "Previous", MContent(MTranslated("Previous"), MContent::SingleLine));
   PreviousButton->OnButtonClick.Add(this, &MWizardWindow::OnPreviousButton);
   NextButton = MakeButton(*this, "Next", MContent());
   NextButton->OnButtonClick.Add(this, &MWizardWindow::OnNextButton);
   if (cancelButton) {
-    CancelButton = MakeButton(*this, "Cancel", MContent(MTranslated("Cancel"), 0x18));
+    CancelButton = MakeButton(*this, "Cancel", MContent(MTranslated("Cancel"), MContent::SingleLine));
     CancelButton->ModalValue = MModalValue::Cancel;
   }
 
@@ -70,7 +70,7 @@ void MWizardWindow::Actualise() {
   Invalidate();
   int const last = PageContainers.GetCount() - 1;
   PreviousButton->SetEnabled(CurrentPage > 0);
-  NextButton->SetContent(MContent(MTranslated(CurrentPage < last ? "Next" : "Finish"), 0x18));
+  NextButton->SetContent(MContent(MTranslated(CurrentPage < last ? "Next" : "Finish"), MContent::SingleLine));
   TimeLine->CurrentStep = CurrentPage;
   if (CurrentPage >= 0 && CurrentPage <= last) SwitchLayout->ShowControl(PageContainers[CurrentPage], 1);
 }
