@@ -31,7 +31,8 @@ struct MRectT {
     if (IsEmpty()) {
       *this = r;
     } else if (!r.IsEmpty()) {
-      *this = MRectT(std::min(left, r.left), std::min(top, r.top), std::max(right, r.right), std::max(bottom, r.bottom));
+      *this =
+          MRectT(std::min(left, r.left), std::min(top, r.top), std::max(right, r.right), std::max(bottom, r.bottom));
     }
   }
   constexpr MRectT Moved(T dx, T dy) const { return MRectT(left + dx, top + dy, right + dx, bottom + dy); }

@@ -9,7 +9,6 @@
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
 
-
 // Exists before any other global runs: painting may start from any static initialiser.
 constinit MLock MControl::MPaintingInfo::Lock;
 

@@ -9,7 +9,6 @@
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 
-
 namespace {
 
 // Where a control's pixels live under the bitmap renderer: the nearest ancestor with a bitmap of

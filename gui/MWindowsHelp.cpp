@@ -76,8 +76,9 @@ MWindows::HelpPage MWindows::BuildHelpPage(MHelpReason::Enum reason, MControl& c
   }
   if (!sub.IsEmpty()) {
     body << "<p/><p><i><cgreen>"
-         << MTranslated("Move mouse cursor on a control and press F1 to get detailed info about it. If the F1 key is "
-                       "captured by another application, try using Ctrl+F1 or Ctrl+H.")
+         << MTranslated(
+                "Move mouse cursor on a control and press F1 to get detailed info about it. If the F1 key is "
+                "captured by another application, try using Ctrl+F1 or Ctrl+H.")
          << "</cgreen></i></p>";
   }
 

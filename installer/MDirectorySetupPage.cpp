@@ -75,7 +75,8 @@ MDirectorySetupPage::MDirectorySetupPage(MControl* parent, MString id, DialogFac
     bool const hidden = GetInteger(directory, MString("Hidden"), 0) != 0;
     MString const name = GetRequired(directory, MString("id"));
 
-    auto* caption = new MStatic(this, Joined(name, "label"), MContent(GetRequired(directory, MString("name")), MContent::SingleLine));
+    auto* caption = new MStatic(this, Joined(name, "label"),
+                                MContent(GetRequired(directory, MString("name")), MContent::SingleLine));
     caption->SetFont(MStdFont::Bold);
     caption->AdaptSize();
     auto* edit = new MEdit(this, name, MString(), 1);

@@ -488,8 +488,9 @@ void Downloader::Finish() {
       continue;
     // Only a bundle the index named: a folder planted beside the download is never offered.
     if (!IndexNames(state_, entry)) continue;
-    if (MShowYesNo(Text(MTranslated("The software has successfully been downloaded. Do you want to run the installer now?")),
-                   nullptr, 1)) {
+    if (MShowYesNo(
+            Text(MTranslated("The software has successfully been downloaded. Do you want to run the installer now?")),
+            nullptr, 1)) {
       MString program = MPathFormat<0>::AppendPath(folder_, entry);
       program << "/Contents/MacOS/setup.bin";
       if (MFile::ExecuteUntrustedFile(program)) {

@@ -60,7 +60,7 @@ MInfoSetupPage::MInfoSetupPage(MControl* parent, MString id, MXmlItem* item, cha
     if (MSetupDefinition::GetInteger(update, MString("enabled"), 0) != 0) {
       MString const offer = MTranslated(
           "<b>Search for updates</b><p>The sofware supports automatic update management. It is highly "
-                  "recommended to update it now.");
+          "recommended to update it now.");
       auto* box = new MCheckBox(this, MString(), Markup(offer));
       box->SetCheck(MTypeStorage<char, char>(char(0)));
       update.SetAttribute(MString("enabled"), 0);

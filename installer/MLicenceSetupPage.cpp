@@ -24,8 +24,7 @@ MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* ite
 
   auto* header = new MStaticHeader(
       this, MString("header"),
-      MTranslated(
-          "Please read the following Licence Agreement. Use the scrollbar to view the rest of the agreement."));
+      MTranslated("Please read the following Licence Agreement. Use the scrollbar to view the rest of the agreement."));
   (new MLayoutTop(this))->Add(header);
 
   licenceEdit = new MMultiLineEdit(this, MString("licenceedit"), agreement, 1);
@@ -33,10 +32,10 @@ MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* ite
   ClientLayoutControl = licenceEdit;
 
   // The definition's own caption is shown as written.
-  MString const caption = item->HasAttribute(MString("agreetext"))
-                              ? item->GetAttribute()
-                              : MTranslated("I agree to the licence terms.");
-  agreeBox = new MCheckBox(this, MString("licenceagree"), MContent(caption, MContent::SingleLine), MTypeStorage<char, char>(char(0)));
+  MString const caption =
+      item->HasAttribute(MString("agreetext")) ? item->GetAttribute() : MTranslated("I agree to the licence terms.");
+  agreeBox = new MCheckBox(this, MString("licenceagree"), MContent(caption, MContent::SingleLine),
+                           MTypeStorage<char, char>(char(0)));
   agreeBox->OnChange.Add(this, &MLicenceSetupPage::OnAgreeChange);
   (new MLayoutBottom(this))->Add(agreeBox);
 }

@@ -52,9 +52,8 @@ MString MCopyPayloadPrivately(MFileStream& source, MFileStream& copy, char const
   MFileStream reader;
   reader.OpenDuplicate(source);
   long long const size = reader.GetSize();
-  auto progress = std::make_unique<MProgressWindow>(
-      MContent(MTranslated(text), MContent::SingleLine), nullptr, 0.0, static_cast<double>(size), 0.0, 0, 1,
-      MString());
+  auto progress = std::make_unique<MProgressWindow>(MContent(MTranslated(text), MContent::SingleLine), nullptr, 0.0,
+                                                    static_cast<double>(size), 0.0, 0, 1, MString());
   progress->Show();
   MMD5Stream md5;
   std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kPrivateCopyBlock);

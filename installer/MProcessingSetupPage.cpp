@@ -49,12 +49,13 @@ bool IsReadableKey(MString const& key) {
 
 MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
     : MSetupPage(parent, id), mainPath(MFile::SystemPath::Get(MFile::SystemPath::Data)) {
-  auto* header = new MStaticHeader(this, MString("header"),
-                                   MTranslated("Setup is now installing the software, please wait."));
+  auto* header =
+      new MStaticHeader(this, MString("header"), MTranslated("Setup is now installing the software, please wait."));
   (new MLayoutTop(this))->Add(header);
 
   auto* grid = new MLayoutGrid(this, 2, 0);
-  infoText = CreateLabel<MStatic, char const*>(MContent(MTranslated("Actually performing"), MContent::SingleLine), MString("Info"), "");
+  infoText = CreateLabel<MStatic, char const*>(MContent(MTranslated("Actually performing"), MContent::SingleLine),
+                                               MString("Info"), "");
   infoText->SetFont(MStdFont::Bold);
   fileInfoText = CreateLabel<MStatic, char const*>(MContent(MString(), MContent::SingleLine), MString("FileInfo"), "");
   fileInfoText->Flags.UpperCaseText = false;  // file paths, in their own letter case

@@ -73,7 +73,8 @@ void MSetupApplication::RunUninstaller() {
 }
 
 int MSetupApplication::GeneralFailure() {
-  ShowError(MTranslated("There are no installer data availble. The installer is probably corrupt, please download it again."));
+  ShowError(MTranslated(
+      "There are no installer data availble. The installer is probably corrupt, please download it again."));
   CloseMWindows();
   return 0;
 }

@@ -22,13 +22,15 @@ constexpr int kBlockSize = 1048576;
 
 // One bar from 0 to maximum, no cancel button, the default caption; shown at once.
 std::unique_ptr<MProgressWindow> ShowProgress(char const* text, double maximum) {
-  auto window = std::make_unique<MProgressWindow>(MContent(MTranslated(MString(text)), MContent::SingleLine), nullptr, 0.0, maximum,
-                                                  0.0, 0, 1, MString());
+  auto window = std::make_unique<MProgressWindow>(MContent(MTranslated(MString(text)), MContent::SingleLine), nullptr,
+                                                  0.0, maximum, 0.0, 0, 1, MString());
   window->Show();
   return window;
 }
 
-bool AskInstallAnyway(MString const& question) { return MShowYesNo(MContent(question, MContent::SingleLine), nullptr, 1); }
+bool AskInstallAnyway(MString const& question) {
+  return MShowYesNo(MContent(question, MContent::SingleLine), nullptr, 1);
+}
 
 }  // namespace
 

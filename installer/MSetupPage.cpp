@@ -110,10 +110,9 @@ void MSetupPage::ProcessExitClick() {
     return;
   }
   MXmlItem& root = window.GetDefinition();
-  MString const question =
-      root.HasAttribute(MString("exitconfirm"))
-          ? root.GetAttribute()
-          : MTranslated("Are you sure you want to exit the installation.");
+  MString const question = root.HasAttribute(MString("exitconfirm"))
+                               ? root.GetAttribute()
+                               : MTranslated("Are you sure you want to exit the installation.");
   if (!MShowYesNo(MContent(question, MContent::SingleLine), this, 1)) return;
   DoExit();
   SetVisible(0);

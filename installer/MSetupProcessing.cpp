@@ -117,8 +117,7 @@ void MSetupProcessing::ShowPhase(char const* text) {
 
 void MSetupProcessing::ShowObject(char const* pattern, MString const& path) {
   if (!objectText_) return;
-  MString const text =
-      MString::Format(MTranslated(pattern)).arg(path).arg(objectIndex_).arg(totalObjects_);
+  MString const text = MString::Format(MTranslated(pattern)).arg(path).arg(objectIndex_).arg(totalObjects_);
   objectText_->SetContent(MContent(text, MContent::SingleLine));
   objectText_->FlushMessages();
 }

@@ -19,7 +19,7 @@ namespace {
 // look for one. Cancelling the choice throws.
 MString AskForInstallation() {
   if (!MShowYesNo(MContent(MTranslated("No installation has been found on this computer. Would you like to select the "
-                                      "installation directory manually?"),
+                                       "installation directory manually?"),
                            MContent::SingleLine),
                   nullptr, 1))
     return MString();
@@ -30,7 +30,9 @@ MString AskForInstallation() {
       MThrow(0, "Update installation has been cancelled.");
     MString const folder = dialog->Tree->GetPath(dialog->Tree->SelectedItem);
     if (MFile::IsSoftwareInstallationPath(folder)) return folder;
-    MShowError(MContent(MTranslated("Sorry, there is no installation present in specified directory."), MContent::SingleLine), nullptr);
+    MShowError(
+        MContent(MTranslated("Sorry, there is no installation present in specified directory."), MContent::SingleLine),
+        nullptr);
   }
 }
 

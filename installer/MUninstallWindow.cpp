@@ -75,7 +75,8 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
               MSet<unsigned char>(OpenRead | OpenNoLink));
     state.Load(file);
   } catch (MException&) {
-    MShowError(MContent(MTranslated("Sorry. The software definition file has not been found."), MContent::SingleLine), nullptr);
+    MShowError(MContent(MTranslated("Sorry. The software definition file has not been found."), MContent::SingleLine),
+               nullptr);
     return;
   }
   loaded_ = true;
@@ -104,8 +105,8 @@ void MUninstallWindow::Build() {
   auto* request = new MStaticMultiLine(
       this, MString("top2"),
       MTranslated("If you are certain you want to remove the software from your computer, please help us improve it "
-                 "by selecting the reasons you are doing so. We would appreciate any information that would help "
-                 "us make our software better. Thank you!"),
+                  "by selecting the reasons you are doing so. We would appreciate any information that would help "
+                  "us make our software better. Thank you!"),
       8);
   request->Flags.Plastic = true;
   AddTop(*this, request);
@@ -230,7 +231,7 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
       MShowError(MContent(failure, MContent::SingleLine), this);
     else if (processing.GetFailedRemovalCount() > 0)
       MShowInfo(Markup(MTranslated("<b>Uninstallation has been completed.</b><p><p>Some of the files could not be "
-                                  "deleted. You may delete them manually, but they are completely harmless.")),
+                                   "deleted. You may delete them manually, but they are completely harmless.")),
                 this);
     else
       MShowInfo(MContent(MTranslated("Uninstallation has been completed."), MContent::SingleLine), this);

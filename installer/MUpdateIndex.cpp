@@ -228,9 +228,9 @@ bool MUpdateInstallerWindow::IsUpdateUsable(MXmlItem& entry) {
     MTreeLock lock(*this, 1);
     usable = MShowYesNo(
         Markup(MTranslated("<b>The update has already been installed. Do you want to reinstall it anyway?</b><p><p>"
-                          "Reinstalling existing update may help if you experience problems or if you accidentally "
-                          "destroyed the software files. However note that this may be dangerous, so it is always "
-                          "adviced to use the newest installer instead.")),
+                           "Reinstalling existing update may help if you experience problems or if you accidentally "
+                           "destroyed the software files. However note that this may be dangerous, so it is always "
+                           "adviced to use the newest installer instead.")),
         nullptr, 1);
   });
   return usable;

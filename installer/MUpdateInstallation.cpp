@@ -152,7 +152,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   if (restart && !updateItem)
     OnGuiThread([this] {
       MShowInfo(Text(MTranslated("The update requires the installer to exit. Please run the update installer again "
-                                "later.")),
+                                 "later.")),
                 this);
     });
   if (entry.HasAttribute(MString("execute"))) {

@@ -111,8 +111,8 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
   CreateGradientCaption(Text(caption));
 
   auto* bottom = new MLayoutBottom(this);
-  processButton = new MButton(this, MString("Process"),
-                              Text(MTranslated(updateItem ? "Install" : "Download and install")));
+  processButton =
+      new MButton(this, MString("Process"), Text(MTranslated(updateItem ? "Install" : "Download and install")));
   processButton->OnButtonClick.Add(this, &MUpdateInstallerWindow::OnProcess);
   processButton->SetDefault();
   processButton->SetFont(MStdFont::Large1);
@@ -152,8 +152,8 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
 void MUpdateInstallerWindow::BuildSettings() {
   if (updateItem) {
     MString text = MTranslated(MLocale::StringToInteger(updateItem->GetAttribute(MString("package"), MString("0")), 10)
-                                  ? "<justify>You are going to install a package with following information:<p><p>"
-                                  : "<justify>You are going to install an update with following information:<p><p>");
+                                   ? "<justify>You are going to install a package with following information:<p><p>"
+                                   : "<justify>You are going to install an update with following information:<p><p>");
     text << MStringFormatter(MString("<b>{0}</b><p><p>{1}"))
                 .arg(MMarkup::EscapeText(updateItem->GetAttribute(MString("name"), MString())))
                 .arg(MMarkup::EscapeText(updateItem->GetValue()))
@@ -234,16 +234,17 @@ void MUpdateInstallerWindow::UpdateInfo() {
   stepCount = updates.GetCount() + ticked;
   processButton->SetEnabled(stepCount > 0 ? 1 : 0);
   if (!summaryText) return;
-  summaryText->SetContent(Markup(
-      MStringFormatter(MTranslated("<tr><td><p>Number of updates: {0}<p>Size: {1}</td><td><p>Number of packages: {2} of "
-                                  "{3}<p>Size: {4}</td><td valign=center><p><b>To download: <cgreen>{5}</cgreen></b>"))
-          .arg(updates.GetCount())
-          .arg(SizeText(sizeUpdates))
-          .arg(ticked)
-          .arg(packages.GetCount())
-          .arg(SizeText(sizePackages))
-          .arg(SizeText(sizeUpdates + sizePackages))
-          .GetString()));
+  summaryText->SetContent(
+      Markup(MStringFormatter(
+                 MTranslated("<tr><td><p>Number of updates: {0}<p>Size: {1}</td><td><p>Number of packages: {2} of "
+                             "{3}<p>Size: {4}</td><td valign=center><p><b>To download: <cgreen>{5}</cgreen></b>"))
+                 .arg(updates.GetCount())
+                 .arg(SizeText(sizeUpdates))
+                 .arg(ticked)
+                 .arg(packages.GetCount())
+                 .arg(SizeText(sizePackages))
+                 .arg(SizeText(sizeUpdates + sizePackages))
+                 .GetString()));
 }
 
 bool MUpdateInstallerWindow::IsPackageTicked(int row) {

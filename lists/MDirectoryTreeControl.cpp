@@ -22,8 +22,6 @@ template class MTreeControlT<MDirectoryTreeDynamic>;
 
 namespace {
 
-using mlists::Translated;
-
 struct Slash {
   bool Belongs(MChar c) const { return c.code == '/'; }
 };
@@ -182,8 +180,10 @@ void MDirectoryTreeControl::CreateButtons(MLayout* layout, char flat) {
     return button;
   };
   add("create", MContent(MTranslated("Create"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryCreate);
-  RenameButton = add("rename", MContent(MTranslated("Rename"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryRename);
-  DeleteButton = add("delete", MContent(MTranslated("Delete"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryDelete);
+  RenameButton =
+      add("rename", MContent(MTranslated("Rename"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryRename);
+  DeleteButton =
+      add("delete", MContent(MTranslated("Delete"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryDelete);
   if (IsFileSystemRoot(GetRootPath()))
     add("root", MContent(MStdIcon::Directory, 0), &MDirectoryTreeControl::OnSelectRoot);
   UpdateButtons();

@@ -21,7 +21,6 @@
 #include "widgets/MStatic.h"
 
 using Path = MPathFormat<0>;
-using mlists::Translated;
 
 namespace {
 
@@ -79,14 +78,15 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
 
   MStatic* fileNameLabel = nullptr;
   if (Save) {
-    fileNameLabel = new MStatic(this, MString("filenamelabel"), MContent(MTranslated("Filename"), MContent::SingleLine));
+    fileNameLabel =
+        new MStatic(this, MString("filenamelabel"), MContent(MTranslated("Filename"), MContent::SingleLine));
     fileNameLabel->LayoutRatio.x = 0;
     FileNameEdit = new MEdit(this, MString("filename"));
     FileNameEdit->LayoutBorder = MVector2DT<int>(4, 4);
     FileNameEdit->SetFocus();
     FileNameEdit->SetHelpMessage(
         MTranslated("<name>Filename</name> contains current filename to save data to. It is modified automatically "
-                   "when you select an existing file or you can modify it manually."));
+                    "when you select an existing file or you can modify it manually."));
   }
 
   if (FilterCount() >= 1) {
@@ -95,7 +95,7 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
     FilterButton->OnButtonClick.Add(this, &MFileDialog::OnFilterButton);
     FilterButton->SetHelpMessage(
         MTranslated("<name>Filter button</name> changes current filter, which modifies files shown in the file list. "
-                   "It may also define resulting file extension."));
+                    "It may also define resulting file extension."));
     SetupFilter();
   } else {
     // A filter without entries accepts no file; with no types to choose from, every file shows.
@@ -215,9 +215,9 @@ MString MFileDialog::GetFilePath() const {
 void MFileDialog::SetSubPath(MString const& relativePath, char pin) {
   MDirectoryTreeControl& tree = *Selector->Tree;
   if (!MFile::IsDirectory(Path::AppendPath(tree.GetRootPath(), relativePath))) {
-    MShowError(
-        MContent(MStringFormatter(MTranslated("Sorry, directory {0} is not accessible.")).arg(relativePath), MContent::SingleLine),
-        this);
+    MShowError(MContent(MStringFormatter(MTranslated("Sorry, directory {0} is not accessible.")).arg(relativePath),
+                        MContent::SingleLine),
+               this);
     return;
   }
   Selector->SetSubPath(relativePath, MString());
@@ -265,7 +265,8 @@ void MFileDialog::OnOkClick(MOnNotifyParams&) {
       return;
     }
     if (!MFile::IsValidEntryName(typed)) {
-      MShowError(MContent(MStringFormatter(MTranslated("Invalid file name \"{0}\".")).arg(typed), MContent::SingleLine), this);
+      MShowError(MContent(MStringFormatter(MTranslated("Invalid file name \"{0}\".")).arg(typed), MContent::SingleLine),
+                 this);
       return;
     }
   }

@@ -218,7 +218,6 @@ template <class Item>
 void MListBoxT<MList<Item, 2>>::GetHelpInfo(MXmlItem& element) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(element);
-  using mlists::Translated;
   element.SetAttribute(HelpInfoControlName, MTranslated(MultiSelect ? "Multi-selection listbox" : "Listbox"));
   auto line = [&](char const* text) {
     (new MXmlItem(element, MString(HelpInfoControlItemElement)))->SetValue(MTranslated(text));

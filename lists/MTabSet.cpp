@@ -374,10 +374,10 @@ void MTabSet::OnContextMenuHandler(MOnNotifyParams&) {
 void MTabSet::GetHelpInfo(MXmlItem& item) {
   MControl::GetHelpInfo(item);
   item.SetAttribute(HelpInfoControlName, MTranslated("Tab-set"));
-  item.SetAttribute(HelpInfoControlAttribute,
-                    MTranslated(
-                        "Tab-set is typically used whereever there is too much to edit, but not enough space to fit. It "
-                        "can be also used to switch between possible alternatives."));
+  item.SetAttribute(
+      HelpInfoControlAttribute,
+      MTranslated("Tab-set is typically used whereever there is too much to edit, but not enough space to fit. It "
+                  "can be also used to switch between possible alternatives."));
   MString const element(HelpInfoControlItemElement);
   for (char const* line :
        {"<control>Left mouse button</control> selects a tab.",

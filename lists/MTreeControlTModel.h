@@ -107,7 +107,6 @@ template <class Item>
 void MTreeControlT<Item>::GetHelpInfo(MXmlItem& element) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(element);
-  using mlists::Translated;
   element.SetAttribute(HelpInfoControlName, MTranslated("Tree-control"));
   for (char const* text : {
            "<control>Left mouse button</control> selects an item. If you click on a check-box, the item will be "

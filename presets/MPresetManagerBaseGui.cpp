@@ -36,8 +36,7 @@ void MPresetManagerBase::SetTextAndIconContent(MCaptionButton& button, char cons
 void MPresetManagerBase::ShowPresetName(MCaptionButton& button, MString const& name, char translate) {
   MString const presets("Presets");
   MContent const content = name.IsEmpty()
-                               ? MContent(translate ? MTranslated(presets) : presets, MStdIcon::Presets,
-                                          MSide::Right)
+                               ? MContent(translate ? MTranslated(presets) : presets, MStdIcon::Presets, MSide::Right)
                                : MContent(name, 24);
   button.SetContent(content);
   if (MControl* shown = button.Control) {

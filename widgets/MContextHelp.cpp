@@ -20,12 +20,13 @@ int RunDetails(MContent const& content, MControl* parent, MString const& caption
   window.MinimalClientSize.x = 400;
   window.Flags.AutoSaveState = false;
   if (generate) {
-    auto* button = new MButton(&window, MString("Generate"), MContent(MTranslated("Display in web browser"), MContent::SingleLine));
+    auto* button = new MButton(&window, MString("Generate"),
+                               MContent(MTranslated("Display in web browser"), MContent::SingleLine));
     button->ModalValue = MModalValue::Yes;
     button->SetHelpMessage(
         MTranslated("<name>Display in web browser button</name> generates the documentation as HTML and opens it in "
-                   "your web browser. That way it may be easier for you to read and you can browse it offline "
-                   "without having the software open, on your mobile device for instance."));
+                    "your web browser. That way it may be easier for you to read and you can browse it offline "
+                    "without having the software open, on your mobile device for instance."));
     MLayout& row = *window.ButtonLayout;
     row.RegisterControl(*button);
     row.Controls.Move(row.Controls.GetCount() - 1, 0);
@@ -56,7 +57,8 @@ void MShowContextHelp(MHelpReason::Enum reason, MControl* control) {
       content.Change().SetSTML(page.Text);
       if (MShowDetailsWithGenerate(content, owner->Window, MString())) MFile::ExecuteWWW(owner->GenerateDoc());
     } else if (reason == MHelpReason::CaptionButton) {
-      MShowDetails(MContent(MTranslated("Sorry, no help is defined for this control."), MContent::SingleLine), owner->Window, MString());
+      MShowDetails(MContent(MTranslated("Sorry, no help is defined for this control."), MContent::SingleLine),
+                   owner->Window, MString());
     }
   } catch (MException const& e) {
     MShowError(MContent(e.message, MContent::SingleLine), owner, MString());

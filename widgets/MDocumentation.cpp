@@ -216,9 +216,9 @@ MString MControl::GenerateDoc() {
     WriteLine(ctx, MString("<div class=\"container1\"><h2>Used controls</h2>"));
     WriteLine(ctx, MString());
     WriteLine(ctx, MTranslated("<p>Here we will discuss the general properties of all application controls. As a most "
-                              "important rule you should note, that you can always use any question mark button or F1 "
-                              "(or ctrl+F1 or ctrl+H) key with mouse cursor at a specified control to get detailed "
-                              "information about what it does and how to use it.</p>"));
+                               "important rule you should note, that you can always use any question mark button or F1 "
+                               "(or ctrl+F1 or ctrl+H) key with mouse cursor at a specified control to get detailed "
+                               "information about what it does and how to use it.</p>"));
     for (int b = 0; b < MDocumentationContext::Map::GetBucketCount(); ++b) {
       auto& bucket = ctx.Values.GetBucket(b);
       for (int i = 0; i < bucket.GetCount(); ++i) {

@@ -29,7 +29,8 @@ void MSetPdfToolForTests(MString const& program) { PdfToolSeam::Set(program); }
 void MGenerateDocPDF(MControl& control) {
   MProgressWindow* progress = nullptr;
   try {
-    progress = new MProgressWindow(MContent("Generating documentation", MContent::SingleLine), &control, 0, 2, 0, 0, 1, MString());
+    progress = new MProgressWindow(MContent("Generating documentation", MContent::SingleLine), &control, 0, 2, 0, 0, 1,
+                                   MString());
     progress->Show();
     MString const page = control.GenerateDoc();
     progress->TestCancelledState();

@@ -97,9 +97,9 @@ void MKnob::Paint(MDrawer& drawer) {
 
 void MKnob::GetHelpInfo(MXmlItem& item) {
   MControlValueVerticalDragging::GetHelpInfo(item);
-  item.SetAttribute(HelpInfoControlAttribute, MTranslated(
-                                                  "Knob is an alternative to trackers, which simulates physical "
-                                                  "knobs."));
+  item.SetAttribute(HelpInfoControlAttribute,
+                    MTranslated("Knob is an alternative to trackers, which simulates physical "
+                                "knobs."));
   item.SetAttribute(HelpInfoControlName, MTranslated("Knob"));
 }
 

@@ -53,7 +53,8 @@ MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& capt
 
   auto* bottom = new MLayoutBottom(this);
   for (int i = 0; i < buttonCount; ++i) {
-    auto* button = new MButton(this, MStringFormatter(MString("Button{0}")).arg(i), MContent(MString(), MContent::SingleLine));
+    auto* button =
+        new MButton(this, MStringFormatter(MString("Button{0}")).arg(i), MContent(MString(), MContent::SingleLine));
     Buttons[i] = button;
     button->ModalValue = MModalValue::Ok;
     button->MinimalClientSize.y = 24;

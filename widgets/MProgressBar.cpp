@@ -107,7 +107,6 @@ void MProgressBar::LoadDefinition(MXmlItem& item) {
 void MProgressBar::GetHelpInfo(MXmlItem& item) {
   MControl::GetHelpInfo(item);
   item.SetAttribute("controlname", MTranslated("Progress-bar"));
-  item.SetAttribute("control",
-                    MTranslated("Progressbar shows state during a time consuming operation. "
-                                                          "The operation shall finish when the percentage reaches 100%."));
+  item.SetAttribute("control", MTranslated("Progressbar shows state during a time consuming operation. "
+                                           "The operation shall finish when the percentage reaches 100%."));
 }

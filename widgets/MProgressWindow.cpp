@@ -62,9 +62,11 @@ MProgressWindow::MProgressWindow(MContent const& info, MControl* parent, double 
   (new MLayoutBottom(this))->Add(StatisticsContainer);
   auto* image = new MStatic(StatisticsContainer, MString("image"), MContent(MStdBitmap::Notice, 0));
   (new MLayoutLeft(StatisticsContainer))->Add(image);
-  StatisticsStatic = new MStatic(StatisticsContainer, MString("Statistics"), MContent(MString(), MContent::SingleLine), 1);
+  StatisticsStatic =
+      new MStatic(StatisticsContainer, MString("Statistics"), MContent(MString(), MContent::SingleLine), 1);
   StatisticsStatic->MinimalClientSize.x = 250;
-  CustomStatisticsStatic = new MStatic(StatisticsContainer, MString("CustomStatistics"), MContent(MString(), MContent::SingleLine), 1);
+  CustomStatisticsStatic =
+      new MStatic(StatisticsContainer, MString("CustomStatistics"), MContent(MString(), MContent::SingleLine), 1);
   auto* row = new MLayoutHorizontal(StatisticsContainer);
   row->Add(StatisticsStatic);
   row->Add(CustomStatisticsStatic);

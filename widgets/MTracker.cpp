@@ -46,9 +46,9 @@ void MTracker::GetHelpInfo(MXmlItem& item) {
   MTreeLock lock(*this, 0);
   item.SetAttribute(HelpInfoControlAttribute,
                     MTranslated("Tracker (also known an slider) is an alternative to common knob control. However the "
-                               "tracker is typically quite small, easy to use and capable of quite high precision and "
-                               "in most cases provides immediate text or similar representation of value you are "
-                               "editing."));
+                                "tracker is typically quite small, easy to use and capable of quite high precision and "
+                                "in most cases provides immediate text or similar representation of value you are "
+                                "editing."));
   item.SetAttribute(HelpInfoControlName, MTranslated(MaxValue ? "Interval tracker" : "Tracker"));
   MString const element(HelpInfoControlItemElement);
   auto add = [&](char const* const* lines, bool const* textLine, int count) {
@@ -63,7 +63,7 @@ void MTracker::GetHelpInfo(MXmlItem& item) {
   if (TextEditingAllowed)
     (new MXmlItem(item, element))
         ->SetValue(MTranslated("<control>Shift + left mouse button or double-click</control> lets you edit the value "
-                              "as text."));
+                               "as text."));
 }
 
 bool MTracker::InButtonArea(MVector2DT<int> const& position) {
