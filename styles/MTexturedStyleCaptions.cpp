@@ -312,5 +312,5 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer) {
   MFont* font = GetFont(d->captionFont, &control, 0);
   if (!font) return;
   centre(font->GetTextWidth(control.Caption));
-  drawer.AlignedTextOut(*font, rect, control.Caption, 0x18, color, 1);
+  drawer.AlignedTextOut(*font, rect, control.Caption, MFont::AlignVCenter | MFont::SingleLine, color, 1);
 }

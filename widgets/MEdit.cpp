@@ -449,7 +449,8 @@ void MEdit::Paint(MDrawer& drawer) {
     if (!PlaceholderText.IsEmpty()) {
       MFont* italic = drawer.GetFont(MStdFont::Italic);
       if (italic)
-        drawer.AlignedTextOut(*italic, field, PlaceholderText, MSet<char>(0x18) | centre, textColor,
+        drawer.AlignedTextOut(*italic, field, PlaceholderText,
+                              MSet<char>(MFont::AlignVCenter | MFont::SingleLine) | centre, textColor,
                               MColorOp::AlphaBlend);
     }
   } else if (MultiLine) {
@@ -485,7 +486,8 @@ void MEdit::Paint(MDrawer& drawer) {
       SetViewBeginPos(MEditMeasure::StartToFit(font, shown, ViewBegin, std::min(CursorPos, shown.GetLength()), width));
     // Only the run that shows is measured and drawn: the text may be as long as a paste.
     MString const visible = shown.GetSubString(ViewBegin, MEditMeasure::RunToShow(font, shown, ViewBegin, width + 1));
-    drawer.AlignedTextOut(*font, field, visible, MSet<char>(0x18) | centre, textColor, MColorOp::AlphaBlend);
+    drawer.AlignedTextOut(*font, field, visible, MSet<char>(MFont::AlignVCenter | MFont::SingleLine) | centre,
+                          textColor, MColorOp::AlphaBlend);
     int const s = std::max(first - ViewBegin, 0);
     int const e = last - ViewBegin;
     if (e >= s) {
