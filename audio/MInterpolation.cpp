@@ -192,14 +192,17 @@ void ResizeBufferPeriodic(T* src, int srcCount, T* dst, int dstCount, double ste
     double const p = i * step;
     double const k = std::trunc(p);
     double const a = p - k;
-    double const y1 = src[wrap(k)];
-    double const y2 = src[wrap(k + 1.0)];
+    // Inside the period the four neighbours need no wrapping (the same values, without fmod).
+    bool const inside = k >= 1.0 && k + 2.0 < n;
+    int const j = inside ? static_cast<int>(k) : 0;
+    double const y1 = inside ? src[j] : src[wrap(k)];
+    double const y2 = inside ? src[j + 1] : src[wrap(k + 1.0)];
     if (!cubic) {
       dst[i] = static_cast<T>((1.0 - a) * y1 + a * y2);
       continue;
     }
-    double const y0 = src[wrap(n - 1.0 + k)];
-    double const y3 = src[wrap(k + 2.0)];
+    double const y0 = inside ? src[j - 1] : src[wrap(n - 1.0 + k)];
+    double const y3 = inside ? src[j + 2] : src[wrap(k + 2.0)];
     double const c3 = (3.0 * (y1 - y2) - y0 + y3) * 0.5;
     double const c2 = 2.0 * y2 + y0 - (5.0 * y1 + y3) * 0.5;
     double const c1 = (y2 - y0) * 0.5;

@@ -4,11 +4,102 @@
 option(M_UNITY "Compile each target's sources in batches" ON)
 set(M_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 
+# Whether the header <header> (found beside <from> or under the source root) reaches Xlib or GL
+# headers, itself or through the headers of ours it includes. Sets <out> to the header's path, or
+# to "" for a header that is not ours, and <xlib_out> to ON or OFF.
+function(_m_header_reaches_xlib header from out xlib_out)
+  get_filename_component(from_dir "${from}" DIRECTORY)
+  if(EXISTS "${from_dir}/${header}")
+    get_filename_component(path "${from_dir}/${header}" ABSOLUTE)
+  elseif(EXISTS "${CMAKE_SOURCE_DIR}/${header}")
+    get_filename_component(path "${CMAKE_SOURCE_DIR}/${header}" ABSOLUTE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+    set(${xlib_out} OFF PARENT_SCOPE)
+    return()
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+  get_property(known GLOBAL PROPERTY "M_XLIB_${path}" SET)
+  if(NOT known)
+    # Marked first, so an include cycle ends.
+    set_property(GLOBAL PROPERTY "M_XLIB_${path}" OFF)
+    set(reaches OFF)
+    file(STRINGS "${path}" direct REGEX "^[ \t]*#[ \t]*include[ \t]*<(X11|GL)/")
+    if(direct)
+      set(reaches ON)
+    else()
+      file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+      foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inner "${line}")
+        _m_header_reaches_xlib("${inner}" "${path}" inner_path inner_xlib)
+        if(inner_xlib)
+          set(reaches ON)
+          break()
+        endif()
+      endforeach()
+    endif()
+    set_property(GLOBAL PROPERTY "M_XLIB_${path}" ${reaches})
+  endif()
+  get_property(reaches GLOBAL PROPERTY "M_XLIB_${path}")
+  set(${xlib_out} ${reaches} PARENT_SCOPE)
+endfunction()
+
+# Writes the unity batches of <target>'s Xlib sources: each batch first includes the headers of
+# ours its sources include that do not reach Xlib or GL, then the sources. The sources compile only
+# through their batch.
+function(_m_unity_xlib_batches target)
+  list(LENGTH ARGN count)
+  if(count EQUAL 1)
+    set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  if(count LESS 2)
+    return()
+  endif()
+  set(batch 0)
+  set(in_batch 0)
+  set(done 0)
+  set(headers)
+  set(sources_text "")
+  foreach(source IN LISTS ARGN)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+      _m_header_reaches_xlib("${header}" "${source}" path xlib)
+      if(path AND NOT xlib AND NOT path IN_LIST headers)
+        list(APPEND headers "${path}")
+      endif()
+    endforeach()
+    string(APPEND sources_text "#include \"${source}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    math(EXPR done "${done} + 1")
+    if(in_batch EQUAL M_UNITY_BATCH OR done EQUAL count)
+      set(content "")
+      foreach(header IN LISTS headers)
+        string(APPEND content "#include \"${header}\"\n")
+      endforeach()
+      string(APPEND content "${sources_text}")
+      set(batch_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_xlib_${batch}.cpp")
+      file(CONFIGURE OUTPUT "${batch_file}" CONTENT "${content}")
+      target_sources(${target} PRIVATE "${batch_file}")
+      set_source_files_properties("${batch_file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      math(EXPR batch "${batch} + 1")
+      set(in_batch 0)
+      set(headers)
+      set(sources_text "")
+    endif()
+  endforeach()
+  set_source_files_properties(${ARGN} PROPERTIES HEADER_FILE_ONLY ON)
+  # A batch lists what its sources include: an edited source writes it again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
+endfunction()
+
 # m_unity(<target> [ALONE sources...]): batch the target's sources. These stay alone: a source that
 # selects an instruction set or optimisation with `#pragma GCC` (the pragma would reach the sources
 # after it), one that includes Xlib or GL headers (their macros, `None`, `Status`, `Bool`, would
 # rewrite the next source's names), and the ALONE ones (relative to the target's folder), which
-# define a file-local name that a batch-mate defines too.
+# define a file-local name that a batch-mate defines too. Sources that include Xlib or GL headers
+# are batched among themselves, behind every header of ours they include that does not reach Xlib
+# or GL: their macros (`None`, `Status`, `Bool`) must not meet our names.
 function(m_unity target)
   cmake_parse_arguments(ARG "" "" "ALONE" ${ARGN})
   if(NOT M_UNITY)
@@ -17,6 +108,7 @@ function(m_unity target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
   set(alone_sources)
+  set(xlib_sources)
   foreach(source IN LISTS ARG_ALONE)
     get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${dir}")
     list(APPEND alone_sources "${source}")
@@ -32,16 +124,21 @@ function(m_unity target)
     if(source IN_LIST alone_sources)
       set(alone ON)
     else()
-      file(STRINGS "${source}" hits
-           REGEX "^[ \t]*#[ \t]*(pragma[ \t]+GCC[ \t]+(target|optimize|push_options)|include[ \t]*<(X11|GL)/)")
-      if(hits)
+      file(STRINGS "${source}" hits REGEX "^[ \t]*#[ \t]*pragma[ \t]+GCC[ \t]+(target|optimize|push_options)")
+      file(STRINGS "${source}" xlib REGEX "^[ \t]*#[ \t]*include[ \t]*<(X11|GL)/")
+      # A test-seam source is compiled again on its own (m_add_test_seams, which may come later).
+      file(STRINGS "${source}" seam REGEX "^[ \t]*#[ \t]*include[ \t]*\"core/MTestSeam\\.h\"")
+      if(hits OR (xlib AND seam))
         set(alone ON)
+      elseif(xlib)
+        list(APPEND xlib_sources "${source}")
       endif()
     endif()
     if(alone)
       set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
+  _m_unity_xlib_batches(${target} ${xlib_sources})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${M_UNITY_BATCH})
   # A batch includes its sources like headers, and GCC then warns of every test fixture in an
   # unnamed namespace; the batch is one translation unit, so no other can see those types.
@@ -70,15 +167,19 @@ function(m_add_library name)
   endif()
 endfunction()
 
-# m_add_test_suite(<name> [DEPS libs...] [THREADS gtest-filter] [ALONE sources...]): one GoogleTest
-# executable from every *.cpp of the current test folder, built in unity batches (m_unity), each test registered with CTest and labelled with the
-# suite's name. The tests the THREADS filter selects ("LockTest*:MThreadTest*") also carry the
+# m_add_test_suite(<name> [DEPS libs...] [THREADS gtest-filter] [ALONE sources...] [EXCLUDE regexes...]):
+# one GoogleTest executable from every *.cpp of the current test folder but those whose path
+# matches an EXCLUDE regex, built in unity batches (m_unity), each test registered with CTest and
+# labelled with the suite's name. The tests the THREADS filter selects ("LockTest*:MThreadTest*") also carry the
 # label `threads`: the ThreadSanitizer stage of scripts/test.sh builds the target
 # m_thread_suites and runs that label.
 function(m_add_test_suite name)
-  cmake_parse_arguments(ARG "" "THREADS" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "THREADS" "DEPS;ALONE;EXCLUDE" ${ARGN})
   find_package(GTest REQUIRED)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -1,6 +1,8 @@
 #include "editors/RegisterEditors.h"
 
+#include "editors/MColorSelectButton.h"
 #include "editors/MGraphEditor.h"
+#include "editors/MVector2DEditor.h"
 #include "lists/MXmlKeywords.h"
 
 void RegisterEditors() {
@@ -8,4 +10,7 @@ void RegisterEditors() {
   if (done) return;
   done = true;
   MProvideXmlKeyword("grapheditor", MRegisterXmlControl<MGraphEditor>);
+  MProvideXmlKeyword("vector2deditor", MRegisterXmlControl<MVector2DEditor>);
+  MProvideXmlKeyword("coloreditor", MRegisterXmlControl<MColorEditor>);
+  MProvideXmlKeyword("colorselectbutton", MRegisterXmlControl<MColorSelectButton>);
 }

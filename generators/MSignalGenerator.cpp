@@ -291,6 +291,17 @@ void MSignalGenerator::SetDefault() {
   h.Slope = -0.5;
   h.Fullness = 0.5;
   h.FundamentalMinimum = 0.75;
+  h.Seed = NextGlobalSeed();
+  h.SampleRatio = 1;
+  h.SamplePosition = 0.2;
+  h.SampleAveraging = 1;
+  h.DetectionMode = MHarmonicDetectionMode::AccurateByPitch;
+  h.PostProcessSharpen = h.PostProcessNoise = h.PostProcessClean = h.PostProcessCompress = h.PostProcessHarmonize = 0;
+  Operations.ResetScalars();
+  Actualise();
+}
+
+unsigned long long MSignalGenerator::NextGlobalSeed() {
   // Generators may be constructed on several threads at once: the step of the shared state is
   // atomic, so each draws its own seed.
   std::atomic_ref<unsigned long long> state(MRand64::Global[0]);
@@ -299,14 +310,7 @@ void MSignalGenerator::SetDefault() {
   do {
     next = drawn * 214013ull + 2531011ull;
   } while (!state.compare_exchange_weak(drawn, next, std::memory_order_relaxed));
-  h.Seed = next;
-  h.SampleRatio = 1;
-  h.SamplePosition = 0.2;
-  h.SampleAveraging = 1;
-  h.DetectionMode = MHarmonicDetectionMode::AccurateByPitch;
-  h.PostProcessSharpen = h.PostProcessNoise = h.PostProcessClean = h.PostProcessCompress = h.PostProcessHarmonize = 0;
-  Operations.ResetScalars();
-  Actualise();
+  return next;
 }
 
 MString MSignalGenerator::GetText(double position) {

@@ -13,6 +13,11 @@
 #include "generators/MEnvelope.h"
 #include "presets/MPresetManagerT.h"
 
+class MContent;
+class MControl;
+class MXmlItem;
+class MXmlStore;
+
 // One period of a periodic waveform, 8192 float samples, and the settings it is rendered from.
 // In the mode Normal the period morphs between two neighbouring shapes of 16 built-in shapes,
 // overlaid with a drawn shape, a step pattern and a custom sample, then passed through a chain of
@@ -114,6 +119,39 @@ public:
   // Fills PrecomputedFFT and SignificantBins from Period, once per rendered period.
   void CreatePrecomputedFFT();
 
+  // Analyses one period of 8192 samples into all 256 magnitudes (the largest 1, the smallest 0)
+  // and phases, switches to the mode Harmonics and renders. Count stays. Holds Synchronizer.
+  void ConvertBufferToHarmonics(float* period);
+  // Stretches or squeezes channel 0 of the buffer into CustomSample without interpolation,
+  // normalised to a peak of 1, and sets HasCustomSample; does not render. Throws "Specified
+  // sample is empty" for an empty buffer and then changes nothing.
+  void LoadCustomSample(MAudioBuffer& buffer);
+  // Rebuilds the harmonic table from the analysis of Harmonics.Sample blended with the seeded
+  // synthesis, then post-processes it; reports the analysis in SampleInfo. Holds Synchronizer;
+  // does not render the final table (the caller calls Actualise).
+  void HarmonicGenerator();
+  // Below 1 nudges the harmonic generator's settings by up to amount, from 1 draws them anew
+  // with a new Seed. Draws from the process-wide random states: GUI thread.
+  void RandomizeHarmonicGenerator(double const& amount);
+  // In the mode Harmonics: new settings, a new table and a render; in the mode Normal nothing.
+  void RandomizeUsingPresets();
+
+  // Storage in one XML element: only the current mode's settings are written. Load renders; a
+  // damaged custom sample throws "Value doesn't have correct format." and leaves it as it was.
+  bool Save(MXmlItem& item);
+  void Load(MXmlItem& item);
+  void Store(MXmlStore& store);
+  // The preset manager's hooks: the naming dialog (false when cancelled, nothing written), then
+  // the generator; a preset's list entry is its name.
+  bool SavePreset(MXmlItem& item, int index, MControl* parent, char silent);
+  static bool GetPresetContent(MXmlItem& preset, MContent& content, MControl* parent);
+  // The groups, each usable alone both ways: the operations and custom sample (store.item is the
+  // generator's element), the harmonic table and the harmonic generator's settings (store.item
+  // is its "Harmonics" element). Counts and non-finite numbers are made safe on loading here.
+  void StoreAdvancedSettings(MXmlStore& store);
+  void StoreHarmonics(MXmlStore& store);
+  void StoreHarmonicGenerator(MXmlStore& store);
+
   double PeriodLength = 0;
   double TableStep = 0;
   double MorphFraction = 0;
@@ -169,7 +207,20 @@ public:
   static double Default;
   static MKeywordResolver<ShapeCount> KeywordResolver;
 
+protected:
+  // The last stage of HarmonicGenerator on the table as it stands: normalise, sharpen, noise,
+  // clean, compress, harmonize, clamp. The noise continues the random sequence when
+  // randomStarted, else starts it from Seed.
+  void PostProcessHarmonics(unsigned long long& random, bool randomStarted);
+
 private:
+  // The next state of MRand64::Global[0], stepped atomically.
+  static unsigned long long NextGlobalSeed();
+  // Analyses Harmonics.Sample into the table; the weight left for the synthesis is 1 when
+  // nothing was analysed.
+  void AnalyseSample(double& synthesisWeight);
+  void SynthesiseHarmonics(double w, unsigned long long& random, bool& randomStarted);
+  void LoadSteps(MXmlItem& step);
   void RenderNormal();
   void RenderHarmonics();
   void ApplyOperations();

@@ -39,7 +39,7 @@ MInfoSetupPage::MInfoSetupPage(MControl* parent, MString id, MXmlItem* item, cha
   infoText = new MStaticMultiLine(this, MString("info"), MString(), 8);
   infoText->MinimalClientSize = MVector2DT<int>(400, 400);
   infoText->Flags.Plastic = true;
-  ClientLayoutControl = infoText;
+  SetClientLayout(infoText);
 
   // Made from the last "execute" to the first: bottom layouts stack upwards, so the boxes read in
   // definition order from the top.

@@ -29,7 +29,7 @@ MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* ite
 
   licenceEdit = new MMultiLineEdit(this, MString("licenceedit"), agreement, 1);
   licenceEdit->SetReadOnly(1);
-  ClientLayoutControl = licenceEdit;
+  SetClientLayout(licenceEdit);
 
   // The definition's own caption is shown as written.
   MString const caption =
@@ -37,7 +37,11 @@ MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* ite
   agreeBox = new MCheckBox(this, MString("licenceagree"), MContent(caption, MContent::SingleLine),
                            MTypeStorage<char, char>(char(0)));
   agreeBox->OnChange.Add(this, &MLicenceSetupPage::OnAgreeChange);
-  (new MLayoutBottom(this))->Add(agreeBox);
+  // The tick row keeps the button row's border above and below, clear of the agreement and of
+  // the buttons' strip.
+  auto* tickRow = new MLayoutBottom(this);
+  tickRow->SetDefLayoutBorder(0, MSetupWindow::ButtonRowBorder);
+  tickRow->Add(agreeBox);
 }
 
 bool MLicenceSetupPage::IsNextAvailable() { return agreeBox->GetCheck() != 0; }

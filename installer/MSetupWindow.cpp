@@ -187,7 +187,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
   box->LayoutRatio.y = 0;
   bottom->Add(box);
   auto* row = new MLayoutHorizontal(box);
-  row->SetDefLayoutBorder(4, 4);
+  row->SetDefLayoutBorder(ButtonRowBorder, ButtonRowBorder);
   struct Entry {
     char const* id;
     char const* caption;
@@ -198,8 +198,17 @@ void MSetupWindow::Build(PageFactory const& factory) {
                            {"Next", "Next >", &nextButton, &MSetupWindow::OnNext},
                            {"Exit", "Exit", &exitButton, &MSetupWindow::OnExit}};
   for (Entry const& entry : buttons) {
+    // The free width goes between Next and Exit: every button keeps its own size and place when
+    // Exit is hidden on the processing page and Previous and Next on the result pages.
+    if (entry.member == &exitButton) {
+      auto* filler = new MSpacer(box, MString("filler"), MVector2DT<int>(0, 0));
+      filler->LayoutRatio.x = 100;
+      row->Add(filler);
+    }
     auto* button = new MButton(box, MString(entry.id), MContent(MTranslated(entry.caption), MContent::SingleLine));
     button->SetFont(MStdFont::Large1);
+    button->LayoutRatio.x = 0;
+    button->MinimalClientSize.x = ButtonMinimalWidth;
     button->OnButtonClick.Add(this, entry.handler);
     row->Add(button);
     *entry.member = button;

@@ -62,6 +62,11 @@ public:
 
   MBitmap leftImage;
   MBitmap topImage;
+  // The border around each control of the button row (pixels), and the least client width of a
+  // button (standard units), so that the three buttons line up at one size.
+  static constexpr int ButtonRowBorder = 4;
+  static constexpr int ButtonMinimalWidth = 100;
+
   MList<MSetupPage, MItemType::BorrowedPointer> pages;
   MButton* exitButton = nullptr;
   MButton* nextButton = nullptr;

@@ -166,16 +166,23 @@ void MUpdateInstallerWindow::BuildSettings() {
     return;
   }
   auto* column = new MLayoutVertical(settingsPanel);
-  column->Add(new MStatic(settingsPanel, MString(), Text(MString("Available updates"))));
+  // The titles keep their own height right above their lists; the lists share the rest.
+  auto title = [this](char const* text) {
+    auto* label = new MStatic(settingsPanel, MString(), Text(MString(text)));
+    label->LayoutRatio.y = 0;
+    return label;
+  };
+  column->Add(title("Available updates"));
   updatesList = new ListBoxType(settingsPanel, MString("UpdatesListBox"), updates);
   column->Add(updatesList);
   column->Add(new MSpacer(settingsPanel, MString(), MVector2DT<int>(8, 8)));
-  column->Add(new MStatic(settingsPanel, MString(), Text(MString("Available packages"))));
+  column->Add(title("Available packages"));
   packagesList = new ListBoxType(settingsPanel, MString("PackagesListBox"), packages);
   packagesList->ItemChecks = true;
   packagesList->OnItemCheck.Add(this, &MUpdateInstallerWindow::OnChangeSettings);
   column->Add(packagesList);
   summaryText = new MStaticMultiLine(settingsPanel, MString("info"));
+  summaryText->LayoutRatio.y = 0;
   column->Add(summaryText);
   UpdateInfo();
 }

@@ -135,14 +135,14 @@ void MFile::GetFileListRecursed(char includeFolders, char includeFiles, MString 
 
 void MFile::GetDriveList(MStringList& list) {
   std::string table;
-  if (FILE* mounts = std::fopen("/proc/self/mounts", "re")) {
+  if (FILE* mounts = std::fopen("/proc/self/mountinfo", "re")) {
     char buffer[4096];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, mounts)) > 0) table.append(buffer, n);
     std::fclose(mounts);
   }
   MStringList points;
-  MFileSystem::ParseMountTable(table, points);
+  MFileSystem::ParseMountInfo(table, points);
   // Devices also mount single files (a container's /etc/hosts): only folders are volumes.
   for (int i = 0; i < points.GetCount(); ++i) {
     if (IsDirectory(points[i])) list.Add(points[i]);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -314,36 +315,60 @@ bool IsNetworkFileSystem(std::string const& type) {
 
 }  // namespace
 
-void ParseMountTable(std::string const& text, MStringList& mountPoints) {
-  std::vector<std::string> seen;
-  auto add = [&](std::string const& point) {
-    for (auto const& s : seen) {
-      if (s == point) return;
-    }
-    seen.push_back(point);
-    mountPoints.Add(FromSystemPath(point.c_str()));
+namespace {
+
+// Whether a mount point lies below one of the folders where volumes a user picks are mounted.
+bool IsVolumeFolder(std::string const& point) {
+  for (char const* folder : {"/media/", "/mnt/", "/run/media/"}) {
+    std::size_t const length = std::strlen(folder);
+    if (point.size() > length && point.compare(0, length, folder) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ParseMountInfo(std::string const& text, MStringList& mountPoints) {
+  std::vector<std::string> seenPoints, seenDevices;
+  auto seen = [](std::vector<std::string> const& list, std::string const& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
   };
-  add("/");
+  mountPoints.Add(MString("/"));
+  seenPoints.push_back("/");
+  std::vector<std::string> fields;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string const line = text.substr(start, end - start);
     start = end + 1;
-    std::string fields[3];
-    std::size_t pos = 0;
-    int count = 0;
-    while (count < 3 && pos < line.size()) {
+    fields.clear();
+    for (std::size_t pos = 0; pos < line.size();) {
       while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-      std::size_t const fieldEnd = line.find_first_of(" \t", pos);
-      std::size_t const stop = fieldEnd == std::string::npos ? line.size() : fieldEnd;
-      if (stop > pos) fields[count++] = line.substr(pos, stop - pos);
+      std::size_t const stop = std::min(line.find_first_of(" \t", pos), line.size());
+      if (stop > pos) fields.push_back(line.substr(pos, stop - pos));
       pos = stop;
     }
-    if (count < 3) continue;
-    std::string const point = DecodeMountField(fields[1]);
-    if (point.empty() || point[0] != '/' || point.find('\0') != std::string::npos) continue;
-    if (fields[0].compare(0, 5, "/dev/") == 0 || IsNetworkFileSystem(fields[2])) add(point);
+    // id, parent, device, root, mount point, options, optional fields, "-", type, source, ...
+    auto const dash = std::find(fields.begin(), fields.end(), "-");
+    if (fields.size() < 6 || dash == fields.end() || fields.end() - dash < 3 || dash - fields.begin() < 6) continue;
+    std::string const& device = fields[2];
+    std::string const root = DecodeMountField(fields[3]);
+    std::string const point = DecodeMountField(fields[4]);
+    std::string const& type = dash[1];
+    std::string const& source = dash[2];
+    if (point == "/") {
+      seenDevices.push_back(device);
+      continue;
+    }
+    // A bind mount shows part of a file system that is mounted elsewhere: its root is not "/", or
+    // its device was met before. Pseudo file systems have no device.
+    if (root != "/" || seen(seenDevices, device) || point.find('\0') != std::string::npos) continue;
+    if (source.compare(0, 5, "/dev/") != 0 && !IsNetworkFileSystem(type)) continue;
+    seenDevices.push_back(device);
+    if (!IsVolumeFolder(point) || seen(seenPoints, point)) continue;
+    seenPoints.push_back(point);
+    mountPoints.Add(FromSystemPath(point.c_str()));
   }
 }
 

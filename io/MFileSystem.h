@@ -108,8 +108,10 @@ bool GetInvokingUserHome(std::string& home);
 // The invoking user's ids and home folder (normalized), as above.
 bool GetInvokingUser(uid_t& uid, gid_t& gid, std::string& home);
 
-// The mount points of /proc/self/mounts-formatted text that name volumes: "/" and those mounted
-// from a device ("/dev/...") or a network file system. Octal escapes are decoded.
-void ParseMountTable(std::string const& text, MStringList& mountPoints);
+// The volumes a user picks among the mounts of /proc/self/mountinfo-formatted text: "/", then each
+// file system from a device ("/dev/...") or a network share mounted whole below /media, /mnt or
+// /run/media, the first time its device shows. Bind mounts, further mounts of a device and pseudo
+// file systems are left out. Octal escapes are decoded.
+void ParseMountInfo(std::string const& text, MStringList& mountPoints);
 
 }  // namespace MFileSystem

@@ -16,6 +16,10 @@ MString DialogID(MString const& name) {
 
 MDirectoryDialog::MDirectoryDialog(MString const& name, MString const& caption, MString const& rootPath, char buttons)
     : MWindow(nullptr, DialogID(name), caption, 1) {
+  // A folder tree is read down the page: the dialog opens at a third of the work area's width and
+  // two thirds of its height, or larger when its content needs it.
+  MRectT<int> const area = GetScreenRect(this);
+  Size = MVector2DT<int>((area.right - area.left + 1) / 3, (area.bottom - area.top + 1) * 2 / 3);
   Tree = new MDirectoryTreeControl(this, MString("tree"), rootPath, 0, 1);
   Tree->MinimalClientSize = MVector2DT<int>(300, 300);
   Tree->CreateButtons(nullptr, 0);

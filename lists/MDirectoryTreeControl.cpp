@@ -169,7 +169,11 @@ void MDirectoryTreeControl::SetSelectedPath(MString const& path, char notify) {
 
 void MDirectoryTreeControl::CreateButtons(MLayout* layout, char flat) {
   MTreeLock lock(*this, 1);
-  if (!layout) layout = new MLayoutBottom(this);
+  if (!layout) {
+    // The strip goes first, so that the rows and the scroll bar end above the buttons.
+    layout = new MLayoutBottom(this);
+    Layouts.Move(Layouts.GetCount() - 1, 0);
+  }
   auto add = [&](char const* id, MContent const& content, void (MDirectoryTreeControl::*handler)(MOnNotifyParams&)) {
     auto* button = new MButton(this, MString(id), content);
     button->OnButtonClick.Add(this, handler);

@@ -8,6 +8,7 @@
 
 // GLEW before any other GL header.
 #include <GL/glew.h>
+#include "draw/opengl/MOpenGLError.h"
 
 namespace {
 
@@ -15,8 +16,6 @@ struct MaxTextureSizeSeam : MTestSeam<MaxTextureSizeSeam, int> {};
 struct FrameBufferExtensionSeam : MTestSeam<FrameBufferExtensionSeam, int> {};
 struct FrameBufferIncompleteSeam : MTestSeam<FrameBufferIncompleteSeam, bool> {};
 struct FrameSpecificationsSeam : MTestSeam<FrameSpecificationsSeam, int> {};
-
-void DiscardError() { glGetError(); }
 
 int PowerOfTwoAtLeast(int value) {
   int p = 1;
@@ -67,10 +66,10 @@ void MDrawerOpenGL::SetWholeRepaint(bool whole) {
   if (windowControl_) windowControl_->Flags.RepaintWholeWindow = whole;
 }
 
-void MDrawerOpenGL::SelectContext() { DiscardError(); }
+void MDrawerOpenGL::SelectContext() { MDiscardGLError(); }
 
 void MDrawerOpenGL::UnSelectContext() {
-  DiscardError();
+  MDiscardGLError();
   if (frameBuffer_) glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -88,26 +87,26 @@ void MDrawerOpenGL::InitializeControl(MControl& control) {
     bool extension = GLEW_ARB_framebuffer_object != 0;
     if (int const presence = FrameBufferExtensionSeam::Get()) extension = presence > 0;
     if (MaxTextureSize > 4096 && extension && glGenFramebuffers) {
-      DiscardError();
+      MDiscardGLError();
       GLuint name = 0;
       glGenFramebuffers(1, &name);
       if (glGetError() == GL_NO_ERROR) {
         frameBuffer_ = name;
         glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
-        DiscardError();
+        MDiscardGLError();
         GLuint texture = 0;
         glGenTextures(1, &texture);
         if (glGetError() != GL_NO_ERROR) {
           glDeleteFramebuffers(1, &name);
           frameBuffer_ = 0;
-          DiscardError();
+          MDiscardGLError();
         } else {
           frameTexture_ = texture;
           glBindTexture(GL_TEXTURE_2D, frameTexture_);
-          DiscardError();
+          MDiscardGLError();
           glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
           glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-          DiscardError();
+          MDiscardGLError();
           SetWholeRepaint(!UpdateFrameBuffer());
         }
       }
@@ -129,7 +128,7 @@ bool MDrawerOpenGL::UpdateFrameBuffer() {
   if (!frameBuffer_) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer_);
   MVector2DT<int> const size = FrameTextureSizeFor({width_, height_});
-  DiscardError();
+  MDiscardGLError();
   if (size.x == frameTextureWidth_ && size.y == frameTextureHeight_) return true;
   frameTextureWidth_ = size.x;
   frameTextureHeight_ = size.y;
@@ -139,12 +138,12 @@ bool MDrawerOpenGL::UpdateFrameBuffer() {
   glBindTexture(GL_TEXTURE_2D, frameTexture_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, size.x, size.y, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
   glBindTexture(GL_TEXTURE_2D, 0);
-  DiscardError();
+  MDiscardGLError();
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frameTexture_, 0);
-  DiscardError();
+  MDiscardGLError();
   GLenum const buffers[1] = {GL_COLOR_ATTACHMENT0};
   glDrawBuffers(1, buffers);
-  DiscardError();
+  MDiscardGLError();
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && !FrameBufferIncompleteSeam::Get())
     return true;
   // Dropped for good: from now on the window repaints whole.
@@ -155,11 +154,11 @@ bool MDrawerOpenGL::UpdateFrameBuffer() {
 }
 
 void MDrawerOpenGL::StartPainting(MVector2DT<int> const& size) {
-  DiscardError();
+  MDiscardGLError();
   width_ = size.x;
   height_ = size.y;
   SetWholeRepaint(!UpdateFrameBuffer());
-  DiscardError();
+  MDiscardGLError();
   clipRect_ = MRectT<int>(0, 0, width_ - 1, height_ - 1);
   scissorDirty_ = 1;
   UpdateBeforeDrawing();
@@ -184,36 +183,36 @@ void MDrawerOpenGL::StartPainting(MVector2DT<int> const& size) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glEnableClientState(GL_VERTEX_ARRAY);
   glDisableClientState(GL_COLOR_ARRAY);
-  DiscardError();
+  MDiscardGLError();
   scissorDirty_ = 0;
 }
 
 void MDrawerOpenGL::UpdateBeforeDrawing() {
   if (!scissorDirty_) return;
   scissorDirty_ = 0;
-  DiscardError();
+  MDiscardGLError();
   MRectT<int> const& r = clipRect_;
   glScissor(r.left, height_ - r.bottom - 1, r.right - r.left + 1, r.bottom - r.top + 1);
-  DiscardError();
+  MDiscardGLError();
 }
 
 void MDrawerOpenGL::FinishPainting() {
   if (frameBuffer_) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    DiscardError();
+    MDiscardGLError();
     clipRect_ = MRectT<int>(0, 0, width_ - 1, height_ - 1);
     scissorDirty_ = 1;
     UpdateBeforeDrawing();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    DiscardError();
+    MDiscardGLError();
     glBlendFunc(GL_ONE, GL_ZERO);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
     glColor4ub(255, 255, 255, 255);
-    DiscardError();
+    MDiscardGLError();
     glBindTexture(GL_TEXTURE_2D, frameTexture_);
-    DiscardError();
+    MDiscardGLError();
     float const s = float(double(width_) / double(frameTextureWidth_));
     float const t = float(double(height_) / double(frameTextureHeight_));
     // The texture holds the image bottom-up: it was rendered with the y-down projection.
@@ -228,11 +227,11 @@ void MDrawerOpenGL::FinishPainting() {
     glVertex2f(0, float(height_));
     glEnd();
     glBindTexture(GL_TEXTURE_2D, 0);
-    DiscardError();
+    MDiscardGLError();
   }
-  DiscardError();
+  MDiscardGLError();
   glFlush();
-  DiscardError();
+  MDiscardGLError();
 }
 
 void MDrawerOpenGL::SetClipRect(MRectT<int> const& rect) {
@@ -247,11 +246,11 @@ void MDrawerOpenGL::GetScreenShot(MBitmap& bitmap) {
   MGuarded("MDrawerOpenGL::GetScreenShot", [&] {
     bitmap.Create(MVector2DT<int>(width_, height_));
     SelectContext();
-    DiscardError();
+    MDiscardGLError();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    DiscardError();
+    MDiscardGLError();
     if (MColor* pixels = bitmap.GetPixels()) glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    DiscardError();
+    MDiscardGLError();
     UnSelectContext();
     bitmap.SetAlpha(255);
     bitmap.FlipVertically();

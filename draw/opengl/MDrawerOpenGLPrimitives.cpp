@@ -10,6 +10,7 @@
 #include "raster/MLineWalks.h"
 
 #include <GL/glew.h>
+#include "draw/opengl/MOpenGLError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +18,6 @@
 namespace gl = MOpenGLCommands;
 
 namespace {
-
-void DiscardError() { glGetError(); }
 
 // Blits multiply the texels by white with the opacity as alpha.
 MColor BlitColor(unsigned char opacity) { return MColor(255, 255, 255, opacity); }
@@ -64,9 +63,9 @@ void MDrawerOpenGL::PaintGLTexture(MRectT<int> const& dest, MRectT<int> const& s
   MGuarded("MDrawerOpenGL::PaintGLTexture", [&] {
     if (!texture || dest.IsEmpty()) return;
     UpdateBeforeDrawing();
-    DiscardError();
+    MDiscardGLError();
     gl::BlendOf(op);
-    DiscardError();
+    MDiscardGLError();
     // Pixel positions of the source to texture coordinates, whether the texture holds the source
     // exactly, stretched, or in its top-left corner.
     double const u = texture->uScale / double(texture->width);
@@ -87,7 +86,7 @@ void MDrawerOpenGL::PaintGLTexture(MRectT<int> const& dest, MRectT<int> const& s
     gl::Vertex(x[0], y[1]);
     gl::End();
     gl::BindTexture(0);
-    DiscardError();
+    MDiscardGLError();
   });
 }
 
@@ -152,7 +151,7 @@ void MDrawerOpenGL::StretchBltV(MRectT<int> dest, MBitmap& source, MRectT<int> s
 void MDrawerOpenGL::AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment,
                                        MColor color, int op) {
   MGuarded("MDrawerOpenGL::AlignedTextOutCore", [&] {
-    DiscardError();
+    MDiscardGLError();
     MFont::StringSource source(text, &font, 0);
     MFont::Drawer<MFont::StringSource> layout(rect, source, alignment);
     MFont::GetNextParams glyph;
@@ -363,7 +362,7 @@ void MDrawerOpenGL::DrawPixels() {
   gl::BlendOfCoverage(pixelOp_);
   // Quads that share a pixel blend into it one after the other, as the walks paint it twice.
   gl::DrawArrays(GL_QUADS, pixelVertices_.data(), 1, pixelColors_.data(), int(pixelVertices_.size()));
-  DiscardError();
+  MDiscardGLError();
 }
 
 void MDrawerOpenGL::AddLinePixels(MVector2DT<int> from, MVector2DT<int> to) {

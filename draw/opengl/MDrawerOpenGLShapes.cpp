@@ -18,6 +18,7 @@
 #include "raster/MRoundShapes.h"
 
 #include <GL/glew.h>
+#include "draw/opengl/MOpenGLError.h"
 
 // The vector kernels read a list of points as interleaved doubles (a vector as a complex number).
 static_assert(sizeof(MVector2DT<double>) == 2 * sizeof(double) && offsetof(MVector2DT<double>, y) == sizeof(double) &&
@@ -30,8 +31,6 @@ namespace gl = MOpenGLCommands;
 namespace {
 
 constexpr double HalfPi = 1.57079632679489661923;
-
-void DiscardError() { glGetError(); }
 
 // Grows a scratch list to at least n entries; it never shrinks.
 template <class T>
@@ -104,7 +103,7 @@ void FillTessellated(MDrawerOpenGL& drawer, MColor color, int op) {
   gl::Color(color);
   gl::BlendOf(op);
   gl::DrawArrays(GL_TRIANGLES, triangles.data(), 1, nullptr, int(triangles.size()));
-  DiscardError();
+  MDiscardGLError();
 }
 
 // An outline point where the drawer into bitmaps fills it: plus the offset, truncated to a pixel.
@@ -198,7 +197,7 @@ void MDrawerOpenGL::RoundRectangleVertices(MRectT<int> const& rect, int n, doubl
   ComputeTempSinCos(n, n, 1);
   double const* A = firstDoubles.GetItems();
   double const* B = secondDoubles.GetItems();
-  DiscardError();
+  MDiscardGLError();
   double const L = rect.left - grow, T = rect.top - grow, R = rect.right + grow, Bt = rect.bottom + grow;
   MVector2DT<float>* v = Grow(firstVertices, 4 * n + 8);
   *v++ = Vertex(L + n, T);
@@ -245,7 +244,7 @@ void MDrawerOpenGL::RoundRectangle(MRectT<int> rect, int radius, MColor color, i
     int const count = CurveVertices(4, radius, 8);
     RoundRectangleVertices(rect, radius, 0.0);
     gl::DrawArrays(GL_LINE_LOOP, firstVertices.GetItems(), 1, nullptr, count);
-    DiscardError();
+    MDiscardGLError();
   });
 }
 
@@ -263,7 +262,7 @@ void MDrawerOpenGL::FillRoundRectangle(MRectT<int> rect, int radius, MColor colo
     int const count = CurveVertices(4, radius, 8);
     RoundRectangleVertices(rect, radius, 0.5);
     gl::DrawArrays(GL_POLYGON, firstVertices.GetItems(), 1, nullptr, count);
-    DiscardError();
+    MDiscardGLError();
   });
 }
 
@@ -287,7 +286,7 @@ void MDrawerOpenGL::Circle(MVector2DT<int> centre, int radius, MColor color, int
     MVector2DT<float>* v = Grow(firstVertices, count);
     Ring(v, 1, centre.x, centre.y, n, firstDoubles.GetItems(), secondDoubles.GetItems(), n);
     gl::DrawArrays(GL_LINE_LOOP, v, 1, nullptr, count);
-    DiscardError();
+    MDiscardGLError();
   });
 }
 
@@ -321,7 +320,7 @@ void MDrawerOpenGL::FillCircle(MVector2DT<int> centre, int radius, MColor color,
       c[i + 1] = clear;
     }
     gl::DrawArrays(GL_TRIANGLE_STRIP, v, 1, c, strip);
-    DiscardError();
+    MDiscardGLError();
   });
 }
 

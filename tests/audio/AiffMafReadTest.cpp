@@ -6,8 +6,8 @@
 
 #include "AudioTestSupport.h"
 
+namespace aiffmafreadtest {
 using namespace audiofixtures;
-
 namespace {
 
 std::string const kPrefix = "Invalid file contents. ";
@@ -242,3 +242,4 @@ TEST(MafRead, AHugeLengthInATinyFileFailsBeforeAllocating) {
   EXPECT_EQ(MafFailure(MakeMAF(maf)), kPrefix + "Could not load samples.|256");
   EXPECT_EQ(CountingAllocator::calls, 0);
 }
+}  // namespace aiffmafreadtest

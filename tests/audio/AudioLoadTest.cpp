@@ -9,8 +9,8 @@
 #include "AudioTestSupport.h"
 #include "tests/io/FileTestSupport.h"
 
+namespace audioloadtest {
 using namespace audiofixtures;
-
 namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -333,3 +333,4 @@ TEST(WavConvert, TwentyFourBitFramesInBothByteOrdersMatchTheByteFormula) {
     }
   }
 }
+}  // namespace audioloadtest

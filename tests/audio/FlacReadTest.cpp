@@ -6,8 +6,8 @@
 #include "AudioTestSupport.h"
 #include "audio/MFLACContext.h"
 
+namespace flacreadtest {
 using namespace audiofixtures;
-
 namespace {
 
 MAudioBuffer LoadFlac(Flac const& shape) {
@@ -153,3 +153,4 @@ TEST(FlacRead, UnscaledDepthsAppendWholeBlocksAndMoreThanEightChannelsAreCapped)
   context.SetStreamInfo(3, 48000, 9, 32);
   EXPECT_FALSE(context.IsValid());
 }
+}  // namespace flacreadtest

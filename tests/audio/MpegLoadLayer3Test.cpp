@@ -11,8 +11,8 @@
 #include "audio/mpadec/mpegaudiodecoder.h"
 #include "mpadec/MemoryByteStream.h"
 
+namespace mpegloadlayer3test {
 using namespace mpegwrap;
-
 namespace {
 
 // The junk search passes over MPEG-2.5 frame starts: such streams load behind a wrapper.
@@ -133,3 +133,4 @@ TEST(MpegLoadLayer3, RawMpeg25LoadsOnlyWhereTheJunkSearchStops) {
 }
 
 }  // namespace
+}  // namespace mpegloadlayer3test

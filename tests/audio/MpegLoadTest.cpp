@@ -17,8 +17,8 @@
 #include "mpadec/TwolameFixture.h"
 #include "tests/support/MTempFolder.h"
 
+namespace mpegloadtest {
 using namespace mpegwrap;
-
 namespace {
 
 std::string LoadFailure(std::string const& bytes) {
@@ -302,3 +302,4 @@ TEST(MpegLoad, AnMpegFileLoadsByNameAfterTheOtherReadersRefuseIt) {
 }
 
 }  // namespace
+}  // namespace mpegloadtest

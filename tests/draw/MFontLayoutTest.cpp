@@ -9,6 +9,7 @@
 #include "draw/MAlphaMask.h"
 #include "tests/support/MFontTestUtil.h"
 
+namespace mfontlayouttest {
 namespace {
 
 using mdtest::FontTest;
@@ -232,3 +233,4 @@ TEST_F(LayoutTest, MixedFontsShareABaselineAndObjectsAdvanceByTheirWidth) {
 }
 
 }  // namespace
+}  // namespace mfontlayouttest

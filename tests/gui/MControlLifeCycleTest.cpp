@@ -19,6 +19,7 @@
 #include "gui/headless/MWindowSystemHeadless.h"
 #include "io/MXmlItem.h"
 
+namespace mcontrollifecycletest {
 namespace {
 
 using E = MSystemEventParams;
@@ -616,3 +617,4 @@ TEST_F(LifeCycleTest, CaptionTypeAndButtonsLayTheWindowOutAgainTheFontDoesNot) {
 }
 
 }  // namespace
+}  // namespace mcontrollifecycletest

@@ -17,6 +17,7 @@
 #include "io/MXmlItem.h"
 #include "tests/support/MSandboxFolder.h"
 
+namespace mcontrolstatetest {
 namespace {
 
 std::string S(MString const& text) {
@@ -508,3 +509,4 @@ TEST_F(StateTest, IdsNeverLeadTheStateFileOutOfTheUserFolder) {
 }
 
 }  // namespace
+}  // namespace mcontrolstatetest

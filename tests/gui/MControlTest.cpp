@@ -9,6 +9,7 @@
 #include "core/MSynchronizationObject.h"
 #include "gui/MControl.h"
 
+namespace mcontroltest {
 namespace {
 
 // A parent that takes files, to see AcceptFiles climb the tree.
@@ -236,3 +237,4 @@ TEST(MControl, ModalChildrenAreFoundThroughTheOwners) {
 }
 
 }  // namespace
+}  // namespace mcontroltest

@@ -18,6 +18,7 @@
 #include "richtext/MContent.h"
 #include "tests/support/MChildProcess.h"
 
+namespace mlayoutstest {
 namespace {
 
 std::string S(MString const& text) {
@@ -622,3 +623,4 @@ TEST(MAlignmentTest, AlignedRectangles) {
 }
 
 }  // namespace
+}  // namespace mlayoutstest

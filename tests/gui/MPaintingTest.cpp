@@ -19,6 +19,7 @@
 #include "tests/support/MBitmapTestUtil.h"
 #include "tests/support/MChildProcess.h"
 
+namespace mpaintingtest {
 namespace {
 
 using Rect = MRectT<int>;
@@ -447,3 +448,4 @@ TEST_F(PaintingTest, WorkerThreadsInvalidate) {
 }
 
 }  // namespace
+}  // namespace mpaintingtest

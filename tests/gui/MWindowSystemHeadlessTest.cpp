@@ -11,6 +11,7 @@
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
 
+namespace mwindowsystemheadlesstest {
 namespace {
 
 bool Same(MString const& a, char const* b) { return MLocale::CompareStrings(a, MString(b)) == 0; }
@@ -313,3 +314,4 @@ TEST(MTimerList, TimersMayRestartOrStopThemselvesAndOneShotsTickOnce) {
 }
 
 }  // namespace
+}  // namespace mwindowsystemheadlesstest

@@ -23,6 +23,7 @@
 #include "io/MXmlItem.h"
 #include "tests/support/MSandboxFolder.h"
 
+namespace mwindowstest {
 namespace {
 
 std::string S(MString const& text) {
@@ -646,3 +647,4 @@ TEST(MDocumentationContextTest, WindowIdsIgnoreCaseAndTheMapFindsWhatWasAdded) {
 }
 
 }  // namespace
+}  // namespace mwindowstest

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gui/MControl.h"
+#include "gui/MLayouts.h"
 #include "tests/support/MTestText.h"
 
 inline void ExpectControlsInside(MControl& window, MControl& control, std::string const& what) {
@@ -20,4 +22,11 @@ inline void ExpectControlsInside(MControl& window, MControl& control, std::strin
         << " in " << edge.x << " x " << edge.y;
     ExpectControlsInside(window, child, what);
   }
+}
+
+// Every switch layout of the tree (pages and panels shown one at a time), parents first.
+inline void CollectSwitchLayouts(MControl& control, std::vector<MLayoutSwitch*>& switches) {
+  for (int i = 0; i < control.Layouts.GetCount(); ++i)
+    if (auto* pages = dynamic_cast<MLayoutSwitch*>(control.Layouts[i])) switches.push_back(pages);
+  for (int i = 0; i < control.Children.GetCount(); ++i) CollectSwitchLayouts(*control.Children[i], switches);
 }

@@ -31,6 +31,7 @@
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
 
+namespace mupdateinstallerwindowtest {
 namespace {
 
 using namespace updatetexts;
@@ -1009,3 +1010,4 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
 }
 
 }  // namespace
+}  // namespace mupdateinstallerwindowtest

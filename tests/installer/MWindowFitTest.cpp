@@ -47,7 +47,7 @@ protected:
     EXPECT_EQ(size.x, std::min(std::max(size.x, window.MinimalSize.x), area.right - area.left + 1));
     EXPECT_EQ(size.y, std::min(std::max(size.y, window.MinimalSize.y), area.bottom - area.top + 1));
     std::vector<MLayoutSwitch*> switches;
-    Collect(window, switches);
+    CollectSwitchLayouts(window, switches);
     ExpectControlsInside(window, window, "first page");
     for (MLayoutSwitch* pages : switches) {
       for (int i = 0; i < pages->Controls.GetCount(); ++i) {
@@ -61,12 +61,6 @@ protected:
     EXPECT_EQ(window.GetSizeInUse(), MVector2DT<int>(std::min(window.MinimalSize.x, area.right - area.left + 1),
                                                      std::min(window.MinimalSize.y, area.bottom - area.top + 1)));
     ExpectControlsInside(window, window, "after a resize");
-  }
-
-  static void Collect(MControl& control, std::vector<MLayoutSwitch*>& switches) {
-    for (int i = 0; i < control.Layouts.GetCount(); ++i)
-      if (auto* pages = dynamic_cast<MLayoutSwitch*>(control.Layouts[i])) switches.push_back(pages);
-    for (int i = 0; i < control.Children.GetCount(); ++i) Collect(*control.Children[i], switches);
   }
 
   ScopedBuiltInStyle const builtIn_{windows, app};

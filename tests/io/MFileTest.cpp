@@ -425,21 +425,30 @@ TEST(MFileDrives, DriveListHoldsMountedFolders) {
     EXPECT_TRUE(MFile::IsDirectory(drives[i])) << got[static_cast<std::size_t>(i)];
 }
 
-TEST(MFileDrives, MountTableKeepsDevicesAndNetworkVolumes) {
+// The volumes a user picks: devices and network shares mounted whole below /media, /mnt and
+// /run/media; not pseudo file systems, bind mounts, nor a device's further mounts.
+TEST(MFileDrives, MountInfoKeepsVolumesAUserPicks) {
   std::string const table =
-      "proc /proc proc rw 0 0\n"
-      "/dev/sda1 / ext4 rw 0 0\n"
-      "/dev/sdb1 /media/usb\\040stick vfat rw 0 0\n"
-      "tmpfs /run tmpfs rw 0 0\n"
-      "server:/export /mnt/nfs nfs4 rw 0 0\n"
-      "//host/share /mnt/smb cifs rw 0 0\n"
-      "/dev/sda1 /home ext4 rw 0 0\n"
-      "/dev/sda1 /home ext4 rw 0 0\n"
-      "overlay /var/lib/x overlay rw 0 0\n"
-      "broken-line\n";
+      "20 1 0:5 / /proc rw - proc proc rw\n"
+      "21 1 8:1 / / rw shared:1 - ext4 /dev/sda1 rw\n"
+      "22 21 8:17 / /media/usb\\040stick rw shared:2 - vfat /dev/sdb1 rw\n"
+      "23 21 0:24 / /run rw - tmpfs tmpfs rw\n"
+      "24 21 0:40 / /mnt/nfs rw - nfs4 server:/export rw\n"
+      "25 21 0:41 / /mnt/smb rw - cifs //host/share rw\n"
+      "26 21 8:2 / /home rw - ext4 /dev/sda2 rw\n"
+      "27 21 8:33 / /run/media/tester/CARD rw - exfat /dev/sdc1 rw\n"
+      "28 21 8:1 /etc /mnt/root/etc rw - ext4 /dev/sda1 rw\n"
+      "29 21 8:1 / /mnt/again rw - ext4 /dev/sda1 rw\n"
+      "30 21 8:2 /tester/project /mnt/project rw - ext4 /dev/sda2 rw\n"
+      "31 21 0:50 / /mnt/tmp rw - tmpfs tmpfs rw\n"
+      "32 21 0:51 / /var/lib/x rw - overlay overlay rw\n"
+      "33 21 8:49 / /media rw - ext4 /dev/sdd1 rw\n"
+      "broken-line\n"
+      "34 21 8:65 / /mnt/short\n";
   MStringList points;
-  MFileSystem::ParseMountTable(table, points);
-  EXPECT_EQ(Texts(points), (std::vector<std::string>{"/", "/media/usb stick", "/mnt/nfs", "/mnt/smb", "/home"}));
+  MFileSystem::ParseMountInfo(table, points);
+  EXPECT_EQ(Texts(points),
+            (std::vector<std::string>{"/", "/media/usb stick", "/mnt/nfs", "/mnt/smb", "/run/media/tester/CARD"}));
 }
 
 TEST(MFileNames, StoredNamesStayBelowTheirFolder) {

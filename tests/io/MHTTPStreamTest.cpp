@@ -11,6 +11,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MTestText.h"
 
+namespace mhttpstreamtest {
 namespace {
 
 using Step = LoopbackServer::Step;
@@ -511,3 +512,4 @@ TEST(MHTTPStreamTest, TellsHowTheBodyEnded) {
 }
 
 }  // namespace
+}  // namespace mhttpstreamtest

@@ -2,6 +2,7 @@
 
 #include "tests/lists/TreeTestSupport.h"
 
+namespace mtreecontrolinputtest {
 namespace {
 
 using namespace treetest;
@@ -249,3 +250,4 @@ TEST_F(TreeInputTest, ExpandTreeAndScrollBarMoves) {
 }
 
 }  // namespace
+}  // namespace mtreecontrolinputtest

@@ -11,6 +11,7 @@
 #include "raster/MPolygons.h"
 #include "tests/support/MBitmapTestUtil.h"
 
+namespace mpolygonstest {
 namespace {
 
 using E = MColorOp;
@@ -305,3 +306,4 @@ TEST(MPolygonsTest, Polylines) {
   EXPECT_FALSE(Painted(clipped).count({25, 25}));
   EXPECT_EQ(clipped.pen, MVector2DT<int>(10, 10));
 }
+}  // namespace mpolygonstest

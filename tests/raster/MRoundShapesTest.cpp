@@ -9,6 +9,7 @@
 #include "raster/MRoundShapes.h"
 #include "tests/support/MBitmapTestUtil.h"
 
+namespace mroundshapestest {
 namespace {
 
 using E = MColorOp;
@@ -380,3 +381,4 @@ TEST(MRoundShapesTest, CoverageZeroAndFullVisitsPerOperator) {
   mraster::ProcessShape(dec, MColorOpT<E::DecContrast>{MColor(0, 0, 0, 255)}, 255);
   EXPECT_EQ(dec, MColor(126, 126, 126, 9));
 }
+}  // namespace mroundshapestest

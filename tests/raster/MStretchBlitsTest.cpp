@@ -6,6 +6,7 @@
 #include "raster/MStretchBlits.h"
 #include "tests/support/MBitmapTestUtil.h"
 
+namespace mstretchblitstest {
 namespace {
 
 using E = MColorOp;
@@ -188,3 +189,4 @@ TEST(MStretchBlitsTest, PalettisedImagesResizeThroughTheirColours) {
   EXPECT_EQ(p.GetItem(3, 0), Sample(colours, 1.0f, 0.0f));
   EXPECT_EQ(p.GetItem(0, 0), Sample(colours, 0.0f, 0.0f));
 }
+}  // namespace mstretchblitstest

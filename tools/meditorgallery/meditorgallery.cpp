@@ -1,11 +1,12 @@
-// Test tool: shows every editor element of the window definitions in a real X11 window, saves one
-// PNG screenshot per editor into a folder and prints each editor's saved state.
+// Test tool: shows every editor element of the window definitions (and a piano) in a real X11
+// window, saves one PNG screenshot per editor into a folder and prints each editor's saved state.
 //   meditorgallery <folder>       exit 0, 1 on a failure, 2 without a display
 //   meditorgallery --check <png>  exit 0 when the image exists and is not one flat colour
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "audio/MAudioBuffer.h"
@@ -15,6 +16,7 @@
 #include "editors/MBarGraph.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MLineGraph.h"
+#include "editors/MPiano.h"
 #include "editors/RegisterEditors.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
@@ -30,9 +32,27 @@
 
 namespace {
 
-char const* const GalleryDefinition = R"(<window>
+// One window per editor: its element name (also the screenshot's and the state's name) and the
+// window definition that makes it the window's client; the piano is made in code.
+struct GalleryEntry {
+  char const* name;
+  char const* definition;
+};
+GalleryEntry const GalleryEntries[] = {
+    {"grapheditor", R"(<window>
   <grapheditor id="graph" clientlayout="1" minclientsizex="520" minclientsizey="260"/>
-</window>)";
+</window>)"},
+    {"coloreditor", R"(<window>
+  <coloreditor id="color" clientlayout="1" color="3080C0FF"/>
+</window>)"},
+    {"colorselectbutton", R"(<window>
+  <colorselectbutton id="select" clientlayout="1" color="E04020FF" minclientsizex="120" minclientsizey="40"/>
+</window>)"},
+    {"vector2deditor", R"(<window>
+  <vector2deditor id="vector" clientlayout="1" value="3,-4" minclientsizex="160" minclientsizey="160"/>
+</window>)"},
+    {"piano", "<window/>"},
+};
 
 std::string GalleryText(MString const& s) {
   MCHARBuffer const bytes = s.GetUTF8(true);
@@ -105,42 +125,48 @@ int RunGallery(std::string const& folder) {
   module.Initialize();
   module.InitMWindows(nullptr, nullptr, nullptr);
   int result = 0;
-  {
+  for (GalleryEntry const& entry : GalleryEntries) {
     MXmlItem definition;
     MMemoryStream stream;
-    stream.Write(GalleryDefinition, static_cast<int>(std::strlen(GalleryDefinition)));
+    stream.Write(entry.definition, static_cast<int>(std::strlen(entry.definition)));
     stream.Seek(0, MStream::Begin);
     definition.Load(stream);
     MWindow window(nullptr, MString("EditorGallery"), MString("Editor gallery"), 1);
     window.Flags.AutoSaveState = false;
     window.LoadDefinition(definition);
-    auto* graph = dynamic_cast<MGraphEditor*>(window.Children.GetCount() > 0 ? window.ClientLayoutControl : nullptr);
-    if (!graph) {
-      std::fprintf(stderr, "meditorgallery: the definition made no graph editor\n");
-      module.CloseMWindows();
-      MModuleInstance = nullptr;
-      return 1;
+    std::unique_ptr<GraphGallery> layers;
+    if (std::strcmp(entry.name, "piano") == 0) {
+      auto* piano = new MPiano(&window, MString("piano"), 1);
+      piano->MinimalClientSize = MVector2DT<int>(520, 90);
+      piano->Selected = 60;
+      window.SetClientLayout(piano);
     }
-    GraphGallery layers(*graph);
+    MControl* editor = window.Children.GetCount() > 0 ? window.ClientLayoutControl : nullptr;
+    if (!editor) {
+      std::fprintf(stderr, "meditorgallery: the definition made no %s\n", entry.name);
+      result = 1;
+      continue;
+    }
+    if (auto* graph = dynamic_cast<MGraphEditor*>(editor)) layers = std::make_unique<GraphGallery>(*graph);
     window.Show();
     window.SleepWhileProcessingMessages(300);
 
     MWindowSystem* system = MWindowsInstance->WindowSystem;
     MBitmap shot;
-    std::string const path = folder + "/grapheditor.png";
+    std::string const path = folder + "/" + entry.name + ".png";
     if (!system->GetScreenshot(window, shot) || shot.IsEmpty()) {
-      std::fprintf(stderr, "meditorgallery: no screenshot of the graph editor\n");
+      std::fprintf(stderr, "meditorgallery: no screenshot of the %s\n", entry.name);
       result = 1;
     } else {
       // The editor's part of the window.
-      MBitmap editorShot(graph->Size);
-      editorShot.BitBltFast(MRectT<int>(0, 0, graph->Size.x - 1, graph->Size.y - 1), shot, graph->TotalPosition);
+      MBitmap editorShot(editor->Size);
+      editorShot.BitBltFast(MRectT<int>(0, 0, editor->Size.x - 1, editor->Size.y - 1), shot, editor->TotalPosition);
       editorShot.SavePNG(MString(path));
-      std::printf("grapheditor: %s\n", path.c_str());
+      std::printf("%s: %s\n", entry.name, path.c_str());
     }
     MXmlItem state;
-    state.SetName(MString("grapheditor"));
-    graph->SaveState(state);
+    state.SetName(MString(entry.name));
+    editor->SaveState(state);
     MMemoryStream out;
     state.Save(out, 0, MString("UTF-8"));
     std::string text(static_cast<std::size_t>(out.GetSize()), '\0');

@@ -11,6 +11,7 @@
 #include "TwolameFixture.h"
 #include "audio/mpadec/mpegaudiodecoder.h"
 
+namespace endtoendtest {
 namespace {
 
 TEST(MpegEndToEndTest, TwolameTonesDecodeToTheTone) {
@@ -116,3 +117,4 @@ TEST(MpegDecoderThreadsTest, TwoDecodersOnTwoThreadsMatchOneAfterTheOther) {
 }
 
 }  // namespace
+}  // namespace endtoendtest

@@ -28,6 +28,7 @@
 
 extern char** environ;
 
+namespace mclipboardx11test {
 namespace {
 
 std::string Utf8Of(MString const& text) {
@@ -252,3 +253,4 @@ TEST_F(X11Clipboard, AnOwnerThatNeverAnswersTimesOut) {
 }
 
 }  // namespace
+}  // namespace mclipboardx11test

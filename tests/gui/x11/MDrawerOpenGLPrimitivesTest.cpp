@@ -21,6 +21,7 @@
 
 #include <GL/glew.h>
 
+namespace mdraweropenglprimitivestest {
 namespace {
 
 using Captured = std::vector<MOpenGLCapturedPrimitive>;
@@ -1027,3 +1028,4 @@ TEST_F(OpenGLPrimitivesTest, ASceneOfEveryPrimitivePaintsInOneFrame) {
 }
 
 }  // namespace
+}  // namespace mdraweropenglprimitivestest

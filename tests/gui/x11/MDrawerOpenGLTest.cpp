@@ -33,6 +33,7 @@ void MPinOpenGLDriverForTests() {
       nullptr);
 }
 
+namespace mdraweropengltest {
 namespace {
 
 class OpenGLTest : public MOpenGLWindowTest {
@@ -422,3 +423,4 @@ TEST_F(OpenGLTest, APalettisedBitmapIsUploadedInItsPaletteColours) {
 }
 
 }  // namespace
+}  // namespace mdraweropengltest

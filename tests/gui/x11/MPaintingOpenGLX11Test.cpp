@@ -15,6 +15,7 @@
 
 #include <GL/gl.h>
 
+namespace mpaintingopenglx11test {
 namespace {
 
 // Records the window drawer's clip at every background paint, and fills what the clip lets
@@ -117,3 +118,4 @@ TEST_F(OpenGLPaintingTest, APaintRequestPaintsExactlyThePendingDirtyRegion) {
 }
 
 }  // namespace
+}  // namespace mpaintingopenglx11test

@@ -17,6 +17,7 @@
 #include <X11/Xutil.h>
 #include "X11TestSupport.h"
 
+namespace mpaintingx11test {
 namespace {
 
 using x11test::AsWindow;
@@ -220,3 +221,4 @@ TEST(X11SharedOpenGL, ReleasedAfterTheLastWindowAndOnlyOnce) {
 }
 
 }  // namespace
+}  // namespace mpaintingx11test

@@ -38,6 +38,7 @@
 
 extern char** environ;
 
+namespace mwindowsystemx11test {
 namespace {
 
 std::vector<std::string> shownMessages;
@@ -725,3 +726,4 @@ TEST_F(X11Test, AStoredZeroSizeKeepsTheWindowsSize) {
     EXPECT_EQ(MRectT<int>(x, y, int(width), int(height)), MRectT<int>(10, 20, size.x, size.y));
   }
 }
+}  // namespace mwindowsystemx11test

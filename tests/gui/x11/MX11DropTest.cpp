@@ -22,6 +22,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace mx11droptest {
 namespace {
 
 std::string Utf8(MString const& text) {
@@ -247,3 +248,4 @@ TEST_F(X11DropTest, TheAlertWindowCarriesTheTitle) {
 }
 
 }  // namespace
+}  // namespace mx11droptest

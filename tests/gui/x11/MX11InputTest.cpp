@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+namespace mx11inputtest {
 namespace {
 
 using E = MSystemEventParams;
@@ -447,3 +448,4 @@ TEST_F(X11InputTest, LosingTheFocusDeactivatesTheWindowOnce) {
 }
 
 }  // namespace
+}  // namespace mx11inputtest

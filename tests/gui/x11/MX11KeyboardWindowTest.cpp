@@ -23,6 +23,7 @@
 #include <X11/keysym.h>
 #include "X11TestSupport.h"
 
+namespace mx11keyboardwindowtest {
 namespace {
 
 class X11KeyboardWindowTest : public x11test::ManagedTest<rttest::FontStyle> {
@@ -87,3 +88,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, X11KeyboardWindowTest, ::testing::Values
                          [](auto const&) { return std::string("None"); });
 
 }  // namespace
+}  // namespace mx11keyboardwindowtest

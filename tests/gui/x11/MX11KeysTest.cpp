@@ -25,6 +25,7 @@
 #include <X11/keysym.h>
 #include "X11TestSupport.h"
 
+namespace mx11keystest {
 namespace {
 
 using x11test::AsWindow;
@@ -252,3 +253,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, X11KeyMapTest, ::testing::Values(false),
                          [](auto const&) { return std::string("None"); });
 
 }  // namespace
+}  // namespace mx11keystest

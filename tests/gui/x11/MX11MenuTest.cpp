@@ -23,6 +23,7 @@
 #include <X11/keysym.h>
 #include "X11TestSupport.h"
 
+namespace mx11menutest {
 namespace {
 
 class X11MenuTest : public ::testing::Test {
@@ -226,3 +227,4 @@ TEST_F(X11MenuTest, AnEditsMenuOpensOnTheRightReleaseAndActs) {
 }
 
 }  // namespace
+}  // namespace mx11menutest

@@ -23,6 +23,7 @@
 #include <X11/keysym.h>
 #include "X11TestSupport.h"
 
+namespace mx11messageboxtest {
 namespace {
 
 using x11test::AsWindow;
@@ -242,3 +243,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, X11MessageBoxTest, ::testing::Values(fal
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace mx11messageboxtest

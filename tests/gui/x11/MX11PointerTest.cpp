@@ -23,6 +23,7 @@
 #include <X11/keysym.h>
 #include "X11TestSupport.h"
 
+namespace mx11pointertest {
 namespace {
 
 using E = MSystemEventParams;
@@ -274,3 +275,4 @@ TEST_F(X11PointerTest, EveryWindowIsANormalWindowAndOnlyEmbeddedOnesObeyTheInput
 }
 
 }  // namespace
+}  // namespace mx11pointertest

@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include "X11TestSupport.h"
 
+namespace mx11progresswindowtest {
 namespace {
 
 class X11ProgressWindowTest : public x11test::ManagedTest<rttest::FontStyle> {
@@ -70,3 +71,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, X11ProgressWindowTest, ::testing::Values
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace mx11progresswindowtest

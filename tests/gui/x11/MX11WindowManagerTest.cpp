@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include "X11TestSupport.h"
 
+namespace mx11windowmanagertest {
 namespace {
 
 using x11test::AsWindow;
@@ -621,3 +622,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, X11UnmanagedTest, ::testing::Values(fals
                          [](auto const&) { return std::string("None"); });
 
 }  // namespace
+}  // namespace mx11windowmanagertest

@@ -14,6 +14,7 @@
 #include "tests/support/ZlibText.h"
 #include "tests/support/MTestText.h"
 
+namespace e2edownloadertest {
 namespace {
 
 std::string Md5(std::string const& bytes) { return Text(MMD5Stream::Get(bytes.data(), static_cast<int>(bytes.size()))); }
@@ -134,3 +135,4 @@ TEST_F(E2EDownloaderTest, AnInstallerTheUserCouldChangeNeverRunsAsRoot) {
 }
 
 }  // namespace
+}  // namespace e2edownloadertest

@@ -21,6 +21,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MTestText.h"
 
+namespace e2euninstalltest {
 namespace {
 
 constexpr char const* Rich =
@@ -303,3 +304,4 @@ TEST_F(E2EUninstallTest, StatesThatCannotServe) {
 }
 
 }  // namespace
+}  // namespace e2euninstalltest

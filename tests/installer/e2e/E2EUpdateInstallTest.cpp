@@ -23,6 +23,7 @@
 #include "tests/support/MTestText.h"
 #include "tests/installer/UpdateTexts.h"
 
+namespace e2eupdateinstalltest {
 namespace {
 
 using namespace updatetexts;
@@ -396,3 +397,4 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
 }
 
 }  // namespace
+}  // namespace e2eupdateinstalltest

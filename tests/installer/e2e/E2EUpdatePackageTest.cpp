@@ -12,6 +12,7 @@
 #include "tests/support/MTestText.h"
 #include "tests/installer/UpdateTexts.h"
 
+namespace e2eupdatepackagetest {
 namespace {
 
 using namespace updatetexts;
@@ -163,3 +164,4 @@ TEST_F(E2EUpdatePackageTest, TheInstallationIsAskedForDeclinedOrNotFound) {
 }
 
 }  // namespace
+}  // namespace e2eupdatepackagetest

@@ -13,6 +13,7 @@
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 
+namespace e2eupdatetest {
 namespace {
 
 constexpr char const* GeneralFailure = "There are no installer data availble";
@@ -214,3 +215,4 @@ TEST_F(E2EUpdateTest, TheInstallationRoadShowsTheSearchsFailure) {
 }
 
 }  // namespace
+}  // namespace e2eupdatetest

@@ -17,6 +17,7 @@
 
 extern char** environ;
 
+namespace demosmoketest {
 namespace {
 
 // How many different colours the picture holds.
@@ -82,3 +83,4 @@ TEST(DemoSmokeTest, TheWalkEndsWellAndPicturesEveryWindow) {
 }
 
 }  // namespace
+}  // namespace demosmoketest

@@ -6,6 +6,7 @@
 
 #include "e2e/E2EHarness.h"
 
+namespace e2edisplaytest {
 namespace {
 
 TEST(E2EDisplayTest, AProgramInsideReachesTheDisplay) {
@@ -22,3 +23,4 @@ TEST(E2EDisplayTest, AProgramInsideReachesTheDisplay) {
 }
 
 }  // namespace
+}  // namespace e2edisplaytest

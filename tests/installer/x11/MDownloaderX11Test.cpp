@@ -26,6 +26,7 @@
 // Last: Xlib defines names our headers use.
 #include "tests/gui/x11/X11TestSupport.h"
 
+namespace mdownloaderx11test {
 namespace {
 
 std::function<void()> onClock;
@@ -127,3 +128,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, DownloaderX11Test, ::testing::Values(fal
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace mdownloaderx11test

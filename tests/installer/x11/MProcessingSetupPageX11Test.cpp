@@ -24,6 +24,7 @@
 #include "X11WindowRequests.h"
 #include <X11/Xutil.h>
 
+namespace mprocessingsetuppagex11test {
 namespace {
 
 // The wizard, noting the page on screen at each close request.
@@ -164,3 +165,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, ProcessingPageX11Test, ::testing::Values
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace mprocessingsetuppagex11test

@@ -27,6 +27,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace msetupkeysx11test {
 namespace {
 
 using wizardtest::FindControl;
@@ -239,3 +240,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, SetupKeysX11Test, ::testing::Values(fals
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace msetupkeysx11test

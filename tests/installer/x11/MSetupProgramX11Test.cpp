@@ -15,6 +15,7 @@
 
 #include "X11WindowRequests.h"
 
+namespace msetupprogramx11test {
 namespace {
 
 using x11requests::AskToClose;
@@ -72,3 +73,4 @@ TEST(SetupProgramX11Test, ACloseRequestToTheIntegrityWindowDoesNotEndTheProcess)
 }
 
 }  // namespace
+}  // namespace msetupprogramx11test

@@ -9,6 +9,7 @@
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 
+namespace msetupscriptx11test {
 namespace {
 
 class SetupScriptX11Test : public SetupX11Test {};
@@ -31,3 +32,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, SetupScriptX11Test, ::testing::Values(fa
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace msetupscriptx11test

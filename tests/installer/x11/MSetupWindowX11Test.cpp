@@ -12,6 +12,7 @@
 #include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
 
+namespace msetupwindowx11test {
 namespace {
 
 using namespace wizardtest;
@@ -106,3 +107,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, SetupWindowX11Test, ::testing::Values(fa
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace msetupwindowx11test

@@ -22,6 +22,7 @@
 #include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
 
+namespace muninstallwindowx11test {
 namespace {
 
 // Runs an action on the GUI thread once another thread asks for it.
@@ -135,3 +136,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, UninstallWindowX11Test, ::testing::Value
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace muninstallwindowx11test

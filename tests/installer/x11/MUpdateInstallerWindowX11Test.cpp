@@ -20,6 +20,7 @@
 #include "X11WindowRequests.h"
 #include <X11/Xutil.h>
 
+namespace mupdateinstallerwindowx11test {
 namespace {
 
 class UpdateInstallerX11Test : public SetupX11Test {
@@ -124,3 +125,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, UpdateInstallerX11Test, ::testing::Value
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace mupdateinstallerwindowx11test

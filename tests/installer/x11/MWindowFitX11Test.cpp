@@ -4,6 +4,8 @@
 // leaves the update manager whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 
@@ -17,6 +19,7 @@
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 
+namespace mwindowfitx11test {
 namespace {
 
 constexpr int AreaWidth = 1024, AreaHeight = 768;
@@ -100,7 +103,8 @@ TEST_P(WindowFitX11Test, TheUpdateManagerAndTheKeyboardFitTheWorkArea) {
     XSync(observer, False);
     Settle();
     ExpectInsideTheArea(window, "update manager after a resize");
-    EXPECT_EQ(window.GetSizeInUse(), MVector2DT<int>(AreaWidth, AreaHeight));
+    // Back to the least its content needs, cut to the area.
+    EXPECT_EQ(window.GetSizeInUse(), MVector2DT<int>(AreaWidth, std::min(window.MinimalSize.y, AreaHeight)));
     window.Hide();
   }
 
@@ -125,3 +129,4 @@ INSTANTIATE_TEST_SUITE_P(WindowManager, WindowFitX11Test, ::testing::Values(fals
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
+}  // namespace mwindowfitx11test

@@ -14,6 +14,7 @@
 #include "kernels/mksArith.h"
 #include "kernels/mksCopy.h"
 
+namespace arithkernelstest {
 namespace {
 
 using mktest::bitsOf;
@@ -109,3 +110,4 @@ TEST_P(ArithKernelForm, ComplexDoubleMultiplyAccumulateKeepsTheSingleOrder) {
 INSTANTIATE_TEST_SUITE_P(Forms, ArithKernelForm, ::testing::Values(2, 3), mktest::formParamName);
 
 }  // namespace
+}  // namespace arithkernelstest

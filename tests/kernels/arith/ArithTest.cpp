@@ -18,6 +18,7 @@
 #include "kernels/mksArith.h"
 #include "kernels/mksCopy.h"
 
+namespace arithtest {
 namespace {
 
 using mktest::bitsOf;
@@ -653,3 +654,4 @@ TEST(ArithDispatch, EntriesReachTheChosenFormAndPassItsStatus) {
 }
 
 }  // namespace
+}  // namespace arithtest

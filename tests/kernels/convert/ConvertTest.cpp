@@ -11,6 +11,7 @@
 
 using mktest::GuardedBuffer;
 
+namespace converttest {
 namespace {
 
 struct ConvertForm {
@@ -575,3 +576,4 @@ TEST(ConvertDispatch, EntriesFollowTheIndex) {
 }
 
 }  // namespace
+}  // namespace converttest

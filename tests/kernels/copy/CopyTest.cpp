@@ -11,6 +11,7 @@ using mktest::GuardedBuffer;
 using mktest::ScopedJumpIndex;
 using mktest::ScopedKernelCacheSize;
 
+namespace copytest {
 namespace {
 
 struct CopyForm {
@@ -465,3 +466,4 @@ TEST(CopyDispatch, EntriesFollowTheIndex) {
 }
 
 }  // namespace
+}  // namespace copytest

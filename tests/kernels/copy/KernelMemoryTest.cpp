@@ -7,6 +7,7 @@
 
 #include "kernels/mkMemory.h"
 
+namespace kernelmemorytest {
 namespace {
 
 // Records what the allocator hooks see; passes through to malloc/free unless told to fail.
@@ -111,3 +112,4 @@ TEST_F(KernelMemory, EveryFormAllocatesThroughMkMalloc) {
 }
 
 }  // namespace
+}  // namespace kernelmemorytest

@@ -8,6 +8,7 @@ using mktest::FakeCpu;
 using mktest::ScopedCpu;
 using mktest::ScopedJumpIndex;
 
+namespace cpudetectiontest {
 namespace {
 
 constexpr mk32u EDX_MMX = 1u << 23, EDX_SSE = 1u << 25, EDX_SSE2 = 1u << 26;
@@ -354,3 +355,4 @@ TEST(SystemInformation, DetectCpuSetsFlagsFromLeaf1) {
 }
 
 }  // namespace
+}  // namespace cpudetectiontest

@@ -6,6 +6,7 @@
 
 #include "kernels/mkFpControl.h"
 
+namespace fpcontroltest {
 namespace {
 
 // Restores the x87 control word and MXCSR of the test thread.
@@ -107,3 +108,4 @@ TEST_F(FpControl, ClassificationAndDenormalsAreZeroSupport) {
 }
 
 }  // namespace
+}  // namespace fpcontroltest

@@ -12,6 +12,7 @@
 #include "KernelTestUtil.h"
 #include "kernels/mksDotProd.h"
 
+namespace dotprodcomplextest {
 namespace {
 
 using mktest::bitsOf;
@@ -86,3 +87,4 @@ TEST(DotProdComplex, SmallCasesByHand) {
 }
 
 }  // namespace
+}  // namespace dotprodcomplextest

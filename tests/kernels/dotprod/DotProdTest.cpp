@@ -12,6 +12,7 @@
 #include "kernels/dotprod/DotProdRef.h"
 #include "kernels/mksDotProd.h"
 
+namespace dotprodtest {
 namespace {
 
 using mktest::bitsOf;
@@ -199,3 +200,4 @@ TEST(DotProdDispatch, EntryReachesTheChosenForm) {
 }
 
 }  // namespace
+}  // namespace dotprodtest

@@ -15,6 +15,7 @@
 #include "kernels/fft/FFTKernels.h"
 #include "kernels/fft/FFTLarge.h"
 
+namespace fftblockedtest {
 namespace {
 
 using ffttest::cd;
@@ -203,3 +204,4 @@ TEST(FFTBlockedRadix2, MergesSubTransformsIntoTheDFT) {
 }
 
 }  // namespace
+}  // namespace fftblockedtest

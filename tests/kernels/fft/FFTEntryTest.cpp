@@ -11,6 +11,7 @@
 #include "FFTTestUtil.h"
 #include "kernels/fft/mksFFT.h"
 
+namespace fftentrytest {
 namespace {
 
 using ffttest::Form;
@@ -284,3 +285,4 @@ TEST(FFTDispatch, ForcedIndexReachesItsForm) {
 }
 
 }  // namespace
+}  // namespace fftentrytest

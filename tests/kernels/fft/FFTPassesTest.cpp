@@ -14,6 +14,7 @@
 #include "kernels/fft/FFTKernels.h"
 #include "kernels/fft/FFTRef.h"
 
+namespace fftpassestest {
 namespace {
 
 using mktest::bitsOf;
@@ -309,3 +310,4 @@ TEST(FFTPassesForms, EvenOrdersGiveTheSameBitsInEveryForm) {
 }
 
 }  // namespace
+}  // namespace fftpassestest

@@ -13,6 +13,7 @@
 #include "FFTTestUtil.h"
 #include "kernels/fft/FFTKernels.h"
 
+namespace fftplantest {
 namespace {
 
 using mktest::bitsOf;
@@ -214,3 +215,4 @@ TEST(FFTPlanForms, ComplexOrder20IsPlannedDifferentlyBySsse3AndSse41) {
 }
 
 }  // namespace
+}  // namespace fftplantest

@@ -12,6 +12,7 @@
 #include "FFTTestUtil.h"
 #include "kernels/fft/mksFFT.h"
 
+namespace fftrealtransformtest {
 namespace {
 
 using ffttest::Form;
@@ -217,3 +218,4 @@ TEST_P(FFTReal, TransformWithoutWorkBufferReportsAllocationFailureBeforeWriting)
 }
 
 }  // namespace
+}  // namespace fftrealtransformtest

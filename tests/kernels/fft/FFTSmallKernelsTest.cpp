@@ -12,6 +12,7 @@
 #include "FFTTestUtil.h"
 #include "kernels/fft/FFTKernels.h"
 
+namespace fftsmallkernelstest {
 namespace {
 
 using mktest::bitsOf;
@@ -273,3 +274,4 @@ TEST(FFTSmallKernels, ForwardThenInverseReturnsTheSignalTimesN) {
 }
 
 }  // namespace
+}  // namespace fftsmallkernelstest

@@ -13,6 +13,7 @@
 #include "kernels/fft/FFTKernels.h"
 #include "kernels/fft/FFTTwiddle.h"
 
+namespace fftsplittest {
 namespace {
 
 using mktest::firstBitDifference;
@@ -354,3 +355,4 @@ TEST_P(FFTFourWay, CoresAndLastPassMakeThe4nPointDFT) {
 }
 
 }  // namespace
+}  // namespace fftsplittest

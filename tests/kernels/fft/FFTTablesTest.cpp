@@ -11,6 +11,7 @@
 #include "../KernelTestUtil.h"
 #include "kernels/fft/FFTKernels.h"
 
+namespace ffttablestest {
 namespace {
 
 using mktest::bitsOf;
@@ -374,3 +375,4 @@ TEST_P(FFTTables, TwoLevelRecombinationTablesFromOrder19) {
 }
 
 }  // namespace
+}  // namespace ffttablestest

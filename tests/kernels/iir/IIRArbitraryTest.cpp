@@ -15,6 +15,7 @@
 #include "kernels/iir/IIRKernels.h"
 #include "kernels/iir/IIRRef.h"
 
+namespace iirarbitrarytest {
 namespace {
 
 using mktest::firstBitDifference;
@@ -606,3 +607,4 @@ TEST_P(IIRArbitrary, FilteringInPlaceEqualsFilteringIntoAnotherArray) {
 INSTANTIATE_TEST_SUITE_P(Forms, IIRArbitrary, mktest::formRange(), mktest::formParamName);
 
 }  // namespace
+}  // namespace iirarbitrarytest

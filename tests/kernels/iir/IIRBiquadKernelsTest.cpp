@@ -13,6 +13,7 @@
 #include "kernels/iir/IIRRef.h"
 #include "kernels/mkFpControl.h"
 
+namespace iirbiquadkernelstest {
 namespace {
 
 using iirtest::as;
@@ -567,3 +568,4 @@ TEST_P(IIRBiquadKernels, DoubleCascadeEqualsTheReferenceKernelsComposed) {
 INSTANTIATE_TEST_SUITE_P(Forms, IIRBiquadKernels, mktest::formRange(), mktest::formParamName);
 
 }  // namespace
+}  // namespace iirbiquadkernelstest

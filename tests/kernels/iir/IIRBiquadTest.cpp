@@ -12,6 +12,7 @@
 #include "kernels/iir/IIRKernels.h"
 #include "kernels/iir/mksIIR.h"
 
+namespace iirbiquadtest {
 namespace {
 
 using iirtest::as;
@@ -493,3 +494,4 @@ TEST(IIRDispatch, EntriesRunTheChosenForm) {
 }
 
 }  // namespace
+}  // namespace iirbiquadtest

@@ -19,6 +19,7 @@
 #include "kernels/iir/IIRComplexRef.h"
 #include "kernels/iir/IIRKernels.h"
 
+namespace iircomplextest {
 namespace {
 
 using cd = std::complex<double>;
@@ -577,3 +578,4 @@ TEST_P(IIRComplex, ConversionsOfBothFamilies) {
 INSTANTIATE_TEST_SUITE_P(Forms, IIRComplex, mktest::formRange(), mktest::formParamName);
 
 }  // namespace
+}  // namespace iircomplextest

@@ -9,6 +9,7 @@
 #include "kernels/image/ImageRef.h"
 #include "kernels/mkiImage.h"
 
+namespace imagetest {
 namespace {
 
 using CopyFn = int (*)(mk8u const*, int, mk8u*, int, mkiSize);
@@ -242,3 +243,4 @@ TEST(ImageKernels, EntriesJumpToTheChosenForm) {
   EXPECT_EQ(mkiCopy_8u_C4R_arraddr[0], w7_mkiCopy_8u_C4R);
   EXPECT_EQ(mkiSet_8u_C4R_arraddr[0], w7_mkiSet_8u_C4R);
 }
+}  // namespace imagetest

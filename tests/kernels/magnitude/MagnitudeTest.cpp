@@ -10,8 +10,8 @@
 #include "kernels/magnitude/MagnitudeRef.h"
 #include "kernels/mksMagnitude.h"
 
+namespace magnitudetest {
 using namespace extrema_test;
-
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -491,3 +491,4 @@ TEST(MagnitudeKernels, EntriesFollowTheIndex) {
 }
 
 }  // namespace
+}  // namespace magnitudetest

@@ -10,8 +10,8 @@
 #include "kernels/minmax/MinMaxRef.h"
 #include "kernels/mksMinMax.h"
 
+namespace minmaxtest {
 using namespace extrema_test;
-
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -444,3 +444,4 @@ TEST(MinMaxKernels, EntriesFollowTheIndex) {
 }
 
 }  // namespace
+}  // namespace minmaxtest

@@ -12,8 +12,8 @@
 #include "kernels/mksThreshold.h"
 #include "kernels/threshold/ThresholdRef.h"
 
+namespace thresholdtest {
 using namespace extrema_test;
-
 namespace {
 
 constexpr float kInfF = std::numeric_limits<float>::infinity();
@@ -749,3 +749,4 @@ TEST(ThresholdKernels, EntryFollowsTheIndex) {
 }
 
 }  // namespace
+}  // namespace thresholdtest

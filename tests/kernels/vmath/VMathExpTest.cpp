@@ -12,8 +12,8 @@
 #include <limits>
 #include <vector>
 
+namespace vmathexptest {
 using namespace vmtest;
-
 namespace {
 
 constexpr mktest::FormTable<MkUnary32fFn*> kExpForms{w7_mksExp_32f_A24, v8_mksExp_32f_A24, p8_mksExp_32f_A24};
@@ -241,3 +241,4 @@ TEST(VMathExpDispatch, EntryFollowsTheIndex) {
 INSTANTIATE_TEST_SUITE_P(Forms, VMathExp, mktest::formRange(), formParamName);
 
 }  // namespace
+}  // namespace vmathexptest

@@ -9,8 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace vmathframetest {
 using namespace vmtest;
-
 namespace {
 
 // Every entry point in every form, behind one signature: runs on `n` elements of a fixed input
@@ -233,3 +233,4 @@ TEST(VMathFrame, EntriesFollowTheIndex) {
 }
 
 }  // namespace
+}  // namespace vmathframetest

@@ -10,8 +10,8 @@
 #include <limits>
 #include <vector>
 
+namespace vmathinvsqrttest {
 using namespace vmtest;
-
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -189,3 +189,4 @@ TEST_P(VMathSqrt, Accuracy) {
 INSTANTIATE_TEST_SUITE_P(Forms, VMathSqrt, mktest::formRange(), formParamName);
 
 }  // namespace
+}  // namespace vmathinvsqrttest

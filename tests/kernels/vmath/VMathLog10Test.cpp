@@ -11,8 +11,8 @@
 #include <limits>
 #include <vector>
 
+namespace vmathlog10test {
 using namespace vmtest;
-
 namespace {
 
 constexpr mktest::FormTable<MkUnary32fFn*> kLog10Forms{w7_mksLog10_32f_A24, v8_mksLog10_32f_A24, p8_mksLog10_32f_A24};
@@ -201,3 +201,4 @@ TEST(VMathLog10Dispatch, EntryFollowsTheIndex) {
 INSTANTIATE_TEST_SUITE_P(Forms, VMathLog10, mktest::formRange(), formParamName);
 
 }  // namespace
+}  // namespace vmathlog10test

@@ -13,8 +13,8 @@
 #include <limits>
 #include <vector>
 
+namespace vmathpowtest {
 using namespace vmtest;
-
 namespace {
 
 constexpr mktest::FormTable<MkPow32fFn*> kPowForms{w7_mksPow_32f_A24, v8_mksPow_32f_A24, p8_mksPow_32f_A24};
@@ -486,3 +486,4 @@ INSTANTIATE_TEST_SUITE_P(Forms, VMathPow, mktest::formRange(), formParamName);
 INSTANTIATE_TEST_SUITE_P(Forms, VMathPowx, mktest::formRange(), formParamName);
 
 }  // namespace
+}  // namespace vmathpowtest

@@ -12,8 +12,8 @@
 #include <limits>
 #include <vector>
 
+namespace vmathsincostest {
 using namespace vmtest;
-
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -444,3 +444,4 @@ INSTANTIATE_TEST_SUITE_P(Forms, VMathSinCos64f, mktest::formRange(), formParamNa
 INSTANTIATE_TEST_SUITE_P(Forms, VMathSinCos32f, mktest::formRange(), formParamName);
 
 }  // namespace
+}  // namespace vmathsincostest

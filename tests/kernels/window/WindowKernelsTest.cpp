@@ -12,6 +12,7 @@
 #include "kernels/mksWindow.h"
 #include "kernels/window/WindowKernels.h"
 
+namespace windowkernelstest {
 namespace {
 
 using mktest::bitsOf;
@@ -127,3 +128,4 @@ TEST(WindowKernels, OddOutOfPlaceLengthsCopyTheMiddleElement) {
 }
 
 }  // namespace
+}  // namespace windowkernelstest

@@ -13,6 +13,7 @@
 #include "kernels/mksWindow.h"
 #include "kernels/window/WindowRef.h"
 
+namespace windowtest {
 namespace {
 
 using mktest::bitsOf;
@@ -229,3 +230,4 @@ TEST(WindowDispatch, EntriesReachTheChosenForm) {
 }
 
 }  // namespace
+}  // namespace windowtest
