@@ -129,7 +129,7 @@ void MSignalGenerator::AnalyseSample(double& synthesisWeight) {
   synthesisWeight = 1;
   int const len = h.Sample.GetLength();
   if (len < kHarmN || !h.Sample.GetChannel(0)) {
-    h.SampleInfo = MTranslator::TranslateMessage(MString("Sample not loaded or too short."));
+    h.SampleInfo = MTranslated("Sample not loaded or too short.");
     return;
   }
   float const* s = h.Sample.GetChannel(0);
@@ -151,7 +151,7 @@ void MSignalGenerator::AnalyseSample(double& synthesisWeight) {
     detector->Process(s + start, n);
     pitch = detector->GetPitch();
   }
-  auto undetected = [&h] { h.SampleInfo = MTranslator::TranslateMessage(MString("Unable to detect sample pitch.")); };
+  auto undetected = [&h] { h.SampleInfo = MTranslated("Unable to detect sample pitch."); };
   if (!(pitch > 10)) {
     undetected();
     return;

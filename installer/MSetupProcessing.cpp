@@ -111,15 +111,14 @@ void MSetupProcessing::Log(MString const& line) {
 
 void MSetupProcessing::ShowPhase(char const* text) {
   if (!phaseText_) return;
-  phaseText_->SetContent(MContent(MTranslator::TranslateMessage(MString(text)), 0x18));
+  phaseText_->SetContent(MContent(MTranslated(text), MContent::SingleLine));
   phaseText_->FlushMessages();
 }
 
 void MSetupProcessing::ShowObject(char const* pattern, MString const& path) {
   if (!objectText_) return;
-  MString const text =
-      MString::Format(MTranslator::TranslateMessage(MString(pattern))).arg(path).arg(objectIndex_).arg(totalObjects_);
-  objectText_->SetContent(MContent(text, 0x18));
+  MString const text = MString::Format(MTranslated(pattern)).arg(path).arg(objectIndex_).arg(totalObjects_);
+  objectText_->SetContent(MContent(text, MContent::SingleLine));
   objectText_->FlushMessages();
 }
 
@@ -136,12 +135,12 @@ void MSetupProcessing::SetFileProgress() {
 }
 
 int MSetupProcessing::AskToRetry(MString const& path) {
-  MString const pattern = MTranslator::TranslateMessage(MString(
+  MString const pattern = MTranslated(
       "Could not rewrite file\n\n{0}\n\n Do you want to try again? If you select \"No\", the installation will abort. "
-      "If you select ignore, the installation will continue without creating the file."));
+      "If you select ignore, the installation will continue without creating the file.");
   MString const text = MString::Format(pattern).arg(path);
   int answer = 0;
-  auto const ask = [&] { answer = MShowYesNoIgnore(MContent(text, 0x18), objectText_, 1); };
+  auto const ask = [&] { answer = MShowYesNoIgnore(MContent(text, MContent::SingleLine), objectText_, 1); };
   if (questionGate)
     questionGate(ask);
   else

@@ -12,6 +12,7 @@
 
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
+#include "io/MRootOwnership.h"
 
 namespace MFileSystem {
 
@@ -128,10 +129,7 @@ bool EndsWithDotStep(MString const& correctedPath) {
 namespace {
 
 // A folder whose links the system put there: owned by root and writable by no one else.
-bool IsSystemFolder(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
+bool IsSystemFolder(int fd) { return MRootOwnership::IsRootOnly(fd); }
 
 std::vector<std::string> SplitSteps(std::string const& normalized) {
   std::vector<std::string> steps;
