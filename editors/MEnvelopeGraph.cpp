@@ -50,6 +50,11 @@ void MGraphWithRanges<MEnvelopeGraphBase>::Zoomed(MGraphEditor& editor) {
 
 void MEnvelopeGraph::Zoomed(MGraphEditor& editor) {
   MGraphWithRanges<MEnvelopeGraphBase>::Zoomed(editor);
+  {
+    // Hit tests between paints measure this curve; the editor zooms before it paints.
+    MLocker locker(EnvelopeLock);
+    if (Envelope) Computer.Initialize(*Envelope);
+  }
   UpdateUnits(editor);
 }
 
