@@ -13,6 +13,7 @@
 #include "draw/MDrawer.h"
 #include "editors/MEnvelopeGraphPixels.h"
 #include "editors/MGraphEditor.h"
+#include "gui/MSystemEventParams.h"
 #include "gui/MWindowSystem.h"
 
 MEnvelopeGraph::MenuFunction MEnvelopeGraph::MenuRunner = nullptr;
