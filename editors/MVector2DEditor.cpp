@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MDrawingEnumerations.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
 #include "draw/MDrawer.h"
