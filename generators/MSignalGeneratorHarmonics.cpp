@@ -218,9 +218,9 @@ void MSignalGenerator::AnalyseSample(double& synthesisWeight) {
   h.SamplePeriod.Create(1, rate, kHarmN, 0);
   std::memcpy(h.SamplePeriod.GetChannel(0), Scratch1, sizeof(Scratch1));
   ConvertBufferToHarmonics(Scratch1);
-  MString const pattern = MTranslator::TranslateMessage(
-      MString("Sample analyzed successfully.\nDetected pitch {0} Hz ({4}), length of a period {1} samples ({2}), "
-              "analyzed {3}"));
+  MString const pattern =
+      MTranslated("Sample analyzed successfully.\nDetected pitch {0} Hz ({4}), length of a period {1} samples ({2}), "
+                  "analyzed {3}");
   h.SampleInfo = MString::Format(pattern)
                      .arg(pitch)
                      .arg(L)

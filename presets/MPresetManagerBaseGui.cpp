@@ -37,7 +37,7 @@ void MPresetManagerBase::ShowPresetName(MCaptionButton& button, MString const& n
   MString const presets("Presets");
   MContent const content = name.IsEmpty()
                                ? MContent(translate ? MTranslated(presets) : presets, MStdIcon::Presets, MSide::Right)
-                               : MContent(name, 24);
+                               : MContent(name, MContent::SingleLine);
   button.SetContent(content);
   if (MControl* shown = button.Control) {
     if (auto* withContent = dynamic_cast<MControlContent*>(shown)) withContent->SetContent(content);

@@ -66,7 +66,7 @@ MKeyboardControl::MKeyboardControl(MControl* parent, MString const& id, MCharFil
     auto* spaceRow = new MContainer(block, MString("SpacebarContainer"));
     LastLayout(block)->RegisterControl(*spaceRow);
     new MLayoutOccupyBorder(spaceRow, 30, 0, 40, 0);
-    auto* space = new MButton(spaceRow, MString("Spacebar"), MContent(MString(), 24));
+    auto* space = new MButton(spaceRow, MString("Spacebar"), MContent(MString(), MContent::SingleLine));
     space->Flags.TabStop = false;
     space->Properties.SetInt(KeyProperty, ' ');
     space->OnButtonClick.Add(this, &MKeyboardControl::OnPressCharacter);
@@ -97,7 +97,7 @@ MKeyboardControl::MKeyboardControl(MControl* parent, MString const& id, MCharFil
     if (!multiLine && (key.code == KeyTab || key.code == KeyEnter)) continue;
     char const* caption = key.code == KeyBackspace ? "Backspace" : key.id;
     MContent content = key.icon ? MContent(MTranslated(caption), *key.icon, MStdColor::Text, MSide::Right)
-                                : MContent(MTranslated(caption), 24);
+                                : MContent(MTranslated(caption), MContent::SingleLine);
     auto* button = new MButton(editKeys, MString(key.id), content);
     button->Flags.TabStop = false;
     button->Properties.SetInt(KeyProperty, key.code);
@@ -153,7 +153,7 @@ void MKeyboardControl::CreateButtonLine(MControl* block, MString characters, MCh
     MChar const c = characters[i];
     MString caption;
     caption.AddCharacters(c, 1);
-    auto* button = new MButton(line, MString(), MContent(caption, 24));
+    auto* button = new MButton(line, MString(), MContent(caption, MContent::SingleLine));
     button->Font = MStdFont::Large1;
     button->Flags.TabStop = false;
     button->Properties.SetInt(KeyProperty, c.code);
