@@ -11,6 +11,7 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
+#include "gui/MSystemEventParams.h"
 #include "io/MClipboard.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
