@@ -471,7 +471,10 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
   // Without a held folder (it could not be made) the path itself is tried, and the opening asks.
   if (!into->IsOpen()) into = nullptr;
 
-  bool const existed = into ? MFile::Exists(*into, entry) : MFile::Exists(fullPath);
+  // Made at once where nothing stands yet, which also answers whether something did.
+  MFileStream target;
+  bool const created = into && target.CreateNew(*into, entry);
+  bool const existed = !created && (into ? MFile::Exists(*into, entry) : MFile::Exists(fullPath));
   Log(MString::Printf("File exists = %d  rewritable = %d", existed ? 1 : 0, rewritable ? 1 : 0));
   if (existed && !rewritable) {
     if (fullPath.Search(MString("presets."), 0) >= 0) MergePresets(fullPath, file);
@@ -488,13 +491,12 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
   }
 
   Log(Concat("Rewriting file ", fullPath));
-  MFileStream target;
   for (;;) {
     try {
       // Created exclusively, never through a link standing at the path.
-      if (into)
+      if (!created && into)
         target.Create(*into, entry);
-      else
+      else if (!created)
         target.Open(fullPath, MSet<unsigned char>(OpenWrite | OpenCreate));
       Log(MString("File successfuly created"));
       break;

@@ -265,11 +265,11 @@ bool MakeFolderAt(int parent, std::string const& name, std::string const& path, 
   return true;
 }
 
-int CreateFileAt(int folder, std::string const& name, std::string const& path, int access, int mode) {
+int CreateFileAt(int folder, std::string const& name, std::string const& path, int access, int mode, bool replace) {
   // Exclusive: what the call makes is a new regular file, never a link's target or a FIFO.
   int const flags = access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
   Descriptor fd(openat(folder, name.c_str(), flags, 0644));
-  if (fd.Get() < 0 && errno == EEXIST) {
+  if (fd.Get() < 0 && errno == EEXIST && replace) {
     // Never truncate what is there: it may be a link planted to redirect the write.
     struct stat st;
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
