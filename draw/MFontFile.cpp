@@ -39,7 +39,9 @@ void ReleaseMapping(FontMapping* mapping) {
   delete mapping;
 }
 
-void ReleaseFontMapping(void* object) { ReleaseMapping(static_cast<FontMapping*>(static_cast<FT_Face>(object)->generic.data)); }
+void ReleaseFontMapping(void* object) {
+  ReleaseMapping(static_cast<FontMapping*>(static_cast<FT_Face>(object)->generic.data));
+}
 
 // Maps the descriptor's file and closes the descriptor; null when it cannot be mapped.
 FontMapping* MapFontFile(int fd) {

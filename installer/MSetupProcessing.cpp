@@ -399,10 +399,13 @@ int MSetupProcessing::GetFailedRemovalCount() const {
 }
 
 void MSetupProcessing::Remove(MString const& path, std::function<void()> const& remove) {
-  if (removalGate)
+  if (removalGate) {
+    // The gate may ask for other rights and wait: the log shows what led to it.
+    FlushLog();
     removalGate(path, remove);
-  else
+  } else {
     remove();
+  }
 }
 
 void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& name, MString const& op, MXmlItem& file,

@@ -221,7 +221,8 @@ void MFile::DeleteFile(HeldFolder const& folder, MString const& name) {
   bool const named = folder.GetEntryPath(name, entry, path);
   if (!named || unlinkat(folder.fd_, entry.c_str(), 0) != 0)
     MThrow(0, "Could not delete file \"{0}\".",
-           named ? MFileSystem::FromSystemPath(path.c_str()) : MPathFormat<0>::AppendPath(MFileSystem::FromSystemPath(folder.path_.c_str()), name));
+           named ? MFileSystem::FromSystemPath(path.c_str())
+                 : MPathFormat<0>::AppendPath(MFileSystem::FromSystemPath(folder.path_.c_str()), name));
 }
 
 void MFile::SetFileAttributes(MString const& path, int mode) {

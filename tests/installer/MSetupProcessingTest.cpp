@@ -252,6 +252,20 @@ TEST_F(SetupProcessingTest, UninstallRules) {
   EXPECT_EQ(engine->GetFailedRemovalCount(), 0);
 }
 
+TEST_F(SetupProcessingTest, AGatedRemovalFindsTheLogWrittenUpToIt) {
+  Load(OneFile);
+  Install();
+  engine = std::make_unique<MSetupProcessing>();
+  Lines seen;
+  engine->removalGate = [&](MString const&, std::function<void()> const& remove) {
+    seen.push_back(Log().back());
+    remove();
+  };
+  engine->Process(&Definition(), nullptr, nullptr, nullptr, nullptr, totalBar, 1);
+  EXPECT_EQ(seen, (Lines{"Deleting file /D/a.txt", "Deleting directory /D"}));
+  EXPECT_FALSE(temp.Present("t/D"));
+}
+
 TEST_F(SetupProcessingTest, ReadingRulesOfTheEngine) {
   // "1x" enables, "yes" does not; names in any case.
   Load("<s><FILES Enabled=\"1x\" CurrentPath=\"{T}/A\"><FILE Name=\"a\" OP=\"CREATE\"/></FILES>"
