@@ -1,5 +1,7 @@
 #include "editors/MColorEditor.h"
 
+#include <utility>
+
 #include "core/MException.h"
 #include "core/MTranslator.h"
 #include "draw/MDrawer.h"
@@ -9,6 +11,7 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
+#include "gui/MSystemEventParams.h"
 #include "io/MClipboard.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
@@ -17,8 +20,6 @@
 #include "widgets/MTracker.h"
 
 namespace {
-
-MString ColorEditorTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 MColor ColorEditorHsv(int h, int s, int v) {
   MColor c(255, 255, 255, 255);
@@ -34,6 +35,33 @@ bool ColorEditorSameText(MString const& a, MString const& b) {
     if (upper(a[i].code) != upper(b[i].code)) return false;
   return true;
 }
+
+// Eight hexadecimal digits: a colour with its alpha, nothing left to type.
+bool ColorEditorIsWholeColor(MString const& text) {
+  if (text.GetLength() != 8) return false;
+  for (int i = 0; i < 8; ++i) {
+    unsigned short const c = text[i].code;
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+// The hexadecimal edit: leaving it confirms its text as Enter does.
+class MColorHexEdit : public MEdit {
+public:
+  explicit MColorHexEdit(MColorEditor& editor) : MEdit(&editor, MString("hex")), Editor(editor) {}
+  int Event(MSystemEventParams const& event) override {
+    int const handled = MEdit::Event(event);
+    if (event.type == MSystemEventParams::FocusLost) {
+      MOnNotifyParams params(this);
+      Editor.OnHexConfirm(params);
+    }
+    return handled;
+  }
+
+private:
+  MColorEditor& Editor;
+};
 
 char const* const ColorEditorChannelNames[4] = {"Red", "Green", "Blue", "Alpha"};
 char const* const ColorEditorHsvNames[3] = {"Hue", "Saturation", "Value"};
@@ -73,6 +101,9 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
     button->OnItem.Add(this, a.handler);
     AddUserCaptionButton(button);
   }
+  Presets.Initialize(*this, MString("mcolor"), nullptr);
+  Presets.CreateCaptionButtons(this, 1);
+  Presets.OnChange.Add(&OnChange, &MEvent<MOnNotifyParams>::OnEvent);
 
   auto* greys = new MLayoutTop(this);
   for (int j = 0; j <= 8; ++j) {
@@ -105,7 +136,7 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
   for (int i = 0; i < 4; ++i) {
     MString const name(ColorEditorChannelNames[i]);
     auto* label = new MLabel(this, MString::Printf("%slabel", ColorEditorChannelNames[i]),
-                             MContent(ColorEditorTranslated(ColorEditorChannelNames[i]), 0x18));
+                             MContent(MTranslated(ColorEditorChannelNames[i]), MContent::SingleLine));
     label->LayoutRatio = MVector2DT<int>(0, 0);
     label->LayoutPlacement = 1;
     grid->Add(label);
@@ -114,7 +145,7 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
   for (int k = 0; k < 3; ++k) {
     MString const name(ColorEditorHsvNames[k]);
     auto* box = new MCheckBox(this, MString::Printf("%slabel", ColorEditorHsvNames[k]),
-                              MContent(ColorEditorTranslated(ColorEditorHsvNames[k]), 0x18),
+                              MContent(MTranslated(ColorEditorHsvNames[k]), MContent::SingleLine),
                               MTypeStorage<char, char>(char(k == Field->Fixed ? 1 : 0)));
     FixedGroup.Add(*box);
     box->Properties.SetInt(0, k);
@@ -123,12 +154,15 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
     grid->Add(box);
     addTracker(name, HsvValues[k], &MColorEditor::OnHSVTrackerChange);
   }
-  HexEdit = new MEdit(this, MString("hex"));
-  CreateLabelForControl(MContent(ColorEditorTranslated("Hex"), 0x18), HexEdit);
-  HexEdit->OnChange.Add(this, &MColorEditor::OnHexChange);
+  HexEdit = new MColorHexEdit(*this);
+  CreateLabelForControl(MContent(MTranslated("Hex"), MContent::SingleLine), HexEdit);
+  HexEdit->OnChange.Add(this, &MColorEditor::OnHexTyped);
+  HexEdit->OnEnter.Add(this, &MColorEditor::OnHexConfirm);
 }
 
 MColorEditor::~MColorEditor() {
+  // The manager's Presets window goes while the editor it loads into is still whole.
+  delete std::exchange(Presets.Window, nullptr);
   // The trackers are children and go with the panel; they must not outlive the values they show.
   DestroyControls(0);
   Trackers.Clear();
@@ -267,6 +301,15 @@ void MColorEditor::OnHexChange(MOnNotifyParams&) {
     SetColor(MColorStorage(MColor::ParseString(HexEdit->GetText())), 1);
   }
   ExecuteOnChange();
+}
+
+void MColorEditor::OnHexTyped(MOnNotifyParams& params) {
+  if (ColorEditorIsWholeColor(HexEdit->GetText())) OnHexChange(params);
+}
+
+void MColorEditor::OnHexConfirm(MOnNotifyParams& params) {
+  // A text that already shows the colour has nothing to apply.
+  if (!ColorEditorSameText(HexEdit->GetText(), GetColor().GetString())) OnHexChange(params);
 }
 
 void MColorEditor::OnCopy(MOnNotifyParams&) {

@@ -4,6 +4,7 @@
 #include "draw/MBitmap.h"
 #include "draw/MColor.h"
 #include "gui/MTypeStorage.h"
+#include "presets/MPresetManagerT.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MPanel.h"
@@ -84,7 +85,9 @@ public:
 // background shows the current colour. Every user action fires the change event once; setters
 // fire nothing.
 //
-// Presets are colours: SavePreset, LoadPreset and GetPresetContent read and write "value".
+// Presets are colours: SavePreset, LoadPreset and GetPresetContent read and write "value". The
+// editor's manager Presets ("mcolor") puts its random, presets and preset copy/paste buttons in the
+// caption, lists presets as swatches, and its change event is the editor's change event.
 //
 // State: "color" (always written; read only when SaveSubControlState is on, which the
 // constructor turns off and a definition may turn on).
@@ -92,6 +95,11 @@ public:
 class MColorEditor : public MPanel {
 public:
   static constexpr char const* ColorFlavor = "QuorvantColor";
+  // What the preset manager reads: presets are pictures, and the manager has a randomizer and
+  // its whole group of caption buttons.
+  static constexpr bool PresetPictures = true;
+  static constexpr bool PresetRandomizer = true;
+  static constexpr bool PresetButtonGroup = true;
 
   MColorEditor(MControl* parent, MString const& id,
                MColorStorage const& color = MColorStorage(MColor(255, 255, 255, 255)));
@@ -120,6 +128,11 @@ public:
   void OnHSVTrackerChange(MOnNotifyParams& params);
   void OnFixedChange(MOnNotifyParams& params);
   void OnHexChange(MOnNotifyParams& params);
+  // The hex edit reports every keystroke, and re-formatting a half-typed text would scramble
+  // what follows. So typing applies a text only once it holds a whole colour (eight hexadecimal
+  // digits); Enter and leaving the edit apply any other text through OnHexChange.
+  void OnHexTyped(MOnNotifyParams& params);
+  void OnHexConfirm(MOnNotifyParams& params);
   void OnCopy(MOnNotifyParams& params);
   void OnPaste(MOnNotifyParams& params);
 
@@ -130,6 +143,8 @@ public:
   MCheckBoxGroup FixedGroup;
   MList<MTracker, MItemType::BorrowedPointer> Trackers;
   MEdit* HexEdit = nullptr;
+  // Last, so that it is the first member to go.
+  MPresetManagerT<MColorEditor> Presets;
 
 private:
   MColorButton* AddSwatch(MColor color);

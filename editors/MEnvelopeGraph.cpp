@@ -13,6 +13,7 @@
 #include "draw/MDrawer.h"
 #include "editors/MEnvelopeGraphPixels.h"
 #include "editors/MGraphEditor.h"
+#include "gui/MSystemEventParams.h"
 #include "gui/MWindowSystem.h"
 
 MEnvelopeGraph::MenuFunction MEnvelopeGraph::MenuRunner = nullptr;
@@ -50,6 +51,11 @@ void MGraphWithRanges<MEnvelopeGraphBase>::Zoomed(MGraphEditor& editor) {
 
 void MEnvelopeGraph::Zoomed(MGraphEditor& editor) {
   MGraphWithRanges<MEnvelopeGraphBase>::Zoomed(editor);
+  {
+    // Hit tests between paints measure this curve; the editor zooms before it paints.
+    MLocker locker(EnvelopeLock);
+    if (Envelope) Computer.Initialize(*Envelope);
+  }
   UpdateUnits(editor);
 }
 
@@ -191,7 +197,13 @@ int MEnvelopeGraph::PointCurvatureAtPos(MGraphEditor&, int x, int y) {
   if (!IsMapped()) return -1;
   MEnvelope& e = *Envelope;
   for (int i = 0; i + 1 < e.points.GetCount(); ++i) {
-    if (!menvgraph::HasHandle(*e.points[i])) continue;
+    MEnvelopeItem const& a = *e.points[i];
+    if (!menvgraph::HasHandle(a)) continue;
+    // The curve types' handles sit on their segment: one out of reach needs no evaluation.
+    bool const onCurve = a.Type == MEnvelopeItemType::Mode1 || a.Type == MEnvelopeItemType::Mode2 ||
+                         a.Type == MEnvelopeItemType::Mode3 || a.Type == MEnvelopeItemType::Double1;
+    int const ax = menvgraph::Trunc(XToPos(a.x)), bx = menvgraph::Trunc(XToPos(e.points[i + 1]->x));
+    if (onCurve && (std::min(ax, bx) - 1 > x + 4 || std::max(ax, bx) + 1 < x - 4)) continue;
     double hx = 0, hy = 0;
     GetCurvaturePos(e, Computer, i, hx, hy);
     if (std::abs(menvgraph::Trunc(XToPos(hx)) - x) <= 4 && std::abs(menvgraph::Trunc(YToPos(hy)) - y) <= 4) return i;

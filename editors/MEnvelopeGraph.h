@@ -50,7 +50,7 @@ public:
   // is left as it is.
   bool GetPresetContent(MXmlItem& item, MContent& content, MControl* control);
   // The curve across the drawer, one vertex per column inside a one-pixel border; nothing for a
-  // drawer of 2 x 2 pixels or less, or for a range without extent.
+  // drawer of 2 x 2 pixels or less, an envelope without points or a range without extent.
   static void GetGraphImage(MEnvelope& envelope, MDrawer& drawer, int op);
 };
 

@@ -619,7 +619,7 @@ void MEnvelopeGraph::DeletePoints(MGraphEditor& editor, int px, int, int previou
 
 void MEnvelopeGraph::GetHelpInfo(MXmlItem& item) {
   if (!Has(Editable)) return;
-  auto tr = [](char const* text) { return MTranslator::TranslateMessage(MString(text)); };
+  auto tr = [](char const* text) { return MTranslated(text); };
   item.SetAttribute(MString(MControl::HelpInfoControlName), tr("Envelope graph"));
   item.SetAttribute(
       MString(MControl::HelpInfoControlAttribute),

@@ -70,7 +70,8 @@ bool MEnvelopePresetBase::GetPresetContent(MXmlItem& item, MContent& content, MC
 
 void MEnvelopePresetBase::GetGraphImage(MEnvelope& envelope, MDrawer& drawer, int op) {
   int const w = drawer.GetWidth() - 2, h = drawer.GetHeight() - 2;
-  if (w <= 0 || h <= 0) return;
+  // An envelope without points has no curve to show.
+  if (w <= 0 || h <= 0 || envelope.points.GetCount() == 0) return;
   double const spanX = envelope.MaxX - envelope.MinX, spanY = envelope.MaxY - envelope.MinY;
   // A range without extent has no picture (its positions would be infinite).
   if (!(spanX != 0 && std::isfinite(spanX)) || !(spanY != 0 && std::isfinite(spanY))) return;

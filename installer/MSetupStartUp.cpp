@@ -1,6 +1,7 @@
 #include "installer/MSetupStartUp.h"
 
 #include "lists/RegisterLists.h"
+#include "presets/RegisterPresets.h"
 #include "styles/RegisterStyles.h"
 #include "widgets/RegisterWidgets.h"
 
@@ -8,4 +9,5 @@ void MRegisterSetupLayers() {
   RegisterWidgets();
   RegisterLists();
   RegisterStyles();
+  RegisterPresets();
 }

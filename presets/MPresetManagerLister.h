@@ -17,6 +17,8 @@ class MPresetManagerT<X>::Lister : public MXmlItem {
 public:
   // Loads the manager's preset file; false (and nothing listed) when it is missing or unreadable.
   bool Initialize(MPresetManagerT& manager) {
+    // A lister may be initialised again (another style): what it held before goes first.
+    static_cast<MXmlItem&>(*this) = MXmlItem();
     Manager = &manager;
     SetName(manager.GetPresetRootName());
     return LoadPresetFile(manager.GetPresetFilePath(), *this) == MPresetFileState::Loaded;

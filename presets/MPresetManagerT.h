@@ -7,6 +7,7 @@
 #include "core/MException.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
+#include "core/MTranslator.h"
 #include "gui/MCaptionButton.h"
 #include "io/MXmlItem.h"
 #include "presets/MPresetManagerBase.h"

@@ -64,9 +64,23 @@ public:
   void LoadStyleBitmap(MBitmap& bitmap, MString const& id, char scale);
 
   // ---- settings ("StyleSettings.cfg" keys) ----
+  // With "SetDefaultColors" and "ColorScheme", the colours and inversion come from the colour
+  // scheme (ColorSchemeLoader), not from the settings.
   void LoadConfiguration(MXmlItem& settings) override;
   void SaveConfiguration(MXmlItem& settings) override;
   void Initialize(MWindows& manager) override;
+  // The configuration window (ConfigurationWindow); false while none is installed.
+  bool ShowConfiguration(MControl* parent) override;
+
+  // Colour schemes are presets and the configuration window is made of controls, both of higher
+  // folders: RegisterPresets() installs these hooks. Null: no scheme, no window.
+  // Merges colour scheme number `scheme` of the style named `styleName` into `root`; an
+  // MException it throws is ignored.
+  using ColorSchemeHook = void (*)(MBaseStyle& style, MString const& styleName, int scheme, MXmlItem& root);
+  static ColorSchemeHook ColorSchemeLoader;
+  // Runs the window modally over `parent` and answers whether the settings changed.
+  using ConfigurationHook = bool (*)(MBaseStyle& style, MControl* parent);
+  static ConfigurationHook ConfigurationWindow;
 
   // ---- resources, colours, metrics ----
   MAlphaMask* GetIcon(MStdIcon::Enum icon, MControl* control, MControlState::Set state) override;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/MAssert.h"
+#include "core/MException.h"
 #include "core/MLocale.h"
 #include "gui/MControl.h"
 #include "io/MResourceLibrary.h"
@@ -173,14 +174,29 @@ void MBaseStyle::LoadConfiguration(MXmlItem& settings) {
   for (char const* key : {"ResizeX", "ResizeY"})
     root.SetAttribute(MString(key), MStyleNumbers::ReadDecimal(settings, key, 1.0));
   colorScheme = MStyleNumbers::ReadInteger(settings, "ColorScheme", 0);
-  // With the scheme's default colours, the settings' own colours and inversion are not read; the
-  // colours would come from a colour-scheme preset of the style, and this style has none.
-  if (MStyleNumbers::ReadInteger(settings, "SetDefaultColors", 0) != 0) return;
+  // With the scheme's default colours, the settings' own colours and inversion are not read.
+  if (MStyleNumbers::ReadInteger(settings, "SetDefaultColors", 0) != 0) {
+    if (ColorSchemeLoader && settings.HasAttribute(MString("ColorScheme"))) {
+      try {
+        ColorSchemeLoader(*this, settings.GetAttribute(MString("Style"), MString()), colorScheme, root);
+      } catch (MException const&) {
+        // A missing scheme keeps the definition's colours.
+      }
+    }
+    return;
+  }
   root.SetAttribute(MString("InvertColors"), MStyleNumbers::ReadInteger(settings, "InvertColors", 0));
   for (int i = 0; i < 4; ++i) {
     MString const key = MStyleNumbers::MainColorKey(i);
     if (settings.HasAttribute(key)) root.SetAttribute(key, settings.GetAttribute());
   }
+}
+
+MBaseStyle::ColorSchemeHook MBaseStyle::ColorSchemeLoader = nullptr;
+MBaseStyle::ConfigurationHook MBaseStyle::ConfigurationWindow = nullptr;
+
+bool MBaseStyle::ShowConfiguration(MControl* parent) {
+  return ConfigurationWindow ? ConfigurationWindow(*this, parent) : false;
 }
 
 void MBaseStyle::SaveConfiguration(MXmlItem& settings) {

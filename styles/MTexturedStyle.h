@@ -21,6 +21,9 @@ struct MTexturedStyleSizes {
   static constexpr int Count = 9;
   static char const* const Names[Count];
   static int const Sizes[Count];
+  // The index of the first size not below the factor in percent (halves rounded up); the index
+  // of "100%" for a factor above the largest.
+  static int IndexOf(double factor);
 };
 
 // The style that paints every control from images of its style definition. Each control kind is
@@ -311,6 +314,12 @@ public:
   void LoadConfiguration(MXmlItem& settings) override;
   // The base keys, then "Style".
   void SaveConfiguration(MXmlItem& settings) override;
+  // The textured configuration window (TexturedConfigurationWindow); false while none is
+  // installed.
+  bool ShowConfiguration(MControl* parent) override;
+  // Installed by RegisterEditors(), which builds the window's colour buttons.
+  using TexturedConfigurationHook = bool (*)(MTexturedStyle& style, MControl* parent);
+  static TexturedConfigurationHook TexturedConfigurationWindow;
   // The base style's tables, then every painter and descriptor from the current definition (the
   // elements created when missing); rebuilds `controlTypes`. A loader's MException passes on,
   // leaving the painters loaded before it with their new contents.

@@ -1,5 +1,6 @@
 // MTexturedStyle: the choice of the style file (named style, the screen-size rules of
 // "settings.xml", the first file of the folder) and the configuration key "Style".
+#include <cmath>
 #include <limits>
 
 #include "core/MError.h"
@@ -20,6 +21,15 @@
 char const* const MTexturedStyleSizes::Names[MTexturedStyleSizes::Count] = {"80%",  "90%",  "100%", "120%", "140%",
                                                                            "160%", "180%", "200%", "250%"};
 int const MTexturedStyleSizes::Sizes[MTexturedStyleSizes::Count] = {80, 90, 100, 120, 140, 160, 180, 200, 250};
+
+int MTexturedStyleSizes::IndexOf(double factor) {
+  double const percent = factor * 100;
+  double const whole = std::floor(percent);
+  double const rounded = percent - whole >= 0.5 ? whole + 1 : whole;
+  for (int i = 0; i < Count; ++i)
+    if (rounded <= Sizes[i]) return i;
+  return 2;
+}
 
 namespace {
 
@@ -63,6 +73,12 @@ void ListFiles(MString const& folder, char const* extension, MStringList& files)
 void MTexturedStyle::LoadStyleFile(MString const& path) {
   MFileStream stream(path, OpenRead);
   Load(stream);
+}
+
+MTexturedStyle::TexturedConfigurationHook MTexturedStyle::TexturedConfigurationWindow = nullptr;
+
+bool MTexturedStyle::ShowConfiguration(MControl* parent) {
+  return TexturedConfigurationWindow ? TexturedConfigurationWindow(*this, parent) : false;
 }
 
 void MTexturedStyle::LoadConfiguration(MXmlItem& settings) {

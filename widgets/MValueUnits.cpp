@@ -6,6 +6,16 @@
 
 #include "core/MUnitTexts.h"
 
+MFrequencyTextEditorHook MFrequencyTextEditor = nullptr;
+
+namespace {
+
+void AddFrequencyPiano(MEditTextDialog& dialog, double minimum, double maximum) {
+  if (MFrequencyTextEditor && maximum > 20 && minimum < 20000) MFrequencyTextEditor(dialog, minimum, maximum);
+}
+
+}  // namespace
+
 double MReadLeadingNumber(MString const& text) {
   // Only the decimal form: atof would also take "inf", "nan" and hexadecimal numbers.
   std::string number;
@@ -162,6 +172,10 @@ bool MValueFrequency::SetRatio(double ratio) {
   return changed;
 }
 
+void MValueFrequency::CustomizeTextEditor(MEditTextDialog& dialog) {
+  AddFrequencyPiano(dialog, Minimum, Maximum);
+}
+
 MValueFrequencyLog::MValueFrequencyLog()
     : MValueUnitDouble(MTypeStorage<double, double>(2.0), std::log10(20.0), std::log10(20000.0)) {}
 MString MValueFrequencyLog::Show(double x) const { return MFREQUENCYTOSTRING(std::pow(10.0, x)); }
@@ -172,8 +186,15 @@ bool MValueFrequencyLog::Read(double number, double& x) const {
   return true;
 }
 
+void MValueFrequencyLog::CustomizeTextEditor(MEditTextDialog& dialog) {
+  AddFrequencyPiano(dialog, std::pow(10.0, Minimum), std::pow(10.0, Maximum));
+}
+
 MValueFrequencyLinear::MValueFrequencyLinear() : MValueDouble(MTypeStorage<double, double>(1000.0), 20, 20000) {}
 MString MValueFrequencyLinear::GetText_() const { return MFREQUENCYTOSTRING(Variable.Get()); }
+void MValueFrequencyLinear::CustomizeTextEditor(MEditTextDialog& dialog) {
+  AddFrequencyPiano(dialog, Minimum, Maximum);
+}
 
 MValueVolume::MValueVolume() : MValueUnitDouble(MTypeStorage<double, double>(1.0), 0, 1) {}
 MString MValueVolume::Show(double x) const { return MVOLUMETOSTRING(x); }

@@ -5,6 +5,13 @@
 // Doubles in audio units. Each shows its number through its unit's text and reads the leading
 // number of a typed text in that unit, so "440 Hz" and "-6 dB" read as typed.
 
+class MEditTextDialog;
+
+// Adds the piano under the text editor of a frequency whose range is minimum..maximum Hz. The
+// editors install it (RegisterEditors()); while it is null the frequencies add nothing.
+using MFrequencyTextEditorHook = void (*)(MEditTextDialog& dialog, double minimum, double maximum);
+extern MFrequencyTextEditorHook MFrequencyTextEditor;
+
 // The decimal number at the start of the text (sign, digits, point, exponent); 0 when none.
 double MReadLeadingNumber(MString const& text);
 
@@ -77,6 +84,8 @@ public:
   MContent GetRatioContent(double ratio) override;
   double GetRatio() override;
   bool SetRatio(double ratio) override;
+  // Adds the piano when the range reaches above 20 Hz and starts below 20000 Hz.
+  void CustomizeTextEditor(MEditTextDialog& dialog) override;
 
   double LogMinimum = 0;
   double LogMaximum = 0;
@@ -92,6 +101,8 @@ public:
   // log10 of 100 Hz over 20..20000 Hz.
   MValueFrequencyLog();
   using MValueUnitDouble::MValueUnitDouble;
+  // The piano over 10^minimum..10^maximum Hz, on MValueFrequency's condition.
+  void CustomizeTextEditor(MEditTextDialog& dialog) override;
 
 protected:
   MString Show(double x) const override;
@@ -105,6 +116,8 @@ public:
   MValueFrequencyLinear();
   using MValueDouble::MValueDouble;
   MString GetText_() const override;
+  // The piano on MValueFrequency's condition.
+  void CustomizeTextEditor(MEditTextDialog& dialog) override;
 };
 
 // A linear gain, 1 = 0 dB, typed in decibels.

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editors/MColorEditor.h"
 #include "editors/MColorSelectButton.h"
+#include "gui/MWindowsModule.h"
+#include "io/MModuleInstance.h"
 #include "io/MClipboard.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
 #include "tests/editors/EditorControlTestSupport.h"
+#include "tests/support/MSandboxFolder.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MEdit.h"
 #include "widgets/MTracker.h"
@@ -21,6 +26,12 @@ MColor ColorTestHsv(int h, int s, int v) {
   MColor c(0, 0, 0, 255);
   c.SetHSV(static_cast<unsigned char>(h), static_cast<unsigned char>(s), static_cast<unsigned char>(v));
   return c;
+}
+
+unsigned char ColorTestHsvValue(MColor c) {
+  unsigned char h, s, v;
+  c.GetHSV(h, s, v);
+  return v;
 }
 
 // A colour editor over the whole window, on the in-process clipboard.
@@ -269,11 +280,50 @@ TEST_F(ColorEditorTest, PresetsAreColours) {
   EXPECT_EQ(changes.count, 0);
 }
 
+// Typing into the hex edit one key at a time, each keystroke's events run before the next, then
+// Enter, a move of the focus or nothing.
+TEST_F(ColorEditorTest, TypingIntoTheHexEditAppliesWholeColoursAndConfirmedTexts) {
+  enum Ending { Nothing, Enter, FocusElsewhere };
+  struct Case {
+    char const* typed;
+    Ending ending;
+    MColor color;
+    char const* shown;
+    int changes;
+  } const cases[] = {
+      {"00FF0080", Nothing, MColor(0, 255, 0, 0x80), "00FF0080", 1},
+      {"00ff00", Nothing, MColor(255, 255, 255, 255), "00ff00", 0},  // waits: alpha may follow
+      {"00ff00", Enter, MColor(0, 255, 0, 255), "00FF00FF", 1},
+      {"0F", FocusElsewhere, MColor(0, 0, 15, 255), "00000FFF", 1},
+      {"ffffffff", Enter, MColor(255, 255, 255, 255), "ffffffff", 1},  // Enter adds nothing to a shown colour
+  };
+  for (Case const& c : cases) {
+    editor->SetColor(MColorStorage(MColor(255, 255, 255, 255)), 1);
+    editor->HexEdit->SetText(MString());
+    editor->HexEdit->SetFocus();
+    edtest::PumpAll();
+    changes.count = 0;
+    for (char const* k = c.typed; *k; ++k) {
+      char const key[2] = {*k, 0};
+      system.TypeText(window, MString(key));
+      edtest::PumpAll();
+    }
+    if (c.ending == Enter) system.PressKey(window, E::KeyCodeReturn, 0);
+    if (c.ending == FocusElsewhere) Child<MTracker>("Red")->SetFocus();
+    edtest::PumpAll();
+    EXPECT_EQ(editor->GetColor(), c.color) << c.typed;
+    EXPECT_EQ(Hex(), c.shown) << c.typed;
+    EXPECT_EQ(changes.count, c.changes) << c.typed;
+  }
+}
+
 TEST_F(ColorEditorTest, TheColourTravelsOnTheClipboardAsAnElement) {
   std::vector<std::string> captions;
   for (int i = 0; i < editor->UserCaptionButtons.GetCount(); ++i)
     captions.push_back(Text(editor->UserCaptionButtons[i]->Name));
-  EXPECT_EQ(captions, (std::vector<std::string>{"copy", "paste"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{"copy", "paste", "Random", "PresetsButton", "PresetPrevious",
+                                                "PresetNext", "PresetRandom", "Copy", "Paste"}))
+      << "the colour's own copy and paste, then the preset manager's buttons";
 
   editor->SetColor(MColorStorage(MColor(255, 0, 0, 255)), 1);
   editor->OnCopy(scratch);
@@ -319,6 +369,87 @@ TEST_F(ColorEditorTest, TheColourTravelsOnTheClipboardAsAnElement) {
     EXPECT_EQ(Hex(), c.hex);
     EXPECT_EQ(changes.count, c.changes);
   }
+}
+
+// The application module outlives the style's font, which the module's end would stop.
+struct ColorPresetModuleHolder {
+  MWindowsModule colorModule;
+};
+
+// The colour editor with an application module and a temporary HOME, where its manager keeps
+// "mcolorpresets.xml".
+class ColorPresetTest : public ColorPresetModuleHolder, public ColorEditorTest {
+protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder.At("home"));
+    home.emplace("HOME", folder.At("home").c_str());
+    MSetSystemPathRootForTests(folder.M("root"));
+    colorModule.name = "colors";
+    MApplicationInstance = &colorModule;
+    windows.Module = &colorModule;
+    ColorEditorTest::SetUp();
+  }
+  void TearDown() override {
+    ColorEditorTest::TearDown();
+    windows.Module = nullptr;
+    MApplicationInstance = nullptr;
+    MSetSystemPathRootForTests(MString());
+    home.reset();
+  }
+  // The colours of the Presets window's rows, read from their swatches.
+  std::vector<MColor> ListedSwatches() {
+    auto& presets = *editor->Presets.SelectPreset(editor);
+    std::vector<MColor> colors;
+    for (int i = 0; i < presets.List->GetCount(); ++i) {
+      MBitmap* swatch = presets.List->GetItem(i)->Content.Data().ownedPicture.get();
+      EXPECT_NE(swatch, nullptr) << "row " << i;
+      if (!swatch) continue;
+      EXPECT_EQ(swatch->GetWidth(), 48);
+      EXPECT_EQ(swatch->GetHeight(), 24);
+      colors.push_back(swatch->GetItem(20, 10));
+    }
+    presets.EndModal(MModalValue::Cancel);
+    edtest::PumpAll();
+    return colors;
+  }
+
+  MTempFolder folder;
+  std::optional<ScopedEnvironment> home;
+};
+
+TEST_F(ColorPresetTest, PresetsAddedThroughTheManagerListAsSwatchesAndLoadBack) {
+  MColor const first(10, 20, 30, 40), second(200, 100, 50, 255);
+  editor->SetColor(MColorStorage(first), 1);
+  auto& presets = *editor->Presets.SelectPreset(editor);
+  MOnNotifyParams add(&presets);
+  presets.OnAdd(add);  // no naming dialog: colour presets are pictures
+  edtest::PumpAll();
+  editor->SetColor(MColorStorage(second), 1);
+  editor->Presets.AddPreset();
+  EXPECT_TRUE(std::filesystem::exists(folder.At("home/Library/Application Support/Quorvant/colors/mcolorpresets.xml")));
+  EXPECT_EQ(ListedSwatches(), (std::vector<MColor>{first, second}));
+
+  // The preset added in the window became the current one; stepping wraps round the file.
+  editor->SetColor(MColorStorage(MColor(1, 2, 3, 4)), 1);
+  changes.count = 0;
+  struct Step {
+    int step;
+    MColor color;
+  } const steps[] = {{1, second}, {1, first}, {-1, second}, {-1, first}};
+  for (Step const& s : steps) {
+    EXPECT_TRUE(editor->Presets.LoadNextPreset(editor, s.step));
+    EXPECT_EQ(editor->GetColor(), s.color);
+    EXPECT_EQ(Text(editor->HexEdit->GetText()), Text(s.color.GetString()));
+    EXPECT_EQ(editor->Field->Value, ColorTestHsvValue(s.color));
+  }
+  edtest::PumpAll();
+  EXPECT_EQ(changes.count, 4) << "each load reaches the editor's listeners once";
+
+  // An editor that goes with its Presets window open takes the window along.
+  editor->Presets.SelectPreset(editor);
+  delete editor;
+  editor = nullptr;
+  edtest::PumpAll();
 }
 
 TEST_F(ColorEditorTest, TheStateCarriesTheColourOnlyWhenSubcontrolStateIsOn) {

@@ -43,11 +43,13 @@ TEST_F(EnvelopeGraphTest, HitTestsReachAsFarAsTheirRadius) {
 }
 
 TEST_F(EnvelopeGraphTest, TheCurveIsHitWithinTwoPixelsBetweenItsPoints) {
-  Add(0.25, 0.5);
-  Add(0.75, 0.5);  // a flat line at row 70 from column 60 to 160
+  Add(0.25, 0.25);
+  Add(0.75, 0.25);  // a flat line at row 95 from column 60 to 160
+  EnvelopeDrawer d;
+  graph.Paint(*editor, d);  // the hit tests measure the painted curve
   struct Case {
     int x, y, segment;
-  } const cases[] = {{100, 70, 0}, {100, 72, 0}, {100, 68, 0}, {100, 73, -1}, {100, 67, -1}, {40, 70, -1}, {190, 70, -1}};
+  } const cases[] = {{100, 95, 0}, {100, 97, 0}, {100, 93, 0}, {100, 98, -1}, {100, 92, -1}, {40, 95, -1}, {190, 95, -1}};
   for (Case const& c : cases) EXPECT_EQ(graph.LineAtPos(*editor, c.x, c.y), c.segment) << c.x << "," << c.y;
 }
 
@@ -152,18 +154,19 @@ TEST_F(EnvelopeGraphTest, AZeroRangeIsNeitherMappedNorDrawn) {
 }
 
 TEST_F(EnvelopeGraphTest, TheCursorFollowsWhatLiesUnderTheMouse) {
-  Add(0.25, 0.5);
-  Add(0.75, 0.5);  // points at (60, 70) and (160, 70), the handle at (110, 70)
+  Add(0.25, 0.25);
+  Add(0.75, 0.25);  // points at (60, 95) and (160, 95), the handle at (110, 95)
+  graph.Zoomed(*editor);
   struct Case {
     int x, y, cursor;
-  } const cases[] = {{60, 70, MStdCursor::Move},    {110, 70, MStdCursor::Link}, {66, 70, MStdCursor::ArrowLR},
-                     {135, 71, MStdCursor::ArrowUD}, {30, 30, MStdCursor::Arrow}};
+  } const cases[] = {{60, 95, MStdCursor::Move},    {110, 95, MStdCursor::Link}, {66, 95, MStdCursor::ArrowLR},
+                     {135, 96, MStdCursor::ArrowUD}, {30, 30, MStdCursor::Arrow}};
   for (Case const& c : cases)
     EXPECT_EQ(graph.GetCursor(*editor, MVector2DT<int>(c.x, c.y), nullptr), c.cursor) << c.x << "," << c.y;
   env().points[0]->flags |= Item::Locked;
-  EXPECT_EQ(graph.GetCursor(*editor, MVector2DT<int>(135, 71), nullptr), MStdCursor::Arrow) << "a locked end";
+  EXPECT_EQ(graph.GetCursor(*editor, MVector2DT<int>(135, 96), nullptr), MStdCursor::Arrow) << "a locked end";
   env().DrawingMode = 1;
-  EXPECT_EQ(graph.GetCursor(*editor, MVector2DT<int>(60, 70), nullptr), MStdCursor::Pen);
+  EXPECT_EQ(graph.GetCursor(*editor, MVector2DT<int>(60, 95), nullptr), MStdCursor::Pen);
 }
 
 // ---- editing ----

@@ -100,6 +100,16 @@ TEST_F(PresetListerTest, AFileThatCannotBeLoadedListsNothing) {
   MList<MContent, MItemType::OwnedPointer> captions;
   unreadable.GetContents(&host, captions, 100);
   EXPECT_EQ(captions.GetCount(), 0);
+
+  // A lister initialised again over a file it cannot load keeps nothing of the last file.
+  WritePresets("<preset name=\"a\"/>");
+  MPresetManagerT<TestSynth>::Lister reused;
+  ASSERT_TRUE(reused.Initialize(manager));
+  WritePresets("<preset name=\"a\"");
+  EXPECT_FALSE(reused.Initialize(manager));
+  MList<MContent, MItemType::OwnedPointer> after;
+  reused.GetContents(&host, after, 100);
+  EXPECT_EQ(after.GetCount(), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "editors/MAudioImageGraph.h"
 #include "editors/MBarGraph.h"
 #include "editors/MEnvelopeEditor.h"
+#include "editors/MEnvelopeGraph.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MLineGraph.h"
 #include "editors/MPiano.h"
@@ -45,6 +46,9 @@ struct GalleryEntry {
 GalleryEntry const GalleryEntries[] = {
     {"grapheditor", R"(<window>
   <grapheditor id="graph" clientlayout="1" minclientsizex="520" minclientsizey="260"/>
+</window>)"},
+    {"envelopegraph", R"(<window>
+  <grapheditor id="envelope" clientlayout="1" minclientsizex="520" minclientsizey="260"/>
 </window>)"},
     {"coloreditor", R"(<window>
   <coloreditor id="color" clientlayout="1" color="3080C0FF"/>
@@ -113,6 +117,37 @@ struct GraphGallery {
   MBarGraph<MHarmonicBarGraphBase> bars;
   double position = 0.3;
   MLineGraphVertical<MGraphWithRangesBase<0, 1, 0, 1>> line;
+};
+
+// An envelope of typed segments with smoothing, one point selected and one locked.
+struct EnvelopeGallery {
+  explicit EnvelopeGallery(MGraphEditor& editor) {
+    struct GalleryPoint {
+      double x, y, c;
+      MEnvelopeItemType::Enum type;
+      unsigned char flags;
+    } const points[] = {
+        {0.0, 0.1, 0.6, MEnvelopeItemType::Mode3, MEnvelopeItem::FixedX},
+        {0.25, 0.9, 0.0, MEnvelopeItemType::Free1, MEnvelopeItem::LockSides | MEnvelopeItem::Selected},
+        {0.5, 0.4, 0.5, MEnvelopeItemType::Sines, MEnvelopeItem::LockSides | MEnvelopeItem::Proportional},
+        {0.75, 0.6, 0.0, MEnvelopeItemType::Smooth1, MEnvelopeItem::Locked},
+        {1.0, 0.2, 0.0, MEnvelopeItemType::Mode2, MEnvelopeItem::FixedX},
+    };
+    for (GalleryPoint const& p : points) {
+      auto* item = new MEnvelopeItem();
+      item->x = p.x;
+      item->y = p.y;
+      item->c = p.c;
+      item->Type = p.type;
+      item->flags = p.flags;
+      item->SmoothX1 = item->SmoothX2 = 0.3;
+      graph.Envelope->points.Add(item);
+    }
+    graph.Envelope->OverrideUnitsX = 8;
+    editor.AddGraph(graph, 1);
+  }
+
+  MEnvelopeGraph graph;
 };
 
 // Shows the window, saves the editor's part of its screenshot as <name>.png and prints the
@@ -212,6 +247,7 @@ int RunGallery(std::string const& folder) {
     window.Flags.AutoSaveState = false;
     window.LoadDefinition(definition);
     std::unique_ptr<GraphGallery> layers;
+    std::unique_ptr<EnvelopeGallery> envelope;
     if (std::strcmp(entry.name, "piano") == 0) {
       auto* piano = new MPiano(&window, MString("piano"), 1);
       piano->MinimalClientSize = MVector2DT<int>(520, 90);
@@ -224,7 +260,12 @@ int RunGallery(std::string const& folder) {
       result = 1;
       continue;
     }
-    if (auto* graph = dynamic_cast<MGraphEditor*>(editor)) layers = std::make_unique<GraphGallery>(*graph);
+    if (auto* graph = dynamic_cast<MGraphEditor*>(editor)) {
+      if (std::strcmp(entry.name, "envelopegraph") == 0)
+        envelope = std::make_unique<EnvelopeGallery>(*graph);
+      else
+        layers = std::make_unique<GraphGallery>(*graph);
+    }
     result |= ShowAndShoot(window, *editor, entry.name, folder);
   }
   result |= ShowCodeMadeEditors(folder);
