@@ -112,13 +112,12 @@ void MEnvelopeGraphMenu::GetTypeIconPath(int type, MPolygonT<MVector2DT<double>>
   path.Add(MVector2DT<double>(3, 45));
   auto add = [&](double x, double y) { path.Add(MVector2DT<double>(x, y)); };
   if (type == MEnvelopeItemType::Stairs) {
-    double const stairs[][2] = {{13.5, 45},    {13.5, 31.14}, {24, 31.14}, {24, 17.28},
-                                {34.5, 17.28}, {34.5, 3},     {45, 3}};
+    double const stairs[][2] = {{13.5, 45}, {13.5, 31.14}, {24, 31.14}, {24, 17.28}, {34.5, 17.28}, {34.5, 3}, {45, 3}};
     for (auto const& p : stairs) add(p[0], p[1]);
     return;
   }
   if (type == MEnvelopeItemType::Pulses) {
-    double const pulses[][2] = {{3, 3},  {13.5, 3},  {13.5, 45}, {24, 45}, {24, 3},
+    double const pulses[][2] = {{3, 3},    {13.5, 3},  {13.5, 45}, {24, 45}, {24, 3},
                                 {34.5, 3}, {34.5, 45}, {45, 45},   {45, 3}};
     for (auto const& p : pulses) add(p[0], p[1]);
     return;
@@ -197,8 +196,8 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
 
   auto* groupA = new MLayoutTop(this);
   DrawingMode = check(this, "DrawingMode", "Drawing mode",
-                      "Drawing mode hides smoothing and curvatures and lets you draw the shape.", Envelope.DrawingMode != 0,
-                      &MEnvelopeGraphMenu::OnGlobalChange);
+                      "Drawing mode hides smoothing and curvatures and lets you draw the shape.",
+                      Envelope.DrawingMode != 0, &MEnvelopeGraphMenu::OnGlobalChange);
   groupA->Add(DrawingMode);
   Locked = check(this, "Locked", "Locked", "Locked points cannot be moved or changed.", LockedCount == n,
                  &MEnvelopeGraphMenu::OnLockChange);
@@ -234,8 +233,8 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
 
   auto* groupC = new MLayoutTop(this);
   if (offerInsert) {
-    MButton* insert = button(this, "Insert", "Insert point", "Creates a point at mouse position.", MStdIcon::Pencil,
-                             nullptr);
+    MButton* insert =
+        button(this, "Insert", "Insert point", "Creates a point at mouse position.", MStdIcon::Pencil, nullptr);
     insert->ModalValue = static_cast<MModalValue::Enum>(InsertResult);
     insert->SetEnabled(Envelope.points.GetCount() < Graph.MaxPoints ? 1 : 0);
     groupC->Add(insert);
@@ -269,7 +268,8 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
   (new MLayoutTop(this))->Add(curvature);
   TypeSelector = new MSelector(curvature, MString("Value"));
   for (int t = 0; t < TypeCount; ++t)
-    TypeSelector->AddItem(MContent(MString(MEnvelopeItemType::Names[t]), *TypeIcons[t], MStdColor::Shape, MSide::Bottom));
+    TypeSelector->AddItem(
+        MContent(MString(MEnvelopeItemType::Names[t]), *TypeIcons[t], MStdColor::Shape, MSide::Bottom));
   TypeSelector->ColumnCount = 6;
   TypeSelector->SetSelected(MTypeStorage<int, int>(static_cast<int>(first.Type)), 0);
   TypeSelector->OnChange.Add(this, &MEnvelopeGraphMenu::OnCurvatureChange);
@@ -289,10 +289,10 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
                        "If enabled the smoothing area size will be defined by the smaller side.",
                        (first.flags & MEnvelopeItem::Proportional) != 0, &MEnvelopeGraphMenu::OnProportionalChange);
   sides->Add(Proportional);
-  FasterSmoothness = check(smoothing, "FasterSmoothness", "Faster smoothing",
-                           "Enables slightly faster algorithm, which can however often cause unnecessary curving.",
-                           first.SmoothingType != MEnvelopeSmoothingType::Mode1,
-                           &MEnvelopeGraphMenu::OnSmoothnessCheckChange);
+  FasterSmoothness =
+      check(smoothing, "FasterSmoothness", "Faster smoothing",
+            "Enables slightly faster algorithm, which can however often cause unnecessary curving.",
+            first.SmoothingType != MEnvelopeSmoothingType::Mode1, &MEnvelopeGraphMenu::OnSmoothnessCheckChange);
   (new MLayoutTop(smoothing))->Add(FasterSmoothness);
   (new MLayoutTop(smoothing))
       ->Add(button(smoothing, "Clear", "Clear smoothing", "Makes the smoothing length zero, thus disabled.",

@@ -33,7 +33,9 @@ namespace {
 MString StepSequencerText(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 // A step shape of the table: shapes outside it read as the flat step.
-char StepSequencerSafeShape(int shape) { return shape >= 0 && shape < MSignalGenerator::StepShapeCount ? char(shape) : 0; }
+char StepSequencerSafeShape(int shape) {
+  return shape >= 0 && shape < MSignalGenerator::StepShapeCount ? char(shape) : 0;
+}
 
 }  // namespace
 
@@ -171,7 +173,8 @@ void MStepSequencerEditor::CreateTypePanel() {
 void MStepSequencerEditor::CreateSettings(MEditorMode::Enum mode) {
   if (mode < 0) mode = MWindows::EditorMode;
   new MLayoutGrid(this, Generator ? 4 : 2, 0);
-  CountControl = CreateLabelByMode(mode, MContent(StepSequencerText("Number of steps")), MString("Count"), &CountValue, 0);
+  CountControl =
+      CreateLabelByMode(mode, MContent(StepSequencerText("Number of steps")), MString("Count"), &CountValue, 0);
   if (CountControl) CountControl->OnChange.Add(this, &MStepSequencerEditor::OnCountChange);
   if (!Generator) return;
   QuantizationValue.Variable = MTypeStorage<int, int>(&Generator->StepQuantization);
@@ -196,7 +199,8 @@ void MStepSequencerEditor::CreateSettings(MEditorMode::Enum mode) {
        &MStepSequencerEditor::OnRandomTypes},
   };
   for (RandomButton const& b : buttons) {
-    auto* button = new MButton(this, MString(b.id), MContent(StepSequencerText(b.text), MStdIcon::Randomize, MSide::Right));
+    auto* button =
+        new MButton(this, MString(b.id), MContent(StepSequencerText(b.text), MStdIcon::Randomize, MSide::Right));
     button->SetHelpMessage(StepSequencerText(b.help));
     button->OnButtonClick.Add(this, b.click);
     row->Add(button);
@@ -209,8 +213,7 @@ void MStepSequencerEditor::ActualiseAxisRenderer() {
   XAxis.Clear();
   int const n = Count ? *Count : 0;
   if (n >= 0) {
-    for (int i = 0; i <= n; ++i)
-      XAxis.Add(n > 0 ? double(i) / n : 0.0, MContent(MString::Printf("%d", i + 1), 0x18));
+    for (int i = 0; i <= n; ++i) XAxis.Add(n > 0 ? double(i) / n : 0.0, MContent(MString::Printf("%d", i + 1), 0x18));
   }
   GraphEditor->AxisX = &XAxis;
   GraphEditor->AxisY = nullptr;
@@ -293,8 +296,8 @@ bool MStepSequencerEditor::SavePreset(MXmlItem& preset, int index, MControl* par
 bool MStepSequencerEditor::LoadPreset(MXmlItem& preset, MControl*) {
   MString const countKey("Count");
   if (preset.HasAttribute(countKey) && Count)
-    *Count = static_cast<int>(std::clamp<long long>(
-        MLocale::StringToInteger(preset.GetAttribute(countKey, MString()), 10), 2, MaxSteps));
+    *Count = static_cast<int>(
+        std::clamp<long long>(MLocale::StringToInteger(preset.GetAttribute(countKey, MString()), 10), 2, MaxSteps));
   MString const quantizationKey("Quantization");
   long long q = 1;
   if (preset.HasAttribute(quantizationKey))

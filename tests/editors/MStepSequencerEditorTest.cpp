@@ -51,8 +51,8 @@ protected:
     levels = generator->StepValues;
     editor = std::make_unique<MStepSequencerEditor>(
         MString("steps"), MString("Step sequencer"), withGenerator ? generator->StepItemCount : plainCount,
-        withGenerator ? &generator->StepValues : &levels, MEditorMode::Sliders, withGenerator ? generator.get() : nullptr,
-        nullptr);
+        withGenerator ? &generator->StepValues : &levels, MEditorMode::Sliders,
+        withGenerator ? generator.get() : nullptr, nullptr);
     guitest::OpenHeadlessWindow(system, *editor, MVector2DT<int>(900, 600));
     editor->Initialize();
     return *editor;

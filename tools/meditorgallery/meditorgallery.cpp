@@ -12,7 +12,6 @@
 
 #include "audio/MAudioBuffer.h"
 #include "core/MException.h"
-#include "generators/MSignalGenerator.h"
 #include "draw/MBitmap.h"
 #include "editors/MAudioImageGraph.h"
 #include "editors/MBarGraph.h"
@@ -23,6 +22,7 @@
 #include "editors/MPiano.h"
 #include "editors/MStepSequencerEditor.h"
 #include "editors/RegisterEditors.h"
+#include "generators/MSignalGenerator.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
 #include "gui/MWindowsModule.h"
