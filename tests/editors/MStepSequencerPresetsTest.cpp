@@ -11,6 +11,9 @@
 #include "io/MClipboard.h"
 #include "tests/presets/PresetManagerTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/widgets/KeyboardTestSupport.h"
+#include "widgets/MButton.h"
+#include "widgets/MEditTextDialog.h"
 
 namespace {
 
@@ -211,6 +214,81 @@ TEST_F(StepPresetInstanceTest, ARunLoadsTheFirstPickAloneOrNothing) {
     EXPECT_TRUE(steps->Presets.State->CurrentPresetName.IsEmpty()) << c.file;
     EXPECT_EQ(presettest::PresetManagerTest::ContentText(*steps->Presets.PresetsButton), "Presets") << c.file;
   }
+}
+
+
+using StepPresetWindow = MPresetManagerT<MStepSequencerEditor>::PresetWindow;
+
+std::vector<std::string> StepWindowRows(StepPresetWindow& window) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < window.List->GetCount(); ++i) rows.push_back(Text(window.List->GetItem(i)->Content.GetText()));
+  return rows;
+}
+
+std::vector<std::string> StepWindowFolders(StepPresetWindow& window) {
+  std::vector<std::string> names;
+  for (MPresetTree* item = window.Tree->GetFirstItem(); item; item = window.Tree->GetNextVisibleItem(item))
+    names.push_back(Text(item->GetContent(nullptr, 0).GetText()));
+  return names;
+}
+
+void ClickStepWindowButton(MControl& parent, char const* id) {
+  auto* button = dynamic_cast<MButton*>(kbdtest::Find(parent, id));
+  ASSERT_NE(button, nullptr) << id;
+  button->OnButtonClick.ExecuteImmediately(MOnClickParams(button, 0, 0));
+}
+
+TEST_F(StepPresetInstanceTest, TheWindowListsNamesAndSortsFolders) {
+  WriteSteps("<preset name=\"\" Count=\"3\"/><preset Count=\"4\"/><preset name=\"Kick\"/>"
+             "<Directory Name=\"beta\"/><Directory Name=\"Alpha\"/><Directory Name=\"\xC3\x89mile\"/>"
+             "<Directory Name=\"alpha 2\"/><Directory Name=\"_x\"/><Directory Name=\"RANDOMIZER\"/>"
+             "<Directory Name=\"randomizer multi\"/>");
+  StepPresetWindow& window = *steps->Presets.SelectPreset(steps.get());
+  EXPECT_EQ(Text(window.ID), "Presets_MStepSequence");
+  EXPECT_EQ(StepWindowRows(window), (std::vector<std::string>{"Unnamed preset", "Kick"}));
+  EXPECT_EQ(StepWindowFolders(window),
+            (std::vector<std::string>{"Default", "_x", "Alpha", "alpha 2", "beta", Text(Wide(u"\u00C9mile"))}));
+  EXPECT_NE(window.RenameButton, nullptr);
+  EXPECT_NE(window.Info, nullptr);
+}
+
+TEST_F(StepPresetInstanceTest, AddAsksTheNameAndReplaceDoesNot) {
+  WriteSteps("<preset name=\"Kick\" info=\"four on the floor\" Count=\"3\" Item0=\"0.25\"/>");
+  StepPresetWindow& window = *steps->Presets.SelectPreset(steps.get());
+  std::string const before = ReadFile(std::string(UserData) + "/synth/MStepSequencepresets.xml");
+
+  // A cancelled name dialog: the file stays, the window stays open.
+  system.ScriptCall([this] {
+    auto* dialog = dynamic_cast<MEditTextDialog*>(system.GetInnermostModalWindow());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Text(dialog->Editor->GetText()), "Preset 2");
+  });
+  system.ScriptClick(MString(), MString("Cancel"));
+  ClickStepWindowButton(*window.List, "add");
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+  EXPECT_EQ(ReadFile(std::string(UserData) + "/synth/MStepSequencepresets.xml"), before);
+  EXPECT_TRUE(window.IsWindowVisible());
+  EXPECT_EQ(window.List->GetCount(), 1);
+
+  // Replace asks only whether to replace: name and information stay, the settings are the editor's.
+  generator->StepItemCount = 6;
+  generator->StepValues[0] = 0.75f;
+  window.List->SetSelected(0, 0);
+  system.ScriptClick(MString(), MString("Button0"));
+  ClickStepWindowButton(*window.List, "replace");
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+  EXPECT_FALSE(window.IsWindowVisible());
+
+  MXmlItem stored;
+  Parse(stored, ReadFile(std::string(UserData) + "/synth/MStepSequencepresets.xml"));
+  ASSERT_EQ(stored.GetSubItemCount(), 1);
+  EXPECT_EQ(Text(stored.GetSubItemAt(0)->GetAttribute(MString("name"), MString())), "Kick");
+  EXPECT_EQ(Text(stored.GetSubItemAt(0)->GetAttribute(MString("info"), MString())), "four on the floor");
+  generator->StepItemCount = 2;
+  generator->StepValues[0] = 0.0f;
+  ASSERT_TRUE(steps->Presets.LoadNextPreset(steps.get(), 1));
+  EXPECT_EQ(generator->StepItemCount, 6);
+  EXPECT_EQ(generator->StepValues[0], 0.75f);
 }
 
 }  // namespace
