@@ -20,6 +20,9 @@ namespace {
 using presettest::Compact;
 using presettest::Parse;
 
+// The step sequencer's manager has the randomizer, the whole button group and the clipboard.
+static_assert(MPresetButtonGroupObject<MStepSequencerEditor> && MPresetClipboardObject<MStepSequencerEditor>);
+
 // The step sequencer's own preset manager "MStepSequence", over a generator and a sandbox.
 class StepPresetInstanceTest : public presettest::PresetManagerTest {
 protected:

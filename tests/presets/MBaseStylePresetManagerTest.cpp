@@ -215,13 +215,18 @@ TEST_F(StylePresetTest, TheColourSchemeReplacesTheSettingsColours) {
 }
 
 
-// The colour-scheme manager has the Presets group and nothing of the randomizer.
+// The colour-scheme manager has the Presets group and nothing of the randomizer or the clipboard.
 template <class P>
 concept StyleManagerRandomizes = requires(P& presets) { presets.Randomize(); };
 template <class P>
 concept StyleManagerHasRandomButton = requires(P& presets, MControl* control) { presets.CreateCaptionButtonRandom(control, 1); };
 template <class P>
 concept StyleManagerHasButtonGroup = requires(P& presets, MControl* control) { presets.CreateCaptionButtons(control, 1); };
+template <class P>
+concept StyleManagerHasClipboard = requires(P& presets, MControl* control) { presets.CreateCaptionButtonsCopyPaste(control); } ||
+                                   requires(P& presets) { presets.ClipboardCopy(); } ||
+                                   requires(P& presets) { presets.ClipboardPaste(); };
+static_assert(!StyleManagerHasClipboard<MBaseStylePresetManager::Presets>);
 static_assert(!StyleManagerRandomizes<MBaseStylePresetManager::Presets>);
 static_assert(!StyleManagerHasRandomButton<MBaseStylePresetManager::Presets>);
 static_assert(!StyleManagerHasButtonGroup<MBaseStylePresetManager::Presets>);
