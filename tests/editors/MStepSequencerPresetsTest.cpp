@@ -85,7 +85,9 @@ TEST_F(StepPresetInstanceTest, TheCaptionHoldsTheWholeButtonGroupWithItsHelp) {
     ids.push_back(Text(button.Name));
     if (ids.back() == "Random") random = &button;
     for (Row const& row : rows)
-      if (Text(button.Name) == row.id) EXPECT_EQ(Text(button.HelpText), row.help) << row.id;
+      if (Text(button.Name) == row.id) {
+        EXPECT_EQ(Text(button.HelpText), row.help) << row.id;
+      }
   }
   for (Row const& row : rows) expected.push_back(row.id);
   EXPECT_EQ(ids, expected);
