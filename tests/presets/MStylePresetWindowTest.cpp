@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "draw/MBitmap.h"
 #include "io/MResourceLibrary.h"
@@ -102,6 +103,28 @@ TEST_F(StylePresetWindowTest, ACompressedSchemeIsListedByItsExpansionAndStaysCom
   ReadStored(stored);
   EXPECT_TRUE(stored.GetSubItemAt(0)->HasAttribute(MString("compressed")));
   EXPECT_FALSE(stored.GetSubItemAt(1)->HasAttribute(MString("compressed"))) << "unnamed presets stay plain";
+}
+
+
+TEST_F(StylePresetWindowTest, FoldersSortWithoutTheRandomizerAndAnEmptyOneOffersOnlyAdd) {
+  WriteFile(SchemeFile(), "<StyleSettings_Darkpresets><preset MainColor0=\"010203FF\"/>"
+                          "<Directory Name=\"beta\"/><Directory Name=\"Alpha\"><preset/></Directory>"
+                          "<Directory Name=\"\xC3\x89mile\"/><Directory Name=\"alpha 2\"/><Directory Name=\"_x\"/>"
+                          "<Directory Name=\"Randomizer\"><preset/></Directory></StyleSettings_Darkpresets>");
+  SchemeWindow& window = *schemes.SelectPreset(&host);
+  std::vector<std::string> folders;
+  for (MPresetTree* item = window.Tree->GetFirstItem(); item; item = window.Tree->GetNextVisibleItem(item))
+    folders.push_back(Text(item->GetContent(nullptr, 0).GetText()));
+  EXPECT_EQ(folders, (std::vector<std::string>{"Default", "_x", "Alpha", "alpha 2", "beta", Text(Wide(u"\u00C9mile"))}));
+  EXPECT_FALSE(Enabled(*window.Tree, "rename")) << "the root";
+  EXPECT_FALSE(Enabled(*window.Tree, "delete")) << "the root";
+
+  window.Tree->SetSelectedItem(window.RootFolder->GetSubItemAt(3), 1);
+  guitest::PumpEvents();
+  ASSERT_EQ(Text(window.Tree->SelectedItem->Name), "beta");
+  EXPECT_TRUE(Enabled(*window.Tree, "rename"));
+  for (char const* id : {"load", "loadrandom", "replace", "delete"}) EXPECT_FALSE(Enabled(*window.List, id)) << id;
+  EXPECT_TRUE(Enabled(*window.List, "add"));
 }
 
 }  // namespace
