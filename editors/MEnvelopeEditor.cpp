@@ -20,7 +20,7 @@ char const* const EnvelopeGraphEditorHelp = "<name>Graph editor</name> lets you 
 MGraphEditor* CreateEnvelopeGraphEditor(MControl& owner) {
   MEnvelopeGraphMenu::Install();
   auto* editor = new MGraphEditor(&owner, MString("EnvelopeEditorGraph"));
-  editor->SetHelpMessage(MTranslator::TranslateMessage(MString(EnvelopeGraphEditorHelp)));
+  editor->SetHelpMessage(MTranslated(EnvelopeGraphEditorHelp));
   return editor;
 }
 

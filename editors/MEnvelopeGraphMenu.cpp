@@ -24,7 +24,6 @@
 
 namespace {
 
-MString EnvelopeMenuText(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 MAlphaOpT<MAlphaOp::Add> const EnvelopeMenuFullCoverage{255};
 
@@ -161,7 +160,7 @@ MEnvelopeGraphMenu::~MEnvelopeGraphMenu() {
 }
 
 void MEnvelopeGraphMenu::Build(char offerInsert) {
-  SetHelpMessage(EnvelopeMenuText(
+  SetHelpMessage(MTranslated(
       "<name>Envelope graph menu</name> provides additional features to edit the graph. Open it using right mouse "
       "button in the graph. Note that if you select some points in the graph, or click on a point for example, the "
       "menu will be different and will cover features related to the selected set of points only."));
@@ -170,11 +169,11 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
     if (List[i]->flags & MEnvelopeItem::Locked) ++LockedCount;
   MString caption;
   if (n == Envelope.points.GetCount())
-    caption = EnvelopeMenuText("Properties of all points");
+    caption = MTranslated("Properties of all points");
   else if (n == 1)
-    caption = EnvelopeMenuText("Point properties");
+    caption = MTranslated("Point properties");
   else
-    caption = MStringFormatter(EnvelopeMenuText("Properties of {0} points")).arg(n);
+    caption = MStringFormatter(MTranslated("Properties of {0} points")).arg(n);
   SetCaption(caption, MCaptionType::Normal);
   SetControlType(MControlType::Window);
   ButtonRow.Create(*this, 0);
@@ -182,14 +181,14 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
 
   auto check = [&](MControl* parent, char const* id, char const* title, char const* info, bool state,
                    void (MEnvelopeGraphMenu::*handler)(MOnNotifyParams&)) {
-    auto* box = new MCheckBoxWithInfo(parent, MString(id), EnvelopeMenuText(title), EnvelopeMenuText(info),
+    auto* box = new MCheckBoxWithInfo(parent, MString(id), MTranslated(title), MTranslated(info),
                                       MTypeStorage<char, char>(char(state ? 1 : 0)));
     box->OnChange.Add(this, handler);
     return box;
   };
   auto button = [&](MControl* parent, char const* id, char const* title, char const* info, MStdIcon::Enum icon,
                     void (MEnvelopeGraphMenu::*handler)(MOnNotifyParams&)) {
-    auto* b = new MButtonWithInfo(parent, MString(id), EnvelopeMenuText(title), EnvelopeMenuText(info), icon);
+    auto* b = new MButtonWithInfo(parent, MString(id), MTranslated(title), MTranslated(info), icon);
     if (handler) b->OnButtonClick.Add(this, handler);
     return b;
   };
@@ -224,7 +223,7 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
                        "In snap to grid mode most operations are moved to the nearest grid.", row.value != 0,
                        &MEnvelopeGraphMenu::OnGlobalChange);
       groupB->Add(*row.box);
-      auto* units = new MButton(this, MString(row.buttonId), MContent(row.icon, 0x18));
+      auto* units = new MButton(this, MString(row.buttonId), MContent(row.icon, MContent::SingleLine));
       units->Properties.SetInt(0, axis);
       units->OnButtonClick.Add(this, &MEnvelopeGraphMenu::OnUnitsOverride);
       groupB->Add(units);
@@ -264,7 +263,7 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
 
   MEnvelopeItem const& first = *List[0];
   auto* curvature = new MPanel(this, MString("Curvature"), 1);
-  curvature->SetCaption(EnvelopeMenuText("Curvature"), MCaptionType::Small);
+  curvature->SetCaption(MTranslated("Curvature"), MCaptionType::Small);
   (new MLayoutTop(this))->Add(curvature);
   TypeSelector = new MSelector(curvature, MString("Value"));
   for (int t = 0; t < TypeCount; ++t)
@@ -279,7 +278,7 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
                    MStdIcon::Reset, &MEnvelopeGraphMenu::OnClearCurvature));
 
   auto* smoothing = new MPanel(this, MString("Smoothing"), 1);
-  smoothing->SetCaption(EnvelopeMenuText("Smoothing"), MCaptionType::Small);
+  smoothing->SetCaption(MTranslated("Smoothing"), MCaptionType::Small);
   (new MLayoutTop(this))->Add(smoothing);
   auto* sides = new MLayoutTop(smoothing);
   LockSides = check(smoothing, "LockSides", "Lock sides", "If enabled smoothing factor will be equal on both sides.",
@@ -442,7 +441,7 @@ void MEnvelopeGraphMenu::OnUnitsOverride(MOnNotifyParams& params) {
     int& units = axis == 0 ? Envelope.OverrideUnitsX : Envelope.OverrideUnitsY;
     MMenu menu(this, MString("UnitsMenu"));
     auto mark = [&](int value) { return units == value ? MStdIcon::CheckBoxOn : MStdIcon::CheckBoxOff; };
-    menu.AddItem(new MMenuItem(EnvelopeMenuText("Disable"), mark(0), 0));
+    menu.AddItem(new MMenuItem(MTranslated("Disable"), mark(0), 0));
     for (int k = 3; k <= 16; ++k) menu.AddItem(new MMenuItem(MString::Printf("%d", k), mark(k), k));
     menu.DoModal(this);
     int const result = menu.ResultID;
@@ -459,7 +458,7 @@ void MEnvelopeGraphMenu::OnStepSequencer(MOnNotifyParams&) {
       Graph.StepCount = 8;
       for (int i = 0; i < 32; ++i) Graph.Steps[i] = static_cast<float>(Graph.BaseLevel);
     }
-    MStepSequencerEditor steps(MString("EnvelopeStepSequencerEditor"), EnvelopeMenuText("Step sequencer"),
+    MStepSequencerEditor steps(MString("EnvelopeStepSequencerEditor"), MTranslated("Step sequencer"),
                                Graph.StepCount, &Graph.Steps, MWindows::EditorMode, nullptr, nullptr);
     steps.MinValue = Envelope.MinY;
     steps.MaxValue = Envelope.MaxY;

@@ -30,7 +30,6 @@ template class MBarGraph<MStepSequencerGraphBase>;
 
 namespace {
 
-MString StepSequencerText(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 // A step shape of the table: shapes outside it read as the flat step.
 char StepSequencerSafeShape(int shape) {
@@ -53,7 +52,7 @@ MStepSequencerEditor::MStepSequencerEditor(MString const& id, MString const& cap
       QuantizationValue(MTypeStorage<int, int>(1), 1, 100) {
   if (!values) throw MException(MString(), MString("The step sequencer needs the step values."), 0);
   QuantizationValue.SpecialValue = 1;
-  QuantizationValue.SpecialText = StepSequencerText("Off");
+  QuantizationValue.SpecialText = MTranslated("Off");
   MControl::Flags.SaveSubControlState = false;
   SetCaptionType(MCaptionType::Normal);
   SetCaptionButtons(MSet<char>(0x08));  // help only
@@ -73,7 +72,7 @@ MStepSequencerEditor::MStepSequencerEditor(MString const& id, MString const& cap
 
   if (generator) {
     // The switch is a bool holding 0 or 1; the button writes nothing else into it.
-    auto* base = new MCaptionButton(MString("StepBaseLowest"), MContent(StepSequencerText("Base on 0%")), 1,
+    auto* base = new MCaptionButton(MString("StepBaseLowest"), MContent(MTranslated("Base on 0%")), 1,
                                     MTypeStorage<char, char>(reinterpret_cast<char*>(&generator->StepBaseLowest)));
     base->OnItem.Add(this, &MStepSequencerEditor::OnStepBaseLowest);
     AddUserCaptionButton(base);
@@ -156,7 +155,7 @@ void MStepSequencerEditor::CreateTypePanel() {
   for (int t = 0; t < ShapeCount; ++t) {
     if (!TypeIcons[t]) TypeIcons[t] = CreateTypeIcon(*this, t);
     if (t == 1) grid = new MLayoutGrid(panel, 4, 0);
-    auto* button = new MButton(panel, MString::Printf("Type%d", t), MContent(*TypeIcons[t], 0x18));
+    auto* button = new MButton(panel, MString::Printf("Type%d", t), MContent(*TypeIcons[t], MContent::SingleLine));
     button->Switchable = true;
     button->Unswitchable = true;
     button->SetSwitchedValue(t);
@@ -174,11 +173,11 @@ void MStepSequencerEditor::CreateSettings(MEditorMode::Enum mode) {
   if (mode < 0) mode = MWindows::EditorMode;
   new MLayoutGrid(this, Generator ? 4 : 2, 0);
   CountControl =
-      CreateLabelByMode(mode, MContent(StepSequencerText("Number of steps")), MString("Count"), &CountValue, 0);
+      CreateLabelByMode(mode, MContent(MTranslated("Number of steps")), MString("Count"), &CountValue, 0);
   if (CountControl) CountControl->OnChange.Add(this, &MStepSequencerEditor::OnCountChange);
   if (!Generator) return;
   QuantizationValue.Variable = MTypeStorage<int, int>(&Generator->StepQuantization);
-  QuantizationControl = CreateLabelByMode(mode, MContent(StepSequencerText("Quantization")), MString("Quantization"),
+  QuantizationControl = CreateLabelByMode(mode, MContent(MTranslated("Quantization")), MString("Quantization"),
                                           &QuantizationValue, 0);
   if (QuantizationControl) QuantizationControl->OnChange.Add(this, &MStepSequencerEditor::OnQuantizationChange);
   new MLayoutOccupyBorder(this, 0, 8, 0, 0);
@@ -200,8 +199,8 @@ void MStepSequencerEditor::CreateSettings(MEditorMode::Enum mode) {
   };
   for (RandomButton const& b : buttons) {
     auto* button =
-        new MButton(this, MString(b.id), MContent(StepSequencerText(b.text), MStdIcon::Randomize, MSide::Right));
-    button->SetHelpMessage(StepSequencerText(b.help));
+        new MButton(this, MString(b.id), MContent(MTranslated(b.text), MStdIcon::Randomize, MSide::Right));
+    button->SetHelpMessage(MTranslated(b.help));
     button->OnButtonClick.Add(this, b.click);
     row->Add(button);
   }
@@ -213,7 +212,7 @@ void MStepSequencerEditor::ActualiseAxisRenderer() {
   XAxis.Clear();
   int const n = Count ? *Count : 0;
   if (n >= 0) {
-    for (int i = 0; i <= n; ++i) XAxis.Add(n > 0 ? double(i) / n : 0.0, MContent(MString::Printf("%d", i + 1), 0x18));
+    for (int i = 0; i <= n; ++i) XAxis.Add(n > 0 ? double(i) / n : 0.0, MContent(MString::Printf("%d", i + 1), MContent::SingleLine));
   }
   GraphEditor->AxisX = &XAxis;
   GraphEditor->AxisY = nullptr;
@@ -226,7 +225,7 @@ void MStepSequencerEditor::ActualiseAxisRenderer() {
   if (q > 1) {
     YAxisSteps.Clear();
     YAxisSteps.ShowMarks = true;
-    for (int i = 0; i < q; ++i) YAxisSteps.Add(double(i) / (q - 1), MContent(MString::Printf("%d", i), 0x18));
+    for (int i = 0; i < q; ++i) YAxisSteps.Add(double(i) / (q - 1), MContent(MString::Printf("%d", i), MContent::SingleLine));
     GraphEditor->AxisY = &YAxisSteps;
   } else {
     YAxisPercents.Initialize(lowest ? 0 : -100, 100, 20);
