@@ -79,8 +79,8 @@ void Plain(benchmark::State& s) {
 void Windowed(benchmark::State& s) {
   Machine machine;
   for (auto _ : s) {
-    MProgressWindow window(MContent("Checking the installation data...", 0x18), nullptr, 0, kBytes, 0, 0, 1,
-                           MString());
+    MProgressWindow window(MContent("Checking the installation data...", MContent::SingleLine), nullptr, 0, kBytes, 0,
+                           0, 1, MString());
     window.Show();
     benchmark::DoNotOptimize(HashFile(&window));
     window.Hide();

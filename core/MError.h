@@ -14,7 +14,7 @@
 
 template <class... Args>
 [[noreturn]] void MThrow(int code, char const* pattern, Args const&... args) {
-  MString text = MTranslator::TranslateMessage(MString(pattern));
+  MString text = MTranslated(pattern);
   if constexpr (sizeof...(Args) > 0) {
     MStringFormatter f(text);
     (f.arg(args), ...);

@@ -6,6 +6,7 @@
 
 #include "core/MEventBase.h"
 #include "core/MEventParams.h"
+#include "core/MScopeGuard.h"
 
 // MEvent, declared further down after the helpers it needs:
 //
@@ -230,12 +231,13 @@ bool MEvent<P, A>::Deliver(P& params, Delivery& delivery) {
     if (!MatchesHandler(handler, params)) continue;
     PrepareHandlerCall(handler, params);
     MEventSynchronizer::Synchronizer->Unlock();
-    try {
+    {
+      MScopeGuard unlink([&] {
+        MEventSynchronizer lock;
+        if (!delivery.eventDestroyed) Unlink(delivery);
+      });
       handler.Invoke(params);
-    } catch (...) {
-      MEventSynchronizer lock;
-      if (!delivery.eventDestroyed) Unlink(delivery);
-      throw;
+      unlink.Dismiss();
     }
     called = true;
     MEventSynchronizer::Synchronizer->Lock(MSynchronizer::WaitForever);

@@ -8,6 +8,7 @@
 
 #include "core/MAssert.h"
 #include "core/MMemory.h"
+#include "core/MScopeGuard.h"
 
 // MList, declared further down after the helpers it needs:
 //
@@ -67,12 +68,10 @@ public:
 
   MList() = default;
   MList(MList const& other) {
-    try {
-      CopyFrom(other);
-    } catch (...) {
-      Clear(false, true);  // the destructor does not run for a half-built copy
-      throw;
-    }
+    // The destructor does not run for a half-built copy.
+    MScopeGuard clear([&] { Clear(false, true); });
+    CopyFrom(other);
+    clear.Dismiss();
   }
   MList& operator=(MList const& other) {
     if (this != &other) {
@@ -497,15 +496,12 @@ public:
     for (int r = 0; r < rows; ++r) rows_[r] = nullptr;
     rowCount_ = rows;
     columnCount_ = columns;
-    try {
-      for (int r = 0; r < rows; ++r) {
-        rows_[r] = static_cast<T*>(MReallocateOrThrow(nullptr, sizeof(T) * static_cast<std::size_t>(columns)));
-        for (int c = 0; c < columns; ++c) ::new (static_cast<void*>(rows_[r] + c)) T();
-      }
-    } catch (...) {
-      Clear();
-      throw;
+    MScopeGuard clear([&] { Clear(); });
+    for (int r = 0; r < rows; ++r) {
+      rows_[r] = static_cast<T*>(MReallocateOrThrow(nullptr, sizeof(T) * static_cast<std::size_t>(columns)));
+      for (int c = 0; c < columns; ++c) ::new (static_cast<void*>(rows_[r] + c)) T();
     }
+    clear.Dismiss();
   }
 
   T& At(int row, int column) {

@@ -29,13 +29,10 @@ MString MLocale::SecondsToStringLong(long long seconds) {
   long long days = seconds / 86400;
   long long rest = seconds - days * 86400;
   long long hours = rest / 3600;
-  if (seconds >= 86400)
-    return MString::Format(MTranslator::TranslateMessage("{0} days, {1} hours")).arg(days).arg(hours);
+  if (seconds >= 86400) return MString::Format(MTranslated("{0} days, {1} hours")).arg(days).arg(hours);
   long long minutes = (rest - hours * 3600) / 60;
-  if (rest >= 3600) return MString::Format(MTranslator::TranslateMessage("{0} hours, {1} min")).arg(hours).arg(minutes);
-  return MString::Format(MTranslator::TranslateMessage("{0} min, {1} sec"))
-      .arg(minutes)
-      .arg(rest - hours * 3600 - minutes * 60);
+  if (rest >= 3600) return MString::Format(MTranslated("{0} hours, {1} min")).arg(hours).arg(minutes);
+  return MString::Format(MTranslated("{0} min, {1} sec")).arg(minutes).arg(rest - hours * 3600 - minutes * 60);
 }
 
 MString MLocale::MillisecondsToString(double seconds) {

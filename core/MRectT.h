@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 template <class T>
 struct MVector2DT;
 
@@ -16,6 +18,24 @@ struct MRectT {
   constexpr MRectT(T left_, T top_, T right_, T bottom_) : left(left_), top(top_), right(right_), bottom(bottom_) {}
 
   constexpr bool operator==(MRectT const&) const = default;
+
+  constexpr bool IsEmpty() const { return right < left || bottom < top; }
+  // What both cover (empty when they do not meet).
+  constexpr MRectT Intersection(MRectT const& r) const {
+    return MRectT(std::max(left, r.left), std::max(top, r.top), std::min(right, r.right), std::min(bottom, r.bottom));
+  }
+  constexpr bool Intersects(MRectT const& r) const { return !Intersection(r).IsEmpty(); }
+  // Grows to the box around both. An empty rectangle takes r unchanged; an empty r leaves a
+  // non-empty rectangle alone.
+  constexpr void Unite(MRectT const& r) {
+    if (IsEmpty()) {
+      *this = r;
+    } else if (!r.IsEmpty()) {
+      *this =
+          MRectT(std::min(left, r.left), std::min(top, r.top), std::max(right, r.right), std::max(bottom, r.bottom));
+    }
+  }
+  constexpr MRectT Moved(T dx, T dy) const { return MRectT(left + dx, top + dy, right + dx, bottom + dy); }
 
   // Inside or on an edge, with a tolerance of 1e-20 for points computed in floating point.
   template <class U>

@@ -42,3 +42,7 @@ private:
 
   MHashList<Item, MItemType::OwnedPointer, BucketCount> items_;
 };
+
+// A message text as every message site shows it: MTranslator::TranslateMessage of the text.
+inline MString MTranslated(MString const& text) { return MTranslator::TranslateMessage(text); }
+inline MString MTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }

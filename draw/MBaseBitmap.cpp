@@ -38,15 +38,12 @@ void MBaseBitmap::DeleteTextures() {
 }
 
 bool MBaseBitmap::ClipRectangle(MRectT<int>& rect) const {
-  rect.left = std::max(rect.left, clipRect_.left);
-  rect.top = std::max(rect.top, clipRect_.top);
-  rect.right = std::min(rect.right, clipRect_.right);
-  rect.bottom = std::min(rect.bottom, clipRect_.bottom);
-  return rect.right < rect.left || rect.bottom < rect.top;
+  rect = rect.Intersection(clipRect_);
+  return rect.IsEmpty();
 }
 
 bool MBaseBitmap::ClipBlockTransfer(MRectT<int>& dest, MVector2DT<int>& srcPos, MBaseBitmap const& source) const {
-  if (dest.right < dest.left || dest.bottom < dest.top) return true;
+  if (dest.IsEmpty()) return true;
   if (dest.left < clipRect_.left) {
     srcPos.x += clipRect_.left - dest.left;
     dest.left = clipRect_.left;
@@ -67,5 +64,5 @@ bool MBaseBitmap::ClipBlockTransfer(MRectT<int>& dest, MVector2DT<int>& srcPos, 
   dest.bottom = std::min(dest.bottom, clipRect_.bottom);
   if (dest.right + srcPos.x - dest.left >= source.width_) dest.right = dest.left + source.width_ - srcPos.x - 1;
   if (dest.bottom + srcPos.y - dest.top >= source.height_) dest.bottom = dest.top + source.height_ - srcPos.y - 1;
-  return dest.right < dest.left || dest.bottom < dest.top;
+  return dest.IsEmpty();
 }

@@ -22,6 +22,7 @@
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MMemory.h"
+#include "core/MScopeGuard.h"
 #include "draw/MBitmap.h"
 #include "io/MFileStream.h"
 #include "io/MStream.h"
@@ -529,7 +530,8 @@ void MBitmap::LoadJPG(MStream& stream) {
   // Rows that were never decoded hold no defined pixels: a failed load leaves the image empty.
   std::optional<RowBlock> rows;
   MVector2DT<int> size;
-  try {
+  {
+    MScopeGuard destroy([&] { jpeg_destroy_decompress(&info); });
     result = DecodeJpeg(
         info, error, stream, streamError,
         [&](MVector2DT<int> decoded) {
@@ -537,11 +539,7 @@ void MBitmap::LoadJPG(MStream& stream) {
           rows.emplace(0, size.x, 4, size.y);
         },
         [&](int y) { return reinterpret_cast<JSAMPROW>(rows->Row(y)); });
-  } catch (...) {
-    jpeg_destroy_decompress(&info);
-    throw;
   }
-  jpeg_destroy_decompress(&info);
   switch (result) {
     case JpegResult::Done:
       AdoptBlock(rows->Release(), size, false);

@@ -13,10 +13,7 @@ MClipRect::~MClipRect() {
 void MClipRect::Set(MRectT<int> const& rect, char intersect) {
   MRectT<int> r = rect;
   if (intersect) {
-    r.left = std::max(r.left, SavedClip.left);
-    r.top = std::max(r.top, SavedClip.top);
-    r.right = std::min(r.right, SavedClip.right);
-    r.bottom = std::min(r.bottom, SavedClip.bottom);
+    r = r.Intersection(SavedClip);
   }
   if (r.right >= r.left && r.bottom >= r.top) {
     Empty = false;

@@ -71,7 +71,7 @@ MColor GradientColor(MColor from, MColor to, int t) {
 
 void MDrawer::FillRectangleGradientDefault(MRectT<int> rect, MColor from, MColor to, MOrientation::Enum orientation,
                                            int op) {
-  if (rect.right < rect.left || rect.bottom < rect.top) return;
+  if (rect.IsEmpty()) return;
   MRectT<int> const clip = GetClipRect();
   if (orientation == MOrientation::Horizontal) {
     long long const n = std::max(1, rect.right - rect.left);

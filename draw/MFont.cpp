@@ -89,10 +89,8 @@ void MFont::Load(unsigned char* data, int size) {
 void MFont::Load(MFontDescriptor& descriptor) {
   const MString path = descriptor.filePath;
   Clear();
-  int const fd = MOpenFontFile(path, true);
-  if (fd < 0) ThrowOpenError(FT_Err_Cannot_Open_Resource);
   FT_Face face = nullptr;
-  int const error = MOpenFontFace(static_cast<FT_Library>(Library), fd, &face);
+  int const error = MOpenKeptFontFace(static_cast<FT_Library>(Library), path, &face);
   if (error) ThrowOpenError(error);
   face_ = face;
   SetFace(face_);

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 // Constant-initialised, so the list exists before any start-up code; destroyed (emptied) at exit.
 constinit MList<MFontDescriptor, MItemType::OwnedPointer> MFont::SystemFonts;
@@ -97,7 +98,7 @@ MStringList FontFolders(bool create = true) {
 // Whether a path from the cache names a regular file below one of the scanned folders. The cache
 // is the user's to write: anything else (a FIFO that would block, a device, a file elsewhere that
 // root should not open, a link) is answered by a scan instead.
-bool IsUsableCachedFont(MString const& path) {
+bool IsUsableCachedFont(MString const& path, struct stat& identity) {
   MCHARBuffer const utf8 = path.GetUTF8(true);
   std::string const text = utf8.GetBytes() ? utf8.GetBytes() : "";
   if (text.find("/../") != std::string::npos || text.find("/./") != std::string::npos) return false;
@@ -113,17 +114,27 @@ bool IsUsableCachedFont(MString const& path) {
   if (!inside) return false;
   int const fd = MOpenFontFile(path, false);
   if (fd < 0) return false;
+  bool const known = fstat(fd, &identity) == 0;
   close(fd);
-  return true;
+  return known;
 }
 
 // The cache file as last read or written, kept while the file is the same object (device and
 // inode) with the same size and modification time: a style asks for several fonts in a row, and another process
 // may edit the file between two of them.
 struct CacheMemo {
+  // A request the cache answered, and the font file checked for it then.
+  struct Answer {
+    MString key;
+    MString filePath;
+    dev_t device;
+    ino_t inode;
+  };
+
   struct stat identity {};
   MXmlItem item;
   bool valid = false;
+  std::vector<Answer> answers;
 
   static bool Identify(MString const& path, struct stat& out) {
     MCHARBuffer const utf8 = path.GetUTF8(true);
@@ -139,6 +150,27 @@ struct CacheMemo {
     identity = seen;
     item = contents;
     valid = true;
+    answers.clear();
+  }
+  void Forget() {
+    valid = false;
+    answers.clear();
+  }
+  // The file of an answer given before while the cache is unchanged and the path still names the
+  // regular file checked then (no link): a style asks for the same few fonts each time.
+  MString const* Find(MString const& path, MString const& key) const {
+    struct stat now {};
+    if (!Identify(path, now) || !Matches(now)) return nullptr;
+    for (Answer const& answer : answers) {
+      if (MLocale::CompareStringsNoCS(answer.key, key) != 0) continue;
+      MCHARBuffer const utf8 = answer.filePath.GetUTF8(true);
+      struct stat font {};
+      if (!utf8.GetBytes() || lstat(utf8.GetBytes(), &font) != 0 || !S_ISREG(font.st_mode) ||
+          font.st_dev != answer.device || font.st_ino != answer.inode)
+        return nullptr;
+      return &answer.filePath;
+    }
+    return nullptr;
   }
 };
 
@@ -158,7 +190,7 @@ bool LoadCache(MString const& path, MXmlItem& cache) {
     cache = memo.item;
     return true;
   }
-  memo.valid = false;
+  memo.Forget();
   try {
     cache.Load(path);
   } catch (MException&) {
@@ -178,7 +210,11 @@ int FindFamily(MString const& name) {
 }  // namespace
 
 #if M_TEST_SEAMS
-void MSetFontFolderRootForTests(MString const& root) { FontRoot::Set(root); }
+void MSetFontFolderRootForTests(MString const& root) {
+  FontRoot::Set(root);
+  // Cached answers were checked against the folders of the old root.
+  Memo().Forget();
+}
 #endif
 
 void MFont::Close() { MFontLibrary::Close(); }
@@ -216,13 +252,26 @@ void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic,
   bool cacheLoaded = false;
   if (EnableSystemCache) {
     cachePath = CachePath();
-    if (!cachePath.IsEmpty()) cacheLoaded = LoadCache(cachePath, cache);
-    // A cached file that is gone or unusable is answered anew, and its entry replaced below.
-    if (cacheLoaded && cache.HasAttribute(key) && IsUsableCachedFont(cache.GetAttribute())) {
+    bool answered = false;
+    if (MString const* kept = cachePath.IsEmpty() ? nullptr : Memo().Find(cachePath, key)) {
+      out.filePath = *kept;
+      answered = true;
+    } else {
+      if (!cachePath.IsEmpty()) cacheLoaded = LoadCache(cachePath, cache);
+      // A cached file that is gone or unusable is answered anew, and its entry replaced below.
+      struct stat font {};
+      if (cacheLoaded && cache.HasAttribute(key) && IsUsableCachedFont(cache.GetAttribute(), font)) {
+        out.filePath = cache.GetAttribute();
+        answered = true;
+        // The memo holds this cache file's contents after a successful load.
+        CacheMemo& memo = Memo();
+        if (memo.valid) memo.answers.push_back(CacheMemo::Answer{key, out.filePath, font.st_dev, font.st_ino});
+      }
+    }
+    if (answered) {
       out.familyName = name;
       out.style =
           static_cast<unsigned char>((out.style & ~(Bold | Italic)) | (bold ? Bold : 0) | (italic ? Italic : 0));
-      out.filePath = cache.GetAttribute();
       return;
     }
   }
@@ -266,7 +315,7 @@ void MFont::GetSystemFontDescriptor(MString const& name, char bold, char italic,
         cache.SetName(MString("MSystemFontCache"));
       }
       cache.SetAttribute(key, out.filePath);
-      Memo().valid = false;
+      Memo().Forget();
       cache.Save(cachePath, 0, MString("utf-8"));
       struct stat written {};
       if (CacheMemo::Identify(cachePath, written)) Memo().Remember(written, cache);

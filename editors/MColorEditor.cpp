@@ -11,6 +11,7 @@
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
+#include "gui/MSystemEventParams.h"
 #include "io/MClipboard.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
@@ -19,8 +20,6 @@
 #include "widgets/MTracker.h"
 
 namespace {
-
-MString ColorEditorTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 MColor ColorEditorHsv(int h, int s, int v) {
   MColor c(255, 255, 255, 255);
@@ -137,7 +136,7 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
   for (int i = 0; i < 4; ++i) {
     MString const name(ColorEditorChannelNames[i]);
     auto* label = new MLabel(this, MString::Printf("%slabel", ColorEditorChannelNames[i]),
-                             MContent(ColorEditorTranslated(ColorEditorChannelNames[i]), 0x18));
+                             MContent(MTranslated(ColorEditorChannelNames[i]), MContent::SingleLine));
     label->LayoutRatio = MVector2DT<int>(0, 0);
     label->LayoutPlacement = 1;
     grid->Add(label);
@@ -146,7 +145,7 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
   for (int k = 0; k < 3; ++k) {
     MString const name(ColorEditorHsvNames[k]);
     auto* box = new MCheckBox(this, MString::Printf("%slabel", ColorEditorHsvNames[k]),
-                              MContent(ColorEditorTranslated(ColorEditorHsvNames[k]), 0x18),
+                              MContent(MTranslated(ColorEditorHsvNames[k]), MContent::SingleLine),
                               MTypeStorage<char, char>(char(k == Field->Fixed ? 1 : 0)));
     FixedGroup.Add(*box);
     box->Properties.SetInt(0, k);
@@ -156,7 +155,7 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
     addTracker(name, HsvValues[k], &MColorEditor::OnHSVTrackerChange);
   }
   HexEdit = new MColorHexEdit(*this);
-  CreateLabelForControl(MContent(ColorEditorTranslated("Hex"), 0x18), HexEdit);
+  CreateLabelForControl(MContent(MTranslated("Hex"), MContent::SingleLine), HexEdit);
   HexEdit->OnChange.Add(this, &MColorEditor::OnHexTyped);
   HexEdit->OnEnter.Add(this, &MColorEditor::OnHexConfirm);
 }

@@ -144,7 +144,7 @@ int MColorEditorField::Event(MSystemEventParams const& event) {
 // ---- the swatch button ----
 
 MColorButton::MColorButton(MControl* parent, MString const& id, MColorStorage color)
-    : MButton(parent, id, MContent(MString(), 0x18)), Color(color) {}
+    : MButton(parent, id, MContent(MString(), MContent::SingleLine)), Color(color) {}
 
 MColorButton::~MColorButton() = default;
 

@@ -16,8 +16,7 @@ void MColorSelectButton::Click(int x, int y) {
     name << "Editor";
     MColorEditor editor(nullptr, name);
     editor.CreateBottomOkCancelButtons(0);
-    editor.MakeWindow(this, MTranslator::TranslateMessage(MString("Select a color")), 1, MVector2DT<int>(0, 0),
-                      MVector2DT<int>(1, 1), 0);
+    editor.MakeWindow(this, MTranslated("Select a color"), 1, MVector2DT<int>(0, 0), MVector2DT<int>(1, 1), 0);
     editor.SetControlType(MControlType::Window);
     editor.SetCaptionType(MCaptionType::Normal);
     editor.FirstInitialize();

@@ -21,8 +21,6 @@
 
 namespace {
 
-MString GraphEditorTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 // Joins a zoomer to one stack of the corner layout, as a definition naming that stack would.
 void GraphEditorPlaceZoomer(MLayoutCorner& corner, MControl& control, char const* target) {
   MXmlItem item;
@@ -403,11 +401,11 @@ int MGraphEditor::GetCursor(MVector2DT<int> const& position, MCursor** cursor) {
 void MGraphEditor::GetHelpInfo(MXmlItem& item) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(item);
-  item.SetAttribute(MString(HelpInfoControlName), GraphEditorTranslated("Graph editor"));
+  item.SetAttribute(MString(HelpInfoControlName), MTranslated("Graph editor"));
   item.SetAttribute(MString(HelpInfoControlAttribute),
-                    GraphEditorTranslated("Graph editor will show and edit one or more graphs."));
+                    MTranslated("Graph editor will show and edit one or more graphs."));
   MString const element(HelpInfoControlItemElement);
-  auto addItem = [&](char const* text) { (new MXmlItem(item, element))->SetValue(GraphEditorTranslated(text)); };
+  auto addItem = [&](char const* text) { (new MXmlItem(item, element))->SetValue(MTranslated(text)); };
   if (Has(ZoomX) || Has(ZoomY))
     addItem("<control>Zoomers</control> below and on the right control zoom and position of the view.");
   if (Has(ZoomX) && Has(ZoomY)) {

@@ -36,8 +36,6 @@ MColor PianoDimmed(MColor c) {
   return MColor(dim(c.red), dim(c.green), dim(c.blue), c.alpha);
 }
 
-MString PianoTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 MRepeaterButton* PianoArrow(MPiano& piano, char const* id, MStdIcon::Enum icon, int step) {
   auto* button = new MRepeaterButton(&piano, MString(id), MContent(icon, 0));
   button->Flags.UseParentHelp = true;
@@ -322,12 +320,12 @@ void MPiano::Paint(MDrawer& drawer) {
 void MPiano::GetHelpInfo(MXmlItem& item) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(item);
-  item.SetAttribute(MString(HelpInfoControlName), PianoTranslated("Piano"));
+  item.SetAttribute(MString(HelpInfoControlName), MTranslated("Piano"));
   item.SetAttribute(MString(HelpInfoControlAttribute),
-                    PianoTranslated("Piano provides easy way to mark a set of keys for some purpose."));
+                    MTranslated("Piano provides easy way to mark a set of keys for some purpose."));
   MString const element(HelpInfoControlItemElement);
   for (char const* text : {"<control>Left mouse button</control> marks or unmarks particular key.",
                            "<control>Mouse-wheel</control> or <control>border buttons</control> scroll the piano if "
                            "it cannot fit."})
-    (new MXmlItem(item, element))->SetValue(PianoTranslated(text));
+    (new MXmlItem(item, element))->SetValue(MTranslated(text));
 }

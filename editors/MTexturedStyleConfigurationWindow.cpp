@@ -14,11 +14,10 @@
 
 namespace {
 
-MString ConfigurationText(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 MPanel* ConfigurationPanel(MControl& window, MLayout& column, char const* id, char const* caption) {
   auto* panel = new MPanel(&window, MString(id));
-  panel->SetCaption(ConfigurationText(caption), MCaptionType::Normal);
+  panel->SetCaption(MTranslated(caption), MCaptionType::Normal);
   panel->LayoutRatio.y = 0;
   column.Add(panel);
   return panel;
@@ -27,7 +26,7 @@ MPanel* ConfigurationPanel(MControl& window, MLayout& column, char const* id, ch
 MSelector* ConfigurationSizeSelector(MPanel& panel, char const* id, char const* label, MValueTextList& scale,
                                      int tag) {
   auto* selector = new MSelector(&panel, MString(id), &scale, 0);
-  panel.CreateLabelForControl(MContent(MString(label), 0x18), selector);
+  panel.CreateLabelForControl(MContent(MString(label), MContent::SingleLine), selector);
   selector->Properties.SetInt(0, tag);
   return selector;
 }
@@ -35,7 +34,7 @@ MSelector* ConfigurationSizeSelector(MPanel& panel, char const* id, char const* 
 MButton* ConfigurationButton(MControl& window, MLayout& row, char const* id, MStdIcon::Enum icon, char const* help) {
   auto* button = new MButton(&window, MString(id), MContent(icon, 0));
   button->MinimalClientSize.y = 24;
-  button->SetHelpMessage(ConfigurationText(help));
+  button->SetHelpMessage(MTranslated(help));
   row.Add(button);
   return button;
 }
@@ -53,7 +52,7 @@ MTexturedStyleConfiguration::MTexturedStyleConfiguration(MControl*, MTexturedSty
   style.GetResourceList(names);
 
   Styles = new MStringListBox(this, MString("styles"));
-  Styles->SetCaption(ConfigurationText("Available styles"), MCaptionType::Normal);
+  Styles->SetCaption(MTranslated("Available styles"), MCaptionType::Normal);
   Styles->MinVisibleRows = 8;
   Styles->MinimalClientSize.x = 300;
   for (int i = 0; i < names.GetCount(); ++i) {
@@ -85,19 +84,19 @@ MTexturedStyleConfiguration::MTexturedStyleConfiguration(MControl*, MTexturedSty
   for (int i = 0; i < 4; ++i) {
     auto* button = new MColorSelectButton(colors, MString::Printf("maincoloreditor%d", i),
                                           MColorStorage(&style.originalMainColors[i]));
-    colors->CreateLabelForControl(MContent(ConfigurationText(labels[i]), 0x18), button);
-    MString caption = ConfigurationText("Main color {0}");
+    colors->CreateLabelForControl(MContent(MTranslated(labels[i]), MContent::SingleLine), button);
+    MString caption = MTranslated("Main color {0}");
     caption.ReplaceAll(MString("{0}"), MString::Printf("%d", i));
     button->SetCaption(caption, MCaptionType::Normal);
     button->SetHelpMessage(
-        ConfigurationText("<name>Color button</name> shows a color editor to configure particular color."));
+        MTranslated("<name>Color button</name> shows a color editor to configure particular color."));
     button->MinimalClientSize.y = 32;
     button->Flags.EnableSaveState = false;
     button->OnChange.Add(base, &MBaseStyleConfiguration::OnColorChange);
   }
-  auto* invert = new MCaptionButton(MString("InvertColors"), MContent(MString("Invert"), 0x18), 1,
+  auto* invert = new MCaptionButton(MString("InvertColors"), MContent(MString("Invert"), MContent::SingleLine), 1,
                                     MTypeStorage<char, char>(&style.inverted));
-  invert->HelpText = ConfigurationText(
+  invert->HelpText = MTranslated(
       "<name>Invert button</name> toggles between the normal and inverted state, where bright colors become dark "
       "and vice versa.");
   invert->OnItem.Add(base, &MBaseStyleConfiguration::OnColorChange);

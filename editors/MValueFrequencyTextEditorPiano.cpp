@@ -25,7 +25,7 @@ MValueFrequencyTextEditorPiano::MValueFrequencyTextEditorPiano(MEditTextDialog& 
   auto* knob = new MKnob(this, MString("Tuning"), &Tuning, 0);
   MString const label("Tuning");
   knob->SetLabelContent(
-      MContent(MTranslator::Translator ? MTranslator::Translator->Translate(label, MString()) : label, 0x18));
+      MContent(MTranslator::Translator ? MTranslator::Translator->Translate(label, MString()) : label, MContent::SingleLine));
   knob->LayoutRatio.y = 0;
   (new MLayoutLeft(this))->Add(knob);
   knob->LayoutParameter = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/MDrawingEnumerations.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
 #include "draw/MDrawer.h"
@@ -12,8 +13,6 @@
 #include "io/MXmlItem.h"
 
 namespace {
-
-MString VectorEditorTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 }  // namespace
 
@@ -136,12 +135,11 @@ int MVector2DEditor::Event(MSystemEventParams const& event) {
 void MVector2DEditor::GetHelpInfo(MXmlItem& item) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(item);
-  item.SetAttribute(MString(HelpInfoControlName), VectorEditorTranslated("Vector editor"));
+  item.SetAttribute(MString(HelpInfoControlName), MTranslated("Vector editor"));
   item.SetAttribute(MString(HelpInfoControlAttribute),
-                    VectorEditorTranslated("Vector editor is a simple control used to specify a 2D vector."));
+                    MTranslated("Vector editor is a simple control used to specify a 2D vector."));
   (new MXmlItem(item, MString(HelpInfoControlItemElement)))
-      ->SetValue(
-          VectorEditorTranslated("<control>Click/drag using left mouse button</control> to set the vector direction."));
+      ->SetValue(MTranslated("<control>Click/drag using left mouse button</control> to set the vector direction."));
 }
 
 bool MVector2DEditor::HasHelpInfo() const { return true; }

@@ -1,6 +1,7 @@
 #include "editors/RegisterEditors.h"
 
 #include "editors/MColorSelectButton.h"
+#include "editors/MEnvelopeGraphMenu.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MSignalGeneratorEditor.h"
 #include "editors/MTexturedStyleConfigurationWindow.h"
@@ -20,4 +21,5 @@ void RegisterEditors() {
   MProvideXmlKeyword("colorselectbutton", MRegisterXmlControl<MColorSelectButton>);
   MFrequencyTextEditor = &MValueFrequencyTextEditorPiano::AddToDialog;
   MTexturedStyle::TexturedConfigurationWindow = &MShowTexturedStyleConfiguration;
+  MEnvelopeGraphMenu::Install();
 }

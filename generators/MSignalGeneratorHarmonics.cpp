@@ -129,7 +129,7 @@ void MSignalGenerator::AnalyseSample(double& synthesisWeight) {
   synthesisWeight = 1;
   int const len = h.Sample.GetLength();
   if (len < kHarmN || !h.Sample.GetChannel(0)) {
-    h.SampleInfo = MTranslator::TranslateMessage(MString("Sample not loaded or too short."));
+    h.SampleInfo = MTranslated("Sample not loaded or too short.");
     return;
   }
   float const* s = h.Sample.GetChannel(0);
@@ -151,7 +151,7 @@ void MSignalGenerator::AnalyseSample(double& synthesisWeight) {
     detector->Process(s + start, n);
     pitch = detector->GetPitch();
   }
-  auto undetected = [&h] { h.SampleInfo = MTranslator::TranslateMessage(MString("Unable to detect sample pitch.")); };
+  auto undetected = [&h] { h.SampleInfo = MTranslated("Unable to detect sample pitch."); };
   if (!(pitch > 10)) {
     undetected();
     return;
@@ -218,9 +218,9 @@ void MSignalGenerator::AnalyseSample(double& synthesisWeight) {
   h.SamplePeriod.Create(1, rate, kHarmN, 0);
   std::memcpy(h.SamplePeriod.GetChannel(0), Scratch1, sizeof(Scratch1));
   ConvertBufferToHarmonics(Scratch1);
-  MString const pattern = MTranslator::TranslateMessage(
-      MString("Sample analyzed successfully.\nDetected pitch {0} Hz ({4}), length of a period {1} samples ({2}), "
-              "analyzed {3}"));
+  MString const pattern =
+      MTranslated("Sample analyzed successfully.\nDetected pitch {0} Hz ({4}), length of a period {1} samples ({2}), "
+                  "analyzed {3}");
   h.SampleInfo = MString::Format(pattern)
                      .arg(pitch)
                      .arg(L)

@@ -139,8 +139,7 @@ void MControl::OnCloseHandler(MOnNotifyParams&) {
 
 bool MControl::CanClose() {
   if (!Flags.ConfirmClose) return true;
-  return MAskYesNo(MTranslator::TranslateMessage("Are you sure you want to close the application?"), this, 1,
-                   MString());
+  return MAskYesNo(MTranslated("Are you sure you want to close the application?"), this, 1, MString());
 }
 
 bool MControl::IsMinimizable() {

@@ -5,12 +5,9 @@
 #include "draw/MDrawer.h"
 #include "gui/MControl.h"
 #include "gui/MControlLock.h"
-#include "gui/MPaintRects.h"
 #include "gui/MRenderer.h"
 #include "gui/MStyle.h"
 #include "gui/MWindowSystem.h"
-
-using namespace MPaintRects;
 
 // Exists before any other global runs: painting may start from any static initialiser.
 constinit MLock MControl::MPaintingInfo::Lock;
@@ -25,7 +22,7 @@ void MControl::Invalidate(MRectT<int> rect) {
     window->DirtyPending = 1;
     return;
   }
-  rect = Intersect(rect, VisibleRect);
+  rect = rect.Intersection(VisibleRect);
   InvalidateControl(rect);
   // One column and one row beyond the rectangle, so the platform's repaint always covers it.
   MRectT<int> const inWindow(rect.left + TotalPosition.x, rect.top + TotalPosition.y, rect.right + TotalPosition.x + 1,
@@ -35,12 +32,12 @@ void MControl::Invalidate(MRectT<int> rect) {
     window->DirtyPending = 1;
     window->DirtyRect = inWindow;
   } else {
-    Unite(window->DirtyRect, inWindow);
+    window->DirtyRect.Unite(inWindow);
   }
 }
 
 bool MControl::InvalidateControl(MRectT<int> const& rect) {
-  if (IsEmpty(rect) || !Window || Window->Flags.RepaintWholeWindow || !Window->Renderer) return false;
+  if (rect.IsEmpty() || !Window || Window->Flags.RepaintWholeWindow || !Window->Renderer) return false;
   MLocker lock(MPaintingInfo::Lock);
   return Window->Renderer->InvalidateControl(*this, rect);
 }
@@ -81,7 +78,7 @@ void MControl::AcquireRepaintRectangle(MRectT<int>* into) {
   AcquiredRepaintPending = RepaintPending;
   if (into) {
     AcquiredRepaintPending = 1;
-    Unite(AcquiredRepaintRect, *into);
+    AcquiredRepaintRect.Unite(*into);
   }
   for (int i = 0; i < Children.GetCount(); ++i) {
     MControl* child = Children[i];
@@ -91,11 +88,11 @@ void MControl::AcquireRepaintRectangle(MRectT<int>* into) {
       child->RepaintRect = MRectT<int>(0, 0, -1, -1);
       continue;
     }
-    MRectT<int> part = Intersect(AcquiredRepaintRect, child->GetRect());
-    if (IsEmpty(part)) {
+    MRectT<int> part = AcquiredRepaintRect.Intersection(child->GetRect());
+    if (part.IsEmpty()) {
       child->AcquireRepaintRectangle(nullptr);
     } else {
-      part = Moved(part, -child->GetX(), -child->GetY());
+      part = part.Moved(-child->GetX(), -child->GetY());
       child->AcquireRepaintRectangle(&part);
     }
   }
@@ -112,10 +109,10 @@ void MControl::PaintDispatch(MPaintContext const& context) {
   MRenderer* renderer = Window ? Window->Renderer : nullptr;
   if (renderer) {
     if (Window->Flags.RepaintWholeWindow) {
-      if (!IsEmpty(VisibleRect)) renderer->PaintControl(*this, VisibleRect, context);
+      if (!VisibleRect.IsEmpty()) renderer->PaintControl(*this, VisibleRect, context);
     } else if (AcquiredRepaintPending) {
-      MRectT<int> const part = Intersect(VisibleRect, AcquiredRepaintRect);
-      if (!IsEmpty(part)) renderer->PaintControl(*this, part, context);
+      MRectT<int> const part = VisibleRect.Intersection(AcquiredRepaintRect);
+      if (!part.IsEmpty()) renderer->PaintControl(*this, part, context);
     }
   }
   Inverted = inverted;

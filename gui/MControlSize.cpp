@@ -6,7 +6,6 @@
 #include "gui/MControl.h"
 #include "gui/MControlLock.h"
 #include "gui/MLayout.h"
-#include "gui/MPaintRects.h"
 #include "gui/MRenderer.h"
 #include "gui/MStyle.h"
 #include "gui/MSystemEventParams.h"
@@ -348,16 +347,12 @@ void MControl::InitializeControl() {
     VisibleRect = MRectT<int>(0, 0, used.x - 1, used.y - 1);
     return;
   }
-  auto intersect = [](MRectT<int> a, MRectT<int> const& b) {
-    return MRectT<int>(std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                       std::min(a.bottom, b.bottom));
-  };
   MRectT<int> rect = GetRect();
   // A control a layout placed lies in the part of the client area that layout took, outside the
   // remainder the layouts leave in ClientRect: it is clipped to the whole client area.
   bool const wholeClientArea = Flags.IsClientLayout || Flags.LaidOut;
-  if (!Flags.Overlay) rect = intersect(rect, wholeClientArea ? Parent->FullClientRect : Parent->ClientRect);
-  rect = intersect(rect, Parent->VisibleRect);
+  if (!Flags.Overlay) rect = rect.Intersection(wholeClientArea ? Parent->FullClientRect : Parent->ClientRect);
+  rect = rect.Intersection(Parent->VisibleRect);
   int const x = GetX(), y = GetY();
   VisibleRect = MRectT<int>(rect.left - x, rect.top - y, rect.right - x, rect.bottom - y);
 }
@@ -381,10 +376,7 @@ void MControl::ExecuteLayout() {
   MRectT<int> rect = ClientRect;
   for (int i = 0; i < Layouts.GetCount(); ++i) rect = Layouts[i]->ExecuteLayout(*this, rect);
   ClientRect = rect;
-  ControlRect.left = std::max(ControlRect.left, rect.left);
-  ControlRect.top = std::max(ControlRect.top, rect.top);
-  ControlRect.right = std::min(ControlRect.right, rect.right);
-  ControlRect.bottom = std::min(ControlRect.bottom, rect.bottom);
+  ControlRect = ControlRect.Intersection(rect);
   if (ClientLayoutControl) ClientLayoutControl->LayoutItself(ClientRect);
 }
 
@@ -761,7 +753,7 @@ int MRenderer::MarkRepaintRect(MControl& control, MRectT<int> const& rect) {
   if (rect.left >= repaint.left && rect.top >= repaint.top && rect.right <= repaint.right &&
       rect.bottom <= repaint.bottom)
     return 0;
-  MPaintRects::Unite(repaint, rect);
+  repaint.Unite(rect);
   control.RepaintPending = 1;
   return 1;
 }

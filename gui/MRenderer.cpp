@@ -7,10 +7,7 @@
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MDrawerUsingStyle.h"
 #include "gui/MControl.h"
-#include "gui/MPaintRects.h"
 #include "gui/MStyle.h"
-
-using namespace MPaintRects;
 
 namespace {
 
@@ -82,7 +79,7 @@ bool MRenderer_ToWindow::InvalidateControl(MControl& control, MRectT<int> const&
   if (MarkWindow && control.Window && control.Window != &control) {
     MControl& window = *control.Window;
     MarkRepaintRect(window,
-                    Intersect(Moved(rect, control.TotalPosition.x, control.TotalPosition.y), window.VisibleRect));
+                    rect.Moved(control.TotalPosition.x, control.TotalPosition.y).Intersection(window.VisibleRect));
   }
   return true;
 }
@@ -110,7 +107,7 @@ bool MRenderer_MBitmap::InvalidateControl(MControl& control, MRectT<int> const& 
   if (!MarkRepaintRect(control, rect)) return false;
   SurfacePlace const place = FindSurface(control);
   if (place.own) return true;
-  if (place.owner) MarkRepaintRect(*place.owner, Intersect(Moved(rect, place.dx, place.dy), place.owner->VisibleRect));
+  if (place.owner) MarkRepaintRect(*place.owner, rect.Moved(place.dx, place.dy).Intersection(place.owner->VisibleRect));
   return true;
 }
 
@@ -133,7 +130,7 @@ void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip,
     bitmap->Create(size);
   }
   MRectT<int> const bounds(0, 0, bitmap->GetWidth() - 1, bitmap->GetHeight() - 1);
-  bitmap->SetClipRect(Intersect(clip, bounds));
+  bitmap->SetClipRect(clip.Intersection(bounds));
 
   MBitmap* beneath = place.owner ? ControlBitmap(*place.owner) : nullptr;
   if (place.owner) {
@@ -151,7 +148,7 @@ void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip,
   }
   bitmap->SetClipRect(bounds);
 
-  context.WindowDrawer().BitBlt(Moved(clip, control.TotalPosition.x, control.TotalPosition.y), *bitmap,
+  context.WindowDrawer().BitBlt(clip.Moved(control.TotalPosition.x, control.TotalPosition.y), *bitmap,
                                 MVector2DT<int>(clip.left, clip.top), 255, MColorOp::Copy);
 }
 
@@ -174,9 +171,9 @@ void MRenderer_MBitmap::PaintIntoOwner(MControl& control, MRectT<int> const& cli
   }
   target->SetClipRect(MRectT<int>(0, 0, target->GetWidth() - 1, target->GetHeight() - 1));
   MRectT<int> const painted =
-      Intersect(Moved(clip, dx, dy), MRectT<int>(0, 0, target->GetWidth() - 1, target->GetHeight() - 1));
-  if (IsEmpty(painted)) return;
-  context.WindowDrawer().BitBlt(Moved(painted, control.TotalPosition.x - dx, control.TotalPosition.y - dy), *target,
+      clip.Moved(dx, dy).Intersection(MRectT<int>(0, 0, target->GetWidth() - 1, target->GetHeight() - 1));
+  if (painted.IsEmpty()) return;
+  context.WindowDrawer().BitBlt(painted.Moved(control.TotalPosition.x - dx, control.TotalPosition.y - dy), *target,
                                 MVector2DT<int>(painted.left, painted.top), 255, MColorOp::Copy);
 }
 

@@ -9,7 +9,6 @@
 #include "draw/MBitmap.h"
 #include "draw/MDrawerToMBitmap.h"
 #include "gui/MControl.h"
-#include "gui/MPaintRects.h"
 
 struct MWindowStates {
   MRectT<int> RestoreRect{0, 0, -1, -1};  // the placement a maximized window returns to
@@ -39,7 +38,7 @@ struct MWindowStates {
   void UnMaximize(MControl& control) {
     if (!IsMaximized) return;
     IsMaximized = false;
-    if (!MPaintRects::IsEmpty(RestoreRect)) control.SetWindowPositionAndSize(RestoreRect);
+    if (!RestoreRect.IsEmpty()) control.SetWindowPositionAndSize(RestoreRect);
   }
 
   // Records damage and asks for a paint; a window repainted whole takes its whole size.
@@ -49,7 +48,7 @@ struct MWindowStates {
       MVector2DT<int> const size = GetWindowSize();
       rect = MRectT<int>(0, 0, size.x - 1, size.y - 1);
     }
-    MPaintRects::Unite(Damage, rect);
+    Damage.Unite(rect);
     PaintRequested = true;
   }
 

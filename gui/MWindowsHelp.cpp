@@ -9,8 +9,6 @@
 
 namespace {
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 constexpr char const* Separator = "<justify><s/></justify>";
 
 // The help tags of the widgets' texts, as tag sets of the page.
@@ -27,7 +25,7 @@ constexpr char const* TagSets =
 
 MString Heading(char const* text) {
   MString heading("<center invert=1 singleline=1><l2>");
-  heading << Translated(text) << "</l2></center>";
+  heading << MTranslated(text) << "</l2></center>";
   return heading;
 }
 
@@ -78,8 +76,9 @@ MWindows::HelpPage MWindows::BuildHelpPage(MHelpReason::Enum reason, MControl& c
   }
   if (!sub.IsEmpty()) {
     body << "<p/><p><i><cgreen>"
-         << Translated("Move mouse cursor on a control and press F1 to get detailed info about it. If the F1 key is "
-                       "captured by another application, try using Ctrl+F1 or Ctrl+H.")
+         << MTranslated(
+                "Move mouse cursor on a control and press F1 to get detailed info about it. If the F1 key is "
+                "captured by another application, try using Ctrl+F1 or Ctrl+H.")
          << "</cgreen></i></p>";
   }
 

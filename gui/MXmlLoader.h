@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <tuple>
 #include <type_traits>
 
@@ -75,14 +76,9 @@ public:
   public:
     using ValueCreator::ValueCreator;
     MValue* Create(MXmlItem& item) override {
-      T* value = new T();
-      try {
-        value->LoadDefinition(item);
-      } catch (...) {
-        delete value;
-        throw;
-      }
-      return value;
+      auto value = std::make_unique<T>();
+      value->LoadDefinition(item);
+      return value.release();
     }
   };
 

@@ -19,8 +19,8 @@ bool SameName(MString const& a, MString const& b) { return MLocale::CompareStrin
 }  // namespace
 
 MComponentSetupPage::MComponentSetupPage(MControl* parent, MString id) : MSetupPage(parent, id) {
-  auto* header = new MStaticHeader(
-      this, MString("header"), MTranslator::TranslateMessage(MString("Select components you want to install, then click Next.")));
+  auto* header = new MStaticHeader(this, MString("header"),
+                                   MTranslated("Select components you want to install, then click Next."));
   (new MLayoutTop(this))->Add(header);
 
   componentList = new MComponentListBox(this, MString("componentpanel"));

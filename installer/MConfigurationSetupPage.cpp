@@ -10,8 +10,8 @@
 #include "richtext/MSTML.h"
 
 MConfigurationSetupPage::MConfigurationSetupPage(MControl* parent, MString id) : MSetupPage(parent, id) {
-  auto* header = new MStaticHeader(
-      this, MString("header"), MTranslator::TranslateMessage(MString("Click the type of setup you prefer, then click Next.")));
+  auto* header =
+      new MStaticHeader(this, MString("header"), MTranslated("Click the type of setup you prefer, then click Next."));
   (new MLayoutTop(this))->Add(header);
   auto* client = new MLayoutVertical(this);
 

@@ -22,8 +22,6 @@ namespace {
 
 using namespace MSetupDefinition;
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 MString Joined(MString const& a, char const* b) {
   MString joined(a);
   joined << b;
@@ -62,7 +60,7 @@ MDirectorySetupPage::MDirectorySetupPage(MControl* parent, MString id, DialogFac
     };
   MSetupWindow& window = GetSetupWindow();
   auto* header =
-      new MStaticHeader(this, MString("header"), Translated("Specify installation directories, then click Next."));
+      new MStaticHeader(this, MString("header"), MTranslated("Specify installation directories, then click Next."));
   (new MLayoutTop(this))->Add(header);
   auto* grid = new MLayoutGrid(this, 3, 0);
 
@@ -77,12 +75,13 @@ MDirectorySetupPage::MDirectorySetupPage(MControl* parent, MString id, DialogFac
     bool const hidden = GetInteger(directory, MString("Hidden"), 0) != 0;
     MString const name = GetRequired(directory, MString("id"));
 
-    auto* caption = new MStatic(this, Joined(name, "label"), MContent(GetRequired(directory, MString("name")), 0x18));
+    auto* caption = new MStatic(this, Joined(name, "label"),
+                                MContent(GetRequired(directory, MString("name")), MContent::SingleLine));
     caption->SetFont(MStdFont::Bold);
     caption->AdaptSize();
     auto* edit = new MEdit(this, name, MString(), 1);
     edit->MinimalClientSize.x = 300;
-    auto* button = new MButton(this, Joined(name, "browse"), MContent(Translated("Browse"), 0x18));
+    auto* button = new MButton(this, Joined(name, "browse"), MContent(MTranslated("Browse"), MContent::SingleLine));
     button->LayoutRatio.x = 0;
     button->OnButtonClick.Add(this, &MDirectorySetupPage::OnBrowseForDirectory);
     grid->Add(caption);
@@ -197,7 +196,7 @@ void MDirectorySetupPage::OnBrowseForDirectory(MOnNotifyParams& params) {
   // A failing dialog is reported here: past this handler it would end the installation.
   try {
     MString const current = MFile::GetCorrectPath(edit->GetText());
-    std::unique_ptr<DirectoryDialog> dialog = dialogs_(Translated("Select directory"), MString("/"));
+    std::unique_ptr<DirectoryDialog> dialog = dialogs_(MTranslated("Select directory"), MString("/"));
     dialog->SetSelectedPath(current);
     if (dialog->DoModal(Window) != MModalValue::Ok) return;
     MString const last = MPathFormat<0>::ExtractFileName(current);
@@ -207,6 +206,6 @@ void MDirectorySetupPage::OnBrowseForDirectory(MOnNotifyParams& params) {
       chosen = MPathFormat<0>::AppendPath(chosen, last);
     edit->SetText(chosen);
   } catch (MException& e) {
-    MShowError(MContent(e.message, 0x18), this);
+    MShowError(MContent(e.message, MContent::SingleLine), this);
   }
 }

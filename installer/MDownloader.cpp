@@ -46,9 +46,7 @@ double AbsoluteTime() {
 
 long long NowMs() { return static_cast<long long>(AbsoluteTime() * 1000.0); }
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
-MContent Text(MString const& text) { return MContent(text, 0x18); }
+MContent Text(MString const& text) { return MContent(text, MContent::SingleLine); }
 
 MString Attribute(char const* name) { return MString(name); }
 
@@ -220,10 +218,10 @@ private:
 
 void Downloader::OpenWindow(MString const& id) {
   MString caption = id;
-  caption << Translated(" downloader");
+  caption << MTranslated(" downloader");
   // A window manager's close asks the cancel question and leaves the window standing: the
   // transfer looks at the answer after its part and saves its state before it ends.
-  window_ = std::make_unique<MProgressWindow>(Text(Translated("Connecting the download server...")), nullptr, 0.0, 0.0,
+  window_ = std::make_unique<MProgressWindow>(Text(MTranslated("Connecting the download server...")), nullptr, 0.0, 0.0,
                                               0.0, 1, 1, caption);
   window_->Show();
   window_->SetCanCancel(1);
@@ -308,7 +306,7 @@ void Downloader::Run(MXmlItem& definition) {
   downloaded_ = ReadNumber(state_, "Downloaded");
   long long const total = ReadNumber(state_, "DownloadedTotal");
   totalText_ = MPathFormat<0>::GetSizeString(size);
-  window_->SetText(Text(Translated("Downloading files...")), 0);
+  window_->SetText(Text(MTranslated("Downloading files...")), 0);
   window_->SetRange(0.0, static_cast<double>(size), 0);
   window_->Set(static_cast<double>(total), 0);
   window_->InitializeStart();
@@ -387,13 +385,13 @@ bool Downloader::TransferFile(MXmlItem& file) {
       }
     }
 
-    window_->SetText(Text(Translated("Checking file integrity...")), 0);
+    window_->SetText(Text(MTranslated("Checking file integrity...")), 0);
     whole.Finalize();
     local.Close();
     if (MLocale::CompareStringsNoCS(whole.GetHash(), file.GetExistingAttribute(Attribute("md5"))) == 0) {
       // Never writable by others: the installer it may be runs as root.
       MFile::SetFileAttributes(localPath, 0755);
-      window_->SetText(Text(Translated("Downloading...")), 0);
+      window_->SetText(Text(MTranslated("Downloading...")), 0);
       file.SetAttribute(Attribute("Finished"), MString("1"));
       downloaded_ = startValue + offset;
       state_.SetAttribute(Attribute("Downloaded"), downloaded_);
@@ -410,7 +408,7 @@ bool Downloader::TransferFile(MXmlItem& file) {
       SaveState();
       ThrowNoMirrors();
     }
-    window_->SetText(Text(Translated("Download failed, retrying...")), 0);
+    window_->SetText(Text(MTranslated("Download failed, retrying...")), 0);
   }
 }
 
@@ -469,7 +467,7 @@ void Downloader::ShowSpeed(long long startMs, long long length, long long nowVal
   speedSum_ += static_cast<double>(length) / std::max(0.0001, static_cast<double>(elapsed));
   if (++speedCount_ < kPartsPerSpeedText) return;
   double const shown = speedSum_ / kPartsPerSpeedText;
-  window_->CustomStatisticsText = MString::Format(Translated("Speed: {0}/s\nDownloaded: {1}\nTotal size: {2}"))
+  window_->CustomStatisticsText = MString::Format(MTranslated("Speed: {0}/s\nDownloaded: {1}\nTotal size: {2}"))
                                       .arg(MPathFormat<0>::GetSizeString(static_cast<long long>(shown)))
                                       .arg(MPathFormat<0>::GetSizeString(nowValue))
                                       .arg(totalText_)
@@ -490,8 +488,9 @@ void Downloader::Finish() {
       continue;
     // Only a bundle the index named: a folder planted beside the download is never offered.
     if (!IndexNames(state_, entry)) continue;
-    if (MShowYesNo(Text(Translated("The software has successfully been downloaded. Do you want to run the installer now?")),
-                   nullptr, 1)) {
+    if (MShowYesNo(
+            Text(MTranslated("The software has successfully been downloaded. Do you want to run the installer now?")),
+            nullptr, 1)) {
       MString program = MPathFormat<0>::AppendPath(folder_, entry);
       program << "/Contents/MacOS/setup.bin";
       if (MFile::ExecuteUntrustedFile(program)) {
@@ -504,7 +503,7 @@ void Downloader::Finish() {
     CloseWindow();
     return;
   }
-  MShowInfo(Text(Translated("The software has successfully been downloaded.")), nullptr);
+  MShowInfo(Text(MTranslated("The software has successfully been downloaded.")), nullptr);
   CloseWindow();
 }
 

@@ -58,9 +58,9 @@ MInfoSetupPage::MInfoSetupPage(MControl* parent, MString id, MXmlItem* item, cha
   if (offerUpdate) {
     MXmlItem& update = *GetSetupWindow().GetDefinition().GetSubItem(MString("executeupdate"));
     if (MSetupDefinition::GetInteger(update, MString("enabled"), 0) != 0) {
-      MString const offer = MTranslator::TranslateMessage(
-          MString("<b>Search for updates</b><p>The sofware supports automatic update management. It is highly "
-                  "recommended to update it now."));
+      MString const offer = MTranslated(
+          "<b>Search for updates</b><p>The sofware supports automatic update management. It is highly "
+          "recommended to update it now.");
       auto* box = new MCheckBox(this, MString(), Markup(offer));
       box->SetCheck(MTypeStorage<char, char>(char(0)));
       update.SetAttribute(MString("enabled"), 0);
@@ -124,7 +124,7 @@ void MInfoSetupPage::RunExecute(MXmlItem& execute) {
     else
       MFile::ExecuteFile(destination, nullptr, MPathFormat<0>::ExtractPath(destination), wait);
   } catch (MException const& e) {
-    MShowError(MContent(e.message, 0x18), this);
+    MShowError(MContent(e.message, MContent::SingleLine), this);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "installer/MLicenceSetupPage.h"
 
+#include "core/MScopeGuard.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
 #include "installer/MSetupWindow.h"
@@ -12,14 +13,8 @@ namespace {
 
 MString ReadAgreement(MLargeResourceLibrary& library, MXmlItem& item) {
   MStream* stream = library.GetFile(item, 0);
-  try {
-    MString text = stream->GetString(1);
-    library.ReleaseFile(item, stream);
-    return text;
-  } catch (...) {
-    library.ReleaseFile(item, stream);
-    throw;
-  }
+  MScopeGuard release([&] { library.ReleaseFile(item, stream); });
+  return stream->GetString(1);
 }
 
 }  // namespace
@@ -29,8 +24,7 @@ MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* ite
 
   auto* header = new MStaticHeader(
       this, MString("header"),
-      MTranslator::TranslateMessage(MString(
-          "Please read the following Licence Agreement. Use the scrollbar to view the rest of the agreement.")));
+      MTranslated("Please read the following Licence Agreement. Use the scrollbar to view the rest of the agreement."));
   (new MLayoutTop(this))->Add(header);
 
   licenceEdit = new MMultiLineEdit(this, MString("licenceedit"), agreement, 1);
@@ -38,10 +32,10 @@ MLicenceSetupPage::MLicenceSetupPage(MControl* parent, MString id, MXmlItem* ite
   SetClientLayout(licenceEdit);
 
   // The definition's own caption is shown as written.
-  MString const caption = item->HasAttribute(MString("agreetext"))
-                              ? item->GetAttribute()
-                              : MTranslator::TranslateMessage(MString("I agree to the licence terms."));
-  agreeBox = new MCheckBox(this, MString("licenceagree"), MContent(caption, 0x18), MTypeStorage<char, char>(char(0)));
+  MString const caption =
+      item->HasAttribute(MString("agreetext")) ? item->GetAttribute() : MTranslated("I agree to the licence terms.");
+  agreeBox = new MCheckBox(this, MString("licenceagree"), MContent(caption, MContent::SingleLine),
+                           MTypeStorage<char, char>(char(0)));
   agreeBox->OnChange.Add(this, &MLicenceSetupPage::OnAgreeChange);
   // The tick row keeps the button row's border above and below, clear of the agreement and of
   // the buttons' strip.

@@ -1,6 +1,5 @@
 #include "installer/MPrivateCopy.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -12,6 +11,7 @@
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MMD5Stream.h"
+#include "io/MRootOwnership.h"
 #include "io/MSystemPath.h"
 #include "richtext/MContent.h"
 #include "widgets/MProgressWindow.h"
@@ -44,20 +44,16 @@ void MOpenInstallerTemporaryFile(MFileStream& file) {
 
 bool MPayloadNeedsPrivateCopy(int fd) {
   if (!IsElevatedForPrivateCopy()) return false;
-  struct stat st;
   // What cannot be looked at cannot be trusted.
-  if (fstat(fd, &st) != 0) return true;
-  // Group bits also stand for an access list's named users and groups.
-  return st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  return !MRootOwnership::IsRootOnly(fd);
 }
 
 MString MCopyPayloadPrivately(MFileStream& source, MFileStream& copy, char const* text) {
   MFileStream reader;
   reader.OpenDuplicate(source);
   long long const size = reader.GetSize();
-  auto progress = std::make_unique<MProgressWindow>(
-      MContent(MTranslator::TranslateMessage(MString(text)), 0x18), nullptr, 0.0, static_cast<double>(size), 0.0, 0, 1,
-      MString());
+  auto progress = std::make_unique<MProgressWindow>(MContent(MTranslated(text), MContent::SingleLine), nullptr, 0.0,
+                                                    static_cast<double>(size), 0.0, 0, 1, MString());
   progress->Show();
   MMD5Stream md5;
   std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kPrivateCopyBlock);

@@ -28,8 +28,6 @@ namespace {
 using MSetupDefinition::GetInteger;
 using MSetupDefinition::GetRequired;
 
-MContent Translated(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 0x18); }
-
 MString SetupCopyPath(MString const& folder) {
   MString name("setup");
   return MPathFormat<0>::AppendPath(folder, name << MFile::PostfixEXE);
@@ -51,14 +49,15 @@ bool IsReadableKey(MString const& key) {
 
 MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
     : MSetupPage(parent, id), mainPath(MFile::SystemPath::Get(MFile::SystemPath::Data)) {
-  auto* header = new MStaticHeader(this, MString("header"),
-                                   MTranslator::TranslateMessage(MString("Setup is now installing the software, please wait.")));
+  auto* header =
+      new MStaticHeader(this, MString("header"), MTranslated("Setup is now installing the software, please wait."));
   (new MLayoutTop(this))->Add(header);
 
   auto* grid = new MLayoutGrid(this, 2, 0);
-  infoText = CreateLabel<MStatic, char const*>(Translated("Actually performing"), MString("Info"), "");
+  infoText = CreateLabel<MStatic, char const*>(MContent(MTranslated("Actually performing"), MContent::SingleLine),
+                                               MString("Info"), "");
   infoText->SetFont(MStdFont::Bold);
-  fileInfoText = CreateLabel<MStatic, char const*>(MContent(MString(), 0x18), MString("FileInfo"), "");
+  fileInfoText = CreateLabel<MStatic, char const*>(MContent(MString(), MContent::SingleLine), MString("FileInfo"), "");
   fileInfoText->Flags.UpperCaseText = false;  // file paths, in their own letter case
   auto* space = new MContainer(this, MString("space"));
   space->MinimalClientSize.y = 24;
@@ -66,9 +65,9 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
   grid->Add(space);
   grid->OmitOneField();
   totalProgress = new MProgressBar(this, MString("TotalProgess"));
-  CreateLabelForControl(Translated("Total progress"), totalProgress);
+  CreateLabelForControl(MContent(MTranslated("Total progress"), MContent::SingleLine), totalProgress);
   fileProgress = new MProgressBar(this, MString("OpProgress"));
-  CreateLabelForControl(Translated("File progress"), fileProgress);
+  CreateLabelForControl(MContent(MTranslated("File progress"), MContent::SingleLine), fileProgress);
 }
 
 bool MProcessingSetupPage::Do(int) {
@@ -86,7 +85,7 @@ bool MProcessingSetupPage::Do(int) {
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
       MFile::CreatePath(path);
     } catch (MException& e) {
-      MShowError(MContent(e.message, 0x18), this);
+      MShowError(MContent(e.message, MContent::SingleLine), this);
     }
   }
   Initialize();
@@ -98,7 +97,7 @@ void MProcessingSetupPage::RunPage() {
   try {
     Install();
   } catch (MException& e) {
-    MShowError(MContent(e.message, 0x18), this);
+    MShowError(MContent(e.message, MContent::SingleLine), this);
     SetVisible(0);
     if (window.errorPage) window.errorPage->Process(0);
     return;
@@ -127,7 +126,7 @@ void MProcessingSetupPage::Install() {
   MString const name = GetRequired(root, MString("name"));
   StoreInstallation(root.GetAttribute(MString("installationname"), name));
 
-  infoText->SetContent(MContent(MString("Creating shortcuts..."), 0x18));
+  infoText->SetContent(MContent(MString("Creating shortcuts..."), MContent::SingleLine));
   MString const menu = MFile::SystemPath::Get(window.adminRights ? MFile::SystemPath::StartMenuPrograms
                                                                  : MFile::SystemPath::UserStartMenuPrograms);
   CreateShortcuts(menu, root);

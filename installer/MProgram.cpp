@@ -4,7 +4,6 @@
 
 #include <cxxabi.h>
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MPathFormat.h"
+#include "io/MProcess.h"
 #include "kernels/MSystemInformation.h"
 #include "kernels/mkCpu.h"
 
@@ -34,16 +34,15 @@ bool ToSystemText(MString const& text, std::string& out) {
   return out.find('\0') == std::string::npos;
 }
 
+// Where the shell found the program it started under a bare name; the name itself (a file in the
+// working folder) when no entry holds it.
 MString SearchPath(MString const& bareName) {
-  char const* variable = std::getenv("PATH");
-  MStringList entries;
-  FromSystemText(variable ? variable : "").Split(MFile::PATHSeparator, entries);
-  for (int i = 0; i < entries.GetCount(); ++i) {
-    if (entries[i].IsEmpty()) continue;
-    MString const candidate = MPathFormat<0>::AppendPath(entries[i], bareName);
-    if (MFile::Exists(candidate)) return candidate;
-  }
-  return bareName;
+  std::string name;
+  if (!ToSystemText(bareName, name)) return bareName;
+  std::string const found = MProcess::Find(name, MProcess::Search::StartedName, [](std::string const& candidate) {
+    return MFile::Exists(FromSystemText(candidate.c_str()));
+  });
+  return found.empty() ? bareName : FromSystemText(found.c_str());
 }
 
 // The text of the exception being handled: an MException's message, a standard exception's own

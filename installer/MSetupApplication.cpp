@@ -21,15 +21,13 @@ namespace {
 
 bool IsWord(MString const& text, char const* word) { return MLocale::CompareStringsNoCS(text, MString(word)) == 0; }
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 // A folder itself, never a link to one: the old places are in folders the user may write, and a
 // link planted there must not make the elevated program move what it points to.
 bool IsRealFolder(MString const& path) {
   return MFileSystem::GetKind(MFile::GetCorrectPath(path)) == MFileSystem::Kind::Folder;
 }
 
-void ShowError(MString const& message) { MShowError(MContent(message, 0x18), nullptr); }
+void ShowError(MString const& message) { MShowError(MContent(message, MContent::SingleLine), nullptr); }
 
 // A failed move is shown; the migration goes on.
 bool MoveShowingErrors(MString const& source, MString const& target) {
@@ -75,7 +73,8 @@ void MSetupApplication::RunUninstaller() {
 }
 
 int MSetupApplication::GeneralFailure() {
-  ShowError(Translated("There are no installer data availble. The installer is probably corrupt, please download it again."));
+  ShowError(MTranslated(
+      "There are no installer data availble. The installer is probably corrupt, please download it again."));
   CloseMWindows();
   return 0;
 }
@@ -105,10 +104,10 @@ int MSetupApplication::Main() {
       ExecuteAsRoot(executable << "/Contents/MacOS/setup.bin", "root");
       return 1;
     } catch (MException& e) {
-      MString text = Translated(
+      MString text = MTranslated(
           "Setup was unable to get administrator permissions and will try to perform the installation without "
           "them.\n\nError message: ");
-      MShowInfo(MContent(text << e.message, 0x18), nullptr);
+      MShowInfo(MContent(text << e.message, MContent::SingleLine), nullptr);
     }
   }
 

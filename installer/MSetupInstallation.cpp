@@ -51,7 +51,7 @@ bool MOpenUpdateManagerAfterInstallation(MXmlItem& definition, MString const& in
     else
       updateManager();
   } catch (MException& e) {
-    MShowError(MContent(e.message, 0x18), nullptr);
+    MShowError(MContent(e.message, MContent::SingleLine), nullptr);
   }
   return true;
 }

@@ -20,17 +20,17 @@ namespace {
 
 constexpr int kBlockSize = 1048576;
 
-MString Translated(MString const& text) { return MTranslator::TranslateMessage(text); }
-
 // One bar from 0 to maximum, no cancel button, the default caption; shown at once.
 std::unique_ptr<MProgressWindow> ShowProgress(char const* text, double maximum) {
-  auto window = std::make_unique<MProgressWindow>(MContent(Translated(MString(text)), 0x18), nullptr, 0.0, maximum,
-                                                  0.0, 0, 1, MString());
+  auto window = std::make_unique<MProgressWindow>(MContent(MTranslated(MString(text)), MContent::SingleLine), nullptr,
+                                                  0.0, maximum, 0.0, 0, 1, MString());
   window->Show();
   return window;
 }
 
-bool AskInstallAnyway(MString const& question) { return MShowYesNo(MContent(question, 0x18), nullptr, 1); }
+bool AskInstallAnyway(MString const& question) {
+  return MShowYesNo(MContent(question, MContent::SingleLine), nullptr, 1);
+}
 
 }  // namespace
 
@@ -73,7 +73,7 @@ bool MCheckSetupDataFile(MFileStream& data, MString const* knownHash) {
       matches = MLocale::CompareStringsNoCS(md5.GetHash(), expected) == 0;
     }
     if (matches) return;
-    declined = !AskInstallAnyway(Translated(MString(
+    declined = !AskInstallAnyway(MTranslated(MString(
         "We are very sorry, but the installer is corrupt. It is strongly recommended to download it again.\n\nDo you "
         "want to try to install the software anyway?")));
   });
@@ -118,7 +118,7 @@ bool MSetupApplication::CheckParts() {
            << ("\nPlease check your internet connection and redownload the corrupt files again.Note that it is highly "
               "recommended to use a downloader application instead of your browser if you are using a problematic "
               "browser such as Safari.\n\nDo you want to try to install the software anyway?");
-  return AskInstallAnyway(Translated(question));
+  return AskInstallAnyway(MTranslated(question));
 }
 
 void MSetupApplication::GenerateMD5() {
@@ -143,8 +143,8 @@ void MSetupApplication::GenerateMD5() {
     MClipboard::Set(hash);
     // Shown for copying by hand; what the user does with it changes nothing.
     MString shown = hash;
-    MShowEditText(MContent(Translated(MString("Resulting MD5 hash is")), 0x18), shown, 1, nullptr);
+    MShowEditText(MContent(MTranslated(MString("Resulting MD5 hash is")), MContent::SingleLine), shown, 1, nullptr);
   } catch (MException& e) {
-    MShowError(MContent(e.message, 0x18), nullptr);
+    MShowError(MContent(e.message, MContent::SingleLine), nullptr);
   }
 }

@@ -41,7 +41,7 @@ void MSetupPage::ShowFailure(MException const& error) {
   MSetupWindow& window = GetSetupWindow();
   SetVisible(0);
   if (window.errorPage) window.errorPage->Process(0);
-  MShowError(MContent(error.message, 0x18), this);
+  MShowError(MContent(error.message, MContent::SingleLine), this);
 }
 
 void MSetupPage::Process(int backwards) {
@@ -110,11 +110,10 @@ void MSetupPage::ProcessExitClick() {
     return;
   }
   MXmlItem& root = window.GetDefinition();
-  MString const question =
-      root.HasAttribute(MString("exitconfirm"))
-          ? root.GetAttribute()
-          : MTranslator::TranslateMessage(MString("Are you sure you want to exit the installation."));
-  if (!MShowYesNo(MContent(question, 0x18), this, 1)) return;
+  MString const question = root.HasAttribute(MString("exitconfirm"))
+                               ? root.GetAttribute()
+                               : MTranslated("Are you sure you want to exit the installation.");
+  if (!MShowYesNo(MContent(question, MContent::SingleLine), this, 1)) return;
   DoExit();
   SetVisible(0);
   if (window.abortPage) window.abortPage->Process(0);
@@ -132,7 +131,7 @@ MStaticHeader::MStaticHeader(MControl* parent, MString const& id, MString const&
 
 void MStaticHeader::SetText(MString const& text) {
   if (text.IsEmpty()) {
-    SetContent(MContent(MString(), 0x18));
+    SetContent(MContent(MString(), MContent::SingleLine));
     return;
   }
   MContent content;

@@ -104,22 +104,28 @@ MSetupProcessing::~MSetupProcessing() = default;
 
 void MSetupProcessing::Log(MString const& line) {
   if (!log_.IsOpen()) return;
-  MString text(line);
-  text << MCRLF;
-  log_.WriteString(text);
+  pendingLog_ << line << MCRLF;
+  if (!gatherLog_) FlushLog();
+}
+
+void MSetupProcessing::FlushLog() {
+  if (pendingLog_.IsEmpty()) return;
+  // Taken out first: a failed write leaves nothing to be written twice.
+  MString lines;
+  std::swap(lines, pendingLog_);
+  log_.WriteString(lines);
 }
 
 void MSetupProcessing::ShowPhase(char const* text) {
   if (!phaseText_) return;
-  phaseText_->SetContent(MContent(MTranslator::TranslateMessage(MString(text)), 0x18));
+  phaseText_->SetContent(MContent(MTranslated(text), MContent::SingleLine));
   phaseText_->FlushMessages();
 }
 
 void MSetupProcessing::ShowObject(char const* pattern, MString const& path) {
   if (!objectText_) return;
-  MString const text =
-      MString::Format(MTranslator::TranslateMessage(MString(pattern))).arg(path).arg(objectIndex_).arg(totalObjects_);
-  objectText_->SetContent(MContent(text, 0x18));
+  MString const text = MString::Format(MTranslated(pattern)).arg(path).arg(objectIndex_).arg(totalObjects_);
+  objectText_->SetContent(MContent(text, MContent::SingleLine));
   objectText_->FlushMessages();
 }
 
@@ -136,12 +142,14 @@ void MSetupProcessing::SetFileProgress() {
 }
 
 int MSetupProcessing::AskToRetry(MString const& path) {
-  MString const pattern = MTranslator::TranslateMessage(MString(
+  MString const pattern = MTranslated(
       "Could not rewrite file\n\n{0}\n\n Do you want to try again? If you select \"No\", the installation will abort. "
-      "If you select ignore, the installation will continue without creating the file."));
+      "If you select ignore, the installation will continue without creating the file.");
   MString const text = MString::Format(pattern).arg(path);
+  // The question may wait long: the log shows what led to it.
+  FlushLog();
   int answer = 0;
-  auto const ask = [&] { answer = MShowYesNoIgnore(MContent(text, 0x18), objectText_, 1); };
+  auto const ask = [&] { answer = MShowYesNoIgnore(MContent(text, MContent::SingleLine), objectText_, 1); };
   if (questionGate)
     questionGate(ask);
   else
@@ -284,6 +292,8 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
 
   MString const fileName("file");
   MString const folderName("dir");
+  FileFolder files;
+  files.held = held;
   // By index: the walk changes nothing in the definition.
   for (int i = 0; i < container.GetSubItemCount(); ++i) {
     MXmlItem& child = *container.GetSubItemAt(i);
@@ -309,7 +319,7 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
     fileSize_ = 0;
     fileBytesDone_ = 0;
     if (isFile)
-      ProcessFile(fullPath, op, child, effective, params);
+      ProcessFile(fullPath, name, op, child, effective, params, files);
     else
       ProcessFolder(path, name, fullPath, op, child, effective, params, held);
   }
@@ -388,14 +398,37 @@ int MSetupProcessing::GetFailedRemovalCount() const {
 }
 
 void MSetupProcessing::Remove(MString const& path, std::function<void()> const& remove) {
-  if (removalGate)
+  if (removalGate) {
+    // The gate may ask for other rights and wait: the log shows what led to it.
+    FlushLog();
     removalGate(path, remove);
-  else
+  } else {
     remove();
+  }
 }
 
-void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& op, MXmlItem& file, char rewritable,
-                                   ProcessingParams const& params) {
+void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& name, MString const& op, MXmlItem& file,
+                                   char rewritable, ProcessingParams const& params, FileFolder& folder) {
+  // The object's lines reach the log in one write, however the object ends.
+  gatherLog_ = true;
+  try {
+    ProcessFileObject(fullPath, name, op, file, rewritable, params, folder);
+  } catch (...) {
+    gatherLog_ = false;
+    try {
+      FlushLog();
+    } catch (MException&) {
+      // The object's own failure is the one to report.
+    }
+    throw;
+  }
+  gatherLog_ = false;
+  FlushLog();
+}
+
+void MSetupProcessing::ProcessFileObject(MString const& fullPath, MString const& name, MString const& op,
+                                         MXmlItem& file, char rewritable, ProcessingParams const& params,
+                                         FileFolder& folder) {
   MString line("Processing file \"");
   line << fullPath << "\" operation " << op;
   Log(line);
@@ -405,7 +438,7 @@ void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& op, M
   } else if (IsKeyword(op, "delete")) {
     ShowObject("deleting file {0} ({1} of {2})", fullPath);
   } else if (IsKeyword(op, "create") || IsKeyword(op, "update")) {
-    WriteFile(fullPath, file, rewritable);
+    WriteFile(fullPath, name, file, rewritable, folder);
     return;
   } else {
     return;
@@ -420,15 +453,30 @@ void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& op, M
   }
 }
 
-void MSetupProcessing::WriteFile(MString const& fullPath, MXmlItem& file, char rewritable) {
+void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, MXmlItem& file, char rewritable,
+                                 FileFolder& folder) {
   ShowObject("creating file {0} ({1} of {2})", fullPath);
-  MString const folder = MPathFormat<0>::ExtractPath(fullPath);
-  Log(Concat("Creating directory ", folder));
-  // Files mostly share their folder: one look spares a walk from the root for each. A link that
-  // only looks like the folder is refused by the opening below, which walks without following.
-  if (!MFile::IsDirectory(folder)) Retry([&] { MFile::CreatePath(folder); });
+  MString const folderPath = MPathFormat<0>::ExtractPath(fullPath);
+  Log(Concat("Creating directory ", folderPath));
+  // The folder is made (or entered) by the walk that refuses planted links, once, and held: the
+  // files are made relative to it, so a link swapped in for it later leads nowhere. A name of
+  // several steps gets a folder of its own.
+  MString const entry = MPathFormat<0>::ExtractFileName(name);
+  MFile::HeldFolder nested;
+  MFile::HeldFolder const* into = folder.held && folder.held->IsOpen() ? folder.held : &folder.own;
+  if (MFileSystem::IsSameText(entry, name)) {
+    if (!into->IsOpen()) Retry([&] { folder.own = MFile::CreateAndHoldPath(folderPath); });
+  } else {
+    Retry([&] { nested = MFile::CreateAndHoldPath(folderPath); });
+    into = &nested;
+  }
+  // Without a held folder (it could not be made) the path itself is tried, and the opening asks.
+  if (!into->IsOpen()) into = nullptr;
 
-  bool const existed = MFile::Exists(fullPath);
+  // Made at once where nothing stands yet, which also answers whether something did.
+  MFileStream target;
+  bool const created = into && target.CreateNew(*into, entry);
+  bool const existed = !created && (into ? MFile::Exists(*into, entry) : MFile::Exists(fullPath));
   Log(MString::Printf("File exists = %d  rewritable = %d", existed ? 1 : 0, rewritable ? 1 : 0));
   if (existed && !rewritable) {
     if (fullPath.Search(MString("presets."), 0) >= 0) MergePresets(fullPath, file);
@@ -436,15 +484,22 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MXmlItem& file, char r
   }
   if (existed) {
     Log(Concat("Pre-deleting file ", fullPath));
-    Retry([&] { MFile::DeleteFile(fullPath); });
+    Retry([&] {
+      if (into)
+        MFile::DeleteFile(*into, entry);
+      else
+        MFile::DeleteFile(fullPath);
+    });
   }
 
   Log(Concat("Rewriting file ", fullPath));
-  MFileStream target;
   for (;;) {
     try {
       // Created exclusively, never through a link standing at the path.
-      target.Open(fullPath, MSet<unsigned char>(OpenWrite | OpenCreate));
+      if (!created && into)
+        target.Create(*into, entry);
+      else if (!created)
+        target.Open(fullPath, MSet<unsigned char>(OpenWrite | OpenCreate));
       Log(MString("File successfuly created"));
       break;
     } catch (MException&) {
@@ -484,6 +539,8 @@ void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file) {
     fileSize_ = stream->GetSize();
     fileBytesDone_ = 0;
     Log(MString::Printf("Writing file %lld", static_cast<long long>(fileSize_)));
+    // A copy of several blocks takes a while: its lines are in the log before it.
+    if (fileSize_ > CopyBufferSize) FlushLog();
     for (;;) {
       SetTotalProgress(totalBytes_, bytesDone_);
       SetFileProgress();

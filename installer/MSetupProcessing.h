@@ -74,8 +74,18 @@ public:
   std::function<void(std::function<void()> const& ask)> questionGate;
 
 private:
-  // One line of the log when it is open; a failing write throws.
+  // The folder a container's files are written into: the caller's, or one held from the first
+  // file on, so that the files of a folder are made without a walk from the root for each.
+  struct FileFolder {
+    MFile::HeldFolder const* held = nullptr;
+    MFile::HeldFolder own;
+  };
+
+  // One line of the log when it is open; a failing write throws. Inside a file object the line
+  // waits for the object's other lines (see FlushLog).
   void Log(MString const& line);
+  // Writes the waiting lines in one piece.
+  void FlushLog();
   void ShowPhase(char const* text);
   void ShowObject(char const* pattern, MString const& path);
   void SetTotalProgress(long long maximum, long long value);
@@ -85,9 +95,11 @@ private:
   int AskToRetry(MString const& path);
   void ProcessFolder(MString const& path, MString const& name, MString const& fullPath, MString const& op,
                      MXmlItem& folder, char rewritable, ProcessingParams& params, MFile::HeldFolder const* held);
-  void ProcessFile(MString const& fullPath, MString const& op, MXmlItem& file, char rewritable,
-                   ProcessingParams const& params);
-  void WriteFile(MString const& fullPath, MXmlItem& file, char rewritable);
+  void ProcessFile(MString const& fullPath, MString const& name, MString const& op, MXmlItem& file, char rewritable,
+                   ProcessingParams const& params, FileFolder& folder);
+  void ProcessFileObject(MString const& fullPath, MString const& name, MString const& op, MXmlItem& file,
+                         char rewritable, ProcessingParams const& params, FileFolder& folder);
+  void WriteFile(MString const& fullPath, MString const& name, MXmlItem& file, char rewritable, FileFolder& folder);
   // Copies the file's data into the open target, which stays open for its mode.
   void CopyFromPayload(MFileStream& target, MXmlItem& file);
   void MergePresets(MString const& fullPath, MXmlItem& file);
@@ -108,6 +120,8 @@ private:
   MProgressBar* fileProgress_ = nullptr;
   MProgressBar* totalProgress_ = nullptr;
   MFileStream log_;
+  MString pendingLog_;
+  bool gatherLog_ = false;
   int32_t failedRemovals_ = 0;
   MStringList failedFolders_;
   int folderDepth_ = 0;

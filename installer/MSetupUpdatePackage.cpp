@@ -15,13 +15,12 @@
 
 namespace {
 
-MContent Translated(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 0x18); }
-
 // The folder the user picks until it holds an installation; empty when the user does not want to
 // look for one. Cancelling the choice throws.
 MString AskForInstallation() {
-  if (!MShowYesNo(Translated("No installation has been found on this computer. Would you like to select the "
-                             "installation directory manually?"),
+  if (!MShowYesNo(MContent(MTranslated("No installation has been found on this computer. Would you like to select the "
+                                       "installation directory manually?"),
+                           MContent::SingleLine),
                   nullptr, 1))
     return MString();
   for (;;) {
@@ -31,7 +30,9 @@ MString AskForInstallation() {
       MThrow(0, "Update installation has been cancelled.");
     MString const folder = dialog->Tree->GetPath(dialog->Tree->SelectedItem);
     if (MFile::IsSoftwareInstallationPath(folder)) return folder;
-    MShowError(Translated("Sorry, there is no installation present in specified directory."), nullptr);
+    MShowError(
+        MContent(MTranslated("Sorry, there is no installation present in specified directory."), MContent::SingleLine),
+        nullptr);
   }
 }
 

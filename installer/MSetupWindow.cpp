@@ -1,6 +1,5 @@
 #include "installer/MSetupWindow.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "core/MError.h"
 #include "core/MGuard.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
@@ -19,6 +19,7 @@
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MLargeResourceLibrary.h"
+#include "io/MRootOwnership.h"
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
@@ -29,27 +30,7 @@
 
 namespace {
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 MXmlItem* FindItem(MXmlItem& root, char const* name) { return root.GetExistingSubItem(MString(name)); }
-
-// A program root may start: a regular file that root owns and only root may write, in folders
-// likewise up to "/". Anything else a user could have replaced.
-bool IsRootsOwn(std::string const& path) {
-  struct stat s;
-  if (path.empty() || path[0] != '/' || lstat(path.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
-  if (s.st_uid != 0 || (s.st_mode & (S_IWGRP | S_IWOTH))) return false;
-  // Every folder on the way, "/" last.
-  for (std::size_t end = path.find_last_of('/');; end = path.find_last_of('/', end - 1)) {
-    std::string const folder = end == 0 ? std::string("/") : path.substr(0, end);
-    // A sticky folder (/tmp) lets no one else replace what root owns in it.
-    if (lstat(folder.c_str(), &s) != 0 || !S_ISDIR(s.st_mode) || s.st_uid != 0 ||
-        ((s.st_mode & (S_IWGRP | S_IWOTH)) && !(s.st_mode & S_ISVTX)))
-      return false;
-    if (end == 0) break;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -57,7 +38,11 @@ void MRunUninstaller(MString const& program) {
   // The search along PATH is for commands; an uninstaller is a file of its own.
   MString const path = MFile::GetCorrectPath(program);
   std::string system;
-  if (geteuid() == 0 && (!MFileSystem::ToSystemPath(path, system) || !IsRootsOwn(system))) {
+  // Root runs only a file that nobody else could have replaced: root's alone in root's folders,
+  // where a sticky folder (/tmp) lets nobody else replace what root owns in it.
+  if (geteuid() == 0 &&
+      (!MFileSystem::ToSystemPath(path, system) ||
+       !MRootOwnership::IsRootOnly(system, MRootOwnership::Kind::File, MRootOwnership::Above::EveryOrSticky))) {
     std::fprintf(stderr, "Uninstaller not started: it may be changed by others than root: %s\n", system.c_str());
     return;
   }
@@ -125,9 +110,9 @@ void MSetupWindow::RemoveSoftwareFirst() {
     });
   }
   if (names.GetCount() == 0) return;
-  MString question = Translated("Setup needs to uninstall following software from your computer.");
-  question << "\n\n" << names.GetString(MString("\n")) << "\n\n" << Translated("Do you want to proceed?");
-  if (!MShowYesNo(MContent(question, 0x18), nullptr, 1)) return;
+  MString question = MTranslated("Setup needs to uninstall following software from your computer.");
+  question << "\n\n" << names.GetString(MString("\n")) << "\n\n" << MTranslated("Do you want to proceed?");
+  if (!MShowYesNo(MContent(question, MContent::SingleLine), nullptr, 1)) return;
   for (int i = 0; i < programs.GetCount(); ++i) {
     try {
       MRunUninstaller(programs[i]);
@@ -139,13 +124,8 @@ void MSetupWindow::RemoveSoftwareFirst() {
 
 void MSetupWindow::LoadImage(MXmlItem& item, MBitmap& bitmap) {
   MStream* stream = library.GetFile(item, 0);
-  try {
-    bitmap.LoadTGA(*stream);
-  } catch (...) {
-    library.ReleaseFile(item, stream);
-    throw;
-  }
-  library.ReleaseFile(item, stream);
+  MScopeGuard release([&] { library.ReleaseFile(item, stream); });
+  bitmap.LoadTGA(*stream);
 }
 
 void MSetupWindow::Build(PageFactory const& factory) {
@@ -155,7 +135,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
   MXmlItem& root = GetDefinition();
   productName = root.GetExistingAttribute(MString("name"));
   MString caption = productName;
-  caption << Translated(" installer");
+  caption << MTranslated(" installer");
 
   MakeWindow(nullptr, caption, 1, MVector2DT<int>(0, 0), MVector2DT<int>(1, 1), 0);
   SetCaptionType(MCaptionType::None);
@@ -168,7 +148,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
     ResizeBorder = static_cast<signed char>(std::min(border, 127));
   }
 
-  MContent header(caption, 0x18);
+  MContent header(caption, MContent::SingleLine);
   if (MXmlItem* item = FindItem(root, "topimage")) {
     LoadImage(*item, topImage);
     header = MContent(topImage, MSet<unsigned char>());
@@ -225,7 +205,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
       filler->LayoutRatio.x = 100;
       row->Add(filler);
     }
-    auto* button = new MButton(box, MString(entry.id), MContent(Translated(entry.caption), 0x18));
+    auto* button = new MButton(box, MString(entry.id), MContent(MTranslated(entry.caption), MContent::SingleLine));
     button->SetFont(MStdFont::Large1);
     button->LayoutRatio.x = 0;
     button->MinimalClientSize.x = ButtonMinimalWidth;

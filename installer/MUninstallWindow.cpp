@@ -29,8 +29,6 @@ namespace {
 
 struct NoteAddressSeam : MTestSeam<NoteAddressSeam, MString> {};
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 // Rich text that keeps its mark-up as its text, so what a box or caption shows can be read back.
 MContent Markup(MString const& markup) {
   MContent content;
@@ -68,7 +66,7 @@ MString MUninstallNoteKey(int year) {
 }
 
 MUninstallWindow::MUninstallWindow(MControl* parent)
-    : MWindow(parent, MString("uninstaller"), Translated("Uninstaller"), 1) {
+    : MWindow(parent, MString("uninstaller"), MTranslated("Uninstaller"), 1) {
   try {
     // A link standing at the state is refused like a corrupt state: the elevated uninstaller
     // must not read what another file names.
@@ -77,7 +75,8 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
               MSet<unsigned char>(OpenRead | OpenNoLink));
     state.Load(file);
   } catch (MException&) {
-    MShowError(MContent(Translated("Sorry. The software definition file has not been found."), 0x18), nullptr);
+    MShowError(MContent(MTranslated("Sorry. The software definition file has not been found."), MContent::SingleLine),
+               nullptr);
     return;
   }
   loaded_ = true;
@@ -90,13 +89,13 @@ void MUninstallWindow::Build() {
   Flags.AutoSaveState = false;
   MString const name = state.GetExistingAttribute(MString("name"));
   MString caption = name;
-  caption << Translated(" uninstaller");
-  CreateGradientCaption(MContent(caption, 0x18));
+  caption << MTranslated(" uninstaller");
+  CreateGradientCaption(MContent(caption, MContent::SingleLine));
   softwareName = name;
 
   MString const question =
-      MString(MStringFormatter(Translated("Are you sure you want to uninstall {0}?")).arg(softwareName));
-  auto* top = new MStatic(this, MString("top"), MContent(question, 0x18));
+      MString(MStringFormatter(MTranslated("Are you sure you want to uninstall {0}?")).arg(softwareName));
+  auto* top = new MStatic(this, MString("top"), MContent(question, MContent::SingleLine));
   top->LayoutRatio.x = 0;
   top->SetFont(MStdFont::Large1);
   top->MinimalClientSize = MVector2DT<int>(500, 0);
@@ -105,9 +104,9 @@ void MUninstallWindow::Build() {
 
   auto* request = new MStaticMultiLine(
       this, MString("top2"),
-      Translated("If you are certain you want to remove the software from your computer, please help us improve it "
-                 "by selecting the reasons you are doing so. We would appreciate any information that would help "
-                 "us make our software better. Thank you!"),
+      MTranslated("If you are certain you want to remove the software from your computer, please help us improve it "
+                  "by selecting the reasons you are doing so. We would appreciate any information that would help "
+                  "us make our software better. Thank you!"),
       8);
   request->Flags.Plastic = true;
   AddTop(*this, request);
@@ -116,20 +115,20 @@ void MUninstallWindow::Build() {
   for (int i = 0; i < OptionCount; ++i) {
     MString id("option");
     id << MLocale::IntegerToString(static_cast<long long>(i), 10, 0, MChar(' '));
-    options[i] = new MCheckBox(this, id, Markup(Translated(Options[i])));
+    options[i] = new MCheckBox(this, id, Markup(MTranslated(Options[i])));
     options[i]->Flags.Plastic = true;
     AddTop(*this, options[i]);
   }
   Gap(*this);
 
   details = new MMultiLineEdit(this, MString("details"), MString(), 1);
-  details->SetCaption(Translated("Comments"), MCaptionType::Small);
+  details->SetCaption(MTranslated("Comments"), MCaptionType::Small);
   details->MinimalClientSize = MVector2DT<int>(0, 64);
   AddTop(*this, details);
 
   auto* buttons = new MLayoutBottom(this);
   auto makeButton = [&](char const* id) {
-    auto* button = new MButton(this, MString(id), MContent(Translated(id), 0x18));
+    auto* button = new MButton(this, MString(id), MContent(MTranslated(id), MContent::SingleLine));
     button->SetFont(MStdFont::Large1);
     buttons->Add(button);
     return button;
@@ -144,7 +143,7 @@ void MUninstallWindow::Build() {
   cancelButton->ModalValue = MModalValue::Cancel;
   Gap(*this);
 
-  info = new MStatic(this, MString("info"), MContent(Translated("Preparing..."), 0x18));
+  info = new MStatic(this, MString("info"), MContent(MTranslated("Preparing..."), MContent::SingleLine));
   info->LayoutRatio.x = 100;
   AddTop(*this, info);
   Gap(*this);
@@ -192,7 +191,7 @@ void MUninstallWindow::SendNote(MString const& text) {
 }
 
 void MUninstallWindow::SetStatus(char const* text) {
-  info->SetContent(MContent(Translated(text), 0x18));
+  info->SetContent(MContent(MTranslated(text), MContent::SingleLine));
   FlushMessages();
 }
 
@@ -229,13 +228,13 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
     }
     progress->SetAll(0, 1, 1);
     if (failed)
-      MShowError(MContent(failure, 0x18), this);
+      MShowError(MContent(failure, MContent::SingleLine), this);
     else if (processing.GetFailedRemovalCount() > 0)
-      MShowInfo(Markup(Translated("<b>Uninstallation has been completed.</b><p><p>Some of the files could not be "
-                                  "deleted. You may delete them manually, but they are completely harmless.")),
+      MShowInfo(Markup(MTranslated("<b>Uninstallation has been completed.</b><p><p>Some of the files could not be "
+                                   "deleted. You may delete them manually, but they are completely harmless.")),
                 this);
     else
-      MShowInfo(MContent(Translated("Uninstallation has been completed."), 0x18), this);
+      MShowInfo(MContent(MTranslated("Uninstallation has been completed."), MContent::SingleLine), this);
     EndModal(MModalValue::Ok);
     return;
   } catch (MException&) {

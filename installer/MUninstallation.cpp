@@ -8,7 +8,6 @@
 // root at install time, records it.
 #include <dirent.h>
 #include <sys/fsuid.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MRootOwnership.h"
 #include "io/MSystemPath.h"
 
 namespace {
@@ -38,13 +38,6 @@ bool IsAtOrBelow(std::string const& path, std::string const& folder) {
 
 bool Normalized(MString const& path, std::string& out) {
   return MFileSystem::NormalizePath(MFile::GetCorrectPath(path), out);
-}
-
-// Root's alone: owned by root and writable by no one else.
-bool IsRootsOwn(std::string const& path, bool folder) {
-  struct stat s;
-  return lstat(path.c_str(), &s) == 0 && (folder ? S_ISDIR(s.st_mode) : S_ISREG(s.st_mode)) && s.st_uid == 0 &&
-         (s.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // This thread's file-system rights become the user's (their uid, their group as the only one) for
@@ -121,7 +114,11 @@ MString MUninstallWindow::TrustedFolder(MString key) const {
       !Normalized(MFile::GetCurrentPath(), current) || installed != current)
     return MString();
   // A registry that someone but root could have written records nothing root may trust.
-  if (!IsRootsOwn(file, false) || !IsRootsOwn(file.substr(0, file.find_last_of('/')), true)) return MString();
+  using MRootOwnership::Above;
+  using MRootOwnership::Kind;
+  if (!MRootOwnership::IsRootOnly(file, Kind::File, Above::Nothing) ||
+      !MRootOwnership::IsRootOnly(file.substr(0, file.find_last_of('/')), Kind::Folder, Above::Nothing))
+    return MString();
   MXmlItem registry;
   try {
     registry.Load(MFile::GetSystemInstallationFile());

@@ -52,7 +52,7 @@ MPORT UpdateServerPort() {
   MString text("Could not connect to the update server. The computer probably does not have internet access. "
                "Please check ");
   text << MSetupConfig::WebAddress << " for potential updates.";
-  MThrowText(MTranslator::TranslateMessage(text), 0);
+  MThrowText(MTranslated(text), 0);
 }
 
 // Refuses an index beyond what the window may show before any entry is looked at.
@@ -110,7 +110,7 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
   try {
     DeriveAddress();
   } catch (MException&) {
-    MShowError(Text(Translated("Sorry. This software does not support automatic updates.")), this);
+    MShowError(Text(MTranslated("Sorry. This software does not support automatic updates.")), this);
     EndModal(MModalValue::Ok);
     return;
   }
@@ -150,7 +150,7 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
     UpdateInfo();
     return;
   }
-  MShowInfo(Text(Translated("No updates or packages are available at the moment.")), this);
+  MShowInfo(Text(MTranslated("No updates or packages are available at the moment.")), this);
   EndModal(MModalValue::Ok);
 }
 
@@ -205,8 +205,8 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
 
 bool MUpdateInstallerWindow::DownloadInstallUpdate(MXmlItem& entry) {
   MString const name = entry.GetExistingAttribute(MString("name"));
-  stepText->SetContent(Markup(Format(Translated("<b>Installing {0}..."), MMarkup::EscapeText(name))));
-  fileInfo->SetContent(Text(Format(Translated("Downloading {0}..."), name)));
+  stepText->SetContent(Markup(Format(MTranslated("<b>Installing {0}..."), MMarkup::EscapeText(name))));
+  fileInfo->SetContent(Text(Format(MTranslated("Downloading {0}..."), name)));
   MString query("op=getupdate&updatename=");
   // Encoded as a query value, so a name holding "&", "#" or "+" stays one value.
   query << MHTTPStream::GetHTTPString(
@@ -227,10 +227,10 @@ bool MUpdateInstallerWindow::IsUpdateUsable(MXmlItem& entry) {
     if (time.Compare(installedTime) > 0) return;
     MTreeLock lock(*this, 1);
     usable = MShowYesNo(
-        Markup(Translated("<b>The update has already been installed. Do you want to reinstall it anyway?</b><p><p>"
-                          "Reinstalling existing update may help if you experience problems or if you accidentally "
-                          "destroyed the software files. However note that this may be dangerous, so it is always "
-                          "adviced to use the newest installer instead.")),
+        Markup(MTranslated("<b>The update has already been installed. Do you want to reinstall it anyway?</b><p><p>"
+                           "Reinstalling existing update may help if you experience problems or if you accidentally "
+                           "destroyed the software files. However note that this may be dangerous, so it is always "
+                           "adviced to use the newest installer instead.")),
         nullptr, 1);
   });
   return usable;

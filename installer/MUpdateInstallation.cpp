@@ -4,6 +4,7 @@
 
 #include "core/MError.h"
 #include "core/MLocale.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "installer/MUpdateInstallerWindow.h"
@@ -117,7 +118,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   // files out of the state, and the uninstaller would never remove them.
   if (!package) entry.GetExistingAttribute(MString("time"));
   stepText->SetContent(
-      Markup(MStringFormatter(Translated("<b>Installing <i>{0}</i>...")).arg(MMarkup::EscapeText(name)).GetString()));
+      Markup(MStringFormatter(MTranslated("<b>Installing <i>{0}</i>...")).arg(MMarkup::EscapeText(name)).GetString()));
 
   auto archive = std::make_unique<MLargeResourceLibrary>();
   try {
@@ -126,7 +127,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   } catch (MException&) {
     MThrow(0, "The update has not been downloaded correctly. Please try again.");
   }
-  fileInfo->SetContent(Text(MStringFormatter(Translated("Installing {0}...")).arg(name).GetString()));
+  fileInfo->SetContent(Text(MStringFormatter(MTranslated("Installing {0}...")).arg(name).GetString()));
 
   MergeFileLists(setupState, archive->header);
   engine.Process(&setupState, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
@@ -150,8 +151,8 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   bool const restart = Flag(entry, "restart");
   if (restart && !updateItem)
     OnGuiThread([this] {
-      MShowInfo(Text(Translated("The update requires the installer to exit. Please run the update installer again "
-                                "later.")),
+      MShowInfo(Text(MTranslated("The update requires the installer to exit. Please run the update installer again "
+                                 "later.")),
                 this);
     });
   if (entry.HasAttribute(MString("execute"))) {
@@ -176,11 +177,6 @@ void MUpdateInstallerWindow::OnGuiThread(std::function<void()> const& request) {
 void MUpdateInstallerWindow::OnGuiRequest(MEventParams&) {
   std::function<void()> const* request = guiRequest_;
   guiRequest_ = nullptr;
-  try {
-    if (request) (*request)();
-  } catch (...) {
-    guiAnswered_.Unlock();
-    throw;
-  }
-  guiAnswered_.Unlock();
+  MScopeGuard answer([&] { guiAnswered_.Unlock(); });
+  if (request) (*request)();
 }

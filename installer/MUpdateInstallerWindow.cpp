@@ -90,7 +90,7 @@ int MUpdateInstallerWindow::MProcessingThread::Thread() { return window ? window
 // ---- construction ----
 
 MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
-    : MWindow(nullptr, MString("updateinstaller"), Translated("Update installer"), 1), updateItem(update) {
+    : MWindow(nullptr, MString("updateinstaller"), MTranslated("Update installer"), 1), updateItem(update) {
   Flags.AutoSaveState = false;
   Flags.CloseOnEscape = false;
   guiRequestEvent_.Add(this, &MUpdateInstallerWindow::OnGuiRequest);
@@ -107,17 +107,17 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
     MThrow(0, "Software definition file has not been found. Please reinstall the application.");
   }
   MString caption = setupState.GetExistingAttribute(MString("name"));
-  caption << Translated(" update manager");
+  caption << MTranslated(" update manager");
   CreateGradientCaption(Text(caption));
 
   auto* bottom = new MLayoutBottom(this);
-  processButton = new MButton(this, MString("Process"),
-                              Text(Translated(updateItem ? "Install" : "Download and install")));
+  processButton =
+      new MButton(this, MString("Process"), Text(MTranslated(updateItem ? "Install" : "Download and install")));
   processButton->OnButtonClick.Add(this, &MUpdateInstallerWindow::OnProcess);
   processButton->SetDefault();
   processButton->SetFont(MStdFont::Large1);
   bottom->Add(processButton);
-  exitButton = new MButton(this, MString("Exit"), Text(Translated("Exit")));
+  exitButton = new MButton(this, MString("Exit"), Text(MTranslated("Exit")));
   exitButton->OnButtonClick.Add(this, &MUpdateInstallerWindow::OnExit);
   exitButton->SetFont(MStdFont::Large1);
   bottom->Add(exitButton);
@@ -151,9 +151,9 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
 
 void MUpdateInstallerWindow::BuildSettings() {
   if (updateItem) {
-    MString text = Translated(MLocale::StringToInteger(updateItem->GetAttribute(MString("package"), MString("0")), 10)
-                                  ? "<justify>You are going to install a package with following information:<p><p>"
-                                  : "<justify>You are going to install an update with following information:<p><p>");
+    MString text = MTranslated(MLocale::StringToInteger(updateItem->GetAttribute(MString("package"), MString("0")), 10)
+                                   ? "<justify>You are going to install a package with following information:<p><p>"
+                                   : "<justify>You are going to install an update with following information:<p><p>");
     text << MStringFormatter(MString("<b>{0}</b><p><p>{1}"))
                 .arg(MMarkup::EscapeText(updateItem->GetAttribute(MString("name"), MString())))
                 .arg(MMarkup::EscapeText(updateItem->GetValue()))
@@ -189,16 +189,16 @@ void MUpdateInstallerWindow::BuildSettings() {
 
 void MUpdateInstallerWindow::BuildProcessing() {
   auto* top = new MLayoutTop(processingPanel);
-  stepText = new MStaticMultiLine(processingPanel, MString("info"), Translated("Processing files..."));
+  stepText = new MStaticMultiLine(processingPanel, MString("info"), MTranslated("Processing files..."));
   stepText->SetFont(MStdFont::Bold);
   top->Add(stepText);
   new MLayoutGrid(processingPanel, 2, 0);
   totalProgress = new MProgressBar(processingPanel, MString("totalprogress"), 0, 100);
-  processingPanel->CreateLabelForControl(Text(Translated("Total progress")), totalProgress);
-  fileInfo = new MStatic(processingPanel, MString("fileinfo"), Text(Translated("Processing files...")));
+  processingPanel->CreateLabelForControl(Text(MTranslated("Total progress")), totalProgress);
+  fileInfo = new MStatic(processingPanel, MString("fileinfo"), Text(MTranslated("Processing files...")));
   processingPanel->CreateLabelForControl(Text(MString()), fileInfo);
   fileProgress = new MProgressBar(processingPanel, MString("opprogress"), 0, 100);
-  processingPanel->CreateLabelForControl(Text(Translated("File progress")), fileProgress);
+  processingPanel->CreateLabelForControl(Text(MTranslated("File progress")), fileProgress);
 }
 
 MUpdateInstallerWindow::~MUpdateInstallerWindow() {
@@ -241,16 +241,17 @@ void MUpdateInstallerWindow::UpdateInfo() {
   stepCount = updates.GetCount() + ticked;
   processButton->SetEnabled(stepCount > 0 ? 1 : 0);
   if (!summaryText) return;
-  summaryText->SetContent(Markup(
-      MStringFormatter(Translated("<tr><td><p>Number of updates: {0}<p>Size: {1}</td><td><p>Number of packages: {2} of "
-                                  "{3}<p>Size: {4}</td><td valign=center><p><b>To download: <cgreen>{5}</cgreen></b>"))
-          .arg(updates.GetCount())
-          .arg(SizeText(sizeUpdates))
-          .arg(ticked)
-          .arg(packages.GetCount())
-          .arg(SizeText(sizePackages))
-          .arg(SizeText(sizeUpdates + sizePackages))
-          .GetString()));
+  summaryText->SetContent(
+      Markup(MStringFormatter(
+                 MTranslated("<tr><td><p>Number of updates: {0}<p>Size: {1}</td><td><p>Number of packages: {2} of "
+                             "{3}<p>Size: {4}</td><td valign=center><p><b>To download: <cgreen>{5}</cgreen></b>"))
+                 .arg(updates.GetCount())
+                 .arg(SizeText(sizeUpdates))
+                 .arg(ticked)
+                 .arg(packages.GetCount())
+                 .arg(SizeText(sizePackages))
+                 .arg(SizeText(sizeUpdates + sizePackages))
+                 .GetString()));
 }
 
 bool MUpdateInstallerWindow::IsPackageTicked(int row) {
@@ -280,12 +281,12 @@ void MUpdateInstallerWindow::OnProcess(MOnNotifyParams&) {
 
 void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
   if (workerStarted_) {
-    if (!MShowYesNo(Text(Translated("Are you sure you want to terminate the installation?")), this, 1)) return;
+    if (!MShowYesNo(Text(MTranslated("Are you sure you want to terminate the installation?")), this, 1)) return;
     worker.Stop();
-    MShowInfo(Text(Translated("Program will terminate as soon as current update is installed.")), this);
+    MShowInfo(Text(MTranslated("Program will terminate as soon as current update is installed.")), this);
     return;
   }
-  if (MShowYesNo(Text(Translated("Are you sure you want to close the application?")), this, 1))
+  if (MShowYesNo(Text(MTranslated("Are you sure you want to close the application?")), this, 1))
     EndModal(MModalValue::Ok);
 }
 
@@ -293,16 +294,16 @@ void MUpdateInstallerWindow::OnFinished(MEventParams&) {
   if (!errorText.IsEmpty()) {
     MShowError(Text(errorText), this);
   } else if (stopped && installedNames.GetCount() == 0) {
-    MShowInfo(Text(Translated("The installation has been stopped. No update has been installed.")), this);
+    MShowInfo(Text(MTranslated("The installation has been stopped. No update has been installed.")), this);
   } else if (stopped) {
     MString names;
     for (int i = 0; i < installedNames.GetCount(); ++i) names << (i > 0 ? ", " : "") << installedNames[i];
-    MShowInfo(Text(MStringFormatter(Translated("The installation has been stopped. Installed updates: {0}."))
+    MShowInfo(Text(MStringFormatter(MTranslated("The installation has been stopped. Installed updates: {0}."))
                        .arg(names)
                        .GetString()),
               this);
   } else {
-    MShowInfo(Text(Translated("Updates has been successfully installed.")), this);
+    MShowInfo(Text(MTranslated("Updates has been successfully installed.")), this);
   }
   EndModal(MModalValue::Ok);
 }

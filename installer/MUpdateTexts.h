@@ -8,9 +8,7 @@
 
 namespace MUpdateTexts {
 
-inline MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
-inline MContent Text(MString const& text) { return MContent(text, 0x18); }
+inline MContent Text(MString const& text) { return MContent(text, MContent::SingleLine); }
 
 inline MContent Markup(MString const& markup) {
   MContent content;

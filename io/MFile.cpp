@@ -201,6 +201,30 @@ MFile::HeldFolder MFile::CreateAndHoldBelow(HeldFolder const& parent, MString co
   return held;
 }
 
+bool MFile::HeldFolder::GetEntryPath(MString const& name, std::string& entry, std::string& path) const {
+  if (fd_ < 0 || !IsValidEntryName(name) || !MFileSystem::ToSystemPath(name, entry)) return false;
+  path.reserve(path_.size() + 1 + entry.size());
+  path.assign(path_ == "/" ? std::string() : path_).append(1, '/').append(entry);
+  return true;
+}
+
+bool MFile::Exists(HeldFolder const& folder, MString const& name) {
+  std::string entry;
+  std::string path;
+  struct stat st;
+  return folder.GetEntryPath(name, entry, path) && fstatat(folder.fd_, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void MFile::DeleteFile(HeldFolder const& folder, MString const& name) {
+  std::string entry;
+  std::string path;
+  bool const named = folder.GetEntryPath(name, entry, path);
+  if (!named || unlinkat(folder.fd_, entry.c_str(), 0) != 0)
+    MThrow(0, "Could not delete file \"{0}\".",
+           named ? MFileSystem::FromSystemPath(path.c_str())
+                 : MPathFormat<0>::AppendPath(MFileSystem::FromSystemPath(folder.path_.c_str()), name));
+}
+
 void MFile::SetFileAttributes(MString const& path, int mode) {
   Parent parent;
   if (!OpenParentOf(path, parent)) {

@@ -87,6 +87,10 @@ public:
   // walking from the root again. Throws "Could not create path \"{0}\"." with the path up to the
   // step that failed.
   static HeldFolder CreateAndHoldBelow(HeldFolder const& parent, MString const& name);
+  // Exists and DeleteFile for an entry (one step, see IsValidEntryName) of a held folder, asked
+  // of the folder's descriptor: no walk, and a link at the entry is seen, never followed.
+  static bool Exists(HeldFolder const& folder, MString const& name);
+  static void DeleteFile(HeldFolder const& folder, MString const& name);
   // Sets the permission bits; nothing happens when the path names nothing (or a link).
   static void SetFileAttributes(MString const& path, int mode);
 
@@ -183,6 +187,11 @@ public:
   HeldFolder& operator=(HeldFolder const&) = delete;
   ~HeldFolder();
   bool IsOpen() const { return fd_ >= 0; }
+  // For the file functions of io/: the descriptor (-1 when not open) and the normalized path.
+  int GetDescriptor() const { return fd_; }
+  std::string const& GetSystemPath() const { return path_; }
+  // The normalized path of an entry, as the system receives it; false for no entry name.
+  bool GetEntryPath(MString const& name, std::string& entry, std::string& path) const;
 
 private:
   friend class MFile;

@@ -13,6 +13,7 @@
 #include "io/MFileSystem.h"
 #include "io/MFileWriteSeam.h"
 #include "io/MFileWriteTestSeam.h"
+#include "io/MPathFormat.h"
 
 namespace {
 
@@ -65,6 +66,35 @@ void MFileStream::Open(MString const& path, MSet<unsigned char> mode) {
   }
   open_ = true;
   sizeAtOpen_ = GetSize();
+}
+
+void MFileStream::Create(MFile::HeldFolder const& folder, MString const& name) {
+  if (!CreateIn(folder, name, true))
+    MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+           path_);
+}
+
+bool MFileStream::CreateNew(MFile::HeldFolder const& folder, MString const& name) {
+  return CreateIn(folder, name, false);
+}
+
+bool MFileStream::CreateIn(MFile::HeldFolder const& folder, MString const& name, bool replace) {
+  Close();
+  std::string entry;
+  std::string path;
+  if (folder.GetEntryPath(name, entry, path)) {
+    path_ = MFileSystem::FromSystemPath(path.c_str());
+    fd_ = MFileSystem::CreateFileAt(folder.GetDescriptor(), entry, path, O_WRONLY, -1, replace);
+  } else {
+    path_ = MPathFormat<0>::AppendPath(MFileSystem::FromSystemPath(folder.GetSystemPath().c_str()), name);
+  }
+  if (fd_ < 0) {
+    fd_ = -1;
+    return false;
+  }
+  open_ = true;
+  sizeAtOpen_ = 0;
+  return true;
 }
 
 void MFileStream::OpenTemporary(MString const& folder) {

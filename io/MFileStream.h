@@ -2,6 +2,7 @@
 
 #include "core/MSet.h"
 #include "core/MString.h"
+#include "io/MFile.h"
 #include "io/MStream.h"
 
 // MFileStream, declared further down after the helpers it needs:
@@ -35,6 +36,12 @@ public:
 
   // Closes the stream, then opens (or creates) the file.
   void Open(MString const& path, MSet<unsigned char> mode);
+  // Open(path, OpenWrite | OpenCreate) for an entry (one step) of a held folder, made relative to
+  // the folder's descriptor without a walk from the root; the path is the folder's joined with name.
+  void Create(MFile::HeldFolder const& folder, MString const& name);
+  // Create where nothing stands at the name yet (not even a link); false, and closed, when
+  // something does or the file cannot be made. Never throws.
+  bool CreateNew(MFile::HeldFolder const& folder, MString const& name);
   // Opens the file for writing at its end; a file that does not exist is created. An existing
   // file that cannot be opened is reported, never replaced.
   void Append(MString const& path);
@@ -70,6 +77,7 @@ public:
 
 private:
   void CheckOpen() const;
+  bool CreateIn(MFile::HeldFolder const& folder, MString const& name, bool replace);
 
   MString path_;
   int fd_ = -1;

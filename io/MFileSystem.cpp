@@ -12,6 +12,7 @@
 
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
+#include "io/MRootOwnership.h"
 
 namespace MFileSystem {
 
@@ -128,10 +129,7 @@ bool EndsWithDotStep(MString const& correctedPath) {
 namespace {
 
 // A folder whose links the system put there: owned by root and writable by no one else.
-bool IsSystemFolder(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
+bool IsSystemFolder(int fd) { return MRootOwnership::IsRootOnly(fd); }
 
 std::vector<std::string> SplitSteps(std::string const& normalized) {
   std::vector<std::string> steps;
@@ -266,19 +264,29 @@ bool MakeFolderAt(int parent, std::string const& name, std::string const& path, 
   return true;
 }
 
+int CreateFileAt(int folder, std::string const& name, std::string const& path, int access, int mode, bool replace) {
+  // Exclusive: what the call makes is a new regular file, never a link's target or a FIFO.
+  int const flags = access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  Descriptor fd(openat(folder, name.c_str(), flags, 0644));
+  if (fd.Get() < 0 && errno == EEXIST && replace) {
+    // Never truncate what is there: it may be a link planted to redirect the write.
+    struct stat st;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+      unlinkat(folder, name.c_str(), 0);
+    fd.Reset(openat(folder, name.c_str(), flags, 0644));
+  }
+  if (fd.Get() < 0) return -1;
+  if (mode >= 0) fchmod(fd.Get(), static_cast<mode_t>(mode) & 07777);
+  HandOver(fd.Get(), path);
+  return fd.Release();
+}
+
 int OpenFileForWriting(std::string const& normalized, int access, bool create, int mode) {
   std::string name;
   Descriptor parent(OpenParent(normalized, name));
   if (parent.Get() < 0) return -1;
-  int flags = access | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if (create) {
-    // Never truncate what is there: it may be a link planted to redirect the write.
-    struct stat st;
-    if (fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
-      unlinkat(parent.Get(), name.c_str(), 0);
-    flags |= O_CREAT | O_EXCL;
-  }
-  Descriptor fd(openat(parent.Get(), name.c_str(), flags, 0644));
+  if (create) return CreateFileAt(parent.Get(), name, normalized, access, mode);
+  Descriptor fd(openat(parent.Get(), name.c_str(), access | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.Get() < 0) return -1;
   struct stat st;
   if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -287,10 +295,6 @@ int OpenFileForWriting(std::string const& normalized, int access, bool create, i
   }
   // O_NONBLOCK only kept a FIFO at the path from blocking the open.
   fcntl(fd.Get(), F_SETFL, fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
-  if (create) {
-    if (mode >= 0) fchmod(fd.Get(), static_cast<mode_t>(mode) & 07777);
-    HandOver(fd.Get(), normalized);
-  }
   return fd.Release();
 }
 

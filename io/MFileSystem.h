@@ -94,6 +94,11 @@ bool MakeFolderAt(int parent, std::string const& name, std::string const& path, 
 // made exclusively, with mode set exactly through its descriptor when mode >= 0 (else 0644 before
 // the umask) and handed over. -1 with errno on failure.
 int OpenFileForWriting(std::string const& normalized, int access, bool create, int mode);
+// The creating half of OpenFileForWriting: a new file named name in the open folder, path being
+// its normalized path (for the hand-over). Without replace, what stands at the name stays and the
+// call fails (EEXIST).
+int CreateFileAt(int folder, std::string const& name, std::string const& path, int access, int mode,
+                 bool replace = true);
 
 // ---- objects created below the invoking user's home ----
 // When the process runs elevated (root, with PKEXEC_UID naming a user), what it creates below

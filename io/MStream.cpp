@@ -230,7 +230,7 @@ void MReadExactly(MStream& stream, void* data, int size) {
 }
 
 void MThrowInvalidContents(char const* detail) {
-  MString message = MTranslator::TranslateMessage(MString("Invalid file contents. "));
-  message << MTranslator::TranslateMessage(MString(detail));
+  MString message = MTranslated("Invalid file contents. ");
+  message << MTranslated(detail);
   MThrowText(message, 256);
 }

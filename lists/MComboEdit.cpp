@@ -59,12 +59,11 @@ int MComboEdit::Event(MSystemEventParams const& event) {
 
 void MComboEdit::GetHelpInfo(MXmlItem& item) {
   MEdit::GetHelpInfo(item);
-  item.SetAttribute(MString(MControl::HelpInfoControlName), MTranslator::TranslateMessage(MString("Combo-edit")));
-  item.SetAttribute(MString(MControl::HelpInfoControlAttribute),
-                    MTranslator::TranslateMessage(MString(
-                        "Combo-edit control is editable like normal editor, however you can use button located on "
-                        "the right side to show a menu containing predefined values ")));
+  item.SetAttribute(MString(MControl::HelpInfoControlName), MTranslated("Combo-edit"));
+  item.SetAttribute(
+      MString(MControl::HelpInfoControlAttribute),
+      MTranslated("Combo-edit control is editable like normal editor, however you can use button located on "
+                  "the right side to show a menu containing predefined values "));
   (new MXmlItem(item, MString(MControl::HelpInfoControlItemElement)))
-      ->SetValue(MTranslator::TranslateMessage(
-          MString("<control>Up, Down or Space key</control> or a click on the button shows the menu.")));
+      ->SetValue(MTranslated("<control>Up, Down or Space key</control> or a click on the button shows the menu."));
 }

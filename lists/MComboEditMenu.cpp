@@ -6,5 +6,5 @@ template class MListBoxT<MList<MComboEditMenuItem, 2>>;
 template class MMenuT<MList<MComboEditMenuItem, 2>>;
 
 MComboEditMenuItem::MComboEditMenuItem(MString const& text) : MMenuItem(0), Text(text) {
-  Content = MContent(text, 0x18);
+  Content = MContent(text, MContent::SingleLine);
 }

@@ -22,8 +22,6 @@ template class MTreeControlT<MDirectoryTreeDynamic>;
 
 namespace {
 
-using mlists::Translated;
-
 struct Slash {
   bool Belongs(MChar c) const { return c.code == '/'; }
 };
@@ -66,19 +64,19 @@ bool IsFileSystemRoot(MString const& path) { return path.GetLength() == 1 && pat
 // The file system's root shows as "/": a folder named "root" (the administrator's home) must not
 // read the same.
 MString DirectoryTreeRootCaption(MString const& rootPath) {
-  return IsFileSystemRoot(rootPath) ? rootPath : Translated("Root");
+  return IsFileSystemRoot(rootPath) ? rootPath : MTranslated("Root");
 }
 
 // Shows the message of a failed command once the lock is released.
 void ShowFailure(MString const& message, MControl* parent) {
-  if (!message.IsEmpty()) MShowError(MContent(message, 0x18), parent);
+  if (!message.IsEmpty()) MShowError(MContent(message, MContent::SingleLine), parent);
 }
 
 }  // namespace
 
 MDirectoryTreeControl::MDirectoryTreeControl(MControl* parent, MString const& id, MString const& rootPath,
                                              char listFiles, char icons)
-    : MTreeControlT(parent, id), RootContent(rootPath, 0x18) {
+    : MTreeControlT(parent, id), RootContent(rootPath, MContent::SingleLine) {
   if (icons) SetItemHeight(std::max(ItemHeight, 18));
   auto* root = new Node(rootPath, listFiles, icons);
   SetRoot(root);
@@ -90,7 +88,7 @@ MDirectoryTreeControl::MDirectoryTreeControl(MControl* parent, MString const& id
 MDirectoryTreeControl::~MDirectoryTreeControl() = default;
 
 void MDirectoryTreeControl::SetRootContent(MString const& text) {
-  MContent content(text, 0x18);
+  MContent content(text, MContent::SingleLine);
   content.Change().font = MStdFont::Italic;
   RootContent = content;
 }
@@ -185,9 +183,11 @@ void MDirectoryTreeControl::CreateButtons(MLayout* layout, char flat) {
     layout->RegisterControl(*button);
     return button;
   };
-  add("create", MContent(Translated("Create"), 0x18), &MDirectoryTreeControl::OnDirectoryCreate);
-  RenameButton = add("rename", MContent(Translated("Rename"), 0x18), &MDirectoryTreeControl::OnDirectoryRename);
-  DeleteButton = add("delete", MContent(Translated("Delete"), 0x18), &MDirectoryTreeControl::OnDirectoryDelete);
+  add("create", MContent(MTranslated("Create"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryCreate);
+  RenameButton =
+      add("rename", MContent(MTranslated("Rename"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryRename);
+  DeleteButton =
+      add("delete", MContent(MTranslated("Delete"), MContent::SingleLine), &MDirectoryTreeControl::OnDirectoryDelete);
   if (IsFileSystemRoot(GetRootPath()))
     add("root", MContent(MStdIcon::Directory, 0), &MDirectoryTreeControl::OnSelectRoot);
   UpdateButtons();
@@ -205,7 +205,7 @@ MDirectoryTreeDynamic* MDirectoryTreeControl::GetSelectedFolder() {
 
 void MDirectoryTreeControl::OnDirectoryCreate(MOnNotifyParams&) {
   MString name;
-  if (!MShowEditText(MContent(Translated("Enter new directory name"), 0x18), name, 1, this)) return;
+  if (!MShowEditText(MContent(MTranslated("Enter new directory name"), MContent::SingleLine), name, 1, this)) return;
   name.CutOff();
   MString error, created, refreshed;
   {
@@ -241,8 +241,8 @@ void MDirectoryTreeControl::OnDirectoryRename(MOnNotifyParams&) {
   Node* const node = GetSelectedFolder();
   if (!node) return;
   MString name = node->Name;
-  MString const prompt = MStringFormatter(Translated("Rename directory \"{0}\" to")).arg(node->Name);
-  if (!MShowEditText(MContent(prompt, 0x18), name, 1, this)) return;
+  MString const prompt = MStringFormatter(MTranslated("Rename directory \"{0}\" to")).arg(node->Name);
+  if (!MShowEditText(MContent(prompt, MContent::SingleLine), name, 1, this)) return;
   name.CutOff();
   MString error;
   {
@@ -266,9 +266,9 @@ void MDirectoryTreeControl::OnDirectoryDelete(MOnNotifyParams&) {
   Node* const node = GetSelectedFolder();
   if (!node) return;
   MString const question =
-      MStringFormatter(Translated("Are you sure you want to delete directory \"{0}\" and all subdirectories?"))
+      MStringFormatter(MTranslated("Are you sure you want to delete directory \"{0}\" and all subdirectories?"))
           .arg(node->Name);
-  if (!MShowYesNo(MContent(question, 0x18), this, 0)) return;
+  if (!MShowYesNo(MContent(question, MContent::SingleLine), this, 0)) return;
   MString error;
   {
     MTreeLock lock(*this, 1);
@@ -298,7 +298,7 @@ void MDirectoryTreeControl::OnSelectRoot(MOnNotifyParams&) {
   int number = n;
   for (SystemDir const& dir : SystemDirs) {
     RootPaths.Add(dir.kind < 0 ? MString("/") : MFile::SystemPath::Get(static_cast<MFile::SystemPath::Enum>(dir.kind)));
-    menu->AddItem(new MMenuItem(Translated(dir.label), dir.icon, number++));
+    menu->AddItem(new MMenuItem(MTranslated(dir.label), dir.icon, number++));
   }
   if (n > 0) menu->AddSeparator();
   for (int k = 0; k < n; ++k) {
@@ -326,7 +326,7 @@ void MDirectoryTreeControl::OnSelectRootHandler(MOnNotifyParams& params) {
   MString const path = RootPaths[number];
   SetRootPath(path, 1);
   MTreeLock lock(*this, 1);
-  SetRootContent(path.IsEmpty() ? Translated("Root") : path);
+  SetRootContent(path.IsEmpty() ? MTranslated("Root") : path);
   InvalidateItem(Root);
 }
 

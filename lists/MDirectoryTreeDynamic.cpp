@@ -147,7 +147,7 @@ MContent MDirectoryTreeDynamic::GetContent(MControl* control, MListItemState::Se
     if (auto* tree = dynamic_cast<MDirectoryTreeControl*>(control)) return tree->RootContent;
   }
   Decorate();
-  MContent content(Name, 0x18);
+  MContent content(Name, MContent::SingleLine);
   if (Icon) content.Change().Set(*Icon);
   if (Font != -1) content.Change().font = Font;
   return content;

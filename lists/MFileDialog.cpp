@@ -21,7 +21,6 @@
 #include "widgets/MStatic.h"
 
 using Path = MPathFormat<0>;
-using mlists::Translated;
 
 namespace {
 
@@ -55,7 +54,7 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
   Save = save != 0;
   Filter = filter;
   FilterIndex = 0;
-  SetHelpMessage(Translated(
+  SetHelpMessage(MTranslated(
       "<name>File selection window</name> serves to select a file to save data to or load from. You can see a file "
       "selector in the middle of the window. File selector contains a directory tree you use to move across the "
       "file system. In many cases the range is limited to a subtree to maintain better organisation. Next to the "
@@ -63,11 +62,11 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
       "can use to change size of both of the lists."));
 
   PathEdit = new MEdit(this, MString("path"));
-  CreateLabelForControl(MContent(Translated("Path"), 0x18), PathEdit);
+  CreateLabelForControl(MContent(MTranslated("Path"), MContent::SingleLine), PathEdit);
   PathEdit->LayoutBorder.y = 4;
   PathEdit->OnEnter.Add(this, &MFileDialog::OnChangeDir);
   PathEdit->SetHelpMessage(
-      Translated("<name>Path</name> contains current path. Write a different one and press enter to get into it."));
+      MTranslated("<name>Path</name> contains current path. Write a different one and press enter to get into it."));
   if (options & 0x80) PathEdit->SetVisible(0);  // its label too
 
   Selector = new MFileSelector(this, MString("fileselector"), rootPath, filter, options);
@@ -79,23 +78,24 @@ void MFileDialog::Init(char save, MString const& caption, MString const& rootPat
 
   MStatic* fileNameLabel = nullptr;
   if (Save) {
-    fileNameLabel = new MStatic(this, MString("filenamelabel"), MContent(Translated("Filename"), 0x18));
+    fileNameLabel =
+        new MStatic(this, MString("filenamelabel"), MContent(MTranslated("Filename"), MContent::SingleLine));
     fileNameLabel->LayoutRatio.x = 0;
     FileNameEdit = new MEdit(this, MString("filename"));
     FileNameEdit->LayoutBorder = MVector2DT<int>(4, 4);
     FileNameEdit->SetFocus();
     FileNameEdit->SetHelpMessage(
-        Translated("<name>Filename</name> contains current filename to save data to. It is modified automatically "
-                   "when you select an existing file or you can modify it manually."));
+        MTranslated("<name>Filename</name> contains current filename to save data to. It is modified automatically "
+                    "when you select an existing file or you can modify it manually."));
   }
 
   if (FilterCount() >= 1) {
-    FilterButton = new MButton(this, MString("filter"), MContent(Translated("Filter"), 0x18));
+    FilterButton = new MButton(this, MString("filter"), MContent(MTranslated("Filter"), MContent::SingleLine));
     FilterButton->SetEnabled(FilterCount() > 1 ? 1 : 0);
     FilterButton->OnButtonClick.Add(this, &MFileDialog::OnFilterButton);
     FilterButton->SetHelpMessage(
-        Translated("<name>Filter button</name> changes current filter, which modifies files shown in the file list. "
-                   "It may also define resulting file extension."));
+        MTranslated("<name>Filter button</name> changes current filter, which modifies files shown in the file list. "
+                    "It may also define resulting file extension."));
     SetupFilter();
   } else {
     // A filter without entries accepts no file; with no types to choose from, every file shows.
@@ -151,7 +151,7 @@ void MFileDialog::SetupFilter() {
   CurrentFilter.types.Add(new MFileType(*Filter->types[FilterIndex]));
   Selector->SetFilter(&CurrentFilter);
   FilterButton->SetVisible(1);
-  FilterButton->SetContent(MContent(GetFilterString(FilterIndex), 0x18));
+  FilterButton->SetContent(MContent(GetFilterString(FilterIndex), MContent::SingleLine));
 }
 
 MString MFileDialog::SingleExtension() const {
@@ -215,9 +215,9 @@ MString MFileDialog::GetFilePath() const {
 void MFileDialog::SetSubPath(MString const& relativePath, char pin) {
   MDirectoryTreeControl& tree = *Selector->Tree;
   if (!MFile::IsDirectory(Path::AppendPath(tree.GetRootPath(), relativePath))) {
-    MShowError(
-        MContent(MStringFormatter(Translated("Sorry, directory {0} is not accessible.")).arg(relativePath), 0x18),
-        this);
+    MShowError(MContent(MStringFormatter(MTranslated("Sorry, directory {0} is not accessible.")).arg(relativePath),
+                        MContent::SingleLine),
+               this);
     return;
   }
   Selector->SetSubPath(relativePath, MString());
@@ -228,7 +228,7 @@ void MFileDialog::SetSubPath(MString const& relativePath, char pin) {
 void MFileDialog::EndModal(MModalValue::Enum value) {
   if (Save && value == MModalValue::Ok && MFile::Exists(GetFilePath())) {
     MString const question =
-        MStringFormatter(Translated("Are you sure you want to rewrite file \"{0}\"?")).arg(GetFilePath());
+        MStringFormatter(MTranslated("Are you sure you want to rewrite file \"{0}\"?")).arg(GetFilePath());
     if (!MAskYesNo(question, this, 0, MString())) return;
   }
   MControl::EndModal(value);
@@ -261,17 +261,18 @@ void MFileDialog::OnOkClick(MOnNotifyParams&) {
     // an empty one would otherwise become the bare extension.
     MString const typed = FileNameEdit->GetText();
     if (typed.IsEmpty()) {
-      MShowInfo(MContent(Translated("You have to select a file."), 0x18), this);
+      MShowInfo(MContent(MTranslated("You have to select a file."), MContent::SingleLine), this);
       return;
     }
     if (!MFile::IsValidEntryName(typed)) {
-      MShowError(MContent(MStringFormatter(Translated("Invalid file name \"{0}\".")).arg(typed), 0x18), this);
+      MShowError(MContent(MStringFormatter(MTranslated("Invalid file name \"{0}\".")).arg(typed), MContent::SingleLine),
+                 this);
       return;
     }
   }
   MString const path = GetFilePath();
   if (MFile::IsDirectory(path) || (!Save && !MFile::Exists(path))) {
-    MShowInfo(MContent(Translated("You have to select a file."), 0x18), this);
+    MShowInfo(MContent(MTranslated("You have to select a file."), MContent::SingleLine), this);
     return;
   }
   EndModal(MModalValue::Ok);

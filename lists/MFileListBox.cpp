@@ -43,7 +43,7 @@ int MFileListBoxItem::NameOrder::operator()(MFileListBoxItem const* item, MStrin
 }
 
 MContent MFileListBoxItem::GetContent(MControl*, MListItemState::Set) const {
-  MContent content(ShowName, 0x18);
+  MContent content(ShowName, MContent::SingleLine);
   if (Icon) {
     MContentData& data = content.Change();
     data.Set(*Icon);
@@ -181,7 +181,8 @@ void MFileListBox::CreateButtons(MLayout* layout, char flat) {
   Entry const buttons[] = {{"rename", "Rename", &RenameButton, &MFileListBox::OnFileRename},
                            {"delete", "Delete", &DeleteButton, &MFileListBox::OnFileDelete}};
   for (Entry const& entry : buttons) {
-    auto* button = new MButton(this, MString(entry.id), MContent(mlists::Translated(entry.caption), 0x18));
+    auto* button =
+        new MButton(this, MString(entry.id), MContent(MTranslated(entry.caption), MContent::SingleLine));
     button->OnButtonClick.Add(this, entry.handler);
     button->SetControlType(flat ? MControlType::NoBackground : MControlType::Button);
     button->SetupSizes();
@@ -208,7 +209,7 @@ void MFileListBox::OnFileRename(MOnNotifyParams&) {
   MString const shown = item->ShowName;
   char const* prompt = MFile::IsDirectory(oldPath) ? "Rename directory \"{0}\" to" : "Rename file \"{0}\" to";
   MString name = shown;
-  if (!MShowEditText(MContent(MString::Format(mlists::Translated(prompt)).arg(shown)), name, 1, this)) return;
+  if (!MShowEditText(MContent(MString::Format(MTranslated(prompt)).arg(shown)), name, 1, this)) return;
   // The prompt may have outlived the row (a refill meanwhile).
   if (GetSelectedFileItem() != item) return;
   name.CutOff();
@@ -238,7 +239,7 @@ void MFileListBox::OnFileDelete(MOnNotifyParams&) {
   char const* question = MFile::IsDirectory(path)
                              ? "Are you sure you want to delete directory \"{0}\" and all subdirectories?"
                              : "Are you sure you want to delete file \"{0}\"?";
-  MString const text = MString::Format(mlists::Translated(question)).arg(item->ShowName);
+  MString const text = MString::Format(MTranslated(question)).arg(item->ShowName);
   if (!MAskYesNo(text, this, 0, MString())) return;
   if (GetSelectedFileItem() != item) return;
   try {

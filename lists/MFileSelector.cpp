@@ -32,7 +32,7 @@ MFileSelector::MFileSelector(MControl* parent, MString const& id, MString const&
 
   Tree =
       new MDirectoryTreeControl(holder, MString("DirectoryTree"), rootPath, 0, (options & Options::TreeIcons) ? 1 : 0);
-  if (options & Options::Captions) Tree->SetCaption(mlists::Translated("Directory tree"), MCaptionType::Small);
+  if (options & Options::Captions) Tree->SetCaption(MTranslated("Directory tree"), MCaptionType::Small);
   Tree->OnSelect.Add(this, &MFileSelector::OnTreeSelChange);
   Tree->Flags.UseParentHelp = true;
   Tree->MinVisibleRows = 4;
@@ -43,7 +43,7 @@ MFileSelector::MFileSelector(MControl* parent, MString const& id, MString const&
   bool const oneType = !MFileListBox::SingleExtension(filter).IsEmpty();
   bool const listIcons = (options & Options::ListIcons) && !((options & Options::NoIconsForOneType) && oneType);
   List = new MFileListBox(holder, MString("FileList"), 0, listIcons ? 1 : 0);
-  if (options & Options::Captions) List->SetCaption(mlists::Translated("Available files"), MCaptionType::Small);
+  if (options & Options::Captions) List->SetCaption(MTranslated("Available files"), MCaptionType::Small);
   List->Flags.UseParentHelp = true;
   List->MinVisibleRows = 4;
   List->OnDoubleClick.Add(this, &MFileSelector::OnFileDblClickHandler);
@@ -153,10 +153,10 @@ void MFileSelector::LoadState(MXmlItem& item) {
 void MFileSelector::GetHelpInfo(MXmlItem& item) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(item);
-  item.SetAttribute(HelpInfoControlName, mlists::Translated("File selector"));
+  item.SetAttribute(HelpInfoControlName, MTranslated("File selector"));
   item.SetAttribute(
       HelpInfoControlAttribute,
-      mlists::Translated("File selector contains a directory tree you use to move across the file system. "
+      MTranslated("File selector contains a directory tree you use to move across the file system. "
                          "In many cases the range is limited to a subtree to maintain better organisation. "
                          "Next to the tree you can see list of files present in selected directory. There "
                          "is a splitter between both of them you can use to change size of both of the "

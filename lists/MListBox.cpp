@@ -1,5 +1,7 @@
 #include "lists/MListBox.h"
 
+#include <memory>
+
 #include "io/MXmlItem.h"
 #include "lists/MListBoxTImpl.h"
 #include "widgets/MReadInt.h"
@@ -16,14 +18,9 @@ void MListBox::LoadDefinition(MXmlItem& item) {
   MXmlItem::Iterator rows;
   rows.Reset(item, MString("item"));
   while (MXmlItem* row = rows.GetNext()) {
-    auto* listItem = new MListBoxItem;
-    try {
-      listItem->LoadDefinition(*row);
-    } catch (...) {
-      delete listItem;
-      throw;
-    }
-    List->Add(listItem);
+    auto listItem = std::make_unique<MListBoxItem>();
+    listItem->LoadDefinition(*row);
+    List->Add(listItem.release());
   }
   int value = 0;
   if (MReadInt(item, "selected", value)) SetSelected(value, 0);

@@ -33,7 +33,7 @@ struct MSystemEventParams;
 // other inside it (the lock is re-entrant, shared inside exclusive too). Indexes outside the list
 // are ignored by every member but GetItem.
 //
-// The bodies live in lists/MListBoxTModel.h, MListBoxTLayout.h and MListBoxTInput.h; an
+// The bodies live in lists/MListBoxTModel.h, MListBoxTView.h and MListBoxTInput.h; an
 // instance's source includes lists/MListBoxTImpl.h and instantiates the class once.
 template <class ListType>
 class MListBoxT;

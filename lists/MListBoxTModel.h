@@ -218,10 +218,9 @@ template <class Item>
 void MListBoxT<MList<Item, 2>>::GetHelpInfo(MXmlItem& element) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(element);
-  using mlists::Translated;
-  element.SetAttribute(HelpInfoControlName, Translated(MultiSelect ? "Multi-selection listbox" : "Listbox"));
+  element.SetAttribute(HelpInfoControlName, MTranslated(MultiSelect ? "Multi-selection listbox" : "Listbox"));
   auto line = [&](char const* text) {
-    (new MXmlItem(element, MString(HelpInfoControlItemElement)))->SetValue(Translated(text));
+    (new MXmlItem(element, MString(HelpInfoControlItemElement)))->SetValue(MTranslated(text));
   };
   line(
       "<control>Left mouse button</control> selects an item. If you click on a check-box, the item will be "

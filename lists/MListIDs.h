@@ -12,6 +12,4 @@ inline bool SameID(MString const& a, MString const& b) {
   return !a.IsEmpty() && a.GetLength() == b.GetLength() && MLocale::CompareStringsNoCS(a, b) == 0;
 }
 
-inline MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 }  // namespace mlists

@@ -1,6 +1,6 @@
 #pragma once
 
-// The bodies of MMenuBarT; included once by the source that instantiates a menu bar.
+// Every body of the menu bar template, for the one source of each instance that instantiates it.
 #include <algorithm>
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The bodies of MMenuT; included once by the source that instantiates a menu.
+// Every body of the menu template, for the one source of each instance that instantiates it.
 #include <algorithm>
 #include <memory>
 

@@ -16,7 +16,7 @@ struct MStringListBoxItem {
 
   MString GetID() const { return Text; }
   // A new single-line content of the text for each call.
-  MContent GetContent(MControl*, MListItemState::Set) const { return MContent(Text, 0x18); }
+  MContent GetContent(MControl*, MListItemState::Set) const { return MContent(Text, MContent::SingleLine); }
 
   MListItemState::Set State = 0;
   MString Text;

@@ -373,11 +373,11 @@ void MTabSet::OnContextMenuHandler(MOnNotifyParams&) {
 
 void MTabSet::GetHelpInfo(MXmlItem& item) {
   MControl::GetHelpInfo(item);
-  item.SetAttribute(HelpInfoControlName, MTranslator::TranslateMessage(MString("Tab-set")));
-  item.SetAttribute(HelpInfoControlAttribute,
-                    MTranslator::TranslateMessage(MString(
-                        "Tab-set is typically used whereever there is too much to edit, but not enough space to fit. It "
-                        "can be also used to switch between possible alternatives.")));
+  item.SetAttribute(HelpInfoControlName, MTranslated("Tab-set"));
+  item.SetAttribute(
+      HelpInfoControlAttribute,
+      MTranslated("Tab-set is typically used whereever there is too much to edit, but not enough space to fit. It "
+                  "can be also used to switch between possible alternatives."));
   MString const element(HelpInfoControlItemElement);
   for (char const* line :
        {"<control>Left mouse button</control> selects a tab.",
@@ -385,6 +385,6 @@ void MTabSet::GetHelpInfo(MXmlItem& item) {
         "This comes handy when you want to have multiple tabs visible at the same time.",
         "<control>Left and right arrows</control> select neighboring tab.",
         "Click on one of the buttons on the border to scroll in the control and show currently invisible tabs."}) {
-    (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(line)));
+    (new MXmlItem(item, element))->SetValue(MTranslated(line));
   }
 }

@@ -107,8 +107,7 @@ template <class Item>
 void MTreeControlT<Item>::GetHelpInfo(MXmlItem& element) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(element);
-  using mlists::Translated;
-  element.SetAttribute(HelpInfoControlName, Translated("Tree-control"));
+  element.SetAttribute(HelpInfoControlName, MTranslated("Tree-control"));
   for (char const* text : {
            "<control>Left mouse button</control> selects an item. If you click on a check-box, the item will be "
            "checked/unchecked.",
@@ -118,7 +117,7 @@ void MTreeControlT<Item>::GetHelpInfo(MXmlItem& element) {
            "<control>Space</control> checks or unchecks selected item.",
            "<control>Home</control> key selects the topmost item, <control>End</control> selects the last one.",
        })
-    (new MXmlItem(element, MString(HelpInfoControlItemElement)))->SetValue(Translated(text));
+    (new MXmlItem(element, MString(HelpInfoControlItemElement)))->SetValue(MTranslated(text));
 }
 
 template <class Item>

@@ -8,6 +8,7 @@
 #include "draw/MDrawer.h"
 #include "gui/MControlLock.h"
 #include "gui/MStyle.h"
+#include "lists/MListRowPaint.h"
 #include "lists/MTreeControlT.h"
 #include "widgets/MScrollBar.h"
 
@@ -331,51 +332,48 @@ void MTreeControlT<Item>::Paint(MDrawer& drawer) {
     if (row < firstRow) continue;
     int const top = ClientRect.top + row * h;
     MRectT<int> const r(ClientRect.left, top, ClientRect.right, top + h - 1);
-    MRectT<int> const visible(std::max(r.left, narrowed.left), std::max(r.top, narrowed.top),
-                              std::min(r.right, narrowed.right), std::min(r.bottom, narrowed.bottom));
-    if (visible.left > visible.right || visible.top > visible.bottom) continue;
+    MRectT<int> const visible = r.Intersection(narrowed);
+    if (visible.IsEmpty()) continue;
     clip.Set(visible, 0);
     if (!clip.Empty) PaintItem(drawer, MRectT<int>(r.left + 2, r.top, r.right - 2, r.bottom), ClientRect, item);
   }
 }
 
 template <class Item>
-void MTreeControlT<Item>::PaintItem(MDrawer& drawer, MRectT<int> row, MRectT<int> const& client, Item* item) {
-  MStyle* style = GetEffectiveStyle();
+void MTreeControlT<Item>::PaintItem(MDrawer& drawer, MRectT<int> rowRect, MRectT<int> const& client, Item* item) {
   bool const enabled = (item->State & MListItemState::Enabled) != 0;
-  MControlState::Set controlState = GetControlState();
-  if (!enabled) controlState &= ~MControlState::Enabled;
-  MControlState::Set const saved = drawer.GetControlState();
-  drawer.SetControlState(controlState);
   bool const selected = item == SelectedItem;
-  MListItemState::Set const state = item->State | (selected && enabled ? MListItemState::Selected : 0);
-  if (style) style->PaintControlItem(*this, drawer, row, state, static_cast<char>(selected));
-
   int const text = GetTextColumn(item);
-  bool const hasBox = ItemChecks && (item->State & MListItemState::HasCheckBox);
+  MListRow row;
+  row.rect = rowRect;
+  row.state = item->State | (selected && enabled ? MListItemState::Selected : 0);
+  row.current = static_cast<char>(selected);
+  row.content = MRectT<int>(text, rowRect.top, rowRect.right, rowRect.bottom);
   MRectT<int> box;
-  MRectT<int> content(text, row.top, row.right, row.bottom);
-  if (hasBox) {
-    box = GetItemCheckBoxRect(item, row.top - client.top);
-    content.left = box.right + ItemMargin;
+  if (ItemChecks && (item->State & MListItemState::HasCheckBox)) {
+    box = GetItemCheckBoxRect(item, rowRect.top - client.top);
+    row.checkBox = &box;
+    row.content.left = box.right + ItemMargin;
   }
-  if (ShowLines && style) {
+  MRectT<int> const& content = row.content;
+  auto lines = [&](MStyle& style) {
+    if (!ShowLines) return;
     int x = text - LevelIndent + LineOffset;
     int const middle = (content.top + content.bottom) / 2;
-    style->PaintTreeControlLine(*this, drawer, x, content.top, x, item->GetNext() ? content.bottom : middle);
-    style->PaintTreeControlLine(*this, drawer, x, middle, text - LineGap, middle);
+    style.PaintTreeControlLine(*this, drawer, x, content.top, x, item->GetNext() ? content.bottom : middle);
+    style.PaintTreeControlLine(*this, drawer, x, middle, text - LineGap, middle);
     if (item->HasSubItems()) {
       int const k = CrossSize / 2;
       MRectT<int> const cross(x - k, middle - k, x - k + CrossSize, middle - k + CrossSize);
-      style->PaintTreeControlParentCross(*this, drawer, cross, x, middle, static_cast<char>(IsOpen(item)));
+      style.PaintTreeControlParentCross(*this, drawer, cross, x, middle, static_cast<char>(IsOpen(item)));
     }
     // The lines of the ancestors that go on below this row.
     for (Item* a = item->GetParent(); a && (ShowRoot || a != Root); a = a->GetParent()) {
       x -= LevelIndent;
-      if (a->GetNext()) style->PaintTreeControlLine(*this, drawer, x, content.top, x, content.bottom);
+      if (a->GetNext()) style.PaintTreeControlLine(*this, drawer, x, content.top, x, content.bottom);
     }
-  }
-  item->GetContent(this, state).Paint(drawer, content, controlState);
-  if (hasBox && style) style->PaintControlCheck(*this, drawer, state, box);
-  drawer.SetControlState(saved);
+  };
+  MPaintListRow(*this, drawer, row, lines, [&](MControlState::Set state) {
+    item->GetContent(this, row.state).Paint(drawer, content, state);
+  });
 }

@@ -73,7 +73,7 @@ void Provided(MControl::MXmlLoader& loader, char const* keyword) {
 }
 
 MValue* const NoValue = nullptr;
-MContent const EmptyCaption(MString(), 0x18);
+MContent const EmptyCaption(MString(), MContent::SingleLine);
 
 void RegisterVocabulary(MControl::MXmlLoader& loader) {
   registered = true;

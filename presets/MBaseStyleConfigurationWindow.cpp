@@ -8,7 +8,7 @@
 
 MBaseStyleConfiguration::MBaseStyleConfiguration(MControl* parent, MBaseStyle& style)
     : MControl(nullptr, MString("MBaseStyleConfiguration")), ConfiguredStyle(style) {
-  MakeWindow(parent, MTranslator::TranslateMessage(MString("Style configuration")), 1, MVector2DT<int>(0, 0),
+  MakeWindow(parent, MTranslated("Style configuration"), 1, MVector2DT<int>(0, 0),
              MVector2DT<int>(1, 1), 0);
   Flags.AutoSaveState = true;
   Flags.SaveSubControlState = false;

@@ -10,6 +10,8 @@ class MBaseStyle;
 class MBaseStylePresetManagerBase : public MPresetManagerBase {
 public:
   static constexpr bool PresetPictures = true;
+  // A colour scheme is chosen from the file or the window, never pasted.
+  static constexpr bool PresetClipboard = false;
 
   // The style's configured colours and invert flag into the preset; true.
   bool SavePreset(MXmlItem& preset, int index, MControl* parent, char silent);

@@ -9,11 +9,11 @@
 template <class B>
 bool MPresetBaseT<B>::SavePreset(MXmlItem& preset, int index, MControl* parent, char silent) {
   if (silent) return true;
-  MString name = MTranslator::TranslateMessage(MString("Preset "));
+  MString name = MTranslated("Preset ");
   name << MString::Printf("%d", index + 1);
   MString const infoKey("info");
   MString info = preset.GetAttribute(infoKey, MString());
-  MContent const prompt(MTranslator::TranslateMessage(MString("Enter name of the new preset")), 24);
+  MContent const prompt(MTranslated("Enter name of the new preset"), MContent::SingleLine);
   do {
     if (!MShowEditTextAndInfo(prompt, name, MString("Information"), info, 1, parent)) return false;
   } while (name.IsEmpty());
@@ -27,7 +27,7 @@ bool MPresetBaseT<B>::GetPresetContent(MXmlItem& preset, MContent& content, MCon
   MString const nameKey("name");
   if (!preset.HasAttribute(nameKey)) return false;
   MString const name = preset.GetAttribute();
-  content = MContent(name.IsEmpty() ? MString("Unnamed preset") : name, 24);
+  content = MContent(name.IsEmpty() ? MString("Unnamed preset") : name, MContent::SingleLine);
   return true;
 }
 

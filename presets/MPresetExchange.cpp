@@ -28,7 +28,7 @@ bool ExchangeIsNamed(MXmlItem const& item, char const* name) {
 
 [[noreturn]] void ThrowServerUnreachable() { MThrow(0, "Could not access the preset exchange server."); }
 
-MContent ExchangeText(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 24); }
+MContent ExchangeText(char const* text) { return MContent(MTranslated(text), MContent::SingleLine); }
 
 // An index as the exchange reads it, kept where one more still fits an int.
 int ReadExchangeIndex(MXmlItem& item, int absent) {

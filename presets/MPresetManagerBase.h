@@ -151,7 +151,6 @@ protected:
                          MString const& entryHelp, MString const& closeHelp);
   // Whether Ctrl is held over the control's window.
   static bool IsControlKeyHeld(MControl* control);
-  static MString TranslatedText(char const* text);
   // The name of the root the manager gives a preset file it loads: manager name + "presets".
   MString GetPresetRootName() const;
 };

@@ -21,7 +21,7 @@ MControl* MPresetManagerBase::SenderControl(MOnNotifyParams& params) { return dy
 void MPresetManagerBase::AddPresetCaptionButton(MControl* control, MCaptionButton& button, char const* id,
                                                 char const* help) {
   button.Name = MString(id);
-  button.HelpText = MTranslator::TranslateMessage(MString(help));
+  button.HelpText = MTranslated(help);
   control->AddUserCaptionButton(&button);
 }
 
@@ -30,15 +30,14 @@ void MPresetManagerBase::SetIconContent(MCaptionButton& button, MStdIcon::Enum i
 }
 
 void MPresetManagerBase::SetTextAndIconContent(MCaptionButton& button, char const* text, MStdIcon::Enum icon) {
-  button.SetContent(MContent(MTranslator::TranslateMessage(MString(text)), icon, MSide::Right));
+  button.SetContent(MContent(MTranslated(text), icon, MSide::Right));
 }
 
 void MPresetManagerBase::ShowPresetName(MCaptionButton& button, MString const& name, char translate) {
   MString const presets("Presets");
   MContent const content = name.IsEmpty()
-                               ? MContent(translate ? MTranslator::TranslateMessage(presets) : presets, MStdIcon::Presets,
-                                          MSide::Right)
-                               : MContent(name, 24);
+                               ? MContent(translate ? MTranslated(presets) : presets, MStdIcon::Presets, MSide::Right)
+                               : MContent(name, MContent::SingleLine);
   button.SetContent(content);
   if (MControl* shown = button.Control) {
     if (auto* withContent = dynamic_cast<MControlContent*>(shown)) withContent->SetContent(content);

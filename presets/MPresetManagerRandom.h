@@ -97,7 +97,7 @@ void MPresetManagerT<X>::OnSelectPreset(MOnNotifyParams& params) {
 template <class X>
 void MPresetManagerT<X>::OnSelectPresetSimple(MOnNotifyParams& params) {
   MControl* control = SenderControl(params);
-  if (ShowRootMenu(control, 0, TranslatedText("Shows a preset editor providing additional features."),
-                   TranslatedText("Closes this menu.")))
+  if (ShowRootMenu(control, 0, MTranslated("Shows a preset editor providing additional features."),
+                   MTranslated("Closes this menu.")))
     OpenPresetWindow(control);
 }

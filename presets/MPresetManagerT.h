@@ -7,6 +7,7 @@
 #include "core/MException.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
+#include "core/MTranslator.h"
 #include "gui/MCaptionButton.h"
 #include "io/MXmlItem.h"
 #include "presets/MPresetManagerBase.h"
@@ -20,6 +21,9 @@
 // PresetButtonGroup.
 template <class X>
 concept MPresetRandomizerObject = requires { requires X::PresetRandomizer; };
+// Objects without clipboard transfer say so with a constant PresetClipboard = false.
+template <class X>
+concept MPresetClipboardObject = !requires { requires !X::PresetClipboard; };
 template <class X>
 concept MPresetButtonGroupObject = MPresetRandomizerObject<X> && requires { requires X::PresetButtonGroup; };
 
@@ -107,7 +111,9 @@ public:
     return random;
   }
 
-  void CreateCaptionButtonsCopyPaste(MControl* control) {
+  void CreateCaptionButtonsCopyPaste(MControl* control)
+    requires MPresetClipboardObject<X>
+  {
     AddIconButton(control, "Copy", MStdIcon::ClipboardCopy, &MPresetManagerT::OnClipboardCopy,
                   "<name><img icon=clipboardcopy> button</name> copies the settings into the system clipboard.");
     AddIconButton(control, "Paste", MStdIcon::ClipboardPaste, &MPresetManagerT::OnClipboardPaste,
@@ -171,7 +177,9 @@ public:
   }
 
   // X's settings (no name, no dialog) onto the clipboard under "MPresetManager".
-  bool ClipboardCopy() {
+  bool ClipboardCopy()
+    requires MPresetClipboardObject<X>
+  {
     return MGuarded("MPresetManagerT::ClipboardCopy", [&] {
       MXmlItem element;
       element.SetName(ManagerName);
@@ -181,7 +189,9 @@ public:
   }
 
   // Loads whatever the clipboard's "MPresetManager" element holds into X.
-  bool ClipboardPaste() {
+  bool ClipboardPaste()
+    requires MPresetClipboardObject<X>
+  {
     return MGuarded("MPresetManagerT::ClipboardPaste", [&] {
       MXmlItem element;
       GetFromClipboard(element);
@@ -239,8 +249,16 @@ public:
   }
   void OnLoadPreviousPreset(MOnNotifyParams& params) { LoadNextPreset(SenderControl(params), -1); }
   void OnLoadNextPreset(MOnNotifyParams& params) { LoadNextPreset(SenderControl(params), 1); }
-  void OnClipboardCopy(MOnNotifyParams&) { ClipboardCopy(); }
-  void OnClipboardPaste(MOnNotifyParams&) { ClipboardPaste(); }
+  void OnClipboardCopy(MOnNotifyParams&)
+    requires MPresetClipboardObject<X>
+  {
+    ClipboardCopy();
+  }
+  void OnClipboardPaste(MOnNotifyParams&)
+    requires MPresetClipboardObject<X>
+  {
+    ClipboardPaste();
+  }
   void OnPresetButtonDestroy(MOnNotifyParams& params) {
     if (params.sender == PresetsButton) PresetsButton = nullptr;
   }

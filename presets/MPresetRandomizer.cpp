@@ -149,10 +149,10 @@ int MPresetManagerBase::RunRootMenu(MControl* control, MList<MContent, MItemType
     row->Content = *captions[i];
     menu->AddItem(row);
   }
-  menu->AddItem(new MMenuItem(TranslatedText("Add"), entryHelp, MStdIcon::Add, 100000));
-  menu->AddItem(new MMenuItem(TranslatedText("Presets"), entryHelp, MStdIcon::Presets, 100001));
-  if (withEdit) menu->AddItem(new MMenuItem(TranslatedText("Edit"), entryHelp, MStdIcon::Pencil, 100002));
-  menu->AddItem(new MMenuItem(TranslatedText("Close"), closeHelp, MStdIcon::Close, -1));
+  menu->AddItem(new MMenuItem(MTranslated("Add"), entryHelp, MStdIcon::Add, 100000));
+  menu->AddItem(new MMenuItem(MTranslated("Presets"), entryHelp, MStdIcon::Presets, 100001));
+  if (withEdit) menu->AddItem(new MMenuItem(MTranslated("Edit"), entryHelp, MStdIcon::Pencil, 100002));
+  menu->AddItem(new MMenuItem(MTranslated("Close"), closeHelp, MStdIcon::Close, -1));
   menu->DoModal(control);
   return menu->ChosenItem ? menu->ChosenItem->ID : -1;
 }
@@ -160,8 +160,6 @@ int MPresetManagerBase::RunRootMenu(MControl* control, MList<MContent, MItemType
 bool MPresetManagerBase::IsControlKeyHeld(MControl* control) {
   return control && (control->GetButtons() & MSystemEventParams::ControlKey) != 0;
 }
-
-MString MPresetManagerBase::TranslatedText(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 MString MPresetManagerBase::GetPresetRootName() const {
   MString name = ManagerName;

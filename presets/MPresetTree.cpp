@@ -59,8 +59,8 @@ void MPresetTree::DeleteSubItem(int index) {
 }
 
 MContent MPresetTree::GetContent(MControl*, MListItemState::Set) const {
-  if (GetParent()) return MContent(Name, 24);
-  MContent content(MTranslator::TranslateMessage(MString("Default")), 24);
+  if (GetParent()) return MContent(Name, MContent::SingleLine);
+  MContent content(MTranslated("Default"), MContent::SingleLine);
   content.Change().font = MStdFont::Italic;
   return content;
 }

@@ -18,7 +18,6 @@
 
 namespace {
 
-MString TranslatedPresetText(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 bool IsPresetWindowElement(MXmlItem const& element, char const* name) {
   return MLocale::CompareStringsNoCS(element.GetName(), MString(name)) == 0;
@@ -60,7 +59,7 @@ void NavigationPresetList(MXmlItem& root, MPointerList<MXmlItem>& list) {
 }  // namespace
 
 MPresetWindowBase::MPresetWindowBase(MPresetManagerBase& manager, MControl* parent)
-    : MWindow(parent, PresetWindowID(manager), TranslatedPresetText("Presets"), 1), Manager(manager) {}
+    : MWindow(parent, PresetWindowID(manager), MTranslated("Presets"), 1), Manager(manager) {}
 
 MPresetWindowBase::~MPresetWindowBase() = default;
 
@@ -89,7 +88,7 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
   } catch (MException const&) {
   }
 
-  SetHelpMessage(TranslatedPresetText("<name>Preset management window</name> provides management for your presets."));
+  SetHelpMessage(MTranslated("<name>Preset management window</name> provides management for your presets."));
 
   if (!exchangeAddress.IsEmpty() &&
       IsExchangeDue(File, exchangeInterval, MDateTime::GetCurrent().DateTimeToSeconds())) {
@@ -136,7 +135,7 @@ MButton* MPresetWindowBase::AddButton(MControl& parent, MLayout& layout, char co
   auto* button = new MButton(&parent, MString(id), content);
   button->OnButtonClick.Add(static_cast<MPresetWindowBase*>(this), click);
   button->Flags.TabStop = false;
-  button->SetHelpMessage(TranslatedPresetText(help));
+  button->SetHelpMessage(MTranslated(help));
   layout.Add(button);
   return button;
 }
@@ -144,19 +143,19 @@ MButton* MPresetWindowBase::AddButton(MControl& parent, MLayout& layout, char co
 namespace {
 
 MContent PresetButtonContent(char const* caption, MStdIcon::Enum icon) {
-  return MContent(TranslatedPresetText(caption), icon, MSide::Right);
+  return MContent(MTranslated(caption), icon, MSide::Right);
 }
 
 }  // namespace
 
 void MPresetWindowBase::CreateTree(MSplitter& splitter, std::unique_ptr<MPresetTree> root) {
   Tree = new MPresetTreeControl(&splitter, MString("tree"));
-  Tree->SetCaption(TranslatedPresetText("Folders"), MCaptionType::Small);
+  Tree->SetCaption(MTranslated("Folders"), MCaptionType::Small);
   Tree->OnSelect.Add(static_cast<MPresetWindowBase*>(this), &MPresetWindowBase::OnTreeSelect);
   Tree->LayoutRatio.x = 1;
   Tree->SetRoot(root.release());
   Tree->ShowRoot = true;
-  Tree->SetHelpMessage(TranslatedPresetText(
+  Tree->SetHelpMessage(MTranslated(
       "<name>Folders tree</name> lets you organize your presets into any number of folders. Use the buttons in the "
       "bottom to create, rename or delete subfolders. Note that these are not actual files & folders, but records in "
       "the preset database."));
@@ -187,7 +186,7 @@ void MPresetWindowBase::CreateTree(MSplitter& splitter, std::unique_ptr<MPresetT
 
 void MPresetWindowBase::CreateList(MSplitter& splitter, bool named) {
   List = new MListBox(&splitter, MString("listbox"));
-  List->SetCaption(TranslatedPresetText("Presets"), MCaptionType::Small);
+  List->SetCaption(MTranslated("Presets"), MCaptionType::Small);
   List->SetItemHeight(0);
   List->CreateList();
   List->MinimalClientSize = MVector2DT<int>(150, 300);
@@ -196,7 +195,7 @@ void MPresetWindowBase::CreateList(MSplitter& splitter, bool named) {
   List->OnDoubleClick.Add(self, &MPresetWindowBase::OnListBoxDoubleClick);
   List->OnActivate.Add(self, &MPresetWindowBase::OnListBoxDoubleClick);
   List->SetFocus();
-  List->SetHelpMessage(TranslatedPresetText(
+  List->SetHelpMessage(MTranslated(
       "<name>Presets list</name> contains all presets available in selected folder. <control>Double-click</control> "
       "or a preset or use <control>Load</control> button to load a preset. Use buttons in the bottom of the list to "
       "perform additional changes. Note that these are not actual files & folders, but records in the preset "
@@ -232,12 +231,12 @@ void MPresetWindowBase::CreateList(MSplitter& splitter, bool named) {
 
 void MPresetWindowBase::CreateInformationField() {
   Info = new MMultiLineEdit(this, MString("info"));
-  Info->SetCaption(TranslatedPresetText("Preset information"), MCaptionType::Small);
+  Info->SetCaption(MTranslated("Preset information"), MCaptionType::Small);
   Info->Flags.Collapsable = true;
   Info->SetCollapsed(1);
   Info->SetReadOnly(1);
   Info->MinimalClientSize.y = 80;
-  Info->SetHelpMessage(TranslatedPresetText(
+  Info->SetHelpMessage(MTranslated(
       "<name>Preset information</name> field contains optional information about the preset, which you can edit when "
       "creating or renaming the preset."));
   (new MLayoutBottom(this))->Add(Info);
@@ -372,5 +371,5 @@ void MPresetWindowBase::OnListBoxDoubleClick(MOnNotifyParams&) {
 void MPresetWindowBase::ShowError(MException const& error) { ShowOpeningError(error, this); }
 
 void MPresetWindowBase::ShowOpeningError(MException const& error, MControl* control) {
-  MShowError(MContent(error.message, 24), control);
+  MShowError(MContent(error.message, MContent::SingleLine), control);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-MContent PresetCommandText(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 24); }
+MContent PresetCommandText(char const* text) { return MContent(MTranslated(text), MContent::SingleLine); }
 
 bool AskPresetQuestion(char const* question, MControl* parent) {
   return MShowYesNo(PresetCommandText(question), parent, 1);
@@ -126,7 +126,7 @@ void MPresetWindowBase::OnAddDirectory(MOnNotifyParams&) {
   RunCommand([&] {
     MPresetTree* folder = Tree->SelectedItem;
     if (!folder) return;
-    MString name = MTranslator::TranslateMessage(MString("New folder "));
+    MString name = MTranslated("New folder ");
     if (!MShowEditText(PresetCommandText("Enter name of the new folder"), name, 1, this)) return;
     auto* element = new MXmlItem(*folder->Element, MString("Directory"));
     element->SetAttribute(MString("Name"), name);
@@ -235,9 +235,9 @@ void MPresetWindowBase::ImportFolder(MPresetTree& folder, MXmlItem& imported) {
 
 bool MPresetWindowBase::ChoosePresetExchangeFile(char save, MString& path) {
   MFileFilter filter;
-  filter.Add(MTranslator::TranslateMessage(MString("Preset directories")), MString("mpresets"));
+  filter.Add(MTranslated("Preset directories"), MString("mpresets"));
   MString const caption =
-      MTranslator::TranslateMessage(MString(save ? "Export preset directory" : "Import preset directory"));
+      MTranslated(save ? "Export preset directory" : "Import preset directory");
   MFileDialog dialog(MString("ExportPresets"), save, caption, filter, MString("/"), 0x76);
   if (dialog.DoModal(this) != MModalValue::Ok) return false;
   path = dialog.GetFilePath();

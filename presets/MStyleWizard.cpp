@@ -63,7 +63,6 @@ MContent WizardMarkup(char const* markup) {
   return content;
 }
 
-MString WizardTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 }  // namespace
 
@@ -73,13 +72,13 @@ MStyleWizard::MStyleWizard(MString id)
     : MWizardWindow(nullptr, id, MString(), 1),
       SizeValue(MTypeStorage<int, int>(&SizeIndex), MTexturedStyleSizes::Names, MTexturedStyleSizes::Count) {
   Settings.SetName("StyleSettings");
-  SetCaption(WizardTranslated("User interface configuration wizard"), MCaptionType::None);
+  SetCaption(MTranslated("User interface configuration wizard"), MCaptionType::None);
   Flags.MoveToScreenCenter = true;
   Flags.AutoSaveState = false;
   Flags.MoveByCaptionOnly = false;
 
   for (char const* page : {"Introduction", "Style", "Size", "Editor mode", "Tips"})
-    AddWizardPage(MContent(MString(page), 0x18));
+    AddWizardPage(MContent(MString(page), MContent::SingleLine));
   InitializeWizard(0);
   TimeLine->CurrentStepFont = MStdFont::Large1;
 
@@ -98,7 +97,7 @@ MStyleWizard::MStyleWizard(MString id)
   if (style) style->GetResourceList(names);
   for (int i = 0; i < names.GetCount() && i < MaxStyles; ++i) StyleNames.Add(names[i]);
   StyleSelector = new MSelector(&stylePage, MString("StyleSelector"));
-  for (int i = 0; i < StyleNames.GetCount(); ++i) StyleSelector->AddItem(MContent(StyleNames[i], 0x18));
+  for (int i = 0; i < StyleNames.GetCount(); ++i) StyleSelector->AddItem(MContent(StyleNames[i], MContent::SingleLine));
   StyleSelector->SetFont(MStdFont::Large2);
   StyleSelector->MinimalClientSize.y = 80;
   (new MLayoutTop(&stylePage))->Add(StyleSelector);
@@ -140,7 +139,7 @@ MStyleWizard::MStyleWizard(MString id)
     } const demos[] = {{"Percents", &Percents}, {"Volume", &Volume}, {"Panorama", &Panorama}, {"Frequency", &Frequency}};
     for (Demo const& demo : demos) {
       MControl* editor = panel->CreateLabelByMode(static_cast<MEditorMode::Enum>(mode),
-                                                  MContent(WizardTranslated(demo.label), 0x18), MString(demo.label),
+                                                  MContent(MTranslated(demo.label), MContent::SingleLine), MString(demo.label),
                                                   demo.value, 0);
       AddEditorModeControl(dynamic_cast<MControlValue*>(editor));
     }
@@ -210,7 +209,7 @@ void MStyleWizard::UpdateColorSchemeList() {
     for (int i = 0; i < previews.GetCount(); ++i) ColorSchemeSelector->AddItem(*previews[i]);
     ColorSchemeSelector->SetSelected(MTypeStorage<int, int>(selected), 0);
   }
-  if (ColorSchemeSelector->GetItemCount() == 0) ColorSchemeSelector->AddItem(MContent(MString("Default color scheme"), 0x18));
+  if (ColorSchemeSelector->GetItemCount() == 0) ColorSchemeSelector->AddItem(MContent(MString("Default color scheme"), MContent::SingleLine));
 }
 
 void MStyleWizard::OnChangeStyle(MOnNotifyParams&) {

@@ -31,7 +31,7 @@ void MBitmap::PatBltFromRect(MRectT<int> dest, MBitmap const& source, MRectT<int
   sourceRect.top = std::max(sourceRect.top, 0);
   sourceRect.right = std::min(sourceRect.right, source.width_ - 1);
   sourceRect.bottom = std::min(sourceRect.bottom, source.height_ - 1);
-  if (sourceRect.right < sourceRect.left || sourceRect.bottom < sourceRect.top) return;
+  if (sourceRect.IsEmpty()) return;
   if (ClipRectangle(dest)) return;
   int const pw = sourceRect.right - sourceRect.left + 1, ph = sourceRect.bottom - sourceRect.top + 1;
   // The phase comes from the origin, so clipping never shifts the pattern.

@@ -65,7 +65,7 @@ bool Clip(MRectT<T> const& r, MVector2DT<T>& p1, MVector2DT<T>& p2) {
 }  // namespace
 
 bool MGeometry2D::ClipLine(MRectT<int> const& rect, MVector2DT<int>& p1, MVector2DT<int>& p2) {
-  if (rect.right < rect.left || rect.bottom < rect.top) return false;
+  if (rect.IsEmpty()) return false;
   return Clip<int, __int128>(rect, p1, p2);
 }
 

@@ -149,12 +149,12 @@ void StretchRows(MBitmap& dest, int left, int right, int first, int last, MBitma
 template <MColorOp::Enum Op>
 void MBitmap::StretchBlt(MRectT<int> dest, MBitmap const& source, float x0, float y0, float x1, float y1,
                          MColorOpT<Op> const& op) {
-  if (dest.right < dest.left || dest.bottom < dest.top || x0 > x1 || y0 > y1) return;
+  if (dest.IsEmpty() || x0 > x1 || y0 > y1) return;
   if (source.IsEmpty() || source.palletized_ || palletized_) return;  // nothing to sample or write
   float stepX, stepY;
   mraster::ScaleAxis(dest.left, dest.right, x0, x1, clipRect_.left, clipRect_.right, source.width_, stepX);
   mraster::ScaleAxis(dest.top, dest.bottom, y0, y1, clipRect_.top, clipRect_.bottom, source.height_, stepY);
-  if (dest.right < dest.left || dest.bottom < dest.top) return;
+  if (dest.IsEmpty()) return;
   int const left = dest.left, top = dest.top;
   mraster::StretchRows(
       *this, dest.left, dest.right, dest.top, dest.bottom, source, [=](int x) { return x0 + float(x - left) * stepX; },
@@ -164,7 +164,7 @@ void MBitmap::StretchBlt(MRectT<int> dest, MBitmap const& source, float x0, floa
 template <MColorOp::Enum Op>
 void MBitmap::StretchBltH(MRectT<int> dest, MBitmap const& source, float x0, int y0, float x1, int y1,
                           MColorOpT<Op> const& op) {
-  if (dest.right < dest.left || dest.top > dest.bottom || x0 > x1 || y0 > y1) return;
+  if (dest.IsEmpty() || x0 > x1 || y0 > y1) return;
   if (source.IsEmpty() || source.palletized_ || palletized_) return;
   float stepX;
   mraster::ScaleAxis(dest.left, dest.right, x0, x1, clipRect_.left, clipRect_.right, source.width_, stepX);
@@ -182,7 +182,7 @@ void MBitmap::StretchBltH(MRectT<int> dest, MBitmap const& source, float x0, int
 template <MColorOp::Enum Op>
 void MBitmap::StretchBltV(MRectT<int> dest, MBitmap const& source, int x0, float y0, int x1, float y1,
                           MColorOpT<Op> const& op) {
-  if (dest.left > dest.right || dest.bottom < dest.top || x0 > x1 || y0 > y1) return;
+  if (dest.IsEmpty() || x0 > x1 || y0 > y1) return;
   if (source.IsEmpty() || source.palletized_ || palletized_) return;
   float stepY;
   mraster::ScaleAxis(dest.top, dest.bottom, y0, y1, clipRect_.top, clipRect_.bottom, source.height_, stepY);

@@ -2,6 +2,7 @@
 
 #include "core/MError.h"
 #include "core/MLocale.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
@@ -252,13 +253,8 @@ void MContent::LoadDefinition(MXmlItem& item) { Change().LoadDefinition(item); }
 void MContent::Paint(MDrawer& drawer, MRectT<int> const& rect, MControlState::Set state) {
   MControlState::Set const previous = drawer.GetControlState();
   drawer.SetControlState(state);
-  try {
-    Shared().Paint(*this, drawer, rect);
-  } catch (...) {
-    drawer.SetControlState(previous);
-    throw;
-  }
-  drawer.SetControlState(previous);
+  MScopeGuard restore([&] { drawer.SetControlState(previous); });
+  Shared().Paint(*this, drawer, rect);
 }
 
 int MContent::GetHeight(MDrawer& drawer, int width, int* usedWidth) {

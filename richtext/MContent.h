@@ -128,6 +128,10 @@ class MContent : public MRefCountedObject<MContentData> {
 public:
   // An empty content with the default data.
   MContent();
+  // The text alignment of labels, captions and rows: one line, centred vertically (the text
+  // layout's SingleLine and AlignVCenter flags).
+  static constexpr char SingleLine = 0x18;
+
   MContent(MString const& text, MSet<char> alignment = 8);
   MContent(char const* text, MSet<char> alignment = 8);
   MContent(MStringFormatter const& text, MSet<char> alignment = 8);

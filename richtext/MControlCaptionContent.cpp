@@ -15,7 +15,7 @@ void MControl::SetCaptionContent(MContent const& content) {
 MContent MControl::GetCaptionContent() {
   MTreeLock lock(*this, 0);
   if (auto* caption = dynamic_cast<MContent*>(CaptionContent)) return *caption;
-  MContent content(Caption, 0x18);
+  MContent content(Caption, MContent::SingleLine);
   content.Change().caption = true;
   return content;
 }

@@ -53,10 +53,7 @@ void MSTMLObject::Paint(MSTMLState& state, MRectT<int> rect, char inverted) {
     box.top = Place(rect.top, rect.bottom, size.y, verticalPlacement);
     box.bottom = MSTMLSaturate(static_cast<long long>(box.top) + size.y - 1);
   }
-  box.left = std::max(box.left, rect.left);
-  box.top = std::max(box.top, rect.top);
-  box.right = std::min(box.right, rect.right);
-  box.bottom = std::min(box.bottom, rect.bottom);
+  box = box.Intersection(rect);
   PaintObject(state, box, inverted);
 }
 
@@ -100,7 +97,7 @@ void MSTMLImage::PaintObject(MSTMLState& state, MRectT<int> box, char inverted) 
   else if (sourceKind == MessageBitmap)
     bitmap = drawer.GetBitmap(static_cast<MStdBitmap::Enum>(sourceNumber));
   if (!bitmap || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0) return;
-  if (box.right < box.left || box.bottom < box.top) return;
+  if (box.IsEmpty()) return;
   drawer.StretchBlt(box, *bitmap, MRectT<int>(0, 0, bitmap->GetWidth() - 1, bitmap->GetHeight() - 1),
                     drawer.GetColor(MStdColor::Shape).alpha, 1);
 }

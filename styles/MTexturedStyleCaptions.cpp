@@ -283,7 +283,7 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer) {
   rect.right += panel.Position.x;
   rect.top += panel.Position.y + d->captionTextOffset;
   rect.bottom += panel.Position.y + d->captionTextOffset;
-  if (rect.right < rect.left || rect.bottom < rect.top) return;
+  if (rect.IsEmpty()) return;
   MClipRect clip(drawer);
   clip.Set(rect, 1);
   if (clip.Empty) return;
@@ -312,5 +312,5 @@ void MTexturedStyle::PaintCaptionContent(MControl& control, MDrawer& drawer) {
   MFont* font = GetFont(d->captionFont, &control, 0);
   if (!font) return;
   centre(font->GetTextWidth(control.Caption));
-  drawer.AlignedTextOut(*font, rect, control.Caption, 0x18, color, 1);
+  drawer.AlignedTextOut(*font, rect, control.Caption, MFont::AlignVCenter | MFont::SingleLine, color, 1);
 }

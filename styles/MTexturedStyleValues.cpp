@@ -17,8 +17,6 @@ namespace {
 
 MRectT<int> const NoRect(0, 0, -1, -1);
 
-bool IsEmptyRect(MRectT<int> const& r) { return r.right < r.left || r.bottom < r.top; }
-
 }  // namespace
 
 // ---- rotators and knobs ----
@@ -144,7 +142,7 @@ bool MTexturedStyle::TrackerDescriptor::Paint(MDrawer& drawer, MControl& control
   int start = 0;
   int end = 0;
   GetValuePositionRange(control, withValueButton, rect, pointerSize, buttonRect, start, end);
-  if (!IsEmptyRect(buttonRect)) valueButton.Paint(drawer, buttonRect, state, 1);
+  if (!buttonRect.IsEmpty()) valueButton.Paint(drawer, buttonRect, state, 1);
 
   int x1 = rect.left;
   int x2 = rect.right;

@@ -39,7 +39,7 @@ void FillSteps(MAxisRendererList& list, int minimum, int maximum, int step, char
   long long const span = static_cast<long long>(maximum) - minimum;
   for (long long d = 0; minimum + d <= maximum; d += step) {
     double const value = span == 0 ? 0.0 : static_cast<double>(d) / static_cast<double>(span);
-    list.Add(value, MContent(NumberCaption(minimum + d, suffix), 0x18));
+    list.Add(value, MContent(NumberCaption(minimum + d, suffix), MContent::SingleLine));
   }
 }
 

@@ -43,7 +43,7 @@ MButton::MButton(MControl* parent, MString const& id, Preset::Enum preset) : MCo
   bool const known = preset >= Preset::Ok && preset <= Preset::Process;
   if (known) {
     PresetRow const& row = Presets[preset];
-    MString const caption = MTranslator::TranslateMessage(MString(row.caption));
+    MString const caption = MTranslated(row.caption);
     Content = MContent(caption, row.icon, MSide::Left);
     ModalValue = row.modal;
   }

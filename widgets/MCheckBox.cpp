@@ -134,7 +134,7 @@ void MCheckBoxGroup::SetSelected(MCheckBox& box) {
 
 MCheckBoxWithInfo::MCheckBoxWithInfo(MControl* parent, MString const& id, MString const& title, MString const& info,
                                      MTypeStorage<char, char> storage)
-    : MCheckBox(parent, id, MContent(MString(), 0x18), storage) {
+    : MCheckBox(parent, id, MContent(MString(), MContent::SingleLine), storage) {
   MString const markup = MStringFormatter(MString("<b>{0}</b><p>{1}")).arg(title).arg(info);
   MContent content;
   content.Change().SetSTML(markup);

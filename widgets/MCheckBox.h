@@ -13,7 +13,7 @@ class MCheckBoxGroup;
 // SaveState, GetCheck); a click queues the change event. A box in a group is a radio choice.
 class MCheckBox : public MControlContent {
 public:
-  MCheckBox(MControl* parent, MString const& id, MContent content = MContent(MString(), 0x18),
+  MCheckBox(MControl* parent, MString const& id, MContent content = MContent(MString(), MContent::SingleLine),
             MTypeStorage<char, char> storage = MTypeStorage<char, char>());
   ~MCheckBox() override;
 

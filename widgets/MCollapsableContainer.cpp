@@ -15,9 +15,9 @@ MCollapsableContainer::MCollapsableContainer(MControl* parent, MString const& id
   ButtonCaption = MContent(CollapseHorizontally ? MStdIcon::CollapseH : MStdIcon::Collapse, MAlignment::Center);
   CollapseButton = new MButton(this, MString("Collapse"), ButtonCaption);
   CollapseButton->OnButtonClick.Add(this, &MCollapsableContainer::OnButtonClick);
-  CollapseButton->SetHelpMessage(MTranslator::TranslateMessage(
-      MString("<name><img icon=collapse> Collapse button</name> minimizes or enlarges the panel to save space for "
-              "other editors.")));
+  CollapseButton->SetHelpMessage(
+      MTranslated("<name><img icon=collapse> Collapse button</name> minimizes or enlarges the panel to save space for "
+                  "other editors."));
   ButtonLayout = new MLayoutSide(this, buttonSide);
 }
 

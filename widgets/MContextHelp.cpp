@@ -13,8 +13,6 @@
 
 namespace {
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 // Runs the details window; the Generate button is added when asked for. Answers the modal value.
 int RunDetails(MContent const& content, MControl* parent, MString const& caption, bool generate) {
   MNormalCursor cursor;
@@ -22,12 +20,13 @@ int RunDetails(MContent const& content, MControl* parent, MString const& caption
   window.MinimalClientSize.x = 400;
   window.Flags.AutoSaveState = false;
   if (generate) {
-    auto* button = new MButton(&window, MString("Generate"), MContent(Translated("Display in web browser"), 0x18));
+    auto* button = new MButton(&window, MString("Generate"),
+                               MContent(MTranslated("Display in web browser"), MContent::SingleLine));
     button->ModalValue = MModalValue::Yes;
     button->SetHelpMessage(
-        Translated("<name>Display in web browser button</name> generates the documentation as HTML and opens it in "
-                   "your web browser. That way it may be easier for you to read and you can browse it offline "
-                   "without having the software open, on your mobile device for instance."));
+        MTranslated("<name>Display in web browser button</name> generates the documentation as HTML and opens it in "
+                    "your web browser. That way it may be easier for you to read and you can browse it offline "
+                    "without having the software open, on your mobile device for instance."));
     MLayout& row = *window.ButtonLayout;
     row.RegisterControl(*button);
     row.Controls.Move(row.Controls.GetCount() - 1, 0);
@@ -58,9 +57,10 @@ void MShowContextHelp(MHelpReason::Enum reason, MControl* control) {
       content.Change().SetSTML(page.Text);
       if (MShowDetailsWithGenerate(content, owner->Window, MString())) MFile::ExecuteWWW(owner->GenerateDoc());
     } else if (reason == MHelpReason::CaptionButton) {
-      MShowDetails(MContent(Translated("Sorry, no help is defined for this control."), 0x18), owner->Window, MString());
+      MShowDetails(MContent(MTranslated("Sorry, no help is defined for this control."), MContent::SingleLine),
+                   owner->Window, MString());
     }
   } catch (MException const& e) {
-    MShowError(MContent(e.message, 0x18), owner, MString());
+    MShowError(MContent(e.message, MContent::SingleLine), owner, MString());
   }
 }

@@ -16,7 +16,7 @@
 namespace {
 
 // Text flags of a single-line text centred vertically.
-constexpr char LabelAlignment = 0x18;
+constexpr char LabelAlignment = MContent::SingleLine;
 
 MButton* AddBottomButton(MControl& owner, MLayout& row, char const* id, MStdIcon::Enum icon, MModalValue::Enum modal,
                          bool makeDefault) {

@@ -13,7 +13,7 @@ MCharFilter::Interface& EditFilter(MValue const& value) {
   return const_cast<MCharFilter::Interface&>(value.GetCharFilter());
 }
 
-MContent Prompt(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 24); }
+MContent Prompt(char const* text) { return MContent(MTranslated(text), MContent::SingleLine); }
 
 }  // namespace
 

@@ -145,7 +145,6 @@ int MControlValueVerticalDragging::GetCursor(MVector2DT<int> const& position, MC
 void MControlValueVerticalDragging::GetHelpInfo(MXmlItem& item) {
   MControlValue::GetHelpInfo(item);
   MString const element(MControl::HelpInfoControlItemElement);
-  for (char const* line : ValueEditingHelp)
-    (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(line)));
-  (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(TextHelpLine)));
+  for (char const* line : ValueEditingHelp) (new MXmlItem(item, element))->SetValue(MTranslated(line));
+  (new MXmlItem(item, element))->SetValue(MTranslated(TextHelpLine));
 }

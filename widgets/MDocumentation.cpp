@@ -28,8 +28,6 @@ namespace {
 
 constexpr char LF = 10;
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 bool ContainsNoCase(MString const& text, char const* pattern) { return text.Search(MString(pattern), 0) >= 0; }
 
 // The text between the first "<name>" and the first "</name>" after it; empty without both.
@@ -217,10 +215,10 @@ MString MControl::GenerateDoc() {
     for (int i = 0; i < 4; ++i) WriteLine(ctx, MString());
     WriteLine(ctx, MString("<div class=\"container1\"><h2>Used controls</h2>"));
     WriteLine(ctx, MString());
-    WriteLine(ctx, Translated("<p>Here we will discuss the general properties of all application controls. As a most "
-                              "important rule you should note, that you can always use any question mark button or F1 "
-                              "(or ctrl+F1 or ctrl+H) key with mouse cursor at a specified control to get detailed "
-                              "information about what it does and how to use it.</p>"));
+    WriteLine(ctx, MTranslated("<p>Here we will discuss the general properties of all application controls. As a most "
+                               "important rule you should note, that you can always use any question mark button or F1 "
+                               "(or ctrl+F1 or ctrl+H) key with mouse cursor at a specified control to get detailed "
+                               "information about what it does and how to use it.</p>"));
     for (int b = 0; b < MDocumentationContext::Map::GetBucketCount(); ++b) {
       auto& bucket = ctx.Values.GetBucket(b);
       for (int i = 0; i < bucket.GetCount(); ++i) {

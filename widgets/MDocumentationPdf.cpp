@@ -29,7 +29,8 @@ void MSetPdfToolForTests(MString const& program) { PdfToolSeam::Set(program); }
 void MGenerateDocPDF(MControl& control) {
   MProgressWindow* progress = nullptr;
   try {
-    progress = new MProgressWindow(MContent("Generating documentation", 0x18), &control, 0, 2, 0, 0, 1, MString());
+    progress = new MProgressWindow(MContent("Generating documentation", MContent::SingleLine), &control, 0, 2, 0, 0, 1,
+                                   MString());
     progress->Show();
     MString const page = control.GenerateDoc();
     progress->TestCancelledState();
@@ -41,7 +42,7 @@ void MGenerateDocPDF(MControl& control) {
     MString const pdf = MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(page), name);
     MString line("Converting output to ");
     line << pdf;
-    progress->SetText(MContent(line, 0x18), 0);
+    progress->SetText(MContent(line, MContent::SingleLine), 0);
 
     // No shell is involved: the paths go as they are, without quotes.
     MStringList arguments;
@@ -57,7 +58,7 @@ void MGenerateDocPDF(MControl& control) {
   } catch (MException const& e) {
     delete progress;
     progress = nullptr;
-    MShowError(MContent(e.message, 0x18), &control, MString());
+    MShowError(MContent(e.message, MContent::SingleLine), &control, MString());
   }
   delete progress;
 }

@@ -25,12 +25,6 @@ namespace {
 
 using Rect = MRectT<int>;
 
-bool IsEmpty(Rect const& r) { return r.right < r.left || r.bottom < r.top; }
-
-Rect Union(Rect const& a, Rect const& b) {
-  return Rect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom));
-}
-
 // The control's rectangle in its window, at the size it shows.
 Rect RectOf(MControl const& c) {
   MVector2DT<int> const size = c.GetSizeInUse();
@@ -41,20 +35,14 @@ Rect RectOf(MControl const& c) {
 Rect CropOf(MControl& c) {
   Rect const r = RectOf(c);
   if (c.LinkedLabel) {
-    Rect const label = RectOf(*c.LinkedLabel);
-    if (IsEmpty(r)) return label;
-    if (IsEmpty(label)) return r;
-    return Union(r, label);
+    Rect u = r;
+    u.Unite(RectOf(*c.LinkedLabel));
+    return u;
   }
   if (c.ControlType == MControlType::Empty && c.Children.GetCount() > 0) {
     Rect u(0, 0, -1, -1);
-    for (int i = 0; i < c.Children.GetCount(); ++i) {
-      Rect const child = RectOf(*c.Children[i]);
-      if (IsEmpty(child)) continue;
-      u = IsEmpty(u) ? child : Union(u, child);
-    }
-    return Rect(std::max(u.left, r.left), std::max(u.top, r.top), std::min(u.right, r.right),
-                std::min(u.bottom, r.bottom));
+    for (int i = 0; i < c.Children.GetCount(); ++i) u.Unite(RectOf(*c.Children[i]));
+    return u.Intersection(r);
   }
   return r;
 }
@@ -103,7 +91,7 @@ MString MControl::GenerateDocScreenshot(MDocumentationContext& ctx, MString pref
   if (!shot || shot->GetSize().x == 0 || shot->GetSize().y == 0) return MString();
   Rect const k = CropOf(*this);
   // Nothing to cut (children all outside the container, a control of no size): no picture.
-  if (IsEmpty(k)) return MString();
+  if (k.IsEmpty()) return MString();
   MBitmap picture(MVector2DT<int>(k.right - k.left + 1, k.bottom - k.top + 1));
   picture.BitBltFast(Rect(0, 0, k.right - k.left, k.bottom - k.top), *shot, MVector2DT<int>(k.left, k.top));
 
@@ -154,7 +142,7 @@ void MGenerateScreenshot(MControl& control) {
     shot.SavePNG(path);
   } catch (MException const& e) {
     MWaitCursor::SetNormal();
-    MShowError(MContent(e.message, 0x18), &control, MString());
+    MShowError(MContent(e.message, MContent::SingleLine), &control, MString());
     return;
   }
   MWaitCursor::SetNormal();

@@ -436,9 +436,8 @@ void MEdit::Paint(MDrawer& drawer) {
   GetSelection(first, last);
   MRectT<int> const field = GetFieldRect(ClientRect);
   MRectT<int> const savedClip = drawer.GetClipRect();
-  MRectT<int> const clip(std::max(savedClip.left, field.left), std::max(savedClip.top, field.top),
-                         std::min(savedClip.right, field.right), std::min(savedClip.bottom, field.bottom));
-  if (clip.right < clip.left || clip.bottom < clip.top) return;
+  MRectT<int> const clip = savedClip.Intersection(field);
+  if (clip.IsEmpty()) return;
   drawer.SetClipRect(clip);
   MColor const textColor = drawer.GetColor(MStdColor::Text);
   MColor const white(255, 255, 255, 255);
@@ -450,7 +449,8 @@ void MEdit::Paint(MDrawer& drawer) {
     if (!PlaceholderText.IsEmpty()) {
       MFont* italic = drawer.GetFont(MStdFont::Italic);
       if (italic)
-        drawer.AlignedTextOut(*italic, field, PlaceholderText, MSet<char>(0x18) | centre, textColor,
+        drawer.AlignedTextOut(*italic, field, PlaceholderText,
+                              MSet<char>(MFont::AlignVCenter | MFont::SingleLine) | centre, textColor,
                               MColorOp::AlphaBlend);
     }
   } else if (MultiLine) {
@@ -486,7 +486,8 @@ void MEdit::Paint(MDrawer& drawer) {
       SetViewBeginPos(MEditMeasure::StartToFit(font, shown, ViewBegin, std::min(CursorPos, shown.GetLength()), width));
     // Only the run that shows is measured and drawn: the text may be as long as a paste.
     MString const visible = shown.GetSubString(ViewBegin, MEditMeasure::RunToShow(font, shown, ViewBegin, width + 1));
-    drawer.AlignedTextOut(*font, field, visible, MSet<char>(0x18) | centre, textColor, MColorOp::AlphaBlend);
+    drawer.AlignedTextOut(*font, field, visible, MSet<char>(MFont::AlignVCenter | MFont::SingleLine) | centre,
+                          textColor, MColorOp::AlphaBlend);
     int const s = std::max(first - ViewBegin, 0);
     int const e = last - ViewBegin;
     if (e >= s) {

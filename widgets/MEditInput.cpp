@@ -325,11 +325,11 @@ void MEdit::PasteSelection() {
 void MEdit::GetHelpInfo(MXmlItem& item) {
   MTreeLock lock(*this, 0);
   MControl::GetHelpInfo(item);
-  item.SetAttribute(MString("controlname"), MTranslator::TranslateMessage(MString("Edit")));
-  item.SetAttribute(MString("control"),
-                    MTranslator::TranslateMessage(MString(
-                        "Edit control provides standard way to specify any kind of text string. It can have limited "
-                        "length or limited set of allowed characters. ")));
+  item.SetAttribute(MString("controlname"), MTranslated("Edit"));
+  item.SetAttribute(
+      MString("control"),
+      MTranslated("Edit control provides standard way to specify any kind of text string. It can have limited "
+                  "length or limited set of allowed characters. "));
   MString const element(MControl::HelpInfoControlItemElement);
-  for (char const* line : HelpLines) (new MXmlItem(item, element))->SetValue(MTranslator::TranslateMessage(MString(line)));
+  for (char const* line : HelpLines) (new MXmlItem(item, element))->SetValue(MTranslated(line));
 }

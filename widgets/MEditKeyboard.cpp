@@ -44,8 +44,7 @@ void MEdit::OnShowKeyboard(MOnClickParams&) {
   close->Flags.TabStop = false;
   keyboard->BottomLayout->RegisterControl(*close);
 
-  keyboard->MakeWindow(this, MTranslator::TranslateMessage(MString("Keyboard")), 1, MVector2DT<int>(0, 0),
-                       MVector2DT<int>(1, 1), 0);
+  keyboard->MakeWindow(this, MTranslated("Keyboard"), 1, MVector2DT<int>(0, 0), MVector2DT<int>(1, 1), 0);
   keyboard->SetCaptionType(MCaptionType::None);
   // A popup as the menus are: a press outside ends it with cancel; it keeps no saved place.
   keyboard->Flags.MenuWindow = true;

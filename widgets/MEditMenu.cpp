@@ -10,7 +10,7 @@ namespace {
 enum MenuID { CopyID = 0, PasteID = 1, CutID = 2, ClearID = 3 };
 
 MPopupMenuRow Row(char const* text, MStdIcon::Enum icon, int id, bool enabled) {
-  return MPopupMenuRow{MTranslator::TranslateMessage(MString(text)), icon, id, enabled};
+  return MPopupMenuRow{MTranslated(text), icon, id, enabled};
 }
 
 }  // namespace

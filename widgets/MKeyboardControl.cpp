@@ -25,8 +25,6 @@ enum CharacterMask : unsigned char {
 
 enum KeyCode : int { KeyBackspace = 8, KeyTab = 9, KeyEnter = 13, KeyDelete = 127 };
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 // A container holding a vertical layout: one block of keys.
 MContainer* MakeBlock(MControl* parent, char const* id, int ratioX) {
   auto* block = new MContainer(parent, MString(id));
@@ -68,7 +66,7 @@ MKeyboardControl::MKeyboardControl(MControl* parent, MString const& id, MCharFil
     auto* spaceRow = new MContainer(block, MString("SpacebarContainer"));
     LastLayout(block)->RegisterControl(*spaceRow);
     new MLayoutOccupyBorder(spaceRow, 30, 0, 40, 0);
-    auto* space = new MButton(spaceRow, MString("Spacebar"), MContent(MString(), 24));
+    auto* space = new MButton(spaceRow, MString("Spacebar"), MContent(MString(), MContent::SingleLine));
     space->Flags.TabStop = false;
     space->Properties.SetInt(KeyProperty, ' ');
     space->OnButtonClick.Add(this, &MKeyboardControl::OnPressCharacter);
@@ -98,8 +96,8 @@ MKeyboardControl::MKeyboardControl(MControl* parent, MString const& id, MCharFil
   for (EditKey const& key : keys) {
     if (!multiLine && (key.code == KeyTab || key.code == KeyEnter)) continue;
     char const* caption = key.code == KeyBackspace ? "Backspace" : key.id;
-    MContent content = key.icon ? MContent(Translated(caption), *key.icon, MStdColor::Text, MSide::Right)
-                                : MContent(Translated(caption), 24);
+    MContent content = key.icon ? MContent(MTranslated(caption), *key.icon, MStdColor::Text, MSide::Right)
+                                : MContent(MTranslated(caption), MContent::SingleLine);
     auto* button = new MButton(editKeys, MString(key.id), content);
     button->Flags.TabStop = false;
     button->Properties.SetInt(KeyProperty, key.code);
@@ -129,7 +127,7 @@ MKeyboardControl::MKeyboardControl(MControl* parent, MString const& id, MCharFil
     };
     for (Mode const& mode : {Mode{"AutoCapsLock", " Auto Caps ", &AutoCaps}, Mode{"CapsLock", " Caps Lock ", &CapsLock},
                              Mode{"NoCapsLock", " Disabled ", nullptr}}) {
-      auto* box = new MCheckBox(modes, MString(mode.id), MContent(Translated(mode.caption), 0x18),
+      auto* box = new MCheckBox(modes, MString(mode.id), MContent(MTranslated(mode.caption), MContent::SingleLine),
                                 mode.state ? MTypeStorage<char, char>(mode.state) : MTypeStorage<char, char>());
       box->Flags.TabStop = false;
       ModeGroup.Add(*box);
@@ -155,7 +153,7 @@ void MKeyboardControl::CreateButtonLine(MControl* block, MString characters, MCh
     MChar const c = characters[i];
     MString caption;
     caption.AddCharacters(c, 1);
-    auto* button = new MButton(line, MString(), MContent(caption, 24));
+    auto* button = new MButton(line, MString(), MContent(caption, MContent::SingleLine));
     button->Font = MStdFont::Large1;
     button->Flags.TabStop = false;
     button->Properties.SetInt(KeyProperty, c.code);

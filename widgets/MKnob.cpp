@@ -97,10 +97,10 @@ void MKnob::Paint(MDrawer& drawer) {
 
 void MKnob::GetHelpInfo(MXmlItem& item) {
   MControlValueVerticalDragging::GetHelpInfo(item);
-  item.SetAttribute(HelpInfoControlAttribute, MTranslator::TranslateMessage(MString(
-                                                  "Knob is an alternative to trackers, which simulates physical "
-                                                  "knobs.")));
-  item.SetAttribute(HelpInfoControlName, MTranslator::TranslateMessage(MString("Knob")));
+  item.SetAttribute(HelpInfoControlAttribute,
+                    MTranslated("Knob is an alternative to trackers, which simulates physical "
+                                "knobs."));
+  item.SetAttribute(HelpInfoControlName, MTranslated("Knob"));
 }
 
 MRotator::MRotator(MControl* parent, MString const& id, MValue* value, char valueOwned)

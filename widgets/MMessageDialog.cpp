@@ -12,15 +12,13 @@
 
 namespace {
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 MString CaptionOr(MString const& caption, char const* standard) {
-  return caption.GetLength() > 0 ? caption : Translated(standard);
+  return caption.GetLength() > 0 ? caption : MTranslated(standard);
 }
 
 void SetButton(MButton& button, char const* text, MStdIcon::Enum icon, MModalValue::Enum modal) {
   // The icon stands left of the text.
-  button.SetContent(MContent(Translated(text), icon, MSide::Right));
+  button.SetContent(MContent(MTranslated(text), icon, MSide::Right));
   button.ModalValue = modal;
 }
 
@@ -45,7 +43,7 @@ MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& capt
 
   MContentData& data = message.Change();
   data.placement = MAlignment::Center;
-  if (data.textAlignment.GetValue() == 0x18) data.textAlignment = static_cast<char>(0x08);
+  if (data.textAlignment.GetValue() == MContent::SingleLine) data.textAlignment = static_cast<char>(0x08);
   InfoStatic = new MStatic(this, MString("Info"), message, 0);
   InfoStatic->Flags.UpperCaseText = false;
   InfoStatic->Flags.PlasticAdaptSize = true;
@@ -55,7 +53,8 @@ MMessageDialogWindow::MMessageDialogWindow(MControl* parent, MString const& capt
 
   auto* bottom = new MLayoutBottom(this);
   for (int i = 0; i < buttonCount; ++i) {
-    auto* button = new MButton(this, MStringFormatter(MString("Button{0}")).arg(i), MContent(MString(), 0x18));
+    auto* button =
+        new MButton(this, MStringFormatter(MString("Button{0}")).arg(i), MContent(MString(), MContent::SingleLine));
     Buttons[i] = button;
     button->ModalValue = MModalValue::Ok;
     button->MinimalClientSize.y = 24;
@@ -114,11 +113,11 @@ bool MShowYesNo(MContent const& question, MControl* parent, char yesIsDefault, M
 }
 
 bool MAskYesNoInBox(MString const& question, MControl* parent, char yesIsDefault, MString const& title) {
-  return MShowYesNo(MContent(question, 0x18), parent, yesIsDefault, title);
+  return MShowYesNo(MContent(question, MContent::SingleLine), parent, yesIsDefault, title);
 }
 
 void MShowErrorInBox(MString const& message, MControl* parent, MString const& title) {
-  MShowError(MContent(message, 0x18), parent, title);
+  MShowError(MContent(message, MContent::SingleLine), parent, title);
 }
 
 void MButtonsOkCancel::Create(MControl& control, char withCancel) {

@@ -20,7 +20,8 @@ public:
 // headers, progress windows). A left press fires the change event and is still passed on.
 class MPanelGradient : public MStatic {
 public:
-  MPanelGradient(MControl* parent, MString const& id, MContent const& content = MContent(MString(), 0x18));
+  MPanelGradient(MControl* parent, MString const& id,
+                 MContent const& content = MContent(MString(), MContent::SingleLine));
   void Paint(MDrawer& drawer) override;
   int Event(MSystemEventParams const& event) override;
   int GetCursor(MVector2DT<int> const& position, MCursor** cursor) override;
@@ -41,8 +42,8 @@ public:
 // bordered.
 class MPanelGradientBlack : public MPanelGradient {
 public:
-  MPanelGradientBlack(MControl* parent, MString const& id, MContent const& content = MContent(MString(), 0x18),
-                      char bordered = 0);
+  MPanelGradientBlack(MControl* parent, MString const& id,
+                      MContent const& content = MContent(MString(), MContent::SingleLine), char bordered = 0);
 
 private:
   void SetContentProperties(char bordered);

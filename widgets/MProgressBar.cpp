@@ -106,8 +106,7 @@ void MProgressBar::LoadDefinition(MXmlItem& item) {
 
 void MProgressBar::GetHelpInfo(MXmlItem& item) {
   MControl::GetHelpInfo(item);
-  item.SetAttribute("controlname", MTranslator::TranslateMessage(MString("Progress-bar")));
-  item.SetAttribute("control",
-                    MTranslator::TranslateMessage(MString("Progressbar shows state during a time consuming operation. "
-                                                          "The operation shall finish when the percentage reaches 100%.")));
+  item.SetAttribute("controlname", MTranslated("Progress-bar"));
+  item.SetAttribute("control", MTranslated("Progressbar shows state during a time consuming operation. "
+                                           "The operation shall finish when the percentage reaches 100%."));
 }

@@ -22,8 +22,6 @@
 
 namespace {
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 // The statistics count whole seconds of the monotonic clock: a clock step cannot make the elapsed
 // time jump or run backwards.
 long long NowSeconds() { return MClock::Now() / 1000; }
@@ -45,16 +43,16 @@ MProgressWindow::MProgressWindow(MContent const& info, MControl* parent, double 
   CaptionButtons = MinimizeButtonOnly;
   Flags.CloseOnDeactivation = false;
   Values[0] = value;
-  if (caption.IsEmpty()) caption = Translated("Wait please...");
+  if (caption.IsEmpty()) caption = MTranslated("Wait please...");
   MakeWindow(parent, caption, 1, MVector2DT<int>(0, 0), MVector2DT<int>(1, 1), 0);
   Flags.CloseOnEscape = false;
   Flags.ResizableX = Flags.ResizableY = false;
   Flags.AutoSaveState = false;
   Flags.AutoDetectMinimalSize = true;
   Flags.SizesAdapted = false;
-  MAddGradientCaption(*this, MContent(caption, 0x18), 8);
+  MAddGradientCaption(*this, MContent(caption, MContent::SingleLine), 8);
 
-  CancelButton = new MButton(this, MString("cancel"), MContent(Translated("Cancel"), MStdIcon::Cancel, MSide::Right));
+  CancelButton = new MButton(this, MString("cancel"), MContent(MTranslated("Cancel"), MStdIcon::Cancel, MSide::Right));
   CancelButton->MinimalClientSize.y = 24;
   CancelButton->OnButtonClick.Add(this, &MProgressWindow::OnCancel);
   CancelButton->Flags.Visible = canCancel != 0;
@@ -64,16 +62,18 @@ MProgressWindow::MProgressWindow(MContent const& info, MControl* parent, double 
   (new MLayoutBottom(this))->Add(StatisticsContainer);
   auto* image = new MStatic(StatisticsContainer, MString("image"), MContent(MStdBitmap::Notice, 0));
   (new MLayoutLeft(StatisticsContainer))->Add(image);
-  StatisticsStatic = new MStatic(StatisticsContainer, MString("Statistics"), MContent(MString(), 0x18), 1);
+  StatisticsStatic =
+      new MStatic(StatisticsContainer, MString("Statistics"), MContent(MString(), MContent::SingleLine), 1);
   StatisticsStatic->MinimalClientSize.x = 250;
-  CustomStatisticsStatic = new MStatic(StatisticsContainer, MString("CustomStatistics"), MContent(MString(), 0x18), 1);
+  CustomStatisticsStatic =
+      new MStatic(StatisticsContainer, MString("CustomStatistics"), MContent(MString(), MContent::SingleLine), 1);
   auto* row = new MLayoutHorizontal(StatisticsContainer);
   row->Add(StatisticsStatic);
   row->Add(CustomStatisticsStatic);
 
   auto* column = new MLayoutVertical(this);
   for (int i = 0; i < MaxBars; ++i) {
-    MStatic* line = new MStatic(this, MString("info"), i == 0 ? info : MContent(MString(), 0x18), 0);
+    MStatic* line = new MStatic(this, MString("info"), i == 0 ? info : MContent(MString(), MContent::SingleLine), 0);
     line->LayoutRatio = MVector2DT<int>(100, 100);
     line->LayoutBorder = MVector2DT<int>(10, 10);
     line->MinimalClientSize.y = 40;
@@ -212,7 +212,7 @@ void MProgressWindow::UpdateStatistics() {
       estimatedText = MLocale::SecondsToStringLong(estimated);
       remainingText = MLocale::SecondsToStringLong(estimated - elapsed);
     }
-    MString const text = MStringFormatter(Translated("Elapsed: {0}\nEstimated: {1}\nRemaining: {2}"))
+    MString const text = MStringFormatter(MTranslated("Elapsed: {0}\nEstimated: {1}\nRemaining: {2}"))
                              .arg(MLocale::SecondsToStringLong(elapsed))
                              .arg(estimatedText)
                              .arg(remainingText);
@@ -228,7 +228,7 @@ void MProgressWindow::UpdateStatistics() {
 }
 
 void MProgressWindow::OnCancel(MOnClickParams&) {
-  if (MAskYesNo(Translated("Are you sure you want to cancel the operation?"), this, 0, MString())) *CancelledFlag = 1;
+  if (MAskYesNo(MTranslated("Are you sure you want to cancel the operation?"), this, 0, MString())) *CancelledFlag = 1;
 }
 
 bool MProgressWindow::CanClose() {

@@ -169,8 +169,7 @@ void MViewer::GetDefaultClientAreaSize(int& width, int& height) {
 
 MViewerWindow::MViewerWindow(MControl* parent, MString const& id, MContent const& content, MString const& caption,
                              char flag)
-    : MWindow(parent, id,
-              caption.GetLength() > 0 ? caption : MTranslator::TranslateMessage(MString("Information")), flag) {
+    : MWindow(parent, id, caption.GetLength() > 0 ? caption : MTranslated("Information"), flag) {
   Viewer = new MViewer(this, MString("viewer"), content, 1);
   Viewer->SetControlType(MControlType::NoBackground);
   SetClientLayout(Viewer);

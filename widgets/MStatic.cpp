@@ -36,7 +36,8 @@ void MStaticMultiLine::SetContent(MContent const& content) {
   MControlContent::SetContent(wrapping);
 }
 
-MColorBox::MColorBox(MControl* parent, MString const& id) : MControlContent(parent, id, MContent(MString(), 0x18)) {
+MColorBox::MColorBox(MControl* parent, MString const& id)
+    : MControlContent(parent, id, MContent(MString(), MContent::SingleLine)) {
   ControlType = MControlType::NoBackground;
   Flags.TabStop = false;
   Flags.PartOfParent = true;

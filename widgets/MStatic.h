@@ -6,7 +6,7 @@
 // it keeps its width in a layout (horizontal layout ratio 0).
 class MStatic : public MControlContent {
 public:
-  MStatic(MControl* parent, MString const& id, MContent const& content = MContent(MString(), 0x18),
+  MStatic(MControl* parent, MString const& id, MContent const& content = MContent(MString(), MContent::SingleLine),
           char stretch = 0);
 };
 
@@ -14,7 +14,7 @@ public:
 // stretched, with the style's "labelspace" after its text.
 class MLabel : public MStatic {
 public:
-  MLabel(MControl* parent, MString const& id, MContent const& content = MContent(MString(), 0x18));
+  MLabel(MControl* parent, MString const& id, MContent const& content = MContent(MString(), MContent::SingleLine));
   void GetMinimalClientAreaSize(int& width, int& height) override;
 };
 

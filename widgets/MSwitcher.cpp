@@ -98,18 +98,18 @@ int MSwitcher::GetCursor(MVector2DT<int> const& position, MCursor** cursor) {
 
 void MSwitcher::GetHelpInfo(MXmlItem& item) {
   MControlValue::GetHelpInfo(item);
-  item.SetAttribute(HelpInfoControlName, MTranslator::TranslateMessage(MString("Switcher")));
-  item.SetAttribute(HelpInfoControlAttribute,
-                    MTranslator::TranslateMessage(MString(
-                        "Switcher is an alternative to tracker or knob controls, but it has only a limited set of "
-                        "values.")));
+  item.SetAttribute(HelpInfoControlName, MTranslated("Switcher"));
+  item.SetAttribute(
+      HelpInfoControlAttribute,
+      MTranslated("Switcher is an alternative to tracker or knob controls, but it has only a limited set of "
+                  "values."));
   MString const element(HelpInfoControlItemElement);
   (new MXmlItem(item, element))
-      ->SetValue(MTranslator::TranslateMessage(
-          MString("<control>Left mouse button</control> shows a menu with list of all possible values. This function "
-                  "might be unavailable in certain cases when the number of possible values is too high.")));
+      ->SetValue(MTranslated(
+          "<control>Left mouse button</control> shows a menu with list of all possible values. This function "
+          "might be unavailable in certain cases when the number of possible values is too high."));
   (new MXmlItem(item, element))
-      ->SetValue(MTranslator::TranslateMessage(
-          MString("<control>Up</control> and <control>down</control> arrow keys, <control>buttons</control> in the "
-                  "control and <control>mouse-wheel</control> increase or decrease the value.")));
+      ->SetValue(
+          MTranslated("<control>Up</control> and <control>down</control> arrow keys, <control>buttons</control> in the "
+                      "control and <control>mouse-wheel</control> increase or decrease the value."));
 }

@@ -14,8 +14,6 @@ namespace {
 
 using E = MSystemEventParams;
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 char const* const IntervalHelp[] = {
     "<control>Click/drag using left mouse button</control> to change the bottom limit.",
     "<control>Shift + left mouse button or double-click</control> lets you edit the bottom value as text.",
@@ -47,25 +45,25 @@ void MTracker::GetHelpInfo(MXmlItem& item) {
   MControlValue::GetHelpInfo(item);
   MTreeLock lock(*this, 0);
   item.SetAttribute(HelpInfoControlAttribute,
-                    Translated("Tracker (also known an slider) is an alternative to common knob control. However the "
-                               "tracker is typically quite small, easy to use and capable of quite high precision and "
-                               "in most cases provides immediate text or similar representation of value you are "
-                               "editing."));
-  item.SetAttribute(HelpInfoControlName, Translated(MaxValue ? "Interval tracker" : "Tracker"));
+                    MTranslated("Tracker (also known an slider) is an alternative to common knob control. However the "
+                                "tracker is typically quite small, easy to use and capable of quite high precision and "
+                                "in most cases provides immediate text or similar representation of value you are "
+                                "editing."));
+  item.SetAttribute(HelpInfoControlName, MTranslated(MaxValue ? "Interval tracker" : "Tracker"));
   MString const element(HelpInfoControlItemElement);
   auto add = [&](char const* const* lines, bool const* textLine, int count) {
     for (int i = 0; i < count; ++i)
-      if (!textLine[i] || TextEditingAllowed) (new MXmlItem(item, element))->SetValue(Translated(lines[i]));
+      if (!textLine[i] || TextEditingAllowed) (new MXmlItem(item, element))->SetValue(MTranslated(lines[i]));
   };
   if (MaxValue) {
     add(IntervalHelp, IntervalTextLine, static_cast<int>(std::size(IntervalHelp)));
     return;
   }
-  for (char const* line : ValueEditingHelp) (new MXmlItem(item, element))->SetValue(Translated(line));
+  for (char const* line : ValueEditingHelp) (new MXmlItem(item, element))->SetValue(MTranslated(line));
   if (TextEditingAllowed)
     (new MXmlItem(item, element))
-        ->SetValue(Translated("<control>Shift + left mouse button or double-click</control> lets you edit the value "
-                              "as text."));
+        ->SetValue(MTranslated("<control>Shift + left mouse button or double-click</control> lets you edit the value "
+                               "as text."));
 }
 
 bool MTracker::InButtonArea(MVector2DT<int> const& position) {

@@ -17,9 +17,9 @@ void MValueButton::GetHelpInfo(MXmlItem& item) {
   MControlValueVerticalDragging::GetHelpInfo(item);
   item.SetAttribute(
       HelpInfoControlAttribute,
-      MTranslator::TranslateMessage(MString(
+      MTranslated(
           "Value button is an alternative to the tracker and its main advantage is that it is very small. In some "
           "cases the button simply serves as a clickable item and a menu is shown when clicked. However mouse wheel "
-          "and other controls still do work.")));
-  item.SetAttribute(HelpInfoControlName, MTranslator::TranslateMessage(MString("Value button")));
+          "and other controls still do work."));
+  item.SetAttribute(HelpInfoControlName, MTranslated("Value button"));
 }

@@ -4,4 +4,4 @@
 #include "richtext/MContent.h"
 
 // Every content a value produces: left aligned, vertically centred, one line.
-inline constexpr char ValueContentAlignment = 0x18;
+inline constexpr char ValueContentAlignment = MContent::SingleLine;

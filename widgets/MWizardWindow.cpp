@@ -11,8 +11,6 @@ namespace {
 
 constexpr char CloseAndHelp = 0x01 | 0x08;
 
-MContent Translated(char const* text) { return MContent(MTranslator::TranslateMessage(MString(text)), 0x18); }
-
 MButton* MakeButton(MWizardWindow& wizard, char const* id, MContent const& content) {
   auto* button = new MButton(&wizard, MString(id), content);
   button->SetFont(MStdFont::Large2);
@@ -39,12 +37,12 @@ void MWizardWindow::InitializeWizard(char cancelButton) {
   SwitchLayout->AllControlsCount = true;  // as large as the largest page
   ButtonLayout = new MLayoutBottom(this);
 
-  PreviousButton = MakeButton(*this, "Previous", Translated("Previous"));
+  PreviousButton = MakeButton(*this, "Previous", MContent(MTranslated("Previous"), MContent::SingleLine));
   PreviousButton->OnButtonClick.Add(this, &MWizardWindow::OnPreviousButton);
   NextButton = MakeButton(*this, "Next", MContent());
   NextButton->OnButtonClick.Add(this, &MWizardWindow::OnNextButton);
   if (cancelButton) {
-    CancelButton = MakeButton(*this, "Cancel", Translated("Cancel"));
+    CancelButton = MakeButton(*this, "Cancel", MContent(MTranslated("Cancel"), MContent::SingleLine));
     CancelButton->ModalValue = MModalValue::Cancel;
   }
 
@@ -72,7 +70,7 @@ void MWizardWindow::Actualise() {
   Invalidate();
   int const last = PageContainers.GetCount() - 1;
   PreviousButton->SetEnabled(CurrentPage > 0);
-  NextButton->SetContent(Translated(CurrentPage < last ? "Next" : "Finish"));
+  NextButton->SetContent(MContent(MTranslated(CurrentPage < last ? "Next" : "Finish"), MContent::SingleLine));
   TimeLine->CurrentStep = CurrentPage;
   if (CurrentPage >= 0 && CurrentPage <= last) SwitchLayout->ShowControl(PageContainers[CurrentPage], 1);
 }

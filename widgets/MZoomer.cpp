@@ -25,8 +25,6 @@ bool ReadDouble(MXmlItem& item, char const* name, double& value) {
   return true;
 }
 
-MString Translated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
-
 }  // namespace
 
 MZoomer::MZoomer(MControl* parent, MString const& id) : MControl(parent, id) {
@@ -101,15 +99,15 @@ void MZoomer::LoadDefinition(MXmlItem& item) {
 
 void MZoomer::GetHelpInfo(MXmlItem& item) {
   MControl::GetHelpInfo(item);
-  item.SetAttribute(HelpInfoControlName, Translated("Zoomer"));
+  item.SetAttribute(HelpInfoControlName, MTranslated("Zoomer"));
   item.SetAttribute(HelpInfoControlAttribute,
-                    Translated("Zoomer provides a simple way to zoom and move in an enlargeable view. "));
+                    MTranslated("Zoomer provides a simple way to zoom and move in an enlargeable view. "));
   MString const element(HelpInfoControlItemElement);
   for (char const* line :
        {"<control>Plus (+) button</control> zooms-in.", "<control>Minus (-) button</control> zooms-out.",
         "<control>Slash (/) button</control> zooms to default ratio, which typically means full "
         "zoom-out."})
-    (new MXmlItem(item, element))->SetValue(Translated(line));
+    (new MXmlItem(item, element))->SetValue(MTranslated(line));
 }
 
 bool MZoomer::SaveState(MXmlItem& item) {

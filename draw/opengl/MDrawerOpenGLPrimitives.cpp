@@ -19,8 +19,6 @@ namespace gl = MOpenGLCommands;
 
 namespace {
 
-bool IsEmpty(MRectT<int> const& r) { return r.right < r.left || r.bottom < r.top; }
-
 // Blits multiply the texels by white with the opacity as alpha.
 MColor BlitColor(unsigned char opacity) { return MColor(255, 255, 255, opacity); }
 
@@ -63,7 +61,7 @@ void QuadVertices(MRectT<int> const& r) {
 
 void MDrawerOpenGL::PaintGLTexture(MRectT<int> const& dest, MRectT<int> const& src, MOpenGLTexture* texture, int op) {
   MGuarded("MDrawerOpenGL::PaintGLTexture", [&] {
-    if (!texture || IsEmpty(dest)) return;
+    if (!texture || dest.IsEmpty()) return;
     UpdateBeforeDrawing();
     MDiscardGLError();
     gl::BlendOf(op);
@@ -114,10 +112,7 @@ void MDrawerOpenGL::BitBlt(MRectT<int> dest, MBitmap& source, MVector2DT<int> so
 
 void MDrawerOpenGL::AlphaMask(MRectT<int> dest, MAlphaMask& mask, MVector2DT<int> maskPos, MColor color, int op) {
   MGuarded("MDrawerOpenGL::AlphaMask", [&] {
-    MRectT<int> const& c = clipRect_;
-    if (std::min(dest.right, c.right) < std::max(dest.left, c.left) ||
-        std::min(dest.bottom, c.bottom) < std::max(dest.top, c.top))
-      return;
+    if (!dest.Intersects(clipRect_)) return;
     MRectT<int> const src = SourceOf(dest, maskPos, mask.GetSize());
     gl::Color(color);
     // An alpha texture under GL_MODULATE: the colour with alpha scaled by the coverage.
@@ -292,7 +287,7 @@ void MDrawerOpenGL::Rectangle(MRectT<int> rect, MColor color, int op) {
 
 void MDrawerOpenGL::FillRectangle(MRectT<int> rect, MColor color, int op) {
   MGuarded("MDrawerOpenGL::FillRectangle", [&] {
-    if (IsEmpty(rect)) return;
+    if (rect.IsEmpty()) return;
     UpdateBeforeDrawing();
     gl::Color(color);
     gl::BlendOf(op);
@@ -305,7 +300,7 @@ void MDrawerOpenGL::FillRectangle(MRectT<int> rect, MColor color, int op) {
 void MDrawerOpenGL::FillRectangleGradient(MRectT<int> rect, MColor from, MColor to, MOrientation::Enum orientation,
                                           int op) {
   MGuarded("MDrawerOpenGL::FillRectangleGradient", [&] {
-    if (IsEmpty(rect)) return;
+    if (rect.IsEmpty()) return;
     UpdateBeforeDrawing();
     gl::Color(from);
     gl::BlendOf(op);

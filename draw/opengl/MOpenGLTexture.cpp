@@ -136,7 +136,7 @@ MOpenGLTexture* MOpenGLTexture::Get(MBitmap& bitmap, MRectT<int>& rect, MDrawerO
       bitmap.GetHeight() <= MDrawerOpenGL::MaxTextureSize)
     return Get(bitmap, drawer, 0);
   // An empty rectangle holds no pixels to upload.
-  if (rect.right < rect.left || rect.bottom < rect.top) return nullptr;
+  if (rect.IsEmpty()) return nullptr;
   MOpenGLTexture* result = nullptr;
   MGuarded("MOpenGLTexture::Get", [&] {
     MOpenGLTexture* d = nullptr;
@@ -254,7 +254,7 @@ void MOpenGLTexture::CreateFinish() {
   if (error != GL_NO_ERROR) {
     failed = 1;
     glBindTexture(GL_TEXTURE_2D, 0);
-    MString text = MTranslator::TranslateMessage(MString("Error loading OpenGL texture: "));
+    MString text = MTranslated("Error loading OpenGL texture: ");
     text << reinterpret_cast<char const*>(gluErrorString(error));
     MThrowText(text, 0);
   }

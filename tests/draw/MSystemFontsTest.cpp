@@ -191,6 +191,54 @@ TEST_F(SystemFontsTest, CacheEntriesOtherThanRegularFilesInTheFontFoldersAreAnsw
   EXPECT_THROW(font.Load(fifo), MException);
 }
 
+TEST_F(SystemFontsTest, AnAnswerGivenBeforeHoldsOnlyWhileItsFileIsTheOneChecked) {
+  std::string const folder = "fontroot/usr/share/fonts/truetype";
+  std::string const regular = Install(Liberation("LiberationSans-Regular"), folder);
+  std::string const outside = Install(Liberation("LiberationSans-Regular"), "elsewhere");
+  EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), regular);
+  for (int again = 0; again < 2; ++again) {
+    ForgetSystemFonts();
+    EXPECT_EQ(Text(Find("Liberation Sans", 0, 0).filePath), regular);
+    EXPECT_FALSE(MFont::SystemFontsScanned) << "answered from the cache";
+  }
+  // The same path, now a link: the cached answer is checked again and refused.
+  std::filesystem::remove(regular);
+  std::filesystem::create_symlink(outside, regular);
+  ForgetSystemFonts();
+  Find("Liberation Sans", 0, 0);
+  EXPECT_TRUE(MFont::SystemFontsScanned);
+}
+
+TEST_F(SystemFontsTest, AFaceIsReadFromTheFileThatStandsAtItsPathNow) {
+  std::string const path = At("fonts/face.ttf");
+  std::filesystem::create_directories(At("fonts"));
+  std::filesystem::copy_file(DejaVu("DejaVuSans"), path);
+  MFontDescriptor descriptor;
+  descriptor.filePath = Utf8(path);
+  MFont first;
+  first.Load(descriptor);
+  MFont second;
+  second.Load(descriptor);
+  EXPECT_EQ(Text(second.familyName), "DejaVu Sans Book");
+
+  // Replaced by another face under the same name: the next load reads the new file, while the
+  // faces read before keep theirs.
+  std::filesystem::copy_file(Liberation("LiberationSans-Regular"), path + ".new");
+  std::filesystem::rename(path + ".new", path);
+  MFont third;
+  third.Load(descriptor);
+  EXPECT_EQ(Text(third.familyName), "Liberation Sans");
+  first.SetSize(-16, 0);
+  MChar letter('A');
+  EXPECT_NE(first.GetCharacter(letter).mask, nullptr);
+  EXPECT_EQ(Text(first.familyName), "DejaVu Sans Book");
+
+  // Gone: the kept file does not stand in for it.
+  std::filesystem::remove(path);
+  MFont fourth;
+  EXPECT_THROW(fourth.Load(descriptor), MException);
+}
+
 TEST_F(SystemFontsTest, MissingFamiliesAndStyles) {
   Install(DejaVu("DejaVuSans-Bold"), "root/Library/Fonts");
   Install(DejaVu("DejaVuSans-ExtraLight"), "root/Library/Fonts");

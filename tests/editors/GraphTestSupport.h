@@ -12,6 +12,7 @@
 #include "lists/RegisterLists.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
+#include "tests/support/MTestText.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace graphtest {
@@ -124,5 +125,13 @@ protected:
   MControl window{nullptr, MString("w")};
   MGraphEditor* editor = nullptr;
 };
+
+// The control with the id in the subtree (the root included), depth first, or null.
+inline MControl* FindControl(MControl& root, std::string const& id) {
+  if (Text(root.ID) == id) return &root;
+  for (int i = 0; i < root.Children.GetCount(); ++i)
+    if (MControl* found = FindControl(*root.Children[i], id)) return found;
+  return nullptr;
+}
 
 }  // namespace graphtest

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "editors/MColorSelectButton.h"
 #include "editors/MTexturedStyleConfigurationWindow.h"
@@ -183,6 +184,20 @@ TEST_F(StyleConfigurationWindowTest, TheColourPanelsPresetsOpenAndApply) {
   ASSERT_TRUE(window.PresetManager.LoadNextPreset(&window, 1));
   EXPECT_EQ(Header("MainColor1"), "C1C1C1FF");
   EXPECT_EQ(Header("InvertColors"), "1");
+}
+
+
+TEST_F(StyleConfigurationWindowTest, TheColourPanelGetsThePresetsGroupAlone) {
+  LoadStyle("Dark");
+  MTexturedStyleConfiguration window(nullptr, style);
+  MControl* colors = kbdtest::Find(window, "colors");
+  ASSERT_NE(colors, nullptr);
+  std::vector<std::string> ids;
+  for (int i = 0; i < colors->UserCaptionButtons.GetCount(); ++i) ids.push_back(Text(colors->UserCaptionButtons[i]->Name));
+  EXPECT_EQ(ids, (std::vector<std::string>{"PresetsButton", "PresetPrevious", "PresetNext", "PresetRandom", "InvertColors"}))
+      << "the Presets group and the panel's own button: no Random, Copy or Paste";
+  ASSERT_NE(window.PresetManager.PresetsButton, nullptr);
+  EXPECT_EQ(window.PresetManager.PresetsButton->MinimalClientSize.x, 160);
 }
 
 }  // namespace

@@ -252,6 +252,20 @@ TEST_F(SetupProcessingTest, UninstallRules) {
   EXPECT_EQ(engine->GetFailedRemovalCount(), 0);
 }
 
+TEST_F(SetupProcessingTest, AGatedRemovalFindsTheLogWrittenUpToIt) {
+  Load(OneFile);
+  Install();
+  engine = std::make_unique<MSetupProcessing>();
+  Lines seen;
+  engine->removalGate = [&](MString const&, std::function<void()> const& remove) {
+    seen.push_back(Log().back());
+    remove();
+  };
+  engine->Process(&Definition(), nullptr, nullptr, nullptr, nullptr, totalBar, 1);
+  EXPECT_EQ(seen, (Lines{"Deleting file /D/a.txt", "Deleting directory /D"}));
+  EXPECT_FALSE(temp.Present("t/D"));
+}
+
 TEST_F(SetupProcessingTest, ReadingRulesOfTheEngine) {
   // "1x" enables, "yes" does not; names in any case.
   Load("<s><FILES Enabled=\"1x\" CurrentPath=\"{T}/A\"><FILE Name=\"a\" OP=\"CREATE\"/></FILES>"
@@ -351,6 +365,45 @@ TEST_F(SetupProcessingTest, ALinkAtAFilesPathIsReplacedNotFollowed) {
   EXPECT_EQ(temp.Mode("outside/victim"), mode) << "nor its mode";
 }
 
+TEST_F(SetupProcessingTest, AFolderSwappedForALinkBetweenItsFilesIsNotFollowed) {
+  // While a.txt is copied, the folder being filled is moved away and a link to another folder
+  // takes its place: b.txt must not land in the link's target.
+  struct Row {
+    char const* where;
+    char const* xml;
+    std::string folder;  // relative to the test folder
+  } const rows[] = {
+      {"the destination",
+       "<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a.txt\" op=\"create\" content=\"one\"/>"
+       "<file name=\"b.txt\" op=\"create\" content=\"two\"/></files></s>",
+       "t/D"},
+      {"a folder it creates",
+       "<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"S\" op=\"create\"><file name=\"a.txt\" "
+       "op=\"create\" content=\"one\"/><file name=\"b.txt\" op=\"create\" content=\"two\"/></dir></files></s>",
+       "t/D/S"},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.where);
+    std::filesystem::remove_all(T());
+    std::filesystem::remove_all(temp.At("outside"));
+    std::filesystem::create_directories(temp.At("outside"));
+    Load(row.xml);
+    bool swapped = false;
+    archive->onRead = [&] {
+      if (swapped) return;
+      swapped = true;
+      std::filesystem::rename(temp.At(row.folder), temp.At(row.folder + ".moved"));
+      std::filesystem::create_directory_symlink(temp.At("outside"), temp.At(row.folder));
+    };
+    Install();
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(temp.Names("outside"), std::vector<std::string>{});
+    EXPECT_TRUE(temp.IsLink(row.folder));
+    EXPECT_EQ(temp.ReadFile(row.folder + ".moved/b.txt"), "two") << "made in the folder that was checked";
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
 TEST_F(SetupProcessingTest, ModesIgnoreTheUmask) {
   mode_t const old = umask(0);
   Load("<s><files enabled=\"1\" currentpath=\"{T}/D\"><dir name=\"S\" op=\"create\"><file name=\"f\" op=\"create\"/>"
@@ -422,6 +475,7 @@ TEST_F(SetupProcessingTest, TheRetryQuestion) {
     auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->Buttons[1]->Default);
+    EXPECT_EQ(Log().back(), "Rewriting file /D/a.txt") << "the log is written up to the question";
   });
   Answer(1);
   EXPECT_EQ(Thrown([&] { Install(); }),

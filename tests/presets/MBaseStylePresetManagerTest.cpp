@@ -214,4 +214,100 @@ TEST_F(StylePresetTest, TheColourSchemeReplacesTheSettingsColours) {
   }
 }
 
+
+// The colour-scheme manager has the Presets group and nothing of the randomizer or the clipboard.
+template <class P>
+concept StyleManagerRandomizes = requires(P& presets) { presets.Randomize(); };
+template <class P>
+concept StyleManagerHasRandomButton = requires(P& presets, MControl* control) { presets.CreateCaptionButtonRandom(control, 1); };
+template <class P>
+concept StyleManagerHasButtonGroup = requires(P& presets, MControl* control) { presets.CreateCaptionButtons(control, 1); };
+template <class P>
+concept StyleManagerHasClipboard = requires(P& presets, MControl* control) { presets.CreateCaptionButtonsCopyPaste(control); } ||
+                                   requires(P& presets) { presets.ClipboardCopy(); } ||
+                                   requires(P& presets) { presets.ClipboardPaste(); };
+static_assert(!StyleManagerHasClipboard<MBaseStylePresetManager::Presets>);
+static_assert(!StyleManagerRandomizes<MBaseStylePresetManager::Presets>);
+static_assert(!StyleManagerHasRandomButton<MBaseStylePresetManager::Presets>);
+static_assert(!StyleManagerHasButtonGroup<MBaseStylePresetManager::Presets>);
+
+TEST_F(StylePresetTest, CompressedAndPlainSchemesShowTheSamePreview) {
+  std::string const scheme = R"(MainColor0="FF000080" MainColor1="00FF00FF" MainColor2="0000FFFF" MainColor3="102030FF")";
+  MXmlItem file;
+  presettest::Parse(file, "<StyleSettings_Darkpresets><preset name=\"packed\" " + scheme + "/><preset " + scheme +
+                              "/></StyleSettings_Darkpresets>");
+  ASSERT_EQ(MPresetManagerBase::Compress(file), 0) << "compression stops at the unnamed preset";
+  ASSERT_TRUE(file.GetSubItemAt(0)->HasAttribute(MString("compressed")));
+  std::filesystem::create_directories(At(std::string(UserData) + "/app"));
+  file.Save(M(std::string(UserData) + "/app/StyleSettings_Darkpresets.xml"), 1, MString("utf-8"));
+  manager.SetStyleName(MString("Dark"));
+  MBaseStylePresetManager::Presets::Lister lister;
+  ASSERT_TRUE(lister.Initialize(manager));
+  MList<MContent, MItemType::OwnedPointer> captions;
+  lister.GetContents(nullptr, captions, 100);
+  ASSERT_EQ(captions.GetCount(), 2);
+  auto* packed = static_cast<MBitmap*>(captions[0]->Get()->picture);
+  auto* plain = static_cast<MBitmap*>(captions[1]->Get()->picture);
+  ASSERT_NE(packed, nullptr);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(packed->GetWidth(), plain->GetWidth());
+  ASSERT_EQ(packed->GetHeight(), plain->GetHeight());
+  for (int x = 0; x < plain->GetWidth(); x += 12) EXPECT_EQ(packed->GetItem(x, 5), plain->GetItem(x, 5)) << x;
+  EXPECT_EQ(plain->GetItem(0, 0), MColor(255, 0, 0, 128));
+  EXPECT_EQ(plain->GetItem(72, 0), MColor(0x10, 0x20, 0x30, 255));
+  EXPECT_TRUE(lister.GetItem(0).HasAttribute(MString("compressed"))) << "the stored preset stays compressed";
+}
+
+TEST_F(StylePresetTest, TheListerGivesAtMostMaxTopLevelSchemes) {
+  WriteSchemes("Dark", R"(<preset MainColor0="010101FF"/><Directory Name="d"><preset MainColor0="090909FF"/></Directory>)"
+                       R"(<preset MainColor0="020202FF"/><preset MainColor0="030303FF"/>)");
+  manager.SetStyleName(MString("Dark"));
+  MBaseStylePresetManager::Presets::Lister lister;
+  ASSERT_TRUE(lister.Initialize(manager));
+  struct Case {
+    int max;
+    std::vector<int> firstRed;
+  } const cases[] = {{0, {}}, {2, {1, 2}}, {100, {1, 2, 3}}};
+  for (Case const& c : cases) {
+    MList<MContent, MItemType::OwnedPointer> captions;
+    lister.GetContents(nullptr, captions, c.max);
+    std::vector<int> reds;
+    for (int i = 0; i < captions.GetCount(); ++i)
+      reds.push_back(static_cast<MBitmap*>(captions[i]->Get()->picture)->GetItem(0, 0).red);
+    EXPECT_EQ(reds, c.firstRed) << "max " << c.max;
+  }
+}
+
+TEST_F(StylePresetTest, TheSameNameInAnotherCaseKeepsTheCurrentScheme) {
+  struct Case {
+    char const* style;
+    char const* kept;
+  } const cases[] = {{"dark", "mine"}, {"DARK", "mine"}, {"Light", ""}};
+  for (Case const& c : cases) {
+    manager.SetStyleName(MString("Dark"));
+    manager.State->CurrentPresetName = MString("mine");
+    manager.State->CurrentPresetID = MString("mine");
+    manager.SetStyleName(MString(c.style));
+    EXPECT_EQ(Text(manager.State->CurrentPresetName), c.kept) << c.style;
+    EXPECT_EQ(Text(manager.State->CurrentPresetID), c.kept) << c.style;
+  }
+}
+
+TEST_F(StylePresetTest, AddStoresAnUnnamedSchemeAtOnce) {
+  WriteSchemes("Dark", R"(<preset name="kept" MainColor0="010101FF"/>)");
+  manager.SetStyleName(MString("Dark"));
+  style.inverted = 1;
+  manager.AddPreset();
+  MXmlItem file;
+  presettest::Parse(file, ReadFile(std::string(UserData) + "/app/StyleSettings_Darkpresets.xml"));
+  ASSERT_EQ(file.GetSubItemCount(), 2);
+  MXmlItem& added = *file.GetSubItemAt(1);
+  EXPECT_FALSE(added.HasAttribute(MString("name")));
+  EXPECT_FALSE(added.HasAttribute(MString("compressed")));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Text(added.GetAttribute(MString::Printf("MainColor%d", i), MString())), Text(StylePresetColors[i].GetString()))
+        << i;
+  EXPECT_EQ(Text(added.GetAttribute(MString("InvertColors"), MString())), "1");
+}
+
 }  // namespace

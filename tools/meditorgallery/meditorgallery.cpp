@@ -1,5 +1,6 @@
-// Test tool: shows every editor element of the window definitions (and a piano) in a real X11
-// window, saves one PNG screenshot per editor into a folder and prints each editor's saved state.
+// Test tool: shows every editor element of the window definitions (and a piano, and the editor
+// windows made in code) in a real X11 window, saves one PNG screenshot per editor into a folder
+// and prints each editor's saved state.
 //   meditorgallery <folder>       exit 0, 1 on a failure, 2 without a display
 //   meditorgallery --check <png>  exit 0 when the image exists and is not one flat colour
 #include <cmath>
@@ -14,11 +15,15 @@
 #include "draw/MBitmap.h"
 #include "editors/MAudioImageGraph.h"
 #include "editors/MBarGraph.h"
+#include "editors/MEnvelopeEditor.h"
+#include "editors/MEnvelopeGraph.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MLineGraph.h"
 #include "editors/MPiano.h"
 #include "editors/MSignalGeneratorEditor.h"
+#include "editors/MStepSequencerEditor.h"
 #include "editors/RegisterEditors.h"
+#include "generators/MSignalGenerator.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
 #include "gui/MWindowsModule.h"
@@ -42,6 +47,9 @@ struct GalleryEntry {
 GalleryEntry const GalleryEntries[] = {
     {"grapheditor", R"(<window>
   <grapheditor id="graph" clientlayout="1" minclientsizex="520" minclientsizey="260"/>
+</window>)"},
+    {"envelopegraph", R"(<window>
+  <grapheditor id="envelope" clientlayout="1" minclientsizex="520" minclientsizey="260"/>
 </window>)"},
     {"coloreditor", R"(<window>
   <coloreditor id="color" clientlayout="1" color="3080C0FF"/>
@@ -119,6 +127,110 @@ struct GraphGallery {
   MLineGraphVertical<MGraphWithRangesBase<0, 1, 0, 1>> line;
 };
 
+// An envelope of typed segments with smoothing, one point selected and one locked.
+struct EnvelopeGallery {
+  explicit EnvelopeGallery(MGraphEditor& editor) {
+    struct GalleryPoint {
+      double x, y, c;
+      MEnvelopeItemType::Enum type;
+      unsigned char flags;
+    } const points[] = {
+        {0.0, 0.1, 0.6, MEnvelopeItemType::Mode3, MEnvelopeItem::FixedX},
+        {0.25, 0.9, 0.0, MEnvelopeItemType::Free1, MEnvelopeItem::LockSides | MEnvelopeItem::Selected},
+        {0.5, 0.4, 0.5, MEnvelopeItemType::Sines, MEnvelopeItem::LockSides | MEnvelopeItem::Proportional},
+        {0.75, 0.6, 0.0, MEnvelopeItemType::Smooth1, MEnvelopeItem::Locked},
+        {1.0, 0.2, 0.0, MEnvelopeItemType::Mode2, MEnvelopeItem::FixedX},
+    };
+    for (GalleryPoint const& p : points) {
+      auto* item = new MEnvelopeItem();
+      item->x = p.x;
+      item->y = p.y;
+      item->c = p.c;
+      item->Type = p.type;
+      item->flags = p.flags;
+      item->SmoothX1 = item->SmoothX2 = 0.3;
+      graph.Envelope->points.Add(item);
+    }
+    graph.Envelope->OverrideUnitsX = 8;
+    editor.AddGraph(graph, 1);
+  }
+
+  MEnvelopeGraph graph;
+};
+
+// Shows the window, saves the editor's part of its screenshot as <name>.png and prints the
+// editor's saved state; 1 on a failure.
+int ShowAndShoot(MWindow& window, MControl& editor, char const* name, std::string const& folder) {
+  int result = 0;
+  window.Show();
+  window.SleepWhileProcessingMessages(300);
+
+  MWindowSystem* system = MWindowsInstance->WindowSystem;
+  MBitmap shot;
+  std::string const path = folder + "/" + name + ".png";
+  if (!system->GetScreenshot(window, shot) || shot.IsEmpty()) {
+    std::fprintf(stderr, "meditorgallery: no screenshot of the %s\n", name);
+    result = 1;
+  } else {
+    // The editor's part of the window.
+    MBitmap editorShot(editor.Size);
+    editorShot.BitBltFast(MRectT<int>(0, 0, editor.Size.x - 1, editor.Size.y - 1), shot, editor.TotalPosition);
+    editorShot.SavePNG(MString(path));
+    std::printf("%s: %s\n", name, path.c_str());
+  }
+  MXmlItem state;
+  state.SetName(MString(name));
+  editor.SaveState(state);
+  MMemoryStream out;
+  state.Save(out, 0, MString("UTF-8"));
+  std::string text(static_cast<std::size_t>(out.GetSize()), '\0');
+  out.Seek(0, MStream::Begin);
+  out.Read(text.data(), static_cast<int>(text.size()));
+  std::printf("%s\n", text.c_str());
+  window.Hide();
+  return result;
+}
+
+// The editor windows made in code: an envelope editor window and control, and a step sequencer
+// over a signal generator.
+int ShowCodeMadeEditors(std::string const& folder) {
+  int result = 0;
+  MSignalGenerator::Initialize();
+  auto generator = std::make_unique<MSignalGenerator>();
+  generator->StepItemCount = 12;
+  for (int i = 0; i < MSignalGenerator::MaxSteps; ++i) {
+    generator->StepValues[i] = float(std::sin(i * 0.7));
+    generator->StepTypes[i] = static_cast<char>(i % MSignalGenerator::StepShapeCount);
+  }
+  MEnvelope envelope;
+  double const points[][2] = {{0.0, 0.1}, {0.3, 0.9}, {0.7, 0.4}, {1.0, 0.0}};
+  for (auto const& p : points) {
+    auto* item = new MEnvelopeItem();
+    item->x = p[0];
+    item->y = p[1];
+    envelope.points.Add(item);
+  }
+  {
+    MEnvelopeEditor editor(MString("EnvelopeEditor"), MString("Envelope"), envelope);
+    editor.Flags.AutoSaveState = false;
+    result |= ShowAndShoot(editor, editor, "envelopeeditor", folder);
+  }
+  {
+    MWindow window(nullptr, MString("EditorGallery"), MString("Editor gallery"), 1);
+    window.Flags.AutoSaveState = false;
+    auto* control = new MEnvelopeEditorControl(&window, MString("EnvelopeControl"), &envelope, 260);
+    window.SetClientLayout(control);
+    result |= ShowAndShoot(window, *control, "envelopeeditorcontrol", folder);
+  }
+  {
+    MStepSequencerEditor steps(MString("StepSequencer"), MString("Step sequencer"), generator->StepItemCount,
+                               &generator->StepValues, MEditorMode::Sliders, generator.get(), nullptr);
+    steps.MControl::Flags.AutoSaveState = false;
+    result |= ShowAndShoot(steps, steps, "stepsequencer", folder);
+  }
+  return result;
+}
+
 int RunGallery(std::string const& folder) {
   MWindowSystemX11::InstallAsDefault();
   RegisterWidgets();
@@ -143,6 +255,7 @@ int RunGallery(std::string const& folder) {
     window.Flags.AutoSaveState = false;
     window.LoadDefinition(definition);
     std::unique_ptr<GraphGallery> layers;
+    std::unique_ptr<EnvelopeGallery> envelope;
     if (std::strcmp(entry.name, "piano") == 0) {
       auto* piano = new MPiano(&window, MString("piano"), 1);
       piano->MinimalClientSize = MVector2DT<int>(520, 90);
@@ -155,7 +268,12 @@ int RunGallery(std::string const& folder) {
       result = 1;
       continue;
     }
-    if (auto* graph = dynamic_cast<MGraphEditor*>(editor)) layers = std::make_unique<GraphGallery>(*graph);
+    if (auto* graph = dynamic_cast<MGraphEditor*>(editor)) {
+      if (std::strcmp(entry.name, "envelopegraph") == 0)
+        envelope = std::make_unique<EnvelopeGallery>(*graph);
+      else
+        layers = std::make_unique<GraphGallery>(*graph);
+    }
     if (auto* signal = dynamic_cast<MSignalGeneratorEditor*>(editor);
         signal && std::strcmp(entry.name, "signalgeneratoreditor-harmonics") == 0) {
       signal->GetGenerator().ConvertBufferToHarmonics(signal->GetGenerator().Period);
@@ -163,33 +281,9 @@ int RunGallery(std::string const& folder) {
       signal->Actualise();
       signal->ActualiseHarmonicsAxisRenderer();
     }
-    window.Show();
-    window.SleepWhileProcessingMessages(300);
-
-    MWindowSystem* system = MWindowsInstance->WindowSystem;
-    MBitmap shot;
-    std::string const path = folder + "/" + entry.name + ".png";
-    if (!system->GetScreenshot(window, shot) || shot.IsEmpty()) {
-      std::fprintf(stderr, "meditorgallery: no screenshot of the %s\n", entry.name);
-      result = 1;
-    } else {
-      // The editor's part of the window.
-      MBitmap editorShot(editor->Size);
-      editorShot.BitBltFast(MRectT<int>(0, 0, editor->Size.x - 1, editor->Size.y - 1), shot, editor->TotalPosition);
-      editorShot.SavePNG(MString(path));
-      std::printf("%s: %s\n", entry.name, path.c_str());
-    }
-    MXmlItem state;
-    state.SetName(MString(entry.name));
-    editor->SaveState(state);
-    MMemoryStream out;
-    state.Save(out, 0, MString("UTF-8"));
-    std::string text(static_cast<std::size_t>(out.GetSize()), '\0');
-    out.Seek(0, MStream::Begin);
-    out.Read(text.data(), static_cast<int>(text.size()));
-    std::printf("%s\n", text.c_str());
-    window.Hide();
+    result |= ShowAndShoot(window, *editor, entry.name, folder);
   }
+  result |= ShowCodeMadeEditors(folder);
   module.CloseMWindows();
   MModuleInstance = nullptr;
   return result;

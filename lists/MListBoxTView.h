@@ -9,6 +9,7 @@
 #include "gui/MStyle.h"
 #include "lists/MListBoxItem.h"
 #include "lists/MListBoxT.h"
+#include "lists/MListRowPaint.h"
 #include "widgets/MScrollBar.h"
 
 template <class Item>
@@ -229,7 +230,7 @@ template <class Item>
 MRectT<int> MListBoxT<MList<Item, 2>>::GetItemCheckRect(int index) {
   MTreeLock lock(*this, 0);
   MRectT<int> r = GetItemRect(index);
-  if (r.right < r.left || r.bottom < r.top) return r;
+  if (r.IsEmpty()) return r;
   int const s = GetStyleMetric(MStyleMetrics::ListBoxItemCheckBoxSize);
   int const h = IsVariableHeight() ? GetItemHeightOfItem(index) : GetItemHeightValue();
   int const left = r.left + ItemMargin;
@@ -308,43 +309,34 @@ void MListBoxT<MList<Item, 2>>::Paint(MDrawer& drawer) {
     if (index >= count) break;
     MRectT<int> const r = GetItemRect(index);
     if (r.top > ClientRect.bottom) break;
-    MRectT<int> const visible(std::max(r.left, ClientRect.left), std::max(r.top, ClientRect.top),
-                              std::min(r.right, ClientRect.right), std::min(r.bottom, ClientRect.bottom));
-    clip.Set(visible, 1);
+    clip.Set(r.Intersection(ClientRect), 1);
     if (!clip.Empty) PaintItem(drawer, r, index);
   }
 }
 
 template <class Item>
 void MListBoxT<MList<Item, 2>>::PaintItem(MDrawer& drawer, MRectT<int> rect, int index) {
-  MStyle* style = GetEffectiveStyle();
-  MListItemState::Set state;
+  MListRow row;
   MContent content;
   {
     MTreeLock lock(*this, 0);
     Item const& item = *(*List)[index];
-    state = item.State;
-    content = item.GetContent(this, state);
+    row.state = item.State;
+    content = item.GetContent(this, row.state);
   }
-  char const isCurrent = index == SelectedIndex;
-  if (!MultiSelect && isCurrent) state |= MListItemState::Selected;
-  MControlState::Set controlState = GetControlState();
-  if (!(state & MListItemState::Enabled)) controlState &= ~MControlState::Enabled;
-  MControlState::Set const saved = drawer.GetControlState();
-  drawer.SetControlState(controlState);
-  MRectT<int> contentRect = rect;
-  if (ItemChecks && (state & MListItemState::HasCheckBox)) {
-    MRectT<int> const check = GetItemCheckRect(index);
-    if (style) {
-      style->PaintControlItem(*this, drawer, rect, state, isCurrent);
-      style->PaintControlCheck(*this, drawer, state, check);
-    }
-    contentRect.left = check.right + ItemMargin;
-  } else if (style) {
-    style->PaintControlItem(*this, drawer, rect, state, isCurrent);
+  row.rect = rect;
+  row.content = rect;
+  row.current = index == SelectedIndex;
+  if (!MultiSelect && row.current) row.state |= MListItemState::Selected;
+  MRectT<int> check;
+  if (ItemChecks && (row.state & MListItemState::HasCheckBox)) {
+    check = GetItemCheckRect(index);
+    row.checkBox = &check;
+    row.content.left = check.right + ItemMargin;
   }
-  PaintItemContent(drawer, content, contentRect, controlState, index);
-  drawer.SetControlState(saved);
+  MPaintListRow(
+      *this, drawer, row, [](MStyle&) {},
+      [&](MControlState::Set state) { PaintItemContent(drawer, content, row.content, state, index); });
 }
 
 template <class Item>

@@ -1,0 +1,41 @@
+#include "io/MRootOwnership.h"
+
+namespace MRootOwnership {
+
+bool IsRootOnly(struct stat const& object) { return object.st_uid == 0 && (object.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
+
+bool IsRootOnly(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && IsRootOnly(st);
+}
+
+bool IsRootOnly(struct stat const& object, std::vector<struct stat> const& folders, Kind kind, Above above) {
+  if ((kind == Kind::File && !S_ISREG(object.st_mode)) || (kind == Kind::Folder && !S_ISDIR(object.st_mode)) ||
+      !IsRootOnly(object))
+    return false;
+  if (above == Above::Nothing) return true;
+  for (struct stat const& folder : folders) {
+    if (!S_ISDIR(folder.st_mode) || folder.st_uid != 0) return false;
+    if (!IsRootOnly(folder) && !(above == Above::EveryOrSticky && (folder.st_mode & S_ISVTX))) return false;
+  }
+  return true;
+}
+
+bool IsRootOnly(std::string const& path, Kind kind, Above above) {
+  struct stat object;
+  if (path.empty() || path[0] != '/' || lstat(path.c_str(), &object) != 0) return false;
+  std::vector<struct stat> folders;
+  if (above != Above::Nothing && path != "/") {
+    // Every folder on the way, "/" last.
+    for (std::size_t end = path.find_last_of('/');; end = path.find_last_of('/', end - 1)) {
+      std::string const folder = end == 0 ? std::string("/") : path.substr(0, end);
+      struct stat st;
+      if (lstat(folder.c_str(), &st) != 0) return false;
+      folders.push_back(st);
+      if (end == 0) break;
+    }
+  }
+  return IsRootOnly(object, folders, kind, above);
+}
+
+}  // namespace MRootOwnership

@@ -1,0 +1,461 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/MEventBase.h"
+#include "editors/MEnvelopeGraph.h"
+#include "io/MXmlItem.h"
+#include "tests/editors/EnvelopeGraphTestSupport.h"
+#include "tests/support/MTestText.h"
+#include "widgets/MAxisRenderer.h"
+
+namespace {
+
+using E = MSystemEventParams;
+using envgraphtest::EnvelopeGraphTest;
+using envgraphtest::EnvelopeDrawer;
+using Item = MEnvelopeItem;
+
+TEST_F(EnvelopeGraphTest, HitTestsReachAsFarAsTheirRadius) {
+  Add(0.25, 0.25);  // (60, 95)
+  Add(0.75, 0.75);  // (160, 45)
+  Add(0.875, 0.5, Item::LockSides | Item::Proportional, MEnvelopeItemType::Free1);  // (185, 70)
+  Add(1.0, 0.5);    // (210, 70)
+  // The "Free 1" handle of segment 2 lies in the middle: (197, 70) truncated.
+  struct Case {
+    char const* what;
+    int x, y;
+    int point, handle;
+  } const cases[] = {
+      {"on the point", 60, 95, 0, -1},      {"5 right", 65, 95, 0, -1},      {"6 right", 66, 95, -1, -1},
+      {"5 below", 60, 100, 0, -1},          {"6 below", 60, 101, -1, -1},    {"handle at 4", 201, 70, -1, 2},
+      {"handle at 5", 197, 75, -1, -1},     {"handle", 197, 70, -1, 2},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(graph.PointAtPos(*editor, c.x, c.y), c.point) << c.what;
+    EXPECT_EQ(graph.PointCurvatureAtPos(*editor, c.x, c.y), c.handle) << c.what;
+  }
+  Add(0.265625, 0.25);  // (63, 95): of two points within reach the lower index wins
+  env().Repair();
+  EXPECT_EQ(graph.PointAtPos(*editor, 62, 95), 0);
+}
+
+TEST_F(EnvelopeGraphTest, TheCurveIsHitWithinTwoPixelsBetweenItsPoints) {
+  Add(0.25, 0.25);
+  Add(0.75, 0.25);  // a flat line at row 95 from column 60 to 160
+  EnvelopeDrawer d;
+  graph.Paint(*editor, d);  // the hit tests measure the painted curve
+  struct Case {
+    int x, y, segment;
+  } const cases[] = {{100, 95, 0}, {100, 97, 0}, {100, 93, 0}, {100, 98, -1}, {100, 92, -1}, {40, 95, -1}, {190, 95, -1}};
+  for (Case const& c : cases) EXPECT_EQ(graph.LineAtPos(*editor, c.x, c.y), c.segment) << c.x << "," << c.y;
+}
+
+TEST_F(EnvelopeGraphTest, SmoothSegmentsHaveNoHandle) {
+  for (auto type : {MEnvelopeItemType::Smooth1, MEnvelopeItemType::Smooth2}) {
+    env().points.Clear();
+    Add(0.25, 0.25, Item::LockSides | Item::Proportional, type);
+    Add(0.75, 0.75);
+    double hx = 0, hy = 0;
+    graph.GetCurvaturePos(0, hx, hy);
+    int const x = int(graph.XToPos(hx)), y = int(graph.YToPos(hy));
+    EXPECT_EQ(graph.PointCurvatureAtPos(*editor, x, y), -1);
+    EnvelopeDrawer d;
+    graph.Paint(*editor, d);
+    EXPECT_TRUE(d.Named("Circle").empty()) << "no handle is drawn";
+    EXPECT_EQ(d.Named("FillCircle").size(), 2u) << "the two points";
+  }
+}
+
+TEST_F(EnvelopeGraphTest, PaintingShowsWhatTheModeAllows) {
+  EnvelopeDrawer empty;
+  graph.Paint(*editor, empty);
+  EXPECT_TRUE(empty.calls.empty()) << "no point: not even a fill";
+
+  Add(0.25, 0.25);
+  Add(0.5, 0.5).flags |= Item::Locked;
+  Add(0.75, 0.25).flags |= Item::Locked | Item::Selected;
+  EnvelopeDrawer d;
+  graph.Paint(*editor, d);
+  EXPECT_EQ(d.Named("Graph").size(), 1u) << "the fill";
+  std::vector<int> widths = d.Widths();
+  ASSERT_FALSE(widths.empty());
+  for (int w : widths) EXPECT_EQ(w, 1);
+  std::vector<mdtest::RecordingDrawer::Call> const points = d.Named("FillCircle");
+  ASSERT_EQ(points.size(), 5u) << "three points and two handles";
+  EXPECT_EQ(points[1].color, MColor(255, 0, 0, 255)) << "locked: red";
+  EXPECT_EQ(points[2].color, MColor(0, 255, 0, 255)) << "selected wins over locked";
+  EXPECT_EQ(d.Named("Circle").size(), 2u);
+  EXPECT_EQ(points[0].rect, MRectT<int>(60, 95, 60, 95));
+
+  struct Mode {
+    char const* what;
+    bool editable;
+    char drawing;
+    int width;
+  } const modes[] = {{"not editable", false, 0, 3}, {"drawing mode", true, 1, 1}};
+  for (Mode const& m : modes) {
+    graph.Set(MEnvelopeGraph::Editable, m.editable);
+    env().DrawingMode = m.drawing;
+    EnvelopeDrawer plain;
+    graph.Paint(*editor, plain);
+    for (int w : plain.Widths()) EXPECT_EQ(w, m.width) << m.what;
+    EXPECT_FALSE(plain.Widths().empty()) << m.what;
+    EXPECT_TRUE(plain.Named("FillCircle").empty()) << m.what;
+    EXPECT_TRUE(plain.Named("Circle").empty()) << m.what;
+    EXPECT_TRUE(plain.Named("Fill").empty()) << m.what << ": no bars";
+  }
+}
+
+TEST_F(EnvelopeGraphTest, UnitOverridesInstallIntegerLabelsFromThreeToAHundred) {
+  struct Case {
+    int units;
+    bool installed;
+  } const cases[] = {{2, false}, {3, true}, {100, true}, {101, false}, {0, false}};
+  for (Case const& c : cases) {
+    env().OverrideUnitsX = c.units;
+    env().OverrideUnitsY = c.units;
+    graph.Zoomed(*editor);
+    EXPECT_EQ(editor->AxisXOverride != nullptr, c.installed) << c.units;
+    EXPECT_EQ(editor->AxisYOverride != nullptr, c.installed) << c.units;
+    if (!c.installed) continue;
+    graph.UnitsX.WithLabels([&](auto& labels) {
+      ASSERT_EQ(labels.GetCount(), c.units);
+      EXPECT_EQ(Text(labels[0]->Caption.GetText()), "1");
+      EXPECT_EQ(Text(labels[c.units - 1]->Caption.GetText()), std::to_string(c.units));
+    });
+  }
+  EXPECT_EQ(editor->AxisLock, &graph.OwnLock) << "the graph lends the editor its lock";
+}
+
+TEST_F(EnvelopeGraphTest, AZeroRangeIsNeitherMappedNorDrawn) {
+  Add(0.25, 0.25);
+  Add(0.75, 0.75);
+  for (int axis = 0; axis < 2; ++axis) {
+    env().MinX = 0, env().MaxX = 1, env().MinY = 0, env().MaxY = 1;
+    (axis == 0 ? env().MaxX : env().MaxY) = axis == 0 ? env().MinX : env().MinY;
+    graph.Zoomed(*editor);
+    EXPECT_FALSE(graph.IsMapped());
+    int side = 0;
+    EXPECT_EQ(graph.PointAtPos(*editor, 60, 95), -1);
+    EXPECT_EQ(graph.PointCurvatureAtPos(*editor, 110, 70), -1);
+    EXPECT_EQ(graph.LineAtPos(*editor, 110, 70), -1);
+    EXPECT_EQ(graph.PointWidthAtPos(*editor, 60, 95, side), -1);
+    EXPECT_EQ(graph.GetCursor(*editor, MVector2DT<int>(60, 95), nullptr), MStdCursor::Arrow);
+    EnvelopeDrawer d;
+    graph.Paint(*editor, d);
+    EXPECT_TRUE(d.calls.empty());
+    graph.PutPoint(*editor, 100, 50, 0);
+    graph.ReplacePoints(*editor, 100, 50, 100);
+    EXPECT_EQ(env().points.GetCount(), 2);
+  }
+}
+
+TEST_F(EnvelopeGraphTest, TheCursorFollowsWhatLiesUnderTheMouse) {
+  Add(0.25, 0.25);
+  Add(0.75, 0.25);  // points at (60, 95) and (160, 95), the handle at (110, 95)
+  graph.Zoomed(*editor);
+  struct Case {
+    int x, y, cursor;
+  } const cases[] = {{60, 95, MStdCursor::Move},    {110, 95, MStdCursor::Link}, {66, 95, MStdCursor::ArrowLR},
+                     {135, 96, MStdCursor::ArrowUD}, {30, 30, MStdCursor::Arrow}};
+  for (Case const& c : cases)
+    EXPECT_EQ(graph.GetCursor(*editor, MVector2DT<int>(c.x, c.y), nullptr), c.cursor) << c.x << "," << c.y;
+  env().points[0]->flags |= Item::Locked;
+  EXPECT_EQ(graph.GetCursor(*editor, MVector2DT<int>(135, 96), nullptr), MStdCursor::Arrow) << "a locked end";
+  env().DrawingMode = 1;
+  EXPECT_EQ(graph.GetCursor(*editor, MVector2DT<int>(60, 95), nullptr), MStdCursor::Pen);
+}
+
+// ---- editing ----
+
+TEST_F(EnvelopeGraphTest, ADoubleClickInsertsOrDeletesAPoint) {
+  Add(0.25, 0.25, Item::FixedX);  // only 0x04 and 0x08 are copied
+  env().points[0]->Type = MEnvelopeItemType::Sines;
+  env().points[0]->SmoothingType = MEnvelopeSmoothingType::Mode2;
+  EXPECT_EQ(Send(E::LeftDoubleClick, 110, 70), 1);
+  ASSERT_EQ(env().points.GetCount(), 2);
+  Item const& added = *env().points[1];
+  EXPECT_DOUBLE_EQ(added.x, 0.5);
+  EXPECT_DOUBLE_EQ(added.y, 0.5);
+  EXPECT_EQ(added.Type, MEnvelopeItemType::Sines);
+  EXPECT_EQ(added.SmoothingType, MEnvelopeSmoothingType::Mode2);
+  EXPECT_EQ(added.flags, 0);
+  EXPECT_TRUE(graph.Has(MEnvelopeGraph::Dragging)) << "the new point follows the mouse";
+  EXPECT_EQ(graph.CurrentPoint, 1);
+  Send(E::LeftUp, 110, 70);
+
+  // At index 0 the model is the first point.
+  env().points[0]->flags = Item::Proportional;
+  Send(E::LeftDoubleClick, 20, 110);
+  EXPECT_EQ(env().points[0]->flags, Item::Proportional);
+  Send(E::LeftUp, 20, 110);
+
+  EXPECT_EQ(Send(E::LeftDoubleClick, 110, 70), 1);
+  EXPECT_EQ(env().points.GetCount(), 2) << "a deletable point goes";
+  EXPECT_FALSE(graph.Has(MEnvelopeGraph::Dragging));
+}
+
+TEST_F(EnvelopeGraphTest, ADoubleClickOnAPointThatMustStayInsertsThere) {
+  struct Case {
+    char const* what;
+    unsigned char flags;
+    int minPoints;
+  } const cases[] = {{"fixed", Item::FixedY, 0}, {"locked", Item::Locked, 0}, {"at MinPoints", 0, 1}};
+  for (Case const& c : cases) {
+    // A lone point: with two, a point always lies on its own smoothing bar.
+    env().points.Clear();
+    Add(0.5, 0.5, c.flags);
+    graph.MinPoints = c.minPoints;
+    Send(E::LeftDoubleClick, 110, 70);
+    Send(E::LeftUp, 110, 70);
+    EXPECT_EQ(env().points.GetCount(), 2) << c.what;
+  }
+}
+
+TEST_F(EnvelopeGraphTest, ADoubleClickOnAHandleStraightensIt) {
+  Add(0.25, 0.25, Item::LockSides | Item::Proportional, MEnvelopeItemType::Free1).c = 0.5;
+  env().points[0]->cx = -0.5;
+  Add(0.75, 0.75);
+  double hx = 0, hy = 0;
+  graph.GetCurvaturePos(0, hx, hy);
+  Send(E::LeftDoubleClick, int(graph.XToPos(hx)), int(graph.YToPos(hy)));
+  EXPECT_EQ(env().points[0]->c, 0);
+  EXPECT_EQ(env().points[0]->cx, 0);
+  EXPECT_EQ(env().points.GetCount(), 2);
+}
+
+TEST_F(EnvelopeGraphTest, DraggingASelectedPointMovesTheSelection) {
+  Add(0.25, 0.25).flags |= Item::Selected;
+  Add(0.5, 0.25).flags |= Item::Selected;
+  Add(0.75, 0.25);
+  Send(E::LeftDown, 60, 95);
+  EXPECT_EQ(graph.DragMode, MEnvelopeGraph::DragSelection);
+  Send(E::MouseMove, 60, 70);
+  Send(E::LeftUp, 60, 70);
+  EXPECT_DOUBLE_EQ(env().points[0]->y, 0.5);
+  EXPECT_DOUBLE_EQ(env().points[1]->y, 0.5);
+  EXPECT_DOUBLE_EQ(env().points[2]->y, 0.25);
+
+  Send(E::LeftDown, 160, 95);
+  EXPECT_EQ(graph.DragMode, MEnvelopeGraph::DragPoint) << "an unselected point moves alone";
+  Send(E::MouseMove, 160, 45);
+  Send(E::LeftUp, 160, 45);
+  EXPECT_DOUBLE_EQ(env().points[2]->y, 0.75);
+  EXPECT_DOUBLE_EQ(env().points[0]->y, 0.5);
+  EXPECT_TRUE(env().points[0]->flags & Item::Selected) << "the selection stays";
+}
+
+TEST_F(EnvelopeGraphTest, ABandSelectsAndShiftAdds) {
+  Add(0.25, 0.25);
+  Add(0.5, 0.5);
+  Add(0.75, 0.75);
+  auto band = [&](int x0, int y0, int x1, int y1, std::uint8_t buttons) {
+    Send(E::LeftDown, x0, y0, buttons);
+    EXPECT_EQ(graph.DragMode, MEnvelopeGraph::DragBand);
+    Send(E::MouseMove, x1, y1, buttons);
+    Send(E::LeftUp, x1, y1, buttons);
+  };
+  auto selected = [&] {
+    std::vector<int> s;
+    for (int i = 0; i < env().points.GetCount(); ++i)
+      if (env().points[i]->flags & Item::Selected) s.push_back(i);
+    return s;
+  };
+  band(40, 110, 80, 80, 0);
+  EXPECT_EQ(selected(), std::vector<int>{0});
+  band(180, 30, 140, 60, E::ShiftKey);
+  EXPECT_EQ(selected(), (std::vector<int>{0, 2}));
+  band(90, 50, 130, 90, 0);
+  EXPECT_EQ(selected(), std::vector<int>{1});
+}
+
+TEST_F(EnvelopeGraphTest, TheWheelStepsWidthsWithinZeroToOne) {
+  Add(0.25, 0.5);
+  Add(0.5, 0.5).SmoothX1 = 0.5;
+  env().points[1]->SmoothX2 = 0.5;
+  Add(0.75, 0.5);
+  struct Case {
+    int delta;
+    double width;
+  } const cases[] = {{30, 0.55}, {240, 0.65}, {-30, 0.6}, {1200, 1.0}, {-2400, 0.0}};
+  for (Case const& c : cases) {
+    MSystemEventParams e = Input(E::Wheel, 110, 70);
+    e.wheel = c.delta;
+    EXPECT_EQ(graph.Event(*editor, e), 1);
+    EXPECT_NEAR(env().points[1]->SmoothX1, c.width, 1e-12) << c.delta;
+    EXPECT_NEAR(env().points[1]->SmoothX2, c.width, 1e-12) << c.delta;
+  }
+}
+
+TEST_F(EnvelopeGraphTest, KeysSelectAllAndDeleteTheSelection) {
+  Add(0.25, 0.25);
+  Add(0.5, 0.5);
+  EXPECT_EQ(graph.Event(*editor, Key(E::KeyUp, 127)), 0) << "nothing selected";
+  EXPECT_EQ(graph.Event(*editor, Key(E::KeyUp, 'A')), 0);
+  EXPECT_FALSE(env().points[0]->flags & Item::Selected);
+  EXPECT_EQ(graph.Event(*editor, Key(E::KeyDown, 'A', E::ControlKey)), 0) << "only the release counts";
+  EXPECT_EQ(graph.Event(*editor, Key(E::KeyUp, 'A', E::ControlKey)), 1);
+  EXPECT_TRUE(env().points[0]->flags & Item::Selected);
+  EXPECT_TRUE(env().points[1]->flags & Item::Selected);
+  env().points[0]->flags |= Item::FixedX;
+  EXPECT_EQ(graph.Event(*editor, Key(E::KeyUp, 127)), 1);
+  ASSERT_EQ(env().points.GetCount(), 1) << "the fixed point stays";
+  EXPECT_DOUBLE_EQ(env().points[0]->x, 0.25);
+}
+
+TEST_F(EnvelopeGraphTest, ThePenSetsFixedPointsAndRespectsMaxPoints) {
+  Add(0.25, 0.25, Item::FixedX);
+  Add(0.5, 0.25, Item::FixedY);
+  Add(0.75, 0.25);
+  // A pen press at the fixed point's column: it stays and takes the pen's height.
+  Send(E::MiddleDown, 60, 45);
+  Send(E::MiddleUp, 60, 45);
+  ASSERT_EQ(env().points.GetCount(), 3);
+  EXPECT_DOUBLE_EQ(env().points[0]->y, 0.75);
+  Send(E::MiddleDown, 110, 45);
+  EXPECT_DOUBLE_EQ(env().points[1]->y, 0.25) << "fixed vertically: its height stays";
+  EXPECT_EQ(env().points.GetCount(), 3);
+
+  graph.MaxPoints = 3;
+  Send(E::LeftDown, 160, 45, E::ControlKey);
+  ASSERT_EQ(env().points.GetCount(), 2) << "the free point is swept away and none is added";
+  EXPECT_DOUBLE_EQ(env().points[1]->x, 0.5);
+}
+
+TEST_F(EnvelopeGraphTest, DrawingLeftToRightThinsAStraightStroke) {
+  env().DrawingMode = 1;
+  editor->Flags.LeftHeld = true;
+  Send(E::LeftDown, 30, 90);
+  for (int x = 40; x <= 90; x += 10) Send(E::MouseMove, x, 90);
+  editor->Flags.LeftHeld = false;
+  Send(E::LeftUp, 90, 90);
+  ASSERT_GE(env().points.GetCount(), 2);
+  EXPECT_LE(env().points.GetCount(), 2) << "middle points on the line are dropped";
+  EXPECT_DOUBLE_EQ(env().points[0]->x, 0.1);
+  EXPECT_DOUBLE_EQ(env().points[env().points.GetCount() - 1]->x, 0.4);
+}
+
+TEST_F(EnvelopeGraphTest, DeletionsBelowMinPointsAreRefusedWhole) {
+  for (double x : {0.25, 0.375, 0.5, 0.75}) Add(x, 0.5);
+  graph.MinPoints = 3;
+  // An eraser step over the two middle points (columns 85 and 110).
+  graph.DeletePoints(*editor, 112, 70, 84);
+  EXPECT_EQ(env().points.GetCount(), 4);
+  env().points[1]->flags |= Item::Selected;
+  env().points[2]->flags |= Item::Selected;
+  EXPECT_EQ(graph.Event(*editor, Key(E::KeyUp, 127)), 1);
+  EXPECT_EQ(env().points.GetCount(), 4);
+  // The pen over both: two would go and one come.
+  graph.MinPoints = 4;
+  graph.ReplacePoints(*editor, 112, 70, 84);
+  EXPECT_EQ(env().points.GetCount(), 4);
+
+  graph.MinPoints = 0;
+  Send(E::RightDown, 84, 70, E::ControlKey);
+  editor->Flags.RightHeld = true;
+  Send(E::MouseMove, 112, 70, E::ControlKey);
+  editor->Flags.RightHeld = false;
+  EXPECT_EQ(env().points.GetCount(), 2) << "without the limit both go";
+}
+
+TEST_F(EnvelopeGraphTest, DragsThatDivideByZeroKeepTheOldValue) {
+  // "Free 1" on a segment of equal y: c is 0/0 at the points' row.
+  Add(0.25, 0.5, Item::LockSides | Item::Proportional, MEnvelopeItemType::Free1).c = 0.25;
+  Add(0.75, 0.5);
+  Send(E::LeftDown, 110, 70);
+  ASSERT_EQ(graph.DragMode, MEnvelopeGraph::DragCurvature);
+  Send(E::MouseMove, 135, 70);
+  EXPECT_EQ(env().points[0]->c, 0.25);
+  EXPECT_DOUBLE_EQ(env().points[0]->cx, 0.5);
+  Send(E::MouseMove, 135, 60);
+  EXPECT_EQ(env().points[0]->c, 1.0) << "an infinite ratio is clamped";
+  Send(E::LeftUp, 135, 60);
+
+  // A bar whose extreme is the point itself: a lone pair of equal x cannot occur, so the
+  // extremes are forced through a point without room.
+  env().points.Clear();
+  Add(0.5, 0.5, 0).SmoothX1 = 0.3;
+  Add(0.5, 0.5, Item::FixedX | Item::FixedY | Item::Locked);
+  graph.CurrentPoint = 0;
+  graph.DragMode = MEnvelopeGraph::DragWidthLeft;
+  graph.Set(MEnvelopeGraph::Dragging, true);
+  Send(E::MouseMove, 110, 70);
+  EXPECT_EQ(env().points[0]->SmoothX1, 0.3);
+  Send(E::MouseMove, 100, 70);
+  EXPECT_TRUE(std::isfinite(env().points[0]->SmoothX1));
+}
+
+TEST_F(EnvelopeGraphTest, ChangesAreAnnouncedAtOnceOrAtTheRelease) {
+  Add(0.25, 0.25);
+  Add(0.75, 0.75);
+  std::vector<int> order;
+  envgraphtest::OrderRecorder first(order, 1), second(order, 2);
+  graph.OnChange.Add(&first, &envgraphtest::OrderRecorder::OnNotify);
+  graph.OnAfterChange.Add(&second, &envgraphtest::OrderRecorder::OnNotify);
+  Send(E::LeftDown, 30, 30);
+  Send(E::LeftUp, 30, 30);
+  guitest::PumpEvents();
+  EXPECT_EQ(order, (std::vector<int>{1, 2})) << "a press announces even without a change";
+
+  order.clear();
+  graph.Set(MEnvelopeGraph::NotifyImmediately, false);
+  Send(E::LeftDown, 60, 95);
+  Send(E::MouseMove, 60, 80);
+  Send(E::MouseMove, 60, 70);
+  guitest::PumpEvents();
+  EXPECT_TRUE(order.empty());
+  EXPECT_EQ(Send(E::LeftUp, 60, 70), 1);
+  guitest::PumpEvents();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(EnvelopeGraphTest, TheRightReleaseOpensTheMenuForWhatIsUnderTheMouse) {
+  Add(0.25, 0.25).flags |= Item::Selected;
+  Add(0.5, 0.5).flags |= Item::Selected;
+  Add(0.75, 0.25);
+  envgraphtest::MenuProbe probe;
+  struct Case {
+    int x, y;
+    std::vector<int> points;
+    char insert;
+  } const cases[] = {{60, 95, {0, 1}, 0}, {160, 95, {2}, 0}, {30, 30, {0, 1}, 1}};
+  for (Case const& c : cases) {
+    EXPECT_EQ(Send(E::RightUp, c.x, c.y), 1);
+    EXPECT_EQ(probe.Indices(env()), c.points) << c.x;
+    EXPECT_EQ(probe.insert, c.insert) << c.x;
+  }
+  probe.calls = 0;
+  EXPECT_EQ(Send(E::RightUp, 60, 95, E::ShiftKey), 0) << "with Shift: no menu, nothing pending";
+  EXPECT_EQ(probe.calls, 0);
+}
+
+TEST_F(EnvelopeGraphTest, StateRestoresTheEnvelopeExactly) {
+  Add(0.25, 0.125, Item::FixedX | Item::LockSides, MEnvelopeItemType::Free1).c = 0.3;
+  env().points[0]->cx = -0.7;
+  env().points[0]->SmoothX1 = env().points[0]->SmoothX2 = 0.2;
+  Add(0.625, 0.875, Item::Proportional, MEnvelopeItemType::Saw).SmoothX2 = 0.4;
+  env().points[1]->SmoothX1 = 0.1;
+  env().OverrideUnitsX = 8;
+  env().SnapToGridY = 1;
+  MXmlItem state;
+  EXPECT_TRUE(graph.SaveState(state));
+  MEnvelopeGraph other;
+  other.LoadState(state);
+  envgraphtest::ExpectSameEnvelope(*other.Envelope, env());
+}
+
+TEST_F(EnvelopeGraphTest, HelpDescribesTheGraphWhileItIsEditable) {
+  MXmlItem help;
+  graph.GetHelpInfo(help);
+  EXPECT_EQ(Text(help.GetAttribute(MString(MControl::HelpInfoControlName), MString())), "Envelope graph");
+  EXPECT_EQ(help.GetSubItemCount(), 6);
+  graph.Set(MEnvelopeGraph::Editable, false);
+  MXmlItem none;
+  graph.GetHelpInfo(none);
+  EXPECT_FALSE(none.HasAttribute(MString(MControl::HelpInfoControlName)));
+}
+
+}  // namespace
