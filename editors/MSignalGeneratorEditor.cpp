@@ -8,6 +8,7 @@
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MDrawerUsingStyle.h"
 #include "editors/MGraphEditor.h"
+#include "editors/MSignalGeneratorSubEditors.h"
 #include "editors/MSignalGeneratorViewer.h"
 #include "generators/MSignalGenerator.h"
 #include "gui/MControlLock.h"
@@ -21,6 +22,7 @@
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "widgets/MButton.h"
+#include "widgets/MControlWithForwardGenerateDocCallback.h"
 #include "widgets/MControlValue.h"
 #include "widgets/MPanel.h"
 #include "widgets/MStatic.h"
@@ -228,10 +230,17 @@ MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, bool spans, 
   // A knob spans two columns by itself.
   if (spans && p.span && mode != MEditorMode::Knobs) layout->SetHSpan(control, 2, 1);
   if (index == 1 || index == 2) {
-    auto* edit = new MButton(&parent, MString("edit"),
-                             MContent(SigEditorTranslated("Edit"), index == 1 ? MStdIcon::Graph : MStdIcon::Analyse,
-                                      MSide::Right));
+    auto* edit = new MControlWithForwardGenerateDocCallback<MButton>(&parent, MString("edit"));
+    edit->SetContent(
+        MContent(SigEditorTranslated("Edit"), index == 1 ? MStdIcon::Graph : MStdIcon::Analyse, MSide::Right));
     edit->LayoutRatio.x = 0;
+    if (index == 1) {
+      edit->OnClick.Add(this, &MSignalGeneratorEditor::OnEditEnvelope);
+      edit->OnForwardGenerateDoc.Add(this, &MSignalGeneratorEditor::OnEditEnvelopeDocumentation);
+    } else {
+      edit->OnClick.Add(this, &MSignalGeneratorEditor::OnEditStep);
+      edit->OnForwardGenerateDoc.Add(this, &MSignalGeneratorEditor::OnEditStepDocumentation);
+    }
     edit->SetHelpMessage(SigEditorTranslated(index == 1 ? "<name><img icon=graph> Edit button</name> shows the custom shape editor."
                                                         : "<name><img icon=analyse> Edit button</name> shows the step sequencer editor."));
     layout->Add(edit);
@@ -331,6 +340,10 @@ MSignalGeneratorEditor::~MSignalGeneratorEditor() {
       if (editor) editor->AxisX = nullptr;
     Graphs->Axis.Clear();
   }
+  delete StepWindow;
+  StepWindow = nullptr;
+  delete EnvelopeWindow;
+  EnvelopeWindow = nullptr;
   for (MBitmap*& icon : ShapeIcons) {
     delete icon;
     icon = nullptr;
@@ -509,6 +522,35 @@ void MSignalGeneratorEditor::OnShapeHarmonicChangeHandler(MOnNotifyParams& param
   if (!sender || !sender->Properties.GetInt(0, tag)) return;
   MEvent<MOnItemParams<int>>& event = (tag & 1) ? OnHarmonicPhaseChange : OnHarmonicLevelChange;
   event.ExecuteImmediately(MOnItemParams<int>(this, tag / 2));
+}
+
+// ---- windows ----
+
+void MSignalGeneratorEditor::OnEditEnvelope(MOnNotifyParams&) {
+  auto* window = new MSignalGeneratorEnvelopeEditor(Generator->Envelope);
+  delete EnvelopeWindow;
+  EnvelopeWindow = window;
+  window->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
+  window->OnChange.Add(&OnEnvelopeChange, &MEvent<MOnNotifyParams>::OnEvent);
+  window->ShowModal(this);
+}
+
+void MSignalGeneratorEditor::OnEditStep(MOnNotifyParams&) {
+  auto* window = new MSignalGeneratorStepSequencerEditor(*this);
+  delete StepWindow;
+  StepWindow = window;
+  window->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
+  window->ShowModal(this);
+}
+
+void MSignalGeneratorEditor::OnEditEnvelopeDocumentation(MOnItemParams<MDocumentationContext*>& params) {
+  MSignalGeneratorEnvelopeEditor window(Generator->Envelope);
+  window.GenerateDocWindow(*params.item, MString(), -1);
+}
+
+void MSignalGeneratorEditor::OnEditStepDocumentation(MOnItemParams<MDocumentationContext*>& params) {
+  MSignalGeneratorStepSequencerEditor window(*this);
+  window.GenerateDocWindow(*params.item, MString(), -1);
 }
 
 // ---- shape menu ----

@@ -18,6 +18,8 @@ class MButton;
 class MContainer;
 class MGraphEditor;
 class MMenu;
+class MSignalGeneratorEnvelopeEditor;
+class MSignalGeneratorStepSequencerEditor;
 class MSignalGeneratorViewer;
 class MValue;
 
@@ -83,6 +85,10 @@ public:
   void OnHarmonicsCountChange(MOnNotifyParams& params);
   void OnHarmonicsChange(MOnItemParams<int>& params);
   void OnShapeHarmonicChangeHandler(MOnNotifyParams& params);
+  void OnEditEnvelope(MOnNotifyParams& params);
+  void OnEditStep(MOnNotifyParams& params);
+  void OnEditEnvelopeDocumentation(MOnItemParams<MDocumentationContext*>& params);
+  void OnEditStepDocumentation(MOnItemParams<MDocumentationContext*>& params);
   void OnContextMenu(MOnNotifyParams& params);
   void OnContextMenuHandler(MOnNotifyParams& params);
 
@@ -92,6 +98,8 @@ public:
   MButton* ModeButtons[2] = {};
   MBitmap* ShapeIcons[16] = {};  // owned, drawn when the menu first needs them
   MButton* ConvertButton = nullptr;
+  MSignalGeneratorEnvelopeEditor* EnvelopeWindow = nullptr;  // owned, the last one opened
+  MSignalGeneratorStepSequencerEditor* StepWindow = nullptr;  // owned, the last one opened
   MSignalGeneratorViewer* Viewer = nullptr;
   MControl* ParameterControls[4] = {};
   MValueStepDouble ShapeValue;

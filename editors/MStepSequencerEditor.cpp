@@ -12,6 +12,7 @@
 #include "draw/MDrawerUsingStyle.h"
 #include "editors/MBarGraphImpl.h"
 #include "editors/MGraphEditor.h"
+#include "editors/MSignalGeneratorEditor.h"
 #include "generators/MSignalGenerator.h"
 #include "gui/MCaptionButton.h"
 #include "gui/MLayoutGrid.h"
@@ -40,7 +41,11 @@ char StepSequencerSafeShape(int shape) {
 
 void MStepSequencerGraphBase::SetItem(int step, double level) {
   if (step < 0 || step >= MSignalGenerator::MaxSteps) return;
-  if (Generator && SelectedType >= 0) Generator->StepTypes[step] = StepSequencerSafeShape(SelectedType);
+  if (Generator && SelectedType >= 0) {
+    Generator->StepTypes[step] = StepSequencerSafeShape(SelectedType);
+    if (GeneratorEditor)
+      GeneratorEditor->OnStepTypeChange.Execute(MEventProcessor::Global, MOnItemParams<int>(this, step));
+  }
   Values[step] = static_cast<float>(level);
 }
 
