@@ -57,24 +57,19 @@ protected:
 };
 
 TEST_F(SignalWindowsTest, OpeningAWindowAgainLeavesOne) {
-  struct Case {
-    char const* id;
-    void (MSignalGeneratorEditor::*open)(MOnNotifyParams&);
-    MControl* (*held)(MSignalGeneratorEditor&);
-  } const cases[] = {
-      {"SignalGenerator_EnvelopeEditor", &MSignalGeneratorEditor::OnEditEnvelope,
-       [](MSignalGeneratorEditor& e) -> MControl* { return e.EnvelopeWindow; }},
-      {"SignalGenerator_StepSequencer", &MSignalGeneratorEditor::OnEditStep,
-       [](MSignalGeneratorEditor& e) -> MControl* { return e.StepWindow; }},
-  };
-  for (Case const& c : cases) {
-    MOnNotifyParams click(editor);
-    (editor->*c.open)(click);
-    MControl* first = c.held(*editor);
-    ASSERT_NE(first, nullptr) << c.id;
-    (editor->*c.open)(click);
-    EXPECT_NE(c.held(*editor), nullptr);
-    EXPECT_EQ(WindowsNamed(c.id), 1) << c.id;
+  for (bool envelope : {true, false}) {
+    char const* const id = envelope ? "SignalGenerator_EnvelopeEditor" : "SignalGenerator_StepSequencer";
+    auto open = [&] {
+      MOnNotifyParams click(editor);
+      if (envelope)
+        editor->OnEditEnvelope(click);
+      else
+        editor->OnEditStep(click);
+      return envelope ? static_cast<MControl*>(editor->EnvelopeWindow) : static_cast<MControl*>(editor->StepWindow);
+    };
+    ASSERT_NE(open(), nullptr) << id;
+    EXPECT_NE(open(), nullptr) << id;
+    EXPECT_EQ(WindowsNamed(id), 1) << id;
   }
 }
 
