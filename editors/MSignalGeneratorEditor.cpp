@@ -31,7 +31,6 @@
 
 namespace {
 
-MString SigEditorTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 MString SigEditorDocumentation(char const* topic) {
   return MModuleInstance ? MModuleInstance->LoadDocumentation(MString(topic)) : MString();
@@ -140,10 +139,10 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   g.PresetManager.OnChange.Add(this, &MSignalGeneratorEditor::OnPresetLoad);
 
   auto* left = new MLayoutLeft(this);
-  auto* randomize = new MButton(this, MString("Randomize"), MContent(MStdIcon::Randomize, 0x18));
+  auto* randomize = new MButton(this, MString("Randomize"), MContent(MStdIcon::Randomize, MContent::SingleLine));
   randomize->LayoutRatio.y = 0;
   randomize->OnClick.Add(this, &MSignalGeneratorEditor::OnRandomize);
-  randomize->SetHelpMessage(SigEditorTranslated("<name><img icon=randomize> Randomize button</name> generates random settings."));
+  randomize->SetHelpMessage(MTranslated("<name><img icon=randomize> Randomize button</name> generates random settings."));
   left->Add(randomize);
   char const* const modeHelps[2] = {
       "<name>Normal button</name> switches the generator into the normal mode, which lets you the edit shape of the "
@@ -160,14 +159,14 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
     button->Switchable = true;
     button->Properties.SetInt(0, i);
     button->OnChange.Add(this, &MSignalGeneratorEditor::OnModeChange);
-    button->SetHelpMessage(SigEditorTranslated(modeHelps[i]));
+    button->SetHelpMessage(MTranslated(modeHelps[i]));
     ModeButtons[i] = button;
     left->Add(button);
     if (i == 0) {
-      ConvertButton = new MButton(this, MString("ConvertToHarmonics"), MContent(MStdIcon::DownThick, 0x18));
+      ConvertButton = new MButton(this, MString("ConvertToHarmonics"), MContent(MStdIcon::DownThick, MContent::SingleLine));
       ConvertButton->LayoutRatio.y = 0;
       ConvertButton->OnClick.Add(this, &MSignalGeneratorEditor::OnConvertShapeToHarmonics);
-      ConvertButton->SetHelpMessage(SigEditorTranslated(
+      ConvertButton->SetHelpMessage(MTranslated(
           "<name><img icon=downthick> Convert button</name> converts the current shape into harmonic-based "
           "representation. Note that since the number of harmonics is limited, the result will not perfectly resemble "
           "the original shape."));
@@ -197,8 +196,8 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   } else {
     for (int i : {0, 1, 3, 2}) CreateParameter(*trackers, false, used, i);
   }
-  auto* advanced = new MButton(trackers, MString("Advanced"), MContent(SigEditorTranslated("Advanced"), SigEditorCentred));
-  advanced->SetHelpMessage(SigEditorTranslated(
+  auto* advanced = new MButton(trackers, MString("Advanced"), MContent(MTranslated("Advanced"), SigEditorCentred));
+  advanced->SetHelpMessage(MTranslated(
       "<name>Advanced button</name> displays an additional window with more advanced settings for post-processing the "
       "signal shape, such as harmonics or custom transformations."));
   right->Add(advanced);
@@ -222,7 +221,7 @@ MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, bool spans, 
   MValueDouble* values[4] = {&ShapeValue, &EnvelopeDepthValue, &StepDepthValue, &SmoothnessValue};
   double const settings[4] = {g.Value, g.EnvelopeDepth, g.StepDepth, g.Smoothness};
   if (index > 0) values[index]->Variable = settings[index];
-  MControl* control = parent.CreateLabelByMode(mode, MContent(SigEditorTranslated(p.caption), SigEditorCentred),
+  MControl* control = parent.CreateLabelByMode(mode, MContent(MTranslated(p.caption), SigEditorCentred),
                                                MString(p.id), values[index], 0);
   ParameterControls[index] = control;
   if (!control) return nullptr;
@@ -232,7 +231,7 @@ MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, bool spans, 
   if (index == 1 || index == 2) {
     auto* edit = new MControlWithForwardGenerateDocCallback<MButton>(&parent, MString("edit"));
     edit->SetContent(
-        MContent(SigEditorTranslated("Edit"), index == 1 ? MStdIcon::Graph : MStdIcon::Analyse, MSide::Right));
+        MContent(MTranslated("Edit"), index == 1 ? MStdIcon::Graph : MStdIcon::Analyse, MSide::Right));
     edit->LayoutRatio.x = 0;
     if (index == 1) {
       edit->OnClick.Add(this, &MSignalGeneratorEditor::OnEditEnvelope);
@@ -241,7 +240,7 @@ MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, bool spans, 
       edit->OnClick.Add(this, &MSignalGeneratorEditor::OnEditStep);
       edit->OnForwardGenerateDoc.Add(this, &MSignalGeneratorEditor::OnEditStepDocumentation);
     }
-    edit->SetHelpMessage(SigEditorTranslated(index == 1 ? "<name><img icon=graph> Edit button</name> shows the custom shape editor."
+    edit->SetHelpMessage(MTranslated(index == 1 ? "<name><img icon=graph> Edit button</name> shows the custom shape editor."
                                                         : "<name><img icon=analyse> Edit button</name> shows the step sequencer editor."));
     layout->Add(edit);
   }
@@ -251,7 +250,7 @@ MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, bool spans, 
     // from the grid.
     if (index == 0) value->TextEditingAllowed = false;
   }
-  control->SetHelpMessage(SigEditorTranslated(p.help));
+  control->SetHelpMessage(MTranslated(p.help));
   control->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
   control->OnChange.Add(&OnParameterChange, &MEvent<MOnNotifyParams>::OnEvent);
   if (mode == MEditorMode::Sliders) control->MinimalClientSize.x = 100;
@@ -269,23 +268,23 @@ void MSignalGeneratorEditor::BuildHarmonicsPage() {
   countValue->Default = 32;
   auto* count = new MValueButton(HarmonicsPage, MString("Harmonics"), countValue, 1);
   left->Add(count);
-  if (MLabel* label = HarmonicsPage->CreateLabelForControl(MContent(SigEditorTranslated("Harmonics"), SigEditorCentred), count))
+  if (MLabel* label = HarmonicsPage->CreateLabelForControl(MContent(MTranslated("Harmonics"), SigEditorCentred), count))
     label->SetCenteredLabel();
   count->LayoutBorder.x = 8;
   count->OnChange.Add(this, &MSignalGeneratorEditor::OnHarmonicsCountChange);
   left->Add(new MSpacer(HarmonicsPage, MString("spacer"), MVector2DT<int>(8, 8)));
   auto* generator = new MButton(HarmonicsPage, MString("Generator"),
-                                MContent(SigEditorTranslated("Generator"), MStdIcon::Settings, MSide::Right));
+                                MContent(MTranslated("Generator"), MStdIcon::Settings, MSide::Right));
   generator->MinimalClientSize.x = 32;
-  generator->SetHelpMessage(SigEditorTranslated(
+  generator->SetHelpMessage(MTranslated(
       "<name><img icon=process> button</name> shows a powerful harmonics generator, which can create unlimited number "
       "of various timbres and even analyze a sample and extract harmonics from it."));
   left->Add(generator);
   auto* random = new MButton(HarmonicsPage, MString("Random"),
-                             MContent(SigEditorTranslated("Randomize"), MStdIcon::Randomize, MSide::Right));
+                             MContent(MTranslated("Randomize"), MStdIcon::Randomize, MSide::Right));
   random->OnClick.Add(this, &MSignalGeneratorEditor::OnHarmonicsRandomizerRandom);
   random->OnClick.Add(&OnHarmonicGeneratorChange, &MEvent<MOnNotifyParams>::OnEvent);
-  random->SetHelpMessage(SigEditorTranslated(
+  random->SetHelpMessage(MTranslated(
       "<name>Randomize button</name> selects random parameters for the harmonics generator, so you can use it to "
       "instantly get a random sound character. Hold <control>Ctrl</control> to slightly modify existing generator "
       "settings instead of completely changing them."));
@@ -312,7 +311,7 @@ void MSignalGeneratorEditor::BuildHarmonicsPage() {
   };
   for (GraphSetup const& s : setups) {
     auto* editor = new MGraphEditor(HarmonicsPage, MString(s.id));
-    editor->SetHelpMessage(SigEditorTranslated(s.help));
+    editor->SetHelpMessage(MTranslated(s.help));
     editor->Set(MGraphEditor::ZoomX, false);
     editor->Set(MGraphEditor::ZoomY, false);
     editor->Set(MGraphEditor::LabelsX, false);
@@ -326,7 +325,7 @@ void MSignalGeneratorEditor::BuildHarmonicsPage() {
     side->SpaceMetric = MLayout::NoSpaceMetric;
     side->Space = 0;
     side->Add(name);
-    name->SetVerticalText(SigEditorTranslated(s.name), 1);
+    name->SetVerticalText(MTranslated(s.name), 1);
     *s.editor = editor;
     column->Add(editor);
   }
@@ -601,11 +600,11 @@ void MSignalGeneratorEditor::OnContextMenu(MOnNotifyParams&) {
   }
   menu->AddSeparator();
   menu->AddSeparator();
-  menu->AddItem(new MMenuItem(SigEditorTranslated("Presets"), SigEditorTranslated("Shows preset manager window."),
+  menu->AddItem(new MMenuItem(MTranslated("Presets"), MTranslated("Shows preset manager window."),
                               MStdIcon::Presets, 100));
-  menu->AddItem(new MMenuItem(SigEditorTranslated("Randomize"),
-                              SigEditorTranslated("Generates random settings using presets."), MStdIcon::Randomize, 101));
-  menu->AddItem(new MMenuItem(SigEditorTranslated("Normalize"), SigEditorTranslated("Normalize the shape?"),
+  menu->AddItem(new MMenuItem(MTranslated("Randomize"),
+                              MTranslated("Generates random settings using presets."), MStdIcon::Randomize, 101));
+  menu->AddItem(new MMenuItem(MTranslated("Normalize"), MTranslated("Normalize the shape?"),
                               Generator->Normalize ? MStdIcon::CheckBoxOn : MStdIcon::CheckBoxOff, 102));
   menu->OnClose.Add(this, &MSignalGeneratorEditor::OnContextMenuHandler);
   menu->ShowModal(this);

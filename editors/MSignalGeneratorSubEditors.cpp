@@ -7,13 +7,12 @@
 
 namespace {
 
-MString SigSubTranslated(char const* text) { return MTranslator::TranslateMessage(MString(text)); }
 
 }  // namespace
 
 MSignalGeneratorEnvelopeEditor::MSignalGeneratorEnvelopeEditor(MEnvelope& envelope)
-    : MEnvelopeEditor(MString("SignalGenerator_EnvelopeEditor"), SigSubTranslated("Edit signal shape"), envelope) {
-  SetHelpMessage(SigSubTranslated(
+    : MEnvelopeEditor(MString("SignalGenerator_EnvelopeEditor"), MTranslated("Edit signal shape"), envelope) {
+  SetHelpMessage(MTranslated(
       "<name>Signal generator custom shape editor</name> controls the custom shape. You can edit virtual any shape "
       "you can imagine and then blend it with the standard shapes, step sequencer etc."));
   // Renamed in place: the manager keeps what it knows of the current preset.
@@ -21,12 +20,12 @@ MSignalGeneratorEnvelopeEditor::MSignalGeneratorEnvelopeEditor(MEnvelope& envelo
 }
 
 MSignalGeneratorStepSequencerEditor::MSignalGeneratorStepSequencerEditor(MSignalGeneratorEditor& editor)
-    : MStepSequencerEditor(MString("SignalGenerator_StepSequencer"), SigSubTranslated("Step sequencer"),
+    : MStepSequencerEditor(MString("SignalGenerator_StepSequencer"), MTranslated("Step sequencer"),
                            editor.GetGenerator().StepItemCount, &editor.GetGenerator().StepValues,
                            editor.EditorMode == -1 ? MWindows::EditorMode
                                                    : static_cast<MEditorMode::Enum>(editor.EditorMode),
                            &editor.GetGenerator(), &editor) {
-  SetHelpMessage(SigSubTranslated(
+  SetHelpMessage(MTranslated(
       "<name>Signal generator step sequencer editor</name> controls the step sequencer shape. You can have various "
       "number of steps each with different value and shape. Note that for classic rectangular shapes the output can "
       "be very rough, hence it may be worth considering using <reference>Smoothness</reference> parameter to smooth "
