@@ -13,6 +13,7 @@
 #include "richtext/MContent.h"
 #include "tests/editors/EnvelopeGraphTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/support/MPresetSandbox.h"
 #include "tests/support/MSandboxFolder.h"
 #include "tests/support/MTestText.h"
 #include "widgets/RegisterWidgets.h"
@@ -33,10 +34,7 @@ class EnvelopePresetTest : public EnvelopePresetModule,
 protected:
   void SetUp() override {
     SandboxFolderTest::SetUp();
-    RegisterWidgets();
-    RegisterXmlKeywords();
-    module_.name = "synth";
-    MApplicationInstance = &module_;
+    EnterPresetSandbox(module_);
     windows.Module = &module_;
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "presets/MPresetManagerT.h"
 #include "richtext/MContent.h"
 #include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MPresetSandbox.h"
 #include "tests/support/MSandboxFolder.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MEditTextDialog.h"
@@ -60,10 +61,7 @@ class PresetManagerTest : public PresetModuleHolder,
 protected:
   void SetUp() override {
     SandboxFolderTest::SetUp();
-    RegisterWidgets();
-    RegisterXmlKeywords();
-    module_.name = "synth";
-    MApplicationInstance = &module_;
+    EnterPresetSandbox(module_);
     manager.Initialize(synth, MString("TestSynth"), &host);
     manager.OnChange.Add(&changes, &ChangeCounter::OnChange);
   }

@@ -16,6 +16,7 @@
 #include "presets/MPresetManagerT.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MPresetSandbox.h"
 #include "tests/support/MSandboxFolder.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/KeyboardTestSupport.h"
@@ -51,10 +52,7 @@ protected:
 
   void SetUp() override {
     SandboxFolderTest::SetUp();
-    RegisterWidgets();
-    RegisterXmlKeywords();
-    module_.name = "synth";
-    MApplicationInstance = &module_;
+    EnterPresetSandbox(module_);
     windows.Module = &module_;
     manager.Initialize(synth, MString("TestSynth"), &host);
   }
