@@ -8,6 +8,7 @@
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MDrawerUsingStyle.h"
 #include "editors/MGraphEditor.h"
+#include "editors/MSignalGeneratorEditorAdvanced.h"
 #include "editors/MSignalGeneratorSubEditors.h"
 #include "editors/MSignalGeneratorViewer.h"
 #include "generators/MSignalGenerator.h"
@@ -196,7 +197,10 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   } else {
     for (int i : {0, 1, 3, 2}) CreateParameter(*trackers, false, used, i);
   }
-  auto* advanced = new MButton(trackers, MString("Advanced"), MContent(MTranslated("Advanced"), SigEditorCentred));
+  auto* advanced = new MControlWithForwardGenerateDocCallback<MButton>(trackers, MString("Advanced"));
+  advanced->SetContent(MContent(MTranslated("Advanced"), SigEditorCentred));
+  advanced->OnClick.Add(this, &MSignalGeneratorEditor::OnAdvanced);
+  advanced->OnForwardGenerateDoc.Add(this, &MSignalGeneratorEditor::OnAdvancedDocumentation);
   advanced->SetHelpMessage(MTranslated(
       "<name>Advanced button</name> displays an additional window with more advanced settings for post-processing the "
       "signal shape, such as harmonics or custom transformations."));
@@ -339,6 +343,8 @@ MSignalGeneratorEditor::~MSignalGeneratorEditor() {
       if (editor) editor->AxisX = nullptr;
     Graphs->Axis.Clear();
   }
+  delete AdvancedWindow;
+  AdvancedWindow = nullptr;
   delete StepWindow;
   StepWindow = nullptr;
   delete EnvelopeWindow;
@@ -540,6 +546,24 @@ void MSignalGeneratorEditor::OnEditStep(MOnNotifyParams&) {
   StepWindow = window;
   window->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
   window->ShowModal(this);
+}
+
+MEditorMode::Enum MSignalGeneratorEditor::WindowMode() const {
+  return EditorMode == -1 ? MWindows::EditorMode : static_cast<MEditorMode::Enum>(EditorMode);
+}
+
+void MSignalGeneratorEditor::OnAdvanced(MOnNotifyParams&) {
+  auto* window = new MSignalGeneratorEditorAdvanced(*Generator, *this, WindowMode());
+  window->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
+  window->OnShapeHarmonicChange.Add(this, &MSignalGeneratorEditor::OnShapeHarmonicChangeHandler);
+  delete AdvancedWindow;
+  AdvancedWindow = window;
+  window->ShowModal(this);
+}
+
+void MSignalGeneratorEditor::OnAdvancedDocumentation(MOnItemParams<MDocumentationContext*>& params) {
+  MSignalGeneratorEditorAdvanced window(*Generator, *this, WindowMode());
+  window.GenerateDocWindow(*params.item, MString(), -1);
 }
 
 void MSignalGeneratorEditor::OnEditEnvelopeDocumentation(MOnItemParams<MDocumentationContext*>& params) {

@@ -20,6 +20,7 @@ class MGraphEditor;
 class MMenu;
 class MSignalGeneratorEnvelopeEditor;
 class MSignalGeneratorStepSequencerEditor;
+class MSignalGeneratorEditorAdvanced;
 class MSignalGeneratorViewer;
 class MValue;
 
@@ -87,6 +88,10 @@ public:
   void OnShapeHarmonicChangeHandler(MOnNotifyParams& params);
   void OnEditEnvelope(MOnNotifyParams& params);
   void OnEditStep(MOnNotifyParams& params);
+  void OnAdvanced(MOnNotifyParams& params);
+  void OnAdvancedDocumentation(MOnItemParams<MDocumentationContext*>& params);
+  // The mode the editor's windows are built in: the editor's own, else the application's.
+  MEditorMode::Enum WindowMode() const;
   void OnEditEnvelopeDocumentation(MOnItemParams<MDocumentationContext*>& params);
   void OnEditStepDocumentation(MOnItemParams<MDocumentationContext*>& params);
   void OnContextMenu(MOnNotifyParams& params);
@@ -100,6 +105,7 @@ public:
   MButton* ConvertButton = nullptr;
   MSignalGeneratorEnvelopeEditor* EnvelopeWindow = nullptr;  // owned, the last one opened
   MSignalGeneratorStepSequencerEditor* StepWindow = nullptr;  // owned, the last one opened
+  MSignalGeneratorEditorAdvanced* AdvancedWindow = nullptr;    // owned, the last one opened
   MSignalGeneratorViewer* Viewer = nullptr;
   MControl* ParameterControls[4] = {};
   MValueStepDouble ShapeValue;
