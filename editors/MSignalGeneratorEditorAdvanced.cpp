@@ -28,7 +28,7 @@ using AdvancedForward = MEvent<MOnNotifyParams, MHandlerNoAdditionals>;
 MPanel* AdvancedPanel(MControl* parent, char const* id, char const* caption, char const* help) {
   auto* panel = new MPanel(parent, MString(id));
   panel->SetCaption(MTranslated(caption), MCaptionType::Normal);
-  panel->SetHelpMessage(MTranslated(help));
+  if (help) panel->SetHelpMessage(MTranslated(help));
   return panel;
 }
 
@@ -43,14 +43,12 @@ Value* AdvancedValue(double& setting, double minimum, double maximum, double res
 }  // namespace
 
 MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator& generator,
-                                                               MSignalGeneratorEditor& editor,
-                                                               MEditorMode::Enum mode)
+                                                               MSignalGeneratorEditor& editor, MEditorMode::Enum mode)
     : MWindow(nullptr, MString("SignalGenerator_AdvancedSettings"), MTranslated("Advanced settings"), 1),
       Generator(generator) {
   MinimalClientSize.x = 300;
   MControl::Flags.SaveSubControlState = false;
   Buttons.Create(*this, 0);
-  if (Buttons.Ok) Buttons.Ok->SetDefault();
   Presets.Initialize(*this, MString("MSignalGenerator_AdvancedSettings"), nullptr);
   Presets.CreateCaptionButtons(this, 1);
 
@@ -66,12 +64,11 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator&
                                     "<name>Custom sample panel</name> contains paramters of the custom sample you can "
                                     "load and mix with the other sources.");
   leftTop->Add(CustomSamplePanel);
-  MControl* depth = CustomSamplePanel->CreateLabelByMode(
-      mode, MContent(MTranslated("Depth")), MString("Depth"),
-      AdvancedValue<MValuePercents>(generator.CustomSampleDepth, 0, 1, 0), 1);
+  MControl* depth =
+      CustomSamplePanel->CreateLabelByMode(mode, MContent(MTranslated("Depth")), MString("Depth"),
+                                           AdvancedValue<MValuePercents>(generator.CustomSampleDepth, 0, 1, 0), 1);
   if (depth) depth->OnChange.Add(&OnChange, &AdvancedForward::OnEvent);
-  auto* load = new MCaptionButton(MString("Load"), MContent(MTranslated("Load sample")), 0,
-                                  MTypeStorage<char, char>());
+  auto* load = new MCaptionButton(MString("Load"), MContent(MTranslated("Load sample")), 0, MTypeStorage<char, char>());
   load->OnItem.Add(this, &MSignalGeneratorEditorAdvanced::OnLoadClick);
   CustomSamplePanel->AddUserCaptionButton(load);
   ActualiseCustomSamplePanel();
@@ -87,10 +84,10 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator&
     double* setting;
     bool degrees;
   };
-  for (ShapeSetting const& s : {ShapeSetting{"Phase", "Phase", &ops.Phase, true},
-                                ShapeSetting{"Skew", "Skew", &ops.Skew, false},
-                                ShapeSetting{"Full skew", "FullSkew", &ops.FullSkew, false},
-                                ShapeSetting{"Halve", "Halve", &ops.Halve, false}}) {
+  for (ShapeSetting const& s :
+       {ShapeSetting{"Phase", "Phase", &ops.Phase, true}, ShapeSetting{"Skew", "Skew", &ops.Skew, false},
+        ShapeSetting{"Full skew", "FullSkew", &ops.FullSkew, false},
+        ShapeSetting{"Halve", "Halve", &ops.Halve, false}}) {
     MValue* value = s.degrees ? static_cast<MValue*>(AdvancedValue<MValueDegreesFrom01>(*s.setting, -1, 1, 0))
                               : AdvancedValue<MValuePercents>(*s.setting, -1, 1, 0);
     MControl* control = shape->CreateLabelByMode(mode, MContent(MTranslated(s.caption)), MString(s.id), value, 1);
@@ -100,9 +97,9 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator&
   }
 
   auto* rightTop = new MLayoutTop(right);
-  MPanel* harmonics = AdvancedPanel(
-      right, "Harmonics", "Harmonics",
-      "<name>Harmonics panel</name> lets you add separate harmonics of the original signal.");
+  MPanel* harmonics =
+      AdvancedPanel(right, "Harmonics", "Harmonics",
+                    "<name>Harmonics panel</name> lets you add separate harmonics of the original signal.");
   rightTop->Add(harmonics);
   auto* grid = new MLayoutGrid(harmonics, 3, 0);
   if (MControl* first = harmonics->CreateLabelForTrackerOrButton(
@@ -131,8 +128,7 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator&
     }
   }
 
-  TransformationsPanel = AdvancedPanel(this, "Transformations", "Transformations", "");
-  TransformationsPanel->SetHelpMessage(MString());
+  TransformationsPanel = AdvancedPanel(this, "Transformations", "Transformations", nullptr);
   TransformationsPanel->Flags.Collapsable = true;
   SetClientLayout(TransformationsPanel);
   auto* row = new MLayoutHorizontal(TransformationsPanel);
@@ -144,18 +140,18 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator&
     MEnvelopeEditorControl** control;
     char const* help;
   };
-  for (TransformSetting const& t : {
-           TransformSetting{"Transform", "Shape", &ops.Transform, &ops.TransformEnable, &TransformEditor,
-                            "<name>Shape transformation graph</name> lets you perform arbitrary modification on the "
-                            "graph shape. Y axis represents position in the source signal attached to position in "
-                            "the target signal. It moves parts of the shape in time, so you can stretch, squeeze "
-                            "or reorder them. Try it!"},
-           TransformSetting{"AmplitudeTransform", "Amplitude", &ops.AmplitudeTransform,
-                            &ops.AmplitudeTransformEnable, &AmplitudeTransformEditor,
-                            "<name>Amplitude transformation graph</name> lets you perform arbitrary modification on "
-                            "the graph amplitude. X axis represents original values, Y axis defines resulting "
-                            "values. It changes the level of every point of the shape, so it works as a wave "
-                            "shaper. Try it!"}}) {
+  for (TransformSetting const& t :
+       {TransformSetting{"Transform", "Shape", &ops.Transform, &ops.TransformEnable, &TransformEditor,
+                         "<name>Shape transformation graph</name> lets you perform arbitrary modification on the "
+                         "graph shape. Y axis represents position in the source signal attached to position in "
+                         "the target signal. This way the graph modifies the shape in time, moving its parts "
+                         "earlier or later in the period. Just try it out!"},
+        TransformSetting{"AmplitudeTransform", "Amplitude", &ops.AmplitudeTransform, &ops.AmplitudeTransformEnable,
+                         &AmplitudeTransformEditor,
+                         "<name>Amplitude transformation graph</name> lets you perform arbitrary modification on "
+                         "the graph amplitude. X axis represents original values, Y axis defines resulting "
+                         "values. This way the graph modifies the level of the shape, so it works like a wave "
+                         "shaper or a distortion. Just try it out, please!"}}) {
     auto* control = new MEnvelopeEditorControl(TransformationsPanel, MString(t.id), t.envelope, 220);
     *t.control = control;
     control->SetCaption(MTranslated(t.caption), MCaptionType::Small);

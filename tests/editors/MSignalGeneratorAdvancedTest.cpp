@@ -156,8 +156,8 @@ TEST_F(SignalAdvancedTest, TransformationsOpenCollapsedOnlyWhenBothEnablesAreOff
     bool amplitude;
     bool collapsed;
   };
-  for (EnableRow const& row : {EnableRow{false, false, true}, EnableRow{true, false, false},
-                               EnableRow{false, true, false}}) {
+  for (EnableRow const& row :
+       {EnableRow{false, false, true}, EnableRow{true, false, false}, EnableRow{false, true, false}}) {
     Generator().Operations.TransformEnable = row.shape;
     Generator().Operations.AmplitudeTransformEnable = row.amplitude;
     auto advanced = Make(MEditorMode::Sliders);
@@ -220,12 +220,11 @@ TEST_F(SignalAdvancedTest, ALoadedSampleIsOnePeriodNormalisedByItsPeak) {
     std::string bytes;
     char const* error;
   };
-  for (BadSampleRow const& row :
-       {BadSampleRow{"root/short.wav", wavBytes(std::string(4, '\1'), 1000),
-                     "Invalid file contents. Could not load WAV samples."},
-        BadSampleRow{"root/odd.wav", wavBytes("x", -1), "Empty audio file."},
-        BadSampleRow{"root/noise.wav", "not audio at all",
-                     "Invalid file contents. The stream is not a RIFF standard file."}}) {
+  for (BadSampleRow const& row : {BadSampleRow{"root/short.wav", wavBytes(std::string(4, '\1'), 1000),
+                                               "Invalid file contents. Could not load WAV samples."},
+                                  BadSampleRow{"root/odd.wav", wavBytes("x", -1), "Empty audio file."},
+                                  BadSampleRow{"root/noise.wav", "not audio at all",
+                                               "Invalid file contents. The stream is not a RIFF standard file."}}) {
     folder.WriteFile(row.name, row.bytes);
     ChooseSample(folder.At(row.name));
     ExpectError(row.error);
@@ -288,11 +287,29 @@ TEST_F(SignalAdvancedTest, ADamagedCustomSampleInAPresetChangesNothing) {
   // The damage may be reported; nothing may be half-applied.
   try {
     advanced->LoadPreset(saved, nullptr);
-  } catch (MException const&) {
-  }
+  } catch (MException const&) {}
   EXPECT_FALSE(g.HasCustomSample);
   EXPECT_EQ(g.CustomSampleDepth, 0.0);
   EXPECT_EQ(g.CustomSample[0], 0.5f);
+}
+
+TEST_F(SignalAdvancedTest, APresetsHarmonicPhaseWrapsAroundTheTurn) {
+  auto advanced = Make(MEditorMode::Sliders);
+  auto periodFor = [&](char const* phase) {
+    MXmlItem preset;
+    auto* operations = new MXmlItem(preset, MString("Operations"));
+    operations->SetAttribute(MString("Harmonic2"), MString("0.5"));
+    operations->SetAttribute(MString("HarmonicPhase2"), MString(phase));
+    EXPECT_TRUE(advanced->LoadPreset(preset, nullptr));
+    MSignalGenerator& g = Generator();
+    return std::vector<float>(g.Period, g.Period + MSignalGenerator::PeriodSize);
+  };
+  std::vector<float> const wrapped = periodFor("-0.25");
+  EXPECT_EQ(Generator().Operations.HarmonicPhase[0], -0.25) << "stored as read";
+  std::vector<float> const plain = periodFor("0.75");
+  ASSERT_EQ(wrapped.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); i += 97) EXPECT_NEAR(wrapped[i], plain[i], 1e-5) << i;
+  EXPECT_NE(periodFor("0.25"), plain);
 }
 
 }  // namespace
