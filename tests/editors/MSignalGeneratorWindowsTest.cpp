@@ -1,20 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/MException.h"
 #include "editors/MEnvelopeEditor.h"
 #include "editors/MSignalGeneratorEditor.h"
+#include "editors/MSignalGeneratorEditorAdvanced.h"
 #include "editors/MSignalGeneratorSubEditors.h"
+#include "gui/MLayoutGrid.h"
 #include "gui/MWindows.h"
 #include "gui/MWindowsModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MSystemPathTestSeam.h"
+#include "io/MXmlItem.h"
+#include "lists/MFileDialog.h"
 #include "tests/editors/EditorControlTestSupport.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
+#include "tests/widgets/KeyboardTestSupport.h"
+#include "tools/audiofixtures/MAudioFixtures.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MStatic.h"
+#include "widgets/MTracker.h"
+#include "widgets/MValueButton.h"
 
 namespace {
 
@@ -22,7 +35,8 @@ struct SigWindowsModuleHolder {
   MWindowsModule signalModule;
 };
 
-// A signal generator editor with an application module and a temporary HOME for the presets.
+// A signal generator editor with an application module, a temporary HOME for the presets and a
+// sandbox for sample files.
 class SignalWindowsTest : public SigWindowsModuleHolder, public edtest::ControlTest {
 protected:
   void SetUp() override {
@@ -49,6 +63,44 @@ protected:
   }
   std::string UserFile(char const* name) {
     return folder.At(std::string("home/Library/Application Support/Quorvant/synth/") + name);
+  }
+
+  MSignalGenerator& Generator() { return editor->GetGenerator(); }
+  std::unique_ptr<MSignalGeneratorEditorAdvanced> Make(MEditorMode::Enum mode) {
+    return std::make_unique<MSignalGeneratorEditorAdvanced>(Generator(), *editor, mode);
+  }
+  // A mono 16-bit WAV file in the sandbox; returns its absolute path.
+  std::string WriteWav(char const* name, std::vector<short> const& samples, long long dataLength = -1) {
+    audiofixtures::Wav wav;
+    for (short s : samples) wav.data += audiofixtures::Le16(s);
+    wav.dataLength = dataLength;
+    folder.WriteFile(name, audiofixtures::MakeWAV(wav));
+    return folder.At(name);
+  }
+  // Picks the file in the next file dialog and confirms.
+  void ChooseSample(std::string const& path) {
+    system.ScriptCall([this, path] {
+      auto* dialog = dynamic_cast<MFileDialog*>(system.GetInnermostModalWindow());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(Text(dialog->Caption), "Load custom sample");
+      std::size_t const slash = path.rfind('/');
+      dialog->SetSubPath(Utf8(path.substr(1, slash - 1)), 1);
+      dialog->SetFileName(Utf8(path.substr(slash + 1)), 1);
+      MOnNotifyParams ok(dialog);
+      dialog->OnOkClick(ok);
+    });
+  }
+  // Expects an error box with the text and closes it.
+  void ExpectError(std::string const& text) {
+    system.ScriptCall([this, text] {
+      auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+      ASSERT_NE(box, nullptr) << text;
+      EXPECT_EQ(Text(box->InfoStatic->GetContent().GetText()), text);
+    });
+    system.ScriptClick(MString(), MString("Button0"));
+  }
+  std::vector<float> CustomSample() {
+    return std::vector<float>(Generator().CustomSample, Generator().CustomSample + MSignalGenerator::PeriodSize);
   }
 
   MTempFolder folder;
@@ -111,6 +163,215 @@ TEST_F(SignalWindowsTest, StepSequencerEditsTheGeneratorsSteps) {
   EXPECT_EQ(types.items, (std::vector<int>{2}));
   EXPECT_NE(std::vector<float>(g.Period, g.Period + MSignalGenerator::PeriodSize), before)
       << "the editor rendered the new steps";
+}
+
+struct AdvancedEventTrace : MEventTarget {
+  void OnNotify(MOnNotifyParams& p) { senders.push_back(dynamic_cast<MControl*>(p.sender)); }
+  void OnItem(MOnItemParams<int>& p) { items.push_back(p.item); }
+  std::vector<MControl*> senders;
+  std::vector<int> items;
+};
+
+TEST_F(SignalWindowsTest, TheAdvancedButtonLeavesOneWindowAndItsPresetManager) {
+  auto* button = kbdtest::Find(*editor, "Advanced");
+  ASSERT_NE(button, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    MOnNotifyParams click(button);
+    editor->OnAdvanced(click);
+  }
+  ASSERT_NE(editor->AdvancedWindow, nullptr);
+  EXPECT_EQ(WindowsNamed("SignalGenerator_AdvancedSettings"), 1);
+  MSignalGeneratorEditorAdvanced& advanced = *editor->AdvancedWindow;
+  EXPECT_EQ(Text(advanced.Caption), "Advanced settings");
+  EXPECT_EQ(Text(advanced.Presets.ManagerName), "MSignalGenerator_AdvancedSettings");
+  EXPECT_EQ(&advanced.Generator, &Generator());
+}
+
+TEST_F(SignalWindowsTest, ModesGiveTheirShapeGridAndHarmonicControls) {
+  struct ModeRow {
+    MEditorMode::Enum mode;
+    int shapeColumns;
+    bool trackers;
+  };
+  for (ModeRow const& row : {ModeRow{MEditorMode::Sliders, 2, true}, ModeRow{MEditorMode::Knobs, 4, false},
+                             ModeRow{MEditorMode::Buttons, 4, false}}) {
+    auto advanced = Make(row.mode);
+    MControl* shape = kbdtest::Find(*advanced, "Shape");
+    ASSERT_NE(shape, nullptr);
+    auto* grid = dynamic_cast<MLayoutGrid*>(shape->Layouts[0]);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Columns, row.shapeColumns) << row.mode;
+    for (char const* id : {"1", "2", "8", "2phase", "8phase"}) {
+      MControl* control = kbdtest::Find(*advanced, id);
+      ASSERT_NE(control, nullptr) << id;
+      bool const tracker = dynamic_cast<MTracker*>(control) != nullptr;
+      bool const button = dynamic_cast<MValueButton*>(control) != nullptr;
+      EXPECT_EQ(tracker, row.trackers) << row.mode << " " << id;
+      EXPECT_EQ(button, !row.trackers) << row.mode << " " << id;
+    }
+  }
+}
+
+TEST_F(SignalWindowsTest, TransformationsOpenCollapsedOnlyWhenBothEnablesAreOff) {
+  struct EnableRow {
+    bool shape;
+    bool amplitude;
+    bool collapsed;
+  };
+  for (EnableRow const& row :
+       {EnableRow{false, false, true}, EnableRow{true, false, false}, EnableRow{false, true, false}}) {
+    Generator().Operations.TransformEnable = row.shape;
+    Generator().Operations.AmplitudeTransformEnable = row.amplitude;
+    auto advanced = Make(MEditorMode::Sliders);
+    ASSERT_NE(advanced->TransformationsPanel, nullptr);
+    EXPECT_EQ(advanced->TransformationsPanel->Flags.Collapsed, row.collapsed) << row.shape << row.amplitude;
+  }
+}
+
+TEST_F(SignalWindowsTest, HarmonicsTwoToEightAlsoTellTheEditorLevelFromPhase) {
+  MOnNotifyParams click(editor);
+  editor->OnAdvanced(click);
+  MSignalGeneratorEditorAdvanced& advanced = *editor->AdvancedWindow;
+  AdvancedEventTrace window, shape, levels, phases;
+  advanced.OnChange.Add(&window, &AdvancedEventTrace::OnNotify);
+  advanced.OnShapeHarmonicChange.Add(&shape, &AdvancedEventTrace::OnNotify);
+  editor->OnHarmonicLevelChange.Add(&levels, &AdvancedEventTrace::OnItem);
+  editor->OnHarmonicPhaseChange.Add(&phases, &AdvancedEventTrace::OnItem);
+  for (char const* id : {"1", "2", "5phase", "8"}) {
+    auto* control = dynamic_cast<MControlValue*>(kbdtest::Find(advanced, id));
+    ASSERT_NE(control, nullptr) << id;
+    control->ExecuteOnChange();
+  }
+  edtest::PumpAll();
+  EXPECT_EQ(window.senders.size(), 4u);
+  ASSERT_EQ(shape.senders.size(), 3u) << "harmonic 1 fires only the window's change";
+  EXPECT_EQ(Text(shape.senders[0]->ID), "2");
+  EXPECT_EQ(levels.items, (std::vector<int>{0, 6}));
+  EXPECT_EQ(phases.items, (std::vector<int>{3}));
+}
+
+TEST_F(SignalWindowsTest, ALoadedSampleIsOnePeriodNormalisedByItsPeak) {
+  std::vector<short> tone(4000);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<short>(8000 * std::sin(i * 0.05));
+  std::string const path = WriteWav("root/tone.wav", tone);
+  auto advanced = Make(MEditorMode::Sliders);
+  AdvancedEventTrace changes;
+  advanced->OnChange.Add(&changes, &AdvancedEventTrace::OnNotify);
+  ChooseSample(path);
+  MOnNotifyParams click(advanced.get());
+  advanced->OnLoadCustomSample(click);
+  edtest::PumpAll();
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+  EXPECT_TRUE(Generator().HasCustomSample);
+  EXPECT_FALSE(advanced->CustomSamplePanel->Flags.Collapsed);
+  std::vector<float> const sample = CustomSample();
+  float peak = 0;
+  for (float v : sample) peak = std::max(peak, std::fabs(v));
+  EXPECT_FLOAT_EQ(peak, 1.0f);
+  EXPECT_EQ(changes.senders.size(), 1u);
+
+  // Loads that fail keep the sample and show the loader's text.
+  auto wavBytes = [](std::string data, long long dataLength) {
+    audiofixtures::Wav wav;
+    wav.data = std::move(data);
+    wav.dataLength = dataLength;
+    return audiofixtures::MakeWAV(wav);
+  };
+  struct BadSampleRow {
+    char const* name;
+    std::string bytes;
+    char const* error;
+  };
+  for (BadSampleRow const& row : {BadSampleRow{"root/short.wav", wavBytes(std::string(4, '\1'), 1000),
+                                               "Invalid file contents. Could not load WAV samples."},
+                                  BadSampleRow{"root/odd.wav", wavBytes("x", -1), "Empty audio file."},
+                                  BadSampleRow{"root/noise.wav", "not audio at all",
+                                               "Invalid file contents. The stream is not a RIFF standard file."}}) {
+    folder.WriteFile(row.name, row.bytes);
+    ChooseSample(folder.At(row.name));
+    ExpectError(row.error);
+    advanced->OnLoadCustomSample(click);
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
+    EXPECT_TRUE(Generator().HasCustomSample) << row.name;
+    EXPECT_EQ(CustomSample(), sample) << row.name;
+  }
+  system.ScriptEndModal(MModalValue::Cancel);
+  advanced->OnLoadCustomSample(click);
+  EXPECT_EQ(CustomSample(), sample) << "cancel";
+  EXPECT_EQ(changes.senders.size(), 1u);
+}
+
+TEST_F(SignalWindowsTest, PresetsWriteOnlyWhatIsOnAndLoadTheirFallbacks) {
+  auto advanced = Make(MEditorMode::Sliders);
+  MSignalGenerator& g = Generator();
+  g.Operations.TransformEnable = false;
+  g.Operations.AmplitudeTransformEnable = false;
+  g.HasCustomSample = false;
+  MXmlItem saved;
+  ASSERT_TRUE(advanced->SavePreset(saved, -1, nullptr, 1));
+  MXmlItem* operations = saved.GetExistingSubItem(MString("Operations"));
+  ASSERT_NE(operations, nullptr);
+  EXPECT_FALSE(operations->HasAttribute(MString("TransformEnable")));
+  EXPECT_FALSE(operations->HasAttribute(MString("AmplitudeTransformEnable")));
+  EXPECT_EQ(saved.GetExistingSubItem(MString("CustomSample")), nullptr);
+
+  // A preset without the custom sample switches it off with depth 0; one without "Transform"
+  // keeps the shape envelope.
+  g.HasCustomSample = true;
+  g.CustomSampleDepth = 0.5;
+  g.Operations.Transform.AddEnvelopePoints(0.25, 0.75);
+  int const points = g.Operations.Transform.points.GetCount();
+  MXmlItem preset;
+  new MXmlItem(preset, MString("Operations"));
+  preset.GetExistingSubItem(MString("Operations"))->SetAttribute(MString("TransformEnable"), 1);
+  ASSERT_TRUE(advanced->LoadPreset(preset, nullptr));
+  EXPECT_FALSE(g.HasCustomSample);
+  EXPECT_EQ(g.CustomSampleDepth, 0.0);
+  EXPECT_TRUE(advanced->CustomSamplePanel->Flags.Collapsed);
+  EXPECT_EQ(g.Operations.Transform.points.GetCount(), points);
+  EXPECT_TRUE(g.Operations.TransformEnable);
+}
+
+TEST_F(SignalWindowsTest, ADamagedCustomSampleInAPresetChangesNothing) {
+  auto advanced = Make(MEditorMode::Sliders);
+  MSignalGenerator& g = Generator();
+  g.HasCustomSample = true;
+  g.CustomSampleDepth = 0.25;
+  for (int i = 0; i < MSignalGenerator::PeriodSize; ++i) g.CustomSample[i] = 0.5f;
+  MXmlItem saved;
+  ASSERT_TRUE(advanced->SavePreset(saved, -1, nullptr, 1));
+  MXmlItem* custom = saved.GetExistingSubItem(MString("CustomSample"));
+  ASSERT_NE(custom, nullptr);
+  custom->SetAttribute(MString("Depth"), 0.75);
+  custom->SetValue(MString("broken"));
+  g.HasCustomSample = false;
+  g.CustomSampleDepth = 0;
+  // The damage may be reported; nothing may be half-applied.
+  try {
+    advanced->LoadPreset(saved, nullptr);
+  } catch (MException const&) {}
+  EXPECT_FALSE(g.HasCustomSample);
+  EXPECT_EQ(g.CustomSampleDepth, 0.0);
+  EXPECT_EQ(g.CustomSample[0], 0.5f);
+}
+
+TEST_F(SignalWindowsTest, APresetsHarmonicPhaseWrapsAroundTheTurn) {
+  auto advanced = Make(MEditorMode::Sliders);
+  auto periodFor = [&](char const* phase) {
+    MXmlItem preset;
+    auto* operations = new MXmlItem(preset, MString("Operations"));
+    operations->SetAttribute(MString("Harmonic2"), MString("0.5"));
+    operations->SetAttribute(MString("HarmonicPhase2"), MString(phase));
+    EXPECT_TRUE(advanced->LoadPreset(preset, nullptr));
+    MSignalGenerator& g = Generator();
+    return std::vector<float>(g.Period, g.Period + MSignalGenerator::PeriodSize);
+  };
+  std::vector<float> const wrapped = periodFor("-0.25");
+  EXPECT_EQ(Generator().Operations.HarmonicPhase[0], -0.25) << "stored as read";
+  std::vector<float> const plain = periodFor("0.75");
+  ASSERT_EQ(wrapped.size(), plain.size());
+  for (std::size_t i = 0; i < plain.size(); i += 97) EXPECT_NEAR(wrapped[i], plain[i], 1e-5) << i;
+  EXPECT_NE(periodFor("0.25"), plain);
 }
 
 }  // namespace
