@@ -21,6 +21,7 @@
 #include "editors/MLineGraph.h"
 #include "editors/MPiano.h"
 #include "editors/MSignalGeneratorEditor.h"
+#include "editors/MSignalGeneratorEditorAdvanced.h"
 #include "editors/MStepSequencerEditor.h"
 #include "editors/RegisterEditors.h"
 #include "generators/MSignalGenerator.h"
@@ -227,6 +228,16 @@ int ShowCodeMadeEditors(std::string const& folder) {
                                &generator->StepValues, MEditorMode::Sliders, generator.get(), nullptr);
     steps.MControl::Flags.AutoSaveState = false;
     result |= ShowAndShoot(steps, steps, "stepsequencer", folder);
+  }
+  {
+    MWindow host(nullptr, MString("EditorGallery"), MString("Editor gallery"), 1);
+    host.Flags.AutoSaveState = false;
+    auto* signal = new MSignalGeneratorEditor(&host, MString("signal"), MSignalGeneratorEditor::Storage(), 0, 1);
+    host.SetClientLayout(signal);
+    signal->GetGenerator().Operations.TransformEnable = true;
+    MSignalGeneratorEditorAdvanced advanced(signal->GetGenerator(), *signal, MEditorMode::Sliders);
+    advanced.MControl::Flags.AutoSaveState = false;
+    result |= ShowAndShoot(advanced, advanced, "signalgeneratoradvanced", folder);
   }
   return result;
 }
