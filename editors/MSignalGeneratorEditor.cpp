@@ -9,6 +9,7 @@
 #include "draw/MDrawerUsingStyle.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MSignalGeneratorEditorAdvanced.h"
+#include "editors/MSignalGeneratorEditorHarmonicsGenerator.h"
 #include "editors/MSignalGeneratorSubEditors.h"
 #include "editors/MSignalGeneratorViewer.h"
 #include "generators/MSignalGenerator.h"
@@ -277,8 +278,10 @@ void MSignalGeneratorEditor::BuildHarmonicsPage() {
   count->LayoutBorder.x = 8;
   count->OnChange.Add(this, &MSignalGeneratorEditor::OnHarmonicsCountChange);
   left->Add(new MSpacer(HarmonicsPage, MString("spacer"), MVector2DT<int>(8, 8)));
-  auto* generator = new MButton(HarmonicsPage, MString("Generator"),
-                                MContent(MTranslated("Generator"), MStdIcon::Settings, MSide::Right));
+  auto* generator = new MControlWithForwardGenerateDocCallback<MButton>(HarmonicsPage, MString("Generator"));
+  generator->SetContent(MContent(MTranslated("Generator"), MStdIcon::Settings, MSide::Right));
+  generator->OnClick.Add(this, &MSignalGeneratorEditor::OnHarmonicsGenerator);
+  generator->OnForwardGenerateDoc.Add(this, &MSignalGeneratorEditor::OnHarmonicsGeneratorDocumentation);
   generator->MinimalClientSize.x = 32;
   generator->SetHelpMessage(MTranslated(
       "<name><img icon=process> button</name> shows a powerful harmonics generator, which can create unlimited number "
@@ -343,6 +346,8 @@ MSignalGeneratorEditor::~MSignalGeneratorEditor() {
       if (editor) editor->AxisX = nullptr;
     Graphs->Axis.Clear();
   }
+  delete HarmonicsWindow;
+  HarmonicsWindow = nullptr;
   delete AdvancedWindow;
   AdvancedWindow = nullptr;
   delete StepWindow;
@@ -563,6 +568,18 @@ void MSignalGeneratorEditor::OnAdvanced(MOnNotifyParams&) {
 
 void MSignalGeneratorEditor::OnAdvancedDocumentation(MOnItemParams<MDocumentationContext*>& params) {
   MSignalGeneratorEditorAdvanced window(*Generator, *this, WindowMode());
+  window.GenerateDocWindow(*params.item, MString(), -1);
+}
+
+void MSignalGeneratorEditor::OnHarmonicsGenerator(MOnNotifyParams&) {
+  auto* window = new MSignalGeneratorEditorHarmonicsGenerator(*Generator, *this, WindowMode());
+  delete HarmonicsWindow;
+  HarmonicsWindow = window;
+  window->ShowModal(nullptr);
+}
+
+void MSignalGeneratorEditor::OnHarmonicsGeneratorDocumentation(MOnItemParams<MDocumentationContext*>& params) {
+  MSignalGeneratorEditorHarmonicsGenerator window(*Generator, *this, WindowMode());
   window.GenerateDocWindow(*params.item, MString(), -1);
 }
 

@@ -21,6 +21,7 @@ class MMenu;
 class MSignalGeneratorEnvelopeEditor;
 class MSignalGeneratorStepSequencerEditor;
 class MSignalGeneratorEditorAdvanced;
+class MSignalGeneratorEditorHarmonicsGenerator;
 class MSignalGeneratorViewer;
 class MValue;
 
@@ -90,6 +91,8 @@ public:
   void OnEditStep(MOnNotifyParams& params);
   void OnAdvanced(MOnNotifyParams& params);
   void OnAdvancedDocumentation(MOnItemParams<MDocumentationContext*>& params);
+  void OnHarmonicsGenerator(MOnNotifyParams& params);
+  void OnHarmonicsGeneratorDocumentation(MOnItemParams<MDocumentationContext*>& params);
   // The mode the editor's windows are built in: the editor's own, else the application's.
   MEditorMode::Enum WindowMode() const;
   void OnEditEnvelopeDocumentation(MOnItemParams<MDocumentationContext*>& params);
@@ -106,6 +109,7 @@ public:
   MSignalGeneratorEnvelopeEditor* EnvelopeWindow = nullptr;  // owned, the last one opened
   MSignalGeneratorStepSequencerEditor* StepWindow = nullptr;  // owned, the last one opened
   MSignalGeneratorEditorAdvanced* AdvancedWindow = nullptr;    // owned, the last one opened
+  MSignalGeneratorEditorHarmonicsGenerator* HarmonicsWindow = nullptr;  // owned, the last one opened
   MSignalGeneratorViewer* Viewer = nullptr;
   MControl* ParameterControls[4] = {};
   MValueStepDouble ShapeValue;

@@ -11,6 +11,7 @@
 #include "editors/MEnvelopeEditor.h"
 #include "editors/MSignalGeneratorEditor.h"
 #include "editors/MSignalGeneratorEditorAdvanced.h"
+#include "editors/MSignalGeneratorEditorHarmonicsGenerator.h"
 #include "editors/MSignalGeneratorSubEditors.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MWindows.h"
@@ -24,6 +25,7 @@
 #include "tests/support/MTestText.h"
 #include "tests/widgets/KeyboardTestSupport.h"
 #include "tools/audiofixtures/MAudioFixtures.h"
+#include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MStatic.h"
 #include "widgets/MTracker.h"
@@ -78,11 +80,11 @@ protected:
     return folder.At(name);
   }
   // Picks the file in the next file dialog and confirms.
-  void ChooseSample(std::string const& path) {
-    system.ScriptCall([this, path] {
+  void ChooseSample(std::string const& path, std::string const& caption = "Load custom sample") {
+    system.ScriptCall([this, path, caption] {
       auto* dialog = dynamic_cast<MFileDialog*>(system.GetInnermostModalWindow());
       ASSERT_NE(dialog, nullptr);
-      EXPECT_EQ(Text(dialog->Caption), "Load custom sample");
+      EXPECT_EQ(Text(dialog->Caption), caption);
       std::size_t const slash = path.rfind('/');
       dialog->SetSubPath(Utf8(path.substr(1, slash - 1)), 1);
       dialog->SetFileName(Utf8(path.substr(slash + 1)), 1);
@@ -372,6 +374,142 @@ TEST_F(SignalWindowsTest, APresetsHarmonicPhaseWrapsAroundTheTurn) {
   ASSERT_EQ(wrapped.size(), plain.size());
   for (std::size_t i = 0; i < plain.size(); i += 97) EXPECT_NEAR(wrapped[i], plain[i], 1e-5) << i;
   EXPECT_NE(periodFor("0.25"), plain);
+}
+
+// A second of a 441 Hz tone, 16-bit mono.
+std::string HarmonicsToneWav() {
+  audiofixtures::Wav wav;
+  for (int i = 0; i < 44100; ++i) wav.data += audiofixtures::Le16(static_cast<int>(12000 * std::sin(i * 0.06283185)));
+  return audiofixtures::MakeWAV(wav);
+}
+
+TEST_F(SignalWindowsTest, TheGeneratorButtonLeavesOneHarmonicsWindowReducedWithoutASample) {
+  for (int i = 0; i < 2; ++i) {
+    MOnNotifyParams click(editor);
+    editor->OnHarmonicsGenerator(click);
+  }
+  ASSERT_NE(editor->HarmonicsWindow, nullptr);
+  EXPECT_EQ(WindowsNamed("SignalGenerator_Harmonics_Generator"), 1);
+  MSignalGeneratorEditorHarmonicsGenerator& harmonics = *editor->HarmonicsWindow;
+  EXPECT_EQ(Text(harmonics.Caption), "Harmonics generator");
+  EXPECT_EQ(Text(harmonics.Presets.ManagerName), "MSignalGenerator_HarmonicGenerator");
+  EXPECT_TRUE(kbdtest::Find(harmonics, "File")->Flags.Visible);
+  for (char const* id : {"SampleRatio", "SampleAveraging", "DetectionMode", "Log", "Sample", "SamplePeriod"})
+    EXPECT_FALSE(kbdtest::Find(harmonics, id)->IsVisible()) << id;
+}
+
+TEST_F(SignalWindowsTest, HarmonicsModesGiveTheirGridColumns) {
+  struct HarmonicsModeRow {
+    MEditorMode::Enum mode;
+    int columns;
+  };
+  for (HarmonicsModeRow const& row :
+       {HarmonicsModeRow{MEditorMode::Sliders, 2}, HarmonicsModeRow{MEditorMode::Knobs, 4},
+        HarmonicsModeRow{MEditorMode::Buttons, 4}}) {
+    MSignalGeneratorEditorHarmonicsGenerator harmonics(Generator(), *editor, row.mode);
+    for (char const* id : {"Generator", "PostProcessor", "SampleAnalyzer"}) {
+      MControl* panel = kbdtest::Find(harmonics, id);
+      ASSERT_NE(panel, nullptr) << id;
+      auto* grid = dynamic_cast<MLayoutGrid*>(panel->Layouts[0]);
+      ASSERT_NE(grid, nullptr) << id;
+      EXPECT_EQ(grid->Columns, std::string(id) == "SampleAnalyzer" ? 6 : row.columns) << row.mode << " " << id;
+    }
+  }
+}
+
+TEST_F(SignalWindowsTest, HarmonicsSampleLoadsShowTheAnalysisAndFailuresKeepThePreviousSample) {
+  folder.WriteFile("root/tone.wav", HarmonicsToneWav());
+  audiofixtures::Wav promising;
+  promising.data = std::string(8, '\1');
+  promising.dataLength = 100000;
+  folder.WriteFile("root/short.wav", audiofixtures::MakeWAV(promising));
+  MSignalGeneratorEditorHarmonicsGenerator harmonics(Generator(), *editor, MEditorMode::Sliders);
+  MSignalGenerator::HarmonicsSettings& h = Generator().Harmonics;
+  MOnNotifyParams click(&harmonics);
+  MVector2DT<int> const reduced = harmonics.MinimalSize;
+  system.ScriptEndModal(MModalValue::Cancel);
+  harmonics.OnLoadSample(click);
+  EXPECT_EQ(harmonics.MinimalSize, reduced) << "cancel";
+  EXPECT_TRUE(h.SampleFilePath.IsEmpty());
+
+  ChooseSample(folder.At("root/tone.wav"), "Analyse audio file");
+  harmonics.OnLoadSample(click);
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+  EXPECT_EQ(Text(h.SampleFilePath), folder.At("root/tone.wav"));
+  EXPECT_EQ(h.Sample.GetLength(), 44100);
+  EXPECT_GT(h.SamplePeriod.GetLength(), 0);
+  EXPECT_NE(Text(harmonics.Log->GetText()).find("Sample analyzed successfully."), std::string::npos)
+      << Text(harmonics.Log->GetText());
+  for (char const* id : {"SampleRatio", "Log", "Sample", "SamplePeriod"})
+    EXPECT_TRUE(kbdtest::Find(harmonics, id)->Flags.Visible) << id;
+
+  ChooseSample(folder.At("root/short.wav"), "Analyse audio file");
+  ExpectError("Invalid file contents. Could not load WAV samples.");
+  harmonics.OnLoadSample(click);
+  EXPECT_EQ(Text(h.SampleFilePath), folder.At("root/tone.wav"));
+  EXPECT_EQ(h.Sample.GetLength(), 44100) << "the previous sample stays with its path";
+
+  h.SampleFilePath = folder.M("root/short.wav");
+  harmonics.LoadSample();
+  EXPECT_EQ(h.Sample.GetLength(), 0) << "a stored path that fails leaves no sample";
+}
+
+TEST_F(SignalWindowsTest, HarmonicsSeedAndPositionLineRegenerate) {
+  folder.WriteFile("root/tone.wav", HarmonicsToneWav());
+  MSignalGenerator::HarmonicsSettings& h = Generator().Harmonics;
+  h.SampleFilePath = folder.M("root/tone.wav");
+  MSignalGeneratorEditorHarmonicsGenerator harmonics(Generator(), *editor, MEditorMode::Sliders);
+  ASSERT_EQ(h.Sample.GetLength(), 44100) << "the stored path loads on opening";
+  AdvancedEventTrace changes;
+  editor->OnChange.Add(&changes, &AdvancedEventTrace::OnNotify);
+  double const shape[4] = {h.Harmonicity, h.Slope, h.Fullness, h.FundamentalMinimum};
+  unsigned long long const seed = h.Seed;
+  auto* newSeed = dynamic_cast<MButton*>(kbdtest::Find(harmonics, "NewSeed"));
+  ASSERT_NE(newSeed, nullptr);
+  newSeed->OnClick.ExecuteImmediately(MOnClickParams(newSeed, 0, 0));
+  EXPECT_NE(h.Seed, seed);
+  double const after[4] = {h.Harmonicity, h.Slope, h.Fullness, h.FundamentalMinimum};
+  EXPECT_TRUE(std::equal(shape, shape + 4, after));
+
+  std::vector<float> const magnitudes(Generator().Harmonics.Magnitudes, Generator().Harmonics.Magnitudes + 32);
+  h.SamplePosition = 0.7;
+  harmonics.PositionLine.OnChange.ExecuteImmediately(MOnNotifyParams(&harmonics));
+  edtest::PumpAll();
+  EXPECT_EQ(changes.senders.size(), 2u) << "the seed and the line each regenerate once";
+  EXPECT_NE(std::vector<float>(h.Magnitudes, h.Magnitudes + 32), magnitudes);
+}
+
+TEST_F(SignalWindowsTest, HarmonicsPresetsOmitDefaultsAndKeepTheSamplePath) {
+  MSignalGenerator::HarmonicsSettings& h = Generator().Harmonics;
+  MSignalGeneratorEditorHarmonicsGenerator harmonics(Generator(), *editor, MEditorMode::Sliders);
+  MXmlItem saved;
+  ASSERT_TRUE(harmonics.SavePreset(saved, -1, nullptr, 1));
+  for (char const* name : {"SampleAveraging", "PostProcess.Sharpen", "PostProcess.Noise", "PostProcess.Clean",
+                           "PostProcess.Compress", "PostProcess.Harmonize"})
+    EXPECT_FALSE(saved.HasAttribute(MString(name))) << name;
+  EXPECT_TRUE(saved.HasAttribute(MString("Seed")));
+
+  h.Harmonicity = 0.25;
+  h.SampleAveraging = 8;
+  h.DetectionMode = MHarmonicDetectionMode::Quick;
+  MXmlItem preset;
+  preset.SetAttribute(MString("DetectionMode"), MString("no such mode"));
+  ASSERT_TRUE(harmonics.LoadPreset(preset, nullptr));
+  EXPECT_EQ(h.DetectionMode, MHarmonicDetectionMode::AccurateByPitch);
+  EXPECT_EQ(h.SampleAveraging, 1.0);
+  EXPECT_EQ(h.Harmonicity, 0.25);
+
+  folder.WriteFile("root/tone.wav", HarmonicsToneWav());
+  preset.SetAttribute(MString("SampleFilePath"), folder.M("root/tone.wav"));
+  ASSERT_TRUE(harmonics.LoadPreset(preset, nullptr));
+  EXPECT_EQ(h.Sample.GetLength(), 44100);
+  harmonics.RandomizeUsingPresets();
+  EXPECT_EQ(h.Sample.GetLength(), 0);
+  EXPECT_EQ(Text(h.SampleFilePath), folder.At("root/tone.wav"));
+  EXPECT_FALSE(kbdtest::Find(harmonics, "Sample")->Flags.Visible);
+  MXmlItem empty;
+  ASSERT_TRUE(harmonics.LoadPreset(empty, nullptr));
+  EXPECT_EQ(h.Sample.GetLength(), 44100) << "the next preset load reloads the kept path";
 }
 
 }  // namespace
