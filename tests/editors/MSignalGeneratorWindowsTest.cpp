@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -452,6 +453,12 @@ TEST_F(SignalWindowsTest, HarmonicsSampleLoadsShowTheAnalysisAndFailuresKeepTheP
   h.SampleFilePath = folder.M("root/short.wav");
   harmonics.LoadSample();
   EXPECT_EQ(h.Sample.GetLength(), 0) << "a stored path that fails leaves no sample";
+
+  // A FIFO named by a preset neither blocks nor loads.
+  ASSERT_EQ(mkfifo(folder.At("root/fifo.wav").c_str(), 0600), 0);
+  h.SampleFilePath = folder.M("root/fifo.wav");
+  harmonics.LoadSample();
+  EXPECT_EQ(h.Sample.GetLength(), 0);
 }
 
 TEST_F(SignalWindowsTest, HarmonicsSeedAndPositionLineRegenerate) {
@@ -503,6 +510,23 @@ TEST_F(SignalWindowsTest, HarmonicsPresetsOmitDefaultsAndKeepTheSamplePath) {
   preset.SetAttribute(MString("SampleFilePath"), folder.M("root/tone.wav"));
   ASSERT_TRUE(harmonics.LoadPreset(preset, nullptr));
   EXPECT_EQ(h.Sample.GetLength(), 44100);
+  // Stored values are kept as they are; the analysis takes the position within the sample.
+  struct StoredHarmonicsRow {
+    char const* position;
+    char const* averaging;
+    double loadedAveraging;
+  };
+  for (StoredHarmonicsRow const& row : {StoredHarmonicsRow{"-0.5", "1", 1}, StoredHarmonicsRow{"nan", "1", 1},
+                                        StoredHarmonicsRow{"0.5", "1000", 1000}}) {
+    MXmlItem stored;
+    stored.SetAttribute(MString("SampleFilePath"), folder.M("root/tone.wav"));
+    stored.SetAttribute(MString("SamplePosition"), MString(row.position));
+    stored.SetAttribute(MString("SampleAveraging"), MString(row.averaging));
+    ASSERT_TRUE(harmonics.LoadPreset(stored, nullptr));
+    EXPECT_EQ(h.SampleAveraging, row.loadedAveraging) << row.position;
+    EXPECT_NE(Text(harmonics.Log->GetText()).find("Sample analyzed successfully."), std::string::npos)
+        << row.position;
+  }
   harmonics.RandomizeUsingPresets();
   EXPECT_EQ(h.Sample.GetLength(), 0);
   EXPECT_EQ(Text(h.SampleFilePath), folder.At("root/tone.wav"));
