@@ -14,11 +14,13 @@
 #include "editors/MSignalGeneratorEditorAdvanced.h"
 #include "editors/MSignalGeneratorEditorHarmonicsGenerator.h"
 #include "editors/MSignalGeneratorSubEditors.h"
+#include "gui/MDocumentationContext.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MWindows.h"
 #include "gui/MWindowsModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MSystemPathTestSeam.h"
+#include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "lists/MFileDialog.h"
 #include "tests/editors/EditorControlTestSupport.h"
@@ -534,6 +536,27 @@ TEST_F(SignalWindowsTest, HarmonicsPresetsOmitDefaultsAndKeepTheSamplePath) {
   MXmlItem empty;
   ASSERT_TRUE(harmonics.LoadPreset(empty, nullptr));
   EXPECT_EQ(h.Sample.GetLength(), 44100) << "the next preset load reloads the kept path";
+}
+
+TEST_F(SignalWindowsTest, TheToolButtonsDocumentTheirWindows) {
+  struct DocumentedWindowRow {
+    char const* button;
+    char const* text;
+  };
+  for (DocumentedWindowRow const& row :
+       {DocumentedWindowRow{"Advanced", "Custom sample panel"}, DocumentedWindowRow{"Generator", "Random seed button"}}) {
+    MControl* button = kbdtest::Find(*editor, row.button);
+    ASSERT_NE(button, nullptr) << row.button;
+    MMemoryStream stream;
+    MDocumentationContext context(stream);
+    context.ImagesPath = folder.M("images");
+    std::filesystem::create_directories(folder.At("images"));
+    button->ForwardGenerateDoc(context);
+    stream.Seek(0, MStream::Begin);
+    EXPECT_NE(Text(stream.GetString(true)).find(row.text), std::string::npos) << row.button;
+  }
+  EXPECT_EQ(editor->AdvancedWindow, nullptr) << "the documentation's windows are temporary";
+  EXPECT_EQ(editor->HarmonicsWindow, nullptr);
 }
 
 }  // namespace
