@@ -8,6 +8,8 @@
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MDrawerUsingStyle.h"
 #include "editors/MGraphEditor.h"
+#include "editors/MSignalGeneratorEditorAdvanced.h"
+#include "editors/MSignalGeneratorEditorHarmonicsGenerator.h"
 #include "editors/MSignalGeneratorSubEditors.h"
 #include "editors/MSignalGeneratorViewer.h"
 #include "generators/MSignalGenerator.h"
@@ -196,7 +198,10 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   } else {
     for (int i : {0, 1, 3, 2}) CreateParameter(*trackers, false, used, i);
   }
-  auto* advanced = new MButton(trackers, MString("Advanced"), MContent(MTranslated("Advanced"), SigEditorCentred));
+  auto* advanced = new MControlWithForwardGenerateDocCallback<MButton>(trackers, MString("Advanced"));
+  advanced->SetContent(MContent(MTranslated("Advanced"), SigEditorCentred));
+  advanced->OnClick.Add(this, &MSignalGeneratorEditor::OnAdvanced);
+  advanced->OnForwardGenerateDoc.Add(this, &MSignalGeneratorEditor::OnAdvancedDocumentation);
   advanced->SetHelpMessage(MTranslated(
       "<name>Advanced button</name> displays an additional window with more advanced settings for post-processing the "
       "signal shape, such as harmonics or custom transformations."));
@@ -273,8 +278,10 @@ void MSignalGeneratorEditor::BuildHarmonicsPage() {
   count->LayoutBorder.x = 8;
   count->OnChange.Add(this, &MSignalGeneratorEditor::OnHarmonicsCountChange);
   left->Add(new MSpacer(HarmonicsPage, MString("spacer"), MVector2DT<int>(8, 8)));
-  auto* generator = new MButton(HarmonicsPage, MString("Generator"),
-                                MContent(MTranslated("Generator"), MStdIcon::Settings, MSide::Right));
+  auto* generator = new MControlWithForwardGenerateDocCallback<MButton>(HarmonicsPage, MString("Generator"));
+  generator->SetContent(MContent(MTranslated("Generator"), MStdIcon::Settings, MSide::Right));
+  generator->OnClick.Add(this, &MSignalGeneratorEditor::OnHarmonicsGenerator);
+  generator->OnForwardGenerateDoc.Add(this, &MSignalGeneratorEditor::OnHarmonicsGeneratorDocumentation);
   generator->MinimalClientSize.x = 32;
   generator->SetHelpMessage(MTranslated(
       "<name><img icon=process> button</name> shows a powerful harmonics generator, which can create unlimited number "
@@ -339,6 +346,10 @@ MSignalGeneratorEditor::~MSignalGeneratorEditor() {
       if (editor) editor->AxisX = nullptr;
     Graphs->Axis.Clear();
   }
+  delete HarmonicsWindow;
+  HarmonicsWindow = nullptr;
+  delete AdvancedWindow;
+  AdvancedWindow = nullptr;
   delete StepWindow;
   StepWindow = nullptr;
   delete EnvelopeWindow;
@@ -540,6 +551,36 @@ void MSignalGeneratorEditor::OnEditStep(MOnNotifyParams&) {
   StepWindow = window;
   window->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
   window->ShowModal(this);
+}
+
+MEditorMode::Enum MSignalGeneratorEditor::WindowMode() const {
+  return EditorMode == -1 ? MWindows::EditorMode : static_cast<MEditorMode::Enum>(EditorMode);
+}
+
+void MSignalGeneratorEditor::OnAdvanced(MOnNotifyParams&) {
+  auto* window = new MSignalGeneratorEditorAdvanced(*Generator, *this, WindowMode());
+  window->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
+  window->OnShapeHarmonicChange.Add(this, &MSignalGeneratorEditor::OnShapeHarmonicChangeHandler);
+  delete AdvancedWindow;
+  AdvancedWindow = window;
+  window->ShowModal(this);
+}
+
+void MSignalGeneratorEditor::OnAdvancedDocumentation(MOnItemParams<MDocumentationContext*>& params) {
+  MSignalGeneratorEditorAdvanced window(*Generator, *this, WindowMode());
+  window.GenerateDocWindow(*params.item, MString(), -1);
+}
+
+void MSignalGeneratorEditor::OnHarmonicsGenerator(MOnNotifyParams&) {
+  auto* window = new MSignalGeneratorEditorHarmonicsGenerator(*Generator, *this, WindowMode());
+  delete HarmonicsWindow;
+  HarmonicsWindow = window;
+  window->ShowModal(nullptr);
+}
+
+void MSignalGeneratorEditor::OnHarmonicsGeneratorDocumentation(MOnItemParams<MDocumentationContext*>& params) {
+  MSignalGeneratorEditorHarmonicsGenerator window(*Generator, *this, WindowMode());
+  window.GenerateDocWindow(*params.item, MString(), -1);
 }
 
 void MSignalGeneratorEditor::OnEditEnvelopeDocumentation(MOnItemParams<MDocumentationContext*>& params) {

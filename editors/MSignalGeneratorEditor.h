@@ -20,6 +20,8 @@ class MGraphEditor;
 class MMenu;
 class MSignalGeneratorEnvelopeEditor;
 class MSignalGeneratorStepSequencerEditor;
+class MSignalGeneratorEditorAdvanced;
+class MSignalGeneratorEditorHarmonicsGenerator;
 class MSignalGeneratorViewer;
 class MValue;
 
@@ -87,6 +89,12 @@ public:
   void OnShapeHarmonicChangeHandler(MOnNotifyParams& params);
   void OnEditEnvelope(MOnNotifyParams& params);
   void OnEditStep(MOnNotifyParams& params);
+  void OnAdvanced(MOnNotifyParams& params);
+  void OnAdvancedDocumentation(MOnItemParams<MDocumentationContext*>& params);
+  void OnHarmonicsGenerator(MOnNotifyParams& params);
+  void OnHarmonicsGeneratorDocumentation(MOnItemParams<MDocumentationContext*>& params);
+  // The mode the editor's windows are built in: the editor's own, else the application's.
+  MEditorMode::Enum WindowMode() const;
   void OnEditEnvelopeDocumentation(MOnItemParams<MDocumentationContext*>& params);
   void OnEditStepDocumentation(MOnItemParams<MDocumentationContext*>& params);
   void OnContextMenu(MOnNotifyParams& params);
@@ -100,6 +108,8 @@ public:
   MButton* ConvertButton = nullptr;
   MSignalGeneratorEnvelopeEditor* EnvelopeWindow = nullptr;  // owned, the last one opened
   MSignalGeneratorStepSequencerEditor* StepWindow = nullptr;  // owned, the last one opened
+  MSignalGeneratorEditorAdvanced* AdvancedWindow = nullptr;    // owned, the last one opened
+  MSignalGeneratorEditorHarmonicsGenerator* HarmonicsWindow = nullptr;  // owned, the last one opened
   MSignalGeneratorViewer* Viewer = nullptr;
   MControl* ParameterControls[4] = {};
   MValueStepDouble ShapeValue;

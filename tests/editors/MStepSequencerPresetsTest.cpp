@@ -13,6 +13,7 @@
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/widgets/KeyboardTestSupport.h"
 #include "widgets/MButton.h"
+#include "widgets/MEdit.h"
 #include "widgets/MEditTextDialog.h"
 
 namespace {

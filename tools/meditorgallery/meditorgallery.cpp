@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@
 #include "editors/MLineGraph.h"
 #include "editors/MPiano.h"
 #include "editors/MSignalGeneratorEditor.h"
+#include "editors/MSignalGeneratorEditorAdvanced.h"
+#include "editors/MSignalGeneratorEditorHarmonicsGenerator.h"
 #include "editors/MStepSequencerEditor.h"
 #include "editors/RegisterEditors.h"
 #include "generators/MSignalGenerator.h"
@@ -34,6 +37,7 @@
 #include "lists/RegisterLists.h"
 #include "styles/MBuiltInResources.h"
 #include "styles/RegisterStyles.h"
+#include "tools/audiofixtures/MAudioFixtures.h"
 #include "widgets/RegisterWidgets.h"
 
 namespace {
@@ -227,6 +231,34 @@ int ShowCodeMadeEditors(std::string const& folder) {
                                &generator->StepValues, MEditorMode::Sliders, generator.get(), nullptr);
     steps.MControl::Flags.AutoSaveState = false;
     result |= ShowAndShoot(steps, steps, "stepsequencer", folder);
+  }
+  {
+    MWindow host(nullptr, MString("EditorGallery"), MString("Editor gallery"), 1);
+    host.Flags.AutoSaveState = false;
+    auto* signal = new MSignalGeneratorEditor(&host, MString("signal"), MSignalGeneratorEditor::Storage(), 0, 1);
+    host.SetClientLayout(signal);
+    signal->GetGenerator().Operations.TransformEnable = true;
+    MSignalGeneratorEditorAdvanced advanced(signal->GetGenerator(), *signal, MEditorMode::Sliders);
+    advanced.MControl::Flags.AutoSaveState = false;
+    result |= ShowAndShoot(advanced, advanced, "signalgeneratoradvanced", folder);
+  }
+  {
+    MWindow host(nullptr, MString("EditorGallery"), MString("Editor gallery"), 1);
+    host.Flags.AutoSaveState = false;
+    auto* signal = new MSignalGeneratorEditor(&host, MString("signal"), MSignalGeneratorEditor::Storage(), 0, 1);
+    host.SetClientLayout(signal);
+    // A second of a tone with a strong third harmonic, loaded from its stored path on opening.
+    audiofixtures::Wav wav;
+    for (int i = 0; i < 44100; ++i)
+      wav.data += audiofixtures::Le16(static_cast<int>(12000 * std::sin(i * 0.0628) + 4000 * std::sin(i * 0.1885)));
+    std::string const tone = folder + "/harmonics-tone.wav";
+    std::ofstream(tone, std::ios::binary) << audiofixtures::MakeWAV(wav);
+    signal->GetGenerator().Harmonics.SampleFilePath = MString(tone);
+    MSignalGeneratorEditorHarmonicsGenerator harmonics(signal->GetGenerator(), *signal, MEditorMode::Sliders);
+    harmonics.MControl::Flags.AutoSaveState = false;
+    harmonics.Generate();
+    harmonics.ActualiseSample();
+    result |= ShowAndShoot(harmonics, harmonics, "signalgeneratorharmonics", folder);
   }
   return result;
 }

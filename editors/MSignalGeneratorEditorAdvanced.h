@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/MEditorEnumerations.h"
+#include "gui/MControl.h"
+#include "presets/MPresetManagerT.h"
+#include "widgets/MMessageDialog.h"
+
+class MCaptionButton;
+class MEnvelopeEditorControl;
+class MPanel;
+class MSignalGenerator;
+class MSignalGeneratorEditor;
+
+// The "Advanced settings" window of a signal generator editor: the custom sample, the shape
+// operations, harmonics 1 to 8 and the two transformation graphs of one generator, edited in
+// place, with presets "MSignalGenerator_AdvancedSettings". The level and phase controls of
+// harmonics 2 to 8 carry the tag 2 (n - 2) (level) or 2 (n - 2) + 1 (phase) under key 0 and also
+// fire OnShapeHarmonicChange. GUI thread.
+class MSignalGeneratorEditorAdvanced : public MWindow {
+public:
+  static constexpr bool PresetRandomizer = true;
+  static constexpr bool PresetButtonGroup = true;
+
+  MSignalGeneratorEditorAdvanced(MSignalGenerator& generator, MSignalGeneratorEditor& editor, MEditorMode::Enum mode);
+  ~MSignalGeneratorEditorAdvanced() override;
+
+  void OnLoadCustomSample(MOnNotifyParams& params);
+  void OnLoadClick(MOnItemParams<MCaptionButton*>& params);
+  void OnEnableClick(MOnItemParams<MCaptionButton*>& params);
+  bool LoadPreset(MXmlItem& preset, MControl* parent);
+  bool SavePreset(MXmlItem& preset, int index, MControl* parent, char silent);
+
+  MButtonsOkCancel Buttons;
+  MSignalGenerator& Generator;
+  MEnvelopeEditorControl* TransformEditor = nullptr;
+  MEnvelopeEditorControl* AmplitudeTransformEditor = nullptr;
+  MPanel* CustomSamplePanel = nullptr;
+  MPanel* TransformationsPanel = nullptr;
+  MEvent<MOnNotifyParams, MHandlerNoAdditionals> OnShapeHarmonicChange;
+  MPresetManagerT<MSignalGeneratorEditorAdvanced> Presets;
+
+private:
+  // The custom sample panel shows the generator's flag.
+  void ActualiseCustomSamplePanel();
+};
