@@ -10,6 +10,7 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "draw/MAlphaMask.h"
+#include "draw/MBitmap.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MStepSequencerEditor.h"
 #include "generators/MEnvelopeComputer.h"

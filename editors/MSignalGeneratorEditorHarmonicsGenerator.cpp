@@ -1,6 +1,7 @@
 #include "editors/MSignalGeneratorEditorHarmonicsGenerator.h"
 
 #include "audio/MAudioBuffer.h"
+#include "core/MEmptyClass.h"
 #include "core/MException.h"
 #include "core/MRand.h"
 #include "core/MTranslator.h"
