@@ -28,8 +28,9 @@ build() {
 }
 
 if [ "${1:-}" = "--build-only" ]; then
-  # Without debug information: a third less compiling, and what compiles and links is the same.
-  build "${2:?build folder}" "${3:-2}" "-O1" "${all_targets[@]}"
+  # Unoptimised and without debug information: half the compiling of -O1, and what compiles and
+  # links is the same.
+  build "${2:?build folder}" "${3:-2}" "-O0" "${all_targets[@]}"
   exit 0
 fi
 
