@@ -24,6 +24,9 @@ class MSignalGeneratorEditorHarmonicsGenerator : public MWindow {
 public:
   static constexpr bool PresetRandomizer = true;
   static constexpr bool PresetButtonGroup = true;
+  // Its randomizer folders forbid the re-randomisation by an "AllowPostProcessing" whose low byte
+  // is 0.
+  static constexpr bool PresetPostProcessingLowByte = true;
 
   MSignalGeneratorEditorHarmonicsGenerator(MSignalGenerator& generator, MSignalGeneratorEditor& editor,
                                            MEditorMode::Enum mode);
