@@ -18,12 +18,12 @@
 
 #include "bench/BenchRatio.h"
 #include "bench/ListBenchSupport.h"
+#include "bench/PresetBenchSupport.h"
 #include "core/MRand.h"
 #include "editors/MSignalGeneratorEditor.h"
 #include "editors/MSignalGeneratorEditorHarmonicsGenerator.h"
 #include "generators/MSignalGenerator.h"
 #include "gui/MWindowsModule.h"
-#include "io/MMemoryStream.h"
 #include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
 
@@ -50,12 +50,6 @@ std::string ReadWhole(std::string const& path) {
 
 void WriteWhole(std::string const& path, std::string const& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::string ElementText(MXmlItem const& item) {
-  MMemoryStream stream;
-  item.Save(stream, 1, MString("utf-8"));
-  return std::string(stream.GetBuffer().GetBytes(), static_cast<std::size_t>(stream.GetSize()));
 }
 
 void OpenOnce(benchmark::State& state) {
@@ -94,18 +88,11 @@ void PlainZlib(benchmark::State& state) {
   }
 }
 
-int HarmonicsHexDigit(char c) { return c <= '9' ? c - '0' : (c & 7) + 9; }
-
 void CompressedZlib(benchmark::State& state) {
   std::vector<Bytef> packed, text(1 << 16);
   for (auto _ : state) {
-    for (std::string const& hex : g_harmonicsScene->hexTexts) {
-      packed.resize(hex.size() / 2);
-      for (std::size_t i = 0; i < packed.size(); ++i)
-        packed[i] = static_cast<Bytef>(HarmonicsHexDigit(hex[2 * i]) << 4 | HarmonicsHexDigit(hex[2 * i + 1]));
-      uLongf size = text.size();
-      if (uncompress(text.data(), &size, packed.data(), packed.size()) != Z_OK) state.SkipWithError("not inflated");
-    }
+    for (std::string const& hex : g_harmonicsScene->hexTexts) presetbench::InflateHex(hex, packed, text);
+    benchmark::DoNotOptimize(text.data());
   }
 }
 
@@ -138,7 +125,7 @@ int main(int argc, char** argv) {
     preset->SetAttribute(MString("name"), MString::Printf("Preset %d", i));
     preset->SetAttribute(MString("info"), i % 5 == 0 ? MString::Printf("Seed %d", i) : MString());
     harmonics.SavePreset(*preset, i, nullptr, 1);
-    scene.plainTexts.push_back(ElementText(*preset));
+    scene.plainTexts.push_back(presetbench::Compact(*preset));
   }
   MString const path = harmonics.Presets.GetPresetFilePath();
   scene.path = path.GetUTF8(true).GetPointer();
