@@ -22,6 +22,7 @@
 #include "lists/MXmlKeywords.h"
 #include "tests/editors/EditorControlTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/presets/PresetWindowTestSupport.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/KeyboardTestSupport.h"
@@ -121,29 +122,10 @@ protected:
   }
 
   // ---- the Presets window ----
-  static std::vector<std::string> Rows(MPresetWindowBase& window) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < window.List->GetCount(); ++i) rows.push_back(Text(window.List->GetItem(i)->Content.GetText()));
-    return rows;
-  }
-  // The folders the tree shows, top down.
-  static std::vector<std::string> Folders(MPresetWindowBase& window) {
-    std::vector<std::string> names;
-    for (MPresetTree* item = window.Tree->GetFirstItem(); item; item = window.Tree->GetNextVisibleItem(item))
-      names.push_back(Text(item->GetContent(nullptr, 0).GetText()));
-    return names;
-  }
-  // A folder by its path of names ("A/B"); the root for "".
+  static std::vector<std::string> Rows(MPresetWindowBase& window) { return presetwindowtest::WindowRows(window); }
+  static std::vector<std::string> Folders(MPresetWindowBase& window) { return presetwindowtest::WindowFolders(window); }
   static MPresetTree* Folder(MPresetWindowBase& window, std::string const& path) {
-    MPresetTree* item = window.RootFolder;
-    std::size_t start = 0;
-    while (item && start < path.size()) {
-      std::size_t const end = std::min(path.find('/', start), path.size());
-      int const index = window.Tree->GetItemByID(*item, Utf8(path.substr(start, end - start)));
-      item = index < 0 ? nullptr : item->GetSubItemAt(index);
-      start = end + 1;
-    }
-    return item;
+    return presetwindowtest::WindowFolder(window, path);
   }
   static void SelectFolder(MPresetWindowBase& window, std::string const& path) {
     window.Tree->SetSelectedItem(Folder(window, path), 1);

@@ -26,6 +26,32 @@
 
 namespace presetwindowtest {
 
+// The rows of a preset window's list as their texts.
+inline std::vector<std::string> WindowRows(MPresetWindowBase& window) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < window.List->GetCount(); ++i) rows.push_back(Text(window.List->GetItem(i)->Content.GetText()));
+  return rows;
+}
+// The folders a preset window's tree shows, top down, by their painted texts.
+inline std::vector<std::string> WindowFolders(MPresetWindowBase& window) {
+  std::vector<std::string> names;
+  for (MPresetTree* item = window.Tree->GetFirstItem(); item; item = window.Tree->GetNextVisibleItem(item))
+    names.push_back(Text(item->GetContent(nullptr, 0).GetText()));
+  return names;
+}
+// A folder of a preset window by its path of names ("A/B"); the root for "".
+inline MPresetTree* WindowFolder(MPresetWindowBase& window, std::string const& path) {
+  MPresetTree* item = window.RootFolder;
+  size_t start = 0;
+  while (item && start < path.size()) {
+    size_t const end = std::min(path.find('/', start), path.size());
+    int const index = window.Tree->GetItemByID(*item, MString(path.substr(start, end - start)));
+    item = index < 0 ? nullptr : item->GetSubItemAt(index);
+    start = end + 1;
+  }
+  return item;
+}
+
 // Named presets stored through MXmlStore.
 class WindowSynth : public MPresetBaseT<MEventTarget> {
 public:
@@ -68,30 +94,9 @@ protected:
   }
   Window& Open() { return *manager.SelectPreset(&host); }
 
-  // The rows of the list as their texts.
-  static std::vector<std::string> Rows(Window& window) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < window.List->GetCount(); ++i) rows.push_back(Text(window.List->GetItem(i)->Content.GetText()));
-    return rows;
-  }
-  // The folders the tree shows, top down, by their painted texts.
-  static std::vector<std::string> Folders(Window& window) {
-    std::vector<std::string> names;
-    for (MPresetTree* item = window.Tree->GetFirstItem(); item; item = window.Tree->GetNextVisibleItem(item))
-      names.push_back(Text(item->GetContent(nullptr, 0).GetText()));
-    return names;
-  }
-  static MPresetTree* Folder(Window& window, std::string const& path) {
-    MPresetTree* item = window.RootFolder;
-    size_t start = 0;
-    while (item && start < path.size()) {
-      size_t const end = std::min(path.find('/', start), path.size());
-      int const index = window.Tree->GetItemByID(*item, MString(path.substr(start, end - start)));
-      item = index < 0 ? nullptr : item->GetSubItemAt(index);
-      start = end + 1;
-    }
-    return item;
-  }
+  static std::vector<std::string> Rows(Window& window) { return WindowRows(window); }
+  static std::vector<std::string> Folders(Window& window) { return WindowFolders(window); }
+  static MPresetTree* Folder(Window& window, std::string const& path) { return WindowFolder(window, path); }
   static void SelectFolder(Window& window, std::string const& path) {
     window.Tree->SetSelectedItem(Folder(window, path), 1);
     guitest::PumpEvents();
