@@ -20,7 +20,7 @@ using presettest::Parse;
 using sigpresettest::AdvancedManager;
 using sigpresettest::HarmonicsManager;
 
-char const* const kImportQuestion =
+char const* const kSignalImportQuestion =
     "This function will replace remove all presets in selected directory and replace them with presets loaded from "
     "the file. Are you sure you want to continue?";
 
@@ -337,7 +337,7 @@ TEST_F(SignalPresetWindowTest, ExportWritesAPlainFolderAndImportIntoTheRootRepla
   EXPECT_EQ(ReadPresets(kHarmonics), before);
 
   ChooseFile("in.mpresets");
-  Answer(true, kImportQuestion);
+  Answer(true, kSignalImportQuestion);
   Click(*window.Tree, "import");
   EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "New"}));
   EXPECT_EQ(Rows(window), std::vector<std::string>{"n"});
