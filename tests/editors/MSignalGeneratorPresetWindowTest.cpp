@@ -9,7 +9,6 @@
 #include "core/MDateTime.h"
 #include "core/MRand.h"
 #include "io/MFileWriteTestSeam.h"
-#include "lists/MFileDialog.h"
 #include "tests/editors/SignalPresetTestSupport.h"
 #include "tests/lists/ListTestSupport.h"
 
@@ -51,19 +50,7 @@ protected:
   }
   // Chooses the file (below the sandbox) in the next file dialog and confirms.
   void ChooseFile(std::string const& relative) {
-    std::string const path = folder.At(relative);
-    system.ScriptCall([this, path] {
-      auto* dialog = dynamic_cast<MFileDialog*>(system.GetInnermostModalWindow());
-      ASSERT_NE(dialog, nullptr);
-      std::size_t const slash = path.rfind('/');
-      dialog->SetSubPath(Utf8(path.substr(1, slash - 1)), 1);
-      if (dialog->Save)
-        dialog->FileNameEdit->SetText(Utf8(path.substr(slash + 1)));
-      else
-        dialog->SetFileName(Utf8(path.substr(slash + 1)), 1);
-      MOnNotifyParams ok(dialog);
-      dialog->OnOkClick(ok);
-    });
+    presetwindowtest::ScriptChoosePresetFile(system, folder.At(relative));
   }
 };
 

@@ -56,21 +56,7 @@ protected:
     system.ScriptClick(MString(), MString(yes ? "Button0" : "Button1"));
   }
   // Chooses the file in the next file dialog (a path below the sandbox) and confirms.
-  void ChooseFile(std::string const& relative) {
-    std::string const path = At(relative);
-    system.ScriptCall([this, path] {
-      auto* dialog = dynamic_cast<MFileDialog*>(system.GetInnermostModalWindow());
-      ASSERT_NE(dialog, nullptr);
-      std::size_t const slash = path.rfind('/');
-      dialog->SetSubPath(MUtf8(path.substr(1, slash - 1)), 1);
-      if (dialog->Save)
-        dialog->FileNameEdit->SetText(MUtf8(path.substr(slash + 1)));
-      else
-        dialog->SetFileName(MUtf8(path.substr(slash + 1)), 1);
-      MOnNotifyParams ok(dialog);
-      dialog->OnOkClick(ok);
-    });
-  }
+  void ChooseFile(std::string const& relative) { presetwindowtest::ScriptChoosePresetFile(system, At(relative)); }
   void CancelFile() { system.ScriptEndModal(MModalValue::Cancel); }
   void Click(MControl& parent, char const* id) {
     auto* button = dynamic_cast<MButton*>(kbdtest::Find(parent, id));

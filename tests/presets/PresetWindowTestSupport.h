@@ -12,6 +12,7 @@
 #include "gui/MControl.h"
 #include "gui/MWindowsModule.h"
 #include "io/MModuleInstance.h"
+#include "lists/MFileDialog.h"
 #include "lists/MXmlKeywords.h"
 #include "presets/MPresetManagerT.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -50,6 +51,22 @@ inline MPresetTree* WindowFolder(MPresetWindowBase& window, std::string const& p
     start = end + 1;
   }
   return item;
+}
+
+// Chooses the file (an absolute path) in the next file dialog and confirms.
+inline void ScriptChoosePresetFile(MWindowSystemHeadless& system, std::string const& path) {
+  system.ScriptCall([&system, path] {
+    auto* dialog = dynamic_cast<MFileDialog*>(system.GetInnermostModalWindow());
+    ASSERT_NE(dialog, nullptr);
+    std::size_t const slash = path.rfind('/');
+    dialog->SetSubPath(Utf8(path.substr(1, slash - 1)), 1);
+    if (dialog->Save)
+      dialog->FileNameEdit->SetText(Utf8(path.substr(slash + 1)));
+    else
+      dialog->SetFileName(Utf8(path.substr(slash + 1)), 1);
+    MOnNotifyParams ok(dialog);
+    dialog->OnOkClick(ok);
+  });
 }
 
 // Named presets stored through MXmlStore.
