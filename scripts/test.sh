@@ -26,8 +26,8 @@ machine_before=$(machine_folders)
 # without one. The server must not reset when its last client leaves: a test that connects while
 # it resets finds no display.
 x11_label='^test_gui_x11$'
-# The real FFT's largest orders (gigabytes each) run apart, one test at a time: label fft-large
-# after the normal build's tests; label fft-huge (about 4 GB) only by hand.
+# The real FFT's largest orders (gigabytes each) run apart, two tests at a time (about 4 GB at
+# most): label fft-large after the normal build's tests; label fft-huge (about 4 GB) only by hand.
 fft_labels='^fft-(large|huge)$'
 # The downloads past the memory cap at full size (600 MiB bodies, some seconds each) run apart as
 # well: label download-large, after the normal build's tests; the default run keeps smaller bodies.
@@ -42,15 +42,34 @@ run_suite() {
   cmake -S . -B "$dir" -G Ninja -DMSETUP_SCRIPTING=ON -DMSETUP_LOOPBACK=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$large_labels") || status=1
-  # One at a time: windows of parallel tests would overlap on the one screen and expose each other.
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1440x900x24 -noreset" \
-     ctest --output-on-failure -j 1 --timeout 600 "${x11_retry[@]}" -L "$x11_label") || status=1
+  run_x11 "$dir" || status=1
+}
+
+# The X11 tests in two shards, each on a display of its own and one test at a time there (windows
+# of parallel tests on one screen would overlap and expose each other). Most of their time is
+# spent waiting for the server and the window manager, so two shards halve the stage.
+x11_shards=2
+run_x11() {
+  local dir=$1 shard rc=0 pids=()
+  for ((shard = 1; shard <= x11_shards; shard++)); do
+    # Display numbers of their own per shard: two servers started at once never pick the same one.
+    (cd "$dir" && xvfb-run -a -n $((100 * shard)) -s "-screen 0 1440x900x24 -noreset" \
+       ctest --output-on-failure -j 1 --timeout 600 "${x11_retry[@]}" -I "$shard,,$x11_shards" -L "$x11_label") \
+      > "$dir/x11-shard-$shard.log" 2>&1 &
+    pids+=($!)
+  done
+  for ((shard = 1; shard <= x11_shards; shard++)); do
+    wait "${pids[shard - 1]}" || rc=1
+    echo "-- X11 tests, shard $shard of $x11_shards --"
+    cat "$dir/x11-shard-$shard.log"
+  done
+  return $rc
 }
 
 echo "== normal build =="
 # The benchmarks are measuring tools, not tests: they are built where they are measured.
 run_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DM_BUILD_BENCH=OFF
-(cd build && ctest --output-on-failure -j 1 --timeout 600 -L '^fft-large$') || status=1
+(cd build && ctest --output-on-failure -j 2 --timeout 600 -L '^fft-large$') || status=1
 (cd build && ctest --output-on-failure -j 1 --timeout 600 -L '^download-large$') || status=1
 echo "== sanitizer build (ASan + UBSan) =="
 # The leak check stops every thread at exit; Mesa's software-rendering and shader-cache threads
@@ -64,7 +83,7 @@ x11_retry=()
 # Under the sanitizers only real orders 24 and 25 of the large label (the staging copy of every
 # form, the nested level of SSE2), about a minute; the full label would take several.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j 1 --timeout 600 -L '^fft-large$' -R 'order2[45]') || status=1
+   ctest --output-on-failure -j 2 --timeout 600 -L '^fft-large$' -R 'order2[45]') || status=1
 echo "== thread sanitizer build (tests labelled threads) =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_TSAN=ON \
   -DM_BUILD_BENCH=OFF >/dev/null
