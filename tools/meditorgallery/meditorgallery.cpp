@@ -3,6 +3,8 @@
 // and prints each editor's saved state.
 //   meditorgallery <folder>       exit 0, 1 on a failure, 2 without a display
 //   meditorgallery --check <png>  exit 0 when the image exists and is not one flat colour
+//   meditorgallery --open         the signal generator editor in a window of its own, to be used by
+//                                 hand (its windows, their presets) until that window is closed
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -263,7 +265,20 @@ int ShowCodeMadeEditors(std::string const& folder) {
   return result;
 }
 
-int RunGallery(std::string const& folder) {
+// The signal generator editor in a window of its own until the user closes it.
+int OpenSignalEditor() {
+  MSignalGenerator::Initialize();
+  MWindow host(nullptr, MString("EditorGallery"), MString("Signal generator"), 1);
+  host.Flags.AutoSaveState = false;
+  auto* signal = new MSignalGeneratorEditor(&host, MString("signal"), MSignalGeneratorEditor::Storage(), 0, 1);
+  signal->MinimalClientSize = MVector2DT<int>(560, 240);
+  host.SetClientLayout(signal);
+  host.DoModal(nullptr);
+  return 0;
+}
+
+// Shoots every editor into `folder`, or with `open` shows the signal generator editor instead.
+int RunGallery(std::string const& folder, bool open) {
   MWindowSystemX11::InstallAsDefault();
   RegisterWidgets();
   RegisterLists();
@@ -272,10 +287,19 @@ int RunGallery(std::string const& folder) {
   MUseBuiltInResources();
   MWindows::EnableGPU = false;
   MWindowsModule module;
-  // The module loads the built-in resources (the default style) as the program's module.
+  // The module loads the built-in resources (the default style) as the program's module; the
+  // editors' preset files live in its user data folder.
   MModuleInstance = &module;
+  MApplicationInstance = &module;
   module.Initialize();
   module.InitMWindows(nullptr, nullptr, nullptr);
+  if (open) {
+    int const result = OpenSignalEditor();
+    module.CloseMWindows();
+    MModuleInstance = nullptr;
+    MApplicationInstance = nullptr;
+    return result;
+  }
   int result = 0;
   for (GalleryEntry const& entry : GalleryEntries) {
     MXmlItem definition;
@@ -318,6 +342,7 @@ int RunGallery(std::string const& folder) {
   result |= ShowCodeMadeEditors(folder);
   module.CloseMWindows();
   MModuleInstance = nullptr;
+  MApplicationInstance = nullptr;
   return result;
 }
 
@@ -325,8 +350,9 @@ int RunGallery(std::string const& folder) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--check") == 0) return CheckImage(argv[2]);
+  bool const open = argc == 2 && std::strcmp(argv[1], "--open") == 0;
   if (argc != 2) {
-    std::fprintf(stderr, "usage: meditorgallery <folder> | --check <png>\n");
+    std::fprintf(stderr, "usage: meditorgallery <folder> | --check <png> | --open\n");
     return 1;
   }
   if (!std::getenv("DISPLAY")) {
@@ -334,7 +360,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return RunGallery(argv[1]);
+    return RunGallery(argv[1], open);
   } catch (MException const& e) {
     std::fprintf(stderr, "meditorgallery: %s\n", GalleryText(e.message).c_str());
     return 1;
