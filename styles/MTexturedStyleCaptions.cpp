@@ -68,6 +68,9 @@ Instance::MCaptionPanel::MCaptionPanel(MControl* parent, CaptionDescriptor* desc
   // Its buttons' help is the owner's caption-button help: neither listed again nor documented.
   Flags.HelpTransparent = false;
   Flags.CaptionPart = true;
+  // A caption panel: its minimal size (the caption and its buttons) bounds the captioned control's,
+  // so no button is pushed out of a narrow window or panel.
+  Flags.PassPresses = true;
   SystemChild = true;
 }
 

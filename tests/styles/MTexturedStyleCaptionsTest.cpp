@@ -96,7 +96,7 @@ protected:
     return out;
   }
 
-  // A double click in the middle of the control's caption panel.
+  // A double click in the middle of the control's caption panel, and its release.
   void DoubleClickCaption(MControl& window, MControl& control) {
     MControl& panel = *InstanceOf(control)->panel;
     E record;
@@ -104,6 +104,9 @@ protected:
     record.buttons = E::LeftButton;
     record.x = panel.TotalPosition.x + 2;
     record.y = panel.TotalPosition.y + panel.Size.y / 2;
+    system().SendInput(window, record);
+    record.type = E::LeftUp;
+    record.buttons = 0;
     system().SendInput(window, record);
     system().FlushPendingEvents();
     MEventProcessor::Global.ExecuteEvents();
@@ -202,6 +205,31 @@ TEST_F(CaptionTest, UserButtonsStandRightToLeftFromTheLastWithGapsForSeparatedOn
       EXPECT_EQ(button.Control, control);
       EXPECT_EQ(control->SystemData.Get(MCaptionButton::ControlKey), &button);
     }
+  }
+}
+
+// A window narrower than its caption: its caption panel's minimal size (the title and every
+// button) bounds the window's, so no button is pushed past the window's left edge.
+TEST_F(CaptionTest, TheCaptionAndItsButtonsBoundTheWindowsMinimalWidth) {
+  auto w = Window(0x0f);
+  w->Flags.AutoDetectMinimalSize = true;
+  w->MinimalClientSize = V(40, 20);
+  w->Size = V(40, 60);
+  auto* wide = new MCaptionButton;
+  wide->Flags &= static_cast<unsigned short>(~MCaptionButton::AutomaticSize);
+  wide->MinimalClientSize = V(160, 12);
+  w->AddUserCaptionButton(wide);
+  w->Show();
+  w->RedetectMinimalSizeAndSetSizeToMinimum();
+  w->ExecuteLayout();
+  MControl& panel = *InstanceOf(*w)->panel;
+  EXPECT_GE(w->MinimalSize.x, panel.MinimalSize.x);
+  EXPECT_GT(w->MinimalSize.x, 160 + 3 + 4);
+  for (int i = 0; i < panel.Children.GetCount(); ++i) {
+    MControl const& button = *panel.Children[i];
+    if (!button.Flags.Visible) continue;
+    EXPECT_GE(button.Position.x, 0) << Text(button.ID);
+    EXPECT_LE(button.Position.x + button.Size.x, panel.Size.x) << Text(button.ID);
   }
 }
 
