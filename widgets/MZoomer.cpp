@@ -49,7 +49,7 @@ void MZoomer::CreateBar(MOrientation::Enum orientation) {
   ScrollBar = new MScrollBar(this, MString("ScrollBar"), orientation, 0, 100, 0, 10, 1);
   ScrollBar->Flags.UseParentHelp = true;
   ScrollBar->OnChange.Add(this, &MZoomer::OnScroll);
-  ClientLayoutControl = ScrollBar;
+  SetClientLayout(ScrollBar);
 }
 
 void MZoomer::CreateButtons(char buttons) {

@@ -73,6 +73,20 @@ TEST_F(ZoomerTest, ButtonsAreEnabledOnlyWhereTheyCanZoom) {
   EXPECT_EQ(Text(z.Layouts[2]->Controls[0]->ID), "ZoomIn");
 }
 
+// The bar is the zoomer's client-layout control, not a free child: a zoomer laid out wide can
+// shrink again to the bar's and the buttons' minimum.
+TEST_F(ZoomerTest, AZoomerLaidOutWideCanShrinkAgain) {
+  MZoomer& z = Make(0, 1, 0.1);
+  z.DetectMinimalSize();
+  int const minimum = z.MinimalSize.x;
+  z.SetSize(MVector2DT<int>(minimum + 400, z.MinimalSize.y));
+  z.ExecuteLayout();
+  ASSERT_GE(z.ScrollBar->Size.x, 400);
+  z.DetectMinimalSize();
+  EXPECT_EQ(z.MinimalSize.x, minimum);
+  EXPECT_TRUE(z.ScrollBar->Flags.IsClientLayout);
+}
+
 TEST_F(ZoomerTest, TheBarShowsThePageAndMovesThePosition) {
   MZoomer& z = Make(10, 20, 0.1);
   double position = 0, end = 0;
