@@ -9,24 +9,17 @@
 #include <vector>
 
 #include "bench/BenchRatio.h"
-#include "bench/ListBenchSupport.h"
+#include "bench/GraphBenchSupport.h"
 #include "core/MEventBase.h"
 #include "draw/MDrawerToMBitmap.h"
 #include "editors/MEnvelopeGraph.h"
-#include "editors/MGraphEditor.h"
 
 namespace {
 
 constexpr int kWidth = 800, kHeight = 400;
 
-struct EnvelopeStage {
-  explicit EnvelopeStage(int points) {
-    guitest::OpenHeadlessWindow(machine.system, window, MVector2DT<int>(kWidth, kHeight));
-    editor = new MGraphEditor(&window, MString("graph"));
-    editor->Size = window.Size;
-    editor->InitializeClientRect();
-    editor->ActualiseTotalPosition();
-    editor->InitializeAllControls();
+struct EnvelopeStage : GraphEditorStage {
+  explicit EnvelopeStage(int points) : GraphEditorStage(MVector2DT<int>(kWidth, kHeight)) {
     for (int i = 0; i < points; ++i) {
       auto* p = new MEnvelopeItem();
       p->x = double(i) / (points - 1);
@@ -41,9 +34,6 @@ struct EnvelopeStage {
   }
   ~EnvelopeStage() { MEventProcessor::Global.ExecuteEvents(); }
 
-  guitest::HeadlessMachine<BenchStyle> machine;
-  MControl window{nullptr, MString("w")};
-  MGraphEditor* editor = nullptr;
   MEnvelopeGraph graph;
 };
 

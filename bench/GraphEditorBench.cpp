@@ -19,7 +19,7 @@
 
 #include "audio/MAudioBuffer.h"
 #include "bench/BenchRatio.h"
-#include "bench/ListBenchSupport.h"
+#include "bench/GraphBenchSupport.h"
 #include "draw/MClipRect.h"
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MFont.h"
@@ -61,18 +61,8 @@ public:
   MPolygonT<MVector2DT<double>> points;
 };
 
-struct EditorStage {
-  EditorStage() {
-    guitest::OpenHeadlessWindow(machine.system, window, MVector2DT<int>(kWidth, kHeight));
-    editor = new MGraphEditor(&window, MString("graph"));
-    editor->Size = window.Size;
-    editor->InitializeClientRect();
-    editor->ActualiseTotalPosition();
-    editor->InitializeAllControls();
-  }
-  guitest::HeadlessMachine<BenchStyle> machine;
-  MControl window{nullptr, MString("w")};
-  MGraphEditor* editor = nullptr;
+struct EditorStage : GraphEditorStage {
+  EditorStage() : GraphEditorStage(MVector2DT<int>(kWidth, kHeight)) {}
 };
 
 void PaintPolyline(benchmark::State& s) {

@@ -8,12 +8,12 @@
 //    harmonics, each into a fresh element (the compressed values dominate); no peer.
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <cmath>
 #include <memory>
 
 #include "bench/BenchRatio.h"
+#include "bench/FftwBenchSupport.h"
 #include "generators/MSignalGenerator.h"
 #include "io/MXmlItem.h"
 #include "kernels/MSystemInformation.h"
@@ -43,18 +43,7 @@ void ConvertOurs(benchmark::State& state) {
 }
 
 void ConvertFftw(benchmark::State& state) {
-  int const n = MSignalGenerator::PeriodSize;
-  float* real = fftwf_alloc_real(n);
-  fftwf_complex* spectrum = fftwf_alloc_complex(n / 2 + 1);
-  fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, real, spectrum, FFTW_MEASURE);
-  FillPeriod(real);
-  for (auto _ : state) {
-    fftwf_execute(plan);
-    benchmark::DoNotOptimize(spectrum[1][0]);
-  }
-  fftwf_destroy_plan(plan);
-  fftwf_free(spectrum);
-  fftwf_free(real);
+  fftwbench::RealForward(state, MSignalGenerator::PeriodSize, FillPeriod);
 }
 
 void Analysis(benchmark::State& state) {

@@ -99,10 +99,7 @@ void CompressedZlib(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto* module = new MWindowsModule();
-  module->name = "bench";
-  MModuleInstance = module;
-  MApplicationInstance = module;
+  presetbench::InstallBenchModule(new MWindowsModule());
   guitest::HeadlessMachine<BenchStyle> machine;
   MControl window{nullptr, MString("w")};
   guitest::OpenHeadlessWindow(machine.system, window, MVector2DT<int>(640, 300));

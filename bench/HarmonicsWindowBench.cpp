@@ -6,7 +6,6 @@
 //   change/window/16  the same, averaging 16 (a drag of the position line costs one such change
 //                     a step);
 // against the floor change/fftw: one forward real transform of 8192 points by FFTW.
-#include <fftw3.h>
 #include <stdlib.h>
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "bench/BenchRatio.h"
+#include "bench/FftwBenchSupport.h"
 #include "bench/ListBenchSupport.h"
 #include "core/MEventBase.h"
 #include "editors/MSignalGeneratorEditor.h"
@@ -77,17 +77,9 @@ void WindowChange(benchmark::State& state) {
 
 void FftwFloor(benchmark::State& state) {
   int const n = MSignalGenerator::PeriodSize;
-  float* real = fftwf_alloc_real(n);
-  fftwf_complex* spectrum = fftwf_alloc_complex(n / 2 + 1);
-  fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, real, spectrum, FFTW_MEASURE);
-  for (int i = 0; i < n; ++i) real[i] = static_cast<float>(std::sin(2 * 3.14159265358979 * 3 * i / n));
-  for (auto _ : state) {
-    fftwf_execute(plan);
-    benchmark::DoNotOptimize(spectrum[1][0]);
-  }
-  fftwf_destroy_plan(plan);
-  fftwf_free(spectrum);
-  fftwf_free(real);
+  fftwbench::RealForward(state, n, [n](float* real) {
+    for (int i = 0; i < n; ++i) real[i] = static_cast<float>(std::sin(2 * 3.14159265358979 * 3 * i / n));
+  });
 }
 
 }  // namespace

@@ -115,10 +115,7 @@ int main(int argc, char** argv) {
   char home[] = "/tmp/presetbench.XXXXXX";
   if (!mkdtemp(home)) return 1;
   setenv("HOME", home, 1);
-  auto* module = new MModule();
-  module->name = "bench";
-  MModuleInstance = module;
-  MApplicationInstance = module;
+  presetbench::InstallBenchModule(new MModule());
 
   g_plain.SetName(MString("Benchpresets"));
   for (int i = 0; i < 1000; ++i) {

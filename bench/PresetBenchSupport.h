@@ -10,6 +10,8 @@
 
 #include "core/MArray.h"
 #include "io/MMemoryStream.h"
+#include "io/MModule.h"
+#include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
 #include "presets/MPresetManagerT.h"
 
@@ -66,13 +68,22 @@ inline std::string Compact(MXmlItem const& item) {
 
 inline int HexDigit(char c) { return c <= '9' ? c - '0' : (c & 7) + 9; }
 
-// A compressed preset's hexadecimal text to bytes, inflated into text (sized for the plain text).
-inline void InflateHex(std::string const& hex, std::vector<Bytef>& packed, std::vector<Bytef>& text) {
+// A compressed preset's hexadecimal text to bytes, inflated into text (sized for the plain text);
+// answers the plain text's length, 0 when zlib could not inflate it.
+inline uLongf InflateHex(std::string const& hex, std::vector<Bytef>& packed, std::vector<Bytef>& text) {
   packed.resize(hex.size() / 2);
   for (std::size_t i = 0; i < packed.size(); ++i)
     packed[i] = static_cast<Bytef>(HexDigit(hex[2 * i]) << 4 | HexDigit(hex[2 * i + 1]));
   uLongf size = text.size();
-  uncompress(text.data(), &size, packed.data(), packed.size());
+  return uncompress(text.data(), &size, packed.data(), packed.size()) == Z_OK ? size : 0;
+}
+
+// Makes `module`, named "bench", the program's module and the application's, whose user data
+// folder holds the preset files.
+inline void InstallBenchModule(MModule* module) {
+  module->name = "bench";
+  MModuleInstance = module;
+  MApplicationInstance = module;
 }
 
 }  // namespace presetbench

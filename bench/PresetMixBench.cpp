@@ -101,10 +101,7 @@ void ExchangeLibXml2(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto* module = new MModule();
-  module->name = "bench";
-  MModuleInstance = module;
-  MApplicationInstance = module;
+  presetbench::InstallBenchModule(new MModule());
   int result = 0;
   {
     MixScene scene;

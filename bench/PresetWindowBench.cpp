@@ -26,6 +26,7 @@
 
 #include "bench/BenchRatio.h"
 #include "bench/ListBenchSupport.h"
+#include "bench/PresetBenchSupport.h"
 #include "draw/MBitmap.h"
 #include "gui/MWindowsModule.h"
 #include "io/MModuleInstance.h"
@@ -124,8 +125,6 @@ void PicturesOurs(benchmark::State& state) {
 
 void PicturesLibXml2(benchmark::State& state) { ParseFloor(state, g_scene->pictureFile); }
 
-int HexDigit(char c) { return c <= '9' ? c - '0' : (c & 7) + 9; }
-
 // What the pictures cannot do without: each preset's hexadecimal turned to bytes, inflated and
 // parsed by libxml2.
 void PicturesInflate(benchmark::State& state) {
@@ -140,11 +139,7 @@ void PicturesInflate(benchmark::State& state) {
   std::vector<Bytef> packed, text(1 << 20);
   for (auto _ : state) {
     for (std::string const& h : hex) {
-      packed.resize(h.size() / 2);
-      for (std::size_t i = 0; i < packed.size(); ++i)
-        packed[i] = static_cast<Bytef>(HexDigit(h[2 * i]) << 4 | HexDigit(h[2 * i + 1]));
-      uLongf size = text.size();
-      uncompress(text.data(), &size, packed.data(), packed.size());
+      uLongf const size = presetbench::InflateHex(h, packed, text);
       xmlDocPtr doc = xmlReadMemory(reinterpret_cast<char const*>(text.data()), static_cast<int>(size), nullptr,
                                     nullptr, 0);
       if (!doc) state.SkipWithError("libxml2 could not read a preset");
@@ -184,10 +179,7 @@ void TransferLibXml2(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto* module = new MWindowsModule();
-  module->name = "bench";
-  MModuleInstance = module;
-  MApplicationInstance = module;
+  presetbench::InstallBenchModule(new MWindowsModule());
   Scene scene;
   g_scene = &scene;
 

@@ -13,6 +13,7 @@
 
 #include "bench/BenchRatio.h"
 #include "bench/ListBenchSupport.h"
+#include "bench/PresetBenchSupport.h"
 #include "gui/MWindowsModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MResourceLibrary.h"
@@ -39,17 +40,11 @@ void SchemesOurs(benchmark::State& state) {
   }
 }
 
-int SchemeHexDigit(char c) { return c <= '9' ? c - '0' : (c & 7) + 9; }
-
 void SchemesInflate(benchmark::State& state) {
   std::vector<Bytef> packed, text(1 << 16);
   for (auto _ : state) {
     for (std::string const& h : g_schemes->hex) {
-      packed.resize(h.size() / 2);
-      for (std::size_t i = 0; i < packed.size(); ++i)
-        packed[i] = static_cast<Bytef>(SchemeHexDigit(h[2 * i]) << 4 | SchemeHexDigit(h[2 * i + 1]));
-      uLongf size = text.size();
-      if (uncompress(text.data(), &size, packed.data(), packed.size()) != Z_OK) state.SkipWithError("not inflated");
+      if (presetbench::InflateHex(h, packed, text) == 0) state.SkipWithError("not inflated");
       benchmark::DoNotOptimize(text.data());
     }
   }
@@ -58,10 +53,7 @@ void SchemesInflate(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto* module = new MWindowsModule();
-  module->name = "bench";
-  MModuleInstance = module;
-  MApplicationInstance = module;
+  presetbench::InstallBenchModule(new MWindowsModule());
   SchemeScene scene;
   g_schemes = &scene;
   scene.style.SetResourceLibrary(*new MResourceLibrary());
