@@ -10,6 +10,7 @@
 #include "core/MEventParams.h"
 #include "editors/MEnvelopeGraph.h"
 #include "tests/editors/GraphTestSupport.h"
+#include "tests/generators/EnvelopeTestSupport.h"
 
 namespace envgraphtest {
 
@@ -120,20 +121,7 @@ inline void ExpectSameEnvelope(MEnvelope const& a, MEnvelope const& b) {
   EXPECT_EQ(a.SnapToGridY, b.SnapToGridY);
   EXPECT_EQ(a.OverrideUnitsX, b.OverrideUnitsX);
   EXPECT_EQ(a.OverrideUnitsY, b.OverrideUnitsY);
-  ASSERT_EQ(a.points.GetCount(), b.points.GetCount());
-  for (int i = 0; i < a.points.GetCount(); ++i) {
-    MEnvelopeItem const& p = *a.points[i];
-    MEnvelopeItem const& q = *b.points[i];
-    EXPECT_EQ(p.x, q.x) << i;
-    EXPECT_EQ(p.y, q.y) << i;
-    EXPECT_EQ(p.cx, q.cx) << i;
-    EXPECT_EQ(p.c, q.c) << i;
-    EXPECT_EQ(p.SmoothX1, q.SmoothX1) << i;
-    EXPECT_EQ(p.SmoothX2, q.SmoothX2) << i;
-    EXPECT_EQ(p.Type, q.Type) << i;
-    EXPECT_EQ(p.SmoothingType, q.SmoothingType) << i;
-    EXPECT_EQ(p.flags, q.flags) << i;
-  }
+  envtest::ExpectSamePoints(a, b);
 }
 
 }  // namespace envgraphtest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 
 #include "generators/MEnvelope.h"
@@ -33,6 +35,24 @@ inline void AddPoints(MEnvelope& envelope, std::initializer_list<PointSpec> poin
     item->SmoothX2 = p.smoothX2;
     item->SmoothingType = static_cast<MEnvelopeSmoothingType::Enum>(p.smoothingType);
     envelope.points.Add(item);
+  }
+}
+
+// Expects the same points, field by field (a stored envelope read back, a copy).
+inline void ExpectSamePoints(MEnvelope const& a, MEnvelope const& b) {
+  ASSERT_EQ(a.points.GetCount(), b.points.GetCount());
+  for (int i = 0; i < a.points.GetCount(); ++i) {
+    MEnvelopeItem const& p = *a.points[i];
+    MEnvelopeItem const& q = *b.points[i];
+    EXPECT_EQ(p.x, q.x) << i;
+    EXPECT_EQ(p.y, q.y) << i;
+    EXPECT_EQ(p.cx, q.cx) << i;
+    EXPECT_EQ(p.c, q.c) << i;
+    EXPECT_EQ(p.SmoothX1, q.SmoothX1) << i;
+    EXPECT_EQ(p.SmoothX2, q.SmoothX2) << i;
+    EXPECT_EQ(p.Type, q.Type) << i;
+    EXPECT_EQ(p.SmoothingType, q.SmoothingType) << i;
+    EXPECT_EQ(p.flags, q.flags) << i;
   }
 }
 

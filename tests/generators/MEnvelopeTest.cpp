@@ -115,19 +115,7 @@ TEST(EnvelopeStore, SaveThenLoadRestoresEveryField) {
   EXPECT_EQ(loaded.OverrideUnitsX, 7);
   EXPECT_EQ(loaded.OverrideUnitsY, 0);
   ASSERT_EQ(loaded.points.GetCount(), 3) << xml;
-  for (int i = 0; i < 3; ++i) {
-    MEnvelopeItem const& a = *envelope.points[i];
-    MEnvelopeItem const& b = *loaded.points[i];
-    EXPECT_EQ(b.x, a.x) << i;
-    EXPECT_EQ(b.y, a.y) << i;
-    EXPECT_EQ(b.c, a.c) << i;
-    EXPECT_EQ(b.cx, a.cx) << i;
-    EXPECT_EQ(b.flags, a.flags) << i;
-    EXPECT_EQ(b.SmoothX1, a.SmoothX1) << i;
-    EXPECT_EQ(b.SmoothX2, a.SmoothX2) << i;
-    EXPECT_EQ(b.Type, a.Type) << i;
-    EXPECT_EQ(b.SmoothingType, a.SmoothingType) << i;
-  }
+  envtest::ExpectSamePoints(envelope, loaded);
 
   // Without the range flag the range is neither written nor read.
   MEnvelope plain;
