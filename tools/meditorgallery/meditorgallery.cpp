@@ -265,41 +265,9 @@ int ShowCodeMadeEditors(std::string const& folder) {
   return result;
 }
 
-// The signal generator editor in a window of its own until the user closes it.
-int OpenSignalEditor() {
-  MSignalGenerator::Initialize();
-  MWindow host(nullptr, MString("EditorGallery"), MString("Signal generator"), 1);
-  host.Flags.AutoSaveState = false;
-  auto* signal = new MSignalGeneratorEditor(&host, MString("signal"), MSignalGeneratorEditor::Storage(), 0, 1);
-  signal->MinimalClientSize = MVector2DT<int>(560, 240);
-  host.SetClientLayout(signal);
-  host.DoModal(nullptr);
-  return 0;
-}
-
-// Shoots every editor into `folder`, or with `open` shows the signal generator editor instead.
-int RunGallery(std::string const& folder, bool open) {
-  MWindowSystemX11::InstallAsDefault();
-  RegisterWidgets();
-  RegisterLists();
-  RegisterStyles();
-  RegisterEditors();
-  MUseBuiltInResources();
-  MWindows::EnableGPU = false;
-  MWindowsModule module;
-  // The module loads the built-in resources (the default style) as the program's module; the
-  // editors' preset files live in its user data folder.
-  MModuleInstance = &module;
-  MApplicationInstance = &module;
-  module.Initialize();
-  module.InitMWindows(nullptr, nullptr, nullptr);
-  if (open) {
-    int const result = OpenSignalEditor();
-    module.CloseMWindows();
-    MModuleInstance = nullptr;
-    MApplicationInstance = nullptr;
-    return result;
-  }
+// Every editor of the window definitions, then those made in code, shot into `folder`; 1 on a
+// failure.
+int ShootEditors(std::string const& folder) {
   int result = 0;
   for (GalleryEntry const& entry : GalleryEntries) {
     MXmlItem definition;
@@ -340,6 +308,38 @@ int RunGallery(std::string const& folder, bool open) {
     result |= ShowAndShoot(window, *editor, entry.name, folder);
   }
   result |= ShowCodeMadeEditors(folder);
+  return result;
+}
+
+// The signal generator editor in a window of its own until the user closes it.
+int OpenSignalEditor() {
+  MSignalGenerator::Initialize();
+  MWindow host(nullptr, MString("EditorGallery"), MString("Signal generator"), 1);
+  host.Flags.AutoSaveState = false;
+  auto* signal = new MSignalGeneratorEditor(&host, MString("signal"), MSignalGeneratorEditor::Storage(), 0, 1);
+  signal->MinimalClientSize = MVector2DT<int>(560, 240);
+  host.SetClientLayout(signal);
+  host.DoModal(nullptr);
+  return 0;
+}
+
+// Shoots every editor into `folder`, or with `open` shows the signal generator editor instead.
+int RunGallery(std::string const& folder, bool open) {
+  MWindowSystemX11::InstallAsDefault();
+  RegisterWidgets();
+  RegisterLists();
+  RegisterStyles();
+  RegisterEditors();
+  MUseBuiltInResources();
+  MWindows::EnableGPU = false;
+  MWindowsModule module;
+  // The module loads the built-in resources (the default style) as the program's module; the
+  // editors' preset files live in its user data folder.
+  MModuleInstance = &module;
+  MApplicationInstance = &module;
+  module.Initialize();
+  module.InitMWindows(nullptr, nullptr, nullptr);
+  int const result = open ? OpenSignalEditor() : ShootEditors(folder);
   module.CloseMWindows();
   MModuleInstance = nullptr;
   MApplicationInstance = nullptr;
