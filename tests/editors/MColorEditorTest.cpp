@@ -13,6 +13,7 @@
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
 #include "tests/editors/EditorControlTestSupport.h"
+#include "tests/editors/EditorProgramTestSupport.h"
 #include "tests/support/MSandboxFolder.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MEdit.h"
@@ -371,30 +372,17 @@ TEST_F(ColorEditorTest, TheColourTravelsOnTheClipboardAsAnElement) {
   }
 }
 
-// The application module outlives the style's font, which the module's end would stop.
-struct ColorPresetModuleHolder {
-  MWindowsModule colorModule;
-};
-
-// The colour editor with an application module and a temporary HOME, where its manager keeps
-// "mcolorpresets.xml".
-class ColorPresetTest : public ColorPresetModuleHolder, public ColorEditorTest {
+// The colour editor in the program "colors", whose manager keeps "mcolorpresets.xml" in the
+// temporary HOME.
+class ColorPresetTest : public edtest::ProgramTest<ColorEditorTest> {
 protected:
   void SetUp() override {
-    std::filesystem::create_directories(folder.At("home"));
-    home.emplace("HOME", folder.At("home").c_str());
-    MSetSystemPathRootForTests(folder.M("root"));
-    colorModule.name = "colors";
-    MApplicationInstance = &colorModule;
-    windows.Module = &colorModule;
+    EnterProgram("colors");
     ColorEditorTest::SetUp();
   }
   void TearDown() override {
     ColorEditorTest::TearDown();
-    windows.Module = nullptr;
-    MApplicationInstance = nullptr;
-    MSetSystemPathRootForTests(MString());
-    home.reset();
+    LeaveProgram();
   }
   // The colours of the Presets window's rows, read from their swatches.
   std::vector<MColor> ListedSwatches() {
@@ -412,9 +400,6 @@ protected:
     edtest::PumpAll();
     return colors;
   }
-
-  MTempFolder folder;
-  std::optional<ScopedEnvironment> home;
 };
 
 TEST_F(ColorPresetTest, PresetsAddedThroughTheManagerListAsSwatchesAndLoadBack) {

@@ -24,43 +24,31 @@
 #include "io/MXmlItem.h"
 #include "lists/MFileDialog.h"
 #include "tests/editors/EditorControlTestSupport.h"
+#include "tests/editors/EditorProgramTestSupport.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/KeyboardTestSupport.h"
 #include "tools/audiofixtures/MAudioFixtures.h"
 #include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
+#include "widgets/MPanel.h"
 #include "widgets/MStatic.h"
 #include "widgets/MTracker.h"
 #include "widgets/MValueButton.h"
 
 namespace {
 
-struct SigWindowsModuleHolder {
-  MWindowsModule signalModule;
-};
-
-// A signal generator editor with an application module, a temporary HOME for the presets and a
+// A signal generator editor in the program "synth": a temporary HOME for the presets and a
 // sandbox for sample files.
-class SignalWindowsTest : public SigWindowsModuleHolder, public edtest::ControlTest {
+class SignalWindowsTest : public edtest::ProgramTest<edtest::ControlTest> {
 protected:
   void SetUp() override {
-    std::filesystem::create_directories(folder.At("home"));
-    home.emplace("HOME", folder.At("home").c_str());
-    MSetSystemPathRootForTests(folder.M("root"));
-    signalModule.name = "synth";
-    MApplicationInstance = &signalModule;
-    windows.Module = &signalModule;
+    EnterProgram("synth");
     ControlTest::SetUp();
     editor = new MSignalGeneratorEditor(&window, MString("sg"), MSignalGeneratorEditor::Storage(), 0, 1);
     Fill(*editor);
   }
-  void TearDown() override {
-    windows.Module = nullptr;
-    MApplicationInstance = nullptr;
-    MSetSystemPathRootForTests(MString());
-    home.reset();
-  }
+  void TearDown() override { LeaveProgram(); }
   int WindowsNamed(char const* id) {
     int n = 0;
     for (int i = 0; i < windows.Windows.GetCount(); ++i) n += Text(windows.Windows[i]->ID) == id;
@@ -108,8 +96,6 @@ protected:
     return std::vector<float>(Generator().CustomSample, Generator().CustomSample + MSignalGenerator::PeriodSize);
   }
 
-  MTempFolder folder;
-  std::optional<ScopedEnvironment> home;
   MSignalGeneratorEditor* editor = nullptr;
 };
 

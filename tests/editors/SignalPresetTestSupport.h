@@ -21,6 +21,7 @@
 #include "io/MSystemPathTestSeam.h"
 #include "lists/MXmlKeywords.h"
 #include "tests/editors/EditorControlTestSupport.h"
+#include "tests/editors/EditorProgramTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/presets/PresetWindowTestSupport.h"
 #include "tests/support/MTempFolder.h"
@@ -37,22 +38,13 @@ namespace sigpresettest {
 using HarmonicsManager = MPresetManagerT<MSignalGeneratorEditorHarmonicsGenerator>;
 using AdvancedManager = MPresetManagerT<MSignalGeneratorEditorAdvanced>;
 
-struct SignalPresetModuleHolder {
-  MWindowsModule presetModule;
-};
-
-class SignalPresetTest : public SignalPresetModuleHolder, public edtest::ControlTest {
+class SignalPresetTest : public edtest::ProgramTest<edtest::ControlTest> {
 protected:
   static constexpr char const* kHarmonics = "MSignalGenerator_HarmonicGenerator";
   static constexpr char const* kAdvanced = "MSignalGenerator_AdvancedSettings";
 
   void SetUp() override {
-    std::filesystem::create_directories(folder.At("home"));
-    home.emplace("HOME", folder.At("home").c_str());
-    MSetSystemPathRootForTests(folder.M("root"));
-    presetModule.name = "synth";
-    MApplicationInstance = &presetModule;
-    windows.Module = &presetModule;
+    EnterProgram("synth");
     ControlTest::SetUp();
     RegisterXmlKeywords();
     editor = new MSignalGeneratorEditor(&window, MString("sg"), MSignalGeneratorEditor::Storage(), 0, 1);
@@ -66,12 +58,7 @@ protected:
     ASSERT_NE(advanced, nullptr);
     MRand::Global = 1;
   }
-  void TearDown() override {
-    windows.Module = nullptr;
-    MApplicationInstance = nullptr;
-    MSetSystemPathRootForTests(MString());
-    home.reset();
-  }
+  void TearDown() override { LeaveProgram(); }
 
   MSignalGenerator& Generator() { return editor->GetGenerator(); }
   MSignalGenerator::HarmonicsSettings& Harm() { return Generator().Harmonics; }
@@ -159,8 +146,6 @@ protected:
     system.ScriptClick(MString(), MString(yes ? "Button0" : "Button1"));
   }
 
-  MTempFolder folder;
-  std::optional<ScopedEnvironment> home;
   MSignalGeneratorEditor* editor = nullptr;
   MSignalGeneratorEditorHarmonicsGenerator* harmonics = nullptr;
   MSignalGeneratorEditorAdvanced* advanced = nullptr;
