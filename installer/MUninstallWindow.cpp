@@ -2,6 +2,10 @@
 
 #include <cxxabi.h>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "core/MDateTime.h"
 #include "core/MError.h"
 #include "core/MGuard.h"
@@ -15,6 +19,8 @@
 #include "installer/MSetupDefinition.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
+#include "io/MFileSystem.h"
+#include "io/MMLParser.h"
 #include "io/MPathFormat.h"
 #include "richtext/MContent.h"
 #include "widgets/MButton.h"
@@ -41,6 +47,46 @@ MContent Markup(MString const& markup) {
 void Gap(MControl& window) { new MLayoutOccupyBorder(&window, 0, 10, 0, 0); }
 
 void AddTop(MControl& window, MControl* control) { (new MLayoutTop(&window))->Add(control); }
+
+// Whether the folder is the shared data folder (the registry's), which no product removes.
+bool IsSharedDataFolder(MString const& folder) {
+  std::string shared, normalized;
+  return MFileSystem::NormalizePath(
+             MFile::GetCorrectPath(MPathFormat<0>::ExtractPath(MFile::GetSystemInstallationFile())), shared) &&
+         MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), normalized) && shared == normalized;
+}
+
+// Everything but folders below the folder, links not followed; what cannot be read is not counted.
+long long CountFilesBelow(MString const& folder) {
+  std::string path;
+  if (!MFileSystem::ToSystemPath(MFile::GetCorrectPath(folder), path)) return 0;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  long long count = 0;
+  fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error);
+  for (fs::recursive_directory_iterator const end; !error && it != end; it.increment(error))
+    if (!it->is_directory(error) || it->is_symlink(error)) ++count;
+  return count;
+}
+
+// The closing box of a removal after which the product's folder still stands: the product is
+// still installed and registered, which a completion box would hide.
+MContent NotRemovedText(MString const& name, MString const& folder) {
+  long long const files = CountFilesBelow(folder);
+  MString text = MStringFormatter(MTranslated("<b>Uninstallation could not remove {0}.</b><p><p>"))
+                     .arg(MMarkup::EscapeText(name))
+                     .GetString();
+  text << MStringFormatter(MTranslated(files == 1 ? "1 file remains in {1}." : "{0} files remain in {1}."))
+              .arg(files)
+              .arg(MMarkup::EscapeText(folder))
+              .GetString();
+  text << MStringFormatter(
+              MTranslated("<p><p>Move any files of your own out of that folder, then run the uninstaller again as "
+                          "the user who installed {0}, or as root."))
+              .arg(MMarkup::EscapeText(name))
+              .GetString();
+  return Markup(text);
+}
 
 }  // namespace
 
@@ -229,6 +275,8 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
     progress->SetAll(0, 1, 1);
     if (failed)
       MShowError(MContent(failure, MContent::SingleLine), this);
+    else if (!IsSharedDataFolder(mainPath) && MFile::Exists(mainPath))
+      MShowError(NotRemovedText(softwareName, mainPath), this);
     else if (processing.GetFailedRemovalCount() > 0)
       MShowInfo(Markup(MTranslated("<b>Uninstallation has been completed.</b><p><p>Some of the files could not be "
                                    "deleted. You may delete them manually, but they are completely harmless.")),

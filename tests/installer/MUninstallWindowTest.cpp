@@ -43,6 +43,16 @@ constexpr char const* Rich =
     "manually, but they are completely harmless.";
 constexpr char const* Plain = "Uninstallation has been completed.";
 
+// The box of a removal after which the product's folder still stands, with its files counted.
+std::string NotRemoved(std::string const& folder) {
+  long long files = 0;
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) files += !entry.is_directory();
+  return "<b>Uninstallation could not remove Demo Product.</b><p><p>" + std::to_string(files) + " files remain in " +
+         folder +
+         ".<p><p>Move any files of your own out of that folder, then run the uninstaller again as the user who "
+         "installed Demo Product, or as root.";
+}
+
 LoopbackServer::Step Reply(std::string reply) {
   LoopbackServer::Step step;
   step.reply = std::move(reply);
@@ -406,7 +416,7 @@ TEST_F(UninstallTest, TheProgressShowsOnlyOnceRemovalStarts) {
 }
 
 // Whatever is left in the main folder keeps the product registered, with its state file and its
-// installer copy, and is told as a failure.
+// installer copy, and is told as a failure: the box counts what is left, where, and says what to do.
 TEST_F(UninstallTest, RemovalVariants) {
   struct Case {
     char const* what;
@@ -426,22 +436,49 @@ TEST_F(UninstallTest, RemovalVariants) {
     return kept;
   };
   std::vector<Case> const cases = {
-      {"a user's file in the main folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
-       [this] { temp.WriteFile("Applications/Demo/mine.txt", "mine"); }, Rich, keeps("Applications/Demo/mine.txt"),
+      {"a user's file in the main folder",
+       " adminrights=\"1\"",
+       true,
+       "<DemoProduct path=\"@\"/>",
+       [this] { temp.WriteFile("Applications/Demo/mine.txt", "mine"); },
+       nullptr,
+       keeps("Applications/Demo/mine.txt"),
        {"DemoProduct"}},
-      {"a user's file in the files folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
-       [this] { temp.WriteFile("Applications/Demo/Files/mine.txt", "mine"); }, Rich,
-       keeps("Applications/Demo/Files/mine.txt"), {"DemoProduct"}},
-      {"an installation name spelled otherwise", " adminrights=\"1\" installationname=\"Demo Product 2\"", true,
-       "<DemoProduct path=\"@\"/><demoPRODUCT2 path=\"@\"/>", [] {}, Plain, {}, {"DemoProduct"}},
-      {"a registry without the entry", " adminrights=\"1\"", true, "<A path=\"/a\"/><B path=\"/b\"/>", [] {}, Plain,
-       {}, {"A", "B"}},
-      {"a user's file in an installed folder", " adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>",
+      {"a user's file in the files folder",
+       " adminrights=\"1\"",
+       true,
+       "<DemoProduct path=\"@\"/>",
+       [this] { temp.WriteFile("Applications/Demo/Files/mine.txt", "mine"); },
+       nullptr,
+       keeps("Applications/Demo/Files/mine.txt"),
+       {"DemoProduct"}},
+      {"an installation name spelled otherwise",
+       " adminrights=\"1\" installationname=\"Demo Product 2\"",
+       true,
+       "<DemoProduct path=\"@\"/><demoPRODUCT2 path=\"@\"/>",
+       [] {},
+       Plain,
+       {},
+       {"DemoProduct"}},
+      {"a registry without the entry",
+       " adminrights=\"1\"",
+       true,
+       "<A path=\"/a\"/><B path=\"/b\"/>",
+       [] {},
+       Plain,
+       {},
+       {"A", "B"}},
+      {"a user's file in an installed folder",
+       " adminrights=\"1\"",
+       true,
+       "<DemoProduct path=\"@\"/>",
        [this] {
          temp.WriteFile("Applications/Demo/Extra/sub/b.txt", "b");
          temp.WriteFile("Applications/Demo/Extra/sub/mine.txt", "mine");
        },
-       Rich, keeps("Applications/Demo/Extra/sub/mine.txt"), {"DemoProduct"},
+       nullptr,
+       keeps("Applications/Demo/Extra/sub/mine.txt"),
+       {"DemoProduct"},
        "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + main +
            "/Extra\"><dir name=\"sub\" op=\"create\"><file name=\"b.txt\" op=\"create\"/></dir></files>"},
   };
@@ -459,7 +496,7 @@ TEST_F(UninstallTest, RemovalVariants) {
     }
     EXPECT_EQ(RegistryEntries(), c.registryAfter) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
-    EXPECT_EQ(boxes[0].text, c.box) << c.what;
+    EXPECT_EQ(boxes[0].text, c.box ? std::string(c.box) : NotRemoved(main)) << c.what;
   }
 }
 
@@ -480,7 +517,7 @@ TEST_F(UninstallTest, ARemovalThatLeavesTheFolderKeepsTheProduct) {
     EXPECT_FALSE(Gone(kept)) << kept;
   EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"Other", "DemoProduct"}));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, Rich);
+  EXPECT_EQ(boxes[0].text, NotRemoved(main));
 
   boxes.clear();
   MUninstallWindow again(nullptr);
@@ -642,7 +679,7 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     // A folder outside the trusted one keeps the product's files, and with them its state file.
     EXPECT_EQ(Gone("Applications/Demo/setup.state"), c.productFilesGo) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
-    EXPECT_EQ(boxes[0].text, Rich) << c.what;
+    EXPECT_EQ(boxes[0].text, c.productFilesGo ? std::string(Rich) : NotRemoved(main)) << c.what;
   }
 }
 

@@ -57,19 +57,18 @@ protected:
 
   // Installs D1 through the wizard into folder (its files into files, "{destination}" by default),
   // with a menu shortcut in "Demo" and a desktop shortcut to a.txt; then puts a second product's
-  // entry into the registry.
-  void Install(std::string const& files = "{destination}", std::string const& folder = "/Applications/Demo") {
+  // entry into the registry. More definition elements may follow the first "files".
+  void Install(std::string const& files = "{destination}", std::string const& folder = "/Applications/Demo",
+               std::string const& more = "") {
     std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
     MXmlItem header;
-    payloadtest::ParseXml(
-        "<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" default=\"" +
-            folder + "\"/><files enabled=\"1\" destination=\"" +
-            files +
-            "\"><file name=\"a.txt\" op=\"create\" filestart=\"0\" filesize=\"5\"/></files>"
-            "<shortcutdirectory name=\"Demo\"><shortcut name=\"A\" destination=\"" +
-            files + "/a.txt\"/></shortcutdirectory><shortcut name=\"Desk\" desktop=\"1\" destination=\"" + files +
-            "/a.txt\"/><onsuccess><info type=\"success\"/></onsuccess></setup>",
-        header);
+    payloadtest::ParseXml("<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" default=\"" +
+                              folder + "\"/><files enabled=\"1\" destination=\"" + files +
+                              "\"><file name=\"a.txt\" op=\"create\" filestart=\"0\" filesize=\"5\"/></files>" + more +
+                              "<shortcutdirectory name=\"Demo\"><shortcut name=\"A\" destination=\"" + files +
+                              "/a.txt\"/></shortcutdirectory><shortcut name=\"Desk\" desktop=\"1\" destination=\"" +
+                              files + "/a.txt\"/><onsuccess><info type=\"success\"/></onsuccess></setup>",
+                          header);
     temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", payloadtest::PayloadWithData(header, "hello"));
     e2e::Result const r =
         RunElevated(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
@@ -174,24 +173,40 @@ TEST_F(E2EUninstallTest, AProductInItsOwnFolderEndsWithThePlainBox) {
   ExpectRemoved("/Applications/Demo/Files");
 }
 
+// The box of a removal that left the product's folder standing, with files files in it.
+std::string NotRemoved(long long files, std::string const& folder) {
+  return "<b>Uninstallation could not remove Demo Product.</b><p><p>" + std::to_string(files) + " files remain in " +
+         folder +
+         ".<p><p>Move any files of your own out of that folder, then run the uninstaller again as the user who "
+         "installed "
+         "Demo Product, or as root.";
+}
+
 // D1 in a folder of the user's home that only root may change (as an older installation left
 // it): elevated for the user, the uninstaller removes with the user's rights and deletes nothing.
-// The product stays registered with its state file and its installer copy, the box says that
-// files were left, and once the folder is the user's a second run removes everything.
-TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProduct) {
+// The product stays registered with its state file and its installer copy, and the box says so,
+// with the files left and where, never that the uninstallation completed; once the folder is the
+// user's a second run removes everything.
+TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   Install("{destination}", "/Users/tester/Demo");
   std::string const copy = "/Users/tester/Demo/setup.app";
-  auto ownAll = [this](unsigned owner) {
-    std::string const folder = harness_.Host("/Users/tester/Demo");
+  std::string const folder = harness_.Host("/Users/tester/Demo");
+  long long files = 0;
+  auto ownAll = [&](unsigned owner) {
     ASSERT_EQ(lchown(folder.c_str(), owner, owner), 0);
-    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
+    files = 0;
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
       ASSERT_EQ(lchown(entry.path().c_str(), owner, owner), 0) << entry.path();
+      files += !entry.is_directory();
+    }
   };
   std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
   ownAll(0);
   e2e::Result r = RunElevated(copy, rules);
   EXPECT_EQ(r.status, 0) << r.errors;
-  EXPECT_NE(Transcript().find("\"" + std::string(Rich) + "\""), std::string::npos) << Transcript();
+  std::string transcript = Transcript();
+  EXPECT_NE(transcript.find("\"" + NotRemoved(files, "/Users/tester/Demo") + "\""), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("has been completed"), std::string::npos) << transcript;
   for (char const* kept : {"/Users/tester/Demo/a.txt", "/Users/tester/Demo/setup.state",
                            "/Users/tester/Demo/setup.app/Contents/MacOS/setup.bin"})
     EXPECT_FALSE(Gone(kept)) << kept;
@@ -202,6 +217,25 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProduct) {
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
   EXPECT_TRUE(Gone("/Users/tester/Demo"));
+  EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+}
+
+// D1 with a second file in a folder of the user's home that only root may change: that file
+// stays, the product's own folder goes, and the box is the one of a few files left behind.
+TEST_F(E2EUninstallTest, AFileLeftOutsideTheRemovedFolderIsTheFewFilesBox) {
+  Install("{destination}", "/Applications/Demo",
+          "<files enabled=\"1\" destination=\"/Users/tester/Data\"><file name=\"b.txt\" op=\"create\" "
+          "filestart=\"0\" filesize=\"5\"/></files>");
+  std::string const data = harness_.Host("/Users/tester/Data");
+  ASSERT_FALSE(Gone("/Users/tester/Data/b.txt"));
+  ASSERT_EQ(lchown(data.c_str(), 0, 0), 0);
+  ASSERT_EQ(lchown((data + "/b.txt").c_str(), 0, 0), 0);
+  e2e::Result const r =
+      RunElevated(Installed, "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("\"" + std::string(Rich) + "\""), std::string::npos) << Transcript();
+  EXPECT_FALSE(Gone("/Users/tester/Data/b.txt"));
+  EXPECT_TRUE(Gone("/Applications/Demo"));
   EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
 }
 
