@@ -116,7 +116,7 @@ void MUpdateInstallerWindow::ReceiveUpdateList() {
   }
 
   MMemoryStream stream;
-  DownloadFile(MString("op=getindex"), stream, nullptr);
+  if (!AwaitIndex(stream)) return;
   stream.Seek(0, MStream::Begin);
   try {
     updateIndex.Load(stream);
@@ -159,6 +159,7 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
   MString path = requestPath;
   path << query;
   MHTTPStream http;
+  RequestScope cancellable(*this, http);
   try {
     http.InitGET(serverHost, path, nullptr, UpdateServerPort());
   } catch (MException&) {

@@ -1,6 +1,9 @@
 // The update manager's window: construction, the list boxes, the summary and the buttons.
 #include "installer/MUpdateInstallerWindow.h"
 
+#include <cxxabi.h>
+#include <atomic>
+#include <exception>
 #include <vector>
 
 #include "installer/MUpdateTexts.h"
@@ -15,6 +18,7 @@
 #include "gui/MLayouts.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
+#include "io/MHTTPStream.h"
 #include "io/MPathFormat.h"
 #include "richtext/MContent.h"
 #include "widgets/MButton.h"
@@ -32,6 +36,28 @@ long long SizeOf(MXmlItem const& entry) {
 }
 
 MString SizeText(long long size) { return MPathFormat<0>::GetSizeString(size); }
+
+// One job on a thread of its own; the owner waits for it before it goes.
+class JobThread : public MThread {
+public:
+  explicit JobThread(std::function<void()> job) : job_(std::move(job)) {}
+  ~JobThread() override {
+    Stop();
+    WaitForBody();
+  }
+  bool IsDone() const { return done_.load(); }
+
+protected:
+  int Thread() override {
+    job_();
+    done_.store(true);
+    return 0;
+  }
+
+private:
+  std::function<void()> job_;
+  std::atomic<bool> done_{false};
+};
 
 }  // namespace
 
@@ -212,6 +238,7 @@ void MUpdateInstallerWindow::PerformUpdate() {
   // Every failure of the search is told to the user here: the callers have no way to show it.
   try {
     MUpdateInstallerWindow window(nullptr);
+    window.SayConnecting();
     window.Show();
     // Painted before the index request, which may take the stream's whole time-out.
     window.FlushMessages();
@@ -279,6 +306,63 @@ void MUpdateInstallerWindow::OnProcess(MOnNotifyParams&) {
   workerStarted_ = true;
 }
 
+void MUpdateInstallerWindow::SayConnecting() {
+  // Until the index came, a summary of zero updates would tell the user that there are none.
+  if (summaryText) summaryText->SetContent(Text(MTranslated("Connecting to the update server...")));
+}
+
+bool MUpdateInstallerWindow::AwaitIndex(MStream& out) {
+  SayConnecting();
+  std::exception_ptr failure;
+  JobThread fetch([&] {
+    try {
+      DownloadFile(MString("op=getindex"), out, nullptr);
+    } catch (abi::__forced_unwind&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  awaitingIndex_ = true;
+  indexWaitEnded_ = false;
+  {
+    std::lock_guard<std::mutex> lock(requestMutex_);
+    requestCancelled_ = false;
+  }
+  fetch.Run();
+  // The window answers while the server takes its time: Exit and the window manager's close ask
+  // their question, uncovered parts are painted again.
+  while (!fetch.IsDone() && !indexWaitEnded_) {
+    FlushMessages();
+    MThread::Sleep(10);
+  }
+  awaitingIndex_ = false;
+  if (indexWaitEnded_) {
+    CancelRequest();
+    return false;
+  }
+  if (failure) std::rethrow_exception(failure);
+  return true;
+}
+
+MUpdateInstallerWindow::RequestScope::RequestScope(MUpdateInstallerWindow& window, MHTTPStream& request)
+    : window_(window) {
+  std::lock_guard<std::mutex> lock(window_.requestMutex_);
+  window_.activeRequest_ = &request;
+  if (window_.requestCancelled_) request.Cancel();
+}
+
+MUpdateInstallerWindow::RequestScope::~RequestScope() {
+  std::lock_guard<std::mutex> lock(window_.requestMutex_);
+  window_.activeRequest_ = nullptr;
+}
+
+void MUpdateInstallerWindow::CancelRequest() {
+  std::lock_guard<std::mutex> lock(requestMutex_);
+  requestCancelled_ = true;
+  if (activeRequest_) activeRequest_->Cancel();
+}
+
 void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
   if (workerStarted_) {
     if (!MShowYesNo(Text(MTranslated("Are you sure you want to terminate the installation?")), this, 1)) return;
@@ -286,8 +370,10 @@ void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
     MShowInfo(Text(MTranslated("Program will terminate as soon as current update is installed.")), this);
     return;
   }
-  if (MShowYesNo(Text(MTranslated("Are you sure you want to close the application?")), this, 1))
-    EndModal(MModalValue::Ok);
+  if (!MShowYesNo(Text(MTranslated("Are you sure you want to close the application?")), this, 1)) return;
+  // While the index is awaited the window runs no modal loop: the wait itself ends.
+  if (awaitingIndex_) indexWaitEnded_ = true;
+  EndModal(MModalValue::Ok);
 }
 
 void MUpdateInstallerWindow::OnFinished(MEventParams&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "core/MEvent.h"
@@ -15,6 +16,7 @@
 #include "lists/MListBox.h"
 
 class MButton;
+class MHTTPStream;
 class MContainer;
 class MLayoutSwitch;
 class MProgressBar;
@@ -80,13 +82,30 @@ public:
   static constexpr int MaxIndexEntries = 1000;
   static constexpr int MaxIndexTextLength = 4096;
   // The server's index into the two lists and list boxes, or the message that there is nothing
-  // to do (the window then closes). Throws the download's or the index's MException, and "The
+  // to do (the window then closes); nothing when the user closed the window while the index was
+  // awaited. Throws the download's or the index's MException, and "The
   // update index is too large." for more entries, or a longer name, attribute or text in one,
   // than the bounds above.
   void ReceiveUpdateList();
   // requestPath + query from serverHost into out, the bar (may be null) following the body.
   // Throws the connection, status and short-body errors.
   void DownloadFile(MString const& query, MStream& out, MProgressBar* bar);
+  // The index request's body into out, fetched on a thread of its own while this thread keeps
+  // the window painted and answering, its summary saying that it connects. False, with the
+  // request cancelled, when the user closed the window meanwhile. Throws what the download throws.
+  bool AwaitIndex(MStream& out);
+  // The request under way for its scope, so that closing the window while the index is awaited
+  // cancels it (from the GUI thread).
+  class RequestScope {
+  public:
+    RequestScope(MUpdateInstallerWindow& window, MHTTPStream& request);
+    ~RequestScope();
+    RequestScope(RequestScope const&) = delete;
+    RequestScope& operator=(RequestScope const&) = delete;
+
+  private:
+    MUpdateInstallerWindow& window_;
+  };
   // Downloads the entry's package and installs it; true when the entry asks the installer to
   // exit. Worker thread.
   bool DownloadInstallUpdate(MXmlItem& entry);
@@ -151,6 +170,17 @@ private:
   void OnGuiRequest(MEventParams& params);
   // Whether the package list's row is ticked.
   bool IsPackageTicked(int row);
+
+  void SayConnecting();
+  // Cancels the request under way and any that registers later.
+  void CancelRequest();
+
+  // The index is awaited (AwaitIndex); the user closed the window meanwhile.
+  bool awaitingIndex_ = false;
+  bool indexWaitEnded_ = false;
+  std::mutex requestMutex_;
+  MHTTPStream* activeRequest_ = nullptr;
+  bool requestCancelled_ = false;
 
   // The worker's system thread exists (it stays so after the worker ended).
   bool workerStarted_ = false;

@@ -1,6 +1,6 @@
 // The update manager on the X11 window system: its window is on the screen, painted, while the
 // index request waits, and a server that never answers is told as none; a window manager's close
-// request before "Process" is its Exit button, with the question.
+// request before "Process" is its Exit button, with the question, also while the index is awaited.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include "io/MHTTPTestSeam.h"
 #include "tests/installer/InstallerTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MTestText.h"
+#include "widgets/MStatic.h"
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
@@ -119,6 +121,59 @@ TEST_P(UpdateInstallerX11Test, TheWindowIsPaintedWhileTheIndexIsAwaitedAndSilenc
             std::string::npos)
       << transcript;
   EXPECT_EQ(transcript.find("Invalid HTTP"), std::string::npos) << transcript;
+}
+
+// A server that takes the index request and never answers: the window says that it connects, and
+// a close request 2 s into the wait asks its question and, answered Yes, ends the wait (and with
+// it the update manager) within a second, the request cancelled.
+TEST_P(UpdateInstallerX11Test, ACloseRequestWhileTheIndexIsAwaitedEndsTheWaitAtOnce) {
+  if (!Ready()) return;
+  LoopbackServer::Step silent = loopback::Reply("");
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  LoopbackServer server({silent});
+  MSetUpdateServerPortForTests(server.Port());
+  // Long enough that only the close can end the wait in time.
+  MSetHTTPHeadTimeoutForTests(10000);
+  temp.WriteFile("inst/setup.state",
+                 "<s name=\"P\" mainpath=\"" + temp.At("inst") + "\" updateaddress=\"127.0.0.1/u\"/>");
+  ScopedCurrentFolder in(temp.At("inst"));
+  MSetupScript script;
+  script.Parse("x11\ntranscript " + temp.At("transcript") +
+               "\nbox close the application | answer | Yes\nbox . | answer | Button0\n");
+  MSetupScript::Install(&script);
+
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point const start = Clock::now();
+  std::atomic<long long> closedAt{-1};
+  std::thread closer([&] {
+    Display* display = XOpenDisplay(nullptr);
+    Window const target = x11requests::WaitForNamed(display, "Update installer", start + std::chrono::seconds(10));
+    std::this_thread::sleep_until(start + std::chrono::seconds(2));
+    if (target && !server.Requests().empty()) {
+      closedAt = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      x11requests::AskToClose(display, target);
+    }
+    XCloseDisplay(display);
+  });
+  MUpdateInstallerWindow window(nullptr);
+  window.Show();
+  try {
+    window.ReceiveUpdateList();
+  } catch (MException& e) {
+    ADD_FAILURE() << "the wait ended on its own: " << Text(e.message);
+  }
+  long long const ended = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  closer.join();
+  ASSERT_GE(closedAt.load(), 0) << "the request reached the server and the window was found";
+  EXPECT_LT(ended - closedAt.load(), 1000) << "the wait went on after the close";
+  EXPECT_EQ(Text(window.summaryText->GetContent().GetText()), "Connecting to the update server...");
+  EXPECT_FALSE(window.IsVisible());
+  EXPECT_EQ(window.updates.GetCount(), 0);
+  std::string const transcript = temp.ReadFile("transcript");
+  EXPECT_NE(transcript.find("\"Are you sure you want to close the application?\" buttons Yes,No answer Yes"),
+            std::string::npos)
+      << transcript;
+  EXPECT_EQ(transcript.find("Could not connect"), std::string::npos) << transcript;
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, UpdateInstallerX11Test, ::testing::Values(false, true),
