@@ -15,6 +15,7 @@
 #include "widgets/MEditTextDialog.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MProgressWindow.h"
+#include "widgets/MStatic.h"
 
 namespace {
 
@@ -24,6 +25,10 @@ constexpr int kBlockSize = 1048576;
 std::unique_ptr<MProgressWindow> ShowProgress(char const* text, double maximum) {
   auto window = std::make_unique<MProgressWindow>(MContent(MTranslated(MString(text)), MContent::SingleLine), nullptr,
                                                   0.0, maximum, 0.0, 0, 1, MString());
+  // Running text in its own letter case, as on the wizard's pages; the caption stays in capitals.
+  for (MStatic* text : window->Lines) text->Flags.UpperCaseText = false;
+  window->StatisticsStatic->Flags.UpperCaseText = false;
+  window->CustomStatisticsStatic->Flags.UpperCaseText = false;
   window->Show();
   return window;
 }

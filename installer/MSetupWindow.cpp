@@ -13,6 +13,7 @@
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
+#include "installer/MSetupButtonRow.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupPage.h"
 #include "installer/MSetupPages.h"
@@ -182,12 +183,7 @@ void MSetupWindow::Build(PageFactory const& factory) {
   pages.Add(errorPage);
   switchLayout_->Add(errorPage);
 
-  auto* box = new MColorBox(this, MString("Buttons"));
-  box->ColorIndex = MStdColor::Shape;
-  box->LayoutRatio.y = 0;
-  bottom->Add(box);
-  auto* row = new MLayoutHorizontal(box);
-  row->SetDefLayoutBorder(ButtonRowBorder, ButtonRowBorder);
+  MSetupButtonRow row(*this, *bottom);
   struct Entry {
     char const* id;
     char const* caption;
@@ -198,19 +194,11 @@ void MSetupWindow::Build(PageFactory const& factory) {
                            {"Next", "Next >", &nextButton, &MSetupWindow::OnNext},
                            {"Exit", "Exit", &exitButton, &MSetupWindow::OnExit}};
   for (Entry const& entry : buttons) {
-    // The free width goes between Next and Exit: every button keeps its own size and place when
-    // Exit is hidden on the processing page and Previous and Next on the result pages.
-    if (entry.member == &exitButton) {
-      auto* filler = new MSpacer(box, MString("filler"), MVector2DT<int>(0, 0));
-      filler->LayoutRatio.x = 100;
-      row->Add(filler);
-    }
-    auto* button = new MButton(box, MString(entry.id), MContent(MTranslated(entry.caption), MContent::SingleLine));
-    button->SetFont(MStdFont::Large1);
-    button->LayoutRatio.x = 0;
-    button->MinimalClientSize.x = ButtonMinimalWidth;
+    // Exit at the right end: every button keeps its own size and place when Exit is hidden on the
+    // processing page and Previous and Next on the result pages.
+    MButton* button = row.Add(MString(entry.id), MContent(MTranslated(entry.caption), MContent::SingleLine),
+                              entry.member == &exitButton);
     button->OnButtonClick.Add(this, entry.handler);
-    row->Add(button);
     *entry.member = button;
   }
   nextButton->SetFocus();

@@ -4,6 +4,7 @@
 #include "core/MString.h"
 #include "draw/MBitmap.h"
 #include "gui/MControl.h"
+#include "installer/MSetupButtonRow.h"
 
 class MButton;
 class MLargeResourceLibrary;
@@ -62,10 +63,8 @@ public:
 
   MBitmap leftImage;
   MBitmap topImage;
-  // The border around each control of the button row (pixels), and the least client width of a
-  // button (standard units), so that the three buttons line up at one size.
-  static constexpr int ButtonRowBorder = 4;
-  static constexpr int ButtonMinimalWidth = 100;
+  // The border around each control of the button row (pixels).
+  static constexpr int ButtonRowBorder = MSetupButtonRow::Border;
 
   MList<MSetupPage, MItemType::BorrowedPointer> pages;
   MButton* exitButton = nullptr;

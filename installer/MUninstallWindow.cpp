@@ -15,6 +15,7 @@
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
 #include "installer/MSetupApplication.h"
+#include "installer/MSetupButtonRow.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupDefinition.h"
 #include "io/MFile.h"
@@ -45,6 +46,9 @@ MContent Markup(MString const& markup) {
 
 // A 10-unit empty band between two rows.
 void Gap(MControl& window) { new MLayoutOccupyBorder(&window, 0, 10, 0, 0); }
+
+// The same band above what the next bottom layout docks.
+void BottomGap(MControl& window) { new MLayoutOccupyBorder(&window, 0, 0, 0, 10); }
 
 void AddTop(MControl& window, MControl* control) { (new MLayoutTop(&window))->Add(control); }
 
@@ -163,6 +167,7 @@ void MUninstallWindow::Build() {
     id << MLocale::IntegerToString(static_cast<long long>(i), 10, 0, MChar(' '));
     options[i] = new MCheckBox(this, id, Markup(MTranslated(Options[i])));
     options[i]->Flags.Plastic = true;
+    options[i]->Flags.UpperCaseText = false;  // sentences, as the wizard's choices show them
     AddTop(*this, options[i]);
   }
   Gap(*this);
@@ -170,32 +175,31 @@ void MUninstallWindow::Build() {
   details = new MMultiLineEdit(this, MString("details"), MString(), 1);
   details->SetCaption(MTranslated("Comments"), MCaptionType::Small);
   details->MinimalClientSize = MVector2DT<int>(0, 64);
-  AddTop(*this, details);
 
-  auto* buttons = new MLayoutBottom(this);
-  auto makeButton = [&](char const* id) {
-    auto* button = new MButton(this, MString(id), MContent(MTranslated(id), MContent::SingleLine));
-    button->SetFont(MStdFont::Large1);
-    buttons->Add(button);
-    return button;
+  MSetupButtonRow buttons(*this, *new MLayoutBottom(this));
+  auto makeButton = [&](char const* id, bool atRightEnd) {
+    return buttons.Add(MString(id), MContent(MTranslated(id), MContent::SingleLine), atRightEnd);
   };
-  uninstallButton = makeButton("Uninstall");
+  uninstallButton = makeButton("Uninstall", false);
   uninstallButton->OnButtonClick.Add(this, &MUninstallWindow::OnUninstall);
   if (MSetupDefinition::GetInteger(state, MString("update"), 0) != 0) {
-    updateButton = makeButton("Update");
+    updateButton = makeButton("Update", false);
     updateButton->OnButtonClick.Add(this, &MUninstallWindow::OnUpdate);
   }
-  cancelButton = makeButton("Cancel");
+  cancelButton = makeButton("Cancel", true);
   cancelButton->ModalValue = MModalValue::Cancel;
-  Gap(*this);
 
+  // The status and the bar stand right above the buttons and the comment box takes the height
+  // left between them and the reasons, so that no empty band opens while the rows wait hidden.
+  progress = new MProgressBar(this, MString("progress"), 0.0, 100.0);
   info = new MStatic(this, MString("info"), MContent(MTranslated("Preparing..."), MContent::SingleLine));
   info->LayoutRatio.x = 100;
-  AddTop(*this, info);
-  Gap(*this);
-  progress = new MProgressBar(this, MString("progress"), 0.0, 100.0);
-  AddTop(*this, progress);
-  Gap(*this);
+  for (MControl* row : {static_cast<MControl*>(progress), static_cast<MControl*>(info)}) {
+    BottomGap(*this);
+    (new MLayoutBottom(this))->Add(row);
+  }
+  BottomGap(*this);
+  SetClientLayout(details);
   // A status and a bar at 0 % read as work going on while the window still waits for the answer.
   info->Flags.Visible = false;
   progress->Flags.Visible = false;
@@ -242,7 +246,7 @@ void MUninstallWindow::SetStatus(char const* text) {
 }
 
 void MUninstallWindow::ShowProgressRows() {
-  // The window keeps its size: the rows take the free band above the buttons.
+  // The window keeps its size: the rows take their height from the comment box.
   info->SetVisible(1);
   progress->SetVisible(1);
   Initialize();

@@ -16,6 +16,7 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "installer/MSetupButtonRow.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MHTTPStream.h"
@@ -136,17 +137,12 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
   caption << MTranslated(" update manager");
   CreateGradientCaption(Text(caption));
 
-  auto* bottom = new MLayoutBottom(this);
-  processButton =
-      new MButton(this, MString("Process"), Text(MTranslated(updateItem ? "Install" : "Download and install")));
+  MSetupButtonRow buttons(*this, *new MLayoutBottom(this));
+  processButton = buttons.Add(MString("Process"), Text(MTranslated(updateItem ? "Install" : "Download and install")));
   processButton->OnButtonClick.Add(this, &MUpdateInstallerWindow::OnProcess);
   processButton->SetDefault();
-  processButton->SetFont(MStdFont::Large1);
-  bottom->Add(processButton);
-  exitButton = new MButton(this, MString("Exit"), Text(MTranslated("Exit")));
+  exitButton = buttons.Add(MString("Exit"), Text(MTranslated("Exit")), true);
   exitButton->OnButtonClick.Add(this, &MUpdateInstallerWindow::OnExit);
-  exitButton->SetFont(MStdFont::Large1);
-  bottom->Add(exitButton);
 
   panelSwitch = new MLayoutSwitch(this);
   settingsPanel = new MContainer(this, MString("settings"));

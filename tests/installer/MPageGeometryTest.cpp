@@ -16,11 +16,13 @@
 #include "gui/MLayouts.h"
 #include "gui/MStyle.h"
 #include "installer/MProcessingSetupPage.h"
+#include "installer/MSetupButtonRow.h"
 #include "installer/MUninstallWindow.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MMemoryStream.h"
 #include "lists/MDirectoryDialog.h"
 #include "lists/MDirectoryTreeControl.h"
+#include "widgets/MButton.h"
 #include "widgets/MEdit.h"
 #include "widgets/MEditTextDialog.h"
 #include "widgets/MMessageDialog.h"
@@ -263,6 +265,43 @@ TEST_F(PageGeometryTest, EveryPageAndDialogIsTidyOnBothScreens) {
       }
     }
   }
+}
+
+// The installer's windows show their buttons alike: as high as the wizard's, each at its own
+// width, the last one at the right end of the row; and no empty band stays between the
+// uninstaller's comment box and its buttons while the progress rows wait hidden.
+TEST_F(PageGeometryTest, TheButtonRowsAreAlikeAndNoBandStaysEmpty) {
+  system.SetWorkArea(MRectT<int>(0, 0, 1439, 899));
+  MSetupWindow wizard(*library);
+  wizard.Show();
+  int const height = wizard.nextButton->GetSizeInUse().y;
+  ScopedCurrentFolder in(temp.At("inst"));
+  MUninstallWindow uninstaller(nullptr);
+  MUpdateInstallerWindow update(nullptr);
+  struct Row {
+    char const* what;
+    MControl& window;
+    std::vector<MButton*> buttons;
+  } const rows[] = {
+      {"wizard", wizard, {wizard.prevButton, wizard.nextButton, wizard.exitButton}},
+      {"uninstaller", uninstaller, {uninstaller.uninstallButton, uninstaller.updateButton, uninstaller.cancelButton}},
+      {"update manager", update, {update.processButton, update.exitButton}},
+  };
+  for (Row const& row : rows) {
+    row.window.Show();
+    MControl* band = FindControl(row.window, "Buttons");
+    ASSERT_NE(band, nullptr) << row.what;
+    for (MButton* button : row.buttons) {
+      EXPECT_EQ(button->GetSizeInUse().y, height) << row.what << ": " << Text(button->ID);
+      EXPECT_LT(button->GetSizeInUse().x, row.window.GetSizeInUse().x / 3) << row.what << ": " << Text(button->ID);
+    }
+    EXPECT_EQ(RectInWindow(*row.buttons.back()).right, RectInWindow(*band).right - MSetupButtonRow::Border)
+        << row.what << ": the last button at the right end";
+  }
+  int const below = RectInWindow(*FindControl(uninstaller, "Buttons")).top - RectInWindow(*uninstaller.details).bottom;
+  // The three 10-pixel gaps of the hidden rows and the layout space, nothing more.
+  int const space = uninstaller.GetEffectiveStyle()->GetMetrics(MStyleMetrics::DefLayoutSpace);
+  EXPECT_LE(below, 3 * 10 + 1 + space) << "the uninstaller's comment box reaches down to the gaps above the buttons";
 }
 
 }  // namespace

@@ -179,8 +179,10 @@ TEST_F(UninstallTest, TheWindowAsBuilt) {
     EXPECT_EQ(Text(window.ID), "uninstaller");
     EXPECT_EQ(Text(window.Caption), "Uninstaller");
     std::vector<std::string> buttons;
-    for (int i = 0; i < window.Children.GetCount(); ++i)
-      if (dynamic_cast<MButton*>(window.Children[i])) buttons.push_back(Text(window.Children[i]->ID));
+    MControl* row = Child(window, "Buttons");
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < row->Children.GetCount(); ++i)
+      if (dynamic_cast<MButton*>(row->Children[i])) buttons.push_back(Text(row->Children[i]->ID));
     EXPECT_EQ(buttons, c.buttons) << (c.update ? c.update : "absent");
     EXPECT_EQ(window.updateButton != nullptr, c.buttons.size() == 3);
     if (c.update) continue;
@@ -194,6 +196,7 @@ TEST_F(UninstallTest, TheWindowAsBuilt) {
       EXPECT_EQ(Shown(*window.options[i]), MUninstallWindow::Options[i]);
       EXPECT_EQ(window.options[i]->GetCheck(), 0);
       EXPECT_EQ(Text(window.options[i]->ID), "option" + std::to_string(i));
+      EXPECT_FALSE(window.options[i]->Flags.UpperCaseText) << "sentences in their own letter case";
     }
     EXPECT_EQ(Text(window.details->GetText()), "");
     EXPECT_EQ(window.details->MinimalClientSize.y, 64);
