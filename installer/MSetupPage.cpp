@@ -8,7 +8,25 @@
 #include "io/MXmlItem.h"
 #include "richtext/MContent.h"
 #include "widgets/MButton.h"
+#include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
+
+namespace {
+
+// The first visible control below root, in order, that is enabled and takes input; a read-only
+// edit only shows its text and is passed over.
+MControl* FirstInput(MControl& root) {
+  for (int i = 0; i < root.Children.GetCount(); ++i) {
+    MControl& child = *root.Children[i];
+    if (!child.Flags.Visible) continue;
+    if (auto* edit = dynamic_cast<MEdit*>(&child); edit && edit->IsReadOnly()) continue;
+    if (child.IsFocusable()) return &child;
+    if (MControl* inner = FirstInput(child)) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 MSetupPage::MSetupPage(MControl* parent, MString id) : MPanel(parent, id, 0) {
   Flags.Visible = false;
@@ -60,6 +78,7 @@ void MSetupPage::Process(int backwards) {
       window.currentPage = this;
       SetVisible(1);
       ActualiseButtons();
+      FocusFirstInput();
     }
   } catch (MException& e) {
     ShowFailure(e);
@@ -67,6 +86,15 @@ void MSetupPage::Process(int backwards) {
   Initialize();
   FlushMessages();
   RunPage();
+}
+
+void MSetupPage::FocusFirstInput() {
+  // Where the keyboard starts must show and act: never a disabled or hidden button.
+  MSetupWindow& window = GetSetupWindow();
+  MControl* first = FirstInput(*this);
+  for (MButton* button : {window.prevButton, window.nextButton, window.exitButton})
+    if (!first && button && button->IsFocusable()) first = button;
+  if (first) first->SetFocus();
 }
 
 void MSetupPage::ActualiseButtons() {

@@ -29,6 +29,9 @@ public:
 
   void Process(int backwards);
   void ActualiseButtons();
+  // Puts the keyboard focus on the page's first enabled control that takes input, else on the
+  // first button that works.
+  void FocusFirstInput();
   void ProcessNextClick();
   void ProcessPrevClick();
   void ProcessExitClick();

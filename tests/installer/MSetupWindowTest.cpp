@@ -10,6 +10,7 @@
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupTestSeam.h"
 #include "io/MPathFormat.h"
+#include "widgets/MCheckBox.h"
 #include "widgets/MPanel.h"
 
 using namespace wizardtest;
@@ -67,7 +68,8 @@ TEST_F(WizardTest, EveryOptionalPageInTableOrderAndTheButtons) {
     EXPECT_EQ(CaptionText(*b.button), b.caption);
     EXPECT_EQ(b.button->Font, MStdFont::Large1);
   }
-  EXPECT_EQ(window.FocusedControl, window.nextButton);
+  ASSERT_NE(window.FocusedControl, nullptr);
+  EXPECT_EQ(Text(window.FocusedControl->ID), "licenceagree") << "the first page's input, not the disabled Next";
   for (int i = 0; i < window.pages.GetCount(); ++i) {
     MSetupPage* page = window.pages[i];
     bool const chain = i < 7;
@@ -76,6 +78,28 @@ TEST_F(WizardTest, EveryOptionalPageInTableOrderAndTheButtons) {
     EXPECT_EQ(page->prevPage, chain && i > 0 ? window.pages[i - 1] : nullptr) << Text(page->ID);
     EXPECT_EQ(page->nextPage, i < 6 ? window.pages[i + 1] : nullptr) << Text(page->ID);
   }
+}
+
+// Each page starts with the keyboard on its first enabled input (a read-only text passed over),
+// else on the first button that works, so that what Space or Return do shows where it acts.
+TEST_F(WizardTest, EachPageStartsTheFocusOnItsFirstInput) {
+  Load(
+      "<setup name=\"P\"><onstart><info type=\"introduction\"/></onstart><licence/><directory id=\"d\" "
+      "name=\"D\" default=\"" +
+          temp.At("d") + "\"/><files enabled=\"1\" destination=\"{d}/x\"/></setup>",
+      {{"licence", "terms"}});
+  MSetupWindow window(*library);
+  std::vector<std::string> seen;
+  for (int step = 0; step < 6 && window.currentPage; ++step) {
+    std::string const page = Text(window.currentPage->ID);
+    seen.push_back(page + " " + (window.FocusedControl ? Text(window.FocusedControl->ID) : std::string("none")));
+    if (page == "directories") break;
+    if (auto* agree = dynamic_cast<MCheckBox*>(FindControl(window, "licenceagree")); agree && page == "licence")
+      agree->SetCheck(MTypeStorage<char, char>(char(1)));
+    window.currentPage->ProcessNextClick();
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"onstart Next", "licence licenceagree", "components CheckBox0",
+                                            "directories d"}));
 }
 
 TEST_F(WizardTest, PicturesComeFromTheArchive) {

@@ -115,17 +115,6 @@ protected:
   void Press(KeySym key, KeySym held = NoSymbol) {
     x11test::PressKey(input, key, held ? std::vector<KeySym>{held} : std::vector<KeySym>{});
   }
-  void ClickInto(MControl& control) {
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(input, AsWindow(system.GetSystemViewHandle(*control.Window)), DefaultRootWindow(input),
-                          control.TotalPosition.x + control.Size.x / 2, control.TotalPosition.y + control.Size.y / 2,
-                          &x, &y, &child);
-    XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(input, 1, True, CurrentTime);
-    XTestFakeButtonEvent(input, 1, False, CurrentTime);
-    XSync(input, False);
-  }
   bool HasFocus(MControl& window) {
     Window focus = 0;
     int revert = 0;
@@ -196,9 +185,8 @@ TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
         paint,
         act([&] {
           tabStops.push_back(FocusOf(wizard));
-          // A disabled control shows no focus; neither does the check box, which the built-in
-          // style gives no focused look.
-          bool const shows = focused && focused->IsEnabled() && !dynamic_cast<MCheckBox*>(focused);
+          // A disabled control shows no focus; every other one does, the check box too.
+          bool const shows = focused && focused->IsEnabled();
           if (shows && OnScreen(*focused) == focusedLook) invisible.push_back(Text(focused->ID));
         }),
     };
@@ -207,18 +195,20 @@ TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
   std::vector<std::function<bool()>> steps = {
       wait([&] { return wizard.IsWindowVisible() && HasFocus(wizard) && page() == "licence"; }),
       paint,
+      act([&] { tabStops.push_back("start " + FocusOf(wizard)); }),
   };
   auto add = [&](std::vector<std::function<bool()>> more) { steps.insert(steps.end(), more.begin(), more.end()); };
-  // The wizard starts with the focus on Next, disabled until the tick is set (and Previous too on
-  // the first page): Tab goes round Exit, the agreement and the tick; Space sets the tick, which
-  // makes Next a stop, and Return there goes on to the directory page.
+  // A page starts with the focus on its first input, here the tick (the agreement only shows
+  // text); Next is disabled until the tick is set, and Previous on the first page: Tab goes round
+  // Exit, the agreement and the tick; Space sets the tick, which makes Next a stop, and Return
+  // there goes on to the directory page, which starts in its folder edit.
   for (int i = 0; i < 3; ++i) add(tab(NoSymbol));
   add({act([&] { Press(XK_space); }), wait([&] { return agree->GetCheck() == 1 && wizard.nextButton->IsEnabled(); })});
   add(tab(NoSymbol));
   add({act([&] { tabStops.push_back("|"); }), act([&] { Press(XK_Return); }),
        wait([&] { return page() == "directories"; }), paint});
-  // A click into the folder edit, then Tab to Browse, Shift+Tab back, and on to Next.
-  add({act([&] { ClickInto(*FindControl(wizard, "data")); }), wait([&] { return FocusOf(wizard) == "data"; }), paint});
+  // The folder edit has the focus, then Tab to Browse, Shift+Tab back, and on to Next.
+  add({act([&] { tabStops.push_back("start " + FocusOf(wizard)); })});
   add(tab(NoSymbol));
   add(tab(XK_Shift_L));
   for (int i = 0; i < 3; ++i) add(tab(NoSymbol));
@@ -229,8 +219,9 @@ TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
   EXPECT_EQ(wizard.RunModal(), MModalValue::Ok);
   EXPECT_EQ(walk.failedAt, -1) << "stops so far: " << ::testing::PrintToString(tabStops) << ", focus "
                                << FocusOf(wizard) << " on " << page();
-  EXPECT_EQ(tabStops, (std::vector<std::string>{"Exit", "licenceedit", "licenceagree", "Next", "|", "databrowse",
-                                                 "data", "databrowse", "Prev", "Next"}));
+  EXPECT_EQ(tabStops,
+            (std::vector<std::string>{"start licenceagree", "Exit", "licenceedit", "licenceagree", "Next", "|",
+                                      "start data", "databrowse", "data", "databrowse", "Prev", "Next"}));
   EXPECT_TRUE(invisible.empty()) << "the focus did not show on " << ::testing::PrintToString(invisible);
   EXPECT_EQ(Text(library->header.GetExistingSubItem(MString("directory"))->GetAttribute(MString("path"), MString())),
             temp.At("to"));
