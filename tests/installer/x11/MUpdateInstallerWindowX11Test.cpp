@@ -81,16 +81,16 @@ int WhiteShareOnScreen(Display* display, Window window) {
   return white * 100 / (64 * 64);
 }
 
-TEST_P(UpdateInstallerX11Test, TheWindowIsPaintedWhileTheIndexIsAwaitedAndSilenceIsNoServer) {
+TEST_P(UpdateInstallerX11Test, TheWindowIsPaintedAndRepaintedWhileTheIndexIsAwaitedAndSilenceIsNoServer) {
   if (!Ready()) return;
   PaintedStyle painted;
   windows.DefaultStyle = &painted;
-  // Takes the index request and never answers; the reply head's time-out is cut to 2 s.
+  // Takes the index request and never answers; the reply head's time-out is cut to 4 s.
   LoopbackServer::Step silent = loopback::Reply("");
   silent.end = LoopbackServer::Step::End::HoldUntilReleased;
   LoopbackServer server({silent});
   MSetUpdateServerPortForTests(server.Port());
-  MSetHTTPHeadTimeoutForTests(2000);
+  MSetHTTPHeadTimeoutForTests(4000);
   temp.WriteFile("inst/setup.state", "<s name=\"P\" mainpath=\"" + temp.At("inst") + "\" updateaddress=\"127.0.0.1/u\"/>");
   ScopedCurrentFolder in(temp.At("inst"));
   MSetupScript script;
@@ -99,6 +99,7 @@ TEST_P(UpdateInstallerX11Test, TheWindowIsPaintedWhileTheIndexIsAwaitedAndSilenc
   MSetupScript::Install(&script);
 
   std::atomic<int> white{-1};
+  std::atomic<int> uncovered{-1};
   std::thread watcher([&] {
     Display* display = XOpenDisplay(nullptr);
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -110,11 +111,36 @@ TEST_P(UpdateInstallerX11Test, TheWindowIsPaintedWhileTheIndexIsAwaitedAndSilenc
       white = std::max(white.load(), WhiteShareOnScreen(display, target));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // A black window over it for a moment: what it covered must be painted again while the wait
+    // goes on.
+    if (target) {
+      XWindowAttributes attributes{};
+      XGetWindowAttributes(display, target, &attributes);
+      int x = 0, y = 0;
+      Window child = 0;
+      XTranslateCoordinates(display, target, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+      XSetWindowAttributes cover{};
+      cover.override_redirect = True;
+      cover.background_pixel = BlackPixel(display, DefaultScreen(display));
+      Window const over = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(attributes.width),
+                                        unsigned(attributes.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel, &cover);
+      XMapRaised(display, over);
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      XDestroyWindow(display, over);
+      XSync(display, False);
+      for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        uncovered = std::max(uncovered.load(), WhiteShareOnScreen(display, target));
+      }
+    }
     XCloseDisplay(display);
   });
   MUpdateInstallerWindow::PerformUpdate();
   watcher.join();
   EXPECT_GE(white.load(), 90) << "the window on the screen while the index was awaited";
+  EXPECT_GE(uncovered.load(), 90) << "painted again once uncovered while the index was awaited";
   std::string const transcript = temp.ReadFile("transcript");
   EXPECT_NE(transcript.find("\"Could not connect to the update server. The computer probably does not have internet "
                             "access."),
