@@ -257,9 +257,10 @@ endfunction()
 # (core/MTestSeam.h), compiled a second time with M_TEST_SEAMS=1 into the object library
 # <library>_test_seams. Every test suite that depends on the library links it: its objects stand
 # in for the library's own copies of those files (an archive member is taken only for a symbol
-# still missing), so the seams reach the tests and never a shipped program.
+# still missing), so the seams reach the tests and never a shipped program. The fuzz build has them
+# too: its targets move the system folders (tools/sandbox).
 function(m_add_test_seams library)
-  if(NOT M_BUILD_TESTS)
+  if(NOT M_BUILD_TESTS AND NOT M_FUZZ)
     return()
   endif()
   list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)

@@ -7,6 +7,11 @@
 #include "io/MPathFormat.h"
 #include "io/MSystemPathTestSeam.h"
 
+#if M_TEST_SEAMS
+#include <cstdio>
+#include <cstdlib>
+#endif
+
 namespace {
 
 char const* const Folders[20] = {
@@ -70,6 +75,15 @@ MString MFile::SystemPath::Get(Enum kind) {
     return path;
   }
   MString text(Folders[kind]);
+#if M_TEST_SEAMS
+  // A test program never reaches the machine's own folders: one that asks for a fixed folder
+  // without moving the root first stops here, on any machine, whether the folder exists or not.
+  if (TestRoot::Get().IsEmpty() && text[0].code == '/') {
+    std::fprintf(stderr, "MFile::SystemPath: \"%s\" asked for with no moved system root "
+                 "(MSetSystemPathRootForTests); a test program must not reach the machine's folders\n", Folders[kind]);
+    std::abort();
+  }
+#endif
   if (!TestRoot::Get().IsEmpty() && text[0].code == '/') text = MPathFormat<0>::AppendPath(TestRoot::Get(), text);
   MString const path = GetCorrectPath(text);
   if (!Exists(path)) {

@@ -13,7 +13,12 @@ jobs=$(nproc)
 status=0
 
 # Tests write only in their own folders; a program that installs runs inside the end-to-end
-# harness's private root (tests/installer/e2e). Each object of the four folders, or their absence.
+# harness's private root (tests/installer/e2e). The first line of defence works where the folders
+# already exist: a test program that asks for a fixed system folder before moving the root ends
+# with a message (io/MSystemPath.cpp), the tools the tests start move it before main
+# (tools/sandbox), and SystemRoot.EveryTestProgramMovesIt checks every program of each build. This
+# comparison of the four folders before and after the run is the second. Each object of the four
+# folders, or their absence.
 machine_folders() {
   local folder
   for folder in /Library /Applications /System /Users; do
