@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/MError.h"
+#include "core/MEventBase.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MThread.h"
@@ -346,6 +347,15 @@ void MSetupScript::Turn(bool inLoop) {
   }
   Showing& current = ShowingOf(*window, now);
   auto* box = dynamic_cast<MMessageDialogWindow*>(window);
+  // A click reaches a button's handlers through the global event queue, which the module's timer
+  // drains; the loop may turn before that (an event of the window system woke it). Until the
+  // queue has been empty once, the last rule's input may not have acted yet: a Create whose prompt
+  // has not opened would find the next rule ending its dialog, and the prompt never shows.
+  if (delivering_ && MEventProcessor::Global.GetQueueCount() > 0) {
+    if (inLoop) KeepPaceWithWorkers(now);
+    return;
+  }
+  delivering_ = false;
   for (std::size_t i = 0; i < rules.size(); ++i) {
     Rule const& rule = rules[i];
     if (current.fired[i] || (rule.once && i < spent_.size() && spent_[i])) continue;
@@ -363,6 +373,7 @@ void MSetupScript::Turn(bool inLoop) {
     }
     current.since = now;
     WriteTranscript("rule " + std::to_string(i + 1) + " " + rule.action + " " + rule.target);
+    delivering_ = true;
     try {
       Fire(rule, *window);
     } catch (MException& e) {

@@ -99,6 +99,8 @@ private:
   std::vector<Showing> showings_;  // of the modal windows shown, the innermost last
   std::vector<bool> spent_;        // the "once" rules that fired
   bool dry_ = false;
+  // A rule fired whose input may still wait in the global event queue for its handlers.
+  bool delivering_ = false;
   // While workers run: the virtual and the real time at which the pacing began (-1: no worker).
   long long paceVirtual_ = -1;
   long long paceReal_ = 0;

@@ -5,7 +5,9 @@
 //
 // Without --walk the user drives the installer's windows on DISPLAY. With --walk the window
 // script walk.script runs the installer and saves every window and box as a PNG (and its
-// transcript) into SHOTS. As root the installer runs inside the end-to-end harness's private
+// transcript) into SHOTS; each rule of the script is a step that must happen, and a walk that
+// misses one (a window that never appeared, a picture not written) names it and ends with 4
+// unless the installer's status is already a failure. As root the installer runs inside the end-to-end harness's private
 // root, so it creates nothing in the machine's /Library, /Applications or /Users; as another user
 // HOME is DEMO_FOLDER/home and folders it may not create are left out. The exit status is the
 // installer's.
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "E2EHarness.h"
+#include "WalkSteps.h"
 
 extern char** environ;
 
@@ -127,7 +130,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   bool const privateRoot = geteuid() == 0 && e2e::Harness::Unavailable().empty();
-  int const status = privateRoot ? RunInPrivateRoot(demo, shots) : RunAsUser(demo, shots);
-  if (!shots.empty()) std::printf("Screenshots: %s\n", shots.c_str());
+  int status = privateRoot ? RunInPrivateRoot(demo, shots) : RunAsUser(demo, shots);
+  if (!shots.empty()) {
+    std::printf("Screenshots: %s\n", shots.c_str());
+    std::vector<std::string> const missed =
+        walksteps::MissedSteps(ReadText(M_DEMO_SCRIPT), ReadText(shots + "/transcript.txt"), shots);
+    for (std::string const& step : missed) std::fprintf(stderr, "mdemorun: %s\n", step.c_str());
+    if (!missed.empty() && status == 0) status = 4;
+  }
   return status;
 }

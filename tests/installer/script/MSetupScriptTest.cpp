@@ -256,6 +256,26 @@ TEST_F(SetupScriptTest, ABoxDoesNotEndTheShowingOfItsWindow) {
   EXPECT_NE(transcript.find("rule 3 end ok"), std::string::npos) << transcript;
 }
 
+// A button's handlers run from the event queue after the click. The next rule waits for them: the
+// prompt that the dialog's Create opens is answered by its own rule, and the dialog ends after it,
+// also when the loop turns again before the queue is drained (a busy window system's events, here
+// a timer ticking every millisecond).
+TEST_F(SetupScriptTest, TheNextRuleWaitsUntilAClickHasReachedItsHandler) {
+  std::filesystem::create_directories(temp_.At("root/a"));
+  MDirectoryDialog dialog(MString("Pick"), MString("Select directory"), temp_.M("root"), 1);
+  struct Ticker : MTimer {
+    void OnTimer() override {}
+  } ticker;
+  ticker.Start(1);
+  Play("once window Select directory | click | create\nwindow EditDialog | end | cancel\n"
+       "window Select directory | end | cancel\n");
+  EXPECT_EQ(dialog.DoModal(nullptr), MModalValue::Cancel);
+  std::string const transcript = Transcript();
+  std::size_t const prompt = transcript.find("rule 2 end cancel");
+  ASSERT_NE(prompt, std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("rule 3 end cancel", prompt), std::string::npos) << transcript;
+}
+
 // "pick" selects a folder in a directory dialog; a folder the tree cannot reach whole stops the run.
 TEST_F(SetupScriptTest, AFolderIsPickedInADirectoryDialog) {
   std::filesystem::create_directories(temp_.At("root/a/b"));
