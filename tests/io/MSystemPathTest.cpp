@@ -89,6 +89,16 @@ TEST_F(MSystemPathTest, FoldersThatCannotBeCreated) {
                    ("Could not create path \"" + At("blocked") + "\".").c_str(), 0);
 }
 
+// A test program never reaches the machine's folders: with no moved root a fixed folder ends it,
+// whether the folder exists on this machine or not; the "~" folders still follow HOME.
+TEST_F(MSystemPathTest, AFixedFolderWithoutAMovedRootEndsATestProgram) {
+  MSetSystemPathRootForTests(MString());
+  ScopedEnvironment home("HOME", At("home").c_str());
+  EXPECT_EQ(Text(MFile::SystemPath::Get(MFile::SystemPath::UserData)), At("home/Library/Application Support/Quorvant"));
+  for (MFile::SystemPath::Enum kind : {MFile::SystemPath::Fonts, MFile::SystemPath::Data, MFile::SystemPath::System})
+    EXPECT_DEATH(MFile::SystemPath::Get(kind), "with no moved system root") << kind;
+}
+
 TEST(MSystemPathNames, KeywordsPairWithKindsAsListed) {
   EXPECT_STREQ(MFile::SystemPath::Names[MFile::SystemPath::Data], "data");
   EXPECT_STREQ(MFile::SystemPath::Names[MFile::SystemPath::UserStartMenuPrograms], "userstartmenuprograms");
