@@ -91,9 +91,13 @@ void MControl::DetectMinimalSize() {
         captionMinimum = child->MinimalSize;
       }
       if (!child->Flags.Overlay && !child->Flags.IsClientLayout) {
-        MVector2DT<int> const used = child->GetSizeInUse();
-        w = std::max(w, child->Position.x + used.x);
-        h = std::max(h, child->Position.y + used.y);
+        // A child a layout places is measured by that layout: its place and size are those of the
+        // last layout, so measuring them again would keep the control from ever getting smaller.
+        if (!child->OwnerLayout) {
+          MVector2DT<int> const used = child->GetSizeInUse();
+          w = std::max(w, child->Position.x + used.x);
+          h = std::max(h, child->Position.y + used.y);
+        }
         content = true;
       }
     }

@@ -64,6 +64,9 @@ Instance::MCaptionPanel::MCaptionPanel(MControl* parent, CaptionDescriptor* desc
   Flags.KeepOnDestroy = true;
   Flags.EnableSaveState = false;
   Flags.AdaptSize = false;
+  // Its size follows the captioned control's (Update); its minimal size, which holds the borders
+  // around it, bounds that control's instead of stretching the panel past them.
+  Flags.AutoDefaultSize = false;
   Flags.UseParentHelp = true;
   // Its buttons' help is the owner's caption-button help: neither listed again nor documented.
   Flags.HelpTransparent = false;

@@ -189,6 +189,15 @@ TEST_F(SizeTest, MinimalSizes) {
          child->Flags.AutoDefaultSize = false;
        },
        {25, 37}},
+      {"a child a layout placed counts through that layout only, not by where the last layout put it",
+       [](MControl& c) {
+         auto* child = new MControl(&c, "child");
+         child->Position = {5, 7};
+         child->Size = {200, 300};
+         child->Flags.AutoDefaultSize = false;
+         (new TestLayout(&c, 10, 5, 30, 20))->Add(child);
+       },
+       {40, 25}},
       {"the stored minimum is kept on request",
        [](MControl& c) {
          c.MinimalClientSize = {30, 20};

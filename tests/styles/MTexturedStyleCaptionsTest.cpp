@@ -209,7 +209,8 @@ TEST_F(CaptionTest, UserButtonsStandRightToLeftFromTheLastWithGapsForSeparatedOn
 }
 
 // A window narrower than its caption: its caption panel's minimal size (the title and every
-// button) bounds the window's, so no button is pushed past the window's left edge.
+// button) bounds the window's, so no button is pushed past the window's left edge; and that bound
+// does not follow the window's own size.
 TEST_F(CaptionTest, TheCaptionAndItsButtonsBoundTheWindowsMinimalWidth) {
   auto w = Window(0x0f);
   w->Flags.AutoDetectMinimalSize = true;
@@ -221,16 +222,26 @@ TEST_F(CaptionTest, TheCaptionAndItsButtonsBoundTheWindowsMinimalWidth) {
   w->AddUserCaptionButton(wide);
   w->Show();
   w->RedetectMinimalSizeAndSetSizeToMinimum();
-  w->ExecuteLayout();
+  w->Initialize();
   MControl& panel = *InstanceOf(*w)->panel;
   EXPECT_GE(w->MinimalSize.x, panel.MinimalSize.x);
   EXPECT_GT(w->MinimalSize.x, 160 + 3 + 4);
+  EXPECT_EQ(w->Size.x, w->MinimalSize.x);
   for (int i = 0; i < panel.Children.GetCount(); ++i) {
     MControl const& button = *panel.Children[i];
     if (!button.Flags.Visible) continue;
     EXPECT_GE(button.Position.x, 0) << Text(button.ID);
     EXPECT_LE(button.Position.x + button.Size.x, panel.Size.x) << Text(button.ID);
   }
+
+  // Laid out wider and measured again, the caption needs no more than before: its buttons stand
+  // where the wider layout put them, which is no measure of what they need.
+  int const least = w->MinimalSize.x;
+  w->Size = V(500, 60);
+  w->InitializeAllControls();
+  EXPECT_GT(panel.Size.x, 450);
+  for (int i = 0; i < 3; ++i) w->DetectMinimalSize();
+  EXPECT_EQ(w->MinimalSize.x, least);
 }
 
 TEST_F(CaptionTest, UserButtonFlagsReachTheirControlsAndAClickReachesTheSwitch) {

@@ -70,6 +70,8 @@ protected:
     help = new HelpProbe(window.get(), MString("help"), MContent(MString("Help"), 0x18));
     for (MControl* c : std::vector<MControl*>{go, tick, name, other, tree, help}) (new MLayoutTop(window.get()))->Add(c);
     tree->MinimalClientSize.y = 60;
+    // Wide enough to point into each control: the controls need little width themselves.
+    window->MinimalClientSize.x = 240;
     auto* root = new MTreeControlItem;
     root->Content.Change().Set(MString("root"));
     leaf = new MTreeControlItem;

@@ -1,0 +1,204 @@
+// The signal generator's windows in the program's own look, as a user meets them on a 1440 x 900
+// and a 1024 x 768 work area: each opens inside the work area, keeps its size through preset
+// loads, grows only as far as an expanded section needs, gives every graph a usable height and
+// reopens at its own size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "editors/MEnvelopeEditor.h"
+#include "editors/MGraphEditor.h"
+#include "editors/MSignalGeneratorSubEditors.h"
+#include "tests/editors/SignalPresetTestSupport.h"
+#include "tests/installer/BuiltInStyleSupport.h"
+#include "tools/audiofixtures/MAudioFixtures.h"
+
+namespace {
+
+using sigpresettest::SignalPresetTest;
+
+MRectT<int> const LargeWorkArea(0, 0, 1439, 899);
+MRectT<int> const SmallWorkArea(0, 0, 1023, 767);
+int const UsableGraphHeight = 60;
+
+std::string SizeText(MVector2DT<int> size) { return std::to_string(size.x) + "x" + std::to_string(size.y); }
+
+// Every visible graph editor below the control.
+void CollectGraphs(MControl& control, std::vector<MGraphEditor*>& graphs) {
+  for (int i = 0; i < control.Children.GetCount(); ++i) {
+    MControl& child = *control.Children[i];
+    if (!child.IsVisible()) continue;
+    if (auto* graph = dynamic_cast<MGraphEditor*>(&child)) graphs.push_back(graph);
+    CollectGraphs(child, graphs);
+  }
+}
+
+class WindowSizesTest : public SignalPresetTest {
+protected:
+  void SetUp() override {
+    // The style reads the program's system folders: inside the test's own root.
+    EnterProgram("synth");
+    builtIn.emplace(windows, programModule);
+    SignalPresetTest::SetUp();
+  }
+  void TearDown() override {
+    CloseAll();
+    SignalPresetTest::TearDown();
+  }
+  // The editor's windows go before the style they were made with.
+  void CloseAll() {
+    delete editor->HarmonicsWindow;
+    editor->HarmonicsWindow = nullptr;
+    delete editor->AdvancedWindow;
+    editor->AdvancedWindow = nullptr;
+    delete editor->EnvelopeWindow;
+    editor->EnvelopeWindow = nullptr;
+    delete editor->StepWindow;
+    editor->StepWindow = nullptr;
+  }
+
+  // The window stands inside the work area, and every visible graph in it has a usable height
+  // and lies inside the window.
+  void ExpectUsable(MControl& window, MRectT<int> const& area, std::string const& step) {
+    SCOPED_TRACE(step);
+    MVector2DT<int> const size = window.GetSizeInUse();
+    EXPECT_GE(window.Position.x, area.left);
+    EXPECT_GE(window.Position.y, area.top);
+    EXPECT_LE(window.Position.x + size.x - 1, area.right) << SizeText(size);
+    EXPECT_LE(window.Position.y + size.y - 1, area.bottom) << SizeText(size);
+    std::vector<MGraphEditor*> graphs;
+    CollectGraphs(window, graphs);
+    for (MGraphEditor* graph : graphs) {
+      int const top = graph->TotalPosition.y - window.TotalPosition.y;
+      EXPECT_GE(graph->ClientRect.bottom - graph->ClientRect.top + 1, UsableGraphHeight) << Text(graph->ID);
+      EXPECT_LE(top + graph->Size.y, size.y) << Text(graph->ID);
+    }
+  }
+
+  std::optional<ScopedBuiltInStyle> builtIn;
+};
+
+// One window of the editor: how it opens, its preset file with three presets, and how every
+// section of it is expanded and enabled.
+struct WindowCase {
+  char const* name;
+  std::function<MControl*(MSignalGeneratorEditor&)> open;
+  char const* manager;
+  std::string presets;
+  std::function<void(MControl&, std::string const& sample)> expandAll;
+};
+
+std::vector<WindowCase> Cases() {
+  auto opener = [](void (MSignalGeneratorEditor::*handler)(MOnNotifyParams&), auto member) {
+    return [handler, member](MSignalGeneratorEditor& editor) -> MControl* {
+      MOnNotifyParams click(&editor);
+      (editor.*handler)(click);
+      edtest::PumpAll();
+      return editor.*member;
+    };
+  };
+  std::string const points = "<Point x=\"0\" y=\"0\"/><Point x=\"0.5\" y=\"1\"/><Point x=\"1\" y=\"0\"/>";
+  return {
+      {"harmonics", opener(&MSignalGeneratorEditor::OnHarmonicsGenerator, &MSignalGeneratorEditor::HarmonicsWindow),
+       "MSignalGenerator_HarmonicGenerator",
+       "<preset name=\"Bright\" Seed=\"101\" Slope=\"0.5\"/><preset name=\"A much longer preset name\" Seed=\"102\" "
+       "Fullness=\"1\"/><preset name=\"C\" Seed=\"103\" PostProcess.Noise=\"0.5\"/>",
+       // The analyser shows its controls, log and graphs once a sample is loaded.
+       [](MControl& window, std::string const& sample) {
+         auto& harmonics = static_cast<MSignalGeneratorEditorHarmonicsGenerator&>(window);
+         harmonics.Generator.Harmonics.SampleFilePath = Utf8(sample);
+         harmonics.LoadSample();
+         harmonics.Generate();
+         harmonics.ActualiseSample();
+       }},
+      {"advanced", opener(&MSignalGeneratorEditor::OnAdvanced, &MSignalGeneratorEditor::AdvancedWindow),
+       "MSignalGenerator_AdvancedSettings",
+       "<preset name=\"Skewed\"><Operations Skew=\"0.5\"/></preset><preset name=\"A much longer preset "
+       "name\"><Operations Phase=\"0.25\" Harmonic3=\"0.5\"/></preset><preset name=\"H\"><Operations "
+       "Halve=\"-0.5\"/></preset>",
+       [](MControl& window, std::string const&) {
+         auto& advanced = static_cast<MSignalGeneratorEditorAdvanced&>(window);
+         advanced.TransformationsPanel->SetCollapsed(0);
+         for (MEnvelopeEditorControl* control : {advanced.TransformEditor, advanced.AmplitudeTransformEditor}) {
+           MCaptionButton* enable = control->UserCaptionButtons[control->UserCaptionButtons.GetCount() - 1];
+           // The switch as the button's click leaves it, then its handlers.
+           *enable->Switch = 1;
+           enable->OnItem.ExecuteImmediately(MOnItemParams<MCaptionButton*>(control, enable));
+         }
+       }},
+      {"custom shape", opener(&MSignalGeneratorEditor::OnEditEnvelope, &MSignalGeneratorEditor::EnvelopeWindow),
+       "MSignalGeneratorCustomShape",
+       "<preset name=\"Hill\">" + points + "</preset><preset name=\"A much longer preset name\"><Point x=\"0\" "
+       "y=\"1\"/><Point x=\"1\" y=\"0\"/></preset><preset name=\"Flat\"/>",
+       nullptr},
+      {"step sequencer", opener(&MSignalGeneratorEditor::OnEditStep, &MSignalGeneratorEditor::StepWindow),
+       "MStepSequence",
+       "<preset name=\"Four\" Count=\"4\"/><preset name=\"A much longer preset name\" Count=\"8\" "
+       "Item0=\"0.5\"/><preset name=\"Sixteen\" Count=\"16\"/>",
+       nullptr},
+  };
+}
+
+TEST_F(WindowSizesTest, EachWindowKeepsItsSizeGrowsOnlyAsNeededAndFitsTheWorkArea) {
+  audiofixtures::Wav wav;
+  for (int i = 0; i < 44100; ++i) wav.data += audiofixtures::Le16(static_cast<int>(12000 * std::sin(i * 0.0628)));
+  folder.WriteFile("tone.wav", audiofixtures::MakeWAV(wav));
+  std::string const sample = folder.At("tone.wav");
+  for (MRectT<int> const& area : {LargeWorkArea, SmallWorkArea}) {
+    system.SetWorkArea(area);
+    for (WindowCase const& c : Cases()) {
+      std::string const where = std::string(c.name) + " on " + std::to_string(area.right + 1);
+      SCOPED_TRACE(where);
+      WritePresets(c.manager, c.presets);
+      MControl* window = c.open(*editor);
+      ASSERT_NE(window, nullptr);
+      MVector2DT<int> const opened = window->GetSizeInUse();
+      ExpectUsable(*window, area, "opened");
+
+      // Loading presets does not resize a window whose content still fits it.
+      for (char const* step : {"PresetNext", "PresetNext", "PresetNext", "PresetRandom"}) {
+        MVector2DT<int> const before = window->GetSizeInUse();
+        ClickCaption(*window, step);
+        edtest::PumpAll();
+        MVector2DT<int> const after = window->GetSizeInUse();
+        EXPECT_LE(after.x, std::max(before.x, window->MinimalSize.x)) << step << " " << SizeText(after);
+        EXPECT_LE(after.y, std::max(before.y, window->MinimalSize.y)) << step << " " << SizeText(after);
+        if (window->MinimalSize.x <= before.x && window->MinimalSize.y <= before.y) {
+          EXPECT_EQ(after, before) << step;
+        }
+        ExpectUsable(*window, area, step);
+      }
+
+      // Expanding a section grows the window only as far as the section needs, within the work
+      // area.
+      if (c.expandAll) {
+        MVector2DT<int> const before = window->GetSizeInUse();
+        c.expandAll(*window, sample);
+        edtest::PumpAll();
+        MVector2DT<int> const after = window->GetSizeInUse();
+        int const areaW = area.right - area.left + 1, areaH = area.bottom - area.top + 1;
+        EXPECT_EQ(after.x, std::min(std::max(before.x, window->MinimalSize.x), areaW)) << SizeText(after);
+        EXPECT_EQ(after.y, std::min(std::max(before.y, window->MinimalSize.y), areaH)) << SizeText(after);
+        ExpectUsable(*window, area, "expanded");
+      }
+
+      // Reopened, the window takes the size it had, not more.
+      MVector2DT<int> const last = window->GetSizeInUse();
+      window->Hide();
+      window = c.open(*editor);
+      ASSERT_NE(window, nullptr);
+      MVector2DT<int> const reopened = window->GetSizeInUse();
+      EXPECT_LE(reopened.x, std::max(last.x, opened.x)) << SizeText(reopened);
+      EXPECT_LE(reopened.y, std::max(last.y, opened.y)) << SizeText(reopened);
+      ExpectUsable(*window, area, "reopened");
+      CloseAll();
+    }
+  }
+}
+
+}  // namespace
