@@ -204,6 +204,9 @@ void MZoomer::Actualise(char notify) {
   }
   if (ZoomInControl) ZoomInControl->SetEnabled(PageSize > MinimalPageSize + Margin ? 1 : 0);
   bool const zoomedIn = (Maximum - Minimum) - Margin > PageSize;
+  // The whole range in view leaves nothing to scroll: the bar shows no locator, as any scroll bar
+  // without a range does (a whole page is one unit short of the bar's range).
+  if (ScrollBar && !zoomedIn) ScrollBar->SetEnabled(0);
   if (ZoomOutControl) ZoomOutControl->SetEnabled(zoomedIn ? 1 : 0);
   if (ZoomDefaultControl) ZoomDefaultControl->SetEnabled(zoomedIn ? 1 : 0);
   if (PositionOutput) *PositionOutput = Pos;

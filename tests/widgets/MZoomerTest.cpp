@@ -57,16 +57,20 @@ TEST_F(ZoomerTest, ZoomingKeepsTheMiddleOrThePointAndStopsAtTheEnds) {
   }
 }
 
-TEST_F(ZoomerTest, ButtonsAreEnabledOnlyWhereTheyCanZoom) {
+TEST_F(ZoomerTest, ButtonsAndBarAreEnabledOnlyWhereTheyCanZoomOrScroll) {
   MZoomer& z = Make(0, 1, 0.1);
   ASSERT_NE(z.ZoomInControl, nullptr);
   EXPECT_TRUE(z.ZoomInControl->IsEnabled());
   EXPECT_FALSE(z.ZoomOutControl->IsEnabled()) << "at the full range";
   EXPECT_FALSE(z.ZoomDefaultControl->IsEnabled());
+  EXPECT_FALSE(z.ScrollBar->IsEnabled()) << "nothing to scroll: no locator";
   z.SetPageSize(0.1, 0);
   EXPECT_FALSE(z.ZoomInControl->IsEnabled()) << "at the minimal page";
   EXPECT_TRUE(z.ZoomOutControl->IsEnabled());
   EXPECT_TRUE(z.ZoomDefaultControl->IsEnabled());
+  EXPECT_TRUE(z.ScrollBar->IsEnabled());
+  z.ZoomDefault(0);
+  EXPECT_FALSE(z.ScrollBar->IsEnabled());
   // The layouts put the buttons in the order default, out, in.
   ASSERT_EQ(z.Layouts.GetCount(), 3);
   EXPECT_EQ(Text(z.Layouts[0]->Controls[0]->ID), "ZoomDefault");
