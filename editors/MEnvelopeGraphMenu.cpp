@@ -15,6 +15,7 @@
 #include "editors/MStepSequencerEditor.h"
 #include "generators/MEnvelopeComputer.h"
 #include "gui/MLayouts.h"
+#include "gui/MStyle.h"
 #include "gui/MWindows.h"
 #include "lists/MMenu.h"
 #include "richtext/MContent.h"
@@ -98,6 +99,26 @@ void EnvelopeMenuDocument(MEnvelopeGraph& graph, MGraphEditor& editor, MDocument
   graph.GetSelectedItems(selection);
   MEnvelopeGraphMenu menu(editor, graph, MVector2DT<int>(0, 0), selection, 1);
   menu.GenerateDocWindow(context, MString("EnvelopeMenu"), 1);
+}
+
+// The widest a title with its info text may make its box: a longer text wraps at this width, so
+// the window measures to a few boxes side by side instead of to the longest sentence.
+constexpr int InfoTextWidth = 260;
+
+// Every check box and button with info below the control, its info wrapping at InfoTextWidth.
+void WrapInfoTexts(MControl& control) {
+  for (int i = 0; i < control.Children.GetCount(); ++i) {
+    MControl& child = *control.Children[i];
+    WrapInfoTexts(child);
+    if (!dynamic_cast<MCheckBoxWithInfo*>(&child) && !dynamic_cast<MButtonWithInfo*>(&child)) continue;
+    MStyle* style = child.GetEffectiveStyle();
+    int const width = style ? style->ConvertStandardX(InfoTextWidth) : InfoTextWidth;
+    child.DetectMinimalSize();
+    if (child.MinimalSize.x <= width) continue;
+    child.Flags.AutoDetectMinimalSize = false;
+    child.MinimalSize = MVector2DT<int>(width, std::max(child.MinimalSize.y, child.GetPlasticSize(0, width)));
+    child.Size = child.MinimalSize;
+  }
 }
 
 }  // namespace
@@ -225,6 +246,8 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
                        &MEnvelopeGraphMenu::OnGlobalChange);
       groupB->Add(*row.box);
       auto* units = new MButton(this, MString(row.buttonId), MContent(row.icon, MContent::SingleLine));
+      // A small button at the box's right: the box keeps the row's width for its text.
+      units->LayoutRatio.x = 0;
       units->Properties.SetInt(0, axis);
       units->OnButtonClick.Add(this, &MEnvelopeGraphMenu::OnUnitsOverride);
       groupB->Add(units);
@@ -249,6 +272,7 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
 
   if (n == 0) {
     new MLayoutOccupyBorder(this, 0, 2, 0, 0);
+    WrapInfoTexts(*this);
     return;
   }
   auto* groupD = new MLayoutTop(this);
@@ -271,6 +295,7 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
     TypeSelector->AddItem(
         MContent(MString(MEnvelopeItemType::Names[t]), *TypeIcons[t], MStdColor::Shape, MSide::Bottom));
   TypeSelector->ColumnCount = 6;
+  TypeSelector->ColumnMode = true;
   TypeSelector->SetSelected(MTypeStorage<int, int>(static_cast<int>(first.Type)), 0);
   TypeSelector->OnChange.Add(this, &MEnvelopeGraphMenu::OnCurvatureChange);
   (new MLayoutTop(curvature))->Add(TypeSelector);
@@ -297,6 +322,7 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
   (new MLayoutTop(smoothing))
       ->Add(button(smoothing, "Clear", "Clear smoothing", "Makes the smoothing length zero, thus disabled.",
                    MStdIcon::Reset, &MEnvelopeGraphMenu::OnClearSmoothing));
+  WrapInfoTexts(*this);
 }
 
 void MEnvelopeGraphMenu::ExecuteMenu() {

@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "editors/MEnvelopeEditor.h"
+#include "editors/MEnvelopeGraph.h"
+#include "editors/MEnvelopeGraphMenu.h"
 #include "editors/MGraphEditor.h"
 #include "editors/MSignalGeneratorSubEditors.h"
 #include "tests/editors/SignalPresetTestSupport.h"
 #include "tests/installer/BuiltInStyleSupport.h"
 #include "tools/audiofixtures/MAudioFixtures.h"
+#include "widgets/MButton.h"
+#include "widgets/MCheckBox.h"
 
 namespace {
 
@@ -198,6 +202,69 @@ TEST_F(WindowSizesTest, EachWindowKeepsItsSizeGrowsOnlyAsNeededAndFitsTheWorkAre
       ExpectUsable(*window, area, "reopened");
       CloseAll();
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every check box and button with info below the control.
+void CollectInfoBoxes(MControl& control, std::vector<MControl*>& boxes) {
+  for (int i = 0; i < control.Children.GetCount(); ++i) {
+    MControl& child = *control.Children[i];
+    if (!child.IsVisible()) continue;
+    if (dynamic_cast<MCheckBoxWithInfo*>(&child) || dynamic_cast<MButtonWithInfo*>(&child)) boxes.push_back(&child);
+    CollectInfoBoxes(child, boxes);
+  }
+}
+
+// The envelope's "Point properties" popup with both snap rows measures to its content: a few
+// hundred pixels wide on either work area, every info text wrapped whole within its box, and the
+// snap buttons small at their boxes' right.
+TEST_F(WindowSizesTest, ThePointPropertiesPopupMeasuresToItsContent) {
+  for (MRectT<int> const& area : {LargeWorkArea, SmallWorkArea}) {
+    SCOPED_TRACE(area.right + 1);
+    system.SetWorkArea(area);
+    MOnNotifyParams click(editor);
+    editor->OnEditEnvelope(click);
+    MSignalGeneratorEnvelopeEditor& shape = *editor->EnvelopeWindow;
+    // The grid of the last paint offers the snap rows.
+    for (double at : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+      shape.GraphEditor->SnapX.Add(at);
+      shape.GraphEditor->SnapY.Add(at);
+    }
+    MPointerList<MEnvelopeItem> list;
+    list.Add(shape.Graph->Envelope->points[1]);
+    bool seen = false;
+    system.ScriptCall([&] {
+      auto* menu = dynamic_cast<MEnvelopeGraphMenu*>(system.GetInnermostModalWindow());
+      ASSERT_NE(menu, nullptr);
+      seen = true;
+      EXPECT_EQ(Text(menu->Caption), "Point properties");
+      MVector2DT<int> const size = menu->GetSizeInUse();
+      EXPECT_LE(size.x, 640) << SizeText(size);
+      EXPECT_LE(menu->Position.x + size.x - 1, area.right) << SizeText(size);
+      EXPECT_LE(menu->Position.y + size.y - 1, area.bottom) << SizeText(size);
+      std::vector<MControl*> boxes;
+      CollectInfoBoxes(*menu, boxes);
+      EXPECT_GE(boxes.size(), 10u);
+      for (MControl* box : boxes) {
+        int const height = box->GetPlasticSize(0, box->Size.x);
+        EXPECT_LE(height, box->Size.y) << Text(box->ID) << ": the wrapped text is cut";
+      }
+      for (char const* id : {"SnapX", "SnapY"}) {
+        MControl* units = kbdtest::Find(*menu, id);
+        MControl* box = kbdtest::Find(*menu, id[4] == 'X' ? "SnaptogridX" : "SnaptogridY");
+        ASSERT_NE(units, nullptr) << id;
+        ASSERT_NE(box, nullptr) << id;
+        EXPECT_LT(units->Size.x, box->Size.x / 3) << id;
+      }
+    });
+    system.ScriptEndModal(MModalValue::Cancel, MString("EnvelopeMenu"));
+    MEnvelopeGraph::MenuRunner(*shape.Graph, *shape.GraphEditor, MVector2DT<int>(10, 10), list, 1);
+    EXPECT_TRUE(seen);
+    CloseAll();
   }
 }
 
