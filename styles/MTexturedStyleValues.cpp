@@ -1,12 +1,17 @@
 // MTexturedStyle: the controls that show a value on a scale (rotators and knobs, trackers and
 // progress bars) and the scroll bars: their geometry, value-to-pixel mapping and painting.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "draw/MClipRect.h"
 #include "draw/MDrawer.h"
 #include "gui/MControl.h"
 #include "gui/MValue.h"
+#include "richtext/MContent.h"
+#include "richtext/MControlContent.h"
 #include "styles/MStyleNumbers.h"
 #include "styles/MTexturedStyle.h"
 #include "widgets/MControlValue.h"
@@ -16,6 +21,44 @@
 namespace {
 
 MRectT<int> const NoRect(0, 0, -1, -1);
+
+// The control's own painting (its value text) in the part of its client area that the pointers
+// at `pointers` (their left and right edges) leave free: centred where it meets none of them,
+// else in the widest free part, so no pointer covers the text.
+void PaintTextBesidePointers(MDrawer& drawer, MControl& control, std::vector<std::pair<int, int>> const& pointers) {
+  auto* content = dynamic_cast<MControlContent*>(&control);
+  MRectT<int> const client = control.ClientRect;
+  if (!content || pointers.empty() || client.IsEmpty()) {
+    control.Paint(drawer);
+    return;
+  }
+  int const width = content->GetContent().GetSize(drawer).x;
+  int const left = (client.left + client.right + 1 - width) / 2;
+  int const right = left + width - 1;
+  bool meets = false;
+  for (auto const& p : pointers) meets = meets || (p.first <= right && p.second >= left);
+  if (!meets) {
+    control.Paint(drawer);
+    return;
+  }
+  // The free parts between the pointers, from the client's left to its right.
+  std::vector<std::pair<int, int>> sorted = pointers;
+  std::sort(sorted.begin(), sorted.end());
+  MRectT<int> best = NoRect;
+  int from = client.left;
+  auto consider = [&](int to) {
+    if (to - from > best.right - best.left) best = MRectT<int>(from, client.top, to, client.bottom);
+  };
+  for (auto const& p : sorted) {
+    consider(std::min(p.first - 1, client.right));
+    from = std::max(from, p.second + 1);
+  }
+  consider(client.right);
+  if (best.IsEmpty()) return;
+  control.ClientRect = best;
+  control.Paint(drawer);
+  control.ClientRect = client;
+}
 
 }  // namespace
 
@@ -177,8 +220,15 @@ bool MTexturedStyle::TrackerDescriptor::Paint(MDrawer& drawer, MControl& control
   }
 
   if (!enablePointer) return true;
-  // The control's text goes under the pointers.
-  control.Paint(drawer);
+  // The control's text goes under the pointers, beside them where they would cover it.
+  std::vector<std::pair<int, int>> covered;
+  if (pointers) {
+    for (auto const& [at, x] : {std::pair(first, x1), std::pair(second, x2)}) {
+      if (at == NoPosition) continue;
+      covered.emplace_back(x - pointerSize.x / 2, x - pointerSize.x / 2 + pointerSize.x - 1);
+    }
+  }
+  PaintTextBesidePointers(drawer, control, covered);
   if (pointers) {
     int const top = (rect.top + rect.bottom + 1 - pointerSize.y) / 2;
     auto paintAt = [&](int x) {

@@ -5,7 +5,10 @@
 #include <limits>
 #include <numbers>
 
+#include "draw/MBitmap.h"
 #include "gui/MWindows.h"
+#include "richtext/MContent.h"
+#include "richtext/MControlContent.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
 #include "tests/support/MRecordingDrawer.h"
@@ -678,6 +681,43 @@ TEST_F(PaintTest, TrackerPointersMarkTheValues) {
   // Span 5..94: the value (second) first at x2 = 5 + 88, then the second value at x1 = 5.
   EXPECT_EQ(pointers[0].rect, Rect(93 - 5, 10, 93 + 4, 19));
   EXPECT_EQ(pointers[1].rect, Rect(0, 10, 9, 19));
+}
+
+// A value control whose text is a 30-pixel picture; it keeps the rectangle it was painted in.
+class PictureTextTracker : public MControlContent {
+public:
+  PictureTextTracker(MControl* parent) : MControlContent(parent, MString("t")), picture(V(30, 8)) {
+    ControlType = MControlType::Tracker;
+  }
+  MContent GetContent() override { return MContent(picture, MSet<unsigned char>(0x09)); }
+  void Paint(MDrawer&) override { painted = ClientRect; }
+  MBitmap picture;
+  Rect painted;
+};
+
+// The value text never lies under the pointer: where the centred text would meet it, the text
+// moves to the wider free side, whole.
+TEST_F(PaintTest, TheValueTextStandsClearOfThePointer) {
+  Style::TrackerDescriptor& t = style.tracker;
+  Load(t.pointer, R"(<c width="10" height="10"><normal><image id="pointer" minw="1"/></normal></c>)");
+  Load(t.image, R"(<c width="20" height="6"/>)");
+  t.enablePointer = 1;
+  auto* tracker = new PictureTextTracker(&window);
+  tracker->Size = V(120, 20);
+  tracker->ClientRect = Rect(0, 0, 119, 19);
+  for (double ratio : {0.0, 0.2, 0.4, 0.5, 0.6, 0.8, 1.0}) {
+    SCOPED_TRACE(ratio);
+    mdtest::RecordingDrawer drawer;
+    t.Paint(drawer, *tracker, Style::NoPosition, ratio, Rect(0, 0, 119, 19), Enabled, 0, 1);
+    std::vector<mdtest::RecordingDrawer::Call> pointers = drawer.Named("BitBlt");
+    ASSERT_FALSE(pointers.empty());
+    Rect const knob = pointers.back().rect;
+    Rect const area = tracker->painted;
+    int const left = (area.left + area.right + 1 - 30) / 2;
+    EXPECT_GE(area.right - area.left + 1, 30) << "the whole text fits";
+    EXPECT_TRUE(left + 29 < knob.left || left > knob.right) << left << " knob " << knob.left << ".." << knob.right;
+  }
+  EXPECT_EQ(tracker->ClientRect, Rect(0, 0, 119, 19)) << "the client area is the control's again";
 }
 
 // ---- client area ----
