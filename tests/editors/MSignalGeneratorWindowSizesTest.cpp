@@ -97,6 +97,13 @@ struct WindowCase {
   std::function<void(MControl&, std::string const& sample)> expandAll;
 };
 
+// The names of a case's first and third presets.
+std::string PresetName(std::string const& presets, int index) {
+  std::size_t at = 0;
+  for (int i = 0; i <= index; ++i) at = presets.find("name=\"", at) + 6;
+  return presets.substr(at, presets.find('"', at) - at);
+}
+
 std::vector<WindowCase> Cases() {
   auto opener = [](void (MSignalGeneratorEditor::*handler)(MOnNotifyParams&), auto member) {
     return [handler, member](MSignalGeneratorEditor& editor) -> MControl* {
@@ -159,16 +166,21 @@ TEST_F(WindowSizesTest, EachWindowKeepsItsSizeGrowsOnlyAsNeededAndFitsTheWorkAre
       std::string const where = std::string(c.name) + " on " + std::to_string(area.right + 1);
       SCOPED_TRACE(where);
       WritePresets(c.manager, c.presets);
+      std::string const first = PresetName(c.presets, 0), third = PresetName(c.presets, 2);
       MControl* window = c.open(*editor);
       ASSERT_NE(window, nullptr);
       MVector2DT<int> const opened = window->GetSizeInUse();
       ExpectUsable(*window, area, "opened");
 
       // Loading presets does not resize a window whose content still fits it.
+      std::vector<std::string> loaded;
       for (char const* step : {"PresetNext", "PresetNext", "PresetNext", "PresetRandom"}) {
         MVector2DT<int> const before = window->GetSizeInUse();
         ClickCaption(*window, step);
         edtest::PumpAll();
+        MCaptionButton* presets = CaptionButton(*window, "PresetsButton");
+        ASSERT_NE(presets, nullptr);
+        loaded.push_back(ButtonText(*presets));
         MVector2DT<int> const after = window->GetSizeInUse();
         EXPECT_LE(after.x, std::max(before.x, window->MinimalSize.x)) << step << " " << SizeText(after);
         EXPECT_LE(after.y, std::max(before.y, window->MinimalSize.y)) << step << " " << SizeText(after);
@@ -177,6 +189,8 @@ TEST_F(WindowSizesTest, EachWindowKeepsItsSizeGrowsOnlyAsNeededAndFitsTheWorkAre
         }
         ExpectUsable(*window, area, step);
       }
+      EXPECT_EQ(std::vector<std::string>(loaded.begin(), loaded.begin() + 3),
+                (std::vector<std::string>{first, "A much longer preset name", third}));
 
       // Expanding a section grows the window only as far as the section needs, within the work
       // area.
