@@ -105,7 +105,8 @@ void EnvelopeMenuDocument(MEnvelopeGraph& graph, MGraphEditor& editor, MDocument
 // the window measures to a few boxes side by side instead of to the longest sentence.
 constexpr int InfoTextWidth = 260;
 
-// Every check box and button with info below the control, its info wrapping at InfoTextWidth.
+// Every check box and button with info below the control, its info wrapping at InfoTextWidth
+// where it can wrap.
 void WrapInfoTexts(MControl& control) {
   for (int i = 0; i < control.Children.GetCount(); ++i) {
     MControl& child = *control.Children[i];
@@ -115,8 +116,11 @@ void WrapInfoTexts(MControl& control) {
     int const width = style ? style->ConvertStandardX(InfoTextWidth) : InfoTextWidth;
     child.DetectMinimalSize();
     if (child.MinimalSize.x <= width) continue;
+    // A text that does not wrap (a button's row) keeps its own width: narrower, it would be cut.
+    int const height = child.GetPlasticSize(0, width);
+    if (height <= child.MinimalSize.y) continue;
     child.Flags.AutoDetectMinimalSize = false;
-    child.MinimalSize = MVector2DT<int>(width, std::max(child.MinimalSize.y, child.GetPlasticSize(0, width)));
+    child.MinimalSize = MVector2DT<int>(width, height);
     child.Size = child.MinimalSize;
   }
 }

@@ -257,7 +257,8 @@ TEST_F(WindowSizesTest, ThePointPropertiesPopupMeasuresToItsContent) {
       seen = true;
       EXPECT_EQ(Text(menu->Caption), "Point properties");
       MVector2DT<int> const size = menu->GetSizeInUse();
-      EXPECT_LE(size.x, 640) << SizeText(size);
+      // Two boxes side by side: the widest pair is two buttons whose one-line rows do not wrap.
+      EXPECT_LE(size.x, 820) << SizeText(size);
       EXPECT_LE(menu->Position.x + size.x - 1, area.right) << SizeText(size);
       EXPECT_LE(menu->Position.y + size.y - 1, area.bottom) << SizeText(size);
       std::vector<MControl*> boxes;
@@ -266,6 +267,12 @@ TEST_F(WindowSizesTest, ThePointPropertiesPopupMeasuresToItsContent) {
       for (MControl* box : boxes) {
         int const height = box->GetPlasticSize(0, box->Size.x);
         EXPECT_LE(height, box->Size.y) << Text(box->ID) << ": the wrapped text is cut";
+        EXPECT_GE(box->Size.x, box->MinimalSize.x) << Text(box->ID) << ": narrower than its text";
+        if (dynamic_cast<MButtonWithInfo*>(box)) {
+          box->Flags.AutoDetectMinimalSize = true;
+          box->DetectMinimalSize();
+          EXPECT_GE(box->Size.x, box->MinimalSize.x) << Text(box->ID) << ": a button's row is cut";
+        }
       }
       for (char const* id : {"SnapX", "SnapY"}) {
         MControl* units = kbdtest::Find(*menu, id);
