@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -162,6 +163,8 @@ TEST_F(WindowSizesTest, EachWindowKeepsItsSizeGrowsOnlyAsNeededAndFitsTheWorkAre
   std::string const sample = folder.At("tone.wav");
   for (MRectT<int> const& area : {LargeWorkArea, SmallWorkArea}) {
     system.SetWorkArea(area);
+    // Each work area starts without the windows' saved places and sizes.
+    std::filesystem::remove_all(folder.At("home/Library/Application Support/Quorvant/synth"));
     for (WindowCase const& c : Cases()) {
       std::string const where = std::string(c.name) + " on " + std::to_string(area.right + 1);
       SCOPED_TRACE(where);
