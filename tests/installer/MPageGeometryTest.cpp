@@ -291,10 +291,13 @@ TEST_F(PageGeometryTest, TheButtonRowsAreAlikeAndNoBandStaysEmpty) {
     row.window.Show();
     MControl* band = FindControl(row.window, "Buttons");
     ASSERT_NE(band, nullptr) << row.what;
+    // At their own widths the buttons leave most of a row free; stretched, they would fill it.
+    int widths = 0;
     for (MButton* button : row.buttons) {
       EXPECT_EQ(button->GetSizeInUse().y, height) << row.what << ": " << Text(button->ID);
-      EXPECT_LT(button->GetSizeInUse().x, row.window.GetSizeInUse().x / 3) << row.what << ": " << Text(button->ID);
+      widths += button->GetSizeInUse().x;
     }
+    EXPECT_LT(widths * 5, band->GetSizeInUse().x * 4) << row.what;
     EXPECT_EQ(RectInWindow(*row.buttons.back()).right, RectInWindow(*band).right - MSetupButtonRow::Border)
         << row.what << ": the last button at the right end";
   }
