@@ -1,5 +1,7 @@
 // The update manager and its server: the address, the index, the downloads and the reinstall
 // question.
+#include <chrono>
+#include <memory>
 #include <new>
 
 #include "core/MError.h"
@@ -28,7 +30,10 @@ namespace {
 
 struct UpdateServerPortSeam : MTestSeam<UpdateServerPortSeam, int> {};
 
-constexpr int kReadBlock = 1024;
+// Large blocks: every block is one write to the package's file, which is not buffered.
+constexpr int kReadBlock = 256 << 10;
+// The bar follows the body at this pace; a bar set per block would cost more than the block.
+constexpr std::chrono::milliseconds kBarInterval(25);
 // The most a download held in memory (the index) may take; a package goes to a file.
 constexpr long long kMostInMemory = 16ll << 20;
 
@@ -178,8 +183,12 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
 
   double const size = static_cast<double>(http.GetSize());
   long long received = 0;
-  char block[kReadBlock];
+  auto const showReceived = [&] {
+    if (bar) bar->SetAll(0, size, static_cast<double>(received));
+  };
+  auto nextBar = std::chrono::steady_clock::now() + kBarInterval;
   try {
+    auto const block = std::make_unique<char[]>(kReadBlock);
     // Room for the announced body at once, rather than a copy at every doubling; a body longer
     // or shorter than announced still grows or ends the stream as it comes. Memory holds no more
     // than a bounded body: the server chooses the size.
@@ -187,19 +196,29 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
     if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= kMostInMemory)
       memory->Allocate(static_cast<int>(http.GetSize()));
     for (;;) {
-      int const n = http.Read(block, kReadBlock);
+      int const n = http.Read(block.get(), kReadBlock);
       if (n <= 0) break;
       if (memory && received + n > kMostInMemory) ThrowDownloadFailed();
-      out.Write(block, n);
+      out.Write(block.get(), n);
       received += n;
-      if (bar) bar->SetAll(0, size, static_cast<double>(received));
+      if (bar) {
+        auto const now = std::chrono::steady_clock::now();
+        if (now >= nextBar) {
+          showReceived();
+          nextBar = now + kBarInterval;
+        }
+      }
     }
   } catch (MException&) {
     // A body the stream cannot hold (or a broken connection) is no file.
+    showReceived();
     ThrowDownloadFailed();
   } catch (std::bad_alloc&) {
+    showReceived();
     ThrowDownloadFailed();
   }
+  // The bar ends where the body did, whenever it was last moved.
+  showReceived();
   // A body cut before its Content-length (or given up as too slow) would pass as a whole package.
   if (http.GetBodyEnd() != MHTTPStream::BodyEnd::Complete) ThrowDownloadFailed();
 }

@@ -468,6 +468,32 @@ TEST_F(UpdateTest, ABodyTheStreamCannotHoldIsAFailedDownload) {
   EXPECT_LE(out.GetSize(), 1500);
 }
 
+// A stream that counts the writes it takes.
+class CountingStream : public MMemoryStream {
+public:
+  void Write(void const* data, int size) override {
+    ++writes;
+    MMemoryStream::Write(data, size);
+  }
+  int writes = 0;
+};
+
+TEST_F(UpdateTest, ABodyReachesTheStreamInLargeBlocks) {
+  // Each block is one write to an unbuffered package file: 1 KiB blocks made this a write per KiB.
+  std::string body(4u << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 131 >> 7);
+  State(At());
+  Server({{"/umac/?q", Serve(Ok(body))}});
+  auto window = Open();
+  window->DeriveAddress();
+  CountingStream out;
+  window->DownloadFile(MString("q"), out, window->fileProgress);
+  ASSERT_EQ(out.GetSize(), static_cast<long long>(body.size()));
+  EXPECT_TRUE(std::string(out.GetBuffer().GetBytes(), out.GetSize()) == body);
+  EXPECT_LE(out.writes, 64);
+  EXPECT_EQ(window->fileProgress->GetValue(), static_cast<double>(body.size()));
+}
+
 TEST_F(UpdateTest, DownloadInstallUpdateShowsTheEntryAndRequestsItsEncodedStem) {
   State(At());
   LoopbackServer& server = Server({{"/umac/?op=getupdate&updatename=fix%20pack%2B1", Serve(Ok("package"))}});
