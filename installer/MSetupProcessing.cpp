@@ -444,10 +444,26 @@ void MSetupProcessing::ProcessFileObject(MString const& fullPath, MString const&
     return;
   }
   ++objectIndex_;
-  if (!rewritable || !MFile::Exists(fullPath)) return;
+  if (!rewritable) return;
+  // Removing, the files of a folder are taken from the folder held at the first of them: no walk
+  // from the root for each file. It is held inside the gate, with the rights the removal gets.
+  MString const entry = MPathFormat<0>::ExtractFileName(name);
+  bool const fromFolder = params.uninstall && MFileSystem::IsSameText(entry, name);
+  MFile::HeldFolder const* from = fromFolder && folder.own.IsOpen() ? &folder.own : nullptr;
+  if (!(from ? MFile::Exists(*from, entry) : MFile::Exists(fullPath))) return;
   Log(Concat("Deleting file ", fullPath));
   try {
-    Remove(fullPath, [&] { MFile::DeleteFile(fullPath); });
+    Remove(fullPath, [&] {
+      if (fromFolder && !folder.holdTried) {
+        folder.holdTried = true;
+        folder.own = MFile::HoldPath(MPathFormat<0>::ExtractPath(fullPath));
+        if (folder.own.IsOpen()) from = &folder.own;
+      }
+      if (from)
+        MFile::DeleteFile(*from, entry);
+      else
+        MFile::DeleteFile(fullPath);
+    });
   } catch (MException&) {
     ++failedRemovals_;
   }

@@ -79,6 +79,8 @@ private:
   struct FileFolder {
     MFile::HeldFolder const* held = nullptr;
     MFile::HeldFolder own;
+    // Removing: whether holding the folder was tried already (by a removal the gate let through).
+    bool holdTried = false;
   };
 
   // One line of the log when it is open; a failing write throws. Inside a file object the line

@@ -78,8 +78,15 @@ private:
   // Runs a removal: with the invoking user's rights below their home; elsewhere only inside the
   // trusted folder (else an MException). Not elevated, as it is.
   void Remove(MString const& path, std::function<void()> const& remove) const;
+  // Elevated, how a removal at the path is made: with the invoking user's rights (below their
+  // home), as it is (inside the trusted folder, or not elevated), or not at all.
+  enum class Verdict { AsUser, AsItIs, Refused };
+  Verdict VerdictOn(MString const& path) const;
 
   MString trustedFolder_;
+  // The folder whose verdict was found last, and that verdict (never Refused).
+  mutable MString verdictFolder_;
+  mutable Verdict folderVerdict_ = Verdict::Refused;
 
   bool loaded_ = false;
   bool removing_ = false;

@@ -49,7 +49,10 @@ public:
     int const count = getgroups(0, nullptr);
     groups_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
     if (count > 0 && getgroups(count, groups_.data()) != count) groups_.clear();
-    if (syscall(SYS_setgroups, 1, &gid) != 0)
+    // Without other groups than the user's own, the file-system group alone gives the user's
+    // group rights: the group list stays (a removal per file pays no change of it).
+    keepGroups_ = groups_.empty() || (groups_.size() == 1 && groups_[0] == gid);
+    if (!keepGroups_ && syscall(SYS_setgroups, 1, &gid) != 0)
       MThrow(0, "Could not take the rights of user {0}.", static_cast<long long>(uid));
     setfsgid(gid);
     setfsuid(uid);
@@ -57,13 +60,14 @@ public:
   ~UserRights() {
     setfsuid(0);
     setfsgid(0);
-    syscall(SYS_setgroups, groups_.size(), groups_.data());
+    if (!keepGroups_) syscall(SYS_setgroups, groups_.size(), groups_.data());
   }
   UserRights(UserRights const&) = delete;
   UserRights& operator=(UserRights const&) = delete;
 
 private:
   std::vector<gid_t> groups_;
+  bool keepGroups_ = false;
 };
 
 // Elevated for a user and path below their home: runs action with the user's rights and answers
@@ -133,19 +137,56 @@ MString MUninstallWindow::TrustedFolder(MString key) const {
   return MFileSystem::FromSystemPath(recorded.c_str());
 }
 
+MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const {
+  uid_t uid;
+  gid_t gid;
+  std::string home, normalized, trusted;
+  if (!MFileSystem::GetInvokingUser(uid, gid, home)) return Verdict::AsItIs;
+  if (!Normalized(path, normalized)) return Verdict::Refused;
+  if (IsAtOrBelow(normalized, home)) return Verdict::AsUser;
+  // An empty text would name the root folder.
+  if (!trustedFolder_.IsEmpty() && Normalized(trustedFolder_, trusted) && IsAtOrBelow(normalized, trusted))
+    return Verdict::AsItIs;
+  return Verdict::Refused;
+}
+
 void MUninstallWindow::Remove(MString const& path, std::function<void()> const& remove) const {
+  uid_t uid;
+  gid_t gid;
   std::string home;
-  if (!MFileSystem::GetInvokingUserHome(home)) {
+  if (!MFileSystem::GetInvokingUser(uid, gid, home)) {
     remove();
     return;
   }
-  if (RunAsUserBelowHome(path, remove)) return;
-  std::string normalized, trusted;
-  // An empty text would name the root folder.
-  if (trustedFolder_.IsEmpty() || !Normalized(path, normalized) || !Normalized(trustedFolder_, trusted) ||
-      !IsAtOrBelow(normalized, trusted))
-    MThrow(0, "Not removed: the installation record does not name \"{0}\".", path);
-  remove();
+  // The engine removes the files of a folder one after another: what may be done in the folder
+  // may be done to each entry of it, found once for the folder.
+  Verdict verdict = Verdict::Refused;
+  MString const folder = MPathFormat<0>::ExtractPath(path);
+  bool const entry = !folder.IsEmpty() && MFile::IsValidEntryName(MPathFormat<0>::ExtractFileName(path));
+  if (entry && !verdictFolder_.IsEmpty() && MFileSystem::IsSameText(folder, verdictFolder_)) {
+    verdict = folderVerdict_;
+  } else {
+    if (entry) verdict = VerdictOn(folder);
+    if (verdict != Verdict::Refused) {
+      verdictFolder_ = folder;
+      folderVerdict_ = verdict;
+    } else {
+      verdict = VerdictOn(path);
+    }
+  }
+  switch (verdict) {
+    case Verdict::AsUser: {
+      UserRights rights(uid, gid);
+      remove();
+      return;
+    }
+    case Verdict::AsItIs:
+      remove();
+      return;
+    case Verdict::Refused:
+      break;
+  }
+  MThrow(0, "Not removed: the installation record does not name \"{0}\".", path);
 }
 
 void MUninstallWindow::PerformUninstallation() {
@@ -156,6 +197,7 @@ void MUninstallWindow::PerformUninstallation() {
   MString key = state.HasAttribute(MString("installationname")) ? state.GetAttribute()
                                                                  : state.GetExistingAttribute(MString("name"));
   trustedFolder_ = TrustedFolder(key);
+  verdictFolder_.Clear();
   processing.removalGate = [this](MString const& path, std::function<void()> const& remove) { Remove(path, remove); };
   processing.Process(&state, nullptr, nullptr, nullptr, nullptr, progress, 1);
 

@@ -187,6 +187,13 @@ MFile::HeldFolder MFile::CreateAndHoldPath(MString const& path) {
   return held;
 }
 
+MFile::HeldFolder MFile::HoldPath(MString const& path) {
+  HeldFolder held;
+  if (!path.IsEmpty() && MFileSystem::NormalizePath(GetCorrectPath(path), held.path_))
+    held.fd_ = MFileSystem::OpenFolder(held.path_, held.trusted_);
+  return held;
+}
+
 MFile::HeldFolder MFile::CreateAndHoldBelow(HeldFolder const& parent, MString const& name) {
   std::string relative;
   HeldFolder held;

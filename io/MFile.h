@@ -87,6 +87,10 @@ public:
   // walking from the root again. Throws "Could not create path \"{0}\"." with the path up to the
   // step that failed.
   static HeldFolder CreateAndHoldBelow(HeldFolder const& parent, MString const& name);
+  // An existing folder held open, reached as DeleteFile reaches the folder of a file in it: the
+  // calls below on the held folder act as the same calls by path would have acted when it was
+  // held. Not open when the folder cannot be reached (nothing is created).
+  static HeldFolder HoldPath(MString const& path);
   // Exists and DeleteFile for an entry (one step, see IsValidEntryName) of a held folder, asked
   // of the folder's descriptor: no walk, and a link at the entry is seen, never followed.
   static bool Exists(HeldFolder const& folder, MString const& name);

@@ -226,6 +226,11 @@ int OpenParent(std::string const& normalized, std::string& name, bool* trusted) 
   return fd;
 }
 
+int OpenFolder(std::string const& normalized, bool& trusted) {
+  std::vector<std::string> const steps = SplitSteps(normalized);
+  return Walk(steps, steps.size(), false, nullptr, trusted);
+}
+
 int OpenFolderPath(std::string const& normalized, bool create, bool refuseLink, std::string* failed) {
   std::vector<std::string> const steps = SplitSteps(normalized);
   if (steps.empty()) return open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -70,6 +70,10 @@ bool EndsWithDotStep(MString const& correctedPath);
 // put there. -1 (errno set) when a step is missing, is no folder, or is a planted link (ELOOP), or
 // when the path has no last step (the root; EINVAL).
 int OpenParent(std::string const& normalized, std::string& name, bool* trusted = nullptr);
+// The folder a normalized path names, every step (the last included) opened as OpenParent opens
+// the steps to a parent, for use as the folder of *at calls; trusted as CreateFolderPath tells
+// it. Never creates. -1 with errno on failure.
+int OpenFolder(std::string const& normalized, bool& trusted);
 // The folder a normalized path names, opened as described above (O_RDONLY | O_DIRECTORY).
 // create makes missing folders (mode 0755, handed over as HandOver says). refuseLink refuses even
 // a trusted link at the last step, as a copy's target folder must be a folder of its own.

@@ -266,6 +266,27 @@ TEST_F(SetupProcessingTest, AGatedRemovalFindsTheLogWrittenUpToIt) {
   EXPECT_FALSE(temp.Present("t/D"));
 }
 
+TEST_F(SetupProcessingTest, AFolderSwappedForALinkDuringItsRemovalLeadsNowhere) {
+  // A folder's files go from the folder as it was reached for the first of them: a link put in
+  // its place afterwards removes nothing where it leads.
+  Load("<setup name=\"P\"><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a\" op=\"create\"/>"
+       "<file name=\"b\" op=\"create\"/></files></setup>");
+  Install();
+  temp.WriteFile("t/Other/b", "other");
+  engine = std::make_unique<MSetupProcessing>();
+  int calls = 0;
+  engine->removalGate = [&](MString const&, std::function<void()> const& remove) {
+    remove();
+    if (++calls > 1) return;
+    std::filesystem::rename(temp.At("t/D"), temp.At("t/Moved"));
+    std::filesystem::create_directory_symlink(temp.At("t/Other"), temp.At("t/D"));
+  };
+  engine->Process(&Definition(), nullptr, nullptr, nullptr, nullptr, totalBar, 1);
+  EXPECT_EQ(temp.ReadFile("t/Other/b"), "other");
+  EXPECT_FALSE(temp.Present("t/Moved/a"));
+  EXPECT_FALSE(temp.Present("t/Moved/b"));
+}
+
 TEST_F(SetupProcessingTest, ReadingRulesOfTheEngine) {
   // "1x" enables, "yes" does not; names in any case.
   Load("<s><FILES Enabled=\"1x\" CurrentPath=\"{T}/A\"><FILE Name=\"a\" OP=\"CREATE\"/></FILES>"
