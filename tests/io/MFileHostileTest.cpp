@@ -145,6 +145,17 @@ TEST_F(MFileHostileTest, AHeldFolderMakesItsSubfoldersFromItsDescriptor) {
   }
 }
 
+// A folder is held only where the walk from the root reaches a folder: never through a planted
+// link, at the last step or before it.
+TEST_F(MFileHostileTest, HoldPathHoldsOnlyAFolderTheWalkReaches) {
+  MFile::HeldFolder const held = MFile::HoldPath(M("in/src"));
+  ASSERT_TRUE(held.IsOpen());
+  EXPECT_TRUE(MFile::Exists(held, MString("file")));
+  for (char const* path : {"in/link", "in/link/sub", "in/missing", "in/src/file"})
+    EXPECT_FALSE(MFile::HoldPath(M(path)).IsOpen()) << path;
+  ExpectOutsideUntouched();
+}
+
 TEST_F(MFileHostileTest, ParentStepsAreResolvedAsText) {
   // ".." after a link means the folder the text names, not the one above the link's target.
   MFile::CreatePath(M("in/link/../made/sub"));
