@@ -1,5 +1,5 @@
 // Shared by the installer's benchmarks: their scratch folders below $TMPDIR (or /tmp), the tree
-// the install and uninstall benchmarks work on, and the run of the loopback download benchmarks.
+// the install benchmark works on, and the run of the loopback download benchmarks.
 #pragma once
 
 #include <arpa/inet.h>
@@ -22,7 +22,7 @@
 
 namespace installerbench {
 
-// The installed tree: 200 folders of 100 files each.
+// The installed tree of the install benchmark: 200 folders of 100 files each.
 constexpr int kFolders = 200;
 constexpr int kFilesPerFolder = 100;
 

@@ -159,10 +159,12 @@ void MUninstallWindow::Remove(MString const& path, std::function<void()> const& 
     return;
   }
   // The engine removes the files of a folder one after another: what may be done in the folder
-  // may be done to each entry of it, found once for the folder.
+  // may be done to each entry of it, found once for the folder. Only an absolute folder's verdict
+  // is kept: a relative one would change with the current folder.
   Verdict verdict = Verdict::Refused;
   MString const folder = MPathFormat<0>::ExtractPath(path);
-  bool const entry = !folder.IsEmpty() && MFile::IsValidEntryName(MPathFormat<0>::ExtractFileName(path));
+  bool const entry = !folder.IsEmpty() && folder[0].code == '/' &&
+                     MFile::IsValidEntryName(MPathFormat<0>::ExtractFileName(path));
   if (entry && !verdictFolder_.IsEmpty() && MFileSystem::IsSameText(folder, verdictFolder_)) {
     verdict = folderVerdict_;
   } else {
