@@ -123,8 +123,10 @@ void MSignalGenerator::LoadSteps(MXmlItem& step) {
   int const count = StoredCount(StepItemCount, 0, MaxSteps);
   steps.StoreArrayOfTypesWithCount(StepValues, count, MString("Item"), 0);
   steps.StoreArrayOfTypesWithCount(StepTypes, count, MString("Types"), 0, 0);
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
     if (StepTypes[i] < 0 || StepTypes[i] >= StepShapeCount) StepTypes[i] = 0;
+    StepValues[i] = static_cast<float>(StoredFinite(StepValues[i], 0));
+  }
 }
 
 void MSignalGenerator::Load(MXmlItem& item) {
@@ -211,7 +213,7 @@ void MSignalGenerator::StoreAdvancedSettings(MXmlStore& store) {
     HasCustomSample = true;
     if (custom->HasAttribute(MString("Depth")))
       CustomSampleDepth = StoredFinite(MLocale::StringToFloat(custom->GetAttribute()), 0);
-    std::memcpy(CustomSample, decoded.data(), sizeof(CustomSample));
+    for (int n = 0; n < PeriodSize; ++n) CustomSample[n] = static_cast<float>(StoredFinite(decoded[n], 0));
   } else {
     HasCustomSample = false;
     CustomSampleDepth = 0;
@@ -244,14 +246,19 @@ void MSignalGenerator::StoreHarmonics(MXmlStore& store) {
       magnitudes->GetValue(h.Magnitudes, count * 4, 1, 2);
       item.GetSubItem(phasesName)->GetValue(h.Phases, count * 4, 1, 2);
     } catch (MException const&) {}
-    return;
+  } else {
+    // The older form: one attribute per harmonic.
+    MArray<float, MaxHarmonics> values;
+    store.StoreArrayOfTypesWithCount(values, count, MString("X"), 0);
+    std::memcpy(h.Magnitudes, values.items, sizeof(float) * count);
+    store.StoreArrayOfTypesWithCount(values, count, MString("Y"), 0);
+    std::memcpy(h.Phases, values.items, sizeof(float) * count);
   }
-  // The older form: one attribute per harmonic.
-  MArray<float, MaxHarmonics> values;
-  store.StoreArrayOfTypesWithCount(values, count, MString("X"), 0);
-  std::memcpy(h.Magnitudes, values.items, sizeof(float) * count);
-  store.StoreArrayOfTypesWithCount(values, count, MString("Y"), 0);
-  std::memcpy(h.Phases, values.items, sizeof(float) * count);
+  // One NaN or infinity would spread through the whole rendered period.
+  for (int i = 0; i < count; ++i) {
+    h.Magnitudes[i] = static_cast<float>(StoredFinite(h.Magnitudes[i], 0));
+    h.Phases[i] = static_cast<float>(StoredFinite(h.Phases[i], 0));
+  }
 }
 
 void MSignalGenerator::StoreHarmonicGenerator(MXmlStore& store) {

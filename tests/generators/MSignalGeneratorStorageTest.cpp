@@ -160,6 +160,54 @@ TEST(SignalGeneratorStorageTest, HarmonicTablesLoadShortValuesAndTheOlderAttribu
   EXPECT_EQ(g->Harmonics.Phases[4], 0.0f);
 }
 
+TEST(SignalGeneratorStorageTest, NonFiniteTableEntriesLoadAsZeroAndThePeriodStaysFinite) {
+  float const nan = std::nanf("");
+  float const inf = INFINITY;
+  std::vector<float> const magnitudes = {1, 0.5f, nan, 0.25f};
+  std::vector<float> const phases = {0, inf, 0.5f, -inf};
+  std::vector<float> custom(StoreGen::PeriodSize, 0.5f);
+  custom[100] = nan;
+  custom[200] = -inf;
+  std::string const harmonics = "<Harmonics Count=\"4\"><Magnitudes>" + Text(PackedFloats(magnitudes)) +
+                                "</Magnitudes><Phases>" + Text(PackedFloats(phases)) + "</Phases></Harmonics>";
+  struct Case {
+    char const* what;
+    std::string damaged;  // the element with non-finite entries
+    std::string clean;    // the same with 0 in their places
+  } const cases[] = {
+      {"packed tables", "<g Mode=\"Harmonics\">" + harmonics + "</g>",
+       "<g Mode=\"Harmonics\"><Harmonics Count=\"4\"><Magnitudes>" + Text(PackedFloats({1, 0.5f, 0, 0.25f})) +
+           "</Magnitudes><Phases>" + Text(PackedFloats({0, 0, 0.5f, 0})) + "</Phases></Harmonics></g>"},
+      {"older attributes", "<g Mode=\"Harmonics\"><Harmonics Count=\"3\" X0=\"1\" X1=\"nan\" Y0=\"inf\" Y2=\"0.5\"/></g>",
+       "<g Mode=\"Harmonics\"><Harmonics Count=\"3\" X0=\"1\" Y2=\"0.5\"/></g>"},
+      {"step values", "<g value=\"0\"><Step StepDepth=\"1\" StepItemCount=\"3\" Item0=\"nan\" Item1=\"-inf\" Item2=\"0.5\"/></g>",
+       "<g value=\"0\"><Step StepDepth=\"1\" StepItemCount=\"3\" Item2=\"0.5\"/></g>"},
+      {"custom sample", "<g><CustomSample Depth=\"1\">" + Text(PackedFloats(custom)) + "</CustomSample></g>",
+       [&] {
+         std::vector<float> zeroed = custom;
+         zeroed[100] = zeroed[200] = 0;
+         return "<g><CustomSample Depth=\"1\">" + Text(PackedFloats(zeroed)) + "</CustomSample></g>";
+       }()},
+  };
+  for (Case const& c : cases) {
+    auto damaged = NewStoreGenerator();
+    auto clean = NewStoreGenerator();
+    MXmlItem damagedRoot, cleanRoot;
+    damaged->Load(Element(damagedRoot, c.damaged));
+    clean->Load(Element(cleanRoot, c.clean));
+    std::vector<float> const period = PeriodOf(*damaged);
+    int finite = 0;
+    for (float v : period) finite += std::isfinite(v) ? 1 : 0;
+    EXPECT_EQ(finite, StoreGen::PeriodSize) << c.what;
+    EXPECT_EQ(period, PeriodOf(*clean)) << c.what;
+    auto const sameBytes = [](auto const& a, auto const& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    EXPECT_TRUE(sameBytes(damaged->Harmonics.Magnitudes, clean->Harmonics.Magnitudes)) << c.what;
+    EXPECT_TRUE(sameBytes(damaged->Harmonics.Phases, clean->Harmonics.Phases)) << c.what;
+    EXPECT_TRUE(sameBytes(damaged->StepValues, clean->StepValues)) << c.what;
+    EXPECT_TRUE(sameBytes(damaged->CustomSample, clean->CustomSample)) << c.what;
+  }
+}
+
 // Every stored field at a value the text forms hold exactly, different from a new generator's.
 void SetEveryStoredField(StoreGen& g) {
   g.Normalize = false;
