@@ -152,30 +152,47 @@ void MEnvelope::Repair() {
     if (p.x < previous) disorder = true;
     previous = p.x;
   }
-  // Spacing runs over the list as it is; the sort comes after.
-  for (int j = 0; j < points.GetCount();) {
-    MEnvelopeItem& p = *points[j];
-    if (p.flags & (MEnvelopeItem::FixedX | MEnvelopeItem::Locked)) {
-      ++j;
-      continue;
-    }
-    if (j > 0 && points[j - 1]->x >= p.x) {
-      p.x = points[j - 1]->x + 1e-10;
-      if (p.x > MaxX) {
-        points.Delete(j, false, true);
+  // Spacing runs over the list as it is; the sort comes after. The points kept are packed to the
+  // front in one pass (deleting each in place would make a long run of dropped points quadratic):
+  // a point's predecessor is the last point kept, its successor the next one not yet examined.
+  int const count = points.GetCount();
+  MEnvelopeItem** slots = points.GetItems();
+  int kept = 0;
+  for (int j = 0; j < count; ++j) {
+    MEnvelopeItem* p = slots[j];
+    if (!(p->flags & (MEnvelopeItem::FixedX | MEnvelopeItem::Locked))) {
+      bool drop = false;
+      if (kept > 0 && slots[kept - 1]->x >= p->x) {
+        p->x = slots[kept - 1]->x + 1e-10;
+        drop = p->x > MaxX;
+      }
+      if (!drop && j + 1 < count && slots[j + 1]->x <= p->x) {
+        p->x = slots[j + 1]->x - 1e-10;
+        drop = p->x < MinX;
+      }
+      if (drop) {
+        delete p;
+        slots[j] = nullptr;
         continue;
       }
     }
-    if (j + 1 < points.GetCount() && points[j + 1]->x <= p.x) {
-      p.x = points[j + 1]->x - 1e-10;
-      if (p.x < MinX) {
-        points.Delete(j, false, true);
-        continue;
-      }
-    }
-    ++j;
+    slots[j] = nullptr;
+    slots[kept++] = p;
   }
-  if (disorder) points.BubbleSort([](MEnvelopeItem const* a, MEnvelopeItem const* b) { return a->Compare(*b); });
+  if (kept < count) points.DeleteAllFrom(kept, true);
+  if (disorder) {
+    // In order of x, points fixed in both x and y first among equal x, equal points keeping their
+    // order: the order MEnvelopeItem::Compare gives, in n log n.
+    auto const rank = [](MEnvelopeItem const* p) {
+      return (p->flags & (MEnvelopeItem::FixedX | MEnvelopeItem::FixedY)) == (MEnvelopeItem::FixedX | MEnvelopeItem::FixedY)
+                 ? 0
+                 : 1;
+    };
+    slots = points.GetItems();
+    std::stable_sort(slots, slots + points.GetCount(), [&rank](MEnvelopeItem const* a, MEnvelopeItem const* b) {
+      return a->x < b->x || (a->x == b->x && rank(a) < rank(b));
+    });
+  }
 }
 
 void MEnvelope::DeleteDuplicities() {

@@ -484,6 +484,26 @@ double EnvelopeSmoothSlope(EnvelopePoint const& p, EnvelopePoint const& a, Envel
   return ((n.y - a.y) / (n.x - a.x) + (a.y - p.y) / (a.x - p.x)) / 2;
 }
 
+// Puts corners[j], where there is one, after items[j].
+void MergeEnvelopeCorners(MList<EnvelopeItem, MItemType::OwnedPointer>& items,
+                          MList<EnvelopeItem, MItemType::OwnedPointer>& corners) {
+  int added = 0;
+  for (int j = 0; j < corners.GetCount(); ++j) added += corners[j] ? 1 : 0;
+  if (added == 0) return;
+  // Each item belongs to exactly one list at any time, so a failure on the way frees everything.
+  MList<EnvelopeItem, MItemType::OwnedPointer> merged;
+  for (int i = 0; i < items.GetCount(); ++i) {
+    merged.Add(items[i]);
+    items[i] = nullptr;
+    if (i < corners.GetCount() && corners[i]) {
+      merged.Add(corners[i]);
+      corners[i] = nullptr;
+    }
+  }
+  items.Clear(false, true);
+  merged.MoveToList(items);
+}
+
 }  // namespace
 
 // ---- MEnvelopeComputer --------------------------------------------------------------------------
@@ -542,8 +562,11 @@ void MEnvelopeComputer::Initialize(MEnvelope const& envelope) {
     items[d.index] = NewEnvelopeCubic(sse, d.a, slopeA, d.b, slopeB);
   }
 
-  // Corners, from the last point down so that inserting keeps the indices below valid. items[j]
-  // ends at point j, items[j + 1] starts there.
+  // Corners, from the last point down (the zero tail is found from the end). items[j] ends at
+  // point j, items[j + 1] starts there; the corner item of point j goes between them. Corners are
+  // gathered aside by point and merged in once: inserting each would shift the list every time.
+  MList<EnvelopeItem, MItemType::OwnedPointer> corners;
+  corners.AddMultiple(n, nullptr);
   bool nonZeroMet = false;
   for (int j = n - 1; j >= 0; --j) {
     MEnvelopeItem const& p = *points[j];
@@ -575,7 +598,7 @@ void MEnvelopeComputer::Initialize(MEnvelope const& envelope) {
         corner = NewEnvelopeBezier(sse, from, EnvelopePoint(left + t, yL + sL * t), to);
     }
     if (!corner) corner = NewEnvelopeCubic(sse, from, sL, to, sR);
-    items.Insert(j + 1, corner);
+    corners[j] = corner;
     if (!nonZeroMet) {
       if (std::fabs(yR) < 1e-20)
         ZeroTailStart = right;
@@ -584,6 +607,7 @@ void MEnvelopeComputer::Initialize(MEnvelope const& envelope) {
     }
     before->endX = left;
   }
+  MergeEnvelopeCorners(items, corners);
   position = MinX;
 }
 

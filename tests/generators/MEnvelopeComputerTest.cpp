@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "audio/MInterpolation.h"
@@ -190,6 +192,70 @@ TEST(EnvelopeComputer, CornerSmoothing) {
       double expected = x < 0.5 ? 2 * x : 2 - 2 * x;
       if (x >= 0.375 && x < 0.625) expected = row.bezier ? bezier.Get(x) : cubic.Get(x);
       EXPECT_NEAR(computer.Get(x), expected, 1e-14) << row.smoothingType << " " << x;
+    }
+  }
+}
+
+// Corners are built independently of each other: each from the two unsmoothed segments beside
+// its point, cutting the one before. So the items of an envelope with many smoothed corners must
+// be those of the same envelope smoothed at one corner at a time, put together: what inserting
+// each corner into the list in turn gave.
+TEST(EnvelopeComputer, ManySmoothedCornersMatchEachCornerBuiltAlone) {
+  unsigned seed = 77;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return ((seed >> 8) & 0xFFFF) / 65535.0;
+  };
+  // Bitwise, so that NaNs compare too.
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (int round = 0; round < 60; ++round) {
+    MEnvelope envelope;
+    int const count = 2 + static_cast<int>(next() * 30);
+    for (int i = 0; i < count; ++i) {
+      envtest::PointSpec p;
+      p.x = next() < 0.1 && i > 0 ? envelope.points[i - 1]->x + 1e-9 : next();
+      p.y = next() < 0.2 ? 0 : next();
+      p.type = static_cast<EnvType::Enum>(static_cast<int>(next() * 12));
+      p.c = 2 * next() - 1;
+      p.cx = 2 * next() - 1;
+      p.flags = static_cast<unsigned char>((next() < 0.5 ? 0x04 : 0) | (next() < 0.5 ? 0x08 : 0));
+      if (next() < 0.7) p.smoothX1 = next();
+      if (next() < 0.7) p.smoothX2 = next();
+      p.smoothingType = next() < 0.5 ? 0 : 1;
+      AddPoints(envelope, {p});
+    }
+    envelope.Repair();
+    int const n = envelope.points.GetCount();
+    SCOPED_TRACE(round);
+    MEnvelopeComputer const whole(envelope);
+
+    // The unsmoothed items, each followed by its point's corner where the corner alone makes one.
+    MEnvelope plain = envelope;
+    for (int j = 0; j < n; ++j) plain.points[j]->SmoothX1 = plain.points[j]->SmoothX2 = 0;
+    MEnvelopeComputer const base(plain);
+    ASSERT_EQ(base.items.GetCount(), n + 1);
+    std::vector<std::unique_ptr<MEnvelopeComputer>> alone(n);
+    int expectedCount = n + 1;
+    for (int j = 0; j < n; ++j) {
+      MEnvelope one = plain;
+      one.points[j]->SmoothX1 = envelope.points[j]->SmoothX1;
+      one.points[j]->SmoothX2 = envelope.points[j]->SmoothX2;
+      alone[j] = std::make_unique<MEnvelopeComputer>(one);
+      expectedCount += alone[j]->items.GetCount() - (n + 1);
+    }
+    ASSERT_EQ(whole.items.GetCount(), expectedCount);
+    int k = 0;
+    for (int i = 0; i <= n; ++i) {
+      bool const corner = i < n && alone[i]->items.GetCount() == n + 2;
+      MEnvelopeComputer::Item const* expected[] = {base.items[i], corner ? alone[i]->items[i + 1] : nullptr};
+      double const expectedEnd = corner ? alone[i]->items[i]->endX : base.items[i]->endX;
+      for (MEnvelopeComputer::Item const* item : expected) {
+        if (!item) continue;
+        MEnvelopeComputer::Item const& got = *whole.items[k];
+        EXPECT_TRUE(same(got.endX, item == expected[0] ? expectedEnd : item->endX)) << i;
+        for (int t = 0; t <= 16; ++t) EXPECT_TRUE(same(got.Get(t / 16.0), item->Get(t / 16.0))) << i << " " << t;
+        ++k;
+      }
     }
   }
 }

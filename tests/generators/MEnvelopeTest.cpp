@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -204,6 +205,76 @@ TEST(EnvelopeRepair, SpacesThenSorts) {
   for (int i = 0; i < envelope.points.GetCount(); ++i) flags.push_back(envelope.points[i]->flags);
   EXPECT_EQ(XsOf(envelope), (std::vector<double>{0.5, 0.5, 0.7, 1}));
   EXPECT_EQ(flags, (std::vector<int>{3, 1, 1, 1}));
+}
+
+namespace {
+
+// The repair as first written: points dropped in place, then the cocktail sort by
+// MEnvelopeItem::Compare. Quadratic, and the reference the repair must still match.
+void RepairByDeletingAndSwapping(MEnvelope& envelope) {
+  auto& points = envelope.points;
+  bool disorder = false;
+  double previous = envelope.MinX;
+  for (int i = 0; i < points.GetCount(); ++i) {
+    MEnvelopeItem& p = *points[i];
+    p.x = std::max(envelope.MinX, std::min(envelope.MaxX, p.x));
+    p.y = std::max(envelope.MinY, std::min(envelope.MaxY, p.y));
+    if (p.x < previous) disorder = true;
+    previous = p.x;
+  }
+  for (int j = 0; j < points.GetCount();) {
+    MEnvelopeItem& p = *points[j];
+    if (p.flags & (MEnvelopeItem::FixedX | MEnvelopeItem::Locked)) {
+      ++j;
+      continue;
+    }
+    if (j > 0 && points[j - 1]->x >= p.x) {
+      p.x = points[j - 1]->x + 1e-10;
+      if (p.x > envelope.MaxX) {
+        points.Delete(j, false, true);
+        continue;
+      }
+    }
+    if (j + 1 < points.GetCount() && points[j + 1]->x <= p.x) {
+      p.x = points[j + 1]->x - 1e-10;
+      if (p.x < envelope.MinX) {
+        points.Delete(j, false, true);
+        continue;
+      }
+    }
+    ++j;
+  }
+  if (disorder) points.BubbleSort([](MEnvelopeItem const* a, MEnvelopeItem const* b) { return a->Compare(*b); });
+}
+
+}  // namespace
+
+TEST(EnvelopeRepair, MatchesDeletingInPlaceAndTheCocktailSortOnRandomPoints) {
+  // Few distinct positions, so that ties, fixed and locked points, pushes past both ends and
+  // deletions all occur; the y identifies each point.
+  unsigned seed = 2024;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  unsigned char const flagChoices[] = {0, 0, 0, 0x0C, 0x01, 0x02, 0x03, 0x40, 0x13};
+  for (int round = 0; round < 400; ++round) {
+    int const count = static_cast<int>(next(60));
+    int const positions = 1 + static_cast<int>(next(12));
+    MEnvelope mine, reference;
+    for (int i = 0; i < count; ++i) {
+      double const x = -0.25 + 1.5 * next(positions + 1) / positions;
+      unsigned char const flags = flagChoices[next(sizeof(flagChoices))];
+      AddPoints(mine, {{.x = x, .y = i / 100.0, .flags = flags}});
+      AddPoints(reference, {{.x = x, .y = i / 100.0, .flags = flags}});
+    }
+    mine.MaxY = reference.MaxY = 1e9;
+    mine.Repair();
+    RepairByDeletingAndSwapping(reference);
+    SCOPED_TRACE(round);
+    envtest::ExpectSamePoints(mine, reference);
+    EXPECT_EQ(mine.points.GetCapacity(), reference.points.GetCapacity());
+  }
 }
 
 TEST(EnvelopeEdit, DeletionsKeepWhatMustStay) {
