@@ -24,6 +24,20 @@ constexpr int kStoreSampleBytes = MSignalGenerator::PeriodSize * 4;
 // so that no such number reaches an integer conversion in the renderer or the analysis.
 inline double StoredFinite(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
+// The renderer squares each magnitude, sums them over the period and turns each phase (in
+// cycles) into an angle in float: one NaN or infinity, or a number far beyond any that the
+// analysis or an editor gives (a damaged table), would overflow and spread through the whole
+// period. A magnitude beyond kStoredTableBound reads 0 like a NaN; a phase beyond it keeps its
+// fraction of a cycle, which is all that float keeps of it.
+constexpr float kStoredTableBound = 65536;
+
+inline float StoredMagnitude(float value) { return std::fabs(value) <= kStoredTableBound ? value : 0.0f; }
+
+inline float StoredPhase(float value) {
+  if (!std::isfinite(value)) return 0;
+  return std::fabs(value) <= kStoredTableBound ? value : std::fmod(value, 1.0f);
+}
+
 inline int StoredCount(long long value, int low, int high) {
   return static_cast<int>(value < low ? low : (value > high ? high : value));
 }
@@ -254,10 +268,9 @@ void MSignalGenerator::StoreHarmonics(MXmlStore& store) {
     store.StoreArrayOfTypesWithCount(values, count, MString("Y"), 0);
     std::memcpy(h.Phases, values.items, sizeof(float) * count);
   }
-  // One NaN or infinity would spread through the whole rendered period.
   for (int i = 0; i < count; ++i) {
-    h.Magnitudes[i] = static_cast<float>(StoredFinite(h.Magnitudes[i], 0));
-    h.Phases[i] = static_cast<float>(StoredFinite(h.Phases[i], 0));
+    h.Magnitudes[i] = StoredMagnitude(h.Magnitudes[i]);
+    h.Phases[i] = StoredPhase(h.Phases[i]);
   }
 }
 

@@ -160,6 +160,8 @@ TEST(SignalGeneratorStorageTest, HarmonicTablesLoadShortValuesAndTheOlderAttribu
   EXPECT_EQ(g->Harmonics.Phases[4], 0.0f);
 }
 
+// A damaged table must not spread NaN or infinity through the whole period: a non-finite entry
+// reads 0, as does a magnitude far beyond any table's, and a far phase keeps its fraction of a cycle.
 TEST(SignalGeneratorStorageTest, NonFiniteTableEntriesLoadAsZeroAndThePeriodStaysFinite) {
   float const nan = std::nanf("");
   float const inf = INFINITY;
@@ -178,6 +180,11 @@ TEST(SignalGeneratorStorageTest, NonFiniteTableEntriesLoadAsZeroAndThePeriodStay
       {"packed tables", "<g Mode=\"Harmonics\">" + harmonics + "</g>",
        "<g Mode=\"Harmonics\"><Harmonics Count=\"4\"><Magnitudes>" + Text(PackedFloats({1, 0.5f, 0, 0.25f})) +
            "</Magnitudes><Phases>" + Text(PackedFloats({0, 0, 0.5f, 0})) + "</Phases></Harmonics></g>"},
+      {"far beyond any table",
+       "<g Mode=\"Harmonics\"><Harmonics Count=\"3\"><Magnitudes>" + Text(PackedFloats({1, -3e30f, 0.5f})) +
+           "</Magnitudes><Phases>" + Text(PackedFloats({1e30f, 100000.25f, 0.5f})) + "</Phases></Harmonics></g>",
+       "<g Mode=\"Harmonics\"><Harmonics Count=\"3\"><Magnitudes>" + Text(PackedFloats({1, 0, 0.5f})) +
+           "</Magnitudes><Phases>" + Text(PackedFloats({0, 0.25f, 0.5f})) + "</Phases></Harmonics></g>"},
       {"older attributes", "<g Mode=\"Harmonics\"><Harmonics Count=\"3\" X0=\"1\" X1=\"nan\" Y0=\"inf\" Y2=\"0.5\"/></g>",
        "<g Mode=\"Harmonics\"><Harmonics Count=\"3\" X0=\"1\" Y2=\"0.5\"/></g>"},
       {"step values", "<g value=\"0\"><Step StepDepth=\"1\" StepItemCount=\"3\" Item0=\"nan\" Item1=\"-inf\" Item2=\"0.5\"/></g>",
