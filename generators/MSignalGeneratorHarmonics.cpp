@@ -64,6 +64,32 @@ void HarmScale(float* dst, int count, float factor) {
   for (int i = 0; i < count; ++i) dst[i] *= factor;
 }
 
+// Far beyond any audio level, yet summed over a million averaged periods still far from the float
+// limit.
+constexpr float kHarmSampleBound = 1e18f;
+
+// A sample from a hostile file may hold NaNs, infinities or numbers near the float limit, which
+// the averaging and the interpolation of the analysis would turn into a table of NaNs. The
+// analysis sees only the shape, so such a sample is analysed as a copy with every non-finite value
+// 0, scaled to a peak of 1. For any other sample the copy is empty and the sample is analysed as
+// it is.
+std::vector<float> HarmTamedSample(float const* samples, int count) {
+  bool tame = false;
+  for (int i = 0; i < count && !tame; ++i) tame = !(std::fabs(samples[i]) <= kHarmSampleBound);
+  std::vector<float> copy;
+  if (!tame) return copy;
+  copy.resize(static_cast<size_t>(count));
+  float peak = 0;
+  for (int i = 0; i < count; ++i) {
+    copy[i] = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+    peak = std::max(peak, std::fabs(copy[i]));
+  }
+  if (peak > 0) {
+    for (float& v : copy) v /= peak;
+  }
+  return copy;
+}
+
 // One 15-bit draw of the process-wide 32-bit state.
 inline int HarmGlobalDraw() { return static_cast<int>((MRand::Next() >> 16) & 0x7fff); }
 
@@ -116,7 +142,11 @@ void MSignalGenerator::LoadCustomSample(MAudioBuffer& buffer) {
   long long const n = buffer.GetLength();
   if (n <= 0) MThrow(0, "Specified sample is empty");
   float const* source = buffer.GetChannel(0);
-  for (long long i = 0; i < kHarmN; ++i) CustomSample[i] = source[i * n / kHarmN];
+  // A hostile file's NaN or infinity would spread through every rendered period.
+  for (long long i = 0; i < kHarmN; ++i) {
+    float const v = source[i * n / kHarmN];
+    CustomSample[i] = std::isfinite(v) ? v : 0.0f;
+  }
   float const peak = HarmPeak(CustomSample, kHarmN);
   if (peak > 1e-8f) HarmScale(CustomSample, kHarmN, 1 / peak);
   HasCustomSample = true;
@@ -133,6 +163,8 @@ void MSignalGenerator::AnalyseSample(double& synthesisWeight) {
     return;
   }
   float const* s = h.Sample.GetChannel(0);
+  std::vector<float> const tamed = HarmTamedSample(s, len);
+  if (!tamed.empty()) s = tamed.data();
   double const rate = h.Sample.GetSampleRate();
   // A position from a preset or an editor may lie outside the sample or be no number at all.
   double const position = std::isfinite(h.SamplePosition) ? HarmClamp(h.SamplePosition, 0, 1) : 0.2;

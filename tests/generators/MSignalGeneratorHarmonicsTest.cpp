@@ -208,6 +208,50 @@ TEST(SignalGeneratorHarmonicsTest, AToneIsAnalysedPeriodByPeriodWithFractionalAv
   }
 }
 
+// A hostile float file: numbers near the float limit overflowed the averaging into a table of
+// NaNs, and a NaN or infinity spread through every period; only the tone's shape counts.
+TEST(SignalGeneratorHarmonicsTest, HostileSampleValuesLeaveTheTableAndThePeriodFinite) {
+  MTempFolder folder;
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  double const inf = std::numeric_limits<double>::infinity();
+  auto finite = [](float const* values, int count) {
+    for (int i = 0; i < count; ++i)
+      if (!std::isfinite(values[i])) return false;
+    return true;
+  };
+  auto clean = NewHarmGenerator();
+  LoadSampleInto(*clean, folder, 44100, Tone441);
+  clean->Harmonics.SampleRatio = 1;
+  clean->HarmonicGenerator();
+  struct Case {
+    char const* what;
+    std::function<double(int)> sample;
+    bool shapeKept;  // the tone's table comes out as from the tone alone
+  } const cases[] = {
+      {"near the float limit", [](int n) { return Tone441(n) * 3e37; }, true},
+      {"with NaNs and infinities", [&](int n) { return n % 997 == 5 ? nan : (n % 991 == 7 ? -inf : Tone441(n)); },
+       false},
+  };
+  for (Case const& c : cases) {
+    auto g = NewHarmGenerator();
+    LoadSampleInto(*g, folder, 44100, c.sample);
+    g->Harmonics.SampleRatio = 1;
+    g->HarmonicGenerator();
+    std::string const info = Text(g->Harmonics.SampleInfo);
+    EXPECT_EQ(info.rfind("Sample analyzed successfully.\nDetected pitch 44", 0), 0u) << c.what << ": " << info;
+    EXPECT_TRUE(finite(g->Harmonics.Magnitudes, HarmGen::MaxHarmonics)) << c.what;
+    for (int i = 0; c.shapeKept && i < HarmGen::MaxHarmonics; ++i)
+      EXPECT_NEAR(g->Harmonics.Magnitudes[i], clean->Harmonics.Magnitudes[i], 1e-3) << c.what << " " << i;
+    g->Mode = MSignalGeneratorMode::Harmonics;
+    g->Actualise();
+    EXPECT_TRUE(finite(g->Period, HarmGen::PeriodSize)) << c.what;
+
+    auto custom = NewHarmGenerator();
+    custom->LoadCustomSample(g->Harmonics.Sample);
+    EXPECT_TRUE(finite(custom->CustomSample, HarmGen::PeriodSize)) << c.what;
+  }
+}
+
 TEST(SignalGeneratorHarmonicsTest, AnalysisPositionsStayInsideTheSample) {
   MTempFolder folder;
   // An octave in the first 5000 samples only: the table tells where the analysis started.
