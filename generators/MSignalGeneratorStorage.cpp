@@ -20,22 +20,24 @@ namespace {
 constexpr int kStoreSampleBytes = MSignalGenerator::PeriodSize * 4;
 
 // Stored elements come from presets, the clipboard and imports: the loaders make every count
-// index its table and read a NaN, or an infinity that no range clamps, as the field's default,
-// so that no such number reaches an integer conversion in the renderer or the analysis.
-inline double StoredFinite(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+// index its table and read a NaN, an infinity, or a number far beyond any an editor gives, as the
+// field's default. The renderer works in float: a depth, a level or a table entry of 1e40 would
+// overflow the period into infinities and NaNs, and a NaN would reach an integer conversion.
+// Every stored number within the bound loads as it is, beyond the editors' ranges too.
+constexpr double kStoredBound = 65536;
+
+inline double StoredNumber(double value, double fallback) {
+  return std::fabs(value) <= kStoredBound ? value : fallback;
+}
 
 // The renderer squares each magnitude, sums them over the period and turns each phase (in
-// cycles) into an angle in float: one NaN or infinity, or a number far beyond any that the
-// analysis or an editor gives (a damaged table), would overflow and spread through the whole
-// period. A magnitude beyond kStoredTableBound reads 0 like a NaN; a phase beyond it keeps its
-// fraction of a cycle, which is all that float keeps of it.
-constexpr float kStoredTableBound = 65536;
-
-inline float StoredMagnitude(float value) { return std::fabs(value) <= kStoredTableBound ? value : 0.0f; }
+// cycles) into an angle in float. A magnitude beyond the bound reads 0 like a NaN; a phase beyond
+// it keeps its fraction of a cycle, which is all that float keeps of it.
+inline float StoredMagnitude(float value) { return static_cast<float>(StoredNumber(value, 0)); }
 
 inline float StoredPhase(float value) {
   if (!std::isfinite(value)) return 0;
-  return std::fabs(value) <= kStoredTableBound ? value : std::fmod(value, 1.0f);
+  return std::fabs(value) <= kStoredBound ? value : std::fmod(value, 1.0f);
 }
 
 inline int StoredCount(long long value, int low, int high) {
@@ -52,7 +54,7 @@ MString StoredKey(char const* name, int n) {
 // finite on loading.
 void StoreDefaulted(MXmlStore& store, MString const& name, double& value, double defaultValue) {
   store.Store(name, value, defaultValue);
-  if (!store.saving) value = StoredFinite(value, defaultValue);
+  if (!store.saving) value = StoredNumber(value, defaultValue);
 }
 
 // A double written on every save and kept when absent; fallback stands in for a stored value
@@ -61,7 +63,7 @@ void StoreKept(MXmlStore& store, MString const& name, double& value, double fall
   if (store.saving) {
     store.item->SetAttribute(name, value);
   } else if (store.item->HasAttribute(name)) {
-    value = StoredFinite(MLocale::StringToFloat(store.item->GetAttribute()), fallback);
+    value = StoredNumber(MLocale::StringToFloat(store.item->GetAttribute()), fallback);
   }
 }
 
@@ -127,7 +129,7 @@ bool MSignalGenerator::Save(MXmlItem& item) {
 void MSignalGenerator::LoadSteps(MXmlItem& step) {
   if (step.HasAttribute(MString("StepItemCount")))
     StepItemCount = StoredCount(MLocale::StringToInteger(step.GetAttribute(), 10), 1, MaxSteps);
-  if (step.HasAttribute(MString("StepDepth"))) StepDepth = StoredFinite(MLocale::StringToFloat(step.GetAttribute()), 0);
+  if (step.HasAttribute(MString("StepDepth"))) StepDepth = StoredNumber(MLocale::StringToFloat(step.GetAttribute()), 0);
   StepBaseLowest = !step.HasAttribute(MString("StepBaseLowest")) ||
                    static_cast<char>(MLocale::StringToInteger(step.GetAttribute(), 10)) != 0;
   StepQuantization = step.HasAttribute(MString("StepQuantization"))
@@ -139,7 +141,7 @@ void MSignalGenerator::LoadSteps(MXmlItem& step) {
   steps.StoreArrayOfTypesWithCount(StepTypes, count, MString("Types"), 0, 0);
   for (int i = 0; i < count; ++i) {
     if (StepTypes[i] < 0 || StepTypes[i] >= StepShapeCount) StepTypes[i] = 0;
-    StepValues[i] = static_cast<float>(StoredFinite(StepValues[i], 0));
+    StepValues[i] = static_cast<float>(StoredNumber(StepValues[i], 0));
   }
 }
 
@@ -226,8 +228,8 @@ void MSignalGenerator::StoreAdvancedSettings(MXmlStore& store) {
       MThrowText(MString("Value doesn't have correct format."), 0);
     HasCustomSample = true;
     if (custom->HasAttribute(MString("Depth")))
-      CustomSampleDepth = StoredFinite(MLocale::StringToFloat(custom->GetAttribute()), 0);
-    for (int n = 0; n < PeriodSize; ++n) CustomSample[n] = static_cast<float>(StoredFinite(decoded[n], 0));
+      CustomSampleDepth = StoredNumber(MLocale::StringToFloat(custom->GetAttribute()), 0);
+    for (int n = 0; n < PeriodSize; ++n) CustomSample[n] = static_cast<float>(StoredNumber(decoded[n], 0));
   } else {
     HasCustomSample = false;
     CustomSampleDepth = 0;

@@ -160,9 +160,10 @@ TEST(SignalGeneratorStorageTest, HarmonicTablesLoadShortValuesAndTheOlderAttribu
   EXPECT_EQ(g->Harmonics.Phases[4], 0.0f);
 }
 
-// A damaged table must not spread NaN or infinity through the whole period: a non-finite entry
-// reads 0, as does a magnitude far beyond any table's, and a far phase keeps its fraction of a cycle.
-TEST(SignalGeneratorStorageTest, NonFiniteTableEntriesLoadAsZeroAndThePeriodStaysFinite) {
+// A damaged element must not spread NaN or infinity through the whole period: a non-finite number
+// and one far beyond any editor's read as their default (0 in tables), and a far phase keeps its
+// fraction of a cycle.
+TEST(SignalGeneratorStorageTest, NonFiniteAndFarNumbersLoadAsTheirDefaultAndThePeriodStaysFinite) {
   float const nan = std::nanf("");
   float const inf = INFINITY;
   std::vector<float> const magnitudes = {1, 0.5f, nan, 0.25f};
@@ -185,6 +186,10 @@ TEST(SignalGeneratorStorageTest, NonFiniteTableEntriesLoadAsZeroAndThePeriodStay
            "</Magnitudes><Phases>" + Text(PackedFloats({1e30f, 100000.25f, 0.5f})) + "</Phases></Harmonics></g>",
        "<g Mode=\"Harmonics\"><Harmonics Count=\"3\"><Magnitudes>" + Text(PackedFloats({1, 0, 0.5f})) +
            "</Magnitudes><Phases>" + Text(PackedFloats({0, 0.25f, 0.5f})) + "</Phases></Harmonics></g>"},
+      {"depths and levels far beyond any editor's",
+       "<g value=\"0\" EnvelopeDepth=\"-1e300\"><Step StepDepth=\"1.2e92\" StepItemCount=\"2\" Item0=\"0.5\" Item1=\"1e30\"/>"
+       "<Operations Harmonic2=\"1e200\" Fundamental=\"3e38\"/></g>",
+       "<g value=\"0\"><Step StepItemCount=\"2\" Item0=\"0.5\"/></g>"},
       {"older attributes", "<g Mode=\"Harmonics\"><Harmonics Count=\"3\" X0=\"1\" X1=\"nan\" Y0=\"inf\" Y2=\"0.5\"/></g>",
        "<g Mode=\"Harmonics\"><Harmonics Count=\"3\" X0=\"1\" Y2=\"0.5\"/></g>"},
       {"step values", "<g value=\"0\"><Step StepDepth=\"1\" StepItemCount=\"3\" Item0=\"nan\" Item1=\"-inf\" Item2=\"0.5\"/></g>",
@@ -382,6 +387,11 @@ TEST(SignalGeneratorStorageTest, StoredCountsAndNumbersAreMadeSafeOnEveryLoading
     cases.push_back({"<g Mode=\"Harmonics\"><Harmonics Harmonicity=\"" + n + "\"/></g>", ByLoad, harmonicity, 0.5});
     cases.push_back({"<g><Harmonics Harmonicity=\"" + n + "\"/></g>", ByHarmonicGenerator, harmonicity, 0.5});
   }
+  // Far beyond the float arithmetic of the renderer, as if not a number; the bound itself loads.
+  cases.push_back({"<g><Operations Skew=\"1e39\"/></g>", ByLoad, skew, 0});
+  cases.push_back({"<g><Operations Skew=\"-65536\"/></g>", ByAdvancedSettings, skew, -65536});
+  cases.push_back({"<g><Harmonics SamplePosition=\"-1e20\"/></g>", ByHarmonicGenerator, position, 0.2});
+  cases.push_back({"<g><Step StepDepth=\"65537\"/></g>", ByLoad, [](StoreGen& g) { return g.StepDepth; }, 0});
   for (Case const& c : cases) {
     auto g = NewStoreGenerator();
     g->Operations.Skew = 0.5;
