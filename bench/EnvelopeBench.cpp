@@ -109,7 +109,8 @@ void RepairReversed(benchmark::State& state, int points, bool repair) {
       envelope.Repair();
     } else {
       MEnvelopeItem** slots = envelope.points.GetItems();
-      std::stable_sort(slots, slots + points, [](MEnvelopeItem const* a, MEnvelopeItem const* b) { return a->x < b->x; });
+      std::stable_sort(slots, slots + points,
+                       [](MEnvelopeItem const* a, MEnvelopeItem const* b) { return a->x < b->x; });
     }
     benchmark::DoNotOptimize(envelope.points.GetItems());
     state.PauseTiming();

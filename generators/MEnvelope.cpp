@@ -183,11 +183,8 @@ void MEnvelope::Repair() {
   if (disorder) {
     // In order of x, points fixed in both x and y first among equal x, equal points keeping their
     // order: the order MEnvelopeItem::Compare gives, in n log n.
-    auto const rank = [](MEnvelopeItem const* p) {
-      return (p->flags & (MEnvelopeItem::FixedX | MEnvelopeItem::FixedY)) == (MEnvelopeItem::FixedX | MEnvelopeItem::FixedY)
-                 ? 0
-                 : 1;
-    };
+    constexpr unsigned char fixedBoth = MEnvelopeItem::FixedX | MEnvelopeItem::FixedY;
+    auto const rank = [](MEnvelopeItem const* p) { return (p->flags & fixedBoth) == fixedBoth ? 0 : 1; };
     slots = points.GetItems();
     std::stable_sort(slots, slots + points.GetCount(), [&rank](MEnvelopeItem const* a, MEnvelopeItem const* b) {
       return a->x < b->x || (a->x == b->x && rank(a) < rank(b));

@@ -187,12 +187,15 @@ TEST(SignalGeneratorStorageTest, NonFiniteAndFarNumbersLoadAsTheirDefaultAndTheP
        "<g Mode=\"Harmonics\"><Harmonics Count=\"3\"><Magnitudes>" + Text(PackedFloats({1, 0, 0.5f})) +
            "</Magnitudes><Phases>" + Text(PackedFloats({0, 0.25f, 0.5f})) + "</Phases></Harmonics></g>"},
       {"depths and levels far beyond any editor's",
-       "<g value=\"0\" EnvelopeDepth=\"-1e300\"><Step StepDepth=\"1.2e92\" StepItemCount=\"2\" Item0=\"0.5\" Item1=\"1e30\"/>"
+       "<g value=\"0\" EnvelopeDepth=\"-1e300\"><Step StepDepth=\"1.2e92\" StepItemCount=\"2\" Item0=\"0.5\" "
+       "Item1=\"1e30\"/>"
        "<Operations Harmonic2=\"1e200\" Fundamental=\"3e38\"/></g>",
        "<g value=\"0\"><Step StepItemCount=\"2\" Item0=\"0.5\"/></g>"},
-      {"older attributes", "<g Mode=\"Harmonics\"><Harmonics Count=\"3\" X0=\"1\" X1=\"nan\" Y0=\"inf\" Y2=\"0.5\"/></g>",
+      {"older attributes",
+       "<g Mode=\"Harmonics\"><Harmonics Count=\"3\" X0=\"1\" X1=\"nan\" Y0=\"inf\" Y2=\"0.5\"/></g>",
        "<g Mode=\"Harmonics\"><Harmonics Count=\"3\" X0=\"1\" Y2=\"0.5\"/></g>"},
-      {"step values", "<g value=\"0\"><Step StepDepth=\"1\" StepItemCount=\"3\" Item0=\"nan\" Item1=\"-inf\" Item2=\"0.5\"/></g>",
+      {"step values",
+       "<g value=\"0\"><Step StepDepth=\"1\" StepItemCount=\"3\" Item0=\"nan\" Item1=\"-inf\" Item2=\"0.5\"/></g>",
        "<g value=\"0\"><Step StepDepth=\"1\" StepItemCount=\"3\" Item2=\"0.5\"/></g>"},
       {"custom sample", "<g><CustomSample Depth=\"1\">" + Text(PackedFloats(custom)) + "</CustomSample></g>",
        [&] {
