@@ -213,55 +213,97 @@ bool MTreeControlT<Item>::SaveTreeCheckState(Item& item, MXmlItem& element) {
   return true;
 }
 
+// The two walks below keep their own stack: a tree (a preset file's folders) may nest deeper than
+// the call stack holds one frame per level.
 template <class Item>
 bool MTreeControlT<Item>::SaveTreeState(Item& item, MXmlItem& element) {
-  bool const checked = SaveTreeCheckState(item, element);
-  bool result;
-  if (IsOpen(&item)) {
-    element.SetAttribute(MString("open"), MString("1"));
-    result = true;
-  } else {
-    result = checked;
-    if (!ItemChecks) return result;
-  }
-  int const count = item.GetSubItemCount();
-  for (int i = 0; i < count; ++i) {
-    Item& child = *item.GetSubItemAt(i);
+  // An item whose sub-items are being written: its element (the parent's new "item" for any but
+  // the first), its id, the next sub-item and whether anything was written.
+  struct Frame {
+    Item* item;
+    MXmlItem* element;
+    MString id;
+    int next;
+    bool result;
+  };
+  std::vector<Frame> stack;
+  // Writes the item's own state; pushes it when its sub-items are to be written, else returns
+  // whether anything was written.
+  auto begin = [&](Item& current, MXmlItem& into, MString const& id) -> int {
+    bool const checked = SaveTreeCheckState(current, into);
+    if (IsOpen(&current)) {
+      into.SetAttribute(MString("open"), MString("1"));
+    } else if (!ItemChecks) {
+      return checked ? 1 : 0;
+    }
+    stack.push_back(Frame{&current, &into, id, 0, IsOpen(&current) || checked});
+    return -1;
+  };
+  // A sub-item's element is kept, with its id, when something was written into it.
+  auto finish = [&](MXmlItem& sub, MString const& id, bool saved) {
+    if (saved) {
+      sub.SetAttribute(MString("id"), id);
+      stack.back().result = true;
+    } else {
+      sub.Delete();
+    }
+  };
+  int const first = begin(item, element, MString());
+  if (first >= 0) return first != 0;
+  for (;;) {
+    Frame& frame = stack.back();
+    if (frame.next >= frame.item->GetSubItemCount()) {
+      Frame const done = frame;
+      stack.pop_back();
+      if (stack.empty()) return done.result;
+      finish(*done.element, done.id, done.result);
+      continue;
+    }
+    Item& child = *frame.item->GetSubItemAt(frame.next++);
     MString const id = child.GetID();
     if (id.IsEmpty()) continue;
-    auto* sub = new MXmlItem(element, MString("item"));
-    bool saved;
+    auto* sub = new MXmlItem(*frame.element, MString("item"));
     if constexpr (DropsSubItems) {
       // Below a folder not read the open state means nothing, and reading it would walk the disk.
-      saved = child.IsLoaded() ? SaveTreeState(child, *sub) : SaveTreeCheckState(child, *sub);
-    } else {
-      saved = SaveTreeState(child, *sub);
+      if (!child.IsLoaded()) {
+        finish(*sub, id, SaveTreeCheckState(child, *sub));
+        continue;
+      }
     }
-    if (saved) {
-      sub->SetAttribute(MString("id"), id);
-      result = true;
-    } else {
-      sub->Delete();
-    }
+    int const saved = begin(child, *sub, id);
+    if (saved >= 0) finish(*sub, id, saved != 0);
   }
-  return result;
 }
 
 template <class Item>
 void MTreeControlT<Item>::LoadTreeState(Item& item, MXmlItem& element) {
-  int value = 0;
-  if (ItemChecks) {
-    int check = 0;
-    if (MReadInt(element, "check", value)) check = value & MListItemState::CheckMask;
-    SetBits(item.State, MListItemState::CheckMask, check);
-  }
-  value = 0;
-  MReadInt(element, "open", value);
-  item.SetOpen((value & 0xff) != 0);
-  MXmlItem::Iterator subs;
-  subs.Reset(element, MString("item"));
-  while (MXmlItem* sub = subs.GetNext()) {
-    int const index = GetItemByID(item, sub->GetAttribute(MString("id"), MString()));
-    if (index >= 0) LoadTreeState(*item.GetSubItemAt(index), *sub);
+  struct Frame {
+    Item* item;
+    MXmlItem::Iterator subs;
+  };
+  std::vector<Frame> stack;
+  auto load = [&](Item& current, MXmlItem& from) {
+    int value = 0;
+    if (ItemChecks) {
+      int check = 0;
+      if (MReadInt(from, "check", value)) check = value & MListItemState::CheckMask;
+      SetBits(current.State, MListItemState::CheckMask, check);
+    }
+    value = 0;
+    MReadInt(from, "open", value);
+    current.SetOpen((value & 0xff) != 0);
+    stack.push_back(Frame{&current, MXmlItem::Iterator()});
+    stack.back().subs.Reset(from, MString("item"));
+  };
+  load(item, element);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    MXmlItem* sub = frame.subs.GetNext();
+    if (!sub) {
+      stack.pop_back();
+      continue;
+    }
+    int const index = GetItemByID(*frame.item, sub->GetAttribute(MString("id"), MString()));
+    if (index >= 0) load(*frame.item->GetSubItemAt(index), *sub);
   }
 }

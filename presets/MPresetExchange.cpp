@@ -1,7 +1,5 @@
 // The online exchange of presets: receive what others offered for this manager's id, merge it,
 // and offer the user's own new presets in return.
-#include <algorithm>
-#include <climits>
 #include <memory>
 
 #include "core/MDateTime.h"
@@ -12,31 +10,16 @@
 #include "io/MHTTPStream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "presets/MPresetExchangeReply.h"
 #include "presets/MPresetManagerBase.h"
 #include "richtext/MContent.h"
 #include "widgets/MProgressWindow.h"
 
 namespace {
 
-char const* const ExchangePresetName = "preset";
-char const* const ExchangeFolderName = "Directory";
-char const* const ExchangeIndexKey = "ExchangeIndex";
-
-bool ExchangeIsNamed(MXmlItem const& item, char const* name) {
-  return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
-}
-
 [[noreturn]] void ThrowServerUnreachable() { MThrow(0, "Could not access the preset exchange server."); }
 
 MContent ExchangeText(char const* text) { return MContent(MTranslated(text), MContent::SingleLine); }
-
-// An index as the exchange reads it, kept where one more still fits an int.
-int ReadExchangeIndex(MXmlItem& item, int absent) {
-  MString const key(ExchangeIndexKey);
-  if (!item.HasAttribute(key)) return absent;
-  long long const value = MLocale::StringToInteger(item.GetAttribute(), 10);
-  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX - 1));
-}
 
 // The form POST of the exchange, its reply head read. A status outside 200-299 is a failure like
 // a broken connection.
@@ -72,85 +55,6 @@ void ReadReply(MHTTPStream& http, MXmlItem& received) {
   body.Seek(0, MStream::Begin);
   // A failed load may leave part of a tree; the caller empties it.
   MPresetManagerBase::LoadUntrusted(received, body);
-}
-
-// A folder without "Name" cannot be merged or shown: it goes, with everything in it.
-void DropNamelessFolders(MXmlItem& element) {
-  MString const key("Name");
-  for (int i = element.GetSubItemCount() - 1; i >= 0; --i) {
-    MXmlItem& child = *element.GetSubItemAt(i);
-    if (!ExchangeIsNamed(child, ExchangeFolderName)) continue;
-    if (child.HasAttribute(key))
-      DropNamelessFolders(child);
-    else
-      child.Delete();
-  }
-}
-
-// Drops the received presets older than the last exchange and raises highest to the newest
-// index seen. False at a preset without a name: the reply is not used at all then.
-bool FilterReceived(MXmlItem& element, int lastIndex, int& highest) {
-  MString const nameKey("name");
-  for (int i = 0; i < element.GetSubItemCount();) {
-    MXmlItem& child = *element.GetSubItemAt(i);
-    if (ExchangeIsNamed(child, ExchangePresetName)) {
-      if (!child.HasAttribute(nameKey)) return false;
-      int const index = ReadExchangeIndex(child, -1);
-      highest = std::max(highest, index);
-      if (index < lastIndex) {
-        child.Delete();
-        continue;
-      }
-    } else if (!FilterReceived(child, lastIndex, highest)) {
-      return false;
-    }
-    ++i;
-  }
-  return true;
-}
-
-// The element's name, value and attributes, without its sub-elements.
-void CopyElementAlone(MXmlItem const& from, MXmlItem& to) {
-  to.SetName(from.GetName());
-  to.SetValue(from.GetValue());
-  for (int k = 0; k < from.GetAttributes().GetCount(); ++k)
-    to.SetAttribute(from.GetAttributes()[k]->name, from.GetAttributes()[k]->value);
-}
-
-// Copies into offer the tree with only the presets worth offering: never exchanged, and named by
-// the user (not "Preset 3"). A preset without an exchange index must have a name. Returns how many
-// it copied. The file's presets are mostly exchanged ones, so they are left out rather than copied
-// and deleted.
-int CopyOffered(MXmlItem& element, MXmlItem& offer) {
-  int kept = 0;
-  MString const nameKey("name");
-  MString const indexKey(ExchangeIndexKey);
-  MString const defaultWord("preset");
-  for (int i = 0; i < element.GetSubItemCount(); ++i) {
-    MXmlItem& child = *element.GetSubItemAt(i);
-    if (!ExchangeIsNamed(child, ExchangePresetName)) {
-      auto* copy = new MXmlItem(offer, MString());
-      CopyElementAlone(child, *copy);
-      kept += CopyOffered(child, *copy);
-      continue;
-    }
-    if (child.HasAttribute(indexKey)) continue;
-    MString const name = child.GetExistingAttribute(nameKey);
-    if (name.IsEmpty() || name.Search(defaultWord, 0) >= 0) continue;
-    *new MXmlItem(offer, MString()) = child;
-    ++kept;
-  }
-  return kept;
-}
-
-void DropEmptyFolders(MXmlItem& element) {
-  for (int i = element.GetSubItemCount() - 1; i >= 0; --i) {
-    MXmlItem& child = *element.GetSubItemAt(i);
-    DropEmptyFolders(child);
-    if (ExchangeIsNamed(child, ExchangeFolderName) && child.GetAttributes().GetCount() == 0 &&
-        child.GetSubItemCount() == 0)
-      child.Delete();
-  }
 }
 
 bool IsOkReply(MHTTPStream& http) {
@@ -197,18 +101,13 @@ int MPresetManagerBase::PerformOnlineExchange(MString const& address, MControl* 
   }
   advance();
 
-  DropNamelessFolders(received);
-  int const lastIndex = ReadExchangeIndex(root, 0);
-  int highest = 0;
-  if (!FilterReceived(received, lastIndex, highest)) return 0;
-  int const newIndex = highest + 1;
-  int const merged = Merge(root, received, newIndex, 0);
+  int merged = 0;
+  int newIndex = 0;
+  if (!MPresetExchangeReply::MergeInto(root, received, merged, newIndex)) return 0;
   advance();
 
   MXmlItem offer;
-  CopyElementAlone(root, offer);
-  int const offered = CopyOffered(root, offer);
-  DropEmptyFolders(offer);
+  int const offered = MPresetExchangeReply::CollectOffer(root, offer);
   advance();
 
   if (offered > 0) {
@@ -228,7 +127,7 @@ int MPresetManagerBase::PerformOnlineExchange(MString const& address, MControl* 
   }
   advance();
 
-  root.SetAttribute(MString(ExchangeIndexKey), newIndex);
+  root.SetAttribute(MString("ExchangeIndex"), newIndex);
   SavePresetFile(path, root, state);
   advance();
   return merged;

@@ -1,5 +1,9 @@
 #include "presets/MPresetManagerBase.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "core/MAssert.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
@@ -20,18 +24,45 @@ bool IsNamed(MXmlItem const& item, char const* name) {
   return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
 }
 
-// Enters the direct children of the kind under their identifying attribute.
-void Fill(MPresetManagerBase::NameMap& map, MXmlItem const& parent, char const* kind, MString const& key) {
-  for (int i = 0; i < parent.GetSubItemCount(); ++i) {
-    MXmlItem* child = parent.GetSubItemAt(i);
-    if (IsNamed(*child, kind)) map.Add(child->GetExistingAttribute(key), child);
+// The direct children of one kind under their identifying attribute, for the merge's look-ups: 8
+// buckets by MString::GetHashCode, each sorted ignoring case with equal names newest first and
+// searched by bisection. One reply may bring hundreds of thousands of presets into one folder, so
+// each bucket is sorted once instead of growing by sorted insertion; a stable sort of the names
+// in reverse document order leaves every bucket exactly as that insertion would.
+class LevelNames {
+public:
+  LevelNames(MXmlItem const& parent, char const* kind, MString const& key) {
+    for (int i = 0; i < parent.GetSubItemCount(); ++i) {
+      MXmlItem* child = parent.GetSubItemAt(i);
+      if (!IsNamed(*child, kind)) continue;
+      MString name = child->GetExistingAttribute(key);
+      buckets_[BucketOf(name)].push_back(Entry{std::move(name), child});
+    }
+    for (std::vector<Entry>& bucket : buckets_) {
+      std::reverse(bucket.begin(), bucket.end());
+      std::stable_sort(bucket.begin(), bucket.end(), [](Entry const& a, Entry const& b) {
+        return MLocale::CompareStringsNoCS(a.name, b.name) < 0;
+      });
+    }
   }
-}
 
-MXmlItem* Find(MPresetManagerBase::NameMap& map, MString const& key) {
-  MXmlItem** found = map.Get(key);
-  return found ? *found : nullptr;
-}
+  MXmlItem* Find(MString const& name) const {
+    std::vector<Entry> const& bucket = buckets_[BucketOf(name)];
+    int const index = MAlgorithms::BinarySearch<1>(
+        bucket.data(), 0, static_cast<int>(bucket.size()) - 1,
+        [](Entry const& entry, MString const& key) { return MLocale::CompareStringsNoCS(entry.name, key); }, name);
+    return index < 0 ? nullptr : bucket[static_cast<std::size_t>(index)].element;
+  }
+
+private:
+  struct Entry {
+    MString name;
+    MXmlItem* element;
+  };
+  static unsigned BucketOf(MString const& name) { return static_cast<unsigned>(name.GetHashCode()) & 7u; }
+
+  std::vector<Entry> buckets_[8];
+};
 
 // A copy of the source appended as the target's last child.
 MXmlItem& AppendCopy(MXmlItem& target, MXmlItem const& source) {
@@ -40,46 +71,68 @@ MXmlItem& AppendCopy(MXmlItem& target, MXmlItem const& source) {
   return *copy;
 }
 
-}  // namespace
-
-int MPresetManagerBase::Merge(MXmlItem& target, MXmlItem& source, int exchangeIndex, char replace) {
-  int count = 0;
+// The preset half of one level of Merge.
+int MergePresets(MXmlItem& target, MXmlItem& source, int exchangeIndex, char replace) {
   MString const presetKey("name");
-  MString const folderKey("Name");
-
-  {
-    NameMap presets;
-    Fill(presets, target, PresetName, presetKey);
-    // Appending changes the target's children; the source may be the target itself, so its
-    // children are counted before anything is added.
-    int const sourceCount = source.GetSubItemCount();
-    for (int i = 0; i < sourceCount; ++i) {
-      MXmlItem& preset = *source.GetSubItemAt(i);
-      if (!IsNamed(preset, PresetName)) continue;
-      MXmlItem* existing = Find(presets, preset.GetExistingAttribute(presetKey));
-      if (existing) {
-        if (!replace) continue;
-        if (existing != &preset) *existing = preset;
-        existing->SetAttribute(MString(ExchangeIndex), exchangeIndex);
-      } else {
-        AppendCopy(target, preset).SetAttribute(MString(ExchangeIndex), exchangeIndex);
-      }
-      ++count;
-    }
-  }
-
-  NameMap folders;
-  Fill(folders, target, FolderName, folderKey);
+  MString const indexKey(ExchangeIndex);
+  int count = 0;
+  LevelNames const presets(target, PresetName, presetKey);
+  // Appending changes the target's children; the source may be the target itself, so its
+  // children are counted before anything is added.
   int const sourceCount = source.GetSubItemCount();
   for (int i = 0; i < sourceCount; ++i) {
-    MXmlItem& folder = *source.GetSubItemAt(i);
-    if (!IsNamed(folder, FolderName)) continue;
-    MXmlItem* existing = Find(folders, folder.GetExistingAttribute(folderKey));
+    MXmlItem& preset = *source.GetSubItemAt(i);
+    if (!IsNamed(preset, PresetName)) continue;
+    MXmlItem* existing = presets.Find(preset.GetExistingAttribute(presetKey));
     if (existing) {
-      count += Merge(*existing, folder, exchangeIndex, replace);
+      if (!replace) continue;
+      if (existing != &preset) *existing = preset;
+      existing->SetAttribute(indexKey, exchangeIndex);
     } else {
-      count += SetExchangeIndex(AppendCopy(target, folder), 1, MString::Printf("%d", exchangeIndex));
+      AppendCopy(target, preset).SetAttribute(indexKey, exchangeIndex);
     }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// The folder walks below keep their own stack: preset trees come from imports and the exchange,
+// and a hostile one may nest folders far deeper than the call stack allows.
+
+int MPresetManagerBase::Merge(MXmlItem& target, MXmlItem& source, int exchangeIndex, char replace) {
+  MString const folderKey("Name");
+  MString const indexText = MString::Printf("%d", exchangeIndex);
+  // One frame per pair of folders being merged: the target's folders by name, and the source's
+  // next child to look at (of those it had once its presets were merged).
+  struct Frame {
+    MXmlItem* target;
+    MXmlItem* source;
+    std::unique_ptr<LevelNames> folders;
+    int next;
+    int count;
+  };
+  std::vector<Frame> stack;
+  int count = 0;
+  auto enter = [&](MXmlItem& to, MXmlItem& from) {
+    count += MergePresets(to, from, exchangeIndex, replace);
+    stack.push_back(Frame{&to, &from, std::make_unique<LevelNames>(to, FolderName, folderKey), 0,
+                          from.GetSubItemCount()});
+  };
+  enter(target, source);
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next >= frame.count) {
+      stack.pop_back();
+      continue;
+    }
+    MXmlItem& folder = *frame.source->GetSubItemAt(frame.next++);
+    if (!IsNamed(folder, FolderName)) continue;
+    if (MXmlItem* existing = frame.folders->Find(folder.GetExistingAttribute(folderKey)))
+      enter(*existing, folder);
+    else
+      count += SetExchangeIndex(AppendCopy(*frame.target, folder), 1, indexText);
   }
   return count;
 }
@@ -87,14 +140,24 @@ int MPresetManagerBase::Merge(MXmlItem& target, MXmlItem& source, int exchangeIn
 int MPresetManagerBase::SetExchangeIndex(MXmlItem& tree, char all, MString const& text) {
   int count = 0;
   MString const key(ExchangeIndex);
-  for (int i = 0; i < tree.GetSubItemCount(); ++i) {
-    MXmlItem& child = *tree.GetSubItemAt(i);
+  struct Frame {
+    MXmlItem* element;
+    int next;
+  };
+  std::vector<Frame> stack{{&tree, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next >= frame.element->GetSubItemCount()) {
+      stack.pop_back();
+      continue;
+    }
+    MXmlItem& child = *frame.element->GetSubItemAt(frame.next++);
     if (IsNamed(child, PresetName)) {
       if (!all && child.HasAttribute(key)) continue;
       child.SetAttribute(key, text);
       ++count;
     } else if (IsNamed(child, FolderName)) {
-      count += SetExchangeIndex(child, all, text);
+      stack.push_back(Frame{&child, 0});
     }
   }
   return count;
@@ -125,30 +188,46 @@ MXmlItem* FindNamedChild(MXmlItem& parent, char const* kind, char const* key, MS
   return nullptr;
 }
 
-// Returns false when a preset without a name stops the walk.
-bool CompressPresetsBelow(MXmlItem& element, int& count) {
+// Compresses one plain preset in place.
+void CompressPreset(MXmlItem& preset) {
   MString const nameKey("name");
   MString const infoKey("info");
+  MString const name = preset.GetAttribute(nameKey, MString());
+  MString const info = preset.GetAttribute(infoKey, MString());
+  MMemoryStream deflated;
+  preset.SaveCompressed(deflated, MString("utf-8"));
+  MXmlItem compressed;
+  compressed.SetName(preset.GetName());
+  compressed.SetAttribute(nameKey, name);
+  if (!info.IsEmpty()) compressed.SetAttribute(infoKey, info);
+  compressed.SetAttribute(MString("compressed"), MString("1"));
+  compressed.SetValue(deflated.GetHexaString(1));
+  preset = compressed;
+}
+
+// Returns false when a preset without a name stops the walk.
+bool CompressPresetsBelow(MXmlItem& root, int& count) {
+  MString const nameKey("name");
   MString const compressedKey("compressed");
-  for (int i = 0; i < element.GetSubItemCount(); ++i) {
-    MXmlItem& child = *element.GetSubItemAt(i);
+  struct Frame {
+    MXmlItem* element;
+    int next;
+  };
+  std::vector<Frame> stack{{&root, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next >= frame.element->GetSubItemCount()) {
+      stack.pop_back();
+      continue;
+    }
+    MXmlItem& child = *frame.element->GetSubItemAt(frame.next++);
     if (!IsNamed(child, PresetName)) {
-      if (!CompressPresetsBelow(child, count)) return false;
+      stack.push_back(Frame{&child, 0});
       continue;
     }
     if (!child.HasAttribute(nameKey)) return false;
     if (child.HasAttribute(compressedKey)) continue;
-    MString const name = child.GetAttribute(nameKey, MString());
-    MString const info = child.GetAttribute(infoKey, MString());
-    MMemoryStream deflated;
-    child.SaveCompressed(deflated, MString("utf-8"));
-    MXmlItem compressed;
-    compressed.SetName(child.GetName());
-    compressed.SetAttribute(nameKey, name);
-    if (!info.IsEmpty()) compressed.SetAttribute(infoKey, info);
-    compressed.SetAttribute(compressedKey, MString("1"));
-    compressed.SetValue(deflated.GetHexaString(1));
-    child = compressed;
+    CompressPreset(child);
     ++count;
   }
   return true;
@@ -205,26 +284,45 @@ void MPresetManagerBase::GetPresetList(MXmlItem& element, MPointerList<MXmlItem>
     for (char const* folder : {RandomizerFolder, RandomizerMultiFolder})
       if (MXmlItem* found = FindNamedChild(element, FolderName, "Name", MString(folder))) found->Delete();
   }
-  for (int i = 0; i < element.GetSubItemCount(); ++i) {
-    MXmlItem* child = element.GetSubItemAt(i);
-    if (IsNamed(*child, PresetName)) list.Add(child);
-  }
-  for (int i = 0; i < element.GetSubItemCount(); ++i) {
-    MXmlItem* child = element.GetSubItemAt(i);
-    if (IsNamed(*child, FolderName)) GetPresetList(*child, list, 0);
+  auto addPresets = [&list](MXmlItem& folder) {
+    for (int i = 0; i < folder.GetSubItemCount(); ++i) {
+      MXmlItem* child = folder.GetSubItemAt(i);
+      if (IsNamed(*child, PresetName)) list.Add(child);
+    }
+  };
+  // Each folder's presets as it is entered, then its folders in order: one frame per open folder.
+  struct Frame {
+    MXmlItem* folder;
+    int next;
+  };
+  addPresets(element);
+  std::vector<Frame> stack{{&element, 0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next >= frame.folder->GetSubItemCount()) {
+      stack.pop_back();
+      continue;
+    }
+    MXmlItem& child = *frame.folder->GetSubItemAt(frame.next++);
+    if (!IsNamed(child, FolderName)) continue;
+    addPresets(child);
+    stack.push_back(Frame{&child, 0});
   }
 }
 
 MString MPresetManagerBase::GetPresetID(MXmlItem& preset, MPointerList<MXmlItem>& list) {
   MString const nameKey("name");
   if (!preset.HasAttribute(nameKey)) return MString::Printf("~%d", IndexInPresetList(list, &preset));
-  MString id = preset.GetAttribute();
+  MString const name = preset.GetAttribute();
+  // Joined once from the outermost folder: prepending level by level would copy the text again at
+  // every level of a deep tree.
+  std::vector<MXmlItem*> folders;
+  for (MXmlItem* folder = preset.GetParent(); folder && folder->GetParent(); folder = folder->GetParent())
+    folders.push_back(folder);
   MString const folderKey("Name");
-  for (MXmlItem* folder = preset.GetParent(); folder && folder->GetParent(); folder = folder->GetParent()) {
-    MString path = folder->GetAttribute(folderKey, MString());
-    path << "~" << id;
-    id = path;
-  }
+  MString id;
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) id << (*it)->GetAttribute(folderKey, MString()) << "~";
+  id << name;
   return id;
 }
 

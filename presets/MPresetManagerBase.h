@@ -2,7 +2,6 @@
 
 #include "core/MEventBase.h"
 #include "core/MEventParams.h"
-#include "core/MHashMap.h"
 #include "core/MList.h"
 #include "core/MStdIcon.h"
 #include "core/MString.h"
@@ -31,10 +30,6 @@ struct MPresetFileState {
 // Apart from the name operations everything works on the tree it is given. GUI thread.
 class MPresetManagerBase : public MEventTarget {
 public:
-  // Names to elements of one level while merging: 8 buckets kept sorted ignoring case; equal
-  // names are not rejected.
-  using NameMap = MHashMapT<MMapItemT<MStaticListItemWithRelease<MString>, MPointerListItem<MXmlItem>>, 8>;
-
   // The most a compressed preset's hexadecimal text, or the text read from an untrusted
   // document, may hold: presets come from imports and the online exchange, and a small deflated
   // value could otherwise inflate without bound.

@@ -179,6 +179,65 @@ TEST_F(PresetManagerTest, TheClipboardCarriesTheSettings) {
   EXPECT_EQ(changes.senders.size(), 2u);
 }
 
+// Every walk of a loaded preset file over folders nested 10^5 deep: stepping, drawing, the
+// randomizer, compressing, saving and loading, identity, merging and stamping.
+TEST_F(PresetManagerTest, DeepFoldersInTheFileAreWalkedWithoutRecursion) {
+  using presettest::HostileDepth;
+  WritePresets(presettest::DeepFolders(HostileDepth, 1000, " level=\"0.25\""));
+  presettest::ExpectSurvivesInChild([&] {
+    std::string const deepest = "p" + std::to_string(HostileDepth);
+    EXPECT_TRUE(manager.LoadNextPreset(&host, 1));
+    EXPECT_EQ(Text(manager.State->CurrentPresetName), "p1000");
+    EXPECT_TRUE(manager.LoadNextPreset(&host, -1));
+    EXPECT_EQ(Text(manager.State->CurrentPresetName), deepest);
+    EXPECT_TRUE(manager.SelectRandomPreset(&host));
+    EXPECT_EQ(manager.Randomize(), 100);
+
+    MString const path = manager.GetPresetFilePath();
+    MXmlItem root;
+    ASSERT_EQ(MPresetManagerBase::LoadPresetFile(path, root), MPresetFileState::Loaded);
+    MPointerList<MXmlItem> list;
+    MPresetManagerBase::GetPresetList(root, list, 1);
+    ASSERT_EQ(list.GetCount(), 100);
+    MString const id = MPresetManagerBase::GetPresetID(*list[99], list);
+    EXPECT_EQ(id.GetLength(), 2 * HostileDepth + static_cast<int>(deepest.size()));
+    EXPECT_EQ(MPresetManagerBase::GetPresetIndexByID(root, list, id), 99);
+
+    MXmlItem copy;
+    copy = root;
+    EXPECT_EQ(MPresetManagerBase::Compress(root), 100);
+    EXPECT_EQ(MPresetManagerBase::SetExchangeIndex(root, 0, MString("0")), 100);
+    EXPECT_EQ(MPresetManagerBase::Merge(root, copy, 4, 1), 100) << "into the same folders, replacing";
+    EXPECT_EQ(MPresetManagerBase::Merge(root, copy, 5, 0), 0);
+    MXmlItem empty;
+    EXPECT_EQ(MPresetManagerBase::Merge(empty, root, 6, 0), 100);
+    MPresetFileState::Enum state = MPresetFileState::Loaded;
+    MPresetManagerBase::Compress(root);
+    MPresetManagerBase::SavePresetFile(path, root, state);
+
+    MXmlItem again;
+    ASSERT_EQ(MPresetManagerBase::LoadPresetFile(path, again), MPresetFileState::Loaded);
+    MPointerList<MXmlItem> saved;
+    MPresetManagerBase::GetPresetList(again, saved, 0);
+    ASSERT_EQ(saved.GetCount(), 100);
+    MXmlItem plain;
+    MPresetManagerBase::Expand(*saved[99], plain);
+    EXPECT_EQ(Text(plain.GetAttribute(MString("name"), MString())), deepest);
+    EXPECT_EQ(Text(plain.GetAttribute(MString("ExchangeIndex"), MString())), "4");
+  });
+}
+
+// The clipboard road: a pasted element nested 10^5 deep loads what the object reads of it.
+TEST_F(PresetManagerTest, ADeepClipboardElementPastes) {
+  MXmlItem deep;
+  Parse(deep, "<TestSynth level=\"0.75\">" + presettest::DeepFolders(presettest::HostileDepth, 1000) + "</TestSynth>");
+  presettest::ExpectSurvivesInChild([&] {
+    MClipboard::Set(MString("MPresetManager"), deep);
+    EXPECT_TRUE(manager.ClipboardPaste());
+    EXPECT_DOUBLE_EQ(synth.level, 0.75);
+  });
+}
+
 TEST_F(PresetManagerTest, CaptionButtonsComeInOrderWithTheirLooks) {
   manager.CreateCaptionButtonRandom(&host, 1);
   auto* presets = manager.CreateCaptionButton(&host, 1, 0);

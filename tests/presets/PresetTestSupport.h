@@ -1,5 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "io/MMemoryStream.h"
@@ -25,6 +29,37 @@ inline std::string Compact(MXmlItem const& item) {
   for (char c : text)
     if (c != '\n' && c != '\r') out += c;
   return out;
+}
+
+// Folders nested `depth` deep, each named "d", for the inside of a root element. The folder at
+// level k (from 1) holds a preset named prefix + k with the attributes given when k is a multiple of
+// `every`: a hostile tree whose walks must not take one call frame per level.
+inline std::string DeepFolders(int depth, int every, std::string const& presetAttributes = std::string(),
+                               std::string const& prefix = "p") {
+  std::string xml;
+  xml.reserve(static_cast<std::size_t>(depth) * 32);
+  for (int k = 1; k <= depth; ++k) {
+    xml += "<Directory Name=\"d\">";
+    if (k % every == 0) xml += "<preset name=\"" + prefix + std::to_string(k) + "\"" + presetAttributes + "/>";
+  }
+  for (int k = 0; k < depth; ++k) xml += "</Directory>";
+  return xml;
+}
+
+// The folder depth the deep-tree tests use: beyond what any call stack holds one frame per level.
+constexpr int HostileDepth = 100000;
+
+// Runs a road in a child process, so that a walk that still recursed crashes the child and fails
+// this test instead of ending the suite. The child passes when the road added no failure.
+template <class Road>
+void ExpectSurvivesInChild(Road road) {
+  EXPECT_EXIT(
+      {
+        road();
+        std::fflush(stdout);
+        std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace presettest
