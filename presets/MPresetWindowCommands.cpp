@@ -8,6 +8,7 @@
 #include "core/MRand.h"
 #include "core/MTranslator.h"
 #include "io/MFileFilter.h"
+#include "io/MFileStream.h"
 #include "lists/MFileDialog.h"
 #include "presets/MPresetWindow.h"
 #include "widgets/MEditTextDialog.h"
@@ -208,7 +209,9 @@ void MPresetWindowBase::ExportFolder(MPresetTree& folder, MString const& path) {
 }
 
 void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported) {
-  imported.Load(path);
+  // The file comes from anyone: its text, inflated or not, is bounded like an exchange reply's.
+  MFileStream file(path, OpenRead);
+  MPresetManagerBase::LoadUntrusted(imported, file);
   // The tree is built from the file the same way: a folder it would read without "Name" throws
   // here, before anything changes, instead of after the file was written.
   MPresetTree scratch;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "core/MRand.h"
 #include "io/MFileWriteTestSeam.h"
 #include "lists/MFileDialog.h"
@@ -348,6 +350,71 @@ TEST_F(PresetCommandTest, ImportRefusesWhatTheTreeCouldNotReadBeforeAsking) {
   EXPECT_EQ(Folder(window, "Dst")->GetSubItemCount(), 0) << "the randomizer folder is hidden";
   EXPECT_NE(ReadFile(FileName()).find("<preset compressed=\"1\" name=\"q\">"), std::string::npos)
       << "plain imported presets are compressed";
+}
+
+// The import road: a file of folders nested 10^5 deep is imported, saved, shown and closed.
+TEST_F(PresetCommandTest, ADeepImportIsWalkedWithoutRecursion) {
+  WritePresets("<Directory Name=\"Dst\"/>");
+  WriteFile("deep.mpresets", "<x>" + presettest::DeepFolders(presettest::HostileDepth, 1000) + "</x>");
+  presettest::ExpectSurvivesInChild([&] {
+    Window& window = Open();
+    SelectFolder(window, "Dst");
+    ChooseFile("deep.mpresets");
+    Answer(true,
+           "This function will replace remove all presets in selected directory and replace them with presets loaded "
+           "from the file. Are you sure you want to continue?");
+    Click(*window.Tree, "import");
+    EXPECT_NE(Folder(window, "Dst/d/d/d"), nullptr);
+    MXmlItem saved;
+    ASSERT_EQ(MPresetManagerBase::LoadPresetFile(manager.GetPresetFilePath(), saved), MPresetFileState::Loaded);
+    MPointerList<MXmlItem> list;
+    MPresetManagerBase::GetPresetList(saved, list, 1);
+    EXPECT_EQ(list.GetCount(), 100);
+    EXPECT_EQ(MPresetManagerBase::Compress(saved), 0) << "compressed on saving";
+    window.Tree->SetSelectedItem(Folder(window, "Dst/d/d"), 1);
+    guitest::PumpEvents();
+    window.EndModal(MModalValue::Cancel);
+    guitest::PumpEvents();
+    manager.SelectPreset(&host);
+  });
+}
+
+// The import reads its file bounded: 64 KB deflated that would inflate to 64 MiB (deflate's ratio
+// stops near 1000:1) are refused with the reader's text, before the question, and nothing changes.
+TEST_F(PresetCommandTest, ImportRefusesADeflateBomb) {
+  WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
+  {
+    std::string bomb;
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string const head = "<x value=\"";
+    std::string const zeros(1 << 20, '0');
+    unsigned char out[1 << 16];
+    auto pump = [&](std::string const& in, int flush) {
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+      z.avail_in = static_cast<uInt>(in.size());
+      do {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        deflate(&z, flush);
+        bomb.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
+      } while (z.avail_out == 0);
+    };
+    pump(head, Z_NO_FLUSH);
+    for (int i = 0; i < 64; ++i) pump(zeros, Z_NO_FLUSH);
+    pump("\"/>", Z_FINISH);
+    deflateEnd(&z);
+    ASSERT_LT(bomb.size(), 80000u);
+    WriteFile("bomb.mpresets", bomb);
+  }
+  Window& window = Open();
+  std::string const before = ReadFile(FileName());
+  SelectFolder(window, "Dst");
+  ChooseFile("bomb.mpresets");
+  listtest::ScriptMessageBox(system, "Invalid file contents. The text is longer than allowed.");
+  Click(*window.Tree, "import");
+  EXPECT_EQ(ReadFile(FileName()), before);
+  EXPECT_EQ(Rows(window), std::vector<std::string>{"old"});
 }
 
 bool FailPresetFileWrites(MString const& path) {
