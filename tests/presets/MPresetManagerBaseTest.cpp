@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 
 #include "core/MException.h"
+#include "core/MHashMap.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "presets/MPresetManagerBase.h"
 #include "tests/presets/PresetTestSupport.h"
+#include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
 
 namespace {
@@ -61,6 +65,45 @@ TEST(PresetMerge, Table) {
     EXPECT_EQ(MPresetManagerBase::Merge(target, source, row.index, row.replace), row.count) << row.what;
     EXPECT_EQ(Compact(target), row.merged) << row.what;
     EXPECT_EQ(Compact(source), sourceBefore) << row.what << ": the source is only read";
+  }
+}
+
+// Among target presets whose names are equal ignoring case, the one a source preset replaces is
+// the one the name map of sorted insertion finds: checked against that map over many duplicates.
+TEST(PresetMerge, DuplicateTargetNamesResolveAsTheSortedMapDoes) {
+  using SortedInsertionMap = MHashMapT<MMapItemT<MStaticListItemWithRelease<MString>, MPointerListItem<MXmlItem>>, 8>;
+  unsigned seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  auto name = [&next](unsigned k) {
+    std::string text = "name" + std::to_string(k);
+    for (char& c : text)
+      if (next() & 1) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  MXmlItem target;
+  MXmlItem source;
+  SortedInsertionMap map;
+  for (int i = 0; i < 2000; ++i) {
+    auto* preset = new MXmlItem(target, MString("preset"));
+    preset->SetAttribute(MString("name"), Utf8(name(next() % 97)));
+    map.Add(preset->GetAttribute(MString("name"), MString()), preset);
+  }
+  std::map<int, int> expected;  // target position -> the last source preset's number
+  for (int k = 0; k < 300; ++k) {
+    auto* preset = new MXmlItem(source, MString("preset"));
+    preset->SetAttribute(MString("name"), Utf8(name(next() % 97)));
+    preset->SetAttribute(MString("v"), k);
+    MXmlItem** found = map.Get(preset->GetAttribute(MString("name"), MString()));
+    ASSERT_NE(found, nullptr);
+    for (int i = 0; i < target.GetSubItemCount(); ++i)
+      if (target.GetSubItemAt(i) == *found) expected[i] = k;
+  }
+  EXPECT_EQ(MPresetManagerBase::Merge(target, source, 1, 1), 300);
+  ASSERT_EQ(target.GetSubItemCount(), 2000);
+  for (int i = 0; i < 2000; ++i) {
+    auto const hit = expected.find(i);
+    std::string const v = Text(target.GetSubItemAt(i)->GetAttribute(MString("v"), MString()));
+    EXPECT_EQ(v, hit == expected.end() ? "" : std::to_string(hit->second)) << "target preset " << i;
   }
 }
 
