@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/MAssert.h"
@@ -25,43 +26,63 @@ bool IsNamed(MXmlItem const& item, char const* name) {
 }
 
 // The direct children of one kind under their identifying attribute, for the merge's look-ups: 8
-// buckets by MString::GetHashCode, each sorted ignoring case with equal names newest first and
-// searched by bisection. One reply may bring hundreds of thousands of presets into one folder, so
-// each bucket is sorted once instead of growing by sorted insertion; a stable sort of the names
-// in reverse document order leaves every bucket exactly as that insertion would.
+// buckets by MString::GetHashCode, each sorted ignoring case and diacritics with equal names
+// newest first, and searched by bisection. One reply may bring hundreds of thousands of presets
+// into one folder, so each bucket is sorted once instead of growing by sorted insertion; a stable
+// sort of the names in reverse document order leaves every bucket exactly as that insertion would.
+// Names are folded once, as MLocale::CompareStringsNoCS folds them at every comparison (each unit
+// without diacritics, A-Z in lower case, up to the first unit that folds to 0), into one pool, so
+// that comparing two is comparing two flat arrays.
 class LevelNames {
 public:
   LevelNames(MXmlItem const& parent, char const* kind, MString const& key) {
     for (int i = 0; i < parent.GetSubItemCount(); ++i) {
       MXmlItem* child = parent.GetSubItemAt(i);
       if (!IsNamed(*child, kind)) continue;
-      MString name = child->GetExistingAttribute(key);
-      buckets_[BucketOf(name)].push_back(Entry{std::move(name), child});
+      MString const name = child->GetExistingAttribute(key);
+      std::size_t const start = pool_.size();
+      Fold(name, pool_);
+      buckets_[BucketOf(name)].push_back(Entry{start, pool_.size() - start, child});
     }
     for (std::vector<Entry>& bucket : buckets_) {
       std::reverse(bucket.begin(), bucket.end());
-      std::stable_sort(bucket.begin(), bucket.end(), [](Entry const& a, Entry const& b) {
-        return MLocale::CompareStringsNoCS(a.name, b.name) < 0;
-      });
+      std::stable_sort(bucket.begin(), bucket.end(),
+                       [this](Entry const& a, Entry const& b) { return KeyOf(a).compare(KeyOf(b)) < 0; });
     }
   }
 
   MXmlItem* Find(MString const& name) const {
     std::vector<Entry> const& bucket = buckets_[BucketOf(name)];
+    scratch_.clear();
+    Fold(name, scratch_);
+    std::u16string_view const key(scratch_.data(), scratch_.size());
     int const index = MAlgorithms::BinarySearch<1>(
         bucket.data(), 0, static_cast<int>(bucket.size()) - 1,
-        [](Entry const& entry, MString const& key) { return MLocale::CompareStringsNoCS(entry.name, key); }, name);
+        [this](Entry const& entry, std::u16string_view const& wanted) { return KeyOf(entry).compare(wanted); }, key);
     return index < 0 ? nullptr : bucket[static_cast<std::size_t>(index)].element;
   }
 
 private:
   struct Entry {
-    MString name;
+    std::size_t start;
+    std::size_t length;
     MXmlItem* element;
   };
   static unsigned BucketOf(MString const& name) { return static_cast<unsigned>(name.GetHashCode()) & 7u; }
+  static void Fold(MString const& name, std::vector<char16_t>& into) {
+    for (int i = 0; i < name.GetLength(); ++i) {
+      unsigned short unit = name[i].code;
+      if (unit >= 192) unit = MChar(unit).GetWithoutDiacritics().code;
+      if (unit >= 'A' && unit <= 'Z') unit = static_cast<unsigned short>(unit + 32);
+      if (unit == 0) break;
+      into.push_back(static_cast<char16_t>(unit));
+    }
+  }
+  std::u16string_view KeyOf(Entry const& entry) const { return {pool_.data() + entry.start, entry.length}; }
 
+  std::vector<char16_t> pool_;
   std::vector<Entry> buckets_[8];
+  mutable std::vector<char16_t> scratch_;
 };
 
 // A copy of the source appended as the target's last child.

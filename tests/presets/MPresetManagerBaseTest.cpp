@@ -3,6 +3,7 @@
 #include <cctype>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/MException.h"
 #include "core/MHashMap.h"
@@ -68,17 +69,19 @@ TEST(PresetMerge, Table) {
   }
 }
 
-// Among target presets whose names are equal ignoring case, the one a source preset replaces is
+// Among target presets whose names are equal ignoring case and diacritics, the one a source preset replaces is
 // the one the name map of sorted insertion finds: checked against that map over many duplicates.
 TEST(PresetMerge, DuplicateTargetNamesResolveAsTheSortedMapDoes) {
   using SortedInsertionMap = MHashMapT<MMapItemT<MStaticListItemWithRelease<MString>, MPointerListItem<MXmlItem>>, 8>;
   unsigned seed = 12345;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-  auto name = [&next](unsigned k) {
+  // Equal ignoring case and diacritics: name7e, NAME7\u00C9, Name7\u00E9, ...
+  char const* const endings[] = {"e", "E", "\xC3\xA9", "\xC3\x89", "\xC3\xA8", "a\xCC\x81"};
+  auto name = [&](unsigned k) {
     std::string text = "name" + std::to_string(k);
     for (char& c : text)
       if (next() & 1) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return text + endings[next() % 6];
   };
   MXmlItem target;
   MXmlItem source;
@@ -89,18 +92,25 @@ TEST(PresetMerge, DuplicateTargetNamesResolveAsTheSortedMapDoes) {
     map.Add(preset->GetAttribute(MString("name"), MString()), preset);
   }
   std::map<int, int> expected;  // target position -> the last source preset's number
+  std::vector<int> appended;
   for (int k = 0; k < 300; ++k) {
     auto* preset = new MXmlItem(source, MString("preset"));
     preset->SetAttribute(MString("name"), Utf8(name(next() % 97)));
     preset->SetAttribute(MString("v"), k);
+    // A name the map does not find (its hash folds no diacritics) is appended.
     MXmlItem** found = map.Get(preset->GetAttribute(MString("name"), MString()));
-    ASSERT_NE(found, nullptr);
+    if (!found) {
+      appended.push_back(k);
+      continue;
+    }
     for (int i = 0; i < target.GetSubItemCount(); ++i)
       if (target.GetSubItemAt(i) == *found) expected[i] = k;
   }
   EXPECT_EQ(MPresetManagerBase::Merge(target, source, 1, 1), 300);
-  ASSERT_EQ(target.GetSubItemCount(), 2000);
-  for (int i = 0; i < 2000; ++i) {
+  ASSERT_EQ(target.GetSubItemCount(), 2000 + static_cast<int>(appended.size()));
+  for (std::size_t j = 0; j < appended.size(); ++j)
+    expected[2000 + static_cast<int>(j)] = appended[j];
+  for (int i = 0; i < target.GetSubItemCount(); ++i) {
     auto const hit = expected.find(i);
     std::string const v = Text(target.GetSubItemAt(i)->GetAttribute(MString("v"), MString()));
     EXPECT_EQ(v, hit == expected.end() ? "" : std::to_string(hit->second)) << "target preset " << i;
