@@ -5,7 +5,11 @@
 //   merge/ours/N  MPresetManagerBase::Merge of a reply of N presets into a folder of N presets with
 //                 the same names in other letter cases and another order, without replacing
 //                 (nothing is copied; the target stays as it is);
-//   merge/sort/N  std::sort of the folder's N names as std::string, copied in before each run.
+//   exchange/ours/N  the exchange's whole fold of such a reply (MPresetExchangeReply::MergeInto) into
+//                 a file of N presets at exchange 5, half of the reply's presets older (dropped
+//                 first), on a fresh copy of the reply each run;
+//   merge/sort/N, exchange/sort/N  std::sort of the folder's N names as std::string, copied in
+//                 before each run.
 // Ratios are the floor's CPU time / ours (above 1: ours faster), medians of the repetitions.
 
 #include <benchmark/benchmark.h>
@@ -19,6 +23,7 @@
 
 #include "bench/BenchRatio.h"
 #include "io/MXmlItem.h"
+#include "presets/MPresetExchangeReply.h"
 #include "presets/MPresetManagerBase.h"
 
 namespace {
@@ -26,6 +31,8 @@ namespace {
 struct Case {
   MXmlItem target;
   MXmlItem source;
+  MXmlItem file;   // the target at exchange 5
+  MXmlItem reply;  // the source, every other preset older than 5
   std::vector<std::string> names;
 };
 
@@ -53,6 +60,10 @@ Case& CaseOf(int count) {
     received->SetAttribute(MString("name"), MString(shouted));
     received->SetAttribute(MString("ExchangeIndex"), MString("7"));
   }
+  slot->file = slot->target;
+  slot->file.SetAttribute(MString("ExchangeIndex"), MString("5"));
+  slot->reply = slot->source;
+  for (int i = 0; i < count; i += 2) slot->reply.GetSubItemAt(i)->SetAttribute(MString("ExchangeIndex"), MString("3"));
   return *slot;
 }
 
@@ -60,6 +71,20 @@ void MergeOurs(benchmark::State& state) {
   Case& c = CaseOf(static_cast<int>(state.range(0)));
   for (auto _ : state)
     if (MPresetManagerBase::Merge(c.target, c.source, 8, 0) != 0) state.SkipWithError("a name was not found");
+}
+
+void ExchangeOurs(benchmark::State& state) {
+  Case& c = CaseOf(static_cast<int>(state.range(0)));
+  MXmlItem reply;
+  for (auto _ : state) {
+    state.PauseTiming();
+    reply = c.reply;
+    state.ResumeTiming();
+    int merged = 0;
+    int newIndex = 0;
+    if (!MPresetExchangeReply::MergeInto(c.file, reply, merged, newIndex) || merged != 0)
+      state.SkipWithError("the reply did not fold as expected");
+  }
 }
 
 void MergeSort(benchmark::State& state) {
@@ -80,6 +105,8 @@ int main(int argc, char** argv) {
   for (int count : {20000, 200000}) {
     benchmark::RegisterBenchmark("merge/ours", MergeOurs)->Arg(count)->Unit(benchmark::kMillisecond)->Repetitions(5);
     benchmark::RegisterBenchmark("merge/sort", MergeSort)->Arg(count)->Unit(benchmark::kMillisecond)->Repetitions(5);
+    benchmark::RegisterBenchmark("exchange/ours", ExchangeOurs)->Arg(count)->Unit(benchmark::kMillisecond)->Repetitions(5);
+    benchmark::RegisterBenchmark("exchange/sort", MergeSort)->Arg(count)->Unit(benchmark::kMillisecond)->Repetitions(5);
   }
   return benchratio::Main(argc, argv, "sort");
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 #include <vector>
 
 #include "core/MLocale.h"
@@ -33,30 +34,35 @@ struct Frame {
   int next;
 };
 
-// A folder without "Name" cannot be merged or shown: it goes, with everything in it. Walks each
-// level from its last sub-element, so deleting one leaves the indices still to come in place.
-void DropNamelessFolders(MXmlItem& root) {
+// The received elements that go before the merge. They are collected and left out of one copy:
+// deleting them one by one moves a level's other elements each time, and a reply may drop
+// hundreds of thousands of presets from one folder.
+using Dropped = std::unordered_set<MXmlItem const*>;
+
+// A folder without "Name" cannot be merged or shown: it goes, with everything in it. Only the
+// folders met going down through named folders from the root count.
+void DropNamelessFolders(MXmlItem& root, Dropped& dropped) {
   MString const key("Name");
-  std::vector<Frame> stack{{&root, root.GetSubItemCount() - 1}};
+  std::vector<Frame> stack{{&root, 0}};
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    if (frame.next < 0) {
+    if (frame.next >= frame.element->GetSubItemCount()) {
       stack.pop_back();
       continue;
     }
-    MXmlItem& child = *frame.element->GetSubItemAt(frame.next--);
+    MXmlItem& child = *frame.element->GetSubItemAt(frame.next++);
     if (!ExchangeIsNamed(child, ExchangeFolderName)) continue;
     if (child.HasAttribute(key))
-      stack.push_back(Frame{&child, child.GetSubItemCount() - 1});
+      stack.push_back(Frame{&child, 0});
     else
-      child.Delete();
+      dropped.insert(&child);
   }
 }
 
 // Drops the received presets older than the last exchange and raises highest to the newest
-// index seen, walking every element depth first in document order. False at a preset without a
-// name: the reply is not used at all then.
-bool FilterReceived(MXmlItem& root, int lastIndex, int& highest) {
+// index seen, walking every element that stays depth first in document order. False at a preset
+// without a name: the reply is not used at all then.
+bool FilterReceived(MXmlItem& root, int lastIndex, int& highest, Dropped& dropped) {
   MString const nameKey("name");
   std::vector<Frame> stack{{&root, 0}};
   while (!stack.empty()) {
@@ -65,19 +71,16 @@ bool FilterReceived(MXmlItem& root, int lastIndex, int& highest) {
       stack.pop_back();
       continue;
     }
-    MXmlItem& child = *frame.element->GetSubItemAt(frame.next);
+    MXmlItem& child = *frame.element->GetSubItemAt(frame.next++);
+    if (dropped.count(&child) != 0) continue;
     if (!ExchangeIsNamed(child, ExchangePresetName)) {
-      ++frame.next;
       stack.push_back(Frame{&child, 0});
       continue;
     }
     if (!child.HasAttribute(nameKey)) return false;
     int const index = ReadExchangeIndex(child, -1);
     highest = std::max(highest, index);
-    if (index < lastIndex)
-      child.Delete();
-    else
-      ++frame.next;
+    if (index < lastIndex) dropped.insert(&child);
   }
   return true;
 }
@@ -88,6 +91,30 @@ void CopyElementAlone(MXmlItem const& from, MXmlItem& to) {
   to.SetValue(from.GetValue());
   for (int k = 0; k < from.GetAttributes().GetCount(); ++k)
     to.SetAttribute(from.GetAttributes()[k]->name, from.GetAttributes()[k]->value);
+}
+
+// Copies the tree element by element into kept (an empty root), leaving out the dropped elements
+// with everything in them.
+void CopyKept(MXmlItem const& root, Dropped const& dropped, MXmlItem& kept) {
+  CopyElementAlone(root, kept);
+  struct CopyFrame {
+    MXmlItem const* element;
+    MXmlItem* copy;
+    int next;
+  };
+  std::vector<CopyFrame> stack{{&root, &kept, 0}};
+  while (!stack.empty()) {
+    CopyFrame& frame = stack.back();
+    if (frame.next >= frame.element->GetSubItemCount()) {
+      stack.pop_back();
+      continue;
+    }
+    MXmlItem const& child = *frame.element->GetSubItemAt(frame.next++);
+    if (dropped.count(&child) != 0) continue;
+    auto* copy = new MXmlItem(*frame.copy, MString());
+    CopyElementAlone(child, *copy);
+    stack.push_back(CopyFrame{&child, copy, 0});
+  }
 }
 
 // Copies into offer the tree with only the presets worth offering: never exchanged, and named by
@@ -149,12 +176,15 @@ void DropEmptyFolders(MXmlItem& root) {
 }  // namespace
 
 bool MPresetExchangeReply::MergeInto(MXmlItem& root, MXmlItem& received, int& merged, int& newIndex) {
-  DropNamelessFolders(received);
+  Dropped dropped;
+  DropNamelessFolders(received, dropped);
   int const lastIndex = ReadExchangeIndex(root, 0);
   int highest = 0;
-  if (!FilterReceived(received, lastIndex, highest)) return false;
+  if (!FilterReceived(received, lastIndex, highest, dropped)) return false;
   newIndex = highest + 1;
-  merged = MPresetManagerBase::Merge(root, received, newIndex, 0);
+  MXmlItem kept;
+  if (!dropped.empty()) CopyKept(received, dropped, kept);
+  merged = MPresetManagerBase::Merge(root, dropped.empty() ? received : kept, newIndex, 0);
   return true;
 }
 

@@ -7,10 +7,10 @@ class MXmlItem;
 // user's presets to offer. Both trees come from outside (the server, an old file), so every walk
 // keeps its own stack however deep the folders nest. GUI thread.
 struct MPresetExchangeReply {
-  // Drops the received folders without "Name" and the received presets older than the root's
-  // "ExchangeIndex", then merges the rest into root without replacing, stamped with the new index
-  // (one above the highest received, at least 1). False, with root unchanged, when a received
-  // preset has no name.
+  // Merges into root, without replacing and stamped with the new index (one above the highest
+  // received, at least 1), what is received apart from the folders without "Name" and the presets
+  // older than the root's "ExchangeIndex". False, with root unchanged, when a received preset has
+  // no name. The received tree is only read.
   static bool MergeInto(MXmlItem& root, MXmlItem& received, int& merged, int& newIndex);
   // Fills offer (an empty root) with root's name, value and attributes and the presets worth
   // offering in their folders: never exchanged and named by the user (not "Preset 3"); folders
