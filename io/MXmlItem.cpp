@@ -1,6 +1,7 @@
 #include "io/MXmlItem.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/MAssert.h"
 #include "core/MError.h"
@@ -48,13 +49,16 @@ void MXmlItem::EmptyContents() {
 }
 
 bool MXmlItem::IsRelatedTo(MXmlItem const& other) const {
-  for (MXmlItem const* p = this; p; p = p->GetParent()) {
-    if (p == &other) return true;
-  }
-  for (MXmlItem const* p = other.GetParent(); p; p = p->GetParent()) {
-    if (p == this) return true;
-  }
-  return false;
+  // Only the shallower of the two can be the other's ancestor, and only if it has sub-items; the
+  // deeper is walked up to its depth, not to its root: copies go in and out of trees nested
+  // hundreds of thousands deep.
+  MXmlItem const* deeper = this;
+  MXmlItem const* shallower = &other;
+  if (deeper->GetDepth() < shallower->GetDepth()) std::swap(deeper, shallower);
+  if (deeper == shallower) return true;
+  if (shallower->GetSubItemCount() == 0) return false;
+  while (deeper->GetDepth() > shallower->GetDepth()) deeper = deeper->GetParent();
+  return deeper == shallower;
 }
 
 MXmlItem& MXmlItem::operator=(MXmlItem const& other) {

@@ -287,12 +287,13 @@ TEST_F(PresetExchangeTest, ACancelDuringTheReceiveIsAFailedReceiveLaterItSavesNo
   EXPECT_TRUE(system.GetUnexpectedAlerts().empty());
 }
 
-// Replies of folders nested 10^5 deep (a few hundred bytes deflated) merge into a new folder
-// chain, then into the chain they made; the file they leave steps and compresses.
+// Replies of folders nested 10^5 deep (a few kilobytes deflated) merge into a new folder chain,
+// then, a preset at every level, into the chain they made; the file they leave steps and
+// compresses.
 TEST_F(PresetExchangeTest, DeepFoldersInRepliesAreWalkedWithoutRecursion) {
   using presettest::HostileDepth;
   std::string first = presettest::DeepFolders(HostileDepth, 1000, " ExchangeIndex=\"7\"");
-  std::string const second = presettest::DeepFolders(HostileDepth, 1000, " ExchangeIndex=\"9\"", "q");
+  std::string const second = presettest::DeepFolders(HostileDepth, 1, " ExchangeIndex=\"9\"", "q");
   // A nameless folder at the bottom goes with what it holds.
   first.insert(first.find("</Directory>"), "<Directory><preset name=\"gone\" ExchangeIndex=\"7\"/></Directory>");
   WriteFile(FilePath(), "<TestSynthpresets><preset name=\"Mine\"/></TestSynthpresets>");
@@ -301,15 +302,15 @@ TEST_F(PresetExchangeTest, DeepFoldersInRepliesAreWalkedWithoutRecursion) {
                            loopback::Reply(loopback::Ok("OK")),
                            loopback::Reply(loopback::Ok(DeflatedDocument("<presets>" + second + "</presets>")))});
     EXPECT_EQ(Exchange(server), 100);
-    EXPECT_EQ(Exchange(server), 100);
+    EXPECT_EQ(Exchange(server), HostileDepth);
     EXPECT_EQ(server.Requests().size(), 3u) << "Mine is offered once";
     MXmlItem root;
     ASSERT_EQ(MPresetManagerBase::LoadPresetFile(M(FilePath()), root), MPresetFileState::Loaded);
     EXPECT_EQ(Text(root.GetAttribute(MString("ExchangeIndex"), MString())), "10");
     MPointerList<MXmlItem> list;
     MPresetManagerBase::GetPresetList(root, list, 1);
-    EXPECT_EQ(list.GetCount(), 201);
-    EXPECT_EQ(MPresetManagerBase::Compress(root), 201);
+    EXPECT_EQ(list.GetCount(), 101 + HostileDepth);
+    EXPECT_EQ(MPresetManagerBase::Compress(root), 101 + HostileDepth);
   });
 }
 
