@@ -5,15 +5,13 @@
 #   scripts/fuzz.sh --build-only <build folder> [jobs]   (every target and seed tool, nothing run)
 # Corpora grow in build-fuzz/corpus/<target>; crashes land in build-fuzz/crashes/<target>. A crash
 # found here becomes a regression test in tests/io (tests/audio for AudioLoad, MpegDecode and
-# Mp3Load, tests/draw for ImageLoad, tests/generators for SignalGeneratorStore, EnvelopeStore and
-# HarmonicAnalysis).
+# Mp3Load, tests/draw for ImageLoad, tests/presets for PresetFile and PresetExchange, tests/generators
+# for SignalGeneratorStore, EnvelopeStore and HarmonicAnalysis).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode
-  Mp3Load ImageLoad RichText)
-# The signal generator's stored forms and its analysis of audio samples.
-all_targets+=(SignalGeneratorStore EnvelopeStore HarmonicAnalysis)
+  Mp3Load ImageLoad RichText PresetFile PresetExchange SignalGeneratorStore EnvelopeStore HarmonicAnalysis)
 
 # Configures the fuzz build in $1 with the compiler flags $3 and builds the targets $4... with $2
 # jobs, and the seed tools.
@@ -97,8 +95,8 @@ for t in "${targets[@]}"; do
   dict=()
   case $t in
     HttpReply) dict=(-dict=tools/fuzz/http.dict) ;;
-    SignalGeneratorStore | EnvelopeStore) dict=(-dict=tools/fuzz/xml.dict) ;;
-    Xml* | ResourceLibrary | LargeResourceLibrary | MultiFileIndex | RichText) dict=(-dict=tools/fuzz/xml.dict) ;;
+    Xml* | ResourceLibrary | LargeResourceLibrary | MultiFileIndex | RichText | Preset* | SignalGeneratorStore | \
+      EnvelopeStore) dict=(-dict=tools/fuzz/xml.dict) ;;
   esac
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "build-fuzz/tools/fuzz/fuzz_$t" "$corpus" "$seed_dir/$t" "${dict[@]}" \
