@@ -10,6 +10,7 @@
 // more than the object itself (a resource library keeps one per compressed resource).
 struct MZLibStream::Record {
   z_stream stream{};
+  int level = -1;  // the deflating level; -1 when inflating
   unsigned char input[kInputSize];
   unsigned char output[kOutputSize];
 };
@@ -48,9 +49,43 @@ struct MZLibIdleInflaters {
   }
 };
 
+// One deflating record per level kept for the next use on the same thread: presets are
+// compressed one after another, and a fresh state at level 9 (about 270 KB) costs more to
+// allocate and clear than a small preset costs to deflate; deflateReset keeps the level, so the
+// output is the same.
+struct MZLibIdleDeflaters {
+  MZLibStream::Record* records[10] = {};
+  bool closed = false;
+
+  ~MZLibIdleDeflaters() {
+    closed = true;
+    for (MZLibStream::Record*& record : records) {
+      if (!record) continue;
+      deflateEnd(&record->stream);
+      delete record;
+      record = nullptr;
+    }
+  }
+  MZLibStream::Record* Take(int level) {
+    MZLibStream::Record* const record = records[level];
+    if (!record) return nullptr;
+    records[level] = nullptr;
+    if (deflateReset(&record->stream) == Z_OK) return record;
+    deflateEnd(&record->stream);
+    delete record;
+    return nullptr;
+  }
+  bool Keep(MZLibStream::Record* record) {
+    if (closed || records[record->level]) return false;
+    records[record->level] = record;
+    return true;
+  }
+};
+
 namespace {
 
 thread_local MZLibIdleInflaters idleInflaters;
+thread_local MZLibIdleDeflaters idleDeflaters;
 
 int LevelFor(int quality) {
   int p = (quality - 1) / 10;
@@ -75,6 +110,12 @@ MZLibStream::~MZLibStream() {
 void MZLibStream::ReleaseRecord() {
   if (!state_) return;
   if (mode_) {
+    state_->stream.next_in = nullptr;
+    state_->stream.avail_in = 0;
+    if (idleDeflaters.Keep(state_)) {
+      state_ = nullptr;
+      return;
+    }
     deflateEnd(&state_->stream);
   } else {
     // The input the record still holds belongs to this use only.
@@ -97,12 +138,12 @@ void MZLibStream::Reset(MStream* inner, char compress, int quality) {
   position_ = 0;
   ended_ = false;
   if (!inner) return;
-  if (!mode_) {
-    state_ = idleInflaters.Take();
-    if (state_) return;
-  }
+  int const level = LevelFor(quality);
+  state_ = mode_ ? idleDeflaters.Take(level) : idleInflaters.Take();
+  if (state_) return;
   state_ = new Record;
-  int result = mode_ ? deflateInit(&state_->stream, LevelFor(quality)) : inflateInit(&state_->stream);
+  if (mode_) state_->level = level;
+  int result = mode_ ? deflateInit(&state_->stream, level) : inflateInit(&state_->stream);
   if (result != Z_OK) {
     // A record the library refused is freed at once; the stream is left idle.
     delete state_;

@@ -12,8 +12,8 @@
 // returns 0.
 //
 // The buffers and zlib's state are allocated per use and given up when it ends (Close, Reset, or
-// the end of the compressed data when reading); a few inflating ones are kept per thread for the
-// next decompressing use. One thread at a time.
+// the end of the compressed data when reading); a few inflating ones, and one deflating one per
+// level, are kept per thread for the next use. One thread at a time.
 class MZLibStream : public MStream {
 public:
   // Quality is a percentage; (quality - 1) / 10 clamped to 0 … 9 is the zlib level (100 gives 9).
@@ -46,6 +46,7 @@ public:
 
 private:
   friend struct MZLibIdleInflaters;
+  friend struct MZLibIdleDeflaters;
   struct Record;
   // The input is read from the inner stream in fixed 4 KiB pieces, as defined, though inflate
   // fed everything at once is faster (this stream runs at 0.82-0.91 of it; 0.90-0.99 of inflate
