@@ -92,6 +92,25 @@ TEST(MZLibStreamTest, QualityPicksTheLevelAndMatchesTheLibrary) {
   }
 }
 
+// A deflating state is kept for the next use on the thread, also one abandoned halfway; each use
+// still gives the library's own bytes.
+TEST(MZLibStreamTest, AKeptDeflatingStateGivesTheLibrarysBytes) {
+  Bytes8 const data = CompressionSample(30000);
+  Bytes8 expected(compressBound(static_cast<uLong>(data.size())));
+  uLongf length = static_cast<uLongf>(expected.size());
+  ASSERT_EQ(compress2(expected.data(), &length, data.data(), static_cast<uLong>(data.size()), 9), Z_OK);
+  expected.resize(length);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    MMemoryStream scrap;
+    auto* abandoned = new MZLibStream(&scrap, 1);
+    WriteInPieces(*abandoned, CompressionSample(10000 + round), 0);
+    delete abandoned;
+    EXPECT_EQ(Compress(data), expected);
+    EXPECT_EQ(Compress(data, 777), expected);
+  }
+}
+
 TEST(MZLibStreamTest, ForeignAndTruncatedInputIsRejected) {
   std::unique_ptr<MMemoryStream> foreign(Source(Bytes8{'<', '?', 'x', 'm', 'l', ' ', 'v', '=', '1', '?', '>'}));
   MZLibStream z(foreign.get(), 0);
