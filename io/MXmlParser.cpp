@@ -13,6 +13,24 @@ bool SameText(MString const& a, MString const& b) {
   return a.GetLength() == b.GetLength() && a.GetUnicodeText() != nullptr && a.GetUnicodeText() == b.GetUnicodeText();
 }
 
+// A name written twice in one tag (in another case, or with other diacritics) is one attribute, as
+// SetAttribute would make it: the last one written wins. Keeping both let the lookups find one or
+// the other by where they fall, and each save and load swapped them. The tokenizer sorts equal
+// names the latest first, so the first of each run stays.
+void DropRepeatedAttributes(MList<MAttribute, MItemType::OwnedPointer>& attributes) {
+  int const count = attributes.GetCount();
+  MAttribute** const items = attributes.GetItems();
+  int kept = 1;
+  for (int i = 1; i < count; ++i) {
+    if (MLocale::CompareStringsNoCS(items[kept - 1]->name, items[i]->name) == 0) {
+      delete items[i];
+    } else {
+      items[kept++] = items[i];
+    }
+  }
+  if (kept < count) attributes.DeleteAllFrom(kept, true);
+}
+
 }  // namespace
 
 namespace MLibraryInternals {
@@ -26,6 +44,7 @@ bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPoin
     } else {
       element = new MXmlItem(*current_, name);
     }
+    if (attributes.GetCount() > 1) DropRepeatedAttributes(attributes);
     attributes.MoveItemsTo(element->attributes_);
     current_ = element;
     return false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
 #include "tests/support/MChildProcess.h"
+#include "tests/support/MTestText.h"
 #include "tests/support/MTempFolder.h"
 
 namespace {
@@ -310,6 +312,44 @@ TEST(MXmlTextTest, EqualTextsOfLoadedItemsStayIndependent) {
   MString changed = root.GetSubItemAt(2)->GetName();
   changed << "z";
   EXPECT_EQ(Shape(root), "<r><b x=\"2\" y=\"1\"/><c x=\"1\"/><B x=\"1\"/></r>");
+}
+
+// A name written twice in one tag (case or diacritics apart) is one attribute, the last one
+// written: the lookups and every later save and load agree on it.
+TEST(MXmlTextTest, ARepeatedAttributeKeepsTheLastOneThroughSavesAndLoads) {
+  struct Case {
+    char const* input;
+    char const* shape;
+    char const* name;   // looked up in its own, upper and lower case
+    char const* value;
+  } const cases[] = {
+      {"<a x=\"1\" X=\"2\"/>", "<a X=\"2\"/>", "x", "2"},
+      {"<a k=\"1\" K=\"2\" k=\"3\"/>", "<a k=\"3\"/>", "K", "3"},
+      {"<a X=\"1\" x=\"2\" z=\"3\"/>", "<a x=\"2\" z=\"3\"/>", "x", "2"},
+      {"<a b=\"0\" W=\"1\" c=\"9\" w=\"2\" WIDTH=\"x\" Width=\"3\"/>", "<a b=\"0\" c=\"9\" w=\"2\" Width=\"3\"/>",
+       "width", "3"},
+      {"<a e=\"1\" \xC3\xA9=\"2\">t</a>", "<a \xC3\xA9=\"2\">t</a>", "E", "2"},
+      {"<r><c Id=\"1\" ID=\"2\"/></r>", "<r><c ID=\"2\"/></r>", "", ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.input);
+    MXmlItem item;
+    ASSERT_TRUE(LoadText(item, c.input));
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(Shape(item), c.shape) << "round " << round;
+      std::string const name = c.name;
+      std::string upper = name, lower = name;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (!name.empty()) {
+        for (std::string const& n : {name, upper, lower})
+          EXPECT_EQ(Text(item.GetAttribute(Own(n), MString("-"))), c.value) << n << ", round " << round;
+      }
+      std::string const saved = Saved(item, static_cast<char>(round % 2));
+      item = MXmlItem();
+      ASSERT_TRUE(LoadText(item, saved));
+    }
+  }
 }
 
 // A file cut short must not load as a shorter tree: the next save would lose the rest.
