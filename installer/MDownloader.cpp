@@ -1,7 +1,6 @@
 #include "installer/MDownloader.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -37,6 +36,10 @@ struct AbsoluteClockSeam : MTestSeam<AbsoluteClockSeam, double (*)()> {};
 constexpr int kAttemptsPerMirror = 3;
 constexpr int kPartsPerSpeedText = 4;
 constexpr int kReadBlock = 256 << 10;
+// An index names each file and part in well under a hundred bytes: 16 MiB, as sent and as text,
+// is far more than any product needs, and a mirror (or anyone on the plain-HTTP road) that sends
+// more, or a small body that inflates past it, is one that failed.
+constexpr int kMaxIndexSize = 16 << 20;
 
 // Seconds since 2001-01-01.
 double AbsoluteTime() {
@@ -132,22 +135,25 @@ public:
   char const* Data() const { return data_.get(); }
   int Size() const { return static_cast<int>(size_); }
 
-  // The whole body of the reply; false when it ended before its Content-length or is larger than
-  // the hashing and the file writes can take (they count in int).
-  bool Read(MHTTPStream& http) {
+  // The whole body of the reply; false when it ended before its Content-length or is longer than
+  // limit bytes (announced or sent), which is not read on.
+  bool Read(MHTTPStream& http, int limit) {
     size_ = 0;
+    if (http.GetSize() > limit) return false;
+    // One byte past the limit is enough to know the body is too long.
+    std::size_t const most = static_cast<std::size_t>(limit) + 1;
     for (;;) {
-      if (capacity_ - size_ < kReadBlock) {
-        if (size_ > static_cast<std::size_t>(INT_MAX) - 2 * kReadBlock) return false;
-        std::size_t const capacity = std::max<std::size_t>(2 * capacity_, size_ + kReadBlock);
+      if (capacity_ - size_ < kReadBlock && capacity_ < most) {
+        std::size_t const capacity = std::min(most, std::max<std::size_t>(2 * capacity_, size_ + kReadBlock));
         std::unique_ptr<char[]> grown(new char[capacity]);
         if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
         data_ = std::move(grown);
         capacity_ = capacity;
       }
-      int const n = http.Read(data_.get() + size_, static_cast<int>(std::min<std::size_t>(capacity_ - size_, INT_MAX)));
+      int const n = http.Read(data_.get() + size_, static_cast<int>(std::min(capacity_, most) - size_));
       if (n <= 0) break;
       size_ += static_cast<std::size_t>(n);
+      if (size_ > static_cast<std::size_t>(limit)) return false;
     }
     return http.GetBodyEnd() == MHTTPStream::BodyEnd::Complete;
   }
@@ -234,7 +240,10 @@ void Downloader::LoadState() {
   try {
     // A link in the user's folder would let the user choose what root reads as the state.
     if (MFileSystem::GetKind(MFile::GetCorrectPath(statePath_)) != MFileSystem::Kind::Link) {
-      state_.LoadCompressed(statePath_);
+      // The state is the index with a few attributes more: past the index's bound it is damaged.
+      MFileStream file(statePath_, OpenRead);
+      state_.LoadCompressed(file, kMaxIndexSize);
+      file.Close();
       CheckNames(state_);
       if (IsUsableState(state_)) return;
     }
@@ -253,11 +262,11 @@ bool Downloader::FetchIndex() {
       if (!http.Process(10)) continue;
       Body body;
       // A body cut short would load as the elements read so far: part of the product.
-      if (!body.Read(http)) continue;
+      if (!body.Read(http, kMaxIndexSize)) continue;
       MMemoryStream stream;
       stream.Attach(const_cast<char*>(body.Data()), body.Size());
       MXmlItem index;
-      index.LoadCompressed(stream);
+      index.LoadCompressed(stream, kMaxIndexSize);
       if (!IsUsableState(index)) continue;
       state_ = index;
     } catch (MException&) {

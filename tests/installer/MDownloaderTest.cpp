@@ -2,6 +2,7 @@
 // definition, mirrors on 127.0.0.1 serving the index and the parts, the boxes answered by script.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <functional>
@@ -84,6 +85,45 @@ std::map<std::string, LoopbackServer::Step> Routes(std::vector<File> const& file
     for (std::size_t i = 0; i < f.parts.size(); ++i)
       routes["/m/P/" + f.id + "." + std::to_string(i + 1) + ".zip"] = Serve(Reply(f.parts[i]));
   return routes;
+}
+
+// zlib data of prefix, mebibytes MiB of "a" and suffix, with the right checksum: about a KiB of
+// body for each MiB of text, so that only a bound on the text stops the inflating.
+std::string ZlibBomb(std::string const& prefix, int mebibytes, std::string const& suffix) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  auto deflated = [&z](std::string const& in, int flush) {
+    std::string out;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    char chunk[1 << 16];
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(chunk);
+      z.avail_out = sizeof chunk;
+      deflate(&z, flush);
+      out.append(chunk, sizeof chunk - z.avail_out);
+    } while (z.avail_out == 0);
+    return out;
+  };
+  std::string const block(1 << 20, 'a');
+  // A full flush leaves each piece on its own, so one deflated MiB can be repeated.
+  std::string bomb = deflated(prefix, Z_FULL_FLUSH);
+  std::string const piece = deflated(block, Z_FULL_FLUSH);
+  std::string tail = deflated(suffix, Z_FINISH);
+  deflateEnd(&z);
+  auto adler = [](std::string const& bytes) {
+    return adler32(adler32(0, Z_NULL, 0), reinterpret_cast<Bytef const*>(bytes.data()), static_cast<uInt>(bytes.size()));
+  };
+  uLong sum = adler(prefix);
+  uLong const blockSum = adler(block);
+  bomb.reserve(bomb.size() + piece.size() * static_cast<std::size_t>(mebibytes) + tail.size());
+  for (int i = 0; i < mebibytes; ++i) {
+    bomb += piece;
+    sum = adler32_combine(sum, blockSum, static_cast<z_off_t>(block.size()));
+  }
+  sum = adler32_combine(sum, adler(suffix), static_cast<z_off_t>(suffix.size()));
+  for (int i = 0; i < 4; ++i) tail[tail.size() - 4 + i] = static_cast<char>(sum >> (24 - 8 * i));
+  return bomb + tail;
 }
 
 File const TheFile{"f.bin", "F", {"abc", "def"}, ""};
@@ -682,6 +722,48 @@ TEST_F(DownloaderTest, TheInstallerTheIndexNamesIsOfferedAndStartedAsTheInvoking
   Answer(0);
   EXPECT_EQ(Download(bundle), 0);
   EXPECT_EQ(waitForRecord(), std::to_string(geteuid()) + "\n");
+}
+
+// An index is small: a mirror whose index is longer than its bound, as sent or once inflated, is
+// one that failed, and its body is not read on. Under an address-space cap, where caps work.
+TEST_F(DownloaderTest, AnIndexPastItsBoundIsAMirrorThatFailed) {
+  std::string const bomb = ZlibBomb("<i Size=\"0\">", 4096, "</i>");  // 4 GiB of text
+  ASSERT_LT(bomb.size(), std::size_t(5) << 20);
+  std::map<std::string, LoopbackServer::Step> inflating, announced, unannounced;
+  inflating["/m/P/INDEX.ZIP"] = Serve(Reply(bomb));
+  announced["/m/P/INDEX.ZIP"] = bodytest::PatternReply(bodytest::kBody);
+  LoopbackServer::Step endless = bodytest::PatternReply(bodytest::kBody);
+  endless.reply = "HTTP/1.0 200 OK\r\n\r\n";  // to the end of the connection
+  unannounced["/m/P/INDEX.ZIP"] = endless;
+  std::vector<LoopbackServer*> const failing{&Mirror(inflating), &Mirror(announced), &Mirror(unannounced)};
+  LoopbackServer& good = Mirror(Routes({TheFile}));
+  std::vector<std::string> mirrors;
+  for (LoopbackServer* m : failing) mirrors.push_back(MirrorText(*m));
+
+  // The runs go in one child under the cap (where caps work): what they find comes back as text.
+  auto scenario = [&]() -> std::string {
+    std::string found;
+    auto run = [&](std::vector<std::string> const& list, char const* box) {
+      std::string const bundle = BundleFor(list);
+      boxes.clear();
+      Answer(0);
+      if (Download(bundle) != 0) found += "the run failed; ";
+      if (Texts() != std::vector<std::string>{box}) found += "the box said " + (boxes.empty() ? "nothing" : boxes[0].text) + "; ";
+    };
+    run(mirrors, NoServer);
+    if (temp.Present("x/dl/downloader.dat")) found += "a state was saved; ";
+    mirrors.push_back(MirrorText(good));
+    run(mirrors, Downloaded);
+    if (temp.ReadFile("x/dl/f.bin") != "abcdef") found += "the file is not whole; ";
+    // A saved state past the bound is a damaged one: dropped, and the index fetched anew.
+    temp.WriteFile("x/dl/downloader.dat", bomb);
+    run({MirrorText(good)}, Downloaded);
+    if (Attribute(StateFile(State()), "Finished") != "1") found += "not finished; ";
+    return found;
+  };
+  EXPECT_EQ(MAddressSpaceCapWorks ? MRunWithAddressSpaceCap(bodytest::kCap, scenario) : scenario(), "");
+  for (LoopbackServer* m : failing) EXPECT_EQ(Count(m->Requests(), "/m/P/INDEX.ZIP"), 2);
+  EXPECT_EQ(Count(good.Requests(), "/m/P/INDEX.ZIP"), 2);
 }
 
 class DownloaderMemoryTest : public DownloaderTest {
