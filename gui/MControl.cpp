@@ -2,6 +2,8 @@
 
 #include "gui/MControlLock.h"
 
+#include <unordered_set>
+
 #include "core/MError.h"
 #include "core/MLocale.h"
 #include "core/MSynchronizationObject.h"
@@ -53,7 +55,10 @@ MControl::~MControl() {
     if (Window && Window->Renderer) Window->Renderer->DestroyControl(*this);
     if (MStyle* style = GetEffectiveStyle()) style->DestroyControl(*this);
     UserCaptionButtons.Clear(false, true);
-    while (Children.GetCount() > 0) delete Children[0];
+    if (Children.GetCount() > 0) {
+      if (!goingWithAncestor_) ForgetLinksBelow();
+      DeleteChildren();
+    }
     UnlinkFromTree();
     if (Parent) {
       for (int i = 0; i < Parent->Children.GetCount(); ++i) {
@@ -102,6 +107,8 @@ void MControl::UnlinkFromTree() {
     if (Parent->MouseControl == this) Parent->MouseControl = nullptr;
     if (Parent->ClientLayoutControl == this) Parent->ClientLayoutControl = nullptr;
   }
+  // The walk that destroys a subtree forgot these links for all of it.
+  if (goingWithAncestor_) return;
   // Labels may follow any control of the tree.
   MList<MControl*, MItemType::Value> pending;
   pending.Add(Window);
@@ -110,6 +117,42 @@ void MControl::UnlinkFromTree() {
     pending.Delete(pending.GetCount() - 1);
     if (c->LinkedLabel == this) c->LinkedLabel = nullptr;
     for (int i = 0; i < c->Children.GetCount(); ++i) pending.Add(c->Children[i]);
+  }
+}
+
+void MControl::ForgetLinksBelow() {
+  std::unordered_set<MControl const*> below;
+  MList<MControl*, MItemType::Value> pending;
+  for (int i = 0; i < Children.GetCount(); ++i) pending.Add(Children[i]);
+  while (pending.GetCount() > 0) {
+    MControl* c = pending[pending.GetCount() - 1];
+    pending.Delete(pending.GetCount() - 1);
+    c->goingWithAncestor_ = true;
+    below.insert(c);
+    for (int i = 0; i < c->Children.GetCount(); ++i) pending.Add(c->Children[i]);
+  }
+  MControl* const root = Window ? Window : this;
+  pending.Add(root);
+  while (pending.GetCount() > 0) {
+    MControl* c = pending[pending.GetCount() - 1];
+    pending.Delete(pending.GetCount() - 1);
+    if (c->LinkedLabel && below.count(c->LinkedLabel)) c->LinkedLabel = nullptr;
+    for (int i = 0; i < c->Children.GetCount(); ++i) pending.Add(c->Children[i]);
+  }
+  MList<MControl, MItemType::BorrowedPointer>& post = root->PostEventControls;
+  MControl** const items = post.GetItems();
+  int kept = 0;
+  for (int i = 0; i < post.GetCount(); ++i) {
+    if (!below.count(items[i])) items[kept++] = items[i];
+  }
+  if (kept < post.GetCount()) post.DeleteAllFrom(kept, true);
+}
+
+void MControl::DeleteChildren() {
+  while (Children.GetCount() > 0) {
+    MList<MControl, MItemType::BorrowedPointer> going;
+    Children.MoveToList(going);
+    for (int i = 0; i < going.GetCount(); ++i) delete going[i];
   }
 }
 

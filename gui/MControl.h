@@ -667,6 +667,13 @@ private:
   void LoadPlacement(MXmlItem& item);
   // Forgets every link other controls of the tree hold to this control or its subtree.
   void UnlinkFromTree();
+  // Before the controls below this one are destroyed together: marks them and forgets, in one
+  // walk of the tree, the links other controls hold to them (labels, the window's post-event
+  // list), so that each of them need not walk the tree again.
+  void ForgetLinksBelow();
+  // Destroys the children in order. They leave the list together first: deleting each from the
+  // front would shift the rest every time.
+  void DeleteChildren();
   // Takes the control out of the focus ring, linking its neighbours to each other.
   void LeaveChain();
   // Sends a record the control core makes (focus, enter and leave, collapse) at the cursor.
@@ -679,6 +686,8 @@ private:
   void ApplyResizeRect();
 
   static int idCounter_;
+  // Set by ForgetLinksBelow on a control whose subtree above it is being destroyed.
+  bool goingWithAncestor_ = false;
 
   // ControlAtPos and IsMouseTrackingCurrent under a hold the caller has.
   MControl* ControlAtPosInTree(MVector2DT<int> const& position) const;

@@ -66,7 +66,13 @@ bool MControl::DestroyControls(int from) {
     Flags.StyleInitialized = false;
     if (Window->Renderer) Window->Renderer->DestroyControl(*this);
     if (MStyle* style = GetEffectiveStyle()) style->DestroyControl(*this);
-    while (Children.GetCount() > 0) destroy(Children[0]);
+    if (Children.GetCount() > 0 && !goingWithAncestor_) ForgetLinksBelow();
+    // They leave the list together: deleting each from the front would shift the rest each time.
+    while (Children.GetCount() > 0) {
+      MList<MControl, MItemType::BorrowedPointer> going;
+      Children.MoveToList(going);
+      for (int i = 0; i < going.GetCount(); ++i) destroy(going[i]);
+    }
   } else {
     int i = from;
     while (i < Children.GetCount()) {

@@ -31,7 +31,11 @@ MLayout::MLayout(MControl* owner) {
 }
 
 MLayout::~MLayout() {
-  while (Controls.GetCount() > 0) UnregisterControl(*Controls[0]);
+  // What UnregisterControl does for each, in order, without shifting the list each time.
+  for (int i = 0; i < Controls.GetCount(); ++i) {
+    Controls[i]->Flags.LaidOut = false;
+    Controls[i]->OwnerLayout = nullptr;
+  }
   Controls.Clear(false, true);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "GuiTestSupport.h"
@@ -9,6 +10,7 @@
 #include "gui/MRenderer.h"
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
+#include "tests/support/MTestText.h"
 
 namespace {
 
@@ -201,8 +203,12 @@ public:
   bool InvalidateControl(MControl&, MRectT<int> const&) override { return false; }
   void PaintControl(MControl&, MRectT<int> const&, MPaintContext const&) override {}
   std::unique_ptr<MDrawer> GetControlDrawer(MControl&) override { return nullptr; }
-  void DestroyControl(MControl&) override { ++destroyed; }
+  void DestroyControl(MControl& control) override {
+    ++destroyed;
+    order.push_back(::Text(control.ID));
+  }
   int destroyed = 0;
+  std::vector<std::string> order;
 };
 
 TEST_F(TreeTest, DeletingAControlUnlinksItFromTheWholeTree) {
@@ -248,6 +254,67 @@ TEST_F(TreeTest, DeletingAControlUnlinksItFromTheWholeTree) {
   EXPECT_EQ(after->NextInChain, &w);
   EXPECT_EQ(after->PreviousInChain, &w);
   EXPECT_EQ(renderer->destroyed, 4);  // every dead control dropped its painting data
+}
+
+// A subtree goes at once: the links into any of its controls from the rest of the tree and from
+// inside it, and the window's registrations of them, are gone; the controls die parent first, the
+// children in order; the layouts let their survivors go.
+TEST_F(TreeTest, DeletingASubtreeForgetsEveryLinkIntoItAndDestroysInOrder) {
+  MControl w(nullptr, "w");
+  w.WindowLock = new MERWLock;
+  auto* renderer = new Recorder;
+  w.Renderer = renderer;
+  auto* before = new MControl(&w, "before");
+  auto* panel = new MControl(&w, "panel");
+  auto* a = new MControl(panel, "a");
+  auto* b = new MControl(panel, "b");
+  auto* b1 = new MControl(b, "b1");
+  auto* inner = new MControl(panel, "inner");
+  auto* after = new MControl(&w, "after");
+  auto* layout = new MLayout(&w);
+  layout->Add(before);
+  layout->Add(after);
+  auto* panelLayout = new MLayout(panel);
+  panelLayout->Add(a);
+  panelLayout->Add(b);
+  w.ActualiseControlChain();
+  before->LinkedLabel = inner;
+  after->LinkedLabel = b1;
+  a->LinkedLabel = inner;
+  inner->LinkedLabel = after;
+  w.PostEventControls.Add(before);
+  w.PostEventControls.Add(b1);
+  w.PostEventControls.Add(after);
+  w.PostEventControls.Add(a);
+  w.FocusedControl = b1;
+  w.FocusPathChild = panel;
+  panel->FocusPathChild = b;
+  b->FocusPathChild = b1;
+
+  delete panel;
+  EXPECT_EQ(renderer->order, (std::vector<std::string>{"panel", "a", "b", "b1", "inner"}));
+  EXPECT_EQ(before->LinkedLabel, nullptr);
+  EXPECT_EQ(after->LinkedLabel, nullptr);
+  ASSERT_EQ(w.PostEventControls.GetCount(), 2);
+  EXPECT_EQ(w.PostEventControls[0], before);
+  EXPECT_EQ(w.PostEventControls[1], after);
+  EXPECT_EQ(w.FocusedControl, nullptr);
+  EXPECT_EQ(w.FocusPathChild, nullptr);
+  ASSERT_EQ(w.Children.GetCount(), 2);
+  EXPECT_EQ(w.Children[0], before);
+  EXPECT_EQ(w.Children[1], after);
+  EXPECT_EQ(w.NextInChain, before);
+  EXPECT_EQ(before->NextInChain, after);
+  EXPECT_EQ(after->NextInChain, &w);
+
+  // A layout that goes lets its controls go, in order, and they stay.
+  EXPECT_TRUE(before->Flags.LaidOut);
+  w.Layouts.Clear(false, true);
+  for (MControl* c : {before, after}) {
+    EXPECT_FALSE(c->Flags.LaidOut);
+    EXPECT_EQ(c->OwnerLayout, nullptr);
+  }
+
 }
 
 }  // namespace
