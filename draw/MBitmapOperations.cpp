@@ -185,14 +185,17 @@ void MBitmap::Blur(float amount) {
   if (!palletized_ && width_ >= 3 && height_ >= 3) {
     unsigned char* p = block_;
     const std::ptrdiff_t stride = std::ptrdiff_t(width_) * 4;
-    // In place: the left and upper neighbours are already softened.
+    // In place: the left and upper neighbours are already softened. The left one is carried in
+    // registers: read back from memory, each pixel would wait for the store of the one before.
     for (int y = 1; y < height_ - 1; ++y) {
       unsigned char* row = p + y * stride;
+      unsigned left[4] = {row[0], row[1], row[2], row[3]};
       for (int x = 1; x < width_ - 1; ++x) {
         unsigned char* c = row + x * 4;
         for (int k = 0; k < 4; ++k) {
-          unsigned const mean = (unsigned(c[k - 4]) + c[k + 4] + c[k - stride] + c[k + stride]) >> 2;
-          c[k] = static_cast<unsigned char>((c[k] * (255u - e) + mean * e) >> 8);
+          unsigned const mean = (left[k] + c[k + 4] + c[k - stride] + c[k + stride]) >> 2;
+          left[k] = (c[k] * (255u - e) + mean * e) >> 8;
+          c[k] = static_cast<unsigned char>(left[k]);
         }
       }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/MException.h"
 #include "draw/MBitmap.h"
@@ -37,28 +38,90 @@ void WaveMinMaxWithNaN(float const* s, int n, float& lo, float& hi) {
   }
 }
 
-// Mixes the colour into the pixels of one span: red, green and blue multiplied by the colour at
-// weight w, alpha set to 240.
-void WaveSpan(MBitmap& bitmap, bool vertical, int line, int a0, int a1, MColor colour, unsigned w) {
-  MRectT<int> const& clip = bitmap.GetClipRect();
-  int lo = std::min(a0, a1), hi = std::max(a0, a1);
-  if (vertical) {
-    if (line < clip.top || line > clip.bottom) return;
-    lo = std::max(lo, clip.left);
-    hi = std::min(hi, clip.right);
-    MColor* row = bitmap.GetRow(line);
-    for (int x = lo; x <= hi; ++x) {
-      mraster::Apply<MColorOp::Modulate>(row[x], colour, w);
-      row[x].alpha = 240;
-    }
-  } else {
-    if (line < clip.left || line > clip.right) return;
-    lo = std::max(lo, clip.top);
-    hi = std::min(hi, clip.bottom);
-    for (int y = lo; y <= hi; ++y) {
-      MColor& p = bitmap.GetItem(line, y);
+// Mixing one colour at one weight into a pixel (Modulate: red, green and blue multiplied by the
+// colour) maps each channel value on its own: three tables of what the operator gives, and alpha
+// set to 240.
+struct WaveInk {
+  unsigned char red[256], green[256], blue[256];
+
+  WaveInk(MColor colour, unsigned w) {
+    for (int v = 0; v < 256; ++v) {
+      MColor p(static_cast<unsigned char>(v), static_cast<unsigned char>(v), static_cast<unsigned char>(v), 0);
       mraster::Apply<MColorOp::Modulate>(p, colour, w);
-      p.alpha = 240;
+      red[v] = p.red;
+      green[v] = p.green;
+      blue[v] = p.blue;
+    }
+  }
+  // The ink of first, then second, at once.
+  WaveInk(WaveInk const& first, WaveInk const& second) {
+    for (int v = 0; v < 256; ++v) {
+      red[v] = second.red[first.red[v]];
+      green[v] = second.green[first.green[v]];
+      blue[v] = second.blue[first.blue[v]];
+    }
+  }
+  void Mark(MColor& p) const {
+    p.red = red[p.red];
+    p.green = green[p.green];
+    p.blue = blue[p.blue];
+    p.alpha = 240;
+  }
+};
+
+// The span of each line of one channel, from lo to hi along the amplitude axis.
+struct WaveSpans {
+  std::vector<int> lo, hi;
+};
+
+// Marks the pixels lo..hi of one line.
+void MarkSpan(MBitmap& bitmap, bool vertical, int line, int lo, int hi, WaveInk const& ink) {
+  if (vertical) {
+    MColor* row = bitmap.GetRow(line);
+    for (int x = lo; x <= hi; ++x) ink.Mark(row[x]);
+  } else {
+    for (int y = lo; y <= hi; ++y) ink.Mark(bitmap.GetItem(line, y));
+  }
+}
+
+// Marks the spans of every channel, each pixel channel after channel as the columns were computed.
+// The lines go in bands of 16: a band's pixels stay in the cache while each channel walks along
+// them, where whole columns of a horizontal image would not. Of two channels, the pixels both
+// spans cover take both inks in one step.
+void PaintSpans(MBitmap& bitmap, bool vertical, std::vector<WaveSpans> const& spans, std::vector<WaveInk> const& inks,
+                int T) {
+  MRectT<int> const& clip = bitmap.GetClipRect();
+  int const firstLine = std::max(0, vertical ? clip.top : clip.left);
+  int const lastLine = std::min(T - 1, vertical ? clip.bottom : clip.right);
+  int const low = vertical ? clip.left : clip.top;
+  int const high = vertical ? clip.right : clip.bottom;
+  if (spans.size() == 2) {
+    WaveInk const both(inks[0], inks[1]);
+    for (int line = firstLine; line <= lastLine; ++line) {
+      int const lo0 = std::max(spans[0].lo[line], low), hi0 = std::min(spans[0].hi[line], high);
+      int const lo1 = std::max(spans[1].lo[line], low), hi1 = std::min(spans[1].hi[line], high);
+      int const from = std::max(lo0, lo1), to = std::min(hi0, hi1);
+      if (from > to) {
+        MarkSpan(bitmap, vertical, line, lo0, hi0, inks[0]);
+        MarkSpan(bitmap, vertical, line, lo1, hi1, inks[1]);
+        continue;
+      }
+      // Outside the common part each pixel takes one ink.
+      MarkSpan(bitmap, vertical, line, lo0, from - 1, inks[0]);
+      MarkSpan(bitmap, vertical, line, lo1, from - 1, inks[1]);
+      MarkSpan(bitmap, vertical, line, from, to, both);
+      MarkSpan(bitmap, vertical, line, to + 1, hi0, inks[0]);
+      MarkSpan(bitmap, vertical, line, to + 1, hi1, inks[1]);
+    }
+    return;
+  }
+  constexpr int kBand = 16;
+  for (int band = firstLine; band <= lastLine; band += kBand) {
+    int const bandEnd = std::min(lastLine, band + kBand - 1);
+    for (std::size_t c = 0; c < spans.size(); ++c) {
+      for (int line = band; line <= bandEnd; ++line) {
+        MarkSpan(bitmap, vertical, line, std::max(spans[c].lo[line], low), std::min(spans[c].hi[line], high), inks[c]);
+      }
     }
   }
 }
@@ -87,9 +150,11 @@ void WaveLines(MBitmap& bitmap, bool vertical, float const* s, int N, int T, int
   }
 }
 
-void WaveColumns(MBitmap& bitmap, bool vertical, float const* s, int count, int T, int A, WaveAmplitude const& a,
-                 bool transformed, MColor colour) {
-  unsigned const w = (colour.alpha * 255u + 255u) >> 8;
+// The span of each line of one channel: the samples' lo..hi over the line, as amplitude positions.
+void WaveColumns(WaveSpans& spans, bool vertical, float const* s, int count, int T, int A, WaveAmplitude const& a,
+                 bool transformed) {
+  spans.lo.resize(static_cast<std::size_t>(T));
+  spans.hi.resize(static_cast<std::size_t>(T));
   float prevLo = 0, prevHi = 0;
   std::int64_t begin = 0;
   for (int k = 0; k < T; ++k) {
@@ -114,7 +179,9 @@ void WaveColumns(MBitmap& bitmap, bool vertical, float const* s, int count, int 
       a0 = a(hi);
       a1 = a(lo);
     }
-    WaveSpan(bitmap, vertical, vertical ? T - 1 - k : k, a0, a1, colour, w);
+    int const line = vertical ? T - 1 - k : k;
+    spans.lo[static_cast<std::size_t>(line)] = std::min(a0, a1);
+    spans.hi[static_cast<std::size_t>(line)] = std::max(a0, a1);
   }
 }
 
@@ -135,14 +202,19 @@ void CreateBitmap(MAudioBuffer const& audio, MBitmap& bitmap, char vertical, int
   int const N = to - from;
   int const count = N + 1;
   int const channels = audio.GetChannelCount();
+  std::vector<WaveSpans> spans;
+  std::vector<WaveInk> inks;
   for (int c = 0; count != 0 && c < channels; ++c) {
     float const* samples = audio.GetChannel(c) + from;
     MColor colour = channels == 1 ? MColor(0, 0, 0, 240) : (c & 1) ? oddColour : evenColour;
     if (N < T) {
       WaveLines(bitmap, vertical != 0, samples, N, T, A, a, colour);
     } else {
-      WaveColumns(bitmap, vertical != 0, samples, count, T, A, a, index != 0, colour);
+      spans.emplace_back();
+      WaveColumns(spans.back(), vertical != 0, samples, count, T, A, a, index != 0);
+      inks.emplace_back(colour, (colour.alpha * 255u + 255u) >> 8);
     }
   }
+  if (!spans.empty()) PaintSpans(bitmap, vertical != 0, spans, inks, T);
   bitmap.Blur(0.2f);
 }

@@ -157,3 +157,42 @@ TEST(AudioBufferBitmapTest, ANaNSampleIsDrawnAsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pixel of a sweep over orientations, channel counts, transforms, clip rectangles and both
+// drawing modes (lines for fewer samples than the time axis, spans otherwise), folded into one
+// checksum recorded from the drawing as it was first built.
+TEST(AudioBufferBitmapTest, ASweepOfImagesMatchesItsRecordedChecksum) {
+  std::uint64_t sum = 1469598103934665603ull;
+  auto fold = [&sum](unsigned byte) { sum = (sum ^ byte) * 1099511628211ull; };
+  unsigned state = 12345;
+  auto noise = [&state] {
+    state = state * 1103515245u + 12345u;
+    return float(int(state >> 9) - (1 << 22)) / float(1 << 22);
+  };
+  for (int channels : {1, 2, 3}) {
+    std::vector<std::vector<float>> samples(static_cast<std::size_t>(channels));
+    for (int c = 0; c < channels; ++c)
+      for (int i = 0; i < 5003; ++i)
+        samples[static_cast<std::size_t>(c)].push_back(float(std::sin(i * 0.01 * (c + 1))) * 0.8f + noise() * 0.3f);
+    MAudioBuffer audio = Buffer(samples);
+    for (char vertical : {char(0), char(1)})
+      for (int transform = 0; transform <= 4; ++transform)
+        for (int to : {40, 5002})
+          for (MRectT<int> clip : {MRectT<int>(0, 0, 36, 52), MRectT<int>(3, 5, 30, 40)}) {
+            MBitmap bitmap = Blank(37, 53);
+            bitmap.SetClipRect(clip);
+            CreateBitmap(audio, bitmap, vertical, 2, to, -1, 1, MColor(200, 30, 60, 255), MColor(20, 180, 90, 128),
+                         static_cast<Transform::Enum>(transform));
+            for (int y = 0; y < 53; ++y)
+              for (int x = 0; x < 37; ++x) {
+                MColor const p = bitmap.GetItem(x, y);
+                for (unsigned byte : {unsigned(p.red), unsigned(p.green), unsigned(p.blue), unsigned(p.alpha)}) fold(byte);
+              }
+          }
+  }
+  EXPECT_EQ(sum, 6290022149526643109ull);
+}
+
+}  // namespace
