@@ -4,7 +4,7 @@
 //                    written, the folder tree and the controls made, the list filled, the window
 //                    destroyed (the plain file is written back before each opening, untimed);
 //   compressed/ours  the same presets already compressed: read and built, nothing written;
-// against zlib on the same presets: plain/zlib compresses each preset's element text,
+// against zlib on the same presets: plain/zlib compresses each preset's element text at level 9,
 // compressed/zlib turns each stored hexadecimal text to bytes and inflates it.
 // Ratios are zlib's CPU time / ours (above 1: ours faster), medians of the repetitions.
 
@@ -82,7 +82,8 @@ void PlainZlib(benchmark::State& state) {
     for (std::string const& text : g_harmonicsScene->plainTexts) {
       uLongf size = compressBound(text.size());
       packed.resize(size);
-      compress(packed.data(), &size, reinterpret_cast<Bytef const*>(text.data()), text.size());
+      // Level 9, as our presets are deflated.
+      compress2(packed.data(), &size, reinterpret_cast<Bytef const*>(text.data()), text.size(), 9);
       benchmark::DoNotOptimize(packed.data());
     }
   }
