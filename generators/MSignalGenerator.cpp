@@ -1,3 +1,4 @@
+// MSignalGenerator: the process-wide shape tables, defaults, shape names and texts, and the copy.
 #include "generators/MSignalGenerator.h"
 
 #include <atomic>
@@ -157,14 +158,14 @@ std::once_flag signalTablesOnce;
 
 }  // namespace
 
-MSignalGenerator::MBandLimited::MBandLimited(MBandLimited const& other)
+MSignalGeneratorState::MBandLimited::MBandLimited(MBandLimited const& other)
     : Valid(other.Valid),
       CutOff(other.CutOff),
       Samples(other.Samples),
       HarmonicCount(other.HarmonicCount),
       Pending(other.Pending) {}
 
-MSignalGenerator::OperationsSettings::OperationsSettings() {
+MSignalGeneratorState::OperationsSettings::OperationsSettings() {
   ResetScalars();
   Transform.AddEnvelopePoints(0, 1);
   AmplitudeTransform.MinX = -1;
@@ -172,7 +173,7 @@ MSignalGenerator::OperationsSettings::OperationsSettings() {
   AmplitudeTransform.AddEnvelopePoints(-1, 1);
 }
 
-void MSignalGenerator::OperationsSettings::ResetScalars() {
+void MSignalGeneratorState::OperationsSettings::ResetScalars() {
   Phase = Skew = FullSkew = Halve = 0;
   for (int i = 0; i < 7; ++i) Harmonic[i] = HarmonicPhase[i] = 0;
   Fundamental = 1;
@@ -228,48 +229,14 @@ MSignalGenerator::~MSignalGenerator() {
 
 MSignalGenerator& MSignalGenerator::operator=(MSignalGenerator const& other) {
   if (this == &other) return *this;
-  PeriodLength = other.PeriodLength;
-  TableStep = other.TableStep;
-  MorphFraction = other.MorphFraction;
-  std::memcpy(Period, other.Period, sizeof(Period));
-  std::memcpy(Scratch1, other.Scratch1, sizeof(Scratch1));
-  std::memcpy(Scratch2, other.Scratch2, sizeof(Scratch2));
-  std::memcpy(Scratch3, other.Scratch3, sizeof(Scratch3));
-  Mode = other.Mode;
-  UseRectangleHFO = other.UseRectangleHFO;
-  Value = other.Value;
-  CycleRate = other.CycleRate;
-  SampleRate = other.SampleRate;
-  Normalize = other.Normalize;
-  Envelope = other.Envelope;
-  EnvelopeDepth = other.EnvelopeDepth;
-  HasCustomSample = other.HasCustomSample;
-  std::memcpy(CustomSample, other.CustomSample, sizeof(CustomSample));
-  CustomSampleDepth = other.CustomSampleDepth;
-  Smoothness = other.Smoothness;
-  Smoother = other.Smoother;
-  ChangePending = other.ChangePending;
+  MSignalGeneratorState::operator=(other);  // the envelopes and band-limited periods deep
   // A source that synchronises on its own lock gives the copy its own lock too: sharing it would
   // leave a copy that outlives its source locking a destroyed lock. A lock the owner chose is
   // shared as it is.
   Synchronizer = other.Synchronizer == &other.Lock ? &Lock : other.Synchronizer;
-  StepValues = other.StepValues;
-  StepItemCount = other.StepItemCount;
-  StepTypes = other.StepTypes;
-  StepBaseLowest = other.StepBaseLowest;
-  StepQuantization = other.StepQuantization;
-  StepDepth = other.StepDepth;
-  Operations = other.Operations;  // the envelopes deep
-  Harmonics = other.Harmonics;
   FFT.SetNormalising(other.FFT.IsNormalising());
   FFT.SetScale(other.FFT.GetScale());
   FFT.SetSize(other.FFT.GetSize());
-  BandLimited = other.BandLimited;
-  SignificantBins = other.SignificantBins;
-  std::memcpy(PrecomputedFFT, other.PrecomputedFFT, sizeof(PrecomputedFFT));
-  PrecomputedValid = other.PrecomputedValid;
-  OwnerFlagA = other.OwnerFlagA;
-  OwnerFlagB = other.OwnerFlagB;
   return *this;
 }
 
@@ -278,7 +245,6 @@ void MSignalGenerator::SetDefault() {
   EnvelopeDepth = 0;
   StepDepth = 0;
   StepBaseLowest = true;
-  StepQuantization = 1;
   HasCustomSample = false;
   CustomSampleDepth = 0;
   Smoothness = 0;

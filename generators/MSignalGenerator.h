@@ -18,14 +18,10 @@ class MControl;
 class MXmlItem;
 class MXmlStore;
 
-// One period of a periodic waveform, 8192 float samples, and the settings it is rendered from.
-// In the mode Normal the period morphs between two neighbouring shapes of 16 built-in shapes,
-// overlaid with a drawn shape, a step pattern and a custom sample, then passed through a chain of
-// operations; in the mode Harmonics it is the sum of up to 256 sine harmonics. The owner edits
-// the settings and calls Actualise. Actualise holds Synchronizer for its whole run; setters take
-// no lock, so an owner that renders on another thread holds Synchronizer while it changes
-// settings. About 200 KB: owners keep it on the heap.
-class MSignalGenerator {
+// What a copy of a signal generator takes as it is: every setting and the rendered state. A field
+// that copies plainly belongs here, so that the generator's copy cannot forget it; the generator
+// keeps only what a copy must not share (its lock, preset manager, FFT plan and worker).
+class MSignalGeneratorState {
 public:
   using MHarmonicDetectionMode = ::MHarmonicDetectionMode;
 
@@ -97,6 +93,57 @@ public:
     double PostProcessHarmonize = 0;
   };
 
+  double PeriodLength = 0;
+  double TableStep = 0;
+  double MorphFraction = 0;
+  alignas(16) float Period[PeriodSize + 2] = {};  // with copies of samples 0 and 1 after the end
+  alignas(16) float Scratch1[PeriodSize];
+  alignas(16) float Scratch2[PeriodSize];
+  alignas(16) float Scratch3[PeriodSize];
+  MSignalGeneratorMode::Enum Mode = MSignalGeneratorMode::Normal;
+  bool UseRectangleHFO = false;
+  double Value = 5.0;
+  double CycleRate = 1.0;
+  double SampleRate = 1.0;
+  bool Normalize = true;
+  MEnvelope Envelope;
+  double EnvelopeDepth = 0;
+  bool HasCustomSample = false;
+  alignas(16) float CustomSample[PeriodSize] = {};
+  double CustomSampleDepth = 0;
+  double Smoothness = 0;
+  MInterpolation::SmoothGauss<float, 256> Smoother{1};
+  bool ChangePending = false;
+  MArray<float, MaxSteps> StepValues;
+  int StepItemCount = 8;
+  MArray<char, MaxSteps> StepTypes;
+  bool StepBaseLowest = true;
+  int StepQuantization = 1;
+  double StepDepth = 0;
+  OperationsSettings Operations;
+  HarmonicsSettings Harmonics;
+  MList<MBandLimited, MItemType::OwnedPointer> BandLimited;
+  int SignificantBins = 0x7fffffff;
+  alignas(16) float PrecomputedFFT[PeriodSize] = {};
+  bool PrecomputedValid = false;
+  bool OwnerFlagA = false;
+  bool OwnerFlagB = false;
+};
+
+// One period of a periodic waveform, 8192 float samples, and the settings it is rendered from.
+// In the mode Normal the period morphs between two neighbouring shapes of 16 built-in shapes,
+// overlaid with a drawn shape, a step pattern and a custom sample, then passed through a chain of
+// operations; in the mode Harmonics it is the sum of up to 256 sine harmonics. The owner edits
+// the settings and calls Actualise. Actualise holds Synchronizer for its whole run; setters take
+// no lock, so an owner that renders on another thread holds Synchronizer while it changes
+// settings. About 200 KB: owners keep it on the heap.
+//
+// Its sources are split by seam: MSignalGenerator.cpp (the tables, defaults, shape names and the
+// copy), MSignalGeneratorRender.cpp (rendering the period), MSignalGeneratorHarmonics.cpp
+// (analysis, synthesis and post-processing of the harmonic table) and
+// MSignalGeneratorStorage.cpp (load, save and the preset hooks).
+class MSignalGenerator : public MSignalGeneratorState {
+public:
   MSignalGenerator();
   // Copies settings and rendered state, not the lock, the preset manager or the worker.
   MSignalGenerator(MSignalGenerator const&) = delete;
@@ -157,46 +204,11 @@ public:
   void StoreHarmonics(MXmlStore& store);
   void StoreHarmonicGenerator(MXmlStore& store);
 
-  double PeriodLength = 0;
-  double TableStep = 0;
-  double MorphFraction = 0;
-  alignas(16) float Period[PeriodSize + 2] = {};  // with copies of samples 0 and 1 after the end
-  alignas(16) float Scratch1[PeriodSize];
-  alignas(16) float Scratch2[PeriodSize];
-  alignas(16) float Scratch3[PeriodSize];
-  MSignalGeneratorMode::Enum Mode = MSignalGeneratorMode::Normal;
-  bool UseRectangleHFO = false;
-  double Value = 5.0;
-  double CycleRate = 1.0;
-  double SampleRate = 1.0;
-  bool Normalize = true;
-  MEnvelope Envelope;
-  double EnvelopeDepth = 0;
-  bool HasCustomSample = false;
-  alignas(16) float CustomSample[PeriodSize] = {};
-  double CustomSampleDepth = 0;
-  double Smoothness = 0;
-  MInterpolation::SmoothGauss<float, 256> Smoother{1};
-  bool ChangePending = false;
   MSynchronizer* Synchronizer = nullptr;
   MLock Lock;
   MPresetManagerT<MSignalGenerator> PresetManager;
-  MArray<float, MaxSteps> StepValues;
-  int StepItemCount = 8;
-  MArray<char, MaxSteps> StepTypes;
-  bool StepBaseLowest = true;
-  int StepQuantization = 1;
-  double StepDepth = 0;
-  OperationsSettings Operations;
-  HarmonicsSettings Harmonics;
   MFFT<float> FFT{true};
-  MList<MBandLimited, MItemType::OwnedPointer> BandLimited;
-  int SignificantBins = 0x7fffffff;
-  alignas(16) float PrecomputedFFT[PeriodSize] = {};
-  bool PrecomputedValid = false;
   MBandLimitWorker* BandLimitWorker = nullptr;  // owned
-  bool OwnerFlagA = false;
-  bool OwnerFlagB = false;
 
   // The process-wide tables, built by Initialize and read-only afterwards.
   static bool PrecomputationDone;

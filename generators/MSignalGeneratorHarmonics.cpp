@@ -1,3 +1,5 @@
+// MSignalGenerator: the harmonic table: analysis of periods and samples, synthesis,
+// post-processing and randomisation.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

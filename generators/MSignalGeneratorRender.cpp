@@ -1,3 +1,4 @@
+// MSignalGenerator: rendering the period in both modes (layers, operations, smoothing).
 #include <cmath>
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// MSignalGenerator: load and save, the stored groups and the preset hooks.
 #include <bit>
 #include <cmath>
 #include <cstring>

@@ -315,6 +315,27 @@ TEST(SignalGeneratorStorageTest, BothModesRoundTripEveryStoredField) {
   }
 }
 
+// A copy saves exactly what its source saves, in both modes: a field the copy forgot would show
+// as the target's own earlier value.
+TEST(SignalGeneratorStorageTest, ACopySavesExactlyWhatItsSourceSaves) {
+  for (auto mode : {MSignalGeneratorMode::Normal, MSignalGeneratorMode::Harmonics}) {
+    auto source = NewStoreGenerator();
+    SetEveryStoredField(*source);
+    source->Mode = mode;
+    source->Actualise();
+    auto target = NewStoreGenerator();
+    std::string const before = Saved(*target);
+    ASSERT_NE(Saved(*source), before) << mode;
+    *target = *source;
+    // The current preset is the manager's, which a copy does not take.
+    EXPECT_EQ(Text(target->PresetManager.State->CurrentPresetID), "") << mode;
+    target->PresetManager.State->CurrentPresetID = source->PresetManager.State->CurrentPresetID;
+    EXPECT_EQ(Saved(*target), Saved(*source)) << mode;
+    EXPECT_EQ(PeriodOf(*target), PeriodOf(*source)) << mode;
+    EXPECT_EQ(Text(target->Harmonics.SampleFilePath), Text(source->Harmonics.SampleFilePath)) << mode;
+  }
+}
+
 TEST(SignalGeneratorStorageTest, ADamagedCustomSampleThrowsAndLeavesTheSampleAsItWas) {
   std::vector<float> const shortSample(100, 0.5f);
   std::vector<float> const longSample(StoreGen::PeriodSize + 1, 0.5f);
