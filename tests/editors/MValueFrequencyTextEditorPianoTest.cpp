@@ -22,7 +22,7 @@ namespace {
 class FrequencyPianoTest : public edtest::ControlTest {
 protected:
   void Open(char const* text) {
-    dialog = std::make_unique<MEditTextDialog>(&window, MContent(MString("Enter new value"), 24), MString(text), 1,
+    dialog = std::make_unique<MEditTextDialog>(&window, MContent(MString("Enter new value"), MContent::SingleLine), MString(text), 1,
                                                MString(), MCharFilter::All, 0, 0);
   }
   MValueFrequencyTextEditorPiano& AddPiano(char const* text) {

@@ -187,14 +187,14 @@ TEST_F(PageGeometryTest, EveryPageAndDialogIsTidyOnBothScreens) {
   } const cases[] = {
       {"integrity check",
        [] {
-         return std::make_unique<MProgressWindow>(MContent(MString("Checking installer integrity..."), 0x18), nullptr,
+         return std::make_unique<MProgressWindow>(MContent(MString("Checking installer integrity..."), MContent::SingleLine), nullptr,
                                                   0.0, 100.0, 0.0, 1, 1, MString());
        },
        nullptr},
       {"question box",
        [] {
          return std::make_unique<MMessageDialogWindow>(
-             nullptr, MString("Question"), MContent(MString("Are you sure you want to exit the installation."), 0x18),
+             nullptr, MString("Question"), MContent(MString("Are you sure you want to exit the installation."), MContent::SingleLine),
              MContent(), 2, 0);
        },
        nullptr},
@@ -214,7 +214,7 @@ TEST_F(PageGeometryTest, EveryPageAndDialogIsTidyOnBothScreens) {
        }},
       {"folder name",
        [] {
-         return std::make_unique<MEditTextDialog>(nullptr, MContent(MString("Enter new directory name"), 0x18),
+         return std::make_unique<MEditTextDialog>(nullptr, MContent(MString("Enter new directory name"), MContent::SingleLine),
                                                   MString(), 1, MString(), MCharFilter::All, 0, 0);
        },
        nullptr},

@@ -82,12 +82,12 @@ TEST_F(WindowFitTest, EveryWindowOpensInsideTheWorkArea) {
       {"wizard", [&] { return std::make_unique<MSetupWindow>(*library); }},
       {"integrity check",
        [] {
-         return std::make_unique<MProgressWindow>(MContent(MString("Checking installer integrity..."), 0x18), nullptr,
+         return std::make_unique<MProgressWindow>(MContent(MString("Checking installer integrity..."), MContent::SingleLine), nullptr,
                                                   0.0, 100.0, 0.0, 1, 1, MString());
        }},
       {"question box",
        [&] {
-         return std::make_unique<MMessageDialogWindow>(nullptr, MString("Question"), MContent(Utf8(question), 0x18),
+         return std::make_unique<MMessageDialogWindow>(nullptr, MString("Question"), MContent(Utf8(question), MContent::SingleLine),
                                                        MContent(), 2, 0);
        }},
       {"installation folder",

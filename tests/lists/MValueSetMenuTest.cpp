@@ -27,7 +27,7 @@ public:
   explicit NamedValue(std::vector<std::string> names, int columns = 0)
       : RatioValue(static_cast<int>(names.size()), 0), names(std::move(names)), columns(columns) {}
   MContent GetAvailableValueContent(int index) override {
-    return MContent(MString::Printf("%s", names[static_cast<std::size_t>(index)].c_str()), 0x18);
+    return MContent(MString::Printf("%s", names[static_cast<std::size_t>(index)].c_str()), MContent::SingleLine);
   }
   int GetOptimalColumnCount() override { return columns; }
 

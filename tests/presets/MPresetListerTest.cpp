@@ -23,7 +23,7 @@ public:
   void LoadPreset(MXmlItem&, MControl*) {}
   bool GetPresetContent(MXmlItem& preset, MContent& content, MControl*) {
     seen.push_back(Compact(preset));
-    content = MContent(preset.GetAttribute(MString("level"), MString("none")), 24);
+    content = MContent(preset.GetAttribute(MString("level"), MString("none")), MContent::SingleLine);
     return true;
   }
 

@@ -322,9 +322,9 @@ TEST_F(BuiltInTexturedStyle, ValueControlsPaintTheirValues) {
 
   double none = 0, full = 1, gain = 0.5;
   MKnob knobLow(&root, S("k1"), new MValueDouble(&none, 0, 1), 1);
-  knobLow.SetLabelContent(MContent("Gain", 24));
+  knobLow.SetLabelContent(MContent("Gain", MContent::SingleLine));
   MKnob knobHigh(&root, S("k2"), new MValueDouble(&full, 0, 1), 1);
-  knobHigh.SetLabelContent(MContent("Gain", 24));
+  knobHigh.SetLabelContent(MContent("Gain", MContent::SingleLine));
   MBitmap const k1 = paint(knobLow, 10, 104, 110, 40);
   MBitmap const k2 = paint(knobHigh, 130, 104, 110, 40);
   EXPECT_GT(DifferingPixels(k1, k2), 10) << "the knob turns with the value";
@@ -382,8 +382,7 @@ TEST_F(BuiltInTexturedStyle, MessageBoxShowsItsButtonsAndPicture) {
     box->EndModal(MModalValue::Ok);
   });
   MShowError(MContent("There are no installer data available. The installer is probably corrupt, please download "
-                      "it again.",
-                      0x18),
+                      "it again.", MContent::SingleLine),
              nullptr);
   MWindowsInstance = nullptr;
   windows_.WindowSystem = nullptr;

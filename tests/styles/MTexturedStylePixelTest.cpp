@@ -347,9 +347,9 @@ TEST_F(PixelTest, ValueControlsShowTheirValues) {
 
   double left = 0, right = 1, half = 0.5;
   MKnob knobLeft(&root, MString("k1"), new MValueDouble(&left, 0, 1), 1);
-  knobLeft.SetLabelContent(MContent("Gain", 24));
+  knobLeft.SetLabelContent(MContent("Gain", MContent::SingleLine));
   MKnob knobRight(&root, MString("k2"), new MValueDouble(&right, 0, 1), 1);
-  knobRight.SetLabelContent(MContent("Gain", 24));
+  knobRight.SetLabelContent(MContent("Gain", MContent::SingleLine));
   MRotator rotator(&root, MString("r"), new MValueVolume(&half, 0, 1), 1);
   MBitmap const k1 = paint(knobLeft, V(10, 72), V(90, 30));
   MBitmap const k2 = paint(knobRight, V(110, 72), V(90, 30));

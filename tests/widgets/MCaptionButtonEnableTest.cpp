@@ -87,7 +87,7 @@ TEST_F(CaptionButtonEnableTest, OnlySwitchesSaveTheirStateUnderTheirName) {
 
 TEST_F(CaptionButtonEnableTest, NamedButtonKeepsItsSwitchInTheStorage) {
   char outside = 1;
-  MCaptionButton bound(MString("Eye"), MContent("E", 0x18), 1, MTypeStorage<char, char>(&outside));
+  MCaptionButton bound(MString("Eye"), MContent("E", MContent::SingleLine), 1, MTypeStorage<char, char>(&outside));
   EXPECT_EQ(Text(bound.Name), "Eye");
   ASSERT_NE(bound.Content, nullptr);
   EXPECT_EQ(Text(static_cast<MContent*>(bound.Content)->GetText()), "E");

@@ -29,7 +29,7 @@ protected:
     window.Flags.WindowInitialized = true;  // so changes mark the window dirty
   }
   MCheckBox& Box(char const* id, Storage storage = Storage()) {
-    auto* box = new MCheckBox(&window, MString(id), MContent(id, 0x18), storage);
+    auto* box = new MCheckBox(&window, MString(id), MContent(id, MContent::SingleLine), storage);
     int const y = 20 + 25 * (window.Children.GetCount() - 1);
     box->TotalPosition = box->Position = MVector2DT<int>(20, y);
     box->Size = MVector2DT<int>(40, 20);

@@ -89,13 +89,13 @@ TEST_F(ControlBuildersTest, BottomOkCancelRowComesFirstWithDefaultButtonsByFlag)
 
 TEST_F(ControlBuildersTest, EditorsByModeAreLabelledOrShowTheirLabelThemselves) {
   MControl page(&window, MString("page"));
-  auto* tracker = dynamic_cast<MTracker*>(page.CreateLabelByMode(MEditorMode::Sliders, MContent("Gain", 0x18),
+  auto* tracker = dynamic_cast<MTracker*>(page.CreateLabelByMode(MEditorMode::Sliders, MContent("Gain", MContent::SingleLine),
                                                                  MString("gain"), new valuetest::RatioValue(0, 0.2), 1));
   ASSERT_NE(tracker, nullptr);
   EXPECT_TRUE(tracker->ValueOwned);
   ExpectLabelled(page, *tracker, "Gain");
   auto* button = dynamic_cast<MValueButton*>(
-      page.CreateLabelByMode(MEditorMode::Buttons, MContent("Mode", 0x18), MString("mode"), nullptr, 0));
+      page.CreateLabelByMode(MEditorMode::Buttons, MContent("Mode", MContent::SingleLine), MString("mode"), nullptr, 0));
   ASSERT_NE(button, nullptr);
   ExpectLabelled(page, *button, "Mode");
   EXPECT_EQ(page.Layouts.GetCount(), 1) << "one grid for every labelled editor";
@@ -104,7 +104,7 @@ TEST_F(ControlBuildersTest, EditorsByModeAreLabelledOrShowTheirLabelThemselves) 
   MControl knobs(&window, MString("knobs"));
   MKnob* made[2] = {};
   for (int i = 0; i < 2; ++i) {
-    made[i] = dynamic_cast<MKnob*>(knobs.CreateLabelByMode(MEditorMode::Knobs, MContent(i ? "Pan" : "Cut", 0x18),
+    made[i] = dynamic_cast<MKnob*>(knobs.CreateLabelByMode(MEditorMode::Knobs, MContent(i ? "Pan" : "Cut", MContent::SingleLine),
                                                            MString(i ? "pan" : "cut"), nullptr, 0));
     ASSERT_NE(made[i], nullptr);
     EXPECT_EQ(made[i]->LinkedLabel, nullptr);
@@ -121,7 +121,7 @@ TEST_F(ControlBuildersTest, EditorsByModeAreLabelledOrShowTheirLabelThemselves) 
   EXPECT_EQ(knobs.Children.GetCount(), 2) << "no label controls";
 
   // Another mode builds nothing; an owned value is not lost.
-  EXPECT_EQ(knobs.CreateLabelByMode(static_cast<MEditorMode::Enum>(3), MContent("x", 0x18), MString("x"),
+  EXPECT_EQ(knobs.CreateLabelByMode(static_cast<MEditorMode::Enum>(3), MContent("x", MContent::SingleLine), MString("x"),
                                     new valuetest::RatioValue(2, 0), 1),
             nullptr);
   EXPECT_EQ(knobs.Children.GetCount(), 2);
@@ -135,7 +135,7 @@ TEST_F(ControlBuildersTest, TrackerOrButtonByMode) {
   } const cases[] = {{0, true, false}, {1, false, true}, {2, false, true}, {3, false, false}, {-1, false, false}};
   for (Case const& c : cases) {
     SCOPED_TRACE(c.mode);
-    MControl* editor = page.CreateLabelForTrackerOrButton(static_cast<MEditorMode::Enum>(c.mode), MContent("L", 0x18),
+    MControl* editor = page.CreateLabelForTrackerOrButton(static_cast<MEditorMode::Enum>(c.mode), MContent("L", MContent::SingleLine),
                                                           MString::Printf("e%d", c.mode + 1), nullptr, 0);
     EXPECT_EQ(dynamic_cast<MTracker*>(editor) != nullptr, c.tracker);
     EXPECT_EQ(dynamic_cast<MValueButton*>(editor) != nullptr, c.button);
@@ -145,9 +145,9 @@ TEST_F(ControlBuildersTest, TrackerOrButtonByMode) {
 
 TEST_F(ControlBuildersTest, LabelledStaticsAndEditAndTheLabelFollowsItsControl) {
   MControl page(&window, MString("page"));
-  MStatic* size = page.CreateLabel<MStatic, MString>(MContent("Size", 0x18), MString("size"), MString("12 MB"));
-  MStatic* path = page.CreateLabel<MStatic, char const*>(MContent("Path", 0x18), MString("path"), "/opt");
-  MEdit* name = page.CreateLabel<MEdit>(MContent("Name", 0x18), MString("name"));
+  MStatic* size = page.CreateLabel<MStatic, MString>(MContent("Size", MContent::SingleLine), MString("size"), MString("12 MB"));
+  MStatic* path = page.CreateLabel<MStatic, char const*>(MContent("Path", MContent::SingleLine), MString("path"), "/opt");
+  MEdit* name = page.CreateLabel<MEdit>(MContent("Name", MContent::SingleLine), MString("name"));
   ExpectLabelled(page, *size, "Size");
   ExpectLabelled(page, *path, "Path");
   ExpectLabelled(page, *name, "Name");
@@ -167,7 +167,7 @@ TEST_F(ControlBuildersTest, LabelledStaticsAndEditAndTheLabelFollowsItsControl) 
 
 TEST_F(ControlBuildersTest, GradientCaptionReplacesTheSystemCaption) {
   MWindow dialog(nullptr, MString("about"), MString("About"), 0);
-  dialog.CreateGradientCaption(MContent("Setup", 0x18));
+  dialog.CreateGradientCaption(MContent("Setup", MContent::SingleLine));
   auto* panel = dynamic_cast<MPanelGradientBlack*>(dialog.Children.GetCount() ? dialog.Children[0] : nullptr);
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(Text(panel->ID), "gradient");

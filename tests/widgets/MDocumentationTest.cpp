@@ -200,7 +200,7 @@ TEST_F(DocumentationTest, SectionsEntriesAndCaptionButtons) {
   auto* eye = new MCaptionButton();
   eye->Name = MString("eye");
   eye->HelpText = MString("<name>Eye</name> shows it.");
-  eye->SetContent(MContent("E", 0x18));
+  eye->SetContent(MContent("E", MContent::SingleLine));
   window.AddUserCaptionButton(eye);
   auto* undocumented = new MCaptionButton();
   undocumented->HelpText = MString("<name>Hidden</name> button.");
@@ -314,7 +314,7 @@ TEST_F(DocumentationTest, LabelIsPicturedWithItsControl) {
   MDocumentationContext& ctx = StartPictures(400, 300);
   auto* edit = new MControl(&window, MString("edit"));
   edit->MinimalClientSize = MVector2DT<int>(50, 20);
-  MLabel* label = window.CreateLabelForControl(MContent("Name", 0x18), edit);
+  MLabel* label = window.CreateLabelForControl(MContent("Name", MContent::SingleLine), edit);
   EXPECT_EQ(Text(label->ID), "editLabel");
   EXPECT_EQ(edit->LinkedLabel, label);
   label->Position = MVector2DT<int>(0, 0);

@@ -61,8 +61,8 @@ TEST_F(EditTextDialogTest, ExplanationFormsAndButtons) {
     char const* editorCaption;
   };
   Row const rows[] = {
-      {"plain text", MContent("Folder name", 0x18), 0, false, "Folder name"},
-      {"plain text, multi-line", MContent("Notes", 0x18), 1, false, "Notes"},
+      {"plain text", MContent("Folder name", MContent::SingleLine), 0, false, "Folder name"},
+      {"plain text, multi-line", MContent("Notes", MContent::SingleLine), 1, false, "Notes"},
       {"mark-up", Markup("<b>Folder</b> name"), 0, true, ""},
       {"mark-up, multi-line", Markup("<b>Notes</b>"), 1, true, ""},
       {"picture", MContent(MStdBitmap::Notice, 0), 0, true, ""},
@@ -132,7 +132,7 @@ TEST_F(EditTextDialogTest, OkAndEnterReturnTheTextOthersLeaveIt) {
     system.ScriptTypeText(MString("new"));
     row.end();
     MString text("old");
-    EXPECT_EQ(MShowEditText(MContent("Name", 0x18), text, 1, nullptr), row.confirmed) << row.name;
+    EXPECT_EQ(MShowEditText(MContent("Name", MContent::SingleLine), text, 1, nullptr), row.confirmed) << row.name;
     EXPECT_EQ(Text(text), row.confirmed ? "new" : "old") << row.name;
     EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
   }
@@ -146,7 +146,7 @@ TEST_F(EditTextDialogTest, PasswordShowsDotsAndReturnsTheText) {
   Inspect([](MEditTextDialog& dialog) { EXPECT_EQ(U16(dialog.Editor->GetDisplayedText()), u"\u25CF\u25CF"); });
   system.ScriptClick(MString(), MString("Ok"));
   MString text("1234");
-  EXPECT_TRUE(MShowEditText(MContent("Password", 0x18), text, 1, nullptr, MString("Log in"), MCharFilter::All, 1));
+  EXPECT_TRUE(MShowEditText(MContent("Password", MContent::SingleLine), text, 1, nullptr, MString("Log in"), MCharFilter::All, 1));
   EXPECT_EQ(Text(text), "pw");
 }
 
@@ -168,7 +168,7 @@ TEST_F(EditTextDialogTest, LineAndInfoComeBackTogetherThroughTheFilter) {
   });
   system.ScriptClick(MString(), MString("Ok"));
   MString text("5"), info("7\n8");
-  EXPECT_TRUE(MShowEditTextAndInfo(MContent("Value", 0x18), text, MString("Comment"), info, 1, nullptr, MString(),
+  EXPECT_TRUE(MShowEditTextAndInfo(MContent("Value", MContent::SingleLine), text, MString("Comment"), info, 1, nullptr, MString(),
                                    MCharFilter::Integer));
   EXPECT_EQ(Text(text), "12");
   EXPECT_EQ(Text(info), "7\n89");
@@ -183,7 +183,7 @@ TEST_F(EditTextDialogTest, LineAndInfoComeBackTogetherThroughTheFilter) {
 TEST_F(EditTextDialogTest, ShownWithoutBlockingItSendsTheTextOnOkOnly) {
   Receiver receiver;
   for (char const* button : {"Cancel", "Ok"}) {
-    MEditTextDialog dialog(nullptr, MContent("Value", 0x18), MString("1.5"), 1, MString(), MCharFilter::Float, 0, 0);
+    MEditTextDialog dialog(nullptr, MContent("Value", MContent::SingleLine), MString("1.5"), 1, MString(), MCharFilter::Float, 0, 0);
     dialog.OnText.Add(&receiver, &Receiver::OnText);
     dialog.ShowModal(nullptr);
     system.TypeText(dialog, MString("2"));

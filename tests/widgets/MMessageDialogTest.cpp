@@ -42,7 +42,7 @@ TEST_F(MessageDialogTest, YesNoIgnoreAnswers) {
   };
   for (Row const& row : {Row{"Button0", 1}, Row{"Button1", 0}, Row{"Button2", -1}}) {
     system.ScriptClick(MString(), MString(row.button));
-    EXPECT_EQ(MShowYesNoIgnore(MContent("Retry?", 0x18), nullptr, 0), row.result) << row.button;
+    EXPECT_EQ(MShowYesNoIgnore(MContent("Retry?", MContent::SingleLine), nullptr, 0), row.result) << row.button;
   }
   // Escape does not answer: the next action still runs in the same box.
   Inspect([](MMessageDialogWindow& box) {
@@ -56,7 +56,7 @@ TEST_F(MessageDialogTest, YesNoIgnoreAnswers) {
   });
   PressEscape();
   system.ScriptClick(MString(), MString("Button1"));
-  EXPECT_EQ(MShowYesNoIgnore(MContent("Retry?", 0x18), nullptr, 7), 0);
+  EXPECT_EQ(MShowYesNoIgnore(MContent("Retry?", MContent::SingleLine), nullptr, 7), 0);
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 
   Inspect([](MMessageDialogWindow& box) {
@@ -65,7 +65,7 @@ TEST_F(MessageDialogTest, YesNoIgnoreAnswers) {
     EXPECT_FALSE(box.Buttons[2]->Default);
   });
   system.ScriptEndModal(MModalValue::Cancel);
-  EXPECT_EQ(MShowYesNoIgnore(MContent("Retry?", 0x18), nullptr, 1, MString("Disk")), 1) << "any other value is yes";
+  EXPECT_EQ(MShowYesNoIgnore(MContent("Retry?", MContent::SingleLine), nullptr, 1, MString("Disk")), 1) << "any other value is yes";
 }
 
 TEST_F(MessageDialogTest, InfoHasOneIconButtonAndEscapeCloses) {
@@ -81,11 +81,11 @@ TEST_F(MessageDialogTest, InfoHasOneIconButtonAndEscapeCloses) {
       EXPECT_EQ(content.Data().pictureIndex, MStdIcon::Ok);
     });
     PressEscape();
-    MShowInfo(MContent("Installed.", 0x18), nullptr, MString(caption));
+    MShowInfo(MContent("Installed.", MContent::SingleLine), nullptr, MString(caption));
     EXPECT_EQ(system.GetPendingActionCount(), 0);
   }
   system.ScriptClick(MString(), MString("Button0"));
-  MShowInfo(MContent("Installed.", 0x18), nullptr);
+  MShowInfo(MContent("Installed.", MContent::SingleLine), nullptr);
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
@@ -100,10 +100,10 @@ TEST_F(MessageDialogTest, YesNoAndError) {
   });
   PressEscape();
   system.ScriptClick(MString(), MString("Button0"));
-  EXPECT_TRUE(MShowYesNo(MContent("Delete?", 0x18), nullptr, 0));
+  EXPECT_TRUE(MShowYesNo(MContent("Delete?", MContent::SingleLine), nullptr, 0));
   EXPECT_EQ(system.GetPendingActionCount(), 0);
   system.ScriptClick(MString(), MString("Button1"));
-  EXPECT_FALSE(MShowYesNo(MContent("Delete?", 0x18), nullptr, 1));
+  EXPECT_FALSE(MShowYesNo(MContent("Delete?", MContent::SingleLine), nullptr, 1));
 
   Inspect([](MMessageDialogWindow& box) {
     EXPECT_EQ(Text(box.Caption), "Error");
@@ -113,7 +113,7 @@ TEST_F(MessageDialogTest, YesNoAndError) {
     EXPECT_EQ(box.Buttons[0]->GetContent().Data().textSide, MSide::Right);
   });
   system.ScriptClick(MString(), MString("Button0"));
-  MShowError(MContent("Disk full.", 0x18), nullptr);
+  MShowError(MContent("Disk full.", MContent::SingleLine), nullptr);
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
@@ -131,13 +131,13 @@ TEST_F(MessageDialogTest, CanCloseAsksThroughTheBox) {
 TEST_F(MessageDialogTest, AFailedRunStillDestroysTheBox) {
   int const before = windows.Windows.GetCount();
   // No script: the headless loop gives up with an exception.
-  EXPECT_THROW(MShowError(MContent("x", 0x18), nullptr), MException);
+  EXPECT_THROW(MShowError(MContent("x", MContent::SingleLine), nullptr), MException);
   EXPECT_EQ(windows.Windows.GetCount(), before);
   EXPECT_EQ(system.GetInnermostModalWindow(), nullptr);
 }
 
 TEST_F(MessageDialogTest, WindowFrame) {
-  MMessageDialogWindow wrapping(nullptr, MString("t"), MContent("a long text", 0x18), MContent(), 2, 2);
+  MMessageDialogWindow wrapping(nullptr, MString("t"), MContent("a long text", MContent::SingleLine), MContent(), 2, 2);
   EXPECT_EQ(wrapping.InfoStatic->GetContent().Data().textAlignment.GetValue(), 0x08) << "wraps";
   EXPECT_EQ(Text(wrapping.InfoStatic->ID), "Info");
   EXPECT_EQ(Text(wrapping.ImageStatic->ID), "Image");
@@ -153,7 +153,7 @@ TEST_F(MessageDialogTest, WindowFrame) {
   EXPECT_EQ(oneLine.InfoStatic->GetContent().Data().textAlignment.GetValue(), 0x10) << "stays on one line";
   EXPECT_FALSE(oneLine.Buttons[0]->Default);
 
-  MMessageDialogWindow none(nullptr, MString("t"), MContent("x", 0x18), MContent(), 0, 0);
+  MMessageDialogWindow none(nullptr, MString("t"), MContent("x", MContent::SingleLine), MContent(), 0, 0);
   EXPECT_EQ(none.Buttons[0], nullptr);
   ASSERT_GE(none.Layouts.GetCount(), 1);
   EXPECT_EQ(none.Layouts[0]->Controls.GetCount(), 0) << "an empty button row";

@@ -30,7 +30,7 @@ protected:
     system.AdvanceTime(50000);  // whole seconds, and far from the clock's start
   }
   std::unique_ptr<MProgressWindow> Make(int bars, double maximum = 10, char canCancel = 0, char const* caption = "") {
-    return std::make_unique<MProgressWindow>(MContent("Checking", 0x18), nullptr, 0, maximum, 0, canCancel, bars,
+    return std::make_unique<MProgressWindow>(MContent("Checking", MContent::SingleLine), nullptr, 0, maximum, 0, canCancel, bars,
                                              MString(caption));
   }
   int Paints(MProgressWindow& w) { return MWindowSystemHeadless::GetRecord(w)->PaintCount; }

@@ -92,7 +92,7 @@ TEST_F(SelectorTest, SavedSelectionIsClampedAndAnOutsideIntegerCanHoldIt) {
 
 TEST_F(SelectorTest, PaintHighlightsTheSelectedItem) {
   auto* s = new MSelector(&window, MString("s"));
-  for (char const* text : {"a", "b", "c"}) s->AddItem(MContent(text, 0x18));
+  for (char const* text : {"a", "b", "c"}) s->AddItem(MContent(text, MContent::SingleLine));
   Place(*s, 240, 60);
   s->SetSelected(MTypeStorage<int, int>(1), 0);
   mdtest::RecordingDrawer drawer;
@@ -147,7 +147,7 @@ TEST_F(SelectorTest, MinimalSizes) {
   EXPECT_EQ(h, 2);
 
   auto* s = new MSelector(&window, MString("s"));
-  for (char const* text : {"a", "bb", "c", "d", "e"}) s->AddItem(MContent(text, 0x18));
+  for (char const* text : {"a", "bb", "c", "d", "e"}) s->AddItem(MContent(text, MContent::SingleLine));
   int rowW = 0, rowH = 0;
   s->GetMinimalClientAreaSize(rowW, rowH);
   int const cellW = rowW / 5;
@@ -193,7 +193,7 @@ TEST_F(SelectorTest, ScrollerShiftsItsContainerByTheBars) {
 TEST_F(SelectorTest, ViewerOfAShortTextIsAnEighthOfTheScreenWide) {
   MRectT<int> const screen = system.GetWorkArea();
   int const sw = screen.right - screen.left + 1;
-  auto* viewer = new MViewer(&window, MString("v"), MContent("Short.", 0x18), 1);
+  auto* viewer = new MViewer(&window, MString("v"), MContent("Short.", MContent::SingleLine), 1);
   MVector2DT<int> const fit = viewer->GetFitSize();
   EXPECT_GE(fit.x, sw / 8);
   EXPECT_GT(fit.y, 0);
@@ -213,7 +213,7 @@ TEST_F(SelectorTest, ViewerOfAShortTextIsAnEighthOfTheScreenWide) {
 
 TEST_F(SelectorTest, ViewerWindowCaptionAndButton) {
   for (char const* caption : {"", "Notes"}) {
-    MViewerWindow viewer(nullptr, MString("help"), MContent("Text", 0x18), MString(caption), 1);
+    MViewerWindow viewer(nullptr, MString("help"), MContent("Text", MContent::SingleLine), MString(caption), 1);
     EXPECT_EQ(Text(viewer.Caption), *caption ? caption : "Information");
     ASSERT_NE(viewer.OkButton, nullptr);
     EXPECT_EQ(Text(viewer.OkButton->ID), "okbutton");

@@ -20,7 +20,7 @@ TEST_F(StaticBaseStyleTest, BlackGradientShowsItsCaptionWhiteAfterEightPixelBord
   auto style = Initialized(file);
   MControl root(nullptr, MString("root"));
   root.SetStyle(style.get());
-  MPanelGradientBlack panel(&root, MString("header"), MContent("Setup", 0x18), 1);
+  MPanelGradientBlack panel(&root, MString("header"), MContent("Setup", MContent::SingleLine), 1);
   panel.Size = MVector2DT<int>(120, 40);
   panel.ClientRect = MRectT<int>(0, 0, 119, 39);
   MBitmap bitmap(MVector2DT<int>(120, 40));

@@ -71,8 +71,8 @@ TEST_F(StaticTest, NoneTakesTheFocus) {
 }
 
 TEST_F(StaticTest, LabelPlacementAndLabelSpace) {
-  MLabel label(&root, MString("l"), MContent("Name:", 0x18));
-  MStatic plain(&root, MString("s"), MContent("Name:", 0x18));
+  MLabel label(&root, MString("l"), MContent("Name:", MContent::SingleLine));
+  MStatic plain(&root, MString("s"), MContent("Name:", MContent::SingleLine));
   EXPECT_EQ(label.LayoutPlacement, MAlignment::Left);
   EXPECT_EQ(label.LayoutRatio, MVector2DT<int>(0, 0));
   int lw = 0, lh = 0, sw = 0, sh = 0;
@@ -112,7 +112,7 @@ TEST_F(StaticTest, ColorBox) {
   box.CustomColor = MColor(1, 2, 3, 255);
   box.CornerRadius = 3;
   box.Opacity = 127;
-  box.SetContent(MContent("x", 0x18));
+  box.SetContent(MContent("x", MContent::SingleLine));
   box.Paint(drawer);
   ASSERT_EQ(drawer.calls.size(), 2u);
   EXPECT_EQ(drawer.calls[0].name, "FillRoundRectangle");
@@ -141,7 +141,7 @@ TEST_F(StaticTest, GradientPanelEdgesAndColours) {
 }
 
 TEST_F(StaticTest, BlackGradientShowsItsCaptionWhiteWithBorders) {
-  MPanelGradientBlack panel(&root, MString("g"), MContent("Setup", 0x18), 1);
+  MPanelGradientBlack panel(&root, MString("g"), MContent("Setup", MContent::SingleLine), 1);
   panel.Size = MVector2DT<int>(100, 40);
   panel.ClientRect = MRectT<int>(0, 0, 99, 39);
   panel.Paint(drawer);

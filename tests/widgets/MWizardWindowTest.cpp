@@ -145,7 +145,7 @@ TEST_F(WizardWindowTest, TheFrameNamesItsPartsAndKeepsPageState) {
   // Pages of different sizes; the second holds a check box whose state must survive paging.
   new MSpacer(wizard.PageContainers[0], MString("small"), {20, 10});
   new MSpacer(wizard.PageContainers[2], MString("wide"), {200, 15});
-  auto* box = new MCheckBox(wizard.PageContainers[1], MString("box"), MContent("Keep me", 0x18));
+  auto* box = new MCheckBox(wizard.PageContainers[1], MString("box"), MContent("Keep me", MContent::SingleLine));
   box->SetCheck(MTypeStorage<char, char>(char(1)));
   Click("Next");
   Click("Next");

@@ -62,12 +62,12 @@ protected:
     ASSERT_NE(input, nullptr) << "no XTest on the display";
     window = std::make_unique<MWindow>(nullptr, MString("keys"), MString("Keys"), 1);
     window->Flags.AutoSaveState = false;
-    go = new MButton(window.get(), MString("go"), MContent(MString("Go"), 0x18));
-    tick = new MCheckBox(window.get(), MString("tick"), MContent(MString("Tick"), 0x18));
+    go = new MButton(window.get(), MString("go"), MContent(MString("Go"), MContent::SingleLine));
+    tick = new MCheckBox(window.get(), MString("tick"), MContent(MString("Tick"), MContent::SingleLine));
     name = new MEdit(window.get(), MString("name"), MString("hello"), 1);
     other = new MEdit(window.get(), MString("other"), MString("x"), 1);
     tree = new MTreeControl(window.get(), MString("tree"));
-    help = new HelpProbe(window.get(), MString("help"), MContent(MString("Help"), 0x18));
+    help = new HelpProbe(window.get(), MString("help"), MContent(MString("Help"), MContent::SingleLine));
     for (MControl* c : std::vector<MControl*>{go, tick, name, other, tree, help}) (new MLayoutTop(window.get()))->Add(c);
     tree->MinimalClientSize.y = 60;
     // Wide enough to point into each control: the controls need little width themselves.

@@ -123,7 +123,7 @@ class Asker : public MEventTarget {
 public:
   explicit Asker(MControl& window) : window_(window) {}
   void Ask(MOnClickParams&) {
-    answer = MShowYesNoIgnore(MContent("Retry?", 0x18), &window_, 1);
+    answer = MShowYesNoIgnore(MContent("Retry?", MContent::SingleLine), &window_, 1);
     if (window_.Flags.Modal) window_.EndModal(MModalValue::Ok);
   }
   int answer = 99;
@@ -144,7 +144,7 @@ protected:
     owner = std::make_unique<MControl>(nullptr, "owner");
     owner->MakeWindow(nullptr, "owner", 0, MVector2DT<int>(40, 40), MVector2DT<int>(700, 500), 0);
     owner->Flags.AutoSaveState = false;
-    ask = new MButton(owner.get(), MString("ask"), MContent(MString("Ask"), 0x18));
+    ask = new MButton(owner.get(), MString("ask"), MContent(MString("Ask"), MContent::SingleLine));
     owner->SetClientLayout(ask);
     owner->Show();
   }
@@ -179,7 +179,7 @@ TEST_P(X11MessageBoxTest, YesNoIgnoreIsAnsweredWithKeysAndClicks) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     User user(system, input, *owner, c.steps);
-    int const answer = MShowYesNoIgnore(MContent("Retry?", 0x18), owner.get(), c.defaultChoice);
+    int const answer = MShowYesNoIgnore(MContent("Retry?", MContent::SingleLine), owner.get(), c.defaultChoice);
     ASSERT_FALSE(user.TimedOut()) << "the box never answered";
     EXPECT_TRUE(user.Played());
     EXPECT_EQ(Text(user.FirstFocus()), c.firstFocus);
@@ -193,7 +193,7 @@ TEST_P(X11MessageBoxTest, EscapeLeavesAYesNoQuestionOpen) {
   for (bool yesIsDefault : {true, false}) {
     SCOPED_TRACE(yesIsDefault ? "Yes is the default" : "No is the default");
     User user(system, input, *owner, {Key(XK_Escape), Key(XK_Return)});
-    bool const yes = MShowYesNo(MContent("Exit?", 0x18), owner.get(), yesIsDefault ? 1 : 0, MString());
+    bool const yes = MShowYesNo(MContent("Exit?", MContent::SingleLine), owner.get(), yesIsDefault ? 1 : 0, MString());
     ASSERT_FALSE(user.TimedOut()) << "the box never answered";
     EXPECT_TRUE(user.Played()) << "the box was gone before Return";
     EXPECT_EQ(yes, yesIsDefault);
@@ -202,7 +202,7 @@ TEST_P(X11MessageBoxTest, EscapeLeavesAYesNoQuestionOpen) {
 
 TEST_P(X11MessageBoxTest, EscapeClosesAnInformationBox) {
   User user(system, input, *owner, {Key(XK_Escape)});
-  MShowInfo(MContent("Done.", 0x18), owner.get());
+  MShowInfo(MContent("Done.", MContent::SingleLine), owner.get());
   EXPECT_FALSE(user.TimedOut()) << "Escape did not close the box";
 }
 

@@ -95,8 +95,8 @@ TEST_F(SetupScriptTest, RulesAnswerBoxesAndTheTranscriptShowsThem) {
   std::string const png = temp_.At("box.png");
   Play("box corrupt | screenshot | " + png + "\nbox corrupt | text | Info\nbox corrupt | answer | No\n" +
        "box Disk | answer | Button0\n");
-  EXPECT_FALSE(MShowYesNo(MContent("The data are corrupt.\nInstall anyway?", 0x18), nullptr, 1));
-  MShowError(MContent("Disk full.", 0x18), nullptr);
+  EXPECT_FALSE(MShowYesNo(MContent("The data are corrupt.\nInstall anyway?", MContent::SingleLine), nullptr, 1));
+  MShowError(MContent("Disk full.", MContent::SingleLine), nullptr);
   EXPECT_GT(std::filesystem::file_size(png), 100u);
   // Window ids come from a counter shared by every window of the process.
   std::vector<std::string> lines;
@@ -118,9 +118,9 @@ TEST_F(SetupScriptTest, RulesAnswerBoxesAndTheTranscriptShowsThem) {
 // the next rule.
 TEST_F(SetupScriptTest, AOnceRuleFiresAtOneShowingOnly) {
   Play("once box Install | answer | No\nbox Install | answer | Yes\n");
-  EXPECT_FALSE(MShowYesNo(MContent("Install anyway?", 0x18), nullptr, 1));
-  EXPECT_TRUE(MShowYesNo(MContent("Install anyway?", 0x18), nullptr, 1));
-  EXPECT_TRUE(MShowYesNo(MContent("Install anyway?", 0x18), nullptr, 1));
+  EXPECT_FALSE(MShowYesNo(MContent("Install anyway?", MContent::SingleLine), nullptr, 1));
+  EXPECT_TRUE(MShowYesNo(MContent("Install anyway?", MContent::SingleLine), nullptr, 1));
+  EXPECT_TRUE(MShowYesNo(MContent("Install anyway?", MContent::SingleLine), nullptr, 1));
 }
 
 // Text the program puts on the clipboard is written to the transcript, also when another
@@ -141,7 +141,7 @@ TEST_F(SetupScriptTest, ClipboardTextGoesToTheTranscript) {
 
 TEST_F(SetupScriptTest, ACheckBoxIsSetAndTheWindowEnded) {
   MWindow window(nullptr, MString("Licence"), MString("Licence agreement"), 0);
-  auto* box = new MCheckBox(&window, MString("agree"), MContent("I agree", 0x18));
+  auto* box = new MCheckBox(&window, MString("agree"), MContent("I agree", MContent::SingleLine));
   (new MLayoutVertical(&window))->Add(box);
   // A rule for a control the window does not show waits; one for a control it shows fires.
   Play("window Licence @ nothing | end | cancel\nwindow Licence agreement @ agree | check | I agree | 1\n"
@@ -173,20 +173,20 @@ TEST_F(SetupScriptTest, AWaitingWindowWithoutARuleOrARuleThatCannotActEndsThePro
   EXPECT_EXIT(
       {
         Play("limit 500\nbox other | answer | Yes\n");
-        MShowInfo(MContent("Waiting.", 0x18), nullptr);
+        MShowInfo(MContent("Waiting.", MContent::SingleLine), nullptr);
       },
       ::testing::ExitedWithCode(3), "script ran dry [0-9]+");
   EXPECT_EXIT(
       {
         Play("box Waiting | click | Nothing\n");
-        MShowInfo(MContent("Waiting.", 0x18), nullptr);
+        MShowInfo(MContent("Waiting.", MContent::SingleLine), nullptr);
       },
       ::testing::ExitedWithCode(3), "script error: Window script: there is no visible control \"Nothing\"");
 }
 
 TEST_F(SetupScriptTest, AWindowShownWhileTheProgramWorksNeverRunsDry) {
   Play("limit 100\n");
-  MProgressWindow progress(MContent("Working...", 0x18), nullptr, 0, 10, 0, 0, 1, MString());
+  MProgressWindow progress(MContent("Working...", MContent::SingleLine), nullptr, 0, 10, 0, 0, 1, MString());
   progress.Show();
   for (int i = 1; i <= 10; ++i) {
     system.AdvanceTime(1000);
@@ -207,7 +207,7 @@ TEST_F(SetupScriptTest, AWindowWaitsForItsWorkerInRealTime) {
   } worker;
   MWindow window(nullptr, MString("Wait"), MString("Wait"), 0);
   window.MinimalClientSize = MVector2DT<int>(100, 100);
-  auto* done = new MStatic(&window, MString("done"), MContent("Done", 0x18));
+  auto* done = new MStatic(&window, MString("done"), MContent("Done", MContent::SingleLine));
   (new MLayoutVertical(&window))->Add(done);
   done->SetVisible(0);
   struct Watch : MTimer {
@@ -230,9 +230,9 @@ TEST_F(SetupScriptTest, AWindowWaitsForItsWorkerInRealTime) {
 TEST_F(SetupScriptTest, ABoxDoesNotEndTheShowingOfItsWindow) {
   MWindow window(nullptr, MString("Ask"), MString("Ask"), 0);
   window.MinimalClientSize = MVector2DT<int>(100, 100);
-  auto* done = new MStatic(&window, MString("done"), MContent("Done", 0x18));
+  auto* done = new MStatic(&window, MString("done"), MContent("Done", MContent::SingleLine));
   auto* layout = new MLayoutVertical(&window);
-  layout->Add(new MStatic(&window, MString("label"), MContent("Label", 0x18)));
+  layout->Add(new MStatic(&window, MString("label"), MContent("Label", MContent::SingleLine)));
   layout->Add(done);
   done->SetVisible(0);
   struct Asker : MTimer {
@@ -240,7 +240,7 @@ TEST_F(SetupScriptTest, ABoxDoesNotEndTheShowingOfItsWindow) {
     MControl* done = nullptr;
     void OnTimer() override {
       if (done->IsVisible()) return;
-      MShowInfo(MContent("Hello.", 0x18), window);
+      MShowInfo(MContent("Hello.", MContent::SingleLine), window);
       done->SetVisible(1);
     }
   } asker;

@@ -20,7 +20,7 @@ TEST_P(SetupScriptX11Test, RulesAnswerARealBox) {
   script.Parse("x11\ntranscript " + temp.At("transcript") + "\nbox corrupt | screenshot | " + temp.At("box.png") +
                "\nbox corrupt | answer | Yes\n");
   MSetupScript::Install(&script);
-  EXPECT_TRUE(MShowYesNo(MContent("The installer is corrupt.", 0x18), nullptr, 0));
+  EXPECT_TRUE(MShowYesNo(MContent("The installer is corrupt.", MContent::SingleLine), nullptr, 0));
   EXPECT_GT(std::filesystem::file_size(temp.At("box.png")), 100u);
   std::string const transcript = temp.ReadFile("transcript");
   EXPECT_NE(transcript.find("box \"Question\" \"The installer is corrupt.\" buttons Yes,No answer Yes\n"),
