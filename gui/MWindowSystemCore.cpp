@@ -1,5 +1,6 @@
 #include "gui/MWindowSystemCore.h"
 
+#include "core/MScopeGuard.h"
 #include "gui/MControl.h"
 #include "gui/MModalTimer.h"
 #include "gui/MWindowStates.h"
@@ -44,13 +45,8 @@ MControl* MWindowSystemCore::GetInnermostModalWindow() const {
 
 void MWindowSystemCore::RunLoop(Loop& loop) {
   loops_.push_back(&loop);
-  try {
-    RunUntil(loop.ended);
-  } catch (...) {
-    loops_.pop_back();
-    throw;
-  }
-  loops_.pop_back();
+  MScopeGuard pop([this] { loops_.pop_back(); });
+  RunUntil(loop.ended);
 }
 
 // ---- painting ----
