@@ -26,6 +26,7 @@
 #include "gui/MWindowsModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
+#include "presets/MPresetManagerTImpl.h"
 
 namespace {
 

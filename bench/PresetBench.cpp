@@ -28,7 +28,7 @@
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 

@@ -31,7 +31,7 @@
 #include "gui/MWindowsModule.h"
 #include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 
 namespace {
 

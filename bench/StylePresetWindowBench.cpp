@@ -19,6 +19,7 @@
 #include "io/MResourceLibrary.h"
 #include "io/MXmlItem.h"
 #include "presets/MBaseStylePresetManager.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "styles/MTexturedStyle.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "gui/MSystemEventParams.h"
 #include "io/MClipboard.h"
 #include "io/MXmlItem.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "richtext/MContent.h"
 #include "widgets/MEdit.h"
 #include "widgets/MStatic.h"
@@ -354,3 +355,5 @@ bool MColorEditor::GetPresetContent(MXmlItem& preset, MContent& content, MContro
   content.Change().SetOwnedBitmap(swatch);
   return true;
 }
+
+template class MPresetManagerT<MColorEditor>;

@@ -150,3 +150,5 @@ private:
   MColorButton* AddSwatch(MColor color);
   void ApplyFixedFromGroup();
 };
+
+extern template class MPresetManagerT<MColorEditor>;

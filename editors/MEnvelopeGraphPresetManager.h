@@ -3,6 +3,8 @@
 #include "editors/MEnvelopeGraph.h"
 #include "presets/MPresetManagerT.h"
 
+extern template class MPresetManagerT<MEnvelopeGraph>;
+
 // The presets of an envelope graph, kept under the name "menvelope" and listed as pictures.
 class MEnvelopeGraphPresetManager : public MPresetManagerT<MEnvelopeGraph> {
 public:

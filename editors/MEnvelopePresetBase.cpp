@@ -13,6 +13,7 @@
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 #include "io/MXmlItem.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "presets/MXmlStore.h"
 #include "raster/MColorOperators.h"
 #include "raster/MSpans.h"
@@ -85,3 +86,5 @@ void MEnvelopePresetBase::GetGraphImage(MEnvelope& envelope, MDrawer& drawer, in
   }
   drawer.LineFinish();
 }
+
+template class MPresetManagerT<MEnvelopeGraph>;

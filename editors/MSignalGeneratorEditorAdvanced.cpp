@@ -14,6 +14,7 @@
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
 #include "lists/MFileDialog.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "presets/MXmlStore.h"
 #include "widgets/MCaptionButtonEnable.h"
 #include "widgets/MPanel.h"
@@ -219,3 +220,5 @@ bool MSignalGeneratorEditorAdvanced::LoadPreset(MXmlItem& preset, MControl*) {
   Initialize();
   return true;
 }
+
+template class MPresetManagerT<MSignalGeneratorEditorAdvanced>;

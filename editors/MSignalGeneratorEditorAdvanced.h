@@ -43,3 +43,5 @@ private:
   // The custom sample panel shows the generator's flag.
   void ActualiseCustomSamplePanel();
 };
+
+extern template class MPresetManagerT<MSignalGeneratorEditorAdvanced>;

@@ -14,6 +14,7 @@
 #include "io/MFile.h"
 #include "io/MFileFilter.h"
 #include "lists/MFileDialog.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "presets/MXmlStore.h"
 #include "widgets/MEdit.h"
 #include "widgets/MMessageDialog.h"
@@ -347,3 +348,5 @@ void MSignalGeneratorEditorHarmonicsGenerator::RandomizeUsingPresets() {
   Generate();
   Initialize();
 }
+
+template class MPresetManagerT<MSignalGeneratorEditorHarmonicsGenerator>;

@@ -65,3 +65,5 @@ public:
 private:
   bool HasSample() const;
 };
+
+extern template class MPresetManagerT<MSignalGeneratorEditorHarmonicsGenerator>;

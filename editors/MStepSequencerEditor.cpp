@@ -21,6 +21,7 @@
 #include "gui/MStyle.h"
 #include "gui/MWindows.h"
 #include "io/MXmlItem.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "presets/MXmlStore.h"
 #include "richtext/MContent.h"
 #include "widgets/MButton.h"
@@ -378,3 +379,5 @@ void MStepSequencerEditor::OnRandomTypes(MOnClickParams&) {
   GraphEditor->Invalidate();
   ExecuteOnChange();
 }
+
+template class MPresetManagerT<MStepSequencerEditor>;

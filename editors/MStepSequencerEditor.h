@@ -103,3 +103,5 @@ private:
   MObject* Sender() { return static_cast<MControl*>(this); }
   int Steps() const;
 };
+
+extern template class MPresetManagerT<MStepSequencerEditor>;

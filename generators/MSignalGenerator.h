@@ -244,3 +244,5 @@ private:
   void EvaluateDrawnShape(float* out);
   void ComposeLayers();
 };
+
+extern template class MPresetManagerT<MSignalGenerator>;

@@ -11,6 +11,7 @@
 #include "generators/MSignalGenerator.h"
 #include "gui/MPresetBaseT.h"
 #include "io/MXmlItem.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "presets/MXmlStore.h"
 
 // Stored tables are the floats' bytes as they lie in memory.
@@ -304,3 +305,5 @@ void MSignalGenerator::StoreHarmonicGenerator(MXmlStore& store) {
   StoreDefaulted(store, MString("PostProcess.Compress"), h.PostProcessCompress, 0);
   StoreDefaulted(store, MString("PostProcess.Harmonize"), h.PostProcessHarmonize, 0);
 }
+
+template class MPresetManagerT<MSignalGenerator>;

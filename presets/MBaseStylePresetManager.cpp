@@ -2,6 +2,7 @@
 
 #include "draw/MBitmap.h"
 #include "io/MModuleInstance.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "richtext/MContent.h"
 #include "styles/MBaseStyle.h"
 #include "styles/MStyleNumbers.h"
@@ -63,3 +64,5 @@ void MLoadStyleColorScheme(MBaseStyle& style, MString const& styleName, int sche
   MPresetManagerBase::LoadPresetXML(lister.GetItem(scheme), preset);
   root += preset;
 }
+
+template class MPresetManagerT<MBaseStylePresetManagerBase>;

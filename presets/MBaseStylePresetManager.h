@@ -27,6 +27,8 @@ public:
   int SwatchHeight = 24;
 };
 
+extern template class MPresetManagerT<MBaseStylePresetManagerBase>;
+
 // The colour-scheme presets of one style: the file "StyleSettings_" + style name +
 // "presets.xml" in the user data folder, "StyleSettingspresets.xml" before a style is named.
 class MBaseStylePresetManager : public MPresetManagerT<MBaseStylePresetManagerBase>,

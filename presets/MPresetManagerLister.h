@@ -1,14 +1,9 @@
 #pragma once
 
-// Included at the end of presets/MPresetManagerT.h.
+// Included by presets/MPresetManagerTImpl.h.
 
 #include "core/MError.h"
 #include "richtext/MContent.h"
-
-// Objects whose presets are shown as pictures drawn from the preset's data (an envelope, a
-// colour) say so with a constant PresetPictures; the others are shown by their stored names.
-template <class X>
-concept MPresetPictureObject = requires { requires X::PresetPictures; };
 
 // The loaded preset file and its manager: the top-level presets in document order, and the
 // captions the object gives them.

@@ -1,12 +1,6 @@
 #pragma once
 
-// Included at the end of presets/MPresetManagerT.h.
-
-// Objects whose randomizer reads "AllowPostProcessing" by its low 8 bits only (so that "256"
-// forbids) say so with a constant PresetPostProcessingLowByte; for the others any value but 0
-// allows.
-template <class X>
-concept MPresetPostProcessingLowByteObject = requires { requires X::PresetPostProcessingLowByte; };
+// Included by presets/MPresetManagerTImpl.h.
 
 template <class X>
 bool MPresetManagerT<X>::SelectRandomPreset(MControl* control) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The preset window of MPresetManagerT<X>: the shared window with X's hooks. Included by
-// presets/MPresetManagerT.h after the manager template.
+// presets/MPresetManagerTImpl.h.
 template <class X>
 class MPresetManagerT<X>::PresetWindow : public MPresetWindowBase {
 public:

@@ -11,6 +11,7 @@
 #include "io/MModuleInstance.h"
 #include "io/MClipboard.h"
 #include "io/MXmlItem.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "richtext/MContent.h"
 #include "tests/editors/EditorControlTestSupport.h"
 #include "tests/editors/EditorProgramTestSupport.h"

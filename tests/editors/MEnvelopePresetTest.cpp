@@ -10,6 +10,7 @@
 #include "io/MModuleInstance.h"
 #include "io/MXmlItem.h"
 #include "lists/MXmlKeywords.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "richtext/MContent.h"
 #include "tests/editors/EnvelopeGraphTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"

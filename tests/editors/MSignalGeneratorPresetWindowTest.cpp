@@ -9,6 +9,7 @@
 #include "core/MDateTime.h"
 #include "core/MRand.h"
 #include "io/MFileWriteTestSeam.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "tests/editors/SignalPresetTestSupport.h"
 #include "tests/lists/ListTestSupport.h"
 

@@ -10,6 +10,7 @@
 #include "io/MClipboard.h"
 #include "io/MMemoryStream.h"
 #include "lists/MMenu.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "tests/editors/SignalPresetTestSupport.h"
 
 namespace {

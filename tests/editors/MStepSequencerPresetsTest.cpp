@@ -9,6 +9,7 @@
 #include "generators/MSignalGenerator.h"
 #include "gui/MCaptionButton.h"
 #include "io/MClipboard.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "tests/presets/PresetManagerTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/widgets/KeyboardTestSupport.h"

@@ -11,6 +11,7 @@
 #include "io/MModuleInstance.h"
 #include "io/MResourceLibrary.h"
 #include "presets/MBaseStylePresetManager.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "presets/RegisterPresets.h"
 #include "richtext/MContent.h"
 #include "styles/MTexturedStyle.h"

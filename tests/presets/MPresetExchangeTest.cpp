@@ -9,7 +9,7 @@
 
 #include "gui/MInputGate.h"
 #include "io/MMemoryStream.h"
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "tests/presets/PresetManagerTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/support/LoopbackServer.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "tests/presets/PresetManagerTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/support/MTestText.h"

@@ -1,4 +1,4 @@
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "core/MRand.h"
 #include "lists/MMenu.h"
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "tests/presets/PresetManagerTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/support/MTestText.h"

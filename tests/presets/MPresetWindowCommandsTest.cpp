@@ -11,7 +11,7 @@
 #include "core/MRand.h"
 #include "io/MFileWriteTestSeam.h"
 #include "lists/MFileDialog.h"
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "tests/lists/ListTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/presets/PresetWindowTestSupport.h"

@@ -14,7 +14,7 @@
 #include "io/MModuleInstance.h"
 #include "lists/MMenu.h"
 #include "lists/MXmlKeywords.h"
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "richtext/MContent.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/presets/PresetWindowTestSupport.h"

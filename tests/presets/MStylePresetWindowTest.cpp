@@ -7,6 +7,7 @@
 #include "draw/MBitmap.h"
 #include "io/MResourceLibrary.h"
 #include "presets/MBaseStylePresetManager.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "presets/RegisterPresets.h"
 #include "styles/MTexturedStyle.h"
 #include "tests/presets/PresetTestSupport.h"

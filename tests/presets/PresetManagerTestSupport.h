@@ -12,7 +12,7 @@
 #include "io/MModule.h"
 #include "io/MModuleInstance.h"
 #include "lists/MXmlKeywords.h"
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "richtext/MContent.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MPresetSandbox.h"

@@ -14,7 +14,7 @@
 #include "io/MModuleInstance.h"
 #include "lists/MFileDialog.h"
 #include "lists/MXmlKeywords.h"
-#include "presets/MPresetManagerT.h"
+#include "presets/MPresetManagerTImpl.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MPresetSandbox.h"
