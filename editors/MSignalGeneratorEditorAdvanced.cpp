@@ -53,29 +53,46 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator&
   Presets.Initialize(*this, MString("MSignalGenerator_AdvancedSettings"), nullptr);
   Presets.CreateCaptionButtons(this, 1);
 
-  MSignalGenerator::OperationsSettings& ops = generator.Operations;
+  MContainer* left = nullptr;
+  MContainer* right = nullptr;
+  BuildColumns(left, right);
+  BuildCustomSample(*left, mode);
+  BuildShape(*left, editor, mode);
+  BuildHarmonics(*right, mode);
+  BuildTransformations();
+}
+
+// ---- the constructor's sections ----
+
+void MSignalGeneratorEditorAdvanced::BuildColumns(MContainer*& left, MContainer*& right) {
   auto* top = new MLayoutTop(this);
-  auto* left = new MContainer(this, MString("Left"));
-  auto* right = new MContainer(this, MString("Right"));
+  left = new MContainer(this, MString("Left"));
+  right = new MContainer(this, MString("Right"));
   top->Add(left);
   top->Add(right);
+}
 
-  auto* leftTop = new MLayoutTop(left);
-  CustomSamplePanel = AdvancedPanel(left, "CustomSample", "Custom sample",
+void MSignalGeneratorEditorAdvanced::BuildCustomSample(MContainer& left, MEditorMode::Enum mode) {
+  auto* leftTop = new MLayoutTop(&left);
+  CustomSamplePanel = AdvancedPanel(&left, "CustomSample", "Custom sample",
                                     "<name>Custom sample panel</name> contains paramters of the custom sample you can "
                                     "load and mix with the other sources.");
   leftTop->Add(CustomSamplePanel);
   MControl* depth =
       CustomSamplePanel->CreateLabelByMode(mode, MContent(MTranslated("Depth")), MString("Depth"),
-                                           AdvancedValue<MValuePercents>(generator.CustomSampleDepth, 0, 1, 0), 1);
+                                           AdvancedValue<MValuePercents>(Generator.CustomSampleDepth, 0, 1, 0), 1);
   if (depth) depth->OnChange.Add(&OnChange, &AdvancedForward::OnEvent);
   auto* load = new MCaptionButton(MString("Load"), MContent(MTranslated("Load sample")), 0, MTypeStorage<char, char>());
   load->OnItem.Add(this, &MSignalGeneratorEditorAdvanced::OnLoadClick);
   CustomSamplePanel->AddUserCaptionButton(load);
   ActualiseCustomSamplePanel();
+}
 
-  auto* leftSecond = new MLayoutTop(left);
-  MPanel* shape = AdvancedPanel(left, "Shape", "Shape",
+void MSignalGeneratorEditorAdvanced::BuildShape(MContainer& left, MSignalGeneratorEditor& editor,
+                                                MEditorMode::Enum mode) {
+  MSignalGenerator::OperationsSettings& ops = Generator.Operations;
+  auto* leftSecond = new MLayoutTop(&left);
+  MPanel* shape = AdvancedPanel(&left, "Shape", "Shape",
                                 "<name>Shape panel</name> contains paramters modifying shape of the signal.");
   leftSecond->Add(shape);
   new MLayoutGrid(shape, mode == MEditorMode::Sliders ? 2 : 4, 0);
@@ -96,10 +113,13 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator&
     control->OnChange.Add(&OnChange, &AdvancedForward::OnEvent);
     control->OnChange.Add(&editor.OnOperationsChange, &MEvent<MOnNotifyParams>::OnEvent);
   }
+}
 
-  auto* rightTop = new MLayoutTop(right);
+void MSignalGeneratorEditorAdvanced::BuildHarmonics(MContainer& right, MEditorMode::Enum mode) {
+  MSignalGenerator::OperationsSettings& ops = Generator.Operations;
+  auto* rightTop = new MLayoutTop(&right);
   MPanel* harmonics =
-      AdvancedPanel(right, "Harmonics", "Harmonics",
+      AdvancedPanel(&right, "Harmonics", "Harmonics",
                     "<name>Harmonics panel</name> lets you add separate harmonics of the original signal.");
   rightTop->Add(harmonics);
   auto* grid = new MLayoutGrid(harmonics, 3, 0);
@@ -128,7 +148,10 @@ MSignalGeneratorEditorAdvanced::MSignalGeneratorEditorAdvanced(MSignalGenerator&
       ++tag;
     }
   }
+}
 
+void MSignalGeneratorEditorAdvanced::BuildTransformations() {
+  MSignalGenerator::OperationsSettings& ops = Generator.Operations;
   TransformationsPanel = AdvancedPanel(this, "Transformations", "Transformations", nullptr);
   TransformationsPanel->Flags.Collapsable = true;
   SetClientLayout(TransformationsPanel);

@@ -6,6 +6,7 @@
 #include "widgets/MMessageDialog.h"
 
 class MCaptionButton;
+class MContainer;
 class MEnvelopeEditorControl;
 class MPanel;
 class MSignalGenerator;
@@ -40,6 +41,14 @@ public:
   MPresetManagerT<MSignalGeneratorEditorAdvanced> Presets;
 
 private:
+  // The constructor's sections, in the order they make the controls: the two columns; the custom
+  // sample and shape panels of the left one; the harmonics panel of the right one; the
+  // transformations panel below with its two graphs.
+  void BuildColumns(MContainer*& left, MContainer*& right);
+  void BuildCustomSample(MContainer& left, MEditorMode::Enum mode);
+  void BuildShape(MContainer& left, MSignalGeneratorEditor& editor, MEditorMode::Enum mode);
+  void BuildHarmonics(MContainer& right, MEditorMode::Enum mode);
+  void BuildTransformations();
   // The custom sample panel shows the generator's flag.
   void ActualiseCustomSamplePanel();
 };

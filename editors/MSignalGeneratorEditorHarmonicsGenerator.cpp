@@ -94,9 +94,23 @@ MSignalGeneratorEditorHarmonicsGenerator::MSignalGeneratorEditorHarmonicsGenerat
     : MWindow(&editor, MString("SignalGenerator_Harmonics_Generator"), MString(), 1),
       Generator(generator),
       Editor(editor) {
-  MSignalGenerator::HarmonicsSettings& h = generator.Harmonics;
-  SampleBuffer = &h.Sample;
-  PeriodBuffer = &h.SamplePeriod;
+  SampleBuffer = &generator.Harmonics.Sample;
+  PeriodBuffer = &generator.Harmonics.SamplePeriod;
+  BuildFrame();
+  MPanel* generatorPanel = nullptr;
+  MPanel* postPanel = nullptr;
+  MPanel* analyzer = nullptr;
+  BuildPanels(generatorPanel, postPanel, analyzer);
+  BuildSettings(*generatorPanel, *postPanel, mode);
+  BuildAnalyzer(*analyzer, mode);
+  BuildGraphs(*analyzer);
+  if (!HasSample()) LoadSample();
+  ActualiseSample();
+}
+
+// ---- the constructor's sections ----
+
+void MSignalGeneratorEditorHarmonicsGenerator::BuildFrame() {
   SetCaption(MTranslated("Harmonics generator"), MCaptionType::Normal);
   SetHelpMessage(MTranslated(
       "<name>Harmonics generator</name> is a powerful tool, that can generate various harmonics-based timbres and "
@@ -105,62 +119,76 @@ MSignalGeneratorEditorHarmonicsGenerator::MSignalGeneratorEditorHarmonicsGenerat
   CloseButtons.Create(*this);
   Presets.Initialize(*this, MString("MSignalGenerator_HarmonicGenerator"), nullptr);
   Presets.CreateCaptionButtons(this, 1);
+}
 
+void MSignalGeneratorEditorHarmonicsGenerator::BuildPanels(MPanel*& generator, MPanel*& postProcessor,
+                                                           MPanel*& analyzer) {
   auto* top = new MLayoutTop(this);
-  MPanel* generatorPanel = HarmonicsPanel(
+  generator = HarmonicsPanel(
       this, "Generator", "Generator",
       "<name>Generator panel</name> contains parameters of the harmonics generator. By touching any of the "
       "parameters, the harmonics are changed, however only <reference>Random seed</reference> button changes the "
       "structure completely. Other parameters can be used to tweak the results.");
-  MPanel* postPanel = HarmonicsPanel(
+  postProcessor = HarmonicsPanel(
       this, "PostProcessor", "Post-processor",
       "<name>Post-processor panel</name> contains parameters of the harmonics post-processor. The harmonics made by "
       "the generator and those extracted by the sample analyzer are first mixed in the ratio given by "
       "<reference>Sample ratio</reference>, and the result is then transformed by the post-processor, whose "
       "parameters are all switched off at 0%. Use it to refine or roughen any timbre you have got.");
-  top->Add(generatorPanel);
-  top->Add(postPanel);
-  MPanel* analyzer = HarmonicsPanel(
+  top->Add(generator);
+  top->Add(postProcessor);
+  analyzer = HarmonicsPanel(
       this, "SampleAnalyzer", "Sample analyzer",
       "<name>Sample analyzer panel</name> contains paramters of the sample analyzer. Until a sample is loaded, the "
       "analyzer is switched off and only the generator makes the harmonics. Note that a preset stores only the path "
       "of the sample, not the sample itself, so the file has to stay where it is; when it is gone, the analyzer is "
       "switched off again. Load a file with a steady tone for the best results.");
   SetClientLayout(analyzer);
+}
 
-  int const columns = mode == MEditorMode::Sliders ? 2 : 4;
-  auto addValue = [&](MControl* panel, MContent const& caption, char const* id, MValue* value, char const* help) {
-    MControl* control = panel->CreateLabelByMode(mode, caption, MString(id), value, 1);
-    if (!control) return control;
-    control->SetHelpMessage(MTranslated(help));
-    control->OnChange.Add(this, &MSignalGeneratorEditorHarmonicsGenerator::OnChangeSettings);
-    control->OnChange.Add(&editor.OnHarmonicGeneratorChange, &MEvent<MOnNotifyParams>::OnEvent);
-    return control;
-  };
-  auto addSettings = [&](MControl* panel, auto const& settings) {
-    new MLayoutGrid(panel, columns, 0);
-    for (HarmonicsSetting const& s : settings) {
-      auto* value = new MValuePercents(MTypeStorage<double, double>(&(h.*s.setting)), s.minimum, 1.0);
-      value->Default = s.reset;
-      addValue(panel, MContent(MTranslated(s.caption)), s.id, value, s.help);
-    }
-  };
-  addSettings(generatorPanel, HarmonicsGeneratorSettings);
-  auto* seedRow = new MLayoutBottom(generatorPanel);
-  auto* seed = new MButton(generatorPanel, MString("NewSeed"),
+MControl* MSignalGeneratorEditorHarmonicsGenerator::AddValue(MControl& panel, MEditorMode::Enum mode,
+                                                             MContent const& caption, char const* id, MValue* value,
+                                                             char const* help) {
+  MControl* control = panel.CreateLabelByMode(mode, caption, MString(id), value, 1);
+  if (!control) return control;
+  control->SetHelpMessage(MTranslated(help));
+  control->OnChange.Add(this, &MSignalGeneratorEditorHarmonicsGenerator::OnChangeSettings);
+  control->OnChange.Add(&Editor.OnHarmonicGeneratorChange, &MEvent<MOnNotifyParams>::OnEvent);
+  return control;
+}
+
+template <class Settings>
+void MSignalGeneratorEditorHarmonicsGenerator::AddSettings(MControl& panel, Settings const& settings,
+                                                           MEditorMode::Enum mode) {
+  new MLayoutGrid(&panel, mode == MEditorMode::Sliders ? 2 : 4, 0);
+  for (HarmonicsSetting const& s : settings) {
+    auto* value = new MValuePercents(MTypeStorage<double, double>(&(Generator.Harmonics.*s.setting)), s.minimum, 1.0);
+    value->Default = s.reset;
+    AddValue(panel, mode, MContent(MTranslated(s.caption)), s.id, value, s.help);
+  }
+}
+
+void MSignalGeneratorEditorHarmonicsGenerator::BuildSettings(MPanel& generator, MPanel& postProcessor,
+                                                             MEditorMode::Enum mode) {
+  AddSettings(generator, HarmonicsGeneratorSettings, mode);
+  auto* seedRow = new MLayoutBottom(&generator);
+  auto* seed = new MButton(&generator, MString("NewSeed"),
                            MContent(MTranslated("Random seed"), MStdIcon::Randomize, MSide::Right));
   seed->SetHelpMessage(
       MTranslated("<name>Random seed button</name> generates a new series of harmonics. Pressing "
                   "this button will create a whole new timbre."));
   seed->OnClick.Add(this, &MSignalGeneratorEditorHarmonicsGenerator::OnGenerate);
   seedRow->Add(seed);
-  addSettings(postPanel, HarmonicsPostProcessSettings);
+  AddSettings(postProcessor, HarmonicsPostProcessSettings, mode);
+}
 
-  new MLayoutGrid(analyzer, 6, 0);
+void MSignalGeneratorEditorHarmonicsGenerator::BuildAnalyzer(MPanel& analyzer, MEditorMode::Enum mode) {
+  MSignalGenerator::HarmonicsSettings& h = Generator.Harmonics;
+  new MLayoutGrid(&analyzer, 6, 0);
   auto* ratio = new MValuePercents(MTypeStorage<double, double>(&h.SampleRatio), 0.0, 1.0);
   ratio->Default = 1;
-  SampleRatioControl = addValue(
-      analyzer, MContent(MTranslated("Sample ratio")), "SampleRatio", ratio,
+  SampleRatioControl = AddValue(
+      analyzer, mode, MContent(MTranslated("Sample ratio")), "SampleRatio", ratio,
       "<name>Sample ratio</name> controls the ratio between the harmonics generator and the sample analyzer. When "
       "this is 0% the sample analyzer is disabled. When this is 100% the harmonics generator is disabled.");
   auto* count = new MValueDouble(MTypeStorage<double, double>(&h.SampleAveraging), 1.0, 256.0);
@@ -168,19 +196,19 @@ MSignalGeneratorEditorHarmonicsGenerator::MSignalGeneratorEditorHarmonicsGenerat
   count->Format = MString("{0.1}x");
   auto* averaging = new MValueScaleSqr(count, true);
   averaging->Name = MString("value");
-  AveragingControl = addValue(
-      analyzer, MContent(MTranslated("Averaging")), "SampleAveraging", averaging,
+  AveragingControl = AddValue(
+      analyzer, mode, MContent(MTranslated("Averaging")), "SampleAveraging", averaging,
       "<name>Averaging</name> controls number of iterations when extracting the sample harmonics. Every iteration "
       "analyzes another period of the sample around the chosen position and the results are averaged, so more "
       "iterations reduce the errors of the extraction caused by noise, vibrato or an imprecise pitch detection. On "
       "the other hand every iteration costs CPU power whenever the harmonics are generated, so high values make "
       "every change of the parameters slower. Keep it low unless the extracted timbre sounds wrong.");
   DetectionModeControl =
-      new MSwitcher(analyzer, MString("DetectionMode"),
+      new MSwitcher(&analyzer, MString("DetectionMode"),
                     new MValueEnum<MHarmonicDetectionMode>(
                         MTypeStorage<MHarmonicDetectionMode::Enum, MHarmonicDetectionMode::Enum>(&h.DetectionMode)),
                     1, 1);
-  analyzer->CreateLabelForControl(MContent(MTranslated("Detection mode")), DetectionModeControl);
+  analyzer.CreateLabelForControl(MContent(MTranslated("Detection mode")), DetectionModeControl);
   DetectionModeControl->SetHelpMessage(MTranslated(
       "<name>Detection mode</name> controls the algorithm used to detect signal properties. <value>Quick</value> "
       "mode is the most efficient one, which is good enough for most samples. The other two modes take about the "
@@ -188,23 +216,26 @@ MSignalGeneratorEditorHarmonicsGenerator::MSignalGeneratorEditorHarmonicsGenerat
       "fewer errors: <value>Accurate by detection</value> finds the periods in the signal itself, while "
       "<value>Accurate by pitch</value> uses the detected pitch."));
   DetectionModeControl->OnChange.Add(this, &MSignalGeneratorEditorHarmonicsGenerator::OnChangeSettings);
-  DetectionModeControl->OnChange.Add(&editor.OnHarmonicGeneratorChange, &MEvent<MOnNotifyParams>::OnEvent);
+  DetectionModeControl->OnChange.Add(&Editor.OnHarmonicGeneratorChange, &MEvent<MOnNotifyParams>::OnEvent);
 
-  auto* fileRow = new MLayoutTop(analyzer);
-  auto* file = new MButton(analyzer, MString("File"), MContent(MTranslated("Load file")));
+  auto* fileRow = new MLayoutTop(&analyzer);
+  auto* file = new MButton(&analyzer, MString("File"), MContent(MTranslated("Load file")));
   file->SetHelpMessage(MTranslated("<name>Load file button</name> lets you select a sample file to analyzer."));
   file->OnClick.Add(this, &MSignalGeneratorEditorHarmonicsGenerator::OnLoadSample);
   fileRow->Add(file);
 
-  auto* logRow = new MLayoutBottom(analyzer);
-  Log = new MMultiLineEdit(analyzer, MString("Log"));
+  auto* logRow = new MLayoutBottom(&analyzer);
+  Log = new MMultiLineEdit(&analyzer, MString("Log"));
   Log->SetControlType(MControlType::Panel);
   Log->SetReadOnly(1);
   Log->MinimalClientSize.y = 2 * 16;
   Log->LayoutRatio.y = 0;
   logRow->Add(Log);
+}
 
-  auto* graphs = new MLayoutHorizontal(analyzer);
+void MSignalGeneratorEditorHarmonicsGenerator::BuildGraphs(MPanel& analyzer) {
+  MSignalGenerator::HarmonicsSettings& h = Generator.Harmonics;
+  auto* graphs = new MLayoutHorizontal(&analyzer);
   struct GraphSetup {
     char const* id;
     char const* caption;
@@ -218,7 +249,7 @@ MSignalGeneratorEditorHarmonicsGenerator::MSignalGeneratorEditorHarmonicsGenerat
                    "vertical line to specify this position."},
         GraphSetup{"SamplePeriod", "Period", &PeriodGraphEditor,
                    "<name>Period graph</name> shows the image of one period of the analyzed signal."}}) {
-    auto* graph = new MGraphEditor(analyzer, MString(g.id));
+    auto* graph = new MGraphEditor(&analyzer, MString(g.id));
     *g.editor = graph;
     graph->SetCaption(MTranslated(g.caption), MCaptionType::Small);
     graph->SetHelpMessage(MTranslated(g.help));
@@ -235,9 +266,6 @@ MSignalGeneratorEditorHarmonicsGenerator::MSignalGeneratorEditorHarmonicsGenerat
   SampleGraphEditor->AddGraph(PositionLine, 0);
   SampleGraphEditor->AddGraph(SampleImage, 0);
   PeriodGraphEditor->AddGraph(PeriodImage, 0);
-
-  if (!HasSample()) LoadSample();
-  ActualiseSample();
 }
 
 MSignalGeneratorEditorHarmonicsGenerator::~MSignalGeneratorEditorHarmonicsGenerator() {

@@ -10,11 +10,14 @@
 #include "widgets/MButton.h"
 
 class MAudioBuffer;
+class MContent;
 class MGraphEditor;
 class MMultiLineEdit;
+class MPanel;
 class MSignalGenerator;
 class MSignalGeneratorEditor;
 class MSwitcher;
+class MValue;
 
 // The "Harmonics generator" window of a signal generator editor: the seeded harmonic generator,
 // the sample analyser and the post-processor of one generator, edited in place, with presets
@@ -63,6 +66,21 @@ public:
   MPresetManagerT<MSignalGeneratorEditorHarmonicsGenerator> Presets;
 
 private:
+  // The constructor's sections, in the order they make the controls: caption, help and presets;
+  // the three panels; the generator's and post-processor's settings; the analyzer's controls; its
+  // two graphs with their layers.
+  void BuildFrame();
+  void BuildPanels(MPanel*& generator, MPanel*& postProcessor, MPanel*& analyzer);
+  void BuildSettings(MPanel& generator, MPanel& postProcessor, MEditorMode::Enum mode);
+  void BuildAnalyzer(MPanel& analyzer, MEditorMode::Enum mode);
+  void BuildGraphs(MPanel& analyzer);
+  // A value control of the mode on the panel, with its caption, id and help; a change of it
+  // regenerates and fires the editor's change.
+  MControl* AddValue(MControl& panel, MEditorMode::Enum mode, MContent const& caption, char const* id, MValue* value,
+                     char const* help);
+  // A grid of percent controls, one per setting of the table.
+  template <class Settings>
+  void AddSettings(MControl& panel, Settings const& settings, MEditorMode::Enum mode);
   bool HasSample() const;
 };
 
