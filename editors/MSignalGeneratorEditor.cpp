@@ -140,6 +140,17 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   g.PresetManager.CreateCaptionButtons(this, 1);
   g.PresetManager.OnChange.Add(this, &MSignalGeneratorEditor::OnPresetLoad);
 
+  BuildModeColumn();
+  auto* pages = new MLayoutSwitch(this);
+  pages->AllControlsCount = true;
+  BuildNormalPage(used);
+  pages->Add(NormalPage);
+  BuildHarmonicsPage();
+  pages->Add(HarmonicsPage);
+  ActualiseHarmonicsAxisRenderer();
+}
+
+void MSignalGeneratorEditor::BuildModeColumn() {
   auto* left = new MLayoutLeft(this);
   auto* randomize = new MButton(this, MString("Randomize"), MContent(MStdIcon::Randomize, MContent::SingleLine));
   randomize->LayoutRatio.y = 0;
@@ -175,12 +186,12 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
       left->Add(ConvertButton);
     }
   }
+}
 
-  auto* pages = new MLayoutSwitch(this);
-  pages->AllControlsCount = true;
+void MSignalGeneratorEditor::BuildNormalPage(MEditorMode::Enum mode) {
+  MSignalGenerator& g = *Generator;
   NormalPage = new MContainer(this, MString("ModeNormal"));
   NormalPage->SetHelpMessage(SigEditorDocumentation("F_SignalGenerator_Normal"));
-  pages->Add(NormalPage);
 
   auto* trackers = new MContainer(NormalPage, MString("Trackers"));
   auto* top = new MLayoutTop(NormalPage);
@@ -194,9 +205,9 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   // Five columns hold two rows without spans; three hold four rows, the shape and the smoothness
   // spanning two columns.
   if (GridColumns == 3) {
-    for (int i = 0; i < 4; ++i) CreateParameter(*trackers, true, used, i);
+    for (int i = 0; i < 4; ++i) CreateParameter(*trackers, true, mode, i);
   } else {
-    for (int i : {0, 1, 3, 2}) CreateParameter(*trackers, false, used, i);
+    for (int i : {0, 1, 3, 2}) CreateParameter(*trackers, false, mode, i);
   }
   auto* advanced = new MControlWithForwardGenerateDocCallback<MButton>(trackers, MString("Advanced"));
   advanced->SetContent(MContent(MTranslated("Advanced"), SigEditorCentred));
@@ -214,10 +225,6 @@ MSignalGeneratorEditor::MSignalGeneratorEditor(MControl* parent, MString const& 
   Viewer->OnRightClick.Add(this, &MSignalGeneratorEditor::OnContextMenu);
   Viewer->OnPhase.Add(&OnPhaseChange, &MEvent<MOnNotifyParams>::OnEvent);
   ParameterControls[0]->OnDoubleClick.Add(this, &MSignalGeneratorEditor::OnContextMenu);
-
-  BuildHarmonicsPage();
-  pages->Add(HarmonicsPage);
-  ActualiseHarmonicsAxisRenderer();
 }
 
 MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, bool spans, MEditorMode::Enum mode, int index) {

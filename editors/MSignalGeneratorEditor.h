@@ -139,8 +139,13 @@ public:
   MEvent<MOnItemParams<int>> OnPhasesChange;
 
 private:
-  MControl* CreateParameter(MControl& parent, bool spans, MEditorMode::Enum mode, int index);
+  // The constructor's sections, in the order they make the controls: the column of the randomize,
+  // mode and convert buttons; the normal page (its parameters, the advanced button and the
+  // viewer); the harmonics page.
+  void BuildModeColumn();
+  void BuildNormalPage(MEditorMode::Enum mode);
   void BuildHarmonicsPage();
+  MControl* CreateParameter(MControl& parent, bool spans, MEditorMode::Enum mode, int index);
   void LoadValues();
   void RenderAndNotify();
   void DrawShapeIcon(int shape);
