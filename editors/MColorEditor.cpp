@@ -87,6 +87,15 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
   }
   Flags.TabStop = false;
   Flags.SaveSubControlState = false;
+  BuildCaption();
+  BuildSwatches();
+  BuildField();
+  BuildTrackers();
+}
+
+// ---- the constructor's sections ----
+
+void MColorEditor::BuildCaption() {
   SetCaptionButtons(MSet<char>(CaptionButtons & ~8));
 
   struct CaptionAction {
@@ -105,7 +114,9 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
   Presets.Initialize(*this, MString("mcolor"), nullptr);
   Presets.CreateCaptionButtons(this, 1);
   Presets.OnChange.Add(&OnChange, &MEvent<MOnNotifyParams>::OnEvent);
+}
 
+void MColorEditor::BuildSwatches() {
   auto* greys = new MLayoutTop(this);
   for (int j = 0; j <= 8; ++j) {
     auto const g = static_cast<unsigned char>(j * 255 / 8);
@@ -119,12 +130,16 @@ MColorEditor::MColorEditor(MControl* parent, MString const& id, MColorStorage co
       for (int i = 0; i < 10; ++i) palette->Add(AddSwatch(ColorEditorHsv(i * 255 / 10, s, v)));
       if (j == 2) palette->Add(new MSpacer(this, MString("s"), MVector2DT<int>(20, 1)));
     }
-  }
+  }}
+
+void MColorEditor::BuildField() {
   new MLayoutOccupyBorder(this, 0, 10, 0, 0);
   Field = new MColorEditorField(this, MString("field"));
   (new MLayoutLeft(this))->Add(Field);
   Field->OnChange.Add(this, &MColorEditor::OnEditorChange);
+}
 
+void MColorEditor::BuildTrackers() {
   auto* grid = new MLayoutGrid(this, 2, 0);
   auto addTracker = [&](MString const& name, MValueInt& value, void (MColorEditor::*handler)(MOnNotifyParams&)) {
     auto* tracker = new MTracker(this, name, &value, 0);

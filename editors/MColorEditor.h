@@ -147,6 +147,13 @@ public:
   MPresetManagerT<MColorEditor> Presets;
 
 private:
+  // The constructor's sections, in the order they make the controls: the caption's clipboard and
+  // preset buttons; the grey row and the palette of swatches; the colour field; the channel and
+  // HSV trackers with the hexadecimal edit.
+  void BuildCaption();
+  void BuildSwatches();
+  void BuildField();
+  void BuildTrackers();
   MColorButton* AddSwatch(MColor color);
   void ApplyFixedFromGroup();
 };
