@@ -1,3 +1,4 @@
+#include "core/MScopeGuard.h"
 #include "installer/MSetupProcessing.h"
 
 #include <fcntl.h>
@@ -411,17 +412,16 @@ void MSetupProcessing::ProcessFile(MString const& fullPath, MString const& name,
                                    char rewritable, ProcessingParams const& params, FileFolder& folder) {
   // The object's lines reach the log in one write, however the object ends.
   gatherLog_ = true;
-  try {
-    ProcessFileObject(fullPath, name, op, file, rewritable, params, folder);
-  } catch (...) {
+  MScopeGuard flushOnFailure([this] {
     gatherLog_ = false;
     try {
       FlushLog();
-    } catch (MException&) {
+    } catch (...) {
       // The object's own failure is the one to report.
     }
-    throw;
-  }
+  });
+  ProcessFileObject(fullPath, name, op, file, rewritable, params, folder);
+  flushOnFailure.Dismiss();
   gatherLog_ = false;
   FlushLog();
 }
@@ -592,13 +592,8 @@ void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {
       MXmlItem named;
       MXmlItem* element = PayloadElement(file, named);
       MStream* stream = library_->GetFile(*element, 0);
-      try {
-        source.Load(*stream);
-      } catch (...) {
-        library_->ReleaseFile(*element, stream);
-        throw;
-      }
-      library_->ReleaseFile(*element, stream);
+      MScopeGuard release([&] { library_->ReleaseFile(*element, stream); });
+      source.Load(*stream);
     }
     if (MPresetManagerBase::Merge(target, source, 0, 1) <= 0) return;
 
@@ -613,12 +608,15 @@ void MSetupProcessing::MergePresets(MString const& fullPath, MXmlItem& file) {
       MFile::Rename(fullPath, backup);
       renamed = true;
     });
-    try {
-      target.Save(fullPath, 0, MString("utf-8"));
-    } catch (...) {
-      // The save left nothing at the path: the user's file comes back from the backup.
-      if (renamed && !MFile::Exists(fullPath)) MFile::Rename(backup, fullPath);
-      throw;
-    }
+    MScopeGuard restore([&] {
+      // The save left nothing at the path: the user's file comes back from the backup. The save's
+      // failure is the one to report.
+      try {
+        if (renamed && !MFile::Exists(fullPath)) MFile::Rename(backup, fullPath);
+      } catch (...) {
+      }
+    });
+    target.Save(fullPath, 0, MString("utf-8"));
+    restore.Dismiss();
   });
 }
