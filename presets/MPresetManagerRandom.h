@@ -18,9 +18,7 @@ bool MPresetManagerT<X>::SelectRandomPreset(MControl* control) {
 }
 
 template <class X>
-int MPresetManagerT<X>::Randomize()
-  requires MPresetRandomizerObject<X>
-{
+int MPresetManagerT<X>::RandomizeObject() {
   MXmlItem root;
   root.SetName(GetPresetRootName());
   if (LoadPresetFile(GetPresetFilePath(), root) != MPresetFileState::Loaded) return 0;

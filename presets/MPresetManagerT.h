@@ -90,11 +90,22 @@ public:
   MPresetManagerCaptionButton* CreateCaptionButton(MControl* control, int width, char simple);
   // "Random"; with connect its click randomizes X.
   MCaptionButton* CreateCaptionButtonRandom(MControl* control, char connect)
-    requires MPresetRandomizerObject<X>;
+    requires MPresetRandomizerObject<X>
+  {
+    return AddRandomButton(control, connect);
+  }
   void CreateCaptionButtonsCopyPaste(MControl* control)
-    requires MPresetClipboardObject<X>;
+    requires MPresetClipboardObject<X>
+  {
+    AddCopyPasteButtons(control);
+  }
   void CreateCaptionButtons(MControl* control, char showName)
-    requires MPresetButtonGroupObject<X>;
+    requires MPresetButtonGroupObject<X>
+  {
+    AddRandomButton(control, 1);
+    CreateCaptionButton(control, showName, 0);
+    AddCopyPasteButtons(control);
+  }
 
   // Loads the preset step (+1 or -1) away from the current one and makes it current. False when
   // the file is missing or unreadable or holds no presets. A damaged compressed preset throws.
@@ -109,10 +120,16 @@ public:
 
   // X's settings (no name, no dialog) onto the clipboard under "MPresetManager".
   bool ClipboardCopy()
-    requires MPresetClipboardObject<X>;
+    requires MPresetClipboardObject<X>
+  {
+    return CopyToClipboard();
+  }
   // Loads whatever the clipboard's "MPresetManager" element holds into X.
   bool ClipboardPaste()
-    requires MPresetClipboardObject<X>;
+    requires MPresetClipboardObject<X>
+  {
+    return PasteFromClipboard();
+  }
 
   // Opens a new preset window over the control, shown without blocking; the one opened before
   // goes once the new one exists. Construction errors reach the caller, with no window left.
@@ -129,7 +146,10 @@ public:
   // belong to no stored preset. Returns the number of presets the mix was drawn from, squared for
   // the "Randomizer Multi" folder; 0 when the file cannot be read.
   int Randomize()
-    requires MPresetRandomizerObject<X>;
+    requires MPresetRandomizerObject<X>
+  {
+    return RandomizeObject();
+  }
   // The quick menu of the first 100 top-level presets: a chosen preset loads, "Add" adds one.
   // Returns 1 for "Presets" and 255 for "Edit" (asking the caller to open the preset window), else
   // 0.
@@ -142,14 +162,8 @@ public:
   void OnSelectPreset(MOnNotifyParams& params);
   void OnSelectPresetSimple(MOnNotifyParams& params);
   void OnSelectRandomPreset(MOnNotifyParams& params);
-  void OnRandomizeHandler(MOnNotifyParams& params)
-    requires MPresetRandomizerObject<X>;
   void OnLoadPreviousPreset(MOnNotifyParams& params);
   void OnLoadNextPreset(MOnNotifyParams& params);
-  void OnClipboardCopy(MOnNotifyParams& params)
-    requires MPresetClipboardObject<X>;
-  void OnClipboardPaste(MOnNotifyParams& params)
-    requires MPresetClipboardObject<X>;
   void OnPresetButtonDestroy(MOnNotifyParams& params);
 
   X* Object = nullptr;
@@ -166,6 +180,17 @@ public:
 
 private:
   using Handler = void (MPresetManagerT::*)(MOnNotifyParams&);
+
+  // The opt-in operations' work. The constrained members above only call these, so that an
+  // instance is whole without them (some compilers instantiate constrained members anyway).
+  MCaptionButton* AddRandomButton(MControl* control, char connect);
+  void AddCopyPasteButtons(MControl* control);
+  bool CopyToClipboard();
+  bool PasteFromClipboard();
+  int RandomizeObject();
+  void OnRandomizeHandler(MOnNotifyParams& params);
+  void OnClipboardCopy(MOnNotifyParams& params);
+  void OnClipboardPaste(MOnNotifyParams& params);
 
   MCaptionButton& AddIconButton(MControl* control, char const* id, MStdIcon::Enum icon, Handler click,
                                 char const* help);

@@ -53,9 +53,7 @@ typename MPresetManagerT<X>::MPresetManagerCaptionButton* MPresetManagerT<X>::Cr
 }
 
 template <class X>
-MCaptionButton* MPresetManagerT<X>::CreateCaptionButtonRandom(MControl* control, char connect)
-  requires MPresetRandomizerObject<X>
-{
+MCaptionButton* MPresetManagerT<X>::AddRandomButton(MControl* control, char connect) {
   auto* random = new MCaptionButton();
   SetTextAndIconContent(*random, "Random", MStdIcon::Randomize);
   if (connect) random->OnItem.Add(this, &MPresetManagerT::OnRandomizeHandler);
@@ -67,23 +65,12 @@ MCaptionButton* MPresetManagerT<X>::CreateCaptionButtonRandom(MControl* control,
 }
 
 template <class X>
-void MPresetManagerT<X>::CreateCaptionButtonsCopyPaste(MControl* control)
-  requires MPresetClipboardObject<X>
-{
+void MPresetManagerT<X>::AddCopyPasteButtons(MControl* control) {
   AddIconButton(control, "Copy", MStdIcon::ClipboardCopy, &MPresetManagerT::OnClipboardCopy,
                 "<name><img icon=clipboardcopy> button</name> copies the settings into the system clipboard.");
   AddIconButton(control, "Paste", MStdIcon::ClipboardPaste, &MPresetManagerT::OnClipboardPaste,
                 "<name><img icon=clipboardpaste> button</name> loads the settings from the system clipboard.")
       .Flags |= MCaptionButton::Separated;
-}
-
-template <class X>
-void MPresetManagerT<X>::CreateCaptionButtons(MControl* control, char showName)
-  requires MPresetButtonGroupObject<X>
-{
-  CreateCaptionButtonRandom(control, 1);
-  CreateCaptionButton(control, showName, 0);
-  CreateCaptionButtonsCopyPaste(control);
 }
 
 template <class X>
@@ -132,9 +119,7 @@ void MPresetManagerT<X>::ExecuteOnChange() {
 }
 
 template <class X>
-bool MPresetManagerT<X>::ClipboardCopy()
-  requires MPresetClipboardObject<X>
-{
+bool MPresetManagerT<X>::CopyToClipboard() {
   return MGuarded("MPresetManagerT::ClipboardCopy", [&] {
     MXmlItem element;
     element.SetName(ManagerName);
@@ -144,9 +129,7 @@ bool MPresetManagerT<X>::ClipboardCopy()
 }
 
 template <class X>
-bool MPresetManagerT<X>::ClipboardPaste()
-  requires MPresetClipboardObject<X>
-{
+bool MPresetManagerT<X>::PasteFromClipboard() {
   return MGuarded("MPresetManagerT::ClipboardPaste", [&] {
     MXmlItem element;
     GetFromClipboard(element);
@@ -179,10 +162,8 @@ void MPresetManagerT<X>::OnSelectRandomPreset(MOnNotifyParams& params) {
 }
 
 template <class X>
-void MPresetManagerT<X>::OnRandomizeHandler(MOnNotifyParams&)
-  requires MPresetRandomizerObject<X>
-{
-  Randomize();
+void MPresetManagerT<X>::OnRandomizeHandler(MOnNotifyParams&) {
+  RandomizeObject();
 }
 
 template <class X>
@@ -196,17 +177,13 @@ void MPresetManagerT<X>::OnLoadNextPreset(MOnNotifyParams& params) {
 }
 
 template <class X>
-void MPresetManagerT<X>::OnClipboardCopy(MOnNotifyParams&)
-  requires MPresetClipboardObject<X>
-{
-  ClipboardCopy();
+void MPresetManagerT<X>::OnClipboardCopy(MOnNotifyParams&) {
+  CopyToClipboard();
 }
 
 template <class X>
-void MPresetManagerT<X>::OnClipboardPaste(MOnNotifyParams&)
-  requires MPresetClipboardObject<X>
-{
-  ClipboardPaste();
+void MPresetManagerT<X>::OnClipboardPaste(MOnNotifyParams&) {
+  PasteFromClipboard();
 }
 
 template <class X>
