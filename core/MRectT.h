@@ -36,6 +36,8 @@ struct MRectT {
     }
   }
   constexpr MRectT Moved(T dx, T dy) const { return MRectT(left + dx, top + dy, right + dx, bottom + dy); }
+  // Every edge moved in by d (out for a negative d).
+  constexpr MRectT Inset(T d) const { return MRectT(left + d, top + d, right - d, bottom - d); }
 
   // Inside or on an edge, with a tolerance of 1e-20 for points computed in floating point.
   template <class U>

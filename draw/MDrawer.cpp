@@ -34,7 +34,7 @@ void MDrawer::SetControlState(MControlState::Set state) {
 MRectT<int> MDrawer::GetClipRect() const {
   if (!parentDrawer) return MRectT<int>(0, 0, -1, -1);
   MRectT<int> r = parentDrawer->GetClipRect();
-  return MRectT<int>(r.left - originX, r.top - originY, r.right - originX, r.bottom - originY);
+  return r.Moved(-originX, -originY);
 }
 
 void MDrawer::SetClipRect(MRectT<int> const& rect) {

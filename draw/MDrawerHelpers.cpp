@@ -291,7 +291,7 @@ void MDrawer::AlignedTextOut(MFont& font, MRectT<int> rect, MString const& text,
     if (s != 0) {
       const MColor shadow(static_cast<unsigned char>(255 - color.red), static_cast<unsigned char>(255 - color.green),
                           static_cast<unsigned char>(255 - color.blue), static_cast<unsigned char>(s));
-      MRectT<int> const shifted(rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1);
+      MRectT<int> const shifted = rect.Moved(1, 1);
       MGuarded("MDrawer::AlignedTextOut", [&] { AlignedTextOutCore(font, shifted, text, alignment, shadow, op); });
     }
   }

@@ -1,4 +1,5 @@
 // The waveform drawing of an audio buffer.
+#include "core/MError.h"
 #include "editors/MAudioBufferBitmap.h"
 
 #include <algorithm>
@@ -191,7 +192,7 @@ void CreateBitmap(MAudioBuffer const& audio, MBitmap& bitmap, char vertical, int
                   float maxValue, MColor oddColour, MColor evenColour,
                   MAudioBuffer::BitmapTransformation::Enum transform) {
   if (bitmap.GetHeight() < 1 || bitmap.GetWidth() < 1 || !bitmap.GetPixels())
-    throw MException(MString(), MString("Bitmap is not initialized."), 0);
+    MThrow(0, "Bitmap is not initialized.");
   if (audio.GetLength() < 1) return;
   int const T = vertical ? bitmap.GetHeight() : bitmap.GetWidth();
   int const A = vertical ? bitmap.GetWidth() : bitmap.GetHeight();

@@ -173,11 +173,11 @@ void MColorButton::Paint(MDrawer& drawer) {
   MTreeLock lock(*this, 0);
   MRectT<int> r = ClientRect;
   if (MStyle* style = GetEffectiveStyle()) style->ModifyClientPaintRect(*this, r);
-  r = MRectT<int>(r.left + 4, r.top + 4, r.right - 4, r.bottom - 4);
+  r = r.Inset(4);
   MColor const frame = GetColor(MStdColor::Shape);
   drawer.Rectangle(r, frame, MColorOp::AlphaBlend);
   MColor const c = Color.Get();
-  drawer.FillRectangle(MRectT<int>(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1),
+  drawer.FillRectangle(r.Inset(1),
                        MColor(c.red, c.green, c.blue, frame.alpha), MColorOp::AlphaBlend);
 }
 

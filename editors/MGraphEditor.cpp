@@ -248,7 +248,7 @@ void MGraphEditor::InitializeControl() {
   MRectT<int> const s = CalculateSpaces();
   MRectT<int> const& c = ClientRect;
   Field = MRectT<int>(c.left + s.left, c.top + s.top, c.right - s.right, c.bottom - s.bottom);
-  CurveClip = MRectT<int>(Field.left - 2, Field.top - 2, Field.right + 2, Field.bottom + 2);
+  CurveClip = Field.Inset(-2);
   PointClip = MRectT<int>(Field.left - 2, c.top, c.right, Field.bottom + 2);
   ZoomerX->SetVisible(Has(ZoomX) ? 1 : 0);
   ZoomerY->SetVisible(Has(ZoomY) ? 1 : 0);
@@ -266,7 +266,7 @@ int MGraphEditor::ZoomGesture(MSystemEventParams const& event, MVector2DT<int> p
   using E = MSystemEventParams;
   handled = true;
   bool const alt = (event.buttons & E::OptionKey) != 0;
-  bool const inside = p.x >= Field.left && p.x <= Field.right && p.y >= Field.top && p.y <= Field.bottom;
+  bool const inside = Field.IsInside(p);
   switch (event.type) {
     case E::LeftDown:
       if (!alt || !inside) break;

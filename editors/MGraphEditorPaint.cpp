@@ -261,8 +261,8 @@ void MGraphEditor::PaintText(MDrawer& drawer, MString& text, MColor textColor, M
     textColor.SetMostDifferentBrightness();
   }
   drawer.Rectangle(rect, boxColor, 1);
-  drawer.FillRectangle(MRectT<int>(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1),
+  drawer.FillRectangle(rect.Inset(1),
                        MGraph::ScaledAlpha(boxColor, 100), 1);
-  drawer.AlignedTextOut(font, MRectT<int>(rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2), text,
+  drawer.AlignedTextOut(font, rect.Inset(2), text,
                         MSet<char>(0), textColor, 1);
 }

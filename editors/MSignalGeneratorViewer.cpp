@@ -27,7 +27,7 @@ int MSignalGeneratorViewer::DetectResizability() { return 3; }
 
 void MSignalGeneratorViewer::Paint(MDrawer& drawer) {
   MRectT<int> const& r = ClientRect;
-  if (!Generator || r.right < r.left || r.bottom < r.top) return;
+  if (!Generator || r.IsEmpty()) return;
   MColor const c = drawer.GetColor(MStdColor::Shape);
   auto shaded = [&c](int weight) {
     MColor s = c;

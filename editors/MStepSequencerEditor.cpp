@@ -1,3 +1,4 @@
+#include "core/MError.h"
 #include "editors/MStepSequencerEditor.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ MStepSequencerEditor::MStepSequencerEditor(MString const& id, MString const& cap
     : MWindow(nullptr, id, caption, 1),
       CountValue(MTypeStorage<int, int>(&count), 2, 32),
       QuantizationValue(MTypeStorage<int, int>(1), 1, 100) {
-  if (!values) throw MException(MString(), MString("The step sequencer needs the step values."), 0);
+  if (!values) MThrow(0, "The step sequencer needs the step values.");
   QuantizationValue.SpecialValue = 1;
   QuantizationValue.SpecialText = MTranslated("Off");
   MControl::Flags.SaveSubControlState = false;

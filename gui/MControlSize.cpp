@@ -358,7 +358,7 @@ void MControl::InitializeControl() {
   if (!Flags.Overlay) rect = rect.Intersection(wholeClientArea ? Parent->FullClientRect : Parent->ClientRect);
   rect = rect.Intersection(Parent->VisibleRect);
   int const x = GetX(), y = GetY();
-  VisibleRect = MRectT<int>(rect.left - x, rect.top - y, rect.right - x, rect.bottom - y);
+  VisibleRect = rect.Moved(-x, -y);
 }
 
 void MControl::InitializeClientRect() {

@@ -6,6 +6,7 @@
 #include "core/MCharFilter.h"
 #include "core/MException.h"
 #include "core/MRand.h"
+#include "core/MScopeGuard.h"
 #include "core/MTranslator.h"
 #include "io/MFileFilter.h"
 #include "io/MFileStream.h"
@@ -63,17 +64,10 @@ void MPresetWindowBase::OnAdd(MOnNotifyParams&) {
     MPresetTree* folder = Tree->SelectedItem;
     if (!folder) return;
     auto* preset = new MXmlItem(*folder->Element, MString("preset"));
-    bool saved = false;
-    try {
-      saved = SavePresetFromObject(*preset, List->GetCount(), 0);
-    } catch (MException const&) {
-      preset->Delete();
-      throw;
-    }
-    if (!saved) {
-      preset->Delete();
-      return;
-    }
+    // A cancelled or failed save leaves no empty preset behind.
+    MScopeGuard drop([&] { preset->Delete(); });
+    if (!SavePresetFromObject(*preset, List->GetCount(), 0)) return;
+    drop.Dismiss();
     SaveAndClose(*preset);
   });
 }

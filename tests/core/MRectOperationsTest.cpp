@@ -34,4 +34,7 @@ TEST(MRectOperationsTest, IntersectionAndUnion) {
     EXPECT_EQ(united, c.united) << c.what;
   }
   EXPECT_EQ(RectOpsRect(1, 2, 3, 4).Moved(-1, 10), RectOpsRect(0, 12, 2, 14));
+  EXPECT_EQ(RectOpsRect(1, 2, 9, 8).Inset(2), RectOpsRect(3, 4, 7, 6));
+  EXPECT_EQ(RectOpsRect(1, 2, 9, 8).Inset(-1), RectOpsRect(0, 1, 10, 9));
+  EXPECT_TRUE(RectOpsRect(1, 2, 3, 4).Inset(2).IsEmpty()) << "inset past its middle";
 }

@@ -60,7 +60,7 @@ TEST_F(EditorTest, TheFieldIsTheClientAreaLessTheMarginsOfTheLabels) {
     EXPECT_EQ(editor->Field, MRectT<int>(cl.left + c.spaces.left, cl.top + c.spaces.top, cl.right - c.spaces.right,
                                          cl.bottom - c.spaces.bottom));
     MRectT<int> const& f = editor->Field;
-    EXPECT_EQ(editor->CurveClip, MRectT<int>(f.left - 2, f.top - 2, f.right + 2, f.bottom + 2));
+    EXPECT_EQ(editor->CurveClip, f.Inset(-2));
     EXPECT_EQ(editor->PointClip, MRectT<int>(f.left - 2, cl.top, cl.right, f.bottom + 2));
   }
   EXPECT_LT(editor->ClientRect.right, 719) << "the zoomers take the right and bottom edges";
