@@ -9,6 +9,7 @@
 #include "core/MLocale.h"
 #include "io/MXmlItem.h"
 #include "presets/MPresetManagerBase.h"
+#include "presets/MPresetWalk.h"
 
 namespace {
 
@@ -43,20 +44,12 @@ using Dropped = std::unordered_set<MXmlItem const*>;
 // folders met going down through named folders from the root count.
 void DropNamelessFolders(MXmlItem& root, Dropped& dropped) {
   MString const key("Name");
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next >= frame.element->GetSubItemCount()) {
-      stack.pop_back();
-      continue;
-    }
-    MXmlItem& child = *frame.element->GetSubItemAt(frame.next++);
-    if (!ExchangeIsNamed(child, ExchangeFolderName)) continue;
-    if (child.HasAttribute(key))
-      stack.push_back(Frame{&child, 0});
-    else
-      dropped.insert(&child);
-  }
+  MWalkPresetTree(root, [&](MXmlItem& child) {
+    if (!ExchangeIsNamed(child, ExchangeFolderName)) return MPresetWalk::Skip;
+    if (child.HasAttribute(key)) return MPresetWalk::Descend;
+    dropped.insert(&child);
+    return MPresetWalk::Skip;
+  });
 }
 
 // Drops the received presets older than the last exchange and raises highest to the newest
@@ -64,25 +57,15 @@ void DropNamelessFolders(MXmlItem& root, Dropped& dropped) {
 // without a name: the reply is not used at all then.
 bool FilterReceived(MXmlItem& root, int lastIndex, int& highest, Dropped& dropped) {
   MString const nameKey("name");
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next >= frame.element->GetSubItemCount()) {
-      stack.pop_back();
-      continue;
-    }
-    MXmlItem& child = *frame.element->GetSubItemAt(frame.next++);
-    if (dropped.count(&child) != 0) continue;
-    if (!ExchangeIsNamed(child, ExchangePresetName)) {
-      stack.push_back(Frame{&child, 0});
-      continue;
-    }
-    if (!child.HasAttribute(nameKey)) return false;
+  return MWalkPresetTree(root, [&](MXmlItem& child) {
+    if (dropped.count(&child) != 0) return MPresetWalk::Skip;
+    if (!ExchangeIsNamed(child, ExchangePresetName)) return MPresetWalk::Descend;
+    if (!child.HasAttribute(nameKey)) return MPresetWalk::Stop;
     int const index = ReadExchangeIndex(child, -1);
     highest = std::max(highest, index);
     if (index < lastIndex) dropped.insert(&child);
-  }
-  return true;
+    return MPresetWalk::Skip;
+  });
 }
 
 // The element's name, value and attributes, without its sub-elements.

@@ -14,6 +14,7 @@
 #include "io/MModuleInstance.h"
 #include "io/MStream.h"
 #include "io/MXmlItem.h"
+#include "presets/MPresetWalk.h"
 
 namespace {
 
@@ -161,26 +162,14 @@ int MPresetManagerBase::Merge(MXmlItem& target, MXmlItem& source, int exchangeIn
 int MPresetManagerBase::SetExchangeIndex(MXmlItem& tree, char all, MString const& text) {
   int count = 0;
   MString const key(ExchangeIndex);
-  struct Frame {
-    MXmlItem* element;
-    int next;
-  };
-  std::vector<Frame> stack{{&tree, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next >= frame.element->GetSubItemCount()) {
-      stack.pop_back();
-      continue;
-    }
-    MXmlItem& child = *frame.element->GetSubItemAt(frame.next++);
-    if (IsNamed(child, PresetName)) {
-      if (!all && child.HasAttribute(key)) continue;
+  MWalkPresetTree(tree, [&](MXmlItem& child) {
+    if (!IsNamed(child, PresetName)) return IsNamed(child, FolderName) ? MPresetWalk::Descend : MPresetWalk::Skip;
+    if (all || !child.HasAttribute(key)) {
       child.SetAttribute(key, text);
       ++count;
-    } else if (IsNamed(child, FolderName)) {
-      stack.push_back(Frame{&child, 0});
     }
-  }
+    return MPresetWalk::Skip;
+  });
   return count;
 }
 
@@ -230,28 +219,15 @@ void CompressPreset(MXmlItem& preset) {
 bool CompressPresetsBelow(MXmlItem& root, int& count) {
   MString const nameKey("name");
   MString const compressedKey("compressed");
-  struct Frame {
-    MXmlItem* element;
-    int next;
-  };
-  std::vector<Frame> stack{{&root, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next >= frame.element->GetSubItemCount()) {
-      stack.pop_back();
-      continue;
+  return MWalkPresetTree(root, [&](MXmlItem& child) {
+    if (!IsNamed(child, PresetName)) return MPresetWalk::Descend;
+    if (!child.HasAttribute(nameKey)) return MPresetWalk::Stop;
+    if (!child.HasAttribute(compressedKey)) {
+      CompressPreset(child);
+      ++count;
     }
-    MXmlItem& child = *frame.element->GetSubItemAt(frame.next++);
-    if (!IsNamed(child, PresetName)) {
-      stack.push_back(Frame{&child, 0});
-      continue;
-    }
-    if (!child.HasAttribute(nameKey)) return false;
-    if (child.HasAttribute(compressedKey)) continue;
-    CompressPreset(child);
-    ++count;
-  }
-  return true;
+    return MPresetWalk::Skip;
+  });
 }
 
 }  // namespace
@@ -311,24 +287,13 @@ void MPresetManagerBase::GetPresetList(MXmlItem& element, MPointerList<MXmlItem>
       if (IsNamed(*child, PresetName)) list.Add(child);
     }
   };
-  // Each folder's presets as it is entered, then its folders in order: one frame per open folder.
-  struct Frame {
-    MXmlItem* folder;
-    int next;
-  };
+  // Each folder's presets as it is entered, then its folders in order.
   addPresets(element);
-  std::vector<Frame> stack{{&element, 0}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next >= frame.folder->GetSubItemCount()) {
-      stack.pop_back();
-      continue;
-    }
-    MXmlItem& child = *frame.folder->GetSubItemAt(frame.next++);
-    if (!IsNamed(child, FolderName)) continue;
+  MWalkPresetTree(element, [&](MXmlItem& child) {
+    if (!IsNamed(child, FolderName)) return MPresetWalk::Skip;
     addPresets(child);
-    stack.push_back(Frame{&child, 0});
-  }
+    return MPresetWalk::Descend;
+  });
 }
 
 MString MPresetManagerBase::GetPresetID(MXmlItem& preset, MPointerList<MXmlItem>& list) {
