@@ -14,29 +14,45 @@ namespace ffttest {
 
 using cd = std::complex<double>;
 
-// Complex DFT, exp(-+2*pi*i*jk/n); a naive sum up to 8192 points, a recursive radix-2 above.
-inline std::vector<cd> dft(std::vector<cd> const& x, bool inverse, std::size_t naiveUpTo = 8192) {
+namespace detail {
+
+// X[0..n): the DFT of the n values x[0], x[s], x[2s], ...; w holds the N roots of unity of the
+// whole transform, of which length n takes every (N/n)-th. Radix-2 above leaf points, naive sums
+// at or below; no allocation, so the largest orders stay cheap in the sanitizer builds too.
+inline void dftStrided(cd const* x, std::size_t s, std::size_t n, cd* X, std::vector<cd> const& w,
+                       std::size_t leaf) {
+  std::size_t const step = w.size() / n;
+  if (n > leaf && n % 2 == 0) {
+    std::size_t const h = n / 2;
+    dftStrided(x, 2 * s, h, X, w, leaf);
+    dftStrided(x + s, 2 * s, h, X + h, w, leaf);
+    for (std::size_t k = 0; k < h; ++k) {
+      cd const e = X[k], o = w[k * step] * X[k + h];
+      X[k] = e + o;
+      X[k + h] = e - o;
+    }
+    return;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    cd sum = 0;
+    for (std::size_t j = 0, e = 0; j < n; ++j, e = (e + k) % n) sum += x[j * s] * w[e * step];
+    X[k] = sum;
+  }
+}
+
+}  // namespace detail
+
+// Complex DFT, exp(-+2*pi*i*jk/n); a naive sum up to naiveUpTo points, recursive radix-2 above
+// (down to naive sums of 16 points).
+inline std::vector<cd> dft(std::vector<cd> const& x, bool inverse, std::size_t naiveUpTo = 1024) {
   const std::size_t n = x.size();
   double const sign = inverse ? 1.0 : -1.0;
-  if (n > naiveUpTo && n % 2 == 0) {
-    std::vector<cd> e(n / 2), o(n / 2);
-    for (std::size_t i = 0; i < n / 2; ++i) e[i] = x[2 * i], o[i] = x[2 * i + 1];
-    const std::vector<cd> E = dft(e, inverse, 64), O = dft(o, inverse, 64);
-    std::vector<cd> X(n);
-    for (std::size_t k = 0; k < n / 2; ++k) {
-      const cd w = std::polar(1.0, sign * 2.0 * M_PI * double(k) / double(n)) * O[k];
-      X[k] = E[k] + w;
-      X[k + n / 2] = E[k] - w;
-    }
-    return X;
-  }
   std::vector<cd> w(n), X(n);
   for (std::size_t i = 0; i < n; ++i) w[i] = std::polar(1.0, sign * 2.0 * M_PI * double(i) / double(n));
-  for (std::size_t k = 0; k < n; ++k) {
-    cd s = 0;
-    for (std::size_t j = 0, e = 0; j < n; ++j, e = (e + k) % n) s += x[j] * w[e];
-    X[k] = s;
-  }
+  if (n <= naiveUpTo)
+    detail::dftStrided(x.data(), 1, n, X.data(), w, n);
+  else
+    detail::dftStrided(x.data(), 1, n, X.data(), w, 16);
   return X;
 }
 
