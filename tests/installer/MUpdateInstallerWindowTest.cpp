@@ -353,7 +353,9 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
     ASSERT_EQ(boxes.size(), 1u) << row.name;
     EXPECT_EQ(boxes[0].text, row.text) << row.name;
     if (server) {
-      server->WaitDone();
+      // The silent step holds its connection until released; the window has given up on it.
+      server->Release();
+      EXPECT_TRUE(server->WaitDone()) << row.name;
       EXPECT_EQ(server->Requests().size(), row.requests) << row.name;
     }
     EXPECT_EQ(system.GetInnermostModalWindow(), nullptr);
