@@ -225,6 +225,20 @@ function(m_suite_build_options target)
   endif()
 endfunction()
 
+# m_sanitized_at_O1(<target> <sources...>): test sources (relative to the current folder) whose
+# loops run the code under test millions of times, exhaustive tables and long streams, where the
+# suite's code without optimisation is most of the time under the sanitizers: there they keep the
+# libraries' -O1, each compiled on its own. Only their file-local code is sure to: the linker may
+# keep another object's copy of an inline function of a shared header. Other builds ignore the call.
+function(m_sanitized_at_O1 target)
+  if(NOT (M_SANITIZE OR M_TSAN) OR NOT TARGET ${target})
+    return()
+  endif()
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  # A source with options of its own stays out of the unity batches.
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O1)
+endfunction()
+
 # m_thread_test_sources(<out> <filter> <sources...>): the sources that define tests of the suites
 # the gtest filter names ("Lock*:WorkerTest.TheWorkers*"), and every source that is not a test
 # file (shared support). The ThreadSanitizer stage builds only these.
