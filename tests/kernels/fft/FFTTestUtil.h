@@ -16,27 +16,40 @@ using cd = std::complex<double>;
 
 namespace detail {
 
-// X[0..n): the DFT of the n values x[0], x[s], x[2s], ...; w holds the N roots of unity of the
-// whole transform, of which length n takes every (N/n)-th. Radix-2 above leaf points, naive sums
-// at or below; no allocation, so the largest orders stay cheap in the sanitizer builds too.
-inline void dftStrided(cd const* x, std::size_t s, std::size_t n, cd* X, std::vector<cd> const& w,
+// X[0..n): the DFT of the n values x[0], x[s], x[2s], ...; w holds the wn roots of unity of the
+// whole transform, of which length n takes every (wn/n)-th. Radix-2 above leaf points, naive sums
+// at or below. Complex values as (real, imaginary) pairs of doubles, the layout of std::complex:
+// no allocation and no calls per product, so the largest orders stay cheap in the sanitizer builds,
+// whose test code is not optimised.
+inline void dftStrided(double const* x, std::size_t s, std::size_t n, double* X, double const* w, std::size_t wn,
                        std::size_t leaf) {
-  std::size_t const step = w.size() / n;
+  std::size_t const step = wn / n;
   if (n > leaf && n % 2 == 0) {
     std::size_t const h = n / 2;
-    dftStrided(x, 2 * s, h, X, w, leaf);
-    dftStrided(x + s, 2 * s, h, X + h, w, leaf);
+    dftStrided(x, 2 * s, h, X, w, wn, leaf);
+    dftStrided(x + 2 * s, 2 * s, h, X + 2 * h, w, wn, leaf);
     for (std::size_t k = 0; k < h; ++k) {
-      cd const e = X[k], o = w[k * step] * X[k + h];
-      X[k] = e + o;
-      X[k + h] = e - o;
+      double const* t = w + 2 * k * step;
+      double* e = X + 2 * k;
+      double* o = X + 2 * (k + h);
+      double const re = t[0] * o[0] - t[1] * o[1], im = t[0] * o[1] + t[1] * o[0];
+      o[0] = e[0] - re;
+      o[1] = e[1] - im;
+      e[0] += re;
+      e[1] += im;
     }
     return;
   }
   for (std::size_t k = 0; k < n; ++k) {
-    cd sum = 0;
-    for (std::size_t j = 0, e = 0; j < n; ++j, e = (e + k) % n) sum += x[j * s] * w[e * step];
-    X[k] = sum;
+    double re = 0, im = 0;
+    for (std::size_t j = 0, e = 0; j < n; ++j, e = (e + k) % n) {
+      double const* a = x + 2 * j * s;
+      double const* t = w + 2 * e * step;
+      re += a[0] * t[0] - a[1] * t[1];
+      im += a[0] * t[1] + a[1] * t[0];
+    }
+    X[2 * k] = re;
+    X[2 * k + 1] = im;
   }
 }
 
@@ -49,10 +62,8 @@ inline std::vector<cd> dft(std::vector<cd> const& x, bool inverse, std::size_t n
   double const sign = inverse ? 1.0 : -1.0;
   std::vector<cd> w(n), X(n);
   for (std::size_t i = 0; i < n; ++i) w[i] = std::polar(1.0, sign * 2.0 * M_PI * double(i) / double(n));
-  if (n <= naiveUpTo)
-    detail::dftStrided(x.data(), 1, n, X.data(), w, n);
-  else
-    detail::dftStrided(x.data(), 1, n, X.data(), w, 16);
+  detail::dftStrided(reinterpret_cast<double const*>(x.data()), 1, n, reinterpret_cast<double*>(X.data()),
+                     reinterpret_cast<double const*>(w.data()), n, n <= naiveUpTo ? n : 16);
   return X;
 }
 
