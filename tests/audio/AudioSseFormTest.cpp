@@ -61,6 +61,20 @@ struct Arrays {
     for (std::size_t i = 0; i < s32.size(); ++i) s32.put(i, static_cast<std::int32_t>(random()));
   }
 
+  // The values of other, whose count and offsets are the same.
+  void CopyValuesOf(Arrays const& other) {
+    auto const copy = [](auto& to, auto const& from) {
+      std::memcpy(to.data(), from.data(), from.size() * sizeof(*from.data()));
+    };
+    copy(d1, other.d1);
+    copy(d2, other.d2);
+    copy(a, other.a);
+    copy(b, other.b);
+    copy(e, other.e);
+    copy(s16, other.s16);
+    copy(s32, other.s32);
+  }
+
   // Every byte of the arrays a call may write.
   std::string Snapshot() const {
     std::string s;
@@ -239,7 +253,7 @@ TEST(AudioSseForms, EqualTheReferenceAtEveryAlignmentAndCount) {
         Arrays ref(n, offset), sse(n, offset);
         std::uint32_t const seed = static_cast<std::uint32_t>(n * 4 + offset);
         ref.Fill(seed);
-        sse.Fill(seed);
+        sse.CopyValuesOf(ref);
         routine.call(true, ref, n);
         routine.call(false, sse, n);
         std::string const expected = ref.Snapshot(), actual = sse.Snapshot();
