@@ -15,6 +15,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "MOpenGLDriverPin.h"
 #include "X11TestSupport.h"
 
 namespace mpaintingx11test {
@@ -209,6 +210,7 @@ TEST(X11SharedOpenGL, ReleasedAfterTheLastWindowAndOnlyOnce) {
     window.Size = MVector2DT<int>(32, 32);
     system.CreateWindowControl(window, "gl", 0, {0, 0}, window.Size, 0);
     ASSERT_TRUE(system.HasOpenGLContext(window)) << "the display offers no GLX";
+    MPinOpenGLDriverForTests();
     EXPECT_TRUE(system.HasSharedOpenGL());
     system.DestroyWindowControl(window);
   }

@@ -107,6 +107,8 @@ protected:
   void Open(MControl& window, MString const& caption, MVector2DT<int> position, MVector2DT<int> size, char child = 0) {
     window.Size = size;
     system.CreateWindowControl(window, caption, 0, position, size, child);
+    // A window with a context has loaded the driver, which must outlive it (MOpenGLDriverPin.h).
+    if (system.HasOpenGLContext(window)) MPinOpenGLDriverForTests();
   }
 
   // For a scope, the fixture's window manager is the program's, with a test style and the CPU
