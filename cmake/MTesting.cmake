@@ -227,8 +227,8 @@ endfunction()
 
 # m_sanitized_at_O1(<target> <sources...>): test sources (relative to the current folder) whose
 # loops run the code under test millions of times, exhaustive tables and long streams, where the
-# suite's code without optimisation is most of the time under the sanitizers: there they keep the
-# libraries' -O1, each compiled on its own. Only their file-local code is sure to: the linker may
+# suite's code without optimisation is most of the time under the sanitizers: there they are
+# compiled at -O1, each on its own. Only their file-local code is sure to run so: the linker may
 # keep another object's copy of an inline function of a shared header. Other builds ignore the call.
 function(m_sanitized_at_O1 target)
   if(NOT (M_SANITIZE OR M_TSAN) OR NOT TARGET ${target})

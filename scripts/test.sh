@@ -82,11 +82,14 @@ echo "== sanitizer build (ASan + UBSan) =="
 # The tracer still crashes now and then at the exit of a passed OpenGL test on a loaded machine
 # ("Tracer caught signal 11"): an X11 test must fail three runs to fail this stage.
 x11_retry=(--repeat until-pass:3)
+# Unoptimised: the instrumentation makes optimising the libraries about as costly as the rest of
+# their compiling; at -O0 this build takes half the time and its tests about a fifth more, and the
+# sanitizers check every access either way.
 LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_SANITIZE=ON -DM_BUILD_BENCH=OFF
+  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" -DM_SANITIZE=ON -DM_BUILD_BENCH=OFF
 x11_retry=()
 # Under the sanitizers only real orders 24 and 25 of the large label (the staging copy of every
-# form, the nested level of SSE2), about a minute; the full label would take several.
+# form, the nested level of SSE2), a minute or two; the full label would take many.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j 2 --timeout 600 -L '^fft-large$' -R 'order2[45]') || status=1
 echo "== thread sanitizer build (tests labelled threads) =="
