@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "audio/MInterpolation.h"
@@ -335,6 +336,88 @@ TEST(EnvelopeComputer, BlockSweepAgreesWithSingleValues) {
       bezier.Get(&blockValue, x, step, 1);
       EXPECT_NEAR(blockValue, bezier.Get(x), 1e-12) << sse << " " << x;
       EXPECT_NEAR(bezier.Get(x), x < 0.5 ? 0.3 : 0.9, 1e-12) << x;
+    }
+  }
+}
+
+// Many random envelopes of every shape and both corner smoothings: a block sweep, in double and
+// in float and split at a random place, gives the single values. The step is a power of two, so
+// both forms evaluate at the very same positions: the plain forms then give the same numbers.
+// The SSE polynomial routines round differently, and at a narrow corner between steep shapes the
+// polynomial in x loses digits to cancellation, hence their wider relative margin.
+TEST(EnvelopeComputer, RandomEnvelopesBlockSweepsAgreeWithSingleValues) {
+  int const count = 8192;
+  double const step = 1.0 / count;
+  std::mt19937_64 random(133);
+  // Not a library distribution: the same envelopes with every standard library.
+  auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1p-53; };
+  std::vector<double> reference(count), values(count);
+  std::vector<float> floatValues(count);
+  for (int round = 0; round < 300; ++round) {
+    int const points = 2 + static_cast<int>(unit() * 11);
+    bool const sse = round % 2 == 1;
+    ProcessorFlags flags(sse);
+    MEnvelope envelope;
+    for (int i = 0; i < points; ++i) {
+      auto* p = new MEnvelopeItem();
+      p->x = (i + 0.3 * unit()) / points;
+      p->y = unit();
+      p->Type = static_cast<MEnvelopeItemType::Enum>(static_cast<int>(unit() * 12));
+      p->c = 2 * unit() - 1;
+      p->cx = 2 * unit() - 1;
+      p->flags = unit() < 0.5 ? 0x0C : 0;
+      if (unit() < 0.4) {
+        p->SmoothX1 = 0.3 + 0.7 * unit();
+        p->SmoothX2 = 0.3 + 0.7 * unit();
+      }
+      p->SmoothingType = static_cast<MEnvelopeSmoothingType::Enum>(unit() < 0.5);
+      envelope.points.Add(p);
+    }
+    envelope.Repair();
+    MEnvelopeComputer single(envelope), block(envelope), floats(envelope);
+    for (int i = 0; i < count; ++i) reference[i] = single.Get(i * step);
+    int const split = static_cast<int>(unit() * count);
+    block.Get(values.data(), 0, step, split);
+    block.Get(values.data() + split, split * step, step, count - split);
+    floats.Get(floatValues.data(), 0, step, count);
+    EXPECT_EQ(block.position, 1.0) << "round " << round;
+    for (int i = 0; i < count; ++i) {
+      if (!sse) {
+        ASSERT_EQ(values[i], reference[i]) << "round " << round << " at " << i;
+        ASSERT_EQ(floatValues[i], static_cast<float>(reference[i])) << "round " << round << " at " << i;
+      } else {
+        double const margin = 1e-5 * (1 + std::fabs(reference[i]));
+        ASSERT_NEAR(values[i], reference[i], margin) << "round " << round << " at " << i;
+        ASSERT_NEAR(floatValues[i], reference[i], margin) << "round " << round << " at " << i;
+      }
+    }
+  }
+}
+
+// The shapes whose block form is the single form at each position (a power, a sine, a fraction
+// per value) keep its values exactly, whatever the step: no table or stepping that drifts.
+TEST(EnvelopeComputer, PerPositionShapesBlockValuesAreTheSingleValues) {
+  std::mt19937_64 random(1331);
+  auto unit = [&random] { return static_cast<double>(random() >> 11) * 0x1p-53; };
+  for (auto type : {EnvType::Mode3, EnvType::Sines, EnvType::Saw, EnvType::Triangles}) {
+    for (int round = 0; round < 200; ++round) {
+      double const ax = 0.4 * unit(), bx = 0.6 + 0.4 * unit();
+      MEnvelope envelope;
+      AddPoints(envelope, {{.x = ax, .y = unit(), .type = type, .c = 2 * unit() - 1}, {.x = bx, .y = unit()}});
+      MEnvelopeComputer computer(envelope);
+      MEnvelopeComputer::Item const& item = *computer.items[1];
+      int const count = 500;
+      double const step = (bx - ax) / count * (0.5 + unit());
+      double const start = ax + (bx - ax) * 0.1 * unit();
+      std::vector<double> block(count);
+      std::vector<float> floats(count);
+      item.Get(block.data(), start, step, count);
+      item.Get(floats.data(), start, step, count);
+      double x = start;
+      for (int i = 0; i < count; ++i, x += step) {
+        ASSERT_EQ(block[i], item.Get(x)) << type << " round " << round << " at " << i;
+        ASSERT_EQ(floats[i], static_cast<float>(item.Get(x))) << type << " round " << round << " at " << i;
+      }
     }
   }
 }
