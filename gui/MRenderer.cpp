@@ -6,6 +6,7 @@
 #include "draw/MBitmap.h"
 #include "draw/MDrawerToMBitmap.h"
 #include "draw/MDrawerUsingStyle.h"
+#include "gui/MBitmapReserve.h"
 #include "gui/MControl.h"
 #include "gui/MStyle.h"
 
@@ -123,11 +124,11 @@ void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip,
   if (!bitmap) {
     bitmap = new MBitmap;
     control.SystemData.SetOwned(BitmapKey, bitmap);
-    bitmap->Create(size);
+    MBitmapReserve::Create(*bitmap, size);
     bitmap->FillRectangleFast(MRectT<int>(0, 0, size.x - 1, size.y - 1), MColor(0, 0, 0, 255));
   } else {
     // Keeps the pixels when the size is unchanged.
-    bitmap->Create(size);
+    MBitmapReserve::Create(*bitmap, size);
   }
   MRectT<int> const bounds(0, 0, bitmap->GetWidth() - 1, bitmap->GetHeight() - 1);
   bitmap->SetClipRect(clip.Intersection(bounds));
@@ -181,6 +182,11 @@ std::unique_ptr<MDrawer> MRenderer_MBitmap::GetControlDrawer(MControl& control) 
   return std::make_unique<MDrawerUsingStyle<MDrawerToMBitmap>>(control, StyleOf(control));
 }
 
-void MRenderer_MBitmap::HideControl(MControl& control) { control.SystemData.Remove(BitmapKey); }
+void MRenderer_MBitmap::HideControl(MControl& control) { DropBitmap(control); }
 
-void MRenderer_MBitmap::DestroyControl(MControl& control) { control.SystemData.Remove(BitmapKey); }
+void MRenderer_MBitmap::DestroyControl(MControl& control) { DropBitmap(control); }
+
+void MRenderer_MBitmap::DropBitmap(MControl& control) {
+  if (MBitmap* bitmap = ControlBitmap(control)) MBitmapReserve::Keep(*bitmap);
+  control.SystemData.Remove(BitmapKey);
+}

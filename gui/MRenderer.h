@@ -68,7 +68,8 @@ public:
 };
 
 // Paints each control that has a surface of its own into a bitmap of its own (kept in the
-// control's SystemData under "MBCP" until the control is hidden or destroyed), starting from what
+// control's SystemData under "MBCP" until the control is hidden or destroyed, when its pixel
+// block goes to MBitmapReserve for the next control of that size), starting from what
 // its surface-owning ancestor shows beneath it, and copies the painted part into the window's
 // drawer. Controls of type "empty" have no surface: their marks go to that ancestor.
 //
@@ -98,4 +99,6 @@ private:
   // origin there) and copied from it to the window.
   void PaintIntoOwner(MControl& control, MRectT<int> const& clip, MPaintContext const& context, MControl* owner, int dx,
                       int dy);
+  // Hands the control's bitmap, if any, to the reserve.
+  static void DropBitmap(MControl& control);
 };

@@ -8,6 +8,7 @@
 #include "core/MRectT.h"
 #include "draw/MBitmap.h"
 #include "draw/MDrawerToMBitmap.h"
+#include "gui/MBitmapReserve.h"
 #include "gui/MControl.h"
 
 struct MWindowStates {
@@ -20,7 +21,7 @@ struct MWindowStates {
   MDrawerToMBitmap BitmapDrawer;
   MVector2DT<int> PaintedSize;
 
-  virtual ~MWindowStates() = default;
+  virtual ~MWindowStates() { MBitmapReserve::Keep(Bitmap); }
 
   // The size of the window's pixels as the platform last gave it.
   virtual MVector2DT<int> GetWindowSize() const = 0;
@@ -62,14 +63,14 @@ struct MWindowStates {
   }
 
   // The paint of the window's tree into its pixels. At the first paint and after a resize the
-  // bitmap is made anew at the window's size and the whole tree marked: `rect`, what is to be put
-  // on screen, becomes the whole window, and the answer is true (the back end drops what it kept
-  // of the old bitmap).
+  // bitmap is made anew at the window's size (through the reserve, as the controls' bitmaps) and
+  // the whole tree marked: `rect`, what is to be put on screen, becomes the whole window, and the
+  // answer is true (the back end drops what it kept of the old bitmap).
   bool PaintBitmap(MControl& control, MRectT<int>& rect) {
     MVector2DT<int> const size = GetWindowSize();
     bool const renewed = PaintedSize != size || BitmapDrawer.targetBitmap != &Bitmap;
     if (renewed) {
-      Bitmap.Create(size);
+      MBitmapReserve::Create(Bitmap, size);
       BitmapDrawer.targetBitmap = &Bitmap;
       BitmapDrawer.drawerFlag = 1;
       PaintedSize = size;

@@ -5,6 +5,7 @@
 #include "core/MAssert.h"
 #include "core/MError.h"
 #include "core/MLocale.h"
+#include "gui/MBitmapReserve.h"
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
 #include "gui/MKeyInput.h"
@@ -85,7 +86,7 @@ void MWindowSystemHeadless::CreateWindowControl(MControl& control, MString const
   record->Caption = caption;
   record->Position = position;
   record->Size = size;
-  record->Bitmap.Create(size);
+  MBitmapReserve::Create(record->Bitmap, size);
   control.Flags.Active = true;
   record->WindowControl = &control;
 }
@@ -134,7 +135,7 @@ void MWindowSystemHeadless::SetPositionAndSize(MControl& control, MRectT<int> co
   if (!record) return;
   record->Position = MVector2DT<int>(rect.left, rect.top);
   record->Size = MVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
-  record->Bitmap.Create(record->Size);
+  MBitmapReserve::Create(record->Bitmap, record->Size);
 }
 
 void MWindowSystemHeadless::SetShape(MControl&, MAlphaMask&) {}

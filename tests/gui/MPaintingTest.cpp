@@ -11,6 +11,7 @@
 #include "draw/MBitmap.h"
 #include "draw/MDrawer.h"
 #include "draw/MDrawerToMBitmap.h"
+#include "gui/MBitmapReserve.h"
 #include "gui/MControl.h"
 #include "gui/MControlInvalidator.h"
 #include "gui/MRenderer.h"
@@ -374,6 +375,128 @@ TEST_F(PaintingTest, EmptyControlsMarkAndShowTheirSurfaceOwner) {
   Repaint();
   EXPECT_NE(leaf.SystemData.GetObject(key), nullptr);
   EXPECT_EQ(At(18, 19), Blue);
+}
+
+// A window opened again, as a menu is, paints into the pixel blocks its first opening let go
+// (the window's and each control's, none mapped and cleared afresh) and shows what a window made
+// from fresh blocks shows: no pixel of the first opening is left in any bitmap, not even in the
+// part of a control that its parent hides.
+TEST_F(PaintingTest, AReopenedWindowReusesTheBitmapsOfTheLastOneWithTheSamePixels) {
+  struct Opened {
+    std::unique_ptr<MControl> window;
+    MControl* panel = nullptr;
+    MControl* leaf = nullptr;
+  };
+  // The leaf of the first opening is in full view and green, later ones three quarters hidden by
+  // the panel and without a colour of their own.
+  auto open = [this](MColor panelColour, bool greenLeaf) {
+    Opened o;
+    o.window = std::make_unique<MControl>(nullptr, "again");
+    MControl& w = *o.window;
+    w.ControlType = MControlType::Window;
+    w.Size = MVector2DT<int>(160, 90);
+    w.VisibleRect = Rect(0, 0, 159, 89);
+    system.CreateWindowControl(w, w.ID, 0, {0, 0}, w.Size, 0);
+    w.Flags.HasSystemWindow = true;
+    w.Flags.WindowInitialized = true;
+    w.Renderer = new MRenderer_MBitmap(0, 1);
+    o.panel = new MControl(&w, "panel");
+    Place(*o.panel, 10, 10, 100, 60);
+    o.leaf = new MControl(o.panel, "leaf");
+    if (greenLeaf)
+      Place(*o.leaf, 10, 10, 40, 40);
+    else
+      Place(*o.leaf, 80, 40, 40, 40);
+    style.colours = {{&w, Grey}, {o.panel, panelColour}};
+    if (greenLeaf) style.colours[o.leaf] = Green;
+    system.PaintWindow(w, Rect(0, 0, 159, 89));
+    return o;
+  };
+  // The window's pixels and every control's bitmap.
+  auto pictures = [](Opened& o) {
+    std::vector<MBitmap> out(4);
+    out[0].Duplicate(MWindowSystemHeadless::GetRecord(*o.window)->Bitmap);
+    MControl* controls[] = {o.window.get(), o.panel, o.leaf};
+    for (int i = 0; i < 3; ++i) {
+      auto* bitmap = static_cast<MBitmap*>(controls[i]->SystemData.GetObject(MRenderer_MBitmap::BitmapKey));
+      if (bitmap) out[static_cast<std::size_t>(i) + 1].Duplicate(*bitmap);
+    }
+    return out;
+  };
+  std::size_t const windowBytes = 160 * 90 * 4;
+  std::size_t const given = windowBytes * 2 + 100 * 60 * 4 + 40 * 40 * 4;
+
+  MBitmapReserve::Release();
+  std::vector<MBitmap> fresh;
+  {
+    Opened o = open(Blue, false);
+    fresh = pictures(o);
+  }
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), given);
+
+  Opened first = open(Red, true);
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 0u);
+  first.window.reset();
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), given);
+
+  Opened again = open(Blue, false);
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 0u);
+  std::vector<MBitmap> reused = pictures(again);
+  char const* names[] = {"window pixels", "window's bitmap", "panel's bitmap", "leaf's bitmap"};
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    ASSERT_FALSE(fresh[i].IsEmpty());
+    EXPECT_TRUE(mdtest::SamePixels(reused[i], fresh[i]));
+  }
+  EXPECT_EQ(reused[3].GetItem(30, 30), MColor(0, 0, 0, 255));  // hidden: never painted, and not green
+}
+
+// The reserve answers Create as MBitmap::Create does, keeps only plain true-colour blocks and lets
+// the oldest go beyond its bound.
+TEST(BitmapReserve, CreatesAsTheBitmapDoesAndKeepsABoundedAmount) {
+  MBitmapReserve::Release();
+  MBitmap a;
+  MBitmapReserve::Create(a, MVector2DT<int>(30, 20));
+  EXPECT_TRUE(mdtest::SamePixels(a, MBitmap(MVector2DT<int>(30, 20))));
+  a.Fill(Red);
+  MColor* const block = a.GetPixels();
+  MBitmapReserve::Create(a, MVector2DT<int>(30, 20));  // the same size: unchanged
+  EXPECT_EQ(a.GetItem(5, 5), Red);
+  MBitmapReserve::Keep(a);
+  EXPECT_TRUE(a.IsEmpty());
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 30u * 20 * 4);
+
+  MBitmap b;
+  MBitmapReserve::Create(b, MVector2DT<int>(20, 30));  // another size: a block of its own
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 30u * 20 * 4);
+  MBitmapReserve::Create(b, MVector2DT<int>(30, 20));  // the kept block, white again; b's own is kept
+  EXPECT_EQ(b.GetPixels(), block);
+  EXPECT_TRUE(mdtest::SamePixels(b, MBitmap(MVector2DT<int>(30, 20))));
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 20u * 30 * 4);
+
+  MBitmap palettised;
+  MPalette palette{};
+  palettised.CreatePalletized(MVector2DT<int>(8, 8), palette);
+  MBitmapReserve::Keep(palettised);
+  MBitmap tooLarge(MVector2DT<int>(2048, int(MBitmapReserve::MaxBytes / (2048 * 4)) + 1));
+  MBitmapReserve::Keep(tooLarge);
+  EXPECT_TRUE(palettised.IsEmpty());
+  EXPECT_TRUE(tooLarge.IsEmpty());
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 20u * 30 * 4);
+
+  // Three blocks of 40 % of the bound each: the oldest (the 20 x 30 one first) go.
+  int const rows = int(MBitmapReserve::MaxBytes * 2 / 5 / (1024 * 4));
+  std::size_t const large = std::size_t(1024) * std::size_t(rows) * 4;
+  for (int width : {1024, 1024, 1024}) {
+    MBitmap big(MVector2DT<int>(width, rows));
+    MBitmapReserve::Keep(big);
+  }
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 2 * large);
+  MBitmap small;
+  MBitmapReserve::Create(small, MVector2DT<int>(20, 30));
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 2 * large);
+  MBitmapReserve::Release();
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 0u);
 }
 
 TEST_F(PaintingTest, PaintingKeepsTheInversionTheStylePrepared) {
