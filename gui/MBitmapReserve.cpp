@@ -33,11 +33,13 @@ bool Keepable(MBitmap& bitmap) {
 
 }  // namespace
 
-void MBitmapReserve::Create(MBitmap& bitmap, MVector2DT<int> size) {
-  if (size.x == bitmap.GetWidth() && size.y == bitmap.GetHeight() && !bitmap.IsEmpty() && !bitmap.IsPalletized())
-    return;
+namespace {
+
+// Hands bitmap (empty) a kept block of the size; false when there is none.
+bool TakeKept(MBitmap& bitmap, MVector2DT<int> size) {
+  if (size.x <= 0 || size.y <= 0) return false;
   std::unique_ptr<MBitmap> found;
-  if (size.x > 0 && size.y > 0) {
+  {
     Reserve& reserve = TheReserve();
     std::lock_guard<std::mutex> guard(reserve.lock);
     for (auto it = reserve.kept.rbegin(); it != reserve.kept.rend(); ++it) {
@@ -49,16 +51,30 @@ void MBitmapReserve::Create(MBitmap& bitmap, MVector2DT<int> size) {
       }
     }
   }
-  if (!found) {
-    Keep(bitmap);
+  if (!found) return false;
+  bitmap.Attach(*found);
+  found->Init();
+  return true;
+}
+
+}  // namespace
+
+void MBitmapReserve::Create(MBitmap& bitmap, MVector2DT<int> size) {
+  if (size.x == bitmap.GetWidth() && size.y == bitmap.GetHeight() && !bitmap.IsEmpty() && !bitmap.IsPalletized())
+    return;
+  Keep(bitmap);
+  if (!TakeKept(bitmap, size)) {
     bitmap.Create(size);
     return;
   }
-  Keep(bitmap);
-  bitmap.Attach(*found);
-  found->Init();
   // As Create: every byte 255.
   std::memset(static_cast<void*>(bitmap.GetPixels()), 255, BytesOf(bitmap));
+}
+
+void MBitmapReserve::CreateFilled(MBitmap& bitmap, MVector2DT<int> size, MColor colour) {
+  Keep(bitmap);
+  if (!TakeKept(bitmap, size)) bitmap.Create(size);
+  if (!bitmap.IsEmpty()) bitmap.FillRectangleFast(MRectT<int>(0, 0, size.x - 1, size.y - 1), colour);
 }
 
 void MBitmapReserve::Keep(MBitmap& bitmap) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/MVector2DT.h"
+#include "draw/MColor.h"
 
 class MBitmap;
 
@@ -19,6 +20,9 @@ public:
   // true colour of that size), made with a kept block of that size when there is one; the block
   // bitmap held before is kept in its turn.
   static void Create(MBitmap& bitmap, MVector2DT<int> size);
+  // A new image of the size with every pixel colour, made as Create does but cleared once: the
+  // block bitmap held before, whatever its size, is kept first.
+  static void CreateFilled(MBitmap& bitmap, MVector2DT<int> size, MColor colour);
   // Keeps bitmap's block (a true-colour one without textures, else it is freed) and leaves
   // bitmap empty.
   static void Keep(MBitmap& bitmap);

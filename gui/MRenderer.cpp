@@ -124,8 +124,7 @@ void MRenderer_MBitmap::PaintControl(MControl& control, MRectT<int> const& clip,
   if (!bitmap) {
     bitmap = new MBitmap;
     control.SystemData.SetOwned(BitmapKey, bitmap);
-    MBitmapReserve::Create(*bitmap, size);
-    bitmap->FillRectangleFast(MRectT<int>(0, 0, size.x - 1, size.y - 1), MColor(0, 0, 0, 255));
+    MBitmapReserve::CreateFilled(*bitmap, size, MColor(0, 0, 0, 255));
   } else {
     // Keeps the pixels when the size is unchanged.
     MBitmapReserve::Create(*bitmap, size);

@@ -451,8 +451,8 @@ TEST_F(PaintingTest, AReopenedWindowReusesTheBitmapsOfTheLastOneWithTheSamePixel
   EXPECT_EQ(reused[3].GetItem(30, 30), MColor(0, 0, 0, 255));  // hidden: never painted, and not green
 }
 
-// The reserve answers Create as MBitmap::Create does, keeps only plain true-colour blocks and lets
-// the oldest go beyond its bound.
+// The reserve answers Create as MBitmap::Create does and CreateFilled as a fill after it, keeps
+// only plain true-colour blocks and lets the oldest go beyond its bound.
 TEST(BitmapReserve, CreatesAsTheBitmapDoesAndKeepsABoundedAmount) {
   MBitmapReserve::Release();
   MBitmap a;
@@ -473,6 +473,21 @@ TEST(BitmapReserve, CreatesAsTheBitmapDoesAndKeepsABoundedAmount) {
   EXPECT_EQ(b.GetPixels(), block);
   EXPECT_TRUE(mdtest::SamePixels(b, MBitmap(MVector2DT<int>(30, 20))));
   EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 20u * 30 * 4);
+
+  // Filled: a kept block of the size comes back filled (here b's), else a new one; the block the
+  // bitmap held before is kept.
+  MBitmap filled;
+  for (MVector2DT<int> size : {MVector2DT<int>(30, 20), MVector2DT<int>(7, 5)}) {
+    MBitmap expected(size);
+    expected.Fill(Blue);
+    MBitmapReserve::Keep(b);
+    MBitmapReserve::CreateFilled(filled, size, Blue);
+    EXPECT_TRUE(mdtest::SamePixels(filled, expected));
+  }
+  EXPECT_EQ(MBitmapReserve::GetKeptBytes(), 20u * 30 * 4 + 30u * 20 * 4);
+  MBitmapReserve::Release();
+  MBitmapReserve::Create(b, MVector2DT<int>(20, 30));
+  MBitmapReserve::Keep(b);
 
   MBitmap palettised;
   MPalette palette{};
