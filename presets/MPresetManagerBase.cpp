@@ -230,6 +230,43 @@ bool CompressPresetsBelow(MXmlItem& root, int& count) {
   });
 }
 
+// The bytes of a hexadecimal text as MStream::WriteBinarizedHexaString writes them (either case, a
+// trailing odd digit ignored, a non-hex character throws its error), decoded a block at a time:
+// a Write per byte was a fifth of expanding a preset.
+void WriteHexBytes(MString const& hex, MStream& out) {
+  static signed char const* const values = [] {
+    static signed char table[65536];
+    for (int c = 0; c < 65536; ++c) table[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<signed char>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<signed char>(c - 'a' + 10);
+    return table;
+  }();
+  MChar const* const units = hex.GetUnicodeText();
+  if (!units) {
+    out.WriteBinarizedHexaString(hex);
+    return;
+  }
+  unsigned char block[4096];
+  int const pairs = hex.GetLength() / 2;
+  int filled = 0;
+  for (int i = 0; i < pairs; ++i) {
+    int const high = values[units[2 * i].code];
+    int const low = values[units[2 * i + 1].code];
+    if ((high | low) < 0) {
+      // The bytes before the bad digit go out first, as they would one at a time.
+      if (filled > 0) out.Write(block, filled);
+      units[2 * i + (high < 0 ? 0 : 1)].ConvertHexaToNumber();
+    }
+    block[filled++] = static_cast<unsigned char>((high << 4) | low);
+    if (filled == static_cast<int>(sizeof block)) {
+      out.Write(block, filled);
+      filled = 0;
+    }
+  }
+  if (filled > 0) out.Write(block, filled);
+}
+
 }  // namespace
 
 MString MPresetManagerBase::GetPresetFileName() const {
@@ -251,10 +288,9 @@ int MPresetManagerBase::Compress(MXmlItem& root) {
 void MPresetManagerBase::Expand(MXmlItem const& preset, MXmlItem& target) {
   MString const& hex = preset.GetValue();
   if (hex.GetLength() > UntrustedTextLimit) MThrowInvalidContents("The text is longer than allowed.");
-  // Sized up front: the bytes arrive one Write at a time.
   MMemoryStream bytes;
   bytes.Allocate(hex.GetLength() / 2);
-  bytes.WriteBinarizedHexaString(hex);
+  WriteHexBytes(hex, bytes);
   bytes.Seek(0, MStream::Begin);
   LoadUntrusted(target, bytes);
 }
