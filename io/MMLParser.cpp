@@ -1,5 +1,7 @@
 #include "io/MMLParser.h"
 
+#include <utility>
+
 #include "core/MEscapeConvertor.h"
 #include "io/MEncoding.h"
 #include "io/MStreamTextReader.h"
@@ -11,6 +13,11 @@ MString DecodeEntities(MString const& text) {
   if (text.Search(MChar('&'), 0) < 0) return text;
   MEscapeConvertor const decoder;
   return decoder.ConvertEscapeSequencies(text);
+}
+
+MString DecodeEntities(MString&& text) {
+  if (text.Search(MChar('&'), 0) < 0) return std::move(text);
+  return DecodeEntities(static_cast<MString const&>(text));
 }
 
 MString EscapeText(MString const& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
 
 #include "core/MList.h"
 #include "core/MLocale.h"
@@ -53,6 +54,8 @@ namespace MMarkup {
 // Decodes the default entities of a text with a converter over MEscapeConvertor::DefItems (the
 // common case, a text without "&", costs nothing).
 MString DecodeEntities(MString const& text);
+// The same for a text of the caller's own: one without "&" is handed on, not shared.
+MString DecodeEntities(MString&& text);
 // The text as mark-up that shows it literally: "&", "<", ">" and '"' become entity references,
 // which DecodeEntities turns back. Every name, path or message from a file, a server or the user
 // goes through it before it is spliced into mark-up.
@@ -70,7 +73,7 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
   int constructs = 0;
   for (;;) {
     MString text = parser.ReadToCharacterNoException(MChar('<'));
-    if (!text.IsEmpty() && ProcessText(MMarkup::DecodeEntities(text))) return constructs > 0;
+    if (!text.IsEmpty() && ProcessText(MMarkup::DecodeEntities(std::move(text)))) return constructs > 0;
     if (parser.IsEnd()) return constructs > 0;
 
     MChar const c = parser.ReadSpecChar();

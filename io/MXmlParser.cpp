@@ -1,5 +1,7 @@
 #include "io/MXmlParser.h"
 
+#include <utility>
+
 #include "core/MError.h"
 #include "core/MLocale.h"
 
@@ -66,8 +68,22 @@ bool MXMLParser::ProcessText(MString text) {
   if (first > last) return false;
   if (!current_) MThrow(0, "Text outside of any element.");
   MString& value = current_->value_;
-  if (!value.IsEmpty()) value << " ";
-  value << text.GetSubString(first, last - first + 1);
+  if (value.IsEmpty()) {
+    // The common case, one run of text: it becomes the value itself, trimmed in place, rather
+    // than a copy of a copy (preset values run to kilobytes).
+    if (first > 0 || last < text.GetLength() - 1) {
+      CutOffClassificators::Whitespace space;
+      text.CutOffFromEndT(space);
+      text.CutOffFromBeginningT(space);
+    }
+    value = std::move(text);
+    return false;
+  }
+  value << " ";
+  if (MChar const* units = text.GetUnicodeText())
+    value.AddCharacterBuffer(units + first, last - first + 1);
+  else
+    value << text.GetSubString(first, last - first + 1);
   return false;
 }
 
