@@ -272,10 +272,15 @@ TEST(MMLParserTest, EntityDecodingFollowsTheConverter) {
       u"",        u"plain",     u"&amp;",   u"&AMP;",      u"&amp",         u"&am",       u"&",
       u"&&amp;;", u"&amp;lt;",  u"a&#10;b", u"&\u00E1mp;", u"&lt&gt;",      u"&unknown;", u"&quot;x&apos;",
       u"x&",      u"&amp;amp;", u"&#10",    u"&#1",        u"&gt;&gt;&lt;", u"&ltx",      u"\u0160&amp;\u0160",
+      // Units with a byte 0x26 that are not "&", before and after a reference.
+      u"\u2626\u0126", u"\u2600&amp;\u0026\u2626", u"\u2626&lt;",
   };
   for (std::u16string const& input : inputs) {
     MString const text = Wide(input);
     EXPECT_EQ(U16(MMarkup::DecodeEntities(text)), U16(convertor.ConvertEscapeSequencies(text))) << Text(text);
+    MString own = text;
+    own.PrepareToModifyAndResize(own.GetLength() + 1);
+    EXPECT_EQ(U16(MMarkup::DecodeEntities(std::move(own))), U16(convertor.ConvertEscapeSequencies(text))) << Text(text);
   }
   // Many references decode in one pass.
   std::string many = "<r>";
