@@ -1,6 +1,8 @@
 #include "io/MEncoding.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 
 #include "core/MError.h"
@@ -134,6 +136,16 @@ inline int CopyPlainRun(MStreamReader& reader, LineBuilder& line) {
   unsigned char const* b = reinterpret_cast<unsigned char const*>(reader.buffer.bytes) + reader.position;
   MChar* w = line.Room(available);
   int i = 0;
+  // Eight bytes at a time while none has its top bit set or lies below 0x20 (a tab ends the block
+  // run; the byte loop takes it).
+  constexpr std::uint64_t Ones = 0x0101010101010101ULL, Tops = 0x8080808080808080ULL;
+  while (i + 8 <= available) {
+    std::uint64_t x;
+    std::memcpy(&x, b + i, sizeof x);
+    if (((x | ((x - 0x20 * Ones) & ~x)) & Tops) != 0) break;
+    for (int k = 0; k < 8; ++k) w[i + k] = MChar(b[i + k]);
+    i += 8;
+  }
   while (i < available) {
     unsigned char const c = b[i];
     if (c >= 0x80 || (c < 0x20 && c != 0x09)) break;
@@ -247,8 +259,21 @@ void UTF8Codec::WriteUnits(MStreamWriter& writer, MChar const* units, int n) {
       if (writer.length >= writer.buffer.size) writer.Flush();
       char* w = writer.buffer.bytes + writer.length;
       int const room = writer.buffer.size - writer.length;
+      int const most = room < n - i ? room : n - i;
       int k = 0;
-      while (k < room && i < n && units[i].code < 0x80) w[k++] = static_cast<char>(units[i++].code);
+      // Four units at a time while none is above 0x7F.
+      while (k + 4 <= most) {
+        std::uint64_t x;
+        std::memcpy(&x, units + i + k, sizeof x);
+        if ((x & 0xFF80FF80FF80FF80ULL) != 0) break;
+        for (int j = 0; j < 4; ++j) w[k + j] = static_cast<char>(units[i + k + j].code);
+        k += 4;
+      }
+      while (k < most && units[i + k].code < 0x80) {
+        w[k] = static_cast<char>(units[i + k].code);
+        ++k;
+      }
+      i += k;
       writer.length += k;
       continue;
     }

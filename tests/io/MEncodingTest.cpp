@@ -13,6 +13,7 @@
 #include "io/MEncoding.h"
 #include "io/MMemoryStream.h"
 #include "io/MStreamReader.h"
+#include "io/MStreamTextReader.h"
 
 namespace {
 
@@ -347,3 +348,52 @@ TEST(MEncodingTest, ClearLeavesOnlyTheBuiltInNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of UTF-8 bytes as a reader with the given buffer size returns them.
+std::vector<Units16> ReadUTF8Lines(std::string const& bytes, int bufferSize) {
+  MMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<int>(bytes.size()));
+  stream.Seek(0, MStream::Begin);
+  MStreamTextReader reader(stream, MString("utf-8"), bufferSize);
+  std::vector<Units16> lines;
+  MString line;
+  while (reader.ReadLine(line)) lines.push_back(UnitsOf(line));
+  return lines;
+}
+
+// The units written as UTF-8 through a writer with the given buffer size.
+std::string WriteUTF8(Units16 const& units, int bufferSize) {
+  MMemoryStream stream;
+  {
+    MStreamTextWriter writer(stream, MString("utf-8"), bufferSize);
+    writer.WriteString(Units(units));
+    writer.Close();
+  }
+  return std::string(stream.GetBuffer().GetBytes(), static_cast<std::size_t>(stream.GetSize()));
+}
+
+}  // namespace
+
+// Plain runs are copied many bytes or units at a time; a byte or unit that needs the decoder or
+// encoder may stand anywhere in such a block. A one-byte buffer never takes the block path.
+TEST(MEncodingTest, UTF8BlockCopiesStopAtEveryByteThatNeedsDecoding) {
+  std::string const specials[] = {"\t", "\r", "\x01", "\x1F", " ", "\x7F", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+  for (std::string const& special : specials) {
+    for (int at = 0; at < 18; ++at) {
+      std::string const text = std::string(static_cast<std::size_t>(at), 'a') + special + std::string(11, 'b') + "\n" +
+                               special + std::string(static_cast<std::size_t>(at), 'c') + "\r\n" + "end";
+      EXPECT_EQ(ReadUTF8Lines(text, 65536), ReadUTF8Lines(text, 1)) << "byte " << at;
+    }
+  }
+  Units16 const wide[] = {{0x80}, {0xE9}, {0x7FF}, {0x20AC}, {0xD83D, 0xDE00}, {0xDC00}, {0xD800}};
+  for (Units16 const& special : wide) {
+    for (int at = 0; at < 10; ++at) {
+      Units16 units(static_cast<std::size_t>(at), 'a');
+      units.insert(units.end(), special.begin(), special.end());
+      units.insert(units.end(), 9, 'b');
+      EXPECT_EQ(WriteUTF8(units, 65536), WriteUTF8(units, 1)) << "unit " << at;
+    }
+  }
+}
