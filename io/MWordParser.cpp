@@ -148,6 +148,7 @@ MString MWordParser::CollectNormalised(MChar delimiter, bool& found) {
     MChar const* u = units_;
     int i = position_;
     int const n = length_;
+    bool reserved = false;
     while (i < n) {
       unsigned short const c = u[i].code;
       if (c == d) {
@@ -167,6 +168,14 @@ MString MWordParser::CollectNormalised(MChar delimiter, bool& found) {
       }
       int const start = i;
       while (i < n && u[i].code > 32 && u[i].code != d) ++i;
+      if (!reserved) {
+        // Room for the rest of the line up to the delimiter at once: a value of many words grew
+        // by one reallocation per word. Joining runs only shortens it.
+        int end = i;
+        while (end < n && u[end].code != d) ++end;
+        result.PrepareToModifyAndResize(result.GetLength() + (end - start) + 3);
+        reserved = true;
+      }
       if (space) result << " ";
       space = false;
       any = true;
