@@ -1,4 +1,4 @@
-// The envelope graph's costs against the work they stand on, at 16, 256 and 4096 points:
+// The envelope graph's costs against the work they stand on, at 16, 256, 4096 and 10^4 points:
 //   paint/graph vs paint/polyline   a repaint of an 800 x 400 editor's envelope layer (fill, curve,
 //                                   bars, points and handles), against the same curve's per-column
 //                                   vertices drawn as one plain polyline into a bitmap: the floor;
@@ -105,10 +105,10 @@ void PenStep(benchmark::State& s) {
   }
 }
 
-BENCHMARK(PaintPolyline)->Name("paint/polyline")->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(PaintGraph)->Name("paint/graph")->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(CursorScan)->Name("cursor/scan")->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CursorGraph)->Name("cursor/graph")->Arg(16)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PaintPolyline)->Name("paint/polyline")->Arg(16)->Arg(256)->Arg(4096)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintGraph)->Name("paint/graph")->Arg(16)->Arg(256)->Arg(4096)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CursorScan)->Name("cursor/scan")->Arg(16)->Arg(256)->Arg(4096)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CursorGraph)->Name("cursor/graph")->Arg(16)->Arg(256)->Arg(4096)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PenStep)->Name("pen/step/256")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

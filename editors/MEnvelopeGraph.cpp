@@ -26,6 +26,35 @@ MEnvelope const& EnvelopeGraphEmpty() {
   return empty;
 }
 
+// The hit tests look only at the points near the pointer: the points are sorted by x (the
+// envelope's repair keeps them so) and a mapping that grows to the right keeps their columns
+// sorted too, so the points whose column lies in a range form one run found by bisection.
+struct EnvelopeGraphColumns {
+  MEnvelope const& envelope;
+  MGraphWithRanges<MEnvelopeGraphBase>::Axis const& map;
+
+  int Column(int i) const { return menvgraph::Trunc(map.ToPixel(envelope.points[i]->x)); }
+  // False when the mapping runs right to left: the callers then test every point.
+  bool Sorted() const { return map.PixelsPerUnit > 0; }
+  // The first point whose column is at least column.
+  int First(int column) const { return Bisect([&](int i) { return Column(i) < column; }); }
+  // The first point whose column is beyond column.
+  int Beyond(int column) const { return Bisect([&](int i) { return Column(i) <= column; }); }
+
+  template <class Before>
+  int Bisect(Before before) const {
+    int lo = 0, hi = envelope.points.GetCount();
+    while (lo < hi) {
+      int const mid = lo + (hi - lo) / 2;
+      if (before(mid))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+};
+
 }  // namespace
 
 // ---- the mapping ----
@@ -152,7 +181,10 @@ int MEnvelopeGraph::PointAtPos(MGraphEditor&, int x, int y) {
   MLocker locker(EnvelopeLock);
   if (!IsMapped()) return -1;
   MEnvelope const& e = *Envelope;
-  for (int i = 0; i < e.points.GetCount(); ++i) {
+  EnvelopeGraphColumns const columns{e, MapX};
+  int const first = columns.Sorted() ? columns.First(x - 5) : 0;
+  int const end = columns.Sorted() ? columns.Beyond(x + 5) : e.points.GetCount();
+  for (int i = first; i < end; ++i) {
     MEnvelopeItem const& p = *e.points[i];
     if (std::abs(menvgraph::Trunc(XToPos(p.x)) - x) <= 5 && std::abs(menvgraph::Trunc(YToPos(p.y)) - y) <= 5)
       return i;
@@ -196,7 +228,12 @@ int MEnvelopeGraph::PointCurvatureAtPos(MGraphEditor&, int x, int y) {
   MLocker locker(EnvelopeLock);
   if (!IsMapped()) return -1;
   MEnvelope& e = *Envelope;
-  for (int i = 0; i + 1 < e.points.GetCount(); ++i) {
+  // A handle lies between its segment's ends (its curvature is within -1..1): only segments that
+  // reach the handle's reach around the pointer can hold it. Two columns spare cover rounding.
+  EnvelopeGraphColumns const columns{e, MapX};
+  int const first = columns.Sorted() ? std::max(0, columns.First(x - 6) - 1) : 0;
+  int const end = columns.Sorted() ? std::min(e.points.GetCount() - 1, columns.Beyond(x + 6)) : e.points.GetCount() - 1;
+  for (int i = first; i < end; ++i) {
     MEnvelopeItem const& a = *e.points[i];
     if (!menvgraph::HasHandle(a)) continue;
     // The curve types' handles sit on their segment: one out of reach needs no evaluation.
@@ -221,8 +258,10 @@ int MEnvelopeGraph::LineAtPos(MGraphEditor& editor, int x, int y) {
   Computer.SetPosition(vx);
   double const value = Computer.Get(vx);
   if (std::abs(menvgraph::Trunc(YToPos(value)) - y) > 2) return -1;
-  int last = -1;
-  while (last + 1 < n && e.points[last + 1]->x <= vx) ++last;
+  // The segment is the last point at or left of vx.
+  MEnvelopeItem* const* items = e.points.GetItems();
+  int const last =
+      int(std::upper_bound(items, items + n, vx, [](double v, MEnvelopeItem const* p) { return v < p->x; }) - items) - 1;
   return last >= 0 && last < n - 1 ? last : -1;
 }
 
@@ -230,8 +269,20 @@ int MEnvelopeGraph::PointWidthAtPos(MGraphEditor&, int x, int y, int& side) {
   MLocker locker(EnvelopeLock);
   if (!IsMapped()) return -1;
   MEnvelope& e = *Envelope;
-  if (e.points.GetCount() < 2) return -1;
-  for (int i = 0; i < e.points.GetCount(); ++i) {
+  int const n = e.points.GetCount();
+  if (n < 2) return -1;
+  // A bar (widths within 0..1) stays between its point's neighbours, except the end points' bars,
+  // which reach half a gap outwards: those two are always tested, the others only where they or
+  // their neighbours lie within reach. Two columns spare cover rounding.
+  EnvelopeGraphColumns const columns{e, MapX};
+  int const first = columns.Sorted() ? std::max(1, columns.First(x - 10) - 1) : 1;
+  int const end = columns.Sorted() ? std::min(n - 1, columns.Beyond(x + 10) + 1) : n - 1;
+  auto next = [&](int i) {
+    if (i == n - 1) return n;
+    int const j = i == 0 ? first : i + 1;
+    return j < end ? j : n - 1;
+  };
+  for (int i = 0; i < n; i = next(i)) {
     MEnvelopeItem const& p = *e.points[i];
     if (std::abs(menvgraph::Trunc(YToPos(p.y)) - y) > 5) continue;
     int const px = menvgraph::Trunc(XToPos(p.x));

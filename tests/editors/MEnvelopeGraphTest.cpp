@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/MEventBase.h"
 #include "editors/MEnvelopeGraph.h"
+#include "editors/MEnvelopeGraphPixels.h"
 #include "io/MXmlItem.h"
 #include "tests/editors/EnvelopeGraphTestSupport.h"
 #include "tests/support/MTestText.h"
@@ -456,6 +459,138 @@ TEST_F(EnvelopeGraphTest, HelpDescribesTheGraphWhileItIsEditable) {
   MXmlItem none;
   graph.GetHelpInfo(none);
   EXPECT_FALSE(none.HasAttribute(MString(MControl::HelpInfoControlName)));
+}
+
+// The hit tests as plain walks over every point: the reference the graph's searches must match.
+namespace walk {
+
+int Point(MEnvelopeGraph& g, int x, int y) {
+  MEnvelope const& e = *g.Envelope;
+  for (int i = 0; i < e.points.GetCount(); ++i) {
+    MEnvelopeItem const& p = *e.points[i];
+    if (std::abs(menvgraph::Trunc(g.XToPos(p.x)) - x) <= 5 && std::abs(menvgraph::Trunc(g.YToPos(p.y)) - y) <= 5)
+      return i;
+  }
+  return -1;
+}
+
+int Handle(MEnvelopeGraph& g, int x, int y) {
+  MEnvelope& e = *g.Envelope;
+  for (int i = 0; i + 1 < e.points.GetCount(); ++i) {
+    if (!menvgraph::HasHandle(*e.points[i])) continue;
+    double hx = 0, hy = 0;
+    MEnvelopeGraph::GetCurvaturePos(e, g.Computer, i, hx, hy);
+    if (std::abs(menvgraph::Trunc(g.XToPos(hx)) - x) <= 4 && std::abs(menvgraph::Trunc(g.YToPos(hy)) - y) <= 4) return i;
+  }
+  return -1;
+}
+
+int Line(MEnvelopeGraph& g, MGraphEditor& editor, int x, int y) {
+  MEnvelope& e = *g.Envelope;
+  int const n = e.points.GetCount();
+  if (n < 2) return -1;
+  double const vx = g.PosToX(editor, x, false);
+  g.Computer.SetPosition(vx);
+  if (std::abs(menvgraph::Trunc(g.YToPos(g.Computer.Get(vx))) - y) > 2) return -1;
+  int last = -1;
+  while (last + 1 < n && e.points[last + 1]->x <= vx) ++last;
+  return last >= 0 && last < n - 1 ? last : -1;
+}
+
+int Width(MEnvelopeGraph& g, int x, int y, int& side) {
+  MEnvelope& e = *g.Envelope;
+  if (e.points.GetCount() < 2) return -1;
+  for (int i = 0; i < e.points.GetCount(); ++i) {
+    MEnvelopeItem const& p = *e.points[i];
+    if (std::abs(menvgraph::Trunc(g.YToPos(p.y)) - y) > 5) continue;
+    int const px = menvgraph::Trunc(g.XToPos(p.x));
+    bool hit = std::abs(px - x) <= 8;
+    if (!hit) {
+      double left = 0, right = 0;
+      e.GetSmoothWidthPosition(i, left, right);
+      hit = menvgraph::Trunc(g.XToPos(left)) <= x && x <= menvgraph::Trunc(g.XToPos(right));
+    }
+    if (hit) {
+      side = x < px ? 1 : 0;
+      return i;
+    }
+  }
+  return -1;
+}
+
+}  // namespace walk
+
+// Random envelopes (crowded columns, every type and flag, widths and curvatures up to their
+// ends), zoomed in, out and mirrored, probed near their points, handles and bar ends and at
+// random: every hit test answers as the walk over all points, ties included.
+TEST_F(EnvelopeGraphTest, HitTestsFindWhatTheWalkOverAllPointsFinds) {
+  std::mt19937 random(133);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto unit = [&](double lo) {
+    int const k = pick(6);
+    return k == 0 ? lo : k == 1 ? 1.0 : uniform(lo, 1);
+  };
+  unsigned char const flagBits[] = {Item::FixedX, Item::FixedY, Item::LockSides, Item::Proportional, Item::Selected,
+                                    Item::Locked};
+  int const sizes[] = {2, 3, 7, 40, 300, 2000};
+  int compared = 0, hits = 0;
+  for (int round = 0; round < 120; ++round) {
+    env().points.Clear();
+    int const n = sizes[round % 6];
+    // A cluster makes many points share a column at any zoom.
+    double const clusterAt = uniform(0, 1), clusterWidth = pick(2) ? 1e-4 : 0.02;
+    for (int i = 0; i < n; ++i) {
+      unsigned char flags = 0;
+      for (unsigned char bit : flagBits) flags |= pick(5) == 0 ? bit : 0;
+      Item& p = Add(pick(3) == 0 ? clusterAt + uniform(0, clusterWidth) : uniform(0, 1), uniform(0, 1), flags,
+                    MEnvelopeItemType::Enum(pick(MEnvelopeItemType::Sines + 1)));
+      p.c = unit(-1) * (pick(2) ? 1 : -1);
+      p.cx = unit(-1) * (pick(2) ? 1 : -1);
+      p.SmoothX1 = unit(0);
+      p.SmoothX2 = unit(0);
+    }
+    env().Repair();
+    double const lo = pick(3) == 0 ? 0 : uniform(0, 0.9), span = pick(2) ? 1 - lo : uniform(1e-4, 0.1);
+    editor->ViewX = round % 17 == 16 ? MGraphEditor::Interval{1, 0} : MGraphEditor::Interval{lo, lo + span};
+    graph.Zoomed(*editor);
+    ASSERT_TRUE(graph.IsMapped());
+    // Probes around the points, their handles and bar ends, and anywhere.
+    std::vector<MVector2DT<int>> probes;
+    for (int k = 0; k < 40; ++k) {
+      MEnvelope& e = env();
+      int const i = pick(e.points.GetCount());
+      double px = e.points[i]->x, py = e.points[i]->y;
+      int const what = pick(4);
+      if (what == 1 && i + 1 < e.points.GetCount()) {
+        MEnvelopeGraph::GetCurvaturePos(e, graph.Computer, i, px, py);
+      } else if (what == 2) {
+        double l = 0, r = 0;
+        e.GetSmoothWidthPosition(i, l, r);
+        px = pick(2) ? l : r;
+      } else if (what == 3) {
+        px = uniform(-0.1, 1.1);
+        py = uniform(-0.1, 1.1);
+      }
+      MVector2DT<int> const c(menvgraph::Trunc(graph.XToPos(px)), menvgraph::Trunc(graph.YToPos(py)));
+      for (int dx : {-9, -5, -4, -1, 0, 1, 4, 5, 9})
+        for (int dy : {-5, -2, 0, 3, 6}) probes.emplace_back(c.x + dx, c.y + dy);
+    }
+    for (MVector2DT<int> const& p : probes) {
+      int side = -1, expectedSide = -1;
+      int const point = walk::Point(graph, p.x, p.y), handle = walk::Handle(graph, p.x, p.y);
+      int const width = walk::Width(graph, p.x, p.y, expectedSide), line = walk::Line(graph, *editor, p.x, p.y);
+      ASSERT_EQ(graph.PointAtPos(*editor, p.x, p.y), point) << round << " at " << p.x << "," << p.y;
+      ASSERT_EQ(graph.PointCurvatureAtPos(*editor, p.x, p.y), handle) << round << " at " << p.x << "," << p.y;
+      ASSERT_EQ(graph.PointWidthAtPos(*editor, p.x, p.y, side), width) << round << " at " << p.x << "," << p.y;
+      ASSERT_EQ(side, expectedSide) << round << " at " << p.x << "," << p.y;
+      ASSERT_EQ(graph.LineAtPos(*editor, p.x, p.y), line) << round << " at " << p.x << "," << p.y;
+      ++compared;
+      hits += (point >= 0) + (handle >= 0) + (width >= 0) + (line >= 0);
+    }
+  }
+  // The probes must reach things, not only empty space.
+  EXPECT_GT(hits, compared / 2);
 }
 
 }  // namespace
