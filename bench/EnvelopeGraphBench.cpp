@@ -105,10 +105,15 @@ void PenStep(benchmark::State& s) {
   }
 }
 
-BENCHMARK(PaintPolyline)->Name("paint/polyline")->Arg(16)->Arg(256)->Arg(4096)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(PaintGraph)->Name("paint/graph")->Arg(16)->Arg(256)->Arg(4096)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(CursorScan)->Name("cursor/scan")->Arg(16)->Arg(256)->Arg(4096)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CursorGraph)->Name("cursor/graph")->Arg(16)->Arg(256)->Arg(4096)->Arg(10000)->Unit(benchmark::kMicrosecond);
+// The point counts of the paint and cursor cases.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int n : {16, 256, 4096, 10000}) b->Arg(n);
+}
+
+BENCHMARK(PaintPolyline)->Name("paint/polyline")->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintGraph)->Name("paint/graph")->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(CursorScan)->Name("cursor/scan")->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CursorGraph)->Name("cursor/graph")->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PenStep)->Name("pen/step/256")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

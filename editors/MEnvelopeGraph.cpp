@@ -260,8 +260,8 @@ int MEnvelopeGraph::LineAtPos(MGraphEditor& editor, int x, int y) {
   if (std::abs(menvgraph::Trunc(YToPos(value)) - y) > 2) return -1;
   // The segment is the last point at or left of vx.
   MEnvelopeItem* const* items = e.points.GetItems();
-  int const last =
-      int(std::upper_bound(items, items + n, vx, [](double v, MEnvelopeItem const* p) { return v < p->x; }) - items) - 1;
+  auto const before = [](double v, MEnvelopeItem const* p) { return v < p->x; };
+  int const last = int(std::upper_bound(items, items + n, vx, before) - items) - 1;
   return last >= 0 && last < n - 1 ? last : -1;
 }
 

@@ -480,7 +480,8 @@ int Handle(MEnvelopeGraph& g, int x, int y) {
     if (!menvgraph::HasHandle(*e.points[i])) continue;
     double hx = 0, hy = 0;
     MEnvelopeGraph::GetCurvaturePos(e, g.Computer, i, hx, hy);
-    if (std::abs(menvgraph::Trunc(g.XToPos(hx)) - x) <= 4 && std::abs(menvgraph::Trunc(g.YToPos(hy)) - y) <= 4) return i;
+    if (std::abs(menvgraph::Trunc(g.XToPos(hx)) - x) <= 4 && std::abs(menvgraph::Trunc(g.YToPos(hy)) - y) <= 4)
+      return i;
   }
   return -1;
 }
