@@ -427,13 +427,18 @@ void MEnvelopeGraph::PaintPoints(MGraphEditor& editor, MDrawer& drawer, MEnvelop
   };
   MColor const green(0, 255, 0, 255), red(255, 0, 0, 255);
   int const count = snapshot.points.GetCount();
+  // Only what can reach the clip is drawn, found as the hit tests find their points. Two pixels
+  // spare cover rounding.
+  EnvelopeGraphColumns const columns{snapshot, MapX};
   {
     MClipRect pointClip(drawer);
     pointClip.Set(editor.PointClip, 0);
     if (!pointClip.Empty) {
-      for (int i = 0; i < count; ++i) {
+      MRectT<int> const clip = drawer.GetClipRect();
+      auto paintPoint = [&](int i) {
         MEnvelopeItem const& p = *snapshot.points[i];
         int const px = menvgraph::Round(XToPos(p.x)), py = menvgraph::Round(YToPos(p.y));
+        if (py + 5 < clip.top || py - 5 > clip.bottom) return;
         if (count >= 2) {
           double l = 0, r = 0;
           snapshot.GetSmoothWidthPosition(i, l, r);
@@ -447,12 +452,23 @@ void MEnvelopeGraph::PaintPoints(MGraphEditor& editor, MDrawer& drawer, MEnvelop
                          : menvgraph::IsLocked(p)                           ? red
                                                                             : line;
         drawer.FillCircle(MVector2DT<int>(px, py), 2, c, MColorOp::AlphaBlend);
-      }
+      };
+      // A point's marks reach 9 pixels beside it and its bar stays between its neighbours, except
+      // the end points' bars, which reach half a gap outwards: those two are always drawn.
+      int const first = columns.Sorted() ? std::max(1, columns.First(clip.left - 12) - 1) : 1;
+      int const end = columns.Sorted() ? std::min(count - 1, columns.Beyond(clip.right + 12) + 1) : count - 1;
+      paintPoint(0);
+      for (int i = first; i < end; ++i) paintPoint(i);
+      if (count >= 2) paintPoint(count - 1);
     }
   }
   MColor contrast = line;
   contrast.SetMostDifferentBrightness();
-  for (int i = 0; i + 1 < count; ++i) {
+  // A handle lies within its segment and reaches 4 pixels around its centre.
+  MRectT<int> const clip = drawer.GetClipRect();
+  int const first = columns.Sorted() ? std::max(0, columns.First(clip.left - 6) - 1) : 0;
+  int const end = columns.Sorted() ? std::min(count - 1, columns.Beyond(clip.right + 6)) : count - 1;
+  for (int i = first; i < end; ++i) {
     if (!menvgraph::HasHandle(*snapshot.points[i])) continue;
     double hx = 0, hy = 0;
     GetCurvaturePos(snapshot, Computer, i, hx, hy);

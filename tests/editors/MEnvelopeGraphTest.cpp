@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/MEventBase.h"
+#include "draw/MBitmap.h"
+#include "draw/MDrawerToMBitmap.h"
 #include "editors/MEnvelopeGraph.h"
 #include "editors/MEnvelopeGraphPixels.h"
 #include "io/MXmlItem.h"
@@ -592,6 +594,61 @@ TEST_F(EnvelopeGraphTest, HitTestsFindWhatTheWalkOverAllPointsFinds) {
   }
   // The probes must reach things, not only empty space.
   EXPECT_GT(hits, compared / 2);
+}
+
+// A zoomed view draws what the full paint draws inside the clip, in the same order, and skips
+// most of the rest: the full paint is the graph's own under a drawer that reports no clip, so that
+// it skips nothing. Points' marks are drawn under the point clip, the handles (radius 3) under the
+// curve clip.
+TEST_F(EnvelopeGraphTest, AZoomedViewDrawsWhatTheFullPaintDrawsInsideTheClip) {
+  class UnclippedDrawer : public EnvelopeDrawer {
+  public:
+    MRectT<int> GetClipRect() const override { return MRectT<int>(-1000000, -1000000, 1000000, 1000000); }
+  };
+  std::mt19937 random(7);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  unsigned char const flags[] = {Item::LockSides | Item::Proportional, Item::Selected, Item::Locked, 0};
+  for (int i = 0; i < 2000; ++i) {
+    Item& p = Add(uniform(0, 1), uniform(0, 1), flags[i % 4], MEnvelopeItemType::Enum(i % 12));
+    p.c = uniform(-1, 1);
+    p.cx = uniform(-1, 1);
+    p.SmoothX1 = uniform(0, 1);
+    p.SmoothX2 = uniform(0, 1);
+  }
+  env().Repair();
+  auto meets = [](MRectT<int> const& r, MRectT<int> const& clip) {
+    return r.right >= clip.left && r.left <= clip.right && r.bottom >= clip.top && r.top <= clip.bottom;
+  };
+  MGraphEditor::Interval const views[] = {{0.4, 0.43}, {0, 0.005}, {0.995, 1}, {0.5, 0.5001}, {0, 1}};
+  for (MGraphEditor::Interval const& view : views) {
+    editor->ViewX = view;
+    editor->ViewY = (&view - views) % 2 ? MGraphEditor::Interval{0.3, 0.6} : MGraphEditor::Interval{0, 1};
+    graph.Zoomed(*editor);
+    EnvelopeDrawer culled;
+    UnclippedDrawer full;
+    graph.Paint(*editor, culled);
+    graph.Paint(*editor, full);
+    // What reaches the clip; the culled paint may still draw a little outside it.
+    auto visible = [&](std::vector<EnvelopeDrawer::Call> const& calls) {
+      std::vector<EnvelopeDrawer::Call> kept;
+      for (EnvelopeDrawer::Call const& c : calls) {
+        bool const mark = c.name == "FillCircle" || c.name == "Circle" || c.name == "Fill";
+        bool const handle = c.name != "Fill" && c.source.left == 3;
+        int const r = c.name == "Fill" ? 0 : c.source.left;
+        MRectT<int> const extent(c.rect.left - r, c.rect.top - r, c.rect.right + r, c.rect.bottom + r);
+        if (!mark || meets(extent, handle ? editor->CurveClip : editor->PointClip)) kept.push_back(c);
+      }
+      return kept;
+    };
+    std::vector<EnvelopeDrawer::Call> const drawn = visible(culled.calls), expected = visible(full.calls);
+    EXPECT_LT(culled.calls.size(), view.max - view.min < 0.1 ? full.calls.size() / 4 : full.calls.size() + 1);
+    ASSERT_EQ(drawn.size(), expected.size()) << view.min << ".." << view.max;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EnvelopeDrawer::Call const &c = drawn[i], &e = expected[i];
+      ASSERT_TRUE(c.name == e.name && c.rect == e.rect && c.source == e.source && c.color == e.color && c.op == e.op)
+          << view.min << ".." << view.max << " call " << i << " " << c.name << " against " << e.name;
+    }
+  }
 }
 
 }  // namespace
