@@ -352,9 +352,8 @@ void MEnvelopeGraph::Paint(MGraphEditor& editor, MDrawer& drawer) {
   if (curveClip.Empty) return;
   MRectT<int> const clip = drawer.GetClipRect();
   MRectT<int> const& f = editor.Field;
-  MRectT<int> const work(std::max(clip.left, f.left), std::max(clip.top, f.top), std::min(clip.right, f.right),
-                         std::min(clip.bottom, f.bottom));
-  if (work.right < work.left || work.bottom < work.top) return;
+  MRectT<int> const work = clip.Intersection(f);
+  if (work.IsEmpty()) return;
 
   MColor const base = GetColorValue(editor, drawer);
   MColor const line = MGraph::ScaledAlpha(base, 200);
@@ -417,14 +416,12 @@ void MEnvelopeGraph::PaintPoints(MGraphEditor& editor, MDrawer& drawer, MEnvelop
   MRectT<double> box{1, 1, 0, 0};
   bool const band = Has(Dragging) && DragMode == DragBand;
   if (band) {
-    box = SelectionRect;
-    if (box.left > box.right) std::swap(box.left, box.right);
-    if (box.bottom > box.top) std::swap(box.bottom, box.top);
+    // The band is in values, whose y grows upwards: the box's top is the band's lower y.
+    MRectT<double> const& s = SelectionRect;
+    box = MRectT<double>(std::min(s.left, s.right), std::min(s.top, s.bottom), std::max(s.left, s.right),
+                         std::max(s.top, s.bottom));
   }
-  auto inBox = [&](MEnvelopeItem const& p) {
-    return band && box.left <= p.x + 1e-20 && p.x <= box.right + 1e-20 && box.bottom <= p.y + 1e-20 &&
-           p.y <= box.top + 1e-20;
-  };
+  auto inBox = [&](MEnvelopeItem const& p) { return band && box.IsInside(MVector2DT<double>(p.x, p.y)); };
   MColor const green(0, 255, 0, 255), red(255, 0, 0, 255);
   int const count = snapshot.points.GetCount();
   // Only what can reach the clip is drawn, found as the hit tests find their points. Two pixels

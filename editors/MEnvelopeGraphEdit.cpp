@@ -17,8 +17,7 @@ namespace {
 using EnvelopeEventE = MSystemEventParams;
 
 bool EnvelopeGraphInside(MGraphEditor& editor, MVector2DT<int> p) {
-  MRectT<int> const& c = editor.ClientRect;
-  return p.x >= c.left && p.x <= c.right && p.y >= c.top && p.y <= c.bottom;
+  return editor.ClientRect.IsInside(p);
 }
 
 void EnvelopeGraphSelectAll(MEnvelope& envelope, bool on) {
@@ -190,10 +189,11 @@ int MEnvelopeGraph::LeftRelease(MGraphEditor& editor, unsigned buttons) {
       MRectT<double>& r = SelectionRect;
       if (r.left > r.right) std::swap(r.left, r.right);
       if (r.bottom > r.top) std::swap(r.bottom, r.top);
+      // In values y grows upwards: the box's top is the band's lower y.
+      MRectT<double> const box(r.left, r.bottom, r.right, r.top);
       for (int i = 0; i < Envelope->points.GetCount(); ++i) {
         MEnvelopeItem& p = *Envelope->points[i];
-        if (r.left <= p.x + 1e-20 && p.x <= r.right + 1e-20 && r.bottom <= p.y + 1e-20 && p.y <= r.top + 1e-20)
-          p.flags |= MEnvelopeItem::Selected;
+        if (box.IsInside(MVector2DT<double>(p.x, p.y))) p.flags |= MEnvelopeItem::Selected;
       }
     }
     editor.Invalidate();
