@@ -26,7 +26,6 @@
 
 namespace {
 
-
 MAlphaOpT<MAlphaOp::Add> const EnvelopeMenuFullCoverage{255};
 
 // A two-point envelope from (0, 0) to (1, 1) whose segment has the type and curvature.
@@ -186,6 +185,45 @@ MEnvelopeGraphMenu::~MEnvelopeGraphMenu() {
 }
 
 void MEnvelopeGraphMenu::Build(char offerInsert) {
+  BuildFrame();
+  BuildGlobalChecks();
+  BuildSnapRows();
+  BuildActions(offerInsert);
+  for (int t = 0; t < TypeCount; ++t) {
+    TypeIcons[t] = new MAlphaMask();
+    DrawTypeIcon(*TypeIcons[t], t);
+  }
+
+  if (List.GetCount() == 0) {
+    new MLayoutOccupyBorder(this, 0, 2, 0, 0);
+    WrapInfoTexts(*this);
+    return;
+  }
+  BuildPointActions();
+  BuildCurvature();
+  BuildSmoothing();
+  WrapInfoTexts(*this);
+}
+
+// ---- Build's sections ----
+
+MCheckBoxWithInfo* MEnvelopeGraphMenu::AddCheck(MControl* parent, char const* id, char const* title, char const* info,
+                                                bool state, void (MEnvelopeGraphMenu::*handler)(MOnNotifyParams&)) {
+  auto* box = new MCheckBoxWithInfo(parent, MString(id), MTranslated(title), MTranslated(info),
+                                    MTypeStorage<char, char>(char(state ? 1 : 0)));
+  box->OnChange.Add(this, handler);
+  return box;
+}
+
+MButtonWithInfo* MEnvelopeGraphMenu::AddButton(MControl* parent, char const* id, char const* title, char const* info,
+                                               MStdIcon::Enum icon,
+                                               void (MEnvelopeGraphMenu::*handler)(MOnNotifyParams&)) {
+  auto* b = new MButtonWithInfo(parent, MString(id), MTranslated(title), MTranslated(info), icon);
+  if (handler) b->OnButtonClick.Add(this, handler);
+  return b;
+}
+
+void MEnvelopeGraphMenu::BuildFrame() {
   SetHelpMessage(MTranslated(
       "<name>Envelope graph menu</name> provides additional features to edit the graph. Open it using right mouse "
       "button in the graph. Note that if you select some points in the graph, or click on a point for example, the "
@@ -204,30 +242,21 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
   SetControlType(MControlType::Window);
   ButtonRow.Create(*this, 0);
   Flags.MoveByCaptionOnly = false;
+}
 
-  auto check = [&](MControl* parent, char const* id, char const* title, char const* info, bool state,
-                   void (MEnvelopeGraphMenu::*handler)(MOnNotifyParams&)) {
-    auto* box = new MCheckBoxWithInfo(parent, MString(id), MTranslated(title), MTranslated(info),
-                                      MTypeStorage<char, char>(char(state ? 1 : 0)));
-    box->OnChange.Add(this, handler);
-    return box;
-  };
-  auto button = [&](MControl* parent, char const* id, char const* title, char const* info, MStdIcon::Enum icon,
-                    void (MEnvelopeGraphMenu::*handler)(MOnNotifyParams&)) {
-    auto* b = new MButtonWithInfo(parent, MString(id), MTranslated(title), MTranslated(info), icon);
-    if (handler) b->OnButtonClick.Add(this, handler);
-    return b;
-  };
-
+void MEnvelopeGraphMenu::BuildGlobalChecks() {
+  int const n = List.GetCount();
   auto* groupA = new MLayoutTop(this);
-  DrawingMode = check(this, "DrawingMode", "Drawing mode",
-                      "Drawing mode hides smoothing and curvatures and lets you draw the shape.",
-                      Envelope.DrawingMode != 0, &MEnvelopeGraphMenu::OnGlobalChange);
+  DrawingMode = AddCheck(this, "DrawingMode", "Drawing mode",
+                         "Drawing mode hides smoothing and curvatures and lets you draw the shape.",
+                         Envelope.DrawingMode != 0, &MEnvelopeGraphMenu::OnGlobalChange);
   groupA->Add(DrawingMode);
-  Locked = check(this, "Locked", "Locked", "Locked points cannot be moved or changed.", LockedCount == n,
-                 &MEnvelopeGraphMenu::OnLockChange);
+  Locked = AddCheck(this, "Locked", "Locked", "Locked points cannot be moved or changed.", LockedCount == n,
+                    &MEnvelopeGraphMenu::OnLockChange);
   groupA->Add(Locked);
+}
 
+void MEnvelopeGraphMenu::BuildSnapRows() {
   bool const gridX = Editor.SnapX.GetCount() > 0, gridY = Editor.SnapY.GetCount() > 0;
   if (gridX || gridY) {
     auto* groupB = new MLayoutTop(this);
@@ -245,9 +274,9 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
     for (int axis = 0; axis < 2; ++axis) {
       SnapRow const& row = rows[axis];
       if (!row.shown) continue;
-      *row.box = check(this, row.id, axis == 0 ? "Snap to grid X" : "Snap to grid Y",
-                       "In snap to grid mode most operations are moved to the nearest grid.", row.value != 0,
-                       &MEnvelopeGraphMenu::OnGlobalChange);
+      *row.box = AddCheck(this, row.id, axis == 0 ? "Snap to grid X" : "Snap to grid Y",
+                          "In snap to grid mode most operations are moved to the nearest grid.", row.value != 0,
+                          &MEnvelopeGraphMenu::OnGlobalChange);
       groupB->Add(*row.box);
       auto* units = new MButton(this, MString(row.buttonId), MContent(row.icon, MContent::SingleLine));
       // A small button at the box's right: the box keeps the row's width for its text.
@@ -257,39 +286,36 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
       groupB->Add(units);
     }
   }
+}
 
+void MEnvelopeGraphMenu::BuildActions(char offerInsert) {
   auto* groupC = new MLayoutTop(this);
   if (offerInsert) {
     MButton* insert =
-        button(this, "Insert", "Insert point", "Creates a point at mouse position.", MStdIcon::Pencil, nullptr);
+        AddButton(this, "Insert", "Insert point", "Creates a point at mouse position.", MStdIcon::Pencil, nullptr);
     insert->ModalValue = static_cast<MModalValue::Enum>(InsertResult);
     insert->SetEnabled(Envelope.points.GetCount() < Graph.MaxPoints ? 1 : 0);
     groupC->Add(insert);
   }
-  groupC->Add(button(this, "StepSequencer", "Step sequencer", "Generates the envelope from step sequencer.",
-                     MStdIcon::Analyse, &MEnvelopeGraphMenu::OnStepSequencer));
+  groupC->Add(AddButton(this, "StepSequencer", "Step sequencer", "Generates the envelope from step sequencer.",
+                        MStdIcon::Analyse, &MEnvelopeGraphMenu::OnStepSequencer));
+}
 
-  for (int t = 0; t < TypeCount; ++t) {
-    TypeIcons[t] = new MAlphaMask();
-    DrawTypeIcon(*TypeIcons[t], t);
-  }
-
-  if (n == 0) {
-    new MLayoutOccupyBorder(this, 0, 2, 0, 0);
-    WrapInfoTexts(*this);
-    return;
-  }
+void MEnvelopeGraphMenu::BuildPointActions() {
+  int const n = List.GetCount();
   auto* groupD = new MLayoutTop(this);
   if (n >= 3)
-    groupD->Add(button(this, "Distribute", "Distribute points", "Makes all points equally spaced.", MStdIcon::Process,
-                       &MEnvelopeGraphMenu::OnDistribute));
-  groupD->Add(button(this, "Randomize", "Randomize", "Modifies Y coordinates slightly.", MStdIcon::Randomize,
-                     &MEnvelopeGraphMenu::OnRandomize));
-  MButton* clear = button(this, "Clear", "Clear points", "Deletes all points.", MStdIcon::Delete, nullptr);
+    groupD->Add(AddButton(this, "Distribute", "Distribute points", "Makes all points equally spaced.",
+                          MStdIcon::Process, &MEnvelopeGraphMenu::OnDistribute));
+  groupD->Add(AddButton(this, "Randomize", "Randomize", "Modifies Y coordinates slightly.", MStdIcon::Randomize,
+                        &MEnvelopeGraphMenu::OnRandomize));
+  MButton* clear = AddButton(this, "Clear", "Clear points", "Deletes all points.", MStdIcon::Delete, nullptr);
   clear->ModalValue = static_cast<MModalValue::Enum>(ClearResult);
   clear->SetEnabled(Graph.MinPoints < Envelope.points.GetCount() ? 1 : 0);
   groupD->Add(clear);
+}
 
+void MEnvelopeGraphMenu::BuildCurvature() {
   MEnvelopeItem const& first = *List[0];
   auto* curvature = new MPanel(this, MString("Curvature"), 1);
   curvature->SetCaption(MTranslated("Curvature"), MCaptionType::Small);
@@ -304,29 +330,31 @@ void MEnvelopeGraphMenu::Build(char offerInsert) {
   TypeSelector->OnChange.Add(this, &MEnvelopeGraphMenu::OnCurvatureChange);
   (new MLayoutTop(curvature))->Add(TypeSelector);
   (new MLayoutTop(curvature))
-      ->Add(button(curvature, "Clear", "Clear curvature", "Makes the curvature default value, thus straight line.",
-                   MStdIcon::Reset, &MEnvelopeGraphMenu::OnClearCurvature));
+      ->Add(AddButton(curvature, "Clear", "Clear curvature", "Makes the curvature default value, thus straight line.",
+                      MStdIcon::Reset, &MEnvelopeGraphMenu::OnClearCurvature));
+}
 
+void MEnvelopeGraphMenu::BuildSmoothing() {
+  MEnvelopeItem const& first = *List[0];
   auto* smoothing = new MPanel(this, MString("Smoothing"), 1);
   smoothing->SetCaption(MTranslated("Smoothing"), MCaptionType::Small);
   (new MLayoutTop(this))->Add(smoothing);
   auto* sides = new MLayoutTop(smoothing);
-  LockSides = check(smoothing, "LockSides", "Lock sides", "If enabled smoothing factor will be equal on both sides.",
-                    (first.flags & MEnvelopeItem::LockSides) != 0, &MEnvelopeGraphMenu::OnLockSidesChange);
+  LockSides = AddCheck(smoothing, "LockSides", "Lock sides", "If enabled smoothing factor will be equal on both sides.",
+                       (first.flags & MEnvelopeItem::LockSides) != 0, &MEnvelopeGraphMenu::OnLockSidesChange);
   sides->Add(LockSides);
-  Proportional = check(smoothing, "Proportional", "Proportional",
-                       "If enabled the smoothing area size will be defined by the smaller side.",
-                       (first.flags & MEnvelopeItem::Proportional) != 0, &MEnvelopeGraphMenu::OnProportionalChange);
+  Proportional = AddCheck(smoothing, "Proportional", "Proportional",
+                          "If enabled the smoothing area size will be defined by the smaller side.",
+                          (first.flags & MEnvelopeItem::Proportional) != 0, &MEnvelopeGraphMenu::OnProportionalChange);
   sides->Add(Proportional);
   FasterSmoothness =
-      check(smoothing, "FasterSmoothness", "Faster smoothing",
-            "Enables slightly faster algorithm, which can however often cause unnecessary curving.",
-            first.SmoothingType != MEnvelopeSmoothingType::Mode1, &MEnvelopeGraphMenu::OnSmoothnessCheckChange);
+      AddCheck(smoothing, "FasterSmoothness", "Faster smoothing",
+               "Enables slightly faster algorithm, which can however often cause unnecessary curving.",
+               first.SmoothingType != MEnvelopeSmoothingType::Mode1, &MEnvelopeGraphMenu::OnSmoothnessCheckChange);
   (new MLayoutTop(smoothing))->Add(FasterSmoothness);
   (new MLayoutTop(smoothing))
-      ->Add(button(smoothing, "Clear", "Clear smoothing", "Makes the smoothing length zero, thus disabled.",
-                   MStdIcon::Reset, &MEnvelopeGraphMenu::OnClearSmoothing));
-  WrapInfoTexts(*this);
+      ->Add(AddButton(smoothing, "Clear", "Clear smoothing", "Makes the smoothing length zero, thus disabled.",
+                      MStdIcon::Reset, &MEnvelopeGraphMenu::OnClearSmoothing));
 }
 
 void MEnvelopeGraphMenu::ExecuteMenu() {
@@ -489,8 +517,8 @@ void MEnvelopeGraphMenu::OnStepSequencer(MOnNotifyParams&) {
       Graph.StepCount = 8;
       for (int i = 0; i < 32; ++i) Graph.Steps[i] = static_cast<float>(Graph.BaseLevel);
     }
-    MStepSequencerEditor steps(MString("EnvelopeStepSequencerEditor"), MTranslated("Step sequencer"),
-                               Graph.StepCount, &Graph.Steps, MWindows::EditorMode, nullptr, nullptr);
+    MStepSequencerEditor steps(MString("EnvelopeStepSequencerEditor"), MTranslated("Step sequencer"), Graph.StepCount,
+                               &Graph.Steps, MWindows::EditorMode, nullptr, nullptr);
     steps.MinValue = Envelope.MinY;
     steps.MaxValue = Envelope.MaxY;
     steps.BaseValue = Graph.BaseLevel;

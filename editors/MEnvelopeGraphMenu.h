@@ -2,12 +2,14 @@
 
 #include "core/MList.h"
 #include "core/MPolygonT.h"
+#include "core/MStdIcon.h"
 #include "core/MVector2DT.h"
 #include "editors/MEnvelopeGraph.h"
 #include "lists/MWindowMenu.h"
 #include "widgets/MMessageDialog.h"
 
 class MAlphaMask;
+class MButtonWithInfo;
 class MCheckBoxWithInfo;
 class MGraphEditor;
 class MSelector;
@@ -73,7 +75,21 @@ public:
   MButtonsOkCancel ButtonRow;
 
 private:
+  // Builds the menu in named sections, in the order they make the controls: caption, help and
+  // buttons; the drawing mode and lock checks; the snap rows; the insert and step sequencer
+  // actions; then, for listed points, their actions, the curvature panel and the smoothing panel.
   void Build(char offerInsert);
+  void BuildFrame();
+  void BuildGlobalChecks();
+  void BuildSnapRows();
+  void BuildActions(char offerInsert);
+  void BuildPointActions();
+  void BuildCurvature();
+  void BuildSmoothing();
+  MCheckBoxWithInfo* AddCheck(MControl* parent, char const* id, char const* title, char const* info, bool state,
+                              void (MEnvelopeGraphMenu::*handler)(MOnNotifyParams&));
+  MButtonWithInfo* AddButton(MControl* parent, char const* id, char const* title, char const* info, MStdIcon::Enum icon,
+                             void (MEnvelopeGraphMenu::*handler)(MOnNotifyParams&));
   // Runs body on every listed point under the lock, then fires the change events.
   template <class Body>
   void ChangePoints(char const* operation, Body body);
