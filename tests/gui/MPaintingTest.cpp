@@ -57,14 +57,19 @@ MColor const Red(255, 0, 0), Green(0, 255, 0), Blue(0, 0, 255), White(255, 255, 
 class PaintingTest : public guitest::HeadlessFixture<PaintingStyle> {
 protected:
   PaintingTest() {
-    window.ControlType = MControlType::Window;
-    window.Size = MVector2DT<int>(200, 100);
-    window.VisibleRect = Rect(0, 0, 199, 99);
-    system.CreateWindowControl(window, window.ID, 0, {0, 0}, window.Size, 0);
-    window.Flags.HasSystemWindow = true;
-    window.Flags.WindowInitialized = true;
-    window.Renderer = new MRenderer_MBitmap(0, 1);
+    MakeWindow(window, 200, 100);
     window.Renderer->Initialize(windows);
+  }
+
+  // Makes the control a headless system window of the size, painted through a bitmap renderer.
+  void MakeWindow(MControl& w, int width, int height) {
+    w.ControlType = MControlType::Window;
+    w.Size = MVector2DT<int>(width, height);
+    w.VisibleRect = Rect(0, 0, width - 1, height - 1);
+    system.CreateWindowControl(w, w.ID, 0, {0, 0}, w.Size, 0);
+    w.Flags.HasSystemWindow = true;
+    w.Flags.WindowInitialized = true;
+    w.Renderer = new MRenderer_MBitmap(0, 1);
   }
 
   // Places a control at (x, y) in its parent with the given size; visible where its parent is.
@@ -393,13 +398,7 @@ TEST_F(PaintingTest, AReopenedWindowReusesTheBitmapsOfTheLastOneWithTheSamePixel
     Opened o;
     o.window = std::make_unique<MControl>(nullptr, "again");
     MControl& w = *o.window;
-    w.ControlType = MControlType::Window;
-    w.Size = MVector2DT<int>(160, 90);
-    w.VisibleRect = Rect(0, 0, 159, 89);
-    system.CreateWindowControl(w, w.ID, 0, {0, 0}, w.Size, 0);
-    w.Flags.HasSystemWindow = true;
-    w.Flags.WindowInitialized = true;
-    w.Renderer = new MRenderer_MBitmap(0, 1);
+    MakeWindow(w, 160, 90);
     o.panel = new MControl(&w, "panel");
     Place(*o.panel, 10, 10, 100, 60);
     o.leaf = new MControl(o.panel, "leaf");
