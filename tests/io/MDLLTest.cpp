@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "core/MEventBase.h"
@@ -11,6 +12,15 @@
 #include "tests/support/MTestText.h"
 
 namespace {
+
+// The host module the libraries are introduced to. A module's destruction is the program's
+// teardown (it clears the codec registry, the font library and the translator), so the tests'
+// host lives as long as the test process.
+MModule& Host() {
+  alignas(MModule) static unsigned char storage[sizeof(MModule)];
+  static MModule* const host = new (storage) MModule();
+  return *host;
+}
 
 template <class F>
 std::string MessageOf(F&& f) {
@@ -28,8 +38,7 @@ TEST(MDLLTest, LibraryNeverLoaded) {
   EXPECT_EQ(MessageOf([&] { library.GetFunction(MString("MLibraryDLLInitialize")); }),
             "Dynamic link library has not been loaded.");
   EXPECT_EQ(MessageOf([&] { library.Service("Inspect", params); }), "Dynamic link library has not been loaded.");
-  MModule host;
-  host.DLLLoaded(library);  // guarded
+  Host().DLLLoaded(library);  // guarded
   EXPECT_EQ(library.module, nullptr);
 }
 
@@ -38,8 +47,7 @@ TEST(MDLLTest, LibraryWithoutServices) {
   ASSERT_NE(library.handle, nullptr);
   EXPECT_NE(library.GetFunction(MString("strlen")), nullptr);
   EXPECT_EQ(library.GetFunction(MString("NoSuchFunction")), nullptr);
-  MModule host;
-  host.DLLLoaded(library);
+  Host().DLLLoaded(library);
   EXPECT_EQ(library.module, nullptr);
   MDLLService::Parameters params;
   EXPECT_EQ(MessageOf([&] { library.Service("Inspect", params); }),
@@ -55,8 +63,7 @@ struct Introduction {
 TEST(MDLLTest, LibraryIsIntroducedToTheHost) {
   MDLL library(MString(M_DLL_FIXTURE), dlopen(M_DLL_FIXTURE, RTLD_NOW | RTLD_LOCAL));
   ASSERT_NE(library.handle, nullptr) << dlerror();
-  MModule host;
-  host.DLLLoaded(library);
+  Host().DLLLoaded(library);
   ASSERT_NE(library.module, nullptr);
 
   Introduction seen;
