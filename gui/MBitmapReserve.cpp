@@ -31,10 +31,6 @@ bool Keepable(MBitmap& bitmap) {
          BytesOf(bitmap) <= MBitmapReserve::MaxBytes;
 }
 
-}  // namespace
-
-namespace {
-
 // Hands bitmap (empty) a kept block of the size; false when there is none.
 bool TakeKept(MBitmap& bitmap, MVector2DT<int> size) {
   if (size.x <= 0 || size.y <= 0) return false;
