@@ -102,7 +102,7 @@ void* MThreadProc(void* argument) {
       if (thread->IsStopped()) return;
       bool finished = true;
       try {
-        thread->result_ = thread->Thread();
+        thread->result_.store(thread->Thread(), std::memory_order_release);
       } catch (MException&) {
       } catch (abi::__forced_unwind&) {
         throw;

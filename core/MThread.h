@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "core/MEvent.h"
 #include "core/MEventParams.h"
 #include "core/MLock.h"
@@ -41,8 +43,8 @@ public:
   void Stop();
   bool IsStopped();
 
-  // The body's result; -2 until the body returns (and after it threw).
-  int GetResult() const { return result_; }
+  // The body's result; -2 until the body returns (and after it threw). Any thread may poll it.
+  int GetResult() const { return result_.load(std::memory_order_acquire); }
 
   // The processor that receives the Finished event; null (the default) posts nothing. Set before
   // Run.
@@ -77,7 +79,7 @@ private:
   pthread_t handle_{};
   bool started_ = false;
   MSignal start_{1};
-  int result_ = -2;
+  std::atomic<int> result_{-2};
   bool selfDelete_ = false;
   bool stop_ = false;
   MLock stopLock_;
