@@ -1,6 +1,7 @@
 #include "editors/MSignalGeneratorEditor.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
@@ -24,10 +25,11 @@
 #include "lists/MMenu.h"
 #include "lists/MMenuItem.h"
 #include "widgets/MButton.h"
-#include "widgets/MControlWithForwardGenerateDocCallback.h"
 #include "widgets/MControlValue.h"
+#include "widgets/MControlWithForwardGenerateDocCallback.h"
 #include "widgets/MPanel.h"
 #include "widgets/MStatic.h"
+#include "widgets/MTracker.h"
 #include "widgets/MValueButton.h"
 #include "widgets/MValueNumber.h"
 
@@ -266,6 +268,17 @@ MControl* MSignalGeneratorEditor::CreateParameter(MControl& parent, bool spans, 
   control->OnChange.Add(this, &MSignalGeneratorEditor::OnTrackerChange);
   control->OnChange.Add(&OnParameterChange, &MEvent<MOnNotifyParams>::OnEvent);
   if (mode == MEditorMode::Sliders) control->MinimalClientSize.x = 100;
+  if (auto* slider = dynamic_cast<MTracker*>(control); slider && index == 0) {
+    // A mix of two shape names is far wider than the slider's least width: the slider makes room
+    // for every text the shape can show beside its knob (whole, or parted around the knob at the
+    // comma between the names), wherever the knob stands.
+    int const steps = static_cast<int>(std::lround((ShapeValue.Maximum - ShapeValue.Minimum) / ShapeValue.Quantum));
+    slider->TextsToFit.reserve(steps + 1);
+    for (int i = 0; i <= steps; ++i) {
+      double const position = ShapeValue.Minimum + i * ShapeValue.Quantum;
+      slider->TextsToFit.emplace_back(static_cast<double>(i) / steps, MSignalGenerator::GetText(position));
+    }
+  }
   return control;
 }
 

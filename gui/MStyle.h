@@ -15,6 +15,7 @@ class MCaptionButton;
 class MControl;
 class MFont;
 class MCursor;
+class MContent;
 class MDrawer;
 class MResourceLibrary;
 class MScrollBar;
@@ -137,6 +138,10 @@ public:
   // Where a pixel position lies on the tracker's value range, and its value button.
   virtual double GetTrackerRatio(MTracker& tracker, int position) = 0;
   virtual MRectT<int> GetTrackerButtonArea(MTracker& tracker) = 0;
+  // The least client width at which a value text, measured with `drawer` and shown while the
+  // value stands at `ratio`, is painted whole and clear of the tracker's pointer; 0 from a style
+  // that puts nothing in the text's way (the text's own width is then all it needs).
+  virtual int GetTrackerClientWidthForText(MTracker&, MDrawer&, MContent const&, double) { return 0; }
   // A mouse event on a scroll bar (arrows, track, locator); the bar counts it handled either way.
   virtual int ProcessScrollBarMouseEvent(MScrollBar& bar, MSystemEventParams const& params) = 0;
   virtual void GetScrollBarCursor(MScrollBar& bar, MVector2DT<int> const& point, MCursor** cursor) = 0;

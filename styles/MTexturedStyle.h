@@ -222,6 +222,10 @@ public:
     double GetRatio(MControl& control, char valueButton, int position);
     // The value button's rectangle in the control, empty when it does not show.
     MRectT<int> ButtonArea(MControl& control);
+    // The least client width at which a value text, measured with `drawer` and shown with the
+    // value at `ratio`, stands whole beside the pointer (at the control's own height).
+    int ClientWidthForText(MTexturedStyle& style, MControl& control, MDrawer& drawer, MContent const& text,
+                           double ratio);
     // The value span over the whole control; returns the value button's rectangle.
     MRectT<int> SpanOf(MControl& control, char withValueButton, int& start, int& end);
     // Track, selected span from `first` to `second` (NoPosition: the span's end), value button and,
@@ -342,6 +346,7 @@ public:
   void ModifyClientPaintRect(MControl& control, MRectT<int>& rect) override;
   double GetTrackerRatio(MTracker& tracker, int position) override;
   MRectT<int> GetTrackerButtonArea(MTracker& tracker) override;
+  int GetTrackerClientWidthForText(MTracker& tracker, MDrawer& drawer, MContent const& text, double ratio) override;
   // Whether a tracker asks for its value button; other controls never do.
   static char ValueButtonShown(MControl& control);
   int ProcessScrollBarMouseEvent(MScrollBar& bar, MSystemEventParams const& params) override;

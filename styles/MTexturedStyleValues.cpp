@@ -9,6 +9,7 @@
 #include "draw/MClipRect.h"
 #include "draw/MDrawer.h"
 #include "gui/MControl.h"
+#include "gui/MControlLock.h"
 #include "gui/MValue.h"
 #include "richtext/MContent.h"
 #include "richtext/MControlContent.h"
@@ -22,9 +23,104 @@ namespace {
 
 MRectT<int> const NoRect(0, 0, -1, -1);
 
-// The control's own painting (its value text) in the part of its client area that the pointers
-// at `pointers` (their left and right edges) leave free: centred where it meets none of them,
-// else in the widest free part, so no pointer covers the text.
+// Pixels between a parted text and the pointer it stands beside.
+int const PartGap = 3;
+
+// A value text measured for standing beside pointers: its width and, when it holds ", ", the
+// widths of its part up to the last comma and of the part after it.
+struct MeasuredText {
+  int width = 0;
+  int comma = -1;
+  int headWidth = 0;
+  int tailWidth = 0;
+};
+
+// `content` with the text's part from `start`, `count` characters long.
+MContent TextPart(MContent const& content, int start, int count) {
+  MContent part = content;
+  part.Change().text = content.GetText().GetSubString(start, count);
+  return part;
+}
+
+MContent Head(MContent const& content, int comma) { return TextPart(content, 0, comma + 1); }
+MContent Tail(MContent const& content, int comma) {
+  return TextPart(content, comma + 2, content.GetText().GetLength() - comma - 2);
+}
+
+MeasuredText MeasureText(MDrawer& drawer, MContent content) {
+  MeasuredText measured;
+  measured.width = content.GetSize(drawer).x;
+  MString const text = content.GetText();
+  int const comma = text.SearchFromEnd(',', text.GetLength());
+  if (comma >= 0 && comma + 1 < text.GetLength() && text[comma + 1] == ' ') {
+    measured.comma = comma;
+    measured.headWidth = Head(content, comma).GetSize(drawer).x;
+    measured.tailWidth = Tail(content, comma).GetSize(drawer).x;
+  }
+  return measured;
+}
+
+// Where a value text goes in `client` when pointers stand at `pointers` (their left and right
+// edges): whole into `whole`, or parted at its comma into `head` and `tail`; `fits` says whether
+// it stands whole and clear of every pointer.
+struct TextPlace {
+  MRectT<int> whole = NoRect;
+  MRectT<int> head = NoRect;
+  MRectT<int> tail = NoRect;
+  bool fits = false;
+};
+
+// The whole client where the centred text meets no pointer; else the widest part the pointers
+// leave free; else, for a text too wide for any free part, its part up to the comma left of the
+// single pointer and the rest right of it (the knob of a mix then stands between the two names);
+// else the widest free part, where the text is cut.
+TextPlace PlaceText(MRectT<int> const& client, MeasuredText const& text,
+                    std::vector<std::pair<int, int>> const& pointers) {
+  TextPlace place;
+  int const clientWidth = client.right - client.left + 1;
+  int const left = (client.left + client.right + 1 - text.width) / 2;
+  int const right = left + text.width - 1;
+  bool meets = false;
+  for (auto const& p : pointers) meets = meets || (p.first <= right && p.second >= left);
+  if (!meets) {
+    place.whole = client;
+    place.fits = text.width <= clientWidth;
+    return place;
+  }
+  // The free parts between the pointers, from the client's left to its right.
+  std::vector<std::pair<int, int>> sorted = pointers;
+  std::sort(sorted.begin(), sorted.end());
+  int from = client.left;
+  auto consider = [&](int to) {
+    if (to - from > place.whole.right - place.whole.left)
+      place.whole = MRectT<int>(from, client.top, to, client.bottom);
+  };
+  for (auto const& p : sorted) {
+    consider(std::min(p.first - 1, client.right));
+    from = std::max(from, p.second + 1);
+  }
+  consider(client.right);
+  place.fits = !place.whole.IsEmpty() && place.whole.right - place.whole.left + 1 >= text.width;
+  if (place.fits || text.comma < 0 || pointers.size() != 1) return place;
+  int const headRight = pointers[0].first - 1 - PartGap;
+  int const tailLeft = pointers[0].second + 1 + PartGap;
+  if (headRight - text.headWidth + 1 >= client.left && tailLeft + text.tailWidth - 1 <= client.right) {
+    place.head = MRectT<int>(headRight - text.headWidth + 1, client.top, headRight, client.bottom);
+    place.tail = MRectT<int>(tailLeft, client.top, tailLeft + text.tailWidth - 1, client.bottom);
+    place.whole = NoRect;
+    place.fits = true;
+  }
+  return place;
+}
+
+// The left and right edges of a pointer centred on `x`.
+std::pair<int, int> PointerEdges(int x, MVector2DT<int> pointerSize) {
+  int const left = x - pointerSize.x / 2;
+  return {left, left + pointerSize.x - 1};
+}
+
+// The control's own painting (its value text) where PlaceText puts it. A value's text is
+// measured and its parts painted in the value's own letter case, as its Paint shows it.
 void PaintTextBesidePointers(MDrawer& drawer, MControl& control, std::vector<std::pair<int, int>> const& pointers) {
   auto* content = dynamic_cast<MControlContent*>(&control);
   MRectT<int> const client = control.ClientRect;
@@ -32,30 +128,25 @@ void PaintTextBesidePointers(MDrawer& drawer, MControl& control, std::vector<std
     control.Paint(drawer);
     return;
   }
-  int const width = content->GetContent().GetSize(drawer).x;
-  int const left = (client.left + client.right + 1 - width) / 2;
-  int const right = left + width - 1;
-  bool meets = false;
-  for (auto const& p : pointers) meets = meets || (p.first <= right && p.second >= left);
-  if (!meets) {
-    control.Paint(drawer);
-    return;
+  TextPlace place;
+  if (auto* value = dynamic_cast<MControlValue*>(&control)) {
+    MTreeLock lock(control, 1);
+    MControlValue::UpperCaseOff upperCaseOff(*value);
+    MContent const shown = content->GetContent();
+    MeasuredText const measured = MeasureText(drawer, shown);
+    place = PlaceText(client, measured, pointers);
+    if (!place.head.IsEmpty()) {
+      Head(shown, measured.comma).Paint(drawer, place.head, drawer.GetControlState());
+      Tail(shown, measured.comma).Paint(drawer, place.tail, drawer.GetControlState());
+      return;
+    }
+  } else {
+    MeasuredText measured;
+    measured.width = content->GetContent().GetSize(drawer).x;
+    place = PlaceText(client, measured, pointers);
   }
-  // The free parts between the pointers, from the client's left to its right.
-  std::vector<std::pair<int, int>> sorted = pointers;
-  std::sort(sorted.begin(), sorted.end());
-  MRectT<int> best = NoRect;
-  int from = client.left;
-  auto consider = [&](int to) {
-    if (to - from > best.right - best.left) best = MRectT<int>(from, client.top, to, client.bottom);
-  };
-  for (auto const& p : sorted) {
-    consider(std::min(p.first - 1, client.right));
-    from = std::max(from, p.second + 1);
-  }
-  consider(client.right);
-  if (best.IsEmpty()) return;
-  control.ClientRect = best;
+  if (place.whole.IsEmpty()) return;
+  control.ClientRect = place.whole;
   control.Paint(drawer);
   control.ClientRect = client;
 }
@@ -225,7 +316,7 @@ bool MTexturedStyle::TrackerDescriptor::Paint(MDrawer& drawer, MControl& control
   if (pointers) {
     for (auto const& [at, x] : {std::pair(first, x1), std::pair(second, x2)}) {
       if (at == NoPosition) continue;
-      covered.emplace_back(x - pointerSize.x / 2, x - pointerSize.x / 2 + pointerSize.x - 1);
+      covered.push_back(PointerEdges(x, pointerSize));
     }
   }
   PaintTextBesidePointers(drawer, control, covered);
@@ -241,6 +332,33 @@ bool MTexturedStyle::TrackerDescriptor::Paint(MDrawer& drawer, MControl& control
   return false;
 }
 
+int MTexturedStyle::TrackerDescriptor::ClientWidthForText(MTexturedStyle& style, MControl& control, MDrawer& drawer,
+                                                          MContent const& text, double ratio) {
+  MeasuredText const measured = MeasureText(drawer, text);
+  // Without a pointer nothing covers the text; a value button holds the text apart from it.
+  if (!enablePointer || (enableValueButton && ValueButtonShown(control)) || measured.width <= 0) return measured.width;
+  int const border = style.GetSizeFromClientSize(control, 0, 0) / 2;
+  int const offset = style.controlTypes[MControlType::Tracker].contentOffsetX;
+  int const height = std::max(1, control.GetSizeInUse().y);
+  // The room beside the pointer grows with the width, so the search ends well within twice the
+  // text and the pointer.
+  int width = measured.width;
+  for (int const last =
+           2 * measured.width + 4 * (pointer.GetSize().x + 2 * border + borderSize + valueBorderSize) + height;
+       width < last; ++width) {
+    MRectT<int> rect(0, 0, width + 2 * border - 1, height - 1);
+    MVector2DT<int> pointerSize;
+    MRectT<int> buttonRect;
+    int start = 0;
+    int end = 0;
+    GetValuePositionRange(control, 0, rect, pointerSize, buttonRect, start, end);
+    int const x = start + MStyleNumbers::TruncateToInt((end - start - 1) * ratio);
+    MRectT<int> const client(border + offset, 0, border + offset + width - 1, height - 1);
+    if (PlaceText(client, measured, {PointerEdges(x, pointerSize)}).fits) break;
+  }
+  return width;
+}
+
 MRectT<int> MTexturedStyle::TrackerDescriptor::ButtonArea(MControl& control) {
   int start = 0;
   int end = 0;
@@ -252,6 +370,11 @@ double MTexturedStyle::GetTrackerRatio(MTracker& control, int position) {
 }
 
 MRectT<int> MTexturedStyle::GetTrackerButtonArea(MTracker& control) { return tracker.ButtonArea(control); }
+
+int MTexturedStyle::GetTrackerClientWidthForText(MTracker& control, MDrawer& drawer, MContent const& text,
+                                                 double ratio) {
+  return tracker.ClientWidthForText(*this, control, drawer, text, ratio);
+}
 
 char MTexturedStyle::ValueButtonShown(MControl& control) {
   auto* slider = dynamic_cast<MTracker*>(&control);

@@ -1,14 +1,19 @@
 // MTracker: pointer, wheel and key editing of a value or an interval on a slider.
 #include "widgets/MTracker.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "core/MTranslator.h"
+#include "draw/MDrawer.h"
 #include "gui/MControlLock.h"
+#include "gui/MRenderer.h"
 #include "gui/MStyle.h"
 #include "gui/MSystemEventParams.h"
 #include "gui/MValue.h"
 #include "io/MXmlItem.h"
+#include "richtext/MContent.h"
 
 namespace {
 
@@ -37,6 +42,26 @@ MTracker::MTracker(MControl* parent, MString const& id, MValue* value, char valu
   SetControlType(MControlType::Tracker);
   Highlight = true;
   LayoutRatio.y = 0;
+}
+
+void MTracker::GetMinimalClientAreaSize(int& width, int& height) {
+  MControlValue::GetMinimalClientAreaSize(width, height);
+  if (TextsToFit.empty()) return;
+  // As writer: the upper-case flag shares its word with flags that other threads read.
+  MTreeLock lock(*this, 1);
+  MStyle* style = GetEffectiveStyle();
+  std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(*this);
+  if (!style || !drawer) return;
+  // Measured in the value's own letter case, as painted.
+  UpperCaseOff upperCaseOff(*this);
+  for (auto const& [ratio, text] : TextsToFit) {
+    MContent content(text, MContent::SingleLine);
+    int const room = style->GetTrackerClientWidthForText(*this, *drawer, content, ratio);
+    width = std::max(width, room > 0 ? room : content.GetSize(*drawer).x);
+  }
+  // A layout shares its width out by ratio: the room goes with a share as large, so the tracker's
+  // column neither starves it nor widens its neighbours' columns to match.
+  LayoutRatio.x = std::max(1, width);
 }
 
 int MTracker::DetectResizability() { return 1; }

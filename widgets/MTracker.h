@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "widgets/MControlValue.h"
 
 // A slider over a value, or over an interval when it has a maximum value (the right button and Alt
@@ -11,12 +14,19 @@ public:
   MTracker(MControl* parent, MString const& id, MValue* value = nullptr, char valueOwned = 0,
            MValue* maxValue = nullptr, char maxValueOwned = 0);
 
+  // The value text's width and, with TextsToFit, the least width at which each of those texts
+  // stands whole beside the pointer.
+  void GetMinimalClientAreaSize(int& width, int& height) override;
   int DetectResizability() override;
   void GetHelpInfo(MXmlItem& item) override;
   bool HasHelpInfo() const override { return true; }
   int Event(MSystemEventParams const& event) override;
   int GetCursor(MVector2DT<int> const& position, MCursor** cursor) override;
 
+  // Texts the value shows, each with the ratio it shows at, that the tracker makes room for beside
+  // its pointer: an owner that knows a value's widest texts lists them here. The tracker's
+  // horizontal layout ratio then follows that room.
+  std::vector<std::pair<double, MString>> TextsToFit;
   // Whether the style may give the tracker a button area for its text.
   bool ShowsValueButton = true;
   bool FineDragging = false;

@@ -1,7 +1,7 @@
 // The signal generator's windows in the program's own look, as a user meets them on a 1440 x 900
 // and a 1024 x 768 work area: each opens inside the work area, keeps its size through preset
 // loads, grows only as far as an expanded section needs, gives every graph a usable height and
-// reopens at its own size.
+// reopens at its own size; the editor's shape slider shows each of its texts whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "draw/MDrawerToMBitmap.h"
+#include "draw/MDrawerUsingStyle.h"
 #include "editors/MEnvelopeEditor.h"
 #include "editors/MEnvelopeGraph.h"
 #include "editors/MEnvelopeGraphMenu.h"
@@ -22,6 +24,7 @@
 #include "tools/audiofixtures/MAudioFixtures.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
+#include "widgets/MTracker.h"
 
 namespace {
 
@@ -218,6 +221,143 @@ TEST_F(WindowSizesTest, EachWindowKeepsItsSizeGrowsOnlyAsNeededAndFitsTheWorkAre
       EXPECT_LE(reopened.y, std::max(last.y, opened.y)) << SizeText(reopened);
       ExpectUsable(*window, area, "reopened");
       CloseAll();
+    }
+  }
+}
+
+// A control painted through its style into a bitmap, keeping for each text it drew the columns
+// the text's ink took, as clipped and as the whole text would take them, and the rectangle the
+// images painted after the text took (a tracker's pointer).
+class InkDrawer : public MDrawerUsingStyle<MDrawerToMBitmap> {
+public:
+  struct Ink {
+    std::string text;
+    std::pair<int, int> clipped, whole;
+  };
+  InkDrawer(MControl& control, MStyle& style, MVector2DT<int> size) : MDrawerUsingStyle(control, style) {
+    target.Create(size);
+    targetBitmap = &target;
+    SetClipRect(MRectT<int>(0, 0, size.x - 1, size.y - 1));
+  }
+  void AlignedTextOutCore(MFont& font, MRectT<int> rect, MString const& text, MSet<char> alignment, MColor color,
+                          int op) override {
+    MDrawerUsingStyle::AlignedTextOutCore(font, rect, text, alignment, color, op);
+    // The faint shadow a pixel off each text is the knob's to cover: only the text's own ink.
+    if (color.alpha < 128) return;
+    int const margin = 1000;
+    MBitmap clipped(MVector2DT<int>(target.GetWidth(), target.GetHeight()));
+    MBitmap whole(MVector2DT<int>(target.GetWidth() + 2 * margin, target.GetHeight()));
+    clipped.Fill(MColor(0, 0, 0, 0));
+    whole.Fill(MColor(0, 0, 0, 0));
+    clipped.SetClipRect(target.GetClipRect());
+    MColorOpT<MColorOp::Overlay> const ink{MColor(255, 255, 255, 255)};
+    clipped.AlignedTextOut(rect, text, font, alignment, ink);
+    whole.AlignedTextOut(rect.Moved(margin, 0), text, font, alignment, ink);
+    inks.push_back({Text(text), InkColumns(clipped, 0), InkColumns(whole, margin)});
+  }
+  void PatBltFromRect(MRectT<int> d, MBitmap& b, MRectT<int> s, unsigned char a, int op) override {
+    Image(d);
+    MDrawerUsingStyle::PatBltFromRect(d, b, s, a, op);
+  }
+  void BitBlt(MRectT<int> d, MBitmap& b, MVector2DT<int> p, unsigned char a, int op) override {
+    Image(d);
+    MDrawerUsingStyle::BitBlt(d, b, p, a, op);
+  }
+  void AlphaMask(MRectT<int> d, MAlphaMask& m, MVector2DT<int> p, MColor c, int op) override {
+    Image(d);
+    MDrawerUsingStyle::AlphaMask(d, m, p, c, op);
+  }
+  void StretchBlt(MRectT<int> d, MBitmap& b, MRectT<int> s, unsigned char a, int op) override {
+    Image(d);
+    MDrawerUsingStyle::StretchBlt(d, b, s, a, op);
+  }
+  void StretchBltH(MRectT<int> d, MBitmap& b, MRectT<int> s, unsigned char a, int op) override {
+    Image(d);
+    MDrawerUsingStyle::StretchBltH(d, b, s, a, op);
+  }
+  void StretchBltV(MRectT<int> d, MBitmap& b, MRectT<int> s, unsigned char a, int op) override {
+    Image(d);
+    MDrawerUsingStyle::StretchBltV(d, b, s, a, op);
+  }
+
+  MBitmap target;
+  std::vector<Ink> inks;
+  MRectT<int> pointer{0, 0, -1, -1};
+
+private:
+  // The first and last column with ink, (0, -1) without any.
+  static std::pair<int, int> InkColumns(MBitmap const& bitmap, int shift) {
+    std::pair<int, int> columns(0, -1);
+    for (int x = 0; x < bitmap.GetWidth(); ++x) {
+      bool ink = false;
+      for (int y = 0; y < bitmap.GetHeight() && !ink; ++y) ink = bitmap.GetItem(x, y).alpha != 0;
+      if (!ink) continue;
+      if (columns.second < columns.first) columns.first = x - shift;
+      columns.second = x - shift;
+    }
+    return columns;
+  }
+  void Image(MRectT<int> const& d) {
+    if (inks.empty()) return;
+    MRectT<int> const shown = d.Intersection(target.GetClipRect());
+    if (shown.IsEmpty()) return;
+    if (pointer.IsEmpty())
+      pointer = shown;
+    else
+      pointer.Unite(shown);
+  }
+};
+
+// The main shape's slider in a window of its own, as a plug-in shows the editor, in both grids on
+// both work areas: the window fits the work area, and wherever the knob stands the shape's text
+// is painted whole, inside the slider and clear of the knob, the widest mixes of two names
+// included.
+TEST_F(WindowSizesTest, TheShapeSliderShowsEveryMixWholeBesideItsKnob) {
+  struct Grid {
+    char const* name;
+    int layout;
+  } const grids[] = {{"five columns", 1}, {"three columns", -1}};
+  for (MRectT<int> const& area : {LargeWorkArea, SmallWorkArea}) {
+    system.SetWorkArea(area);
+    for (Grid const& grid : grids) {
+      std::string const where = std::string(grid.name) + " on " + std::to_string(area.right + 1);
+      SCOPED_TRACE(where);
+      MWindow host(nullptr, MString("ShapeHost"), MString("Signal generator"), 1);
+      host.Flags.AutoSaveState = false;
+      auto* signal = new MSignalGeneratorEditor(&host, MString("signal"), MSignalGeneratorEditor::Storage(),
+                                                MEditorMode::Sliders, grid.layout);
+      host.SetClientLayout(signal);
+      host.Show();
+      edtest::PumpAll();
+      ExpectUsable(host, area, "opened");
+      auto* slider = dynamic_cast<MTracker*>(signal->ParameterControls[0]);
+      ASSERT_NE(slider, nullptr);
+      MStyle* style = slider->GetEffectiveStyle();
+      ASSERT_NE(style, nullptr);
+      for (int step = 0; step <= 1500; ++step) {
+        double const position = step / 100.0;
+        signal->GetGenerator().Value = position;
+        signal->Actualise();
+        InkDrawer drawer(*slider, *style, slider->GetSizeInUse());
+        EXPECT_FALSE(style->PaintBackground(*slider, drawer)) << "the style paints the slider's text";
+        std::string const text = Text(MSignalGenerator::GetText(position));
+        SCOPED_TRACE(std::to_string(position) + " " + text);
+        // Whole, or parted at its comma on either side of the knob.
+        std::string shown;
+        for (InkDrawer::Ink const& ink : drawer.inks) shown += (shown.empty() ? "" : " ") + ink.text;
+        ASSERT_EQ(shown, text);
+        ASSERT_FALSE(drawer.pointer.IsEmpty());
+        for (InkDrawer::Ink const& ink : drawer.inks) {
+          SCOPED_TRACE(ink.text);
+          EXPECT_EQ(ink.clipped, ink.whole) << "the text is cut";
+          EXPECT_GE(ink.clipped.first, slider->ClientRect.left);
+          EXPECT_LE(ink.clipped.second, slider->ClientRect.right);
+          EXPECT_TRUE(ink.clipped.second < drawer.pointer.left || ink.clipped.first > drawer.pointer.right)
+              << "ink " << ink.clipped.first << ".." << ink.clipped.second << " under the knob " << drawer.pointer.left
+              << ".." << drawer.pointer.right;
+        }
+        if (HasFailure()) return;
+      }
     }
   }
 }

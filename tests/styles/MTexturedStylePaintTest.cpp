@@ -11,11 +11,13 @@
 #include "richtext/MControlContent.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/styles/TexturedStyleTestSupport.h"
+#include "tests/support/MFontTestUtil.h"
 #include "tests/support/MRecordingDrawer.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MControlValue.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MScrollBar.h"
+#include "widgets/MTracker.h"
 #include "widgets/MValueNumber.h"
 
 namespace styletest {
@@ -696,7 +698,7 @@ public:
 };
 
 // The value text never lies under the pointer: where the centred text would meet it, the text
-// moves to the wider free side, whole.
+// moves to the wider free side, whole, or parts at its comma around the pointer.
 TEST_F(PaintTest, TheValueTextStandsClearOfThePointer) {
   Style::TrackerDescriptor& t = style.tracker;
   Load(t.pointer, R"(<c width="10" height="10"><normal><image id="pointer" minw="1"/></normal></c>)");
@@ -718,6 +720,59 @@ TEST_F(PaintTest, TheValueTextStandsClearOfThePointer) {
     EXPECT_TRUE(left + 29 < knob.left || left > knob.right) << left << " knob " << knob.left << ".." << knob.right;
   }
   EXPECT_EQ(tracker->ClientRect, Rect(0, 0, 119, 19)) << "the client area is the control's again";
+
+  // A value's text too wide for either side of the pointer parts at its comma, each part whole on
+  // its side; the least width the style asks for the text is one at which it stands so.
+  MFontLibrary::Start();
+  MFont font;
+  mdtest::LoadFixtureFont(font, 9);
+  double at = 0;
+  auto* value = new MValueDouble(MTypeStorage<double, double>(&at), 0, 1);
+  value->Convertor = [](MValue*, MString const&) { return MString("ABCDEFGHIJKL, MNOPQRSTUVWX"); };
+  auto* mix = new MTracker(&window, MString("mix"), value, 1);
+  // The text's parts as painted at the client width, each whole, inside the client and clear of
+  // the pointer; none when one is not.
+  auto paint = [&](int width, double ratio) {
+    mix->Size = V(style.GetSizeFromClientSize(*mix, 0, width), 20);
+    Rect frame;
+    style.SetupControlClientArea(*mix, mix->ClientRect, frame);
+    at = ratio;
+    mix->Actualise();
+    mdtest::RecordingDrawer drawer;
+    drawer.defaultFont = &font;
+    drawer.colors[MStdColor::Text] = MColor(0, 0, 0, 255);
+    t.Paint(drawer, *mix, Style::NoPosition, ratio, Rect(0, 0, mix->Size.x - 1, 19), Enabled, 0, 1);
+    Rect const knob = drawer.Named("BitBlt").back().rect;
+    std::vector<mdtest::RecordingDrawer::Call> const texts = drawer.Named("Text");
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      // Centred in the rectangle it is given.
+      Rect const r = texts[i].rect;
+      int const width = font.GetTextSize(drawer.texts[i].first).x;
+      int const left = (r.left + r.right + 1 - width) / 2, right = left + width - 1;
+      if (width > r.right - r.left + 1 || left < mix->ClientRect.left || right > mix->ClientRect.right ||
+          (left <= knob.right && right >= knob.left))
+        return std::vector<std::string>();
+      parts.push_back(Text(drawer.texts[i].first));
+    }
+    return parts;
+  };
+  std::vector<std::string> const whole = {"ABCDEFGHIJKL, MNOPQRSTUVWX"};
+  std::vector<std::string> const parted = {"ABCDEFGHIJKL,", "MNOPQRSTUVWX"};
+  struct Case {
+    double ratio;
+    std::vector<std::string> const& shown;  // on a client 200 pixels wide
+  } const cases[] = {{0.0, whole}, {0.2, whole}, {0.5, parted}, {0.8, whole}, {1.0, whole}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.ratio);
+    EXPECT_EQ(paint(200, c.ratio), c.shown);
+    mdtest::RecordingDrawer measuring;
+    measuring.defaultFont = &font;
+    MContent text(MString("ABCDEFGHIJKL, MNOPQRSTUVWX"), MContent::SingleLine);
+    int const least = style.GetTrackerClientWidthForText(*mix, measuring, text, c.ratio);
+    EXPECT_FALSE(paint(least, c.ratio).empty()) << least;
+    EXPECT_TRUE(paint(least - 1, c.ratio).empty()) << least;
+  }
 }
 
 // ---- client area ----
