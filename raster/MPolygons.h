@@ -2,13 +2,13 @@
 // Filled polygons and polylines for every colour operator.
 //
 // The fill is a scanline walk over an edge list sorted by (y1, x, x2, x1) with an active list kept
-// in x order by a stable cocktail sort. On each row an edge counts its direction when the row is
+// in x order by a stable sort. On each row an edge counts its direction when the row is
 // one of its end rows and twice its direction in between, so the running sum left of a point is
 // the winding number above the row plus the one below it: a span runs from an edge to the first
 // edge where the sum returns to 0. Spans of a row never overlap, so each pixel is painted at most
 // once. x is always recomputed from the end points, never accumulated; it is held in 64-bit 16.16
-// fixed point with 128-bit intermediate products, so any int coordinates are safe, and the walk
-// starts at the clip's top when the outline begins above it.
+// fixed point with 128-bit intermediate products for long edges, so any int coordinates are safe,
+// and the walk starts at the clip's top when the outline begins above it.
 
 #include <algorithm>
 #include <climits>
@@ -33,9 +33,15 @@ inline int CompareEdges(MBitmap::PolygonEdge const& a, MBitmap::PolygonEdge cons
 }
 
 // x of an edge on row y, in 16.16 fixed point.
+// The product fits 64 bits for any edge shorter than 2^23 pixels in both directions, where the
+// 64-bit division gives the same quotient as the 128-bit one.
 template <class Edge>
 long long EdgeX(Edge const& e, long long y) {
-  __int128 const q = (__int128)((long long)e.x2 - e.x1) * (y - e.y1) * 65536 / ((long long)e.y2 - e.y1);
+  long long const dx = (long long)e.x2 - e.x1, dy = y - e.y1, h = (long long)e.y2 - e.y1;
+  constexpr long long kShort = 1ll << 23;
+  if (dx > -kShort && dx < kShort && dy > -kShort && dy < kShort)
+    return (long long)e.x1 * 65536 + dx * dy * 65536 / h;
+  __int128 const q = (__int128)dx * dy * 65536 / h;
   return (long long)e.x1 * 65536 + (long long)q;
 }
 
@@ -64,8 +70,7 @@ void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip
   int const count = edges.GetCount();
   if (count == 0) return;
   edges.Sort(CompareEdges);
-  auto byX = [](Working const& a, Working const& b) { return a.x < b.x ? -1 : a.x > b.x ? 1 : 0; };
-  MStaticList<Working> active;
+  std::vector<Working> active;
   long long const top = edges[0].y1;
   long long y = std::max<long long>(top, clip.top);
   int next = 0;
@@ -78,10 +83,11 @@ void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip
   if (y > top)
     std::stable_sort(spanning.begin(), spanning.end(),
                      [&](int a, int b) { return WalkOrderBefore(edges[a], a, edges[b], b, y); });
-  for (int i : spanning) active.Add(Activate(edges[i], y));
+  active.reserve(spanning.size());
+  for (int i : spanning) active.push_back(Activate(edges[i], y));
   auto weight = [&y](Working const& w) { return (y == w.y1 || y == w.y2) ? w.direction : 2 * w.direction; };
   for (;;) {
-    int const n = active.GetCount();
+    int const n = int(active.size());
     long long e = clip.left;
     for (int k = 0; k < n;) {
       long long const start = std::max((active[k].x + 65535) >> 16, e);
@@ -102,18 +108,25 @@ void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip
       }
       k = m + 1;
     }
-    for (int i = 0; i < active.GetCount();) {
-      Working& w = active[i];
-      if (y >= w.y2) {
-        active.Delete(i, false, true);
-        continue;
-      }
+    // Ended edges leave, the others keep their order.
+    std::size_t kept = 0;
+    for (Working& w : active) {
+      if (y >= w.y2) continue;
       w.x = EdgeX(w, y + 1);
-      ++i;
+      active[kept++] = w;
     }
-    for (; next < count && edges[next].y1 == y + 1; ++next) active.Add(Activate(edges[next], y + 1));
-    active.BubbleSort(byX);
-    if (active.GetCount() == 0 || y >= clip.bottom) break;
+    active.resize(kept);
+    for (; next < count && edges[next].y1 == y + 1; ++next) active.push_back(Activate(edges[next], y + 1));
+    // A stable sort by x, as the walk defines it (equal x keep their order); the list is nearly
+    // sorted from the row before, so an insertion sort does little.
+    for (std::size_t i = 1; i < active.size(); ++i) {
+      if (active[i - 1].x <= active[i].x) continue;
+      Working const w = active[i];
+      std::size_t j = i;
+      for (; j > 0 && active[j - 1].x > w.x; --j) active[j] = active[j - 1];
+      active[j] = w;
+    }
+    if (active.empty() || y >= clip.bottom) break;
     ++y;
   }
 }
