@@ -2,13 +2,14 @@
 // Filled polygons and polylines for every colour operator.
 //
 // The fill is a scanline walk over an edge list sorted by (y1, x, x2, x1) with an active list kept
-// in x order by a stable sort. On each row an edge counts its direction when the row is
-// one of its end rows and twice its direction in between, so the running sum left of a point is
-// the winding number above the row plus the one below it: a span runs from an edge to the first
-// edge where the sum returns to 0. Spans of a row never overlap, so each pixel is painted at most
-// once. x is always recomputed from the end points, never accumulated; it is held in 64-bit 16.16
-// fixed point with 128-bit intermediate products for long edges, so any int coordinates are safe,
-// and the walk starts at the clip's top when the outline begins above it.
+// in x order by a stable sort. On each row an edge counts its direction when the row is one of its
+// end rows and twice its direction in between, so the running sum left of a point is the winding
+// number above the row plus the one below it: a span runs from an edge to the first edge where the
+// sum returns to 0. Spans of a row never overlap, so each pixel is painted at most once. x on every
+// row is the exact quotient that the end points give (stepped as quotient and remainder, so no
+// error accumulates down long edges); it is held in 64-bit 16.16 fixed point with 128-bit
+// intermediate products, so any int coordinates are safe, and the walk starts at the clip's top
+// when the outline begins above it.
 
 #include <algorithm>
 #include <climits>
@@ -45,9 +46,37 @@ long long EdgeX(Edge const& e, long long y) {
   return (long long)e.x1 * 65536 + (long long)q;
 }
 
-inline MBitmap::PolygonEdgeWorking Activate(MBitmap::PolygonEdge const& e, long long y) {
-  return {EdgeX(e, y), e.x1, e.y1, e.x2, e.y2, e.direction};
-}
+// An active edge stepped from row to row: x = x1 * 65536 + sign(dx) * q, where q and rest are the
+// quotient and remainder of |dx| * 65536 * (y - y1) by the edge's height. Adding |dx| * 65536 per
+// row keeps both exact, so x is the quotient EdgeX takes from the end points, without a division.
+struct ActiveEdge {
+  long long x;
+  int y1, y2, direction;
+  bool negative;
+  long long x1, q, rest, qStep, restStep, height;
+
+  ActiveEdge(MBitmap::PolygonEdge const& e, long long y)
+      : y1(e.y1), y2(e.y2), direction(e.direction), negative(e.x2 < e.x1), x1(e.x1) {
+    long long const dx = negative ? (long long)e.x1 - e.x2 : (long long)e.x2 - e.x1;
+    height = (long long)e.y2 - e.y1;
+    qStep = dx * 65536 / height;
+    restStep = dx * 65536 % height;
+    __int128 const n = (__int128)dx * 65536 * (y - e.y1);
+    q = (long long)(n / height);
+    rest = (long long)(n % height);
+    Place();
+  }
+  void Place() { x = x1 * 65536 + (negative ? -q : q); }
+  void Step() {
+    q += qStep;
+    rest += restStep;
+    if (rest >= height) {
+      rest -= height;
+      ++q;
+    }
+    Place();
+  }
+};
 
 // Whether the walk from the top has edge a (list index ia) before edge b on row y: by x, and for
 // equal x by their order on the row above (the active list is re-sorted stably each row, and
@@ -66,7 +95,7 @@ inline bool WalkOrderBefore(MBitmap::PolygonEdge const& a, int ia, MBitmap::Poly
 // Sorts the edges and calls span(y, x0, x1) for the spans inside the clip, rows from the top.
 template <class Span>
 void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip, Span span) {
-  using Working = MBitmap::PolygonEdgeWorking;
+  using Working = ActiveEdge;
   int const count = edges.GetCount();
   if (count == 0) return;
   edges.Sort(CompareEdges);
@@ -84,7 +113,7 @@ void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip
     std::stable_sort(spanning.begin(), spanning.end(),
                      [&](int a, int b) { return WalkOrderBefore(edges[a], a, edges[b], b, y); });
   active.reserve(spanning.size());
-  for (int i : spanning) active.push_back(Activate(edges[i], y));
+  for (int i : spanning) active.emplace_back(edges[i], y);
   auto weight = [&y](Working const& w) { return (y == w.y1 || y == w.y2) ? w.direction : 2 * w.direction; };
   for (;;) {
     int const n = int(active.size());
@@ -110,13 +139,15 @@ void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip
     }
     // Ended edges leave, the others keep their order.
     std::size_t kept = 0;
-    for (Working& w : active) {
-      if (y >= w.y2) continue;
-      w.x = EdgeX(w, y + 1);
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      if (y >= active[i].y2) continue;
+      // Stepped in a copy and stored once: reading an edge just written in part stalls.
+      Working w = active[i];
+      w.Step();
       active[kept++] = w;
     }
-    active.resize(kept);
-    for (; next < count && edges[next].y1 == y + 1; ++next) active.push_back(Activate(edges[next], y + 1));
+    active.erase(active.begin() + std::ptrdiff_t(kept), active.end());
+    for (; next < count && edges[next].y1 == y + 1; ++next) active.emplace_back(edges[next], y + 1);
     // A stable sort by x, as the walk defines it (equal x keep their order); the list is nearly
     // sorted from the row before, so an insertion sort does little.
     for (std::size_t i = 1; i < active.size(); ++i) {
