@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "raster/MBlendRows.h"
+
 namespace mroundshapes {
 
 // Small discs and circles (markers, handles) are drawn many at a time: their visits about the
@@ -13,10 +15,41 @@ struct Visit {
   std::uint8_t coverage;
   bool run;
 };
-using Stamp = std::vector<Visit>;
+
+// A disc visits each of its pixels once, row by row from left to right, so its visits can also be
+// applied as rows of coverage values (several pixels at a time where the operator allows).
+struct CoverageRow {
+  std::int16_t dy, dx;
+  int count, first;  // coverage[first .. first + count - 1]
+};
+
+struct Stamp {
+  std::vector<Visit> visits;
+  std::vector<CoverageRow> rows;  // empty when the visits do not form such rows
+  std::vector<unsigned char> coverage;
+
+  void FormRows() {
+    for (Visit const& v : visits) {
+      int const from = v.dx, to = v.run ? v.dx1 : v.dx;
+      CoverageRow* last = rows.empty() ? nullptr : &rows.back();
+      if (last && last->dy == v.dy && last->dx + last->count == from) {
+        last->count += to - from + 1;
+      } else {
+        for (CoverageRow const& r : rows)
+          if (r.dy == v.dy) return Unformed();  // a row met twice
+        rows.push_back({v.dy, std::int16_t(from), to - from + 1, int(coverage.size())});
+      }
+      coverage.insert(coverage.end(), std::size_t(to - from + 1), v.coverage);
+    }
+  }
+  void Unformed() {
+    rows.clear();
+    coverage.clear();
+  }
+};
 
 struct Recorder {
-  Stamp& visits;
+  std::vector<Visit>& visits;
   void Pixel(int x, int y, unsigned c) {
     visits.push_back({std::int16_t(x), std::int16_t(y), 0, std::uint8_t(c), false});
   }
@@ -34,9 +67,10 @@ Stamps const& SmallShapes() {
     Stamps s;
     MRectT<int> const open(-2 * kLargestStamp, -2 * kLargestStamp, 2 * kLargestStamp, 2 * kLargestStamp);
     for (int r = 0; r <= kLargestStamp; ++r) {
-      Recorder disc{s.disc[r]}, circle{s.circle[r]};
+      Recorder disc{s.disc[r].visits}, circle{s.circle[r].visits};
       mraster::VisitFillCircle(open, MVector2DT<int>(0, 0), r, disc);
       mraster::VisitCircle(open, MVector2DT<int>(0, 0), r, circle);
+      s.disc[r].FormRows();
     }
     return s;
   }();
@@ -53,9 +87,18 @@ Stamp const* StampFor(Stamp const (&stamps)[kLargestStamp + 1], MRectT<int> cons
   return &stamps[r];
 }
 
-template <class V>
-void Replay(Stamp const& stamp, MVector2DT<int> const& c, V& v) {
-  for (Visit const& s : stamp) {
+template <MColorOp::Enum Op>
+void Replay(Stamp const& stamp, MVector2DT<int> const& c, MBitmap& b, MColorOpT<Op> const& op) {
+  // The Color operator paints through its own per-pixel step, which takes the pixel's position.
+  if constexpr (Op != MColorOp::Color) {
+    if (!stamp.rows.empty()) {
+      for (CoverageRow const& r : stamp.rows)
+        mraster::MaskRow<false>(b.GetRow(c.y + r.dy) + (c.x + r.dx), stamp.coverage.data() + r.first, r.count, op);
+      return;
+    }
+  }
+  mraster::ShapeVisitor<Op> v{b, op};
+  for (Visit const& s : stamp.visits) {
     if (s.run)
       v.Run(c.y + s.dy, c.x + s.dx, c.x + s.dx1);
     else
@@ -68,18 +111,18 @@ void Replay(Stamp const& stamp, MVector2DT<int> const& c, V& v) {
 template <MColorOp::Enum Op>
 void MRoundShapes<Op>::FillCircle(MBitmap& b, MVector2DT<int> const& centre, int radius, MColorOpT<Op> const& op) {
   if (b.IsPalletized()) return;
-  mraster::ShapeVisitor<Op> v{b, op};
   if (auto const* stamp = mroundshapes::StampFor(mroundshapes::SmallShapes().disc, b.GetClipRect(), centre, radius))
-    return mroundshapes::Replay(*stamp, centre, v);
+    return mroundshapes::Replay(*stamp, centre, b, op);
+  mraster::ShapeVisitor<Op> v{b, op};
   mraster::VisitFillCircle(b.GetClipRect(), centre, radius, v);
 }
 
 template <MColorOp::Enum Op>
 void MRoundShapes<Op>::Circle(MBitmap& b, MVector2DT<int> const& centre, int radius, MColorOpT<Op> const& op) {
   if (b.IsPalletized()) return;
-  mraster::ShapeVisitor<Op> v{b, op};
   if (auto const* stamp = mroundshapes::StampFor(mroundshapes::SmallShapes().circle, b.GetClipRect(), centre, radius))
-    return mroundshapes::Replay(*stamp, centre, v);
+    return mroundshapes::Replay(*stamp, centre, b, op);
+  mraster::ShapeVisitor<Op> v{b, op};
   mraster::VisitCircle(b.GetClipRect(), centre, radius, v);
 }
 

@@ -325,8 +325,8 @@ TEST(MRoundShapesTest, ClippedDrawingsEqualTheUncutOnes) {
 }
 
 // Discs and circles drawn through the bitmap paint what their visit schemes paint, pixel by pixel
-// and in the same order, inside the clip, across it and outside it, for every operator: blending
-// a half-transparent pen shows a changed order or a visit more or less.
+// and in the same order, inside the clip, across it and outside it, for every operator and pen
+// alpha: blending shows a changed order or a visit more or less.
 TEST(MRoundShapesTest, DiscsAndCirclesPaintWhatTheirVisitsPaint) {
   unsigned seed = 23;
   auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
@@ -336,7 +336,7 @@ TEST(MRoundShapesTest, DiscsAndCirclesPaintWhatTheirVisitsPaint) {
     MVector2DT<int> const c(next(50) - 5, next(50) - 5);
     MRectT<int> const clip = i % 3 ? MRectT<int>(0, 0, 39, 39) : MRectT<int>(next(20), next(20), 20 + next(20), 20 + next(20));
     int const op = 1 + i % 16;
-    MColor const pen(MColor(next(256), next(256), next(256), 128));
+    MColor const pen(next(256), next(256), next(256), i % 5 ? next(256) : 255);
     MBitmap drawn({40, 40}), visited({40, 40});
     for (MBitmap* b : {&drawn, &visited}) {
       for (int y = 0; y < 40; ++y)
