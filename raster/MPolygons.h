@@ -40,8 +40,7 @@ template <class Edge>
 long long EdgeX(Edge const& e, long long y) {
   long long const dx = (long long)e.x2 - e.x1, dy = y - e.y1, h = (long long)e.y2 - e.y1;
   constexpr long long kShort = 1ll << 23;
-  if (dx > -kShort && dx < kShort && dy > -kShort && dy < kShort)
-    return (long long)e.x1 * 65536 + dx * dy * 65536 / h;
+  if (dx > -kShort && dx < kShort && dy > -kShort && dy < kShort) return (long long)e.x1 * 65536 + dx * dy * 65536 / h;
   __int128 const q = (__int128)dx * dy * 65536 / h;
   return (long long)e.x1 * 65536 + (long long)q;
 }

@@ -53,7 +53,9 @@ struct Recorder {
   void Pixel(int x, int y, unsigned c) {
     visits.push_back({std::int16_t(x), std::int16_t(y), 0, std::uint8_t(c), false});
   }
-  void Run(int y, int x0, int x1) { visits.push_back({std::int16_t(x0), std::int16_t(y), std::int16_t(x1), 255, true}); }
+  void Run(int y, int x0, int x1) {
+    visits.push_back({std::int16_t(x0), std::int16_t(y), std::int16_t(x1), 255, true});
+  }
 };
 
 constexpr int kLargestStamp = 16;

@@ -667,11 +667,11 @@ TEST_F(EnvelopeGraphTest, ThePaintedPixelsStayAsRecorded) {
     bool fill, editable;
     char drawing;
   } const cases[] = {
-      {2, {0, 1}, {0, 1}, true, true, 0},          {7, {0, 1}, {0, 1}, true, true, 0},
-      {7, {0.2, 0.6}, {0.3, 0.9}, true, true, 0},  {60, {0, 1}, {0, 1}, false, true, 0},
-      {60, {0, 1}, {0, 1}, true, false, 0},        {60, {0, 1}, {0, 1}, true, true, 1},
-      {700, {0, 1}, {0, 1}, true, true, 0},        {700, {0.45, 0.5}, {0.2, 0.8}, true, true, 0},
-      {3000, {0, 1}, {-0.2, 1.2}, true, true, 0},  {3000, {0.999, 1}, {0, 1}, true, true, 0},
+      {2, {0, 1}, {0, 1}, true, true, 0},         {7, {0, 1}, {0, 1}, true, true, 0},
+      {7, {0.2, 0.6}, {0.3, 0.9}, true, true, 0}, {60, {0, 1}, {0, 1}, false, true, 0},
+      {60, {0, 1}, {0, 1}, true, false, 0},       {60, {0, 1}, {0, 1}, true, true, 1},
+      {700, {0, 1}, {0, 1}, true, true, 0},       {700, {0.45, 0.5}, {0.2, 0.8}, true, true, 0},
+      {3000, {0, 1}, {-0.2, 1.2}, true, true, 0}, {3000, {0.999, 1}, {0, 1}, true, true, 0},
   };
   for (Case const& c : cases) {
     env().points.Clear();

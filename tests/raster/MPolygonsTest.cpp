@@ -330,7 +330,8 @@ TEST(MPolygonsTest, TheFillPaintsWhatTheWalkAsWrittenPaints) {
     reference.SetClipRect(clip);
     fill.FillPolygon(p, {0, 0}, add);
     MStaticList<Edge> edges;
-    mraster::BuildEdges(p.GetCount(), [&](int k) { return p[k]; }, edges);
+    mraster::BuildEdges(
+        p.GetCount(), [&](int k) { return p[k]; }, edges);
     ReferenceFill(reference, edges, add);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)

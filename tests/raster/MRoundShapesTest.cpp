@@ -334,7 +334,8 @@ TEST(MRoundShapesTest, DiscsAndCirclesPaintWhatTheirVisitsPaint) {
     bool const ring = i % 2;
     int const radius = next(22) - 2;
     MVector2DT<int> const c(next(50) - 5, next(50) - 5);
-    MRectT<int> const clip = i % 3 ? MRectT<int>(0, 0, 39, 39) : MRectT<int>(next(20), next(20), 20 + next(20), 20 + next(20));
+    MRectT<int> const clip =
+        i % 3 ? MRectT<int>(0, 0, 39, 39) : MRectT<int>(next(20), next(20), 20 + next(20), 20 + next(20));
     int const op = 1 + i % 16;
     MColor const pen(next(256), next(256), next(256), i % 5 ? next(256) : 255);
     MBitmap drawn({40, 40}), visited({40, 40});
@@ -357,8 +358,8 @@ TEST(MRoundShapesTest, DiscsAndCirclesPaintWhatTheirVisitsPaint) {
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 40; ++x)
         ASSERT_EQ(drawn.GetItem(x, y), visited.GetItem(x, y))
-            << (ring ? "circle" : "disc") << " radius " << radius << " at " << c.x << "," << c.y << ", operator "
-            << op << ", pixel " << x << "," << y;
+            << (ring ? "circle" : "disc") << " radius " << radius << " at " << c.x << "," << c.y << ", operator " << op
+            << ", pixel " << x << "," << y;
   }
 }
 

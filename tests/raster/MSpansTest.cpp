@@ -78,8 +78,8 @@ TEST(MSpansTest, AlphaBlendSpansEqualThePerPixelStep) {
         for (int x = from; x < from + n; ++x) mraster::ProcessShape(expected[std::size_t(x)], pen, 255);
         b.HLine(from, 0, from + n - 1, pen);
         for (int x = 0; x < 20; ++x)
-          ASSERT_EQ(b.GetItem(x, 0), expected[std::size_t(x)]) << "alpha " << alpha << ", " << n << " from " << from
-                                                               << ", pixel " << x;
+          ASSERT_EQ(b.GetItem(x, 0), expected[std::size_t(x)])
+              << "alpha " << alpha << ", " << n << " from " << from << ", pixel " << x;
       }
 }
 
