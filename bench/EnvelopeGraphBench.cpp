@@ -2,9 +2,14 @@
 //   paint/graph vs paint/polyline   a repaint of an 800 x 400 editor's envelope layer (fill, curve,
 //                                   bars, points and handles), against the same curve's per-column
 //                                   vertices drawn as one plain polyline into a bitmap: the floor;
+//   paint/curve                     the graph's curve alone, its segments drawn as the graph draws
+//                                   them (each from its point through the column samples to the
+//                                   next point): with more points than columns the line runs
+//                                   through every point, so this, not the floor, bounds the paint;
 //   cursor/graph vs cursor/scan     one GetCursor (four hit tests) per mouse move over empty space,
 //                                   against a bare scan of the points' pixel positions;
 //   pen/step                        one pen-stroke step over 200 pixels of a 256-point envelope.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -65,6 +70,35 @@ void PaintPolyline(benchmark::State& s) {
   }
 }
 
+void PaintCurve(benchmark::State& s) {
+  EnvelopeStage stage(int(s.range(0)));
+  MEnvelopeGraph const& g = stage.graph;
+  MRectT<int> const f = stage.editor->Field;
+  int const n = f.right - f.left + 1;
+  std::vector<double> values(static_cast<std::size_t>(n));
+  MEnvelopeComputer computer(*g.Envelope);
+  double const x0 = g.PosToX(*stage.editor, f.left, false), x1 = g.PosToX(*stage.editor, f.right, false);
+  computer.SetPosition(x0);
+  computer.Get(values.data(), x0, (x1 - x0) / n, n);
+  auto at = [&](int column) { return MVector2DT<double>(column, g.YToPos(values[std::size_t(column - f.left)])); };
+  MBitmap target(MVector2DT<int>(kWidth, kHeight));
+  MDrawerToMBitmap drawer(&target);
+  MDrawer::LineParams const pen{MColor(200, 200, 200, 200), MColorOp::AlphaBlend, 1};
+  auto const& points = g.Envelope->points;
+  for (auto _ : s) {
+    for (int i = 0; i + 1 < points.GetCount(); ++i) {
+      int const start = int(std::floor(g.XToPos(points[i]->x) + 0.5)),
+                end = int(std::floor(g.XToPos(points[i + 1]->x) + 0.5));
+      int const a = std::clamp(start, f.left, f.right), b = std::clamp(end, f.left, f.right);
+      drawer.LineToF(a == start ? MVector2DT<double>(start, g.YToPos(points[i]->y)) : at(a), pen);
+      for (int c = a + 1; c <= b; ++c) drawer.LineToF(at(c), pen);
+      drawer.LineToF(MVector2DT<double>(g.XToPos(points[i + 1]->x), g.YToPos(points[i + 1]->y)), pen);
+      drawer.LineFinish();
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
 void CursorGraph(benchmark::State& s) {
   EnvelopeStage stage(int(s.range(0)));
   int x = stage.editor->Field.left + 3;
@@ -112,6 +146,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(PaintPolyline)->Name("paint/polyline")->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaintGraph)->Name("paint/graph")->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintCurve)->Name("paint/curve")->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(CursorScan)->Name("cursor/scan")->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CursorGraph)->Name("cursor/graph")->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PenStep)->Name("pen/step/256")->Unit(benchmark::kMicrosecond);

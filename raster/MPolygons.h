@@ -2,13 +2,14 @@
 // Filled polygons and polylines for every colour operator.
 //
 // The fill is a scanline walk over an edge list sorted by (y1, x, x2, x1) with an active list kept
-// in x order by a stable cocktail sort. On each row an edge counts its direction when the row is
-// one of its end rows and twice its direction in between, so the running sum left of a point is
-// the winding number above the row plus the one below it: a span runs from an edge to the first
-// edge where the sum returns to 0. Spans of a row never overlap, so each pixel is painted at most
-// once. x is always recomputed from the end points, never accumulated; it is held in 64-bit 16.16
-// fixed point with 128-bit intermediate products, so any int coordinates are safe, and the walk
-// starts at the clip's top when the outline begins above it.
+// in x order by a stable sort. On each row an edge counts its direction when the row is one of its
+// end rows and twice its direction in between, so the running sum left of a point is the winding
+// number above the row plus the one below it: a span runs from an edge to the first edge where the
+// sum returns to 0. Spans of a row never overlap, so each pixel is painted at most once. x on every
+// row is the exact quotient that the end points give (stepped as quotient and remainder, so no
+// error accumulates down long edges); it is held in 64-bit 16.16 fixed point with 128-bit
+// intermediate products, so any int coordinates are safe, and the walk starts at the clip's top
+// when the outline begins above it.
 
 #include <algorithm>
 #include <climits>
@@ -33,15 +34,48 @@ inline int CompareEdges(MBitmap::PolygonEdge const& a, MBitmap::PolygonEdge cons
 }
 
 // x of an edge on row y, in 16.16 fixed point.
+// The product fits 64 bits for any edge shorter than 2^23 pixels in both directions, where the
+// 64-bit division gives the same quotient as the 128-bit one.
 template <class Edge>
 long long EdgeX(Edge const& e, long long y) {
-  __int128 const q = (__int128)((long long)e.x2 - e.x1) * (y - e.y1) * 65536 / ((long long)e.y2 - e.y1);
+  long long const dx = (long long)e.x2 - e.x1, dy = y - e.y1, h = (long long)e.y2 - e.y1;
+  constexpr long long kShort = 1ll << 23;
+  if (dx > -kShort && dx < kShort && dy > -kShort && dy < kShort) return (long long)e.x1 * 65536 + dx * dy * 65536 / h;
+  __int128 const q = (__int128)dx * dy * 65536 / h;
   return (long long)e.x1 * 65536 + (long long)q;
 }
 
-inline MBitmap::PolygonEdgeWorking Activate(MBitmap::PolygonEdge const& e, long long y) {
-  return {EdgeX(e, y), e.x1, e.y1, e.x2, e.y2, e.direction};
-}
+// An active edge stepped from row to row: x = x1 * 65536 + sign(dx) * q, where q and rest are the
+// quotient and remainder of |dx| * 65536 * (y - y1) by the edge's height. Adding |dx| * 65536 per
+// row keeps both exact, so x is the quotient EdgeX takes from the end points, without a division.
+struct ActiveEdge {
+  long long x;
+  int y1, y2, direction;
+  bool negative;
+  long long x1, q, rest, qStep, restStep, height;
+
+  ActiveEdge(MBitmap::PolygonEdge const& e, long long y)
+      : y1(e.y1), y2(e.y2), direction(e.direction), negative(e.x2 < e.x1), x1(e.x1) {
+    long long const dx = negative ? (long long)e.x1 - e.x2 : (long long)e.x2 - e.x1;
+    height = (long long)e.y2 - e.y1;
+    qStep = dx * 65536 / height;
+    restStep = dx * 65536 % height;
+    __int128 const n = (__int128)dx * 65536 * (y - e.y1);
+    q = (long long)(n / height);
+    rest = (long long)(n % height);
+    Place();
+  }
+  void Place() { x = x1 * 65536 + (negative ? -q : q); }
+  void Step() {
+    q += qStep;
+    rest += restStep;
+    if (rest >= height) {
+      rest -= height;
+      ++q;
+    }
+    Place();
+  }
+};
 
 // Whether the walk from the top has edge a (list index ia) before edge b on row y: by x, and for
 // equal x by their order on the row above (the active list is re-sorted stably each row, and
@@ -60,12 +94,11 @@ inline bool WalkOrderBefore(MBitmap::PolygonEdge const& a, int ia, MBitmap::Poly
 // Sorts the edges and calls span(y, x0, x1) for the spans inside the clip, rows from the top.
 template <class Span>
 void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip, Span span) {
-  using Working = MBitmap::PolygonEdgeWorking;
+  using Working = ActiveEdge;
   int const count = edges.GetCount();
   if (count == 0) return;
   edges.Sort(CompareEdges);
-  auto byX = [](Working const& a, Working const& b) { return a.x < b.x ? -1 : a.x > b.x ? 1 : 0; };
-  MStaticList<Working> active;
+  std::vector<Working> active;
   long long const top = edges[0].y1;
   long long y = std::max<long long>(top, clip.top);
   int next = 0;
@@ -78,10 +111,11 @@ void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip
   if (y > top)
     std::stable_sort(spanning.begin(), spanning.end(),
                      [&](int a, int b) { return WalkOrderBefore(edges[a], a, edges[b], b, y); });
-  for (int i : spanning) active.Add(Activate(edges[i], y));
+  active.reserve(spanning.size());
+  for (int i : spanning) active.emplace_back(edges[i], y);
   auto weight = [&y](Working const& w) { return (y == w.y1 || y == w.y2) ? w.direction : 2 * w.direction; };
   for (;;) {
-    int const n = active.GetCount();
+    int const n = int(active.size());
     long long e = clip.left;
     for (int k = 0; k < n;) {
       long long const start = std::max((active[k].x + 65535) >> 16, e);
@@ -102,18 +136,27 @@ void FillEdges(MStaticList<MBitmap::PolygonEdge>& edges, MRectT<int> const& clip
       }
       k = m + 1;
     }
-    for (int i = 0; i < active.GetCount();) {
-      Working& w = active[i];
-      if (y >= w.y2) {
-        active.Delete(i, false, true);
-        continue;
-      }
-      w.x = EdgeX(w, y + 1);
-      ++i;
+    // Ended edges leave, the others keep their order.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < active.size(); ++i) {
+      if (y >= active[i].y2) continue;
+      // Stepped in a copy and stored once: reading an edge just written in part stalls.
+      Working w = active[i];
+      w.Step();
+      active[kept++] = w;
     }
-    for (; next < count && edges[next].y1 == y + 1; ++next) active.Add(Activate(edges[next], y + 1));
-    active.BubbleSort(byX);
-    if (active.GetCount() == 0 || y >= clip.bottom) break;
+    active.erase(active.begin() + std::ptrdiff_t(kept), active.end());
+    for (; next < count && edges[next].y1 == y + 1; ++next) active.emplace_back(edges[next], y + 1);
+    // A stable sort by x, as the walk defines it (equal x keep their order); the list is nearly
+    // sorted from the row before, so an insertion sort does little.
+    for (std::size_t i = 1; i < active.size(); ++i) {
+      if (active[i - 1].x <= active[i].x) continue;
+      Working const w = active[i];
+      std::size_t j = i;
+      for (; j > 0 && active[j - 1].x > w.x; --j) active[j] = active[j - 1];
+      active[j] = w;
+    }
+    if (active.empty() || y >= clip.bottom) break;
     ++y;
   }
 }

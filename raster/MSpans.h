@@ -14,7 +14,8 @@
 namespace mraster {
 
 // n pixels from p, stride elements apart, through the shape form at full coverage. AlphaBlend
-// rows go four pixels at a time at the pen's weight.
+// rows go four pixels at a time at the pen's weight, and two at a time in what is left (the short
+// rows of markers and ticks).
 template <class P>
 inline void ShapeRun(MColor* p, int n, std::ptrdiff_t stride, P const& op) {
   int i = 0;
@@ -23,6 +24,11 @@ inline void ShapeRun(MColor* p, int n, std::ptrdiff_t stride, P const& op) {
       const __m128i pen = Pen4(op.color);
       const __m128i w = _mm_set1_epi16(short(ShapeWeight(op.color.alpha, 255)));
       for (; i + 4 <= n; i += 4) Store4(p + i, Blend4(Load4(p + i), pen, w, w));
+      if (i + 2 <= n) {
+        __m128i const two = _mm_loadl_epi64(reinterpret_cast<__m128i const*>(p + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + i), Blend4(two, pen, w, w));
+        i += 2;
+      }
       p += i;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -649,6 +650,56 @@ TEST_F(EnvelopeGraphTest, AZoomedViewDrawsWhatTheFullPaintDrawsInsideTheClip) {
           << view.min << ".." << view.max << " call " << i << " " << c.name << " against " << e.name;
     }
   }
+}
+
+// The pixels of the paint into a bitmap over a sweep of envelopes, views and modes, against the
+// checksum recorded when each primitive drew through the raster's general paths: the faster
+// paths of the points' marks, the fill and the curve must not move a pixel.
+TEST_F(EnvelopeGraphTest, ThePaintedPixelsStayAsRecorded) {
+  std::mt19937 random(11);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+  unsigned char const flags[] = {Item::LockSides | Item::Proportional, Item::Selected, Item::Locked, 0, Item::FixedX};
+  MBitmap target(MVector2DT<int>(240, 150));
+  std::uint64_t hash = 1469598103934665603ull;
+  struct Case {
+    int points;
+    MGraphEditor::Interval x, y;
+    bool fill, editable;
+    char drawing;
+  } const cases[] = {
+      {2, {0, 1}, {0, 1}, true, true, 0},         {7, {0, 1}, {0, 1}, true, true, 0},
+      {7, {0.2, 0.6}, {0.3, 0.9}, true, true, 0}, {60, {0, 1}, {0, 1}, false, true, 0},
+      {60, {0, 1}, {0, 1}, true, false, 0},       {60, {0, 1}, {0, 1}, true, true, 1},
+      {700, {0, 1}, {0, 1}, true, true, 0},       {700, {0.45, 0.5}, {0.2, 0.8}, true, true, 0},
+      {3000, {0, 1}, {-0.2, 1.2}, true, true, 0}, {3000, {0.999, 1}, {0, 1}, true, true, 0},
+  };
+  for (Case const& c : cases) {
+    env().points.Clear();
+    for (int i = 0; i < c.points; ++i) {
+      Item& p = Add(uniform(-0.05, 1.05), uniform(-0.1, 1.1), flags[i % 5], MEnvelopeItemType::Enum(i % 12));
+      p.c = uniform(-1, 1);
+      p.cx = uniform(-1, 1);
+      p.SmoothX1 = uniform(0, 1);
+      p.SmoothX2 = uniform(0, 1);
+    }
+    env().Repair();
+    env().DrawingMode = c.drawing;
+    graph.Set(MEnvelopeGraph::FillArea, c.fill);
+    graph.Set(MEnvelopeGraph::Editable, c.editable);
+    graph.BaseLevel = uniform(0, 1);
+    editor->ViewX = c.x;
+    editor->ViewY = c.y;
+    graph.Zoomed(*editor);
+    target.Fill(MColor(10, 20, 30, 255));
+    MDrawerToMBitmap drawer(&target);
+    graph.Paint(*editor, drawer);
+    for (int y = 0; y < target.GetHeight(); ++y)
+      for (int x = 0; x < target.GetWidth(); ++x) {
+        MColor const p = target.GetItem(x, y);
+        for (unsigned char b : {p.red, p.green, p.blue, p.alpha}) hash = (hash ^ b) * 1099511628211ull;
+      }
+  }
+  EXPECT_EQ(hash, 11377872001561953118ull);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -241,6 +242,100 @@ TEST(MPolygonsTest, WalkFromTheClipTopPaintsWhatTheWholeWalkPaints) {
         ASSERT_EQ(cut.GetItem(x, y), inside ? whole.GetItem(x, y) : kClear)
             << "outline " << i << " at " << x << "," << y;
       }
+  }
+}
+
+// The scanline walk written step by step from its description (x from a 128-bit quotient, the
+// active list re-sorted by a cocktail sort on x, ended edges deleted in place), from the outline's
+// top; the rows above the clip are stepped without painting.
+void ReferenceFill(MBitmap& b, MStaticList<Edge> edges, MColorOpT<E::Add> const& op) {
+  if (edges.GetCount() == 0) return;
+  edges.Sort(mraster::CompareEdges);
+  MRectT<int> const clip = b.GetClipRect();
+  auto xOf = [](auto const& e, long long y) {
+    __int128 const q = (__int128)((long long)e.x2 - e.x1) * (y - e.y1) * 65536 / ((long long)e.y2 - e.y1);
+    return (long long)e.x1 * 65536 + (long long)q;
+  };
+  std::vector<MBitmap::PolygonEdgeWorking> active;
+  long long y = edges[0].y1;
+  int next = 0;
+  auto activate = [&](Edge const& e) { active.push_back({xOf(e, y), e.x1, e.y1, e.x2, e.y2, e.direction}); };
+  for (; next < edges.GetCount() && edges[next].y1 == y; ++next) activate(edges[next]);
+  if (y > clip.bottom) return;
+  for (;;) {
+    auto weight = [&](auto const& w) { return (y == w.y1 || y == w.y2) ? w.direction : 2 * w.direction; };
+    if (y >= clip.top) {
+      long long e = clip.left;
+      for (std::size_t k = 0; k < active.size();) {
+        long long const start = std::max((active[k].x + 65535) >> 16, e);
+        if (start > clip.right) break;
+        int s = weight(active[k]);
+        std::size_t m = k + 1;
+        for (; m < active.size(); ++m)
+          if ((s += weight(active[m])) == 0) break;
+        if (m >= active.size()) break;
+        long long const xe = active[m].x >> 16;
+        if (xe < clip.left) {
+          e = start;
+        } else {
+          long long const end = std::max(start, std::min<long long>(xe, clip.right));
+          for (long long x = start; x <= end; ++x) mraster::ProcessShape(b.GetItem(int(x), int(y)), op, 255);
+          e = end + 1;
+        }
+        k = m + 1;
+      }
+    }
+    for (std::size_t i = 0; i < active.size();) {
+      if (y >= active[i].y2) {
+        active.erase(active.begin() + std::ptrdiff_t(i));
+        continue;
+      }
+      active[i].x = xOf(active[i], y + 1);
+      ++i;
+    }
+    ++y;
+    for (; next < edges.GetCount() && edges[next].y1 == y; ++next) activate(edges[next]);
+    for (bool swapped = true, forward = true; swapped; forward = !forward) {
+      swapped = false;
+      for (std::size_t j = 1; j < active.size(); ++j) {
+        std::size_t const i = forward ? j : active.size() - j;
+        if (active[i - 1].x > active[i].x) std::swap(active[i - 1], active[i]), swapped = true;
+      }
+    }
+    if (active.empty() || y > clip.bottom) break;
+  }
+}
+
+TEST(MPolygonsTest, TheFillPaintsWhatTheWalkAsWrittenPaints) {
+  unsigned seed = 5;
+  auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+  MColorOpT<E::Add> const add{MColor(1, 1, 1, 255)};
+  for (int i = 0; i < 2000; ++i) {
+    MPolygonT<MVector2DT<int>> p;
+    int const kind = i % 4;
+    if (kind == 0) {
+      // The area under a jagged graph, as the envelope and audio views fill it.
+      for (int x = 0; x < 60; ++x) p.Add({x - 5, next(70) - 10});
+      p.Add({54, 30 + next(20)});
+      p.Add({-5, p[p.GetCount() - 1].y});
+    } else {
+      int const n = 3 + next(kind == 1 ? 40 : 10);
+      for (int k = 0; k < n; ++k) p.Add({next(70) - 10, next(70) - 10});
+      // Far vertices give edges too long for 64-bit products.
+      if (kind == 3) p[next(n)].x = next(2) ? 300000000 : -300000000;
+    }
+    MRectT<int> const clip(next(10), next(20), 40 + next(20), 40 + next(20));
+    MBitmap fill = Blank(64, 64), reference = Blank(64, 64);
+    fill.SetClipRect(clip);
+    reference.SetClipRect(clip);
+    fill.FillPolygon(p, {0, 0}, add);
+    MStaticList<Edge> edges;
+    mraster::BuildEdges(
+        p.GetCount(), [&](int k) { return p[k]; }, edges);
+    ReferenceFill(reference, edges, add);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(fill.GetItem(x, y), reference.GetItem(x, y)) << "outline " << i << " at " << x << "," << y;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -320,6 +321,45 @@ TEST(MRoundShapesTest, ClippedDrawingsEqualTheUncutOnes) {
         ASSERT_EQ(cut.GetItem(x, y), inside ? whole.GetItem(x, y) : MColor(0, 0, 0, 0))
             << "family " << family << " case " << i << " at " << x << "," << y;
       }
+  }
+}
+
+// Discs and circles drawn through the bitmap paint what their visit schemes paint, pixel by pixel
+// and in the same order, inside the clip, across it and outside it, for every operator and pen
+// alpha: blending shows a changed order or a visit more or less.
+TEST(MRoundShapesTest, DiscsAndCirclesPaintWhatTheirVisitsPaint) {
+  unsigned seed = 23;
+  auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+  for (int i = 0; i < 3000; ++i) {
+    bool const ring = i % 2;
+    int const radius = next(22) - 2;
+    MVector2DT<int> const c(next(50) - 5, next(50) - 5);
+    MRectT<int> const clip =
+        i % 3 ? MRectT<int>(0, 0, 39, 39) : MRectT<int>(next(20), next(20), 20 + next(20), 20 + next(20));
+    int const op = 1 + i % 16;
+    MColor const pen(next(256), next(256), next(256), i % 5 ? next(256) : 255);
+    MBitmap drawn({40, 40}), visited({40, 40});
+    for (MBitmap* b : {&drawn, &visited}) {
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) b->GetItem(x, y) = MColor(x * 6, y * 6, (x + y) * 3, 200);
+      b->SetClipRect(clip);
+    }
+    mraster::DispatchOperator(op, pen, [&](auto const& o) {
+      constexpr MColorOp::Enum Op = std::decay_t<decltype(o)>::Operator;
+      mraster::ShapeVisitor<Op> v{visited, o};
+      if (ring) {
+        drawn.Circle(c, radius, o);
+        mraster::VisitCircle(clip, c, radius, v);
+      } else {
+        drawn.FillCircle(c, radius, o);
+        mraster::VisitFillCircle(clip, c, radius, v);
+      }
+    });
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(drawn.GetItem(x, y), visited.GetItem(x, y))
+            << (ring ? "circle" : "disc") << " radius " << radius << " at " << c.x << "," << c.y << ", operator " << op
+            << ", pixel " << x << "," << y;
   }
 }
 

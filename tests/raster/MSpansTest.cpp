@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "draw/MBitmap.h"
@@ -62,6 +63,24 @@ TEST(MSpansTest, SpansTakeEitherOrderAndClip) {
   for (int x = 0; x < 12; ++x) EXPECT_EQ(c.GetItem(x, 3).red, x >= 2 && x <= 9 ? 9 : 255) << x;
   for (int y = 0; y < 8; ++y) EXPECT_EQ(c.GetItem(5, y).red, y >= 1 && y <= 6 ? 9 : 255) << y;
   EXPECT_FALSE(c.IsChanged());  // raster primitives leave the flag alone
+}
+
+// AlphaBlend spans of every length (the four-, two- and one-pixel steps) equal the per-pixel
+// step, and leave the pixels beside them alone.
+TEST(MSpansTest, AlphaBlendSpansEqualThePerPixelStep) {
+  for (int alpha : {0, 1, 127, 128, 200, 254, 255})
+    for (int from = 0; from < 4; ++from)
+      for (int n = 1; n <= 13; ++n) {
+        MColorOpT<E::AlphaBlend> const pen{MColor(250, 3, 130, std::uint8_t(alpha))};
+        MBitmap b({20, 1});
+        for (int x = 0; x < 20; ++x) b.GetItem(x, 0) = MColor(x * 13, 255 - x * 7, x * 5 + 1, x * 11);
+        std::vector<MColor> expected(b.GetPixels(), b.GetPixels() + 20);
+        for (int x = from; x < from + n; ++x) mraster::ProcessShape(expected[std::size_t(x)], pen, 255);
+        b.HLine(from, 0, from + n - 1, pen);
+        for (int x = 0; x < 20; ++x)
+          ASSERT_EQ(b.GetItem(x, 0), expected[std::size_t(x)])
+              << "alpha " << alpha << ", " << n << " from " << from << ", pixel " << x;
+      }
 }
 
 TEST(MSpansTest, RectangleVisitsEachOutlinePixelOnce) {
