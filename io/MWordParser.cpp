@@ -1,6 +1,7 @@
 #include "io/MWordParser.h"
 
 #include <cstring>
+#include <utility>
 
 #include "core/MError.h"
 #include "io/MStream.h"
@@ -33,6 +34,48 @@ void Append(MString& text, MChar const* units, int count) {
 
 }  // namespace
 
+// The shared words of one parser.
+struct MWordParser::WordTable {
+  static constexpr unsigned Slots = 512;
+  struct Slot {
+    MString text;
+    unsigned hash = 0;
+    int hits = 0;
+  };
+  Slot slots[2 * Slots];
+  // The slots given a text, so that emptying visits only those.
+  unsigned short filled[2 * Slots];
+  int filledCount = 0;
+
+  void Empty() {
+    for (int i = 0; i < filledCount; ++i) slots[filled[i]] = Slot{};
+    filledCount = 0;
+  }
+};
+
+// A word table and a line block kept per thread for the next parser: a preset of 2 KB is loaded
+// on its own, and making and clearing a table of 1024 slots and growing a line block again cost
+// more than parsing it. Both are given back empty, so no text is shared from one document to the
+// next (nor with another thread, as the reference counts are not atomic).
+struct MWordParser::Kept {
+  // A longer line's block is not kept.
+  static constexpr int MostLineBytes = 65536;
+
+  WordTable* table = nullptr;
+  MString line;
+  // Set once the thread's keeper is gone: a parser ending later (at exit) frees its own.
+  bool closed = false;
+
+  ~Kept() {
+    closed = true;
+    delete table;
+  }
+  static Kept& OfThread() {
+    thread_local Kept kept;
+    return kept;
+  }
+};
+
 MWordParser::MWordParser(MString const& text) : buffer_(text) {
   SetMarkupClasses();
   TakeBuffer();
@@ -40,8 +83,27 @@ MWordParser::MWordParser(MString const& text) : buffer_(text) {
 }
 
 MWordParser::MWordParser(MStreamTextReader& reader) : reader_(&reader) {
+  Kept& kept = Kept::OfThread();
+  if (!kept.closed) buffer_ = std::move(kept.line);
   SetMarkupClasses();
   TakeBuffer();
+}
+
+MWordParser::~MWordParser() {
+  Kept& kept = Kept::OfThread();
+  if (words_) {
+    words_->Empty();
+    if (!kept.closed && !kept.table)
+      kept.table = words_;
+    else
+      delete words_;
+  }
+  // Only a reader's lines are read into the block, which nothing else shares.
+  if (reader_ && !kept.closed && kept.line.IsStatic() && !buffer_.IsStatic() && buffer_.GetReferenceCount() == 1 &&
+      buffer_.GetCapacity() <= Kept::MostLineBytes) {
+    buffer_.SetLength(0);
+    kept.line = std::move(buffer_);
+  }
 }
 
 void MWordParser::SetMarkupClasses() {
@@ -112,7 +174,7 @@ MString MWordParser::Read() {
 MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
   // Names repeat whatever their length; of values only the short ones do (numbers, flags,
   // keywords), and the rest would only push names out. Each kind has a table of its own.
-  constexpr unsigned Slots = 512;
+  constexpr unsigned Slots = WordTable::Slots;
   MString word;
   if (count <= 0 || count > (value ? 8 : 32)) {
     Append(word, units, count);
@@ -120,8 +182,13 @@ MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
   }
   unsigned hash = 2166136261u;
   for (int i = 0; i < count; ++i) hash = (hash ^ units[i].code) * 16777619u;
-  if (!words_) words_ = std::make_unique<SharedSlot[]>(2 * Slots);
-  SharedSlot& slot = words_[(value ? Slots : 0) + ((hash ^ (hash >> 15)) & (Slots - 1))];
+  if (!words_) {
+    Kept& kept = Kept::OfThread();
+    words_ = kept.table ? kept.table : new WordTable;
+    kept.table = nullptr;
+  }
+  unsigned const index = (value ? Slots : 0) + ((hash ^ (hash >> 15)) & (Slots - 1));
+  WordTable::Slot& slot = words_->slots[index];
   if (slot.hash == hash && slot.text.GetLength() == count &&
       std::memcmp(slot.text.GetUnicodeText(), units, sizeof(MChar) * static_cast<std::size_t>(count)) == 0) {
     if (slot.hits < 2) ++slot.hits;
@@ -134,6 +201,7 @@ MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
     --slot.hits;
     return word;
   }
+  if (slot.text.IsEmpty()) words_->filled[words_->filledCount++] = static_cast<unsigned short>(index);
   slot.text = word;
   slot.hash = hash;
   return word;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "core/MString.h"
 #include "io/MIOForward.h"
 
@@ -23,6 +21,7 @@ public:
   explicit MWordParser(MStreamTextReader& reader);
   MWordParser(MWordParser const&) = delete;
   MWordParser& operator=(MWordParser const&) = delete;
+  ~MWordParser();
 
   // The mark-up classes: codes 0-32 are separators, < > " / ! = are special, the rest are word
   // characters.
@@ -92,11 +91,9 @@ private:
   // Positions up to and including length_ belong to the current line; 0 before the first line.
   int limit_ = 0;
   char end_ = 0;
-  struct SharedSlot {
-    MString text;
-    unsigned hash = 0;
-    int hits = 0;
-  };
-  // Recently read short words and values, by hash; made on the first word.
-  std::unique_ptr<SharedSlot[]> words_;
+  // Recently read short words and values, by hash; taken on the first word.
+  struct WordTable;
+  WordTable* words_ = nullptr;
+  // The thread's word table and line block for the next parser.
+  struct Kept;
 };
