@@ -113,21 +113,26 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
           }
           break;
         }
-        MString const attributeName = parser.Read();
-        if (attributeName.GetLength() == 1 && attributeName[0].code == '?') {
-          if (parser.ReadSpecChar().code != '>') MWordParser::ThrowInvalidContents("Invalid special element sequence.");
-          SortAttributes(attributes);
-          closed = true;
-          break;
+        MString attributeName;
+        MString value;
+        if (!parser.ReadQuotedAttribute(attributeName, value)) {
+          attributeName = parser.Read();
+          if (attributeName.GetLength() == 1 && attributeName[0].code == '?') {
+            if (parser.ReadSpecChar().code != '>')
+              MWordParser::ThrowInvalidContents("Invalid special element sequence.");
+            SortAttributes(attributes);
+            closed = true;
+            break;
+          }
+          if (parser.ReadSpecChar().code != '=') {
+            MWordParser::ThrowInvalidContents("Invalid character found where attribute expected.");
+          }
+          MChar const v = parser.ReadSpecChar();
+          value = v.code == '"' ? parser.ReadToCharacter(MChar('"'), 0) : parser.Read();
         }
-        if (parser.ReadSpecChar().code != '=') {
-          MWordParser::ThrowInvalidContents("Invalid character found where attribute expected.");
-        }
-        MChar const v = parser.ReadSpecChar();
-        MString const value = v.code == '"' ? parser.ReadToCharacter(MChar('"'), 0) : parser.Read();
         auto* attribute = new Attribute;
-        attribute->name = attributeName;
-        attribute->value = MMarkup::DecodeEntities(value);
+        attribute->name = std::move(attributeName);
+        attribute->value = MMarkup::DecodeEntities(std::move(value));
         attributes.Add(attribute);
       }
       if (name[0].code != '?') {

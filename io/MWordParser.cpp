@@ -3,6 +3,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/MError.h"
 #include "io/MStream.h"
 #include "io/MStreamTextReader.h"
@@ -30,6 +34,31 @@ int SearchNoCase(MChar const* units, int count, MString const& sequence) {
 
 void Append(MString& text, MChar const* units, int count) {
   if (count > 0) text.AddCharacterBuffer(units, count);
+}
+
+// The first index from i on below n whose unit is the delimiter or, with Blanks, of code 32 or
+// less; n when there is none. Eight units at a time where SSE2 is there: the texts between tags
+// and the values run to kilobytes in preset files.
+template <bool Blanks>
+int FindStop(MChar const* units, int i, int n, unsigned short delimiter) {
+#if defined(__SSE2__)
+  __m128i const wanted = _mm_set1_epi16(static_cast<short>(delimiter));
+  __m128i const space = _mm_set1_epi16(32);
+  __m128i const zero = _mm_setzero_si128();
+  while (i + 8 <= n) {
+    __m128i const x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(units + i));
+    __m128i stop = _mm_cmpeq_epi16(x, wanted);
+    if (Blanks) stop = _mm_or_si128(stop, _mm_cmpeq_epi16(_mm_subs_epu16(x, space), zero));
+    int const mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    i += 8;
+  }
+#endif
+  for (; i < n; ++i) {
+    unsigned short const c = units[i].code;
+    if (c == delimiter || (Blanks && c <= 32)) return i;
+  }
+  return n;
 }
 
 }  // namespace
@@ -235,12 +264,11 @@ MString MWordParser::CollectNormalised(MChar delimiter, bool& found) {
         continue;
       }
       int const start = i;
-      while (i < n && u[i].code > 32 && u[i].code != d) ++i;
+      i = FindStop<true>(u, i, n, d);
       if (!reserved) {
         // Room for the rest of the line up to the delimiter at once: a value of many words grew
         // by one reallocation per word. Joining runs only shortens it.
-        int end = i;
-        while (end < n && u[end].code != d) ++end;
+        int const end = FindStop<false>(u, i, n, d);
         result.PrepareToModifyAndResize(result.GetLength() + (end - start) + 3);
         reserved = true;
       }
@@ -273,8 +301,7 @@ MString MWordParser::ReadToCharacter(MChar delimiter, char normalise) {
   unsigned short const d = delimiter.code;
   for (;;) {
     if (!EnsureBuffer()) ThrowNoDelimiter();
-    int i = position_;
-    while (i < length_ && units_[i].code != d) ++i;
+    int const i = FindStop<false>(units_, position_, length_, d);
     if (i < length_) {
       if (result.IsEmpty()) {
         // Within one line (the common case): short values repeat like names do.
@@ -288,6 +315,22 @@ MString MWordParser::ReadToCharacter(MChar delimiter, char normalise) {
     if (position_ < length_) Append(result, units_ + position_, length_ - position_);
     position_ = limit_;
   }
+}
+
+bool MWordParser::ReadQuotedAttribute(MString& name, MString& value) {
+  if (position_ >= length_) return false;
+  int const start = position_;
+  int i = start;
+  while (i < length_ && ClassOf(units_[i].code) == WordCharacter) ++i;
+  if (i == start || i + 1 >= length_ || units_[i].code != '=' || units_[i + 1].code != '"') return false;
+  if (i - start == 1 && units_[start].code == '?') return false;
+  int const open = i + 2;
+  int const close = FindStop<false>(units_, open, length_, '"');
+  if (close == length_) return false;
+  name = SharedWord(units_ + start, i - start, false);
+  value = SharedWord(units_ + open, close - open, true);
+  position_ = close + 1;
+  return true;
 }
 
 MString MWordParser::ReadToSequence(MString const& sequence) {

@@ -193,6 +193,10 @@ TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
       {"<a b=1 B=2 a=3 b=4 A=5 \u00E1=6>", {"S a \\u00E1=6 A=5 a=3 b=4 B=2 b=1"}},
       {"<=>text", {"T >text"}},
       {"<a ?>", {"E a"}},
+      // name="value" is read at once; every other spelling piece by piece, to the same result.
+      {"<a b=\"1\"c=\"2\"d= \"3\" e =\"4\" f=\"\"/>", {"S a b=1 c=2 d=3 e=4 f=", "E a"}},
+      {"<a b=\"x\ny\" c=\"\n\"/>", {"S a b=xy c=", "E a"}},
+      {"<a b=\"one two three four\" ?>", {"E a b=one two three four"}},
   };
   for (Case const& c : cases) EXPECT_EQ(Transcript(c.input), c.calls) << c.input;
 }
@@ -231,6 +235,7 @@ TEST(MMLParserTest, GrammarErrorsCarryThePrefixAndCode256) {
       {"<r>text<", "No element name found."},
       {"<", "No element name found."},
       {"<a b=\"1\" ? x>", "Invalid special element sequence."},
+      {"<a ?=\"1\">", "Invalid special element sequence."},
       {"<a b>", "Invalid character found where attribute expected."},
       {"<a b=1 !>", "Special character found where attribute expected."},
       {"<a /x>", "Invalid element finishing sequence."},
