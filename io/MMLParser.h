@@ -31,22 +31,30 @@ public:
   // introduced by <) had been passed.
   bool Process(MWordParser& parser);
 
+protected:
+  // True when the attributes of the last start tag came in strictly ascending order of names, as
+  // saved files have them: no two of them share a name, and a handler need not look for repeats.
+  bool AttributesAreDistinct() const { return attributesDistinct_; }
+
 private:
   // The order of inserting each attribute before the first name that is not smaller: by name,
   // equal names the latest first. Sorting once keeps a tag with very many attributes fast.
-  static void SortAttributes(AttributeList& attributes) {
+  void SortAttributes(AttributeList& attributes) {
+    attributesDistinct_ = true;
     if (attributes.GetCount() < 2) return;
     Attribute** const items = attributes.GetItems();
-    // Saved files have their attributes in strictly ascending order already.
     int sorted = 1;
     while (sorted < attributes.GetCount() &&
            MLocale::CompareStringsNoCS(items[sorted - 1]->name, items[sorted]->name) < 0)
       ++sorted;
     if (sorted == attributes.GetCount()) return;
+    attributesDistinct_ = false;
     std::reverse(items, items + attributes.GetCount());
     std::stable_sort(items, items + attributes.GetCount(),
                      [](Attribute* a, Attribute* b) { return MLocale::CompareStringsNoCS(a->name, b->name) < 0; });
   }
+
+  bool attributesDistinct_ = true;
 };
 
 namespace MMarkup {
