@@ -234,14 +234,16 @@ bool CompressPresetsBelow(MXmlItem& root, int& count) {
 // trailing odd digit ignored, a non-hex character throws its error), decoded a block at a time:
 // a Write per byte was a fifth of expanding a preset.
 void WriteHexBytes(MString const& hex, MStream& out) {
-  static signed char const* const values = [] {
-    static signed char table[65536];
-    for (int c = 0; c < 65536; ++c) table[c] = -1;
-    for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<signed char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<signed char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<signed char>(c - 'a' + 10);
-    return table;
+  // A table of the codes below 256 only: one of every code took 64 KB of cache.
+  static signed char const* const table = [] {
+    static signed char values[256];
+    for (int c = 0; c < 256; ++c) values[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<signed char>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<signed char>(c - 'a' + 10);
+    return values;
   }();
+  auto value = [](MChar unit) { return unit.code < 256 ? static_cast<int>(table[unit.code]) : -1; };
   MChar const* const units = hex.GetUnicodeText();
   if (!units) {
     out.WriteBinarizedHexaString(hex);
@@ -251,8 +253,8 @@ void WriteHexBytes(MString const& hex, MStream& out) {
   int const pairs = hex.GetLength() / 2;
   int filled = 0;
   for (int i = 0; i < pairs; ++i) {
-    int const high = values[units[2 * i].code];
-    int const low = values[units[2 * i + 1].code];
+    int const high = value(units[2 * i]);
+    int const low = value(units[2 * i + 1]);
     if ((high | low) < 0) {
       // The bytes before the bad digit go out first, as they would one at a time.
       if (filled > 0) out.Write(block, filled);

@@ -81,6 +81,27 @@ TEST(PresetFiles, CompressedPresetsReadBackAsTheyWere) {
   EXPECT_EQ(Base::Compress(root), 0) << "compressed presets are skipped";
 }
 
+// The hexadecimal text is decoded by a table of the codes below 256: a wider character whose low
+// byte is a digit ("\u0141" ends in 0x41, 'A') is no digit, in either place of a pair.
+TEST(PresetFiles, ExpandingRefusesWideCharactersThatEndInADigit) {
+  MXmlItem root;
+  Parse(root, "<r><preset name=\"p\"/></r>");
+  Base::Compress(root);
+  MString const hex = root.GetSubItemAt(0)->GetValue();
+  for (int at : {0, 1, hex.GetLength() - 1}) {
+    SCOPED_TRACE(at);
+    MString damaged = hex.GetSubString(0, at);
+    damaged.AddCharacters(MChar(static_cast<unsigned short>(0x0141)), 1);
+    damaged << hex.GetSubString(at + 1, hex.GetLength() - at - 1);
+    MXmlItem preset;
+    preset.SetValue(damaged);
+    MXmlItem target;
+    target.SetName(MString("kept"));
+    ExpectMException([&] { Base::Expand(preset, target); }, "Invalid character to be converted to a number.", 0);
+    EXPECT_EQ(Text(target.GetName()), "kept");
+  }
+}
+
 TEST(PresetFiles, AnUnnamedPresetStopsCompression) {
   struct Row {
     char const* tree;
