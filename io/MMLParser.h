@@ -6,6 +6,7 @@
 #include "core/MList.h"
 #include "core/MLocale.h"
 #include "core/MObject.h"
+#include "core/MScopeGuard.h"
 #include "core/MString.h"
 #include "io/MWordParser.h"
 
@@ -54,6 +55,20 @@ private:
                      [](Attribute* a, Attribute* b) { return MLocale::CompareStringsNoCS(a->name, b->name) < 0; });
   }
 
+  // An attribute array kept per thread for the next run.
+  struct IdleAttributes {
+    // A larger array is not kept.
+    static constexpr int MostSlots = 4096;
+    AttributeList list;
+    // Set once the thread's array is gone: a run ending later (at exit) frees its own.
+    bool closed = false;
+    ~IdleAttributes() { closed = true; }
+    static IdleAttributes& OfThread() {
+      thread_local IdleAttributes idle;
+      return idle;
+    }
+  };
+
   bool attributesDistinct_ = true;
 };
 
@@ -77,7 +92,16 @@ void SwitchEncoding(MWordParser& parser, MString const& encoding);
 template <class Attribute, class AttributeList>
 bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
   parser.SetMarkupClasses();
+  // The array is taken from the run before and given back: growing it again for every small
+  // document reallocated it up to the size of its largest tag each time.
   AttributeList attributes;
+  IdleAttributes& idle = IdleAttributes::OfThread();
+  if (!idle.closed) idle.list.MoveToList(attributes);
+  MScopeGuard keep([&] {
+    attributes.Clear();
+    if (!idle.closed && idle.list.GetCapacity() == 0 && attributes.GetCapacity() <= IdleAttributes::MostSlots)
+      attributes.MoveToList(idle.list);
+  });
   int constructs = 0;
   for (;;) {
     MString text = parser.ReadToCharacterNoException(MChar('<'));

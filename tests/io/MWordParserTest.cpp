@@ -248,6 +248,8 @@ TEST(MMLParserTest, GrammarErrorsCarryThePrefixAndCode256) {
     SCOPED_TRACE(c.input);
     ExpectMException([&] { Transcript(c.input); }, (std::string("Invalid file contents. ") + c.detail).c_str(), 256);
   }
+  // A run that failed inside a tag leaves none of its attributes to the next run on the thread.
+  EXPECT_EQ(Transcript("<b/>"), (Calls{"S b", "E b"}));
 }
 
 TEST(MMLParserTest, PrefixAndDetailAreTranslatedApart) {
