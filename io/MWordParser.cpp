@@ -1,5 +1,6 @@
 #include "io/MWordParser.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -34,6 +35,26 @@ int SearchNoCase(MChar const* units, int count, MString const& sequence) {
 
 void Append(MString& text, MChar const* units, int count) {
   if (count > 0) text.AddCharacterBuffer(units, count);
+}
+
+// A hash of up to 32 units, four units to a step: a unit to a step was a tenth of loading a
+// preset, whose numbers each pass through here.
+unsigned HashOf(MChar const* units, int count) {
+  constexpr std::uint64_t Mix = 0xFF51AFD7ED558CCDULL;
+  std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(count);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    std::uint64_t x;
+    std::memcpy(&x, units + i, sizeof x);
+    hash = (hash ^ x) * Mix;
+    hash ^= hash >> 29;
+  }
+  if (i < count) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, units + i, sizeof(MChar) * static_cast<std::size_t>(count - i));
+    hash = (hash ^ x) * Mix;
+  }
+  return static_cast<unsigned>(hash ^ (hash >> 32));
 }
 
 // The first index from i on below n whose unit is the delimiter or, with Blanks, of code 32 or
@@ -77,7 +98,12 @@ struct MWordParser::WordTable {
   int filledCount = 0;
 
   void Empty() {
-    for (int i = 0; i < filledCount; ++i) slots[filled[i]] = Slot{};
+    for (int i = 0; i < filledCount; ++i) {
+      Slot& slot = slots[filled[i]];
+      slot.text.Clear();
+      slot.hash = 0;
+      slot.hits = 0;
+    }
     filledCount = 0;
   }
 };
@@ -209,8 +235,7 @@ MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
     Append(word, units, count);
     return word;
   }
-  unsigned hash = 2166136261u;
-  for (int i = 0; i < count; ++i) hash = (hash ^ units[i].code) * 16777619u;
+  unsigned const hash = HashOf(units, count);
   if (!words_) {
     Kept& kept = Kept::OfThread();
     words_ = kept.table ? kept.table : new WordTable;
