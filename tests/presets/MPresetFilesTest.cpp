@@ -81,14 +81,22 @@ TEST(PresetFiles, CompressedPresetsReadBackAsTheyWere) {
   EXPECT_EQ(Base::Compress(root), 0) << "compressed presets are skipped";
 }
 
-// The hexadecimal text is decoded by a table of the codes below 256: a wider character whose low
-// byte is a digit ("\u0141" ends in 0x41, 'A') is no digit, in either place of a pair.
-TEST(PresetFiles, ExpandingRefusesWideCharactersThatEndInADigit) {
+// Hexadecimal digits are read in either case, many at a time; a wider character whose low byte is
+// a digit ("\u0141" ends in 0x41, 'A') is no digit, in either place of a pair.
+TEST(PresetFiles, ExpandingReadsDigitsOfEitherCaseAndNoWiderCharacter) {
   MXmlItem root;
-  Parse(root, "<r><preset name=\"p\"/></r>");
+  std::string const plain = "<preset info=\"\" name=\"p\" x=\"0.25\"><Point y=\"3\"/></preset>";
+  Parse(root, "<r>" + plain + "</r>");
   Base::Compress(root);
   MString const hex = root.GetSubItemAt(0)->GetValue();
-  for (int at : {0, 1, hex.GetLength() - 1}) {
+  MString lower;
+  for (int i = 0; i < hex.GetLength(); ++i) {
+    unsigned short const c = hex[i].code;
+    lower.AddCharacters(MChar(static_cast<unsigned short>(c >= 'A' && c <= 'F' ? c + 32 : c)), 1);
+  }
+  root.GetSubItemAt(0)->SetValue(lower);
+  EXPECT_EQ(ExpandedPresets(root), std::vector<std::string>{plain});
+  for (int at : {0, 1, 21, hex.GetLength() - 1}) {
     SCOPED_TRACE(at);
     MString damaged = hex.GetSubString(0, at);
     damaged.AddCharacters(MChar(static_cast<unsigned short>(0x0141)), 1);
