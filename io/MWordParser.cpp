@@ -50,8 +50,9 @@ unsigned HashOf(MChar const* units, int count) {
     hash ^= hash >> 29;
   }
   if (i < count) {
+    // Unit by unit: a partial copy into a word waits for its bytes to be stored.
     std::uint64_t x = 0;
-    std::memcpy(&x, units + i, sizeof(MChar) * static_cast<std::size_t>(count - i));
+    for (int k = 0; i + k < count; ++k) x |= static_cast<std::uint64_t>(units[i + k].code) << (16 * k);
     hash = (hash ^ x) * Mix;
   }
   return static_cast<unsigned>(hash ^ (hash >> 32));
