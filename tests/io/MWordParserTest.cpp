@@ -184,6 +184,7 @@ TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
       {"<r>one<c/>two</r>", {"S r", "T one", "S c", "E c", "T two", "E r"}},
       {"<r v=\"&lt;&amp;&gt;&apos;&quot;&#10;\">&lt;b&gt; &unknown;</r>",
        {"S r v=<&>'\"\\u000A", "T <b> &unknown;", "E r"}},
+      {"<r a=\"&lt;\" b=\"x&amp;\">&gt;</r>", {"S r a=< b=x&", "T >", "E r"}},
       {"<?xml version=\"1.0\"?><r/>", {"S r", "E r"}},
       {"<!-- a <b> comment --><r/>", {"S r", "E r"}},
       {"<!DOCTYPE r [x]><r/>", {"S r", "E r"}},
