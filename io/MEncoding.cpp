@@ -5,6 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MHashMap.h"
@@ -129,28 +133,45 @@ bool ReadLineWith(MString& line, Next next) {
 }
 
 // Copies the run of bytes at the reader's position that stand for themselves in a line (tab and
-// 0x20-0x7F) as units, at most what is buffered; returns how many.
+// 0x20-0x7F) as units, at most what is buffered and at most MostPerCall; returns how many.
 inline int CopyPlainRun(MStreamReader& reader, LineBuilder& line) {
-  int const available = reader.limit - reader.position;
+  // Room for the whole read-ahead at every call grew a line's block to twice the read-ahead.
+  constexpr int MostPerCall = 4096;
+  int available = reader.limit - reader.position;
   if (available <= 0) return 0;
+  if (available > MostPerCall) available = MostPerCall;
   unsigned char const* b = reinterpret_cast<unsigned char const*>(reader.buffer.bytes) + reader.position;
   MChar* w = line.Room(available);
   int i = 0;
-  // Eight bytes at a time while none has its top bit set or lies below 0x20 (a tab ends the block
-  // run; the byte loop takes it).
-  constexpr std::uint64_t Ones = 0x0101010101010101ULL, Tops = 0x8080808080808080ULL;
-  while (i + 8 <= available) {
-    std::uint64_t x;
-    std::memcpy(&x, b + i, sizeof x);
-    if (((x | ((x - 0x20 * Ones) & ~x)) & Tops) != 0) break;
-    for (int k = 0; k < 8; ++k) w[i + k] = MChar(b[i + k]);
-    i += 8;
-  }
-  while (i < available) {
+  for (;;) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each widened with a zero byte, while all lie in 0x20-0x7F (as
+    // signed bytes, those above 0x1F).
+    __m128i const lowest = _mm_set1_epi8(0x1F);
+    __m128i const zero = _mm_setzero_si128();
+    while (i + 16 <= available) {
+      __m128i const x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(b + i));
+      if (_mm_movemask_epi8(_mm_cmpgt_epi8(x, lowest)) != 0xFFFF) break;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_unpacklo_epi8(x, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i + 8), _mm_unpackhi_epi8(x, zero));
+      i += 16;
+    }
+#endif
+    // Eight bytes at a time while none has its top bit set or lies below 0x20.
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL, Tops = 0x8080808080808080ULL;
+    while (i + 8 <= available) {
+      std::uint64_t x;
+      std::memcpy(&x, b + i, sizeof x);
+      if (((x | ((x - 0x20 * Ones) & ~x)) & Tops) != 0) break;
+      for (int k = 0; k < 8; ++k) w[i + k] = MChar(b[i + k]);
+      i += 8;
+    }
+    // The byte the blocks stopped at: a tab (the indentation of every line) goes in and the
+    // blocks go on after it; anything else ends the run.
+    if (i >= available) break;
     unsigned char const c = b[i];
     if (c >= 0x80 || (c < 0x20 && c != 0x09)) break;
-    w[i] = MChar(c);
-    ++i;
+    w[i++] = MChar(c);
   }
   line.Advance(i);
   reader.position += i;

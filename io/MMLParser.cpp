@@ -14,6 +14,12 @@ namespace {
 bool HasAmpersand(MString const& text) {
   MChar const* const units = text.GetUnicodeText();
   if (!units) return text.Search(MChar('&'), 0) >= 0;
+  // Most attribute values are a few units long, shorter than a call of memchr takes.
+  if (text.GetLength() <= 16) {
+    for (int i = 0; i < text.GetLength(); ++i)
+      if (units[i].code == '&') return true;
+    return false;
+  }
   auto const* const base = reinterpret_cast<unsigned char const*>(units);
   std::size_t const size = sizeof(MChar) * static_cast<std::size_t>(text.GetLength());
   std::size_t from = 0;

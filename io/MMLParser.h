@@ -6,6 +6,7 @@
 #include "core/MList.h"
 #include "core/MLocale.h"
 #include "core/MObject.h"
+#include "core/MScopeGuard.h"
 #include "core/MString.h"
 #include "io/MWordParser.h"
 
@@ -31,22 +32,44 @@ public:
   // introduced by <) had been passed.
   bool Process(MWordParser& parser);
 
+protected:
+  // True when the attributes of the last start tag came in strictly ascending order of names, as
+  // saved files have them: no two of them share a name, and a handler need not look for repeats.
+  bool AttributesAreDistinct() const { return attributesDistinct_; }
+
 private:
   // The order of inserting each attribute before the first name that is not smaller: by name,
   // equal names the latest first. Sorting once keeps a tag with very many attributes fast.
-  static void SortAttributes(AttributeList& attributes) {
+  void SortAttributes(AttributeList& attributes) {
+    attributesDistinct_ = true;
     if (attributes.GetCount() < 2) return;
     Attribute** const items = attributes.GetItems();
-    // Saved files have their attributes in strictly ascending order already.
     int sorted = 1;
     while (sorted < attributes.GetCount() &&
            MLocale::CompareStringsNoCS(items[sorted - 1]->name, items[sorted]->name) < 0)
       ++sorted;
     if (sorted == attributes.GetCount()) return;
+    attributesDistinct_ = false;
     std::reverse(items, items + attributes.GetCount());
     std::stable_sort(items, items + attributes.GetCount(),
                      [](Attribute* a, Attribute* b) { return MLocale::CompareStringsNoCS(a->name, b->name) < 0; });
   }
+
+  // An attribute array kept per thread for the next run.
+  struct IdleAttributes {
+    // A larger array is not kept.
+    static constexpr int MostSlots = 4096;
+    AttributeList list;
+    // Set once the thread's array is gone: a run ending later (at exit) frees its own.
+    bool closed = false;
+    ~IdleAttributes() { closed = true; }
+    static IdleAttributes& OfThread() {
+      thread_local IdleAttributes idle;
+      return idle;
+    }
+  };
+
+  bool attributesDistinct_ = true;
 };
 
 namespace MMarkup {
@@ -69,7 +92,16 @@ void SwitchEncoding(MWordParser& parser, MString const& encoding);
 template <class Attribute, class AttributeList>
 bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
   parser.SetMarkupClasses();
+  // The array is taken from the run before and given back: growing it again for every small
+  // document reallocated it up to the size of its largest tag each time.
   AttributeList attributes;
+  IdleAttributes& idle = IdleAttributes::OfThread();
+  if (!idle.closed) idle.list.MoveToList(attributes);
+  MScopeGuard keep([&] {
+    attributes.Clear();
+    if (!idle.closed && idle.list.GetCapacity() == 0 && attributes.GetCapacity() <= IdleAttributes::MostSlots)
+      attributes.MoveToList(idle.list);
+  });
   int constructs = 0;
   for (;;) {
     MString text = parser.ReadToCharacterNoException(MChar('<'));
@@ -113,21 +145,26 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
           }
           break;
         }
-        MString const attributeName = parser.Read();
-        if (attributeName.GetLength() == 1 && attributeName[0].code == '?') {
-          if (parser.ReadSpecChar().code != '>') MWordParser::ThrowInvalidContents("Invalid special element sequence.");
-          SortAttributes(attributes);
-          closed = true;
-          break;
+        MString attributeName;
+        MString value;
+        if (!parser.ReadQuotedAttribute(attributeName, value)) {
+          attributeName = parser.Read();
+          if (attributeName.GetLength() == 1 && attributeName[0].code == '?') {
+            if (parser.ReadSpecChar().code != '>')
+              MWordParser::ThrowInvalidContents("Invalid special element sequence.");
+            SortAttributes(attributes);
+            closed = true;
+            break;
+          }
+          if (parser.ReadSpecChar().code != '=') {
+            MWordParser::ThrowInvalidContents("Invalid character found where attribute expected.");
+          }
+          MChar const v = parser.ReadSpecChar();
+          value = v.code == '"' ? parser.ReadToCharacter(MChar('"'), 0) : parser.Read();
         }
-        if (parser.ReadSpecChar().code != '=') {
-          MWordParser::ThrowInvalidContents("Invalid character found where attribute expected.");
-        }
-        MChar const v = parser.ReadSpecChar();
-        MString const value = v.code == '"' ? parser.ReadToCharacter(MChar('"'), 0) : parser.Read();
         auto* attribute = new Attribute;
-        attribute->name = attributeName;
-        attribute->value = MMarkup::DecodeEntities(value);
+        attribute->name = std::move(attributeName);
+        attribute->value = MMarkup::DecodeEntities(std::move(value));
         attributes.Add(attribute);
       }
       if (name[0].code != '?') {

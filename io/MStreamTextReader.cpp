@@ -7,6 +7,14 @@ MStreamTextReader::MStreamTextReader(MStream& stream, MString const& encoding, i
   Open(stream, encoding, bufferSize);
 }
 
+MStreamTextReader::MStreamTextReader(MStream& stream, MString const& encoding, char* buffer, int bufferSize) {
+  M_ASSERT(buffer != nullptr && bufferSize >= 2, "a text reader's read-ahead holds at least 2 bytes");
+  MEncoding::Codec* codec = MEncoding::GetCodec(encoding);
+  codec->ReadHeader(stream);
+  reader_.buffer.Attach(buffer, bufferSize);
+  Start(stream, codec);
+}
+
 MStreamTextReader::~MStreamTextReader() { Close(); }
 
 void MStreamTextReader::Open(MStream& stream, MString const& encoding, int bufferSize) {
@@ -14,6 +22,10 @@ void MStreamTextReader::Open(MStream& stream, MString const& encoding, int buffe
   MEncoding::Codec* codec = MEncoding::GetCodec(encoding);
   codec->ReadHeader(stream);
   reader_.buffer.Allocate(bufferSize < 2 ? 2 : bufferSize);
+  Start(stream, codec);
+}
+
+void MStreamTextReader::Start(MStream& stream, MEncoding::Codec* codec) {
   reader_.source = &stream;
   reader_.limit = 0;
   reader_.position = 0;

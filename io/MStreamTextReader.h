@@ -12,6 +12,9 @@ public:
   MStreamTextReader() = default;
   // Opens at once; see Open.
   MStreamTextReader(MStream& stream, MString const& encoding, int bufferSize);
+  // Opens at once, reading ahead into the caller's memory (at least 2 bytes), which must outlive
+  // the reader: a caller that loads many small texts keeps one block for all of them.
+  MStreamTextReader(MStream& stream, MString const& encoding, char* buffer, int bufferSize);
   MStreamTextReader(MStreamTextReader const&) = delete;
   MStreamTextReader& operator=(MStreamTextReader const&) = delete;
   ~MStreamTextReader();
@@ -38,6 +41,8 @@ public:
   MStreamReader& GetReader() { return reader_; }
 
 private:
+  void Start(MStream& stream, MEncoding::Codec* codec);
+
   MStream* stream_ = nullptr;
   MStreamReader reader_;
   MEncoding::Codec* codec_ = nullptr;

@@ -1,6 +1,12 @@
 #include "io/MWordParser.h"
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/MError.h"
 #include "io/MStream.h"
@@ -31,7 +37,100 @@ void Append(MString& text, MChar const* units, int count) {
   if (count > 0) text.AddCharacterBuffer(units, count);
 }
 
+// A hash of up to 32 units, four units to a step: a unit to a step was a tenth of loading a
+// preset, whose numbers each pass through here.
+unsigned HashOf(MChar const* units, int count) {
+  constexpr std::uint64_t Mix = 0xFF51AFD7ED558CCDULL;
+  std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(count);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    std::uint64_t x;
+    std::memcpy(&x, units + i, sizeof x);
+    hash = (hash ^ x) * Mix;
+    hash ^= hash >> 29;
+  }
+  if (i < count) {
+    // Unit by unit: a partial copy into a word waits for its bytes to be stored.
+    std::uint64_t x = 0;
+    for (int k = 0; i + k < count; ++k) x |= static_cast<std::uint64_t>(units[i + k].code) << (16 * k);
+    hash = (hash ^ x) * Mix;
+  }
+  return static_cast<unsigned>(hash ^ (hash >> 32));
+}
+
+// The first index from i on below n whose unit is the delimiter or, with Blanks, of code 32 or
+// less; n when there is none. Eight units at a time where SSE2 is there: the texts between tags
+// and the values run to kilobytes in preset files.
+template <bool Blanks>
+int FindStop(MChar const* units, int i, int n, unsigned short delimiter) {
+#if defined(__SSE2__)
+  __m128i const wanted = _mm_set1_epi16(static_cast<short>(delimiter));
+  __m128i const space = _mm_set1_epi16(32);
+  __m128i const zero = _mm_setzero_si128();
+  while (i + 8 <= n) {
+    __m128i const x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(units + i));
+    __m128i stop = _mm_cmpeq_epi16(x, wanted);
+    if (Blanks) stop = _mm_or_si128(stop, _mm_cmpeq_epi16(_mm_subs_epu16(x, space), zero));
+    int const mask = _mm_movemask_epi8(stop);
+    if (mask != 0) return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+    i += 8;
+  }
+#endif
+  for (; i < n; ++i) {
+    unsigned short const c = units[i].code;
+    if (c == delimiter || (Blanks && c <= 32)) return i;
+  }
+  return n;
+}
+
 }  // namespace
+
+// The shared words of one parser.
+struct MWordParser::WordTable {
+  static constexpr unsigned Slots = 512;
+  struct Slot {
+    MString text;
+    unsigned hash = 0;
+    int hits = 0;
+  };
+  Slot slots[2 * Slots];
+  // The slots given a text, so that emptying visits only those.
+  unsigned short filled[2 * Slots];
+  int filledCount = 0;
+
+  void Empty() {
+    for (int i = 0; i < filledCount; ++i) {
+      Slot& slot = slots[filled[i]];
+      slot.text.Clear();
+      slot.hash = 0;
+      slot.hits = 0;
+    }
+    filledCount = 0;
+  }
+};
+
+// A word table and a line block kept per thread for the next parser: a preset of 2 KB is loaded
+// on its own, and making and clearing a table of 1024 slots and growing a line block again cost
+// more than parsing it. Both are given back empty, so no text is shared from one document to the
+// next (nor with another thread, as the reference counts are not atomic).
+struct MWordParser::Kept {
+  // A longer line's block is not kept.
+  static constexpr int MostLineBytes = 65536;
+
+  WordTable* table = nullptr;
+  MString line;
+  // Set once the thread's keeper is gone: a parser ending later (at exit) frees its own.
+  bool closed = false;
+
+  ~Kept() {
+    closed = true;
+    delete table;
+  }
+  static Kept& OfThread() {
+    thread_local Kept kept;
+    return kept;
+  }
+};
 
 MWordParser::MWordParser(MString const& text) : buffer_(text) {
   SetMarkupClasses();
@@ -40,8 +139,27 @@ MWordParser::MWordParser(MString const& text) : buffer_(text) {
 }
 
 MWordParser::MWordParser(MStreamTextReader& reader) : reader_(&reader) {
+  Kept& kept = Kept::OfThread();
+  if (!kept.closed) buffer_ = std::move(kept.line);
   SetMarkupClasses();
   TakeBuffer();
+}
+
+MWordParser::~MWordParser() {
+  Kept& kept = Kept::OfThread();
+  if (words_) {
+    words_->Empty();
+    if (!kept.closed && !kept.table)
+      kept.table = words_;
+    else
+      delete words_;
+  }
+  // Only a reader's lines are read into the block, which nothing else shares.
+  if (reader_ && !kept.closed && kept.line.IsStatic() && !buffer_.IsStatic() && buffer_.GetReferenceCount() == 1 &&
+      buffer_.GetCapacity() <= Kept::MostLineBytes) {
+    buffer_.SetLength(0);
+    kept.line = std::move(buffer_);
+  }
 }
 
 void MWordParser::SetMarkupClasses() {
@@ -112,16 +230,20 @@ MString MWordParser::Read() {
 MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
   // Names repeat whatever their length; of values only the short ones do (numbers, flags,
   // keywords), and the rest would only push names out. Each kind has a table of its own.
-  constexpr unsigned Slots = 512;
+  constexpr unsigned Slots = WordTable::Slots;
   MString word;
   if (count <= 0 || count > (value ? 8 : 32)) {
     Append(word, units, count);
     return word;
   }
-  unsigned hash = 2166136261u;
-  for (int i = 0; i < count; ++i) hash = (hash ^ units[i].code) * 16777619u;
-  if (!words_) words_ = std::make_unique<SharedSlot[]>(2 * Slots);
-  SharedSlot& slot = words_[(value ? Slots : 0) + ((hash ^ (hash >> 15)) & (Slots - 1))];
+  unsigned const hash = HashOf(units, count);
+  if (!words_) {
+    Kept& kept = Kept::OfThread();
+    words_ = kept.table ? kept.table : new WordTable;
+    kept.table = nullptr;
+  }
+  unsigned const index = (value ? Slots : 0) + ((hash ^ (hash >> 15)) & (Slots - 1));
+  WordTable::Slot& slot = words_->slots[index];
   if (slot.hash == hash && slot.text.GetLength() == count &&
       std::memcmp(slot.text.GetUnicodeText(), units, sizeof(MChar) * static_cast<std::size_t>(count)) == 0) {
     if (slot.hits < 2) ++slot.hits;
@@ -134,6 +256,7 @@ MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
     --slot.hits;
     return word;
   }
+  if (slot.text.IsEmpty()) words_->filled[words_->filledCount++] = static_cast<unsigned short>(index);
   slot.text = word;
   slot.hash = hash;
   return word;
@@ -167,12 +290,11 @@ MString MWordParser::CollectNormalised(MChar delimiter, bool& found) {
         continue;
       }
       int const start = i;
-      while (i < n && u[i].code > 32 && u[i].code != d) ++i;
+      i = FindStop<true>(u, i, n, d);
       if (!reserved) {
         // Room for the rest of the line up to the delimiter at once: a value of many words grew
         // by one reallocation per word. Joining runs only shortens it.
-        int end = i;
-        while (end < n && u[end].code != d) ++end;
+        int const end = FindStop<false>(u, i, n, d);
         result.PrepareToModifyAndResize(result.GetLength() + (end - start) + 3);
         reserved = true;
       }
@@ -205,8 +327,7 @@ MString MWordParser::ReadToCharacter(MChar delimiter, char normalise) {
   unsigned short const d = delimiter.code;
   for (;;) {
     if (!EnsureBuffer()) ThrowNoDelimiter();
-    int i = position_;
-    while (i < length_ && units_[i].code != d) ++i;
+    int const i = FindStop<false>(units_, position_, length_, d);
     if (i < length_) {
       if (result.IsEmpty()) {
         // Within one line (the common case): short values repeat like names do.
@@ -220,6 +341,22 @@ MString MWordParser::ReadToCharacter(MChar delimiter, char normalise) {
     if (position_ < length_) Append(result, units_ + position_, length_ - position_);
     position_ = limit_;
   }
+}
+
+bool MWordParser::ReadQuotedAttribute(MString& name, MString& value) {
+  if (position_ >= length_) return false;
+  int const start = position_;
+  int i = start;
+  while (i < length_ && ClassOf(units_[i].code) == WordCharacter) ++i;
+  if (i == start || i + 1 >= length_ || units_[i].code != '=' || units_[i + 1].code != '"') return false;
+  if (i - start == 1 && units_[start].code == '?') return false;
+  int const open = i + 2;
+  int const close = FindStop<false>(units_, open, length_, '"');
+  if (close == length_) return false;
+  name = SharedWord(units_ + start, i - start, false);
+  value = SharedWord(units_ + open, close - open, true);
+  position_ = close + 1;
+  return true;
 }
 
 MString MWordParser::ReadToSequence(MString const& sequence) {

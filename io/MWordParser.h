@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "core/MString.h"
 #include "io/MIOForward.h"
 
@@ -23,6 +21,7 @@ public:
   explicit MWordParser(MStreamTextReader& reader);
   MWordParser(MWordParser const&) = delete;
   MWordParser& operator=(MWordParser const&) = delete;
+  ~MWordParser();
 
   // The mark-up classes: codes 0-32 are separators, < > " / ! = are special, the rest are word
   // characters.
@@ -54,6 +53,11 @@ public:
   // added and the position moves past it. The sequence must lie inside one word. The end of the
   // input throws "No ending delimiter found.".
   MString ReadToSequence(MString const& sequence);
+  // The common form of a tag's attribute, name="value" within the current line (no separator
+  // around the "=", the name not "?"), read at once: the name as Read gives it and the value as
+  // ReadToCharacter('"', 0) does after the quote. False, consuming nothing, for any other form,
+  // which the caller then reads piece by piece.
+  bool ReadQuotedAttribute(MString& name, MString& value);
 
   bool IsEnd() const { return end_ != 0; }
   MStreamTextReader* GetReader() const { return reader_; }
@@ -92,11 +96,9 @@ private:
   // Positions up to and including length_ belong to the current line; 0 before the first line.
   int limit_ = 0;
   char end_ = 0;
-  struct SharedSlot {
-    MString text;
-    unsigned hash = 0;
-    int hits = 0;
-  };
-  // Recently read short words and values, by hash; made on the first word.
-  std::unique_ptr<SharedSlot[]> words_;
+  // Recently read short words and values, by hash; taken on the first word.
+  struct WordTable;
+  WordTable* words_ = nullptr;
+  // The thread's word table and line block for the next parser.
+  struct Kept;
 };

@@ -46,7 +46,7 @@ bool MXMLParser::ProcessTag(MString name, MList<MAttribute, MItemType::OwnedPoin
     } else {
       element = new MXmlItem(*current_, name);
     }
-    if (attributes.GetCount() > 1) DropRepeatedAttributes(attributes);
+    if (attributes.GetCount() > 1 && !AttributesAreDistinct()) DropRepeatedAttributes(attributes);
     attributes.MoveItemsTo(element->attributes_);
     current_ = element;
     return false;

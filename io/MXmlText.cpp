@@ -2,6 +2,7 @@
 // and the compact layout, plain or inside a zlib stream.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -382,6 +383,49 @@ private:
   std::optional<MException> error_;
 };
 
+// The loader's 64 KiB read-ahead (one read and one refill per 64 KiB rather than per KiB), kept
+// per thread for the next load: a preset of 2 KB is loaded on its own, and a fresh block cost more
+// than its text. A load inside a load (a stream that loads as it is read) gets a block of its own.
+class ReadAheadBlock {
+public:
+  static constexpr int Size = 65536;
+
+  ReadAheadBlock() : bytes_(Idle().bytes) {
+    Idle().bytes = nullptr;
+    if (!bytes_) bytes_ = static_cast<char*>(MAllocateOrThrow(Size));
+  }
+  ~ReadAheadBlock() {
+    Kept& idle = Idle();
+    if (!idle.closed && !idle.bytes) {
+      idle.bytes = bytes_;
+      return;
+    }
+    std::free(bytes_);
+  }
+  ReadAheadBlock(ReadAheadBlock const&) = delete;
+  ReadAheadBlock& operator=(ReadAheadBlock const&) = delete;
+
+  char* Bytes() const { return bytes_; }
+
+private:
+  struct Kept {
+    char* bytes = nullptr;
+    // Set once the thread's block is gone: a load ending later (at exit) frees its own.
+    bool closed = false;
+    ~Kept() {
+      closed = true;
+      std::free(bytes);
+      bytes = nullptr;
+    }
+  };
+  static Kept& Idle() {
+    thread_local Kept kept;
+    return kept;
+  }
+
+  char* bytes_;
+};
+
 }  // namespace
 
 // ---- saving ----
@@ -425,8 +469,8 @@ bool MXmlItem::Load(MStream& stream) {
   EmptyContents();
   MLibraryInternals::MXMLParser builder(*this);
   ReadErrorKeeper source(stream);
-  // A large read-ahead: one read and one refill per 64 KiB rather than per KiB.
-  MStreamTextReader reader(source, MString("utf-8"), 65536);
+  ReadAheadBlock readAhead;
+  MStreamTextReader reader(source, MString("utf-8"), readAhead.Bytes(), ReadAheadBlock::Size);
   MWordParser parser(reader);
   bool seen = false;
   try {

@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/MAssert.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
@@ -234,14 +238,16 @@ bool CompressPresetsBelow(MXmlItem& root, int& count) {
 // trailing odd digit ignored, a non-hex character throws its error), decoded a block at a time:
 // a Write per byte was a fifth of expanding a preset.
 void WriteHexBytes(MString const& hex, MStream& out) {
-  static signed char const* const values = [] {
-    static signed char table[65536];
-    for (int c = 0; c < 65536; ++c) table[c] = -1;
-    for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<signed char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<signed char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c) table[c] = static_cast<signed char>(c - 'a' + 10);
-    return table;
+  // A table of the codes below 256 only: one of every code took 64 KB of cache.
+  static signed char const* const table = [] {
+    static signed char values[256];
+    for (int c = 0; c < 256; ++c) values[c] = -1;
+    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<signed char>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<signed char>(c - 'a' + 10);
+    return values;
   }();
+  auto value = [](MChar unit) { return unit.code < 256 ? static_cast<int>(table[unit.code]) : -1; };
   MChar const* const units = hex.GetUnicodeText();
   if (!units) {
     out.WriteBinarizedHexaString(hex);
@@ -251,8 +257,36 @@ void WriteHexBytes(MString const& hex, MStream& out) {
   int const pairs = hex.GetLength() / 2;
   int filled = 0;
   for (int i = 0; i < pairs; ++i) {
-    int const high = values[units[2 * i].code];
-    int const low = values[units[2 * i + 1].code];
+#if defined(__SSE2__)
+    // Eight pairs at a time while all sixteen digits are valid; a block with a bad digit is left
+    // to the loop below, which throws at that digit.
+    while (i + 8 <= pairs && filled + 8 <= static_cast<int>(sizeof block)) {
+      auto const* at = reinterpret_cast<__m128i const*>(units + 2 * i);
+      // Units above 255 become 0 or 255 here, neither a digit.
+      __m128i const c = _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+      __m128i const digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+      __m128i const isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+      // Only A-F and a-f fall on a-f once 0x20 is set.
+      __m128i const letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+      __m128i const isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+      if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) break;
+      __m128i const nibble = _mm_or_si128(_mm_and_si128(isDigit, digit),
+                                          _mm_andnot_si128(isDigit, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+      // Each pair is one 16-bit lane: the high digit in its low byte, the low digit above it.
+      __m128i const bytes = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibble, _mm_set1_epi16(0xFF)), 4),
+                                         _mm_srli_epi16(nibble, 8));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(block + filled), _mm_packus_epi16(bytes, bytes));
+      filled += 8;
+      i += 8;
+      if (filled == static_cast<int>(sizeof block)) {
+        out.Write(block, filled);
+        filled = 0;
+      }
+    }
+    if (i >= pairs) break;
+#endif
+    int const high = value(units[2 * i]);
+    int const low = value(units[2 * i + 1]);
     if ((high | low) < 0) {
       // The bytes before the bad digit go out first, as they would one at a time.
       if (filled > 0) out.Write(block, filled);

@@ -387,6 +387,16 @@ TEST(MEncodingTest, UTF8BlockCopiesStopAtEveryByteThatNeedsDecoding) {
       EXPECT_EQ(ReadUTF8Lines(text, 65536), ReadUTF8Lines(text, 1)) << "byte " << at;
     }
   }
+  // Lines longer than one call copies, indented by tabs that the blocks resume after, with
+  // specials spread at every distance from a block's start.
+  std::string longLines;
+  for (int line = 0; line < 3; ++line) {
+    longLines += "\t\t";
+    for (int k = 0; k < 400; ++k) longLines += std::string(static_cast<std::size_t>(k % 23), 'x') + specials[k % 9];
+    longLines += "\n";
+  }
+  EXPECT_EQ(ReadUTF8Lines(longLines, 65536), ReadUTF8Lines(longLines, 1));
+  EXPECT_EQ(ReadUTF8Lines(longLines, 65536), ReadUTF8Lines(longLines, 4099));
   Units16 const wide[] = {{0x80}, {0xE9}, {0x7FF}, {0x20AC}, {0xD83D, 0xDE00}, {0xDC00}, {0xD800}};
   for (Units16 const& special : wide) {
     for (int at = 0; at < 10; ++at) {

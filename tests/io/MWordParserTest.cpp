@@ -184,6 +184,7 @@ TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
       {"<r>one<c/>two</r>", {"S r", "T one", "S c", "E c", "T two", "E r"}},
       {"<r v=\"&lt;&amp;&gt;&apos;&quot;&#10;\">&lt;b&gt; &unknown;</r>",
        {"S r v=<&>'\"\\u000A", "T <b> &unknown;", "E r"}},
+      {"<r a=\"&lt;\" b=\"x&amp;\">&gt;</r>", {"S r a=< b=x&", "T >", "E r"}},
       {"<?xml version=\"1.0\"?><r/>", {"S r", "E r"}},
       {"<!-- a <b> comment --><r/>", {"S r", "E r"}},
       {"<!DOCTYPE r [x]><r/>", {"S r", "E r"}},
@@ -193,6 +194,10 @@ TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
       {"<a b=1 B=2 a=3 b=4 A=5 \u00E1=6>", {"S a \\u00E1=6 A=5 a=3 b=4 B=2 b=1"}},
       {"<=>text", {"T >text"}},
       {"<a ?>", {"E a"}},
+      // name="value" is read at once; every other spelling piece by piece, to the same result.
+      {"<a b=\"1\"c=\"2\"d= \"3\" e =\"4\" f=\"\"/>", {"S a b=1 c=2 d=3 e=4 f=", "E a"}},
+      {"<a b=\"x\ny\" c=\"\n\"/>", {"S a b=xy c=", "E a"}},
+      {"<a b=\"one two three four\" ?>", {"E a b=one two three four"}},
   };
   for (Case const& c : cases) EXPECT_EQ(Transcript(c.input), c.calls) << c.input;
 }
@@ -231,6 +236,7 @@ TEST(MMLParserTest, GrammarErrorsCarryThePrefixAndCode256) {
       {"<r>text<", "No element name found."},
       {"<", "No element name found."},
       {"<a b=\"1\" ? x>", "Invalid special element sequence."},
+      {"<a ?=\"1\">", "Invalid special element sequence."},
       {"<a b>", "Invalid character found where attribute expected."},
       {"<a b=1 !>", "Special character found where attribute expected."},
       {"<a /x>", "Invalid element finishing sequence."},
@@ -243,6 +249,8 @@ TEST(MMLParserTest, GrammarErrorsCarryThePrefixAndCode256) {
     SCOPED_TRACE(c.input);
     ExpectMException([&] { Transcript(c.input); }, (std::string("Invalid file contents. ") + c.detail).c_str(), 256);
   }
+  // A run that failed inside a tag leaves none of its attributes to the next run on the thread.
+  EXPECT_EQ(Transcript("<b/>"), (Calls{"S b", "E b"}));
 }
 
 TEST(MMLParserTest, PrefixAndDetailAreTranslatedApart) {

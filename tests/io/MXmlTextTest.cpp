@@ -314,6 +314,23 @@ TEST(MXmlTextTest, EqualTextsOfLoadedItemsStayIndependent) {
   EXPECT_EQ(Shape(root), "<r><b x=\"2\" y=\"1\"/><c x=\"1\"/><B x=\"1\"/></r>");
 }
 
+// Within one load equal texts are shared; a later load on the same thread shares none of them,
+// as its tree may go to another thread (the reference counts are not atomic).
+TEST(MXmlTextTest, LoadsShareNoTextWithEarlierLoads) {
+  std::string const text = "<r name=\"n\" v=\"1\"><name v=\"1\"/></r>";
+  MXmlItem first, second;
+  ASSERT_TRUE(LoadText(first, text));
+  MXmlItem const& child = *first.GetSubItemAt(0);
+  EXPECT_EQ(child.GetName().GetUnicodeText(), first.GetAttributes()[0]->name.GetUnicodeText());
+  EXPECT_EQ(child.GetAttributes()[0]->value.GetUnicodeText(), first.GetAttributes()[1]->value.GetUnicodeText());
+  EXPECT_EQ(first.GetAttributes()[1]->value.GetReferenceCount(), 2) << "the root's and the child's, nobody else's";
+  ASSERT_TRUE(LoadText(second, text));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(second.GetAttributes()[i]->name.GetUnicodeText(), first.GetAttributes()[i]->name.GetUnicodeText());
+    EXPECT_NE(second.GetAttributes()[i]->value.GetUnicodeText(), first.GetAttributes()[i]->value.GetUnicodeText());
+  }
+}
+
 // A name written twice in one tag (case or diacritics apart) is one attribute, the last one
 // written: the lookups and every later save and load agree on it.
 TEST(MXmlTextTest, ARepeatedAttributeKeepsTheLastOneThroughSavesAndLoads) {

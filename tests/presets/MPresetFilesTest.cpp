@@ -81,6 +81,35 @@ TEST(PresetFiles, CompressedPresetsReadBackAsTheyWere) {
   EXPECT_EQ(Base::Compress(root), 0) << "compressed presets are skipped";
 }
 
+// Hexadecimal digits are read in either case, many at a time; a wider character whose low byte is
+// a digit ("\u0141" ends in 0x41, 'A') is no digit, in either place of a pair.
+TEST(PresetFiles, ExpandingReadsDigitsOfEitherCaseAndNoWiderCharacter) {
+  MXmlItem root;
+  std::string const plain = "<preset info=\"\" name=\"p\" x=\"0.25\"><Point y=\"3\"/></preset>";
+  Parse(root, "<r>" + plain + "</r>");
+  Base::Compress(root);
+  MString const hex = root.GetSubItemAt(0)->GetValue();
+  MString lower;
+  for (int i = 0; i < hex.GetLength(); ++i) {
+    unsigned short const c = hex[i].code;
+    lower.AddCharacters(MChar(static_cast<unsigned short>(c >= 'A' && c <= 'F' ? c + 32 : c)), 1);
+  }
+  root.GetSubItemAt(0)->SetValue(lower);
+  EXPECT_EQ(ExpandedPresets(root), std::vector<std::string>{plain});
+  for (int at : {0, 1, 21, hex.GetLength() - 1}) {
+    SCOPED_TRACE(at);
+    MString damaged = hex.GetSubString(0, at);
+    damaged.AddCharacters(MChar(static_cast<unsigned short>(0x0141)), 1);
+    damaged << hex.GetSubString(at + 1, hex.GetLength() - at - 1);
+    MXmlItem preset;
+    preset.SetValue(damaged);
+    MXmlItem target;
+    target.SetName(MString("kept"));
+    ExpectMException([&] { Base::Expand(preset, target); }, "Invalid character to be converted to a number.", 0);
+    EXPECT_EQ(Text(target.GetName()), "kept");
+  }
+}
+
 TEST(PresetFiles, AnUnnamedPresetStopsCompression) {
   struct Row {
     char const* tree;
