@@ -130,14 +130,6 @@ void MString::Attach(MString const& other) {
   if (!IsStatic()) ++GetHeader()->count;
 }
 
-// Kept out of line: inlined into a destructor, GCC's bounds check cannot see the static mark and
-// warns about the header of the shared empty text.
-[[gnu::noinline]] void MString::Detach() {
-  if (IsStatic() || !data_) return;
-  Header* h = GetHeader();
-  if (--h->count == 0) std::free(h);
-}
-
 void MString::Clear() {
   Detach();
   InitializeStaticString(EmptyStaticString);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <string_view>
 
 #include "core/MBuffer.h"
@@ -105,8 +106,17 @@ public:
 
   // Shares other's text (no release of this string's old text).
   void Attach(MString const& other);
-  // Releases the text; leaves the fields as they are.
-  void Detach();
+  // Releases the text; leaves the fields as they are. Inline: every destroyed string comes here,
+  // most of them literals or moved from.
+  void Detach() {
+    if (IsStatic() || !data_) return;
+    char* block = static_cast<char*>(data_);
+    // GCC cannot always see the literal mark here and would warn about the header of the shared
+    // empty text; the empty asm hides where the pointer came from.
+    asm("" : "+r"(block));
+    Header* const header = reinterpret_cast<Header*>(block - sizeof(Header));
+    if (--header->count == 0) std::free(header);
+  }
   // Releases the text and becomes the empty string.
   void Clear();
 
