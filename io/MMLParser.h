@@ -147,7 +147,8 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
         }
         MString attributeName;
         MString value;
-        if (!parser.ReadQuotedAttribute(attributeName, value)) {
+        bool entities = true;
+        if (!parser.ReadQuotedAttribute(attributeName, value, entities)) {
           attributeName = parser.Read();
           if (attributeName.GetLength() == 1 && attributeName[0].code == '?') {
             if (parser.ReadSpecChar().code != '>')
@@ -164,7 +165,7 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
         }
         auto* attribute = new Attribute;
         attribute->name = std::move(attributeName);
-        attribute->value = MMarkup::DecodeEntities(std::move(value));
+        attribute->value = entities ? MMarkup::DecodeEntities(std::move(value)) : std::move(value);
         attributes.Add(attribute);
       }
       if (name[0].code != '?') {

@@ -83,6 +83,34 @@ int FindStop(MChar const* units, int i, int n, unsigned short delimiter) {
   return n;
 }
 
+// The first index from i on below n whose unit is the double quote, n when there is none; amp is
+// set when an "&" stands before it. One scan for both: a value is then decoded only when it holds
+// a reference, without a second pass over it.
+int FindQuote(MChar const* units, int i, int n, bool& amp) {
+#if defined(__SSE2__)
+  __m128i const quote = _mm_set1_epi16('"');
+  __m128i const ampersand = _mm_set1_epi16('&');
+  while (i + 8 <= n) {
+    __m128i const x = _mm_loadu_si128(reinterpret_cast<__m128i const*>(units + i));
+    unsigned const q = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, quote)));
+    unsigned const a = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, ampersand)));
+    if (q != 0) {
+      unsigned const at = static_cast<unsigned>(__builtin_ctz(q));
+      if ((a & ((1u << at) - 1)) != 0) amp = true;
+      return i + static_cast<int>(at / 2);
+    }
+    if (a != 0) amp = true;
+    i += 8;
+  }
+#endif
+  for (; i < n; ++i) {
+    unsigned short const c = units[i].code;
+    if (c == '"') return i;
+    if (c == '&') amp = true;
+  }
+  return n;
+}
+
 }  // namespace
 
 // The shared words of one parser.
@@ -343,7 +371,7 @@ MString MWordParser::ReadToCharacter(MChar delimiter, char normalise) {
   }
 }
 
-bool MWordParser::ReadQuotedAttribute(MString& name, MString& value) {
+bool MWordParser::ReadQuotedAttribute(MString& name, MString& value, bool& entities) {
   if (position_ >= length_) return false;
   int const start = position_;
   int i = start;
@@ -351,8 +379,10 @@ bool MWordParser::ReadQuotedAttribute(MString& name, MString& value) {
   if (i == start || i + 1 >= length_ || units_[i].code != '=' || units_[i + 1].code != '"') return false;
   if (i - start == 1 && units_[start].code == '?') return false;
   int const open = i + 2;
-  int const close = FindStop<false>(units_, open, length_, '"');
+  bool amp = false;
+  int const close = FindQuote(units_, open, length_, amp);
   if (close == length_) return false;
+  entities = amp;
   name = SharedWord(units_ + start, i - start, false);
   value = SharedWord(units_ + open, close - open, true);
   position_ = close + 1;

@@ -55,9 +55,9 @@ public:
   MString ReadToSequence(MString const& sequence);
   // The common form of a tag's attribute, name="value" within the current line (no separator
   // around the "=", the name not "?"), read at once: the name as Read gives it and the value as
-  // ReadToCharacter('"', 0) does after the quote. False, consuming nothing, for any other form,
-  // which the caller then reads piece by piece.
-  bool ReadQuotedAttribute(MString& name, MString& value);
+  // ReadToCharacter('"', 0) does after the quote; entities tells whether the value holds an "&".
+  // False, consuming nothing, for any other form, which the caller then reads piece by piece.
+  bool ReadQuotedAttribute(MString& name, MString& value, bool& entities);
 
   bool IsEnd() const { return end_ != 0; }
   MStreamTextReader* GetReader() const { return reader_; }

@@ -198,6 +198,9 @@ TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
       {"<a b=\"1\"c=\"2\"d= \"3\" e =\"4\" f=\"\"/>", {"S a b=1 c=2 d=3 e=4 f=", "E a"}},
       {"<a b=\"x\ny\" c=\"\n\"/>", {"S a b=xy c=", "E a"}},
       {"<a b=\"one two three four\" ?>", {"E a b=one two three four"}},
+      // A reference anywhere in a long value: at the ends and across the scan's eight-unit steps.
+      {"<a b=\"1234567&amp;x\" c=\"12345678&lt;12345678&gt;\" d=\"123456789012345&quot;\" e=\"&amp;\"/>",
+       {"S a b=1234567&x c=12345678<12345678> d=123456789012345\" e=&", "E a"}},
   };
   for (Case const& c : cases) EXPECT_EQ(Transcript(c.input), c.calls) << c.input;
 }
