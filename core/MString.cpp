@@ -145,16 +145,6 @@ MString& MString::operator=(MString const& other) {
   return *this;
 }
 
-MString& MString::operator=(MString&& other) noexcept {
-  if (this == &other) return *this;
-  Detach();
-  data_ = other.data_;
-  length_ = other.length_;
-  flags_ = static_cast<unsigned char>((flags_ & ~1u) | (other.flags_ & 1u));
-  other.InitializeStaticString(EmptyStaticString);
-  return *this;
-}
-
 MString& MString::operator=(char const* literal) {
   Detach();
   InitializeStaticString(literal);

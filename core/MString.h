@@ -99,7 +99,18 @@ public:
   ~MString() { Detach(); }
 
   MString& operator=(MString const& other);
-  MString& operator=(MString&& other) noexcept;
+  // Inline: the tokenizer moves every name and value it reads into place.
+  MString& operator=(MString&& other) noexcept {
+    if (this == &other) return *this;
+    Detach();
+    data_ = other.data_;
+    length_ = other.length_;
+    flags_ = static_cast<unsigned char>((flags_ & ~1u) | (other.flags_ & 1u));
+    other.data_ = const_cast<char*>(EmptyStaticString);
+    other.length_ = 0;
+    other.flags_ |= 1;
+    return *this;
+  }
   MString& operator=(char const* literal);
   // A writable text is copied, as by the constructor (it may not outlive the string).
   MString& operator=(char* text);
