@@ -8,6 +8,7 @@
 #include "core/MObject.h"
 #include "core/MScopeGuard.h"
 #include "core/MString.h"
+#include "core/MThreadKept.h"
 #include "io/MWordParser.h"
 
 // The mark-up grammar over a word parser: text, start tags with attributes, end tags, empty
@@ -60,13 +61,6 @@ private:
     // A larger array is not kept.
     static constexpr int MostSlots = 4096;
     AttributeList list;
-    // Set once the thread's array is gone: a run ending later (at exit) frees its own.
-    bool closed = false;
-    ~IdleAttributes() { closed = true; }
-    static IdleAttributes& OfThread() {
-      thread_local IdleAttributes idle;
-      return idle;
-    }
   };
 
   bool attributesDistinct_ = true;
@@ -95,12 +89,12 @@ bool MMLParser<Attribute, AttributeList>::Process(MWordParser& parser) {
   // The array is taken from the run before and given back: growing it again for every small
   // document reallocated it up to the size of its largest tag each time.
   AttributeList attributes;
-  IdleAttributes& idle = IdleAttributes::OfThread();
-  if (!idle.closed) idle.list.MoveToList(attributes);
+  if (IdleAttributes* idle = MThreadKept<IdleAttributes>()) idle->list.MoveToList(attributes);
   MScopeGuard keep([&] {
     attributes.Clear();
-    if (!idle.closed && idle.list.GetCapacity() == 0 && attributes.GetCapacity() <= IdleAttributes::MostSlots)
-      attributes.MoveToList(idle.list);
+    IdleAttributes* const idle = MThreadKept<IdleAttributes>();
+    if (idle && idle->list.GetCapacity() == 0 && attributes.GetCapacity() <= IdleAttributes::MostSlots)
+      attributes.MoveToList(idle->list);
   });
   int constructs = 0;
   for (;;) {

@@ -9,6 +9,7 @@
 #endif
 
 #include "core/MError.h"
+#include "core/MThreadKept.h"
 #include "io/MStream.h"
 #include "io/MStreamTextReader.h"
 
@@ -147,17 +148,8 @@ struct MWordParser::Kept {
 
   WordTable* table = nullptr;
   MString line;
-  // Set once the thread's keeper is gone: a parser ending later (at exit) frees its own.
-  bool closed = false;
 
-  ~Kept() {
-    closed = true;
-    delete table;
-  }
-  static Kept& OfThread() {
-    thread_local Kept kept;
-    return kept;
-  }
+  ~Kept() { delete table; }
 };
 
 MWordParser::MWordParser(MString const& text) : buffer_(text) {
@@ -167,26 +159,25 @@ MWordParser::MWordParser(MString const& text) : buffer_(text) {
 }
 
 MWordParser::MWordParser(MStreamTextReader& reader) : reader_(&reader) {
-  Kept& kept = Kept::OfThread();
-  if (!kept.closed) buffer_ = std::move(kept.line);
+  if (Kept* kept = MThreadKept<Kept>()) buffer_ = std::move(kept->line);
   SetMarkupClasses();
   TakeBuffer();
 }
 
 MWordParser::~MWordParser() {
-  Kept& kept = Kept::OfThread();
+  Kept* const kept = MThreadKept<Kept>();
   if (words_) {
     words_->Empty();
-    if (!kept.closed && !kept.table)
-      kept.table = words_;
+    if (kept && !kept->table)
+      kept->table = words_;
     else
       delete words_;
   }
   // Only a reader's lines are read into the block, which nothing else shares.
-  if (reader_ && !kept.closed && kept.line.IsStatic() && !buffer_.IsStatic() && buffer_.GetReferenceCount() == 1 &&
+  if (reader_ && kept && kept->line.IsStatic() && !buffer_.IsStatic() && buffer_.GetReferenceCount() == 1 &&
       buffer_.GetCapacity() <= Kept::MostLineBytes) {
     buffer_.SetLength(0);
-    kept.line = std::move(buffer_);
+    kept->line = std::move(buffer_);
   }
 }
 
@@ -266,9 +257,8 @@ MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
   }
   unsigned const hash = HashOf(units, count);
   if (!words_) {
-    Kept& kept = Kept::OfThread();
-    words_ = kept.table ? kept.table : new WordTable;
-    kept.table = nullptr;
+    Kept* const kept = MThreadKept<Kept>();
+    words_ = kept && kept->table ? std::exchange(kept->table, nullptr) : new WordTable;
   }
   unsigned const index = (value ? Slots : 0) + ((hash ^ (hash >> 15)) & (Slots - 1));
   WordTable::Slot& slot = words_->slots[index];

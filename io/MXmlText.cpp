@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/MError.h"
@@ -14,6 +15,7 @@
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MMemory.h"
+#include "core/MThreadKept.h"
 #include "io/MAtomicFileStream.h"
 #include "io/MEncoding.h"
 #include "io/MFileStream.h"
@@ -390,14 +392,14 @@ class ReadAheadBlock {
 public:
   static constexpr int Size = 65536;
 
-  ReadAheadBlock() : bytes_(Idle().bytes) {
-    Idle().bytes = nullptr;
+  ReadAheadBlock() {
+    if (Kept* kept = MThreadKept<Kept>()) bytes_ = std::exchange(kept->bytes, nullptr);
     if (!bytes_) bytes_ = static_cast<char*>(MAllocateOrThrow(Size));
   }
   ~ReadAheadBlock() {
-    Kept& idle = Idle();
-    if (!idle.closed && !idle.bytes) {
-      idle.bytes = bytes_;
+    Kept* const kept = MThreadKept<Kept>();
+    if (kept && !kept->bytes) {
+      kept->bytes = bytes_;
       return;
     }
     std::free(bytes_);
@@ -410,20 +412,10 @@ public:
 private:
   struct Kept {
     char* bytes = nullptr;
-    // Set once the thread's block is gone: a load ending later (at exit) frees its own.
-    bool closed = false;
-    ~Kept() {
-      closed = true;
-      std::free(bytes);
-      bytes = nullptr;
-    }
+    ~Kept() { std::free(bytes); }
   };
-  static Kept& Idle() {
-    thread_local Kept kept;
-    return kept;
-  }
 
-  char* bytes_;
+  char* bytes_ = nullptr;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // io/MBZIPStream.cpp repeats this life cycle; its opening comment says why it is not shared.
 
 #include "core/MError.h"
+#include "core/MThreadKept.h"
 
 #include <zlib.h>
 
@@ -22,12 +23,8 @@ struct MZLibIdleInflaters {
   static constexpr int Most = 4;
   MZLibStream::Record* records[Most] = {};
   int count = 0;
-  // Set once the thread's records are gone: a stream ending later (a static one at exit) frees
-  // its own.
-  bool closed = false;
 
   ~MZLibIdleInflaters() {
-    closed = true;
     while (count > 0) {
       MZLibStream::Record* const record = records[--count];
       inflateEnd(&record->stream);
@@ -43,7 +40,7 @@ struct MZLibIdleInflaters {
     return nullptr;
   }
   bool Keep(MZLibStream::Record* record) {
-    if (closed || count == Most) return false;
+    if (count == Most) return false;
     records[count++] = record;
     return true;
   }
@@ -55,10 +52,8 @@ struct MZLibIdleInflaters {
 // output is the same.
 struct MZLibIdleDeflaters {
   MZLibStream::Record* records[10] = {};
-  bool closed = false;
 
   ~MZLibIdleDeflaters() {
-    closed = true;
     for (MZLibStream::Record*& record : records) {
       if (!record) continue;
       deflateEnd(&record->stream);
@@ -76,16 +71,13 @@ struct MZLibIdleDeflaters {
     return nullptr;
   }
   bool Keep(MZLibStream::Record* record) {
-    if (closed || records[record->level]) return false;
+    if (records[record->level]) return false;
     records[record->level] = record;
     return true;
   }
 };
 
 namespace {
-
-thread_local MZLibIdleInflaters idleInflaters;
-thread_local MZLibIdleDeflaters idleDeflaters;
 
 int LevelFor(int quality) {
   int p = (quality - 1) / 10;
@@ -112,7 +104,7 @@ void MZLibStream::ReleaseRecord() {
   if (mode_) {
     state_->stream.next_in = nullptr;
     state_->stream.avail_in = 0;
-    if (idleDeflaters.Keep(state_)) {
+    if (MZLibIdleDeflaters* idle = MThreadKept<MZLibIdleDeflaters>(); idle && idle->Keep(state_)) {
       state_ = nullptr;
       return;
     }
@@ -121,7 +113,7 @@ void MZLibStream::ReleaseRecord() {
     // The input the record still holds belongs to this use only.
     state_->stream.next_in = nullptr;
     state_->stream.avail_in = 0;
-    if (idleInflaters.Keep(state_)) {
+    if (MZLibIdleInflaters* idle = MThreadKept<MZLibIdleInflaters>(); idle && idle->Keep(state_)) {
       state_ = nullptr;
       return;
     }
@@ -139,7 +131,11 @@ void MZLibStream::Reset(MStream* inner, char compress, int quality) {
   ended_ = false;
   if (!inner) return;
   int const level = LevelFor(quality);
-  state_ = mode_ ? idleDeflaters.Take(level) : idleInflaters.Take();
+  if (mode_) {
+    if (MZLibIdleDeflaters* idle = MThreadKept<MZLibIdleDeflaters>()) state_ = idle->Take(level);
+  } else if (MZLibIdleInflaters* idle = MThreadKept<MZLibIdleInflaters>()) {
+    state_ = idle->Take();
+  }
   if (state_) return;
   state_ = new Record;
   if (mode_) state_->level = level;
