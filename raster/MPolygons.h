@@ -33,15 +33,11 @@ inline int CompareEdges(MBitmap::PolygonEdge const& a, MBitmap::PolygonEdge cons
   return cmp(a.x1, b.x1);
 }
 
-// x of an edge on row y, in 16.16 fixed point.
-// The product fits 64 bits for any edge shorter than 2^23 pixels in both directions, where the
-// 64-bit division gives the same quotient as the 128-bit one.
+// x of an edge on row y, in 16.16 fixed point (the order of edges where a walk starts below the
+// outline's top; the rows after are stepped by ActiveEdge).
 template <class Edge>
 long long EdgeX(Edge const& e, long long y) {
-  long long const dx = (long long)e.x2 - e.x1, dy = y - e.y1, h = (long long)e.y2 - e.y1;
-  constexpr long long kShort = 1ll << 23;
-  if (dx > -kShort && dx < kShort && dy > -kShort && dy < kShort) return (long long)e.x1 * 65536 + dx * dy * 65536 / h;
-  __int128 const q = (__int128)dx * dy * 65536 / h;
+  __int128 const q = (__int128)((long long)e.x2 - e.x1) * (y - e.y1) * 65536 / ((long long)e.y2 - e.y1);
   return (long long)e.x1 * 65536 + (long long)q;
 }
 
