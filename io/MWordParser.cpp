@@ -1,7 +1,10 @@
 #include "io/MWordParser.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -36,6 +39,16 @@ int SearchNoCase(MChar const* units, int count, MString const& sequence) {
 
 void Append(MString& text, MChar const* units, int count) {
   if (count > 0) text.AddCharacterBuffer(units, count);
+}
+
+// A new text of the units: one block of the final size, without the checks of appending.
+MString Copied(MChar const* units, int count) {
+  MString text;
+  if (count <= 0) return text;
+  text.PrepareToModifyAndResize(count + 1);
+  std::memcpy(static_cast<void*>(text.GetUnicodeBuffer()), units, sizeof(MChar) * static_cast<std::size_t>(count));
+  text.SetLength(count);
+  return text;
 }
 
 // A hash of up to 32 units, four units to a step: a unit to a step was a tenth of loading a
@@ -112,7 +125,110 @@ int FindQuote(MChar const* units, int i, int n, bool& amp) {
   return n;
 }
 
+// True when the bytes and the units are the same codes.
+bool SameBytes(char const* bytes, MChar const* units, int count) {
+  for (int k = 0; k < count; ++k)
+    if (static_cast<unsigned char>(bytes[k]) != units[k].code) return false;
+  return true;
+}
+
+// Names of plain ASCII characters, kept in literal form for the life of the process. A literal
+// text has no reference count, so one copy serves every document on every thread, and names (a
+// preset's hundred attribute names, an index's few dozen) cost no allocation and no release. The
+// number kept is bounded: past it, new names are copied per document. Names are only added, so
+// they are looked up without the lock, which guards adding.
+class NamePool {
+public:
+  static constexpr int MostNames = 8192;
+  static constexpr int MostLength = 32;
+
+  // The kept zero-terminated bytes equal to the units, which are all below 0x80; null when the
+  // name is not kept and the pool is full.
+  static char const* Intern(MChar const* units, int count, unsigned hash) {
+    static NamePool* const pool = new NamePool;  // never freed: its texts must outlive every string
+    if (char const* const found = pool->Find(units, count, hash)) return found;
+    // A full pool is not locked again: each new name would wait for the lock only to be told no.
+    if (pool->full_.load(std::memory_order_relaxed)) return nullptr;
+    std::lock_guard<std::mutex> const hold(pool->lock_);
+    return pool->Add(units, count, hash);
+  }
+
+private:
+  static constexpr unsigned Slots = 2 * MostNames;
+
+  // The slot's text when it holds the name; null when it holds another.
+  char const* TextIn(std::uint64_t slot, MChar const* units, int count, unsigned hash) const {
+    if (static_cast<unsigned>(slot >> 32) != hash) return nullptr;
+    char const* const text = arena_.get() + (static_cast<std::uint32_t>(slot) - 1);
+    return SameBytes(text, units, count) && text[count] == 0 ? text : nullptr;
+  }
+
+  char const* Find(MChar const* units, int count, unsigned hash) const {
+    for (unsigned i = hash & (Slots - 1);; i = (i + 1) & (Slots - 1)) {
+      std::uint64_t const slot = slots_[i].load(std::memory_order_acquire);
+      if (slot == 0) return nullptr;
+      if (char const* const text = TextIn(slot, units, count, hash)) return text;
+    }
+  }
+
+  // Under the lock: the name's text, added to the first empty slot of its probe when absent.
+  char const* Add(MChar const* units, int count, unsigned hash) {
+    for (unsigned i = hash & (Slots - 1);; i = (i + 1) & (Slots - 1)) {
+      std::uint64_t const slot = slots_[i].load(std::memory_order_relaxed);
+      if (slot != 0) {
+        if (char const* const text = TextIn(slot, units, count, hash)) return text;
+        continue;
+      }
+      if (names_ == MostNames) {
+        full_.store(true, std::memory_order_relaxed);
+        return nullptr;
+      }
+      char* const text = arena_.get() + used_;
+      for (int k = 0; k < count; ++k) text[k] = static_cast<char>(units[k].code);
+      text[count] = 0;
+      // The slot holds the hash and the text's offset plus one, so that no slot in use is 0; it
+      // is published after the text is written.
+      slots_[i].store(static_cast<std::uint64_t>(hash) << 32 | static_cast<std::uint32_t>(used_ + 1),
+                      std::memory_order_release);
+      used_ += count + 1;
+      ++names_;
+      return text;
+    }
+  }
+
+  std::mutex lock_;
+  std::atomic<bool> full_{false};
+  std::unique_ptr<std::atomic<std::uint64_t>[]> slots_{new std::atomic<std::uint64_t>[Slots]()};
+  std::unique_ptr<char[]> arena_{new char[MostNames * (MostLength + 1)]};
+  int used_ = 0;
+  int names_ = 0;
+};
+
 }  // namespace
+
+// A thread's view of the name pool: the names it has met, found without taking the pool's lock.
+struct MWordParser::NameCache {
+  static constexpr unsigned Slots = 1024;
+  struct Slot {
+    char const* text = nullptr;
+    unsigned hash = 0;
+    int length = 0;
+  };
+  Slot slots[Slots];
+
+  // The kept literal of the name, or null when it cannot be kept (a unit of 0x80 or above, or the
+  // pool is full).
+  char const* Find(MChar const* units, int count, unsigned hash) {
+    Slot& slot = slots[(hash ^ (hash >> 16)) & (Slots - 1)];
+    if (slot.text && slot.hash == hash && slot.length == count && SameBytes(slot.text, units, count))
+      return slot.text;
+    for (int k = 0; k < count; ++k)
+      if (units[k].code >= 0x80) return nullptr;
+    char const* const text = NamePool::Intern(units, count, hash);
+    if (text) slot = Slot{text, hash, count};
+    return text;
+  }
+};
 
 // The shared words of one parser.
 struct MWordParser::WordTable {
@@ -148,8 +264,13 @@ struct MWordParser::Kept {
 
   WordTable* table = nullptr;
   MString line;
+  // Shared by every parser of the thread, nested ones too: it holds no reference counts.
+  NameCache* names = nullptr;
 
-  ~Kept() { delete table; }
+  ~Kept() {
+    delete table;
+    delete names;
+  }
 };
 
 MWordParser::MWordParser(MString const& text) : buffer_(text) {
@@ -250,12 +371,30 @@ MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
   // Names repeat whatever their length; of values only the short ones do (numbers, flags,
   // keywords), and the rest would only push names out. Each kind has a table of its own.
   constexpr unsigned Slots = WordTable::Slots;
-  MString word;
-  if (count <= 0 || count > (value ? 8 : 32)) {
-    Append(word, units, count);
-    return word;
+  if (count <= 0 || count > (value ? 8 : 32)) return Copied(units, count);
+  if (value) {
+    // Where the short values seldom repeat (the numbers of a preset), looking them up costs more
+    // than it saves: such values are copied, and one in 16 is still looked up so that values that
+    // start to repeat are shared again.
+    if (valueLookups_ >= 32 && 8 * valueHits_ < valueLookups_ && (++valuesCopied_ & 15) != 0)
+      return Copied(units, count);
+    if (valueLookups_ == 256) {
+      valueLookups_ /= 2;
+      valueHits_ /= 2;
+    }
+    ++valueLookups_;
   }
   unsigned const hash = HashOf(units, count);
+  if (!value && count <= NamePool::MostLength) {
+    if (!names_) {
+      Kept* const kept = MThreadKept<Kept>();
+      if (kept && !kept->names) kept->names = new NameCache;
+      names_ = kept ? kept->names : nullptr;
+    }
+    if (names_) {
+      if (char const* const literal = names_->Find(units, count, hash)) return MString(literal);
+    }
+  }
   if (!words_) {
     Kept* const kept = MThreadKept<Kept>();
     words_ = kept && kept->table ? std::exchange(kept->table, nullptr) : new WordTable;
@@ -265,9 +404,10 @@ MString MWordParser::SharedWord(MChar const* units, int count, bool value) {
   if (slot.hash == hash && slot.text.GetLength() == count &&
       std::memcmp(slot.text.GetUnicodeText(), units, sizeof(MChar) * static_cast<std::size_t>(count)) == 0) {
     if (slot.hits < 2) ++slot.hits;
+    valueHits_ += value ? 1 : 0;
     return slot.text;
   }
-  Append(word, units, count);
+  MString word = Copied(units, count);
   // A text that was met again keeps its slot against one newcomer: unique values passing through
   // do not push out the names and values that repeat.
   if (slot.hits > 0) {

@@ -39,7 +39,8 @@ public:
   // Skips separators. A special character comes back as a one-character text and is not
   // consumed; otherwise the word (never past a line end) and the one separator after it, if a
   // separator ended it. Empty at the end. Short words read again (element and attribute names
-  // repeat throughout a document) share one text.
+  // repeat throughout a document) share one text; a name of plain ASCII comes back as a literal
+  // kept for the life of the process (a bounded number of them).
   MString Read();
   // The text up to the delimiter, which is consumed. Runs of codes 0-32 (line ends included)
   // become one space, so a leading or trailing space says whitespace stood there. At the end of
@@ -99,6 +100,14 @@ private:
   // Recently read short words and values, by hash; taken on the first word.
   struct WordTable;
   WordTable* words_ = nullptr;
+  // Of the recent short values: how many were looked up, how many of those were found, and how
+  // many were copied without a look.
+  int valueLookups_ = 0;
+  int valueHits_ = 0;
+  unsigned valuesCopied_ = 0;
   // The thread's word table and line block for the next parser.
   struct Kept;
+  // The thread's kept names; taken on the first name.
+  struct NameCache;
+  NameCache* names_ = nullptr;
 };

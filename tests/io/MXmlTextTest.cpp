@@ -12,6 +12,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IOTestSupport.h"
@@ -314,21 +315,98 @@ TEST(MXmlTextTest, EqualTextsOfLoadedItemsStayIndependent) {
   EXPECT_EQ(Shape(root), "<r><b x=\"2\" y=\"1\"/><c x=\"1\"/><B x=\"1\"/></r>");
 }
 
-// Within one load equal texts are shared; a later load on the same thread shares none of them,
-// as its tree may go to another thread (the reference counts are not atomic).
-TEST(MXmlTextTest, LoadsShareNoTextWithEarlierLoads) {
-  std::string const text = "<r name=\"n\" v=\"1\"><name v=\"1\"/></r>";
+// Within a load, a text read again shares the first one's block. A name of plain ASCII comes back
+// as a literal kept for every load, which has no reference count to share; every other text is the
+// load's own, as reference counts are not atomic and a document may move to another thread.
+TEST(MXmlTextTest, LoadsShareNoCountedTextWithEarlierLoads) {
+  std::string const text = "<r name=\"n\" v=\"1\" \xC3\xA9=\"2\"><name v=\"1\" \xC3\xA9=\"3\"/></r>";
   MXmlItem first, second;
   ASSERT_TRUE(LoadText(first, text));
   MXmlItem const& child = *first.GetSubItemAt(0);
-  EXPECT_EQ(child.GetName().GetUnicodeText(), first.GetAttributes()[0]->name.GetUnicodeText());
-  EXPECT_EQ(child.GetAttributes()[0]->value.GetUnicodeText(), first.GetAttributes()[1]->value.GetUnicodeText());
-  EXPECT_EQ(first.GetAttributes()[1]->value.GetReferenceCount(), 2) << "the root's and the child's, nobody else's";
+  // Sorted ignoring diacritics: "\xC3\xA9" (e), "name", "v".
+  MString const& name = first.GetAttributes()[1]->name;
+  ASSERT_EQ(Text(name), "name");
+  ASSERT_TRUE(name.IsStatic());
+  EXPECT_EQ(child.GetName().GetStaticText(), name.GetStaticText());
+  EXPECT_EQ(child.GetAttributes()[0]->name.GetUnicodeText(), first.GetAttributes()[0]->name.GetUnicodeText());
+  EXPECT_EQ(first.GetAttributes()[0]->name.GetReferenceCount(), 2) << "the root's and the child's, nobody else's";
+  EXPECT_EQ(child.GetAttributes()[1]->value.GetUnicodeText(), first.GetAttributes()[2]->value.GetUnicodeText());
+  EXPECT_EQ(first.GetAttributes()[2]->value.GetReferenceCount(), 2);
   ASSERT_TRUE(LoadText(second, text));
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_NE(second.GetAttributes()[i]->name.GetUnicodeText(), first.GetAttributes()[i]->name.GetUnicodeText());
+  EXPECT_EQ(second.GetAttributes()[1]->name.GetStaticText(), name.GetStaticText());
+  EXPECT_EQ(second.GetName().GetStaticText(), first.GetName().GetStaticText());
+  EXPECT_NE(second.GetAttributes()[0]->name.GetUnicodeText(), first.GetAttributes()[0]->name.GetUnicodeText());
+  for (int i = 0; i < 3; ++i)
     EXPECT_NE(second.GetAttributes()[i]->value.GetUnicodeText(), first.GetAttributes()[i]->value.GetUnicodeText());
+  EXPECT_EQ(second.GetAttributes()[2]->value.GetReferenceCount(), 2) << "the second load's root and child";
+}
+
+// The kept names are bounded: past the bound a name is the load's own text again, and documents
+// with more distinct names than that load and compare as before.
+TEST(MXmlTextTest, NamesPastTheKeptBoundLoadAsTheirOwnTexts) {
+  std::string text = "<r>";
+  for (int i = 0; i < 10000; ++i) text += "<e" + std::to_string(i) + " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"/>";
+  text += "</r>";
+  MXmlItem first, second;
+  ASSERT_TRUE(LoadText(first, text));
+  ASSERT_TRUE(LoadText(second, text));
+  ASSERT_EQ(first.GetSubItemCount(), 10000);
+  int kept = 0;
+  for (int i = 0; i < 10000; ++i) {
+    MXmlItem const& a = *first.GetSubItemAt(i);
+    MXmlItem const& b = *second.GetSubItemAt(i);
+    std::string const n = std::to_string(i);
+    ASSERT_EQ(Text(a.GetName()), "e" + n);
+    ASSERT_EQ(Text(b.GetAttributes()[0]->name), "a" + n);
+    ASSERT_EQ(Text(b.GetAttribute(MString("a" + n), MString())), n);
+    if (a.GetName().IsStatic()) {
+      ++kept;
+      EXPECT_EQ(a.GetName().GetStaticText(), b.GetName().GetStaticText());
+    } else {
+      EXPECT_NE(a.GetName().GetUnicodeText(), b.GetName().GetUnicodeText());
+      EXPECT_EQ(a.GetName().GetReferenceCount(), 1);
+    }
   }
+  EXPECT_GT(kept, 1000);
+  EXPECT_LT(kept, 10000);
+  EXPECT_EQ(Shape(first), Shape(second));
+}
+
+// Short values that seldom repeat are copied without a look; values that start to repeat after
+// them are shared again, and every value reads back as written.
+TEST(MXmlTextTest, ShortValuesAreSharedWhereTheyRepeat) {
+  std::string text = "<r>";
+  for (int i = 0; i < 100; ++i) text += "<p v=\"0." + std::to_string(1000 + 7 * i) + "\"/>";
+  for (int i = 0; i < 300; ++i) text += "<q v=\"on\"/>";
+  text += "</r>";
+  MXmlItem root;
+  ASSERT_TRUE(LoadText(root, text));
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(Text(root.GetSubItemAt(i)->GetAttributes()[0]->value), "0." + std::to_string(1000 + 7 * i));
+  for (int i = 100; i < 400; ++i) ASSERT_EQ(Text(root.GetSubItemAt(i)->GetAttributes()[0]->value), "on");
+  EXPECT_GT(root.GetSubItemAt(399)->GetAttributes()[0]->value.GetReferenceCount(), 150);
+}
+
+// Threads loading at once take names from the one set of kept names.
+TEST(MXmlTextThreadsTest, LoadsOnSeveralThreadsAgree) {
+  std::string text = "<r>";
+  for (int i = 0; i < 300; ++i) text += "<p" + std::to_string(i % 40) + " x=\"" + std::to_string(i) + "\" y=\"1\"/>";
+  text += "</r>";
+  MXmlItem reference;
+  ASSERT_TRUE(LoadText(reference, text));
+  std::string const expected = Shape(reference);
+  std::vector<std::string> shapes(4);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 20; ++k) {
+        MXmlItem item;
+        LoadText(item, text);
+        shapes[t] = Shape(item);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (std::string const& shape : shapes) EXPECT_EQ(shape, expected);
 }
 
 // A name written twice in one tag (case or diacritics apart) is one attribute, the last one
