@@ -46,14 +46,35 @@ private:
     if (attributes.GetCount() < 2) return;
     Attribute** const items = attributes.GetItems();
     int sorted = 1;
-    while (sorted < attributes.GetCount() &&
-           MLocale::CompareStringsNoCS(items[sorted - 1]->name, items[sorted]->name) < 0)
-      ++sorted;
+    while (sorted < attributes.GetCount() && NameBefore(items[sorted - 1]->name, items[sorted]->name)) ++sorted;
     if (sorted == attributes.GetCount()) return;
     attributesDistinct_ = false;
     std::reverse(items, items + attributes.GetCount());
     std::stable_sort(items, items + attributes.GetCount(),
-                     [](Attribute* a, Attribute* b) { return MLocale::CompareStringsNoCS(a->name, b->name) < 0; });
+                     [](Attribute* a, Attribute* b) { return NameBefore(a->name, b->name); });
+  }
+
+  // True when a comes before b as CompareStringsNoCS orders them. Inline for two literal names of
+  // ASCII characters (as the tokenizer keeps names), which fold only A-Z; others are compared by
+  // the locale.
+  static bool NameBefore(MString const& a, MString const& b) {
+    char const* const pa = a.GetStaticText();
+    char const* const pb = b.GetStaticText();
+    if (pa && pb) {
+      for (int i = 0;; ++i) {
+        unsigned char ca = static_cast<unsigned char>(pa[i]);
+        unsigned char cb = static_cast<unsigned char>(pb[i]);
+        if ((ca | cb) >= 0x80) break;
+        if (ca == cb) {
+          if (ca == 0) return false;
+          continue;
+        }
+        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
+        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
+        if (ca != cb) return ca < cb;
+      }
+    }
+    return MLocale::CompareStringsNoCS(a, b) < 0;
   }
 
   // An attribute array kept per thread for the next run.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,36 @@ TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
        {"S a b=1234567&x c=12345678<12345678> d=123456789012345\" e=&", "E a"}},
   };
   for (Case const& c : cases) EXPECT_EQ(Transcript(c.input), c.calls) << c.input;
+}
+
+// A tag's attributes come ordered as the locale compares names (A-Z folded, diacritics ignored),
+// equal names the latest first, whether the names are ASCII or not and in whatever order they stood.
+TEST(MMLParserTest, AttributesComeInTheLocalesOrder) {
+  std::mt19937 random(7);
+  char const* const pieces[] = {"a", "A", "b", "Z", "z", "_", "-", "0", "9", ".", ":", "[", "`", "{", "~",
+                                "\u00E1", "\u00C9", "e", "\u00FF"};
+  for (int round = 0; round < 400; ++round) {
+    int const count = 2 + static_cast<int>(random() % 12);
+    std::vector<MString> names;
+    std::string input = "<t";
+    for (int i = 0; i < count; ++i) {
+      std::string name;
+      for (int k = 0, length = 1 + static_cast<int>(random() % 4); k < length; ++k)
+        name += pieces[random() % (sizeof pieces / sizeof *pieces)];
+      MString decoded;
+      decoded.SetUTF8(name.c_str());
+      names.push_back(decoded);
+      input += " " + name + "=\"" + std::to_string(i) + "\"";
+    }
+    input += "/>";
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = count - 1 - i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return MLocale::CompareStringsNoCS(names[a], names[b]) < 0; });
+    std::string expected = "S t";
+    for (int i : order) expected += " " + Show(names[static_cast<std::size_t>(i)]) + "=" + std::to_string(i);
+    EXPECT_EQ(Transcript(input), (Calls{expected, "E t"})) << input;
+  }
 }
 
 TEST(MMLParserTest, ResultTellsWhetherMarkupWasSeenOrAHandlerStopped) {
