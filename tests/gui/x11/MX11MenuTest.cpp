@@ -62,6 +62,14 @@ protected:
     return false;
   }
 
+  // True when the pointer stands over a viewable window below the root.
+  bool PointerOverAWindow() {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    return XQueryPointer(input, DefaultRootWindow(input), &root, &child, &rootX, &rootY, &x, &y, &mask) && child != 0;
+  }
+
   static MMenu* PopupWith(char const* row) {
     auto* menu = new MMenu(nullptr, MString("popup"));
     menu->AddItem(new MMenuItem(MString(row), -1, 1));
@@ -202,8 +210,23 @@ TEST_F(X11MenuTest, AnEditsMenuOpensOnTheRightReleaseAndActs) {
   owner.SetClientLayout(edit);
   owner.Show();
   ASSERT_TRUE(FlushUntil([&] { return owner.IsWindowVisible(); }));
-  MVector2DT<int> const at(owner.Position.x + edit->TotalPosition.x + 20, owner.Position.y + edit->TotalPosition.y + 5);
-  MovePointer(at.x, at.y);
+  // Without a window manager the window may still be placed after it shows: aim at the edit once
+  // the window has stood still for a moment and the pointer is over it.
+  MVector2DT<int> at;
+  int lastX = -1, lastY = -1;
+  auto still = std::chrono::steady_clock::now();
+  ASSERT_TRUE(FlushUntil([&] {
+    auto const now = std::chrono::steady_clock::now();
+    if (owner.Position.x != lastX || owner.Position.y != lastY) {
+      lastX = owner.Position.x;
+      lastY = owner.Position.y;
+      still = now;
+    }
+    if (now - still < std::chrono::milliseconds(100)) return false;
+    at = MVector2DT<int>(owner.Position.x + edit->TotalPosition.x + 20, owner.Position.y + edit->TotalPosition.y + 5);
+    MovePointer(at.x, at.y);
+    return PointerOverAWindow();
+  }));
   XTestFakeButtonEvent(input, 3, True, CurrentTime);
   XSync(input, False);
   auto const settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
