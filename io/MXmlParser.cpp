@@ -9,10 +9,12 @@ namespace {
 
 bool IsSpace(MChar c) { return c.code <= 32; }
 
-// The tokenizer hands out one shared text for a repeated name: an end tag most often carries the
-// very text of its start tag.
+// The tokenizer hands out one text for a repeated name (a kept literal, or one shared block): an
+// end tag most often carries the very text of its start tag.
 bool SameText(MString const& a, MString const& b) {
-  return a.GetLength() == b.GetLength() && a.GetUnicodeText() != nullptr && a.GetUnicodeText() == b.GetUnicodeText();
+  if (a.GetLength() != b.GetLength()) return false;
+  if (char const* const bytes = a.GetStaticText()) return bytes == b.GetStaticText();
+  return a.GetUnicodeText() != nullptr && a.GetUnicodeText() == b.GetUnicodeText();
 }
 
 // A name written twice in one tag (in another case, or with other diacritics) is one attribute, as

@@ -218,8 +218,11 @@ private:
     int const n = text.GetLength();
     if (MChar const* units = text.GetUnicodeText()) return Span{units, n};
     if (widened.size() < static_cast<std::size_t>(n)) widened.resize(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) widened[static_cast<std::size_t>(i)] = text[i];
-    return Span{widened.data(), n};
+    // Loaded names are literals too: straight from the bytes, read with their sign as a literal's are.
+    char const* const bytes = text.GetStaticText();
+    MChar* const w = widened.data();
+    for (int i = 0; i < n; ++i) w[i] = MChar(bytes[i]);
+    return Span{w, n};
   }
 
   void Put(MString const& text) {
