@@ -298,9 +298,11 @@ TEST_F(PresetExchangeTest, DeepFoldersInRepliesAreWalkedWithoutRecursion) {
   first.insert(first.find("</Directory>"), "<Directory><preset name=\"gone\" ExchangeIndex=\"7\"/></Directory>");
   WriteFile(FilePath(), "<TestSynthpresets><preset name=\"Mine\"/></TestSynthpresets>");
   presettest::ExpectSurvivesInChild([&] {
+    // Merging a reply this deep takes seconds under the sanitizers on a loaded machine.
     LoopbackServer server({loopback::Reply(loopback::Ok(DeflatedDocument("<presets>" + first + "</presets>"))),
                            loopback::Reply(loopback::Ok("OK")),
-                           loopback::Reply(loopback::Ok(DeflatedDocument("<presets>" + second + "</presets>")))});
+                           loopback::Reply(loopback::Ok(DeflatedDocument("<presets>" + second + "</presets>")))},
+                          60000);
     EXPECT_EQ(Exchange(server), 100);
     EXPECT_EQ(Exchange(server), HostileDepth);
     EXPECT_EQ(server.Requests().size(), 3u) << "Mine is offered once";

@@ -59,6 +59,13 @@ public:
   // Listens on a free port.
   explicit LoopbackServer(std::vector<Step> script) : LoopbackServer(Listen(0), std::move(script)) {}
 
+  // As above, waiting up to connectMilliseconds for each connection of the script: for a client
+  // that works long between its requests (a large reply under the sanitizers).
+  LoopbackServer(std::vector<Step> script, int connectMilliseconds)
+      : script_(std::move(script)), connectMilliseconds_(connectMilliseconds), listener_(Listen(0)) {
+    Start(&LoopbackServer::Run);
+  }
+
   // Serves on a listening socket made elsewhere (Listen, or one in another network namespace);
   // takes it over. A negative descriptor gives a server that serves nothing (port 0).
   LoopbackServer(int listener, std::vector<Step> script) : script_(std::move(script)), listener_(listener) {
@@ -282,9 +289,20 @@ private:
     }
   }
 
+  // A connection waits on the listener within connectMilliseconds_; false at the time-out or the
+  // stop, which is seen within 50 ms.
+  bool WaitForConnection() {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectMilliseconds_);
+    while (!stop_) {
+      if (WaitReadable(listener_, 50)) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+    }
+    return false;
+  }
+
   void Run() {
     for (std::size_t i = 0; i < script_.size() && !stop_; ++i) {
-      if (!WaitReadable(listener_, kWaitMilliseconds)) break;
+      if (!WaitForConnection()) break;
       int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) break;
       Serve(fd, script_[i], NewRequest());
@@ -296,6 +314,7 @@ private:
 
   std::vector<Step> script_;
   std::map<std::string, Step> routes_;
+  int connectMilliseconds_ = kWaitMilliseconds;
   int listener_ = -1;
   unsigned short port_ = 0;
   std::thread thread_;
