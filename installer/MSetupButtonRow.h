@@ -11,8 +11,8 @@ class MContent;
 // The row of large buttons at the foot of the installer's windows (the wizard, the uninstaller,
 // the update manager), so that all of them show their buttons alike: a band across the bottom on
 // which every button keeps its own size, the first ones at the left and the last one at the right
-// end, the free width between them. The band and the buttons are children of the window. GUI
-// thread.
+// end, the free width between them. The band is a child of the window, the buttons children of
+// the band. GUI thread.
 class MSetupButtonRow {
 public:
   // The border around each control of the row (pixels), and the least client width of a button
