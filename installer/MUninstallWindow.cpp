@@ -2,9 +2,7 @@
 
 #include <cxxabi.h>
 
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "core/MDateTime.h"
 #include "core/MError.h"
@@ -58,38 +56,6 @@ bool IsSharedDataFolder(MString const& folder) {
   return MFileSystem::NormalizePath(
              MFile::GetCorrectPath(MPathFormat<0>::ExtractPath(MFile::GetSystemInstallationFile())), shared) &&
          MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), normalized) && shared == normalized;
-}
-
-// Everything but folders below the folder, links not followed; what cannot be read is not counted.
-long long CountFilesBelow(MString const& folder) {
-  std::string path;
-  if (!MFileSystem::ToSystemPath(MFile::GetCorrectPath(folder), path)) return 0;
-  namespace fs = std::filesystem;
-  std::error_code error;
-  long long count = 0;
-  fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error);
-  for (fs::recursive_directory_iterator const end; !error && it != end; it.increment(error))
-    if (!it->is_directory(error) || it->is_symlink(error)) ++count;
-  return count;
-}
-
-// The closing box of a removal after which the product's folder still stands: the product is
-// still installed and registered, which a completion box would hide.
-MContent NotRemovedText(MString const& name, MString const& folder) {
-  long long const files = CountFilesBelow(folder);
-  MString text = MStringFormatter(MTranslated("<b>Uninstallation could not remove {0}.</b><p><p>"))
-                     .arg(MMarkup::EscapeText(name))
-                     .GetString();
-  text << MStringFormatter(MTranslated(files == 1 ? "1 file remains in {1}." : "{0} files remain in {1}."))
-              .arg(files)
-              .arg(MMarkup::EscapeText(folder))
-              .GetString();
-  text << MStringFormatter(
-              MTranslated("<p><p>Move any files of your own out of that folder, then run the uninstaller again as "
-                          "the user who installed {0}, or as root."))
-              .arg(MMarkup::EscapeText(name))
-              .GetString();
-  return Markup(text);
 }
 
 }  // namespace
@@ -275,18 +241,21 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
       throw;
     } catch (...) {
       MReportSystemException("PerformUninstallation");
+      SetStatus(NotCompleted);
     }
     progress->SetAll(0, 1, 1);
-    if (failed)
+    if (failed) {
+      SetStatus(NotCompleted);
       MShowError(MContent(failure, MContent::SingleLine), this);
-    else if (!IsSharedDataFolder(mainPath) && MFile::Exists(mainPath))
-      MShowError(NotRemovedText(softwareName, mainPath), this);
-    else if (processing.GetFailedRemovalCount() > 0)
+    } else if (!IsSharedDataFolder(mainPath) && MFile::Exists(mainPath)) {
+      MShowError(Markup(NotRemovedText()), this);
+    } else if (processing.GetFailedRemovalCount() > 0) {
       MShowInfo(Markup(MTranslated("<b>Uninstallation has been completed.</b><p><p>Some of the files could not be "
                                    "deleted. You may delete them manually, but they are completely harmless.")),
                 this);
-    else
+    } else {
       MShowInfo(MContent(MTranslated("Uninstallation has been completed."), MContent::SingleLine), this);
+    }
     EndModal(MModalValue::Ok);
     return;
   } catch (MException&) {
@@ -298,6 +267,36 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
   // The buttons are off, Escape and the caption are gone: Cancel is the one way left out.
   removing_ = false;
   cancelButton->SetEnabled(1);
+}
+
+MString MUninstallWindow::NotRemovedText() const {
+  Leftovers const found = FindLeftovers();
+  MString text = MStringFormatter(MTranslated("<b>Uninstallation could not remove {0}.</b>"))
+                     .arg(MMarkup::EscapeText(softwareName))
+                     .GetString();
+  auto list = [&text](LeftoverNames const& names) {
+    for (int i = 0; i < names.first.GetCount(); ++i) text << "<li>" << MMarkup::EscapeText(names.first[i]) << "</li>";
+    if (names.count > names.first.GetCount())
+      text << MStringFormatter(MTranslated("<p>and {0} more")).arg(names.count - names.first.GetCount()).GetString();
+  };
+  if (found.foreign.count > 0) {
+    text << MStringFormatter(MTranslated("<p><p>{0} holds these items, which the installation did not put there:"))
+                .arg(MMarkup::EscapeText(mainPath))
+                .GetString();
+    list(found.foreign);
+    text << MTranslated("<p><p>Move them out of that folder, then run the uninstaller again.");
+  }
+  for (auto const& [rights, names] : found.notRemoved) {
+    if (rights.IsEmpty())
+      text << MTranslated(
+          "<p><p>These installed items were not removed, as the installation record does not name them:");
+    else
+      text << MStringFormatter(MTranslated("<p><p>These installed items could not be removed with the rights of {0}:"))
+                  .arg(MMarkup::EscapeText(rights))
+                  .GetString();
+    list(names);
+  }
+  return text;
 }
 
 void MUninstallWindow::OnUpdate(MOnClickParams&) {

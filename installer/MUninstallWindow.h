@@ -2,6 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/MString.h"
 #include "gui/MControl.h"
@@ -75,18 +79,57 @@ private:
   // Elevated for a user: the product's folder when the registry of installations, as root wrote
   // it, records it for the key and it is the folder the uninstaller runs in; else empty.
   MString TrustedFolder(MString key) const;
-  // Runs a removal: with the invoking user's rights below their home; elsewhere only inside the
-  // trusted folder (else an MException). Not elevated, as it is.
+  // Runs a removal as allowed (below) and notes where it was tried and whether it failed.
   void Remove(MString const& path, std::function<void()> const& remove) const;
+  // With the invoking user's rights below their home; elsewhere only inside the trusted folder
+  // (else an MException). Not elevated, as it is. folder holds the path.
+  void RemoveAsAllowed(MString const& path, MString const& folder, std::function<void()> const& remove) const;
   // Elevated, how a removal at the path is made: with the invoking user's rights (below their
   // home), as it is (inside the trusted folder, or not elevated), or not at all.
   enum class Verdict { AsUser, AsItIs, Refused };
   Verdict VerdictOn(MString const& path) const;
 
+  // Up to the first few names of a list of leftovers, and how many there are.
+  struct LeftoverNames {
+    static constexpr int Shown = 5;
+    MStringList first;
+    long long count = 0;
+    void Add(MString const& name);
+  };
+  // What keeps the product's folder after a removal, named relative to it: the items the
+  // uninstallation does not remove (the user's own, an empty folder of the user's too) and, by
+  // the rights their removal was tried with, the installed items it could not remove.
+  struct Leftovers {
+    LeftoverNames foreign;
+    // By the user whose rights a removal acted with, or empty where it was refused.
+    std::vector<std::pair<MString, LeftoverNames>> notRemoved;
+    // While they are found: by the verdict on their removal.
+    LeftoverNames byVerdict[3];
+  };
+  Leftovers FindLeftovers() const;
+  // Adds what is left in the folder (a normalized path), named after relative; false when the
+  // folder is empty or cannot be read.
+  bool FindLeftoversIn(std::string const& folder, MString const& relative, bool top, Leftovers& found) const;
+  void AddNotRemoved(MString const& path, MString const& name, Leftovers& found) const;
+  // The closing box of a removal after which the product's folder still stands.
+  MString NotRemovedText() const;
+  // Removes the folders inside the product's folder that lead to what was removed, once empty:
+  // the installation made them on the way to its own folders.
+  void RemoveEmptiedFolders();
+  // Whether removals were tried in the folder or below it (the installation's folders).
+  bool LeadsToTriedRemovals(std::string const& folder) const;
+
   MString trustedFolder_;
+  // Normalized paths whose removal failed in this run, and the folders removals were tried in.
+  mutable std::set<std::string> notRemoved_;
+  mutable std::set<std::string> triedFolders_;
+  mutable MString lastTriedFolder_;
   // The folder whose verdict was found last, and that verdict (never Refused).
   mutable MString verdictFolder_;
   mutable Verdict folderVerdict_ = Verdict::Refused;
+
+  // The status line after a removal that left the product's folder standing, or that failed.
+  static constexpr char const* NotCompleted = "Uninstallation has not been completed.";
 
   bool loaded_ = false;
   bool removing_ = false;

@@ -7,17 +7,23 @@
 // elsewhere only what lies in the product's folder as the registry of installations, written by
 // root at install time, records it.
 #include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/MError.h"
 #include "core/MGuard.h"
+#include "core/MLocale.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MUninstallWindow.h"
@@ -103,6 +109,47 @@ bool HoldsMoreThanTheUninstaller(MString const& folder) {
   return more;
 }
 
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+};
+
+// The folder's entries sorted by name, links not followed (a link is no folder); false when it
+// cannot be read.
+bool ListFolder(std::string const& folder, std::vector<FolderEntry>& entries) {
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return false;
+  while (dirent const* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat s;
+    bool const isFolder = fstatat(dirfd(listing), entry->d_name, &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(s.st_mode);
+    entries.push_back({std::move(name), isFolder});
+  }
+  closedir(listing);
+  std::sort(entries.begin(), entries.end(), [](FolderEntry const& a, FolderEntry const& b) { return a.name < b.name; });
+  return true;
+}
+
+bool IsEmptyFolder(std::string const& folder) {
+  struct stat s;
+  std::vector<FolderEntry> entries;
+  return lstat(folder.c_str(), &s) == 0 && S_ISDIR(s.st_mode) && ListFolder(folder, entries) && entries.empty();
+}
+
+std::string Join(std::string const& folder, std::string const& name) {
+  return folder == "/" ? folder + name : folder + "/" + name;
+}
+
+MString UserName(uid_t uid) {
+  passwd entry;
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name[0])
+    return MFileSystem::FromSystemPath(found->pw_name);
+  return MLocale::IntegerToString(static_cast<long long>(uid), 10, 0, MChar(' '));
+}
+
 // Whether the folder is the shared data folder that holds the registry of installations.
 bool IsTheRegistryFolder(MString const& folder) {
   std::string registry, normalized;
@@ -151,6 +198,24 @@ MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const
 }
 
 void MUninstallWindow::Remove(MString const& path, std::function<void()> const& remove) const {
+  // What was tried, and where, tells afterwards which of the leftovers are the installation's.
+  MString const folder = MPathFormat<0>::ExtractPath(path);
+  if (!MFileSystem::IsSameText(folder, lastTriedFolder_)) {
+    lastTriedFolder_ = folder;
+    std::string normalized;
+    if (Normalized(folder, normalized)) triedFolders_.insert(normalized);
+  }
+  try {
+    RemoveAsAllowed(path, folder, remove);
+  } catch (MException&) {
+    std::string normalized;
+    if (Normalized(path, normalized)) notRemoved_.insert(normalized);
+    throw;
+  }
+}
+
+void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folder,
+                                       std::function<void()> const& remove) const {
   uid_t uid;
   gid_t gid;
   std::string home;
@@ -162,7 +227,6 @@ void MUninstallWindow::Remove(MString const& path, std::function<void()> const& 
   // may be done to each entry of it, found once for the folder. Only an absolute folder's verdict
   // is kept: a relative one would change with the current folder.
   Verdict verdict = Verdict::Refused;
-  MString const folder = MPathFormat<0>::ExtractPath(path);
   bool const entry = !folder.IsEmpty() && folder[0].code == '/' &&
                      MFile::IsValidEntryName(MPathFormat<0>::ExtractFileName(path));
   if (entry && !verdictFolder_.IsEmpty() && MFileSystem::IsSameText(folder, verdictFolder_)) {
@@ -200,6 +264,9 @@ void MUninstallWindow::PerformUninstallation() {
                                                                  : state.GetExistingAttribute(MString("name"));
   trustedFolder_ = TrustedFolder(key);
   verdictFolder_.Clear();
+  notRemoved_.clear();
+  triedFolders_.clear();
+  lastTriedFolder_.Clear();
   processing.removalGate = [this](MString const& path, std::function<void()> const& remove) { Remove(path, remove); };
   processing.Process(&state, nullptr, nullptr, nullptr, nullptr, progress, 1);
 
@@ -223,6 +290,7 @@ void MUninstallWindow::PerformUninstallation() {
   // of its own keeps its state in the shared data folder, which stays.
   MString const stateFile = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
   bool const shared = IsTheRegistryFolder(mainPath);
+  if (!shared) RemoveEmptiedFolders();
   if (shared || !HoldsMoreThanTheUninstaller(mainPath)) {
     Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
     MString copy("setup");
@@ -237,7 +305,8 @@ void MUninstallWindow::PerformUninstallation() {
     } catch (MException&) {
     }
   }
-  if (!shared && MFile::Exists(mainPath)) {
+  bool const stands = !shared && MFile::Exists(mainPath);
+  if (stands) {
     processing.AddFailedFolder(mainPath);
   } else {
     MGuarded("Store installations XML", [&] {
@@ -253,7 +322,98 @@ void MUninstallWindow::PerformUninstallation() {
       });
     });
   }
-  SetStatus("Done.");
+  SetStatus(stands ? NotCompleted : "Done.");
+}
+
+void MUninstallWindow::RemoveEmptiedFolders() {
+  std::string folder;
+  if (!Normalized(mainPath, folder) || folder == "/") return;
+  std::string const inside = folder + "/";
+  std::set<std::string> leading;
+  for (std::string const& tried : triedFolders_) {
+    if (tried.compare(0, inside.size(), inside) != 0) continue;
+    for (std::string at = tried; at.size() > inside.size(); at.erase(at.find_last_of('/'))) leading.insert(at);
+  }
+  // Deepest first: a folder sorts before everything inside it.
+  for (auto at = leading.rbegin(); at != leading.rend(); ++at) {
+    if (!IsEmptyFolder(*at)) continue;
+    MString const path = MFileSystem::FromSystemPath(at->c_str());
+    try {
+      Remove(path, [&] { MFile::DeleteDir(path); });
+    } catch (MException&) {
+    }
+  }
+}
+
+bool MUninstallWindow::LeadsToTriedRemovals(std::string const& folder) const {
+  if (triedFolders_.count(folder)) return true;
+  std::string const inside = Join(folder, std::string());
+  auto const below = triedFolders_.lower_bound(inside);
+  return below != triedFolders_.end() && below->compare(0, inside.size(), inside) == 0;
+}
+
+void MUninstallWindow::LeftoverNames::Add(MString const& name) {
+  if (first.GetCount() < Shown) first.Add(name);
+  ++count;
+}
+
+void MUninstallWindow::AddNotRemoved(MString const& path, MString const& name, Leftovers& found) const {
+  found.byVerdict[static_cast<int>(VerdictOn(path))].Add(name);
+}
+
+bool MUninstallWindow::FindLeftoversIn(std::string const& folder, MString const& relative, bool top,
+                                       Leftovers& found) const {
+  std::vector<FolderEntry> entries;
+  if (!ListFolder(folder, entries)) return false;
+  std::string const copy = std::string("setup") + MFile::PostfixEXE;
+  for (FolderEntry const& entry : entries) {
+    std::string const path = Join(folder, entry.name);
+    MString name = relative;
+    name << MFileSystem::FromSystemPath(entry.name.c_str());
+    bool const failed = notRemoved_.count(path) != 0;
+    // The state file and the installer copy stay on purpose while anything else is left.
+    if (top && (entry.name == "setup.state" || entry.name == copy)) {
+      if (failed) AddNotRemoved(MFileSystem::FromSystemPath(path.c_str()), name, found);
+      continue;
+    }
+    if (entry.folder) name << "/";
+    // An installed folder is kept by what is left inside it; a folder of the user's is one item.
+    if (entry.folder && (failed || LeadsToTriedRemovals(path))) {
+      if (!FindLeftoversIn(path, name, false, found))
+        AddNotRemoved(MFileSystem::FromSystemPath(path.c_str()), name, found);
+    } else if (failed) {
+      AddNotRemoved(MFileSystem::FromSystemPath(path.c_str()), name, found);
+    } else {
+      found.foreign.Add(name);
+    }
+  }
+  return !entries.empty();
+}
+
+MUninstallWindow::Leftovers MUninstallWindow::FindLeftovers() const {
+  Leftovers found;
+  std::string folder;
+  if (Normalized(mainPath, folder)) FindLeftoversIn(folder, MString(), true, found);
+  // Nothing left inside: the folder itself could not be removed.
+  bool const none =
+      found.foreign.count == 0 && std::all_of(std::begin(found.byVerdict), std::end(found.byVerdict),
+                                              [](LeftoverNames const& names) { return names.count == 0; });
+  if (none) AddNotRemoved(mainPath, mainPath, found);
+  // A removal below the home of the user the process is elevated for acts as that user; any
+  // other as the process is.
+  uid_t uid = geteuid();
+  gid_t gid;
+  std::string home;
+  MFileSystem::GetInvokingUser(uid, gid, home);
+  for (Verdict verdict : {Verdict::AsUser, Verdict::AsItIs, Verdict::Refused}) {
+    LeftoverNames const& names = found.byVerdict[static_cast<int>(verdict)];
+    if (names.count == 0) continue;
+    MString const rights = verdict == Verdict::AsUser   ? UserName(uid)
+                           : verdict == Verdict::AsItIs ? UserName(geteuid())
+                                                        : MString();
+    found.notRemoved.emplace_back(rights, names);
+  }
+  return found;
 }
 
 void MUninstallWindow::DeleteShortcuts(MString folder, MXmlItem& item) {

@@ -1,5 +1,6 @@
 // The uninstaller in this process: its window, the removal note, the removal of an installed
 // folder the test makes, and the ways out of the window.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,14 +44,32 @@ constexpr char const* Rich =
     "manually, but they are completely harmless.";
 constexpr char const* Plain = "Uninstallation has been completed.";
 
-// The box of a removal after which the product's folder still stands, with its files counted.
-std::string NotRemoved(std::string const& folder) {
-  long long files = 0;
-  for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) files += !entry.is_directory();
-  return "<b>Uninstallation could not remove Demo Product.</b><p><p>" + std::to_string(files) + " files remain in " +
-         folder +
-         ".<p><p>Move any files of your own out of that folder, then run the uninstaller again as the user who "
-         "installed Demo Product, or as root.";
+constexpr char const* NotCompleted = "Uninstallation has not been completed.";
+
+// The parts of the box of a removal after which the product's folder still stands: the title,
+// the items the installation did not put into the folder, the installed ones not removed with a
+// user's rights or not at all (refused), each list as the box shows it.
+constexpr char const* NotRemoved = "<b>Uninstallation could not remove Demo Product.</b>";
+std::string Items(std::vector<std::string> const& names, long long more = 0) {
+  std::string items;
+  for (std::string const& name : names) items += "<li>" + name + "</li>";
+  if (more > 0) items += "<p>and " + std::to_string(more) + " more";
+  return items;
+}
+std::string Foreign(std::string const& folder, std::string const& items) {
+  return "<p><p>" + folder + " holds these items, which the installation did not put there:" + items +
+         "<p><p>Move them out of that folder, then run the uninstaller again.";
+}
+std::string NotRemovedWith(std::string const& user, std::string const& items) {
+  return "<p><p>These installed items could not be removed with the rights of " + user + ":" + items;
+}
+std::string Refused(std::string const& items) {
+  return "<p><p>These installed items were not removed, as the installation record does not name them:" + items;
+}
+
+std::string UserName(uid_t uid) {
+  passwd const* entry = getpwuid(uid);
+  return entry ? entry->pw_name : std::to_string(uid);
 }
 
 LoopbackServer::Step Reply(std::string reply) {
@@ -419,7 +438,8 @@ TEST_F(UninstallTest, TheProgressShowsOnlyOnceRemovalStarts) {
 }
 
 // Whatever is left in the main folder keeps the product registered, with its state file and its
-// installer copy, and is told as a failure: the box counts what is left, where, and says what to do.
+// installer copy, and is told as a failure that names it, relative to the folder; the status line
+// says so too. Once those items are moved away, the next run completes.
 TEST_F(UninstallTest, RemovalVariants) {
   struct Case {
     char const* what;
@@ -427,16 +447,10 @@ TEST_F(UninstallTest, RemovalVariants) {
     bool intoFiles;
     std::string registry;
     std::function<void()> before;
-    char const* box;
-    std::vector<std::string> kept;
+    std::string box;
+    std::vector<std::string> moved;  // the user's items, moved away before a second run
     std::vector<std::string> registryAfter;
     std::string items = "";
-  };
-  std::vector<std::string> const uninstaller = {"Applications/Demo/setup.state", "Applications/Demo/setup.app"};
-  auto keeps = [&uninstaller](std::string const& path) {
-    std::vector<std::string> kept = uninstaller;
-    kept.push_back(path);
-    return kept;
   };
   std::vector<Case> const cases = {
       {"a user's file in the main folder",
@@ -444,16 +458,16 @@ TEST_F(UninstallTest, RemovalVariants) {
        true,
        "<DemoProduct path=\"@\"/>",
        [this] { temp.WriteFile("Applications/Demo/mine.txt", "mine"); },
-       nullptr,
-       keeps("Applications/Demo/mine.txt"),
+       NotRemoved + Foreign(main, Items({"mine.txt"})),
+       {"mine.txt"},
        {"DemoProduct"}},
       {"a user's file in the files folder",
        " adminrights=\"1\"",
        true,
        "<DemoProduct path=\"@\"/>",
        [this] { temp.WriteFile("Applications/Demo/Files/mine.txt", "mine"); },
-       nullptr,
-       keeps("Applications/Demo/Files/mine.txt"),
+       NotRemoved + Foreign(main, Items({"Files/mine.txt"})),
+       {"Files/mine.txt"},
        {"DemoProduct"}},
       {"an installation name spelled otherwise",
        " adminrights=\"1\" installationname=\"Demo Product 2\"",
@@ -471,6 +485,8 @@ TEST_F(UninstallTest, RemovalVariants) {
        Plain,
        {},
        {"A", "B"}},
+      // The installed folder, and the one it was installed into (not the installation's to make),
+      // go once the user's file is away.
       {"a user's file in an installed folder",
        " adminrights=\"1\"",
        true,
@@ -479,49 +495,115 @@ TEST_F(UninstallTest, RemovalVariants) {
          temp.WriteFile("Applications/Demo/Extra/sub/b.txt", "b");
          temp.WriteFile("Applications/Demo/Extra/sub/mine.txt", "mine");
        },
-       nullptr,
-       keeps("Applications/Demo/Extra/sub/mine.txt"),
+       NotRemoved + Foreign(main, Items({"Extra/sub/mine.txt"})),
+       {"Extra/sub/mine.txt"},
        {"DemoProduct"},
        "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + main +
            "/Extra\"><dir name=\"sub\" op=\"create\"><file name=\"b.txt\" op=\"create\"/></dir></files>"},
+      {"an empty folder of the user's",
+       " adminrights=\"1\"",
+       false,
+       "<DemoProduct path=\"@\"/>",
+       [this] { std::filesystem::create_directories(main + "/New folder"); },
+       NotRemoved + Foreign(main, Items({"New folder/"})),
+       {"New folder"},
+       {"DemoProduct"}},
+      // A folder of the user's is one item, a link is never followed, names are shown as they are.
+      {"a folder, a link and a name in mark-up",
+       " adminrights=\"1\"",
+       true,
+       "<DemoProduct path=\"@\"/>",
+       [this] {
+         temp.WriteFile("Applications/Demo/Mine/notes.txt", "mine");
+         temp.WriteFile("Applications/Demo/<b>&amp;.txt", "mine");
+         ASSERT_EQ(symlink(temp.At("").c_str(), (main + "/link").c_str()), 0);
+       },
+       NotRemoved + Foreign(main, Items({"&lt;b&gt;&amp;amp;.txt", "Mine/", "link"})),
+       {"Mine", "<b>&amp;.txt", "link"},
+       {"DemoProduct"}},
+      {"more items than the box names",
+       " adminrights=\"1\"",
+       true,
+       "<DemoProduct path=\"@\"/>",
+       [this] {
+         for (int i = 1; i <= 7; ++i) temp.WriteFile("Applications/Demo/u" + std::to_string(i) + ".txt", "mine");
+       },
+       NotRemoved + Foreign(main, Items({"u1.txt", "u2.txt", "u3.txt", "u4.txt", "u5.txt"}, 2)),
+       {"u1.txt", "u2.txt", "u3.txt", "u4.txt", "u5.txt", "u6.txt", "u7.txt"},
+       {"DemoProduct"}},
+      // The folders made on the way to an installed folder go with it.
+      {"an installed folder deeper down",
+       " adminrights=\"1\"",
+       true,
+       "<DemoProduct path=\"@\"/>",
+       [this] { temp.WriteFile("Applications/Demo/Deep/er/Files/b.txt", "b"); },
+       Plain,
+       {},
+       {},
+       "<files enabled=\"1\" currentpath=\"" + main + "/Deep/er/Files\"><file name=\"b.txt\" op=\"create\"/></files>"},
   };
   for (Case const& c : cases) {
     std::filesystem::remove_all(main);
     Install(c.attributes, c.intoFiles, c.registry, c.items);
     c.before();
     boxes.clear();
-    MUninstallWindow window(nullptr);
-    EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
-    EXPECT_TRUE(Gone("Applications/Demo/Files/a.txt")) << c.what;
-    for (std::string const& path : c.kept) EXPECT_FALSE(Gone(path)) << c.what << ": " << path;
-    if (c.kept.empty()) {
-      EXPECT_TRUE(Gone("Applications/Demo")) << c.what;
+    {
+      MUninstallWindow window(nullptr);
+      EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
+      EXPECT_EQ(Shown(*window.info), c.moved.empty() ? "Done." : NotCompleted) << c.what;
     }
+    EXPECT_TRUE(Gone(c.intoFiles ? "Applications/Demo/Files/a.txt" : "Applications/Demo/a.txt")) << c.what;
     EXPECT_EQ(RegistryEntries(), c.registryAfter) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
-    EXPECT_EQ(boxes[0].text, c.box ? std::string(c.box) : NotRemoved(main)) << c.what;
+    EXPECT_EQ(boxes[0].text, c.box) << c.what;
+    if (c.moved.empty()) {
+      EXPECT_TRUE(Gone("Applications/Demo")) << c.what;
+      continue;
+    }
+    for (std::string const& path : {std::string("setup.state"), std::string("setup.app/Contents/MacOS/setup.bin")})
+      EXPECT_FALSE(Gone("Applications/Demo/" + path)) << c.what << ": " << path;
+    for (std::string const& path : c.moved) {
+      EXPECT_FALSE(Gone("Applications/Demo/" + path)) << c.what << ": " << path;
+      std::filesystem::remove_all(main + "/" + path);
+    }
+    boxes.clear();
+    MUninstallWindow again(nullptr);
+    EXPECT_EQ(Uninstall(again), MModalValue::Ok) << c.what;
+    EXPECT_TRUE(Gone("Applications/Demo")) << c.what;
+    EXPECT_EQ(RegistryEntries(), std::vector<std::string>{}) << c.what;
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes[0].text, Plain) << c.what;
   }
 }
 
 // Elevated for the user whose home holds a product only root may change, the removal can delete
-// nothing: the product stays registered and can be uninstalled again once the obstacle is gone.
+// nothing: the box names the installed files the user's rights could not remove apart from the
+// user's own file, the product stays registered and can be uninstalled again once the obstacles
+// are gone.
 TEST_F(UninstallTest, ARemovalThatLeavesTheFolderKeepsTheProduct) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   constexpr uid_t nobody = 65534;
-  Install(" adminrights=\"1\"");
+  Install(" adminrights=\"1\"", false, "<Other path=\"/Applications/Other\"/><DemoProduct path=\"@\"/>",
+          "<files enabled=\"1\" currentpath=\"" + main + "/Data\"><file name=\"b.txt\" op=\"create\"/></files>");
+  temp.WriteFile("Applications/Demo/Data/b.txt", "b");
+  temp.WriteFile("Applications/Demo/mine.txt", "mine");
   ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
   MSetElevationForTests(nobody, nobody, temp.M("Applications"));
   {
     MUninstallWindow window(nullptr);
     EXPECT_EQ(Uninstall(window), MModalValue::Ok);
+    EXPECT_EQ(Shown(*window.info), NotCompleted);
   }
   MClearElevationForTests();
-  for (char const* kept : {"Applications/Demo/a.txt", "Applications/Demo/setup.state", "Applications/Demo/setup.app"})
+  for (char const* kept : {"Applications/Demo/a.txt", "Applications/Demo/Data/b.txt", "Applications/Demo/setup.state",
+                           "Applications/Demo/setup.app"})
     EXPECT_FALSE(Gone(kept)) << kept;
   EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"Other", "DemoProduct"}));
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, NotRemoved(main));
+  EXPECT_EQ(boxes[0].text, NotRemoved + Foreign(main, Items({"mine.txt"})) +
+                               NotRemovedWith(UserName(nobody), Items({"Data/b.txt", "a.txt"})));
 
+  std::filesystem::remove(main + "/mine.txt");
   boxes.clear();
   MUninstallWindow again(nullptr);
   EXPECT_EQ(Uninstall(again), MModalValue::Ok);
@@ -539,6 +621,7 @@ TEST_F(UninstallTest, AFailedRemovalIsToldAsSuch) {
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[0].text, "Could not find required attribute (adminrights).");
   EXPECT_EQ(window.progress->GetRatio(), 1.0);
+  EXPECT_EQ(Shown(*window.info), NotCompleted);
   EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
   EXPECT_FALSE(Gone("Applications/Demo/setup.state"));
   EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"Other", "DemoProduct"}));
@@ -682,7 +765,7 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     // A folder outside the trusted one keeps the product's files, and with them its state file.
     EXPECT_EQ(Gone("Applications/Demo/setup.state"), c.productFilesGo) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
-    EXPECT_EQ(boxes[0].text, c.productFilesGo ? std::string(Rich) : NotRemoved(main)) << c.what;
+    EXPECT_EQ(boxes[0].text, c.productFilesGo ? std::string(Rich) : NotRemoved + Refused(Items({"a.txt"}))) << c.what;
   }
 }
 

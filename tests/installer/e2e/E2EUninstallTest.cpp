@@ -173,39 +173,39 @@ TEST_F(E2EUninstallTest, AProductInItsOwnFolderEndsWithThePlainBox) {
   ExpectRemoved("/Applications/Demo/Files");
 }
 
-// The box of a removal that left the product's folder standing, with files files in it.
-std::string NotRemoved(long long files, std::string const& folder) {
-  return "<b>Uninstallation could not remove Demo Product.</b><p><p>" + std::to_string(files) + " files remain in " +
-         folder +
-         ".<p><p>Move any files of your own out of that folder, then run the uninstaller again as the user who "
-         "installed "
-         "Demo Product, or as root.";
+constexpr char const* NotRemoved = "<b>Uninstallation could not remove Demo Product.</b>";
+
+// The part of that box that names the items the installation did not put into the folder.
+std::string Foreign(std::string const& folder, std::vector<std::string> const& names) {
+  std::string text = "<p><p>" + folder + " holds these items, which the installation did not put there:";
+  for (std::string const& name : names) text += "<li>" + name + "</li>";
+  return text + "<p><p>Move them out of that folder, then run the uninstaller again.";
 }
 
 // D1 in a folder of the user's home that only root may change (as an older installation left
 // it): elevated for the user, the uninstaller removes with the user's rights and deletes nothing.
 // The product stays registered with its state file and its installer copy, and the box says so,
-// with the files left and where, never that the uninstallation completed; once the folder is the
-// user's a second run removes everything.
+// naming the installed file the user's rights could not remove, never that the uninstallation
+// completed; once the folder is the user's a second run removes everything.
 TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   Install("{destination}", "/Users/tester/Demo");
   std::string const copy = "/Users/tester/Demo/setup.app";
   std::string const folder = harness_.Host("/Users/tester/Demo");
-  long long files = 0;
   auto ownAll = [&](unsigned owner) {
     ASSERT_EQ(lchown(folder.c_str(), owner, owner), 0);
-    files = 0;
-    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
       ASSERT_EQ(lchown(entry.path().c_str(), owner, owner), 0) << entry.path();
-      files += !entry.is_directory();
-    }
   };
   std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
   ownAll(0);
   e2e::Result r = RunElevated(copy, rules);
   EXPECT_EQ(r.status, 0) << r.errors;
   std::string transcript = Transcript();
-  EXPECT_NE(transcript.find("\"" + NotRemoved(files, "/Users/tester/Demo") + "\""), std::string::npos) << transcript;
+  EXPECT_NE(
+      transcript.find("\"" + std::string(NotRemoved) +
+                      "<p><p>These installed items could not be removed with the rights of tester:<li>a.txt</li>\""),
+      std::string::npos)
+      << transcript;
   EXPECT_EQ(transcript.find("has been completed"), std::string::npos) << transcript;
   for (char const* kept : {"/Users/tester/Demo/a.txt", "/Users/tester/Demo/setup.state",
                            "/Users/tester/Demo/setup.app/Contents/MacOS/setup.bin"})
@@ -218,6 +218,69 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
   EXPECT_TRUE(Gone("/Users/tester/Demo"));
   EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+}
+
+// What the user left in the product's folder keeps it, and the box names exactly that: an empty
+// folder of the user's; a file of the user's in a product folder beside a folder of the user's,
+// then that folder left empty once its file was moved out; a file of the user's at the top. Each
+// time the product stays registered with its state file and its copy; once the named items are
+// away, the kept uninstaller completes with the plain box and nothing of the product is left.
+TEST_F(E2EUninstallTest, WhatKeepsTheFolderIsNamedUntilItIsMovedAway) {
+  struct Step {
+    std::vector<std::string> make;  // the user's items: a name ending in "/" is a folder
+    std::vector<std::string> moved;
+    std::vector<std::string> named;  // empty: the plain box
+  };
+  struct Case {
+    char const* what;
+    char const* files;
+    std::vector<Step> steps;
+  } const cases[] = {
+      {"an empty folder of the user's",
+       "{destination}",
+       {{{"New folder/"}, {}, {"New folder/"}}, {{}, {"New folder"}, {}}}},
+      {"a file in a product folder, then the user's folder left empty",
+       "{destination}/Files",
+       {{{"Files/mine.txt", "Files/Notes/todo.txt"}, {}, {"Files/Notes/", "Files/mine.txt"}},
+        {{}, {"Files/mine.txt", "Files/Notes/todo.txt"}, {"Files/Notes/"}},
+        {{}, {"Files/Notes"}, {}}}},
+      {"a file at the top", "{destination}/Files", {{{"mine.txt"}, {}, {"mine.txt"}}, {{}, {"mine.txt"}, {}}}},
+  };
+  std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+  std::string const main = "/Applications/Demo";
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(harness_.Host(main));
+    std::filesystem::remove_all(harness_.Host("/Users/tester/Desktop"));
+    std::filesystem::remove(harness_.Host(Registry));
+    Install(c.files);
+    for (Step const& step : c.steps) {
+      for (std::string const& item : step.make) {
+        if (item.back() == '/')
+          std::filesystem::create_directories(harness_.Host(main + "/" + item));
+        else
+          temp_.WriteFile("root" + main + "/" + item, "mine");
+      }
+      for (std::string const& item : step.moved) ASSERT_TRUE(std::filesystem::remove(harness_.Host(main + "/" + item)));
+      e2e::Result const r = RunElevated(Installed, rules);
+      EXPECT_EQ(r.status, 0) << c.what << r.errors;
+      std::string const transcript = Transcript();
+      if (step.named.empty()) {
+        EXPECT_NE(transcript.find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << c.what << transcript;
+        for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
+                                 "/Users/tester/Desktop/Desk"})
+          EXPECT_TRUE(Gone(path)) << c.what << ": " << path;
+        EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"}) << c.what;
+        continue;
+      }
+      EXPECT_NE(transcript.find("\"" + std::string(NotRemoved) + Foreign(main, step.named) + "\" buttons"),
+                std::string::npos)
+          << c.what << transcript;
+      for (std::string const& kept : {main + "/setup.state", main + "/setup.app/Contents/MacOS/setup.bin"})
+        EXPECT_FALSE(Gone(kept)) << c.what << ": " << kept;
+      EXPECT_TRUE(Gone("/Users/tester/Desktop/Desk")) << c.what;
+      EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"})) << c.what;
+    }
+  }
 }
 
 // D1 with a second file in a folder of the user's home that only root may change: that file
