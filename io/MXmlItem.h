@@ -177,6 +177,12 @@ public:
   // longer than limit bytes throws "Invalid file contents. The text is longer than allowed." (256).
   void LoadCompressed(MStream& stream, long long limit = -1);
   void LoadCompressed(MString const& path);
+  // Throws LoadCompressed's "longer than allowed" error when the text it would read from the
+  // stream is longer than limit bytes, before anything is built: a plain text by its size, a
+  // deflated one inflated once and counted. An inflater error is thrown as LoadCompressed would.
+  // The stream, which must seek back, is put back where it was. For a bound so large that
+  // building the tree up to it before the refusal would cost too much.
+  static void CheckCompressedLength(MStream& stream, long long limit);
 
 private:
   friend class MTree<MXmlItem>;

@@ -523,12 +523,10 @@ void LoadXmlWithin(MXmlItem& item, MStream& stream, long long limit) {
   item.Load(limited);
 }
 
-}  // namespace
-
-void MXmlItem::LoadCompressed(MStream& stream, long long limit) {
+// Whether the data from the stream's position on start with a zlib header; the stream is put back.
+// Then the inflater's error is the answer (a cut file must not be read again as text).
+bool StartsDeflated(MStream& stream) {
   long long const position = stream.GetPosition();
-  // A zlib header says the data are compressed; then the inflater's error is the answer (a cut
-  // file must not be read again as text). Anything else is read as plain text.
   unsigned char head[2] = {0, 0};
   int got = 0;
   while (got < 2) {
@@ -537,8 +535,38 @@ void MXmlItem::LoadCompressed(MStream& stream, long long limit) {
     got += n;
   }
   stream.Seek(position, MStream::Begin);
-  bool const zlib = got == 2 && (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && ((head[0] << 8) | head[1]) % 31 == 0;
-  if (!zlib) {
+  return got == 2 && (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && ((head[0] << 8) | head[1]) % 31 == 0;
+}
+
+// Reads the stream to its end, counting; past the limit the text counts as damaged.
+void CountWithin(MStream& stream, long long limit) {
+  auto const block = std::make_unique<char[]>(ReadAheadBlock::Size);
+  long long left = limit;
+  for (int n; (n = stream.Read(block.get(), ReadAheadBlock::Size)) > 0;) {
+    left -= n;
+    if (left < 0) MThrowInvalidContents("The text is longer than allowed.");
+  }
+}
+
+}  // namespace
+
+void MXmlItem::CheckCompressedLength(MStream& stream, long long limit) {
+  long long const position = stream.GetPosition();
+  if (StartsDeflated(stream)) {
+    MZLibStream inflater(&stream, 0, 100);
+    CountWithin(inflater, limit);
+    inflater.Close();
+  } else {
+    long long const size = stream.GetRemainingSize();
+    if (size > limit) MThrowInvalidContents("The text is longer than allowed.");
+    if (size < 0) CountWithin(stream, limit);
+  }
+  stream.Seek(position, MStream::Begin);
+}
+
+void MXmlItem::LoadCompressed(MStream& stream, long long limit) {
+  // Anything that does not start with a zlib header is read as plain text.
+  if (!StartsDeflated(stream)) {
     LoadXmlWithin(*this, stream, limit);
     return;
   }

@@ -333,6 +333,12 @@ void MPresetManagerBase::LoadUntrusted(MXmlItem& item, MStream& stream) {
   item.LoadCompressed(stream, UntrustedTextLimit);
 }
 
+void MPresetManagerBase::LoadImport(MXmlItem& item, MStream& stream) {
+  // Measured first: a bomb built up to the bound would take gigabytes before it was refused.
+  MXmlItem::CheckCompressedLength(stream, ImportTextLimit);
+  item.LoadCompressed(stream, ImportTextLimit);
+}
+
 void MPresetManagerBase::CopySharedAttributes(MXmlItem& preset, MXmlItem& target) {
   MXmlItem* parent = preset.GetParent();
   for (int k = 0; k < 100; ++k) {

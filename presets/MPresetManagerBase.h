@@ -30,10 +30,13 @@ struct MPresetFileState {
 // Apart from the name operations everything works on the tree it is given. GUI thread.
 class MPresetManagerBase : public MEventTarget {
 public:
-  // The most a compressed preset's hexadecimal text, or the text read from an untrusted
-  // document, may hold: presets come from imports and the online exchange, and a small deflated
-  // value could otherwise inflate without bound.
+  // The most a compressed preset's hexadecimal text, or the text of a document from the network
+  // (an exchange reply), may hold: a small deflated value could otherwise inflate without bound.
   static constexpr long long UntrustedTextLimit = 16LL << 20;
+  // The most text, plain or inflated, that a folder import may hold. A file the user chose may be
+  // the export of a whole library, plain text of about 1.4 KB a stored preset (140 MiB for
+  // 100,000); a deflated bomb is refused past it.
+  static constexpr long long ImportTextLimit = 1LL << 30;
 
   // Merges the source into the target and returns how many presets were added or replaced at
   // every depth. Per level the presets come first, then the folders; additions are appended in
@@ -60,9 +63,12 @@ public:
   // The plain element of a compressed preset (its value read back) into target. Throws the XML
   // reader's errors for a damaged value, also for one longer than UntrustedTextLimit.
   static void Expand(MXmlItem const& preset, MXmlItem& target);
-  // LoadCompressed bounded by UntrustedTextLimit: for documents from outside (imports, the
-  // exchange's replies).
+  // LoadCompressed bounded by UntrustedTextLimit: for documents from the network (the exchange's
+  // replies).
   static void LoadUntrusted(MXmlItem& item, MStream& stream);
+  // LoadCompressed bounded by ImportTextLimit, for a file the user chose to import; a text past
+  // the bound is refused before any of the tree is built. The stream must seek back.
+  static void LoadImport(MXmlItem& item, MStream& stream);
   // Sets SharedAttribute0, 1, ... on target from the preset, else from its parent, up to the
   // first index on neither.
   static void CopySharedAttributes(MXmlItem& preset, MXmlItem& target);

@@ -76,7 +76,7 @@ public:
 
   // The folder's element, indented and not compressed, into the file.
   void ExportFolder(MPresetTree& folder, MString const& path);
-  // Reads an exported folder (XML, plain or deflated) bounded by UntrustedTextLimit; throws
+  // Reads an exported folder (XML, plain or deflated) bounded by ImportTextLimit; throws
   // "Could not find required attribute (Name)." for a folder without a name that the tree would
   // read, before anything changes.
   static void LoadImportFile(MString const& path, MXmlItem& imported);

@@ -203,9 +203,8 @@ void MPresetWindowBase::ExportFolder(MPresetTree& folder, MString const& path) {
 }
 
 void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported) {
-  // The file comes from anyone: its text, inflated or not, is bounded like an exchange reply's.
   MFileStream file(path, OpenRead);
-  MPresetManagerBase::LoadUntrusted(imported, file);
+  MPresetManagerBase::LoadImport(imported, file);
   // The tree is built from the file the same way: a folder it would read without "Name" throws
   // here, before anything changes, instead of after the file was written.
   MPresetTree scratch;

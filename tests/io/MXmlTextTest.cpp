@@ -570,6 +570,59 @@ TEST(MXmlTextTest, CompressedRoundTripAndPlainFallback) {
   }
 }
 
+// A memory stream that cannot tell its size, as a stream without a known end.
+class UnsizedStream : public MMemoryStream {
+public:
+  long long GetRemainingSize() const override { return -1; }
+};
+
+TEST(MXmlTextTest, LengthCheckCountsThePlainOrInflatedTextAndPutsTheStreamBack) {
+  MXmlItem root;
+  root.SetName(MString("r"));
+  for (int i = 0; i < 200; ++i) new MXmlItem(root, Own("entry" + std::to_string(i)));
+  std::string const plain = Saved(root, 1);
+  MMemoryStream packed;
+  root.SaveCompressed(packed, MString("utf-8"));
+  std::string const deflated = BytesText(packed);
+  ASSERT_LT(deflated.size() * 4, plain.size());
+  long long const length = static_cast<long long>(plain.size());
+  char const* const tooLong = "Invalid file contents. The text is longer than allowed.";
+  struct Row {
+    std::string bytes;
+    bool sized;
+    long long limit;
+    char const* error;
+    int code;
+  };
+  Row const rows[] = {
+      {plain, true, length, nullptr, 0},
+      {plain, true, length - 1, tooLong, 256},
+      {plain, false, length, nullptr, 0},
+      {plain, false, length - 1, tooLong, 256},
+      // The inflated length counts, not the file's.
+      {deflated, true, length, nullptr, 0},
+      {deflated, true, length - 1, tooLong, 256},
+      {deflated.substr(0, deflated.size() / 2), true, length, "Source compressed stream has invalid content.", 0},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(std::to_string(row.bytes.size()) + (row.sized ? " sized " : " unsized ") + std::to_string(row.limit));
+    UnsizedStream unsized;
+    MMemoryStream sized;
+    MMemoryStream& stream = row.sized ? sized : unsized;
+    Fill(stream, "pre" + row.bytes);
+    stream.Seek(3, MStream::Begin);
+    if (row.error) {
+      ExpectMException([&] { MXmlItem::CheckCompressedLength(stream, row.limit); }, row.error, row.code);
+      continue;
+    }
+    MXmlItem::CheckCompressedLength(stream, row.limit);
+    EXPECT_EQ(stream.GetPosition(), 3);
+    MXmlItem loaded;
+    loaded.LoadCompressed(stream, row.limit);
+    EXPECT_EQ(Shape(loaded), Shape(root));
+  }
+}
+
 // Delivers its text in pieces, then fails as a broken disk would.
 class FailingStream : public MStream {
 public:

@@ -379,34 +379,127 @@ TEST_F(PresetCommandTest, ADeepImportIsWalkedWithoutRecursion) {
   });
 }
 
-// The import reads its file bounded: 64 KB deflated that would inflate to 64 MiB (deflate's ratio
-// stops near 1000:1) are refused with the reader's text, before the question, and nothing changes.
+// Presets as the file stores them: 100 parameters of six decimals each, deflated and in
+// hexadecimal, about 1.4 KB. One deflater serves them all (level 1: the stored size stays within
+// 2% of level 9's in less than half the time).
+class StoredPresets {
+public:
+  StoredPresets() { deflateInit(&z_, 1); }
+  ~StoredPresets() { deflateEnd(&z_); }
+  StoredPresets(StoredPresets const&) = delete;
+  StoredPresets& operator=(StoredPresets const&) = delete;
+
+  std::string Next(std::string const& name) {
+    std::string plain = "<?xml version=\"1.0\" encoding=\"utf-8\"?><preset name=\"" + name + "\"";
+    for (int p = 0; p < 100; ++p) {
+      seed_ = seed_ * 1664525u + 1013904223u;
+      plain += " p" + std::to_string(p) + "=\"0." + std::to_string(100000 + (seed_ >> 8) % 900000) + "\"";
+    }
+    plain += "/>";
+    unsigned char packed[4096];
+    deflateReset(&z_);
+    z_.next_in = reinterpret_cast<Bytef*>(plain.data());
+    z_.avail_in = static_cast<uInt>(plain.size());
+    z_.next_out = packed;
+    z_.avail_out = sizeof packed;
+    EXPECT_EQ(deflate(&z_, Z_FINISH), Z_STREAM_END);
+    static char const digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char const* byte = packed; byte < z_.next_out; ++byte) {
+      hex += digits[*byte >> 4];
+      hex += digits[*byte & 15];
+    }
+    return hex;
+  }
+
+private:
+  z_stream z_{};
+  unsigned seed_ = 139;
+};
+
+// The whole library exported to one file must read back: 13,000 stored presets are more than
+// 16 MiB of plain text.
+TEST_F(PresetCommandTest, AFolderOfThirteenThousandPresetsExportsAndImportsBackWhole) {
+  constexpr int count = 13000;
+  std::vector<std::string> names;
+  std::vector<std::string> values;
+  std::string folder = "<Directory Name=\"Src\">";
+  StoredPresets stored;
+  for (int i = 0; i < count; ++i) {
+    names.push_back("Preset " + std::to_string(i));
+    values.push_back(stored.Next(names.back()));
+    folder += "<preset name=\"" + names.back() + "\" compressed=\"1\">" + values.back() + "</preset>";
+  }
+  WritePresets(folder + "</Directory><Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
+  Window& window = Open();
+  // Selected without listing its 13,000 rows, which the export does not read.
+  window.Tree->SetSelectedItem(Folder(window, "Src"), 0);
+  ChooseFile("library.mpresets");
+  Click(*window.Tree, "export");
+  EXPECT_GT(std::filesystem::file_size(At("library.mpresets")), MPresetManagerBase::UntrustedTextLimit);
+
+  SelectFolder(window, "Dst");
+  ChooseFile("library.mpresets");
+  Answer(true,
+         "This function will replace remove all presets in selected directory and replace them with presets loaded "
+         "from the file. Are you sure you want to continue?");
+  Click(*window.Tree, "import");
+  MXmlItem saved;
+  ASSERT_EQ(MPresetManagerBase::LoadPresetFile(manager.GetPresetFilePath(), saved), MPresetFileState::Loaded);
+  MXmlItem const* dst = saved.GetSubItemAt(1);
+  ASSERT_EQ(Text(dst->GetAttribute(MString("Name"), MString())), "Dst");
+  ASSERT_EQ(dst->GetSubItemCount(), count);
+  int different = 0;
+  for (int i = 0; i < count; ++i) {
+    MXmlItem const& preset = *dst->GetSubItemAt(i);
+    different += Text(preset.GetAttribute(MString("name"), MString())) != names[i] ||
+                 Text(preset.GetValue()) != values[i] || preset.GetAttributes().GetCount() != 2;
+  }
+  EXPECT_EQ(different, 0);
+}
+
+// zlib data that inflate to head, runs MiB of '0' and tail, made without deflating all of it: a
+// full flush ends a piece byte-aligned and referring to nothing before it, so one MiB of the run
+// is deflated once and repeated, and the checksum is combined.
+std::string DeflateBomb(std::string const& head, int runs, std::string const& tail) {
+  auto piece = [](std::string const& in, int flush) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(in.size())) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    EXPECT_EQ(z.avail_in, 0u);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+  };
+  std::string const run(1 << 20, '0');
+  std::string const runPiece = piece(run, Z_FULL_FLUSH);
+  uLong const runSum = adler32(1, reinterpret_cast<Bytef const*>(run.data()), static_cast<uInt>(run.size()));
+  std::string bomb = "\x78\xDA" + piece(head, Z_FULL_FLUSH);
+  uLong sum = adler32(1, reinterpret_cast<Bytef const*>(head.data()), static_cast<uInt>(head.size()));
+  for (int i = 0; i < runs; ++i) {
+    bomb += runPiece;
+    sum = adler32_combine(sum, runSum, static_cast<z_off_t>(run.size()));
+  }
+  bomb += piece(tail, Z_FINISH);
+  sum = adler32(sum, reinterpret_cast<Bytef const*>(tail.data()), static_cast<uInt>(tail.size()));
+  for (int shift = 24; shift >= 0; shift -= 8) bomb += static_cast<char>((sum >> shift) & 0xFF);
+  return bomb;
+}
+
+// The import reads its file bounded, far above any export: a deflated run of one letter that
+// inflates past the bound (1 MiB of it, as deflate's ratio stops near 1000:1) is refused with the
+// reader's text, before the question, and nothing changes.
 TEST_F(PresetCommandTest, ImportRefusesADeflateBomb) {
   WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
-  {
-    std::string bomb;
-    z_stream z{};
-    ASSERT_EQ(deflateInit(&z, 9), Z_OK);
-    std::string const head = "<x value=\"";
-    std::string const zeros(1 << 20, '0');
-    unsigned char out[1 << 16];
-    auto pump = [&](std::string const& in, int flush) {
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-      z.avail_in = static_cast<uInt>(in.size());
-      do {
-        z.next_out = out;
-        z.avail_out = sizeof out;
-        deflate(&z, flush);
-        bomb.append(reinterpret_cast<char*>(out), sizeof out - z.avail_out);
-      } while (z.avail_out == 0);
-    };
-    pump(head, Z_NO_FLUSH);
-    for (int i = 0; i < 64; ++i) pump(zeros, Z_NO_FLUSH);
-    pump("\"/>", Z_FINISH);
-    deflateEnd(&z);
-    ASSERT_LT(bomb.size(), 80000u);
-    WriteFile("bomb.mpresets", bomb);
-  }
+  int const runs = static_cast<int>(MPresetManagerBase::ImportTextLimit >> 20) + 1;
+  std::string const bomb = DeflateBomb("<x value=\"", runs, "\"/>");
+  ASSERT_LT(bomb.size(), std::size_t{1100000});
+  WriteFile("bomb.mpresets", bomb);
   Window& window = Open();
   std::string const before = ReadFile(FileName());
   SelectFolder(window, "Dst");

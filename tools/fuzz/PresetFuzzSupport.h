@@ -1,8 +1,8 @@
 #pragma once
 
 // What the preset targets share: the input's first byte chooses whether the rest is deflated
-// before it is read (so the inflating road is reached), and the bounded reader of preset imports
-// and exchange replies reads it.
+// before it is read (so the inflating road is reached), and the bounded reader of exchange replies
+// reads it (a folder import reads the same way, within a larger bound).
 #include <zlib.h>
 
 #include <cstddef>
