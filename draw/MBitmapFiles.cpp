@@ -13,9 +13,11 @@
 #include <exception>
 #include <optional>
 
-// jpeglib.h needs size_t and FILE declared first.
-#include <jerror.h>
+// jpeglib.h needs size_t and FILE declared first; jerror.h lists its codes by jpeglib.h's
+// configuration (the arithmetic decoder's among them).
 #include <jpeglib.h>
+
+#include <jerror.h>
 #include <png.h>
 
 #include "core/MAssert.h"
@@ -283,6 +285,7 @@ struct JpegSource {
   MStream* stream;
   JOCTET* buffer;
   bool atStart;
+  bool ended;  // the stream ran dry and an end marker stands in for the rest
   std::exception_ptr* streamError;
 };
 
@@ -292,7 +295,30 @@ void JpegErrorExit(j_common_ptr info) {
   std::longjmp(error->jump, 1);
 }
 
-void JpegOutputMessage(j_common_ptr) {}
+// libjpeg decodes on from made-up data after these warnings. Unless a restart marker lets it
+// resume, they mean that the scan's data stopped before its last row: the file was cut (an end
+// marker stands in for the rest) or the scan was broken off by another marker. The load stops
+// here rather than deliver, and allocate, rows that were never in the file. Other warnings (bytes
+// after the last scan, damage mended at the next restart marker) keep quiet.
+void JpegEmitMessage(j_common_ptr info, int level) {
+  if (level >= 0 || !info->is_decompressor) return;
+  auto const decompress = reinterpret_cast<j_decompress_ptr>(info);
+  int const code = info->err->msg_code;
+  if (code != JWRN_HIT_MARKER && code != JWRN_MUST_RESYNC && code != JWRN_ARITH_BAD_CODE) return;
+  int const marker = decompress->unread_marker;
+  if (decompress->restart_interval != 0 && (marker == 0 || (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7))) return;
+  if (reinterpret_cast<JpegSource const*>(decompress->src)->ended) info->err->msg_code = JWRN_JPEG_EOF;
+  (*info->err->error_exit)(info);
+}
+
+// An arithmetic decoder reads zeros past the end of its data by design and warns of nothing, so
+// for it the sign of a cut file is the stream running dry inside a scan before the scan's last row
+// of blocks. (Only a file that lacks its end marker and codes its last rows in almost no bits
+// could be taken for cut. A Huffman decoder's read-ahead may reach the end several rows early in a
+// narrow image; its warnings above are exact.)
+bool ArithmeticScanCut(j_decompress_ptr info) {
+  return info->arith_code && info->input_scan_number > 0 && info->input_iMCU_row + 1 < info->total_iMCU_rows;
+}
 
 void JpegInitSource(j_decompress_ptr info) { reinterpret_cast<JpegSource*>(info->src)->atStart = true; }
 
@@ -309,8 +335,11 @@ boolean JpegFillBuffer(j_decompress_ptr info) {
   if (failed) ERREXIT(info, JERR_FILE_READ);
   if (count <= 0) {
     if (source->atStart) ERREXIT(info, JERR_INPUT_EMPTY);
+    source->ended = true;
     WARNMS(info, JWRN_JPEG_EOF);
-    // An end-of-image marker lets libjpeg finish a cut file.
+    if (ArithmeticScanCut(info)) ERREXIT(info, JWRN_JPEG_EOF);
+    // An end-of-image marker lets libjpeg finish a file whose end marker alone is missing; a cut
+    // scan then shows in the warnings above.
     source->buffer[0] = 0xFF;
     source->buffer[1] = JPEG_EOI;
     count = 2;
@@ -349,6 +378,7 @@ JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& s
       (*info.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&info), JPOOL_PERMANENT, kJpegBufferSize));
   source->stream = &stream;
   source->atStart = true;
+  source->ended = false;
   source->streamError = &streamError;
   source->manager.init_source = JpegInitSource;
   source->manager.fill_input_buffer = JpegFillBuffer;
@@ -524,7 +554,7 @@ void MBitmap::LoadJPG(MStream& stream) {
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegErrorExit;
-  error.manager.output_message = JpegOutputMessage;
+  error.manager.emit_message = JpegEmitMessage;
   std::exception_ptr streamError;
   JpegResult result = JpegResult::LibraryError;
   // Rows that were never decoded hold no defined pixels: a failed load leaves the image empty.

@@ -95,6 +95,14 @@ bool Contains(Bytes const& haystack, std::string const& needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
+// A PNG chunk's CRC, after its type and data were changed.
+void FixPngCrc(Bytes& png, std::size_t chunkStart) {
+  std::size_t const length = std::size_t(png[chunkStart]) << 24 | std::size_t(png[chunkStart + 1]) << 16 |
+                             std::size_t(png[chunkStart + 2]) << 8 | png[chunkStart + 3];
+  uLong const crc = crc32(crc32(0, nullptr, 0), png.data() + chunkStart + 4, uInt(length + 4));
+  for (int i = 0; i < 4; ++i) png[chunkStart + 8 + length + std::size_t(i)] = (unsigned char)(crc >> (24 - 8 * i));
+}
+
 MBitmap LoadPng(Bytes const& bytes) {
   MBitmap b;
   StreamOf s(bytes);
@@ -128,6 +136,12 @@ Bytes TgaHeader(int idLength, int mapType, int imageType, int mapLength, int map
 
 Bytes Cat(Bytes a, Bytes const& b) {
   a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The first count bytes.
+Bytes Head(Bytes a, std::size_t count) {
+  a.resize(count);
   return a;
 }
 
@@ -307,6 +321,60 @@ TEST(MBitmapFiles, PngPathsGoThroughTheFileStream) {
   EXPECT_THROW(back.LoadPNG(dir.M("missing.png")), MException);
 }
 
+// The offset of the first chunk of the type.
+std::size_t PngChunk(Bytes const& png, char const* type) {
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    std::size_t const length =
+        std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 | std::size_t(png[at + 2]) << 8 | png[at + 3];
+    if (std::memcmp(png.data() + at + 4, type, 4) == 0) return at;
+    at += length + 12;
+  }
+  ADD_FAILURE() << "no " << type << " chunk";
+  return 0;
+}
+
+TEST(MBitmapFiles, PngCutBeforeItsLastRowIsRefused) {
+  for (bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+    PngSpec s;
+    s.width = 40;
+    s.height = 40;
+    s.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    s.interlaced = interlaced;
+    for (unsigned i = 0; i < 40 * 40 * 4; ++i) s.rows.push_back((unsigned char)((i * 2654435761u) >> 13));
+    Bytes const png = MakePng(s);
+    std::size_t const idat = PngChunk(png, "IDAT"), iend = PngChunk(png, "IEND");
+    ASSERT_EQ(iend + 12, png.size());
+    std::size_t const data = iend - idat - 12;  // one chunk of image data
+    ASSERT_EQ(std::size_t(png[idat + 2]) << 8 | png[idat + 3], data);
+    ASSERT_GT(data, 100u);
+    // The image data halved and its chunk closed properly, the end chunk after it.
+    Bytes closed = Head(png, idat + 8 + data / 2);
+    std::size_t const half = closed.size() - idat - 8;
+    for (int i = 0; i < 4; ++i) closed[idat + std::size_t(i)] = (unsigned char)(half >> (24 - 8 * i));
+    closed.resize(closed.size() + 4);
+    FixPngCrc(closed, idat);
+    closed.insert(closed.end(), png.begin() + std::ptrdiff_t(iend), png.end());
+    struct Case {
+      char const* name;
+      Bytes file;
+    } const cases[] = {
+        {"after the header", Head(png, idat)},
+        {"in the image data", Head(png, idat + 8 + data / 2)},
+        {"image data cut, chunk closed", closed},
+        {"before the image data's check sum", Head(png, iend - 4)},
+    };
+    for (Case const& c : cases) {
+      SCOPED_TRACE(c.name);
+      MBitmap b;
+      ExpectMException([&] { b = LoadPng(c.file); }, "Error loading a PNG file.", 0);
+      EXPECT_TRUE(b.IsEmpty());
+    }
+    // All the image data without the end chunk is the whole image.
+    EXPECT_TRUE(SamePixels(LoadPng(Head(png, iend)), LoadPng(png)));
+  }
+}
+
 // ---- JPEG
 
 TEST(MBitmapFiles, JpegLoadsOpaqueRgb) {
@@ -329,13 +397,98 @@ TEST(MBitmapFiles, JpegLoadsOpaqueRgb) {
   }
 }
 
-TEST(MBitmapFiles, JpegCutInTheScanStillLoads) {
-  Bytes jpg = MakeJpeg(64, 64, false);
-  jpg.resize(jpg.size() * 2 / 3);
+MBitmap LoadJpeg(Bytes const& bytes) {
   MBitmap b;
-  StreamOf s(jpg);
+  StreamOf s(bytes);
   b.LoadJPG(s);
-  EXPECT_EQ(b.GetSize(), (MVector2DT<int>{64, 64}));
+  return b;
+}
+
+// Where the data of the first scan starts.
+std::size_t FirstScanData(Bytes const& jpg) {
+  for (std::size_t at = 2; at + 4 <= jpg.size() && jpg[at] == 0xFF;) {
+    std::size_t const next = at + 2 + (std::size_t(jpg[at + 2]) << 8 | jpg[at + 3]);
+    if (jpg[at + 1] == 0xDA) return next;
+    at = next;
+  }
+  ADD_FAILURE() << "no scan";
+  return 0;
+}
+
+struct JpegFormCase {
+  char const* name;
+  JpegForm form;
+};
+
+JpegFormCase const kJpegForms[] = {
+    {"baseline", {}},
+    {"grey", {.grey = true}},
+    {"progressive", {.progressive = true}},
+    {"restart markers", {.restartRows = 1}},
+    {"arithmetic", {.arithmetic = true}},
+};
+
+TEST(MBitmapFiles, JpegCutBeforeItsLastRowIsRefused) {
+  for (JpegFormCase const& f : kJpegForms) {
+    SCOPED_TRACE(f.name);
+    Bytes const jpg = MakeJpeg(64, 64, f.form);
+    std::size_t const scan = FirstScanData(jpg);
+    std::vector<std::pair<char const*, std::size_t>> cuts = {
+        {"after the scan header", scan}, {"in the first rows", scan + 16}, {"half way", jpg.size() / 2}};
+    // An arithmetic decoder reads into the end by design: a cut in its last row of blocks cannot
+    // be told from a complete scan.
+    if (!f.form.arithmetic) cuts.push_back({"one scan byte short", jpg.size() - 3});
+    for (auto const& [name, size] : cuts) {
+      SCOPED_TRACE(name);
+      Bytes cut = Head(jpg, size);
+      MBitmap b;
+      ExpectMException([&] { b = LoadJpeg(cut); }, "Error loading JPEG file - Premature end of JPEG file", 0);
+      EXPECT_TRUE(b.IsEmpty());
+      if (f.form.arithmetic) continue;
+      // Closed with an end marker, or broken off by a comment, the scan still lacks its data.
+      for (Bytes const& close : {Bytes{0xFF, 0xD9}, Bytes{0xFF, 0xFE, 0, 3, 'x', 0xFF, 0xD9}})
+        ExpectMException([&] { b = LoadJpeg(Cat(cut, close)); },
+                         "Error loading JPEG file - Corrupt JPEG data: premature end of data segment", 0);
+    }
+  }
+}
+
+TEST(MBitmapFiles, JpegDamageMendedAtARestartMarkerStillLoads) {
+  Bytes const jpg = MakeJpeg(64, 64, {.restartRows = 1});
+  std::size_t const scan = FirstScanData(jpg);
+  std::size_t restart = scan;
+  while (restart + 1 < jpg.size() && !(jpg[restart] == 0xFF && jpg[restart + 1] == 0xD0)) ++restart;
+  ASSERT_GT(restart, scan + 20);
+  // The first row of blocks loses most of its data; libjpeg fills it in and resumes at RST0.
+  Bytes damaged = jpg;
+  damaged.erase(damaged.begin() + std::ptrdiff_t(scan + 10), damaged.begin() + std::ptrdiff_t(restart));
+  MBitmap const whole = LoadJpeg(jpg);
+  MBitmap const mended = LoadJpeg(damaged);
+  ASSERT_EQ(mended.GetSize(), whole.GetSize());
+  for (int y = 24; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(mended.GetItem(x, y), whole.GetItem(x, y)) << x << ", " << y;
+}
+
+TEST(MBitmapFiles, JpegWithAllItsScanDataLoadsWhateverFollows) {
+  Bytes const garbage = {1, 2, 3, 0x42, 0x80, 0xFE, 7};
+  for (JpegFormCase const& f : kJpegForms) {
+    SCOPED_TRACE(f.name);
+    Bytes const jpg = MakeJpeg(64, 64, f.form);
+    MBitmap const whole = LoadJpeg(jpg);
+    Bytes const withoutEnd = Head(jpg, jpg.size() - 2);
+    struct Case {
+      char const* name;
+      Bytes file;
+    } const cases[] = {
+        {"without the end marker", withoutEnd},
+        {"bytes after the end marker", Cat(jpg, garbage)},
+        {"bytes in place of the end marker", Cat(withoutEnd, garbage)},
+    };
+    for (Case const& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_TRUE(SamePixels(LoadJpeg(c.file), whole));
+    }
+  }
 }
 
 TEST(MBitmapFiles, JpegFailures) {
@@ -432,14 +585,6 @@ TEST(MBitmapFiles, TgaLeavesTheStreamAfterItsPixels) {
 
 // ---- hostile sizes
 
-// A PNG chunk's CRC, after its type and data were changed.
-void FixPngCrc(Bytes& png, std::size_t chunkStart) {
-  std::size_t const length = std::size_t(png[chunkStart]) << 24 | std::size_t(png[chunkStart + 1]) << 16 |
-                             std::size_t(png[chunkStart + 2]) << 8 | png[chunkStart + 3];
-  uLong const crc = crc32(crc32(0, nullptr, 0), png.data() + chunkStart + 4, uInt(length + 4));
-  for (int i = 0; i < 4; ++i) png[chunkStart + 8 + length + std::size_t(i)] = (unsigned char)(crc >> (24 - 8 * i));
-}
-
 Bytes PngClaiming(int width, int height, int rowsGiven) {
   PngSpec s;
   s.width = width;
@@ -460,6 +605,23 @@ Bytes JpegClaiming(int width, int height) {
       jpg[i + 7] = (unsigned char)(width >> 8), jpg[i + 8] = (unsigned char)width;
       break;
     }
+  return jpg;
+}
+
+// SOI, DQT, a frame header of 8192 x 8192 grey pixels, DHT, the scan header and nothing more:
+// 156 bytes. The frame marker chooses the coding.
+Bytes JpegHeaderOnly(unsigned char frameMarker) {
+  Bytes jpg = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  jpg.insert(jpg.end(), 64, 16);
+  jpg.insert(jpg.end(), {0xFF, frameMarker, 0x00, 0x0B, 8, 0x20, 0x00, 0x20, 0x00, 1, 1, 0x11, 0});
+  // Huffman tables of 12 codes each: class and number, codes of each length 1 to 16, values.
+  jpg.insert(jpg.end(), {0xFF, 0xC4, 0x00, 0x3C});
+  jpg.insert(jpg.end(), {0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+  jpg.insert(jpg.end(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  jpg.insert(jpg.end(), {0x10, 0, 2, 1, 3, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  jpg.insert(jpg.end(), {1, 2, 3, 0, 4, 0x11, 5, 0x12, 0x21, 0x31, 0x41, 6});
+  jpg.insert(jpg.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0});
+  EXPECT_EQ(jpg.size(), 156u);
   return jpg;
 }
 
@@ -489,10 +651,18 @@ TEST(MBitmapFiles, FilesThatClaimMoreThanTheyHoldCostWhatTheyHold) {
     } const cases[] = {
         {"PNG past the pixel cap", ErrorOf(PngClaiming(8193, 8192, 1), png), "Error loading a PNG file."},
         {"PNG at the cap, cut after 8 rows", ErrorOf(PngClaiming(8192, 8192, 8), png), "Error loading a PNG file."},
+        {"PNG at the cap, header only", ErrorOf(Head(PngClaiming(8192, 8192, 1), 33), png),
+         "Error loading a PNG file."},
         {"JPEG past the pixel cap", ErrorOf(JpegClaiming(16000, 16000), jpg),
          "Error loading JPEG file - Image too large"},
         {"JPEG just past the pixel cap", ErrorOf(JpegClaiming(8193, 8192), jpg),
          "Error loading JPEG file - Image too large"},
+        {"JPEG at the cap, header only", ErrorOf(JpegHeaderOnly(0xC0), jpg),
+         "Error loading JPEG file - Premature end of JPEG file"},
+        {"arithmetic JPEG at the cap, header only", ErrorOf(JpegHeaderOnly(0xC9), jpg),
+         "Error loading JPEG file - Premature end of JPEG file"},
+        {"JPEG at the cap, data for one row of blocks", ErrorOf(JpegClaiming(8192, 8192), jpg),
+         "Error loading JPEG file - Corrupt JPEG data: premature end of data segment"},
         {"TGA past the pixel cap", ErrorOf(TgaHeader(0, 0, 2, 0, 0, 8193, 8192, 32, 0), tga),
          "Invalid file contents. Invalid TGA header."},
         {"TGA at the cap, cut after a row",
