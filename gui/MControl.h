@@ -688,6 +688,9 @@ private:
   static int idCounter_;
   // Set by ForgetLinksBelow on a control whose subtree above it is being destroyed.
   bool goingWithAncestor_ = false;
+  // While SetWindowPositionAndSize applies a caller's rectangle: the window is not moved to keep
+  // it inside the work area.
+  bool placingWindow_ = false;
 
   // ControlAtPos and IsMouseTrackingCurrent under a hold the caller has.
   MControl* ControlAtPosInTree(MVector2DT<int> const& position) const;

@@ -2,6 +2,7 @@
 // collapsing, screen placement and the interactive move and resize of a window.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "gui/MControl.h"
 #include "gui/MControlLock.h"
@@ -533,6 +534,19 @@ void MControl::UpdateSystemWindowPositionAndSize() {
       fit(rect.left, rect.right, screen.left, screen.right);
       fit(rect.top, rect.bottom, screen.top, screen.bottom);
       Size = MVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
+    } else if ((rect.right > screen.right || rect.bottom > screen.bottom) && !placingWindow_ &&
+               !Flags.ResizingOrMoving && ResizeMode == 0 && system->GetSystemHandle(*this) &&
+               system->IsVisible(*this)) {
+      // A window on screen that its own content grew past the work area moves up or left just
+      // enough to stay inside it; where the user put a window that fits, or one he sizes himself,
+      // is left alone.
+      MRectT<int> const shown = system->GetPositionAndSize(*this);
+      if (Size.x > shown.right - shown.left + 1 && rect.right > screen.right)
+        rect = rect.Moved(screen.right - rect.right, 0);
+      if (Size.y > shown.bottom - shown.top + 1 && rect.bottom > screen.bottom)
+        rect = rect.Moved(0, screen.bottom - rect.bottom);
+      // The window stays where it was moved: the next layout starts from there.
+      Position = MVector2DT<int>(rect.left, rect.top);
     }
     system->SetPositionAndSize(*this, rect);
   }
@@ -565,6 +579,12 @@ void MControl::SetWindowPosition(MVector2DT<int> const& position) {
 void MControl::SetWindowPositionAndSize(MRectT<int> const& rect) {
   MTreeLock lock(*this, 0);
   Position = MVector2DT<int>(rect.left, rect.top);
+  // The rectangle is the caller's: the layout it causes grows the window in that place.
+  struct Placing {
+    MControl& c;
+    bool was;
+    ~Placing() { c.placingWindow_ = was; }
+  } placing{*this, std::exchange(placingWindow_, true)};
   AcceptResize(MVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1));
   UpdateSystemWindowPositionAndSize();
 }

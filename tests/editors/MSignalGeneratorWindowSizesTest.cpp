@@ -225,6 +225,30 @@ TEST_F(WindowSizesTest, EachWindowKeepsItsSizeGrowsOnlyAsNeededAndFitsTheWorkAre
   }
 }
 
+// The advanced settings window opened centred on a 1024 x 768 work area with its sections folded,
+// then with Transformations expanded and both graphs enabled: it grows past the area's bottom edge
+// where it stands, so it moves up just enough to stay inside, keeping its left edge.
+TEST_F(WindowSizesTest, TheAdvancedSettingsWindowGrowingOnTheSmallWorkAreaStaysInsideIt) {
+  system.SetWorkArea(SmallWorkArea);
+  CloseAll();
+  std::vector<WindowCase> const cases = Cases();
+  auto const advancedCase =
+      std::find_if(cases.begin(), cases.end(), [](WindowCase const& c) { return std::string(c.name) == "advanced"; });
+  ASSERT_NE(advancedCase, cases.end());
+  MControl* window = advancedCase->open(*editor);
+  ASSERT_NE(window, nullptr);
+  MRectT<int> const opened = system.GetPositionAndSize(*window);
+  ExpectUsable(*window, SmallWorkArea, "opened");
+
+  advancedCase->expandAll(*window, std::string());
+  edtest::PumpAll();
+  MVector2DT<int> const grown = window->GetSizeInUse();
+  ASSERT_GT(opened.top + grown.y - 1, SmallWorkArea.bottom) << "the window grows past the bottom where it stood";
+  ExpectUsable(*window, SmallWorkArea, "expanded");
+  EXPECT_EQ(system.GetPositionAndSize(*window), MRectT<int>(opened.left, SmallWorkArea.bottom - grown.y + 1,
+                                                            opened.left + grown.x - 1, SmallWorkArea.bottom));
+}
+
 // A control painted through its style into a bitmap, keeping for each text it drew the columns
 // the text's ink took, as clipped and as the whole text would take them, and the rectangle the
 // images painted after the text took (a tracker's pointer).

@@ -265,6 +265,77 @@ TEST_F(SizeTest, ScreenPlacementOnTheDefaultWorkArea) {
   EXPECT_EQ(system.GetPositionAndSize(w), MRectT<int>(1000, 800, 1799, 1099));
 }
 
+// A shown window that its own content grows (a collapsed section expanding) on a 1024 x 768 work
+// area: past the work area's right or bottom edge it moves left or up just enough to stay inside;
+// one that still fits, or that did not grow on the axis where it lies off the area, stays where it
+// was put; one larger than the work area takes the whole area.
+TEST_F(SizeTest, AWindowThatGrowsByItselfStaysInsideTheWorkArea) {
+  MRectT<int> const area(0, 0, 1023, 767);
+  system.SetWorkArea(area);
+  struct Case {
+    char const* name;
+    MVector2DT<int> at, base, expanded;
+    MRectT<int> placed;
+  } const cases[] = {
+      {"grows past the bottom", {207, 252}, {608, 262}, {637, 517}, {207, 251, 843, 767}},
+      {"grows past the right edge", {700, 100}, {300, 200}, {400, 250}, {624, 100, 1023, 349}},
+      {"grows and still fits", {100, 100}, {300, 200}, {400, 300}, {100, 100, 499, 399}},
+      {"lies off the bottom, grows only wider", {100, 700}, {300, 200}, {400, 150}, {100, 700, 499, 899}},
+      {"grows larger than the work area", {207, 252}, {608, 262}, {1200, 900}, {0, 0, 1023, 767}},
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.name);
+    MWindow w(nullptr, "w", "W", 0);
+    w.Flags.AutoSaveState = false;
+    w.Flags.MoveToScreenCenter = false;
+    auto* base = new MControl(&w, "base");
+    base->Size = k.base;
+    auto* section = new MControl(&w, "section");
+    section->Size = k.expanded;
+    section->SetCollapsed(1);
+    w.SetWindowPosition(k.at);
+    w.Show();
+    ASSERT_EQ(system.GetPositionAndSize(w), MRectT<int>(k.at.x, k.at.y, k.at.x + k.base.x - 1, k.at.y + k.base.y - 1));
+
+    section->SetCollapsed(0);
+    EXPECT_EQ(system.GetPositionAndSize(w), k.placed);
+    // Laid out again at its new size, it stays where it now is.
+    w.Flags.LayoutValid = false;
+    w.Initialize();
+    EXPECT_EQ(system.GetPositionAndSize(w), k.placed);
+  }
+}
+
+// The user's own placement stands: a window he drags partly off the work area, or sizes past its
+// bottom edge, is not moved back, and neither is one a caller places there.
+TEST_F(SizeTest, AWindowTheUserPlacesOrSizesIsNotMoved) {
+  system.SetWorkArea(MRectT<int>(0, 0, 1023, 767));
+  MWindow w(nullptr, "w", "W", 0);
+  w.Flags.AutoSaveState = false;
+  w.Flags.MoveToScreenCenter = false;
+  (new MControl(&w, "base"))->Size = {300, 200};
+  w.SetWindowPosition({100, 400});
+  w.Show();
+
+  w.StartMove({10, 5});
+  w.ProcessMouseMoveForResizeMove({10, 305});
+  w.FinishResizeMove({10, 305});
+  EXPECT_EQ(system.GetPositionAndSize(w), MRectT<int>(100, 700, 399, 899));
+  w.Flags.LayoutValid = false;
+  w.Initialize();
+  EXPECT_EQ(system.GetPositionAndSize(w), MRectT<int>(100, 700, 399, 899));
+
+  w.SetWindowPosition({100, 400});
+  w.Flags.ResizableY = true;
+  w.StartResize({150, 199}, MSet<char>(0x08));
+  w.ProcessMouseMoveForResizeMove({150, 450});
+  w.FinishResizeMove({150, 450});
+  EXPECT_EQ(system.GetPositionAndSize(w), MRectT<int>(100, 400, 399, 849));
+
+  w.SetWindowPositionAndSize(MRectT<int>(900, 100, 1299, 399));
+  EXPECT_EQ(system.GetPositionAndSize(w), MRectT<int>(900, 100, 1299, 399));
+}
+
 // A window whose layout grows it to hold its children's heights below a 20-pixel caption.
 class GrowingWindow : public MControl {
 public:

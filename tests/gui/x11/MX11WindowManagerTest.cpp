@@ -513,6 +513,28 @@ TEST_P(X11ManagedTest, AWindowTheUserPlacedStaysThereWhenItsContentChanges) {
   EXPECT_EQ(window.Position, placed);
 }
 
+// A window the user put near the bottom of the work area that its content grows past the bottom
+// moves up just enough to stay inside; its left edge stays where the user put it.
+TEST_P(X11ManagedTest, AWindowItsContentGrowsPastTheWorkAreaMovesUpInsideIt) {
+  MRectT<int> const area = system.GetScreenRect(nullptr);
+  MControl window(nullptr, "w");
+  Make(window, nullptr, {80, 80}, {100, 100});
+  Run(200);
+  Window const top = TopOf(window);
+  MVector2DT<int> const size = ServerSize(top);
+  MVector2DT<int> const target(400, area.bottom - size.y - 50);
+  PlaceFromOutside(top, &target, nullptr);
+  Run(300);
+  ASSERT_EQ(ServerPlace(top), target) << "the move reached the window";
+  MVector2DT<int> const grown(size.x + 40, size.y + 120);
+  window.SetSize(grown);
+  Run(300);
+  MVector2DT<int> const inside(target.x, area.bottom - grown.y + 1);
+  EXPECT_EQ(ServerPlace(top), inside);
+  EXPECT_EQ(ServerSize(top), grown);
+  EXPECT_EQ(window.Position, inside);
+}
+
 // The same fixture, without a window manager only.
 class X11UnmanagedTest : public X11ManagedTest {};
 
