@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/MScopeGuard.h"
 #include "gui/MControl.h"
 #include "gui/MControlLock.h"
 #include "gui/MLayout.h"
@@ -580,11 +581,8 @@ void MControl::SetWindowPositionAndSize(MRectT<int> const& rect) {
   MTreeLock lock(*this, 0);
   Position = MVector2DT<int>(rect.left, rect.top);
   // The rectangle is the caller's: the layout it causes grows the window in that place.
-  struct Placing {
-    MControl& c;
-    bool was;
-    ~Placing() { c.placingWindow_ = was; }
-  } placing{*this, std::exchange(placingWindow_, true)};
+  bool const wasPlacing = std::exchange(placingWindow_, true);
+  MScopeGuard placed([&] { placingWindow_ = wasPlacing; });
   AcceptResize(MVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1));
   UpdateSystemWindowPositionAndSize();
 }
