@@ -201,6 +201,9 @@ void MSetupWindow::Build(PageFactory const& factory) {
     button->OnButtonClick.Add(this, entry.handler);
     *entry.member = button;
   }
+  // Return in a page's field (a folder edit) goes on as Next does; the button keeps the row's font.
+  nextButton->SetDefault();
+  nextButton->SetFont(MStdFont::Large1);
   nextButton->SetFocus();
 
   Flags.CloseOnEscape = false;

@@ -216,8 +216,9 @@ int MButton::Event(MSystemEventParams const& event) {
 }
 
 // The default button takes Return from any control of its window; its release always repaints.
+// One that cannot be clicked, disabled or hidden, leaves Return alone.
 int MButton::PostEvent(MSystemEventParams const& event) {
-  if (HandlePushKey(event, true)) return 1;
+  if (IsEnabled() && IsVisible() && HandlePushKey(event, true)) return 1;
   return MControlContent::PostEvent(event);
 }
 

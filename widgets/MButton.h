@@ -49,6 +49,8 @@ public:
   void SetUnswitchedValue(int value);
   void SetValueStorage(int* storage);
   void SetSwitchStorage(MTypeStorage<char, char> const& storage);
+  // Makes it the window's default button (in bold): Return that no control of the window takes
+  // clicks it, while it is enabled and shown.
   void SetDefault();
   bool IsPushed() const;
 

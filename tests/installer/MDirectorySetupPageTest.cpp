@@ -316,6 +316,25 @@ TEST_F(DirectoryPageTest, EachEntryStartsFromTheDefaultsAndNextWritesTheCorrecte
   EXPECT_EQ(Attribute(Directory(*w, 0), "path"), Paths("T/typed"));
 }
 
+// The page starts in its folder edit; a folder typed there and Return go on as Next does, the
+// typed folder written.
+TEST_F(DirectoryPageTest, ReturnInTheFolderEditGoesOn) {
+  Folder("t");
+  auto w = Open(Paths("<directory id=\"a\" name=\"A\" default=\"T/a\"/>" + Uses("a") +
+                      "<onsuccess><info>done</info></onsuccess>"));
+  w->Show();
+  MDirectorySetupPage& page = *Page(*w);
+  ASSERT_EQ(w->currentPage, &page);
+  ASSERT_TRUE(page.edits[0]->IsFocused());
+  system.PressKey(*w, 4, 0);  // End
+  system.TypeText(*w, MString("b"));
+  EXPECT_EQ(Text(page.edits[0]->GetText()), Paths("T/ab"));
+  system.PressKey(*w, MSystemEventParams::KeyCodeReturn, 0);
+  MEventProcessor::Global.ExecuteEvents();
+  EXPECT_EQ(Current(*w), "onsuccess");
+  EXPECT_EQ(Attribute(Directory(*w, 0), "path"), Paths("T/ab"));
+}
+
 // ---- browsing ----
 
 namespace {

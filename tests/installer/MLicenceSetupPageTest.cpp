@@ -1,6 +1,7 @@
 // The licence page: the agreement from the payload, read-only, and the box that gates Next.
 #include <gtest/gtest.h>
 
+#include "BuiltInStyleSupport.h"
 #include "WizardTestSupport.h"
 #include "core/MEventBase.h"
 #include "core/MTranslator.h"
@@ -23,6 +24,15 @@ protected:
   }
   static MLicenceSetupPage& Page(MSetupWindow& w) {
     return dynamic_cast<MLicenceSetupPage&>(*FindControl(w, "licence"));
+  }
+  // The licence page alone in the chain, then the result page.
+  std::unique_ptr<MSetupWindow> OpenInChain(std::string const& agreement) {
+    Load("<setup name=\"P\"><licence/><onsuccess><info>done</info></onsuccess></setup>", {{"licence", agreement}});
+    SinglePageChain const chain([](MSetupWindow& window) {
+      return new MLicenceSetupPage(&window, MString("licence"),
+                                   window.GetDefinition().GetExistingSubItem(MString("licence")));
+    });
+    return std::make_unique<MSetupWindow>(*library, chain);
   }
   static std::string Caption(MCheckBox& box) { return Text(box.GetContent().GetText()); }
   void Tick(MSetupWindow& w) {
@@ -115,6 +125,53 @@ TEST_F(LicencePageTest, TypingIntoTheAgreementChangesNothing) {
   MEventProcessor::Global.ExecuteEvents();
   EXPECT_TRUE(page.licenceEdit->IsReadOnly());
   EXPECT_EQ(Text(page.licenceEdit->GetText()), "terms");
+}
+
+// Return in the agreement is the wizard's Next: nothing while the box is clear.
+TEST_F(LicencePageTest, ReturnInTheAgreementGoesOnOnceTheBoxIsTicked) {
+  auto w = OpenInChain("terms");
+  w->Show();
+  MLicenceSetupPage& page = Page(*w);
+  for (bool ticked : {false, true}) {
+    if (ticked) Tick(*w);
+    page.licenceEdit->SetFocus();
+    system.PressKey(*w, MSystemEventParams::KeyCodeReturn, 0);
+    MEventProcessor::Global.ExecuteEvents();
+    EXPECT_EQ(Text(w->currentPage->ID), ticked ? "onsuccess" : "licence");
+  }
+}
+
+// In the program's look the agreement shows the focus when Tab reaches it, by more than its
+// blinking text cursor: taken in the cursor's dark phase, it differs from the agreement without
+// the focus.
+TEST_F(LicencePageTest, TheAgreementShowsTheFocus) {
+  ScopedBuiltInStyle const builtIn(windows, app);
+  auto w = OpenInChain("terms");
+  MEdit& agreement = *Page(*w).licenceEdit;
+  w->Show();
+  auto look = [&] {
+    if (agreement.IsTextCursorShown()) system.AdvanceTime(MEdit::CaretPeriodMs);
+    EXPECT_FALSE(agreement.IsTextCursorShown());
+    w->PerformInvalidate();
+    system.Update(*w);
+    MBitmap const& shot = MWindowSystemHeadless::GetRecord(*w)->Bitmap;
+    std::vector<MColor> pixels;
+    for (int y = 0; y < agreement.Size.y; ++y)
+      for (int x = 0; x < agreement.Size.x; ++x)
+        pixels.push_back(shot.GetItem(agreement.TotalPosition.x + x, agreement.TotalPosition.y + y));
+    return pixels;
+  };
+  ASSERT_FALSE(agreement.IsFocused());
+  std::vector<MColor> const without = look();
+  // From the tick Tab passes Exit (Previous and Next are disabled) and reaches the agreement.
+  system.PressKey(*w, MSystemEventParams::KeyCodeTab, 0);
+  system.PressKey(*w, MSystemEventParams::KeyCodeTab, 0);
+  ASSERT_TRUE(agreement.IsFocused()) << Text(w->FocusedControl->ID);
+  std::vector<MColor> const with = look();
+  int differing = 0;
+  for (std::size_t i = 0; i < with.size(); ++i) differing += !(with[i] == without[i]);
+  // At least the frame along both sides.
+  EXPECT_GE(differing, 2 * agreement.Size.y) << "the focus does not show on the agreement";
 }
 
 TEST_F(LicencePageTest, AnUnreadableAgreementStopsTheWizard) {

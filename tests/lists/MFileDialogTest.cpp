@@ -182,6 +182,50 @@ TEST_F(FileDialogTest, AFolderThatIsNotThereKeepsThePreviousOne) {
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
+// The path field is edited as any field: what is typed shows, and Return goes to that folder below
+// the root (in a save dialog too, whose Return would otherwise be OK's); a folder that is not
+// there is refused and the dialog stays where it was.
+TEST_F(FileDialogTest, ATypedPathShowsAndReturnGoesThere) {
+  std::filesystem::create_directories(temp.At("root/sub/inner"));
+  for (char save : {0, 1}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    auto dialog = Make(save, presets);
+    auto field = [&] {
+      dialog->PerformInvalidate();
+      system.Update(*dialog);
+      MBitmap const& shot = MWindowSystemHeadless::GetRecord(*dialog)->Bitmap;
+      MEdit const& edit = *dialog->PathEdit;
+      std::vector<MColor> pixels;
+      for (int y = 0; y < edit.Size.y; ++y)
+        for (int x = 0; x < edit.Size.x; ++x)
+          pixels.push_back(shot.GetItem(edit.TotalPosition.x + x, edit.TotalPosition.y + y));
+      return pixels;
+    };
+    system.ScriptCall([&] {
+      system.ClickControl(*dialog, MString("path"));
+      ASSERT_TRUE(dialog->PathEdit->IsFocused());
+      std::vector<MColor> const empty = field();
+      system.TypeText(*dialog, MString("sub/inner"));
+      EXPECT_EQ(Text(dialog->PathEdit->GetText()), "sub/inner");
+      EXPECT_NE(field(), empty) << "the typed text does not show";
+      system.PressKey(*dialog, E::KeyCodeReturn, 0);
+      guitest::PumpEvents();
+      EXPECT_EQ(Folder(*dialog), "sub/inner");
+      system.TypeText(*dialog, MString("/gone"));
+      system.PressKey(*dialog, E::KeyCodeReturn, 0);
+      guitest::PumpEvents();
+    });
+    listtest::ScriptMessageBox(system, "Sorry, directory sub/inner/gone is not accessible.");
+    system.ScriptCall([&] {
+      EXPECT_EQ(Folder(*dialog), "sub/inner");
+      dialog->EndModal(MModalValue::Cancel);
+    });
+    EXPECT_EQ(dialog->DoModal(nullptr), MModalValue::Cancel);
+    EXPECT_EQ(system.GetPendingActionCount(), 0);
+    EXPECT_TRUE(system.GetUnexpectedAlerts().empty());
+  }
+}
+
 // The filter menu offers every entry; the choice is kept after OK and not after Cancel.
 TEST_F(FileDialogTest, TheFilterChoiceIsSavedAfterOkOnly) {
   temp.WriteFile("root/a.txt", "");

@@ -157,6 +157,37 @@ TEST_F(ButtonTest, DefaultButtonSeesReturnOfItsWindow) {
   EXPECT_EQ(Events(), "k");
 }
 
+// Return pressed in a control that does not take it reaches the default button only while a
+// click could: a disabled or hidden one leaves it to the window.
+TEST_F(ButtonTest, ADefaultButtonThatCannotBeClickedLeavesReturnAlone) {
+  struct Case {
+    char const* what;
+    bool enabled, visible;
+    char const* events;
+  } const cases[] = {
+      {"enabled and shown", true, true, "k"},
+      {"disabled", false, true, ""},
+      {"hidden", true, false, ""},
+  };
+  for (Case const& c : cases) {
+    auto* ok = &Listened(*new MButton(&window, MString("ok"), MButton::Preset::Ok));
+    auto* plain = new MControl(&window, MString("plain"));
+    Place(*ok, 50, 50);
+    Place(*plain, 150, 50);
+    ok->SetDefault();
+    plain->SetFocus();
+    ASSERT_TRUE(plain->IsFocused()) << c.what;
+    ok->SetEnabled(c.enabled ? 1 : 0);
+    ok->SetVisible(c.visible ? 1 : 0);
+    EXPECT_EQ(Send(E::KeyDown, 0, 0, E::KeyCodeReturn) != 0, c.enabled && c.visible) << c.what;
+    EXPECT_EQ(ok->PushedByKey, c.enabled && c.visible) << c.what;
+    Send(E::KeyUp, 0, 0, E::KeyCodeReturn);
+    EXPECT_EQ(Events(), c.events) << c.what;
+    delete plain;
+    delete ok;
+  }
+}
+
 TEST_F(ButtonTest, CloseRowIsOneDefaultButtonInABottomLayout) {
   int const layoutsBefore = window.Layouts.GetCount();
   MButtonClose row;

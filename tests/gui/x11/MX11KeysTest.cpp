@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,9 +12,13 @@
 #include "gui/MLayouts.h"
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
+#include "lists/MDirectoryTreeControl.h"
+#include "lists/MFileDialog.h"
+#include "lists/MFileSelector.h"
 #include "lists/MTreeControl.h"
 #include "lists/MXmlKeywords.h"
 #include "tests/richtext/ContentTestSupport.h"
+#include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
@@ -51,7 +56,13 @@ struct Stroke {
   std::vector<KeySym> held;
 };
 
-class X11KeysTest : public x11test::ManagedTest<rttest::FontStyle> {
+// Text in white, so that what an edit shows reaches the screen.
+class TextStyle : public rttest::FontStyle {
+public:
+  MColor GetColor(MStdColor::Enum, MControl*, MControlState::Set) override { return MColor(255, 255, 255, 255); }
+};
+
+class X11KeysTest : public x11test::ManagedTest<TextStyle> {
 protected:
   void SetUp() override {
     ManagedTest::SetUp();
@@ -194,6 +205,58 @@ TEST_P(X11KeysTest, TheWidgetsKeysReachThem) {
     Settle();
     EXPECT_TRUE(c.done()) << "a key acted twice; " << State();
   }
+}
+
+// The file dialog's path field takes typed text as every edit does: it shows on the screen, and
+// Return goes to that folder below the dialog's root.
+TEST_P(X11KeysTest, TheFileDialogsPathIsTypedAndReturnGoesThere) {
+  if (!Ready()) return;
+  MTempFolder temp;
+  std::filesystem::create_directories(temp.At("root/sub"));
+  MFileFilter filter;
+  MFileDialog dialog(MString("keys"), 0, MString("Open"), filter, temp.M("root"), 0x76);
+  dialog.Show();
+  dialog.Activate();
+  MEdit& path = *dialog.PathEdit;
+  auto focused = [&] {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(input, &focus, &revert);
+    return focus &&
+           (focus == AsWindow(system.GetSystemHandle(dialog)) || focus == AsWindow(system.GetSystemViewHandle(dialog)));
+  };
+  ASSERT_TRUE(FlushUntil([&] { return dialog.IsWindowVisible() && focused(); })) << "the dialog never got the focus";
+  // The field's pixels as the screen shows them after the next paint, the text cursor hidden.
+  auto shown = [&] {
+    path.HideTextCursor();
+    dialog.PerformInvalidate();
+    FlushUntil([] { return false; }, 150);
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(input, AsWindow(system.GetSystemViewHandle(dialog)), path.TotalPosition.x,
+                              path.TotalPosition.y, unsigned(path.Size.x), unsigned(path.Size.y), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x) pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+  };
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(input, AsWindow(system.GetSystemViewHandle(dialog)), DefaultRootWindow(input),
+                        path.TotalPosition.x + path.Size.x / 2, path.TotalPosition.y + path.Size.y / 2, &x, &y, &child);
+  XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(input, 1, True, CurrentTime);
+  XTestFakeButtonEvent(input, 1, False, CurrentTime);
+  XSync(input, False);
+  ASSERT_TRUE(FlushUntil([&] { return path.IsFocused(); }));
+  std::vector<unsigned long> const empty = shown();
+  for (KeySym key : {XK_s, XK_u, XK_b}) Press({key, {}});
+  ASSERT_TRUE(FlushUntil([&] { return Text(path.GetText()) == "sub"; })) << Text(path.GetText());
+  EXPECT_NE(shown(), empty) << "the typed text does not show";
+  Press({XK_Return, {}});
+  auto folder = [&] { return Text(dialog.Selector->Tree->GetSubPath(dialog.Selector->Tree->SelectedItem)); };
+  EXPECT_TRUE(FlushUntil([&] { return folder() == "sub"; })) << folder();
+  EXPECT_EQ(Text(path.GetText()), "sub");
 }
 
 // Without the keyboard extension Xlib keeps a copy of the core keyboard map, which only the

@@ -200,18 +200,18 @@ TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
   auto add = [&](std::vector<std::function<bool()>> more) { steps.insert(steps.end(), more.begin(), more.end()); };
   // A page starts with the focus on its first input, here the tick (the agreement only shows
   // text); Next is disabled until the tick is set, and Previous on the first page: Tab goes round
-  // Exit, the agreement and the tick; Space sets the tick, which makes Next a stop, and Return
-  // there goes on to the directory page, which starts in its folder edit.
+  // Exit, the agreement and the tick; Space sets the tick, which makes Next a stop. Return in
+  // the agreement, which takes no Return, is Next's, and goes on to the directory page.
   for (int i = 0; i < 3; ++i) add(tab(NoSymbol));
   add({act([&] { Press(XK_space); }), wait([&] { return agree->GetCheck() == 1 && wizard.nextButton->IsEnabled(); })});
-  add(tab(NoSymbol));
+  for (int i = 0; i < 3; ++i) add(tab(NoSymbol));
   add({act([&] { tabStops.push_back("|"); }), act([&] { Press(XK_Return); }),
        wait([&] { return page() == "directories"; }), paint});
-  // The folder edit has the focus, then Tab to Browse, Shift+Tab back, and on to Next.
+  // The page starts in its folder edit; Tab goes on to Browse, Previous and Next, Shift+Tab back
+  // to the edit, and Return there goes on as Next does.
   add({act([&] { tabStops.push_back("start " + FocusOf(wizard)); })});
-  add(tab(NoSymbol));
-  add(tab(XK_Shift_L));
   for (int i = 0; i < 3; ++i) add(tab(NoSymbol));
+  for (int i = 0; i < 3; ++i) add(tab(XK_Shift_L));
   add({act([&] { Press(XK_Return); }), wait([&] { return page() == "done"; }),
        act([&] { wizard.EndModal(MModalValue::Ok); })});
 
@@ -219,9 +219,9 @@ TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
   EXPECT_EQ(wizard.RunModal(), MModalValue::Ok);
   EXPECT_EQ(walk.failedAt, -1) << "stops so far: " << ::testing::PrintToString(tabStops) << ", focus "
                                << FocusOf(wizard) << " on " << page();
-  EXPECT_EQ(tabStops,
-            (std::vector<std::string>{"start licenceagree", "Exit", "licenceedit", "licenceagree", "Next", "|",
-                                      "start data", "databrowse", "data", "databrowse", "Prev", "Next"}));
+  EXPECT_EQ(tabStops, (std::vector<std::string>{"start licenceagree", "Exit", "licenceedit", "licenceagree", "Next",
+                                                "Exit", "licenceedit", "|", "start data", "databrowse", "Prev", "Next",
+                                                "Prev", "databrowse", "data"}));
   EXPECT_TRUE(invisible.empty()) << "the focus did not show on " << ::testing::PrintToString(invisible);
   EXPECT_EQ(Text(library->header.GetExistingSubItem(MString("directory"))->GetAttribute(MString("path"), MString())),
             temp.At("to"));
