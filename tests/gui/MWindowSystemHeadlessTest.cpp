@@ -162,6 +162,10 @@ TEST_F(HeadlessTest, ALoopWithoutScriptFailsInsteadOfHanging) {
 // 300 ms neither meets its limit of 5 s first nor runs 5 s of ticks meanwhile.
 TEST_F(HeadlessTest, ALoopAwaitingAThreadKeepsToItsRealTime) {
   struct Worker : MThread {
+    ~Worker() override {
+      Stop();
+      WaitForBody();
+    }
     std::atomic<bool> done{false};
     int Thread() override {
       MThread::Sleep(300);

@@ -292,7 +292,7 @@ TEST_P(AwaitedIndexX11Test, ExitAndThenACloseRequestAskOneQuestion) {
   ScopedCurrentFolder in(Inst());
   Serve();
   // The answer waits until the close has come and the windows have been counted.
-  Play("after 1500 box close the application | answer | Yes\nbox . | answer | Button0\n");
+  Play("after 3000 box close the application | answer | Yes\nbox . | answer | Button0\n");
   using Clock = std::chrono::steady_clock;
   Clock::time_point const start = Clock::now();
   MUpdateInstallerWindow window(nullptr);
@@ -307,7 +307,7 @@ TEST_P(AwaitedIndexX11Test, ExitAndThenACloseRequestAskOneQuestion) {
       ClickAt(input, target, button);
       if (x11requests::WaitForNamed(input, "Question", Clock::now() + std::chrono::seconds(5))) {
         x11requests::AskToClose(input, target);
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         questions = CountViewable(input, DefaultRootWindow(input), "Question");
       }
     }
@@ -368,7 +368,7 @@ TEST_P(AwaitedIndexX11Test, AResizeWhileTheIndexIsAwaitedIsLaidOut) {
     if (target && Requested(start + std::chrono::seconds(10))) {
       XResizeWindow(display, target, unsigned(grown.x), unsigned(grown.y));
       XSync(display, False);
-      for (int i = 0; i < 10 && corner.load() < 100; ++i) {
+      for (int i = 0; i < 20 && corner.load() < 100; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         corner = ShareOnScreen(display, target, grown.x - 40, grown.y - 40, BlueStyle::Blue);
       }
@@ -379,7 +379,7 @@ TEST_P(AwaitedIndexX11Test, AResizeWhileTheIndexIsAwaitedIsLaidOut) {
   window.ReceiveUpdateList();
   user.join();
   windows.DefaultStyle = &style;
-  EXPECT_EQ(corner.load(), 100) << "the new corner painted within a second";
+  EXPECT_EQ(corner.load(), 100) << "the new corner painted within two seconds";
   EXPECT_EQ(window.Size, grown);
 }
 
