@@ -210,6 +210,11 @@ public:
   virtual int DoModal(MControl* owner);
   // The same without the loop: shows the window modally and returns at once.
   virtual void ShowModal(MControl* owner);
+  // DoModal's run while the program awaits what another thread brings (a server's reply): the
+  // window answers as in any modal run until EndModal. EndModal with none (the awaited thing came)
+  // leaves the window shown for what follows and answers none; any other value closes it as at
+  // the end of DoModal and is answered.
+  int DoModalWait(MControl* owner);
   virtual void StartResize(MVector2DT<int> const& position, MSet<char> border);
   virtual void StartMove(MVector2DT<int> const& position);
   virtual void AcceptResize(MVector2DT<int> const& size);
@@ -663,6 +668,8 @@ private:
   char AcquiredRepaintPending = 0;
   char DirtyPending = 0;
 
+  // The end of a modal run that ended with a result: hidden, the owner active again; the result.
+  int FinishModalRun();
   // Applies a stored position, size or maximized state, kept on the window's screen.
   void LoadPlacement(MXmlItem& item);
   // Forgets every link other controls of the tree hold to this control or its subtree.

@@ -226,20 +226,37 @@ private:
   unsigned holds_;
 };
 
+// Shows the window modally and runs its loop until EndModal; the window is still shown after.
+void RunModalLoop(MControl& window, MWindowSystem& system, MControl* owner) {
+  // A window asked for from inside a flush of one window's events (a progress window's) would
+  // otherwise be neither activated nor given any input: the flush's restriction is not the new
+  // loop's.
+  ExclusiveWindowScope open(nullptr);
+  StartModal(window, owner, false);
+  WindowLockReleased released(window);
+  system.DoModal(window);
+}
+
 }  // namespace
 
 int MControl::DoModal(MControl* owner) {
   MWindowSystem* system = GetSystemOfWindow();
   if (!system || Window != this) return MModalValue::Cancel;
-  {
-    // A window asked for from inside a flush of one window's events (a progress window's) would
-    // otherwise be neither activated nor given any input: the flush's restriction is not the new
-    // loop's.
-    ExclusiveWindowScope open(nullptr);
-    StartModal(*this, owner, false);
-    WindowLockReleased released(*this);
-    system->DoModal(*this);
-  }
+  RunModalLoop(*this, *system, owner);
+  return FinishModalRun();
+}
+
+int MControl::DoModalWait(MControl* owner) {
+  MWindowSystem* system = GetSystemOfWindow();
+  if (!system || Window != this) return MModalValue::Cancel;
+  RunModalLoop(*this, *system, owner);
+  if (ModalResult != MModalValue::None) return FinishModalRun();
+  MTreeLock lock(*this, 1);
+  Flags.Modal = false;
+  return MModalValue::None;
+}
+
+int MControl::FinishModalRun() {
   {
     MTreeLock lock(*this, 1);
     Flags.Modal = false;

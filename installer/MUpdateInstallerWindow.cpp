@@ -11,6 +11,7 @@
 #include "core/MError.h"
 #include "core/MEvent.h"
 #include "core/MLocale.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MControlLock.h"
@@ -236,8 +237,6 @@ void MUpdateInstallerWindow::PerformUpdate() {
     MUpdateInstallerWindow window(nullptr);
     window.SayConnecting();
     window.Show();
-    // Painted before the index request, which may take the stream's whole time-out.
-    window.FlushMessages();
     window.ReceiveUpdateList();
     if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) window.DoModal(nullptr);
   } catch (MException& e) {
@@ -319,26 +318,30 @@ bool MUpdateInstallerWindow::AwaitIndex(MStream& out) {
       failure = std::current_exception();
     }
   });
-  awaitingIndex_ = true;
-  indexWaitEnded_ = false;
   {
     std::lock_guard<std::mutex> lock(requestMutex_);
     requestCancelled_ = false;
   }
+  // The fetch's end comes to this thread as an event of the global queue, which ends the wait.
+  fetch.SetProcessor(&MEventProcessor::Global);
+  fetch.Finished.Add(this, &MUpdateInstallerWindow::OnIndexFetched);
   fetch.Run();
-  // The window answers while the server takes its time: Exit and the window manager's close ask
-  // their question, uncovered parts are painted again.
-  while (!fetch.IsDone() && !indexWaitEnded_) {
-    FlushMessages();
-    MThread::Sleep(10);
-  }
-  awaitingIndex_ = false;
-  if (indexWaitEnded_) {
+  // Meanwhile the window runs its modal loop, as it will once the lists are filled: the queued
+  // handlers of its buttons, the timers, the layout after a resize and the keys all work. Exit
+  // and the window manager's close ask their question; Yes ends the wait with a result.
+  awaitingIndex_ = true;
+  MScopeGuard awaited([this] { awaitingIndex_ = false; });
+  int const result = DoModalWait(KeepOwner());
+  if (result != MModalValue::None) {
     CancelRequest();
     return false;
   }
   if (failure) std::rethrow_exception(failure);
   return true;
+}
+
+void MUpdateInstallerWindow::OnIndexFetched(MEventParams&) {
+  if (awaitingIndex_) EndModal(MModalValue::None);
 }
 
 MUpdateInstallerWindow::RequestScope::RequestScope(MUpdateInstallerWindow& window, MHTTPStream& request)
@@ -360,6 +363,11 @@ void MUpdateInstallerWindow::CancelRequest() {
 }
 
 void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
+  // One question at a time: a click of Exit may wait in the queue while the window manager's
+  // close asks, and the close may come while Exit asks.
+  if (asking_) return;
+  asking_ = true;
+  MScopeGuard asked([this] { asking_ = false; });
   if (workerStarted_) {
     if (!MShowYesNo(Text(MTranslated("Are you sure you want to terminate the installation?")), this, 1)) return;
     worker.Stop();
@@ -367,8 +375,7 @@ void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
     return;
   }
   if (!MShowYesNo(Text(MTranslated("Are you sure you want to close the application?")), this, 1)) return;
-  // While the index is awaited the window runs no modal loop: the wait itself ends.
-  if (awaitingIndex_) indexWaitEnded_ = true;
+  // While the index is awaited, this ends the wait, and AwaitIndex cancels the request.
   EndModal(MModalValue::Ok);
 }
 
@@ -392,7 +399,8 @@ void MUpdateInstallerWindow::OnFinished(MEventParams&) {
 
 bool MUpdateInstallerWindow::CanClose() {
   // Only Exit's questions may end the run; during the work they only ask the worker to stop.
-  if (exitButton->IsEnabled()) {
+  // While a box of the window is open, Exit cannot be clicked, and the close waits as well.
+  if (exitButton->IsEnabled() && !GetModalChild()) {
     MOnNotifyParams params(this);
     OnExit(params);
   }

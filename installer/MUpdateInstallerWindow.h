@@ -90,9 +90,9 @@ public:
   // requestPath + query from serverHost into out, the bar (may be null) following the body.
   // Throws the connection, status and short-body errors.
   void DownloadFile(MString const& query, MStream& out, MProgressBar* bar);
-  // The index request's body into out, fetched on a thread of its own while this thread keeps
-  // the window painted and answering, its summary saying that it connects. False, with the
-  // request cancelled, when the user closed the window meanwhile. Throws what the download throws.
+  // The index request's body into out, fetched on a thread of its own while the window runs its
+  // modal loop, its summary saying that it connects. False, with the request cancelled and the
+  // window closed, when the user ended the window meanwhile. Throws what the download throws.
   bool AwaitIndex(MStream& out);
   // The request under way for its scope, so that closing the window while the index is awaited
   // cancels it (from the GUI thread).
@@ -168,6 +168,8 @@ private:
   void BuildProcessing();
 
   void OnGuiRequest(MEventParams& params);
+  // The index request's end: the wait is over.
+  void OnIndexFetched(MEventParams& params);
   // Whether the package list's row is ticked.
   bool IsPackageTicked(int row);
 
@@ -175,9 +177,10 @@ private:
   // Cancels the request under way and any that registers later.
   void CancelRequest();
 
-  // The index is awaited (AwaitIndex); the user closed the window meanwhile.
+  // The index is awaited (AwaitIndex).
   bool awaitingIndex_ = false;
-  bool indexWaitEnded_ = false;
+  // Exit's question (or the stop's) is open.
+  bool asking_ = false;
   std::mutex requestMutex_;
   MHTTPStream* activeRequest_ = nullptr;
   bool requestCancelled_ = false;

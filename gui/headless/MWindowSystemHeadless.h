@@ -22,12 +22,15 @@
 //
 // Modal loops: DoModal runs a nested loop with the 25 ms framework tick. Each time the loop would
 // wait, it runs the next script action when that action may run in the innermost loop; otherwise
-// it moves the virtual clock on to the next timer. When the script has nothing for the running
-// loop and the loop has gone on for TimeLimitMs of virtual time, DoModal throws an MException
-// naming the window: a test never hangs. A message box that the script does not expect is
-// recorded (MShowMessageBox swallows exceptions, so the recorder cannot throw); the running loop
-// then fails with it, and tests can read the list. A yes/no question is answered by the script's
-// next action when that is an answer, else it is recorded the same way and answered "no".
+// it moves the virtual clock on to the next timer. While a thread's body runs (MThread), that
+// clock keeps to the wall clock: a loop awaiting a thread's real work (a download) does not run
+// through its limit or its timers before the work can end. When the script has nothing for the
+// running loop and the loop has gone on for TimeLimitMs of virtual time, DoModal throws an
+// MException naming the window: a test never hangs. A message box that the script does not
+// expect is recorded (MShowMessageBox swallows exceptions, so the recorder cannot throw); the
+// running loop then fails with it, and tests can read the list. A yes/no question is answered by
+// the script's next action when that is an answer, else it is recorded the same way and answered
+// "no".
 // DoMWindows runs the application loop the same way (without a timer of its own) until
 // EndMWindows.
 //
@@ -209,6 +212,8 @@ private:
   bool CanRun(Action const& action) const;
   void Run(Action& action);
   [[noreturn]] void FailLoop(MString const& reason);
+  // Sleeps while virtual time is ahead of the wall clock and a thread's body runs.
+  void KeepPaceWithThreads();
 
   static MWindowSystemHeadless* current_;
 
@@ -231,4 +236,7 @@ private:
   size_t reportedUnexpected_ = 0;
   MVector2DT<int> pointer_;
   MControl* active_ = nullptr;  // the window Activate made active last
+  // While threads run: the virtual and the real time at which the pacing began (-1: none runs).
+  long long paceVirtual_ = -1;
+  long long paceReal_ = 0;
 };

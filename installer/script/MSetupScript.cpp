@@ -251,12 +251,22 @@ void MSetupScript::Parse(std::string const& text) {
       rule.once = true;
       match = Trimmed(match.substr(5));
     }
+    if (match.rfind("after ", 0) == 0) {
+      std::size_t const end = match.find(' ', 6);
+      rule.afterMs = std::atoi(match.substr(6, end == std::string::npos ? std::string::npos : end - 6).c_str());
+      if (rule.afterMs <= 0 || end == std::string::npos) fail("\"after\" needs a positive number of milliseconds.");
+      match = Trimmed(match.substr(end));
+    }
     if (match.rfind("window ", 0) == 0) {
       rule.key = Trimmed(match.substr(7));
       std::size_t const at = rule.key.find(" @ ");
       if (at != std::string::npos) {
         rule.showing = Trimmed(rule.key.substr(at + 3));
         rule.key = Trimmed(rule.key.substr(0, at));
+        if (!rule.showing.empty() && rule.showing[0] == '!') {
+          rule.absent = true;
+          rule.showing = Trimmed(rule.showing.substr(1));
+        }
       }
     } else if (match.rfind("box ", 0) == 0) {
       rule.box = true;
@@ -364,8 +374,8 @@ void MSetupScript::Turn(bool inLoop) {
       matches = box && box->InfoStatic && ShownText(*box->InfoStatic).Search(FromBytes(rule.key), 0) >= 0;
     else
       matches = (Same(window->ID, rule.key) || Same(window->Caption, rule.key)) &&
-                (rule.showing.empty() || FindVisible(*window, rule.showing));
-    if (!matches) continue;
+                (rule.showing.empty() || (FindVisible(*window, rule.showing) != nullptr) != rule.absent);
+    if (!matches || now - current.start < rule.afterMs) continue;
     current.fired[i] = true;
     if (rule.once) {
       spent_.resize(rules.size(), false);
@@ -405,7 +415,7 @@ MSetupScript::Showing& MSetupScript::ShowingOf(MControl& window, long long now) 
   auto const found = std::find_if(showings_.begin(), showings_.end(),
                                   [&](Showing const& showing) { return showing.window.Is(&window); });
   if (found == showings_.end()) {
-    showings_.push_back(Showing{Seen{&window, window.ID}, now, std::vector<bool>(rules.size(), false)});
+    showings_.push_back(Showing{Seen{&window, window.ID}, now, now, std::vector<bool>(rules.size(), false)});
     return showings_.back();
   }
   // Back from a box it opened: the same showing, its fired rules stay fired; the limit counts

@@ -17,10 +17,13 @@ class MControl;
 //   limit <ms>             how long a modal window may wait without a rule (10000 by default)
 //   window <id or caption> | <action> [| <target> [| <value>]]   a rule for that window
 //   window <id or caption> @ <control> | ...      only while it shows that control (a page's id)
+//   window <id or caption> @ !<control> | ...     only while it does not show it
 //   box <text> | <action> [| <target> [| <value>]]               a rule for a message box
 //                                                                 whose message holds the text
 //   once window ... | ...  or  once box ... | ...                 a rule that fires at one showing
 //                                                                 only, the first it matches
+//   after <ms> window ... | ...  (also after once, and for boxes) a rule that fires only once the
+//                                                                 showing is that old
 // with the actions
 //   click | <control>              left click on the visible control with that id or shown text
 //                                  (a button is pressed as its key would press it)
@@ -49,8 +52,10 @@ public:
   struct Rule {
     bool box = false;
     bool once = false;
+    int afterMs = 0;  // the showing's age before the rule may fire
     std::string key;
     std::string showing;  // a visible control the window must hold, when not empty
+    bool absent = false;  // ... or must not hold
     std::string action;
     std::string target;
     std::string value;
@@ -89,7 +94,8 @@ private:
   };
   struct Showing {
     Seen window;
-    long long since = 0;
+    long long start = 0;  // when the window showed
+    long long since = 0;  // when it last acted (or came back on top)
     std::vector<bool> fired;
   };
   // The window's showing: a new one for a window not yet on the stack of showings.

@@ -389,6 +389,31 @@ TEST_F(StateTest, ModalRunsResolveTheirOwnerAndHandBackToIt) {
   EXPECT_EQ(bare.OwnerWindow, nullptr);
 }
 
+// A waiting run is a modal run of a window already shown: ended without a result (what it awaited
+// came) the window stays on the screen for what follows; ended with one, it closes as DoModal's.
+TEST_F(StateTest, AWaitingRunEndedWithoutAResultKeepsTheWindowShown) {
+  MControl main(nullptr, "main");
+  Make(main);
+  main.Flags.AutoSaveState = false;
+  main.Show();
+  MControl waiter(nullptr, "waiter");
+  Make(waiter);
+  waiter.Flags.AutoSaveState = false;
+  for (MModalValue::Enum value : {MModalValue::None, MModalValue::Ok}) {
+    waiter.Show();
+    bool modalInLoop = false;
+    system->ScriptCall([&] { modalInLoop = waiter.Flags.Modal && main.GetTopLevelModalChild() == &waiter; });
+    system->ScriptEndModal(value, "waiter");
+    EXPECT_EQ(waiter.DoModalWait(&main), value);
+    EXPECT_TRUE(modalInLoop) << value;
+    EXPECT_FALSE(waiter.Flags.Modal) << value;
+    bool const kept = value == MModalValue::None;
+    EXPECT_EQ(waiter.IsWindowVisible(), kept) << value;
+    EXPECT_EQ(waiter.Flags.Shown, kept) << value;
+  }
+  EXPECT_EQ(system->GetPendingActionCount(), 0);
+}
+
 TEST_F(StateTest, ARunStartedInsideARunReturnsFirstAndTheWindowLockIsFreeMeanwhile) {
   MControl outer(nullptr, "outer");
   Make(outer);

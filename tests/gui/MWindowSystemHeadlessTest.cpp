@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <vector>
 
 #include "GuiTestSupport.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MThread.h"
 #include "gui/MControl.h"
 #include "gui/MTimer.h"
 #include "gui/MWindows.h"
@@ -154,6 +156,45 @@ TEST_F(HeadlessTest, ALoopWithoutScriptFailsInsteadOfHanging) {
   EXPECT_EQ(system.GetInnermostModalWindow(), nullptr);
   // Timers keep running in virtual time meanwhile, and only for the limit.
   EXPECT_LE(system.GetTime(), 5100);
+}
+
+// While a thread works, the loop's clock keeps to the wall clock: a loop that awaits a thread of
+// 300 ms neither meets its limit of 5 s first nor runs 5 s of ticks meanwhile.
+TEST_F(HeadlessTest, ALoopAwaitingAThreadKeepsToItsRealTime) {
+  struct Worker : MThread {
+    ~Worker() override {
+      Stop();
+      WaitForBody();
+    }
+    std::atomic<bool> done{false};
+    int Thread() override {
+      MThread::Sleep(300);
+      done = true;
+      return 0;
+    }
+  } worker;
+  MControl window(nullptr, "await");
+  Open(window);
+  struct Watch : MTimer {
+    MWindowSystemHeadless* system = nullptr;
+    MControl* window = nullptr;
+    Worker* worker = nullptr;
+    int ticks = 0;
+    void OnTimer() override {
+      ++ticks;
+      if (worker->done) system->EndModal(*window, MModalValue::Ok);
+    }
+  } watch;
+  watch.system = &system;
+  watch.window = &window;
+  watch.worker = &worker;
+  watch.Start(25);
+  system.TimeLimitMs = 5000;
+  worker.Run();
+  system.DoModal(window);
+  EXPECT_EQ(window.ModalResult, MModalValue::Ok);
+  EXPECT_GE(watch.ticks, 8);
+  EXPECT_LE(watch.ticks, 100) << "ticks of 25 ms in a wait of about 300 ms";
 }
 
 TEST_F(HeadlessTest, NestedLoopsTakeTheActionsMeantForThem) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -102,6 +104,16 @@ protected:
   static std::string At() { return " updateaddress=\"127.0.0.1/u\""; }
 
   std::unique_ptr<Window> Open() { return std::make_unique<Window>(nullptr); }
+
+  // PerformUpdate's window runs its modal loop while it awaits the index, and the script acts
+  // there as in the run that follows: what is meant for the listed window comes after this.
+  void AfterTheIndex() {
+    system.ScriptCall([] {
+      for (int i = 0; i < 30000 && MThread::GetRunningBodyCount() > 0; ++i) MThread::Sleep(1);
+      // The request's end waits in the queue; run, it ends the wait.
+      guitest::PumpEvents();
+    });
+  }
 
   // The texts of the boxes answered, in order.
   std::vector<std::string> Texts() {
@@ -347,6 +359,7 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
       MSetUpdateServerPortForTests(server->Port());
     }
     boxes.clear();
+    AfterTheIndex();
     Answer(0);
     Window::PerformUpdate();
     EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
@@ -365,6 +378,7 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
 TEST_F(UpdateTest, ExitBeforeProcessAsksToCloseAndYesEndsTheWindow) {
   State(At());
   Index("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>");
+  AfterTheIndex();
   for (int button : {1, 0}) {
     system.ScriptClick(MString("updateinstaller"), MString("Exit"));
     system.ScriptCall([] { guitest::PumpEvents(); });
@@ -375,10 +389,75 @@ TEST_F(UpdateTest, ExitBeforeProcessAsksToCloseAndYesEndsTheWindow) {
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
+// The server takes the index request and holds its reply back; the window runs its modal loop
+// meanwhile. Exit (its handler queued by the click) and the window manager's close ask one question
+// between them, whichever comes first; Yes ends the wait at once, the request given up and the
+// window closed; No lets the wait go on until the index comes.
+TEST_F(UpdateTest, WhileTheIndexIsAwaitedExitAndCloseAskOnceAndYesEndsTheWait) {
+  State(At());
+  MSetHTTPHeadTimeoutForTests(20000);
+  auto close = [](Window& window) {
+    MOnNotifyParams params(&window);
+    window.OnCloseHandler(params);
+  };
+  // The click, and the tick that runs its queued handler.
+  auto exit = [this](Window& window) {
+    system.ClickControl(window, MString("Exit"));
+    guitest::PumpEvents();
+  };
+  struct Row {
+    std::string name;
+    std::function<void(Window&)> act;     // in the wait's loop, the request under way
+    std::function<void(Window&)> asking;  // while the question is open
+    std::vector<int> answers;             // Yes 0, No 1; after a No, the reply comes
+  } const rows[] = {
+      {"Exit", exit, nullptr, {0}},
+      // The click's handler still waits in the queue when the close asks; the question's loop
+      // runs it.
+      {"Exit, then the close before the tick",
+       [this, close](Window& w) {
+         system.ClickControl(w, MString("Exit"));
+         close(w);
+       },
+       nullptr,
+       {0}},
+      {"the close, and again while it asks", close, close, {0}},
+      {"Exit answered No", exit, nullptr, {1}},
+  };
+  for (Row const& row : rows) {
+    LoopbackServer::Step held = Serve(Ok("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>"));
+    held.replyAfterRelease = true;
+    LoopbackServer& server = Server({{"/umac/?op=getindex", held}});
+    auto window = Open();
+    window->Show();
+    boxes.clear();
+    system.ScriptCall([&] {
+      for (int i = 0; i < 30000 && server.Requests().empty(); ++i) MThread::Sleep(1);
+      EXPECT_TRUE(window->Flags.Modal && window->IsWindowVisible()) << row.name;
+      row.act(*window);
+    });
+    if (row.asking) system.ScriptCall([&] { row.asking(*window); });
+    for (int answer : row.answers) Answer(answer);
+    bool const listed = row.answers.back() == 1;
+    if (listed) system.ScriptCall([&] { server.Release(); });
+    auto const start = std::chrono::steady_clock::now();
+    window->ReceiveUpdateList();
+    long long const ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(Texts(), std::vector<std::string>(row.answers.size(), CloseQuestion)) << row.name;
+    EXPECT_EQ(window->updates.GetCount(), listed ? 1 : 0) << row.name;
+    EXPECT_EQ(window->IsWindowVisible(), listed) << row.name;
+    EXPECT_FALSE(window->Flags.Modal) << row.name;
+    EXPECT_LT(ms, 5000) << row.name << ": the wait went on";
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
+  }
+}
+
 TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
   State(At());
   Index("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>");
   Window* window = nullptr;
+  AfterTheIndex();
   system.ScriptCall([&] { window = dynamic_cast<Window*>(system.GetInnermostModalWindow()); });
   system.ScriptClick(MString("updateinstaller"), MString("Process"));
   system.ScriptCall([&] {
@@ -829,6 +908,7 @@ protected:
   }
   // In the window PerformUpdate opens: P1 ticked (the window into run), then Process.
   void TickP1AndProcess(Window*& run) {
+    AfterTheIndex();
     system.ScriptCall([&run, this] {
       run = dynamic_cast<Window*>(system.GetInnermostModalWindow());
       ASSERT_NE(run, nullptr);

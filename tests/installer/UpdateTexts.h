@@ -21,6 +21,10 @@ inline constexpr char const* Question =
     "No installation has been found on this computer. Would you like to select the installation directory manually?";
 inline constexpr char const* NoInstallation = "Sorry, there is no installation present in specified directory.";
 inline constexpr char const* Cancelled = "Update installation has been cancelled.";
+// The summary while the index is awaited.
+inline constexpr char const* Connecting = "Connecting to the update server...";
+// The update manager's window once its index has come: the start of a window-script rule.
+inline std::string Listed() { return std::string("window updateinstaller @ !") + Connecting + " | "; }
 
 // An installation's recorded time and an update made after it.
 inline constexpr char const* Installed = "2030-01-01 00:00:00";

@@ -194,10 +194,8 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
                             "<dir name=\"pd\" op=\"create\"/><copy enabled=\"1\" currentpath=\"/nowhere\"/></files>"
                             "<files>" +
                             File("second.txt", "no") + "</files>")))}});
-  e2e::Result r = RunUpdate(
-      "window updateinstaller | clickcheck | PackagesListBox | 0\n"
-      "window updateinstaller | click | Process\n"
-      "box successfully installed | answer | Button0\n");
+  e2e::Result r = RunUpdate(Listed() + "clickcheck | PackagesListBox | 0\n" + Listed() + "click | Process\n" +
+                            "box successfully installed | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors << Transcript();
   EXPECT_EQ(Gets(server), (std::vector<std::string>{Index, Get("fix1"), Get("fix2"), Get("p1")}));
   std::vector<std::string> const boxes = Boxes();
@@ -268,7 +266,7 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
       "exec >/dev/null 2>&1\necho $$ > /Users/tester/slow.tmp\nmv /Users/tester/slow.tmp /Users/tester/slow.pid\ni=0\n"
       "while [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\ntouch /Users/tester/slow.end\n");
   harness_.KeepLeftoversUntilEnd();
-  std::string const process = "window updateinstaller | click | Process\n";
+  std::string const process = Listed() + "click | Process\n";
   struct Row {
     std::string name, u1Extra, u1Body;
     bool stop;  // U2's reply held until the stop's box is answered

@@ -4,13 +4,17 @@
 // on 127.0.0.1:80 in the private root's network.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "E2EHarness.h"
 #include "io/MXmlItem.h"
 #include "tests/installer/PayloadTestSupport.h"
+#include "tests/installer/UpdateTexts.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace e2eupdatetest {
@@ -23,6 +27,7 @@ constexpr char const* Offer =
     "update it now.";
 
 using loopback::Reply;
+using updatetexts::Listed;
 
 class E2EUpdateTest : public ::testing::Test {
 protected:
@@ -74,11 +79,8 @@ TEST_F(E2EUpdateTest, TheUpdateButtonSendsTheExactIndexRequestAndRemovesNothing)
       harness_.Listen(80),
       {Reply("HTTP/1.0 200 OK\r\n\r\n<i><update name=\"U1\" time=\"2030-01-02 03:04:05\" size=\"10240\" "
              "filename=\"tools/fixpack.zip\">d</update></i>")});
-  e2e::Result const r = RunUpdateButton(
-      "window updateinstaller | text | gradient\n"
-      "window updateinstaller | text | info\n"
-      "window updateinstaller | click | Exit\n"
-      "box close the application | answer | Button0\n");
+  e2e::Result const r = RunUpdateButton("window updateinstaller | text | gradient\n" + Listed() + "text | info\n" +
+                                        Listed() + "click | Exit\n" + "box close the application | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors << Transcript();
   ASSERT_EQ(server.Requests().size(), 1u);
   EXPECT_EQ(server.Requests()[0], "GET /updmac/?op=getindex HTTP/1.0\nHost: 127.0.0.1:80\nConnection: Close\n\n");
@@ -90,6 +92,33 @@ TEST_F(E2EUpdateTest, TheUpdateButtonSendsTheExactIndexRequestAndRemovesNothing)
   EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "installed");
   EXPECT_TRUE(temp_.Present("root/Applications/Demo/setup.state"));
   EXPECT_TRUE(temp_.Present("root" + bundle_ + "/Contents/MacOS/setup.bin"));
+}
+
+// A server that takes the index request and never answers: the window answers meanwhile. Exit,
+// clicked a second into the wait, asks its question once; Yes ends the program at once.
+TEST_F(E2EUpdateTest, ExitWhileTheIndexIsAwaitedEndsTheProgramAtOnce) {
+  LoopbackServer::Step silent = Reply("");
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  LoopbackServer server(harness_.Listen(80), {silent});
+  using Clock = std::chrono::steady_clock;
+  std::atomic<bool> ran{false};
+  Clock::time_point answered{};
+  std::thread watcher([&] {
+    while (!ran && Count("answer Yes") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    answered = Clock::now();
+  });
+  e2e::Result const r = RunUpdateButton(std::string("after 1000 window updateinstaller @ ") + updatetexts::Connecting +
+                                        " | click | Exit\nbox close the application | answer | Yes\n");
+  Clock::time_point const ended = Clock::now();
+  ran = true;
+  watcher.join();
+  server.Release();
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  EXPECT_EQ(server.Requests().size(), 1u) << "the request was under way";
+  EXPECT_EQ(Count("Are you sure you want to close the application?"), 1) << Transcript();
+  EXPECT_EQ(Count("rule 2 click Exit"), 1) << Transcript();
+  EXPECT_EQ(Count("Could not connect"), 0) << Transcript();
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - answered).count(), 1000) << Transcript();
 }
 
 TEST_F(E2EUpdateTest, EveryFailureOfTheSearchIsOneBoxThroughTheUpdateButton) {

@@ -43,6 +43,8 @@ TEST(SetupScriptParse, BadLinesAreNamed) {
       {"x11\nwindow a | end | maybe\n", "Window script line 2: unknown modal value."},
       {"x11\npanel a | stop\n", "Window script line 2: a rule starts with \"window\" or \"box\"."},
       {"x11\nlimit 0\n", "Window script line 2: the limit must be a positive number of milliseconds."},
+      {"x11\nafter 0 window a | stop\n", "Window script line 2: \"after\" needs a positive number of milliseconds."},
+      {"x11\nafter 100\n", "Window script line 2: \"after\" needs a positive number of milliseconds."},
   };
   for (Row const& row : rows) {
     MSetupScript script;
@@ -224,6 +226,38 @@ TEST_F(SetupScriptTest, AWindowWaitsForItsWorkerInRealTime) {
   worker.Run();
   EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
   EXPECT_TRUE(worker.done);
+}
+
+// "@ !" holds a rule back while the window shows the control, "after" until the window has shown
+// that long: the label is read once "busy" has gone (at 300 ms), the run ended at 1000 ms.
+TEST_F(SetupScriptTest, ARuleWaitsUntilAControlHasGoneOrItsTimeHasCome) {
+  MWindow window(nullptr, MString("Wait"), MString("Wait"), 0);
+  window.MinimalClientSize = MVector2DT<int>(100, 100);
+  auto* label = new MStatic(&window, MString("label"), MContent("Busy", MContent::SingleLine));
+  auto* busy = new MStatic(&window, MString("busy"), MContent("Working", MContent::SingleLine));
+  auto* layout = new MLayoutVertical(&window);
+  layout->Add(label);
+  layout->Add(busy);
+  struct Ready : MTimer {
+    MStatic* label = nullptr;
+    MControl* busy = nullptr;
+    void OnTimer() override {
+      label->SetContent(MContent("Ready", MContent::SingleLine));
+      busy->SetVisible(0);
+    }
+  } ready;
+  ready.label = label;
+  ready.busy = busy;
+  ready.Start(300);
+  Play("after 1000 window Wait | end | ok\nwindow Wait @ !busy | text | label\n");
+  long long const start = system.GetTime();
+  EXPECT_EQ(window.DoModal(nullptr), MModalValue::Ok);
+  EXPECT_GE(system.GetTime() - start, 1000);
+  EXPECT_LT(system.GetTime() - start, 1100);
+  std::string const transcript = Transcript();
+  EXPECT_NE(transcript.find("text label \"Ready\""), std::string::npos) << transcript;
+  EXPECT_EQ(transcript.find("Busy"), std::string::npos) << transcript;
+  EXPECT_LT(transcript.find("rule 2 text"), transcript.find("rule 1 end")) << transcript;
 }
 
 // A window back on top after a box it opened is the same showing: its rules do not fire again.
