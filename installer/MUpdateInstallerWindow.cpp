@@ -2,7 +2,6 @@
 #include "installer/MUpdateInstallerWindow.h"
 
 #include <cxxabi.h>
-#include <atomic>
 #include <exception>
 #include <vector>
 
@@ -47,18 +46,15 @@ public:
     Stop();
     WaitForBody();
   }
-  bool IsDone() const { return done_.load(); }
 
 protected:
   int Thread() override {
     job_();
-    done_.store(true);
     return 0;
   }
 
 private:
   std::function<void()> job_;
-  std::atomic<bool> done_{false};
 };
 
 }  // namespace
