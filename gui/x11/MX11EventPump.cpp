@@ -131,6 +131,9 @@ int MWindowSystemX11::FlushMessages(MControl&) {
   // What the tick would hand over: the marks of other threads and every window's dirty rectangle.
   if (windows_) windows_->OnTimer();
   PaintDamage();
+  // The round's requests (a view resized after its window, say) reach the server now, not when
+  // the work next reads the connection.
+  XFlush(display);
   return count;
 }
 
