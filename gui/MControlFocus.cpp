@@ -98,6 +98,17 @@ void MControl::Activate() {
 
 // ---- the window life cycle that input reaches ----
 
+namespace {
+
+// A dependent window whose blocking modal run is under way goes with its owner: the run ends with
+// cancel, or its loop would go on with no window on the screen to answer it.
+void EndRunOfDependent(MControl& dependent) {
+  if (!dependent.Flags.Modal || dependent.Flags.ShowModalNonBlocking) return;
+  if (MWindowSystem* system = dependent.GetSystemOfWindow()) system->EndModal(dependent, MModalValue::Cancel);
+}
+
+}  // namespace
+
 bool MControl::IsWindowVisible() const {
   MTreeLock lock(*this, 0);
   MWindowSystem* system = GetSystemOfWindow();
@@ -130,7 +141,10 @@ void MControl::Close() {
 
 void MControl::CloseWindow() {
   MTreeLock lock(*this, 1);
-  for (int i = 0; i < DependentWindows.GetCount(); ++i) DependentWindows[i]->CloseWindow();
+  for (int i = 0; i < DependentWindows.GetCount(); ++i) {
+    EndRunOfDependent(*DependentWindows[i]);
+    DependentWindows[i]->CloseWindow();
+  }
   if (!Flags.Visible) return;
   Hide();
   Flags.Shown = false;
@@ -165,7 +179,10 @@ void MControl::Hide() {
   if (Window == this && Flags.AutoSaveState && (!Flags.SaveStateOnAcceptOnly || ModalResult < MModalValue::Cancel)) {
     SaveState();
   }
-  for (int i = 0; i < DependentWindows.GetCount(); ++i) DependentWindows[i]->Hide();
+  for (int i = 0; i < DependentWindows.GetCount(); ++i) {
+    EndRunOfDependent(*DependentWindows[i]);
+    DependentWindows[i]->Hide();
+  }
   ReleaseCapture();
   system->Hide(*this);
   Flags.Visible = false;

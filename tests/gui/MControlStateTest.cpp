@@ -414,6 +414,33 @@ TEST_F(StateTest, AWaitingRunEndedWithoutAResultKeepsTheWindowShown) {
   EXPECT_EQ(system->GetPendingActionCount(), 0);
 }
 
+// A question open over a window goes with the window: closed or hidden from inside the question's
+// own loop (a queued handler of the window), the question's run ends with cancel instead of going
+// on with nothing on the screen to answer it.
+TEST_F(StateTest, ADependentsRunEndsWhenItsOwnerCloses) {
+  for (bool const close : {true, false}) {
+    MControl owner(nullptr, "owner");
+    Make(owner);
+    owner.Flags.AutoSaveState = false;
+    owner.Show();
+    MControl question(nullptr, "question");
+    Make(question);
+    question.Flags.AutoSaveState = false;
+    system->ScriptCall(
+        [&] {
+          if (close)
+            owner.CloseWindow();
+          else
+            owner.Hide();
+        },
+        "question");
+    EXPECT_EQ(question.DoModal(&owner), MModalValue::Cancel) << close;
+    EXPECT_FALSE(question.IsWindowVisible()) << close;
+    EXPECT_FALSE(owner.IsWindowVisible()) << close;
+    EXPECT_EQ(system->GetPendingActionCount(), 0) << close;
+  }
+}
+
 TEST_F(StateTest, ARunStartedInsideARunReturnsFirstAndTheWindowLockIsFreeMeanwhile) {
   MControl outer(nullptr, "outer");
   Make(outer);
