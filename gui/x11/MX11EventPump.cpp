@@ -131,9 +131,6 @@ int MWindowSystemX11::FlushMessages(MControl&) {
   // What the tick would hand over: the marks of other threads and every window's dirty rectangle.
   if (windows_) windows_->OnTimer();
   PaintDamage();
-  // The round's requests (a view resized after its window, say) reach the server now, not when
-  // the work next reads the connection.
-  XFlush(display);
   return count;
 }
 
@@ -148,6 +145,9 @@ int MWindowSystemX11::FlushPendingEvents() {
 // Damage handed over since the last paint: by the tick, by an expose, or by the flush itself.
 void MWindowSystemX11::PaintDamage() {
   for (std::size_t i = 0; i < views_.size(); ++i) Update(*views_[i].second);
+  // What the flush did (a view resized after its window, pixels put) reaches the server now, not
+  // when the caller next waits on the connection: long work on the GUI thread may not for a while.
+  if (Display* display = AsDisplay(display_)) XFlush(display);
 }
 
 int MWindowSystemX11::HandlePendingBatch(_XDisplay* display) {
