@@ -22,6 +22,13 @@ int DispatchOneMouseRecord(MControl& window, std::uint32_t type, MMouseInput con
   return window.EventDispatcher(record);
 }
 
+void LeaveWindow(MControl& window) {
+  MTreeLock hold(window, 1);
+  MControlFlags const& flags = window.Flags;
+  if (window.CapturedControl || flags.ResizingOrMoving || flags.LeftHeld || flags.RightHeld || flags.MiddleHeld) return;
+  if (window.MouseControl || flags.MouseInside) window.LetMouseLeave();
+}
+
 }  // namespace
 
 int MDispatchMouseInput(MControl& window, MMouseInput const& input) {
@@ -34,6 +41,9 @@ int MDispatchMouseInput(MControl& window, MMouseInput const& input) {
       return DispatchOneMouseRecord(window, E::Wheel, input);
     case MMouseInput::Release:
       return DispatchOneMouseRecord(window, E::LeftUp + button, input);
+    case MMouseInput::Leave:
+      LeaveWindow(window);
+      return 0;
     case MMouseInput::Press:
       break;
   }

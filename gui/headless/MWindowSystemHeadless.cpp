@@ -475,7 +475,7 @@ int MWindowSystemHeadless::SendInput(MControl& window, MSystemEventParams record
     MVector2DT<int> const origin = r ? r->Position : MVector2DT<int>();
     pointer_ = MVector2DT<int>(origin.x + record.x, origin.y + record.y);
   }
-  if (record.type <= E::Wheel) {
+  if (record.type <= E::Wheel || record.type == E::MouseLeave) {
     // Mouse input takes the program's road: the record is read back as the platform's event.
     MMouseInput input;
     input.x = record.x;
@@ -492,6 +492,8 @@ int MWindowSystemHeadless::SendInput(MControl& window, MSystemEventParams record
       input.kind = MMouseInput::Press;
       input.button = static_cast<int>(record.type - E::LeftDoubleClick);
       input.doubleClick = true;
+    } else if (record.type == E::MouseLeave) {
+      input.kind = MMouseInput::Leave;
     } else {
       input.kind = record.type == E::Wheel ? MMouseInput::Wheel : MMouseInput::Move;
     }

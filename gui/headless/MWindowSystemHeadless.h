@@ -140,10 +140,11 @@ public:
   int TimeLimitMs = 60000;
 
   // Synthetic input into the window; the dispatcher's answer. A mouse record (a press, release,
-  // double click, move or wheel step) is read back as the platform's event and takes the
-  // program's road (MDispatchMouseInput, gui/MMouseInput.h): a double click no control takes is
-  // followed by its press, and a left press runs the events it queued. A key record passes the key
-  // gate; any other record goes straight to the dispatcher.
+  // double click, move or wheel step, or a leave: the pointer left the window for its place) is
+  // read back as the platform's event and takes the program's road (MDispatchMouseInput,
+  // gui/MMouseInput.h): a double click no control takes is followed by its press, and a left press
+  // runs the events it queued. A key record passes the key gate; any other record goes straight to
+  // the dispatcher.
   int SendInput(MControl& window, MSystemEventParams record);
   // Press and release of the left button at the centre of the control with that id.
   void ClickControl(MControl& window, MString const& controlId);

@@ -288,6 +288,14 @@ void MX11Window::PrepareChangeStyle() { SetCursor(0); }
 void MX11Window::HandleCrossing(XEvent& event) {
   XCrossingEvent const& c = event.xcrossing;
   if (c.window != view || c.detail == NotifyInferior) return;
+  // No moves come once the pointer has gone: the controls it was over are told now. A grab takes
+  // the pointer only for a while (a window manager's passive grab at every click, a popup's);
+  // the end of a button's grab outside sends its own leave.
+  if (event.type == LeaveNotify && c.mode != NotifyGrab && MouseEnabled()) {
+    MMouseInput input;
+    input.kind = MMouseInput::Leave;
+    DispatchMouse(input);
+  }
   unsigned long const shown = event.type == LeaveNotify ? 0 : CurrentCursor;
   // Leaving shows the arrow; back over the view, the cursor it showed comes back, then the one
   // the control under the pointer wants.

@@ -7,6 +7,7 @@
 #include "gui/MSystemEventParams.h"
 #include "gui/MWindows.h"
 #include "gui/headless/MWindowSystemHeadless.h"
+#include "tests/support/MTestText.h"
 
 namespace {
 
@@ -389,6 +390,60 @@ TEST_F(EventsTest, TheCaptureHoldsTrackingStill) {
   EXPECT_EQ(window->MouseControl, nullptr);
   EXPECT_FALSE(a->Flags.MouseInside);
   EXPECT_FALSE(window->Flags.MouseInside);
+}
+
+// X11 sends no moves once the pointer has left the window, only its leave: every control the
+// pointer was over is left then, and the next move enters again. A held button keeps the tracking
+// still until its release (the platform tells the leave again when the button's grab ends); a
+// modal window above does not, though it swallows the moves.
+TEST_F(EventsTest, ThePointerLeavingTheWindowLeavesEveryControlItWasOver) {
+  auto* inner = new Probe(a, "inner");
+  inner->Position = {5, 5};
+  inner->Size = {20, 10};
+  Ready();
+  std::vector<Probe*> const path = {window, a, inner};
+  auto clear = [&] {
+    for (Probe* p : {window, a, b, inner}) p->seen.clear();
+  };
+  Send(E::MouseMove, 20, 20);
+  for (Probe* p : path) ASSERT_TRUE(p->Flags.MouseInside) << Text(p->ID);
+  clear();
+  Send(E::MouseLeave, 400, 20);
+  for (Probe* p : path) {
+    EXPECT_FALSE(p->Flags.MouseInside) << Text(p->ID);
+    EXPECT_EQ(p->MouseControl, nullptr) << Text(p->ID);
+    EXPECT_EQ(p->Count(E::MouseLeave), 1) << Text(p->ID);
+  }
+  Send(E::MouseLeave, 400, 20);
+  for (Probe* p : path) EXPECT_EQ(p->Count(E::MouseLeave), 1) << "left twice: " << Text(p->ID);
+
+  Send(E::MouseMove, 20, 60);
+  EXPECT_TRUE(window->Flags.MouseInside);
+  EXPECT_TRUE(b->Flags.MouseInside);
+  EXPECT_EQ(window->MouseControl, b);
+  EXPECT_GE(b->Count(E::MouseEnter), 1);
+
+  // Pressed on b and dragged out: still b's until the release.
+  Send(E::LeftDown, 20, 60, 0, 0x01);
+  Send(E::MouseMove, 400, 60, 0, 0x01);
+  Send(E::MouseLeave, 400, 60, 0, 0x01);
+  EXPECT_TRUE(b->Flags.MouseInside);
+  EXPECT_EQ(window->CapturedControl, b);
+  Send(E::LeftUp, 400, 60);
+  Send(E::MouseLeave, 400, 60);
+  EXPECT_FALSE(b->Flags.MouseInside);
+  EXPECT_FALSE(window->Flags.MouseInside);
+
+  Send(E::MouseMove, 20, 60);
+  MControl dialog(nullptr, "dialog");
+  dialog.Size = MVector2DT<int>(10, 10);
+  dialog.OwnerWindow = window;
+  window->DependentWindows.Add(&dialog);
+  dialog.Flags.Modal = true;
+  Send(E::MouseLeave, 400, 60);
+  EXPECT_FALSE(b->Flags.MouseInside);
+  window->DependentWindows.Clear();
+  dialog.OwnerWindow = nullptr;
 }
 
 TEST_F(EventsTest, CursorsByPlace) {

@@ -39,6 +39,20 @@ protected:
     Page(w).agreeBox->Click(0, 0);
     MEventProcessor::Global.ExecuteEvents();
   }
+  // The agreement's pixels as the window paints them now, its blinking text cursor in the dark
+  // phase.
+  std::vector<MColor> Look(MSetupWindow& w, MEdit& agreement) {
+    if (agreement.IsTextCursorShown()) system.AdvanceTime(MEdit::CaretPeriodMs);
+    EXPECT_FALSE(agreement.IsTextCursorShown());
+    w.PerformInvalidate();
+    system.Update(w);
+    MBitmap const& shot = MWindowSystemHeadless::GetRecord(w)->Bitmap;
+    std::vector<MColor> pixels;
+    for (int y = 0; y < agreement.Size.y; ++y)
+      for (int x = 0; x < agreement.Size.x; ++x)
+        pixels.push_back(shot.GetItem(agreement.TotalPosition.x + x, agreement.TotalPosition.y + y));
+    return pixels;
+  }
 
   MTranslator translator;
 };
@@ -149,29 +163,39 @@ TEST_F(LicencePageTest, TheAgreementShowsTheFocus) {
   auto w = OpenInChain("terms");
   MEdit& agreement = *Page(*w).licenceEdit;
   w->Show();
-  auto look = [&] {
-    if (agreement.IsTextCursorShown()) system.AdvanceTime(MEdit::CaretPeriodMs);
-    EXPECT_FALSE(agreement.IsTextCursorShown());
-    w->PerformInvalidate();
-    system.Update(*w);
-    MBitmap const& shot = MWindowSystemHeadless::GetRecord(*w)->Bitmap;
-    std::vector<MColor> pixels;
-    for (int y = 0; y < agreement.Size.y; ++y)
-      for (int x = 0; x < agreement.Size.x; ++x)
-        pixels.push_back(shot.GetItem(agreement.TotalPosition.x + x, agreement.TotalPosition.y + y));
-    return pixels;
-  };
   ASSERT_FALSE(agreement.IsFocused());
-  std::vector<MColor> const without = look();
+  std::vector<MColor> const without = Look(*w, agreement);
   // From the tick Tab passes Exit (Previous and Next are disabled) and reaches the agreement.
   system.PressKey(*w, MSystemEventParams::KeyCodeTab, 0);
   system.PressKey(*w, MSystemEventParams::KeyCodeTab, 0);
   ASSERT_TRUE(agreement.IsFocused()) << Text(w->FocusedControl->ID);
-  std::vector<MColor> const with = look();
+  std::vector<MColor> const with = Look(*w, agreement);
   int differing = 0;
   for (std::size_t i = 0; i < with.size(); ++i) differing += !(with[i] == without[i]);
   // At least the frame along both sides.
   EXPECT_GE(differing, 2 * agreement.Size.y) << "the focus does not show on the agreement";
+}
+
+// The pointer over the agreement gives it the hover look. A platform that sends no moves once the
+// pointer has left the window tells only that it left: the agreement looks as before then.
+TEST_F(LicencePageTest, ThePointerLeavingTheWindowTakesTheHoverLookAway) {
+  ScopedBuiltInStyle const builtIn(windows, app);
+  auto w = OpenInChain("terms");
+  MEdit& agreement = *Page(*w).licenceEdit;
+  w->Show();
+  std::vector<MColor> const plain = Look(*w, agreement);
+  MSystemEventParams pointer;
+  pointer.type = MSystemEventParams::MouseMove;
+  pointer.x = agreement.TotalPosition.x + agreement.Size.x / 2;
+  pointer.y = agreement.TotalPosition.y + agreement.Size.y / 2;
+  system.SendInput(*w, pointer);
+  ASSERT_NE(agreement.GetControlState() & MControlState::Highlighted, 0);
+  ASSERT_NE(Look(*w, agreement), plain) << "no hover look to take away";
+  pointer.type = MSystemEventParams::MouseLeave;
+  pointer.x = w->Size.x + 20;
+  system.SendInput(*w, pointer);
+  EXPECT_EQ(agreement.GetControlState() & MControlState::Highlighted, 0);
+  EXPECT_TRUE(Look(*w, agreement) == plain) << "the agreement kept its hover look";
 }
 
 TEST_F(LicencePageTest, AnUnreadableAgreementStopsTheWizard) {

@@ -227,6 +227,132 @@ TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
             temp.At("to"));
 }
 
+// The pointer over the agreement gives it the hover look. X sends no moves once the pointer has
+// left the window, only the leave: the agreement looks as before then, as it does when the pointer
+// goes on to the tick, and when a drag from the agreement ends outside the window. Tab onto the
+// agreement afterwards shows the focus on its whole frame.
+TEST_P(SetupKeysX11Test, ThePointerLeavingTheWindowTakesTheHoverLookAway) {
+  if (!Ready()) return;
+  std::unique_ptr<MMemoryStream> archive;
+  std::unique_ptr<MLargeResourceLibrary> library;
+  wizardtest::LoadPayload("<setup name=\"P\"><licence/><directory id=\"data\" name=\"To\" default=\"" + temp.At("to") +
+                              "\"/><files enabled=\"1\" destination=\"{data}/x\"/></setup>",
+                          {{"licence", "terms"}}, archive, library);
+  wizardtest::Calls calls;
+  MSetupWindow wizard(*library, KeysChain(calls));
+  MControl* agreement = FindControl(wizard, "licenceedit");
+  MControl* box = FindControl(wizard, "licenceagree");
+  ASSERT_NE(agreement, nullptr);
+  ASSERT_NE(box, nullptr);
+  Window const view = AsWindow(system.GetSystemViewHandle(wizard));
+  // The pointer goes back where it was: the tests after this one find it as they would without it.
+  Window root = 0, child = 0;
+  int startX = 0, startY = 0, local = 0;
+  unsigned mask = 0;
+  XQueryPointer(input, DefaultRootWindow(input), &root, &child, &startX, &startY, &local, &local, &mask);
+  auto pointAt = [&](MControl& control) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(input, view, DefaultRootWindow(input), control.TotalPosition.x + control.Size.x / 2,
+                          control.TotalPosition.y + control.Size.y / 2, &x, &y, &child);
+    XTestFakeMotionEvent(input, -1, x, y, CurrentTime);
+    XSync(input, False);
+  };
+  // To the corner of the screen farthest from the window.
+  auto pointAway = [&] {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(input, view, DefaultRootWindow(input), wizard.Size.x / 2, wizard.Size.y / 2, &x, &y, &child);
+    int const width = DisplayWidth(input, DefaultScreen(input)), height = DisplayHeight(input, DefaultScreen(input));
+    XTestFakeMotionEvent(input, -1, x < width / 2 ? width - 1 : 0, y < height / 2 ? height - 1 : 0, CurrentTime);
+    XSync(input, False);
+  };
+  auto button = [&](bool down) {
+    XTestFakeButtonEvent(input, 1, down, CurrentTime);
+    XSync(input, False);
+  };
+  // The agreement's frame on the screen: its left and right columns without the corners.
+  auto frame = [&] {
+    std::vector<unsigned long> const pixels = OnScreen(*agreement);
+    std::vector<unsigned long> sides;
+    int const w = agreement->Size.x;
+    for (int y = 2; y < agreement->Size.y - 2 && !pixels.empty(); ++y) {
+      sides.push_back(pixels[std::size_t(y * w)]);
+      sides.push_back(pixels[std::size_t(y * w + w - 1)]);
+    }
+    return sides;
+  };
+  std::vector<unsigned long> plain, hover, left, leftForTheBox, afterDrag, focused;
+  int settle = 0;
+  auto wait = [](std::function<bool()> condition) { return condition; };
+  auto act = [](std::function<void()> action) {
+    return [action] {
+      action();
+      return true;
+    };
+  };
+  auto paint = [&] { return ++settle % 8 == 0; };
+  auto over = [](MControl* c) { return [c] { return bool(c->Flags.MouseInside); }; };
+  auto notOver = [](MControl* c) { return [c] { return !c->Flags.MouseInside; }; };
+  std::vector<std::function<bool()>> const steps = {
+      wait([&] { return wizard.IsWindowVisible() && HasFocus(wizard) && wizard.currentPage; }),
+      paint,
+      act([&] { plain = frame(); }),
+      act([&] { pointAt(*agreement); }),
+      wait(over(agreement)),
+      paint,
+      act([&] { hover = frame(); }),
+      act(pointAway),
+      wait(notOver(agreement)),
+      paint,
+      act([&] { left = frame(); }),
+      // Onto the tick, then away.
+      act([&] { pointAt(*agreement); }),
+      wait(over(agreement)),
+      act([&] { pointAt(*box); }),
+      wait(over(box)),
+      paint,
+      act([&] { leftForTheBox = frame(); }),
+      act(pointAway),
+      wait(notOver(box)),
+      // Pressed on the agreement (which takes the focus), dragged away and released there; the
+      // tick takes the focus back.
+      act([&] { pointAt(*agreement); }),
+      wait(over(agreement)),
+      act([&] { button(true); }),
+      wait([&] { return agreement->IsFocused(); }),
+      act(pointAway),
+      act([&] { button(false); }),
+      wait(notOver(agreement)),
+      act([&] { Press(XK_Tab); }),
+      wait([&] { return wizard.FocusedControl == box; }),
+      paint,
+      act([&] { afterDrag = frame(); }),
+      // Tab goes round Exit to the agreement.
+      act([&] { Press(XK_Tab); }),
+      wait([&] { return wizard.FocusedControl != box; }),
+      act([&] { Press(XK_Tab); }),
+      wait([&] { return wizard.FocusedControl == agreement; }),
+      paint,
+      act([&] { focused = frame(); }),
+      act([&] { wizard.EndModal(MModalValue::Ok); }),
+  };
+  Walk walk(wizard, steps);
+  EXPECT_EQ(wizard.RunModal(), MModalValue::Ok);
+  XTestFakeMotionEvent(input, -1, startX, startY, CurrentTime);
+  XSync(input, False);
+  ASSERT_EQ(walk.failedAt, -1) << "focus " << FocusOf(wizard) << ", over the agreement "
+                               << agreement->Flags.MouseInside << ", over the tick " << box->Flags.MouseInside;
+  ASSERT_FALSE(plain.empty());
+  EXPECT_NE(hover, plain) << "no hover look to take away";
+  EXPECT_EQ(left, plain) << "left the window";
+  EXPECT_EQ(leftForTheBox, plain) << "went on to the tick";
+  EXPECT_EQ(afterDrag, plain) << "dragged out of the window";
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < focused.size() && i < plain.size(); ++i) shown += focused[i] != plain[i];
+  EXPECT_EQ(shown, plain.size()) << "the focus does not show on the whole frame";
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManager, SetupKeysX11Test, ::testing::Values(false, true),
                          [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
