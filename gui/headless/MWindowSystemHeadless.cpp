@@ -1,13 +1,10 @@
 #include "gui/headless/MWindowSystemHeadless.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "core/MAssert.h"
 #include "core/MError.h"
 #include "core/MLocale.h"
-#include "core/MThread.h"
 #include "gui/MBitmapReserve.h"
 #include "gui/MControl.h"
 #include "gui/MInputGate.h"
@@ -314,24 +311,7 @@ void MWindowSystemHeadless::WaitForEvents(int timeoutMs, bool const& ended) {
   if (timeoutMs < 0) FailLoop("no timer runs and the script has nothing for this loop");
   if (now_ + timeoutMs - loop.idleSince > TimeLimitMs) FailLoop("the script has nothing more for this loop");
   now_ += timeoutMs;
-  KeepPaceWithThreads();
-}
-
-void MWindowSystemHeadless::KeepPaceWithThreads() {
-  if (MThread::GetRunningBodyCount() == 0) {
-    paceVirtual_ = -1;
-    return;
-  }
-  long long const real =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count();
-  if (paceVirtual_ < 0) {
-    paceVirtual_ = now_;
-    paceReal_ = real;
-    return;
-  }
-  long long const ahead = (now_ - paceVirtual_) - (real - paceReal_);
-  if (ahead > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(ahead, 100)));
+  pace_.Keep(now_);
 }
 
 void MWindowSystemHeadless::FailLoop(MString const& reason) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/MObject.h"
+#include "core/MThreadPace.h"
 #include "draw/MBitmap.h"
 #include "gui/MEventLoop.h"
 #include "gui/MSystemEventParams.h"
@@ -213,8 +214,6 @@ private:
   bool CanRun(Action const& action) const;
   void Run(Action& action);
   [[noreturn]] void FailLoop(MString const& reason);
-  // Sleeps while virtual time is ahead of the wall clock and a thread's body runs.
-  void KeepPaceWithThreads();
 
   static MWindowSystemHeadless* current_;
 
@@ -237,7 +236,5 @@ private:
   size_t reportedUnexpected_ = 0;
   MVector2DT<int> pointer_;
   MControl* active_ = nullptr;  // the window Activate made active last
-  // While threads run: the virtual and the real time at which the pacing began (-1: none runs).
-  long long paceVirtual_ = -1;
-  long long paceReal_ = 0;
+  MThreadPace pace_;
 };

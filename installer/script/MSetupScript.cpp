@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +13,6 @@
 #include "core/MEventBase.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
-#include "core/MThread.h"
 #include "draw/MBitmap.h"
 #include "gui/MControl.h"
 #include "gui/MEventLoop.h"
@@ -352,7 +350,7 @@ void MSetupScript::Turn(bool inLoop) {
   MControl* window = InnermostModalWindow();
   long long const now = MClock::Now();
   if (!window) {
-    if (inLoop) KeepPaceWithWorkers(now);
+    if (inLoop) pace_.Keep(now);
     return;
   }
   Showing& current = ShowingOf(*window, now);
@@ -362,7 +360,7 @@ void MSetupScript::Turn(bool inLoop) {
   // queue has been empty once, the last rule's input may not have acted yet: a Create whose prompt
   // has not opened would find the next rule ending its dialog, and the prompt never shows.
   if (delivering_ && MEventProcessor::Global.GetQueueCount() > 0) {
-    if (inLoop) KeepPaceWithWorkers(now);
+    if (inLoop) pace_.Keep(now);
     return;
   }
   delivering_ = false;
@@ -393,7 +391,7 @@ void MSetupScript::Turn(bool inLoop) {
     }
     return;
   }
-  if (inLoop) KeepPaceWithWorkers(now);
+  if (inLoop) pace_.Keep(now);
   if (inLoop && now - current.since > limitMs) {
     dry_ = true;
     End(*this, "script ran dry " + Bytes(window->ID), 3);
@@ -423,24 +421,6 @@ MSetupScript::Showing& MSetupScript::ShowingOf(MControl& window, long long now) 
   showings_.erase(found + 1, showings_.end());
   if (!wasOnTop) showings_.back().since = now;
   return showings_.back();
-}
-
-void MSetupScript::KeepPaceWithWorkers(long long now) {
-  if (MThread::GetRunningBodyCount() == 0) {
-    paceVirtual_ = -1;
-    return;
-  }
-  long long const real =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count();
-  if (paceVirtual_ < 0) {
-    paceVirtual_ = now;
-    paceReal_ = real;
-    return;
-  }
-  // The loop's next wait moves virtual time on by a tick at most: a short sleep keeps it level.
-  long long const ahead = (now - paceVirtual_) - (real - paceReal_);
-  if (ahead > 0) MThread::Sleep(static_cast<int>(std::min<long long>(ahead, 100)));
 }
 
 void MSetupScript::Fire(Rule const& rule, MControl& window) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/MString.h"
+#include "core/MThreadPace.h"
 
 class MControl;
 
@@ -83,7 +84,6 @@ public:
 private:
   void Fire(Rule const& rule, MControl& window);
   void LogWindows();
-  void KeepPaceWithWorkers(long long now);
 
   // A window as the script knows it: its address and its id, since a new window may take the
   // address of one just destroyed.
@@ -107,7 +107,6 @@ private:
   bool dry_ = false;
   // A rule fired whose input may still wait in the global event queue for its handlers.
   bool delivering_ = false;
-  // While workers run: the virtual and the real time at which the pacing began (-1: no worker).
-  long long paceVirtual_ = -1;
-  long long paceReal_ = 0;
+  // Virtual time waits for running workers.
+  MThreadPace pace_;
 };
