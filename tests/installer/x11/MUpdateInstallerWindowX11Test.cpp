@@ -222,16 +222,9 @@ int CountViewable(Display* display, Window parent, std::string const& name, int 
   int found = 0;
   for (unsigned i = 0; i < count; ++i) {
     XWindowAttributes attributes{};
-    Atom type = 0;
-    int format = 0;
-    unsigned long length = 0, after = 0;
-    unsigned char* title = nullptr;
-    XGetWindowProperty(display, children[i], XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
-                       AnyPropertyType, &type, &format, &length, &after, &title);
-    if (title && format == 8 && name == std::string(reinterpret_cast<char*>(title), length) &&
-        XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+    if (x11requests::NameOf(display, children[i]) == name && XGetWindowAttributes(display, children[i], &attributes) &&
+        attributes.map_state == IsViewable)
       ++found;
-    if (title) XFree(title);
     found += CountViewable(display, children[i], name, depth + 1);
   }
   if (children) XFree(children);

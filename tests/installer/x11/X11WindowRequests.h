@@ -11,6 +11,20 @@
 
 namespace x11requests {
 
+// The window's name (_NET_WM_NAME); empty when it has none.
+inline std::string NameOf(Display* display, Window window) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long length = 0, after = 0;
+  unsigned char* title = nullptr;
+  XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False, AnyPropertyType,
+                     &type, &format, &length, &after, &title);
+  std::string name;
+  if (title && format == 8) name.assign(reinterpret_cast<char*>(title), length);
+  if (title) XFree(title);
+  return name;
+}
+
 // The window with this name below parent (a window manager reparents top-level windows into
 // frames), or 0.
 inline Window FindNamed(Display* display, Window parent, std::string const& name, int depth = 0) {
@@ -20,16 +34,7 @@ inline Window FindNamed(Display* display, Window parent, std::string const& name
   if (depth > 3 || !XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
   Window found = 0;
   for (unsigned i = 0; i < count && !found; ++i) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long length = 0, after = 0;
-    unsigned char* title = nullptr;
-    XGetWindowProperty(display, children[i], XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
-                       AnyPropertyType, &type, &format, &length, &after, &title);
-    if (title) {
-      if (format == 8 && name == std::string(reinterpret_cast<char*>(title), length)) found = children[i];
-      XFree(title);
-    }
+    if (NameOf(display, children[i]) == name) found = children[i];
     if (!found) found = FindNamed(display, children[i], name, depth + 1);
   }
   if (children) XFree(children);
