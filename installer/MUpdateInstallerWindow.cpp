@@ -270,6 +270,21 @@ void MUpdateInstallerWindow::UpdateInfo() {
                  .arg(SizeText(sizePackages))
                  .arg(SizeText(sizeUpdates + sizePackages))
                  .GetString()));
+  // The window measured the summary when it was laid out: while it connected, one line of text;
+  // later, smaller figures. A table that needs more room lays the window out anew, which grows
+  // it to fit; squeezed, the columns would wrap and all but the first line be cut off.
+  if (Flags.WindowInitialized && !SummaryFits()) {
+    Flags.LayoutValid = false;
+    Initialize();
+  }
+}
+
+bool MUpdateInstallerWindow::SummaryFits() {
+  MTreeLock lock(*this, 0);
+  int width = 0, height = 0;
+  summaryText->GetMinimalClientAreaSize(width, height);
+  MRectT<int> const& client = summaryText->ClientRect;
+  return width <= client.right - client.left + 1 && height <= client.bottom - client.top + 1;
 }
 
 bool MUpdateInstallerWindow::IsPackageTicked(int row) {

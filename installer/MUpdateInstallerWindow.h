@@ -172,6 +172,8 @@ private:
   void OnIndexFetched(MEventParams& params);
   // Whether the package list's row is ticked.
   bool IsPackageTicked(int row);
+  // Whether the summary's content, at its natural size, fits its client area as last laid out.
+  bool SummaryFits();
 
   void SayConnecting();
   // Cancels the request under way and any that registers later.

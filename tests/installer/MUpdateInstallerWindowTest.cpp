@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "BuiltInStyleSupport.h"
 #include "GeneratedBodyTestSupport.h"
 #include "PayloadTestSupport.h"
 #include "SetupTestSupport.h"
 #include "core/MDateTime.h"
 #include "core/MLocale.h"
+#include "draw/MDrawer.h"
 #include "gui/MControlLock.h"
 #include "gui/MEventLoop.h"
+#include "gui/MRenderer.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MHTTPTestSeam.h"
@@ -32,6 +35,7 @@
 #include "widgets/MButton.h"
 #include "widgets/MPanel.h"
 #include "widgets/MProgressBar.h"
+#include "widgets/MStatic.h"
 
 namespace mupdateinstallerwindowtest {
 namespace {
@@ -300,6 +304,46 @@ TEST_F(UpdateTest, TickingAPackageEnablesProcessAndCountsOnlyItsSize) {
   EXPECT_EQ(ContentText(window->summaryText->GetContent()),
             "<tr><td><p>Number of updates: 0<p>Size: 0 B</td><td><p>Number of packages: 1 of 2<p>Size: 20 kB</td><td "
             "valign=center><p><b>To download: <cgreen>20 kB</cgreen></b>");
+}
+
+// Whether the summary shows each of its paragraphs on one line, all of them inside its client
+// area: laid out at its width, the table is as high as at any width.
+void ExpectSummaryFits(Window& window, std::string const& when) {
+  MStaticMultiLine& summary = *window.summaryText;
+  std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(summary);
+  ASSERT_NE(drawer, nullptr);
+  MContent content = summary.GetContent();
+  MVector2DT<int> const natural = content.GetSize(*drawer);
+  int const width = summary.ClientRect.right - summary.ClientRect.left + 1;
+  int const height = summary.ClientRect.bottom - summary.ClientRect.top + 1;
+  EXPECT_EQ(content.GetHeight(*drawer, width), natural.y) << when << ": lines broken at width " << width;
+  EXPECT_GE(height, natural.y) << when;
+  EXPECT_LE(summary.TotalPosition.x + summary.Size.x, window.Size.x) << when;
+}
+
+// The window shows "Connecting..." on one line while it awaits the index; the three columns of the
+// summary that come with it, and the wider figures of ticked packages later, get the room they
+// need in the window on the screen.
+TEST_F(UpdateTest, TheListedWindowMakesRoomForTheSummary) {
+  ScopedBuiltInStyle const look(windows, app);
+  State(At());
+  std::string index = "<i>" + Update("U1", "2030-01-02 03:04:05");
+  for (int i = 0; i < 10; ++i)
+    index += Update("P" + std::to_string(i), "2030-01-02 03:04:1" + std::to_string(i), " package=\"1\"");
+  Index(index + "</i>");
+  AfterTheIndex();
+  system.ScriptCall([this] {
+    auto* window = dynamic_cast<Window*>(system.GetInnermostModalWindow());
+    ASSERT_NE(window, nullptr);
+    ExpectSummaryFits(*window, "listed");
+    for (int i = 0; i < 10; ++i) window->packagesList->SetItemCheck(i, 1, 1);
+    guitest::PumpEvents();
+    ASSERT_NE(ContentText(window->summaryText->GetContent()).find("Number of packages: 10 of 10"), std::string::npos);
+    ExpectSummaryFits(*window, "all ticked");
+    window->EndModal(MModalValue::Ok);
+  });
+  Window::PerformUpdate();
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
 // ---- the run and its messages ----
