@@ -86,6 +86,14 @@ private:
 
 class SetupKeysX11Test : protected BuiltInModule, public SetupX11Test {
 protected:
+  // A product with a licence and one folder, installed into the test's "to".
+  void LoadLicencePayload() {
+    wizardtest::LoadPayload("<setup name=\"P\"><licence/><directory id=\"data\" name=\"To\" default=\"" +
+                                temp.At("to") + "\"/><files enabled=\"1\" destination=\"{data}/x\"/></setup>",
+                            {{"licence", "terms"}}, archive, library);
+  }
+  std::unique_ptr<MMemoryStream> archive;
+  std::unique_ptr<MLargeResourceLibrary> library;
   void SetUp() override {
     SetupX11Test::SetUp();
     if (!Ready()) return;
@@ -146,11 +154,7 @@ std::string FocusOf(MControl& window) { return window.FocusedControl ? Text(wind
 
 TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
   if (!Ready()) return;
-  std::unique_ptr<MMemoryStream> archive;
-  std::unique_ptr<MLargeResourceLibrary> library;
-  wizardtest::LoadPayload("<setup name=\"P\"><licence/><directory id=\"data\" name=\"To\" default=\"" + temp.At("to") +
-                              "\"/><files enabled=\"1\" destination=\"{data}/x\"/></setup>",
-                          {{"licence", "terms"}}, archive, library);
+  LoadLicencePayload();
   wizardtest::Calls calls;
   MSetupWindow wizard(*library, KeysChain(calls));
   auto page = [&] { return wizard.currentPage ? Text(wizard.currentPage->ID) : std::string(); };
@@ -233,11 +237,7 @@ TEST_P(SetupKeysX11Test, TheWizardIsWalkedWithTheKeyboard) {
 // agreement afterwards shows the focus on its whole frame.
 TEST_P(SetupKeysX11Test, ThePointerLeavingTheWindowTakesTheHoverLookAway) {
   if (!Ready()) return;
-  std::unique_ptr<MMemoryStream> archive;
-  std::unique_ptr<MLargeResourceLibrary> library;
-  wizardtest::LoadPayload("<setup name=\"P\"><licence/><directory id=\"data\" name=\"To\" default=\"" + temp.At("to") +
-                              "\"/><files enabled=\"1\" destination=\"{data}/x\"/></setup>",
-                          {{"licence", "terms"}}, archive, library);
+  LoadLicencePayload();
   wizardtest::Calls calls;
   MSetupWindow wizard(*library, KeysChain(calls));
   MControl* agreement = FindControl(wizard, "licenceedit");
