@@ -119,13 +119,21 @@ def main():
     for number in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(number, signal.SIG_DFL)
     cases = [(fixture, *case) for case in CASES]
+    # The unprivileged user may not reach the build folder (a clone below root's home): it runs a
+    # copy of the fixture from a folder it may enter.
+    shared = tempfile.mkdtemp(prefix="sandbox-fixture-")
     if os.geteuid() == 0:
         if shutil.which("setpriv"):
-            cases += [(fixture, *case, NOBODY) for case in UNPRIVILEGED_CASES]
+            os.chmod(shared, 0o755)
+            copy = shutil.copy2(fixture, os.path.join(shared, os.path.basename(fixture)))
+            cases += [(copy, *case, NOBODY) for case in UNPRIVILEGED_CASES]
         else:
             print("setpriv is missing: the unprivileged cases did not run")
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        failures = [text for text in pool.map(lambda case: run(*case), cases) if text]
+    try:
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            failures = [text for text in pool.map(lambda case: run(*case), cases) if text]
+    finally:
+        shutil.rmtree(shared, ignore_errors=True)
     for text in failures:
         print(text)
     return 1 if failures else 0
