@@ -2,20 +2,22 @@
 // runs, HOME becomes a fresh temporary folder and, where the program has the file layer, the fixed
 // system folders ("/Library/...") lie below another, so that nothing the program writes (font
 // caches, logs, data and preset folders) reaches the user's or the machine's own folders. Both go
-// when the program ends, also when SIGINT, SIGTERM or SIGHUP ends it.
+// when the program ends, also when SIGINT, SIGTERM or SIGHUP ends it: then its other threads are
+// stopped first, and the removal ends in a few seconds whatever a thread that cannot be stopped
+// keeps writing, naming on standard error what is left.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #if M_SANDBOX_SYSTEM_ROOT
 #include "core/MString.h"
@@ -27,46 +29,260 @@ namespace {
 // The folder as the signal handler reads it: no allocation there.
 char sandboxFolder[4096];
 
-// Empties the open folder with calls that are safe in a signal handler. Entries are read again
-// after each pass, since removing while reading may skip some; a folder that cannot be emptied
-// ends the walk after a pass that removed nothing.
-void RemoveBelow(int folder, int depth) {
-  alignas(dirent64) char entries[4096];
-  for (bool removed = true; removed;) {
-    removed = false;
-    if (lseek(folder, 0, SEEK_SET) != 0) return;
-    ssize_t size;
-    while ((size = getdents64(folder, entries, sizeof entries)) > 0) {
-      for (ssize_t at = 0; at < size;) {
-        auto const* entry = reinterpret_cast<dirent64 const*>(entries + at);
-        at += entry->d_reclen;
-        char const* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (unlinkat(folder, name, 0) == 0) {
-          removed = true;
-          continue;
-        }
-        if (errno != EISDIR || depth >= 64) continue;
-        int const child = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) continue;
-        RemoveBelow(child, depth + 1);
-        close(child);
-        if (unlinkat(folder, name, AT_REMOVEDIR) == 0) removed = true;
-      }
+// The removal gives up after this long, whatever the program's other threads keep writing, so
+// that a signal ends the program within a few seconds; what is left is named on standard error.
+// Removing a sandbox of a hundred thousand files takes about a second.
+constexpr time_t removalSeconds = 3;
+// Folders deeper than this below the sandbox folder are left (and named).
+constexpr int maxDepth = 4096;
+// Open folders of the walk at most besides the top one, whatever the depth: a folder above them
+// is opened again by its names from the top when the walk returns to it.
+constexpr int openLevels = 16;
+
+// The walk's state, static since it is too large for the stack of any thread that the signal
+// may interrupt; one removal at a time uses it (removalOwner).
+struct Level {
+  int fd;          // -1 while closed
+  size_t nameAt;   // the folder's name in names
+  off_t resume;    // where reading the folder goes on after the entry the walk went into
+};
+struct Walk {
+  Level levels[maxDepth];
+  char names[1 << 20];
+  alignas(dirent64) char entries[8192];
+  timespec deadline;
+  bool removed;
+} walk;
+
+// The thread of the removal under way, or 0: the signal handler and the normal ending remove the
+// sandbox once.
+std::atomic<pid_t> removalOwner{0};
+
+timespec Later(time_t seconds, long nanoseconds) {
+  timespec moment;
+  clock_gettime(CLOCK_MONOTONIC, &moment);
+  moment.tv_sec += seconds;
+  moment.tv_nsec += nanoseconds;
+  if (moment.tv_nsec >= 1'000'000'000) {
+    moment.tv_nsec -= 1'000'000'000;
+    ++moment.tv_sec;
+  }
+  return moment;
+}
+
+bool Reached(timespec const& moment) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec > moment.tv_sec || (now.tv_sec == moment.tv_sec && now.tv_nsec >= moment.tv_nsec);
+}
+
+// Opens a folder to empty it, first making it readable, writable and searchable as its owner may:
+// a folder that the program made read-only keeps its entries otherwise. Never through a link.
+int OpenFolder(int parent, char const* name) {
+  int const flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int folder = openat(parent, name, flags);
+  if (folder < 0 && errno == EACCES) {
+    // Not readable: its mode changes through a handle that reads nothing, /proc's name of it.
+    int const handle = openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) return -1;
+    char path[32] = "/proc/self/fd/";
+    char digits[12];
+    int count = 0;
+    for (int rest = handle; count == 0 || rest > 0; rest /= 10) digits[count++] = char('0' + rest % 10);
+    size_t at = std::strlen(path);
+    while (count > 0) path[at++] = digits[--count];
+    path[at] = 0;
+    int const changed = chmod(path, S_IRWXU);
+    close(handle);
+    if (changed != 0) return -1;
+    folder = openat(parent, name, flags);
+  }
+  struct stat status;
+  if (folder >= 0 && fstat(folder, &status) == 0 && (status.st_mode & S_IRWXU) != S_IRWXU)
+    fchmod(folder, (status.st_mode & 07777) | S_IRWXU);
+  return folder;
+}
+
+// Opens the closed folder of that level again through the names below the nearest open one.
+bool Reopen(int depth) {
+  int open = depth;
+  while (walk.levels[open].fd < 0) --open;
+  for (int at = open + 1; at <= depth; ++at) {
+    walk.levels[at].fd = OpenFolder(walk.levels[at - 1].fd, walk.names + walk.levels[at].nameAt);
+    if (walk.levels[at].fd < 0) return false;
+    if (at - 1 > 0 && at - 1 <= depth - openLevels) {
+      close(walk.levels[at - 1].fd);
+      walk.levels[at - 1].fd = -1;
     }
+  }
+  return true;
+}
+
+// One walk through the open folder top: removes every entry it can, a folder after its entries,
+// with calls that are safe in a signal handler, without recursion. Returns false when the time
+// ran out.
+bool RemoveBelow(int top) {
+  walk.levels[0] = {top, 0, 0};
+  if (lseek(top, 0, SEEK_SET) != 0) return true;
+  int depth = 0;
+  size_t namesEnd = 0;
+  bool inTime = true;
+  for (;;) {
+    if (Reached(walk.deadline)) {
+      inTime = false;
+      break;
+    }
+    Level& level = walk.levels[depth];
+    ssize_t const size = getdents64(level.fd, walk.entries, sizeof walk.entries);
+    if (size <= 0) {
+      // Read through: back to the parent, which removes the folder when it is empty.
+      if (depth == 0) break;
+      close(level.fd);
+      level.fd = -1;
+      namesEnd = level.nameAt;
+      Level& parent = walk.levels[--depth];
+      if (parent.fd < 0 && !Reopen(depth)) break;
+      if (unlinkat(parent.fd, walk.names + level.nameAt, AT_REMOVEDIR) == 0) walk.removed = true;
+      if (lseek(parent.fd, parent.resume, SEEK_SET) < 0) break;
+      continue;
+    }
+    for (ssize_t at = 0; at < size;) {
+      auto const* entry = reinterpret_cast<dirent64 const*>(walk.entries + at);
+      at += entry->d_reclen;
+      char const* name = entry->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (unlinkat(level.fd, name, 0) == 0 ||
+          (errno == EISDIR && unlinkat(level.fd, name, AT_REMOVEDIR) == 0)) {
+        walk.removed = true;
+        continue;
+      }
+      if (errno != ENOTEMPTY && errno != EEXIST) continue;
+      size_t const length = std::strlen(name) + 1;
+      if (depth + 1 >= maxDepth || namesEnd + length > sizeof walk.names) continue;
+      int const child = OpenFolder(level.fd, name);
+      if (child < 0) continue;
+      // Into the folder; the rest of this one is read again after it.
+      level.resume = entry->d_off;
+      std::memcpy(walk.names + namesEnd, name, length);
+      walk.levels[++depth] = {child, namesEnd, 0};
+      namesEnd += length;
+      if (depth - openLevels > 0) {
+        close(walk.levels[depth - openLevels].fd);
+        walk.levels[depth - openLevels].fd = -1;
+      }
+      break;
+    }
+  }
+  for (; depth > 0; --depth)
+    if (walk.levels[depth].fd >= 0) close(walk.levels[depth].fd);
+  return inTime;
+}
+
+// Removes the folder and everything below it, walking again while a walk removed something:
+// removing while reading may skip entries. Returns whether it is gone.
+bool RemoveFolder(char const* path) {
+  for (;;) {
+    int const top = OpenFolder(AT_FDCWD, path);
+    if (top < 0) return errno == ENOENT;
+    walk.removed = false;
+    bool const inTime = RemoveBelow(top);
+    close(top);
+    if (rmdir(path) == 0) return true;
+    if (!inTime || !walk.removed) return false;
   }
 }
 
-void RemoveSandboxAndEnd(int signal) {
-  int const folder = open(sandboxFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder >= 0) {
-    RemoveBelow(folder, 0);
-    close(folder);
+void Write(char const* text) {
+  for (size_t length = std::strlen(text); length > 0;) {
+    ssize_t const written = write(STDERR_FILENO, text, length);
+    if (written <= 0) return;
+    text += written;
+    length -= size_t(written);
   }
-  rmdir(sandboxFolder);
+}
+
+// Removes the sandbox within the time bound, naming on standard error what is left.
+void RemoveSandbox() {
+  walk.deadline = Later(removalSeconds, 0);
+  if (!RemoveFolder(sandboxFolder)) {
+    Write("program sandbox: could not remove ");
+    Write(sandboxFolder);
+    Write("\n");
+  }
+}
+
+// The other threads of a program that a signal ends wait here until it has ended, so that none
+// writes to the sandbox while it is removed, or makes one of its folders again after.
+// How long they get to stop: a thread that blocks the signal never does, and goes on.
+constexpr long parkNanoseconds = 500'000'000;
+constexpr int maxParked = 4096;
+pid_t signalled[maxParked];
+std::atomic<int> parked{0};
+
+void Park(int) {
+  ++parked;
+  for (;;) pause();
+}
+
+// Each thread of the program but this one, as /proc lists them, gets the signal that parks it;
+// again for threads started meanwhile, until no new one is found.
+void ParkOtherThreads() {
+  struct sigaction action {};
+  action.sa_handler = Park;
+  sigfillset(&action.sa_mask);
+  int const signal = SIGRTMAX;
+  if (sigaction(signal, &action, nullptr) != 0) return;
+  timespec const until = Later(0, parkNanoseconds);
+  pid_t const process = getpid(), self = gettid();
+  int count = 0;
+  for (bool found = true; found;) {
+    found = false;
+    int const tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0) return;
+    ssize_t size;
+    while ((size = getdents64(tasks, walk.entries, sizeof walk.entries)) > 0) {
+      for (ssize_t at = 0; at < size;) {
+        auto const* entry = reinterpret_cast<dirent64 const*>(walk.entries + at);
+        at += entry->d_reclen;
+        pid_t thread = 0;
+        for (char const* digit = entry->d_name; *digit >= '0' && *digit <= '9'; ++digit)
+          thread = thread * 10 + (*digit - '0');
+        if (thread <= 0 || thread == self || count == maxParked) continue;
+        bool known = false;
+        for (int index = 0; index < count && !known; ++index) known = signalled[index] == thread;
+        if (known || tgkill(process, thread, signal) != 0) continue;
+        signalled[count++] = thread;
+        found = true;
+      }
+    }
+    close(tasks);
+    timespec const step{0, 1'000'000};
+    for (; parked < count; nanosleep(&step, nullptr))
+      if (Reached(until)) return;
+  }
+}
+
+// Whether this thread is to remove the sandbox; false when it is being or has been removed.
+bool OwnRemoval(pid_t& owner) {
+  owner = 0;
+  return removalOwner.compare_exchange_strong(owner, gettid());
+}
+
+void RemoveSandboxAndEnd(int signal) {
+  // The interrupted code finds errno as it left it until the program ends.
+  int const interruptedErrno = errno;
+  pid_t owner;
+  if (OwnRemoval(owner)) {
+    ParkOtherThreads();
+    RemoveSandbox();
+  } else if (owner != gettid()) {
+    // Another thread removes it, then ends the program.
+    for (;;) pause();
+  }
   // The action is the default again (SA_RESETHAND): once the handler returns, the program ends as
   // the signal asks, and its parent sees that.
   raise(signal);
+  errno = interruptedErrno;
 }
 
 // Only where the signal would end the program: a caller that ignores or handles it keeps that.
@@ -116,8 +332,10 @@ public:
     RemoveSandboxOnSignals();
   }
   ~ProgramSandboxFolders() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    // The other threads go on here: one stopped while holding a lock would block the rest of the
+    // exit. What they keep writing is named.
+    pid_t owner;
+    if (OwnRemoval(owner)) RemoveSandbox();
   }
   ProgramSandboxFolders(ProgramSandboxFolders const&) = delete;
   ProgramSandboxFolders& operator=(ProgramSandboxFolders const&) = delete;

@@ -1,13 +1,113 @@
-// Fixture of the sandbox's test (tools/sandbox/check_cleanup.py): prints its sandbox's HOME, then
-// waits until its standard input ends, so that the test can end it by a signal or normally.
+// Fixture of the sandbox's test (tools/sandbox/check_cleanup.py): fills its sandbox's HOME as its
+// arguments ask, prints HOME, then waits until its standard input ends, so that the test can end
+// it by a signal or normally. Arguments:
+//   deep=N             a folder N levels deep, a file on each level, its path longer than a path may be
+//   readonly           folders with entries that their owner may not write (0500) nor read (0000)
+//   writers=N          N threads writing new files in a loop by their path, making their folder
+//                      again when it is gone, as a program's cache would
+//   blocked-writers=N  the same, blocking every signal
+// HOME is printed once every writer has written its first file.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
 
-int main() {
+namespace {
+
+[[noreturn]] void Fail(char const* what) {
+  std::perror(what);
+  std::exit(2);
+}
+
+std::atomic<int> writing{0};
+
+bool WriteFile(int folder, char const* name) {
+  int const file = openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (file < 0) return false;
+  static char const text[] = "written by a thread of the sandbox fixture\n";
+  bool const written = write(file, text, sizeof text - 1) > 0;
+  close(file);
+  return written;
+}
+
+void WriteByPath(std::string const& folder, bool blockSignals) {
+  if (blockSignals) {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  }
+  bool started = false;
+  for (unsigned long count = 0;; ++count) {
+    if (access(folder.c_str(), F_OK) != 0) {
+      std::error_code ignored;
+      std::filesystem::create_directories(folder, ignored);
+    }
+    if (WriteFile(AT_FDCWD, (folder + "/" + std::to_string(count)).c_str()) && !started) {
+      started = true;
+      ++writing;
+    }
+  }
+}
+
+void MakeDeep(std::string const& home, int levels) {
+  int folder = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string const name(40, 'd');
+  for (int level = 0; level < levels && folder >= 0; ++level) {
+    WriteFile(folder, "file");
+    if (mkdirat(folder, name.c_str(), 0700) != 0) Fail("deep folder");
+    int const child = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    folder = child;
+  }
+  if (folder < 0) Fail("deep folder");
+  close(folder);
+}
+
+void MakeReadOnly(std::string const& home) {
+  for (auto const& [name, mode] : {std::pair{"readonly", 0500}, std::pair{"unreadable", 0}}) {
+    std::string const folder = home + "/" + name;
+    if (mkdir(folder.c_str(), 0700) != 0 || mkdir((folder + "/inner").c_str(), 0700) != 0)
+      Fail("read-only folder");
+    WriteFile(AT_FDCWD, (folder + "/file").c_str());
+    WriteFile(AT_FDCWD, (folder + "/inner/file").c_str());
+    if (chmod((folder + "/inner").c_str(), mode) != 0 || chmod(folder.c_str(), mode) != 0)
+      Fail("read-only folder");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   char const* home = std::getenv("HOME");
-  std::printf("%s\n", home ? home : "");
+  std::string const folder = home ? home : "";
+  int writers = 0;
+  for (int index = 1; index < argc; ++index) {
+    std::string const argument = argv[index];
+    auto const number = [&] { return std::atoi(argument.c_str() + argument.find('=') + 1); };
+    if (argument.starts_with("deep=")) {
+      MakeDeep(folder, number());
+    } else if (argument == "readonly") {
+      MakeReadOnly(folder);
+    } else if (argument.starts_with("writers=") || argument.starts_with("blocked-writers=")) {
+      std::string const kind = argument.substr(0, argument.find('='));
+      for (int thread = 0; thread < number(); ++thread, ++writers)
+        std::thread(WriteByPath, folder + "/" + kind + "/" + std::to_string(thread), kind == "blocked-writers").detach();
+    } else {
+      std::fprintf(stderr, "sandboxfixture: unknown argument %s\n", argument.c_str());
+      return 2;
+    }
+  }
+  while (writing < writers) std::this_thread::yield();
+  std::printf("%s\n", folder.c_str());
   std::fflush(stdout);
   char byte;
   while (read(STDIN_FILENO, &byte, 1) > 0) {
