@@ -16,6 +16,7 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "installer/MJobThread.h"
 #include "installer/MSetupButtonRow.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
@@ -37,25 +38,6 @@ long long SizeOf(MXmlItem const& entry) {
 }
 
 MString SizeText(long long size) { return MPathFormat<0>::GetSizeString(size); }
-
-// One job on a thread of its own; the owner waits for it before it goes.
-class JobThread : public MThread {
-public:
-  explicit JobThread(std::function<void()> job) : job_(std::move(job)) {}
-  ~JobThread() override {
-    Stop();
-    WaitForBody();
-  }
-
-protected:
-  int Thread() override {
-    job_();
-    return 0;
-  }
-
-private:
-  std::function<void()> job_;
-};
 
 }  // namespace
 
@@ -320,7 +302,7 @@ void MUpdateInstallerWindow::SayConnecting() {
 bool MUpdateInstallerWindow::AwaitIndex(MStream& out) {
   SayConnecting();
   std::exception_ptr failure;
-  JobThread fetch([&] {
+  MJobThread fetch([&] {
     try {
       DownloadFile(MString("op=getindex"), out, nullptr);
     } catch (abi::__forced_unwind&) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -364,6 +365,70 @@ TEST_F(UninstallTest, AFailingNoteNeverStopsTheRemoval) {
     EXPECT_TRUE(Gone("Applications/Demo"));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, Plain);
+  }
+}
+
+// A note server that takes the note and never answers: the removal runs at once and its box is
+// shown while the note waits. After the box the window waits for the note at most what is left of
+// NoteWaitMs from its start; a close after the box ends that wait at once, and one while the box
+// is shown is held until the box is answered and then ends the run without waiting. Gone with the
+// window, the note is cancelled, not waited for to its reply time-out (30 s).
+TEST_F(UninstallTest, TheNoteNeverHoldsTheRemovalAndACloseEndsItsWait) {
+  auto close = [](MUninstallWindow& window) {
+    MOnNotifyParams params(&window);
+    window.OnCloseHandler(params);
+  };
+  struct Row {
+    char const* what;
+    std::function<void(MUninstallWindow&)> inTheBox;  // while the result box is shown
+    std::function<void(MUninstallWindow&)> after;     // after it
+    bool waits;                                       // for the note's whole time
+  } const rows[] = {
+      {"nothing", nullptr, nullptr, true},
+      {"a close after the box", nullptr, close, false},
+      {"a close while the box is shown", close, nullptr, false},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(main);
+    Install();
+    LoopbackServer::Step silent;
+    silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+    LoopbackServer server({silent});
+    MSetUninstallNoteAddressForTests(Utf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/submitnoteprog.php"));
+    boxes.clear();
+    auto const start = std::chrono::steady_clock::now();
+    bool removedInTheBox = false, stayed = false;
+    int result = -1;
+    {
+      MUninstallWindow window(nullptr);
+      system.ScriptCall([&window] { window.options[2]->SetCheck(MTypeStorage<char, char>(char(1))); });
+      Click("Uninstall");
+      system.ScriptCall([&] {
+        // The note has reached the server and waits for its reply; the removal is done.
+        for (int i = 0; i < 5000 && server.Requests().empty(); ++i) MThread::Sleep(1);
+        removedInTheBox = !server.Requests().empty() && Gone("Applications/Demo/a.txt");
+        if (row.inTheBox) row.inTheBox(window);
+        stayed = window.Flags.Modal && window.IsWindowVisible();
+      });
+      Answer(0);
+      if (row.after) system.ScriptCall([&] { row.after(window); });
+      result = window.RunModal();
+    }
+    long long const ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result, MModalValue::Ok) << row.what;
+    EXPECT_TRUE(removedInTheBox) << row.what;
+    EXPECT_TRUE(stayed) << row.what;
+    EXPECT_TRUE(Gone("Applications/Demo")) << row.what;
+    ASSERT_EQ(boxes.size(), 1u) << row.what;
+    EXPECT_EQ(boxes[0].text, Plain) << row.what;
+    if (row.waits) {
+      EXPECT_GE(ms, MUninstallWindow::NoteWaitMs - 200) << row.what;
+      EXPECT_LT(ms, MUninstallWindow::NoteWaitMs + 4000) << row.what;
+    } else {
+      EXPECT_LT(ms, 2000) << row.what;
+    }
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.what;
   }
 }
 

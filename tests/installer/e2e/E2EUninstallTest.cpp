@@ -2,6 +2,7 @@
 // its installed copy started as pkexec starts it for user 4321, with the note endpoint on port 80.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -159,6 +160,32 @@ TEST_F(E2EUninstallTest, TheNoteAndTheRemoval) {
                                                          subject)));
   EXPECT_TRUE(hashMatches) << fields[3].second;
 
+  ExpectRemoved("/Applications/Demo");
+}
+
+// A note server that takes the note and never answers holds neither the window nor the removal:
+// the removal runs and its plain box is answered while the note waits, and the run ends well
+// before the note's reply would time out (30 s), the note given up.
+TEST_F(E2EUninstallTest, ANoteServerThatNeverAnswersHoldsNothing) {
+  Install();
+  // Started only now: it waits a few seconds at most for its connection.
+  LoopbackServer::Step silent;
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  LoopbackServer server(harness_.Listen(80), {silent});
+  ASSERT_EQ(server.Port(), 80);
+  auto const start = std::chrono::steady_clock::now();
+  e2e::Result const r = RunElevated(Installed,
+                                    "window uninstaller | check | option2 | 1\n"
+                                    "window uninstaller | click | Uninstall\n"
+                                    "box Uninstallation | answer | Button0\n");
+  auto const took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_LT(took, std::chrono::seconds(12));
+  EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
+  std::vector<std::string> const requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("text=It%20is%20too%20slow%2E"), std::string::npos) << requests[0];
   ExpectRemoved("/Applications/Demo");
 }
 
