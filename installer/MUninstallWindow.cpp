@@ -368,15 +368,22 @@ MString MUninstallWindow::NotRemovedText() const {
     list(found.foreign);
     text << MTranslated("<p><p>Move them out of that folder, then run the uninstaller again.");
   }
-  for (auto const& [rights, names] : found.notRemoved) {
-    if (rights.IsEmpty())
+  for (auto const& by : found.notRemoved) {
+    if (by.user.IsEmpty())
       text << MTranslated(
           "<p><p>These installed items were not removed, as the installation record does not name them:");
     else
       text << MStringFormatter(MTranslated("<p><p>These installed items could not be removed with the rights of {0}:"))
-                  .arg(MMarkup::EscapeText(rights))
+                  .arg(MMarkup::EscapeText(by.user))
                   .GetString();
-    list(names);
+    list(by.names);
+    // What a user's rights could not remove, the installing user's or root's can; root has no
+    // further step to take.
+    if (!by.user.IsEmpty() && !by.root)
+      text << MStringFormatter(
+                  MTranslated("<p><p>Run the uninstaller again as the user who installed {0}, or as root."))
+                  .arg(MMarkup::EscapeText(softwareName))
+                  .GetString();
   }
   return text;
 }

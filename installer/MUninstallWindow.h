@@ -116,8 +116,13 @@ private:
   // the rights their removal was tried with, the installed items it could not remove.
   struct Leftovers {
     LeftoverNames foreign;
-    // By the user whose rights a removal acted with, or empty where it was refused.
-    std::vector<std::pair<MString, LeftoverNames>> notRemoved;
+    // By the rights a removal acted with.
+    struct NotRemoved {
+      MString user;  // empty where the removal was refused
+      bool root = false;
+      LeftoverNames names;
+    };
+    std::vector<NotRemoved> notRemoved;
     // While they are found: by the verdict on their removal.
     LeftoverNames byVerdict[3];
   };

@@ -408,10 +408,11 @@ MUninstallWindow::Leftovers MUninstallWindow::FindLeftovers() const {
   for (Verdict verdict : {Verdict::AsUser, Verdict::AsItIs, Verdict::Refused}) {
     LeftoverNames const& names = found.byVerdict[static_cast<int>(verdict)];
     if (names.count == 0) continue;
-    MString const rights = verdict == Verdict::AsUser   ? UserName(uid)
-                           : verdict == Verdict::AsItIs ? UserName(geteuid())
-                                                        : MString();
-    found.notRemoved.emplace_back(rights, names);
+    uid_t const user = verdict == Verdict::AsUser ? uid : geteuid();
+    if (verdict == Verdict::Refused)
+      found.notRemoved.push_back({MString(), false, names});
+    else
+      found.notRemoved.push_back({UserName(user), user == 0, names});
   }
   return found;
 }

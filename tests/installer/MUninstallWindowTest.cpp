@@ -1,6 +1,9 @@
 // The uninstaller in this process: its window, the removal note, the removal of an installed
 // folder the test makes, and the ways out of the window.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +64,11 @@ std::string Foreign(std::string const& folder, std::string const& items) {
   return "<p><p>" + folder + " holds these items, which the installation did not put there:" + items +
          "<p><p>Move them out of that folder, then run the uninstaller again.";
 }
+// A user's rights come with the next step; root's with none.
 std::string NotRemovedWith(std::string const& user, std::string const& items) {
-  return "<p><p>These installed items could not be removed with the rights of " + user + ":" + items;
+  std::string text = "<p><p>These installed items could not be removed with the rights of " + user + ":" + items;
+  if (user != "root") text += "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.";
+  return text;
 }
 std::string Refused(std::string const& items) {
   return "<p><p>These installed items were not removed, as the installation record does not name them:" + items;
@@ -676,6 +682,32 @@ TEST_F(UninstallTest, ARemovalThatLeavesTheFolderKeepsTheProduct) {
   EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, Plain);
+}
+
+// Root's rights could not remove an installed file (made immutable): the box names it with
+// root's rights and says nothing of running the uninstaller again as another user.
+TEST_F(UninstallTest, WhatRootCouldNotRemoveHasNoOtherRightsToTry) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  Install(" adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>");
+  std::string const file = main + "/Files/a.txt";
+  auto immutable = [&file](bool on) {
+    int const fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool const done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                      (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
+                       ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (fd >= 0) close(fd);
+    return done;
+  };
+  if (!immutable(true)) GTEST_SKIP() << "no immutable files here";
+  boxes.clear();
+  {
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window), MModalValue::Ok);
+  }
+  ASSERT_TRUE(immutable(false));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, NotRemoved + NotRemovedWith("root", Items({"Files/a.txt"})));
 }
 
 TEST_F(UninstallTest, AFailedRemovalIsToldAsSuch) {

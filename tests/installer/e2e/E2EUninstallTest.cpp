@@ -212,8 +212,9 @@ std::string Foreign(std::string const& folder, std::vector<std::string> const& n
 // D1 in a folder of the user's home that only root may change (as an older installation left
 // it): elevated for the user, the uninstaller removes with the user's rights and deletes nothing.
 // The product stays registered with its state file and its installer copy, and the box says so,
-// naming the installed file the user's rights could not remove, never that the uninstallation
-// completed; once the folder is the user's a second run removes everything.
+// naming the installed file the user's rights could not remove and how to run it again, never
+// that the uninstallation completed; once the folder is the user's a second run removes
+// everything.
 TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   Install("{destination}", "/Users/tester/Demo");
   std::string const copy = "/Users/tester/Demo/setup.app";
@@ -230,7 +231,8 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   std::string transcript = Transcript();
   EXPECT_NE(
       transcript.find("\"" + std::string(NotRemoved) +
-                      "<p><p>These installed items could not be removed with the rights of tester:<li>a.txt</li>\""),
+                      "<p><p>These installed items could not be removed with the rights of tester:<li>a.txt</li>"
+                      "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.\""),
       std::string::npos)
       << transcript;
   EXPECT_EQ(transcript.find("has been completed"), std::string::npos) << transcript;
