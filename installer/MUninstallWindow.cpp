@@ -363,7 +363,7 @@ MString MUninstallWindow::NotRemovedText() const {
   };
   if (found.foreign.count > 0) {
     text << MStringFormatter(MTranslated("<p><p>{0} holds these items, which the installation did not put there:"))
-                .arg(MMarkup::EscapeText(mainPath))
+                .arg(MMarkup::EscapeText(ShownName(mainPath)))
                 .GetString();
     list(found.foreign);
     text << MTranslated("<p><p>Move them out of that folder, then run the uninstaller again.");

@@ -62,6 +62,12 @@ public:
   // a note server that answers at all takes a small form in well under a second.
   static constexpr int NoteWaitMs = 5000;
 
+  // A name or path as the closing box shows it, so that the user can find it: UTF-8 as it reads;
+  // a byte that is no part of UTF-8, and a control character of C0 or DEL (its own byte), as
+  // \xHH, one of C1 as \u00HH, and a backslash doubled, so that every form reads one way.
+  static MString ShownName(std::string const& bytes);
+  static MString ShownName(MString const& text);
+
   // The modal run with no owner; without one when the state could not be loaded (ok).
   int RunModal();
 

@@ -647,6 +647,44 @@ TEST_F(UninstallTest, RemovalVariants) {
   }
 }
 
+// A name in the box is one the user can find: bytes that are no UTF-8 and control characters are
+// shown escaped, a backslash doubled, the rest as it reads, and mark-up still shown as text.
+TEST_F(UninstallTest, NamesInTheBoxAreShownEscaped) {
+  struct Row {
+    std::string name;   // the file's name, as bytes
+    std::string shown;  // in the box's mark-up
+  } const rows[] = {
+      {"bad\xff\xfeutf8.txt", "bad\\xFF\\xFEutf8.txt"},
+      {"tab\there", "tab\\x09here"},
+      {"line\nbreak\r", "line\\x0Abreak\\x0D"},
+      {"esc\x1b[31m\x7f", "esc\\x1B[31m\\x7F"},
+      {"next\xc2\x85line", "next\\u0085line"},
+      {"back\\slash\\xFF", "back\\\\slash\\\\xFF"},
+      {"caf\xc3\xa9 \xf0\x9f\x98\x80.txt", "caf\xc3\xa9 \xf0\x9f\x98\x80.txt"},
+      // Overlong, a surrogate, above U+10FFFF, cut short at the end.
+      {"o\xc0\xaf s\xed\xa0\x80 h\xf4\x90\x80\x80 e\xe2\x82", "o\\xC0\\xAF s\\xED\\xA0\\x80 h\\xF4\\x90\\x80\\x80 e\\xE2\\x82"},
+      {"<b>&amp;\x01", "&lt;b&gt;&amp;amp;\\x01"},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(main);
+    Install(" adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>");
+    WriteHostFile(main + "/" + row.name, "mine");
+    // The box's code units: its recorded text writes every unit past ASCII as \uXXXX.
+    MString text;
+    {
+      MUninstallWindow window(nullptr);
+      Click("Uninstall");
+      system.ScriptCall([this, &text] {
+        auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+        if (box) text = box->InfoStatic->GetContent().GetText();
+      });
+      Answer(0);
+      EXPECT_EQ(window.RunModal(), MModalValue::Ok) << row.shown;
+    }
+    EXPECT_EQ(U16(text), U16(Utf8(NotRemoved + Foreign(main, Items({row.shown}))))) << row.shown << "\n" << Text(text);
+  }
+}
+
 // Elevated for the user whose home holds a product only root may change, the removal can delete
 // nothing: the box names the installed files the user's rights could not remove apart from the
 // user's own file, the product stays registered and can be uninstalled again once the obstacles
