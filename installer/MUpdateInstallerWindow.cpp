@@ -216,7 +216,10 @@ void MUpdateInstallerWindow::PerformUpdate() {
     window.SayConnecting();
     window.Show();
     window.ReceiveUpdateList();
-    if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) window.DoModal(nullptr);
+    if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) {
+      window.FocusFirstInput();
+      window.DoModal(nullptr);
+    }
   } catch (MException& e) {
     MShowError(Text(e.message), nullptr);
   }
@@ -225,7 +228,19 @@ void MUpdateInstallerWindow::PerformUpdate() {
 void MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream) {
   MUpdateInstallerWindow window(&update);
   window.packageStream = &stream;
+  window.FocusFirstInput();
   window.DoModal(KeepOwner());
+}
+
+void MUpdateInstallerWindow::FocusFirstInput() {
+  MControl* first = nullptr;
+  if (packagesList && packagesList->GetCount() > 0 && packagesList->IsFocusable())
+    first = packagesList;
+  else if (processButton->IsFocusable())
+    first = processButton;
+  else if (exitButton->IsFocusable())
+    first = exitButton;
+  if (first) first->SetFocus();
 }
 
 void MUpdateInstallerWindow::UpdateInfo() {
