@@ -138,8 +138,7 @@ public:
   MJobThread thread{[this] {
     // The note is a courtesy: whatever happens to it is dropped.
     MGuarded("MUninstallWindow::OnUninstall", [this] {
-      MNoteWindow::SendNoteToServer(address_, subject_, key_, text_, MString(), MString(), MString(), 0,
-                                    &cancellation);
+      MNoteWindow::SendNoteToServer(address_, subject_, key_, text_, MString(), MString(), MString(), 0, &cancellation);
     });
   }};
 };
@@ -253,8 +252,8 @@ void MUninstallWindow::SendNote(MString const& text) {
     subject << softwareName;
     MString address = NoteAddressSeam::Get();
     if (address.IsEmpty()) address = MString(MSetupConfig::NoteAddress);
-    auto note = std::make_unique<NoteSending>(address, subject,
-                                              MUninstallNoteKey(MDateTime::GetCurrentUTC().date.year), text);
+    auto note =
+        std::make_unique<NoteSending>(address, subject, MUninstallNoteKey(MDateTime::GetCurrentUTC().date.year), text);
     note->deadline = MClock::Now() + NoteWaitMs;
     note->timer.action = [this] { EndRun(); };
     // Its end comes to this thread as an event of the global queue.

@@ -144,9 +144,7 @@ std::string Join(std::string const& folder, std::string const& name) {
 // The length of the well-formed UTF-8 sequence at the start of the bytes (no overlong form, no
 // surrogate, nothing above U+10FFFF), or 0.
 std::size_t SequenceLength(std::string const& bytes, std::size_t at) {
-  auto byte = [&](std::size_t i) {
-    return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u;
-  };
+  auto byte = [&](std::size_t i) { return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u; };
   auto tail = [&](std::size_t i) { return byte(i) >= 0x80 && byte(i) <= 0xBF; };
   unsigned const lead = byte(0);
   if (lead < 0x80) return 1;

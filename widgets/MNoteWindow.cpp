@@ -69,4 +69,3 @@ void MNoteWindow::SendNoteToServer(MString const& url, MString const& subject, M
   MString const body = reply.GetString(1);
   if (!body.IsEmpty()) MThrowText(body, 0);
 }
-

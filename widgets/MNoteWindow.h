@@ -37,7 +37,7 @@ public:
   // The server accepts with a 2xx reply and an empty body. A 2xx reply with a body is a refusal,
   // thrown as an MException carrying the body (code 0; at most its first 4096 bytes are read);
   // any other final status throws too, and so do the HTTP stream's own failures.
-  static void SendNoteToServer(MString const& url, MString const& subject, MString const& checkKey,
-                               MString const& text, MString const& email, MString const& attachmentName,
-                               MString const& attachment, char hex, Cancellation* cancellation = nullptr);
+  static void SendNoteToServer(MString const& url, MString const& subject, MString const& checkKey, MString const& text,
+                               MString const& email, MString const& attachmentName, MString const& attachment, char hex,
+                               Cancellation* cancellation = nullptr);
 };

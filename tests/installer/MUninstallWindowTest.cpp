@@ -662,7 +662,8 @@ TEST_F(UninstallTest, NamesInTheBoxAreShownEscaped) {
       {"back\\slash\\xFF", "back\\\\slash\\\\xFF"},
       {"caf\xc3\xa9 \xf0\x9f\x98\x80.txt", "caf\xc3\xa9 \xf0\x9f\x98\x80.txt"},
       // Overlong, a surrogate, above U+10FFFF, cut short at the end.
-      {"o\xc0\xaf s\xed\xa0\x80 h\xf4\x90\x80\x80 e\xe2\x82", "o\\xC0\\xAF s\\xED\\xA0\\x80 h\\xF4\\x90\\x80\\x80 e\\xE2\\x82"},
+      {"o\xc0\xaf s\xed\xa0\x80 h\xf4\x90\x80\x80 e\xe2\x82",
+       "o\\xC0\\xAF s\\xED\\xA0\\x80 h\\xF4\\x90\\x80\\x80 e\\xE2\\x82"},
       {"<b>&amp;\x01", "&lt;b&gt;&amp;amp;\\x01"},
   };
   for (Row const& row : rows) {
@@ -730,11 +731,12 @@ TEST_F(UninstallTest, WhatRootCouldNotRemoveHasNoOtherRightsToTry) {
   std::string const file = main + "/Files/a.txt";
   auto immutable = [&file](bool on) {
     int const fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     int flags = 0;
-    bool const done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                      (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL,
-                       ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    if (fd >= 0) close(fd);
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
     return done;
   };
   if (!immutable(true)) GTEST_SKIP() << "no immutable files here";

@@ -434,8 +434,12 @@ TEST_F(UpdateTest, TheWindowOpensWithTheKeysOnItsFirstInput) {
     std::vector<int> ticks;  // the first package's tick after each key (download mode, packages)
     std::vector<std::string> texts;
   } const rows[] = {
-      {"packages offered", "<i>" + Update("U1", t) + Update("P1", t, " package=\"1\"") + "</i>", {space, enter},
-       "PackagesListBox", {1, 0}, {CloseQuestion}},
+      {"packages offered",
+       "<i>" + Update("U1", t) + Update("P1", t, " package=\"1\"") + "</i>",
+       {space, enter},
+       "PackagesListBox",
+       {1, 0},
+       {CloseQuestion}},
       {"updates only, Space", "<i>" + Update("U1", t) + "</i>", {space}, "Process", {}, {noFile}},
       {"updates only, Return", "<i>" + Update("U1", t) + "</i>", {enter}, "Process", {}, {noFile}},
       {"package mode, Return", "", {enter}, "Process", {}, {Reinstall}},
@@ -457,8 +461,7 @@ TEST_F(UpdateTest, TheWindowOpensWithTheKeysOnItsFirstInput) {
       for (int key : row.keys) {
         system.PressKey(*window, key, 0);
         guitest::PumpEvents();
-        if (!row.ticks.empty())
-          ticks.push_back(window->packagesList->GetItem(0)->State & MListItemState::CheckMask);
+        if (!row.ticks.empty()) ticks.push_back(window->packagesList->GetItem(0)->State & MListItemState::CheckMask);
       }
       processing = window->processingPanel->Flags.Visible;
       // The worker's end (its failure: this entry names no file) waits in the queue.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/MException.h"
@@ -196,11 +196,10 @@ TEST(NoteWindowTest, ACancellationEndsTheSendingAtOnce) {
     bool accepted = false;
     try {
       Note const n;
-      MNoteWindow::SendNoteToServer(Address(server), n.subject, n.key, n.text, n.email, n.attachmentName,
-                                    n.attachment, n.hex, &cancellation);
+      MNoteWindow::SendNoteToServer(Address(server), n.subject, n.key, n.text, n.email, n.attachmentName, n.attachment,
+                                    n.hex, &cancellation);
       accepted = true;
-    } catch (MException&) {
-    }
+    } catch (MException&) {}
     auto const took = std::chrono::steady_clock::now() - start;
     canceller.join();
     EXPECT_FALSE(accepted) << row.what;

@@ -229,11 +229,10 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   e2e::Result r = RunElevated(copy, rules);
   EXPECT_EQ(r.status, 0) << r.errors;
   std::string transcript = Transcript();
-  EXPECT_NE(
-      transcript.find("\"" + std::string(NotRemoved) +
-                      "<p><p>These installed items could not be removed with the rights of tester:<li>a.txt</li>"
-                      "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.\""),
-      std::string::npos)
+  EXPECT_NE(transcript.find("\"" + std::string(NotRemoved) +
+                            "<p><p>These installed items could not be removed with the rights of tester:<li>a.txt</li>"
+                            "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.\""),
+            std::string::npos)
       << transcript;
   EXPECT_EQ(transcript.find("has been completed"), std::string::npos) << transcript;
   for (char const* kept : {"/Users/tester/Demo/a.txt", "/Users/tester/Demo/setup.state",

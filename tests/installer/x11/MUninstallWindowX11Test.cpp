@@ -23,7 +23,9 @@
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
+// clang-format off
 #include <X11/Xutil.h>
+// clang-format on
 
 namespace muninstallwindowx11test {
 namespace {
@@ -140,8 +142,8 @@ TEST_P(UninstallWindowX11Test, ACloseRequestWhileRemovingIsIgnored) {
 int WhiteShareOnScreen(Display* display, Window window) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return -1;
-  XImage* image = XGetImage(display, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64, AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(display, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64, AllPlanes, ZPixmap);
   if (!image) return -1;
   int white = 0;
   for (int y = 0; y < 64; ++y)
