@@ -11,7 +11,10 @@
 #include "core/MStringFormatter.h"
 #include "core/MTestSeam.h"
 #include "core/MTranslator.h"
+#include "gui/MEventLoop.h"
 #include "gui/MLayouts.h"
+#include "gui/MTimer.h"
+#include "installer/MJobThread.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupButtonRow.h"
 #include "installer/MSetupConfig.h"
@@ -40,6 +43,13 @@ MContent Markup(MString const& markup) {
   content.Change().SetSTML(markup);
   content.Change().text = markup;
   return content;
+}
+
+// A copy with a block of its own, for another thread: copies share a block with a plain count.
+MString OwnCopy(MString const& text) {
+  MString copy(text);
+  copy.PrepareToModifyAndResize(text.GetLength() + 1);
+  return copy;
 }
 
 // A 10-unit empty band between two rows.
@@ -98,6 +108,40 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
   loaded_ = true;
   Build();
 }
+
+// The note on a thread of its own, with its own copies of what it sends. Destroyed, it cancels the
+// note and waits for the thread.
+class MUninstallWindow::NoteSending {
+  // First: they outlive the thread.
+  MString address_, subject_, key_, text_;
+
+public:
+  NoteSending(MString const& address, MString const& subject, MString const& key, MString const& text)
+      : address_(OwnCopy(address)), subject_(OwnCopy(subject)), key_(OwnCopy(key)), text_(OwnCopy(text)) {}
+  ~NoteSending() { cancellation.Cancel(); }
+  NoteSending(NoteSending const&) = delete;
+  NoteSending& operator=(NoteSending const&) = delete;
+
+  // The moment of the event loop's clock at which the note is given up.
+  long long deadline = 0;
+  // Ends the wait for the note once its time is up.
+  class Deadline : public MTimer {
+  public:
+    std::function<void()> action;
+    void OnTimer() override {
+      MTimerList::Global.Remove(*this);
+      if (action) action();
+    }
+  } timer;
+  MNoteWindow::Cancellation cancellation;
+  // Last: it goes first, waiting for the note.
+  MJobThread thread{[this] {
+    // The note is a courtesy: whatever happens to it is dropped.
+    MGuarded("MUninstallWindow::OnUninstall", [this] {
+      MNoteWindow::SendNoteToServer(address_, subject_, key_, text_, MString(), MString(), MString(), 0, &cancellation);
+    });
+  }};
+};
 
 MUninstallWindow::~MUninstallWindow() = default;
 
@@ -181,7 +225,14 @@ int MUninstallWindow::RunModal() {
   return DoModal(nullptr);
 }
 
-bool MUninstallWindow::CanClose() { return !removing_; }
+bool MUninstallWindow::CanClose() {
+  if (finishing_) {
+    EndRun();
+    return false;
+  }
+  if (removing_) closeAsked_ = true;
+  return !removing_;
+}
 
 MString MUninstallWindow::ComposeNote() const {
   MString reasons;
@@ -201,9 +252,39 @@ void MUninstallWindow::SendNote(MString const& text) {
     subject << softwareName;
     MString address = NoteAddressSeam::Get();
     if (address.IsEmpty()) address = MString(MSetupConfig::NoteAddress);
-    MNoteWindow::SendNoteToServer(address, subject, MUninstallNoteKey(MDateTime::GetCurrentUTC().date.year), text,
-                                  MString(), MString(), MString(), 0);
+    auto note =
+        std::make_unique<NoteSending>(address, subject, MUninstallNoteKey(MDateTime::GetCurrentUTC().date.year), text);
+    note->deadline = MClock::Now() + NoteWaitMs;
+    note->timer.action = [this] { EndRun(); };
+    // Its end comes to this thread as an event of the global queue.
+    note->thread.SetProcessor(&MEventProcessor::Global);
+    note->thread.Finished.Add(this, &MUninstallWindow::OnNoteSent);
+    note->thread.Run();
+    note_ = std::move(note);
   });
+}
+
+void MUninstallWindow::OnNoteSent(MEventParams&) {
+  noteSent_ = true;
+  if (finishing_) EndRun();
+}
+
+void MUninstallWindow::EndAfterNote() {
+  finishing_ = true;
+  long long const left = note_ && !noteSent_ && !closeAsked_ ? note_->deadline - MClock::Now() : 0;
+  if (left <= 0) {
+    EndRun();
+    return;
+  }
+  // Meanwhile the window runs its modal loop: it paints, and a close ends the wait.
+  note_->timer.Start(static_cast<int>(left));
+}
+
+void MUninstallWindow::EndRun() {
+  if (ended_) return;
+  ended_ = true;
+  if (note_) note_->cancellation.Cancel();
+  EndModal(MModalValue::Ok);
 }
 
 void MUninstallWindow::SetStatus(char const* text) {
@@ -222,11 +303,11 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
   removing_ = true;
   try {
     MString const note = ComposeNote();
-    if (!note.IsEmpty()) SendNote(note);
     uninstallButton->SetEnabled(0);
     if (updateButton) updateButton->SetEnabled(0);
     cancelButton->SetEnabled(0);
     ShowProgressRows();
+    if (!note.IsEmpty()) SendNote(note);
     FlushMessages();
 
     // A removal that failed is told as such, never as a completed one.
@@ -256,7 +337,7 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
     } else {
       MShowInfo(MContent(MTranslated("Uninstallation has been completed."), MContent::SingleLine), this);
     }
-    EndModal(MModalValue::Ok);
+    EndAfterNote();
     return;
   } catch (MException&) {
   } catch (abi::__forced_unwind&) {
@@ -281,20 +362,27 @@ MString MUninstallWindow::NotRemovedText() const {
   };
   if (found.foreign.count > 0) {
     text << MStringFormatter(MTranslated("<p><p>{0} holds these items, which the installation did not put there:"))
-                .arg(MMarkup::EscapeText(mainPath))
+                .arg(MMarkup::EscapeText(ShownName(mainPath)))
                 .GetString();
     list(found.foreign);
     text << MTranslated("<p><p>Move them out of that folder, then run the uninstaller again.");
   }
-  for (auto const& [rights, names] : found.notRemoved) {
-    if (rights.IsEmpty())
+  for (auto const& by : found.notRemoved) {
+    if (by.user.IsEmpty())
       text << MTranslated(
           "<p><p>These installed items were not removed, as the installation record does not name them:");
     else
       text << MStringFormatter(MTranslated("<p><p>These installed items could not be removed with the rights of {0}:"))
-                  .arg(MMarkup::EscapeText(rights))
+                  .arg(MMarkup::EscapeText(by.user))
                   .GetString();
-    list(names);
+    list(by.names);
+    // What a user's rights could not remove, the installing user's or root's can; root has no
+    // further step to take.
+    if (!by.user.IsEmpty() && !by.root)
+      text << MStringFormatter(
+                  MTranslated("<p><p>Run the uninstaller again as the user who installed {0}, or as root."))
+                  .arg(MMarkup::EscapeText(softwareName))
+                  .GetString();
   }
   return text;
 }

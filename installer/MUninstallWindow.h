@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,12 +18,16 @@ class MCheckBox;
 class MMultiLineEdit;
 class MProgressBar;
 class MStatic;
+struct MEventParams;
 struct MOnClickParams;
 
 // The uninstaller: an installed copy of the installer started again. It loads "setup.state" from
 // the current folder, asks why the product goes, posts the answers as a note to the maker, removes
 // the installation (files, shortcuts, registry entry, state file, installer copy, folder) and
-// reports the result; or it hands over to the update manager when the state offers updates. Its
+// reports the result; or it hands over to the update manager when the state offers updates. The
+// note goes on a thread of its own while the removal runs, so that a note server that does not
+// answer holds neither the window nor the removal; once the result is told, a note still under
+// way gets what is left of NoteWaitMs from its start and is then cancelled. Its
 // engine replaces the installer log when the window is built. Elevated for a user, what the state
 // names is removed with that user's rights below their home, and elsewhere only inside the folder
 // the registry of installations records for the product. The children belong to the control
@@ -48,9 +53,20 @@ public:
   // describe below folder (desktop links on the desktop).
   void DeleteShortcuts(MString folder, MXmlItem& item);
 
-  // The window manager's close is Cancel until Uninstall is pressed, and ignored while the
-  // removal runs, so that it is never cut off half way.
+  // The window manager's close is Cancel until Uninstall is pressed. While the removal runs and
+  // its result is shown it is held, so that the removal is never cut off half way, and the run
+  // then ends without waiting for the note; after that it ends the wait for the note at once.
   bool CanClose() override;
+
+  // How long a note may take from its start before the uninstaller, done otherwise, gives it up:
+  // a note server that answers at all takes a small form in well under a second.
+  static constexpr int NoteWaitMs = 5000;
+
+  // A name or path as the closing box shows it, so that the user can find it: UTF-8 as it reads;
+  // a byte that is no part of UTF-8, and a control character of C0 or DEL (its own byte), as
+  // \xHH, one of C1 as \u00HH, and a backslash doubled, so that every form reads one way.
+  static MString ShownName(std::string const& bytes);
+  static MString ShownName(MString const& text);
 
   // The modal run with no owner; without one when the state could not be loaded (ok).
   int RunModal();
@@ -72,7 +88,12 @@ private:
   void Build();
   // The reasons ticked and the comment, as the note's text; empty when there is nothing to say.
   MString ComposeNote() const;
+  // Starts the note on its own thread.
   void SendNote(MString const& text);
+  void OnNoteSent(MEventParams& params);
+  // After the result: the run ends once the note is done, its time is up or a close asks for it.
+  void EndAfterNote();
+  void EndRun();
   void SetStatus(char const* text);
   // Shows the status line and the bar, which wait hidden until removal starts.
   void ShowProgressRows();
@@ -101,8 +122,13 @@ private:
   // the rights their removal was tried with, the installed items it could not remove.
   struct Leftovers {
     LeftoverNames foreign;
-    // By the user whose rights a removal acted with, or empty where it was refused.
-    std::vector<std::pair<MString, LeftoverNames>> notRemoved;
+    // By the rights a removal acted with.
+    struct NotRemoved {
+      MString user;  // empty where the removal was refused
+      bool root = false;
+      LeftoverNames names;
+    };
+    std::vector<NotRemoved> notRemoved;
     // While they are found: by the verdict on their removal.
     LeftoverNames byVerdict[3];
   };
@@ -133,6 +159,16 @@ private:
 
   bool loaded_ = false;
   bool removing_ = false;
+  // A close came while the removal ran or its result was shown.
+  bool closeAsked_ = false;
+  // The result has been told; the run waits for the note.
+  bool finishing_ = false;
+  bool ended_ = false;
+
+  class NoteSending;
+  bool noteSent_ = false;
+  // Last: it goes first, cancelling and waiting for the note.
+  std::unique_ptr<NoteSending> note_;
 };
 
 // The note's check key: the year times the maker's constant, as 32-bit signed arithmetic gives it

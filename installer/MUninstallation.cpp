@@ -141,12 +141,31 @@ std::string Join(std::string const& folder, std::string const& name) {
   return folder == "/" ? folder + name : folder + "/" + name;
 }
 
+// The length of the well-formed UTF-8 sequence at the start of the bytes (no overlong form, no
+// surrogate, nothing above U+10FFFF), or 0.
+std::size_t SequenceLength(std::string const& bytes, std::size_t at) {
+  auto byte = [&](std::size_t i) { return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u; };
+  auto tail = [&](std::size_t i) { return byte(i) >= 0x80 && byte(i) <= 0xBF; };
+  unsigned const lead = byte(0);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    unsigned const low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && tail(2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    unsigned const low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && tail(2) && tail(3) ? 4 : 0;
+  }
+  return 0;
+}
+
 MString UserName(uid_t uid) {
   passwd entry;
   passwd* found = nullptr;
   std::vector<char> buffer(16384);
   if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name[0])
-    return MFileSystem::FromSystemPath(found->pw_name);
+    return MUninstallWindow::ShownName(std::string(found->pw_name));
   return MLocale::IntegerToString(static_cast<long long>(uid), 10, 0, MChar(' '));
 }
 
@@ -158,6 +177,39 @@ bool IsTheRegistryFolder(MString const& folder) {
 }
 
 }  // namespace
+
+MString MUninstallWindow::ShownName(std::string const& bytes) {
+  static char const hex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t const length = SequenceLength(bytes, at);
+    unsigned const lead = static_cast<unsigned char>(bytes[at]);
+    // C1 controls are U+0080 to U+009F, written 0xC2 0x80 to 0xC2 0x9F.
+    unsigned const c1 = length == 2 && lead == 0xC2 ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+    if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
+      shown += {'\\', 'x', hex[lead >> 4], hex[lead & 15]};
+      ++at;
+    } else if (c1 >= 0x80 && c1 <= 0x9F) {
+      shown += {'\\', 'u', '0', '0', hex[c1 >> 4], hex[c1 & 15]};
+      at += 2;
+    } else if (lead == '\\') {
+      shown += "\\\\";
+      ++at;
+    } else {
+      shown.append(bytes, at, length);
+      at += length;
+    }
+  }
+  MString text;
+  text.SetUTF8(shown.c_str());
+  return text;
+}
+
+MString MUninstallWindow::ShownName(MString const& text) {
+  MCHARBuffer const bytes = text.GetUTF8(false);
+  char const* const units = bytes.GetPointer();
+  return ShownName(std::string(units ? units : "", static_cast<std::size_t>(bytes.GetSize())));
+}
 
 MString MUninstallWindow::TrustedFolder(MString key) const {
   std::string file, installed, current;
@@ -369,7 +421,7 @@ bool MUninstallWindow::FindLeftoversIn(std::string const& folder, MString const&
   for (FolderEntry const& entry : entries) {
     std::string const path = Join(folder, entry.name);
     MString name = relative;
-    name << MFileSystem::FromSystemPath(entry.name.c_str());
+    name << ShownName(entry.name);
     bool const failed = notRemoved_.count(path) != 0;
     // The state file and the installer copy stay on purpose while anything else is left.
     if (top && (entry.name == "setup.state" || entry.name == copy)) {
@@ -398,7 +450,7 @@ MUninstallWindow::Leftovers MUninstallWindow::FindLeftovers() const {
   bool const none =
       found.foreign.count == 0 && std::all_of(std::begin(found.byVerdict), std::end(found.byVerdict),
                                               [](LeftoverNames const& names) { return names.count == 0; });
-  if (none) AddNotRemoved(mainPath, mainPath, found);
+  if (none) AddNotRemoved(mainPath, ShownName(mainPath), found);
   // A removal below the home of the user the process is elevated for acts as that user; any
   // other as the process is.
   uid_t uid = geteuid();
@@ -408,10 +460,11 @@ MUninstallWindow::Leftovers MUninstallWindow::FindLeftovers() const {
   for (Verdict verdict : {Verdict::AsUser, Verdict::AsItIs, Verdict::Refused}) {
     LeftoverNames const& names = found.byVerdict[static_cast<int>(verdict)];
     if (names.count == 0) continue;
-    MString const rights = verdict == Verdict::AsUser   ? UserName(uid)
-                           : verdict == Verdict::AsItIs ? UserName(geteuid())
-                                                        : MString();
-    found.notRemoved.emplace_back(rights, names);
+    uid_t const user = verdict == Verdict::AsUser ? uid : geteuid();
+    if (verdict == Verdict::Refused)
+      found.notRemoved.push_back({MString(), false, names});
+    else
+      found.notRemoved.push_back({UserName(user), user == 0, names});
   }
   return found;
 }

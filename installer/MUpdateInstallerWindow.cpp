@@ -16,6 +16,7 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "installer/MJobThread.h"
 #include "installer/MSetupButtonRow.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
@@ -37,25 +38,6 @@ long long SizeOf(MXmlItem const& entry) {
 }
 
 MString SizeText(long long size) { return MPathFormat<0>::GetSizeString(size); }
-
-// One job on a thread of its own; the owner waits for it before it goes.
-class JobThread : public MThread {
-public:
-  explicit JobThread(std::function<void()> job) : job_(std::move(job)) {}
-  ~JobThread() override {
-    Stop();
-    WaitForBody();
-  }
-
-protected:
-  int Thread() override {
-    job_();
-    return 0;
-  }
-
-private:
-  std::function<void()> job_;
-};
 
 }  // namespace
 
@@ -234,7 +216,10 @@ void MUpdateInstallerWindow::PerformUpdate() {
     window.SayConnecting();
     window.Show();
     window.ReceiveUpdateList();
-    if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) window.DoModal(nullptr);
+    if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) {
+      window.FocusFirstInput();
+      window.DoModal(nullptr);
+    }
   } catch (MException& e) {
     MShowError(Text(e.message), nullptr);
   }
@@ -243,7 +228,19 @@ void MUpdateInstallerWindow::PerformUpdate() {
 void MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream) {
   MUpdateInstallerWindow window(&update);
   window.packageStream = &stream;
+  window.FocusFirstInput();
   window.DoModal(KeepOwner());
+}
+
+void MUpdateInstallerWindow::FocusFirstInput() {
+  MControl* first = nullptr;
+  if (packagesList && packagesList->GetCount() > 0 && packagesList->IsFocusable())
+    first = packagesList;
+  else if (processButton->IsFocusable())
+    first = processButton;
+  else if (exitButton->IsFocusable())
+    first = exitButton;
+  if (first) first->SetFocus();
 }
 
 void MUpdateInstallerWindow::UpdateInfo() {
@@ -320,7 +317,7 @@ void MUpdateInstallerWindow::SayConnecting() {
 bool MUpdateInstallerWindow::AwaitIndex(MStream& out) {
   SayConnecting();
   std::exception_ptr failure;
-  JobThread fetch([&] {
+  MJobThread fetch([&] {
     try {
       DownloadFile(MString("op=getindex"), out, nullptr);
     } catch (abi::__forced_unwind&) {

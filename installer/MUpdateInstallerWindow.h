@@ -124,6 +124,10 @@ public:
   void OnGuiThread(std::function<void()> const& request);
 
   void UpdateInfo();
+  // Puts the keyboard where a key acts: on the package list when it offers packages to tick (the
+  // update list only shows what comes in any case), else on Process when there is work, else on
+  // Exit.
+  void FocusFirstInput();
   void OnProcess(MOnNotifyParams& params);
   void OnExit(MOnNotifyParams& params);
   void OnChangeSettings(MOnNotifyParams& params);

@@ -1,13 +1,31 @@
 #include "widgets/MNoteWindow.h"
 
 #include "core/MError.h"
+#include "core/MScopeGuard.h"
 #include "io/MHTTPStream.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 
+void MNoteWindow::Cancellation::Cancel() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cancelled_ = true;
+  if (request_) request_->Cancel();
+}
+
+bool MNoteWindow::Cancellation::IsCancelled() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cancelled_;
+}
+
+void MNoteWindow::Cancellation::Attach(MHTTPStream* request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  request_ = request;
+  if (request && cancelled_) request->Cancel();
+}
+
 void MNoteWindow::SendNoteToServer(MString const& url, MString const& subject, MString const& checkKey,
                                    MString const& text, MString const& email, MString const& attachmentName,
-                                   MString const& attachment, char hex) {
+                                   MString const& attachment, char hex, Cancellation* cancellation) {
   MString joined(checkKey);
   joined << subject << email;
   // Of the 8-bit form (diacritics removed, one byte per character), as the server recomputes it.
@@ -25,6 +43,11 @@ void MNoteWindow::SendNoteToServer(MString const& url, MString const& subject, M
   MPORT port = 0;
   MHTTPStream::ParseURL(url, host, path, port);
   MHTTPStream http;
+  // Where the cancellation reaches it until it goes.
+  if (cancellation) cancellation->Attach(&http);
+  MScopeGuard detach([cancellation] {
+    if (cancellation) cancellation->Attach(nullptr);
+  });
   http.InitPOST(host, path, &fields, port);
   // An error status with an empty body is no acceptance, and a redirect beyond the one allowed
   // is no answer at all.
@@ -39,6 +62,8 @@ void MNoteWindow::SendNoteToServer(MString const& url, MString const& subject, M
     if (n <= 0) break;
     got += n;
   }
+  // A reply cut off by the cancellation is no answer.
+  if (cancellation && cancellation->IsCancelled()) MThrow(0, "The note was cancelled.");
   MMemoryStream reply;
   if (got > 0) reply.Write(bytes, got);
   MString const body = reply.GetString(1);

@@ -1,10 +1,14 @@
 // The uninstaller in this process: its window, the removal note, the removal of an installed
 // folder the test makes, and the ways out of the window.
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -60,8 +64,11 @@ std::string Foreign(std::string const& folder, std::string const& items) {
   return "<p><p>" + folder + " holds these items, which the installation did not put there:" + items +
          "<p><p>Move them out of that folder, then run the uninstaller again.";
 }
+// A user's rights come with the next step; root's with none.
 std::string NotRemovedWith(std::string const& user, std::string const& items) {
-  return "<p><p>These installed items could not be removed with the rights of " + user + ":" + items;
+  std::string text = "<p><p>These installed items could not be removed with the rights of " + user + ":" + items;
+  if (user != "root") text += "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.";
+  return text;
 }
 std::string Refused(std::string const& items) {
   return "<p><p>These installed items were not removed, as the installation record does not name them:" + items;
@@ -367,6 +374,70 @@ TEST_F(UninstallTest, AFailingNoteNeverStopsTheRemoval) {
   }
 }
 
+// A note server that takes the note and never answers: the removal runs at once and its box is
+// shown while the note waits. After the box the window waits for the note at most what is left of
+// NoteWaitMs from its start; a close after the box ends that wait at once, and one while the box
+// is shown is held until the box is answered and then ends the run without waiting. Gone with the
+// window, the note is cancelled, not waited for to its reply time-out (30 s).
+TEST_F(UninstallTest, TheNoteNeverHoldsTheRemovalAndACloseEndsItsWait) {
+  auto close = [](MUninstallWindow& window) {
+    MOnNotifyParams params(&window);
+    window.OnCloseHandler(params);
+  };
+  struct Row {
+    char const* what;
+    std::function<void(MUninstallWindow&)> inTheBox;  // while the result box is shown
+    std::function<void(MUninstallWindow&)> after;     // after it
+    bool waits;                                       // for the note's whole time
+  } const rows[] = {
+      {"nothing", nullptr, nullptr, true},
+      {"a close after the box", nullptr, close, false},
+      {"a close while the box is shown", close, nullptr, false},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(main);
+    Install();
+    LoopbackServer::Step silent;
+    silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+    LoopbackServer server({silent});
+    MSetUninstallNoteAddressForTests(Utf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/submitnoteprog.php"));
+    boxes.clear();
+    auto const start = std::chrono::steady_clock::now();
+    bool removedInTheBox = false, stayed = false;
+    int result = -1;
+    {
+      MUninstallWindow window(nullptr);
+      system.ScriptCall([&window] { window.options[2]->SetCheck(MTypeStorage<char, char>(char(1))); });
+      Click("Uninstall");
+      system.ScriptCall([&] {
+        // The note has reached the server and waits for its reply; the removal is done.
+        for (int i = 0; i < 5000 && server.Requests().empty(); ++i) MThread::Sleep(1);
+        removedInTheBox = !server.Requests().empty() && Gone("Applications/Demo/a.txt");
+        if (row.inTheBox) row.inTheBox(window);
+        stayed = window.Flags.Modal && window.IsWindowVisible();
+      });
+      Answer(0);
+      if (row.after) system.ScriptCall([&] { row.after(window); });
+      result = window.RunModal();
+    }
+    long long const ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(result, MModalValue::Ok) << row.what;
+    EXPECT_TRUE(removedInTheBox) << row.what;
+    EXPECT_TRUE(stayed) << row.what;
+    EXPECT_TRUE(Gone("Applications/Demo")) << row.what;
+    ASSERT_EQ(boxes.size(), 1u) << row.what;
+    EXPECT_EQ(boxes[0].text, Plain) << row.what;
+    if (row.waits) {
+      EXPECT_GE(ms, MUninstallWindow::NoteWaitMs - 200) << row.what;
+      EXPECT_LT(ms, MUninstallWindow::NoteWaitMs + 4000) << row.what;
+    } else {
+      EXPECT_LT(ms, 2000) << row.what;
+    }
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.what;
+  }
+}
+
 // Files installed into the main folder: the engine's removal of that folder fails while the state
 // and the installer copy are in it, yet the folder goes at the end, so nothing failed.
 TEST_F(UninstallTest, RemovesTheInstallation) {
@@ -576,6 +647,45 @@ TEST_F(UninstallTest, RemovalVariants) {
   }
 }
 
+// A name in the box is one the user can find: bytes that are no UTF-8 and control characters are
+// shown escaped, a backslash doubled, the rest as it reads, and mark-up still shown as text.
+TEST_F(UninstallTest, NamesInTheBoxAreShownEscaped) {
+  struct Row {
+    std::string name;   // the file's name, as bytes
+    std::string shown;  // in the box's mark-up
+  } const rows[] = {
+      {"bad\xff\xfeutf8.txt", "bad\\xFF\\xFEutf8.txt"},
+      {"tab\there", "tab\\x09here"},
+      {"line\nbreak\r", "line\\x0Abreak\\x0D"},
+      {"esc\x1b[31m\x7f", "esc\\x1B[31m\\x7F"},
+      {"next\xc2\x85line", "next\\u0085line"},
+      {"back\\slash\\xFF", "back\\\\slash\\\\xFF"},
+      {"caf\xc3\xa9 \xf0\x9f\x98\x80.txt", "caf\xc3\xa9 \xf0\x9f\x98\x80.txt"},
+      // Overlong, a surrogate, above U+10FFFF, cut short at the end.
+      {"o\xc0\xaf s\xed\xa0\x80 h\xf4\x90\x80\x80 e\xe2\x82",
+       "o\\xC0\\xAF s\\xED\\xA0\\x80 h\\xF4\\x90\\x80\\x80 e\\xE2\\x82"},
+      {"<b>&amp;\x01", "&lt;b&gt;&amp;amp;\\x01"},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(main);
+    Install(" adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>");
+    WriteHostFile(main + "/" + row.name, "mine");
+    // The box's code units: its recorded text writes every unit past ASCII as \uXXXX.
+    MString text;
+    {
+      MUninstallWindow window(nullptr);
+      Click("Uninstall");
+      system.ScriptCall([this, &text] {
+        auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+        if (box) text = box->InfoStatic->GetContent().GetText();
+      });
+      Answer(0);
+      EXPECT_EQ(window.RunModal(), MModalValue::Ok) << row.shown;
+    }
+    EXPECT_EQ(U16(text), U16(Utf8(NotRemoved + Foreign(main, Items({row.shown}))))) << row.shown << "\n" << Text(text);
+  }
+}
+
 // Elevated for the user whose home holds a product only root may change, the removal can delete
 // nothing: the box names the installed files the user's rights could not remove apart from the
 // user's own file, the product stays registered and can be uninstalled again once the obstacles
@@ -611,6 +721,33 @@ TEST_F(UninstallTest, ARemovalThatLeavesTheFolderKeepsTheProduct) {
   EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, Plain);
+}
+
+// Root's rights could not remove an installed file (made immutable): the box names it with
+// root's rights and says nothing of running the uninstaller again as another user.
+TEST_F(UninstallTest, WhatRootCouldNotRemoveHasNoOtherRightsToTry) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  Install(" adminrights=\"1\"", true, "<DemoProduct path=\"@\"/>");
+  std::string const file = main + "/Files/a.txt";
+  auto immutable = [&file](bool on) {
+    int const fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+  };
+  if (!immutable(true)) GTEST_SKIP() << "no immutable files here";
+  boxes.clear();
+  {
+    MUninstallWindow window(nullptr);
+    EXPECT_EQ(Uninstall(window), MModalValue::Ok);
+  }
+  ASSERT_TRUE(immutable(false));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, NotRemoved + NotRemovedWith("root", Items({"Files/a.txt"})));
 }
 
 TEST_F(UninstallTest, AFailedRemovalIsToldAsSuch) {

@@ -419,6 +419,78 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
   }
 }
 
+// The window opens with the keyboard where a key acts, as a wizard page does: on the package list
+// when it offers packages (Space ticks the first, Return unticks it), else on Process, which Space
+// and Return press at once; in package mode on Install.
+TEST_F(UpdateTest, TheWindowOpensWithTheKeysOnItsFirstInput) {
+  int const space = ' ', enter = MSystemEventParams::KeyCodeReturn;
+  std::string const t = "2030-01-02 03:04:05";
+  std::string const noFile = "Could not find required attribute (filename).";
+  struct Row {
+    std::string name;
+    std::string index;  // empty: package mode, with an update older than the installation
+    std::vector<int> keys;
+    std::string focused;
+    std::vector<int> ticks;  // the first package's tick after each key (download mode, packages)
+    std::vector<std::string> texts;
+  } const rows[] = {
+      {"packages offered",
+       "<i>" + Update("U1", t) + Update("P1", t, " package=\"1\"") + "</i>",
+       {space, enter},
+       "PackagesListBox",
+       {1, 0},
+       {CloseQuestion}},
+      {"updates only, Space", "<i>" + Update("U1", t) + "</i>", {space}, "Process", {}, {noFile}},
+      {"updates only, Return", "<i>" + Update("U1", t) + "</i>", {enter}, "Process", {}, {noFile}},
+      {"package mode, Return", "", {enter}, "Process", {}, {Reinstall}},
+  };
+  for (Row const& row : rows) {
+    boxes.clear();
+    State(row.index.empty() ? " time=\"2031-01-01 00:00:00\"" : At());
+    if (!row.index.empty()) {
+      Index(row.index);
+      AfterTheIndex();
+    }
+    std::string focused;
+    std::vector<int> ticks;
+    bool processing = false;
+    system.ScriptCall([&] {
+      auto* window = dynamic_cast<Window*>(system.GetInnermostModalWindow());
+      ASSERT_NE(window, nullptr) << row.name;
+      focused = window->FocusedControl ? Text(window->FocusedControl->ID) : "none";
+      for (int key : row.keys) {
+        system.PressKey(*window, key, 0);
+        guitest::PumpEvents();
+        if (!row.ticks.empty()) ticks.push_back(window->packagesList->GetItem(0)->State & MListItemState::CheckMask);
+      }
+      processing = window->processingPanel->Flags.Visible;
+      // The worker's end (its failure: this entry names no file) waits in the queue.
+      for (int i = 0; i < 30000 && MThread::GetRunningBodyCount() > 0; ++i) MThread::Sleep(1);
+      guitest::PumpEvents();
+    });
+    if (row.ticks.empty()) {
+      Answer(row.index.empty() ? 1 : 0);  // the question's No; the error's Close
+    } else {
+      system.ScriptClick(MString("updateinstaller"), MString("Exit"));
+      system.ScriptCall([] { guitest::PumpEvents(); });
+      Answer(0);
+    }
+    if (row.index.empty()) {
+      MXmlItem update;
+      payloadtest::ParseXml("<update name=\"U\" time=\"2030-01-01 00:00:00\"/>", update);
+      MMemoryStream stream;
+      Window::PerformUpdate(update, stream);
+    } else {
+      Window::PerformUpdate();
+    }
+    EXPECT_EQ(focused, row.focused) << row.name;
+    EXPECT_EQ(ticks, row.ticks) << row.name;
+    EXPECT_EQ(processing, row.ticks.empty()) << row.name << ": Process pressed";
+    EXPECT_EQ(Texts(), row.texts) << row.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
+  }
+}
+
 TEST_F(UpdateTest, ExitBeforeProcessAsksToCloseAndYesEndsTheWindow) {
   State(At());
   Index("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/MException.h"
@@ -157,6 +159,53 @@ TEST(NoteWindowTest, FollowsOneRedirect) {
     ADD_FAILURE() << "nothing listens there";
   } catch (MException& e) {
     EXPECT_EQ(e.code, 512) << Text(e.message);
+  }
+}
+
+// Another thread ends a sending under way at once, and one cancelled before it begins never
+// connects; a reply cut off by the cancellation is never taken as an acceptance.
+TEST(NoteWindowTest, ACancellationEndsTheSendingAtOnce) {
+  Step silent;
+  silent.end = Step::End::HoldUntilReleased;
+  // A reply head that promises a body, then nothing: the sending waits in its read.
+  Step promising = Reply("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n");
+  promising.end = Step::End::HoldUntilReleased;
+  struct Row {
+    char const* what;
+    Step step;
+    bool before;  // cancelled before the sending begins
+  } const rows[] = {
+      {"while the reply is awaited", silent, false},
+      {"while the body is read", promising, false},
+      {"before it begins", silent, true},
+  };
+  for (Row const& row : rows) {
+    LoopbackServer server({row.step});
+    MNoteWindow::Cancellation cancellation;
+    if (row.before) cancellation.Cancel();
+    std::thread canceller([&] {
+      if (row.before) return;
+      auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (server.Requests().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // Into the wait.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      cancellation.Cancel();
+    });
+    auto const start = std::chrono::steady_clock::now();
+    bool accepted = false;
+    try {
+      Note const n;
+      MNoteWindow::SendNoteToServer(Address(server), n.subject, n.key, n.text, n.email, n.attachmentName, n.attachment,
+                                    n.hex, &cancellation);
+      accepted = true;
+    } catch (MException&) {}
+    auto const took = std::chrono::steady_clock::now() - start;
+    canceller.join();
+    EXPECT_FALSE(accepted) << row.what;
+    EXPECT_LT(took, std::chrono::seconds(3)) << row.what;
+    EXPECT_EQ(server.Requests().empty(), row.before) << row.what;
+    server.Release();
   }
 }
 

@@ -2,6 +2,7 @@
 // its installed copy started as pkexec starts it for user 4321, with the note endpoint on port 80.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -162,6 +163,32 @@ TEST_F(E2EUninstallTest, TheNoteAndTheRemoval) {
   ExpectRemoved("/Applications/Demo");
 }
 
+// A note server that takes the note and never answers holds neither the window nor the removal:
+// the removal runs and its plain box is answered while the note waits, and the run ends well
+// before the note's reply would time out (30 s), the note given up.
+TEST_F(E2EUninstallTest, ANoteServerThatNeverAnswersHoldsNothing) {
+  Install();
+  // Started only now: it waits a few seconds at most for its connection.
+  LoopbackServer::Step silent;
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  LoopbackServer server(harness_.Listen(80), {silent});
+  ASSERT_EQ(server.Port(), 80);
+  auto const start = std::chrono::steady_clock::now();
+  e2e::Result const r = RunElevated(Installed,
+                                    "window uninstaller | check | option2 | 1\n"
+                                    "window uninstaller | click | Uninstall\n"
+                                    "box Uninstallation | answer | Button0\n");
+  auto const took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_LT(took, std::chrono::seconds(12));
+  EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
+  std::vector<std::string> const requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].find("text=It%20is%20too%20slow%2E"), std::string::npos) << requests[0];
+  ExpectRemoved("/Applications/Demo");
+}
+
 // D2 installs into a folder of its own, which the engine can remove: the plain box.
 TEST_F(E2EUninstallTest, AProductInItsOwnFolderEndsWithThePlainBox) {
   Install("{destination}/Files");
@@ -185,8 +212,9 @@ std::string Foreign(std::string const& folder, std::vector<std::string> const& n
 // D1 in a folder of the user's home that only root may change (as an older installation left
 // it): elevated for the user, the uninstaller removes with the user's rights and deletes nothing.
 // The product stays registered with its state file and its installer copy, and the box says so,
-// naming the installed file the user's rights could not remove, never that the uninstallation
-// completed; once the folder is the user's a second run removes everything.
+// naming the installed file the user's rights could not remove and how to run it again, never
+// that the uninstallation completed; once the folder is the user's a second run removes
+// everything.
 TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   Install("{destination}", "/Users/tester/Demo");
   std::string const copy = "/Users/tester/Demo/setup.app";
@@ -201,10 +229,10 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   e2e::Result r = RunElevated(copy, rules);
   EXPECT_EQ(r.status, 0) << r.errors;
   std::string transcript = Transcript();
-  EXPECT_NE(
-      transcript.find("\"" + std::string(NotRemoved) +
-                      "<p><p>These installed items could not be removed with the rights of tester:<li>a.txt</li>\""),
-      std::string::npos)
+  EXPECT_NE(transcript.find("\"" + std::string(NotRemoved) +
+                            "<p><p>These installed items could not be removed with the rights of tester:<li>a.txt</li>"
+                            "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.\""),
+            std::string::npos)
       << transcript;
   EXPECT_EQ(transcript.find("has been completed"), std::string::npos) << transcript;
   for (char const* kept : {"/Users/tester/Demo/a.txt", "/Users/tester/Demo/setup.state",

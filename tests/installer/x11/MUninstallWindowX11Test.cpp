@@ -1,7 +1,9 @@
 // The uninstaller on the X11 window system: a window manager's close request is Cancel before the
-// removal starts and is ignored while it runs.
+// removal starts and is held while it runs; while a note server keeps the note waiting, the window
+// is painted again once uncovered, and a close ends the wait at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +23,9 @@
 // Last: Xlib defines names our headers use.
 #include "SetupX11Fixture.h"
 #include "X11WindowRequests.h"
+// clang-format off
+#include <X11/Xutil.h>
+// clang-format on
 
 namespace muninstallwindowx11test {
 namespace {
@@ -79,8 +84,8 @@ TEST_P(UninstallWindowX11Test, ACloseRequestIsCancelUntilTheRemovalStarts) {
   EXPECT_TRUE(std::filesystem::exists(temp.At("Demo/setup.state")));
 }
 
-// The close request comes while the note is on its way; the handler flushes the window's events
-// once the note is done, before the removal.
+// The close request comes while the note is on its way and the result box is shown: the window
+// stays until the box is answered.
 TEST_P(UninstallWindowX11Test, ACloseRequestWhileRemovingIsIgnored) {
   if (!Ready()) return;
   LoopbackServer::Step held;
@@ -130,6 +135,108 @@ TEST_P(UninstallWindowX11Test, ACloseRequestWhileRemovingIsIgnored) {
   EXPECT_TRUE(stayed);
   EXPECT_EQ(result, MModalValue::Ok);
   EXPECT_FALSE(std::filesystem::exists(temp.At("Demo")));
+}
+
+// The share of white pixels (in percent) of a 64 x 64 block at the centre of the window on the
+// screen; -1 when it cannot be read.
+int WhiteShareOnScreen(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return -1;
+  XImage* image =
+      XGetImage(display, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64, AllPlanes, ZPixmap);
+  if (!image) return -1;
+  int white = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) white += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
+  XDestroyImage(image);
+  return white * 100 / (64 * 64);
+}
+
+// A black window over the window for a moment.
+void CoverForAMoment(Display* display, Window target) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, target, &attributes);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, target, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  XSetWindowAttributes cover{};
+  cover.override_redirect = True;
+  cover.background_pixel = BlackPixel(display, DefaultScreen(display));
+  Window const over =
+      XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(attributes.width), unsigned(attributes.height),
+                    0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &cover);
+  XMapRaised(display, over);
+  XSync(display, False);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  XDestroyWindow(display, over);
+  XSync(display, False);
+}
+
+// The note server takes the note and never answers. The removal runs and its box is answered at
+// once; while the note still waits the window is painted, painted again once uncovered, and a
+// close ends the wait at once, long before the note's time is up.
+TEST_P(UninstallWindowX11Test, WhileTheNoteWaitsTheWindowIsRepaintedAndACloseEndsTheWait) {
+  if (!Ready()) return;
+  PaintedStyle painted;
+  windows.DefaultStyle = &painted;
+  LoopbackServer::Step silent;
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  LoopbackServer server({silent});
+  MSetUninstallNoteAddressForTests(Utf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/n.php"));
+  ScopedCurrentFolder folder(temp.At("Demo"));
+  MSetupScript script;
+  script.Parse("x11\ntranscript " + temp.At("transcript") +
+               "\nwindow uninstaller | check | option2 | 1\nwindow uninstaller | click | Uninstall\n"
+               "box Uninstallation | answer | Button0\n");
+  MSetupScript::Install(&script);
+
+  std::atomic<int> white{-1}, uncovered{-1};
+  std::atomic<bool> waited{false};
+  std::chrono::steady_clock::time_point closed{};
+  std::thread watcher([&] {
+    Display* display = XOpenDisplay(nullptr);
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Window const target = x11requests::WaitForNamed(display, "Uninstaller", deadline);
+    // The note is in the server's hands and the result box has been answered.
+    auto answered = [&] {
+      return std::filesystem::exists(temp.At("transcript")) &&
+             temp.ReadFile("transcript").find("\"Uninstallation has been completed.\" buttons") != std::string::npos;
+    };
+    while ((server.Requests().empty() || !answered()) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (target) {
+      for (int i = 0; i < 3; ++i) {
+        white = std::max(white.load(), WhiteShareOnScreen(display, target));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      CoverForAMoment(display, target);
+      for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        uncovered = std::max(uncovered.load(), WhiteShareOnScreen(display, target));
+      }
+      // Still waiting for the note.
+      waited = WhiteShareOnScreen(display, target) >= 0;
+      closed = std::chrono::steady_clock::now();
+      x11requests::AskToClose(display, target);
+    }
+    XCloseDisplay(display);
+  });
+  int result = -1;
+  {
+    MUninstallWindow window(nullptr);
+    result = window.RunModal();
+  }
+  auto const ended = std::chrono::steady_clock::now();
+  watcher.join();
+  MSetUninstallNoteAddressForTests(MString());
+  EXPECT_EQ(result, MModalValue::Ok);
+  EXPECT_GE(white.load(), 90) << "the window on the screen while the note waited";
+  EXPECT_GE(uncovered.load(), 90) << "painted again once uncovered while the note waited";
+  EXPECT_TRUE(waited.load());
+  EXPECT_LT(ended - closed, std::chrono::seconds(2)) << "the close ended the wait";
+  EXPECT_FALSE(std::filesystem::exists(temp.At("Demo")));
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, UninstallWindowX11Test, ::testing::Values(false, true),
