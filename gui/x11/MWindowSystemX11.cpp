@@ -615,12 +615,13 @@ void MWindowSystemX11::Hide(MControl& control) {
 }
 
 // The active popup takes every press and key of the display: a press outside the windows of the
-// program reaches it (and closes it, see the pump), keys reach it without the focus.
+// program reaches it (and closes it, see the pump), keys reach it without the focus, even where a
+// window manager has since given the focus to another window of the program.
 void MWindowSystemX11::GrabForPopup(MControl& control, Display* display, unsigned long window) {
   unsigned const mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
   if (XGrabPointer(display, window, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
     return;
-  XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+  XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
   grabbing_ = &control;
 }
 
