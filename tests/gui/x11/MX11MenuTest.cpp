@@ -317,6 +317,38 @@ protected:
   RightClickWindow window;
 };
 
+// Right clicks all over the screen: each opens its menu at the pointer, or moved just enough to
+// fit the screen near its right and bottom edges, from the moment it shows; a click on a row there
+// chooses that row.
+TEST_P(X11MenuAtPointerTest, EveryMenuOpensAtThePointerAndTakesTheClicksThere) {
+  MVector2DT<int> const points[] = {
+      {300, 200},
+      {area.right - 3, 150},
+      {420, area.bottom - 2},
+      {area.right, area.bottom},
+      {120, 480},
+      {area.right - 40, area.bottom - 60},
+      {640, 360},
+      {60, area.bottom - 30},
+  };
+  int row = 0;
+  for (MVector2DT<int> const& p : points) {
+    SCOPED_TRACE(testing::Message() << "right click at " << p.x << "," << p.y);
+    MMenu* menu = RightClick(p);
+    ASSERT_NE(menu, nullptr);
+    MVector2DT<int> const size = menu->GetSizeInUse();
+    MVector2DT<int> const at(std::max(area.left, std::min(p.x, area.right - size.x + 1)),
+                             std::max(area.top, std::min(p.y, area.bottom - size.y + 1)));
+    EXPECT_EQ(ServerRect(*menu), MRectT<int>(at.x, at.y, at.x + size.x - 1, at.y + size.y - 1));
+    EXPECT_EQ(menu->Position, at);
+    row = (row + 1) % 6;
+    MRectT<int> const r = menu->GetItemRect(row);
+    Click(MVector2DT<int>(at.x + (r.left + r.right) / 2, at.y + (r.top + r.bottom) / 2), 1);
+    EXPECT_TRUE(x11test::FlushUntil(system, [&] { return !menu->IsWindowVisible(); }));
+    EXPECT_EQ(menu->ResultID, 10 + row);
+  }
+}
+
 // The focus given to the menu's owner while the menu is open (as a window manager carries out an
 // activation the owner asked for before) neither closes the menu nor takes its keys.
 TEST_P(X11MenuAtPointerTest, AMenuKeepsItsKeysWhenItsOwnerTakesTheFocus) {
