@@ -194,6 +194,17 @@ void SetNormalHints(Display* display, Window window, std::array<long, 9> const& 
   XSetWMNormalHints(display, window, &hints);
 }
 
+// A popup is placed and stacked by us alone, from its first place or size on: a window manager
+// holds the requests of a window that is not override-redirect and passes them on in its own time,
+// after the showing has read the old place back and asked for it again.
+void KeepPopupFromManager(MControl const& control, Display* display, Window window, bool& overrideRedirect) {
+  if (!control.Flags.MenuWindow || overrideRedirect || !window) return;
+  XSetWindowAttributes attributes;
+  attributes.override_redirect = True;
+  XChangeWindowAttributes(display, window, CWOverrideRedirect, &attributes);
+  overrideRedirect = true;
+}
+
 // The activation record every back end sends, with or without a platform window.
 void DispatchActivation(MControl& control, std::uint8_t active, MControl* other = nullptr) {
   MSystemEventParams record;
@@ -448,6 +459,7 @@ void MWindowSystemX11::SetPosition(MControl& control, MVector2DT<int> const& pos
   Record* record = GetRecord(control);
   if (record && record->display && record->window) {
     record->Position = position;
+    KeepPopupFromManager(control, record->display, record->window, record->OverrideRedirect);
     UpdateNormalHints(*record, control);
     record->PlaceRequest = NextRequest(record->display);
     XMoveWindow(record->display, record->window, position.x, position.y);
@@ -484,6 +496,7 @@ void MWindowSystemX11::SetPositionAndSize(MControl& control, MRectT<int> const& 
     return;
   }
   if (record->window) {
+    KeepPopupFromManager(control, record->display, record->window, record->OverrideRedirect);
     record->PlaceRequest = NextRequest(record->display);
     XMoveResizeWindow(record->display, record->window, rect.left, rect.top, width, height);
   }
@@ -506,7 +519,10 @@ MRectT<int> MWindowSystemX11::GetPositionAndSize(MControl& control) {
   Window root = 0;
   int x = 0, y = 0;
   unsigned width = 0, height = 0, border = 0, depth = 0;
-  if (!display || !target || !XGetGeometry(display, target, &root, &x, &y, &width, &height, &border, &depth)) {
+  // An unmapped top-level window is where the program asked last: a window manager passes the
+  // requests of a window it does not manage on in its own time, so the server may not have them.
+  bool const asked = display && record->window && !IsMapped(display, record->window);
+  if (asked || !display || !target || !XGetGeometry(display, target, &root, &x, &y, &width, &height, &border, &depth)) {
     if (!record->window) return MRectT<int>(0, 0, record->Size.x - 1, record->Size.y - 1);
     return MRectT<int>(record->Position.x, record->Position.y, record->Position.x + record->Size.x - 1,
                        record->Position.y + record->Size.y - 1);
@@ -578,13 +594,7 @@ void MWindowSystemX11::Show(MControl& control) {
     MX11DropTarget::MakeAware(record->display, record->window ? record->window : record->view);
   if (!record || !record->display || !record->window) return;
   Display* display = record->display;
-  if (control.Flags.MenuWindow && !record->OverrideRedirect) {
-    // A popup is placed and stacked by us alone; the attribute counts only before a map.
-    XSetWindowAttributes attributes;
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(display, record->window, CWOverrideRedirect, &attributes);
-    record->OverrideRedirect = true;
-  }
+  KeepPopupFromManager(control, display, record->window, record->OverrideRedirect);
   // No window of ours floats above other programs: a window with an owner stays above its owner
   // only (WM_TRANSIENT_FOR, SetParent). The hints say where the window is before a manager sees it.
   UpdateNormalHints(*record, control);
@@ -615,12 +625,13 @@ void MWindowSystemX11::Hide(MControl& control) {
 }
 
 // The active popup takes every press and key of the display: a press outside the windows of the
-// program reaches it (and closes it, see the pump), keys reach it without the focus.
+// program reaches it (and closes it, see the pump), keys reach it without the focus, even where a
+// window manager has since given the focus to another window of the program.
 void MWindowSystemX11::GrabForPopup(MControl& control, Display* display, unsigned long window) {
   unsigned const mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
   if (XGrabPointer(display, window, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
     return;
-  XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+  XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
   grabbing_ = &control;
 }
 

@@ -97,6 +97,8 @@ public:
   bool GeneratesKeyboardEvents() const { return generateKeyboard_; }
   // The window object of a window, null without a record.
   MX11Window* GetWindowObject(MControl& control);
+  // Whether the control is the popup that holds the display's pointer and keyboard.
+  bool HoldsInput(MControl const& control) const { return grabbing_ == &control; }
   // Routes an event of a window to the drop target; 1 when it was part of a drag.
   int HandleDropEvent(MX11Window& window, _XEvent& event);
 

@@ -315,6 +315,9 @@ void MX11Window::HandleFocusOut(XEvent& event) {
   if (f.window != (window ? window : view)) return;
   // The layer tells a window it activates the other one itself; it is told once.
   if (!WindowControl || !WindowControl->Flags.Active) return;
+  // A popup that holds the pointer and the keyboard gets every press and key wherever the focus
+  // goes (a window manager carrying out an older activation of the popup's owner, say).
+  if (WindowSystem && WindowSystem->HoldsInput(*WindowControl)) return;
   E record;
   record.type = E::Activation;
   record.flag = 0;

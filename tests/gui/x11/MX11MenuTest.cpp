@@ -3,14 +3,17 @@
 // the bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "gui/MWindows.h"
 #include "gui/x11/MWindowSystemX11.h"
 #include "core/MEventBase.h"
+#include "core/MEventParams.h"
 #include "lists/MMenu.h"
 #include "lists/MMenuBar.h"
 #include "lists/RegisterLists.h"
@@ -248,6 +251,122 @@ TEST_F(X11MenuTest, AnEditsMenuOpensOnTheRightReleaseAndActs) {
   }));
   EXPECT_FALSE(menu()->IsWindowVisible());
 }
+
+// A window whose right click opens a new menu at the pointer, as the editors' context menus do:
+// the menu's window is made, sized and placed before it is first shown.
+class RightClickWindow : public MControl {
+public:
+  RightClickWindow() : MControl(nullptr, MString("clicks")) { OnRightClick.Add(this, &RightClickWindow::Open); }
+  void Open(MOnClickParams&) {
+    menu = std::make_unique<MMenu>(nullptr, MString("context"));
+    for (int i = 0; i < 6; ++i) menu->AddItem(new MMenuItem(MString::Printf("shape number %d", i), -1, 10 + i));
+    menu->ShowModal(this);
+  }
+  std::unique_ptr<MMenu> menu;
+};
+
+// Param: whether openbox manages the windows. A right-click window across the work area.
+class X11MenuAtPointerTest : public x11test::ManagedTest<rttest::FontStyle> {
+protected:
+  void SetUp() override {
+    ManagedTest::SetUp();
+    if (!Ready()) return;
+    RegisterWidgets();
+    RegisterLists();
+    input = x11test::OpenInputDisplay();
+    ASSERT_NE(input, nullptr) << "no XTest on the display";
+    area = system.GetScreenRect(nullptr);
+    window.MakeWindow(nullptr, "clicks", 0, MVector2DT<int>(area.left, area.top),
+                      MVector2DT<int>(area.right - area.left + 1, area.bottom - area.top + 1), 0);
+    window.Flags.AutoDetectMinimalSize = window.Flags.AutoSaveState = window.Flags.MoveToScreenCenter = false;
+    window.MinimalSize = MVector2DT<int>(1, 1);
+    window.Show();
+    ASSERT_TRUE(x11test::FlushUntil(system, [&] { return window.IsWindowVisible(); }));
+  }
+  void TearDown() override {
+    window.menu.reset();
+    if (input) XCloseDisplay(input);
+    ManagedTest::TearDown();
+  }
+  void Click(MVector2DT<int> at, unsigned button) {
+    XTestFakeMotionEvent(input, -1, at.x, at.y, CurrentTime);
+    XTestFakeButtonEvent(input, button, True, CurrentTime);
+    XTestFakeButtonEvent(input, button, False, CurrentTime);
+    XSync(input, False);
+  }
+  // The menu a right click at `at` opened, null when none showed.
+  MMenu* RightClick(MVector2DT<int> at) {
+    window.menu.reset();
+    Click(at, 3);
+    if (!x11test::FlushUntil(system, [&] { return window.menu && window.menu->IsWindowVisible(); })) return nullptr;
+    return window.menu.get();
+  }
+  // The rectangle of a window on the screen, as the server has it.
+  MRectT<int> ServerRect(MControl& control) {
+    Window const w = x11test::AsWindow(system.GetSystemHandle(control));
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(input, w, &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(input, w, root, 0, 0, &x, &y, &child);
+    return MRectT<int>(x, y, x + int(width) - 1, y + int(height) - 1);
+  }
+
+  Display* input = nullptr;
+  MRectT<int> area;
+  RightClickWindow window;
+};
+
+// Right clicks all over the screen: each opens its menu at the pointer, or moved just enough to
+// fit the screen near its right and bottom edges, from the moment it shows; a click on a row there
+// chooses that row.
+TEST_P(X11MenuAtPointerTest, EveryMenuOpensAtThePointerAndTakesTheClicksThere) {
+  MVector2DT<int> const points[] = {
+      {300, 200},
+      {area.right - 3, 150},
+      {420, area.bottom - 2},
+      {area.right, area.bottom},
+      {120, 480},
+      {area.right - 40, area.bottom - 60},
+      {640, 360},
+      {60, area.bottom - 30},
+  };
+  int row = 0;
+  for (MVector2DT<int> const& p : points) {
+    SCOPED_TRACE(testing::Message() << "right click at " << p.x << "," << p.y);
+    MMenu* menu = RightClick(p);
+    ASSERT_NE(menu, nullptr);
+    MVector2DT<int> const size = menu->GetSizeInUse();
+    MVector2DT<int> const at(std::max(area.left, std::min(p.x, area.right - size.x + 1)),
+                             std::max(area.top, std::min(p.y, area.bottom - size.y + 1)));
+    EXPECT_EQ(ServerRect(*menu), MRectT<int>(at.x, at.y, at.x + size.x - 1, at.y + size.y - 1));
+    EXPECT_EQ(menu->Position, at);
+    row = (row + 1) % 6;
+    MRectT<int> const r = menu->GetItemRect(row);
+    Click(MVector2DT<int>(at.x + (r.left + r.right) / 2, at.y + (r.top + r.bottom) / 2), 1);
+    EXPECT_TRUE(x11test::FlushUntil(system, [&] { return !menu->IsWindowVisible(); }));
+    EXPECT_EQ(menu->ResultID, 10 + row);
+  }
+}
+
+// The focus given to the menu's owner while the menu is open (as a window manager carries out an
+// activation the owner asked for before) neither closes the menu nor takes its keys.
+TEST_P(X11MenuAtPointerTest, AMenuKeepsItsKeysWhenItsOwnerTakesTheFocus) {
+  MMenu* menu = RightClick(MVector2DT<int>(300, 200));
+  ASSERT_NE(menu, nullptr);
+  XSetInputFocus(input, x11test::AsWindow(system.GetSystemHandle(window)), RevertToParent, CurrentTime);
+  XSync(input, False);
+  auto const settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+  x11test::FlushUntil(system, [&] { return std::chrono::steady_clock::now() > settled; });
+  ASSERT_TRUE(menu->IsWindowVisible());
+  x11test::PressKey(input, XK_Down);
+  x11test::PressKey(input, XK_Return);
+  EXPECT_TRUE(x11test::FlushUntil(system, [&] { return !menu->IsWindowVisible(); }));
+  EXPECT_GE(menu->ResultID, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManager, X11MenuAtPointerTest, ::testing::Values(false, true),
+                         [](auto const& info) { return std::string(info.param ? "Openbox" : "None"); });
 
 }  // namespace
 }  // namespace mx11menutest

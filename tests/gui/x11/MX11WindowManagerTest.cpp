@@ -494,6 +494,32 @@ TEST_P(X11ManagedTest, TheSizeHintsCarryThePlaceAndTheLimits) {
   }
 }
 
+// A window placed before it is first shown opens there, at the size its content gives it on
+// showing: a window manager may pass the request on only after the window has read its place back.
+TEST_P(X11ManagedTest, AWindowPlacedBeforeItIsShownOpensThere) {
+  struct Row {
+    char const* how;
+    void (*place)(MControl&);
+  } const rows[] = {
+      {"moved", [](MControl& w) { w.SetWindowPosition(MVector2DT<int>(380, 260)); }},
+      {"moved and sized", [](MControl& w) { w.SetWindowPositionAndSize(MRectT<int>(380, 260, 399, 279)); }},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.how);
+    MControl window(nullptr, "w");
+    window.MakeWindow(nullptr, "window", 0, {40, 40}, {1, 1}, 0);
+    window.Flags.AutoSaveState = window.Flags.MoveToScreenCenter = false;
+    window.MinimalClientSize = MVector2DT<int>(300, 180);
+    row.place(window);
+    window.Show();
+    Run(200);
+    EXPECT_EQ(ServerPlace(TopOf(window)), MVector2DT<int>(380, 260));
+    EXPECT_EQ(window.Position, MVector2DT<int>(380, 260));
+    EXPECT_GE(ServerSize(TopOf(window)).x, 300);
+    window.Hide();
+  }
+}
+
 // A window the user moved stays where it was put when its content later changes its size.
 TEST_P(X11ManagedTest, AWindowTheUserPlacedStaysThereWhenItsContentChanges) {
   MControl window(nullptr, "w");
