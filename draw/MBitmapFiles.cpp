@@ -285,7 +285,8 @@ struct JpegSource {
   MStream* stream;
   JOCTET* buffer;
   bool atStart;
-  bool ended;  // the stream ran dry and an end marker stands in for the rest
+  bool ended;  // the stream ran dry; an end marker or zero bytes stand in for the rest
+  int zeros;   // zero bytes handed to an arithmetic decoder after the end
   std::exception_ptr* streamError;
 };
 
@@ -311,13 +312,20 @@ void JpegEmitMessage(j_common_ptr info, int level) {
   (*info->err->error_exit)(info);
 }
 
-// An arithmetic decoder reads zeros past the end of its data by design and warns of nothing, so
-// for it the sign of a cut file is the stream running dry inside a scan before the scan's last row
-// of blocks. (Only a file that lacks its end marker and codes its last rows in almost no bits
-// could be taken for cut. A Huffman decoder's read-ahead may reach the end several rows early in a
-// narrow image; its warnings above are exact.)
-bool ArithmeticScanCut(j_decompress_ptr info) {
-  return info->arith_code && info->input_scan_number > 0 && info->input_iMCU_row + 1 < info->total_iMCU_rows;
+// An arithmetic decoder reads zeros past the end of its data by design and warns of nothing: an
+// encoder leaves off a scan's final zero bytes and the marker after the scan stands in for them.
+// So a cut shows only as the stream running dry inside a scan: before its last row of blocks, or
+// in that row when the decoder, fed zero bytes one by one (they decode as the marker's would),
+// takes more of them than a complete scan lacking only its end marker does (its two bytes of
+// look-ahead and the odd zero byte its encoder left off); a cut one takes about as many as were
+// cut. (A file that lacks its end marker and codes its last rows in almost no bits may be taken
+// for cut; a cut of a few bytes, or one whose rest happens to decode from zeros in a few bytes,
+// passes. A Huffman decoder's read-ahead may reach the end several rows early in a narrow image;
+// its warnings above are exact.)
+constexpr int kArithmeticTailZeros = 4;
+
+bool InArithmeticScan(j_decompress_ptr info) {
+  return info->arith_code && info->input_scan_number > 0 && info->input_iMCU_row < info->total_iMCU_rows;
 }
 
 void JpegInitSource(j_decompress_ptr info) { reinterpret_cast<JpegSource*>(info->src)->atStart = true; }
@@ -337,12 +345,19 @@ boolean JpegFillBuffer(j_decompress_ptr info) {
     if (source->atStart) ERREXIT(info, JERR_INPUT_EMPTY);
     source->ended = true;
     WARNMS(info, JWRN_JPEG_EOF);
-    if (ArithmeticScanCut(info)) ERREXIT(info, JWRN_JPEG_EOF);
-    // An end-of-image marker lets libjpeg finish a file whose end marker alone is missing; a cut
-    // scan then shows in the warnings above.
-    source->buffer[0] = 0xFF;
-    source->buffer[1] = JPEG_EOI;
-    count = 2;
+    if (InArithmeticScan(info)) {
+      // One byte at a time, so that each one the decoder takes is counted.
+      if (info->input_iMCU_row + 1 < info->total_iMCU_rows || ++source->zeros > kArithmeticTailZeros)
+        ERREXIT(info, JWRN_JPEG_EOF);
+      source->buffer[0] = 0;
+      count = 1;
+    } else {
+      // An end-of-image marker lets libjpeg finish a file whose end marker alone is missing; a
+      // cut Huffman scan then shows in the warnings above.
+      source->buffer[0] = 0xFF;
+      source->buffer[1] = JPEG_EOI;
+      count = 2;
+    }
   }
   source->manager.next_input_byte = source->buffer;
   source->manager.bytes_in_buffer = std::size_t(count);
@@ -379,6 +394,7 @@ JpegResult DecodeJpeg(jpeg_decompress_struct& info, JpegError& error, MStream& s
   source->stream = &stream;
   source->atStart = true;
   source->ended = false;
+  source->zeros = 0;
   source->streamError = &streamError;
   source->manager.init_source = JpegInitSource;
   source->manager.fill_input_buffer = JpegFillBuffer;

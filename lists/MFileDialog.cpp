@@ -32,6 +32,52 @@ MString FileId(MString const& name) {
 
 constexpr unsigned char HelpCaptionButton = 0x08;
 
+bool SameUnits(MString const& a, MString const& b) {
+  if (a.GetLength() != b.GetLength()) return false;
+  for (int i = 0; i < a.GetLength(); ++i)
+    if (a[i].code != b[i].code) return false;
+  return true;
+}
+
+// The folder names of a path with "" and "." dropped and each ".." taking back the name before
+// it; a ".." above the first name stays at "/" for an absolute path and fails for a relative one.
+bool NormalSteps(MString const& path, MStringList& steps) {
+  bool const absolute = path.GetLength() > 0 && path[0].code == '/';
+  MStringList parts;
+  CutOffClassificators::SpecificCharacter slash{MChar('/')};
+  path.SplitT(slash, parts);
+  for (int i = 0; i < parts.GetCount(); ++i) {
+    if (SameUnits(parts[i], MString("."))) continue;
+    if (!SameUnits(parts[i], MString(".."))) {
+      steps.Add(parts[i]);
+    } else if (steps.GetCount() > 0) {
+      steps.list.Delete(steps.GetCount() - 1);
+    } else if (!absolute) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The way below the root to a typed folder, absolute or relative to the root; false when the
+// text leads out of the root. Names compare exactly: on a file system that tells "Data" from
+// "data" apart, "/x/data" is not inside the root "/x/Data".
+bool SubPathBelowRoot(MString const& rootPath, MString const& typed, MString& subPath) {
+  MStringList steps;
+  if (typed.GetLength() > 0 && typed[0].code == '/') {
+    MStringList root;
+    NormalSteps(MFile::GetCorrectPath(rootPath), root);
+    if (!NormalSteps(typed, steps) || steps.GetCount() < root.GetCount()) return false;
+    for (int i = 0; i < root.GetCount(); ++i)
+      if (!SameUnits(steps[i], root[i])) return false;
+    for (int i = 0; i < root.GetCount(); ++i) steps.list.Delete(0);
+  } else if (!NormalSteps(typed, steps)) {
+    return false;
+  }
+  subPath = steps.GetString(MString("/"));
+  return true;
+}
+
 }  // namespace
 
 MFileDialog::MFileDialog(MString const& name, char save, MString const& caption, MFileFilter const& filter,
@@ -214,13 +260,18 @@ MString MFileDialog::GetFilePath() const {
 
 void MFileDialog::SetSubPath(MString const& relativePath, char pin) {
   MDirectoryTreeControl& tree = *Selector->Tree;
-  if (!MFile::IsDirectory(Path::AppendPath(tree.GetRootPath(), relativePath))) {
+  MString const root = tree.GetRootPath();
+  MString subPath;
+  // Only a folder the tree can select is taken: the tree would otherwise stop at the nearest
+  // folder it shows, its root for a path out of it, and the field would show that instead.
+  if (!SubPathBelowRoot(root, relativePath, subPath) || !MFile::IsDirectory(Path::AppendPath(root, subPath)) ||
+      !tree.GetSubPathItem(subPath, 0)) {
     MShowError(MContent(MStringFormatter(MTranslated("Sorry, directory {0} is not accessible.")).arg(relativePath),
                         MContent::SingleLine),
                this);
     return;
   }
-  Selector->SetSubPath(relativePath, MString());
+  Selector->SetSubPath(subPath, MString());
   FillPath();
   PathEdit->Flags.EnableSaveState = !pin;
 }

@@ -26,7 +26,8 @@ public:
   bool SaveState(MXmlItem& item) override;
   void LoadState(MXmlItem& item) override;
 
-  // Goes to a folder below the root; pin: the saved folder no longer overrides it.
+  // Goes to a folder inside the root, written relative to the root or absolute; pin: the saved
+  // folder no longer overrides it. Any other text shows an error box and changes nothing.
   void SetSubPath(MString const& relativePath, char pin);
   // Selects a file and fills the name field; pin: the saved name no longer overrides it.
   void SetFileName(MString const& name, char pin);

@@ -415,6 +415,25 @@ std::size_t FirstScanData(Bytes const& jpg) {
   return 0;
 }
 
+// Whether a file cut to its first `size` bytes ends inside the data of a scan rather than between
+// scans (where a progressive image is whole, only coarser).
+bool EndsInScanData(Bytes const& jpg, std::size_t size) {
+  std::size_t at = 2;
+  while (at + 4 <= jpg.size() && jpg[at] == 0xFF && jpg[at + 1] != 0xD9) {
+    std::size_t next = at + 2 + (std::size_t(jpg[at + 2]) << 8 | jpg[at + 3]);
+    if (jpg[at + 1] == 0xDA) {
+      std::size_t const data = next;
+      // The data runs to the first marker other than a stuffed zero or a restart marker.
+      while (next + 1 < jpg.size() &&
+             !(jpg[next] == 0xFF && jpg[next + 1] != 0 && (jpg[next + 1] < 0xD0 || jpg[next + 1] > 0xD7)))
+        ++next;
+      if (size >= data && size < next) return true;
+    }
+    at = next;
+  }
+  return false;
+}
+
 struct JpegFormCase {
   char const* name;
   JpegForm form;
@@ -426,20 +445,25 @@ JpegFormCase const kJpegForms[] = {
     {"progressive", {.progressive = true}},
     {"restart markers", {.restartRows = 1}},
     {"arithmetic", {.arithmetic = true}},
+    {"arithmetic progressive", {.progressive = true, .arithmetic = true}},
 };
 
 TEST(MBitmapFiles, JpegCutBeforeItsLastRowIsRefused) {
   for (JpegFormCase const& f : kJpegForms) {
     SCOPED_TRACE(f.name);
-    Bytes const jpg = MakeJpeg(64, 64, f.form);
+    // Wide enough that the last row of blocks of a colour image holds over 4000 bytes.
+    Bytes const jpg = MakeJpeg(512, 32, f.form);
     std::size_t const scan = FirstScanData(jpg);
-    std::vector<std::pair<char const*, std::size_t>> cuts = {
+    std::vector<std::pair<std::string, std::size_t>> cuts = {
         {"after the scan header", scan}, {"in the first rows", scan + 16}, {"half way", jpg.size() / 2}};
-    // An arithmetic decoder reads into the end by design: a cut in its last row of blocks cannot
-    // be told from a complete scan.
+    for (std::size_t missing : {10, 40, 150, 600, 1500, 4000})
+      cuts.push_back({std::to_string(missing) + " bytes short", jpg.size() - missing});
+    // An arithmetic decoder reads a few bytes past its data by design: a scan that lacks only its
+    // last bytes cannot be told from a complete one.
     if (!f.form.arithmetic) cuts.push_back({"one scan byte short", jpg.size() - 3});
     for (auto const& [name, size] : cuts) {
       SCOPED_TRACE(name);
+      ASSERT_TRUE(EndsInScanData(jpg, size)) << "the fixture's scans moved; choose other cuts";
       Bytes cut = Head(jpg, size);
       MBitmap b;
       ExpectMException([&] { b = LoadJpeg(cut); }, "Error loading JPEG file - Premature end of JPEG file", 0);
@@ -471,24 +495,26 @@ TEST(MBitmapFiles, JpegDamageMendedAtARestartMarkerStillLoads) {
 
 TEST(MBitmapFiles, JpegWithAllItsScanDataLoadsWhateverFollows) {
   Bytes const garbage = {1, 2, 3, 0x42, 0x80, 0xFE, 7};
-  for (JpegFormCase const& f : kJpegForms) {
-    SCOPED_TRACE(f.name);
-    Bytes const jpg = MakeJpeg(64, 64, f.form);
-    MBitmap const whole = LoadJpeg(jpg);
-    Bytes const withoutEnd = Head(jpg, jpg.size() - 2);
-    struct Case {
-      char const* name;
-      Bytes file;
-    } const cases[] = {
-        {"without the end marker", withoutEnd},
-        {"bytes after the end marker", Cat(jpg, garbage)},
-        {"bytes in place of the end marker", Cat(withoutEnd, garbage)},
-    };
-    for (Case const& c : cases) {
-      SCOPED_TRACE(c.name);
-      EXPECT_TRUE(SamePixels(LoadJpeg(c.file), whole));
+  for (JpegFormCase const& f : kJpegForms)
+    for (MVector2DT<int> const size : {MVector2DT<int>(64, 64), MVector2DT<int>(512, 32)}) {
+      SCOPED_TRACE(f.name);
+      SCOPED_TRACE(size.x);
+      Bytes const jpg = MakeJpeg(size.x, size.y, f.form);
+      MBitmap const whole = LoadJpeg(jpg);
+      Bytes const withoutEnd = Head(jpg, jpg.size() - 2);
+      struct Case {
+        char const* name;
+        Bytes file;
+      } const cases[] = {
+          {"without the end marker", withoutEnd},
+          {"bytes after the end marker", Cat(jpg, garbage)},
+          {"bytes in place of the end marker", Cat(withoutEnd, garbage)},
+      };
+      for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(SamePixels(LoadJpeg(c.file), whole));
+      }
     }
-  }
 }
 
 TEST(MBitmapFiles, JpegFailures) {
