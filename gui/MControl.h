@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/MControlEnumerations.h"
 #include "core/MEditorEnumerations.h"
@@ -213,8 +214,15 @@ public:
   // DoModal's run while the program awaits what another thread brings (a server's reply): the
   // window answers as in any modal run until EndModal. EndModal with none (the awaited thing came)
   // leaves the window shown for what follows and answers none; any other value closes it as at
-  // the end of DoModal and is answered.
+  // the end of DoModal and is answered. A window ShowModal showed is not shown again: the run
+  // takes it as it stands, and after none it is left as ShowModal left it.
   int DoModalWait(MControl* owner);
+  // The run above while `job` runs on a thread of its own. The job's end ends the run with none,
+  // and what the job threw passes on; a job that ends within graceMs ends it before the loop
+  // starts. Any other end (the user's) calls `cancel`, which must make the job end soon, then waits
+  // for the job, drops what it threw and answers the run's value.
+  int DoModalWait(MControl* owner, std::function<void()> const& job, std::function<void()> const& cancel,
+                  int graceMs = 0);
   virtual void StartResize(MVector2DT<int> const& position, MSet<char> border);
   virtual void StartMove(MVector2DT<int> const& position);
   virtual void AcceptResize(MVector2DT<int> const& size);

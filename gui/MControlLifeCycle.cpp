@@ -1,11 +1,18 @@
 // A window's first initialisation and showing, its modal runs, its states and the services that
 // keep it responsive.
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <exception>
+#include <functional>
 
 #include "core/MEventBase.h"
 #include "core/MGuard.h"
+#include "core/MScopeGuard.h"
+#include "core/MSemaphore.h"
 #include "core/MSynchronizationObject.h"
+#include "core/MThread.h"
 #include "core/MTranslator.h"
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
@@ -226,33 +233,120 @@ private:
   unsigned holds_;
 };
 
-// Shows the window modally and runs its loop until EndModal; the window is still shown after.
-void RunModalLoop(MControl& window, MWindowSystem& system, MControl* owner) {
+// Shows the window modally and runs its loop until EndModal; the window is still shown after. A
+// window ShowModal showed is only taken over by the loop: shown, placed and owned as it is.
+void RunModalLoop(MControl& window, MWindowSystem& system, MControl* owner, bool shownModally) {
   // A window asked for from inside a flush of one window's events (a progress window's) would
   // otherwise be neither activated nor given any input: the flush's restriction is not the new
   // loop's.
   ExclusiveWindowScope open(nullptr);
-  StartModal(window, owner, false);
+  if (shownModally) {
+    MTreeLock lock(window, 1);
+    // EndModal ends the loop rather than closing the window.
+    window.Flags.ShowModalNonBlocking = false;
+    window.ModalResult = MModalValue::None;
+  } else {
+    StartModal(window, owner, false);
+  }
   WindowLockReleased released(window);
   system.DoModal(window);
 }
+
+// The job of a modal wait, on a thread of its own; what it throws is kept for the waiter. Its
+// owner waits for it before it goes.
+class WaitJob : public MThread {
+public:
+  explicit WaitJob(std::function<void()> const& job) : job_(job) {}
+  ~WaitJob() override { Join(); }
+  // Gives up a job that has not started yet and waits for one under way.
+  void Join() {
+    Stop();
+    WaitForBody();
+  }
+  bool EndsWithin(int ms) { return ended_.Wait(ms) == 0; }
+  void AwaitEnd() { ended_.Wait(); }
+
+  // Read after Join.
+  std::exception_ptr failure;
+
+protected:
+  int Thread() override {
+    try {
+      job_();
+    } catch (abi::__forced_unwind&) {
+      throw;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    ended_.Signal();
+    return 0;
+  }
+
+private:
+  std::function<void()> const& job_;
+  MSignal ended_{0};
+};
+
+// Ends the wait of the window once the job's end reaches the GUI thread.
+class WaitEnder : public MEventTarget {
+public:
+  explicit WaitEnder(MControl& window) : window_(window) {}
+  void OnFinished(MOnThreadNotifyParams&) { window_.EndModal(MModalValue::None); }
+
+private:
+  MControl& window_;
+};
 
 }  // namespace
 
 int MControl::DoModal(MControl* owner) {
   MWindowSystem* system = GetSystemOfWindow();
   if (!system || Window != this) return MModalValue::Cancel;
-  RunModalLoop(*this, *system, owner);
+  RunModalLoop(*this, *system, owner, false);
   return FinishModalRun();
 }
 
 int MControl::DoModalWait(MControl* owner) {
   MWindowSystem* system = GetSystemOfWindow();
   if (!system || Window != this) return MModalValue::Cancel;
-  RunModalLoop(*this, *system, owner);
+  bool shownModally = false;
+  {
+    MTreeLock lock(*this, 0);
+    shownModally = Flags.Modal && Flags.ShowModalNonBlocking && Flags.Shown;
+  }
+  RunModalLoop(*this, *system, owner, shownModally);
   if (ModalResult != MModalValue::None) return FinishModalRun();
   MTreeLock lock(*this, 1);
-  Flags.Modal = false;
+  if (shownModally)
+    Flags.ShowModalNonBlocking = true;
+  else
+    Flags.Modal = false;
+  return MModalValue::None;
+}
+
+int MControl::DoModalWait(MControl* owner, std::function<void()> const& job, std::function<void()> const& cancel,
+                          int graceMs) {
+  WaitEnder ender(*this);
+  WaitJob thread(job);
+  // The job's end comes to this thread as an event of the global queue, which the loop drains.
+  thread.SetProcessor(&MEventProcessor::Global);
+  thread.Finished.Add(&ender, &WaitEnder::OnFinished);
+  thread.Run();
+  int result = MModalValue::None;
+  if (graceMs <= 0 || !thread.EndsWithin(graceMs)) {
+    // A loop left by an exception gives the job up as well: it is waited for on the way out.
+    MScopeGuard givenUp([&cancel] { cancel(); });
+    result = DoModalWait(owner);
+    givenUp.Dismiss();
+  }
+  if (result != MModalValue::None) {
+    cancel();
+    return result;
+  }
+  // None from elsewhere than the job's end still means the awaited thing: the job is run out.
+  thread.AwaitEnd();
+  thread.Join();
+  if (thread.failure) std::rethrow_exception(thread.failure);
   return MModalValue::None;
 }
 

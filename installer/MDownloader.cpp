@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -180,15 +181,27 @@ public:
 private:
   void OpenWindow(MString const& id);
   void LoadState();
+  // The index from the first mirror that delivers a usable one; false when none does or the user
+  // cancelled.
   bool FetchIndex();
+  // The mirror's index into `index`: false when the mirror failed to deliver a usable one. Any
+  // thread.
+  bool ReadIndex(MString const& base, MXmlItem& index);
+  // The network work of one step on a thread of its own, while the window paints and answers its
+  // Cancel and close; false when the user cancelled (the step may have done its work or part of
+  // it). The step's own MException (the local file's) passes on.
+  bool Await(std::function<void()> const& step) {
+    return window_->Await(step, [this] { requests_.Cancel(); });
+  }
   void ChooseMirror();
   void SaveState() { state_.SaveCompressed(statePath_, MString("utf-8")); }
   // False when the user cancelled.
   bool TransferFile(MXmlItem& file);
   // Streams the part's body onto the local file at offset (where it stands), hashing it on the
   // way for the part and, carried on from `whole`, for the file; whether it is good, and its
-  // length. A good part leaves the file's hash in `whole`; a body that is not good is cut off the
-  // file again and leaves `whole` as it was.
+  // length. A good part leaves the file's hash in `whole`; a body that is not good (a cancelled
+  // request's among them) is cut off the file again and leaves `whole` as it was. Runs as a step
+  // of Await.
   bool Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset, MMD5Stream& whole,
                long long& length);
   MString PartUrl(MString const& fileId, MString const& name) const {
@@ -215,6 +228,8 @@ private:
   long long downloaded_ = 0;
   MString totalText_;
   std::unique_ptr<MProgressWindow> window_;
+  // The request of the step under way, given up when the user cancels.
+  MHTTPCancellation requests_;
   // A part's body passes through this block on its way to the file: the memory a part takes does
   // not grow with the part.
   std::unique_ptr<char[]> block_ = std::make_unique<char[]>(kReadBlock);
@@ -254,24 +269,31 @@ void Downloader::LoadState() {
   MFile::DeleteFile(statePath_);
 }
 
+bool Downloader::ReadIndex(MString const& base, MXmlItem& index) {
+  try {
+    MHTTPStream http;
+    MHTTPCancellation::Scope cancellable(requests_, http);
+    http.InitGET(MPathFormat<0>::AppendPath(base, MString("INDEX.ZIP")));
+    if (!http.Process(10)) return false;
+    Body body;
+    // A body cut short would load as the elements read so far: part of the product.
+    if (!body.Read(http, kMaxIndexSize)) return false;
+    MMemoryStream stream;
+    stream.Attach(const_cast<char*>(body.Data()), body.Size());
+    index.LoadCompressed(stream, kMaxIndexSize);
+    return IsUsableState(index);
+  } catch (MException&) {
+    return false;
+  }
+}
+
 bool Downloader::FetchIndex() {
   for (MString const& base : mirrors_) {
-    try {
-      MHTTPStream http;
-      http.InitGET(MPathFormat<0>::AppendPath(base, MString("INDEX.ZIP")));
-      if (!http.Process(10)) continue;
-      Body body;
-      // A body cut short would load as the elements read so far: part of the product.
-      if (!body.Read(http, kMaxIndexSize)) continue;
-      MMemoryStream stream;
-      stream.Attach(const_cast<char*>(body.Data()), body.Size());
-      MXmlItem index;
-      index.LoadCompressed(stream, kMaxIndexSize);
-      if (!IsUsableState(index)) continue;
-      state_ = index;
-    } catch (MException&) {
-      continue;
-    }
+    MXmlItem index;
+    bool delivered = false;
+    if (!Await([&] { delivered = ReadIndex(base, index); })) return false;
+    if (!delivered) continue;
+    state_ = index;
     CheckNames(state_);
     return true;
   }
@@ -300,8 +322,13 @@ void Downloader::Run(MXmlItem& definition) {
   MFile::CreatePath(folder_);
   LoadState();
   if (!MFile::Exists(statePath_)) {
-    if (!FetchIndex())
-      MThrow(0, "Could not connect to any download server. Please check your internet connection.");
+    bool const fetched = FetchIndex();
+    // Nothing is saved yet: a later start fetches the index again.
+    if (window_->Cancelled) {
+      CloseWindow();
+      return;
+    }
+    if (!fetched) MThrow(0, "Could not connect to any download server. Please check your internet connection.");
     SaveState();
   }
   for (int i = 0; i < state_.GetSubItemCount(); ++i) {
@@ -377,7 +404,16 @@ bool Downloader::TransferFile(MXmlItem& file) {
       long long const startMs = NowMs();
       Failures failures;
       long long length = 0;
-      while (!Attempt(PartUrl(fileId, name), expected, local, offset, whole, length)) {
+      for (;;) {
+        MString const url = PartUrl(fileId, name);
+        bool good = false;
+        Await([&] { good = Attempt(url, expected, local, offset, whole, length); });
+        if (good) break;
+        // Cancelled during the attempt: the part is not done, and its bytes are off the file.
+        if (window_->Cancelled) {
+          saveProgress();
+          return false;
+        }
         if (!CountFailure(failures)) {
           saveProgress();
           ThrowNoMirrors();
@@ -436,6 +472,7 @@ bool Downloader::Attempt(MString const& url, MString const& expected, MFileStrea
   MMD5Stream carried;
   carried.CopyFrom(whole);
   MHTTPStream http;
+  MHTTPCancellation::Scope cancellable(requests_, http);
   bool replied = false;
   try {
     http.InitGET(url);

@@ -11,7 +11,10 @@ class MStream;
 //
 // The stream is the data file at its start. An MException while the definition is read goes back
 // to the caller; every later one closes the progress window and is shown in an error box. Runs on
-// the GUI thread, with its own progress window.
+// the GUI thread, with its own progress window; each request to a mirror (and the part's body
+// onto its file) runs on a thread of its own meanwhile, so that the window paints and answers
+// while a mirror keeps it waiting. Its Cancel, or a close, answered Yes gives the request up at
+// once: the part under way counts as not fetched, the state is saved and the run ends silently.
 //
 // Everything the mirrors' index names is untrusted, as the program may run elevated: every
 // "Directory" and "File" text must be a relative name below the download folder (else "Invalid

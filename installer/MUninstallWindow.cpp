@@ -19,6 +19,7 @@
 #include "installer/MSetupButtonRow.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupDefinition.h"
+#include "io/MHTTPStream.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
@@ -133,7 +134,7 @@ public:
       if (action) action();
     }
   } timer;
-  MNoteWindow::Cancellation cancellation;
+  MHTTPCancellation cancellation;
   // Last: it goes first, waiting for the note.
   MJobThread thread{[this] {
     // The note is a courtesy: whatever happens to it is dropped.

@@ -164,7 +164,7 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
   MString path = requestPath;
   path << query;
   MHTTPStream http;
-  RequestScope cancellable(*this, http);
+  MHTTPCancellation::Scope cancellable(requests, http);
   try {
     http.InitGET(serverHost, path, nullptr, UpdateServerPort());
   } catch (MException&) {

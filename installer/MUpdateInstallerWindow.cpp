@@ -1,8 +1,6 @@
 // The update manager's window: construction, the list boxes, the summary and the buttons.
 #include "installer/MUpdateInstallerWindow.h"
 
-#include <cxxabi.h>
-#include <exception>
 #include <vector>
 
 #include "installer/MUpdateTexts.h"
@@ -16,7 +14,6 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
-#include "installer/MJobThread.h"
 #include "installer/MSetupButtonRow.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
@@ -316,58 +313,14 @@ void MUpdateInstallerWindow::SayConnecting() {
 
 bool MUpdateInstallerWindow::AwaitIndex(MStream& out) {
   SayConnecting();
-  std::exception_ptr failure;
-  MJobThread fetch([&] {
-    try {
-      DownloadFile(MString("op=getindex"), out, nullptr);
-    } catch (abi::__forced_unwind&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  });
-  {
-    std::lock_guard<std::mutex> lock(requestMutex_);
-    requestCancelled_ = false;
-  }
-  // The fetch's end comes to this thread as an event of the global queue, which ends the wait.
-  fetch.SetProcessor(&MEventProcessor::Global);
-  fetch.Finished.Add(this, &MUpdateInstallerWindow::OnIndexFetched);
-  fetch.Run();
+  requests.Reset();
   // Meanwhile the window runs its modal loop, as it will once the lists are filled: the queued
   // handlers of its buttons, the timers, the layout after a resize and the keys all work. Exit
-  // and the window manager's close ask their question; Yes ends the wait with a result.
-  awaitingIndex_ = true;
-  MScopeGuard awaited([this] { awaitingIndex_ = false; });
-  int const result = DoModalWait(KeepOwner());
-  if (result != MModalValue::None) {
-    CancelRequest();
-    return false;
-  }
-  if (failure) std::rethrow_exception(failure);
-  return true;
-}
-
-void MUpdateInstallerWindow::OnIndexFetched(MEventParams&) {
-  if (awaitingIndex_) EndModal(MModalValue::None);
-}
-
-MUpdateInstallerWindow::RequestScope::RequestScope(MUpdateInstallerWindow& window, MHTTPStream& request)
-    : window_(window) {
-  std::lock_guard<std::mutex> lock(window_.requestMutex_);
-  window_.activeRequest_ = &request;
-  if (window_.requestCancelled_) request.Cancel();
-}
-
-MUpdateInstallerWindow::RequestScope::~RequestScope() {
-  std::lock_guard<std::mutex> lock(window_.requestMutex_);
-  window_.activeRequest_ = nullptr;
-}
-
-void MUpdateInstallerWindow::CancelRequest() {
-  std::lock_guard<std::mutex> lock(requestMutex_);
-  requestCancelled_ = true;
-  if (activeRequest_) activeRequest_->Cancel();
+  // and the window manager's close ask their question; Yes ends the wait with a result, and the
+  // request is given up.
+  return DoModalWait(
+             KeepOwner(), [&] { DownloadFile(MString("op=getindex"), out, nullptr); }, [this] { requests.Cancel(); }) ==
+         MModalValue::None;
 }
 
 void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {

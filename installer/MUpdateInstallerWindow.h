@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <thread>
 
 #include "core/MEvent.h"
@@ -12,11 +11,11 @@
 #include "core/MThread.h"
 #include "gui/MControl.h"
 #include "installer/MSetupProcessing.h"
+#include "io/MHTTPStream.h"
 #include "io/MXmlItem.h"
 #include "lists/MListBox.h"
 
 class MButton;
-class MHTTPStream;
 class MContainer;
 class MLayoutSwitch;
 class MProgressBar;
@@ -94,18 +93,6 @@ public:
   // modal loop, its summary saying that it connects. False, with the request cancelled and the
   // window closed, when the user ended the window meanwhile. Throws what the download throws.
   bool AwaitIndex(MStream& out);
-  // The request under way for its scope, so that closing the window while the index is awaited
-  // cancels it (from the GUI thread).
-  class RequestScope {
-  public:
-    RequestScope(MUpdateInstallerWindow& window, MHTTPStream& request);
-    ~RequestScope();
-    RequestScope(RequestScope const&) = delete;
-    RequestScope& operator=(RequestScope const&) = delete;
-
-  private:
-    MUpdateInstallerWindow& window_;
-  };
   // Downloads the entry's package and installs it; true when the entry asks the installer to
   // exit. Worker thread.
   bool DownloadInstallUpdate(MXmlItem& entry);
@@ -160,6 +147,9 @@ public:
   ListBoxType* updatesList = nullptr;
   ListBoxType* packagesList = nullptr;
   MSetupProcessing engine;
+  // The requests of DownloadFile, so that closing the window while the index is awaited gives up
+  // the one under way (from the GUI thread).
+  MHTTPCancellation requests;
   MString errorText;
   // Written by the worker before its end is queued, read by OnFinished: the names of the entries
   // installed and recorded, and whether a stop request left entries out.
@@ -172,24 +162,15 @@ private:
   void BuildProcessing();
 
   void OnGuiRequest(MEventParams& params);
-  // The index request's end: the wait is over.
-  void OnIndexFetched(MEventParams& params);
   // Whether the package list's row is ticked.
   bool IsPackageTicked(int row);
   // Whether the summary's content, at its natural size, fits its client area as last laid out.
   bool SummaryFits();
 
   void SayConnecting();
-  // Cancels the request under way and any that registers later.
-  void CancelRequest();
 
-  // The index is awaited (AwaitIndex).
-  bool awaitingIndex_ = false;
   // Exit's question (or the stop's) is open.
   bool asking_ = false;
-  std::mutex requestMutex_;
-  MHTTPStream* activeRequest_ = nullptr;
-  bool requestCancelled_ = false;
 
   // The worker's system thread exists (it stays so after the worker ended).
   bool workerStarted_ = false;

@@ -395,3 +395,30 @@ MHTTPStream::BodyEnd MHTTPStream::GetBodyEnd() const {
       return BodyEnd::Reading;
   }
 }
+
+MHTTPCancellation::Scope::Scope(MHTTPCancellation& owner, MHTTPStream& request) : owner_(owner) {
+  std::lock_guard<std::mutex> lock(owner_.mutex_);
+  owner_.active_ = &request;
+  if (owner_.cancelled_) request.Cancel();
+}
+
+MHTTPCancellation::Scope::~Scope() {
+  std::lock_guard<std::mutex> lock(owner_.mutex_);
+  owner_.active_ = nullptr;
+}
+
+void MHTTPCancellation::Cancel() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cancelled_ = true;
+  if (active_) active_->Cancel();
+}
+
+bool MHTTPCancellation::IsCancelled() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cancelled_;
+}
+
+void MHTTPCancellation::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cancelled_ = false;
+}

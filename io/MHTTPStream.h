@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 
 #include "core/MList.h"
 #include "core/MString.h"
@@ -131,4 +132,31 @@ private:
   std::chrono::steady_clock::time_point windowEnd_;
   long long windowStart_ = 0;
   void StartBodyWindow();
+};
+
+// Requests that one thread makes and another may give up (a window's Cancel while a worker waits
+// on a server): Cancel ends the request registered now (MHTTPStream::Cancel) and every one
+// registered after it, until Reset. A Scope registers a request from before its connection until
+// its stream is done with, so Cancel never meets a stream being made or destroyed. Any thread.
+class MHTTPCancellation {
+public:
+  class Scope {
+  public:
+    Scope(MHTTPCancellation& owner, MHTTPStream& request);
+    ~Scope();
+    Scope(Scope const&) = delete;
+    Scope& operator=(Scope const&) = delete;
+
+  private:
+    MHTTPCancellation& owner_;
+  };
+
+  void Cancel();
+  void Reset();
+  bool IsCancelled();
+
+private:
+  std::mutex mutex_;
+  MHTTPStream* active_ = nullptr;
+  bool cancelled_ = false;
 };

@@ -1,31 +1,15 @@
 #include "widgets/MNoteWindow.h"
 
+#include <optional>
+
 #include "core/MError.h"
-#include "core/MScopeGuard.h"
 #include "io/MHTTPStream.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 
-void MNoteWindow::Cancellation::Cancel() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  cancelled_ = true;
-  if (request_) request_->Cancel();
-}
-
-bool MNoteWindow::Cancellation::IsCancelled() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return cancelled_;
-}
-
-void MNoteWindow::Cancellation::Attach(MHTTPStream* request) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  request_ = request;
-  if (request && cancelled_) request->Cancel();
-}
-
 void MNoteWindow::SendNoteToServer(MString const& url, MString const& subject, MString const& checkKey,
                                    MString const& text, MString const& email, MString const& attachmentName,
-                                   MString const& attachment, char hex, Cancellation* cancellation) {
+                                   MString const& attachment, char hex, MHTTPCancellation* cancellation) {
   MString joined(checkKey);
   joined << subject << email;
   // Of the 8-bit form (diacritics removed, one byte per character), as the server recomputes it.
@@ -44,10 +28,8 @@ void MNoteWindow::SendNoteToServer(MString const& url, MString const& subject, M
   MHTTPStream::ParseURL(url, host, path, port);
   MHTTPStream http;
   // Where the cancellation reaches it until it goes.
-  if (cancellation) cancellation->Attach(&http);
-  MScopeGuard detach([cancellation] {
-    if (cancellation) cancellation->Attach(nullptr);
-  });
+  std::optional<MHTTPCancellation::Scope> cancellable;
+  if (cancellation) cancellable.emplace(*cancellation, http);
   http.InitPOST(host, path, &fields, port);
   // An error status with an empty body is no acceptance, and a redirect beyond the one allowed
   // is no answer at all.

@@ -7,6 +7,7 @@
 #include "core/MError.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MControlLock.h"
@@ -228,7 +229,24 @@ void MProgressWindow::UpdateStatistics() {
 }
 
 void MProgressWindow::OnCancel(MOnClickParams&) {
-  if (MAskYesNo(MTranslated("Are you sure you want to cancel the operation?"), this, 0, MString())) *CancelledFlag = 1;
+  // One question at a time, and none once cancelled: a click may wait in the queue while a close
+  // asks, and a close may come while the click asks.
+  if (Asking || *CancelledFlag) return;
+  Asking = true;
+  MScopeGuard asked([this] { Asking = false; });
+  if (!MAskYesNo(MTranslated("Are you sure you want to cancel the operation?"), this, 0, MString())) return;
+  *CancelledFlag = 1;
+  if (Awaiting) EndModal(MModalValue::Cancel);
+}
+
+bool MProgressWindow::Await(std::function<void()> const& job, std::function<void()> const& cancel) {
+  if (*CancelledFlag) return false;
+  Awaiting = true;
+  MScopeGuard awaited([this] { Awaiting = false; });
+  if (DoModalWait(KeepOwner(), job, cancel, AwaitGraceMs) == MModalValue::None) return true;
+  // The run ended otherwise has closed the window: whatever ended it, the work stops as cancelled.
+  *CancelledFlag = 1;
+  return false;
 }
 
 bool MProgressWindow::CanClose() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/MString.h"
 #include "gui/MControl.h"
 #include "gui/MTimer.h"
@@ -53,7 +55,16 @@ public:
   // 100 ms.
   void UpdateValues();
   void UpdateStatistics();
+  // Asks whether to cancel; a Yes sets the cancelled state and ends a wait of Await.
   void OnCancel(MOnClickParams& params);
+  // Runs the job on a thread of its own while the window goes on answering: it paints, its
+  // statistics tick, and Cancel and a close ask their question. True when the job ended; false
+  // once the user confirmed cancelling, before the job or during it: `cancel` has then been called
+  // (it must make the job end soon) and the job awaited, whatever part of its work it did. What
+  // the job threw passes on, unless the user cancelled. A job that ends within AwaitGraceMs takes
+  // no turn of the event loop. GUI thread.
+  bool Await(std::function<void()> const& job, std::function<void()> const& cancel);
+  static constexpr int AwaitGraceMs = 50;
 
   void InitializeControl() override;
   void OnTimer() override;
@@ -87,6 +98,9 @@ private:
   // Cancel asks its question here).
   void ProcessPendingEvents();
 
+  // Await's wait is under way; the cancel question is open.
+  bool Awaiting = false;
+  bool Asking = false;
   int BarCount = 1;
   long long StatisticsStart = 0;  // seconds
   double StartRatio = 0;

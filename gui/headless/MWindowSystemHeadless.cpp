@@ -323,8 +323,9 @@ void MWindowSystemHeadless::FailLoop(MString const& reason) {
 bool MWindowSystemHeadless::CanRun(Action const& action) const {
   if (action.kind == Action::AnswerAlert || action.kind == Action::AnswerQuestion)
     return false;  // taken by the recorders
-  if (action.window.IsEmpty()) return true;
   MControl* window = GetInnermostModalWindow();
+  if (action.when && !(window && action.when(*window))) return false;
+  if (action.window.IsEmpty()) return true;
   return window && MLocale::CompareStrings(window->ID, action.window) == 0;
 }
 

@@ -69,6 +69,9 @@ public:
     enum Kind { Click, EndInnermost, AnswerAlert, AnswerQuestion, TypeText, AdvanceClock, Callback };
     Kind kind = Callback;
     MString window;   // runs only while this window's loop is the innermost (empty: any loop)
+    // When set, runs only while it holds for the innermost modal window (a loop awaiting another
+    // thread's work may turn before the window the action is meant for shows).
+    std::function<bool(MControl&)> when;
     MString control;  // Click: the control's id
     MString text;     // TypeText; AnswerAlert, AnswerQuestion: the expected text (empty: any)
     int value = 0;    // EndInnermost: the modal value; AdvanceClock: milliseconds; AnswerQuestion: 1 yes

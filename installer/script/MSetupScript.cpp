@@ -278,7 +278,7 @@ void MSetupScript::Parse(std::string const& text) {
     if (parts.size() > 3) rule.value = Unquoted(parts[3]);
     static char const* const needsTarget[] = {"click", "check", "clickcheck", "type", "answer", "end", "screenshot",
                                              "text", "pick"};
-    bool known = rule.action == "stop";
+    bool known = rule.action == "stop" || rule.action == "close";
     for (char const* name : needsTarget) {
       if (rule.action == name) {
         known = true;
@@ -425,6 +425,12 @@ MSetupScript::Showing& MSetupScript::ShowingOf(MControl& window, long long now) 
 
 void MSetupScript::Fire(Rule const& rule, MControl& window) {
   if (rule.action == "stop") End(*this, "stop", 0);
+  if (rule.action == "close") {
+    // As a window manager's close reaches the window: it may ask, refuse or close.
+    MOnNotifyParams params(&window);
+    window.OnCloseHandler(params);
+    return;
+  }
   if (rule.action == "end") {
     for (int v = 0; v <= MModalValue::No; ++v) {
       if (rule.target == MModalValue::Names[v]) window.EndModal(static_cast<MModalValue::Enum>(v));

@@ -38,13 +38,15 @@ class MControl;
 //   screenshot | <file>            saves the window's pixels as PNG
 //   text | <control>               writes the control's shown text to the transcript
 //   pick | <folder>                selects the folder (absolute path) in a directory dialog's tree
+//   close                          the window manager's close request (the caption's close)
 //   stop                           ends the program (status 0)
 // At every turn of a loop and every flush of a window's events the innermost visible modal window
 // is matched: the first rule that matches it and has not yet fired for this showing of the window
 // fires. A box the window opened does not end its showing: back on top, the window fires no rule
 // again. A modal loop that waits longer than the limit without one ends the program with status 3
 // after "script ran dry <window id>" (a window shown while the program works, like a progress
-// window, only flushes and never runs dry). While a worker thread runs (MThread), the loop's
+// window, only flushes and never runs dry, unless it runs a loop of its own while it awaits a
+// worker). While a worker thread runs (MThread), the loop's
 // time is the worker's real time: virtual time does not run ahead of the clock on the wall, so the
 // limit waits for real work. A rule that cannot act (no such control) ends the program the same
 // way after "script error: <message>". GUI thread.

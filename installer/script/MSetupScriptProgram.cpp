@@ -7,6 +7,7 @@
 
 #include "core/MException.h"
 #include "gui/MWindows.h"
+#include "gui/MYesNo.h"
 #include "gui/headless/MWindowSystemHeadless.h"
 #include "installer/MProgram.h"
 #include "installer/MSetupApplication.h"
@@ -19,7 +20,14 @@ MModule* MCreateScriptedSetupApplication() {
   try {
     if (script.LoadFromEnvironment()) {
       if (script.windowSystem == "headless")
-        MWindows::DefaultWindowSystemFactory = [] { return static_cast<MWindowSystem*>(new MWindowSystemHeadless()); };
+        MWindows::DefaultWindowSystemFactory = [] {
+          // The program's questions stay boxes that the script answers, as on a display, rather
+          // than the headless system's scripted answers, which this script does not give.
+          MYesNoFunction const boxes = MShowYesNoFunction;
+          auto* system = new MWindowSystemHeadless();
+          MShowYesNoFunction = boxes;
+          return static_cast<MWindowSystem*>(system);
+        };
       MSetupScript::Install(&script);
     }
   } catch (MException& e) {

@@ -30,8 +30,6 @@
 
 namespace {
 
-using E = MSystemEventParams;
-
 constexpr char const* NoMirrors = "No mirrors are available. Please check your internet connection.";
 constexpr char const* NoServer = "Could not connect to any download server. Please check your internet connection.";
 constexpr char const* Downloaded = "The software has successfully been downloaded.";
@@ -187,22 +185,22 @@ protected:
 
   MProgressWindow* Progress() { return dynamic_cast<MProgressWindow*>(system.GetActiveWindow()); }
 
-  // A click on the progress window's Cancel, waiting among its pending events as a user's would;
-  // the virtual time moves on so that the window's next bar change handles its events.
-  void PostCancelClick() {
-    MProgressWindow* w = Progress();
-    ASSERT_NE(w, nullptr);
-    MButton& button = *w->CancelButton;
-    E record;
-    record.x = button.TotalPosition.x + button.Size.x / 2;
-    record.y = button.TotalPosition.y + button.Size.y / 2;
-    record.type = E::LeftDown;
-    record.buttons = E::LeftButton;
-    system.PostInput(*w, record);
-    record.type = E::LeftUp;
-    record.buttons = 0;
-    system.PostInput(*w, record);
-    system.AdvanceTime(1000);
+  // The progress window's question asked at once, as a close or a handled click on Cancel asks it.
+  void AskToCancel() {
+    MOnClickParams params;
+    Progress()->OnCancel(params);
+  }
+  // Runs act on the progress window in its loop once the server has had `count` requests for the
+  // path: the request is under way and the window awaits it.
+  void ActWhileAwaited(LoopbackServer& server, std::string const& path, int count, std::function<void(MProgressWindow&)> act) {
+    MWindowSystemHeadless::Action action;
+    action.when = [&server, path, count](MControl&) { return Count(server.Requests(), path) >= count; };
+    action.callback = [this, act] {
+      auto* w = dynamic_cast<MProgressWindow*>(system.GetInnermostModalWindow());
+      ASSERT_NE(w, nullptr) << "the progress window awaits the request";
+      act(*w);
+    };
+    system.AddAction(std::move(action));
   }
 
   std::vector<std::string> Texts() {
@@ -543,22 +541,27 @@ TEST_F(DownloaderTest, AFilePlantedAsALinkIsNeverWrittenThrough) {
   EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), 0);
 }
 
-TEST_F(DownloaderTest, ACancelArrivingDuringTheLastBadAttemptComesAfterTheFailure) {
+// The second part comes wrong and slowly from the only mirror. Cancel, clicked during its second
+// attempt and answered Yes, ends that attempt and the retries at once: no third request, no
+// failure, the state saved after the first part.
+TEST_F(DownloaderTest, ACancelDuringTheRetriesOfABadPartEndsThemWithoutTheFailure) {
   auto routes = Routes({TheFile});
-  routes["/m/P/F.2.zip"] = Serve(Reply("xyz"));
+  std::string const head = "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n";
+  LoopbackServer::Step slow = Serve(head + "xyz");
+  slow.pieces = {head.size()};
+  slow.pauseMilliseconds = 300;
+  routes["/m/P/F.2.zip"] = slow;
   LoopbackServer& mirror = Mirror(routes);
-  int calls = 0;
-  // Calls: the mirror's choice, then the start and end of part 1, then the start of part 2.
-  clock = [&] {
-    if (++calls == 4) PostCancelClick();
-    return 0.0;
-  };
-  Answer(0);
+  ActWhileAwaited(mirror, "/m/P/F.2.zip", 2, [this](MProgressWindow& w) { system.ClickControl(w, MString("cancel")); });
+  system.ScriptAnswerYesNo(true, MString(CancelQuestion));
   EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0);
-  EXPECT_EQ(Texts(), std::vector<std::string>{NoMirrors});
-  EXPECT_TRUE(Questions().empty()) << "no cancel question";
+  EXPECT_EQ(Questions(), std::vector<std::string>{CancelQuestion});
+  EXPECT_TRUE(boxes.empty()) << "no failure after the cancel";
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.2.zip"), 2);
   MXmlItem& state = State();
   EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "1");
+  EXPECT_EQ(Attribute(StateFile(state), "NextPartSize"), "3");
+  EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abc") << "the cancelled attempt's bytes are off the file";
 }
 
 // Every part matches, the whole file does not: it is fetched again from its first part, three
@@ -587,13 +590,12 @@ TEST_F(DownloaderTest, AFileThatNeverMatchesIsFetchedAgainAFewTimesOrUntilTheUse
   std::filesystem::remove_all(temp.At("x/dl"));
   boxes.clear();
   LoopbackServer& server = Mirror(routes);
-  bool clicked = false;
+  // The clock is read as the retried first part starts and as it ends; the user cancels then.
+  int retrying = 0;
   clock = [&] {
     MProgressWindow* w = Progress();
-    if (!clicked && w && Text(w->Lines[0]->GetContent().GetText()) == "Download failed, retrying...") {
-      clicked = true;
-      PostCancelClick();
-    }
+    if (w && Text(w->Lines[0]->GetContent().GetText()) == "Download failed, retrying..." && ++retrying == 2)
+      AskToCancel();
     return 0.0;
   };
   system.ScriptAnswerYesNo(true, MString(CancelQuestion));
@@ -611,8 +613,10 @@ TEST_F(DownloaderTest, AWindowManagerCloseAsksTheCancelQuestionAndTheStateIsSave
   LoopbackServer& mirror = Mirror(Routes({TheFile}));
   int calls = 0;
   bool stillShown = false;
+  // Calls: the mirror's choice, then the start and the end of each part: the close comes as the
+  // first part has been fetched.
   clock = [&] {
-    if (++calls == 2) {
+    if (++calls == 3) {
       MProgressWindow* w = Progress();
       MOnNotifyParams params;
       w->OnCloseHandler(params);
@@ -625,10 +629,82 @@ TEST_F(DownloaderTest, AWindowManagerCloseAsksTheCancelQuestionAndTheStateIsSave
   EXPECT_TRUE(stillShown) << "the close request leaves the window to the transfer";
   EXPECT_EQ(Questions(), std::vector<std::string>{CancelQuestion});
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.2.zip"), 0) << "the run ended after the part under way";
+  EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.2.zip"), 0) << "the run ended after the part it had fetched";
   MXmlItem& state = State();
   EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "1");
   EXPECT_EQ(Attribute(state, "DownloadedTotal"), "3");
+}
+
+// A mirror that takes the request for the index, or for the second part, and keeps it: meanwhile
+// the progress window's Cancel and the window manager's close ask their question at once. Yes
+// ends the wait within a second, the request given up: the run ends without a box, a part's state
+// saved so that the next start fetches only what is missing. No lets the wait go on.
+TEST_F(DownloaderTest, WhileAMirrorHoldsARequestCancelAndCloseAskAndYesEndsTheWait) {
+  auto const click = [this](MProgressWindow& w) { system.ClickControl(w, MString("cancel")); };
+  auto const close = [](MProgressWindow& w) {
+    MOnNotifyParams params(&w);
+    w.OnCloseHandler(params);
+  };
+  struct Row {
+    std::string name;
+    std::string held;
+    std::function<void(MProgressWindow&)> act;
+    bool yes;
+  } const rows[] = {
+      {"the index, Cancel", "/m/P/INDEX.ZIP", click, true},
+      {"the index, the close", "/m/P/INDEX.ZIP", close, true},
+      {"a part, Cancel", "/m/P/F.2.zip", click, true},
+      {"a part, the close", "/m/P/F.2.zip", close, true},
+      {"a part, Cancel answered No", "/m/P/F.2.zip", click, false},
+  };
+  for (Row const& row : rows) {
+    servers_.clear();
+    std::filesystem::remove_all(temp.At("x/dl"));
+    boxes.clear();
+    auto routes = Routes({TheFile});
+    routes[row.held].replyAfterRelease = true;
+    LoopbackServer& mirror = Mirror(routes);
+    std::chrono::steady_clock::time_point acted{};
+    ActWhileAwaited(mirror, row.held, 1, [&](MProgressWindow& w) {
+      acted = std::chrono::steady_clock::now();
+      row.act(w);
+    });
+    int const questions = static_cast<int>(Questions().size());
+    system.ScriptAnswerYesNo(row.yes, MString(CancelQuestion));
+    if (!row.yes) {
+      system.ScriptCall([&] { mirror.Release(); });
+      Answer(0);
+    }
+    std::string const bundle = BundleFor({MirrorText(mirror)});
+    EXPECT_EQ(Download(bundle), 0) << row.name;
+    long long const ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - acted).count();
+    EXPECT_EQ(static_cast<int>(Questions().size()) - questions, 1) << row.name;
+    EXPECT_EQ(Count(mirror.Requests(), row.held), 1) << row.name;
+    if (!row.yes) {
+      EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded}) << row.name;
+      EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef") << row.name;
+      continue;
+    }
+    EXPECT_LT(ms, 1000) << row.name << ": the wait went on";
+    EXPECT_TRUE(boxes.empty()) << row.name;
+    if (row.held == "/m/P/INDEX.ZIP") {
+      EXPECT_FALSE(temp.Present("x/dl/downloader.dat")) << row.name;
+      continue;
+    }
+    MXmlItem& state = State();
+    EXPECT_EQ(Attribute(StateFile(state), "NextPartIndex"), "1") << row.name;
+    EXPECT_EQ(Attribute(StateFile(state), "NextPartSize"), "3") << row.name;
+    EXPECT_EQ(Attribute(state, "DownloadedTotal"), "3") << row.name;
+    EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abc") << row.name;
+    // The next start fetches the second part alone.
+    LoopbackServer& good = Mirror(Routes({TheFile}));
+    Answer(0);
+    EXPECT_EQ(Download(BundleFor({MirrorText(good)})), 0) << row.name;
+    EXPECT_EQ(good.Requests(), std::vector<std::string>{Get("/m/P/F.2.zip", good.Port())}) << row.name;
+    EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef") << row.name;
+    EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded}) << row.name;
+  }
 }
 
 TEST_F(DownloaderTest, TheSpeedTextShowsTheMeanOfEveryFourParts) {

@@ -59,12 +59,20 @@ protected:
 
   // Answers the next message box with its button number (Yes 0, No 1, Close/Ok 0), recording it.
   void Answer(int button) {
-    system.ScriptCall([this] {
+    // For a box only: a progress window awaiting a server turns its loop before the box shows.
+    auto const inBox = [](MControl& window) { return dynamic_cast<MMessageDialogWindow*>(&window) != nullptr; };
+    MWindowSystemHeadless::Action record;
+    record.when = inBox;
+    record.callback = [this] {
       auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
-      ASSERT_NE(box, nullptr);
       boxes.push_back({Text(box->Caption), Text(box->InfoStatic->GetContent().GetText())});
-    });
-    system.ScriptClick(MString(), Utf8("Button" + std::to_string(button)));
+    };
+    system.AddAction(std::move(record));
+    MWindowSystemHeadless::Action click;
+    click.kind = MWindowSystemHeadless::Action::Click;
+    click.when = inBox;
+    click.control = Utf8("Button" + std::to_string(button));
+    system.AddAction(std::move(click));
   }
 
   // A bundle folder/<name>.app holding a program file; its path.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MException.h"
+#include "io/MHTTPStream.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MTempFolder.h"
 #include "tests/support/MTestText.h"
@@ -181,7 +182,7 @@ TEST(NoteWindowTest, ACancellationEndsTheSendingAtOnce) {
   };
   for (Row const& row : rows) {
     LoopbackServer server({row.step});
-    MNoteWindow::Cancellation cancellation;
+    MHTTPCancellation cancellation;
     if (row.before) cancellation.Cancel();
     std::thread canceller([&] {
       if (row.before) return;

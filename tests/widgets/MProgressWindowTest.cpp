@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "gui/MSystemEventParams.h"
 #include "tests/richtext/ContentTestSupport.h"
@@ -302,6 +304,77 @@ TEST_F(ProgressWindowTest, ThreadsWorkerSetsABarWhileTheWindowPaints) {
   }
   worker.join();
   EXPECT_EQ(bar.GetValue(), 299);
+}
+
+// Await runs a job on a thread of its own. A quick one needs no loop; a longer one is awaited in
+// the window's loop, where Cancel asks: Yes gives the job up (cancel called, the job waited for)
+// and answers false, No lets it run on. What the job throws passes on, and a window cancelled
+// before runs no job. Afterwards the window is shown as Show left it, modal without a loop.
+TEST_F(ProgressWindowTest, ThreadsAwaitRunsTheJobWhileTheWindowAnswers) {
+  enum class Act { None, Yes, No };
+  struct Row {
+    std::string name;
+    bool quick;
+    Act act;
+    bool throws;
+    bool cancelledBefore;
+  } const rows[] = {
+      {"a quick job", true, Act::None, false, false},
+      {"a job awaited in the loop", false, Act::None, false, false},
+      {"Cancel answered Yes", false, Act::Yes, false, false},
+      {"Cancel answered No", false, Act::No, false, false},
+      {"a job that throws", false, Act::None, true, false},
+      {"cancelled before", true, Act::None, false, true},
+  };
+  for (Row const& row : rows) {
+    auto w = Make(1, 10, 1);
+    w->Show();
+    w->ThrowOnCancel = false;
+    w->Cancelled = row.cancelledBefore ? 1 : 0;
+    std::atomic<bool> released{row.quick}, ran{false};
+    bool cancelled = false, looped = false;
+    if (!row.quick) {
+      system.ScriptCall([&] {
+        looped = w->Flags.Modal && !w->Flags.ShowModalNonBlocking && w->IsWindowVisible() && ran;
+        if (row.act == Act::None) released = true;
+      });
+      if (row.act != Act::None) {
+        system.ScriptClick(MString(), MString("cancel"));
+        system.ScriptAnswerYesNo(row.act == Act::Yes, MString("Are you sure you want to cancel the operation?"));
+        if (row.act == Act::No) system.ScriptCall([&] { released = true; });
+      }
+    }
+    auto const job = [&] {
+      ran = true;
+      for (int i = 0; i < 5000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (row.throws) MThrow(0, "The job failed.");
+    };
+    auto const cancel = [&] {
+      cancelled = true;
+      released = true;
+    };
+    bool result = false;
+    std::string thrown;
+    try {
+      result = w->Await(job, cancel);
+    } catch (MException& e) {
+      thrown = Text(e.message);
+    }
+    bool const ends = row.act != Act::Yes && !row.cancelledBefore;
+    EXPECT_EQ(thrown, row.throws ? "The job failed." : "") << row.name;
+    if (!row.throws) {
+      EXPECT_EQ(result, ends) << row.name;
+    }
+    EXPECT_EQ(cancelled, row.act == Act::Yes) << row.name;
+    EXPECT_EQ(ran.load(), !row.cancelledBefore) << row.name;
+    EXPECT_EQ(looped, !row.quick) << row.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
+    EXPECT_EQ(w->Cancelled, ends ? 0 : 1) << row.name;
+    if (ends) {
+      EXPECT_TRUE(w->IsWindowVisible()) << row.name;
+      EXPECT_TRUE(w->Flags.Modal && w->Flags.ShowModalNonBlocking) << row.name;
+    }
+  }
 }
 
 }  // namespace

@@ -152,6 +152,26 @@ TEST_F(SetupScriptTest, ACheckBoxIsSetAndTheWindowEnded) {
   EXPECT_EQ(box->GetCheck(), 1);
 }
 
+// "close" is the window manager's close request: the window asks, and closes on Yes only.
+TEST_F(SetupScriptTest, ACloseRequestReachesTheWindowAsTheWindowManagersWould) {
+  MShowYesNoFunction = MAskYesNoInBox;  // the fixture's scripted answer comes back with it
+  for (char const* answer : {"No", "Yes"}) {
+    MWindow window(nullptr, MString("Closing"), MString("Closing"), 0);
+    window.MinimalClientSize = MVector2DT<int>(100, 100);
+    window.Flags.ConfirmClose = true;
+    std::filesystem::remove(temp_.At("transcript"));
+    Play(std::string("window Closing | close\nbox close the application | answer | ") + answer +
+         "\nafter 500 window Closing | end | ok\n");
+    EXPECT_EQ(window.DoModal(nullptr), answer[0] == 'Y' ? MModalValue::Cancel : MModalValue::Ok) << answer;
+    std::string const transcript = Transcript();
+    EXPECT_NE(transcript.find("rule 1 close \n"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("\"Are you sure you want to close the application?\" buttons Yes,No answer " +
+                              std::string(answer)),
+              std::string::npos)
+        << transcript;
+  }
+}
+
 TEST_F(SetupScriptTest, ARowIsTickedByItsCheckRectangle) {
   MWindow window(nullptr, MString("Components"), MString("Components"), 0);
   window.MinimalClientSize = MVector2DT<int>(300, 300);

@@ -3,7 +3,9 @@
 // part with the state saved.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "installer/MDownloader.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/script/MSetupScript.h"
+#include "io/MHTTPTestSeam.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
@@ -25,6 +28,8 @@
 #include "widgets/RegisterWidgets.h"
 // Last: Xlib defines names our headers use.
 #include "tests/gui/x11/X11TestSupport.h"
+#include "X11WindowRequests.h"
+#include <X11/Xutil.h>
 
 namespace mdownloaderx11test {
 namespace {
@@ -122,6 +127,148 @@ TEST_P(DownloaderX11Test, AWindowManagerCloseAsksAndTheRunEndsAfterItsPartWithTh
   EXPECT_EQ(Text(file->GetAttribute(MString("NextPartIndex"), MString())), "2");
   EXPECT_EQ(Text(state.GetAttribute(MString("DownloadedTotal"), MString())), "6");
   EXPECT_EQ(temp_.ReadFile("dl/f.bin"), "abcdef");
+}
+
+// Paints every control in one colour that neither an unpainted window nor the cover shows.
+class BlueStyle : public rttest::FontStyle {
+public:
+  static constexpr unsigned Blue = 0x3366CC;
+  bool PaintBackground(MControl& control, MDrawer& drawer) override {
+    MVector2DT<int> const size = control.GetSizeInUse();
+    drawer.FillRectangle(MRectT<int>(0, 0, size.x - 1, size.y - 1), MColor(0x33, 0x66, 0xCC, 255), MColorOp::Copy);
+    return true;
+  }
+};
+
+// The share (in percent) of the screen's pixels in the colour where the window is; -1 when they
+// cannot be read.
+int ShareOnScreen(Display* display, Window window, unsigned colour) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return -1;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(attributes.width),
+                            unsigned(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return -1;
+  long same = 0;
+  for (int j = 0; j < attributes.height; ++j)
+    for (int i = 0; i < attributes.width; ++i) same += (XGetPixel(image, i, j) & 0xFFFFFF) == colour;
+  XDestroyImage(image);
+  return static_cast<int>(same * 100 / (long(attributes.width) * attributes.height));
+}
+
+// Lays a window of the colour over the target for a moment, as a window moved across it would;
+// the share of the colour on the target meanwhile.
+int CoverFor(Display* display, Window target, unsigned colour, std::chrono::milliseconds moment) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, target, &attributes);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, target, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  XSetWindowAttributes set{};
+  set.override_redirect = True;
+  set.background_pixel = colour;
+  Window const cover = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(attributes.width),
+                                     unsigned(attributes.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &set);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  std::this_thread::sleep_for(moment);
+  int const share = ShareOnScreen(display, target, colour);
+  XDestroyWindow(display, cover);
+  XSync(display, False);
+  return share;
+}
+
+// A mirror that takes the request for the index, or for the second part, and never answers. Two
+// seconds into the wait a window is laid over the downloader's and taken away: its picture comes
+// back at once. The window manager's close then brings the cancel question within three seconds,
+// and its Yes ends the run, a part's state saved.
+TEST_P(DownloaderX11Test, WhileAMirrorHoldsItsRequestTheWindowRepaintsAndAsksAtAClose) {
+  if (!Ready()) return;
+  // A wait that the window cannot end fails in seconds, not at the client's own time-out.
+  struct HeadTimeout {
+    HeadTimeout() { MSetHTTPHeadTimeoutForTests(8000); }
+    ~HeadTimeout() { MSetHTTPHeadTimeoutForTests(0); }
+  } const headTimeout;
+  BlueStyle blue;
+  windows.DefaultStyle = &blue;
+  constexpr unsigned Magenta = 0xFF00FF;
+  std::map<std::string, LoopbackServer::Step> routes;
+  routes["/m/P/INDEX.ZIP"] = Reply(ZlibCompress("<i Size=\"6\"><File ID=\"F\" md5=\"" + Md5("abcdef") +
+                                                "\">f.bin<Part md5=\"" + Md5("abc") + "\">1</Part><Part md5=\"" +
+                                                Md5("def") + "\">2</Part></File></i>"));
+  routes["/m/P/F.1.zip"] = Reply("abc");
+  routes["/m/P/F.2.zip"] = Reply("def");
+  LoopbackServer::Step silent;
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  for (std::string const held : {"/m/P/INDEX.ZIP", "/m/P/F.2.zip"}) {
+    auto served = routes;
+    served[held] = silent;
+    LoopbackServer mirror(LoopbackServer::Listen(0), served);
+    std::filesystem::remove(temp_.At("transcript"));
+    MSetupScript script;
+    script.Parse("x11\ntranscript " + temp_.At("transcript") + "\nafter 500 box cancel the operation | answer | Yes\n");
+    MSetupScript::Install(&script);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point const start = Clock::now();
+    std::atomic<int> before{-1}, after{-1}, covered{-1};
+    std::atomic<long long> asked{-1};
+    std::thread user([&] {
+      Display* display = XOpenDisplay(nullptr);
+      Window const target = x11requests::WaitForNamed(display, "P downloader", start + std::chrono::seconds(10));
+      auto requested = [&] {
+        for (auto const& r : mirror.Requests())
+          if (r.rfind("GET " + held + " ", 0) == 0) return true;
+        return false;
+      };
+      while (!requested() && Clock::now() < start + std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (target && requested()) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        before = ShareOnScreen(display, target, BlueStyle::Blue);
+        covered = CoverFor(display, target, Magenta, std::chrono::milliseconds(300));
+        // Painted again: the cover's colour gone and the window's own back.
+        for (auto const end = Clock::now() + std::chrono::seconds(1); Clock::now() < end;) {
+          after = ShareOnScreen(display, target, BlueStyle::Blue);
+          if (after >= before - 2 && ShareOnScreen(display, target, Magenta) == 0) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Clock::time_point const closed = Clock::now();
+        x11test::RequestClose(display, target, GetParam());
+        if (x11requests::WaitForNamed(display, "Question", closed + std::chrono::seconds(3)))
+          asked = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - closed).count();
+      }
+      XCloseDisplay(display);
+    });
+    std::string const definition =
+        "<d ID=\"P\"><Mirror>http://127.0.0.1:" + std::to_string(mirror.Port()) + "/m</Mirror></d>";
+    MMemoryStream stream;
+    stream.Write(definition.data(), static_cast<int>(definition.size()));
+    stream.Seek(0, MStream::Begin);
+    MPerformDownloading(stream, temp_.M("dl.app"));
+    user.join();
+    MSetupScript::Install(nullptr);
+
+    EXPECT_GT(before.load(), 50) << held << ": the window is painted";
+    EXPECT_GT(covered.load(), 50) << held << ": the cover lay over it";
+    EXPECT_GE(after.load(), before.load() - 2) << held << ": painted again after the cover";
+    EXPECT_GE(asked.load(), 0) << held << ": the close asked within three seconds";
+    std::string const transcript = temp_.ReadFile("transcript");
+    EXPECT_NE(transcript.find("\"Are you sure you want to cancel the operation?\" buttons Yes,No answer Yes"),
+              std::string::npos)
+        << held << transcript;
+    EXPECT_EQ(transcript.find("Could not connect"), std::string::npos) << held << transcript;
+    EXPECT_EQ(Progress(), nullptr) << held << ": the window is gone";
+  }
+  windows.DefaultStyle = &style;
+  MXmlItem state;
+  state.LoadCompressed(temp_.M("dl/downloader.dat"));
+  MXmlItem* file = state.GetExistingSubItem(MString("File"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(Text(file->GetAttribute(MString("NextPartIndex"), MString())), "1");
+  EXPECT_EQ(temp_.ReadFile("dl/f.bin"), "abc");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, DownloaderX11Test, ::testing::Values(false, true),
