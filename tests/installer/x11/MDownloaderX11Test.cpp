@@ -75,6 +75,15 @@ protected:
   void RequestClose(MControl& window) {
     x11test::RequestClose(observer_, x11test::AsWindow(system.GetSystemHandle(window)), GetParam());
   }
+  // Runs the downloader of product "P" on the one mirror below "/m" of the loopback server.
+  void Download(LoopbackServer& mirror) {
+    std::string const definition =
+        "<d ID=\"P\"><Mirror>http://127.0.0.1:" + std::to_string(mirror.Port()) + "/m</Mirror></d>";
+    MMemoryStream stream;
+    stream.Write(definition.data(), static_cast<int>(definition.size()));
+    stream.Seek(0, MStream::Begin);
+    MPerformDownloading(stream, temp_.M("dl.app"));
+  }
 
   MTempFolder temp_;
   Display* observer_ = nullptr;
@@ -104,12 +113,7 @@ TEST_P(DownloaderX11Test, AWindowManagerCloseAsksAndTheRunEndsAfterItsPartWithTh
     RequestClose(*Progress());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   };
-  std::string const definition =
-      "<d ID=\"P\"><Mirror>http://127.0.0.1:" + std::to_string(mirror.Port()) + "/m</Mirror></d>";
-  MMemoryStream stream;
-  stream.Write(definition.data(), static_cast<int>(definition.size()));
-  stream.Seek(0, MStream::Begin);
-  MPerformDownloading(stream, temp_.M("dl.app"));
+  Download(mirror);
 
   std::string const transcript = temp_.ReadFile("transcript");
   EXPECT_NE(transcript.find("\"Are you sure you want to cancel the operation?\" buttons Yes,No answer Yes"),
@@ -161,19 +165,7 @@ int ShareOnScreen(Display* display, Window window, unsigned colour) {
 // Lays a window of the colour over the target for a moment, as a window moved across it would;
 // the share of the colour on the target meanwhile.
 int CoverFor(Display* display, Window target, unsigned colour, std::chrono::milliseconds moment) {
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(display, target, &attributes);
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, target, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-  XSetWindowAttributes set{};
-  set.override_redirect = True;
-  set.background_pixel = colour;
-  Window const cover = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(attributes.width),
-                                     unsigned(attributes.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                     CWOverrideRedirect | CWBackPixel, &set);
-  XMapRaised(display, cover);
-  XSync(display, False);
+  Window const cover = x11requests::CoverWith(display, target, colour);
   std::this_thread::sleep_for(moment);
   int const share = ShareOnScreen(display, target, colour);
   XDestroyWindow(display, cover);
@@ -242,12 +234,7 @@ TEST_P(DownloaderX11Test, WhileAMirrorHoldsItsRequestTheWindowRepaintsAndAsksAtA
       }
       XCloseDisplay(display);
     });
-    std::string const definition =
-        "<d ID=\"P\"><Mirror>http://127.0.0.1:" + std::to_string(mirror.Port()) + "/m</Mirror></d>";
-    MMemoryStream stream;
-    stream.Write(definition.data(), static_cast<int>(definition.size()));
-    stream.Seek(0, MStream::Begin);
-    MPerformDownloading(stream, temp_.M("dl.app"));
+    Download(mirror);
     user.join();
     MSetupScript::Install(nullptr);
 

@@ -154,19 +154,7 @@ int WhiteShareOnScreen(Display* display, Window window) {
 
 // A black window over the window for a moment.
 void CoverForAMoment(Display* display, Window target) {
-  XWindowAttributes attributes{};
-  XGetWindowAttributes(display, target, &attributes);
-  int x = 0, y = 0;
-  Window child = 0;
-  XTranslateCoordinates(display, target, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-  XSetWindowAttributes cover{};
-  cover.override_redirect = True;
-  cover.background_pixel = BlackPixel(display, DefaultScreen(display));
-  Window const over =
-      XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(attributes.width), unsigned(attributes.height),
-                    0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &cover);
-  XMapRaised(display, over);
-  XSync(display, False);
+  Window const over = x11requests::CoverWith(display, target, BlackPixel(display, DefaultScreen(display)));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   XDestroyWindow(display, over);
   XSync(display, False);

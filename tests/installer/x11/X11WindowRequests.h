@@ -1,7 +1,7 @@
 #pragma once
 
 // What a window manager does to the program's windows, done from a connection of the test's own:
-// find a window by its name and ask it to close.
+// find a window by its name, ask it to close, lay another window over it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -67,6 +67,25 @@ inline void AskToClose(Display* display, Window window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
+}
+
+// Lays a window of the colour exactly over the target, as a window moved across it would: an
+// override-redirect window, mapped and raised. The caller destroys it.
+inline Window CoverWith(Display* display, Window target, unsigned long colour) {
+  XWindowAttributes attributes{};
+  XGetWindowAttributes(display, target, &attributes);
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, target, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+  XSetWindowAttributes set{};
+  set.override_redirect = True;
+  set.background_pixel = colour;
+  Window const cover = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(attributes.width),
+                                     unsigned(attributes.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWBackPixel, &set);
+  XMapRaised(display, cover);
+  XSync(display, False);
+  return cover;
 }
 
 }  // namespace x11requests
