@@ -137,21 +137,6 @@ TEST_P(UninstallWindowX11Test, ACloseRequestWhileRemovingIsIgnored) {
   EXPECT_FALSE(std::filesystem::exists(temp.At("Demo")));
 }
 
-// The share of white pixels (in percent) of a 64 x 64 block at the centre of the window on the
-// screen; -1 when it cannot be read.
-int WhiteShareOnScreen(Display* display, Window window) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return -1;
-  XImage* image =
-      XGetImage(display, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64, AllPlanes, ZPixmap);
-  if (!image) return -1;
-  int white = 0;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) white += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
-  XDestroyImage(image);
-  return white * 100 / (64 * 64);
-}
-
 // A black window over the window for a moment.
 void CoverForAMoment(Display* display, Window target) {
   Window const over = x11requests::CoverWith(display, target, BlackPixel(display, DefaultScreen(display)));
@@ -195,16 +180,16 @@ TEST_P(UninstallWindowX11Test, WhileTheNoteWaitsTheWindowIsRepaintedAndACloseEnd
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (target) {
       for (int i = 0; i < 3; ++i) {
-        white = std::max(white.load(), WhiteShareOnScreen(display, target));
+        white = std::max(white.load(), x11requests::WhiteShareOnScreen(display, target));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
       CoverForAMoment(display, target);
       for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        uncovered = std::max(uncovered.load(), WhiteShareOnScreen(display, target));
+        uncovered = std::max(uncovered.load(), x11requests::WhiteShareOnScreen(display, target));
       }
       // Still waiting for the note.
-      waited = WhiteShareOnScreen(display, target) >= 0;
+      waited = x11requests::WhiteShareOnScreen(display, target) >= 0;
       closed = std::chrono::steady_clock::now();
       x11requests::AskToClose(display, target);
     }

@@ -72,21 +72,6 @@ TEST_P(UpdateInstallerX11Test, ACloseRequestBeforeProcessAsksToCloseAndYesEndsTh
       << transcript;
 }
 
-// The share of white pixels (in percent) of a 64 x 64 block at the centre of the window on the
-// screen; -1 when it cannot be read.
-int WhiteShareOnScreen(Display* display, Window window) {
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return -1;
-  XImage* image = XGetImage(display, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64, AllPlanes,
-                            ZPixmap);
-  if (!image) return -1;
-  int white = 0;
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) white += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
-  XDestroyImage(image);
-  return white * 100 / (64 * 64);
-}
-
 TEST_P(UpdateInstallerX11Test, TheWindowIsPaintedAndRepaintedWhileTheIndexIsAwaitedAndSilenceIsNoServer) {
   if (!Ready()) return;
   PaintedStyle painted;
@@ -114,7 +99,7 @@ TEST_P(UpdateInstallerX11Test, TheWindowIsPaintedAndRepaintedWhileTheIndexIsAwai
     // The request is in the server's hands: the program waits for the reply now.
     Window const target = x11requests::WaitForNamed(display, "Update installer", deadline);
     for (int i = 0; target && i < 5; ++i) {
-      white = std::max(white.load(), WhiteShareOnScreen(display, target));
+      white = std::max(white.load(), x11requests::WhiteShareOnScreen(display, target));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // A black window over it for a moment: what it covered must be painted again while the wait
@@ -126,7 +111,7 @@ TEST_P(UpdateInstallerX11Test, TheWindowIsPaintedAndRepaintedWhileTheIndexIsAwai
       XSync(display, False);
       for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        uncovered = std::max(uncovered.load(), WhiteShareOnScreen(display, target));
+        uncovered = std::max(uncovered.load(), x11requests::WhiteShareOnScreen(display, target));
       }
     }
     XCloseDisplay(display);

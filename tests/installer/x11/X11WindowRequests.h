@@ -1,9 +1,11 @@
 #pragma once
 
 // What a window manager does to the program's windows, done from a connection of the test's own:
-// find a window by its name, ask it to close, lay another window over it.
+// find a window by its name, ask it to close, lay another window over it,
+// read what it shows.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <string>
@@ -86,6 +88,21 @@ inline Window CoverWith(Display* display, Window target, unsigned long colour) {
   XMapRaised(display, cover);
   XSync(display, False);
   return cover;
+}
+
+// The share of white pixels (in percent) of a 64 x 64 block at the centre of the window on the
+// screen; -1 when it cannot be read.
+inline int WhiteShareOnScreen(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return -1;
+  XImage* image = XGetImage(display, window, attributes.width / 2 - 32, attributes.height / 2 - 32, 64, 64, AllPlanes,
+                            ZPixmap);
+  if (!image) return -1;
+  int white = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) white += (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
+  XDestroyImage(image);
+  return white * 100 / (64 * 64);
 }
 
 }  // namespace x11requests
