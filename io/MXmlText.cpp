@@ -230,30 +230,25 @@ private:
     sink_.Put(s.units, s.count);
   }
 
-  // The text with its special characters as entity references: the text's own units when it has
-  // none, which is most texts.
-  Span Escaped(MString const& text) {
-    Span const s = UnitsOf(text, widened_);
-    int first = 0;
-    while (first < s.count && entities_.Length(s.units[first]) == 0) ++first;
-    if (first == s.count) return s;
-    std::size_t total = static_cast<std::size_t>(first);
-    for (int i = first; i < s.count; ++i) total += static_cast<std::size_t>(std::max(1, entities_.Length(s.units[i])));
-    if (escaped_.size() < total) escaped_.resize(total);
-    MChar* w = escaped_.data();
-    std::memcpy(static_cast<void*>(w), s.units, sizeof(MChar) * static_cast<std::size_t>(first));
-    int n = first;
-    for (int i = first; i < s.count; ++i) {
-      MChar const c = s.units[i];
-      int const length = entities_.Length(c);
-      if (length == 0) {
-        w[n++] = c;
-        continue;
-      }
-      std::memcpy(static_cast<void*>(w + n), entities_.Units(c), sizeof(MChar) * static_cast<std::size_t>(length));
-      n += length;
+  // Whether the units hold a character written as an entity reference; most texts hold none.
+  bool NeedsEscaping(Span s) const {
+    for (int i = 0; i < s.count; ++i)
+      if (entities_.Length(s.units[i]) != 0) return true;
+    return false;
+  }
+
+  // The units with their special characters as entity references, written piece by piece from
+  // the text itself: an escaped copy of a long value took up to six times its size.
+  void PutEscaped(Span s) {
+    int from = 0;
+    for (int i = 0; i < s.count; ++i) {
+      int const length = entities_.Length(s.units[i]);
+      if (length == 0) continue;
+      if (i > from) sink_.Put(s.units + from, i - from);
+      sink_.Put(entities_.Units(s.units[i]), length);
+      from = i + 1;
     }
-    return Span{w, n};
+    if (s.count > from) sink_.Put(s.units + from, s.count - from);
   }
 
   // Starts a line with the start tag and its attributes. The name is checked before anything of
@@ -271,8 +266,7 @@ private:
       Put(attributes[i]->name);
       sink_.Put('=');
       sink_.Put('"');
-      Span const value = Escaped(attributes[i]->value);
-      sink_.Put(value.units, value.count);
+      PutEscaped(UnitsOf(attributes[i]->value, widened_));
       sink_.Put('"');
     }
   }
@@ -295,31 +289,38 @@ private:
     }
     sink_.Put('>');
     sink_.EndLine();
-    if (!item.GetValue().IsEmpty()) WriteWrapped(Escaped(item.GetValue()), level + 1);
+    if (!item.GetValue().IsEmpty()) WriteWrapped(UnitsOf(item.GetValue(), widened_), level + 1);
     return true;
   }
 
   // The value in lines of at least WrapLength characters, broken at spaces (which are dropped;
-  // reading joins the lines with one space again).
+  // reading joins the lines with one space again). The length counts the escaped form; entity
+  // references hold no space, so the breaks fall where they would in an escaped copy.
   void WriteWrapped(Span value, int tabs) {
+    bool const escaping = NeedsEscaping(value);
     int const n = value.count;
     int start = 0;
     while (start < n) {
       sink_.Start(tabs);
       int space = -1;
-      if (n > start + WrapLength) {
+      if (!escaping) {
         for (int i = start + WrapLength; i < n && space < 0; ++i) {
           if (value.units[i].code == ' ') space = i;
         }
+      } else {
+        int length = 0;
+        for (int i = start; i < n && space < 0; ++i) {
+          if (length >= WrapLength && value.units[i].code == ' ') space = i;
+          length += std::max(1, entities_.Length(value.units[i]));
+        }
       }
-      if (space < 0) {
-        sink_.Put(value.units + start, n - start);
-        sink_.EndLine();
-        return;
-      }
-      sink_.Put(value.units + start, space - start);
+      int const end = space < 0 ? n : space;
+      if (escaping)
+        PutEscaped(Span{value.units + start, end - start});
+      else
+        sink_.Put(value.units + start, end - start);
       sink_.EndLine();
-      start = space + 1;
+      start = end + 1;
     }
   }
 
@@ -332,10 +333,7 @@ private:
       return false;
     }
     sink_.Put('>');
-    if (!item.GetValue().IsEmpty()) {
-      Span const value = Escaped(item.GetValue());
-      sink_.Put(value.units, value.count);
-    }
+    if (!item.GetValue().IsEmpty()) PutEscaped(UnitsOf(item.GetValue(), widened_));
     sink_.EndString();
     return true;
   }
@@ -350,7 +348,7 @@ private:
 
   Sink& sink_;
   EntityTable const& entities_;
-  std::vector<MChar> widened_, escaped_;
+  std::vector<MChar> widened_;
 };
 
 template <class Sink>

@@ -812,6 +812,52 @@ TEST(MXmlTextTest, PathFormsReplaceTheFileWhole) {
 
 }  // namespace
 
+// Takes what is written and keeps only its length and how many "&amp;" it holds.
+class ReferenceCounter : public MStream {
+public:
+  void Write(void const* data, int size) override {
+    auto const* bytes = static_cast<char const*>(data);
+    for (int i = 0; i < size; ++i) {
+      matched_ = bytes[i] == "&amp;"[matched_] ? matched_ + 1 : (bytes[i] == '&' ? 1 : 0);
+      if (matched_ == 5) {
+        ++references;
+        matched_ = 0;
+      }
+    }
+    length += size;
+  }
+  long long length = 0;
+  long long references = 0;
+
+private:
+  int matched_ = 0;
+};
+
+// A value and an attribute of 8 Mi "&" each (16 MiB apiece in the tree) are saved, indented and
+// compact, within 24 MiB more address space: escaping them whole into a copy took 80 MiB each.
+TEST(MXmlTextTest, SavingEscapesLongTextsPieceByPiece) {
+  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "address-space caps do not apply under sanitizers";
+  int const count = 8 << 20;
+  MXmlItem item;
+  item.SetName(MString("v"));
+  item.SetValue(MString(std::string(static_cast<std::size_t>(count), '&')));
+  item.SetAttribute(MString("a"), item.GetValue());
+  std::string const result = MRunWithAddressSpaceCap(std::size_t(24) << 20, [&] {
+    std::string failures;
+    for (char compact : {0, 1}) {
+      ReferenceCounter out;
+      item.Save(out, compact, MString("utf-8"));
+      long long const expected = static_cast<long long>(Header.size() + std::string("<v a=\"\">\n</v>\n").size()) +
+                                 10LL * count + (compact ? -1 : 2);
+      if (out.references != 2LL * count || out.length != expected)
+        failures += "layout " + std::to_string(compact) + ": " + std::to_string(out.references) + " references in " +
+                    std::to_string(out.length) + " bytes; ";
+    }
+    return failures;
+  });
+  EXPECT_EQ(result, "");
+}
+
 // An endless document: one root with ever more small elements.
 class EndlessElementsStream : public MStream {
 public:
