@@ -494,31 +494,63 @@ void MXmlItem::Load(MString const& path) {
 
 namespace {
 
-// Passes reads through until more than the limit has been read; then the text counts as damaged.
-class XmlSizeLimitedReader : public MStream {
+// Passes reads through, counting what a load takes from them: the text's bytes and the estimate
+// of the tree they build (MXmlItem::LoadBound). Past a bound the text counts as damaged. Counting
+// here, below the tokenizer, keeps the count ahead of what has been built.
+class XmlBoundedReader : public MStream {
 public:
-  XmlSizeLimitedReader(MStream& inner, long long limit) : inner_(inner), left_(limit) {}
+  XmlBoundedReader(MStream& inner, MXmlItem::LoadBound const& bound) : inner_(inner), bound_(bound) {}
 
   MStream* GetStream() override { return &inner_; }
   int Read(void* data, int size) override {
     int const n = inner_.Read(data, size);
-    left_ -= n > 0 ? n : 0;
-    if (left_ < 0) MThrowInvalidContents("The text is longer than allowed.");
+    if (n <= 0) return n;
+    bytes_ += n;
+    if (bound_.text >= 0 && bytes_ > bound_.text) MThrowInvalidContents("The text is longer than allowed.");
+    if (bound_.memory >= 0) {
+      Count(static_cast<unsigned char const*>(data), n);
+      if (Estimate() > bound_.memory) MThrowInvalidContents("The text would need more memory than allowed.");
+    }
     return n;
   }
 
 private:
+  void Count(unsigned char const* bytes, int n) {
+    // A "<" at the end of the last block waits for the byte after it.
+    if (openPending_ && !ClosesNoElement(bytes[0])) ++elements_;
+    long long opens = 0;
+    long long closes = 0;
+    long long equals = 0;
+    for (int i = 0; i < n; ++i) {
+      opens += bytes[i] == '<';
+      equals += bytes[i] == '=';
+    }
+    for (int i = 0; i + 1 < n; ++i) closes += bytes[i] == '<' && ClosesNoElement(bytes[i + 1]);
+    openPending_ = bytes[n - 1] == '<';
+    elements_ += opens - closes - (openPending_ ? 1 : 0);
+    attributes_ += equals;
+  }
+  // After "<": an end tag, a comment, CDATA or declaration, a processing instruction.
+  static bool ClosesNoElement(unsigned char next) { return next == '/' || next == '!' || next == '?'; }
+  long long Estimate() const {
+    return elements_ * bound_.perElement + attributes_ * bound_.perAttribute + bytes_ * bound_.perByte;
+  }
+
   MStream& inner_;
-  long long left_;
+  MXmlItem::LoadBound const bound_;
+  long long bytes_ = 0;
+  long long elements_ = 0;
+  long long attributes_ = 0;
+  bool openPending_ = false;
 };
 
-void LoadXmlWithin(MXmlItem& item, MStream& stream, long long limit) {
-  if (limit < 0) {
+void LoadXmlWithin(MXmlItem& item, MStream& stream, MXmlItem::LoadBound const& bound) {
+  if (bound.text < 0 && bound.memory < 0) {
     item.Load(stream);
     return;
   }
-  XmlSizeLimitedReader limited(stream, limit);
-  item.Load(limited);
+  XmlBoundedReader bounded(stream, bound);
+  item.Load(bounded);
 }
 
 // Whether the data from the stream's position on start with a zlib header; the stream is put back.
@@ -536,41 +568,29 @@ bool StartsDeflated(MStream& stream) {
   return got == 2 && (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && ((head[0] << 8) | head[1]) % 31 == 0;
 }
 
-// Reads the stream to its end, counting; past the limit the text counts as damaged.
-void CountWithin(MStream& stream, long long limit) {
-  auto const block = std::make_unique<char[]>(ReadAheadBlock::Size);
-  long long left = limit;
-  for (int n; (n = stream.Read(block.get(), ReadAheadBlock::Size)) > 0;) {
-    left -= n;
-    if (left < 0) MThrowInvalidContents("The text is longer than allowed.");
-  }
-}
-
 }  // namespace
 
-void MXmlItem::CheckCompressedLength(MStream& stream, long long limit) {
-  long long const position = stream.GetPosition();
-  if (StartsDeflated(stream)) {
-    MZLibStream inflater(&stream, 0, 100);
-    CountWithin(inflater, limit);
-    inflater.Close();
-  } else {
-    long long const size = stream.GetRemainingSize();
-    if (size > limit) MThrowInvalidContents("The text is longer than allowed.");
-    if (size < 0) CountWithin(stream, limit);
-  }
-  stream.Seek(position, MStream::Begin);
-}
-
-void MXmlItem::LoadCompressed(MStream& stream, long long limit) {
+void MXmlItem::LoadCompressed(MStream& stream, LoadBound const& bound) {
   // Anything that does not start with a zlib header is read as plain text.
   if (!StartsDeflated(stream)) {
-    LoadXmlWithin(*this, stream, limit);
+    // A text whose size is known to be too long is refused without reading it.
+    long long const size = stream.GetRemainingSize();
+    if (bound.text >= 0 && size > bound.text) {
+      EmptyContents();
+      MThrowInvalidContents("The text is longer than allowed.");
+    }
+    LoadXmlWithin(*this, stream, bound);
     return;
   }
   MZLibStream inflater(&stream, 0, 100);
-  LoadXmlWithin(*this, inflater, limit);
+  LoadXmlWithin(*this, inflater, bound);
   inflater.Close();
+}
+
+void MXmlItem::LoadCompressed(MStream& stream, long long limit) {
+  LoadBound bound;
+  bound.text = limit;
+  LoadCompressed(stream, bound);
 }
 
 void MXmlItem::LoadCompressed(MString const& path) {
