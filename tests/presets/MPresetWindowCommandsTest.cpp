@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/MRand.h"
 #include "io/MFileWriteTestSeam.h"
 #include "lists/MFileDialog.h"
+#include "presets/MPresetImportTestSeam.h"
 #include "presets/MPresetManagerTImpl.h"
 #include "tests/lists/ListTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
@@ -27,6 +29,7 @@ class PresetCommandTest : public presetwindowtest::PresetWindowTest {
 protected:
   void TearDown() override {
     MSetFileWriteFailureForTests(nullptr);
+    MSetImportFailureForTests(nullptr);
     PresetWindowTest::TearDown();
   }
   // The preset file as compact XML, compressed presets expanded.
@@ -607,6 +610,59 @@ TEST_F(ImportPeakTest, AnExportOfAHundredThousandStoredPresetsReadsBackWhole) {
     EXPECT_EQ(dst.GetSubItemAt(count - 1)->GetValue().GetLength(), 1320);
     EXPECT_GT(std::filesystem::file_size(At(FileName())), std::uintmax_t(130) << 20);
   });
+}
+
+void ThrowOutOfMemory() { throw std::bad_alloc(); }
+void ThrowMException() { throw MException(MString(), MString("Disk error."), 256); }
+
+// A replacement fails once the file's elements stand in the folder and the new folder items are
+// built: the folder, the tree with its selection and the file are as they were, the error is
+// shown in a box, and the next import goes through.
+TEST_F(PresetCommandTest, AFailedImportLeavesTheFolderTheTreeAndTheFileAsTheyWere) {
+  WritePresets(
+      "<preset name=\"top\"/><Directory Name=\"Dst\"><preset name=\"old\" level=\"0.1\"/><Directory Name=\"Sub\">"
+      "<preset name=\"deep\"/></Directory></Directory><Directory Name=\"Other\"/>");
+  WriteFile("import.mpresets",
+            "<x><Directory Name=\"New\"><Directory Name=\"Inner\"/></Directory><preset name=\"n\"/></x>");
+  Window& window = Open();
+  SelectFolder(window, "Dst");
+  Folder(window, "Dst/Sub")->SetOpen(false);
+  std::string const file = ReadFile(FileName());
+  std::string const copy = Compact(window.File);
+  struct Row {
+    void (*fail)();
+    char const* message;
+  };
+  Row const rows[] = {{ThrowOutOfMemory, "Out of memory."}, {ThrowMException, "Disk error."}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.message);
+    MSetImportFailureForTests(row.fail);
+    ChooseFile("import.mpresets");
+    Answer(true,
+           "This function will replace remove all presets in selected directory and replace them with presets loaded "
+           "from the file. Are you sure you want to continue?");
+    listtest::ScriptMessageBox(system, row.message);
+    Click(*window.Tree, "import");
+    MSetImportFailureForTests(nullptr);
+    EXPECT_EQ(ReadFile(FileName()), file);
+    EXPECT_EQ(Compact(window.File), copy);
+    EXPECT_EQ(window.Tree->SelectedItem, Folder(window, "Dst"));
+    EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "Dst", "Sub", "Other"}));
+    EXPECT_FALSE(Folder(window, "Dst/Sub")->State & MListItemState::Open);
+    EXPECT_EQ(Rows(window), std::vector<std::string>{"old"});
+    EXPECT_EQ(Folder(window, "Dst/Sub")->Element->GetParent(), Folder(window, "Dst")->Element);
+  }
+
+  ChooseFile("import.mpresets");
+  Answer(true,
+         "This function will replace remove all presets in selected directory and replace them with presets loaded "
+         "from the file. Are you sure you want to continue?");
+  Click(*window.Tree, "import");
+  EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "Dst", "New", "Inner", "Other"}));
+  EXPECT_EQ(Folder(window, "Dst/New/Inner")->Element->GetDepth(), 3);
+  EXPECT_NE(FileTree().find("<Directory Name=\"Dst\"><Directory Name=\"New\"><Directory Name=\"Inner\"/></Directory>"
+                            "<preset name=\"n\"/></Directory>"),
+            std::string::npos);
 }
 
 bool FailPresetFileWrites(MString const& path) {
