@@ -515,20 +515,23 @@ public:
   }
 
 private:
+  // Through memchr, which passes many bytes at a time: most of a text lies between the marks.
   void Count(unsigned char const* bytes, int n) {
-    // A "<" at the end of the last block waits for the byte after it.
+    unsigned char const* const end = bytes + n;
+    // A "<" at the end of the last block waited for the byte after it.
     if (openPending_ && !ClosesNoElement(bytes[0])) ++elements_;
-    long long opens = 0;
-    long long closes = 0;
-    long long equals = 0;
-    for (int i = 0; i < n; ++i) {
-      opens += bytes[i] == '<';
-      equals += bytes[i] == '=';
+    openPending_ = false;
+    for (unsigned char const* at = Find(bytes, end, '<'); at; at = Find(at + 1, end, '<')) {
+      if (at + 1 == end) {
+        openPending_ = true;
+        break;
+      }
+      if (!ClosesNoElement(at[1])) ++elements_;
     }
-    for (int i = 0; i + 1 < n; ++i) closes += bytes[i] == '<' && ClosesNoElement(bytes[i + 1]);
-    openPending_ = bytes[n - 1] == '<';
-    elements_ += opens - closes - (openPending_ ? 1 : 0);
-    attributes_ += equals;
+    for (unsigned char const* at = Find(bytes, end, '='); at; at = Find(at + 1, end, '=')) ++attributes_;
+  }
+  static unsigned char const* Find(unsigned char const* from, unsigned char const* end, int c) {
+    return static_cast<unsigned char const*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
   }
   // After "<": an end tag, a comment, CDATA or declaration, a processing instruction.
   static bool ClosesNoElement(unsigned char next) { return next == '/' || next == '!' || next == '?'; }
