@@ -40,9 +40,11 @@ public:
   // 350 bytes for an empty one); to a byte, the same compression of a long plain value (up to 4
   // bytes: a character of an 8-bit code page deflates to about a byte, written as two units).
   // A file the user chose may be the export of a whole library: 100,000 stored presets are about
-  // 132 MiB of text and 1.2 GB of estimate. A file past either bound is refused while it is read,
-  // once the tree built from it has cost at most the bound; measured, no file within both takes
-  // more than 1.5 GB, which leaves room for the program and its own copy of the preset file.
+  // 132 MiB of text and 1.2 GB of estimate (the import's peak is 440 MB). A file past either bound
+  // is refused while it is read, once the tree built from it has cost at most the bound. The
+  // costliest files within both bounds that were measured, 1.5 million empty presets and 175 MiB
+  // of 8-bit text in one plain preset, peak at 1.2 and 1.4 GB: room is left within 2 GiB for
+  // the program and its own copy of the preset file.
   static constexpr long long ImportTextLimit = 176LL << 20;
   static constexpr long long ImportMemoryLimit = 3LL << 29;
   static constexpr long long ImportElementMemory = 120 + 350;
