@@ -231,6 +231,13 @@ public:
     }
   }
 
+  // Exchanges the items (and arrays) of the two lists; nothing is copied, allocated or released.
+  void Exchange(MList& other) noexcept {
+    std::swap(items_, other.items_);
+    std::swap(count_, other.count_);
+    std::swap(capacity_, other.capacity_);
+  }
+
   // Moves every item to the end of dest in order without copying or releasing them; this list
   // ends empty with no array.
   void MoveToList(MList& dest) {

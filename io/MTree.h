@@ -79,6 +79,19 @@ public:
     }
   }
 
+  // Exchanges the sub-items of this node and the other, each with everything below it; the two
+  // must not lie in one line of descent. Allocates nothing and cannot fail, so a caller can build
+  // a replacement aside and put it in place at once (and back). Each moved sub-item gets its new
+  // parent and every moved item its depth; T::ForgetSubItem is told of every sub-item that leaves.
+  void SwapSubItems(T& other) noexcept {
+    MTree& that = other;
+    for (int i = 0; i < subItems_.GetCount(); ++i) static_cast<T*>(this)->ForgetSubItem(subItems_[i]);
+    for (int i = 0; i < that.subItems_.GetCount(); ++i) other.ForgetSubItem(that.subItems_[i]);
+    subItems_.Exchange(that.subItems_);
+    AdoptSubItems();
+    that.AdoptSubItems();
+  }
+
   // Removes this item from its parent and destroys it with its subtree; an item without parent
   // must have been created with new and is deleted.
   void Delete() {
@@ -162,6 +175,24 @@ protected:
   void SortSubItems(Comparator const& compare) {
     subItems_.Sort(compare);
     RelinkSubItems();
+  }
+
+  // Makes this node the parent of its sub-items and sets the depth of every item below it, walking
+  // the links without one call frame per level.
+  void AdoptSubItems() noexcept {
+    for (int i = 0; i < subItems_.GetCount(); ++i) static_cast<MTree*>(subItems_[i])->parent_ = static_cast<T*>(this);
+    if (subItems_.GetCount() == 0 || static_cast<MTree*>(subItems_[0])->depth_ == depth_ + 1) return;
+    MTree* node = subItems_[0];
+    for (;;) {
+      node->depth_ = static_cast<MTree*>(node->parent_)->depth_ + 1;
+      if (node->subItems_.GetCount() > 0) {
+        node = node->subItems_[0];
+        continue;
+      }
+      while (node != this && !node->next_) node = node->parent_;
+      if (node == this) return;
+      node = node->next_;
+    }
   }
 
   // Sets the sibling links of every sub-item from the list order.

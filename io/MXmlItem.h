@@ -172,17 +172,44 @@ public:
   // closed throws "Invalid file contents. The file ends inside an element." (256). Always true.
   bool Load(MStream& stream);
   void Load(MString const& path);
+  // The most a loaded element, attribute and byte of text cost (glibc, 64-bit), measured on trees
+  // of empty elements, unique names and values and long values. An element: the item (128 bytes
+  // with malloc's header), its slot in the parent's list at twice its size during the list's
+  // growth (24), its name's and value's string blocks without their units (36 each). An attribute:
+  // the record (32), its name's and value's blocks (36 each), its slots in the tokenizer's and the
+  // item's lists and the sort's buffer (40). A byte: at most one UTF-16 unit, in a block rounded up
+  // to a power of two (4).
+  static constexpr long long ElementMemory = 240;
+  static constexpr long long AttributeMemory = 160;
+  static constexpr long long ByteMemory = 4;
+
+  // What LoadCompressed may take from a text, kept while it is read: each block is counted as it
+  // comes from the stream (inflated once, for deflated data), ahead of the tokenizer, so a refused
+  // text has built no more than the bound lets through. -1 leaves a bound off.
+  //   text    the most bytes of text, plain or inflated; past it "Invalid file contents. The text
+  //           is longer than allowed." (256), at once for a plain stream that tells its size.
+  //   memory  the most bytes of the estimate; past it "Invalid file contents. The text would need
+  //           more memory than allowed." (256).
+  // The estimate charges perElement for every "<" that can open an element (not one directly
+  // followed by "/", "!" or "?"), perAttribute for every "=" and perByte for every byte. In every
+  // encoding an element and an attribute each need a byte of that character of their own, and no
+  // string holds more units than its bytes, so with the weights at least the tree's
+  // own costs (the defaults) the estimate is at least what the tree takes.
+  struct LoadBound {
+    long long text = -1;
+    long long memory = -1;
+    long long perElement = ElementMemory;
+    long long perAttribute = AttributeMemory;
+    long long perByte = ByteMemory;
+  };
   // Loads zlib-compressed text when the data start with a zlib header (then an error of the
-  // inflater is the error), else plain text. With a limit of 0 or more, a text (inflated or plain)
-  // longer than limit bytes throws "Invalid file contents. The text is longer than allowed." (256).
+  // inflater is the error), else plain text, within the bound. A refused text leaves the item
+  // holding what was built before the refusal.
+  void LoadCompressed(MStream& stream, LoadBound const& bound);
+  // With a limit of 0 or more, a text (inflated or plain) longer than limit bytes throws "Invalid
+  // file contents. The text is longer than allowed." (256).
   void LoadCompressed(MStream& stream, long long limit = -1);
   void LoadCompressed(MString const& path);
-  // Throws LoadCompressed's "longer than allowed" error when the text it would read from the
-  // stream is longer than limit bytes, before anything is built: a plain text by its size, a
-  // deflated one inflated once and counted. An inflater error is thrown as LoadCompressed would.
-  // The stream, which must seek back, is put back where it was. For a bound so large that
-  // building the tree up to it before the refusal would cost too much.
-  static void CheckCompressedLength(MStream& stream, long long limit);
 
 private:
   friend class MTree<MXmlItem>;

@@ -230,30 +230,25 @@ private:
     sink_.Put(s.units, s.count);
   }
 
-  // The text with its special characters as entity references: the text's own units when it has
-  // none, which is most texts.
-  Span Escaped(MString const& text) {
-    Span const s = UnitsOf(text, widened_);
-    int first = 0;
-    while (first < s.count && entities_.Length(s.units[first]) == 0) ++first;
-    if (first == s.count) return s;
-    std::size_t total = static_cast<std::size_t>(first);
-    for (int i = first; i < s.count; ++i) total += static_cast<std::size_t>(std::max(1, entities_.Length(s.units[i])));
-    if (escaped_.size() < total) escaped_.resize(total);
-    MChar* w = escaped_.data();
-    std::memcpy(static_cast<void*>(w), s.units, sizeof(MChar) * static_cast<std::size_t>(first));
-    int n = first;
-    for (int i = first; i < s.count; ++i) {
-      MChar const c = s.units[i];
-      int const length = entities_.Length(c);
-      if (length == 0) {
-        w[n++] = c;
-        continue;
-      }
-      std::memcpy(static_cast<void*>(w + n), entities_.Units(c), sizeof(MChar) * static_cast<std::size_t>(length));
-      n += length;
+  // Whether the units hold a character written as an entity reference; most texts hold none.
+  bool NeedsEscaping(Span s) const {
+    for (int i = 0; i < s.count; ++i)
+      if (entities_.Length(s.units[i]) != 0) return true;
+    return false;
+  }
+
+  // The units with their special characters as entity references, written piece by piece from
+  // the text itself: an escaped copy of a long value took up to six times its size.
+  void PutEscaped(Span s) {
+    int from = 0;
+    for (int i = 0; i < s.count; ++i) {
+      int const length = entities_.Length(s.units[i]);
+      if (length == 0) continue;
+      if (i > from) sink_.Put(s.units + from, i - from);
+      sink_.Put(entities_.Units(s.units[i]), length);
+      from = i + 1;
     }
-    return Span{w, n};
+    if (s.count > from) sink_.Put(s.units + from, s.count - from);
   }
 
   // Starts a line with the start tag and its attributes. The name is checked before anything of
@@ -271,8 +266,7 @@ private:
       Put(attributes[i]->name);
       sink_.Put('=');
       sink_.Put('"');
-      Span const value = Escaped(attributes[i]->value);
-      sink_.Put(value.units, value.count);
+      PutEscaped(UnitsOf(attributes[i]->value, widened_));
       sink_.Put('"');
     }
   }
@@ -295,31 +289,38 @@ private:
     }
     sink_.Put('>');
     sink_.EndLine();
-    if (!item.GetValue().IsEmpty()) WriteWrapped(Escaped(item.GetValue()), level + 1);
+    if (!item.GetValue().IsEmpty()) WriteWrapped(UnitsOf(item.GetValue(), widened_), level + 1);
     return true;
   }
 
   // The value in lines of at least WrapLength characters, broken at spaces (which are dropped;
-  // reading joins the lines with one space again).
+  // reading joins the lines with one space again). The length counts the escaped form; entity
+  // references hold no space, so the breaks fall where they would in an escaped copy.
   void WriteWrapped(Span value, int tabs) {
+    bool const escaping = NeedsEscaping(value);
     int const n = value.count;
     int start = 0;
     while (start < n) {
       sink_.Start(tabs);
       int space = -1;
-      if (n > start + WrapLength) {
+      if (!escaping) {
         for (int i = start + WrapLength; i < n && space < 0; ++i) {
           if (value.units[i].code == ' ') space = i;
         }
+      } else {
+        int length = 0;
+        for (int i = start; i < n && space < 0; ++i) {
+          if (length >= WrapLength && value.units[i].code == ' ') space = i;
+          length += std::max(1, entities_.Length(value.units[i]));
+        }
       }
-      if (space < 0) {
-        sink_.Put(value.units + start, n - start);
-        sink_.EndLine();
-        return;
-      }
-      sink_.Put(value.units + start, space - start);
+      int const end = space < 0 ? n : space;
+      if (escaping)
+        PutEscaped(Span{value.units + start, end - start});
+      else
+        sink_.Put(value.units + start, end - start);
       sink_.EndLine();
-      start = space + 1;
+      start = end + 1;
     }
   }
 
@@ -332,10 +333,7 @@ private:
       return false;
     }
     sink_.Put('>');
-    if (!item.GetValue().IsEmpty()) {
-      Span const value = Escaped(item.GetValue());
-      sink_.Put(value.units, value.count);
-    }
+    if (!item.GetValue().IsEmpty()) PutEscaped(UnitsOf(item.GetValue(), widened_));
     sink_.EndString();
     return true;
   }
@@ -350,7 +348,7 @@ private:
 
   Sink& sink_;
   EntityTable const& entities_;
-  std::vector<MChar> widened_, escaped_;
+  std::vector<MChar> widened_;
 };
 
 template <class Sink>
@@ -496,31 +494,66 @@ void MXmlItem::Load(MString const& path) {
 
 namespace {
 
-// Passes reads through until more than the limit has been read; then the text counts as damaged.
-class XmlSizeLimitedReader : public MStream {
+// Passes reads through, counting what a load takes from them: the text's bytes and the estimate
+// of the tree they build (MXmlItem::LoadBound). Past a bound the text counts as damaged. Counting
+// here, below the tokenizer, keeps the count ahead of what has been built.
+class XmlBoundedReader : public MStream {
 public:
-  XmlSizeLimitedReader(MStream& inner, long long limit) : inner_(inner), left_(limit) {}
+  XmlBoundedReader(MStream& inner, MXmlItem::LoadBound const& bound) : inner_(inner), bound_(bound) {}
 
   MStream* GetStream() override { return &inner_; }
   int Read(void* data, int size) override {
     int const n = inner_.Read(data, size);
-    left_ -= n > 0 ? n : 0;
-    if (left_ < 0) MThrowInvalidContents("The text is longer than allowed.");
+    if (n <= 0) return n;
+    bytes_ += n;
+    if (bound_.text >= 0 && bytes_ > bound_.text) MThrowInvalidContents("The text is longer than allowed.");
+    if (bound_.memory >= 0) {
+      Count(static_cast<unsigned char const*>(data), n);
+      if (Estimate() > bound_.memory) MThrowInvalidContents("The text would need more memory than allowed.");
+    }
     return n;
   }
 
 private:
+  // Through memchr, which passes many bytes at a time: most of a text lies between the marks.
+  void Count(unsigned char const* bytes, int n) {
+    unsigned char const* const end = bytes + n;
+    // A "<" at the end of the last block waited for the byte after it.
+    if (openPending_ && !ClosesNoElement(bytes[0])) ++elements_;
+    openPending_ = false;
+    for (unsigned char const* at = Find(bytes, end, '<'); at; at = Find(at + 1, end, '<')) {
+      if (at + 1 == end) {
+        openPending_ = true;
+        break;
+      }
+      if (!ClosesNoElement(at[1])) ++elements_;
+    }
+    for (unsigned char const* at = Find(bytes, end, '='); at; at = Find(at + 1, end, '=')) ++attributes_;
+  }
+  static unsigned char const* Find(unsigned char const* from, unsigned char const* end, int c) {
+    return static_cast<unsigned char const*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+  }
+  // After "<": an end tag, a comment, CDATA or declaration, a processing instruction.
+  static bool ClosesNoElement(unsigned char next) { return next == '/' || next == '!' || next == '?'; }
+  long long Estimate() const {
+    return elements_ * bound_.perElement + attributes_ * bound_.perAttribute + bytes_ * bound_.perByte;
+  }
+
   MStream& inner_;
-  long long left_;
+  MXmlItem::LoadBound const bound_;
+  long long bytes_ = 0;
+  long long elements_ = 0;
+  long long attributes_ = 0;
+  bool openPending_ = false;
 };
 
-void LoadXmlWithin(MXmlItem& item, MStream& stream, long long limit) {
-  if (limit < 0) {
+void LoadXmlWithin(MXmlItem& item, MStream& stream, MXmlItem::LoadBound const& bound) {
+  if (bound.text < 0 && bound.memory < 0) {
     item.Load(stream);
     return;
   }
-  XmlSizeLimitedReader limited(stream, limit);
-  item.Load(limited);
+  XmlBoundedReader bounded(stream, bound);
+  item.Load(bounded);
 }
 
 // Whether the data from the stream's position on start with a zlib header; the stream is put back.
@@ -538,41 +571,29 @@ bool StartsDeflated(MStream& stream) {
   return got == 2 && (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && ((head[0] << 8) | head[1]) % 31 == 0;
 }
 
-// Reads the stream to its end, counting; past the limit the text counts as damaged.
-void CountWithin(MStream& stream, long long limit) {
-  auto const block = std::make_unique<char[]>(ReadAheadBlock::Size);
-  long long left = limit;
-  for (int n; (n = stream.Read(block.get(), ReadAheadBlock::Size)) > 0;) {
-    left -= n;
-    if (left < 0) MThrowInvalidContents("The text is longer than allowed.");
-  }
-}
-
 }  // namespace
 
-void MXmlItem::CheckCompressedLength(MStream& stream, long long limit) {
-  long long const position = stream.GetPosition();
-  if (StartsDeflated(stream)) {
-    MZLibStream inflater(&stream, 0, 100);
-    CountWithin(inflater, limit);
-    inflater.Close();
-  } else {
-    long long const size = stream.GetRemainingSize();
-    if (size > limit) MThrowInvalidContents("The text is longer than allowed.");
-    if (size < 0) CountWithin(stream, limit);
-  }
-  stream.Seek(position, MStream::Begin);
-}
-
-void MXmlItem::LoadCompressed(MStream& stream, long long limit) {
+void MXmlItem::LoadCompressed(MStream& stream, LoadBound const& bound) {
   // Anything that does not start with a zlib header is read as plain text.
   if (!StartsDeflated(stream)) {
-    LoadXmlWithin(*this, stream, limit);
+    // A text whose size is known to be too long is refused without reading it.
+    long long const size = stream.GetRemainingSize();
+    if (bound.text >= 0 && size > bound.text) {
+      EmptyContents();
+      MThrowInvalidContents("The text is longer than allowed.");
+    }
+    LoadXmlWithin(*this, stream, bound);
     return;
   }
   MZLibStream inflater(&stream, 0, 100);
-  LoadXmlWithin(*this, inflater, limit);
+  LoadXmlWithin(*this, inflater, bound);
   inflater.Close();
+}
+
+void MXmlItem::LoadCompressed(MStream& stream, long long limit) {
+  LoadBound bound;
+  bound.text = limit;
+  LoadCompressed(stream, bound);
 }
 
 void MXmlItem::LoadCompressed(MString const& path) {

@@ -334,9 +334,12 @@ void MPresetManagerBase::LoadUntrusted(MXmlItem& item, MStream& stream) {
 }
 
 void MPresetManagerBase::LoadImport(MXmlItem& item, MStream& stream) {
-  // Measured first: a bomb built up to the bound would take gigabytes before it was refused.
-  MXmlItem::CheckCompressedLength(stream, ImportTextLimit);
-  item.LoadCompressed(stream, ImportTextLimit);
+  MXmlItem::LoadBound bound;
+  bound.text = ImportTextLimit;
+  bound.memory = ImportMemoryLimit;
+  bound.perElement += ImportElementMemory;
+  bound.perByte += ImportByteMemory;
+  item.LoadCompressed(stream, bound);
 }
 
 void MPresetManagerBase::CopySharedAttributes(MXmlItem& preset, MXmlItem& target) {

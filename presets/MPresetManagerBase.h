@@ -33,10 +33,22 @@ public:
   // The most a compressed preset's hexadecimal text, or the text of a document from the network
   // (an exchange reply), may hold: a small deflated value could otherwise inflate without bound.
   static constexpr long long UntrustedTextLimit = 16LL << 20;
-  // The most text, plain or inflated, that a folder import may hold. A file the user chose may be
-  // the export of a whole library, plain text of about 1.4 KB a stored preset (140 MiB for
-  // 100,000); a deflated bomb is refused past it.
-  static constexpr long long ImportTextLimit = 1LL << 30;
+  // What a folder import may take: its text, plain or inflated, and the memory the estimate of
+  // MXmlItem::LoadBound gives it, at the tree's own costs plus what the import adds. To an element
+  // it adds its folder item in the rebuilt tree (120 bytes) and, for a plain preset, what saving
+  // adds when it compresses it (the deflated text in hexadecimal with its "compressed" attribute,
+  // 350 bytes for an empty one); to a byte, the same compression of a long plain value (up to 4
+  // bytes: a character of an 8-bit code page deflates to about a byte, written as two units).
+  // A file the user chose may be the export of a whole library: 100,000 stored presets are about
+  // 132 MiB of text and 1.2 GB of estimate (the import's peak is 440 MB). A file past either bound
+  // is refused while it is read, once the tree built from it has cost at most the bound. The
+  // costliest files within both bounds that were measured, 1.5 million empty presets and 175 MiB
+  // of 8-bit text in one plain preset, peak at 1.2 and 1.4 GB: room is left within 2 GiB for
+  // the program and its own copy of the preset file.
+  static constexpr long long ImportTextLimit = 176LL << 20;
+  static constexpr long long ImportMemoryLimit = 3LL << 29;
+  static constexpr long long ImportElementMemory = 120 + 350;
+  static constexpr long long ImportByteMemory = 4;
 
   // Merges the source into the target and returns how many presets were added or replaced at
   // every depth. Per level the presets come first, then the folders; additions are appended in
@@ -66,8 +78,8 @@ public:
   // LoadCompressed bounded by UntrustedTextLimit: for documents from the network (the exchange's
   // replies).
   static void LoadUntrusted(MXmlItem& item, MStream& stream);
-  // LoadCompressed bounded by ImportTextLimit, for a file the user chose to import; a text past
-  // the bound is refused before any of the tree is built. The stream must seek back.
+  // LoadCompressed bounded by ImportTextLimit and ImportMemoryLimit, for a file the user chose to
+  // import; the stream must seek back over its first two bytes.
   static void LoadImport(MXmlItem& item, MStream& stream);
   // Sets SharedAttribute0, 1, ... on target from the preset, else from its parent, up to the
   // first index on neither.

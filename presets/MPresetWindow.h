@@ -76,12 +76,14 @@ public:
 
   // The folder's element, indented and not compressed, into the file.
   void ExportFolder(MPresetTree& folder, MString const& path);
-  // Reads an exported folder (XML, plain or deflated) bounded by ImportTextLimit; throws
-  // "Could not find required attribute (Name)." for a folder without a name that the tree would
-  // read, before anything changes.
+  // Reads an exported folder (XML, plain or deflated) within ImportTextLimit and
+  // ImportMemoryLimit; throws "Could not find required attribute (Name)." for a folder without a
+  // name that the tree would read, before anything changes.
   static void LoadImportFile(MString const& path, MXmlItem& imported);
-  // The folder's contents become copies of the imported root's; the tree is rebuilt with the root
-  // selected and on top, then the copy is written.
+  // The imported root's sub-elements become the folder's and the folder's old ones go to the
+  // imported root; the tree is rebuilt with the root selected and on top, then the copy is
+  // written. Until the tree is rebuilt it is all or nothing: a failure (an exception of any
+  // type) leaves the folder, the tree and the file as they were.
   void ImportFolder(MPresetTree& folder, MXmlItem& imported);
 
   // A window that could not be built says why over the control that asked for it.

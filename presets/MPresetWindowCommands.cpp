@@ -2,15 +2,18 @@
 // folders, and exporting and importing folders. Each runs under one handler that shows an
 // exception's message over the window; a confirmed change writes the whole copy.
 #include <memory>
+#include <new>
 
 #include "core/MCharFilter.h"
 #include "core/MException.h"
 #include "core/MRand.h"
 #include "core/MScopeGuard.h"
+#include "core/MTestSeam.h"
 #include "core/MTranslator.h"
 #include "io/MFileFilter.h"
 #include "io/MFileStream.h"
 #include "lists/MFileDialog.h"
+#include "presets/MPresetImportTestSeam.h"
 #include "presets/MPresetWindow.h"
 #include "widgets/MEditTextDialog.h"
 #include "widgets/MMessageDialog.h"
@@ -32,7 +35,13 @@ int IndexAmongSiblings(MPresetTree& item) {
   return -1;
 }
 
+struct ImportFailureSeam : MTestSeam<ImportFailureSeam, void (*)()> {};
+
 }  // namespace
+
+#if M_TEST_SEAMS
+void MSetImportFailureForTests(void (*fail)()) { ImportFailureSeam::Set(fail); }
+#endif
 
 template <class F>
 void MPresetWindowBase::RunCommand(F&& command) {
@@ -40,6 +49,9 @@ void MPresetWindowBase::RunCommand(F&& command) {
     command();
   } catch (MException const& error) {
     ShowError(error);
+  } catch (std::bad_alloc const&) {
+    // What the command built is given back by now; the user is told instead of the program ending.
+    ShowError(MException(MString(), MString("Out of memory."), 0));
   }
 }
 
@@ -212,18 +224,24 @@ void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported) 
 }
 
 void MPresetWindowBase::ImportFolder(MPresetTree& folder, MXmlItem& imported) {
-  // The items go first: nothing may point at the elements about to be replaced.
+  // All or nothing: the file's elements move into the folder whole and the tree's new items are
+  // built over them before anything else changes; a failure on the way moves the old elements
+  // back, and the old items were never touched. Moving, not copying, also keeps the import at
+  // the memory of one tree.
   MXmlItem& target = *folder.Element;
-  Tree->SetSelectedItem(RootFolder, 0);
-  Tree->FirstVisibleItem = RootFolder;
-  RootFolder->DeleteSubItems();
-  while (target.GetSubItemCount() > 0) target.GetSubItemAt(target.GetSubItemCount() - 1)->Delete();
-  for (int i = 0; i < imported.GetSubItemCount(); ++i) {
-    auto* copy = new MXmlItem(target, MString());
-    *copy = *imported.GetSubItemAt(i);
+  target.SwapSubItems(imported);
+  MPresetTree items;
+  try {
+    items.Load(File);
+    if (ImportFailureSeam::Get()) ImportFailureSeam::Get()();
+    Tree->SetSelectedItem(RootFolder, 0);
+    Tree->FirstVisibleItem = RootFolder;
+  } catch (...) {
+    target.SwapSubItems(imported);
+    throw;
   }
+  RootFolder->SwapSubItems(items);
   // Rebuilt before the write, so a failed write leaves a tree over the new elements.
-  RootFolder->Load(File);
   Tree->Actualise();
   Actualise();
   Save();

@@ -581,6 +581,55 @@ TEST(MXmlItemTest, DeepTreesAreWalkedCopiedAndFreedWithoutRecursion) {
   heap->Delete();
 }
 
+// What a folder import relies on: the sub-items of two items trade places whole, at any depth,
+// with nothing copied, and trading again puts everything back.
+TEST(MXmlItemTest, SwappingSubItemsMovesWholeSubtreesToTheirNewDepths) {
+  MXmlItem a;
+  a.SetName("a");
+  MXmlItem* const p = Add(*Add(*Add(a, "p"), "q"), "r")->GetParent()->GetParent();
+  Add(a, "s", "v");
+  MXmlItem b;
+  b.SetName("b");
+  MXmlItem* const c = Add(*Add(b, "b1"), "c");
+  Add(*Add(*c, "x"), "y");
+  Add(*c, "z");
+  std::string const before = Dump(a) + " " + Dump(b);
+  ASSERT_TRUE(a.HasSubItem("p"));
+  ASSERT_TRUE(c->HasSubItem("x"));
+
+  a.SwapSubItems(*c);
+  EXPECT_EQ(Dump(a), "a{x{y},z}");
+  EXPECT_EQ(Dump(b), "b{b1{c{p{q{r}},s\"v\"}}}");
+  EXPECT_EQ(c->GetSubItemAt(0), p);
+  EXPECT_EQ(p->GetSubItemAt(0)->GetSubItemAt(0)->GetDepth(), 5);
+  ExpectConsistent(a);
+  ExpectConsistent(b);
+  // Neither remembers a sub-item that left it.
+  ExpectMException([&] { a.GetSubItem(); }, kNoSubItem, 0);
+  ExpectMException([&] { c->GetSubItem(); }, kNoSubItem, 0);
+
+  a.SwapSubItems(*c);
+  EXPECT_EQ(Dump(a) + " " + Dump(b), before);
+  ExpectConsistent(a);
+  ExpectConsistent(b);
+
+  // A chain deeper than the call stack allows moves two levels down, walked without recursion.
+  int const depth = 300000;
+  MXmlItem deep;
+  MXmlItem* bottom = &deep;
+  for (int i = 0; i < depth; ++i) bottom = Add(*bottom, "d");
+  c->SwapSubItems(deep);
+  EXPECT_EQ(deep.GetSubItemCount(), 2);
+  EXPECT_EQ(bottom->GetDepth(), c->GetDepth() + depth);
+  int levels = 0;
+  for (MXmlItem const* item = c; item->GetSubItemCount() > 0; item = item->GetSubItemAt(0)) {
+    ASSERT_EQ(item->GetSubItemAt(0)->GetParent(), item);
+    ASSERT_EQ(item->GetSubItemAt(0)->GetDepth(), item->GetDepth() + 1);
+    ++levels;
+  }
+  EXPECT_EQ(levels, depth);
+}
+
 // ---- binary values ----
 
 TEST(MXmlItemTest, BinaryValuesPlain) {

@@ -576,51 +576,87 @@ public:
   long long GetRemainingSize() const override { return -1; }
 };
 
-TEST(MXmlTextTest, LengthCheckCountsThePlainOrInflatedTextAndPutsTheStreamBack) {
-  MXmlItem root;
-  root.SetName(MString("r"));
-  for (int i = 0; i < 200; ++i) new MXmlItem(root, Own("entry" + std::to_string(i)));
-  std::string const plain = Saved(root, 1);
+// Hands out its bytes one to seven at a time, so that reads split "</", "<!" and "<?".
+class PiecewiseStream : public MMemoryStream {
+public:
+  int Read(void* data, int size) override { return MMemoryStream::Read(data, std::min(size, 1 + next_++ % 7)); }
+
+private:
+  int next_ = 0;
+};
+
+// The bound counts the text as it is read, plain or inflated: 201 elements ("<?", "</" and "<!"
+// open none), 402 "=" (the declaration's and the comments' too) and every byte, each at its weight.
+TEST(MXmlTextTest, ABoundedLoadCountsTheTextAndItsEstimateAsTheyAreRead) {
+  std::string plain = Header + "<r>\n";
+  for (int i = 0; i < 200; ++i) plain += "\t<e a=\"" + std::to_string(i) + "\"><!-- = --></e>\n";
+  plain += "</r>\n";
+  MXmlItem expected;
+  ASSERT_TRUE(LoadText(expected, plain));
   MMemoryStream packed;
-  root.SaveCompressed(packed, MString("utf-8"));
+  expected.SaveCompressed(packed, MString("utf-8"));
   std::string const deflated = BytesText(packed);
-  ASSERT_LT(deflated.size() * 4, plain.size());
   long long const length = static_cast<long long>(plain.size());
+  long long const inflatedLength = static_cast<long long>(Saved(expected, 1).size());
   char const* const tooLong = "Invalid file contents. The text is longer than allowed.";
+  char const* const tooCostly = "Invalid file contents. The text would need more memory than allowed.";
+  enum Form { Sized, Unsized, Piecewise, Deflated };
   struct Row {
-    std::string bytes;
-    bool sized;
-    long long limit;
+    Form form;
+    long long text, memory, perElement, perAttribute, perByte;
     char const* error;
-    int code;
   };
+  long long const all = 201 * MXmlItem::ElementMemory + 402 * MXmlItem::AttributeMemory + length * MXmlItem::ByteMemory;
   Row const rows[] = {
-      {plain, true, length, nullptr, 0},
-      {plain, true, length - 1, tooLong, 256},
-      {plain, false, length, nullptr, 0},
-      {plain, false, length - 1, tooLong, 256},
-      // The inflated length counts, not the file's.
-      {deflated, true, length, nullptr, 0},
-      {deflated, true, length - 1, tooLong, 256},
-      {deflated.substr(0, deflated.size() / 2), true, length, "Source compressed stream has invalid content.", 0},
+      {Sized, length, -1, 0, 0, 0, nullptr},
+      {Sized, length - 1, -1, 0, 0, 0, tooLong},
+      {Unsized, length - 1, -1, 0, 0, 0, tooLong},
+      {Piecewise, length, 201, 1, 0, 0, nullptr},
+      {Piecewise, length, 200, 1, 0, 0, tooCostly},
+      {Piecewise, -1, 402, 0, 1, 0, nullptr},
+      {Piecewise, -1, 401, 0, 1, 0, tooCostly},
+      {Unsized, -1, 3 * length, 0, 0, 3, nullptr},
+      {Unsized, -1, 3 * length - 1, 0, 0, 3, tooCostly},
+      {Sized, -1, all, MXmlItem::ElementMemory, MXmlItem::AttributeMemory, MXmlItem::ByteMemory, nullptr},
+      {Sized, -1, all - 1, MXmlItem::ElementMemory, MXmlItem::AttributeMemory, MXmlItem::ByteMemory, tooCostly},
+      // The inflated text counts, not the file: the compact layout, without the comments.
+      {Deflated, inflatedLength, 201 * 5 + 202, 5, 1, 0, nullptr},
+      {Deflated, inflatedLength - 1, -1, 0, 0, 0, tooLong},
+      {Deflated, -1, 201 * 5 + 201, 5, 1, 0, tooCostly},
   };
   for (Row const& row : rows) {
-    SCOPED_TRACE(std::to_string(row.bytes.size()) + (row.sized ? " sized " : " unsized ") + std::to_string(row.limit));
-    UnsizedStream unsized;
+    SCOPED_TRACE(std::to_string(row.form) + " " + std::to_string(row.text) + " " + std::to_string(row.memory));
     MMemoryStream sized;
-    MMemoryStream& stream = row.sized ? sized : unsized;
-    Fill(stream, "pre" + row.bytes);
+    UnsizedStream unsized;
+    PiecewiseStream piecewise;
+    MMemoryStream& stream = row.form == Unsized ? unsized : row.form == Piecewise ? piecewise : sized;
+    Fill(stream, "pre" + (row.form == Deflated ? deflated : plain));
     stream.Seek(3, MStream::Begin);
+    MXmlItem::LoadBound bound;
+    bound.text = row.text;
+    bound.memory = row.memory;
+    bound.perElement = row.perElement;
+    bound.perAttribute = row.perAttribute;
+    bound.perByte = row.perByte;
+    MXmlItem loaded;
     if (row.error) {
-      ExpectMException([&] { MXmlItem::CheckCompressedLength(stream, row.limit); }, row.error, row.code);
+      ExpectMException([&] { loaded.LoadCompressed(stream, bound); }, row.error, 256);
+      // A plain text that tells its size is refused unread.
+      if (row.form == Sized && row.memory < 0) {
+        EXPECT_EQ(stream.GetPosition(), 3);
+      }
       continue;
     }
-    MXmlItem::CheckCompressedLength(stream, row.limit);
-    EXPECT_EQ(stream.GetPosition(), 3);
-    MXmlItem loaded;
-    loaded.LoadCompressed(stream, row.limit);
-    EXPECT_EQ(Shape(loaded), Shape(root));
+    loaded.LoadCompressed(stream, bound);
+    EXPECT_EQ(Shape(loaded), Shape(expected));
   }
+
+  MMemoryStream cut;
+  Fill(cut, deflated.substr(0, deflated.size() / 2));
+  MXmlItem partial;
+  MXmlItem::LoadBound bound;
+  bound.memory = all;
+  ExpectMException([&] { partial.LoadCompressed(cut, bound); }, "Source compressed stream has invalid content.", 0);
 }
 
 // Delivers its text in pieces, then fails as a broken disk would.
@@ -811,6 +847,52 @@ TEST(MXmlTextTest, PathFormsReplaceTheFileWhole) {
 }
 
 }  // namespace
+
+// Takes what is written and keeps only its length and how many "&amp;" it holds.
+class ReferenceCounter : public MStream {
+public:
+  void Write(void const* data, int size) override {
+    auto const* bytes = static_cast<char const*>(data);
+    for (int i = 0; i < size; ++i) {
+      matched_ = bytes[i] == "&amp;"[matched_] ? matched_ + 1 : (bytes[i] == '&' ? 1 : 0);
+      if (matched_ == 5) {
+        ++references;
+        matched_ = 0;
+      }
+    }
+    length += size;
+  }
+  long long length = 0;
+  long long references = 0;
+
+private:
+  int matched_ = 0;
+};
+
+// A value and an attribute of 8 Mi "&" each (16 MiB apiece in the tree) are saved, indented and
+// compact, within 24 MiB more address space: escaping them whole into a copy took 80 MiB each.
+TEST(MXmlTextTest, SavingEscapesLongTextsPieceByPiece) {
+  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "address-space caps do not apply under sanitizers";
+  int const count = 8 << 20;
+  MXmlItem item;
+  item.SetName(MString("v"));
+  item.SetValue(MString(std::string(static_cast<std::size_t>(count), '&')));
+  item.SetAttribute(MString("a"), item.GetValue());
+  std::string const result = MRunWithAddressSpaceCap(std::size_t(24) << 20, [&] {
+    std::string failures;
+    for (char compact : {0, 1}) {
+      ReferenceCounter out;
+      item.Save(out, compact, MString("utf-8"));
+      long long const expected = static_cast<long long>(Header.size() + std::string("<v a=\"\">\n</v>\n").size()) +
+                                 10LL * count + (compact ? -1 : 2);
+      if (out.references != 2LL * count || out.length != expected)
+        failures += "layout " + std::to_string(compact) + ": " + std::to_string(out.references) + " references in " +
+                    std::to_string(out.length) + " bytes; ";
+    }
+    return failures;
+  });
+  EXPECT_EQ(result, "");
+}
 
 // An endless document: one root with ever more small elements.
 class EndlessElementsStream : public MStream {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,12 @@
 #include "core/MRand.h"
 #include "io/MFileWriteTestSeam.h"
 #include "lists/MFileDialog.h"
+#include "presets/MPresetImportTestSeam.h"
 #include "presets/MPresetManagerTImpl.h"
 #include "tests/lists/ListTestSupport.h"
 #include "tests/presets/PresetTestSupport.h"
 #include "tests/presets/PresetWindowTestSupport.h"
+#include "tests/support/MChildProcess.h"
 #include "widgets/MEdit.h"
 
 namespace {
@@ -26,6 +29,7 @@ class PresetCommandTest : public presetwindowtest::PresetWindowTest {
 protected:
   void TearDown() override {
     MSetFileWriteFailureForTests(nullptr);
+    MSetImportFailureForTests(nullptr);
     PresetWindowTest::TearDown();
   }
   // The preset file as compact XML, compressed presets expanded.
@@ -458,13 +462,13 @@ TEST_F(PresetCommandTest, AFolderOfThirteenThousandPresetsExportsAndImportsBackW
   EXPECT_EQ(different, 0);
 }
 
-// zlib data that inflate to head, runs MiB of '0' and tail, made without deflating all of it: a
-// full flush ends a piece byte-aligned and referring to nothing before it, so one MiB of the run
-// is deflated once and repeated, and the checksum is combined.
-std::string DeflateBomb(std::string const& head, int runs, std::string const& tail) {
+// zlib data that inflate to head, runs times the block and tail, made without deflating all of
+// it: a full flush ends a piece byte-aligned and referring to nothing before it, so the block is
+// deflated once and repeated, and the checksum is combined.
+std::string DeflateRuns(std::string const& head, std::string const& block, int runs, std::string const& tail) {
   auto piece = [](std::string const& in, int flush) {
     z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE), Z_OK);
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
     std::string out(deflateBound(&z, static_cast<uLong>(in.size())) + 16, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     z.avail_in = static_cast<uInt>(in.size());
@@ -476,19 +480,18 @@ std::string DeflateBomb(std::string const& head, int runs, std::string const& ta
     deflateEnd(&z);
     return out;
   };
-  std::string const run(1 << 20, '0');
-  std::string const runPiece = piece(run, Z_FULL_FLUSH);
-  uLong const runSum = adler32(1, reinterpret_cast<Bytef const*>(run.data()), static_cast<uInt>(run.size()));
-  std::string bomb = "\x78\xDA" + piece(head, Z_FULL_FLUSH);
+  std::string const blockPiece = piece(block, Z_FULL_FLUSH);
+  uLong const blockSum = adler32(1, reinterpret_cast<Bytef const*>(block.data()), static_cast<uInt>(block.size()));
+  std::string deflated = "\x78\xDA" + piece(head, Z_FULL_FLUSH);
   uLong sum = adler32(1, reinterpret_cast<Bytef const*>(head.data()), static_cast<uInt>(head.size()));
   for (int i = 0; i < runs; ++i) {
-    bomb += runPiece;
-    sum = adler32_combine(sum, runSum, static_cast<z_off_t>(run.size()));
+    deflated += blockPiece;
+    sum = adler32_combine(sum, blockSum, static_cast<z_off_t>(block.size()));
   }
-  bomb += piece(tail, Z_FINISH);
+  deflated += piece(tail, Z_FINISH);
   sum = adler32(sum, reinterpret_cast<Bytef const*>(tail.data()), static_cast<uInt>(tail.size()));
-  for (int shift = 24; shift >= 0; shift -= 8) bomb += static_cast<char>((sum >> shift) & 0xFF);
-  return bomb;
+  for (int shift = 24; shift >= 0; shift -= 8) deflated += static_cast<char>((sum >> shift) & 0xFF);
+  return deflated;
 }
 
 // The import reads its file bounded, far above any export: a deflated run of one letter that
@@ -497,7 +500,7 @@ std::string DeflateBomb(std::string const& head, int runs, std::string const& ta
 TEST_F(PresetCommandTest, ImportRefusesADeflateBomb) {
   WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
   int const runs = static_cast<int>(MPresetManagerBase::ImportTextLimit >> 20) + 1;
-  std::string const bomb = DeflateBomb("<x value=\"", runs, "\"/>");
+  std::string const bomb = DeflateRuns("<x value=\"", std::string(1 << 20, '0'), runs, "\"/>");
   ASSERT_LT(bomb.size(), std::size_t{1100000});
   WriteFile("bomb.mpresets", bomb);
   Window& window = Open();
@@ -508,6 +511,158 @@ TEST_F(PresetCommandTest, ImportRefusesADeflateBomb) {
   Click(*window.Tree, "import");
   EXPECT_EQ(ReadFile(FileName()), before);
   EXPECT_EQ(Rows(window), std::vector<std::string>{"old"});
+}
+
+// What an import may hold resident at its peak, on any file.
+constexpr long long ResidentBound = 2LL << 30;
+
+class ImportPeakTest : public PresetCommandTest {
+protected:
+  // Imports the file into the folder "Dst" in a child process, so that its peak is its own, and
+  // checks there that the peak stayed within the bound and what check finds afterwards. message
+  // is the box the import must show, or null for an import that is confirmed and read.
+  void ImportInChild(std::string const& file, char const* message,
+                     std::function<void(Window&, std::string const& before)> const& check) {
+    presettest::ExpectSurvivesInChild([&] {
+      Window& window = Open();
+      SelectFolder(window, "Dst");
+      std::string const before = ReadFile(FileName());
+      ASSERT_TRUE(MResetPeakResident());
+      ChooseFile(file);
+      if (message) {
+        listtest::ScriptMessageBox(system, message);
+      } else {
+        Answer(true,
+               "This function will replace remove all presets in selected directory and replace them with presets "
+               "loaded from the file. Are you sure you want to continue?");
+      }
+      Click(*window.Tree, "import");
+      // The sanitizers' own bookkeeping is no cost of the import.
+      if (MAddressSpaceCapWorks) {
+        EXPECT_LE(MPeakResidentBytes(), ResidentBound) << file;
+      }
+      check(window, before);
+    });
+  }
+};
+
+// Empty presets cost the tree about 13 times their text: a few hundred KB deflated would build
+// gigabytes. Each file is refused once what it built reaches the bound, well within 2 GiB, and
+// nothing changes; a file of the same presets within the bound is read whole.
+TEST_F(ImportPeakTest, ATinyFileOfEmptyPresetsIsRefusedByWhatItsTreeWouldCost) {
+  std::string block;
+  for (int i = 0; i < 61680; ++i) block += "<preset name=\"\"/>";
+  struct Row {
+    int mebibytes;
+    char const* message;
+  };
+  Row const rows[] = {
+      {1, nullptr},
+      {128, "Invalid file contents. The text would need more memory than allowed."},
+      {256, "Invalid file contents. The text would need more memory than allowed."},
+      {1024, "Invalid file contents. The text would need more memory than allowed."},
+  };
+  for (Row const& row : rows) {
+    WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
+    std::string const name = std::to_string(row.mebibytes) + ".mpresets";
+    std::string const deflated = DeflateRuns("<x>", block, row.mebibytes, "</x>");
+    WriteFile(name, deflated);
+    ImportInChild(name, row.message, [&](Window& window, std::string const& before) {
+      if (row.message) {
+        EXPECT_EQ(ReadFile(FileName()), before);
+        EXPECT_EQ(Rows(window), std::vector<std::string>{"old"});
+        return;
+      }
+      MXmlItem saved;
+      ASSERT_EQ(MPresetManagerBase::LoadPresetFile(manager.GetPresetFilePath(), saved), MPresetFileState::Loaded);
+      EXPECT_EQ(saved.GetSubItemAt(0)->GetSubItemCount(), 61680);
+    });
+  }
+}
+
+// A whole library, 100,000 stored presets exported (131 MiB of text), reads back whole well
+// within the bound.
+TEST_F(ImportPeakTest, AnExportOfAHundredThousandStoredPresetsReadsBackWhole) {
+  WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
+  constexpr int count = 100000;
+  {
+    // The export's indented form; a value is random digits of a stored preset's length, which
+    // the import never expands.
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Directory Name=\"Library\">\n";
+    text.reserve(std::size_t(140) << 20);
+    unsigned seed = 5;
+    for (int i = 0; i < count; ++i) {
+      text += "\t<preset compressed=\"1\" name=\"Preset " + std::to_string(i) + "\">\n\t\t";
+      for (int k = 0; k < 1320; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        text += "0123456789ABCDEF"[seed >> 28];
+      }
+      text += "\n\t</preset>\n";
+    }
+    text += "</Directory>\n";
+    EXPECT_GT(text.size(), std::size_t(130) << 20);
+    WriteFile("library.mpresets", text);
+  }
+  ImportInChild("library.mpresets", nullptr, [&](Window& window, std::string const&) {
+    MXmlItem const& dst = *Folder(window, "Dst")->Element;
+    ASSERT_EQ(dst.GetSubItemCount(), count);
+    EXPECT_EQ(Text(dst.GetSubItemAt(count - 1)->GetAttribute(MString("name"), MString())), "Preset 99999");
+    EXPECT_EQ(dst.GetSubItemAt(count - 1)->GetValue().GetLength(), 1320);
+    EXPECT_GT(std::filesystem::file_size(At(FileName())), std::uintmax_t(130) << 20);
+  });
+}
+
+void ThrowOutOfMemory() { throw std::bad_alloc(); }
+void ThrowMException() { throw MException(MString(), MString("Disk error."), 256); }
+
+// A replacement fails once the file's elements stand in the folder and the new folder items are
+// built: the folder, the tree with its selection and the file are as they were, the error is
+// shown in a box, and the next import goes through.
+TEST_F(PresetCommandTest, AFailedImportLeavesTheFolderTheTreeAndTheFileAsTheyWere) {
+  WritePresets(
+      "<preset name=\"top\"/><Directory Name=\"Dst\"><preset name=\"old\" level=\"0.1\"/><Directory Name=\"Sub\">"
+      "<preset name=\"deep\"/></Directory></Directory><Directory Name=\"Other\"/>");
+  WriteFile("import.mpresets",
+            "<x><Directory Name=\"New\"><Directory Name=\"Inner\"/></Directory><preset name=\"n\"/></x>");
+  Window& window = Open();
+  SelectFolder(window, "Dst");
+  Folder(window, "Dst/Sub")->SetOpen(false);
+  std::string const file = ReadFile(FileName());
+  std::string const copy = Compact(window.File);
+  struct Row {
+    void (*fail)();
+    char const* message;
+  };
+  Row const rows[] = {{ThrowOutOfMemory, "Out of memory."}, {ThrowMException, "Disk error."}};
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.message);
+    MSetImportFailureForTests(row.fail);
+    ChooseFile("import.mpresets");
+    Answer(true,
+           "This function will replace remove all presets in selected directory and replace them with presets loaded "
+           "from the file. Are you sure you want to continue?");
+    listtest::ScriptMessageBox(system, row.message);
+    Click(*window.Tree, "import");
+    MSetImportFailureForTests(nullptr);
+    EXPECT_EQ(ReadFile(FileName()), file);
+    EXPECT_EQ(Compact(window.File), copy);
+    EXPECT_EQ(window.Tree->SelectedItem, Folder(window, "Dst"));
+    EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "Dst", "Sub", "Other"}));
+    EXPECT_FALSE(Folder(window, "Dst/Sub")->State & MListItemState::Open);
+    EXPECT_EQ(Rows(window), std::vector<std::string>{"old"});
+    EXPECT_EQ(Folder(window, "Dst/Sub")->Element->GetParent(), Folder(window, "Dst")->Element);
+  }
+
+  ChooseFile("import.mpresets");
+  Answer(true,
+         "This function will replace remove all presets in selected directory and replace them with presets loaded "
+         "from the file. Are you sure you want to continue?");
+  Click(*window.Tree, "import");
+  EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "Dst", "New", "Inner", "Other"}));
+  EXPECT_EQ(Folder(window, "Dst/New/Inner")->Element->GetDepth(), 3);
+  EXPECT_NE(FileTree().find("<Directory Name=\"Dst\"><Directory Name=\"New\"><Directory Name=\"Inner\"/></Directory>"
+                            "<preset name=\"n\"/></Directory>"),
+            std::string::npos);
 }
 
 bool FailPresetFileWrites(MString const& path) {

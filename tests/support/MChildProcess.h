@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -69,4 +70,26 @@ inline std::string MRunWithAddressSpaceCap(std::size_t extraBytes, std::function
     if (setrlimit(RLIMIT_AS, &cap) != 0) return "setrlimit failed";
     return std::string();
   });
+}
+
+// The process's peak resident memory in bytes (VmHWM), or -1 when /proc cannot tell.
+inline long long MPeakResidentBytes() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  long long kib = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0 && std::sscanf(line + 6, "%lld", &kib) != 1) kib = -1;
+  }
+  std::fclose(status);
+  return kib < 0 ? -1 : kib * 1024;
+}
+
+// Starts the peak of MPeakResidentBytes afresh at what the process holds now; false when the
+// kernel does not let it (then the peak counts from the start of the process).
+inline bool MResetPeakResident() {
+  FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+  if (!refs) return false;
+  bool const written = std::fputs("5", refs) >= 0;
+  return std::fclose(refs) == 0 && written;
 }
