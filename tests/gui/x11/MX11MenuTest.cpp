@@ -303,14 +303,9 @@ protected:
   }
   // The rectangle of a window on the screen, as the server has it.
   MRectT<int> ServerRect(MControl& control) {
-    Window const w = x11test::AsWindow(system.GetSystemHandle(control));
-    Window root = 0, child = 0;
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    XGetGeometry(input, w, &root, &x, &y, &width, &height, &border, &depth);
-    XTranslateCoordinates(input, w, root, 0, 0, &x, &y, &child);
-    return MRectT<int>(x, y, x + int(width) - 1, y + int(height) - 1);
+    return x11test::ServerRect(input, x11test::AsWindow(system.GetSystemHandle(control)));
   }
+
 
   Display* input = nullptr;
   MRectT<int> area;

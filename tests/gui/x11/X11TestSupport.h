@@ -32,6 +32,16 @@ inline Window AsWindow(void* handle) { return static_cast<Window>(reinterpret_ca
 
 inline Atom AtomOf(Display* display, char const* name) { return XInternAtom(display, name, False); }
 
+// The window's rectangle on the screen, as the server has it.
+inline MRectT<int> ServerRect(Display* display, Window window) {
+  Window root = 0, child = 0;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+  XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+  return MRectT<int>(x, y, x + int(width) - 1, y + int(height) - 1);
+}
+
 // The window a root property names, 0 without one.
 inline Window RootWindowProperty(Display* display, char const* name) {
   Atom type = 0;

@@ -50,14 +50,9 @@ protected:
   }
   // The window's rectangle on the screen, as the server says.
   MRectT<int> OnScreen(MControl& window) {
-    Window const w = x11test::AsWindow(system.GetSystemHandle(window));
-    Window root = 0, child = 0;
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    XGetGeometry(observer, w, &root, &x, &y, &width, &height, &border, &depth);
-    XTranslateCoordinates(observer, w, root, 0, 0, &x, &y, &child);
-    return MRectT<int>(x, y, x + int(width) - 1, y + int(height) - 1);
+    return x11test::ServerRect(observer, x11test::AsWindow(system.GetSystemHandle(window)));
   }
+
   void ExpectInsideTheArea(MControl& window, char const* what) {
     MRectT<int> const r = OnScreen(window);
     EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right < AreaWidth && r.bottom < AreaHeight)
