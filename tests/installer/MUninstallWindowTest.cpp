@@ -79,14 +79,14 @@ std::string UserName(uid_t uid) {
   return entry ? entry->pw_name : std::to_string(uid);
 }
 
-LoopbackServer::Step Reply(std::string reply) {
+LoopbackServer::Step NoteReply(std::string reply) {
   LoopbackServer::Step step;
   step.reply = std::move(reply);
   return step;
 }
 
 LoopbackServer::Step Ok(std::string const& body = "") {
-  return Reply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  return NoteReply("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 class UninstallTest : public setuptest::SetupFixture {
@@ -352,7 +352,7 @@ TEST_F(UninstallTest, TheKeyIsTheWrapped32BitProduct) {
 TEST_F(UninstallTest, AFailingNoteNeverStopsTheRemoval) {
   std::vector<LoopbackServer::Step> const replies[] = {
       {Ok("Refused")},
-      {Reply("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")},
+      {NoteReply("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")},
       {},
   };
   for (auto const& reply : replies) {
