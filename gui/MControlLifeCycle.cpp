@@ -1,18 +1,15 @@
 // A window's first initialisation and showing, its modal runs, its states and the services that
 // keep it responsive.
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <exception>
 #include <functional>
 
 #include "core/MEventBase.h"
 #include "core/MGuard.h"
+#include "core/MJobThread.h"
 #include "core/MScopeGuard.h"
-#include "core/MSemaphore.h"
 #include "core/MSynchronizationObject.h"
-#include "core/MThread.h"
 #include "core/MTranslator.h"
 #include "draw/MAlphaMask.h"
 #include "draw/MBitmap.h"
@@ -252,41 +249,6 @@ void RunModalLoop(MControl& window, MWindowSystem& system, MControl* owner, bool
   system.DoModal(window);
 }
 
-// The job of a modal wait, on a thread of its own; what it throws is kept for the waiter. Its
-// owner waits for it before it goes.
-class WaitJob : public MThread {
-public:
-  explicit WaitJob(std::function<void()> const& job) : job_(job) {}
-  ~WaitJob() override { Join(); }
-  // Gives up a job that has not started yet and waits for one under way.
-  void Join() {
-    Stop();
-    WaitForBody();
-  }
-  bool EndsWithin(int ms) { return ended_.Wait(ms) == 0; }
-  void AwaitEnd() { ended_.Wait(); }
-
-  // Read after Join.
-  std::exception_ptr failure;
-
-protected:
-  int Thread() override {
-    try {
-      job_();
-    } catch (abi::__forced_unwind&) {
-      throw;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    ended_.Signal();
-    return 0;
-  }
-
-private:
-  std::function<void()> const& job_;
-  MSignal ended_{0};
-};
-
 // Ends the wait of the window once the job's end reaches the GUI thread.
 class WaitEnder : public MEventTarget {
 public:
@@ -327,7 +289,7 @@ int MControl::DoModalWait(MControl* owner) {
 int MControl::DoModalWait(MControl* owner, std::function<void()> const& job, std::function<void()> const& cancel,
                           int graceMs) {
   WaitEnder ender(*this);
-  WaitJob thread(job);
+  MJobThread thread(job);
   // The job's end comes to this thread as an event of the global queue, which the loop drains.
   thread.SetProcessor(&MEventProcessor::Global);
   thread.Finished.Add(&ender, &WaitEnder::OnFinished);
