@@ -6,6 +6,7 @@
 #include "gui/MLayouts.h"
 #include "gui/MYesNo.h"
 #include "io/MFile.h"
+#include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
 #include "lists/MDirectoryTreeControl.h"
@@ -32,13 +33,6 @@ MString FileId(MString const& name) {
 
 constexpr unsigned char HelpCaptionButton = 0x08;
 
-bool SameUnits(MString const& a, MString const& b) {
-  if (a.GetLength() != b.GetLength()) return false;
-  for (int i = 0; i < a.GetLength(); ++i)
-    if (a[i].code != b[i].code) return false;
-  return true;
-}
-
 // The folder names of a path with "" and "." dropped and each ".." taking back the name before
 // it; a ".." above the first name stays at "/" for an absolute path and fails for a relative one.
 bool NormalSteps(MString const& path, MStringList& steps) {
@@ -47,8 +41,8 @@ bool NormalSteps(MString const& path, MStringList& steps) {
   CutOffClassificators::SpecificCharacter slash{MChar('/')};
   path.SplitT(slash, parts);
   for (int i = 0; i < parts.GetCount(); ++i) {
-    if (SameUnits(parts[i], MString("."))) continue;
-    if (!SameUnits(parts[i], MString(".."))) {
+    if (MFileSystem::IsSameText(parts[i], MString("."))) continue;
+    if (!MFileSystem::IsSameText(parts[i], MString(".."))) {
       steps.Add(parts[i]);
     } else if (steps.GetCount() > 0) {
       steps.list.Delete(steps.GetCount() - 1);
@@ -69,7 +63,7 @@ bool SubPathBelowRoot(MString const& rootPath, MString const& typed, MString& su
     NormalSteps(MFile::GetCorrectPath(rootPath), root);
     if (!NormalSteps(typed, steps) || steps.GetCount() < root.GetCount()) return false;
     for (int i = 0; i < root.GetCount(); ++i)
-      if (!SameUnits(steps[i], root[i])) return false;
+      if (!MFileSystem::IsSameText(steps[i], root[i])) return false;
     for (int i = 0; i < root.GetCount(); ++i) steps.list.Delete(0);
   } else if (!NormalSteps(typed, steps)) {
     return false;
