@@ -29,6 +29,7 @@
 #include "audio/mpadec/mpegaudiodecoder.h"
 #include "bench/BenchRatio.h"
 #include "io/MMemoryStream.h"
+#include "tests/support/MChildProcess.h"
 
 namespace {
 
@@ -171,33 +172,19 @@ void Mpg123Layer3(benchmark::State& s) {
   for (auto _ : s) benchmark::DoNotOptimize(DecodeMpg123(Layer3()).data());
 }
 
-// A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), or -1.
-long StatusKiB(char const* field) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  char line[256];
-  long kib = -1;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, field, std::strlen(field)) == 0) kib = std::strtol(line + std::strlen(field), nullptr, 10);
-  }
-  std::fclose(f);
-  return kib;
-}
-
 // Child side of the memory measurement: prints the resident KiB before the load, the peak during
 // it and the bytes of the channels it returned.
 int MeasurePeak() {
   std::vector<uint8_t> const& stream = Layer3();
   malloc_trim(0);
-  // "5" resets the peak resident size to the current one.
-  FILE* clear = std::fopen("/proc/self/clear_refs", "w");
-  if (!clear || std::fputs("5", clear) < 0 || std::fclose(clear) != 0) return 1;
-  long const before = StatusKiB("VmRSS:");
+  if (!MResetPeakResident()) return 1;
+  auto const kib = [](char const* field) { return static_cast<long>(std::max(-1LL, MStatusBytes(field) / 1024)); };
+  long const before = kib("VmRSS:");
   MMemoryStream memory;
   memory.Attach(const_cast<uint8_t*>(stream.data()), static_cast<int>(stream.size()));
   MAudioBuffer buffer;
   buffer.LoadMP3(memory);
-  long const peak = StatusKiB("VmHWM:");
+  long const peak = kib("VmHWM:");
   double const channels = buffer.GetChannelCount() * (4.0 * buffer.GetLength() + 8);
   std::printf("%ld %ld %.0f\n", before, peak, channels);
   return 0;

@@ -72,18 +72,23 @@ inline std::string MRunWithAddressSpaceCap(std::size_t extraBytes, std::function
   });
 }
 
-// The process's peak resident memory in bytes (VmHWM), or -1 when /proc cannot tell.
-inline long long MPeakResidentBytes() {
+// A memory field of the process's status in bytes ("VmRSS:", "VmHWM:"), or -1 when /proc cannot
+// tell.
+inline long long MStatusBytes(char const* field) {
   FILE* status = std::fopen("/proc/self/status", "r");
   if (!status) return -1;
+  std::size_t const length = std::strlen(field);
   long long kib = -1;
   char line[256];
   while (std::fgets(line, sizeof line, status)) {
-    if (std::strncmp(line, "VmHWM:", 6) == 0 && std::sscanf(line + 6, "%lld", &kib) != 1) kib = -1;
+    if (std::strncmp(line, field, length) == 0 && std::sscanf(line + length, "%lld", &kib) != 1) kib = -1;
   }
   std::fclose(status);
   return kib < 0 ? -1 : kib * 1024;
 }
+
+// The process's peak resident memory in bytes (VmHWM), or -1 when /proc cannot tell.
+inline long long MPeakResidentBytes() { return MStatusBytes("VmHWM:"); }
 
 // Starts the peak of MPeakResidentBytes afresh at what the process holds now; false when the
 // kernel does not let it (then the peak counts from the start of the process).
