@@ -221,14 +221,22 @@ TEST(MListTest, SortTakesThePlainQuicksortsStepsOnOrdinaryOrders) {
   std::mt19937 random(2024);
   auto keyOf = [&](Shape shape, int i, int n) {
     switch (shape) {
-      case FewKeys: return static_cast<int>(random() % 3);
-      case ManyKeys: return static_cast<int>(random() % 100);
-      case Distinct: return static_cast<int>(random() % 1000000000);
-      case Sorted: return i / 2;
-      case Reversed: return (n - i) / 2;
-      case Equal: return 7;
-      case Runs: return i % 10;
-      case NearlySorted: return random() % 50 == 0 ? static_cast<int>(random() % n) : i;
+      case FewKeys:
+        return static_cast<int>(random() % 3);
+      case ManyKeys:
+        return static_cast<int>(random() % 100);
+      case Distinct:
+        return static_cast<int>(random() % 1000000000);
+      case Sorted:
+        return i / 2;
+      case Reversed:
+        return (n - i) / 2;
+      case Equal:
+        return 7;
+      case Runs:
+        return i % 10;
+      case NearlySorted:
+        return random() % 50 == 0 ? static_cast<int>(random() % n) : i;
     }
     return 0;
   };
