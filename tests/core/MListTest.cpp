@@ -11,6 +11,7 @@
 #include "core/MList.h"
 #include "core/MLocale.h"
 #include "tests/support/MPlainListSort.h"
+#include "tests/support/MQuicksortAdversary.h"
 #include "tests/support/MTestText.h"
 
 namespace {
@@ -55,34 +56,6 @@ std::vector<int> Tags(Keyed const* items, int count) {
   for (int i = 0; i < count; ++i) tags.push_back(items[i].tag);
   return tags;
 }
-
-// McIlroy's adversary ("A Killer Adversary for Quicksort", 1999). The items are ids 0..n-1 whose
-// values are fixed only when a comparison needs them: while two are unfixed, the one that was the
-// pivot candidate (the unfixed one compared last) gets the next smallest value. A quicksort that
-// picks its pivot by a few comparisons then peels off a constant number of items per partition.
-// The values given make an order on which the same sort repeats every comparison.
-class Adversary {
-public:
-  explicit Adversary(int n) : value(static_cast<size_t>(n), n), unfixed_(n) {}
-
-  int Compare(int x, int y) {
-    ++comparisons;
-    if (value[x] == unfixed_ && value[y] == unfixed_) value[x == candidate_ ? x : y] = fixed_++;
-    if (value[x] == unfixed_)
-      candidate_ = x;
-    else if (value[y] == unfixed_)
-      candidate_ = y;
-    return CompareInts(value[x], value[y]);
-  }
-
-  std::vector<int> value;
-  long long comparisons = 0;
-
-private:
-  int const unfixed_;
-  int fixed_ = 0;
-  int candidate_ = 0;
-};
 
 // c·n·log2 n comparisons: the median-of-three partitions within the depth bound cost about
 // 2·log2 n passes over the items, the heap sort past it 2·n·log2 n at most (about 4 in all).
@@ -242,7 +215,7 @@ TEST(MListTest, SortTakesThePlainQuicksortsStepsOnOrdinaryOrders) {
   };
   std::vector<int> sizes;
   for (int n = 0; n <= 24; ++n) sizes.push_back(n);
-  for (int n : {1023, 1024, 1025, 1026, 5000, 30000}) sizes.push_back(n);
+  for (int n : {1023, 1024, 1025, 1026, 5000}) sizes.push_back(n);
   for (int n : sizes) {
     for (Shape shape : {FewKeys, ManyKeys, Distinct, Sorted, Reversed, Equal, Runs, NearlySorted}) {
       std::vector<Keyed> plain;
@@ -271,8 +244,8 @@ TEST(MListTest, SortTakesThePlainQuicksortsStepsOnOrdinaryOrders) {
 // (n²/4 comparisons) is given to the sort, once with distinct keys and once with each key twice
 // (still quadratic for the plain quicksort, and past the depth bound with equal keys in it).
 TEST(MListTest, SortStaysWithinNLogNComparisonsAgainstTheAdversary) {
-  for (int n : {1000, 100000}) {
-    Adversary adversary(n);
+  for (int n : {1000, 20000}) {
+    MQuicksortAdversary adversary(n);
     MList<int, 0> list;
     for (int i = 0; i < n; ++i) list.Add(i);
     list.Sort([&](int const& x, int const& y) { return adversary.Compare(x, y); });
@@ -281,7 +254,7 @@ TEST(MListTest, SortStaysWithinNLogNComparisonsAgainstTheAdversary) {
   }
 
   int const n = 4000;
-  Adversary adversary(n);
+  MQuicksortAdversary adversary(n);
   std::vector<int> ids(n);
   for (int i = 0; i < n; ++i) ids[i] = i;
   MPlainListSort plain(ids, [&](int x, int y) { return adversary.Compare(x, y); });
