@@ -90,7 +90,9 @@ void Sort_List(benchmark::State& state, std::string const& order) {
   SetCounters(state, n, comparisons);
 }
 
-void Sort_Std(benchmark::State& state, std::string const& order) {
+// A sort of a copy of the order in a vector, as sort(vector) does it.
+template <class Sort>
+void Sort_Vector(benchmark::State& state, std::string const& order, Sort sort) {
   int const n = static_cast<int>(state.range(0));
   std::vector<int> const& keys = Order(order, n);
   std::vector<int> list;
@@ -100,27 +102,24 @@ void Sort_Std(benchmark::State& state, std::string const& order) {
     list = keys;
     g_comparisons = 0;
     state.ResumeTiming();
-    std::sort(list.begin(), list.end(), [](int const& a, int const& b) { return CountedCompare(a, b) < 0; });
+    sort(list);
     benchmark::DoNotOptimize(list.data());
     comparisons += g_comparisons;
   }
   SetCounters(state, n, comparisons);
 }
 
+void Sort_Std(benchmark::State& state, std::string const& order) {
+  Sort_Vector(state, order, [](std::vector<int>& list) {
+    std::sort(list.begin(), list.end(), [](int const& a, int const& b) { return CountedCompare(a, b) < 0; });
+  });
+}
+
+// The quicksort without a depth bound, as the list sorted before it had one.
 void Sort_Plain(benchmark::State& state, std::string const& order) {
-  int const n = static_cast<int>(state.range(0));
-  std::vector<int> const& keys = Order(order, n);
-  std::vector<int> list;
-  long long comparisons = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    list = keys;
-    g_comparisons = 0;
-    state.ResumeTiming();
-    MPlainListSort(list, CountedCompare).Sort(0, n - 1);
-    comparisons += g_comparisons;
-  }
-  SetCounters(state, n, comparisons);
+  Sort_Vector(state, order, [](std::vector<int>& list) {
+    MPlainListSort(list, CountedCompare).Sort(0, static_cast<int>(list.size()) - 1);
+  });
 }
 
 void Register() {
