@@ -267,33 +267,14 @@ public:
     count_ = 0;
   }
 
-  // Sorts slots first..last (inclusive) ascending; equal elements may change order. Ranges of more
-  // than 1024 slots are split through an explicit stack, so the recursion stays shallow.
+  // Sorts slots first..last (inclusive) ascending; equal elements may change order. A quicksort
+  // with a median-of-three pivot; ranges of more than 1024 slots are split through an explicit
+  // stack, so the recursion stays shallow. Ranges split more than about 2·log2(n) times deep are
+  // heap sorted, so no order costs more than O(n log n) comparisons (an adversary can otherwise
+  // drive the median of three to n²/4).
   template <class Comparator>
   void Sort(int first, int last, Comparator const& compare) {
-    if (last - first + 1 <= 7) {
-      InsertSort(first, last, compare);
-      return;
-    }
-    struct Range {
-      int first, last;
-    };
-    MList<Range, MItemType::Value> stack;
-    for (;;) {
-      if (last - first >= 1024) {
-        int i, j;
-        Sort_Partition(first, last, compare, i, j);
-        stack.Add(Range{first, j});
-        stack.Add(Range{i, last});
-      } else {
-        Sort_Recursive(first, last, compare);
-      }
-      if (stack.GetCount() == 0) break;
-      Range r = stack[stack.GetCount() - 1];
-      stack.Delete(stack.GetCount() - 1);
-      first = r.first;
-      last = r.last;
-    }
+    SortWithin(first, last, compare, SortDepthBound(last - first + 1));
   }
 
   template <class Comparator>
@@ -395,16 +376,85 @@ private:
     return compare(items_[a], items_[b]);
   }
 
+  // Partition levels allowed below a range of n slots: 2·floor(log2 n) + 4. The margin keeps
+  // random orders of millions of slots (deepest about 2·log2 n + 1) on the quicksort's own steps.
+  static int SortDepthBound(int n) {
+    int bound = 4;
+    for (; n > 1; n >>= 1) bound += 2;
+    return bound;
+  }
+
+  // Sort with depth partition levels left to the ranges below first..last.
   template <class Comparator>
-  void Sort_Recursive(int first, int last, Comparator const& compare) {
+  void SortWithin(int first, int last, Comparator const& compare, int depth) {
     if (last - first + 1 <= 7) {
       InsertSort(first, last, compare);
       return;
     }
+    struct Range {
+      int first, last, depth;
+    };
+    MList<Range, MItemType::Value> stack;
+    for (;;) {
+      if (last - first >= 1024) {
+        if (depth == 0) {
+          HeapSort(first, last, compare);
+        } else {
+          int i, j;
+          Sort_Partition(first, last, compare, i, j);
+          stack.Add(Range{first, j, depth - 1});
+          stack.Add(Range{i, last, depth - 1});
+        }
+      } else {
+        Sort_Recursive(first, last, compare, depth);
+      }
+      if (stack.GetCount() == 0) break;
+      Range r = stack[stack.GetCount() - 1];
+      stack.Delete(stack.GetCount() - 1);
+      first = r.first;
+      last = r.last;
+      depth = r.depth;
+    }
+  }
+
+  template <class Comparator>
+  void Sort_Recursive(int first, int last, Comparator const& compare, int depth) {
+    if (last - first + 1 <= 7) {
+      InsertSort(first, last, compare);
+      return;
+    }
+    if (depth == 0) {
+      HeapSort(first, last, compare);
+      return;
+    }
     int i, j;
     Sort_Partition(first, last, compare, i, j);
-    Sort(first, j, compare);
-    Sort(i, last, compare);
+    SortWithin(first, j, compare, depth - 1);
+    SortWithin(i, last, compare, depth - 1);
+  }
+
+  // Heap sort of first..last: n log n comparisons whatever the order.
+  template <class Comparator>
+  void HeapSort(int first, int last, Comparator const& compare) {
+    int const n = last - first + 1;
+    for (int root = n / 2 - 1; root >= 0; --root) SiftDown(first, root, n, compare);
+    for (int end = n - 1; end > 0; --end) {
+      Swap(first, first + end);
+      SiftDown(first, 0, end, compare);
+    }
+  }
+
+  // Moves the heap's slot root (an offset from base) down below every larger child; the heap holds
+  // offsets 0..n-1.
+  template <class Comparator>
+  void SiftDown(int base, int root, int n, Comparator const& compare) {
+    while (root < n / 2) {
+      int child = 2 * root + 1;
+      if (child + 1 < n && Compare(base + child + 1, base + child, compare) > 0) ++child;
+      if (Compare(base + child, base + root, compare) <= 0) return;
+      Swap(base + root, base + child);
+      root = child;
+    }
   }
 
   // Selection sort: the largest remaining element (the first found among equals) moves to the end.

@@ -23,18 +23,16 @@ MChar const EmptyUnits[1] = {};
 
 unsigned short LowerAZ(unsigned short c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned short>(c + 32) : c; }
 
-// First index of the sequence in units[0..count), comparing A-Z without case; -1 when absent.
-int SearchNoCase(MChar const* units, int count, MString const& sequence) {
+// True when the sequence stands at units[0..], inside one word (every unit above 32), comparing
+// A-Z without case; units[0] is known to match. count: the units there are from units[0] on.
+bool SequenceAt(MChar const* units, int count, MString const& sequence) {
   int const n = sequence.GetLength();
-  if (n == 0 || n > count) return -1;
-  unsigned short const first = LowerAZ(sequence[0].code);
-  for (int i = 0; i + n <= count; ++i) {
-    if (LowerAZ(units[i].code) != first) continue;
-    int k = 1;
-    while (k < n && LowerAZ(units[i + k].code) == LowerAZ(sequence[k].code)) ++k;
-    if (k == n) return i;
+  if (n > count) return false;
+  for (int k = 1; k < n; ++k) {
+    unsigned short const c = units[k].code;
+    if (c <= 32 || LowerAZ(c) != LowerAZ(sequence[k].code)) return false;
   }
-  return -1;
+  return true;
 }
 
 void Append(MString& text, MChar const* units, int count) {
@@ -522,18 +520,21 @@ bool MWordParser::ReadQuotedAttribute(MString& name, MString& value, bool& entit
 MString MWordParser::ReadToSequence(MString const& sequence) {
   MString result;
   bool any = false;
+  int const n = sequence.GetLength();
+  unsigned short const head = n > 0 ? LowerAZ(sequence[0].code) : 0;
   for (;;) {
     if (!SkipWhitespace()) ThrowNoDelimiter();
     int const start = position_;
+    // The word is searched as it is read, up to the first match: searching it whole first made a
+    // line of back-to-back comments cost a scan of the rest of the line for each of them.
     int end = start;
-    while (end < length_ && units_[end].code > 32) ++end;
-    int const at = SearchNoCase(units_ + start, end - start, sequence);
-    if (at >= 0) {
-      if (at > 0) {
+    for (; end < length_ && units_[end].code > 32; ++end) {
+      if (n == 0 || LowerAZ(units_[end].code) != head || !SequenceAt(units_ + end, length_ - end, sequence)) continue;
+      if (end > start) {
         if (any) result << " ";
-        Append(result, units_ + start, at);
+        Append(result, units_ + start, end - start);
       }
-      position_ = start + at + sequence.GetLength();
+      position_ = end + n;
       return result;
     }
     if (any) result << " ";

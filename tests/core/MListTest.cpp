@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
@@ -9,6 +10,8 @@
 #include "core/MException.h"
 #include "core/MList.h"
 #include "core/MLocale.h"
+#include "tests/support/MPlainListSort.h"
+#include "tests/support/MQuicksortAdversary.h"
 #include "tests/support/MTestText.h"
 
 namespace {
@@ -41,6 +44,22 @@ std::vector<std::u16string> Contents(MList<MString, 1> const& list) {
 }
 
 int CompareInts(int const& a, int const& b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// A key and a tag that tells equal keys apart.
+struct Keyed {
+  int key;
+  int tag;
+};
+
+std::vector<int> Tags(Keyed const* items, int count) {
+  std::vector<int> tags;
+  for (int i = 0; i < count; ++i) tags.push_back(items[i].tag);
+  return tags;
+}
+
+// c·n·log2 n comparisons: the median-of-three partitions within the depth bound cost about
+// 2·log2 n passes over the items, the heap sort past it 2·n·log2 n at most (about 4 in all).
+long long NLogNBound(int n) { return static_cast<long long>(5.0 * n * std::log2(n)); }
 
 }  // namespace
 
@@ -165,6 +184,100 @@ TEST(MListTest, SortHandlesPresortedAndEqualRuns) {
     for (int i = 0; i < 50000; ++i) list.Add(kind == 0 ? i : kind == 1 ? 50000 - i : 7);
     list.Sort(CompareInts);
     for (int i = 1; i < list.GetCount(); ++i) ASSERT_LE(list[i - 1], list[i]) << kind;
+  }
+}
+
+// Orders lists meet (names read from folders and files, tables): the sort takes exactly the plain
+// quicksort's steps on them, comparison for comparison, so equal keys end in the same order.
+TEST(MListTest, SortTakesThePlainQuicksortsStepsOnOrdinaryOrders) {
+  enum Shape { FewKeys, ManyKeys, Distinct, Sorted, Reversed, Equal, Runs, NearlySorted };
+  std::mt19937 random(2024);
+  auto keyOf = [&](Shape shape, int i, int n) {
+    switch (shape) {
+      case FewKeys:
+        return static_cast<int>(random() % 3);
+      case ManyKeys:
+        return static_cast<int>(random() % 100);
+      case Distinct:
+        return static_cast<int>(random() % 1000000000);
+      case Sorted:
+        return i / 2;
+      case Reversed:
+        return (n - i) / 2;
+      case Equal:
+        return 7;
+      case Runs:
+        return i % 10;
+      case NearlySorted:
+        return random() % 50 == 0 ? static_cast<int>(random() % n) : i;
+    }
+    return 0;
+  };
+  std::vector<int> sizes;
+  for (int n = 0; n <= 24; ++n) sizes.push_back(n);
+  for (int n : {1023, 1024, 1025, 1026, 5000}) sizes.push_back(n);
+  for (int n : sizes) {
+    for (Shape shape : {FewKeys, ManyKeys, Distinct, Sorted, Reversed, Equal, Runs, NearlySorted}) {
+      std::vector<Keyed> plain;
+      MList<Keyed, 0> list;
+      for (int i = 0; i < n; ++i) {
+        plain.push_back(Keyed{keyOf(shape, i, n), i});
+        list.Add(plain.back());
+      }
+      std::vector<std::pair<int, int>> plainSteps, listSteps;
+      MPlainListSort reference(plain, [&](Keyed const& a, Keyed const& b) {
+        plainSteps.push_back({a.tag, b.tag});
+        return CompareInts(a.key, b.key);
+      });
+      reference.Sort(0, n - 1);
+      list.Sort([&](Keyed const& a, Keyed const& b) {
+        listSteps.push_back({a.tag, b.tag});
+        return CompareInts(a.key, b.key);
+      });
+      ASSERT_EQ(Tags(list.GetItems(), n), Tags(plain.data(), n)) << "n=" << n << " shape=" << shape;
+      ASSERT_EQ(listSteps, plainSteps) << "n=" << n << " shape=" << shape;
+    }
+  }
+}
+
+// The adversary plays against the sort itself, and the order it wins against the plain quicksort
+// (n²/4 comparisons) is given to the sort, once with distinct keys and once with each key twice
+// (still quadratic for the plain quicksort, and past the depth bound with equal keys in it).
+TEST(MListTest, SortStaysWithinNLogNComparisonsAgainstTheAdversary) {
+  for (int n : {1000, 20000}) {
+    MQuicksortAdversary adversary(n);
+    MList<int, 0> list;
+    for (int i = 0; i < n; ++i) list.Add(i);
+    list.Sort([&](int const& x, int const& y) { return adversary.Compare(x, y); });
+    EXPECT_LE(adversary.comparisons, NLogNBound(n)) << n;
+    for (int i = 1; i < n; ++i) ASSERT_LE(adversary.value[list[i - 1]], adversary.value[list[i]]) << n;
+  }
+
+  int const n = 4000;
+  MQuicksortAdversary adversary(n);
+  std::vector<int> ids(n);
+  for (int i = 0; i < n; ++i) ids[i] = i;
+  MPlainListSort plain(ids, [&](int x, int y) { return adversary.Compare(x, y); });
+  plain.Sort(0, n - 1);
+  ASSERT_GE(adversary.comparisons, static_cast<long long>(n) * n / 8);
+  for (int repeat : {1, 2}) {
+    MList<Keyed, 0> list;
+    for (int i = 0; i < n; ++i) list.Add(Keyed{adversary.value[i] / repeat, i});
+    long long comparisons = 0;
+    list.Sort([&](Keyed const& a, Keyed const& b) {
+      ++comparisons;
+      return CompareInts(a.key, b.key);
+    });
+    EXPECT_LE(comparisons, NLogNBound(n)) << repeat;
+    std::vector<int> tags = Tags(list.GetItems(), n);
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) {
+        ASSERT_LE(list[i - 1].key, list[i].key) << repeat;
+      }
+      ASSERT_EQ(list[i].key, adversary.value[tags[i]] / repeat) << repeat;
+    }
+    std::sort(tags.begin(), tags.end());
+    for (int i = 0; i < n; ++i) ASSERT_EQ(tags[i], i) << repeat;
   }
 }
 

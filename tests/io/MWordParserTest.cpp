@@ -173,6 +173,46 @@ TEST(MWordParserTest, SequenceMustLieInsideOneWord) {
                    256);
 }
 
+// The search stops at the first match in a word, also where sequences stand back to back or a
+// partial match runs into a full one; a word and a sequence split across the reader's 1024-byte
+// blocks are searched as one.
+TEST(MWordParserTest, SequenceSearchStopsAtTheFirstMatch) {
+  struct Case {
+    char const* input;
+    char const* sequence;
+    std::vector<std::string> bodies;  // one ReadToSequence each, then the end of the input
+  } const cases[] = {
+      {"a-->b-->-->c-->", "-->", {"a", "b", "", "c"}},
+      {"--->--->", "-->", {"-", "-"}},
+      {"x]]]>]]>y]] ]]>", "]]>", {"x]", "", "y]]"}},
+      {"one two-->three-->", "-->", {"one two", "three"}},
+      {"AbC aBcabc", "abc", {"", "", ""}},
+  };
+  for (Case const& c : cases) {
+    Source source(c.input);
+    MWordParser parser(source.reader);
+    for (std::string const& body : c.bodies)
+      EXPECT_EQ(Text(parser.ReadToSequence(MString(c.sequence))), body) << c.input;
+    EXPECT_EQ(Text(parser.Read()), "") << c.input;
+    EXPECT_TRUE(parser.IsEnd()) << c.input;
+  }
+  for (int before = 1018; before <= 1026; ++before) {
+    std::string const word(static_cast<size_t>(before), 'w');
+    Source found(word + "-->" + word + "]]>tail");
+    MWordParser parser(found.reader);
+    EXPECT_EQ(Text(parser.ReadToSequence(MString("-->"))), word) << before;
+    EXPECT_EQ(Text(parser.ReadToSequence(MString("]]>"))), word) << before;
+    EXPECT_EQ(Text(parser.Read()), "tail") << before;
+    // Without the sequence, or with it cut by a blank or a line end.
+    for (char const* tail : {"--", "-- >", "--\n>", "-\n->"}) {
+      Source missing(word + tail);
+      MWordParser missingParser(missing.reader);
+      ExpectMException([&] { missingParser.ReadToSequence(MString("-->")); },
+                       "Invalid file contents. No ending delimiter found.", 256);
+    }
+  }
+}
+
 TEST(MMLParserTest, GrammarReportsTagsAndTexts) {
   struct Case {
     char const* input;

@@ -271,6 +271,8 @@ TEST(MXmlTextTest, ReaderCases) {
       {"<r><a></r>", "Invalid file contents. Invalid closing element name.", 256},
       {"<", "Invalid file contents. No element name found.", 256},
       {"<r><!-- never closed </r>", "Invalid file contents. No ending delimiter found.", 256},
+      {"<r><!-- split -- ></r>", "Invalid file contents. No ending delimiter found.", 256},
+      {"<r><![CDATA[ split ]]\n></r>", "Invalid file contents. No ending delimiter found.", 256},
       {"<r a=\"open></r>", "Invalid file contents. No ending delimiter found.", 256},
   };
   for (Case const& c : cases) {
@@ -299,6 +301,38 @@ TEST(MXmlTextTest, BlockBoundariesInsideNamesEntitiesAndCharacters) {
     MXmlItem item;
     EXPECT_TRUE(LoadText(item, text));
     EXPECT_EQ(Shape(item), shape);
+  }
+}
+
+// Comments and CDATA sections back to back on one line (past the read-ahead's 64 KiB) read as
+// with blanks or line ends between them, and a comment's or section's end split by the block
+// boundary is found.
+TEST(MXmlTextTest, BackToBackCommentsAndCDataReadAsWithBlanksBetween) {
+  std::vector<std::string> const constructs = {"<!---->",        "<!-- a -->",         "<!--b--->",
+                                               "<![CDATA[x]]>",  "<![CDATA[ y  z ]]>", "<![CDATA[]]>",
+                                               "<![cdata[w]]]>", "<![OTHER[v]]>"};
+  std::string expected = "<r>";
+  for (int i = 0; i < 1200; ++i) expected += i ? " x y z w]" : "x y z w]";
+  expected += "</r>";
+  for (char const* between : {"", " ", "\n"}) {
+    SCOPED_TRACE(between[0] == 0 ? "nothing" : between[0] == ' ' ? "blank" : "line end");
+    std::string text = "<r>";
+    for (int i = 0; i < 1200; ++i) {
+      for (std::string const& construct : constructs) text += construct + between;
+    }
+    text += "</r>";
+    MXmlItem item;
+    EXPECT_TRUE(LoadText(item, text));
+    EXPECT_EQ(Shape(item), expected);
+  }
+  std::string const body = "<r><!-- c --><![CDATA[d]]><!--e-->f</r>";
+  for (size_t before = 0; before <= body.size(); ++before) {
+    SCOPED_TRACE(before);
+    std::string text(65536 - before, ' ');
+    for (size_t i = 100; i < text.size(); i += 100) text[i] = '\n';
+    MXmlItem item;
+    EXPECT_TRUE(LoadText(item, text + body));
+    EXPECT_EQ(Shape(item), "<r>d f</r>");
   }
 }
 

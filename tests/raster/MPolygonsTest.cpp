@@ -11,6 +11,7 @@
 #include "draw/MBitmap.h"
 #include "raster/MPolygons.h"
 #include "tests/support/MBitmapTestUtil.h"
+#include "tests/support/MPlainListSort.h"
 
 namespace mpolygonstest {
 namespace {
@@ -56,94 +57,6 @@ Pixels Box(int x0, int y0, int x1, int y1) {
     for (int x = x0; x <= x1; ++x) p.insert({x, y});
   return p;
 }
-
-// The edge-list sort written step by step from its description, on a plain vector.
-struct ReferenceSort {
-  std::vector<Edge>& v;
-  int cmp(int a, int b) const { return mraster::CompareEdges(v[a], v[b]); }
-  void swap(int a, int b) { std::swap(v[a], v[b]); }
-
-  void insertSort(int first, int last) {
-    for (int end = last; end >= first + 1; --end) {
-      int best = first;
-      for (int i = first + 1; i <= end; ++i)
-        if (cmp(i, best) > 0) best = i;
-      swap(best, end);
-    }
-  }
-  void partition(int first, int last, int& upperStart, int& lowerEnd) {
-    int const mid = (first + last) / 2;
-    int p = mid;
-    if (cmp(first, last) > 0) swap(first, last);
-    if (cmp(first, mid) > 0) swap(first, mid);
-    if (cmp(mid, last) > 0) swap(mid, last);
-    int l = first, r = last, c;
-    for (;;) {
-      if (l < p) {
-        do ++l;
-        while (l < p && cmp(l, p) <= 0);
-      }
-      if (l >= p) {
-        int i = l + 1;
-        while (i <= last && cmp(i, p) <= 0) ++i;
-        l = i;
-      }
-      c = r - 1;
-      while (c > p && cmp(c, p) > 0) --c;
-      if (l <= c) {
-        swap(l, c);
-        if (p == c) p = l;
-        r = c;
-      } else {
-        break;
-      }
-    }
-    int pos;
-    bool found = false;
-    if (p <= c) {
-      pos = c;
-      while (pos > p && cmp(pos, p) == 0) --pos;
-      if (pos > p) found = true;
-    }
-    if (!found) {
-      pos = (p > c) ? c : p - 1;
-      while (pos > first && cmp(pos, p) == 0) --pos;
-    }
-    lowerEnd = pos;
-    upperStart = l;
-  }
-  void recursive(int first, int last) {
-    if (last - first + 1 <= 7) {
-      insertSort(first, last);
-      return;
-    }
-    int u, lo;
-    partition(first, last, u, lo);
-    sort(first, lo);
-    sort(u, last);
-  }
-  void sort(int first, int last) {
-    if (last - first + 1 <= 7) {
-      insertSort(first, last);
-      return;
-    }
-    std::vector<std::pair<int, int>> stack;
-    for (;;) {
-      if (last - first >= 1024) {
-        int u, lo;
-        partition(first, last, u, lo);
-        stack.push_back({first, lo});
-        stack.push_back({u, last});
-      } else {
-        recursive(first, last);
-      }
-      if (stack.empty()) return;
-      first = stack.back().first;
-      last = stack.back().second;
-      stack.pop_back();
-    }
-  }
-};
 
 }  // namespace
 
@@ -216,7 +129,7 @@ TEST(MPolygonsTest, EdgeSortFollowsItsProcedure) {
       ref.push_back(e);
     }
     list.Sort(mraster::CompareEdges);
-    ReferenceSort{ref}.sort(0, n - 1);
+    MPlainListSort(ref, mraster::CompareEdges).Sort(0, n - 1);
     for (int i = 0; i < n; ++i) ASSERT_EQ(list[i].y2, ref[i].y2) << "n=" << n << " at " << i;
   }
 }
