@@ -85,6 +85,13 @@ protected:
     registry.Save(Utf8(harness_.Host(Registry)), 0, MString("utf-8"));
   }
 
+  // Nothing left of an earlier case: the product's folder, the desktop links, the registry.
+  void StartAfresh() {
+    std::filesystem::remove_all(harness_.Host("/Applications/Demo"));
+    std::filesystem::remove_all(harness_.Host("/Users/tester/Desktop"));
+    std::filesystem::remove(harness_.Host(Registry));
+  }
+
   std::vector<std::string> RegistryEntries() const {
     MXmlItem registry;
     registry.Load(Utf8(harness_.Host(Registry)));
@@ -277,9 +284,7 @@ TEST_F(E2EUninstallTest, WhatKeepsTheFolderIsNamedUntilItIsMovedAway) {
   std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
   std::string const main = "/Applications/Demo";
   for (Case const& c : cases) {
-    std::filesystem::remove_all(harness_.Host(main));
-    std::filesystem::remove_all(harness_.Host("/Users/tester/Desktop"));
-    std::filesystem::remove(harness_.Host(Registry));
+    StartAfresh();
     Install(c.files);
     for (Step const& step : c.steps) {
       for (std::string const& item : step.make) {
@@ -322,9 +327,7 @@ TEST_F(E2EUninstallTest, AnInstallationOverAnEarlierOneIsRemovedWhole) {
   std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
   std::string const main = "/Applications/Demo";
   for (Case const& c : cases) {
-    std::filesystem::remove_all(harness_.Host(main));
-    std::filesystem::remove_all(harness_.Host("/Users/tester/Desktop"));
-    std::filesystem::remove(harness_.Host(Registry));
+    StartAfresh();
     Install();
     Install("{destination}", main, "", "b.txt");
     ASSERT_FALSE(Gone(main + "/a.txt")) << c.what;
