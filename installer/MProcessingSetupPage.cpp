@@ -6,6 +6,7 @@
 #include "core/MTranslator.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "installer/MEarlierInstallation.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupProcessing.h"
@@ -131,6 +132,9 @@ void MProcessingSetupPage::Install() {
                                                                  : MFile::SystemPath::UserStartMenuPrograms);
   CreateShortcuts(menu, root);
 
+  // Over an earlier installation of the product, the record keeps what that one put there: the
+  // uninstaller removes what any of them installed, and still nothing of the user's.
+  MEarlierInstallation::KeepFromFolder(root, mainPath);
   root.SetAttribute(MString("mainpath"), mainPath);
   root.SetAttribute(MString("adminrights"), window.adminRights);
   root.Save(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), 0, MString("utf-8"));

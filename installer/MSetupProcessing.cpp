@@ -131,6 +131,10 @@ void MSetupProcessing::ShowObject(char const* pattern, MString const& path) {
 }
 
 void MSetupProcessing::SetTotalProgress(long long maximum, long long value) {
+  if (totalProgressGate) {
+    totalProgressGate(maximum, value);
+    return;
+  }
   if (!totalProgress_) return;
   totalProgress_->SetAll(0, static_cast<double>(maximum), static_cast<double>(value));
   totalProgress_->FlushMessages();

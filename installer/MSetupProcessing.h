@@ -72,6 +72,9 @@ public:
   std::function<void(MString const& path, std::function<void()> const& remove)> removalGate;
   // When set, the retry question is asked through it: a worker's caller runs it on its GUI thread.
   std::function<void(std::function<void()> const& ask)> questionGate;
+  // When set, the run's total progress (objects or bytes done of its maximum) goes to it instead
+  // of the total bar: a caller whose bar counts more than this run scales it into its own range.
+  std::function<void(long long maximum, long long value)> totalProgressGate;
 
 private:
   // The folder a container's files are written into: the caller's, or one held from the first

@@ -86,6 +86,8 @@ MString ProgramPath(MString const& mainPath, MString const& execute) {
 
 int MUpdateInstallerWindow::Thread() {
   try {
+    progressEntries_ = updateItem ? 1 : stepCount;
+    progressRecorded_ = 0;
     if (updateItem) {
       InstallUpdate(*updateItem, *packageStream);
       return 0;
@@ -142,7 +144,9 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   }
   setupState.Save(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")), 0, MString("utf-8"));
   installedNames.Add(name);
-  totalProgress->IncValue(1);
+  // The entry is one step of the bar, complete once recorded; the engine only filled its share.
+  ++progressRecorded_;
+  ShowTotalProgress(0);
 
   if (entry.HasAttribute(MString("showinfo"))) {
     MString const info = entry.GetAttribute();
@@ -160,6 +164,20 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
     MFile::ExecuteUntrustedFile(program, mainPath, restart ? 0 : 1);
   }
   return restart;
+}
+
+double MUpdateInstallerWindow::TotalProgressValue(int recorded, int entries, double share) {
+  if (entries <= 0) return 0;
+  if (recorded >= entries) return entries;
+  share = share > 0 ? (share < 1 ? share : 1) : 0;
+  double const value = recorded + share;
+  double const below = 0.99 * entries;
+  return value < below ? value : below;
+}
+
+void MUpdateInstallerWindow::ShowTotalProgress(double share) {
+  totalProgress->SetAll(0, progressEntries_, TotalProgressValue(progressRecorded_, progressEntries_, share));
+  totalProgress->FlushMessages();
 }
 
 void MUpdateInstallerWindow::OnGuiThread(std::function<void()> const& request) {

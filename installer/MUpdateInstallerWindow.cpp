@@ -98,6 +98,10 @@ MUpdateInstallerWindow::MUpdateInstallerWindow(MXmlItem* update)
   Flags.CloseOnEscape = false;
   guiRequestEvent_.Add(this, &MUpdateInstallerWindow::OnGuiRequest);
   engine.questionGate = [this](std::function<void()> const& ask) { OnGuiThread(ask); };
+  // The engine counts the bytes of one entry; the bar counts the entries.
+  engine.totalProgressGate = [this](long long maximum, long long value) {
+    ShowTotalProgress(maximum > 0 ? static_cast<double>(value) / static_cast<double>(maximum) : 0);
+  };
   try {
     // A link at the state is refused like a missing state: the elevated program must not take
     // another file for it.
@@ -212,6 +216,8 @@ void MUpdateInstallerWindow::PerformUpdate() {
     MUpdateInstallerWindow window(nullptr);
     window.SayConnecting();
     window.Show();
+    // While it connects, Exit is the one button that acts.
+    window.FocusFirstInput();
     window.ReceiveUpdateList();
     if (window.updates.GetCount() > 0 || window.packages.GetCount() > 0) {
       window.FocusFirstInput();
@@ -330,9 +336,13 @@ void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
   asking_ = true;
   MScopeGuard asked([this] { asking_ = false; });
   if (workerStarted_) {
-    if (!MShowYesNo(Text(MTranslated("Are you sure you want to terminate the installation?")), this, 1)) return;
-    worker.Stop();
-    MShowInfo(Text(MTranslated("Program will terminate as soon as current update is installed.")), this);
+    AskToStop();
+    asking_ = false;
+    // The work ended while a box of the stop was open: that box is gone, the result comes last.
+    if (resultPending_) {
+      resultPending_ = false;
+      ShowResult();
+    }
     return;
   }
   if (!MShowYesNo(Text(MTranslated("Are you sure you want to close the application?")), this, 1)) return;
@@ -340,7 +350,25 @@ void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
   EndModal(MModalValue::Ok);
 }
 
+void MUpdateInstallerWindow::AskToStop() {
+  if (!MShowYesNo(Text(MTranslated("Are you sure you want to terminate the installation?")), this, 1)) return;
+  if (resultPending_) return;
+  worker.Stop();
+  MShowInfo(Text(MTranslated("Program will terminate as soon as current update is installed.")), this);
+}
+
 void MUpdateInstallerWindow::OnFinished(MEventParams&) {
+  if (asking_) {
+    // Exit's question or notice is open, and this runs inside its loop: it is closed now (a
+    // question as if answered No), and Exit shows the result once its box is gone.
+    resultPending_ = true;
+    if (MControl* box = GetModalChild()) box->EndModal(MModalValue::No);
+    return;
+  }
+  ShowResult();
+}
+
+void MUpdateInstallerWindow::ShowResult() {
   if (!errorText.IsEmpty()) {
     MShowError(Text(errorText), this);
   } else if (stopped && installedNames.GetCount() == 0) {

@@ -110,6 +110,11 @@ public:
   // on MEventProcessor::Global while the calling worker waits for it to end.
   void OnGuiThread(std::function<void()> const& request);
 
+  // The total bar's value for the entries recorded of all and the share of the current one
+  // (0 to 1): the recorded count plus that share, below the 99.5 % that reads 100 % until the
+  // last entry is recorded.
+  static double TotalProgressValue(int recorded, int entries, double share);
+
   void UpdateInfo();
   // Puts the keyboard where a key acts: on the package list when it offers packages to tick (the
   // update list only shows what comes in any case), else on Process when there is work, else on
@@ -168,9 +173,20 @@ private:
   bool SummaryFits();
 
   void SayConnecting();
+  // The total bar at the entries recorded and the current one's share; flushed. Worker thread.
+  void ShowTotalProgress(double share);
+  // The result of the work (its error, its stop or its success), then the end of the run.
+  void ShowResult();
+  // Exit's question during the work, and on Yes the stop and its notice.
+  void AskToStop();
 
   // Exit's question (or the stop's) is open.
   bool asking_ = false;
+  // The worker ended while Exit's question or notice was open: its result comes once that is gone.
+  bool resultPending_ = false;
+  // The total bar's steps: the entries to install and those recorded (worker thread).
+  int progressEntries_ = 1;
+  int progressRecorded_ = 0;
 
   // The worker's system thread exists (it stays so after the worker ended).
   bool workerStarted_ = false;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "EngineTestSupport.h"
@@ -317,4 +319,97 @@ TEST_F(ProcessingPageTest, ThePageShowsItsWorkAndNoButtonActs) {
   EXPECT_FALSE(page->fileInfoText->Flags.UpperCaseText) << "file paths in their own letter case";
   EXPECT_EQ(wizardtest::FindControl(*page, "space")->MinimalClientSize.y, 24);
   EXPECT_FALSE(page->IsVisible());
+}
+
+namespace {
+
+// The files, folders and packages of the record in order, with the update time: a group as
+// "files <currentpath>[...]", an item as "<name> <op>", a folder's items in brackets.
+std::string Listing(MXmlItem const& record, std::string const& t) {
+  std::function<std::string(MXmlItem const&)> items = [&](MXmlItem const& container) {
+    std::string out;
+    for (int i = 0; i < container.GetSubItemCount(); ++i) {
+      MXmlItem const& child = *container.GetSubItemAt(i);
+      std::string const kind = Text(child.GetName());
+      if (kind != "file" && kind != "dir") continue;
+      out += (out.empty() ? "" : " ") + Text(child.GetAttribute(MString("name"), MString())) + " " +
+             Text(child.GetAttribute(MString("op"), MString()));
+      if (kind == "dir") out += "[" + items(child) + "]";
+    }
+    return out;
+  };
+  std::string out;
+  for (int i = 0; i < record.GetSubItemCount(); ++i) {
+    MXmlItem const& child = *record.GetSubItemAt(i);
+    std::string const kind = Text(child.GetName());
+    if (kind == "files") {
+      std::string path = Text(child.GetAttribute(MString("currentpath"), MString()));
+      if (path.rfind(t, 0) == 0) path.replace(0, t.size(), "{T}");
+      out += "files " + path + "[" + items(child) + "] ";
+    } else if (kind == "package") {
+      out += "package " + Text(child.GetAttribute(MString("name"), MString())) + " ";
+    }
+  }
+  return out + "time " + Text(record.GetAttribute(MString("time"), MString("-")));
+}
+
+}  // namespace
+
+// A second installer of the product into the folder of an earlier one: the record keeps what the
+// earlier record lists as installed and the new one does not (once, the new entries as they are,
+// a kept item the new installation did not write as "leave"); a group placed elsewhere comes
+// whole after the new ones. A record of another product, or one that cannot be read as the
+// folder's own, gives nothing.
+TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstalled) {
+  std::string const definition =
+      R"(<setup name="Demo Product"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="b.txt" op="create" content="b"/><file name="both.txt" op="create" content="2"/>)"
+      R"(<dir name="Sub" op="create"><file name="n.txt" op="create" content="n"/></dir></files></setup>)";
+  std::string const fresh = "files {T}/d[b.txt create both.txt create Sub create[n.txt create]] time -";
+  std::string const full =
+      R"(<setup name="Demo Product" mainpath="{T}/d" adminrights="1" time="2031-01-01 00:00:00">)"
+      R"(<files enabled="1" currentpath="{T}/d"><file name="a.txt" op="create" filestart="0" filesize="1"/>)"
+      R"(<file name="both.txt" op="create"/><file name="gone.txt" op="delete"/><file name="../out" op="create"/>)"
+      R"(<dir name="Sub" op="create"><file name="s.txt" op="update"/></dir><dir name="Old" op="create">)"
+      R"(<file name="o.txt" op="create"/></dir></files><files enabled="0" currentpath="{T}/off">)"
+      R"(<file name="never.txt" op="create"/></files><files enabled="1" currentpath="{T}/elsewhere">)"
+      R"(<file name="e.txt" op="create"/></files><package name="P1" time="2031-02-01 00:00:00"/>)"
+      R"(<package name="P1" time="2031-02-01 00:00:00"/></setup>)";
+  struct Row {
+    char const* name;
+    std::string earlier;  // setup.state before; "link:" + text: a link to a file with the text
+    std::string listing;
+  } const rows[] = {
+      {"the same product",
+       full,
+       "files {T}/d[b.txt create both.txt create Sub create[n.txt create s.txt leave] a.txt leave Old leave[o.txt "
+       "leave]] files {T}/elsewhere[e.txt leave] package P1 time 2031-01-01 00:00:00"},
+      {"its installation name in other spacing and case",
+       R"(<setup name="X" installationname="demo  PRODUCT"><files enabled="1" currentpath="{T}/d">)"
+       R"(<file name="a.txt" op="create"/></files></setup>)",
+       "files {T}/d[b.txt create both.txt create Sub create[n.txt create] a.txt leave] time -"},
+      {"another product", Replace(full, "Demo Product", "Other Product"), fresh},
+      {"a record that cannot be read", "<setup name=\"Demo Product\"><files", fresh},
+      {"a link to a record", "link:" + full, fresh},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::string const earlier = Replace(row.earlier.substr(row.earlier.rfind("link:", 0) == 0 ? 5 : 0), "{T}", T());
+    if (row.earlier.rfind("link:", 0) == 0) {
+      temp.WriteFile("t/elsewhere.state", earlier);
+      std::filesystem::create_directories(temp.At("t/d"));
+      ASSERT_EQ(symlink(temp.At("t/elsewhere.state").c_str(), temp.At("t/d/setup.state").c_str()), 0);
+    } else {
+      temp.WriteFile("t/d/setup.state", earlier);
+    }
+    auto window = Wizard(definition);
+    EXPECT_NE(window->currentPage, window->errorPage) << row.name;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << row.name;
+    MXmlItem state;
+    state.Load(temp.M("t/d/setup.state"));
+    EXPECT_EQ(Listing(state, T()), row.listing) << row.name;
+    EXPECT_EQ(StateAttribute("t/d", "mainpath"), T() + "/d") << row.name;
+    EXPECT_EQ(temp.ReadFile("t/d/b.txt"), "b") << row.name;
+  }
 }

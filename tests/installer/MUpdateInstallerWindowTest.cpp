@@ -569,6 +569,29 @@ TEST_F(UpdateTest, WhileTheIndexIsAwaitedExitAndCloseAskOnceAndYesEndsTheWait) {
   }
 }
 
+// While the index is awaited only Exit acts, and it has the keys: Space asks its question at once,
+// and Yes ends the wait.
+TEST_F(UpdateTest, WhileTheIndexIsAwaitedTheKeysAreOnExit) {
+  State(At());
+  LoopbackServer::Step held = Serve(Ok("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>"));
+  held.replyAfterRelease = true;
+  LoopbackServer& server = Server({{"/umac/?op=getindex", held}});
+  std::string focused;
+  system.ScriptCall([&] {
+    for (int i = 0; i < 30000 && server.Requests().empty(); ++i) MThread::Sleep(1);
+    auto* window = dynamic_cast<Window*>(system.GetInnermostModalWindow());
+    ASSERT_NE(window, nullptr);
+    focused = window->FocusedControl ? Text(window->FocusedControl->ID) : "none";
+    system.PressKey(*window, ' ', 0);
+    guitest::PumpEvents();
+  });
+  Answer(0);
+  Window::PerformUpdate();
+  EXPECT_EQ(focused, "Exit");
+  EXPECT_EQ(Texts(), std::vector<std::string>{CloseQuestion});
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
 TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
   State(At());
   Index("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>");
@@ -593,15 +616,13 @@ TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
     window->OnExit(params);
   });
   Answer(0);
-  // The press on the question's answer runs the events queued before it: the worker's end shows
-  // its box and ends the run, then the stop's information comes.
-  Answer(0);
-  system.ScriptCall([] { guitest::PumpEvents(); });
+  // The press on the question's answer runs the events queued before it: the worker's end closes
+  // the question, and its box comes alone once the question is gone; nothing is left to stop.
   Answer(0);
   Window::PerformUpdate();
   // The worker's error (this index entry names no file) is what its end shows.
-  EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, "Could not find required attribute (filename).",
-                                               StopInfo}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, "Could not find required attribute (filename)."}));
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
 // ---- downloads ----
@@ -839,8 +860,8 @@ TEST_F(InstallTest, APackageIsMergedWrittenAndRecorded) {
   EXPECT_EQ(temp.ReadFile("inst/a.txt"), "AAA");
   EXPECT_FALSE(temp.Present("inst/X.app/a.txt"));
   EXPECT_FALSE(temp.Present("inst/b.txt")) << "an unpaired package list is ignored";
-  // Step 10 adds one to what the engine left.
-  EXPECT_EQ(window->totalProgress->GetValue(), window->totalProgress->GetMaximum() + 1);
+  // One entry, recorded: the bar full, never past it.
+  EXPECT_EQ(window->totalProgress->GetValue(), window->totalProgress->GetMaximum());
 
   MXmlItem state;
   Saved(state);
@@ -1126,40 +1147,72 @@ struct BarSample {
 std::vector<BarSample>* barSamples = nullptr;
 Window* sampled = nullptr;
 
-TEST_F(WorkerTest, TheTotalBarStartsAtTheStepCountThenCountsTheEnginesBytes) {
-  // P1 writes five bytes into the installed folder and five into its enabled copy.
-  Serve4("", Archive(Header("")),
-         Archive("<setup name=\"Pk\"><files><file name=\"p.txt\" op=\"create\" content=\"PPPPP\"/></files></setup>"));
-  window = std::make_unique<Window>(nullptr);
-  window->Show();
-  Search();
-  std::vector<BarSample> samples;
-  barSamples = &samples;
-  sampled = window.get();
-  MEventLoop::TurnHook = [](bool) {
-    MProgressBar const& bar = *sampled->totalProgress;
-    barSamples->push_back({ContentText(sampled->stepText->GetContent()), ContentText(sampled->fileInfo->GetContent()),
-                           bar.GetMinimum(), bar.GetMaximum(), bar.GetValue()});
+// The total bar counts the entries as the steps of its range: while entry k (from 0) is installed
+// it stands between k and k + 1, the engine's bytes filling that step; it never passes its range
+// nor goes back, and reads 100 % only once the last entry is recorded.
+TEST_F(WorkerTest, TheTotalBarCountsTheEntriesWithinItsRange) {
+  struct Row {
+    char const* name;
+    std::vector<int> ticked;  // package rows
+    std::vector<std::string> entries;
+  } const rows[] = {
+      {"two updates", {}, {"U1", "U2"}},
+      {"two updates and two packages", {0, 1}, {"U1", "U2", "P1", "P2"}},
   };
-  EXPECT_EQ(window->Thread(), 0);
-  MEventLoop::TurnHook = nullptr;
-  EXPECT_EQ(Text(window->errorText), "");
-  ASSERT_FALSE(samples.empty());
-  EXPECT_EQ(samples[0].step, "<b>Installing <i>U1</i>...");
-  EXPECT_EQ(std::vector<double>({samples[0].minimum, samples[0].maximum, samples[0].value}),
-            std::vector<double>({0, 3, 0}));
-  // While P1's files are written: from the engine's first count on, its bytes of 10.
-  std::vector<double> p1Values;
-  for (BarSample const& sample : samples) {
-    bool const writing = sample.step == "<b>Installing <i>P1</i>..." && sample.file.rfind("creating file", 0) == 0;
-    if (!writing || (p1Values.empty() && sample.value != 0)) continue;
-    EXPECT_EQ(sample.minimum, 0);
-    EXPECT_EQ(sample.maximum, 10) << sample.file;
-    p1Values.push_back(sample.value);
+  std::string const state0 = temp.ReadFile("inst/setup.state");
+  for (Row const& row : rows) {
+    temp.WriteFile("inst/setup.state", state0);
+    // P1 writes five bytes into the installed folder and five into its enabled copy.
+    Serve4("", Archive(Header("")),
+           Archive("<setup name=\"Pk\"><files><file name=\"p.txt\" op=\"create\" content=\"PPPPP\"/></files></setup>"));
+    window = std::make_unique<Window>(nullptr);
+    window->Show();
+    window->DeriveAddress();
+    window->ReceiveUpdateList();
+    for (int j : row.ticked) {
+      MListBoxItem* item = window->packagesList->GetItem(j);
+      item->State = (item->State & ~MListItemState::CheckMask) | 1;
+    }
+    window->UpdateInfo();
+    double const steps = static_cast<double>(row.entries.size());
+    ASSERT_EQ(window->stepCount, steps) << row.name;
+    std::vector<BarSample> samples;
+    barSamples = &samples;
+    sampled = window.get();
+    MEventLoop::TurnHook = [](bool) {
+      MProgressBar const& bar = *sampled->totalProgress;
+      barSamples->push_back({ContentText(sampled->stepText->GetContent()),
+                             ContentText(sampled->fileInfo->GetContent()), bar.GetMinimum(), bar.GetMaximum(),
+                             bar.GetValue()});
+    };
+    EXPECT_EQ(window->Thread(), 0) << row.name;
+    MEventLoop::TurnHook = nullptr;
+    EXPECT_EQ(Text(window->errorText), "") << row.name;
+    ASSERT_FALSE(samples.empty()) << row.name;
+    double previous = 0;
+    std::vector<bool> seen(row.entries.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      BarSample const& s = samples[i];
+      std::size_t k = 0;
+      while (k < row.entries.size() && s.step.find(row.entries[k] + "<") == std::string::npos &&
+             s.step.find(" " + row.entries[k] + "...") == std::string::npos)
+        ++k;
+      ASSERT_LT(k, row.entries.size()) << row.name << ": " << s.step;
+      seen[k] = true;
+      std::string const at = std::string(row.name) + ", " + s.step + " " + s.file;
+      EXPECT_EQ(s.minimum, 0) << at;
+      EXPECT_EQ(s.maximum, steps) << at;
+      EXPECT_GE(s.value, previous) << at;
+      EXPECT_GE(s.value, static_cast<double>(k)) << at;
+      EXPECT_LE(s.value, static_cast<double>(k + 1)) << at;
+      if (i + 1 < samples.size()) {
+        EXPECT_LT(MProgressBar::Percentage(s.value / s.maximum), 100) << at;
+      }
+      previous = s.value;
+    }
+    EXPECT_EQ(seen, std::vector<bool>(row.entries.size(), true)) << row.name;
+    EXPECT_EQ(samples.back().value, steps) << row.name << ": full once the last entry is recorded";
   }
-  ASSERT_GE(p1Values.size(), 3u);
-  EXPECT_TRUE(std::is_sorted(p1Values.begin(), p1Values.end()));
-  EXPECT_NE(std::find(p1Values.begin(), p1Values.end(), 5), p1Values.end()) << "the main folder's file counted";
 }
 
 // The stop request as the flushes of the entry named by stopStep see it (before the first entry
@@ -1203,6 +1256,54 @@ TEST_F(WorkerTest, TheEndOfAStoppedRunNamesWhatWasInstalled) {
     window->OnFinished(params);
     EXPECT_EQ(Texts(), std::vector<std::string>{row.box}) << row.stopStep;
   }
+}
+
+// Exit while the last entry downloads, Yes: the notice that the program ends after it stays open
+// until the entry is installed; then it goes, and the result comes alone. The stop came after
+// the last entry began, so nothing was left out: the result is the success.
+TEST_F(WorkerTest, TheWorkersEndClosesTheStopNoticeBeforeItsResult) {
+  window.reset();
+  LoopbackServer::Step held = Serve(Ok(Archive(Header(""))));
+  held.replyAfterRelease = true;
+  LoopbackServer& server = Server({{"/umac/?op=getindex", Serve(Ok("<i>" + Entry("U1", "2031-01-01 00:00:00", "fix1.zip") + "</i>"))},
+                                   {"/umac/?op=getupdate&updatename=fix1", held}});
+  Window* run = nullptr;
+  AfterTheIndex();
+  system.ScriptCall([&] { run = dynamic_cast<Window*>(system.GetInnermostModalWindow()); });
+  system.ScriptClick(MString("updateinstaller"), MString("Process"));
+  system.ScriptCall([&] {
+    guitest::PumpEvents();
+    for (int i = 0; i < 30000 && server.Requests().size() < 2; ++i) MThread::Sleep(1);
+  });
+  system.ScriptClick(MString("updateinstaller"), MString("Exit"));
+  system.ScriptCall([] { guitest::PumpEvents(); });
+  Answer(0);  // Yes: the notice opens
+  // The message boxes open, each time a box is answered.
+  std::vector<int> open;
+  auto countBoxes = [&] {
+    int n = 0;
+    for (int i = 0; i < windows.Windows.GetCount(); ++i)
+      if (dynamic_cast<MMessageDialogWindow*>(windows.Windows[i]) && windows.Windows[i]->IsWindowVisible()) ++n;
+    open.push_back(n);
+  };
+  MWindowSystemHeadless::Action whileNotice;
+  whileNotice.when = [](MControl& w) { return dynamic_cast<MMessageDialogWindow*>(&w) != nullptr; };
+  whileNotice.callback = [&] {
+    auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+    boxes.push_back({Text(box->Caption), Text(box->InfoStatic->GetContent().GetText())});
+    countBoxes();
+    // The entry comes and is installed while the notice is open; its end is run here.
+    server.Release();
+    for (int i = 0; i < 30000 && run->worker.GetResult() == -2; ++i) MThread::Sleep(1);
+    guitest::PumpEvents();
+  };
+  system.AddAction(std::move(whileNotice));
+  system.ScriptCall(countBoxes);
+  Answer(0);
+  Window::PerformUpdate();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, StopInfo, Success}));
+  EXPECT_EQ(open, (std::vector<int>{1, 1})) << "one box at a time";
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
 TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {

@@ -60,12 +60,12 @@ protected:
   // with a menu shortcut in "Demo" and a desktop shortcut to a.txt; then puts a second product's
   // entry into the registry. More definition elements may follow the first "files".
   void Install(std::string const& files = "{destination}", std::string const& folder = "/Applications/Demo",
-               std::string const& more = "") {
+               std::string const& more = "", std::string const& file = "a.txt") {
     std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
     MXmlItem header;
     payloadtest::ParseXml("<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" default=\"" +
                               folder + "\"/><files enabled=\"1\" destination=\"" + files +
-                              "\"><file name=\"a.txt\" op=\"create\" filestart=\"0\" filesize=\"5\"/></files>" + more +
+                              "\"><file name=\"" + file + "\" op=\"create\" filestart=\"0\" filesize=\"5\"/></files>" + more +
                               "<shortcutdirectory name=\"Demo\"><shortcut name=\"A\" destination=\"" + files +
                               "/a.txt\"/></shortcutdirectory><shortcut name=\"Desk\" desktop=\"1\" destination=\"" +
                               files + "/a.txt\"/><onsuccess><info type=\"success\"/></onsuccess></setup>",
@@ -76,13 +76,20 @@ protected:
     ASSERT_EQ(r.status, 0) << r.errors << Transcript();
     std::string installed = files;
     installed.replace(0, std::string("{destination}").size(), folder);
-    ASSERT_FALSE(Gone(installed + "/a.txt")) << Transcript();
+    ASSERT_FALSE(Gone(installed + "/" + file)) << Transcript();
     ASSERT_FALSE(Gone("/Library/Application Support/Quorvant/Menu/Demo/A"));
     ASSERT_FALSE(Gone("/Users/tester/Desktop/Desk"));
     MXmlItem registry;
     registry.Load(Utf8(harness_.Host(Registry)));
-    new MXmlItem(registry, MString("Other"));
+    if (!registry.HasSubItem(MString("Other"))) new MXmlItem(registry, MString("Other"));
     registry.Save(Utf8(harness_.Host(Registry)), 0, MString("utf-8"));
+  }
+
+  // Nothing left of an earlier case: the product's folder, the desktop links, the registry.
+  void StartAfresh() {
+    std::filesystem::remove_all(harness_.Host("/Applications/Demo"));
+    std::filesystem::remove_all(harness_.Host("/Users/tester/Desktop"));
+    std::filesystem::remove(harness_.Host(Registry));
   }
 
   std::vector<std::string> RegistryEntries() const {
@@ -277,9 +284,7 @@ TEST_F(E2EUninstallTest, WhatKeepsTheFolderIsNamedUntilItIsMovedAway) {
   std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
   std::string const main = "/Applications/Demo";
   for (Case const& c : cases) {
-    std::filesystem::remove_all(harness_.Host(main));
-    std::filesystem::remove_all(harness_.Host("/Users/tester/Desktop"));
-    std::filesystem::remove(harness_.Host(Registry));
+    StartAfresh();
     Install(c.files);
     for (Step const& step : c.steps) {
       for (std::string const& item : step.make) {
@@ -308,6 +313,44 @@ TEST_F(E2EUninstallTest, WhatKeepsTheFolderIsNamedUntilItIsMovedAway) {
       EXPECT_TRUE(Gone("/Users/tester/Desktop/Desk")) << c.what;
       EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"})) << c.what;
     }
+  }
+}
+
+// A second installer of the product over the first, into the folder it proposes: the uninstaller
+// removes what both installed and completes; a file of the user's there is the one item it names,
+// and once it is moved away the next run completes.
+TEST_F(E2EUninstallTest, AnInstallationOverAnEarlierOneIsRemovedWhole) {
+  struct Case {
+    char const* what;
+    std::vector<std::string> mine;
+  } const cases[] = {{"nothing of the user's", {}}, {"a file of the user's", {"mine.txt"}}};
+  std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+  std::string const main = "/Applications/Demo";
+  for (Case const& c : cases) {
+    StartAfresh();
+    Install();
+    Install("{destination}", main, "", "b.txt");
+    ASSERT_FALSE(Gone(main + "/a.txt")) << c.what;
+    for (std::string const& item : c.mine) temp_.WriteFile("root" + main + "/" + item, "mine");
+    e2e::Result r = RunElevated(Installed, rules);
+    EXPECT_EQ(r.status, 0) << c.what << r.errors;
+    EXPECT_TRUE(Gone(main + "/a.txt")) << c.what;
+    EXPECT_TRUE(Gone(main + "/b.txt")) << c.what;
+    if (!c.mine.empty()) {
+      EXPECT_NE(Transcript().find("\"" + std::string(NotRemoved) + Foreign(main, c.mine) + "\" buttons"),
+                std::string::npos)
+          << c.what << Transcript();
+      EXPECT_FALSE(Gone(main + "/setup.state")) << c.what;
+      EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"})) << c.what;
+      for (std::string const& item : c.mine) ASSERT_TRUE(std::filesystem::remove(harness_.Host(main + "/" + item)));
+      r = RunElevated(Installed, rules);
+      EXPECT_EQ(r.status, 0) << c.what << r.errors;
+    }
+    EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << c.what << Transcript();
+    for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
+                             "/Users/tester/Desktop/Desk"})
+      EXPECT_TRUE(Gone(path)) << c.what << ": " << path;
+    EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"}) << c.what;
   }
 }
 
