@@ -24,6 +24,7 @@
 #include "core/MError.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
+#include "core/MUTF8Forms.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MUninstallWindow.h"
@@ -141,25 +142,6 @@ std::string Join(std::string const& folder, std::string const& name) {
   return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of the bytes (no overlong form, no
-// surrogate, nothing above U+10FFFF), or 0.
-std::size_t SequenceLength(std::string const& bytes, std::size_t at) {
-  auto byte = [&](std::size_t i) { return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u; };
-  auto tail = [&](std::size_t i) { return byte(i) >= 0x80 && byte(i) <= 0xBF; };
-  unsigned const lead = byte(0);
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    unsigned const low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-    return byte(1) >= low && byte(1) <= high && tail(2) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    unsigned const low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-    return byte(1) >= low && byte(1) <= high && tail(2) && tail(3) ? 4 : 0;
-  }
-  return 0;
-}
-
 MString UserName(uid_t uid) {
   passwd entry;
   passwd* found = nullptr;
@@ -182,7 +164,7 @@ MString MUninstallWindow::ShownName(std::string const& bytes) {
   static char const hex[] = "0123456789ABCDEF";
   std::string shown;
   for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t const length = SequenceLength(bytes, at);
+    std::size_t const length = MUTF8Forms::StrictSequenceLength(bytes, at);
     unsigned const lead = static_cast<unsigned char>(bytes[at]);
     // C1 controls are U+0080 to U+009F, written 0xC2 0x80 to 0xC2 0x9F.
     unsigned const c1 = length == 2 && lead == 0xC2 ? static_cast<unsigned char>(bytes[at + 1]) : 0;
