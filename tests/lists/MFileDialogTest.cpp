@@ -226,9 +226,9 @@ TEST_F(FileDialogTest, ATypedPathShowsAndReturnGoesThere) {
   }
 }
 
-// Return in the path field takes a folder inside the root however it is written, absolute or
-// relative to the root; anything else gets the box and keeps the folder and the typed text. Rows
-// run in order, each from where the one before left the dialog.
+// Return in the path field takes a folder inside the root, absolute or relative to the root;
+// anything else gets the box and keeps the folder and the typed text. Rows run in order, each from
+// where the one before left the dialog. (How a typed path is normalised is the path steps' table.)
 TEST_F(FileDialogTest, ATypedFolderInsideTheRootIsReachedAndAnyOtherIsRefused) {
   std::filesystem::create_directories(temp.At("root/sub/inner"));
   std::filesystem::create_directories(temp.At("outside"));
@@ -248,9 +248,8 @@ TEST_F(FileDialogTest, ATypedFolderInsideTheRootIsReachedAndAnyOtherIsRefused) {
        {
            {inner, false, "sub/inner"},
            {temp.At("root"), false, ""},
-           {temp.At("root/./sub//inner/../inner/"), false, "sub/inner"},
            {"sub", false, "sub"},
-           {"sub/../sub/inner", false, "sub/inner"},
+           {"sub/inner", false, "sub/inner"},
            {"sub/gone", true, "sub/inner"},
            {"sub/file.txt", true, "sub/inner"},
            {temp.At("root/sub/file.txt"), true, "sub/inner"},
@@ -266,7 +265,6 @@ TEST_F(FileDialogTest, ATypedFolderInsideTheRootIsReachedAndAnyOtherIsRefused) {
            {inner, false, inner.substr(1)},
            {"/", false, ""},
            {inner.substr(1), false, inner.substr(1)},
-           {"/../" + inner, false, inner.substr(1)},
            {"..", true, inner.substr(1)},
        }},
   };
