@@ -264,7 +264,22 @@ void MFileDialog::EndModal(MModalValue::Enum value) {
   MControl::EndModal(value);
 }
 
-void MFileDialog::OnChangeDir(MOnNotifyParams&) { SetSubPath(PathEdit->GetText(), 0); }
+void MFileDialog::OnChangeDir(MOnNotifyParams&) {
+  MString const typed = PathEdit->GetText();
+  MDirectoryTreeControl& tree = *Selector->Tree;
+  // A relative name is looked for in the folder shown first ("Samples" typed in Music), then below
+  // the root.
+  if (!typed.IsEmpty() && typed[0].code != '/' && tree.SelectedItem) {
+    MString const shown = tree.GetSubPath(tree.SelectedItem);
+    MString subPath;
+    if (!shown.IsEmpty() && SubPathBelowRoot(tree.GetRootPath(), Path::AppendPath(shown, typed), subPath) &&
+        IsSelectable(tree, subPath)) {
+      SetSubPath(subPath, 0);
+      return;
+    }
+  }
+  SetSubPath(typed, 0);
+}
 
 void MFileDialog::OnPathChange(MOnNotifyParams&) { FillPath(); }
 
