@@ -152,6 +152,7 @@ void MWindowSystemX11::PaintDamage() {
 }
 
 int MWindowSystemX11::HandlePendingBatch(_XDisplay* display) {
+  // A popup that could not take both grabs (Activate) closes now that its activation is over.
   if (MControl* popup = std::exchange(ungrabbed_, nullptr)) {
     MSystemEventParams record;
     record.type = MSystemEventParams::Activation;
