@@ -39,4 +39,33 @@ MString Decode(MCHARBuffer const& bytes) {
   return text;
 }
 
+std::size_t StrictSequenceLength(std::string_view bytes, std::size_t at) {
+  auto byte = [&](std::size_t i) { return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u; };
+  auto tail = [&](std::size_t i) { return byte(i) >= 0x80 && byte(i) <= 0xBF; };
+  if (at >= bytes.size()) return 0;
+  unsigned const lead = byte(0);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 0;
+  // The second byte's range shuts out overlong forms (E0, F0), surrogates (ED) and values past
+  // U+10FFFF (F4).
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    unsigned const low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && tail(2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    unsigned const low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    return byte(1) >= low && byte(1) <= high && tail(2) && tail(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+bool IsStrictUTF8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t const length = StrictSequenceLength(bytes, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 }  // namespace MUTF8Forms

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "core/MBuffer.h"
 #include "core/MString.h"
 
@@ -13,6 +16,14 @@ MCHARBuffer Encode(MString const& text, bool terminator);
 // The text of UTF-8 bytes; a zero byte outside a sequence ends them, a broken sequence gives
 // U+0001, a byte order mark is dropped.
 MString Decode(MCHARBuffer const& bytes);
+
+// Strict UTF-8, for bytes that name something (a file): no overlong form, no surrogate, nothing
+// above U+10FFFF, no sequence cut short. A lenient reading would drop or replace bytes and so name
+// another thing than the bytes do.
+// The length of the well-formed sequence that starts at `at` (1 for ASCII), or 0.
+std::size_t StrictSequenceLength(std::string_view bytes, std::size_t at);
+// Whether all the bytes are such sequences.
+bool IsStrictUTF8(std::string_view bytes);
 
 // Code points of a UTF-16 text in the encoder's reading: a low surrogate without a high one is
 // dropped, a high surrogate not followed by a low one is dropped. Calls emit(codePoint).

@@ -64,7 +64,8 @@ public:
 
   // A name or path as the closing box shows it, so that the user can find it: UTF-8 as it reads;
   // a byte that is no part of UTF-8, and a control character of C0 or DEL (its own byte), as
-  // \xHH, one of C1 as \u00HH, and a backslash doubled, so that every form reads one way.
+  // \xHH, a C1 control or a format character (Unicode's Cf: U+200B, U+202E, U+FEFF, ...) as
+  // \uHHHH or, past U+FFFF, \UHHHHHHHH, and a backslash doubled, so that every form reads one way.
   static MString ShownName(std::string const& bytes);
   static MString ShownName(MString const& text);
 

@@ -19,11 +19,13 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MError.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
+#include "core/MUTF8Forms.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MUninstallWindow.h"
@@ -141,23 +143,30 @@ std::string Join(std::string const& folder, std::string const& name) {
   return folder == "/" ? folder + name : folder + "/" + name;
 }
 
-// The length of the well-formed UTF-8 sequence at the start of the bytes (no overlong form, no
-// surrogate, nothing above U+10FFFF), or 0.
-std::size_t SequenceLength(std::string const& bytes, std::size_t at) {
-  auto byte = [&](std::size_t i) { return at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u; };
-  auto tail = [&](std::size_t i) { return byte(i) >= 0x80 && byte(i) <= 0xBF; };
-  unsigned const lead = byte(0);
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    unsigned const low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-    return byte(1) >= low && byte(1) <= high && tail(2) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    unsigned const low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-    return byte(1) >= low && byte(1) <= high && tail(2) && tail(3) ? 4 : 0;
-  }
-  return 0;
+// Unicode's format characters (General_Category Cf, UnicodeData.txt of Unicode 15.0): they show
+// nothing or change how the text around them reads (U+202E turns it around), so a name holding one
+// reads otherwise than its bytes.
+constexpr std::pair<char32_t, char32_t> FormatCharacters[] = {
+    {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},   {0x70F, 0x70F},
+    {0x890, 0x891},     {0x8E2, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F}, {0x202A, 0x202E},
+    {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB}, {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+bool IsFormatCharacter(char32_t c) {
+  auto const* const end = std::end(FormatCharacters);
+  auto const* const range = std::upper_bound(std::begin(FormatCharacters), end, c,
+                                             [](char32_t value, auto const& r) { return value < r.first; });
+  return range != std::begin(FormatCharacters) && c <= (range - 1)->second;
+}
+
+// The code point of a well-formed sequence of two to four bytes.
+char32_t CodePoint(std::string const& bytes, std::size_t at, std::size_t length) {
+  static constexpr unsigned leadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  char32_t c = static_cast<unsigned char>(bytes[at]) & leadBits[length];
+  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+  return c;
 }
 
 MString UserName(uid_t uid) {
@@ -182,16 +191,18 @@ MString MUninstallWindow::ShownName(std::string const& bytes) {
   static char const hex[] = "0123456789ABCDEF";
   std::string shown;
   for (std::size_t at = 0; at < bytes.size();) {
-    std::size_t const length = SequenceLength(bytes, at);
+    std::size_t const length = MUTF8Forms::StrictSequenceLength(bytes, at);
     unsigned const lead = static_cast<unsigned char>(bytes[at]);
-    // C1 controls are U+0080 to U+009F, written 0xC2 0x80 to 0xC2 0x9F.
-    unsigned const c1 = length == 2 && lead == 0xC2 ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+    char32_t const c = length > 1 ? CodePoint(bytes, at, length) : lead;
     if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
       shown += {'\\', 'x', hex[lead >> 4], hex[lead & 15]};
       ++at;
-    } else if (c1 >= 0x80 && c1 <= 0x9F) {
-      shown += {'\\', 'u', '0', '0', hex[c1 >> 4], hex[c1 & 15]};
-      at += 2;
+    } else if (length > 1 && ((c >= 0x80 && c <= 0x9F) || IsFormatCharacter(c))) {
+      // C1 controls and format characters: \uHHHH, or \UHHHHHHHH past the first plane.
+      int const digits = c > 0xFFFF ? 8 : 4;
+      shown += {'\\', digits == 8 ? 'U' : 'u'};
+      for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) shown += hex[(c >> shift) & 15];
+      at += length;
     } else if (lead == '\\') {
       shown += "\\\\";
       ++at;

@@ -12,6 +12,7 @@
 
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
+#include "io/MPathSteps.h"
 #include "io/MRootOwnership.h"
 
 namespace MFileSystem {
@@ -95,21 +96,10 @@ void Descriptor::Reset(int fd) {
 bool NormalizePath(MString const& correctedPath, std::string& normalized) {
   std::string bytes;
   if (!ToSystemPath(correctedPath, bytes)) return false;
+  // A corrected path is read from the root, with or without its leading '/'.
+  if (bytes.empty() || bytes.front() != '/') bytes.insert(bytes.begin(), '/');
   std::vector<std::string> steps;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    while (i < bytes.size() && bytes[i] == '/') ++i;
-    std::size_t j = i;
-    while (j < bytes.size() && bytes[j] != '/') ++j;
-    std::string const step = bytes.substr(i, j - i);
-    i = j;
-    if (step.empty() || step == ".") continue;
-    if (step == "..") {
-      if (!steps.empty()) steps.pop_back();
-      continue;
-    }
-    steps.push_back(step);
-  }
+  MNormalPathSteps(bytes, steps);
   normalized.clear();
   for (auto const& step : steps) normalized += "/" + step;
   if (normalized.empty()) normalized = "/";

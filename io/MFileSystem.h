@@ -58,8 +58,8 @@ private:
   int fd_ = -1;
 };
 
-// A corrected path as the system's bytes, with repeated '/' and "." steps dropped and ".." steps
-// resolved as text (a ".." at the root stays there). False when the text holds a zero character.
+// A corrected path as the system's bytes, read from the root, its steps normalised as
+// MNormalPathSteps (io/MPathSteps.h) does. False when the text holds a zero character.
 bool NormalizePath(MString const& correctedPath, std::string& normalized);
 // The last step of the corrected text, ignoring trailing '/', is "." or "..": acting on it would
 // act on a folder the text does not name (the one a link in the path leads to, or its parent).

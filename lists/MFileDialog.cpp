@@ -1,13 +1,17 @@
 #include "lists/MFileDialog.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "gui/MControlLock.h"
 #include "gui/MLayouts.h"
 #include "gui/MYesNo.h"
 #include "io/MFile.h"
-#include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
+#include "io/MPathSteps.h"
 #include "io/MXmlItem.h"
 #include "lists/MDirectoryTreeControl.h"
 #include "lists/MFileListBox.h"
@@ -33,43 +37,27 @@ MString FileId(MString const& name) {
 
 constexpr unsigned char HelpCaptionButton = 0x08;
 
-// The folder names of a path with "" and "." dropped and each ".." taking back the name before
-// it; a ".." above the first name stays at "/" for an absolute path and fails for a relative one.
-bool NormalSteps(MString const& path, MStringList& steps) {
-  bool const absolute = path.GetLength() > 0 && path[0].code == '/';
-  MStringList parts;
-  CutOffClassificators::SpecificCharacter slash{MChar('/')};
-  path.SplitT(slash, parts);
-  for (int i = 0; i < parts.GetCount(); ++i) {
-    if (MFileSystem::IsSameText(parts[i], MString("."))) continue;
-    if (!MFileSystem::IsSameText(parts[i], MString(".."))) {
-      steps.Add(parts[i]);
-    } else if (steps.GetCount() > 0) {
-      steps.list.Delete(steps.GetCount() - 1);
-    } else if (!absolute) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The way below the root to a typed folder, absolute or relative to the root; false when the
 // text leads out of the root. Names compare exactly: on a file system that tells "Data" from
 // "data" apart, "/x/data" is not inside the root "/x/Data".
 bool SubPathBelowRoot(MString const& rootPath, MString const& typed, MString& subPath) {
-  MStringList steps;
+  std::vector<std::string> steps;
+  if (!MNormalPathSteps(typed, steps)) return false;
   if (typed.GetLength() > 0 && typed[0].code == '/') {
-    MStringList root;
-    NormalSteps(MFile::GetCorrectPath(rootPath), root);
-    if (!NormalSteps(typed, steps) || steps.GetCount() < root.GetCount()) return false;
-    for (int i = 0; i < root.GetCount(); ++i)
-      if (!MFileSystem::IsSameText(steps[i], root[i])) return false;
-    for (int i = 0; i < root.GetCount(); ++i) steps.list.Delete(0);
-  } else if (!NormalSteps(typed, steps)) {
-    return false;
+    std::vector<std::string> root;
+    if (!MNormalPathSteps(MFile::GetCorrectPath(rootPath), root) || steps.size() < root.size() ||
+        !std::equal(root.begin(), root.end(), steps.begin()))
+      return false;
+    steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(root.size()));
   }
-  subPath = steps.GetString(MString("/"));
+  subPath = MJoinPathSteps(steps);
   return true;
+}
+
+// Whether the tree can select the folder: it would otherwise stop at the nearest folder it shows,
+// its root for a path out of it, and the field would show that instead.
+bool IsSelectable(MDirectoryTreeControl& tree, MString const& subPath) {
+  return MFile::IsDirectory(Path::AppendPath(tree.GetRootPath(), subPath)) && tree.GetSubPathItem(subPath, 0);
 }
 
 }  // namespace
@@ -256,10 +244,7 @@ void MFileDialog::SetSubPath(MString const& relativePath, char pin) {
   MDirectoryTreeControl& tree = *Selector->Tree;
   MString const root = tree.GetRootPath();
   MString subPath;
-  // Only a folder the tree can select is taken: the tree would otherwise stop at the nearest
-  // folder it shows, its root for a path out of it, and the field would show that instead.
-  if (!SubPathBelowRoot(root, relativePath, subPath) || !MFile::IsDirectory(Path::AppendPath(root, subPath)) ||
-      !tree.GetSubPathItem(subPath, 0)) {
+  if (!SubPathBelowRoot(root, relativePath, subPath) || !IsSelectable(tree, subPath)) {
     MShowError(MContent(MStringFormatter(MTranslated("Sorry, directory {0} is not accessible.")).arg(relativePath),
                         MContent::SingleLine),
                this);
@@ -279,7 +264,22 @@ void MFileDialog::EndModal(MModalValue::Enum value) {
   MControl::EndModal(value);
 }
 
-void MFileDialog::OnChangeDir(MOnNotifyParams&) { SetSubPath(PathEdit->GetText(), 0); }
+void MFileDialog::OnChangeDir(MOnNotifyParams&) {
+  MString const typed = PathEdit->GetText();
+  MDirectoryTreeControl& tree = *Selector->Tree;
+  // A relative name is looked for in the folder shown first ("Samples" typed in Music), then below
+  // the root.
+  if (!typed.IsEmpty() && typed[0].code != '/' && tree.SelectedItem) {
+    MString const shown = tree.GetSubPath(tree.SelectedItem);
+    MString subPath;
+    if (!shown.IsEmpty() && SubPathBelowRoot(tree.GetRootPath(), Path::AppendPath(shown, typed), subPath) &&
+        IsSelectable(tree, subPath)) {
+      SetSubPath(subPath, 0);
+      return;
+    }
+  }
+  SetSubPath(typed, 0);
+}
 
 void MFileDialog::OnPathChange(MOnNotifyParams&) { FillPath(); }
 

@@ -280,6 +280,7 @@ void MWindowSystemHeadless::PostInput(MControl& window, MSystemEventParams recor
 void MWindowSystemHeadless::DoModal(MControl& control) {
   // The real window systems crash on a second thread's loop; the tests run here.
   M_ASSERT(IsGuiThread(), "a modal loop runs off the thread that initialised the window system");
+  ++modalLoops_;
   MWindowSystemCore::DoModal(control);
 }
 

@@ -182,6 +182,8 @@ public:
   void ScriptAdvanceClock(int ms);
   void ScriptCall(std::function<void()> callback, MString const& window = MString());
   int GetPendingActionCount() const { return static_cast<int>(script_.size()); }
+  // How many modal loops DoModal has entered: a wait that needs none can be told from outside.
+  int GetModalLoopCount() const { return modalLoops_; }
 
   // Every message box shown and yes/no question asked (their texts, and beside them their titles,
   // empty for a plain message box), and the ones the script did not expect.
@@ -233,6 +235,7 @@ private:
   std::deque<PendingInput> pendingInput_;
   unsigned char heldButtons_ = 0;
   std::deque<Action> script_;
+  int modalLoops_ = 0;
   std::vector<MString> alerts_;
   std::vector<MString> alertTitles_;
   std::vector<MString> unexpectedAlerts_;

@@ -390,6 +390,7 @@ void MWindowSystemX11::DestroyWindowControl(MControl& control) {
   lastObject_ = nullptr;
   if (active_ == &control) active_ = nullptr;
   if (grabbing_ == &control) grabbing_ = nullptr;
+  if (ungrabbed_ == &control) ungrabbed_ = nullptr;
   if (Record* record = GetRecord(control)) record->Destroy();
   control.SystemData.Remove(MControl::WindowRecordKey);
 }
@@ -619,6 +620,7 @@ void MWindowSystemX11::Hide(MControl& control) {
   Record* record = GetRecord(control);
   if (!record || !record->display || !record->window) return;
   if (grabbing_ == &control) ReleaseGrab(record->display);
+  if (ungrabbed_ == &control) ungrabbed_ = nullptr;
   XUnmapWindow(record->display, record->window);
   XSync(record->display, False);
   if (active_ == &control) active_ = nullptr;
@@ -627,12 +629,18 @@ void MWindowSystemX11::Hide(MControl& control) {
 // The active popup takes every press and key of the display: a press outside the windows of the
 // program reaches it (and closes it, see the pump), keys reach it without the focus, even where a
 // window manager has since given the focus to another window of the program.
-void MWindowSystemX11::GrabForPopup(MControl& control, Display* display, unsigned long window) {
+bool MWindowSystemX11::GrabForPopup(MControl& control, Display* display, unsigned long window) {
   unsigned const mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
   if (XGrabPointer(display, window, True, mask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess)
-    return;
-  XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    return false;
+  if (XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) != GrabSuccess) {
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+    return false;
+  }
   grabbing_ = &control;
+  if (ungrabbed_ == &control) ungrabbed_ = nullptr;
+  return true;
 }
 
 void MWindowSystemX11::ReleaseGrab(Display* display) {
@@ -652,7 +660,10 @@ void MWindowSystemX11::Activate(MControl& control) {
     if (HasWindowManager(display) && !control.Flags.MenuWindow)
       SendNetMessage(display, record->window, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);
     if (grabbing_ && grabbing_ != &control) ReleaseGrab(display);
-    if (control.Flags.MenuWindow && mapped && grabbing_ != &control) GrabForPopup(control, display, record->window);
+    // A popup without both grabs would leave its keys or the presses outside it to other windows
+    // while it stays open: it closes, as it would to a press outside.
+    if (control.Flags.MenuWindow && mapped && grabbing_ != &control && !GrabForPopup(control, display, record->window))
+      ungrabbed_ = &control;
     XFlush(display);
     // Without a window manager nobody tells the window that lost the activation: do it here.
     MControl* previous = active_;

@@ -174,7 +174,8 @@ private:
   // Keeps the pointer's place from an input event of the window object's windows: inside a batch
   // of events the pointer is where the last of them put it, and the server is not asked.
   void LearnPointer(MX11Window& object, _XEvent& event);
-  void GrabForPopup(MControl& control, _XDisplay* display, unsigned long window);
+  // False, holding nothing, when another program holds the pointer or the keyboard.
+  bool GrabForPopup(MControl& control, _XDisplay* display, unsigned long window);
   void ReleaseGrab(_XDisplay* display);
   // A press that the active popup's grab brought from outside its window: the popup loses the
   // activation (and closes) as it would to another window. True when the press is used up.
@@ -224,6 +225,9 @@ private:
   // manager); forgotten when it is hidden or destroyed.
   MControl* active_ = nullptr;
   MControl* grabbing_ = nullptr;  // the popup holding the pointer and keyboard grab
+  // A shown popup that could not take both grabs; it closes at the next batch of events, as its
+  // own activation must end first.
+  MControl* ungrabbed_ = nullptr;
   // The pointer as the events of the running batch place it (LearnPointer): the view it is over
   // (0: unknown), its place in that view and on the screen.
   unsigned long pointerView_ = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/MString.h"
+#include "core/MUTF8Forms.h"
 #include "gui/MControl.h"
 #include "gui/x11/MX11Window.h"
 #include "io/MModuleInstance.h"
@@ -37,41 +38,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF). A lenient decoder would
-// drop or replace bytes and so name another file than the one dropped.
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char const lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    int length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (text.size() - i < std::size_t(length)) return false;
-    for (int k = 1; k < length; ++k) {
-      unsigned char const c = static_cast<unsigned char>(text[i + k]);
-      if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += std::size_t(length);
-  }
-  return true;
-}
-
 // The local path of one URI, false for anything but a usable local file.
 bool PathOfUri(std::string_view uri, std::string& path) {
   if (!StartsWithNoCase(uri, "file://")) return false;
@@ -96,7 +62,8 @@ bool PathOfUri(std::string_view uri, std::string& path) {
     // A path the system could not take, with its terminating zero.
     if (path.size() >= PATH_MAX) return false;
   }
-  return IsValidUtf8(path);
+  // Bytes that are no strict UTF-8 would be read as another file than the one dropped.
+  return MUTF8Forms::IsStrictUTF8(path);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "gui/x11/MWindowSystemX11.h"
 
 #include <ctime>
+#include <utility>
 
 #include "gui/MControl.h"
 #include "gui/MSystemEventParams.h"
@@ -151,6 +152,13 @@ void MWindowSystemX11::PaintDamage() {
 }
 
 int MWindowSystemX11::HandlePendingBatch(_XDisplay* display) {
+  // A popup that could not take both grabs (Activate) closes now that its activation is over.
+  if (MControl* popup = std::exchange(ungrabbed_, nullptr)) {
+    MSystemEventParams record;
+    record.type = MSystemEventParams::Activation;
+    record.flag = 0;
+    popup->EventDispatcher(record);
+  }
   // The events pending now, not those their handling brings (repaints, answers to our own
   // requests): the timers run between two batches however fast events come. One read of the
   // connection here; the batch is then taken from the queue without another.

@@ -647,8 +647,9 @@ TEST_F(UninstallTest, RemovalVariants) {
   }
 }
 
-// A name in the box is one the user can find: bytes that are no UTF-8 and control characters are
-// shown escaped, a backslash doubled, the rest as it reads, and mark-up still shown as text.
+// A name in the box is one the user can find: bytes that are no UTF-8, control characters and
+// format characters are shown escaped, a backslash doubled, the rest as it reads, and mark-up
+// still shown as text.
 TEST_F(UninstallTest, NamesInTheBoxAreShownEscaped) {
   struct Row {
     std::string name;   // the file's name, as bytes
@@ -665,6 +666,14 @@ TEST_F(UninstallTest, NamesInTheBoxAreShownEscaped) {
       {"o\xc0\xaf s\xed\xa0\x80 h\xf4\x90\x80\x80 e\xe2\x82",
        "o\\xC0\\xAF s\\xED\\xA0\\x80 h\\xF4\\x90\\x80\\x80 e\\xE2\\x82"},
       {"<b>&amp;\x01", "&lt;b&gt;&amp;amp;\\x01"},
+      // Format characters (Unicode's Cf) would make the name read otherwise than its bytes: a
+      // right-to-left override, a zero width space, a byte order mark, an isolate, a soft hyphen,
+      // a tag past the first plane. Letters, accents (a combining one too) and dashes stay.
+      {"invoice\xe2\x80\xae" "cod.exe", "invoice\\u202Ecod.exe"},
+      {"zero\xe2\x80\x8bwidth \xef\xbb\xbfmark \xe2\x81\xa6isolate soft\xc2\xad",
+       "zero\\u200Bwidth \\uFEFFmark \\u2066isolate soft\\u00AD"},
+      {"tag\xf3\xa0\x80\x81", "tag\\U000E0001"},
+      {"e\xcc\x81 \xc3\xa9 \xc3\x85 \xe2\x80\x90 \xd0\xb6", "e\xcc\x81 \xc3\xa9 \xc3\x85 \xe2\x80\x90 \xd0\xb6"},
   };
   for (Row const& row : rows) {
     std::filesystem::remove_all(main);

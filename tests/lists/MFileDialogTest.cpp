@@ -72,6 +72,36 @@ protected:
     return Text(dialog.Selector->Tree->GetSubPath(dialog.Selector->Tree->SelectedItem));
   }
 
+  // Texts typed into the path field of a dialog rooted at `root`, each followed by Return: a
+  // refused one gets the box and keeps the folder and the typed text. Rows run in order, each from
+  // where the one before left the dialog.
+  struct TypedRow {
+    std::string typed;
+    bool refused;
+    std::string folder;  // the selected folder below the root afterwards
+  };
+  void TypeFolders(MString const& root, std::vector<TypedRow> const& rows) {
+    auto dialog = std::make_unique<MFileDialog>(MString("t"), 0, MString("Choose"), none, root, 0x76);
+    MFileDialog& d = *dialog;
+    system.ScriptCall([&d, this] { system.ClickControl(d, MString("path")); });
+    for (TypedRow const& row : rows) {
+      system.ScriptCall([&d, this, row] {
+        d.PathEdit->SetText(Utf8(row.typed));
+        system.PressKey(d, E::KeyCodeReturn, 0);
+        guitest::PumpEvents();
+      });
+      if (row.refused) listtest::ScriptMessageBox(system, "Sorry, directory " + row.typed + " is not accessible.");
+      system.ScriptCall([&d, row] {
+        EXPECT_EQ(Folder(d), row.folder) << row.typed;
+        EXPECT_EQ(Text(d.PathEdit->GetText()), row.refused ? row.typed : row.folder) << row.typed;
+      });
+    }
+    system.ScriptCall([&d] { d.EndModal(MModalValue::Cancel); });
+    EXPECT_EQ(dialog->DoModal(nullptr), MModalValue::Cancel);
+    EXPECT_EQ(system.GetPendingActionCount(), 0);
+    EXPECT_TRUE(system.GetUnexpectedAlerts().empty());
+  }
+
   MTempFolder temp;
   std::optional<ScopedEnvironment> home;
   MFileFilter presets, three, none;
@@ -226,72 +256,64 @@ TEST_F(FileDialogTest, ATypedPathShowsAndReturnGoesThere) {
   }
 }
 
-// Return in the path field takes a folder inside the root however it is written, absolute or
-// relative to the root; anything else gets the box and keeps the folder and the typed text. Rows
-// run in order, each from where the one before left the dialog.
+// Return in the path field takes a folder inside the root, absolute or relative; anything else
+// is refused. (How a typed path is normalised is the path steps' own table.)
 TEST_F(FileDialogTest, ATypedFolderInsideTheRootIsReachedAndAnyOtherIsRefused) {
   std::filesystem::create_directories(temp.At("root/sub/inner"));
   std::filesystem::create_directories(temp.At("outside"));
   std::filesystem::create_directories(temp.At("rootling"));
   temp.WriteFile("root/sub/file.txt", "");
-  struct Row {
-    std::string typed;
-    bool refused;
-    std::string folder;  // the selected folder below the root afterwards
-  };
   std::string const inner = temp.At("root/sub/inner");
-  struct Case {
-    MString root;
-    std::vector<Row> rows;
-  } const cases[] = {
-      {temp.M("root"),
-       {
-           {inner, false, "sub/inner"},
-           {temp.At("root"), false, ""},
-           {temp.At("root/./sub//inner/../inner/"), false, "sub/inner"},
-           {"sub", false, "sub"},
-           {"sub/../sub/inner", false, "sub/inner"},
-           {"sub/gone", true, "sub/inner"},
-           {"sub/file.txt", true, "sub/inner"},
-           {temp.At("root/sub/file.txt"), true, "sub/inner"},
-           {temp.At("root/gone"), true, "sub/inner"},
-           {temp.At("outside"), true, "sub/inner"},
-           {temp.At("rootling"), true, "sub/inner"},
-           {"../outside", true, "sub/inner"},
-           {"sub/../../root/sub", true, "sub/inner"},
-       }},
-      // The dialogs of the program are rooted at the file system's root.
-      {MString("/"),
-       {
-           {inner, false, inner.substr(1)},
-           {"/", false, ""},
-           {inner.substr(1), false, inner.substr(1)},
-           {"/../" + inner, false, inner.substr(1)},
-           {"..", true, inner.substr(1)},
-       }},
-  };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(Text(c.root));
-    auto dialog = std::make_unique<MFileDialog>(MString("t"), 0, MString("Choose"), none, c.root, 0x76);
-    MFileDialog& d = *dialog;
-    system.ScriptCall([&d, this] { system.ClickControl(d, MString("path")); });
-    for (Row const& row : c.rows) {
-      system.ScriptCall([&d, this, row] {
-        d.PathEdit->SetText(Utf8(row.typed));
-        system.PressKey(d, E::KeyCodeReturn, 0);
-        guitest::PumpEvents();
-      });
-      if (row.refused) listtest::ScriptMessageBox(system, "Sorry, directory " + row.typed + " is not accessible.");
-      system.ScriptCall([&d, row] {
-        EXPECT_EQ(Folder(d), row.folder) << row.typed;
-        EXPECT_EQ(Text(d.PathEdit->GetText()), row.refused ? row.typed : row.folder) << row.typed;
-      });
-    }
-    system.ScriptCall([&d] { d.EndModal(MModalValue::Cancel); });
-    EXPECT_EQ(dialog->DoModal(nullptr), MModalValue::Cancel);
-    EXPECT_EQ(system.GetPendingActionCount(), 0);
+  {
+    SCOPED_TRACE("rooted in a folder");
+    TypeFolders(temp.M("root"), {
+                                    {inner, false, "sub/inner"},
+                                    {temp.At("root"), false, ""},
+                                    {"sub", false, "sub"},
+                                    {"inner", false, "sub/inner"},
+                                    {"sub/gone", true, "sub/inner"},
+                                    {"sub/file.txt", true, "sub/inner"},
+                                    {temp.At("root/sub/file.txt"), true, "sub/inner"},
+                                    {temp.At("root/gone"), true, "sub/inner"},
+                                    {temp.At("outside"), true, "sub/inner"},
+                                    {temp.At("rootling"), true, "sub/inner"},
+                                    {"../../../outside", true, "sub/inner"},
+                                    {"sub/../../root/sub", true, "sub/inner"},
+                                    {"/", true, "sub/inner"},
+                                    {temp.At("root"), false, ""},
+                                    {"..", true, ""},
+                                });
   }
-  EXPECT_TRUE(system.GetUnexpectedAlerts().empty());
+  {
+    // The dialogs of the program are rooted at the file system's root.
+    SCOPED_TRACE("rooted at /");
+    TypeFolders(MString("/"), {
+                                  {inner, false, inner.substr(1)},
+                                  {"/", false, ""},
+                                  {inner.substr(1), false, inner.substr(1)},
+                                  {"/", false, ""},
+                                  {"..", true, ""},
+                              });
+  }
+}
+
+// A relative name typed into the path field is looked for in the folder shown first, then below
+// the root; the box names what was typed when neither has it.
+TEST_F(FileDialogTest, ARelativeFolderIsTakenInTheFolderShownFirstThenBelowTheRoot) {
+  for (char const* folder : {"root/Music/Samples/Drums", "root/Samples", "root/Docs"})
+    std::filesystem::create_directories(temp.At(folder));
+  TypeFolders(temp.M("root"), {
+                                  {"Music", false, "Music"},
+                                  {"Samples", false, "Music/Samples"},
+                                  {"Drums", false, "Music/Samples/Drums"},
+                                  {"../..", false, "Music"},
+                                  {"./Samples/Drums/..", false, "Music/Samples"},
+                                  {"Docs", false, "Docs"},
+                                  {"Samples", false, "Samples"},
+                                  {"Drums", true, "Samples"},
+                                  {"Music/Samples", false, "Music/Samples"},
+                                  {"Nowhere", true, "Music/Samples"},
+                              });
 }
 
 // The filter menu offers every entry; the choice is kept after OK and not after Cancel.

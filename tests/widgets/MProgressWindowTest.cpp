@@ -306,10 +306,11 @@ TEST_F(ProgressWindowTest, ThreadsWorkerSetsABarWhileTheWindowPaints) {
   EXPECT_EQ(bar.GetValue(), 299);
 }
 
-// Await runs a job on a thread of its own. A quick one needs no loop; a longer one is awaited in
-// the window's loop, where Cancel asks: Yes gives the job up (cancel called, the job waited for)
-// and answers false, No lets it run on. What the job throws passes on, and a window cancelled
-// before runs no job. Afterwards the window is shown as Show left it, modal without a loop.
+// Await runs a job on a thread of its own. One that ends within the grace needs no loop (the
+// window system enters none); a longer one is awaited in the window's loop, where Cancel asks: Yes
+// gives the job up (cancel called, the job waited for) and answers false, No lets it run on. What
+// the job throws passes on, and a window cancelled before runs no job and no loop. Afterwards the
+// window is shown as Show left it, modal without a loop.
 TEST_F(ProgressWindowTest, ThreadsAwaitRunsTheJobWhileTheWindowAnswers) {
   enum class Act { None, Yes, No };
   struct Row {
@@ -355,6 +356,7 @@ TEST_F(ProgressWindowTest, ThreadsAwaitRunsTheJobWhileTheWindowAnswers) {
     };
     bool result = false;
     std::string thrown;
+    int const loopsBefore = system.GetModalLoopCount();
     try {
       result = w->Await(job, cancel);
     } catch (MException& e) {
@@ -367,7 +369,10 @@ TEST_F(ProgressWindowTest, ThreadsAwaitRunsTheJobWhileTheWindowAnswers) {
     }
     EXPECT_EQ(cancelled, row.act == Act::Yes) << row.name;
     EXPECT_EQ(ran.load(), !row.cancelledBefore) << row.name;
-    EXPECT_EQ(looped, !row.quick) << row.name;
+    EXPECT_EQ(system.GetModalLoopCount() - loopsBefore, row.quick ? 0 : 1) << row.name;
+    if (!row.quick) {
+      EXPECT_TRUE(looped) << row.name;
+    }
     EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
     EXPECT_EQ(w->Cancelled, ends ? 0 : 1) << row.name;
     if (ends) {

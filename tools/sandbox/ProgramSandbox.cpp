@@ -4,10 +4,12 @@
 // caches, logs, data and preset folders) reaches the user's or the machine's own folders. Both go
 // when the program ends, also when SIGINT, SIGTERM or SIGHUP ends it: then its other threads are
 // stopped first, and the removal ends in a few seconds whatever a thread that cannot be stopped
-// keeps writing, naming on standard error what is left.
+// keeps writing, naming on standard error what is left. Such a signal during the removal at the
+// normal end lets that removal finish, then ends the program.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -23,6 +25,9 @@
 #include "core/MString.h"
 #include "io/MSystemPathTestSeam.h"
 #endif
+
+// Defined by the sandbox's own test fixture only: called as the normal ending's removal starts.
+extern "C" void MSandboxRemovalStartsForTests() __attribute__((weak));
 
 namespace {
 
@@ -262,6 +267,11 @@ void ParkOtherThreads() {
   }
 }
 
+// A signal that came while the program's normal ending removed the sandbox: that removal
+// finishes, then the program ends as the signal asks.
+std::atomic<int> endingSignal{0};
+std::atomic<bool> normalRemovalDone{false};
+
 // Whether this thread is to remove the sandbox; false when it is being or has been removed.
 bool OwnRemoval(pid_t& owner) {
   owner = 0;
@@ -276,8 +286,11 @@ void RemoveSandboxAndEnd(int signal) {
     ParkOtherThreads();
     RemoveSandbox();
   } else if (owner != gettid()) {
-    // Another thread removes it, then ends the program.
-    for (;;) pause();
+    // Another thread removes it, then ends the program: with its own signal, or with this one
+    // after the normal ending's removal.
+    endingSignal = signal;
+    if (!normalRemovalDone)
+      for (;;) pause();
   }
   // The action is the default again (SA_RESETHAND): once the handler returns, the program ends as
   // the signal asks, and its parent sees that.
@@ -335,7 +348,19 @@ public:
     // The other threads go on here: one stopped while holding a lock would block the rest of the
     // exit. What they keep writing is named.
     pid_t owner;
-    if (OwnRemoval(owner)) RemoveSandbox();
+    if (!OwnRemoval(owner)) return;
+    // A signal that comes meanwhile does not cut the removal off half way: it waits here, or in
+    // the handler of the thread it reached, until the removal (bounded as ever) is done, and then
+    // ends the program, whose parent sees that signal.
+    sigset_t endings, previous;
+    sigemptyset(&endings);
+    for (int const signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&endings, signal);
+    pthread_sigmask(SIG_BLOCK, &endings, &previous);
+    if (MSandboxRemovalStartsForTests) MSandboxRemovalStartsForTests();
+    RemoveSandbox();
+    normalRemovalDone = true;
+    if (int const signal = endingSignal) raise(signal);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   ProgramSandboxFolders(ProgramSandboxFolders const&) = delete;
   ProgramSandboxFolders& operator=(ProgramSandboxFolders const&) = delete;

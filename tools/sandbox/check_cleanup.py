@@ -23,9 +23,10 @@ SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 ENDED_WITHIN = 8
 NOBODY = 65534
 
-# Arguments of the fixture, how the case ends it (None: its standard input ends), whether it may
-# leave behind what its other threads kept writing: a thread that blocks every signal goes on
-# writing while the sandbox is removed.
+# Arguments of the fixture, how the case ends it (None: its standard input ends; ("removing", S):
+# its standard input ends, and S comes once the removal at that normal end has started), whether
+# it may leave behind what its other threads kept writing: a thread that blocks every signal goes
+# on writing while the sandbox is removed.
 CASES = [
     ([], None, False),
     ([], signal.SIGINT, False),
@@ -39,6 +40,9 @@ CASES = [
     (["readonly"], signal.SIGINT, False),
     (["readonly"], None, False),
     (["blocked-writers=1", "writers=2"], signal.SIGTERM, True),
+    # A signal during the normal end's removal lets it finish, then ends the program.
+    (["pause-in-removal"], ("removing", signal.SIGTERM), False),
+    (["pause-in-removal"], ("removing", signal.SIGINT), False),
 ]
 UNPRIVILEGED_CASES = [
     (["readonly"], signal.SIGTERM, False),
@@ -57,7 +61,13 @@ def fill(home):
 
 
 def run(fixture, arguments, ending, may_leave, user=None):
-    name = f"{' '.join(arguments) or 'filled'}, {'end of input' if ending is None else ending.name}"
+    if ending is None:
+        how = "end of input"
+    elif isinstance(ending, tuple):
+        how = f"{ending[1].name} during the removal"
+    else:
+        how = ending.name
+    name = f"{' '.join(arguments) or 'filled'}, {how}"
     tmp = tempfile.mkdtemp(prefix="sandbox-check-")
     command = [fixture] + arguments
     if user is not None:
@@ -80,14 +90,23 @@ def check(name, tmp, command, arguments, ending, may_leave):
         process.kill()
         process.wait()
         return f"{name}: the fixture printed no sandbox HOME: {home!r}"
-    if arguments:
-        # The writers fill their folders meanwhile.
+    if [argument for argument in arguments if argument != "pause-in-removal"]:
+        # The fixture fills its folders itself, the writers meanwhile.
         time.sleep(0.2)
     else:
         fill(home)
     started = time.monotonic()
     if ending is None:
         process.stdin.close()
+    elif isinstance(ending, tuple):
+        process.stdin.close()
+        said = process.stdout.readline().decode().strip()
+        if said != ending[0]:
+            process.kill()
+            process.wait()
+            return f"{name}: the fixture said {said!r}, not {ending[0]!r}"
+        ending = ending[1]
+        process.send_signal(ending)
     else:
         process.send_signal(ending)
     try:

@@ -6,6 +6,8 @@
 //   writers=N          N threads writing new files in a loop by their path, making their folder
 //                      again when it is gone, as a program's cache would
 //   blocked-writers=N  the same, blocking every signal
+//   pause-in-removal   once its input has ended, prints "removing" as the sandbox's removal starts
+//                      and waits there (2 s at most) for the test's signal
 // HOME is printed once every writer has written its first file.
 #include <fcntl.h>
 #include <pthread.h>
@@ -29,6 +31,7 @@ namespace {
 }
 
 std::atomic<int> writing{0};
+bool pauseInRemoval = false;
 
 bool WriteFile(int folder, char const* name) {
   int const file = openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -86,6 +89,20 @@ void MakeReadOnly(std::string const& home) {
 
 }  // namespace
 
+extern "C" void MSandboxRemovalStartsForTests() {
+  if (!pauseInRemoval) return;
+  static char const said[] = "removing\n";
+  if (write(STDOUT_FILENO, said, sizeof said - 1) <= 0) return;
+  // The removal holds the signal back: it shows as pending.
+  for (int waited = 0; waited < 2000; ++waited) {
+    sigset_t pending;
+    sigpending(&pending);
+    for (int const signal : {SIGINT, SIGTERM, SIGHUP})
+      if (sigismember(&pending, signal)) return;
+    usleep(1000);
+  }
+}
+
 int main(int argc, char** argv) {
   char const* home = std::getenv("HOME");
   std::string const folder = home ? home : "";
@@ -97,6 +114,8 @@ int main(int argc, char** argv) {
       MakeDeep(folder, number());
     } else if (argument == "readonly") {
       MakeReadOnly(folder);
+    } else if (argument == "pause-in-removal") {
+      pauseInRemoval = true;
     } else if (argument.starts_with("writers=") || argument.starts_with("blocked-writers=")) {
       std::string const kind = argument.substr(0, argument.find('='));
       for (int thread = 0; thread < number(); ++thread, ++writers)

@@ -50,10 +50,9 @@ TEST(X11UriList, OnlyLocalFileUrisAreTakenDecoded) {
       {"http://host/a\r\nfile://host/etc/passwd\r\nfile:/tmp/one-slash\r\nfile://\r\n", {}},
       {"file:///a%00b\r\nfile:///bad%4\r\nfile:///bad%zz1\r\nfile:///ok\r\n", {"/ok"}},
       {"file:///" + longest + "\r\nfile:///" + longest + "x\r\n", {"/" + longest}},
-      // Decoded bytes that are not UTF-8 (stray, cut, overlong, surrogate, past U+10FFFF, raw) are
+      // Decoded bytes that are not strict UTF-8 (core's table tells which), escaped or raw, are
       // skipped; four-byte characters are taken.
-      {"file:///tmp/%FF%FE%80name\r\nfile:///ok%C3%28name\r\nfile:///%C0%AF\r\nfile:///%E0%80%AF\r\n"
-       "file:///%ED%A0%80\r\nfile:///%F4%90%80%80\r\nfile:///%E2%82\r\nfile:///raw\xFF\r\n"
+      {"file:///%C0%AF\r\nfile:///%E2%82\r\nfile:///raw\xFF\r\n"
        "file:///%F0%9F%98%80\r\nfile:///caf%C3%A9\xE2\x82\xAC\r\n",
        {"/\xF0\x9F\x98\x80", "/caf\xc3\xa9\xE2\x82\xAC"}},
   };

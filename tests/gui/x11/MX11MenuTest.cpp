@@ -137,6 +137,41 @@ TEST_F(X11MenuTest, OpensInsideTheScreenAndClosesOnEscapeOrAPressOutside) {
   EXPECT_EQ(menu.ResultID, -1);
 }
 
+// A popup holds the pointer and the keyboard, or nothing: while another program holds either, a
+// popup closes at once rather than stay open with its keys or the presses outside it going to
+// other windows. Once that grab is gone, a popup holds both again.
+TEST_F(X11MenuTest, APopupThatCannotGrabThePointerAndTheKeyboardClosesHoldingNothing) {
+  struct Row {
+    char const* held;
+    bool keyboard;
+  } const rows[] = {{"the keyboard", true}, {"the pointer", false}};
+  MMenu menu(nullptr, MString("menu"));
+  menu.AddItem(new MMenuItem(MString("only"), -1, 1));
+  MovePointer(200, 200);
+  for (Row const& row : rows) {
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    Window const root = DefaultRootWindow(other);
+    int const grabbed = row.keyboard ? XGrabKeyboard(other, root, False, GrabModeAsync, GrabModeAsync, CurrentTime)
+                                     : XGrabPointer(other, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                                    None, None, CurrentTime);
+    ASSERT_EQ(grabbed, GrabSuccess) << row.held;
+    XSync(other, False);
+    menu.ShowModal(nullptr);
+    EXPECT_TRUE(FlushUntil([&] { return !menu.IsWindowVisible(); })) << row.held;
+    EXPECT_FALSE(system.HoldsInput(menu)) << row.held;
+    XCloseDisplay(other);
+
+    menu.ShowModal(nullptr);
+    EXPECT_TRUE(menu.IsWindowVisible()) << row.held;
+    EXPECT_TRUE(system.HoldsInput(menu)) << row.held;
+    XTestFakeKeyEvent(input, XKeysymToKeycode(input, XK_Escape), True, CurrentTime);
+    XTestFakeKeyEvent(input, XKeysymToKeycode(input, XK_Escape), False, CurrentTime);
+    XSync(input, False);
+    EXPECT_TRUE(FlushUntil([&] { return !menu.IsWindowVisible(); })) << row.held;
+  }
+}
+
 // While a menu bar's popup grabs the pointer, moves over the bar still reach the bar: sliding
 // along the captions switches the open popup.
 TEST_F(X11MenuTest, MenuBarPopupsSwitchAsThePointerSlidesAlongTheCaptions) {
@@ -354,10 +389,16 @@ TEST_P(X11MenuAtPointerTest, AMenuKeepsItsKeysWhenItsOwnerTakesTheFocus) {
   auto const settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
   x11test::FlushUntil(system, [&] { return std::chrono::steady_clock::now() > settled; });
   ASSERT_TRUE(menu->IsWindowVisible());
+  // The pointer picks the third row; Down moves on to the fourth, which Return chooses.
+  MRectT<int> const third = menu->GetItemRect(2);
+  XTestFakeMotionEvent(input, -1, menu->Position.x + (third.left + third.right) / 2,
+                       menu->Position.y + (third.top + third.bottom) / 2, CurrentTime);
+  XSync(input, False);
+  ASSERT_TRUE(x11test::FlushUntil(system, [&] { return menu->SelectedIndex == 2; }));
   x11test::PressKey(input, XK_Down);
   x11test::PressKey(input, XK_Return);
   EXPECT_TRUE(x11test::FlushUntil(system, [&] { return !menu->IsWindowVisible(); }));
-  EXPECT_GE(menu->ResultID, 10);
+  EXPECT_EQ(menu->ResultID, 13);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, X11MenuAtPointerTest, ::testing::Values(false, true),
