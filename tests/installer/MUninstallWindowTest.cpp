@@ -859,8 +859,9 @@ TEST_F(UninstallTest, AStartWhileAnotherRunHoldsTheInstallationTouchesNothing) {
     ASSERT_TRUE(other.Held());
     Answer(0);
     EXPECT_EQ(Run(main + "/setup.app", {"root"}), 0);
-    EXPECT_EQ(boxes.size(), 1u);
-    if (!boxes.empty()) EXPECT_EQ(boxes[0].text, setuptest::AlreadyUnderWay);
+    std::vector<std::string> texts;
+    for (auto const& box : boxes) texts.push_back(box.text);
+    EXPECT_EQ(texts, std::vector<std::string>{setuptest::AlreadyUnderWay});
     EXPECT_EQ(ReadHostFile(log), "the other run's log\r\n");
     EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
     EXPECT_FALSE(Gone("Applications/Demo/setup.state"));
