@@ -16,6 +16,7 @@
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
 #include "tests/support/ZlibText.h"
+#include "widgets/MMessageDialog.h"
 
 namespace {
 
@@ -96,7 +97,13 @@ void Downloader(benchmark::State& s) {
     MMemoryStream stream;
     stream.Write(definition.data(), static_cast<int>(definition.size()));
     stream.Seek(0, MStream::Begin);
-    machine.system.ScriptClick(MString(), MString("Button0"));
+    // The final box's button, in the box only: the progress window's loop awaiting a part may
+    // turn first.
+    MWindowSystemHeadless::Action click;
+    click.kind = MWindowSystemHeadless::Action::Click;
+    click.control = MString("Button0");
+    click.when = [](MControl& window) { return dynamic_cast<MMessageDialogWindow*>(&window) != nullptr; };
+    machine.system.AddAction(std::move(click));
     s.ResumeTiming();
     MPerformDownloading(stream, bundle);
   }

@@ -1,6 +1,10 @@
 #include "installer/MDownloader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,8 +18,11 @@
 #include "core/MRand.h"
 #include "core/MTestSeam.h"
 #include "core/MTranslator.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupTestSeam.h"
+#include "io/MAtomicFileStream.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MHTTPStream.h"
@@ -194,16 +201,22 @@ private:
     return window_->Await(step, [this] { requests_.Cancel(); });
   }
   void ChooseMirror();
-  void SaveState() { state_.SaveCompressed(statePath_, MString("utf-8")); }
+  // synced: on the disk before it counts (the table's events); else whole or absent for a later
+  // run, which is all a part's progress needs (a crash of the machine only costs those parts).
+  void SaveState(bool synced = true) {
+    MAtomicFileStream file(statePath_);
+    state_.SaveCompressed(file, MString("utf-8"));
+    file.Commit(synced);
+  }
   // False when the user cancelled.
   bool TransferFile(MXmlItem& file);
   // Streams the part's body onto the local file at offset (where it stands), hashing it on the
-  // way for the part and, carried on from `whole`, for the file; whether it is good, and its
-  // length. A good part leaves the file's hash in `whole`; a body that is not good (a cancelled
-  // request's among them) is cut off the file again and leaves `whole` as it was. Runs as a step
-  // of Await.
-  bool Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset, MMD5Stream& whole,
-               long long& length);
+  // way; whether it is good, and its length. A body that is not good (a cancelled request's
+  // among them) is cut off the file again. Runs as a step of Await.
+  bool Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset, long long& length);
+  // The MD5 of the local file's whole content as it now stands on the disk, read on a thread of
+  // its own; false when the user cancelled.
+  bool HashFile(MFileStream& local, MString& hash);
   MString PartUrl(MString const& fileId, MString const& name) const {
     MString url = mirrors_[current_];
     url << fileId << "." << name << ".zip";
@@ -228,6 +241,8 @@ private:
   long long downloaded_ = 0;
   MString totalText_;
   std::unique_ptr<MProgressWindow> window_;
+  // Held for the whole run: a second start on the same folder touches nothing.
+  MFileLock lock_;
   // The request of the step under way, given up when the user cancels.
   MHTTPCancellation requests_;
   // A part's body passes through this block on its way to the file: the memory a part takes does
@@ -241,8 +256,10 @@ void Downloader::OpenWindow(MString const& id) {
   MString caption = id;
   caption << MTranslated(" downloader");
   // A window manager's close asks the cancel question and leaves the window standing: the
-  // transfer looks at the answer after its part and saves its state before it ends.
-  window_ = std::make_unique<MProgressWindow>(Text(MTranslated("Connecting the download server...")), nullptr, 0.0, 0.0,
+  // transfer looks at the answer after its part and saves its state before it ends. An empty
+  // range would show a full bar and nothing left to do while nothing is measured yet: the bar
+  // stays empty, and without an estimate, until the transfer sets its range.
+  window_ = std::make_unique<MProgressWindow>(Text(MTranslated("Connecting the download server...")), nullptr, 0.0, 1.0,
                                               0.0, 1, 1, caption);
   window_->Show();
   window_->SetCanCancel(1);
@@ -318,8 +335,11 @@ void Downloader::Run(MXmlItem& definition) {
   }
   if (mirrors_.empty()) ThrowNoMirrors();
 
-  OpenWindow(id);
   MFile::CreatePath(folder_);
+  // One run at a time on the download: a second start, before it reads or writes anything,
+  // tells the user and ends, so the runs never cut the file back under each other.
+  if (!MTakeRunLock(lock_, statePath_)) return;
+  OpenWindow(id);
   LoadState();
   if (!MFile::Exists(statePath_)) {
     bool const fetched = FetchIndex();
@@ -373,25 +393,15 @@ bool Downloader::TransferFile(MXmlItem& file) {
     // A file shorter than its saved parts cannot hold them: it starts again from its first part
     // rather than being lengthened with zeros.
     if (offset > local.GetSize()) offset = partIndex = 0;
-    // The file's hash goes along with its parts: the parts a saved run finished are read and
-    // hashed here once, every part after them as it arrives.
-    MMD5Stream whole;
-    local.Seek(0, MStream::Begin);
-    for (long long done = 0; done < offset;) {
-      int const n = local.Read(block_.get(), static_cast<int>(std::min<long long>(kReadBlock, offset - done)));
-      if (n <= 0) MThrow(256, "Could not read required data from stream.");
-      whole.Write(block_.get(), n);
-      done += n;
-    }
     local.Seek(offset, MStream::Begin);
     local.Truncate();
     long long const startValue = downloaded_;
 
-    auto saveProgress = [&] {
+    auto saveProgress = [&](bool synced) {
       file.SetAttribute(Attribute("NextPartIndex"), partIndex);
       file.SetAttribute(Attribute("NextPartSize"), offset);
       state_.SetAttribute(Attribute("DownloadedTotal"), startValue + offset);
-      SaveState();
+      SaveState(synced);
     };
 
     MXmlItem::Iterator parts;
@@ -407,33 +417,41 @@ bool Downloader::TransferFile(MXmlItem& file) {
       for (;;) {
         MString const url = PartUrl(fileId, name);
         bool good = false;
-        Await([&] { good = Attempt(url, expected, local, offset, whole, length); });
+        Await([&] { good = Attempt(url, expected, local, offset, length); });
         if (good) break;
         // Cancelled during the attempt: the part is not done, and its bytes are off the file.
         if (window_->Cancelled) {
-          saveProgress();
+          saveProgress(true);
           return false;
         }
         if (!CountFailure(failures)) {
-          saveProgress();
+          saveProgress(true);
           ThrowNoMirrors();
         }
       }
       offset += length;
       ++partIndex;
+      // Saved at once, so that a run killed from here on resumes after this part.
+      saveProgress(false);
       long long const nowValue = startValue + offset;
       window_->Set(static_cast<double>(nowValue), 0);
       ShowSpeed(startMs, length, nowValue);
       if (window_->Cancelled) {
-        saveProgress();
+        saveProgress(true);
         return false;
       }
     }
 
+    // What is reported complete is what the file holds: its hash is taken from the disk, so that
+    // bytes changed behind the run fail the check as a wrong part would.
     window_->SetText(Text(MTranslated("Checking file integrity...")), 0);
-    whole.Finalize();
+    MString hash;
+    if (!HashFile(local, hash)) {
+      saveProgress(true);
+      return false;
+    }
     local.Close();
-    if (MLocale::CompareStringsNoCS(whole.GetHash(), file.GetExistingAttribute(Attribute("md5"))) == 0) {
+    if (MLocale::CompareStringsNoCS(hash, file.GetExistingAttribute(Attribute("md5"))) == 0) {
       // Never writable by others: the installer it may be runs as root.
       MFile::SetFileAttributes(localPath, 0755);
       window_->SetText(Text(MTranslated("Downloading...")), 0);
@@ -465,12 +483,10 @@ bool Downloader::CountFailure(Failures& failures) {
 }
 
 bool Downloader::Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset,
-                         MMD5Stream& whole, long long& length) {
+                         long long& length) {
   length = 0;
   bool good = false;
   MMD5Stream md5;
-  MMD5Stream carried;
-  carried.CopyFrom(whole);
   MHTTPStream http;
   MHTTPCancellation::Scope cancellable(requests_, http);
   bool replied = false;
@@ -492,13 +508,12 @@ bool Downloader::Attempt(MString const& url, MString const& expected, MFileStrea
       if (http.GetBodyEnd() == MHTTPStream::BodyEnd::Complete) {
         md5.Finalize();
         good = MLocale::CompareStringsNoCS(md5.GetHash(), expected) == 0;
-        if (good) whole.CopyFrom(carried);
       }
       break;
     }
     // The local file's own errors ("Probably disk full.") end the run; they are no mirror's fault.
     local.Write(block_.get(), n);
-    MMD5Stream::WritePair(md5, carried, block_.get(), n);
+    md5.Write(block_.get(), n);
     length += n;
   }
   if (!good && length > 0) {
@@ -506,6 +521,41 @@ bool Downloader::Attempt(MString const& url, MString const& expected, MFileStrea
     local.Truncate();
   }
   return good;
+}
+
+bool Downloader::HashFile(MFileStream& local, MString& hash) {
+  // The reading thread owns what it uses: a descriptor of its own (read by position, so the
+  // stream's own stays where it is), its block and its hash.
+  struct Check {
+    MFileSystem::Descriptor fd;
+    std::unique_ptr<char[]> block = std::make_unique<char[]>(kReadBlock);
+    MMD5Stream md5;
+    std::atomic<bool> stop{false};
+    bool failed = false;
+  };
+  auto check = std::make_shared<Check>();
+  check->fd.Reset(dup(local.GetDescriptor()));
+  if (check->fd.Get() < 0) MThrow(256, "Could not read required data from stream.");
+  bool const ended = window_->Await(
+      [check] {
+        for (off_t at = 0; !check->stop;) {
+          ssize_t const n = pread(check->fd.Get(), check->block.get(), kReadBlock, at);
+          if (n < 0 && errno == EINTR) continue;
+          if (n == 0) break;
+          if (n < 0) {
+            check->failed = true;
+            break;
+          }
+          check->md5.Write(check->block.get(), static_cast<int>(n));
+          at += n;
+        }
+        check->md5.Finalize();
+      },
+      [check] { check->stop = true; });
+  if (!ended) return false;
+  if (check->failed) MThrow(256, "Could not read required data from stream.");
+  hash = check->md5.GetHash();
+  return true;
 }
 
 void Downloader::ShowSpeed(long long startMs, long long length, long long nowValue) {

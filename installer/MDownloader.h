@@ -9,6 +9,11 @@ class MStream;
 // bundle that bears the bundle's name, in parts checked by MD5, resumable across runs through
 // "downloader.dat" in that folder, and finally offers to start the installer it fetched.
 //
+// One run at a time per download folder: a second start while a run holds its lock (a lock file
+// beside "downloader.dat") says the work is already under way and ends without touching anything.
+// The state is saved after every good part, so that a killed run resumes after its last good
+// part, and a file counts as finished only once its MD5, read back from the disk, matches.
+//
 // The stream is the data file at its start. An MException while the definition is read goes back
 // to the caller; every later one closes the progress window and is shown in an error box. Runs on
 // the GUI thread, with its own progress window; each request to a mirror (and the part's body

@@ -67,10 +67,7 @@ MSetupApplication::~MSetupApplication() = default;
 
 void MSetupApplication::PerformDownloading(MStream& stream) { MPerformDownloading(stream, path); }
 void MSetupApplication::RunUpdateManager() { MUpdateInstallerWindow::PerformUpdate(); }
-void MSetupApplication::RunUninstaller() {
-  MUninstallWindow window(nullptr);
-  window.RunModal();
-}
+void MSetupApplication::RunUninstaller() { MUninstallWindow::Perform(); }
 
 int MSetupApplication::GeneralFailure() {
   ShowError(MTranslated(

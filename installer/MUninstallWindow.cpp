@@ -18,9 +18,11 @@
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupButtonRow.h"
 #include "installer/MSetupConfig.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupDefinition.h"
 #include "io/MHTTPStream.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
 #include "io/MFileStream.h"
 #include "io/MFileSystem.h"
 #include "io/MMLParser.h"
@@ -224,6 +226,14 @@ void MUninstallWindow::Build() {
 int MUninstallWindow::RunModal() {
   if (!loaded_) return MModalValue::Ok;
   return DoModal(nullptr);
+}
+
+void MUninstallWindow::Perform() {
+  MFileLock lock;
+  if (!MTakeRunLock(lock, MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")))) return;
+  MUninstallWindow window(nullptr);
+  window.runLock_ = &lock;
+  window.RunModal();
 }
 
 bool MUninstallWindow::CanClose() {

@@ -14,6 +14,7 @@
 #include "io/MXmlItem.h"
 
 class MButton;
+class MFileLock;
 class MCheckBox;
 class MMultiLineEdit;
 class MProgressBar;
@@ -71,6 +72,10 @@ public:
 
   // The modal run with no owner; without one when the state could not be loaded (ok).
   int RunModal();
+  // The start-up's road: the lock of the installed product in the current folder first (a second
+  // uninstaller or update manager there is told so and ends before anything is touched), then the
+  // window in its modal run.
+  static void Perform();
 
   MStatic* info = nullptr;
   MProgressBar* progress = nullptr;
@@ -146,6 +151,8 @@ private:
   // Whether removals were tried in the folder or below it (the installation's folders).
   bool LeadsToTriedRemovals(std::string const& folder) const;
 
+  // The run's lock, when the window runs under one: its file goes before the product's folder.
+  MFileLock* runLock_ = nullptr;
   MString trustedFolder_;
   // Normalized paths whose removal failed in this run, and the folders removals were tried in.
   mutable std::set<std::string> notRemoved_;

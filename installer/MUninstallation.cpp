@@ -30,6 +30,7 @@
 #include "installer/MSetupShortcuts.h"
 #include "installer/MUninstallWindow.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
 #include "io/MRootOwnership.h"
@@ -91,6 +92,9 @@ bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action
   return true;
 }
 
+// The uninstaller's own lock file beside the state: it goes with the run.
+constexpr char const* LockFileName = "setup.state.lock";
+
 // Whether the folder holds anything besides the state file and the installer copy; an unreadable
 // folder holds something. A folder that is not there holds nothing.
 bool HoldsMoreThanTheUninstaller(MString const& folder) {
@@ -102,7 +106,7 @@ bool HoldsMoreThanTheUninstaller(MString const& folder) {
   bool more = false;
   while (dirent const* entry = readdir(listing)) {
     std::string const name = entry->d_name;
-    if (name != "." && name != ".." && name != "setup.state" && name != copy) {
+    if (name != "." && name != ".." && name != "setup.state" && name != copy && name != LockFileName) {
       more = true;
       break;
     }
@@ -363,6 +367,9 @@ void MUninstallWindow::PerformUninstallation() {
       Remove(copy, [&] { MFile::Delete(copy); });
     } catch (MException&) {
     }
+    // The lock file goes while the lock stays held: the state is gone, so a later start finds
+    // nothing to uninstall, and the folder can go.
+    if (runLock_) runLock_->RemoveFile();
     try {
       Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
     } catch (MException&) {
@@ -435,6 +442,7 @@ bool MUninstallWindow::FindLeftoversIn(std::string const& folder, MString const&
     name << ShownName(entry.name);
     bool const failed = notRemoved_.count(path) != 0;
     // The state file and the installer copy stay on purpose while anything else is left.
+    if (top && entry.name == LockFileName) continue;  // this run's own, gone when it ends
     if (top && (entry.name == "setup.state" || entry.name == copy)) {
       if (failed) AddNotRemoved(MFileSystem::FromSystemPath(path.c_str()), name, found);
       continue;

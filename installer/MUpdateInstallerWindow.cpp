@@ -14,8 +14,10 @@
 #include "gui/MControlLock.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupButtonRow.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
 #include "io/MFileStream.h"
 #include "io/MHTTPStream.h"
 #include "io/MPathFormat.h"
@@ -210,7 +212,18 @@ MUpdateInstallerWindow::~MUpdateInstallerWindow() {
 
 // ---- the run ----
 
+namespace {
+
+// The lock of the installed product in the current folder, whose state the update manager changes.
+bool TakeInstallationLock(MFileLock& lock) {
+  return MTakeRunLock(lock, MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")));
+}
+
+}  // namespace
+
 void MUpdateInstallerWindow::PerformUpdate() {
+  MFileLock lock;
+  if (!TakeInstallationLock(lock)) return;
   // Every failure of the search is told to the user here: the callers have no way to show it.
   try {
     MUpdateInstallerWindow window(nullptr);
@@ -229,6 +242,8 @@ void MUpdateInstallerWindow::PerformUpdate() {
 }
 
 void MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream) {
+  MFileLock lock;
+  if (!TakeInstallationLock(lock)) return;
   MUpdateInstallerWindow window(&update);
   window.packageStream = &stream;
   window.FocusFirstInput();

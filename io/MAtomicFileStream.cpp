@@ -69,10 +69,10 @@ void MAtomicFileStream::Write(void const* data, int size) {
   written_ += size;
 }
 
-void MAtomicFileStream::Commit() {
+void MAtomicFileStream::Commit(bool synced) {
   if (fd_ < 0) MThrow(258, "File stream is not initialized.");
   // A full disk may only show when the data reach it.
-  if (fsync(fd_) != 0) {
+  if (synced && fsync(fd_) != 0) {
     Discard();
     MThrow(256, WriteError, path_);
   }
@@ -87,6 +87,7 @@ void MAtomicFileStream::Commit() {
     MThrow(257, CreateError, path_);
   }
   tempName_.clear();
+  if (!synced) return;
   // The rename itself survives a crash only once the folder is synced; a failure costs durability.
   int const sync = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (sync >= 0) {

@@ -25,7 +25,10 @@ public:
   bool IsOpen() const override { return fd_ >= 0; }
 
   // Syncs the new file and puts it in the target's place; the stream is closed afterwards.
-  void Commit();
+  // Without synced the syncs are left out: readers and a later run still find the old or the
+  // whole new contents, whatever happens to the writer, but a crash of the machine may lose the
+  // change (for a state saved very often, where a sync each time would cost more than the loss).
+  void Commit(bool synced = true);
 
 private:
   // Closes and removes the temporary file.

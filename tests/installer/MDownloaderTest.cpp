@@ -380,6 +380,75 @@ TEST_F(DownloaderTest, AResumedFileIsCheckedWithTheBytesItsSavedPartsHoldNow) {
   EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
 }
 
+// Another run holds the download (its lock): this start tells the user, asks no mirror and
+// leaves the state and the file as they are; once that run has ended, the next start resumes.
+TEST_F(DownloaderTest, AStartWhileAnotherRunHoldsTheDownloadTouchesNothing) {
+  LoopbackServer& mirror = Mirror(Routes({TheFile}));
+  std::string const bundle = BundleFor({MirrorText(mirror)});
+  File underWay = TheFile;
+  underWay.attributes = " NextPartIndex=\"1\" NextPartSize=\"3\"";
+  temp.WriteFile("x/dl/downloader.dat", ZlibCompress(IndexXml({underWay})));
+  temp.WriteFile("x/dl/f.bin", "abc");
+  std::string const state = temp.ReadFile("x/dl/downloader.dat");
+  {
+    setuptest::LockHeldElsewhere other(temp.At("x/dl/downloader.dat"));
+    ASSERT_TRUE(other.Held());
+    Answer(0);
+    EXPECT_EQ(Download(bundle), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{setuptest::AlreadyUnderWay});
+    EXPECT_EQ(boxes[0].caption, "Information");
+    EXPECT_TRUE(mirror.Requests().empty());
+    EXPECT_EQ(temp.ReadFile("x/dl/downloader.dat"), state);
+    EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abc");
+  }
+  boxes.clear();
+  Answer(0);
+  EXPECT_EQ(Download(bundle), 0);
+  EXPECT_EQ(mirror.Requests(), std::vector<std::string>{Get("/m/P/F.2.zip", mirror.Port())});
+  EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef");
+  EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
+  EXPECT_FALSE(temp.Present("x/dl/downloader.dat.lock")) << "a run leaves no lock file behind";
+}
+
+// While a part is fetched, the state on the disk already holds every part before it, so that a
+// run killed then resumes after them; and the file is checked as it stands on the disk at the
+// end: a byte changed behind the run fails the check, and the file is fetched again.
+TEST_F(DownloaderTest, EachGoodPartIsSavedAndTheFinalCheckReadsTheFile) {
+  File const three{"f.bin", "F", {"abc", "def", "ghi"}, ""};
+  struct Row {
+    std::string name;
+    bool changeBehind;
+  } const rows[] = {{"the state while the third part is fetched", false}, {"a byte changed behind the run", true}};
+  for (Row const& row : rows) {
+    servers_.clear();
+    std::filesystem::remove_all(temp.At("x/dl"));
+    boxes.clear();
+    auto routes = Routes({three});
+    routes["/m/P/F.3.zip"].replyAfterRelease = true;
+    LoopbackServer& mirror = Mirror(routes);
+    std::string during;
+    ActWhileAwaited(mirror, "/m/P/F.3.zip", 1, [&](MProgressWindow&) {
+      MXmlItem& state = State();
+      during = Attribute(StateFile(state), "NextPartIndex") + " " + Attribute(StateFile(state), "NextPartSize") + " " +
+               Attribute(state, "DownloadedTotal");
+      if (row.changeBehind) {
+        std::FILE* f = std::fopen(temp.At("x/dl/f.bin").c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fputc('X', f);
+        std::fclose(f);
+      }
+      mirror.Release();
+    });
+    Answer(0);
+    EXPECT_EQ(Download(BundleFor({MirrorText(mirror)})), 0) << row.name;
+    EXPECT_EQ(during, "2 6 6") << row.name;
+    EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded}) << row.name;
+    EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdefghi") << row.name;
+    EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), row.changeBehind ? 2 : 1) << row.name;
+    EXPECT_EQ(Attribute(StateFile(State()), "Finished"), "1") << row.name;
+  }
+}
+
 TEST_F(DownloaderTest, ARedirectedPartIsABadAttempt) {
   auto routes = Routes({TheFile});
   routes["/m/P/F.1.zip"] = Serve("HTTP/1.0 302 Found\r\nLocation: /m/P/F.9.zip\r\nContent-Length: 0\r\n\r\n");

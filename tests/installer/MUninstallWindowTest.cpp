@@ -854,6 +854,40 @@ TEST_F(UninstallTest, TheInstalledCopyIsTheUninstaller) {
   EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
 }
 
+// Another run holds the installation (an uninstaller or update manager on the same folder): this
+// start tells the user and ends before it builds a window, so neither the installation nor the
+// installer log changes; once that run has ended, the uninstaller opens, and its removal takes
+// its own lock file with it.
+TEST_F(UninstallTest, AStartWhileAnotherRunHoldsTheInstallationTouchesNothing) {
+  Install();
+  std::string const log = Text(MFile::SystemPath::Get(MFile::SystemPath::UserData)) + "/InstallerLog.txt";
+  std::filesystem::create_directories(std::filesystem::path(log).parent_path());
+  WriteHostFile(log, "the other run's log\r\n");
+  {
+    setuptest::LockHeldElsewhere other(main + "/setup.state");
+    ASSERT_TRUE(other.Held());
+    Answer(0);
+    EXPECT_EQ(Run(main + "/setup.app", {"root"}), 0);
+    std::vector<std::string> texts;
+    for (auto const& box : boxes) texts.push_back(box.text);
+    EXPECT_EQ(texts, std::vector<std::string>{setuptest::AlreadyUnderWay});
+    EXPECT_EQ(ReadHostFile(log), "the other run's log\r\n");
+    EXPECT_FALSE(Gone("Applications/Demo/a.txt"));
+    EXPECT_FALSE(Gone("Applications/Demo/setup.state"));
+    EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"Other", "DemoProduct"}));
+  }
+  boxes.clear();
+  system.ScriptCall([this] {
+    MUninstallWindow* window = dynamic_cast<MUninstallWindow*>(system.GetInnermostModalWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(temp.Present("Applications/Demo/setup.state.lock"));
+  });
+  Click("Uninstall");
+  Answer(0);
+  EXPECT_EQ(Run(main + "/setup.app", {"root"}), 0);
+  EXPECT_TRUE(Gone("Applications/Demo")) << "the folder went, lock file and all";
+}
+
 // Elevated for a user, an edited state decides nothing root removes: below the user's home only
 // what the user could remove goes, elsewhere only what lies in the product's folder as the
 // registry, root's own, records it.

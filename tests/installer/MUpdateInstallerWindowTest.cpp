@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,8 +23,10 @@
 #include "gui/MRenderer.h"
 #include "installer/MSetupTestSeam.h"
 #include "installer/MUpdateInstallerWindow.h"
+#include "io/MFile.h"
 #include "io/MHTTPTestSeam.h"
 #include "io/MMemoryStream.h"
+#include "io/MSystemPath.h"
 #include "richtext/MSTML.h"
 #include "richtext/MSTMLParagraph.h"
 #include "richtext/MSTMLTableRow.h"
@@ -417,6 +420,35 @@ TEST_F(UpdateTest, EveryFailureOfTheSearchIsOneBoxAndNoModalRun) {
     }
     EXPECT_EQ(system.GetInnermostModalWindow(), nullptr);
   }
+}
+
+// Another run holds the installation: the update manager tells the user and ends before it
+// builds a window or asks the server, in both modes, and the installer log stays as it was.
+TEST_F(UpdateTest, AStartWhileAnotherRunHoldsTheInstallationTouchesNothing) {
+  State(At());
+  LoopbackServer& server = Index("<i>" + Update("U", "2030-01-02 03:04:05") + "</i>");
+  std::string const log = Text(MFile::SystemPath::Get(MFile::SystemPath::UserData)) + "/InstallerLog.txt";
+  std::filesystem::create_directories(std::filesystem::path(log).parent_path());
+  std::ofstream(log, std::ios::binary) << "the other run's log\r\n";
+  setuptest::LockHeldElsewhere other(temp.At("inst/setup.state"));
+  ASSERT_TRUE(other.Held());
+  MXmlItem update;
+  update.SetName(MString("update"));
+  MMemoryStream stream;
+  for (bool packageMode : {false, true}) {
+    boxes.clear();
+    Answer(0);
+    if (packageMode)
+      Window::PerformUpdate(update, stream);
+    else
+      Window::PerformUpdate();
+    EXPECT_EQ(Texts(), std::vector<std::string>{setuptest::AlreadyUnderWay}) << packageMode;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << packageMode;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(temp.ReadFile("inst/setup.state"), "<s name=\"P\" mainpath=\"" + temp.At("inst") + "\"" + At() + "></s>");
+  std::ifstream in(log, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the other run's log\r\n");
 }
 
 // The window opens with the keyboard where a key acts, as a wizard page does: on the package list

@@ -4,6 +4,8 @@
 // temporary folder that also holds HOME and the fixed system folders, message boxes answered by
 // the script and recorded.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +37,48 @@ struct Box {
 struct ModuleHolder {
   MSetupApplication app;
 };
+
+// The program's lock of a download or an installation (the lock file beside its state file) held
+// by another process, as a run of the program started earlier holds it, until destruction.
+class LockHeldElsewhere {
+public:
+  explicit LockHeldElsewhere(std::string const& stateFile) {
+    std::string const path = stateFile + ".lock";
+    int ready[2], release[2];
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      int const fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      char const locked = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+      char c;
+      if (write(ready[1], &locked, 1) == 1) (void)!read(release[0], &c, 1);  // until let go
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char locked = 0;
+    held_ = read(ready[0], &locked, 1) == 1 && locked == 1;
+    close(ready[0]);
+  }
+  ~LockHeldElsewhere() {
+    if (release_ >= 0) close(release_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  LockHeldElsewhere(LockHeldElsewhere const&) = delete;
+  LockHeldElsewhere& operator=(LockHeldElsewhere const&) = delete;
+  bool Held() const { return held_; }
+
+private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+// What a second run on a download or an installation tells the user.
+constexpr char const* AlreadyUnderWay = "This is already under way in another window. Please wait until it has finished.";
 
 class SetupFixture : protected ModuleHolder, public guitest::HeadlessFixture<rttest::FontStyle> {
 protected:

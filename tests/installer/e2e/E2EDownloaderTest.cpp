@@ -1,8 +1,10 @@
 // The downloader as a user meets it: a test build of setup.bin in dl.app, elevated for the test
 // user 4321 (PKEXEC_UID), mirrors on 127.0.0.1:8081 and :8082 in the private root's network.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -60,6 +62,39 @@ protected:
                         30000);
   }
   std::string Transcript() { return temp_.ReadFile("transcript"); }
+  // A run of its own beside others: its script and transcript are named after it.
+  e2e::Harness::Running Start(std::string const& bundle, std::string const& name, std::string const& rules,
+                              int limitMs = 30000) {
+    temp_.WriteFile(name + ".script", e2e::ScriptHead(temp_.At(name + ".transcript")) + rules);
+    return harness_.Start("/bin/sh", {"-c", bundle + "/Contents/MacOS/setup.bin root"},
+                          {e2e::PathWithPkexec, "HOME=/Users/tester", "PKEXEC_UID=4321",
+                           "MSETUP_SCRIPT=" + temp_.At(name + ".script")},
+                          limitMs);
+  }
+  // Waits until the mirrors together have had the request for the path (seconds on a loaded
+  // machine).
+  static bool AwaitRequest(std::vector<LoopbackServer*> const& mirrors, std::string const& path) {
+    for (int i = 0; i < 3000; ++i) {
+      for (LoopbackServer* m : mirrors)
+        for (auto const& q : m->Requests())
+          if (q.rfind("GET " + path + " ", 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  static std::vector<std::string> RequestLines(std::vector<LoopbackServer*> const& mirrors) {
+    std::vector<std::string> lines;
+    for (LoopbackServer* m : mirrors)
+      for (auto const& q : m->Requests()) lines.push_back(q.substr(0, q.find('\n')));
+    return lines;
+  }
+  MXmlItem& State() {
+    state_.LoadCompressed(Utf8(harness_.Host("/Users/tester/Downloads/dl/downloader.dat")));
+    return state_;
+  }
+  static std::string Attribute(MXmlItem const& item, char const* name) {
+    return Text(item.GetAttribute(MString(name), MString("-")));
+  }
   Stat StatOf(std::string const& inside) {
     struct stat st {};
     lstat(harness_.Host(inside).c_str(), &st);
@@ -74,7 +109,22 @@ protected:
 
   MTempFolder temp_;
   e2e::Harness harness_{temp_};
+  MXmlItem state_;
 };
+
+// A product of four parts whose third the mirrors hold until released.
+std::map<std::string, LoopbackServer::Step> FourParts(bool holdThird) {
+  std::vector<std::string> const parts = {"abc", "def", "ghi", "jkl"};
+  std::string index = "<i Size=\"12\"><File ID=\"F\" md5=\"" + Md5("abcdefghijkl") + "\">f.bin";
+  std::map<std::string, LoopbackServer::Step> routes;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    index += "<Part md5=\"" + Md5(parts[i]) + "\">" + std::to_string(i + 1) + "</Part>";
+    routes["/m/P/F." + std::to_string(i + 1) + ".zip"] = Reply(parts[i]);
+  }
+  routes["/m/P/INDEX.ZIP"] = Reply(ZlibCompress(index + "</File></i>"));
+  routes["/m/P/F.3.zip"].replyAfterRelease = holdThird;
+  return routes;
+}
 
 TEST_F(E2EDownloaderTest, TheRoadInTheUsersFolder) {
   std::map<std::string, LoopbackServer::Step> routes;
@@ -227,6 +277,69 @@ TEST_F(E2EDownloaderTest, WhileTheMirrorsKeepItWaitingTheWindowAnswersAndYesEnds
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].substr(0, requests[0].find('\n')), "GET /m/P/F.2.zip HTTP/1.0");
   EXPECT_EQ(temp_.ReadFile("root/Users/tester/Downloads/dl/f.bin"), "abcdef");
+}
+
+// A user starts the downloader again while the first run waits for a part: the second start
+// says the work is under way, asks no mirror and changes neither the file nor the state; the
+// first run completes with the right file.
+TEST_F(E2EDownloaderTest, ASecondStartWhileTheFirstRunsTouchesNothing) {
+  LoopbackServer first(harness_.Listen(8081), FourParts(true));
+  LoopbackServer second(harness_.Listen(8082), FourParts(true));
+  std::vector<LoopbackServer*> const mirrors{&first, &second};
+  std::string const bundle = Bundle("/Users/tester/Downloads");
+  e2e::Harness::Running const running = Start(bundle, "first", "box successfully been downloaded | answer | Button0\n");
+  ASSERT_TRUE(AwaitRequest(mirrors, "/m/P/F.3.zip"));
+  std::size_t const requests = RequestLines(mirrors).size();
+  std::string const file = temp_.ReadFile("root/Users/tester/Downloads/dl/f.bin");
+  std::string const state = temp_.ReadFile("root/Users/tester/Downloads/dl/downloader.dat");
+
+  e2e::Result const again = harness_.Wait(Start(bundle, "second", "box already under way | answer | Button0\n", 15000));
+  std::string const said = temp_.ReadFile("second.transcript");
+  EXPECT_EQ(again.status, 0) << again.errors << said;
+  EXPECT_NE(said.find("\"This is already under way in another window. Please wait until it has finished.\""),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(RequestLines(mirrors).size(), requests);
+  EXPECT_EQ(temp_.ReadFile("root/Users/tester/Downloads/dl/f.bin"), file);
+  EXPECT_EQ(temp_.ReadFile("root/Users/tester/Downloads/dl/downloader.dat"), state);
+
+  first.Release();
+  second.Release();
+  e2e::Result const r = harness_.Wait(running);
+  EXPECT_EQ(r.status, 0) << r.errors << temp_.ReadFile("first.transcript");
+  EXPECT_NE(temp_.ReadFile("first.transcript").find("\"The software has successfully been downloaded.\""),
+            std::string::npos);
+  EXPECT_EQ(temp_.ReadFile("root/Users/tester/Downloads/dl/f.bin"), "abcdefghijkl");
+  EXPECT_EQ(Attribute(*State().GetExistingSubItem(MString("File")), "Finished"), "1");
+}
+
+// SIGTERM while the third part is fetched: the state on the disk holds the two parts before it,
+// and the next start (the killed run's lock no hindrance) asks the mirrors for the rest alone.
+TEST_F(E2EDownloaderTest, AKilledRunResumesAfterItsLastGoodPart) {
+  std::string const bundle = Bundle("/Users/tester/Downloads");
+  {
+    LoopbackServer first(harness_.Listen(8081), FourParts(true));
+    LoopbackServer second(harness_.Listen(8082), FourParts(true));
+    e2e::Harness::Running const running = Start(bundle, "killed", "");
+    ASSERT_TRUE(AwaitRequest({&first, &second}, "/m/P/F.3.zip"));
+    harness_.Signal(running, SIGTERM);
+    e2e::Result const r = harness_.Wait(running);
+    EXPECT_NE(r.status, 0);
+  }
+  MXmlItem& state = State();
+  MXmlItem const& file = *state.GetExistingSubItem(MString("File"));
+  EXPECT_EQ(Attribute(file, "NextPartIndex"), "2");
+  EXPECT_EQ(Attribute(file, "NextPartSize"), "6");
+  EXPECT_EQ(Attribute(state, "DownloadedTotal"), "6");
+
+  LoopbackServer first(harness_.Listen(8081), FourParts(false));
+  LoopbackServer second(harness_.Listen(8082), FourParts(false));
+  e2e::Result const r = Run(bundle, "box successfully been downloaded | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+  std::vector<std::string> requests = RequestLines({&first, &second});
+  std::sort(requests.begin(), requests.end());
+  EXPECT_EQ(requests, (std::vector<std::string>{"GET /m/P/F.3.zip HTTP/1.0", "GET /m/P/F.4.zip HTTP/1.0"}));
+  EXPECT_EQ(temp_.ReadFile("root/Users/tester/Downloads/dl/f.bin"), "abcdefghijkl");
 }
 
 }  // namespace

@@ -186,7 +186,19 @@ int Harness::Listen(unsigned short port) {
 
 Result Harness::Run(std::string const& program, std::vector<std::string> const& arguments,
                     std::vector<std::string> const& environment, int limitMs) {
-  std::string const out = temp_.At("run.stdout"), err = temp_.At("run.stderr");
+  return Wait(Start(program, arguments, environment, limitMs));
+}
+
+void Harness::Signal(Running const& running, int signal) { kill(-running.pid, signal); }
+
+Harness::Running Harness::Start(std::string const& program, std::vector<std::string> const& arguments,
+                                std::vector<std::string> const& environment, int limitMs) {
+  Running running;
+  std::string const run = "run" + std::to_string(++runs_);
+  running.out = temp_.At(run + ".stdout");
+  running.err = temp_.At(run + ".stderr");
+  std::string const& out = running.out;
+  std::string const& err = running.err;
   std::vector<std::string> args{program};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv, envp;
@@ -215,8 +227,16 @@ Result Harness::Run(std::string const& program, std::vector<std::string> const& 
     Fail("exec");
   }
   setpgid(pid, pid);
+  running.pid = pid;
+  running.deadlineMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch()).count() + limitMs;
+  return running;
+}
+
+Result Harness::Wait(Running const& running) {
+  pid_t const pid = running.pid;
   Result result;
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  auto const deadline = std::chrono::steady_clock::time_point(std::chrono::milliseconds(running.deadlineMs));
   int status = 0;
   for (;;) {
     pid_t const done = waitpid(pid, &status, WNOHANG);
@@ -235,8 +255,8 @@ Result Harness::Run(std::string const& program, std::vector<std::string> const& 
   else
     kill(-pid, SIGKILL);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.output = ReadAll(out);
-  result.errors = ReadAll(err);
+  result.output = ReadAll(running.out);
+  result.errors = ReadAll(running.err);
   return result;
 }
 

@@ -82,6 +82,18 @@ public:
   void KeepLeftoversUntilEnd() { keepLeftovers_ = true; }
   Result Run(std::string const& program, std::vector<std::string> const& arguments,
              std::vector<std::string> const& environment, int limitMs = 60000);
+  // Run in two halves, for runs side by side or a run signalled half way: Start returns as the
+  // program starts, Wait gives its result (killed at the limit counted from Start).
+  struct Running {
+    int pid = -1;
+    std::string out, err;
+    long long deadlineMs = 0;  // steady clock
+  };
+  Running Start(std::string const& program, std::vector<std::string> const& arguments,
+                std::vector<std::string> const& environment, int limitMs = 60000);
+  Result Wait(Running const& running);
+  // Sends the signal to the run's process group.
+  void Signal(Running const& running, int signal);
 
   // Puts the fake pkexec at /harness/bin/pkexec. It appends its arguments (one a line, then an
   // empty line) to /harness/pkexec.argv and its environment to /harness/pkexec.env, writes output
@@ -110,6 +122,7 @@ private:
   std::string root_;
   int network_ = -1;
   bool keepLeftovers_ = false;
+  int runs_ = 0;
   std::vector<int> leftoverGroups_;
 };
 

@@ -1,0 +1,19 @@
+#include "installer/MRunLock.h"
+
+#include "core/MException.h"
+#include "core/MTranslator.h"
+#include "io/MFileLock.h"
+#include "richtext/MContent.h"
+#include "widgets/MMessageDialog.h"
+
+bool MTakeRunLock(MFileLock& lock, MString const& stateFile) {
+  MString path = stateFile;
+  path << ".lock";
+  try {
+    if (lock.TryLock(path)) return true;
+    MShowInfo(MContent(MTranslated(MAlreadyUnderWayText), MContent::SingleLine), nullptr);
+  } catch (MException& e) {
+    MShowError(MContent(e.message, MContent::SingleLine), nullptr);
+  }
+  return false;
+}

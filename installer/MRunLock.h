@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/MString.h"
+
+class MFileLock;
+
+// One run at a time on a download or an installed product: the lock of its state file (a lock
+// file beside it, see MFileLock), taken at the run's start and held until it ends. True when the
+// lock is held. False when another run holds it, after an information box tells the user that the
+// work is already under way, or when the lock file cannot be had, after an error box with the
+// reason: the run then ends without touching anything. GUI thread.
+bool MTakeRunLock(MFileLock& lock, MString const& stateFile);
+
+// What the second run tells the user.
+inline constexpr char const* MAlreadyUnderWayText =
+    "This is already under way in another window. Please wait until it has finished.";
