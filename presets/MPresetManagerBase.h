@@ -49,6 +49,9 @@ public:
   static constexpr long long ImportMemoryLimit = 3LL << 29;
   static constexpr long long ImportElementMemory = 120 + 350;
   static constexpr long long ImportByteMemory = 4;
+  // What a preset window's list row costs: an import into the root folder lists the root's
+  // presets, so each element is charged one.
+  static constexpr long long ImportRowMemory = 400;
 
   // Merges the source into the target and returns how many presets were added or replaced at
   // every depth. Per level the presets come first, then the folders; additions are appended in
@@ -79,8 +82,9 @@ public:
   // replies).
   static void LoadUntrusted(MXmlItem& item, MStream& stream);
   // LoadCompressed bounded by ImportTextLimit and ImportMemoryLimit, for a file the user chose to
-  // import; the stream must seek back over its first two bytes.
-  static void LoadImport(MXmlItem& item, MStream& stream);
+  // import, each element charged rowMemory more; the stream must seek back over its first two
+  // bytes.
+  static void LoadImport(MXmlItem& item, MStream& stream, long long rowMemory);
   // Sets SharedAttribute0, 1, ... on target from the preset, else from its parent, up to the
   // first index on neither.
   static void CopySharedAttributes(MXmlItem& preset, MXmlItem& target);
