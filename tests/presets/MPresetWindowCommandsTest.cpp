@@ -618,6 +618,8 @@ TEST_F(ImportPeakTest, AnExportOfAHundredThousandStoredPresetsReadsBackWhole) {
 // row: 1.14 million empty presets, about the most that pass, are read with their rows, 1.5 million
 // are refused, each within the bound.
 TEST_F(ImportPeakTest, AnImportIntoTheRootPaysForItsRows) {
+  // The peak is all it shows; under the sanitizers their own bookkeeping would be measured.
+  if (!MAddressSpaceCapWorks) GTEST_SKIP();
   std::string block;
   for (int i = 0; i < 60000; ++i) block += "<preset name=\"\"/>";
   struct Row {
@@ -791,10 +793,11 @@ TEST_F(PresetCommandTest, AFailureAfterAnImportsCommitIsToldOverTheNewContents) 
     EXPECT_EQ(ReadFile(FileName()), file);
     EXPECT_EQ(window.Tree->SelectedItem, window.RootFolder);
     EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "F", "New"}));
-    ASSERT_EQ(Rows(window), std::vector<std::string>{"a"});
+    // The row's preset first: a row left over the folder's old presets would read a freed one.
     window.List->SetSelected(0, 0);
     Click(*window.List, "load");
     EXPECT_EQ(Text(manager.State->CurrentPresetID), "a");
+    EXPECT_EQ(Rows(window), std::vector<std::string>{"a"});
     SelectFolder(window, "F");
     EXPECT_EQ(Rows(window), std::vector<std::string>{"n"});
     // The next write takes what the window shows.
