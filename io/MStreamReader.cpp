@@ -35,8 +35,7 @@ MStreamWriter::~MStreamWriter() {
   // A destructor lets nothing out: a failed last flush is the writer's owner's to notice.
   try {
     Flush();
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 void MStreamWriter::Flush() {

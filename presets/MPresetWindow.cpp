@@ -292,8 +292,8 @@ long long MPresetWindowBase::RowMemory() {
   GetPresetContent(sample, content);
   long long pixels = 0;
   if (std::shared_ptr<MBitmap> const& picture = content.Data().ownedPicture)
-    pixels = static_cast<long long>(picture->GetWidth()) * picture->GetHeight() * static_cast<long long>(sizeof(MColor));
-  return MPresetManagerBase::ImportRowMemory + pixels;
+    pixels = static_cast<long long>(picture->GetWidth()) * picture->GetHeight();
+  return MPresetManagerBase::ImportRowMemory + pixels * static_cast<long long>(sizeof(MColor));
 }
 
 void MPresetWindowBase::ShowRows(int widest, int remembered) {
