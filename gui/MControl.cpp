@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/MError.h"
+#include "core/MGuard.h"
 #include "core/MLocale.h"
 #include "core/MSynchronizationObject.h"
 #include "gui/MCaptionButton.h"
@@ -39,16 +40,18 @@ MControl::MControl(MControl* parent, MString const& id) {
 MControl::~MControl() {
   {
     MTreeLock lock(*this, 1);
+    // A destructor lets nothing out: closing a window saves its state and runs its close
+    // handlers, and a failure there (out of memory) costs only what they would have done.
     if (Window == this) {
       for (int i = 0; i < DependentWindows.GetCount(); ++i) {
         MControl* dependent = DependentWindows[i];
         dependent->OwnerWindow = nullptr;
-        dependent->Close();
+        MGuarded("MControl::~MControl", [dependent] { dependent->Close(); });
       }
     }
     delete CaptionContent;
     CaptionContent = nullptr;
-    if (Window == this && IsWindowVisible()) CloseWindow();
+    if (Window == this && IsWindowVisible()) MGuarded("MControl::~MControl", [this] { CloseWindow(); });
     if (OwnerLayout) OwnerLayout->Delete(this);
     Layouts.Clear(false, true);
     Flags.StyleInitialized = false;

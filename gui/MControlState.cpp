@@ -2,6 +2,7 @@
 // attributes in it.
 
 #include "core/MException.h"
+#include "core/MGuard.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
 #include "gui/MCaptionButton.h"
@@ -199,16 +200,16 @@ MString MControl::GetStateFileName() const {
 
 void MControl::SaveState() {
   MTreeLock lock(*this, 0);
-  MXmlItem item;
-  item.SetName("ControlState");
-  SaveState(item);
-  MString const path = GetStateFileName();
-  if (path.IsEmpty()) return;
-  try {
+  // An unwritable folder, or too little memory for the state of a big tree, only costs the
+  // remembered placement: the window still closes.
+  MGuarded("MControl::SaveState", [this] {
+    MXmlItem item;
+    item.SetName("ControlState");
+    SaveState(item);
+    MString const path = GetStateFileName();
+    if (path.IsEmpty()) return;
     item.Save(path, 1, "utf-8");
-  } catch (MException const&) {
-    // An unwritable folder only costs the remembered placement.
-  }
+  });
 }
 
 int MControl::LoadState() {

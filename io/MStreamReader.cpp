@@ -32,9 +32,10 @@ void MStreamReader::EnsureBuffer(int count) {
 }
 
 MStreamWriter::~MStreamWriter() {
+  // A destructor lets nothing out: a failed last flush is the writer's owner's to notice.
   try {
     Flush();
-  } catch (MException const&) {}
+  } catch (...) {}
 }
 
 void MStreamWriter::Flush() {

@@ -51,10 +51,11 @@ MStreamTextWriter::MStreamTextWriter(MStream& stream, MString const& encoding, i
 }
 
 MStreamTextWriter::~MStreamTextWriter() {
-  // Flushing may fail; the MStreamWriter destructor would meet the same error, so drop it here.
+  // Flushing may fail (a full disk, or no memory); the MStreamWriter destructor would meet the
+  // same error, so drop it here: a destructor lets nothing out.
   try {
     Close();
-  } catch (MException const&) {
+  } catch (...) {
     writer_.length = 0;
   }
 }

@@ -333,11 +333,11 @@ void MPresetManagerBase::LoadUntrusted(MXmlItem& item, MStream& stream) {
   item.LoadCompressed(stream, UntrustedTextLimit);
 }
 
-void MPresetManagerBase::LoadImport(MXmlItem& item, MStream& stream) {
+void MPresetManagerBase::LoadImport(MXmlItem& item, MStream& stream, long long rowMemory) {
   MXmlItem::LoadBound bound;
   bound.text = ImportTextLimit;
   bound.memory = ImportMemoryLimit;
-  bound.perElement += ImportElementMemory;
+  bound.perElement += ImportElementMemory + rowMemory;
   bound.perByte += ImportByteMemory;
   item.LoadCompressed(stream, bound);
 }

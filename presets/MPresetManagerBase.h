@@ -49,6 +49,12 @@ public:
   static constexpr long long ImportMemoryLimit = 3LL << 29;
   static constexpr long long ImportElementMemory = 120 + 350;
   static constexpr long long ImportByteMemory = 4;
+  // What a preset window's list row of text costs (345 bytes measured): an import into the root
+  // folder lists the root's presets, so there each element is charged one, and a picture's pixels
+  // for an object that draws its presets. 1.14 million empty presets, about the most that then
+  // pass, are read into the root with their rows at a 1.3 GB peak; 1.5 million (1.7 GB with their
+  // rows) are refused.
+  static constexpr long long ImportRowMemory = 400;
 
   // Merges the source into the target and returns how many presets were added or replaced at
   // every depth. Per level the presets come first, then the folders; additions are appended in
@@ -79,8 +85,9 @@ public:
   // replies).
   static void LoadUntrusted(MXmlItem& item, MStream& stream);
   // LoadCompressed bounded by ImportTextLimit and ImportMemoryLimit, for a file the user chose to
-  // import; the stream must seek back over its first two bytes.
-  static void LoadImport(MXmlItem& item, MStream& stream);
+  // import, each element charged rowMemory more; the stream must seek back over its first two
+  // bytes.
+  static void LoadImport(MXmlItem& item, MStream& stream, long long rowMemory);
   // Sets SharedAttribute0, 1, ... on target from the preset, else from its parent, up to the
   // first index on neither.
   static void CopySharedAttributes(MXmlItem& preset, MXmlItem& target);

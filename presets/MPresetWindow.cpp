@@ -1,12 +1,14 @@
 #include "presets/MPresetWindow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "core/MDateTime.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MTranslator.h"
+#include "draw/MBitmap.h"
 #include "draw/MDrawer.h"
 #include "gui/MControlLock.h"
 #include "gui/MLayouts.h"
@@ -257,9 +259,14 @@ void MPresetWindowBase::Actualise() {
     folder = RootFolder;
     Tree->SetSelectedItem(RootFolder, 0);
   }
+  PresetRows rows;
+  BuildRows(*folder->Element, rows);
+  List->List->Exchange(rows.items);
+  ShowRows(rows.widest, remembered);
+}
+
+void MPresetWindowBase::BuildRows(MXmlItem& element, PresetRows& rows) {
   std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(*this);
-  int widest = 0;
-  MXmlItem& element = *folder->Element;
   for (int i = 0; i < element.GetSubItemCount(); ++i) {
     MXmlItem& preset = *element.GetSubItemAt(i);
     if (!IsPresetWindowElement(preset, "preset")) continue;
@@ -267,24 +274,40 @@ void MPresetWindowBase::Actualise() {
     if (!GetPresetContent(preset, content)) continue;
     MContentData& data = content.Change();
     data.textAlignment = data.textAlignment | 0x10;
-    if (drawer) widest = std::max(widest, content.GetSize(*drawer).x);
+    if (drawer) rows.widest = std::max(rows.widest, content.GetSize(*drawer).x);
     auto item = std::make_unique<MListBoxItem>();
     item->Content = content;
     item->Data = new MPresetWindowRow(&preset);
     item->DataKind = 2;
-    List->AddItem(item.release());
+    // Appended without laying the list out again for every row: it is laid out once they are all in.
+    rows.items.Add(item.release());
   }
+}
+
+long long MPresetWindowBase::RowMemory() {
+  MXmlItem sample;
+  sample.SetName(MString("preset"));
+  sample.SetAttribute(MString("name"), MString());
+  MContent content;
+  GetPresetContent(sample, content);
+  long long pixels = 0;
+  if (std::shared_ptr<MBitmap> const& picture = content.Data().ownedPicture)
+    pixels = static_cast<long long>(picture->GetWidth()) * picture->GetHeight();
+  return MPresetManagerBase::ImportRowMemory + pixels * static_cast<long long>(sizeof(MColor));
+}
+
+void MPresetWindowBase::ShowRows(int widest, int remembered) {
   List->SetColumnWidth(widest + 10);
   List->SetComputeColumnCount(1);
   List->SetSelected(remembered, 0);
   List->Actualise();
 
-  bool const below = folder != RootFolder;
+  bool const below = Tree->SelectedItem && Tree->SelectedItem != RootFolder;
   FolderRenameButton->SetEnabled(below);
   FolderDeleteButton->SetEnabled(below);
-  bool const rows = List->GetCount() > 0;
+  bool const any = List->GetCount() > 0;
   for (MButton* button : {LoadButton, RandomButton, RenameButton, ReplaceButton, DeleteButton})
-    if (button) button->SetEnabled(rows);
+    if (button) button->SetEnabled(any);
   ActualiseInfo();
 }
 
@@ -368,8 +391,20 @@ void MPresetWindowBase::OnListBoxDoubleClick(MOnNotifyParams&) {
   }
 }
 
-void MPresetWindowBase::ShowError(MException const& error) { ShowOpeningError(error, this); }
+void MPresetWindowBase::ShowError(MException const& error) noexcept { ShowOpeningError(error, this); }
 
-void MPresetWindowBase::ShowOpeningError(MException const& error, MControl* control) {
-  MShowError(MContent(error.message, MContent::SingleLine), control);
+void MPresetWindowBase::ShowOpeningError(MException const& error, MControl* control) noexcept {
+  try {
+    MShowError(MContent(error.message, MContent::SingleLine), control);
+    return;
+  } catch (...) {
+    // Out of memory, typically: the box could not be built, but the user is still told.
+  }
+  try {
+    MCHARBuffer const text = error.message.GetUTF8(true);
+    std::fprintf(stderr, "Error: %s\n", text.GetPointer() ? text.GetPointer() : "");
+  } catch (...) {
+    std::fputs("Error: the message could not be shown.\n", stderr);
+  }
+  std::fflush(stderr);
 }

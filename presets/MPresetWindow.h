@@ -77,17 +77,23 @@ public:
   // The folder's element, indented and not compressed, into the file.
   void ExportFolder(MPresetTree& folder, MString const& path);
   // Reads an exported folder (XML, plain or deflated) within ImportTextLimit and
-  // ImportMemoryLimit; throws "Could not find required attribute (Name)." for a folder without a
-  // name that the tree would read, before anything changes.
-  static void LoadImportFile(MString const& path, MXmlItem& imported);
+  // ImportMemoryLimit, each element charged rowMemory more; throws "Could not find required
+  // attribute (Name)." for a folder without a name that the tree would read, before anything
+  // changes.
+  static void LoadImportFile(MString const& path, MXmlItem& imported, long long rowMemory);
+  // What one list row costs at most: its item, its data and its content, with the pixels of the
+  // picture the object draws for a preset.
+  long long RowMemory();
   // The imported root's sub-elements become the folder's and the folder's old ones go to the
-  // imported root; the tree is rebuilt with the root selected and on top, then the copy is
-  // written. Until the tree is rebuilt it is all or nothing: a failure (an exception of any
-  // type) leaves the folder, the tree and the file as they were.
+  // imported root; the tree and the list are rebuilt with the root selected and on top, then the
+  // copy is written. Until the tree's items and the list's rows are built it is all or nothing: a
+  // failure (an exception of any type) leaves the folder, the tree, the list and the file as they
+  // were. A failure after that leaves the window over the new contents, and the caller says so.
   void ImportFolder(MPresetTree& folder, MXmlItem& imported);
 
-  // A window that could not be built says why over the control that asked for it.
-  static void ShowOpeningError(MException const& error, MControl* control);
+  // A window that could not be built says why over the control that asked for it. An error whose
+  // box cannot be shown either goes to standard error; nothing is thrown.
+  static void ShowOpeningError(MException const& error, MControl* control) noexcept;
 
   // Whether an exchange is due: no "LastOnlineExchange" on the root, or more than interval days
   // between it and now (seconds). An unreadable time throws "Invalid datetime format.".
@@ -134,6 +140,16 @@ protected:
 
 private:
   using Command = void (MPresetWindowBase::*)(MOnNotifyParams&);
+  // A folder's list rows before they are shown, with the widest row's width.
+  struct PresetRows {
+    MListBox::ItemList items;
+    int widest = 0;
+  };
+  // The rows of the element's presets, measured.
+  void BuildRows(MXmlItem& element, PresetRows& rows);
+  // Lays out the list's rows in columns of the widest row's width + 10, selects the remembered
+  // index again quietly, and lets the buttons and the information field follow the list.
+  void ShowRows(int widest, int remembered);
   // A button of the parent with its id, caption, click handler and help text, registered in the
   // layout; Tab skips it.
   MButton* AddButton(MControl& parent, MLayout& layout, char const* id, MContent const& content, Command click,
@@ -142,7 +158,7 @@ private:
   void CreateList(MSplitter& splitter, bool named);
   void CreateInformationField();
   // The window's answer to a failed step: its message in an error box over the window.
-  void ShowError(MException const& error);
+  void ShowError(MException const& error) noexcept;
   // Runs a command, showing its MException over the window.
   template <class F>
   void RunCommand(F&& command);

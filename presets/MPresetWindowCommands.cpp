@@ -36,11 +36,13 @@ int IndexAmongSiblings(MPresetTree& item) {
 }
 
 struct ImportFailureSeam : MTestSeam<ImportFailureSeam, void (*)()> {};
+struct CommittedFailureSeam : MTestSeam<CommittedFailureSeam, void (*)()> {};
 
 }  // namespace
 
 #if M_TEST_SEAMS
 void MSetImportFailureForTests(void (*fail)()) { ImportFailureSeam::Set(fail); }
+void MSetImportCommittedFailureForTests(void (*fail)()) { CommittedFailureSeam::Set(fail); }
 #endif
 
 template <class F>
@@ -201,7 +203,8 @@ void MPresetWindowBase::OnImportDirectory(MOnNotifyParams&) {
     MString path;
     if (!ChoosePresetExchangeFile(0, path)) return;
     MXmlItem imported;
-    LoadImportFile(path, imported);
+    // The root's presets are listed after any import, so an import into the root pays for its rows.
+    LoadImportFile(path, imported, folder == RootFolder ? RowMemory() : 0);
     if (!AskPresetQuestion("This function will replace remove all presets in selected directory and replace them "
                            "with presets loaded from the file. Are you sure you want to continue?",
                            this))
@@ -214,9 +217,9 @@ void MPresetWindowBase::ExportFolder(MPresetTree& folder, MString const& path) {
   folder.Element->Save(path, 0, MString("utf-8"));
 }
 
-void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported) {
+void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported, long long rowMemory) {
   MFileStream file(path, OpenRead);
-  MPresetManagerBase::LoadImport(imported, file);
+  MPresetManagerBase::LoadImport(imported, file, rowMemory);
   // The tree is built from the file the same way: a folder it would read without "Name" throws
   // here, before anything changes, instead of after the file was written.
   MPresetTree scratch;
@@ -224,15 +227,20 @@ void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported) 
 }
 
 void MPresetWindowBase::ImportFolder(MPresetTree& folder, MXmlItem& imported) {
-  // All or nothing: the file's elements move into the folder whole and the tree's new items are
-  // built over them before anything else changes; a failure on the way moves the old elements
-  // back, and the old items were never touched. Moving, not copying, also keeps the import at
-  // the memory of one tree.
+  // All or nothing: the file's elements move into the folder whole, and the tree's new items and
+  // the list's new rows (the root's presets: the root is selected afterwards) are built over them
+  // before anything else changes; a failure on the way moves the old elements back, and the old
+  // items and rows were never touched. Moving, not copying, also keeps the import at the memory
+  // of one tree.
   MXmlItem& target = *folder.Element;
   target.SwapSubItems(imported);
   MPresetTree items;
+  PresetRows rows;
+  int const remembered = List->SelectedIndex;
   try {
     items.Load(File);
+    BuildRows(File, rows);
+    List->CreateList();
     if (ImportFailureSeam::Get()) ImportFailureSeam::Get()();
     Tree->SetSelectedItem(RootFolder, 0);
     Tree->FirstVisibleItem = RootFolder;
@@ -240,10 +248,14 @@ void MPresetWindowBase::ImportFolder(MPresetTree& folder, MXmlItem& imported) {
     target.SwapSubItems(imported);
     throw;
   }
+  // The commit: the old items and rows point at the old elements, which leave with the imported
+  // root; from here the window shows the new contents whatever fails.
   RootFolder->SwapSubItems(items);
-  // Rebuilt before the write, so a failed write leaves a tree over the new elements.
+  List->List->Exchange(rows.items);
+  if (CommittedFailureSeam::Get()) CommittedFailureSeam::Get()();
+  Invalidate();
   Tree->Actualise();
-  Actualise();
+  ShowRows(rows.widest, remembered);
   Save();
 }
 

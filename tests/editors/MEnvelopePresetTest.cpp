@@ -180,6 +180,8 @@ TEST_F(EnvelopePresetTest, ThePresetsWindowListsPictures) {
     ASSERT_NE(picture, nullptr) << i;
     EXPECT_EQ(picture->GetWidth(), 48);
   }
+  // An import into the root pays for a row with its picture.
+  EXPECT_EQ(window.RowMemory(), MPresetManagerBase::ImportRowMemory + 48 * 48 * 4);
   MOnNotifyParams params(window.List);
   window.List->SelectedIndex = 0;
   window.OnListBoxDoubleClick(params);

@@ -30,6 +30,7 @@ protected:
   void TearDown() override {
     MSetFileWriteFailureForTests(nullptr);
     MSetImportFailureForTests(nullptr);
+    MSetImportCommittedFailureForTests(nullptr);
     PresetWindowTest::TearDown();
   }
   // The preset file as compact XML, compressed presets expanded.
@@ -339,7 +340,7 @@ TEST_F(PresetCommandTest, ImportRefusesWhatTheTreeCouldNotReadBeforeAsking) {
 
   MXmlItem none;
   try {
-    MPresetWindowBase::LoadImportFile(MUtf8(At("missing.mpresets")), none);
+    MPresetWindowBase::LoadImportFile(MUtf8(At("missing.mpresets")), none, 0);
     ADD_FAILURE() << "a missing file was read";
   } catch (MException const& error) {
     EXPECT_EQ(Text(error.message), "File \"" + At("missing.mpresets") + "\" could not be open. Make sure it exists.");
@@ -522,10 +523,11 @@ protected:
   // checks there that the peak stayed within the bound and what check finds afterwards. message
   // is the box the import must show, or null for an import that is confirmed and read.
   void ImportInChild(std::string const& file, char const* message,
-                     std::function<void(Window&, std::string const& before)> const& check) {
+                     std::function<void(Window&, std::string const& before)> const& check,
+                     std::string const& folder = "Dst") {
     presettest::ExpectSurvivesInChild([&] {
       Window& window = Open();
-      SelectFolder(window, "Dst");
+      SelectFolder(window, folder);
       std::string const before = ReadFile(FileName());
       ASSERT_TRUE(MResetPeakResident());
       ChooseFile(file);
@@ -610,6 +612,41 @@ TEST_F(ImportPeakTest, AnExportOfAHundredThousandStoredPresetsReadsBackWhole) {
     EXPECT_EQ(dst.GetSubItemAt(count - 1)->GetValue().GetLength(), 1320);
     EXPECT_GT(std::filesystem::file_size(At(FileName())), std::uintmax_t(130) << 20);
   });
+}
+
+// Importing into the root lists every preset of the root, so the import charges each element its
+// row: 1.14 million empty presets, about the most that pass, are read with their rows, 1.5 million
+// are refused, each within the bound.
+TEST_F(ImportPeakTest, AnImportIntoTheRootPaysForItsRows) {
+  // The peak is all it shows; under the sanitizers their own bookkeeping would be measured.
+  if (!MAddressSpaceCapWorks) GTEST_SKIP();
+  std::string block;
+  for (int i = 0; i < 60000; ++i) block += "<preset name=\"\"/>";
+  struct Row {
+    int blocks;
+    char const* message;
+  };
+  Row const rows[] = {
+      {19, nullptr},
+      {25, "Invalid file contents. The text would need more memory than allowed."},
+  };
+  for (Row const& row : rows) {
+    WritePresets("<preset name=\"old\"/><Directory Name=\"Dst\"/>");
+    WriteFile("root.mpresets", DeflateRuns("<x>", block, row.blocks, "</x>"));
+    ImportInChild(
+        "root.mpresets", row.message,
+        [&](Window& window, std::string const& before) {
+          EXPECT_EQ(window.Tree->SelectedItem, window.RootFolder);
+          if (row.message) {
+            EXPECT_EQ(ReadFile(FileName()), before);
+            EXPECT_EQ(Rows(window), std::vector<std::string>{"old"});
+            return;
+          }
+          EXPECT_EQ(window.File.GetSubItemCount(), row.blocks * 60000);
+          EXPECT_EQ(window.List->GetCount(), row.blocks * 60000);
+        },
+        "");
+  }
 }
 
 void ThrowOutOfMemory() { throw std::bad_alloc(); }
@@ -698,6 +735,99 @@ TEST_F(PresetCommandTest, AFailedWriteLeavesAWindowThatStillWorks) {
   MSetFileWriteFailureForTests(nullptr);
   window.Save();
   EXPECT_NE(ReadFile(FileName()).find("New"), std::string::npos);
+}
+
+bool PresetFileWritesRunOutOfMemory(MString const& path) {
+  if (FailPresetFileWrites(path)) throw std::bad_alloc();
+  return false;
+}
+
+// Once an import is committed the window shows the new contents whatever fails next, and a
+// failure before the file is written is told: in its box, or on standard error when the box
+// cannot be shown either (out of memory), the window working on. The rows point at the new
+// presets, not at the folder's old ones that the import freed.
+TEST_F(PresetCommandTest, AFailureAfterAnImportsCommitIsToldOverTheNewContents) {
+  WriteFile("import.mpresets", "<x><Directory Name=\"New\"/><preset name=\"n\"/></x>");
+  struct Row {
+    char const* how;
+    void (*committed)();
+    bool (*write)(MString const&);
+    bool boxFails;
+    char const* message;
+  };
+  Row const rows[] = {
+      {"out of memory once committed", ThrowOutOfMemory, nullptr, false, "Out of memory."},
+      {"an error once committed", ThrowMException, nullptr, false, "Disk error."},
+      {"out of memory writing", nullptr, PresetFileWritesRunOutOfMemory, false, "Out of memory."},
+      {"out of memory writing, and for the box", nullptr, PresetFileWritesRunOutOfMemory, true, "Out of memory."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.how);
+    WritePresets("<preset name=\"a\"/><Directory Name=\"F\"><preset name=\"f\"/></Directory>");
+    Window& window = Open();
+    std::string const file = ReadFile(FileName());
+    SelectFolder(window, "F");
+    ASSERT_EQ(Rows(window), std::vector<std::string>{"f"});
+    MSetImportCommittedFailureForTests(row.committed);
+    MSetFileWriteFailureForTests(row.write);
+    ChooseFile("import.mpresets");
+    Answer(true,
+           "This function will replace remove all presets in selected directory and replace them with presets loaded "
+           "from the file. Are you sure you want to continue?");
+    if (row.boxFails) {
+      system.ScriptCall([this, &row] {
+        auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Text(box->InfoStatic->GetContent().GetText()), row.message);
+        throw std::bad_alloc();
+      });
+    } else {
+      listtest::ScriptMessageBox(system, row.message);
+    }
+    testing::internal::CaptureStderr();
+    Click(*window.Tree, "import");
+    std::string const said = testing::internal::GetCapturedStderr();
+    MSetImportCommittedFailureForTests(nullptr);
+    MSetFileWriteFailureForTests(nullptr);
+    EXPECT_EQ(said, row.boxFails ? "Error: Out of memory.\n" : "");
+    EXPECT_EQ(ReadFile(FileName()), file);
+    EXPECT_EQ(window.Tree->SelectedItem, window.RootFolder);
+    EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "F", "New"}));
+    // The row's preset first: a row left over the folder's old presets would read a freed one.
+    window.List->SetSelected(0, 0);
+    Click(*window.List, "load");
+    EXPECT_EQ(Text(manager.State->CurrentPresetID), "a");
+    EXPECT_EQ(Rows(window), std::vector<std::string>{"a"});
+    SelectFolder(window, "F");
+    EXPECT_EQ(Rows(window), std::vector<std::string>{"n"});
+    // The next write takes what the window shows.
+    window.Save();
+    EXPECT_NE(FileTree().find("<Directory Name=\"F\"><Directory Name=\"New\"/><preset name=\"n\"/></Directory>"),
+              std::string::npos);
+  }
+}
+
+bool WindowStateWritesRunOutOfMemory(MString const& path) {
+  if (Text(path).find(".winstate") != std::string::npos) throw std::bad_alloc();
+  return false;
+}
+
+// A window saves its state on its way out; when that runs out of memory the window still closes,
+// and one deleted while shown lets nothing out of its destructor (in a process of its own: the
+// old way ended the program).
+TEST_F(PresetCommandTest, AWindowWhoseStateCannotBeSavedStillClosesAndGoes) {
+  WritePresets("<preset name=\"a\"/><Directory Name=\"F\"/>");
+  presettest::ExpectSurvivesInChild([&] {
+    MSetFileWriteFailureForTests(WindowStateWritesRunOutOfMemory);
+    Window& first = Open();
+    first.EndModal(MModalValue::Cancel);
+    EXPECT_FALSE(first.IsWindowVisible());
+    Window& second = Open();
+    ASSERT_TRUE(second.IsWindowVisible());
+    // Opening the next window deletes this one while it is shown.
+    Window& third = Open();
+    EXPECT_EQ(Rows(third), std::vector<std::string>{"a"});
+  });
 }
 
 }  // namespace
