@@ -251,6 +251,7 @@ bool ParkOtherThreads() {
   timespec const until = Later(0, parkNanoseconds);
   pid_t const process = getpid(), self = gettid();
   int count = 0;
+  bool overflow = false;
   for (bool found = true; found;) {
     found = false;
     int const tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -264,10 +265,15 @@ bool ParkOtherThreads() {
         for (char const* digit = entry->d_name; *digit >= '0' && *digit <= '9'; ++digit)
           thread = thread * 10 + (*digit - '0');
         if (thread <= 0 || thread == self) continue;
-        if (count == maxParked) return false;
         bool known = false;
         for (int index = 0; index < count && !known; ++index) known = signalled[index] == thread;
-        if (known || tgkill(process, thread, signal) != 0) continue;
+        if (known) continue;
+        if (count == maxParked) {
+          // Beyond the table: it goes on like a thread that blocks the signal.
+          overflow = true;
+          continue;
+        }
+        if (tgkill(process, thread, signal) != 0) continue;
         signalled[count++] = thread;
         found = true;
       }
@@ -277,7 +283,7 @@ bool ParkOtherThreads() {
     for (; parked < count; nanosleep(&step, nullptr))
       if (Reached(until)) return false;
   }
-  return true;
+  return !overflow;
 }
 
 // Makes every thread of the program unable to make an entry in any folder (a file, folder, link
