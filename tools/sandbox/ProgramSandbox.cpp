@@ -5,8 +5,10 @@
 // when the program ends, also when SIGINT, SIGTERM or SIGHUP ends it: then its other threads are
 // stopped first; a thread that cannot be stopped (it blocks signals) may go on, but no longer make
 // files or folders, so that nothing it does comes back after the removal. The removal ends in a
-// few seconds whatever such a thread keeps writing, naming on standard error what is left. Such a
-// signal during the removal at the normal end lets that removal finish, then ends the program.
+// few seconds whatever such a thread keeps writing, naming on standard error what is left, and the
+// sandbox where such a thread may still make something (a call begun before it was stopped from
+// making them). Such a signal during the removal at the normal end lets that removal finish, then
+// ends the program.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -286,6 +288,16 @@ bool ParkOtherThreads() {
   return !overflow;
 }
 
+// The calls that make an entry in a folder, besides open and openat with O_CREAT.
+constexpr long makingCalls[] = {
+#ifdef __NR_mkdir
+    __NR_mkdir, __NR_mknod, __NR_link, __NR_symlink, __NR_rename, __NR_creat,
+#endif
+#ifdef __NR_renameat
+    __NR_renameat,
+#endif
+    __NR_mkdirat, __NR_mknodat, __NR_linkat, __NR_symlinkat, __NR_renameat2, __NR_openat2};
+
 // Makes every thread of the program unable to make an entry in any folder (a file, folder, link
 // or node, or one renamed into it): what a thread that blocks signals keeps doing cannot bring back
 // what the removal took, so that what it reports holds when the program has ended. Writing to
@@ -316,16 +328,7 @@ bool StopMakingEntries() {
   add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1));
   add(BPF_STMT(BPF_RET | BPF_K, refuse));
 #endif
-  for (long const call : {
-#ifdef __NR_mkdir
-           long(__NR_mkdir), long(__NR_mknod), long(__NR_link), long(__NR_symlink), long(__NR_rename),
-           long(__NR_creat),
-#endif
-#ifdef __NR_renameat
-           long(__NR_renameat),
-#endif
-           long(__NR_mkdirat), long(__NR_mknodat), long(__NR_linkat), long(__NR_symlinkat),
-           long(__NR_renameat2), long(__NR_openat2)}) {
+  for (long const call : makingCalls) {
     add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 1));
     add(BPF_STMT(BPF_RET | BPF_K, refuse));
   }
@@ -349,6 +352,67 @@ bool StopMakingEntries() {
 #endif
 }
 
+// Whether the thread, seen after StopMakingEntries, has no call that makes an entry under way: a
+// call that began before the filter may still make one. Only a thread that sleeps in another
+// call, or has ended, shows that; a running thread shows nothing.
+bool Settled(int tasks, char const* thread) {
+  char path[64];
+  size_t const length = std::strlen(thread);
+  if (length + sizeof "/syscall" > sizeof path) return false;
+  std::memcpy(path, thread, length);
+  std::memcpy(path + length, "/syscall", sizeof "/syscall");
+  int const file = openat(tasks, path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return errno == ENOENT || errno == ESRCH;
+  char text[256];
+  ssize_t const size = read(file, text, sizeof text - 1);
+  close(file);
+  if (size <= 0) return errno == ESRCH;
+  text[size] = 0;
+  // "running", or the call's number ("-1" outside any call) and its arguments.
+  if (text[0] != '-' && (text[0] < '0' || text[0] > '9')) return false;
+  long call = 0;
+  for (char const* digit = text + (text[0] == '-'); *digit >= '0' && *digit <= '9'; ++digit)
+    call = call * 10 + (*digit - '0');
+  if (text[0] == '-') return true;
+  if (call == __NR_openat) return false;
+#ifdef __NR_open
+  if (call == __NR_open) return false;
+#endif
+  for (long const making : makingCalls)
+    if (call == making) return false;
+  return true;
+}
+
+// Waits a while for every other thread to be settled. Returns whether they all are.
+bool AwaitSettledThreads() {
+  timespec const until = Later(0, parkNanoseconds);
+  pid_t const self = gettid();
+  int const tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks < 0) return false;
+  bool settled = true;
+  ssize_t size;
+  while (settled && (size = getdents64(tasks, walk.entries, sizeof walk.entries)) > 0) {
+    for (ssize_t at = 0; at < size && settled;) {
+      auto const* entry = reinterpret_cast<dirent64 const*>(walk.entries + at);
+      at += entry->d_reclen;
+      pid_t thread = 0;
+      for (char const* digit = entry->d_name; *digit >= '0' && *digit <= '9'; ++digit)
+        thread = thread * 10 + (*digit - '0');
+      if (thread <= 0 || thread == self) continue;
+      timespec const step{0, 1'000'000};
+      while (!Settled(tasks, entry->d_name)) {
+        if (Reached(until)) {
+          settled = false;
+          break;
+        }
+        nanosleep(&step, nullptr);
+      }
+    }
+  }
+  close(tasks);
+  return settled;
+}
+
 // A signal that came while the program's normal ending removed the sandbox: that removal
 // finishes, then the program ends as the signal asks.
 std::atomic<int> endingSignal{0};
@@ -365,12 +429,12 @@ void RemoveSandboxAndEnd(int signal) {
   int const interruptedErrno = errno;
   pid_t owner;
   if (OwnRemoval(owner)) {
-    bool const stopped = ParkOtherThreads() || StopMakingEntries();
+    bool const stopped = ParkOtherThreads() || (StopMakingEntries() && AwaitSettledThreads());
     RemoveSandbox();
     if (MSandboxSignalRemovalDoneForTests) MSandboxSignalRemovalDoneForTests();
     if (!stopped) {
       // A thread that goes on may make the folder again after the removal, up to the end.
-      Write("program sandbox: a thread that blocks signals may write again in ");
+      Write("program sandbox: a thread that blocks signals may still write in ");
       Write(sandboxFolder);
       Write("\n");
     }
