@@ -366,14 +366,13 @@ bool Settled(int tasks, char const* thread) {
   char text[256];
   ssize_t const size = read(file, text, sizeof text - 1);
   close(file);
-  if (size <= 0) return errno == ESRCH;
+  if (size <= 0) return size < 0 && errno == ESRCH;
   text[size] = 0;
   // "running", or the call's number ("-1" outside any call) and its arguments.
-  if (text[0] != '-' && (text[0] < '0' || text[0] > '9')) return false;
-  long call = 0;
-  for (char const* digit = text + (text[0] == '-'); *digit >= '0' && *digit <= '9'; ++digit)
-    call = call * 10 + (*digit - '0');
   if (text[0] == '-') return true;
+  if (text[0] < '0' || text[0] > '9') return false;
+  long call = 0;
+  for (char const* digit = text; *digit >= '0' && *digit <= '9'; ++digit) call = call * 10 + (*digit - '0');
   if (call == __NR_openat) return false;
 #ifdef __NR_open
   if (call == __NR_open) return false;
