@@ -19,7 +19,8 @@ import time
 
 SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 # From the ending to the program's end, whatever its threads do: the sandbox gives them half a
-# second to stop and its removal 3 seconds; the rest is room for the sanitizers and a busy machine.
+# second to stop, a thread that goes on half a second to show it makes nothing more, and its
+# removal 3 seconds; the rest is room for the sanitizers and a busy machine.
 ENDED_WITHIN = 8
 NOBODY = 65534
 
