@@ -3,16 +3,25 @@
 // system folders ("/Library/...") lie below another, so that nothing the program writes (font
 // caches, logs, data and preset folders) reaches the user's or the machine's own folders. Both go
 // when the program ends, also when SIGINT, SIGTERM or SIGHUP ends it: then its other threads are
-// stopped first, and the removal ends in a few seconds whatever a thread that cannot be stopped
-// keeps writing, naming on standard error what is left. Such a signal during the removal at the
-// normal end lets that removal finish, then ends the program.
+// stopped first; a thread that cannot be stopped (it blocks signals) may go on, but no longer make
+// files or folders, so that nothing it does comes back after the removal. The removal ends in a
+// few seconds whatever such a thread keeps writing, naming on standard error what is left, and the
+// sandbox where such a thread may still make something (a call begun before it was stopped from
+// making them). Such a signal during the removal at the normal end lets that removal finish, then
+// ends the program.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stddef.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,14 +29,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #if M_SANDBOX_SYSTEM_ROOT
 #include "core/MString.h"
 #include "io/MSystemPathTestSeam.h"
 #endif
 
-// Defined by the sandbox's own test fixture only: called as the normal ending's removal starts.
+// Defined by the sandbox's own test fixture only: called as the normal ending's removal starts,
+// and in the signal handler once its removal is done, before the program ends.
 extern "C" void MSandboxRemovalStartsForTests() __attribute__((weak));
+extern "C" void MSandboxSignalRemovalDoneForTests() __attribute__((weak));
 
 namespace {
 
@@ -230,20 +242,22 @@ void Park(int) {
 }
 
 // Each thread of the program but this one, as /proc lists them, gets the signal that parks it;
-// again for threads started meanwhile, until no new one is found.
-void ParkOtherThreads() {
+// again for threads started meanwhile, until no new one is found. Returns whether all of them are
+// parked.
+bool ParkOtherThreads() {
   struct sigaction action {};
   action.sa_handler = Park;
   sigfillset(&action.sa_mask);
   int const signal = SIGRTMAX;
-  if (sigaction(signal, &action, nullptr) != 0) return;
+  if (sigaction(signal, &action, nullptr) != 0) return false;
   timespec const until = Later(0, parkNanoseconds);
   pid_t const process = getpid(), self = gettid();
   int count = 0;
+  bool overflow = false;
   for (bool found = true; found;) {
     found = false;
     int const tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasks < 0) return;
+    if (tasks < 0) return false;
     ssize_t size;
     while ((size = getdents64(tasks, walk.entries, sizeof walk.entries)) > 0) {
       for (ssize_t at = 0; at < size;) {
@@ -252,10 +266,16 @@ void ParkOtherThreads() {
         pid_t thread = 0;
         for (char const* digit = entry->d_name; *digit >= '0' && *digit <= '9'; ++digit)
           thread = thread * 10 + (*digit - '0');
-        if (thread <= 0 || thread == self || count == maxParked) continue;
+        if (thread <= 0 || thread == self) continue;
         bool known = false;
         for (int index = 0; index < count && !known; ++index) known = signalled[index] == thread;
-        if (known || tgkill(process, thread, signal) != 0) continue;
+        if (known) continue;
+        if (count == maxParked) {
+          // Beyond the table: it goes on like a thread that blocks the signal.
+          overflow = true;
+          continue;
+        }
+        if (tgkill(process, thread, signal) != 0) continue;
         signalled[count++] = thread;
         found = true;
       }
@@ -263,8 +283,133 @@ void ParkOtherThreads() {
     close(tasks);
     timespec const step{0, 1'000'000};
     for (; parked < count; nanosleep(&step, nullptr))
-      if (Reached(until)) return;
+      if (Reached(until)) return false;
   }
+  return !overflow;
+}
+
+// The calls that make an entry in a folder, besides open and openat with O_CREAT.
+constexpr long makingCalls[] = {
+#ifdef __NR_mkdir
+    __NR_mkdir, __NR_mknod, __NR_link, __NR_symlink, __NR_rename, __NR_creat,
+#endif
+#ifdef __NR_renameat
+    __NR_renameat,
+#endif
+    __NR_mkdirat, __NR_mknodat, __NR_linkat, __NR_symlinkat, __NR_renameat2, __NR_openat2};
+
+// Makes every thread of the program unable to make an entry in any folder (a file, folder, link
+// or node, or one renamed into it): what a thread that blocks signals keeps doing cannot bring back
+// what the removal took, so that what it reports holds when the program has ended. Writing to
+// files that are open goes on; the removal unlinks them. Returns false where the kernel has no
+// such filter for all threads.
+bool StopMakingEntries() {
+#if defined(__x86_64__)
+  constexpr __u32 architecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr __u32 architecture = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+  static sock_filter program[96];
+  unsigned length = 0;
+  auto const add = [&](sock_filter instruction) { program[length++] = instruction; };
+  constexpr __u32 refuse = SECCOMP_RET_ERRNO | EPERM;
+  constexpr __u32 numberAt = offsetof(seccomp_data, nr);
+  // Both architectures are little-endian: an argument's low half, where the open flags are, first.
+  constexpr auto argumentAt = [](int index) { return __u32(offsetof(seccomp_data, args) + 8 * index); };
+  add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+  add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, architecture, 1, 0));
+  add(BPF_STMT(BPF_RET | BPF_K, refuse));
+  add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, numberAt));
+#if defined(__x86_64__)
+  // The x32 numbers.
+  add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000, 0, 1));
+  add(BPF_STMT(BPF_RET | BPF_K, refuse));
+#endif
+  for (long const call : makingCalls) {
+    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 1));
+    add(BPF_STMT(BPF_RET | BPF_K, refuse));
+  }
+  // Opening goes on, unless it would make the file.
+  for (auto const& [call, flags] : {
+#ifdef __NR_open
+           std::pair{long(__NR_open), 1},
+#endif
+           std::pair{long(__NR_openat), 2}}) {
+    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 4));
+    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argumentAt(flags)));
+    add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_CREAT, 0, 1));
+    add(BPF_STMT(BPF_RET | BPF_K, refuse));
+    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, numberAt));
+  }
+  add(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog const filter{static_cast<unsigned short>(length), program};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return false;
+  // With TSYNC, the filter holds for every thread of the process, or for none.
+  return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter) == 0;
+#endif
+}
+
+// Whether the thread, seen after StopMakingEntries, has no call that makes an entry under way: a
+// call that began before the filter may still make one. Only a thread that sleeps in another
+// call, or has ended, shows that; a running thread shows nothing.
+bool Settled(int tasks, char const* thread) {
+  char path[64];
+  size_t const length = std::strlen(thread);
+  if (length + sizeof "/syscall" > sizeof path) return false;
+  std::memcpy(path, thread, length);
+  std::memcpy(path + length, "/syscall", sizeof "/syscall");
+  int const file = openat(tasks, path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return errno == ENOENT || errno == ESRCH;
+  char text[256];
+  ssize_t const size = read(file, text, sizeof text - 1);
+  close(file);
+  if (size <= 0) return size < 0 && errno == ESRCH;
+  text[size] = 0;
+  // "running", or the call's number ("-1" outside any call) and its arguments.
+  if (text[0] == '-') return true;
+  if (text[0] < '0' || text[0] > '9') return false;
+  long call = 0;
+  for (char const* digit = text; *digit >= '0' && *digit <= '9'; ++digit) call = call * 10 + (*digit - '0');
+  if (call == __NR_openat) return false;
+#ifdef __NR_open
+  if (call == __NR_open) return false;
+#endif
+  for (long const making : makingCalls)
+    if (call == making) return false;
+  return true;
+}
+
+// Waits a while for every other thread to be settled. Returns whether they all are.
+bool AwaitSettledThreads() {
+  timespec const until = Later(0, parkNanoseconds);
+  pid_t const self = gettid();
+  int const tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tasks < 0) return false;
+  bool settled = true;
+  ssize_t size;
+  while (settled && (size = getdents64(tasks, walk.entries, sizeof walk.entries)) > 0) {
+    for (ssize_t at = 0; at < size && settled;) {
+      auto const* entry = reinterpret_cast<dirent64 const*>(walk.entries + at);
+      at += entry->d_reclen;
+      pid_t thread = 0;
+      for (char const* digit = entry->d_name; *digit >= '0' && *digit <= '9'; ++digit)
+        thread = thread * 10 + (*digit - '0');
+      if (thread <= 0 || thread == self) continue;
+      timespec const step{0, 1'000'000};
+      while (!Settled(tasks, entry->d_name)) {
+        if (Reached(until)) {
+          settled = false;
+          break;
+        }
+        nanosleep(&step, nullptr);
+      }
+    }
+  }
+  close(tasks);
+  return settled;
 }
 
 // A signal that came while the program's normal ending removed the sandbox: that removal
@@ -283,8 +428,15 @@ void RemoveSandboxAndEnd(int signal) {
   int const interruptedErrno = errno;
   pid_t owner;
   if (OwnRemoval(owner)) {
-    ParkOtherThreads();
+    bool const stopped = ParkOtherThreads() || (StopMakingEntries() && AwaitSettledThreads());
     RemoveSandbox();
+    if (MSandboxSignalRemovalDoneForTests) MSandboxSignalRemovalDoneForTests();
+    if (!stopped) {
+      // A thread that goes on may make the folder again after the removal, up to the end.
+      Write("program sandbox: a thread that blocks signals may still write in ");
+      Write(sandboxFolder);
+      Write("\n");
+    }
   } else if (owner != gettid()) {
     // Another thread removes it, then ends the program: with its own signal, or with this one
     // after the normal ending's removal.

@@ -19,7 +19,8 @@ import time
 
 SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 # From the ending to the program's end, whatever its threads do: the sandbox gives them half a
-# second to stop and its removal 3 seconds; the rest is room for the sanitizers and a busy machine.
+# second to stop, a thread that goes on half a second to show it makes nothing more, and its
+# removal 3 seconds; the rest is room for the sanitizers and a busy machine.
 ENDED_WITHIN = 8
 NOBODY = 65534
 
@@ -40,6 +41,9 @@ CASES = [
     (["readonly"], signal.SIGINT, False),
     (["readonly"], None, False),
     (["blocked-writers=1", "writers=2"], signal.SIGTERM, True),
+    # What the removal reports holds until the end: a thread that blocks every signal makes no
+    # folder again while the program lingers after the removal.
+    (["blocked-writers=1", "linger-after-removal"], signal.SIGTERM, True),
     # A signal during the normal end's removal lets it finish, then ends the program.
     (["pause-in-removal"], ("removing", signal.SIGTERM), False),
     (["pause-in-removal"], ("removing", signal.SIGINT), False),
@@ -90,7 +94,7 @@ def check(name, tmp, command, arguments, ending, may_leave):
         process.kill()
         process.wait()
         return f"{name}: the fixture printed no sandbox HOME: {home!r}"
-    if [argument for argument in arguments if argument != "pause-in-removal"]:
+    if [argument for argument in arguments if not argument.endswith("-removal")]:
         # The fixture fills its folders itself, the writers meanwhile.
         time.sleep(0.2)
     else:

@@ -8,11 +8,15 @@
 //   blocked-writers=N  the same, blocking every signal
 //   pause-in-removal   once its input has ended, prints "removing" as the sandbox's removal starts
 //                      and waits there (2 s at most) for the test's signal
+//   linger-after-removal  once a signal's removal is done, the program lingers 0.3 s before it ends,
+//                      so that a thread that goes on has time to make the sandbox again
 // HOME is printed once every writer has written its first file.
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -32,6 +36,7 @@ namespace {
 
 std::atomic<int> writing{0};
 bool pauseInRemoval = false;
+bool lingerAfterRemoval = false;
 
 bool WriteFile(int folder, char const* name) {
   int const file = openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -103,6 +108,14 @@ extern "C" void MSandboxRemovalStartsForTests() {
   }
 }
 
+// In the signal handler: nanosleep only.
+extern "C" void MSandboxSignalRemovalDoneForTests() {
+  if (!lingerAfterRemoval) return;
+  timespec rest{0, 300'000'000};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
 int main(int argc, char** argv) {
   char const* home = std::getenv("HOME");
   std::string const folder = home ? home : "";
@@ -116,6 +129,8 @@ int main(int argc, char** argv) {
       MakeReadOnly(folder);
     } else if (argument == "pause-in-removal") {
       pauseInRemoval = true;
+    } else if (argument == "linger-after-removal") {
+      lingerAfterRemoval = true;
     } else if (argument.starts_with("writers=") || argument.starts_with("blocked-writers=")) {
       std::string const kind = argument.substr(0, argument.find('='));
       for (int thread = 0; thread < number(); ++thread, ++writers)
