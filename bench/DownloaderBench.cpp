@@ -15,6 +15,8 @@
 #include "installer/MDownloader.h"
 #include "io/MMD5Stream.h"
 #include "io/MMemoryStream.h"
+#include "widgets/MMessageDialog.h"
+#include "widgets/MStatic.h"
 #include "tests/support/ZlibText.h"
 
 namespace {
@@ -96,7 +98,14 @@ void Downloader(benchmark::State& s) {
     MMemoryStream stream;
     stream.Write(definition.data(), static_cast<int>(definition.size()));
     stream.Seek(0, MStream::Begin);
-    machine.system.ScriptClick(MString(), MString("Button0"));
+    // The final box: the progress window's loop turns first whenever a part outlasts the grace.
+    MWindowSystemHeadless::Action ok;
+    ok.kind = MWindowSystemHeadless::Action::Click;
+    ok.when = [](MControl& window) { return dynamic_cast<MMessageDialogWindow*>(&window) != nullptr; };
+    ok.control = MString("Button0");
+    MWindowSystemHeadless::Action rec; rec.when = ok.when; rec.callback = [&machine] { auto* b = dynamic_cast<MMessageDialogWindow*>(machine.system.GetInnermostModalWindow()); MCHARBuffer t = b->InfoStatic->GetContent().GetText().GetUTF8(true); fprintf(stderr, "BOX %s\n", t.GetPointer()); };
+    machine.system.AddAction(std::move(rec));
+    machine.system.AddAction(std::move(ok));
     s.ResumeTiming();
     MPerformDownloading(stream, bundle);
   }

@@ -112,10 +112,10 @@ protected:
   // PerformUpdate's window runs its modal loop while it awaits the index, and the script acts
   // there as in the run that follows: what is meant for the listed window comes after this.
   void AfterTheIndex() {
-    system.ScriptCall([] {
+    system.ScriptCall([this] {
       for (int i = 0; i < 30000 && MThread::GetRunningBodyCount() > 0; ++i) MThread::Sleep(1);
-      // The request's end waits in the queue; run, it ends the wait.
-      guitest::PumpEvents();
+      // The wait looks for the request's end at its next poll.
+      system.AdvanceTime(MControl::AwaitedJobPollMs);
     });
   }
 
