@@ -30,6 +30,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/installer/UpdateTexts.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/StuckNameLookup.h"
 #include "tests/support/MChildProcess.h"
 #include "tools/mkpayload/MPayloadWriter.h"
 #include "widgets/MButton.h"
@@ -567,6 +568,32 @@ TEST_F(UpdateTest, WhileTheIndexIsAwaitedExitAndCloseAskOnceAndYesEndsTheWait) {
     EXPECT_LT(ms, 5000) << row.name << ": the wait went on";
     EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
   }
+}
+
+// The update server is named by a host whose name server never answers: the index's request waits
+// in a lookup that no cancel interrupts. Exit, Yes: the wait ends within a second and the window
+// goes; the request, left to finish on its own, touches nothing of it.
+TEST_F(UpdateTest, WhileTheIndexIsAwaitedAYesEndsTheWaitDuringTheServersNameLookup) {
+  State(" updateaddress=\"stuck.example/u\"");
+  StuckNameLookup lookup("stuck.example");
+  auto window = Open();
+  window->Show();
+  std::chrono::steady_clock::time_point acted{};
+  system.ScriptCall([&] {
+    ASSERT_TRUE(lookup.AwaitHeld());
+    acted = std::chrono::steady_clock::now();
+    system.ClickControl(*window, MString("Exit"));
+    guitest::PumpEvents();
+  });
+  Answer(0);
+  window->ReceiveUpdateList();
+  window.reset();
+  long long const ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - acted).count();
+  EXPECT_EQ(Texts(), std::vector<std::string>{CloseQuestion});
+  EXPECT_LT(ms, 1000) << "the wait went on";
+  EXPECT_EQ(lookup.Held(), 1) << "the lookup is left to finish on its own";
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
 TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
