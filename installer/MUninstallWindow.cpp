@@ -104,8 +104,8 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
 }
 
 // The note on a thread of its own, which owns its copies of what it sends and its cancellation.
-// Destroyed, it cancels the note and does not wait: a note the cancel does not reach (a name
-// lookup) finishes on its own.
+// Destroyed, it cancels the note and waits for it only briefly: a note the cancel does not reach
+// (a name lookup) finishes on its own.
 class MUninstallWindow::NoteSending {
   struct Note {
     MString address, subject, key, text;
@@ -128,7 +128,11 @@ public:
       });
     });
   }
-  ~NoteSending() { Cancel(); }
+  // A note the cancel reaches ends at once; one it does not is left after a short wait.
+  ~NoteSending() {
+    Cancel();
+    thread_->EndsWithin(MControl::CancelledJobGraceMs);
+  }
   NoteSending(NoteSending const&) = delete;
   NoteSending& operator=(NoteSending const&) = delete;
 

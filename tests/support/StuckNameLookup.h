@@ -4,7 +4,8 @@
 // does not answer until the object goes (or kHoldMilliseconds pass, so that a test that goes wrong
 // fails instead of hanging), as behind a name server that drops packets; every other name is
 // looked up for real. Every lookup is counted. Destroyed, it releases the held lookups and waits
-// for them to end. One at a time; the seam is called on the lookups' own threads.
+// for them, and for the jobs given up while they waited, to end. One at a time; the seam is called
+// on the lookups' own threads.
 
 #include <netdb.h>
 
@@ -12,7 +13,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
+#include "core/MJobThread.h"
 #include "io/MHTTPTestSeam.h"
 
 class StuckNameLookup {
@@ -32,6 +35,9 @@ public:
     Shared().changed.notify_all();
     Shared().changed.wait_for(lock, std::chrono::milliseconds(kHoldMilliseconds), [] { return Shared().held == 0; });
     lock.unlock();
+    // The jobs left waiting for those lookups end too, before the test's module and files go.
+    for (int i = 0; i < kHoldMilliseconds && MJobThread::GetAbandonedCount() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     MSetNameLookupForTests(nullptr);
   }
   StuckNameLookup(StuckNameLookup const&) = delete;
