@@ -1,30 +1,123 @@
 #include "core/MJobThread.h"
 
-#include <cxxabi.h>
-
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
-MJobThread::MJobThread(std::function<void()> job) : job_(std::move(job)) {}
+#include "core/MError.h"
+#include "core/MThread.h"
 
-MJobThread::~MJobThread() { Join(); }
+struct MJobThread::State {
+  std::function<void()> job;
+  std::mutex mutex;
+  std::condition_variable ended_changed;
+  bool ended = false;
+  bool abandoned = false;
+  std::exception_ptr failure;
 
-void MJobThread::Join() {
-  Stop();
-  WaitForBody();
+  void Run();
+};
+
+namespace {
+
+// An idle thread waits this long for another job before it ends.
+constexpr auto kIdleLifetime = std::chrono::seconds(5);
+
+std::atomic<int> abandonedJobs{0};
+
+struct Pool {
+  std::mutex mutex;
+  std::condition_variable work;
+  std::deque<std::shared_ptr<MJobThread::State>> queue;
+  int idle = 0;
+};
+
+// Never destroyed: its threads may still wait on it while static destructors run.
+Pool& ThePool() {
+  static Pool* const pool = new Pool;
+  return *pool;
 }
 
-bool MJobThread::EndsWithin(int ms) { return ended_.Wait(ms) == 0; }
+void Serve() {
+  Pool& pool = ThePool();
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  for (;;) {
+    if (pool.queue.empty()) {
+      ++pool.idle;
+      bool const given = pool.work.wait_for(lock, kIdleLifetime, [&pool] { return !pool.queue.empty(); });
+      --pool.idle;
+      if (!given) return;
+    }
+    std::shared_ptr<MJobThread::State> state = std::move(pool.queue.front());
+    pool.queue.pop_front();
+    lock.unlock();
+    state->Run();
+    state.reset();
+    lock.lock();
+  }
+}
 
-void MJobThread::AwaitEnd() { ended_.Wait(); }
+}  // namespace
 
-int MJobThread::Thread() {
+void MJobThread::State::Run() {
   try {
-    job_();
-  } catch (abi::__forced_unwind&) {
-    throw;
+    job();
   } catch (...) {
     failure = std::current_exception();
   }
-  ended_.Signal();
-  return 0;
+  // The captures go on this thread, before the end is told: the starter then holds alone what it
+  // shared with the job.
+  job = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+    if (abandoned) --abandonedJobs;
+  }
+  ended_changed.notify_all();
+  MThread::LeaveOutsideBody();
 }
+
+MJobThread::MJobThread(std::function<void()> job) : state_(std::make_shared<State>()) {
+  state_->job = std::move(job);
+  MThread::EnterOutsideBody();
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  pool.queue.push_back(state_);
+  // Enough idle threads take every queued job; otherwise one more thread.
+  if (pool.idle >= static_cast<int>(pool.queue.size())) {
+    pool.work.notify_one();
+    return;
+  }
+  try {
+    std::thread(Serve).detach();
+  } catch (std::system_error&) {
+    pool.queue.pop_back();
+    MThread::LeaveOutsideBody();
+    MThrow(0, "Could not create thread.");
+  }
+}
+
+MJobThread::~MJobThread() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (state_->ended) return;
+  state_->abandoned = true;
+  ++abandonedJobs;
+}
+
+bool MJobThread::EndsWithin(int ms) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->ended_changed.wait_for(lock, std::chrono::milliseconds(ms > 0 ? ms : 0),
+                                        [this] { return state_->ended; });
+}
+
+std::exception_ptr MJobThread::Failure() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->ended ? state_->failure : nullptr;
+}
+
+int MJobThread::GetAbandonedCount() { return abandonedJobs.load(); }

@@ -2,30 +2,42 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
-#include "core/MSemaphore.h"
-#include "core/MThread.h"
-
-// One job on a thread of its own, run once by Run. What the job throws is kept in `failure`
-// (read it after Join); its end is signalled for waiters on other threads. Destroying the object
-// waits for the job to end: the owner makes it end first, by cancelling what it waits for.
-class MJobThread : public MThread {
+// One job run on a thread of its own while the starter goes on, and a handle to wait for it a
+// bounded time. Jobs run on a small pool of threads kept for a few seconds after their last job,
+// so a program that starts a job per request does not pay a new thread for each.
+//
+// The starter may drop the handle while the job still runs (the user gave up a request that a
+// cancel cannot reach: a name lookup, a long parse): the job is then left to finish on its own.
+// So the job owns everything it touches: its function object holds copies or shared ownership,
+// never references into the starter's frame or objects, and it calls nothing back. What it
+// captures is destroyed on its thread before its end is reported, so once EndsWithin answered
+// true the starter alone holds what it shares with the job.
+//
+// A job's MException or other exception is kept for Failure. The pool's threads and its state
+// are never destroyed, so a job left running at exit meets nothing freed by static destructors;
+// a program that ends while GetAbandonedCount is not 0 ends without them (MRunProgram). The
+// handle belongs to one thread; the counts may be read from any.
+class MJobThread {
 public:
+  // Starts the job at once. Throws "Could not create thread." when the system refuses one.
   explicit MJobThread(std::function<void()> job);
-  ~MJobThread() override;
+  // Does not wait: a job still running is left to finish on its own.
+  ~MJobThread();
+  MJobThread(MJobThread const&) = delete;
+  MJobThread& operator=(MJobThread const&) = delete;
 
-  // Gives up a job that has not started yet and waits for one under way.
-  void Join();
-  // Whether the job ends within ms milliseconds; each end is reported once.
+  // Whether the job ends within ms milliseconds (0: whether it has ended).
   bool EndsWithin(int ms);
-  void AwaitEnd();
+  // What the job threw; null while it runs and after a clean end.
+  std::exception_ptr Failure();
 
-  std::exception_ptr failure;
+  // Jobs whose handle went while they ran and that have not ended yet.
+  static int GetAbandonedCount();
 
-protected:
-  int Thread() override;
+  struct State;
 
 private:
-  std::function<void()> job_;
-  MSignal ended_{0};
+  std::shared_ptr<State> state_;
 };

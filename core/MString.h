@@ -130,6 +130,13 @@ public:
   }
   // Releases the text and becomes the empty string.
   void Clear();
+  // A copy with a heap block of its own, to hand to another thread: copies share a block through
+  // a plain count.
+  MString GetOwnCopy() const {
+    MString copy(*this);
+    copy.PrepareToModifyAndResize(GetLength() + 1);
+    return copy;
+  }
 
   // Gives the string a heap block of its own with room for n code units including the terminator,
   // keeping min(n - 1, length) units of the text. Editing code calls it with the final size, then

@@ -28,6 +28,10 @@ struct BodyEnded {
 
 int MThread::GetRunningBodyCount() { return runningBodies.load(); }
 
+void MThread::EnterOutsideBody() { ++runningBodies; }
+
+void MThread::LeaveOutsideBody() { --runningBodies; }
+
 MThread::MThread() {
   MLocker lock(stopLock_);
   stop_ = false;

@@ -57,6 +57,10 @@ public:
   static void Sleep(int milliseconds);
   // How many threads run their body now or are about to, on any thread.
   static int GetRunningBodyCount();
+  // Counts work that runs on a thread MThread did not make (an MJobThread's job) as a running
+  // body, from Enter to Leave: a scripted loop keeps pace with it as with any body.
+  static void EnterOutsideBody();
+  static void LeaveOutsideBody();
 
 protected:
   // The work; the returned value becomes the result.

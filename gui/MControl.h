@@ -217,12 +217,16 @@ public:
   // the end of DoModal and is answered. A window ShowModal showed is not shown again: the run
   // takes it as it stands, and after none it is left as ShowModal left it.
   int DoModalWait(MControl* owner);
-  // The run above while `job` runs on a thread of its own. The job's end ends the run with none,
-  // and what the job threw passes on; a job that ends within graceMs ends it before the loop
-  // starts. Any other end (the user's) calls `cancel`, which must make the job end soon, then waits
-  // for the job, drops what it threw and answers the run's value.
+  // The run above while `job` runs on a thread of its own (MJobThread: the job owns what it
+  // touches). The job's end ends the run with none, and what the job threw passes on; a job that
+  // ends within graceMs ends it before the loop starts. Any other end (the user's) calls `cancel`,
+  // which should make the job end soon, waits for the job at most CancelledJobGraceMs (a job still
+  // running then is left to finish on its own), drops what it threw and answers the run's value.
   int DoModalWait(MControl* owner, std::function<void()> const& job, std::function<void()> const& cancel,
                   int graceMs = 0);
+  static constexpr int CancelledJobGraceMs = 300;
+  // How often the run looks whether the job has ended (the job calls nothing back).
+  static constexpr int AwaitedJobPollMs = 4;
   virtual void StartResize(MVector2DT<int> const& position, MSet<char> border);
   virtual void StartMove(MVector2DT<int> const& position);
   virtual void AcceptResize(MVector2DT<int> const& size);

@@ -17,6 +17,7 @@
 #include "gui/MControlLock.h"
 #include "gui/MEventLoop.h"
 #include "gui/MStyle.h"
+#include "gui/MTimer.h"
 #include "gui/MWindowSystem.h"
 #include "gui/MWindows.h"
 #include "gui/MYesNo.h"
@@ -249,14 +250,20 @@ void RunModalLoop(MControl& window, MWindowSystem& system, MControl* owner, bool
   system.DoModal(window);
 }
 
-// Ends the wait of the window once the job's end reaches the GUI thread.
-class WaitEnder : public MEventTarget {
+// Ends the wait of the window once the job has ended. The job calls nothing back (it may outlive
+// the wait), so its end is looked for here, often enough that a request's hand-off costs little.
+class WaitEnder : public MTimer {
 public:
-  explicit WaitEnder(MControl& window) : window_(window) {}
-  void OnFinished(MOnThreadNotifyParams&) { window_.EndModal(MModalValue::None); }
+  WaitEnder(MControl& window, MJobThread& job) : window_(window), job_(job) { Start(MControl::AwaitedJobPollMs); }
+  void OnTimer() override {
+    if (!job_.EndsWithin(0)) return;
+    MTimerList::Global.Remove(*this);
+    window_.EndModal(MModalValue::None);
+  }
 
 private:
   MControl& window_;
+  MJobThread& job_;
 };
 
 }  // namespace
@@ -288,27 +295,23 @@ int MControl::DoModalWait(MControl* owner) {
 
 int MControl::DoModalWait(MControl* owner, std::function<void()> const& job, std::function<void()> const& cancel,
                           int graceMs) {
-  WaitEnder ender(*this);
   MJobThread thread(job);
-  // The job's end comes to this thread as an event of the global queue, which the loop drains.
-  thread.SetProcessor(&MEventProcessor::Global);
-  thread.Finished.Add(&ender, &WaitEnder::OnFinished);
-  thread.Run();
-  int result = MModalValue::None;
   if (graceMs <= 0 || !thread.EndsWithin(graceMs)) {
-    // A loop left by an exception gives the job up as well: it is waited for on the way out.
+    WaitEnder ender(*this, thread);
+    // A loop left by an exception gives the job up as well.
     MScopeGuard givenUp([&cancel] { cancel(); });
-    result = DoModalWait(owner);
+    int result = MModalValue::None;
+    // None from elsewhere than the job's end still means the awaited thing: the loop runs on.
+    while (result == MModalValue::None && !thread.EndsWithin(0)) result = DoModalWait(owner);
     givenUp.Dismiss();
+    if (result != MModalValue::None) {
+      cancel();
+      // A job the cancel does not reach (a name lookup, a long parse) is left to finish on its own.
+      thread.EndsWithin(CancelledJobGraceMs);
+      return result;
+    }
   }
-  if (result != MModalValue::None) {
-    cancel();
-    return result;
-  }
-  // None from elsewhere than the job's end still means the awaited thing: the job is run out.
-  thread.AwaitEnd();
-  thread.Join();
-  if (thread.failure) std::rethrow_exception(thread.failure);
+  if (std::exception_ptr failure = thread.Failure()) std::rethrow_exception(failure);
   return MModalValue::None;
 }
 

@@ -193,12 +193,13 @@ private:
   bool FetchIndex();
   // The mirror's index into `index`: false when the mirror failed to deliver a usable one. Any
   // thread.
-  bool ReadIndex(MString const& base, MXmlItem& index);
+  static bool ReadIndex(MHTTPCancellation& requests, MString const& base, MXmlItem& index);
   // The network work of one step on a thread of its own, while the window paints and answers its
   // Cancel and close; false when the user cancelled (the step may have done its work or part of
-  // it). The step's own MException (the local file's) passes on.
+  // it, or run on alone: it owns what it touches and reaches nothing of the downloader). The
+  // step's own MException (the local file's) passes on.
   bool Await(std::function<void()> const& step) {
-    return window_->Await(step, [this] { requests_.Cancel(); });
+    return window_->Await(step, [requests = requests_] { requests->Cancel(); });
   }
   void ChooseMirror();
   // synced: on the disk before it counts (the table's events); else whole or absent for a later
@@ -210,10 +211,21 @@ private:
   }
   // False when the user cancelled.
   bool TransferFile(MXmlItem& file);
+  // One fetch of a part, owned by its step: what it reads and what it gives back.
+  struct PartStep {
+    MString url;
+    MString expected;
+    std::shared_ptr<MFileStream> local;
+    long long offset = 0;
+    std::shared_ptr<MHTTPCancellation> requests;
+    std::shared_ptr<char[]> block;
+    bool good = false;
+    long long length = 0;
+  };
   // Streams the part's body onto the local file at offset (where it stands), hashing it on the
   // way; whether it is good, and its length. A body that is not good (a cancelled request's
   // among them) is cut off the file again. Runs as a step of Await.
-  bool Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset, long long& length);
+  static void Attempt(PartStep& step);
   // The MD5 of the local file's whole content as it now stands on the disk, read on a thread of
   // its own; false when the user cancelled.
   bool HashFile(MFileStream& local, MString& hash);
@@ -243,11 +255,11 @@ private:
   std::unique_ptr<MProgressWindow> window_;
   // Held for the whole run: a second start on the same folder touches nothing.
   MFileLock lock_;
-  // The request of the step under way, given up when the user cancels.
-  MHTTPCancellation requests_;
+  // The request of the step under way, given up when the user cancels; shared with the steps.
+  std::shared_ptr<MHTTPCancellation> requests_ = std::make_shared<MHTTPCancellation>();
   // A part's body passes through this block on its way to the file: the memory a part takes does
   // not grow with the part.
-  std::unique_ptr<char[]> block_ = std::make_unique<char[]>(kReadBlock);
+  std::shared_ptr<char[]> block_{new char[kReadBlock]};
   double speedSum_ = 0;
   int speedCount_ = 0;
 };
@@ -286,10 +298,10 @@ void Downloader::LoadState() {
   MFile::DeleteFile(statePath_);
 }
 
-bool Downloader::ReadIndex(MString const& base, MXmlItem& index) {
+bool Downloader::ReadIndex(MHTTPCancellation& requests, MString const& base, MXmlItem& index) {
   try {
     MHTTPStream http;
-    MHTTPCancellation::Scope cancellable(requests_, http);
+    MHTTPCancellation::Scope cancellable(requests, http);
     http.InitGET(MPathFormat<0>::AppendPath(base, MString("INDEX.ZIP")));
     if (!http.Process(10)) return false;
     Body body;
@@ -306,11 +318,17 @@ bool Downloader::ReadIndex(MString const& base, MXmlItem& index) {
 
 bool Downloader::FetchIndex() {
   for (MString const& base : mirrors_) {
-    MXmlItem index;
-    bool delivered = false;
-    if (!Await([&] { delivered = ReadIndex(base, index); })) return false;
-    if (!delivered) continue;
-    state_ = index;
+    struct IndexStep {
+      MString base;
+      MXmlItem index;
+      bool delivered = false;
+    };
+    auto const step = std::make_shared<IndexStep>();
+    step->base = base.GetOwnCopy();
+    if (!Await([step, requests = requests_] { step->delivered = ReadIndex(*requests, step->base, step->index); }))
+      return false;
+    if (!step->delivered) continue;
+    state_ = step->index;
     CheckNames(state_);
     return true;
   }
@@ -385,7 +403,9 @@ bool Downloader::TransferFile(MXmlItem& file) {
     if (MFile::Exists(localPath) && file.HasAttribute(Attribute("Finished"))) return true;
     MString const fileId = file.GetExistingAttribute(Attribute("ID"));
     // Created when missing, then read and written through one descriptor that no link led to.
-    MFileStream local;
+    // Shared with the part's step, which may run on after a cancel.
+    auto const shared = std::make_shared<MFileStream>();
+    MFileStream& local = *shared;
     local.Append(localPath);
     local.Open(MString(), MSet<unsigned char>(OpenRead | OpenWrite));
     long long offset = ReadNumber(file, "NextPartSize");
@@ -415,10 +435,16 @@ bool Downloader::TransferFile(MXmlItem& file) {
       Failures failures;
       long long length = 0;
       for (;;) {
-        MString const url = PartUrl(fileId, name);
-        bool good = false;
-        Await([&] { good = Attempt(url, expected, local, offset, length); });
-        if (good) break;
+        auto const step = std::make_shared<PartStep>();
+        step->url = PartUrl(fileId, name).GetOwnCopy();
+        step->expected = expected.GetOwnCopy();
+        step->local = shared;
+        step->offset = offset;
+        step->requests = requests_;
+        step->block = block_;
+        Await([step] { Attempt(*step); });
+        length = step->length;
+        if (step->good) break;
         // Cancelled during the attempt: the part is not done, and its bytes are off the file.
         if (window_->Cancelled) {
           saveProgress(true);
@@ -482,23 +508,26 @@ bool Downloader::CountFailure(Failures& failures) {
   return ++failures.mirrorsFailed < mirrors_.size();
 }
 
-bool Downloader::Attempt(MString const& url, MString const& expected, MFileStream& local, long long offset,
-                         long long& length) {
+void Downloader::Attempt(PartStep& step) {
+  long long& length = step.length;
+  bool& good = step.good;
+  MFileStream& local = *step.local;
+  char* const block = step.block.get();
   length = 0;
-  bool good = false;
+  good = false;
   MMD5Stream md5;
   MHTTPStream http;
-  MHTTPCancellation::Scope cancellable(requests_, http);
+  MHTTPCancellation::Scope cancellable(*step.requests, http);
   bool replied = false;
   try {
-    http.InitGET(url);
+    http.InitGET(step.url);
     replied = http.Process(0);
   } catch (MException&) {
   }
   while (replied) {
     int n = -1;
     try {
-      n = http.Read(block_.get(), kReadBlock);
+      n = http.Read(block, kReadBlock);
     } catch (MException&) {
       // A broken transfer is one more mirror that failed to deliver.
       break;
@@ -507,20 +536,19 @@ bool Downloader::Attempt(MString const& url, MString const& expected, MFileStrea
       // A body cut before its Content-length would be a part with bytes missing.
       if (http.GetBodyEnd() == MHTTPStream::BodyEnd::Complete) {
         md5.Finalize();
-        good = MLocale::CompareStringsNoCS(md5.GetHash(), expected) == 0;
+        good = MLocale::CompareStringsNoCS(md5.GetHash(), step.expected) == 0;
       }
       break;
     }
     // The local file's own errors ("Probably disk full.") end the run; they are no mirror's fault.
-    local.Write(block_.get(), n);
-    md5.Write(block_.get(), n);
+    local.Write(block, n);
+    md5.Write(block, n);
     length += n;
   }
   if (!good && length > 0) {
-    local.Seek(offset, MStream::Begin);
+    local.Seek(step.offset, MStream::Begin);
     local.Truncate();
   }
-  return good;
 }
 
 bool Downloader::HashFile(MFileStream& local, MString& hash) {

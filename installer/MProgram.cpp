@@ -4,11 +4,13 @@
 
 #include <cxxabi.h>
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
 #include "core/MException.h"
 #include "core/MGuard.h"
+#include "core/MJobThread.h"
 #include "core/MThread.h"
 #include "installer/MSetupApplication.h"
 #include "io/MFile.h"
@@ -158,6 +160,12 @@ int MRunProgram(int argc, char** argv) {
   } catch (...) {
     ShowStartFailure(name, CurrentExceptionText());
     result = -1;
+  }
+  // A request the user gave up may still run (a name lookup that never returns): the module and
+  // the static objects it may use must not go under it, so the program ends here.
+  if (MJobThread::GetAbandonedCount() > 0) {
+    std::fflush(nullptr);
+    _exit(result);
   }
   MDestroyModuleInstance();
   return result;

@@ -48,13 +48,6 @@ MContent Markup(MString const& markup) {
   return content;
 }
 
-// A copy with a block of its own, for another thread: copies share a block with a plain count.
-MString OwnCopy(MString const& text) {
-  MString copy(text);
-  copy.PrepareToModifyAndResize(text.GetLength() + 1);
-  return copy;
-}
-
 // A 10-unit empty band between two rows.
 void Gap(MControl& window) { new MLayoutOccupyBorder(&window, 0, 10, 0, 0); }
 
@@ -112,38 +105,60 @@ MUninstallWindow::MUninstallWindow(MControl* parent)
   Build();
 }
 
-// The note on a thread of its own, with its own copies of what it sends. Destroyed, it cancels the
-// note and waits for the thread.
+// The note on a thread of its own, which owns its copies of what it sends and its cancellation.
+// Destroyed, it cancels the note and waits for it only briefly: a note the cancel does not reach
+// (a name lookup) finishes on its own.
 class MUninstallWindow::NoteSending {
-  // First: they outlive the thread.
-  MString address_, subject_, key_, text_;
+  struct Note {
+    MString address, subject, key, text;
+    MHTTPCancellation cancellation;
+  };
+  std::shared_ptr<Note> note_;
 
 public:
   NoteSending(MString const& address, MString const& subject, MString const& key, MString const& text)
-      : address_(OwnCopy(address)), subject_(OwnCopy(subject)), key_(OwnCopy(key)), text_(OwnCopy(text)) {}
-  ~NoteSending() { cancellation.Cancel(); }
+      : note_(std::make_shared<Note>()) {
+    note_->address = address.GetOwnCopy();
+    note_->subject = subject.GetOwnCopy();
+    note_->key = key.GetOwnCopy();
+    note_->text = text.GetOwnCopy();
+    thread_ = std::make_unique<MJobThread>([note = note_] {
+      // The note is a courtesy: whatever happens to it is dropped.
+      MGuarded("MUninstallWindow::OnUninstall", [&note] {
+        MNoteWindow::SendNoteToServer(note->address, note->subject, note->key, note->text, MString(), MString(),
+                                      MString(), 0, &note->cancellation);
+      });
+    });
+  }
+  // A note the cancel reaches ends at once; one it does not is left after a short wait.
+  ~NoteSending() {
+    Cancel();
+    thread_->EndsWithin(MControl::CancelledJobGraceMs);
+  }
   NoteSending(NoteSending const&) = delete;
   NoteSending& operator=(NoteSending const&) = delete;
 
+  void Cancel() { note_->cancellation.Cancel(); }
+  bool HasEnded() { return thread_->EndsWithin(0); }
+
   // The moment of the event loop's clock at which the note is given up.
   long long deadline = 0;
-  // Ends the wait for the note once its time is up.
-  class Deadline : public MTimer {
+  // Ends the wait for the note once it has ended or its time is up: the note's thread calls
+  // nothing back, so the window looks.
+  class Watch : public MTimer {
   public:
+    static constexpr int PeriodMs = 20;
+    std::function<bool()> done;
     std::function<void()> action;
     void OnTimer() override {
+      if (!done()) return;
       MTimerList::Global.Remove(*this);
-      if (action) action();
+      action();
     }
   } timer;
-  MHTTPCancellation cancellation;
-  // Last: it goes first, waiting for the note.
-  MJobThread thread{[this] {
-    // The note is a courtesy: whatever happens to it is dropped.
-    MGuarded("MUninstallWindow::OnUninstall", [this] {
-      MNoteWindow::SendNoteToServer(address_, subject_, key_, text_, MString(), MString(), MString(), 0, &cancellation);
-    });
-  }};
+
+private:
+  std::unique_ptr<MJobThread> thread_;
 };
 
 MUninstallWindow::~MUninstallWindow() = default;
@@ -266,35 +281,27 @@ void MUninstallWindow::SendNote(MString const& text) {
     auto note =
         std::make_unique<NoteSending>(address, subject, MUninstallNoteKey(MDateTime::GetCurrentUTC().date.year), text);
     note->deadline = MClock::Now() + NoteWaitMs;
+    note->timer.done = [note = note.get()] { return note->HasEnded() || MClock::Now() >= note->deadline; };
     note->timer.action = [this] { EndRun(); };
-    // Its end comes to this thread as an event of the global queue.
-    note->thread.SetProcessor(&MEventProcessor::Global);
-    note->thread.Finished.Add(this, &MUninstallWindow::OnNoteSent);
-    note->thread.Run();
     note_ = std::move(note);
   });
 }
 
-void MUninstallWindow::OnNoteSent(MEventParams&) {
-  noteSent_ = true;
-  if (finishing_) EndRun();
-}
-
 void MUninstallWindow::EndAfterNote() {
   finishing_ = true;
-  long long const left = note_ && !noteSent_ && !closeAsked_ ? note_->deadline - MClock::Now() : 0;
+  long long const left = note_ && !note_->HasEnded() && !closeAsked_ ? note_->deadline - MClock::Now() : 0;
   if (left <= 0) {
     EndRun();
     return;
   }
   // Meanwhile the window runs its modal loop: it paints, and a close ends the wait.
-  note_->timer.Start(static_cast<int>(left));
+  note_->timer.Start(NoteSending::Watch::PeriodMs);
 }
 
 void MUninstallWindow::EndRun() {
   if (ended_) return;
   ended_ = true;
-  if (note_) note_->cancellation.Cancel();
+  if (note_) note_->Cancel();
   EndModal(MModalValue::Ok);
 }
 

@@ -96,7 +96,6 @@ private:
   MString ComposeNote() const;
   // Starts the note on its own thread.
   void SendNote(MString const& text);
-  void OnNoteSent(MEventParams& params);
   // After the result: the run ends once the note is done, its time is up or a close asks for it.
   void EndAfterNote();
   void EndRun();
@@ -174,8 +173,7 @@ private:
   bool ended_ = false;
 
   class NoteSending;
-  bool noteSent_ = false;
-  // Last: it goes first, cancelling and waiting for the note.
+  // Last: it goes first, cancelling the note.
   std::unique_ptr<NoteSending> note_;
 };
 

@@ -163,10 +163,15 @@ void MUpdateInstallerWindow::DownloadFile(MString const& query, MStream& out, MP
   if (bar) bar->SetAll(0, 100, 0);
   MString path = requestPath;
   path << query;
+  FetchFile(serverHost, path, *requests, out, bar);
+}
+
+void MUpdateInstallerWindow::FetchFile(MString const& host, MString const& path, MHTTPCancellation& requests,
+                                       MStream& out, MProgressBar* bar) {
   MHTTPStream http;
   MHTTPCancellation::Scope cancellable(requests, http);
   try {
-    http.InitGET(serverHost, path, nullptr, UpdateServerPort());
+    http.InitGET(host, path, nullptr, UpdateServerPort());
   } catch (MException&) {
     ThrowNoUpdateServer();
   }

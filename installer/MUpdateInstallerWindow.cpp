@@ -332,16 +332,32 @@ void MUpdateInstallerWindow::SayConnecting() {
   if (summaryText) summaryText->SetContent(Text(MTranslated("Connecting to the update server...")));
 }
 
-bool MUpdateInstallerWindow::AwaitIndex(MStream& out) {
+bool MUpdateInstallerWindow::AwaitIndex(MMemoryStream& out) {
   SayConnecting();
-  requests.Reset();
+  requests->Reset();
+  // The request owns its address and its reply: given up, it may finish after the window went.
+  struct IndexRequest {
+    MString host;
+    MString path;
+    MMemoryStream reply;
+  };
+  auto const request = std::make_shared<IndexRequest>();
+  request->host = serverHost.GetOwnCopy();
+  request->path = requestPath.GetOwnCopy();
+  request->path << "op=getindex";
   // Meanwhile the window runs its modal loop, as it will once the lists are filled: the queued
   // handlers of its buttons, the timers, the layout after a resize and the keys all work. Exit
   // and the window manager's close ask their question; Yes ends the wait with a result, and the
   // request is given up.
-  return DoModalWait(
-             KeepOwner(), [&] { DownloadFile(MString("op=getindex"), out, nullptr); }, [this] { requests.Cancel(); }) ==
-         MModalValue::None;
+  bool const came =
+      DoModalWait(
+          KeepOwner(),
+          [request, requests = requests] {
+            FetchFile(request->host, request->path, *requests, request->reply, nullptr);
+          },
+          [requests = requests] { requests->Cancel(); }) == MModalValue::None;
+  if (came) out.Attach(request->reply);
+  return came;
 }
 
 void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {

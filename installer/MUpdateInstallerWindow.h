@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "core/MEvent.h"
@@ -89,10 +90,14 @@ public:
   // requestPath + query from serverHost into out, the bar (may be null) following the body.
   // Throws the connection, status and short-body errors.
   void DownloadFile(MString const& query, MStream& out, MProgressBar* bar);
+  // DownloadFile's request, of nothing but its arguments: any thread.
+  static void FetchFile(MString const& host, MString const& path, MHTTPCancellation& requests, MStream& out,
+                        MProgressBar* bar);
   // The index request's body into out, fetched on a thread of its own while the window runs its
   // modal loop, its summary saying that it connects. False, with the request cancelled and the
-  // window closed, when the user ended the window meanwhile. Throws what the download throws.
-  bool AwaitIndex(MStream& out);
+  // window closed, when the user ended the window meanwhile (a request the cancel does not reach
+  // is left to finish on its own). Throws what the download throws.
+  bool AwaitIndex(MMemoryStream& out);
   // Downloads the entry's package and installs it; true when the entry asks the installer to
   // exit. Worker thread.
   bool DownloadInstallUpdate(MXmlItem& entry);
@@ -153,8 +158,8 @@ public:
   ListBoxType* packagesList = nullptr;
   MSetupProcessing engine;
   // The requests of DownloadFile, so that closing the window while the index is awaited gives up
-  // the one under way (from the GUI thread).
-  MHTTPCancellation requests;
+  // the one under way (from the GUI thread); shared with a request that may outlive the window.
+  std::shared_ptr<MHTTPCancellation> requests = std::make_shared<MHTTPCancellation>();
   MString errorText;
   // Written by the worker before its end is queued, read by OnFinished: the names of the entries
   // installed and recorded, and whether a stop request left entries out.

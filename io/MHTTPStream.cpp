@@ -139,7 +139,8 @@ void MHTTPStream::ParseURL(MString address, MString& host, MString& path, MPORT&
 
 void MHTTPStream::OpenConnection(MString const& host, MPORT port) {
   InitTCP();
-  server.Resolve(host);
+  // A lookup that hangs (a name server dropping packets) is given up by Cancel like the transfer.
+  server.Resolve(host, &cancelled_);
   Connect(port);
   int flags = fcntl(socket_, F_GETFL);
   if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(socket_, F_SETFL, flags & ~O_NONBLOCK);

@@ -6,3 +6,8 @@
 void MSetHTTPBodyWindowForTests(int milliseconds);
 // The same for the time-out of a reply head (0: the real 30 s).
 void MSetHTTPHeadTimeoutForTests(int milliseconds);
+
+struct addrinfo;
+// Test seam of name resolution: what stands in for getaddrinfo (null: getaddrinfo itself). It is
+// called on the thread of the lookup, which may be one of its own (MNetEntity::ResolveName).
+void MSetNameLookupForTests(int (*lookup)(char const* host, addrinfo const* hints, addrinfo** answer));

@@ -58,13 +58,21 @@ void MSocketStream::InitTCP() {
   lastReadEnd_ = ReadEnd::None;
   received_ = 0;
   pendingError_ = 0;
-
-  // The local name only describes this end; it is never used to connect, so a host whose own
-  // name does not resolve can still reach servers.
-  try {
-    ResolveHost();
-  } catch (MException const&) {}
+  // The local name is looked up only when asked for (GetLocalHost): on a host whose name the
+  // name service must answer, a lookup per connection would cost a round trip (or its time-out).
+  localHostAsked_ = false;
   datagram_ = 0;
+}
+
+MNetEntity const& MSocketStream::GetLocalHost() {
+  if (!localHostAsked_) {
+    localHostAsked_ = true;
+    // It only describes this end: a host whose own name does not resolve still reaches servers.
+    try {
+      ResolveHost();
+    } catch (MException const&) {}
+  }
+  return *this;
 }
 
 void MSocketStream::Cancel() {

@@ -10,8 +10,9 @@
 // A blocking IPv4 TCP socket as a stream. Reads wait at most the receive time-out (5 seconds) for
 // more data; a short or empty read means the peer closed, the time-out passed or the connection
 // broke, and GetLastReadEnd says which. Sends never raise SIGPIPE: a send to a closed peer fails
-// with an MException (code 512) instead. The MNetEntity part describes the local host after
-// InitTCP when the local name resolves (it is not needed to connect). The stream owns its socket.
+// with an MException (code 512) instead. The MNetEntity part describes the local host once
+// GetLocalHost has looked it up and the local name resolved (it is not needed to connect). The
+// stream owns its socket.
 // Reads go through a receive buffer, so that a caller reading in small pieces does not pay one
 // receive call per piece: what has arrived beyond a read waits there for the next one and is
 // dropped with the socket (Close, InitTCP). Callers therefore read only through Read, never with
@@ -37,6 +38,9 @@ public:
   void Close();
   // Throws "The network socket stream has not been initialized." (512) when there is no socket.
   void EnsureInitialized() const;
+  // The MNetEntity part, looked up as the local host at the first call after InitTCP; unresolved
+  // (resolved 0) when the local name does not resolve. Never throws.
+  MNetEntity const& GetLocalHost();
 
   // Sends every byte (blocking). Throws "Could not write to socket stream." without a socket,
   // "All data were not sent before target disconnected." when the first send fails, and "Not all
@@ -84,6 +88,8 @@ protected:
   int pendingError_ = 0;
   // The socket as Cancel sees it from another thread.
   std::atomic<int> cancelSocket_{-1};
+  // GetLocalHost has looked the local name up since InitTCP.
+  bool localHostAsked_ = false;
 
 private:
   // Large enough that one receive takes what loopback and fast links deliver at once.

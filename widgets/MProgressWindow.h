@@ -60,9 +60,10 @@ public:
   // Runs the job on a thread of its own while the window goes on answering: it paints, its
   // statistics tick, and Cancel and a close ask their question. True when the job ended; false
   // once the user confirmed cancelling, before the job or during it: `cancel` has then been called
-  // (it must make the job end soon) and the job awaited, whatever part of its work it did. What
-  // the job threw passes on, unless the user cancelled. A job that ends within AwaitGraceMs takes
-  // no turn of the event loop. GUI thread.
+  // and the job given a short time to end (MControl::DoModalWait), whatever part of its work it
+  // did; one that runs on is left to finish on its own, so the job owns what it touches. What the
+  // job threw passes on, unless the user cancelled. A job that ends within AwaitGraceMs takes no
+  // turn of the event loop. GUI thread.
   bool Await(std::function<void()> const& job, std::function<void()> const& cancel);
   static constexpr int AwaitGraceMs = 50;
 

@@ -304,12 +304,18 @@ void MWindowSystemHeadless::WaitForEvents(int timeoutMs, bool const& ended) {
   if (!script_.empty() && CanRun(script_.front())) {
     Action action = std::move(script_.front());
     script_.pop_front();
-    loop.idleSince = now_;
+    loop.idleSince = MClock::Now();
     Run(action);
     return;
   }
   if (ended) return;
   if (timeoutMs < 0) FailLoop("no timer runs and the script has nothing for this loop");
+  if (MClock::GetSource() != &clock_) {
+    // On the real clock (a benchmark's machine) the loop waits in real time, as a platform's does.
+    if (MClock::Now() + timeoutMs - loop.idleSince > TimeLimitMs) FailLoop("the script has nothing more for this loop");
+    MClock::Sleep(timeoutMs);
+    return;
+  }
   if (now_ + timeoutMs - loop.idleSince > TimeLimitMs) FailLoop("the script has nothing more for this loop");
   now_ += timeoutMs;
   pace_.Keep(now_);

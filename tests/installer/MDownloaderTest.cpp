@@ -24,6 +24,7 @@
 #include "io/MXmlItem.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/MChildProcess.h"
+#include "tests/support/StuckNameLookup.h"
 #include "tests/support/ZlibText.h"
 #include "widgets/MButton.h"
 #include "widgets/MProgressWindow.h"
@@ -774,6 +775,32 @@ TEST_F(DownloaderTest, WhileAMirrorHoldsARequestCancelAndCloseAskAndYesEndsTheWa
     EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdef") << row.name;
     EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded}) << row.name;
   }
+}
+
+// The only mirror is named by a host whose name server never answers: the index's request waits
+// in a lookup that no cancel interrupts. Cancel, Yes: the run ends within a second without a box
+// or a state, the lookup left to finish on its own.
+TEST_F(DownloaderTest, AYesEndsTheRunWhileTheMirrorsNameIsLookedUp) {
+  StuckNameLookup lookup("mirror.example");
+  std::chrono::steady_clock::time_point acted{};
+  MWindowSystemHeadless::Action action;
+  action.when = [&lookup](MControl&) { return lookup.Held() > 0; };
+  action.callback = [&] {
+    auto* w = dynamic_cast<MProgressWindow*>(system.GetInnermostModalWindow());
+    ASSERT_NE(w, nullptr) << "the progress window awaits the request";
+    acted = std::chrono::steady_clock::now();
+    system.ClickControl(*w, MString("cancel"));
+  };
+  system.AddAction(std::move(action));
+  system.ScriptAnswerYesNo(true, MString(CancelQuestion));
+  EXPECT_EQ(Download(BundleFor({"http://mirror.example/m"})), 0);
+  long long const ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - acted).count();
+  EXPECT_EQ(Questions(), std::vector<std::string>{CancelQuestion});
+  EXPECT_LT(ms, 1000) << "the run waited for the lookup";
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_FALSE(temp.Present("x/dl/downloader.dat"));
+  EXPECT_EQ(lookup.Held(), 1) << "the lookup is left to finish on its own";
 }
 
 TEST_F(DownloaderTest, TheSpeedTextShowsTheMeanOfEveryFourParts) {

@@ -34,6 +34,7 @@
 #include "io/MSystemPath.h"
 #include "io/MXmlItem.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/StuckNameLookup.h"
 #include "widgets/MButton.h"
 #include "widgets/MCheckBox.h"
 #include "widgets/MEdit.h"
@@ -436,6 +437,37 @@ TEST_F(UninstallTest, TheNoteNeverHoldsTheRemovalAndACloseEndsItsWait) {
     }
     EXPECT_EQ(system.GetPendingActionCount(), 0) << row.what;
   }
+}
+
+// The note's server is named by a host whose name server never answers: the note waits in a
+// lookup that no cancel interrupts. A close after the result box ends the run, and the window
+// goes within a second, the note left to finish on its own.
+TEST_F(UninstallTest, ACloseEndsTheRunWhileTheNoteServersNameIsLookedUp) {
+  Install();
+  StuckNameLookup lookup("notes.example");
+  MSetUninstallNoteAddressForTests(MString("http://notes.example/submitnoteprog.php"));
+  std::chrono::steady_clock::time_point closed{};
+  int result = -1;
+  {
+    MUninstallWindow window(nullptr);
+    system.ScriptCall([&window] { window.options[2]->SetCheck(MTypeStorage<char, char>(char(1))); });
+    Click("Uninstall");
+    system.ScriptCall([&] { EXPECT_TRUE(lookup.AwaitHeld()); });
+    Answer(0);
+    system.ScriptCall([&] {
+      closed = std::chrono::steady_clock::now();
+      MOnNotifyParams params(&window);
+      window.OnCloseHandler(params);
+    });
+    result = window.RunModal();
+  }
+  long long const ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count();
+  EXPECT_EQ(result, MModalValue::Ok);
+  EXPECT_TRUE(Gone("Applications/Demo"));
+  EXPECT_LT(ms, 1000) << "the window waited for the note";
+  EXPECT_EQ(lookup.Held(), 1) << "the lookup is left to finish on its own";
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
 // Files installed into the main folder: the engine's removal of that folder fails while the state

@@ -33,6 +33,7 @@
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/installer/UpdateTexts.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/StuckNameLookup.h"
 #include "tests/support/MChildProcess.h"
 #include "tools/mkpayload/MPayloadWriter.h"
 #include "widgets/MButton.h"
@@ -115,10 +116,10 @@ protected:
   // PerformUpdate's window runs its modal loop while it awaits the index, and the script acts
   // there as in the run that follows: what is meant for the listed window comes after this.
   void AfterTheIndex() {
-    system.ScriptCall([] {
+    system.ScriptCall([this] {
       for (int i = 0; i < 30000 && MThread::GetRunningBodyCount() > 0; ++i) MThread::Sleep(1);
-      // The request's end waits in the queue; run, it ends the wait.
-      guitest::PumpEvents();
+      // The wait looks for the request's end at its next poll.
+      system.AdvanceTime(MControl::AwaitedJobPollMs);
     });
   }
 
@@ -621,6 +622,32 @@ TEST_F(UpdateTest, WhileTheIndexIsAwaitedTheKeysAreOnExit) {
   Window::PerformUpdate();
   EXPECT_EQ(focused, "Exit");
   EXPECT_EQ(Texts(), std::vector<std::string>{CloseQuestion});
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
+// The update server is named by a host whose name server never answers: the index's request waits
+// in a lookup that no cancel interrupts. Exit, Yes: the wait ends within a second and the window
+// goes; the request, left to finish on its own, touches nothing of it.
+TEST_F(UpdateTest, WhileTheIndexIsAwaitedAYesEndsTheWaitDuringTheServersNameLookup) {
+  State(" updateaddress=\"stuck.example/u\"");
+  StuckNameLookup lookup("stuck.example");
+  auto window = Open();
+  window->Show();
+  std::chrono::steady_clock::time_point acted{};
+  system.ScriptCall([&] {
+    ASSERT_TRUE(lookup.AwaitHeld());
+    acted = std::chrono::steady_clock::now();
+    system.ClickControl(*window, MString("Exit"));
+    guitest::PumpEvents();
+  });
+  Answer(0);
+  window->ReceiveUpdateList();
+  window.reset();
+  long long const ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - acted).count();
+  EXPECT_EQ(Texts(), std::vector<std::string>{CloseQuestion});
+  EXPECT_LT(ms, 1000) << "the wait went on";
+  EXPECT_EQ(lookup.Held(), 1) << "the lookup is left to finish on its own";
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 

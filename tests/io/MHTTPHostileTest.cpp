@@ -13,6 +13,7 @@
 
 #include "IOTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/StuckNameLookup.h"
 #include "io/MHTTPStream.h"
 
 namespace {
@@ -260,6 +261,34 @@ TEST(MHTTPHostileTest, CancelEndsAWaitingTransfer) {
   EXPECT_THROW(waiting.InitGET(MString("127.0.0.1"), MString("/"), nullptr, full.Port()), MException);
   canceller.join();
   EXPECT_LT(MillisecondsSince(start), 3000);
+}
+
+// A server named by a host whose name server never answers: the lookup cannot be interrupted, so
+// it runs on a thread of its own, and Cancel gives it up at once with the lookup's failure. The
+// lookup, left alone, ends when its answer comes.
+TEST(MHTTPHostileTest, CancelGivesUpANameLookupThatNeverAnswers) {
+  StuckNameLookup lookup("stuck.example");
+  MHTTPStream http;
+  long long ms = -1;
+  std::thread canceller([&] {
+    if (!lookup.AwaitHeld()) return;
+    auto const start = Clock::now();
+    http.Cancel();
+    ms = MillisecondsSince(start);
+  });
+  std::string thrown;
+  auto const start = Clock::now();
+  try {
+    http.InitGET(MString("stuck.example"), MString("/"), nullptr, 80);
+  } catch (MException& e) {
+    thrown = Text(e.message);
+  }
+  long long const total = MillisecondsSince(start);
+  canceller.join();
+  EXPECT_EQ(thrown, "Could not resolve network name \"stuck.example\".");
+  ASSERT_GE(ms, 0) << "the lookup was never asked";
+  EXPECT_LT(total - ms, 1000) << "InitGET went on after the cancel";
+  EXPECT_EQ(lookup.Held(), 1) << "the lookup is left to finish on its own";
 }
 
 }  // namespace

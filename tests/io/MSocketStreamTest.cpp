@@ -17,6 +17,7 @@
 
 #include "IOTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/StuckNameLookup.h"
 
 namespace {
 
@@ -105,25 +106,44 @@ TEST(MSocketStreamTest, OperationsWithoutSocket) {
                    512);
 }
 
-TEST(MSocketStreamTest, InitTCPSetsFiveSecondReceiveTimeOutAndDescribesTheLocalHost) {
-  MSocketStream stream;
-  stream.InitTCP();
+// The local name describes only this end: it is looked up when asked for, once, and never for a
+// connection (on a host whose name the name service answers, each would cost a round trip).
+TEST(MSocketStreamTest, InitTCPSetsFiveSecondReceiveTimeOutAndLooksTheLocalHostUpOnlyWhenAsked) {
+  StuckNameLookup lookups("never.example");
+  Step step;
+  step.read = Step::Read::Nothing;
+  LoopbackServer server({step, step, step});
+  MTCPClient stream;
+  for (int i = 0; i < 3; ++i) ConnectTo(stream, server.Port());
   ASSERT_GE(stream.GetSocket(), 0);
   timeval timeout{};
   socklen_t length = sizeof timeout;
   ASSERT_EQ(getsockopt(stream.GetSocket(), SOL_SOCKET, SO_RCVTIMEO, &timeout, &length), 0);
   EXPECT_EQ(timeout.tv_sec, 5);
   EXPECT_EQ(timeout.tv_usec, 0);
+  EXPECT_EQ(lookups.Count(), 0) << "a lookup for a connection";
+  EXPECT_EQ(stream.resolved, 0);
+
   char local[256] = {};
   gethostname(local, sizeof local - 1);
   MNetEntity expected;
-  try {
-    expected.ResolveName(MString(local));
-  } catch (MException const&) {
-    GTEST_SKIP() << "the local host name does not resolve here";
+  bool const resolves = [&] {
+    try {
+      expected.ResolveName(MString(local));
+      return true;
+    } catch (MException const&) {
+      return false;
+    }
+  }();
+  int const before = lookups.Count();
+  MNetEntity const& host = stream.GetLocalHost();
+  stream.GetLocalHost();
+  EXPECT_EQ(lookups.Count() - before, 1) << "one lookup, when asked for";
+  EXPECT_EQ(&host, static_cast<MNetEntity*>(&stream));
+  EXPECT_EQ(host.resolved, resolves ? 1 : 0);
+  if (resolves) {
+    EXPECT_EQ(host.address.address, expected.address.address);
   }
-  EXPECT_EQ(stream.resolved, 1);
-  EXPECT_EQ(stream.address.address, expected.address.address);
 
   stream.Close();
   EXPECT_EQ(stream.GetSocket(), -1);

@@ -9,6 +9,8 @@
 
 #include "core/MError.h"
 #include "core/MException.h"
+#include "core/MJobThread.h"
+#include "core/MThread.h"
 #include "gui/MSystemEventParams.h"
 #include "tests/richtext/ContentTestSupport.h"
 #include "tests/support/MTestText.h"
@@ -380,6 +382,47 @@ TEST_F(ProgressWindowTest, ThreadsAwaitRunsTheJobWhileTheWindowAnswers) {
       EXPECT_TRUE(w->Flags.Modal && w->Flags.ShowModalNonBlocking) << row.name;
     }
   }
+}
+
+// A job the cancel does not reach (a long parse): after Yes, Await waits for it only a short
+// time and answers false within a second; the job, left alone, runs on with what it owns and ends
+// when it will.
+TEST_F(ProgressWindowTest, ThreadsAJobTheCancelDoesNotReachIsLeftToFinishOnItsOwn) {
+  auto w = Make(1, 10, 1);
+  w->Show();
+  w->ThrowOnCancel = false;
+  struct Shared {
+    std::atomic<bool> started{false}, released{false}, ended{false};
+  };
+  auto const shared = std::make_shared<Shared>();
+  std::chrono::steady_clock::time_point asked{};
+  MWindowSystemHeadless::Action click;
+  click.kind = MWindowSystemHeadless::Action::Click;
+  click.when = [&shared](MControl&) { return shared->started.load(); };
+  click.control = MString("cancel");
+  system.AddAction(std::move(click));
+  system.ScriptCall([&] { asked = std::chrono::steady_clock::now(); });
+  system.ScriptAnswerYesNo(true, MString("Are you sure you want to cancel the operation?"));
+  bool cancelled = false;
+  bool const result = w->Await(
+      [shared] {
+        shared->started = true;
+        for (int i = 0; i < 10000 && !shared->released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        shared->ended = true;
+      },
+      [&cancelled] { cancelled = true; });
+  long long const ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(cancelled);
+  EXPECT_LT(ms, 1000) << "the wait went on";
+  EXPECT_FALSE(shared->ended) << "the job runs on";
+  EXPECT_EQ(MJobThread::GetAbandonedCount(), 1);
+  w.reset();
+  shared->released = true;
+  for (int i = 0; i < 5000 && MJobThread::GetAbandonedCount() > 0; ++i) MThread::Sleep(1);
+  EXPECT_TRUE(shared->ended);
+  EXPECT_EQ(MJobThread::GetAbandonedCount(), 0);
 }
 
 }  // namespace
