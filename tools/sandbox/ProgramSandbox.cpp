@@ -241,6 +241,13 @@ void Park(int) {
   for (;;) pause();
 }
 
+// The thread id a /proc/self/task entry names; 0 for "." and "..". Signal-safe.
+pid_t TaskId(char const* name) {
+  pid_t thread = 0;
+  for (char const* digit = name; *digit >= '0' && *digit <= '9'; ++digit) thread = thread * 10 + (*digit - '0');
+  return thread;
+}
+
 // Each thread of the program but this one, as /proc lists them, gets the signal that parks it;
 // again for threads started meanwhile, until no new one is found. Returns whether all of them are
 // parked.
@@ -263,9 +270,7 @@ bool ParkOtherThreads() {
       for (ssize_t at = 0; at < size;) {
         auto const* entry = reinterpret_cast<dirent64 const*>(walk.entries + at);
         at += entry->d_reclen;
-        pid_t thread = 0;
-        for (char const* digit = entry->d_name; *digit >= '0' && *digit <= '9'; ++digit)
-          thread = thread * 10 + (*digit - '0');
+        pid_t const thread = TaskId(entry->d_name);
         if (thread <= 0 || thread == self) continue;
         bool known = false;
         for (int index = 0; index < count && !known; ++index) known = signalled[index] == thread;
@@ -394,9 +399,7 @@ bool AwaitSettledThreads() {
     for (ssize_t at = 0; at < size && settled;) {
       auto const* entry = reinterpret_cast<dirent64 const*>(walk.entries + at);
       at += entry->d_reclen;
-      pid_t thread = 0;
-      for (char const* digit = entry->d_name; *digit >= '0' && *digit <= '9'; ++digit)
-        thread = thread * 10 + (*digit - '0');
+      pid_t const thread = TaskId(entry->d_name);
       if (thread <= 0 || thread == self) continue;
       timespec const step{0, 1'000'000};
       while (!Settled(tasks, entry->d_name)) {
