@@ -141,8 +141,11 @@ function(m_unity target)
   _m_unity_xlib_batches(${target} ${xlib_sources})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${M_UNITY_BATCH})
   # A batch includes its sources like headers, and GCC then warns of every test fixture in an
-  # unnamed namespace; the batch is one translation unit, so no other can see those types.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # unnamed namespace; the batch is one translation unit, so no other can see those types. Clang
+  # (the fuzz build) has no such warning, and would warn of the unknown option.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # m_add_library(<name> [DEPS libs...] [ALONE sources...]): static library from every .cpp of the

@@ -13,25 +13,26 @@ cd "$(dirname "$0")/.."
 all_targets=(XmlLoad XmlLoadCompressed ResourceLibrary LargeResourceLibrary MultiFileIndex HttpReply AudioLoad MpegDecode
   Mp3Load ImageLoad RichText PresetFile PresetExchange SignalGeneratorStore EnvelopeStore HarmonicAnalysis)
 
-# Configures the fuzz build in $1 with the compiler flags $3 and builds the targets $4... with $2
-# jobs, and the seed tools.
+# Configures the fuzz build in $1 with the compiler flags $3, the sanitizers' instrumentation ON or
+# OFF ($4), and builds the targets $5... with $2 jobs, and the seed tools.
 build() {
-  local dir=$1 jobs=$2 flags=$3
-  shift 3
+  local dir=$1 jobs=$2 flags=$3 sanitize=$4
+  shift 4
   local launcher=()
   if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
   CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$flags" \
-    -DM_FUZZ=ON -DM_BUILD_TESTS=OFF -DM_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+    -DM_FUZZ=ON -DM_FUZZ_SANITIZE="$sanitize" -DM_BUILD_TESTS=OFF -DM_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs" $(printf -- '--target fuzz_%s ' "$@") --target mkaudioseeds --target mkmpegseeds \
     --target mkmp3seeds
 }
 
 if [ "${1:-}" = "--build-only" ]; then
-  # Unoptimised and without debug information: half the compiling of -O1, and what compiles and
-  # links is the same.
-  build "${2:?build folder}" "${3:-2}" "-O0" "${all_targets[@]}"
+  # Unoptimised, without debug information and without the sanitizers' instrumentation (the
+  # coverage stays): under half the compiling, and what compiles and links
+  # is the same.
+  build "${2:?build folder}" "${3:-2}" "-O0" OFF "${all_targets[@]}"
   exit 0
 fi
 
@@ -49,7 +50,7 @@ if ! dpkg-query -W -f='${Status}' libclang-rt-dev 2>/dev/null | grep -q "install
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends clang libclang-rt-dev
 fi
 
-build build-fuzz "${FUZZ_JOBS:-4}" "-O1 -g" "${targets[@]}"
+build build-fuzz "${FUZZ_JOBS:-4}" "-O1 -g" ON "${targets[@]}"
 
 # Seeds: the sample texts as they are, deflated (for the compressed target, whose first byte
 # chooses) and wrapped into libraries.

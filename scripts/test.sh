@@ -4,7 +4,8 @@
 # that runs the tests labelled `threads`. The normal build's tests include the layer check and
 # the check that setup.bin, built there also as shipped, carries no test code. Exits non-zero on
 # any failure, and when a run created or changed the machine's /Library, /Applications, /System
-# or /Users.
+# or /Users. The X11 tests mostly wait for their servers: meanwhile the next builds (and the fuzz
+# targets' build check) compile at idle priority, on what those tests leave of the processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -41,14 +42,49 @@ large_labels="$fft_labels|^download-large\$"
 # Extra ctest arguments of the X11 label's run (the sanitizer stage sets them).
 x11_retry=()
 
-run_suite() {
+# Each stage's line names the time it begins.
+stage() {
+  echo "== $1 == $(date -u +%H:%M:%S)"
+}
+
+# Configures and builds a test build of the installer: its window script player, its servers on
+# the loopback address.
+build_suite() {
   local dir=$1; shift
-  # Test builds of the installer: its window script player, its servers on the loopback address.
   cmake -S . -B "$dir" -G Ninja -DMSETUP_SCRIPTING=ON -DMSETUP_LOOPBACK=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$large_labels") || status=1
-  run_x11 "$dir" || status=1
 }
+
+# Work in the background runs at idle priority: it gets only the processor time the tests in
+# front leave (the X11 tests mostly wait for their servers, the large downloads run one at a
+# time), so they never wait for it. Its output is printed when it is collected; a build that
+# fails there ends the run, as in front.
+declare -A background_pid
+in_background() {
+  local name=$1; shift
+  (
+    chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || renice -n 19 -p "$BASHPID" >/dev/null
+    "$@"
+  ) > "build/background-$name.log" 2>&1 &
+  background_pid[$name]=$!
+}
+collect() {
+  local name=$1 rc=0
+  wait "${background_pid[$name]}" || rc=$?
+  unset "background_pid[$name]"
+  echo "-- $name (in the background), collected $(date -u +%H:%M:%S) --"
+  cat "build/background-$name.log"
+  return $rc
+}
+# A run that ends early (a failed build, an interrupt) ends the work still in the background,
+# each process after those it started.
+stop_tree() {
+  local child
+  for child in $(pgrep -P "$1"); do stop_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+trap 'for pid in "${background_pid[@]}"; do stop_tree "$pid"; done' EXIT
+trap 'exit 130' INT TERM
 
 # The X11 tests in two shards, each on a display of its own and one test at a time there (windows
 # of parallel tests on one screen would overlap and expose each other). Most of their time is
@@ -71,33 +107,56 @@ run_x11() {
   return $rc
 }
 
-echo "== normal build =="
+# The thread sanitizer's build of the suites with threaded tests.
+build_tsan() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_TSAN=ON \
+    -DM_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-tsan -j "$jobs" --target m_thread_suites
+}
+
+stage "normal build"
 # The benchmarks are measuring tools, not tests: they are built where they are measured.
-run_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DM_BUILD_BENCH=OFF
-(cd build && ctest --output-on-failure -j 2 --timeout 600 -L '^fft-large$') || status=1
+build_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DM_BUILD_BENCH=OFF
+# The fuzz targets' build check (a clang build tree of its own) compiles in the background with the
+# sanitizer build, from here on.
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$large_labels" \
+   -E '^Fuzz\.TargetsBuild$') || status=1
+# Unoptimised: the instrumentation makes optimising the libraries about as costly as the rest of
+# their compiling; at -O0 this build takes half the time and its tests about a fifth more, and the
+# sanitizers check every access either way.
+in_background asan build_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" -DM_SANITIZE=ON \
+  -DM_BUILD_BENCH=OFF
+in_background fuzz bash -c 'cd build && ctest --output-on-failure --timeout 3600 -R "^Fuzz\.TargetsBuild$"'
+run_x11 build || status=1
+# The large orders spend much of their time faulting in fresh pages: malloc asks for huge pages
+# (where the kernel grants them on request) for their gigabyte buffers.
+(cd build && GLIBC_TUNABLES=glibc.malloc.hugetlb=1 ctest --output-on-failure -j 2 --timeout 600 -L '^fft-large$') \
+  || status=1
 (cd build && ctest --output-on-failure -j 1 --timeout 600 -L '^download-large$') || status=1
-echo "== sanitizer build (ASan + UBSan) =="
+stage "sanitizer build (ASan + UBSan)"
+collect asan || exit 1
 # The leak check stops every thread at exit; Mesa's software-rendering and shader-cache threads
 # once crashed its tracer after an OpenGL test had passed: those tests draw on one thread here.
 # The tracer still crashes now and then at the exit of a passed OpenGL test on a loaded machine
 # ("Tracer caught signal 11"): an X11 test must fail three runs to fail this stage.
 x11_retry=(--repeat until-pass:3)
-# Unoptimised: the instrumentation makes optimising the libraries about as costly as the rest of
-# their compiling; at -O0 this build takes half the time and its tests about a fifth more, and the
-# sanitizers check every access either way.
+(cd build-asan && LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 \
+   UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
+   -LE "$x11_label|$large_labels") || status=1
+# The thread sanitizer's build compiles while the X11 tests run.
+in_background tsan build_tsan
 LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" -DM_SANITIZE=ON -DM_BUILD_BENCH=OFF
+  run_x11 build-asan || status=1
 x11_retry=()
 # Under the sanitizers only real orders 24 and 25 of the large label (the staging copy of every
 # form, the nested level of SSE2), a minute or two; the full label would take many.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j 2 --timeout 600 -L '^fft-large$' -R 'order2[45]') || status=1
-echo "== thread sanitizer build (tests labelled threads) =="
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" -DM_TSAN=ON \
-  -DM_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target m_thread_suites
+stage "thread sanitizer build (tests labelled threads)"
+collect tsan || exit 1
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
   -L '^threads$') || status=1
+collect fuzz || status=1
 
 if ! changes=$(diff <(echo "$machine_before") <(machine_folders)); then
   echo "The tests created or changed the machine's own folders (< before, > after):"

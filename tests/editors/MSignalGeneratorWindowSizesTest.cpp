@@ -268,7 +268,9 @@ public:
     MDrawerUsingStyle::AlignedTextOutCore(font, rect, text, alignment, color, op);
     // The faint shadow a pixel off each text is the knob's to cover: only the text's own ink.
     if (color.alpha < 128) return;
-    int const margin = 1000;
+    // Room for the whole text on either side of the control, whatever its alignment, and for
+    // the ink past its advance.
+    int const margin = font.GetTextWidth(text) + 32;
     MBitmap clipped(MVector2DT<int>(target.GetWidth(), target.GetHeight()));
     MBitmap whole(MVector2DT<int>(target.GetWidth() + 2 * margin, target.GetHeight()));
     clipped.Fill(MColor(0, 0, 0, 0));

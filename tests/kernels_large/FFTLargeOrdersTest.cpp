@@ -75,14 +75,20 @@ TEST_P(FFTLargeOrders, RoundTripToneImpulseAndPlacement) {
   for (std::size_t i = 0; i < n; ++i) worst = std::max(worst, std::fabs(double(in[i]) - (i == 2 * k ? peak : 0.0)));
   EXPECT_LT(worst, peak * order * 0x1p-22) << "tone";
 
+  // The first value of `in` that is not exact, or n: one comparison per value instead of an
+  // assertion's, at a hundred million values.
+  auto const firstWrong = [&](auto exact) {
+    std::size_t i = 0;
+    while (i < n && in[i] == exact(i)) ++i;
+    return i;
+  };
   std::fill(in.begin(), in.end(), 0.0f);
   in[0] = 1.0f;
   ASSERT_EQ(f.fwdI(in.data(), spec, buf.data()), 0);
-  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(in[i], (i < 2 || i % 2 == 0) ? 1.0f : 0.0f) << "impulse, " << i;
+  EXPECT_EQ(firstWrong([](std::size_t i) { return (i < 2 || i % 2 == 0) ? 1.0f : 0.0f; }), n) << "impulse";
   std::fill(in.begin(), in.end(), 1.0f);
   ASSERT_EQ(f.fwdI(in.data(), spec, buf.data()), 0);
-  ASSERT_EQ(in[0], float(n));
-  for (std::size_t i = 1; i < n; ++i) ASSERT_EQ(in[i], 0.0f) << "constant, " << i;
+  EXPECT_EQ(firstWrong([n](std::size_t i) { return i == 0 ? float(n) : 0.0f; }), n) << "constant";
   EXPECT_EQ(f.free(spec), 0);
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -291,28 +295,40 @@ TEST_F(PresetExchangeTest, ACancelDuringTheReceiveIsAFailedReceiveLaterItSavesNo
 // then, a preset at every level, into the chain they made; the file they leave steps and
 // compresses.
 TEST_F(PresetExchangeTest, DeepFoldersInRepliesAreWalkedWithoutRecursion) {
-  using presettest::HostileDepth;
-  std::string first = presettest::DeepFolders(HostileDepth, 1000, " ExchangeIndex=\"7\"");
-  std::string const second = presettest::DeepFolders(HostileDepth, 1, " ExchangeIndex=\"9\"", "q");
+  // 20,000 levels on 256 KiB of stack below the road's frame: a walk taking a call frame per level
+  // overflows it from 14 bytes a frame (a return address and one saved register make 16).
+  int const depth = 20000;
+  std::string first = presettest::DeepFolders(depth, depth / 100, " ExchangeIndex=\"7\"");
+  std::string const second = presettest::DeepFolders(depth, 1, " ExchangeIndex=\"9\"", "q");
   // A nameless folder at the bottom goes with what it holds.
   first.insert(first.find("</Directory>"), "<Directory><preset name=\"gone\" ExchangeIndex=\"7\"/></Directory>");
   WriteFile(FilePath(), "<TestSynthpresets><preset name=\"Mine\"/></TestSynthpresets>");
   presettest::ExpectSurvivesInChild([&] {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+      if (!line.ends_with("[stack]")) continue;
+      unsigned long high = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%*[0-9a-f]-%lx", &high), 1);
+      rlimit cap{};
+      ASSERT_EQ(getrlimit(RLIMIT_STACK, &cap), 0);
+      cap.rlim_cur = high - reinterpret_cast<unsigned long>(__builtin_frame_address(0)) + (256 << 10);
+      ASSERT_EQ(setrlimit(RLIMIT_STACK, &cap), 0);
+    }
     // Merging a reply this deep takes seconds under the sanitizers on a loaded machine.
     LoopbackServer server({loopback::Reply(loopback::Ok(DeflatedDocument("<presets>" + first + "</presets>"))),
                            loopback::Reply(loopback::Ok("OK")),
                            loopback::Reply(loopback::Ok(DeflatedDocument("<presets>" + second + "</presets>")))},
                           60000);
     EXPECT_EQ(Exchange(server), 100);
-    EXPECT_EQ(Exchange(server), HostileDepth);
+    EXPECT_EQ(Exchange(server), depth);
     EXPECT_EQ(server.Requests().size(), 3u) << "Mine is offered once";
     MXmlItem root;
     ASSERT_EQ(MPresetManagerBase::LoadPresetFile(M(FilePath()), root), MPresetFileState::Loaded);
     EXPECT_EQ(Text(root.GetAttribute(MString("ExchangeIndex"), MString())), "10");
     MPointerList<MXmlItem> list;
     MPresetManagerBase::GetPresetList(root, list, 1);
-    EXPECT_EQ(list.GetCount(), 101 + HostileDepth);
-    EXPECT_EQ(MPresetManagerBase::Compress(root), 101 + HostileDepth);
+    EXPECT_EQ(list.GetCount(), 101 + depth);
+    EXPECT_EQ(MPresetManagerBase::Compress(root), 101 + depth);
   });
 }
 
