@@ -1,10 +1,7 @@
 #include "installer/MDownloader.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -552,36 +549,24 @@ void Downloader::Attempt(PartStep& step) {
 }
 
 bool Downloader::HashFile(MFileStream& local, MString& hash) {
-  // The reading thread owns what it uses: a descriptor of its own (read by position, so the
-  // stream's own stays where it is), its block and its hash.
+  // The reading thread owns what it uses: a duplicate of the file read by position (the
+  // download's own stream stays where it is), its block and its hash.
   struct Check {
-    MFileSystem::Descriptor fd;
+    MFileStream reader;
     std::unique_ptr<char[]> block = std::make_unique<char[]>(kReadBlock);
     MMD5Stream md5;
     std::atomic<bool> stop{false};
-    bool failed = false;
   };
   auto check = std::make_shared<Check>();
-  check->fd.Reset(dup(local.GetDescriptor()));
-  if (check->fd.Get() < 0) MThrow(256, "Could not read required data from stream.");
+  check->reader.OpenDuplicate(local);
   bool const ended = window_->Await(
       [check] {
-        for (off_t at = 0; !check->stop;) {
-          ssize_t const n = pread(check->fd.Get(), check->block.get(), kReadBlock, at);
-          if (n < 0 && errno == EINTR) continue;
-          if (n == 0) break;
-          if (n < 0) {
-            check->failed = true;
-            break;
-          }
-          check->md5.Write(check->block.get(), static_cast<int>(n));
-          at += n;
-        }
+        for (int n; !check->stop && (n = check->reader.Read(check->block.get(), kReadBlock)) > 0;)
+          check->md5.Write(check->block.get(), n);
         check->md5.Finalize();
       },
       [check] { check->stop = true; });
   if (!ended) return false;
-  if (check->failed) MThrow(256, "Could not read required data from stream.");
   hash = check->md5.GetHash();
   return true;
 }
