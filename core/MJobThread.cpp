@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -37,9 +38,21 @@ struct Pool {
   int idle = 0;
 };
 
-// Never destroyed: its threads may still wait on it while static destructors run.
+Pool* pool = nullptr;
+
+// Never destroyed: its threads may still wait on it while static destructors run. A child made by
+// fork has none of the pool's threads: it starts a pool of its own rather than hand its jobs to
+// threads that are not there (the old one's lock may even be held by one of them).
 Pool& ThePool() {
-  static Pool* const pool = new Pool;
+  static bool const made = [] {
+    pool = new Pool;
+    pthread_atfork(nullptr, nullptr, [] {
+      pool = new Pool;
+      abandonedJobs = 0;
+    });
+    return true;
+  }();
+  (void)made;
   return *pool;
 }
 

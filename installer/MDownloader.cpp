@@ -208,6 +208,16 @@ private:
   }
   // False when the user cancelled.
   bool TransferFile(MXmlItem& file);
+  // The whole file's MD5 as it stands on the disk: read through a duplicate of the file by
+  // position, behind the writes. The parts' steps read the bytes of the parts already good beside
+  // each block they fetch, in the same pass as the block's own digest; HashFile reads the rest.
+  // Shared with the steps, one at a time.
+  struct FileCheck {
+    MFileStream reader;
+    std::unique_ptr<char[]> block = std::make_unique<char[]>(kReadBlock);
+    MMD5Stream md5;
+    std::atomic<bool> stop{false};
+  };
   // One fetch of a part, owned by its step: what it reads and what it gives back.
   struct PartStep {
     MString url;
@@ -216,16 +226,18 @@ private:
     long long offset = 0;
     std::shared_ptr<MHTTPCancellation> requests;
     std::shared_ptr<char[]> block;
+    std::shared_ptr<FileCheck> check;
     bool good = false;
     long long length = 0;
   };
   // Streams the part's body onto the local file at offset (where it stands), hashing it on the
-  // way; whether it is good, and its length. A body that is not good (a cancelled request's
-  // among them) is cut off the file again. Runs as a step of Await.
+  // way, and advances the file's check over the bytes before offset; whether the part is good,
+  // and its length. A body that is not good (a cancelled request's among them) is cut off the
+  // file again. Runs as a step of Await.
   static void Attempt(PartStep& step);
-  // The MD5 of the local file's whole content as it now stands on the disk, read on a thread of
-  // its own; false when the user cancelled.
-  bool HashFile(MFileStream& local, MString& hash);
+  // Completes the file's check with the rest of the file as it now stands on the disk, on a
+  // thread of its own; false when the user cancelled.
+  bool HashFile(std::shared_ptr<FileCheck> const& check, MString& hash);
   MString PartUrl(MString const& fileId, MString const& name) const {
     MString url = mirrors_[current_];
     url << fileId << "." << name << ".zip";
@@ -412,6 +424,8 @@ bool Downloader::TransferFile(MXmlItem& file) {
     if (offset > local.GetSize()) offset = partIndex = 0;
     local.Seek(offset, MStream::Begin);
     local.Truncate();
+    auto const check = std::make_shared<FileCheck>();
+    check->reader.OpenDuplicate(local);
     long long const startValue = downloaded_;
 
     auto saveProgress = [&](bool synced) {
@@ -439,11 +453,15 @@ bool Downloader::TransferFile(MXmlItem& file) {
         step->offset = offset;
         step->requests = requests_;
         step->block = block_;
-        Await([step] { Attempt(*step); });
-        length = step->length;
-        if (step->good) break;
+        step->check = check;
+        // A step the cancel left running still owns what it gives back.
+        bool const ended = Await([step] { Attempt(*step); });
+        if (ended && step->good) {
+          length = step->length;
+          break;
+        }
         // Cancelled during the attempt: the part is not done, and its bytes are off the file.
-        if (window_->Cancelled) {
+        if (!ended || window_->Cancelled) {
           saveProgress(true);
           return false;
         }
@@ -466,10 +484,11 @@ bool Downloader::TransferFile(MXmlItem& file) {
     }
 
     // What is reported complete is what the file holds: its hash is taken from the disk, so that
-    // bytes changed behind the run fail the check as a wrong part would.
+    // bytes changed behind the run (before they were read back) fail the check as a wrong part
+    // would.
     window_->SetText(Text(MTranslated("Checking file integrity...")), 0);
     MString hash;
-    if (!HashFile(local, hash)) {
+    if (!HashFile(check, hash)) {
       saveProgress(true);
       return false;
     }
@@ -510,6 +529,7 @@ void Downloader::Attempt(PartStep& step) {
   bool& good = step.good;
   MFileStream& local = *step.local;
   char* const block = step.block.get();
+  FileCheck& check = *step.check;
   length = 0;
   good = false;
   MMD5Stream md5;
@@ -539,7 +559,12 @@ void Downloader::Attempt(PartStep& step) {
     }
     // The local file's own errors ("Probably disk full.") end the run; they are no mirror's fault.
     local.Write(block, n);
-    md5.Write(block, n);
+    // As many bytes of the good parts before this one, read back from the disk (fewer once the
+    // reader has caught up, or where the file ends short of them).
+    int const back = static_cast<int>(std::min<long long>(n, step.offset - check.reader.GetPosition()));
+    int const got = back > 0 ? check.reader.Read(check.block.get(), back) : 0;
+    MMD5Stream::WritePair(md5, block, check.md5, check.block.get(), got);
+    md5.Write(block + got, n - got);
     length += n;
   }
   if (!good && length > 0) {
@@ -548,17 +573,7 @@ void Downloader::Attempt(PartStep& step) {
   }
 }
 
-bool Downloader::HashFile(MFileStream& local, MString& hash) {
-  // The reading thread owns what it uses: a duplicate of the file read by position (the
-  // download's own stream stays where it is), its block and its hash.
-  struct Check {
-    MFileStream reader;
-    std::unique_ptr<char[]> block = std::make_unique<char[]>(kReadBlock);
-    MMD5Stream md5;
-    std::atomic<bool> stop{false};
-  };
-  auto check = std::make_shared<Check>();
-  check->reader.OpenDuplicate(local);
+bool Downloader::HashFile(std::shared_ptr<FileCheck> const& check, MString& hash) {
   bool const ended = window_->Await(
       [check] {
         for (int n; !check->stop && (n = check->reader.Read(check->block.get(), kReadBlock)) > 0;)
@@ -586,7 +601,9 @@ void Downloader::ShowSpeed(long long startMs, long long length, long long nowVal
 }
 
 void Downloader::Finish() {
-  SaveState();
+  // The state as the last save of a file's end (synced) left it, or as it was read: it need not
+  // wait for the disk again, which may still be writing the files out.
+  SaveState(false);
   window_->Hide();
   MStringList entries;
   MFile::GetFileList(1, 0, folder_, folder_, 0, entries);

@@ -179,10 +179,11 @@ void MMD5Stream::CopyFrom(MMD5Stream const& other) {
   std::memcpy(state_, other.state_, sizeof state_);
 }
 
-void MMD5Stream::WritePair(MMD5Stream& first, MMD5Stream& second, void const* data, int size) {
+void MMD5Stream::WritePair(MMD5Stream& first, void const* firstData, MMD5Stream& second, void const* secondData,
+                           int size) {
   if (size <= 0) return;
-  unsigned char const* firstBytes = static_cast<unsigned char const*>(data);
-  unsigned char const* secondBytes = firstBytes;
+  unsigned char const* firstBytes = static_cast<unsigned char const*>(firstData);
+  unsigned char const* secondBytes = static_cast<unsigned char const*>(secondData);
   std::size_t const firstLeft = first.Absorb(firstBytes, static_cast<std::size_t>(size));
   std::size_t const secondLeft = second.Absorb(secondBytes, static_cast<std::size_t>(size));
   // The two may stand at different places in their blocks: each digests its own whole blocks, side

@@ -23,9 +23,11 @@ public:
   // Takes over another digest's state: the same bytes written to both from here on give the same
   // digest.
   void CopyFrom(MMD5Stream const& other);
-  // Advances two digests over the same bytes in one pass. Their compression chains are
-  // independent, so the processor runs them side by side for about the time of one.
-  static void WritePair(MMD5Stream& first, MMD5Stream& second, void const* data, int size);
+  // Advances two digests in one pass, each over its own `size` bytes (or the same). Their
+  // compression chains are independent, so the processor runs them side by side for about the
+  // time of one.
+  static void WritePair(MMD5Stream& first, void const* firstData, MMD5Stream& second, void const* secondData,
+                        int size);
 
   // The MD5 of a memory block.
   static MString Get(void const* data, int size);

@@ -7,7 +7,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/MException.h"
+#include "core/MJobThread.h"
 
 namespace {
 
@@ -226,6 +230,28 @@ TEST(MThreadTest, SelfDeletingThreadDeletesItselfAfterItsFinish) {
   EXPECT_TRUE(WaitUntil([&] { return processor.GetQueueCount() == 0; }));
   processor.ExecuteEvents();
   EXPECT_EQ(handler.calls, 0);
+}
+
+// A child made by fork while the pool keeps an idle thread (one job just ended) runs its own jobs:
+// the idle thread is the parent's, not the child's.
+TEST(MJobThreadTest, AJobStartedInAForkedChildRuns) {
+  {
+    MJobThread job([] {});
+    ASSERT_TRUE(job.EndsWithin(5000));
+  }
+  // Time for its thread to go back to waiting for work.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  pid_t const child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    std::atomic<bool> ran{false};
+    MJobThread job([&ran] { ran = true; });
+    _exit(job.EndsWithin(10000) && ran ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace

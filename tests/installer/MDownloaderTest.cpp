@@ -412,8 +412,9 @@ TEST_F(DownloaderTest, AStartWhileAnotherRunHoldsTheDownloadTouchesNothing) {
 }
 
 // While a part is fetched, the state on the disk already holds every part before it, so that a
-// run killed then resumes after them; and the file is checked as it stands on the disk at the
-// end: a byte changed behind the run fails the check, and the file is fetched again.
+// run killed then resumes after them; and the file is checked as it stands on the disk, read back
+// behind the writes: a byte of a good part changed behind the run (here the second part's, read
+// back while the third arrives) fails the check, and the file is fetched again.
 TEST_F(DownloaderTest, EachGoodPartIsSavedAndTheFinalCheckReadsTheFile) {
   File const three{"f.bin", "F", {"abc", "def", "ghi"}, ""};
   struct Row {
@@ -435,6 +436,7 @@ TEST_F(DownloaderTest, EachGoodPartIsSavedAndTheFinalCheckReadsTheFile) {
       if (row.changeBehind) {
         std::FILE* f = std::fopen(temp.At("x/dl/f.bin").c_str(), "r+b");
         ASSERT_NE(f, nullptr);
+        std::fseek(f, 3, SEEK_SET);
         std::fputc('X', f);
         std::fclose(f);
       }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,23 +84,27 @@ TEST(MMD5StreamTest, LongMessageCarriesTheBitCount) {
 
 TEST(MMD5StreamTest, PairedWritesGiveEachDigestItsOwnMessage) {
   // The whole-message digest has taken `lead` bytes before the pair continues it in pieces, beside a
-  // fresh digest of the rest: the two stand at different places in their blocks.
+  // fresh digest of other bytes (the same bytes, or the rest reversed): the two stand at different
+  // places in their blocks.
   std::vector<unsigned char> const message = Pattern(1000);
-  for (int lead : {0, 1, 55, 63, 64, 65, 120}) {
-    std::vector<unsigned char> const rest(message.begin() + lead, message.end());
-    for (int piece : {1, 63, 64, 65, 200, 1000}) {
-      MMD5Stream head;
-      head.Write(message.data(), lead);
-      MMD5Stream whole;
-      whole.Write("stale", 5);
-      whole.CopyFrom(head);
-      MMD5Stream part;
-      for (int at = lead; at < 1000; at += piece)
-        MMD5Stream::WritePair(part, whole, message.data() + at, std::min(piece, 1000 - at));
-      part.Finalize();
-      whole.Finalize();
-      EXPECT_EQ(Text(whole.GetHash()), "10046F077F2082AC19676B8079F1CB1A") << lead << " / " << piece;
-      EXPECT_EQ(Text(part.GetHash()), Digest(rest)) << lead << " / " << piece;
+  for (bool same : {true, false}) {
+    for (int lead : {0, 1, 55, 63, 64, 65, 120}) {
+      std::vector<unsigned char> rest(message.begin() + lead, message.end());
+      if (!same) std::reverse(rest.begin(), rest.end());
+      for (int piece : {1, 63, 64, 65, 200, 1000}) {
+        MMD5Stream head;
+        head.Write(message.data(), lead);
+        MMD5Stream whole;
+        whole.Write("stale", 5);
+        whole.CopyFrom(head);
+        MMD5Stream part;
+        for (int at = lead; at < 1000; at += piece)
+          MMD5Stream::WritePair(part, rest.data() + (at - lead), whole, message.data() + at, std::min(piece, 1000 - at));
+        part.Finalize();
+        whole.Finalize();
+        EXPECT_EQ(Text(whole.GetHash()), "10046F077F2082AC19676B8079F1CB1A") << same << " / " << lead << " / " << piece;
+        EXPECT_EQ(Text(part.GetHash()), Digest(rest)) << same << " / " << lead << " / " << piece;
+      }
     }
   }
 }
