@@ -4,8 +4,9 @@
 # that runs the tests labelled `threads`. The normal build's tests include the layer check and
 # the check that setup.bin, built there also as shipped, carries no test code. Exits non-zero on
 # any failure, and when a run created or changed the machine's /Library, /Applications, /System
-# or /Users. The X11 tests mostly wait for their servers: meanwhile the next builds (and the fuzz
-# targets' build check) compile at idle priority, on what those tests leave of the processors.
+# or /Users. The sanitizer build also runs the fuzz targets over their seeds. The X11 tests mostly
+# wait for their servers: meanwhile the next builds compile at idle priority, on what those tests
+# leave of the processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -38,6 +39,9 @@ fft_labels='^fft-(large|huge)$'
 # The downloads past the memory cap at full size (600 MiB bodies, some seconds each) run apart as
 # well: label download-large, after the normal build's tests; the default run keeps smaller bodies.
 large_labels="$fft_labels|^download-large\$"
+# The clang build of the fuzz targets with the fuzzer (scripts/fuzz.sh builds it so): label
+# fuzz-clang, only by hand; the sanitizer build makes the same targets and runs them over their seeds.
+by_hand='^fuzz-clang$'
 
 # Extra ctest arguments of the X11 label's run (the sanitizer stage sets them).
 x11_retry=()
@@ -117,16 +121,12 @@ build_tsan() {
 stage "normal build"
 # The benchmarks are measuring tools, not tests: they are built where they are measured.
 build_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DM_BUILD_BENCH=OFF
-# The fuzz targets' build check (a clang build tree of its own) compiles in the background with the
-# sanitizer build, from here on.
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$large_labels" \
-   -E '^Fuzz\.TargetsBuild$') || status=1
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$large_labels|$by_hand") || status=1
 # Unoptimised: the instrumentation makes optimising the libraries about as costly as the rest of
 # their compiling; at -O0 this build takes half the time and its tests about a fifth more, and the
 # sanitizers check every access either way.
 in_background asan build_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" -DM_SANITIZE=ON \
   -DM_BUILD_BENCH=OFF
-in_background fuzz bash -c 'cd build && ctest --output-on-failure --timeout 3600 -R "^Fuzz\.TargetsBuild$"'
 run_x11 build || status=1
 # The large orders spend much of their time faulting in fresh pages: malloc asks for huge pages
 # (where the kernel grants them on request) for their gigabyte buffers.
@@ -156,7 +156,6 @@ stage "thread sanitizer build (tests labelled threads)"
 collect tsan || exit 1
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
   -L '^threads$') || status=1
-collect fuzz || status=1
 
 if ! changes=$(diff <(echo "$machine_before") <(machine_folders)); then
   echo "The tests created or changed the machine's own folders (< before, > after):"
