@@ -1116,11 +1116,11 @@ protected:
     system.ScriptClick(MString("updateinstaller"), MString("Process"));
   }
   // Each request of the worker waits in this thread's queue; draining it shows the box, whose
-  // loop runs what is scripted next.
-  void AwaitBox() {
-    system.ScriptCall([this] {
-      std::size_t const shown = boxes.size();
-      for (int i = 0; i < 30000 && boxes.size() == shown; ++i) {
+  // loop runs what is scripted next. Waits until `count` boxes have been shown: the box may come
+  // before the call runs, or after.
+  void AwaitBoxes(std::size_t count) {
+    system.ScriptCall([this, count] {
+      for (int i = 0; i < 30000 && boxes.size() < count; ++i) {
         guitest::PumpEvents();
         MThread::Sleep(1);
       }
@@ -1167,7 +1167,7 @@ TEST_F(WorkerTest, TheWorkerInstallsUpdatesThenTickedPackagesUntilAStopOrARestar
     std::string error;
     std::vector<double> bar;
     for (std::size_t i = 0; i < row.boxes.size(); ++i) {
-      AwaitBox();
+      AwaitBoxes(i + 1);
       if (row.stopAtInfo && i == 0) system.ScriptCall([&] { run->worker.Stop(); });
       // The last box is OnFinished's: the worker has ended.
       if (i + 1 == row.boxes.size())
@@ -1374,8 +1374,9 @@ TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
   window.reset();
   Window* run = nullptr;
   TickP1AndProcess(run);
+  std::size_t shown = 0;
   auto const next = [&](int button) {
-    AwaitBox();
+    AwaitBoxes(++shown);
     Answer(button);
   };
   next(2);  // U1's file: Ignore
