@@ -2,7 +2,9 @@
 
 #include "core/MException.h"
 #include "core/MTranslator.h"
+#include "io/MFile.h"
 #include "io/MFileLock.h"
+#include "io/MPathFormat.h"
 #include "richtext/MContent.h"
 #include "widgets/MMessageDialog.h"
 
@@ -16,4 +18,8 @@ bool MTakeRunLock(MFileLock& lock, MString const& stateFile) {
     MShowError(MContent(e.message, MContent::SingleLine), nullptr);
   }
   return false;
+}
+
+bool MTakeInstallationLock(MFileLock& lock) {
+  return MTakeRunLock(lock, MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")));
 }

@@ -10,6 +10,9 @@ class MFileLock;
 // work is already under way, or when the lock file cannot be had, after an error box with the
 // reason: the run then ends without touching anything. GUI thread.
 bool MTakeRunLock(MFileLock& lock, MString const& stateFile);
+// MTakeRunLock on the installed product in the current folder ("setup.state"), whose state the
+// uninstaller and the update manager change.
+bool MTakeInstallationLock(MFileLock& lock);
 
 // What the second run tells the user.
 inline constexpr char const* MAlreadyUnderWayText =

@@ -245,7 +245,7 @@ int MUninstallWindow::RunModal() {
 
 void MUninstallWindow::Perform() {
   MFileLock lock;
-  if (!MTakeRunLock(lock, MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")))) return;
+  if (!MTakeInstallationLock(lock)) return;
   MUninstallWindow window(nullptr);
   window.runLock_ = &lock;
   window.RunModal();

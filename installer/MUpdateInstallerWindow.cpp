@@ -212,18 +212,9 @@ MUpdateInstallerWindow::~MUpdateInstallerWindow() {
 
 // ---- the run ----
 
-namespace {
-
-// The lock of the installed product in the current folder, whose state the update manager changes.
-bool TakeInstallationLock(MFileLock& lock) {
-  return MTakeRunLock(lock, MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")));
-}
-
-}  // namespace
-
 void MUpdateInstallerWindow::PerformUpdate() {
   MFileLock lock;
-  if (!TakeInstallationLock(lock)) return;
+  if (!MTakeInstallationLock(lock)) return;
   // Every failure of the search is told to the user here: the callers have no way to show it.
   try {
     MUpdateInstallerWindow window(nullptr);
@@ -243,7 +234,7 @@ void MUpdateInstallerWindow::PerformUpdate() {
 
 void MUpdateInstallerWindow::PerformUpdate(MXmlItem& update, MStream& stream) {
   MFileLock lock;
-  if (!TakeInstallationLock(lock)) return;
+  if (!MTakeInstallationLock(lock)) return;
   MUpdateInstallerWindow window(&update);
   window.packageStream = &stream;
   window.FocusFirstInput();
