@@ -241,12 +241,15 @@ void Park(int) {
   for (;;) pause();
 }
 
-// The thread id a /proc/self/task entry names; 0 for "." and "..". Signal-safe.
-pid_t TaskId(char const* name) {
-  pid_t thread = 0;
-  for (char const* digit = name; *digit >= '0' && *digit <= '9'; ++digit) thread = thread * 10 + (*digit - '0');
-  return thread;
+// The decimal number the text starts with; 0 when it starts with none. Signal-safe.
+long LeadingNumber(char const* text) {
+  long number = 0;
+  for (char const* digit = text; *digit >= '0' && *digit <= '9'; ++digit) number = number * 10 + (*digit - '0');
+  return number;
 }
+
+// The thread id a /proc/self/task entry names; 0 for "." and "..".
+pid_t TaskId(char const* name) { return static_cast<pid_t>(LeadingNumber(name)); }
 
 // Each thread of the program but this one, as /proc lists them, gets the signal that parks it;
 // again for threads started meanwhile, until no new one is found. Returns whether all of them are
@@ -376,8 +379,7 @@ bool Settled(int tasks, char const* thread) {
   // "running", or the call's number ("-1" outside any call) and its arguments.
   if (text[0] == '-') return true;
   if (text[0] < '0' || text[0] > '9') return false;
-  long call = 0;
-  for (char const* digit = text; *digit >= '0' && *digit <= '9'; ++digit) call = call * 10 + (*digit - '0');
+  long const call = LeadingNumber(text);
   if (call == __NR_openat) return false;
 #ifdef __NR_open
   if (call == __NR_open) return false;
