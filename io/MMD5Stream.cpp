@@ -173,12 +173,6 @@ void MMD5Stream::Write(void const* data, int size) {
   Hold(bytes + (n & ~std::size_t(63)), n & 63);
 }
 
-void MMD5Stream::CopyFrom(MMD5Stream const& other) {
-  std::memcpy(bitCount_, other.bitCount_, sizeof bitCount_);
-  std::memcpy(block_, other.block_, sizeof block_);
-  std::memcpy(state_, other.state_, sizeof state_);
-}
-
 void MMD5Stream::WritePair(MMD5Stream& first, void const* firstData, MMD5Stream& second, void const* secondData,
                            int size) {
   if (size <= 0) return;

@@ -20,9 +20,6 @@ public:
   void WriteHash(MStream& target) override;
   int GetHashSize() override { return 16; }
 
-  // Takes over another digest's state: the same bytes written to both from here on give the same
-  // digest.
-  void CopyFrom(MMD5Stream const& other);
   // Advances two digests in one pass, each over its own `size` bytes (or the same). Their
   // compression chains are independent, so the processor runs them side by side for about the
   // time of one.

@@ -92,11 +92,8 @@ TEST(MMD5StreamTest, PairedWritesGiveEachDigestItsOwnMessage) {
       std::vector<unsigned char> rest(message.begin() + lead, message.end());
       if (!same) std::reverse(rest.begin(), rest.end());
       for (int piece : {1, 63, 64, 65, 200, 1000}) {
-        MMD5Stream head;
-        head.Write(message.data(), lead);
         MMD5Stream whole;
-        whole.Write("stale", 5);
-        whole.CopyFrom(head);
+        whole.Write(message.data(), lead);
         MMD5Stream part;
         for (int at = lead; at < 1000; at += piece)
           MMD5Stream::WritePair(part, rest.data() + (at - lead), whole, message.data() + at, std::min(piece, 1000 - at));
