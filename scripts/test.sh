@@ -4,7 +4,8 @@
 # that runs the tests labelled `threads`. The normal build's tests include the layer check and
 # the check that setup.bin, built there also as shipped, carries no test code. Exits non-zero on
 # any failure, and when a run created or changed the machine's /Library, /Applications, /System
-# or /Users. The sanitizer build also runs the fuzz targets over their seeds. The X11 tests mostly
+# or /Users. The sanitizer build also runs the fuzz targets over their seeds. The benchmarks are
+# compiled in the normal build's folder, not run. The X11 tests mostly
 # wait for their servers: meanwhile the next builds compile at idle priority, on what those tests
 # leave of the processors.
 set -euo pipefail
@@ -119,8 +120,10 @@ build_tsan() {
 }
 
 stage "normal build"
-# The benchmarks are measuring tools, not tests: they are built where they are measured.
-build_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DM_BUILD_BENCH=OFF
+# The benchmarks are measuring tools, not tests: they are not run here, but they are compiled (in
+# the background of the sanitizer stage) so that no change breaks one unseen.
+build_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DM_BUILD_BENCH=ON \
+  -DM_BENCH_IN_ALL=OFF
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$large_labels|$by_hand") || status=1
 # Unoptimised: the instrumentation makes optimising the libraries about as costly as the rest of
 # their compiling; at -O0 this build takes half the time and its tests about a fifth more, and the
@@ -143,8 +146,9 @@ x11_retry=(--repeat until-pass:3)
 (cd build-asan && LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 \
    UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
    -LE "$x11_label|$large_labels") || status=1
-# The thread sanitizer's build compiles while the X11 tests run.
+# The thread sanitizer's build and the benchmarks compile while the X11 tests run.
 in_background tsan build_tsan
+in_background bench cmake --build build -j "$jobs" --target benchmarks
 LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_x11 build-asan || status=1
 x11_retry=()
@@ -156,6 +160,9 @@ stage "thread sanitizer build (tests labelled threads)"
 collect tsan || exit 1
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
   -L '^threads$') || status=1
+
+stage "benchmarks (compiled, not run)"
+collect bench || status=1
 
 if ! changes=$(diff <(echo "$machine_before") <(machine_folders)); then
   echo "The tests created or changed the machine's own folders (< before, > after):"
