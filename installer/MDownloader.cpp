@@ -622,7 +622,8 @@ void Downloader::ShowSpeed(long long startMs, long long length, long long nowVal
 }
 
 void Downloader::Finish() {
-  // No save here: the state is as the last file's end saved it (synced), or as it was read.
+  // No save here: it would write again what the last synced save (a file's end, or the index's
+  // first save) wrote, or what was read.
   window_->Hide();
   MStringList entries;
   MFile::GetFileList(1, 0, folder_, folder_, 0, entries);
