@@ -1,5 +1,7 @@
 #include "installer/MDownloader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -127,6 +129,17 @@ bool IndexNames(MXmlItem const& state, MString const& entry) {
   return false;
 }
 
+// Whether the file open in `file` still is the one at path: not removed, nor renamed away with
+// another file put in its place. The descriptor being open, its inode is no other file's.
+bool IsAtPath(MFileStream const& file, MString const& path) {
+  struct stat open;
+  struct stat named;
+  std::string system;
+  return fstat(file.GetDescriptor(), &open) == 0 && open.st_nlink > 0 &&
+         MFileSystem::ToSystemPath(MFile::GetCorrectPath(path), system) && lstat(system.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool ContainsNoCase(MString const& text, char const* word) {
   MString const w(word);
   for (int i = 0; i + w.GetLength() <= text.GetLength(); ++i)
@@ -199,8 +212,8 @@ private:
     return window_->Await(step, [requests = requests_] { requests->Cancel(); });
   }
   void ChooseMirror();
-  // synced: on the disk before it counts (the table's events); else whole or absent for a later
-  // run, which is all a part's progress needs (a crash of the machine only costs those parts).
+  // synced: on the disk before it counts (the table's events); else only whole or absent for a
+  // later run while the machine keeps running (see the class paragraph on a crash).
   void SaveState(bool synced = true) {
     MAtomicFileStream file(statePath_);
     state_.SaveCompressed(file, MString("utf-8"));
@@ -415,7 +428,9 @@ bool Downloader::TransferFile(MXmlItem& file) {
     // Shared with the part's step, which may run on after a cancel.
     auto const shared = std::make_shared<MFileStream>();
     MFileStream& local = *shared;
-    local.Append(localPath);
+    // The stream keeps the path it is given as it is: a copy of its own, as the step reads it on
+    // its thread while this one goes on with localPath.
+    local.Append(localPath.GetOwnCopy());
     local.Open(MString(), MSet<unsigned char>(OpenRead | OpenWrite));
     long long offset = ReadNumber(file, "NextPartSize");
     int partIndex = static_cast<int>(ReadNumber(file, "NextPartIndex"));
@@ -492,10 +507,16 @@ bool Downloader::TransferFile(MXmlItem& file) {
       saveProgress(true);
       return false;
     }
+    // The hash was read through the run's own descriptor: a file removed or replaced behind the
+    // run still matched, though the path holds no such file. Only the file at the path counts, so
+    // one that is gone from there is fetched again as a file that does not match.
+    bool const good = IsAtPath(local, localPath) &&
+                      MLocale::CompareStringsNoCS(hash, file.GetExistingAttribute(Attribute("md5"))) == 0;
+    // Never writable by others: the installer it may be runs as root.
+    if (good) MFile::SetFileAttributes(localPath, 0755);
+    bool const there = good && IsAtPath(local, localPath);
     local.Close();
-    if (MLocale::CompareStringsNoCS(hash, file.GetExistingAttribute(Attribute("md5"))) == 0) {
-      // Never writable by others: the installer it may be runs as root.
-      MFile::SetFileAttributes(localPath, 0755);
+    if (there) {
       window_->SetText(Text(MTranslated("Downloading...")), 0);
       file.SetAttribute(Attribute("Finished"), MString("1"));
       downloaded_ = startValue + offset;
@@ -504,8 +525,8 @@ bool Downloader::TransferFile(MXmlItem& file) {
       SaveState();
       return true;
     }
-    // Every part matched, the whole does not: fetched again from its first part, a few times from
-    // each mirror in turn.
+    // Every part matched, the whole does not (or is no longer at its path): fetched again from its
+    // first part, a few times from each mirror in turn.
     file.SetAttribute(Attribute("NextPartIndex"), 0);
     file.SetAttribute(Attribute("NextPartSize"), 0LL);
     if (!CountFailure(fileFailures)) {
@@ -601,9 +622,8 @@ void Downloader::ShowSpeed(long long startMs, long long length, long long nowVal
 }
 
 void Downloader::Finish() {
-  // The state as the last save of a file's end (synced) left it, or as it was read: it need not
-  // wait for the disk again, which may still be writing the files out.
-  SaveState(false);
+  // No save here: it would write again what the last synced save (a file's end, or the index's
+  // first save) wrote, or what was read.
   window_->Hide();
   MStringList entries;
   MFile::GetFileList(1, 0, folder_, folder_, 0, entries);

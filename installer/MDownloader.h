@@ -12,7 +12,10 @@ class MStream;
 // One run at a time per download folder: a second start while a run holds its lock (a lock file
 // beside "downloader.dat") says the work is already under way and ends without touching anything.
 // The state is saved after every good part, so that a killed run resumes after its last good
-// part, and a file counts as finished only once its MD5, read back from the disk, matches.
+// part; those saves do not wait for the disk (only a file's end, a cancel and a failure do), so a
+// crash of the machine itself may cost the saved state, and the download starts over. A file
+// counts as finished only once its MD5, read back from the disk, matches, and the file at its
+// path still is the one written and read back (one removed or replaced meanwhile is fetched again).
 //
 // The stream is the data file at its start. An MException while the definition is read goes back
 // to the caller; every later one closes the progress window and is shown in an error box. Runs on

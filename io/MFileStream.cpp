@@ -129,7 +129,8 @@ void MFileStream::OpenTemporary(MString const& folder) {
 void MFileStream::OpenDuplicate(MFileStream const& source) {
   Close();
   source.CheckOpen();
-  path_ = source.path_;
+  // A duplicate is read on a thread of its own as often as not: it shares no string with the source.
+  path_ = source.path_.GetOwnCopy();
   fd_ = fcntl(source.fd_, F_DUPFD_CLOEXEC, 0);
   if (fd_ < 0) {
     fd_ = -1;

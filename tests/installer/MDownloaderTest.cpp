@@ -254,10 +254,16 @@ TEST_F(DownloaderTest, TheRoadFetchesTheIndexAndThePartsAndASecondStartFetchesNo
   EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded});
   EXPECT_EQ(boxes[0].caption, "Information");
 
+  // Every save replaces the state file by a new one: the same file afterwards is no write.
+  struct stat saved;
+  ASSERT_EQ(stat(temp.At("x/dl/downloader.dat").c_str(), &saved), 0);
   Answer(0);
   EXPECT_EQ(Download(bundle), 0);
   EXPECT_EQ(mirror.Requests().size(), 3u) << "no request on the second start";
   EXPECT_EQ(Texts(), (std::vector<std::string>{Downloaded, Downloaded}));
+  struct stat after;
+  ASSERT_EQ(stat(temp.At("x/dl/downloader.dat").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, saved.st_ino) << "the end writes the state it read no second time";
 }
 
 TEST_F(DownloaderTest, DefinitionsThatNameNoProductOrNoMirror) {
@@ -412,15 +418,21 @@ TEST_F(DownloaderTest, AStartWhileAnotherRunHoldsTheDownloadTouchesNothing) {
 }
 
 // While a part is fetched, the state on the disk already holds every part before it, so that a
-// run killed then resumes after them; and the file is checked as it stands on the disk, read back
-// behind the writes: a byte of a good part changed behind the run (here the second part's, read
-// back while the third arrives) fails the check, and the file is fetched again.
-TEST_F(DownloaderTest, EachGoodPartIsSavedAndTheFinalCheckReadsTheFile) {
+// run killed then resumes after them; and what is reported downloaded is the file at its path, as
+// it stands on the disk, read back behind the writes: a byte of a good part changed behind the run
+// (here the second part's, read back while the third arrives), the file removed, or renamed away
+// with another in its place, fails the check (the run reads through its own descriptor, which
+// still reaches the file it wrote), and the file is fetched again.
+TEST_F(DownloaderTest, EachGoodPartIsSavedAndTheFinalCheckReadsTheFileAtItsPath) {
   File const three{"f.bin", "F", {"abc", "def", "ghi"}, ""};
+  enum Behind { Nothing, ChangeByte, Remove, Replace };
   struct Row {
     std::string name;
-    bool changeBehind;
-  } const rows[] = {{"the state while the third part is fetched", false}, {"a byte changed behind the run", true}};
+    Behind behind;
+  } const rows[] = {{"the state while the third part is fetched", Nothing},
+                    {"a byte changed behind the run", ChangeByte},
+                    {"the file removed", Remove},
+                    {"the file renamed away, another in its place", Replace}};
   for (Row const& row : rows) {
     servers_.clear();
     std::filesystem::remove_all(temp.At("x/dl"));
@@ -433,12 +445,17 @@ TEST_F(DownloaderTest, EachGoodPartIsSavedAndTheFinalCheckReadsTheFile) {
       MXmlItem& state = State();
       during = Attribute(StateFile(state), "NextPartIndex") + " " + Attribute(StateFile(state), "NextPartSize") + " " +
                Attribute(state, "DownloadedTotal");
-      if (row.changeBehind) {
+      if (row.behind == ChangeByte) {
         std::FILE* f = std::fopen(temp.At("x/dl/f.bin").c_str(), "r+b");
         ASSERT_NE(f, nullptr);
         std::fseek(f, 3, SEEK_SET);
         std::fputc('X', f);
         std::fclose(f);
+      } else if (row.behind == Remove) {
+        ASSERT_TRUE(std::filesystem::remove(temp.At("x/dl/f.bin")));
+      } else if (row.behind == Replace) {
+        std::filesystem::rename(temp.At("x/dl/f.bin"), temp.At("x/dl/g.bin"));
+        temp.WriteFile("x/dl/f.bin", "other");
       }
       mirror.Release();
     });
@@ -447,7 +464,7 @@ TEST_F(DownloaderTest, EachGoodPartIsSavedAndTheFinalCheckReadsTheFile) {
     EXPECT_EQ(during, "2 6 6") << row.name;
     EXPECT_EQ(Texts(), std::vector<std::string>{Downloaded}) << row.name;
     EXPECT_EQ(temp.ReadFile("x/dl/f.bin"), "abcdefghi") << row.name;
-    EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), row.changeBehind ? 2 : 1) << row.name;
+    EXPECT_EQ(Count(mirror.Requests(), "/m/P/F.1.zip"), row.behind == Nothing ? 1 : 2) << row.name;
     EXPECT_EQ(Attribute(StateFile(State()), "Finished"), "1") << row.name;
   }
 }
