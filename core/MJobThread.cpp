@@ -80,6 +80,18 @@ void Serve() {
 void MJobThread::State::Run() {
   try {
     job();
+  } catch (MException& e) {
+    // The thrown texts may share their blocks with strings this thread keeps (a translation),
+    // through counts that are not atomic: the starter gets blocks of their own. Out of memory,
+    // they stay as thrown rather than lose the failure.
+    try {
+      MString message = e.message.GetOwnCopy();
+      MString context = e.context.GetOwnCopy();
+      e.message = std::move(message);
+      e.context = std::move(context);
+    } catch (MException&) {
+    }
+    failure = std::current_exception();
   } catch (...) {
     failure = std::current_exception();
   }
@@ -116,8 +128,14 @@ MJobThread::MJobThread(std::function<void()> job) : state_(std::make_shared<Stat
 }
 
 MJobThread::~MJobThread() {
+  // An ended job's failure goes here, after the lock, on the thread that may have read it: the
+  // job thread's last hold on the state then releases nothing the starter has seen.
+  std::exception_ptr failure;
   std::lock_guard<std::mutex> lock(state_->mutex);
-  if (state_->ended) return;
+  if (state_->ended) {
+    failure.swap(state_->failure);
+    return;
+  }
   state_->abandoned = true;
   ++abandonedJobs;
 }

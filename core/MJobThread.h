@@ -15,10 +15,11 @@
 // captures is destroyed on its thread before its end is reported, so once EndsWithin answered
 // true the starter alone holds what it shares with the job.
 //
-// A job's MException or other exception is kept for Failure. The pool's threads and its state
-// are never destroyed, so a job left running at exit meets nothing freed by static destructors;
-// a program that ends while GetAbandonedCount is not 0 ends without them (MRunProgram). The
-// handle belongs to one thread; the counts may be read from any.
+// A job's MException or other exception is kept for Failure, an MException with texts of its
+// own (no block shared with the job's thread); the handle releases it on its own thread. The
+// pool's threads and its state are never destroyed, so a job left running at exit meets nothing
+// freed by static destructors; a program that ends while GetAbandonedCount is not 0 ends without
+// them (MRunProgram). The handle belongs to one thread; the counts may be read from any.
 class MJobThread {
 public:
   // Starts the job at once. Throws "Could not create thread." when the system refuses one.

@@ -16,8 +16,10 @@ void StoreEnvelopeReal(MXmlStore& store, char const* name, double& value, double
   if (!store.saving && !std::isfinite(value)) value = defaultValue;
 }
 
-void StoreEnvelopeUnit(MXmlStore& store, char const* name, double& value) {
-  store.Store(MString(name), value, 0.0, -1.0, 1.0);
+// A field with a range (curvatures -1 .. 1, smoothing widths 0 .. 1) loads clamped into it; a NaN,
+// which no comparison clamps, loads as 0.
+void StoreEnvelopeBounded(MXmlStore& store, char const* name, double& value, double min, double max) {
+  store.Store(MString(name), value, 0.0, min, max);
   if (!store.saving && !std::isfinite(value)) value = 0.0;
 }
 
@@ -50,8 +52,8 @@ int EnvelopePercentOf(double v) { return static_cast<int>(RoundEnvelopeCount(v *
 void MEnvelopeItem::Store(MXmlStore& store) {
   StoreEnvelopeReal(store, "x", x, 0.0);
   StoreEnvelopeReal(store, "y", y, 0.0);
-  StoreEnvelopeUnit(store, "c", c);
-  StoreEnvelopeUnit(store, "cx", cx);
+  StoreEnvelopeBounded(store, "c", c, -1.0, 1.0);
+  StoreEnvelopeBounded(store, "cx", cx, -1.0, 1.0);
   // Files written before "Type" existed had only a curvature, drawn as "Mode 3" when non-zero.
   MEnvelopeItemType::Enum const typeDefault =
       std::fabs(c) < 1e-20 ? MEnvelopeItemType::Mode2 : MEnvelopeItemType::Mode3;
@@ -72,11 +74,12 @@ void MEnvelopeItem::Store(MXmlStore& store) {
 
   store.StoreEnumNoDefault<MEnvelopeSmoothingType>(MString("SmoothingType"), SmoothingType,
                                                    MEnvelopeSmoothingType::Mode1);
-  StoreEnvelopeReal(store, "SmoothX1", SmoothX1, 0.0);
+  // Fractions of the room beside the point: a width past 1 would reach far beyond the neighbours.
+  StoreEnvelopeBounded(store, "SmoothX1", SmoothX1, 0.0, 1.0);
   if (flags & LockSides)
     SmoothX2 = SmoothX1;
   else
-    StoreEnvelopeReal(store, "SmoothX2", SmoothX2, 0.0);
+    StoreEnvelopeBounded(store, "SmoothX2", SmoothX2, 0.0, 1.0);
 }
 
 MString MEnvelopeItem::GetCurvatureString() const {

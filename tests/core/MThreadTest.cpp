@@ -5,13 +5,16 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/MError.h"
 #include "core/MException.h"
 #include "core/MJobThread.h"
+#include "tests/support/MTestText.h"
 
 namespace {
 
@@ -252,6 +255,30 @@ TEST(MJobThreadTest, AJobStartedInAForkedChildRuns) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// A starter that drops the handle, then reads the failure it took (as a rethrow through the
+// handle's frame does) is the last to see the exception: the job's thread, which may release
+// its hold on the job later, must not be the one that destroys it. Many rounds, since it is a
+// race of the two threads' ends (the thread sanitizer's stage catches it).
+TEST(MJobThreadTest, ThreadsAFailureIsReleasedWhereItIsRead) {
+  for (int round = 0; round < 200; ++round) {
+    std::string const expected = "failure " + std::to_string(round);
+    std::exception_ptr failure;
+    {
+      MJobThread job([expected] { MThrowText(MString(std::string_view(expected)), 7); });
+      ASSERT_TRUE(job.EndsWithin(10000));
+      failure = job.Failure();
+    }
+    ASSERT_TRUE(failure);
+    try {
+      std::rethrow_exception(failure);
+    } catch (MException& e) {
+      EXPECT_EQ(Text(e.message), expected);
+      EXPECT_EQ(e.code, 7);
+    }
+    failure = nullptr;
+  }
 }
 
 }  // namespace

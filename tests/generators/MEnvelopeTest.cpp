@@ -137,7 +137,7 @@ TEST(EnvelopeStore, NonFiniteNumbersLoadAsTheFieldDefault) {
   };
   Field const fields[] = {
       {"x", false, 0, 0, 0},         {"y", false, 0, 0, 0},         {"c", false, 0, 1, -1},
-      {"cx", false, 0, 1, -1},       {"SmoothX1", false, 0, 0, 0},  {"SmoothX2", false, 0, 0, 0},
+      {"cx", false, 0, 1, -1},       {"SmoothX1", false, 0, 1, 0},  {"SmoothX2", false, 0, 1, 0},
       {"MinX", true, 0, 0, 0},       {"MinY", true, 0, 0, 0},       {"MaxX", true, 1, 1, 1},
       {"MaxY", true, 1, 1, 1},
   };
@@ -170,6 +170,54 @@ TEST(EnvelopeStore, NonFiniteNumbersLoadAsTheFieldDefault) {
       double block[64];
       computer.Get(block, 0, 1.0 / 64, 64);
       for (double v : block) ASSERT_TRUE(std::isfinite(v)) << xml;
+    }
+  }
+}
+
+// Smoothing widths are fractions of the room beside a point, but a stored file may hold any
+// number: they load clamped to 0 .. 1, and the envelope's values stay near its points' values.
+TEST(EnvelopeStore, SmoothingWidthsLoadClampedToTheirRoom) {
+  struct Row {
+    std::string attributes;  // of the smoothed point
+    double smoothX1, smoothX2;
+  };
+  std::string const digits63 = "1" + std::string(62, '0');
+  Row const rows[] = {
+      {R"(SmoothX1="1e30" Flags="8")", 1, 0},
+      {R"(SmoothX1="1e6" Flags="12")", 1, 1},  // locked sides take SmoothX1 for both
+      {R"(SmoothX1="-5" SmoothX2="0.5" Flags="0")", 0, 0.5},
+      {R"(SmoothX1="0.25" SmoothX2="1e30" Flags="0")", 0.25, 1},
+      {R"(SmoothX1="-1e30" SmoothX2="-0.5" Flags="8")", 0, 0},
+      {"SmoothX1=\"" + digits63 + "\" Flags=\"4\"", 1, 1},
+      {"SmoothX1=\"0.5\" SmoothX2=\"-" + digits63 + "\" Flags=\"0\"", 0.5, 0},
+      {R"(SmoothX1="nan" SmoothX2="2" Flags="0")", 0, 1},
+  };
+  for (Row const& row : rows) {
+    std::string const xml = R"(<E MinX="0.25" MaxX="2" MinY="-1" MaxY="4"><Point x="0.25" y="0.5"/>)"
+                            R"(<Point x="0.75" y="1" )" +
+                            row.attributes + R"(/><Point x="1.25" y="-1" SmoothX1="1" Flags="12"/>)"
+                                             R"(<Point x="2" y="0.25"/></E>)";
+    MEnvelope envelope;
+    envelope.StoreRange = 1;
+    LoadEnvelopeXml(envelope, xml);
+    ASSERT_EQ(envelope.points.GetCount(), 4) << xml;
+    EXPECT_EQ(envelope.points[1]->SmoothX1, row.smoothX1) << xml;
+    EXPECT_EQ(envelope.points[1]->SmoothX2, row.smoothX2) << xml;
+
+    MEnvelopeComputer computer(envelope);
+    constexpr int kCount = 512;
+    double const step = 1.75 / kCount;
+    std::vector<double> values(kCount + 1);
+    std::vector<float> floats(kCount + 1);
+    computer.Get(values.data(), 0.25, step, kCount + 1);
+    computer.SetPosition(0.25);
+    computer.Get(floats.data(), 0.25, step, kCount + 1);
+    // A corner smoothed on one side only overshoots a little (up to 1.11 here); a width past
+    // its room threw the curve out by orders of magnitude.
+    for (int i = 0; i <= kCount; ++i) {
+      double const x = 0.25 + i * step;
+      ASSERT_TRUE(values[i] >= -1.5 && values[i] <= 1.5) << xml << " at " << x << ": " << values[i];
+      ASSERT_TRUE(floats[i] >= -1.5f && floats[i] <= 1.5f) << xml << " at " << x << ": " << floats[i];
     }
   }
 }
