@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/MEvent.h"
@@ -184,6 +185,13 @@ private:
   void ShowResult();
   // Exit's question during the work, and on Yes the stop and its notice.
   void AskToStop();
+  // Asks the worker to stop; an entry still downloading is given up. True when an entry is being
+  // installed: that one completes first. Any thread but the worker's.
+  bool StopWork();
+  // The worker's step from an entry's download to its installation: false, with nothing of it
+  // written, when a stop came first. The installation's end is EndInstalling.
+  bool BeginInstalling();
+  void EndInstalling();
 
   // Exit's question (or the stop's) is open.
   bool asking_ = false;
@@ -192,6 +200,11 @@ private:
   // The total bar's steps: the entries to install and those recorded (worker thread).
   int progressEntries_ = 1;
   int progressRecorded_ = 0;
+
+  // Whether the worker installs an entry (rather than downloads one, or is between two), decided
+  // together with the stop request.
+  std::mutex stopMutex_;
+  bool installing_ = false;
 
   // The worker's system thread exists (it stays so after the worker ended).
   bool workerStarted_ = false;
