@@ -100,7 +100,8 @@ public:
   // is left to finish on its own). Throws what the download throws.
   bool AwaitIndex(MMemoryStream& out);
   // Downloads the entry's package and installs it; true when the entry asks the installer to
-  // exit. Worker thread.
+  // exit. A stop that comes while the package downloads gives it up: nothing of it is installed,
+  // stopped is set and the answer is false. Worker thread.
   bool DownloadInstallUpdate(MXmlItem& entry);
   // Installs the entry's payload archive from the stream (rewound first): the file lists merged
   // into the state, the files written, the entry recorded and setup.state saved, its message
@@ -158,8 +159,9 @@ public:
   ListBoxType* updatesList = nullptr;
   ListBoxType* packagesList = nullptr;
   MSetupProcessing engine;
-  // The requests of DownloadFile, so that closing the window while the index is awaited gives up
-  // the one under way (from the GUI thread); shared with a request that may outlive the window.
+  // The requests of DownloadFile, so that closing the window while the index is awaited, or a stop
+  // while a package downloads, gives up the one under way (from the GUI thread); shared with a
+  // request that may outlive the window.
   std::shared_ptr<MHTTPCancellation> requests = std::make_shared<MHTTPCancellation>();
   MString errorText;
   // Written by the worker before its end is queued, read by OnFinished: the names of the entries
