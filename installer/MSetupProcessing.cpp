@@ -532,7 +532,10 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
         throw;
       }
       Log(MString("File could NOT been created. Ignoring."));
-      break;
+      // Ignored, the file stays as it stands, untouched: its mode, like its content, may not be
+      // this user's to change, and a failure there would end the run the user chose to go on with.
+      Log(MString("File not open!"));
+      return;
     }
   }
 

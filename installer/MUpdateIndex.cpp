@@ -7,6 +7,7 @@
 #include "core/MError.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
+#include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTestSeam.h"
 #include "core/MTranslator.h"
@@ -240,7 +241,17 @@ bool MUpdateInstallerWindow::DownloadInstallUpdate(MXmlItem& entry) {
   // and goes with the stream.
   MFileStream stream;
   MOpenInstallerTemporaryFile(stream);
-  DownloadFile(query, stream, fileProgress);
+  try {
+    DownloadFile(query, stream, fileProgress);
+  } catch (MException&) {
+    // A stop confirmed during the download cancelled it: the run ends as stopped, not failed.
+    if (!worker.IsStopped()) throw;
+  }
+  if (!BeginInstalling()) {
+    stopped = true;
+    return false;
+  }
+  MScopeGuard installed([this] { EndInstalling(); });
   return InstallUpdate(entry, stream);
 }
 

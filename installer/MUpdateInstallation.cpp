@@ -98,14 +98,17 @@ int MUpdateInstallerWindow::Thread() {
       stopped = worker.IsStopped();
       return stopped;
     };
+    // An entry whose download a stop gave up sets stopped itself.
     for (int i = 0; i < updates.GetCount(); ++i) {
       if (stopRequested()) return 0;
       if (DownloadInstallUpdate(*updates[i])) return 1;
+      if (stopped) return 0;
     }
     for (int j = 0; j < packages.GetCount(); ++j) {
       if (!IsPackageTicked(j)) continue;
       if (stopRequested()) return 0;
       if (DownloadInstallUpdate(*packages[j])) return 1;
+      if (stopped) return 0;
     }
   } catch (MException& e) {
     errorText = e.message;

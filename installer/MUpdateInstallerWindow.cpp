@@ -206,7 +206,9 @@ void MUpdateInstallerWindow::BuildProcessing() {
 }
 
 MUpdateInstallerWindow::~MUpdateInstallerWindow() {
-  // An update being installed is finished first; the worker uses the members below.
+  // An update being installed is finished first (the worker uses the members below); one still
+  // downloading is given up.
+  StopWork();
   worker.Join();
 }
 
@@ -375,8 +377,34 @@ void MUpdateInstallerWindow::OnExit(MOnNotifyParams&) {
 void MUpdateInstallerWindow::AskToStop() {
   if (!MShowYesNo(Text(MTranslated("Are you sure you want to terminate the installation?")), this, 1)) return;
   if (resultPending_) return;
-  worker.Stop();
+  // Nothing of an entry that still downloads is written: its download ends now, and the stop's
+  // result follows at once, without a notice of a wait that will not come.
+  if (!StopWork()) return;
   MShowInfo(Text(MTranslated("Program will terminate as soon as current update is installed.")), this);
+}
+
+bool MUpdateInstallerWindow::StopWork() {
+  bool installing = false;
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    worker.Stop();
+    installing = installing_;
+  }
+  // Set after the stop: a download that ends by this cancel always finds the stop requested.
+  if (!installing) requests->Cancel();
+  return installing;
+}
+
+bool MUpdateInstallerWindow::BeginInstalling() {
+  std::lock_guard<std::mutex> lock(stopMutex_);
+  if (worker.IsStopped()) return false;
+  installing_ = true;
+  return true;
+}
+
+void MUpdateInstallerWindow::EndInstalling() {
+  std::lock_guard<std::mutex> lock(stopMutex_);
+  installing_ = false;
 }
 
 void MUpdateInstallerWindow::OnFinished(MEventParams&) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/MEvent.h"
@@ -99,7 +100,8 @@ public:
   // is left to finish on its own). Throws what the download throws.
   bool AwaitIndex(MMemoryStream& out);
   // Downloads the entry's package and installs it; true when the entry asks the installer to
-  // exit. Worker thread.
+  // exit. A stop that comes while the package downloads gives it up: nothing of it is installed,
+  // stopped is set and the answer is false. Worker thread.
   bool DownloadInstallUpdate(MXmlItem& entry);
   // Installs the entry's payload archive from the stream (rewound first): the file lists merged
   // into the state, the files written, the entry recorded and setup.state saved, its message
@@ -157,8 +159,9 @@ public:
   ListBoxType* updatesList = nullptr;
   ListBoxType* packagesList = nullptr;
   MSetupProcessing engine;
-  // The requests of DownloadFile, so that closing the window while the index is awaited gives up
-  // the one under way (from the GUI thread); shared with a request that may outlive the window.
+  // The requests of DownloadFile, so that closing the window while the index is awaited, or a stop
+  // while a package downloads, gives up the one under way (from the GUI thread); shared with a
+  // request that may outlive the window.
   std::shared_ptr<MHTTPCancellation> requests = std::make_shared<MHTTPCancellation>();
   MString errorText;
   // Written by the worker before its end is queued, read by OnFinished: the names of the entries
@@ -184,6 +187,13 @@ private:
   void ShowResult();
   // Exit's question during the work, and on Yes the stop and its notice.
   void AskToStop();
+  // Asks the worker to stop; an entry still downloading is given up. True when an entry is being
+  // installed: that one completes first. Any thread but the worker's.
+  bool StopWork();
+  // The worker's step from an entry's download to its installation: false, with nothing of it
+  // written, when a stop came first. The installation's end is EndInstalling.
+  bool BeginInstalling();
+  void EndInstalling();
 
   // Exit's question (or the stop's) is open.
   bool asking_ = false;
@@ -192,6 +202,11 @@ private:
   // The total bar's steps: the entries to install and those recorded (worker thread).
   int progressEntries_ = 1;
   int progressRecorded_ = 0;
+
+  // Whether the worker installs an entry (rather than downloads one, or is between two), decided
+  // together with the stop request.
+  std::mutex stopMutex_;
+  bool installing_ = false;
 
   // The worker's system thread exists (it stays so after the worker ended).
   bool workerStarted_ = false;

@@ -503,7 +503,9 @@ TEST_F(SetupProcessingTest, TheRetryQuestion) {
             "File \"" + path + "\" could not be created. Make sure there is no write-protected file already existing.");
   EXPECT_EQ(Log().back(), "File could NOT been created. Terminating.");
 
-  // Ignore goes on without the file.
+  // Ignore goes on without the file, and nothing more is done to what stands at its path: not
+  // even its mode, which a user without rights over it could not change.
+  ASSERT_EQ(chmod(path.c_str(), 0700), 0);
   Load("<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a.txt\" op=\"create\"/><file name=\"b\" "
        "op=\"create\"/></files></s>");
   Answer(2);
@@ -511,8 +513,9 @@ TEST_F(SetupProcessingTest, TheRetryQuestion) {
   Lines const log = Log();
   auto at = std::find(log.begin(), log.end(), "File could NOT been created. Ignoring.");
   ASSERT_NE(at, log.end());
-  EXPECT_EQ(*(at + 1), "File not open!");
-  EXPECT_EQ(*(at + 2), "Fixing file permissions");
+  EXPECT_EQ(Lines(at + 1, std::min(at + 3, log.end())),
+            (Lines{"File not open!", "Processing file \"/D/b\" operation create"}));
+  EXPECT_EQ(temp.Mode("t/D/a.txt"), 0700);
   EXPECT_TRUE(temp.Present("t/D/b"));
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }

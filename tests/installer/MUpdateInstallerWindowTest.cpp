@@ -1317,22 +1317,87 @@ TEST_F(WorkerTest, TheEndOfAStoppedRunNamesWhatWasInstalled) {
   }
 }
 
-// Exit while the last entry downloads, Yes: the notice that the program ends after it stays open
-// until the entry is installed; then it goes, and the result comes alone. The stop came after
-// the last entry began, so nothing was left out: the result is the success.
+// Exit, Yes while an entry's package still comes from a server that stalls (before its reply, or
+// in the middle of its body): nothing of that entry is written yet, so its download is given up
+// at once and the run ends as stopped, naming what was installed before it, with no notice of a
+// wait.
+TEST_F(WorkerTest, TheWorkersStopDuringADownloadEndsAtOnceWithNothingOfItInstalled) {
+  window.reset();
+  std::string const state0 = temp.ReadFile("inst/setup.state");
+  std::string const u2 = Archive("<setup name=\"Pk\"><files><file name=\"u2.txt\" op=\"create\" content=\"U2\"/></files></setup>");
+  std::string const u2Reply = Ok(u2);
+  struct Row {
+    char const* name;
+    bool midBody;
+  } const rows[] = {{"no reply yet", false}, {"half the body came", true}};
+  for (Row const& row : rows) {
+    temp.WriteFile("inst/setup.state", state0);
+    LoopbackServer::Step stalled = Serve(u2Reply);
+    if (row.midBody) {
+      stalled.pieces = {u2Reply.size() - u2.size() / 2};
+      stalled.pauseMilliseconds = 60000;
+    } else {
+      stalled.replyAfterRelease = true;
+    }
+    std::string const index = "<i>" + Entry("U1", "2031-01-01 00:00:00", "fix1.zip") +
+                              Entry("U2", "2031-02-01 00:00:00", "fix2.zip") + "</i>";
+    LoopbackServer& server = Server({{"/umac/?op=getindex", Serve(Ok(index))},
+                                     {"/umac/?op=getupdate&updatename=fix1", Serve(Ok(Archive(Header(""))))},
+                                     {"/umac/?op=getupdate&updatename=fix2", stalled}});
+    boxes.clear();
+    Window* run = nullptr;
+    AfterTheIndex();
+    system.ScriptCall([&] { run = dynamic_cast<Window*>(system.GetInnermostModalWindow()); });
+    system.ScriptClick(MString("updateinstaller"), MString("Process"));
+    // U1 is installed and U2 requested.
+    system.ScriptCall([&] {
+      guitest::PumpEvents();
+      for (int i = 0; i < 30000 && server.Requests().size() < 3; ++i) MThread::Sleep(1);
+      if (row.midBody) MThread::Sleep(50);
+    });
+    system.ScriptClick(MString("updateinstaller"), MString("Exit"));
+    system.ScriptCall([] { guitest::PumpEvents(); });
+    std::chrono::steady_clock::time_point yes{}, result{};
+    system.ScriptCall([&] { yes = std::chrono::steady_clock::now(); });
+    Answer(0);
+    MWindowSystemHeadless::Action shown;
+    shown.when = [](MControl& w) { return dynamic_cast<MMessageDialogWindow*>(&w) != nullptr; };
+    shown.callback = [&] { result = std::chrono::steady_clock::now(); };
+    system.AddAction(std::move(shown));
+    Answer(0);
+    Window::PerformUpdate();
+    long long const ms = std::chrono::duration_cast<std::chrono::milliseconds>(result - yes).count();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, StoppedAfter("U1")})) << row.name;
+    EXPECT_LT(ms, 1000) << row.name << ": the stop waited for the server";
+    EXPECT_EQ(Gets(server), (std::vector<std::string>{"index", "fix1", "fix2"})) << row.name;
+    MXmlItem state;
+    Saved(state);
+    EXPECT_EQ(Text(state.GetAttribute(MString("time"), MString())), "2031-01-01 00:00:00") << row.name;
+    EXPECT_TRUE(temp.Present("inst/X.app/a.txt")) << row.name;
+    EXPECT_FALSE(temp.Present("inst/X.app/u2.txt")) << row.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << row.name;
+  }
+}
+
+// Exit, Yes while the last entry is being installed (its program runs): the notice that the
+// program ends after it stays open until the entry is done; then it goes, and the result comes
+// alone. The stop came after the last entry began, so nothing was left out: the result is the
+// success.
 TEST_F(WorkerTest, TheWorkersEndClosesTheStopNoticeBeforeItsResult) {
   window.reset();
-  LoopbackServer::Step held = Serve(Ok(Archive(Header(""))));
-  held.replyAfterRelease = true;
-  LoopbackServer& server = Server({{"/umac/?op=getindex", Serve(Ok("<i>" + Entry("U1", "2031-01-01 00:00:00", "fix1.zip") + "</i>"))},
-                                   {"/umac/?op=getupdate&updatename=fix1", held}});
+  // The entry's program says that it runs and waits for the word to end.
+  temp.WriteFile("inst/tools/wait", "#!/bin/sh\n: > started\nwhile [ ! -e go ]; do sleep 0.01; done\n");
+  std::filesystem::permissions(temp.At("inst/tools/wait"), std::filesystem::perms::owner_all);
+  Server({{"/umac/?op=getindex",
+           Serve(Ok("<i>" + Entry("U1", "2031-01-01 00:00:00", "fix1.zip", " execute=\"tools/wait\"") + "</i>"))},
+          {"/umac/?op=getupdate&updatename=fix1", Serve(Ok(Archive(Header(""))))}});
   Window* run = nullptr;
   AfterTheIndex();
   system.ScriptCall([&] { run = dynamic_cast<Window*>(system.GetInnermostModalWindow()); });
   system.ScriptClick(MString("updateinstaller"), MString("Process"));
   system.ScriptCall([&] {
     guitest::PumpEvents();
-    for (int i = 0; i < 30000 && server.Requests().size() < 2; ++i) MThread::Sleep(1);
+    for (int i = 0; i < 30000 && !temp.Present("inst/started"); ++i) MThread::Sleep(1);
   });
   system.ScriptClick(MString("updateinstaller"), MString("Exit"));
   system.ScriptCall([] { guitest::PumpEvents(); });
@@ -1351,8 +1416,8 @@ TEST_F(WorkerTest, TheWorkersEndClosesTheStopNoticeBeforeItsResult) {
     auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
     boxes.push_back({Text(box->Caption), Text(box->InfoStatic->GetContent().GetText())});
     countBoxes();
-    // The entry comes and is installed while the notice is open; its end is run here.
-    server.Release();
+    // The entry ends while the notice is open; its end is run here.
+    temp.WriteFile("inst/go", "");
     for (int i = 0; i < 30000 && run->worker.GetResult() == -2; ++i) MThread::Sleep(1);
     guitest::PumpEvents();
   };
@@ -1362,6 +1427,9 @@ TEST_F(WorkerTest, TheWorkersEndClosesTheStopNoticeBeforeItsResult) {
   Window::PerformUpdate();
   EXPECT_EQ(Texts(), (std::vector<std::string>{StopQuestion, StopInfo, Success}));
   EXPECT_EQ(open, (std::vector<int>{1, 1})) << "one box at a time";
+  MXmlItem state;
+  Saved(state);
+  EXPECT_EQ(Text(state.GetAttribute(MString("time"), MString())), "2031-01-01 00:00:00");
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -269,7 +268,7 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
   std::string const process = Listed() + "click | Process\n";
   struct Row {
     std::string name, u1Extra, u1Body;
-    bool stop;  // U2's reply held until the stop's box is answered
+    bool stop;  // U2's reply held back: it never comes
     std::string rules;
     std::vector<std::string> gets, boxes;
     std::string time;  // root "time" afterwards; empty: setup.state unchanged
@@ -295,16 +294,17 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
        {NotDownloaded},
        "",
        {}},
+      // U2's server holds its reply: the stop gives its download up, and nothing of it is written.
       {"stop",
        "",
        Archive("<files>" + File("u1.txt", "one") + "</files>"),
        true,
        process + "window updateinstaller @ Downloading U2... | click | Exit\nbox terminate the installation | answer "
-                 "| Yes\nbox as soon as current update | answer | Button0\nbox has been stopped | answer | Button0\n",
+                 "| Yes\nbox has been stopped | answer | Button0\n",
        {Index, Get("fix1"), Get("fix2")},
-       {StopQuestion, StopInfo, StoppedAfter("U1, U2")},
-       T2,
-       {"u1.txt", "u2.txt"}},
+       {StopQuestion, StoppedAfter("U1")},
+       T1,
+       {"u1.txt"}},
       {"a name out of the folder",
        "",
        Archive("<files>" + File("../../../etc/x", "evil") + "</files>"),
@@ -347,15 +347,7 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
                               {"/updmac/?op=getupdate&updatename=fix2", u2},
                               {"/updmac/?op=getupdate&updatename=fix3",
                                Reply(Ok(Archive("<files>" + File("u3.txt", "three") + "</files>")))}});
-    // U2 comes once the stop's box has been answered.
-    std::atomic<bool> ended{false};
-    std::thread release([&] {
-      while (!ended && Count(StopInfo) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      server.Release();
-    });
     e2e::Result const r = RunUpdate(row.rules);
-    ended = true;
-    release.join();
     EXPECT_EQ(r.status, 0) << row.name << r.errors << Transcript();
     EXPECT_EQ(Gets(server), row.gets) << row.name;
     std::vector<std::string> const boxes = Boxes();
