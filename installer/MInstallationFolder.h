@@ -22,8 +22,8 @@ inline constexpr char const* MRefusedFolderText =
 inline constexpr char const* MChooseFolderText = "Please choose a folder for \"{0}\".";
 // The processing page's box after MRefusedFolderText: {0} the folder's caption, {1} its folder.
 inline constexpr char const* MRefusedFolderNamedText = "The folder for \"{0}\" is \"{1}\".";
-// The question before a second installation of a product: {0} the product, {1} the folder it is
-// installed in, {2} the new folder.
+// The question before a second installation of a product: {0} and {3} the product, {1} the
+// folder it is installed in, {2} the new folder (a place is filled once).
 inline constexpr char const* MSecondInstallationText =
     "{0} is already installed in \"{1}\". That installation stays there: to remove it, run setup.app in that "
-    "folder. Do you want to install {0} into \"{2}\" as well?";
+    "folder. Do you want to install {3} into \"{2}\" as well?";
