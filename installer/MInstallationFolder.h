@@ -18,8 +18,8 @@ MString MEarlierInstallationFolder(MString const& product, MString const& folder
 // Why a folder is refused.
 inline constexpr char const* MRefusedFolderText =
     "Setup does not install into the root folder or into a folder whose name is empty or only blanks.";
-// The folder page's box: {0} the folder's caption.
-inline constexpr char const* MChooseFolderText = "Please choose a folder for \"{0}\".";
+// The folder page's box before MRefusedFolderText: {0} the folder's caption.
+inline constexpr char const* MChooseFolderText = "Please enter a folder in the field \"{0}\".";
 // The processing page's box after MRefusedFolderText: {0} the folder's caption, {1} its folder.
 inline constexpr char const* MRefusedFolderNamedText = "The folder for \"{0}\" is \"{1}\".";
 // The question before a second installation of a product: {0} and {3} the product, {1} the

@@ -343,7 +343,7 @@ TEST_F(DirectoryPageTest, ReturnInTheFolderEditGoesOn) {
 TEST_F(DirectoryPageTest, NextRefusesAnEmptyBlankOrRootFolder) {
   Folder("t");
   std::string const box =
-      "box: Please choose a folder for \"Program\". Setup does not install into the root folder or into a folder "
+      "box: Please enter a folder in the field \"Program\". Setup does not install into the root folder or into a folder "
       "whose name is empty or only blanks.";
   struct Case {
     char const* name;

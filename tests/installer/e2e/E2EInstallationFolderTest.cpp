@@ -89,12 +89,12 @@ TEST_F(E2EInstallationFolderTest, TheFolderPageRefusesAnEmptyBlankOrRootFolder) 
         bundle, "run",
         std::string(Wizard) + "components | click | Next\n" + Wizard + "directories | type | destination | \"" + emptied + row.typed + "\"\n" + Wizard +
             "directories | click | Next\n"
-            "box Please choose a folder | answer | Button0\n" +
+            "box Please enter a folder | answer | Button0\n" +
             Wizard + "directories | type | destination | \"" + emptied + "/Applications/Chosen\"\n" + Wizard +
             "directories | click | Next\n" + Wizard + "onsuccess | click | Exit\n"));
     std::string const transcript = Transcript("run");
     EXPECT_EQ(r.status, 0) << row.name << r.errors << transcript;
-    EXPECT_EQ(e2e::Occurrences(transcript, "\"Please choose a folder for \"Folder\". Setup does not install into "
+    EXPECT_EQ(e2e::Occurrences(transcript, "\"Please enter a folder in the field \"Folder\". Setup does not install into "
                                            "the root folder or into a folder whose name is empty or only blanks.\""),
               1)
         << row.name << transcript;
