@@ -1,7 +1,6 @@
 // The processing page in this process: the folders it registers, the installation it runs, the
 // installer copy, the registry of installations, the shortcuts, setup.state and the error road.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -272,50 +271,6 @@ TEST_F(ProcessingPageTest, ARefusedFolderEndsOnTheErrorPageBeforeAnythingIsWritt
   }
 }
 
-namespace {
-
-// The installed product's lock as its update manager takes it (from the product's folder), held
-// by another process until destruction.
-class UpdateManagerRunning {
-public:
-  explicit UpdateManagerRunning(std::string const& folder) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      MFile::SetCurrentPath(Utf8(folder));
-      MFileLock lock;
-      char const held = MTakeInstallationLock(lock) ? 1 : 0;
-      char c;
-      if (write(ready[1], &held, 1) == 1) (void)!read(release[0], &c, 1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char held = 0;
-    held_ = read(ready[0], &held, 1) == 1 && held == 1;
-    close(ready[0]);
-  }
-  ~UpdateManagerRunning() { End(); }
-  void End() {
-    if (release_ >= 0) close(release_);
-    release_ = -1;
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  bool Held() const { return held_; }
-
-private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool held_ = false;
-};
-
-}  // namespace
-
 // A second installer into a folder whose installation another run is changing (its update manager
 // holds the folder's lock) is told so as that run's own second start would be, and writes nothing:
 // not there, not in the registry. Once that run has ended the same installation goes through and
@@ -326,7 +281,11 @@ TEST_F(ProcessingPageTest, AFolderAnotherRunIsChangingIsLeftAlone) {
   std::string const definition =
       R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
       R"(<file name="a.txt" op="create" content="hi"/></files><onerror><info type="error"/></onerror></setup>)";
-  UpdateManagerRunning updateManager(T() + "/d");
+  // The installed product's lock as its update manager takes it, from the product's folder.
+  setuptest::LockHeldElsewhere updateManager([folder = T() + "/d"] {
+    MFile::SetCurrentPath(Utf8(folder));
+    return MTakeInstallationLock(*new MFileLock);
+  });
   ASSERT_TRUE(updateManager.Held());
   Answer(0);
   {
@@ -338,7 +297,7 @@ TEST_F(ProcessingPageTest, AFolderAnotherRunIsChangingIsLeftAlone) {
     EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat"));
     EXPECT_FALSE(temp.Present("home/Library/Application Support/Quorvant/InstallerLog.txt"));
   }
-  updateManager.End();
+  updateManager.Release();
   boxes.clear();
   auto window = Wizard(definition);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
