@@ -210,7 +210,8 @@ bool MDirectorySetupPage::ConfirmSecondInstallation(MString const& folder) {
   MString const earlier =
       MEarlierInstallationFolder(root.HasAttribute(MString("installationname")) ? root.GetAttribute() : name, folder);
   if (earlier.IsEmpty()) return true;
-  MString const question(MStringFormatter(MTranslated(MSecondInstallationText)).arg(name).arg(earlier).arg(folder).arg(name));
+  MString const question(
+      MStringFormatter(MTranslated(MSecondInstallationText)).arg(name).arg(earlier).arg(folder).arg(name));
   return MShowYesNo(MContent(question, MContent::SingleLine), this, 1);
 }
 

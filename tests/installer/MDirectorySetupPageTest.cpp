@@ -343,8 +343,8 @@ TEST_F(DirectoryPageTest, ReturnInTheFolderEditGoesOn) {
 TEST_F(DirectoryPageTest, NextRefusesAnEmptyBlankOrRootFolder) {
   Folder("t");
   std::string const box =
-      "box: Please enter a folder in the field \"Program\". Setup does not install into the root folder or into a folder "
-      "whose name is empty or only blanks.";
+      "box: Please enter a folder in the field \"Program\". Setup does not install into the root folder or into a "
+      "folder whose name is empty or only blanks.";
   struct Case {
     char const* name;
     std::string text;  // typed into the edit; "T/" the test's folder

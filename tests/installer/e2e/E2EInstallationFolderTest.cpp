@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "E2EHarness.h"
 #include "io/MMD5Stream.h"
@@ -49,14 +51,13 @@ protected:
   }
   // The program of the bundle as pkexec starts it for user 4321, with its own script and
   // transcript named after the run.
-  e2e::Harness::Running Start(std::string const& bundle, std::string const& name, std::string const& rules,
-                              std::vector<std::string> const& arguments = {"root"}) {
+  e2e::Harness::Running Start(std::string const& bundle, std::string const& name, std::string const& rules) {
     std::filesystem::remove(temp_.At(name + ".transcript"));
     temp_.WriteFile(name + ".script", e2e::ScriptHead(temp_.At(name + ".transcript")) + rules);
-    return harness_.Start(bundle + "/Contents/MacOS/setup.bin", arguments,
-                          {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321",
-                           "MSETUP_SCRIPT=" + temp_.At(name + ".script")},
-                          30000);
+    return harness_.Start(
+        bundle + "/Contents/MacOS/setup.bin", {"root"},
+        {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At(name + ".script")},
+        30000);
   }
   std::string Transcript(std::string const& name) {
     return temp_.Present(name + ".transcript") ? temp_.ReadFile(name + ".transcript") : std::string();
@@ -85,17 +86,19 @@ TEST_F(E2EInstallationFolderTest, TheFolderPageRefusesAnEmptyBlankOrRootFolder) 
     std::filesystem::create_directories(harness_.Host("/Applications"));
     std::filesystem::remove_all(harness_.Host("/Library/Application Support"));
     std::string const bundle = InstallerBundle();
-    e2e::Result const r = harness_.Wait(Start(
-        bundle, "run",
-        std::string(Wizard) + "components | click | Next\n" + Wizard + "directories | type | destination | \"" + emptied + row.typed + "\"\n" + Wizard +
-            "directories | click | Next\n"
-            "box Please enter a folder | answer | Button0\n" +
-            Wizard + "directories | type | destination | \"" + emptied + "/Applications/Chosen\"\n" + Wizard +
-            "directories | click | Next\n" + Wizard + "onsuccess | click | Exit\n"));
+    e2e::Result const r = harness_.Wait(
+        Start(bundle, "run",
+              std::string(Wizard) + "components | click | Next\n" + Wizard + "directories | type | destination | \"" +
+                  emptied + row.typed + "\"\n" + Wizard +
+                  "directories | click | Next\n"
+                  "box Please enter a folder | answer | Button0\n" +
+                  Wizard + "directories | type | destination | \"" + emptied + "/Applications/Chosen\"\n" + Wizard +
+                  "directories | click | Next\n" + Wizard + "onsuccess | click | Exit\n"));
     std::string const transcript = Transcript("run");
     EXPECT_EQ(r.status, 0) << row.name << r.errors << transcript;
-    EXPECT_EQ(e2e::Occurrences(transcript, "\"Please enter a folder in the field \"Folder\". Setup does not install into "
-                                           "the root folder or into a folder whose name is empty or only blanks.\""),
+    EXPECT_EQ(e2e::Occurrences(transcript,
+                               "\"Please enter a folder in the field \"Folder\". Setup does not install into "
+                               "the root folder or into a folder whose name is empty or only blanks.\""),
               1)
         << row.name << transcript;
     for (char const* path : {"/a.txt", "/setup.app", "/setup.state", "/Users/tester/Downloads/   "})
@@ -132,8 +135,8 @@ TEST_F(E2EInstallationFolderTest, ASecondInstallerWhileTheUpdateManagerRunsWrite
   e2e::Result const r = harness_.Wait(Start(InstallerBundle(), "second",
                                             std::string(Wizard) + "components | click | Next\n" + Wizard +
                                                 "directories | click | Next\n"
-                                            "box already under way | answer | Button0\n" + Wizard +
-                                            "onerror | click | Exit\n"));
+                                                "box already under way | answer | Button0\n" +
+                                                Wizard + "onerror | click | Exit\n"));
   std::string const transcript = Transcript("second");
   EXPECT_EQ(r.status, 0) << r.errors << transcript;
   EXPECT_EQ(e2e::Occurrences(transcript,
