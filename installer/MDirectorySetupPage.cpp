@@ -6,6 +6,7 @@
 #include "core/MTranslator.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
@@ -183,9 +184,35 @@ int MDirectorySetupPage::SetupItems() {
 }
 
 bool MDirectorySetupPage::DoNext() {
+  // Only folders in use are checked: a page that skips itself has none, and records its defaults.
+  MEdit* main = nullptr;
+  for (int i = 0; i < edits.GetCount(); ++i) {
+    MEdit& edit = *edits[i];
+    MXmlItem& directory = *elements_[static_cast<size_t>(i)];
+    if (GetInteger(directory, MString("Available"), 0) == 0) continue;
+    if (!main) main = &edit;
+    if (!MIsRefusedInstallationFolder(edit.GetText())) continue;
+    MString text(MStringFormatter(MTranslated(MChooseFolderText)).arg(GetRequired(directory, MString("name"))));
+    text << " " << MTranslated(MRefusedFolderText);
+    MShowError(MContent(text, MContent::SingleLine), this);
+    if (edit.IsVisible()) edit.SetFocus();
+    return false;
+  }
+  if (main && !ConfirmSecondInstallation(MFile::GetCorrectPath(main->GetText()))) return false;
   for (int i = 0; i < edits.GetCount(); ++i)
     elements_[static_cast<size_t>(i)]->SetAttribute(MString("path"), MFile::GetCorrectPath(edits[i]->GetText()));
   return true;
+}
+
+bool MDirectorySetupPage::ConfirmSecondInstallation(MString const& folder) {
+  MXmlItem& root = GetSetupWindow().GetDefinition();
+  MString const name = GetRequired(root, MString("name"));
+  MString const earlier =
+      MEarlierInstallationFolder(root.HasAttribute(MString("installationname")) ? root.GetAttribute() : name, folder);
+  if (earlier.IsEmpty()) return true;
+  MString const question(
+      MStringFormatter(MTranslated(MSecondInstallationText)).arg(name).arg(earlier).arg(folder).arg(name));
+  return MShowYesNo(MContent(question, MContent::SingleLine), this, 1);
 }
 
 void MDirectorySetupPage::OnBrowseForDirectory(MOnNotifyParams& params) {

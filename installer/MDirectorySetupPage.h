@@ -37,7 +37,9 @@ public:
 
   // FillDefaults, then SetupItems: true (skip) when no folder is in use.
   bool Do(int backwards) override;
-  // Writes every edit's folder, corrected, into its element's "path".
+  // Writes every edit's folder, corrected, into its element's "path". A folder in use that is
+  // refused (MIsRefusedInstallationFolder) is told in a box and keeps the page; so does No to the
+  // question whether to install a product a second time, into another folder than its first.
   bool DoNext() override;
   // Writes "Available" and enables the rows in use; 1 when none is.
   virtual int SetupItems();
@@ -51,6 +53,9 @@ public:
 
 private:
   MString DefaultFolder(MXmlItem& directory);
+  // True to go on: the product is not installed elsewhere, or the user says Yes to installing it
+  // into folder as well.
+  bool ConfirmSecondInstallation(MString const& folder);
   // The expanded, corrected folder of a default text.
   MString Corrected(MString const& text);
 

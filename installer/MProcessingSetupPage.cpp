@@ -3,10 +3,13 @@
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MGuard.h"
+#include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
 #include "installer/MEarlierInstallation.h"
+#include "installer/MInstallationFolder.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupProcessing.h"
@@ -73,36 +76,79 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
 
 bool MProcessingSetupPage::Do(int) {
   MSetupWindow& window = GetSetupWindow();
+  runLock_.Unlock();
+  refusal_ = MString();
   MPointerList<MXmlItem> directories;
   MSetupDefinition::GetSubItems(window.GetDefinition(), MString("directory"), directories);
+  // A folder the folder page would refuse (a page that skipped itself records the defaults) is
+  // refused before any folder is made.
+  for (int i = 0; i < directories.GetCount() && refusal_.IsEmpty(); ++i) {
+    MXmlItem& directory = *directories[i];
+    if (GetInteger(directory, MString("Available"), 1) == 0 || !directory.HasAttribute(MString("path"))) continue;
+    MString const path = directory.GetAttribute();
+    if (!MIsRefusedInstallationFolder(path)) continue;
+    refusal_ = MTranslated(MRefusedFolderText);
+    refusal_ << " "
+             << MString(MStringFormatter(MTranslated(MRefusedFolderNamedText))
+                            .arg(directory.GetAttribute(MString("name"), MString()))
+                            .arg(path));
+  }
   bool first = true;
-  for (int i = 0; i < directories.GetCount(); ++i) {
+  bool stopped = !refusal_.IsEmpty();
+  for (int i = 0; i < directories.GetCount() && !stopped; ++i) {
     MXmlItem& directory = *directories[i];
     try {
       if (GetInteger(directory, MString("Available"), 1) == 0) continue;
       MString const path = GetRequired(directory, MString("path"));
+      bool const main = first;
       if (first) mainPath = path;
       first = false;
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
       MFile::CreatePath(path);
+      // The other folders are made only by the run that holds the lock.
+      if (main) stopped = !TakeLock();
     } catch (MException& e) {
       MShowError(MContent(e.message, MContent::SingleLine), this);
     }
   }
+  // Without directories the main path is the global data folder; a main folder that could not
+  // be made was told above and is no place for the lock either.
+  if (!stopped && !runLock_.IsLocked() && MFile::IsDirectory(mainPath)) TakeLock();
   Initialize();
   return false;
 }
 
+bool MProcessingSetupPage::TakeLock() {
+  return MTakeRunLock(runLock_, MPathFormat<0>::AppendPath(mainPath, MString("setup.state")));
+}
+
 void MProcessingSetupPage::RunPage() {
   MSetupWindow& window = GetSetupWindow();
+  auto toErrorPage = [&] {
+    runLock_.Unlock();
+    SetVisible(0);
+    if (window.errorPage) window.errorPage->Process(0);
+  };
+  if (!refusal_.IsEmpty()) {
+    MShowError(MContent(refusal_, MContent::SingleLine), this);
+    toErrorPage();
+    return;
+  }
+  // Another run changes this installation (its box was shown on entering) or the main folder is
+  // not there: nothing is written.
+  if (!runLock_.IsLocked()) {
+    toErrorPage();
+    return;
+  }
   try {
     Install();
   } catch (MException& e) {
     MShowError(MContent(e.message, MContent::SingleLine), this);
-    SetVisible(0);
-    if (window.errorPage) window.errorPage->Process(0);
+    toErrorPage();
     return;
   }
+  // Let go before the next page: what it starts (the installed program) may take the lock itself.
+  runLock_.Unlock();
   SetVisible(0);
   if (nextPage)
     nextPage->Process(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "installer/MSetupPage.h"
+#include "io/MFileLock.h"
 
 class MProgressBar;
 class MStatic;
@@ -11,12 +12,17 @@ class MXmlItem;
 // the installation in "MInstallations.dat", makes the shortcuts and saves the definition as
 // "setup.state", then moves on to the success page, or after an error to the error page. No
 // button acts while it works, so a close request of the window manager cannot stop it half way.
+// It writes nothing into a refused folder (MIsRefusedInstallationFolder) and nothing while
+// another run (an uninstaller, an update manager, a second installer) holds the main folder's
+// run lock; it holds that lock itself from entering the page until the installation has ended.
 class MProcessingSetupPage : public MSetupPage {
 public:
   MProcessingSetupPage(MControl* parent, MString id);
 
   // Registers and creates the folders of the available "directory" items; the first sets the
-  // main path. A failing item is shown in an error box and the next follows. Never skips.
+  // main path, whose run lock is taken once it is there. A failing item is shown in an error box
+  // and the next follows. A refused folder or a lock held elsewhere stops it before it creates
+  // anything more; RunPage then goes to the error page. Never skips.
   bool Do(int backwards) override;
   void RunPage() override;
   bool IsNextAvailable() override { return false; }
@@ -36,10 +42,16 @@ public:
   MString mainPath;
 
 private:
+  // The run lock of the main path; false, after a box, when it cannot be had.
+  bool TakeLock();
   // Steps 1 to 6 of the installation; failures throw.
   void Install();
   void SetDestinations(MXmlItem& root);
   void CopyInstaller(MString const& setupPath);
   // Records the product's folder under its key; any failure leaves the registry as it was.
   void StoreInstallation(MString const& name);
+
+  MFileLock runLock_;
+  // Why the installation cannot start (a refused folder), told when the page runs.
+  MString refusal_;
 };

@@ -335,6 +335,90 @@ TEST_F(DirectoryPageTest, ReturnInTheFolderEditGoesOn) {
   EXPECT_EQ(Attribute(Directory(*w, 0), "path"), Paths("T/ab"));
 }
 
+// ---- folders refused ----
+
+// Next refuses a folder in use that names no folder of its own (emptied, blanks, the root as
+// typed or after correction, a folder name of blanks): a box says what to choose, the page stays
+// with nothing recorded, and a real folder then goes on.
+TEST_F(DirectoryPageTest, NextRefusesAnEmptyBlankOrRootFolder) {
+  Folder("t");
+  std::string const box =
+      "box: Please enter a folder in the field \"Program\". Setup does not install into the root folder or into a "
+      "folder whose name is empty or only blanks.";
+  struct Case {
+    char const* name;
+    std::string text;  // typed into the edit; "T/" the test's folder
+  } const cases[] = {
+      {"emptied", ""},
+      {"blanks", "   "},
+      {"the root", "/"},
+      {"the root after correction", "T/../../../../../../../../../../../../.."},
+      {"a folder name of blanks", "T/ /Demo"},
+  };
+  for (Case const& c : cases) {
+    Calls calls;
+    AnswerInto(calls, 0);
+    auto w = Open(Paths("<directory id=\"a\" name=\"Program\" default=\"T/a\"/>" + Uses("a") +
+                        "<onsuccess><info>done</info></onsuccess>"));
+    w->Show();
+    MDirectorySetupPage& page = *Page(*w);
+    page.edits[0]->SetText(Utf8(Paths(c.text)));
+    page.ProcessNextClick();
+    EXPECT_EQ(calls, Calls{box}) << c.name;
+    EXPECT_EQ(Current(*w), "directories") << c.name;
+    EXPECT_TRUE(page.Flags.Visible) << c.name;
+    EXPECT_TRUE(page.edits[0]->IsFocused()) << c.name;
+    EXPECT_EQ(Attribute(Directory(*w), "path"), "(absent)") << c.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << c.name;
+
+    page.edits[0]->SetText(Utf8(Paths("T/chosen")));
+    page.ProcessNextClick();
+    EXPECT_EQ(Current(*w), "onsuccess") << c.name;
+    EXPECT_EQ(Attribute(Directory(*w), "path"), Paths("T/chosen")) << c.name;
+  }
+}
+
+// A product installed in one folder and now going into another: Next asks first, naming both
+// folders and how the first is removed; No keeps the page, Yes goes on. Into its own folder, or
+// with no earlier installation, nothing is asked.
+TEST_F(DirectoryPageTest, ASecondFolderForAnInstalledProductIsConfirmed) {
+  std::string const question =
+      "box: Demo Product is already installed in \"T/first\". That installation stays there: to remove it, run "
+      "setup.app in that folder. Do you want to install Demo Product into \"T/second\" as well?";
+  struct Case {
+    char const* name;
+    std::vector<Installation> installed;
+    std::string typed;
+    std::vector<int> answers;  // Yes 0, No 1
+    Calls boxes;
+    std::string path;  // recorded after the answers; "(absent)": the page stays
+  } const cases[] = {
+      {"No keeps the page", {{"DemoProduct", "t/first"}}, "T/second", {1}, {question}, "(absent)"},
+      {"Yes goes on", {{"DemoProduct", "t/first"}}, "T/second", {0}, {question}, "T/second"},
+      {"its own folder, written otherwise", {{"DemoProduct", "t/first"}}, "T/./first/", {}, {}, "T/./first"},
+      {"not installed", {}, "T/second", {}, {}, "T/second"},
+      {"a registry entry without its state", {{"DemoProduct", "t/first", false}}, "T/second", {}, {}, "T/second"},
+  };
+  for (Case const& c : cases) {
+    std::filesystem::remove_all(temp.At("t"));
+    Folder("t");
+    Register(c.installed);
+    Calls calls;
+    for (int answer : c.answers) AnswerInto(calls, answer);
+    auto w = Open("<directory id=\"destination\" name=\"Folder\" default=\"/d\"/>" + Uses("destination") +
+                  "<onsuccess><info>done</info></onsuccess>");
+    MDirectorySetupPage& page = *Page(*w);
+    page.edits[0]->SetText(Utf8(Paths(c.typed)));
+    page.ProcessNextClick();
+    Calls expected;
+    for (auto const& b : c.boxes) expected.push_back(Paths(b));
+    EXPECT_EQ(calls, expected) << c.name;
+    EXPECT_EQ(Current(*w), c.path == "(absent)" ? "directories" : "onsuccess") << c.name;
+    EXPECT_EQ(Attribute(Directory(*w), "path"), Paths(c.path)) << c.name;
+    EXPECT_EQ(system.GetPendingActionCount(), 0) << c.name;
+  }
+}
+
 // ---- browsing ----
 
 namespace {

@@ -10,9 +10,11 @@
 #include "EngineTestSupport.h"
 #include "WizardTestPages.h"
 #include "installer/MProcessingSetupPage.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
+#include "io/MFileLock.h"
 #include "widgets/MButton.h"
 
 namespace {
@@ -229,6 +231,80 @@ TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPage) {
     EXPECT_EQ(temp.Present(std::string(Global) + "/MInstallations.dat"), row.registered) << row.name;
     EXPECT_FALSE(temp.Present("root/Library/Application Support/Quorvant/out")) << row.name;
   }
+}
+
+// A folder recorded for the installation that names no folder of its own (the folder page, when
+// it skips itself, records the definition's defaults) is refused before anything is made: a box,
+// the error page, no folder, no installer copy, no log, no registry entry, no state. The empty
+// text and the root are refused by the same test of the folder; the end-to-end runs show them,
+// where the root is the private one.
+TEST_F(ProcessingPageTest, ARefusedFolderEndsOnTheErrorPageBeforeAnythingIsWritten) {
+  struct Row {
+    char const* name;
+    std::string path;  // "{T}" the test's folder t, which is also the working folder
+  } const rows[] = {
+      {"blanks", "   "},
+      {"a folder name of blanks", "{T}/ "},
+      {"a folder of blanks on the way", "{T}/a/ /b"},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::filesystem::remove_all(temp.At("home/Library"));
+    std::filesystem::create_directories(temp.At("t"));
+    MFile::SetCurrentPath(temp.M("t"));
+    boxes.clear();
+    Answer(0);
+    auto window = Wizard("<setup name=\"P\"><directory id=\"d\" name=\"Program\" path=\"" + row.path +
+                         "\"/><files enabled=\"1\" destination=\"{d}/app\"><file name=\"a.txt\" op=\"create\" "
+                         "content=\"hi\"/></files><onerror><info type=\"error\"/></onerror></setup>");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Setup does not install into the root folder or into a folder whose "
+                                                   "name is empty or only blanks. The folder for \"Program\" is \"" +
+                                                   Replace(row.path, "{T}", T()) + "\"."})
+        << row.name;
+    EXPECT_EQ(window->currentPage, window->errorPage) << row.name;
+    EXPECT_EQ(temp.Names("t"), std::vector<std::string>{}) << row.name;
+    EXPECT_TRUE(window->installedSetupPath.IsEmpty()) << row.name;
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat")) << row.name;
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.app")) << row.name;
+    EXPECT_FALSE(temp.Present("home/Library/Application Support/Quorvant/InstallerLog.txt")) << row.name;
+  }
+}
+
+// A second installer into a folder whose installation another run is changing (its update manager
+// holds the folder's lock) is told so as that run's own second start would be, and writes nothing:
+// not there, not in the registry. Once that run has ended the same installation goes through and
+// leaves no lock file behind.
+TEST_F(ProcessingPageTest, AFolderAnotherRunIsChangingIsLeftAlone) {
+  std::string const earlier = "<setup name=\"P\" mainpath=\"" + T() + "/d\"/>";
+  temp.WriteFile("t/d/setup.state", earlier);
+  std::string const definition =
+      R"(<setup name="P"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="a.txt" op="create" content="hi"/></files><onerror><info type="error"/></onerror></setup>)";
+  // The installed product's lock as its update manager takes it, from the product's folder.
+  setuptest::LockHeldElsewhere updateManager([folder = T() + "/d"] {
+    MFile::SetCurrentPath(Utf8(folder));
+    return MTakeInstallationLock(*new MFileLock);
+  });
+  ASSERT_TRUE(updateManager.Held());
+  Answer(0);
+  {
+    auto window = Wizard(definition);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{setuptest::AlreadyUnderWay});
+    EXPECT_EQ(window->currentPage, window->errorPage);
+    EXPECT_EQ(temp.Names("t/d"), (std::vector<std::string>{"setup.state", "setup.state.lock"}));
+    EXPECT_EQ(temp.ReadFile("t/d/setup.state"), earlier);
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat"));
+    EXPECT_FALSE(temp.Present("home/Library/Application Support/Quorvant/InstallerLog.txt"));
+  }
+  updateManager.Release();
+  boxes.clear();
+  auto window = Wizard(definition);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_NE(window->currentPage, window->errorPage);
+  EXPECT_EQ(temp.ReadFile("t/d/a.txt"), "hi");
+  EXPECT_EQ(StateAttribute("t/d", "mainpath"), T() + "/d");
+  EXPECT_EQ(temp.Names("t/d"), (std::vector<std::string>{"a.txt", "setup.app", "setup.state"}));
 }
 
 TEST_F(ProcessingPageTest, ShortcutsAreMadeWhereRemovalFindsThem) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,19 +40,25 @@ struct ModuleHolder {
 };
 
 // The program's lock of a download or an installation (the lock file beside its state file) held
-// by another process, as a run of the program started earlier holds it, until destruction.
+// by another process, as a run of the program started earlier holds it, until Release or
+// destruction.
 class LockHeldElsewhere {
 public:
-  explicit LockHeldElsewhere(std::string const& stateFile) {
-    std::string const path = stateFile + ".lock";
+  explicit LockHeldElsewhere(std::string const& stateFile)
+      : LockHeldElsewhere([path = stateFile + ".lock"] {
+          int const fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+          return fd >= 0 && flock(fd, LOCK_EX) == 0;
+        }) {}
+  // The lock that take takes in the other process (with the program's own functions); what it
+  // holds must outlive the call, the process ends without unwinding.
+  explicit LockHeldElsewhere(std::function<bool()> const& take) {
     int ready[2], release[2];
     if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(ready[0]);
       close(release[1]);
-      int const fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-      char const locked = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+      char const locked = take() ? 1 : 0;
       char c;
       if (write(ready[1], &locked, 1) == 1) (void)!read(release[0], &c, 1);  // until let go
       _exit(0);
@@ -63,13 +70,17 @@ public:
     held_ = read(ready[0], &locked, 1) == 1 && locked == 1;
     close(ready[0]);
   }
-  ~LockHeldElsewhere() {
-    if (release_ >= 0) close(release_);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-  }
+  ~LockHeldElsewhere() { Release(); }
   LockHeldElsewhere(LockHeldElsewhere const&) = delete;
   LockHeldElsewhere& operator=(LockHeldElsewhere const&) = delete;
   bool Held() const { return held_; }
+  // The other process lets go and ends.
+  void Release() {
+    if (release_ >= 0) close(release_);
+    release_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 
 private:
   pid_t pid_ = -1;

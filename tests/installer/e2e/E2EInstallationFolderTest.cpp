@@ -1,0 +1,162 @@
+// The installation folder as a user meets it in the program's own windows, elevated for user 4321
+// in the private root: a folder that names none of its own is refused on the folder page, and a
+// second installer into a folder whose update manager runs is told so and writes nothing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "E2EHarness.h"
+#include "io/MMD5Stream.h"
+#include "io/MXmlItem.h"
+#include "tests/installer/PayloadTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/MTestText.h"
+
+namespace e2einstallationfoldertest {
+namespace {
+
+constexpr char const* Registry = "/Library/Application Support/Quorvant/MInstallations.dat";
+constexpr char const* Wizard = "window Demo Product installer @ ";
+
+class E2EInstallationFolderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string const reason = e2e::Harness::Unavailable();
+    if (!reason.empty()) GTEST_SKIP() << reason;
+  }
+
+  // The installer of the one-file product in the user's Downloads folder, offering
+  // /Applications/Demo.
+  std::string InstallerBundle() {
+    std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
+    MXmlItem header;
+    payloadtest::ParseXml(
+        R"(<setup name="Demo Product"><directory id="destination" name="Folder" default="/Applications/Demo"/>)"
+        R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" content="hello"/></files>)"
+        R"(<onsuccess><info type="success"/></onsuccess><onerror><info type="error"/></onerror></setup>)",
+        header);
+    std::string const data = payloadtest::BuildPayload(header);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", data);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat.md5",
+                    Text(MMD5Stream::Get(data.data(), static_cast<int>(data.size()))) + "\n");
+    return bundle;
+  }
+  // The program of the bundle as pkexec starts it for user 4321, with its own script and
+  // transcript named after the run.
+  e2e::Harness::Running Start(std::string const& bundle, std::string const& name, std::string const& rules) {
+    std::filesystem::remove(temp_.At(name + ".transcript"));
+    temp_.WriteFile(name + ".script", e2e::ScriptHead(temp_.At(name + ".transcript")) + rules);
+    return harness_.Start(
+        bundle + "/Contents/MacOS/setup.bin", {"root"},
+        {"PATH=/usr/bin:/bin", "HOME=/Users/tester", "PKEXEC_UID=4321", "MSETUP_SCRIPT=" + temp_.At(name + ".script")},
+        30000);
+  }
+  std::string Transcript(std::string const& name) {
+    return temp_.Present(name + ".transcript") ? temp_.ReadFile(name + ".transcript") : std::string();
+  }
+  bool There(std::string const& inside) const {
+    struct stat s;
+    return lstat(harness_.Host(inside).c_str(), &s) == 0;
+  }
+
+  MTempFolder temp_;
+  e2e::Harness harness_{temp_};
+};
+
+// The folder edit emptied, given blanks, or given the root: Next shows the box that says what to
+// choose and the page stays; nothing is written at the root or beside the installer and nothing
+// is recorded. A real folder typed next is installed into.
+TEST_F(E2EInstallationFolderTest, TheFolderPageRefusesAnEmptyBlankOrRootFolder) {
+  // End, then enough backspaces to empty the edit.
+  std::string const emptied = "\x04" + std::string(40, '\x08');
+  struct Row {
+    char const* name;
+    std::string typed;
+  } const rows[] = {{"emptied", ""}, {"blanks", "   "}, {"the root", "/"}};
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(harness_.Host("/Applications"));
+    std::filesystem::create_directories(harness_.Host("/Applications"));
+    std::filesystem::remove_all(harness_.Host("/Library/Application Support"));
+    std::string const bundle = InstallerBundle();
+    e2e::Result const r = harness_.Wait(
+        Start(bundle, "run",
+              std::string(Wizard) + "components | click | Next\n" + Wizard + "directories | type | destination | \"" +
+                  emptied + row.typed + "\"\n" + Wizard +
+                  "directories | click | Next\n"
+                  "box Please enter a folder | answer | Button0\n" +
+                  Wizard + "directories | type | destination | \"" + emptied + "/Applications/Chosen\"\n" + Wizard +
+                  "directories | click | Next\n" + Wizard + "onsuccess | click | Exit\n"));
+    std::string const transcript = Transcript("run");
+    EXPECT_EQ(r.status, 0) << row.name << r.errors << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript,
+                               "\"Please enter a folder in the field \"Folder\". Setup does not install into "
+                               "the root folder or into a folder whose name is empty or only blanks.\""),
+              1)
+        << row.name << transcript;
+    for (char const* path : {"/a.txt", "/setup.app", "/setup.state", "/Users/tester/Downloads/   "})
+      EXPECT_FALSE(There(path)) << row.name << " " << path;
+    EXPECT_EQ(temp_.ReadFile("root/Applications/Chosen/a.txt"), "hello") << row.name << transcript;
+    MXmlItem registry;
+    registry.Load(Utf8(harness_.Host(Registry)));
+    EXPECT_EQ(Text(registry.GetExistingSubItem(MString("DemoProduct"))->GetAttribute(MString("path"), MString())),
+              "/Applications/Chosen")
+        << row.name;
+  }
+}
+
+// An installed product whose update manager waits for its server: a second installer into that
+// folder says the work is under way, as a second update manager would, writes nothing into the
+// folder and records nothing; the update manager is not disturbed.
+TEST_F(E2EInstallationFolderTest, ASecondInstallerWhileTheUpdateManagerRunsWritesNothing) {
+  LoopbackServer::Step silent = loopback::Reply("");
+  silent.end = LoopbackServer::Step::End::HoldUntilReleased;
+  LoopbackServer server(harness_.Listen(80), {silent});
+  std::string const installed = harness_.MakeBundle("/Applications/Demo", "setup", M_SETUP_PROGRAM);
+  std::string const state =
+      "<setup name=\"Demo Product\" mainpath=\"/Applications/Demo\" update=\"1\" updateaddress=\"127.0.0.1/upd\"/>";
+  temp_.WriteFile("root/Applications/Demo/setup.state", state);
+  temp_.WriteFile("root/Applications/Demo/a.txt", "installed");
+  e2e::Harness::Running const updateManager = Start(installed, "update", "window uninstaller | click | Update\n");
+  bool asked = false;
+  for (int i = 0; i < 3000 && !asked; ++i) {
+    asked = !server.Requests().empty();
+    if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(asked) << Transcript("update");
+
+  e2e::Result const r = harness_.Wait(Start(InstallerBundle(), "second",
+                                            std::string(Wizard) + "components | click | Next\n" + Wizard +
+                                                "directories | click | Next\n"
+                                                "box already under way | answer | Button0\n" +
+                                                Wizard + "onerror | click | Exit\n"));
+  std::string const transcript = Transcript("second");
+  EXPECT_EQ(r.status, 0) << r.errors << transcript;
+  EXPECT_EQ(e2e::Occurrences(transcript,
+                             "\"This is already under way in another window. Please wait until it has finished.\""),
+            1)
+      << transcript;
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "installed");
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/setup.state"), state);
+  std::vector<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(harness_.Host("/Applications/Demo")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "setup.app", "setup.state", "setup.state.lock"}));
+  EXPECT_FALSE(There(Registry));
+  EXPECT_EQ(server.Requests().size(), 1u);
+
+  harness_.Signal(updateManager, SIGKILL);
+  server.Release();
+  harness_.Wait(updateManager);
+}
+
+}  // namespace
+}  // namespace e2einstallationfoldertest
