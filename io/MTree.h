@@ -92,6 +92,27 @@ public:
     that.AdoptSubItems();
   }
 
+  // Destroys, each with its subtree, the sub-items that drop(T const&) picks, in one pass over the
+  // list; the others keep their order. Allocates nothing.
+  template <class Predicate>
+  void DeleteSubItemsWhere(Predicate const& drop) {
+    T** const items = subItems_.GetItems();
+    int const count = subItems_.GetCount();
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      T* const child = items[i];
+      if (!drop(static_cast<T const&>(*child))) {
+        items[kept++] = child;
+        continue;
+      }
+      static_cast<T*>(this)->ForgetSubItem(child);
+      delete child;
+    }
+    // The slots past the kept ones hold moved or freed items: cut without releasing them.
+    for (int i = count - 1; i >= kept; --i) subItems_.Delete(i, true);
+    RelinkSubItems();
+  }
+
   // Removes this item from its parent and destroys it with its subtree; an item without parent
   // must have been created with new and is deleted.
   void Delete() {

@@ -56,20 +56,23 @@ inline constexpr bool MAddressSpaceCapWorks = true;
 inline constexpr bool MAddressSpaceCapWorks = true;
 #endif
 
+// Caps the process's address space at what it holds now plus extraBytes; an empty text when done.
+inline std::string MCapAddressSpace(std::size_t extraBytes) {
+  unsigned long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return "no /proc/self/statm";
+  int const got = std::fscanf(statm, "%lu", &pages);
+  std::fclose(statm);
+  if (got != 1) return "unreadable /proc/self/statm";
+  rlimit const cap{pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + extraBytes, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &cap) != 0) return "setrlimit failed";
+  return std::string();
+}
+
 // Runs check in a child whose address space may grow by at most extraBytes over what it holds
 // when it starts.
 inline std::string MRunWithAddressSpaceCap(std::size_t extraBytes, std::function<std::string()> const& check) {
-  return MRunInChild(check, [extraBytes]() -> std::string {
-    unsigned long pages = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm) return "no /proc/self/statm";
-    int const got = std::fscanf(statm, "%lu", &pages);
-    std::fclose(statm);
-    if (got != 1) return "unreadable /proc/self/statm";
-    rlimit const cap{pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + extraBytes, RLIM_INFINITY};
-    if (setrlimit(RLIMIT_AS, &cap) != 0) return "setrlimit failed";
-    return std::string();
-  });
+  return MRunInChild(check, [extraBytes] { return MCapAddressSpace(extraBytes); });
 }
 
 // A memory field of the process's status in bytes ("VmRSS:", "VmHWM:"), or -1 when /proc cannot
