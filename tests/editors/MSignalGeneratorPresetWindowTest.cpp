@@ -304,7 +304,8 @@ TEST_F(SignalPresetWindowTest, ExportWritesAPlainFolderAndImportIntoTheRootRepla
   WritePresets(kHarmonics, SeedPreset("top", 1) + "<Directory Name=\"Bass\">" + SeedPreset("b", 2) +
                                "</Directory><Directory Name=\"Randomizer\">" + SeedPreset("r", 3) +
                                SeedPreset("r2", 4) + "</Directory>");
-  folder.WriteFile("in.mpresets", "<Directory Name=\"x\">" + SeedPreset("n", 9) + "<Directory Name=\"New\"/></Directory>");
+  folder.WriteFile("in.mpresets",
+                   "<Directory Name=\"x\">" + SeedPreset("n", 9) + "<Directory Name=\"New\"/></Directory>");
   folder.WriteFile("empty.mpresets", "<?xml version=\"1.0\"?>");
   HarmonicsManager::PresetWindow& window = OpenHarmonics();
   SelectFolder(window, "Bass");

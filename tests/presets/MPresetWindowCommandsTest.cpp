@@ -1,7 +1,6 @@
 // The preset window's commands on the headless system with scripted answers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -315,9 +314,12 @@ TEST_F(PresetCommandTest, ExportWritesTheFolderAndImportReplacesAnotherFoldersCo
 
 TEST_F(PresetCommandTest, ImportRefusesWhatTheTreeCouldNotReadBeforeAsking) {
   WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
-  WriteFile("nameless.mpresets", "<Directory Name=\"x\"><Directory Name=\"A\"><Directory><preset name=\"p\"/></Directory></Directory></Directory>");
+  WriteFile("nameless.mpresets",
+            "<Directory Name=\"x\"><Directory Name=\"A\"><Directory><preset "
+            "name=\"p\"/></Directory></Directory></Directory>");
   WriteFile("weights.mpresets",
-            "<Directory Name=\"x\"><Directory Name=\"randomizer multi\"><Directory Probability=\"5\"><preset name=\"p\"/></Directory>"
+            "<Directory Name=\"x\"><Directory Name=\"randomizer multi\"><Directory Probability=\"5\"><preset "
+            "name=\"p\"/></Directory>"
             "</Directory><preset name=\"q\"/></Directory>");
   WriteFile("empty.mpresets", "<?xml version=\"1.0\"?>");
   WriteFile("foreign.mpresets", "<foo><bar/></foo>");
@@ -369,8 +371,9 @@ TEST_F(PresetCommandTest, ImportRefusesWhatTheTreeCouldNotReadBeforeAsking) {
 // of it only the folders and presets; whatever else the file holds stays out of the preset file.
 // An exported empty folder empties the folder it is imported into.
 TEST_F(PresetCommandTest, AnImportTakesTheFoldersAndPresetsOfAnExport) {
-  std::string const base = "<preset name=\"top\"/><Directory Name=\"Dst\"><preset name=\"old\"/><Directory Name=\"Sub\"/>"
-                           "</Directory>";
+  std::string const base =
+      "<preset name=\"top\"/><Directory Name=\"Dst\"><preset name=\"old\"/><Directory Name=\"Sub\"/>"
+      "</Directory>";
   struct Row {
     char const* file;
     char const* dst;
@@ -419,7 +422,8 @@ TEST_F(PresetCommandTest, AnImportTakesTheFoldersAndPresetsOfAnExport) {
 // The import road: a file of folders nested 10^5 deep is imported, saved, shown and closed.
 TEST_F(PresetCommandTest, ADeepImportIsWalkedWithoutRecursion) {
   WritePresets("<Directory Name=\"Dst\"/>");
-  WriteFile("deep.mpresets", "<Directory Name=\"x\">" + presettest::DeepFolders(presettest::HostileDepth, 1000) + "</Directory>");
+  WriteFile("deep.mpresets",
+            "<Directory Name=\"x\">" + presettest::DeepFolders(presettest::HostileDepth, 1000) + "</Directory>");
   presettest::ExpectSurvivesInChild([&] {
     Window& window = Open();
     SelectFolder(window, "Dst");
@@ -719,7 +723,8 @@ TEST_F(PresetCommandTest, AFailedImportLeavesTheFolderTheTreeAndTheFileAsTheyWer
       "<preset name=\"top\"/><Directory Name=\"Dst\"><preset name=\"old\" level=\"0.1\"/><Directory Name=\"Sub\">"
       "<preset name=\"deep\"/></Directory></Directory><Directory Name=\"Other\"/>");
   WriteFile("import.mpresets",
-            "<Directory Name=\"x\"><Directory Name=\"New\"><Directory Name=\"Inner\"/></Directory><preset name=\"n\"/></Directory>");
+            "<Directory Name=\"x\"><Directory Name=\"New\"><Directory Name=\"Inner\"/></Directory><preset "
+            "name=\"n\"/></Directory>");
   Window& window = Open();
   SelectFolder(window, "Dst");
   Folder(window, "Dst/Sub")->SetOpen(false);
@@ -889,33 +894,6 @@ TEST_F(PresetCommandTest, AWindowWhoseStateCannotBeSavedStillClosesAndGoes) {
   });
 }
 
-// Takes every block malloc still hands out, halving the size down to a pointer's, and keeps them
-// linked through their first words; gives them back when it goes. Under an address-space cap
-// this leaves the process nothing to allocate.
-class MemoryHog {
-public:
-  MemoryHog() {
-    for (std::size_t size = std::size_t(1) << 24; size >= sizeof(void*); size /= 2) {
-      while (void* block = std::malloc(size)) {
-        *static_cast<void**>(block) = head_;
-        head_ = block;
-      }
-    }
-  }
-  ~MemoryHog() {
-    while (head_) {
-      void* next = *static_cast<void**>(head_);
-      std::free(head_);
-      head_ = next;
-    }
-  }
-  MemoryHog(MemoryHog const&) = delete;
-  MemoryHog& operator=(MemoryHog const&) = delete;
-
-private:
-  void* head_ = nullptr;
-};
-
 // After an import of many folders in shuffled order, the window is closed and destroyed with no
 // memory left at all: nothing on the way lets a failure out (in a process of its own: the old
 // way ended the program), and the program goes on over the imported file.
@@ -948,7 +926,7 @@ TEST_F(PresetCommandTest, AWindowClosesAndGoesAfterAnImportWithNoMemoryLeft) {
     held.SwapSubItems(window.File);
     ASSERT_EQ(MCapAddressSpace(std::size_t(16) << 20), "");
     {
-      MemoryHog hog;
+      MMemoryHog hog;
       window.EndModal(MModalValue::Cancel);
       MControl* closed = manager.Window;
       manager.Window = nullptr;

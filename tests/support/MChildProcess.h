@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -74,6 +75,33 @@ inline std::string MCapAddressSpace(std::size_t extraBytes) {
 inline std::string MRunWithAddressSpaceCap(std::size_t extraBytes, std::function<std::string()> const& check) {
   return MRunInChild(check, [extraBytes] { return MCapAddressSpace(extraBytes); });
 }
+
+// Takes every block malloc still hands out, halving the size down to a pointer's, and keeps them
+// linked through their first words; gives them back when it goes. Under an address-space cap
+// this leaves the process nothing to allocate.
+class MMemoryHog {
+public:
+  MMemoryHog() {
+    for (std::size_t size = std::size_t(1) << 24; size >= sizeof(void*); size /= 2) {
+      while (void* block = std::malloc(size)) {
+        *static_cast<void**>(block) = head_;
+        head_ = block;
+      }
+    }
+  }
+  ~MMemoryHog() {
+    while (head_) {
+      void* next = *static_cast<void**>(head_);
+      std::free(head_);
+      head_ = next;
+    }
+  }
+  MMemoryHog(MMemoryHog const&) = delete;
+  MMemoryHog& operator=(MMemoryHog const&) = delete;
+
+private:
+  void* head_ = nullptr;
+};
 
 // A memory field of the process's status in bytes ("VmRSS:", "VmHWM:"), or -1 when /proc cannot
 // tell.
