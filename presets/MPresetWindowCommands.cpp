@@ -38,15 +38,15 @@ int IndexAmongSiblings(MPresetTree& item) {
   return -1;
 }
 
-bool IsNamedNoCS(MXmlItem const& element, char const* name) {
-  return MLocale::CompareStringsNoCS(element.GetName(), MString(name)) == 0;
+bool IsNamedNoCS(MXmlItem const& element, MString const& name) {
+  return MLocale::CompareStringsNoCS(element.GetName(), name) == 0;
 }
 
 // What an export writes: a folder's "Directory" element, or the root of a preset file, which
 // every writer names ending in "presets" (the manager's name + "presets", the window's control
 // name + "presets", or "presets").
 bool IsPresetExport(MXmlItem const& root) {
-  if (IsNamedNoCS(root, "Directory")) return true;
+  if (IsNamedNoCS(root, MString("Directory"))) return true;
   MString const& name = root.GetName();
   int const length = name.GetLength();
   return length >= 7 && MLocale::CompareStringsNoCS(name.GetSubString(length - 7, 7), MString("presets")) == 0;
@@ -55,14 +55,16 @@ bool IsPresetExport(MXmlItem const& root) {
 // Keeps only what the folders and the preset list read: under the root and under every folder,
 // "Directory" and "preset" elements (a preset whole, as the object stores it).
 void DropForeignElements(MXmlItem& root) {
+  MString const folderName("Directory");
+  MString const presetName("preset");
   std::vector<MXmlItem*> folders{&root};
   while (!folders.empty()) {
     MXmlItem& folder = *folders.back();
     folders.pop_back();
     folder.DeleteSubItemsWhere(
-        [](MXmlItem const& sub) { return !IsNamedNoCS(sub, "Directory") && !IsNamedNoCS(sub, "preset"); });
+        [&](MXmlItem const& sub) { return !IsNamedNoCS(sub, folderName) && !IsNamedNoCS(sub, presetName); });
     for (int i = 0; i < folder.GetSubItemCount(); ++i)
-      if (IsNamedNoCS(*folder.GetSubItemAt(i), "Directory")) folders.push_back(folder.GetSubItemAt(i));
+      if (IsNamedNoCS(*folder.GetSubItemAt(i), folderName)) folders.push_back(folder.GetSubItemAt(i));
   }
 }
 
