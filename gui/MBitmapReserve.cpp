@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "draw/MBitmap.h"
 
@@ -73,23 +74,34 @@ void MBitmapReserve::CreateFilled(MBitmap& bitmap, MVector2DT<int> size, MColor 
   if (!bitmap.IsEmpty()) bitmap.FillRectangleFast(MRectT<int>(0, 0, size.x - 1, size.y - 1), colour);
 }
 
-void MBitmapReserve::Keep(MBitmap& bitmap) {
-  if (!Keepable(bitmap)) {
+void MBitmapReserve::Keep(MBitmap& bitmap) noexcept {
+  // Keeping is a saving, not a duty: controls give their bitmaps back from their destructors, so
+  // a block whose record cannot be made (out of memory) is freed instead.
+  std::unique_ptr<MBitmap> kept(Keepable(bitmap) ? new (std::nothrow) MBitmap : nullptr);
+  if (!kept) {
     bitmap.Clear();
     return;
   }
-  auto kept = std::make_unique<MBitmap>();
   kept->Attach(bitmap);
   bitmap.Init();
   std::size_t const bytes = BytesOf(*kept);
-  std::deque<std::unique_ptr<MBitmap>> dropped;  // freed outside the lock
   Reserve& reserve = TheReserve();
-  std::lock_guard<std::mutex> guard(reserve.lock);
-  reserve.kept.push_back(std::move(kept));
-  reserve.bytes += bytes;
-  while (reserve.bytes > MaxBytes) {
+  {
+    std::lock_guard<std::mutex> guard(reserve.lock);
+    try {
+      reserve.kept.push_back(std::move(kept));
+    } catch (std::bad_alloc const&) {
+      return;
+    }
+    reserve.bytes += bytes;
+  }
+  // The oldest blocks past the bound are freed one at a time outside the lock.
+  for (;;) {
+    std::unique_ptr<MBitmap> dropped;
+    std::lock_guard<std::mutex> guard(reserve.lock);
+    if (reserve.bytes <= MaxBytes) return;
     reserve.bytes -= BytesOf(*reserve.kept.front());
-    dropped.push_back(std::move(reserve.kept.front()));
+    dropped = std::move(reserve.kept.front());
     reserve.kept.pop_front();
   }
 }

@@ -24,8 +24,8 @@ public:
   // block bitmap held before, whatever its size, is kept first.
   static void CreateFilled(MBitmap& bitmap, MVector2DT<int> size, MColor colour);
   // Keeps bitmap's block (a true-colour one without textures, else it is freed) and leaves
-  // bitmap empty.
-  static void Keep(MBitmap& bitmap);
+  // bitmap empty. Allocates nothing that could fail: a block it cannot keep is freed.
+  static void Keep(MBitmap& bitmap) noexcept;
   // The bytes kept now.
   static std::size_t GetKeptBytes();
   // Frees every kept block.

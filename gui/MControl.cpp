@@ -2,8 +2,7 @@
 
 #include "gui/MControlLock.h"
 
-#include <unordered_set>
-
+#include "core/MAssert.h"
 #include "core/MError.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
@@ -82,6 +81,25 @@ MControl::~MControl() {
   SystemData.Clear();
 }
 
+template <class Visit>
+void MControl::WalkTree(MControl& top, Visit const& visit) noexcept {
+  MControl* c = &top;
+  visit(*c);
+  c->walkNext_ = 0;
+  for (;;) {
+    if (c->walkNext_ < c->Children.GetCount()) {
+      MControl* child = c->Children[c->walkNext_++];
+      M_ASSERT(child->Parent == c, "a child control whose parent is another");
+      visit(*child);
+      child->walkNext_ = 0;
+      c = child;
+      continue;
+    }
+    if (c == &top) return;
+    c = c->Parent;
+  }
+}
+
 // A dead control must leave no pointer behind: the focus chain, the window's focused and
 // post-event controls, the focus, mouse and capture paths of its ancestors, the client-layout
 // child of its parent and the labels linked to it.
@@ -113,42 +131,30 @@ void MControl::UnlinkFromTree() {
   // The walk that destroys a subtree forgot these links for all of it.
   if (goingWithAncestor_) return;
   // Labels may follow any control of the tree.
-  MList<MControl*, MItemType::Value> pending;
-  pending.Add(Window);
-  while (pending.GetCount() > 0) {
-    MControl* c = pending[pending.GetCount() - 1];
-    pending.Delete(pending.GetCount() - 1);
-    if (c->LinkedLabel == this) c->LinkedLabel = nullptr;
-    for (int i = 0; i < c->Children.GetCount(); ++i) pending.Add(c->Children[i]);
-  }
+  WalkTree(*Window, [this](MControl& c) {
+    if (c.LinkedLabel == this) c.LinkedLabel = nullptr;
+  });
 }
 
 void MControl::ForgetLinksBelow() {
-  std::unordered_set<MControl const*> below;
-  MList<MControl*, MItemType::Value> pending;
-  for (int i = 0; i < Children.GetCount(); ++i) pending.Add(Children[i]);
-  while (pending.GetCount() > 0) {
-    MControl* c = pending[pending.GetCount() - 1];
-    pending.Delete(pending.GetCount() - 1);
-    c->goingWithAncestor_ = true;
-    below.insert(c);
-    for (int i = 0; i < c->Children.GetCount(); ++i) pending.Add(c->Children[i]);
-  }
+  // The mark says "below" to the walk over the whole tree: only the subtree being destroyed
+  // carries it. Nothing here allocates, since destructors run it.
+  WalkTree(*this, [this](MControl& c) {
+    if (&c != this) c.goingWithAncestor_ = true;
+  });
   MControl* const root = Window ? Window : this;
-  pending.Add(root);
-  while (pending.GetCount() > 0) {
-    MControl* c = pending[pending.GetCount() - 1];
-    pending.Delete(pending.GetCount() - 1);
-    if (c->LinkedLabel && below.count(c->LinkedLabel)) c->LinkedLabel = nullptr;
-    for (int i = 0; i < c->Children.GetCount(); ++i) pending.Add(c->Children[i]);
-  }
+  WalkTree(*root, [](MControl& c) {
+    if (c.LinkedLabel && c.LinkedLabel->goingWithAncestor_) c.LinkedLabel = nullptr;
+  });
   MList<MControl, MItemType::BorrowedPointer>& post = root->PostEventControls;
   MControl** const items = post.GetItems();
+  int const count = post.GetCount();
   int kept = 0;
-  for (int i = 0; i < post.GetCount(); ++i) {
-    if (!below.count(items[i])) items[kept++] = items[i];
+  for (int i = 0; i < count; ++i) {
+    if (!items[i]->goingWithAncestor_) items[kept++] = items[i];
   }
-  if (kept < post.GetCount()) post.DeleteAllFrom(kept, true);
+  // Cut from the end, which moves nothing and does not refit the array.
+  for (int i = count - 1; i >= kept; --i) post.Delete(i, true);
 }
 
 void MControl::DeleteChildren() {

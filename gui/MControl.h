@@ -686,6 +686,11 @@ private:
   void LoadPlacement(MXmlItem& item);
   // Forgets every link other controls of the tree hold to this control or its subtree.
   void UnlinkFromTree();
+  // Calls visit on top and on every control below it, parents first, without allocating: each
+  // control keeps its place among its children in walkNext_ while the walk is below it. visit
+  // must not change the tree.
+  template <class Visit>
+  static void WalkTree(MControl& top, Visit const& visit) noexcept;
   // Before the controls below this one are destroyed together: marks them and forgets, in one
   // walk of the tree, the links other controls hold to them (labels, the window's post-event
   // list), so that each of them need not walk the tree again.
@@ -707,6 +712,8 @@ private:
   static int idCounter_;
   // Set by ForgetLinksBelow on a control whose subtree above it is being destroyed.
   bool goingWithAncestor_ = false;
+  // WalkTree's place among the children.
+  int walkNext_ = 0;
   // While SetWindowPositionAndSize applies a caller's rectangle: the window is not moved to keep
   // it inside the work area.
   bool placingWindow_ = false;

@@ -92,6 +92,39 @@ public:
     that.AdoptSubItems();
   }
 
+  // Destroys, each with its subtree, the sub-items that drop(T const&) picks, in one pass over the
+  // list; the others keep their order. Allocates nothing itself; when drop throws, the items it
+  // has not judged yet stay and the exception passes on.
+  template <class Predicate>
+  void DeleteSubItemsWhere(Predicate const& drop) {
+    T** const items = subItems_.GetItems();
+    int const count = subItems_.GetCount();
+    int kept = 0;
+    int i = 0;
+    // The slots from kept to i hold moved or freed items: the list is cut there without releasing
+    // them, after the items not yet judged have moved down.
+    auto close = [&] {
+      for (int j = i; j < count; ++j) items[kept++] = items[j];
+      for (int j = count - 1; j >= kept; --j) subItems_.Delete(j, true);
+      RelinkSubItems();
+    };
+    try {
+      for (; i < count; ++i) {
+        T* const child = items[i];
+        if (!drop(static_cast<T const&>(*child))) {
+          items[kept++] = child;
+          continue;
+        }
+        static_cast<T*>(this)->ForgetSubItem(child);
+        delete child;
+      }
+    } catch (...) {
+      close();
+      throw;
+    }
+    close();
+  }
+
   // Removes this item from its parent and destroys it with its subtree; an item without parent
   // must have been created with new and is deleted.
   void Delete() {

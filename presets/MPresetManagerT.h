@@ -132,7 +132,8 @@ public:
   }
 
   // Opens a new preset window over the control, shown without blocking; the one opened before
-  // goes once the new one exists. Construction errors reach the caller, with no window left.
+  // goes once the new one exists. Construction errors reach the caller, with no window left; a
+  // lack of memory as "Out of memory.".
   PresetWindow* SelectPreset(MControl* control);
   // SelectPreset for the presets button: a window that cannot be built says why over the control.
   void OpenPresetWindow(MControl* control);

@@ -1,12 +1,14 @@
 #pragma once
 // Every body of MPresetManagerT<X>: included only by the one source that instantiates an instance
 // (`template class MPresetManagerT<X>;`), and by tests and benchmarks whose objects live in them.
+#include <new>
 #include <type_traits>
 
 #include "core/MError.h"
 #include "core/MException.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
+#include "core/MMemory.h"
 #include "core/MTranslator.h"
 #include "io/MXmlItem.h"
 #include "presets/MPresetManagerT.h"
@@ -140,11 +142,16 @@ bool MPresetManagerT<X>::PasteFromClipboard() {
 
 template <class X>
 typename MPresetManagerT<X>::PresetWindow* MPresetManagerT<X>::SelectPreset(MControl* control) {
-  auto* window = new PresetWindow(*this, control);
-  DeleteWindow(Window);
-  Window = window;
-  window->ShowModal(control);
-  return window;
+  try {
+    auto* window = new PresetWindow(*this, control);
+    DeleteWindow(Window);
+    Window = window;
+    window->ShowModal(control);
+    return window;
+  } catch (std::bad_alloc const&) {
+    // What the window took is given back by now; the caller tells it as any other failure.
+    MThrowOutOfMemory();
+  }
 }
 
 template <class X>

@@ -77,18 +77,21 @@ public:
   // The folder's element, indented and not compressed, into the file.
   void ExportFolder(MPresetTree& folder, MString const& path);
   // Reads an exported folder (XML, plain or deflated) within ImportTextLimit and
-  // ImportMemoryLimit, each element charged rowMemory more; throws "Could not find required
-  // attribute (Name)." for a folder without a name that the tree would read, before anything
-  // changes.
+  // ImportMemoryLimit, each element charged rowMemory more, and keeps only the folders and
+  // presets in it. Throws, before anything changes, "Invalid file contents. The file holds no
+  // exported preset folder." when the root is neither a "Directory" nor a preset file's root (a
+  // name ending in "presets"), and "Could not find required attribute (Name)." for a folder
+  // without a name that the tree would read.
   static void LoadImportFile(MString const& path, MXmlItem& imported, long long rowMemory);
   // What one list row costs at most: its item, its data and its content, with the pixels of the
   // picture the object draws for a preset.
   long long RowMemory();
   // The imported root's sub-elements become the folder's and the folder's old ones go to the
-  // imported root; the tree and the list are rebuilt with the root selected and on top, then the
-  // copy is written. Until the tree's items and the list's rows are built it is all or nothing: a
-  // failure (an exception of any type) leaves the folder, the tree, the list and the file as they
-  // were. A failure after that leaves the window over the new contents, and the caller says so.
+  // imported root; the tree and the list are rebuilt with the root selected and on top, and the
+  // copy is written. Up to the written file it is all or nothing: a failure (an exception of any
+  // type, a failed write too) leaves the folder, the tree with its selection, the list and the
+  // file as they were. Only laying the window out again may fail after the file is written; the
+  // window then shows the new contents, and the caller says so.
   void ImportFolder(MPresetTree& folder, MXmlItem& imported);
 
   // A window that could not be built says why over the control that asked for it. An error whose

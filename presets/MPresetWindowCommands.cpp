@@ -3,15 +3,18 @@
 // exception's message over the window; a confirmed change writes the whole copy.
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/MCharFilter.h"
 #include "core/MException.h"
+#include "core/MLocale.h"
 #include "core/MRand.h"
 #include "core/MScopeGuard.h"
 #include "core/MTestSeam.h"
 #include "core/MTranslator.h"
 #include "io/MFileFilter.h"
 #include "io/MFileStream.h"
+#include "io/MStream.h"
 #include "lists/MFileDialog.h"
 #include "presets/MPresetImportTestSeam.h"
 #include "presets/MPresetWindow.h"
@@ -33,6 +36,36 @@ int IndexAmongSiblings(MPresetTree& item) {
   for (int i = 0; i < parent->GetSubItemCount(); ++i)
     if (parent->GetSubItemAt(i) == &item) return i;
   return -1;
+}
+
+bool IsNamedNoCS(MXmlItem const& element, MString const& name) {
+  return MLocale::CompareStringsNoCS(element.GetName(), name) == 0;
+}
+
+// What an export writes: a folder's "Directory" element, or the root of a preset file, which
+// every writer names ending in "presets" (the manager's name + "presets", the window's control
+// name + "presets", or "presets").
+bool IsPresetExport(MXmlItem const& root) {
+  if (IsNamedNoCS(root, MString("Directory"))) return true;
+  MString const& name = root.GetName();
+  int const length = name.GetLength();
+  return length >= 7 && MLocale::CompareStringsNoCS(name.GetSubString(length - 7, 7), MString("presets")) == 0;
+}
+
+// Keeps only what the folders and the preset list read: under the root and under every folder,
+// "Directory" and "preset" elements (a preset whole, as the object stores it).
+void DropForeignElements(MXmlItem& root) {
+  MString const folderName("Directory");
+  MString const presetName("preset");
+  std::vector<MXmlItem*> folders{&root};
+  while (!folders.empty()) {
+    MXmlItem& folder = *folders.back();
+    folders.pop_back();
+    folder.DeleteSubItemsWhere(
+        [&](MXmlItem const& sub) { return !IsNamedNoCS(sub, folderName) && !IsNamedNoCS(sub, presetName); });
+    for (int i = 0; i < folder.GetSubItemCount(); ++i)
+      if (IsNamedNoCS(*folder.GetSubItemAt(i), folderName)) folders.push_back(folder.GetSubItemAt(i));
+  }
 }
 
 struct ImportFailureSeam : MTestSeam<ImportFailureSeam, void (*)()> {};
@@ -220,6 +253,9 @@ void MPresetWindowBase::ExportFolder(MPresetTree& folder, MString const& path) {
 void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported, long long rowMemory) {
   MFileStream file(path, OpenRead);
   MPresetManagerBase::LoadImport(imported, file, rowMemory);
+  // Any other XML would empty the folder and bring nothing: only what an export writes is taken.
+  if (!IsPresetExport(imported)) MThrowInvalidContents("The file holds no exported preset folder.");
+  DropForeignElements(imported);
   // The tree is built from the file the same way: a folder it would read without "Name" throws
   // here, before anything changes, instead of after the file was written.
   MPresetTree scratch;
@@ -227,36 +263,50 @@ void MPresetWindowBase::LoadImportFile(MString const& path, MXmlItem& imported, 
 }
 
 void MPresetWindowBase::ImportFolder(MPresetTree& folder, MXmlItem& imported) {
-  // All or nothing: the file's elements move into the folder whole, and the tree's new items and
-  // the list's new rows (the root's presets: the root is selected afterwards) are built over them
-  // before anything else changes; a failure on the way moves the old elements back, and the old
-  // items and rows were never touched. Moving, not copying, also keeps the import at the memory
-  // of one tree.
+  // All or nothing up to the file: the file's elements move into the folder whole, the tree's new
+  // items and the list's new rows (the root's presets: the root is selected afterwards) are built
+  // over them, the three are swapped in and the copy is written. A failure on the way, the
+  // write's too, swaps the old ones back, which allocates nothing, so the window keeps showing
+  // what the file holds. Moving, not copying, also keeps the import at the memory of one tree.
   MXmlItem& target = *folder.Element;
   target.SwapSubItems(imported);
   MPresetTree items;
   PresetRows rows;
   int const remembered = List->SelectedIndex;
+  MPresetTree* const selected = Tree->SelectedItem;
+  MPresetTree* const top = Tree->FirstVisibleItem;
+  auto restore = [&]() noexcept {
+    target.SwapSubItems(imported);
+    Tree->SelectedItem = selected;
+    Tree->FirstVisibleItem = top;
+  };
   try {
     items.Load(File);
     BuildRows(File, rows);
     List->CreateList();
     if (ImportFailureSeam::Get()) ImportFailureSeam::Get()();
+    // The selection leaves the old items before they go.
     Tree->SetSelectedItem(RootFolder, 0);
     Tree->FirstVisibleItem = RootFolder;
   } catch (...) {
-    target.SwapSubItems(imported);
+    restore();
     throw;
   }
-  // The commit: the old items and rows point at the old elements, which leave with the imported
-  // root; from here the window shows the new contents whatever fails.
   RootFolder->SwapSubItems(items);
   List->List->Exchange(rows.items);
-  if (CommittedFailureSeam::Get()) CommittedFailureSeam::Get()();
+  try {
+    if (CommittedFailureSeam::Get()) CommittedFailureSeam::Get()();
+    Save();
+  } catch (...) {
+    RootFolder->SwapSubItems(items);
+    List->List->Exchange(rows.items);
+    restore();
+    throw;
+  }
+  // The file holds the new contents; the old items and rows leave with this frame.
   Invalidate();
   Tree->Actualise();
   ShowRows(rows.widest, remembered);
-  Save();
 }
 
 bool MPresetWindowBase::ChoosePresetExchangeFile(char save, MString& path) {

@@ -304,7 +304,8 @@ TEST_F(SignalPresetWindowTest, ExportWritesAPlainFolderAndImportIntoTheRootRepla
   WritePresets(kHarmonics, SeedPreset("top", 1) + "<Directory Name=\"Bass\">" + SeedPreset("b", 2) +
                                "</Directory><Directory Name=\"Randomizer\">" + SeedPreset("r", 3) +
                                SeedPreset("r2", 4) + "</Directory>");
-  folder.WriteFile("in.mpresets", "<x>" + SeedPreset("n", 9) + "<Directory Name=\"New\"/></x>");
+  folder.WriteFile("in.mpresets",
+                   "<Directory Name=\"x\">" + SeedPreset("n", 9) + "<Directory Name=\"New\"/></Directory>");
   folder.WriteFile("empty.mpresets", "<?xml version=\"1.0\"?>");
   HarmonicsManager::PresetWindow& window = OpenHarmonics();
   SelectFolder(window, "Bass");
@@ -437,8 +438,8 @@ TEST_F(SignalPresetWindowTest, DamagedFilesBadImportsAndFailedWritesLoseNothing)
   EXPECT_NE(ReadPresets(kHarmonics).find("Dst"), std::string::npos);
 
   // An import that the tree could not read changes nothing, before any question.
-  folder.WriteFile("nameless.mpresets", "<x><Directory Name=\"A\"><Directory>" + SeedPreset("p", 1) +
-                                            "</Directory></Directory></x>");
+  folder.WriteFile("nameless.mpresets", "<Directory Name=\"x\"><Directory Name=\"A\"><Directory>" + SeedPreset("p", 1) +
+                                            "</Directory></Directory></Directory>");
   std::string const before = ReadPresets(kHarmonics);
   SelectFolder(window, "Dst");
   ChooseFile("nameless.mpresets");

@@ -450,6 +450,35 @@ TEST_F(PaintingTest, AReopenedWindowReusesTheBitmapsOfTheLastOneWithTheSamePixel
   EXPECT_EQ(reused[3].GetItem(30, 30), MColor(0, 0, 0, 255));  // hidden: never painted, and not green
 }
 
+// A painted window with labels linked across its tree is destroyed when no memory is left at all
+// (in a process of its own: a teardown that allocated ended the program): its bitmaps are given
+// up and its controls forget each other without allocating.
+TEST_F(PaintingTest, APaintedWindowGoesWithNoMemoryLeft) {
+  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "the sanitizers reserve the address space";
+  auto check = [this]() -> std::string {
+    auto going = std::make_unique<MControl>(nullptr, "going");
+    MakeWindow(*going, 160, 90);
+    std::vector<MControl*> controls;
+    for (int i = 0; i < 50; ++i) {
+      MControl* parent = i < 10 ? going.get() : controls[static_cast<std::size_t>(i % 10)];
+      controls.push_back(new MControl(parent, "c"));
+      Place(*controls.back(), i % 10 * 10, 0, 10, 10);
+      style.colours[controls.back()] = i % 2 ? Red : Blue;
+      if (i > 0) controls.back()->LinkedLabel = controls[static_cast<std::size_t>((i * 7 + 3) % i)];
+    }
+    system.PaintWindow(*going, Rect(0, 0, 159, 89));
+    style.colours.clear();
+    if (!MCapAddressSpace(0).empty()) return "no cap";
+    {
+      MMemoryHog hog;
+      delete controls[3];
+      going.reset();
+    }
+    return "";
+  };
+  EXPECT_EQ(MRunInChild(check), "");
+}
+
 // The reserve answers Create as MBitmap::Create does and CreateFilled as a fill after it, keeps
 // only plain true-colour blocks and lets the oldest go beyond its bound.
 TEST(BitmapReserve, CreatesAsTheBitmapDoesAndKeepsABoundedAmount) {

@@ -314,28 +314,38 @@ TEST_F(PresetCommandTest, ExportWritesTheFolderAndImportReplacesAnotherFoldersCo
 
 TEST_F(PresetCommandTest, ImportRefusesWhatTheTreeCouldNotReadBeforeAsking) {
   WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
-  WriteFile("nameless.mpresets", "<x><Directory Name=\"A\"><Directory><preset name=\"p\"/></Directory></Directory></x>");
+  WriteFile("nameless.mpresets",
+            "<Directory Name=\"x\"><Directory Name=\"A\"><Directory><preset "
+            "name=\"p\"/></Directory></Directory></Directory>");
   WriteFile("weights.mpresets",
-            "<x><Directory Name=\"randomizer multi\"><Directory Probability=\"5\"><preset name=\"p\"/></Directory>"
-            "</Directory><preset name=\"q\"/></x>");
+            "<Directory Name=\"x\"><Directory Name=\"randomizer multi\"><Directory Probability=\"5\"><preset "
+            "name=\"p\"/></Directory>"
+            "</Directory><preset name=\"q\"/></Directory>");
   WriteFile("empty.mpresets", "<?xml version=\"1.0\"?>");
+  WriteFile("foreign.mpresets", "<foo><bar/></foo>");
   Window& window = Open();
   std::string const before = ReadFile(FileName());
-  SelectFolder(window, "Dst");
   struct Row {
     char const* file;
+    char const* folder;
     std::string message;
   };
   Row const rows[] = {
-      {"nameless.mpresets", "Could not find required attribute (Name)."},
-      {"empty.mpresets", "The XML does not contain any elements."},
+      {"nameless.mpresets", "Dst", "Could not find required attribute (Name)."},
+      {"empty.mpresets", "Dst", "The XML does not contain any elements."},
+      {"foreign.mpresets", "Dst", "Invalid file contents. The file holds no exported preset folder."},
+      {"foreign.mpresets", "", "Invalid file contents. The file holds no exported preset folder."},
   };
   for (Row const& row : rows) {
+    SCOPED_TRACE(std::string(row.file) + " into \"" + row.folder + "\"");
+    SelectFolder(window, row.folder);
     ChooseFile(row.file);
     listtest::ScriptMessageBox(system, row.message);
     Click(*window.Tree, "import");
-    EXPECT_EQ(ReadFile(FileName()), before) << row.file;
-    EXPECT_EQ(Rows(window), std::vector<std::string>{"old"}) << row.file;
+    EXPECT_EQ(ReadFile(FileName()), before);
+    EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "Dst"}));
+    SelectFolder(window, "Dst");
+    EXPECT_EQ(Rows(window), std::vector<std::string>{"old"});
   }
 
   MXmlItem none;
@@ -357,10 +367,63 @@ TEST_F(PresetCommandTest, ImportRefusesWhatTheTreeCouldNotReadBeforeAsking) {
       << "plain imported presets are compressed";
 }
 
+// An import takes what an export writes, a folder or a preset file's root whoever named it, and
+// of it only the folders and presets; whatever else the file holds stays out of the preset file.
+// An exported empty folder empties the folder it is imported into.
+TEST_F(PresetCommandTest, AnImportTakesTheFoldersAndPresetsOfAnExport) {
+  std::string const base =
+      "<preset name=\"top\"/><Directory Name=\"Dst\"><preset name=\"old\"/><Directory Name=\"Sub\"/>"
+      "</Directory>";
+  struct Row {
+    char const* file;
+    char const* dst;
+  };
+  Row const rows[] = {
+      {"<Directory Name=\"Src\"><bar/><preset name=\"n\" level=\"0.3\"/><Directory Name=\"Deep\"><baz><preset "
+       "name=\"lost\"/></baz><preset name=\"m\"/></Directory><Directory Name=\"Randomizer\"><Directory "
+       "Name=\"w\"/><qux/></Directory></Directory>",
+       "<Directory Name=\"Dst\"><preset level=\"0.3\" name=\"n\"/><Directory Name=\"Deep\"><preset name=\"m\"/>"
+       "</Directory><Directory Name=\"Randomizer\"><Directory Name=\"w\"/></Directory></Directory>"},
+      {"<TestSynthpresets ExchangeIndex=\"2\"><preset name=\"a\"/></TestSynthpresets>",
+       "<Directory Name=\"Dst\"><preset name=\"a\"/></Directory>"},
+      {"<Presets_OtherSynthpresets><preset name=\"b\"/></Presets_OtherSynthpresets>",
+       "<Directory Name=\"Dst\"><preset name=\"b\"/></Directory>"},
+      {"<presets><preset name=\"c\"/></presets>", "<Directory Name=\"Dst\"><preset name=\"c\"/></Directory>"},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.file);
+    WritePresets(base);
+    WriteFile("export.mpresets", row.file);
+    Window& window = Open();
+    SelectFolder(window, "Dst");
+    ChooseFile("export.mpresets");
+    Answer(true,
+           "This function will replace remove all presets in selected directory and replace them with presets loaded "
+           "from the file. Are you sure you want to continue?");
+    Click(*window.Tree, "import");
+    EXPECT_EQ(FileTree(), "<TestSynthpresets><preset name=\"top\"/>" + std::string(row.dst) + "</TestSynthpresets>");
+  }
+
+  WritePresets(base);
+  Window& window = Open();
+  SelectFolder(window, "Dst/Sub");
+  ChooseFile("empty.mpresets");
+  Click(*window.Tree, "export");
+  SelectFolder(window, "Dst");
+  ChooseFile("empty.mpresets");
+  Answer(true,
+         "This function will replace remove all presets in selected directory and replace them with presets loaded "
+         "from the file. Are you sure you want to continue?");
+  Click(*window.Tree, "import");
+  EXPECT_EQ(FileTree(), "<TestSynthpresets><preset name=\"top\"/><Directory Name=\"Dst\"/></TestSynthpresets>");
+  EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "Dst"}));
+}
+
 // The import road: a file of folders nested 10^5 deep is imported, saved, shown and closed.
 TEST_F(PresetCommandTest, ADeepImportIsWalkedWithoutRecursion) {
   WritePresets("<Directory Name=\"Dst\"/>");
-  WriteFile("deep.mpresets", "<x>" + presettest::DeepFolders(presettest::HostileDepth, 1000) + "</x>");
+  WriteFile("deep.mpresets",
+            "<Directory Name=\"x\">" + presettest::DeepFolders(presettest::HostileDepth, 1000) + "</Directory>");
   presettest::ExpectSurvivesInChild([&] {
     Window& window = Open();
     SelectFolder(window, "Dst");
@@ -567,7 +630,7 @@ TEST_F(ImportPeakTest, ATinyFileOfEmptyPresetsIsRefusedByWhatItsTreeWouldCost) {
   for (Row const& row : rows) {
     WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
     std::string const name = std::to_string(row.mebibytes) + ".mpresets";
-    std::string const deflated = DeflateRuns("<x>", block, row.mebibytes, "</x>");
+    std::string const deflated = DeflateRuns("<Directory Name=\"x\">", block, row.mebibytes, "</Directory>");
     WriteFile(name, deflated);
     ImportInChild(name, row.message, [&](Window& window, std::string const& before) {
       if (row.message) {
@@ -632,7 +695,7 @@ TEST_F(ImportPeakTest, AnImportIntoTheRootPaysForItsRows) {
   };
   for (Row const& row : rows) {
     WritePresets("<preset name=\"old\"/><Directory Name=\"Dst\"/>");
-    WriteFile("root.mpresets", DeflateRuns("<x>", block, row.blocks, "</x>"));
+    WriteFile("root.mpresets", DeflateRuns("<Directory Name=\"x\">", block, row.blocks, "</Directory>"));
     ImportInChild(
         "root.mpresets", row.message,
         [&](Window& window, std::string const& before) {
@@ -660,7 +723,8 @@ TEST_F(PresetCommandTest, AFailedImportLeavesTheFolderTheTreeAndTheFileAsTheyWer
       "<preset name=\"top\"/><Directory Name=\"Dst\"><preset name=\"old\" level=\"0.1\"/><Directory Name=\"Sub\">"
       "<preset name=\"deep\"/></Directory></Directory><Directory Name=\"Other\"/>");
   WriteFile("import.mpresets",
-            "<x><Directory Name=\"New\"><Directory Name=\"Inner\"/></Directory><preset name=\"n\"/></x>");
+            "<Directory Name=\"x\"><Directory Name=\"New\"><Directory Name=\"Inner\"/></Directory><preset "
+            "name=\"n\"/></Directory>");
   Window& window = Open();
   SelectFolder(window, "Dst");
   Folder(window, "Dst/Sub")->SetOpen(false);
@@ -708,7 +772,7 @@ bool FailPresetFileWrites(MString const& path) {
 
 TEST_F(PresetCommandTest, AFailedWriteLeavesAWindowThatStillWorks) {
   WritePresets("<preset name=\"a\"/><preset name=\"b\"/><Directory Name=\"F\"><Directory Name=\"G\"/></Directory>");
-  WriteFile("import.mpresets", "<x><Directory Name=\"New\"/><preset name=\"n\"/></x>");
+  WriteFile("import.mpresets", "<Directory Name=\"x\"><Directory Name=\"New\"/><preset name=\"n\"/></Directory>");
   Window& window = Open();
   MSetFileWriteFailureForTests(FailPresetFileWrites);
 
@@ -728,13 +792,12 @@ TEST_F(PresetCommandTest, AFailedWriteLeavesAWindowThatStillWorks) {
          "from the file. Are you sure you want to continue?");
   system.ScriptClick(MString(), MString("Button0"));
   Click(*window.Tree, "import");
-  EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "F", "New"}));
-  SelectFolder(window, "F");
-  EXPECT_EQ(Rows(window), std::vector<std::string>{"n"});
+  EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "F", "G"}));
+  EXPECT_EQ(Rows(window), std::vector<std::string>{});
 
   MSetFileWriteFailureForTests(nullptr);
   window.Save();
-  EXPECT_NE(ReadFile(FileName()).find("New"), std::string::npos);
+  EXPECT_EQ(ReadFile(FileName()).find("New"), std::string::npos);
 }
 
 bool PresetFileWritesRunOutOfMemory(MString const& path) {
@@ -742,33 +805,37 @@ bool PresetFileWritesRunOutOfMemory(MString const& path) {
   return false;
 }
 
-// Once an import is committed the window shows the new contents whatever fails next, and a
-// failure before the file is written is told: in its box, or on standard error when the box
-// cannot be shown either (out of memory), the window working on. The rows point at the new
-// presets, not at the folder's old ones that the import freed.
-TEST_F(PresetCommandTest, AFailureAfterAnImportsCommitIsToldOverTheNewContents) {
-  WriteFile("import.mpresets", "<x><Directory Name=\"New\"/><preset name=\"n\"/></x>");
+bool PresetFileWritesFail(MString const& path) { return FailPresetFileWrites(path); }
+
+// An import whose file cannot be written is undone: the window goes on over what the file
+// holds, with the folder, the selection and the rows it had, and says why in its box, or on
+// standard error when the box cannot be shown either (out of memory). The rows point at the
+// folder's old presets again, not at the imported ones that went.
+TEST_F(PresetCommandTest, AnImportWhoseFileIsNotWrittenLeavesTheWindowOverWhatTheFileHolds) {
+  WriteFile("import.mpresets", "<Directory Name=\"x\"><Directory Name=\"New\"/><preset name=\"n\"/></Directory>");
+  std::string const diskFull = "Error writing to file \"" + At(FileName()) + "\". Probably disk full.";
   struct Row {
     char const* how;
-    void (*committed)();
+    void (*swapped)();
     bool (*write)(MString const&);
     bool boxFails;
-    char const* message;
+    std::string message;
   };
   Row const rows[] = {
-      {"out of memory once committed", ThrowOutOfMemory, nullptr, false, "Out of memory."},
-      {"an error once committed", ThrowMException, nullptr, false, "Disk error."},
+      {"out of memory once swapped in", ThrowOutOfMemory, nullptr, false, "Out of memory."},
+      {"an error once swapped in", ThrowMException, nullptr, false, "Disk error."},
+      {"a full disk", nullptr, PresetFileWritesFail, false, diskFull},
       {"out of memory writing", nullptr, PresetFileWritesRunOutOfMemory, false, "Out of memory."},
       {"out of memory writing, and for the box", nullptr, PresetFileWritesRunOutOfMemory, true, "Out of memory."},
   };
   for (Row const& row : rows) {
     SCOPED_TRACE(row.how);
-    WritePresets("<preset name=\"a\"/><Directory Name=\"F\"><preset name=\"f\"/></Directory>");
+    WritePresets("<preset name=\"a\"/><Directory Name=\"F\"><preset name=\"f\"/><Directory Name=\"G\"/></Directory>");
     Window& window = Open();
     std::string const file = ReadFile(FileName());
     SelectFolder(window, "F");
     ASSERT_EQ(Rows(window), std::vector<std::string>{"f"});
-    MSetImportCommittedFailureForTests(row.committed);
+    MSetImportCommittedFailureForTests(row.swapped);
     MSetFileWriteFailureForTests(row.write);
     ChooseFile("import.mpresets");
     Answer(true,
@@ -791,19 +858,16 @@ TEST_F(PresetCommandTest, AFailureAfterAnImportsCommitIsToldOverTheNewContents) 
     MSetFileWriteFailureForTests(nullptr);
     EXPECT_EQ(said, row.boxFails ? "Error: Out of memory.\n" : "");
     EXPECT_EQ(ReadFile(FileName()), file);
-    EXPECT_EQ(window.Tree->SelectedItem, window.RootFolder);
-    EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "F", "New"}));
-    // The row's preset first: a row left over the folder's old presets would read a freed one.
+    EXPECT_EQ(window.Tree->SelectedItem, Folder(window, "F"));
+    EXPECT_EQ(Folders(window), (std::vector<std::string>{"Default", "F", "G"}));
+    EXPECT_EQ(Rows(window), std::vector<std::string>{"f"});
+    // The row's preset first: a row left over the imported presets would read a freed one.
     window.List->SetSelected(0, 0);
     Click(*window.List, "load");
-    EXPECT_EQ(Text(manager.State->CurrentPresetID), "a");
-    EXPECT_EQ(Rows(window), std::vector<std::string>{"a"});
-    SelectFolder(window, "F");
-    EXPECT_EQ(Rows(window), std::vector<std::string>{"n"});
-    // The next write takes what the window shows.
+    EXPECT_EQ(Text(manager.State->CurrentPresetID), "F~f");
+    // The copy is the file: writing it again changes nothing.
     window.Save();
-    EXPECT_NE(FileTree().find("<Directory Name=\"F\"><Directory Name=\"New\"/><preset name=\"n\"/></Directory>"),
-              std::string::npos);
+    EXPECT_EQ(ReadFile(FileName()), file);
   }
 }
 
@@ -828,6 +892,70 @@ TEST_F(PresetCommandTest, AWindowWhoseStateCannotBeSavedStillClosesAndGoes) {
     Window& third = Open();
     EXPECT_EQ(Rows(third), std::vector<std::string>{"a"});
   });
+}
+
+// After an import of many folders in shuffled order, the window is closed and destroyed with no
+// memory left at all: nothing on the way lets a failure out (in a process of its own: the old
+// way ended the program), and the program goes on over the imported file.
+TEST_F(PresetCommandTest, AWindowClosesAndGoesAfterAnImportWithNoMemoryLeft) {
+  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "the sanitizers reserve the address space";
+  constexpr int count = 10000;
+  std::vector<int> order(count);
+  for (int i = 0; i < count; ++i) order[i] = i;
+  unsigned seed = 7;
+  for (int i = count - 1; i > 0; --i) {
+    seed = seed * 1664525u + 1013904223u;
+    std::swap(order[i], order[(seed >> 8) % static_cast<unsigned>(i + 1)]);
+  }
+  std::string folders = "<Directory Name=\"x\">";
+  for (int i : order) folders += "<Directory Name=\"Folder " + std::to_string(i) + "\"/>";
+  WriteFile("shuffled.mpresets", folders + "</Directory>");
+  WritePresets("<Directory Name=\"Dst\"><preset name=\"old\"/></Directory>");
+  presettest::ExpectSurvivesInChild([&] {
+    Window& window = Open();
+    SelectFolder(window, "Dst");
+    ChooseFile("shuffled.mpresets");
+    Answer(true,
+           "This function will replace remove all presets in selected directory and replace them with presets loaded "
+           "from the file. Are you sure you want to continue?");
+    Click(*window.Tree, "import");
+    ASSERT_EQ(Folder(window, "Dst")->GetSubItemCount(), count);
+    // The copy is held aside, so that what the window's own members free before its controls go
+    // does not feed their teardown; the folder items only borrow its elements.
+    MXmlItem held;
+    held.SwapSubItems(window.File);
+    ASSERT_EQ(MCapAddressSpace(std::size_t(16) << 20), "");
+    {
+      MMemoryHog hog;
+      window.EndModal(MModalValue::Cancel);
+      MControl* closed = manager.Window;
+      manager.Window = nullptr;
+      delete closed;
+    }
+    rlimit const none{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &none), 0);
+    Window& again = Open();
+    EXPECT_EQ(Folder(again, "Dst")->GetSubItemCount(), count);
+    EXPECT_EQ(Text(Folder(again, "Dst/Folder 9999")->Name), "Folder 9999");
+  });
+}
+
+// A window that runs out of memory while it is built is not opened, and the user is told as of
+// any other failure: the preset file's first write runs out here.
+TEST_F(PresetCommandTest, AWindowThatRunsOutOfMemoryWhileBuiltSaysSo) {
+  WritePresets("<preset name=\"plain\"/>");
+  MSetFileWriteFailureForTests(PresetFileWritesRunOutOfMemory);
+  try {
+    manager.SelectPreset(&host);
+    ADD_FAILURE() << "a window was opened";
+  } catch (MException const& error) {
+    EXPECT_EQ(Text(error.message), "Out of memory.");
+  }
+  EXPECT_EQ(manager.Window, nullptr);
+  listtest::ScriptMessageBox(system, "Out of memory.");
+  manager.OpenPresetWindow(&host);
+  EXPECT_EQ(system.GetPendingActionCount(), 0);
+  EXPECT_EQ(manager.Window, nullptr);
 }
 
 }  // namespace

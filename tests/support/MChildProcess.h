@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -56,21 +57,51 @@ inline constexpr bool MAddressSpaceCapWorks = true;
 inline constexpr bool MAddressSpaceCapWorks = true;
 #endif
 
+// Caps the process's address space at what it holds now plus extraBytes; an empty text when done.
+inline std::string MCapAddressSpace(std::size_t extraBytes) {
+  unsigned long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return "no /proc/self/statm";
+  int const got = std::fscanf(statm, "%lu", &pages);
+  std::fclose(statm);
+  if (got != 1) return "unreadable /proc/self/statm";
+  rlimit const cap{pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + extraBytes, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &cap) != 0) return "setrlimit failed";
+  return std::string();
+}
+
 // Runs check in a child whose address space may grow by at most extraBytes over what it holds
 // when it starts.
 inline std::string MRunWithAddressSpaceCap(std::size_t extraBytes, std::function<std::string()> const& check) {
-  return MRunInChild(check, [extraBytes]() -> std::string {
-    unsigned long pages = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm) return "no /proc/self/statm";
-    int const got = std::fscanf(statm, "%lu", &pages);
-    std::fclose(statm);
-    if (got != 1) return "unreadable /proc/self/statm";
-    rlimit const cap{pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + extraBytes, RLIM_INFINITY};
-    if (setrlimit(RLIMIT_AS, &cap) != 0) return "setrlimit failed";
-    return std::string();
-  });
+  return MRunInChild(check, [extraBytes] { return MCapAddressSpace(extraBytes); });
 }
+
+// Takes every block malloc still hands out, halving the size down to a pointer's, and keeps them
+// linked through their first words; gives them back when it goes. Under an address-space cap
+// this leaves the process nothing to allocate.
+class MMemoryHog {
+public:
+  MMemoryHog() {
+    for (std::size_t size = std::size_t(1) << 24; size >= sizeof(void*); size /= 2) {
+      while (void* block = std::malloc(size)) {
+        *static_cast<void**>(block) = head_;
+        head_ = block;
+      }
+    }
+  }
+  ~MMemoryHog() {
+    while (head_) {
+      void* next = *static_cast<void**>(head_);
+      std::free(head_);
+      head_ = next;
+    }
+  }
+  MMemoryHog(MMemoryHog const&) = delete;
+  MMemoryHog& operator=(MMemoryHog const&) = delete;
+
+private:
+  void* head_ = nullptr;
+};
 
 // A memory field of the process's status in bytes ("VmRSS:", "VmHWM:"), or -1 when /proc cannot
 // tell.
