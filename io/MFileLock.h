@@ -19,8 +19,8 @@
 //
 // Within one process a lock is held once: a second MFileLock on the same path shares it (the
 // uninstaller hands over to the update manager on the same folder), and the last one to let go
-// unlocks. Failures to make or open the lock file throw "Could not acquire lock." (code 0). Any
-// thread; one MFileLock is used by one thread at a time.
+// unlocks. Failures to make or open the lock file other than those TryLock answers throw "Could
+// not acquire lock." (code 0). Any thread; one MFileLock is used by one thread at a time.
 class MFileLock {
 public:
   MFileLock() = default;
