@@ -12,7 +12,15 @@ bool MTakeRunLock(MFileLock& lock, MString const& stateFile) {
   MString path = stateFile;
   path << ".lock";
   try {
-    if (lock.TryLock(path)) return true;
+    switch (lock.TryLock(path)) {
+      case MFileLock::Outcome::Held:
+      // A run without the right to make a file there (a user's run on root's installation) can
+      // change nothing there either, so it goes on unlocked, as far as its rights reach.
+      case MFileLock::Outcome::NotPermitted:
+        return true;
+      case MFileLock::Outcome::Busy:
+        break;
+    }
     MShowInfo(MContent(MTranslated(MAlreadyUnderWayText), MContent::SingleLine), nullptr);
   } catch (MException& e) {
     MShowError(MContent(e.message, MContent::SingleLine), nullptr);

@@ -6,9 +6,11 @@ class MFileLock;
 
 // One run at a time on a download or an installed product: the lock of its state file (a lock
 // file beside it, see MFileLock), taken at the run's start and held until it ends. True when the
-// lock is held. False when another run holds it, after an information box tells the user that the
-// work is already under way, or when the lock file cannot be had, after an error box with the
-// reason: the run then ends without touching anything. GUI thread.
+// run goes on: with the lock held, or without it when this run may not make the lock file (a
+// user's run on a folder of root's, which it cannot change either). False when another run holds
+// it, after an information box tells the user that the work is already under way, or when the
+// lock file cannot be had, after an error box with the reason: the run then ends without touching
+// anything. GUI thread.
 bool MTakeRunLock(MFileLock& lock, MString const& stateFile);
 // MTakeRunLock on the installed product in the current folder ("setup.state"), whose state the
 // uninstaller and the update manager change.

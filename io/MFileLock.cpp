@@ -45,7 +45,7 @@ bool IsStillThere(int folder, std::string const& name, int fd) {
 
 }  // namespace
 
-bool MFileLock::TryLock(MString const& path) {
+MFileLock::Outcome MFileLock::TryLock(MString const& path) {
   Unlock();
   std::string normalized;
   if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized)) ThrowLockFailed();
@@ -54,35 +54,60 @@ bool MFileLock::TryLock(MString const& path) {
   if (held != Table().end()) {
     ++held->second.users;
     key_ = normalized;
-    return true;
+    return Outcome::Held;
   }
   std::string name;
   MFileSystem::Descriptor folder(MFileSystem::OpenParent(normalized, name));
   if (folder.Get() < 0) ThrowLockFailed();
-  for (int attempt = 0; attempt < 8; ++attempt) {
+  // A turn ends without an answer only when the name changed under it (a holder ended, a planted
+  // object was replaced), so a run of such turns means the name is being fought over.
+  for (int attempt = 0; attempt < 64; ++attempt) {
     int const flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    int fd = openat(folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0600);
-    if (fd >= 0)
-      MFileSystem::HandOver(fd, normalized);
-    else if (errno == EEXIST)
-      fd = openat(folder.Get(), name.c_str(), O_RDONLY | flags);
-    MFileSystem::Descriptor file(fd);
+    MFileSystem::Descriptor file(openat(folder.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0600));
+    if (file.Get() >= 0) {
+      MFileSystem::HandOver(file.Get(), normalized);
+    } else if (errno == EACCES || errno == EPERM || errno == EROFS) {
+      return Outcome::NotPermitted;
+    } else if (errno != EEXIST) {
+      break;
+    } else {
+      struct stat there;
+      if (fstatat(folder.Get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;  // its holder removed it as it ended
+        break;
+      }
+      if (S_ISDIR(there.st_mode)) break;
+      if (!S_ISREG(there.st_mode)) {
+        // A link or a pipe is never a run's lock file; whoever could plant it could remove a
+        // lock file there as well.
+        if (unlinkat(folder.Get(), name.c_str(), 0) != 0 && errno != ENOENT) break;
+        continue;
+      }
+      file.Reset(openat(folder.Get(), name.c_str(), O_RDONLY | flags));
+      if (file.Get() < 0) {
+        // A lock file this run may not open (root's, seen by a user's run) is its owner's to judge.
+        if (errno == EACCES || errno == EPERM) return Outcome::Busy;
+        if (errno == ENOENT || errno == ELOOP || errno == ENXIO) continue;  // changed since looked at
+        break;
+      }
+    }
+    int locked;
+    while ((locked = flock(file.Get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      if (errno == EWOULDBLOCK) return Outcome::Busy;
+      break;
+    }
     struct stat st;
-    if (fd < 0 && errno == ENOENT) continue;  // its holder removed it as it ended
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
-      // Whatever stands there otherwise (a link, a pipe, a file linked elsewhere) is no lock file.
+    if (fstat(file.Get(), &st) != 0) break;
+    // Locked a file its holder removed as it ended (no links left), or what replaced it: look again.
+    if (!S_ISREG(st.st_mode) || !IsStillThere(folder.Get(), name, file.Get())) continue;
+    if (st.st_nlink != 1) {
+      // Linked elsewhere as well, so no lock file a run made. Its lock is this run's, so no other
+      // run holds it and none can take it before the name is gone.
       if (unlinkat(folder.Get(), name.c_str(), 0) != 0 && errno != ENOENT) break;
       continue;
     }
-    int locked;
-    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) {
-      if (errno == EWOULDBLOCK) return false;
-      break;
-    }
-    // Locked a file its holder removed as it ended: the lock is the new file's.
-    if (!IsStillThere(folder.Get(), name, fd)) continue;
     Held entry;
     entry.folder = folder.Release();
     entry.fd = file.Release();
@@ -90,7 +115,7 @@ bool MFileLock::TryLock(MString const& path) {
     entry.users = 1;
     Table()[normalized] = entry;
     key_ = normalized;
-    return true;
+    return Outcome::Held;
   }
   ThrowLockFailed();
 }

@@ -13,12 +13,14 @@
 // The lock file is made when missing (mode 0600, handed over below the invoking user's home as
 // every file the elevated program makes), reached without following a link at any step, and
 // removed again when the lock is let go, so that a run leaves nothing behind; a run that opened
-// the file just before it went finds that out after locking and takes the new one.
+// the file just before it went finds that out after locking and takes the new one. A starter
+// removes a regular file at the lock's name only while it holds that file's lock itself, so it
+// never removes another run's live lock; what is no regular file (a link, a pipe) is replaced.
 //
 // Within one process a lock is held once: a second MFileLock on the same path shares it (the
 // uninstaller hands over to the update manager on the same folder), and the last one to let go
-// unlocks. Failures to make or open the lock file throw "Could not acquire lock." (code 0). Any
-// thread; one MFileLock is used by one thread at a time.
+// unlocks. Failures to make or open the lock file other than those TryLock answers throw "Could
+// not acquire lock." (code 0). Any thread; one MFileLock is used by one thread at a time.
 class MFileLock {
 public:
   MFileLock() = default;
@@ -26,9 +28,13 @@ public:
   MFileLock(MFileLock const&) = delete;
   MFileLock& operator=(MFileLock const&) = delete;
 
-  // True once the lock is held (by this process already, or taken now); false, without waiting,
-  // when another process holds it.
-  bool TryLock(MString const& path);
+  enum class Outcome {
+    Held,          // held now, by this process already or taken at this call
+    Busy,          // another process holds it, or a lock file stands there that this run may not open
+    NotPermitted,  // no lock file stands there and this run may not make one in its folder
+  };
+  // Never waits. Nothing is held unless the outcome is Held.
+  Outcome TryLock(MString const& path);
   void Unlock();
   bool IsLocked() const { return !key_.empty(); }
   // Removes the lock file at once while the lock stays held: for a run that is about to remove

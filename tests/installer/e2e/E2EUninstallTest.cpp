@@ -446,6 +446,52 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
 }
 
+// Root installed the product; its uninstaller is started by the user, who declines the relaunch
+// with administrator rights. The run may not make the lock file in root's folder, and goes on as
+// the user's: the window opens and the removal names what the user's rights could not remove,
+// changing nothing else and leaving no lock file. A lock file of root's that the run may not open
+// is root's run at work: the run says so and touches nothing.
+TEST_F(E2EUninstallTest, WithoutAdministratorRightsTheRemovalIsTheUsersNotTheLocks) {
+  Install();
+  harness_.InstallFakePkexec(e2e::Pkexec::Refuse126);
+  std::string const transcript = "/Users/tester/transcript";
+  auto runAsTheUser = [&](std::string const& rules) {
+    std::filesystem::remove(harness_.Host(transcript));
+    temp_.WriteFile("root/Users/tester/script",
+                    e2e::ScriptHead(transcript) + "box administrator | answer | Button0\n" + rules);
+    return harness_.Run("/usr/bin/setpriv",
+                        {"--reuid=4321", "--regid=4321", "--clear-groups", std::string(Installed) + "/Contents/MacOS/setup.bin"},
+                        {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=/Users/tester/script"}, 20000);
+  };
+  auto shown = [&] { return temp_.Present("root" + transcript) ? temp_.ReadFile("root" + transcript) : std::string(); };
+
+  e2e::Result r = runAsTheUser("window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(shown().find("Could not acquire lock."), std::string::npos) << shown();
+  EXPECT_NE(shown().find("window uninstaller \"Uninstaller\""), std::string::npos) << shown();
+  // What stays is named in the user's terms, a.txt among it.
+  for (char const* said : {"Uninstallation could not remove Demo Product.", "the rights of tester", "<li>a.txt</li>"})
+    EXPECT_NE(shown().find(said), std::string::npos) << said << "\n" << shown();
+  for (char const* kept : {"/Applications/Demo/a.txt", "/Applications/Demo/setup.state", "/Applications/Demo/setup.app",
+                           "/Library/Application Support/Quorvant/Menu/Demo/A"})
+    EXPECT_FALSE(Gone(kept)) << kept;
+  EXPECT_TRUE(Gone("/Applications/Demo/setup.state.lock"));
+  EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"}));
+
+  // Root's lock file, whether its run works or ended killed: the user's run cannot tell, so it
+  // waits for root's.
+  temp_.WriteFile("root/Applications/Demo/setup.state.lock", "");
+  ASSERT_EQ(chmod(harness_.Host("/Applications/Demo/setup.state.lock").c_str(), 0600), 0);
+  r = runAsTheUser("box already under way | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(shown().find("\"This is already under way in another window. Please wait until it has finished.\""),
+            std::string::npos)
+      << shown();
+  EXPECT_EQ(shown().find("window uninstaller"), std::string::npos) << shown();
+  EXPECT_FALSE(Gone("/Applications/Demo/setup.state.lock"));
+  EXPECT_FALSE(Gone("/Applications/Demo/a.txt"));
+}
+
 }  // namespace
 
 namespace {
