@@ -395,6 +395,9 @@ TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstall
   for (Row const& row : rows) {
     std::filesystem::remove_all(temp.At("t"));
     std::filesystem::remove_all(temp.At("root"));
+    // The registry names the folder for the product, as the earlier installation left it.
+    temp.WriteFile(std::string(Global) + "/MInstallations.dat",
+                   "<Installations><DemoProduct path=\"" + T() + "/d\"/></Installations>");
     std::string const earlier = Replace(row.earlier.substr(row.earlier.rfind("link:", 0) == 0 ? 5 : 0), "{T}", T());
     if (row.earlier.rfind("link:", 0) == 0) {
       temp.WriteFile("t/elsewhere.state", earlier);

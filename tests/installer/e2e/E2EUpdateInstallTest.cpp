@@ -221,7 +221,9 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
   EXPECT_EQ(post, "4321\n/Applications/Demo\nno u2\n");
 
   // The state: U2's time; the list's own attributes and copies kept, the bundle folders dropped
-  // where enabled, the last package's files and folders and no package copy; P1's entry recorded.
+  // where enabled, the last package's files and folders and no package copy, then what the
+  // updates before it installed and it does not list, not to be written again; P1's entry
+  // recorded.
   MXmlItem saved;
   State(saved);
   EXPECT_EQ(Text(saved.GetAttribute(MString("time"), MString())), T2);
@@ -231,7 +233,8 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
       "<copy enabled=\"1\" currentpath=\"/Applications/Demo/C\"/><copy enabled=\"0\" "
       "currentpath=\"/Applications/Demo/D/Z.app\"/>"
       "<file name=\"p1.txt\" op=\"create\" filestart=\"0\" filesize=\"3\"/><dir name=\"pd\" op=\"create\"/>"
-      "</files>",
+      "<file name=\"u2.txt\" op=\"leave\" filestart=\"0\" filesize=\"3\"/>"
+      "<file name=\"u1.txt\" op=\"leave\" filestart=\"0\" filesize=\"3\"/></files>",
       expectedList);
   MXmlItem const* savedList = saved.GetExistingSubItem(MString("files"));
   ASSERT_NE(savedList, nullptr);
@@ -244,6 +247,15 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
     if (!expectedList.HasAttribute(name)) shownList.DeleteAttribute(name);
   }
   EXPECT_EQ(Shape(shownList), Shape(expectedList)) << temp_.ReadFile(StatePath());
+  // What U1 moved out of the bundle folder stays recorded where it was installed, in an element
+  // no later update pairs with.
+  MXmlItem const* kept = nullptr;
+  for (int i = 0; i < saved.GetSubItemCount(); ++i)
+    if (saved.GetSubItemAt(i)->HasAttribute(MString("kept"))) kept = saved.GetSubItemAt(i);
+  ASSERT_NE(kept, nullptr) << temp_.ReadFile(StatePath());
+  EXPECT_EQ(Text(kept->GetAttribute(MString("currentpath"), MString())), "/Applications/Demo/X.app");
+  ASSERT_NE(kept->GetExistingSubItem(MString("file")), nullptr);
+  EXPECT_EQ(Text(kept->GetExistingSubItem(MString("file"))->GetAttribute(MString("op"), MString())), "leave");
   MXmlItem entry;
   payloadtest::ParseXml(p1, entry);
   entry.SetName(MString("package"));
