@@ -406,5 +406,59 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
   EXPECT_FALSE(std::filesystem::exists("/etc/x"));
 }
 
+
+// Installed, updated, uninstalled: the record holds what the installation and the update put
+// there, so the uninstaller removes both and completes; a file of the user's is the one item its
+// box names. An update with fewer lists than the record writes only its own list: the record's
+// other list keeps its file as it was and stays recorded.
+TEST_F(E2EUpdateInstallTest, AfterAnUpdateTheUninstallerRemovesWhatBothPutThere) {
+  std::string const foreign =
+      "<b>Uninstallation could not remove Demo Product.</b><p><p>/Applications/Demo holds these items, which the "
+      "installation did not put there:<li>mine.txt</li><p><p>Move them out of that folder, then run the uninstaller "
+      "again.";
+  for (bool mine : {false, true}) {
+    if (mine) InstallD1();
+    // A second list of the installation, with its file in place, that the update does not pair.
+    MXmlItem state;
+    State(state);
+    MXmlItem docs;
+    payloadtest::ParseXml("<files enabled=\"1\" currentpath=\"/Applications/Demo/Docs\"><file name=\"r.txt\" "
+                          "op=\"create\" filestart=\"0\" filesize=\"5\"/></files>",
+                          docs);
+    *new MXmlItem(state, MString("files")) = docs;
+    Save(state);
+    temp_.WriteFile("root/Applications/Demo/Docs/r.txt", "notes");
+    LoopbackServer server(harness_.Listen(80),
+                          std::map<std::string, LoopbackServer::Step>{
+                              {"/updmac/?op=getindex", Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip") + "</i>"))},
+                              {"/updmac/?op=getupdate&updatename=fix1",
+                               Reply(Ok(Archive("<files>" + File("u1.txt", "one") + "</files>")))}});
+    e2e::Result r = RunUpdate(Listed() + "click | Process\nbox successfully installed | answer | Button0\n");
+    ASSERT_EQ(r.status, 0) << r.errors << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/u1.txt"), "one") << mine;
+    EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/Docs/r.txt"), "notes") << mine;
+    std::string const log = temp_.ReadFile("root" + std::string(Log));
+    EXPECT_EQ(log.find("Docs"), std::string::npos) << log;
+
+    if (mine) temp_.WriteFile("root/Applications/Demo/mine.txt", "mine");
+    std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+    r = Run(Installed, rules);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    for (char const* item : {"/Applications/Demo/a.txt", "/Applications/Demo/u1.txt", "/Applications/Demo/Docs"})
+      EXPECT_FALSE(Present(item)) << mine << " " << item << Transcript();
+    if (!mine) {
+      EXPECT_EQ(Count("\"Uninstallation has been completed.\" buttons"), 1) << Transcript();
+      EXPECT_FALSE(Present("/Applications/Demo"));
+      continue;
+    }
+    EXPECT_EQ(Count("\"" + foreign + "\" buttons"), 1) << Transcript();
+    ASSERT_TRUE(std::filesystem::remove(harness_.Host("/Applications/Demo/mine.txt")));
+    r = Run(Installed, rules);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(Count("\"Uninstallation has been completed.\" buttons"), 1) << Transcript();
+    EXPECT_FALSE(Present("/Applications/Demo"));
+  }
+}
+
 }  // namespace
 }  // namespace e2eupdateinstalltest
