@@ -170,22 +170,31 @@ Placed GetPlaced(MXmlItem& record) {
 void KeepIn(MXmlItem& record, Placed& placed, MXmlItem const& group) {
   std::vector<Units> placement;
   if (!GetPlacement(group, placement)) return;
-  auto found = placed.find(placement);
-  if (found == placed.end()) {
-    // Appended after the record's own groups, which keep their order.
-    auto* added = new MXmlItem(record, group.GetName());
-    auto const& attributes = group.GetAttributes();
-    for (int a = 0; a < attributes.GetCount(); ++a) added->SetAttribute(attributes[a]->name, attributes[a]->value);
-    added->SetValue(group.GetValue());
-    // Marked: an update pairs its elements with the record's own ones, never with a kept one.
-    added->SetAttribute(MString(KeptAttribute), MString("1"));
-    for (int c = 0; c < group.GetSubItemCount(); ++c) {
-      MXmlItem const& child = *group.GetSubItemAt(c);
-      if (IsNamed(child, "copy")) *new MXmlItem(*added, child.GetName()) = child;
-    }
-    found = placed.emplace(std::move(placement), added).first;
+  auto const found = placed.find(placement);
+  if (found != placed.end()) {
+    Merge(*found->second, group, 0);
+    return;
   }
-  Merge(*found->second, group, 0);
+  // Appended after the record's own groups, which keep their order, when it keeps anything.
+  MXmlItem added;
+  added.SetName(group.GetName());
+  auto const& attributes = group.GetAttributes();
+  for (int a = 0; a < attributes.GetCount(); ++a) added.SetAttribute(attributes[a]->name, attributes[a]->value);
+  added.SetValue(group.GetValue());
+  // Marked: an update pairs its elements with the record's own ones, never with a kept one.
+  added.SetAttribute(MString(KeptAttribute), MString("1"));
+  for (int c = 0; c < group.GetSubItemCount(); ++c) {
+    MXmlItem const& child = *group.GetSubItemAt(c);
+    if (IsNamed(child, "copy")) *new MXmlItem(added, child.GetName()) = child;
+  }
+  Merge(added, group, 0);
+  bool keeps = false;
+  for (int c = 0; c < added.GetSubItemCount() && !keeps; ++c)
+    keeps = IsFile(*added.GetSubItemAt(c)) || IsFolder(*added.GetSubItemAt(c));
+  if (!keeps) return;
+  auto* attached = new MXmlItem(record, group.GetName());
+  *attached = added;
+  placed.emplace(std::move(placement), attached);
 }
 
 void KeepFiles(MXmlItem& record, MXmlItem const& earlier) {
