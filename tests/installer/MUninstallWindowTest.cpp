@@ -71,8 +71,9 @@ std::string NotRemovedWith(std::string const& user, std::string const& items) {
   if (user != "root") text += "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.";
   return text;
 }
-std::string Refused(std::string const& items) {
-  return "<p><p>These installed items were not removed, as the installation record does not name them:" + items;
+// Refused, with the cause and the next step.
+std::string Refused(std::string const& cause, std::string const& items, std::string const& next) {
+  return "<p><p>These installed items were not removed, as " + cause + ":" + items + "<p><p>" + next;
 }
 
 std::string UserName(uid_t uid) {
@@ -932,10 +933,16 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     std::string attributes;
     bool productFilesGo;
     std::vector<std::string> registryAfter;
+    std::string cause, next;  // of the refusal
   } const cases[] = {
-      {"a registry of root's", 0644, "", true, {"Other"}},
-      {"a registry others may write", 0666, "", false, {"DemoProduct", "Other"}},
-      {"a state naming another product", 0644, " installationname=\"Other\"", false, {"DemoProduct", "Other"}},
+      {"a registry of root's", 0644, "", true, {"Other"}, "", ""},
+      {"a registry others may write", 0666, "", false, {"DemoProduct", "Other"},
+       "users other than root may change the registry of installations, " + Text(MFile::GetSystemInstallationFile()),
+       "Let only root change it, then run the uninstaller again."},
+      {"a state naming another product", 0644, " installationname=\"Other\"", false, {"DemoProduct", "Other"},
+       "the registry of installations records Other in " + temp.At("Applications/Other") + ", not in " + main,
+       "The uninstaller in " + temp.At("Applications/Other") +
+           " removes the installation there. Delete these items yourself."},
   };
   for (Case const& c : cases) {
     std::filesystem::remove_all(main);
@@ -977,7 +984,9 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     // A folder outside the trusted one keeps the product's files, and with them its state file.
     EXPECT_EQ(Gone("Applications/Demo/setup.state"), c.productFilesGo) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
-    EXPECT_EQ(boxes[0].text, c.productFilesGo ? std::string(Rich) : NotRemoved + Refused(Items({"a.txt"}))) << c.what;
+    EXPECT_EQ(boxes[0].text,
+              c.productFilesGo ? std::string(Rich) : NotRemoved + Refused(c.cause, Items({"a.txt"}), c.next))
+        << c.what;
   }
 }
 
