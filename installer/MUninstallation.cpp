@@ -393,7 +393,9 @@ void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folde
     case Verdict::Refused:
       break;
   }
-  MString text = MStringFormatter(MTranslated("{0} was not removed, as {1}.")).arg(ShownName(path)).arg(RefusalCause());
+  // Moved, the record's paths name a folder that is not there: the product is what stays.
+  MString const what = refusal_.cause == Refusal::Moved ? ShownName(softwareName) : ShownName(path);
+  MString text = MStringFormatter(MTranslated("{0} was not removed, as {1}.")).arg(what).arg(RefusalCause());
   text << " " << RefusalNextStep();
   MThrowText(text, 0);
 }

@@ -1024,3 +1024,68 @@ TEST_F(UninstallTest, ShortcutsGoFromTheMenuOfTheirRights) {
     std::filesystem::remove(menu);
   }
 }
+
+// Elevated for a user, each refusal says its true cause and a next step that works: a folder
+// moved from where it was installed, a folder the registry no longer records the product in
+// (installed again elsewhere), and a folder of the user's made read-only, which the user's rights
+// cannot empty whoever runs the uninstaller.
+TEST_F(UninstallTest, RefusalsSayTheirCauseAndANextStep) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t nobody = 65534;
+  std::string const moved = temp.At("Applications/Moved");
+  std::string const second = temp.At("Applications/Second");
+  struct Case {
+    char const* what;
+    std::string registered;  // the folder the registry records
+    std::string home;        // the invoking user's home
+    std::function<void()> then;
+    std::string box;
+    char const* left;  // what stays of the product's files
+  } const cases[] = {
+      {"moved", main, "home",
+       [&] {
+         std::filesystem::rename(main, moved);
+         std::filesystem::current_path(moved);
+       },
+       "Demo Product was not removed, as Demo Product was installed in " + main + ", and this uninstaller runs in " +
+           moved + ". Move " + moved + " back to " + main + ", then run its uninstaller there.",
+       "Applications/Moved/a.txt"},
+      {"installed again elsewhere", second, "home", [] {},
+       NotRemoved + Refused("the registry of installations records Demo Product in " + second + ", not in " + main,
+                            Items({"a.txt"}),
+                            "The uninstaller in " + second + " removes the installation there. Delete these items "
+                                                             "yourself."),
+       "Applications/Demo/a.txt"},
+      {"a read-only folder of the user's", main, "Applications",
+       [&] {
+         for (auto const& entry : std::filesystem::recursive_directory_iterator(main))
+           ASSERT_EQ(lchown(entry.path().c_str(), nobody, nobody), 0);
+         ASSERT_EQ(lchown(main.c_str(), nobody, nobody), 0);
+         ASSERT_EQ(chmod(main.c_str(), 0555), 0);
+       },
+       std::string(NotRemoved) +
+           "<p><p>These installed items could not be removed, as the folder that holds them is read-only:" +
+           Items({"a.txt"}) + "<p><p>Allow writing to that folder, then run the uninstaller again.",
+       "Applications/Demo/a.txt"},
+  };
+  for (Case const& c : cases) {
+    chmod(main.c_str(), 0755);
+    std::filesystem::remove_all(main);
+    std::filesystem::remove_all(moved);
+    Install(" adminrights=\"1\"", false, "<DemoProduct path=\"" + c.registered + "\"/>");
+    c.then();
+    std::filesystem::create_directories(temp.At(c.home));
+    MSetElevationForTests(nobody, nobody, temp.M(c.home));
+    boxes.clear();
+    {
+      MUninstallWindow window(nullptr);
+      EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
+    }
+    MClearElevationForTests();
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes[0].text, c.box) << c.what;
+    EXPECT_FALSE(Gone(c.left)) << c.what;
+    std::filesystem::current_path(temp.At(""));
+  }
+  chmod(main.c_str(), 0755);
+}
