@@ -76,6 +76,21 @@ void MergeFileLists(MXmlItem& record, MXmlItem& package, MXmlItem& run) {
   }
 }
 
+// Every file the update is to write has its data in the archive: a header that names data the
+// archive does not hold is refused before anything is written. Names are the engine's to check.
+void CheckArchive(MXmlItem const& run, MLargeResourceLibrary& archive) {
+  MPointerList<MXmlItem> files;
+  run.GetListOfSubItemsAnyLevel(MString("file"), files);
+  for (int i = 0; i < files.GetCount(); ++i) {
+    MString const op = files[i]->GetAttribute(MString("op"), MString());
+    if (!MSetupDefinition::IsKeyword(op, "create") && !MSetupDefinition::IsKeyword(op, "update")) continue;
+    MXmlItem data;
+    data = *files[i];
+    data.DeleteAttribute(MString("name"));
+    archive.ReleaseFile(data, archive.GetFile(data, 0));
+  }
+}
+
 // "execute" names a program inside the installed folder; an index must not pick one elsewhere.
 MString ProgramPath(MString const& mainPath, MString const& execute) {
   bool outside = execute.IsEmpty() || execute[0].code == '/';
@@ -143,6 +158,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   MXmlItem run;
   run.SetName(MString("update"));
   MergeFileLists(record, archive->header, run);
+  CheckArchive(run, *archive);
   engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
   setupState = record;
   fileInfo->SetContent(Text(MString("Updating installation state...")));
