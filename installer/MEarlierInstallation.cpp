@@ -241,7 +241,6 @@ void KeepTime(MXmlItem& record, MXmlItem const& earlier) {
   if (later) record.SetAttribute(MString("time"), earlierText);
 }
 
-
 // ---- who could have written a file ----
 
 // Root and the user the installation is for (the invoking user when elevated, else this process's).
@@ -295,8 +294,8 @@ bool Resolve(MString const& folder, std::string& resolved) {
 }
 
 // The registry of installations, itself only root's or the user's, names the folder (resolved)
-// for the record's installation.
-bool IsNamedByRegistry(MXmlItem const& record, std::string const& folder, Writers const& writers) {
+// for the record's installation. A registry that is not there, or cannot be read, names nothing.
+bool IsNamedByRegistry(MXmlItem const& record, std::string const& folder, Writers const& writers) try {
   MString const registryFile = MFile::GetSystemInstallationFile();
   std::string registryFolder;
   if (!Resolve(MPathFormat<0>::ExtractPath(registryFile), registryFolder) ||
@@ -317,6 +316,8 @@ bool IsNamedByRegistry(MXmlItem const& record, std::string const& folder, Writer
   std::string named;
   return !key.IsEmpty() && registry.HasSubItem(key) &&
          Resolve(registry.GetSubItem()->GetAttribute(MString("path"), MString()), named) && named == folder;
+} catch (MException&) {
+  return false;
 }
 
 }  // namespace
