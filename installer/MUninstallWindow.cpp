@@ -386,8 +386,8 @@ MString MUninstallWindow::NotRemovedText() const {
     text << MTranslated("<p><p>Move them out of that folder, then run the uninstaller again.");
   }
   if (found.readOnly.count > 0) {
-    text << MTranslated("<p><p>These installed items could not be removed, as the folder that holds them is "
-                        "read-only:");
+    text << MTranslated(
+        "<p><p>These installed items could not be removed, as the folder that holds them is read-only:");
     list(found.readOnly);
     text << MTranslated("<p><p>Allow writing to that folder, then run the uninstaller again.");
   }

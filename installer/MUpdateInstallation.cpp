@@ -33,12 +33,12 @@ void ShortenPath(MXmlItem& item) {
     item.SetAttribute(MString("currentpath"), MPathFormat<0>::ExtractPath(path));
 }
 
-// The update's "files" elements merged into the record's, paired in document order (the record's
-// elements of what was kept from earlier ones left out). Each paired
-// element of the record gets the update's items, and keeps, as the installation over an earlier
-// one does, what it listed and the update does not: installed, and not to be written again. run
-// receives the paired elements with the update's items alone, what the engine is to write;
-// unpaired elements of the record stay as recorded and are neither written nor touched.
+// The update's "files" elements merged into the record's, paired in document order (elements that
+// only keep what earlier ones installed left out). Each paired element of the record gets the
+// update's items and keeps, as the installation over an earlier one does, what it listed and the
+// update does not: installed, and not to be written again. run receives the paired elements with
+// the update's items alone, what the engine is to write; unpaired elements of the record stay as
+// recorded and are neither written nor touched.
 void MergeFileLists(MXmlItem& record, MXmlItem& package, MXmlItem& run) {
   MPointerList<MXmlItem> groups, recorded, updated;
   MSetupDefinition::GetSubItems(record, MString("files"), groups);
