@@ -298,7 +298,7 @@ MString MUninstallWindow::RefusalCause() const {
     case Refusal::Unknown:
       break;
   }
-  return MTranslated("the installation record does not name them");
+  return MTranslated("the folder of the installation cannot be checked");
 }
 
 MString MUninstallWindow::RefusalNextStep() const {
