@@ -1,5 +1,9 @@
 #include "installer/MEarlierInstallation.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +17,7 @@
 #include "installer/MSetupProcessing.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
+#include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
 
@@ -22,6 +27,7 @@ namespace {
 using MSetupDefinition::GetFlag;
 using MSetupDefinition::GetSubItems;
 using MSetupDefinition::IsKeyword;
+using MSetupDefinition::IsNamed;
 
 // Names and paths as the file layer compares them: the same code units.
 using Units = std::u16string;
@@ -31,10 +37,6 @@ Units UnitsOf(MString const& text) {
   units.reserve(static_cast<std::size_t>(text.GetLength()));
   for (int i = 0; i < text.GetLength(); ++i) units.push_back(static_cast<char16_t>(text[i].code));
   return units;
-}
-
-bool Named(MXmlItem const& item, char const* name) {
-  return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
 }
 
 bool Has(MXmlItem const& item, char const* name) { return const_cast<MXmlItem&>(item).HasAttribute(MString(name)); }
@@ -47,63 +49,50 @@ MString Key(MXmlItem const& record) {
   return key;
 }
 
-// How a "files" element places its tree: each enabled destination with its renamings and the
-// flags that decide what is written and removed there. False when it places nothing, or names a
-// destination the engine would refuse: such an element is not kept.
+// How a "files" element places its tree, by the engine's rules: each destination with its
+// renamings and the flags that decide what is written and removed there. False when it places
+// nothing, or names a destination the engine would refuse: such an element is not kept.
 bool GetPlacement(MXmlItem const& files, std::vector<Units>& placement) {
-  auto flag = [&](MXmlItem const& item, char const* name, bool byDefault) {
-    placement.push_back(Units(1, GetFlag(item, MString(name), byDefault) ? u'1' : u'0'));
-  };
-  auto destination = [&](MXmlItem const& item) {
-    if (!Has(item, "currentpath")) return false;
-    placement.push_back(UnitsOf(Attribute(item, "currentpath")));
-    flag(item, "ignoresubdirs", false);
+  auto flag = [&](bool set) { placement.push_back(Units(1, set ? u'1' : u'0')); };
+  auto destination = [&](MXmlItem const& element, bool isCopy) {
+    MString path;
+    MSetupProcessing::ProcessingParams params;
+    if (!MSetupProcessing::GetPlacement(element, isCopy, 0, path, params)) return false;
+    placement.push_back(isCopy ? u"copy" : u"self");
+    placement.push_back(UnitsOf(path));
+    flag(params.ignoreSubfolders != 0);
+    for (int e = 0; e < params.sourceExtensions.GetCount(); ++e) {
+      placement.push_back(UnitsOf(params.sourceExtensions[e]));
+      placement.push_back(UnitsOf(params.destinationExtensions[e]));
+    }
     return true;
   };
-  flag(files, "uninstall", true);
-  flag(files, "rewritable", true);
-  bool places = false;
-  if (GetFlag(files, MString("enabled"), false)) {
-    placement.push_back(u"self");
-    if (!destination(files)) return false;
-    places = true;
+  flag(GetFlag(files, MString("uninstall"), true));
+  flag(GetFlag(files, MString("rewritable"), true));
+  try {
+    bool places = destination(files, false);
+    MPointerList<MXmlItem> copies;
+    GetSubItems(files, MString("copy"), copies);
+    for (int c = 0; c < copies.GetCount(); ++c) places = destination(*copies[c], true) || places;
+    return places;
+  } catch (MException&) {
+    return false;
   }
-  MPointerList<MXmlItem> copies;
-  GetSubItems(files, MString("copy"), copies);
-  for (int c = 0; c < copies.GetCount(); ++c) {
-    MXmlItem const& copy = *copies[c];
-    if (!GetFlag(copy, MString("enabled"), false) || !MSetupDefinition::IsForThisPlatform(copy)) continue;
-    placement.push_back(u"copy");
-    if (!destination(copy)) return false;
-    MPointerList<MXmlItem> extensions;
-    GetSubItems(copy, MString("extension"), extensions);
-    for (int e = 0; e < extensions.GetCount(); ++e) {
-      MXmlItem const& extension = *extensions[e];
-      MString const target = Attribute(extension, "dst");
-      if (!Has(extension, "src") || !Has(extension, "dst") || target.Search(MChar('/'), 0) >= 0 ||
-          target.Search(MChar('\\'), 0) >= 0 || target.Search(MString(".."), 0) >= 0)
-        return false;
-      placement.push_back(UnitsOf(Attribute(extension, "src")));
-      placement.push_back(UnitsOf(target));
-    }
-    places = true;
-  }
-  return places;
 }
 
-bool IsFile(MXmlItem const& item) { return Named(item, "file"); }
-bool IsFolder(MXmlItem const& item) { return Named(item, "dir"); }
+bool IsFile(MXmlItem const& item) { return IsNamed(item, "file"); }
+bool IsFolder(MXmlItem const& item) { return IsNamed(item, "dir"); }
 
 // The name the engine gives a "file" or "dir" item of the container; false for an item it would
 // refuse.
 bool GetName(MXmlItem const& item, MXmlItem const& container, MString& name) {
-  if (!Has(item, "name") || !Has(item, "op")) return false;
-  name = Attribute(item, "name");
-  if (name.IsEmpty()) {
-    if (!Has(container, "path")) return false;
-    name = MPathFormat<0>::ExtractFileName(Attribute(container, "path"));
+  if (!Has(item, "op")) return false;
+  try {
+    name = MSetupProcessing::GetChildName(item, container, MSetupProcessing::ProcessingParams());
+    return true;
+  } catch (MException&) {
+    return false;
   }
-  return MFile::IsValidStoredName(name);
 }
 
 // Items the earlier installation removed are not its own.
@@ -162,36 +151,57 @@ void Merge(MXmlItem& into, MXmlItem const& from, int depth) {
   }
 }
 
-void KeepFiles(MXmlItem& record, MXmlItem const& earlier) {
-  std::map<std::vector<Units>, MXmlItem*> placed;
+// The record's "files" elements by their placement; one that places nothing is left out.
+using Placed = std::map<std::vector<Units>, MXmlItem*>;
+
+Placed GetPlaced(MXmlItem& record) {
+  Placed placed;
   MPointerList<MXmlItem> groups;
   GetSubItems(record, MString("files"), groups);
   for (int i = 0; i < groups.GetCount(); ++i) {
     std::vector<Units> placement;
     if (GetPlacement(*groups[i], placement)) placed.emplace(std::move(placement), groups[i]);
   }
+  return placed;
+}
+
+// The earlier group's kept items into the record's element that places its tree alike, or into a
+// copy of its own after the record's groups.
+void KeepIn(MXmlItem& record, Placed& placed, MXmlItem const& group) {
+  std::vector<Units> placement;
+  if (!GetPlacement(group, placement)) return;
+  auto const found = placed.find(placement);
+  if (found != placed.end()) {
+    Merge(*found->second, group, 0);
+    return;
+  }
+  // Appended after the record's own groups, which keep their order, when it keeps anything.
+  MXmlItem added;
+  added.SetName(group.GetName());
+  auto const& attributes = group.GetAttributes();
+  for (int a = 0; a < attributes.GetCount(); ++a) added.SetAttribute(attributes[a]->name, attributes[a]->value);
+  added.SetValue(group.GetValue());
+  // Marked: an update pairs its elements with the record's own ones, never with a kept one.
+  added.SetAttribute(MString(KeptAttribute), MString("1"));
+  for (int c = 0; c < group.GetSubItemCount(); ++c) {
+    MXmlItem const& child = *group.GetSubItemAt(c);
+    if (IsNamed(child, "copy")) *new MXmlItem(added, child.GetName()) = child;
+  }
+  Merge(added, group, 0);
+  bool keeps = false;
+  for (int c = 0; c < added.GetSubItemCount() && !keeps; ++c)
+    keeps = IsFile(*added.GetSubItemAt(c)) || IsFolder(*added.GetSubItemAt(c));
+  if (!keeps) return;
+  auto* attached = new MXmlItem(record, group.GetName());
+  *attached = added;
+  placed.emplace(std::move(placement), attached);
+}
+
+void KeepFiles(MXmlItem& record, MXmlItem const& earlier) {
+  Placed placed = GetPlaced(record);
   MPointerList<MXmlItem> earlierGroups;
   GetSubItems(earlier, MString("files"), earlierGroups);
-  for (int i = 0; i < earlierGroups.GetCount(); ++i) {
-    MXmlItem const& group = *earlierGroups[i];
-    std::vector<Units> placement;
-    if (!GetPlacement(group, placement)) continue;
-    auto found = placed.find(placement);
-    if (found == placed.end()) {
-      // Appended after the record's own groups, which keep their order: an update pairs its
-      // groups with the record's first ones.
-      auto* added = new MXmlItem(record, group.GetName());
-      auto const& attributes = group.GetAttributes();
-      for (int a = 0; a < attributes.GetCount(); ++a) added->SetAttribute(attributes[a]->name, attributes[a]->value);
-      added->SetValue(group.GetValue());
-      for (int c = 0; c < group.GetSubItemCount(); ++c) {
-        MXmlItem const& child = *group.GetSubItemAt(c);
-        if (Named(child, "copy")) *new MXmlItem(*added, child.GetName()) = child;
-      }
-      found = placed.emplace(std::move(placement), added).first;
-    }
-    Merge(*found->second, group, 0);
-  }
+  for (int i = 0; i < earlierGroups.GetCount(); ++i) KeepIn(record, placed, *earlierGroups[i]);
 }
 
 void KeepPackages(MXmlItem& record, MXmlItem const& earlier) {
@@ -231,6 +241,85 @@ void KeepTime(MXmlItem& record, MXmlItem const& earlier) {
   if (later) record.SetAttribute(MString("time"), earlierText);
 }
 
+// ---- who could have written a file ----
+
+// Root and the user the installation is for (the invoking user when elevated, else this process's).
+struct Writers {
+  uid_t user = 0;
+};
+
+Writers GetWriters() {
+  Writers writers;
+  uid_t uid;
+  gid_t gid;
+  std::string home;
+  writers.user = MFileSystem::GetInvokingUser(uid, gid, home) ? uid : geteuid();
+  return writers;
+}
+
+// Owned by root or the user and writable by nobody else.
+bool IsOnlyTheirs(struct stat const& st, Writers const& writers) {
+  return (st.st_uid == 0 || st.st_uid == writers.user) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A file (a regular one) or a folder that only root or the user could have written.
+bool IsWrittenOnlyBy(struct stat const& st, Writers const& writers, bool folder) {
+  return (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && IsOnlyTheirs(st, writers);
+}
+
+// The folder (a resolved path) passes, and every folder above it is theirs alone or sticky and
+// owned by them or root: nobody else can have renamed or replaced anything on the way.
+bool IsFolderWrittenOnlyBy(std::string const& resolved, Writers const& writers) {
+  struct stat st;
+  if (lstat(resolved.c_str(), &st) != 0 || !IsWrittenOnlyBy(st, writers, true)) return false;
+  for (std::string at = resolved; at != "/";) {
+    std::size_t const slash = at.find_last_of('/');
+    at = slash == 0 ? std::string("/") : at.substr(0, slash);
+    if (lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != writers.user))
+      return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) return false;
+  }
+  return true;
+}
+
+// The folder with every link on the way resolved; false when it is not there.
+bool Resolve(MString const& folder, std::string& resolved) {
+  std::string normalized;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), normalized)) return false;
+  char* real = realpath(normalized.c_str(), nullptr);
+  if (!real) return false;
+  resolved = real;
+  free(real);
+  return true;
+}
+
+// The registry of installations, itself only root's or the user's, names the folder (resolved)
+// for the record's installation. A registry that is not there, or cannot be read, names nothing.
+bool IsNamedByRegistry(MXmlItem const& record, std::string const& folder, Writers const& writers) try {
+  MString const registryFile = MFile::GetSystemInstallationFile();
+  std::string registryFolder;
+  if (!Resolve(MPathFormat<0>::ExtractPath(registryFile), registryFolder) ||
+      !IsFolderWrittenOnlyBy(registryFolder, writers))
+    return false;
+  MString const name = MPathFormat<0>::ExtractFileName(registryFile);
+  MFileStream stream;
+  stream.Open(MPathFormat<0>::AppendPath(MFileSystem::FromSystemPath(registryFolder.c_str()), name),
+              MSet<unsigned char>(OpenRead | OpenNoLink));
+  struct stat st;
+  if (fstat(stream.GetDescriptor(), &st) != 0 || !IsWrittenOnlyBy(st, writers, false)) return false;
+  MXmlItem registry;
+  MXmlItem::LoadBound bound;
+  bound.text = MaxRecordSize;
+  bound.memory = MaxRecordSize * 16;
+  registry.LoadCompressed(stream, bound);
+  MString const key = Key(record);
+  std::string named;
+  return !key.IsEmpty() && registry.HasSubItem(key) &&
+         Resolve(registry.GetSubItem()->GetAttribute(MString("path"), MString()), named) && named == folder;
+} catch (MException&) {
+  return false;
+}
+
 }  // namespace
 
 bool IsSameInstallation(MXmlItem const& record, MXmlItem const& earlier) {
@@ -245,20 +334,64 @@ void Keep(MXmlItem& record, MXmlItem const& earlier) {
   KeepTime(record, earlier);
 }
 
-void KeepFromFolder(MXmlItem& record, MString const& folder) {
+void KeepGroup(MXmlItem& record, MXmlItem& group, MXmlItem const& earlierGroup) {
+  std::vector<Units> placement, earlierPlacement;
+  if (!GetPlacement(earlierGroup, earlierPlacement)) return;
+  if (GetPlacement(group, placement) && placement == earlierPlacement) {
+    Merge(group, earlierGroup, 0);
+    return;
+  }
+  Placed placed = GetPlaced(record);
+  KeepIn(record, placed, earlierGroup);
+}
+
+std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& folder,
+                                        std::function<void(MString const&)> const& log) {
+  MString const path = MPathFormat<0>::AppendPath(folder, MString("setup.state"));
+  auto refuse = [&](char const* why) {
+    MString line("Earlier installation record ");
+    line << path << " not taken in: " << why;
+    log(line);
+    return std::unique_ptr<MXmlItem>();
+  };
   try {
-    MString const path = MPathFormat<0>::AppendPath(folder, MString("setup.state"));
-    if (!MFile::Exists(path)) return;
-    // A link at the state is no record of this folder.
-    MFileStream file;
-    file.Open(path, MSet<unsigned char>(OpenRead | OpenNoLink));
-    MXmlItem earlier;
-    earlier.Load(file);
-    // In place: the wizard's pages hold items of the record. Keep only adds, and reads nothing it
-    // requires, so it ends whole.
-    if (IsSameInstallation(record, earlier)) Keep(record, earlier);
-  } catch (MException&) {
-    // An earlier record that cannot be read claims nothing.
+    std::string resolved;
+    if (!Resolve(folder, resolved)) return nullptr;
+    std::string const file = resolved == "/" ? "/setup.state" : resolved + "/setup.state";
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0) return nullptr;
+    if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file.");
+
+    Writers const writers = GetWriters();
+    if (!IsNamedByRegistry(record, resolved, writers))
+      return refuse("the registry of installations does not name this folder for the product.");
+    if (!IsFolderWrittenOnlyBy(resolved, writers))
+      return refuse("a user other than root and the one installed for may write into its folder.");
+    // Opened without following a link and checked through its descriptor: what is read is what
+    // was checked.
+    MFileStream stream;
+    stream.Open(MFileSystem::FromSystemPath(file.c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
+    if (fstat(stream.GetDescriptor(), &st) != 0 || !IsWrittenOnlyBy(st, writers, false))
+      return refuse("a user other than root and the one installed for could have written it.");
+    // Charged before anything is read: a huge (or sparse) file costs no more than a small one.
+    if (st.st_size > MaxRecordSize) return refuse("it is larger than an installation record can be.");
+    auto earlier = std::make_unique<MXmlItem>();
+    MXmlItem::LoadBound bound;
+    bound.text = MaxRecordSize;
+    bound.memory = MaxRecordSize * 16;
+    earlier->LoadCompressed(stream, bound);
+    if (!IsSameInstallation(record, *earlier)) return refuse("it records another product.");
+    return earlier;
+  } catch (MException& e) {
+    MString why("it cannot be read (");
+    why << e.message << ").";
+    try {
+      MString line("Earlier installation record ");
+      line << path << " not taken in: " << why;
+      log(line);
+    } catch (MException&) {
+    }
+    return nullptr;
   }
 }
 

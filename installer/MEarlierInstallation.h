@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "core/MString.h"
 
 class MXmlItem;
@@ -18,9 +21,21 @@ class MXmlItem;
 // - its "package" records (one of the same "name" and "time" is there already);
 // - its "time" (the newest installed update) when it is later than the new record's.
 //
-// A record of another product, one that cannot be read, or a link in its place leaves the new
-// record as it is: nothing of another installation is claimed for this one.
+// The earlier record is taken in only where it is provably that installation's own (see
+// ReadOwnRecord): a record anyone else could have planted must not decide what root removes.
+//
+// The update installation keeps what a record lists through the same rules (KeepGroup): an
+// update's "files" element replaces the items of its paired element, and what that element
+// listed and the update does not stays in the record as installed.
 namespace MEarlierInstallation {
+
+// The most bytes of an earlier record that are read: a larger one is refused by its size, before
+// any of it is read.
+constexpr long long MaxRecordSize = 32ll << 20;
+
+// Marks (value 1) a "files" element that holds only what an earlier installation or update
+// installed: an update's elements pair with the record's other ones only.
+constexpr char const* KeptAttribute = "kept";
 
 // The two records are of one installation: their "installationname" (else "name") without
 // whitespace, compared as the registry of installations compares its keys.
@@ -30,8 +45,18 @@ bool IsSameInstallation(MXmlItem const& record, MXmlItem const& earlier);
 // items and sets attributes, so what others hold of the record stays valid.
 void Keep(MXmlItem& record, MXmlItem const& earlier);
 
-// Keep with the "setup.state" in the folder, when there is one of the same installation that can
-// be read; never throws.
-void KeepFromFolder(MXmlItem& record, MString const& folder);
+// Adds to group, a "files" element of record, what earlierGroup (the element it replaces) lists as
+// installed and group does not, when both place their trees alike; else to the element of record
+// that does, or earlierGroup whole after record's last "files" element.
+void KeepGroup(MXmlItem& record, MXmlItem& group, MXmlItem const& earlierGroup);
+
+// The "setup.state" in the folder, when it is the earlier installation's own: the registry of
+// installations names that folder for record's installation, the record is of the same
+// installation, and no user but root and the one installed for could have written it or the
+// registry (each a regular file owned by one of them that nobody else may write, in folders
+// nobody else may write into, but for sticky folders above). Otherwise null, with the reason
+// given to log; no record there gives null silently. Never throws.
+std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& folder,
+                                        std::function<void(MString const&)> const& log);
 
 }  // namespace MEarlierInstallation

@@ -16,8 +16,7 @@
 namespace {
 
 using MSetupDefinition::IsKeyword;
-
-bool IsNamed(MXmlItem const& item, char const* name) { return IsKeyword(item.GetName(), name); }
+using MSetupDefinition::IsNamed;
 
 // Rich text that keeps its mark-up as its text, so what a page shows can be read back.
 MContent Markup(MString const& markup) {

@@ -160,8 +160,11 @@ void MProcessingSetupPage::Install() {
   MSetupWindow& window = GetSetupWindow();
   MXmlItem& root = window.GetDefinition();
   SetDestinations(root);
+  std::unique_ptr<MXmlItem> earlier;
   {
     MSetupProcessing engine;
+    // Read before anything is written, while the registry still names the earlier installation.
+    earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, [&engine](MString const& line) { engine.Log(line); });
     engine.Process(&root, &window.library, infoText, fileInfoText, fileProgress, totalProgress, 0);
     FlushMessages();
   }
@@ -180,7 +183,7 @@ void MProcessingSetupPage::Install() {
 
   // Over an earlier installation of the product, the record keeps what that one put there: the
   // uninstaller removes what any of them installed, and still nothing of the user's.
-  MEarlierInstallation::KeepFromFolder(root, mainPath);
+  if (earlier) MEarlierInstallation::Keep(root, *earlier);
   root.SetAttribute(MString("mainpath"), mainPath);
   root.SetAttribute(MString("adminrights"), window.adminRights);
   root.Save(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), 0, MString("utf-8"));

@@ -49,6 +49,10 @@ bool GetPlatformFlag(MXmlItem const& item, MString const& name, bool defaultValu
 
 bool IsForThisPlatform(MXmlItem const& item) { return GetFlag(item, MString("mac"), true); }
 
+bool IsNamed(MXmlItem const& item, char const* name) {
+  return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
+}
+
 bool IsKeyword(MString const& value, char const* word) { return MLocale::CompareStringsNoCS(value, MString(word)) == 0; }
 
 void GetSubItems(MXmlItem const& item, MString const& name, MPointerList<MXmlItem>& list) {

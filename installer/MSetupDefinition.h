@@ -64,6 +64,9 @@ bool IsForThisPlatform(MXmlItem const& item);
 // A keyword value equals the word, ignoring case.
 bool IsKeyword(MString const& value, char const* word);
 
+// The element's name is the word, ignoring case.
+bool IsNamed(MXmlItem const& item, char const* name);
+
 // Appends the direct sub-items with the name, in document order.
 void GetSubItems(MXmlItem const& item, MString const& name, MPointerList<MXmlItem>& list);
 

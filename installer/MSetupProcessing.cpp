@@ -56,13 +56,6 @@ bool HasDot(MString const& text) { return text.Search(MChar('.'), 0) >= 0; }
 
 [[noreturn]] void ThrowInvalidName(MString const& name) { MThrow(0, "Invalid file name \"{0}\".", name); }
 
-// An extension's replacement may only change the extension: no separator, no way up.
-void CheckDestinationExtension(MString const& extension) {
-  if (extension.Search(MChar('/'), 0) >= 0 || extension.Search(MChar('\\'), 0) >= 0 ||
-      extension.Search(MString(".."), 0) >= 0)
-    ThrowInvalidName(extension);
-}
-
 // The object at the path without following a link at its last step; false when there is none.
 bool StatNoFollow(MString const& path, struct stat& st) {
   std::string system;
@@ -92,6 +85,52 @@ MXmlItem* PayloadElement(MXmlItem& file, MXmlItem& copy) {
 }
 
 }  // namespace
+
+// An extension's replacement may only change the extension: no separator, no way up.
+void MSetupProcessing::CheckDestinationExtension(MString const& extension) {
+  if (extension.Search(MChar('/'), 0) >= 0 || extension.Search(MChar('\\'), 0) >= 0 ||
+      extension.Search(MString(".."), 0) >= 0)
+    ThrowInvalidName(extension);
+}
+
+bool MSetupProcessing::GetPlacement(MXmlItem const& element, bool isCopy, char uninstall, MString& destination,
+                                    ProcessingParams& params) {
+  if (!GetFlag(element, MString("enabled"), false) || (isCopy && !IsForThisPlatform(element))) return false;
+  destination = GetRequired(element, MString("currentpath"));
+  params = ProcessingParams();
+  params.uninstall = uninstall;
+  params.ignoreSubfolders = GetFlag(element, MString("ignoresubdirs"), false) && !HasDot(destination);
+  if (!isCopy) return true;
+  MPointerList<MXmlItem> extensions;
+  GetSubItems(element, MString("extension"), extensions);
+  for (int e = 0; e < extensions.GetCount(); ++e) {
+    MString const source = GetRequired(*extensions[e], MString("src"));
+    MString const target = GetRequired(*extensions[e], MString("dst"));
+    CheckDestinationExtension(target);
+    params.sourceExtensions.Add(source);
+    params.destinationExtensions.Add(target);
+  }
+  return true;
+}
+
+MString MSetupProcessing::GetChildName(MXmlItem const& child, MXmlItem const& container,
+                                       ProcessingParams const& params) {
+  MString name = GetRequired(child, MString("name"));
+  // A nameless child takes the file name of its container's "path".
+  if (name.IsEmpty()) name = MPathFormat<0>::ExtractFileName(GetRequired(container, MString("path")));
+  if (params.sourceExtensions.GetCount() > 0) {
+    MString const extension = MPathFormat<0>::ExtractExtension(name);
+    for (int e = 0; e < params.sourceExtensions.GetCount(); ++e) {
+      if (MLocale::CompareStringsNoCS(extension, params.sourceExtensions[e]) == 0) {
+        name = MPathFormat<0>::ChangeExtension(name, params.destinationExtensions[e]);
+        break;
+      }
+    }
+  }
+  // The name comes from a payload, an update package or a state file: it must stay inside path.
+  if (!MFile::IsValidStoredName(name)) ThrowInvalidName(name);
+  return name;
+}
 
 MSetupProcessing::MSetupProcessing() : copyBuffer_(CopyBufferSize) {
   MGuarded("InstallerLog", [this] {
@@ -241,12 +280,10 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
     MXmlItem& item = *items[i];
     if (uninstall && !GetFlag(item, MString("uninstall"), true)) continue;
     bool const removeDestinations = GetFlag(item, createPathName, true);
-    if (GetFlag(item, enabledName, false)) {
-      MString const destination = GetRequired(item, currentPathName);
+    MString destination;
+    ProcessingParams params;
+    if (GetPlacement(item, false, uninstall, destination, params)) {
       Log(Concat("Initiating install to ", destination));
-      ProcessingParams params;
-      params.uninstall = uninstall;
-      params.ignoreSubfolders = GetFlag(item, MString("ignoresubdirs"), false) && !HasDot(destination);
       ProcessObjects(destination, item, 1, params);
       if (uninstall && removeDestinations) {
         Log(Concat("Deleting directory ", destination));
@@ -260,20 +297,7 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
     MPointerList<MXmlItem> copies;
     GetSubItems(item, copyName, copies);
     for (int c = 0; c < copies.GetCount(); ++c) {
-      MXmlItem& copy = *copies[c];
-      if (!GetFlag(copy, enabledName, false) || !IsForThisPlatform(copy)) continue;
-      MString const destination = GetRequired(copy, currentPathName);
-      ProcessingParams params;
-      params.uninstall = uninstall;
-      params.ignoreSubfolders = GetFlag(copy, MString("ignoresubdirs"), false) && !HasDot(destination);
-      MPointerList<MXmlItem> extensions;
-      GetSubItems(copy, MString("extension"), extensions);
-      for (int e = 0; e < extensions.GetCount(); ++e) {
-        MString const source = GetRequired(*extensions[e], MString("src"));
-        MString const target = GetRequired(*extensions[e], MString("dst"));
-        params.sourceExtensions.Add(source);
-        params.destinationExtensions.Add(target);
-      }
+      if (!GetPlacement(*copies[c], true, uninstall, destination, params)) continue;
       ProcessObjects(destination, item, 1, params);
       if (uninstall && removeDestinations) {
         try {
@@ -295,30 +319,15 @@ void MSetupProcessing::ProcessObjects(MString path, MXmlItem& container, char re
   char const effective = rewritable && GetFlag(container, MString("rewritable"), true);
   if (params.uninstall && (!GetFlag(container, MString("uninstall"), true) || !effective)) return;
 
-  MString const fileName("file");
-  MString const folderName("dir");
   FileFolder files;
   files.held = held;
   // By index: the walk changes nothing in the definition.
   for (int i = 0; i < container.GetSubItemCount(); ++i) {
     MXmlItem& child = *container.GetSubItemAt(i);
-    bool const isFile = MLocale::CompareStringsNoCS(child.GetName(), fileName) == 0;
-    if (!isFile && MLocale::CompareStringsNoCS(child.GetName(), folderName) != 0) continue;
+    bool const isFile = IsNamed(child, "file");
+    if (!isFile && !IsNamed(child, "dir")) continue;
 
-    MString name = GetRequired(child, MString("name"));
-    // A nameless child takes the file name of its container's "path".
-    if (name.IsEmpty()) name = MPathFormat<0>::ExtractFileName(GetRequired(container, MString("path")));
-    if (params.sourceExtensions.GetCount() > 0) {
-      MString const extension = MPathFormat<0>::ExtractExtension(name);
-      for (int e = 0; e < params.sourceExtensions.GetCount(); ++e) {
-        if (MLocale::CompareStringsNoCS(extension, params.sourceExtensions[e]) == 0) {
-          name = MPathFormat<0>::ChangeExtension(name, params.destinationExtensions[e]);
-          break;
-        }
-      }
-    }
-    // The name comes from a payload, an update package or a state file: it must stay inside path.
-    if (!MFile::IsValidStoredName(name)) ThrowInvalidName(name);
+    MString const name = GetChildName(child, container, params);
     MString const fullPath = MPathFormat<0>::AppendPath(path, name);
     MString const op = GetRequired(child, MString("op"));
     fileSize_ = 0;

@@ -61,6 +61,24 @@ public:
   // A folder whose removal failed: it counts while it exists.
   void AddFailedFolder(MString const& path) { failedFolders_.Add(path); }
 
+  // Where the engine places the tree of one "files" element (isCopy false) or of one of its "copy"
+  // children: false when it places nothing there (not enabled; a copy not for this platform).
+  // Else its "currentpath" and the walk's parameters: subfolders flattened as "ignoresubdirs" asks
+  // unless the destination holds a '.', and a copy's renamings in order, each checked. Throws a
+  // missing required attribute and an invalid renaming.
+  static bool GetPlacement(MXmlItem const& element, bool isCopy, char uninstall, MString& destination,
+                           ProcessingParams& params);
+  // A renaming's new extension may only change the extension: else "Invalid file name \"{0}\".".
+  static void CheckDestinationExtension(MString const& extension);
+  // The name the engine gives a "file" or "dir" child of the container under the walk's
+  // renamings: its "name" (required), for an empty one the last component of the container's
+  // "path". Throws "Invalid file name \"{0}\"." for a name that could leave its folder.
+  static MString GetChildName(MXmlItem const& child, MXmlItem const& container, ProcessingParams const& params);
+
+  // One line of the log when it is open; a failing write throws. Inside a file object the line
+  // waits for the object's other lines (see FlushLog).
+  void Log(MString const& line);
+
   static constexpr int CopyBufferSize = 1048576;
   // Folders nested deeper in one "files" item are refused with "Invalid file name \"{0}\"." (the
   // path of the first too deep) before anything is done in them: the walk recurses per level.
@@ -86,9 +104,6 @@ private:
     bool holdTried = false;
   };
 
-  // One line of the log when it is open; a failing write throws. Inside a file object the line
-  // waits for the object's other lines (see FlushLog).
-  void Log(MString const& line);
   // Writes the waiting lines in one piece.
   void FlushLog();
   void ShowPhase(char const* text);

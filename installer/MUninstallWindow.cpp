@@ -385,14 +385,24 @@ MString MUninstallWindow::NotRemovedText() const {
     list(found.foreign);
     text << MTranslated("<p><p>Move them out of that folder, then run the uninstaller again.");
   }
+  if (found.readOnly.count > 0) {
+    text << MTranslated(
+        "<p><p>These installed items could not be removed, as the folder that holds them is read-only:");
+    list(found.readOnly);
+    text << MTranslated("<p><p>Allow writing to that folder, then run the uninstaller again.");
+  }
   for (auto const& by : found.notRemoved) {
-    if (by.user.IsEmpty())
-      text << MTranslated(
-          "<p><p>These installed items were not removed, as the installation record does not name them:");
-    else
-      text << MStringFormatter(MTranslated("<p><p>These installed items could not be removed with the rights of {0}:"))
-                  .arg(MMarkup::EscapeText(by.user))
+    if (by.user.IsEmpty()) {
+      text << MStringFormatter(MTranslated("<p><p>These installed items were not removed, as {0}:"))
+                  .arg(MMarkup::EscapeText(RefusalCause()))
                   .GetString();
+      list(by.names);
+      text << "<p><p>" << MMarkup::EscapeText(RefusalNextStep());
+      continue;
+    }
+    text << MStringFormatter(MTranslated("<p><p>These installed items could not be removed with the rights of {0}:"))
+                .arg(MMarkup::EscapeText(by.user))
+                .GetString();
     list(by.names);
     // What a user's rights could not remove, the installing user's or root's can; root has no
     // further step to take.

@@ -104,7 +104,12 @@ private:
   void ShowProgressRows();
   // Elevated for a user: the product's folder when the registry of installations, as root wrote
   // it, records it for the key and it is the folder the uninstaller runs in; else empty.
-  MString TrustedFolder(MString key) const;
+  // Else refusal_ says why.
+  MString TrustedFolder(MString key);
+  // Why removals outside the trusted folder are refused, in the user's terms (a clause), and the
+  // next step that works.
+  MString RefusalCause() const;
+  MString RefusalNextStep() const;
   // Runs a removal as allowed (below) and notes where it was tried and whether it failed.
   void Remove(MString const& path, std::function<void()> const& remove) const;
   // With the invoking user's rights below their home; elsewhere only inside the trusted folder
@@ -127,6 +132,8 @@ private:
   // the rights their removal was tried with, the installed items it could not remove.
   struct Leftovers {
     LeftoverNames foreign;
+    // Installed items in a folder made read-only (its owner may not write to it).
+    LeftoverNames readOnly;
     // By the rights a removal acted with.
     struct NotRemoved {
       MString user;  // empty where the removal was refused
@@ -153,6 +160,15 @@ private:
   // The run's lock, when the window runs under one: its file goes before the product's folder.
   MFileLock* runLock_ = nullptr;
   MString trustedFolder_;
+  // Why there is no trusted folder: the uninstaller runs elsewhere than the record's folder
+  // (folder: where it runs), the registry may be changed by others (folder: the registry file),
+  // names no folder for the installation, or names another (folder: that one).
+  struct Refusal {
+    enum Cause { Unknown, Moved, RegistryOpen, NotRegistered, Elsewhere } cause = Unknown;
+    MString folder;
+    // The installation's name as the state gives it ("installationname", else "name").
+    MString installation;
+  } refusal_;
   // Normalized paths whose removal failed in this run, and the folders removals were tried in.
   mutable std::set<std::string> notRemoved_;
   mutable std::set<std::string> triedFolders_;

@@ -25,6 +25,8 @@
 #include "core/MError.h"
 #include "core/MGuard.h"
 #include "core/MLocale.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
 #include "core/MUTF8Forms.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupShortcuts.h"
@@ -226,29 +228,101 @@ MString MUninstallWindow::ShownName(MString const& text) {
   return ShownName(std::string(units ? units : "", static_cast<std::size_t>(bytes.GetSize())));
 }
 
-MString MUninstallWindow::TrustedFolder(MString key) const {
+MString MUninstallWindow::TrustedFolder(MString key) {
+  refusal_ = Refusal();
+  refusal_.installation = key;
   std::string file, installed, current;
   if (!Normalized(MFile::GetSystemInstallationFile(), file) || !Normalized(mainPath, installed) ||
-      !Normalized(MFile::GetCurrentPath(), current) || installed != current)
+      !Normalized(MFile::GetCurrentPath(), current))
     return MString();
+  if (installed != current) {
+    refusal_.cause = Refusal::Moved;
+    refusal_.folder = MFileSystem::FromSystemPath(current.c_str());
+    return MString();
+  }
   // A registry that someone but root could have written records nothing root may trust.
   using MRootOwnership::Above;
   using MRootOwnership::Kind;
   if (!MRootOwnership::IsRootOnly(file, Kind::File, Above::Nothing) ||
-      !MRootOwnership::IsRootOnly(file.substr(0, file.find_last_of('/')), Kind::Folder, Above::Nothing))
+      !MRootOwnership::IsRootOnly(file.substr(0, file.find_last_of('/')), Kind::Folder, Above::Nothing)) {
+    refusal_.cause = Refusal::RegistryOpen;
+    refusal_.folder = MFileSystem::FromSystemPath(file.c_str());
     return MString();
+  }
   MXmlItem registry;
   try {
     registry.Load(MFile::GetSystemInstallationFile());
   } catch (MException&) {
+    refusal_.cause = Refusal::NotRegistered;
     return MString();
   }
   key.CutOffInside();
-  std::string recorded;
-  if (!registry.HasSubItem(key) || !Normalized(registry.GetSubItem()->GetAttribute(MString("path"), MString()), recorded) ||
-      recorded != installed || recorded == "/")
+  if (!registry.HasSubItem(key)) {
+    refusal_.cause = Refusal::NotRegistered;
     return MString();
+  }
+  MString const path = registry.GetSubItem()->GetAttribute(MString("path"), MString());
+  std::string recorded;
+  if (!Normalized(path, recorded) || recorded != installed || recorded == "/") {
+    refusal_.cause = Refusal::Elsewhere;
+    refusal_.folder = path;
+    return MString();
+  }
   return MFileSystem::FromSystemPath(recorded.c_str());
+}
+
+MString MUninstallWindow::RefusalCause() const {
+  MString const product = ShownName(softwareName);
+  switch (refusal_.cause) {
+    case Refusal::Moved:
+      return MStringFormatter(MTranslated("{0} was installed in {1}, and this uninstaller runs in {2}"))
+          .arg(product)
+          .arg(ShownName(mainPath))
+          .arg(ShownName(refusal_.folder))
+          .GetString();
+    case Refusal::RegistryOpen:
+      return MStringFormatter(MTranslated("users other than root may change the registry of installations, {0}"))
+          .arg(ShownName(refusal_.folder))
+          .GetString();
+    case Refusal::NotRegistered:
+      return MStringFormatter(MTranslated("the registry of installations does not record {0} in {1}"))
+          .arg(ShownName(refusal_.installation))
+          .arg(ShownName(mainPath))
+          .GetString();
+    case Refusal::Elsewhere:
+      return MStringFormatter(MTranslated("the registry of installations records {0} in {1}, not in {2}"))
+          .arg(ShownName(refusal_.installation))
+          .arg(ShownName(refusal_.folder))
+          .arg(ShownName(mainPath))
+          .GetString();
+    case Refusal::Unknown:
+      break;
+  }
+  return MTranslated("the folder of the installation cannot be checked");
+}
+
+MString MUninstallWindow::RefusalNextStep() const {
+  switch (refusal_.cause) {
+    case Refusal::Moved:
+      // The folder's first place is free: moved back, the registry names it again.
+      if (!MFile::Exists(mainPath))
+        return MStringFormatter(MTranslated("Move {0} back to {1}, then run its uninstaller there."))
+            .arg(ShownName(refusal_.folder))
+            .arg(ShownName(mainPath))
+            .GetString();
+      return MTranslated("Delete them yourself.");
+    case Refusal::RegistryOpen:
+      return MTranslated("Let only root change it, then run the uninstaller again.");
+    case Refusal::Elsewhere:
+      return MStringFormatter(
+                 MTranslated("The uninstaller in {0} removes the installation there. Delete these items yourself."))
+          .arg(ShownName(refusal_.folder))
+          .GetString();
+    case Refusal::NotRegistered:
+    case Refusal::Unknown:
+      break;
+  }
+  return MTranslated("Delete them yourself.");
 }
 
 MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const {
@@ -319,7 +393,11 @@ void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folde
     case Verdict::Refused:
       break;
   }
-  MThrow(0, "Not removed: the installation record does not name \"{0}\".", path);
+  // Moved, the record's paths name a folder that is not there: the product is what stays.
+  MString const what = refusal_.cause == Refusal::Moved ? ShownName(softwareName) : ShownName(path);
+  MString text = MStringFormatter(MTranslated("{0} was not removed, as {1}.")).arg(what).arg(RefusalCause());
+  text << " " << RefusalNextStep();
+  MThrowText(text, 0);
 }
 
 void MUninstallWindow::PerformUninstallation() {
@@ -428,7 +506,19 @@ void MUninstallWindow::LeftoverNames::Add(MString const& name) {
 }
 
 void MUninstallWindow::AddNotRemoved(MString const& path, MString const& name, Leftovers& found) const {
-  found.byVerdict[static_cast<int>(VerdictOn(path))].Add(name);
+  Verdict const verdict = VerdictOn(path);
+  // A folder made read-only keeps what is inside it from a user's rights: that is the cause to
+  // name, not the rights (root's are not held back by it).
+  std::string normalized;
+  struct stat folder;
+  bool const asUser = verdict == Verdict::AsUser || (verdict == Verdict::AsItIs && geteuid() != 0);
+  if (asUser && Normalized(path, normalized) && normalized != "/" &&
+      lstat(normalized.substr(0, std::max<std::size_t>(normalized.find_last_of('/'), 1)).c_str(), &folder) == 0 &&
+      S_ISDIR(folder.st_mode) && (folder.st_mode & S_IWUSR) == 0) {
+    found.readOnly.Add(name);
+    return;
+  }
+  found.byVerdict[static_cast<int>(verdict)].Add(name);
 }
 
 bool MUninstallWindow::FindLeftoversIn(std::string const& folder, MString const& relative, bool top,
@@ -467,7 +557,7 @@ MUninstallWindow::Leftovers MUninstallWindow::FindLeftovers() const {
   if (Normalized(mainPath, folder)) FindLeftoversIn(folder, MString(), true, found);
   // Nothing left inside: the folder itself could not be removed.
   bool const none =
-      found.foreign.count == 0 && std::all_of(std::begin(found.byVerdict), std::end(found.byVerdict),
+      found.foreign.count == 0 && found.readOnly.count == 0 && std::all_of(std::begin(found.byVerdict), std::end(found.byVerdict),
                                               [](LeftoverNames const& names) { return names.count == 0; });
   if (none) AddNotRemoved(mainPath, ShownName(mainPath), found);
   // A removal below the home of the user the process is elevated for acts as that user; any

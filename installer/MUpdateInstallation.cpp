@@ -7,6 +7,8 @@
 #include "core/MScopeGuard.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
+#include "installer/MEarlierInstallation.h"
+#include "installer/MSetupDefinition.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUpdateTexts.h"
 #include "io/MFile.h"
@@ -24,10 +26,6 @@ bool Flag(MXmlItem const& item, char const* name) {
   return MLocale::StringToInteger(item.GetAttribute(MString(name), MString("0")), 10) != 0;
 }
 
-bool Named(MXmlItem const& item, char const* name) {
-  return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
-}
-
 // A bundle folder at the end of the path (a last component with a '.') is dropped.
 void ShortenPath(MXmlItem& item) {
   MString const path = item.GetAttribute(MString("currentpath"), MString());
@@ -35,25 +33,30 @@ void ShortenPath(MXmlItem& item) {
     item.SetAttribute(MString("currentpath"), MPathFormat<0>::ExtractPath(path));
 }
 
-// The index of the first direct "files" child at or after start, or -1.
-int NextFiles(MXmlItem const& item, int start) {
-  for (int i = start; i < item.GetSubItemCount(); ++i)
-    if (Named(*item.GetSubItemAt(i), "files")) return i;
-  return -1;
-}
-
-// The state's and the package's "files" lists, merged pair by pair in document order.
-void MergeFileLists(MXmlItem& state, MXmlItem& package) {
-  for (int s = NextFiles(state, 0), p = NextFiles(package, 0); s >= 0 && p >= 0;
-       s = NextFiles(state, s + 1), p = NextFiles(package, p + 1)) {
-    MXmlItem& to = *state.GetSubItemAt(s);
-    MXmlItem& from = *package.GetSubItemAt(p);
+// The update's "files" elements merged into the record's, paired in document order (elements that
+// only keep what earlier ones installed left out). Each paired element of the record gets the
+// update's items and keeps, as the installation over an earlier one does, what it listed and the
+// update does not: installed, and not to be written again. run receives the paired elements with
+// the update's items alone, what the engine is to write; unpaired elements of the record stay as
+// recorded and are neither written nor touched.
+void MergeFileLists(MXmlItem& record, MXmlItem& package, MXmlItem& run) {
+  MPointerList<MXmlItem> groups, recorded, updated;
+  MSetupDefinition::GetSubItems(record, MString("files"), groups);
+  for (int i = 0; i < groups.GetCount(); ++i)
+    if (!Flag(*groups[i], MEarlierInstallation::KeptAttribute)) recorded.Add(groups[i]);
+  MSetupDefinition::GetSubItems(package, MString("files"), updated);
+  for (int i = 0; i < recorded.GetCount() && i < updated.GetCount(); ++i) {
+    MXmlItem& to = *recorded[i];
+    MXmlItem& from = *updated[i];
+    // As recorded, where its items were installed.
+    MXmlItem earlier;
+    earlier = to;
     if (Flag(from, "removelastfilefrompath")) {
       try {
         if (Flag(to, "enabled")) ShortenPath(to);
-        for (int i = 0; i < to.GetSubItemCount(); ++i) {
-          MXmlItem& copy = *to.GetSubItemAt(i);
-          if (Named(copy, "copy") && Flag(copy, "enabled")) ShortenPath(copy);
+        for (int c = 0; c < to.GetSubItemCount(); ++c) {
+          MXmlItem& copy = *to.GetSubItemAt(c);
+          if (MSetupDefinition::IsNamed(copy, "copy") && Flag(copy, "enabled")) ShortenPath(copy);
         }
       } catch (MException&) {
         MThrowText(MString("Installation log is not complete. Please download and use the newest installer. There is "
@@ -64,10 +67,27 @@ void MergeFileLists(MXmlItem& state, MXmlItem& package) {
     to.DeleteSubItems(MString("file"));
     to.DeleteSubItems(MString("dir"));
     from.DeleteSubItems(MString("copy"));
-    for (int i = 0; i < from.GetSubItemCount(); ++i) {
-      MXmlItem const& child = *from.GetSubItemAt(i);
+    for (int c = 0; c < from.GetSubItemCount(); ++c) {
+      MXmlItem const& child = *from.GetSubItemAt(c);
       *new MXmlItem(to, child.GetName()) = child;
     }
+    *new MXmlItem(run, to.GetName()) = to;
+    MEarlierInstallation::KeepGroup(record, to, earlier);
+  }
+}
+
+// Every file the update is to write has its data in the archive: a header that names data the
+// archive does not hold is refused before anything is written. Names are the engine's to check.
+void CheckArchive(MXmlItem const& run, MLargeResourceLibrary& archive) {
+  MPointerList<MXmlItem> files;
+  run.GetListOfSubItemsAnyLevel(MString("file"), files);
+  for (int i = 0; i < files.GetCount(); ++i) {
+    MString const op = files[i]->GetAttribute(MString("op"), MString());
+    if (!MSetupDefinition::IsKeyword(op, "create") && !MSetupDefinition::IsKeyword(op, "update")) continue;
+    MXmlItem data;
+    data = *files[i];
+    data.DeleteAttribute(MString("name"));
+    archive.ReleaseFile(data, archive.GetFile(data, 0));
   }
 }
 
@@ -134,8 +154,16 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   }
   fileInfo->SetContent(Text(MStringFormatter(MTranslated("Installing {0}...")).arg(name).GetString()));
 
-  MergeFileLists(setupState, archive->header);
-  engine.Process(&setupState, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
+  // Merged into a copy, taken for the record once the engine has written the update: a failed
+  // update leaves the record as it was.
+  MXmlItem record;
+  record = setupState;
+  MXmlItem run;
+  run.SetName(MString("update"));
+  MergeFileLists(record, archive->header, run);
+  CheckArchive(run, *archive);
+  engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
+  setupState = record;
   fileInfo->SetContent(Text(MString("Updating installation state...")));
 
   if (package) {

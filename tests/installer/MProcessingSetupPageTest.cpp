@@ -1,8 +1,11 @@
 // The processing page in this process: the folders it registers, the installation it runs, the
 // installer copy, the registry of installations, the shortcuts, setup.state and the error road.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -471,6 +474,9 @@ TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstall
   for (Row const& row : rows) {
     std::filesystem::remove_all(temp.At("t"));
     std::filesystem::remove_all(temp.At("root"));
+    // The registry names the folder for the product, as the earlier installation left it.
+    temp.WriteFile(std::string(Global) + "/MInstallations.dat",
+                   "<Installations><DemoProduct path=\"" + T() + "/d\"/></Installations>");
     std::string const earlier = Replace(row.earlier.substr(row.earlier.rfind("link:", 0) == 0 ? 5 : 0), "{T}", T());
     if (row.earlier.rfind("link:", 0) == 0) {
       temp.WriteFile("t/elsewhere.state", earlier);
@@ -487,5 +493,98 @@ TEST_F(ProcessingPageTest, AnInstallationOverAnEarlierOneKeepsWhatThatOneInstall
     EXPECT_EQ(Listing(state, T()), row.listing) << row.name;
     EXPECT_EQ(StateAttribute("t/d", "mainpath"), T() + "/d") << row.name;
     EXPECT_EQ(temp.ReadFile("t/d/b.txt"), "b") << row.name;
+  }
+}
+
+// An earlier record is taken in only where it is provably the earlier installation's own: the
+// registry names its folder for the product and nobody but root (and the user installed for)
+// could have written it or changed the folders on its way. Here it names another user's files
+// and root's, as a planted record would: none of them enters the new record, the log says why,
+// and the removal of the new installation leaves them. A huge sparse record is refused by its
+// size before it is read.
+TEST_F(ProcessingPageTest, AnEarlierRecordOthersCouldHaveWrittenIsNotTakenIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to write as another user";
+  constexpr uid_t Other = 65534;
+  std::string const definition =
+      R"(<setup name="Demo Product"><directory id="d" name="D" path="{T}/d"/><files enabled="1" destination="{d}">)"
+      R"(<file name="b.txt" op="create" content="b"/></files></setup>)";
+  std::string const planted =
+      R"(<setup name="Demo Product"><files enabled="1" currentpath="{T}/d"><file name="victim.txt" op="create"/>)"
+      R"(<file name="rootfile.txt" op="create"/><dir name="victimdir" op="create"><file name="work.txt" )"
+      R"(op="create"/></dir></files></setup>)";
+  struct Row {
+    char const* name;
+    mode_t folderMode;
+    bool byOther;        // the record is written by another user
+    mode_t recordMode;
+    std::string registered;  // the folder the registry names for the product
+    char const* why;
+  } const rows[] = {
+      {"written by another user in a folder everyone may write (sticky)", 01777, true, 0644, "d",
+       "a user other than root and the one installed for may write into its folder."},
+      {"root's, in a folder everyone may write", 0777, false, 0644, "d",
+       "a user other than root and the one installed for may write into its folder."},
+      {"root's, and others may write it", 0755, false, 0666, "d",
+       "a user other than root and the one installed for could have written it."},
+      {"root's, where the registry names another folder", 0755, false, 0644, "elsewhere",
+       "the registry of installations does not name this folder for the product."},
+      {"root's, with no registry entry", 0755, false, 0644, "",
+       "the registry of installations does not name this folder for the product."},
+      {"a sparse file of 4 GiB", 0755, false, 0644, "d", "it is larger than an installation record can be."},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(temp.At("t"));
+    std::filesystem::remove_all(temp.At("root"));
+    std::string registry = "<Installations>";
+    if (!row.registered.empty()) registry += "<DemoProduct path=\"" + T() + "/" + row.registered + "\"/>";
+    temp.WriteFile(std::string(Global) + "/MInstallations.dat", registry + "</Installations>");
+    std::filesystem::create_directories(temp.At("t/d/victimdir"));
+    ASSERT_EQ(chmod(temp.At("t/d").c_str(), row.folderMode), 0);
+    // The other user reaches the folder.
+    for (char const* on : {"", "t"}) ASSERT_EQ(chmod(temp.At(on).c_str(), 0755), 0);
+    for (char const* victim : {"t/d/victim.txt", "t/d/victimdir/work.txt", "t/d/rootfile.txt"})
+      temp.WriteFile(victim, "keep");
+    ASSERT_EQ(lchown(temp.At("t/d/victim.txt").c_str(), Other, Other), 0);
+    ASSERT_EQ(lchown(temp.At("t/d/victimdir").c_str(), Other, Other), 0);
+    std::string const record = Replace(planted, "{T}", T());
+    std::string const path = temp.At("t/d/setup.state");
+    bool const sparse = std::string(row.name).find("sparse") != std::string::npos;
+    if (row.byOther) {
+      pid_t const child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        if (setgid(Other) != 0 || setuid(Other) != 0) _exit(2);
+        int const fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, row.recordMode);
+        _exit(fd >= 0 && write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size()) ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name;
+    } else if (sparse) {
+      temp.WriteFile("t/d/setup.state", "");
+      ASSERT_EQ(truncate(path.c_str(), 4ll << 30), 0);
+    } else {
+      temp.WriteFile("t/d/setup.state", record);
+      ASSERT_EQ(chmod(path.c_str(), row.recordMode), 0);
+    }
+
+    auto const start = std::chrono::steady_clock::now();
+    auto window = Wizard(definition);
+    auto const took = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(window->currentPage, window->errorPage) << row.name;
+    // Reading 4 GiB took over a minute; a refusal by size reads nothing.
+    EXPECT_LT(took, std::chrono::seconds(3)) << row.name;
+    MXmlItem state;
+    state.Load(temp.M("t/d/setup.state"));
+    EXPECT_EQ(Listing(state, T()), "files {T}/d[b.txt create] time -") << row.name;
+    EXPECT_TRUE(Logged(std::string("Earlier installation record /d/setup.state not taken in: ") + row.why))
+        << row.name << "\n" << temp.ReadFile("home/Library/Application Support/Quorvant/InstallerLog.txt");
+
+    // The removal of what the record names leaves every file it did not install.
+    MSetupProcessing removal;
+    removal.Process(&state, nullptr, nullptr, nullptr, nullptr, totalBar, 1);
+    EXPECT_FALSE(temp.Present("t/d/b.txt")) << row.name;
+    for (char const* victim : {"t/d/victim.txt", "t/d/victimdir/work.txt", "t/d/rootfile.txt"})
+      EXPECT_EQ(temp.ReadFile(victim), "keep") << row.name << ": " << victim;
   }
 }

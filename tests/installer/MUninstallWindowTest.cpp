@@ -71,8 +71,9 @@ std::string NotRemovedWith(std::string const& user, std::string const& items) {
   if (user != "root") text += "<p><p>Run the uninstaller again as the user who installed Demo Product, or as root.";
   return text;
 }
-std::string Refused(std::string const& items) {
-  return "<p><p>These installed items were not removed, as the installation record does not name them:" + items;
+// Refused, with the cause and the next step.
+std::string Refused(std::string const& cause, std::string const& items, std::string const& next) {
+  return "<p><p>These installed items were not removed, as " + cause + ":" + items + "<p><p>" + next;
 }
 
 std::string UserName(uid_t uid) {
@@ -932,10 +933,16 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     std::string attributes;
     bool productFilesGo;
     std::vector<std::string> registryAfter;
+    std::string cause, next;  // of the refusal
   } const cases[] = {
-      {"a registry of root's", 0644, "", true, {"Other"}},
-      {"a registry others may write", 0666, "", false, {"DemoProduct", "Other"}},
-      {"a state naming another product", 0644, " installationname=\"Other\"", false, {"DemoProduct", "Other"}},
+      {"a registry of root's", 0644, "", true, {"Other"}, "", ""},
+      {"a registry others may write", 0666, "", false, {"DemoProduct", "Other"},
+       "users other than root may change the registry of installations, " + Text(MFile::GetSystemInstallationFile()),
+       "Let only root change it, then run the uninstaller again."},
+      {"a state naming another product", 0644, " installationname=\"Other\"", false, {"DemoProduct", "Other"},
+       "the registry of installations records Other in " + temp.At("Applications/Other") + ", not in " + main,
+       "The uninstaller in " + temp.At("Applications/Other") +
+           " removes the installation there. Delete these items yourself."},
   };
   for (Case const& c : cases) {
     std::filesystem::remove_all(main);
@@ -977,7 +984,9 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     // A folder outside the trusted one keeps the product's files, and with them its state file.
     EXPECT_EQ(Gone("Applications/Demo/setup.state"), c.productFilesGo) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
-    EXPECT_EQ(boxes[0].text, c.productFilesGo ? std::string(Rich) : NotRemoved + Refused(Items({"a.txt"}))) << c.what;
+    EXPECT_EQ(boxes[0].text,
+              c.productFilesGo ? std::string(Rich) : NotRemoved + Refused(c.cause, Items({"a.txt"}), c.next))
+        << c.what;
   }
 }
 
@@ -1014,4 +1023,69 @@ TEST_F(UninstallTest, ShortcutsGoFromTheMenuOfTheirRights) {
     std::filesystem::remove(menu + "/B");
     std::filesystem::remove(menu);
   }
+}
+
+// Elevated for a user, each refusal says its true cause and a next step that works: a folder
+// moved from where it was installed, a folder the registry no longer records the product in
+// (installed again elsewhere), and a folder of the user's made read-only, which the user's rights
+// cannot empty whoever runs the uninstaller.
+TEST_F(UninstallTest, RefusalsSayTheirCauseAndANextStep) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t nobody = 65534;
+  std::string const moved = temp.At("Applications/Moved");
+  std::string const second = temp.At("Applications/Second");
+  struct Case {
+    char const* what;
+    std::string registered;  // the folder the registry records
+    std::string home;        // the invoking user's home
+    std::function<void()> then;
+    std::string box;
+    char const* left;  // what stays of the product's files
+  } const cases[] = {
+      {"moved", main, "home",
+       [&] {
+         std::filesystem::rename(main, moved);
+         std::filesystem::current_path(moved);
+       },
+       "Demo Product was not removed, as Demo Product was installed in " + main + ", and this uninstaller runs in " +
+           moved + ". Move " + moved + " back to " + main + ", then run its uninstaller there.",
+       "Applications/Moved/a.txt"},
+      {"installed again elsewhere", second, "home", [] {},
+       NotRemoved + Refused("the registry of installations records Demo Product in " + second + ", not in " + main,
+                            Items({"a.txt"}),
+                            "The uninstaller in " + second + " removes the installation there. Delete these items "
+                                                             "yourself."),
+       "Applications/Demo/a.txt"},
+      {"a read-only folder of the user's", main, "Applications",
+       [&] {
+         for (auto const& entry : std::filesystem::recursive_directory_iterator(main))
+           ASSERT_EQ(lchown(entry.path().c_str(), nobody, nobody), 0);
+         ASSERT_EQ(lchown(main.c_str(), nobody, nobody), 0);
+         ASSERT_EQ(chmod(main.c_str(), 0555), 0);
+       },
+       std::string(NotRemoved) +
+           "<p><p>These installed items could not be removed, as the folder that holds them is read-only:" +
+           Items({"a.txt"}) + "<p><p>Allow writing to that folder, then run the uninstaller again.",
+       "Applications/Demo/a.txt"},
+  };
+  for (Case const& c : cases) {
+    chmod(main.c_str(), 0755);
+    std::filesystem::remove_all(main);
+    std::filesystem::remove_all(moved);
+    Install(" adminrights=\"1\"", false, "<DemoProduct path=\"" + c.registered + "\"/>");
+    c.then();
+    std::filesystem::create_directories(temp.At(c.home));
+    MSetElevationForTests(nobody, nobody, temp.M(c.home));
+    boxes.clear();
+    {
+      MUninstallWindow window(nullptr);
+      EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
+    }
+    MClearElevationForTests();
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes[0].text, c.box) << c.what;
+    EXPECT_FALSE(Gone(c.left)) << c.what;
+    std::filesystem::current_path(temp.At(""));
+  }
+  chmod(main.c_str(), 0755);
 }

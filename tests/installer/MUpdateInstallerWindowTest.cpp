@@ -888,6 +888,12 @@ protected:
            "\" op=\"create\" content=\"AAA\"/><copy enabled=\"1\" currentpath=\"/nowhere\"/></files><files><file "
            "name=\"b.txt\" op=\"create\" content=\"B\"/></files></setup>";
   }
+  // The archive of a header whose files name their places in data.
+  static std::string ArchiveWithData(std::string const& header, std::string const& data) {
+    MXmlItem item;
+    payloadtest::ParseXml(header, item);
+    return payloadtest::PayloadWithData(item, data);
+  }
   // setup.state as saved, parsed.
   void Saved(MXmlItem& state) { payloadtest::ParseXml(temp.ReadFile("inst/setup.state"), state); }
   // Installs the entry from the archive bytes; the MException's text, or "" with the result.
@@ -969,6 +975,13 @@ TEST_F(InstallTest, UpdatesRecordTheirTimeShowTheirTextsAndRunTheirProgram) {
       {"no time", " notime=\"1\"", Archive(Header("")), NoTime, {}, false, false, false, false},
       {"a name out of the folder", "", Archive(Header("", "../../../etc/x")), "Invalid file name \"../../../etc/x\".",
        {}, false, false, false, false},
+      // Refused before its first file is written.
+      {"a file's data past the archive's", "",
+       ArchiveWithData("<setup name=\"Pk\"><files><file name=\"a.txt\" op=\"create\" filestart=\"0\" "
+                       "filesize=\"3\"/><file name=\"z.txt\" op=\"create\" filestart=\"3\" filesize=\"50\"/>"
+                       "</files></setup>",
+                       "AAA"),
+       "Invalid large resource library format.", {}, false, false, false, false},
   };
   for (Row const& row : rows) {
     temp.WriteFile("inst/setup.state", state0);

@@ -220,7 +220,9 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
   EXPECT_EQ(post, "4321\n/Applications/Demo\nno u2\n");
 
   // The state: U2's time; the list's own attributes and copies kept, the bundle folders dropped
-  // where enabled, the last package's files and folders and no package copy; P1's entry recorded.
+  // where enabled, the last package's files and folders and no package copy, then what the
+  // updates before it installed and it does not list, not to be written again; P1's entry
+  // recorded.
   MXmlItem saved;
   State(saved);
   EXPECT_EQ(Text(saved.GetAttribute(MString("time"), MString())), T2);
@@ -230,7 +232,8 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
       "<copy enabled=\"1\" currentpath=\"/Applications/Demo/C\"/><copy enabled=\"0\" "
       "currentpath=\"/Applications/Demo/D/Z.app\"/>"
       "<file name=\"p1.txt\" op=\"create\" filestart=\"0\" filesize=\"3\"/><dir name=\"pd\" op=\"create\"/>"
-      "</files>",
+      "<file name=\"u2.txt\" op=\"leave\" filestart=\"0\" filesize=\"3\"/>"
+      "<file name=\"u1.txt\" op=\"leave\" filestart=\"0\" filesize=\"3\"/></files>",
       expectedList);
   MXmlItem const* savedList = saved.GetExistingSubItem(MString("files"));
   ASSERT_NE(savedList, nullptr);
@@ -243,6 +246,15 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
     if (!expectedList.HasAttribute(name)) shownList.DeleteAttribute(name);
   }
   EXPECT_EQ(Shape(shownList), Shape(expectedList)) << temp_.ReadFile(StatePath());
+  // What U1 moved out of the bundle folder stays recorded where it was installed, in an element
+  // no later update pairs with.
+  MXmlItem const* kept = nullptr;
+  for (int i = 0; i < saved.GetSubItemCount(); ++i)
+    if (saved.GetSubItemAt(i)->HasAttribute(MString("kept"))) kept = saved.GetSubItemAt(i);
+  ASSERT_NE(kept, nullptr) << temp_.ReadFile(StatePath());
+  EXPECT_EQ(Text(kept->GetAttribute(MString("currentpath"), MString())), "/Applications/Demo/X.app");
+  ASSERT_NE(kept->GetExistingSubItem(MString("file")), nullptr);
+  EXPECT_EQ(Text(kept->GetExistingSubItem(MString("file"))->GetAttribute(MString("op"), MString())), "leave");
   MXmlItem entry;
   payloadtest::ParseXml(p1, entry);
   entry.SetName(MString("package"));
@@ -384,6 +396,60 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
   // Nothing left the installed folder.
   EXPECT_FALSE(Present("/etc/x"));
   EXPECT_FALSE(std::filesystem::exists("/etc/x"));
+}
+
+
+// Installed, updated, uninstalled: the record holds what the installation and the update put
+// there, so the uninstaller removes both and completes; a file of the user's is the one item its
+// box names. An update with fewer lists than the record writes only its own list: the record's
+// other list keeps its file as it was and stays recorded.
+TEST_F(E2EUpdateInstallTest, AfterAnUpdateTheUninstallerRemovesWhatBothPutThere) {
+  std::string const foreign =
+      "<b>Uninstallation could not remove Demo Product.</b><p><p>/Applications/Demo holds these items, which the "
+      "installation did not put there:<li>mine.txt</li><p><p>Move them out of that folder, then run the uninstaller "
+      "again.";
+  for (bool mine : {false, true}) {
+    if (mine) InstallD1();
+    // A second list of the installation, with its file in place, that the update does not pair.
+    MXmlItem state;
+    State(state);
+    MXmlItem docs;
+    payloadtest::ParseXml("<files enabled=\"1\" currentpath=\"/Applications/Demo/Docs\"><file name=\"r.txt\" "
+                          "op=\"create\" filestart=\"0\" filesize=\"5\"/></files>",
+                          docs);
+    *new MXmlItem(state, MString("files")) = docs;
+    Save(state);
+    temp_.WriteFile("root/Applications/Demo/Docs/r.txt", "notes");
+    LoopbackServer server(harness_.Listen(80),
+                          std::map<std::string, LoopbackServer::Step>{
+                              {"/updmac/?op=getindex", Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip") + "</i>"))},
+                              {"/updmac/?op=getupdate&updatename=fix1",
+                               Reply(Ok(Archive("<files>" + File("u1.txt", "one") + "</files>")))}});
+    e2e::Result r = RunUpdate(Listed() + "click | Process\nbox successfully installed | answer | Button0\n");
+    ASSERT_EQ(r.status, 0) << r.errors << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/u1.txt"), "one") << mine;
+    EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/Docs/r.txt"), "notes") << mine;
+    std::string const log = temp_.ReadFile("root" + std::string(Log));
+    EXPECT_EQ(log.find("Docs"), std::string::npos) << log;
+
+    if (mine) temp_.WriteFile("root/Applications/Demo/mine.txt", "mine");
+    std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+    r = Run(Installed, rules);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    for (char const* item : {"/Applications/Demo/a.txt", "/Applications/Demo/u1.txt", "/Applications/Demo/Docs"})
+      EXPECT_FALSE(Present(item)) << mine << " " << item << Transcript();
+    if (!mine) {
+      EXPECT_EQ(Count("\"Uninstallation has been completed.\" buttons"), 1) << Transcript();
+      EXPECT_FALSE(Present("/Applications/Demo"));
+      continue;
+    }
+    EXPECT_EQ(Count("\"" + foreign + "\" buttons"), 1) << Transcript();
+    ASSERT_TRUE(std::filesystem::remove(harness_.Host("/Applications/Demo/mine.txt")));
+    r = Run(Installed, rules);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(Count("\"Uninstallation has been completed.\" buttons"), 1) << Transcript();
+    EXPECT_FALSE(Present("/Applications/Demo"));
+  }
 }
 
 }  // namespace
