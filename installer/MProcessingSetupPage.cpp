@@ -77,6 +77,7 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
 bool MProcessingSetupPage::Do(int) {
   MSetupWindow& window = GetSetupWindow();
   runLock_.Unlock();
+  mayWrite_ = false;
   refusal_ = MString();
   MPointerList<MXmlItem> directories;
   MSetupDefinition::GetSubItems(window.GetDefinition(), MString("directory"), directories);
@@ -106,14 +107,14 @@ bool MProcessingSetupPage::Do(int) {
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
       MFile::CreatePath(path);
       // The other folders are made only by the run that holds the lock.
-      if (main) stopped = !TakeLock();
+      if (main) stopped = !(mayWrite_ = TakeLock());
     } catch (MException& e) {
       MShowError(MContent(e.message, MContent::SingleLine), this);
     }
   }
   // Without directories the main path is the global data folder; a main folder that could not
   // be made was told above and is no place for the lock either.
-  if (!stopped && !runLock_.IsLocked() && MFile::IsDirectory(mainPath)) TakeLock();
+  if (!stopped && !mayWrite_ && MFile::IsDirectory(mainPath)) mayWrite_ = TakeLock();
   Initialize();
   return false;
 }
@@ -136,7 +137,7 @@ void MProcessingSetupPage::RunPage() {
   }
   // Another run changes this installation (its box was shown on entering) or the main folder is
   // not there: nothing is written.
-  if (!runLock_.IsLocked()) {
+  if (!mayWrite_) {
     toErrorPage();
     return;
   }

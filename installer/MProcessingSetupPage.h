@@ -52,6 +52,9 @@ private:
   void StoreInstallation(MString const& name);
 
   MFileLock runLock_;
+  // The lock is held, or this run may not make one there (a user's run on root's folder, which can
+  // change nothing there its rights do not reach).
+  bool mayWrite_ = false;
   // Why the installation cannot start (a refused folder), told when the page runs.
   MString refusal_;
 };
