@@ -35,6 +35,38 @@ bool FreeForAnotherProcess(std::string const& path) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A process of its own that takes the lock and holds it until killed.
+class Holder {
+public:
+  explicit Holder(std::string const& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      MFileLock lock;
+      char const held = lock.TryLock(Utf8(path)) == Held ? 1 : 0;
+      if (write(ready[1], &held, 1) == 1) pause();
+      _exit(0);
+    }
+    char held = 0;
+    held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 1;
+    close(ready[0]);
+    close(ready[1]);
+  }
+  ~Holder() { Kill(); }
+  bool Holds() const { return held_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
 TEST(MFileLockTest, OneProcessAtATimeSharedWithinItAndNothingLeftBehind) {
   MTempFolder temp;
   std::string const path = temp.At("state.lock");
@@ -64,24 +96,11 @@ TEST(MFileLockTest, OneProcessAtATimeSharedWithinItAndNothingLeftBehind) {
 TEST(MFileLockTest, AKilledHolderBlocksNothing) {
   MTempFolder temp;
   std::string const path = temp.At("state.lock");
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t const holder = fork();
-  if (holder == 0) {
-    MFileLock lock;
-    char const held = lock.TryLock(Utf8(path)) == Held ? 1 : 0;
-    if (write(ready[1], &held, 1) == 1) pause();
-    _exit(0);
-  }
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  ASSERT_EQ(held, 1);
+  Holder holder(path);
+  ASSERT_TRUE(holder.Holds());
   MFileLock lock;
   EXPECT_EQ(lock.TryLock(Utf8(path)), MFileLock::Outcome::Busy);
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
+  holder.Kill();
   EXPECT_TRUE(temp.Present("state.lock")) << "the killed holder could not remove it";
   EXPECT_EQ(lock.TryLock(Utf8(path)), Held);
 }
@@ -182,18 +201,8 @@ TEST(MFileLockTest, ProcessesTakingTurnsNeverHoldItTogether) {
 TEST(MFileLockTest, AFileLinkedElsewhereIsReplacedOnlyWhenNobodyHoldsIt) {
   MTempFolder temp;
   std::string const path = temp.At("state.lock");
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t const holder = fork();
-  if (holder == 0) {
-    MFileLock lock;
-    char const held = lock.TryLock(Utf8(path)) == Held ? 1 : 0;
-    if (write(ready[1], &held, 1) == 1) pause();
-    _exit(0);
-  }
-  char held = 0;
-  ASSERT_EQ(read(ready[0], &held, 1), 1);
-  ASSERT_EQ(held, 1);
+  Holder holder(path);
+  ASSERT_TRUE(holder.Holds());
   std::filesystem::create_hard_link(path, temp.At("elsewhere"));
   struct stat before {}, after {};
   stat(path.c_str(), &before);
@@ -203,10 +212,7 @@ TEST(MFileLockTest, AFileLinkedElsewhereIsReplacedOnlyWhenNobodyHoldsIt) {
     outcome = lock.TryLock(Utf8(path));
   }
   bool const stays = stat(path.c_str(), &after) == 0 && after.st_ino == before.st_ino;
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
+  holder.Kill();
   EXPECT_EQ(outcome, MFileLock::Outcome::Busy);
   EXPECT_TRUE(stays) << "the live lock stays";
   MFileLock lock;
