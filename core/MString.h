@@ -131,10 +131,21 @@ public:
   // Releases the text and becomes the empty string.
   void Clear();
   // A copy with a heap block of its own, to hand to another thread: copies share a block through
-  // a plain count.
+  // a plain count. The source's count is not touched, so a string other threads copy from too
+  // (a table's) may be the source.
   MString GetOwnCopy() const {
-    MString copy(*this);
-    copy.PrepareToModifyAndResize(GetLength() + 1);
+    MString copy;
+    if (IsStatic()) {
+      copy.InitializeStaticString(static_cast<char const*>(data_));
+      copy.length_ = length_;
+    }
+    copy.PrepareToModifyAndResize(length_ + 1);
+    if (!IsStatic()) {
+      MChar const* const from = static_cast<MChar const*>(data_);
+      MChar* const to = copy.GetUnicodeBuffer();
+      for (int i = 0; i < length_; ++i) to[i] = from[i];
+    }
+    copy.SetLength(length_);
     return copy;
   }
 

@@ -60,7 +60,8 @@ MString MTranslator::Translate(MString const& text, MString const& context) cons
   Item key{text, context, MString()};
   auto const& list = items_.GetBucket(BucketOf(text, context));
   int found = list.BinarySearch(key, ItemOrder());
-  return found >= 0 ? list[found]->translation : text;
+  // A copy of its own: a shared one would count on the table's block from any thread.
+  return found >= 0 ? list[found]->translation.GetOwnCopy() : text;
 }
 
 MString MTranslator::TranslateMessage(MString const& pattern) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "core/MTranslator.h"
 #include "tests/support/MTestText.h"
 
@@ -55,4 +59,25 @@ TEST(MTranslatorTest, InstalledTranslatorServesMessageSites) {
   EXPECT_EQ(Text(MTranslator::TranslateMessage("Index out of range.")), "Index ausserhalb.");
   EXPECT_EQ(Text(MTranslator::TranslateMessage("Other.")), "Other.");
   MTranslator::Translator = nullptr;
+}
+
+// Any thread may translate, the same text too: what it gets shares no block with the table, whose
+// counts are plain. The sanitizer's build runs this on threads at once.
+TEST(MTranslatorTest, ThreadsTranslateOneTextAtOnce) {
+  MTranslator t;
+  MString translation = MString::Printf("Index %s.", "ausserhalb");
+  t.Add("Index out of range.", "", translation);
+  translation.Clear();
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int k = 0; k < 4; ++k)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        MString const got = t.Translate("Index out of range.", "");
+        if (got.GetReferenceCount() != 1 || Text(got) != "Index ausserhalb.") ++wrong;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(Text(t.Translate("Index out of range.", "")), "Index ausserhalb.");
 }
