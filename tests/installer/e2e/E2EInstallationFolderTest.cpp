@@ -1,6 +1,7 @@
 // The installation folder as a user meets it in the program's own windows, elevated for user 4321
 // in the private root: a folder that names none of its own is refused on the folder page, and a
-// second installer into a folder whose update manager runs is told so and writes nothing.
+// second installer into a folder whose update manager runs is told so and writes nothing. Without
+// administrator rights, an installer into root's installation goes on with the user's rights.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +158,77 @@ TEST_F(E2EInstallationFolderTest, ASecondInstallerWhileTheUpdateManagerRunsWrite
   harness_.Signal(updateManager, SIGKILL);
   server.Release();
   harness_.Wait(updateManager);
+}
+
+// Root installed the product into /Applications/Demo; the installer is started again by the user,
+// who declines the relaunch with administrator rights. The run may not make the lock file in
+// root's folder, so it goes on with the user's rights instead of ending without a word: the engine
+// asks about root's file, Ignore skips it wholly, the installer copy cannot be written and the run
+// ends on the error page, root's files as they were and no lock file left. A lock file of root's
+// there (its run at work, or killed) is a run under way: the user is told so and nothing is written.
+TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderGoesOnWithItsRightsUnlessRootsLockIsThere) {
+  std::string const bundle = InstallerBundle();
+  e2e::Result const installed =
+      harness_.Wait(Start(bundle, "root", e2e::PastTheChoices() + Wizard + "onsuccess | click | Exit\n"));
+  ASSERT_EQ(installed.status, 0) << installed.errors << Transcript("root");
+  ASSERT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "hello");
+  harness_.InstallFakePkexec(e2e::Pkexec::Refuse126);
+  // Root's objects outside the user's home: type, mode, owner and size of each, bytes of each file.
+  auto rootsObjects = [&] {
+    std::istringstream lines(harness_.Listing());
+    std::string text;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("/Users/", 0) == 0) continue;
+      text += line + "\n";
+      std::size_t const file = line.rfind(" f ");
+      if (file != std::string::npos) text += temp_.ReadFile("root" + line.substr(0, file)) + "\n";
+    }
+    return text;
+  };
+  std::string const transcript = "/Users/tester/transcript";
+  std::string const lock = "/Applications/Demo/setup.state.lock";
+  struct Row {
+    char const* name;
+    bool rootsLock;
+    std::string rules;
+    std::vector<std::string> boxes;  // what each box shown says, in order, after the refused relaunch's
+  } const rows[] = {
+      {"no lock file",
+       false,
+       "box Could not rewrite | answer | Ignore\nbox could not be created | answer | Button0\n",
+       {"Could not rewrite file\\n\\n/Applications/Demo/a.txt\\n\\n", "File \"/Applications/Demo/setup.app/Contents/"}},
+      {"root's lock file",
+       true,
+       "box already under way | answer | Button0\n",
+       {"This is already under way in another window. Please wait until it has finished."}},
+  };
+  for (Row const& row : rows) {
+    if (row.rootsLock) {
+      temp_.WriteFile("root" + lock, "");
+      ASSERT_EQ(chmod(harness_.Host(lock).c_str(), 0600), 0);
+    }
+    std::string const before = rootsObjects();
+    std::filesystem::remove(harness_.Host(transcript));
+    temp_.WriteFile("root/Users/tester/script", e2e::ScriptHead(transcript) + "box administrator | answer | Button0\n" +
+                                                    e2e::PastTheChoices() + row.rules + Wizard +
+                                                    "onerror | click | Exit\n");
+    e2e::Result const r = harness_.Run(
+        "/usr/bin/setpriv", {"--reuid=4321", "--regid=4321", "--clear-groups", bundle + "/Contents/MacOS/setup.bin"},
+        {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=/Users/tester/script"}, 30000);
+    std::string const shown = temp_.Present("root" + transcript) ? temp_.ReadFile("root" + transcript) : std::string();
+    EXPECT_EQ(r.status, 0) << row.name << r.errors << shown;
+    std::vector<std::string> boxes;
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("box ", 0) == 0 && line.find("administrator permissions") == std::string::npos)
+        boxes.push_back(line);
+    EXPECT_EQ(boxes.size(), row.boxes.size()) << row.name << "\n" << shown;
+    for (std::size_t i = 0; i < boxes.size() && i < row.boxes.size(); ++i)
+      EXPECT_NE(boxes[i].find(row.boxes[i]), std::string::npos) << row.name << ": " << row.boxes[i] << "\n" << shown;
+    EXPECT_EQ(rootsObjects(), before) << row.name;
+    EXPECT_EQ(There(lock), row.rootsLock) << row.name;
+    std::filesystem::remove(harness_.Host(lock));
+  }
 }
 
 }  // namespace
