@@ -122,6 +122,12 @@ protected:
       system.AdvanceTime(MControl::AwaitedJobPollMs);
     });
   }
+  // In the window PerformUpdate opens, once the index is in: the window into run, then Process.
+  void ProcessAfterTheIndex(Window*& run) {
+    AfterTheIndex();
+    system.ScriptCall([&run, this] { run = dynamic_cast<Window*>(system.GetInnermostModalWindow()); });
+    system.ScriptClick(MString("updateinstaller"), MString("Process"));
+  }
 
   // The texts of the boxes answered, in order.
   std::vector<std::string> Texts() {
@@ -655,9 +661,7 @@ TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
   State(At());
   Index("<i>" + Update("U1", "2030-01-02 03:04:05") + "</i>");
   Window* window = nullptr;
-  AfterTheIndex();
-  system.ScriptCall([&] { window = dynamic_cast<Window*>(system.GetInnermostModalWindow()); });
-  system.ScriptClick(MString("updateinstaller"), MString("Process"));
+  ProcessAfterTheIndex(window);
   system.ScriptCall([&] {
     guitest::PumpEvents();
     ASSERT_NE(window, nullptr);
@@ -1359,9 +1363,7 @@ TEST_F(WorkerTest, TheWorkersStopDuringADownloadEndsAtOnceWithNothingOfItInstall
                                      {"/umac/?op=getupdate&updatename=fix2", stalled}});
     boxes.clear();
     Window* run = nullptr;
-    AfterTheIndex();
-    system.ScriptCall([&] { run = dynamic_cast<Window*>(system.GetInnermostModalWindow()); });
-    system.ScriptClick(MString("updateinstaller"), MString("Process"));
+    ProcessAfterTheIndex(run);
     // U1 is installed and U2 requested.
     system.ScriptCall([&] {
       guitest::PumpEvents();
@@ -1405,9 +1407,7 @@ TEST_F(WorkerTest, TheWorkersEndClosesTheStopNoticeBeforeItsResult) {
            Serve(Ok("<i>" + Entry("U1", "2031-01-01 00:00:00", "fix1.zip", " execute=\"tools/wait\"") + "</i>"))},
           {"/umac/?op=getupdate&updatename=fix1", Serve(Ok(Archive(Header(""))))}});
   Window* run = nullptr;
-  AfterTheIndex();
-  system.ScriptCall([&] { run = dynamic_cast<Window*>(system.GetInnermostModalWindow()); });
-  system.ScriptClick(MString("updateinstaller"), MString("Process"));
+  ProcessAfterTheIndex(run);
   system.ScriptCall([&] {
     guitest::PumpEvents();
     for (int i = 0; i < 30000 && !temp.Present("inst/started"); ++i) MThread::Sleep(1);
