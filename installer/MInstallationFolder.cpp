@@ -15,10 +15,16 @@ bool IsBlank(std::string const& name) {
   return true;
 }
 
+// The folder's steps below the root as the system reaches it, after the correction of the text;
+// false when the text names none.
+bool Steps(MString const& text, std::vector<std::string>& steps) {
+  return MNormalPathSteps(MFile::GetCorrectPath(text), steps);
+}
+
 // The folder as the system reaches it; empty when the text names none.
 std::string Normalized(MString const& text) {
   std::vector<std::string> steps;
-  if (!MNormalPathSteps(MFile::GetCorrectPath(text), steps)) return std::string();
+  if (!Steps(text, steps)) return std::string();
   std::string folder;
   for (auto const& step : steps) folder += "/" + step;
   return folder.empty() ? std::string("/") : folder;
@@ -33,7 +39,7 @@ bool MIsRefusedInstallationFolder(MString const& text) {
   // installer: neither is a folder the user chose.
   if (trimmed.IsEmpty()) return true;
   std::vector<std::string> steps;
-  if (!MNormalPathSteps(MFile::GetCorrectPath(text), steps) || steps.empty()) return true;
+  if (!Steps(text, steps) || steps.empty()) return true;
   for (auto const& step : steps)
     if (IsBlank(step)) return true;
   return false;
