@@ -5,9 +5,8 @@
 # the check that setup.bin, built there also as shipped, carries no test code. Exits non-zero on
 # any failure, and when a run created or changed the machine's /Library, /Applications, /System
 # or /Users. The sanitizer build also runs the fuzz targets over their seeds. The benchmarks are
-# compiled in the normal build's folder, not run. The X11 tests mostly
-# wait for their servers: meanwhile the next builds compile at idle priority, on what those tests
-# leave of the processors.
+# compiled in the normal build's folder, not run. While a stage's tests run, the next builds
+# compile at idle priority, on what those tests leave of the processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -48,8 +47,13 @@ by_hand='^fuzz-clang$'
 x11_retry=()
 
 # Each stage's line names the time it begins.
+# The processor time so far is the children's that have been waited for (a build in the
+# background counts once it is collected).
+times_file=$(mktemp)
 stage() {
-  echo "== $1 == $(date -u +%H:%M:%S)"
+  times > "$times_file"
+  echo "== $1 == $(date -u +%H:%M:%S), $((SECONDS / 60)):$(printf %02d $((SECONDS % 60))) in," \
+    "processor time so far (user, system) $(tail -n 1 "$times_file")"
 }
 
 # Configures and builds a test build of the installer: its window script player, its servers on
@@ -88,7 +92,7 @@ stop_tree() {
   for child in $(pgrep -P "$1"); do stop_tree "$child"; done
   kill "$1" 2>/dev/null || true
 }
-trap 'for pid in "${background_pid[@]}"; do stop_tree "$pid"; done' EXIT
+trap 'for pid in "${background_pid[@]}"; do stop_tree "$pid"; done; rm -f "$times_file"' EXIT
 trap 'exit 130' INT TERM
 
 # The X11 tests in two shards, each on a display of its own and one test at a time there (windows
@@ -124,12 +128,14 @@ stage "normal build"
 # the background of the sanitizer stage) so that no change breaks one unseen.
 build_suite build -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DM_BUILD_BENCH=ON \
   -DM_BENCH_IN_ALL=OFF
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$large_labels|$by_hand") || status=1
 # Unoptimised: the instrumentation makes optimising the libraries about as costly as the rest of
 # their compiling; at -O0 this build takes half the time and its tests about a fifth more, and the
-# sanitizers check every access either way.
+# sanitizers check every access either way. It starts before the normal tests: on two processors
+# the builds are most of the run, and they take whatever time those tests leave unused (a test that
+# waits for a child, a server or a time-out; the last long tests of a run, on one processor).
 in_background asan build_suite build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" -DM_SANITIZE=ON \
   -DM_BUILD_BENCH=OFF
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 -LE "$x11_label|$large_labels|$by_hand") || status=1
 run_x11 build || status=1
 # The large orders spend much of their time faulting in fresh pages: malloc asks for huge pages
 # (where the kernel grants them on request) for their gigabyte buffers.
@@ -143,12 +149,13 @@ collect asan || exit 1
 # The tracer still crashes now and then at the exit of a passed OpenGL test on a loaded machine
 # ("Tracer caught signal 11"): an X11 test must fail three runs to fail this stage.
 x11_retry=(--repeat until-pass:3)
+# The thread sanitizer's build and the benchmarks compile behind the sanitizer's tests, for the
+# same reason.
+in_background tsan build_tsan
+in_background bench cmake --build build -j "$jobs" --target benchmarks
 (cd build-asan && LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 \
    UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs" --timeout 600 \
    -LE "$x11_label|$large_labels") || status=1
-# The thread sanitizer's build and the benchmarks compile while the X11 tests run.
-in_background tsan build_tsan
-in_background bench cmake --build build -j "$jobs" --target benchmarks
 LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_x11 build-asan || status=1
 x11_retry=()
@@ -163,6 +170,7 @@ collect tsan || exit 1
 
 stage "benchmarks (compiled, not run)"
 collect bench || status=1
+stage "end"
 
 if ! changes=$(diff <(echo "$machine_before") <(machine_folders)); then
   echo "The tests created or changed the machine's own folders (< before, > after):"
