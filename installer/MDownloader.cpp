@@ -129,15 +129,9 @@ bool IndexNames(MXmlItem const& state, MString const& entry) {
   return false;
 }
 
-// Whether the file open in `file` still is the one at path: not removed, nor renamed away with
-// another file put in its place. The descriptor being open, its inode is no other file's.
+// Whether the file open in `file` still is the one at path.
 bool IsAtPath(MFileStream const& file, MString const& path) {
-  struct stat open;
-  struct stat named;
-  std::string system;
-  return fstat(file.GetDescriptor(), &open) == 0 && open.st_nlink > 0 &&
-         MFileSystem::ToSystemPath(MFile::GetCorrectPath(path), system) && lstat(system.c_str(), &named) == 0 &&
-         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+  return MFileSystem::IsStillAt(file.GetDescriptor(), MFile::GetCorrectPath(path));
 }
 
 bool ContainsNoCase(MString const& text, char const* word) {

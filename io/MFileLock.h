@@ -11,11 +11,17 @@
 // data: data replaced by a rename would take a lock on the old file with it.
 //
 // The lock file is made when missing (mode 0600, handed over below the invoking user's home as
-// every file the elevated program makes), reached without following a link at any step, and
-// removed again when the lock is let go, so that a run leaves nothing behind; a run that opened
-// the file just before it went finds that out after locking and takes the new one. A starter
-// removes a regular file at the lock's name only while it holds that file's lock itself, so it
-// never removes another run's live lock; what is no regular file (a link, a pipe) is replaced.
+// every file the elevated program makes), reached without following a link at any step, opened
+// without waiting on a pipe, and removed again when the lock is let go, so that a run leaves
+// nothing behind; a run that opened the file just before it went finds that out after locking and
+// takes the new one. A run removes a regular file at the lock's name only while it holds that
+// file's lock itself, so it never removes another run's live lock. What is no lock file of this
+// run's users (a link, a pipe, a file linked elsewhere, another user's file nobody holds) is
+// replaced, but only under the lock of the folder, which every replacing starter takes, so that
+// two starters never replace each other's fresh lock file. Where a user other than root and the
+// run's own may write to the folder, that user could move a live lock file away from its name at
+// any moment, so there the folder's lock is held for the whole run and keeps the runs apart.
+// "This run's users" are root, the running user and the user an elevated run acts for.
 //
 // Within one process a lock is held once: a second MFileLock on the same path shares it (the
 // uninstaller hands over to the update manager on the same folder), and the last one to let go
@@ -30,10 +36,12 @@ public:
 
   enum class Outcome {
     Held,          // held now, by this process already or taken at this call
-    Busy,          // another process holds it, or a lock file stands there that this run may not open
+    Busy,          // another run holds it, or a lock file of root's stands there that this run may not open
     NotPermitted,  // no lock file stands there and this run may not make one in its folder
+    Occupied,      // an item of another user stands at the name (a folder, a file they hold) and stays
   };
-  // Never waits. Nothing is held unless the outcome is Held.
+  // Never waits long (a starter replacing an object at the name holds the folder's lock a moment).
+  // Nothing is held unless the outcome is Held.
   Outcome TryLock(MString const& path);
   void Unlock();
   bool IsLocked() const { return !key_.empty(); }

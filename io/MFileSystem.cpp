@@ -106,6 +106,17 @@ bool NormalizePath(MString const& correctedPath, std::string& normalized) {
   return true;
 }
 
+bool IsStillAt(int fd, int folder, char const* name) {
+  struct stat open, named;
+  return fstat(fd, &open) == 0 && fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool IsStillAt(int fd, MString const& correctedPath) {
+  std::string path;
+  return ToSystemPath(correctedPath, path) && IsStillAt(fd, AT_FDCWD, path.c_str());
+}
+
 bool EndsWithDotStep(MString const& correctedPath) {
   int end = correctedPath.GetLength();
   while (end > 0 && correctedPath[end - 1].code == '/') --end;

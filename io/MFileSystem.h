@@ -65,6 +65,13 @@ bool NormalizePath(MString const& correctedPath, std::string& normalized);
 // act on a folder the text does not name (the one a link in the path leads to, or its parent).
 bool EndsWithDotStep(MString const& correctedPath);
 
+// Whether the open file fd is still the object named name in the open folder (AT_FDCWD: name is a
+// path, read as the system reads it): not removed, nor renamed away with another object put in
+// its place. An open file's inode is no other object's, so the same device and inode say it.
+bool IsStillAt(int fd, int folder, char const* name);
+// The same for a corrected path; false when the text holds a zero character.
+bool IsStillAt(int fd, MString const& correctedPath);
+
 // The folder holding the last step of a normalized path, opened as described above, and that
 // step's name. trusted tells whether a link standing at the last step would be one the system
 // put there. -1 (errno set) when a step is missing, is no folder, or is a planted link (ELOOP), or

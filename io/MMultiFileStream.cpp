@@ -1,7 +1,5 @@
 #include "io/MMultiFileStream.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <string>
 
@@ -26,11 +24,7 @@ namespace {
 bool OpenPartWithoutLink(MMultiFileStream::Item& item, MString const& path) {
   item.Open(path, MSet<unsigned char>(OpenRead));
   // The object opened must be the one checked: no link was swapped in between.
-  struct stat opened;
-  struct stat there;
-  std::string s;
-  return MFileSystem::ToSystemPath(MFile::GetCorrectPath(path), s) && fstat(item.GetDescriptor(), &opened) == 0 &&
-         lstat(s.c_str(), &there) == 0 && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
+  return MFileSystem::IsStillAt(item.GetDescriptor(), MFile::GetCorrectPath(path));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The lock of one run at a time: held against other processes, shared within this one, gone
-// with a killed holder, never through a link planted at the lock file, and never removed from
-// under another run (one that ends, one the starter may not open, one linked elsewhere).
+// with a killed holder, never through a link planted at the lock file, never removed from under
+// another run (one that ends, one the starter may not open, one linked elsewhere), never held
+// twice by starters replacing what stands at the name or by a folder owner swapping it, and
+// another user's item at the name is told as such.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,18 +11,105 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/MException.h"
 #include "io/MFileLock.h"
+#include "tests/support/MChildProcess.h"
 #include "tests/support/MTempFolder.h"
 
 namespace {
 
 constexpr MFileLock::Outcome Held = MFileLock::Outcome::Held;
+constexpr uid_t Nobody = 65534;
+
+bool BecomeNobody() { return setgid(Nobody) == 0 && setuid(Nobody) == 0; }
+
+// Runs body in a process of its own until it returns or is stopped (killed) on destruction.
+class Process {
+public:
+  explicit Process(std::function<void()> const& body) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      alarm(60);  // a starter stuck on a pipe ends instead of hanging the suite
+      body();
+      _exit(0);
+    }
+  }
+  ~Process() { Stop(); }
+  Process(Process const&) = delete;
+  Process& operator=(Process const&) = delete;
+  // True when it ended of itself with status 0.
+  bool Wait() {
+    int status = 0;
+    bool const ok = pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_ = -1;
+    return ok;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+};
+
+// What starters report of their turns.
+struct Count {
+  int taken = 0, together = 0, failed = 0;
+  void Add(Count const& c) {
+    taken += c.taken;
+    together += c.together;
+    failed += c.failed;
+  }
+};
+
+// One start as a run makes it: take the lock, and while it is held make an exclusive mark, which a
+// second holder at the same time finds there; hold it a moment and let go.
+void TakeTurn(std::string const& path, std::string const& mark, Count& count) {
+  MFileLock lock;
+  MFileLock::Outcome outcome = Held;
+  try {
+    outcome = lock.TryLock(Utf8(path));
+  } catch (MException&) {
+    ++count.failed;
+    return;
+  }
+  if (outcome != Held) return;
+  ++count.taken;
+  int const fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    ++count.together;
+    return;
+  }
+  usleep(300);
+  close(fd);
+  unlink(mark.c_str());
+}
+
+// Reads exactly size bytes, waiting at most ten seconds for each part.
+bool ReadAll(int fd, void* data, std::size_t size) {
+  auto* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1) return false;
+    ssize_t const n = read(fd, bytes, size);
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 // Whether another process could take the lock file's lock now (a child of this one made
 // after the lock was taken shares it, so the child opens the file anew).
@@ -277,6 +366,213 @@ TEST(MFileLockTest, AUsersRunLeavesRootsLockAlone) {
     }
     if (root >= 0) close(root);
     std::filesystem::remove(path);
+  }
+}
+
+// A process of another user's holding their own file's lock until killed.
+class TheirHolder {
+public:
+  explicit TheirHolder(std::string const& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    process_ = std::make_unique<Process>([&] {
+      int const fd = BecomeNobody() ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      char const held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+      if (write(ready[1], &held, 1) == 1) pause();
+    });
+    char held = 0;
+    held_ = read(ready[0], &held, 1) == 1 && held == 1;
+    close(ready[0]);
+    close(ready[1]);
+  }
+  bool Holds() const { return held_; }
+
+private:
+  std::unique_ptr<Process> process_;
+  bool held_ = false;
+};
+
+// Starters released at once, round after round, on an object planted at the lock's name (a
+// dangling link, a pipe, a hard link to another file): they replace it, and never two of them hold
+// the lock together, in a folder of root's and in another user's folder (where the folder's lock
+// keeps the runs apart for good). The link's target is never made, the linked file never changed.
+TEST(MFileLockTest, StartersReleasedAtOnceOnAnObjectAtTheNameNeverHoldItTogether) {
+  constexpr int Starters = 8;
+  struct Row {
+    char const* name;
+    bool (*plant)(MTempFolder& t, std::string const& at);
+  } const rows[] = {
+      {"a dangling link", [](MTempFolder& t, std::string const& at) { return symlink(t.At("missing").c_str(), at.c_str()) == 0; }},
+      {"a pipe", [](MTempFolder&, std::string const& at) { return mkfifo(at.c_str(), 0600) == 0; }},
+      {"a hard link", [](MTempFolder& t, std::string const& at) { return link(t.At("target").c_str(), at.c_str()) == 0; }},
+  };
+  // In another user's folder the starters wait their turns on the folder's lock, so a round takes
+  // longer there.
+  std::vector<std::pair<std::string, int>> folders = {{"root's", 1000}};
+  if (geteuid() == 0) folders.emplace_back("user's", 60);
+  for (auto const& [folder, Rounds] : folders) {
+    for (Row const& row : rows) {
+      std::string const what = std::string(row.name) + " in a folder of " + folder;
+      MTempFolder temp;
+      ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+      std::filesystem::create_directories(temp.At("lock"));
+      if (folder == "user's") {
+        ASSERT_EQ(chown(temp.At("lock").c_str(), Nobody, Nobody), 0);
+      }
+      temp.WriteFile("target", "keep");
+      std::string const path = temp.At("lock/state.lock");
+      std::string const mark = temp.At("inside");
+      int go[2], results[2];
+      ASSERT_EQ(pipe(go), 0);
+      ASSERT_EQ(pipe(results), 0);
+      std::vector<std::unique_ptr<Process>> starters;
+      for (int i = 0; i < Starters; ++i) {
+        starters.push_back(std::make_unique<Process>([&] {
+          close(go[1]);
+          close(results[0]);
+          char c;
+          while (read(go[0], &c, 1) == 1) {
+            Count count;
+            TakeTurn(path, mark, count);
+            if (write(results[1], &count, sizeof count) != sizeof count) _exit(1);
+          }
+        }));
+      }
+      close(go[0]);
+      close(results[1]);
+      Count total;
+      bool planted = true, reported = true;
+      std::string const release(Starters, 'g');
+      for (int round = 0; round < Rounds && planted && reported; ++round) {
+        planted = row.plant(temp, path);
+        reported = planted && write(go[1], release.data(), release.size()) == Starters;
+        for (int i = 0; i < Starters && reported; ++i) {
+          Count count;
+          reported = ReadAll(results[0], &count, sizeof count);
+          total.Add(count);
+        }
+      }
+      close(go[1]);
+      for (auto& starter : starters) EXPECT_TRUE(starter->Wait()) << what;
+      close(results[0]);
+      EXPECT_TRUE(planted) << what << ": the name was free after each round";
+      EXPECT_TRUE(reported) << what << ": every starter answered";
+      EXPECT_EQ(total.together, 0) << what << ", of " << total.taken << " holds";
+      EXPECT_EQ(total.failed, 0) << what;
+      EXPECT_GE(total.taken, Rounds) << what;
+      EXPECT_FALSE(temp.Present("missing")) << what;
+      EXPECT_EQ(temp.ReadFile("target"), "keep") << what;
+      EXPECT_EQ(std::filesystem::hard_link_count(temp.At("target")), 1u) << what;
+    }
+  }
+}
+
+// The folder's owner swaps objects over the lock's name as fast as they can (a link to a file of
+// root's, a pipe, a hard link to a file of their own) and moves whatever stands there away, while
+// root's starters take the lock in turn: no two of them ever hold it together, none follows the
+// link or waits on the pipe (each would hang or change root's file), and root's file stays as it
+// was.
+TEST(MFileLockTest, AFolderOwnerSwappingTheNameNeverLetsTwoRunsIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr int Starters = 4;
+  auto const duration = std::chrono::milliseconds(1500);
+  MTempFolder temp;
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  std::filesystem::create_directories(temp.At("users"));
+  ASSERT_EQ(chown(temp.At("users").c_str(), Nobody, Nobody), 0);
+  temp.WriteFile("roots", "root's");
+  ASSERT_EQ(chmod(temp.At("roots").c_str(), 0644), 0);
+  temp.WriteFile("users/mine", "theirs");
+  ASSERT_EQ(chown(temp.At("users/mine").c_str(), Nobody, Nobody), 0);
+  std::string const path = temp.At("users/state.lock");
+  std::string const mark = temp.At("inside");
+
+  Process swapper([&] {
+    if (!BecomeNobody()) _exit(1);
+    std::string const swap = temp.At("users/swap");
+    auto const end = std::chrono::steady_clock::now() + duration;
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+      unlink(swap.c_str());
+      switch (i % 4) {
+        case 0: (void)!symlink(temp.At("roots").c_str(), swap.c_str()); break;
+        case 1: (void)!mkfifo(swap.c_str(), 0600); break;
+        case 2: (void)!link(temp.At("users/mine").c_str(), swap.c_str()); break;
+        case 3: (void)!rename(path.c_str(), temp.At("users/moved").c_str()); continue;
+      }
+      (void)!rename(swap.c_str(), path.c_str());
+    }
+  });
+  int results[2];
+  ASSERT_EQ(pipe(results), 0);
+  std::vector<std::unique_ptr<Process>> starters;
+  for (int i = 0; i < Starters; ++i) {
+    starters.push_back(std::make_unique<Process>([&] {
+      Count count;
+      auto const end = std::chrono::steady_clock::now() + duration;
+      while (std::chrono::steady_clock::now() < end) TakeTurn(path, mark, count);
+      if (write(results[1], &count, sizeof count) != sizeof count) _exit(1);
+    }));
+  }
+  close(results[1]);
+  Count total, count;
+  int reports = 0;
+  while (ReadAll(results[0], &count, sizeof count)) {
+    ++reports;
+    total.Add(count);
+  }
+  close(results[0]);
+  for (auto& starter : starters) EXPECT_TRUE(starter->Wait());
+  EXPECT_TRUE(swapper.Wait());
+  EXPECT_EQ(reports, Starters) << "no starter hung";
+  EXPECT_EQ(total.together, 0) << "of " << total.taken << " holds";
+  EXPECT_GT(total.taken, 0);
+  EXPECT_EQ(temp.ReadFile("roots"), "root's");
+  struct stat st {};
+  ASSERT_EQ(stat(temp.At("roots").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// Another user's item at the lock's name in a shared folder, which root's run may not take for its
+// lock, is told as such, not as a run under way, and stays: their folder, a file of theirs they
+// hold locked. Their file that nobody holds is replaced by a lock file of root's own.
+TEST(MFileLockTest, AnotherUsersItemAtTheNameIsToldAsSuch) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct Row {
+    char const* name;
+    bool folder;
+    bool theyHold;
+    MFileLock::Outcome outcome;
+  } const rows[] = {
+      {"their folder", true, false, MFileLock::Outcome::Occupied},
+      {"their file they hold", false, true, MFileLock::Outcome::Occupied},
+      {"their file nobody holds", false, false, Held},
+  };
+  for (Row const& row : rows) {
+    MTempFolder temp;
+    ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+    std::filesystem::create_directories(temp.At("shared"));
+    ASSERT_EQ(chmod(temp.At("shared").c_str(), 01777), 0);
+    std::string const path = temp.At("shared/state.lock");
+    if (row.folder)
+      std::filesystem::create_directories(path);
+    else
+      temp.WriteFile("shared/state.lock", "");
+    ASSERT_EQ(chown(path.c_str(), Nobody, Nobody), 0) << row.name;
+    std::unique_ptr<TheirHolder> holder;
+    if (row.theyHold) {
+      holder = std::make_unique<TheirHolder>(path);
+      ASSERT_TRUE(holder->Holds()) << row.name;
+    }
+    {
+      MFileLock lock;
+      EXPECT_EQ(lock.TryLock(Utf8(path)), row.outcome) << row.name;
+      struct stat st {};
+      ASSERT_EQ(lstat(path.c_str(), &st), 0) << row.name;
+      EXPECT_EQ(st.st_uid, row.outcome == Held ? 0u : Nobody) << row.name;
+      EXPECT_EQ(S_ISDIR(st.st_mode), row.folder) << row.name;
+    }
+    EXPECT_EQ(temp.Present("shared/state.lock"), row.outcome != Held) << row.name;
   }
 }
 
