@@ -1,6 +1,7 @@
 #include "installer/MRunLock.h"
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
@@ -8,7 +9,9 @@
 #include "richtext/MContent.h"
 #include "widgets/MMessageDialog.h"
 
-bool MTakeRunLock(MFileLock& lock, MString const& stateFile) {
+namespace {
+
+bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupiedText) {
   MString path = stateFile;
   path << ".lock";
   try {
@@ -19,15 +22,31 @@ bool MTakeRunLock(MFileLock& lock, MString const& stateFile) {
       case MFileLock::Outcome::NotPermitted:
         return true;
       case MFileLock::Outcome::Busy:
+        MShowInfo(MContent(MTranslated(MAlreadyUnderWayText), MContent::SingleLine), nullptr);
+        break;
+      case MFileLock::Outcome::Occupied:
+        // No run is under way: another user's item stands where the lock goes, and stays there.
+        MShowError(MContent(MStringFormatter(MTranslated(occupiedText))
+                                .arg(MFile::GetCorrectPath(path))
+                                .arg(MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(stateFile)))
+                                .GetString(),
+                            MContent::SingleLine),
+                   nullptr);
         break;
     }
-    MShowInfo(MContent(MTranslated(MAlreadyUnderWayText), MContent::SingleLine), nullptr);
   } catch (MException& e) {
     MShowError(MContent(e.message, MContent::SingleLine), nullptr);
   }
   return false;
 }
 
+}  // namespace
+
+bool MTakeRunLock(MFileLock& lock, MString const& stateFile) {
+  return TakeRunLock(lock, stateFile, MLockNameTakenText);
+}
+
 bool MTakeInstallationLock(MFileLock& lock) {
-  return MTakeRunLock(lock, MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")));
+  MString const stateFile = MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state"));
+  return TakeRunLock(lock, stateFile, MLockNameTakenInInstallationText);
 }

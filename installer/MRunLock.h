@@ -9,13 +9,21 @@ class MFileLock;
 // run goes on: with the lock held, or without it when this run may not make the lock file (a
 // user's run on a folder of root's, which it cannot change either). False when another run holds
 // it, after an information box tells the user that the work is already under way, or when the
-// lock file cannot be had, after an error box with the reason: the run then ends without touching
-// anything. GUI thread.
+// lock file cannot be had, after an error box with the reason (another user's item standing at the
+// lock file's name is told as such, with the advice to pick another folder): the run then ends
+// without touching anything. GUI thread.
 bool MTakeRunLock(MFileLock& lock, MString const& stateFile);
 // MTakeRunLock on the installed product in the current folder ("setup.state"), whose state the
-// uninstaller and the update manager change.
+// uninstaller and the update manager change; another folder is no way out for them.
 bool MTakeInstallationLock(MFileLock& lock);
 
 // What the second run tells the user.
 inline constexpr char const* MAlreadyUnderWayText =
     "This is already under way in another window. Please wait until it has finished.";
+// What a run tells when another user's item stands at the lock file's name: {0} the item, {1} its
+// folder.
+inline constexpr char const* MLockNameTakenText =
+    "The item \"{0}\" of another user keeps this program from using the folder \"{1}\". Another folder can be "
+    "used.";
+inline constexpr char const* MLockNameTakenInInstallationText =
+    "The item \"{0}\" of another user keeps this program from changing the installation in \"{1}\".";

@@ -1,0 +1,86 @@
+// What a run tells when it cannot take its lock because of another user's item at the lock file's
+// name: that item and its folder, in the user's terms, never that a run is under way.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "installer/MRunLock.h"
+#include "io/MFile.h"
+#include "io/MFileLock.h"
+#include "SetupTestSupport.h"
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+class RunLockTest : public setuptest::SetupFixture {};
+
+// Another user's item where the lock file goes, in a shared folder (their folder, a file of theirs
+// they hold locked), keeps root's run away: the installer and the downloader say so and that
+// another folder can be used, the uninstaller and the update manager which installation it keeps
+// them from changing. The item stays and the run holds nothing.
+TEST_F(RunLockTest, AnotherUsersItemAtTheLockIsToldAsSuch) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+  std::string const shared = temp.At("shared");
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  std::string const item = shared + "/setup.state.lock";
+  struct Row {
+    char const* name;
+    bool folder;
+  } const rows[] = {{"their folder", true}, {"their file they hold", false}};
+  struct Road {
+    char const* name;
+    bool (*take)(MFileLock& lock, std::string const& stateFile);
+    std::string text;
+  } const roads[] = {
+      {"an installation into the folder",
+       [](MFileLock& lock, std::string const& stateFile) { return MTakeRunLock(lock, Utf8(stateFile)); },
+       "The item \"" + item + "\" of another user keeps this program from using the folder \"" + shared +
+           "\". Another folder can be used."},
+      {"a change of the installed product",
+       [](MFileLock& lock, std::string const& stateFile) {
+         MFile::SetCurrentPath(Utf8(std::filesystem::path(stateFile).parent_path().string()));
+         return MTakeInstallationLock(lock);
+       },
+       "The item \"" + item + "\" of another user keeps this program from changing the installation in \"" + shared +
+           "\"."},
+  };
+  for (Row const& row : rows) {
+    if (row.folder)
+      std::filesystem::create_directories(item);
+    else
+      temp.WriteFile("shared/setup.state.lock", "");
+    ASSERT_EQ(chown(item.c_str(), Nobody, Nobody), 0) << row.name;
+    setuptest::LockHeldElsewhere theirs([&] {
+      if (row.folder) return true;
+      int const fd = setgid(Nobody) == 0 && setuid(Nobody) == 0 ? open(item.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      return fd >= 0 && flock(fd, LOCK_EX) == 0;
+    });
+    ASSERT_TRUE(theirs.Held()) << row.name;
+    for (Road const& road : roads) {
+      boxes.clear();
+      Answer(0);
+      MFileLock lock;
+      EXPECT_FALSE(road.take(lock, shared + "/setup.state")) << row.name << ", " << road.name;
+      EXPECT_FALSE(lock.IsLocked()) << row.name << ", " << road.name;
+      ASSERT_EQ(boxes.size(), 1u) << row.name << ", " << road.name;
+      EXPECT_EQ(boxes[0].text, road.text) << row.name << ", " << road.name;
+      struct stat st {};
+      ASSERT_EQ(lstat(item.c_str(), &st), 0) << row.name << ", " << road.name;
+      EXPECT_EQ(st.st_uid, Nobody) << row.name << ", " << road.name;
+      EXPECT_EQ(temp.Names("shared"), std::vector<std::string>{"setup.state.lock"}) << row.name << ", " << road.name;
+    }
+    theirs.Release();
+    std::filesystem::remove_all(item);
+  }
+}
+
+}  // namespace
