@@ -42,8 +42,7 @@ std::map<std::string, Held>& Table() {
 
 bool TryFlock(int fd, int how) {
   int locked;
-  while ((locked = flock(fd, how | LOCK_NB)) != 0 && errno == EINTR) {
-  }
+  while ((locked = flock(fd, how | LOCK_NB)) != 0 && errno == EINTR) {}
   return locked == 0;
 }
 
@@ -52,8 +51,7 @@ bool IsOurs(uid_t owner) {
   uid_t invoking = 0;
   gid_t group = 0;
   std::string home;
-  return owner == 0 || owner == geteuid() ||
-         (MFileSystem::GetInvokingUser(invoking, group, home) && owner == invoking);
+  return owner == 0 || owner == geteuid() || (MFileSystem::GetInvokingUser(invoking, group, home) && owner == invoking);
 }
 
 // What one look at the lock's name comes to.

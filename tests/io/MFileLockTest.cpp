@@ -402,9 +402,11 @@ TEST(MFileLockTest, StartersReleasedAtOnceOnAnObjectAtTheNameNeverHoldItTogether
     char const* name;
     bool (*plant)(MTempFolder& t, std::string const& at);
   } const rows[] = {
-      {"a dangling link", [](MTempFolder& t, std::string const& at) { return symlink(t.At("missing").c_str(), at.c_str()) == 0; }},
+      {"a dangling link",
+       [](MTempFolder& t, std::string const& at) { return symlink(t.At("missing").c_str(), at.c_str()) == 0; }},
       {"a pipe", [](MTempFolder&, std::string const& at) { return mkfifo(at.c_str(), 0600) == 0; }},
-      {"a hard link", [](MTempFolder& t, std::string const& at) { return link(t.At("target").c_str(), at.c_str()) == 0; }},
+      {"a hard link",
+       [](MTempFolder& t, std::string const& at) { return link(t.At("target").c_str(), at.c_str()) == 0; }},
   };
   // In another user's folder the starters wait their turns on the folder's lock, so a round takes
   // longer there.
@@ -494,10 +496,18 @@ TEST(MFileLockTest, AFolderOwnerSwappingTheNameNeverLetsTwoRunsIn) {
     for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
       unlink(swap.c_str());
       switch (i % 4) {
-        case 0: (void)!symlink(temp.At("roots").c_str(), swap.c_str()); break;
-        case 1: (void)!mkfifo(swap.c_str(), 0600); break;
-        case 2: (void)!link(temp.At("users/mine").c_str(), swap.c_str()); break;
-        case 3: (void)!rename(path.c_str(), temp.At("users/moved").c_str()); continue;
+        case 0:
+          (void)!symlink(temp.At("roots").c_str(), swap.c_str());
+          break;
+        case 1:
+          (void)!mkfifo(swap.c_str(), 0600);
+          break;
+        case 2:
+          (void)!link(temp.At("users/mine").c_str(), swap.c_str());
+          break;
+        case 3:
+          (void)!rename(path.c_str(), temp.At("users/moved").c_str());
+          continue;
       }
       (void)!rename(swap.c_str(), path.c_str());
     }
