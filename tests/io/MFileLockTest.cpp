@@ -13,6 +13,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -31,38 +32,6 @@ constexpr MFileLock::Outcome Held = MFileLock::Outcome::Held;
 constexpr uid_t Nobody = 65534;
 
 bool BecomeNobody() { return setgid(Nobody) == 0 && setuid(Nobody) == 0; }
-
-// Runs body in a process of its own until it returns or is stopped (killed) on destruction.
-class Process {
-public:
-  explicit Process(std::function<void()> const& body) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      alarm(60);  // a starter stuck on a pipe ends instead of hanging the suite
-      body();
-      _exit(0);
-    }
-  }
-  ~Process() { Stop(); }
-  Process(Process const&) = delete;
-  Process& operator=(Process const&) = delete;
-  // True when it ended of itself with status 0.
-  bool Wait() {
-    int status = 0;
-    bool const ok = pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    pid_ = -1;
-    return ok;
-  }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-private:
-  pid_t pid_ = -1;
-};
 
 // What starters report of their turns.
 struct Count {
@@ -111,6 +80,72 @@ bool ReadAll(int fd, void* data, std::size_t size) {
   return true;
 }
 
+// Runs body in a process of its own until it returns or is stopped (killed) on destruction.
+class Process {
+public:
+  explicit Process(std::function<void()> const& body) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      alarm(60);  // a starter stuck on a pipe ends instead of hanging the suite
+      body();
+      _exit(0);
+    }
+  }
+  ~Process() { Stop(); }
+  Process(Process const&) = delete;
+  Process& operator=(Process const&) = delete;
+  // True when it ended of itself with status 0.
+  bool Wait() {
+    int status = 0;
+    bool const ok = pid_ > 0 && waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_ = -1;
+    return ok;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+};
+
+// Starters taking turns at the lock for a while, each in a process of its own, as fast as they can.
+struct Turns {
+  Count total;
+  int reports = 0;  // starters that reported and ended well (none hung)
+  int without = 0;  // starters that never held it
+};
+Turns TakeTurnsFor(std::string const& path, std::string const& mark, int starters, std::chrono::milliseconds duration) {
+  Turns turns;
+  int results[2];
+  if (pipe(results) != 0) return turns;
+  std::vector<std::unique_ptr<Process>> processes;
+  for (int i = 0; i < starters; ++i) {
+    processes.push_back(std::make_unique<Process>([&] {
+      Count count;
+      auto const end = std::chrono::steady_clock::now() + duration;
+      while (std::chrono::steady_clock::now() < end) TakeTurn(path, mark, count);
+      if (write(results[1], &count, sizeof count) != sizeof count) _exit(1);
+    }));
+  }
+  close(results[1]);
+  Count count;
+  int read = 0;
+  while (ReadAll(results[0], &count, sizeof count)) {
+    ++read;
+    if (count.taken == 0) ++turns.without;
+    turns.total.Add(count);
+  }
+  close(results[0]);
+  int ended = 0;
+  for (auto& process : processes) ended += process->Wait() ? 1 : 0;
+  turns.reports = std::min(read, ended);
+  return turns;
+}
+
 // Whether another process could take the lock file's lock now (a child of this one made
 // after the lock was taken shares it, so the child opens the file anew).
 bool FreeForAnotherProcess(std::string const& path) {
@@ -124,35 +159,28 @@ bool FreeForAnotherProcess(std::string const& path) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A process of its own that takes the lock and holds it until killed.
+// A process of its own that takes a lock and holds it until killed.
 class Holder {
 public:
-  explicit Holder(std::string const& path) {
+  explicit Holder(std::function<bool()> const& take) {
     int ready[2];
     if (pipe(ready) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      MFileLock lock;
-      char const held = lock.TryLock(Utf8(path)) == Held ? 1 : 0;
+    process_ = std::make_unique<Process>([&] {
+      char const held = take() ? 1 : 0;
       if (write(ready[1], &held, 1) == 1) pause();
-      _exit(0);
-    }
+    });
     char held = 0;
-    held_ = pid_ > 0 && read(ready[0], &held, 1) == 1 && held == 1;
+    held_ = read(ready[0], &held, 1) == 1 && held == 1;
     close(ready[0]);
     close(ready[1]);
   }
-  ~Holder() { Kill(); }
+  // The program's lock of path (the process ends without letting it go).
+  explicit Holder(std::string const& path) : Holder([path] { return (new MFileLock)->TryLock(Utf8(path)) == Held; }) {}
   bool Holds() const { return held_; }
-  void Kill() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void Kill() { process_.reset(); }
 
 private:
-  pid_t pid_ = -1;
+  std::unique_ptr<Process> process_;
   bool held_ = false;
 };
 
@@ -231,57 +259,13 @@ TEST(MFileLockTest, WhatStandsAtTheLockFileIsReplacedNotUsed) {
 // with an exclusive file; a second holder inside finds the mark.
 TEST(MFileLockTest, ProcessesTakingTurnsNeverHoldItTogether) {
   MTempFolder temp;
-  std::string const path = temp.At("state.lock");
-  std::string const mark = temp.At("inside");
   constexpr int Processes = 4;
-  struct Count {
-    int taken = 0, together = 0, failed = 0;
-  };
-  int results[2];
-  ASSERT_EQ(pipe(results), 0);
-  std::vector<pid_t> children;
-  for (int p = 0; p < Processes; ++p) {
-    pid_t const pid = fork();
-    if (pid == 0) {
-      Count count;
-      auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      while (std::chrono::steady_clock::now() < end) {
-        MFileLock lock;
-        try {
-          if (lock.TryLock(Utf8(path)) != Held) continue;
-        } catch (MException&) {
-          ++count.failed;
-          continue;
-        }
-        ++count.taken;
-        int const fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-          ++count.together;
-          continue;
-        }
-        close(fd);
-        unlink(mark.c_str());
-      }
-      _exit(write(results[1], &count, sizeof count) == sizeof count ? 0 : 1);
-    }
-    children.push_back(pid);
-  }
-  close(results[1]);
-  for (pid_t pid : children) waitpid(pid, nullptr, 0);
-  Count count;
-  int reports = 0, taken = 0, together = 0, failed = 0;
-  while (read(results[0], &count, sizeof count) == sizeof count) {
-    ++reports;
-    taken += count.taken;
-    together += count.together;
-    failed += count.failed;
-    EXPECT_GT(count.taken, 0) << "every process had its turn";
-  }
-  close(results[0]);
-  EXPECT_EQ(reports, Processes);
-  EXPECT_GT(taken, 100);
-  EXPECT_EQ(together, 0) << "of " << taken << " turns";
-  EXPECT_EQ(failed, 0);
+  Turns const turns = TakeTurnsFor(temp.At("state.lock"), temp.At("inside"), Processes, std::chrono::seconds(1));
+  EXPECT_EQ(turns.reports, Processes);
+  EXPECT_EQ(turns.without, 0) << "every process had its turn";
+  EXPECT_GT(turns.total.taken, 100);
+  EXPECT_EQ(turns.total.together, 0) << "of " << turns.total.taken << " turns";
+  EXPECT_EQ(turns.total.failed, 0);
   EXPECT_FALSE(temp.Present("state.lock"));
 }
 
@@ -368,29 +352,6 @@ TEST(MFileLockTest, AUsersRunLeavesRootsLockAlone) {
     std::filesystem::remove(path);
   }
 }
-
-// A process of another user's holding their own file's lock until killed.
-class TheirHolder {
-public:
-  explicit TheirHolder(std::string const& path) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    process_ = std::make_unique<Process>([&] {
-      int const fd = BecomeNobody() ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-      char const held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
-      if (write(ready[1], &held, 1) == 1) pause();
-    });
-    char held = 0;
-    held_ = read(ready[0], &held, 1) == 1 && held == 1;
-    close(ready[0]);
-    close(ready[1]);
-  }
-  bool Holds() const { return held_; }
-
-private:
-  std::unique_ptr<Process> process_;
-  bool held_ = false;
-};
 
 // Starters released at once, round after round, on an object planted at the lock's name (a
 // dangling link, a pipe, a hard link to another file): they replace it, and never two of them hold
@@ -487,8 +448,6 @@ TEST(MFileLockTest, AFolderOwnerSwappingTheNameNeverLetsTwoRunsIn) {
   temp.WriteFile("users/mine", "theirs");
   ASSERT_EQ(chown(temp.At("users/mine").c_str(), Nobody, Nobody), 0);
   std::string const path = temp.At("users/state.lock");
-  std::string const mark = temp.At("inside");
-
   Process swapper([&] {
     if (!BecomeNobody()) _exit(1);
     std::string const swap = temp.At("users/swap");
@@ -512,30 +471,11 @@ TEST(MFileLockTest, AFolderOwnerSwappingTheNameNeverLetsTwoRunsIn) {
       (void)!rename(swap.c_str(), path.c_str());
     }
   });
-  int results[2];
-  ASSERT_EQ(pipe(results), 0);
-  std::vector<std::unique_ptr<Process>> starters;
-  for (int i = 0; i < Starters; ++i) {
-    starters.push_back(std::make_unique<Process>([&] {
-      Count count;
-      auto const end = std::chrono::steady_clock::now() + duration;
-      while (std::chrono::steady_clock::now() < end) TakeTurn(path, mark, count);
-      if (write(results[1], &count, sizeof count) != sizeof count) _exit(1);
-    }));
-  }
-  close(results[1]);
-  Count total, count;
-  int reports = 0;
-  while (ReadAll(results[0], &count, sizeof count)) {
-    ++reports;
-    total.Add(count);
-  }
-  close(results[0]);
-  for (auto& starter : starters) EXPECT_TRUE(starter->Wait());
+  Turns const turns = TakeTurnsFor(path, temp.At("inside"), Starters, duration);
   EXPECT_TRUE(swapper.Wait());
-  EXPECT_EQ(reports, Starters) << "no starter hung";
-  EXPECT_EQ(total.together, 0) << "of " << total.taken << " holds";
-  EXPECT_GT(total.taken, 0);
+  EXPECT_EQ(turns.reports, Starters) << "no starter hung";
+  EXPECT_EQ(turns.total.together, 0) << "of " << turns.total.taken << " holds";
+  EXPECT_GT(turns.total.taken, 0);
   EXPECT_EQ(temp.ReadFile("roots"), "root's");
   struct stat st {};
   ASSERT_EQ(stat(temp.At("roots").c_str(), &st), 0);
@@ -569,9 +509,12 @@ TEST(MFileLockTest, AnotherUsersItemAtTheNameIsToldAsSuch) {
     else
       temp.WriteFile("shared/state.lock", "");
     ASSERT_EQ(chown(path.c_str(), Nobody, Nobody), 0) << row.name;
-    std::unique_ptr<TheirHolder> holder;
+    std::unique_ptr<Holder> holder;
     if (row.theyHold) {
-      holder = std::make_unique<TheirHolder>(path);
+      holder = std::make_unique<Holder>([&] {
+        int const fd = BecomeNobody() ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        return fd >= 0 && flock(fd, LOCK_EX) == 0;
+      });
       ASSERT_TRUE(holder->Holds()) << row.name;
     }
     {
