@@ -64,10 +64,13 @@ public:
   Starter(int folder, std::string name, std::string path)
       : folder_(folder), name_(std::move(name)), path_(std::move(path)) {}
 
-  // Where another user may write to the folder, the folder's lock is held for the whole run.
+  // Where a user other than root and the running one may write to the folder (the user an
+  // elevated run acts for included: their folder is theirs to rearrange), the folder's lock is
+  // held for the whole run.
   bool OthersMayWrite() const {
     struct stat st;
-    return fstat(folder_, &st) != 0 || !IsOurs(st.st_uid) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    return fstat(folder_, &st) != 0 || (st.st_uid != 0 && st.st_uid != geteuid()) ||
+           (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   }
   // Takes the folder's lock for good. False: a run holds it, or another user does.
   bool HoldFolder() {

@@ -19,9 +19,10 @@
 // run's users (a link, a pipe, a file linked elsewhere, another user's file nobody holds) is
 // replaced, but only under the lock of the folder, which every replacing starter takes, so that
 // two starters never replace each other's fresh lock file. Where a user other than root and the
-// run's own may write to the folder, that user could move a live lock file away from its name at
-// any moment, so there the folder's lock is held for the whole run and keeps the runs apart.
-// "This run's users" are root, the running user and the user an elevated run acts for.
+// running one may write to the folder (the user an elevated run acts for among them), that user
+// could move a live lock file away from its name at any moment, so there the folder's lock is held
+// for the whole run and keeps the runs apart. "This run's users", whose lock files stand for runs
+// of this program, are root, the running user and the user an elevated run acts for.
 //
 // Within one process a lock is held once: a second MFileLock on the same path shares it (the
 // uninstaller hands over to the update manager on the same folder), and the last one to let go

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/MException.h"
+#include "io/MElevationTestSeam.h"
 #include "io/MFileLock.h"
 #include "tests/support/MChildProcess.h"
 #include "tests/support/MTempFolder.h"
@@ -432,55 +433,61 @@ TEST(MFileLockTest, StartersReleasedAtOnceOnAnObjectAtTheNameNeverHoldItTogether
 
 // The folder's owner swaps objects over the lock's name as fast as they can (a link to a file of
 // root's, a pipe, a hard link to a file of their own) and moves whatever stands there away, while
-// root's starters take the lock in turn: no two of them ever hold it together, none follows the
-// link or waits on the pipe (each would hang or change root's file), and root's file stays as it
-// was.
+// root's starters take the lock in turn, on their own or elevated for that owner (whose folder it
+// is, and to whom the lock file is handed over): no two of them ever hold it together, none
+// follows the link or waits on the pipe (each would hang or change root's file), and root's file
+// stays as it was.
 TEST(MFileLockTest, AFolderOwnerSwappingTheNameNeverLetsTwoRunsIn) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   constexpr int Starters = 4;
-  auto const duration = std::chrono::milliseconds(1500);
-  MTempFolder temp;
-  ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
-  std::filesystem::create_directories(temp.At("users"));
-  ASSERT_EQ(chown(temp.At("users").c_str(), Nobody, Nobody), 0);
-  temp.WriteFile("roots", "root's");
-  ASSERT_EQ(chmod(temp.At("roots").c_str(), 0644), 0);
-  temp.WriteFile("users/mine", "theirs");
-  ASSERT_EQ(chown(temp.At("users/mine").c_str(), Nobody, Nobody), 0);
-  std::string const path = temp.At("users/state.lock");
-  Process swapper([&] {
-    if (!BecomeNobody()) _exit(1);
-    std::string const swap = temp.At("users/swap");
-    auto const end = std::chrono::steady_clock::now() + duration;
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
-      unlink(swap.c_str());
-      switch (i % 4) {
-        case 0:
-          (void)!symlink(temp.At("roots").c_str(), swap.c_str());
-          break;
-        case 1:
-          (void)!mkfifo(swap.c_str(), 0600);
-          break;
-        case 2:
-          (void)!link(temp.At("users/mine").c_str(), swap.c_str());
-          break;
-        case 3:
-          (void)!rename(path.c_str(), temp.At("users/moved").c_str());
-          continue;
+  auto const duration = std::chrono::milliseconds(1000);
+  for (bool const forTheOwner : {false, true}) {
+    char const* const what = forTheOwner ? "elevated for the owner" : "root's own";
+    MTempFolder temp;
+    ASSERT_EQ(chmod(temp.At("").c_str(), 0755), 0);
+    std::filesystem::create_directories(temp.At("users"));
+    ASSERT_EQ(chown(temp.At("users").c_str(), Nobody, Nobody), 0);
+    temp.WriteFile("roots", "root's");
+    ASSERT_EQ(chmod(temp.At("roots").c_str(), 0644), 0);
+    temp.WriteFile("users/mine", "theirs");
+    ASSERT_EQ(chown(temp.At("users/mine").c_str(), Nobody, Nobody), 0);
+    std::string const path = temp.At("users/state.lock");
+    Process swapper([&] {
+      if (!BecomeNobody()) _exit(1);
+      std::string const swap = temp.At("users/swap");
+      auto const end = std::chrono::steady_clock::now() + duration;
+      for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        unlink(swap.c_str());
+        switch (i % 4) {
+          case 0:
+            (void)!symlink(temp.At("roots").c_str(), swap.c_str());
+            break;
+          case 1:
+            (void)!mkfifo(swap.c_str(), 0600);
+            break;
+          case 2:
+            (void)!link(temp.At("users/mine").c_str(), swap.c_str());
+            break;
+          case 3:
+            (void)!rename(path.c_str(), temp.At("users/moved").c_str());
+            continue;
+        }
+        (void)!rename(swap.c_str(), path.c_str());
       }
-      (void)!rename(swap.c_str(), path.c_str());
-    }
-  });
-  Turns const turns = TakeTurnsFor(path, temp.At("inside"), Starters, duration);
-  EXPECT_TRUE(swapper.Wait());
-  EXPECT_EQ(turns.reports, Starters) << "no starter hung";
-  EXPECT_EQ(turns.total.together, 0) << "of " << turns.total.taken << " holds";
-  EXPECT_GT(turns.total.taken, 0);
-  EXPECT_EQ(temp.ReadFile("roots"), "root's");
-  struct stat st {};
-  ASSERT_EQ(stat(temp.At("roots").c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, 0u);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
+    });
+    if (forTheOwner) MSetElevationForTests(Nobody, Nobody, temp.M("users"));
+    Turns const turns = TakeTurnsFor(path, temp.At("inside"), Starters, duration);
+    MClearElevationForTests();
+    EXPECT_TRUE(swapper.Wait()) << what;
+    EXPECT_EQ(turns.reports, Starters) << what << ": no starter hung";
+    EXPECT_EQ(turns.total.together, 0) << what << ", of " << turns.total.taken << " holds";
+    EXPECT_GT(turns.total.taken, 0) << what;
+    EXPECT_EQ(temp.ReadFile("roots"), "root's") << what;
+    struct stat st {};
+    ASSERT_EQ(stat(temp.At("roots").c_str(), &st), 0) << what;
+    EXPECT_EQ(st.st_uid, 0u) << what;
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << what;
+  }
 }
 
 // Another user's item at the lock's name in a shared folder, which root's run may not take for its
