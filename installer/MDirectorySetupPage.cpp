@@ -1,5 +1,9 @@
 #include "installer/MDirectorySetupPage.h"
 
+#include <dirent.h>
+
+#include <string>
+
 #include "core/MException.h"
 #include "core/MLocale.h"
 #include "core/MStringFormatter.h"
@@ -10,6 +14,7 @@
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
+#include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
 #include "io/MXmlItem.h"
 #include "lists/MDirectoryDialog.h"
@@ -22,6 +27,36 @@
 namespace {
 
 using namespace MSetupDefinition;
+
+// A text that names another folder than it reads: one with a ".." step, or one not from the root.
+bool NamesAnotherFolder(MString const& text) {
+  MString trimmed(text);
+  trimmed.CutOff();
+  if (trimmed.IsEmpty() || trimmed[0].code != '/') return true;
+  MStringList steps;
+  trimmed.Split(MChar('/'), steps);
+  for (int i = 0; i < steps.GetCount(); ++i)
+    if (MLocale::CompareStrings(steps[i], MString("..")) == 0) return true;
+  return false;
+}
+
+// The folder is there and holds anything; one that cannot be read holds something.
+bool HoldsItems(MString const& folder) {
+  std::string path;
+  if (!MFile::IsDirectory(folder) || !MFileSystem::ToSystemPath(folder, path)) return false;
+  DIR* listing = opendir(path.c_str());
+  if (!listing) return true;
+  bool items = false;
+  while (dirent const* entry = readdir(listing)) {
+    std::string const name = entry->d_name;
+    if (name != "." && name != "..") {
+      items = true;
+      break;
+    }
+  }
+  closedir(listing);
+  return items;
+}
 
 MString Joined(MString const& a, char const* b) {
   MString joined(a);
@@ -113,8 +148,20 @@ MDirectorySetupPage::MDirectorySetupPage(MControl* parent, MString id, DialogFac
 }
 
 bool MDirectorySetupPage::Do(int) {
-  FillDefaults();
+  if (keepChoices_) {
+    keepChoices_ = false;
+    GetSetupWindow().InitPathMacros();
+  } else {
+    FillDefaults();
+  }
   return SetupItems() != 0;
+}
+
+bool MDirectorySetupPage::ReturnWithChoicesKept() {
+  if (edits.GetCount() == 0 || SetupItems() != 0) return false;
+  keepChoices_ = true;
+  Process(1);
+  return true;
 }
 
 MString MDirectorySetupPage::Corrected(MString const& text) { return MFile::GetCorrectPath(ExpandPathString(text)); }
@@ -146,8 +193,7 @@ void MDirectorySetupPage::FillDefaults() {
     MString folder;
     bool earlier = false;
     if (IsKeyword(GetRequired(directory, MString("id")), "destination")) {
-      MString const product =
-          root.HasAttribute(MString("installationname")) ? root.GetAttribute() : GetRequired(root, MString("name"));
+      MString const product = MInstallationName(root);
       try {
         folder = MFile::GetSoftwareInstallationPath(product);
         earlier = true;
@@ -186,29 +232,92 @@ int MDirectorySetupPage::SetupItems() {
 bool MDirectorySetupPage::DoNext() {
   // Only folders in use are checked: a page that skips itself has none, and records its defaults.
   MEdit* main = nullptr;
+  MXmlItem* mainDirectory = nullptr;
   for (int i = 0; i < edits.GetCount(); ++i) {
     MEdit& edit = *edits[i];
     MXmlItem& directory = *elements_[static_cast<size_t>(i)];
     if (GetInteger(directory, MString("Available"), 0) == 0) continue;
-    if (!main) main = &edit;
-    if (!MIsRefusedInstallationFolder(edit.GetText())) continue;
-    MString text(MStringFormatter(MTranslated(MChooseFolderText)).arg(GetRequired(directory, MString("name"))));
-    text << " " << MTranslated(MRefusedFolderText);
-    MShowError(MContent(text, MContent::SingleLine), this);
-    if (edit.IsVisible()) edit.SetFocus();
-    return false;
+    MString const caption = GetRequired(directory, MString("name"));
+    if (!main) {
+      main = &edit;
+      mainDirectory = &directory;
+    }
+    if (MIsRefusedInstallationFolder(edit.GetText())) {
+      MString text(MStringFormatter(MTranslated(MChooseFolderText)).arg(caption));
+      text << " " << MTranslated(MRefusedFolderText);
+      Refuse(edit, text);
+      return false;
+    }
+    // A text with ".." or without a leading "/" names a folder the user may not expect: it is
+    // shown before anything is written there.
+    MString const folder = MResolvedInstallationFolder(edit.GetText());
+    if (NamesAnotherFolder(edit.GetText())) {
+      edit.SetText(folder);
+      MShowInfo(MContent(MStringFormatter(MTranslated(MResolvedFolderText)).arg(caption).arg(MShownFolder(folder)),
+                         MContent::SingleLine),
+                this);
+      return false;
+    }
+    MString const problem = MInstallationFolderProblem(folder);
+    if (!problem.IsEmpty()) {
+      Refuse(edit, problem);
+      return false;
+    }
   }
-  if (main && !ConfirmSecondInstallation(MFile::GetCorrectPath(main->GetText()))) return false;
+  if (main) {
+    MString const folder = MResolvedInstallationFolder(main->GetText());
+    switch (AskAboutItemsIn(folder, *mainDirectory)) {
+      case ItemsAnswer::Among:
+        break;
+      case ItemsAnswer::Inside:
+        main->SetText(ProductFolderIn(folder, *mainDirectory));
+        return DoNext();
+    }
+    if (!ConfirmSecondInstallation(folder)) return false;
+  }
   for (int i = 0; i < edits.GetCount(); ++i)
     elements_[static_cast<size_t>(i)]->SetAttribute(MString("path"), MFile::GetCorrectPath(edits[i]->GetText()));
   return true;
 }
 
+void MDirectorySetupPage::Refuse(MEdit& edit, MString const& text) {
+  MShowError(MContent(text, MContent::SingleLine), this);
+  if (edit.IsVisible()) edit.SetFocus();
+}
+
+MString MDirectorySetupPage::ProductFolderIn(MString const& folder, MXmlItem& directory) {
+  MString name = MPathFormat<0>::ExtractFileName(DefaultFolder(directory));
+  if (name.IsEmpty() || !MFile::IsValidEntryName(name) ||
+      MLocale::CompareStringsNoCS(name, MPathFormat<0>::ExtractFileName(folder)) == 0)
+    name = GetRequired(GetSetupWindow().GetDefinition(), MString("name"));
+  return MPathFormat<0>::AppendPath(folder, name);
+}
+
+MDirectorySetupPage::ItemsAnswer MDirectorySetupPage::AskAboutItemsIn(MString const& folder, MXmlItem& directory) {
+  // An installation there (its record) is changed in its place: what is its is known.
+  if (!HoldsItems(folder) || MFile::Exists(MPathFormat<0>::AppendPath(folder, MString("setup.state"))))
+    return ItemsAnswer::Among;
+  // The product's earlier installation there is updated in its place.
+  try {
+    if (MFileSystem::IsSameText(MResolvedInstallationFolder(MFile::GetSoftwareInstallationPath(
+                                    MInstallationName(GetSetupWindow().GetDefinition()))),
+                                folder))
+      return ItemsAnswer::Among;
+  } catch (MException&) {
+    // Not installed before.
+  }
+  MString const product = GetRequired(GetSetupWindow().GetDefinition(), MString("name"));
+  MString const question(MStringFormatter(MTranslated(MFolderHoldsItemsText))
+                             .arg(MShownFolder(folder))
+                             .arg(product)
+                             .arg(MShownFolder(ProductFolderIn(folder, directory))));
+  return MShowYesNo(MContent(question, MContent::SingleLine), this, 1) ? ItemsAnswer::Inside : ItemsAnswer::Among;
+}
+
 bool MDirectorySetupPage::ConfirmSecondInstallation(MString const& folder) {
   MXmlItem& root = GetSetupWindow().GetDefinition();
   MString const name = GetRequired(root, MString("name"));
-  MString const earlier =
-      MEarlierInstallationFolder(root.HasAttribute(MString("installationname")) ? root.GetAttribute() : name, folder);
+  MString const earlier = MEarlierInstallationFolder(MInstallationName(root), folder);
   if (earlier.IsEmpty()) return true;
   MString const question(
       MStringFormatter(MTranslated(MSecondInstallationText)).arg(name).arg(earlier).arg(folder).arg(name));

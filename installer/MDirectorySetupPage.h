@@ -38,9 +38,15 @@ public:
   // FillDefaults, then SetupItems: true (skip) when no folder is in use.
   bool Do(int backwards) override;
   // Writes every edit's folder, corrected, into its element's "path". A folder in use that is
-  // refused (MIsRefusedInstallationFolder) is told in a box and keeps the page; so does No to the
-  // question whether to install a product a second time, into another folder than its first.
+  // refused (MIsRefusedInstallationFolder) or cannot be installed into (MInstallationFolderProblem)
+  // is told in a box and keeps the page; a text that names another folder than it reads (".." in
+  // it, or not from the root) is replaced by that folder, told, and keeps the page; so does No to
+  // the question whether to install a product a second time, into another folder than its first.
+  // A main folder that holds other items asks first: Yes takes a folder for the product inside it.
   bool DoNext() override;
+  // Back from the processing page, which could not start: the page is shown again with the
+  // folders as they were chosen. False when the page would not be shown (no folder in use).
+  bool ReturnWithChoicesKept();
   // Writes "Available" and enables the rows in use; 1 when none is.
   virtual int SetupItems();
   void FillDefaults();
@@ -52,7 +58,16 @@ public:
   MList<MControl, MItemType::BorrowedPointer> browseButtons;
 
 private:
+  enum class ItemsAnswer { Among, Inside };
   MString DefaultFolder(MXmlItem& directory);
+  void Refuse(MEdit& edit, MString const& text);
+  // Whether to install among the items of an existing folder, or into a folder of the product's
+  // inside it; a folder without other items, or with an installation's record or the product's
+  // earlier installation, asks nothing.
+  ItemsAnswer AskAboutItemsIn(MString const& folder, MXmlItem& directory);
+  // The folder for the product inside folder: named as the directory's default ends, or after the
+  // product.
+  MString ProductFolderIn(MString const& folder, MXmlItem& directory);
   // True to go on: the product is not installed elsewhere, or the user says Yes to installing it
   // into folder as well.
   bool ConfirmSecondInstallation(MString const& folder);
@@ -62,4 +77,6 @@ private:
   // The "directory" element of the edit with the same index.
   std::vector<MXmlItem*> elements_;
   DialogFactory dialogs_;
+  // The next entry keeps the folders in the edits.
+  bool keepChoices_ = false;
 };

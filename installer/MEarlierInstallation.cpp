@@ -13,6 +13,7 @@
 #include "core/MDateTime.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupProcessing.h"
 #include "io/MFile.h"
@@ -42,12 +43,6 @@ Units UnitsOf(MString const& text) {
 bool Has(MXmlItem const& item, char const* name) { return const_cast<MXmlItem&>(item).HasAttribute(MString(name)); }
 
 MString Attribute(MXmlItem const& item, char const* name) { return item.GetAttribute(MString(name), MString()); }
-
-MString Key(MXmlItem const& record) {
-  MString key = record.GetAttribute(MString("installationname"), Attribute(record, "name"));
-  key.CutOffInside();
-  return key;
-}
 
 // How a "files" element places its tree, by the engine's rules: each destination with its
 // renamings and the flags that decide what is written and removed there. False when it places
@@ -312,7 +307,7 @@ bool IsNamedByRegistry(MXmlItem const& record, std::string const& folder, Writer
   bound.text = MaxRecordSize;
   bound.memory = MaxRecordSize * 16;
   registry.LoadCompressed(stream, bound);
-  MString const key = Key(record);
+  MString const key = MInstallationKey(record);
   std::string named;
   return !key.IsEmpty() && registry.HasSubItem(key) &&
          Resolve(registry.GetSubItem()->GetAttribute(MString("path"), MString()), named) && named == folder;
@@ -324,8 +319,8 @@ bool IsNamedByRegistry(MXmlItem const& record, std::string const& folder, Writer
 
 bool IsSameInstallation(MXmlItem const& record, MXmlItem const& earlier) {
   if (!Has(earlier, "name")) return false;
-  MString const key = Key(record);
-  return !key.IsEmpty() && MLocale::CompareStringsNoCS(key, Key(earlier)) == 0;
+  MString const key = MInstallationKey(record);
+  return !key.IsEmpty() && MLocale::CompareStringsNoCS(key, MInstallationKey(earlier)) == 0;
 }
 
 void Keep(MXmlItem& record, MXmlItem const& earlier) {

@@ -1,17 +1,38 @@
 #include "installer/MInstallationFolder.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "core/MException.h"
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+#include "installer/MSetupDefinition.h"
 #include "io/MFile.h"
+#include "io/MFileSystem.h"
 #include "io/MPathSteps.h"
+#include "io/MXmlItem.h"
 
 namespace {
 
+// A character that shows no mark: the controls, the spaces of every script (U+00A0 among them)
+// and the invisible format characters a name could be made of.
+bool IsBlankCharacter(unsigned c) {
+  return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x034F || c == 0x115F || c == 0x1160 ||
+         c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+         (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0x3164 || c == 0xFEFF || c == 0xFFA0;
+}
+
 bool IsBlank(std::string const& name) {
-  for (char c : name)
-    if (static_cast<unsigned char>(c) > 32) return false;
+  MString const text = MFileSystem::FromSystemPath(name.c_str());
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (!IsBlankCharacter(text[i].code)) return false;
   return true;
 }
 
@@ -21,14 +42,26 @@ bool Steps(MString const& text, std::vector<std::string>& steps) {
   return MNormalPathSteps(MFile::GetCorrectPath(text), steps);
 }
 
+std::string Joined(std::vector<std::string> const& steps, std::size_t count) {
+  std::string folder;
+  for (std::size_t i = 0; i < count && i < steps.size(); ++i) folder += "/" + steps[i];
+  return folder.empty() ? std::string("/") : folder;
+}
+
 // The folder as the system reaches it; empty when the text names none.
 std::string Normalized(MString const& text) {
   std::vector<std::string> steps;
   if (!Steps(text, steps)) return std::string();
-  std::string folder;
-  for (auto const& step : steps) folder += "/" + step;
-  return folder.empty() ? std::string("/") : folder;
+  return Joined(steps, steps.size());
 }
+
+MString Formatted(char const* text, std::string const& folder) {
+  return MStringFormatter(MTranslated(text)).arg(MShownFolder(MFileSystem::FromSystemPath(folder.c_str()))).GetString();
+}
+
+MString const MadeFoldersName("madefolders");
+MString const FolderName("folder");
+MString const PathName("path");
 
 }  // namespace
 
@@ -45,6 +78,58 @@ bool MIsRefusedInstallationFolder(MString const& text) {
   return false;
 }
 
+MString MResolvedInstallationFolder(MString const& text) {
+  std::string const folder = Normalized(text);
+  return folder.empty() ? MString() : MFileSystem::FromSystemPath(folder.c_str());
+}
+
+MString MInstallationFolderProblem(MString const& text) {
+  std::vector<std::string> steps;
+  if (!Steps(text, steps)) return MString();  // refused as naming no folder
+  for (std::string const& step : steps)
+    if (step.size() > NAME_MAX)
+      return Formatted("The folder name \"{0}\" is longer than the 255 bytes a folder name may have.", step);
+  // The deepest folder that is there: what is missing is made in it.
+  std::size_t there = 0;
+  for (; there < steps.size(); ++there) {
+    std::string const at = Joined(steps, there + 1);
+    struct stat s;
+    if (stat(at.c_str(), &s) != 0) {
+      if (errno == ENOENT) break;
+      if (errno == ENAMETOOLONG) return Formatted("The path \"{0}\" is longer than the system allows.", at);
+      if (errno == EACCES) break;  // told below, as the folder above that may not be changed
+      return MString();            // the making tells what it meets
+    }
+    if (!S_ISDIR(s.st_mode))
+      return Formatted("\"{0}\" is a file, not a folder: Setup cannot install into it or below it.", at);
+  }
+  std::string const folder = Joined(steps, steps.size());
+  if (folder.size() >= PATH_MAX) return Formatted("The path \"{0}\" is longer than the system allows.", folder);
+  std::string const existing = Joined(steps, there);
+  if (faccessat(AT_FDCWD, existing.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return MString();
+  if (errno == EROFS) return Formatted("\"{0}\" is on a disk that may only be read.", existing);
+  if (geteuid() == 0) return Formatted("Setup may not change \"{0}\".", existing);
+  return Formatted(MAdminRightsNeededText, existing);
+}
+
+MString MShownFolder(MString const& folder) {
+  // Lines of about this many characters fit a box of a quarter of a small screen.
+  constexpr int Line = 48;
+  MString shown;
+  int length = 0;
+  int start = 0;
+  for (int i = 0; i < folder.GetLength(); ++i) {
+    bool const slash = folder[i].code == '/';
+    if (length >= Line || (slash && length >= Line * 3 / 4 && i + 1 < folder.GetLength())) {
+      shown << folder.GetSubString(start, i - start) << "\n";
+      start = i;
+      length = 0;
+    }
+    ++length;
+  }
+  return shown << folder.GetSubString(start, folder.GetLength() - start);
+}
+
 MString MEarlierInstallationFolder(MString const& product, MString const& folder) {
   MString earlier;
   try {
@@ -54,3 +139,88 @@ MString MEarlierInstallationFolder(MString const& product, MString const& folder
   }
   return Normalized(earlier) == Normalized(folder) ? MString() : earlier;
 }
+
+MString MInstallationName(MXmlItem const& root) {
+  MString const name = MSetupDefinition::GetRequired(root, MString("name"));
+  return root.GetAttribute(MString("installationname"), name);
+}
+
+MString MInstallationKey(MXmlItem const& root) {
+  MString key = root.GetAttribute(MString("installationname"), root.GetAttribute(MString("name"), MString()));
+  key.CutOffInside();
+  return key;
+}
+
+namespace MMadeFolders {
+
+void Start(MXmlItem& record) { record.GetSubItem(MadeFoldersName); }
+
+bool IsListed(MXmlItem const& record) { return record.GetExistingSubItem(MadeFoldersName) != nullptr; }
+
+void Make(MString const& folder, MXmlItem& record) {
+  std::vector<std::string> steps;
+  std::vector<std::string> missing;
+  if (Steps(folder, steps)) {
+    for (std::size_t i = 1; i <= steps.size(); ++i) {
+      std::string const at = Joined(steps, i);
+      struct stat s;
+      if (!missing.empty() || (lstat(at.c_str(), &s) != 0 && errno == ENOENT)) missing.push_back(at);
+    }
+  }
+  MFile::CreatePath(folder);
+  MXmlItem& list = *record.GetSubItem(MadeFoldersName);
+  for (std::string const& at : missing) {
+    struct stat s;
+    if (lstat(at.c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) continue;
+    MString const path = MFileSystem::FromSystemPath(at.c_str());
+    if (!list.GetExistingSubItem(FolderName, PathName, path))
+      (new MXmlItem(list, FolderName))->SetAttribute(PathName, path);
+  }
+}
+
+std::vector<std::string> Get(MXmlItem const& record) {
+  std::vector<std::string> folders;
+  MXmlItem const* list = record.GetExistingSubItem(MadeFoldersName);
+  if (!list) return folders;
+  MPointerList<MXmlItem> items;
+  MSetupDefinition::GetSubItems(*list, FolderName, items);
+  for (int i = 0; i < items.GetCount(); ++i) {
+    std::string const folder = Normalized(items[i]->GetAttribute(PathName, MString()));
+    // A listed root (or a path that names none) is never the installation's to remove.
+    if (!folder.empty() && folder != "/") folders.push_back(folder);
+  }
+  return folders;
+}
+
+void Add(MXmlItem& record, MXmlItem const& other) {
+  MXmlItem& list = *record.GetSubItem(MadeFoldersName);
+  for (std::string const& folder : Get(other)) {
+    MString const path = MFileSystem::FromSystemPath(folder.c_str());
+    if (!list.GetExistingSubItem(FolderName, PathName, path))
+      (new MXmlItem(list, FolderName))->SetAttribute(PathName, path);
+  }
+}
+
+void Unmake(MXmlItem& record, std::size_t count) {
+  MXmlItem* list = record.GetExistingSubItem(MadeFoldersName);
+  if (!list) return;
+  MPointerList<MXmlItem> items;
+  MSetupDefinition::GetSubItems(*list, FolderName, items);
+  std::vector<std::pair<std::string, MXmlItem*>> made;
+  for (int i = static_cast<int>(count); i < items.GetCount(); ++i)
+    made.emplace_back(Normalized(items[i]->GetAttribute(PathName, MString())), items[i]);
+  // Deepest first: a folder sorts before everything inside it.
+  std::sort(made.begin(), made.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
+  for (auto& [folder, item] : made) {
+    if (!folder.empty() && folder != "/") {
+      try {
+        MFile::DeleteDir(MFileSystem::FromSystemPath(folder.c_str()));
+      } catch (MException&) {
+        // Not empty, or gone: it stays as it is.
+      }
+    }
+    item->Delete();
+  }
+}
+
+}  // namespace MMadeFolders

@@ -1,19 +1,65 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/MString.h"
 
+class MXmlItem;
+
 // The folders an installation may go into, checked where the user chooses them (the folder page)
-// and again before the processing page writes anything. GUI thread or any: pure functions but for
-// the registry that MEarlierInstallationFolder reads.
+// and again before the processing page writes anything, and the folders an installation made,
+// which its record lists so that its removal takes those and no other. GUI thread or any: pure
+// functions but for the file system they look at and the registry that
+// MEarlierInstallationFolder reads.
 
 // An empty text, one of blanks only, one that names the file system's root, or one with a folder
 // name of blanks only: the product would be spread over the root folder or hidden in a folder
 // that shows no name.
 bool MIsRefusedInstallationFolder(MString const& text);
 
+// The folder a text names, as the system reaches it ("~" expanded, made absolute, "." and ".."
+// taken); empty when it names none.
+MString MResolvedInstallationFolder(MString const& text);
+
+// Why the folder cannot be installed into, as a box tells it: a file in its place, a folder name
+// longer than the system takes, a read-only disk, or no right to change it (administrator rights
+// are needed); empty when the installation may make it and write into it. Nothing is made.
+MString MInstallationFolderProblem(MString const& folder);
+
+// A path for a box: broken into lines the box can wrap, after a '/' where one is near, so that
+// a long one does not widen the box past the screen.
+MString MShownFolder(MString const& folder);
+
 // The folder in which the product named in the definition is installed already, when it is
 // another folder than the one given; empty otherwise (not installed, or installed there).
 MString MEarlierInstallationFolder(MString const& product, MString const& folder);
+
+// The product's name as its record and the registry give it: "installationname", else the
+// required "name".
+MString MInstallationName(MXmlItem const& root);
+// Its key in the registry of installations: that name without blanks (codes up to 32); empty for
+// a record that names no product. Never throws.
+MString MInstallationKey(MXmlItem const& root);
+
+// The folders an installation made, as its record lists them in a "madefolders" child of the
+// root ("folder" children with a "path"). A record without that child comes from an installer
+// that did not list them: nothing is known of its folders.
+namespace MMadeFolders {
+// Makes the folder with every missing folder above it and adds those it made to the record.
+// Throws the making's MException ("Could not create path \"{0}\".").
+void Make(MString const& folder, MXmlItem& record);
+// Starts the list: from now on the record says which folders were made, none so far.
+void Start(MXmlItem& record);
+bool IsListed(MXmlItem const& record);
+// The listed folders, normalized.
+std::vector<std::string> Get(MXmlItem const& record);
+// Adds the folders the other record lists.
+void Add(MXmlItem& record, MXmlItem const& other);
+// Removes the folders listed after the first count of them, deepest first, where they are
+// empty, and takes them off the list: what a run made before it was refused.
+void Unmake(MXmlItem& record, std::size_t count);
+}  // namespace MMadeFolders
 
 // Why a folder is refused.
 inline constexpr char const* MRefusedFolderText =
@@ -27,3 +73,16 @@ inline constexpr char const* MRefusedFolderNamedText = "The folder for \"{0}\" i
 inline constexpr char const* MSecondInstallationText =
     "{0} is already installed in \"{1}\". That installation stays there: to remove it, run setup.app in that "
     "folder. Do you want to install {3} into \"{2}\" as well?";
+// A run without the rights to change the folder: {0} the folder.
+inline constexpr char const* MAdminRightsNeededText =
+    "Administrator rights are needed to change \"{0}\". Start Setup again and enter an administrator's password "
+    "when it asks for administrator permissions, or choose a folder of your own.";
+// The folder page's box after a text that names another folder than it reads: {0} the folder's
+// caption, {1} the folder.
+inline constexpr char const* MResolvedFolderText =
+    "The folder for \"{0}\" is \"{1}\". Click Next to install there, or change it.";
+// The question before installing into a folder that holds other items: {0} the folder, {1} the
+// product, {2} a folder for it inside.
+inline constexpr char const* MFolderHoldsItemsText =
+    "\"{0}\" already holds other items. Do you want to install {1} into a folder of its own inside it, \"{2}\"? "
+    "No installs it among those items.";

@@ -7,6 +7,7 @@
 #include "core/MTranslator.h"
 #include "gui/MLayoutGrid.h"
 #include "gui/MLayouts.h"
+#include "installer/MDirectorySetupPage.h"
 #include "installer/MEarlierInstallation.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRunLock.h"
@@ -76,18 +77,27 @@ MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
 
 bool MProcessingSetupPage::Do(int) {
   MSetupWindow& window = GetSetupWindow();
+  MXmlItem& root = window.GetDefinition();
   runLock_.Unlock();
   mayWrite_ = false;
   refusal_ = MString();
+  MMadeFolders::Start(root);
+  madeBefore_ = MMadeFolders::Get(root).size();
   MPointerList<MXmlItem> directories;
-  MSetupDefinition::GetSubItems(window.GetDefinition(), MString("directory"), directories);
+  MSetupDefinition::GetSubItems(root, MString("directory"), directories);
   // A folder the folder page would refuse (a page that skipped itself records the defaults) is
   // refused before any folder is made.
+  // So is a main folder that cannot be made; another one is told when it is made, as before.
+  bool mainFolder = true;
   for (int i = 0; i < directories.GetCount() && refusal_.IsEmpty(); ++i) {
     MXmlItem& directory = *directories[i];
     if (GetInteger(directory, MString("Available"), 1) == 0 || !directory.HasAttribute(MString("path"))) continue;
     MString const path = directory.GetAttribute();
-    if (!MIsRefusedInstallationFolder(path)) continue;
+    if (!MIsRefusedInstallationFolder(path)) {
+      if (mainFolder) refusal_ = MInstallationFolderProblem(path);
+      mainFolder = false;
+      continue;
+    }
     refusal_ = MTranslated(MRefusedFolderText);
     refusal_ << " "
              << MString(MStringFormatter(MTranslated(MRefusedFolderNamedText))
@@ -98,22 +108,28 @@ bool MProcessingSetupPage::Do(int) {
   bool stopped = !refusal_.IsEmpty();
   for (int i = 0; i < directories.GetCount() && !stopped; ++i) {
     MXmlItem& directory = *directories[i];
+    bool main = false;
     try {
       if (GetInteger(directory, MString("Available"), 1) == 0) continue;
       MString const path = GetRequired(directory, MString("path"));
-      bool const main = first;
+      main = first;
       if (first) mainPath = path;
       first = false;
       window.AddPathMacro(GetRequired(directory, MString("id")), path);
-      MFile::CreatePath(path);
+      MMadeFolders::Make(path, root);
       // The other folders are made only by the run that holds the lock.
       if (main) stopped = !(mayWrite_ = TakeLock());
     } catch (MException& e) {
-      MShowError(MContent(e.message, MContent::SingleLine), this);
+      // Without its main folder the installation does not start: nothing more is made.
+      if (main) {
+        refusal_ = e.message;
+        stopped = true;
+      } else {
+        MShowError(MContent(e.message, MContent::SingleLine), this);
+      }
     }
   }
-  // Without directories the main path is the global data folder; a main folder that could not
-  // be made was told above and is no place for the lock either.
+  // Without directories the main path is the global data folder.
   if (!stopped && !mayWrite_ && MFile::IsDirectory(mainPath)) mayWrite_ = TakeLock();
   Initialize();
   return false;
@@ -130,15 +146,18 @@ void MProcessingSetupPage::RunPage() {
     SetVisible(0);
     if (window.errorPage) window.errorPage->Process(0);
   };
-  if (!refusal_.IsEmpty()) {
-    MShowError(MContent(refusal_, MContent::SingleLine), this);
-    toErrorPage();
-    return;
-  }
-  // Another run changes this installation (its box was shown on entering) or the main folder is
-  // not there: nothing is written.
-  if (!mayWrite_) {
-    toErrorPage();
+  // The installation cannot start: a refused folder, one that cannot be made, another run that
+  // changes this installation (its box was shown on entering). Nothing is written: the folders
+  // made on entering go again, and the user chooses anew on the folder page.
+  if (!refusal_.IsEmpty() || !mayWrite_) {
+    if (!refusal_.IsEmpty()) MShowError(MContent(refusal_, MContent::SingleLine), this);
+    runLock_.Unlock();
+    MMadeFolders::Unmake(window.GetDefinition(), madeBefore_);
+    MDirectorySetupPage* folders = nullptr;
+    for (MSetupPage* page = prevPage; page && !folders; page = page->prevPage)
+      folders = dynamic_cast<MDirectorySetupPage*>(page);
+    SetVisible(0);
+    if (!folders || !folders->ReturnWithChoicesKept()) toErrorPage();
     return;
   }
   try {
@@ -166,6 +185,7 @@ void MProcessingSetupPage::Install() {
     MSetupProcessing engine;
     // Read before anything is written, while the registry still names the earlier installation.
     earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, [&engine](MString const& line) { engine.Log(line); });
+    MakeDestinations(root);
     engine.Process(&root, &window.library, infoText, fileInfoText, fileProgress, totalProgress, 0);
     FlushMessages();
   }
@@ -174,8 +194,8 @@ void MProcessingSetupPage::Install() {
   window.installedSetupPath = setupPath;
   CopyInstaller(setupPath);
 
-  MString const name = GetRequired(root, MString("name"));
-  StoreInstallation(root.GetAttribute(MString("installationname"), name));
+  MInstallationName(root);  // "name" is required beside "installationname" too
+  StoreInstallation(MInstallationKey(root));
 
   infoText->SetContent(MContent(MString("Creating shortcuts..."), MContent::SingleLine));
   MString const menu = MFile::SystemPath::Get(window.adminRights ? MFile::SystemPath::StartMenuPrograms
@@ -184,7 +204,15 @@ void MProcessingSetupPage::Install() {
 
   // Over an earlier installation of the product, the record keeps what that one put there: the
   // uninstaller removes what any of them installed, and still nothing of the user's.
-  if (earlier) MEarlierInstallation::Keep(root, *earlier);
+  if (earlier) {
+    MEarlierInstallation::Keep(root, *earlier);
+    // The folders the earlier installation made are the product's; of a record that does not
+    // list them nothing is known, and neither is then of this one.
+    if (MMadeFolders::IsListed(*earlier))
+      MMadeFolders::Add(root, *earlier);
+    else
+      root.DeleteSubItems(MString("madefolders"));
+  }
   root.SetAttribute(MString("mainpath"), mainPath);
   root.SetAttribute(MString("adminrights"), window.adminRights);
   root.Save(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), 0, MString("utf-8"));
@@ -208,15 +236,30 @@ void MProcessingSetupPage::SetDestinations(MXmlItem& root) {
   }
 }
 
+void MProcessingSetupPage::MakeDestinations(MXmlItem& root) {
+  // The engine would make them as well; made here, the record lists those that were not there.
+  auto make = [&root](MXmlItem& item) {
+    if (GetInteger(item, MString("enabled"), 0) == 0 || !MSetupDefinition::GetFlag(item, MString("createpath"), true))
+      return;
+    MMadeFolders::Make(GetRequired(item, MString("currentpath")), root);
+  };
+  MPointerList<MXmlItem> groups;
+  MSetupDefinition::GetSubItems(root, MString("files"), groups);
+  for (int i = 0; i < groups.GetCount(); ++i) {
+    make(*groups[i]);
+    MPointerList<MXmlItem> copies;
+    MSetupDefinition::GetSubItems(*groups[i], MString("copy"), copies);
+    for (int c = 0; c < copies.GetCount(); ++c) make(*copies[c]);
+  }
+}
+
 void MProcessingSetupPage::CopyInstaller(MString const& setupPath) {
   if (!MModuleInstance || MModuleInstance->path.IsEmpty()) MThrow(0, "The running installer has no path.");
   MCopyInstallerBundle(MModuleInstance->path, setupPath);
 }
 
-void MProcessingSetupPage::StoreInstallation(MString const& name) {
+void MProcessingSetupPage::StoreInstallation(MString const& key) {
   MGuarded("Store installations XML", [&] {
-    MString key = name;
-    key.CutOffInside();
     if (!IsReadableKey(key)) return;
     // Only a registry that is not there starts anew: one that cannot be read holds the other
     // products' entries and stays as it is.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "installer/MSetupPage.h"
 #include "io/MFileLock.h"
 
@@ -19,10 +21,12 @@ class MProcessingSetupPage : public MSetupPage {
 public:
   MProcessingSetupPage(MControl* parent, MString id);
 
-  // Registers and creates the folders of the available "directory" items; the first sets the
-  // main path, whose run lock is taken once it is there. A failing item is shown in an error box
-  // and the next follows. A refused folder or a lock held elsewhere stops it before it creates
-  // anything more; RunPage then goes to the error page. Never skips.
+  // Registers and creates the folders of the available "directory" items, listing in the record
+  // those it made; the first sets the main path, whose run lock is taken once it is there. A
+  // failing item but the main one is shown in an error box and the next follows. A refused
+  // folder, a main folder that cannot be made or a lock held elsewhere stops it before it creates
+  // anything more; RunPage then removes what it made and goes back to the folder page (the error
+  // page when there is none to show). Never skips.
   bool Do(int backwards) override;
   void RunPage() override;
   bool IsNextAvailable() override { return false; }
@@ -47,14 +51,19 @@ private:
   // Steps 1 to 6 of the installation; failures throw.
   void Install();
   void SetDestinations(MXmlItem& root);
+  // Makes the folders of the enabled destinations that ask for it, listing those made.
+  void MakeDestinations(MXmlItem& root);
   void CopyInstaller(MString const& setupPath);
   // Records the product's folder under its key; any failure leaves the registry as it was.
-  void StoreInstallation(MString const& name);
+  void StoreInstallation(MString const& key);
 
   MFileLock runLock_;
   // The lock is held, or this run may not make one there (a user's run on root's folder, which can
   // change nothing there its rights do not reach).
   bool mayWrite_ = false;
-  // Why the installation cannot start (a refused folder), told when the page runs.
+  // Why the installation cannot start (a refused folder, one that cannot be made), told when the
+  // page runs.
   MString refusal_;
+  // How many folders the record listed as made before this entry: those after are this entry's.
+  std::size_t madeBefore_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "installer/MDownloader.h"
 #include "installer/MElevatedProcess.h"
 #include "installer/MExecuteAsRoot.h"
+#include "installer/MSetupStartUp.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUninstallWindow.h"
 #include "io/MFile.h"
@@ -129,6 +130,11 @@ int MSetupApplication::Main() {
         return 0;
       }
       RunUninstaller();
+      CloseMWindows();
+      return 0;
+    }
+
+    if (MTellStoppedUninstallation(bundle)) {
       CloseMWindows();
       return 0;
     }

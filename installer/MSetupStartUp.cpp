@@ -1,8 +1,21 @@
 #include "installer/MSetupStartUp.h"
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/MStringFormatter.h"
+#include "core/MTranslator.h"
+#include "io/MFile.h"
+#include "io/MFileSystem.h"
+#include "io/MPathFormat.h"
 #include "lists/RegisterLists.h"
 #include "presets/RegisterPresets.h"
+#include "richtext/MContent.h"
 #include "styles/RegisterStyles.h"
+#include "widgets/MMessageDialog.h"
 #include "widgets/RegisterWidgets.h"
 
 void MRegisterSetupLayers() {
@@ -10,4 +23,49 @@ void MRegisterSetupLayers() {
   RegisterLists();
   RegisterStyles();
   RegisterPresets();
+}
+
+namespace {
+
+// The folder's entries by name; empty when it cannot be read.
+std::vector<std::string> Entries(MString const& folder) {
+  std::vector<std::string> names;
+  std::string path;
+  if (!MFileSystem::ToSystemPath(folder, path)) return names;
+  DIR* listing = opendir(path.c_str());
+  if (!listing) return names;
+  while (dirent const* entry = readdir(listing)) {
+    std::string const name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+bool MTellStoppedUninstallation(MString const& bundle) {
+  MString const folder = MPathFormat<0>::ExtractPath(bundle);
+  MString copyName("setup");
+  copyName << MFile::PostfixEXE;
+  MString const state = MPathFormat<0>::AppendPath(folder, MString("setup.state"));
+  MString lockFile(state);
+  lockFile << ".lock";
+  if (!MFileSystem::IsSameText(MPathFormat<0>::ExtractFileName(bundle), copyName) || MFile::Exists(state) ||
+      MFile::Exists(MPathFormat<0>::AppendPath(bundle, MString("Contents/Resources/setup.dat"))) ||
+      MFile::Exists(MPathFormat<0>::AppendPath(folder, MString("setup.dat"))) || !MFile::IsFile(lockFile))
+    return false;
+  // What is left cannot be told from a stopped installation's, whose next run may still undo it:
+  // it is named, not removed.
+  MString text =
+      MStringFormatter(MTranslated("There is no installation in \"{0}\" for this uninstaller to remove: the "
+                                   "installation's record, setup.state, is gone, as after an uninstallation that was "
+                                   "stopped. What is left there is no longer installed, and may be deleted:"))
+          .arg(folder)
+          .GetString();
+  std::vector<std::string> const left = Entries(folder);
+  for (std::string const& name : left) text << "\n- " << MFileSystem::FromSystemPath(name.c_str());
+  MShowInfo(MContent(text, MContent::SingleLine), nullptr);
+  return true;
 }

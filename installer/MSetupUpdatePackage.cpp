@@ -4,6 +4,7 @@
 
 #include "core/MError.h"
 #include "core/MTranslator.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MFile.h"
@@ -41,8 +42,7 @@ MString AskForInstallation() {
 void MSetupApplication::PerformUpdatingEXE() {
   MXmlItem& definition = library.header;
   MXmlItem& update = *definition.GetExistingSubItemOrException(MString("updateinformation"));
-  MString product = definition.GetExistingAttribute(MString("name"));
-  if (definition.HasAttribute(MString("installationname"))) product = definition.GetAttribute();
+  MString const product = MInstallationName(definition);
 
   MString folder;
   try {

@@ -56,14 +56,6 @@ void BottomGap(MControl& window) { new MLayoutOccupyBorder(&window, 0, 0, 0, 10)
 
 void AddTop(MControl& window, MControl* control) { (new MLayoutTop(&window))->Add(control); }
 
-// Whether the folder is the shared data folder (the registry's), which no product removes.
-bool IsSharedDataFolder(MString const& folder) {
-  std::string shared, normalized;
-  return MFileSystem::NormalizePath(
-             MFile::GetCorrectPath(MPathFormat<0>::ExtractPath(MFile::GetSystemInstallationFile())), shared) &&
-         MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), normalized) && shared == normalized;
-}
-
 }  // namespace
 
 #if M_TEST_SEAMS
@@ -346,8 +338,10 @@ void MUninstallWindow::OnUninstall(MOnClickParams&) {
     if (failed) {
       SetStatus(NotCompleted);
       MShowError(MContent(failure, MContent::SingleLine), this);
-    } else if (!IsSharedDataFolder(mainPath) && MFile::Exists(mainPath)) {
+    } else if (!completed_) {
       MShowError(Markup(NotRemovedText()), this);
+    } else if (kept_.count > 0) {
+      MShowInfo(Markup(KeptText()), this);
     } else if (processing.GetFailedRemovalCount() > 0) {
       MShowInfo(Markup(MTranslated("<b>Uninstallation has been completed.</b><p><p>Some of the files could not be "
                                    "deleted. You may delete them manually, but they are completely harmless.")),
@@ -379,11 +373,11 @@ MString MUninstallWindow::NotRemovedText() const {
       text << MStringFormatter(MTranslated("<p>and {0} more")).arg(names.count - names.first.GetCount()).GetString();
   };
   if (found.foreign.count > 0) {
-    text << MStringFormatter(MTranslated("<p><p>{0} holds these items, which the installation did not put there:"))
+    text << MStringFormatter(MTranslated(
+                "<p><p>{0} holds these items, which the installation did not put there; they stay there:"))
                 .arg(MMarkup::EscapeText(ShownName(mainPath)))
                 .GetString();
     list(found.foreign);
-    text << MTranslated("<p><p>Move them out of that folder, then run the uninstaller again.");
   }
   if (found.readOnly.count > 0) {
     text << MTranslated(
@@ -412,6 +406,19 @@ MString MUninstallWindow::NotRemovedText() const {
                   .arg(MMarkup::EscapeText(softwareName))
                   .GetString();
   }
+  return text;
+}
+
+MString MUninstallWindow::KeptText() const {
+  MString text = MTranslated("<b>Uninstallation has been completed.</b>");
+  text << MStringFormatter(MTranslated(
+              "<p><p>{0} holds these items, which the installation did not put there. They were kept, and the folder "
+              "with them:"))
+              .arg(MMarkup::EscapeText(ShownName(mainPath)))
+              .GetString();
+  for (int i = 0; i < kept_.first.GetCount(); ++i) text << "<li>" << MMarkup::EscapeText(kept_.first[i]) << "</li>";
+  if (kept_.count > kept_.first.GetCount())
+    text << MStringFormatter(MTranslated("<p>and {0} more")).arg(kept_.count - kept_.first.GetCount()).GetString();
   return text;
 }
 

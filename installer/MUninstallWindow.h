@@ -156,10 +156,24 @@ private:
   void RemoveEmptiedFolders();
   // Whether removals were tried in the folder or below it (the installation's folders).
   bool LeadsToTriedRemovals(std::string const& folder) const;
+  // From the record: the folders the installation made, and the places it installed into with
+  // the folders above them that were there before (never removed). Both empty for a record that
+  // does not list its folders.
+  void FindKeptFolders();
+  // Removes the folders the installation made, where they are empty by now.
+  void RemoveMadeFolders();
+  // The closing box of a completed removal that kept the user's items.
+  MString KeptText() const;
 
   // The run's lock, when the window runs under one: its file goes before the product's folder.
   MFileLock* runLock_ = nullptr;
   MString trustedFolder_;
+  std::set<std::string> keptFolders_;
+  std::set<std::string> madeFolders_;
+  // The removal completed (nothing the installation put there is left), and the user's items it
+  // kept in the product's folder.
+  bool completed_ = false;
+  LeftoverNames kept_;
   // Why there is no trusted folder: the uninstaller runs elsewhere than the record's folder
   // (folder: where it runs), the registry may be changed by others (folder: the registry file),
   // names no folder for the installation, or names another (folder: that one).

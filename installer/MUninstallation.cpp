@@ -1,6 +1,8 @@
 // The removal of an installed product: its files, shortcuts, registry entry, state file, installer
-// copy and, when nothing else is left, its folder. While anything else is left in the folder, the
-// entry, the state file and the copy stay, so that the product can still be uninstalled.
+// copy and the folders it made, where they are empty; never a folder that was there before. While
+// anything it installed is left, the entry, the state file and the copy stay, so that the product
+// can still be uninstalled; the user's items keep the folder that holds them, and the removal
+// completes.
 //
 // Run elevated for a user, it never lets "setup.state" (a file that user may have changed) decide
 // what root removes: below the user's home every removal is done with the user's rights, and
@@ -28,6 +30,7 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "core/MUTF8Forms.h"
+#include "installer/MInstallationFolder.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MUninstallWindow.h"
@@ -96,26 +99,6 @@ bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action
 
 // The uninstaller's own lock file beside the state: it goes with the run.
 constexpr char const* LockFileName = "setup.state.lock";
-
-// Whether the folder holds anything besides the state file and the installer copy; an unreadable
-// folder holds something. A folder that is not there holds nothing.
-bool HoldsMoreThanTheUninstaller(MString const& folder) {
-  std::string path;
-  if (!MFileSystem::ToSystemPath(MFile::GetCorrectPath(folder), path)) return true;
-  DIR* listing = opendir(path.c_str());
-  if (!listing) return errno != ENOENT;
-  std::string const copy = std::string("setup") + MFile::PostfixEXE;
-  bool more = false;
-  while (dirent const* entry = readdir(listing)) {
-    std::string const name = entry->d_name;
-    if (name != "." && name != ".." && name != "setup.state" && name != copy && name != LockFileName) {
-      more = true;
-      break;
-    }
-  }
-  closedir(listing);
-  return more;
-}
 
 struct FolderEntry {
   std::string name;
@@ -339,6 +322,9 @@ MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const
 }
 
 void MUninstallWindow::Remove(MString const& path, std::function<void()> const& remove) const {
+  // A folder that was there before the installation stays, empty or not.
+  std::string place;
+  if (!keptFolders_.empty() && Normalized(path, place) && keptFolders_.count(place)) return;
   // What was tried, and where, tells afterwards which of the leftovers are the installation's.
   MString const folder = MPathFormat<0>::ExtractPath(path);
   if (!MFileSystem::IsSameText(folder, lastTriedFolder_)) {
@@ -405,9 +391,10 @@ void MUninstallWindow::PerformUninstallation() {
       MSetupDefinition::ToInteger(state.GetExistingAttribute(MString("adminrights"))) & 0xFF);
   SetStatus("Removing files...");
 
-  MString key = state.HasAttribute(MString("installationname")) ? state.GetAttribute()
-                                                                 : state.GetExistingAttribute(MString("name"));
-  trustedFolder_ = TrustedFolder(key);
+  trustedFolder_ = TrustedFolder(MInstallationName(state));
+  FindKeptFolders();
+  completed_ = false;
+  kept_ = LeftoverNames();
   verdictFolder_.Clear();
   notRemoved_.clear();
   triedFolders_.clear();
@@ -430,13 +417,22 @@ void MUninstallWindow::PerformUninstallation() {
     }
   }
 
-  // The product stays registered, with its state file and its installer copy, until its folder
-  // is gone: a removal that left something behind can be run again. A product without a folder
-  // of its own keeps its state in the shared data folder, which stays.
+  // The product stays registered, with its state file and its installer copy, while anything the
+  // installation put there is left: a second run can finish it. The user's items keep the folder
+  // that holds them, and nothing more. A product without a folder of its own keeps its state in
+  // the shared data folder, which stays.
   MString const stateFile = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
   bool const shared = IsTheRegistryFolder(mainPath);
-  if (!shared) RemoveEmptiedFolders();
-  if (shared || !HoldsMoreThanTheUninstaller(mainPath)) {
+  Leftovers left;
+  if (!shared) {
+    RemoveEmptiedFolders();
+    std::string folder;
+    if (Normalized(mainPath, folder)) FindLeftoversIn(folder, MString(), true, left);
+  }
+  kept_ = left.foreign;
+  completed_ = left.readOnly.count == 0 && std::all_of(std::begin(left.byVerdict), std::end(left.byVerdict),
+                                                       [](LeftoverNames const& names) { return names.count == 0; });
+  if (completed_) {
     Remove(stateFile, [&] { MFile::DeleteFile(stateFile); });
     MString copy("setup");
     copy << MFile::PostfixEXE;
@@ -448,17 +444,15 @@ void MUninstallWindow::PerformUninstallation() {
     // The lock file goes while the lock stays held: the state is gone, so a later start finds
     // nothing to uninstall, and the folder can go.
     if (runLock_) runLock_->RemoveFile();
-    try {
-      Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
-    } catch (MException&) {
+    if (!shared) {
+      try {
+        Remove(mainPath, [&] { MFile::DeleteDir(mainPath); });
+      } catch (MException&) {
+      }
+      RemoveMadeFolders();
     }
-  }
-  bool const stands = !shared && MFile::Exists(mainPath);
-  if (stands) {
-    processing.AddFailedFolder(mainPath);
-  } else {
     MGuarded("Store installations XML", [&] {
-      key.CutOffInside();
+      MString const key = MInstallationKey(state);
       // Elevated, only an entry that records this very folder goes: the state names no other
       // product's entry.
       std::string home;
@@ -469,8 +463,47 @@ void MUninstallWindow::PerformUninstallation() {
         return true;
       });
     });
+  } else {
+    processing.AddFailedFolder(mainPath);
   }
-  SetStatus(stands ? NotCompleted : "Done.");
+  SetStatus(completed_ ? "Done." : NotCompleted);
+}
+
+void MUninstallWindow::FindKeptFolders() {
+  keptFolders_.clear();
+  madeFolders_.clear();
+  // A record that does not list the folders its installation made says nothing of them.
+  if (!MMadeFolders::IsListed(state)) return;
+  for (std::string const& folder : MMadeFolders::Get(state)) madeFolders_.insert(folder);
+  MStringList places;
+  places.Add(mainPath);
+  MPointerList<MXmlItem> groups;
+  MSetupDefinition::GetSubItems(state, MString("files"), groups);
+  for (int i = 0; i < groups.GetCount(); ++i) {
+    places.Add(groups[i]->GetAttribute(MString("currentpath"), MString()));
+    MPointerList<MXmlItem> copies;
+    MSetupDefinition::GetSubItems(*groups[i], MString("copy"), copies);
+    for (int c = 0; c < copies.GetCount(); ++c) places.Add(copies[c]->GetAttribute(MString("currentpath"), MString()));
+  }
+  // Each place and the folders above it were there before, but those the installation made.
+  for (int i = 0; i < places.GetCount(); ++i) {
+    std::string at;
+    if (places[i].IsEmpty() || !Normalized(places[i], at)) continue;
+    for (; at.size() > 1; at.erase(std::max<std::size_t>(at.find_last_of('/'), 1)))
+      if (!madeFolders_.count(at)) keptFolders_.insert(at);
+  }
+}
+
+void MUninstallWindow::RemoveMadeFolders() {
+  // Deepest first: a folder sorts before everything inside it.
+  for (auto at = madeFolders_.rbegin(); at != madeFolders_.rend(); ++at) {
+    if (!IsEmptyFolder(*at)) continue;
+    MString const path = MFileSystem::FromSystemPath(at->c_str());
+    try {
+      Remove(path, [&] { MFile::DeleteDir(path); });
+    } catch (MException&) {
+    }
+  }
 }
 
 void MUninstallWindow::RemoveEmptiedFolders() {

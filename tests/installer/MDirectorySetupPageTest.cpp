@@ -7,6 +7,7 @@
 #include "core/MException.h"
 #include "installer/MDirectorySetupPage.h"
 #include "installer/MSetupDefinition.h"
+#include "io/MFile.h"
 #include "io/MFileServicesTestSeam.h"
 #include "lists/MDirectoryDialog.h"
 #include "lists/MDirectoryTreeControl.h"
@@ -354,6 +355,7 @@ TEST_F(DirectoryPageTest, NextRefusesAnEmptyBlankOrRootFolder) {
       {"the root", "/"},
       {"the root after correction", "T/../../../../../../../../../../../../.."},
       {"a folder name of blanks", "T/ /Demo"},
+      {"a folder name of no-break spaces", "T/\xC2\xA0\xC2\xA0/Demo"},
   };
   for (Case const& c : cases) {
     Calls calls;
@@ -375,6 +377,57 @@ TEST_F(DirectoryPageTest, NextRefusesAnEmptyBlankOrRootFolder) {
     page.ProcessNextClick();
     EXPECT_EQ(Current(*w), "onsuccess") << c.name;
     EXPECT_EQ(Attribute(Directory(*w), "path"), Paths("T/chosen")) << c.name;
+  }
+}
+
+// Next refuses a folder that cannot be made, with its cause, before anything is made: a file in
+// its place, a folder name longer than the system takes (told in lines that keep the box inside
+// the screen). A text with ".." or not from the root is shown as the folder it names, in the edit
+// and in a box, and the next Next goes on there.
+TEST_F(DirectoryPageTest, NextTellsWhatCannotBeMadeAndWhereATextLeads) {
+  Folder("t");
+  temp.WriteFile("t/file", "x");
+  MFile::SetCurrentPath(temp.M("t"));
+  std::string const longName(300, 'x');
+  struct Case {
+    char const* name;
+    std::string text;    // "T/" the test's folder, also the current one
+    std::string box;     // a part of the box's text
+    std::string folder;  // where the next Next goes on; empty: refused
+  } const cases[] = {
+      {"a file in the way", "T/file/Demo", "is a file, not a folder: Setup cannot install into it or below it.", ""},
+      {"a folder name of 300 letters", "T/" + longName,
+       "is longer than the 255 bytes a folder name may have.", ""},
+      {"a text with ..", "T/a/../b", "box: The folder for \"Program\" is \"", "T/b"},
+      {"a text not from the root", "rel/Demo", "box: The folder for \"Program\" is \"", "T/rel/Demo"},
+  };
+  for (Case const& c : cases) {
+    Calls calls;
+    AnswerInto(calls, 0);
+    auto w = Open(Paths("<directory id=\"a\" name=\"Program\" default=\"T/a\"/>" + Uses("a") +
+                        "<onsuccess><info>done</info></onsuccess>"));
+    w->Show();
+    MDirectorySetupPage& page = *Page(*w);
+    page.edits[0]->SetText(Utf8(Paths(c.text)));
+    page.ProcessNextClick();
+    ASSERT_EQ(calls.size(), 1u) << c.name;
+    EXPECT_NE(calls[0].find(c.box), std::string::npos) << c.name << ": " << calls[0];
+    // The box wraps its text where there is a blank or a line break: no run without one is wider
+    // than a box of a quarter of a small screen.
+    std::size_t longest = 0;
+    for (std::size_t start = 0, end; start < calls[0].size(); start = end + 1) {
+      end = std::min(calls[0].find_first_of(" \n", start), calls[0].size());
+      longest = std::max(longest, end - start);
+    }
+    EXPECT_LE(longest, 60u) << c.name << ": " << calls[0];
+    EXPECT_EQ(Current(*w), "directories") << c.name;
+    EXPECT_EQ(Attribute(Directory(*w), "path"), "(absent)") << c.name;
+    EXPECT_FALSE(temp.Present("t/" + longName)) << c.name;
+    if (c.folder.empty()) continue;
+    EXPECT_EQ(Text(page.edits[0]->GetText()), Paths(c.folder)) << c.name;
+    page.ProcessNextClick();
+    EXPECT_EQ(Current(*w), "onsuccess") << c.name;
+    EXPECT_EQ(Attribute(Directory(*w), "path"), Paths(c.folder)) << c.name;
   }
 }
 

@@ -12,6 +12,8 @@
 
 #include "EngineTestSupport.h"
 #include "WizardTestPages.h"
+#include "installer/MDirectorySetupPage.h"
+#include "installer/MInfoSetupPage.h"
 #include "installer/MProcessingSetupPage.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupShortcuts.h"

@@ -62,8 +62,13 @@ std::string Items(std::vector<std::string> const& names, long long more = 0) {
   return items;
 }
 std::string Foreign(std::string const& folder, std::string const& items) {
-  return "<p><p>" + folder + " holds these items, which the installation did not put there:" + items +
-         "<p><p>Move them out of that folder, then run the uninstaller again.";
+  return "<p><p>" + folder + " holds these items, which the installation did not put there; they stay there:" + items;
+}
+// The box of a removal that completed and kept the user's items.
+std::string Kept(std::string const& folder, std::string const& items) {
+  return "<b>Uninstallation has been completed.</b><p><p>" + folder +
+         " holds these items, which the installation did not put there. They were kept, and the folder with them:" +
+         items;
 }
 // A user's rights come with the next step; root's with none.
 std::string NotRemovedWith(std::string const& user, std::string const& items) {
@@ -541,9 +546,9 @@ TEST_F(UninstallTest, TheProgressShowsOnlyOnceRemovalStarts) {
   EXPECT_LE(removing.infoEnd, removing.buttonsTop);
 }
 
-// Whatever is left in the main folder keeps the product registered, with its state file and its
-// installer copy, and is told as a failure that names it, relative to the folder; the status line
-// says so too. Once those items are moved away, the next run completes.
+// What the user left in the main folder keeps that folder and nothing more: the removal completes
+// (the registry entry, the state file and the installer copy go) and its box names the items kept,
+// relative to the folder.
 TEST_F(UninstallTest, RemovalVariants) {
   struct Case {
     char const* what;
@@ -552,7 +557,7 @@ TEST_F(UninstallTest, RemovalVariants) {
     std::string registry;
     std::function<void()> before;
     std::string box;
-    std::vector<std::string> moved;  // the user's items, moved away before a second run
+    std::vector<std::string> kept;  // the user's items, which stay
     std::vector<std::string> registryAfter;
     std::string items = "";
   };
@@ -562,17 +567,17 @@ TEST_F(UninstallTest, RemovalVariants) {
        true,
        "<DemoProduct path=\"@\"/>",
        [this] { temp.WriteFile("Applications/Demo/mine.txt", "mine"); },
-       NotRemoved + Foreign(main, Items({"mine.txt"})),
+       Kept(main, Items({"mine.txt"})),
        {"mine.txt"},
-       {"DemoProduct"}},
+       {}},
       {"a user's file in the files folder",
        " adminrights=\"1\"",
        true,
        "<DemoProduct path=\"@\"/>",
        [this] { temp.WriteFile("Applications/Demo/Files/mine.txt", "mine"); },
-       NotRemoved + Foreign(main, Items({"Files/mine.txt"})),
+       Kept(main, Items({"Files/mine.txt"})),
        {"Files/mine.txt"},
-       {"DemoProduct"}},
+       {}},
       {"an installation name spelled otherwise",
        " adminrights=\"1\" installationname=\"Demo Product 2\"",
        true,
@@ -589,8 +594,7 @@ TEST_F(UninstallTest, RemovalVariants) {
        Plain,
        {},
        {"A", "B"}},
-      // The installed folder, and the one it was installed into (not the installation's to make),
-      // go once the user's file is away.
+      // The user's file keeps the installed folders on its way.
       {"a user's file in an installed folder",
        " adminrights=\"1\"",
        true,
@@ -599,9 +603,9 @@ TEST_F(UninstallTest, RemovalVariants) {
          temp.WriteFile("Applications/Demo/Extra/sub/b.txt", "b");
          temp.WriteFile("Applications/Demo/Extra/sub/mine.txt", "mine");
        },
-       NotRemoved + Foreign(main, Items({"Extra/sub/mine.txt"})),
+       Kept(main, Items({"Extra/sub/mine.txt"})),
        {"Extra/sub/mine.txt"},
-       {"DemoProduct"},
+       {},
        "<files enabled=\"1\" createpath=\"0\" currentpath=\"" + main +
            "/Extra\"><dir name=\"sub\" op=\"create\"><file name=\"b.txt\" op=\"create\"/></dir></files>"},
       {"an empty folder of the user's",
@@ -609,9 +613,9 @@ TEST_F(UninstallTest, RemovalVariants) {
        false,
        "<DemoProduct path=\"@\"/>",
        [this] { std::filesystem::create_directories(main + "/New folder"); },
-       NotRemoved + Foreign(main, Items({"New folder/"})),
+       Kept(main, Items({"New folder/"})),
        {"New folder"},
-       {"DemoProduct"}},
+       {}},
       // A folder of the user's is one item, a link is never followed, names are shown as they are.
       {"a folder, a link and a name in mark-up",
        " adminrights=\"1\"",
@@ -622,9 +626,9 @@ TEST_F(UninstallTest, RemovalVariants) {
          temp.WriteFile("Applications/Demo/<b>&amp;.txt", "mine");
          ASSERT_EQ(symlink(temp.At("").c_str(), (main + "/link").c_str()), 0);
        },
-       NotRemoved + Foreign(main, Items({"&lt;b&gt;&amp;amp;.txt", "Mine/", "link"})),
+       Kept(main, Items({"&lt;b&gt;&amp;amp;.txt", "Mine/", "link"})),
        {"Mine", "<b>&amp;.txt", "link"},
-       {"DemoProduct"}},
+       {}},
       {"more items than the box names",
        " adminrights=\"1\"",
        true,
@@ -632,9 +636,9 @@ TEST_F(UninstallTest, RemovalVariants) {
        [this] {
          for (int i = 1; i <= 7; ++i) temp.WriteFile("Applications/Demo/u" + std::to_string(i) + ".txt", "mine");
        },
-       NotRemoved + Foreign(main, Items({"u1.txt", "u2.txt", "u3.txt", "u4.txt", "u5.txt"}, 2)),
+       Kept(main, Items({"u1.txt", "u2.txt", "u3.txt", "u4.txt", "u5.txt"}, 2)),
        {"u1.txt", "u2.txt", "u3.txt", "u4.txt", "u5.txt", "u6.txt", "u7.txt"},
-       {"DemoProduct"}},
+       {}},
       // The folders made on the way to an installed folder go with it.
       {"an installed folder deeper down",
        " adminrights=\"1\"",
@@ -654,29 +658,19 @@ TEST_F(UninstallTest, RemovalVariants) {
     {
       MUninstallWindow window(nullptr);
       EXPECT_EQ(Uninstall(window), MModalValue::Ok) << c.what;
-      EXPECT_EQ(Shown(*window.info), c.moved.empty() ? "Done." : NotCompleted) << c.what;
+      EXPECT_EQ(Shown(*window.info), "Done.") << c.what;
     }
     EXPECT_TRUE(Gone(c.intoFiles ? "Applications/Demo/Files/a.txt" : "Applications/Demo/a.txt")) << c.what;
     EXPECT_EQ(RegistryEntries(), c.registryAfter) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
     EXPECT_EQ(boxes[0].text, c.box) << c.what;
-    if (c.moved.empty()) {
+    if (c.kept.empty()) {
       EXPECT_TRUE(Gone("Applications/Demo")) << c.what;
       continue;
     }
-    for (std::string const& path : {std::string("setup.state"), std::string("setup.app/Contents/MacOS/setup.bin")})
-      EXPECT_FALSE(Gone("Applications/Demo/" + path)) << c.what << ": " << path;
-    for (std::string const& path : c.moved) {
-      EXPECT_FALSE(Gone("Applications/Demo/" + path)) << c.what << ": " << path;
-      std::filesystem::remove_all(main + "/" + path);
-    }
-    boxes.clear();
-    MUninstallWindow again(nullptr);
-    EXPECT_EQ(Uninstall(again), MModalValue::Ok) << c.what;
-    EXPECT_TRUE(Gone("Applications/Demo")) << c.what;
-    EXPECT_EQ(RegistryEntries(), std::vector<std::string>{}) << c.what;
-    ASSERT_EQ(boxes.size(), 1u) << c.what;
-    EXPECT_EQ(boxes[0].text, Plain) << c.what;
+    for (std::string const& path : {std::string("setup.state"), std::string("setup.app"), std::string("a.txt")})
+      EXPECT_TRUE(Gone("Applications/Demo/" + path)) << c.what << ": " << path;
+    for (std::string const& path : c.kept) EXPECT_FALSE(Gone("Applications/Demo/" + path)) << c.what << ": " << path;
   }
 }
 
@@ -724,7 +718,7 @@ TEST_F(UninstallTest, NamesInTheBoxAreShownEscaped) {
       Answer(0);
       EXPECT_EQ(window.RunModal(), MModalValue::Ok) << row.shown;
     }
-    EXPECT_EQ(U16(text), U16(Utf8(NotRemoved + Foreign(main, Items({row.shown}))))) << row.shown << "\n" << Text(text);
+    EXPECT_EQ(U16(text), U16(Utf8(Kept(main, Items({row.shown}))))) << row.shown << "\n" << Text(text);
   }
 }
 

@@ -114,6 +114,78 @@ TEST_F(E2EInstallationFolderTest, TheFolderPageRefusesAnEmptyBlankOrRootFolder) 
   }
 }
 
+// What the folder page does with the folder typed before anything is written: a folder of other
+// items asks whether the product goes into a folder of its own inside it (Yes) or among them (No,
+// and the uninstaller then keeps that folder and its items and completes); a text with ".." or
+// not from the root is shown as the folder it names and Next goes on there; a folder that cannot
+// be made is refused with its cause, broken into lines, and another is typed.
+TEST_F(E2EInstallationFolderTest, TheFolderPageShowsWhereItInstallsBeforeWritingAnything) {
+  std::string const emptied = "\x04" + std::string(60, '\x08');
+  std::string const longName(300, 'x');
+  struct Row {
+    char const* name;
+    std::string typed;
+    std::string box;      // the box the first Next shows, and its answer
+    std::string answer;
+    std::string then;     // what follows the box on the folder page
+    std::string shown;    // a part of the box's text
+    std::string installed;
+  } const rows[] = {
+      {"other items, a folder inside", "/Applications", "already holds other items", "Button0", "",
+       "\"/Applications\" already holds other items. Do you want to install Demo Product into a folder of its own "
+       "inside it, \"/Applications/Demo\"? No installs it among those items.",
+       "/Applications/Demo"},
+      {"other items, among them", "/Applications", "already holds other items", "Button1", "", "", "/Applications"},
+      {"a folder with ..", "/Applications/Demo/../Mine", "The folder for", "Button0",
+       std::string(Wizard) + "directories | click | Next\n",
+       "\"The folder for \"Folder\" is \"/Applications/Mine\". Click Next to install there, or change it.\"",
+       "/Applications/Mine"},
+      {"a folder not from the root", "My Demo", "The folder for", "Button0",
+       std::string(Wizard) + "directories | click | Next\n", "is \"/Users/tester/Downloads/My Demo\".",
+       "/Users/tester/Downloads/My Demo"},
+      {"a folder name of 300 letters", "/Applications/" + longName, "longer than", "Button0",
+       std::string(Wizard) + "directories | type | destination | \"" + emptied + "/Applications/Chosen\"\n" + Wizard +
+           "directories | click | Next\n",
+       "\"The folder name \"" + longName.substr(0, 48) + "\\n" + longName.substr(48, 48) + "\\n",
+       "/Applications/Chosen"},
+  };
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(harness_.Host("/Applications"));
+    std::filesystem::remove_all(harness_.Host("/Users/tester/Downloads"));
+    std::filesystem::remove_all(harness_.Host("/Library/Application Support"));
+    std::filesystem::create_directories(harness_.Host("/Applications/Other.app"));
+    std::string const bundle = InstallerBundle();
+    e2e::Result const r =
+        harness_.Wait(Start(bundle, "run",
+                            std::string(Wizard) + "components | click | Next\n" + Wizard +
+                                "directories | type | destination | \"" + emptied + row.typed + "\"\n" + Wizard +
+                                "directories | click | Next\nbox " + row.box + " | answer | " + row.answer + "\n" +
+                                row.then + Wizard + "onsuccess | click | Exit\n"));
+    std::string const transcript = Transcript("run");
+    EXPECT_EQ(r.status, 0) << row.name << r.errors << transcript;
+    EXPECT_NE(transcript.find(row.shown), std::string::npos) << row.name << transcript;
+    EXPECT_EQ(temp_.ReadFile("root" + row.installed + "/a.txt"), "hello") << row.name << transcript;
+    EXPECT_TRUE(There("/Applications/Other.app")) << row.name;
+    if (row.installed != "/Applications") continue;
+
+    // Installed among the other items: the uninstaller keeps them and their folder, and completes.
+    e2e::Result const removal = harness_.Wait(Start("/Applications/setup.app", "uninstall",
+                                                    "window uninstaller | click | Uninstall\n"
+                                                    "box Uninstallation | answer | Button0\n"));
+    std::string const told = Transcript("uninstall");
+    EXPECT_EQ(removal.status, 0) << removal.errors << told;
+    EXPECT_EQ(e2e::Occurrences(told,
+                               "\"<b>Uninstallation has been completed.</b><p><p>/Applications holds these items, "
+                               "which the installation did not put there. They were kept, and the folder with them:"
+                               "<li>Other.app/</li>\""),
+              1)
+        << told;
+    EXPECT_TRUE(There("/Applications/Other.app"));
+    for (char const* gone : {"/Applications/a.txt", "/Applications/setup.app", "/Applications/setup.state"})
+      EXPECT_FALSE(There(gone)) << gone;
+  }
+}
+
 // An installed product whose update manager waits for its server: a second installer into that
 // folder says the work is under way, as a second update manager would, writes nothing into the
 // folder and records nothing; the update manager is not disturbed.
@@ -138,13 +210,16 @@ TEST_F(E2EInstallationFolderTest, ASecondInstallerWhileTheUpdateManagerRunsWrite
                                             std::string(Wizard) + "components | click | Next\n" + Wizard +
                                                 "directories | click | Next\n"
                                                 "box already under way | answer | Button0\n" +
-                                                Wizard + "onerror | click | Exit\n"));
+                                                Wizard + "directories | click | Exit\n"
+                                                "box Are you sure | answer | Button0\n"));
   std::string const transcript = Transcript("second");
   EXPECT_EQ(r.status, 0) << r.errors << transcript;
   EXPECT_EQ(e2e::Occurrences(transcript,
                              "\"This is already under way in another window. Please wait until it has finished.\""),
             1)
       << transcript;
+  // Back on the folder page, whose Exit was pressed: the error page was never shown.
+  EXPECT_EQ(e2e::Occurrences(transcript, "onerror"), 0) << transcript;
   EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/a.txt"), "installed");
   EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/setup.state"), state);
   std::vector<std::string> names;
@@ -161,11 +236,11 @@ TEST_F(E2EInstallationFolderTest, ASecondInstallerWhileTheUpdateManagerRunsWrite
 }
 
 // Root installed the product into /Applications/Demo; the installer is started again by the user,
-// who declines the relaunch with administrator rights. The run may not make the lock file in
-// root's folder, so it goes on with the user's rights instead of ending without a word: the engine
-// asks about root's file, Ignore skips it wholly, the installer copy cannot be written and the run
-// ends on the error page, root's files as they were and no lock file left. A lock file of root's
-// there (its run at work, or killed) is a run under way: the user is told so and nothing is written.
+// who declines the relaunch with administrator rights. The folder page's Next says that
+// administrator rights are needed to change root's folder and how to get them, and the page
+// stays: root's files as they were and no lock file left. A lock file of root's there (its run at
+// work, or killed) is a run under way: the user is told so, nothing is written and the wizard is
+// back on the folder page.
 TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderGoesOnWithItsRightsUnlessRootsLockIsThere) {
   std::string const bundle = InstallerBundle();
   e2e::Result const installed =
@@ -187,20 +262,15 @@ TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderGoesOnWithItsRightsUnles
   };
   std::string const transcript = "/Users/tester/transcript";
   std::string const lock = "/Applications/Demo/setup.state.lock";
+  std::string const refusal =
+      "\"Administrator rights are needed to change \"/Applications/Demo\". Start Setup again and enter an "
+      "administrator's password when it asks for administrator permissions, or choose a folder of your own.\"";
   struct Row {
     char const* name;
     bool rootsLock;
-    std::string rules;
-    std::vector<std::string> boxes;  // what each box shown says, in order, after the refused relaunch's
   } const rows[] = {
-      {"no lock file",
-       false,
-       "box Could not rewrite | answer | Ignore\nbox could not be created | answer | Button0\n",
-       {"Could not rewrite file\\n\\n/Applications/Demo/a.txt\\n\\n", "File \"/Applications/Demo/setup.app/Contents/"}},
-      {"root's lock file",
-       true,
-       "box already under way | answer | Button0\n",
-       {"This is already under way in another window. Please wait until it has finished."}},
+      {"no lock file", false},
+      {"root's lock file", true},
   };
   for (Row const& row : rows) {
     if (row.rootsLock) {
@@ -210,21 +280,16 @@ TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderGoesOnWithItsRightsUnles
     std::string const before = rootsObjects();
     std::filesystem::remove(harness_.Host(transcript));
     temp_.WriteFile("root/Users/tester/script", e2e::ScriptHead(transcript) + "box administrator | answer | Button0\n" +
-                                                    e2e::PastTheChoices() + row.rules + Wizard +
-                                                    "onerror | click | Exit\n");
+                                                    e2e::PastTheChoices() + "box Administrator rights | answer | Button0\n" + Wizard +
+                                                    "directories | click | Exit\nbox Are you sure | answer | Button0\n");
     e2e::Result const r = harness_.Run(
         "/usr/bin/setpriv", {"--reuid=4321", "--regid=4321", "--clear-groups", bundle + "/Contents/MacOS/setup.bin"},
         {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=/Users/tester/script"}, 30000);
     std::string const shown = temp_.Present("root" + transcript) ? temp_.ReadFile("root" + transcript) : std::string();
     EXPECT_EQ(r.status, 0) << row.name << r.errors << shown;
-    std::vector<std::string> boxes;
-    std::istringstream lines(shown);
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("box ", 0) == 0 && line.find("administrator permissions") == std::string::npos)
-        boxes.push_back(line);
-    EXPECT_EQ(boxes.size(), row.boxes.size()) << row.name << "\n" << shown;
-    for (std::size_t i = 0; i < boxes.size() && i < row.boxes.size(); ++i)
-      EXPECT_NE(boxes[i].find(row.boxes[i]), std::string::npos) << row.name << ": " << row.boxes[i] << "\n" << shown;
+    EXPECT_EQ(e2e::Occurrences(shown, refusal), 1) << row.name << "\n" << shown;
+    for (char const* other : {"Could not", "already under way", "onerror"})
+      EXPECT_EQ(e2e::Occurrences(shown, other), 0) << row.name << ": " << other << "\n" << shown;
     EXPECT_EQ(rootsObjects(), before) << row.name;
     EXPECT_EQ(There(lock), row.rootsLock) << row.name;
     std::filesystem::remove(harness_.Host(lock));

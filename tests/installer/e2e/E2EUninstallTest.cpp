@@ -209,11 +209,13 @@ TEST_F(E2EUninstallTest, AProductInItsOwnFolderEndsWithThePlainBox) {
 
 constexpr char const* NotRemoved = "<b>Uninstallation could not remove Demo Product.</b>";
 
-// The part of that box that names the items the installation did not put into the folder.
-std::string Foreign(std::string const& folder, std::vector<std::string> const& names) {
-  std::string text = "<p><p>" + folder + " holds these items, which the installation did not put there:";
+// The box of a completed removal that kept the items the installation did not put into the folder.
+std::string Kept(std::string const& folder, std::vector<std::string> const& names) {
+  std::string text = "<b>Uninstallation has been completed.</b><p><p>" + folder +
+                     " holds these items, which the installation did not put there. They were kept, and the folder "
+                     "with them:";
   for (std::string const& name : names) text += "<li>" + name + "</li>";
-  return text + "<p><p>Move them out of that folder, then run the uninstaller again.";
+  return text;
 }
 
 // D1 in a folder of the user's home that only root may change (as an older installation left
@@ -255,70 +257,85 @@ TEST_F(E2EUninstallTest, ARemovalThatDeletesNothingKeepsTheProductAndSaysSo) {
   EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
 }
 
-// What the user left in the product's folder keeps it, and the box names exactly that: an empty
-// folder of the user's; a file of the user's in a product folder beside a folder of the user's,
-// then that folder left empty once its file was moved out; a file of the user's at the top. Each
-// time the product stays registered with its state file and its copy; once the named items are
-// away, the kept uninstaller completes with the plain box and nothing of the product is left.
-TEST_F(E2EUninstallTest, WhatKeepsTheFolderIsNamedUntilItIsMovedAway) {
-  struct Step {
-    std::vector<std::string> make;  // the user's items: a name ending in "/" is a folder
-    std::vector<std::string> moved;
-    std::vector<std::string> named;  // empty: the plain box
-  };
+// What the user left in the product's folder keeps that folder, and nothing more: the removal
+// completes (the registry entry, the state file and the installer copy go) and its box names
+// exactly the items kept: an empty folder of the user's; a file of the user's in a product folder
+// beside a folder of the user's; a file of the user's at the top.
+TEST_F(E2EUninstallTest, TheUsersItemsKeepTheFolderAndTheRemovalCompletes) {
   struct Case {
     char const* what;
     char const* files;
-    std::vector<Step> steps;
+    std::vector<std::string> make;  // the user's items: a name ending in "/" is a folder
+    std::vector<std::string> named;
   } const cases[] = {
-      {"an empty folder of the user's",
-       "{destination}",
-       {{{"New folder/"}, {}, {"New folder/"}}, {{}, {"New folder"}, {}}}},
-      {"a file in a product folder, then the user's folder left empty",
+      {"an empty folder of the user's", "{destination}", {"New folder/"}, {"New folder/"}},
+      {"a file in a product folder beside a folder of the user's",
        "{destination}/Files",
-       {{{"Files/mine.txt", "Files/Notes/todo.txt"}, {}, {"Files/Notes/", "Files/mine.txt"}},
-        {{}, {"Files/mine.txt", "Files/Notes/todo.txt"}, {"Files/Notes/"}},
-        {{}, {"Files/Notes"}, {}}}},
-      {"a file at the top", "{destination}/Files", {{{"mine.txt"}, {}, {"mine.txt"}}, {{}, {"mine.txt"}, {}}}},
+       {"Files/mine.txt", "Files/Notes/todo.txt"},
+       {"Files/Notes/", "Files/mine.txt"}},
+      {"a file at the top", "{destination}/Files", {"mine.txt"}, {"mine.txt"}},
   };
   std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
   std::string const main = "/Applications/Demo";
   for (Case const& c : cases) {
     StartAfresh();
     Install(c.files);
-    for (Step const& step : c.steps) {
-      for (std::string const& item : step.make) {
-        if (item.back() == '/')
-          std::filesystem::create_directories(harness_.Host(main + "/" + item));
-        else
-          temp_.WriteFile("root" + main + "/" + item, "mine");
-      }
-      for (std::string const& item : step.moved) ASSERT_TRUE(std::filesystem::remove(harness_.Host(main + "/" + item)));
-      e2e::Result const r = RunElevated(Installed, rules);
-      EXPECT_EQ(r.status, 0) << c.what << r.errors;
-      std::string const transcript = Transcript();
-      if (step.named.empty()) {
-        EXPECT_NE(transcript.find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << c.what << transcript;
-        for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
-                                 "/Users/tester/Desktop/Desk"})
-          EXPECT_TRUE(Gone(path)) << c.what << ": " << path;
-        EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"}) << c.what;
-        continue;
-      }
-      EXPECT_NE(transcript.find("\"" + std::string(NotRemoved) + Foreign(main, step.named) + "\" buttons"),
-                std::string::npos)
-          << c.what << transcript;
-      for (std::string const& kept : {main + "/setup.state", main + "/setup.app/Contents/MacOS/setup.bin"})
-        EXPECT_FALSE(Gone(kept)) << c.what << ": " << kept;
-      EXPECT_TRUE(Gone("/Users/tester/Desktop/Desk")) << c.what;
-      EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"})) << c.what;
+    for (std::string const& item : c.make) {
+      if (item.back() == '/')
+        std::filesystem::create_directories(harness_.Host(main + "/" + item));
+      else
+        temp_.WriteFile("root" + main + "/" + item, "mine");
     }
+    e2e::Result const r = RunElevated(Installed, rules);
+    EXPECT_EQ(r.status, 0) << c.what << r.errors;
+    std::string const transcript = Transcript();
+    EXPECT_NE(transcript.find("\"" + Kept(main, c.named) + "\" buttons"), std::string::npos) << c.what << transcript;
+    for (std::string const& item : c.make) EXPECT_FALSE(Gone(main + "/" + item)) << c.what << ": " << item;
+    for (std::string const& gone : {main + "/setup.state", main + "/setup.app", main + "/a.txt",
+                                    main + "/Files/a.txt", main + "/setup.state.lock"})
+      EXPECT_TRUE(Gone(gone)) << c.what << ": " << gone;
+    for (char const* path : {"/Library/Application Support/Quorvant/Menu/Demo", "/Users/tester/Desktop/Desk"})
+      EXPECT_TRUE(Gone(path)) << c.what << ": " << path;
+    EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"}) << c.what;
+  }
+}
+
+// A folder goes only when the installation made it: one that was there before stays, even when
+// empty (the proposed folder made beforehand; /Applications itself, typed over the proposal and
+// confirmed), and a deep path the installation made leaves nothing.
+TEST_F(E2EUninstallTest, FoldersGoOnlyWhenTheInstallationMadeThem) {
+  std::string deep = "/Applications/n1";
+  for (int i = 2; i <= 19; ++i) deep += "/n" + std::to_string(i);
+  struct Case {
+    char const* what;
+    std::string folder;
+    std::string before;  // made before the installation; empty: none
+    std::string gone;    // the highest folder that goes
+    std::string stays;
+  } const cases[] = {
+      {"an empty folder there before", "/Applications/Mine", "/Applications/Mine", "", "/Applications/Mine"},
+      {"a deep path of new folders", deep, "", "/Applications/n1", "/Applications"},
+  };
+  std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+  for (Case const& c : cases) {
+    StartAfresh();
+    if (!c.before.empty()) std::filesystem::create_directories(harness_.Host(c.before));
+    Install("{destination}", c.folder);
+    e2e::Result const r = RunElevated(c.folder + "/setup.app", rules);
+    EXPECT_EQ(r.status, 0) << c.what << r.errors;
+    EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << c.what << Transcript();
+    if (!c.gone.empty()) {
+      EXPECT_TRUE(Gone(c.gone)) << c.what;
+    }
+    EXPECT_FALSE(Gone(c.stays)) << c.what;
+    EXPECT_TRUE(Gone(c.folder + "/a.txt")) << c.what;
+    EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"}) << c.what;
   }
 }
 
 // A second installer of the product over the first, into the folder it proposes: the uninstaller
-// removes what both installed and completes; a file of the user's there is the one item it names,
-// and once it is moved away the next run completes.
+// removes what both installed and completes; a file of the user's there is the one item it names
+// as kept, with the folder.
 TEST_F(E2EUninstallTest, AnInstallationOverAnEarlierOneIsRemovedWhole) {
   struct Case {
     char const* what;
@@ -337,18 +354,14 @@ TEST_F(E2EUninstallTest, AnInstallationOverAnEarlierOneIsRemovedWhole) {
     EXPECT_TRUE(Gone(main + "/a.txt")) << c.what;
     EXPECT_TRUE(Gone(main + "/b.txt")) << c.what;
     if (!c.mine.empty()) {
-      EXPECT_NE(Transcript().find("\"" + std::string(NotRemoved) + Foreign(main, c.mine) + "\" buttons"),
-                std::string::npos)
-          << c.what << Transcript();
-      EXPECT_FALSE(Gone(main + "/setup.state")) << c.what;
-      EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"})) << c.what;
-      for (std::string const& item : c.mine) ASSERT_TRUE(std::filesystem::remove(harness_.Host(main + "/" + item)));
-      r = RunElevated(Installed, rules);
-      EXPECT_EQ(r.status, 0) << c.what << r.errors;
+      EXPECT_NE(Transcript().find("\"" + Kept(main, c.mine) + "\" buttons"), std::string::npos) << c.what << Transcript();
+      EXPECT_TRUE(Gone(main + "/setup.state")) << c.what;
+      for (std::string const& item : c.mine) EXPECT_FALSE(Gone(main + "/" + item)) << c.what;
+    } else {
+      EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << c.what << Transcript();
+      EXPECT_TRUE(Gone("/Applications/Demo")) << c.what;
     }
-    EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << c.what << Transcript();
-    for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
-                             "/Users/tester/Desktop/Desk"})
+    for (char const* path : {"/Library/Application Support/Quorvant/Menu/Demo", "/Users/tester/Desktop/Desk"})
       EXPECT_TRUE(Gone(path)) << c.what << ": " << path;
     EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"}) << c.what;
   }
