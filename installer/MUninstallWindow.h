@@ -170,6 +170,9 @@ private:
   MString trustedFolder_;
   std::set<std::string> keptFolders_;
   std::set<std::string> madeFolders_;
+  // The record is root's alone (its folder is the trusted one, and only root may change it and
+  // the folders above it).
+  bool rootsRecord_ = false;
   // The removal completed (nothing the installation put there is left), and the user's items it
   // kept in the product's folder.
   bool completed_ = false;

@@ -472,6 +472,10 @@ void MUninstallWindow::PerformUninstallation() {
 void MUninstallWindow::FindKeptFolders() {
   keptFolders_.clear();
   madeFolders_.clear();
+  std::string record;
+  rootsRecord_ = !trustedFolder_.IsEmpty() &&
+                 Normalized(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), record) &&
+                 MRootOwnership::IsRootOnly(record, MRootOwnership::Kind::File, MRootOwnership::Above::EveryFolder);
   // A record that does not list the folders its installation made says nothing of them.
   if (!MMadeFolders::IsListed(state)) return;
   for (std::string const& folder : MMadeFolders::Get(state)) madeFolders_.insert(folder);
@@ -502,6 +506,13 @@ void MUninstallWindow::RemoveMadeFolders() {
     try {
       Remove(path, [&] { MFile::DeleteDir(path); });
     } catch (MException&) {
+      // Elevated for a user, a folder made above the product's own lies outside the folder the
+      // registry records; a record only root could have written says that it was made.
+      if (!rootsRecord_) continue;
+      try {
+        MFile::DeleteDir(path);
+      } catch (MException&) {
+      }
     }
   }
 }

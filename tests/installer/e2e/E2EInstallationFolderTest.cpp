@@ -120,7 +120,7 @@ TEST_F(E2EInstallationFolderTest, TheFolderPageRefusesAnEmptyBlankOrRootFolder) 
 // not from the root is shown as the folder it names and Next goes on there; a folder that cannot
 // be made is refused with its cause, broken into lines, and another is typed.
 TEST_F(E2EInstallationFolderTest, TheFolderPageShowsWhereItInstallsBeforeWritingAnything) {
-  std::string const emptied = "\x04" + std::string(60, '\x08');
+  std::string const emptied = "\x04" + std::string(400, '\x08');
   std::string const longName(300, 'x');
   struct Row {
     char const* name;
