@@ -50,6 +50,19 @@ bool IsReadableKey(MString const& key) {
   return true;
 }
 
+// Each "files" element of the definition, then each of its "copy" children.
+template <class F>
+void ForEachPlacement(MXmlItem& root, F const& f) {
+  MPointerList<MXmlItem> groups;
+  MSetupDefinition::GetSubItems(root, MString("files"), groups);
+  for (int i = 0; i < groups.GetCount(); ++i) {
+    f(*groups[i]);
+    MPointerList<MXmlItem> copies;
+    MSetupDefinition::GetSubItems(*groups[i], MString("copy"), copies);
+    for (int c = 0; c < copies.GetCount(); ++c) f(*copies[c]);
+  }
+}
+
 }  // namespace
 
 MProcessingSetupPage::MProcessingSetupPage(MControl* parent, MString id)
@@ -226,14 +239,7 @@ void MProcessingSetupPage::SetDestinations(MXmlItem& root) {
                                     : GetRequired(item, MString("destination"));
     item.SetAttribute(MString("currentpath"), ExpandPathString(destination));
   };
-  MPointerList<MXmlItem> groups;
-  MSetupDefinition::GetSubItems(root, MString("files"), groups);
-  for (int i = 0; i < groups.GetCount(); ++i) {
-    setCurrentPath(*groups[i]);
-    MPointerList<MXmlItem> copies;
-    MSetupDefinition::GetSubItems(*groups[i], MString("copy"), copies);
-    for (int c = 0; c < copies.GetCount(); ++c) setCurrentPath(*copies[c]);
-  }
+  ForEachPlacement(root, setCurrentPath);
 }
 
 void MProcessingSetupPage::MakeDestinations(MXmlItem& root) {
@@ -243,14 +249,7 @@ void MProcessingSetupPage::MakeDestinations(MXmlItem& root) {
       return;
     MMadeFolders::Make(GetRequired(item, MString("currentpath")), root);
   };
-  MPointerList<MXmlItem> groups;
-  MSetupDefinition::GetSubItems(root, MString("files"), groups);
-  for (int i = 0; i < groups.GetCount(); ++i) {
-    make(*groups[i]);
-    MPointerList<MXmlItem> copies;
-    MSetupDefinition::GetSubItems(*groups[i], MString("copy"), copies);
-    for (int c = 0; c < copies.GetCount(); ++c) make(*copies[c]);
-  }
+  ForEachPlacement(root, make);
 }
 
 void MProcessingSetupPage::CopyInstaller(MString const& setupPath) {

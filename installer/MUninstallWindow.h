@@ -162,6 +162,9 @@ private:
   void FindKeptFolders();
   // Removes the folders the installation made, where they are empty by now.
   void RemoveMadeFolders();
+  // Removes those of the normalized folders that are empty, deepest first, as allowed; where that
+  // is refused, as they are when rootsRecord says root's own record made them.
+  void RemoveWhereEmpty(std::set<std::string> const& folders, bool rootsRecord);
   // The closing box of a completed removal that kept the user's items.
   MString KeptText() const;
 

@@ -489,33 +489,20 @@ void MUninstallWindow::FindKeptFolders() {
     MSetupDefinition::GetSubItems(*groups[i], MString("copy"), copies);
     for (int c = 0; c < copies.GetCount(); ++c) places.Add(copies[c]->GetAttribute(MString("currentpath"), MString()));
   }
-  // Each place and the folders above it were there before, but those the installation made.
+  // Each place and the folders above it were there before, but those the installation made and
+  // what lies inside them (an update makes its new places there too).
   for (int i = 0; i < places.GetCount(); ++i) {
-    std::string at;
-    if (places[i].IsEmpty() || !Normalized(places[i], at)) continue;
-    for (; at.size() > 1; at.erase(std::max<std::size_t>(at.find_last_of('/'), 1)))
-      if (!madeFolders_.count(at)) keptFolders_.insert(at);
+    std::string place;
+    if (places[i].IsEmpty() || !Normalized(places[i], place)) continue;
+    std::vector<std::string> chain;
+    for (std::string at = place; at.size() > 1; at.erase(std::max<std::size_t>(at.find_last_of('/'), 1)))
+      chain.push_back(at);
+    // From the top down, up to the first folder the installation made.
+    for (auto at = chain.rbegin(); at != chain.rend() && !madeFolders_.count(*at); ++at) keptFolders_.insert(*at);
   }
 }
 
-void MUninstallWindow::RemoveMadeFolders() {
-  // Deepest first: a folder sorts before everything inside it.
-  for (auto at = madeFolders_.rbegin(); at != madeFolders_.rend(); ++at) {
-    if (!IsEmptyFolder(*at)) continue;
-    MString const path = MFileSystem::FromSystemPath(at->c_str());
-    try {
-      Remove(path, [&] { MFile::DeleteDir(path); });
-    } catch (MException&) {
-      // Elevated for a user, a folder made above the product's own lies outside the folder the
-      // registry records; a record only root could have written says that it was made.
-      if (!rootsRecord_) continue;
-      try {
-        MFile::DeleteDir(path);
-      } catch (MException&) {
-      }
-    }
-  }
-}
+void MUninstallWindow::RemoveMadeFolders() { RemoveWhereEmpty(madeFolders_, rootsRecord_); }
 
 void MUninstallWindow::RemoveEmptiedFolders() {
   std::string folder;
@@ -526,13 +513,24 @@ void MUninstallWindow::RemoveEmptiedFolders() {
     if (tried.compare(0, inside.size(), inside) != 0) continue;
     for (std::string at = tried; at.size() > inside.size(); at.erase(at.find_last_of('/'))) leading.insert(at);
   }
+  RemoveWhereEmpty(leading, false);
+}
+
+void MUninstallWindow::RemoveWhereEmpty(std::set<std::string> const& folders, bool rootsRecord) {
   // Deepest first: a folder sorts before everything inside it.
-  for (auto at = leading.rbegin(); at != leading.rend(); ++at) {
+  for (auto at = folders.rbegin(); at != folders.rend(); ++at) {
     if (!IsEmptyFolder(*at)) continue;
     MString const path = MFileSystem::FromSystemPath(at->c_str());
     try {
       Remove(path, [&] { MFile::DeleteDir(path); });
     } catch (MException&) {
+      // Elevated for a user, a folder made above the product's own lies outside the folder the
+      // registry records; a record only root could have written says that it was made.
+      if (!rootsRecord) continue;
+      try {
+        MFile::DeleteDir(path);
+      } catch (MException&) {
+      }
     }
   }
 }

@@ -20,6 +20,9 @@ using namespace wizardtest;
 
 namespace {
 
+// A files element that installs into the directory with the id.
+std::string Uses(std::string const& id) { return "<files enabled=\"1\" destination=\"{" + id + "}/x\"/>"; }
+
 class DirectoryPageTest : public WizardFixture {
 protected:
   DirectoryPageTest() { MSetApplicationsFolderForTests(temp.M("apps")); }
@@ -72,6 +75,16 @@ protected:
                    "<Installations>" + registry + "</Installations>");
   }
   void Folder(std::string const& relative) { std::filesystem::create_directories(temp.At(relative)); }
+  // The page with one folder "Program" in use, shown, after Next with the text typed ("T/" the
+  // test's folder).
+  std::unique_ptr<MSetupWindow> NextWithProgramFolder(std::string const& text) {
+    auto w = Open(Paths("<directory id=\"a\" name=\"Program\" default=\"T/a\"/>" + Uses("a") +
+                        "<onsuccess><info>done</info></onsuccess>"));
+    w->Show();
+    Page(*w)->edits[0]->SetText(Utf8(Paths(text)));
+    Page(*w)->ProcessNextClick();
+    return w;
+  }
   // "T/" stands for the test's folder t, "H/" for HOME.
   std::string Paths(std::string text) const {
     std::string out;
@@ -86,9 +99,6 @@ protected:
     return out;
   }
 };
-
-// A files element that installs into the directory with the id.
-std::string Uses(std::string const& id) { return "<files enabled=\"1\" destination=\"{" + id + "}/x\"/>"; }
 
 }  // namespace
 
@@ -360,12 +370,8 @@ TEST_F(DirectoryPageTest, NextRefusesAnEmptyBlankOrRootFolder) {
   for (Case const& c : cases) {
     Calls calls;
     AnswerInto(calls, 0);
-    auto w = Open(Paths("<directory id=\"a\" name=\"Program\" default=\"T/a\"/>" + Uses("a") +
-                        "<onsuccess><info>done</info></onsuccess>"));
-    w->Show();
+    auto w = NextWithProgramFolder(c.text);
     MDirectorySetupPage& page = *Page(*w);
-    page.edits[0]->SetText(Utf8(Paths(c.text)));
-    page.ProcessNextClick();
     EXPECT_EQ(calls, Calls{box}) << c.name;
     EXPECT_EQ(Current(*w), "directories") << c.name;
     EXPECT_TRUE(page.Flags.Visible) << c.name;
@@ -404,12 +410,8 @@ TEST_F(DirectoryPageTest, NextTellsWhatCannotBeMadeAndWhereATextLeads) {
   for (Case const& c : cases) {
     Calls calls;
     AnswerInto(calls, 0);
-    auto w = Open(Paths("<directory id=\"a\" name=\"Program\" default=\"T/a\"/>" + Uses("a") +
-                        "<onsuccess><info>done</info></onsuccess>"));
-    w->Show();
+    auto w = NextWithProgramFolder(c.text);
     MDirectorySetupPage& page = *Page(*w);
-    page.edits[0]->SetText(Utf8(Paths(c.text)));
-    page.ProcessNextClick();
     ASSERT_EQ(calls.size(), 1u) << c.name;
     EXPECT_NE(calls[0].find(c.box), std::string::npos) << c.name << ": " << calls[0];
     // The box wraps its text where there is a blank or a line break: no run without one is wider

@@ -530,5 +530,29 @@ TEST_F(E2EUninstallTest, StatesThatCannotServe) {
   }
 }
 
+// An uninstaller stopped right after it removed the record leaves its copy and its lock file: the
+// copy's next start says what is left there instead of calling itself a corrupt installer. A copy
+// without record and without that lock file is a corrupt installer, as before.
+TEST_F(E2EUninstallTest, AnUninstallerStoppedAfterTheRecordWentSaysWhatIsLeft) {
+  Install();
+  ASSERT_TRUE(std::filesystem::remove(harness_.Host("/Applications/Demo/setup.state")));
+  ASSERT_TRUE(std::filesystem::remove(harness_.Host("/Applications/Demo/a.txt")));
+  temp_.WriteFile("root/Applications/Demo/setup.state.lock", "");
+  e2e::Result r = RunElevated(Installed, "box There is no installation | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("\"There is no installation in \"/Applications/Demo\" for this uninstaller to remove: "
+                              "the installation's record, setup.state, is gone, as after an uninstallation that was "
+                              "stopped. What is left there is no longer installed, and may be deleted:\\n- "
+                              "setup.app\\n- setup.state.lock\""),
+            std::string::npos)
+      << Transcript();
+  EXPECT_FALSE(Gone(Installed));
+
+  ASSERT_TRUE(std::filesystem::remove(harness_.Host("/Applications/Demo/setup.state.lock")));
+  r = RunElevated(Installed, "box There are no installer data | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("There are no installer data availble."), std::string::npos) << Transcript();
+}
+
 }  // namespace
 }  // namespace e2euninstalltest

@@ -401,13 +401,12 @@ TEST_F(E2EUpdateInstallTest, ARestartABrokenBodyAStopABadNameAndADisabledList) {
 
 // Installed, updated, uninstalled: the record holds what the installation and the update put
 // there, so the uninstaller removes both and completes; a file of the user's is the one item its
-// box names. An update with fewer lists than the record writes only its own list: the record's
+// box names as kept. An update with fewer lists than the record writes only its own list: the record's
 // other list keeps its file as it was and stays recorded.
 TEST_F(E2EUpdateInstallTest, AfterAnUpdateTheUninstallerRemovesWhatBothPutThere) {
-  std::string const foreign =
-      "<b>Uninstallation could not remove Demo Product.</b><p><p>/Applications/Demo holds these items, which the "
-      "installation did not put there:<li>mine.txt</li><p><p>Move them out of that folder, then run the uninstaller "
-      "again.";
+  std::string const kept =
+      "<b>Uninstallation has been completed.</b><p><p>/Applications/Demo holds these items, which the installation "
+      "did not put there. They were kept, and the folder with them:<li>mine.txt</li>";
   for (bool mine : {false, true}) {
     if (mine) InstallD1();
     // A second list of the installation, with its file in place, that the update does not pair.
@@ -443,12 +442,9 @@ TEST_F(E2EUpdateInstallTest, AfterAnUpdateTheUninstallerRemovesWhatBothPutThere)
       EXPECT_FALSE(Present("/Applications/Demo"));
       continue;
     }
-    EXPECT_EQ(Count("\"" + foreign + "\" buttons"), 1) << Transcript();
-    ASSERT_TRUE(std::filesystem::remove(harness_.Host("/Applications/Demo/mine.txt")));
-    r = Run(Installed, rules);
-    EXPECT_EQ(r.status, 0) << r.errors;
-    EXPECT_EQ(Count("\"Uninstallation has been completed.\" buttons"), 1) << Transcript();
-    EXPECT_FALSE(Present("/Applications/Demo"));
+    EXPECT_EQ(Count("\"" + kept + "\" buttons"), 1) << Transcript();
+    EXPECT_TRUE(Present("/Applications/Demo/mine.txt"));
+    EXPECT_FALSE(Present("/Applications/Demo/setup.state"));
   }
 }
 
