@@ -1,6 +1,7 @@
 #include "installer/MInfoSetupPage.h"
 
 #include "core/MError.h"
+#include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
 #include "installer/MSetupConfig.h"
@@ -144,6 +145,12 @@ MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {
     MString text = Format("<p>Thank you for choosing {0}. For more information about Quorvant products see <cgreen>",
                           product);
     text << MString(MSetupConfig::WebAddress) << MString("</cgreen>.");
+    // Where it went: a folder typed on the folder page may not be the one the user had in mind.
+    MString const copy = GetSetupWindow().installedSetupPath;
+    if (!copy.IsEmpty())
+      text << MString(MStringFormatter(MTranslated("<p>{0} has been installed in {1}."))
+                          .arg(product)
+                          .arg(MMarkup::EscapeText(MPathFormat<0>::ExtractPath(copy))));
     return text;
   }
   if (IsKeyword(type, "error")) {

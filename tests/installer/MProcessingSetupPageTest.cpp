@@ -78,7 +78,61 @@ protected:
   }
 };
 
+// The folder page, then the processing page, then the success page.
+class FoldersThenProcessing : public MSetupWindow::PageFactory {
+public:
+  void CreateChainPages(MSetupWindow& window) const override {
+    window.pages.Add(new MDirectorySetupPage(&window, MString("directories")));
+    window.pages.Add(new MProcessingSetupPage(&window, MString("processing")));
+    auto* success = new MInfoSetupPage(&window, MString("onsuccess"),
+                                       window.GetDefinition().GetExistingSubItem(MString("onsuccess")), 0);
+    success->finalPage = 1;
+    window.pages.Add(success);
+  }
+};
+
 }  // namespace
+
+// Where the processing page cannot start (another run holds the chosen folder), its box is
+// followed by the folder page with the folder chosen there, nothing written; once that run has
+// ended, Next installs. The record lists the folders the installation made, and only those; the
+// success page names the folder.
+TEST_F(ProcessingPageTest, ARefusalReturnsToTheFolderPageWithTheChoiceKept) {
+  temp.WriteFile("t/d/setup.state", "<setup name=\"P\"/>");
+  setuptest::LockHeldElsewhere other(T() + "/d/setup.state");
+  ASSERT_TRUE(other.Held());
+  Load("<setup name=\"P\"><directory id=\"d\" name=\"D\" default=\"" + T() +
+       "/default\"/><files enabled=\"1\" destination=\"{d}/app\"><file name=\"a.txt\" op=\"create\" "
+       "content=\"hi\"/></files><onsuccess><info type=\"success\"/></onsuccess><onerror><info "
+       "type=\"error\"/></onerror></setup>");
+  MSetupWindow window(*library, FoldersThenProcessing());
+  auto& folders = dynamic_cast<MDirectorySetupPage&>(*window.currentPage);
+  folders.edits[0]->SetText(Utf8(T() + "/d"));
+  Answer(0);
+  folders.ProcessNextClick();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{setuptest::AlreadyUnderWay});
+  EXPECT_EQ(window.currentPage, &folders);
+  EXPECT_EQ(Text(folders.edits[0]->GetText()), T() + "/d");
+  EXPECT_EQ(temp.Names("t/d"), (std::vector<std::string>{"setup.state", "setup.state.lock"}));
+  EXPECT_FALSE(temp.Present("t/default"));
+  EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat"));
+
+  other.Release();
+  boxes.clear();
+  folders.edits[0]->SetText(Utf8(T() + "/n1/n2"));
+  folders.ProcessNextClick();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  ASSERT_EQ(Text(window.currentPage->ID), "onsuccess");
+  EXPECT_NE(Text(dynamic_cast<MInfoSetupPage&>(*window.currentPage).infoText->GetContent().GetText())
+                .find("<p>P has been installed in " + T() + "/n1/n2."),
+            std::string::npos);
+  EXPECT_EQ(temp.ReadFile("t/n1/n2/app/a.txt"), "hi");
+  EXPECT_NE(Compact("t/n1/n2/setup.state")
+                .find("<madefolders><folder path=\"" + T() + "/n1\"/><folder path=\"" + T() +
+                      "/n1/n2\"/><folder path=\"" + T() + "/n1/n2/app\"/></madefolders>"),
+            std::string::npos)
+      << Compact("t/n1/n2/setup.state");
+}
 
 TEST_F(ProcessingPageTest, TheFirstAvailableDirectoryIsTheMainPath) {
   struct Row {
