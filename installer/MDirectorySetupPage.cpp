@@ -28,6 +28,15 @@ namespace {
 
 using namespace MSetupDefinition;
 
+// The folder in the edit, shown from its start with the cursor at its end: the view of a longer
+// text typed before would leave a shorter one out of sight.
+void ShowFolder(MEdit& edit, MString const& folder) {
+  edit.SetText(folder);
+  edit.SetViewBeginPos(0);
+  edit.SetTextCursorPos(folder.GetLength());
+  edit.EnsureTextCursorVisible();
+}
+
 // A text that names another folder than it reads: one with a ".." step, or one not from the root.
 bool NamesAnotherFolder(MString const& text) {
   MString trimmed(text);
@@ -252,7 +261,7 @@ bool MDirectorySetupPage::DoNext() {
     // shown before anything is written there.
     MString const folder = MResolvedInstallationFolder(edit.GetText());
     if (NamesAnotherFolder(edit.GetText())) {
-      edit.SetText(folder);
+      ShowFolder(edit, folder);
       MShowInfo(MContent(MStringFormatter(MTranslated(MResolvedFolderText)).arg(caption).arg(MShownFolder(folder)),
                          MContent::SingleLine),
                 this);
@@ -270,7 +279,7 @@ bool MDirectorySetupPage::DoNext() {
       case ItemsAnswer::Among:
         break;
       case ItemsAnswer::Inside:
-        main->SetText(ProductFolderIn(folder, *mainDirectory));
+        ShowFolder(*main, ProductFolderIn(folder, *mainDirectory));
         return DoNext();
     }
     if (!ConfirmSecondInstallation(folder)) return false;

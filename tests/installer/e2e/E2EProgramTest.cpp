@@ -468,7 +468,8 @@ TEST_F(E2EProgramTest, AFreshInstallationEndsOnTheSuccessPage) {
       << transcript;
   EXPECT_NE(transcript.find("text info \"<p>Thank you for choosing Demo Product. For more information about Quorvant "
                             "products see <cgreen>" +
-                            std::string(MSetupConfig::WebAddress) + "</cgreen>.\""),
+                            std::string(MSetupConfig::WebAddress) +
+                            "</cgreen>.<p>Demo Product has been installed in /Applications/Demo.\""),
             std::string::npos)
       << transcript;
   ExpectInstalled(bundle, "/Applications/Demo");
