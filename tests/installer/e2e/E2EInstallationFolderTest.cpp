@@ -1,7 +1,9 @@
 // The installation folder as a user meets it in the program's own windows, elevated for user 4321
-// in the private root: a folder that names none of its own is refused on the folder page, and a
-// second installer into a folder whose update manager runs is told so and writes nothing. Without
-// administrator rights, an installer into root's installation goes on with the user's rights.
+// in the private root: a folder that names none of its own, or cannot be made, is refused on the
+// folder page, a text with ".." or not from the root is shown as the folder it names, a folder of
+// other items asks first, and a second installer into a folder whose update manager runs is told
+// so, writes nothing and is back on the folder page. Without administrator rights, an installer
+// into root's installation is told that they are needed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -241,7 +243,7 @@ TEST_F(E2EInstallationFolderTest, ASecondInstallerWhileTheUpdateManagerRunsWrite
 // stays: root's files as they were and no lock file left. A lock file of root's there (its run at
 // work, or killed) is a run under way: the user is told so, nothing is written and the wizard is
 // back on the folder page.
-TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderGoesOnWithItsRightsUnlessRootsLockIsThere) {
+TEST_F(E2EInstallationFolderTest, AUsersRunOnRootsFolderIsToldThatAdministratorRightsAreNeeded) {
   std::string const bundle = InstallerBundle();
   e2e::Result const installed =
       harness_.Wait(Start(bundle, "root", e2e::PastTheChoices() + Wizard + "onsuccess | click | Exit\n"));
