@@ -20,11 +20,6 @@
 
 namespace {
 
-
-bool IsPresetWindowElement(MXmlItem const& element, char const* name) {
-  return MLocale::CompareStringsNoCS(element.GetName(), MString(name)) == 0;
-}
-
 MString PresetWindowID(MPresetManagerBase const& manager) {
   MString id("Presets_");
   id << manager.ManagerName;
@@ -45,7 +40,7 @@ void NavigationPresetList(MXmlItem& root, MPointerList<MXmlItem>& list) {
   MString const key("Name");
   for (int i = 0; i < root.GetSubItemCount(); ++i) {
     MXmlItem* child = root.GetSubItemAt(i);
-    if (!IsPresetWindowElement(*child, "Directory") || !child->HasAttribute(key)) continue;
+    if (!child->IsNamed("Directory") || !child->HasAttribute(key)) continue;
     for (int k = 0; k < 2; ++k)
       if (!dropped[k] && MLocale::CompareStringsNoCS(child->GetAttribute(), MString(names[k])) == 0) dropped[k] = child;
   }
@@ -108,7 +103,7 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
   bool named = false;
   for (int i = 0; i < File.GetSubItemCount(); ++i) {
     MXmlItem& child = *File.GetSubItemAt(i);
-    if (!IsPresetWindowElement(child, "preset")) continue;
+    if (!child.IsNamed("preset")) continue;
     named = child.HasAttribute(MString("name"));
     break;
   }
@@ -269,7 +264,7 @@ void MPresetWindowBase::BuildRows(MXmlItem& element, PresetRows& rows) {
   std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(*this);
   for (int i = 0; i < element.GetSubItemCount(); ++i) {
     MXmlItem& preset = *element.GetSubItemAt(i);
-    if (!IsPresetWindowElement(preset, "preset")) continue;
+    if (!preset.IsNamed("preset")) continue;
     MContent content;
     if (!GetPresetContent(preset, content)) continue;
     MContentData& data = content.Change();
@@ -335,7 +330,7 @@ void MPresetWindowBase::Save() {
 
 void MPresetWindowBase::SelectPreset(MXmlItem& preset) {
   MXmlItem* folderElement = &preset;
-  while (!IsPresetWindowElement(*folderElement, "Directory") && folderElement->GetParent())
+  while (!folderElement->IsNamed("Directory") && folderElement->GetParent())
     folderElement = folderElement->GetParent();
   MPresetTree* folder = RootFolder->Search(folderElement);
   Tree->SetSelectedItem(folder, 0);
