@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "core/MAssert.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MMemory.h"
+#include "core/MTranslator.h"
 #include "io/MFile.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
@@ -405,21 +408,46 @@ int MPresetManagerBase::GetPresetIndexByID(MXmlItem& root, MPointerList<MXmlItem
   return preset ? IndexInPresetList(list, preset) : -1;
 }
 
+namespace {
+
+// Whether the error is the one a failed allocation throws (code 0), as written or translated. A
+// translation that itself runs out of memory counts too: the file is then left alone.
+bool IsOutOfMemory(MException const& error) noexcept {
+  if (error.code != 0) return false;
+  MString const text("Out of memory.");
+  if (MLocale::CompareStrings(error.message, text) == 0) return true;
+  try {
+    return MLocale::CompareStrings(error.message, MTranslated(text)) == 0;
+  } catch (...) {
+    return true;
+  }
+}
+
+}  // namespace
+
 MPresetFileState::Enum MPresetManagerBase::LoadPresetFile(MString const& path, MXmlItem& root) {
   if (!MFile::Exists(path)) return MPresetFileState::Missing;
   MString const rootName = root.GetName();
+  MPresetFileState::Enum state = MPresetFileState::Loaded;
   try {
     root.Load(path);
-  } catch (MException const&) {
+  } catch (MException const& error) {
+    // Taken for damage, a short memory would have the next save put an intact file aside and
+    // write an empty one in its place.
+    state = IsOutOfMemory(error) ? MPresetFileState::OutOfMemory : MPresetFileState::Unreadable;
+  } catch (std::bad_alloc const&) {
+    state = MPresetFileState::OutOfMemory;
+  }
+  if (state != MPresetFileState::Loaded) {
     MXmlItem empty;
     empty.SetName(rootName);
     root = empty;
-    return MPresetFileState::Unreadable;
   }
-  return MPresetFileState::Loaded;
+  return state;
 }
 
 void MPresetManagerBase::SavePresetFile(MString const& path, MXmlItem const& root, MPresetFileState::Enum& state) {
+  if (state == MPresetFileState::OutOfMemory) MThrowOutOfMemory();
   if (state == MPresetFileState::Unreadable) {
     // One damaged byte must not cost the user every preset: the old file is kept aside.
     if (MFile::Exists(path)) {

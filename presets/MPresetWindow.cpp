@@ -7,6 +7,7 @@
 #include "core/MDateTime.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MMemory.h"
 #include "core/MTranslator.h"
 #include "draw/MBitmap.h"
 #include "draw/MDrawer.h"
@@ -75,7 +76,7 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
   FilePath = Manager.GetPresetFilePath();
   try {
     FileState = MPresetManagerBase::LoadPresetFile(FilePath, File);
-    if (MPresetManagerBase::Compress(File) > 0) {
+    if (FileState != MPresetFileState::OutOfMemory && MPresetManagerBase::Compress(File) > 0) {
       try {
         MPresetManagerBase::SavePresetFile(FilePath, File, FileState);
       } catch (MException const&) {
@@ -84,6 +85,9 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
     }
   } catch (MException const&) {
   }
+  // An empty copy of a file that memory could not hold is not shown: the user would take the
+  // presets for lost.
+  if (FileState == MPresetFileState::OutOfMemory) MThrowOutOfMemory();
 
   SetHelpMessage(MTranslated("<name>Preset management window</name> provides management for your presets."));
 
@@ -95,6 +99,7 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
     } catch (MException const&) {
       // The exchange is a convenience: the window opens with what the file holds.
     }
+    if (FileState == MPresetFileState::OutOfMemory) MThrowOutOfMemory();
   }
 
   auto root = std::make_unique<MPresetTree>();
