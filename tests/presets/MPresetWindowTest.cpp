@@ -369,16 +369,6 @@ TEST_F(PresetWindowTest, WritingOverAnUnreadableFileKeepsItAside) {
   EXPECT_NE(ReadFile(FileName()).find("New"), std::string::npos);
 }
 
-// Caps the address space at what the process maps now plus extra bytes, once the room left in
-// what it maps is taken: earlier tests leave the heap with more or less of it.
-std::string CapAddressSpaceFromAFullHeap(std::size_t extra) {
-  std::string const capped = MCapAddressSpace(0);
-  if (!capped.empty()) return capped;
-  // Held until the child ends.
-  static MMemoryHog hog;
-  return MCapAddressSpace(extra);
-}
-
 // A preset file that the memory left cannot hold is not a damaged one. Under each cap the window
 // opens over every folder or says "Out of memory." and stays shut; either way a save afterwards
 // neither moves the file aside nor shortens it, and no std::bad_alloc gets out.
@@ -416,7 +406,7 @@ TEST_F(PresetWindowTest, AFileTooBigForTheMemoryLeftIsNeverTakenForADamagedOne) 
       } catch (std::bad_alloc const&) {
         return "std::bad_alloc";
       }
-    }, [&] { return CapAddressSpaceFromAFullHeap(std::size_t(row.mebibytes) << 20); });
+    }, [&] { return presettest::CapAddressSpaceFromAFullHeap(std::size_t(row.mebibytes) << 20); });
     if (row.outcome)
       EXPECT_EQ(outcome, row.outcome) << row.mebibytes << " MiB";
     else
