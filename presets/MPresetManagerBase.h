@@ -106,11 +106,11 @@ public:
 
   // The one way preset files are read and written. Loading tells a missing file from an
   // unreadable one and from one that memory could not hold (root is then left empty, its name
-  // kept); it throws nothing. Saving writes the whole tree indented in UTF-8, atomically. Saving
-  // over a file that loaded as unreadable first renames it to its name + ".unreadable"
-  // (".unreadable2", ... when taken) so that its presets are not lost; when that rename fails
-  // nothing is written and the rename's error is thrown. Saving over a file that memory could not
-  // hold throws "Out of memory." and writes nothing: the tree lacks what the file holds.
+  // kept). Saving writes the whole tree indented in UTF-8, atomically. Saving over a file that
+  // loaded as unreadable first renames it to its name + ".unreadable" (".unreadable2", ... when
+  // taken) so that its presets are not lost; when that rename fails nothing is written and the
+  // rename's error is thrown. Saving over a file that memory could not hold throws "Out of
+  // memory." and writes nothing: the tree lacks what the file holds.
   static MPresetFileState::Enum LoadPresetFile(MString const& path, MXmlItem& root);
   static void SavePresetFile(MString const& path, MXmlItem const& root, MPresetFileState::Enum& state);
 

@@ -76,7 +76,7 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
   FilePath = Manager.GetPresetFilePath();
   try {
     FileState = MPresetManagerBase::LoadPresetFile(FilePath, File);
-    if (FileState != MPresetFileState::OutOfMemory && MPresetManagerBase::Compress(File) > 0) {
+    if (MPresetManagerBase::Compress(File) > 0) {
       try {
         MPresetManagerBase::SavePresetFile(FilePath, File, FileState);
       } catch (MException const&) {
