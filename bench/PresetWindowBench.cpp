@@ -155,8 +155,8 @@ void TransferOurs(benchmark::State& state) {
     MPresetTree& folder = *window.RootFolder->GetSubItemAt(0);
     window.ExportFolder(folder, path);
     MXmlItem imported;
-    // As the window's import does: only an import into the root pays for its rows.
-    MPresetWindowBase::LoadImportFile(path, imported, &folder == window.RootFolder ? window.RowMemory() : 0);
+    // The folder lies below the root, and only an import into the root pays for its rows.
+    MPresetWindowBase::LoadImportFile(path, imported, 0);
     window.ImportFolder(*window.RootFolder->GetSubItemAt(0), imported);
     if (window.File.GetSubItemAt(0)->GetSubItemCount() != 2000) state.SkipWithError("the folder's presets are missing");
   }

@@ -49,16 +49,14 @@ bool GetPlatformFlag(MXmlItem const& item, MString const& name, bool defaultValu
 
 bool IsForThisPlatform(MXmlItem const& item) { return GetFlag(item, MString("mac"), true); }
 
-bool IsNamed(MXmlItem const& item, char const* name) {
-  return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
-}
+bool IsNamed(MXmlItem const& item, char const* name) { return item.IsNamed(name); }
 
 bool IsKeyword(MString const& value, char const* word) { return MLocale::CompareStringsNoCS(value, MString(word)) == 0; }
 
 void GetSubItems(MXmlItem const& item, MString const& name, MPointerList<MXmlItem>& list) {
   for (int i = 0; i < item.GetSubItemCount(); ++i) {
     MXmlItem* child = item.GetSubItemAt(i);
-    if (MLocale::CompareStringsNoCS(child->GetName(), name) == 0) list.Add(child);
+    if (child->IsNamed(name)) list.Add(child);
   }
 }
 

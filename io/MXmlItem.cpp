@@ -100,6 +100,8 @@ MXmlItem& MXmlItem::operator+=(MXmlItem const& other) {
   return *this;
 }
 
+bool MXmlItem::IsNamed(MString const& name) const { return SameName(name_, name); }
+
 // ---- attributes ----
 
 int MXmlItem::FindAttributeIndex(MString const& name) const {

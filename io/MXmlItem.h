@@ -89,6 +89,8 @@ public:
 
   MString const& GetName() const { return name_; }
   void SetName(MString const& name) { name_ = name; }
+  // Whether the item bears the name, compared as names are (ignoring case and diacritics).
+  bool IsNamed(MString const& name) const;
   MString const& GetValue() const { return value_; }
   void SetValue(MString const& value) { value_ = value; }
   // The attributes in ascending order of names.

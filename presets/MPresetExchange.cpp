@@ -5,6 +5,7 @@
 #include "core/MDateTime.h"
 #include "core/MError.h"
 #include "core/MLocale.h"
+#include "core/MMemory.h"
 #include "core/MTranslator.h"
 #include "io/MAttribute.h"
 #include "io/MHTTPStream.h"
@@ -73,6 +74,8 @@ int MPresetManagerBase::PerformOnlineExchange(MString const& address, MControl* 
   MXmlItem root;
   root.SetName(MString("presets"));
   MPresetFileState::Enum state = LoadPresetFile(path, root);
+  // Nothing could be merged into the file nor saved over it.
+  if (state == MPresetFileState::OutOfMemory) MThrowOutOfMemory();
   root.SetAttribute(MString("LastOnlineExchange"), MDateTime::GetCurrent().GetString());
 
   auto progress = std::make_unique<MProgressWindow>(

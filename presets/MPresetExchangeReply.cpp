@@ -17,10 +17,6 @@ char const* const ExchangePresetName = "preset";
 char const* const ExchangeFolderName = "Directory";
 char const* const ExchangeIndexKey = "ExchangeIndex";
 
-bool ExchangeIsNamed(MXmlItem const& item, char const* name) {
-  return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
-}
-
 // An index as the exchange reads it, kept where one more still fits an int.
 int ReadExchangeIndex(MXmlItem& item, int absent) {
   MString const key(ExchangeIndexKey);
@@ -45,7 +41,7 @@ using Dropped = std::unordered_set<MXmlItem const*>;
 void DropNamelessFolders(MXmlItem& root, Dropped& dropped) {
   MString const key("Name");
   MWalkPresetTree(root, [&](MXmlItem& child) {
-    if (!ExchangeIsNamed(child, ExchangeFolderName)) return MPresetWalk::Skip;
+    if (!child.IsNamed(ExchangeFolderName)) return MPresetWalk::Skip;
     if (child.HasAttribute(key)) return MPresetWalk::Descend;
     dropped.insert(&child);
     return MPresetWalk::Skip;
@@ -59,7 +55,7 @@ bool FilterReceived(MXmlItem& root, int lastIndex, int& highest, Dropped& droppe
   MString const nameKey("name");
   return MWalkPresetTree(root, [&](MXmlItem& child) {
     if (dropped.count(&child) != 0) return MPresetWalk::Skip;
-    if (!ExchangeIsNamed(child, ExchangePresetName)) return MPresetWalk::Descend;
+    if (!child.IsNamed(ExchangePresetName)) return MPresetWalk::Descend;
     if (!child.HasAttribute(nameKey)) return MPresetWalk::Stop;
     int const index = ReadExchangeIndex(child, -1);
     highest = std::max(highest, index);
@@ -122,7 +118,7 @@ int CopyOffered(MXmlItem& root, MXmlItem& offer) {
       continue;
     }
     MXmlItem& child = *frame.element->GetSubItemAt(frame.next++);
-    if (!ExchangeIsNamed(child, ExchangePresetName)) {
+    if (!child.IsNamed(ExchangePresetName)) {
       auto* copy = new MXmlItem(*frame.copy, MString());
       CopyElementAlone(child, *copy);
       stack.push_back(CopyFrame{&child, copy, 0});
@@ -150,7 +146,7 @@ void DropEmptyFolders(MXmlItem& root) {
     }
     MXmlItem& done = *frame.element;
     stack.pop_back();
-    if (!stack.empty() && ExchangeIsNamed(done, ExchangeFolderName) && done.GetAttributes().GetCount() == 0 &&
+    if (!stack.empty() && done.IsNamed(ExchangeFolderName) && done.GetAttributes().GetCount() == 0 &&
         done.GetSubItemCount() == 0)
       done.Delete();
   }

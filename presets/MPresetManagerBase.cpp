@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "core/MAssert.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MMemory.h"
+#include "core/MTranslator.h"
 #include "io/MFile.h"
 #include "io/MMemoryStream.h"
 #include "io/MModule.h"
@@ -26,10 +29,6 @@ char const* const PresetName = "preset";
 char const* const FolderName = "Directory";
 char const* const ExchangeIndex = "ExchangeIndex";
 
-bool IsNamed(MXmlItem const& item, char const* name) {
-  return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
-}
-
 // The direct children of one kind under their identifying attribute, for the merge's look-ups: 8
 // buckets by MString::GetHashCode, each sorted ignoring case and diacritics with equal names
 // newest first, and searched by bisection. One reply may bring hundreds of thousands of presets
@@ -43,7 +42,7 @@ public:
   LevelNames(MXmlItem const& parent, char const* kind, MString const& key) {
     for (int i = 0; i < parent.GetSubItemCount(); ++i) {
       MXmlItem* child = parent.GetSubItemAt(i);
-      if (!IsNamed(*child, kind)) continue;
+      if (!child->IsNamed(kind)) continue;
       MString const name = child->GetExistingAttribute(key);
       std::size_t const start = pool_.size();
       Fold(name, pool_);
@@ -108,7 +107,7 @@ int MergePresets(MXmlItem& target, MXmlItem& source, int exchangeIndex, char rep
   int const sourceCount = source.GetSubItemCount();
   for (int i = 0; i < sourceCount; ++i) {
     MXmlItem& preset = *source.GetSubItemAt(i);
-    if (!IsNamed(preset, PresetName)) continue;
+    if (!preset.IsNamed(PresetName)) continue;
     MXmlItem* existing = presets.Find(preset.GetExistingAttribute(presetKey));
     if (existing) {
       if (!replace) continue;
@@ -154,7 +153,7 @@ int MPresetManagerBase::Merge(MXmlItem& target, MXmlItem& source, int exchangeIn
       continue;
     }
     MXmlItem& folder = *frame.source->GetSubItemAt(frame.next++);
-    if (!IsNamed(folder, FolderName)) continue;
+    if (!folder.IsNamed(FolderName)) continue;
     if (MXmlItem* existing = frame.folders->Find(folder.GetExistingAttribute(folderKey)))
       enter(*existing, folder);
     else
@@ -167,7 +166,7 @@ int MPresetManagerBase::SetExchangeIndex(MXmlItem& tree, char all, MString const
   int count = 0;
   MString const key(ExchangeIndex);
   MWalkPresetTree(tree, [&](MXmlItem& child) {
-    if (!IsNamed(child, PresetName)) return IsNamed(child, FolderName) ? MPresetWalk::Descend : MPresetWalk::Skip;
+    if (!child.IsNamed(PresetName)) return child.IsNamed(FolderName) ? MPresetWalk::Descend : MPresetWalk::Skip;
     if (all || !child.HasAttribute(key)) {
       child.SetAttribute(key, text);
       ++count;
@@ -195,7 +194,7 @@ MXmlItem* FindNamedChild(MXmlItem& parent, char const* kind, char const* key, MS
   MString const attribute(key);
   for (int i = 0; i < parent.GetSubItemCount(); ++i) {
     MXmlItem* child = parent.GetSubItemAt(i);
-    if (IsNamed(*child, kind) && child->HasAttribute(attribute) &&
+    if (child->IsNamed(kind) && child->HasAttribute(attribute) &&
         MLocale::CompareStringsNoCS(child->GetAttribute(), text) == 0)
       return child;
   }
@@ -224,7 +223,7 @@ bool CompressPresetsBelow(MXmlItem& root, int& count) {
   MString const nameKey("name");
   MString const compressedKey("compressed");
   return MWalkPresetTree(root, [&](MXmlItem& child) {
-    if (!IsNamed(child, PresetName)) return MPresetWalk::Descend;
+    if (!child.IsNamed(PresetName)) return MPresetWalk::Descend;
     if (!child.HasAttribute(nameKey)) return MPresetWalk::Stop;
     if (!child.HasAttribute(compressedKey)) {
       CompressPreset(child);
@@ -363,13 +362,13 @@ void MPresetManagerBase::GetPresetList(MXmlItem& element, MPointerList<MXmlItem>
   auto addPresets = [&list](MXmlItem& folder) {
     for (int i = 0; i < folder.GetSubItemCount(); ++i) {
       MXmlItem* child = folder.GetSubItemAt(i);
-      if (IsNamed(*child, PresetName)) list.Add(child);
+      if (child->IsNamed(PresetName)) list.Add(child);
     }
   };
   // Each folder's presets as it is entered, then its folders in order.
   addPresets(element);
   MWalkPresetTree(element, [&](MXmlItem& child) {
-    if (!IsNamed(child, FolderName)) return MPresetWalk::Skip;
+    if (!child.IsNamed(FolderName)) return MPresetWalk::Skip;
     addPresets(child);
     return MPresetWalk::Descend;
   });
@@ -409,21 +408,46 @@ int MPresetManagerBase::GetPresetIndexByID(MXmlItem& root, MPointerList<MXmlItem
   return preset ? IndexInPresetList(list, preset) : -1;
 }
 
+namespace {
+
+// Whether the error is the one a failed allocation throws (code 0), as written or translated. A
+// translation that itself runs out of memory counts too: the file is then left alone.
+bool IsOutOfMemory(MException const& error) noexcept {
+  if (error.code != 0) return false;
+  MString const text("Out of memory.");
+  if (MLocale::CompareStrings(error.message, text) == 0) return true;
+  try {
+    return MLocale::CompareStrings(error.message, MTranslated(text)) == 0;
+  } catch (...) {
+    return true;
+  }
+}
+
+}  // namespace
+
 MPresetFileState::Enum MPresetManagerBase::LoadPresetFile(MString const& path, MXmlItem& root) {
   if (!MFile::Exists(path)) return MPresetFileState::Missing;
   MString const rootName = root.GetName();
+  MPresetFileState::Enum state = MPresetFileState::Loaded;
   try {
     root.Load(path);
-  } catch (MException const&) {
+  } catch (MException const& error) {
+    // Taken for damage, a short memory would have the next save put an intact file aside and
+    // write an empty one in its place.
+    state = IsOutOfMemory(error) ? MPresetFileState::OutOfMemory : MPresetFileState::Unreadable;
+  } catch (std::bad_alloc const&) {
+    state = MPresetFileState::OutOfMemory;
+  }
+  if (state != MPresetFileState::Loaded) {
     MXmlItem empty;
     empty.SetName(rootName);
     root = empty;
-    return MPresetFileState::Unreadable;
   }
-  return MPresetFileState::Loaded;
+  return state;
 }
 
 void MPresetManagerBase::SavePresetFile(MString const& path, MXmlItem const& root, MPresetFileState::Enum& state) {
+  if (state == MPresetFileState::OutOfMemory) MThrowOutOfMemory();
   if (state == MPresetFileState::Unreadable) {
     // One damaged byte must not cost the user every preset: the old file is kept aside.
     if (MFile::Exists(path)) {

@@ -12,9 +12,10 @@ class MControl;
 class MStream;
 class MXmlItem;
 
-// How LoadPresetFile found a preset file.
+// How LoadPresetFile found a preset file. OutOfMemory: the file is there but memory ran out while
+// it was read, which says nothing of the file.
 struct MPresetFileState {
-  enum Enum { Loaded, Missing, Unreadable };
+  enum Enum { Loaded, Missing, Unreadable, OutOfMemory };
 };
 
 // The shared base of the preset managers. A preset tree is an element whose direct "preset"
@@ -104,10 +105,12 @@ public:
   static int GetPresetIndexByID(MXmlItem& root, MPointerList<MXmlItem>& list, MString const& id);
 
   // The one way preset files are read and written. Loading tells a missing file from an
-  // unreadable one (root is then left empty, its name kept). Saving writes the whole tree
-  // indented in UTF-8, atomically. Saving over a file that loaded as unreadable first renames it
-  // to its name + ".unreadable" (".unreadable2", ... when taken) so that its presets are not
-  // lost; when that rename fails nothing is written and the rename's error is thrown.
+  // unreadable one and from one that memory could not hold (root is then left empty, its name
+  // kept). Saving writes the whole tree indented in UTF-8, atomically. Saving over a file that
+  // loaded as unreadable first renames it to its name + ".unreadable" (".unreadable2", ... when
+  // taken) so that its presets are not lost; when that rename fails nothing is written and the
+  // rename's error is thrown. Saving over a file that memory could not hold throws "Out of
+  // memory." and writes nothing: the tree lacks what the file holds.
   static MPresetFileState::Enum LoadPresetFile(MString const& path, MXmlItem& root);
   static void SavePresetFile(MString const& path, MXmlItem const& root, MPresetFileState::Enum& state);
 

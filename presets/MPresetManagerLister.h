@@ -56,7 +56,7 @@ public:
 
 private:
   static bool IsPreset(MXmlItem const& item) {
-    return MLocale::CompareStringsNoCS(item.GetName(), MString("preset")) == 0;
+    return item.IsNamed("preset");
   }
 
   void Describe(MXmlItem& preset, MContent& caption, MControl* control) {

@@ -71,6 +71,8 @@ void MPresetManagerT<X>::AddPreset() {
   root.SetName(GetPresetRootName());
   MString const path = GetPresetFilePath();
   MPresetFileState::Enum state = LoadPresetFile(path, root);
+  // Said before the user names a preset that could not be saved.
+  if (state == MPresetFileState::OutOfMemory) MThrowOutOfMemory();
   auto* preset = new MXmlItem(root, MString("preset"));
   if (!Object->SavePreset(*preset, 0, nullptr, 0)) return;
   Compress(root);

@@ -146,7 +146,14 @@ typename MPresetManagerT<X>::PresetWindow* MPresetManagerT<X>::SelectPreset(MCon
     auto* window = new PresetWindow(*this, control);
     DeleteWindow(Window);
     Window = window;
-    window->ShowModal(control);
+    try {
+      window->ShowModal(control);
+    } catch (...) {
+      // Memory may run out while the window is shown; one that could not be shown is not kept.
+      Window = nullptr;
+      DeleteWindow(window);
+      throw;
+    }
     return window;
   } catch (std::bad_alloc const&) {
     // What the window took is given back by now; the caller tells it as any other failure.

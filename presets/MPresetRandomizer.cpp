@@ -19,16 +19,12 @@ namespace {
 char const* const RandomizerPresetName = "preset";
 char const* const RandomizerFolderName = "Directory";
 
-bool RandomizerIsNamed(MXmlItem const& item, char const* name) {
-  return MLocale::CompareStringsNoCS(item.GetName(), MString(name)) == 0;
-}
-
 MXmlItem* FindRandomizerFolder(MXmlItem& root, char const* name) {
   MString const key("Name");
   MString const text(name);
   for (int i = 0; i < root.GetSubItemCount(); ++i) {
     MXmlItem* child = root.GetSubItemAt(i);
-    if (RandomizerIsNamed(*child, RandomizerFolderName) && child->HasAttribute(key) &&
+    if (child->IsNamed(RandomizerFolderName) && child->HasAttribute(key) &&
         MLocale::CompareStringsNoCS(child->GetAttribute(), text) == 0)
       return child;
   }
@@ -100,7 +96,7 @@ MPresetManagerBase::RandomMix MPresetManagerBase::MixRandomPresets(MXmlItem& roo
   if (folder) {
     MPointerList<MXmlItem> choices;
     for (int i = 0; i < folder->GetSubItemCount(); ++i)
-      if (RandomizerIsNamed(*folder->GetSubItemAt(i), RandomizerFolderName)) choices.Add(folder->GetSubItemAt(i));
+      if (folder->GetSubItemAt(i)->IsNamed(RandomizerFolderName)) choices.Add(folder->GetSubItemAt(i));
     if (choices.GetCount() > 0) {
       int const chosen = ChooseWeighted(choices, weightKey);
       if (chosen >= 0) {

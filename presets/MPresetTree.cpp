@@ -13,7 +13,7 @@ template class MTreeControlT<MPresetTree>;
 namespace {
 
 bool IsPresetFolderElement(MXmlItem const& element) {
-  return MLocale::CompareStringsNoCS(element.GetName(), MString("Directory")) == 0;
+  return element.IsNamed("Directory");
 }
 
 // The randomizer keeps its settings in these folders; they are no folders of presets.

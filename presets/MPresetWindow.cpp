@@ -7,6 +7,7 @@
 #include "core/MDateTime.h"
 #include "core/MException.h"
 #include "core/MLocale.h"
+#include "core/MMemory.h"
 #include "core/MTranslator.h"
 #include "draw/MBitmap.h"
 #include "draw/MDrawer.h"
@@ -19,11 +20,6 @@
 #include "widgets/MSplitter.h"
 
 namespace {
-
-
-bool IsPresetWindowElement(MXmlItem const& element, char const* name) {
-  return MLocale::CompareStringsNoCS(element.GetName(), MString(name)) == 0;
-}
 
 MString PresetWindowID(MPresetManagerBase const& manager) {
   MString id("Presets_");
@@ -45,7 +41,7 @@ void NavigationPresetList(MXmlItem& root, MPointerList<MXmlItem>& list) {
   MString const key("Name");
   for (int i = 0; i < root.GetSubItemCount(); ++i) {
     MXmlItem* child = root.GetSubItemAt(i);
-    if (!IsPresetWindowElement(*child, "Directory") || !child->HasAttribute(key)) continue;
+    if (!child->IsNamed("Directory") || !child->HasAttribute(key)) continue;
     for (int k = 0; k < 2; ++k)
       if (!dropped[k] && MLocale::CompareStringsNoCS(child->GetAttribute(), MString(names[k])) == 0) dropped[k] = child;
   }
@@ -89,6 +85,9 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
     }
   } catch (MException const&) {
   }
+  // An empty copy of a file that memory could not hold is not shown: the user would take the
+  // presets for lost.
+  if (FileState == MPresetFileState::OutOfMemory) MThrowOutOfMemory();
 
   SetHelpMessage(MTranslated("<name>Preset management window</name> provides management for your presets."));
 
@@ -100,6 +99,7 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
     } catch (MException const&) {
       // The exchange is a convenience: the window opens with what the file holds.
     }
+    if (FileState == MPresetFileState::OutOfMemory) MThrowOutOfMemory();
   }
 
   auto root = std::make_unique<MPresetTree>();
@@ -108,7 +108,7 @@ void MPresetWindowBase::Build(MControl* parent, MString const& exchangeAddress, 
   bool named = false;
   for (int i = 0; i < File.GetSubItemCount(); ++i) {
     MXmlItem& child = *File.GetSubItemAt(i);
-    if (!IsPresetWindowElement(child, "preset")) continue;
+    if (!child.IsNamed("preset")) continue;
     named = child.HasAttribute(MString("name"));
     break;
   }
@@ -269,7 +269,7 @@ void MPresetWindowBase::BuildRows(MXmlItem& element, PresetRows& rows) {
   std::unique_ptr<MDrawer> drawer = MRenderer::DrawerForMeasuring(*this);
   for (int i = 0; i < element.GetSubItemCount(); ++i) {
     MXmlItem& preset = *element.GetSubItemAt(i);
-    if (!IsPresetWindowElement(preset, "preset")) continue;
+    if (!preset.IsNamed("preset")) continue;
     MContent content;
     if (!GetPresetContent(preset, content)) continue;
     MContentData& data = content.Change();
@@ -335,7 +335,7 @@ void MPresetWindowBase::Save() {
 
 void MPresetWindowBase::SelectPreset(MXmlItem& preset) {
   MXmlItem* folderElement = &preset;
-  while (!IsPresetWindowElement(*folderElement, "Directory") && folderElement->GetParent())
+  while (!folderElement->IsNamed("Directory") && folderElement->GetParent())
     folderElement = folderElement->GetParent();
   MPresetTree* folder = RootFolder->Search(folderElement);
   Tree->SetSelectedItem(folder, 0);

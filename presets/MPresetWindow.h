@@ -126,8 +126,8 @@ public:
 
 protected:
   // The construction after the window base: the copy, the exchange when it is due, the folders,
-  // the controls and the current preset. Throws for an unreadable "LastOnlineExchange" and for
-  // a folder without "Name".
+  // the controls and the current preset. Throws for an unreadable "LastOnlineExchange", for a
+  // folder without "Name", and "Out of memory." for a preset file that memory could not hold.
   void Build(MControl* parent, MString const& exchangeAddress, int exchangeInterval, MPresetManagerState& state);
 
   // The object's presentation of a stored preset; false: the preset gets no row.

@@ -38,15 +38,11 @@ int IndexAmongSiblings(MPresetTree& item) {
   return -1;
 }
 
-bool IsNamedNoCS(MXmlItem const& element, MString const& name) {
-  return MLocale::CompareStringsNoCS(element.GetName(), name) == 0;
-}
-
 // What an export writes: a folder's "Directory" element, or the root of a preset file, which
 // every writer names ending in "presets" (the manager's name + "presets", the window's control
 // name + "presets", or "presets").
 bool IsPresetExport(MXmlItem const& root) {
-  if (IsNamedNoCS(root, MString("Directory"))) return true;
+  if (root.IsNamed("Directory")) return true;
   MString const& name = root.GetName();
   int const length = name.GetLength();
   return length >= 7 && MLocale::CompareStringsNoCS(name.GetSubString(length - 7, 7), MString("presets")) == 0;
@@ -62,9 +58,9 @@ void DropForeignElements(MXmlItem& root) {
     MXmlItem& folder = *folders.back();
     folders.pop_back();
     folder.DeleteSubItemsWhere(
-        [&](MXmlItem const& sub) { return !IsNamedNoCS(sub, folderName) && !IsNamedNoCS(sub, presetName); });
+        [&](MXmlItem const& sub) { return !sub.IsNamed(folderName) && !sub.IsNamed(presetName); });
     for (int i = 0; i < folder.GetSubItemCount(); ++i)
-      if (IsNamedNoCS(*folder.GetSubItemAt(i), folderName)) folders.push_back(folder.GetSubItemAt(i));
+      if (folder.GetSubItemAt(i)->IsNamed(folderName)) folders.push_back(folder.GetSubItemAt(i));
   }
 }
 

@@ -303,6 +303,34 @@ TEST_F(PresetFileStoreTest, AnUnreadableFileIsKeptAsideBeforeItIsOverwritten) {
   EXPECT_EQ(EntriesIn(At("home")), 3);
 }
 
+// Memory that runs out while the file is read says nothing of the file: it is not kept aside as a
+// damaged one, and saving the empty tree left in its place writes nothing.
+TEST_F(PresetFileStoreTest, AFileThatMemoryCannotHoldIsNeitherKeptAsideNorWrittenOver) {
+  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "the sanitizers reserve the address space";
+  std::string text = "<presets>";
+  for (int i = 0; i < 100000; ++i) text += "<Directory Name=\"F" + std::to_string(i) + "\"/>";
+  text += "</presets>";
+  WriteFile("home/presets.xml", text);
+  std::string const outcome = MRunInChild(
+      [&]() -> std::string {
+        MXmlItem root;
+        root.SetName(MString("mine"));
+        MPresetFileState::Enum state = Base::LoadPresetFile(M("home/presets.xml"), root);
+        if (state != MPresetFileState::OutOfMemory) return "loaded as " + std::to_string(state);
+        if (root.GetSubItemCount() != 0 || Text(root.GetName()) != "mine") return "the tree was not emptied";
+        try {
+          Base::SavePresetFile(M("home/presets.xml"), root, state);
+          return "written";
+        } catch (MException const& error) {
+          return Text(error.message);
+        }
+      },
+      [] { return presettest::CapAddressSpaceFromAFullHeap(std::size_t(1) << 20); });
+  EXPECT_EQ(outcome, "Out of memory.");
+  EXPECT_TRUE(ReadFile("home/presets.xml") == text);
+  EXPECT_EQ(EntriesIn(At("home")), 1);
+}
+
 TEST_F(PresetFileStoreTest, WhenTheDamagedFileCannotBeKeptNothingIsWritten) {
   // A name that takes ".unreadable" past the file system's limit makes the rename fail.
   std::string const file = "home/" + std::string(240, 'm') + "presets.xml";

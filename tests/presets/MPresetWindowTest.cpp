@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "tests/support/MSandboxFolder.h"
 #include "tests/lists/ListTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/MChildProcess.h"
 #include "tests/support/MTestText.h"
 #include "tests/widgets/KeyboardTestSupport.h"
 #include "widgets/MEdit.h"
@@ -364,6 +367,54 @@ TEST_F(PresetWindowTest, WritingOverAnUnreadableFileKeepsItAside) {
   EXPECT_EQ(system.GetPendingActionCount(), 0);
   EXPECT_EQ(ReadFile(FileName() + ".unreadable"), "<TestSynthpresets><preset name=\"a\"");
   EXPECT_NE(ReadFile(FileName()).find("New"), std::string::npos);
+}
+
+// A preset file that the memory left cannot hold is not a damaged one. Under each cap the window
+// opens over every folder or says "Out of memory." and stays shut; either way a save afterwards
+// neither moves the file aside nor shortens it, and no std::bad_alloc gets out.
+TEST_F(PresetWindowTest, AFileTooBigForTheMemoryLeftIsNeverTakenForADamagedOne) {
+  if (!MAddressSpaceCapWorks) GTEST_SKIP() << "the sanitizers reserve the address space";
+  constexpr int count = 100000;
+  // Written as the window writes it, so that a save of the whole copy leaves the same bytes; as
+  // text, so that the caps below count from a heap that never held the tree.
+  std::string before = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TestSynthpresets>\n";
+  for (int i = 0; i < count; ++i) before += "\t<Directory Name=\"Folder " + std::to_string(i) + "\"/>\n";
+  before += "</TestSynthpresets>\n";
+  ASSERT_GT(before.size(), std::size_t(2) << 20);
+  struct Row {
+    int mebibytes;
+    char const* outcome;  // null: opening or saving may run out of memory there
+  };
+  Row const rows[] = {{1, "Out of memory."}, {4, nullptr},  {8, nullptr},  {16, nullptr}, {24, nullptr},
+                      {30, nullptr},         {34, nullptr}, {36, nullptr}, {38, nullptr}, {40, nullptr},
+                      {44, nullptr},         {48, nullptr}, {56, nullptr}, {64, nullptr}, {512, "saved"}};
+  for (Row const& row : rows) {
+    WriteFile(FileName(), before);
+    std::filesystem::remove(At(FileName() + ".unreadable"));
+    std::string const outcome = MRunInChild([&]() -> std::string {
+      bool opened = false;
+      try {
+        Window& window = Open();
+        opened = true;
+        bool const whole = window.File.GetSubItemCount() == count;
+        // What every command does after its change.
+        window.Save();
+        return whole ? "saved" : "saved without its folders";
+      } catch (MException const& error) {
+        if (!opened && manager.Window) return "a window was left";
+        return (opened ? "saving: " : "") + Text(error.message);
+      } catch (std::bad_alloc const&) {
+        return "std::bad_alloc";
+      }
+    }, [&] { return presettest::CapAddressSpaceFromAFullHeap(std::size_t(row.mebibytes) << 20); });
+    if (row.outcome)
+      EXPECT_EQ(outcome, row.outcome) << row.mebibytes << " MiB";
+    else
+      EXPECT_TRUE(outcome == "saved" || outcome == "Out of memory." || outcome == "saving: Out of memory.")
+          << row.mebibytes << " MiB: " << outcome;
+    EXPECT_FALSE(std::filesystem::exists(At(FileName() + ".unreadable"))) << row.mebibytes << " MiB";
+    EXPECT_TRUE(ReadFile(FileName()) == before) << row.mebibytes << " MiB: the file changed";
+  }
 }
 
 TEST(PresetExchangeIntervalTest, AnExchangeIsDueOnlyAfterTheWholeInterval) {

@@ -8,6 +8,7 @@
 
 #include "io/MMemoryStream.h"
 #include "io/MXmlItem.h"
+#include "tests/support/MChildProcess.h"
 
 namespace presettest {
 
@@ -48,6 +49,16 @@ inline std::string DeepFolders(int depth, int every, std::string const& presetAt
 
 // The folder depth the deep-tree tests use: beyond what any call stack holds one frame per level.
 constexpr int HostileDepth = 100000;
+
+// Caps the address space at what the process maps now plus extra bytes, once the room left in
+// what it maps is taken: earlier tests leave the heap with more or less of it. For a child.
+inline std::string CapAddressSpaceFromAFullHeap(std::size_t extra) {
+  std::string const capped = MCapAddressSpace(0);
+  if (!capped.empty()) return capped;
+  // Held until the child ends.
+  static MMemoryHog hog;
+  return MCapAddressSpace(extra);
+}
 
 // Runs a road in a child process, so that a walk that still recursed crashes the child and fails
 // this test instead of ending the suite. The child passes when the road added no failure.
