@@ -15,6 +15,7 @@
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupProcessing.h"
 #include "installer/MSetupShortcuts.h"
+#include "installer/MSetupTransaction.h"
 #include "installer/MSetupWindow.h"
 #include "io/MFile.h"
 #include "io/MModule.h"
@@ -176,7 +177,13 @@ void MProcessingSetupPage::RunPage() {
   try {
     Install();
   } catch (MException& e) {
-    MShowError(MContent(e.message, MContent::SingleLine), this);
+    MShowError(MContent(FailureText(e.message), MContent::SingleLine), this);
+    // The lock file goes with what the run made, and the folders it made with it.
+    if (nothingLeft_) {
+      runLock_.RemoveFile();
+      runLock_.Unlock();
+      MMadeFolders::Unmake(window.GetDefinition(), madeBefore_);
+    }
     toErrorPage();
     return;
   }
@@ -193,42 +200,79 @@ void MProcessingSetupPage::Install() {
   MSetupWindow& window = GetSetupWindow();
   MXmlItem& root = window.GetDefinition();
   SetDestinations(root);
-  std::unique_ptr<MXmlItem> earlier;
-  {
-    MSetupProcessing engine;
+  MString const statePath = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
+  MSetupProcessing engine;
+  auto const log = [&engine](MString const& line) { engine.Log(line); };
+  // Everything the installation writes is one transaction, committed with its record: a failure
+  // (or a kill, found by the next run) leaves nothing of it and what it replaced as it was.
+  MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath), log);
+  engine.transaction = &transaction;
+  bool shortcuts = false;
+  try {
     // Read before anything is written, while the registry still names the earlier installation.
-    earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, [&engine](MString const& line) { engine.Log(line); });
+    std::unique_ptr<MXmlItem> earlier = MEarlierInstallation::ReadOwnRecord(root, mainPath, log);
     MakeDestinations(root);
     engine.Process(&root, &window.library, infoText, fileInfoText, fileProgress, totalProgress, 0);
     FlushMessages();
+
+    MString const setupPath = SetupCopyPath(mainPath);
+    window.installedSetupPath = setupPath;
+    if (!MFile::Exists(setupPath)) transaction.AddTree(setupPath);
+    CopyInstaller(setupPath);
+    MInstallationName(root);  // "name" is required beside "installationname" too
+
+    infoText->SetContent(MContent(MString("Creating shortcuts..."), MContent::SingleLine));
+    // Links of an earlier installation are the same links: only a first installation takes them
+    // back when it fails.
+    shortcuts = !earlier;
+    CreateShortcuts(MenuFolder(), root);
+
+    // Over an earlier installation of the product, the record keeps what that one put there: the
+    // uninstaller removes what any of them installed, and still nothing of the user's.
+    KeepEarlier(root, earlier.get());
+    root.SetAttribute(MString("mainpath"), mainPath);
+    root.SetAttribute(MString("adminrights"), window.adminRights);
+    transaction.StageRecord(root, statePath);
+    transaction.Commit();
+  } catch (MException&) {
+    engine.transaction = nullptr;
+    nothingLeft_ = transaction.RollBack();
+    if (shortcuts) MGuarded("Links", [&] { MSetupShortcuts::DeleteShortcuts(MenuFolder(), root, window.adminRights != 0); });
+    throw;
   }
-
-  MString const setupPath = SetupCopyPath(mainPath);
-  window.installedSetupPath = setupPath;
-  CopyInstaller(setupPath);
-
-  MInstallationName(root);  // "name" is required beside "installationname" too
+  engine.transaction = nullptr;
+  // Registered once the installation stands: a failed one leaves no entry behind.
   StoreInstallation(MInstallationKey(root));
+}
 
-  infoText->SetContent(MContent(MString("Creating shortcuts..."), MContent::SingleLine));
-  MString const menu = MFile::SystemPath::Get(window.adminRights ? MFile::SystemPath::StartMenuPrograms
-                                                                 : MFile::SystemPath::UserStartMenuPrograms);
-  CreateShortcuts(menu, root);
+void MProcessingSetupPage::KeepEarlier(MXmlItem& root, MXmlItem const* earlier) {
+  if (!earlier) return;
+  MEarlierInstallation::Keep(root, *earlier);
+  // The folders the earlier installation made are the product's; of a record that does not list
+  // them nothing is known, and neither is then of this one.
+  if (MMadeFolders::IsListed(*earlier))
+    MMadeFolders::Add(root, *earlier);
+  else
+    root.DeleteSubItems(MString("madefolders"));
+}
 
-  // Over an earlier installation of the product, the record keeps what that one put there: the
-  // uninstaller removes what any of them installed, and still nothing of the user's.
-  if (earlier) {
-    MEarlierInstallation::Keep(root, *earlier);
-    // The folders the earlier installation made are the product's; of a record that does not
-    // list them nothing is known, and neither is then of this one.
-    if (MMadeFolders::IsListed(*earlier))
-      MMadeFolders::Add(root, *earlier);
-    else
-      root.DeleteSubItems(MString("madefolders"));
-  }
-  root.SetAttribute(MString("mainpath"), mainPath);
-  root.SetAttribute(MString("adminrights"), window.adminRights);
-  root.Save(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), 0, MString("utf-8"));
+MString MProcessingSetupPage::MenuFolder() {
+  return MFile::SystemPath::Get(GetSetupWindow().adminRights ? MFile::SystemPath::StartMenuPrograms
+                                                             : MFile::SystemPath::UserStartMenuPrograms);
+}
+
+MString MProcessingSetupPage::FailureText(MString const& cause) const {
+  MString text = cause;
+  text << "\n\n";
+  if (nothingLeft_)
+    text << MTranslated("The installation has failed, and nothing of it is left on this computer. Make room on the "
+                        "disk or choose another folder, then run the installer again.");
+  else
+    text << MString(MStringFormatter(MTranslated("The installation has failed. Some of what it wrote could not be "
+                                                 "removed from {0}. Make room on the disk or choose another folder, "
+                                                 "then run the installer again."))
+                        .arg(mainPath));
+  return text;
 }
 
 void MProcessingSetupPage::SetDestinations(MXmlItem& root) {

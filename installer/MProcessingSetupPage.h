@@ -48,19 +48,27 @@ public:
 private:
   // The run lock of the main path; false, after a box, when it cannot be had.
   bool TakeLock();
-  // Steps 1 to 6 of the installation; failures throw.
+  // Steps 1 to 6 of the installation, one transaction; failures undo it and throw.
   void Install();
+  // Over an earlier installation, what its record lists is kept in the new one.
+  static void KeepEarlier(MXmlItem& root, MXmlItem const* earlier);
   void SetDestinations(MXmlItem& root);
   // Makes the folders of the enabled destinations that ask for it, listing those made.
   void MakeDestinations(MXmlItem& root);
   void CopyInstaller(MString const& setupPath);
   // Records the product's folder under its key; any failure leaves the registry as it was.
   void StoreInstallation(MString const& key);
+  // The folder of the product's menu links.
+  MString MenuFolder();
+  // The box of a failed installation: its cause, that it failed, what is left and what to do.
+  MString FailureText(MString const& cause) const;
 
   MFileLock runLock_;
   // The lock is held, or this run may not make one there (a user's run on root's folder, which can
   // change nothing there its rights do not reach).
   bool mayWrite_ = false;
+  // A failed run took back everything it wrote.
+  bool nothingLeft_ = true;
   // Why the installation cannot start (a refused folder, one that cannot be made), told when the
   // page runs.
   MString refusal_;

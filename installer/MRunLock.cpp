@@ -3,6 +3,7 @@
 #include "core/MException.h"
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
+#include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
 #include "io/MPathFormat.h"
@@ -17,6 +18,9 @@ bool TakeRunLock(MFileLock& lock, MString const& stateFile, char const* occupied
   try {
     switch (lock.TryLock(path)) {
       case MFileLock::Outcome::Held:
+        // What a run stopped half way left is finished or undone before this one reads the state.
+        MSetupTransaction::Recover(MSetupTransaction::JournalPath(stateFile));
+        return true;
       // A run without the right to make a file there (a user's run on root's installation) can
       // change nothing there either, so it goes on unlocked, as far as its rights reach.
       case MFileLock::Outcome::NotPermitted:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 #include "core/MError.h"
@@ -14,6 +15,7 @@
 #include "core/MTranslator.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupSleep.h"
+#include "installer/MSetupTransaction.h"
 #include "io/MFile.h"
 #include "io/MFileSystem.h"
 #include "io/MLargeResourceLibrary.h"
@@ -55,6 +57,21 @@ MString Concat(char const* text, MString const& tail) {
 bool HasDot(MString const& text) { return text.Search(MChar('.'), 0) >= 0; }
 
 [[noreturn]] void ThrowInvalidName(MString const& name) { MThrow(0, "Invalid file name \"{0}\".", name); }
+
+[[noreturn]] void ThrowNotCreated(MString const& path) {
+  MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.", path);
+}
+
+// What stands at an entry of a held folder, links not followed.
+MFileSystem::Kind KindAt(MFile::HeldFolder const& folder, MString const& name) {
+  std::string entry, path;
+  struct stat st;
+  if (!folder.GetEntryPath(name, entry, path) ||
+      fstatat(folder.GetDescriptor(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return MFileSystem::Kind::None;
+  if (S_ISDIR(st.st_mode)) return MFileSystem::Kind::Folder;
+  return S_ISLNK(st.st_mode) ? MFileSystem::Kind::Link : MFileSystem::Kind::Other;
+}
 
 // The object at the path without following a link at its last step; false when there is none.
 bool StatNoFollow(MString const& path, struct stat& st) {
@@ -213,100 +230,111 @@ void MSetupProcessing::Process(MXmlItem* definition, MLargeResourceLibrary* libr
   totalObjects_ = objectIndex_ = 0;
   failedRemovals_ = 0;
   failedFolders_.Clear();
-
-  MString const filesName("files");
-  MString const copyName("copy");
-  MString const currentPathName("currentpath");
-  MString const createPathName("createpath");
-  MString const enabledName("enabled");
+  skipped_.Clear();
 
   ShowPhase("Checking installation...");
-
   MPointerList<MXmlItem> items;
-  GetSubItems(*definition, filesName, items);
+  GetSubItems(*definition, MString("files"), items);
 
-  // Sizing: every enabled destination is created before anything is written.
-  for (int i = 0; i < items.GetCount(); ++i) {
-    MXmlItem& item = *items[i];
-    MPointerList<MXmlItem> files;
-    item.GetListOfSubItemsAnyLevel(MString("file"), files);
-    int count = 0;
-    long long bytes = 0;
-    for (int f = 0; f < files.GetCount(); ++f) {
-      if (uninstall) {
-        ++count;
-        continue;
-      }
-      MString const op = GetRequired(*files[f], MString("op"));
-      if (IsKeyword(op, "leave")) continue;
-      ++count;
-      if (IsKeyword(op, "create") || IsKeyword(op, "update")) bytes += GetRequiredInteger(*files[f], MString("filesize"));
-    }
-    if (GetFlag(item, enabledName, false)) {
-      if (!uninstall) {
-        MString const destination = GetRequired(item, currentPathName);
-        if (GetFlag(item, createPathName, true)) MFile::CreatePath(destination);
-      }
-      totalObjects_ += count;
-      totalBytes_ += bytes;
-    }
-    MPointerList<MXmlItem> copies;
-    GetSubItems(item, copyName, copies);
-    for (int c = 0; c < copies.GetCount(); ++c) {
-      MXmlItem& copy = *copies[c];
-      if (!GetFlag(copy, enabledName, false)) continue;
-      if (!uninstall) {
-        MString const destination = GetRequired(copy, currentPathName);
-        if (GetFlag(copy, createPathName, true)) MFile::CreatePath(destination);
-      }
-      if (IsForThisPlatform(copy)) {
-        totalObjects_ += count;
-        totalBytes_ += bytes;
-        // A renaming that could leave the destination refuses the run before anything is written.
-        MPointerList<MXmlItem> extensions;
-        GetSubItems(copy, MString("extension"), extensions);
-        for (int e = 0; e < extensions.GetCount(); ++e) {
-          MString const target = extensions[e]->GetAttribute(MString("dst"), MString());
-          CheckDestinationExtension(target);
-        }
-      }
-    }
+  // Installing, the run is one transaction: the caller's, which it commits after its own steps,
+  // or one of the run's own, committed at its end. A failure undoes what the run wrote.
+  std::unique_ptr<MSetupTransaction> own;
+  txn_ = uninstall ? nullptr : transaction;
+  if (!uninstall && !txn_) {
+    own = std::make_unique<MSetupTransaction>();
+    txn_ = own.get();
   }
+  MScopeGuard forget([this] { txn_ = nullptr; });
 
+  for (int i = 0; i < items.GetCount(); ++i) SizeItem(*items[i], uninstall);
   ShowPhase("Copying files...");
   Log(MString("Performing installation"));
+  for (int i = 0; i < items.GetCount(); ++i) ProcessItem(*items[i], uninstall);
+  if (own) own->Commit();
+}
 
-  for (int i = 0; i < items.GetCount(); ++i) {
-    MXmlItem& item = *items[i];
-    if (uninstall && !GetFlag(item, MString("uninstall"), true)) continue;
-    bool const removeDestinations = GetFlag(item, createPathName, true);
-    MString destination;
-    ProcessingParams params;
-    if (GetPlacement(item, false, uninstall, destination, params)) {
-      Log(Concat("Initiating install to ", destination));
-      ProcessObjects(destination, item, 1, params);
-      if (uninstall && removeDestinations) {
-        Log(Concat("Deleting directory ", destination));
-        try {
-          Remove(destination, [&] { MFile::DeleteDir(destination); });
-        } catch (MException&) {
-          AddFailedFolder(destination);
-        }
-      }
+void MSetupProcessing::SizeItem(MXmlItem& item, char uninstall) {
+  MPointerList<MXmlItem> files;
+  item.GetListOfSubItemsAnyLevel(MString("file"), files);
+  int count = 0;
+  long long bytes = 0;
+  for (int f = 0; f < files.GetCount(); ++f) {
+    if (uninstall) {
+      ++count;
+      continue;
     }
-    MPointerList<MXmlItem> copies;
-    GetSubItems(item, copyName, copies);
-    for (int c = 0; c < copies.GetCount(); ++c) {
-      if (!GetPlacement(*copies[c], true, uninstall, destination, params)) continue;
-      ProcessObjects(destination, item, 1, params);
-      if (uninstall && removeDestinations) {
-        try {
-          Remove(destination, [&] { MFile::DeleteDir(destination); });
-        } catch (MException&) {
-          AddFailedFolder(destination);
-        }
-      }
+    MString const op = GetRequired(*files[f], MString("op"));
+    if (IsKeyword(op, "leave")) continue;
+    ++count;
+    if (IsKeyword(op, "create") || IsKeyword(op, "update")) bytes += GetRequiredInteger(*files[f], MString("filesize"));
+  }
+  if (GetFlag(item, MString("enabled"), false)) {
+    if (!uninstall) MakeDestination(item);
+    totalObjects_ += count;
+    totalBytes_ += bytes;
+  }
+  MPointerList<MXmlItem> copies;
+  GetSubItems(item, MString("copy"), copies);
+  for (int c = 0; c < copies.GetCount(); ++c) {
+    MXmlItem& copy = *copies[c];
+    if (!GetFlag(copy, MString("enabled"), false)) continue;
+    if (!uninstall) MakeDestination(copy);
+    if (!IsForThisPlatform(copy)) continue;
+    totalObjects_ += count;
+    totalBytes_ += bytes;
+    // A renaming that could leave the destination refuses the run before anything is written.
+    MPointerList<MXmlItem> extensions;
+    GetSubItems(copy, MString("extension"), extensions);
+    for (int e = 0; e < extensions.GetCount(); ++e)
+      CheckDestinationExtension(extensions[e]->GetAttribute(MString("dst"), MString()));
+  }
+}
+
+void MSetupProcessing::MakeDestination(MXmlItem const& element) {
+  MString const destination = GetRequired(element, MString("currentpath"));
+  if (!GetFlag(element, MString("createpath"), true)) return;
+  NoteNewFolders(destination);
+  MFile::CreatePath(destination);
+}
+
+void MSetupProcessing::NoteNewFolders(MString const& path) {
+  if (!txn_) return;
+  MStringList missing;
+  for (MString at = path; !at.IsEmpty() && !MFile::Exists(at);) {
+    missing.Add(at);
+    MString const up = MPathFormat<0>::ExtractPath(at);
+    if (MFileSystem::IsSameText(up, at)) break;
+    at = up;
+  }
+  for (int i = missing.GetCount() - 1; i >= 0; --i) txn_->AddFolder(missing[i]);
+}
+
+void MSetupProcessing::ProcessItem(MXmlItem& item, char uninstall) {
+  if (uninstall && !GetFlag(item, MString("uninstall"), true)) return;
+  bool const removeDestinations = uninstall && GetFlag(item, MString("createpath"), true);
+  auto removeDestination = [&](MString const& destination) {
+    try {
+      Remove(destination, [&] { MFile::DeleteDir(destination); });
+    } catch (MException&) {
+      AddFailedFolder(destination);
     }
+  };
+  MString destination;
+  ProcessingParams params;
+  if (GetPlacement(item, false, uninstall, destination, params)) {
+    Log(Concat("Initiating install to ", destination));
+    ProcessObjects(destination, item, 1, params);
+    if (removeDestinations) {
+      Log(Concat("Deleting directory ", destination));
+      removeDestination(destination);
+    }
+  }
+  MPointerList<MXmlItem> copies;
+  GetSubItems(item, MString("copy"), copies);
+  for (int c = 0; c < copies.GetCount(); ++c) {
+    if (!GetPlacement(*copies[c], true, uninstall, destination, params)) continue;
+    ProcessObjects(destination, item, 1, params);
+    if (removeDestinations) removeDestination(destination);
   }
 }
 
@@ -376,6 +404,7 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
   if (!params.uninstall && create) {
     ShowObject("creating directory {0} ({1} of {2})", fullPath);
     Log(Concat("Creating directory ", fullPath));
+    NoteNewFolders(fullPath);
     Retry([&] {
       made = held && held->IsOpen() ? MFile::CreateAndHoldBelow(*held, name) : MFile::CreateAndHoldPath(fullPath);
     });
@@ -397,6 +426,10 @@ void MSetupProcessing::ProcessFolder(MString const& path, MString const& name, M
 
 void MSetupProcessing::RemoveFolder(MString const& fullPath) {
   Log(Concat("Deleting directory ", fullPath));
+  if (txn_) {
+    if (MFile::Exists(fullPath)) txn_->AddRemoval(fullPath);
+    return;
+  }
   try {
     if (MFile::Exists(fullPath)) Remove(fullPath, [&] { MFile::DeleteDir(fullPath); });
   } catch (MException&) {
@@ -458,6 +491,13 @@ void MSetupProcessing::ProcessFileObject(MString const& fullPath, MString const&
   }
   ++objectIndex_;
   if (!rewritable) return;
+  if (txn_) {
+    // Installing, the file goes when the run commits: a failed run leaves it.
+    if (!MFile::Exists(fullPath)) return;
+    Log(Concat("Deleting file ", fullPath));
+    txn_->AddRemoval(fullPath);
+    return;
+  }
   // Removing, the files of a folder are taken from the folder held at the first of them: no walk
   // from the root for each file. It is held inside the gate, with the rights the removal gets.
   MString const entry = MPathFormat<0>::ExtractFileName(name);
@@ -485,70 +525,28 @@ void MSetupProcessing::ProcessFileObject(MString const& fullPath, MString const&
 void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, MXmlItem& file, char rewritable,
                                  FileFolder& folder) {
   ShowObject("creating file {0} ({1} of {2})", fullPath);
-  MString const folderPath = MPathFormat<0>::ExtractPath(fullPath);
-  Log(Concat("Creating directory ", folderPath));
-  // The folder is made (or entered) by the walk that refuses planted links, once, and held: the
-  // files are made relative to it, so a link swapped in for it later leads nowhere. A name of
-  // several steps gets a folder of its own.
   MString const entry = MPathFormat<0>::ExtractFileName(name);
   MFile::HeldFolder nested;
-  MFile::HeldFolder const* into = folder.held && folder.held->IsOpen() ? folder.held : &folder.own;
-  if (MFileSystem::IsSameText(entry, name)) {
-    if (!into->IsOpen()) Retry([&] { folder.own = MFile::CreateAndHoldPath(folderPath); });
-  } else {
-    Retry([&] { nested = MFile::CreateAndHoldPath(folderPath); });
-    into = &nested;
-  }
-  // Without a held folder (it could not be made) the path itself is tried, and the opening asks.
-  if (!into->IsOpen()) into = nullptr;
-
-  // Made at once where nothing stands yet, which also answers whether something did.
-  MFileStream target;
-  bool const created = into && target.CreateNew(*into, entry);
-  bool const existed = !created && (into ? MFile::Exists(*into, entry) : MFile::Exists(fullPath));
+  MFile::HeldFolder const* into = HoldFileFolder(fullPath, name, folder, nested);
+  bool const existed = into ? KindAt(*into, entry) != MFileSystem::Kind::None : MFile::Exists(fullPath);
   Log(MString::Printf("File exists = %d  rewritable = %d", existed ? 1 : 0, rewritable ? 1 : 0));
   if (existed && !rewritable) {
     if (fullPath.Search(MString("presets."), 0) >= 0) MergePresets(fullPath, file);
     return;
   }
-  if (existed) {
-    Log(Concat("Pre-deleting file ", fullPath));
-    Retry([&] {
-      if (into)
-        MFile::DeleteFile(*into, entry);
-      else
-        MFile::DeleteFile(fullPath);
-    });
-  }
 
   Log(Concat("Rewriting file ", fullPath));
-  for (;;) {
-    try {
-      // Created exclusively, never through a link standing at the path.
-      if (!created && into)
-        target.Create(*into, entry);
-      else if (!created)
-        target.Open(fullPath, MSet<unsigned char>(OpenWrite | OpenCreate));
-      Log(MString("File successfuly created"));
-      break;
-    } catch (MException&) {
-      if (existed && MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(fullPath), MString("ttf")) == 0)
-        break;
-      int const answer = AskToRetry(fullPath);
-      if (answer == 1) continue;
-      if (answer == 0) {
-        Log(MString("File could NOT been created. Terminating."));
-        throw;
-      }
-      Log(MString("File could NOT been created. Ignoring."));
-      // Ignored, the file stays as it stands, untouched: its mode, like its content, may not be
-      // this user's to change, and a failure there would end the run the user chose to go on with.
-      Log(MString("File not open!"));
-      return;
-    }
+  MFileStream target;
+  bool staged = false;
+  int const opened = OpenTarget(target, fullPath, entry, into, nested, existed, staged);
+  if (opened < 0) {
+    // Ignored, the file stays as it stands, untouched: its mode, like its content, may not be
+    // this user's to change, and a failure there would end the run the user chose to go on with.
+    Log(MString("File not open!"));
+    skipped_.Add(fullPath);
+    return;
   }
-
-  if (!target.IsOpen()) {
+  if (opened == 0) {
     Log(MString("File not open!"));
     Log(MString("Fixing file permissions"));
     MFile::SetFileAttributes(fullPath, 0755);
@@ -559,7 +557,83 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
   // 0755: executable bundles work, and nothing the installer leaves is world-writable. Set on the
   // file just written, through its descriptor: nothing swapped in at the path since is touched.
   if (fchmod(target.GetDescriptor(), 0755) != 0) MThrow(0, "Cannot change file attributes for \"{0}\".", fullPath);
+  // The disk starts on a staged file's data now; the commit waits for all of them at once.
+  if (staged) sync_file_range(target.GetDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
   target.Close();
+}
+
+MFile::HeldFolder const* MSetupProcessing::HoldFileFolder(MString const& fullPath, MString const& name,
+                                                          FileFolder& folder, MFile::HeldFolder& nested) {
+  MString const folderPath = MPathFormat<0>::ExtractPath(fullPath);
+  Log(Concat("Creating directory ", folderPath));
+  // The folder is made (or entered) by the walk that refuses planted links, once, and held: the
+  // files are made relative to it, so a link swapped in for it later leads nowhere. A name of
+  // several steps gets a folder of its own.
+  MFile::HeldFolder const* into = folder.held && folder.held->IsOpen() ? folder.held : &folder.own;
+  if (MFileSystem::IsSameText(MPathFormat<0>::ExtractFileName(name), name)) {
+    if (!into->IsOpen()) {
+      NoteNewFolders(folderPath);
+      Retry([&] { folder.own = MFile::CreateAndHoldPath(folderPath); });
+    }
+  } else {
+    NoteNewFolders(folderPath);
+    Retry([&] { nested = MFile::CreateAndHoldPath(folderPath); });
+    into = &nested;
+  }
+  // Without a held folder (it could not be made) the opening fails and asks.
+  return into->IsOpen() ? into : nullptr;
+}
+
+int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, MString const& entry,
+                                 MFile::HeldFolder const*& into, MFile::HeldFolder& nested, bool existed,
+                                 bool& staged) {
+  for (;;) {
+    try {
+      if (!into) {
+        NoteNewFolders(MPathFormat<0>::ExtractPath(fullPath));
+        nested = MFile::CreateAndHoldPath(MPathFormat<0>::ExtractPath(fullPath));
+        into = &nested;
+      }
+      staged = CreateTarget(target, fullPath, entry, *into);
+      Log(MString("File successfuly created"));
+      return 1;
+    } catch (MException&) {
+      if (existed && MLocale::CompareStringsNoCS(MPathFormat<0>::ExtractExtension(fullPath), MString("ttf")) == 0)
+        return 0;
+      int const answer = AskToRetry(fullPath);
+      if (answer == 1) continue;
+      if (answer == 0) {
+        Log(MString("File could NOT been created. Terminating."));
+        throw;
+      }
+      Log(MString("File could NOT been created. Ignoring."));
+      return -1;
+    }
+  }
+}
+
+bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath, MString const& entry,
+                                    MFile::HeldFolder const& into) {
+  MFileSystem::Kind const kind = KindAt(into, entry);
+  if (kind == MFileSystem::Kind::Folder) ThrowNotCreated(fullPath);
+  if (kind == MFileSystem::Kind::None) {
+    // Created exclusively, never through a link standing at the path; listed first, so that a
+    // run stopped at any point knows it is the run's own.
+    txn_->AddNew(fullPath);
+    if (!target.CreateNew(into, entry)) ThrowNotCreated(fullPath);
+    return false;
+  }
+  // The old file stays whole until the run commits: the new one is written beside it.
+  txn_->AddStaged(fullPath);
+  if (!target.CreateNew(into, MSetupTransaction::TempName(entry))) {
+    // What a run stopped earlier left under that name (the journal's undo would have taken it).
+    try {
+      target.Create(into, MSetupTransaction::TempName(entry));
+    } catch (MException&) {
+      ThrowNotCreated(fullPath);
+    }
+  }
+  return true;
 }
 
 void MSetupProcessing::CopyFromPayload(MFileStream& target, MXmlItem& file) {

@@ -10,6 +10,7 @@
 
 class MLargeResourceLibrary;
 class MProgressBar;
+class MSetupTransaction;
 class MStatic;
 class MXmlItem;
 
@@ -43,7 +44,9 @@ public:
 
   // Installs (uninstall 0) or removes what the definition's "files" items describe. Installing
   // needs the library, the object text and both bars; uninstalling only the total bar; the phase
-  // text is optional. Failures end the run as MExceptions; nothing done is undone.
+  // text is optional. Failures end the run as MExceptions. Installing is one transaction (see
+  // transaction): a file written over an existing one takes its place only when the run commits,
+  // and a failed run undoes what it wrote.
   void Process(MXmlItem* definition, MLargeResourceLibrary* library, MStatic* phaseText, MStatic* objectText,
                MProgressBar* fileProgress, MProgressBar* totalProgress, char uninstall);
   // Carries out the "file" and "dir" children of one container into the folder path.
@@ -75,6 +78,10 @@ public:
   // "path". Throws "Invalid file name \"{0}\"." for a name that could leave its folder.
   static MString GetChildName(MXmlItem const& child, MXmlItem const& container, ProcessingParams const& params);
 
+  // Checks, before a run writes anything, every name it would give (as the run refuses them) and
+  // the data of every file it would write, each read to its end. Throws what the run would.
+  void CheckRun(MXmlItem& definition, MLargeResourceLibrary& library);
+
   // One line of the log when it is open; a failing write throws. Inside a file object the line
   // waits for the object's other lines (see FlushLog).
   void Log(MString const& line);
@@ -83,6 +90,12 @@ public:
   // Folders nested deeper in one "files" item are refused with "Invalid file name \"{0}\"." (the
   // path of the first too deep) before anything is done in them: the walk recurses per level.
   static constexpr int MaxFolderDepth = 128;
+
+  // Installing, the transaction the run's writes join; the caller commits it (or undoes it) after
+  // its own steps. Without one, each run is a transaction of its own, committed at its end.
+  MSetupTransaction* transaction = nullptr;
+  // The files whose writing the user chose to skip (Ignore) in the last run.
+  MStringList const& GetSkippedFiles() const { return skipped_; }
 
   // When set, every removal of a file or folder runs through it (the path and the removal), so
   // that the caller may run it with other rights or refuse it with an MException, which counts as
@@ -104,6 +117,14 @@ private:
     bool holdTried = false;
   };
 
+  // The stages of Process: the sizing of one "files" item (its destinations made when
+  // installing), and the processing of the item and its copies.
+  void SizeItem(MXmlItem& item, char uninstall);
+  void ProcessItem(MXmlItem& item, char uninstall);
+  void MakeDestination(MXmlItem const& element);
+  // Lists in the transaction the folders of the path that are not there yet, outermost first.
+  void NoteNewFolders(MString const& path);
+  void CheckNames(MXmlItem const& container, ProcessingParams const& params, int depth);
   // Writes the waiting lines in one piece.
   void FlushLog();
   void ShowPhase(char const* text);
@@ -120,6 +141,15 @@ private:
   void ProcessFileObject(MString const& fullPath, MString const& name, MString const& op, MXmlItem& file,
                          char rewritable, ProcessingParams const& params, FileFolder& folder);
   void WriteFile(MString const& fullPath, MString const& name, MXmlItem& file, char rewritable, FileFolder& folder);
+  // The stages of WriteFile: the folder the file goes into, held (null when it cannot be made);
+  // the target opened, asking whether to retry: 1 open, 0 an existing font left alone, -1
+  // ignored; the target made, new or staged beside the old file (true).
+  MFile::HeldFolder const* HoldFileFolder(MString const& fullPath, MString const& name, FileFolder& folder,
+                                          MFile::HeldFolder& nested);
+  int OpenTarget(MFileStream& target, MString const& fullPath, MString const& entry, MFile::HeldFolder const*& into,
+                 MFile::HeldFolder& nested, bool existed, bool& staged);
+  bool CreateTarget(MFileStream& target, MString const& fullPath, MString const& entry,
+                    MFile::HeldFolder const& into);
   // Copies the file's data into the open target, which stays open for its mode.
   void CopyFromPayload(MFileStream& target, MXmlItem& file);
   void MergePresets(MString const& fullPath, MXmlItem& file);
@@ -145,4 +175,6 @@ private:
   int32_t failedRemovals_ = 0;
   MStringList failedFolders_;
   int folderDepth_ = 0;
+  MSetupTransaction* txn_ = nullptr;
+  MStringList skipped_;
 };

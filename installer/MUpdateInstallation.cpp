@@ -9,6 +9,7 @@
 #include "core/MTranslator.h"
 #include "installer/MEarlierInstallation.h"
 #include "installer/MSetupDefinition.h"
+#include "installer/MSetupTransaction.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUpdateTexts.h"
 #include "io/MFile.h"
@@ -76,21 +77,6 @@ void MergeFileLists(MXmlItem& record, MXmlItem& package, MXmlItem& run) {
   }
 }
 
-// Every file the update is to write has its data in the archive: a header that names data the
-// archive does not hold is refused before anything is written. Names are the engine's to check.
-void CheckArchive(MXmlItem const& run, MLargeResourceLibrary& archive) {
-  MPointerList<MXmlItem> files;
-  run.GetListOfSubItemsAnyLevel(MString("file"), files);
-  for (int i = 0; i < files.GetCount(); ++i) {
-    MString const op = files[i]->GetAttribute(MString("op"), MString());
-    if (!MSetupDefinition::IsKeyword(op, "create") && !MSetupDefinition::IsKeyword(op, "update")) continue;
-    MXmlItem data;
-    data = *files[i];
-    data.DeleteAttribute(MString("name"));
-    archive.ReleaseFile(data, archive.GetFile(data, 0));
-  }
-}
-
 // "execute" names a program inside the installed folder; an index must not pick one elsewhere.
 MString ProgramPath(MString const& mainPath, MString const& execute) {
   bool outside = execute.IsEmpty() || execute[0].code == '/';
@@ -154,26 +140,36 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   }
   fileInfo->SetContent(Text(MStringFormatter(MTranslated("Installing {0}...")).arg(name).GetString()));
 
-  // Merged into a copy, taken for the record once the engine has written the update: a failed
-  // update leaves the record as it was.
+  // Merged into a copy, taken for the record once the update is committed: a failed update leaves
+  // the record, and every installed file, as they were.
   MXmlItem record;
   record = setupState;
   MXmlItem run;
   run.SetName(MString("update"));
   MergeFileLists(record, archive->header, run);
-  CheckArchive(run, *archive);
-  engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
-  setupState = record;
-  fileInfo->SetContent(Text(MString("Updating installation state...")));
-
+  // Every name and every file's data are checked before anything is written.
+  engine.CheckRun(run, *archive);
   if (package) {
-    auto* record = new MXmlItem(setupState, MString("package"));
-    *record = entry;
-    record->SetName(MString("package"));
+    auto* recorded = new MXmlItem(record, MString("package"));
+    *recorded = entry;
+    recorded->SetName(MString("package"));
   } else {
-    setupState.SetAttribute(MString("time"), entry.GetExistingAttribute(MString("time")));
+    record.SetAttribute(MString("time"), entry.GetExistingAttribute(MString("time")));
   }
-  setupState.Save(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")), 0, MString("utf-8"));
+  MString const statePath = MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state"));
+  {
+    // The record and the files take effect together, or not at all: a run stopped half way is
+    // finished or undone by the next run that takes the installation's lock.
+    MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath),
+                                  [this](MString const& line) { engine.Log(line); });
+    engine.transaction = &transaction;
+    MScopeGuard detach([this] { engine.transaction = nullptr; });
+    engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
+    fileInfo->SetContent(Text(MString("Updating installation state...")));
+    transaction.StageRecord(record, statePath);
+    transaction.Commit();
+  }
+  setupState = record;
   installedNames.Add(name);
   // The entry is one step of the bar, complete once recorded; the engine only filled its share.
   ++progressRecorded_;

@@ -26,6 +26,9 @@ namespace {
 
 constexpr char const* Global = "root/Library/Application Support/Quorvant";
 constexpr char const* Menu = "root/Library/Application Support/Quorvant/Menu";
+constexpr char const* NothingLeft =
+    "The installation has failed, and nothing of it is left on this computer. Make room on the disk or choose another "
+    "folder, then run the installer again.";
 
 class ProcessingPageTest : public enginetest::EngineFixture {
 protected:
@@ -275,7 +278,7 @@ TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPage) {
          archive->cutEnd = archive->cutAt + 1000;
        },
        "Could not read required data from stream.", false},
-      {"refused shortcut folder", R"(<shortcutdirectory name="../out"/>)", {}, "Invalid file name \"../out\".", true},
+      {"refused shortcut folder", R"(<shortcutdirectory name="../out"/>)", {}, "Invalid file name \"../out\".", false},
       {"no destination", R"(<files enabled="1"/>)", {}, "Could not find required attribute (destination).", false},
   };
   for (Row const& row : rows) {
@@ -284,12 +287,37 @@ TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPage) {
     Answer(0);
     auto window = Wizard("<setup name=\"P\">" + row.body + "<onerror><info type=\"error\"/></onerror></setup>",
                          row.beforeRun);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{row.box}) << row.name;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{row.box + "\n\n" + NothingLeft}) << row.name;
     EXPECT_EQ(window->currentPage, window->errorPage) << row.name;
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.app")) << row.name;
     EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.state")) << row.name;
     EXPECT_EQ(temp.Present(std::string(Global) + "/MInstallations.dat"), row.registered) << row.name;
     EXPECT_FALSE(temp.Present("root/Library/Application Support/Quorvant/out")) << row.name;
   }
+}
+
+// A disk that fills half way: the files written go, the folders made go, the installer copy, the
+// lock file and the registry entry are never left; the box says so and what to do.
+TEST_F(ProcessingPageTest, AnInstallationOnAFullDiskLeavesNothingAndSaysItFailed) {
+  std::string const before = temp.ReadFile("Downloads/setup.app/Contents/Resources/setup.dat");
+  Answer(0);
+  auto window = Wizard(R"(<setup name="P"><directory id="d" path="{T}/Demo/Product"/>)"
+                       R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="aaa"/>)"
+                       R"(<dir name="sub" op="create"><file name="b.txt" op="create" content="bbb"/></dir>)"
+                       R"(<file name="c.txt" op="create" content="ccc"/></files>)"
+                       R"(<onerror><info type="error"/></onerror></setup>)",
+                       [] {
+                         MSetFileWriteFailureForTests(
+                             [](MString const& path) { return Text(path).find("c.txt") != std::string::npos; });
+                       });
+  MSetFileWriteFailureForTests(nullptr);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Error writing to file \"" + T() + "/Demo/Product/c.txt\". Probably disk full.\n\n" +
+                               NothingLeft);
+  EXPECT_EQ(window->currentPage, window->errorPage);
+  EXPECT_FALSE(temp.Present("t/Demo/Product"));
+  EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat"));
+  EXPECT_EQ(temp.ReadFile("Downloads/setup.app/Contents/Resources/setup.dat"), before);
 }
 
 // A folder recorded for the installation that names no folder of its own (the folder page, when

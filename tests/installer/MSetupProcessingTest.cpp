@@ -329,9 +329,8 @@ TEST_F(SetupProcessingTest, NamesThatLeaveTheDestinationAreRefused) {
     xml += std::string(row.child) + "</files></s>";
     Load(xml);
     EXPECT_EQ(Thrown([&] { Install(); }), std::string("Invalid file name \"") + row.refused + "\".");
-    EXPECT_EQ(temp.Names("t"), std::vector<std::string>{"in"});
-    EXPECT_EQ(temp.Names("t/in/D").size(), 0u);
-    EXPECT_EQ(temp.Names("t/in/C").size(), 0u);
+    // The folders the run made go with it.
+    EXPECT_FALSE(temp.Present("t/in"));
   }
 }
 
@@ -471,7 +470,7 @@ std::string RetryQuestion(std::string const& path) {
 
 TEST_F(SetupProcessingTest, TheRetryQuestion) {
   std::string const path = T() + "/D/a.txt";
-  // A folder at the file's path: the pre-delete and every opening fail.
+  // A folder at the file's path: every opening fails.
   std::filesystem::create_directories(path + "/inside");
 
   // Yes twice; before the second answer the way is cleared: three openings.
@@ -484,8 +483,7 @@ TEST_F(SetupProcessingTest, TheRetryQuestion) {
   EXPECT_EQ(boxes[0].caption, "Question");
   EXPECT_EQ(boxes[0].text, RetryQuestion(path));
   EXPECT_EQ(temp.ReadFile("t/D/a.txt"), "hello");
-  EXPECT_EQ(enginetest::pauses, 10) << "ten pre-delete attempts";
-  EXPECT_TRUE(Logged("Pre-deleting file /D/a.txt"));
+  EXPECT_EQ(enginetest::pauses, 0) << "nothing is deleted ahead of the new file";
   EXPECT_TRUE(Logged("File successfuly created"));
 
   // No is the default and ends the run.
@@ -526,7 +524,7 @@ TEST_F(SetupProcessingTest, AFontThatCannotBeReplacedIsSkippedWithoutAQuestion) 
   Install();
   EXPECT_EQ(Log(), (Lines{"Performing installation", "Initiating install to /F",
                           "Processing file \"/F/Z.ttf\" operation create", "Creating directory /F",
-                          "File exists = 1  rewritable = 1", "Pre-deleting file /F/Z.ttf", "Rewriting file /F/Z.ttf",
+                          "File exists = 1  rewritable = 1", "Rewriting file /F/Z.ttf",
                           "File not open!", "Fixing file permissions"}));
   EXPECT_TRUE(boxes.empty());
 }

@@ -1,0 +1,397 @@
+#include "installer/MSetupTransaction.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "core/MError.h"
+#include "core/MException.h"
+#include "io/MFile.h"
+#include "io/MFileSystem.h"
+#include "io/MPathFormat.h"
+#include "io/MXmlItem.h"
+
+namespace {
+
+using Entry = MSetupTransaction::Entry;
+using MFileSystem::Descriptor;
+
+constexpr char const* JournalHead = "msetup-journal 1";
+constexpr char CommitMark = 'C';
+// A journal of more is no journal this program wrote.
+constexpr off_t MaxJournalSize = 512ll << 20;
+
+std::string Normalized(MString const& path) {
+  std::string normalized;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(path), normalized) || normalized == "/")
+    MThrow(0, "Invalid file name \"{0}\".", path);
+  return normalized;
+}
+
+// Line feeds and backslashes escaped: one entry a line, whatever a name holds.
+std::string Escaped(std::string const& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string Unescaped(std::string const& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      out += text[i + 1] == 'n' ? '\n' : text[i + 1];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string TempEntry(std::string const& name) {
+  MString const temp = MSetupTransaction::TempName(MFileSystem::FromSystemPath(name.c_str()));
+  std::string out;
+  MFileSystem::ToSystemPath(temp, out);
+  return out;
+}
+
+// The folder of a normalized path, opened without following a planted link, and its last step.
+Descriptor OpenParentOf(std::string const& path, std::string& name) {
+  return Descriptor(MFileSystem::OpenParent(path, name));
+}
+
+bool IsThere(int folder, std::string const& name, bool* isFolder = nullptr) {
+  struct stat st;
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (isFolder) *isFolder = S_ISDIR(st.st_mode);
+  return true;
+}
+
+// Removes a file, a link or an empty folder at the entry; false when it stays.
+bool RemoveEntry(int folder, std::string const& name) {
+  bool isFolder = false;
+  if (!IsThere(folder, name, &isFolder)) return true;
+  return unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0 || errno == ENOENT;
+}
+
+// Undoes the entries newest first; false when something listed stays.
+bool Undo(std::vector<Entry> const& entries) {
+  bool whole = true;
+  for (auto at = entries.rbegin(); at != entries.rend(); ++at) {
+    std::string name;
+    Descriptor folder = OpenParentOf(at->path, name);
+    if (folder.Get() < 0) continue;  // nothing of it can be there
+    bool isFolder = false;
+    switch (at->kind) {
+      case 'S':
+        whole &= RemoveEntry(folder.Get(), TempEntry(name));
+        break;
+      case 'N':
+        if (IsThere(folder.Get(), name, &isFolder) && !isFolder)
+          whole &= unlinkat(folder.Get(), name.c_str(), 0) == 0;
+        break;
+      case 'T':
+        if (IsThere(folder.Get(), name)) {
+          try {
+            MFile::Delete(MFileSystem::FromSystemPath(at->path.c_str()));
+          } catch (MException&) {
+            whole = false;
+          }
+        }
+        break;
+      case 'D':
+        // Only while empty: what someone else put there since keeps it.
+        if (IsThere(folder.Get(), name, &isFolder) && isFolder)
+          whole &= unlinkat(folder.Get(), name.c_str(), AT_REMOVEDIR) == 0;
+        break;
+      default:
+        break;
+    }
+  }
+  return whole;
+}
+
+// Puts every staged file in its place, then takes the removals; one opening per folder of files
+// in a row. The name of the first that failed goes to failed.
+void Finish(std::vector<Entry> const& entries, std::string& failed) {
+  std::string openFolder;
+  Descriptor folder;
+  auto enter = [&](std::string const& path, std::string& name) {
+    std::string const parent = path.substr(0, path.find_last_of('/'));
+    if (folder.Get() < 0 || parent != openFolder) {
+      folder = OpenParentOf(path, name);
+      openFolder = parent;
+    } else {
+      name = path.substr(path.find_last_of('/') + 1);
+    }
+    return folder.Get() >= 0;
+  };
+  for (Entry const& entry : entries) {
+    if (entry.kind != 'S') continue;
+    std::string name;
+    if (!enter(entry.path, name)) continue;
+    std::string const temp = TempEntry(name);
+    // Gone already: this entry was finished before the run was stopped.
+    if (!IsThere(folder.Get(), temp)) continue;
+    if (renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) != 0) {
+      unlinkat(folder.Get(), temp.c_str(), 0);
+      if (failed.empty()) failed = entry.path;
+    }
+  }
+  for (Entry const& entry : entries) {
+    std::string name;
+    if (entry.kind == 'R' && enter(entry.path, name)) RemoveEntry(folder.Get(), name);
+  }
+}
+
+// The disk holds the data of every staged file: one sync per volume they lie on.
+void SyncStaged(std::vector<Entry> const& entries) {
+  std::set<dev_t> synced;
+  std::string last;
+  for (Entry const& entry : entries) {
+    if (entry.kind != 'S') continue;
+    std::string const parent = entry.path.substr(0, entry.path.find_last_of('/'));
+    if (parent == last) continue;
+    last = parent;
+    std::string name;
+    Descriptor folder = OpenParentOf(entry.path, name);
+    struct stat st;
+    if (folder.Get() < 0 || fstat(folder.Get(), &st) != 0 || !synced.insert(st.st_dev).second) continue;
+    // The walk's descriptors only name folders; syncing needs one opened for reading.
+    Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable.Get() < 0 || syncfs(readable.Get()) != 0)
+      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", MFileSystem::FromSystemPath(entry.path.c_str()));
+  }
+}
+
+// The journal's entries and whether it reached its commit mark; false when it is no journal.
+bool Parse(std::string const& text, std::vector<Entry>& entries, bool& committed) {
+  std::size_t start = 0;
+  bool head = true;
+  committed = false;
+  // Stopped while writing its first line: nothing was done yet.
+  if (text.find('\n') == std::string::npos) return std::string(JournalHead).compare(0, text.size(), text) == 0;
+  // A last line without its line feed was being written: its step was not taken yet.
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string const line = text.substr(start, end - start);
+    if (head) {
+      if (line != JournalHead) return false;
+      head = false;
+    } else if (line.size() == 1 && line[0] == CommitMark) {
+      committed = true;
+    } else if (line.size() > 2 && line[1] == ' ' && std::string("DNTSR").find(line[0]) != std::string::npos) {
+      std::string path = Unescaped(line.substr(2));
+      if (path.empty() || path[0] != '/' || path == "/") return false;
+      entries.push_back({line[0], std::move(path)});
+    } else {
+      return false;
+    }
+  }
+  return !head;
+}
+
+// The journal's text when it is this process's own; else false with the reason.
+bool ReadOwnJournal(std::string const& path, std::string& text, char const*& reason) {
+  std::string name;
+  Descriptor folder = OpenParentOf(path, name);
+  reason = nullptr;
+  if (folder.Get() < 0) return false;
+  Descriptor file(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (file.Get() < 0) {
+    if (errno != ENOENT) reason = "cannot be read";
+    return false;
+  }
+  struct stat st;
+  if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid() ||
+      (st.st_mode & 022) != 0 || st.st_size > MaxJournalSize) {
+    reason = "is not this user's own";
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t const n = read(file.Get(), &text[done], text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  text.resize(done);
+  return true;
+}
+
+void Say(std::function<void(MString const&)> const& log, char const* text, std::string const& path) {
+  if (!log) return;
+  MString line(text);
+  line << MFileSystem::FromSystemPath(path.c_str());
+  log(line);
+}
+
+}  // namespace
+
+MString MSetupTransaction::TempName(MString const& name) {
+  std::string bytes;
+  MFileSystem::ToSystemPath(name, bytes);
+  MString temp(".");
+  // Within the longest name a folder takes; a longer one is named by a digest of its name.
+  if (bytes.size() + 12 <= 255) {
+    temp << name << ".msetup-new";
+    return temp;
+  }
+  unsigned long long hash = 1469598103934665603ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  char digits[40];
+  std::snprintf(digits, sizeof digits, "msetup-%016llx.new", hash);
+  temp << digits;
+  return temp;
+}
+
+MString MSetupTransaction::JournalPath(MString const& recordPath) {
+  MString path = recordPath;
+  path << ".journal";
+  return path;
+}
+
+MSetupTransaction::MSetupTransaction(MString const& journalPath, std::function<void(MString const&)> log)
+    : journalPath_(journalPath), log_(std::move(log)) {
+  if (journalPath_.IsEmpty()) return;
+  Recover(journalPath_, log_);
+  try {
+    journal_.Open(journalPath_, MSet<unsigned char>(OpenWrite | OpenCreate));
+  } catch (MException&) {
+    // A run that may not make a file beside the record changes nothing there either.
+    std::string folder;
+    if (MFileSystem::ToSystemPath(MPathFormat<0>::ExtractPath(MFile::GetCorrectPath(journalPath_)), folder) &&
+        access(folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      journalPath_.Clear();
+      return;
+    }
+    throw;
+  }
+  try {
+    std::string const head = std::string(JournalHead) + "\n";
+    journal_.Write(head.data(), static_cast<int>(head.size()));
+  } catch (MException&) {
+    RemoveJournal();
+    throw;
+  }
+}
+
+MSetupTransaction::~MSetupTransaction() {
+  if (finished_) return;
+  try {
+    RollBack();
+  } catch (...) {
+    // Destruction reports nothing; the journal stays for the next run.
+  }
+}
+
+void MSetupTransaction::Append(char kind, MString const& path) {
+  Entry entry{kind, Normalized(path)};
+  if (journal_.IsOpen()) {
+    std::string line;
+    line.reserve(entry.path.size() + 3);
+    line.append(1, kind).append(1, ' ').append(Escaped(entry.path)).append(1, '\n');
+    journal_.Write(line.data(), static_cast<int>(line.size()));
+  }
+  entries_.push_back(std::move(entry));
+}
+
+void MSetupTransaction::AddFolder(MString const& path) { Append('D', path); }
+void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
+void MSetupTransaction::AddTree(MString const& path) { Append('T', path); }
+void MSetupTransaction::AddRemoval(MString const& path) { Append('R', path); }
+void MSetupTransaction::AddStaged(MString const& path) { Append('S', path); }
+
+void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path) {
+  MFile::HeldFolder folder = MFile::HoldPath(MPathFormat<0>::ExtractPath(path));
+  MString const temp = TempName(MPathFormat<0>::ExtractFileName(path));
+  AddStaged(path);
+  MFileStream file;
+  if (!folder.IsOpen()) file.Open(MPathFormat<0>::AppendPath(MPathFormat<0>::ExtractPath(path), temp),
+                                  MSet<unsigned char>(OpenWrite | OpenCreate));
+  else
+    file.Create(folder, temp);
+  record.Save(file, 0, MString("utf-8"));
+  file.Close();
+}
+
+void MSetupTransaction::Commit() {
+  SyncStaged(entries_);
+  if (journal_.IsOpen()) {
+    char const mark[] = {CommitMark, '\n'};
+    journal_.Write(mark, 2);
+    if (fsync(journal_.GetDescriptor()) != 0)
+      MThrow(256, "Error writing to file \"{0}\". Probably disk full.", journalPath_);
+  }
+  committed_ = true;
+  std::string failed;
+  Finish(entries_, failed);
+  finished_ = true;
+  journal_.Close();
+  if (!failed.empty()) {
+    // Its temporary file is gone: the journal has nothing left to finish.
+    RemoveJournal();
+    MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.",
+           MFileSystem::FromSystemPath(failed.c_str()));
+  }
+  RemoveJournal();
+}
+
+bool MSetupTransaction::RollBack() {
+  if (finished_) return !committed_;
+  finished_ = true;
+  journal_.Close();
+  bool const whole = Undo(entries_);
+  if (whole) RemoveJournal();
+  return whole;
+}
+
+void MSetupTransaction::RemoveJournal() {
+  journal_.Close();
+  if (journalPath_.IsEmpty()) return;
+  std::string path, name;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath_), path)) return;
+  Descriptor folder = OpenParentOf(path, name);
+  if (folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);
+}
+
+void MSetupTransaction::Recover(MString const& journalPath, std::function<void(MString const&)> const& log) {
+  std::string path;
+  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(journalPath), path) || path == "/") return;
+  std::string text;
+  char const* reason = nullptr;
+  if (!ReadOwnJournal(path, text, reason)) {
+    if (reason) Say(log, reason[0] == 'c' ? "Journal cannot be read: " : "Journal is not this user's own: ", path);
+    return;
+  }
+  std::vector<Entry> entries;
+  bool committed = false;
+  if (!Parse(text, entries, committed)) {
+    Say(log, "Journal is damaged: ", path);
+    return;
+  }
+  bool whole = true;
+  if (committed) {
+    Say(log, "Finishing the run of journal ", path);
+    std::string failed;
+    Finish(entries, failed);
+  } else {
+    Say(log, "Undoing the run of journal ", path);
+    whole = Undo(entries);
+  }
+  std::string name;
+  Descriptor folder = OpenParentOf(path, name);
+  if (whole && folder.Get() >= 0) unlinkat(folder.Get(), name.c_str(), 0);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MString.h"
+#include "io/MFileStream.h"
+
+class MXmlItem;
+
+// One run of the processing engine as a whole: either everything it writes takes effect or none
+// of it. A file written over an existing one goes to a temporary name in the same folder (see
+// TempName) and is renamed over the old file only at Commit, after the disk has the data of all
+// of them; files and folders made where nothing stood, and removals, are listed too. Every step is
+// written to a journal beside the record before it is taken, so that a run killed half way is
+// finished (it had reached Commit) or undone (it had not) by the next run that takes the
+// installation's lock (Recover). A transaction without a journal keeps its list in memory only.
+//
+// Destroyed without Commit, the transaction undoes what it listed. One thread at a time.
+class MSetupTransaction {
+public:
+  // Starts a transaction whose journal is journalPath ("setup.state.journal" beside the record);
+  // what an earlier run left there is recovered first. A journal that cannot be made for want of
+  // rights leaves the list in memory (a run that may not write there writes nothing there
+  // either); any other failure throws the file's error. Empty: no journal.
+  explicit MSetupTransaction(MString const& journalPath = MString(),
+                             std::function<void(MString const&)> log = {});
+  ~MSetupTransaction();
+  MSetupTransaction(MSetupTransaction const&) = delete;
+  MSetupTransaction& operator=(MSetupTransaction const&) = delete;
+
+  // Each before the step it names is taken: a folder about to be made, a file about to be created
+  // where nothing stands, a folder tree copied where nothing stood, an object to remove at Commit.
+  void AddFolder(MString const& path);
+  void AddNew(MString const& path);
+  void AddTree(MString const& path);
+  void AddRemoval(MString const& path);
+  // A file about to be written over the one at path: its data go to TempName's entry in the same
+  // folder, which Commit renames over it.
+  void AddStaged(MString const& path);
+  // The record saved (as the engine's readers read it) under path's temporary name, staged.
+  void StageRecord(MXmlItem const& record, MString const& path);
+
+  // The disk gets the staged data (one sync per volume), the journal its mark, then every staged
+  // file takes its place and the removals are done; the journal goes. A step that fails after the
+  // mark throws, its journal kept for the next run to finish.
+  void Commit();
+  // Undoes what was listed, newest first: temporary files, new files and trees, then the folders
+  // made (only while empty). True when nothing listed is left. The journal goes.
+  bool RollBack();
+  bool IsCommitted() const { return committed_; }
+
+  // Finishes or undoes the run a journal at journalPath records, when one is there and it is this
+  // process's own (a regular file of this user's, one link, that nobody else may write): a
+  // journal anyone else could have planted decides nothing. Never throws; what it did or why it
+  // left the journal goes to log.
+  static void Recover(MString const& journalPath, std::function<void(MString const&)> const& log = {});
+  // The journal beside a record.
+  static MString JournalPath(MString const& recordPath);
+  // The entry name a staged file is written under in its folder (deterministic, so that a
+  // journal names it through its target).
+  static MString TempName(MString const& name);
+
+  struct Entry {
+    char kind;         // 'D' folder, 'N' new file, 'T' new tree, 'S' staged file, 'R' removal
+    std::string path;  // normalized, as the system receives it
+  };
+
+private:
+  void Append(char kind, MString const& path);
+  void RemoveJournal();
+
+  MString journalPath_;
+  std::function<void(MString const&)> log_;
+  MFileStream journal_;
+  std::vector<Entry> entries_;
+  bool committed_ = false;
+  bool finished_ = false;
+};

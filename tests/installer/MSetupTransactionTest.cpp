@@ -1,0 +1,205 @@
+// A run of the engine as one transaction: a failed or killed update leaves every installed file as
+// it was and nothing the record does not name; a journal a killed run left is finished or undone.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "EngineTestSupport.h"
+#include "installer/MSetupTransaction.h"
+#include "tests/support/MChildProcess.h"
+
+namespace transactiontest {
+namespace {
+
+// Every object below a folder: relative path -> "d" for a folder, else the file's bytes.
+using Tree = std::map<std::string, std::string>;
+
+Tree Snapshot(std::string const& folder) {
+  Tree tree;
+  if (!std::filesystem::exists(folder)) return tree;
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::string const relative = std::filesystem::relative(entry.path(), folder).string();
+    tree[relative] = entry.is_directory() ? "d" : ReadFileBytes(entry.path().string());
+  }
+  return tree;
+}
+
+constexpr char const* InstalledXml =
+    "<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a.txt\" op=\"create\" content=\"old a\"/>"
+    "<file name=\"gone\" op=\"create\" content=\"old gone\"/><dir name=\"sub\" op=\"create\"><file name=\"c.txt\" "
+    "op=\"create\" content=\"old c\"/></dir></files></s>";
+
+// Rewrites two files, adds a file, a folder with a file, and deletes one.
+constexpr char const* UpdateXml =
+    "<s><files enabled=\"1\" currentpath=\"{T}/D\"><file name=\"a.txt\" op=\"create\" content=\"new a\"/>"
+    "<file name=\"n.txt\" op=\"create\" content=\"new n\"/><dir name=\"sub\" op=\"create\"><file name=\"c.txt\" "
+    "op=\"update\" content=\"new c\"/></dir><dir name=\"new\" op=\"create\"><dir name=\"deep\" op=\"create\">"
+    "<file name=\"e.txt\" op=\"create\" content=\"e\"/></dir></dir><file name=\"gone\" op=\"delete\"/>{MORE}"
+    "</files></s>";
+
+std::string WithMore(std::string const& more) {
+  std::string xml = UpdateXml;
+  xml.replace(xml.find("{MORE}"), 6, more);
+  return xml;
+}
+
+// Writes to a path holding fragment fail as on a full disk, from the countdown-th such write on.
+std::string failFragment;
+int failCountdown = 0;
+bool FailsAsFull(MString const& path) {
+  return Text(path).find(failFragment) != std::string::npos && --failCountdown <= 0;
+}
+
+class TransactionTest : public enginetest::EngineFixture {
+protected:
+  std::string Journal() const { return T() + "/D/setup.state.journal"; }
+
+  // The installed state every case starts from.
+  Tree InstallFirst() {
+    std::filesystem::remove_all(T());
+    Load(InstalledXml);
+    Install();
+    return Snapshot(T());
+  }
+  // The update as the update manager runs it: a transaction with a journal beside the record,
+  // committed after the engine's run.
+  void RunUpdate(std::string const& xml) {
+    Load(xml);
+    engine = std::make_unique<MSetupProcessing>();
+    MSetupTransaction transaction(temp.M("t/D/setup.state.journal"));
+    engine->transaction = &transaction;
+    engine->Process(&Definition(), library.get(), phase, object, fileBar, totalBar, 0);
+    transaction.Commit();
+  }
+};
+
+TEST_F(TransactionTest, AFailedUpdateLeavesEveryInstalledFileAsItWas) {
+  Tree const before = InstallFirst();
+  // The whole update, for comparison: old files replaced, the new ones there, the deleted gone.
+  ASSERT_EQ(Thrown([&] { RunUpdate(WithMore("")); }), "");
+  Tree const after = Snapshot(T());
+  EXPECT_EQ(after.at("D/a.txt"), "new a");
+  EXPECT_EQ(after.at("D/sub/c.txt"), "new c");
+  EXPECT_EQ(after.at("D/new/deep/e.txt"), "e");
+  EXPECT_EQ(after.count("D/gone"), 0u);
+  EXPECT_EQ(after.size(), before.size() + 3) << "n.txt, new/, new/deep/, new/deep/e.txt; no gone, no temporary file";
+
+  struct Row {
+    char const* what;
+    char const* fragment;  // writes to such a path fail
+    int countdown;
+    std::string more;
+    std::string error;
+  } const rows[] = {
+      {"a replaced file's new data", "a.txt.msetup-new", 1, "", "Error writing to file"},
+      {"a new file", "/n.txt", 1, "", "Error writing to file"},
+      {"a new file in new folders", "e.txt", 1, "", "Error writing to file"},
+      {"the second replaced file", "c.txt.msetup-new", 1, "", "Error writing to file"},
+      {"the journal", "setup.state.journal", 5, "", "Error writing to file"},
+      {"a refused name after good files", "-none-", 1, "<file name=\"../x\" op=\"create\" content=\"x\"/>",
+       "Invalid file name \"../x\"."},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    InstallFirst();
+    failFragment = row.fragment;
+    failCountdown = row.countdown;
+    MSetFileWriteFailureForTests(&FailsAsFull);
+    std::string const error = Thrown([&] { RunUpdate(WithMore(row.more)); });
+    MSetFileWriteFailureForTests(nullptr);
+    EXPECT_EQ(error.rfind(row.error, 0), 0u) << error;
+    EXPECT_EQ(Snapshot(T()), before) << "byte for byte, nothing more, no journal";
+  }
+}
+
+// The engine's own transaction (a run without a caller's) undoes a failed installation too.
+TEST_F(TransactionTest, AFailedInstallationLeavesNothing) {
+  std::filesystem::remove_all(T());
+  Load(WithMore(""));
+  failFragment = "e.txt";
+  failCountdown = 1;
+  MSetFileWriteFailureForTests(&FailsAsFull);
+  EXPECT_NE(Thrown([&] { Install(); }), "");
+  MSetFileWriteFailureForTests(nullptr);
+  EXPECT_EQ(Snapshot(T()), Tree{}) << "D and every folder below it were the run's own";
+}
+
+// Killed at every write it makes (the journal's included), the update leaves a journal from which
+// the next run restores the installed state; the record's removal then leaves nothing.
+TEST_F(TransactionTest, AnUpdateKilledAtAnyWriteIsUndoneByTheNextRun) {
+  Tree const before = InstallFirst();
+  static int writes;
+  writes = 0;
+  MSetFileWriteFailureForTests([](MString const&) { return ++writes < 0; });
+  RunUpdate(WithMore(""));
+  MSetFileWriteFailureForTests(nullptr);
+  int const total = writes;
+  ASSERT_GT(total, 10);
+  for (int stage = 1; stage <= total; ++stage) {
+    SCOPED_TRACE(stage);
+    InstallFirst();
+    static int killAt;
+    killAt = stage;
+    writes = 0;
+    std::string const child = MRunInChild([&] {
+      MSetFileWriteFailureForTests([](MString const&) {
+        if (++writes == killAt) _exit(0);
+        return false;
+      });
+      RunUpdate(WithMore(""));
+      return std::string("not killed");
+    });
+    EXPECT_EQ(child, "");
+    EXPECT_TRUE(temp.Present("t/D/setup.state.journal"));
+    MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
+    EXPECT_EQ(Snapshot(T()), before);
+    // Removing what the update's record names (the installed files and the update's) leaves nothing.
+    Load(WithMore(""));
+    Uninstall();
+    EXPECT_EQ(Snapshot(T()), Tree{});
+  }
+}
+
+// What a journal asks of the next run, and the journals it leaves alone.
+TEST_F(TransactionTest, TheNextRunFinishesOrUndoesWhatTheJournalRecords) {
+  std::string const d = T() + "/D";
+  struct Row {
+    char const* what;
+    std::string journal;
+    int mode;
+    Tree expected;
+  } const rows[] = {
+      {"committed: the staged file takes its place, the removal is done",
+       "msetup-journal 1\nS " + d + "/a\nR " + d + "/old\nC\n", 0600,
+       {{"D", "d"}, {"D/a", "new"}, {"D/n", "made"}, {"D/f", "d"}}},
+      {"not committed: the temporary file, the new file and the new folder go",
+       "msetup-journal 1\nS " + d + "/a\nN " + d + "/n\nD " + d + "/f\n", 0600,
+       {{"D", "d"}, {"D/a", "old"}, {"D/old", "x"}}},
+      {"a last line without its line feed was never acted on", "msetup-journal 1\nS " + d + "/a\nN " + d + "/n",
+       0600, {{"D", "d"}, {"D/a", "old"}, {"D/n", "made"}, {"D/old", "x"}, {"D/f", "d"}}},
+      {"a journal others may write decides nothing", "msetup-journal 1\nN " + d + "/n\n", 0666, {}},
+      {"a damaged journal decides nothing", "msetup-journal 1\nN " + d + "/n\nrm -rf /\n", 0600, {}},
+  };
+  for (Row const& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(T());
+    temp.WriteFile("t/D/a", "old");
+    temp.WriteFile("t/D/.a.msetup-new", "new");
+    temp.WriteFile("t/D/n", "made");
+    temp.WriteFile("t/D/old", "x");
+    std::filesystem::create_directories(T() + "/D/f");
+    temp.WriteFile("t/D/setup.state.journal", row.journal);
+    ASSERT_EQ(chmod(Journal().c_str(), row.mode), 0);
+    Tree const untouched = Snapshot(T());
+    MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
+    // The journal goes once it is done with.
+    EXPECT_EQ(Snapshot(T()), row.expected.empty() ? untouched : row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace transactiontest
