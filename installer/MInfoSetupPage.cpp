@@ -128,6 +128,17 @@ void MInfoSetupPage::RunExecute(MXmlItem& execute) {
   }
 }
 
+void MInfoSetupPage::AddSkippedFiles(MString& text) {
+  MStringList const& skipped = GetSetupWindow().skippedFiles;
+  if (skipped.GetCount() == 0) return;
+  // A success after Ignore is no success for those files: the user is told which they lack.
+  constexpr int Shown = 20;
+  text << "<p>" << MTranslated("These files were not installed, as you chose to ignore them:");
+  for (int i = 0; i < skipped.GetCount() && i < Shown; ++i) text << "<p>" << MMarkup::EscapeText(skipped[i]);
+  if (skipped.GetCount() > Shown)
+    text << "<p>" << MString(MStringFormatter(MTranslated("and {0} more")).arg(skipped.GetCount() - Shown));
+}
+
 MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {
   // The product's name is shown as written, whatever mark-up characters it holds.
   MString const product = MMarkup::EscapeText(GetSetupWindow().productName);
@@ -151,6 +162,7 @@ MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {
       text << MString(MStringFormatter(MTranslated("<p>{0} has been installed in {1}."))
                           .arg(product)
                           .arg(MMarkup::EscapeText(MPathFormat<0>::ExtractPath(copy))));
+    AddSkippedFiles(text);
     return text;
   }
   if (IsKeyword(type, "error")) {

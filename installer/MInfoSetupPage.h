@@ -38,6 +38,8 @@ public:
 
 private:
   void RunExecute(MXmlItem& execute);
+  // Names the files the installation left out (Ignore) below a success text.
+  void AddSkippedFiles(MString& text);
 
   // The definition item each check box switches on and off.
   struct Box {

@@ -241,6 +241,7 @@ void MProcessingSetupPage::Install() {
     throw;
   }
   engine.transaction = nullptr;
+  window.skippedFiles = engine.GetSkippedFiles();
   // Registered once the installation stands: a failed one leaves no entry behind.
   StoreInstallation(MInstallationKey(root));
 }

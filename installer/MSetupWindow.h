@@ -79,6 +79,9 @@ public:
   MStringList macroValues;
   MString configurationId;
   MString installedSetupPath;
+  // The files the user chose to leave out when they could not be written (Ignore); the success
+  // page names them.
+  MStringList skippedFiles;
   int showComponents = 0;
   int adminRights = 0;
   int x64 = 0;

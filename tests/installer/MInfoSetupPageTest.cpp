@@ -182,6 +182,22 @@ TEST_F(InfoPageTest, BuiltInTypes) {
   }
 }
 
+// After Ignore the success text names the files left out, up to twenty of them.
+TEST_F(InfoPageTest, ASuccessNamesTheFilesTheUserChoseToLeaveOut) {
+  auto w = Open("<info type=\"success\"/>");
+  MXmlItem info;
+  info.SetAttribute(MString("type"), MString("success"));
+  MString title;
+  std::string const plain = Text(Page(*w).GetInfoContent(info, title));
+  std::string names;
+  for (int i = 0; i < 21; ++i) {
+    w->skippedFiles.Add(Utf8("/A/f" + std::to_string(i)));
+    if (i < 20) names += "<p>/A/f" + std::to_string(i);
+  }
+  EXPECT_EQ(Text(Page(*w).GetInfoContent(info, title)),
+            plain + "<p>These files were not installed, as you chose to ignore them:" + names + "<p>and 1 more");
+}
+
 TEST_F(InfoPageTest, TheUpdateOfferSitsAboveTheBoxesUnchecked) {
   struct Case {
     char const* root;

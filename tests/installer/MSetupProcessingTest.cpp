@@ -515,6 +515,8 @@ TEST_F(SetupProcessingTest, TheRetryQuestion) {
             (Lines{"File not open!", "Processing file \"/D/b\" operation create"}));
   EXPECT_EQ(temp.Mode("t/D/a.txt"), 0700);
   EXPECT_TRUE(temp.Present("t/D/b"));
+  ASSERT_EQ(engine->GetSkippedFiles().GetCount(), 1);
+  EXPECT_EQ(Text(engine->GetSkippedFiles()[0]), path) << "for the success page to name";
   EXPECT_EQ(system.GetPendingActionCount(), 0);
 }
 
