@@ -40,7 +40,52 @@ void ShortenPath(MXmlItem& item) {
 // update does not: installed, and not to be written again. run receives the paired elements with
 // the update's items alone, what the engine is to write; unpaired elements of the record stay as
 // recorded and are neither written nor touched.
-void MergeFileLists(MXmlItem& record, MXmlItem& package, MXmlItem& run) {
+// Where a list of the update that no list of the record pairs with goes: its "destination" (or
+// "destinationmac") must start with a folder macro "{id}" of one of the record's "directory"
+// items, the rest a plain relative path. A package cannot name another place: it comes over plain
+// HTTP and is installed with the installation's rights. Empty when it names none.
+MString NewListDestination(MXmlItem const& record, MXmlItem& list) {
+  MString const text = list.HasAttribute(MString("destinationmac")) ? list.GetAttribute()
+                                                                    : list.GetAttribute(MString("destination"), MString());
+  MPointerList<MXmlItem> directories;
+  MSetupDefinition::GetSubItems(record, MString("directory"), directories);
+  for (int i = 0; i < directories.GetCount(); ++i) {
+    MString macro("{");
+    macro << directories[i]->GetAttribute(MString("id"), MString()) << "}";
+    MString const folder = directories[i]->GetAttribute(MString("path"), MString());
+    if (macro.GetLength() <= 2 || folder.IsEmpty() || text.Search(macro, 0) != 0) continue;
+    int skip = macro.GetLength();
+    while (skip < text.GetLength() && text[skip].code == '/') ++skip;
+    MString const rest = text.GetSubString(skip, text.GetLength() - skip);
+    if (rest.IsEmpty()) return folder;
+    if (MFile::IsValidStoredName(rest)) return MPathFormat<0>::AppendPath(folder, rest);
+  }
+  return MString();
+}
+
+// The update's lists that no list of the record pairs with: each added to the record (and to the
+// run) as a new list where it names a folder of the installation, else its files are told left out.
+void AddNewLists(MXmlItem& record, MPointerList<MXmlItem> const& lists, int first, MXmlItem& run,
+                 MStringList& leftOut) {
+  for (int i = first; i < lists.GetCount(); ++i) {
+    MXmlItem& list = *lists[i];
+    MString const destination = NewListDestination(record, list);
+    if (destination.IsEmpty()) {
+      MPointerList<MXmlItem> files;
+      list.GetListOfSubItemsAnyLevel(MString("file"), files);
+      for (int f = 0; f < files.GetCount(); ++f) leftOut.Add(files[f]->GetAttribute(MString("name"), MString()));
+      continue;
+    }
+    list.DeleteSubItems(MString("copy"));
+    MXmlItem& added = *new MXmlItem(record, list.GetName());
+    added = list;
+    added.SetAttribute(MString("enabled"), 1);
+    added.SetAttribute(MString("currentpath"), destination);
+    *new MXmlItem(run, added.GetName()) = added;
+  }
+}
+
+void MergeFileLists(MXmlItem& record, MXmlItem& package, MXmlItem& run, MStringList& leftOut) {
   MPointerList<MXmlItem> groups, recorded, updated;
   MSetupDefinition::GetSubItems(record, MString("files"), groups);
   for (int i = 0; i < groups.GetCount(); ++i)
@@ -75,6 +120,7 @@ void MergeFileLists(MXmlItem& record, MXmlItem& package, MXmlItem& run) {
     *new MXmlItem(run, to.GetName()) = to;
     MEarlierInstallation::KeepGroup(record, to, earlier);
   }
+  AddNewLists(record, updated, recorded.GetCount(), run, leftOut);
 }
 
 // "execute" names a program inside the installed folder; an index must not pick one elsewhere.
@@ -146,7 +192,8 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   record = setupState;
   MXmlItem run;
   run.SetName(MString("update"));
-  MergeFileLists(record, archive->header, run);
+  MStringList leftOutHere;
+  MergeFileLists(record, archive->header, run, leftOutHere);
   // Every name and every file's data are checked before anything is written.
   engine.CheckRun(run, *archive);
   if (package) {
@@ -170,6 +217,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
     transaction.Commit();
   }
   setupState = record;
+  for (int i = 0; i < leftOutHere.GetCount(); ++i) leftOut.Add(leftOutHere[i]);
   installedNames.Add(name);
   // The entry is one step of the bar, complete once recorded; the engine only filled its share.
   ++progressRecorded_;

@@ -431,7 +431,17 @@ void MUpdateInstallerWindow::ShowResult() {
                        .GetString()),
               this);
   } else {
-    MShowInfo(Text(MTranslated("Updates has been successfully installed.")), this);
+    MString text = MTranslated("Updates has been successfully installed.");
+    if (leftOut.GetCount() > 0) {
+      MString names;
+      for (int i = 0; i < leftOut.GetCount(); ++i) names << (i > 0 ? ", " : "") << leftOut[i];
+      text << "\n\n"
+           << MString(MStringFormatter(MTranslated("These files of the update were not installed, as this installation "
+                                                   "has no folder for them: {0}."))
+                          .arg(names)
+                          .GetString());
+    }
+    MShowInfo(Text(text), this);
   }
   EndModal(MModalValue::Ok);
 }

@@ -167,6 +167,9 @@ public:
   // Written by the worker before its end is queued, read by OnFinished: the names of the entries
   // installed and recorded, and whether a stop request left entries out.
   MStringList installedNames;
+  // Files of an installed update that went nowhere: a list of its with no folder in this
+  // installation. The result names them.
+  MStringList leftOut;
   bool stopped = false;
   MProcessingThread worker;
 

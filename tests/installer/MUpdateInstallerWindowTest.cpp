@@ -886,11 +886,12 @@ protected:
     payloadtest::ParseXml(header, item);
     return payloadtest::BuildPayload(item);
   }
+  // With unpaired, a second list that no list of the state pairs with and that names no folder.
   static std::string Header(std::string const& filesAttributes = " removelastfilefrompath=\"1\"",
-                            std::string const& name = "a.txt") {
+                            std::string const& name = "a.txt", bool unpaired = false) {
     return "<setup" + std::string(" name=\"Pk\"") + "><files" + filesAttributes + "><file name=\"" + name +
-           "\" op=\"create\" content=\"AAA\"/><copy enabled=\"1\" currentpath=\"/nowhere\"/></files><files><file "
-           "name=\"b.txt\" op=\"create\" content=\"B\"/></files></setup>";
+           "\" op=\"create\" content=\"AAA\"/><copy enabled=\"1\" currentpath=\"/nowhere\"/></files>" +
+           (unpaired ? "<files><file name=\"b.txt\" op=\"create\" content=\"B\"/></files>" : "") + "</setup>";
   }
   // The archive of a header whose files name their places in data.
   static std::string ArchiveWithData(std::string const& header, std::string const& data) {
@@ -921,14 +922,16 @@ TEST_F(InstallTest, APackageIsMergedWrittenAndRecorded) {
   std::string const entry =
       "<update name=\"P1\" time=\"2031-01-01 00:00:00\" package=\"1\" size=\"5\">text<sub a=\"1\"/></update>";
   bool restart = true;
-  ASSERT_EQ(Install(entry, Archive(Header()), &restart), "");
+  ASSERT_EQ(Install(entry, Archive(Header(" removelastfilefrompath=\"1\"", "a.txt", true)), &restart), "");
   EXPECT_FALSE(restart);
   EXPECT_EQ(ContentText(window->stepText->GetContent()), "<b>Installing <i>P1</i>...");
   EXPECT_EQ(ContentText(window->fileInfo->GetContent()), "Updating installation state...");
   // The bundle folder was dropped before the files were written: into the installed folder.
   EXPECT_EQ(temp.ReadFile("inst/a.txt"), "AAA");
   EXPECT_FALSE(temp.Present("inst/X.app/a.txt"));
-  EXPECT_FALSE(temp.Present("inst/b.txt")) << "an unpaired package list is ignored";
+  EXPECT_FALSE(temp.Present("inst/b.txt")) << "an unpaired list naming no folder of the installation";
+  ASSERT_EQ(window->leftOut.GetCount(), 1) << "is told left out";
+  EXPECT_EQ(Text(window->leftOut[0]), "b.txt");
   // One entry, recorded: the bar full, never past it.
   EXPECT_EQ(window->totalProgress->GetValue(), window->totalProgress->GetMaximum());
 

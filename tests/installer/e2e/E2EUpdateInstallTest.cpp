@@ -192,7 +192,8 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
            Reply(Ok(Archive("<files>" + File("p1.txt", "pee") +
                             "<dir name=\"pd\" op=\"create\"/><copy enabled=\"1\" currentpath=\"/nowhere\"/></files>"
                             "<files>" +
-                            File("second.txt", "no") + "</files>")))}});
+                            File("second.txt", "no") + "</files><files destination=\"{destination}/extra\">" +
+                            File("third.txt", "new list") + "</files>")))}});
   e2e::Result r = RunUpdate(Listed() + "clickcheck | PackagesListBox | 0\n" + Listed() + "click | Process\n" +
                             "box successfully installed | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors << Transcript();
@@ -200,6 +201,13 @@ TEST_F(E2EUpdateInstallTest, DownloadModeInstallsEveryUpdateThenTheTickedPackage
   std::vector<std::string> const boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u) << Transcript();
   EXPECT_NE(boxes[0].find(Success), std::string::npos) << Transcript();
+  // P1's list without a folder of the installation is told left out; its list into one is
+  // installed as a new list of the record.
+  EXPECT_NE(boxes[0].find("These files of the update were not installed, as this installation has no folder for "
+                          "them: second.txt."),
+            std::string::npos)
+      << boxes[0];
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/extra/third.txt"), "new list");
 
   // Every package's files in the installed folder, none in the bundle folder or from P1's
   // unpaired list; the log holds the engine's lines.
