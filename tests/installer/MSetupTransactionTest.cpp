@@ -9,7 +9,9 @@
 #include <string>
 
 #include "EngineTestSupport.h"
+#include "installer/MRunLock.h"
 #include "installer/MSetupTransaction.h"
+#include "io/MFileLock.h"
 #include "tests/support/MChildProcess.h"
 
 namespace transactiontest {
@@ -113,6 +115,10 @@ TEST_F(TransactionTest, AFailedUpdateLeavesEveryInstalledFileAsItWas) {
     MSetFileWriteFailureForTests(nullptr);
     EXPECT_EQ(error.rfind(row.error, 0), 0u) << error;
     EXPECT_EQ(Snapshot(T()), before) << "byte for byte, nothing more, no journal";
+    // The record's removal takes everything: nothing the record does not name is left.
+    Load(InstalledXml);
+    Uninstall();
+    EXPECT_EQ(Snapshot(T()), Tree{});
   }
 }
 
@@ -155,7 +161,11 @@ TEST_F(TransactionTest, AnUpdateKilledAtAnyWriteIsUndoneByTheNextRun) {
     });
     EXPECT_EQ(child, "");
     EXPECT_TRUE(temp.Present("t/D/setup.state.journal"));
-    MSetupTransaction::Recover(temp.M("t/D/setup.state.journal"));
+    // The next run that takes the installation's lock (an uninstaller, an update manager) finds it.
+    MFileLock lock;
+    ASSERT_TRUE(MTakeRunLock(lock, temp.M("t/D/setup.state")));
+    lock.Unlock();
+    lock.RemoveFile();
     EXPECT_EQ(Snapshot(T()), before);
     // Removing what the update's record names (the installed files and the update's) leaves nothing.
     Load(WithMore(""));

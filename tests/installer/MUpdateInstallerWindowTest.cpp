@@ -893,6 +893,17 @@ protected:
            "\" op=\"create\" content=\"AAA\"/><copy enabled=\"1\" currentpath=\"/nowhere\"/></files>" +
            (unpaired ? "<files><file name=\"b.txt\" op=\"create\" content=\"B\"/></files>" : "") + "</setup>";
   }
+  // A compressed archive of a.txt and a second file whose stream has a byte changed.
+  static std::string DamagedSecondFile() {
+    MXmlItem item;
+    payloadtest::ParseXml("<setup name=\"Pk\"><files><file name=\"a.txt\" op=\"create\" content=\"AAA\"/><file "
+                          "name=\"z.txt\" op=\"create\" fill=\"100000\"/></files></setup>",
+                          item);
+    std::string archive = payloadtest::BuildPayload(item, 1);
+    MXmlItem const& second = *item.GetSubItemAt(0)->GetSubItemAt(1);
+    archive[MLocale::StringToInteger(second.GetAttribute(MString("filestart"), MString()), 10) + 8] ^= 0x55;
+    return archive;
+  }
   // The archive of a header whose files name their places in data.
   static std::string ArchiveWithData(std::string const& header, std::string const& data) {
     MXmlItem item;
@@ -989,6 +1000,14 @@ TEST_F(InstallTest, UpdatesRecordTheirTimeShowTheirTextsAndRunTheirProgram) {
                        "</files></setup>",
                        "AAA"),
        "Invalid large resource library format.", {}, false, false, false, false},
+      // A good file, then a name that would leave the folder: neither is written.
+      {"a refused name after a good file", "",
+       Archive("<setup name=\"Pk\"><files><file name=\"a.txt\" op=\"create\" content=\"AAA\"/><file "
+               "name=\"../x\" op=\"create\" content=\"x\"/></files></setup>"),
+       "Invalid file name \"../x\".", {}, false, false, false, false},
+      // A compressed file whose data are damaged behind a good one: found by reading it to its end
+      // before anything is written.
+      {"damaged data after a good file", "", DamagedSecondFile(), "Source compressed stream has invalid content.", {}, false, false, false, false},
   };
   for (Row const& row : rows) {
     temp.WriteFile("inst/setup.state", state0);
