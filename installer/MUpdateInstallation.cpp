@@ -123,6 +123,28 @@ void MergeFileLists(MXmlItem& record, MXmlItem& package, MXmlItem& run, MStringL
   AddNewLists(record, updated, recorded.GetCount(), run, leftOut);
 }
 
+std::unique_ptr<MLargeResourceLibrary> LoadArchive(MStream& stream) {
+  auto archive = std::make_unique<MLargeResourceLibrary>();
+  try {
+    stream.Seek(0, MStream::Begin);
+    archive->Load(stream);
+  } catch (MException&) {
+    MThrow(0, "The update has not been downloaded correctly. Please try again.");
+  }
+  return archive;
+}
+
+// The entry recorded: a package as a last child "package", an update by its time.
+void RecordEntry(MXmlItem& record, MXmlItem& entry, bool package) {
+  if (!package) {
+    record.SetAttribute(MString("time"), entry.GetExistingAttribute(MString("time")));
+    return;
+  }
+  auto* recorded = new MXmlItem(record, MString("package"));
+  *recorded = entry;
+  recorded->SetName(MString("package"));
+}
+
 // "execute" names a program inside the installed folder; an index must not pick one elsewhere.
 MString ProgramPath(MString const& mainPath, MString const& execute) {
   bool outside = execute.IsEmpty() || execute[0].code == '/';
@@ -177,13 +199,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   stepText->SetContent(
       Markup(MStringFormatter(MTranslated("<b>Installing <i>{0}</i>...")).arg(MMarkup::EscapeText(name)).GetString()));
 
-  auto archive = std::make_unique<MLargeResourceLibrary>();
-  try {
-    stream.Seek(0, MStream::Begin);
-    archive->Load(stream);
-  } catch (MException&) {
-    MThrow(0, "The update has not been downloaded correctly. Please try again.");
-  }
+  std::unique_ptr<MLargeResourceLibrary> archive = LoadArchive(stream);
   fileInfo->SetContent(Text(MStringFormatter(MTranslated("Installing {0}...")).arg(name).GetString()));
 
   // Merged into a copy, taken for the record once the update is committed: a failed update leaves
@@ -196,17 +212,11 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   MergeFileLists(record, archive->header, run, leftOutHere);
   // Every name and every file's data are checked before anything is written.
   engine.CheckRun(run, *archive);
-  if (package) {
-    auto* recorded = new MXmlItem(record, MString("package"));
-    *recorded = entry;
-    recorded->SetName(MString("package"));
-  } else {
-    record.SetAttribute(MString("time"), entry.GetExistingAttribute(MString("time")));
-  }
-  MString const statePath = MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state"));
+  RecordEntry(record, entry, package);
   {
     // The record and the files take effect together, or not at all: a run stopped half way is
     // finished or undone by the next run that takes the installation's lock.
+    MString const statePath = MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state"));
     MSetupTransaction transaction(MSetupTransaction::JournalPath(statePath),
                                   [this](MString const& line) { engine.Log(line); });
     engine.transaction = &transaction;
