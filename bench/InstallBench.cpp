@@ -5,7 +5,9 @@
 //   "small": 20,000 files of 4 KiB in 200 folders, where the cost per file shows.
 // Each set is stored plain (flags 0, against tar -x) and compressed (flags 3, zlib, against
 // tar -xz). Everything lies in $TMPDIR (or /tmp), is read once before so that it comes from the
-// page cache, and the target is emptied (untimed) before every run. Real time, since tar runs in a
+// page cache, and the target is emptied (untimed) before every run. The "over" cases install the
+// small set plain over the same files already there (put there untimed by tar): every file is
+// replaced, so the engine writes each beside the old one and puts all in place once synced. Real time, since tar runs in a
 // child process. Prints tar time / engine time (above 1: the engine is faster).
 
 #include <benchmark/benchmark.h>
@@ -119,25 +121,27 @@ FileSet& Set(bool big) {
 
 std::string Target() { return Root() + "/target"; }
 
-void EmptyTarget(benchmark::State& s) {
+// Empties the target, or with over fills it with the set's files, untimed.
+void EmptyTarget(benchmark::State& s, FileSet const* over = nullptr) {
   s.PauseTiming();
   std::filesystem::remove_all(Target());
+  if (over) Run("mkdir -p '" + Target() + "' && tar -xf '" + over->folder + "/plain.tar' -C '" + Target() + "'");
   Run("sync");
   s.ResumeTiming();
 }
 
-void Tar(benchmark::State& s, bool big, bool compressed) {
+void Tar(benchmark::State& s, bool big, bool compressed, bool over) {
   FileSet& set = Set(big);
   std::string const command = std::string("mkdir -p '") + Target() + "' && tar -x" + (compressed ? "z" : "") +
                               "f '" + set.folder + (compressed ? "/zlib.tar.gz" : "/plain.tar") + "' -C '" + Target() + "'";
   for (auto _ : s) {
-    EmptyTarget(s);
+    EmptyTarget(s, over ? &set : nullptr);
     Run(command);
   }
   s.SetBytesProcessed(int64_t(s.iterations()) * set.totalBytes);
 }
 
-void Engine(benchmark::State& s, bool big, bool compressed) {
+void Engine(benchmark::State& s, bool big, bool compressed, bool over) {
   FileSet& set = Set(big);
   guitest::HeadlessMachine<rttest::FontStyle> machine;
   MControl window(nullptr, MString("w"));
@@ -155,7 +159,7 @@ void Engine(benchmark::State& s, bool big, bool compressed) {
   library.Load(library.file);
   library.header.GetSubItem(MString("files"))->SetAttribute(MString("currentpath"), FromUtf8(Target()));
   for (auto _ : s) {
-    EmptyTarget(s);
+    EmptyTarget(s, over ? &set : nullptr);
     MSetupProcessing engine;
     engine.Process(&library.header, &library, phase, object, fileBar, totalBar, 0);
   }
@@ -174,17 +178,20 @@ int main(int argc, char** argv) {
     bool big;
     bool compressed;
     bool tar;
+    bool over;
   };
-  for (Case c : {Case{"big-plain/tar", true, false, true}, Case{"big-plain/engine", true, false, false},
-                 Case{"big-zlib/tar", true, true, true}, Case{"big-zlib/engine", true, true, false},
-                 Case{"small-plain/tar", false, false, true}, Case{"small-plain/engine", false, false, false},
-                 Case{"small-zlib/tar", false, true, true}, Case{"small-zlib/engine", false, true, false}}) {
+  for (Case c : {Case{"big-plain/tar", true, false, true, false}, Case{"big-plain/engine", true, false, false, false},
+                 Case{"big-zlib/tar", true, true, true, false}, Case{"big-zlib/engine", true, true, false, false},
+                 Case{"small-plain/tar", false, false, true, false},
+                 Case{"small-plain/engine", false, false, false, false},
+                 Case{"small-zlib/tar", false, true, true, false}, Case{"small-zlib/engine", false, true, false, false},
+                 Case{"small-over/tar", false, false, true, true}, Case{"small-over/engine", false, false, false, true}}) {
     benchmark::RegisterBenchmark(c.name,
                                  [c](benchmark::State& s) {
                                    if (c.tar)
-                                     Tar(s, c.big, c.compressed);
+                                     Tar(s, c.big, c.compressed, c.over);
                                    else
-                                     Engine(s, c.big, c.compressed);
+                                     Engine(s, c.big, c.compressed, c.over);
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
