@@ -62,13 +62,10 @@ bool HasDot(MString const& text) { return text.Search(MChar('.'), 0) >= 0; }
   MThrow(257, "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.", path);
 }
 
-// What stands at an entry of a held folder, links not followed.
-MFileSystem::Kind KindAt(MFile::HeldFolder const& folder, MString const& name) {
-  std::string entry, path;
+// What stands at an entry (as the system receives it) of a held folder, links not followed.
+MFileSystem::Kind KindAt(MFile::HeldFolder const& folder, std::string const& entry) {
   struct stat st;
-  if (!folder.GetEntryPath(name, entry, path) ||
-      fstatat(folder.GetDescriptor(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return MFileSystem::Kind::None;
+  if (fstatat(folder.GetDescriptor(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return MFileSystem::Kind::None;
   if (S_ISDIR(st.st_mode)) return MFileSystem::Kind::Folder;
   return S_ISLNK(st.st_mode) ? MFileSystem::Kind::Link : MFileSystem::Kind::Other;
 }
@@ -528,7 +525,7 @@ void MSetupProcessing::WriteFile(MString const& fullPath, MString const& name, M
   MString const entry = MPathFormat<0>::ExtractFileName(name);
   MFile::HeldFolder nested;
   MFile::HeldFolder const* into = HoldFileFolder(fullPath, name, folder, nested);
-  bool const existed = into ? KindAt(*into, entry) != MFileSystem::Kind::None : MFile::Exists(fullPath);
+  bool const existed = into ? MFile::Exists(*into, entry) : MFile::Exists(fullPath);
   Log(MString::Printf("File exists = %d  rewritable = %d", existed ? 1 : 0, rewritable ? 1 : 0));
   if (existed && !rewritable) {
     if (fullPath.Search(MString("presets."), 0) >= 0) MergePresets(fullPath, file);
@@ -614,17 +611,19 @@ int MSetupProcessing::OpenTarget(MFileStream& target, MString const& fullPath, M
 
 bool MSetupProcessing::CreateTarget(MFileStream& target, MString const& fullPath, MString const& entry,
                                     MFile::HeldFolder const& into) {
-  MFileSystem::Kind const kind = KindAt(into, entry);
+  std::string name, path;
+  if (!into.GetEntryPath(entry, name, path)) ThrowNotCreated(fullPath);
+  MFileSystem::Kind const kind = KindAt(into, name);
   if (kind == MFileSystem::Kind::Folder) ThrowNotCreated(fullPath);
   if (kind == MFileSystem::Kind::None) {
     // Created exclusively, never through a link standing at the path; listed first, so that a
     // run stopped at any point knows it is the run's own.
-    txn_->AddNew(fullPath);
+    txn_->AddNewNormalized(path);
     if (!target.CreateNew(into, entry)) ThrowNotCreated(fullPath);
     return false;
   }
   // The old file stays whole until the run commits: the new one is written beside it.
-  txn_->AddStaged(fullPath);
+  txn_->AddStagedNormalized(path);
   if (!target.CreateNew(into, MSetupTransaction::TempName(entry))) {
     // What a run stopped earlier left under that name (the journal's undo would have taken it).
     try {

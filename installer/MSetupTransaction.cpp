@@ -297,8 +297,10 @@ MSetupTransaction::~MSetupTransaction() {
   }
 }
 
-void MSetupTransaction::Append(char kind, MString const& path) {
-  Entry entry{kind, Normalized(path)};
+void MSetupTransaction::Append(char kind, MString const& path) { AppendNormalized(kind, Normalized(path)); }
+
+void MSetupTransaction::AppendNormalized(char kind, std::string path) {
+  Entry entry{kind, std::move(path)};
   if (journal_.IsOpen()) {
     std::string line;
     line.reserve(entry.path.size() + 3);
@@ -313,6 +315,8 @@ void MSetupTransaction::AddNew(MString const& path) { Append('N', path); }
 void MSetupTransaction::AddTree(MString const& path) { Append('T', path); }
 void MSetupTransaction::AddRemoval(MString const& path) { Append('R', path); }
 void MSetupTransaction::AddStaged(MString const& path) { Append('S', path); }
+void MSetupTransaction::AddNewNormalized(std::string const& path) { AppendNormalized('N', path); }
+void MSetupTransaction::AddStagedNormalized(std::string const& path) { AppendNormalized('S', path); }
 
 void MSetupTransaction::StageRecord(MXmlItem const& record, MString const& path) {
   MFile::HeldFolder folder = MFile::HoldPath(MPathFormat<0>::ExtractPath(path));

@@ -40,6 +40,9 @@ public:
   // A file about to be written over the one at path: its data go to TempName's entry in the same
   // folder, which Commit renames over it.
   void AddStaged(MString const& path);
+  // The same for a path already normalized as the system receives it (a held folder's entry).
+  void AddNewNormalized(std::string const& path);
+  void AddStagedNormalized(std::string const& path);
   // The record saved (as the engine's readers read it) under path's temporary name, staged.
   void StageRecord(MXmlItem const& record, MString const& path);
 
@@ -70,6 +73,7 @@ public:
 
 private:
   void Append(char kind, MString const& path);
+  void AppendNormalized(char kind, std::string path);
   void RemoveJournal();
 
   MString journalPath_;
