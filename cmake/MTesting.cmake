@@ -4,12 +4,14 @@
 option(M_UNITY "Compile each target's sources in batches" ON)
 set(M_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 
-# Whether the header <header> (found beside <from> or under the source root) reaches Xlib or GL
+# Whether the header <header> (a full path, or found beside <from> or under the source root) reaches Xlib or GL
 # headers, itself or through the headers of ours it includes. Sets <out> to the header's path, or
 # to "" for a header that is not ours, and <xlib_out> to ON or OFF.
 function(_m_header_reaches_xlib header from out xlib_out)
   get_filename_component(from_dir "${from}" DIRECTORY)
-  if(EXISTS "${from_dir}/${header}")
+  if(IS_ABSOLUTE "${header}" AND EXISTS "${header}")
+    set(path "${header}")
+  elseif(EXISTS "${from_dir}/${header}")
     get_filename_component(path "${from_dir}/${header}" ABSOLUTE)
   elseif(EXISTS "${CMAKE_SOURCE_DIR}/${header}")
     get_filename_component(path "${CMAKE_SOURCE_DIR}/${header}" ABSOLUTE)
@@ -125,19 +127,8 @@ function(m_unity target)
       set(alone ON)
     else()
       file(STRINGS "${source}" hits REGEX "^[ \t]*#[ \t]*pragma[ \t]+GCC[ \t]+(target|optimize|push_options)")
-      file(STRINGS "${source}" xlib REGEX "^[ \t]*#[ \t]*include[ \t]*<(X11|GL)/")
-      if(NOT xlib)
-        # Through a header of ours counts as well.
-        file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-        foreach(line IN LISTS includes)
-          string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
-          _m_header_reaches_xlib("${header}" "${source}" path reaches)
-          if(reaches)
-            set(xlib ON)
-            break()
-          endif()
-        endforeach()
-      endif()
+      # Itself or through a header of ours.
+      _m_header_reaches_xlib("${source}" "${source}" path xlib)
       # A test-seam source is compiled again on its own (m_add_test_seams, which may come later).
       file(STRINGS "${source}" seam REGEX "^[ \t]*#[ \t]*include[ \t]*\"core/MTestSeam\\.h\"")
       if(hits OR (xlib AND seam))
