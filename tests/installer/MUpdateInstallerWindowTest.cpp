@@ -672,6 +672,9 @@ TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
     // The worker has ended; it still counts as started, and its end waits in the event queue.
     for (int i = 0; i < 30000 && window->worker.GetResult() == -2; ++i) MThread::Sleep(1);
     EXPECT_EQ(window->worker.GetResult(), 0) << "the worker ended";
+    // The result is set before the end is queued: the join returns once it is (the stop it asks
+    // for comes after the body and changes nothing).
+    window->worker.Join();
   });
   // Exit (its handler at once: a click would queue behind the worker's end).
   system.ScriptCall([&] {
@@ -1429,10 +1432,13 @@ TEST_F(WorkerTest, TheWorkersEndClosesTheStopNoticeBeforeItsResult) {
     auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
     boxes.push_back({Text(box->Caption), Text(box->InfoStatic->GetContent().GetText())});
     countBoxes();
-    // The entry ends while the notice is open; its end is run here.
+    // The entry ends while the notice is open; its end is run here, once it is queued: the
+    // body's result is set before that, and a slow thread queues the end well after it.
     temp.WriteFile("inst/go", "");
-    for (int i = 0; i < 30000 && run->worker.GetResult() == -2; ++i) MThread::Sleep(1);
-    guitest::PumpEvents();
+    for (int i = 0; i < 30000 && box->ModalResult == MModalValue::None; ++i) {
+      guitest::PumpEvents();
+      MThread::Sleep(1);
+    }
   };
   system.AddAction(std::move(whileNotice));
   system.ScriptCall(countBoxes);
