@@ -217,9 +217,9 @@ private:
   // changed, cut short or gone since is fetched again, and the counts of what is downloaded follow.
   // False when the user cancelled.
   bool CheckFinishedFiles();
-  // Whether the finished file's local file matches its MD5 (good), and its size; false when the
-  // user cancelled.
-  bool HoldsFinishedFile(MXmlItem const& file, long long& size, bool& good);
+  enum class Verdict { Good, Bad, Cancelled };
+  // The finished file's local file against its MD5, and its size when good.
+  Verdict CheckFinishedFile(MXmlItem const& file, long long& size);
   // False when the user cancelled.
   bool TransferFile(MXmlItem& file);
   // The whole file's MD5 as it stands on the disk: read through a duplicate of the file by
@@ -265,7 +265,6 @@ private:
     // The running downloaded value when the file began.
     long long startValue = 0;
   };
-  enum class Verdict { Good, Bad, Cancelled };
   // The local file opened and cut back to its saved parts, the check reading behind it.
   void OpenFile(FileRun& run);
   void SaveProgress(FileRun& run, bool synced);
@@ -459,9 +458,9 @@ bool Downloader::CheckFinishedFiles() {
       continue;
     }
     long long size = 0;
-    bool good = false;
-    if (!HoldsFinishedFile(file, size, good)) return false;
-    if (good) {
+    Verdict const verdict = CheckFinishedFile(file, size);
+    if (verdict == Verdict::Cancelled) return false;
+    if (verdict == Verdict::Good) {
       verified += size;
       continue;
     }
@@ -478,7 +477,7 @@ bool Downloader::CheckFinishedFiles() {
   return true;
 }
 
-bool Downloader::HoldsFinishedFile(MXmlItem const& file, long long& size, bool& good) {
+Downloader::Verdict Downloader::CheckFinishedFile(MXmlItem const& file, long long& size) {
   MString const localPath = MPathFormat<0>::AppendPath(folder_, file.GetValue());
   window_->SetText(Text(MTranslated("Checking file integrity...")), 0);
   auto const check = std::make_shared<FileCheck>();
@@ -486,14 +485,13 @@ bool Downloader::HoldsFinishedFile(MXmlItem const& file, long long& size, bool& 
   try {
     // Only the file itself: a link, a folder or nothing at the name is a file to fetch.
     check->reader.Open(localPath, MSet<unsigned char>(OpenRead | OpenNoLink));
-    if (!HashFile(check, hash)) return false;
+    if (!HashFile(check, hash)) return Verdict::Cancelled;
     size = check->reader.GetSize();
   } catch (MException&) {
-    good = false;
-    return true;
+    return Verdict::Bad;
   }
-  good = MLocale::CompareStringsNoCS(hash, file.GetExistingAttribute(Attribute("md5"))) == 0;
-  return true;
+  return MLocale::CompareStringsNoCS(hash, file.GetExistingAttribute(Attribute("md5"))) == 0 ? Verdict::Good
+                                                                                            : Verdict::Bad;
 }
 
 bool Downloader::TransferFile(MXmlItem& file) {
