@@ -213,6 +213,13 @@ private:
     state_.SaveCompressed(file, MString("utf-8"));
     file.Commit(synced);
   }
+  // Holds each file the state calls finished to the index's MD5 as it stands on the disk now: one
+  // changed, cut short or gone since is fetched again, and the counts of what is downloaded follow.
+  // False when the user cancelled.
+  bool CheckFinishedFiles();
+  enum class Verdict { Good, Bad, Cancelled };
+  // The finished file's local file against its MD5, and its size when good.
+  Verdict CheckFinishedFile(MXmlItem const& file, long long& size);
   // False when the user cancelled.
   bool TransferFile(MXmlItem& file);
   // The whole file's MD5 as it stands on the disk: read through a duplicate of the file by
@@ -245,6 +252,29 @@ private:
   // Completes the file's check with the rest of the file as it now stands on the disk, on a
   // thread of its own; false when the user cancelled.
   bool HashFile(std::shared_ptr<FileCheck> const& check, MString& hash);
+  // One file's transfer under way: where it stands, and the descriptors it goes through.
+  struct FileRun {
+    FileRun(MXmlItem& file, MString const& localPath) : file(file), localPath(localPath) {}
+    MXmlItem& file;
+    MString localPath;
+    MString fileId;
+    std::shared_ptr<MFileStream> local;
+    std::shared_ptr<FileCheck> check;
+    long long offset = 0;
+    int partIndex = 0;
+    // The running downloaded value when the file began.
+    long long startValue = 0;
+  };
+  // The local file opened and cut back to its saved parts, the check reading behind it.
+  void OpenFile(FileRun& run);
+  void SaveProgress(FileRun& run, bool synced);
+  // Every part not yet fetched, in order; false when the user cancelled (the state saved).
+  bool FetchParts(FileRun& run);
+  // One part onto the file, from the mirrors in turn; false when the user cancelled. Throws once
+  // every mirror failed.
+  bool FetchPart(FileRun& run, MXmlItem const& part, long long& length);
+  // The whole file as it stands at its path against its MD5; the file is closed.
+  Verdict CheckFile(FileRun& run);
   MString PartUrl(MString const& fileId, MString const& name) const {
     MString url = mirrors_[current_];
     url << fileId << "." << name << ".zip";
@@ -391,6 +421,10 @@ void Downloader::Run(MXmlItem& definition) {
       MFile::CreatePath(MPathFormat<0>::AppendPath(folder_, item.GetValue()));
   }
   ChooseMirror();
+  if (!CheckFinishedFiles()) {
+    CloseWindow();
+    return;
+  }
 
   long long const size = ReadNumber(state_, "Size");
   downloaded_ = ReadNumber(state_, "Downloaded");
@@ -412,108 +446,68 @@ void Downloader::Run(MXmlItem& definition) {
   Finish();
 }
 
+bool Downloader::CheckFinishedFiles() {
+  long long verified = 0;
+  long long partial = 0;
+  bool changed = false;
+  for (int i = 0; i < state_.GetSubItemCount(); ++i) {
+    MXmlItem& file = *state_.GetSubItemAt(i);
+    if (MLocale::CompareStringsNoCS(file.GetName(), MString("File")) != 0) continue;
+    if (!file.HasAttribute(Attribute("Finished"))) {
+      partial += ReadNumber(file, "NextPartSize");
+      continue;
+    }
+    long long size = 0;
+    Verdict const verdict = CheckFinishedFile(file, size);
+    if (verdict == Verdict::Cancelled) return false;
+    if (verdict == Verdict::Good) {
+      verified += size;
+      continue;
+    }
+    file.DeleteAttribute(Attribute("Finished"));
+    file.SetAttribute(Attribute("NextPartIndex"), 0);
+    file.SetAttribute(Attribute("NextPartSize"), 0LL);
+    changed = true;
+  }
+  if (!changed) return true;
+  // The bar and the next files count only what the folder holds now.
+  state_.SetAttribute(Attribute("Downloaded"), verified);
+  state_.SetAttribute(Attribute("DownloadedTotal"), verified + partial);
+  SaveState();
+  return true;
+}
+
+Downloader::Verdict Downloader::CheckFinishedFile(MXmlItem const& file, long long& size) {
+  MString const localPath = MPathFormat<0>::AppendPath(folder_, file.GetValue());
+  window_->SetText(Text(MTranslated("Checking file integrity...")), 0);
+  auto const check = std::make_shared<FileCheck>();
+  MString hash;
+  try {
+    // Only the file itself: a link, a folder or nothing at the name is a file to fetch.
+    check->reader.Open(localPath, MSet<unsigned char>(OpenRead | OpenNoLink));
+    if (!HashFile(check, hash)) return Verdict::Cancelled;
+    size = check->reader.GetSize();
+  } catch (MException&) {
+    return Verdict::Bad;
+  }
+  return MLocale::CompareStringsNoCS(hash, file.GetExistingAttribute(Attribute("md5"))) == 0 ? Verdict::Good
+                                                                                            : Verdict::Bad;
+}
+
 bool Downloader::TransferFile(MXmlItem& file) {
   MString const localPath = MPathFormat<0>::AppendPath(folder_, file.GetValue());
   Failures fileFailures;
   for (;;) {
     if (MFile::Exists(localPath) && file.HasAttribute(Attribute("Finished"))) return true;
-    MString const fileId = file.GetExistingAttribute(Attribute("ID"));
-    // Created when missing, then read and written through one descriptor that no link led to.
-    // Shared with the part's step, which may run on after a cancel.
-    auto const shared = std::make_shared<MFileStream>();
-    MFileStream& local = *shared;
-    // The stream keeps the path it is given as it is: a copy of its own, as the step reads it on
-    // its thread while this one goes on with localPath.
-    local.Append(localPath.GetOwnCopy());
-    local.Open(MString(), MSet<unsigned char>(OpenRead | OpenWrite));
-    long long offset = ReadNumber(file, "NextPartSize");
-    int partIndex = static_cast<int>(ReadNumber(file, "NextPartIndex"));
-    // A file shorter than its saved parts cannot hold them: it starts again from its first part
-    // rather than being lengthened with zeros.
-    if (offset > local.GetSize()) offset = partIndex = 0;
-    local.Seek(offset, MStream::Begin);
-    local.Truncate();
-    auto const check = std::make_shared<FileCheck>();
-    check->reader.OpenDuplicate(local);
-    long long const startValue = downloaded_;
-
-    auto saveProgress = [&](bool synced) {
-      file.SetAttribute(Attribute("NextPartIndex"), partIndex);
-      file.SetAttribute(Attribute("NextPartSize"), offset);
-      state_.SetAttribute(Attribute("DownloadedTotal"), startValue + offset);
-      SaveState(synced);
-    };
-
-    MXmlItem::Iterator parts;
-    parts.Reset(file, MString("Part"));
-    for (int skipped = 0; skipped < partIndex && parts.GetNext(); ++skipped) {
-    }
-    while (MXmlItem* part = parts.GetNext()) {
-      MString const name = part->GetValue();
-      MString const expected = part->GetExistingAttribute(Attribute("md5"));
-      long long const startMs = NowMs();
-      Failures failures;
-      long long length = 0;
-      for (;;) {
-        auto const step = std::make_shared<PartStep>();
-        step->url = PartUrl(fileId, name).GetOwnCopy();
-        step->expected = expected.GetOwnCopy();
-        step->local = shared;
-        step->offset = offset;
-        step->requests = requests_;
-        step->block = block_;
-        step->check = check;
-        // A step the cancel left running still owns what it gives back.
-        bool const ended = Await([step] { Attempt(*step); });
-        if (ended && step->good) {
-          length = step->length;
-          break;
-        }
-        // Cancelled during the attempt: the part is not done, and its bytes are off the file.
-        if (!ended || window_->Cancelled) {
-          saveProgress(true);
-          return false;
-        }
-        if (!CountFailure(failures)) {
-          saveProgress(true);
-          ThrowNoMirrors();
-        }
-      }
-      offset += length;
-      ++partIndex;
-      // Saved at once, so that a run killed from here on resumes after this part.
-      saveProgress(false);
-      long long const nowValue = startValue + offset;
-      window_->Set(static_cast<double>(nowValue), 0);
-      ShowSpeed(startMs, length, nowValue);
-      if (window_->Cancelled) {
-        saveProgress(true);
-        return false;
-      }
-    }
-
-    // What is reported complete is what the file holds: its hash is taken from the disk, so that
-    // bytes changed behind the run (before they were read back) fail the check as a wrong part
-    // would.
-    window_->SetText(Text(MTranslated("Checking file integrity...")), 0);
-    MString hash;
-    if (!HashFile(check, hash)) {
-      saveProgress(true);
-      return false;
-    }
-    // The hash was read through the run's own descriptor: a file removed or replaced behind the
-    // run still matched, though the path holds no such file. Only the file at the path counts, so
-    // one that is gone from there is fetched again as a file that does not match.
-    bool const good = IsAtPath(local, localPath) &&
-                      MLocale::CompareStringsNoCS(hash, file.GetExistingAttribute(Attribute("md5"))) == 0;
-    // Never writable by others: the installer it may be runs as root.
-    if (good) MFile::SetFileAttributes(localPath, 0755);
-    bool const there = good && IsAtPath(local, localPath);
-    local.Close();
-    if (there) {
+    FileRun run(file, localPath);
+    OpenFile(run);
+    if (!FetchParts(run)) return false;
+    Verdict const verdict = CheckFile(run);
+    if (verdict == Verdict::Cancelled) return false;
+    if (verdict == Verdict::Good) {
       window_->SetText(Text(MTranslated("Downloading...")), 0);
       file.SetAttribute(Attribute("Finished"), MString("1"));
-      downloaded_ = startValue + offset;
+      downloaded_ = run.startValue + run.offset;
       state_.SetAttribute(Attribute("Downloaded"), downloaded_);
       state_.SetAttribute(Attribute("DownloadedTotal"), downloaded_);
       SaveState();
@@ -524,12 +518,119 @@ bool Downloader::TransferFile(MXmlItem& file) {
     file.SetAttribute(Attribute("NextPartIndex"), 0);
     file.SetAttribute(Attribute("NextPartSize"), 0LL);
     if (!CountFailure(fileFailures)) {
-      state_.SetAttribute(Attribute("DownloadedTotal"), startValue);
+      state_.SetAttribute(Attribute("DownloadedTotal"), run.startValue);
       SaveState();
       ThrowNoMirrors();
     }
     window_->SetText(Text(MTranslated("Download failed, retrying...")), 0);
   }
+}
+
+void Downloader::OpenFile(FileRun& run) {
+  run.fileId = run.file.GetExistingAttribute(Attribute("ID"));
+  // Created when missing, then read and written through one descriptor that no link led to.
+  // Shared with the part's step, which may run on after a cancel.
+  run.local = std::make_shared<MFileStream>();
+  MFileStream& local = *run.local;
+  // The stream keeps the path it is given as it is: a copy of its own, as the step reads it on
+  // its thread while this one goes on with the path.
+  local.Append(run.localPath.GetOwnCopy());
+  local.Open(MString(), MSet<unsigned char>(OpenRead | OpenWrite));
+  run.offset = ReadNumber(run.file, "NextPartSize");
+  run.partIndex = static_cast<int>(ReadNumber(run.file, "NextPartIndex"));
+  // A file shorter than its saved parts cannot hold them: it starts again from its first part
+  // rather than being lengthened with zeros.
+  if (run.offset > local.GetSize()) run.offset = run.partIndex = 0;
+  local.Seek(run.offset, MStream::Begin);
+  local.Truncate();
+  run.check = std::make_shared<FileCheck>();
+  run.check->reader.OpenDuplicate(local);
+  run.startValue = downloaded_;
+}
+
+void Downloader::SaveProgress(FileRun& run, bool synced) {
+  run.file.SetAttribute(Attribute("NextPartIndex"), run.partIndex);
+  run.file.SetAttribute(Attribute("NextPartSize"), run.offset);
+  state_.SetAttribute(Attribute("DownloadedTotal"), run.startValue + run.offset);
+  SaveState(synced);
+}
+
+bool Downloader::FetchParts(FileRun& run) {
+  MXmlItem::Iterator parts;
+  parts.Reset(run.file, MString("Part"));
+  for (int skipped = 0; skipped < run.partIndex && parts.GetNext(); ++skipped) {
+  }
+  while (MXmlItem* part = parts.GetNext()) {
+    long long const startMs = NowMs();
+    long long length = 0;
+    if (!FetchPart(run, *part, length)) return false;
+    run.offset += length;
+    ++run.partIndex;
+    // Saved at once, so that a run killed from here on resumes after this part.
+    SaveProgress(run, false);
+    long long const nowValue = run.startValue + run.offset;
+    window_->Set(static_cast<double>(nowValue), 0);
+    ShowSpeed(startMs, length, nowValue);
+    if (window_->Cancelled) {
+      SaveProgress(run, true);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Downloader::FetchPart(FileRun& run, MXmlItem const& part, long long& length) {
+  MString const name = part.GetValue();
+  MString const expected = part.GetExistingAttribute(Attribute("md5"));
+  Failures failures;
+  for (;;) {
+    auto const step = std::make_shared<PartStep>();
+    step->url = PartUrl(run.fileId, name).GetOwnCopy();
+    step->expected = expected.GetOwnCopy();
+    step->local = run.local;
+    step->offset = run.offset;
+    step->requests = requests_;
+    step->block = block_;
+    step->check = run.check;
+    // A step the cancel left running still owns what it gives back.
+    bool const ended = Await([step] { Attempt(*step); });
+    if (ended && step->good) {
+      length = step->length;
+      return true;
+    }
+    // Cancelled during the attempt: the part is not done, and its bytes are off the file.
+    if (!ended || window_->Cancelled) {
+      SaveProgress(run, true);
+      return false;
+    }
+    if (!CountFailure(failures)) {
+      SaveProgress(run, true);
+      ThrowNoMirrors();
+    }
+  }
+}
+
+Downloader::Verdict Downloader::CheckFile(FileRun& run) {
+  // What is reported complete is what the file holds: its hash is taken from the disk, so that
+  // bytes changed behind the run (before they were read back) fail the check as a wrong part
+  // would.
+  window_->SetText(Text(MTranslated("Checking file integrity...")), 0);
+  MString hash;
+  if (!HashFile(run.check, hash)) {
+    SaveProgress(run, true);
+    return Verdict::Cancelled;
+  }
+  MFileStream& local = *run.local;
+  // The hash was read through the run's own descriptor: a file removed or replaced behind the
+  // run still matched, though the path holds no such file. Only the file at the path counts, so
+  // one that is gone from there is fetched again as a file that does not match.
+  bool const good = IsAtPath(local, run.localPath) &&
+                    MLocale::CompareStringsNoCS(hash, run.file.GetExistingAttribute(Attribute("md5"))) == 0;
+  // Never writable by others: the installer it may be runs as root.
+  if (good) MFile::SetFileAttributes(run.localPath, 0755);
+  bool const there = good && IsAtPath(local, run.localPath);
+  local.Close();
+  return there ? Verdict::Good : Verdict::Bad;
 }
 
 bool Downloader::CountFailure(Failures& failures) {

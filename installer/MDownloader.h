@@ -16,6 +16,8 @@ class MStream;
 // crash of the machine itself may cost the saved state, and the download starts over. A file
 // counts as finished only once its MD5, read back from the disk, matches, and the file at its
 // path still is the one written and read back (one removed or replaced meanwhile is fetched again).
+// Each start holds the files the state calls finished to their MD5 again: one changed, cut short
+// or gone since is fetched again whole.
 //
 // The stream is the data file at its start. An MException while the definition is read goes back
 // to the caller; every later one closes the progress window and is shown in an error box. Runs on

@@ -1,5 +1,6 @@
 // The update manager and its server: the address, the index, the downloads and the reinstall
 // question.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <new>
@@ -33,6 +34,10 @@ struct UpdateServerPortSeam : MTestSeam<UpdateServerPortSeam, int> {};
 
 // Large blocks: every block is one write to the package's file, which is not buffered.
 constexpr int kReadBlock = 256 << 10;
+// A read returns once its block is full: with a bar, a block is this share of the announced
+// body (at least kBarBlock bytes), so that the bar moves while the body comes.
+constexpr int kBarSteps = 32;
+constexpr int kBarBlock = 4 << 10;
 // The bar follows the body at this pace; a bar set per block would cost more than the block.
 constexpr std::chrono::milliseconds kBarInterval(25);
 // The most a download held in memory (the index) may take; a package goes to a file.
@@ -194,7 +199,10 @@ void MUpdateInstallerWindow::FetchFile(MString const& host, MString const& path,
   };
   auto nextBar = std::chrono::steady_clock::now() + kBarInterval;
   try {
-    auto const block = std::make_unique<char[]>(kReadBlock);
+    int const blockSize = bar && http.GetSize() > 0
+                              ? static_cast<int>(std::clamp<long long>(http.GetSize() / kBarSteps, kBarBlock, kReadBlock))
+                              : kReadBlock;
+    auto const block = std::make_unique<char[]>(static_cast<std::size_t>(blockSize));
     // Room for the announced body at once, rather than a copy at every doubling; a body longer
     // or shorter than announced still grows or ends the stream as it comes. Memory holds no more
     // than a bounded body: the server chooses the size.
@@ -202,7 +210,7 @@ void MUpdateInstallerWindow::FetchFile(MString const& host, MString const& path,
     if (memory && memory->GetSize() == 0 && http.GetSize() > 0 && http.GetSize() <= kMostInMemory)
       memory->Allocate(static_cast<int>(http.GetSize()));
     for (;;) {
-      int const n = http.Read(block.get(), kReadBlock);
+      int const n = http.Read(block.get(), blockSize);
       if (n <= 0) break;
       if (memory && received + n > kMostInMemory) ThrowDownloadFailed();
       out.Write(block.get(), n);

@@ -469,6 +469,68 @@ TEST_F(DownloaderTest, EachGoodPartIsSavedAndTheFinalCheckReadsTheFileAtItsPath)
   }
 }
 
+// A file the state calls finished is held to the index's MD5 at the next start: one changed, cut
+// short or gone since is no longer finished on the disk before it is fetched again whole, and
+// what is counted downloaded is what the folder holds.
+TEST_F(DownloaderTest, AFinishedFileChangedSinceIsFetchedAgainAtTheNextStart) {
+  std::vector<std::string> parts;
+  for (int p = 0; p < 4; ++p) {
+    std::string part(128u << 10, '\0');
+    for (std::size_t i = 0; i < part.size(); ++i) part[i] = static_cast<char>(i * 131 + static_cast<std::size_t>(p) * 7);
+    parts.push_back(part);
+  }
+  File const big{"f.bin", "F", parts, ""};
+  File const small{"g.bin", "G", {"ghi"}, ""};
+  std::string const whole = parts[0] + parts[1] + parts[2] + parts[3];
+  std::string const size = std::to_string(whole.size() + 3);
+  struct Row {
+    std::string name;
+    std::function<void(std::string&)> change;
+    bool remove;
+  } const rows[] = {
+      {"one byte changed", [](std::string& bytes) { bytes[300000] ^= 1; }, false},
+      {"cut short", [](std::string& bytes) { bytes.resize(100000); }, false},
+      {"gone", nullptr, true},
+  };
+  for (Row const& row : rows) {
+    servers_.clear();
+    std::filesystem::remove_all(temp.At("x/dl"));
+    boxes.clear();
+    Answer(0);
+    EXPECT_EQ(Download(BundleFor({MirrorText(Mirror(Routes({big, small})))})), 0) << row.name;
+    ASSERT_EQ(temp.ReadFile("x/dl/f.bin"), whole) << row.name;
+    if (row.remove) {
+      std::filesystem::remove(temp.At("x/dl/f.bin"));
+    } else {
+      std::string bytes = whole;
+      row.change(bytes);
+      temp.WriteFile("x/dl/f.bin", bytes);
+    }
+
+    auto routes = Routes({big, small});
+    routes["/m/P/F.1.zip"].replyAfterRelease = true;
+    LoopbackServer& again = Mirror(routes);
+    std::string during;
+    ActWhileAwaited(again, "/m/P/F.1.zip", 1, [&](MProgressWindow&) {
+      MXmlItem& state = State();
+      during = Attribute(StateFile(state), "Finished") + " " + Attribute(state, "Downloaded") + " " +
+               Attribute(state, "DownloadedTotal");
+      again.Release();
+    });
+    Answer(0);
+    EXPECT_EQ(Download(BundleFor({MirrorText(again)})), 0) << row.name;
+    EXPECT_EQ(during, "- 3 3") << row.name << ": only g.bin is there while f.bin is fetched";
+    EXPECT_EQ(Texts(), (std::vector<std::string>{Downloaded, Downloaded})) << row.name;
+    EXPECT_TRUE(temp.ReadFile("x/dl/f.bin") == whole) << row.name;
+    for (int p = 1; p <= 4; ++p) EXPECT_EQ(Count(again.Requests(), "/m/P/F." + std::to_string(p) + ".zip"), 1) << row.name;
+    EXPECT_EQ(Count(again.Requests(), "/m/P/G.1.zip"), 0) << row.name;
+    MXmlItem& state = State();
+    EXPECT_EQ(Attribute(StateFile(state), "Finished"), "1") << row.name;
+    EXPECT_EQ(Attribute(state, "Downloaded"), size) << row.name;
+    EXPECT_EQ(Attribute(state, "DownloadedTotal"), size) << row.name;
+  }
+}
+
 TEST_F(DownloaderTest, ARedirectedPartIsABadAttempt) {
   auto routes = Routes({TheFile});
   routes["/m/P/F.1.zip"] = Serve("HTTP/1.0 302 Found\r\nLocation: /m/P/F.9.zip\r\nContent-Length: 0\r\n\r\n");

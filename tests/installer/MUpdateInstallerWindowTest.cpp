@@ -672,6 +672,9 @@ TEST_F(UpdateTest, AfterProcessExitAsksToStopAndTheWorkersEndIsShown) {
     // The worker has ended; it still counts as started, and its end waits in the event queue.
     for (int i = 0; i < 30000 && window->worker.GetResult() == -2; ++i) MThread::Sleep(1);
     EXPECT_EQ(window->worker.GetResult(), 0) << "the worker ended";
+    // The result is set before the end is queued: the join returns once it is (the stop it asks
+    // for comes after the body and changes nothing).
+    window->worker.Join();
   });
   // Exit (its handler at once: a click would queue behind the worker's end).
   system.ScriptCall([&] {
@@ -1451,10 +1454,13 @@ TEST_F(WorkerTest, TheWorkersEndClosesTheStopNoticeBeforeItsResult) {
     auto* box = dynamic_cast<MMessageDialogWindow*>(system.GetInnermostModalWindow());
     boxes.push_back({Text(box->Caption), Text(box->InfoStatic->GetContent().GetText())});
     countBoxes();
-    // The entry ends while the notice is open; its end is run here.
+    // The entry ends while the notice is open; its end is run here, once it is queued: the
+    // body's result is set before that, and a slow thread queues the end well after it.
     temp.WriteFile("inst/go", "");
-    for (int i = 0; i < 30000 && run->worker.GetResult() == -2; ++i) MThread::Sleep(1);
-    guitest::PumpEvents();
+    for (int i = 0; i < 30000 && box->ModalResult == MModalValue::None; ++i) {
+      guitest::PumpEvents();
+      MThread::Sleep(1);
+    }
   };
   system.AddAction(std::move(whileNotice));
   system.ScriptCall(countBoxes);
@@ -1466,6 +1472,45 @@ TEST_F(WorkerTest, TheWorkersEndClosesTheStopNoticeBeforeItsResult) {
   Saved(state);
   EXPECT_EQ(Text(state.GetAttribute(MString("time"), MString())), "2031-01-01 00:00:00");
   EXPECT_EQ(system.GetPendingActionCount(), 0);
+}
+
+// The file bar follows a package's body as it comes from a slow server: between empty and full
+// while the download lasts, before the installation takes the bar over for its files.
+TEST_F(WorkerTest, TheWorkersFileBarMovesWhileThePackageComes) {
+  window.reset();
+  std::string const data(128u << 10, 'd');
+  std::string const package =
+      ArchiveWithData("<setup name=\"Pk\"><files><file name=\"a.txt\" op=\"create\" filestart=\"0\" filesize=\"" +
+                          std::to_string(data.size()) + "\"/></files></setup>",
+                      data);
+  std::string const reply = Ok(package);
+  LoopbackServer::Step slow = Serve(reply);
+  slow.pieces = std::vector<std::size_t>(8, reply.size() / 8);
+  slow.pauseMilliseconds = 60;
+  Server({{"/umac/?op=getindex", Serve(Ok("<i>" + Entry("U1", "2031-01-01 00:00:00", "fix1.zip") + "</i>"))},
+          {"/umac/?op=getupdate&updatename=fix1", slow}});
+  Window* run = nullptr;
+  ProcessAfterTheIndex(run);
+  // The download's shares of the bar, looked at each time the window's loop waits while it runs
+  // (the installation's bar has a file's size as its maximum, not the package's).
+  std::vector<double> shares;
+  MWindowSystemHeadless::Action sample;
+  sample.when = [&](MControl&) {
+    if (!run) return false;
+    MProgressBar const& bar = *run->fileProgress;
+    MTreeLock lock(bar, 0);
+    if (bar.GetMaximum() == static_cast<double>(package.size())) shares.push_back(bar.GetRatio());
+    return run->worker.GetResult() != -2;
+  };
+  sample.callback = [] {};
+  system.AddAction(std::move(sample));
+  Answer(0);
+  Window::PerformUpdate();
+  EXPECT_EQ(Texts(), std::vector<std::string>{Success});
+  EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](double share) { return share > 0 && share < 1; }))
+      << shares.size() << " looks, none during the download";
+  EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+  EXPECT_EQ(temp.ReadFile("inst/X.app/a.txt"), data);
 }
 
 TEST_F(WorkerTest, TheWorkersBoxesAreShownByTheGuiThread) {
