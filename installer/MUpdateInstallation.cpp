@@ -8,12 +8,14 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "installer/MEarlierInstallation.h"
+#include "installer/MRecordTrust.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "installer/MUpdateTexts.h"
 #include "io/MFile.h"
 #include "io/MLargeResourceLibrary.h"
 #include "io/MPathFormat.h"
+#include "io/MUserRights.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MStatic.h"
@@ -161,19 +163,26 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   MXmlItem run;
   run.SetName(MString("update"));
   MergeFileLists(record, archive->header, run);
-  CheckArchive(run, *archive);
-  engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
-  setupState = record;
-  fileInfo->SetContent(Text(MString("Updating installation state...")));
+  {
+    // Elevated, the record decides what root writes only where it is root's word, and then only
+    // inside its folder; the user's record is written through with the user's rights alone.
+    std::string trusted;
+    std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MRecordTrust::Key(setupState), MFile::GetCurrentPath(), trusted);
+    if (!trusted.empty()) MRecordTrust::CheckPlacedInside(run, trusted);
+    CheckArchive(run, *archive);
+    engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);
+    setupState = record;
+    fileInfo->SetContent(Text(MString("Updating installation state...")));
 
-  if (package) {
-    auto* record = new MXmlItem(setupState, MString("package"));
-    *record = entry;
-    record->SetName(MString("package"));
-  } else {
-    setupState.SetAttribute(MString("time"), entry.GetExistingAttribute(MString("time")));
+    if (package) {
+      auto* recorded = new MXmlItem(setupState, MString("package"));
+      *recorded = entry;
+      recorded->SetName(MString("package"));
+    } else {
+      setupState.SetAttribute(MString("time"), entry.GetExistingAttribute(MString("time")));
+    }
+    setupState.Save(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")), 0, MString("utf-8"));
   }
-  setupState.Save(MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state")), 0, MString("utf-8"));
   installedNames.Add(name);
   // The entry is one step of the bar, complete once recorded; the engine only filled its share.
   ++progressRecorded_;
