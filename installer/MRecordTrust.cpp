@@ -138,7 +138,7 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
   }
 }
 
-std::unique_ptr<MUserRights> TakeRightsFor(MString const& key, MString const& folder, std::string& trusted) {
+std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted) {
   trusted.clear();
   uid_t uid;
   gid_t gid;
@@ -155,11 +155,19 @@ std::unique_ptr<MUserRights> TakeRightsFor(MString const& key, MString const& fo
   writers.user = uid;
   switch (JudgeRecord(stream.GetDescriptor(), resolved, writers)) {
     case Word::Root: {
-      if (AskRegistry(key, resolved, Writers()).cause != RegistryAnswer::Names)
-        MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the registry of installations, root's "
-                                                "own, does not record {0} in {1}."))
-                       .arg(key)
+      // Root's record for this very folder: one root wrote for another folder is no word here.
+      MXmlItem record;
+      MXmlItem::LoadBound bound;
+      bound.text = MEarlierInstallation::MaxRecordSize;
+      bound.memory = MEarlierInstallation::MaxRecordSize * 16;
+      record.LoadCompressed(stream, bound);
+      MString const mainPath = record.GetAttribute(MString("mainpath"), MString());
+      std::string recorded;
+      if (!Resolve(mainPath, recorded) || recorded != resolved)
+        MThrowText(MStringFormatter(MTranslated("Nothing was changed, as the record of the installation in {0} was "
+                                                "written for {1}."))
                        .arg(folder)
+                       .arg(mainPath)
                        .GetString(),
                    0);
       // Compared as the record's paths are written; the check above went through every link.

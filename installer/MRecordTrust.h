@@ -58,13 +58,12 @@ RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writer
 // The key of an installation in the registry: "installationname", else "name", blanks cut.
 MString Key(MXmlItem const& record);
 
-// The rights with which a run elevated for a user changes the installation (key: its registry
-// name) whose record, "setup.state" in the folder, it acts on: root's own (null) only when the
-// record is root's word and the registry, root's alone, names the folder for key, and then trusted is
-// the folder (resolved); the user's (taken for this thread until the result goes) when the record
-// is the user's word. Else an MException saying why nothing is done. Not elevated: null, as the
-// process is, trusted empty.
-std::unique_ptr<MUserRights> TakeRightsFor(MString const& key, MString const& folder, std::string& trusted);
+// The rights with which a run elevated for a user changes the installation whose record is
+// "setup.state" in the folder: root's own (null) only when the record is root's word and was
+// written for that folder (its "mainpath"), and then trusted is the folder (normalized); the
+// user's (taken for this thread until the result goes) when the record is the user's word. Else
+// an MException saying why nothing is done. Not elevated: null, as the process is, trusted empty.
+std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted);
 
 // Every tree the record's "files" elements (and their copies) place lies in the trusted folder;
 // else an MException naming the first that does not.

@@ -61,10 +61,8 @@ void MSetupApplication::PerformUpdatingEXE() {
   // The installed copy of the installer takes the package's, with the rights the update had; a
   // failure leaves the old copy.
   try {
-    MString key = product;
-    key.CutOffInside();
     std::string trusted;
-    std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(key, MFile::GetCurrentPath(), trusted);
+    std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
     MString name("setup");
     MCopyInstallerBundle(path, MPathFormat<0>::AppendPath(folder.IsEmpty() ? MFile::GetCurrentPath() : folder,
                                                           name << MFile::PostfixEXE));

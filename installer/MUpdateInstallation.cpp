@@ -167,7 +167,7 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
     // Elevated, the record decides what root writes only where it is root's word, and then only
     // inside its folder; the user's record is written through with the user's rights alone.
     std::string trusted;
-    std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MRecordTrust::Key(setupState), MFile::GetCurrentPath(), trusted);
+    std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
     if (!trusted.empty()) MRecordTrust::CheckPlacedInside(run, trusted);
     CheckArchive(run, *archive);
     engine.Process(&run, archive.get(), nullptr, fileInfo, fileProgress, totalProgress, 0);

@@ -420,7 +420,8 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   EXPECT_NE(Transcript().find("window uninstaller"), std::string::npos) << Transcript();
 
   // The state, handed to the user, edited to name a second product's file and folder and a
-  // system folder: none of them goes, the product's own files do.
+  // system folder: it is the user's word now, so nothing goes that the user could not remove,
+  // the product's own files in root's folder included, and the box says so.
   temp_.WriteFile("root/Applications/Other/x.txt", "other");
   temp_.WriteFile("root/Applications/Other/d/y.txt", "other");
   temp_.WriteFile("root/System/Library/Keep/z.txt", "system");
@@ -451,12 +452,13 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   r = RunElevated(Installed, "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors;
   for (char const* kept : {"root/Applications/Other/x.txt", "root/Applications/Other/d/y.txt",
-                           "root/System/Library/Keep/z.txt", "root/Users/Shared/outside/keep.txt"})
+                           "root/System/Library/Keep/z.txt", "root/Users/Shared/outside/keep.txt",
+                           "root/Applications/Demo/a.txt", "root/Applications/Demo/setup.state"})
     EXPECT_TRUE(temp_.Present(kept)) << kept;
-  for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
-                           "/Users/tester/Desktop/Desk"})
-    EXPECT_TRUE(Gone(path)) << path;
-  EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+  EXPECT_NE(Transcript().find("could not be removed with the rights of tester:<li>a.txt</li>"), std::string::npos)
+      << Transcript();
+  EXPECT_TRUE(Gone("/Users/tester/Desktop/Desk"));
+  EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"}));
 }
 
 // Root installed the product; its uninstaller is started by the user, who declines the relaunch
