@@ -457,7 +457,8 @@ TEST_F(E2EUpdateInstallTest, AfterAnUpdateTheUninstallerRemovesWhatBothPutThere)
 // record in the user's home, the user's own file, edited to place a list in a root folder: an
 // update writing or deleting "passwd" there runs with the user's rights and leaves it whole, while
 // what the user may change, their own folder, is written as the user. Root's record placing a list
-// outside its folder is refused with the cause, before anything is written.
+// outside its folder, or written for another folder, is refused with the cause, before anything
+// is written.
 TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNot) {
   constexpr char const* Passwd = "/Sentinel/etc/passwd";
   constexpr char const* Original = "root:x:0:0:root:/root:/bin/sh\n";
@@ -469,12 +470,17 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
     std::string box;        // the last box's text; empty: any but success; "*": any (a removal the
                             // engine could not make is counted, not told)
     std::string written;    // a file the update writes as the user, owned by them
+    std::string mainPath = std::string();  // the record's "mainpath" as edited; empty: as installed
   } const rows[] = {
       {"root's record placing a list outside its folder", "/Applications/Demo", "/Sentinel/etc",
        File("passwd", "evil"),
        "Nothing was changed, as the record of the installation places files in /Sentinel/etc, outside the folder "
        "of the installation, /Applications/Demo.",
        ""},
+      {"root's record written for another folder", "/Applications/Demo", "", File("u1.txt", "one"),
+       "Nothing was changed, as the record of the installation in /Applications/Demo was written for "
+       "/Applications/Other.",
+       "", "/Applications/Other"},
       {"the user's record, an update writing passwd", "/Users/tester/Demo", "/Sentinel/etc",
        File("passwd", "evil"), "", ""},
       {"the user's record, an update deleting passwd", "/Users/tester/Demo", "/Sentinel/etc",
@@ -497,6 +503,7 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
     State(state);
     if (!row.listPath.empty())
       state.GetExistingSubItem(MString("files"))->SetAttribute(MString("currentpath"), Utf8(row.listPath));
+    if (!row.mainPath.empty()) state.SetAttribute(MString("mainpath"), Utf8(row.mainPath));
     Save(state);
     // Below the home the record is the user's file, edited by them.
     if (row.folder == "/Users/tester/Demo") {
@@ -528,6 +535,11 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
     ASSERT_EQ(lstat(harness_.Host(Passwd).c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+    // A refusal writes nothing.
+    if (row.box.rfind("Nothing was changed", 0) == 0) {
+      EXPECT_FALSE(Present(folder_ + "/u1.txt"));
+      EXPECT_EQ(temp_.ReadFile(StatePath()).find("U1"), std::string::npos);
+    }
     if (!row.written.empty()) {
       ASSERT_EQ(lstat(harness_.Host(row.written).c_str(), &st), 0);
       EXPECT_EQ(st.st_uid, e2e::TesterUid);
