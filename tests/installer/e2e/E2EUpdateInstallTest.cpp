@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "E2EHarness.h"
+#include "core/MException.h"
 #include "io/MXmlItem.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
@@ -544,7 +545,10 @@ TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNo
       ASSERT_EQ(lstat(harness_.Host(row.written).c_str(), &st), 0);
       EXPECT_EQ(st.st_uid, e2e::TesterUid);
     }
-  } catch (MException& e) { FAIL() << row.name << ": " << Text(e.message) << Transcript() << harness_.Listing(); }
+  } catch (MException& e) {
+    // A step of the test's own that fails says so with the run's transcript.
+    FAIL() << row.name << ": " << Text(e.message) << Transcript();
+  }
 }
 
 }  // namespace
