@@ -105,7 +105,7 @@ private:
   void ShowProgressRows();
   // Elevated for a user: the product's folder when its record there is root's alone (see
   // MRecordTrust) and it is the folder the uninstaller runs in; else empty, and refusal_ says why.
-  MString TrustedFolder(MString key);
+  MString TrustedFolder();
   // Why removals outside the trusted folder are refused, in the user's terms (a clause), and the
   // next step that works.
   MString RefusalCause() const;
@@ -188,8 +188,6 @@ private:
   struct Refusal {
     enum Cause { Unknown, Moved, RecordOpen } cause = Unknown;
     MString folder;
-    // The installation's name as the state gives it ("installationname", else "name").
-    MString installation;
   } refusal_;
   // Normalized paths whose removal failed in this run, and the folders removals were tried in.
   mutable std::set<std::string> notRemoved_;

@@ -181,9 +181,8 @@ MString MUninstallWindow::ShownName(MString const& text) {
   return ShownName(std::string(units ? units : "", static_cast<std::size_t>(bytes.GetSize())));
 }
 
-MString MUninstallWindow::TrustedFolder(MString key) {
+MString MUninstallWindow::TrustedFolder() {
   refusal_ = Refusal();
-  refusal_.installation = key;
   recordWord_ = MRecordTrust::Word::Others;
   std::string installed, current, resolved;
   if (!Normalized(mainPath, installed) || !Normalized(MFile::GetCurrentPath(), current)) return MString();
@@ -325,7 +324,7 @@ void MUninstallWindow::PerformUninstallation() {
       MSetupDefinition::ToInteger(state.GetExistingAttribute(MString("adminrights"))) & 0xFF);
   SetStatus("Removing files...");
 
-  trustedFolder_ = TrustedFolder(MInstallationName(state));
+  trustedFolder_ = TrustedFolder();
   FindKeptFolders();
   completed_ = false;
   kept_ = LeftoverNames();
