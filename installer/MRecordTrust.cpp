@@ -80,12 +80,6 @@ Word JudgeRecord(std::string const& folder, Writers writers) {
   return Judge(st, folder, writers);
 }
 
-MString Key(MXmlItem const& record) {
-  MString key = record.GetAttribute(MString("installationname"), record.GetAttribute(MString("name"), MString()));
-  key.CutOffInside();
-  return key;
-}
-
 RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writers writers) {
   RegistryAnswer answer;
   try {

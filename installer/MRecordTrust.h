@@ -55,9 +55,6 @@ struct RegistryAnswer {
 };
 RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writers writers);
 
-// The key of an installation in the registry: "installationname", else "name", blanks cut.
-MString Key(MXmlItem const& record);
-
 // The rights with which a run elevated for a user changes the installation whose record is
 // "setup.state" in the folder: root's own (null) only when the record is root's word and was
 // written for that folder (its "mainpath"), and then trusted is the folder (normalized); the
