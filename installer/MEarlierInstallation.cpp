@@ -15,6 +15,7 @@
 #include "core/MLocale.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MSetupDefinition.h"
+#include "installer/MRecordTrust.h"
 #include "installer/MSetupProcessing.h"
 #include "io/MFile.h"
 #include "io/MFileStream.h"
@@ -236,85 +237,6 @@ void KeepTime(MXmlItem& record, MXmlItem const& earlier) {
   if (later) record.SetAttribute(MString("time"), earlierText);
 }
 
-// ---- who could have written a file ----
-
-// Root and the user the installation is for (the invoking user when elevated, else this process's).
-struct Writers {
-  uid_t user = 0;
-};
-
-Writers GetWriters() {
-  Writers writers;
-  uid_t uid;
-  gid_t gid;
-  std::string home;
-  writers.user = MFileSystem::GetInvokingUser(uid, gid, home) ? uid : geteuid();
-  return writers;
-}
-
-// Owned by root or the user and writable by nobody else.
-bool IsOnlyTheirs(struct stat const& st, Writers const& writers) {
-  return (st.st_uid == 0 || st.st_uid == writers.user) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// A file (a regular one) or a folder that only root or the user could have written.
-bool IsWrittenOnlyBy(struct stat const& st, Writers const& writers, bool folder) {
-  return (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && IsOnlyTheirs(st, writers);
-}
-
-// The folder (a resolved path) passes, and every folder above it is theirs alone or sticky and
-// owned by them or root: nobody else can have renamed or replaced anything on the way.
-bool IsFolderWrittenOnlyBy(std::string const& resolved, Writers const& writers) {
-  struct stat st;
-  if (lstat(resolved.c_str(), &st) != 0 || !IsWrittenOnlyBy(st, writers, true)) return false;
-  for (std::string at = resolved; at != "/";) {
-    std::size_t const slash = at.find_last_of('/');
-    at = slash == 0 ? std::string("/") : at.substr(0, slash);
-    if (lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_uid != 0 && st.st_uid != writers.user))
-      return false;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) return false;
-  }
-  return true;
-}
-
-// The folder with every link on the way resolved; false when it is not there.
-bool Resolve(MString const& folder, std::string& resolved) {
-  std::string normalized;
-  if (!MFileSystem::NormalizePath(MFile::GetCorrectPath(folder), normalized)) return false;
-  char* real = realpath(normalized.c_str(), nullptr);
-  if (!real) return false;
-  resolved = real;
-  free(real);
-  return true;
-}
-
-// The registry of installations, itself only root's or the user's, names the folder (resolved)
-// for the record's installation. A registry that is not there, or cannot be read, names nothing.
-bool IsNamedByRegistry(MXmlItem const& record, std::string const& folder, Writers const& writers) try {
-  MString const registryFile = MFile::GetSystemInstallationFile();
-  std::string registryFolder;
-  if (!Resolve(MPathFormat<0>::ExtractPath(registryFile), registryFolder) ||
-      !IsFolderWrittenOnlyBy(registryFolder, writers))
-    return false;
-  MString const name = MPathFormat<0>::ExtractFileName(registryFile);
-  MFileStream stream;
-  stream.Open(MPathFormat<0>::AppendPath(MFileSystem::FromSystemPath(registryFolder.c_str()), name),
-              MSet<unsigned char>(OpenRead | OpenNoLink));
-  struct stat st;
-  if (fstat(stream.GetDescriptor(), &st) != 0 || !IsWrittenOnlyBy(st, writers, false)) return false;
-  MXmlItem registry;
-  MXmlItem::LoadBound bound;
-  bound.text = MaxRecordSize;
-  bound.memory = MaxRecordSize * 16;
-  registry.LoadCompressed(stream, bound);
-  MString const key = MInstallationKey(record);
-  std::string named;
-  return !key.IsEmpty() && registry.HasSubItem(key) &&
-         Resolve(registry.GetSubItem()->GetAttribute(MString("path"), MString()), named) && named == folder;
-} catch (MException&) {
-  return false;
-}
-
 }  // namespace
 
 bool IsSameInstallation(MXmlItem const& record, MXmlItem const& earlier) {
@@ -342,31 +264,42 @@ void KeepGroup(MXmlItem& record, MXmlItem& group, MXmlItem const& earlierGroup) 
 
 std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& folder,
                                         std::function<void(MString const&)> const& log) {
-  MString const path = MPathFormat<0>::AppendPath(folder, MString("setup.state"));
-  auto refuse = [&](char const* why) {
-    MString line("Earlier installation record ");
-    line << path << " not taken in: " << why;
-    log(line);
+  // Logging may run short of memory itself: the record is then not taken in, unsaid.
+  auto refuse = [&](char const* why, MString const& detail = MString()) {
+    try {
+      MString line("Earlier installation record ");
+      line << MPathFormat<0>::AppendPath(folder, MString("setup.state")) << " not taken in: " << why << detail;
+      if (!detail.IsEmpty()) line << ").";
+      log(line);
+    } catch (MException&) {
+    } catch (std::bad_alloc&) {
+    }
     return std::unique_ptr<MXmlItem>();
   };
   try {
     std::string resolved;
-    if (!Resolve(folder, resolved)) return nullptr;
+    if (!MRecordTrust::Resolve(folder, resolved)) return nullptr;
     std::string const file = resolved == "/" ? "/setup.state" : resolved + "/setup.state";
     struct stat st;
     if (lstat(file.c_str(), &st) != 0) return nullptr;
     if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file.");
 
-    Writers const writers = GetWriters();
-    if (!IsNamedByRegistry(record, resolved, writers))
+    MRecordTrust::Writers const writers = MRecordTrust::RunWriters();
+    // With administrator rights the registry, which only they write, must name the folder too; a
+    // user's own run has no registry of its own to ask.
+    if (geteuid() == 0 &&
+        MRecordTrust::AskRegistry(MInstallationKey(record), resolved, writers).cause != MRecordTrust::RegistryAnswer::Names)
       return refuse("the registry of installations does not name this folder for the product.");
-    if (!IsFolderWrittenOnlyBy(resolved, writers))
+    if (!MRootOwnership::IsWrittenOnlyBy(resolved, MRootOwnership::Kind::Folder, MRootOwnership::Above::EveryOrSticky,
+                                         writers))
       return refuse("a user other than root and the one installed for may write into its folder.");
     // Opened without following a link and checked through its descriptor: what is read is what
     // was checked.
     MFileStream stream;
     stream.Open(MFileSystem::FromSystemPath(file.c_str()), MSet<unsigned char>(OpenRead | OpenNoLink));
-    if (fstat(stream.GetDescriptor(), &st) != 0 || !IsWrittenOnlyBy(st, writers, false))
+    if (fstat(stream.GetDescriptor(), &st) != 0) return refuse("it cannot be looked at.");
+    if (st.st_nlink != 1) return refuse("it has other names (links) besides this one.");
+    if (MRecordTrust::JudgeRecord(stream.GetDescriptor(), resolved, writers) == MRecordTrust::Word::Others)
       return refuse("a user other than root and the one installed for could have written it.");
     // Charged before anything is read: a huge (or sparse) file costs no more than a small one.
     if (st.st_size > MaxRecordSize) return refuse("it is larger than an installation record can be.");
@@ -378,15 +311,9 @@ std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& f
     if (!IsSameInstallation(record, *earlier)) return refuse("it records another product.");
     return earlier;
   } catch (MException& e) {
-    MString why("it cannot be read (");
-    why << e.message << ").";
-    try {
-      MString line("Earlier installation record ");
-      line << path << " not taken in: " << why;
-      log(line);
-    } catch (MException&) {
-    }
-    return nullptr;
+    return refuse("it cannot be read (", e.message);
+  } catch (std::bad_alloc&) {
+    return refuse("there is not enough memory to read it.");
   }
 }
 

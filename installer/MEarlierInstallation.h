@@ -50,12 +50,14 @@ void Keep(MXmlItem& record, MXmlItem const& earlier);
 // that does, or earlierGroup whole after record's last "files" element.
 void KeepGroup(MXmlItem& record, MXmlItem& group, MXmlItem const& earlierGroup);
 
-// The "setup.state" in the folder, when it is the earlier installation's own: the registry of
-// installations names that folder for record's installation, the record is of the same
-// installation, and no user but root and the one installed for could have written it or the
-// registry (each a regular file owned by one of them that nobody else may write, in folders
-// nobody else may write into, but for sticky folders above). Otherwise null, with the reason
-// given to log; no record there gives null silently. Never throws.
+// The "setup.state" in the folder, when it is the earlier installation's own: the record is of
+// the same installation, a regular file with one link that no user but root and the one installed
+// for (this process's user when not elevated) could have written, in folders nobody else may
+// write into, but for sticky folders above (see MRecordTrust); with administrator rights the
+// registry of installations, written by them alone, must also name that folder for record's
+// installation. Otherwise null, with the reason given to log; no record there gives null
+// silently. Never throws: running out of memory gives null too, logged when the log can be
+// written.
 std::unique_ptr<MXmlItem> ReadOwnRecord(MXmlItem const& record, MString const& folder,
                                         std::function<void(MString const&)> const& log);
 

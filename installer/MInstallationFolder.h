@@ -71,8 +71,9 @@ inline constexpr char const* MRefusedFolderNamedText = "The folder for \"{0}\" i
 // The question before a second installation of a product: {0} and {3} the product, {1} the
 // folder it is installed in, {2} the new folder (a place is filled once).
 inline constexpr char const* MSecondInstallationText =
-    "{0} is already installed in \"{1}\". That installation stays there: to remove it, run setup.app in that "
-    "folder. Do you want to install {3} into \"{2}\" as well?";
+    "{0} is already installed in \"{1}\". That installation stays there: setup.app in that folder still removes "
+    "or updates it, and an update package is installed into the new one only. Do you want to install {3} into "
+    "\"{2}\" as well?";
 // A run without the rights to change the folder: {0} the folder.
 inline constexpr char const* MAdminRightsNeededText =
     "Administrator rights are needed to change \"{0}\". Start Setup again and enter an administrator's password "

@@ -1,14 +1,17 @@
 // An update package given as the data file: installed into the product's installation, whose
 // installer copy is then refreshed from the package's bundle.
 #include <memory>
+#include <string>
 
 #include "core/MError.h"
 #include "core/MTranslator.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MRecordTrust.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MUpdateInstallerWindow.h"
 #include "io/MFile.h"
 #include "io/MPathFormat.h"
+#include "io/MUserRights.h"
 #include "lists/MDirectoryDialog.h"
 #include "lists/MDirectoryTreeControl.h"
 #include "richtext/MContent.h"
@@ -55,8 +58,11 @@ void MSetupApplication::PerformUpdatingEXE() {
 
   MUpdateInstallerWindow::PerformUpdate(update, *setupStream);
 
-  // The installed copy of the installer takes the package's; a failure leaves the old copy.
+  // The installed copy of the installer takes the package's, with the rights the update had; a
+  // failure leaves the old copy.
   try {
+    std::string trusted;
+    std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
     MString name("setup");
     MCopyInstallerBundle(path, MPathFormat<0>::AppendPath(folder.IsEmpty() ? MFile::GetCurrentPath() : folder,
                                                           name << MFile::PostfixEXE));

@@ -10,6 +10,7 @@
 
 #include "core/MString.h"
 #include "gui/MControl.h"
+#include "installer/MRecordTrust.h"
 #include "installer/MSetupProcessing.h"
 #include "io/MXmlItem.h"
 
@@ -30,8 +31,8 @@ struct MOnClickParams;
 // answer holds neither the window nor the removal; once the result is told, a note still under
 // way gets what is left of NoteWaitMs from its start and is then cancelled. Its
 // engine replaces the installer log when the window is built. Elevated for a user, what the state
-// names is removed with that user's rights below their home, and elsewhere only inside the folder
-// the registry of installations records for the product. The children belong to the control
+// names is removed with that user's rights below their home and wherever the state is the user's
+// word, and elsewhere only inside the product's folder when the state there is root's alone. The children belong to the control
 // tree. GUI thread only.
 class MUninstallWindow : public MWindow {
 public:
@@ -102,10 +103,9 @@ private:
   void SetStatus(char const* text);
   // Shows the status line and the bar, which wait hidden until removal starts.
   void ShowProgressRows();
-  // Elevated for a user: the product's folder when the registry of installations, as root wrote
-  // it, records it for the key and it is the folder the uninstaller runs in; else empty.
-  // Else refusal_ says why.
-  MString TrustedFolder(MString key);
+  // Elevated for a user: the product's folder when its record there is root's alone (see
+  // MRecordTrust) and it is the folder the uninstaller runs in; else empty, and refusal_ says why.
+  MString TrustedFolder();
   // Why removals outside the trusted folder are refused, in the user's terms (a clause), and the
   // next step that works.
   MString RefusalCause() const;
@@ -180,14 +180,14 @@ private:
   // kept in the product's folder.
   bool completed_ = false;
   LeftoverNames kept_;
+  // Whose word the record is: the user's is acted on with the user's rights alone.
+  MRecordTrust::Word recordWord_ = MRecordTrust::Word::Others;
   // Why there is no trusted folder: the uninstaller runs elsewhere than the record's folder
-  // (folder: where it runs), the registry may be changed by others (folder: the registry file),
-  // names no folder for the installation, or names another (folder: that one).
+  // (folder: where it runs), or others than root could have written the record (folder: the
+  // record).
   struct Refusal {
-    enum Cause { Unknown, Moved, RegistryOpen, NotRegistered, Elsewhere } cause = Unknown;
+    enum Cause { Unknown, Moved, RecordOpen } cause = Unknown;
     MString folder;
-    // The installation's name as the state gives it ("installationname", else "name").
-    MString installation;
   } refusal_;
   // Normalized paths whose removal failed in this run, and the folders removals were tried in.
   mutable std::set<std::string> notRemoved_;

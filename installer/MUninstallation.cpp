@@ -5,15 +5,14 @@
 // completes.
 //
 // Run elevated for a user, it never lets "setup.state" (a file that user may have changed) decide
-// what root removes: below the user's home every removal is done with the user's rights, and
-// elsewhere only what lies in the product's folder as the registry of installations, written by
-// root at install time, records it.
+// what root removes: below the user's home, and wherever the state is the user's word, every
+// removal is done with the user's rights; elsewhere only what lies in the product's folder, and
+// only when the state there is root's alone. The registry entry goes only where it names this
+// installation's folder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,14 +31,15 @@
 #include "core/MUTF8Forms.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MSetupDefinition.h"
+#include "installer/MRecordTrust.h"
 #include "installer/MSetupShortcuts.h"
 #include "installer/MUninstallWindow.h"
 #include "io/MFile.h"
 #include "io/MFileLock.h"
 #include "io/MFileSystem.h"
 #include "io/MPathFormat.h"
-#include "io/MRootOwnership.h"
 #include "io/MSystemPath.h"
+#include "io/MUserRights.h"
 
 namespace {
 
@@ -54,36 +54,6 @@ bool Normalized(MString const& path, std::string& out) {
   return MFileSystem::NormalizePath(MFile::GetCorrectPath(path), out);
 }
 
-// This thread's file-system rights become the user's (their uid, their group as the only one) for
-// the scope. The raw system calls change this thread alone; the C library's forms of setgroups
-// would change every thread of the process.
-class UserRights {
-public:
-  UserRights(uid_t uid, gid_t gid) {
-    int const count = getgroups(0, nullptr);
-    groups_.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-    if (count > 0 && getgroups(count, groups_.data()) != count) groups_.clear();
-    // Without other groups than the user's own, the file-system group alone gives the user's
-    // group rights: the group list stays (a removal per file pays no change of it).
-    keepGroups_ = groups_.empty() || (groups_.size() == 1 && groups_[0] == gid);
-    if (!keepGroups_ && syscall(SYS_setgroups, 1, &gid) != 0)
-      MThrow(0, "Could not take the rights of user {0}.", static_cast<long long>(uid));
-    setfsgid(gid);
-    setfsuid(uid);
-  }
-  ~UserRights() {
-    setfsuid(0);
-    setfsgid(0);
-    if (!keepGroups_) syscall(SYS_setgroups, groups_.size(), groups_.data());
-  }
-  UserRights(UserRights const&) = delete;
-  UserRights& operator=(UserRights const&) = delete;
-
-private:
-  std::vector<gid_t> groups_;
-  bool keepGroups_ = false;
-};
-
 // Elevated for a user and path below their home: runs action with the user's rights and answers
 // true. Otherwise false, without running it.
 bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action) {
@@ -92,7 +62,7 @@ bool RunAsUserBelowHome(MString const& path, std::function<void()> const& action
   std::string home, normalized;
   if (!MFileSystem::GetInvokingUser(uid, gid, home) || !Normalized(path, normalized) || !IsAtOrBelow(normalized, home))
     return false;
-  UserRights rights(uid, gid);
+  MUserRights rights(uid, gid);
   action();
   return true;
 }
@@ -211,47 +181,26 @@ MString MUninstallWindow::ShownName(MString const& text) {
   return ShownName(std::string(units ? units : "", static_cast<std::size_t>(bytes.GetSize())));
 }
 
-MString MUninstallWindow::TrustedFolder(MString key) {
+MString MUninstallWindow::TrustedFolder() {
   refusal_ = Refusal();
-  refusal_.installation = key;
-  std::string file, installed, current;
-  if (!Normalized(MFile::GetSystemInstallationFile(), file) || !Normalized(mainPath, installed) ||
-      !Normalized(MFile::GetCurrentPath(), current))
-    return MString();
+  recordWord_ = MRecordTrust::Word::Others;
+  std::string installed, current, resolved;
+  if (!Normalized(mainPath, installed) || !Normalized(MFile::GetCurrentPath(), current)) return MString();
   if (installed != current) {
     refusal_.cause = Refusal::Moved;
     refusal_.folder = MFileSystem::FromSystemPath(current.c_str());
     return MString();
   }
-  // A registry that someone but root could have written records nothing root may trust.
-  using MRootOwnership::Above;
-  using MRootOwnership::Kind;
-  if (!MRootOwnership::IsRootOnly(file, Kind::File, Above::Nothing) ||
-      !MRootOwnership::IsRootOnly(file.substr(0, file.find_last_of('/')), Kind::Folder, Above::Nothing)) {
-    refusal_.cause = Refusal::RegistryOpen;
-    refusal_.folder = MFileSystem::FromSystemPath(file.c_str());
+  // The record decides what root removes only where nobody but root could have written it; one
+  // that its user could have written is that user's word, acted on with their rights alone.
+  if (!MRecordTrust::Resolve(mainPath, resolved) || resolved == "/") return MString();
+  recordWord_ = MRecordTrust::JudgeRecord(resolved, MRecordTrust::Elevated());
+  if (recordWord_ != MRecordTrust::Word::Root) {
+    refusal_.cause = Refusal::RecordOpen;
+    refusal_.folder = MPathFormat<0>::AppendPath(mainPath, MString("setup.state"));
     return MString();
   }
-  MXmlItem registry;
-  try {
-    registry.Load(MFile::GetSystemInstallationFile());
-  } catch (MException&) {
-    refusal_.cause = Refusal::NotRegistered;
-    return MString();
-  }
-  key.CutOffInside();
-  if (!registry.HasSubItem(key)) {
-    refusal_.cause = Refusal::NotRegistered;
-    return MString();
-  }
-  MString const path = registry.GetSubItem()->GetAttribute(MString("path"), MString());
-  std::string recorded;
-  if (!Normalized(path, recorded) || recorded != installed || recorded == "/") {
-    refusal_.cause = Refusal::Elsewhere;
-    refusal_.folder = path;
-    return MString();
-  }
-  return MFileSystem::FromSystemPath(recorded.c_str());
+  return MFileSystem::FromSystemPath(installed.c_str());
 }
 
 MString MUninstallWindow::RefusalCause() const {
@@ -263,20 +212,9 @@ MString MUninstallWindow::RefusalCause() const {
           .arg(ShownName(mainPath))
           .arg(ShownName(refusal_.folder))
           .GetString();
-    case Refusal::RegistryOpen:
-      return MStringFormatter(MTranslated("users other than root may change the registry of installations, {0}"))
+    case Refusal::RecordOpen:
+      return MStringFormatter(MTranslated("users other than root and you could have changed its record, {0}"))
           .arg(ShownName(refusal_.folder))
-          .GetString();
-    case Refusal::NotRegistered:
-      return MStringFormatter(MTranslated("the registry of installations does not record {0} in {1}"))
-          .arg(ShownName(refusal_.installation))
-          .arg(ShownName(mainPath))
-          .GetString();
-    case Refusal::Elsewhere:
-      return MStringFormatter(MTranslated("the registry of installations records {0} in {1}, not in {2}"))
-          .arg(ShownName(refusal_.installation))
-          .arg(ShownName(refusal_.folder))
-          .arg(ShownName(mainPath))
           .GetString();
     case Refusal::Unknown:
       break;
@@ -287,21 +225,14 @@ MString MUninstallWindow::RefusalCause() const {
 MString MUninstallWindow::RefusalNextStep() const {
   switch (refusal_.cause) {
     case Refusal::Moved:
-      // The folder's first place is free: moved back, the registry names it again.
+      // The folder's first place is free: moved back, the record names it again.
       if (!MFile::Exists(mainPath))
         return MStringFormatter(MTranslated("Move {0} back to {1}, then run its uninstaller there."))
             .arg(ShownName(refusal_.folder))
             .arg(ShownName(mainPath))
             .GetString();
       return MTranslated("Delete them yourself.");
-    case Refusal::RegistryOpen:
-      return MTranslated("Let only root change it, then run the uninstaller again.");
-    case Refusal::Elsewhere:
-      return MStringFormatter(
-                 MTranslated("The uninstaller in {0} removes the installation there. Delete these items yourself."))
-          .arg(ShownName(refusal_.folder))
-          .GetString();
-    case Refusal::NotRegistered:
+    case Refusal::RecordOpen:
     case Refusal::Unknown:
       break;
   }
@@ -315,6 +246,8 @@ MUninstallWindow::Verdict MUninstallWindow::VerdictOn(MString const& path) const
   if (!MFileSystem::GetInvokingUser(uid, gid, home)) return Verdict::AsItIs;
   if (!Normalized(path, normalized)) return Verdict::Refused;
   if (IsAtOrBelow(normalized, home)) return Verdict::AsUser;
+  // The user's word: what the user could remove, and nothing more.
+  if (recordWord_ == MRecordTrust::Word::User) return Verdict::AsUser;
   // An empty text would name the root folder.
   if (!trustedFolder_.IsEmpty() && Normalized(trustedFolder_, trusted) && IsAtOrBelow(normalized, trusted))
     return Verdict::AsItIs;
@@ -369,7 +302,7 @@ void MUninstallWindow::RemoveAsAllowed(MString const& path, MString const& folde
   }
   switch (verdict) {
     case Verdict::AsUser: {
-      UserRights rights(uid, gid);
+      MUserRights rights(uid, gid);
       remove();
       return;
     }
@@ -391,7 +324,7 @@ void MUninstallWindow::PerformUninstallation() {
       MSetupDefinition::ToInteger(state.GetExistingAttribute(MString("adminrights"))) & 0xFF);
   SetStatus("Removing files...");
 
-  trustedFolder_ = TrustedFolder(MInstallationName(state));
+  trustedFolder_ = TrustedFolder();
   FindKeptFolders();
   completed_ = false;
   kept_ = LeftoverNames();
@@ -453,13 +386,16 @@ void MUninstallWindow::PerformUninstallation() {
     }
     MGuarded("Store installations XML", [&] {
       MString const key = MInstallationKey(state);
-      // Elevated, only an entry that records this very folder goes: the state names no other
-      // product's entry.
-      std::string home;
-      bool const elevated = MFileSystem::GetInvokingUserHome(home);
+      // Only an entry that records this very folder goes: a second installation elsewhere keeps
+      // its own.
+      std::string installed, named;
       MFile::ChangeSystemInstallations([&](MXmlItem& registry) {
-        if (!registry.HasSubItem(key) || (elevated && trustedFolder_.IsEmpty())) return false;
-        registry.GetSubItem()->Delete();
+        if (!registry.HasSubItem(key)) return false;
+        MXmlItem* entry = registry.GetSubItem();
+        if (!Normalized(mainPath, installed) ||
+            !Normalized(entry->GetAttribute(MString("path"), MString()), named) || named != installed)
+          return false;
+        entry->Delete();
         return true;
       });
     });
@@ -472,10 +408,7 @@ void MUninstallWindow::PerformUninstallation() {
 void MUninstallWindow::FindKeptFolders() {
   keptFolders_.clear();
   madeFolders_.clear();
-  std::string record;
-  rootsRecord_ = !trustedFolder_.IsEmpty() &&
-                 Normalized(MPathFormat<0>::AppendPath(mainPath, MString("setup.state")), record) &&
-                 MRootOwnership::IsRootOnly(record, MRootOwnership::Kind::File, MRootOwnership::Above::EveryFolder);
+  rootsRecord_ = !trustedFolder_.IsEmpty() && recordWord_ == MRecordTrust::Word::Root;
   // A record that does not list the folders its installation made says nothing of them.
   if (!MMadeFolders::IsListed(state)) return;
   for (std::string const& folder : MMadeFolders::Get(state)) madeFolders_.insert(folder);

@@ -8,6 +8,7 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "installer/MEarlierInstallation.h"
+#include "installer/MRecordTrust.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupTransaction.h"
 #include "installer/MUpdateInstallerWindow.h"
@@ -15,6 +16,7 @@
 #include "io/MFile.h"
 #include "io/MLargeResourceLibrary.h"
 #include "io/MPathFormat.h"
+#include "io/MUserRights.h"
 #include "widgets/MMessageDialog.h"
 #include "widgets/MProgressBar.h"
 #include "widgets/MStatic.h"
@@ -210,10 +212,15 @@ bool MUpdateInstallerWindow::InstallUpdate(MXmlItem& entry, MStream& stream) {
   run.SetName(MString("update"));
   MStringList leftOutHere;
   MergeFileLists(record, archive->header, run, leftOutHere);
-  // Every name and every file's data are checked before anything is written.
-  engine.CheckRun(run, *archive);
-  RecordEntry(record, entry, package);
   {
+    // Elevated, the record decides what root writes only where it is root's word, and then only
+    // inside its folder; the user's record is written through with the user's rights alone.
+    std::string trusted;
+    std::unique_ptr<MUserRights> const rights = MRecordTrust::TakeRightsFor(MFile::GetCurrentPath(), trusted);
+    if (!trusted.empty()) MRecordTrust::CheckPlacedInside(run, trusted);
+    // Every name and every file's data are checked before anything is written.
+    engine.CheckRun(run, *archive);
+    RecordEntry(record, entry, package);
     // The record and the files take effect together, or not at all: a run stopped half way is
     // finished or undone by the next run that takes the installation's lock.
     MString const statePath = MPathFormat<0>::AppendPath(MFile::GetCurrentPath(), MString("setup.state"));

@@ -2,26 +2,25 @@
 
 namespace MRootOwnership {
 
-bool IsRootOnly(struct stat const& object) { return object.st_uid == 0 && (object.st_mode & (S_IWGRP | S_IWOTH)) == 0; }
-
-bool IsRootOnly(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && IsRootOnly(st);
+bool IsWrittenOnlyBy(struct stat const& object, Writers writers) {
+  return writers.Has(object.st_uid) && (object.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool IsRootOnly(struct stat const& object, std::vector<struct stat> const& folders, Kind kind, Above above) {
-  if ((kind == Kind::File && !S_ISREG(object.st_mode)) || (kind == Kind::Folder && !S_ISDIR(object.st_mode)) ||
-      !IsRootOnly(object))
+bool IsWrittenOnlyBy(struct stat const& object, std::vector<struct stat> const& folders, Kind kind, Above above,
+                     Writers writers) {
+  if ((kind == Kind::File && (!S_ISREG(object.st_mode) || object.st_nlink != 1)) ||
+      (kind == Kind::Folder && !S_ISDIR(object.st_mode)) || !IsWrittenOnlyBy(object, writers))
     return false;
   if (above == Above::Nothing) return true;
   for (struct stat const& folder : folders) {
-    if (!S_ISDIR(folder.st_mode) || folder.st_uid != 0) return false;
-    if (!IsRootOnly(folder) && !(above == Above::EveryOrSticky && (folder.st_mode & S_ISVTX))) return false;
+    if (!S_ISDIR(folder.st_mode) || !writers.Has(folder.st_uid)) return false;
+    if (!IsWrittenOnlyBy(folder, writers) && !(above == Above::EveryOrSticky && (folder.st_mode & S_ISVTX)))
+      return false;
   }
   return true;
 }
 
-bool IsRootOnly(std::string const& path, Kind kind, Above above) {
+bool IsWrittenOnlyBy(std::string const& path, Kind kind, Above above, Writers writers) {
   struct stat object;
   if (path.empty() || path[0] != '/' || lstat(path.c_str(), &object) != 0) return false;
   std::vector<struct stat> folders;
@@ -35,7 +34,22 @@ bool IsRootOnly(std::string const& path, Kind kind, Above above) {
       if (end == 0) break;
     }
   }
-  return IsRootOnly(object, folders, kind, above);
+  return IsWrittenOnlyBy(object, folders, kind, above, writers);
+}
+
+bool IsRootOnly(struct stat const& object) { return IsWrittenOnlyBy(object, Writers()); }
+
+bool IsRootOnly(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && IsRootOnly(st);
+}
+
+bool IsRootOnly(struct stat const& object, std::vector<struct stat> const& folders, Kind kind, Above above) {
+  return IsWrittenOnlyBy(object, folders, kind, above, Writers());
+}
+
+bool IsRootOnly(std::string const& path, Kind kind, Above above) {
+  return IsWrittenOnlyBy(path, kind, above, Writers());
 }
 
 }  // namespace MRootOwnership

@@ -434,12 +434,13 @@ TEST_F(DirectoryPageTest, NextTellsWhatCannotBeMadeAndWhereATextLeads) {
 }
 
 // A product installed in one folder and now going into another: Next asks first, naming both
-// folders and how the first is removed; No keeps the page, Yes goes on. Into its own folder, or
+// folders and what becomes of the first; No keeps the page, Yes goes on. Into its own folder, or
 // with no earlier installation, nothing is asked.
 TEST_F(DirectoryPageTest, ASecondFolderForAnInstalledProductIsConfirmed) {
   std::string const question =
-      "box: Demo Product is already installed in \"T/first\". That installation stays there: to remove it, run "
-      "setup.app in that folder. Do you want to install Demo Product into \"T/second\" as well?";
+      "box: Demo Product is already installed in \"T/first\". That installation stays there: setup.app in that "
+      "folder still removes or updates it, and an update package is installed into the new one only. Do you want to "
+      "install Demo Product into \"T/second\" as well?";
   struct Case {
     char const* name;
     std::vector<Installation> installed;

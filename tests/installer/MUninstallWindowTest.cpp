@@ -916,27 +916,31 @@ TEST_F(UninstallTest, AStartWhileAnotherRunHoldsTheInstallationTouchesNothing) {
 }
 
 // Elevated for a user, an edited state decides nothing root removes: below the user's home only
-// what the user could remove goes, elsewhere only what lies in the product's folder as the
-// registry, root's own, records it.
+// what the user could remove goes; elsewhere root removes only inside the product's folder, and
+// only while the state there is root's alone. A state the user owns is the user's word, acted on
+// with the user's rights; one others may write, nobody's. The registry entry goes only where it
+// names this folder.
 TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   constexpr uid_t nobody = 65534;
+  std::string const state = main + "/setup.state";
   struct Case {
     char const* what;
-    mode_t registryMode;
+    mode_t stateMode;
+    uid_t stateOwner;
     std::string attributes;
     bool productFilesGo;
     std::vector<std::string> registryAfter;
-    std::string cause, next;  // of the refusal
+    std::string box;  // empty: the box of a few files left behind
   } const cases[] = {
-      {"a registry of root's", 0644, "", true, {"Other"}, "", ""},
-      {"a registry others may write", 0666, "", false, {"DemoProduct", "Other"},
-       "users other than root may change the registry of installations, " + Text(MFile::GetSystemInstallationFile()),
-       "Let only root change it, then run the uninstaller again."},
-      {"a state naming another product", 0644, " installationname=\"Other\"", false, {"DemoProduct", "Other"},
-       "the registry of installations records Other in " + temp.At("Applications/Other") + ", not in " + main,
-       "The uninstaller in " + temp.At("Applications/Other") +
-           " removes the installation there. Delete these items yourself."},
+      {"a state of root's", 0644, 0, "", true, {"Other"}, ""},
+      {"a state others may write", 0666, 0, "", false, {"DemoProduct", "Other"},
+       NotRemoved + Refused("users other than root and you could have changed its record, " + state,
+                            Items({"a.txt"}), "Delete them yourself.")},
+      {"a state of the user's", 0644, nobody, "", false, {"DemoProduct", "Other"},
+       NotRemoved + NotRemovedWith(UserName(nobody), Items({"a.txt"}))},
+      // Root's state names another product: the product's own files go, that product's entry stays.
+      {"a state naming another product", 0644, 0, " installationname=\"Other\"", true, {"DemoProduct", "Other"}, ""},
   };
   for (Case const& c : cases) {
     std::filesystem::remove_all(main);
@@ -961,7 +965,8 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
                 item(temp.At("System"), "<dir name=\"Keep\" op=\"create\"/>") +
                 item(temp.At("home/Docs"), "<file name=\"user.txt\" op=\"create\"/>") +
                 item(temp.At("home/Roots"), "<file name=\"root.txt\" op=\"create\"/>"));
-    ASSERT_EQ(chmod(registryFile.c_str(), c.registryMode), 0);
+    ASSERT_EQ(chmod(state.c_str(), c.stateMode), 0);
+    ASSERT_EQ(lchown(state.c_str(), c.stateOwner, c.stateOwner), 0);
     MSetElevationForTests(nobody, nobody, temp.M("home"));
     boxes.clear();
     {
@@ -978,9 +983,7 @@ TEST_F(UninstallTest, AnEditedStateReachesNoFurtherThanItsUser) {
     // A folder outside the trusted one keeps the product's files, and with them its state file.
     EXPECT_EQ(Gone("Applications/Demo/setup.state"), c.productFilesGo) << c.what;
     ASSERT_EQ(boxes.size(), 1u) << c.what;
-    EXPECT_EQ(boxes[0].text,
-              c.productFilesGo ? std::string(Rich) : NotRemoved + Refused(c.cause, Items({"a.txt"}), c.next))
-        << c.what;
+    EXPECT_EQ(boxes[0].text, c.box.empty() ? std::string(Rich) : c.box) << c.what;
   }
 }
 
@@ -1020,14 +1023,12 @@ TEST_F(UninstallTest, ShortcutsGoFromTheMenuOfTheirRights) {
 }
 
 // Elevated for a user, each refusal says its true cause and a next step that works: a folder
-// moved from where it was installed, a folder the registry no longer records the product in
-// (installed again elsewhere), and a folder of the user's made read-only, which the user's rights
+// moved from where it was installed, and a folder of the user's made read-only, which the user's rights
 // cannot empty whoever runs the uninstaller.
 TEST_F(UninstallTest, RefusalsSayTheirCauseAndANextStep) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   constexpr uid_t nobody = 65534;
   std::string const moved = temp.At("Applications/Moved");
-  std::string const second = temp.At("Applications/Second");
   struct Case {
     char const* what;
     std::string registered;  // the folder the registry records
@@ -1044,12 +1045,6 @@ TEST_F(UninstallTest, RefusalsSayTheirCauseAndANextStep) {
        "Demo Product was not removed, as Demo Product was installed in " + main + ", and this uninstaller runs in " +
            moved + ". Move " + moved + " back to " + main + ", then run its uninstaller there.",
        "Applications/Moved/a.txt"},
-      {"installed again elsewhere", second, "home", [] {},
-       NotRemoved + Refused("the registry of installations records Demo Product in " + second + ", not in " + main,
-                            Items({"a.txt"}),
-                            "The uninstaller in " + second + " removes the installation there. Delete these items "
-                                                             "yourself."),
-       "Applications/Demo/a.txt"},
       {"a read-only folder of the user's", main, "Applications",
        [&] {
          for (auto const& entry : std::filesystem::recursive_directory_iterator(main))

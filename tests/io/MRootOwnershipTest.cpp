@@ -14,16 +14,24 @@ namespace {
 
 using MRootOwnership::Above;
 using MRootOwnership::IsRootOnly;
+using MRootOwnership::IsWrittenOnlyBy;
 using MRootOwnership::Kind;
 
 struct stat OwnedBy(uid_t uid, mode_t mode) {
   struct stat st = {};
   st.st_uid = uid;
   st.st_mode = mode;
+  st.st_nlink = 1;
   return st;
 }
 
 constexpr uid_t kSomeUser = 1000;
+constexpr uid_t kOtherUser = 1001;
+
+struct stat Linked(struct stat st, nlink_t links) {
+  st.st_nlink = links;
+  return st;
+}
 struct stat const kRootFile = OwnedBy(0, S_IFREG | 0644);
 struct stat const kRootFolder = OwnedBy(0, S_IFDIR | 0755);
 struct stat const kStickyFolder = OwnedBy(0, S_IFDIR | 01777);  // /tmp
@@ -95,8 +103,41 @@ TEST(MRootOwnershipTest, RuleTable) {
        Kind::File,
        Above::EveryOrSticky,
        false},
+      // A second name may be another installation's file, or root's, taken for this one.
+      {"root's file with a second link", Linked(kRootFile, 2), {}, Kind::File, Above::Nothing, false},
+      {"root's file with a second link, any kind asked", Linked(kRootFile, 2), {}, Kind::Any, Above::Nothing, true},
   };
   for (Case const& c : cases) EXPECT_EQ(IsRootOnly(c.object, c.folders, c.kind, c.above), c.rootOnly) << c.what;
+}
+
+// The same rule with root and one user as the writers.
+TEST(MRootOwnershipTest, RootAndAUser) {
+  MRootOwnership::Writers writers;
+  writers.user = kSomeUser;
+  struct stat const userFile = OwnedBy(kSomeUser, S_IFREG | 0644);
+  struct stat const userFolder = OwnedBy(kSomeUser, S_IFDIR | 0755);
+  struct Case {
+    char const* what;
+    struct stat object;
+    std::vector<struct stat> folders;
+    bool theirs;
+  } const cases[] = {
+      {"the user's file in the user's folder in root's", userFile, {userFolder, kRootFolder}, true},
+      {"root's file in the user's folder", kRootFile, {userFolder, kRootFolder}, true},
+      {"another user's file", OwnedBy(kOtherUser, S_IFREG | 0644), {userFolder, kRootFolder}, false},
+      {"the user's file in another user's folder", userFile, {OwnedBy(kOtherUser, S_IFDIR | 0755), kRootFolder}, false},
+      {"the user's file others may write", OwnedBy(kSomeUser, S_IFREG | 0666), {userFolder}, false},
+      {"the user's file with a second link", Linked(userFile, 2), {userFolder}, false},
+      {"the user's sticky folder", userFile, {OwnedBy(kSomeUser, S_IFDIR | 01777), kRootFolder}, true},
+      {"another user's sticky folder", userFile, {OwnedBy(kOtherUser, S_IFDIR | 01777), kRootFolder}, false},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(IsWrittenOnlyBy(c.object, c.folders, Kind::File, Above::EveryOrSticky, writers), c.theirs) << c.what;
+    // Root alone never takes the user's word.
+    if (c.object.st_uid != 0 || c.folders[0].st_uid != 0) {
+      EXPECT_FALSE(IsRootOnly(c.object, c.folders, Kind::File, Above::EveryOrSticky)) << c.what;
+    }
+  }
 }
 
 // The path form looks at what stands there without following links, and walks every folder.
@@ -116,6 +157,10 @@ TEST(MRootOwnershipTest, PathsAreLookedAtAsWritten) {
   }
   ASSERT_EQ(chown(temp.At("plain/theirs").c_str(), 65534, 65534), 0);
   std::filesystem::create_symlink(temp.At("plain/a"), temp.At("plain/link"));
+  // Root's file under two names: neither is the one file of its folder it seems.
+  temp.WriteFile("plain/b", "x");
+  ASSERT_EQ(chmod(temp.At("plain/b").c_str(), 0644), 0);
+  ASSERT_EQ(link(temp.At("plain/b").c_str(), temp.At("plain/second").c_str()), 0);
   std::filesystem::create_symlink(temp.At("plain"), temp.At("through"));
 
   struct Case {
@@ -133,6 +178,7 @@ TEST(MRootOwnershipTest, PathsAreLookedAtAsWritten) {
       {temp.At("plain/link"), Above::Nothing, false},
       {temp.At("through/a"), Above::EveryOrSticky, false},
       {temp.At("plain/missing"), Above::Nothing, false},
+      {temp.At("plain/second"), Above::Nothing, false},
       {"plain/a", Above::Nothing, false},
       {"", Above::Nothing, false},
   };

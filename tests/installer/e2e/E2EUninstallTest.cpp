@@ -420,7 +420,8 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   EXPECT_NE(Transcript().find("window uninstaller"), std::string::npos) << Transcript();
 
   // The state, handed to the user, edited to name a second product's file and folder and a
-  // system folder: none of them goes, the product's own files do.
+  // system folder: it is the user's word now, so nothing goes that the user could not remove,
+  // the product's own files in root's folder included, and the box says so.
   temp_.WriteFile("root/Applications/Other/x.txt", "other");
   temp_.WriteFile("root/Applications/Other/d/y.txt", "other");
   temp_.WriteFile("root/System/Library/Keep/z.txt", "system");
@@ -451,12 +452,13 @@ TEST_F(E2EUninstallTest, RoadsInAndAnEditedState) {
   r = RunElevated(Installed, "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
   EXPECT_EQ(r.status, 0) << r.errors;
   for (char const* kept : {"root/Applications/Other/x.txt", "root/Applications/Other/d/y.txt",
-                           "root/System/Library/Keep/z.txt", "root/Users/Shared/outside/keep.txt"})
+                           "root/System/Library/Keep/z.txt", "root/Users/Shared/outside/keep.txt",
+                           "root/Applications/Demo/a.txt", "root/Applications/Demo/setup.state"})
     EXPECT_TRUE(temp_.Present(kept)) << kept;
-  for (char const* path : {"/Applications/Demo", "/Library/Application Support/Quorvant/Menu/Demo",
-                           "/Users/tester/Desktop/Desk"})
-    EXPECT_TRUE(Gone(path)) << path;
-  EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+  EXPECT_NE(Transcript().find("could not be removed with the rights of tester:<li>a.txt</li>"), std::string::npos)
+      << Transcript();
+  EXPECT_TRUE(Gone("/Users/tester/Desktop/Desk"));
+  EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"}));
 }
 
 // Root installed the product; its uninstaller is started by the user, who declines the relaunch
@@ -503,6 +505,130 @@ TEST_F(E2EUninstallTest, WithoutAdministratorRightsTheRemovalIsTheUsersNotTheLoc
   EXPECT_EQ(shown().find("window uninstaller"), std::string::npos) << shown();
   EXPECT_FALSE(Gone("/Applications/Demo/setup.state.lock"));
   EXPECT_FALSE(Gone("/Applications/Demo/a.txt"));
+}
+
+// The installed record as the test edits it: the installed state with one more "files" list.
+std::string WithList(std::string const& state, std::string const& list) {
+  std::size_t const end = state.rfind("</setup>");
+  return end == std::string::npos ? state : state.substr(0, end) + list + state.substr(end);
+}
+
+// A second installation of the product elsewhere: the first's own uninstaller removes the first,
+// its record being root's alone, though the registry now names the second; the registry entry
+// stays with the installation it names, and the second's uninstaller removes that one and its
+// entry.
+TEST_F(E2EUninstallTest, ASecondInstallationElsewhereLeavesTheFirstRemovable) {
+  Install();
+  std::string const two = "/Applications/Demo Two";
+  std::string const wizard = "window Demo Product installer @ ";
+  e2e::Result r = RunElevated("/Users/tester/Downloads/setup.app",
+                              wizard + "components | click | Next\n" + wizard +
+                                  "directories | type | destination | \"\x04" + std::string(40, '\x08') + two +
+                                  "\"\n" + wizard + "directories | click | Next\nbox as well? | answer | Yes\n" +
+                                  wizard + "onsuccess | click | Exit\n");
+  ASSERT_EQ(r.status, 0) << r.errors << Transcript();
+  ASSERT_FALSE(Gone(two + "/a.txt")) << Transcript();
+  std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+  r = RunElevated(Installed, rules);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
+  EXPECT_TRUE(Gone("/Applications/Demo"));
+  EXPECT_FALSE(Gone(two + "/a.txt"));
+  EXPECT_EQ(RegistryEntries(), (std::vector<std::string>{"DemoProduct", "Other"}));
+  r = RunElevated(two + "/setup.app", rules);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(Gone(two)) << Transcript();
+  EXPECT_EQ(RegistryEntries(), std::vector<std::string>{"Other"});
+}
+
+// Root installed into a folder of the user's outside the home; the user replaced the record with
+// one naming root's files in a root folder there. The record is the user's word: root removes
+// only what the user could remove, the product's own file among it, and leaves root's files.
+TEST_F(E2EUninstallTest, ARecordTheUserReplacedRemovesOnlyWhatTheUserCould) {
+  std::filesystem::create_directories(harness_.Host("/Applications/Mine"));
+  ASSERT_EQ(lchown(harness_.Host("/Applications/Mine").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+  Install("{destination}", "/Applications/Mine");
+  temp_.WriteFile("root/Applications/Mine/sys/data.txt", "root's");
+  std::string const state = harness_.Host("/Applications/Mine/setup.state");
+  std::string const replaced =
+      WithList(temp_.ReadFile("root/Applications/Mine/setup.state"),
+               "<files enabled=\"1\" currentpath=\"/Applications/Mine\"><dir name=\"sys\" op=\"create\">"
+               "<file name=\"data.txt\" op=\"create\"/></dir></files>");
+  ASSERT_TRUE(std::filesystem::remove(state));
+  temp_.WriteFile("root/Applications/Mine/setup.state", replaced);
+  ASSERT_EQ(lchown(state.c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+  e2e::Result const r =
+      RunElevated("/Applications/Mine/setup.app",
+                  "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_EQ(temp_.ReadFile("root/Applications/Mine/sys/data.txt"), "root's") << Transcript();
+  EXPECT_TRUE(Gone("/Applications/Mine/a.txt")) << Transcript();
+  EXPECT_EQ(Transcript().find("has been completed"), std::string::npos) << Transcript();
+}
+
+// The record replaced by a second name of a root record of the product elsewhere, which names a
+// root file in the folder: neither the uninstaller nor an installation over it takes it for the
+// installation's own, and the root file stays, as does the record elsewhere.
+TEST_F(E2EUninstallTest, ALinkedRecordIsNotTheInstallations) {
+  std::string const rules = "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n";
+  for (bool installedOver : {false, true}) {
+    SCOPED_TRACE(installedOver ? "an installation over it" : "the uninstaller");
+    StartAfresh();
+    Install();
+    temp_.WriteFile("root/Applications/Demo/sys.txt", "root's");
+    std::string const elsewhere =
+        WithList(temp_.ReadFile("root/Applications/Demo/setup.state"),
+                 "<files enabled=\"1\" currentpath=\"/Applications/Demo\"><file name=\"sys.txt\" op=\"create\"/>"
+                 "</files>");
+    temp_.WriteFile("root/Library/Keep/setup.state", elsewhere);
+    std::string const state = harness_.Host("/Applications/Demo/setup.state");
+    ASSERT_TRUE(std::filesystem::remove(state));
+    ASSERT_EQ(link(harness_.Host("/Library/Keep/setup.state").c_str(), state.c_str()), 0);
+    if (installedOver) Install();
+    e2e::Result const r = RunElevated(Installed, rules);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(temp_.ReadFile("root/Applications/Demo/sys.txt"), "root's") << Transcript();
+    EXPECT_EQ(temp_.ReadFile("root/Library/Keep/setup.state"), elsewhere);
+    std::filesystem::remove(harness_.Host("/Applications/Demo/sys.txt"));
+  }
+}
+
+// Without administrator rights, a user's installation over their own earlier one in their own
+// folder keeps what the earlier record lists: the uninstaller then removes both.
+TEST_F(E2EUninstallTest, AUsersInstallationOverTheirOwnKeepsTheEarlierRecord) {
+  harness_.InstallFakePkexec(e2e::Pkexec::Refuse126);
+  std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
+  std::string const transcript = "/Users/tester/transcript";
+  auto runAsTheUser = [&](std::string const& program, std::string const& rules) {
+    std::filesystem::remove(harness_.Host(transcript));
+    temp_.WriteFile("root/Users/tester/script",
+                    e2e::ScriptHead(transcript) + "box administrator | answer | Button0\n" + rules);
+    return harness_.Run("/usr/bin/setpriv",
+                        {"--reuid=4321", "--regid=4321", "--clear-groups", program + "/Contents/MacOS/setup.bin"},
+                        {e2e::PathWithPkexec, "HOME=/Users/tester", "MSETUP_SCRIPT=/Users/tester/script"}, 20000);
+  };
+  auto shown = [&] { return temp_.Present("root" + transcript) ? temp_.ReadFile("root" + transcript) : std::string(); };
+  for (char const* file : {"a.txt", "b.txt"}) {
+    MXmlItem header;
+    payloadtest::ParseXml(std::string("<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" "
+                                      "default=\"/Users/tester/Demo\"/><files enabled=\"1\" "
+                                      "destination=\"{destination}\"><file name=\"") +
+                              file + "\" op=\"create\" filestart=\"0\" filesize=\"5\"/></files><onsuccess><info "
+                                     "type=\"success\"/></onsuccess></setup>",
+                          header);
+    temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", payloadtest::PayloadWithData(header, "hello"));
+    e2e::Result const r =
+        runAsTheUser(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
+    ASSERT_EQ(r.status, 0) << r.errors << shown();
+    ASSERT_FALSE(Gone(std::string("/Users/tester/Demo/") + file)) << shown();
+  }
+  std::string const state = temp_.ReadFile("root/Users/tester/Demo/setup.state");
+  EXPECT_NE(state.find("\"a.txt\""), std::string::npos) << state;
+  EXPECT_NE(state.find("\"b.txt\""), std::string::npos) << state;
+  e2e::Result const r = runAsTheUser("/Users/tester/Demo/setup.app",
+                                     "window uninstaller | click | Uninstall\nbox Uninstallation | answer | Button0\n");
+  EXPECT_EQ(r.status, 0) << r.errors;
+  EXPECT_TRUE(Gone("/Users/tester/Demo")) << shown();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "E2EHarness.h"
+#include "core/MException.h"
 #include "io/MXmlItem.h"
 #include "tests/installer/PayloadTestSupport.h"
 #include "tests/support/LoopbackServer.h"
@@ -77,12 +78,13 @@ protected:
 
   // The product installed through the wizard into /Applications/Demo, then "updateaddress" and
   // "update" added to its state's root; that state is the one every run starts from.
-  void InstallD1() {
+  void InstallD1(std::string const& folder = "/Applications/Demo") {
     std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
     MXmlItem header;
     payloadtest::ParseXml(
-        "<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" default=\"{programfiles}/Demo\" "
-        "path=\"/Applications/Demo\"/><files enabled=\"1\" destination=\"{destination}\"><file name=\"a.txt\" "
+        "<setup name=\"Demo Product\"><directory id=\"destination\" name=\"Folder\" default=\"" +
+            (folder == "/Applications/Demo" ? std::string("{programfiles}/Demo") : folder) + "\" path=\"" + folder +
+            "\"/><files enabled=\"1\" destination=\"{destination}\"><file name=\"a.txt\" "
         "op=\"create\" filestart=\"0\" filesize=\"5\"/></files><onsuccess><info type=\"success\"/></onsuccess>"
         "</setup>",
         header);
@@ -90,6 +92,7 @@ protected:
     e2e::Result const r =
         Run(bundle, e2e::PastTheChoices() + "window Demo Product installer @ onsuccess | click | Exit\n");
     ASSERT_EQ(r.status, 0) << r.errors << Transcript();
+    folder_ = folder;
     MXmlItem state;
     payloadtest::ParseXml(temp_.ReadFile(StatePath()), state);
     state.SetAttribute(MString("updateaddress"), MString("127.0.0.1/upd"));
@@ -98,7 +101,7 @@ protected:
     state0_ = temp_.ReadFile(StatePath());
   }
 
-  static std::string StatePath() { return "root/Applications/Demo/setup.state"; }
+  std::string StatePath() const { return "root" + folder_ + "/setup.state"; }
 
   // The program of the bundle as pkexec starts it for user 4321, with the rules.
   e2e::Result Run(std::string const& bundle, std::string const& rules) {
@@ -110,7 +113,7 @@ protected:
   }
   // The installed uninstaller's "Update", then the rules.
   e2e::Result RunUpdate(std::string const& rules) {
-    return Run(Installed, "window uninstaller | click | Update\n" + rules);
+    return Run(folder_ + "/setup.app", "window uninstaller | click | Update\n" + rules);
   }
 
   std::string Transcript() { return temp_.Present("transcript") ? temp_.ReadFile("transcript") : std::string(); }
@@ -133,8 +136,9 @@ protected:
     return boxes;
   }
   void State(MXmlItem& state) { payloadtest::ParseXml(temp_.ReadFile(StatePath()), state); }
+  // Saved in place: the file keeps its owner.
   void Save(MXmlItem const& state) {
-    state.Save(MString(harness_.Host("/Applications/Demo/setup.state")), 0, MString("utf-8"));
+    state.Save(MString(harness_.Host(folder_ + "/setup.state")), 0, MString("utf-8"));
   }
   bool Present(std::string const& inside) const {
     struct stat st {};
@@ -152,6 +156,7 @@ protected:
 
   MTempFolder temp_;
   e2e::Harness harness_{temp_};
+  std::string folder_ = "/Applications/Demo";
   std::string state0_;
 };
 
@@ -453,6 +458,104 @@ TEST_F(E2EUpdateInstallTest, AfterAnUpdateTheUninstallerRemovesWhatBothPutThere)
     EXPECT_EQ(Count("\"" + kept + "\" buttons"), 1) << Transcript();
     EXPECT_TRUE(Present("/Applications/Demo/mine.txt"));
     EXPECT_FALSE(Present("/Applications/Demo/setup.state"));
+  }
+}
+
+// Run with administrator rights, the update manager takes a record for root's word only where
+// nobody but root could have written it, and then writes nowhere but in the record's folder. A
+// record in the user's home, the user's own file, edited to place a list in a root folder: an
+// update writing or deleting "passwd" there runs with the user's rights and leaves it whole, while
+// what the user may change, their own folder, is written as the user. Root's record placing a list
+// outside its folder, or written for another folder, is refused with the cause, before anything
+// is written.
+TEST_F(E2EUpdateInstallTest, AnElevatedUpdateChangesNothingItsRecordsUserCouldNot) {
+  constexpr char const* Passwd = "/Sentinel/etc/passwd";
+  constexpr char const* Original = "root:x:0:0:root:/root:/bin/sh\n";
+  struct Row {
+    char const* name;
+    std::string folder;     // where the product is installed
+    std::string listPath;   // the list's currentpath as edited; empty: as installed
+    std::string update;     // the update's "files" list
+    std::string box;        // the last box's text; empty: any but success; "*": any (a removal the
+                            // engine could not make is counted, not told)
+    std::string written;    // a file the update writes as the user, owned by them
+    std::string mainPath = std::string();  // the record's "mainpath" as edited; empty: as installed
+  } const rows[] = {
+      {"root's record placing a list outside its folder", "/Applications/Demo", "/Sentinel/etc",
+       File("passwd", "evil"),
+       "Nothing was changed, as the record of the installation places files in /Sentinel/etc, outside the folder "
+       "of the installation, /Applications/Demo.",
+       ""},
+      {"root's record written for another folder", "/Applications/Demo", "", File("u1.txt", "one"),
+       "Nothing was changed, as the record of the installation in /Applications/Demo was written for "
+       "/Applications/Other.",
+       "", "/Applications/Other"},
+      {"the user's record, an update writing passwd", "/Users/tester/Demo", "/Sentinel/etc",
+       File("passwd", "evil"), "", ""},
+      {"the user's record, an update deleting passwd", "/Users/tester/Demo", "/Sentinel/etc",
+       "<file name=\"passwd\" op=\"delete\"/>", "*", ""},
+      {"the user's record in their own folder", "/Users/tester/Demo", "", File("u1.txt", "one"), Success,
+       "/Users/tester/Demo/u1.txt"},
+  };
+  for (Row const& row : rows) try {
+    SCOPED_TRACE(row.name);
+    temp_.WriteFile("root" + std::string(Passwd), Original);
+    ASSERT_EQ(chmod(harness_.Host(Passwd).c_str(), 0644), 0);
+    if (row.folder != folder_) {
+      // The only installation: the wizard proposes where it finds one.
+      std::filesystem::remove_all(harness_.Host(folder_));
+      std::filesystem::remove(harness_.Host("/Library/Application Support/Quorvant/MInstallations.dat"));
+      InstallD1(row.folder);
+    }
+    temp_.WriteFile(StatePath(), state0_);
+    MXmlItem state;
+    State(state);
+    if (!row.listPath.empty())
+      state.GetExistingSubItem(MString("files"))->SetAttribute(MString("currentpath"), Utf8(row.listPath));
+    if (!row.mainPath.empty()) state.SetAttribute(MString("mainpath"), Utf8(row.mainPath));
+    Save(state);
+    // Below the home the record is the user's file, edited by them.
+    if (row.folder == "/Users/tester/Demo") {
+      ASSERT_EQ(lchown(harness_.Host(folder_ + "/setup.state").c_str(), e2e::TesterUid, e2e::TesterUid), 0);
+    }
+    struct stat st {};
+
+    LoopbackServer server(
+        harness_.Listen(80),
+        std::map<std::string, LoopbackServer::Step>{
+            {"/updmac/?op=getindex", Reply(Ok("<i>" + Entry("U1", T1, "fix1.zip") + "</i>"))},
+            {"/updmac/?op=getupdate&updatename=fix1", Reply(Ok(Archive("<files>" + row.update + "</files>")))}});
+    // The user's rights cannot change root's file: asked to try again, the user aborts.
+    e2e::Result const r =
+        RunUpdate(Listed() + "click | Process\nbox try again? | answer | No\nbox . | answer | Button0\n");
+    EXPECT_EQ(r.status, 0) << r.errors << Transcript();
+    std::vector<std::string> const boxes = Boxes();
+    ASSERT_FALSE(boxes.empty()) << Transcript();
+    if (row.box.empty()) {
+      EXPECT_EQ(boxes.back().find(Success), std::string::npos) << Transcript();
+    } else if (row.box != "*") {
+      EXPECT_EQ(boxes.size(), 1u) << Transcript();
+      EXPECT_NE(boxes.back().find("\"" + row.box + "\""), std::string::npos) << Transcript();
+    }
+
+    // Root's file stays root's, byte for byte.
+    EXPECT_EQ(temp_.Present("root" + std::string(Passwd)) ? temp_.ReadFile("root" + std::string(Passwd)) : "",
+              Original);
+    ASSERT_EQ(lstat(harness_.Host(Passwd).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    // A refusal writes nothing.
+    if (row.box.rfind("Nothing was changed", 0) == 0) {
+      EXPECT_FALSE(Present(folder_ + "/u1.txt"));
+      EXPECT_EQ(temp_.ReadFile(StatePath()).find("U1"), std::string::npos);
+    }
+    if (!row.written.empty()) {
+      ASSERT_EQ(lstat(harness_.Host(row.written).c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, e2e::TesterUid);
+    }
+  } catch (MException& e) {
+    // A step of the test's own that fails says so with the run's transcript.
+    FAIL() << row.name << ": " << Text(e.message) << Transcript();
   }
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/MString.h"
+#include "io/MRootOwnership.h"
+
+class MUserRights;
+class MXmlItem;
+
+// Whose word an installation's record ("setup.state") is, for the uninstaller, the earlier-record
+// check of an installation and the update manager alike. Only what its writers could have written
+// decides what a process does with their rights:
+// - root's word: the record (one link) and its folder are root's alone, in folders root alone
+//   writes (or sticky ones of root's); root may act on it within the folders it names;
+// - the user's word (elevated for a user): root and that user alone could have written them; root
+//   acts on it with that user's rights only;
+// - anyone else's: nothing is done on it with root's rights.
+// The registry of installations counts the same way: it is trusted only where its writers are.
+namespace MRecordTrust {
+
+using MRootOwnership::Writers;
+
+// Root and the user the process is elevated for; not elevated, root and this process's user (root
+// alone for root).
+Writers RunWriters();
+// The user the process is elevated for, as a writer set with root; root alone when not elevated.
+Writers Elevated();
+
+// The folder with every link on the way resolved; false when it is not there.
+bool Resolve(MString const& folder, std::string& resolved);
+
+// The record in the folder (resolved), checked through its open descriptor.
+enum class Word {
+  Root,    // root's alone
+  User,    // root's and the user's of writers alone (never Root's)
+  Others,  // someone else could have written it or a folder above
+  Missing, // no record there
+};
+Word JudgeRecord(std::string const& folder, Writers writers);
+// The same on a record opened as fd at "setup.state" in the folder.
+Word JudgeRecord(int fd, std::string const& folder, Writers writers);
+
+// The registry of installations on a record's installation, trusted where only writers can have
+// written it (a file with one link, in a folder, both theirs alone).
+struct RegistryAnswer {
+  enum Cause {
+    Names,          // it names the folder
+    Open,           // someone else could have written it (path: the registry file)
+    NotRegistered,  // it names no folder for the installation, or cannot be read
+    Elsewhere,      // it names another folder (path: that one)
+  } cause = NotRegistered;
+  MString path;
+};
+RegistryAnswer AskRegistry(MString const& key, std::string const& folder, Writers writers);
+
+// The rights with which a run elevated for a user changes the installation whose record is
+// "setup.state" in the folder: root's own (null) only when the record is root's word and was
+// written for that folder (its "mainpath"), and then trusted is the folder (normalized); the
+// user's (taken for this thread until the result goes) when the record is the user's word. Else
+// an MException saying why nothing is done. Not elevated: null, as the process is, trusted empty.
+std::unique_ptr<MUserRights> TakeRightsFor(MString const& folder, std::string& trusted);
+
+// Every tree the record's "files" elements (and their copies) place lies in the trusted folder;
+// else an MException naming the first that does not.
+void CheckPlacedInside(MXmlItem const& record, std::string const& trusted);
+
+}  // namespace MRecordTrust
