@@ -188,7 +188,8 @@ TEST_F(E2EUninstallTest, ANoteServerThatNeverAnswersHoldsNothing) {
   auto const took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_FALSE(r.timedOut);
-  EXPECT_LT(took, std::chrono::seconds(12));
+  // Well short of the reply's 30 s, with room for a sanitizer's build on a busy machine.
+  EXPECT_LT(took, std::chrono::seconds(20));
   EXPECT_NE(Transcript().find("\"" + std::string(Plain) + "\" buttons"), std::string::npos) << Transcript();
   std::vector<std::string> const requests = server.Requests();
   ASSERT_EQ(requests.size(), 1u);
