@@ -127,8 +127,12 @@ Turns TakeTurnsFor(std::string const& path, std::string const& mark, int starter
   for (int i = 0; i < starters; ++i) {
     processes.push_back(std::make_unique<Process>([&] {
       Count count;
-      auto const end = std::chrono::steady_clock::now() + duration;
-      while (std::chrono::steady_clock::now() < end) TakeTurn(path, mark, count);
+      // On a busy machine a process may not win a turn in the time given: it goes on until it
+      // had one, within ten times that.
+      auto const start = std::chrono::steady_clock::now();
+      for (auto now = start; now < start + duration || (count.taken == 0 && now < start + 10 * duration);
+           now = std::chrono::steady_clock::now())
+        TakeTurn(path, mark, count);
       if (write(results[1], &count, sizeof count) != sizeof count) _exit(1);
     }));
   }

@@ -48,12 +48,12 @@ char sandboxFolder[4096];
 
 // The removal gives up after this long, whatever the program's other threads keep writing, so
 // that a signal ends the program within a few seconds; what is left is named on standard error.
-// Removing a sandbox of a hundred thousand files takes about a second; under the sanitizers, on a
-// busy machine, the walk alone can take several.
+// Removing a sandbox of a hundred thousand files takes about a second on a quiet machine; on a busy
+// one, and under the sanitizers, the walk alone can take several.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr time_t removalSeconds = 10;
+constexpr time_t removalSeconds = 12;
 #else
-constexpr time_t removalSeconds = 3;
+constexpr time_t removalSeconds = 6;
 #endif
 // Folders deeper than this below the sandbox folder are left (and named).
 constexpr int maxDepth = 4096;

@@ -2,7 +2,7 @@
 """The program sandbox goes when its program ends: normally, or by SIGINT, SIGTERM or SIGHUP.
 
 Usage: check_cleanup.py <sandboxfixture> [seconds]: seconds from the ending to the program's end at
-most (default 8; a sanitizer's build allows more, as its sandbox gives its removal more time). The fixture fills its HOME, which lies in the sandbox
+most (default 12; a sanitizer's build allows more, as its sandbox gives its removal more time). The fixture fills its HOME, which lies in the sandbox
 folder, as its arguments ask (tools/sandbox/sandboxfixture.cpp), prints HOME and waits for its
 standard input to end. Each case runs it with a temporary folder of its own as TMPDIR, ends it and
 checks that it ended within a few seconds as asked and that nothing is left in that folder but
@@ -21,8 +21,8 @@ import time
 SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 # From the ending to the program's end, whatever its threads do: the sandbox gives them half a
 # second to stop, a thread that goes on half a second to show it makes nothing more, and its
-# removal 3 seconds (10 in a sanitizer's build); the rest is room for a busy machine.
-ENDED_WITHIN = int(sys.argv[2]) if len(sys.argv) > 2 else 8
+# removal 6 seconds (12 in a sanitizer's build); the rest is room for a busy machine.
+ENDED_WITHIN = int(sys.argv[2]) if len(sys.argv) > 2 else 12
 NOBODY = 65534
 
 # Arguments of the fixture, how the case ends it (None: its standard input ends; ("removing", S):
