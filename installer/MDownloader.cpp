@@ -129,11 +129,6 @@ bool IndexNames(MXmlItem const& state, MString const& entry) {
   return false;
 }
 
-// Whether the file open in `file` still is the one at path.
-bool IsAtPath(MFileStream const& file, MString const& path) {
-  return MFileSystem::IsStillAt(file.GetDescriptor(), MFile::GetCorrectPath(path));
-}
-
 bool ContainsNoCase(MString const& text, char const* word) {
   MString const w(word);
   for (int i = 0; i + w.GetLength() <= text.GetLength(); ++i)
@@ -624,11 +619,11 @@ Downloader::Verdict Downloader::CheckFile(FileRun& run) {
   // The hash was read through the run's own descriptor: a file removed or replaced behind the
   // run still matched, though the path holds no such file. Only the file at the path counts, so
   // one that is gone from there is fetched again as a file that does not match.
-  bool const good = IsAtPath(local, run.localPath) &&
+  bool const good = MFileSystem::IsStillAt(local.GetDescriptor(), MFile::GetCorrectPath(run.localPath)) &&
                     MLocale::CompareStringsNoCS(hash, run.file.GetExistingAttribute(Attribute("md5"))) == 0;
   // Never writable by others: the installer it may be runs as root.
   if (good) MFile::SetFileAttributes(run.localPath, 0755);
-  bool const there = good && IsAtPath(local, run.localPath);
+  bool const there = good && MFileSystem::IsStillAt(local.GetDescriptor(), MFile::GetCorrectPath(run.localPath));
   local.Close();
   return there ? Verdict::Good : Verdict::Bad;
 }
