@@ -96,8 +96,10 @@ private:
   }
   Turn LookAtExisting(MFileSystem::Descriptor& file);
   Turn Lock(MFileSystem::Descriptor& file);
-  Turn ReplaceNonRegular();
-  Turn ReplaceHeld(MFileSystem::Descriptor& file);
+  // Removes what stands at the name under the folder's lock, when a second look there (another
+  // starter may have replaced it meanwhile) still finds it.
+  template <typename StillThere>
+  Turn Replace(StillThere const& stillThere);
 
   int folder_;
   std::string name_, path_;
@@ -135,7 +137,12 @@ Turn Starter::LookAtExisting(MFileSystem::Descriptor& file) {
     return errno == ENOENT ? Turn::Again : Turn::Failed;  // its holder removed it as it ended
   if (S_ISDIR(there.st_mode)) return IsOurs(there.st_uid) ? Turn::Failed : Turn::Occupied;
   // A link or a pipe is never a run's lock file; whoever could plant it could remove one as well.
-  if (!S_ISREG(there.st_mode)) return ReplaceNonRegular();
+  if (!S_ISREG(there.st_mode))
+    return Replace([this] {
+      struct stat now;
+      return fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode) &&
+             !S_ISDIR(now.st_mode);
+    });
   file.Reset(openat(folder_, name_.c_str(), O_RDONLY | kFlags));
   if (file.Get() >= 0) return Lock(file);
   // A lock file this run may not open (root's, seen by a user's run) is its owner's to judge.
@@ -157,27 +164,16 @@ Turn Starter::Lock(MFileSystem::Descriptor& file) {
   if (!MFileSystem::IsStillAt(file.Get(), folder_, name_.c_str())) return Turn::Again;
   // Linked elsewhere as well, or another user's: no lock file a run made. Its lock is this run's,
   // so no other run holds it.
-  if (st.st_nlink != 1 || !IsOurs(st.st_uid)) return ReplaceHeld(file);
+  if (st.st_nlink != 1 || !IsOurs(st.st_uid))
+    return Replace([&] { return MFileSystem::IsStillAt(file.Get(), folder_, name_.c_str()); });
   return Turn::Held;
 }
 
-Turn Starter::ReplaceNonRegular() {
-  if (!LockFolder()) return Turn::Busy;
-  // Looked at again under the folder's lock: another starter may have replaced it meanwhile.
-  struct stat there;
-  Turn turn = Turn::Again;
-  if (fstatat(folder_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode) &&
-      !S_ISDIR(there.st_mode) && unlinkat(folder_, name_.c_str(), 0) != 0 && errno != ENOENT)
-    turn = errno == EACCES || errno == EPERM ? Turn::Occupied : Turn::Failed;
-  LetFolderGo();
-  return turn;
-}
-
-Turn Starter::ReplaceHeld(MFileSystem::Descriptor& file) {
+template <typename StillThere>
+Turn Starter::Replace(StillThere const& stillThere) {
   if (!LockFolder()) return Turn::Busy;
   Turn turn = Turn::Again;
-  if (MFileSystem::IsStillAt(file.Get(), folder_, name_.c_str()) && unlinkat(folder_, name_.c_str(), 0) != 0 &&
-      errno != ENOENT)
+  if (stillThere() && unlinkat(folder_, name_.c_str(), 0) != 0 && errno != ENOENT)
     turn = errno == EACCES || errno == EPERM ? Turn::Occupied : Turn::Failed;
   LetFolderGo();
   return turn;
