@@ -4,7 +4,9 @@
 //   deep=N             a folder N levels deep, a file on each level, its path longer than a path may be
 //   readonly           folders with entries that their owner may not write (0500) nor read (0000)
 //   writers=N          N threads writing new files in a loop by their path, making their folder
-//                      again when it is gone, as a program's cache would
+//                      again when it is gone, as a program's cache would; each removes its
+//                      oldest file past the last thousand, so that what the removal meets does
+//                      not grow with how long the signal takes to come on a busy machine
 //   blocked-writers=N  the same, blocking every signal
 //   pause-in-removal   once its input has ended, prints "removing" as the sandbox's removal starts
 //                      and waits there (2 s at most) for the test's signal
@@ -35,6 +37,7 @@ namespace {
 }
 
 std::atomic<int> writing{0};
+constexpr unsigned long keptPerWriter = 1000;
 bool pauseInRemoval = false;
 bool lingerAfterRemoval = false;
 
@@ -63,6 +66,8 @@ void WriteByPath(std::string const& folder, bool blockSignals) {
       started = true;
       ++writing;
     }
+    // Removed, not rewritten: a file cut short and written again is flushed to the disk at once.
+    if (count >= keptPerWriter) unlink((folder + "/" + std::to_string(count - keptPerWriter)).c_str());
   }
 }
 
