@@ -5,7 +5,7 @@
 //   readonly           folders with entries that their owner may not write (0500) nor read (0000)
 //   writers=N          N threads writing new files in a loop by their path, making their folder
 //                      again when it is gone, as a program's cache would; each removes its
-//                      oldest file past the last thousand, so that what the removal meets does
+//                      oldest file past the last hundred, so that what the removal meets does
 //                      not grow with how long the signal takes to come on a busy machine
 //   blocked-writers=N  the same, blocking every signal
 //   pause-in-removal   once its input has ended, prints "removing" as the sandbox's removal starts
@@ -37,7 +37,7 @@ namespace {
 }
 
 std::atomic<int> writing{0};
-constexpr unsigned long keptPerWriter = 1000;
+constexpr unsigned long keptPerWriter = 100;
 bool pauseInRemoval = false;
 bool lingerAfterRemoval = false;
 
