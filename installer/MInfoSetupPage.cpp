@@ -93,11 +93,12 @@ bool MInfoSetupPage::DoNext() {
   MString title(ErrorTitle);
   MString text;
   if (info) text = GetInfoContent(*info, title);
+  // Told once: in place of the "error" text's guess (GetInfoContent), else below the text shown.
   if (tell && !failureShown_) {
     if (!text.IsEmpty()) text << "<p>";
     text << FailureMarkup();
+    failureShown_ = true;
   }
-  failureShown_ = failureShown_ || tell;
   header->SetText(title);
   infoText->SetContent(Markup(text));
   return false;
