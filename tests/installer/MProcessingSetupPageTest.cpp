@@ -317,8 +317,8 @@ TEST_F(ProcessingPageTest, AnInstallationOnAFullDiskLeavesNothingAndSaysItFailed
       {"the built-in error text", R"(<onerror><info type="error"/></onerror>)", "Installation has not been completed.",
        ""},
       {"its own text and program",
-       R"(<onerror><info title="Sorry">Call us.</info><execute destination="{T}/told.sh" wait="1"/></onerror>)", "Sorry",
-       "Call us.\n\n"},
+       R"(<onerror><info title="Sorry">Call us.</info><execute destination="{T}/told.sh" wait="1"/></onerror>)",
+       "Sorry", "Call us.\n\n"},
   };
   std::string const before = temp.ReadFile("Downloads/setup.app/Contents/Resources/setup.dat");
   temp.WriteFile("t/told.sh", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/told\"\n");

@@ -47,7 +47,8 @@ protected:
     payloadtest::ParseXml(
         R"(<setup name="Demo Product"><directory id="destination" name="Folder" default="/Applications/Demo"/>)"
         R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" content="hello"/></files>)"
-        R"(<onsuccess><info type="success"/></onsuccess>)" + onerror + "</setup>",
+        R"(<onsuccess><info type="success"/></onsuccess>)" +
+            onerror + "</setup>",
         header);
     std::string const data = payloadtest::BuildPayload(header);
     temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", data);
@@ -253,8 +254,8 @@ TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysIt
   {
     std::ofstream filler(applications + "/filler.bin", std::ios::binary);
     std::string const chunk(1 << 16, 'f');
-    for (int i = 0; i < 32 && filler.write(chunk.data(), chunk.size()).flush(); ++i) {
-    }
+    // Twice the disk's size: the write that finds it full leaves the stream failed.
+    for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
   }
   struct Row {
     char const* name;
