@@ -27,6 +27,8 @@ MContent Markup(MString const& markup) {
   return content;
 }
 
+constexpr char const* ErrorTitle = "Installation has not been completed.";
+
 MString Format(char const* pattern, MString const& a) { return MString(MStringFormatter(MString(pattern)).arg(a)); }
 
 }  // namespace
@@ -79,17 +81,37 @@ MInfoSetupPage::MInfoSetupPage(MControl* parent, MString id, MXmlItem* item, cha
 
 bool MInfoSetupPage::Do(int) {
   infoIndex = 0;
+  failureShown_ = false;
   return DoNext();
 }
 
 bool MInfoSetupPage::DoNext() {
   MXmlItem* info = GetNextInfo();
-  if (!info) return true;
-  MString title;
-  MString const text = GetInfoContent(*info, title);
+  bool const tell = !failure_.IsEmpty() && !failureShown_;
+  // A failed run never ends without a word: the page tells it even without a text of its own.
+  if (!info && !tell) return true;
+  MString title(ErrorTitle);
+  MString text;
+  if (info) text = GetInfoContent(*info, title);
+  // Told once: in place of the "error" text's guess (GetInfoContent), else below the text shown.
+  if (tell && !failureShown_) {
+    if (!text.IsEmpty()) text << "<p>";
+    text << FailureMarkup();
+    failureShown_ = true;
+  }
   header->SetText(title);
   infoText->SetContent(Markup(text));
   return false;
+}
+
+void MInfoSetupPage::SetFailure(MString const& text) { failure_ = text; }
+
+MString MInfoSetupPage::FailureMarkup() const {
+  MString markup;
+  int start = 0;
+  for (int at; (at = failure_.Search(MString("\n\n"), start)) >= 0; start = at + 2)
+    markup << MMarkup::EscapeText(failure_.GetSubString(start, at - start)) << "<p>";
+  return markup << MMarkup::EscapeText(failure_.GetSubString(start, failure_.GetLength() - start));
 }
 
 void MInfoSetupPage::DoExit() {
@@ -166,7 +188,12 @@ MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {
     return text;
   }
   if (IsKeyword(type, "error")) {
-    title = MString("Installation has not been completed.");
+    title = MString(ErrorTitle);
+    // The real cause and what is left, where the run knows them, in place of the guess.
+    if (!failure_.IsEmpty()) {
+      failureShown_ = true;
+      return FailureMarkup();
+    }
     return MString(
         "An error occured during installation. It is usually caused by corrupt installation files or insufficient "
         "rights.");

@@ -30,6 +30,10 @@ public:
   // The text of an "info" item; its title goes into title.
   MString GetInfoContent(MXmlItem& info, MString& title);
   void OnExecuteChange(MOnNotifyParams& params);
+  // On the error page: what failed, what is left and what to do, paragraphs apart by "\n\n". The
+  // page then always shows it, in place of the "error" text's guess, below the definition's own
+  // first text, or alone when the definition has none.
+  void SetFailure(MString const& text);
 
   MStaticHeader* header = nullptr;
   MStaticMultiLine* infoText = nullptr;
@@ -40,6 +44,7 @@ private:
   void RunExecute(MXmlItem& execute);
   // Names the files the installation left out (Ignore) below a success text.
   void AddSkippedFiles(MString& text);
+  MString FailureMarkup() const;
 
   // The definition item each check box switches on and off.
   struct Box {
@@ -47,4 +52,6 @@ private:
     MXmlItem* item;
   };
   std::vector<Box> boxes_;
+  MString failure_;
+  bool failureShown_ = false;
 };

@@ -9,6 +9,7 @@
 #include "gui/MLayouts.h"
 #include "installer/MDirectorySetupPage.h"
 #include "installer/MEarlierInstallation.h"
+#include "installer/MInfoSetupPage.h"
 #include "installer/MInstallationFolder.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupApplication.h"
@@ -155,6 +156,15 @@ bool MProcessingSetupPage::TakeLock() {
 
 void MProcessingSetupPage::RunPage() {
   MSetupWindow& window = GetSetupWindow();
+  auto* errorInfo = dynamic_cast<MInfoSetupPage*>(window.errorPage);
+  // The error page tells the failure and stays on screen while the user makes room or chooses
+  // anew; a box before it would say the same again. Another kind of error page gets the box.
+  auto tell = [&](MString const& failure) {
+    if (errorInfo)
+      errorInfo->SetFailure(failure);
+    else
+      MShowError(MContent(failure, MContent::SingleLine), this);
+  };
   auto toErrorPage = [&] {
     runLock_.Unlock();
     SetVisible(0);
@@ -164,26 +174,29 @@ void MProcessingSetupPage::RunPage() {
   // changes this installation (its box was shown on entering). Nothing is written: the folders
   // made on entering go again, and the user chooses anew on the folder page.
   if (!refusal_.IsEmpty() || !mayWrite_) {
-    if (!refusal_.IsEmpty()) MShowError(MContent(refusal_, MContent::SingleLine), this);
-    runLock_.Unlock();
-    MMadeFolders::Unmake(window.GetDefinition(), madeBefore_);
     MDirectorySetupPage* folders = nullptr;
     for (MSetupPage* page = prevPage; page && !folders; page = page->prevPage)
       folders = dynamic_cast<MDirectorySetupPage*>(page);
+    bool const back = folders && folders->edits.GetCount() > 0;
+    if (!refusal_.IsEmpty() && back) MShowError(MContent(refusal_, MContent::SingleLine), this);
+    runLock_.Unlock();
+    MMadeFolders::Unmake(window.GetDefinition(), madeBefore_);
     SetVisible(0);
-    if (!folders || !folders->ReturnWithChoicesKept()) toErrorPage();
+    if (back && folders->ReturnWithChoicesKept()) return;
+    if (!refusal_.IsEmpty()) tell(refusal_);
+    toErrorPage();
     return;
   }
   try {
     Install();
   } catch (MException& e) {
-    MShowError(MContent(FailureText(e.message), MContent::SingleLine), this);
     // The lock file goes with what the run made, and the folders it made with it.
     if (nothingLeft_) {
       runLock_.RemoveFile();
       runLock_.Unlock();
       MMadeFolders::Unmake(window.GetDefinition(), madeBefore_);
     }
+    tell(FailureText(e.message));
     toErrorPage();
     return;
   }

@@ -155,12 +155,13 @@ int MSetupApplication::Main() {
     }
 
     bool update = false;
+    bool failed = false;
     try {
       library.Load(*setupStream);
       if (library.header.HasSubItem(MString("updateinformation")))
         update = true;
       else
-        PerformInstallation();
+        failed = !PerformInstallation();
     } catch (MException&) {
       setupStream->Seek(0, MStream::Begin);
       PerformDownloading(*setupStream);
@@ -173,7 +174,8 @@ int MSetupApplication::Main() {
       }
     }
     CloseMWindows();
-    return 0;
+    // A failed installation is no success to whoever started the program.
+    return failed ? -1 : 0;
   } catch (MException&) {
     return GeneralFailure();
   }

@@ -28,10 +28,11 @@ public:
   MSetupApplication& operator=(MSetupApplication const&) = delete;
 
   // The run; its result is the exit status: 1 in the launcher after the relaunch, -1 when the
-  // user declined corrupt data, 0 on every other road.
+  // user declined corrupt data or the installation failed, 0 on every other road.
   int Main() override;
 
-  void PerformInstallation();
+  // The wizard, then the update manager when asked for; false when the installation failed.
+  bool PerformInstallation();
   void PerformUpdatingEXE();
   void PerformDownloading(MStream& stream);
   // The update manager of an installed copy.

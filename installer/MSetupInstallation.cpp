@@ -22,10 +22,11 @@ struct UpdateManagerSeam : MTestSeam<UpdateManagerSeam, void (*)()> {};
 void MSetSetupUpdateManagerForTests(void (*run)()) { UpdateManagerSeam::Set(run); }
 #endif
 
-void MSetupApplication::PerformInstallation() {
+bool MSetupApplication::PerformInstallation() {
   MSetupWindow window(library);
   window.RunModal();
   MOpenUpdateManagerAfterInstallation(library.header, window.installedSetupPath, [this] { RunUpdateManager(); });
+  return !window.failed;
 }
 
 void MRunUpdateManager() {

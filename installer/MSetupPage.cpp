@@ -64,6 +64,7 @@ void MSetupPage::ShowFailure(MException const& error) {
 
 void MSetupPage::Process(int backwards) {
   MSetupWindow& window = GetSetupWindow();
+  if (this == window.errorPage) window.failed = true;
   try {
     if (Do(backwards)) {
       MSetupPage* target = backwards == 1 ? prevPage : nextPage;

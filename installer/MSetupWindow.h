@@ -82,6 +82,8 @@ public:
   // The files the user chose to leave out when they could not be written (Ignore); the success
   // page names them.
   MStringList skippedFiles;
+  // The run reached its error page: the installation failed or could not start.
+  bool failed = false;
   int showComponents = 0;
   int adminRights = 0;
   int x64 = 0;

@@ -70,6 +70,12 @@ protected:
     for (auto const& box : boxes) texts.push_back(box.text);
     return texts;
   }
+  // What the error page tells of a failure: its text, paragraphs apart by a blank line, quotes as
+  // written.
+  static std::string ErrorPageText(MSetupWindow& window) {
+    auto& page = dynamic_cast<MInfoSetupPage&>(*window.errorPage);
+    return Replace(Replace(Text(page.infoText->GetContent().GetText()), "<p>", "\n\n"), "&quot;", "\"");
+  }
   static std::string Replace(std::string text, std::string const& from, std::string const& to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
       text.replace(at, from.size(), to);
@@ -240,7 +246,6 @@ TEST_F(ProcessingPageTest, TheRegistryKeepsEveryOtherProduct) {
 TEST_F(ProcessingPageTest, SavesThatFailLeaveNoHalfFile) {
   std::string const registry = std::string(Global) + "/MInstallations.dat";
   std::string const before = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Installations>\n\t<Other path=\"/o\"/>\n</Installations>\n";
-  Answer(0);
   auto window = Wizard(R"(<setup name="P"><onerror><info type="error"/></onerror></setup>)", [&] {
     temp.WriteFile(registry, before);
     MSetFileWriteFailureForTests([](MString const& path) {
@@ -249,11 +254,12 @@ TEST_F(ProcessingPageTest, SavesThatFailLeaveNoHalfFile) {
     });
   });
   MSetFileWriteFailureForTests(nullptr);
-  // The registry's failure is ignored; the state's ends on the error page.
-  ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0].rfind("Error writing to file \"", 0), 0u) << BoxTexts()[0];
-  EXPECT_NE(BoxTexts()[0].find("setup.state"), std::string::npos) << BoxTexts()[0];
-  EXPECT_EQ(window->currentPage, window->errorPage);
+  // The registry's failure is ignored; the state's ends on the error page, which tells it.
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  ASSERT_EQ(window->currentPage, window->errorPage);
+  std::string const told = ErrorPageText(*window);
+  EXPECT_EQ(told.rfind("Error writing to file \"", 0), 0u) << told;
+  EXPECT_NE(told.find("setup.state"), std::string::npos) << told;
   EXPECT_EQ(temp.ReadFile(registry), before);
   // The registry's lock file is no half-written file: it stays for the next writer.
   for (std::string const& name : temp.Names(Global))
@@ -284,11 +290,11 @@ TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPage) {
   for (Row const& row : rows) {
     std::filesystem::remove_all(temp.At("root"));
     boxes.clear();
-    Answer(0);
     auto window = Wizard("<setup name=\"P\">" + row.body + "<onerror><info type=\"error\"/></onerror></setup>",
                          row.beforeRun);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{row.box + "\n\n" + NothingLeft}) << row.name;
-    EXPECT_EQ(window->currentPage, window->errorPage) << row.name;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << row.name;
+    ASSERT_EQ(window->currentPage, window->errorPage) << row.name;
+    EXPECT_EQ(ErrorPageText(*window), row.box + "\n\n" + NothingLeft) << row.name;
     EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.app")) << row.name;
     EXPECT_FALSE(temp.Present(std::string(Global) + "/setup.state")) << row.name;
     EXPECT_EQ(temp.Present(std::string(Global) + "/MInstallations.dat"), row.registered) << row.name;
@@ -297,32 +303,59 @@ TEST_F(ProcessingPageTest, ErrorsEndOnTheErrorPage) {
 }
 
 // A disk that fills half way: the files written go, the folders made go, the installer copy, the
-// lock file and the registry entry are never left; the box says so and what to do.
+// lock file and the registry entry are never left. The run ends on the error page, which says what
+// failed, that nothing is left and what to do, with or without a page of the definition's own;
+// the definition's own text and program still come.
 TEST_F(ProcessingPageTest, AnInstallationOnAFullDiskLeavesNothingAndSaysItFailed) {
+  struct Row {
+    char const* name;
+    std::string onerror;
+    char const* title;
+    std::string before;  // the definition's own text ahead of the failure
+  } const rows[] = {
+      {"no error page of its own", "", "Installation has not been completed.", ""},
+      {"the built-in error text", R"(<onerror><info type="error"/></onerror>)", "Installation has not been completed.",
+       ""},
+      {"its own text and program",
+       R"(<onerror><info title="Sorry">Call us.</info><execute destination="{T}/told.sh" wait="1"/></onerror>)",
+       "Sorry", "Call us.\n\n"},
+  };
   std::string const before = temp.ReadFile("Downloads/setup.app/Contents/Resources/setup.dat");
-  Answer(0);
-  auto window = Wizard(R"(<setup name="P"><directory id="d" path="{T}/Demo/Product"/>)"
-                       R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="aaa"/>)"
-                       R"(<dir name="sub" op="create"><file name="b.txt" op="create" content="bbb"/></dir>)"
-                       R"(<file name="c.txt" op="create" content="ccc"/></files>)"
-                       R"(<onerror><info type="error"/></onerror></setup>)",
-                       [] {
-                         MSetFileWriteFailureForTests(
-                             [](MString const& path) { return Text(path).find("c.txt") != std::string::npos; });
-                       });
-  MSetFileWriteFailureForTests(nullptr);
-  ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_EQ(BoxTexts()[0], "Error writing to file \"" + T() + "/Demo/Product/c.txt\". Probably disk full.\n\n" +
-                               NothingLeft);
-  EXPECT_EQ(window->currentPage, window->errorPage);
-  EXPECT_FALSE(temp.Present("t/Demo/Product"));
-  EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat"));
-  EXPECT_EQ(temp.ReadFile("Downloads/setup.app/Contents/Resources/setup.dat"), before);
+  temp.WriteFile("t/told.sh", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/told\"\n");
+  chmod(temp.At("t/told.sh").c_str(), 0755);
+  for (Row const& row : rows) {
+    std::filesystem::remove_all(temp.At("root"));
+    boxes.clear();
+    auto window = Wizard(R"(<setup name="P"><directory id="d" path="{T}/Demo/Product"/>)"
+                         R"(<files enabled="1" destination="{d}"><file name="a.txt" op="create" content="aaa"/>)"
+                         R"(<dir name="sub" op="create"><file name="b.txt" op="create" content="bbb"/></dir>)"
+                         R"(<file name="c.txt" op="create" content="ccc"/></files>)" +
+                             row.onerror + "</setup>",
+                         [] {
+                           MSetFileWriteFailureForTests(
+                               [](MString const& path) { return Text(path).find("c.txt") != std::string::npos; });
+                         });
+    MSetFileWriteFailureForTests(nullptr);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << row.name;
+    ASSERT_EQ(window->currentPage, window->errorPage) << row.name;
+    EXPECT_TRUE(window->failed) << row.name;
+    auto& page = dynamic_cast<MInfoSetupPage&>(*window->errorPage);
+    EXPECT_EQ(Text(page.header->GetContent().GetText()), std::string("<left><l1><cgreen>") + row.title + "</left><p>")
+        << row.name;
+    EXPECT_EQ(ErrorPageText(*window), row.before + "Error writing to file \"" + T() +
+                                          "/Demo/Product/c.txt\". Probably disk full.\n\n" + NothingLeft)
+        << row.name;
+    EXPECT_FALSE(temp.Present("t/Demo/Product")) << row.name;
+    EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat")) << row.name;
+    EXPECT_EQ(temp.ReadFile("Downloads/setup.app/Contents/Resources/setup.dat"), before) << row.name;
+    window->errorPage->ProcessExitClick();
+  }
+  EXPECT_TRUE(temp.Present("t/told"));
 }
 
 // A folder recorded for the installation that names no folder of its own (the folder page, when
-// it skips itself, records the definition's defaults) is refused before anything is made: a box,
-// the error page, no folder, no installer copy, no log, no registry entry, no state. The empty
+// it skips itself, records the definition's defaults) is refused before anything is made: the
+// error page says why, no folder, no installer copy, no log, no registry entry, no state. The empty
 // text and the root are refused by the same test of the folder; the end-to-end runs show them,
 // where the root is the private one.
 TEST_F(ProcessingPageTest, ARefusedFolderEndsOnTheErrorPageBeforeAnythingIsWritten) {
@@ -341,15 +374,15 @@ TEST_F(ProcessingPageTest, ARefusedFolderEndsOnTheErrorPageBeforeAnythingIsWritt
     std::filesystem::create_directories(temp.At("t"));
     MFile::SetCurrentPath(temp.M("t"));
     boxes.clear();
-    Answer(0);
     auto window = Wizard("<setup name=\"P\"><directory id=\"d\" name=\"Program\" path=\"" + row.path +
                          "\"/><files enabled=\"1\" destination=\"{d}/app\"><file name=\"a.txt\" op=\"create\" "
                          "content=\"hi\"/></files><onerror><info type=\"error\"/></onerror></setup>");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Setup does not install into the root folder or into a folder whose "
-                                                   "name is empty or only blanks. The folder for \"Program\" is \"" +
-                                                   Replace(row.path, "{T}", T()) + "\"."})
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << row.name;
+    ASSERT_EQ(window->currentPage, window->errorPage) << row.name;
+    EXPECT_EQ(ErrorPageText(*window), "Setup does not install into the root folder or into a folder whose name is empty "
+                                      "or only blanks. The folder for \"Program\" is \"" +
+                                          Replace(row.path, "{T}", T()) + "\".")
         << row.name;
-    EXPECT_EQ(window->currentPage, window->errorPage) << row.name;
     EXPECT_EQ(temp.Names("t"), std::vector<std::string>{}) << row.name;
     EXPECT_TRUE(window->installedSetupPath.IsEmpty()) << row.name;
     EXPECT_FALSE(temp.Present(std::string(Global) + "/MInstallations.dat")) << row.name;

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,13 +41,14 @@ protected:
 
   // The installer of the one-file product in the user's Downloads folder, offering
   // /Applications/Demo.
-  std::string InstallerBundle() {
+  std::string InstallerBundle(std::string const& onerror = R"(<onerror><info type="error"/></onerror>)") {
     std::string const bundle = harness_.MakeBundle("/Users/tester/Downloads", "setup", M_SETUP_PROGRAM);
     MXmlItem header;
     payloadtest::ParseXml(
         R"(<setup name="Demo Product"><directory id="destination" name="Folder" default="/Applications/Demo"/>)"
         R"(<files enabled="1" destination="{destination}"><file name="a.txt" op="create" content="hello"/></files>)"
-        R"(<onsuccess><info type="success"/></onsuccess><onerror><info type="error"/></onerror></setup>)",
+        R"(<onsuccess><info type="success"/></onsuccess>)" +
+            onerror + "</setup>",
         header);
     std::string const data = payloadtest::BuildPayload(header);
     temp_.WriteFile("root" + bundle + "/Contents/Resources/setup.dat", data);
@@ -235,6 +238,54 @@ TEST_F(E2EInstallationFolderTest, ASecondInstallerWhileTheUpdateManagerRunsWrite
   harness_.Signal(updateManager, SIGKILL);
   server.Release();
   harness_.Wait(updateManager);
+}
+
+// An installation on a full disk ends on the error page, whether the definition has one or not:
+// the page says what failed, that nothing of it is left and what to do, with no box before it
+// saying the same, and the run ends with the status of a failure. Nothing of it is left.
+TEST_F(E2EInstallationFolderTest, AnInstallationOnAFullDiskEndsOnAPageThatSaysItFailed) {
+  std::string const applications = harness_.Host("/Applications");
+  std::filesystem::create_directories(applications);
+  ASSERT_EQ(mount("tmpfs", applications.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } const unmount{applications};
+  {
+    std::ofstream filler(applications + "/filler.bin", std::ios::binary);
+    std::string const chunk(1 << 16, 'f');
+    // Twice the disk's size: the write that finds it full leaves the stream failed.
+    for (int i = 0; i < 32 && filler; ++i) filler.write(chunk.data(), chunk.size()).flush();
+  }
+  struct Row {
+    char const* name;
+    std::string onerror;
+  } const rows[] = {
+      {"no error page of its own", ""},
+      {"the built-in error text", R"(<onerror><info type="error"/></onerror>)"},
+  };
+  for (Row const& row : rows) {
+    e2e::Result const r =
+        harness_.Wait(Start(InstallerBundle(row.onerror), "full",
+                            e2e::PastTheChoices() + "once " + Wizard + "onerror | text | title\nonce " + Wizard +
+                                "onerror | text | info\n" + Wizard + "onerror | click | Exit\n"));
+    std::string const transcript = Transcript("full");
+    EXPECT_EQ(r.status, 255) << row.name << r.errors << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript, "box "), 0) << row.name << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript, "Installation has not been completed."), 1) << row.name << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript,
+                               "Probably disk full.<p>The installation has failed, and nothing of it is left on this "
+                               "computer. Make room on the disk or choose another folder, then run the installer "
+                               "again."),
+              1)
+        << row.name << transcript;
+    EXPECT_EQ(e2e::Occurrences(transcript, "corrupt"), 0) << row.name << transcript;
+    std::vector<std::string> names;
+    for (auto const& entry : std::filesystem::directory_iterator(applications))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"filler.bin"}) << row.name;
+    EXPECT_FALSE(There(Registry)) << row.name;
+  }
 }
 
 // Root installed the product into /Applications/Demo; the installer is started again by the user,
