@@ -4,6 +4,7 @@
 #include "core/MStringFormatter.h"
 #include "core/MTranslator.h"
 #include "gui/MLayouts.h"
+#include "installer/MResultTexts.h"
 #include "installer/MSetupConfig.h"
 #include "installer/MSetupDefinition.h"
 #include "installer/MSetupWindow.h"
@@ -151,14 +152,8 @@ void MInfoSetupPage::RunExecute(MXmlItem& execute) {
 }
 
 void MInfoSetupPage::AddSkippedFiles(MString& text) {
-  MStringList const& skipped = GetSetupWindow().skippedFiles;
-  if (skipped.GetCount() == 0) return;
-  // A success after Ignore is no success for those files: the user is told which they lack.
-  constexpr int Shown = 20;
-  text << "<p>" << MTranslated("These files were not installed, as you chose to ignore them:");
-  for (int i = 0; i < skipped.GetCount() && i < Shown; ++i) text << "<p>" << MMarkup::EscapeText(skipped[i]);
-  if (skipped.GetCount() > Shown)
-    text << "<p>" << MString(MStringFormatter(MTranslated("and {0} more")).arg(skipped.GetCount() - Shown));
+  MStringList const lines = MSkippedFilesLines(GetSetupWindow().skippedFiles);
+  for (int i = 0; i < lines.GetCount(); ++i) text << "<p>" << MMarkup::EscapeText(lines[i]);
 }
 
 MString MInfoSetupPage::GetInfoContent(MXmlItem& info, MString& title) {

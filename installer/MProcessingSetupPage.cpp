@@ -11,6 +11,7 @@
 #include "installer/MEarlierInstallation.h"
 #include "installer/MInfoSetupPage.h"
 #include "installer/MInstallationFolder.h"
+#include "installer/MResultTexts.h"
 #include "installer/MRunLock.h"
 #include "installer/MSetupApplication.h"
 #include "installer/MSetupDefinition.h"
@@ -276,17 +277,7 @@ MString MProcessingSetupPage::MenuFolder() {
 }
 
 MString MProcessingSetupPage::FailureText(MString const& cause) const {
-  MString text = cause;
-  text << "\n\n";
-  if (nothingLeft_)
-    text << MTranslated("The installation has failed, and nothing of it is left on this computer. Make room on the "
-                        "disk or choose another folder, then run the installer again.");
-  else
-    text << MString(MStringFormatter(MTranslated("The installation has failed. Some of what it wrote could not be "
-                                                 "removed from {0}. Make room on the disk or choose another folder, "
-                                                 "then run the installer again."))
-                        .arg(mainPath));
-  return text;
+  return MFailureText(MFailedRun::Installation, cause, nothingLeft_, mainPath);
 }
 
 void MProcessingSetupPage::SetDestinations(MXmlItem& root) {
